@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Configures and builds Ormex. Usage: scripts/build.sh [BUILD_DIR] [extra cmake args...]
+# ORMEX_SANITIZE=1 in the environment builds with AddressSanitizer and UBSan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-build}; shift || true
+args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ "${ORMEX_SANITIZE:-0}" = 1 ]; then args+=(-DORMEX_SANITIZE=ON); fi
+if command -v ccache >/dev/null; then args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
+cmake -S . -B "$dir" "${args[@]}" "$@"
+cmake --build "$dir" -j"$(nproc)"
