@@ -1,7 +1,7 @@
 # cmake -DSRC=data -DDST=build/bin -P CopyData.cmake
-# Copies _stuff_ and usrstuff into DST. A file NAME.gz whose folder holds a marker file
+# Copies _stuff_, usrstuff and the bundled examples into DST. A file NAME.gz whose folder holds a marker file
 # NAME.gz.expand is written out expanded as NAME (large data kept compressed in the repo).
-foreach(folder _stuff_ usrstuff)
+foreach(folder _stuff_ usrstuff examples)
   if(NOT EXISTS ${SRC}/${folder})
     continue()
   endif()
