@@ -1,9 +1,12 @@
-// Ormex: entry point. Start-up, the event loop and shutdown live in the app module.
-#include <cstdio>
+// Ormex: entry point. Registers the desktop back end, then hands over to the application
+// frame (start-up, event loop, shutdown):
+//
+//   ormex [DOCUMENT...]
+//   ormex --headless [--replay FILE] [DOCUMENT...]
+#include "app/startup.h"
+#include "platform/desktop.h"
 
 int main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    std::printf("Ormex\n");
-    return 0;
+    ormex::SetDesktopInstaller(ormex::InstallDesktopPlatform);
+    return ormex::AppMain(argc, argv);
 }

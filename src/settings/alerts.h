@@ -17,7 +17,21 @@ int AskUserNoYes(const char* text);
 // Opens the progress window when closed, shows message `index` and a bar at done/total.
 // Returns 1 when the user asked to stop (Esc or Command-period), else 0.
 int DoProgressDlog(u16 index, f64 total, f64 done);
+// The pending mutation (gMutation) or bond rotation (gTorsion): accept or cancel? Answers
+// the item hit; the tools treat 2 as cancel and any other item as accept.
+i16 askIfCancelMutation();
+i16 askIfCancelTorsion();
+// The name-and-number field of those questions: the 3-letter name and the first 4
+// characters of the residue-number text (at most 7 characters).
+void NameAndNumber(const char* name, const char* resNum, char out[8]);
+
 // Copies fixed text number `index` of the message table into buffer (a C string).
 void MyGetIndString(char* buffer, u16 index);
+
+// In hardware stereo the graphic window is painted with the background colour before an
+// alert or dialog and its picture copied back after it. The application installs these
+// at start-up (null: nothing to do).
+extern void (*gBlankGraphicWindHook)();
+extern void (*gRefreshGraphicWindHook)();
 
 } // namespace ormex

@@ -1,0 +1,8 @@
+// Minimal version until the full implementation lands: there is no alignment window yet.
+#include "align/align_window.h"
+
+namespace ormex {
+
+void DrawAlignedSeq(i32, i32) {}
+
+} // namespace ormex

@@ -1,0 +1,177 @@
+// The program: start-up in its fixed order, the event loop, shutdown.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/events.h"
+#include "app/files.h"
+#include "app/idle.h"
+#include "app/menus.h"
+#include "app/motion.h"
+#include "app/recent.h"
+#include "app/redraw.h"
+#include "app/startup.h"
+#include "app/windows.h"
+#include "model/fileutil.h"
+#include "model/layers.h"
+#include "model/records.h"
+#include "modelling/rotolib.h"
+#include "platform/headless/headless.h"
+#include "render/view_motion.h"
+#include "settings/alerts.h"
+#include "settings/prefs.h"
+#include "settings/progress.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+namespace {
+
+DesktopInstaller gDesktopInstaller = nullptr;
+volatile std::sig_atomic_t gTermRequested = 0;
+
+void OnTerm(int) { gTermRequested = 1; }
+
+struct Arguments {
+    bool headless = false;
+    std::string replay;
+    std::vector<std::string> documents;
+    bool bad = false;
+    bool help = false;
+};
+
+Arguments ParseArguments(int argc, char** argv) {
+    Arguments a;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--headless") {
+            a.headless = true;
+        } else if (arg == "--replay") {
+            if (i + 1 >= argc) {
+                a.bad = true;
+                break;
+            }
+            a.replay = argv[++i];
+        } else if (arg == "--help") {
+            a.help = true;
+        } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+            a.bad = true;
+            break;
+        } else {
+            a.documents.push_back(arg);
+        }
+    }
+    return a;
+}
+
+// Start-up steps once the back end runs; a fatal problem ends the program here.
+void StartUp(const char* argv0) {
+    gTheEnd = 0;
+    FlushEvents(kEveryEvent);
+    InitCursor();
+    const Rect screen = GetScreenBounds();
+    screenWidth = static_cast<i16>(screen.right - screen.left);
+    screenHeight = static_cast<i16>(screen.bottom - screen.top);
+    BuildMenuBar();
+    UpdateRecentFilesNames();
+    gBlankGraphicWindHook = BlankGraphicWind;
+    gRefreshGraphicWindHook = Refresh;
+    if (InitGlobals() == 0)
+        ShowMessage("Fatal Error: Cannot allocate memory for preferences, color table, and ribbons shapes", 1);
+    const std::string app = FindAppFolder(argv0);
+    ResetWindowRecords();
+    const InstallCheck check = CheckInstallation(app);
+    if (check.failed) ShowMessage(check.message.c_str(), 1);
+    for (const std::string& note : check.notes) ShowMessage(note.c_str(), 0);
+    if (!MakeRunTempFolder(app))
+        ShowMessage("Fatal Error: Cannot create the folder 'temp' in ormex application folder", 1);
+
+    char prefs[kPathMax];
+    SetFilePathInLocal(prefs, gUsrStuffParID, kDefaultPrefsName);
+    std::string notice;
+    ReadOrCreatePrefs(prefs, &notice);
+    if (!notice.empty()) ShowMessage(notice.c_str(), 0);
+    if (GraphicWind.content.right > 0 && GraphicWind.content.bottom > 0) {
+        RenderW = GraphicWind.content.right;
+        RenderH = GraphicWind.content.bottom;
+    }
+    // The screen depth cannot be switched on Linux: nothing to do or to restore.
+    InitIndexedColors();
+    static_cast<WindowRecord&>(ProgressBar).window = nullptr;
+    OffScreen = nullptr;
+
+    SetFilePath(gStuffParID, "Rotolib.aa");
+    const i32 rotolib = LoadRotoLib();
+    if (rotolib == 0) {
+        gTheEnd |= static_cast<u8>(AllocateAndLoadBuffers());
+        UpdateMenus();
+        KeyBufferIndex = 0;
+        LaskKeyTime = TickCount();
+    } else {
+        ReportRotolibError(static_cast<u16>(rotolib));
+        gTheEnd = 1;
+    }
+    char recent[kPathMax];
+    SetFilePathInLocal(recent, gUsrStuffParID, "recfiles.ini");
+    LoadRecentFilesNames(recent);
+    UpdateRecentFilesNames();
+}
+
+} // namespace
+
+void SetDesktopInstaller(DesktopInstaller installer) { gDesktopInstaller = installer; }
+
+int AppMain(int argc, char** argv) {
+    const Arguments args = ParseArguments(argc, argv);
+    if (args.bad || args.help) {
+        std::fprintf(stderr, "usage: ormex [DOCUMENT...]\n       ormex --headless [--replay FILE] [DOCUMENT...]\n");
+        return args.help ? 0 : 2;
+    }
+    if (args.headless || !args.replay.empty()) {
+        headless::ResetHeadless();
+        headless::SetQuitWhenIdle(true);
+    } else if (!gDesktopInstaller || !gDesktopInstaller(argc, argv)) {
+        std::fprintf(stderr, "ormex: cannot open the display (use --headless to run without one)\n");
+        return 1;
+    }
+    std::signal(SIGTERM, OnTerm);
+    StartUp(argc > 0 ? argv[0] : nullptr);
+
+    // The documents of the command line arrive as the desktop's open-documents event;
+    // without documents the desktop program asks for a structure (open-application). A
+    // scripted run only opens what its command line names.
+    if (IsHeadless()) {
+        if (!args.documents.empty()) headless::QueueOpenDocuments(args.documents);
+    } else if (!args.documents.empty()) {
+        PostOpenDocuments(args.documents);
+    } else {
+        PostEvent(kHighLevelEvent, kAEOpenApplication);
+    }
+    if (!args.replay.empty()) {
+        std::string error;
+        if (!headless::LoadReplayFile(args.replay, &error)) {
+            std::fprintf(stderr, "ormex: %s\n", error.c_str());
+            CleanUp();
+            return 2;
+        }
+    }
+    while (!gTheEnd) {
+        WaitNextEvent(kEveryEvent, &gEvent, 10);
+        if (gTermRequested) {
+            gTermRequested = 0;
+            QuitEvent();
+            break;
+        }
+        UpdateCursor();
+        DoEvent();
+    }
+    CleanUp();
+    int status = 0;
+    if (IsHeadless()) status = headless::FinishReplay() ? 0 : 1;
+    QuitPlatform();
+    return status;
+}
+
+} // namespace ormex

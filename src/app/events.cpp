@@ -1,0 +1,393 @@
+// Event dispatch.
+#include "app/events.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/idle.h"
+#include "app/menus.h"
+#include "app/motion.h"
+#include "app/redraw.h"
+#include "app/side_windows.h"
+#include "app/startup.h"
+#include "app/windows.h"
+#include "measure/pick.h"
+#include "model/fileutil.h"
+#include "model/layers.h"
+#include "model/records.h"
+#include "render/view_motion.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+EventRecord gEvent;
+
+namespace {
+
+constexpr u32 kToolAreaRight = 440;
+WindowRecord* gTrackedRecord = nullptr;  // the window whose bar is tracked
+
+bool InContent(const WindowRecord& r, Point local) {
+    return local.h >= r.content.left && local.h < r.content.right && local.v >= r.content.top &&
+           local.v < r.content.bottom;
+}
+
+// Scroll step of the graphic window's bars: 5 per arrow, 20 per page (percent).
+void GraphicScrollAction(ControlRef control, i16 part) {
+    i32 step = 0;
+    switch (part) {
+    case kControlUpButtonPart: step = -5; break;
+    case kControlDownButtonPart: step = 5; break;
+    case kControlPageUpPart: step = -20; break;
+    case kControlPageDownPart: step = 20; break;
+    default: return;
+    }
+    const i32 value = GetControlValue(control);
+    if ((step < 0 && value <= GetControlMinimum(control)) || (step > 0 && value >= GetControlMaximum(control)))
+        return;
+    SetControlValue(control, value + step);
+    Refresh();
+}
+
+// Opens the file named in gPathAndFilename in the next text window.
+void OpenInNewTextWindow() {
+    nbTextFiles++;
+    if (OpenTextFile(static_cast<u16>(nbTextFiles)) == 1) nbTextFiles--;
+}
+
+void OpenHelpText(const char* name) {
+    SetFilePath(gStuffParID, name);
+    if (gPathAndFilename[0]) OpenInNewTextWindow();
+}
+
+void WaitForRelease() {
+    while (StillDown()) {
+    }
+}
+
+void ToolWindowClick(i16 h, i16 v, u16 modifiers) {
+    if (v >= 4 && v <= 37 && h <= static_cast<i16>(kToolAreaRight)) {
+        DoClickInToolArea(h);
+    } else if (h <= 15 && v > 39) {
+        gMoveOnlySelection = gMoveOnlySelection ? 0 : 1;
+        gWorldCoord = static_cast<i16>(1 - gMoveOnlySelection);
+        KillSelectionMode();
+        gMustRedrawWindow |= kRedrawToolPalette;
+    } else if (h >= 16 && h <= 35 && v > 39) {
+        if (modifiers & kOptionKey) {
+            std::string path;
+            if (ChooseFileToOpen("Open a text file", &path)) {
+                std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
+                OpenInNewTextWindow();
+            }
+        } else {
+            OpenCurLayerAsTextFile();
+        }
+        WaitForRelease();
+    } else if (h >= 50 && h <= 128 && v > 39) {
+        gMoveOnlySelection = gMoveOnlySelection ? 0 : 1;
+        gWorldCoord = static_cast<i16>(1 - gMoveOnlySelection);
+        KillSelectionMode();
+        WaitForRelease();
+    } else if (h >= 442 && h <= 450 && v >= 3 && v <= 11) {
+        OpenHelpText("DispWnd.hlp");
+        WaitForRelease();
+    }
+}
+
+} // namespace
+
+u32 ClickModifierCode(u16 modifiers) {
+    u32 code = 0;
+    if (modifiers & kShiftKey) code += 1;
+    if (modifiers & kOptionKey) code += 2;
+    if (modifiers & kControlKey) code += 4;
+    if (modifiers & kCmdKey) code += 8;
+    return code;
+}
+
+i32 DoGetKey() {
+    const u16 mods = static_cast<u16>(gEvent.modifiers | GetCurrentModifiers());
+    i32 bits = 0;
+    if (mods & kShiftKey) bits |= kKeyShift;
+    if (mods & kControlKey) bits |= kKeyControl;
+    if (mods & kOptionKey) bits |= kKeyOption;
+    if (mods & kCmdKey) bits |= kKeyCommand;
+    if (IsKeyDown('N') || IsKeyDown('9')) bits |= kKeyPhi;
+    if (IsKeyDown('C') || IsKeyDown('0')) bits |= kKeyPsi;
+    for (int i = 0; i < 5; ++i)
+        if (IsKeyDown(static_cast<char>('1' + i))) bits |= kKeyTorsion1 << i;
+    return bits;
+}
+
+void ContentClick(WindowRef window) {
+    const Point p = gEvent.local;
+    const u32 code = ClickModifierCode(gEvent.modifiers);
+    (void)code;
+    if (window == rachaWind.window) {
+        RachaClick(currentControlLayer, p.h, p.v, (gEvent.modifiers & kOptionKey) ? 1 : 0);
+    } else if (window == ControlWind.window) {
+        ControlRef c = nullptr;
+        if (FindControl(p, window, &c) == kControlNoPart) DoControlListClick(p.h, p.v, currentControlLayer);
+    } else if (window == AlignWind.window) {
+        ControlRef c = nullptr;
+        if (FindControl(p, window, &c) == kControlNoPart)
+            TrackAlignWindClick(p.h, static_cast<u16>(p.v), (gEvent.modifiers & kShiftKey) ? 1 : 0,
+                                (gEvent.modifiers & kControlKey) ? 1 : 0, (gEvent.modifiers & kOptionKey) ? 1 : 0);
+    } else if (LookForTextWind(window) != 9999) {
+        const u16 slot = static_cast<u16>(LookForTextWind(window));
+        ControlRef c = nullptr;
+        if (FindControl(p, window, &c) == kControlNoPart) {
+            i32 more = DoTextWindClick(slot, p.h, p.v, code | 0x200);
+            DisplayText(gMustRedrawWhichText, 0);
+            i16 lastV = p.v;
+            while (more && StillDown()) {
+                const Point now = GetMouse(window);
+                if (now.v != lastV) {
+                    lastV = now.v;
+                    more = DoTextWindClick(slot, p.h, now.v, code + static_cast<u32>(more));
+                    DisplayText(gMustRedrawWhichText, 0);
+                }
+            }
+        }
+    } else if (window == GraphicWind.window) {
+        ControlRef c = nullptr;
+        const i16 part = FindControl(p, window, &c);
+        if (part != kControlNoPart && c) {
+            gTrackedRecord = &GraphicWind;
+            if (part == kControlIndicatorPart) {
+                TrackControl(c, p, nullptr);
+                Refresh();
+            } else {
+                TrackControl(c, p, GraphicScrollAction);
+            }
+            gTrackedRecord = nullptr;
+        }
+    } else if (window == ToolWind.window) {
+        ToolWindowClick(p.h, p.v, gEvent.modifiers);
+    } else if (window == LayerWind.window) {
+        ControlRef c = nullptr;
+        if (FindControl(p, window, &c) == kControlNoPart) DoLayerWindClick(p.h, p.v);
+    } else if (window == XtalWind.window) {
+        DoXtalWindClick(p.h, p.v);
+    } else if (window == CavityWind.window) {
+        DoCavityWindClick(p.h, p.v);
+    }
+}
+
+void DoMouseDown() {
+    WindowRef window = gEvent.window;
+    if (!window) return;
+    if (gEvent.part != kInContent && gEvent.part != kInGrow) return;  // the platform's own
+    if (window != FrontWindow()) {
+        SelectWindow(window);
+        // A click on the tool window also acts on the palette.
+        if (window != ToolWind.window) return;
+    }
+    ContentClick(window);
+}
+
+void WindowDraw(WindowRef window) {
+    if (!window) return;
+    if (window == ToolWind.window) {
+        DisplayTools();
+        gMustRedrawWindow |= kRedrawCommunication;
+    } else if (window == GraphicWind.window) {
+        Refresh();
+    } else if (window == ControlWind.window) {
+        gMustRedrawWindow |= kRedrawControlHeader | kRedrawControlList;
+    } else if (window == rachaWind.window) {
+        RachaPlot(currentControlLayer, 1);
+    } else if (window == AlignWind.window) {
+        gMustRedrawWindow |= kRedrawAlignment;
+    } else if (window == LayerWind.window) {
+        DrawLayerWind();
+    } else if (window == XtalWind.window) {
+        DrawXtalWind();
+    } else if (window == CavityWind.window) {
+        DrawCavityWind();
+    } else if (LookForTextWind(window) != 9999) {
+        DisplayText(static_cast<u16>(LookForTextWind(window)), 0);
+    }
+    DrawControls(window);
+}
+
+void DoOS() {
+    if (gEvent.message & 1) {
+        if (WindowRef front = FrontWindow()) SelectWindow(front);
+        CurTool = SaveTool ? static_cast<i16>(SaveTool) : 3;
+        const Rect screen = GetScreenBounds();
+        screenWidth = static_cast<i16>(screen.right - screen.left);
+        screenHeight = static_cast<i16>(screen.bottom - screen.top);
+    } else {
+        SaveTool = static_cast<u16>(CurTool);
+    }
+}
+
+void DoCloseBox(WindowRef window) {
+    if (!window) return;
+    if (window == ToolWind.window || window == GraphicWind.window) {
+        DisposeAll();
+        KillGraphicWindow();
+        KillWindow(&ToolWind);
+        CurTool = 0;
+    } else if (LookForTextWind(window) != 9999) {
+        CloseTextFile(static_cast<u16>(LookForTextWind(window)));
+    } else if (WindowRecord* r = RecordOfWindow(window)) {
+        KillWindow(r);
+    }
+}
+
+void DoWindowMoved(WindowRef window) {
+    WindowRecord* r = RecordOfWindow(window);
+    if (!r) return;
+    const Rect b = GetWindowBounds(window);
+    r->top = b.top;
+    r->left = b.left;
+    if (!gLinkToolAndGraphicWind) return;
+    if (r == &ToolWind && GraphicWind.window) {
+        GraphicWind.left = ToolWind.left;
+        GraphicWind.top = static_cast<i16>(ToolWind.top + 75);
+        MoveWindow(GraphicWind.window, GraphicWind.left, GraphicWind.top);
+    } else if (r == &GraphicWind && ToolWind.window) {
+        ToolWind.left = GraphicWind.left;
+        ToolWind.top = static_cast<i16>(GraphicWind.top - 71);
+        MoveWindow(ToolWind.window, ToolWind.left, ToolWind.top);
+    }
+}
+
+void DoGrow(WindowRef window, i16 width, i16 height) {
+    if (width <= 0 || height <= 0) return;
+    if (window == GraphicWind.window) {
+        RenderW = width;
+        RenderH = height;
+        GraphicWind.content.right = width;
+        GraphicWind.content.bottom = height;
+        KillGraphicWindow();
+        CreateModelGraficsWindow(static_cast<u16>(RenderW), static_cast<u16>(RenderH));
+        gMustRedrawWindow |= kRedrawGraphic;
+    } else if (WindowRecord* r = RecordOfWindow(window)) {
+        r->content.right = width;
+        r->content.bottom = height;
+    }
+}
+
+void UpdateCursor() {
+    WindowRef front = FrontWindow();
+    if (front && front == GraphicWind.window) {
+        const Point p = GetMouse(front);
+        if (InContent(GraphicWind, p)) {
+            const i32 keys = DoGetKey();
+            const bool rot = CurTool == 3, trans = CurTool == 1;
+            if (CurTool == 2) {
+                SetCursorShape(kZoomCursor);
+            } else if (rot || trans) {
+                u16 shape = rot ? kRotateXYCursor : kTranslateXYCursor;
+                if (keys & kKeyControl) shape = rot ? kRotateXCursor : kTranslateXCursor;
+                else if (keys & kKeyOption) shape = rot ? kRotateYCursor : kTranslateYCursor;
+                else if (keys & kKeyCommand) shape = rot ? kRotateZCursor : kTranslateZCursor;
+                SetCursorShape(shape);
+            } else {
+                SetCursorShape(kArrowCursor);
+            }
+            return;
+        }
+    }
+    SetCursorShape(kArrowCursor);
+}
+
+// The graphic window's own mouse handling, fed from the loop's events.
+static i32 GraphicMouse(const EventRecord& e) {
+    GraphicMouseEvent m;
+    switch (e.what) {
+    case kMouseDown: m.kind = MouseKind::Down; break;
+    case kMouseUp: m.kind = MouseKind::Up; break;
+    case kMouseDragged: m.kind = MouseKind::Dragged; break;
+    default: m.kind = MouseKind::Moved; break;
+    }
+    if (e.what == kMouseDown || e.what == kMouseUp) {
+        m.button = e.button == kPrimaryButton ? MouseButton::Primary
+                   : e.button == kSecondaryButton ? MouseButton::Secondary
+                                                  : MouseButton::Other;
+    }
+    m.h = e.where.h;
+    m.v = e.where.v;
+    m.localH = e.local.h;
+    m.localV = e.local.v;
+    m.inContent = InContent(GraphicWind, e.local);
+    m.shift = (e.modifiers & kShiftKey) != 0;
+    m.keys = DoGetKey();
+    const u16 held = GetButtons();
+    m.primaryStillDown = (held & kPrimaryButton) != 0;
+    m.secondaryStillDown = (held & kSecondaryButton) != 0;
+    m.ticks = e.when;
+    if (e.what == kMouseDown && GraphicWind.window != FrontWindow()) SelectWindow(GraphicWind.window);
+    return HandleGraphicMouse(m);
+}
+
+i32 DoEvent() {
+    DoIdle(gEvent.modifiers, TickCount());
+    const EventRecord& e = gEvent;
+    const bool graphic = GraphicWind.window && e.window == GraphicWind.window;
+    switch (e.what) {
+    case kMouseDown:
+        if (!(graphic && GraphicMouse(e) == kMouseHandled)) DoMouseDown();
+        UpdateMenus();
+        break;
+    case kMouseUp:
+    case kMouseDragged:
+    case kMouseMoved:
+        if (graphic) GraphicMouse(e);
+        break;
+    case kKeyDown:
+    case kAutoKey: {
+        const char ch = static_cast<char>(e.message & 0xFF);
+        if (e.modifiers & kCmdKey)
+            DoMenuCommand(MenuKey(ch, e.modifiers));
+        else
+            DoKeyDown(FrontWindow(), static_cast<i8>(ch), (e.modifiers & kShiftKey) ? 1 : 0,
+                      (e.modifiers & kControlKey) ? 1 : 0, (e.modifiers & kOptionKey) ? 1 : 0);
+        UpdateMenus();
+        break;
+    }
+    case kMenuCommand:
+        DoMenuCommand(e.message);
+        UpdateMenus();
+        break;
+    case kUpdateEvt:
+        WindowDraw(e.window);
+        UpdateMenus();
+        break;
+    case kActivateEvt:
+        // The platform has already brought an activated window to front; selecting it again
+        // here would answer every activation with another one.
+        UpdateMenus();
+        break;
+    case kOsEvt: DoOS(); break;
+    case kWindowClose:
+        DoCloseBox(e.window);
+        UpdateMenus();
+        break;
+    case kWindowMoved: DoWindowMoved(e.window); break;
+    case kWindowResized:
+        DoGrow(e.window, static_cast<i16>(e.message >> 16), static_cast<i16>(e.message & 0xFFFF));
+        break;
+    case kWindowZoom:
+        if (graphic) ZoomGraphicWind();
+        break;
+    case kHighLevelEvent:
+        if (e.message == kAEOpenApplication) OpenAppEvent();
+        else if (e.message == kAEOpenDocuments) OpenDocEvent(GetEventDocuments());
+        else if (e.message == kAEQuitApplication) QuitEvent();
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+i32 DispatchEvent(const EventRecord& event) {
+    gEvent = event;
+    return DoEvent();
+}
+
+} // namespace ormex

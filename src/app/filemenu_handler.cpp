@@ -1,0 +1,126 @@
+// The File menu and its Save submenu.
+#include <cstdio>
+#include <string>
+
+#include "app/events.h"
+#include "app/files.h"
+#include "app/menus.h"
+#include "app/opening.h"
+#include "app/recent.h"
+#include "app/redraw.h"
+#include "app/side_windows.h"
+#include "app/startup.h"
+#include "app/windows.h"
+#include "model/fileutil.h"
+#include "model/layers.h"
+#include "model/pdbwrite_output.h"
+#include "model/records.h"
+#include "platform/platform.h"
+#include "settings/alerts.h"
+
+namespace ormex {
+
+namespace {
+
+void CloseTail() {
+    gMustRedrawWindow |= kRedrawCommunication | kRedrawLayersInfo | kRedrawAlignment;
+}
+
+void CloseFrontWindow() {
+    WindowRef front = FrontWindow();
+    const u16 mods = gEvent.modifiers;
+    if (!front || front == GraphicWind.window || front == ToolWind.window) {
+        if (mods & (kShiftKey | kOptionKey)) {
+            DisposeAll();
+        } else if (currentControlLayer >= 0 && currentControlLayer <= nbLayer) {
+            DoRemoveLayer(static_cast<u16>(currentControlLayer));
+            CloseTail();
+        }
+        return;
+    }
+    for (WindowRecord* r : {&rachaWind, &AlignWind, &ControlWind, &PlotWind, &LayerWind, &XtalWind, &CavityWind})
+        if (r->window == front) {
+            KillWindow(r);
+            return;
+        }
+    for (u16 slot = 0; slot < kMaxTextWindows; ++slot)
+        if (textWind[slot].window == front) {
+            CloseTextFile(slot);
+            return;
+        }
+}
+
+// Saves through the save dialog; the writer gets the path of a temporary file that
+// replaces the chosen file only when everything was written.
+void SaveLayers(const std::function<int(const char*)>& writer) {
+    if (SaveFileThrough(0, writer) == 0) {
+        gLastFileOpenParID = 0;
+        gLastFileOpenvRefNum = 0;
+        AddRecentFile('P');
+    }
+}
+
+} // namespace
+
+void DoFileMenu(u16 item) {
+    switch (item) {
+        case kFileOpenPDB: DoOpen(0, 1, 1); break;
+        case 2: ShowMessage("In Development", 0); break;
+        case kFileClose: CloseFrontWindow(); break;
+        case 14:
+            for (i16 l = nbLayer; l >= 0; --l)
+                if (PDB[l].flags & kLayerMarked) DoRemoveLayer(static_cast<u16>(l));
+            CloseTail();
+            break;
+        case 15: DisposeAll(); break;
+        case 18: ShowMessage("Note: From version 3.6, this flag is no longer used.", 0); break;
+        case kFileQuit: DoMenuQuit(); break;
+        default:
+            if (item >= kFileFirstRecent && item < kFileFirstRecent + kRecentShown)
+                DoOpenRecentFile(static_cast<i16>(item - kFileFirstRecent), 1);
+            break;
+    }
+}
+
+void DoSaveSubMenu(u16 item) {
+    if (nbLayer < 0) return;
+    const i16 current = (currentControlLayer >= 0 && currentControlLayer <= nbLayer) ? currentControlLayer : 0;
+    const u16 mods = gEvent.modifiers;
+    if (item == 1 && (mods & kShiftKey)) item = 2;
+    switch (item) {
+        case 1: {
+            const u8 all = (mods & kOptionKey) ? 0 : 1;
+            SaveLayers([=](const char* path) { return static_cast<int>(pdb_Output(current, path, all, 0, 0, 0)); });
+            break;
+        }
+        case 2:
+            SaveLayers([](const char* path) {
+                for (i16 l = 0; l <= nbLayer; ++l)
+                    if (pdb_Output(l, path, 1, 0, 0, 1) != 0) return 1;
+                return 0;
+            });
+            break;
+        case 3:
+            SaveLayers([=](const char* path) { return static_cast<int>(pdb_Output(current, path, 0, 0, 0, 0)); });
+            break;
+        case 4: {
+            i16 last = -1;
+            for (i16 l = 0; l <= nbLayer; ++l)
+                if (PDB[l].flags & kLayerMarked) last = l;
+            if (last < 0) {
+                ShowMessage("No layer selected. Please use the Layer Info window to select the layers to save.", 0);
+                return;
+            }
+            SaveLayers([=](const char* path) {
+                for (i16 l = 0; l <= last; ++l)
+                    if ((PDB[l].flags & kLayerMarked) && pdb_Output(l, path, 1, 0, 0, l == last ? 0x9 : 0x11) != 0)
+                        return 1;
+                return 0;
+            });
+            break;
+        }
+        default: break;
+    }
+}
+
+} // namespace ormex

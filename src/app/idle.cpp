@@ -1,0 +1,126 @@
+// The idle pass of the event loop.
+#include "app/idle.h"
+
+#include "align/align_window.h"
+#include "app/menus.h"
+#include "app/redraw.h"
+#include "app/side_windows.h"
+#include "app/windows.h"
+#include "app/typeahead.h"
+#include "app/undo.h"
+#include "measure/pick.h"
+#include "model/records.h"
+#include "modelling/scores.h"
+#include "net/jobs.h"
+#include "render/view_motion.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+char KeyBuffer[16] = {};
+u16 KeyBufferIndex = 0;
+u32 LaskKeyTime = 0;
+u8 gCurSelChain = ' ';
+u32 gNextRockAndRollTime = 0;
+
+namespace {
+
+void RedrawGraphic() { PDBpreview(); }
+void RedrawControlHeader() { Draw_ControlWindowHeader(currentControlLayer); }
+void RedrawControlList() { Draw_ControlWindow(currentControlLayer, 0, 0); }
+void RedrawAlignment() { DrawAlignedSeq(0, AlignWind.visibleColumns); }
+void RedrawRamachandran() { RachaPlot(currentControlLayer, 1); }
+void RedrawText() { DisplayText(gMustRedrawWhichText, 0); }
+
+constexpr RedrawConsumer kProgramConsumers[kRedrawConsumerCount] = {
+    {kRedrawMenus, UpdateMenus},
+    {kRedrawToolPalette, DisplayTools},
+    {kRedrawMutationScore, DoShowMutationScore},
+    {kRedrawTorsionScore, DoShowTorsionScore},
+    {kRedrawCommunication, DisplayCommunication},
+    {kRedrawGraphic, RedrawGraphic},
+    {kRedrawControlHeader, RedrawControlHeader},
+    {kRedrawControlList, RedrawControlList},
+    {kRedrawAlignment, RedrawAlignment},
+    {kRedrawRamachandran, RedrawRamachandran},
+    {kRedrawTextWindow, RedrawText},
+    {kRedrawLayersInfo, DrawLayerWind},
+    {kRedrawMapInfo, DrawXtalWind},
+    {kRedrawCavities, DrawCavityWind},
+};
+
+constexpr u32 kTypeAheadDelay = 30;   // ticks after the last key (31 or more)
+constexpr u32 kJobPollInterval = 2160;  // ticks (36 s)
+
+} // namespace
+
+RedrawConsumer gRedrawConsumers[kRedrawConsumerCount] = {
+    kProgramConsumers[0],  kProgramConsumers[1],  kProgramConsumers[2],  kProgramConsumers[3],
+    kProgramConsumers[4],  kProgramConsumers[5],  kProgramConsumers[6],  kProgramConsumers[7],
+    kProgramConsumers[8],  kProgramConsumers[9],  kProgramConsumers[10], kProgramConsumers[11],
+    kProgramConsumers[12], kProgramConsumers[13],
+};
+
+void ResetRedrawConsumers() {
+    for (int i = 0; i < kRedrawConsumerCount; ++i) gRedrawConsumers[i] = kProgramConsumers[i];
+}
+
+void ServeDeferredRedraws() {
+    if (gBusy != 0 || gMustRedrawWindow == 0) return;
+    // The word is read again before each consumer: a consumer may ask for a redraw that a
+    // later consumer serves in the same pass. Bits for consumers already passed are dropped.
+    for (const RedrawConsumer& c : gRedrawConsumers)
+        if ((gMustRedrawWindow & c.bit) && c.draw) c.draw();
+    gMustRedrawWindow = 0;
+}
+
+bool ServeTypeAhead(bool controlHeld, u32 now) {
+    if (KeyBufferIndex == 0 || ControlWind.window == 0) return false;
+    if (now - LaskKeyTime <= kTypeAheadDelay) return false;
+    const u8 c = gCurSelChain;
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) gCurSelChain = ' ';
+    const bool found = JumpControlPanelToTyped(KeyBuffer, KeyBufferIndex, gCurSelChain, controlHeld);
+    KeyBufferIndex = 0;
+    return found;
+}
+
+void StepRockAndRoll(u32 now) {
+    if (!gRockAndRoll || !AnyLayerLoaded() || now <= gNextRockAndRollTime) return;
+    if (!gAllowReverseRock) gRockCurDir = 1.0;
+    gRockCurRot += gRockCurDir * gRockStep;
+    if (!gAllowReverseRock) {
+        if (gRockCurRot > 360.0) gRockCurRot -= 360.0;
+    } else if (gRockCurDir > 0 && gRockCurRot > gRockTotalRot) {
+        gRockCurDir = -1.0;
+    } else if (gRockCurDir < 0 && gRockCurRot < -gRockTotalRot) {
+        gRockCurDir = 1.0;
+    }
+    RotateCurrentViewY(gRockStep * gRockCurDir);
+    ClearUndo();
+    gNextRockAndRollTime = now + static_cast<u32>(gRockAndRollFrameDelay * 60 / 1000);
+    gMustRedrawWindow |= kRedrawGraphic;
+}
+
+void PollRemoteJobs(u32 now) {
+    if (!KM_Prefs || !KM_Prefs->pollJobs || gNextPollKeldaModel == 0 || now <= gNextPollKeldaModel)
+        return;
+    gNextPollKeldaModel = 0;
+    for (int slot = 0; slot < kRemoteJobSlots; ++slot)
+        if (KM_submitted[slot].status == 1) DoKeldaModelJobMenu(static_cast<u16>(slot + 3), 0);
+    for (int slot = 0; slot < kRemoteJobSlots; ++slot)
+        if (KM_submitted[slot].status == 1) {
+            gNextPollKeldaModel = now + kJobPollInterval;
+            break;
+        }
+}
+
+void DoIdle(u32 modifiers, u32 now) {
+    const bool controlHeld = (modifiers & 0x1000) != 0;
+    ChangeCurrentControlLayer(gRedrawControlWhichLayer, gRedrawControlWhichGroup);
+    ServeDeferredRedraws();
+    if (ServeTypeAhead(controlHeld, now)) return;  // the rest waits for the next pass
+    StepRockAndRoll(now);
+    PollRemoteJobs(now);
+}
+
+} // namespace ormex

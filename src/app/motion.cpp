@@ -1,0 +1,216 @@
+// The graphic window's mouse state machine.
+#include "app/motion.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "app/redraw.h"
+#include "measure/pick.h"
+#include "modelling/scores.h"
+#include "render/view_motion.h"
+
+namespace ormex {
+
+i16 CurTool = 3;
+u16 SaveTool = 0;
+MotionState gMotion;
+
+namespace {
+
+constexpr u32 kDragDelayTicks = 20;
+constexpr i16 kToolTranslate = 1;
+constexpr i16 kToolZoom = 2;
+constexpr i16 kToolRotate = 3;
+constexpr i16 kToolSlab = 555;
+
+bool DefaultTorsionDrag(i32 keys) { return TryTorsionDrag(keys); }
+bool DefaultPickPending() { return gWait4AtomSelection != 999; }
+bool DefaultPickToolActive() { return gWait4AtomSelectionFunc != 999; }
+void DefaultHover(i32 h, i32 v) {
+    char text[64];
+    if (DescribeAtomAt(h, v, text)) {
+        std::snprintf(gAnswerString, sizeof gAnswerString, "%s", text);
+        gMustRedrawWindow |= kRedrawCommunication;
+    }
+}
+
+// Calls the motion routine of the tool with the phase and the offsets.
+void Move(i16 tool, i32 phase, i32 dx, i32 dy, i32 keys) {
+    const u32 control = (keys & kKeyControl) ? 1 : 0;
+    const u32 option = (keys & kKeyOption) ? 1 : 0;
+    const u32 command = (keys & kKeyCommand) ? 1 : 0;
+    switch (tool) {
+    case kToolZoom: gMotionHooks.zoom(phase, dx, dy); break;
+    case kToolTranslate: gMotionHooks.translate(phase, dx, dy, control, option, command); break;
+    case kToolRotate: gMotionHooks.rotate(phase, dx, dy, control, option, command); break;
+    case kToolSlab: gMotionHooks.slab(phase, dx, dy); break;
+    default: break;  // pick tools and no tool move nothing
+    }
+}
+
+i32 MouseDown(const GraphicMouseEvent& e) {
+    MotionState& m = gMotion;
+    if (e.button == MouseButton::Primary) {
+        if (gBusy) return kEventNotHandled;
+        if (m.state != 3) return kMouseHandled;  // a motion still ends
+        m.oldPt[0] = e.h;
+        m.oldPt[1] = e.v;
+        if (!e.inContent) return kEventNotHandled;
+        m.ldown = 1;
+        m.hasMoved = 0;
+        if (e.shift) {
+            m.shift = 1;
+            m.DoNotMoveBeforeTime = e.ticks;
+        } else {
+            m.shift = 0;
+            m.DoNotMoveBeforeTime = e.ticks + kDragDelayTicks;
+        }
+        return kMouseHandled;
+    }
+    if (e.button == MouseButton::Secondary) {
+        if (gBusy) return kEventNotHandled;
+        if (m.state == 3) {
+            m.rdown = 1;
+            m.hasMoved = 0;
+            m.shift = 0;
+            m.oldPt[0] = e.h;
+            m.oldPt[1] = e.v;
+            m.DoNotMoveBeforeTime = e.ticks + kDragDelayTicks;
+        }
+        return kMouseHandled;
+    }
+    return kEventNotHandled;
+}
+
+i32 MouseDragged(const GraphicMouseEvent& e) {
+    MotionState& m = gMotion;
+    if (!m.ldown && !m.rdown) return kMouseHandled;
+    if (e.ticks < m.DoNotMoveBeforeTime) return kMouseHandled;
+    if (gMotionHooks.torsionDrag && gMotionHooks.torsionDrag(e.keys)) return kMouseHandled;
+    if (!m.hasMoved && m.state == 3) {
+        // First step of the press: choose the tool of this drag. The tool in force is kept
+        // once per drag, so that a repeated event at the same place cannot save the drag's
+        // own tool as the one to restore.
+        m.savTool = static_cast<u16>(CurTool);
+        m.toolSaved = true;
+        if (m.ldown && m.rdown)
+            CurTool = kToolZoom;
+        else if (m.ldown && m.shift)
+            CurTool = kToolSlab;
+        else if (m.ldown && gMotionHooks.pickPending())
+            CurTool = kToolRotate;
+        else if (!m.ldown && m.rdown)
+            CurTool = kToolTranslate;
+        m.state = 1;
+        gBusy = 1;
+    }
+    m.newPt[0] = e.h;
+    m.newPt[1] = e.v;
+    if (m.newPt[0] == m.oldPt[0] && m.newPt[1] == m.oldPt[1]) return kMouseHandled;
+    const i32 dx = m.newPt[0] - m.oldPt[0];
+    const i32 dy = m.newPt[1] - m.oldPt[1];
+    m.hasMoved = 1;
+    Move(CurTool, m.state, dx, dy, e.keys);
+    m.state = 0;
+    m.oldPt[0] = m.newPt[0];
+    m.oldPt[1] = m.newPt[1];
+    gMustRedrawWindow |= kRedrawGraphic;
+    return kMouseHandled;
+}
+
+i32 MouseUp(const GraphicMouseEvent& e) {
+    MotionState& m = gMotion;
+    if (e.button == MouseButton::Primary) {
+        m.ldown = 0;
+        if (m.hasMoved) {
+            if (e.secondaryStillDown)
+                m.DoNotMoveBeforeTime = e.ticks + kDragDelayTicks;
+            else
+                FinishMotion(e.ticks, e.keys);
+        } else if (gMotionHooks.pickPending()) {
+            gMotionHooks.selectAtom(static_cast<u32>(e.keys), static_cast<u16>(e.localH),
+                                    static_cast<u16>(e.localV), e.shift ? 1u : 0u);
+            gMustRedrawWindow |= kRedrawToolPalette;
+        } else if (m.state != 3 && !e.secondaryStillDown) {
+            FinishMotion(e.ticks, e.keys);  // a drag that never got past its first event
+        }
+        return kMouseHandled;
+    }
+    if (e.button == MouseButton::Secondary) {
+        m.rdown = 0;
+        if (e.primaryStillDown)
+            m.DoNotMoveBeforeTime = e.ticks + kDragDelayTicks;
+        else
+            FinishMotion(e.ticks, e.keys);
+        return kEventNotHandled;
+    }
+    return kEventNotHandled;
+}
+
+i32 MouseMoved(const GraphicMouseEvent& e) {
+    if (gMotionHooks.pickToolActive()) gMotionHooks.hover(e.localH, e.localV);
+    return kEventNotHandled;
+}
+
+} // namespace
+
+MotionHooks DefaultMotionHooks() {
+    MotionHooks h{};
+    h.rotate = RotateObject;
+    h.translate = TranslateObject;
+    h.zoom = ZoomObject;
+    h.slab = MoveSlab;
+    h.torsionDrag = DefaultTorsionDrag;
+    h.selectAtom = DoSelectAtom;
+    h.hover = DefaultHover;
+    h.pickPending = DefaultPickPending;
+    h.pickToolActive = DefaultPickToolActive;
+    return h;
+}
+
+MotionHooks gMotionHooks = DefaultMotionHooks();
+
+i32 KeyBitsFrom(u32 modifiers, const char* heldKeys) {
+    i32 bits = 0;
+    if (modifiers & 0x200) bits |= kKeyShift;
+    if (modifiers & 0x1000) bits |= kKeyControl;
+    if (modifiers & 0x800) bits |= kKeyOption;
+    if (modifiers & 0x100) bits |= kKeyCommand;
+    for (const char* p = heldKeys; p && *p; ++p) {
+        const int c = std::toupper(static_cast<unsigned char>(*p));
+        if (c == 'N' || c == '9') bits |= kKeyPhi;
+        else if (c == 'C' || c == '0') bits |= kKeyPsi;
+        else if (c >= '1' && c <= '5') bits |= kKeyTorsion1 << (c - '1');
+    }
+    return bits;
+}
+
+i32 HandleGraphicMouse(const GraphicMouseEvent& e) {
+    switch (e.kind) {
+    case MouseKind::Down: return MouseDown(e);
+    case MouseKind::Dragged: return MouseDragged(e);
+    case MouseKind::Up: return MouseUp(e);
+    case MouseKind::Moved: return MouseMoved(e);
+    }
+    return kEventNotHandled;
+}
+
+void FinishMotion(u32 ticks, i32 keys) {
+    MotionState& m = gMotion;
+    if (m.state == 0) Move(CurTool, 2, 0, 0, keys);
+    gBusy = 0;
+    gMustRedrawWindow |= kRedrawGraphic;
+    // The tool is put back only when this press had replaced it.
+    if (m.toolSaved) CurTool = static_cast<i16>(m.savTool);
+    m.toolSaved = false;
+    m.state = 3;
+    m.hasMoved = 0;
+    m.DoNotMoveBeforeTime = ticks + kDragDelayTicks;
+}
+
+void ResetMotionState() {
+    gMotion = MotionState{};
+    gMotionHooks = DefaultMotionHooks();
+}
+
+} // namespace ormex

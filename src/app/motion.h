@@ -1,0 +1,89 @@
+// The mouse in the graphic window: presses, drags that turn, move and zoom the view or
+// move the slab, releases that pick atoms. A small state machine fed with one mouse event
+// at a time; it renders nothing itself but calls the motion routines of the 3D view.
+#pragma once
+#include "platform/types.h"
+
+namespace ormex {
+
+// Result of a mouse handler: handled, or left to the platform's standard handling.
+constexpr i32 kMouseHandled = 0;
+constexpr i32 kEventNotHandled = -9874;
+
+// Current tool of the tool palette: 1 translate, 2 zoom, 3 rotate, 555 slab (only during
+// a Shift drag), 0 none; other values are pick tools that move nothing.
+extern i16 CurTool;
+// CurTool kept while the program is in the background.
+extern u16 SaveTool;
+
+// DoGetKey bits: modifiers and the keys the mouse work reads.
+constexpr i32 kKeyShift = 0x1;
+constexpr i32 kKeyControl = 0x2;
+constexpr i32 kKeyOption = 0x4;
+constexpr i32 kKeyPhi = 0x8;      // N or 9
+constexpr i32 kKeyPsi = 0x10;     // C or 0
+constexpr i32 kKeyTorsion1 = 0x20;  // keys 1 to 5: 0x20, 0x40, 0x80, 0x100, 0x200
+constexpr i32 kKeyCommand = 0x8000;
+
+// The held-keys bit set from event modifiers (Command 0x100, Shift 0x200, Option 0x800,
+// Control 0x1000) and the keys held down (characters as typed, upper or lower case).
+i32 KeyBitsFrom(u32 modifiers, const char* heldKeys);
+
+enum class MouseKind : u8 { Down, Up, Dragged, Moved };
+enum class MouseButton : u8 { None, Primary, Secondary, Other };
+
+// One mouse event of the graphic window. Positions are global (screen) coordinates for
+// drags and window-content coordinates in `local` for picks.
+struct GraphicMouseEvent {
+    MouseKind kind = MouseKind::Moved;
+    MouseButton button = MouseButton::None;
+    i32 h = 0, v = 0;            // global position
+    i32 localH = 0, localV = 0;  // position in the content
+    bool inContent = true;       // the press lies in the window's content
+    bool shift = false;          // Shift held with the event
+    i32 keys = 0;                // DoGetKey at the event
+    bool primaryStillDown = false;    // live button state, read at a release
+    bool secondaryStillDown = false;
+    u32 ticks = 0;               // tick count at the event
+};
+
+// State of the current motion (the names are the program's own).
+struct MotionState {
+    i32 state = 3;     // 3 idle, 1 first step of a drag, 0 following steps
+    u32 ldown = 0, rdown = 0, shift = 0, hasMoved = 0;
+    i32 oldPt[2] = {0, 0};  // h, v
+    i32 newPt[2] = {0, 0};
+    u16 savTool = 0;
+    bool toolSaved = false;  // savTool holds the tool of the current drag
+    u32 DoNotMoveBeforeTime = 0;
+};
+extern MotionState gMotion;
+
+// What the state machine calls; by default the 3D view's motion routines and the pick
+// protocol. Tests put recorders in their place.
+struct MotionHooks {
+    void (*rotate)(i32 phase, i32 dx, i32 dy, u32 control, u32 option, u32 command);
+    void (*translate)(i32 phase, i32 dx, i32 dy, u32 control, u32 option, u32 command);
+    void (*zoom)(i32 phase, i32 dx, i32 dy);
+    void (*slab)(i32 phase, i32 dx, i32 dy);
+    // Bond rotation by keys; true when it took the drag (it follows the pointer itself).
+    bool (*torsionDrag)(i32 keys);
+    // A click without movement while a pick is pending.
+    void (*selectAtom)(u32 modifiers, u16 h, u16 v, u32 shift);
+    // The pointer moved with no button while a pick tool is active.
+    void (*hover)(i32 h, i32 v);
+    // Is an atom pick pending (gWait4AtomSelection != 999), is a pick tool active.
+    bool (*pickPending)();
+    bool (*pickToolActive)();
+};
+MotionHooks DefaultMotionHooks();
+extern MotionHooks gMotionHooks;
+
+// The graphic window's mouse handler. Returns kMouseHandled or kEventNotHandled.
+i32 HandleGraphicMouse(const GraphicMouseEvent& e);
+// Ends a drag: end phase of the tool, gBusy cleared, tool restored, drags allowed 20 ticks later.
+void FinishMotion(u32 ticks, i32 keys);
+// Back to idle (start-up and tests).
+void ResetMotionState();
+
+} // namespace ormex

@@ -1,0 +1,210 @@
+// DoOpen: a structure or sequence file becomes layers, with the load log, the loading
+// preferences, the recent-files entry and the windows of a first load.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/files.h"
+#include "app/opening.h"
+#include "app/recent.h"
+#include "app/redraw.h"
+#include "app/side_windows.h"
+#include "app/startup.h"
+#include "app/windows.h"
+#include "model/fileutil.h"
+#include "model/layers.h"
+#include "model/pdb_in.h"
+#include "model/pdb_reader.h"
+#include "model/records.h"
+#include "model/transform.h"
+#include "settings/alerts.h"
+#include "settings/progress.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+namespace {
+
+bool gOpenedOwnFile = false;  // the last file read carried this program's tag records
+
+bool EndsWith(const std::string& s, const char* tail) {
+    const std::size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+void LogLine(FILE* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void LogLine(FILE* log, const char* format, ...) {
+    if (!log) return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(log, format, args);
+    va_end(args);
+}
+
+// The loading preferences of one new layer that this build can apply.
+void ApplyLoadingPrefs(i16 layer, bool ownFile) {
+    LayerRecord& L = PDB[layer];
+    if (!(ownFile && gLoadProtPrefs.keepOwnAttributes)) {
+        if (gLoadProtPrefs.showHydrogens) L.flags |= kLayerShowHydrogens;
+        else L.flags &= ~static_cast<u32>(kLayerShowHydrogens);
+        if (gLoadProtPrefs.showWaters) L.flags |= kLayerWaters;
+        else L.flags &= ~static_cast<u32>(kLayerWaters);
+        if (gLoadProtPrefs.display == 0) L.flags |= kLayerCATrace;
+        else L.flags &= ~static_cast<u32>(kLayerCATrace);
+    }
+    UpdateShowRibbonFlag(layer);
+}
+
+} // namespace
+
+std::string LayerNameFromPath(const char* path) {
+    std::string name = path ? path : "";
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    if (EndsWith(name, ".gz") || EndsWith(name, ".GZ")) name.resize(name.size() - 3);
+    if (name.size() > 4 && name[name.size() - 4] == '.') name.resize(name.size() - 4);
+    if (name.size() > 31) name.resize(31);
+    return name;
+}
+
+void OpenWindows() {
+    if (!GraphicWind.window) {
+        CreateToolWindow();
+        CreateModelGraficsWindow(static_cast<u16>(RenderW), static_cast<u16>(RenderH));
+    }
+    if (!gOpenedOwnFile && nbLayer == 0) CenterVisibleGroups();
+    gMustRedrawWindow |= kRedrawControlHeader | kRedrawLayersInfo | kRedrawAlignment | kRedrawGraphic;
+}
+
+u32 DoOpen(u16 kind, u8 showDialog, u8 finish) {
+    gBusy = 1;
+    const i16 layersBefore = nbLayer;
+    u32 fileSize = 0;
+    if (kind != 100) {
+        if (Open_File(showDialog, kind, &fileSize) != 0) {
+            gBusy = 0;
+            return 1;
+        }
+        if (showDialog && GraphicWind.window) Refresh();
+    }
+    gNbNMRLoaded = 0;
+    const std::string chosen = gPathAndFilename;
+    FILE* probe = std::fopen(chosen.c_str(), "rb");
+    if (!probe) {
+        ShowMessage("file not found", 0);
+        gBusy = 0;
+        return 1;
+    }
+    const int b0 = std::fgetc(probe), b1 = std::fgetc(probe);
+    std::fclose(probe);
+    const u32 keptFolder = gLastFileOpenParID;
+    const i16 keptVolume = gLastFileOpenvRefNum;
+
+    std::string readPath = chosen;
+    if (b0 == 0x1F && b1 == 0x8B) {
+        DoProgressDlog(5, 10, 2);
+        const int rc = uncompressFile(chosen.c_str(), "tmpunzip.pdb", 1);
+        CloseProgressWindow();
+        if (rc != 0) {
+            ShowMessage("file not found", 0);
+            gBusy = 0;
+            return 1;
+        }
+        readPath = gPathAndFilename;
+    }
+    ++gNbPDBin;
+    char logName[48];
+    std::snprintf(logName, sizeof logName, "inputlog%u.txt", static_cast<unsigned>(gNbPDBin));
+    char logPath[kPathMax];
+    SetFilePathInLocal(logPath, gTempParID, logName);
+    FILE* log = logPath[0] ? std::fopen(logPath, "w") : nullptr;
+    LogLine(log, "By default this log will appear each time a molecule\n");
+    LogLine(log, "is loaded. This option can be disabled in\nthe General Preferences dialog.\n \n");
+    LogLine(log, "/LOAD PDB log file for %s\n", chosen.c_str());
+    LogLine(log, "/=====================================================\n");
+
+    const std::string name = LayerNameFromPath(chosen.c_str());
+    u32 offset = 0;
+    i32 loaded = 0;
+    bool alignSteps = true;
+    gOpenedOwnFile = false;
+    do {
+        if (nbLayer >= kMaxLayers - 1) {
+            char text[256];
+            std::snprintf(text, sizeof text,
+                          "Cannot load another layer: 128 layers are loaded already. %d model(s) of %s were loaded.",
+                          static_cast<int>(loaded), name.c_str());
+            ShowMessage(text, 0);
+            break;
+        }
+        ++nbLayer;
+        const i16 L = nbLayer;
+        ResetLayerInfos(L);
+        std::snprintf(PDB[L].path, sizeof PDB[L].path, "%s", chosen.c_str());
+        PDB[L].folder = static_cast<i32>(keptFolder);
+        PDB[L].volume = keptVolume;
+        std::snprintf(PDB[L].name, sizeof PDB[L].name, "%s", name.c_str());
+        LogLine(log, "/loading layer %d\n", static_cast<int>(L));
+        FILE* size = std::fopen(readPath.c_str(), "rb");
+        u32 bytes = 0;
+        if (size) {
+            std::fseek(size, 0, SEEK_END);
+            const long n = std::ftell(size);
+            bytes = n > 0 ? static_cast<u32>(n) : 0;
+            std::fclose(size);
+        }
+        if (pdb_Input(static_cast<u16>(L), log, readPath.c_str(), bytes, &offset, 1, 1) != 0) {
+            DestroyLayer(L);
+            ResetLayerInfos(L);
+            --nbLayer;
+            if (nbLayer < 0) KillGraphicWindow();
+            gMustRedrawWindow = 0;
+            gBusy = 0;
+            gLoadRawSeqFlag = 0;
+            if (log) std::fclose(log);
+            return loaded > 0 ? 0 : 1;
+        }
+        ++loaded;
+        if (gPdbReader.isORMEXfile) gOpenedOwnFile = true;
+        LogLine(log, "/done loading layer %d:%s\n", static_cast<int>(L), PDB[L].name);
+        LogLine(log, "/-------------------------------------------------------\n");
+        if (loaded == 1) alignSteps = gNbNMRLoaded > 0 || offset == 0;
+        (void)alignSteps;  // the alignment steps come with the alignment subsystem
+        ApplyLoadingPrefs(L, gOpenedOwnFile);
+        if (!finish) {
+            if (log) std::fclose(log);
+            return 0;
+        }
+    } while (offset != 0);
+
+    if (loaded > 0 && !(gOpenedOwnFile && gLoadProtPrefs.keepOwnAttributes)) {
+        u16 group = 0;
+        for (i16 l = 0; l <= layersBefore; ++l)
+            if (PDB[l].layerGroup > group) group = PDB[l].layerGroup;
+        for (i16 l = static_cast<i16>(layersBefore + 1); l <= nbLayer; ++l) PDB[l].layerGroup = static_cast<u16>(group + 1);
+    }
+    std::snprintf(gPathAndFilename, kPathMax, "%s", chosen.c_str());
+    gLastFileOpenParID = keptFolder;
+    gLastFileOpenvRefNum = keptVolume;
+    if (loaded > 0) {
+        AddRecentFile(gLoadRawSeqFlag == 1 ? 'r' : gLoadRawSeqFlag == 2 ? 'D' : 'P');
+        OpenWindows();
+    }
+    gLoadRawSeqFlag = 0;
+    if (log) std::fclose(log);
+    if (loaded > 0 && (gLoadPdbAlert & 0x1) && logPath[0]) {
+        std::snprintf(gPathAndFilename, kPathMax, "%s", logPath);
+        ++nbTextFiles;
+        if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) {
+            --nbTextFiles;
+            const std::string note = std::string("The load log is in ") + logPath;
+            ShowMessage(note.c_str(), 0);
+        }
+        std::snprintf(gPathAndFilename, kPathMax, "%s", chosen.c_str());
+    }
+    gBusy = 0;
+    return loaded > 0 ? 0 : 1;
+}
+
+} // namespace ormex

@@ -1,0 +1,23 @@
+// Opening structure files into layers (File > Open PDB File, recent files, documents given
+// to the program, scripts, imports).
+#pragma once
+#include <string>
+
+#include "platform/types.h"
+
+namespace ormex {
+
+// Loads one file. kind 100: the path is already in gPathAndFilename; any other kind goes
+// through the open dialog (showDialog 1) or takes the path in gPathAndFilename (0).
+// finish 1 does the whole load; 0 reads the first model only, applies its loading
+// preferences and returns with gBusy still set. 0 when at least one layer was loaded, 1
+// when nothing was (cancelled, missing file, refused, no free layer).
+u32 DoOpen(u16 kind, u8 showDialog, u8 finish);
+// The windows after a load: tool and graphic windows on the first load, centring, the
+// side windows asked for by the settings, redraw bits.
+void OpenWindows();
+// The name a layer takes from a path: the file name without ".gz"/".GZ" and without a
+// three-letter extension, cut to 31 characters.
+std::string LayerNameFromPath(const char* path);
+
+} // namespace ormex

@@ -1,0 +1,186 @@
+// The recent-files list and its file recfiles.ini.
+#include "app/recent.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/files.h"
+#include "app/menus.h"
+#include "app/opening.h"
+#include "app/redraw.h"
+#include "app/windows.h"
+#include "model/fileutil.h"
+#include "model/pdb_in.h"
+#include "model/records.h"
+#include "model/reset.h"
+#include "platform/platform.h"
+#include "settings/alerts.h"
+
+namespace ormex {
+
+RecentFileEntry gRecentFiles[kRecentSlots];
+u8 gCanAddRecentFile = 1;
+u32 gLastFileOpenParID = 0;
+i16 gLastFileOpenvRefNum = 0;
+
+namespace {
+GlobalResetRegistrar gResetRecent(&InitRecentFiles, 50);
+
+const char* const kRecentFileName = "recfiles.ini";
+
+bool IsMapKind(char kind) { return kind == 'd' || kind == 'M' || kind == '4'; }
+
+// One line without its LF (and a CR before it), at most max - 1 characters kept; false at
+// the end of the file.
+bool ReadLine(FILE* f, char* buf, std::size_t max) {
+    std::size_t n = 0;
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(f)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (n + 1 < max) buf[n++] = static_cast<char>(c);
+    }
+    if (n > 0 && buf[n - 1] == '\r') --n;
+    buf[n] = 0;
+    return any;
+}
+
+} // namespace
+
+void InitRecentFiles() {
+    for (RecentFileEntry& e : gRecentFiles) {
+        std::memset(&e, 0, sizeof e);
+        std::strcpy(e.path, "-");
+        e.kind = '-';
+    }
+    gCanAddRecentFile = 1;
+    gLastFileOpenParID = 0;
+    gLastFileOpenvRefNum = 0;
+}
+
+u32 LoadRecentFilesNames(const char* path) {
+    if (!path) path = gPathAndFilename;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return 1;
+    if (std::fgetc(f) != 'M') {
+        std::fclose(f);
+        return 0;
+    }
+    for (RecentFileEntry& e : gRecentFiles) {
+        const int kind = std::fgetc(f);
+        if (kind == EOF) break;
+        char line[1024];
+        if (!ReadLine(f, line, sizeof line)) break;
+        char numbers[32];
+        if (!ReadLine(f, numbers, sizeof numbers)) break;
+        long dir = 0;
+        int vol = 0;
+        std::sscanf(numbers, "%ld %d", &dir, &vol);
+        e.kind = static_cast<char>(kind);
+        std::snprintf(e.path, sizeof e.path, "%s", line);
+        e.dirID = static_cast<u32>(dir);
+        e.vRefNum = static_cast<i16>(vol);
+    }
+    std::fclose(f);
+    return 0;
+}
+
+void UpdateRecentFilesNames() {
+    MenuRef file = GetMenuHandle(kMenuFile);
+    if (!file) return;
+    for (int i = 0; i < kRecentShown; ++i) {
+        const i16 item = static_cast<i16>(kFileFirstRecent + i);
+        if (item > CountMenuItems(file)) break;
+        SetMenuItemText(file, item, gRecentFiles[i].path);
+        if (RecentSlotHoldsFile(i)) EnableMenuItem(file, item);
+        else DisableMenuItem(file, item);
+    }
+}
+
+bool RecentSlotHoldsFile(int slot) {
+    return slot >= 0 && slot < kRecentShown && gRecentFiles[slot].kind != '-' && std::strcmp(gRecentFiles[slot].path, "-") != 0;
+}
+
+u32 SaveRecentFilesNames(const char* path) {
+    if (!path) path = gPathAndFilename;
+    RecentFileEntry& last = gRecentFiles[kRecentSlots - 1];
+    last.kind = 'd';
+    std::strcpy(last.path, "last_dir");
+    last.dirID = gLastFileOpenParID;
+    last.vRefNum = gLastFileOpenvRefNum;
+    std::string text = "M";
+    for (const RecentFileEntry& e : gRecentFiles) {
+        char numbers[48];
+        std::snprintf(numbers, sizeof numbers, "%ld %d\n", static_cast<long>(static_cast<i32>(e.dirID)),
+                      static_cast<int>(e.vRefNum));
+        text += e.kind;
+        text += e.path;
+        text += '\n';
+        text += numbers;
+    }
+    const std::string target = path;
+    return WriteThroughTemporary(target, [&text](const char* tmp) {
+        FILE* f = std::fopen(tmp, "wb");
+        if (!f) return 1;
+        const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        return (std::fclose(f) == 0 && ok) ? 0 : 1;
+    });
+}
+
+void AddRecentFile(u8 kind) {
+    if (!gCanAddRecentFile) return;
+    for (int i = 0; i < kRecentShown; ++i) {
+        const RecentFileEntry& e = gRecentFiles[i];
+        if (std::strcmp(e.path, gPathAndFilename) == 0 && e.dirID == gLastFileOpenParID &&
+            e.vRefNum == gLastFileOpenvRefNum)
+            return;
+    }
+    for (int i = kRecentShown - 1; i > 0; --i) gRecentFiles[i] = gRecentFiles[i - 1];
+    RecentFileEntry& first = gRecentFiles[0];
+    std::snprintf(first.path, sizeof first.path, "%s", gPathAndFilename);
+    first.dirID = gLastFileOpenParID;
+    first.vRefNum = gLastFileOpenvRefNum;
+    first.kind = static_cast<char>(kind);
+    UpdateRecentFilesNames();
+    char path[kPathMax];
+    SetFilePathInLocal(path, gUsrStuffParID, kRecentFileName);
+    if (path[0]) SaveRecentFilesNames(path);
+}
+
+void DoOpenRecentFile(i16 slot, u8 option) {
+    if (!RecentSlotHoldsFile(slot)) return;
+    const RecentFileEntry entry = gRecentFiles[slot];
+    if (IsMapKind(entry.kind) && (GraphicWind.window == nullptr || nbLayer < 0)) {
+        ShowMessage("please load a pdb file before loading an edm", 0);
+        return;
+    }
+    FILE* f = std::fopen(entry.path, "rb");
+    if (!f) {
+        ShowMessage("file not found", 0);
+        return;
+    }
+    std::fclose(f);
+    gCanAddRecentFile = 0;
+    std::snprintf(gPathAndFilename, kPathMax, "%s", entry.path);
+    switch (entry.kind) {
+        case 'P':
+            DoOpen(0, 0, option);
+            gMustRedrawWindow |= kRedrawGraphic | kRedrawAlignment | kRedrawLayersInfo | kRedrawCommunication;
+            break;
+        case 'r':
+        case 'D':
+            gLoadRawSeqFlag = entry.kind == 'r' ? 1 : 2;
+            DoOpen(9, 0, option);
+            break;
+        default:
+            // MOL/SDF files and maps are opened by subsystems this build does not have yet.
+            ShowMessage("This kind of file cannot be opened in this version of the program.", 0);
+            break;
+    }
+    gCanAddRecentFile = 1;
+}
+
+} // namespace ormex

@@ -1,0 +1,49 @@
+// Storage of the deferred-redraw state.
+#include "app/redraw.h"
+
+#include "app/idle.h"
+#include "app/motion.h"
+#include "app/startup.h"
+#include "app/undo.h"
+#include "app/windows.h"
+#include "model/reset.h"
+
+namespace ormex {
+
+u32 gMustRedrawWindow = 0;
+u32 gBusy = 0;
+i16 gRedrawControlWhichLayer = 0;
+u16 gRedrawControlWhichGroup = 65535;
+u16 gMustRedrawWhichText = 0;
+
+namespace {
+
+// The frame's part of ResetAllGlobals: window records, redraw state, mouse state, undo,
+// type-ahead and the quit flag back to their start values.
+void ResetFrameGlobals() {
+    ResetWindowRecords();  // only forgets the windows: the back end owns them
+    ResetMotionState();
+    ResetRedrawConsumers();
+    gMustRedrawWindow = 0;
+    gBusy = 0;
+    gRedrawControlWhichLayer = 0;
+    gRedrawControlWhichGroup = 65535;
+    gMustRedrawWhichText = 0;
+    ClearUndo();
+    undoLayersConcerned = 0;
+    KeyBufferIndex = 0;
+    LaskKeyTime = 0;
+    gCurSelChain = ' ';
+    gNextRockAndRollTime = 0;
+    CurTool = 3;
+    SaveTool = 0;
+    gTheEnd = 0;
+    gNbPDBin = gNbAlignWind = gNbError_list = 0;
+    gNbLoopsDone = 0;
+}
+
+GlobalResetRegistrar gResetFrame(&ResetFrameGlobals, 50);
+
+} // namespace
+
+} // namespace ormex

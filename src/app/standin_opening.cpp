@@ -1,0 +1,1 @@
+// DoOpen and OpenWindows are implemented in open_file.cpp.

@@ -1,0 +1,283 @@
+// Start-up checks, the open-document and quit events, and shutdown.
+#include "app/startup.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "app/glcontext.h"
+#include "app/menus.h"
+#include "app/opening.h"
+#include "app/recent.h"
+#include "app/side_windows.h"
+#include "app/windows.h"
+#include "energy/energy_params.h"
+#include "model/fileutil.h"
+#include "model/layers.h"
+#include "model/records.h"
+#include "modelling/rotolib.h"
+#include "render/view_motion.h"
+#include "script/batch.h"
+#include "settings/alerts.h"
+#include "settings/prefs.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+u8 gTheEnd = 0;
+u32 gNbPDBin = 0;
+u32 gNbAlignWind = 0;
+u32 gNbError_list = 0;
+u16 gNbLoopsDone = 0;
+
+namespace {
+
+std::string gRunTempFolder;  // this run's private folder inside <app>/temp
+bool gCleanupRegistered = false;
+
+bool IsDir(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The folder exists, or is created now.
+bool EnsureDir(const std::string& path) {
+    if (IsDir(path)) return true;
+    if (mkdir(path.c_str(), 0755) == 0) return true;
+    return errno == EEXIST && IsDir(path);
+}
+
+void RemoveRunTempAtExit() { RemoveRunTempFolder(); }
+
+void DeleteNumbered(const char* stem, const char* ending, u32 count) {
+    for (u32 n = 1; n <= count; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s%u%s", stem, n, ending);
+        const std::string path = gRunTempFolder + "/" + name;
+        std::remove(path.c_str());
+    }
+}
+
+} // namespace
+
+std::string FindAppFolder(const char* argv0) {
+    if (const char* home = std::getenv("ORMEX_HOME"); home && *home) {
+        std::string h = home;
+        while (h.size() > 1 && h.back() == '/') h.pop_back();
+        return h;
+    }
+    char buf[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string exe;
+    if (n > 0) {
+        buf[n] = 0;
+        exe = buf;
+    } else if (argv0 && realpath(argv0, buf)) {
+        exe = buf;
+    }
+    const size_t slash = exe.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : exe.substr(0, slash);
+}
+
+InstallCheck CheckInstallation(const std::string& app) {
+    InstallCheck r;
+    ResetFolders();
+    SetFolderPath(kFolderApp, app.c_str());
+    gParID = kFolderApp;
+    const std::string usr = app + "/usrstuff";
+    const std::string stuff = app + "/_stuff_";
+    // The items the program cannot run without are all looked at before anything is
+    // created, so that a broken installation is left exactly as it was found.
+    struct Required {
+        int step;
+        std::string path;
+        bool dir;
+        const char* message;
+    };
+    const Required required[] = {
+        {1, usr, true, "Fatal Error: The folder 'usrstuff' is missing"},
+        {5, usr + "/user.htm", false, "Fatal Error: The file 'user.htm' is not in the 'usrstuff' folder"},
+        {6, usr + "/matrix", true, "Fatal Error: The folder 'matrix' in in the 'usrstuff' directory is missing"},
+        {7, usr + "/matrix/default.txt", false, "Fatal Error: The file 'default.txt' is not in the 'matrix' folder"},
+        {8, stuff, true, "Fatal Error: The folder '_stuff_' is missing"},
+        {9, stuff + "/Rotolib.aa", false, "Fatal Error: The file 'Rotolib.aa' is not in the '_stuff_' folder"},
+    };
+    for (const Required& q : required) {
+        if (q.dir ? IsDir(q.path) : IsFile(q.path)) continue;
+        r.failed = q.step;
+        r.message = q.message;
+        return r;
+    }
+    struct Created {
+        int step;
+        const char* name;
+        u32 id;
+        u32* global;
+        const char* message;
+    };
+    const Created created[] = {
+        {2, "download", kFolderDownload, &gDownloadParID,
+         "Fatal Error: Cannot create the folder 'download' in ormex application folder"},
+        {3, "temp", kFolderUnknown, nullptr, "Fatal Error: Cannot create the folder 'temp' in ormex application folder"},
+        {4, "scripts", kFolderScripts, &gScriptsParID,
+         "Fatal Error: Cannot create the folder 'scripts' in ormex application folder"},
+    };
+    for (const Created& c : created) {
+        const std::string path = app + "/" + c.name;
+        if (!EnsureDir(path)) {
+            r.failed = c.step;
+            r.message = c.message;
+            return r;
+        }
+        if (c.global) {
+            SetFolderPath(c.id, path.c_str());
+            *c.global = c.id;
+        }
+    }
+    SetFolderPath(kFolderUsrStuff, usr.c_str());
+    gUsrStuffParID = kFolderUsrStuff;
+    SetFolderPath(kFolderMatrix, (usr + "/matrix").c_str());
+    gMatrixParID = kFolderMatrix;
+    SetFolderPath(kFolderStuff, stuff.c_str());
+    gStuffParID = kFolderStuff;
+    if (IsFile(stuff + "/grmparam/bonds.prm")) {
+        SetFolderPath(kFolderParams, (stuff + "/grmparam").c_str());
+        gParamsParID = kFolderParams;
+    } else {
+        r.notes.push_back("bonds.prm is missing");
+    }
+    if (IsFile(stuff + "/grmtopol/ALA.tpl")) {
+        SetFolderPath(kFolderTopology, (stuff + "/grmtopol").c_str());
+        gTopologyParID = kFolderTopology;
+    } else {
+        r.notes.push_back("ALA.tpl is missing");
+    }
+    return r;
+}
+
+bool MakeRunTempFolder(const std::string& app) {
+    const std::string temp = app + "/temp";
+    if (!EnsureDir(temp)) return false;
+    std::string pattern = temp + "/run-" + std::to_string(getpid()) + "-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    if (!mkdtemp(buf.data())) return false;  // mkdtemp makes it with mode 0700
+    gRunTempFolder = buf.data();
+    SetFolderPath(kFolderTemp, gRunTempFolder.c_str());
+    gTempParID = kFolderTemp;
+    if (!gCleanupRegistered) {
+        // Also at an exit without the shutdown (a fatal message), the run's files go.
+        std::atexit(RemoveRunTempAtExit);
+        gCleanupRegistered = true;
+    }
+    return true;
+}
+
+void RemoveRunTempFolder() {
+    if (gRunTempFolder.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(gRunTempFolder, ec);  // symbolic links are removed, not followed
+    gRunTempFolder.clear();
+    SetFolderPath(kFolderTemp, "");
+    gTempParID = 0;
+}
+
+bool ConfirmOutsideScript(const char* path) {
+    std::string text = "The file \"";
+    const char* name = path ? std::strrchr(path, '/') : nullptr;
+    text += name ? name + 1 : (path ? path : "");
+    text += "\" is a script. Run it?";
+    return AskUserNoYes(text.c_str()) == 1;
+}
+
+i32 OpenAppEvent() {
+    DoOpen(0, 1, 1);
+    if (gShowSplashScreen) DrawSplash();
+    return 0;
+}
+
+i32 OpenDocEvent(const std::vector<std::string>& paths) {
+    size_t i = 0;
+    for (; i < paths.size() && nbLayer <= 126; ++i) {
+        const std::string& path = paths[i];
+        if (path.size() >= kPathMax) continue;
+        std::memcpy(gPathAndFilename, path.c_str(), path.size() + 1);
+        if (path.size() > 4 && path.compare(path.size() - 4, 4, ".prf") == 0) {
+            ReadPrefs(gPathAndFilename);
+            continue;
+        }
+        if (IsBatchJobFile(gPathAndFilename) == 1) {
+            // A script from outside runs only when the user says so.
+            if (ConfirmOutsideScript(gPathAndFilename)) DispachBatchJob(gPathAndFilename);
+            continue;
+        }
+        const u16 answer = DispachBatchJob(gPathAndFilename);
+        if (answer == 2) DoOpen(0, 0, 1);
+    }
+    if (i < paths.size())
+        ShowMessage("Not all molecules could be added: the table of layers is full.", 0);
+    return 0;
+}
+
+i32 PrintEvent() { return 0; }
+
+void DoQuit() {
+    DisposeAll();
+    KillGraphicWindow();
+    WindowRecord* side[] = {&ControlWind, &AlignWind, &LayerWind, &rachaWind, &XtalWind, &CavityWind, &PlotWind};
+    for (WindowRecord* r : side) KillWindow(r);
+    KillWindow(&ToolWind);
+    gTheEnd = 1;
+}
+
+i32 QuitEvent() {
+    gAutoShowAlignWind = AlignWind.window ? 1 : 0;
+    gAutoShowControlWind = ControlWind.window ? 1 : 0;
+    gAutoShowLayerWind = LayerWind.window ? 1 : 0;
+    DoQuit();
+    return 0;
+}
+
+void DoMenuQuit() {
+    if (gStereoDisplay && (gStereoType == 1 || gStereoType == 2 || gStereoType == 4)) SwitchFromHardwareStereo();
+    QuitEvent();
+}
+
+void CleanUp() {
+    if (gUsrStuffParID) {
+        SaveRecentFilesNames(SetFilePath(gUsrStuffParID, "recfiles.ini"));
+        char prefs[kPathMax];
+        SetFilePathInLocal(prefs, gUsrStuffParID, "Default.prf");
+        if (prefs[0]) DoSavePrefs(prefs);
+    }
+    DiscardEnergyParams();
+    FreeRotoLib();
+    DiscardRibbonShapes();
+    for (u16 slot = 0; slot < kMaxTextWindows; ++slot)
+        if (textWind[slot].window) CloseTextFile(slot);
+    if (!gRunTempFolder.empty()) {
+        const std::string htm = gRunTempFolder + "/temp-000.htm";
+        std::remove(htm.c_str());
+        DeleteNumbered("AlignPrv", ".txt", gNbAlignWind);
+        DeleteNumbered("error_list", ".txt", gNbError_list);
+        DeleteNumbered("_loops_", "", gNbLoopsDone);
+        DeleteNumbered("inputlog", ".txt", gNbPDBin);
+    }
+    // Whatever else the run left in its own folder goes with it; other runs' files stay.
+    RemoveRunTempFolder();
+}
+
+} // namespace ormex

@@ -1,0 +1,68 @@
+// Start-up, the event loop and shutdown of the program, the open-document and quit
+// events, and the installation folders found at start.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "app/folders.h"
+#include "platform/types.h"
+
+namespace ormex {
+
+// Set to end the event loop (quit, or a fatal start-up problem).
+extern u8 gTheEnd;
+
+// Counters of the numbered temporary files of the run (CleanUp deletes them).
+extern u32 gNbPDBin;       // "inputlog<n>.txt"
+extern u32 gNbAlignWind;   // "AlignPrv<n>.txt"
+extern u32 gNbError_list;  // "error_list<n>.txt"
+extern u16 gNbLoopsDone;   // "_loops_<n>"
+
+// The program: start-up, event loop, shutdown. Returns the exit status.
+//   ormex [DOCUMENT...]
+//   ormex --headless [--replay FILE] [DOCUMENT...]
+int AppMain(int argc, char** argv);
+// The desktop back end's installer (platform/desktop.h), registered by main before AppMain:
+//   ormex::SetDesktopInstaller(ormex::InstallDesktopPlatform);
+//   return ormex::AppMain(argc, argv);
+// Without one, only headless runs are possible.
+using DesktopInstaller = bool (*)(int argc, char** argv);
+void SetDesktopInstaller(DesktopInstaller installer);
+
+// Result of the installation check.
+struct InstallCheck {
+    int failed = 0;             // 0: the check passed; else the step that failed (1 to 9)
+    std::string message;        // the fatal message of that step
+    std::vector<std::string> notes;  // non-fatal notes (bonds.prm, ALA.tpl)
+};
+// Checks the installation folders beside appFolder in the fixed order, creating download,
+// temp and scripts when missing, and fills the folder records. Writes nothing else.
+InstallCheck CheckInstallation(const std::string& appFolder);
+// The application folder: ORMEX_HOME when set, else the folder of the executable.
+std::string FindAppFolder(const char* argv0);
+
+// Creates this run's private temporary folder inside <app>/temp (mode 0700) and makes it
+// the temp folder of FolderPath(gTempParID); false when it cannot be made.
+bool MakeRunTempFolder(const std::string& appFolder);
+// Removes this run's private temporary folder and all it holds.
+void RemoveRunTempFolder();
+
+i32 OpenAppEvent();
+// Documents opened from outside (the command line): each path in turn, as the open-document
+// event does. A full layer table stops the loop with a note.
+i32 OpenDocEvent(const std::vector<std::string>& paths);
+i32 PrintEvent();
+i32 QuitEvent();
+// Disposes of all layers and windows and sets gTheEnd.
+void DoQuit();
+// File > Quit: leaves hardware stereo first, then as QuitEvent.
+void DoMenuQuit();
+// The shutdown after the loop: recent files, preferences, freed blocks, text windows closed,
+// temporary files removed.
+void CleanUp();
+
+// Asked before a batch command file opened from outside runs; answers true to run it.
+// Until the script language lands nothing runs from outside without this question.
+bool ConfirmOutsideScript(const char* path);
+
+} // namespace ormex

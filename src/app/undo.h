@@ -1,0 +1,19 @@
+// The one-level undo of the program: the kind of the last undoable step and what it needs.
+#pragma once
+#include "platform/types.h"
+
+namespace ormex {
+
+// Kind of the last undoable step (0: nothing to undo); read as signed for range tests.
+extern u16 UndoCode;
+// Kind that redo would replay (0: none). Every step that records an undo code clears it.
+extern u16 RedoCode;
+// The layer(s) the last step concerned: a layer index, 999 for all, or a bit mask.
+extern u32 undoLayersConcerned;
+// Centre x, y, z and view scale before the last centring.
+extern f64 undoAutoCenter[4];
+
+// Nothing to undo or redo any more.
+void ClearUndo();
+
+} // namespace ormex

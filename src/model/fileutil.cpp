@@ -1,0 +1,363 @@
+// File, path and number utilities.
+#include "model/fileutil.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <zlib.h>
+
+#include "settings/alerts.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+char gPathAndFilename[kPathMax];
+
+namespace {
+
+constexpr i32 kFileNotFoundErr = -43; // file or folder not found
+constexpr i32 kBadNameErr = -37;      // name not usable
+
+// Joins folder, "/" and name into buf (kPathMax bytes). Too long or unknown folder: message,
+// empty result.
+char* JoinPath(char* buf, u32 folderID, const char* name) {
+    buf[0] = 0;
+    const char* folder = FolderPath(folderID);
+    if (!folder || !folder[0]) {
+        ShowMessageCode("The program's folder for this file is not known", static_cast<i32>(folderID), 0);
+        return buf;
+    }
+    if (!name) name = "";
+    const std::size_t need = std::strlen(folder) + 1 + std::strlen(name) + 1;
+    if (need > kPathMax) {
+        ShowMessage("The path of the file is too long (more than 1023 characters)", 0);
+        return buf;
+    }
+    std::snprintf(buf, kPathMax, "%s/%s", folder, name);
+    return buf;
+}
+
+// A temporary file beside `target`, opened for writing; its path goes into tmpPath.
+int OpenTempBeside(const char* target, std::string& tmpPath) {
+    tmpPath = std::string(target) + ".XXXXXX";
+    int fd = mkstemp(tmpPath.data());
+    if (fd < 0) return -1;
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    return fd;
+}
+
+} // namespace
+
+char* SetFilePath(u32 folderID, const char* name) { return JoinPath(gPathAndFilename, folderID, name); }
+
+char* SetFilePathInLocal(char* buf, u32 folderID, const char* name) {
+    if (!buf) return buf;
+    return JoinPath(buf, folderID, name);
+}
+
+int myfgets(FILE* f, char* buf) {
+    if (!buf) return 1;
+    buf[0] = 0;
+    if (!f) return 1;
+    std::size_t n = 0;
+    for (;;) {
+        int c = std::fgetc(f);
+        if (c == EOF) {
+            buf[n] = 0;
+            return n == 0 ? 1 : 0;
+        }
+        if (c == '\r') {
+            int d = std::fgetc(f);
+            if (d != '\n' && d != EOF) std::ungetc(d, f);
+            buf[n] = 0;
+            return 0;
+        }
+        if (c == '\n') {
+            buf[n] = 0;
+            return 0;
+        }
+        if (n == kLineMax - 1) { // the 1024th character is dropped
+            buf[n] = 0;
+            return 0;
+        }
+        buf[n++] = static_cast<char>(c);
+    }
+}
+
+int myfgets_(char* buf, i32 size, FILE* f) {
+    if (!buf || size <= 0) return 1;
+    std::memset(buf, 0, static_cast<std::size_t>(size));
+    if (!f) return 1;
+    i32 n = 0;
+    bool lineEnd = false;
+    for (;;) {
+        int c = std::fgetc(f);
+        if (c == EOF) {
+            // A last line without line end keeps its text (buf is zero-filled, so terminated).
+            return n == 0 ? 1 : 0;
+        }
+        buf[n++] = static_cast<char>(c);
+        if (c == '\r' || c == '\n') {
+            lineEnd = true;
+            break;
+        }
+        if (n == size) break;
+    }
+    buf[n - 1] = 0;
+    (void)lineEnd;
+    int d = std::fgetc(f);
+    if (d != '\r' && d != '\n' && d != EOF) std::ungetc(d, f);
+    return 0;
+}
+
+void Long2Str(i32 value, char* buf) {
+    if (buf) std::snprintf(buf, 12, "%d", value);
+}
+
+char* ConcatLong(char* dst, i32 value) {
+    char tmp[16];
+    Long2Str(value, tmp);
+    std::strcat(dst, tmp);
+    return dst;
+}
+
+char* DBL2Str(f64 value, char* buf, u16 decimals) {
+    if (!buf) return buf;
+    if (std::isnan(value)) {
+        std::strcpy(buf, "nan");
+        return buf;
+    }
+    if (std::isinf(value)) {
+        std::strcpy(buf, value < 0 ? "-inf" : "inf");
+        return buf;
+    }
+    const int d = (decimals == 1 || decimals == 2) ? decimals : 3;
+    const u64 scale = d == 1 ? 10 : d == 2 ? 100 : 1000;
+    const f64 a = std::fabs(value);
+    char intText[320];
+    u64 digits = 0;
+    if (a < 9.0e18) {
+        u64 i = static_cast<u64>(a);
+        const f64 fr = (a - static_cast<f64>(i)) * static_cast<f64>(scale);
+        digits = static_cast<u64>(fr);
+        if (fr - static_cast<f64>(digits) >= 0.5) ++digits;
+        if (digits >= scale) {
+            digits = 0;
+            ++i;
+        }
+        std::snprintf(intText, sizeof intText, "%llu", static_cast<unsigned long long>(i));
+    } else {
+        // Beyond 64 bits every double is a whole number: write it exactly.
+        std::snprintf(intText, sizeof intText, "%.0f", a);
+    }
+    char fracText[8];
+    std::snprintf(fracText, sizeof fracText, "%0*u", d, static_cast<unsigned>(digits));
+    std::string text = value < 0 ? "-" : "";
+    text += intText;
+    text += '.';
+    text += fracText;
+    std::memcpy(buf, text.c_str(), text.size() + 1);
+    return buf;
+}
+
+char* ConcatFloat(char* dst, f64 value) {
+    char tmp[400];
+    DBL2Str(value, tmp, static_cast<u16>(gNbDecimals));
+    std::strcat(dst, tmp);
+    return dst;
+}
+
+f64 Str2DBL(const char* text) {
+    if (!text) return 0.0;
+    return std::strtod(text, nullptr);
+}
+
+char* AddSuffix(char* name, const char* suffix) {
+    const std::size_t len = std::strlen(name);
+    if (len > 4 && name[len - 4] == '.') name[len - 4] = 0;
+    std::strcat(name, suffix ? suffix : "");
+    return name;
+}
+
+void SplitFilenameFromPath(const char* path, char* nameOut, char* folderOut) {
+    if (!path) path = "";
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    if (folderOut && slash) {
+        std::size_t n = static_cast<std::size_t>(slash - path);
+        if (n > kPathMax - 1) n = kPathMax - 1;
+        std::memcpy(folderOut, path, n);
+        folderOut[n] = 0;
+    }
+    if (nameOut) {
+        std::strncpy(nameOut, name, 31);
+        nameOut[31] = 0;
+    }
+}
+
+void StripFileName(const char* path, char* out) {
+    if (!out) return;
+    if (!path) path = "";
+    const char* slash = std::strrchr(path, '/');
+    const char* from = (!slash || slash == path) ? path : slash + 1;
+    std::strncpy(out, from, kPathMax - 1);
+    out[kPathMax - 1] = 0;
+}
+
+int FileExists(const char* path) {
+    if (!path || !path[0]) return 0;
+    if (std::strlen(path) >= kFileExistsPathMax) {
+        ShowMessage("The file path is too long to look for the file (at most 99 characters)", 0);
+        return 0;
+    }
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return 0;
+    std::fclose(f);
+    return 1;
+}
+
+i32 LocationFromFullPath(i16 length, const char* fullPath, i16* vRefNum, u32* dirID,
+                         unsigned char* nameOut) {
+    if (vRefNum) *vRefNum = gAppVRef;
+    if (dirID) *dirID = 0;
+    if (!fullPath || length <= 0) return kFileNotFoundErr;
+    std::size_t n = std::strlen(fullPath);
+    if (static_cast<std::size_t>(length) < n) n = static_cast<std::size_t>(length);
+    std::string path(fullPath, n);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return kFileNotFoundErr;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.size() > 255) return kBadNameErr;
+    if (dirID) {
+        for (u32 id = 1; id < 16; ++id) {
+            const char* p = FolderPath(id);
+            if (p && p[0] && folder == p) {
+                *dirID = id;
+                break;
+            }
+        }
+    }
+    if (nameOut) {
+        nameOut[0] = static_cast<unsigned char>(name.size());
+        std::memcpy(nameOut + 1, name.data(), name.size());
+    }
+    return 0;
+}
+
+int compressFile(const char* path, const char* gzPath) {
+    if (!path || !gzPath) return -1;
+    FILE* in = std::fopen(path, "rb");
+    if (!in) return -1;
+    std::string tmp;
+    int fd = OpenTempBeside(gzPath, tmp);
+    if (fd < 0) {
+        std::fclose(in);
+        return -1;
+    }
+    gzFile out = gzdopen(fd, "wb");
+    if (!out) {
+        close(fd);
+        std::remove(tmp.c_str());
+        std::fclose(in);
+        return -1;
+    }
+    char block[1024];
+    bool ok = true;
+    std::size_t n;
+    while ((n = std::fread(block, 1, sizeof block, in)) > 0) {
+        if (gzwrite(out, block, static_cast<unsigned>(n)) != static_cast<int>(n)) {
+            ok = false;
+            break;
+        }
+    }
+    if (std::ferror(in)) ok = false;
+    std::fclose(in);
+    if (gzclose(out) != Z_OK) ok = false;
+    if (!ok || std::rename(tmp.c_str(), gzPath) != 0) {
+        std::remove(tmp.c_str());
+        return -1;
+    }
+    return 1;
+}
+
+int uncompressFile(const char* gzPath, const char* name, u32 where) {
+    if (!gzPath || !name) return 1;
+    // Only a plain file name may come here: it must not lead out of the chosen folder.
+    if (!name[0] || std::strchr(name, '/') || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        return 1;
+    const u32 folder = where == 1 ? gTempParID : where == 2 ? gDownloadParID : gParID;
+    SetFilePath(folder, name);
+    if (!gPathAndFilename[0]) return 1;
+    gzFile in = gzopen(gzPath, "rb");
+    if (!in) return 1;
+    std::string tmp;
+    int fd = OpenTempBeside(gPathAndFilename, tmp);
+    if (fd < 0) {
+        gzclose(in);
+        return 1;
+    }
+    FILE* out = fdopen(fd, "wb+");
+    if (!out) {
+        close(fd);
+        std::remove(tmp.c_str());
+        gzclose(in);
+        return 1;
+    }
+    char block[1024];
+    bool ok = true;
+    int n;
+    while ((n = gzread(in, block, sizeof block)) > 0) {
+        if (std::fwrite(block, 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n)) {
+            ok = false;
+            break;
+        }
+    }
+    if (n < 0) ok = false; // damaged or truncated input
+    if (gzclose(in) != Z_OK) ok = false;
+    if (std::fclose(out) != 0) ok = false;
+    if (!ok || std::rename(tmp.c_str(), gPathAndFilename) != 0) {
+        std::remove(tmp.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+u32 CheckSumPDB(const char* path) {
+    uLong sum = adler32(0L, Z_NULL, 0);
+    if (!path || !path[0]) return static_cast<u32>(sum);
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return static_cast<u32>(sum);
+    unsigned char block[1024];
+    std::size_t n;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0) sum = adler32(sum, block, static_cast<uInt>(n));
+    std::fclose(f);
+    return static_cast<u32>(sum);
+}
+
+i32 SetOSX_Creator(const char* path) {
+    struct stat st;
+    if (!path || stat(path, &st) != 0) return kFileNotFoundErr;
+    return 0;
+}
+
+void* safe_realloc(void** pointer, std::size_t size) {
+    if (!pointer) return nullptr;
+    void* r = std::realloc(*pointer, size ? size : 1);
+    if (!r) return nullptr;
+    *pointer = r;
+    return r;
+}
+
+} // namespace ormex

@@ -1,0 +1,173 @@
+// Spatial index of the groups of a layer (see hbond_grid.h).
+#include "model/hbond_grid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/records.h"
+
+namespace ormex {
+
+namespace {
+// Cell numbers are kept in 21 bits per axis; coordinates far outside any structure
+// share the outermost cells, which keeps the index a superset of the true neighbours.
+constexpr long long kCellLimit = (1LL << 20) - 2;
+} // namespace
+
+long long GroupGrid::CellOf(f64 v) const {
+    f64 c = std::floor(v / cell_);
+    if (c > static_cast<f64>(kCellLimit)) return kCellLimit;
+    if (c < -static_cast<f64>(kCellLimit)) return -kCellLimit;
+    return static_cast<long long>(c);
+}
+
+long long GroupGrid::KeyOf(long long ix, long long iy, long long iz) const {
+    const long long off = 1LL << 20;
+    return ((ix + off) << 42) | ((iy + off) << 21) | (iz + off);
+}
+
+void GroupGrid::Measure(const Source& src, std::size_t g, Entry& e) const {
+    e.defined = false;
+    e.radius = 0.0;
+    u16 n = src.SlotCount(g);
+    const f64* ref = nullptr;
+    u16 pref = src.PreferredReference(g);
+    if (pref < n && IsDefinedPoint(src.Slot(g, pref))) ref = src.Slot(g, pref);
+    for (u16 s = 0; s < n && !ref; ++s)
+        if (IsDefinedPoint(src.Slot(g, s))) ref = src.Slot(g, s);
+    if (!ref) return;
+    e.defined = true;
+    for (int k = 0; k < 3; ++k) e.ref[k] = ref[k];
+    f64 r2 = 0.0;
+    for (u16 s = 0; s < n; ++s) {
+        const f64* p = src.Slot(g, s);
+        if (!IsDefinedPoint(p)) continue;
+        f64 dx = p[0] - e.ref[0], dy = p[1] - e.ref[1], dz = p[2] - e.ref[2];
+        r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
+    }
+    // A little slack covers rounding in the distance tests of the searches.
+    e.radius = std::sqrt(r2) + 1e-6;
+}
+
+void GroupGrid::Place(std::size_t g) {
+    Entry& e = entries_[g];
+    if (!e.defined) return;
+    e.big = e.radius > maxSmallRadius_;
+    if (e.big) {
+        big_.insert(std::lower_bound(big_.begin(), big_.end(), static_cast<u32>(g)), static_cast<u32>(g));
+        return;
+    }
+    e.key = KeyOf(CellOf(e.ref[0]), CellOf(e.ref[1]), CellOf(e.ref[2]));
+    cells_[e.key].push_back(static_cast<u32>(g));
+}
+
+void GroupGrid::Unplace(std::size_t g) {
+    Entry& e = entries_[g];
+    if (!e.defined) return;
+    if (e.big) {
+        auto it = std::lower_bound(big_.begin(), big_.end(), static_cast<u32>(g));
+        if (it != big_.end() && *it == g) big_.erase(it);
+        return;
+    }
+    auto c = cells_.find(e.key);
+    if (c == cells_.end()) return;
+    auto& v = c->second;
+    v.erase(std::remove(v.begin(), v.end(), static_cast<u32>(g)), v.end());
+    if (v.empty()) cells_.erase(c);
+}
+
+void GroupGrid::Build(const Source& src) {
+    entries_.assign(src.GroupCount(), Entry{});
+    cells_.clear();
+    big_.clear();
+    for (std::size_t g = 0; g < entries_.size(); ++g) {
+        Measure(src, g, entries_[g]);
+        Place(g);
+    }
+}
+
+void GroupGrid::Update(const Source& src, std::size_t g) {
+    if (g >= entries_.size()) return;
+    Unplace(g);
+    Measure(src, g, entries_[g]);
+    Place(g);
+}
+
+void GroupGrid::Candidates(const f64 lo[3], const f64 hi[3], f64 cutoff, std::vector<u32>& out) const {
+    out.clear();
+    if (!(cutoff >= 0.0)) cutoff = 0.0;
+    auto nearBox = [&](const Entry& e) {
+        f64 d2 = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            f64 d = 0.0;
+            if (e.ref[k] < lo[k]) d = lo[k] - e.ref[k];
+            else if (e.ref[k] > hi[k]) d = e.ref[k] - hi[k];
+            d2 += d * d;
+        }
+        f64 reach = e.radius + cutoff + 1e-6;
+        return d2 <= reach * reach;
+    };
+    f64 reach = maxSmallRadius_ + cutoff + 1e-6;
+    long long c0[3], c1[3];
+    for (int k = 0; k < 3; ++k) {
+        c0[k] = CellOf(lo[k] - reach);
+        c1[k] = CellOf(hi[k] + reach);
+    }
+    long long cellsInBox = (c1[0] - c0[0] + 1) * (c1[1] - c0[1] + 1) * (c1[2] - c0[2] + 1);
+    if (cellsInBox > static_cast<long long>(cells_.size()) * 2) {
+        // A box wider than the structure: look at every occupied cell instead.
+        for (const auto& [key, groups] : cells_)
+            for (u32 g : groups)
+                if (nearBox(entries_[g])) out.push_back(g);
+    } else {
+        for (long long ix = c0[0]; ix <= c1[0]; ++ix)
+            for (long long iy = c0[1]; iy <= c1[1]; ++iy)
+                for (long long iz = c0[2]; iz <= c1[2]; ++iz) {
+                    auto c = cells_.find(KeyOf(ix, iy, iz));
+                    if (c == cells_.end()) continue;
+                    for (u32 g : c->second)
+                        if (nearBox(entries_[g])) out.push_back(g);
+                }
+    }
+    for (u32 g : big_)
+        if (nearBox(entries_[g])) out.push_back(g);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+void GroupGrid::CandidatesNear(const f64* p, f64 cutoff, std::vector<u32>& out) const {
+    Candidates(p, p, cutoff, out);
+}
+
+std::size_t LayerGridSource::GroupCount() const { return layer_.groups ? layer_.nbGroups : 0; }
+
+u16 LayerGridSource::SlotCount(std::size_t g) const {
+    const GroupRecord* gr = layer_.groups[g];
+    return gr ? gr->atomCount : 0;
+}
+
+const f64* LayerGridSource::Slot(std::size_t g, u16 slot) const { return layer_.groups[g]->coords()[slot]; }
+
+u16 LayerGridSource::PreferredReference(std::size_t g) const {
+    const GroupRecord* gr = layer_.groups[g];
+    return (gr && IsAminoAcidKind(gr->kind)) ? 1 : 65535;
+}
+
+bool DefinedBox(const LayerRecord& layer, u16 g, u16 first, u16 last, f64 lo[3], f64 hi[3]) {
+    const GroupRecord* gr = layer.groups[g];
+    if (!gr) return false;
+    if (last > gr->atomCount) last = gr->atomCount;
+    bool any = false;
+    for (u16 s = first; s < last; ++s) {
+        const f64* p = gr->coords()[s];
+        if (!IsDefinedPoint(p)) continue;
+        for (int k = 0; k < 3; ++k) {
+            if (!any || p[k] < lo[k]) lo[k] = p[k];
+            if (!any || p[k] > hi[k]) hi[k] = p[k];
+        }
+        any = true;
+    }
+    return any;
+}
+
+} // namespace ormex

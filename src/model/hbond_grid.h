@@ -1,0 +1,95 @@
+// A spatial index of the groups of one layer, used by the H-bond, clash, disulfide and
+// proximity searches to find, for a query, the groups that can hold an atom within a
+// given distance. The searches then run their usual loops over these groups only, in
+// increasing group order, so that they find exactly what a loop over every group finds.
+//
+// Each group is indexed by a reference point (its CA when it has one, else its first
+// defined atom) and the radius of the sphere around that point that holds all its
+// defined atoms. Undefined slots (any coordinate of magnitude above 9e80) are left out:
+// the searches never pair them.
+#pragma once
+#include <cstddef>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace ormex {
+
+// True when a coordinate triple is usable (no component of magnitude above 9e80, no NaN).
+inline bool IsDefinedPoint(const f64* p) {
+    for (int k = 0; k < 3; ++k)
+        if (!(p[k] <= 9e80 && p[k] >= -9e80)) return false;
+    return true;
+}
+
+class GroupGrid {
+public:
+    // coords(g) gives the slot coordinates of group g; count(g) its slot count.
+    struct Source {
+        virtual ~Source() = default;
+        virtual std::size_t GroupCount() const = 0;
+        virtual u16 SlotCount(std::size_t g) const = 0;
+        virtual const f64* Slot(std::size_t g, u16 slot) const = 0;
+        // Slot used as reference point when defined (CA of amino acids); 65535: none.
+        virtual u16 PreferredReference(std::size_t g) const = 0;
+    };
+
+    explicit GroupGrid(f64 cellSize = 8.0) : cell_(cellSize) {}
+
+    void Build(const Source& src);
+    // Re-reads one group after its coordinates changed.
+    void Update(const Source& src, std::size_t g);
+
+    // Groups (increasing order, no duplicates) that may hold an atom within `cutoff`
+    // of the box [lo, hi]. Groups without defined atoms are never returned.
+    void Candidates(const f64 lo[3], const f64 hi[3], f64 cutoff, std::vector<u32>& out) const;
+    // The same around one point.
+    void CandidatesNear(const f64* p, f64 cutoff, std::vector<u32>& out) const;
+
+    std::size_t Size() const { return entries_.size(); }
+    // Radius of group g's sphere around its reference point (0 for groups without any
+    // defined atom).
+    f64 Radius(std::size_t g) const { return g < entries_.size() ? entries_[g].radius : 0.0; }
+
+private:
+    struct Entry {
+        f64 ref[3];
+        f64 radius;
+        bool defined;
+        bool big;  // kept in the list searched on every query
+        long long key;
+    };
+    void Place(std::size_t g);
+    void Unplace(std::size_t g);
+    void Measure(const Source& src, std::size_t g, Entry& e) const;
+    long long KeyOf(long long ix, long long iy, long long iz) const;
+    long long CellOf(f64 v) const;
+
+    f64 cell_;
+    // Groups with a larger radius go to the list searched on every query, so that the
+    // cell search can stop at radius + cutoff.
+    f64 maxSmallRadius_ = 12.0;
+    std::vector<Entry> entries_;
+    std::unordered_map<long long, std::vector<u32>> cells_;
+    std::vector<u32> big_;
+};
+
+// The groups of one layer of PDB as a grid source.
+struct LayerRecord;
+class LayerGridSource : public GroupGrid::Source {
+public:
+    explicit LayerGridSource(const LayerRecord& layer) : layer_(layer) {}
+    std::size_t GroupCount() const override;
+    u16 SlotCount(std::size_t g) const override;
+    const f64* Slot(std::size_t g, u16 slot) const override;
+    u16 PreferredReference(std::size_t g) const override;
+
+private:
+    const LayerRecord& layer_;
+};
+
+// The box [lo, hi] of the defined slots [first, last) of group g; false when none is defined.
+bool DefinedBox(const LayerRecord& layer, u16 g, u16 first, u16 last, f64 lo[3], f64 hi[3]);
+
+} // namespace ormex

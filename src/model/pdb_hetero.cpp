@@ -1,0 +1,539 @@
+// Hetero groups and connectivity: groups kept in file order with explicit bonds, CONECT
+// records, bonds by distance, modified amino acids linked to their neighbours, and the
+// fractional-coordinate group of "#fract" files.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "energy/energy.h"
+#include "maps/cell.h"
+#include "model/fileutil.h"
+#include "model/hbond.h"
+#include "model/pdb_in.h"
+#include "model/pdb_reader.h"
+#include "model/records.h"
+#include "settings/alerts.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+namespace {
+
+constexpr u32 kMaxGroupAtoms = 65534;  // slot count is 16-bit and one spare slot follows
+
+inline f64 Dist2(const f64* a, const f64* b) {
+    f64 dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz;
+}
+
+bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
+
+// Element and donor/acceptor bits of an atom of a group read without template, from the
+// first two columns of its name.
+void ElementFromName(AtomRecord& a, char c0, char c1) {
+    u16 e = FindElementSymbol(static_cast<u8>(c0), c1);
+    a.flags = 0;
+    if (e) {
+        a.element = e;
+        UpdateDonorAcceptor(&a.flags, static_cast<u8>(c0), static_cast<u8>(c1));
+    } else if (c1 == 'H' && IsCapital(c0)) {
+        a.element = FindElementSymbol(static_cast<u8>(c0), 0);
+        UpdateDonorAcceptor(&a.flags, static_cast<u8>(c0), '_');
+    } else {
+        a.element = FindElementSymbol(static_cast<u8>(c1), 0);
+        UpdateDonorAcceptor(&a.flags, static_cast<u8>(c1), '_');
+    }
+}
+
+bool BondListed(const GroupRecord* g, u16 a, u16 b, u16 partnerGroup) {
+    for (u32 i = 0; i < g->bondCount; ++i) {
+        const BondRecord& r = g->bonds[i];
+        if (r.partnerGroup != partnerGroup) continue;
+        if ((r.atom == a && r.partnerAtom == b) || (r.atom == b && r.partnerAtom == a)) return true;
+    }
+    return false;
+}
+
+// Group whose serial range (first serial .. first serial + atom count - 1) holds serial.
+bool HoldsSerial(const GroupRecord* g, u32 serial) {
+    return g && g->atomCount > 0 && serial >= g->firstSerial && serial < g->firstSerial + g->atomCount;
+}
+
+} // namespace
+
+bool AppendBond(GroupRecord* g, const BondRecord& b) {
+    if (g->bondCount >= g->bondCapacity || !g->bonds) {
+        if (g->bondCount >= 65535) return false;
+        u32 want = static_cast<u32>(g->bondCapacity) + kBondListStep;
+        if (want > 65535) want = 65535;
+        if (want <= g->bondCount) return false;
+        auto* block = static_cast<BondRecord*>(std::realloc(g->bonds, want * sizeof(BondRecord)));
+        if (!block) return false;
+        g->bonds = block;
+        g->bondCapacity = static_cast<u16>(want);
+    }
+    g->bonds[g->bondCount++] = b;
+    return true;
+}
+
+void TrimBonds(GroupRecord* g) {
+    if (g->bondCount == 0) {
+        std::free(g->bonds);
+        g->bonds = nullptr;
+        g->bondCapacity = 0;
+        return;
+    }
+    if (g->bondCapacity == g->bondCount) return;
+    auto* block = static_cast<BondRecord*>(std::realloc(g->bonds, g->bondCount * sizeof(BondRecord)));
+    if (!block) return;
+    g->bonds = block;
+    g->bondCapacity = g->bondCount;
+}
+
+i32 ReadHeteroGroup(bool water) {
+    PdbReaderState& R = gPdbReader;
+    const i16 layer = R.layer;
+    LayerRecord& L = PDB[layer];
+    const AtomLine first = R.atom;
+    if (std::strncmp(first.resName, "ACE", 3) == 0 || std::strncmp(first.resName, "OXT", 3) == 0) return 1;
+    if (water && gLoadProtPrefs.skipWaters) return 1;
+    const u32 g = L.nbGroups;
+    if (!EnsureGroupCapacity(layer, g)) return (g >= 65535) ? 2 : -1;
+    GroupRecord* G = NewGroupRecord(kHeteroSlotStep);
+    AtomRecord* A = static_cast<AtomRecord*>(std::calloc(kHeteroSlotStep, sizeof(AtomRecord)));
+    if (!G || !A) {
+        std::free(G);
+        std::free(A);
+        return -1;
+    }
+    R.WhoIsHETATM.push_back(static_cast<u16>(g));
+    L.groups[g] = G;
+    L.atoms[g] = A;
+    u32 flags = 0x43;
+    if (water) flags = gLoadProtPrefs.showWaters ? 0x20043 : 0x20042;
+    Fill_Header(G, flags, static_cast<u32>(first.serial), first.chain, first.resName, first.resNum, kKindHetero);
+    u32 capacity = kHeteroSlotStep;
+    u32 count = 0;
+    bool tooMany = false;
+    for (;;) {
+        const AtomLine& a = R.atom;
+        if (a.altLoc != ' ' && a.altLoc != R.acceptedAlt) {
+            LoadLog("Warning: ignoring alt. coordinate '%c' for atom '%s' of '%s' '%s' of chain '%c'\n", a.altLoc, a.name,
+                    a.resName, a.resNum, a.chain);
+        } else if (count >= kMaxGroupAtoms) {
+            if (!tooMany)
+                LoadLog("Warning: more than %u atoms in group %s %s of chain '%c': the others are ignored\n",
+                        kMaxGroupAtoms, first.resName, first.resNum, first.chain);
+            tooMany = true;
+        } else {
+            if (count + 1 >= capacity) {
+                u32 want = capacity + kHeteroSlotStep;
+                if (want > kMaxGroupAtoms + 1) want = kMaxGroupAtoms + 1;
+                GroupRecord* NG = ResizeGroupRecord(G, want);
+                if (!NG) return -1;
+                G = NG;
+                L.groups[g] = G;
+                auto* NA = static_cast<AtomRecord*>(std::realloc(A, want * sizeof(AtomRecord)));
+                if (!NA) return -1;
+                std::memset(NA + capacity, 0, (want - capacity) * sizeof(AtomRecord));
+                A = NA;
+                L.atoms[g] = A;
+                capacity = want;
+            }
+            f64* p = G->coords()[count];
+            p[0] = a.x;
+            p[1] = a.y;
+            p[2] = a.z;
+            WidenLoadBox(a.x, a.y, a.z);
+            AtomRecord& r = A[count];
+            char name[5];
+            std::memcpy(name, a.name, 5);
+            if (name[0] == ' ' && name[1] == ' ') {
+                name[0] = name[1];
+                name[1] = name[2];
+                name[2] = name[3];
+                name[3] = ' ';
+            }
+            std::memcpy(r.name, name, 5);
+            r.bfactor = a.bfactor;
+            r.occupancy = a.occupancy;
+            r.insertionCode = a.insertion;
+            ElementFromName(r, name[0], name[1]);
+            G->atomCount = static_cast<u16>(++count);
+            if (name[1] == 'H' && !IsCapital(name[0]))
+                AppendHydrogen(static_cast<u16>(g), name, a.x, a.y, a.z, a.insertion);
+        }
+        R.lastRead = GetNextAtom();
+        if (R.lastRead != AtomRead::kAtom) break;
+        const AtomLine& n = R.atom;
+        if (n.chain != first.chain || std::strncmp(n.record, first.record, 6) != 0 ||
+            std::strncmp(n.resName, first.resName, 3) != 0 || std::strncmp(n.resNum, first.resNum, 4) != 0 ||
+            n.insertion != first.insertion)
+            break;
+    }
+    // Trim to the atoms plus one spare slot (used when a modified amino acid is linked).
+    GroupRecord* NG = ResizeGroupRecord(G, count + 1);
+    if (NG) {
+        G = NG;
+        L.groups[g] = G;
+    }
+    auto* NA = static_cast<AtomRecord*>(std::realloc(A, (count + 1) * sizeof(AtomRecord)));
+    if (NA) {
+        A = NA;
+        L.atoms[g] = A;
+        std::memset(&A[count], 0, sizeof(AtomRecord));
+    }
+    G->atomCount = static_cast<u16>(count);
+    L.nbGroups = static_cast<u16>(g + 1);
+    NilAtomType(layer, static_cast<u16>(g), static_cast<u16>(count));
+    return 0;
+}
+
+i32 Try2Connect(u16 g, u16 slot, u32 partnerSerial, f64 cutoff) {
+    LayerRecord& L = PDB[gPdbReader.layer];
+    GroupRecord* G = L.groups[g];
+    if (!G || slot >= G->atomCount) return 0;
+    u32 h = 0;
+    for (; h < L.nbGroups; ++h)
+        if (h != g && HoldsSerial(L.groups[h], partnerSerial)) break;
+    if (h >= L.nbGroups) return 0;
+    const GroupRecord* H = L.groups[h];
+    const f64* p = G->coords()[slot];
+    const f64 c2 = cutoff * cutoff;
+    bool added = false;
+    for (u16 j = 0; j < H->atomCount; ++j) {
+        if (Dist2(p, H->coords()[j]) > c2) continue;
+        if (!AppendBond(G, BondRecord{slot, j, static_cast<u16>(h), 0, 0})) {
+            TrimBonds(G);
+            return -1;
+        }
+        added = true;
+    }
+    TrimBonds(G);
+    return added ? 1 : 0;
+}
+
+i32 ReadConect() {
+    PdbReaderState& R = gPdbReader;
+    LayerRecord& L = PDB[R.layer];
+    char line[64];
+    std::size_t len = std::strlen(R.linbuf);
+    for (std::size_t i = 0; i < 50; ++i) line[i] = i < len ? R.linbuf[i] : ' ';
+    line[50] = 0;
+    u32 fields[6] = {};
+    for (int f = 0; f < 6; ++f) {
+        char buf[6];
+        std::memcpy(buf, line + 6 + 5 * f, 5);
+        buf[5] = 0;
+        long v = 0;
+        if (std::sscanf(buf, "%ld", &v) == 1 && v > 0) fields[f] = static_cast<u32>(v);
+    }
+    const u32 atomSerial = fields[0];
+    if (atomSerial == 0) return 0;
+    for (u16 gi : R.WhoIsHETATM) {
+        GroupRecord* G = (gi < L.nbGroups) ? L.groups[gi] : nullptr;
+        if (!HoldsSerial(G, atomSerial)) continue;
+        const u16 slot = static_cast<u16>(atomSerial - G->firstSerial);
+        for (int k = 1; k < 6 && fields[k]; ++k) {
+            const u32 partner = fields[k];
+            if (HoldsSerial(G, partner)) {
+                const u16 pslot = static_cast<u16>(partner - G->firstSerial);
+                if (pslot == slot || BondListed(G, slot, pslot, gi)) continue;
+                if (!AppendBond(G, BondRecord{slot, pslot, gi, 0, 0})) return -1;
+                TrimBonds(G);
+            } else {
+                i32 rc = 0;
+                for (f64 cutoff : {2.1, 2.35, 2.5, 2.8}) {
+                    rc = Try2Connect(gi, slot, partner, cutoff);
+                    if (rc != 0) break;
+                }
+                if (rc < 0) return -1;
+                if (rc == 0) ++R.Failed2Connect;
+                G = L.groups[gi];
+            }
+        }
+    }
+    return 0;
+}
+
+void CheckConectBonds() {
+    PdbReaderState& R = gPdbReader;
+    LayerRecord& L = PDB[R.layer];
+    R.reconnected = 0;
+    for (u16 gi : R.WhoIsHETATM) {
+        GroupRecord* G = (gi < L.nbGroups) ? L.groups[gi] : nullptr;
+        if (!G || !G->bonds) continue;
+        for (u32 b = 0; b < G->bondCount; ++b) {
+            const BondRecord& r = G->bonds[b];
+            if (r.partnerGroup != gi || r.atom >= G->atomCount || r.partnerAtom >= G->atomCount) continue;
+            f64 d = std::sqrt(Dist2(G->coords()[r.atom], G->coords()[r.partnerAtom]));
+            if (!(d >= 2.5)) continue;
+            LoadLog("Warning: CONECT of %5.2lf A in residue %s %s of chain '%c'\n", d, G->name, G->resNum, G->chain);
+            if (gCheckAndReconnects && d >= 3.05) {
+                LoadLog("         discarding all bonds for of residue %s %s of chain '%c'.\n", G->name, G->resNum,
+                        G->chain);
+                std::free(G->bonds);
+                G->bonds = nullptr;
+                G->bondCount = 0;
+                G->bondCapacity = 0;
+                ++R.reconnected;
+                break;
+            }
+        }
+    }
+    if (R.reconnected && !R.secondModel) {
+        char thr[32];
+        DBL2Str(gConncetionThreahold, thr, 3);
+        std::string text = std::string(L.name) + " : some HETATM had to be connected by proximity (" + thr +
+                           ") instead of using CONNECT informations. It may generate false bonds. Nb of HETATM groups "
+                           "in this case: ";
+        ShowMessageCode(text.c_str(), static_cast<i32>(R.reconnected), 0);
+    }
+}
+
+void BondHeteroByDistance() {
+    PdbReaderState& R = gPdbReader;
+    LayerRecord& L = PDB[R.layer];
+    R.bondedByDistance = 0;
+    const f64 thr2 = gConncetionThreahold * gConncetionThreahold;
+    // Pairs with a hydrogen: a squared distance of at most 1.5625 (1.25 A). Read as a
+    // distance of 1.5625 A it would bond the two hydrogens of every water (1.52 A apart).
+    const f64 h2 = 1.5625;
+    for (u16 gi : R.WhoIsHETATM) {
+        GroupRecord* G = (gi < L.nbGroups) ? L.groups[gi] : nullptr;
+        if (!G || !(static_cast<u32>(G->bondCount) + 1 < G->atomCount)) continue;
+        const AtomRecord* A = L.atoms[gi];
+        // Pairs already bonded, in either order, are not bonded again.
+        std::unordered_set<u32> listed;
+        for (u32 b = 0; b < G->bondCount; ++b)
+            if (G->bonds[b].partnerGroup == gi) {
+                listed.insert((static_cast<u32>(G->bonds[b].atom) << 16) | G->bonds[b].partnerAtom);
+                listed.insert((static_cast<u32>(G->bonds[b].partnerAtom) << 16) | G->bonds[b].atom);
+            }
+        bool failed = false;
+        const u16 n = G->atomCount;
+        for (u16 i = 0; i < n && !failed; ++i) {
+            const f64* pi = G->coords()[i];
+            if (IsUndefinedCoord(pi)) continue;
+            for (u16 j = 0; j < n; ++j) {
+                if (i == j) continue;
+                const f64 c2 = (A[i].element == 1 || A[j].element == 1) ? h2 : thr2;
+                if (Dist2(pi, G->coords()[j]) > c2) continue;
+                const u32 key = (static_cast<u32>(i) << 16) | j;
+                if (listed.count(key)) continue;
+                if (!AppendBond(G, BondRecord{i, j, gi, 0, 0})) {
+                    failed = true;
+                    break;
+                }
+                listed.insert(key);
+                listed.insert((static_cast<u32>(j) << 16) | i);
+            }
+        }
+        // Modified nucleotides: links to neighbours of at least 11 atoms.
+        if (gi > 0 && L.groups[gi - 1] && L.groups[gi - 1]->atomCount >= 11 && n >= 11 &&
+            Dist2(L.groups[gi - 1]->coords()[8], G->coords()[0]) <= 2.1 * 2.1)
+            AppendBond(G, BondRecord{0, 8, static_cast<u16>(gi - 1), 0, 0});
+        if (gi + 1u < L.nbGroups && L.groups[gi + 1] && L.groups[gi + 1]->atomCount >= 11 && n >= 11 &&
+            Dist2(G->coords()[8], L.groups[gi + 1]->coords()[0]) <= 2.1 * 2.1)
+            AppendBond(G, BondRecord{8, 0, static_cast<u16>(gi + 1), 0, 0});
+        TrimBonds(G);
+        LoadLog("WARNING: bonds for %s %s of chain '%c' were generated using a %4.2fA cutoff\n", G->name, G->resNum,
+                G->chain, gConncetionThreahold);
+        ++R.bondedByDistance;
+    }
+}
+
+namespace {
+
+// Exchanges slots a and b of group g: coordinates, atom records and the slot numbers of
+// every bond that names them (in this group and in the others).
+void SwapSlots(LayerRecord& L, u16 g, u16 a, u16 b) {
+    if (a == b) return;
+    GroupRecord* G = L.groups[g];
+    f64* pa = G->coords()[a];
+    f64* pb = G->coords()[b];
+    for (int k = 0; k < 3; ++k) std::swap(pa[k], pb[k]);
+    std::swap(L.atoms[g][a], L.atoms[g][b]);
+    auto remap = [&](u16& s) {
+        if (s == a) s = b;
+        else if (s == b) s = a;
+    };
+    for (u32 i = 0; i < G->bondCount; ++i) {
+        remap(G->bonds[i].atom);
+        if (G->bonds[i].partnerGroup == g) remap(G->bonds[i].partnerAtom);
+    }
+    for (u32 h = 0; h < L.nbGroups; ++h) {
+        if (h == g || !L.groups[h]) continue;
+        GroupRecord* H = L.groups[h];
+        for (u32 i = 0; i < H->bondCount; ++i)
+            if (H->bonds[i].partnerGroup == g) remap(H->bonds[i].partnerAtom);
+    }
+}
+
+int FindAtomNamed(const LayerRecord& L, u16 g, u16 from, const char* name) {
+    for (u16 s = from; s < L.groups[g]->atomCount; ++s)
+        if (std::strncmp(L.atoms[g][s].name, name, 4) == 0) return s;
+    return -1;
+}
+
+} // namespace
+
+void ConnectTreatedAsHETATM(i16 layer) {
+    LayerRecord& L = PDB[layer];
+    static const char* const kBackbone[4] = {" N  ", " CA ", " C  ", " O  "};
+    for (u32 gi = 0; L.groups && gi < L.nbGroups; ++gi) {
+        GroupRecord* G = L.groups[gi];
+        if (!G || G->kind != kKindHetero || G->atomCount <= 3) continue;
+        bool all = true;
+        for (const char* n : kBackbone) all = all && FindAtomNamed(L, static_cast<u16>(gi), 0, n) >= 0;
+        if (!all) continue;
+        for (u16 t = 0; t < 4; ++t) {
+            int s = FindAtomNamed(L, static_cast<u16>(gi), t, kBackbone[t]);
+            if (s >= 0) SwapSlots(L, static_cast<u16>(gi), t, static_cast<u16>(s));
+        }
+        bool prevLink = false, nextLink = false;
+        if (gi > 0) {
+            GroupRecord* P = L.groups[gi - 1];
+            if (P && P->chain == G->chain && P->atomCount >= 4 && L.atoms[gi - 1][2].name[1] == 'C' &&
+                Dist2(P->coords()[2], G->coords()[0]) < 4.0) {
+                P->flags |= kGroupBondedNext;
+                G->flags |= kGroupBondedPrev;
+                prevLink = true;
+            }
+        }
+        if (gi + 1 < L.nbGroups) {
+            GroupRecord* N = L.groups[gi + 1];
+            if (N && N->chain == G->chain && N->atomCount >= 4 && L.atoms[gi + 1][0].name[1] == 'N' &&
+                Dist2(G->coords()[2], N->coords()[0]) < 4.0) {
+                G->flags |= kGroupBondedNext;
+                N->flags |= kGroupBondedPrev;
+                nextLink = true;
+            }
+        }
+        if (!prevLink && !nextLink) continue;
+        G->kind = kKindUnknownAA;
+        if (nextLink) AppendBond(G, BondRecord{2, 0, static_cast<u16>(gi + 1), 0, 0});
+        if (prevLink) AppendBond(G, BondRecord{0, 2, static_cast<u16>(gi - 1), 0, 0});
+        // The amide hydrogen goes into the spare slot.
+        const u16 s = G->atomCount;
+        if (s < G->slotCapacity && s < 65535) {
+            AppendBond(G, BondRecord{0, s, static_cast<u16>(gi), 0, 0});
+            AtomRecord& h = L.atoms[gi][s];
+            h = AtomRecord{};
+            std::memcpy(h.name, " H  ", 5);
+            h.element = 1;
+            h.bfactor = kBfactorUnknown;
+            h.occupancy = 100;
+            h.flags = 0;
+            h.insertionCode = L.atoms[gi][s - 1].insertionCode;
+            f64* p = G->coords()[s];
+            const f64* n = G->coords()[0];
+            p[0] = n[0] + 0.01;
+            p[1] = n[1] + 0.01;
+            p[2] = n[2];
+            G->atomCount = static_cast<u16>(s + 1);
+        }
+        TrimBonds(G);
+    }
+}
+
+i32 ReadFractGroup() {
+    PdbReaderState& R = gPdbReader;
+    const i16 layer = R.layer;
+    LayerRecord& L = PDB[layer];
+    // The "#fract" line is a CRYST1 record.
+    std::memcpy(R.linbuf, "CRYST1", 6);
+    std::snprintf(L.cryst1, sizeof L.cryst1, "%.73s", R.linbuf);
+    if (std::strlen(R.linbuf) > 7)
+        std::sscanf(R.linbuf + 7, "%lf %lf %lf %lf %lf %lf", &L.cell[0], &L.cell[1], &L.cell[2], &L.cell[3], &L.cell[4],
+                    &L.cell[5]);
+    if (!ReadLoadLine()) return 1;
+    const u32 g = L.nbGroups;
+    if (!EnsureGroupCapacity(layer, g)) return -1;
+    u32 capacity = kHeteroSlotStep;
+    GroupRecord* G = NewGroupRecord(capacity);
+    AtomRecord* A = static_cast<AtomRecord*>(std::calloc(capacity, sizeof(AtomRecord)));
+    if (!G || !A) {
+        std::free(G);
+        std::free(A);
+        return -1;
+    }
+    L.groups[g] = G;
+    L.atoms[g] = A;
+    Fill_Header(G, 0x43, 0, ' ', "FSC", "1", kKindHetero);
+    u32 count = 0;
+    do {
+        if (std::strncmp(R.linbuf, "END", 3) == 0) break;
+        std::string line = R.linbuf;
+        const char first = line.empty() ? ' ' : line[0];
+        const char second = line.size() > 1 ? line[1] : ' ';
+        bool inParen = false;
+        for (char& c : line) {
+            if (c == '(') inParen = true;
+            if (inParen) {
+                if (c == ')') inParen = false;
+                c = ' ';
+            }
+        }
+        f64 x, y, z;
+        if (line.size() <= 3 || std::sscanf(line.c_str() + 3, "%lf %lf %lf", &x, &y, &z) != 3) {
+            LoadLog("Warning: ignoring unreadable line: %.80s\n", R.linbuf);
+            continue;
+        }
+        if (count >= kMaxGroupAtoms) break;
+        if (count + 1 >= capacity) {
+            u32 want = capacity + kHeteroSlotStep;
+            GroupRecord* NG = ResizeGroupRecord(G, want);
+            if (!NG) return -1;
+            G = NG;
+            L.groups[g] = G;
+            auto* NA = static_cast<AtomRecord*>(std::realloc(A, want * sizeof(AtomRecord)));
+            if (!NA) return -1;
+            std::memset(NA + capacity, 0, (want - capacity) * sizeof(AtomRecord));
+            A = NA;
+            L.atoms[g] = A;
+            capacity = want;
+        }
+        AtomRecord& a = A[count];
+        char c0 = first, c1 = '_';
+        if (second != '(' && second != ' ') {
+            std::memcpy(a.name, "    ", 5);
+            a.name[0] = first;
+            a.name[1] = second;
+            c1 = second;
+        } else {
+            std::memcpy(a.name, "    ", 5);
+            a.name[1] = first;
+        }
+        a.element = FindElementSymbol(static_cast<u8>(c0), c1);
+        a.flags = 0;
+        UpdateDonorAcceptor(&a.flags, static_cast<u8>(c0), static_cast<u8>(c1));
+        a.bfactor = 0;
+        a.occupancy = 100;
+        a.insertionCode = ' ';
+        f64* p = G->coords()[count];
+        p[0] = x;
+        p[1] = y;
+        p[2] = z;
+        G->atomCount = static_cast<u16>(++count);
+    } while (ReadLoadLine());
+    GroupRecord* NG = ResizeGroupRecord(G, count ? count : 1);
+    if (NG) {
+        G = NG;
+        L.groups[g] = G;
+    }
+    L.nbGroups = static_cast<u16>(g + 1);
+    NilAtomType(layer, static_cast<u16>(g), static_cast<u16>(count));
+    R.WhoIsHETATM.push_back(static_cast<u16>(g));
+    Fract2Cartesian(layer);
+    // The load box follows the converted coordinates.
+    for (u16 s = 0; s < G->atomCount; ++s) WidenLoadBox(G->coords()[s][0], G->coords()[s][1], G->coords()[s][2]);
+    return 1;
+}
+
+} // namespace ormex

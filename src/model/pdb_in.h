@@ -1,0 +1,56 @@
+// Reading PDB files into layers: one model (or one layer of a file this program wrote)
+// per call of pdb_Input, its record loop processFile, and the builders of amino-acid and
+// nucleotide groups that the sequence readers share.
+#pragma once
+#include <cstdio>
+
+#include "model/records.h"
+#include "platform/types.h"
+
+namespace ormex {
+
+// Models loaded so far from the current multi-model file (DoOpen resets it to 0).
+extern i16 gNbNMRLoaded;
+// 0 structure, 1 protein sequences, 2 DNA sequences.
+extern u8 gLoadRawSeqFlag;
+// n of the next temporary header file "header%d.txt" (starts at 1, never reset).
+extern i32 gHeaderFileCounter;
+
+// Reads one model of the file at path (from *fileOffset) into layer. On return *fileOffset
+// is where the next model or layer starts, or 0. 0: the layer is complete; 1: nothing
+// usable was loaded (the caller destroys the entry).
+i32 pdb_Input(u16 layer, FILE* log, const char* path, u32 fileSize, u32* fileOffset, u8 interactive, u8 canLoadMatrix);
+// The record loop of the layer being loaded: 1 end of the layer's records, 2 cancelled in
+// the progress window, -1 out of memory.
+i32 processFile(u8 interactive);
+
+// Loads every model of a PDB file (gzip-compressed or not) as new layers after nbLayer,
+// as the File menu's open does: each layer is named after the file, a failed layer is
+// removed again, and the layers already loaded stay as they were. log may be null.
+// Returns the number of layers added.
+i32 LoadPdbLayers(const char* path, FILE* log, u8 interactive);
+
+// ---- builders (the layer being loaded is the reader's current layer)
+// Amino acid from the gathered residue: 0 done (also when discarded), 99 not an amino
+// acid, -1 out of memory, 1 the hydrogen table is full.
+i16 Read_aa(u16 g);
+// Nucleotide backbone (slots 0-10) from the gathered residue into a new group at g.
+i32 Read_NT_Backbone(u16 g, u32 groupSlots, u32 atomEntries, GroupRecord** outGroup, AtomRecord** outAtoms);
+// An amino acid with ideal helical geometry after group g - 1 of the current layer.
+i32 BuildAA2(u16 g, char code, char chain, u16 alignColumn);
+// Second solution of the two-angle placement: A + d v with v.u = cos(alpha),
+// v.w = cos(beta), u = unit(B - A), w = unit(C - A); (999.99, 0, 0) when there is none.
+f64* AddAtomWithAnglesSol2(f64 out[3], const f64 A[3], const f64 B[3], const f64 C[3], f64 d, f64 alpha, f64 beta);
+// Sets the bonded-to-previous and bonded-to-next flags of consecutive groups of a layer.
+u32 ConnectAA_and_NT(i16 layer, u8 fixOxygenFlag);
+// Recognises hetero groups that are modified amino acids and links them to their
+// neighbours.
+void ConnectTreatedAsHETATM(i16 layer);
+// Bonds atom `slot` of group g to every atom within cutoff of the group holding the
+// atom of serial partnerSerial: 1 a bond was added, 0 none, -1 out of memory.
+i32 Try2Connect(u16 g, u16 slot, u32 partnerSerial, f64 cutoff);
+
+// Reads the layer being loaded into the reader (for the tag-record reader).
+i16 CurrentLoadLayer();
+
+} // namespace ormex

@@ -1,0 +1,643 @@
+// The structure loading driver: one model of a PDB file (or one layer of a file this
+// program wrote) per call of pdb_Input, with its record loop processFile.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+#include <zlib.h>
+#include <algorithm>
+#include <cctype>
+
+#include "align/rawseq.h"
+#include "app/layer_refs.h"
+#include "app/motion.h"
+#include "app/side_windows.h"
+#include "app/views.h"
+#include "app/windows.h"
+#include "model/bbox.h"
+#include "model/disulfide.h"
+#include "model/fileutil.h"
+#include "model/layers.h"
+#include "model/pdb_finish.h"
+#include "model/pdb_in.h"
+#include "model/pdb_reader.h"
+#include "model/pdb_support.h"
+#include "model/records.h"
+#include "model/reset.h"
+#include "model/sequence_in.h"
+#include "model/tags.h"
+#include "model/taxonomy.h"
+#include "platform/platform.h"
+#include "render/scene.h"
+#include "settings/alerts.h"
+#include "settings/load_dialogs.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+i16 gNbNMRLoaded = 0;
+u8 gLoadRawSeqFlag = 0;
+i32 gHeaderFileCounter = 1;
+
+namespace {
+// Group flags of new amino acids; kept from one load to the next when the display style
+// is not one of the four known ones.
+u32 gLoadDisplayFlags = 0x1;
+
+// The header-file counter runs on for the whole program: it names files already written.
+void ResetLoaderGlobals() {
+    gNbNMRLoaded = 0;
+    gLoadRawSeqFlag = 0;
+    gLoadDisplayFlags = 0x1;
+    gPdbReader = PdbReaderState{};
+}
+GlobalResetRegistrar gResetLoader(&ResetLoaderGlobals, 50);
+} // namespace
+
+namespace {
+
+bool Starts(const char* line, const char* word) { return std::strncmp(line, word, std::strlen(word)) == 0; }
+
+bool IsHeaderRecord(const char* line) {
+    static const char* const kWords[] = {"REMARK", "HEADER", "TITLE", "SOURCE", "DBREF", "COMPND",
+                                         "AUTHOR", "KEYWDS", "REVDAT", "JRNL",  "EXPDTA"};
+    for (const char* w : kWords)
+        if (Starts(line, w)) return true;
+    return false;
+}
+
+bool IsNucleotideName(const char* n) {
+    static const char* const kNames[] = {" DT", " DC", " DG", " DA", "  T", "  C", "  G", "  A", "  U"};
+    for (const char* k : kNames)
+        if (std::strncmp(n, k, 3) == 0) return true;
+    return false;
+}
+
+bool IsWaterName(const char* n) {
+    return std::strncmp(n, "SOL", 3) == 0 || std::strncmp(n, "HOH", 3) == 0 || std::strncmp(n, "WAT", 3) == 0;
+}
+
+// "SOURCE" organism: the text after the first colon up to the first ';', trimmed.
+void ReadSourceRecord(LayerRecord& L, const char* line) {
+    char word[64] = {};
+    if (std::strlen(line) <= 11) return;
+    std::sscanf(line + 11, "%63s", word);
+    const bool scientific = std::strcmp(word, "ORGANISM_SCIENTIFIC:") == 0;
+    const bool common = std::strcmp(word, "ORGANISM_COMMON:") == 0;
+    if (!scientific && !(common && L.taxon == 0)) return;
+    const char* colon = std::strchr(line, ':');
+    if (!colon) return;
+    std::string text(colon + 1);
+    std::size_t semi = text.find(';');
+    if (semi != std::string::npos) text.resize(semi);
+    std::size_t b = text.find_first_not_of(' ');
+    if (b == std::string::npos) return;
+    text = text.substr(b);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    L.taxon = AssignTaxon(text.c_str());
+}
+
+void ReadThree(const char* line, int column, f64& a, f64& b, f64& c) {
+    a = b = c = 0.0;
+    if (std::strlen(line) >= static_cast<std::size_t>(column)) std::sscanf(line + column - 1, "%lf %lf %lf", &a, &b, &c);
+}
+
+// "ORMEXV" view blocks; returns with the first line after the run in linbuf (or at the
+// end of the file).
+void ReadViewRecords(i16 layer) {
+    PdbReaderState& R = gPdbReader;
+    LayerRecord& L = PDB[layer];
+    bool first = true;
+    while (Starts(R.linbuf, "ORMEXV")) {
+        ViewRecord v{};
+        const char* start = std::strlen(R.linbuf) > 7 ? R.linbuf + 7 : "";
+        std::size_t n = std::strcspn(start, ";");
+        if (n > 67) n = 67;
+        std::memcpy(v.name, start, n);
+        v.name[n] = 0;
+        if (!ReadLoadLine()) break;
+        ReadThree(R.linbuf, 8, v.viewScale, v.cameraDistance, v.viewAngle);
+        bool complete = true;
+        for (int row = 0; row < 5; ++row) {
+            if (!ReadLoadLine()) {
+                complete = false;
+                break;
+            }
+            ReadThree(R.linbuf, 7, v.matrix[row][0], v.matrix[row][1], v.matrix[row][2]);
+        }
+        R.foundNewMatrices = true;
+        if (!complete) break;
+        if (first) {
+            if (layer == 0) {
+                gViewMatrix = v.matrix;
+                gViewScale = v.viewScale;
+                CameraPosZ = v.cameraDistance;
+                gViewAngle = v.viewAngle;
+            }
+            first = false;
+        } else {
+            auto* views = static_cast<ViewRecord*>(std::realloc(L.views, (L.nbViews + 1u) * sizeof(ViewRecord)));
+            if (!views) {
+                if (L.nbViews == 0) ShowMessage("sorry, can't add another view...", 0);
+            } else if (L.nbViews < 65535) {
+                L.views = views;
+                L.views[L.nbViews++] = v;
+            }
+        }
+        if (!ReadLoadLine()) break;
+    }
+}
+
+// Counts the "ENDMDL" records from the current position to the end, then returns there.
+u32 CountRemainingModels() {
+    PdbReaderState& R = gPdbReader;
+    long here = std::ftell(R.file);
+    u32 n = 0;
+    char buf[1024];
+    while (myfgets(R.file, buf) == 0)
+        if (Starts(buf, "ENDMDL")) ++n;
+    std::clearerr(R.file);
+    std::fseek(R.file, here, SEEK_SET);
+    return n;
+}
+
+// One "ATOM" or "HETATM" residue starting at linbuf. Returns 0 and leaves the next line
+// in linbuf (or the end of the file), or -1 out of memory.
+i32 ReadResidueRecord() {
+    PdbReaderState& R = gPdbReader;
+    const i16 layer = R.layer;
+    LayerRecord& L = PDB[layer];
+    if (!ParseCurrentAtomLine()) {
+        ReadLoadLine();
+        return 0;
+    }
+    const bool isAtom = Starts(R.linbuf, "ATOM");
+    const AtomLine& a = R.atom;
+    const bool water = IsWaterName(a.resName);
+    if (isAtom && FindTemplateByName(a.resName) >= 0) {
+        if (GatherResidue() > 0 && Read_aa(L.nbGroups) == -1) return -1;
+        return 0;
+    }
+    if (isAtom && IsNucleotideName(a.resName)) {
+        if (GatherResidue() > 0) {
+            i16 rc = Read_aa(L.nbGroups);
+            if (rc == 99) {
+                i32 n = ReadNucleotide(L.nbGroups);
+                if (n == 99) {
+                    std::string text = std::string("Unknown group: ") + R.curName;
+                    ShowMessageCode(text.c_str(), static_cast<i32>(R.curSerial), 0);
+                } else if (n == -1) {
+                    return -1;
+                }
+            } else if (rc == -1) {
+                return -1;
+            }
+        }
+        return 0;
+    }
+    if (isAtom && !water && (L.flags & kLayerNothin)) {
+        ShowMessageCode("Unknown Amino-acid replaced by GLY at pos.", L.nbGroups, 0);
+        int kept = GatherResidue();
+        if (kept < 3) {
+            // A template-library entry that needs cleaning up: the residue is left out.
+            if (kept > 0)
+                LoadLog("***  TPLDB file %s needs some clean up: residue %s %s of chain '%c' skipped ***\n", L.name,
+                        R.curName, R.curNum, R.curChain);
+            return 0;
+        }
+        std::memcpy(R.curName, "GLY", 4);
+        if (Read_aa(L.nbGroups) == -1) return -1;
+        return 0;
+    }
+    if (isAtom && !water) ++R.treatedAsHetero;
+    i32 rc = ReadHeteroGroup(water);
+    if (rc == 1) ReadLoadLine();
+    return rc < 0 ? -1 : 0;
+}
+
+} // namespace
+
+i16 CurrentLoadLayer() { return gPdbReader.layer; }
+
+i32 processFile(u8 interactive) {
+    PdbReaderState& R = gPdbReader;
+    const i16 layer = R.layer;
+    LayerRecord& L = PDB[layer];
+    R.acceptedAlt = ' ';
+    do {
+        if (!ReadLoadLine()) return 1;
+    } while (Starts(R.linbuf, "//"));
+    const u32 start = TickCount();
+    u32 nextPoll = start + (interactive ? 120 : 10800);
+    for (;;) {
+        if (TickCount() >= nextPoll) {
+            long pos = std::ftell(R.file);
+            if (DoProgressDlog(5, R.fileSize, pos < 0 ? 0 : static_cast<f64>(pos)) == 1) return 2;
+            nextPoll = TickCount() + 30;
+        }
+        // Group indices are 16-bit numbers; room is kept for a C-terminal pseudo-group.
+        if (L.nbGroups >= 65533) {
+            R.groupLimitReached = true;
+            return 1;
+        }
+        const char* line = R.linbuf;
+        if (R.headerFile && IsHeaderRecord(line)) {
+            std::fputs(line, R.headerFile);
+            std::fputc('\n', R.headerFile);
+        }
+        if (Starts(line, "SOURCE")) ReadSourceRecord(L, line);
+        if (Starts(line, "ATOM") || Starts(line, "HETATM")) {
+            if (ReadResidueRecord() == -1) return -1;
+            if (R.atEnd) return 1;
+            continue;
+        }
+        if (Starts(line, "CONECT")) {
+            if (ReadConect() == -1) return -1;
+        } else if (Starts(line, "ORMEXT")) {
+            Matrix53 m{};
+            ReadThree(line, 7, m[0][0], m[0][1], m[0][2]);
+            for (int row = 1; row < 5; ++row) {
+                if (!ReadLoadLine()) break;
+                ReadThree(R.linbuf, 7, m[row][0], m[row][1], m[row][2]);
+            }
+            L.moveMatrix = m;
+            if (!IsIdentityMatrix53(m)) L.flags |= kLayerMoved;
+        } else if (Starts(line, "ORMEXV")) {
+            ReadViewRecords(layer);
+            if (R.atEnd) return 1;
+            continue;
+        } else if (Starts(line, "ORMEXf")) {
+            loadAttributesFlags();
+            return 1;
+        } else if (Starts(line, "ENDMDL")) {
+            ++gNbNMRLoaded;
+            bool another = false;
+            if (gNbNMRLoaded == 1) {
+                long here = std::ftell(R.file);
+                gNbNMR2Load = static_cast<i16>(std::min<u32>(32767, 1 + CountRemainingModels()));
+                if (DoNMR2LoadDlog() == 0 && gNbNMR2Load != 0) another = gNbNMR2Load > gNbNMRLoaded;
+                std::fseek(R.file, here, SEEK_SET);
+            } else {
+                another = gNbNMRLoaded < gNbNMR2Load;
+                if (layer > 0) L.taxon = PDB[layer - 1].taxon;
+            }
+            if (another) {
+                long pos = std::ftell(R.file);
+                R.posWhenCloseFile = pos < 0 ? 0 : static_cast<u32>(pos);
+                R.moreModels = ReadLoadLine() && !Starts(R.linbuf, "END");
+            }
+            return 1;
+        } else if (Starts(line, "TPLDB")) {
+            char name[6];
+            std::size_t len = std::strlen(line);
+            for (int i = 0; i < 5; ++i) name[i] = (10u + i < len) ? line[10 + i] : ' ';
+            name[5] = 0;
+            std::snprintf(L.name, sizeof L.name, "%s", name);
+            if (GraphicWind.window) SetWTitle(GraphicWind.window, L.name);
+        } else if (Starts(line, "NOTHIN")) {
+            L.flags |= kLayerNothin;
+        } else if (Starts(line, "CENMAT")) {
+            if (L.flags & kLayerNothin) {
+                R.hasCENMAT = true;
+                ReadThree(line, 8, R.cenmat[0], R.cenmat[1], R.cenmat[2]);
+            }
+        } else if (Starts(line, "#PATHWAY")) {
+            gCheckAndReconnects = 0;
+        } else if (Starts(line, "#fract")) {
+            return ReadFractGroup() == -1 ? -1 : 1;
+        } else if (Starts(line, "CRYST1")) {
+            std::snprintf(L.cryst1, sizeof L.cryst1, "%.73s", line);
+            if (std::strlen(line) > 7)
+                std::sscanf(line + 7, "%lf %lf %lf %lf %lf %lf", &L.cell[0], &L.cell[1], &L.cell[2], &L.cell[3],
+                            &L.cell[4], &L.cell[5]);
+        } else if (Starts(line, "ORIGX1")) {
+            LoadIndentityMatrix53(L.origx);
+            for (int n = 0; n < 3; ++n) {
+                if (n > 0 && !ReadLoadLine()) break;
+                f64 v[4] = {0, 0, 0, 0};
+                if (std::strlen(R.linbuf) > 11)
+                    std::sscanf(R.linbuf + 11, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]);
+                for (int k = 0; k < 3; ++k) L.origx[k][n] = v[k];
+                L.origx[4][n] = v[3];
+            }
+        } else if (Starts(line, "AUTHOR")) {
+            if (Starts(line, "AUTHOR    File generated by Ormex")) R.isORMEXfile = true;
+        } else if (Starts(line, "END")) {
+            return 1;
+        }
+        if (!ReadLoadLine()) return 1;
+    }
+}
+
+namespace {
+
+// Whether the rest of a FASTA file holds nucleotide letters only.
+bool LooksLikeDNA(FILE* f) {
+    int c;
+    bool inHeader = true;
+    bool any = false;
+    while ((c = std::fgetc(f)) != EOF) {
+        if (inHeader) {
+            if (c == '\n' || c == '\r') inHeader = false;
+            continue;
+        }
+        if (c == '>') {
+            inHeader = true;
+            continue;
+        }
+        c = std::toupper(c);
+        if (!std::strchr("TAGCN- \r\n", c)) return false;
+        any = true;
+    }
+    return any;
+}
+
+void NoteHeteroResults(const LayerRecord& L) {
+    const PdbReaderState& R = gPdbReader;
+    if (!R.secondModel) {
+        if (R.treatedAsHetero && gShowTreatedAsHETATMAlert) {
+            std::string t = std::string(L.name) +
+                            " : ATOMS of unknown groups have been treated as HETATM. Number of groups treated as HETATM: ";
+            ShowMessageCode(t.c_str(), static_cast<i32>(R.treatedAsHetero), 0);
+        }
+        if (R.bondedByDistance && gShowConnectAlert) {
+            char thr[32];
+            DBL2Str(gConncetionThreahold, thr, 3);
+            std::string t = std::string(L.name) +
+                            " : at least one HETATM group lacked proper CONNECT informations. Connection will be "
+                            "generated between atoms that are closer than " +
+                            thr + "A, which can generate false bonds. Nb of HETATM groups in this case: ";
+            ShowMessageCode(t.c_str(), static_cast<i32>(R.bondedByDistance), 0);
+        }
+    }
+    if (R.hydrogenOverflow) {
+        std::string t = std::string(L.name) + " : not enough memory to load all Hydrogens";
+        ShowMessage(t.c_str(), 0);
+    }
+    if (!R.secondModel && R.Failed2Connect && gShowFail2ConnectAlert) {
+        std::string t = std::string(L.name) +
+                        " : some HETATM CONNECT requests were ignored (probably linked to a solvent molecule). Number "
+                        "of connection(s) ignored: ";
+        ShowMessageCode(t.c_str(), static_cast<i32>(R.Failed2Connect), 0);
+    }
+    if (R.groupLimitReached) {
+        std::string t = std::string(L.name) + " : too many groups in one layer (65533 at most): the rest of the file "
+                                              "was not loaded";
+        ShowMessage(t.c_str(), 0);
+    }
+}
+
+} // namespace
+
+i32 pdb_Input(u16 layer, FILE* log, const char* path, u32 fileSize, u32* fileOffset, u8 interactive, u8 canLoadMatrix) {
+    PdbReaderState& R = gPdbReader;
+    R = PdbReaderState{};
+    R.layer = static_cast<i16>(layer);
+    R.log = log;
+    R.fileSize = fileSize;
+    R.batch = !interactive;
+    R.canLoadMatrix = canLoadMatrix != 0;
+    R.secondModel = gNbNMRLoaded > 0;
+    switch (gLoadProtPrefs.display) {
+        case 0:
+        case 1: gLoadDisplayFlags = 0x1; break;
+        case 2: gLoadDisplayFlags = 0x3; break;
+        case 3: gLoadDisplayFlags = 0x20; break;
+        default: break;
+    }
+    R.displayFlags = gLoadDisplayFlags;
+    LayerRecord& L = PDB[layer];
+
+    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f) {
+        std::string t = std::string("Cannot open file: ") + (path ? path : "");
+        ShowMessage(t.c_str(), 0);
+        if (fileOffset) *fileOffset = 0;
+        return 1;
+    }
+    R.file = f;
+    R.logWritten = false;
+    bool sequences = false;
+    int firstChar = std::fgetc(f);
+    if (gLoadRawSeqFlag != 2 && firstChar == '>') {
+        sequences = true;
+        for (i16 l = 0; l < static_cast<i16>(layer); ++l)
+            if (PDB[l].flags & kLayerRawSequence) {
+                DoMoveRawToStruct();
+                break;
+            }
+        gLoadRawSeqFlag = 1;
+        if (LooksLikeDNA(f) && AskUserYesNo("Sequence(s) seem to be DNA (contain only ATCGN). Treat as DNA?"))
+            gLoadRawSeqFlag = 2;
+    } else if (gLoadRawSeqFlag == 2 && firstChar == '>') {
+        sequences = true;
+    }
+    const u32 startOffset = fileOffset ? *fileOffset : 0;
+    std::clearerr(f);
+    std::fseek(f, static_cast<long>(startOffset), SEEK_SET);
+    const bool continuesSequences = sequences && startOffset != 0;
+    if (fileOffset) *fileOffset = 0;
+
+    if (AllocateMemoryForNewLayer(static_cast<i16>(layer))) {
+        std::fclose(f);
+        return 1;
+    }
+    L.hydrogens = static_cast<HydrogenRecord*>(std::calloc(kHydrogenTableStep, sizeof(HydrogenRecord)));
+    if (!L.hydrogens) {
+        ShowMessage("Cannot Allocate Hydrogen table", 0);
+        std::fclose(f);
+        return 1;
+    }
+    L.hydrogenCapacity = kHydrogenTableStep;
+    L.nbHydrogens = 0;
+    SetCursorShape(kWatchCursor);
+    L.flags |= kLayerNewFlags;
+    ProgressGuard progress;
+
+    i32 rc;
+    if (!sequences) {
+        char headerPath[kPathMax];
+        char headerName[32];
+        std::snprintf(headerName, sizeof headerName, "header%d.txt", gHeaderFileCounter);
+        SetFilePathInLocal(headerPath, gTempParID, headerName);
+        R.headerFile = headerPath[0] ? std::fopen(headerPath, "w") : nullptr;
+        if (R.headerFile) L.headerNumber = gHeaderFileCounter++;
+        rc = processFile(interactive);
+        if (R.headerFile) std::fclose(R.headerFile);
+        R.headerFile = nullptr;
+    } else {
+        R.ReconstructedAA = true;
+        u32 next = 0;
+        rc = (gLoadRawSeqFlag == 2) ? processNTSeq(&next) : processSeq(&next);
+        if (next) {
+            R.moreModels = true;
+            R.posWhenCloseFile = next;
+        }
+    }
+    std::fclose(f);
+    R.file = nullptr;
+
+    if (rc == -1) {
+        progress.Close();
+        SetCursorShape(kArrowCursor);
+        std::string t = std::string("Sorry, I cannot load ") + L.name + ": out of memory";
+        ShowMessage(t.c_str(), 0);
+        R.WhoIsHETATM.clear();
+        return 1;
+    }
+    if (L.nbHydrogens == 0) {
+        std::free(L.hydrogens);
+        L.hydrogens = nullptr;
+        L.hydrogenCapacity = 0;
+    } else if (rc != 2) {
+        AttachHydrogens(static_cast<i16>(layer));
+    }
+    if (!R.batch) progress.Close();
+    SetCursorShape(kArrowCursor);
+    if (rc == 2) {
+        R.WhoIsHETATM.clear();
+        return 1;
+    }
+    if (L.nbGroups == 0) {
+        R.WhoIsHETATM.clear();
+        std::string q = std::string(L.name) +
+                        ": File Ignored (either it is not a valid PDB file, or it contains only a Carbon Alpha trace). "
+                        "Would you like to Open the file as text ?";
+        if (AskUserYesNo(q.c_str())) {
+            std::snprintf(gPathAndFilename, kPathMax, "%s", path);
+            ++nbTextFiles;
+            if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+        }
+        return 1;
+    }
+
+    CheckConectBonds();
+    BondHeteroByDistance();
+    NoteHeteroResults(L);
+    if (R.ReconstructedAA) RebuildSideChains(static_cast<i16>(layer));
+    LinkBackbone(static_cast<i16>(layer));
+    ConnectTreatedAsHETATM(static_cast<i16>(layer));
+    bool rotated = false;
+    if (!R.foundNewMatrices) rotated = ApplyStoredRotation(static_cast<i16>(layer));
+    if (rotated)
+        RecomputeBBox(static_cast<i16>(layer));  // the load box no longer fits the moved atoms
+    else
+        CreateBoundingBox(static_cast<i16>(layer), R.boxMin[0], R.boxMin[1], R.boxMin[2], R.boxMax[0], R.boxMax[1],
+                          R.boxMax[2]);
+    CurViewDir = 0;
+    RebuildViewMenu(currentControlLayer);
+    if (continuesSequences) L.flags &= ~static_cast<u32>(kLayerVisible | kLayerRawSequence);
+    L.drawOrder = layer;
+    if (nbLayer > 0)
+        for (u16 l = 0; l < layer; ++l)
+            if (PDB[l].flags & kLayerRawSequence) {
+                L.drawOrder = static_cast<u16>(layer - 1);
+                break;
+            }
+    CurTool = 3;
+    if (R.moreModels && fileOffset) *fileOffset = R.posWhenCloseFile;
+    R.WhoIsHETATM.clear();
+    R.WhoIsHETATM.shrink_to_fit();
+    L.flags |= kLayerPdbLoadedFlags;
+    UpdateSSbonds(static_cast<i16>(layer));
+    return 0;
+}
+
+namespace {
+
+bool IsGzip(const char* path) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    int a = std::fgetc(f), b = std::fgetc(f);
+    std::fclose(f);
+    return a == 0x1f && b == 0x8b;
+}
+
+// Expands a gzip file into a new temporary file; its path, or empty when that fails.
+std::string ExpandGzip(const char* path) {
+    static u32 counter = 0;
+    char name[64];
+    std::snprintf(name, sizeof name, "load%u_%u.pdb", static_cast<unsigned>(getpid()), ++counter);
+    char out[kPathMax];
+    SetFilePathInLocal(out, gTempParID, name);
+    std::string target = out;
+    FILE* test = target.empty() ? nullptr : std::fopen(target.c_str(), "wb");
+    if (!test) target = (std::filesystem::temp_directory_path() / name).string();
+    else std::fclose(test);
+    gzFile in = gzopen(path, "rb");
+    FILE* o = std::fopen(target.c_str(), "wb");
+    if (!in || !o) {
+        if (in) gzclose(in);
+        if (o) std::fclose(o);
+        std::remove(target.c_str());
+        return {};
+    }
+    char buf[16384];
+    int n;
+    bool ok = true;
+    while ((n = gzread(in, buf, sizeof buf)) > 0)
+        if (std::fwrite(buf, 1, static_cast<std::size_t>(n), o) != static_cast<std::size_t>(n)) ok = false;
+    if (n < 0) ok = false;
+    gzclose(in);
+    if (std::fclose(o) != 0) ok = false;
+    if (!ok) {
+        std::remove(target.c_str());
+        return {};
+    }
+    return target;
+}
+
+} // namespace
+
+i32 LoadPdbLayers(const char* path, FILE* log, u8 interactive) {
+    if (!path) return 0;
+    std::string file = path;
+    std::string expanded;
+    if (IsGzip(path)) {
+        expanded = ExpandGzip(path);
+        if (expanded.empty()) {
+            std::string t = std::string("Cannot open file: ") + path;
+            ShowMessage(t.c_str(), 0);
+            return 0;
+        }
+        file = expanded;
+    }
+    // The layer name: the file name without ".gz" and without its extension.
+    std::string name = std::filesystem::path(path).filename().string();
+    for (const char* gz : {".gz", ".GZ"})
+        if (name.size() > 3 && name.compare(name.size() - 3, 3, gz) == 0) name.resize(name.size() - 3);
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    gNbNMRLoaded = 0;
+    u32 offset = 0;
+    i32 added = 0;
+    do {
+        if (nbLayer >= kMaxLayers - 1) {
+            ShowMessage("Cannot load another layer: 128 layers are loaded already.", 0);
+            break;
+        }
+        ++nbLayer;
+        const i16 layer = nbLayer;
+        ResetLayerInfos(layer);
+        std::snprintf(PDB[layer].name, sizeof PDB[layer].name, "%s", name.c_str());
+        std::snprintf(PDB[layer].path, sizeof PDB[layer].path, "%s", path);
+        i32 rc = pdb_Input(static_cast<u16>(layer), log, file.c_str(), ec ? 0u : static_cast<u32>(size), &offset,
+                           interactive, 1);
+        if (rc != 0) {
+            DestroyLayer(layer);
+            ResetLayerInfos(layer);
+            --nbLayer;
+            break;
+        }
+        ++added;
+    } while (offset != 0);
+    if (!expanded.empty()) std::remove(expanded.c_str());
+    return added;
+}
+
+} // namespace ormex

@@ -1,0 +1,303 @@
+// PDB record scanning: line reading, atom lines and their conversions, gathering one
+// residue into generic_aa, template atom lookup, group headers.
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "model/fileutil.h"
+#include "model/hbond.h"
+#include "model/pdb_reader.h"
+#include "model/records.h"
+#include "platform/platform.h"
+#include "render/colour.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+GenericAtom generic_aa[kGenericAtoms];
+PdbReaderState gPdbReader;
+
+void LoadLog(const char* format, ...) {
+    if (!gPdbReader.log) return;
+    va_list ap;
+    va_start(ap, format);
+    std::vfprintf(gPdbReader.log, format, ap);
+    va_end(ap);
+    gPdbReader.logWritten = true;
+}
+
+bool ReadLoadLine() {
+    PdbReaderState& R = gPdbReader;
+    R.linbuf[0] = 0;
+    if (!R.file || myfgets(R.file, R.linbuf) == 1) {
+        R.linbuf[0] = 0;
+        R.atEnd = true;
+        return false;
+    }
+    return true;
+}
+
+void WidenLoadBox(f64 x, f64 y, f64 z) {
+    const f64 p[3] = {x, y, z};
+    // Undefined positions (9e99) do not widen the box.
+    if (IsUndefinedCoord(p)) return;
+    for (int k = 0; k < 3; ++k) {
+        if (p[k] < gPdbReader.boxMin[k]) gPdbReader.boxMin[k] = p[k];
+        if (p[k] > gPdbReader.boxMax[k]) gPdbReader.boxMax[k] = p[k];
+    }
+}
+
+namespace {
+
+// Characters of columns [first, first + n) (1-based), blanks past the end of the line.
+void Columns(const char* line, std::size_t len, int first, int n, char* out) {
+    for (int i = 0; i < n; ++i) {
+        std::size_t c = static_cast<std::size_t>(first - 1 + i);
+        out[i] = c < len ? line[c] : ' ';
+    }
+    out[n] = 0;
+}
+
+char Column(const char* line, std::size_t len, int col) {
+    std::size_t c = static_cast<std::size_t>(col - 1);
+    return c < len ? line[c] : ' ';
+}
+
+// Hundredths as stored in AtomRecord: trunc((v + 0.001) * 100), kept within 0..65535.
+u16 Hundredths(f64 v) {
+    f64 h = std::floor((v + 0.001) * 100.0);
+    if (!(h >= 0.0)) return 0;
+    if (h > 65535.0) return 65535;
+    return static_cast<u16>(h);
+}
+
+bool StartsWith(const char* line, const char* word) { return std::strncmp(line, word, std::strlen(word)) == 0; }
+
+} // namespace
+
+bool ParseAtomLine(const char* line, AtomLine& a) {
+    std::size_t len = std::strlen(line);
+    Columns(line, len, 1, 6, a.record);
+    a.serial = 0;
+    if (len > 6) std::sscanf(line + 6, "%d", &a.serial);
+    Columns(line, len, 13, 4, a.name);
+    a.altLoc = Column(line, len, 17);
+    Columns(line, len, 18, 3, a.resName);
+    a.chain = Column(line, len, 22);
+    Columns(line, len, 23, 4, a.resNum);
+    a.insertion = Column(line, len, 27);
+    // Coordinates: three fields of eight characters from column 31.
+    if (len <= 30) return false;
+    f64 x, y, z;
+    if (std::sscanf(line + 30, "%8lf%8lf%8lf", &x, &y, &z) != 3) return false;
+    // A position that is not a number, or beyond the format's 9999.99 convention, is
+    // unknown: all three coordinates take the undefined marker.
+    auto bad = [](f64 v) { return !(v <= 9999.98); };
+    if (bad(x) || bad(y) || bad(z) || std::isnan(x) || std::isnan(y) || std::isnan(z) || x < -1e7 || y < -1e7 ||
+        z < -1e7) {
+        x = y = z = kUndefinedCoord;
+    } else if (gPdbReader.hasCENMAT) {
+        x += gPdbReader.cenmat[0];
+        y += gPdbReader.cenmat[1];
+        z += gPdbReader.cenmat[2];
+    }
+    a.x = x;
+    a.y = y;
+    a.z = z;
+    // Occupancy: read only when column 58 holds the decimal point.
+    f64 occ = 1.0;
+    if (Column(line, len, 58) == '.') {
+        char f[6];
+        Columns(line, len, 56, 5, f);
+        if (std::sscanf(f, "%lf", &occ) != 1 || !std::isfinite(occ)) occ = 1.0;
+    }
+    a.occupancy = Hundredths(occ);
+    // B-factor: read only when column 64 holds the decimal point.
+    a.bfactor = kBfactorUnknown;
+    if (Column(line, len, 64) == '.') {
+        char f[7];
+        Columns(line, len, 61, 6, f);
+        f64 b = 0.0;
+        if (std::sscanf(f, "%lf", &b) == 1 && std::isfinite(b)) {
+            if (b <= 0.0) {
+                b = 0.0;
+                LoadLog("Unrealistic B-factor: %5.2f for atom %s of %s %s of chain '%c'\n", 0.0, a.name, a.resName,
+                        a.resNum, a.chain);
+            }
+            a.bfactor = Hundredths(b);
+        }
+    }
+    if (occ < 1.0 && gPartialOccupancyWarning)
+        LoadLog("Partial occupancy: %5.2f for atom %s of %s %s of chain '%c'\n", occ, a.name, a.resName, a.resNum,
+                a.chain);
+    return true;
+}
+
+AtomRead GetNextAtom() {
+    PdbReaderState& R = gPdbReader;
+    for (;;) {
+        if (!ReadLoadLine()) return AtomRead::kEnd;
+        const char* line = R.linbuf;
+        if (StartsWith(line, "//") || StartsWith(line, "ANISOU")) continue;
+        if (!StartsWith(line, "ATOM") && !StartsWith(line, "HETATM")) return AtomRead::kOther;
+        if (!ParseAtomLine(line, R.atom)) {
+            // A damaged atom line (no readable coordinates) is left out.
+            LoadLog("Warning: ignoring unreadable atom line: %.80s\n", line);
+            continue;
+        }
+        if (R.atom.altLoc != ' ' && R.acceptedAlt == ' ') R.acceptedAlt = R.atom.altLoc;
+        return AtomRead::kAtom;
+    }
+}
+
+bool ParseCurrentAtomLine() {
+    PdbReaderState& R = gPdbReader;
+    if (!ParseAtomLine(R.linbuf, R.atom)) {
+        LoadLog("Warning: ignoring unreadable atom line: %.80s\n", R.linbuf);
+        return false;
+    }
+    if (R.atom.altLoc != ' ' && R.acceptedAlt == ' ') R.acceptedAlt = R.atom.altLoc;
+    return true;
+}
+
+int GatherResidue() {
+    PdbReaderState& R = gPdbReader;
+    const AtomLine& first = R.atom;
+    std::memcpy(R.curName, first.resName, 4);
+    std::memcpy(R.curNum, first.resNum, 5);
+    R.curChain = first.chain;
+    R.curInsertion = first.insertion;
+    R.curSerial = static_cast<u32>(first.serial);
+    for (GenericAtom& e : generic_aa) e.name[0] = 0;
+    R.nGathered = 0;
+    for (;;) {
+        const AtomLine& a = R.atom;
+        if (a.altLoc == ' ' || a.altLoc == R.acceptedAlt) {
+            if (R.nGathered < kGenericAtoms) {
+                GenericAtom& e = generic_aa[R.nGathered++];
+                e.x = a.x;
+                e.y = a.y;
+                e.z = a.z;
+                std::memcpy(e.name, a.name, 5);
+                e.bfactor = a.bfactor;
+                e.occupancy = a.occupancy;
+                e.resInsertion = R.curInsertion;
+                e.chain = a.chain;
+                e.lineInsertion = a.insertion;
+                WidenLoadBox(a.x, a.y, a.z);
+            } else {
+                LoadLog("Warning: more than %d atoms in residue %s %s of chain '%c': atom '%s' ignored\n", kGenericAtoms,
+                        R.curName, R.curNum, R.curChain, a.name);
+            }
+        } else {
+            LoadLog("Warning: ignoring alt. coordinate '%c' for atom '%s' of '%s' '%s' of chain '%c'\n", a.altLoc, a.name,
+                    a.resName, a.resNum, a.chain);
+        }
+        R.lastRead = GetNextAtom();
+        if (R.lastRead != AtomRead::kAtom) break;
+        const AtomLine& n = R.atom;
+        if (n.chain != R.curChain || std::strncmp(n.resName, R.curName, 3) != 0 ||
+            std::strncmp(n.resNum, R.curNum, 4) != 0 || n.insertion != R.curInsertion)
+            break;
+    }
+    return R.nGathered;
+}
+
+i16 GetAtom(f64 coord[3], AtomRecord* atom, const char name[4], const char types[2], int nChars) {
+    PdbReaderState& R = gPdbReader;
+    std::memcpy(atom->name, name, 4);
+    atom->name[4] = 0;
+    atom->flags = 0;
+    UpdateDonorAcceptor(&atom->flags, static_cast<u8>(types[0]), static_cast<u8>(types[1]));
+    atom->element = FindElementSymbol(static_cast<u8>(types[0]), 0);
+    for (int i = 0; i < kGenericAtoms; ++i) {
+        const GenericAtom& e = generic_aa[i];
+        if (!e.name[0]) continue;
+        if (std::strncmp(e.name, name, static_cast<std::size_t>(nChars)) != 0) continue;
+        if (e.x > 9999.98) {
+            coord[0] = coord[1] = coord[2] = kUndefinedCoord;
+            if (gMissingAtomWarning)
+                LoadLog("Atom: %s for residue %s %s of chain '%c' was treated as missing (coord = 9999.99)\n", atom->name,
+                        R.curName, R.curNum, R.curChain);
+        } else {
+            coord[0] = e.x;
+            coord[1] = e.y;
+            coord[2] = e.z;
+        }
+        atom->bfactor = e.bfactor;
+        atom->occupancy = e.occupancy;
+        atom->insertionCode = e.lineInsertion;
+        return 0;
+    }
+    coord[0] = coord[1] = coord[2] = kUndefinedCoord;
+    atom->bfactor = kBfactorUnknown;
+    atom->occupancy = 100;
+    atom->insertionCode = ' ';
+    if (gMissingAtomWarning)
+        LoadLog("Missing Atom: %s for residue %s %s of chain '%c'\n", atom->name, R.curName, R.curNum, R.curChain);
+    return 1;
+}
+
+void Fill_Header(GroupRecord* g, u32 flags, u32 serial, char chain, const char* resName, const char* resNum, u8 kind) {
+    std::memset(g->name, 0, sizeof g->name);
+    std::strncpy(g->name, resName, 3);
+    long number = std::strtol(resNum, nullptr, 10);
+    std::snprintf(g->resNum, sizeof g->resNum, "%-4ld", number);
+    g->codon = kCodonUnknown;
+    g->chain = chain;
+    g->kind = kind;
+    g->flags = flags;
+    const u32 bg = BackgroundColorIndex();
+    g->sideColor = g->backboneColor = g->ribbonColor = g->surfaceColor = bg;
+    g->labelColor = LabelColorIndex();
+    g->bonds = nullptr;
+    g->bondCount = 0;
+    g->bondCapacity = 0;
+    g->topology = kNoTopology;
+    g->extraHydrogens = 0;
+    g->firstSerial = serial;
+    g->scratch = 0;
+    g->points = nullptr;
+    g->pointCount = 0;
+    g->secondBlock = nullptr;
+    g->loadedSS = 0;
+    g->userSelection = 0;
+    g->alignCounter = 0;
+}
+
+int AppendHydrogen(u16 group, const char name[4], f64 x, f64 y, f64 z, char insertion) {
+    LayerRecord& L = PDB[gPdbReader.layer];
+    if (L.nbHydrogens >= L.hydrogenCapacity || !L.hydrogens) {
+        // The count is a 16-bit number: 65535 hydrogens at most.
+        u32 want = L.hydrogenCapacity + kHydrogenTableStep;
+        if (want > 65535) want = 65535;
+        void* block = (want > L.nbHydrogens) ? std::realloc(L.hydrogens, want * sizeof(HydrogenRecord)) : nullptr;
+        if (!block) {
+            gPdbReader.hydrogenOverflow = true;
+            return 1;
+        }
+        L.hydrogens = static_cast<HydrogenRecord*>(block);
+        L.hydrogenCapacity = want;
+    }
+    HydrogenRecord& h = L.hydrogens[L.nbHydrogens++];
+    h = HydrogenRecord{};
+    h.group = group;
+    h.parentAtom = 0;
+    std::memcpy(h.name, name, 4);
+    h.x = x;
+    h.y = y;
+    h.z = z;
+    h.insertionCode = static_cast<u8>(insertion);
+    return 0;
+}
+
+u32 BackgroundColorIndex() { return Color2Index(Q3DbgColor); }
+u32 LabelColorIndex() { return gLabelColorIndex; }
+u32 PinkColorIndex() {
+    RGBColor pink{65535, static_cast<u16>(0.43 * 65535), 65535};
+    return Color2Index(pink);
+}
+
+} // namespace ormex

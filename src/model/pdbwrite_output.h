@@ -1,0 +1,43 @@
+// The PDB writer: one layer, or a run of layers, as PDB text followed by the program's own
+// tag records (model/tags.h), appended to a file.
+//
+// Safety of the file written to: every call stages its output in a temporary file beside
+// the target (a copy of the target's present content plus the new text) and renames it over
+// the target only when every write and the close succeeded. A failed call (disk full,
+// no permission) reports the failure, answers 1 and leaves the target exactly as it was.
+#pragma once
+#include <string>
+
+#include "platform/types.h"
+
+namespace ormex {
+
+// Options of pdb_Output.
+enum : u32 {
+    kPdbOutMultiLayer = 0x1,   // any non-zero options value: a multi-layer file
+    kPdbOutSubmission = 0x4,   // modelling-server submission
+    kPdbOutEndWithEND = 0x8,   // end this layer with "END"
+    kPdbOutEndWithSep = 0x10,  // end this layer with "ORMEXE"
+};
+
+// The second REMARK line of every saved file.
+extern const char* const kOrmexWebAddress;
+
+// First serial number of the next piece of a merged layer built column by column
+// (mergeMode 2); the Edit menu sets it to 1 before the first piece.
+extern u32 gMergeByColumnStartingAtomNumber;
+
+// Appends `layer` (mergeMode 1: layers layer..nbLayer as one model; 2: one piece of a
+// model built piece by piece) to the PDB file at path. allGroups 0 writes only the
+// selected groups. flavour 0 full file, 1 CHARMM and 2 AMBER job files (amino acids only,
+// no tag records). options: see above. 0 when written; 1 when the file cannot be created
+// ("Cannot create file"), the merge file cannot be created ("Cannot create temporary
+// file") or a write failed; the target is then unchanged.
+u32 pdb_Output(i16 layer, const char* path, u8 allGroups, u16 mergeMode, u16 flavour, u32 options);
+
+// The text of an atom serial number in a five-column field: decimal up to 99999, then the
+// hybrid-36 form ("A0000" for 100000 ...) so that ATOM and CONECT records name the same
+// atom whatever the size of the file. Serials beyond the hybrid-36 range print as "*****".
+std::string FormatSerial(u32 serial);
+
+} // namespace ormex

@@ -1,0 +1,71 @@
+// The program's own tag records in PDB files: what a saved layer carries beyond its atoms
+// (move matrix, views, display flags, colours, long names and bond orders, alignment
+// columns, codons, secondary structure, layer flags, taxon, name, layer separator).
+//
+// Writing: the PDB writer (model/pdbwrite_output.h) calls the Write* functions below in
+// the order of the file. Reading: the loader reads the records before the atoms and the
+// "ORMEXT" / "ORMEXV" records itself; on the first "ORMEXf" line it calls
+// loadAttributesFlags, which reads every remaining tag record of the layer.
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "platform/types.h"
+
+namespace ormex {
+
+// ---------------------------------------------------------------- reading
+// Reads the remaining tag records of the layer being loaded, from the loader's current
+// line ("ORMEXf") on. Records are taken in whatever order they come; an unknown "ORMEX"
+// line, or a bond-order group that matches no group of the layer, is skipped and reading
+// goes on. On return the loader's line buffer holds the first line that is not a tag
+// record (or the end of the file was met). An "ORMEXE" line ends the reading and makes
+// the loader read the next layer from the position after it.
+void loadAttributesFlags();
+// Reads one "ORMEXo" run (names and bond orders) from the loader's current line.
+void loadBondOrderInfo();
+// Reads one run of colour lines of a kind (0 "ORMEXc", 1 "ORMEXC", 2 "ORMEXR",
+// 3 "ORMEXl") from the loader's current line.
+void loadGroupColors(u16 kind);
+
+// ---------------------------------------------------------------- writing
+// Groups of the run [firstLayer, lastLayer] that the writer wrote as atom lines: every
+// group (allGroups) or the selected ones, HHT pseudo-groups left out.
+bool IsWrittenGroup(i16 layer, u16 group, u8 allGroups);
+
+// The colour record of `kind` (0 "ORMEXc" side chain, 1 "ORMEXC" backbone, 2 "ORMEXR"
+// ribbon, 3 "ORMEXl" label) over the written groups of the run (layer..nbLayer when
+// mergeMode is 1, else layer alone), when needed or when `force` is set. Returns 1 when
+// it wrote the record, and then sets the writer's "a colour record was written" switch.
+u8 DumpColors(i16 layer, FILE* out, u16 kind, u8 allGroups, u16 mergeMode, u8 force);
+// The same into a text buffer (the writer builds its output in memory).
+u8 DumpColorsTo(std::string& out, i16 layer, u16 kind, u8 allGroups, u16 mergeMode, u8 force);
+// Whether a colour record was written since the last ClearDumpedColor.
+u8 HasDumpedColor();
+void ClearDumpedColor();
+
+// "ORMEXT": the move matrix of layer.
+void WriteMoveRecord(std::string& out, i16 layer);
+// "ORMEXV": the current view, then each saved view of layer.
+void WriteViewRecords(std::string& out, i16 layer);
+// "ORMEXf": display flags of the written groups of firstLayer..lastLayer.
+void WriteFlagRecords(std::string& out, i16 firstLayer, i16 lastLayer, u8 allGroups);
+// "ORMEXo": names and bond orders of the written groups of layer that have bonds.
+void WriteBondOrderRecords(std::string& out, i16 layer, u8 allGroups);
+// "ORMEXb": the background colour.
+void WriteBackgroundRecord(std::string& out);
+// "ORMEXa": alignment columns of the written groups, alignment length, draw-order place.
+void WriteAlignmentRecords(std::string& out, i16 layer, u8 allGroups);
+// "ORMEXg": codons of the written groups.
+void WriteCodonRecords(std::string& out, i16 layer, u8 allGroups);
+// "ORMEXs": loaded secondary structure of the written groups (only with layer flag
+// 0x2000000).
+void WriteSecondaryStructureRecords(std::string& out, i16 layer, u8 allGroups);
+// "ORMEXi": layer group number and layer flags.
+void WriteLayerFlagRecord(std::string& out, i16 layer);
+// "ORMEXp": taxon.
+void WriteTaxonRecord(std::string& out, i16 layer);
+// "ORMEXn": raw-sequence mark and name.
+void WriteNameRecord(std::string& out, i16 layer);
+
+} // namespace ormex

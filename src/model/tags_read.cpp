@@ -1,0 +1,352 @@
+// Reading the program's own tag records after the atoms of a layer (from the first
+// "ORMEXf" line on). The loader's reader state (model/pdb_reader.h) holds the current line
+// and the file.
+//
+// Records are read in whatever order they come: a record out of the usual order, an
+// unknown "ORMEX" line or a bond-order group whose serial matches no group is skipped and
+// reading goes on, so one damaged line never loses the records after it. Per-group records
+// give their values to the layer's groups in index order, HHT pseudo-groups left out (the
+// writer leaves them out too).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "model/pdb_reader.h"
+#include "model/records.h"
+#include "model/tags.h"
+#include "render/colour.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+namespace {
+
+bool Starts(const char* line, const char* word) { return std::strncmp(line, word, std::strlen(word)) == 0; }
+
+// The groups that per-group records describe, in index order.
+std::vector<GroupRecord*> RecordGroups(i16 layer) {
+    std::vector<GroupRecord*> out;
+    const LayerRecord& L = PDB[layer];
+    for (u32 g = 0; L.groups && g < L.nbGroups; ++g)
+        if (L.groups[g] && !(L.groups[g]->flags & kGroupHHT)) out.push_back(L.groups[g]);
+    return out;
+}
+
+// Integer of the characters [first, first + n) of a line (0-based); false past its end.
+bool FieldInt(const char* line, std::size_t len, std::size_t first, std::size_t n, long* value) {
+    if (first >= len) return false;
+    char buf[16] = {};
+    std::size_t k = 0;
+    for (std::size_t i = first; i < first + n && i < len && k < sizeof buf - 1; ++i) buf[k++] = line[i];
+    char* end = nullptr;
+    const long v = std::strtol(buf, &end, 10);
+    if (end == buf) return false;
+    *value = v;
+    return true;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// One colour component written "d.dd" at 0-based column c (digits at c, c + 2, c + 3).
+bool Component(const char* line, std::size_t len, std::size_t c, u16* out) {
+    if (c + 3 >= len || !IsDigit(line[c]) || !IsDigit(line[c + 2]) || !IsDigit(line[c + 3])) return false;
+    const long hundredths = (line[c] - '0') * 100 + (line[c + 2] - '0') * 10 + (line[c + 3] - '0');
+    const long v = hundredths * 65535 / 100;
+    *out = static_cast<u16>(v > 65535 ? 65535 : v);
+    return true;
+}
+
+// Colour entry k of a colour line (entry k begins at 0-based column 7 + 15k).
+bool ColourEntry(const char* line, std::size_t len, int k, RGBColor* out) {
+    const std::size_t base = 7 + 15 * static_cast<std::size_t>(k);
+    return Component(line, len, base, &out->red) && Component(line, len, base + 5, &out->green) &&
+           Component(line, len, base + 10, &out->blue);
+}
+
+void MarkOwnFile() { gPdbReader.isORMEXfile = true; }
+
+// Reads lines while they begin with `record`, handing each to fn.
+template <typename Fn>
+void ForRecordLines(const char* record, Fn fn) {
+    PdbReaderState& R = gPdbReader;
+    while (Starts(R.linbuf, record)) {
+        fn(R.linbuf, std::strlen(R.linbuf));
+        if (!ReadLoadLine()) return;
+    }
+}
+
+void ReadFlagRecords() {
+    std::vector<GroupRecord*> groups = RecordGroups(gPdbReader.layer);
+    std::size_t next = 0;
+    const bool keep = gLoadProtPrefs.keepOwnAttributes != 0;
+    const bool showWaters = gLoadProtPrefs.showWaters != 0;
+    ForRecordLines("ORMEXf", [&](const char* line, std::size_t len) {
+        if (!keep) return;
+        for (int k = 0; k < 20 && next < groups.size(); ++k) {
+            long v;
+            const std::size_t col = 6 + 3 * static_cast<std::size_t>(k);
+            if (col + 1 >= len) break;
+            if (!FieldInt(line, len, col + 1, 2, &v)) v = 0;
+            GroupRecord* G = groups[next++];
+            G->flags = (G->flags & ~63u) | (static_cast<u32>(v) & 63u);
+            if ((G->flags & kGroupSolvent) && !showWaters) G->flags &= ~static_cast<u32>(kGroupShown);
+        }
+    });
+}
+
+void ReadBackground(bool* seen) {
+    PdbReaderState& R = gPdbReader;
+    const std::size_t len = std::strlen(R.linbuf);
+    RGBColor old{};
+    MarkOwnFile();
+    if (ColourEntry(R.linbuf, len, 0, &old)) {
+        AdjustBGindexColor(R.layer, old, Color2Index(Q3DbgColor), 1);
+        *seen = true;
+    }
+    ReadLoadLine();
+}
+
+void ReadStoredTransform() {
+    PdbReaderState& R = gPdbReader;
+    int row = 0;
+    ForRecordLines("ORMEXm", [&](const char* line, std::size_t len) {
+        if (!R.canLoadMatrix || row >= 3 || len <= 6) {
+            ++row;
+            return;
+        }
+        f64 v[4];
+        if (std::sscanf(line + 6, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]) == 4)
+            for (int k = 0; k < 4; ++k) R.storedRotation[row][k] = v[k];
+        ++row;
+    });
+}
+
+// Values of " %5d" fields, 10 a line: value k of a line is read from the seven characters
+// at 0-based column 6 + 6k.
+template <typename Fn>
+void ReadNumberRecords(const char* record, Fn fn) {
+    std::size_t i = 0;
+    ForRecordLines(record, [&](const char* line, std::size_t len) {
+        for (int k = 0; k < 10; ++k) {
+            const std::size_t col = 6 + 6 * static_cast<std::size_t>(k);
+            if (col >= len) break;
+            long v;
+            if (!FieldInt(line, len, col, 7, &v)) v = -1;
+            fn(i++, v);
+        }
+    });
+}
+
+void ReadAlignmentRecords() {
+    LayerRecord& L = PDB[gPdbReader.layer];
+    std::vector<GroupRecord*> groups = RecordGroups(gPdbReader.layer);
+    MarkOwnFile();
+    ReadNumberRecords("ORMEXa", [&](std::size_t i, long v) {
+        const u16 value = (v >= 0 && v <= 65535) ? static_cast<u16>(v) : kNone16;
+        if (i < groups.size()) {
+            groups[i]->alignColumn = value;
+            if (value <= 65499) L.alignLength = static_cast<u16>(value + 1);
+        } else if (i == groups.size() + 1) {
+            L.drawOrder = value;
+        }
+    });
+}
+
+void ReadCodonRecords() {
+    std::vector<GroupRecord*> groups = RecordGroups(gPdbReader.layer);
+    MarkOwnFile();
+    ReadNumberRecords("ORMEXg", [&](std::size_t i, long v) {
+        if (i < groups.size()) groups[i]->codon = (v >= 0 && v < 66) ? static_cast<u16>(v) : kCodonUnknown;
+    });
+}
+
+void ReadSecondaryStructureRecords() {
+    LayerRecord& L = PDB[gPdbReader.layer];
+    std::vector<GroupRecord*> groups = RecordGroups(gPdbReader.layer);
+    std::size_t next = 0;
+    MarkOwnFile();
+    ForRecordLines("ORMEXs", [&](const char* line, std::size_t len) {
+        for (std::size_t k = 0; k < 50 && 7 + k < len && next < groups.size(); ++k) {
+            GroupRecord* G = groups[next++];
+            const char c = line[7 + k];
+            if (c == 'h') G->loadedSS = static_cast<u16>((G->loadedSS & ~0x1C00u) | 0x400u);
+            else if (c == 's') G->loadedSS = static_cast<u16>((G->loadedSS & ~0x1C00u) | 0x800u);
+            else G->loadedSS = static_cast<u16>(G->loadedSS & ~0x1C00u);
+        }
+    });
+    L.flags |= kLayerPredictedSS;
+}
+
+// "ORMEXi": the layer group number, 13 display flags and the blink state. The flag bits
+// the record does not carry are kept as the earlier records and the loader set them.
+void ReadLayerFlagRecord() {
+    static const u32 kBits[13] = {0x400000, 0x1, 0x2000, 0x20, 0x8000, 0x4, 0x8, 0x10, 0x2, 0x40, 0x4000, 0x4000000, 0x8000000};
+    PdbReaderState& R = gPdbReader;
+    LayerRecord& L = PDB[R.layer];
+    MarkOwnFile();
+    short group = 0;
+    int v[14] = {};
+    const int n = std::strlen(R.linbuf) > 7
+                      ? std::sscanf(R.linbuf + 7, "%hd %d %d %d %d %d %d %d %d %d %d %d %d %d %d", &group, &v[0], &v[1],
+                                    &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], &v[13])
+                      : 0;
+    if (n >= 1) L.layerGroup = static_cast<u16>(group);
+    if (n >= 14) {
+        for (int k = 0; k < 13; ++k) {
+            if (v[k]) L.flags |= kBits[k];
+            else L.flags &= ~kBits[k];
+        }
+        L.flags |= kLayerDots;
+        L.flags &= ~static_cast<u32>(kLayerBlinkMinus | kLayerBlinkPlus);
+        if (n == 15 && v[13] == -1) L.flags |= kLayerBlinkMinus;
+        else if (n == 15 && v[13] == 1) L.flags |= kLayerBlinkPlus;
+        else L.flags |= kLayerBlinkMinus | kLayerBlinkPlus;
+    }
+    ReadLoadLine();
+}
+
+void ReadTaxonRecord() {
+    PdbReaderState& R = gPdbReader;
+    MarkOwnFile();
+    long v;
+    if (FieldInt(R.linbuf, std::strlen(R.linbuf), 7, 12, &v)) PDB[R.layer].taxon = static_cast<i32>(v);
+    ReadLoadLine();
+}
+
+void ReadNameRecord() {
+    PdbReaderState& R = gPdbReader;
+    LayerRecord& L = PDB[R.layer];
+    const std::size_t len = std::strlen(R.linbuf);
+    if (len > 10) std::snprintf(L.name, sizeof L.name, "%.31s", R.linbuf + 10);
+    if (len > 8 && R.linbuf[8] == 'r') L.flags |= kLayerRawSequence;
+    else L.flags &= ~static_cast<u32>(kLayerRawSequence);
+    ReadLoadLine();
+}
+
+// "ORMEXT" met after the display flags: the move matrix, as the loader reads it first.
+void ReadMoveRecord() {
+    PdbReaderState& R = gPdbReader;
+    Matrix53 m;
+    LoadIndentityMatrix53(m);
+    int row = 0;
+    ForRecordLines("ORMEXT", [&](const char* line, std::size_t len) {
+        if (row < 5 && len > 6) std::sscanf(line + 6, "%lf %lf %lf", &m[row][0], &m[row][1], &m[row][2]);
+        ++row;
+    });
+    if (row == 5) {
+        PDB[R.layer].moveMatrix = m;
+        if (!IsIdentityMatrix53(m)) PDB[R.layer].flags |= kLayerMoved;
+    }
+}
+
+} // namespace
+
+void loadGroupColors(u16 kind) {
+    static const char* const kRecords[4] = {"ORMEXc", "ORMEXC", "ORMEXR", "ORMEXl"};
+    if (kind > 3) return;
+    std::vector<GroupRecord*> groups = RecordGroups(gPdbReader.layer);
+    std::size_t next = 0;
+    MarkOwnFile();
+    ForRecordLines(kRecords[kind], [&](const char* line, std::size_t len) {
+        for (int k = 0; k < 4 && next < groups.size(); ++k) {
+            if (7 + 15 * static_cast<std::size_t>(k) >= len) break;
+            GroupRecord* G = groups[next++];
+            RGBColor c{};
+            if (!ColourEntry(line, len, k, &c)) continue;  // a damaged entry keeps the group's colour
+            const u32 index = Color2Index(c);
+            switch (kind) {
+                case 0: G->sideColor = G->backboneColor = index; break;
+                case 1: G->backboneColor = index; break;
+                case 2: G->ribbonColor = index; break;
+                default: G->labelColor = index; break;
+            }
+        }
+    });
+}
+
+void loadBondOrderInfo() {
+    PdbReaderState& R = gPdbReader;
+    LayerRecord& L = PDB[R.layer];
+    MarkOwnFile();
+    GroupRecord* current = nullptr;
+    unsigned long S = 0;
+    ForRecordLines("ORMEXo", [&](const char* line, std::size_t len) {
+        if (len <= 6) return;
+        unsigned long a = 0, b = 0;
+        int order = 0, used = 0;
+        if (std::sscanf(line + 6, " %lu %lu %d %n", &a, &b, &order, &used) == 3 && line[6 + used] == 0) {
+            // A bond line of the current group: the group's first serial plus the slots.
+            if (!current || a < S || b < S) return;
+            for (u32 k = 0; current->bonds && k < current->bondCount; ++k) {
+                BondRecord& B = current->bonds[k];
+                if (B.atom == a - S && B.partnerAtom == b - S) {
+                    B.order = static_cast<u16>(order < 0 ? 0 : order);
+                    break;
+                }
+            }
+            return;
+        }
+        // A name line: the first serial of the group in this file and its full name.
+        current = nullptr;
+        unsigned long serial = 0;
+        int at = 0;
+        if (std::sscanf(line + 6, " %lu %n", &serial, &at) < 1) return;
+        for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
+            GroupRecord* G = L.groups[g];
+            if (G && G->firstSerial == serial && !(G->flags & (kGroupHHT | kGroupOXT))) {
+                current = G;
+                break;
+            }
+        }
+        if (!current) return;  // no such group: its bond lines are skipped
+        S = serial;
+        const char* name = line + 6 + at;
+        std::size_t n = std::strlen(name);
+        while (n > 0 && name[n - 1] == ' ') --n;
+        if (n > 0) {
+            if (n > sizeof current->name - 1) n = sizeof current->name - 1;
+            std::memset(current->name, 0, sizeof current->name);
+            std::memcpy(current->name, name, n);
+        }
+    });
+}
+
+void loadAttributesFlags() {
+    PdbReaderState& R = gPdbReader;
+    bool sawBackground = false;
+    while (Starts(R.linbuf, "ORMEX")) {
+        const char letter = R.linbuf[5];
+        if (letter == 'E' && (R.linbuf[6] == 0 || R.linbuf[6] == ' ')) {
+            // Another layer follows in this file, from the position after this line.
+            const long pos = R.file ? std::ftell(R.file) : -1;
+            if (pos > 0) {
+                R.moreModels = true;
+                R.posWhenCloseFile = static_cast<u32>(pos);
+            }
+            break;
+        }
+        switch (letter) {
+            case 'f': ReadFlagRecords(); break;
+            case 'o': loadBondOrderInfo(); break;
+            case 'c': loadGroupColors(0); break;
+            case 'C': loadGroupColors(1); break;
+            case 'R': loadGroupColors(2); break;
+            case 'l': loadGroupColors(3); break;
+            case 'b': ReadBackground(&sawBackground); break;
+            case 'm': ReadStoredTransform(); break;
+            case 'a': ReadAlignmentRecords(); break;
+            case 'g': ReadCodonRecords(); break;
+            case 's': ReadSecondaryStructureRecords(); break;
+            case 'i': ReadLayerFlagRecord(); break;
+            case 'p': ReadTaxonRecord(); break;
+            case 'n': ReadNameRecord(); break;
+            case 'T': ReadMoveRecord(); break;
+            default: ReadLoadLine(); break;  // "ORMEXv", views met late, unknown records: skipped
+        }
+        if (R.atEnd && !R.linbuf[0]) break;
+    }
+    if (!sawBackground) AdjustBGindexColor(R.layer, RGBColor{0, 0, 0}, Color2Index(Q3DbgColor), 1);
+}
+
+} // namespace ormex

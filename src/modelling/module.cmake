@@ -1,0 +1,1 @@
+set(ORMEX_MODULE_DEPS settings app model platform)

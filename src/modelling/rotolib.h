@@ -1,0 +1,54 @@
+// The rotamer library: side-chain conformations read once at start-up from
+// "_stuff_/Rotolib.aa" into three global tables that live for the whole run.
+#pragma once
+#include "platform/types.h"
+
+namespace ormex {
+
+// One rotamer line of a version-350 library.
+struct RotamerInfo {
+    u16 probability;  // percent x 100, truncated (12.5 % -> 1250)
+    u8 klass;         // the class character of the rotamer line
+};
+
+// One block of rotamers: a residue letter in one secondary-structure class.
+struct RotamerIndex {
+    u16 firstRotamer;  // index in RotolibInfos (0 for version 260)
+    u16 firstAtom;     // index in RotolibAtm of the block's first side-chain atom
+    u16 count;         // rotamers in the block; 0: none
+};
+
+// Atom positions in the residue frame (CA at the origin, N on +x, C in the xz plane
+// with negative z). Entries 0..2 are a reference N, CA and C.
+extern f64 (*RotolibAtm)[3];
+// Entries allocated in RotolibAtm (the header's atom count); 0 when not loaded.
+extern u32 gRotolibAtmCount;
+// One entry per rotamer line of a version-350 library; null for version 260.
+extern RotamerInfo* RotolibInfos;
+extern u32 gRotolibInfoCount;
+// Indexed by residue letter - 'A' and class (0 other, 1 helix, 2 strand).
+extern RotamerIndex rotamer[26][3];
+
+// Results of LoadRotoLib.
+enum : i32 {
+    kRotolibOK = 0,
+    kRotolibNoMemory = 1,
+    kRotolibCannotOpen = 2,
+    kRotolibWrongVersion = 3,
+    kRotolibDamaged = 4,
+};
+
+// Reads the library named in the shared path buffer gPathAndFilename.
+i32 LoadRotoLib();
+// Reads the library at path (the work of LoadRotoLib; also used by tests).
+i32 LoadRotoLibFile(const char* path);
+// Shows the message of a LoadRotoLib result and asks the program to quit (gTheEnd);
+// codes other than 1 to 4 do nothing.
+void ReportRotolibError(u16 code);
+// Selects the block of a residue letter for the class given by the group flags
+// (0x400 helix, 0x800 strand, else other) in gMutation.
+void InitRotamerLib(u16 residueLetter, i32 groupFlags);
+// Frees the tables and clears the index (quit, and between tests).
+void FreeRotoLib();
+
+} // namespace ormex

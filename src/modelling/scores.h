@@ -1,0 +1,17 @@
+// The running mutation's and bond rotation's scores in the tool window's message strip,
+// and the bond-rotation drag.
+#pragma once
+#include "platform/types.h"
+
+namespace ormex {
+
+extern u8 gTorsionInProgress;
+// Writes the running mutation's score into the message strip; nothing when none runs.
+void DoShowMutationScore();
+// Writes the running bond rotation's score into the message strip; nothing when none runs.
+void DoShowTorsionScore();
+// A drag in the graphic window while a bond rotation holds an amino acid: with the keys
+// held (DoGetKey bits) chooses the torsion and follows the pointer; true when it took the drag.
+bool TryTorsionDrag(i32 keys);
+
+} // namespace ormex

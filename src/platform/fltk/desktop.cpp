@@ -1,0 +1,1126 @@
+// The desktop back end on FLTK 1.3. FLTK callbacks only queue event records; the program's
+// own loop (WaitNextEvent) runs Fl::wait. Each program window is an Fl_Double_Window that
+// shows its canvas; the menu bar lives in a window of its own at the top of the screen.
+// Modal dialogs and alerts run a nested Fl::wait loop, as menus do inside FLTK.
+#include <FL/Fl.H>                     // the event loop, clipboard, screen, timeouts, fds
+#include <FL/Fl_Box.H>                 // static texts of dialogs
+#include <FL/Fl_Button.H>              // dialog buttons
+#include <FL/Fl_Check_Button.H>        // dialog check boxes
+#include <FL/Fl_Choice.H>              // dialog pop-up items
+#include <FL/Fl_Color_Chooser.H>       // the colour picker
+#include <FL/Fl_Double_Window.H>       // program windows
+#include <FL/Fl_Gl_Window.H>           // OpenGL surfaces of windows
+#include <FL/Fl_Input.H>               // dialog edit texts
+#include <FL/Fl_Menu_Bar.H>            // the menu bar
+#include <FL/Fl_Menu_Item.H>           // menu arrays built from the model
+#include <FL/Fl_Native_File_Chooser.H> // open and save choosers
+#include <FL/Fl_Round_Button.H>        // dialog radio buttons
+#include <FL/fl_ask.H>                 // fl_beep
+#include <FL/fl_draw.H>                // fl_draw_image
+#include <FL/gl.h>                     // glReadPixels for the window read-back
+#include <FL/x.H>                      // fl_open_display, fl_display
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+
+#include "platform/backend.h"
+#include "platform/desktop.h"
+
+namespace ormex {
+
+namespace {
+
+class DesktopBackend;
+DesktopBackend* gDesktop = nullptr;
+
+// Labels: FLTK reads '@' as a symbol and '&' as a shortcut mark.
+std::string Label(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '@' || c == '&') out += c;
+        out += c;
+    }
+    return out;
+}
+
+u16 Mods(int state) {
+    u16 m = 0;
+    if (state & FL_CTRL) m |= kCmdKey;
+    if (state & FL_SHIFT) m |= kShiftKey;
+    if (state & FL_ALT) m |= kOptionKey;
+    if (state & FL_META) m |= kControlKey;
+    if (state & FL_CAPS_LOCK) m |= kAlphaLock;
+    return m;
+}
+
+// The character a key gives with Shift on a US keyboard.
+char ShiftedSign(char c) {
+    static const char plain[] = "`1234567890-=[]\\;',./";
+    static const char shifted[] = "~!@#$%^&*()_+{}|:\"<>?";
+    for (int i = 0; plain[i]; ++i)
+        if (plain[i] == c) return shifted[i];
+    return c;
+}
+
+// The character code of the key event FLTK is reporting; 0 when it gives none.
+u8 CharCode() {
+    int key = Fl::event_key();
+    switch (key) {
+    case FL_Home: return kHomeCharCode;
+    case FL_KP_Enter: return kEnterCharCode;
+    case FL_End: return kEndCharCode;
+    case FL_Help:
+    case FL_Insert: return kHelpCharCode;
+    case FL_BackSpace: return kBackspaceCharCode;
+    case FL_Tab: return kTabCharCode;
+    case FL_Page_Up: return kPageUpCharCode;
+    case FL_Page_Down: return kPageDownCharCode;
+    case FL_Enter: return kReturnCharCode;
+    case FL_Escape: return kEscapeCharCode;
+    case FL_Left: return kLeftArrowCharCode;
+    case FL_Right: return kRightArrowCharCode;
+    case FL_Up: return kUpArrowCharCode;
+    case FL_Down: return kDownArrowCharCode;
+    case FL_Delete: return kDeleteCharCode;
+    default: break;
+    }
+    if (key >= FL_KP && key <= FL_KP_Last) return static_cast<u8>(key - FL_KP);
+    int state = Fl::event_state();
+    if ((state & (FL_CTRL | FL_META)) && key > 0 && key < 128) {
+        // With Command the text is a control character: use the key itself.
+        char c = static_cast<char>(key);
+        if (state & FL_SHIFT) c = std::isalpha(static_cast<unsigned char>(c))
+                                      ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
+                                      : ShiftedSign(c);
+        return static_cast<u8>(c);
+    }
+    if (Fl::event_length() >= 1) {
+        unsigned char c = static_cast<unsigned char>(Fl::event_text()[0]);
+        if (Fl::event_length() == 1) return c;
+        // UTF-8 of a Latin-1 character.
+        if ((c & 0xE0) == 0xC0 && Fl::event_length() == 2) {
+            unsigned cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(Fl::event_text()[1]) & 0x3F);
+            if (cp < 256) return static_cast<u8>(cp);
+        }
+        return 0;
+    }
+    if (key > 0 && key < 128) return static_cast<u8>(key);
+    return 0;
+}
+
+// The FLTK key that types ch, for the live keyboard.
+int KeyOf(char ch) {
+    switch (static_cast<u8>(ch)) {
+    case kHomeCharCode: return FL_Home;
+    case kEnterCharCode: return FL_KP_Enter;
+    case kEndCharCode: return FL_End;
+    case kHelpCharCode: return FL_Insert;
+    case kBackspaceCharCode: return FL_BackSpace;
+    case kTabCharCode: return FL_Tab;
+    case kPageUpCharCode: return FL_Page_Up;
+    case kPageDownCharCode: return FL_Page_Down;
+    case kReturnCharCode: return FL_Enter;
+    case kEscapeCharCode: return FL_Escape;
+    case kLeftArrowCharCode: return FL_Left;
+    case kRightArrowCharCode: return FL_Right;
+    case kUpArrowCharCode: return FL_Up;
+    case kDownArrowCharCode: return FL_Down;
+    case kDeleteCharCode: return FL_Delete;
+    default: break;
+    }
+    return std::tolower(static_cast<unsigned char>(ch));
+}
+
+class GlWindow;
+
+class ProgramWindow : public Fl_Double_Window {
+public:
+    ProgramWindow(PlatformWindow* pw, int x, int y, int w, int h)
+        : Fl_Double_Window(x, y, w, h), pw_(pw) {}
+
+    PlatformWindow* Model() const { return pw_; }
+    void Forget() { pw_ = nullptr; }
+    GlWindow* gl = nullptr;
+    bool programmatic = false;
+
+    void draw() override;
+    int handle(int event) override;
+    void resize(int x, int y, int w, int h) override;
+
+private:
+    PlatformWindow* pw_;
+};
+
+class GlWindow : public Fl_Gl_Window {
+public:
+    GlWindow(ProgramWindow* parent, int x, int y, int w, int h) : Fl_Gl_Window(x, y, w, h), parent_(parent) {
+        mode(FL_RGB8 | FL_ALPHA | FL_DOUBLE | FL_DEPTH);
+    }
+    void draw() override {}
+    // The program draws and swaps its frames itself: FLTK must not swap a stale back
+    // buffer in front of them. An expose asks the program to draw again.
+    void flush() override {
+        if (parent_->Model()) InvalWindowRect(parent_->Model(), nullptr);
+    }
+    int handle(int event) override;
+
+private:
+    ProgramWindow* parent_;
+};
+
+struct DialogRun {
+    PlatformDialog* dialog = nullptr;
+    ModalFilterProc filter = nullptr;
+    i16 hit = -1;
+    DialogRun* outer = nullptr;
+};
+
+// Receives pasted text for GetClipboardText.
+class PasteTarget : public Fl_Widget {
+public:
+    PasteTarget() : Fl_Widget(0, 0, 1, 1) {}
+    void draw() override {}
+    int handle(int event) override {
+        if (event == FL_PASTE) {
+            text.assign(Fl::event_text(), Fl::event_length());
+            done = true;
+            return 1;
+        }
+        return 0;
+    }
+    std::string text;
+    bool done = false;
+};
+
+class MenuBarWindow : public Fl_Window {
+public:
+    MenuBarWindow(int w, int h) : Fl_Window(0, 0, w, h, "Ormex") {}
+    int handle(int event) override;
+};
+
+void TimerTickThunk(void*);
+
+class DesktopBackend : public PlatformBackend {
+public:
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    u16 buttons = 0;
+    MenuBarWindow* barWindow = nullptr;
+    Fl_Menu_Bar* bar = nullptr;
+    std::vector<Fl_Menu_Item> barItems;
+    std::deque<std::string> barLabels;
+    bool menusDirty = true;
+    DialogRun* run = nullptr;
+    std::map<u32, std::pair<FdProc, std::pair<int, void*>>> fds;
+    u32 nextFd = 1;
+    u16 cursor = kArrowCursor;
+
+    bool IsHeadless() const override { return false; }
+
+    u32 Ticks() override {
+        auto d = std::chrono::steady_clock::now() - start;
+        return static_cast<u32>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count() * 60 / 1000);
+    }
+    u16 Buttons() override { return buttons; }
+    Point GlobalMouse() override {
+        int x = 0, y = 0;
+        Fl::get_mouse(x, y);
+        return {static_cast<i16>(x), static_cast<i16>(y)};
+    }
+    u16 Modifiers() override {
+        u16 m = 0;
+        if (Fl::get_key(FL_Control_L) || Fl::get_key(FL_Control_R)) m |= kCmdKey;
+        if (Fl::get_key(FL_Shift_L) || Fl::get_key(FL_Shift_R)) m |= kShiftKey;
+        if (Fl::get_key(FL_Alt_L) || Fl::get_key(FL_Alt_R)) m |= kOptionKey;
+        if (Fl::get_key(FL_Meta_L) || Fl::get_key(FL_Meta_R)) m |= kControlKey;
+        return m;
+    }
+    bool KeyDown(char ch) override {
+        int k = KeyOf(ch);
+        if (Fl::get_key(k)) return true;
+        if (ch >= '0' && ch <= '9' && Fl::get_key(FL_KP + ch)) return true;
+        return false;
+    }
+    void ButtonPolled() override {
+        FlushCanvases();
+        Fl::wait(0.005); // lets the release arrive, without spinning
+    }
+    Rect ScreenBounds() override {
+        int x, y, w, h;
+        Fl::screen_xywh(x, y, w, h, 0);
+        return {static_cast<i16>(y), static_cast<i16>(x), static_cast<i16>(y + h), static_cast<i16>(x + w)};
+    }
+
+    void FlushCanvases() {
+        for (PlatformWindow* w : WindowList()) {
+            auto* fw = static_cast<ProgramWindow*>(w->backendData);
+            if (fw && w->canvas->Dirty()) {
+                w->canvas->ClearDirty();
+                if (fw->shown()) fw->redraw();
+            }
+        }
+        if (menusDirty) RebuildMenuBar();
+    }
+
+    void Pump(u32 maxTicks) override {
+        FlushCanvases();
+        if (maxTicks == 0) Fl::check();
+        else Fl::wait(maxTicks / 60.0);
+    }
+
+    void Delay(u32 ticks) override {
+        u32 end = Ticks() + ticks;
+        while (static_cast<i32>(end - Ticks()) > 0) {
+            FlushCanvases();
+            Fl::wait((end - Ticks()) / 60.0);
+            RunDueTimers();
+        }
+    }
+
+    void Beep() override { fl_beep(); }
+
+    void SetCursor(u16 shape) override {
+        cursor = shape;
+        Fl_Cursor c = FL_CURSOR_DEFAULT;
+        switch (shape) {
+        case kWatchCursor: c = FL_CURSOR_WAIT; break;
+        case kCrossCursor: c = FL_CURSOR_CROSS; break;
+        case kIBeamCursor: c = FL_CURSOR_INSERT; break;
+        case kHandCursor: c = FL_CURSOR_HAND; break;
+        case kRotateXCursor: c = FL_CURSOR_NS; break;
+        case kRotateYCursor: c = FL_CURSOR_WE; break;
+        case kRotateZCursor: c = FL_CURSOR_NESW; break;
+        case kRotateXYCursor: c = FL_CURSOR_MOVE; break;
+        case kTranslateXCursor: c = FL_CURSOR_WE; break;
+        case kTranslateYCursor: c = FL_CURSOR_NS; break;
+        case kTranslateZCursor: c = FL_CURSOR_NWSE; break;
+        case kTranslateXYCursor: c = FL_CURSOR_MOVE; break;
+        case kZoomCursor: c = FL_CURSOR_NS; break;
+        default:
+            if (shape >= kBusyCursor0) c = FL_CURSOR_WAIT;
+            break;
+        }
+        for (PlatformWindow* w : WindowList()) {
+            auto* fw = static_cast<ProgramWindow*>(w->backendData);
+            if (fw && fw->shown()) fw->cursor(c);
+        }
+    }
+
+    static void FdCallback(int fd, void* data) {
+        u32 id = static_cast<u32>(reinterpret_cast<uintptr_t>(data));
+        if (!gDesktop) return;
+        auto it = gDesktop->fds.find(id);
+        if (it != gDesktop->fds.end()) it->second.first(fd, it->second.second.second);
+    }
+    u32 AddFdWatch(int fd, FdProc proc, void* data) override {
+        u32 id = nextFd++;
+        fds[id] = {proc, {fd, data}};
+        Fl::add_fd(fd, FL_READ, FdCallback, reinterpret_cast<void*>(static_cast<uintptr_t>(id)));
+        return id;
+    }
+    void RemoveFdWatch(u32 id) override {
+        auto it = fds.find(id);
+        if (it == fds.end()) return;
+        Fl::remove_fd(it->second.second.first, FL_READ);
+        fds.erase(it);
+    }
+
+    // --- windows -------------------------------------------------------------------------
+
+    static void CloseCallback(Fl_Widget* w, void*) {
+        auto* fw = static_cast<ProgramWindow*>(w);
+        PlatformWindow* pw = fw->Model();
+        if (!pw || !gDesktop) return;
+        if (pw->dialog) {
+            if (gDesktop->run && gDesktop->run->dialog == pw->dialog) {
+                const DialogSpec& s = pw->dialog->spec;
+                gDesktop->run->hit = s.cancelItem > 0 ? s.cancelItem : s.defaultItem;
+            }
+            return;
+        }
+        if (!pw->spec.closeBox) return;
+        EventRecord e;
+        e.what = kWindowClose;
+        e.window = pw;
+        PostEvent(e);
+    }
+
+    void ApplyLimits(PlatformWindow* w, ProgramWindow* fw) {
+        if (w->spec.growBox)
+            fw->size_range(std::max<int>(1, w->minWidth), std::max<int>(1, w->minHeight), w->maxWidth, w->maxHeight);
+        else
+            fw->size_range(fw->w(), fw->h(), fw->w(), fw->h());
+    }
+
+    void WindowCreated(PlatformWindow* w) override {
+        const Rect& b = w->spec.bounds;
+        auto* fw = new ProgramWindow(w, b.left, b.top, b.right - b.left, b.bottom - b.top);
+        fw->end();
+        fw->copy_label(w->spec.title.c_str());
+        fw->callback(CloseCallback);
+        // A tool window stays above the document windows.
+        if (w->spec.style == kFloatingWindow) fw->set_non_modal();
+        w->backendData = fw;
+        ApplyLimits(w, fw);
+        if (w->visible) fw->show();
+    }
+
+    void WindowDestroyed(PlatformWindow* w) override {
+        auto* fw = static_cast<ProgramWindow*>(w->backendData);
+        if (!fw) return;
+        fw->Forget();
+        fw->hide();
+        Fl::delete_widget(fw);
+        w->backendData = nullptr;
+    }
+
+    void PlaceGL(PlatformWindow* w, ProgramWindow* fw) {
+        if (!fw->gl) return;
+        Rect r = GetWindowGLRect(w);
+        fw->gl->resize(r.left, r.top, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
+    }
+
+    void WindowChanged(PlatformWindow* w, u32 what) override {
+        auto* fw = static_cast<ProgramWindow*>(w->backendData);
+        if (!fw) return;
+        if (what & kWindowTitleChanged) fw->copy_label(w->spec.title.c_str());
+        if (what & kWindowBoundsChanged) {
+            const Rect& b = w->spec.bounds;
+            fw->programmatic = true;
+            if (!w->spec.growBox) fw->size_range(1, 1, 0, 0);
+            fw->resize(b.left, b.top, b.right - b.left, b.bottom - b.top);
+            fw->programmatic = false;
+            ApplyLimits(w, fw);
+            PlaceGL(w, fw);
+        }
+        if (what & kWindowGLRectChanged) PlaceGL(w, fw);
+        if (what & kWindowLimitsChanged) ApplyLimits(w, fw);
+        if (what & kWindowVisibilityChanged) {
+            if (w->visible) {
+                fw->show();
+                if (fw->gl) fw->gl->show();
+            } else {
+                fw->hide();
+            }
+        }
+        if ((what & kWindowOrderChanged) && w->visible) fw->show(); // raises it
+    }
+
+    // --- menus ---------------------------------------------------------------------------
+
+    static void MenuCallback(Fl_Widget*, void* data) {
+        if (Fl::modal()) return; // a dialog is up: menus are not chosen meanwhile
+        EventRecord e;
+        e.what = kMenuCommand;
+        e.message = static_cast<u32>(reinterpret_cast<uintptr_t>(data));
+        e.modifiers = Mods(Fl::event_state());
+        e.window = FrontWindow();
+        PostEvent(e);
+        if (gDesktop) gDesktop->menusDirty = true; // marks come from the model again
+    }
+
+    void AddItems(std::vector<Fl_Menu_Item>& out, std::deque<std::string>& labels, MenuRef menu, bool callbacks,
+                  int depth) {
+        for (size_t i = 0; i < menu->items.size(); ++i) {
+            const MenuItem& it = menu->items[i];
+            if (it.separator()) {
+                if (!out.empty() && out.back().text) out.back().flags |= FL_MENU_DIVIDER;
+                continue;
+            }
+            Fl_Menu_Item m{};
+            labels.push_back(Label(it.text.empty() ? std::string(" ") : it.text));
+            m.text = labels.back().c_str();
+            u32 data = (static_cast<u32>(static_cast<u16>(menu->id)) << 16) | static_cast<u16>(i + 1);
+            m.user_data_ = reinterpret_cast<void*>(static_cast<uintptr_t>(data));
+            if (callbacks) m.callback_ = MenuCallback;
+            if (it.cmdKey) {
+                int key = std::tolower(static_cast<unsigned char>(it.cmdKey));
+                m.shortcut_ = FL_CTRL | key | ((it.cmdModifiers & kShiftKey) ? FL_SHIFT : 0);
+            }
+            if (!it.enabled) m.flags |= FL_MENU_INACTIVE;
+            MenuRef sub = it.submenu ? GetMenuHandle(it.submenu) : nullptr;
+            if (sub && depth < 8) {
+                m.flags |= FL_SUBMENU;
+                m.callback_ = nullptr;
+                out.push_back(m);
+                AddItems(out, labels, sub, callbacks, depth + 1);
+                out.push_back(Fl_Menu_Item{});
+                continue;
+            }
+            if (it.checked) m.flags |= FL_MENU_TOGGLE | FL_MENU_VALUE;
+            out.push_back(m);
+        }
+    }
+
+    void RebuildMenuBar() {
+        menusDirty = false;
+        if (!bar) return;
+        std::vector<Fl_Menu_Item> items;
+        std::deque<std::string> labels;
+        for (MenuRef m : MenuBarList()) {
+            Fl_Menu_Item title{};
+            labels.push_back(Label(m->title));
+            title.text = labels.back().c_str();
+            title.flags = FL_SUBMENU | (m->enabled ? 0 : FL_MENU_INACTIVE);
+            items.push_back(title);
+            AddItems(items, labels, m, true, 0);
+            items.push_back(Fl_Menu_Item{});
+        }
+        items.push_back(Fl_Menu_Item{});
+        // FLTK keeps a pointer to the array: swap in the new one, then free the old.
+        bar->menu(items.data());
+        barItems.swap(items);
+        barLabels.swap(labels);
+        bar->redraw();
+    }
+
+    void MenuBarChanged() override { menusDirty = true; }
+
+    u32 PopUpMenu(MenuRef menu, Point global, i16 popUpItem) override {
+        std::vector<Fl_Menu_Item> items;
+        std::deque<std::string> labels;
+        AddItems(items, labels, menu, false, 0);
+        items.push_back(Fl_Menu_Item{});
+        if (items.size() <= 1) return 0;
+        WindowRef front = nullptr;
+        FindWindow(global, &front);
+        if (!front) front = FrontWindow();
+        auto* fw = front ? static_cast<ProgramWindow*>(front->backendData) : nullptr;
+        const Fl_Menu_Item* initial = nullptr;
+        for (const Fl_Menu_Item& m : items) {
+            if (m.text && static_cast<u32>(reinterpret_cast<uintptr_t>(m.user_data_) & 0xFFFF) ==
+                              static_cast<u16>(popUpItem))
+                initial = &m;
+        }
+        int x = global.h, y = global.v;
+        if (fw && fw->shown()) {
+            fw->make_current();
+            x -= fw->x();
+            y -= fw->y();
+        }
+        const Fl_Menu_Item* picked = items[0].popup(x, y, nullptr, initial);
+        FlushCanvases();
+        if (!picked || !picked->text) return 0;
+        return static_cast<u32>(reinterpret_cast<uintptr_t>(picked->user_data_));
+    }
+
+    // --- alerts and dialogs --------------------------------------------------------------
+
+    static bool AlertFilter(DialogRef d, EventRecord* e, i16* hit) {
+        if (e->what != kKeyDown && e->what != kAutoKey) return false;
+        char c = static_cast<char>(e->message & 0xFF);
+        const DialogSpec& s = GetDialogSpec(d);
+        if (!(e->modifiers & kCmdKey) && (c == kReturnCharCode || c == kEnterCharCode) && s.defaultItem > 0) {
+            *hit = s.defaultItem;
+            return true;
+        }
+        if (((c == kEscapeCharCode && !(e->modifiers & kCmdKey)) || (c == '.' && (e->modifiers & kCmdKey))) &&
+            s.cancelItem > 0) {
+            *hit = s.cancelItem;
+            return true;
+        }
+        return false;
+    }
+
+    i16 Alert(const AlertSpec& spec) override {
+        DialogSpec d;
+        d.number = spec.number;
+        d.title = spec.kind == kStopAlert ? "Stop" : spec.kind == kCautionAlert ? "Caution" : "Note";
+        d.width = 420;
+        const int n = static_cast<int>(std::max<size_t>(1, spec.buttons.size()));
+        // The text's height from a rough count of lines (60 characters each).
+        std::string text = AlertText(spec);
+        int lines = 1;
+        int col = 0;
+        for (char c : text) {
+            if (c == '\n' || c == '\r' || ++col > 58) {
+                ++lines;
+                col = 0;
+            }
+        }
+        i16 textH = static_cast<i16>(std::min(400, 16 * lines + 8));
+        d.height = static_cast<i16>(textH + 60);
+        d.defaultItem = spec.defaultItem;
+        d.cancelItem = static_cast<i16>(spec.buttons.size() > 1 ? spec.cancelItem : 0);
+        // Buttons from the right: item 1 rightmost.
+        for (int i = 0; i < n; ++i) {
+            DialogItemSpec b;
+            b.kind = kButtonDialogItem;
+            b.text = i < static_cast<int>(spec.buttons.size()) ? spec.buttons[i] : "OK";
+            i16 right = static_cast<i16>(d.width - 12 - i * 92);
+            b.rect = {static_cast<i16>(d.height - 36), static_cast<i16>(right - 84), static_cast<i16>(d.height - 12),
+                      right};
+            d.items.push_back(b);
+        }
+        DialogItemSpec t;
+        t.kind = kStaticTextDialogItem;
+        t.text = text;
+        t.rect = {12, 16, static_cast<i16>(12 + textH), static_cast<i16>(d.width - 16)};
+        d.items.push_back(t);
+        DialogRef dlg = NewDialog(d);
+        if (!dlg) return spec.cancelItem > 0 ? spec.cancelItem : spec.defaultItem;
+        ShowDialog(dlg);
+        if (spec.kind == kStopAlert || spec.kind == kCautionAlert) fl_beep();
+        i16 hit = 0;
+        while (hit < 1 || hit > n) ModalDialog(AlertFilter, &hit);
+        DisposeDialog(dlg);
+        return hit;
+    }
+
+    struct DialogWidgets {
+        std::vector<Fl_Widget*> items; // item n = items[n - 1]; null for drawn items
+        std::deque<std::string> labels;
+    };
+
+    static DialogWidgets* WidgetsOf(PlatformDialog* d) { return static_cast<DialogWidgets*>(d->backendData); }
+
+    static void ItemCallback(Fl_Widget* w, void* data) {
+        if (!gDesktop || !gDesktop->run) return;
+        auto item = static_cast<i16>(reinterpret_cast<intptr_t>(data));
+        PlatformDialog* d = gDesktop->run->dialog;
+        DialogWidgets* dw = WidgetsOf(d);
+        if (!dw || item < 1 || item > static_cast<i16>(dw->items.size()) || dw->items[item - 1] != w) return;
+        if (d->items[item - 1].spec.kind == kPopUpDialogItem)
+            d->items[item - 1].spec.value = static_cast<i16>(static_cast<Fl_Choice*>(w)->value());
+        gDesktop->run->hit = item;
+    }
+
+    void DialogCreated(PlatformDialog* d) override {
+        auto* fw = static_cast<ProgramWindow*>(d->window->backendData);
+        auto* dw = new DialogWidgets();
+        d->backendData = dw;
+        fw->copy_label(d->spec.title.c_str());
+        Canvas& c = *d->window->canvas;
+        c.SetBackColor({0xEEEE, 0xEEEE, 0xEEEE});
+        c.EraseRect(GetWindowContentRect(d->window));
+        c.ClearCalls();
+        fw->begin();
+        for (size_t i = 0; i < d->items.size(); ++i) {
+            const DialogItemSpec& s = d->items[i].spec;
+            const Rect& r = s.rect;
+            int x = r.left, y = r.top, w = std::max(1, r.right - r.left), h = std::max(1, r.bottom - r.top);
+            Fl_Widget* wd = nullptr;
+            switch (s.kind) {
+            case kButtonDialogItem: {
+                auto* b = new Fl_Button(x, y, w, h);
+                if (static_cast<i16>(i + 1) == d->spec.defaultItem) {
+                    b->labelfont(FL_HELVETICA_BOLD);
+                    b->box(FL_UP_BOX);
+                }
+                wd = b;
+                break;
+            }
+            case kCheckBoxDialogItem: {
+                auto* b = new Fl_Check_Button(x, y, w, h);
+                b->type(FL_NORMAL_BUTTON); // the program sets the mark, as it reads the hit
+                wd = b;
+                break;
+            }
+            case kRadioButtonDialogItem: {
+                auto* b = new Fl_Round_Button(x, y, w, h);
+                b->type(FL_NORMAL_BUTTON);
+                wd = b;
+                break;
+            }
+            case kStaticTextDialogItem: {
+                auto* b = new Fl_Box(x, y, w, h);
+                b->box(FL_NO_BOX);
+                b->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+                wd = b;
+                break;
+            }
+            case kEditTextDialogItem: {
+                auto* in = new Fl_Input(x, y, w, h);
+                in->when(FL_WHEN_NEVER);
+                wd = in;
+                break;
+            }
+            case kPopUpDialogItem: {
+                auto* ch = new Fl_Choice(x, y, w, h);
+                for (const std::string& t : s.choices) {
+                    dw->labels.push_back(Label(t));
+                    // add() reads '/' as a submenu path: insert the text plainly instead.
+                    int k = ch->add("x");
+                    const_cast<Fl_Menu_Item*>(ch->menu())[k].label(dw->labels.back().c_str());
+                }
+                wd = ch;
+                break;
+            }
+            default:
+                break; // user and icon items: drawn into the canvas
+            }
+            if (wd) {
+                wd->labelsize(12);
+                wd->callback(ItemCallback, reinterpret_cast<void*>(static_cast<intptr_t>(i + 1)));
+            }
+            dw->items.push_back(wd);
+        }
+        fw->end();
+        for (size_t i = 0; i < d->items.size(); ++i) SyncWidget(d, static_cast<i16>(i + 1));
+        fw->set_modal();
+    }
+
+    void SyncWidget(PlatformDialog* d, i16 item) {
+        DialogWidgets* dw = WidgetsOf(d);
+        if (!dw || item < 1 || item > static_cast<i16>(dw->items.size())) return;
+        Fl_Widget* w = dw->items[item - 1];
+        const DialogItemState& st = d->items[item - 1];
+        if (!w) {
+            if (auto* fw = static_cast<ProgramWindow*>(d->window->backendData)) fw->redraw();
+            return;
+        }
+        switch (st.spec.kind) {
+        case kEditTextDialogItem: static_cast<Fl_Input*>(w)->value(st.spec.text.c_str()); break;
+        case kPopUpDialogItem: static_cast<Fl_Choice*>(w)->value(st.spec.value); break;
+        case kCheckBoxDialogItem:
+        case kRadioButtonDialogItem:
+            static_cast<Fl_Button*>(w)->value(st.spec.value ? 1 : 0);
+            [[fallthrough]];
+        default:
+            dw->labels.push_back(Label(st.spec.text));
+            w->label(dw->labels.back().c_str());
+            break;
+        }
+        if (st.spec.enabled) w->activate();
+        else w->deactivate();
+        if (st.shown) w->show();
+        else w->hide();
+        if (st.spec.kind == kEditTextDialogItem && d->focusItem == item && w->visible()) {
+            Fl::focus(w);
+            auto* in = static_cast<Fl_Input*>(w);
+            in->position(static_cast<int>(std::strlen(in->value())), 0);
+        }
+        w->redraw();
+    }
+
+    void DialogDestroyed(PlatformDialog* d) override {
+        delete WidgetsOf(d);
+        d->backendData = nullptr; // the widgets go with the window
+    }
+
+    void DialogShown(PlatformDialog* d) override {
+        auto* fw = static_cast<ProgramWindow*>(d->window->backendData);
+        fw->show();
+        if (d->focusItem) SyncWidget(d, d->focusItem);
+    }
+
+    void DialogItemChanged(PlatformDialog* d, i16 item) override { SyncWidget(d, item); }
+
+    void DialogItemSync(PlatformDialog* d, i16 item) override {
+        DialogWidgets* dw = WidgetsOf(d);
+        if (!dw || item < 1 || item > static_cast<i16>(dw->items.size())) return;
+        Fl_Widget* w = dw->items[item - 1];
+        DialogItemState& st = d->items[item - 1];
+        if (!w) return;
+        if (st.spec.kind == kEditTextDialogItem) st.spec.text = static_cast<Fl_Input*>(w)->value();
+        if (st.spec.kind == kPopUpDialogItem) st.spec.value = static_cast<i16>(static_cast<Fl_Choice*>(w)->value());
+    }
+
+    void FlashItem(PlatformDialog* d, i16 item) override {
+        DialogWidgets* dw = WidgetsOf(d);
+        if (!dw || item < 1 || item > static_cast<i16>(dw->items.size()) || !dw->items[item - 1]) return;
+        auto* b = dynamic_cast<Fl_Button*>(dw->items[item - 1]);
+        if (!b) return;
+        int old = b->value();
+        b->value(1);
+        b->redraw();
+        Fl::flush();
+        Delay(8);
+        b->value(old);
+        b->redraw();
+    }
+
+    void RunModalDialog(PlatformDialog* d, ModalFilterProc filter, i16* itemHit) override {
+        DialogRun r;
+        r.dialog = d;
+        r.filter = filter;
+        r.outer = run;
+        run = &r;
+        auto* fw = static_cast<ProgramWindow*>(d->window->backendData);
+        if (!fw->shown()) fw->show();
+        while (r.hit < 0 && fw->shown()) {
+            FlushCanvases();
+            Fl::wait(0.05);
+            RunDueTimers();
+        }
+        run = r.outer;
+        if (r.hit < 0) r.hit = d->spec.cancelItem > 0 ? d->spec.cancelItem : d->spec.defaultItem;
+        *itemHit = r.hit;
+    }
+
+    // Every FLTK event passes here first: the running dialog's filter sees its keys and
+    // clicks before the widgets do.
+    static int Dispatch(int event, Fl_Window* window) {
+        DesktopBackend* b = gDesktop;
+        if (b && b->run && (event == FL_KEYBOARD || event == FL_PUSH)) {
+            PlatformDialog* d = b->run->dialog;
+            auto* fw = static_cast<ProgramWindow*>(d->window->backendData);
+            if (window == fw) {
+                EventRecord e;
+                e.when = b->Ticks();
+                e.modifiers = Mods(Fl::event_state());
+                e.window = d->window;
+                e.where = {static_cast<i16>(Fl::event_x_root()), static_cast<i16>(Fl::event_y_root())};
+                e.local = {static_cast<i16>(Fl::event_x()), static_cast<i16>(Fl::event_y())};
+                if (event == FL_KEYBOARD) {
+                    e.what = kKeyDown;
+                    e.message = CharCode();
+                } else {
+                    e.what = kMouseDown;
+                    e.part = kInContent;
+                    e.button = Fl::event_button() == FL_RIGHT_MOUSE ? kSecondaryButton : kPrimaryButton;
+                }
+                i16 hit = 0;
+                if (b->run->filter && b->run->filter(d, &e, &hit)) {
+                    b->run->hit = hit;
+                    return 1;
+                }
+                if (event == FL_KEYBOARD && !b->run->filter) {
+                    u8 c = static_cast<u8>(e.message);
+                    if ((c == kReturnCharCode || c == kEnterCharCode) && d->spec.defaultItem > 0) {
+                        b->run->hit = d->spec.defaultItem;
+                        return 1;
+                    }
+                    if (c == kEscapeCharCode && d->spec.cancelItem > 0) {
+                        b->run->hit = d->spec.cancelItem;
+                        return 1;
+                    }
+                }
+                if (event == FL_KEYBOARD && (e.message == kEscapeCharCode || e.message == kReturnCharCode))
+                    return 1; // not FLTK's: Esc would close the window
+            }
+        }
+        return Fl::handle_(event, window);
+    }
+
+    bool PickColor(Point, const std::string& prompt, const RGBColor& in, RGBColor* out) override {
+        double r = in.red / 65535.0, g = in.green / 65535.0, bl = in.blue / 65535.0;
+        if (!fl_color_chooser(prompt.c_str(), r, g, bl, 1)) return false;
+        *out = {static_cast<u16>(std::lround(std::clamp(r, 0.0, 1.0) * 65535)),
+                static_cast<u16>(std::lround(std::clamp(g, 0.0, 1.0) * 65535)),
+                static_cast<u16>(std::lround(std::clamp(bl, 0.0, 1.0) * 65535))};
+        return true;
+    }
+
+    bool ChooseOpen(const std::string& prompt, std::string* path) override {
+        Fl_Native_File_Chooser fc;
+        fc.title(prompt.c_str());
+        fc.type(Fl_Native_File_Chooser::BROWSE_FILE);
+        if (fc.show() != 0 || !fc.filename()) return false;
+        *path = fc.filename();
+        return !path->empty();
+    }
+
+    bool ChooseSave(const std::string& prompt, const std::string& name, std::string* path) override {
+        Fl_Native_File_Chooser fc;
+        fc.title(prompt.c_str());
+        fc.type(Fl_Native_File_Chooser::BROWSE_SAVE_FILE);
+        fc.options(Fl_Native_File_Chooser::SAVEAS_CONFIRM | Fl_Native_File_Chooser::NEW_FOLDER);
+        if (!name.empty()) fc.preset_file(name.c_str());
+        if (fc.show() != 0 || !fc.filename()) return false;
+        *path = fc.filename();
+        return !path->empty();
+    }
+
+    void SetClipboardText(const std::string& text) override {
+        Fl::copy(text.c_str(), static_cast<int>(text.size()), 1);
+    }
+
+    std::string GetClipboardText() override {
+        PasteTarget target;
+        Fl::paste(target, 1);
+        for (int i = 0; i < 40 && !target.done; ++i) Fl::wait(0.025);
+        return target.text;
+    }
+
+    void SetClipboardImage(const std::vector<u8>&, i32, i32) override {
+        // FLTK 1.3 cannot put an image on the clipboard.
+    }
+
+    PlatformGLContext* CreateWindowGL(PlatformWindow* w) override {
+        auto* fw = static_cast<ProgramWindow*>(w->backendData);
+        if (!fw) return nullptr;
+        if (!fw->gl) {
+            Rect r = GetWindowGLRect(w);
+            fw->begin();
+            fw->gl = new GlWindow(fw, r.left, r.top, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
+            fw->gl->end();
+            fw->end();
+            if (fw->shown()) fw->gl->show();
+        }
+        return reinterpret_cast<PlatformGLContext*>(fw->gl);
+    }
+
+    static GlWindow* GlOf(PlatformGLContext* c) {
+        for (PlatformWindow* w : WindowList()) {
+            auto* fw = static_cast<ProgramWindow*>(w->backendData);
+            if (fw && fw->gl && reinterpret_cast<PlatformGLContext*>(fw->gl) == c) return fw->gl;
+        }
+        return nullptr;
+    }
+
+    bool MakeCurrentGL(PlatformGLContext* c) override {
+        GlWindow* g = GlOf(c);
+        if (!g || !g->shown()) return false;
+        g->make_current();
+        return true;
+    }
+    void SwapGL(PlatformGLContext* c) override {
+        if (GlWindow* g = GlOf(c); g && g->shown()) {
+            g->make_current();
+            g->swap_buffers();
+        }
+    }
+    void DestroyGL(PlatformGLContext* c) override {
+        for (PlatformWindow* w : WindowList()) {
+            auto* fw = static_cast<ProgramWindow*>(w->backendData);
+            if (fw && fw->gl && reinterpret_cast<PlatformGLContext*>(fw->gl) == c) {
+                GlWindow* g = fw->gl;
+                fw->gl = nullptr;
+                g->hide();
+                fw->remove(g);
+                Fl::delete_widget(g);
+            }
+        }
+    }
+    void GLSize(PlatformGLContext* c, i32* w, i32* h) override {
+        GlWindow* g = GlOf(c);
+        *w = g ? g->w() : 0;
+        *h = g ? g->h() : 0;
+    }
+    std::vector<u8> ReadGL(PlatformGLContext* c) override {
+        GlWindow* g = GlOf(c);
+        if (!g || !g->shown()) return {};
+        g->make_current();
+        int w = g->w(), h = g->h();
+        std::vector<u8> rgb(static_cast<size_t>(w) * h * 3);
+        glFinish();
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        // The back buffer: reading the front of a window is not reliable (Mesa's software
+        // renderers read a stale copy); their swaps keep the back buffer's frame.
+        glReadBuffer(GL_BACK);
+        for (int r = 0; r < h; ++r)
+            glReadPixels(0, h - 1 - r, w, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb.data() + static_cast<size_t>(r) * w * 3);
+        if (glGetError() != GL_NO_ERROR) return {};
+        return rgb;
+    }
+
+    bool OpenURL(const std::string& url) override {
+        SpawnOptions o;
+        o.wait = false;
+        return SpawnProgram({"xdg-open", url}, o, nullptr);
+    }
+
+    void Quit() override {
+        if (barWindow) barWindow->hide();
+        for (PlatformWindow* w : WindowList())
+            if (auto* fw = static_cast<ProgramWindow*>(w->backendData)) fw->hide();
+        Fl::flush();
+    }
+
+    ~DesktopBackend() override {
+        Fl::event_dispatch(nullptr);
+        Fl::remove_timeout(TimerTickThunk);
+        if (barWindow) {
+            barWindow->hide();
+            delete barWindow;
+        }
+        if (gDesktop == this) gDesktop = nullptr;
+    }
+};
+
+// Mouse and keys of a program window (or its GL surface, with the surface's offset).
+int HandleInput(PlatformWindow* pw, int event, int dx, int dy) {
+    DesktopBackend* b = gDesktop;
+    if (!pw || !b) return 0;
+    EventRecord e;
+    e.when = b->Ticks();
+    e.modifiers = Mods(Fl::event_state());
+    e.window = pw;
+    e.where = {static_cast<i16>(Fl::event_x_root()), static_cast<i16>(Fl::event_y_root())};
+    e.local = {static_cast<i16>(Fl::event_x() + dx), static_cast<i16>(Fl::event_y() + dy)};
+    u16 button = Fl::event_button() == FL_RIGHT_MOUSE    ? kSecondaryButton
+                 : Fl::event_button() == FL_MIDDLE_MOUSE ? kMiddleButton
+                                                         : kPrimaryButton;
+    auto& q = EventQueue();
+    switch (event) {
+    case FL_PUSH:
+        b->buttons |= button;
+        e.what = kMouseDown;
+        e.button = button;
+        e.part = kInContent;
+        e.clickCount = static_cast<u16>(Fl::event_clicks() + 1);
+        PostEvent(e);
+        return 1;
+    case FL_RELEASE:
+        b->buttons &= static_cast<u16>(~button);
+        e.what = kMouseUp;
+        e.button = button;
+        PostEvent(e);
+        return 1;
+    case FL_DRAG:
+    case FL_MOVE:
+        e.what = event == FL_DRAG ? kMouseDragged : kMouseMoved;
+        e.button = b->buttons;
+        // One pending motion per window is enough: keep the newest position.
+        if (!q.empty() && q.back().what == e.what && q.back().window == pw) q.back() = e;
+        else PostEvent(e);
+        return 1;
+    case FL_KEYBOARD:
+    case FL_KEYUP: {
+        u8 c = CharCode();
+        if (c == 0) return 0;
+        e.what = event == FL_KEYBOARD ? kKeyDown : kKeyUp;
+        e.message = c | (static_cast<u32>(Fl::event_key() & 0xFF) << 8);
+        TranslateMenuKey(&e);
+        PostEvent(e);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+void ProgramWindow::draw() {
+    if (pw_) {
+        Canvas& c = *pw_->canvas;
+        std::vector<u8> rgb = c.ToRGB();
+        fl_draw_image(rgb.data(), 0, 0, c.Width(), c.Height(), 3, 0);
+        c.ClearDirty();
+    }
+    draw_children();
+}
+
+int ProgramWindow::handle(int event) {
+    if (!pw_) return Fl_Double_Window::handle(event);
+    if (pw_->dialog) {
+        if (Fl_Double_Window::handle(event)) return 1;
+        if (event == FL_PUSH && gDesktop && gDesktop->run && gDesktop->run->dialog == pw_->dialog) {
+            // A click on a drawn item (user or icon item) is a hit.
+            PlatformDialog* d = pw_->dialog;
+            for (size_t i = 0; i < d->items.size(); ++i) {
+                const DialogItemState& s = d->items[i];
+                const Rect& r = s.spec.rect;
+                if ((s.spec.kind == kUserDialogItem || s.spec.kind == kIconDialogItem) && s.shown &&
+                    s.spec.enabled && Fl::event_x() >= r.left && Fl::event_x() < r.right && Fl::event_y() >= r.top &&
+                    Fl::event_y() < r.bottom) {
+                    gDesktop->run->hit = static_cast<i16>(i + 1);
+                    return 1;
+                }
+            }
+        }
+        return event == FL_PUSH || event == FL_RELEASE;
+    }
+    switch (event) {
+    case FL_FOCUS:
+        NoteWindowBroughtToFront(pw_);
+        return 1;
+    case FL_UNFOCUS:
+    case FL_ENTER:
+    case FL_LEAVE:
+        return 1;
+    case FL_PUSH:
+    case FL_RELEASE:
+    case FL_DRAG:
+    case FL_MOVE:
+    case FL_KEYBOARD:
+    case FL_KEYUP:
+        if (event == FL_PUSH) take_focus();
+        return HandleInput(pw_, event, 0, 0);
+    default:
+        return Fl_Double_Window::handle(event);
+    }
+}
+
+void ProgramWindow::resize(int x, int y, int w, int h) {
+    Fl_Double_Window::resize(x, y, w, h);
+    if (!programmatic && pw_) {
+        NoteWindowBoundsChangedByUser(
+            pw_, {static_cast<i16>(y), static_cast<i16>(x), static_cast<i16>(y + h), static_cast<i16>(x + w)});
+        if (gl && gDesktop) gDesktop->PlaceGL(pw_, this);
+    }
+}
+
+int GlWindow::handle(int event) {
+    switch (event) {
+    case FL_PUSH:
+    case FL_RELEASE:
+    case FL_DRAG:
+    case FL_MOVE:
+    case FL_KEYBOARD:
+    case FL_KEYUP:
+        if (event == FL_PUSH) parent_->take_focus();
+        return HandleInput(parent_->Model(), event, x(), y());
+    case FL_ENTER:
+    case FL_LEAVE:
+    case FL_FOCUS:
+    case FL_UNFOCUS:
+        return 1;
+    default:
+        return Fl_Gl_Window::handle(event);
+    }
+}
+
+int MenuBarWindow::handle(int event) {
+    if (event == FL_KEYBOARD || event == FL_KEYUP) {
+        if (Fl::modal()) return Fl_Window::handle(event);
+        // Keys typed while the menu bar has the focus belong to the front window.
+        u8 c = CharCode();
+        if (c == 0) return Fl_Window::handle(event);
+        EventRecord e;
+        e.what = event == FL_KEYBOARD ? kKeyDown : kKeyUp;
+        e.message = c;
+        e.modifiers = Mods(Fl::event_state());
+        e.window = FrontWindow();
+        TranslateMenuKey(&e);
+        PostEvent(e);
+        return 1;
+    }
+    return Fl_Window::handle(event);
+}
+
+void BarClosed(Fl_Widget*, void*) { PostEvent(kHighLevelEvent, kAEQuitApplication); }
+
+// Timers must also run while FLTK itself loops (menus, choosers, the colour picker).
+void TimerTickThunk(void*) {
+    RunDueTimers();
+    Fl::repeat_timeout(1.0 / 30.0, TimerTickThunk);
+}
+
+} // namespace
+
+bool InstallDesktopPlatform(int argc, char** argv) {
+    (void)argc;
+    (void)argv;
+    Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
+    if (!fl_display && std::getenv("DISPLAY") == nullptr) return false;
+    fl_open_display();
+    if (!fl_display) return false;
+    Fl::visual(FL_RGB);
+    auto backend = std::make_unique<DesktopBackend>();
+    DesktopBackend* b = backend.get();
+    InstallBackend(std::move(backend));
+    gDesktop = b;
+    int x, y, w, h;
+    Fl::screen_xywh(x, y, w, h, 0);
+    b->barWindow = new MenuBarWindow(std::min(w, 1280), 28);
+    b->barWindow->position(x, y);
+    b->bar = new Fl_Menu_Bar(0, 0, b->barWindow->w(), 28);
+    b->barWindow->end();
+    b->barWindow->callback(BarClosed);
+    // A strip along the top of the screen, like a desktop's own menu bar: no frame (FLTK
+    // would also push a framed window down to keep its title bar on the screen).
+    b->barWindow->clear_border();
+    b->RebuildMenuBar();
+    b->barWindow->show();
+    Fl::event_dispatch(DesktopBackend::Dispatch);
+    Fl::add_timeout(1.0 / 30.0, TimerTickThunk);
+    return true;
+}
+
+} // namespace ormex

@@ -1,0 +1,13 @@
+// Camera distance and zoom to fit: keeping the perspective camera consistent with the
+// window, and zooming so that everything shown fits into it.
+#pragma once
+
+namespace ormex {
+
+// Recomputes CameraPosZ (and gViewScale, keeping the eye distance) for the current window
+// size and field of view.
+void AdjustCamera();
+// Zooms so that everything shown fits into the window; the view centre is not moved.
+void AdjustView();
+
+} // namespace ormex

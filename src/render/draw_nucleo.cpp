@@ -1,0 +1,154 @@
+// Nucleotide drawers: the sugar-phosphate backbone with the links to the neighbouring
+// nucleotides, then the base from a fixed bond list.
+#include <initializer_list>
+#include <utility>
+
+#include "model/records.h"
+#include "render/primitives.h"
+#include "render/scene.h"
+#include "render/walk.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+namespace {
+
+enum : int { P = 0, OP1 = 1, OP2 = 2, O5 = 3, C5 = 4, C4 = 5, O4 = 6, C3 = 7, O3 = 8, C2 = 9, C1 = 10 };
+
+const f64* At(GroupRecord* g, int slot) {
+    static const f64 undefined[3] = {kUndefinedCoord, kUndefinedCoord, kUndefinedCoord};
+    if (slot < 0 || slot >= g->atomCount) return undefined;
+    return g->coords()[slot];
+}
+
+void AtomAt(const f64* p) { Atom(p[0], p[1], p[2]); }
+void BondAt(const f64* a, const f64* b) { Bond(a[0], a[1], a[2], b[0], b[1], b[2]); }
+void HalfAt(const f64* a, const f64* b) {
+    const f64 m[3] = {(a[0] + b[0]) * 0.5, (a[1] + b[1]) * 0.5, (a[2] + b[2]) * 0.5};
+    BondAt(a, m);
+}
+void HalfSlots(GroupRecord* g, int a, int b) { HalfAt(At(g, a), At(g, b)); }
+
+void Colour(u32 c, int entry, u16 symbol) {
+    theColorForFastLine = ColorOrEntry(c, entry);
+    AtomSymbol = symbol;
+}
+
+using SlotPair = std::pair<int, int>;
+
+// One base: carbons, carbon-carbon bonds, mixed bonds (carbon, heteroatom), nitrogens, oxygens.
+void DrawBase(GroupRecord* g, std::initializer_list<int> carbons, std::initializer_list<SlotPair> cc,
+              std::initializer_list<SlotPair> mixed, std::initializer_list<int> nitrogens,
+              std::initializer_list<int> oxygens) {
+    const u32 c = g->sideColor;
+    Colour(c, 0, 6);
+    for (int a : carbons) AtomAt(At(g, a));
+    for (auto& b : cc) BondAt(At(g, b.first), At(g, b.second));
+    for (auto& b : mixed) HalfSlots(g, b.first, b.second);
+    Colour(c, 2, 7);
+    for (int n : nitrogens) {
+        AtomAt(At(g, n));
+        for (auto& b : mixed)
+            if (b.second == n) HalfSlots(g, n, b.first);
+    }
+    Colour(c, 3, 8);
+    for (int o : oxygens) {
+        AtomAt(At(g, o));
+        for (auto& b : mixed)
+            if (b.second == o) HalfSlots(g, o, b.first);
+    }
+}
+
+bool StartBase(GroupRecord* g, u16 o2) {
+    if (Draw_NT_BackBone(g, o2) == 1) return false;
+    return gDrawSidechains && (g->flags & kGroupSideChainShown);
+}
+
+} // namespace
+
+u16 Draw_NT_BackBone(GroupRecord* g, u16 o2) {
+    if (slab && !InSlab(At(g, C1))) return 1;
+    const u32 c = g->backboneColor;
+    theColorForFastLine = c;
+    if ((g->flags & kGroupBondedPrev) && PreviousAGPtr) {
+        Colour(c, 4, 15);
+        const f64* pp = At(PreviousAGPtr, O3);
+        const f64* p = At(g, P);
+        const f64 m[3] = {(pp[0] + p[0]) * 0.5, (pp[1] + p[1]) * 0.5, (pp[2] + p[2]) * 0.5};
+        BondAt(m, p);
+    }
+    if ((g->flags & kGroupBondedNext) && NextAGPtr) {
+        Colour(c, 3, 8);
+        HalfAt(At(g, O3), At(NextAGPtr, P));
+    }
+    Colour(c, 0, 6);
+    for (int a : {C1, C2, C3, C4, C5}) AtomAt(At(g, a));
+    if (o2) HalfSlots(g, C2, o2);
+    BondAt(At(g, C5), At(g, C4));
+    BondAt(At(g, C4), At(g, C3));
+    BondAt(At(g, C3), At(g, C2));
+    BondAt(At(g, C2), At(g, C1));
+    HalfSlots(g, C4, O4);
+    HalfSlots(g, C1, O4);
+    Colour(c, 3, 8);
+    HalfSlots(g, O4, C4);
+    HalfSlots(g, O4, C1);
+    HalfSlots(g, O5, C5);
+    HalfSlots(g, O3, C3);
+    Colour(c, 0, 6);
+    HalfSlots(g, C5, O5);
+    HalfSlots(g, C3, O3);
+    Colour(c, 3, 8);
+    if (o2) {
+        AtomAt(At(g, o2));
+        HalfSlots(g, o2, C2);
+    }
+    for (int a : {OP1, OP2, O5, O4, O3}) AtomAt(At(g, a));
+    HalfSlots(g, OP1, P);
+    HalfSlots(g, OP2, P);
+    HalfSlots(g, O5, P);
+    Colour(c, 4, 15);
+    AtomAt(At(g, P));
+    HalfSlots(g, P, OP1);
+    HalfSlots(g, P, OP2);
+    HalfSlots(g, P, O5);
+    if (RenderType == kRenderOpenGL && g->sideColor != g->backboneColor) GL_create_obj(g->sideColor);
+    return 0;
+}
+
+void Draw_A(GroupRecord* g) {
+    // 11 N9, 12 C8, 13 N7, 14 C5, 15 C6, 16 N6, 17 N1, 18 C2, 19 N3, 20 C4
+    if (!StartBase(g, g->atomCount == 22 ? 21 : 0)) return;
+    DrawBase(g, {C1, 12, 14, 15, 18, 20}, {{15, 14}, {14, 20}},
+             {{20, 11}, {20, 19}, {14, 13}, {12, 13}, {12, 11}, {18, 17}, {18, 19}, {15, 17}, {15, 16}, {C1, 11}},
+             {11, 13, 16, 17, 19}, {});
+}
+
+void Draw_G(GroupRecord* g) {
+    // 11 N9, 12 C8, 13 N7, 14 C5, 15 C6, 16 O6, 17 N1, 18 C2, 19 N2, 20 N3, 21 C4
+    if (!StartBase(g, g->atomCount == 23 ? 22 : 0)) return;
+    DrawBase(g, {C1, 18, 21, 14, 15, 12}, {{15, 14}, {14, 21}},
+             {{21, 11}, {21, 20}, {14, 13}, {12, 13}, {12, 11}, {18, 17}, {18, 20}, {18, 19}, {15, 17}, {15, 16},
+              {C1, 11}},
+             {17, 19, 20, 13, 11}, {16});
+}
+
+void Draw_C(GroupRecord* g) {
+    // 11 N1, 12 C2, 13 O2, 14 N3, 15 N4, 16 C4, 17 C5, 18 C6
+    if (!StartBase(g, g->atomCount == 20 ? 19 : 0)) return;
+    DrawBase(g, {C1, 12, 16, 17, 18}, {{16, 17}, {17, 18}},
+             {{18, 11}, {12, 11}, {12, 14}, {16, 14}, {16, 15}, {12, 13}, {C1, 11}}, {11, 14, 15}, {13});
+}
+
+void Draw_TorU(GroupRecord* g, u8 thymine) {
+    // 11 N1, 12 C2, 13 O2, 14 N3, 15 C4, 16 O4, 17 C5, then thymine 18 C7, 19 C6; uracil 18 C6
+    if (!StartBase(g, thymine ? 0 : 19)) return;
+    const std::initializer_list<SlotPair> mixedT = {{19, 11}, {12, 11}, {12, 14}, {15, 14}, {15, 16}, {12, 13}, {C1, 11}};
+    const std::initializer_list<SlotPair> mixedU = {{18, 11}, {12, 11}, {12, 14}, {15, 14}, {15, 16}, {12, 13}, {C1, 11}};
+    if (thymine)
+        DrawBase(g, {C1, 17, 18, 19, 12, 15}, {{15, 17}, {17, 19}, {17, 18}}, mixedT, {14, 11}, {13, 16});
+    else
+        DrawBase(g, {C1, 17, 18, 12, 15}, {{15, 17}, {17, 18}}, mixedU, {14, 11}, {13, 16});
+}
+
+} // namespace ormex

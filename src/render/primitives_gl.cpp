@@ -1,0 +1,324 @@
+// The OpenGL primitives of the 3D view and the colour state they draw in.
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "model/records.h"
+#include "platform/fonts/bitmap_font.h"
+#include "render/colour.h"
+#include "render/primitives.h"
+#include "render/scene.h"
+#include "render/scene_internal.h"
+#include "render/walk.h"
+#include "render/walk_record.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+f32 textureC[3], textureH[3], textureN[3], textureO[3], textureP[3], textureS[3], textureX[3];
+f32 textureSSbnd[3], textureStrongHbnd[3], textureWeakHbnd[3], textureClash[3];
+f32 genericAtom[3] = {1, 1, 1}, genericBond[3] = {1, 1, 1};
+u32 blackColorIndex = 0;
+
+namespace {
+
+void ToFloat(f32 out[3], const RGBColor& c) {
+    out[0] = c.red / 65535.f;
+    out[1] = c.green / 65535.f;
+    out[2] = c.blue / 65535.f;
+}
+
+void IndexToFloat(f32 out[3], u32 index) { ToFloat(out, Index2Color(index)); }
+
+bool Anaglyph() { return gStereoDisplay && gStereoType == 3; }
+
+// The colour a primitive draws in: the eye's colour in anaglyph stereo.
+const f32* EyeOr(const f32* c) {
+    if (Anaglyph()) return GL_rendering_stereo_left ? gGLStereoLeftColor : gGLStereoRightColor;
+    return c;
+}
+
+void SetColour(const f32* c) {
+    const f32* e = EyeOr(c);
+    glColor3f(e[0], e[1], e[2]);
+}
+
+bool DrawGL() { return RenderType == kRenderOpenGL && gGLPassActive; }
+
+bool SolidNow() { return gGLcomplexRendering && (!gGLRotationInProgress || gQ3DStaySolidInMotion); }
+
+} // namespace
+
+const f32* ElementTexture(u16 n) {
+    switch (n) {
+    case 1: return textureH;
+    case 6: return textureC;
+    case 7: return textureN;
+    case 8: return textureO;
+    case 15: return textureP;
+    case 16: return textureS;
+    default: return textureX;
+    }
+}
+
+void GL_init() {
+    blackColorIndex = Color2Index(Q3DbgColor);
+    ToFloat(textureC, gRGBColor[0]);
+    ToFloat(textureH, gRGBColor[1]);
+    ToFloat(textureN, gRGBColor[2]);
+    ToFloat(textureO, gRGBColor[3]);
+    ToFloat(textureP, gRGBColor[4]);
+    ToFloat(textureS, gRGBColor[5]);
+    ToFloat(textureX, gRGBColor[6]);
+    ToFloat(textureSSbnd, gRGBColor[11]);
+    ToFloat(textureStrongHbnd, gRGBColor[12]);
+    ToFloat(textureWeakHbnd, gRGBColor[13]);
+    ToFloat(textureClash, gRGBColor[14]);
+}
+
+void GL_create_obj(u32 index) {
+    CPKcolors = (index == blackColorIndex);
+    if (!CPKcolors) {
+        IndexToFloat(genericAtom, index);
+        if (!spacefill) IndexToFloat(genericBond, index);
+    }
+}
+
+void GL_setAtomColor(u32 index) { IndexToFloat(genericAtom, index); }
+
+void GL_atm(f64 x, f64 y, f64 z) {
+    bool draw;
+    if (gGLcomplexRendering) {
+        if (gGLRotationInProgress && !gQ3DStaySolidInMotion) draw = false;
+        else draw = Q3DshowAtomsJoiningbonds || spacefill;
+    } else {
+        draw = spacefill;
+    }
+    if (!draw) return;
+    f32 r = (AtomSymbol < kNbElements) ? periodicTable[AtomSymbol].radius : 1.5f;
+    if (CPKcolors) {
+        const f32* e = ElementTexture(AtomSymbol);
+        genericAtom[0] = e[0];
+        genericAtom[1] = e[1];
+        genericAtom[2] = e[2];
+    }
+    if (!spacefill) {
+        if (!Q3DkeepAtomProportions) r = 1;
+        if (isCA) r *= Q3D_CArelativesize / 100.f;
+    }
+    if (!DrawGL()) return;
+    glPushMatrix();
+    SetColour(genericAtom);
+    glTranslatef(static_cast<f32>(x), static_cast<f32>(y), static_cast<f32>(z));
+    glScalef(r, r, r);
+    glCallList(spacefill ? 3 : 2);
+    glPopMatrix();
+}
+
+void StickRotation(const f64 d[3], f64* angle, f64 axis[3]) {
+    const f64 L = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    axis[0] = 1;
+    axis[1] = 0;
+    axis[2] = 0;
+    *angle = 0;
+    if (L == 0) return;
+    const f64 ax = d[1], ay = -d[0];
+    const f64 la = std::sqrt(ax * ax + ay * ay);
+    if (la == 0) {
+        // Along the view axis: no turn for +z, a half turn about x for -z.
+        *angle = d[2] < 0 ? 180.0 : 0.0;
+        return;
+    }
+    axis[0] = ax / la;
+    axis[1] = ay / la;
+    axis[2] = 0;
+    f64 c = d[2] / L;
+    if (c > 1) c = 1;
+    if (c < -1) c = -1;
+    *angle = -std::acos(c) * 180.0 / M_PI;
+}
+
+void GL_bnd(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2) {
+    if (spacefill && !gGLRotationInProgress) return;
+    if (CPKcolors) {
+        const f32* e = ElementTexture(AtomSymbol);
+        genericBond[0] = e[0];
+        genericBond[1] = e[1];
+        genericBond[2] = e[2];
+    }
+    if (!DrawGL()) return;
+    const bool dashed = isHbond && gDottedPOV_HBond;
+    if (SolidNow()) {
+        const f64 d[3] = {x2 - x1, y2 - y1, z2 - z1};
+        const f64 L = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        f64 angle, axis[3];
+        StickRotation(d, &angle, axis);
+        glPushMatrix();
+        SetColour(genericBond);
+        glTranslated(x1, y1, z1);
+        glRotated(angle, axis[0], axis[1], axis[2]);
+        glScaled(1, 1, L);
+        glCallList(dashed ? 4 : 1);
+        glPopMatrix();
+    } else {
+        if (dashed) {
+            glLineStipple(1, 0xF0F0);
+            glEnable(GL_LINE_STIPPLE);
+        } else {
+            glDisable(GL_LINE_STIPPLE);
+        }
+        SetColour(genericBond);
+        glBegin(GL_LINES);
+        glNormal3f(0, 0, 1);
+        glVertex3d(x1, y1, z1);
+        glVertex3d(x2, y2, z2);
+        glEnd();
+        glDisable(GL_LINE_STIPPLE);
+    }
+}
+
+void GL_point(f64 x, f64 y, f64 z) {
+    if (RenderType == kRenderRecord) {
+        RecordPoint(x, y, z);
+        return;
+    }
+    if (!DrawGL()) return;
+    f64 q[3];
+    transformPoint(q, x, y, z, *gCurViewMatrix);
+    f32 c[3];
+    IndexToFloat(c, theColorForFastLine);
+    SetColour(c);
+    glBegin(GL_POINTS);
+    glVertex3d(q[0], q[1], q[2]);
+    glEnd();
+}
+
+void GL_Fpoint(f32 x, f32 y, f32 z) {
+    if (RenderType == kRenderRecord) {
+        RecordPoint(x, y, z);
+        return;
+    }
+    if (!DrawGL()) return;
+    f64 q[3];
+    transformFPoint(q, x, y, z, *gCurViewMatrix);
+    f32 c[3];
+    IndexToFloat(c, theColorForFastLine);
+    SetColour(c);
+    glBegin(GL_POINTS);
+    glNormal3f(0, 0, 1);
+    glVertex3d(q[0], q[1], q[2]);
+    glEnd();
+}
+
+namespace {
+
+void Line(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2, bool dotted) {
+    if (RenderType == kRenderRecord) {
+        const f64 a[3] = {x1, y1, z1}, b[3] = {x2, y2, z2};
+        RecordLine(a, b, dotted);
+        return;
+    }
+    if (!DrawGL()) return;
+    if (dotted) {
+        glLineStipple(1, 0xF0F0);
+        glEnable(GL_LINE_STIPPLE);
+    }
+    f64 p[3], q[3];
+    transformPoint(p, x1, y1, z1, *gCurViewMatrix);
+    transformPoint(q, x2, y2, z2, *gCurViewMatrix);
+    f32 c[3];
+    IndexToFloat(c, theColorForFastLine);
+    SetColour(c);
+    glNormal3f(0, 1, 0);
+    glBegin(GL_LINES);
+    glVertex3d(p[0], p[1], p[2]);
+    glVertex3d(q[0], q[1], q[2]);
+    glEnd();
+    if (dotted) glDisable(GL_LINE_STIPPLE);
+}
+
+} // namespace
+
+void DoDrawGLLine(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2) { Line(x1, y1, z1, x2, y2, z2, false); }
+
+void DoDrawGLLineDotted(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2) { Line(x1, y1, z1, x2, y2, z2, true); }
+
+void DoDrawGLAxis(i16 layer, u8 variant) {
+    if (variant != 0 || layer < 0 || layer >= kMaxLayers) return;
+    const LayerFramePoints& f = PDB[layer].frame;
+    const u16 colours[3][3] = {{65535, 0, 0}, {0, 65535, 0}, {0, 0, 65535}};
+    for (int i = 0; i < 3; ++i) {
+        RGBColor c;
+        SetRGBColor(&c, colours[i][0] / 65535.0, colours[i][1] / 65535.0, colours[i][2] / 65535.0);
+        theColorForFastLine = Color2Index(c);
+        const f64 d[3] = {f.p[i][0] - f.p[3][0], f.p[i][1] - f.p[3][1], f.p[i][2] - f.p[3][2]};
+        DoDrawGLLine(0, 0, 0, 1.75 * d[0], 1.75 * d[1], 1.75 * d[2]);
+    }
+}
+
+const BitmapFontRec& LabelFont(u16 size) {
+    if (size <= 8) return font10;
+    if (size <= 11) return font13;
+    return font20;
+}
+
+void GL_draw_string(f64 x, f64 y, f64 z, const char* text, RGBColor colour) {
+    if (!text) return;
+    if (RenderType == kRenderRecord) {
+        const f64 p[3] = {x, y, z};
+        RecordText(p, text, colour);
+        return;
+    }
+    if (!DrawGL()) return;
+    f64 p[3];
+    transformPoint(p, x, y, z, *gCurViewMatrix);
+    if (gGLcomplexRendering) {
+        p[0] += 0.25;
+        p[2] += 0.4;
+    }
+    glDisable(GL_LIGHTING);
+    if (slab) glDisable(GL_FOG);
+    f32 c[3];
+    ToFloat(c, colour);
+    if (slab) {
+        f64 n, f;
+        SlabPlanes(&n, &f);
+        const f64 d = CameraPosZ / gViewScale;
+        const f64 factor = (f - n) != 0 ? 2 - (d - p[2] - n) / (f - n) : 1;
+        for (f32& v : c) v = static_cast<f32>(v * factor);
+    }
+    const f32* e = EyeOr(c);
+    glColor3f(e[0], e[1], e[2]);
+    glRasterPos3d(p[0], p[1], p[2]);
+    const BitmapFontRec& font = LabelFont(static_cast<u16>(gLabelTextSize));
+    GLint swap, lsb, rowLength, skipRows, skipPixels, alignment;
+    glGetIntegerv(GL_UNPACK_SWAP_BYTES, &swap);
+    glGetIntegerv(GL_UNPACK_LSB_FIRST, &lsb);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
+    glGetIntegerv(GL_UNPACK_SKIP_ROWS, &skipRows);
+    glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &skipPixels);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (const char* s = text; *s; ++s) {
+        const int code = static_cast<signed char>(*s);
+        if (code < font.first || code >= font.first + font.num_chars) continue;
+        const BitmapCharRec* ch = font.ch[code - font.first];
+        if (!ch) continue;
+        glBitmap(ch->width, ch->height, ch->xorig, ch->yorig, ch->advance, 0, ch->bitmap);
+    }
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, swap);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, lsb);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, skipRows);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, skipPixels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    if (slab) glEnable(GL_FOG);
+    glEnable(GL_LIGHTING);
+}
+
+} // namespace ormex

@@ -1,0 +1,17 @@
+// Real-time torsion turning: while the bond-rotation tool holds a residue, phi, psi and the
+// side-chain torsions (or a hetero group's rotatable bond) are turned for as long as the
+// mouse button is held, by dragging or on the torsion arrows of the tool window.
+#pragma once
+#include "platform/types.h"
+
+namespace ormex {
+
+// mode 0: drag (0.25 degree per pixel of horizontal movement); 1: arrow decreasing;
+// 2: arrow increasing. Returns when the button is released.
+void RealTimeTorsion(u16 mode);
+// A click at (h, v) in the tool window's torsion area: 0 when handled, else 1.
+u32 DoClickTorsionArrow(i16 h, i16 v);
+// Degrees of arrow step k (0 first): 1 up to k = 5, 5 up to k = 10, then 10.
+f64 TorsionArrowStep(u32 k);
+
+} // namespace ormex

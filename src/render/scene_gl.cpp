@@ -1,0 +1,184 @@
+// One complete OpenGL frame of the 3D view: the eyes and draw buffers of the stereo modes,
+// and for each eye a pass with camera, lights, display lists, clearing and the walk.
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include "app/redraw.h"
+#include "app/windows.h"
+#include "model/records.h"
+#include "platform/platform.h"
+#include "render/scene.h"
+#include "render/scene_internal.h"
+#include "render/walk.h"
+#include "settings/alerts.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+namespace {
+
+void BuildDisplayLists() {
+    GLUquadric* q = gluNewQuadric();
+    glNewList(2, GL_COMPILE);
+    gluSphere(q, Q3DatomRadius, atomSmoothness, atomSmoothness);
+    glEndList();
+    gluDeleteQuadric(q);
+
+    q = gluNewQuadric();
+    glNewList(3, GL_COMPILE);
+    gluSphere(q, 1.0, spacefillAtomSmoothness, spacefillAtomSmoothness);
+    glEndList();
+    gluDeleteQuadric(q);
+
+    q = gluNewQuadric();
+    glNewList(1, GL_COMPILE);
+    gluCylinder(q, Q3DbondRadius, Q3DbondRadius, 1.0, bondSmoothness, 1);
+    glEndList();
+    gluDeleteQuadric(q);
+
+    q = gluNewQuadric();
+    glNewList(4, GL_COMPILE);
+    for (int k = 0; k < 5; ++k) {
+        glPushMatrix();
+        glTranslatef(0, 0, static_cast<f32>(2 * k + 1) / 11.0f);
+        gluCylinder(q, Q3DhbondRadius, Q3DhbondRadius, 1.0 / 9.0, bondSmoothness, bondSmoothness);
+        glPopMatrix();
+    }
+    glEndList();
+    gluDeleteQuadric(q);
+}
+
+void SetLights() {
+    int first = -1;
+    for (int i = 0; i < 3; ++i)
+        if (Q3myPointLight[i].on) {
+            first = i;
+            break;
+        }
+    const GLenum ids[3] = {GL_LIGHT0, GL_LIGHT1, GL_LIGHT2};
+    for (int k = 0; k < 3; ++k) {
+        const int r = first < 0 ? 3 : first + k;
+        if (r > 2 || !Q3myPointLight[r].on) {
+            glDisable(ids[k]);
+            continue;
+        }
+        const LightSource& l = Q3myPointLight[r];
+        const GLfloat amb[4] = {0.4f * l.intensity, 0.4f * l.intensity, 0.4f * l.intensity, 1.0f};
+        const GLfloat pos[4] = {l.x, l.y, l.z, 0.0f};
+        glLightfv(ids[k], GL_AMBIENT, amb);
+        glLightfv(ids[k], GL_POSITION, pos);
+        glEnable(ids[k]);
+    }
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
+    glEnable(GL_LIGHTING);
+}
+
+void ClearToBackground(GLbitfield what) {
+    glClearColor(Q3DbgColor.red / 65535.f, Q3DbgColor.green / 65535.f, Q3DbgColor.blue / 65535.f, 0.0f);
+    glClear(what);
+}
+
+// Asks the current context once whether it has quad-buffered stereo; the modes that need
+// it are drawn side by side without, after a message.
+void CheckStereoHardware() {
+    if (gQuadBuffersAvailable < 0) {
+        GLboolean stereo = GL_FALSE;
+        glGetBooleanv(GL_STEREO, &stereo);
+        gQuadBuffersAvailable = stereo ? 1 : 0;
+    }
+    if (gStereoDisplay && StereoModeNeedsQuadBuffers(gStereoType) && gQuadBuffersAvailable != 1 &&
+        !gStereoFallbackShown) {
+        gStereoFallbackShown = true;
+        ShowMessage("This display has no hardware stereo: the stereo pair is drawn side by side.", 0);
+    }
+}
+
+} // namespace
+
+void GL_resize() {
+    const i16 mode = EffectiveStereoType();
+    const bool stereo = StereoPassesActive();
+    GL_SetCameraPos();
+    if (mode == 0 && stereo) glScalef(1.0f, 0.5f, 1.0f);
+    glShadeModel(Q3DuseMeshes ? GL_SMOOTH : GL_FLAT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glClearDepth(1.0);
+    SetLights();
+    spacefillAtomSmoothness = 2 * Q3DspacefillAtomSmoothness + 3;
+    atomSmoothness = 2 * Q3DatomSmoothness + 3;
+    bondSmoothness = 2 * Q3DbondSmoothness + 3;
+    BuildDisplayLists();
+    if (stereo && (mode == 0 || mode == 1 || mode == 3)) {
+        if (!GL_rendering_stereo_left) {
+            ClearToBackground(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        } else if (mode == 3) {
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_COLOR);
+        }
+    } else {
+        ClearToBackground(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) Render_Molec(l);
+    glDisable(GL_BLEND);
+    glDeleteLists(1, 4);
+}
+
+void GLRender() {
+    if (gBusy) return;
+    if (!ctx || !SetCurrentGLContext(ctx)) return;
+    gBusy = 1;
+    RenderType = kRenderOpenGL;
+    RenderWithGL = 1;
+    if (slab) {
+        slabMin -= 12;
+        slabMax += 12;
+    }
+    gGLPassActive = true;
+    CheckStereoHardware();
+    const i16 mode = EffectiveStereoType();
+    if (StereoPassesActive()) {
+        if (StereoModeNeedsQuadBuffers(mode)) {
+            GL_rendering_stereo_left = 0;
+            glDrawBuffer(GL_BACK_RIGHT);
+            GL_resize();
+            glFinish();
+            GL_rendering_stereo_left = 1;
+            glDrawBuffer(GL_BACK_LEFT);
+            GL_resize();
+            glFinish();
+        } else {
+            glDrawBuffer(GL_BACK);
+            GL_rendering_stereo_left = 0;
+            GL_resize();
+            GL_rendering_stereo_left = 1;
+            GL_resize();
+        }
+    } else {
+        GL_rendering_stereo_left = 0;
+        GL_resize();
+    }
+    glFinish();
+    if (gGLflushBuffers) SwapGLBuffers(ctx);
+    gGLPassActive = false;
+    gBusy = 0;
+    if (slab) {
+        slabMin += 12;
+        slabMax -= 12;
+    }
+}
+
+void GL_flush_buffers() {
+    if (!ctx || !SetCurrentGLContext(ctx)) return;
+    glFinish();
+    if (gGLflushBuffers) SwapGLBuffers(ctx);
+}
+
+void BlankGLwind() {
+    if (!GraphicWind.window || !ctx || !SetCurrentGLContext(ctx)) return;
+    ClearToBackground(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+} // namespace ormex

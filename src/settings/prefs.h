@@ -1,0 +1,40 @@
+// The preferences file: the settings in a versioned text file (Default.prf in usrstuff),
+// one value per line, in sections 1.3, 2.0, 2.2, 2.3, 2.6, 2.61, 3.1 and 3.2.
+//
+// The writer always writes every section, into a temporary file beside the target that
+// then replaces it, so that a failed write never leaves a half-written file. The reader
+// applies section after section and stops quietly at the first section header it does not
+// find; values read are kept within the limits the settings dialogs apply.
+//
+// The password and session token of the modelling server, and every setting the settings
+// table marks as not saved, are never written.
+#pragma once
+#include "platform/types.h"
+
+#include <string>
+
+namespace ormex {
+
+// Name of the program's own preferences file in usrstuff.
+extern const char* const kDefaultPrefsName; // "Default.prf"
+
+// Writes every section from the current settings. 0 when written, 1 when the file cannot
+// be created or written (the file at path is then left as it was).
+u32 DoSavePrefs(const char* path);
+
+// Reads a preferences file. 0 when it was read (possibly only in part), 1 when it cannot
+// be opened or its first section header is not the 1.3 one (no setting changes then).
+u32 ReadPrefs(const char* path);
+
+// Start-up: reads the preferences file at path; when it is missing or refused, writes the
+// factory values there. A refused file is first kept beside it as path + ".bak" (a
+// previous backup is replaced). Answers 0 when the file was read; 1 when a new file was
+// written (or could not be), with *notice holding what to tell the user (empty when
+// there is nothing to tell, as for a first start).
+u32 ReadOrCreatePrefs(const char* path, std::string* notice);
+
+// Keeps read settings within the limits the settings dialogs apply (window sizes, draw
+// increment, dot densities, dielectric constants, ...). ReadPrefs calls it.
+void LimitSettingsToDialogRanges();
+
+} // namespace ormex

@@ -1,0 +1,129 @@
+// The open and save dialogs, and saving through a temporary file: a failing writer leaves
+// the old file whole.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/files.h"
+#include "frame_fixture.h"
+#include "model/fileutil.h"
+
+namespace fs = std::filesystem;
+
+namespace ormex {
+namespace {
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class FilesTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        char tmpl[] = "/tmp/ormex-files-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        fs::remove_all(dir_);
+        FrameTest::TearDown();
+    }
+    size_t Entries() const {
+        size_t n = 0;
+        for (const auto& e : fs::directory_iterator(dir_)) n += e.exists() ? 1 : 0;
+        return n;
+    }
+    fs::path dir_;
+};
+
+int WriteHello(const char* path) {
+    std::ofstream(path) << "new content\n";
+    return 0;
+}
+
+int FailHalfway(const char* path) {
+    std::ofstream(path) << "half";
+    return 1;
+}
+
+TEST_F(FilesTest, AFailingWriterLeavesTheOldFileWholeAndNoTemporaryFile) {
+    const fs::path target = dir_ / "model.pdb";
+    std::ofstream(target) << "old content\n";
+    EXPECT_EQ(WriteThroughTemporary(target.string(), FailHalfway), 1u);
+    EXPECT_EQ(Read(target), "old content\n");
+    EXPECT_EQ(Entries(), 1u);
+    EXPECT_EQ(WriteThroughTemporary(target.string(), WriteHello), 0u);
+    EXPECT_EQ(Read(target), "new content\n");
+    EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(FilesTest, TheReplacedFileKeepsItsMode) {
+    const fs::path target = dir_ / "script.txt";
+    std::ofstream(target) << "old\n";
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
+    ASSERT_EQ(WriteThroughTemporary(target.string(), WriteHello), 0u);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
+}
+
+TEST_F(FilesTest, TheSaveDialogWithAFailingWriterKeepsTheChosenFile) {
+    const fs::path target = dir_ / "layer.pdb";
+    std::ofstream(target) << "ATOM old\n";
+    headless::AnswerSaveFile(target.string());
+    EXPECT_EQ(SaveFileThrough(0, FailHalfway), 2u);
+    EXPECT_EQ(Read(target), "ATOM old\n");
+    headless::AnswerSaveFile(target.string());
+    EXPECT_EQ(SaveFileThrough(0, WriteHello), 0u);
+    EXPECT_EQ(Read(target), "new content\n");
+    EXPECT_STREQ(gPathAndFilename, target.c_str());
+    EXPECT_TRUE(headless::Failures().empty());
+}
+
+TEST_F(FilesTest, SaveFileNeverEmptiesAnExistingFileAndCreatesANewOne) {
+    const fs::path old = dir_ / "old.txt";
+    std::ofstream(old) << "keep me\n";
+    headless::AnswerSaveFile(old.string());
+    EXPECT_EQ(SaveFile(5), 0u);
+    EXPECT_STREQ(gPathAndFilename, old.c_str());
+    EXPECT_EQ(Read(old), "keep me\n");
+    const fs::path fresh = dir_ / "new.txt";
+    headless::AnswerSaveFile(fresh.string());
+    EXPECT_EQ(SaveFile(5), 0u);
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_EQ(fs::file_size(fresh), 0u);
+}
+
+TEST_F(FilesTest, CancelledDialogsAnswerOneAndLeaveTheBufferEmpty) {
+    std::snprintf(gPathAndFilename, kPathMax, "%s", "/some/previous/path");
+    headless::AnswerOpenFile("");
+    u32 size = 77;
+    EXPECT_EQ(Open_File(1, 0, &size), 1u);
+    EXPECT_EQ(gPathAndFilename[0], 0);
+    headless::AnswerSaveFile("");
+    EXPECT_EQ(SaveFile(0), 1u);
+    EXPECT_EQ(gPathAndFilename[0], 0);
+    EXPECT_EQ(Entries(), 0u);
+    EXPECT_TRUE(headless::Failures().empty());
+}
+
+TEST_F(FilesTest, OpenFileReportsTheSizeWithAndWithoutTheDialog) {
+    const fs::path p = dir_ / "five.txt";
+    std::ofstream(p) << "12345";
+    headless::AnswerOpenFile(p.string());
+    u32 size = 0;
+    EXPECT_EQ(Open_File(1, 0, &size), 0u);
+    EXPECT_EQ(size, 5u);
+    EXPECT_STREQ(gPathAndFilename, p.c_str());
+    size = 0;
+    EXPECT_EQ(Open_File(0, 0, &size), 0u);  // the path already in the buffer
+    EXPECT_EQ(size, 5u);
+}
+
+} // namespace
+} // namespace ormex

@@ -1,0 +1,224 @@
+// The menu bar as a model, the menu-state rules, the recent-files list and the File menu's
+// open and save commands, run headless.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/menus.h"
+#include "app/menustate_table.h"
+#include "app/opening.h"
+#include "app/recent.h"
+#include "frame_fixture.h"
+#include "model/fileutil.h"
+#include "model/records.h"
+#include "platform/platform.h"
+
+namespace ormex {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Compares with tests/fixtures/golden/files/<name>; ORMEX_WRITE_GOLDEN rewrites it.
+void ExpectGolden(const std::string& text, const std::string& name) {
+    const std::string path = std::string(ORMEX_FIXTURES) + "/golden/files/" + name;
+    if (std::getenv("ORMEX_WRITE_GOLDEN")) std::ofstream(path, std::ios::binary) << text;
+    const std::string golden = ReadFile(path);
+    ASSERT_FALSE(golden.empty()) << path;
+    EXPECT_EQ(text, golden) << path;
+}
+
+class FileMenuTest : public FrameTest {
+  protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        dir_ = (fs::temp_directory_path() / ("ormex_files_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                   .string();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ + "/usrstuff");
+        fs::create_directories(dir_ + "/temp");
+        SetFolderPath(kFolderUsrStuff, (dir_ + "/usrstuff").c_str());
+        gUsrStuffParID = kFolderUsrStuff;
+        SetFolderPath(kFolderTemp, (dir_ + "/temp").c_str());
+        gTempParID = kFolderTemp;
+        BuildMenuBar();
+    }
+    void TearDown() override {
+        FrameTest::TearDown();
+        fs::remove_all(dir_);
+    }
+    std::string dir_;
+};
+
+TEST_F(FileMenuTest, MenuBarMatchesGolden) {
+    UpdateMenus();
+    ExpectGolden(DumpMenuBar(), "menubar_empty.txt");
+    ASSERT_EQ(GetMenuBar().size(), 12u);
+    const i16 order[] = {129, 130, 135, 137, 131, 138, 132, 136, 133, 134, 145, 128};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(GetMenuBar()[i]->id, order[i]);
+}
+
+TEST_F(FileMenuTest, CommandKeysReachTheirItems) {
+    UpdateMenus();
+    EXPECT_EQ(MenuKey('O', kCmdKey), (129u << 16) | 1u);
+    EXPECT_EQ(MenuKey('Q', kCmdKey), (129u << 16) | 22u);
+    EXPECT_EQ(MenuKey('O', kCmdKey | kShiftKey), 0u) << "Open MOL has no command yet: disabled";
+}
+
+TEST_F(FileMenuTest, MenuStateTable) {
+    struct Case {
+        const char* what;
+        MenuConditions c;
+        i16 menu, item;
+        bool enabled;
+    };
+    MenuConditions none;
+    MenuConditions one;
+    one.lastLayer = 0;
+    one.layer0HasGroups = true;
+    one.graphic = true;
+    MenuConditions oneMoved = one;
+    oneMoved.moved = true;
+    MenuConditions two = one;
+    two.lastLayer = 1;
+    MenuConditions full = two;
+    full.lastLayer = 127;
+    MenuConditions text = none;
+    text.textFiles = 1;
+    MenuConditions withMap = one;
+    withMap.map = true;
+    withMap.nbMaps = 1;
+    const Case cases[] = {
+        {"no layer: Close", none, 129, 13, false},      {"text window: Close", text, 129, 13, true},
+        {"no layer: Open", none, 129, 1, true},         {"no layer: Import", none, 129, 7, true},
+        {"no layer: Fit menu", none, 138, 0, false},    {"no layer: Select menu", none, 135, 0, false},
+        {"no layer: Copy", none, 130, 5, false},        {"one: Close All", one, 129, 15, false},
+        {"one: Close Selected", one, 129, 14, false},   {"one: Close", one, 129, 13, true},
+        {"one: Fit menu", one, 138, 0, true},           {"one: Validate", one, 138, 21, true},
+        {"one: Magic Fit", one, 138, 7, false},         {"one: UnFit", one, 138, 22, false},
+        {"moved: UnFit", oneMoved, 138, 22, true},      {"moved: UnFit follow", oneMoved, 138, 23, false},
+        {"128: Open", full, 129, 1, false},             {"128: Import", full, 129, 7, false},
+        {"128: merge by layer", full, 130, 8, false},   {"128: merge by column", full, 130, 9, true},
+        {"one: Save current", one, 141, 1, true},       {"one: Save project", one, 141, 2, false},
+        {"two: Save project", two, 141, 2, true},       {"map: Discard EDM", withMap, 150, 3, true},
+        {"map: Discard surface", withMap, 150, 1, false}, {"one: Discard", one, 129, 16, false},
+        {"one: Orientation", one, 129, 18, false},
+    };
+    for (const Case& k : cases) {
+        bool found = false, enabled = false;
+        for (const MenuItemState& s : ComputeMenuState(k.c))
+            if (s.menu == k.menu && s.item == k.item && s.check < 0) {
+                found = true;
+                enabled = s.enabled;
+            }
+        EXPECT_TRUE(found) << k.what;
+        EXPECT_EQ(enabled, k.enabled) << k.what;
+    }
+}
+
+TEST_F(FileMenuTest, LabelAndViewChecks) {
+    MenuConditions c;
+    c.labelKind = 2;
+    c.viewDir = 3;
+    int labels = 0, views = 0;
+    for (const MenuItemState& s : ComputeMenuState(c)) {
+        if (s.menu == 51 && s.check == 1) {
+            ++labels;
+            EXPECT_EQ(s.item, 2);
+        }
+        if (s.menu == 52 && s.check == 1) {
+            ++views;
+            EXPECT_EQ(s.item, 4);
+        }
+    }
+    EXPECT_EQ(labels, 1);
+    EXPECT_EQ(views, 1);
+}
+
+TEST_F(FileMenuTest, RecentFilesFileAndEviction) {
+    const std::string ini = dir_ + "/usrstuff/recfiles.ini";
+    EXPECT_EQ(SaveRecentFilesNames(ini.c_str()), 0u);
+    ExpectGolden(ReadFile(ini), "recfiles_empty.ini");
+    for (int i = 1; i <= 6; ++i) {
+        std::snprintf(gPathAndFilename, kPathMax, "/data/file%d.pdb", i);
+        AddRecentFile('P');
+    }
+    ExpectGolden(ReadFile(ini), "recfiles_six.ini");
+    EXPECT_STREQ(gRecentFiles[0].path, "/data/file6.pdb");
+    EXPECT_STREQ(gRecentFiles[4].path, "/data/file2.pdb");  // file1 was pushed out
+    EXPECT_EQ(GetMenuItemText(GetMenuHandle(kMenuFile), 24), "/data/file6.pdb");
+    // Opening a listed file again keeps the order and the file.
+    std::snprintf(gPathAndFilename, kPathMax, "%s", "/data/file4.pdb");
+    AddRecentFile('P');
+    EXPECT_STREQ(gRecentFiles[0].path, "/data/file6.pdb");
+    // Reading back gives the same list.
+    InitRecentFiles();
+    EXPECT_EQ(LoadRecentFilesNames(ini.c_str()), 0u);
+    EXPECT_STREQ(gRecentFiles[2].path, "/data/file4.pdb");
+    EXPECT_EQ(gRecentFiles[2].kind, 'P');
+    EXPECT_STREQ(gRecentFiles[5].path, "last_dir");
+}
+
+TEST_F(FileMenuTest, DamagedRecentFilesKeepTheInitialList) {
+    const std::string ini = dir_ + "/usrstuff/recfiles.ini";
+    std::ofstream(ini) << "Xnot a list\n";
+    EXPECT_EQ(LoadRecentFilesNames(ini.c_str()), 0u);
+    EXPECT_STREQ(gRecentFiles[0].path, "-");
+    std::ofstream(ini) << "MP/a.pdb\n0 0\n";  // ends early: the rest keep their values
+    EXPECT_EQ(LoadRecentFilesNames(ini.c_str()), 0u);
+    EXPECT_STREQ(gRecentFiles[0].path, "/a.pdb");
+    EXPECT_STREQ(gRecentFiles[1].path, "-");
+    EXPECT_EQ(LoadRecentFilesNames((dir_ + "/none.ini").c_str()), 1u);
+}
+
+TEST_F(FileMenuTest, MissingRecentFileIsReported) {
+    std::snprintf(gPathAndFilename, kPathMax, "%s", (dir_ + "/gone.pdb").c_str());
+    AddRecentFile('P');
+    DoOpenRecentFile(0, 1);
+    ASSERT_EQ(headless::Messages().size(), 1u);
+    EXPECT_NE(headless::Messages()[0].find("file not found"), std::string::npos);
+    EXPECT_STREQ(gRecentFiles[0].path, (dir_ + "/gone.pdb").c_str());
+}
+
+TEST_F(FileMenuTest, OpenSaveAndReopenThroughTheFileMenu) {
+    const std::string source = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
+    headless::AnswerOpenFile(source);
+    DoFileMenu(kFileOpenPDB);
+    ASSERT_EQ(nbLayer, 0);
+    EXPECT_STREQ(PDB[0].name, "1ubi");
+    EXPECT_STREQ(gRecentFiles[0].path, source.c_str());
+    EXPECT_NE(GraphicWind.window, nullptr);
+    UpdateMenus();
+    EXPECT_TRUE(IsMenuItemEnabled(GetMenuHandle(kMenuSave), 1));
+    const u16 groups = PDB[0].nbGroups;
+    PDB[0].groups[3]->sideColor = 0x7C00;  // red
+    const std::string saved = dir_ + "/saved.pdb";
+    std::ofstream(saved) << "OLD CONTENT\n";  // replaced, not appended to
+    headless::AnswerSaveFile(saved);
+    DoSaveSubMenu(1);
+    EXPECT_EQ(ReadFile(saved).rfind("REMARK    File generated by Ormex", 0), 0u);
+    EXPECT_STREQ(gRecentFiles[0].path, saved.c_str());
+    DoOpenRecentFile(0, 1);
+    ASSERT_EQ(nbLayer, 1);
+    EXPECT_EQ(PDB[1].nbGroups, groups);
+    EXPECT_EQ(PDB[1].groups[3]->sideColor, 0x7C00u);
+    EXPECT_TRUE(headless::Failures().empty());
+}
+
+TEST_F(FileMenuTest, LayerNames) {
+    EXPECT_EQ(LayerNameFromPath("/x/1abc.pdb.gz"), "1abc");
+    EXPECT_EQ(LayerNameFromPath("/x/model.ent"), "model");
+    EXPECT_EQ(LayerNameFromPath("noext"), "noext");
+}
+
+} // namespace
+} // namespace ormex

@@ -1,0 +1,192 @@
+// Start-up's installation check, the run's private temporary folder, the open-document
+// event and the quit road.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "app/events.h"
+#include "app/startup.h"
+#include "app/menus.h"
+#include "frame_fixture.h"
+#include "model/fileutil.h"
+#include "model/records.h"
+#include "settings/settings.h"
+
+namespace fs = std::filesystem;
+
+namespace ormex {
+namespace {
+
+std::set<std::string> Listing(const fs::path& root) {
+    std::set<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        out.insert(fs::relative(e.path(), root).string() + (e.is_directory() ? "/" : ""));
+    return out;
+}
+
+void Touch(const fs::path& p) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << "x\n";
+}
+
+class StartupTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        char tmpl[] = "/tmp/ormex-frame-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        app_ = tmpl;
+    }
+    void TearDown() override {
+        RemoveRunTempFolder();
+        std::error_code ec;
+        fs::remove_all(app_, ec);
+        FrameTest::TearDown();
+    }
+    // A complete installation.
+    void Install() {
+        Touch(app_ / "usrstuff/user.htm");
+        Touch(app_ / "usrstuff/matrix/default.txt");
+        Touch(app_ / "_stuff_/Rotolib.aa");
+        Touch(app_ / "_stuff_/grmparam/bonds.prm");
+        Touch(app_ / "_stuff_/grmtopol/ALA.tpl");
+    }
+    fs::path app_;
+};
+
+TEST_F(StartupTest, EachMissingItemGivesItsMessageAndNothingIsWritten) {
+    struct Case {
+        const char* remove;
+        int step;
+        const char* message;
+    } cases[] = {
+        {"usrstuff", 1, "Fatal Error: The folder 'usrstuff' is missing"},
+        {"usrstuff/user.htm", 5, "Fatal Error: The file 'user.htm' is not in the 'usrstuff' folder"},
+        {"usrstuff/matrix", 6, "Fatal Error: The folder 'matrix' in in the 'usrstuff' directory is missing"},
+        {"usrstuff/matrix/default.txt", 7, "Fatal Error: The file 'default.txt' is not in the 'matrix' folder"},
+        {"_stuff_", 8, "Fatal Error: The folder '_stuff_' is missing"},
+        {"_stuff_/Rotolib.aa", 9, "Fatal Error: The file 'Rotolib.aa' is not in the '_stuff_' folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.remove);
+        fs::remove_all(app_);
+        fs::create_directories(app_);
+        Install();
+        fs::remove_all(app_ / c.remove);
+        const auto before = Listing(app_);
+        const InstallCheck r = CheckInstallation(app_.string());
+        EXPECT_EQ(r.failed, c.step);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(Listing(app_), before);  // no download, temp or scripts folder made
+    }
+}
+
+TEST_F(StartupTest, AFreshInstallationGetsItsWorkingFoldersAndTheIds) {
+    Install();
+    const InstallCheck r = CheckInstallation(app_.string());
+    EXPECT_EQ(r.failed, 0);
+    EXPECT_TRUE(r.notes.empty());
+    for (const char* d : {"download", "temp", "scripts"}) EXPECT_TRUE(fs::is_directory(app_ / d)) << d;
+    EXPECT_EQ(std::string(FolderPath(gStuffParID)), (app_ / "_stuff_").string());
+    EXPECT_EQ(std::string(FolderPath(gMatrixParID)), (app_ / "usrstuff/matrix").string());
+    EXPECT_EQ(std::string(FolderPath(gParamsParID)), (app_ / "_stuff_/grmparam").string());
+    EXPECT_EQ(std::string(SetFilePath(gStuffParID, "Rotolib.aa")), (app_ / "_stuff_/Rotolib.aa").string());
+}
+
+TEST_F(StartupTest, MissingForceFieldFilesAreNotesOnly) {
+    Install();
+    fs::remove(app_ / "_stuff_/grmparam/bonds.prm");
+    fs::remove_all(app_ / "_stuff_/grmtopol");
+    const InstallCheck r = CheckInstallation(app_.string());
+    EXPECT_EQ(r.failed, 0);
+    EXPECT_EQ(r.notes, (std::vector<std::string>{"bonds.prm is missing", "ALA.tpl is missing"}));
+    EXPECT_EQ(gParamsParID, 0u);
+    EXPECT_EQ(gTopologyParID, 0u);
+}
+
+TEST_F(StartupTest, AWorkingFolderThatCannotBeCreatedIsFatal) {
+    Install();
+    Touch(app_ / "scripts");  // a file where the folder should be
+    const InstallCheck r = CheckInstallation(app_.string());
+    EXPECT_EQ(r.failed, 4);
+    EXPECT_EQ(r.message, "Fatal Error: Cannot create the folder 'scripts' in ormex application folder");
+}
+
+TEST_F(StartupTest, TheRunKeepsItsTemporaryFilesInAPrivateFolderRemovedAtQuit) {
+    Install();
+    ASSERT_EQ(CheckInstallation(app_.string()).failed, 0);
+    Touch(app_ / "temp/other-run-file.txt");  // another run's file
+    ASSERT_TRUE(MakeRunTempFolder(app_.string()));
+    const std::string mine = FolderPath(gTempParID);
+    ASSERT_EQ(fs::path(mine).parent_path(), app_ / "temp");
+    struct stat st {};
+    ASSERT_EQ(stat(mine.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    Touch(fs::path(mine) / "inputlog1.txt");
+    Touch(fs::path(mine) / "scrap.txt");
+    fs::create_directories(fs::path(mine) / "sub");
+    gNbPDBin = 1;
+    CleanUp();
+    EXPECT_FALSE(fs::exists(mine));
+    EXPECT_TRUE(fs::exists(app_ / "temp/other-run-file.txt"));
+    EXPECT_EQ(gTempParID, 0u);
+}
+
+TEST_F(StartupTest, CleanUpSavesThePreferences) {
+    Install();
+    ASSERT_EQ(CheckInstallation(app_.string()).failed, 0);
+    ASSERT_TRUE(MakeRunTempFolder(app_.string()));
+    InitGlobals();
+    CleanUp();
+    EXPECT_TRUE(fs::exists(app_ / "usrstuff/Default.prf"));
+}
+
+TEST_F(StartupTest, AScriptOpenedFromOutsideAsksBeforeItRuns) {
+    Install();
+    const fs::path script = app_ / "job.txt";
+    std::ofstream(script) << "please do\nquit\n";
+    headless::AnswerAlert(1);  // the default button: No
+    OpenDocEvent({script.string()});
+    EXPECT_TRUE(headless::Failures().empty());
+    EXPECT_TRUE(headless::PendingAnswers().empty());  // the question was asked
+    EXPECT_EQ(nbLayer, -1);
+    EXPECT_EQ(ToolWind.window, nullptr);  // not opened as a structure either
+}
+
+TEST_F(StartupTest, QuitFromTheMenuEndsTheLoopAndRemembersTheSideWindows) {
+    BuildMenuBar();
+    CreateToolWindow();
+    EventRecord e;
+    e.what = kMenuCommand;
+    e.message = (static_cast<u32>(kMenuFile) << 16) | kFileQuit;
+    DispatchEvent(e);
+    EXPECT_EQ(gTheEnd, 1);
+    EXPECT_EQ(ToolWind.window, nullptr);
+    EXPECT_EQ(gAutoShowControlWind, 0);
+}
+
+TEST_F(StartupTest, TheQuitKeyIsBoundToTheMenu) {
+    BuildMenuBar();
+    EXPECT_EQ(MenuKey('q', 0), (static_cast<u32>(kMenuFile) << 16) | kFileQuit);
+}
+
+TEST_F(StartupTest, ClosingTheToolWindowRemovesTheLayersAndTheGraphicWindow) {
+    CreateToolWindow();
+    CreateModelGraficsWindow(300, 300);
+    ASSERT_NE(GraphicWind.window, nullptr);
+    EventRecord e;
+    e.what = kWindowClose;
+    e.window = ToolWind.window;
+    DispatchEvent(e);
+    EXPECT_EQ(ToolWind.window, nullptr);
+    EXPECT_EQ(GraphicWind.window, nullptr);
+    EXPECT_EQ(CurTool, 0);
+    EXPECT_EQ(gTheEnd, 0);
+}
+
+} // namespace
+} // namespace ormex

@@ -1,0 +1,131 @@
+// Window records and the graphic window's geometry, title, scroll offsets and zoom box.
+#include <cstring>
+
+#include "app/windows.h"
+#include "frame_fixture.h"
+#include "settings/settings.h"
+
+namespace ormex {
+namespace {
+
+class WindowsTest : public FrameTest {};
+
+TEST_F(WindowsTest, SmallRequestsGetTheMinimumSizeWithoutScrollBars) {
+    WindowRecord tool, graphic;
+    graphic.top = 120;
+    graphic.left = 30;
+    const GraphicWindowGeometry g = ComputeGraphicWindowGeometry(150, 150, false, tool, graphic, 1024, 768);
+    EXPECT_EQ(g.content, (Rect{0, 0, 200, 200}));
+    EXPECT_FALSE(g.hScroll);
+    EXPECT_FALSE(g.vScroll);
+    EXPECT_EQ(g.top, 120);  // the stored position stays
+    EXPECT_EQ(g.left, 30);
+}
+
+TEST_F(WindowsTest, ALinkedWindowGoesUnderTheToolWindowAndIsCutToTheScreen) {
+    WindowRecord tool, graphic;
+    tool.top = 40;
+    tool.left = 8;
+    tool.content = Rect{0, 0, 55, 640};
+    const GraphicWindowGeometry g = ComputeGraphicWindowGeometry(1000, 1000, true, tool, graphic, 1024, 768);
+    EXPECT_EQ(g.content, (Rect{0, 0, 678, 1000}));
+    EXPECT_EQ(g.top, 115);
+    EXPECT_EQ(g.left, 8);
+    EXPECT_TRUE(g.vScroll);
+    EXPECT_FALSE(g.hScroll);
+    const GraphicWindowGeometry wide = ComputeGraphicWindowGeometry(1500, 300, false, tool, graphic, 1024, 768);
+    EXPECT_EQ(wide.content.right, 1024);
+    EXPECT_TRUE(wide.hScroll);
+    EXPECT_FALSE(wide.vScroll);
+}
+
+TEST_F(WindowsTest, TitleDropsA3Or4LetterExtension) {
+    struct Case {
+        const char* name;
+        const char* title;
+    } cases[] = {
+        {"1crn.pdb", "1crn  (600 x 400 )"},
+        {"abcd.ent1", "abcd  (600 x 400 )"},
+        {"x.pdb", "x.pdb  (600 x 400 )"},
+        {"model", "model  (600 x 400 )"},
+        {"", "  (600 x 400 )"},
+    };
+    for (const Case& c : cases) {
+        char out[256];
+        MakeGraphicWindowTitle(c.name, 600, 400, out, sizeof out);
+        EXPECT_STREQ(out, c.title) << c.name;
+    }
+}
+
+TEST_F(WindowsTest, TheTitleOfTheOpenGraphicWindow) {
+    gLinkToolAndGraphicWind = 0;
+    RenderW = 600;
+    RenderH = 400;
+    std::strcpy(GraphicWind.name, "1crn.pdb");
+    CreateModelGraficsWindow(600, 400);
+    ASSERT_NE(GraphicWind.window, nullptr);
+    EXPECT_EQ(GetWTitle(GraphicWind.window), "1crn  (600 x 400 )");
+    KillGraphicWindow();
+    EXPECT_EQ(GraphicWind.window, nullptr);
+}
+
+TEST_F(WindowsTest, SourceRectangleFollowsTheScrollBars) {
+    const Rect content{0, 0, 300, 400};
+    EXPECT_EQ(SourceRectFor(content, -1, -1, 800, 600), (Rect{0, 0, 600, 800}));
+    EXPECT_EQ(SourceRectFor(content, 50, -1, 800, 600), (Rect{0, 200, 600, 600}));
+    EXPECT_EQ(SourceRectFor(content, -1, 100, 800, 600), (Rect{300, 0, 600, 800}));
+    EXPECT_EQ(SourceRectFor(content, 33, 33, 800, 600), (Rect{99, 132, 399, 532}));
+}
+
+TEST_F(WindowsTest, KillWindowClosesOnceAndLeavesAClosedRecordAlone) {
+    WindowRecord closed;
+    closed.top = 7;
+    EXPECT_EQ(KillWindow(&closed), 0u);
+    EXPECT_EQ(closed.top, 7);
+    EXPECT_EQ(KillWindow(nullptr), 0u);
+
+    ASSERT_EQ(CreateToolWindow(), 0u);
+    ASSERT_NE(ToolWind.window, nullptr);
+    EXPECT_EQ(GetWTitle(ToolWind.window), "Ormex");
+    EXPECT_EQ(GetWindowContentRect(ToolWind.window), (Rect{0, 0, 55, 640}));
+    WindowRef w = ToolWind.window;
+    EXPECT_EQ(CreateToolWindow(), 0u);  // already open: the same window
+    EXPECT_EQ(ToolWind.window, w);
+    KillWindow(&ToolWind);
+    EXPECT_EQ(ToolWind.window, nullptr);
+    EXPECT_EQ(FrontWindow(), nullptr);
+}
+
+TEST_F(WindowsTest, ZoomingTwiceRestoresSizeAndPosition) {
+    gLinkToolAndGraphicWind = 1;
+    screenWidth = 1024;
+    screenHeight = 768;
+    RenderW = 500;
+    RenderH = 300;
+    ToolWind.top = 40;
+    ToolWind.left = 8;
+    ToolWind.content = Rect{0, 0, 55, 640};
+    ZoomGraphicWind();
+    EXPECT_EQ(RenderW, 1024);
+    EXPECT_EQ(RenderH, 768 - 90);
+    EXPECT_EQ(ToolWind.left, 0);
+    EXPECT_EQ(ToolWind.top, 18);
+    EXPECT_EQ(gBusy & 0x10, 0u);
+    ZoomGraphicWind();
+    EXPECT_EQ(RenderW, 500);
+    EXPECT_EQ(RenderH, 300);
+    EXPECT_EQ(ToolWind.left, 8);
+    EXPECT_EQ(ToolWind.top, 40);
+    EXPECT_EQ(ToolWind.content.right, 640);  // at least 640 wide
+    EXPECT_EQ(gGraphicWindowZoomed.zoomed, 0);
+}
+
+TEST_F(WindowsTest, RecordsAreFoundByTheirWindows) {
+    CreateToolWindow();
+    EXPECT_EQ(RecordOfWindow(ToolWind.window), &ToolWind);
+    EXPECT_EQ(RecordOfWindow(nullptr), nullptr);
+    EXPECT_EQ(LookForTextWind(ToolWind.window), 9999u);
+}
+
+} // namespace
+} // namespace ormex

@@ -1,0 +1,313 @@
+// Line reading, number formatting, file names, gzip copies and checksums.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "model/fileutil.h"
+#include "model_fixture.h"
+#include "settings/settings.h"
+
+namespace ormex {
+namespace {
+
+using testing::ModelTest;
+
+FILE* FileWith(const std::string& bytes) {
+    FILE* f = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::rewind(f);
+    return f;
+}
+
+std::vector<std::string> ReadAll(const std::string& bytes, bool underscore) {
+    FILE* f = FileWith(bytes);
+    std::vector<std::string> lines;
+    char buf[1024];
+    for (int guard = 0; guard < 100; ++guard) {
+        std::memset(buf, 'X', sizeof buf);
+        int eof = underscore ? myfgets_(buf, sizeof buf, f) : myfgets(f, buf);
+        EXPECT_NE(std::memchr(buf, 0, sizeof buf), nullptr) << "buffer not terminated";
+        if (eof) {
+            EXPECT_STREQ(buf, "");
+            break;
+        }
+        lines.emplace_back(buf);
+    }
+    std::fclose(f);
+    return lines;
+}
+
+TEST(LineReading, EveryLineEndGivesTheSameLines) {
+    const std::vector<std::string> want = {"ATOM 1", "HETATM 2", "END"};
+    for (bool underscore : {false, true}) {
+        for (const char* eol : {"\n", "\r", "\r\n"}) {
+            std::string text;
+            for (const auto& l : want) text += l + eol;
+            EXPECT_EQ(ReadAll(text, underscore), want)
+                << (underscore ? "myfgets_" : "myfgets") << " eol " << int(eol[0]) << int(eol[1]);
+        }
+    }
+}
+
+TEST(LineReading, LastLineWithoutLineEndIsKept) {
+    const std::vector<std::string> want = {"first", "last"};
+    EXPECT_EQ(ReadAll("first\nlast", false), want);
+    EXPECT_EQ(ReadAll("first\r\nlast", true), want);
+}
+
+TEST(LineReading, EmptyFileReportsEndAtOnce) {
+    EXPECT_TRUE(ReadAll("", false).empty());
+    EXPECT_TRUE(ReadAll("", true).empty());
+}
+
+TEST(LineReading, UnderscoreVariantSwallowsOneEmptyLine) {
+    const std::vector<std::string> ab = {"A", "B"};
+    EXPECT_EQ(ReadAll("A\n\nB\n", true), ab);
+    const std::vector<std::string> withEmpty = {"A", "", "B"};
+    EXPECT_EQ(ReadAll("A\n\nB\n", false), withEmpty);
+}
+
+TEST(LineReading, LongLineIsSplitLosingThe1024thCharacter) {
+    std::string line;
+    for (int i = 0; i < 1500; ++i) line += static_cast<char>('a' + i % 26);
+    auto lines = ReadAll(line + "\n", false);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], line.substr(0, 1023));
+    EXPECT_EQ(lines[1], line.substr(1024));
+}
+
+TEST(LineReading, UnderscoreVariantKeepsSizeMinusOne) {
+    FILE* f = FileWith("abcdefgh\nij\n");
+    char buf[5];
+    EXPECT_EQ(myfgets_(buf, 5, f), 0);
+    EXPECT_STREQ(buf, "abcd");
+    std::fclose(f);
+}
+
+struct Fmt {
+    f64 value;
+    u16 decimals;
+    const char* text;
+};
+
+TEST(NumberText, DBL2StrCases) {
+    const Fmt cases[] = {
+        {2.346, 2, "2.35"},    {0.996, 2, "1.00"},     {-0.001, 2, "-0.00"},
+        {3, 1, "3.0"},         {7.5, 0, "7.500"},      {7.5, 9, "7.500"},
+        {0.125, 2, "0.13"},    {-12.25, 1, "-12.3"},   {0, 2, "0.00"},
+        {4294967296.5, 1, "4294967296.5"},             {-3000000000.0, 2, "-3000000000.00"},
+        {1e19, 3, "10000000000000000000.000"},         {99.9996, 3, "100.000"},
+    };
+    for (const Fmt& c : cases) {
+        char buf[400];
+        EXPECT_STREQ(DBL2Str(c.value, buf, c.decimals), c.text) << c.value << " / " << c.decimals;
+    }
+}
+
+TEST(NumberText, DBL2StrOfTheUndefinedMarkerIsItsExactValue) {
+    char buf[400], want[400];
+    std::snprintf(want, sizeof want, "%.0f.00", 9e99);
+    DBL2Str(9e99, buf, 2);
+    EXPECT_STREQ(buf, want);
+    EXPECT_EQ(std::strtod(buf, nullptr), 9e99);
+    DBL2Str(-9e99, buf, 1);
+    EXPECT_EQ(buf[0], '-');
+    DBL2Str(NAN, buf, 2);
+    EXPECT_STREQ(buf, "nan");
+}
+
+TEST(NumberText, LongAndConcat) {
+    char buf[32];
+    Long2Str(-45, buf);
+    EXPECT_STREQ(buf, "-45");
+    Long2Str(0, buf);
+    EXPECT_STREQ(buf, "0");
+    Long2Str(INT_MIN, buf);
+    EXPECT_STREQ(buf, "-2147483648");
+    char s[32] = "n=";
+    EXPECT_STREQ(ConcatLong(s, 0), "n=0");
+}
+
+using NumberTextSettings = ModelTest;
+
+TEST_F(NumberTextSettings, ConcatFloatUsesTheDecimalsSetting) {
+    char s[64] = "d=";
+    gNbDecimals = 1;
+    EXPECT_STREQ(ConcatFloat(s, 2.26), "d=2.3");
+    gNbDecimals = 3;
+    EXPECT_STREQ(ConcatFloat(s, 1), "d=2.31.000");
+    EXPECT_DOUBLE_EQ(Str2DBL("   12.5abc"), 12.5);
+    EXPECT_DOUBLE_EQ(Str2DBL("x"), 0.0);
+}
+
+TEST(FileNames, AddSuffix) {
+    char a[64] = "model.pdb";
+    EXPECT_STREQ(AddSuffix(a, ".pov"), "model.pov");
+    char b[64] = "a.b";
+    EXPECT_STREQ(AddSuffix(b, ".pov"), "a.b.pov");
+    char c[64] = "model.gz";
+    EXPECT_STREQ(AddSuffix(c, ".pdb"), "model.gz.pdb");
+}
+
+TEST(FileNames, SplitAndStrip) {
+    char name[32], folder[1024];
+    const std::string longName(40, 'n');
+    SplitFilenameFromPath(("/data/x/" + longName).c_str(), name, folder);
+    EXPECT_EQ(std::string(name), longName.substr(0, 31));
+    EXPECT_STREQ(folder, "/data/x");
+    std::strcpy(folder, "unchanged");
+    SplitFilenameFromPath("plain.pdb", name, folder);
+    EXPECT_STREQ(name, "plain.pdb");
+    EXPECT_STREQ(folder, "unchanged");
+
+    char out[1024];
+    StripFileName("/a/b/c.pdb", out);
+    EXPECT_STREQ(out, "c.pdb");
+    StripFileName("/c.pdb", out);
+    EXPECT_STREQ(out, "/c.pdb");
+    StripFileName("c.pdb", out);
+    EXPECT_STREQ(out, "c.pdb");
+    StripFileName("/a/b/", out);
+    EXPECT_STREQ(out, "");
+}
+
+class FileUtilFiles : public ModelTest {
+  protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        char tmpl[] = "/tmp/ormex_fileutil_XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        SetFolderPath(kFolderTemp, dir_.c_str());
+        gTempParID = kFolderTemp;
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        (void)!std::system(cmd.c_str());
+        ModelTest::TearDown();
+    }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        std::string p = dir_ + "/" + name;
+        FILE* f = std::fopen(p.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        return p;
+    }
+    static std::string Read(const std::string& p) {
+        std::string s;
+        FILE* f = std::fopen(p.c_str(), "rb");
+        if (!f) return "<missing>";
+        char b[256];
+        size_t n;
+        while ((n = std::fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
+        std::fclose(f);
+        return s;
+    }
+    std::string dir_;
+};
+
+TEST_F(FileUtilFiles, SetFilePathJoinsAndRefusesOverlongPaths) {
+    EXPECT_EQ(std::string(SetFilePath(gTempParID, "x.txt")), dir_ + "/x.txt");
+    char local[1024];
+    EXPECT_EQ(std::string(SetFilePathInLocal(local, gTempParID, "y")), dir_ + "/y");
+    const std::string huge(1100, 'h');
+    EXPECT_STREQ(SetFilePath(gTempParID, huge.c_str()), "");
+    const std::string fits(1023 - dir_.size() - 1, 'f');
+    EXPECT_EQ(std::strlen(SetFilePath(gTempParID, fits.c_str())), 1023u);
+    const std::string oneMore(fits.size() + 1, 'f');
+    EXPECT_STREQ(SetFilePath(gTempParID, oneMore.c_str()), "");
+}
+
+TEST_F(FileUtilFiles, FileExistsAndItsPathLimit) {
+    const std::string p = Write("e.pdb", "x");
+    EXPECT_EQ(FileExists(p.c_str()), 1);
+    EXPECT_EQ(FileExists((p + "missing").c_str()), 0);
+    EXPECT_EQ(FileExists(("/" + std::string(120, 'a')).c_str()), 0);
+}
+
+TEST_F(FileUtilFiles, ChecksumsAgainstZlib) {
+    EXPECT_EQ(CheckSumPDB(""), 1u);
+    EXPECT_EQ(CheckSumPDB(nullptr), 1u);
+    EXPECT_EQ(CheckSumPDB((dir_ + "/none").c_str()), 1u);
+    EXPECT_EQ(CheckSumPDB(Write("a.txt", "a").c_str()), 0x00620062u);
+    std::string big;
+    for (int i = 0; i < 5000; ++i) big += static_cast<char>(i * 7);
+    const uLong want = adler32(adler32(0, Z_NULL, 0), reinterpret_cast<const Bytef*>(big.data()), big.size());
+    EXPECT_EQ(CheckSumPDB(Write("big.bin", big).c_str()), static_cast<u32>(want));
+}
+
+TEST_F(FileUtilFiles, GzipRoundTrip) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "ATOM  " + std::to_string(i) + "\n";
+    const std::string src = Write("src.pdb", text);
+    const std::string gz = dir_ + "/src.pdb.gz";
+    EXPECT_EQ(compressFile(src.c_str(), gz.c_str()), 1);
+    EXPECT_EQ(uncompressFile(gz.c_str(), "back.pdb", 1), 0);
+    EXPECT_EQ(std::string(gPathAndFilename), dir_ + "/back.pdb");
+    EXPECT_EQ(Read(dir_ + "/back.pdb"), text);
+    EXPECT_EQ(compressFile((dir_ + "/nothere").c_str(), gz.c_str()), -1);
+    EXPECT_EQ(uncompressFile((dir_ + "/nothere.gz").c_str(), "x.pdb", 1), 1);
+}
+
+TEST_F(FileUtilFiles, DamagedGzipLeavesNoFileAndKeepsAGoodOne) {
+    std::string text(20000, 'q');
+    const std::string src = Write("src.pdb", text);
+    const std::string gz = dir_ + "/src.gz";
+    ASSERT_EQ(compressFile(src.c_str(), gz.c_str()), 1);
+    std::string bytes = Read(gz);
+    Write("cut.gz", bytes.substr(0, bytes.size() / 2));
+    Write("out.pdb", "good old content");
+    EXPECT_EQ(uncompressFile((dir_ + "/cut.gz").c_str(), "out.pdb", 1), 1);
+    EXPECT_EQ(Read(dir_ + "/out.pdb"), "good old content");
+}
+
+TEST_F(FileUtilFiles, UncompressTakesOnlyAPlainFileName) {
+    const std::string src = Write("s.txt", "abc");
+    const std::string gz = dir_ + "/s.gz";
+    ASSERT_EQ(compressFile(src.c_str(), gz.c_str()), 1);
+    EXPECT_EQ(uncompressFile(gz.c_str(), "../escape.txt", 1), 1);
+    EXPECT_EQ(uncompressFile(gz.c_str(), "..", 1), 1);
+    EXPECT_EQ(uncompressFile(gz.c_str(), "", 1), 1);
+}
+
+TEST_F(FileUtilFiles, LocationFromFullPath) {
+    const std::string p = Write("loc.pdb", "x");
+    i16 vol = 7;
+    u32 dir = 99;
+    unsigned char name[256] = {};
+    EXPECT_EQ(LocationFromFullPath(static_cast<i16>(p.size()), p.c_str(), &vol, &dir, name), 0);
+    EXPECT_EQ(dir, static_cast<u32>(kFolderTemp));
+    EXPECT_EQ(name[0], 7);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), 7), "loc.pdb");
+    unsigned char untouched[256] = {3, 'a', 'b', 'c'};
+    EXPECT_EQ(LocationFromFullPath(static_cast<i16>(p.size() + 1), (p + "z").c_str(), &vol, &dir, untouched), -43);
+    EXPECT_EQ(untouched[0], 3);
+    EXPECT_EQ(SetOSX_Creator(p.c_str()), 0);
+    EXPECT_EQ(SetOSX_Creator((p + "z").c_str()), -43);
+}
+
+TEST(SafeRealloc, FailureLeavesTheBlock) {
+    int* p = static_cast<int*>(std::malloc(4 * sizeof(int)));
+    p[0] = 42;
+#ifndef __SANITIZE_ADDRESS__ // the sanitizer's allocator stops on impossible sizes
+    int* keep = p;
+    EXPECT_EQ(safe_realloc(&p, static_cast<size_t>(-1) / 2), nullptr);
+    EXPECT_EQ(p, keep);
+    EXPECT_EQ(p[0], 42);
+#endif
+    ASSERT_NE(safe_realloc(&p, 1000 * sizeof(int)), nullptr);
+    EXPECT_EQ(p[0], 42);
+    std::free(p);
+}
+
+} // namespace
+} // namespace ormex

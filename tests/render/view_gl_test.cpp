@@ -1,0 +1,225 @@
+// The OpenGL back end rendered off-screen (EGL): pixel samples of whole frames.
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+
+#include "app/redraw.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "render/scene_internal.h"
+#include "view_fixture.h"
+
+namespace ormex::viewtest {
+namespace {
+
+constexpr i32 kW = 240, kH = 180;
+
+struct Pixel {
+    int r, g, b;
+    int Sum() const { return r + g + b; }
+};
+
+class ViewGLTest : public ViewTest {
+  protected:
+    void SetUp() override {
+        ViewTest::SetUp();
+        gRenderRecorder = nullptr;
+        ctx = CreateOffscreenGLContext(kW, kH);
+        if (!ctx) GTEST_SKIP() << "no off-screen OpenGL context on this machine";
+        RenderWithGL = 1;
+        RenderType = kRenderOpenGL;
+        Q3DbgColor = RGBColor{0, 0, 0};
+        InitIndexedColors();
+        GL_init();
+        gGLcomplexRendering = 1;
+        Q3DatomRadius = 1.0;
+        Q3DkeepAtomProportions = 0;
+        Q3DuseMeshes = 1;
+        gStereoDisplay = 0;
+        SetWindow(kW, kH);
+        gViewScale = 10;  // about ten pixels per angstrom
+    }
+    void TearDown() override {
+        if (ctx) DestroyGLContext(ctx);
+        ctx = nullptr;
+        ViewTest::TearDown();
+    }
+    void Frame() {
+        gBusy = 0;
+        GLRender();
+        image = ReadGLPixels(ctx);
+        ASSERT_EQ(image.size(), static_cast<size_t>(kW * kH * 3));
+        if (const char* dump = std::getenv("ORMEX_VIEW_DUMP")) {
+            static int n = 0;
+            const std::string path = std::string(dump) + "/frame" + std::to_string(n++) + ".ppm";
+            if (FILE* f = std::fopen(path.c_str(), "wb")) {
+                std::fprintf(f, "P6 %d %d 255\n", kW, kH);
+                std::fwrite(image.data(), 1, image.size(), f);
+                std::fclose(f);
+            }
+        }
+    }
+    Pixel At(int x, int y) const {
+        const size_t i = (static_cast<size_t>(y) * kW + x) * 3;
+        return {image[i], image[i + 1], image[i + 2]};
+    }
+    Pixel AtModel(f64 x, f64 y, f64 z) {
+        const f64 p[3] = {x, y, z};
+        i16 s[2];
+        GL_IntersectScreen(s, p);
+        EXPECT_TRUE(s[0] >= 0 && s[0] < kW && s[1] >= 0 && s[1] < kH) << s[0] << "," << s[1];
+        return At(std::clamp<int>(s[0], 0, kW - 1), std::clamp<int>(s[1], 0, kH - 1));
+    }
+    // A lone oxygen (a water: always drawn as a ball).
+    static void Water(f64 x, f64 y, f64 z) {
+        const i16 l = nbLayer < 0 ? 0 : nbLayer;
+        if (nbLayer < 0) NewLayer(0);
+        AddGroup(l, kKindHetero, "HOH", "1", {{" O  ", 8, x, y, z}});
+    }
+    std::vector<u8> image;
+};
+
+TEST_F(ViewGLTest, AnAtomAppearsWhereItIsProjected) {
+    Water(3, 2, 0);
+    Frame();
+    const Pixel p = AtModel(3, 2, 0);
+    EXPECT_GT(p.r, 60);
+    EXPECT_GT(p.r, 2 * p.g);
+    EXPECT_GT(p.r, 2 * p.b);
+    EXPECT_EQ(At(2, 2).Sum(), 0);
+    EXPECT_EQ(AtModel(-3, -2, 0).Sum(), 0);
+}
+
+TEST_F(ViewGLTest, SoftwareProjectionAgreesWithOpenGLsMatrices) {
+    Water(0, 0, 0);
+    gViewMatrix[4][0] = 1;
+    M4RotateY(gViewMatrix, 0.3);
+    Frame();
+    GLdouble mv[16], pr[16];
+    GLint vp[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+    glGetDoublev(GL_PROJECTION_MATRIX, pr);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    const f64 p[3] = {4, -3, 2};
+    f64 q[3];
+    TransformCoord(q, p[0], p[1], p[2], gViewMatrix);
+    GLdouble wx, wy, wz;
+    ASSERT_EQ(gluProject(q[0], q[1], q[2], mv, pr, vp, &wx, &wy, &wz), GL_TRUE);
+    i16 s[2];
+    GL_IntersectScreen(s, p);
+    EXPECT_EQ(s[0], static_cast<i16>(wx));
+    EXPECT_EQ(s[1], static_cast<i16>(kH - static_cast<i16>(wy)));
+}
+
+TEST_F(ViewGLTest, FogDarkensTheFarSide) {
+    Water(-4, 0, 6);   // in front of the view centre
+    Water(4, 0, -8);   // behind it
+    slab = 1;
+    slabPos = 0;
+    slabRangeDiv2 = 10;
+    slabMin = -10;
+    slabMax = 10;
+    Frame();
+    const Pixel nearAtom = AtModel(-4, 0, 6);
+    const Pixel farAtom = AtModel(4, 0, -8);
+    EXPECT_GT(nearAtom.r, 60);
+    EXPECT_LT(farAtom.r, nearAtom.r / 2);
+    // The frame left the slab as it found it.
+    EXPECT_EQ(slabMin, -10);
+    EXPECT_EQ(slabMax, 10);
+}
+
+TEST_F(ViewGLTest, SlabClipsWhatLiesInFrontOfIt) {
+    Water(0, 0, 15);
+    Water(2, 2, 0);
+    slab = 1;
+    slabMin = -5;
+    slabMax = 5;
+    Frame();
+    EXPECT_EQ(AtModel(0, 0, 15).Sum(), 0);
+    EXPECT_GT(AtModel(2, 2, 0).r, 60);
+    slab = 0;
+    Frame();
+    EXPECT_GT(AtModel(0, 0, 15).r, 60);
+}
+
+TEST_F(ViewGLTest, AnaglyphBlendsTheTwoEyeColours) {
+    Water(0, 0, 0);   // at the view centre both eyes see it at the same pixel
+    Water(0, 4, 12);  // well in front: the two images fall apart
+    gStereoDisplay = 1;
+    gStereoType = 3;
+    RotAngle = 6;
+    gGLStereoLeftColor[0] = 1, gGLStereoLeftColor[1] = 0, gGLStereoLeftColor[2] = 0;
+    gGLStereoRightColor[0] = 0, gGLStereoRightColor[1] = 1, gGLStereoRightColor[2] = 1;
+    Frame();
+    const Pixel both = AtModel(0, 0, 0);
+    EXPECT_GT(both.r, 40);
+    EXPECT_GT(both.g, 40);
+    // Along the row of the front atom there are pixels of one eye only.
+    const f64 front[3] = {0, 4, 12};
+    i16 s[2];
+    GL_rendering_stereo_left = 0;
+    GL_SetCameraPos();
+    GL_IntersectScreen(s, front);
+    bool redOnly = false, cyanOnly = false;
+    for (int x = 0; x < kW; ++x) {
+        const Pixel p = At(x, s[1]);
+        redOnly |= p.r > 40 && p.g == 0 && p.b == 0;
+        cyanOnly |= p.r == 0 && p.g > 40 && p.b > 40;
+    }
+    EXPECT_TRUE(redOnly);
+    EXPECT_TRUE(cyanOnly);
+}
+
+TEST_F(ViewGLTest, QuadBufferedStereoFallsBackToSideBySide) {
+    Water(0, 0, 0);
+    gStereoDisplay = 1;
+    gStereoType = 2;
+    gQuadBuffersAvailable = -1;
+    const size_t before = headless::Messages().size();
+    Frame();
+    // No stereo buffers off-screen: two half-width images, the atom in the middle of each.
+    EXPECT_GT(At(kW / 4, kH / 2).r, 60);
+    EXPECT_GT(At(3 * kW / 4, kH / 2).r, 60);
+    EXPECT_EQ(At(kW / 2, kH / 2).Sum(), 0);
+    EXPECT_EQ(headless::Messages().size(), before + 1);
+    Frame();
+    EXPECT_EQ(headless::Messages().size(), before + 1) << "the message is shown once";
+}
+
+TEST_F(ViewGLTest, LabelsUseTheBitmapFontsWithSpaces) {
+    NewLayer(0);
+    GroupRecord* g = AddGroup(0, kKindHetero, "HOH", "1", {{" O  ", 8, -6, 0, 0}}, kGroupShown | kGroupLabelShown);
+    (void)g;
+    gLabelDisplayKind = 1;
+    gLabelColor = RGBColor{65535, 65535, 65535};
+    gLabelTextSize = 10;
+    gGLcomplexRendering = 0;
+    Q3DatomRadius = 0.01;
+    Frame();
+    const f64 p[3] = {-6, 0, 0};
+    i16 s[2];
+    GL_IntersectScreen(s, p);
+    // "HOH1" in 8 x 13 glyphs to the right of the raster position: white pixels there.
+    int white = 0, rightmost = 0;
+    for (int y = std::max(0, s[1] - 14); y <= std::min(kH - 1, s[1] + 3); ++y)
+        for (int x = s[0]; x < std::min(kW, s[0] + 60); ++x)
+            if (At(x, y).Sum() > 600) {
+                ++white;
+                rightmost = std::max(rightmost, x - s[0]);
+            }
+    EXPECT_GT(white, 20);
+    EXPECT_GE(rightmost, 3 * 8);  // four characters wide
+    EXPECT_LT(rightmost, 4 * 8);
+}
+
+TEST_F(ViewGLTest, EmptySceneIsTheBackground) {
+    Q3DbgColor = RGBColor{0, 0, 65535};
+    Frame();
+    EXPECT_EQ(At(10, 10).b, 255);
+    EXPECT_EQ(At(kW - 1, kH - 1).r, 0);
+}
+
+} // namespace
+} // namespace ormex::viewtest
