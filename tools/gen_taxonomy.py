@@ -62,7 +62,7 @@ def main():
     text = "".join("%d\t|\t%s\t|\t\t|\t%s\t|\n" % (t, n, c) for t, _, n, c in rows)
     os.makedirs(out, exist_ok=True)
     buf = io.BytesIO()
-    with gzip.GzipFile(filename="", mode="wb", fileobj=buf, compresslevel=9, mtime=0) as g:
+    with gzip.GzipFile(filename="", mode="wb", fileobj=buf, compresslevel=8, mtime=0) as g:
         g.write(text.encode("latin-1"))
     with open(os.path.join(out, "NCBI_taxonomy.txt.gz"), "wb") as f:
         f.write(buf.getvalue())
