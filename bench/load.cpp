@@ -83,6 +83,16 @@ void Quiet() {
     headless::SetMessageStream(nullptr);
 }
 
+// A fresh program state with the tiled entry of `copies` copies loaded as layer 0; returns
+// its atom count.
+long LoadTiled(int copies) {
+    const auto [path, atoms] = TiledEntry(copies);
+    ResetAllGlobals();
+    Quiet();
+    LoadPdbLayers(path.c_str(), nullptr, 0);
+    return atoms;
+}
+
 long PeakRssKb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -113,10 +123,7 @@ void BM_Load(benchmark::State& state) {
 BENCHMARK(BM_Load)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 void BM_DetectHbond(benchmark::State& state) {
-    const auto [path, atoms] = TiledEntry(static_cast<int>(state.range(0)));
-    ResetAllGlobals();
-    Quiet();
-    LoadPdbLayers(path.c_str(), nullptr, 0);
+    const long atoms = LoadTiled(static_cast<int>(state.range(0)));
     u32 n = 0;
     for (auto _ : state) n = DetectHbond(0);
     state.SetComplexityN(atoms);
@@ -125,10 +132,7 @@ void BM_DetectHbond(benchmark::State& state) {
 BENCHMARK(BM_DetectHbond)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 void BM_SelectClashes(benchmark::State& state) {
-    const auto [path, atoms] = TiledEntry(static_cast<int>(state.range(0)));
-    ResetAllGlobals();
-    Quiet();
-    LoadPdbLayers(path.c_str(), nullptr, 0);
+    const long atoms = LoadTiled(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(SelectClashes(0, 1, 1, 0));
     state.SetComplexityN(atoms);
     state.counters["records"] = PDB[0].nbHbonds;

@@ -27,6 +27,10 @@ function(ormex_module name)
     target_link_libraries(ormex_${name} PUBLIC ormex_${dep})
   endforeach()
   target_link_libraries(ormex_${name} PUBLIC ${ORMEX_MODULE_LIBS})
+  # The modules call each other in cycles (the model's teardown clears state of later
+  # subsystems, which in turn read the model). Repeating the archives of a cycle on the link
+  # line lets members pulled in late resolve what they need.
+  set_property(TARGET ormex_${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
   set(ORMEX_ALL_MODULES ${ORMEX_ALL_MODULES} ${name} CACHE INTERNAL "")
 endfunction()
 

@@ -16,6 +16,9 @@ import os
 import struct
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gencommon as G  # noqa: E402
+
 PCF_PROPERTIES = 1 << 0
 PCF_METRICS = 1 << 2
 PCF_BITMAPS = 1 << 3
@@ -50,20 +53,21 @@ class Reader:
         self.pos += 1
         return v
 
-    def i16(self):
-        v = struct.unpack_from(">h" if self.big else "<h", self.data, self.pos)[0]
-        self.pos += 2
+    def number(self, code):
+        """One number of struct format `code` in the table's byte order."""
+        fmt = (">" if self.big else "<") + code
+        v = struct.unpack_from(fmt, self.data, self.pos)[0]
+        self.pos += struct.calcsize(fmt)
         return v
+
+    def i16(self):
+        return self.number("h")
 
     def u16(self):
-        v = struct.unpack_from(">H" if self.big else "<H", self.data, self.pos)[0]
-        self.pos += 2
-        return v
+        return self.number("H")
 
     def i32(self):
-        v = struct.unpack_from(">i" if self.big else "<i", self.data, self.pos)[0]
-        self.pos += 4
-        return v
+        return self.number("i")
 
 
 def le32(data, pos):
@@ -200,8 +204,7 @@ def emit(symbol, stem, xlfd, glyphs, out_dir):
     lines.append("")
     lines.append("} // namespace ormex")
     path = os.path.join(out_dir, f"fonts_{symbol}.cpp")
-    with open(path, "w") as f:
-        f.write("\n".join(lines) + "\n")
+    G.write_lines(path, lines)
     return path
 
 

@@ -18,6 +18,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gencommon as G  # noqa: E402
+
 ALPHABET = set("+-/XYZxyz123456789 ")
 
 
@@ -76,10 +79,7 @@ def order_for_prefix_match(groups):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.stderr.write(__doc__)
-        sys.exit(2)
-    src, out = sys.argv[1:]
+    src, out = G.args_or_usage(__doc__, 2)
     os.makedirs(out, exist_ok=True)
     groups = read_symop(src)
     groups = order_for_prefix_match(groups)
@@ -96,8 +96,7 @@ def main():
         full = g["full"].replace(" ", "")
         lines.append("/%d %s (%s %s)" % (g["num"], full, g["short"], g["system"].lower()))
         lines.extend(" " + op for op in g["ops"])
-    with open(os.path.join(out, "crystsym.txt"), "w", newline="\n") as f:
-        f.write("\n".join(lines) + "\n")
+    G.write_lines(os.path.join(out, "crystsym.txt"), lines)
 
     axes = "abc"
     words = {"+": "+1", "-": "-1"}
@@ -110,8 +109,7 @@ def main():
         desc = ", ".join("%s %s" % (words[c], axes[i]) for i, c in enumerate(t) if c != "0")
         moves.append("%s   %s" % ("".join(t), desc))
     assert len(moves) == 3 + 26
-    with open(os.path.join(out, "crystmov.txt"), "w", newline="\n") as f:
-        f.write("\n".join(moves) + "\n")
+    G.write_lines(os.path.join(out, "crystmov.txt"), moves)
 
 
 if __name__ == "__main__":

@@ -26,6 +26,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gencommon as G  # noqa: E402
+
 REL_TOL = 1e-7
 
 
@@ -72,14 +75,8 @@ def example_types(comment, count):
 
 
 def write_file(path, header, count, titles, records):
-    with open(path, "w", newline="\n") as f:
-        f.write(header + "\n")
-        f.write("%d\n" % count)
-        assert len(titles) == 4
-        for t in titles:
-            f.write(t + "\n")
-        for r in records:
-            f.write(r + "\n")
+    assert len(titles) == 4
+    G.write_lines(path, [header, "%d" % count] + list(titles) + list(records))
 
 
 def gen_bonded(bon, outdir):
@@ -311,10 +308,7 @@ def gen_nonbonded(nb_lines, atp_lines, outdir):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.stderr.write(__doc__)
-        sys.exit(2)
-    src, outdir = sys.argv[1], sys.argv[2]
+    src, outdir = G.args_or_usage(__doc__, 2)
     os.makedirs(outdir, exist_ok=True)
     bon = parse_defines(read_lines(os.path.join(src, "ffG43b1bon.itp")))
     gen_bonded(bon, outdir)

@@ -24,6 +24,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gencommon as G  # noqa: E402
+
 # Residue templates of the program: side-chain heavy atoms and hydrogens, four-column names.
 TEMPLATES = {
     "A": [" CB "],
@@ -233,8 +236,7 @@ def write_tpl(path, stem, note, name_line, atoms, terms):
         out.append(key)
         out.append(title)
         out.extend(terms.get(kind, []))
-    with open(path, "w", newline="\n") as f:
-        f.write("\n".join(out) + "\n")
+    G.write_lines(path, out)
 
 
 def ring_atoms(names, bonds):
@@ -360,10 +362,7 @@ def termini(tdb_n, tdb_c, codes, outdir):
 
 
 def main():
-    if len(sys.argv) != 4:
-        sys.stderr.write(__doc__)
-        sys.exit(2)
-    b1, a1, outdir = sys.argv[1:]
+    b1, a1, outdir = G.args_or_usage(__doc__, 3)
     os.makedirs(outdir, exist_ok=True)
     rtp_b = parse_rtp(os.path.join(b1, "ffG43b1.rtp"))
     rtp_a = parse_rtp(os.path.join(a1, "aminoacids.rtp"))

@@ -24,6 +24,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gencommon as G  # noqa: E402
 import pdbparse as P  # noqa: E402
 
 VERSION = 26
@@ -72,8 +73,7 @@ def encode(frags):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--shared", default=P.default_shared_dir())
-    here = os.path.dirname(os.path.abspath(__file__))
-    ap.add_argument("--outdir", default=os.path.join(here, "..", "data", "_stuff_"))
+    ap.add_argument("--outdir", default=G.stuff_dir())
     args = ap.parse_args()
     data = encode(fragments(args.shared))
     with open(os.path.join(args.outdir, "_loopDB_"), "wb") as f:

@@ -14,6 +14,10 @@ Usage: python3 tools/gen_loops.py [--outdir DIR]
 
 import argparse
 import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gencommon as G  # noqa: E402
 
 COMMON = [(-120, 120), (60, 30), (-90, -30), (-70, -60), (-120, -175), (175, 150), (-90, 120)]
 GLY = COMMON[:6] + [(70, -60), (90, -90), (75, -120), (-15, -95)]
@@ -55,12 +59,10 @@ def render(title):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    here = os.path.dirname(os.path.abspath(__file__))
-    ap.add_argument("--outdir", default=os.path.join(here, "..", "data", "_stuff_"))
+    ap.add_argument("--outdir", default=G.stuff_dir())
     args = ap.parse_args()
     for name, title in FILES:
-        with open(os.path.join(args.outdir, name), "w", newline="\n") as f:
-            f.write(render(title))
+        G.write_text(os.path.join(args.outdir, name), render(title))
 
 
 if __name__ == "__main__":

@@ -16,6 +16,9 @@ their built-in values in the program. Deterministic.
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gencommon as G  # noqa: E402
+
 LETTERS = "ARNDCQEGHILKMFPSTWYV"
 
 # The built-in matrix of the program (rows and columns in LETTERS order).
@@ -70,19 +73,14 @@ def write_matrix(path, rows, comments):
         for j in range(20):
             if rows[i][j] != rows[j][i]:
                 raise SystemExit("%s: not symmetric at %s %s" % (path, LETTERS[i], LETTERS[j]))
-    with open(path, "w", newline="\n") as f:
-        for c in comments:
-            f.write("# " + c + "\n")
-        f.write("  " + "".join("%4s" % a for a in LETTERS) + "\n")
-        for i, a in enumerate(LETTERS):
-            f.write(a + " " + "".join("%4d" % v for v in rows[i]) + "\n")
+    lines = ["# " + c for c in comments]
+    lines.append("  " + "".join("%4s" % a for a in LETTERS))
+    lines.extend(a + " " + "".join("%4d" % v for v in rows[i]) for i, a in enumerate(LETTERS))
+    G.write_lines(path, lines)
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.stderr.write(__doc__)
-        sys.exit(2)
-    src, out = sys.argv[1:]
+    src, out = G.args_or_usage(__doc__, 2)
     os.makedirs(out, exist_ok=True)
     write_matrix(os.path.join(out, "default.txt"), builtin(),
                  ["Ormex built-in substitution matrix (the one used when no other is chosen).",
@@ -98,11 +96,11 @@ def main():
                          ["%s%d substitution matrix (published values, from the EMBOSS data file %s%d)."
                           % (fam, n, prefix, n),
                           "Rows and columns: the 20 amino acids; B, Z and X keep their built-in values."])
-    with open(os.path.join(out, "codon_weight.txt"), "w", newline="\n") as f:
-        f.write("# Codon scoring weights: the score added when the first, second and third bases\n")
-        f.write("# of two codons are equal (used when both sequences carry their codons).\n")
-        f.write("# Three zeros turn codon scoring off.\n")
-        f.write("2 2 1\n")
+    G.write_lines(os.path.join(out, "codon_weight.txt"), [
+        "# Codon scoring weights: the score added when the first, second and third bases",
+        "# of two codons are equal (used when both sequences carry their codons).",
+        "# Three zeros turn codon scoring off.",
+        "2 2 1"])
 
 
 if __name__ == "__main__":

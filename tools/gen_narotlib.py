@@ -20,6 +20,7 @@ import sys
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gencommon as G  # noqa: E402
 import pdbparse as P  # noqa: E402
 
 BACKBONE = ["P", "OP1", "OP2", "O5'", "C5'", "C4'", "O4'", "C3'", "O3'", "C2'", "C1'"]
@@ -61,14 +62,13 @@ def render(atoms, base_atoms):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--shared", default=P.default_shared_dir())
-    here = os.path.dirname(os.path.abspath(__file__))
-    ap.add_argument("--outdir", default=os.path.join(here, "..", "data", "_stuff_"))
+    ap.add_argument("--outdir", default=G.stuff_dir())
     args = ap.parse_args()
     residues = read_residues(args.shared)
     for base in sorted(BASES):
         resname, base_atoms = BASES[base]
-        with open(os.path.join(args.outdir, "rotolib-%s.txt" % base), "w", newline="\n") as f:
-            f.write(render(residues[resname], base_atoms))
+        G.write_text(os.path.join(args.outdir, "rotolib-%s.txt" % base),
+                     render(residues[resname], base_atoms))
 
 
 if __name__ == "__main__":

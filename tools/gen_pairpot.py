@@ -30,6 +30,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gencommon as G  # noqa: E402
 import pdbparse as P  # noqa: E402
 
 LETTERS = "ACDEFGHIKLMNPQRSTVWY"
@@ -149,12 +150,10 @@ def render(e, total):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--shared", default=P.default_shared_dir())
-    here = os.path.dirname(os.path.abspath(__file__))
-    ap.add_argument("--out", default=os.path.join(here, "..", "data", "_stuff_", "default.PP"))
+    ap.add_argument("--out", default=os.path.join(G.stuff_dir(), "default.PP"))
     args = ap.parse_args()
     e, total = energies(count_pairs(args.shared))
-    with open(args.out, "w", newline="\n") as f:
-        f.write(render(e, total))
+    G.write_text(args.out, render(e, total))
 
 
 if __name__ == "__main__":

@@ -16,6 +16,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gencommon as G  # noqa: E402
+
 # (ID, description, pattern, reference)
 MOTIFS = [
     ("N_GLYCOSYLATION", "N-glycosylation sequon", "N-{P}-[ST]-{P}",
@@ -114,10 +117,7 @@ def wrap(text, width):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.stderr.write(__doc__)
-        sys.exit(2)
-    out = sys.argv[1]
+    (out,) = G.args_or_usage(__doc__, 1)
     os.makedirs(out, exist_ok=True)
     lines = ["CC   Ormex sequence motifs: classic motifs from the literature in PROSITE pattern",
              "CC   syntax, with Ormex's own accession numbers (PSXnnnn). To search the full",
@@ -139,8 +139,7 @@ def main():
         for part in wrap(ref, 70):
             lines.append("CC   " + part)
         lines.append("//")
-    with open(os.path.join(out, "prosite.dat"), "w", newline="\n") as f:
-        f.write("\n".join(lines) + "\n")
+    G.write_lines(os.path.join(out, "prosite.dat"), lines)
 
 
 if __name__ == "__main__":

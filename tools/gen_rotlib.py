@@ -19,6 +19,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gencommon as G  # noqa: E402
 import pdbparse as P  # noqa: E402
 
 # Side-chain heavy atoms in the program's residue-template order (CB first).
@@ -339,12 +340,9 @@ def generate(shared):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--shared", default=P.default_shared_dir())
-    here = os.path.dirname(os.path.abspath(__file__))
-    ap.add_argument("--out", default=os.path.join(here, "..", "data", "_stuff_", "Rotolib.aa"))
+    ap.add_argument("--out", default=os.path.join(G.stuff_dir(), "Rotolib.aa"))
     args = ap.parse_args()
-    text = generate(args.shared)
-    with open(args.out, "w", newline="\n") as f:
-        f.write(text)
+    G.write_text(args.out, generate(args.shared))
 
 
 if __name__ == "__main__":

@@ -24,6 +24,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gencommon as G  # noqa: E402
+
 SKIP_RANKS = {"no rank", "subspecies", "varietas", "forma"}
 PROVISIONAL = re.compile(r" sp\.| cf\.| aff\.|uncultured|unidentified|unclassified|"
                          r"environmental|[Cc]lone|\d")
@@ -31,10 +34,7 @@ CLASS_ORDER = {"scientific name": 0, "common": 1, "common name": 2}
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.stderr.write(__doc__)
-        sys.exit(2)
-    src, out = sys.argv[1:]
+    src, out = G.args_or_usage(__doc__, 2)
     rank = {}
     with open(os.path.join(src, "nodes.dmp"), encoding="latin-1") as f:
         for line in f:

@@ -23,6 +23,7 @@
 #include "settings/alerts.h"
 #include "settings/prefs.h"
 #include "settings/progress.h"
+#include "settings/radii.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -81,7 +82,7 @@ void StartUp(const char* argv0) {
     if (InitGlobals() == 0)
         ShowMessage("Fatal Error: Cannot allocate memory for preferences, color table, and ribbons shapes", 1);
     const std::string app = FindAppFolder(argv0);
-    ResetWindowRecords();
+    MarkScrollBarsAbsent();
     const InstallCheck check = CheckInstallation(app);
     if (check.failed) ShowMessage(check.message.c_str(), 1);
     for (const std::string& note : check.notes) ShowMessage(note.c_str(), 0);
@@ -101,6 +102,7 @@ void StartUp(const char* argv0) {
     InitIndexedColors();
     static_cast<WindowRecord&>(ProgressBar).window = nullptr;
     OffScreen = nullptr;
+    ReadPeriodicTable();
 
     SetFilePath(gStuffParID, "Rotolib.aa");
     const i32 rotolib = LoadRotoLib();

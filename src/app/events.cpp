@@ -25,7 +25,6 @@ EventRecord gEvent;
 namespace {
 
 constexpr u32 kToolAreaRight = 440;
-WindowRecord* gTrackedRecord = nullptr;  // the window whose bar is tracked
 
 bool InContent(const WindowRecord& r, Point local) {
     return local.h >= r.content.left && local.h < r.content.right && local.v >= r.content.top &&
@@ -123,7 +122,6 @@ i32 DoGetKey() {
 void ContentClick(WindowRef window) {
     const Point p = gEvent.local;
     const u32 code = ClickModifierCode(gEvent.modifiers);
-    (void)code;
     if (window == rachaWind.window) {
         RachaClick(currentControlLayer, p.h, p.v, (gEvent.modifiers & kOptionKey) ? 1 : 0);
     } else if (window == ControlWind.window) {
@@ -154,14 +152,12 @@ void ContentClick(WindowRef window) {
         ControlRef c = nullptr;
         const i16 part = FindControl(p, window, &c);
         if (part != kControlNoPart && c) {
-            gTrackedRecord = &GraphicWind;
             if (part == kControlIndicatorPart) {
                 TrackControl(c, p, nullptr);
                 Refresh();
             } else {
                 TrackControl(c, p, GraphicScrollAction);
             }
-            gTrackedRecord = nullptr;
         }
     } else if (window == ToolWind.window) {
         ToolWindowClick(p.h, p.v, gEvent.modifiers);

@@ -5,6 +5,7 @@
 #include "app/events.h"
 #include "app/files.h"
 #include "app/menus.h"
+#include "app/motion.h"
 #include "app/opening.h"
 #include "app/recent.h"
 #include "app/redraw.h"
@@ -15,6 +16,7 @@
 #include "model/layers.h"
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
+#include "measure/pick.h"
 #include "platform/platform.h"
 #include "settings/alerts.h"
 
@@ -23,6 +25,7 @@ namespace ormex {
 namespace {
 
 void CloseTail() {
+    gAnswerString[0] = 0;
     gMustRedrawWindow |= kRedrawCommunication | kRedrawLayersInfo | kRedrawAlignment;
 }
 
@@ -31,7 +34,9 @@ void CloseFrontWindow() {
     const u16 mods = gEvent.modifiers;
     if (!front || front == GraphicWind.window || front == ToolWind.window) {
         if (mods & (kShiftKey | kOptionKey)) {
+            gAnswerString[0] = 0;
             DisposeAll();
+            CurTool = 0;
         } else if (currentControlLayer >= 0 && currentControlLayer <= nbLayer) {
             DoRemoveLayer(static_cast<u16>(currentControlLayer));
             CloseTail();
@@ -72,7 +77,10 @@ void DoFileMenu(u16 item) {
                 if (PDB[l].flags & kLayerMarked) DoRemoveLayer(static_cast<u16>(l));
             CloseTail();
             break;
-        case 15: DisposeAll(); break;
+        case 15:
+            DisposeAll();
+            CurTool = 0;
+            break;
         case 18: ShowMessage("Note: From version 3.6, this flag is no longer used.", 0); break;
         case kFileQuit: DoMenuQuit(); break;
         default:

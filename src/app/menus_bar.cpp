@@ -66,9 +66,13 @@ void ApplyCommandMask(MenuRef menu) {
     for (i16 i = 1; i <= CountMenuItems(menu); ++i) {
         const MenuItem& it = menu->items[static_cast<std::size_t>(i - 1)];
         if (it.submenu) {
-            // An item that carries a submenu stays as the state pass left it; its items are
-            // masked one by one.
-            ApplyCommandMask(GetMenuHandle(it.submenu));
+            // An item that carries a submenu stays as the state pass left it while one of
+            // the submenu's items has a command; its items are masked one by one.
+            MenuRef sub = GetMenuHandle(it.submenu);
+            ApplyCommandMask(sub);
+            bool any = false;
+            for (i16 k = 1; sub && k <= CountMenuItems(sub); ++k) any = any || MenuItemHasCommand(sub->id, k);
+            if (!any) DisableMenuItem(menu, i);
             continue;
         }
         bool available = MenuItemHasCommand(menu->id, i);

@@ -73,6 +73,7 @@ void OpenWindows() {
         CreateToolWindow();
         CreateModelGraficsWindow(static_cast<u16>(RenderW), static_cast<u16>(RenderH));
     }
+    UpdateWindName();
     if (!gOpenedOwnFile && nbLayer == 0) CenterVisibleGroups();
     gMustRedrawWindow |= kRedrawControlHeader | kRedrawLayersInfo | kRedrawAlignment | kRedrawGraphic;
 }
@@ -145,6 +146,7 @@ u32 DoOpen(u16 kind, u8 showDialog, u8 finish) {
         PDB[L].folder = static_cast<i32>(keptFolder);
         PDB[L].volume = keptVolume;
         std::snprintf(PDB[L].name, sizeof PDB[L].name, "%s", name.c_str());
+        std::snprintf(GraphicWind.name, sizeof GraphicWind.name, "%s", name.c_str());
         LogLine(log, "/loading layer %d\n", static_cast<int>(L));
         FILE* size = std::fopen(readPath.c_str(), "rb");
         u32 bytes = 0;

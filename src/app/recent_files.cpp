@@ -27,6 +27,10 @@ i16 gLastFileOpenvRefNum = 0;
 
 namespace {
 GlobalResetRegistrar gResetRecent(&InitRecentFiles, 50);
+// The list is empty from the start of the program, before any reset.
+struct InitialRecentFiles {
+    InitialRecentFiles() { InitRecentFiles(); }
+} gInitialRecentFiles;
 
 const char* const kRecentFileName = "recfiles.ini";
 
@@ -101,7 +105,9 @@ void UpdateRecentFilesNames() {
 }
 
 bool RecentSlotHoldsFile(int slot) {
-    return slot >= 0 && slot < kRecentShown && gRecentFiles[slot].kind != '-' && std::strcmp(gRecentFiles[slot].path, "-") != 0;
+    if (slot < 0 || slot >= kRecentShown) return false;
+    const RecentFileEntry& e = gRecentFiles[slot];
+    return e.kind != '-' && e.kind != 0 && e.path[0] != 0 && std::strcmp(e.path, "-") != 0;
 }
 
 u32 SaveRecentFilesNames(const char* path) {

@@ -42,7 +42,8 @@ void ResetFrameGlobals() {
     gNbLoopsDone = 0;
 }
 
-GlobalResetRegistrar gResetFrame(&ResetFrameGlobals, 50);
+// Before the factory settings (10), which give the windows their first geometry.
+GlobalResetRegistrar gResetFrame(&ResetFrameGlobals, 5);
 
 } // namespace
 

@@ -95,18 +95,18 @@ void CreateModelGraficsWindow(u16 width, u16 height) {
     GraphicWind.top = g.top;
     GraphicWind.left = g.left;
     const i16 right = g.content.right, bottom = g.content.bottom;
-    WindowSpec spec;
-    spec.title = "";
-    spec.bounds = Rect{g.top, g.left, static_cast<i16>(g.top + bottom + (g.hScroll ? kScrollBarWidth : 0)),
+    WindowSpec desc;
+    desc.title = "";
+    desc.bounds = Rect{g.top, g.left, static_cast<i16>(g.top + bottom + (g.hScroll ? kScrollBarWidth : 0)),
                        static_cast<i16>(g.left + right + (g.vScroll ? kScrollBarWidth : 0))};
-    spec.style = kDocumentWindow;
-    spec.closeBox = true;
-    spec.zoomBox = true;
-    spec.growBox = true;
-    spec.visible = false;
-    spec.openGL = true;
-    spec.inFront = true;
-    GraphicWind.window = NewWindow(spec);
+    desc.style = kDocumentWindow;
+    desc.closeBox = true;
+    desc.zoomBox = true;
+    desc.growBox = true;
+    desc.visible = false;
+    desc.openGL = true;
+    desc.inFront = true;
+    GraphicWind.window = NewWindow(desc);
     if (!GraphicWind.window) return;
     SetWindowSizeLimits(GraphicWind.window, kMinGraphicSize, kMinGraphicSize,
                         static_cast<i16>(screenWidth - kScrollBarWidth),
@@ -144,15 +144,15 @@ void KillGraphicWindow() {
 u32 CreateToolWindow() {
     if (ToolWind.window) return 0;
     ToolWind.content = Rect{0, 0, kToolHeight, kToolWidth};
-    WindowSpec spec;
-    spec.title = "Ormex";
-    spec.bounds = Rect{ToolWind.top, ToolWind.left, static_cast<i16>(ToolWind.top + kToolHeight),
+    WindowSpec desc;
+    desc.title = "Ormex";
+    desc.bounds = Rect{ToolWind.top, ToolWind.left, static_cast<i16>(ToolWind.top + kToolHeight),
                        static_cast<i16>(ToolWind.left + kToolWidth)};
-    spec.style = kDocumentWindow;
-    spec.closeBox = true;
-    spec.visible = true;
-    spec.inFront = true;
-    ToolWind.window = NewWindow(spec);
+    desc.style = kDocumentWindow;
+    desc.closeBox = true;
+    desc.visible = true;
+    desc.inFront = true;
+    ToolWind.window = NewWindow(desc);
     if (!ToolWind.window) return 1;
     gMustRedrawWindow |= kRedrawToolPalette | kRedrawCommunication;
     return 0;
@@ -307,15 +307,15 @@ u32 InitRenderer() {
 }
 
 void DrawSplash() {
-    WindowSpec spec;
-    spec.title = "";
+    WindowSpec desc;
+    desc.title = "";
     const i16 w = 360, h = 160;
-    spec.bounds = Rect{static_cast<i16>((screenHeight - h) / 3), static_cast<i16>((screenWidth - w) / 2),
+    desc.bounds = Rect{static_cast<i16>((screenHeight - h) / 3), static_cast<i16>((screenWidth - w) / 2),
                        static_cast<i16>((screenHeight - h) / 3 + h), static_cast<i16>((screenWidth + w) / 2)};
-    spec.style = kPlainWindow;
-    spec.closeBox = false;
-    spec.visible = true;
-    WindowRef splash = NewWindow(spec);
+    desc.style = kPlainWindow;
+    desc.closeBox = false;
+    desc.visible = true;
+    WindowRef splash = NewWindow(desc);
     if (!splash) return;
     if (Canvas* c = GetWindowCanvas(splash)) {
         c->EraseRect(Rect{0, 0, h, w});
@@ -378,6 +378,13 @@ void ResetWindowRecords() {
     gGraphicWindowZoomed = GraphicZoomState{};
     ToolWind.top = 40;
     ToolWind.left = 4;
+}
+
+void MarkScrollBarsAbsent() {
+    WindowRecord* all[] = {&GraphicWind, &ToolWind, &ControlWind, &AlignWind, &LayerWind,
+                           &rachaWind,  &XtalWind, &CavityWind,  &PlotWind,  &ProgressBar};
+    for (WindowRecord* r : all) r->hScrollBar = r->vScrollBar = nullptr;
+    for (WindowRecord& r : textWind) r.hScrollBar = r.vScrollBar = nullptr;
 }
 
 WindowRecord* RecordOfWindow(WindowRef window) {

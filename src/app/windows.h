@@ -120,8 +120,10 @@ void DrawSplash();
 // The hardware-stereo display is on with a shutter-glasses kind (alerts blank the 3D view).
 bool InHardwareStereo();
 
-// Back to the start-up state of every record (start-up and tests).
+// Back to the start-up state of every record (tests, and the reset of all globals).
 void ResetWindowRecords();
+// Every record without scroll bars (start-up; the geometry is kept).
+void MarkScrollBarsAbsent();
 // The record of one of the program's windows (graphic, tool, side and text windows,
 // progress window), or null.
 WindowRecord* RecordOfWindow(WindowRef window);

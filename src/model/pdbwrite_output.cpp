@@ -380,7 +380,11 @@ std::string FormatSerial(u32 serial) {
 }
 
 u32 pdb_Output(i16 layer, const char* path, u8 allGroups, u16 mergeMode, u16 flavour, u32 options) {
-    if (!path || !path[0] || layer < 0 || layer > nbLayer || layer >= kMaxLayers) {
+    if (layer < 0 || layer > nbLayer || layer >= kMaxLayers) {
+        ShowMessage("There is no such layer to save.", 0);
+        return 1;
+    }
+    if (!path || !path[0]) {
         ShowMessage("Cannot create file", 0);
         return 1;
     }

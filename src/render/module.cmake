@@ -4,6 +4,3 @@
 # rotations of model building.
 set(ORMEX_MODULE_DEPS platform settings model app maps align measure modelling)
 set(ORMEX_MODULE_LIBS OpenGL::GL ${GLU_LIBRARY})
-# The modules call each other in a cycle; a third scan of the cycle's archives lets a
-# program that links the 3D view resolve what the later-pulled members need.
-cmake_language(DEFER CALL set_property TARGET ormex_render PROPERTY LINK_INTERFACE_MULTIPLICITY 3)

@@ -7,6 +7,7 @@
 #include "app/windows.h"
 #include "model/records.h"
 #include "platform/platform.h"
+#include "render/primitives.h"
 #include "render/scene.h"
 #include "render/scene_internal.h"
 #include "render/walk.h"
@@ -132,6 +133,9 @@ void GLRender() {
     gBusy = 1;
     RenderType = kRenderOpenGL;
     RenderWithGL = 1;
+    // The element and H-bond colours follow the colour table at every frame (cheap), so a
+    // context made before or after the colours were set draws them right.
+    GL_init();
     if (slab) {
         slabMin -= 12;
         slabMax += 12;

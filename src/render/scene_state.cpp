@@ -308,6 +308,7 @@ void ResetSceneState() {
     gCamera = CameraState{};
     gGLPassActive = false;
     gStereoFallbackShown = false;
+    gQuadBuffersAvailable = -1;
 }
 
 } // namespace ormex

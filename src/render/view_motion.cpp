@@ -256,8 +256,19 @@ void LiveRefresh(Rect) {
     if (!RenderWithGL && GraphicWind.window) Refresh();
 }
 
+// The cursor of a rotation or translation by the keys held.
+static void MotionCursor(bool rotation, u32 control, u32 option, u32 command) {
+    if (rotation) {
+        SetCursorShape(control ? kRotateXCursor : option ? kRotateYCursor : command ? kRotateZCursor : kRotateXYCursor);
+    } else {
+        SetCursorShape(control ? kTranslateXCursor
+                               : option ? kTranslateYCursor : command ? kTranslateZCursor : kTranslateXYCursor);
+    }
+}
+
 void RotateObject(i32 phase, i32 dx, i32 dy, u32 control, u32 option, u32 command) {
     if (MovableLayerCount() == 0) return;
+    MotionCursor(true, control, option, command);
     if (phase == 1) {
         BeginMove();
         return;
@@ -288,6 +299,7 @@ void RotateObject(i32 phase, i32 dx, i32 dy, u32 control, u32 option, u32 comman
 
 void TranslateObject(i32 phase, i32 dx, i32 dy, u32 control, u32 option, u32 command) {
     if (MovableLayerCount() == 0) return;
+    MotionCursor(false, control, option, command);
     if (phase == 1) {
         BeginMove();
         return;
@@ -318,6 +330,7 @@ void ZoomObject(i32 phase, i32 dx, i32 dy) {
         return;
     }
     if (phase == 2) {
+        SetCursorShape(kZoomCursor);
         RestoreParameters();
         UndoCode = 3;
         RedoCode = 0;
@@ -326,6 +339,7 @@ void ZoomObject(i32 phase, i32 dx, i32 dy) {
         return;
     }
     if (dx == 0 && dy == 0) return;
+    SetCursorShape(kZoomCursor);
     const i32 m = std::abs(dx) > std::abs(dy) ? dx : dy;
     const f64 f = (m + 100) * 0.01;
     const f64 next = gViewScale * f;

@@ -27,7 +27,9 @@ extern GroupRecord* NextAGPtr;
 // and 0x20 of the layer being drawn.
 extern u8 gBackboneTrace;                        // layer flag 0x8000
 extern u32 nbGroups2Render, nbGroupsRendered, time2Update;
-extern i16 gWalkLayer;                           // layer being walked
+// Layer being walked: every walk (this one, the ray-tracer export's) sets it together with
+// GroupsHdl and AtomNamesHdl before calling the drawers.
+extern i16 gWalkLayer;
 
 // ---------------------------------------------------------------- the walk
 void Render_Molec(i16 layer);

@@ -37,55 +37,55 @@ std::string Param(const char* text) {
     return buffer;
 }
 
-void ShowMessageAlert(AlertSpec& spec, u8 fatal) {
+void ShowMessageAlert(AlertSpec& desc, u8 fatal) {
     InitCursor();
-    spec.number = kAlertMessage;
-    spec.buttons = {"OK"};
-    spec.defaultItem = 1;
-    spec.cancelItem = 0;
+    desc.number = kAlertMessage;
+    desc.buttons = {"OK"};
+    desc.defaultItem = 1;
+    desc.cancelItem = 0;
     if (fatal) {
-        spec.kind = kStopAlert;
-        RunAlert(spec);
+        desc.kind = kStopAlert;
+        RunAlert(desc);
         // The program ends at once: nothing is saved.
         std::exit(1);
     }
-    spec.kind = kNoteAlert;
+    desc.kind = kNoteAlert;
     const bool stereo = InHardwareStereo();
     if (stereo) BlankGraphicWind();
-    RunAlert(spec);
+    RunAlert(desc);
     if (stereo) Refresh();
 }
 
 i16 AskQuestion(i16 number, const char* text, const char* first, const char* second) {
     if (InHardwareStereo()) BlankGraphicWind();
     InitCursor();
-    AlertSpec spec;
-    spec.number = number;
-    spec.kind = kCautionAlert;
-    spec.params[0] = Param(text);
-    spec.buttons = {first, second};
-    spec.defaultItem = 1;
-    spec.cancelItem = 2;
-    return RunAlert(spec);
+    AlertSpec desc;
+    desc.number = number;
+    desc.kind = kCautionAlert;
+    desc.params[0] = Param(text);
+    desc.buttons = {first, second};
+    desc.defaultItem = 1;
+    desc.cancelItem = 2;
+    return RunAlert(desc);
 }
 
 } // namespace
 
 void ShowMessage(const char* text, u8 fatal) {
-    AlertSpec spec;
-    spec.params[0] = Param(text);
-    ShowMessageAlert(spec, fatal);
+    AlertSpec desc;
+    desc.params[0] = Param(text);
+    ShowMessageAlert(desc, fatal);
 }
 
 void ShowMessageCode(const char* text, i32 number, u8 fatal) {
-    AlertSpec spec;
-    spec.params[0] = Param(text);
-    spec.params[1] = "  (";
+    AlertSpec desc;
+    desc.params[0] = Param(text);
+    desc.params[1] = "  (";
     char digits[16];
     std::snprintf(digits, sizeof digits, "%d", number);
-    spec.params[2] = digits;
-    spec.params[3] = ")";
-    ShowMessageAlert(spec, fatal);
+    desc.params[2] = digits;
+    desc.params[3] = ")";
+    ShowMessageAlert(desc, fatal);
 }
 
 int AskUserYesNo(const char* text) {

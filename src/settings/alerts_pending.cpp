@@ -25,15 +25,15 @@ i16 AskPending(const std::string& p0, const std::string& p1) {
     InitCursor();
     const bool stereo = gStereoDisplay && gStereoType == 1;
     if (stereo && gBlankGraphicWindHook) gBlankGraphicWindHook();
-    AlertSpec spec;
-    spec.number = kAlertPendingChange;
-    spec.kind = kCautionAlert;
-    spec.params[0] = p0;
-    spec.params[1] = p1;
-    spec.buttons = {"Accept", "Cancel"};
-    spec.defaultItem = 1;
-    spec.cancelItem = 2;
-    const i16 item = RunAlert(spec);
+    AlertSpec desc;
+    desc.number = kAlertPendingChange;
+    desc.kind = kCautionAlert;
+    desc.params[0] = p0;
+    desc.params[1] = p1;
+    desc.buttons = {"Accept", "Cancel"};
+    desc.defaultItem = 1;
+    desc.cancelItem = 2;
+    const i16 item = RunAlert(desc);
     if (stereo && gRefreshGraphicWindHook) gRefreshGraphicWindHook();
     return item;
 }

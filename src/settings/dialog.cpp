@@ -32,9 +32,9 @@ bool IsControlItem(u16 kind) {
 }
 
 u16 ItemKind(DialogRef dialog, i16 item) {
-    const DialogSpec& spec = GetDialogSpec(dialog);
-    if (item < 1 || item > static_cast<i16>(spec.items.size())) return 0xFFFF;
-    return spec.items[static_cast<size_t>(item - 1)].kind;
+    const DialogSpec& desc = GetDialogSpec(dialog);
+    if (item < 1 || item > static_cast<i16>(desc.items.size())) return 0xFFFF;
+    return desc.items[static_cast<size_t>(item - 1)].kind;
 }
 
 // Acts on the default or cancel item from the keyboard: flashes it and reports the hit,
@@ -71,7 +71,7 @@ bool IsRestraintPopUp(i16 dialog, i16 item) {
 
 } // namespace
 
-void RegisterDialogTemplate(const DialogSpec& spec) { Templates()[spec.number] = spec; }
+void RegisterDialogTemplate(const DialogSpec& desc) { Templates()[desc.number] = desc; }
 
 const DialogSpec* FindDialogTemplate(i16 number) {
     auto it = Templates().find(number);
@@ -92,10 +92,10 @@ Point StereoDialogPlace(i16 width, i16 height, const Rect& screen) {
 DialogRef CenterNewDialog(i16 number) {
     const DialogSpec* tmpl = FindDialogTemplate(number);
     if (!tmpl) return nullptr;
-    DialogSpec spec = *tmpl;
+    DialogSpec desc = *tmpl;
     if (gStereoDisplay && gStereoType == 1)
-        spec.position = StereoDialogPlace(spec.width, spec.height, GetScreenBounds());
-    return NewDialog(spec);
+        desc.position = StereoDialogPlace(desc.width, desc.height, GetScreenBounds());
+    return NewDialog(desc);
 }
 
 void SetDefaultButton(DialogRef) {

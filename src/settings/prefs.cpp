@@ -387,19 +387,13 @@ public:
         continue;
       case PrefsLineKind::Geometry: {
         i64 v[4];
-        for (i64& x : v) {
-          if (!r_.READline(line)) return false;
-          x = ParseInteger(line);
-        }
+        if (!ReadIntegers(v, 4)) return false;
         ApplyGeometry(*l.window, v);
         continue;
       }
       case PrefsLineKind::StereoGeometry: {
         i64 v[3];
-        for (i64& x : v) {
-          if (!r_.READline(line)) return false;
-          x = ParseInteger(line);
-        }
+        if (!ReadIntegers(v, 3)) return false;
         ApplyStereoGeometry(*l.window, v);
         continue;
       }
@@ -447,6 +441,16 @@ public:
   }
 
 private:
+  // Reads n integer lines into v; false when the end of the file came first.
+  bool ReadIntegers(i64* v, int n) {
+    std::string line;
+    for (int i = 0; i < n; ++i) {
+      if (!r_.READline(line)) return false;
+      v[i] = ParseInteger(line);
+    }
+    return true;
+  }
+
   Reader& r_;
   const void* clearedWord_ = nullptr;
 };

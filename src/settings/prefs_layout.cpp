@@ -9,22 +9,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <type_traits>
 
 namespace ormex {
 namespace {
-
-template <class T> constexpr SettingType TypeOfField() {
-  if constexpr (std::is_same_v<T, u8>) return SettingType::U8;
-  else if constexpr (std::is_same_v<T, i16>) return SettingType::I16;
-  else if constexpr (std::is_same_v<T, u16>) return SettingType::U16;
-  else if constexpr (std::is_same_v<T, i32>) return SettingType::I32;
-  else if constexpr (std::is_same_v<T, u32>) return SettingType::U32;
-  else if constexpr (std::is_same_v<T, f32>) return SettingType::F32;
-  else if constexpr (std::is_same_v<T, f64>) return SettingType::F64;
-  else if constexpr (std::is_same_v<T, RGBColor>) return SettingType::Colour;
-  else static_assert(sizeof(T) == 0, "field type not handled");
-}
 
 class Section {
 public:
@@ -47,7 +34,7 @@ public:
 
   // A field that is not a setting (map slots, window records).
   template <class T> void field(T* addr, PrefsLineKind kind = PrefsLineKind::Value) {
-    s.lines.push_back({kind, TypeOfField<T>(), addr, 0, nullptr, false});
+    s.lines.push_back({kind, SettingTypeOf<T>(), addr, 0, nullptr, false});
   }
 
   void geometry(WindowRecord& w) {

@@ -52,15 +52,15 @@ int DoProgressDlog(u16 msgIndex, f64 total, f64 done) {
     ProgressText(msgIndex, total, done, text);
     if (!p.window || msgIndex == 0 || msgIndex != p.messageNumber) {
         if (!p.window) {
-            WindowSpec spec;
-            spec.title = "Completion";
-            spec.bounds = Rect{kProgressTop, kProgressLeft, kProgressTop + kProgressHeight,
+            WindowSpec desc;
+            desc.title = "Completion";
+            desc.bounds = Rect{kProgressTop, kProgressLeft, kProgressTop + kProgressHeight,
                                kProgressLeft + kProgressWidth};
-            spec.style = kPlainWindow;
-            spec.closeBox = true;
-            spec.visible = true;
-            spec.inFront = true;
-            p.window = NewWindow(spec);
+            desc.style = kPlainWindow;
+            desc.closeBox = true;
+            desc.visible = true;
+            desc.inFront = true;
+            p.window = NewWindow(desc);
             if (!p.window) return 0;
             p.content = Rect{0, 0, kProgressHeight, kProgressWidth};
         }

@@ -13,17 +13,6 @@
 namespace ormex {
 namespace {
 
-template <class T> constexpr SettingType TypeOf() {
-  if constexpr (std::is_same_v<T, u8>) return SettingType::U8;
-  else if constexpr (std::is_same_v<T, i16>) return SettingType::I16;
-  else if constexpr (std::is_same_v<T, u16>) return SettingType::U16;
-  else if constexpr (std::is_same_v<T, i32>) return SettingType::I32;
-  else if constexpr (std::is_same_v<T, u32>) return SettingType::U32;
-  else if constexpr (std::is_same_v<T, f32>) return SettingType::F32;
-  else if constexpr (std::is_same_v<T, f64>) return SettingType::F64;
-  else static_assert(sizeof(T) == 0, "setting type not handled");
-}
-
 constexpr SettingLife F = SettingLife::Factory;
 constexpr SettingLife S = SettingLife::Start;
 
@@ -33,7 +22,8 @@ public:
 
   template <class T>
   void num(std::string name, T* p, f64 v, const char* file, SettingLife life = F) {
-    defs.push_back({std::move(name), TypeOf<T>(), p, 0, v, {}, {0, 0, 0}, file, life});
+    static_assert(!std::is_same_v<T, RGBColor>, "colour settings go through colour()");
+    defs.push_back({std::move(name), SettingTypeOf<T>(), p, 0, v, {}, {0, 0, 0}, file, life});
   }
   void colour(std::string name, RGBColor* p, u16 r, u16 g, u16 b, const char* file,
               SettingLife life = F) {

@@ -8,11 +8,25 @@
 #include "platform/types.h"
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace ormex {
 
 enum class SettingType : u8 { U8, I16, U16, I32, U32, F32, F64, Text, Colour };
+
+// The SettingType of a variable of type T (Text, a char buffer, is given explicitly).
+template <class T> constexpr SettingType SettingTypeOf() {
+  if constexpr (std::is_same_v<T, u8>) return SettingType::U8;
+  else if constexpr (std::is_same_v<T, i16>) return SettingType::I16;
+  else if constexpr (std::is_same_v<T, u16>) return SettingType::U16;
+  else if constexpr (std::is_same_v<T, i32>) return SettingType::I32;
+  else if constexpr (std::is_same_v<T, u32>) return SettingType::U32;
+  else if constexpr (std::is_same_v<T, f32>) return SettingType::F32;
+  else if constexpr (std::is_same_v<T, f64>) return SettingType::F64;
+  else if constexpr (std::is_same_v<T, RGBColor>) return SettingType::Colour;
+  else static_assert(sizeof(T) == 0, "type has no SettingType");
+}
 
 // Factory: set by InitDefaultSettings (and the Prefs menu's factory-settings item).
 // Start: set once by InitGlobals; the factory-settings item leaves it alone.

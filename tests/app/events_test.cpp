@@ -134,3 +134,31 @@ TEST_F(EventsTest, ClickModifierCodes) {
 
 } // namespace
 } // namespace ormex
+
+namespace ormex {
+namespace {
+
+TEST_F(EventsTest, TheGraphicWindowsScrollArrowsStepFivePercent) {
+    KillGraphicWindow();
+    screenWidth = 800;
+    screenHeight = 600;
+    GraphicWind.top = 20;
+    RenderW = 700;
+    RenderH = 900;
+    CreateModelGraficsWindow(700, 900);
+    ASSERT_NE(GraphicWind.vScrollBar, nullptr);
+    ASSERT_EQ(GraphicWind.hScrollBar, nullptr);
+    const Rect bar = GetControlBounds(GraphicWind.vScrollBar);
+    headless::QueueClick(GraphicWind.window, Point{static_cast<i16>(bar.left + 7), static_cast<i16>(bar.bottom - 7)});
+    RunScript();
+    EXPECT_EQ(GetControlValue(GraphicWind.vScrollBar), 5);
+    headless::QueueClick(GraphicWind.window, Point{static_cast<i16>(bar.left + 7), static_cast<i16>(bar.top + 7)});
+    headless::QueueClick(GraphicWind.window, Point{static_cast<i16>(bar.left + 7), static_cast<i16>(bar.top + 7)});
+    RunScript();
+    EXPECT_EQ(GetControlValue(GraphicWind.vScrollBar), 0);  // never below the minimum
+    for (const std::string& entry : gLog)  // a click on a bar moves nothing in the view
+        EXPECT_EQ(entry, "redraw graphic");
+}
+
+} // namespace
+} // namespace ormex

@@ -176,3 +176,92 @@ TEST_F(IdleTest, PendingJobsArePolledEvery2160TicksUntilNoneIsPending) {
 
 } // namespace
 } // namespace ormex
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "model/layers.h"
+
+namespace ormex {
+namespace {
+
+// A layer of 200 residues numbered 1 to 200 on chain A, shown in an open control panel.
+class TypeAheadTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        ASSERT_EQ(AllocateMemoryForNewLayer(0), 0);
+        LayerRecord& L = PDB[0];
+        const u32 n = 200;
+        if (L.groupCapacity < n) {
+            L.groups = static_cast<GroupRecord**>(std::realloc(L.groups, n * sizeof(GroupRecord*)));
+            L.atoms = static_cast<AtomRecord**>(std::realloc(L.atoms, n * sizeof(AtomRecord*)));
+            L.groupCapacity = n;
+        }
+        for (u32 g = 0; g < n; ++g) {
+            L.groups[g] = NewGroupRecord(4);
+            L.atoms[g] = nullptr;
+            std::snprintf(L.groups[g]->resNum, sizeof L.groups[g]->resNum, "%-4u", g + 1);
+            L.groups[g]->chain = 'A';
+            std::snprintf(L.groups[g]->name, sizeof L.groups[g]->name, "ALA");
+        }
+        L.nbGroups = static_cast<u16>(n);
+        nbLayer = 0;
+        currentControlLayer = 0;
+        WindowSpec w;
+        w.title = "control";
+        w.bounds = Rect{40, 600, 600, 800};
+        w.visible = true;
+        ControlWind.window = NewWindow(w);
+        ControlWind.visibleLines = 40;
+        ControlWind.vScrollBar = NewControl(ControlWind.window, Rect{0, 185, 500, 200}, "", 0, 0, 200, kScrollBarControl);
+        gCurSelChain = 'A';
+    }
+    static void Type(const char* digits, u32 at) {
+        std::snprintf(KeyBuffer, sizeof KeyBuffer, "%s", digits);
+        KeyBufferIndex = static_cast<u16>(std::strlen(digits));
+        LaskKeyTime = at;
+    }
+    static std::vector<u16> Selected() {
+        std::vector<u16> out;
+        for (u16 g = 0; g < PDB[0].nbGroups; ++g)
+            if (PDB[0].groups[g]->flags & 0x10) out.push_back(g);
+        return out;
+    }
+};
+
+TEST_F(TypeAheadTest, TwoDigitsSelectTheirResidue31TicksAfterTheLastKey) {
+    PDB[0].groups[3]->flags |= 0x10;
+    Type("12", 1000);
+    DoIdle(0, 1030);  // 30 ticks: still waiting for more digits
+    EXPECT_EQ(KeyBufferIndex, 2);
+    DoIdle(0, 1031);
+    EXPECT_EQ(Selected(), (std::vector<u16>{11}));  // residue 12 alone
+    EXPECT_EQ(KeyBufferIndex, 0);
+    EXPECT_EQ(GetControlValue(ControlWind.vScrollBar), 0);  // 11 - 20, kept within the bar
+    EXPECT_EQ(gMustRedrawWindow & 0x2E, 0x2Eu);
+}
+
+TEST_F(TypeAheadTest, WithControlHeldThePreviousSelectionStays) {
+    PDB[0].groups[3]->flags |= 0x10;
+    Type("150", 1000);
+    DoIdle(0x1000, 1040);
+    EXPECT_EQ(Selected(), (std::vector<u16>{3, 149}));
+    EXPECT_EQ(GetControlValue(ControlWind.vScrollBar), 149 - 20);
+}
+
+TEST_F(TypeAheadTest, NoMatchOnlyEmptiesTheBuffer) {
+    PDB[0].groups[3]->flags |= 0x10;
+    Type("999", 1000);
+    DoIdle(0, 1040);
+    EXPECT_EQ(Selected(), (std::vector<u16>{3}));
+    EXPECT_EQ(KeyBufferIndex, 0);
+    gCurSelChain = 'B';  // another chain: nothing of chain B
+    Type("12", 2000);
+    DoIdle(0, 2040);
+    EXPECT_EQ(Selected(), (std::vector<u16>{3}));
+}
+
+} // namespace
+} // namespace ormex

@@ -12,6 +12,7 @@
 #include "app/recent.h"
 #include "frame_fixture.h"
 #include "model/fileutil.h"
+#include "model/layers.h"
 #include "model/records.h"
 #include "platform/platform.h"
 
@@ -212,6 +213,26 @@ TEST_F(FileMenuTest, OpenSaveAndReopenThroughTheFileMenu) {
     EXPECT_EQ(PDB[1].nbGroups, groups);
     EXPECT_EQ(PDB[1].groups[3]->sideColor, 0x7C00u);
     EXPECT_TRUE(headless::Failures().empty());
+}
+
+TEST_F(FileMenuTest, OpeningStopsAtTheLayerLimitAndSaysHowManyModelsWereLoaded) {
+    // 127 layers in use; the file holds two layers.
+    for (i16 l = 0; l <= 126; ++l) ResetLayerInfos(l);
+    nbLayer = 126;
+    const char* model = "ATOM      1  N   GLY A   1       0.000   0.000   0.000  1.00 20.00\n"
+                        "ATOM      2  CA  GLY A   1       1.458   0.000   0.000  1.00 20.00\n"
+                        "ATOM      3  C   GLY A   1       2.009   1.420   0.000  1.00 20.00\n"
+                        "ATOM      4  O   GLY A   1       1.251   2.390   0.000  1.00 20.00\n";
+    const std::string path = dir_ + "/two.pdb";
+    std::ofstream(path) << model << "ORMEXf  1\nORMEXn    first\nORMEXE\n" << model << "ORMEXf  1\nORMEXn    second\nEND\n";
+    std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
+    EXPECT_EQ(DoOpen(100, 0, 1), 0u);
+    EXPECT_EQ(nbLayer, 127);
+    EXPECT_STREQ(PDB[127].name, "first");
+    bool told = false;
+    for (const std::string& m : headless::Messages())
+        told = told || m.find("128 layers are loaded already. 1 model(s) of two were loaded.") != std::string::npos;
+    EXPECT_TRUE(told);
 }
 
 TEST_F(FileMenuTest, LayerNames) {

@@ -190,3 +190,34 @@ TEST_F(StartupTest, ClosingTheToolWindowRemovesTheLayersAndTheGraphicWindow) {
 
 } // namespace
 } // namespace ormex
+
+#include "settings/prefs.h"
+
+namespace ormex {
+namespace {
+
+TEST_F(StartupTest, AFullLayerTableStopsTheDocumentsWithANote) {
+    nbLayer = 127;  // the table is full
+    const fs::path doc = app_ / "a.pdb";
+    std::ofstream(doc) << "END\n";
+    OpenDocEvent({doc.string(), doc.string()});
+    nbLayer = -1;
+    ASSERT_EQ(headless::Messages().size(), 1u);
+    EXPECT_NE(headless::Messages()[0].find("Not all molecules could be added"), std::string::npos);
+    EXPECT_EQ(ToolWind.window, nullptr);
+}
+
+TEST_F(StartupTest, APreferencesFileOpenedFromOutsideIsRead) {
+    InitGlobals();
+    gRockStep = 7.5;
+    const fs::path prf = app_ / "mine.prf";
+    ASSERT_EQ(DoSavePrefs(prf.c_str()), 0u);
+    InitGlobals();
+    ASSERT_NE(gRockStep, 7.5);
+    OpenDocEvent({prf.string()});
+    EXPECT_DOUBLE_EQ(gRockStep, 7.5);
+    EXPECT_EQ(ToolWind.window, nullptr);  // not opened as a structure
+}
+
+} // namespace
+} // namespace ormex

@@ -129,3 +129,48 @@ TEST_F(WindowsTest, RecordsAreFoundByTheirWindows) {
 
 } // namespace
 } // namespace ormex
+
+namespace ormex {
+namespace {
+
+TEST_F(WindowsTest, TheGrowBoxPicture) {
+    gLinkToolAndGraphicWind = 0;
+    CreateModelGraficsWindow(300, 300);
+    ASSERT_NE(GraphicWind.window, nullptr);
+    Canvas& c = *GetWindowCanvas(GraphicWind.window);
+    DrawSizeBox(20, 30);
+    const u32 black = 0x000000, grey = 0xD0D0D0;
+    EXPECT_EQ(c.GetPixel(20, 30), black);        // top-left border
+    EXPECT_EQ(c.GetPixel(34, 30), black);        // top border to the right end
+    EXPECT_EQ(c.GetPixel(20, 44), black);        // left border to the bottom
+    EXPECT_EQ(c.GetPixel(34, 44), grey);         // the square's inside
+    EXPECT_EQ(c.GetPixel(23, 33), black);        // the small framed square
+    EXPECT_EQ(c.GetPixel(31, 38), black);        // the hook's right side
+    EXPECT_EQ(c.GetPixel(27, 41), black);        // the hook's bottom
+    KillGraphicWindow();
+}
+
+TEST_F(WindowsTest, AViewLargerThanTheScreenIsShownThroughItsScrollBars) {
+    gLinkToolAndGraphicWind = 0;
+    screenWidth = 800;
+    screenHeight = 600;
+    GraphicWind.top = 40;
+    RenderW = 1200;
+    RenderH = 900;
+    CreateModelGraficsWindow(1200, 900);
+    ASSERT_NE(GraphicWind.window, nullptr);
+    ASSERT_NE(GraphicWind.hScrollBar, nullptr);
+    ASSERT_NE(GraphicWind.vScrollBar, nullptr);
+    EXPECT_EQ(GraphicWind.content, (Rect{0, 0, 570, 800}));
+    SetControlValue(GraphicWind.hScrollBar, 50);
+    SetControlValue(GraphicWind.vScrollBar, 100);
+    Rect src;
+    CalculateSourceRect(&GraphicWind, RenderW, RenderH, &src);
+    EXPECT_EQ(src, (Rect{330, 200, 900, 1000}));
+    KillGraphicWindow();
+    EXPECT_EQ(GraphicWind.hScrollBar, nullptr);
+    EXPECT_EQ(GraphicWind.vScrollBar, nullptr);
+}
+
+} // namespace
+} // namespace ormex

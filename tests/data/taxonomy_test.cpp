@@ -4,21 +4,18 @@
 // most one name of class "common", and well-known organisms are found.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <iterator>
-
-#include <cstdlib>
-
-#include <filesystem>
+#include "data_checks.h"
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 
 namespace {
+
+using namespace ormex::test;
 
 std::string NamesPath() { return std::string(ORMEX_BIN_DIR) + "/_stuff_/NCBI_taxonomy.txt"; }
 
@@ -114,40 +111,6 @@ TEST(Taxonomy, ProvisionalSpeciesNamesAreLeftOut) {
 
 // ---------------------------------------------------------------------------------------
 // Regeneration: with the raw data at hand, the generator run again gives the committed bytes.
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Runs "python3 tools/<script> <args> <temporary folder>" from the source tree and compares
-// every file it writes with the file of the same name in <committed>; returns a failure text,
-// empty on success.
-std::string RegenerateAndCompare(const std::string& script, const std::string& args,
-                                 const std::string& committed, size_t expectedFiles) {
-    namespace fs = std::filesystem;
-    std::string root = std::string(ORMEX_FIXTURES) + "/../..";
-    fs::path out = fs::temp_directory_path() /
-                   ("ormex_regen_" + script + "_" + std::to_string(getpid()));
-    fs::remove_all(out);
-    fs::create_directories(out);
-    std::string cmd = "cd '" + root + "' && python3 tools/" + script + " " + args + " '" +
-                      out.string() + "' 2>/dev/null";
-    if (std::system(cmd.c_str()) != 0) return "generator failed: " + cmd;
-    std::string problems;
-    size_t n = 0;
-    for (const auto& e : fs::directory_iterator(out)) {
-        ++n;
-        std::string name = e.path().filename().string();
-        if (ReadAll(e.path().string()) != ReadAll(root + "/" + committed + "/" + name))
-            problems += " " + name;
-    }
-    fs::remove_all(out);
-    if (n != expectedFiles) return "generator wrote " + std::to_string(n) + " files";
-    return problems.empty() ? "" : "differs from the committed file:" + problems;
-}
-
-bool HavePython() { return std::system("python3 -c 'import sys' >/dev/null 2>&1") == 0; }
 
 TEST(Taxonomy, GeneratorReproducesTheCommittedFile) {
     const std::string dump = "/usr/share/EMBOSS/data/TAXONOMY";

@@ -5,6 +5,8 @@
 // command passes them (checked with a stand-in ray tracer that records its arguments).
 #include <gtest/gtest.h>
 
+#include "data_checks.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,20 +21,14 @@
 
 namespace {
 
+using namespace ormex::test;
 namespace fs = std::filesystem;
 
 std::string Bin(const std::string& rel) { return std::string(ORMEX_BIN_DIR) + "/" + rel; }
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 std::vector<std::string> Lines(const std::string& path) {
     std::vector<std::string> out;
-    std::istringstream in(Slurp(path));
+    std::istringstream in(ReadAll(path));
     for (std::string l; std::getline(in, l);) out.push_back(l);
     return out;
 }
@@ -82,8 +78,8 @@ size_t CountDollars(const std::string& s) {
 }
 
 TEST(Texts, RequestFormsHoldTheirPlaceholders) {
-    std::string req = Slurp(Bin("_stuff_/KM_req.htm"));
-    std::string templ = Slurp(Bin("_stuff_/KM_templ.htm"));
+    std::string req = ReadAll(Bin("_stuff_/KM_req.htm"));
+    std::string templ = ReadAll(Bin("_stuff_/KM_templ.htm"));
     // modelling request: submit address, e-mail, user name, target name, project path twice
     EXPECT_EQ(CountDollars(req), 6u);
     // template search: server address, FASTA sequence
@@ -142,7 +138,7 @@ TEST(Texts, CustomColorExampleReadsAsTheColorMenuReadsIt) {
 }
 
 TEST(Texts, UserGuideIsInUsrstuff) {
-    std::string page = Slurp(Bin("usrstuff/user.htm"));
+    std::string page = ReadAll(Bin("usrstuff/user.htm"));
     EXPECT_NE(page.find("<html"), std::string::npos);
     EXPECT_NE(page.find("</html>"), std::string::npos);
     EXPECT_NE(page.find("customcolor.txt"), std::string::npos);
@@ -153,7 +149,7 @@ TEST(Texts, PovRenderScriptPassesSizeSceneStereoAndAntialiasing) {
     struct stat st {};
     ASSERT_EQ(stat(script.c_str(), &st), 0);
     EXPECT_TRUE(st.st_mode & S_IXUSR) << "POVrender.sh must be executable";
-    EXPECT_TRUE(StartsWith(Slurp(script), "#!/bin/sh"));
+    EXPECT_TRUE(StartsWith(ReadAll(script), "#!/bin/sh"));
 
     // a blank in the path; the process id keeps parallel runs apart
     fs::path dir = fs::temp_directory_path() / ("ormex pov test " + std::to_string(getpid()));

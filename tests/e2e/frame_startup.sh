@@ -52,30 +52,46 @@ wait_window() {
     return 1
 }
 
+# Notes shown while the structure loads (the load log) are answered with Return.
+dismiss_notes() {
+    for _ in $(seq 1 10); do
+        note=$(xdotool search --onlyvisible --name '^(Note|Caution)$' 2>/dev/null | head -1 || true)
+        [ -z "$note" ] && break
+        xdotool windowfocus --sync "$note" key Return
+        sleep 0.5
+    done
+}
+
 GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
+sleep 1
+dismiss_notes
 TOOLS=$(xdotool search --onlyvisible --name '^Ormex$' 2>/dev/null | wc -l)
 [ "$TOOLS" -ge 2 ] || fail "the tool window did not appear (windows titled Ormex: $TOOLS)"
 
-# The tool window is 640 x 55.
+# The tool window is 640 x 55; the menu bar is the other window titled Ormex.
 TOOL=""
+BAR=""
 for id in $(xdotool search --onlyvisible --name '^Ormex$'); do
     geo=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')
-    [ "$geo" = "640x55" ] && TOOL=$id
+    if [ "$geo" = "640x55" ]; then TOOL=$id; else BAR=$id; fi
 done
 [ -n "$TOOL" ] || fail "no 640x55 tool window"
+[ -n "$BAR" ] || fail "no menu bar"
 
 import -window root "$WORK/shot.png" 2>/dev/null || true
 
 # A click in the tool palette and a drag and a key in the graphic window.
 xdotool mousemove --window "$TOOL" 100 20 click 1
 xdotool mousemove --window "$GRAPHIC" 100 100 mousedown 1 sleep 0.5 mousemove --window "$GRAPHIC" 150 120 sleep 0.2 mouseup 1
-xdotool windowactivate --sync "$GRAPHIC" 2>/dev/null || xdotool windowfocus "$GRAPHIC" || true
-xdotool key --window "$GRAPHIC" x
+xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
+xdotool key x
 sleep 0.3
+dismiss_notes
 kill -0 "$PID" 2>/dev/null || fail "the program ended before Quit"
 
 # Quit from the menu by its command key.
-xdotool key --window "$GRAPHIC" ctrl+q
+xdotool windowfocus --sync "$BAR"
+xdotool key ctrl+q
 for _ in $(seq 1 100); do
     kill -0 "$PID" 2>/dev/null || break
     sleep 0.1
@@ -91,4 +107,23 @@ grep -q "Fatal" "$LOG" && fail "a fatal message was shown"
 LEFT=$(find "$WORK/temp" -mindepth 1 -maxdepth 1 -name 'run-*' ! -name run-other | wc -l)
 [ "$LEFT" -eq 0 ] || fail "the run's temporary folder was left behind"
 [ -f "$WORK/temp/run-other/keep.txt" ] || fail "another run's temporary file was removed"
-echo "PASS: frame start-up, click, key and quit"
+
+# SIGTERM takes the road of Quit too.
+ORMEX_HOME="$WORK" "$ORMEX" "$DOC" > "$LOG" 2>&1 &
+PID=$!
+wait_window ' x [0-9]+ \)$' > /dev/null || fail "the graphic window did not appear (second run)"
+sleep 1
+dismiss_notes
+kill -TERM "$PID"
+for _ in $(seq 1 100); do
+    kill -0 "$PID" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$PID" 2>/dev/null; then fail "the program did not end on SIGTERM"; fi
+STATUS=0
+wait "$PID" || STATUS=$?
+PID=""
+[ "$STATUS" -eq 0 ] || fail "exit status $STATUS after SIGTERM"
+LEFT=$(find "$WORK/temp" -mindepth 1 -maxdepth 1 -name 'run-*' ! -name run-other | wc -l)
+[ "$LEFT" -eq 0 ] || fail "the run's temporary folder was left behind after SIGTERM"
+echo "PASS: frame start-up, click, key, quit from the menu and on SIGTERM"

@@ -50,6 +50,15 @@ wait_window() {
 
 GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
 sleep 1
+# Notes shown after the load (the load log) are closed with their OK button (bottom right
+# of the 420 x 100 note).
+for _ in 1 2 3; do
+    NOTE=$(xdotool search --onlyvisible --name '^Note$' 2>/dev/null | head -n 1 || true)
+    [ -z "$NOTE" ] && break
+    xdotool mousemove --window "$NOTE" 350 72 click 1
+    sleep 0.5
+done
+sleep 0.5
 
 # Number of distinct colours of a screenshot of the graphic window.
 shot() {
@@ -58,14 +67,19 @@ shot() {
 }
 
 COLOURS=$(shot "$WORK/before.png")
-[ "$COLOURS" -ge 8 ] || fail "the graphic window shows no molecule ($COLOURS colours)"
+# The background and at least the element colours of carbon, nitrogen and oxygen.
+[ "$COLOURS" -ge 4 ] || fail "the graphic window shows no molecule ($COLOURS colours)"
 
 # Rotate: a left-button drag across the window.
-xdotool mousemove --window "$GRAPHIC" 200 200 mousedown 1
+xdotool mousemove --window "$GRAPHIC" 200 200
+sleep 0.3
+xdotool mousedown 1
+sleep 0.5
 for x in 220 240 260 280 300; do
     xdotool mousemove --window "$GRAPHIC" "$x" 210
-    sleep 0.05
+    sleep 0.1
 done
+sleep 0.2
 xdotool mouseup 1
 sleep 1
 kill -0 "$PID" 2>/dev/null || fail "the program ended during the drag"

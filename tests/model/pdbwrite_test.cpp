@@ -25,6 +25,7 @@ class PdbWriteTest : public WriterTest {
     void SetUp() override {
         WriterTest::SetUp();
         headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
     }
     void TearDown() override {
         headless::ResetHeadless();
@@ -238,6 +239,27 @@ TEST_F(PdbWriteTest, KeptHeaderIsCopied) {
     PDB[0].headerNumber = 8;  // missing: left out without a message
     EXPECT_EQ(Save(0, 1, 0, 0, 0, "b.pdb").find("HEADER"), std::string::npos);
     EXPECT_TRUE(headless::Messages().empty());
+}
+
+TEST_F(PdbWriteTest, PerGroupRecordsWrapTheirLines) {
+    const i16 l = NewLayer("chain25");
+    for (int i = 0; i < 25; ++i)
+        AddGroup(l, 'G', "GLY", i + 1, 'A', 0x1, {{" N  ", 0, 0, 0}, {" CA ", 1, 0, 0}, {" C  ", 2, 0, 0}, {" O  ", 3, 0, 0}});
+    PDB[l].flags |= kLayerNothin;
+    const std::vector<std::string> lines = Lines(Save(l, 1, 0, 0, 1));
+    std::vector<std::string> flags, align;
+    for (const auto& s : lines) {
+        if (s.rfind("ORMEXf", 0) == 0) flags.push_back(s);
+        if (s.rfind("ORMEXa", 0) == 0) align.push_back(s);
+    }
+    ASSERT_EQ(flags.size(), 2u);
+    EXPECT_EQ(flags[0].size(), 6u + 3 * 20);
+    EXPECT_EQ(flags[1].size(), 6u + 3 * 5);
+    ASSERT_EQ(align.size(), 3u);  // 25 columns, the length and the draw-order place
+    EXPECT_EQ(align[2].size(), 6u + 6 * 7);
+    // A template-library layer: its name record and "NOTHIN" stand before the atoms.
+    EXPECT_EQ(lines[0], "TPLDB     chain25.pdb");
+    EXPECT_EQ(lines[3], "NOTHIN     ");
 }
 
 TEST_F(PdbWriteTest, CallsAppend) {

@@ -544,6 +544,28 @@ TEST_F(DrawTest, DotsOffScreenOrBuriedAreDropped) {
     }
 }
 
+TEST_F(DrawTest, AccessibleDotsOfALoneAtom) {
+    SetWindow();
+    NewLayer(0, kLayerVisible | kLayerAccessibleDots);
+    AddGroup(0, kKindHetero, "XE", "1", {{"XE  ", 54, 0, 0, 0}}, kGroupAccessibleDots);
+    AddGroup(0, kKindHetero, "XE", "2", {{"XE  ", 54, 9000, 0, 0}}, kGroupAccessibleDots);
+    gSurfDotDensity = 4;  // 30 degrees: 1 + 7 + 11 + 13 + 11 + 7 + 1 dots
+    DrawQ3DAccessible(0);
+    // The ray-tracer version knows no window: both atoms get their dots.
+    EXPECT_EQ(Of(RecordKind::Point).size(), 2 * 51u);
+    const f64 centre[3] = {0, 0, 0};
+    EXPECT_NEAR(Dist(Of(RecordKind::Point)[0].p1, centre), periodicTable[54].radius + 1.4, 1e-5);
+    rec.Clear();
+    // The view's own version skips atoms projected outside the window, and the walk never
+    // draws the dots while the view moves.
+    Render_Molec(0);
+    EXPECT_EQ(Of(RecordKind::Point).size(), 51u);
+    rec.Clear();
+    gGLRotationInProgress = 1;
+    Render_Molec(0);
+    EXPECT_TRUE(Of(RecordKind::Point).empty());
+}
+
 TEST_F(DrawTest, PointCloudColoursAndValueWindow) {
     NewLayer(0);
     GroupRecord* g = AddGroup(0, kKindHetero, "LIG", "1", {{" C1 ", 6, 0, 0, 0}}, kGroupShown | kGroupPointCloud);

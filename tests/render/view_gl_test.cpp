@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/redraw.h"
+#include "maps/surface.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "render/scene_internal.h"
@@ -212,6 +213,101 @@ TEST_F(ViewGLTest, LabelsUseTheBitmapFontsWithSpaces) {
     EXPECT_GT(white, 20);
     EXPECT_GE(rightmost, 3 * 8);  // four characters wide
     EXPECT_LT(rightmost, 4 * 8);
+}
+
+TEST_F(ViewGLTest, EveryFrameTakesTheCurrentElementColours) {
+    Water(0, 0, 0);
+    for (f32& c : textureO) c = 0;  // as before the first GL_init
+    Frame();
+    const Pixel red = AtModel(0, 0, 0);
+    EXPECT_GT(red.r, 60);
+    gRGBColor[kColorOxygen] = RGBColor{0, 65535, 0};
+    InitIndexedColors();
+    Frame();
+    const Pixel green = AtModel(0, 0, 0);
+    EXPECT_GT(green.g, 60);
+    EXPECT_LT(green.r, 10);
+}
+
+TEST_F(ViewGLTest, SurfaceTrianglesOfShownGroupsOnly) {
+    NewLayer(0, kLayerVisible | kLayerDots);
+    GroupRecord* shown = AddGroup(0, kKindHetero, "LIG", "1", {{" C1 ", 6, -50, 0, 0}}, kGroupShown | kGroupSurface);
+    AddGroup(0, kKindHetero, "LIG", "2", {{" C1 ", 6, -50, 0, 0}}, kGroupShown);
+    LayerRecord& L = PDB[0];
+    L.surfVertices = static_cast<SurfaceVertex*>(std::calloc(6, sizeof(SurfaceVertex)));
+    L.surfTriangles = static_cast<SurfaceTriangle*>(std::calloc(2, sizeof(SurfaceTriangle)));
+    const f32 xy[6][2] = {{-8, -4}, {-2, -4}, {-5, 4}, {2, -4}, {8, -4}, {5, 4}};
+    for (int v = 0; v < 6; ++v) {
+        SurfaceVertex& V = L.surfVertices[v];
+        V.x = xy[v][0], V.y = xy[v][1], V.z = 0;
+        V.nz = 1;
+        V.color = Color2Index(RGBColor{0, 65535, 0});
+        V.group = static_cast<u16>(v < 3 ? 0 : 1);
+    }
+    L.surfTriangles[0] = SurfaceTriangle{{0, 1, 2}, 0};
+    L.surfTriangles[1] = SurfaceTriangle{{3, 4, 5}, 0};
+    L.nbSurfaceVertices = 6;
+    L.nbSurfaceTriangles = 2;
+    shown->surfaceColor = blackColorIndex;  // the vertices' own colours
+    gSurfaceRenderKind = 2;
+    gSurfTransparency = 0;
+    Frame();
+    EXPECT_GT(AtModel(-5, -1, 0).g, 60);
+    EXPECT_EQ(AtModel(5, -1, 0).Sum(), 0);
+    // Half transparent over a black background: about half as bright.
+    const int opaque = AtModel(-5, -1, 0).g;
+    gSurfTransparency = 50;
+    Frame();
+    const int half = AtModel(-5, -1, 0).g;
+    EXPECT_NEAR(half, opaque / 2.0, opaque * 0.15);
+}
+
+TEST_F(ViewGLTest, LightsGoToTheFirstOpenGLLightsInOrder) {
+    Water(0, 0, 0);
+    Q3myPointLight[0].on = 0;
+    Q3myPointLight[1].on = 1;
+    Q3myPointLight[2].on = 1;
+    Q3myPointLight[1].intensity = 0.5f;
+    Frame();
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT1));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT2));
+    GLfloat amb[4];
+    glGetLightfv(GL_LIGHT0, GL_AMBIENT, amb);
+    EXPECT_NEAR(amb[0], 0.2f, 1e-6);
+    for (auto& l : Q3myPointLight) l.on = 0;
+    Frame();
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT0) || glIsEnabled(GL_LIGHT1) || glIsEnabled(GL_LIGHT2));
+}
+
+TEST_F(ViewGLTest, LabelsFadeFromTheNearToTheFarSlabPlane) {
+    NewLayer(0);
+    AddGroup(0, kKindHetero, "HOH", "1", {{" O  ", 8, -6, 0, 4.9}}, kGroupShown | kGroupLabelShown);
+    AddGroup(0, kKindHetero, "HOH", "2", {{" O  ", 8, -6, -4, -4.9}}, kGroupShown | kGroupLabelShown);
+    gLabelDisplayKind = 1;
+    gLabelColor = RGBColor{26214, 26214, 26214};  // 0.4
+    gLabelTextSize = 10;
+    gGLcomplexRendering = 0;
+    Q3DatomRadius = 0.01;
+    slab = 1;
+    slabMin = -5;
+    slabMax = 5;
+    Frame();
+    auto brightest = [&](f64 x, f64 y, f64 z) {
+        const f64 p[3] = {x, y, z};
+        i16 s[2];
+        GL_IntersectScreen(s, p);
+        int best = 0;
+        for (int yy = std::max(0, s[1] - 14); yy <= std::min(kH - 1, s[1] + 3); ++yy)
+            for (int xx = std::max(0, static_cast<int>(s[0])); xx < std::min(kW, s[0] + 40); ++xx)
+                if (At(xx, yy).r == At(xx, yy).g) best = std::max(best, At(xx, yy).g);
+        return best;
+    };
+    // Factor 2 - (distance past the near plane) / (far - near): 1.99 near, 1.01 far.
+    EXPECT_NEAR(brightest(-6, 0, 4.9), 0.4 * 1.99 * 255, 6);
+    EXPECT_NEAR(brightest(-6, -4, -4.9), 0.4 * 1.01 * 255, 6);
 }
 
 TEST_F(ViewGLTest, EmptySceneIsTheBackground) {

@@ -1,5 +1,6 @@
 // The drawing walk with the recording back end: which groups reach their drawers, what
 // Atom and Bond pass on, decimation while the view moves, and the progress totals.
+#include "align/msf.h"
 #include "view_fixture.h"
 
 namespace ormex::viewtest {
@@ -165,6 +166,40 @@ TEST_F(WalkTest, ProgressTotalCountsRibbonGroupsFiveTimes) {
     CountNbGroups2Render();
     EXPECT_EQ(nbGroups2Render, 36u);
     EXPECT_EQ(nbGroupsRendered, 0u);
+}
+
+TEST_F(WalkTest, AxesOfAnUnmovedLayer) {
+    NewLayer(0, kLayerVisible | kLayerAxes);
+    Render_Molec(0);
+    const auto lines = Of(RecordKind::Line);
+    ASSERT_EQ(lines.size(), 3u);
+    const f64 ends[3][3] = {{1.75, 0, 0}, {0, 1.75, 0}, {0, 0, 1.75}};
+    const RGBColor colours[3] = {{65535, 0, 0}, {0, 65535, 0}, {0, 0, 65535}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(Near3(lines[i].p1, 0, 0, 0));
+        EXPECT_TRUE(Near3(lines[i].p2, ends[i][0], ends[i][1], ends[i][2]));
+        EXPECT_EQ(lines[i].colour, Color2Index(colours[i]));
+    }
+}
+
+TEST_F(WalkTest, SecondaryStructureVectorsFollowTheLayersMove) {
+    NewLayer(0);
+    AddAla(0, 0);
+    LayerRecord& L = PDB[0];
+    L.ssVectors = static_cast<SSVector*>(std::calloc(2, sizeof(SSVector)));
+    L.nbSSVectors = 2;
+    L.ssVectors[0] = SSVector{0, 0, 0x400, {0, 0, 0}, {0, 0, 5}};
+    L.ssVectors[1] = SSVector{0, 0, 0x800, {1, 0, 0}, {1, 0, 3}};
+    L.moveMatrix[4][0] = 10;  // the layer moved 10 A along x since the vectors were made
+    DrawVectorizedProt(0);
+    const auto bonds = Of(RecordKind::Bond);
+    const auto atoms = Of(RecordKind::Atom);
+    ASSERT_EQ(bonds.size(), 2u);
+    ASSERT_EQ(atoms.size(), 2u);
+    EXPECT_TRUE(Near3(bonds[0].p1, 10, 0, 0) && Near3(bonds[0].p2, 10, 0, 5));
+    EXPECT_EQ(atoms[0].atomSymbol, 8);
+    EXPECT_EQ(atoms[1].atomSymbol, 16);
+    EXPECT_EQ(bonds[0].colour, gIndexColor[kColorCarbon]);
 }
 
 TEST_F(WalkTest, RenderTypeScopeRestoresTheBackEnd) {

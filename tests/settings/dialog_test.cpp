@@ -86,7 +86,9 @@ TEST_F(DialogTest, ReturnEnterAndEscHitTheDefaultAndCancelItems) {
         bool handled = false;
         const i16 hit = Key(d, c.ch, c.mods, &handled);
         EXPECT_EQ(handled, c.handled) << int(c.ch);
-        if (c.handled) EXPECT_EQ(hit, c.hit) << int(c.ch);
+        if (c.handled) {
+            EXPECT_EQ(hit, c.hit) << int(c.ch);
+        }
     }
     DisposeDialog(d);
 }
