@@ -143,22 +143,22 @@ char* DBL2Str(f64 value, char* buf, u16 decimals) {
     const int d = (decimals == 1 || decimals == 2) ? decimals : 3;
     const u64 scale = d == 1 ? 10 : d == 2 ? 100 : 1000;
     const f64 a = std::fabs(value);
-    char intText[320];
-    u64 digits = 0;
-    if (a < 9.0e18) {
-        u64 i = static_cast<u64>(a);
-        const f64 fr = (a - static_cast<f64>(i)) * static_cast<f64>(scale);
-        digits = static_cast<u64>(fr);
-        if (fr - static_cast<f64>(digits) >= 0.5) ++digits;
-        if (digits >= scale) {
-            digits = 0;
-            ++i;
-        }
-        std::snprintf(intText, sizeof intText, "%llu", static_cast<unsigned long long>(i));
-    } else {
-        // Beyond 64 bits every double is a whole number: write it exactly.
-        std::snprintf(intText, sizeof intText, "%.0f", a);
+    if (a >= 1.0e15) {
+        // Too large for a fixed-point text callers' buffers hold (the undefined marker 9e99
+        // among them): exponent form, at most 12 characters, read back by strtod.
+        std::snprintf(buf, 32, "%.*e", d, value);
+        return buf;
     }
+    u64 i = static_cast<u64>(a);
+    const f64 fr = (a - static_cast<f64>(i)) * static_cast<f64>(scale);
+    u64 digits = static_cast<u64>(fr);
+    if (fr - static_cast<f64>(digits) >= 0.5) ++digits;
+    if (digits >= scale) {
+        digits = 0;
+        ++i;
+    }
+    char intText[32];
+    std::snprintf(intText, sizeof intText, "%llu", static_cast<unsigned long long>(i));
     char fracText[8];
     std::snprintf(fracText, sizeof fracText, "%0*u", d, static_cast<unsigned>(digits));
     std::string text = value < 0 ? "-" : "";

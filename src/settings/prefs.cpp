@@ -413,7 +413,7 @@ public:
         else if (IsReal(l.type)) WriteNumber(l.type, l.addr, ParseReal(line));
         else WriteNumber(l.type, l.addr, static_cast<f64>(ParseInteger(line)));
         break;
-      case PrefsLineKind::WholeNumber: WriteNumber(l.type, l.addr, static_cast<f64>(ParseInteger(line))); break;
+      case PrefsLineKind::WholeNumber: WriteNumber(l.type, l.addr, ParseReal(line)); break; // written whole, read as a real
       case PrefsLineKind::Bool: WriteNumber(l.type, l.addr, ParseInteger(line) != 0 ? 1 : 0); break;
       case PrefsLineKind::FlagBit:
       case PrefsLineKind::FlagBitLast: {
@@ -557,8 +557,12 @@ u32 ReadPrefs(const char* path) {
   if (!ReadWholeFile(path, data)) return 1;
   Reader reader(std::move(data));
   const std::vector<PrefsSection>& sections = PrefsSections();
+  // The first line (empty when this program wrote the file) is not looked at, unless it
+  // already is the 1.3 header; the header then follows, after any empty lines.
   std::string line;
-  if (!reader.ReadHeader(line) || !HeaderMatches(line, sections[0])) return 1;
+  if (!reader.READline(line)) return 1;
+  if (!HeaderMatches(line, sections[0]) && (!reader.ReadHeader(line) || !HeaderMatches(line, sections[0])))
+    return 1;
 
   SectionReader sr(reader);
   for (std::size_t i = 0; i < sections.size(); ++i) {

@@ -106,7 +106,8 @@ TEST(NumberText, DBL2StrCases) {
         {3, 1, "3.0"},         {7.5, 0, "7.500"},      {7.5, 9, "7.500"},
         {0.125, 2, "0.13"},    {-12.25, 1, "-12.3"},   {0, 2, "0.00"},
         {4294967296.5, 1, "4294967296.5"},             {-3000000000.0, 2, "-3000000000.00"},
-        {1e19, 3, "10000000000000000000.000"},         {99.9996, 3, "100.000"},
+        {1e19, 3, "1.000e+19"},                        {99.9996, 3, "100.000"},
+        {999999999999999.0, 1, "999999999999999.0"},   {-2.5e15, 2, "-2.50e+15"},
     };
     for (const Fmt& c : cases) {
         char buf[400];
@@ -114,14 +115,22 @@ TEST(NumberText, DBL2StrCases) {
     }
 }
 
-TEST(NumberText, DBL2StrOfTheUndefinedMarkerIsItsExactValue) {
-    char buf[400], want[400];
-    std::snprintf(want, sizeof want, "%.0f.00", 9e99);
+TEST(NumberText, DBL2StrOfHugeValuesFitsSmallBuffers) {
+    // Callers format into buffers of 32 bytes; the undefined marker 9e99 and the largest
+    // doubles must fit, and read back as the same value class.
+    for (f64 v : {9e99, -9e99, 1e308, -1e308, 1e15}) {
+        char buf[400];
+        std::memset(buf, 'x', sizeof buf);
+        DBL2Str(v, buf, 3);
+        EXPECT_LT(std::strlen(buf), 32u) << buf;
+        EXPECT_NEAR(std::strtod(buf, nullptr) / v, 1.0, 1e-3) << buf;
+    }
+    char buf[32];
+    DBL2Str(-1.7976931348623157e308, buf, 3);
+    EXPECT_STREQ(buf, "-1.798e+308");
     DBL2Str(9e99, buf, 2);
-    EXPECT_STREQ(buf, want);
-    EXPECT_EQ(std::strtod(buf, nullptr), 9e99);
-    DBL2Str(-9e99, buf, 1);
-    EXPECT_EQ(buf[0], '-');
+    EXPECT_STREQ(buf, "9.00e+99");
+    EXPECT_GT(std::strtod(buf, nullptr), 9e80);  // still counts as undefined when read back
     DBL2Str(NAN, buf, 2);
     EXPECT_STREQ(buf, "nan");
 }
