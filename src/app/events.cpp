@@ -15,6 +15,8 @@
 #include "model/fileutil.h"
 #include "model/layers.h"
 #include "model/records.h"
+#include "modelling/scores.h"
+#include "render/realtime_torsion.h"
 #include "render/view_motion.h"
 #include "settings/settings.h"
 
@@ -91,6 +93,8 @@ void ToolWindowClick(i16 h, i16 v, u16 modifiers) {
     } else if (h >= 442 && h <= 450 && v >= 3 && v <= 11) {
         OpenHelpText("DispWnd.hlp");
         WaitForRelease();
+    } else if (gTorsionInProgress) {
+        DoClickTorsionArrow(h, v);
     }
 }
 
@@ -123,7 +127,16 @@ void ContentClick(WindowRef window) {
     const Point p = gEvent.local;
     const u32 code = ClickModifierCode(gEvent.modifiers);
     if (window == rachaWind.window) {
-        RachaClick(currentControlLayer, p.h, p.v, (gEvent.modifiers & kOptionKey) ? 1 : 0);
+        // The left strip: the help corner and the phi/psi direction switch.
+        if (p.h <= 11 && p.v <= 11) {
+            OpenHelpText("RamaWnd.hlp");
+            WaitForRelease();
+        } else if (p.h <= 11 && p.v <= 21) {
+            gSetPhiPsiForward = gSetPhiPsiForward ? 0 : 1;
+            gMustRedrawWindow |= kRedrawRamachandran;
+        } else {
+            RachaClick(currentControlLayer, p.h, p.v, (gEvent.modifiers & kOptionKey) ? 1 : 0);
+        }
     } else if (window == ControlWind.window) {
         ControlRef c = nullptr;
         if (FindControl(p, window, &c) == kControlNoPart) DoControlListClick(p.h, p.v, currentControlLayer);

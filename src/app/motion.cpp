@@ -131,6 +131,8 @@ i32 MouseUp(const GraphicMouseEvent& e) {
             gMotionHooks.selectAtom(static_cast<u32>(e.keys), static_cast<u16>(e.localH),
                                     static_cast<u16>(e.localV), e.shift ? 1u : 0u);
             gMustRedrawWindow |= kRedrawToolPalette;
+            // A drag event that never moved has already taken the tool and set gBusy.
+            if (m.state != 3 && !e.secondaryStillDown) FinishMotion(e.ticks, e.keys);
         } else if (m.state != 3 && !e.secondaryStillDown) {
             FinishMotion(e.ticks, e.keys);  // a drag that never got past its first event
         }

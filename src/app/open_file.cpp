@@ -160,6 +160,9 @@ u32 DoOpen(u16 kind, u8 showDialog, u8 finish) {
             DestroyLayer(L);
             ResetLayerInfos(L);
             --nbLayer;
+            // An empty layer of a file of the program's own (a layer saved with none of its
+            // groups) is passed over when another layer follows it.
+            if (offset != 0) continue;
             if (nbLayer < 0) KillGraphicWindow();
             gMustRedrawWindow = 0;
             gBusy = 0;

@@ -195,8 +195,9 @@ u32 SelectClashesWith(i16 layer, u8 storeContacts, u8 clearListFirst, u8 backbon
                         ++I->firstSerial;
                         if (b >= 4) ++J->firstSerial;
                         if (!storing) return true;
+                        // Out of memory releases the list (HbondListMakeRoom); a full list
+                        // keeps its records.
                         if (AppendClash(layer, static_cast<u16>(i), static_cast<u16>(j), a, b, d2, nullptr)) {
-                            HbondListFree(layer);
                             storing = false;
                             lostStoring = true;
                             return true;

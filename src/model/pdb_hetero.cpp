@@ -17,6 +17,8 @@
 #include "model/pdb_in.h"
 #include "model/pdb_reader.h"
 #include "model/records.h"
+#include "model/serials.h"
+#include "model/tags.h"
 #include "settings/alerts.h"
 #include "settings/settings.h"
 
@@ -55,6 +57,22 @@ bool BondListed(const GroupRecord* g, u16 a, u16 b, u16 partnerGroup) {
         const BondRecord& r = g->bonds[i];
         if (r.partnerGroup != partnerGroup) continue;
         if ((r.atom == a && r.partnerAtom == b) || (r.atom == b && r.partnerAtom == a)) return true;
+    }
+    return false;
+}
+
+// Whether atom `slot` of group g and atom `partner` of group h (h != g) are bonded already,
+// by a bond stored in either group.
+bool CrossBondListed(const LayerRecord& L, u16 g, u16 slot, u16 h, u16 partner) {
+    const GroupRecord* G = L.groups[g];
+    for (u32 i = 0; i < G->bondCount; ++i) {
+        const BondRecord& r = G->bonds[i];
+        if (r.partnerGroup == h && r.atom == slot && r.partnerAtom == partner) return true;
+    }
+    const GroupRecord* H = L.groups[h];
+    for (u32 i = 0; H && i < H->bondCount; ++i) {
+        const BondRecord& r = H->bonds[i];
+        if (r.partnerGroup == g && r.atom == partner && r.partnerAtom == slot) return true;
     }
     return false;
 }
@@ -101,7 +119,11 @@ i32 ReadHeteroGroup(bool water) {
     LayerRecord& L = PDB[layer];
     const AtomLine first = R.atom;
     if (std::strncmp(first.resName, "ACE", 3) == 0 || std::strncmp(first.resName, "OXT", 3) == 0) return 1;
-    if (water && gLoadProtPrefs.skipWaters) return 1;
+    if (water && gLoadProtPrefs.skipWaters) {
+        // The per-group tag records of the program's own files still count this water.
+        NoteSkippedGroup(static_cast<u16>(L.nbGroups), first);
+        return 1;
+    }
     const u32 g = L.nbGroups;
     if (!EnsureGroupCapacity(layer, g)) return (g >= 65535) ? 2 : -1;
     GroupRecord* G = NewGroupRecord(kHeteroSlotStep);
@@ -176,6 +198,12 @@ i32 ReadHeteroGroup(bool water) {
             n.insertion != first.insertion)
             break;
     }
+    // Every line was on an ignored alternate location: nothing is built.
+    if (count == 0) {
+        FreeGroupAt(layer, g);
+        R.WhoIsHETATM.pop_back();
+        return 0;
+    }
     // Trim to the atoms plus one spare slot (used when a modified amino acid is linked).
     GroupRecord* NG = ResizeGroupRecord(G, count + 1);
     if (NG) {
@@ -208,6 +236,12 @@ i32 Try2Connect(u16 g, u16 slot, u32 partnerSerial, f64 cutoff) {
     bool added = false;
     for (u16 j = 0; j < H->atomCount; ++j) {
         if (Dist2(p, H->coords()[j]) > c2) continue;
+        // A pair listed from both atoms (or twice from one) is stored once; a pair stored
+        // already counts as connected.
+        if (CrossBondListed(L, g, slot, static_cast<u16>(h), j)) {
+            added = true;
+            continue;
+        }
         if (!AppendBond(G, BondRecord{slot, j, static_cast<u16>(h), 0, 0})) {
             TrimBonds(G);
             return -1;
@@ -231,7 +265,8 @@ i32 ReadConect() {
         std::memcpy(buf, line + 6 + 5 * f, 5);
         buf[5] = 0;
         long v = 0;
-        if (std::sscanf(buf, "%ld", &v) == 1 && v > 0) fields[f] = static_cast<u32>(v);
+        // Decimal, or hybrid-36 beyond 99999 as the writer prints serials.
+        if ((std::sscanf(buf, "%ld", &v) == 1 || DecodeSerial(buf, 5, &v)) && v > 0) fields[f] = static_cast<u32>(v);
     }
     const u32 atomSerial = fields[0];
     if (atomSerial == 0) return 0;
@@ -373,6 +408,9 @@ void SwapSlots(LayerRecord& L, u16 g, u16 a, u16 b) {
         for (u32 i = 0; i < H->bondCount; ++i)
             if (H->bonds[i].partnerGroup == g) remap(H->bonds[i].partnerAtom);
     }
+    // The hydrogens of the table were attached to their heavy atoms before this step.
+    for (u32 k = 0; L.hydrogens && k < L.nbHydrogens; ++k)
+        if (L.hydrogens[k].group == g) remap(L.hydrogens[k].parentAtom);
 }
 
 int FindAtomNamed(const LayerRecord& L, u16 g, u16 from, const char* name) {

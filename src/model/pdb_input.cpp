@@ -269,7 +269,9 @@ i32 processFile(u8 interactive) {
             ReadViewRecords(layer);
             if (R.atEnd) return 1;
             continue;
-        } else if (Starts(line, "ORMEXf")) {
+        } else if (Starts(line, "ORMEXf") || IsTagRecordAfterFlags(line)) {
+            // A layer saved with none of its groups has no "ORMEXf": its first later tag
+            // record hands over the same way.
             loadAttributesFlags();
             return 1;
         } else if (Starts(line, "ENDMDL")) {
@@ -395,6 +397,7 @@ void NoteHeteroResults(const LayerRecord& L) {
 i32 pdb_Input(u16 layer, FILE* log, const char* path, u32 fileSize, u32* fileOffset, u8 interactive, u8 canLoadMatrix) {
     PdbReaderState& R = gPdbReader;
     R = PdbReaderState{};
+    ClearSkippedGroups();
     R.layer = static_cast<i16>(layer);
     R.log = log;
     R.fileSize = fileSize;
@@ -503,6 +506,12 @@ i32 pdb_Input(u16 layer, FILE* log, const char* path, u32 fileSize, u32* fileOff
     }
     if (L.nbGroups == 0) {
         R.WhoIsHETATM.clear();
+        // An empty layer of a file of the program's own (saved with none of its groups)
+        // followed by another layer: passed over, the caller goes on with the next one.
+        if (R.moreModels && R.isORMEXfile) {
+            if (fileOffset) *fileOffset = R.posWhenCloseFile;
+            return 1;
+        }
         std::string q = std::string(L.name) +
                         ": File Ignored (either it is not a valid PDB file, or it contains only a Carbon Alpha trace). "
                         "Would you like to Open the file as text ?";
@@ -632,6 +641,7 @@ i32 LoadPdbLayers(const char* path, FILE* log, u8 interactive) {
             DestroyLayer(layer);
             ResetLayerInfos(layer);
             --nbLayer;
+            if (offset != 0) continue;  // an empty layer passed over: the next one follows
             break;
         }
         ++added;

@@ -10,6 +10,7 @@
 #include "model/hbond.h"
 #include "model/pdb_reader.h"
 #include "model/records.h"
+#include "model/serials.h"
 #include "platform/platform.h"
 #include "render/colour.h"
 #include "settings/settings.h"
@@ -81,7 +82,11 @@ bool ParseAtomLine(const char* line, AtomLine& a) {
     std::size_t len = std::strlen(line);
     Columns(line, len, 1, 6, a.record);
     a.serial = 0;
-    if (len > 6) std::sscanf(line + 6, "%d", &a.serial);
+    if (len > 6 && std::sscanf(line + 6, "%d", &a.serial) != 1) {
+        // Beyond 99999 the writer prints serials in hybrid-36 ("A0000" = 100000).
+        long serial = 0;
+        if (DecodeSerial(line + 6, len - 6 < 5 ? len - 6 : 5, &serial)) a.serial = static_cast<i32>(serial);
+    }
     Columns(line, len, 13, 4, a.name);
     a.altLoc = Column(line, len, 17);
     Columns(line, len, 18, 3, a.resName);
@@ -116,6 +121,7 @@ bool ParseAtomLine(const char* line, AtomLine& a) {
     a.occupancy = Hundredths(occ);
     // B-factor: read only when column 64 holds the decimal point.
     a.bfactor = kBfactorUnknown;
+    bool unrealisticB = false;
     if (Column(line, len, 64) == '.') {
         char f[7];
         Columns(line, len, 61, 6, f);
@@ -123,14 +129,17 @@ bool ParseAtomLine(const char* line, AtomLine& a) {
         if (std::sscanf(f, "%lf", &b) == 1 && std::isfinite(b)) {
             if (b <= 0.0) {
                 b = 0.0;
-                LoadLog("Unrealistic B-factor: %5.2f for atom %s of %s %s of chain '%c'\n", 0.0, a.name, a.resName,
-                        a.resNum, a.chain);
+                unrealisticB = true;
             }
             a.bfactor = Hundredths(b);
         }
     }
+    // The occupancy line comes first, then the B-factor line.
     if (occ < 1.0 && gPartialOccupancyWarning)
         LoadLog("Partial occupancy: %5.2f for atom %s of %s %s of chain '%c'\n", occ, a.name, a.resName, a.resNum,
+                a.chain);
+    if (unrealisticB)
+        LoadLog("Unrealistic B-factor: %5.2f for atom %s of %s %s of chain '%c'\n", 0.0, a.name, a.resName, a.resNum,
                 a.chain);
     return true;
 }

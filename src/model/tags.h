@@ -14,6 +14,8 @@
 
 namespace ormex {
 
+struct AtomLine;
+
 // ---------------------------------------------------------------- reading
 // Reads the remaining tag records of the layer being loaded, from the loader's current
 // line ("ORMEXf") on. Records are taken in whatever order they come; an unknown "ORMEX"
@@ -27,6 +29,23 @@ void loadBondOrderInfo();
 // Reads one run of colour lines of a kind (0 "ORMEXc", 1 "ORMEXC", 2 "ORMEXR",
 // 3 "ORMEXl") from the loader's current line.
 void loadGroupColors(u16 kind);
+
+// Whether a line is one of the tag records that follow the display flags ("ORMEXo",
+// the colour records, "ORMEXb", "ORMEXa", "ORMEXg", "ORMEXs", "ORMEXi", "ORMEXp",
+// "ORMEXn", "ORMEXE"). A layer saved with none of its groups has no "ORMEXf" record:
+// the loader hands over to loadAttributesFlags on the first of these lines instead.
+bool IsTagRecordAfterFlags(const char* line);
+
+// Groups of the file that the loader leaves out of the layer being loaded (waters, with
+// the loading option that skips them). The per-group tag records still carry a value for
+// each of them; these values are passed over so that the others reach their groups.
+// position: the index the group would have had in the layer (the group count at the
+// time); atom: an atom line of the group. The loader may note every atom line of a group:
+// lines of the residue noted last (same record, chain, residue name, number and insertion
+// code, at the same position) count once.
+void NoteSkippedGroup(u16 position, const AtomLine& atom);
+// Forgets the groups noted; the loader calls it when it starts a layer.
+void ClearSkippedGroups();
 
 // ---------------------------------------------------------------- writing
 // Groups of the run [firstLayer, lastLayer] that the writer wrote as atom lines: every

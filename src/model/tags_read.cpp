@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "model/pdb_reader.h"
 #include "model/records.h"
+#include "model/reset.h"
 #include "model/tags.h"
 #include "render/colour.h"
 #include "settings/settings.h"
@@ -24,12 +26,34 @@ namespace {
 
 bool Starts(const char* line, const char* word) { return std::strncmp(line, word, std::strlen(word)) == 0; }
 
-// The groups that per-group records describe, in index order.
+// Positions (in the layer being loaded) before which the loader left groups of the file out,
+// one entry per group left out, in file order.
+std::vector<u16> gSkippedGroups;
+// The residue noted last: record, chain, residue name, number and insertion code.
+std::string gLastSkippedResidue;
+
+void ForgetSkippedGroups() {
+    gSkippedGroups.clear();
+    gLastSkippedResidue.clear();
+}
+
+GlobalResetRegistrar gResetSkipped(&ForgetSkippedGroups, 50);
+
+// The groups that per-group records describe, in the order of the file: the layer's groups
+// in index order, HHT pseudo-groups left out, with a null entry for each group of the file
+// that the loader left out (its values are passed over).
 std::vector<GroupRecord*> RecordGroups(i16 layer) {
     std::vector<GroupRecord*> out;
     const LayerRecord& L = PDB[layer];
-    for (u32 g = 0; L.groups && g < L.nbGroups; ++g)
+    std::size_t skipped = 0;
+    for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
+        while (skipped < gSkippedGroups.size() && gSkippedGroups[skipped] <= g) {
+            out.push_back(nullptr);
+            ++skipped;
+        }
         if (L.groups[g] && !(L.groups[g]->flags & kGroupHHT)) out.push_back(L.groups[g]);
+    }
+    for (; skipped < gSkippedGroups.size(); ++skipped) out.push_back(nullptr);
     return out;
 }
 
@@ -89,6 +113,7 @@ void ReadFlagRecords() {
             if (col + 1 >= len) break;
             if (!FieldInt(line, len, col + 1, 2, &v)) v = 0;
             GroupRecord* G = groups[next++];
+            if (!G) continue;
             G->flags = (G->flags & ~63u) | (static_cast<u32>(v) & 63u);
             if ((G->flags & kGroupSolvent) && !showWaters) G->flags &= ~static_cast<u32>(kGroupShown);
         }
@@ -145,6 +170,7 @@ void ReadAlignmentRecords() {
     ReadNumberRecords("ORMEXa", [&](std::size_t i, long v) {
         const u16 value = (v >= 0 && v <= 65535) ? static_cast<u16>(v) : kNone16;
         if (i < groups.size()) {
+            if (!groups[i]) return;
             groups[i]->alignColumn = value;
             if (value <= 65499) L.alignLength = static_cast<u16>(value + 1);
         } else if (i == groups.size() + 1) {
@@ -157,7 +183,7 @@ void ReadCodonRecords() {
     std::vector<GroupRecord*> groups = RecordGroups(gPdbReader.layer);
     MarkOwnFile();
     ReadNumberRecords("ORMEXg", [&](std::size_t i, long v) {
-        if (i < groups.size()) groups[i]->codon = (v >= 0 && v < 66) ? static_cast<u16>(v) : kCodonUnknown;
+        if (i < groups.size() && groups[i]) groups[i]->codon = (v >= 0 && v < 66) ? static_cast<u16>(v) : kCodonUnknown;
     });
 }
 
@@ -169,6 +195,7 @@ void ReadSecondaryStructureRecords() {
     ForRecordLines("ORMEXs", [&](const char* line, std::size_t len) {
         for (std::size_t k = 0; k < 50 && 7 + k < len && next < groups.size(); ++k) {
             GroupRecord* G = groups[next++];
+            if (!G) continue;
             const char c = line[7 + k];
             if (c == 'h') G->loadedSS = static_cast<u16>((G->loadedSS & ~0x1C00u) | 0x400u);
             else if (c == 's') G->loadedSS = static_cast<u16>((G->loadedSS & ~0x1C00u) | 0x800u);
@@ -242,6 +269,27 @@ void ReadMoveRecord() {
 
 } // namespace
 
+bool IsTagRecordAfterFlags(const char* line) {
+    if (!line || !Starts(line, "ORMEX") || line[5] == 0) return false;
+    if (line[5] == 'E') return line[6] == 0 || line[6] == ' ';
+    return std::strchr("ocCRlbagsipn", line[5]) != nullptr;
+}
+
+void NoteSkippedGroup(u16 position, const AtomLine& atom) {
+    std::string residue(atom.record, strnlen(atom.record, sizeof atom.record));
+    residue += '|';
+    residue += atom.chain;
+    residue.append(atom.resName, strnlen(atom.resName, sizeof atom.resName));
+    residue += '|';
+    residue.append(atom.resNum, strnlen(atom.resNum, sizeof atom.resNum));
+    residue += atom.insertion;
+    if (!gSkippedGroups.empty() && gSkippedGroups.back() == position && residue == gLastSkippedResidue) return;
+    gSkippedGroups.push_back(position);
+    gLastSkippedResidue = residue;
+}
+
+void ClearSkippedGroups() { ForgetSkippedGroups(); }
+
 void loadGroupColors(u16 kind) {
     static const char* const kRecords[4] = {"ORMEXc", "ORMEXC", "ORMEXR", "ORMEXl"};
     if (kind > 3) return;
@@ -253,7 +301,7 @@ void loadGroupColors(u16 kind) {
             if (7 + 15 * static_cast<std::size_t>(k) >= len) break;
             GroupRecord* G = groups[next++];
             RGBColor c{};
-            if (!ColourEntry(line, len, k, &c)) continue;  // a damaged entry keeps the group's colour
+            if (!G || !ColourEntry(line, len, k, &c)) continue;  // a damaged entry keeps the group's colour
             const u32 index = Color2Index(c);
             switch (kind) {
                 case 0: G->sideColor = G->backboneColor = index; break;

@@ -132,6 +132,7 @@ i16 CountMenuItems(MenuRef menu) { return Valid(menu) ? static_cast<i16>(menu->i
 
 void SetMenuItemText(MenuRef menu, i16 item, const std::string& text) {
     if (MenuItem* it = ItemOf(menu, item)) {
+        if (it->text == text) return;
         it->text = text;
         Changed();
     }

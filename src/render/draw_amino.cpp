@@ -162,7 +162,7 @@ u32 Draw_BackBone(GroupRecord* g) {
     if (slab && !InSlab(At(g, kCA))) return 1;
     if (gShowSidechainsWhenBackboneHidden && !(g->flags & kGroupShown)) {
         theColorForFastLine = ColorOrEntry(g->sideColor, 0);
-        if (RenderType == kRenderOpenGL && g->sideColor != g->backboneColor) GL_create_obj(g->sideColor);
+        if (RenderLikeGL() && g->sideColor != g->backboneColor) GL_create_obj(g->sideColor);
         isCA = 1;
         AtomSymbol = 6;
         AtomAt(At(g, kCA));
@@ -222,7 +222,7 @@ u32 Draw_BackBone(GroupRecord* g) {
             BondAt(m, At(g, kO));
         }
     }
-    if (RenderType == kRenderOpenGL && g->sideColor != g->backboneColor) GL_create_obj(g->sideColor);
+    if (RenderLikeGL() && g->sideColor != g->backboneColor) GL_create_obj(g->sideColor);
     if (moving && !gRealTimeDrawLabels) return gLiveDrawSidechains ? 0 : 1;
     if ((g->flags & kGroupLabelShown) && gLabelDisplayKind == 1) {
         char text[32];

@@ -198,7 +198,7 @@ void Draw_HETATM(i16 layer, GroupRecord* g, u16 index) {
             }
         }
     }
-    if (RenderType == kRenderOpenGL && g->sideColor != g->backboneColor) GL_create_obj(g->sideColor);
+    if (RenderLikeGL() && g->sideColor != g->backboneColor) GL_create_obj(g->sideColor);
     if ((gRealTimeDrawLabels || !ViewMoving()) && (g->flags & kGroupLabelShown) && gLabelDisplayKind == 1 &&
         g->atomCount > 0) {
         char text[32];
@@ -249,7 +249,7 @@ void Draw_H(i16 layer, u16 group) {
             AtomSymbol = pe;
             Bond(pp[0], pp[1], pp[2], m[0], m[1], m[2]);
         } else {
-            if (RenderType == kRenderOpenGL) GL_create_obj(c);
+            if (RenderLikeGL()) GL_create_obj(c);
             theColorForFastLine = c;
             Atom(hp[0], hp[1], hp[2]);
             Bond(hp[0], hp[1], hp[2], pp[0], pp[1], pp[2]);

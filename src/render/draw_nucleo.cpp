@@ -112,7 +112,7 @@ u16 Draw_NT_BackBone(GroupRecord* g, u16 o2) {
     HalfSlots(g, P, OP1);
     HalfSlots(g, P, OP2);
     HalfSlots(g, P, O5);
-    if (RenderType == kRenderOpenGL && g->sideColor != g->backboneColor) GL_create_obj(g->sideColor);
+    if (RenderLikeGL() && g->sideColor != g->backboneColor) GL_create_obj(g->sideColor);
     return 0;
 }
 

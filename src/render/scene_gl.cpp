@@ -101,7 +101,15 @@ void GL_resize() {
     const i16 mode = EffectiveStereoType();
     const bool stereo = StereoPassesActive();
     GL_SetCameraPos();
-    if (mode == 0 && stereo) glScalef(1.0f, 0.5f, 1.0f);
+    if (mode == 0 && stereo) {
+        glScalef(1.0f, 0.5f, 1.0f);
+        // The projections of the pass (dots, picking after the frame) use the same
+        // modelview as OpenGL: y scaled by 0.5 is the second column halved.
+        f64 mv[16];
+        CameraModelview(mv);
+        for (int k = 4; k < 8; ++k) mv[k] *= 0.5;
+        SetCameraModelview(mv);
+    }
     glShadeModel(Q3DuseMeshes ? GL_SMOOTH : GL_FLAT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);

@@ -156,9 +156,12 @@ void SpinSelectedRun(i16 layer, f64 degrees) {
     RotateSelectionAroundAxis(layer, p1[0], p1[1], p1[2], p2[0], p2[1], p2[2], degrees * M_PI / 180.0);
 }
 
-void BeginMove() {
+void BeginMove(bool rotation) {
     gGLRotationInProgress = 1;
     gMotionTarget = ChooseTarget();
+    // A rotation of the selection keeps every layer's frame points for its undo.
+    if (rotation && gMotionTarget == MotionTarget::Selection)
+        for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) PDB[l].savedFrame = PDB[l].frame;
     alterFwdMatrix = gMotionTarget == MotionTarget::Layers ? 1 : 0;
     LoadIndentityMatrix53(gRotateCoordMatrix);
     if (gMotionTarget != MotionTarget::Selection) CopyMatrix53(gPrevViewMatrix, gViewMatrix);
@@ -270,7 +273,7 @@ void RotateObject(i32 phase, i32 dx, i32 dy, u32 control, u32 option, u32 comman
     if (MovableLayerCount() == 0) return;
     MotionCursor(true, control, option, command);
     if (phase == 1) {
-        BeginMove();
+        BeginMove(true);
         return;
     }
     if (phase == 2) {
@@ -301,7 +304,7 @@ void TranslateObject(i32 phase, i32 dx, i32 dy, u32 control, u32 option, u32 com
     if (MovableLayerCount() == 0) return;
     MotionCursor(false, control, option, command);
     if (phase == 1) {
-        BeginMove();
+        BeginMove(false);
         return;
     }
     if (phase == 2) {

@@ -289,7 +289,7 @@ void DrawVectorizedProt(i16 layer) {
         if (!L.groups || s.first >= L.nbGroups || !L.groups[s.first]) continue;
         GroupRecord* g = L.groups[s.first];
         theColorForFastLine = ColorOrEntry(g->sideColor, 0);
-        if (RenderType == kRenderOpenGL && g->sideColor != g->backboneColor) GL_create_obj(g->sideColor);
+        if (RenderLikeGL() && g->sideColor != g->backboneColor) GL_create_obj(g->sideColor);
         CPKcolors = 0;
         f64 a[3], b[3];
         transformPoint(a, s.start[0], s.start[1], s.start[2], L.moveMatrix);

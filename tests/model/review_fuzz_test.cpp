@@ -17,6 +17,7 @@
 #include "model/pdb_in.h"
 #include "model/records.h"
 #include "model/reset.h"
+#include "settings/settings.h"
 #include "pdb_test_util.h"
 #include "platform/headless/headless.h"
 
@@ -65,7 +66,7 @@ std::vector<std::string> Shorten(const std::vector<std::string>& lines, std::siz
 
 const char* const kRecords[] = {"ATOM  ", "HETATM", "CONECT", "ORMEXT", "ORMEXV", "ORMEXf", "ENDMDL", "TPLDB ",
                                 "NOTHIN", "CENMAT", "#fract", "CRYST1", "ORIGX1", "SOURCE", "END   ", "ANISOU",
-                                "//    ", "TER   ", "MODEL "};
+                                "//    ", "TER   ", "MODEL ", ">seq  "};
 const char* const kNumbers[] = {"     nan", "     inf", "    -inf", "  1e+308", "-9999999", " 9999.99",
                                 "        ", "abcdefgh", "-1e+300 ", "   0.000"};
 
@@ -83,7 +84,7 @@ std::string Mutate(std::vector<std::string> lines, std::mt19937& rng) {
                 for (int k = 0, n = 1 + static_cast<int>(rng() % 8); k < n; ++k) {
                     std::size_t c = pick(std::max<std::size_t>(l.size(), 80));
                     if (c >= l.size()) l.resize(c + 1, ' ');
-                    char ch = static_cast<char>(1 + rng() % 255);
+                    char ch = static_cast<char>(rng() % 256);
                     if (ch == '\n' || ch == '\r') ch = '#';
                     l[c] = ch;
                 }
@@ -140,7 +141,9 @@ TEST_P(ReviewFuzzTest, DamagedFilesLoadOrFailCleanly) {
     const std::vector<std::string> lines = Shorten(SplitLines(text), 260);
     int iterations = 60;
     if (const char* env = std::getenv("ORMEX_FUZZ_ITERATIONS")) iterations = std::atoi(env);
-    std::mt19937 rng(12345u + static_cast<unsigned>(text.size()));
+    unsigned seed = 12345u;
+    if (const char* env = std::getenv("ORMEX_FUZZ_SEED")) seed = static_cast<unsigned>(std::atol(env));
+    std::mt19937 rng(seed + static_cast<unsigned>(text.size()));
     long loaded = 0, groups = 0;
     for (int it = 0; it < iterations; ++it) {
         ResetAllGlobals();
@@ -155,9 +158,47 @@ TEST_P(ReviewFuzzTest, DamagedFilesLoadOrFailCleanly) {
             const LayerRecord& L = PDB[l];
             ASSERT_GT(L.nbGroups, 0);
             for (u32 g = 0; g < L.nbGroups; ++g) ASSERT_NE(L.groups[g], nullptr);
-            DetectHbond(l);
-            SelectClashes(l, 1, 1, 0);
-            SelectClashes(l, 0, 0, 1);
+            // The indexed searches find what the plain ones find, also on damaged input.
+            const u32 plain = DetectHbondPlain(l);
+            const std::vector<HBondRecord> plainList(L.hbonds, L.hbonds + L.nbHbonds);
+            ASSERT_EQ(DetectHbond(l), plain);
+            for (u32 k = 0; k < plain; ++k) {
+                ASSERT_EQ(L.hbonds[k].donorGroup, plainList[k].donorGroup);
+                ASSERT_EQ(L.hbonds[k].acceptorGroup, plainList[k].acceptorGroup);
+                ASSERT_EQ(L.hbonds[k].donorAtom, plainList[k].donorAtom);
+                ASSERT_EQ(L.hbonds[k].acceptorAtom, plainList[k].acceptorAtom);
+            }
+            for (u8 backboneOnly : {0, 1}) {
+                SelectClashesPlain(l, 1, 1, backboneOnly);
+                std::vector<u32> marks;
+                for (u32 g = 0; g < L.nbGroups; ++g) marks.push_back(L.groups[g]->flags ^ (L.groups[g]->firstSerial << 8));
+                const u16 records = L.nbHbonds;
+                SelectClashes(l, 1, 1, backboneOnly);
+                ASSERT_EQ(L.nbHbonds, records);
+                for (u32 g = 0; g < L.nbGroups; ++g)
+                    ASSERT_EQ(L.groups[g]->flags ^ (L.groups[g]->firstSerial << 8), marks[g]) << "group " << g;
+            }
+            // Proximity selections around the clash selection, indexed and plain.
+            currentControlLayer = l;
+            gViewSphereRadius = 4.5;
+            gLastGetRealActForAllLayers = 0;
+            for (i16 action : {0, 3}) {
+                gLastGetRealButtonState = action;
+                std::vector<u32> start, marks;
+                for (u32 g = 0; g < L.nbGroups; ++g) start.push_back(L.groups[g]->flags);
+                for (bool indexed : {false, true}) {
+                    for (u32 g = 0; g < L.nbGroups; ++g) L.groups[g]->flags = start[g];
+                    gProximityUsesIndex = indexed;
+                    const i32 r1 = DisplayGroupRadius(0);
+                    const i32 r2 = DoSelectClose2OtherChain(0);
+                    std::vector<u32> now;
+                    for (u32 g = 0; g < L.nbGroups; ++g) now.push_back(L.groups[g]->flags);
+                    now.push_back(static_cast<u32>(r1 * 2 + r2));
+                    if (!indexed) marks = now;
+                    else ASSERT_EQ(now, marks);
+                }
+            }
+            gProximityUsesIndex = true;
             RecomputeBBox(l);
             groups += L.nbGroups;
         }
@@ -166,6 +207,38 @@ TEST_P(ReviewFuzzTest, DamagedFilesLoadOrFailCleanly) {
     // Most damaged files still give layers: the searches above ran on real content.
     EXPECT_GT(loaded, iterations / 2);
     std::printf("%d damaged files: %ld layers, %ld groups\n", iterations, loaded, groups);
+}
+
+// Files of random bytes, or of random lines that start with the records the loader knows.
+TEST(ReviewFuzzRandomTest, RandomFilesLoadOrFailCleanly) {
+    int iterations = 60;
+    if (const char* env = std::getenv("ORMEX_FUZZ_ITERATIONS")) iterations = std::atoi(env);
+    std::mt19937 rng(777u);
+    for (int it = 0; it < iterations; ++it) {
+        ResetAllGlobals();
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+        std::string text;
+        const int lines = 1 + static_cast<int>(rng() % 40);
+        for (int l = 0; l < lines; ++l) {
+            if (rng() % 2) text += kRecords[rng() % (sizeof kRecords / sizeof *kRecords)];
+            const int n = static_cast<int>(rng() % 90);
+            for (int c = 0; c < n; ++c) {
+                char ch = (rng() % 3) ? static_cast<char>(' ' + rng() % 95) : static_cast<char>(rng() % 256);
+                text += ch;
+            }
+            text += (rng() % 5) ? "\n" : "\r";
+        }
+        SCOPED_TRACE("iteration " + std::to_string(it));
+        const i32 added = LoadText(text, nullptr, "random.pdb");
+        ASSERT_EQ(nbLayer + 1, added);
+        for (i16 l = 0; l <= nbLayer; ++l) {
+            DetectHbond(l);
+            SelectClashes(l, 1, 1, 0);
+            RecomputeBBox(l);
+        }
+    }
+    ResetAllGlobals();
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ReviewFuzzTest,

@@ -222,5 +222,33 @@ TEST_F(Answers, UserItemsDrawIntoTheDialogsCanvas) {
     DisposeDialog(d);
 }
 
+TEST_F(Answers, WhatADialogAsksWhileItRunsTakesTheAnswersAfterIt) {
+    using S = headless::DialogStep;
+    // The replay order: the dialog, then the colour its colour item asks for, then the
+    // question a nested dialog's button asks.
+    headless::AnswerDialog(140, {S::Hit(6), S::Hit(7), S::Hit(1)});
+    headless::AnswerColor({100, 200, 300});
+    headless::AnswerAlert(1, 196);
+    DialogSpec spec = SettingsDialog();
+    spec.items.push_back({kButtonDialogItem, {90, 10, 110, 100}, "Colour..."});
+    spec.items.push_back({kButtonDialogItem, {120, 10, 140, 100}, "Reset..."});
+    DialogRef d = NewDialog(spec);
+    ShowDialog(d);
+    RGBColor colour{0, 0, 0};
+    i16 question = 0;
+    i16 hit = 0;
+    do {
+        ModalDialog(KeyFilter, &hit);
+        if (hit == 6) GetColor({-1, -1}, "Label colour", colour, &colour);
+        if (hit == 7) question = RunAlert(Question(196, "Reset the values?"));
+    } while (hit != 1 && hit != 2);
+    EXPECT_EQ(hit, 1);
+    EXPECT_EQ(colour, (RGBColor{100, 200, 300}));
+    EXPECT_EQ(question, 1);
+    DisposeDialog(d);
+    EXPECT_TRUE(headless::Failures().empty());
+    EXPECT_TRUE(headless::FinishReplay());
+}
+
 } // namespace
 } // namespace ormex

@@ -312,5 +312,25 @@ TEST_F(Events, TrackControlRepeatsTheActionWhileHeld) {
     EXPECT_EQ(FindControl({205, 195}, w, &found), kControlNoPart);
 }
 
+TEST_F(Events, ScrollBarsDrawTheirThumbWhereTheValueIs) {
+    WindowRef w = MakeWindow("W", {0, 0, 100, 115});
+    ControlRef bar = NewControl(w, {0, 100, 100, 115}, "", 0, 0, 10, kScrollBarControl);
+    Canvas* c = GetWindowCanvas(w);
+    // The thumb is a white box on the grey track: find its top along the bar's middle.
+    auto thumbTop = [&] {
+        for (i16 v = 16; v < 85; ++v)
+            if (c->GetPixel(107, v) == 0xFFFFFFu && c->GetPixel(107, v - 1) == 0x000000u) return v;
+        return i16(-1);
+    };
+    DrawControls(w);
+    i16 atMin = thumbTop();
+    SetControlValue(bar, 10); // redraws at once
+    i16 atMax = thumbTop();
+    EXPECT_EQ(atMin, 16);
+    EXPECT_EQ(atMax, 71); // the track's end less the thumb
+    SetControlMaximum(bar, 0); // nothing to scroll: no thumb
+    EXPECT_EQ(thumbTop(), -1);
+}
+
 } // namespace
 } // namespace ormex

@@ -1098,9 +1098,12 @@ bool InstallDesktopPlatform(int argc, char** argv) {
     (void)argc;
     (void)argv;
     Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
-    if (!fl_display && std::getenv("DISPLAY") == nullptr) return false;
-    fl_open_display();
-    if (!fl_display) return false;
+    if (!fl_display) {
+        // FLTK ends the process when it cannot open the display: open it first ourselves.
+        Display* d = XOpenDisplay(nullptr);
+        if (!d) return false;
+        fl_open_display(d);
+    }
     Fl::visual(FL_RGB);
     auto backend = std::make_unique<DesktopBackend>();
     DesktopBackend* b = backend.get();

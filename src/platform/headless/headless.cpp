@@ -286,20 +286,37 @@ public:
         }
     }
 
-    // The head answer when it is of that kind (and number); else a failure naming the
-    // request and null.
+    // The first answer not yet held by a running dialog, when it is of that kind (and
+    // number); else a failure naming the request and null. (A dialog holds its answer
+    // while it runs, so that what it asks meanwhile, a colour or a nested dialog, takes
+    // the answers after it.)
     Answer* Take(Answer::Kind kind, i16 number, const std::string& request) {
-        if (answers.empty()) {
+        Answer* a = nullptr;
+        for (Answer& x : answers) {
+            if (!x.boundTo) {
+                a = &x;
+                break;
+            }
+        }
+        if (!a) {
             Fail("unforeseen " + request + " (the replay file has no answer for it)");
             return nullptr;
         }
-        Answer& a = answers.front();
-        if (a.kind != kind || (a.number != 0 && number != 0 && a.number != number)) {
-            Fail("unforeseen " + request + " (the next answer, " + a.origin + ", is for " + KindName(a.kind) +
-                 (a.number ? " " + std::to_string(a.number) : std::string()) + ")");
+        if (a->kind != kind || (a->number != 0 && number != 0 && a->number != number)) {
+            Fail("unforeseen " + request + " (the next answer, " + a->origin + ", is for " + KindName(a->kind) +
+                 (a->number ? " " + std::to_string(a->number) : std::string()) + ")");
             return nullptr;
         }
-        return &a;
+        return a;
+    }
+
+    void Drop(Answer* a) {
+        for (auto it = answers.begin(); it != answers.end(); ++it) {
+            if (&*it == a) {
+                answers.erase(it);
+                return;
+            }
+        }
     }
 
     i16 Alert(const AlertSpec& spec) override {
@@ -313,7 +330,7 @@ public:
         Answer* a = Take(Answer::kAlert, spec.number, request);
         if (!a) return fallback;
         i16 item = a->item;
-        answers.pop_front();
+        Drop(a);
         if (item < 1 || item > static_cast<i16>(spec.buttons.size())) {
             Fail(request + ": the replay file answers item " + std::to_string(item) + ", which it does not have");
             return fallback;
@@ -437,7 +454,7 @@ public:
         Answer* a = Take(Answer::kPopUp, 0, "pop-up menu " + std::to_string(menu->id) + " " + Quote(menu->title));
         if (!a) return 0;
         i16 item = a->item;
-        answers.pop_front();
+        Drop(a);
         if (item < 0 || item > static_cast<i16>(menu->items.size())) {
             Fail("pop-up menu " + std::to_string(menu->id) + ": no item " + std::to_string(item));
             return 0;
@@ -454,7 +471,7 @@ public:
         if (!a) return false;
         bool ok = !a->cancel;
         if (ok) *out = a->color;
-        answers.pop_front();
+        Drop(a);
         return ok;
     }
 
@@ -462,7 +479,7 @@ public:
         Answer* a = Take(Answer::kOpen, 0, "open chooser " + Quote(prompt));
         if (!a) return false;
         *path = a->path;
-        answers.pop_front();
+        Drop(a);
         return !path->empty();
     }
 
@@ -470,7 +487,7 @@ public:
         Answer* a = Take(Answer::kSave, 0, "save chooser " + Quote(prompt));
         if (!a) return false;
         *path = a->path;
-        answers.pop_front();
+        Drop(a);
         return !path->empty();
     }
 

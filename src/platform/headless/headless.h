@@ -12,8 +12,9 @@
 // the same timeline.
 //
 // Scripted answers wait in one first-in first-out list: each request of the program
-// (a question, a dialog, a chooser, the colour picker, a pop-up menu) takes the answer at
-// its head, which must be of the same kind. A request with no fitting answer is
+// (a question, a dialog, a chooser, the colour picker, a pop-up menu) takes the first
+// answer, which must be of the same kind. A running dialog holds its answer until it is
+// disposed of, so what it asks meanwhile takes the answers after it. A request with no fitting answer is
 // "unforeseen": it fails with a message naming it (see Failures()) and gets the cancel
 // answer. Alerts with a single button need no answer: their text goes to the message log.
 #pragma once

@@ -1,0 +1,146 @@
+// Review of the frame's mouse handling and content clicks: a pick click after a drag event
+// that never moved ends the motion; the Ramachandran window's left strip (help text and the
+// phi/psi direction toggle); the tool window's torsion arrows.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/events.h"
+#include "app/motion.h"
+#include "app/redraw.h"
+#include "app/side_windows.h"
+#include "app/windows.h"
+#include "frame_fixture.h"
+#include "model/fileutil.h"
+#include "modelling/scores.h"
+#include "modelling/tools_state.h"
+#include "settings/settings.h"
+
+namespace ormex {
+namespace {
+
+std::vector<std::pair<u16, u16>> gPicked;
+i32 gMoves = 0;
+void Rot(i32, i32, i32, u32, u32, u32) { ++gMoves; }
+void Trans(i32, i32, i32, u32, u32, u32) { ++gMoves; }
+void Zoom(i32, i32, i32) { ++gMoves; }
+void Slab(i32, i32, i32) { ++gMoves; }
+bool NoTorsion(i32) { return false; }
+void Select(u32, u16 h, u16 v, u32) { gPicked.push_back({h, v}); }
+void Hover(i32, i32) {}
+bool Yes() { return true; }
+bool No() { return false; }
+
+GraphicMouseEvent Ev(MouseKind k, MouseButton b, i32 h, i32 v, u32 t) {
+    GraphicMouseEvent e;
+    e.kind = k;
+    e.button = b;
+    e.h = h;
+    e.v = v;
+    e.localH = h;
+    e.localV = v;
+    e.ticks = t;
+    return e;
+}
+
+class ReviewFrameTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        gPicked.clear();
+        gMoves = 0;
+    }
+    // A click in the content of a window at (h, v), dispatched like the loop does.
+    static void ClickIn(WindowRef w, i16 h, i16 v, u16 modifiers = 0) {
+        SelectWindow(w);
+        EventRecord e;
+        e.what = kMouseDown;
+        e.window = w;
+        e.part = kInContent;
+        e.local.h = h;
+        e.local.v = v;
+        e.modifiers = modifiers;
+        e.button = kPrimaryButton;
+        e.when = TickCount();
+        DispatchEvent(e);
+    }
+    static WindowRef Plain(i16 top, i16 left, i16 height, i16 width) {
+        WindowSpec s;
+        s.title = "w";
+        s.bounds = Rect{top, left, static_cast<i16>(top + height), static_cast<i16>(left + width)};
+        s.visible = true;
+        return NewWindow(s);
+    }
+};
+
+// A press with a pick pending whose drag events never moved the pointer: the drag's first
+// step took the tool and set gBusy; the release picks the atom and must still end the
+// motion, or every later press is ignored and no redraw ever happens again.
+TEST_F(ReviewFrameTest, APickClickAfterAStillDragEndsTheMotion) {
+    gMotionHooks = MotionHooks{Rot, Trans, Zoom, Slab, NoTorsion, Select, Hover, Yes, No};
+    CurTool = 7;  // a distance tool waiting for its first atom
+    HandleGraphicMouse(Ev(MouseKind::Down, MouseButton::Primary, 40, 50, 100));
+    HandleGraphicMouse(Ev(MouseKind::Dragged, MouseButton::None, 40, 50, 130));
+    EXPECT_EQ(gBusy, 1u);
+    HandleGraphicMouse(Ev(MouseKind::Up, MouseButton::Primary, 40, 50, 140));
+    ASSERT_EQ(gPicked.size(), 1u);
+    EXPECT_EQ(gPicked[0], (std::pair<u16, u16>{40, 50}));
+    EXPECT_EQ(gMoves, 0);
+    EXPECT_EQ(gBusy, 0u);
+    EXPECT_EQ(gMotion.state, 3);
+    EXPECT_EQ(CurTool, 7);  // the pick tool, not the drag's rotate
+    // The next press is taken again.
+    EXPECT_EQ(HandleGraphicMouse(Ev(MouseKind::Down, MouseButton::Primary, 60, 60, 200)), kMouseHandled);
+    EXPECT_EQ(gMotion.ldown, 1u);
+}
+
+// The left strip of the Ramachandran window: v <= 11 opens its help text, 12..21 toggles
+// the phi/psi direction and asks for the plot's redraw.
+TEST_F(ReviewFrameTest, TheRamachandranStripTogglesThePhiPsiDirection) {
+    rachaWind.window = Plain(100, 100, 300, 300);
+    ASSERT_NE(rachaWind.window, nullptr);
+    gSetPhiPsiForward = 1;
+    gMustRedrawWindow = 0;
+    ClickIn(rachaWind.window, 5, 15);
+    EXPECT_EQ(gSetPhiPsiForward, 0);
+    EXPECT_TRUE(gMustRedrawWindow & kRedrawRamachandran);
+    ClickIn(rachaWind.window, 11, 21);
+    EXPECT_EQ(gSetPhiPsiForward, 1);
+    // Right of the strip or below it: a plot click, the direction stays.
+    ClickIn(rachaWind.window, 12, 15);
+    ClickIn(rachaWind.window, 5, 22);
+    EXPECT_EQ(gSetPhiPsiForward, 1);
+}
+
+TEST_F(ReviewFrameTest, TheRamachandranHelpCornerOpensItsHelpText) {
+    const std::string stuff = std::string(ORMEX_BIN_DIR) + "/_stuff_";
+    SetFolderPath(kFolderStuff, stuff.c_str());
+    gStuffParID = kFolderStuff;
+    rachaWind.window = Plain(100, 100, 300, 300);
+    ASSERT_NE(rachaWind.window, nullptr);
+    gPathAndFilename[0] = 0;
+    const u32 before = nbTextFiles;
+    ClickIn(rachaWind.window, 3, 4);
+    EXPECT_EQ(std::string(gPathAndFilename), stuff + "/RamaWnd.hlp");
+    EXPECT_EQ(nbTextFiles, before);  // the text window could not open: the count goes back
+}
+
+// A click in the tool window outside its other areas while a bond rotation runs goes to
+// the torsion arrows: a click on the arrow column at a line beyond the torsions of the
+// residue names that torsion and turns nothing.
+TEST_F(ReviewFrameTest, ToolWindowClicksReachTheTorsionArrowsDuringABondRotation) {
+    ASSERT_EQ(CreateToolWindow(), 0u);
+    gTorsionInProgress = 1;
+    std::memset(&gTorsion, 0, sizeof gTorsion);
+    gTorsion.nbTorsions = 2;
+    gTorsion.currentTorsion = 999;
+    ClickIn(ToolWind.window, 480, 45);  // line (45 - 2) / 10 + 1 = 5
+    EXPECT_EQ(gTorsion.currentTorsion, 5);
+    gTorsionInProgress = 0;
+    gTorsion.currentTorsion = 999;
+    ClickIn(ToolWind.window, 480, 45);
+    EXPECT_EQ(gTorsion.currentTorsion, 999);  // no bond rotation: nothing
+}
+
+} // namespace
+} // namespace ormex

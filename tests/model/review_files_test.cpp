@@ -1,0 +1,241 @@
+// Saved files read back as they were written: atom serials beyond 99999, a project layer
+// saved with none of its groups, and per-group records of a file whose waters are skipped
+// while loading.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/pdb_in.h"
+#include "model/pdbwrite_output.h"
+#include "model/serials.h"
+#include "model/tags.h"
+#include "pdbwrite_util.h"
+#include "platform/headless/headless.h"
+
+namespace ormex {
+namespace {
+
+using namespace pdbwrite_test;
+
+class ReviewFilesTest : public WriterTest {
+  protected:
+    void SetUp() override {
+        WriterTest::SetUp();
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+        gLoadProtPrefs.skipWaters = 0;  // the tests that skip waters say so
+    }
+    void TearDown() override {
+        headless::ResetHeadless();
+        WriterTest::TearDown();
+    }
+    i32 Load(const std::string& path) { return LoadPdbLayers(path.c_str(), nullptr, 0); }
+};
+
+// ---------------------------------------------------------------- serial numbers
+
+TEST(ReviewSerials, DecodesDecimalAndHybrid36Fields) {
+    const long power4 = 36L * 36 * 36 * 36;
+    struct Case {
+        const char* field;
+        long value;
+    } cases[] = {
+        {"    1", 1},
+        {"99999", 99999},
+        {"A0000", 100000},
+        {"A0001", 100001},
+        {"A000Z", 100035},
+        {"A0010", 100036},
+        {"B0000", 100000 + power4},
+        {"ZZZZZ", 100000 + 26 * power4 - 1},
+        {"a0000", 100000 + 26 * power4},
+        {"zzzzz", 100000 + 52 * power4 - 1},
+        {"   -5", -5},
+    };
+    for (const Case& c : cases) {
+        long v = -12345;
+        EXPECT_TRUE(DecodeSerial(c.field, 5, &v)) << c.field;
+        EXPECT_EQ(v, c.value) << c.field;
+    }
+    // Not a number: blank, mixed letter cases, a letter form of fewer than five characters,
+    // two words.
+    for (const char* bad : {"     ", "Aa000", "aA000", " A000", "12 34", "*****"}) {
+        long v = 7;
+        EXPECT_FALSE(DecodeSerial(bad, 5, &v)) << bad;
+        EXPECT_EQ(v, 7) << bad;
+    }
+}
+
+TEST(ReviewSerials, ReadsBackEverySerialTheWriterPrints) {
+    const u32 power4 = 36u * 36u * 36u * 36u;
+    const u32 upperEnd = 100000u + 26u * power4;
+    for (u32 s : {1u, 9999u, 99999u, 100000u, 100001u, 123456u, upperEnd - 1, upperEnd, upperEnd + 1,
+                  100000u + 52u * power4 - 1}) {
+        const std::string text = FormatSerial(s);
+        ASSERT_EQ(text.size(), 5u) << s;
+        long v = 0;
+        EXPECT_TRUE(DecodeSerial(text.c_str(), 5, &v)) << text;
+        EXPECT_EQ(v, static_cast<long>(s)) << text;
+    }
+}
+
+// A layer of more than 99999 atoms: ten-atom filler groups, then a ligand of three atoms
+// bonded to a one-atom group. The ligand's atoms carry hybrid-36 serials in ATOM and
+// CONECT lines; reloaded, they must name the same atoms (first serials, and the bonds
+// read from CONECT, the one between the two groups included).
+TEST_F(ReviewFilesTest, LayerOfMoreThan99999AtomsReloadsItsConectBonds) {
+    const i16 l = NewLayer("big");
+    const int fillers = 10000;
+    for (int k = 0; k < fillers; ++k) {
+        const f64 x = (k % 100) * 40.0, y = (k / 100) * 40.0;
+        AddGroup(l, kKindHetero, "UNL", k + 1, 'A', 0x43,
+                 {{" C1 ", x, y, 0}, {" C2 ", x + 3, y, 0}, {" C3 ", x + 6, y, 0}, {" C4 ", x + 9, y, 0},
+                  {" C5 ", x + 12, y, 0}, {" C6 ", x, y + 3, 0}, {" C7 ", x + 3, y + 3, 0},
+                  {" C8 ", x + 6, y + 3, 0}, {" C9 ", x + 9, y + 3, 0}, {" C10", x + 12, y + 3, 0}});
+    }
+    const u16 lig = static_cast<u16>(fillers);
+    GroupRecord* L1 = AddGroup(l, kKindHetero, "LIG", 20001, 'B', 0x43,
+                               {{" C1 ", -50, -50, -50}, {" C2 ", -48.5, -50, -50}, {" O3 ", -47.8, -48.8, -50}});
+    AddBond(L1, 0, 1, lig);
+    AddBond(L1, 1, 2, lig);
+    GroupRecord* L2 = AddGroup(l, kKindHetero, "ZN", 20002, 'B', 0x43, {{"ZN  ", -47.8, -47.0, -50}});
+    AddBond(L2, 0, 2, lig);
+
+    const std::string path = Path("big.pdb");
+    ASSERT_EQ(pdb_Output(l, path.c_str(), 1, 0, 0, 0), 0u);
+    const std::string text = ReadFile(path);
+    ASSERT_NE(text.find("HETATMA0001  C1  LIG B20001"), std::string::npos);
+    ASSERT_NE(text.find("CONECTA0004A0003"), std::string::npos);
+
+    ASSERT_EQ(Load(path), 1);
+    const LayerRecord& R = PDB[1];
+    ASSERT_EQ(R.nbGroups, fillers + 2);
+    const GroupRecord* G = R.groups[lig];
+    const GroupRecord* Z = R.groups[lig + 1];
+    ASSERT_STREQ(G->name, "LIG");
+    EXPECT_EQ(G->firstSerial, 100001u);
+    EXPECT_EQ(Z->firstSerial, 100004u);
+    EXPECT_EQ(R.groups[fillers - 1]->firstSerial, 99991u);
+    // The zinc is bonded to the ligand's oxygen (read from CONECT: the two are in
+    // different groups, so no distance rule makes this bond).
+    bool zincBond = false;
+    for (const GroupRecord* X : {G, Z})
+        for (u32 b = 0; b < X->bondCount; ++b) {
+            const BondRecord& B = X->bonds[b];
+            if ((X == Z && B.partnerGroup == lig && B.partnerAtom == 2) ||
+                (X == G && B.partnerGroup == lig + 1 && B.atom == 2))
+                zincBond = true;
+        }
+    EXPECT_TRUE(zincBond);
+}
+
+// ---------------------------------------------------------------- project with an empty layer
+
+// A multi-layer file whose first layer was saved with none of its groups selected: that
+// layer has no atom lines and no "ORMEXf" record. Its tag records (layer flags, taxon,
+// name) and the separator after them must still be read, so that the next layer is read
+// as a layer of its own, with its own name and records (not read on into the empty layer,
+// which then collects the records of both).
+TEST_F(ReviewFilesTest, ProjectLayerSavedWithNothingSelectedKeepsTheLayersAfterIt) {
+    const i16 a = MakeTinyLayer();
+    for (u32 g = 0; g < PDB[a].nbGroups; ++g) PDB[a].groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
+    std::snprintf(PDB[a].views[0].name, sizeof PDB[a].views[0].name, "%s", "only-in-first");
+    const i16 b = MakeTinyLayer();
+    std::snprintf(PDB[b].name, sizeof PDB[b].name, "%s", "second");
+    PDB[b].groups[0]->sideColor = Color2Index(RGBColor{0, 65535, 65535});
+    PDB[b].taxon = 10090;
+
+    const std::string path = Path("project.pdb");
+    ASSERT_EQ(pdb_Output(a, path.c_str(), 0, 0, 0, 1), 0u);
+    ASSERT_EQ(pdb_Output(b, path.c_str(), 1, 0, 0, 1), 0u);
+    const std::string text = ReadFile(path);
+    const std::size_t sep = text.find("ORMEXE\n");
+    ASSERT_NE(sep, std::string::npos);
+    ASSERT_EQ(text.rfind("ORMEXf", sep), std::string::npos) << "the first layer has no flag record";
+
+    // The empty layer cannot be a layer of its own; the second layer comes back whole.
+    ASSERT_EQ(Load(path), 1);
+    const i16 r = static_cast<i16>(b + 1);
+    ASSERT_EQ(nbLayer, r);
+    EXPECT_STREQ(PDB[r].name, "second");
+    EXPECT_EQ(PDB[r].taxon, 10090);
+    // The first layer's records stay with it: the second layer has its own saved view only.
+    ASSERT_EQ(PDB[r].nbViews, 1u);
+    EXPECT_STREQ(PDB[r].views[0].name, "closeup");
+    ASSERT_EQ(PDB[r].nbGroups, PDB[b].nbGroups);
+    EXPECT_EQ(PDB[r].groups[0]->sideColor, PDB[b].groups[0]->sideColor);
+}
+
+// A file of the program's own whose only layer is empty is still refused as before.
+TEST_F(ReviewFilesTest, OwnFileWithOnlyAnEmptyLayerLoadsNothing) {
+    const i16 a = MakeTinyLayer();
+    for (u32 g = 0; g < PDB[a].nbGroups; ++g) PDB[a].groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
+    const std::string path = Path("empty.pdb");
+    ASSERT_EQ(pdb_Output(a, path.c_str(), 0, 0, 0, 1), 0u);
+    EXPECT_EQ(Load(path), 0);
+    EXPECT_EQ(nbLayer, a);
+}
+
+// ---------------------------------------------------------------- skipped waters
+
+// Waters between other groups: with the loading option that skips waters, the per-group
+// records (display flags, colours, alignment, codons, secondary structure) still go to the
+// groups they were written for; the alignment length comes from the last group loaded.
+TEST_F(ReviewFilesTest, SkippedWatersDoNotShiftPerGroupRecords) {
+    const i16 l = NewLayer("wet");
+    LayerRecord& L = PDB[l];
+    GroupRecord* ala = AddGroup(l, 'A', "ALA", 1, 'A', 0x23,
+                                {{" N  ", 0.0, 0.0, 0.0}, {" CA ", 1.458, 0.0, 0.0}, {" C  ", 2.009, 1.42, 0.0},
+                                 {" O  ", 1.251, 2.390, 0.0}, {" CB ", 1.988, -0.773, -1.199}});
+    // Waters of three atom lines each: the loader meets each line of a skipped water.
+    GroupRecord* w1 = AddGroup(l, kKindHetero, "HOH", 301, 'W', 0x20043,
+                               {{" O  ", 20.0, 20.0, 20.0}, {" H1 ", 20.9, 20.2, 20.0}, {" H2 ", 19.8, 20.9, 20.0}});
+    GroupRecord* w2 = AddGroup(l, kKindHetero, "HOH", 302, 'W', 0x20043,
+                               {{" O  ", 25.0, 20.0, 20.0}, {" H1 ", 25.9, 20.2, 20.0}, {" H2 ", 24.8, 20.9, 20.0}});
+    GroupRecord* hem = AddGroup(l, kKindHetero, "HEM", 100, 'H', 0x07,
+                                {{"FE  ", 10.0, 10.0, 10.0}, {" NA ", 12.0, 10.0, 10.0}});
+    GroupRecord* w3 = AddGroup(l, kKindHetero, "HOH", 303, 'W', 0x20043, {{" O  ", 30.0, 20.0, 20.0}});
+    GroupRecord* zn = AddGroup(l, kKindHetero, " ZN", 200, 'Z', 0x0B, {{"ZN  ", -10.0, 10.0, 10.0}});
+    for (GroupRecord* w : {w1, w2, w3}) {
+        w->sideColor = w->backboneColor = Color2Index(RGBColor{65535, 0, 0});
+        w->codon = 60;
+        w->alignColumn = 40;
+        w->loadedSS = 0x800;
+    }
+    ala->sideColor = ala->backboneColor = Color2Index(RGBColor{0, 65535, 0});
+    hem->sideColor = hem->backboneColor = Color2Index(RGBColor{0, 0, 65535});
+    zn->sideColor = zn->backboneColor = Color2Index(RGBColor{65535, 65535, 0});
+    ala->codon = 11;
+    hem->codon = 22;
+    zn->codon = 33;
+    ala->alignColumn = 7;
+    hem->alignColumn = 8;
+    zn->alignColumn = 9;
+    ala->loadedSS = 0x400;
+    L.flags |= kLayerPredictedSS;
+    L.alignLength = 41;
+    L.drawOrder = 5;
+
+    const std::string path = Path("wet.pdb");
+    ASSERT_EQ(pdb_Output(l, path.c_str(), 1, 0, 0, 1), 0u);
+
+    gLoadProtPrefs.skipWaters = 1;
+    ASSERT_EQ(Load(path), 1);
+    const LayerRecord& R = PDB[l + 1];
+    ASSERT_EQ(R.nbGroups, 3);
+    const GroupRecord* want[3] = {ala, hem, zn};
+    for (int k = 0; k < 3; ++k) {
+        const GroupRecord& got = *R.groups[k];
+        SCOPED_TRACE(want[k]->name);
+        ASSERT_STREQ(got.name, want[k]->name);
+        EXPECT_EQ(got.flags & 63u, want[k]->flags & 63u);
+        EXPECT_EQ(got.sideColor, want[k]->sideColor);
+        EXPECT_EQ(got.codon, want[k]->codon);
+        EXPECT_EQ(got.alignColumn, want[k]->alignColumn);
+        EXPECT_EQ(got.loadedSS & 0x1C00u, want[k]->loadedSS & 0x1C00u);
+    }
+    EXPECT_EQ(R.alignLength, 10);
+}
+
+} // namespace
+} // namespace ormex
