@@ -8,11 +8,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "app/image_export.h"
 #include "app/windows.h"
 #include "model/fileutil.h"
+#include "platform/atomic_file.h"
 #include "platform/platform.h"
 
 namespace ormex {
@@ -63,32 +63,10 @@ u32 SaveFile(u16) {
 
 u32 WriteThroughTemporary(const std::string& target, const FileWriter& writer) {
     if (target.empty() || !writer) return 1;
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string pattern = folder + "/." + base + ".saving-XXXXXX";
-    std::vector<char> tmp(pattern.begin(), pattern.end());
-    tmp.push_back(0);
-    const int fd = mkstemp(tmp.data());
-    if (fd < 0) return 1;
-    // The new file gets the mode of the file it replaces, or the usual mode of a new file.
-    struct stat st {};
-    mode_t mode;
-    if (stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    fchmod(fd, mode);
-    close(fd);
-    const int status = writer(tmp.data());
-    if (status != 0 || std::rename(tmp.data(), target.c_str()) != 0) {
-        std::remove(tmp.data());
-        return 1;
-    }
-    return 0;
+    const bool ok = ReplaceFileAtomically(target, [&writer](int, const std::string& temp) {
+        return writer(temp.c_str()) == 0;
+    });
+    return ok ? 0 : 1;
 }
 
 u32 SaveFileThrough(u16, const FileWriter& writer) {

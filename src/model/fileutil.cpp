@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include <zlib.h>
 
+#include "platform/atomic_file.h"
 #include "settings/alerts.h"
 #include "settings/settings.h"
 
@@ -42,17 +44,6 @@ char* JoinPath(char* buf, u32 folderID, const char* name) {
     }
     std::snprintf(buf, kPathMax, "%s/%s", folder, name);
     return buf;
-}
-
-// A temporary file beside `target`, opened for writing; its path goes into tmpPath.
-int OpenTempBeside(const char* target, std::string& tmpPath) {
-    tmpPath = std::string(target) + ".XXXXXX";
-    int fd = mkstemp(tmpPath.data());
-    if (fd < 0) return -1;
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    return fd;
 }
 
 } // namespace
@@ -260,36 +251,28 @@ int compressFile(const char* path, const char* gzPath) {
     if (!path || !gzPath) return -1;
     FILE* in = std::fopen(path, "rb");
     if (!in) return -1;
-    std::string tmp;
-    int fd = OpenTempBeside(gzPath, tmp);
-    if (fd < 0) {
-        std::fclose(in);
-        return -1;
-    }
-    gzFile out = gzdopen(fd, "wb");
-    if (!out) {
-        close(fd);
-        std::remove(tmp.c_str());
-        std::fclose(in);
-        return -1;
-    }
-    char block[1024];
-    bool ok = true;
-    std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, in)) > 0) {
-        if (gzwrite(out, block, static_cast<unsigned>(n)) != static_cast<int>(n)) {
-            ok = false;
-            break;
+    const bool ok = ReplaceFileAtomically(gzPath, [in](int fd, const std::string&) {
+        const int own = dup(fd);  // gzclose closes the descriptor it was given
+        gzFile out = own < 0 ? nullptr : gzdopen(own, "wb");
+        if (!out) {
+            if (own >= 0) close(own);
+            return false;
         }
-    }
-    if (std::ferror(in)) ok = false;
+        char block[1024];
+        bool written = true;
+        std::size_t n;
+        while ((n = std::fread(block, 1, sizeof block, in)) > 0) {
+            if (gzwrite(out, block, static_cast<unsigned>(n)) != static_cast<int>(n)) {
+                written = false;
+                break;
+            }
+        }
+        if (std::ferror(in)) written = false;
+        if (gzclose(out) != Z_OK) written = false;
+        return written;
+    });
     std::fclose(in);
-    if (gzclose(out) != Z_OK) ok = false;
-    if (!ok || std::rename(tmp.c_str(), gzPath) != 0) {
-        std::remove(tmp.c_str());
-        return -1;
-    }
-    return 1;
+    return ok ? 1 : -1;
 }
 
 int uncompressFile(const char* gzPath, const char* name, u32 where) {
@@ -302,36 +285,43 @@ int uncompressFile(const char* gzPath, const char* name, u32 where) {
     if (!gPathAndFilename[0]) return 1;
     gzFile in = gzopen(gzPath, "rb");
     if (!in) return 1;
-    std::string tmp;
-    int fd = OpenTempBeside(gPathAndFilename, tmp);
-    if (fd < 0) {
-        gzclose(in);
-        return 1;
-    }
-    FILE* out = fdopen(fd, "wb+");
-    if (!out) {
-        close(fd);
-        std::remove(tmp.c_str());
-        gzclose(in);
-        return 1;
-    }
-    char block[1024];
-    bool ok = true;
-    int n;
-    while ((n = gzread(in, block, sizeof block)) > 0) {
-        if (std::fwrite(block, 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n)) {
-            ok = false;
-            break;
+    const bool ok = ReplaceFileAtomically(gPathAndFilename, [&in](int fd, const std::string&) {
+        char block[1024];
+        bool written = true;
+        int n;
+        while ((n = gzread(in, block, sizeof block)) > 0) {
+            if (!WriteAllToFd(fd, block, static_cast<std::size_t>(n))) {
+                written = false;
+                break;
+            }
         }
+        if (n < 0) written = false;  // damaged input
+        // Closing reports a stream that ended early, so it comes before the file is replaced.
+        if (gzclose(in) != Z_OK) written = false;
+        in = nullptr;
+        return written;
+    });
+    if (in) gzclose(in);
+    return ok ? 0 : 1;
+}
+
+void AppendFormat(std::string& out, const char* format, ...) {
+    char buf[512];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    if (n < 0) return;
+    if (static_cast<std::size_t>(n) < sizeof buf) {
+        out.append(buf, static_cast<std::size_t>(n));
+        return;
     }
-    if (n < 0) ok = false; // damaged or truncated input
-    if (gzclose(in) != Z_OK) ok = false;
-    if (std::fclose(out) != 0) ok = false;
-    if (!ok || std::rename(tmp.c_str(), gPathAndFilename) != 0) {
-        std::remove(tmp.c_str());
-        return 1;
-    }
-    return 0;
+    std::string big(static_cast<std::size_t>(n) + 1, '\0');
+    va_start(args, format);
+    std::vsnprintf(big.data(), big.size(), format, args);
+    va_end(args);
+    big.resize(static_cast<std::size_t>(n));
+    out += big;
 }
 
 u32 CheckSumPDB(const char* path) {

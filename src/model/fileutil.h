@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "app/folders.h"
 #include "platform/types.h"
@@ -37,6 +38,9 @@ int myfgets(FILE* f, char* buf);
 // Returns 1 only when end of file came before any character of the line; a last line
 // without line end is returned with 0.
 int myfgets_(char* buf, i32 size, FILE* f);
+
+// Appends printf-style text to out, whatever its length.
+void AppendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Signed decimal text, no blanks.
 void Long2Str(i32 value, char* buf);

@@ -126,16 +126,10 @@ i32 ReadHeteroGroup(bool water) {
     }
     const u32 g = L.nbGroups;
     if (!EnsureGroupCapacity(layer, g)) return (g >= 65535) ? 2 : -1;
-    GroupRecord* G = NewGroupRecord(kHeteroSlotStep);
-    AtomRecord* A = static_cast<AtomRecord*>(std::calloc(kHeteroSlotStep, sizeof(AtomRecord)));
-    if (!G || !A) {
-        std::free(G);
-        std::free(A);
-        return -1;
-    }
+    GroupRecord* G = NewGroupAt(layer, g, kHeteroSlotStep, kHeteroSlotStep);
+    if (!G) return -1;
+    AtomRecord* A = L.atoms[g];
     R.WhoIsHETATM.push_back(static_cast<u16>(g));
-    L.groups[g] = G;
-    L.atoms[g] = A;
     u32 flags = 0x43;
     if (water) flags = gLoadProtPrefs.showWaters ? 0x20043 : 0x20042;
     Fill_Header(G, flags, static_cast<u32>(first.serial), first.chain, first.resName, first.resNum, kKindHetero);
@@ -156,16 +150,9 @@ i32 ReadHeteroGroup(bool water) {
             if (count + 1 >= capacity) {
                 u32 want = capacity + kHeteroSlotStep;
                 if (want > kMaxGroupAtoms + 1) want = kMaxGroupAtoms + 1;
-                GroupRecord* NG = ResizeGroupRecord(G, want);
-                if (!NG) return -1;
-                G = NG;
-                L.groups[g] = G;
-                auto* NA = static_cast<AtomRecord*>(std::realloc(A, want * sizeof(AtomRecord)));
-                if (!NA) return -1;
-                std::memset(NA + capacity, 0, (want - capacity) * sizeof(AtomRecord));
-                A = NA;
-                L.atoms[g] = A;
-                capacity = want;
+                if (!GrowGroupAt(layer, g, capacity, want)) return -1;
+                G = L.groups[g];
+                A = L.atoms[g];
             }
             f64* p = G->coords()[count];
             p[0] = a.x;
@@ -492,17 +479,10 @@ i32 ReadFractGroup() {
                     &L.cell[5]);
     if (!ReadLoadLine()) return 1;
     const u32 g = L.nbGroups;
-    if (!EnsureGroupCapacity(layer, g)) return -1;
     u32 capacity = kHeteroSlotStep;
-    GroupRecord* G = NewGroupRecord(capacity);
-    AtomRecord* A = static_cast<AtomRecord*>(std::calloc(capacity, sizeof(AtomRecord)));
-    if (!G || !A) {
-        std::free(G);
-        std::free(A);
-        return -1;
-    }
-    L.groups[g] = G;
-    L.atoms[g] = A;
+    GroupRecord* G = NewGroupAt(layer, g, capacity, capacity);
+    if (!G) return -1;
+    AtomRecord* A = L.atoms[g];
     Fill_Header(G, 0x43, 0, ' ', "FSC", "1", kKindHetero);
     u32 count = 0;
     do {
@@ -525,17 +505,9 @@ i32 ReadFractGroup() {
         }
         if (count >= kMaxGroupAtoms) break;
         if (count + 1 >= capacity) {
-            u32 want = capacity + kHeteroSlotStep;
-            GroupRecord* NG = ResizeGroupRecord(G, want);
-            if (!NG) return -1;
-            G = NG;
-            L.groups[g] = G;
-            auto* NA = static_cast<AtomRecord*>(std::realloc(A, want * sizeof(AtomRecord)));
-            if (!NA) return -1;
-            std::memset(NA + capacity, 0, (want - capacity) * sizeof(AtomRecord));
-            A = NA;
-            L.atoms[g] = A;
-            capacity = want;
+            if (!GrowGroupAt(layer, g, capacity, capacity + kHeteroSlotStep)) return -1;
+            G = L.groups[g];
+            A = L.atoms[g];
         }
         AtomRecord& a = A[count];
         char c0 = first, c1 = '_';

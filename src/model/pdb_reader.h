@@ -141,6 +141,13 @@ void TrimBonds(GroupRecord* g);
 // 250 entries, new entries null); false when memory is short or the index is beyond the
 // 16-bit group numbers.
 bool EnsureGroupCapacity(i16 layer, u32 index);
+// Makes group g of a layer: a group block of groupSlots coordinate slots and atomEntries
+// zeroed atom records, put in the layer's tables (grown as needed). nullptr when memory is
+// short, with nothing kept; the atoms are then PDB[layer].atoms[g].
+GroupRecord* NewGroupAt(i16 layer, u32 g, u32 groupSlots, u32 atomEntries);
+// Grows group g of a layer from capacity to want slots (block and atom records, the new
+// records zeroed) and sets capacity; false when memory is short (the group stays as it was).
+bool GrowGroupAt(i16 layer, u32 g, u32& capacity, u32 want);
 // Frees group g of a layer (block, atoms, bonds) and clears its table entries.
 void FreeGroupAt(i16 layer, u32 g);
 

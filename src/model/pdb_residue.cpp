@@ -188,6 +188,34 @@ bool EnsureGroupCapacity(i16 layer, u32 index) {
     return true;
 }
 
+GroupRecord* NewGroupAt(i16 layer, u32 g, u32 groupSlots, u32 atomEntries) {
+    if (!EnsureGroupCapacity(layer, g)) return nullptr;
+    GroupRecord* G = NewGroupRecord(groupSlots);
+    AtomRecord* A = static_cast<AtomRecord*>(std::calloc(atomEntries, sizeof(AtomRecord)));
+    if (!G || !A) {
+        std::free(G);
+        std::free(A);
+        return nullptr;
+    }
+    LayerRecord& L = PDB[layer];
+    L.groups[g] = G;
+    L.atoms[g] = A;
+    return G;
+}
+
+bool GrowGroupAt(i16 layer, u32 g, u32& capacity, u32 want) {
+    LayerRecord& L = PDB[layer];
+    GroupRecord* NG = ResizeGroupRecord(L.groups[g], want);
+    if (!NG) return false;
+    L.groups[g] = NG;
+    auto* NA = static_cast<AtomRecord*>(std::realloc(L.atoms[g], want * sizeof(AtomRecord)));
+    if (!NA) return false;
+    std::memset(NA + capacity, 0, (want - capacity) * sizeof(AtomRecord));
+    L.atoms[g] = NA;
+    capacity = want;
+    return true;
+}
+
 void FreeGroupAt(i16 layer, u32 g) {
     LayerRecord& L = PDB[layer];
     if (!L.groups || g >= L.groupCapacity) return;
@@ -207,16 +235,9 @@ i16 Read_aa(u16 g) {
     LayerRecord& L = PDB[layer];
     const u32 slots = T.nbSideChain + 4u;
     const u32 entries = slots + T.nbHydrogens;
-    if (!EnsureGroupCapacity(layer, g)) return -1;
-    GroupRecord* G = NewGroupRecord(entries);
-    AtomRecord* A = static_cast<AtomRecord*>(std::calloc(entries, sizeof(AtomRecord)));
-    if (!G || !A) {
-        std::free(G);
-        std::free(A);
-        return -1;
-    }
-    L.groups[g] = G;
-    L.atoms[g] = A;
+    GroupRecord* G = NewGroupAt(layer, g, entries, entries);
+    if (!G) return -1;
+    AtomRecord* A = L.atoms[g];
     Fill_Header(G, R.displayFlags, R.curSerial, R.curChain, R.curName, R.curNum, static_cast<u8>(T.code));
     f64(*xyz)[3] = G->coords();
 
@@ -359,16 +380,9 @@ i32 Read_NT_Backbone(u16 g, u32 groupSlots, u32 atomEntries, GroupRecord** outGr
     PdbReaderState& R = gPdbReader;
     const i16 layer = R.layer;
     LayerRecord& L = PDB[layer];
-    if (!EnsureGroupCapacity(layer, g)) return -1;
-    GroupRecord* G = NewGroupRecord(groupSlots);
-    AtomRecord* A = static_cast<AtomRecord*>(std::calloc(atomEntries, sizeof(AtomRecord)));
-    if (!G || !A) {
-        std::free(G);
-        std::free(A);
-        return -1;
-    }
-    L.groups[g] = G;
-    L.atoms[g] = A;
+    GroupRecord* G = NewGroupAt(layer, g, groupSlots, atomEntries);
+    if (!G) return -1;
+    AtomRecord* A = L.atoms[g];
     Fill_Header(G, 0x43, R.curSerial, R.curChain, R.curName, R.curNum, 'n');
     f64(*xyz)[3] = G->coords();
     int missing = 0;
@@ -434,16 +448,9 @@ i32 BuildAA2(u16 g, char code, char chain, u16 alignColumn) {
     LayerRecord& L = PDB[layer];
     const u32 slots = T.nbSideChain + 4u;
     const u32 entries = slots + T.nbHydrogens;
-    if (!EnsureGroupCapacity(layer, g)) return -1;
-    GroupRecord* G = NewGroupRecord(entries);
-    AtomRecord* A = static_cast<AtomRecord*>(std::calloc(entries, sizeof(AtomRecord)));
-    if (!G || !A) {
-        std::free(G);
-        std::free(A);
-        return -1;
-    }
-    L.groups[g] = G;
-    L.atoms[g] = A;
+    GroupRecord* G = NewGroupAt(layer, g, entries, entries);
+    if (!G) return -1;
+    AtomRecord* A = L.atoms[g];
     std::memset(G->name, 0, sizeof G->name);
     std::memcpy(G->name, T.name, 3);
     std::snprintf(G->resNum, sizeof G->resNum, "%-4d", g + 1);

@@ -19,6 +19,7 @@
 #include "model/records.h"
 #include "model/reset.h"
 #include "model/tags.h"
+#include "platform/atomic_file.h"
 #include "platform/platform.h"
 #include "settings/alerts.h"
 #include "settings/progress.h"
@@ -39,83 +40,40 @@ GlobalResetRegistrar gResetWriter(&ResetWriterGlobals, 50);
 
 const char* const kMergeTempName = "ormex_cnct_merge.tmp";
 
-void Appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Appendf(std::string& out, const char* format, ...) {
-    char buf[512];
-    va_list args;
-    va_start(args, format);
-    int n = std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    if (n > 0) out.append(buf, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1));
-}
-
 // The output of one call, staged in a temporary file beside the target: the target's
 // present content is copied first, the new text appended, and the temporary file replaces
 // the target only when everything was written and closed without error.
 class StagedAppend {
   public:
-    ~StagedAppend() { Abandon(); }
-
     bool Open(const char* target) {
-        target_ = target;
-        static unsigned counter = 0;
-        const std::size_t slash = target_.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : target_.substr(0, slash);
-        const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-        if (base.empty()) return false;
-        temp_ = folder + "/." + base + ".ormex-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-        file_ = std::fopen(temp_.c_str(), "wb");
-        if (!file_) return false;
+        if (!file_.Open(target)) return false;
         struct stat st {};
-        if (::stat(target_.c_str(), &st) == 0) {
-            ::fchmod(::fileno(file_), st.st_mode & 07777);
-            FILE* in = std::fopen(target_.c_str(), "rb");
-            if (!in) return Fail();
-            char buf[65536];
-            std::size_t n;
-            bool ok = true;
-            while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
-                if (std::fwrite(buf, 1, n, file_) != n) ok = false;
-            if (std::ferror(in)) ok = false;
-            std::fclose(in);
-            if (!ok) return Fail();
-        }
-        return true;
+        if (::stat(target, &st) != 0) return true;  // a new file
+        FILE* in = std::fopen(target, "rb");
+        if (!in) return Fail();
+        char buf[65536];
+        std::size_t n;
+        bool ok = true;
+        while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = WriteAllToFd(file_.Fd(), buf, n);
+        if (std::ferror(in)) ok = false;
+        std::fclose(in);
+        return ok || Fail();
     }
 
     // Appends text and puts the result in place of the target; false on any failure (the
     // target is then untouched).
     bool Commit(const std::string& text) {
-        if (!file_) return false;
-        bool ok = text.empty() || std::fwrite(text.data(), 1, text.size(), file_) == text.size();
-        ok = ok && std::fflush(file_) == 0 && !std::ferror(file_);
-        ok = ok && ::fsync(::fileno(file_)) == 0;
-        const int closed = std::fclose(file_);
-        file_ = nullptr;
-        ok = ok && closed == 0;
-        ok = ok && std::rename(temp_.c_str(), target_.c_str()) == 0;
-        if (!ok) std::remove(temp_.c_str());
-        temp_.clear();
-        return ok;
-    }
-
-    void Abandon() {
-        if (file_) {
-            std::fclose(file_);
-            file_ = nullptr;
-        }
-        if (!temp_.empty()) std::remove(temp_.c_str());
-        temp_.clear();
+        if (file_.Fd() < 0) return false;
+        if (!WriteAllToFd(file_.Fd(), text.data(), text.size())) return Fail();
+        return file_.Commit();
     }
 
   private:
     bool Fail() {
-        Abandon();
+        file_.Abandon();
         return false;
     }
-    std::string target_;
-    std::string temp_;
-    FILE* file_ = nullptr;
+    AtomicFile file_;
 };
 
 // Appends text to a file in place, checking every step (the merge file of the temp folder).
@@ -229,7 +187,7 @@ struct AtomWriter {
             occ = 0.0;
         }
         const char* tail = flavour == 0 ? "" : "      X ";
-        Appendf(out, "%s%5s %c%c%c%c %3s %c%4d%c   %8.3f%8.3f%8.3f %5.2f%6.2f%s\n", record,
+        AppendFormat(out, "%s%5s %c%c%c%c %3s %c%4d%c   %8.3f%8.3f%8.3f %5.2f%6.2f%s\n", record,
                 FormatSerial(serial).c_str(), NameChar(name, 0), NameChar(name, 1), NameChar(name, 2),
                 NameChar(name, 3), res.c_str(), chain, resNum, ins, x, y, z, occ, bfactor / 100.0, tail);
         lastOccupancy = occ;
@@ -237,7 +195,7 @@ struct AtomWriter {
     }
 
     void HydrogenLine(const char name[4], const std::string& res, char chain, int resNum, f64 x, f64 y, f64 z, f64 occ) {
-        Appendf(out, "ATOM  %5s %c%c%c%c %3s %c%4d    %8.3f%8.3f%8.3f %5.2f 99.99\n", FormatSerial(serial).c_str(),
+        AppendFormat(out, "ATOM  %5s %c%c%c%c %3s %c%4d    %8.3f%8.3f%8.3f %5.2f 99.99\n", FormatSerial(serial).c_str(),
                 NameChar(name, 0), NameChar(name, 1), NameChar(name, 2), NameChar(name, 3), res.c_str(), chain, resNum,
                 x, y, z, occ);
         lastOccupancy = occ;
@@ -303,7 +261,7 @@ struct AtomWriter {
                          A[s].bfactor);
             }
             if (oxt) {
-                Appendf(out, "TER   %5s      %3s %c%4d%40s\n", FormatSerial(serial).c_str(), res.c_str(), G->chain,
+                AppendFormat(out, "TER   %5s      %3s %c%4d%40s\n", FormatSerial(serial).c_str(), res.c_str(), G->chain,
                         resNum, "");
                 ++serial;
             }
@@ -418,17 +376,17 @@ u32 pdb_Output(i16 layer, const char* path, u8 allGroups, u16 mergeMode, u16 fla
     AtomWriter writer(body, flavour, mergeMode == 2 ? gMergeByColumnStartingAtomNumber : 1u);
 
     if (flavour == 0) {
-        if (mergeMode != 1 && (L.flags & kLayerNothin)) Appendf(body, "TPLDB     %s.pdb\n", L.name);
+        if (mergeMode != 1 && (L.flags & kLayerNothin)) AppendFormat(body, "TPLDB     %s.pdb\n", L.name);
         bool remark = false;
         if (options & kPdbOutSubmission) {
             body += "REMARK    File generated by Ormex  3.70b15\n";
             remark = true;
         } else if (!(mergeMode == 2 && writer.serial != 1)) {
-            Appendf(body, "REMARK    File generated by Ormex %5.2fb%ld\n", gCurrentVersion / 100.0,
+            AppendFormat(body, "REMARK    File generated by Ormex %5.2fb%ld\n", gCurrentVersion / 100.0,
                     static_cast<long>(gCurrentBeta));
             remark = true;
         }
-        if (remark) Appendf(body, "REMARK    %s\n", kOrmexWebAddress);
+        if (remark) AppendFormat(body, "REMARK    %s\n", kOrmexWebAddress);
         if (!merge) {
             if (L.headerNumber > 0) CopyHeader(body, L.headerNumber);
             if (L.cryst1[0] && (gSaveInOriginalOrientation || PassesUnmovedTest(L))) {

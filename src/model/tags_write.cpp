@@ -18,26 +18,6 @@ namespace {
 
 u8 hasDumpedColor = 0;
 
-void Appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Appendf(std::string& out, const char* format, ...) {
-    char buf[512];
-    va_list args;
-    va_start(args, format);
-    int n = std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    if (n < 0) return;
-    if (static_cast<std::size_t>(n) < sizeof buf) {
-        out.append(buf, static_cast<std::size_t>(n));
-        return;
-    }
-    std::string big(static_cast<std::size_t>(n) + 1, '\0');
-    va_start(args, format);
-    std::vsnprintf(big.data(), big.size(), format, args);
-    va_end(args);
-    big.resize(static_cast<std::size_t>(n));
-    out += big;
-}
-
 void PadTo(std::string& line, std::size_t width) {
     if (line.size() < width) line.append(width - line.size(), ' ');
 }
@@ -45,12 +25,12 @@ void PadTo(std::string& line, std::size_t width) {
 // Five matrix lines: the record name and three "%20.10lf " numbers per row.
 void WriteMatrixLines(std::string& out, const char* record, const Matrix53& m) {
     for (int row = 0; row < 5; ++row)
-        Appendf(out, "%s%20.10lf %20.10lf %20.10lf \n", record, m[row][0], m[row][1], m[row][2]);
+        AppendFormat(out, "%s%20.10lf %20.10lf %20.10lf \n", record, m[row][0], m[row][1], m[row][2]);
 }
 
 void WriteViewBlock(std::string& out, const char* name, f64 scale, f64 camera, f64 angle, const Matrix53& m) {
-    Appendf(out, "ORMEXV %s;\n", name);
-    Appendf(out, "ORMEXV%20.12lf %20.12lf %20.12lf\n", scale, camera, angle);
+    AppendFormat(out, "ORMEXV %s;\n", name);
+    AppendFormat(out, "ORMEXV%20.12lf %20.12lf %20.12lf\n", scale, camera, angle);
     WriteMatrixLines(out, "ORMEXV", m);
 }
 
@@ -129,7 +109,7 @@ void WriteViewRecords(std::string& out, i16 layer) {
 
 void WriteFlagRecords(std::string& out, i16 firstLayer, i16 lastLayer, u8 allGroups) {
     WritePerGroupLines(out, "ORMEXf", 20, firstLayer, lastLayer, allGroups,
-                       [](std::string& line, const GroupRecord& G) { Appendf(line, " %2u", G.flags & 63u); });
+                       [](std::string& line, const GroupRecord& G) { AppendFormat(line, " %2u", G.flags & 63u); });
 }
 
 void WriteBondOrderRecords(std::string& out, i16 layer, u8 allGroups) {
@@ -141,12 +121,12 @@ void WriteBondOrderRecords(std::string& out, i16 layer, u8 allGroups) {
         char name[sizeof G.name];
         std::memcpy(name, G.name, sizeof name);
         name[sizeof name - 1] = 0;
-        Appendf(out, "ORMEXo %lu %s\n", static_cast<unsigned long>(G.firstSerial), name);
+        AppendFormat(out, "ORMEXo %lu %s\n", static_cast<unsigned long>(G.firstSerial), name);
         for (u32 b = 0; b < G.bondCount; ++b) {
             const BondRecord& B = G.bonds[b];
             if (B.order <= 1) continue;
             std::string line;
-            Appendf(line, "ORMEXo %lu %lu %d", static_cast<unsigned long>(G.firstSerial) + B.atom,
+            AppendFormat(line, "ORMEXo %lu %lu %d", static_cast<unsigned long>(G.firstSerial) + B.atom,
                     static_cast<unsigned long>(G.firstSerial) + B.partnerAtom, static_cast<int>(B.order));
             PadTo(line, 45);
             out += line;
@@ -203,7 +183,7 @@ void WriteAlignmentRecords(std::string& out, i16 layer, u8 allGroups) {
     bool any = false;
     auto put = [&](long value) {
         if (inLine == 0) line = "ORMEXa";
-        Appendf(line, " %5ld", value);
+        AppendFormat(line, " %5ld", value);
         if (++inLine == 10) {
             out += line;
             out += '\n';
@@ -225,7 +205,7 @@ void WriteAlignmentRecords(std::string& out, i16 layer, u8 allGroups) {
 
 void WriteCodonRecords(std::string& out, i16 layer, u8 allGroups) {
     WritePerGroupLines(out, "ORMEXg", 10, layer, layer, allGroups,
-                       [](std::string& line, const GroupRecord& G) { Appendf(line, " %5d", static_cast<int>(G.codon)); });
+                       [](std::string& line, const GroupRecord& G) { AppendFormat(line, " %5d", static_cast<int>(G.codon)); });
 }
 
 void WriteSecondaryStructureRecords(std::string& out, i16 layer, u8 allGroups) {
@@ -239,8 +219,8 @@ void WriteLayerFlagRecord(std::string& out, i16 layer) {
     static const u32 kBits[13] = {0x400000, 0x1, 0x2000, 0x20, 0x8000, 0x4, 0x8, 0x10, 0x2, 0x40, 0x4000, 0x4000000, 0x8000000};
     const LayerRecord& L = PDB[layer];
     std::string line;
-    Appendf(line, "ORMEXi %8d", static_cast<int>(L.layerGroup));
-    for (u32 bit : kBits) Appendf(line, "%2d", (L.flags & bit) ? 1 : 0);
+    AppendFormat(line, "ORMEXi %8d", static_cast<int>(L.layerGroup));
+    for (u32 bit : kBits) AppendFormat(line, "%2d", (L.flags & bit) ? 1 : 0);
     const bool minus = L.flags & kLayerBlinkMinus;
     const bool plus = L.flags & kLayerBlinkPlus;
     if (minus && plus) line += "  0";
@@ -250,14 +230,14 @@ void WriteLayerFlagRecord(std::string& out, i16 layer) {
     out += '\n';
 }
 
-void WriteTaxonRecord(std::string& out, i16 layer) { Appendf(out, "ORMEXp %8d\n", static_cast<int>(PDB[layer].taxon)); }
+void WriteTaxonRecord(std::string& out, i16 layer) { AppendFormat(out, "ORMEXp %8d\n", static_cast<int>(PDB[layer].taxon)); }
 
 void WriteNameRecord(std::string& out, i16 layer) {
     const LayerRecord& L = PDB[layer];
     char name[sizeof L.name];
     std::memcpy(name, L.name, sizeof name);
     name[sizeof name - 1] = 0;
-    Appendf(out, "ORMEXn  %c %s\n", (L.flags & kLayerRawSequence) ? 'r' : ' ', name);
+    AppendFormat(out, "ORMEXn  %c %s\n", (L.flags & kLayerRawSequence) ? 'r' : ' ', name);
 }
 
 } // namespace ormex

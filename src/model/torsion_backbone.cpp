@@ -37,7 +37,8 @@ f64 Torsion4(const f64* a, const f64* b, const f64* c, const f64* d) {
 }
 
 // Turns every slot of groups [from, to] of the layer about the axis from -> to through
-// `from` by -angle (right-handed).
+// `from` by -angle (right-handed). The axis is read before anything moves, so its points may
+// be slots of the groups turned.
 void TurnGroups(const LayerRecord& L, i32 first, i32 last, const f64* from, const f64* to, f64 angle) {
     if (first > last || IsUndefinedCoord(from) || IsUndefinedCoord(to)) return;
     const f64 o[3] = {from[0], from[1], from[2]};
@@ -134,9 +135,7 @@ void rotatePhi(i16 layer, u16 i, u32, f64 angle) {
     if (!Valid(layer, i)) return;
     const LayerRecord& L = PDB[layer];
     const GroupRecord* g = L.groups[i];
-    const f64 n[3] = {Slot(g, kN)[0], Slot(g, kN)[1], Slot(g, kN)[2]};
-    const f64 ca[3] = {Slot(g, kCA)[0], Slot(g, kCA)[1], Slot(g, kCA)[2]};
-    TurnGroups(L, i, CTermEnd(L, i), n, ca, angle);
+    TurnGroups(L, i, CTermEnd(L, i), Slot(g, kN), Slot(g, kCA), angle);
 }
 
 void rotatePsi(i16 layer, u16 i, u32, f64 angle) {
@@ -144,9 +143,7 @@ void rotatePsi(i16 layer, u16 i, u32, f64 angle) {
     const LayerRecord& L = PDB[layer];
     const GroupRecord* g = L.groups[i];
     if (!(g->flags & kGroupBondedNext)) return;
-    const f64 ca[3] = {Slot(g, kCA)[0], Slot(g, kCA)[1], Slot(g, kCA)[2]};
-    const f64 c[3] = {Slot(g, kC)[0], Slot(g, kC)[1], Slot(g, kC)[2]};
-    TurnGroups(L, i + 1, CTermEnd(L, i), ca, c, angle);
+    TurnGroups(L, i + 1, CTermEnd(L, i), Slot(g, kCA), Slot(g, kC), angle);
 }
 
 void rotateOmega(i16 layer, u16 i, u32, f64 angle) {
@@ -155,9 +152,7 @@ void rotateOmega(i16 layer, u16 i, u32, f64 angle) {
     const GroupRecord* g = L.groups[i];
     if (!(g->flags & kGroupBondedPrev)) return;
     const GroupRecord* prev = Group(L, i - 1);
-    const f64 c[3] = {Slot(prev, kC)[0], Slot(prev, kC)[1], Slot(prev, kC)[2]};
-    const f64 n[3] = {Slot(g, kN)[0], Slot(g, kN)[1], Slot(g, kN)[2]};
-    TurnGroups(L, i, CTermEnd(L, i), c, n, angle);
+    TurnGroups(L, i, CTermEnd(L, i), Slot(prev, kC), Slot(g, kN), angle);
 }
 
 void rotatePhiReverse(i16 layer, u16 i, u32, f64 angle) {
@@ -165,21 +160,17 @@ void rotatePhiReverse(i16 layer, u16 i, u32, f64 angle) {
     const LayerRecord& L = PDB[layer];
     const GroupRecord* g = L.groups[i];
     if (!(g->flags & kGroupBondedPrev) || !IsAA(g)) return;
-    const f64 ca[3] = {Slot(g, kCA)[0], Slot(g, kCA)[1], Slot(g, kCA)[2]};
-    const f64 n[3] = {Slot(g, kN)[0], Slot(g, kN)[1], Slot(g, kN)[2]};
     const i32 s = NTermStart(L, i);
-    if (s < i) TurnGroups(L, s, i - 1, ca, n, angle);
+    if (s < i) TurnGroups(L, s, i - 1, Slot(g, kCA), Slot(g, kN), angle);
 }
 
 void rotatePsiReverse(i16 layer, u16 i, u32, f64 angle) {
     if (!Valid(layer, i)) return;
     const LayerRecord& L = PDB[layer];
     const GroupRecord* g = L.groups[i];
-    const f64 c[3] = {Slot(g, kC)[0], Slot(g, kC)[1], Slot(g, kC)[2]};
-    const f64 ca[3] = {Slot(g, kCA)[0], Slot(g, kCA)[1], Slot(g, kCA)[2]};
     i32 first = i;
     if ((g->flags & kGroupBondedPrev) && IsAA(g)) first = NTermStart(L, i);
-    TurnGroups(L, first, i, c, ca, angle);
+    TurnGroups(L, first, i, Slot(g, kC), Slot(g, kCA), angle);
 }
 
 void rotateOmegaReverse(i16 layer, u16 i, u32, f64 angle) {
@@ -188,10 +179,8 @@ void rotateOmegaReverse(i16 layer, u16 i, u32, f64 angle) {
     const GroupRecord* g = L.groups[i];
     if (!(g->flags & kGroupBondedPrev) || !IsAA(g)) return;
     const GroupRecord* prev = Group(L, i - 1);
-    const f64 n[3] = {Slot(g, kN)[0], Slot(g, kN)[1], Slot(g, kN)[2]};
-    const f64 c[3] = {Slot(prev, kC)[0], Slot(prev, kC)[1], Slot(prev, kC)[2]};
     const i32 s = NTermStart(L, i);
-    if (s < i) TurnGroups(L, s, i - 1, n, c, angle);
+    if (s < i) TurnGroups(L, s, i - 1, Slot(g, kN), Slot(prev, kC), angle);
 }
 
 void fixOxygen(f64 out[3], i16 layer, u16 i) {

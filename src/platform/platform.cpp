@@ -354,36 +354,17 @@ void HideWindow(WindowRef window) {
 
 bool IsWindowVisible(WindowRef window) { return Alive(window) && window->visible; }
 
-void SelectWindow(WindowRef window) {
-    if (!Alive(window)) return;
-    WindowRef old = FrontWindow();
+namespace {
+
+// Puts window first in the window list (the front).
+void MoveToFrontOfList(WindowRef window) {
     auto& list = S().windows;
     list.erase(std::find(list.begin(), list.end(), window));
     list.insert(list.begin(), window);
-    Backend().WindowChanged(window, kWindowOrderChanged);
-    if (old != window) {
-        if (old) {
-            EventRecord e;
-            e.what = kActivateEvt;
-            e.window = old;
-            PostEvent(e);
-        }
-        EventRecord e;
-        e.what = kActivateEvt;
-        e.window = window;
-        e.modifiers = kActiveFlag;
-        PostEvent(e);
-    }
 }
 
-// Back ends call this when the user brought a window to front themselves.
-void NoteWindowBroughtToFront(WindowRef window) {
-    if (!Alive(window)) return;
-    WindowRef old = FrontWindow();
-    if (old == window) return;
-    auto& list = S().windows;
-    list.erase(std::find(list.begin(), list.end(), window));
-    list.insert(list.begin(), window);
+// The activate events of a new front window: old (if any) deactivated, window activated.
+void PostFrontChange(WindowRef old, WindowRef window) {
     if (old) {
         EventRecord e;
         e.what = kActivateEvt;
@@ -395,6 +376,25 @@ void NoteWindowBroughtToFront(WindowRef window) {
     e.window = window;
     e.modifiers = kActiveFlag;
     PostEvent(e);
+}
+
+} // namespace
+
+void SelectWindow(WindowRef window) {
+    if (!Alive(window)) return;
+    WindowRef old = FrontWindow();
+    MoveToFrontOfList(window);
+    Backend().WindowChanged(window, kWindowOrderChanged);
+    if (old != window) PostFrontChange(old, window);
+}
+
+// Back ends call this when the user brought a window to front themselves.
+void NoteWindowBroughtToFront(WindowRef window) {
+    if (!Alive(window)) return;
+    WindowRef old = FrontWindow();
+    if (old == window) return;
+    MoveToFrontOfList(window);
+    PostFrontChange(old, window);
 }
 
 WindowRef FrontWindow() { return GetNextWindow(nullptr); }

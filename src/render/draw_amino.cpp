@@ -10,6 +10,7 @@
 
 #include "model/records.h"
 #include "render/colour.h"
+#include "render/draw_atoms.h"
 #include "render/primitives.h"
 #include "render/scene.h"
 #include "render/walk.h"
@@ -20,12 +21,6 @@ namespace ormex {
 namespace {
 
 constexpr int kN = 0, kCA = 1, kC = 2, kO = 3;
-
-const f64* At(GroupRecord* g, int slot) {
-    static const f64 undefined[3] = {kUndefinedCoord, kUndefinedCoord, kUndefinedCoord};
-    if (slot < 0 || slot >= g->atomCount) return undefined;
-    return g->coords()[slot];
-}
 
 void Mid(const f64* a, const f64* b, f64 out[3]) {
     for (int k = 0; k < 3; ++k) out[k] = (a[k] + b[k]) * 0.5;
@@ -106,15 +101,15 @@ ResolvedSideChain Resolve(const SideChainSpec& s) {
 void DrawSideChain(GroupRecord* g, const ResolvedSideChain& r) {
     theColorForFastLine = ColorOrEntry(g->sideColor, 0);
     AtomSymbol = 6;
-    for (int c : r.carbons) AtomAt(At(g, c));
-    for (auto& b : r.cc) BondAt(At(g, b.first), At(g, b.second));
-    for (auto& b : r.mixed) HalfAt(At(g, b.first), At(g, b.second));
+    for (int c : r.carbons) AtomAt(SlotAt(g, c));
+    for (auto& b : r.cc) BondAt(SlotAt(g, b.first), SlotAt(g, b.second));
+    for (auto& b : r.mixed) HalfAt(SlotAt(g, b.first), SlotAt(g, b.second));
     for (auto& h : r.heteros) {
         theColorForFastLine = ColorOrEntry(g->sideColor, ElementEntry(h.second));
         AtomSymbol = h.second;
-        AtomAt(At(g, h.first));
+        AtomAt(SlotAt(g, h.first));
         for (auto& b : r.mixed)
-            if (b.second == h.first) HalfAt(At(g, b.second), At(g, b.first));
+            if (b.second == h.first) HalfAt(SlotAt(g, b.second), SlotAt(g, b.first));
     }
 }
 
@@ -159,13 +154,13 @@ void ResidueLabelText(const GroupRecord* g, i16 labelType, char out[32]) {
 
 u32 Draw_BackBone(GroupRecord* g) {
     const bool moving = ViewMoving();
-    if (slab && !InSlab(At(g, kCA))) return 1;
+    if (slab && !InSlab(SlotAt(g, kCA))) return 1;
     if (gShowSidechainsWhenBackboneHidden && !(g->flags & kGroupShown)) {
         theColorForFastLine = ColorOrEntry(g->sideColor, 0);
         if (RenderLikeGL() && g->sideColor != g->backboneColor) GL_create_obj(g->sideColor);
         isCA = 1;
         AtomSymbol = 6;
-        AtomAt(At(g, kCA));
+        AtomAt(SlotAt(g, kCA));
         isCA = 0;
         return 0;
     }
@@ -176,50 +171,50 @@ u32 Draw_BackBone(GroupRecord* g) {
         isCA = 1;
         if ((g->flags & kGroupBondedPrev) && PreviousAGPtr && !(PreviousAGPtr->flags & kGroupHHT)) {
             f64 m[3];
-            Mid(At(PreviousAGPtr, kCA), At(g, kCA), m);
-            BondAt(m, At(g, kCA));
+            Mid(SlotAt(PreviousAGPtr, kCA), SlotAt(g, kCA), m);
+            BondAt(m, SlotAt(g, kCA));
         }
         if ((g->flags & kGroupBondedNext) && NextAGPtr && !(NextAGPtr->flags & kGroupOXT)) {
             f64 m[3];
-            Mid(At(g, kCA), At(NextAGPtr, kCA), m);
-            BondAt(At(g, kCA), m);
+            Mid(SlotAt(g, kCA), SlotAt(NextAGPtr, kCA), m);
+            BondAt(SlotAt(g, kCA), m);
         }
-        AtomAt(At(g, kCA));
+        AtomAt(SlotAt(g, kCA));
         isCA = 0;
     } else {
         f64 m[3];
         if ((g->flags & kGroupBondedPrev) && !(g->flags & kGroupOwnsHHT) && PreviousAGPtr) {
             theColorForFastLine = ColorOrEntry(bb, 2);
             AtomSymbol = 7;
-            Mid(At(PreviousAGPtr, kC), At(g, kN), m);
-            BondAt(m, At(g, kN));
+            Mid(SlotAt(PreviousAGPtr, kC), SlotAt(g, kN), m);
+            BondAt(m, SlotAt(g, kN));
         }
         if ((g->flags & kGroupBondedNext) && NextAGPtr) {
             theColorForFastLine = ColorOrEntry(bb, 0);
             AtomSymbol = 6;
-            Mid(At(g, kC), At(NextAGPtr, kN), m);
-            BondAt(At(g, kC), m);
+            Mid(SlotAt(g, kC), SlotAt(NextAGPtr, kN), m);
+            BondAt(SlotAt(g, kC), m);
         }
         theColorForFastLine = ColorOrEntry(bb, 2);
         AtomSymbol = 7;
-        AtomAt(At(g, kN));
-        Mid(At(g, kN), At(g, kCA), m);
-        BondAt(At(g, kN), m);
+        AtomAt(SlotAt(g, kN));
+        Mid(SlotAt(g, kN), SlotAt(g, kCA), m);
+        BondAt(SlotAt(g, kN), m);
         theColorForFastLine = ColorOrEntry(bb, 0);
         AtomSymbol = 6;
-        BondAt(m, At(g, kCA));
-        AtomAt(At(g, kC));
+        BondAt(m, SlotAt(g, kCA));
+        AtomAt(SlotAt(g, kC));
         isCA = 1;
-        AtomAt(At(g, kCA));
+        AtomAt(SlotAt(g, kCA));
         isCA = 0;
-        BondAt(At(g, kCA), At(g, kC));
+        BondAt(SlotAt(g, kCA), SlotAt(g, kC));
         if (gDrawBackboneCO) {
-            Mid(At(g, kC), At(g, kO), m);
-            BondAt(At(g, kC), m);
+            Mid(SlotAt(g, kC), SlotAt(g, kO), m);
+            BondAt(SlotAt(g, kC), m);
             theColorForFastLine = ColorOrEntry(bb, 3);
             AtomSymbol = 8;
-            AtomAt(At(g, kO));
-            BondAt(m, At(g, kO));
+            AtomAt(SlotAt(g, kO));
+            BondAt(m, SlotAt(g, kO));
         }
     }
     if (RenderLikeGL() && g->sideColor != g->backboneColor) GL_create_obj(g->sideColor);
@@ -227,7 +222,7 @@ u32 Draw_BackBone(GroupRecord* g) {
     if ((g->flags & kGroupLabelShown) && gLabelDisplayKind == 1) {
         char text[32];
         ResidueLabelText(g, gLabelType, text);
-        const f64* ca = At(g, kCA);
+        const f64* ca = SlotAt(g, kCA);
         if (!IsUndefinedCoord(ca)) GL_draw_string(ca[0], ca[1], ca[2], text, LabelColour(g));
     }
     return (moving && !gLiveDrawSidechains) ? 1 : 0;
@@ -286,9 +281,9 @@ void Draw_CYS(GroupRecord* g) {
     if (!GroupsHdl || g->ssPartner >= L.nbGroups || !GroupsHdl[g->ssPartner]) return;
     GroupRecord* p = GroupsHdl[g->ssPartner];
     if (!(g->ssPartner < p->ssPartner)) return;
-    if (slab && !InSlab(At(p, kCA))) return;
+    if (slab && !InSlab(SlotAt(p, kCA))) return;
     theColorForFastLine = gIndexColor[kColorDisulfide];
-    BondAt(At(g, 5), At(p, 5));
+    BondAt(SlotAt(g, 5), SlotAt(p, 5));
 }
 
 } // namespace ormex

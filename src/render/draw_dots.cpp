@@ -8,6 +8,7 @@
 #include "app/windows.h"
 #include "model/records.h"
 #include "render/colour.h"
+#include "render/draw_atoms.h"
 #include "render/primitives.h"
 #include "render/scene.h"
 #include "render/scene_internal.h"
@@ -18,12 +19,6 @@
 namespace ormex {
 
 namespace {
-
-const f64 kUndefined3[3] = {kUndefinedCoord, kUndefinedCoord, kUndefinedCoord};
-const f64* At(const GroupRecord* g, int slot) {
-    if (slot < 0 || slot >= g->atomCount) return kUndefined3;
-    return g->coords()[slot];
-}
 
 bool DrawGL() { return RenderType == kRenderOpenGL && gGLPassActive; }
 
@@ -66,12 +61,10 @@ bool OnScreen(const f64 p[3]) {
 // Reference atom of a group for the slab test: CA of an amino acid, C1' of a nucleotide;
 // null for a hetero group (its atoms are tested one by one).
 const f64* SlabReference(const GroupRecord* g) {
-    if (g->kind <= 89) return At(g, 1);
-    if (g->kind < 127) return At(g, 10);
+    if (g->kind <= 89) return SlotAt(g, 1);
+    if (g->kind < 127) return SlotAt(g, 10);
     return nullptr;
 }
-
-f32 Radius(u16 element) { return element < kNbElements ? periodicTable[element].radius : 1.5f; }
 
 } // namespace
 
@@ -115,30 +108,20 @@ void DrawDots(i16 layer) {
             if (IsUndefinedCoord(p) || !OnScreen(p)) continue;
             if (hetero && slab && !InSlab(p)) continue;
             const u16 el = (L.atoms && L.atoms[gi]) ? L.atoms[gi][s].element : 0;
-            const f64 r = Radius(el);
+            const f64 r = ElementRadius(el);
             DotColour(el < kNbElements ? periodicTable[el].color : 0);
             BeginDots();
-            for (int i = 0;; ++i) {
-                const f64 th = -M_PI / 2 + i * a;
-                if (th > M_PI / 2 + 1e-9) break;
-                const f64 c = std::cos(th);
-                const f64 dphi = std::fabs(c) > 1e-12 ? a / std::fabs(c) : 100000.0;
-                for (int j = 0;; ++j) {
-                    const f64 ph = 2 * M_PI - j * dphi;
-                    if (ph < -1e-9) break;
-                    const f64 q[3] = {p[0] + r * std::cos(ph) * c, p[1] + r * std::sin(th), p[2] + r * std::sin(ph) * c};
-                    bool buried = false;
-                    for (u32 j = 0; j < g->atomCount && !buried; ++j) {
-                        if (j == s) continue;
-                        const f64* o = g->coords()[j];
-                        const f64 rj = Radius((L.atoms && L.atoms[gi]) ? L.atoms[gi][j].element : 0);
-                        const f64 dx = q[0] - o[0], dy = q[1] - o[1], dz = q[2] - o[2];
-                        if (dx * dx + dy * dy + dz * dz < rj * rj) buried = true;
-                    }
-                    if (buried || (slab && !InSlab(q))) continue;
-                    Dot(q);
+            ForEachSphereDot(p, r, a, [&](const f64* q) {
+                for (u32 j = 0; j < g->atomCount; ++j) {
+                    if (j == s) continue;
+                    const f64* o = g->coords()[j];
+                    const f64 rj = ElementRadius((L.atoms && L.atoms[gi]) ? L.atoms[gi][j].element : 0);
+                    const f64 dx = q[0] - o[0], dy = q[1] - o[1], dz = q[2] - o[2];
+                    if (dx * dx + dy * dy + dz * dz < rj * rj) return;  // buried
                 }
-            }
+                if (slab && !InSlab(q)) return;
+                Dot(q);
+            });
             EndDots();
         }
     }
@@ -155,9 +138,9 @@ void DrawDots(i16 layer) {
         if (slab && ref && !InSlab(ref)) continue;
         if (H.parentAtom < 4 && gShowSidechainsWhenBackboneHidden && !(g->flags & kGroupShown)) continue;
         if (H.parentAtom >= 4 && !(g->flags & kGroupSideChainShown)) continue;
-        const f64* pp = At(g, H.parentAtom);
+        const f64* pp = SlotAt(g, H.parentAtom);
         const u16 pe = (L.atoms && L.atoms[H.group] && H.parentAtom < g->atomCount) ? L.atoms[H.group][H.parentAtom].element : 0;
-        const f64 r = Radius(pe);
+        const f64 r = ElementRadius(pe);
         DotColour(gIndexColor[kColorHydrogen]);
         BeginDots();
         for (int i = 0;; ++i) {
@@ -211,7 +194,7 @@ void DrawSurface(i16 layer, u16 kind) {
         }
         if (!ok) continue;
         if (L.surfPieces && T.piece <= L.nbSurfacePieces && !(L.surfPieces[T.piece].flags & 1)) continue;
-        if (slab && !InSlab(At(gs[0], 1))) continue;
+        if (slab && !InSlab(SlotAt(gs[0], 1))) continue;
         if (kind != 2) glBegin(GL_LINE_LOOP);
         for (int k = 0; k < 3; ++k) {
             const SurfaceVertex& V = L.surfVertices[T.v[k]];

@@ -9,6 +9,7 @@
 #include "app/windows.h"
 #include "model/records.h"
 #include "render/colour.h"
+#include "render/draw_atoms.h"
 #include "render/pov_backend.h"
 #include "render/primitives.h"
 #include "render/scene.h"
@@ -21,19 +22,6 @@ namespace ormex {
 
 namespace {
 
-const f64 kUndefined3[3] = {kUndefinedCoord, kUndefinedCoord, kUndefinedCoord};
-const f64* At(const GroupRecord* g, int slot) {
-    if (!g || slot < 0 || slot >= g->atomCount) return kUndefined3;
-    return g->coords()[slot];
-}
-
-f32 Radius(u16 element) { return element < kNbElements ? periodicTable[element].radius : 1.5f; }
-
-u16 ElementOf(const LayerRecord& L, u32 gi, u32 s) {
-    if (!L.atoms || !L.atoms[gi]) return 0;
-    return L.atoms[gi][s].element;
-}
-
 void CopyF(f32 d[3], const f32 s[3]) {
     d[0] = s[0];
     d[1] = s[1];
@@ -44,8 +32,8 @@ bool DrawGL() { return RenderType == kRenderOpenGL && gGLPassActive; }
 
 // Reference atom of a group for the slab test, null for a hetero group.
 const f64* SlabReference(const GroupRecord* g) {
-    if (g->kind <= 89) return At(g, 1);
-    if (g->kind < 127) return At(g, 10);
+    if (g->kind <= 89) return SlotAt(g, 1);
+    if (g->kind < 127) return SlotAt(g, 10);
     return nullptr;
 }
 
@@ -88,8 +76,8 @@ void AccessibleDots(i16 layer, bool gl) {
         const bool hetero = g->kind == kKindHetero;
         for (u32 s = 0; s < g->atomCount; ++s) {
             const f64* p = g->coords()[s];
-            const u16 el = ElementOf(L, gi, s);
-            const f64 R = Radius(el) + 1.4;
+            const u16 el = ElementAt(L, gi, s);
+            const f64 R = ElementRadius(el) + 1.4;
             if (hetero && slab && !InSlab(p)) continue;
             u32 slotColour = g->backboneColor;
             if (!hetero && ((g->kind <= 89 && s >= 4) || (g->kind > 89 && s >= 11))) slotColour = g->sideColor;
@@ -112,46 +100,33 @@ void AccessibleDots(i16 layer, bool gl) {
             } else {
                 theColorForFastLine = slotColour == blackColorIndex ? elementColour : slotColour;
             }
-            for (int i = 0;; ++i) {
-                const f64 th = -M_PI / 2 + i * a;
-                if (th > M_PI / 2 + 1e-9) break;
-                const f64 c = std::cos(th);
-                const f64 dphi = std::fabs(c) > 1e-12 ? a / std::fabs(c) : 100000.0;
-                for (int j = 0;; ++j) {
-                    const f64 ph = 2 * M_PI - j * dphi;
-                    if (ph < -1e-9) break;
-                    const f64 q[3] = {p[0] + R * std::cos(ph) * c, p[1] + R * std::sin(th), p[2] + R * std::sin(ph) * c};
-                    bool buried = false;
-                    for (u32 k = 0; k < L.nbGroups && !buried; ++k) {
-                        const GroupRecord* o = L.groups[k];
-                        if (!o || !(o->flags & kGroupScratch)) continue;
-                        for (u32 t = 0; t < o->atomCount; ++t) {
-                            if (k == gi && t == s) continue;
-                            const f64* b = o->coords()[t];
-                            const f64 rk = Radius(ElementOf(L, k, t)) + 1.4;
-                            const f64 dx = q[0] - b[0], dy = q[1] - b[1], dz = q[2] - b[2];
-                            if (dx * dx + dy * dy + dz * dz < rk * rk) {
-                                buried = true;
-                                break;
-                            }
-                        }
-                    }
-                    if (buried || (slab && !InSlab(q))) continue;
-                    if (gl) {
-                        if (RenderType == kRenderRecord) {
-                            RecordPoint(q[0], q[1], q[2]);
-                        } else if (DrawGL()) {
-                            f64 v[3];
-                            transformPoint(v, q[0], q[1], q[2], *gCurViewMatrix);
-                            glVertex3d(v[0], v[1], v[2]);
-                        }
-                    } else if (RenderType == kRenderOpenGL || RenderType == kRenderRecord) {
-                        GL_point(q[0], q[1], q[2]);
-                    } else if (RenderType == kRenderPOV) {
-                        POV_point(q[0], q[1], q[2]);
+            ForEachSphereDot(p, R, a, [&](const f64* q) {
+                for (u32 k = 0; k < L.nbGroups; ++k) {
+                    const GroupRecord* o = L.groups[k];
+                    if (!o || !(o->flags & kGroupScratch)) continue;
+                    for (u32 t = 0; t < o->atomCount; ++t) {
+                        if (k == gi && t == s) continue;
+                        const f64* b = o->coords()[t];
+                        const f64 rk = ElementRadius(ElementAt(L, k, t)) + 1.4;
+                        const f64 dx = q[0] - b[0], dy = q[1] - b[1], dz = q[2] - b[2];
+                        if (dx * dx + dy * dy + dz * dz < rk * rk) return;  // buried
                     }
                 }
-            }
+                if (slab && !InSlab(q)) return;
+                if (gl) {
+                    if (RenderType == kRenderRecord) {
+                        RecordPoint(q[0], q[1], q[2]);
+                    } else if (DrawGL()) {
+                        f64 v[3];
+                        transformPoint(v, q[0], q[1], q[2], *gCurViewMatrix);
+                        glVertex3d(v[0], v[1], v[2]);
+                    }
+                } else if (RenderType == kRenderOpenGL || RenderType == kRenderRecord) {
+                    GL_point(q[0], q[1], q[2]);
+                } else if (RenderType == kRenderPOV) {
+                    POV_point(q[0], q[1], q[2]);
+                }
+            });
             if (gl && DrawGL()) glEnd();
         }
     }
@@ -196,18 +171,18 @@ void DrawHbond(i16 layer) {
                 start[1] = H.y;
                 start[2] = H.z;
             } else {
-                const f64* p = At(dg, H.parentAtom);
+                const f64* p = SlotAt(dg, H.parentAtom);
                 start[0] = p[0];
                 start[1] = p[1];
                 start[2] = p[2];
             }
         } else {
-            const f64* p = At(dg, h.donorAtom);
+            const f64* p = SlotAt(dg, h.donorAtom);
             start[0] = p[0];
             start[1] = p[1];
             start[2] = p[2];
         }
-        const f64* end = At(ag, h.acceptorAtom);
+        const f64* end = SlotAt(ag, h.acceptorAtom);
         if (!InSlab(start) || !InSlab(end)) continue;
         theColorForFastLine = h.color;
         const f64 mid[3] = {(start[0] + end[0]) * 0.5, (start[1] + end[1]) * 0.5, (start[2] + end[2]) * 0.5};
@@ -251,7 +226,7 @@ void DrawPoints(i16 layer, GroupRecord* g, u16 index) {
     const LayerRecord& L = PDB[layer];
     if (!g->points || g->pointCount == 0) return;
     const bool amino = g->kind <= 89;
-    if (slab && amino && !InSlab(At(g, 1))) return;
+    if (slab && amino && !InSlab(SlotAt(g, 1))) return;
     u32 n = g->atomCount;
     if (!(g->flags & kGroupSideChainShown)) {
         if (amino) n = n < 4 ? n : 4;
@@ -260,9 +235,9 @@ void DrawPoints(i16 layer, GroupRecord* g, u16 index) {
     for (u32 i = 0; i < g->pointCount; ++i) {
         const GroupPointRecord& P = g->points[i];
         if (!(gMinPointDrawableValue <= P.value && P.value <= gMaxPointDrawableValue) || P.atom >= n) continue;
-        if (!amino && slab && !InSlab(At(g, P.atom))) continue;
+        if (!amino && slab && !InSlab(SlotAt(g, P.atom))) continue;
         if (gColorPointsByType) {
-            const u16 el = ElementOf(L, index, P.atom);
+            const u16 el = ElementAt(L, index, P.atom);
             theColorForFastLine = el < kNbElements ? periodicTable[el].color : 0;
         } else {
             f64 r = 0, gr = 0, b = 0;

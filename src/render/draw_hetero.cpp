@@ -10,6 +10,7 @@
 #include "modelling/scores.h"
 #include "modelling/tools_state.h"
 #include "render/colour.h"
+#include "render/draw_atoms.h"
 #include "render/primitives.h"
 #include "render/scene.h"
 #include "render/walk.h"
@@ -18,19 +19,6 @@
 namespace ormex {
 
 namespace {
-
-const f64 kUndefined3[3] = {kUndefinedCoord, kUndefinedCoord, kUndefinedCoord};
-
-const f64* At(const GroupRecord* g, int slot) {
-    if (!g || slot < 0 || slot >= g->atomCount) return kUndefined3;
-    return g->coords()[slot];
-}
-
-u16 ElementOf(const LayerRecord& L, u32 group, u32 slot) {
-    if (!L.atoms || group >= L.nbGroups || !L.atoms[group] || !L.groups[group] || slot >= L.groups[group]->atomCount)
-        return 0;
-    return L.atoms[group][slot].element;
-}
 
 u32 ElementColour(u16 element) { return element < kNbElements ? periodicTable[element].color : periodicTable[0].color; }
 
@@ -115,10 +103,10 @@ void Draw_HETATM(i16 layer, GroupRecord* g, u16 index) {
         const BondRecord& b = g->bonds[bi];
         const bool inGroup = b.partnerGroup == index;
         const GroupRecord* pg = inGroup ? g : (b.partnerGroup < L.nbGroups ? L.groups[b.partnerGroup] : nullptr);
-        const f64* p1 = At(g, b.atom);
-        const f64* p2 = At(pg, b.partnerAtom);
-        const u16 e1 = ElementOf(L, index, b.atom);
-        const u16 e2 = ElementOf(L, b.partnerGroup, b.partnerAtom);
+        const f64* p1 = SlotAt(g, b.atom);
+        const f64* p2 = SlotAt(pg, b.partnerAtom);
+        const u16 e1 = ElementAt(L, index, b.atom);
+        const u16 e2 = ElementAt(L, b.partnerGroup, b.partnerAtom);
         const u8 savedSpace = spacefill;
         if (!inGroup) spacefill = 0;
         if (slab && !(InSlab(p1) && InSlab(p2))) {
@@ -141,7 +129,7 @@ void Draw_HETATM(i16 layer, GroupRecord* g, u16 index) {
             }
         } else if (b.order >= 2 && b.order <= 4) {
             f64 o[3];
-            MultipleBondOffset(p1, p2, At(g, b.planeAtom), b.order == 3 ? 0.055 : 0.045, o);
+            MultipleBondOffset(p1, p2, SlotAt(g, b.planeAtom), b.order == 3 ? 0.055 : 0.045, o);
             for (int k = 0; k < 3; ++k) {
                 lines[0].a[k] = p1[k] + o[k];
                 lines[0].b[k] = p2[k] + o[k];
@@ -181,7 +169,7 @@ void Draw_HETATM(i16 layer, GroupRecord* g, u16 index) {
         for (u32 s = 0; s < g->atomCount; ++s) {
             const f64* p = g->coords()[s];
             if (slab && !InSlab(p)) return;
-            AtomSymbol = ElementOf(L, index, s);
+            AtomSymbol = ElementAt(L, index, s);
             if (byElement) theColorForFastLine = ElementColour(AtomSymbol);
             if (noBonds || spacefill) {
                 const u32 c1 = gGLcomplexRendering;
@@ -228,7 +216,7 @@ void Draw_H(i16 layer, u16 group) {
         if (!L.groups || H.group >= L.nbGroups || !L.groups[H.group]) continue;
         GroupRecord* g = L.groups[H.group];
         if (!GroupShownForH(g) || g->kind == kKindHetero) continue;
-        if (slab && !InSlab(At(g, 1))) continue;
+        if (slab && !InSlab(SlotAt(g, 1))) continue;
         if (!RenderLikeGL() && H.group != group) continue;
         const u16 a = H.parentAtom;
         if (a < 4 && (gBackboneTrace || (gShowSidechainsWhenBackboneHidden && !(g->flags & kGroupShown)))) continue;
@@ -237,14 +225,14 @@ void Draw_H(i16 layer, u16 group) {
         const u32 c = a > 3 ? g->sideColor : g->backboneColor;
         AtomSymbol = 1;
         const f64 hp[3] = {H.x, H.y, H.z};
-        const f64* pp = At(g, a);
+        const f64* pp = SlotAt(g, a);
         if (c == blackColorIndex) {
             const f64 m[3] = {(hp[0] + pp[0]) * 0.5, (hp[1] + pp[1]) * 0.5, (hp[2] + pp[2]) * 0.5};
             CPKcolors = 1;
             theColorForFastLine = gIndexColor[kColorHydrogen];
             Atom(hp[0], hp[1], hp[2]);
             Bond(hp[0], hp[1], hp[2], m[0], m[1], m[2]);
-            const u16 pe = ElementOf(L, H.group, a);
+            const u16 pe = ElementAt(L, H.group, a);
             theColorForFastLine = ElementColour(pe);
             AtomSymbol = pe;
             Bond(pp[0], pp[1], pp[2], m[0], m[1], m[2]);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "model/records.h"
+#include "render/draw_atoms.h"
 #include "render/primitives.h"
 #include "render/scene.h"
 #include "render/walk.h"
@@ -15,19 +16,13 @@ namespace {
 
 enum : int { P = 0, OP1 = 1, OP2 = 2, O5 = 3, C5 = 4, C4 = 5, O4 = 6, C3 = 7, O3 = 8, C2 = 9, C1 = 10 };
 
-const f64* At(GroupRecord* g, int slot) {
-    static const f64 undefined[3] = {kUndefinedCoord, kUndefinedCoord, kUndefinedCoord};
-    if (slot < 0 || slot >= g->atomCount) return undefined;
-    return g->coords()[slot];
-}
-
 void AtomAt(const f64* p) { Atom(p[0], p[1], p[2]); }
 void BondAt(const f64* a, const f64* b) { Bond(a[0], a[1], a[2], b[0], b[1], b[2]); }
 void HalfAt(const f64* a, const f64* b) {
     const f64 m[3] = {(a[0] + b[0]) * 0.5, (a[1] + b[1]) * 0.5, (a[2] + b[2]) * 0.5};
     BondAt(a, m);
 }
-void HalfSlots(GroupRecord* g, int a, int b) { HalfAt(At(g, a), At(g, b)); }
+void HalfSlots(GroupRecord* g, int a, int b) { HalfAt(SlotAt(g, a), SlotAt(g, b)); }
 
 void Colour(u32 c, int entry, u16 symbol) {
     theColorForFastLine = ColorOrEntry(c, entry);
@@ -42,18 +37,18 @@ void DrawBase(GroupRecord* g, std::initializer_list<int> carbons, std::initializ
               std::initializer_list<int> oxygens) {
     const u32 c = g->sideColor;
     Colour(c, 0, 6);
-    for (int a : carbons) AtomAt(At(g, a));
-    for (auto& b : cc) BondAt(At(g, b.first), At(g, b.second));
+    for (int a : carbons) AtomAt(SlotAt(g, a));
+    for (auto& b : cc) BondAt(SlotAt(g, b.first), SlotAt(g, b.second));
     for (auto& b : mixed) HalfSlots(g, b.first, b.second);
     Colour(c, 2, 7);
     for (int n : nitrogens) {
-        AtomAt(At(g, n));
+        AtomAt(SlotAt(g, n));
         for (auto& b : mixed)
             if (b.second == n) HalfSlots(g, n, b.first);
     }
     Colour(c, 3, 8);
     for (int o : oxygens) {
-        AtomAt(At(g, o));
+        AtomAt(SlotAt(g, o));
         for (auto& b : mixed)
             if (b.second == o) HalfSlots(g, o, b.first);
     }
@@ -67,27 +62,27 @@ bool StartBase(GroupRecord* g, u16 o2) {
 } // namespace
 
 u16 Draw_NT_BackBone(GroupRecord* g, u16 o2) {
-    if (slab && !InSlab(At(g, C1))) return 1;
+    if (slab && !InSlab(SlotAt(g, C1))) return 1;
     const u32 c = g->backboneColor;
     theColorForFastLine = c;
     if ((g->flags & kGroupBondedPrev) && PreviousAGPtr) {
         Colour(c, 4, 15);
-        const f64* pp = At(PreviousAGPtr, O3);
-        const f64* p = At(g, P);
+        const f64* pp = SlotAt(PreviousAGPtr, O3);
+        const f64* p = SlotAt(g, P);
         const f64 m[3] = {(pp[0] + p[0]) * 0.5, (pp[1] + p[1]) * 0.5, (pp[2] + p[2]) * 0.5};
         BondAt(m, p);
     }
     if ((g->flags & kGroupBondedNext) && NextAGPtr) {
         Colour(c, 3, 8);
-        HalfAt(At(g, O3), At(NextAGPtr, P));
+        HalfAt(SlotAt(g, O3), SlotAt(NextAGPtr, P));
     }
     Colour(c, 0, 6);
-    for (int a : {C1, C2, C3, C4, C5}) AtomAt(At(g, a));
+    for (int a : {C1, C2, C3, C4, C5}) AtomAt(SlotAt(g, a));
     if (o2) HalfSlots(g, C2, o2);
-    BondAt(At(g, C5), At(g, C4));
-    BondAt(At(g, C4), At(g, C3));
-    BondAt(At(g, C3), At(g, C2));
-    BondAt(At(g, C2), At(g, C1));
+    BondAt(SlotAt(g, C5), SlotAt(g, C4));
+    BondAt(SlotAt(g, C4), SlotAt(g, C3));
+    BondAt(SlotAt(g, C3), SlotAt(g, C2));
+    BondAt(SlotAt(g, C2), SlotAt(g, C1));
     HalfSlots(g, C4, O4);
     HalfSlots(g, C1, O4);
     Colour(c, 3, 8);
@@ -100,15 +95,15 @@ u16 Draw_NT_BackBone(GroupRecord* g, u16 o2) {
     HalfSlots(g, C3, O3);
     Colour(c, 3, 8);
     if (o2) {
-        AtomAt(At(g, o2));
+        AtomAt(SlotAt(g, o2));
         HalfSlots(g, o2, C2);
     }
-    for (int a : {OP1, OP2, O5, O4, O3}) AtomAt(At(g, a));
+    for (int a : {OP1, OP2, O5, O4, O3}) AtomAt(SlotAt(g, a));
     HalfSlots(g, OP1, P);
     HalfSlots(g, OP2, P);
     HalfSlots(g, O5, P);
     Colour(c, 4, 15);
-    AtomAt(At(g, P));
+    AtomAt(SlotAt(g, P));
     HalfSlots(g, P, OP1);
     HalfSlots(g, P, OP2);
     HalfSlots(g, P, O5);

@@ -7,22 +7,13 @@
 #include "model/fileutil.h"
 #include "model/records.h"
 #include "render/colour.h"
+#include "render/draw_atoms.h"
 #include "render/primitives.h"
 #include "render/scene.h"
 #include "render/walk.h"
 #include "settings/settings.h"
 
 namespace ormex {
-
-namespace {
-
-const f64 kUndefined3[3] = {kUndefinedCoord, kUndefinedCoord, kUndefinedCoord};
-const f64* At(const GroupRecord* g, int slot) {
-    if (!g || slot < 0 || slot >= g->atomCount) return kUndefined3;
-    return g->coords()[slot];
-}
-
-} // namespace
 
 void DrawAtomLabels(i16 layer) {
     const LayerRecord& L = PDB[layer];
@@ -31,8 +22,8 @@ void DrawAtomLabels(i16 layer) {
         const GroupRecord* g = L.groups[gi];
         if (!g || !(g->flags & kGroupLabelShown) || !(g->flags & mask)) continue;
         const bool amino = g->kind < 90, hetero = g->kind == kKindHetero;
-        if (slab && amino && !InSlab(At(g, 1))) continue;
-        if (slab && !amino && !hetero && !InSlab(At(g, 10))) continue;
+        if (slab && amino && !InSlab(SlotAt(g, 1))) continue;
+        if (slab && !amino && !hetero && !InSlab(SlotAt(g, 10))) continue;
         u32 n = g->atomCount;
         if (!(g->flags & kGroupSideChainShown)) {
             if (amino) n = n < 4 ? n : 4;
@@ -81,7 +72,7 @@ void DrawForceVectors(i16 layer) {
     for (u32 gi = 0; L.groups && gi < L.nbGroups; ++gi) {
         const GroupRecord* g = L.groups[gi];
         if (!g) continue;
-        if (slab && !InSlab(At(g, g->atomCount > 1 ? 1 : 0))) continue;
+        if (slab && !InSlab(SlotAt(g, g->atomCount > 1 ? 1 : 0))) continue;
         if (!(g->flags & mask)) continue;
         u32 n = g->atomCount;
         if (!(g->flags & kGroupSideChainShown)) n = n < 4 ? n : 4;

@@ -4,6 +4,7 @@
 #include "app/windows.h"
 #include "maps/maps.h"
 #include "model/fileutil.h"
+#include "platform/atomic_file.h"
 #include "settings/prefs_layout.h"
 #include "settings/settings.h"
 #include "settings/settings_table.h"
@@ -283,35 +284,9 @@ std::string FormatPrefs() {
 // Writes text to path through a temporary file in the same folder that then replaces the
 // file, so that the old file stays whole until the new one is complete.
 bool WriteFileAtomically(const std::string& path, const std::string& text) {
-  std::string tmp = path + ".XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) return false;
-  // Keep the mode of the file we replace; a new file gets the usual mode for documents.
-  struct stat st {};
-  mode_t mode = 0644;
-  if (stat(path.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  bool ok = fchmod(fd, mode) == 0;
-  std::size_t done = 0;
-  while (ok && done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (ok) ok = fsync(fd) == 0;
-  if (close(fd) != 0) ok = false;
-  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(tmp.c_str());
-  return ok;
+  return ReplaceFileAtomically(path, [&text](int fd, const std::string&) {
+    return WriteAllToFd(fd, text.data(), text.size());
+  });
 }
 
 // ---------------------------------------------------------------------------------------

@@ -8,57 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
-#include "frame_fixture.h"
+#include "app_fixtures.h"
 
 namespace fs = std::filesystem;
 
 namespace ormex {
 namespace {
 
-class AppMainTest : public FrameTest {
+class AppMainTest : public InstallationTest {
 protected:
-    void SetUp() override {
-        FrameTest::SetUp();
-        const fs::path rotolib = fs::path(ORMEX_BIN_DIR) / "_stuff_/Rotolib.aa";
-        if (!fs::exists(rotolib)) GTEST_SKIP() << "no rotamer library in " << ORMEX_BIN_DIR;
-        char tmpl[] = "/tmp/ormex-appmain-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        app_ = tmpl;
-        fs::create_directories(app_ / "usrstuff/matrix");
-        fs::create_directories(app_ / "_stuff_");
-        std::ofstream(app_ / "usrstuff/user.htm") << "<html></html>\n";
-        std::ofstream(app_ / "usrstuff/matrix/default.txt") << "\n";
-        fs::copy_file(rotolib, app_ / "_stuff_/Rotolib.aa");
-        const char* old = std::getenv("ORMEX_HOME");
-        oldHome_ = old ? old : "";
-        hadHome_ = old != nullptr;
-        setenv("ORMEX_HOME", app_.c_str(), 1);
-    }
-    void TearDown() override {
-        if (hadHome_) setenv("ORMEX_HOME", oldHome_.c_str(), 1);
-        else unsetenv("ORMEX_HOME");
-        std::error_code ec;
-        if (!app_.empty()) fs::remove_all(app_, ec);
-        FrameTest::TearDown();
-    }
-    int Run(std::vector<std::string> args) {
-        args.insert(args.begin(), "ormex");
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        return AppMain(static_cast<int>(args.size()), argv.data());
-    }
-    size_t RunFolders() const {
-        size_t n = 0;
-        if (fs::exists(app_ / "temp"))
-            for (const auto& e : fs::directory_iterator(app_ / "temp"))
-                n += e.path().filename().string().rfind("run-", 0) == 0 ? 1 : 0;
-        return n;
-    }
-    fs::path app_;
-    std::string oldHome_;
-    bool hadHome_ = false;
+    AppMainTest() : InstallationTest("appmain") {}
 };
 
 TEST_F(AppMainTest, AReplayedSessionOpensADocumentAndQuitsFromTheMenu) {

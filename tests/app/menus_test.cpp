@@ -10,7 +10,7 @@
 #include "app/menustate_table.h"
 #include "app/opening.h"
 #include "app/recent.h"
-#include "frame_fixture.h"
+#include "app_fixtures.h"
 #include "model/fileutil.h"
 #include "model/layers.h"
 #include "model/records.h"
@@ -37,27 +37,9 @@ void ExpectGolden(const std::string& text, const std::string& name) {
     EXPECT_EQ(text, golden) << path;
 }
 
-class FileMenuTest : public FrameTest {
+class FileMenuTest : public FolderMenuTest {
   protected:
-    void SetUp() override {
-        FrameTest::SetUp();
-        dir_ = (fs::temp_directory_path() / ("ormex_files_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                   .string();
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ + "/usrstuff");
-        fs::create_directories(dir_ + "/temp");
-        SetFolderPath(kFolderUsrStuff, (dir_ + "/usrstuff").c_str());
-        gUsrStuffParID = kFolderUsrStuff;
-        SetFolderPath(kFolderTemp, (dir_ + "/temp").c_str());
-        gTempParID = kFolderTemp;
-        BuildMenuBar();
-    }
-    void TearDown() override {
-        FrameTest::TearDown();
-        fs::remove_all(dir_);
-    }
-    std::string dir_;
+    FileMenuTest() : FolderMenuTest("files") {}
 };
 
 TEST_F(FileMenuTest, MenuBarMatchesGolden) {

@@ -8,7 +8,7 @@
 #include "app/menus.h"
 #include "app/opening.h"
 #include "app/recent.h"
-#include "frame_fixture.h"
+#include "app_fixtures.h"
 #include "model/fileutil.h"
 #include "model/records.h"
 #include "platform/platform.h"
@@ -18,27 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ReviewOpenTest : public FrameTest {
+class ReviewOpenTest : public FolderMenuTest {
   protected:
-    void SetUp() override {
-        FrameTest::SetUp();
-        dir_ = (fs::temp_directory_path() / ("ormex_review_open_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                   .string();
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ + "/usrstuff");
-        fs::create_directories(dir_ + "/temp");
-        SetFolderPath(kFolderUsrStuff, (dir_ + "/usrstuff").c_str());
-        gUsrStuffParID = kFolderUsrStuff;
-        SetFolderPath(kFolderTemp, (dir_ + "/temp").c_str());
-        gTempParID = kFolderTemp;
-        BuildMenuBar();
-    }
-    void TearDown() override {
-        FrameTest::TearDown();
-        fs::remove_all(dir_);
-    }
-    std::string dir_;
+    ReviewOpenTest() : FolderMenuTest("review_open") {}
 };
 
 const char* const kModel = "ATOM      1  N   GLY A   1       0.000   0.000   0.000  1.00 20.00\n"

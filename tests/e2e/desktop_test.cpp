@@ -14,6 +14,7 @@
 #include <functional>
 #include <sstream>
 
+#include "../platform/gl_sphere.h"
 #include "platform/desktop.h"
 #include "platform/platform.h"
 
@@ -237,25 +238,7 @@ TEST_F(Desktop, AGLWindowShowsTheSphere) {
     ASSERT_NE(ctx, nullptr);
     Settle(0.5);
     ASSERT_TRUE(SetCurrentGLContext(ctx));
-    glViewport(0, 0, kSize, kSize);
-    glClearColor(0, 0, 0.25f, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-1.25, 1.25, -1.25, 1.25, -10, 10);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    const GLfloat dir[] = {0, 0, 1, 0}, black[] = {0, 0, 0, 1}, red[] = {1, 0, 0, 1};
-    glLightfv(GL_LIGHT0, GL_POSITION, dir);
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
-    glMaterialfv(GL_FRONT, GL_DIFFUSE, red);
-    glMaterialfv(GL_FRONT, GL_AMBIENT, black);
-    GLUquadric* q = gluNewQuadric();
-    gluSphere(q, 1.0, 48, 48);
-    gluDeleteQuadric(q);
+    DrawLitSphere(kSize, 48);
     SwapGLBuffers(ctx);
     Settle(0.3);
     std::vector<u8> rgb = ReadGLPixels(ctx);

@@ -9,44 +9,14 @@
 # Without a display the script runs itself again under xvfb-run.
 set -euo pipefail
 
-ORMEX=$(readlink -f "${1:?usage: view_rotate.sh PATH/TO/ormex}")
-HERE=$(cd "$(dirname "$0")" && pwd)
-BIN=$(dirname "$ORMEX")
+source "$(dirname "$0")/e2e_lib.bash"
 
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
-
-fail() { echo "FAIL: $*" >&2; [ -f "${LOG:-/dev/null}" ] && sed 's/^/  ormex: /' "$LOG" >&2; exit 1; }
-
-WORK=$(mktemp -d)
-PID=""
-cleanup() {
-    [ -n "$PID" ] && kill "$PID" 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-ln -s "$BIN/_stuff_" "$WORK/_stuff_"
-cp -r "$BIN/usrstuff" "$WORK/usrstuff"
-rm -f "$WORK/usrstuff/Default.prf"
+private_install Default.prf
 DOC="$WORK/1ubi.pdb.gz"
 cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$DOC"
-LOG="$WORK/ormex.log"
 
 ORMEX_HOME="$WORK" "$ORMEX" "$DOC" > "$LOG" 2>&1 &
 PID=$!
-
-wait_window() {
-    local id=""
-    for _ in $(seq 1 200); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1 || true)
-        if [ -n "$id" ]; then echo "$id"; return 0; fi
-        kill -0 "$PID" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
 
 GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
 sleep 1

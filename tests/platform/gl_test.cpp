@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "gl_sphere.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 
@@ -13,37 +14,6 @@ namespace ormex {
 namespace {
 
 constexpr int kSize = 64;
-
-// A unit sphere filling most of the view, orthographic, one white directional light from
-// the viewer, diffuse only: a pixel at distance r (in sphere radii) from the centre has
-// intensity sqrt(1 - r^2).
-void DrawSphere() {
-    glViewport(0, 0, kSize, kSize);
-    glClearColor(0.0f, 0.0f, 0.25f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-1.25, 1.25, -1.25, 1.25, -10, 10);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    const GLfloat dir[] = {0, 0, 1, 0}, white[] = {1, 1, 1, 1}, black[] = {0, 0, 0, 1};
-    glLightfv(GL_LIGHT0, GL_POSITION, dir);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
-    glLightfv(GL_LIGHT0, GL_AMBIENT, black);
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
-    const GLfloat red[] = {1, 0, 0, 1};
-    glMaterialfv(GL_FRONT, GL_DIFFUSE, red);
-    glMaterialfv(GL_FRONT, GL_AMBIENT, black);
-    glShadeModel(GL_SMOOTH);
-    GLUquadric* q = gluNewQuadric();
-    gluQuadricNormals(q, GLU_SMOOTH);
-    gluSphere(q, 1.0, 64, 64);
-    gluDeleteQuadric(q);
-    glFinish();
-}
 
 // Red channel at a pixel (row 0 at the top).
 int Red(const std::vector<u8>& rgb, int x, int y) { return rgb[(static_cast<size_t>(y) * kSize + x) * 3]; }
@@ -53,7 +23,7 @@ TEST(OffscreenGL, ALitSphereReadsBackByLambertsLaw) {
     GLContextRef ctx = CreateOffscreenGLContext(kSize, kSize);
     ASSERT_NE(ctx, nullptr) << "EGL surfaceless context";
     ASSERT_TRUE(SetCurrentGLContext(ctx));
-    DrawSphere();
+    DrawLitSphere(kSize, 64);
     std::vector<u8> rgb = ReadGLPixels(ctx);
     ASSERT_EQ(rgb.size(), static_cast<size_t>(kSize * kSize * 3));
     // Background in the corner.

@@ -11,27 +11,16 @@
 #include "platform/headless/headless.h"
 #include "render/realtime_torsion.h"
 #include "settings/settings.h"
-#include "view_fixture.h"
+#include "torsion_fixture.h"
 
 namespace ormex::viewtest {
 namespace {
 
-class ReviewTorsion : public ViewTest {
+class ReviewTorsion : public TorsionViewTest {
   protected:
-    WindowRef window = nullptr;
     void SetUp() override {
-        ViewTest::SetUp();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
-        RenderType = kRenderOpenGL;
-        gRenderRecorder = nullptr;
-        WindowSpec spec;
-        spec.title = "3D";
-        spec.bounds = Rect{40, 0, 440, 600};
-        spec.visible = true;
-        window = NewWindow(spec);
-        ASSERT_NE(window, nullptr);
-        NewLayer(0);
+        TorsionViewTest::SetUp();
+        if (HasFatalFailure()) return;
         // Two alanines: N, CA, C, O, CB; the second after the first (trans peptide).
         AddGroup(0, 'A', "ALA", "1", {{" N  ", 7, 0, 0, 0}, {" CA ", 6, 1.458, 0, 0}, {" C  ", 6, 0, 0, 0},
                                       {" O  ", 8, 0, 0, 0}, {" CB ", 6, 0, 0, 0}});
@@ -50,17 +39,7 @@ class ReviewTorsion : public ViewTest {
         put(b[4], AddAtomC(b[1][0], b[1][1], b[1][2], b[0][0], b[0][1], b[0][2], b[2][0], b[2][1], b[2][2], 1.53, 110, -122));
         PDB[0].groups[0]->flags |= kGroupBondedNext;
         PDB[0].groups[1]->flags |= kGroupBondedPrev;
-        gTorsion = TorsionState{};
-        gTorsion.layer = 0;
-        gTorsion.nbTorsions = 1;
-        gTorsion.currentTorsion = 999;
-        gTorsionInProgress = 1;
-    }
-    void TearDown() override {
-        gTorsionInProgress = 0;
-        gTorsion = TorsionState{};
-        if (window) DisposeWindow(window);
-        ViewTest::TearDown();
+        StartTorsion(1);
     }
     static std::vector<f64> Slots(u16 g, std::initializer_list<int> slots) {
         std::vector<f64> v;
@@ -74,13 +53,6 @@ class ReviewTorsion : public ViewTest {
         return phi ? ph : ps;
     }
 };
-
-f64 Diff(f64 a, f64 b) {
-    f64 d = std::fmod(a - b, 360.0);
-    if (d > 180) d -= 360;
-    if (d < -180) d += 360;
-    return d;
-}
 
 // A drag of 20 pixels to the right is +5 degrees, which the backbone rotations take off
 // the torsion; the forward setting turns the chain after the residue, the other the chain

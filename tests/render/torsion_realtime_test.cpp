@@ -8,42 +8,21 @@
 #include "modelling/tools_state.h"
 #include "platform/headless/headless.h"
 #include "render/realtime_torsion.h"
-#include "view_fixture.h"
+#include "torsion_fixture.h"
 
 namespace ormex::viewtest {
 namespace {
 
-class RealTimeTorsionTest : public ViewTest {
+class RealTimeTorsionTest : public TorsionViewTest {
   protected:
-    WindowRef window = nullptr;
     void SetUp() override {
-        ViewTest::SetUp();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
-        RenderType = kRenderOpenGL;
-        gRenderRecorder = nullptr;
-        WindowSpec spec;
-        spec.title = "3D";
-        spec.bounds = Rect{40, 0, 440, 600};
-        spec.visible = true;
-        window = NewWindow(spec);
-        ASSERT_NE(window, nullptr);
+        TorsionViewTest::SetUp();
+        if (HasFatalFailure()) return;
         // A lysine with ideal geometry: N, CA, C, O, CB, CG, CD, CE, NZ.
-        NewLayer(0);
         GroupRecord* g = AddResidueGeometry();
         (void)g;
-        gTorsion = TorsionState{};
-        gTorsion.layer = 0;
+        StartTorsion(4);
         gTorsion.group = 0;
-        gTorsion.nbTorsions = 4;
-        gTorsion.currentTorsion = 999;
-        gTorsionInProgress = 1;
-    }
-    void TearDown() override {
-        gTorsionInProgress = 0;
-        gTorsion = TorsionState{};
-        if (window) DisposeWindow(window);
-        ViewTest::TearDown();
     }
     static GroupRecord* AddResidueGeometry() {
         GroupRecord* g = AddGroup(0, 'K', "LYS", "1",
@@ -76,13 +55,6 @@ class RealTimeTorsionTest : public ViewTest {
         return phi;
     }
 };
-
-f64 Diff(f64 a, f64 b) {
-    f64 d = std::fmod(a - b, 360.0);
-    if (d > 180) d -= 360;
-    if (d < -180) d += 360;
-    return d;
-}
 
 TEST_F(RealTimeTorsionTest, ArrowStepsGrowWhileHeld) {
     f64 total = 0;

@@ -615,15 +615,11 @@ public:
                 wd = b;
                 break;
             }
-            case kCheckBoxDialogItem: {
-                auto* b = new Fl_Check_Button(x, y, w, h);
-                b->type(FL_NORMAL_BUTTON); // the program sets the mark, as it reads the hit
-                wd = b;
-                break;
-            }
+            case kCheckBoxDialogItem:
             case kRadioButtonDialogItem: {
-                auto* b = new Fl_Round_Button(x, y, w, h);
-                b->type(FL_NORMAL_BUTTON);
+                Fl_Button* b = s.kind == kCheckBoxDialogItem ? static_cast<Fl_Button*>(new Fl_Check_Button(x, y, w, h))
+                                                              : new Fl_Round_Button(x, y, w, h);
+                b->type(FL_NORMAL_BUTTON); // the program sets the mark, as it reads the hit
                 wd = b;
                 break;
             }
@@ -811,9 +807,7 @@ public:
         Fl_Native_File_Chooser fc;
         fc.title(prompt.c_str());
         fc.type(Fl_Native_File_Chooser::BROWSE_FILE);
-        if (fc.show() != 0 || !fc.filename()) return false;
-        *path = fc.filename();
-        return !path->empty();
+        return RunChooser(fc, path);
     }
 
     bool ChooseSave(const std::string& prompt, const std::string& name, std::string* path) override {
@@ -822,6 +816,11 @@ public:
         fc.type(Fl_Native_File_Chooser::BROWSE_SAVE_FILE);
         fc.options(Fl_Native_File_Chooser::SAVEAS_CONFIRM | Fl_Native_File_Chooser::NEW_FOLDER);
         if (!name.empty()) fc.preset_file(name.c_str());
+        return RunChooser(fc, path);
+    }
+
+    // Shows a file chooser; true with the chosen path, false when cancelled.
+    static bool RunChooser(Fl_Native_File_Chooser& fc, std::string* path) {
         if (fc.show() != 0 || !fc.filename()) return false;
         *path = fc.filename();
         return !path->empty();

@@ -1,0 +1,71 @@
+# The start every end-to-end script shares, sourced right after `set -euo pipefail` by
+#   tests/e2e/NAME.sh PATH/TO/ormex
+# It sets ORMEX (the program), HERE (tests/e2e), BIN (the program's folder), WORK (a private
+# folder removed at exit, with the program if it still runs), LOG and PID, and runs the
+# script again under xvfb-run when no display is set. (Named .bash so that the build does
+# not register it as a test of its own.)
+
+ORMEX=$(readlink -f "${1:?usage: $(basename "$0") PATH/TO/ormex}")
+HERE=$(cd "$(dirname "$0")" && pwd)
+BIN=$(dirname "$ORMEX")
+
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+fail() { echo "FAIL: $*" >&2; [ -f "${LOG:-/dev/null}" ] && sed 's/^/  ormex: /' "$LOG" >&2; exit 1; }
+
+WORK=$(mktemp -d)
+LOG="$WORK/ormex.log"
+PID=""
+cleanup() {
+    [ -n "$PID" ] && kill "$PID" 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# A private installation in $WORK: the data folders of the build and a copy of usrstuff,
+# less the files named as arguments (e.g. Default.prf for a run on default preferences).
+private_install() {
+    ln -s "$BIN/_stuff_" "$WORK/_stuff_"
+    cp -r "$BIN/usrstuff" "$WORK/usrstuff"
+    local name
+    for name in "$@"; do rm -f "$WORK/usrstuff/$name"; done
+}
+
+# Waits until a window whose title matches $1 is visible; prints its id.
+wait_window() {
+    local id=""
+    for _ in $(seq 1 200); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1 || true)
+        if [ -n "$id" ]; then echo "$id"; return 0; fi
+        kill -0 "$PID" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# Notes shown while a structure loads (the load log) are answered with Return.
+dismiss_notes() {
+    local note
+    for _ in $(seq 1 10); do
+        note=$(xdotool search --onlyvisible --name '^(Note|Caution)$' 2>/dev/null | head -1 || true)
+        [ -z "$note" ] && break
+        xdotool windowfocus --sync "$note" key Return
+        sleep 0.5
+    done
+}
+
+# Waits for the program ($PID) to end; fails unless it ends with status 0. $1 says after
+# what, for the message.
+expect_exit() {
+    for _ in $(seq 1 150); do
+        kill -0 "$PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$PID" 2>/dev/null; then fail "$1: the program is still running"; fi
+    local rc=0
+    wait "$PID" || rc=$?
+    PID=""
+    [ "$rc" -eq 0 ] || fail "$1: exit status $rc"
+}

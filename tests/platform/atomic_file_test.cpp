@@ -1,0 +1,117 @@
+// Replacing a file through a temporary one beside it: the old file stays whole until the new
+// content is complete, no temporary file is left, and the replaced file's mode is kept.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/atomic_file.h"
+
+namespace ormex {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/ormex-atomic-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    static std::string Read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::size_t Entries() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+    }
+    fs::path dir_;
+};
+
+bool WriteNew(int fd, const std::string&) { return WriteAllToFd(fd, "new\n", 4); }
+
+TEST_F(AtomicFileTest, TheTemporaryFileIsANewFileBesideTheTarget) {
+    const fs::path target = dir_ / "doc.txt";
+    std::ofstream(target) << "old\n";
+    std::string seen;
+    ASSERT_TRUE(ReplaceFileAtomically(target.string(), [&](int fd, const std::string& temp) {
+        seen = temp;
+        struct stat byFd {}, byPath {};
+        EXPECT_EQ(fstat(fd, &byFd), 0);
+        EXPECT_EQ(stat(temp.c_str(), &byPath), 0);
+        EXPECT_EQ(byFd.st_ino, byPath.st_ino);
+        EXPECT_EQ(byFd.st_size, 0);
+        EXPECT_EQ(Read(target), "old\n");
+        return WriteNew(fd, temp);
+    }));
+    EXPECT_EQ(fs::path(seen).parent_path(), dir_);
+    EXPECT_NE(seen, target.string());
+    EXPECT_EQ(Read(target), "new\n");
+    EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(AtomicFileTest, AFailingWriterLeavesTheOldFileAndNoTemporaryFile) {
+    const fs::path target = dir_ / "doc.txt";
+    std::ofstream(target) << "old\n";
+    EXPECT_FALSE(ReplaceFileAtomically(target.string(), [](int fd, const std::string&) {
+        WriteAllToFd(fd, "half", 4);
+        return false;
+    }));
+    EXPECT_EQ(Read(target), "old\n");
+    EXPECT_EQ(Entries(), 1u);
+
+    AtomicFile abandoned;
+    ASSERT_TRUE(abandoned.Open(target.string()));
+    ASSERT_TRUE(WriteAllToFd(abandoned.Fd(), "x", 1));
+    EXPECT_EQ(Entries(), 2u);
+    abandoned.Abandon();
+    EXPECT_EQ(Read(target), "old\n");
+    EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(AtomicFileTest, TheReplacedFileKeepsItsModeAndANewFileGetsTheUsualOne) {
+    const fs::path script = dir_ / "script.sh";
+    std::ofstream(script) << "old\n";
+    fs::permissions(script, fs::perms::owner_all, fs::perm_options::replace);
+    ASSERT_TRUE(ReplaceFileAtomically(script.string(), WriteNew));
+    EXPECT_EQ(fs::status(script).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    const mode_t mask = umask(022);
+    const fs::path fresh = dir_ / "fresh.txt";
+    const bool ok = ReplaceFileAtomically(fresh.string(), WriteNew);
+    umask(mask);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(Read(fresh), "new\n");
+    EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST_F(AtomicFileTest, AFolderThatDoesNotExistOrAnEmptyNameFails) {
+    bool called = false;
+    auto writer = [&](int, const std::string&) { return called = true; };
+    EXPECT_FALSE(ReplaceFileAtomically((dir_ / "missing" / "doc.txt").string(), writer));
+    EXPECT_FALSE(ReplaceFileAtomically("", writer));
+    EXPECT_FALSE(ReplaceFileAtomically((dir_.string() + "/"), writer));
+    EXPECT_FALSE(called);
+    EXPECT_EQ(Entries(), 0u);
+}
+
+TEST_F(AtomicFileTest, ATemporaryFileThatCannotBeRenamedIsRemoved) {
+    // A folder in the target's place: rename cannot put a file over it.
+    const fs::path target = dir_ / "taken";
+    fs::create_directory(target);
+    EXPECT_FALSE(ReplaceFileAtomically(target.string(), WriteNew));
+    EXPECT_TRUE(fs::is_directory(target));
+    EXPECT_EQ(Entries(), 1u);
+}
+
+} // namespace
+} // namespace ormex
