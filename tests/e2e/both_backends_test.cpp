@@ -33,6 +33,7 @@ public:
         if (mods & kCmdKey) k += "ctrl+";
         if (mods & kShiftKey) k += "shift+";
         if (mods & kOptionKey) k += "alt+";
+        if (mods & kControlKey) k += "super+";
         k += xname;
         Spawn("xdotool key " + k, false);
     }
@@ -177,6 +178,31 @@ TEST_P(BothBackends, TheDialogFilterSeesReturnAndEsc) {
     }
     if (!GetParam()) {
         EXPECT_TRUE(headless::Failures().empty());
+    }
+}
+
+// Every special key of a Linux keyboard and every modifier gives the character code and
+// modifier bits the program's key handling expects (numbers written out). On the desktop
+// the keys are real X key presses.
+TEST_P(BothBackends, KeysGiveTheirCharacterCodesAndModifiers) {
+    struct Case {
+        const char* xname;
+        unsigned code;
+        u16 mods;
+    } cases[] = {
+        {"Home", 0x01, 0},     {"KP_Enter", 0x03, 0}, {"End", 0x04, 0},    {"Insert", 0x05, 0},
+        {"BackSpace", 0x08, 0}, {"Tab", 0x09, 0},      {"Prior", 0x0B, 0},  {"Next", 0x0C, 0},
+        {"Return", 0x0D, 0},   {"Escape", 0x1B, 0},   {"Left", 0x1C, 0},   {"Right", 0x1D, 0},
+        {"Up", 0x1E, 0},       {"Down", 0x1F, 0},     {"Delete", 0x7F, 0}, {"a", 'a', 0},
+        {"a", 'A', 0x200},     {"a", 'a', 0x800},     {"a", 'a', 0x1000},  {"a", 'a', 0x100},
+        {"4", '$', 0x300},     {"KP_7", '7', 0},
+    };
+    for (const Case& c : cases) {
+        driver_->Key(static_cast<char>(c.code), c.mods, c.xname);
+        EventRecord e = Next(EventMask(kKeyDown) | EventMask(kMenuCommand));
+        EXPECT_EQ(e.what, kKeyDown) << c.xname;
+        EXPECT_EQ(e.message & 0xFF, c.code) << c.xname << " mods " << c.mods;
+        EXPECT_EQ(e.modifiers & (kCmdKey | kShiftKey | kOptionKey | kControlKey), c.mods) << c.xname;
     }
 }
 

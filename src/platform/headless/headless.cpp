@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <deque>
+#include <list>
 #include <map>
 
 #include "platform/headless/headless_backend.h"
@@ -95,7 +95,7 @@ public:
     std::vector<Scheduled> timeline; // kept sorted by time (stable)
     std::vector<Keyframe> pointer;
     std::vector<Interval> buttons, modifiers, keys;
-    std::deque<Answer> answers;
+    std::list<Answer> answers; // a list: a running dialog keeps a pointer to its answer while others are taken
     std::vector<std::string> failures, messages, opened;
     std::FILE* stream = stdout;
     bool quitWhenIdle = false;
@@ -226,7 +226,8 @@ public:
         // Time moves on even when events are queued: the program may be waiting for
         // other kinds than those.
         if (maxTicks > 0) {
-            u32 target = now + maxTicks;
+            // The longest sleeps end at the clock's last tick rather than wrapping round.
+            u32 target = maxTicks > 0xFFFFFFFFu - now ? 0xFFFFFFFFu : now + maxTicks;
             if (!timeline.empty() && timeline.front().at < target) target = std::max(now, timeline.front().at);
             now = target;
             Deliver();

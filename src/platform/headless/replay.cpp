@@ -1,7 +1,10 @@
 // The replay-file reader: one command a line, turned into scripted events and answers.
 // The format is described in docs/platform.md.
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -55,11 +58,22 @@ bool Split(const std::string& text, Line* line, std::string* error) {
     return true;
 }
 
-bool Number(const std::string& w, long* out) {
+// Numbers are 16-bit (menu ids, items, coordinates, values) except tick counts: up to
+// kMaxTicks for a wait or a hold, kMaxDragTicks for a drag (one event per tick).
+constexpr long kMinShort = -32768, kMaxShort = 32767;
+constexpr long kMaxTicks = 100000000; // about 19 days
+constexpr long kMaxDragTicks = 36000; // 10 minutes
+
+// A decimal number. One too large for a long is refused, or, when inRange is given,
+// taken with *inRange false.
+bool Number(const std::string& w, long* out, bool* inRange = nullptr) {
     if (w.empty()) return false;
     char* end = nullptr;
+    errno = 0;
     long v = std::strtol(w.c_str(), &end, 10);
-    if (*end != '\0') return false;
+    if (end == w.c_str() || *end != '\0') return false;
+    if (inRange) *inRange = errno != ERANGE;
+    else if (errno == ERANGE) return false;
     *out = v;
     return true;
 }
@@ -119,10 +133,13 @@ public:
         *out = line_.words[pos_++];
         return true;
     }
-    bool Int(long* out, const char* what) {
+    bool Int(long* out, const char* what, long lo = kMinShort, long hi = kMaxShort) {
         std::string w;
         if (!Word(&w)) return false;
-        if (!Number(w, out)) return Bad(std::string("\"") + w + "\" is not a number (" + what + ")");
+        bool inRange = true;
+        if (!Number(w, out, &inRange)) return Bad(std::string("\"") + w + "\" is not a number (" + what + ")");
+        if (!inRange || *out < lo || *out > hi)
+            return Bad(std::string("\"") + w + "\" is out of range (" + what + ")");
         return true;
     }
     bool Key(char* out) {
@@ -152,7 +169,7 @@ public:
             else if (w == "middle" && button) *button = kMiddleButton;
             else if (w == "double" && clicks) *clicks = 2;
             else if (w == "hold" && hold) {
-                if (!Int(&n, "hold ticks")) return false;
+                if (!Int(&n, "hold ticks", -kMaxTicks, kMaxTicks)) return false;
                 *hold = n;
             } else if (Modifiers(w, mods)) {
             } else
@@ -181,7 +198,8 @@ bool Run(Parser& p) {
     long a = 0, b = 0, c = 0, d = 0;
     u16 mods = 0;
     if (cmd == "wait") {
-        if (!p.Int(&a, "ticks") || a < 0) return p.Error().empty() ? p.Bad("ticks must be 0 or more") : false;
+        if (!p.Int(&a, "ticks", -kMaxTicks, kMaxTicks) || a < 0)
+            return p.Error().empty() ? p.Bad("ticks must be 0 or more") : false;
         QueueWait(static_cast<u32>(a));
     } else if (cmd == "menu") {
         if (!p.Int(&a, "menu id") || !p.Int(&b, "item")) return false;
@@ -207,7 +225,10 @@ bool Run(Parser& p) {
         long ticks = 10;
         if (!p.Window(&w) || !p.Int(&a, "h1") || !p.Int(&b, "v1") || !p.Int(&c, "h2") || !p.Int(&d, "v2"))
             return false;
-        if (p.More() && Number(p.Peek(), &ticks)) p.Int(&ticks, "ticks");
+        bool inRange = true;
+        if (p.More() && Number(p.Peek(), &ticks, &inRange) &&
+            !p.Int(&ticks, "ticks", -kMaxDragTicks, kMaxDragTicks))
+            return false;
         if (!p.Options(&mods, &button, nullptr, nullptr)) return false;
         detail::Drag(w, {static_cast<i16>(a), static_cast<i16>(b)}, {static_cast<i16>(c), static_cast<i16>(d)},
                      static_cast<u32>(std::max(1L, ticks)), mods, button, origin);
@@ -217,13 +238,13 @@ bool Run(Parser& p) {
         detail::MoveMouse(w, {static_cast<i16>(a), static_cast<i16>(b)}, origin);
     } else if (cmd == "hold") {
         char k;
-        if (!p.Key(&k) || !p.Int(&a, "ticks")) return false;
+        if (!p.Key(&k) || !p.Int(&a, "ticks", -kMaxTicks, kMaxTicks)) return false;
         QueueHoldKey(k, static_cast<u32>(std::max(0L, a)));
     } else if (cmd == "holdmods") {
         std::string w;
         if (!p.Word(&w)) return false;
         if (!Modifiers(w, &mods)) return p.Bad("\"" + w + "\" are not modifiers");
-        if (!p.Int(&a, "ticks")) return false;
+        if (!p.Int(&a, "ticks", -kMaxTicks, kMaxTicks)) return false;
         QueueHoldModifiers(mods, static_cast<u32>(std::max(0L, a)));
     } else if (cmd == "open") {
         std::vector<std::string> paths;
@@ -247,7 +268,8 @@ bool Run(Parser& p) {
         } else if (kind == "dialog") {
             std::string n;
             if (!p.Word(&n)) return false;
-            if (n != "any" && !Number(n, &a)) return p.Bad("\"" + n + "\" is not a dialog number");
+            if (n != "any" && (!Number(n, &a) || a < kMinShort || a > kMaxShort))
+                return p.Bad("\"" + n + "\" is not a dialog number");
             std::vector<DialogStep> steps;
             bool hit = false;
             while (p.More()) {
@@ -297,7 +319,9 @@ bool Run(Parser& p) {
                 p.Word(&skip);
                 PushAnswerFromReplay(4, 0, 0, "", true, none, {}, origin);
             } else {
-                if (!p.Int(&a, "red") || !p.Int(&b, "green") || !p.Int(&c, "blue")) return false;
+                if (!p.Int(&a, "red", LONG_MIN, LONG_MAX) || !p.Int(&b, "green", LONG_MIN, LONG_MAX) ||
+                    !p.Int(&c, "blue", LONG_MIN, LONG_MAX))
+                    return false;
                 for (long v : {a, b, c})
                     if (v < 0 || v > 65535) return p.Bad("colour components go from 0 to 65535");
                 PushAnswerFromReplay(4, 0, 0, "", false,
@@ -347,8 +371,11 @@ bool LoadReplayText(const std::string& text, std::string* error) {
 }
 
 bool LoadReplayFile(const std::string& path, std::string* error) {
+    // A folder opens like a file but reads as nothing: refuse it rather than run an empty
+    // replay.
+    std::error_code ec;
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!in || std::filesystem::is_directory(path, ec)) {
         if (error) *error = "cannot read the replay file " + path;
         return false;
     }
