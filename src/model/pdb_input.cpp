@@ -565,38 +565,14 @@ bool IsGzip(const char* path) {
     return a == 0x1f && b == 0x8b;
 }
 
-// Expands a gzip file into a new temporary file; its path, or empty when that fails.
+// Expands a gzip file into a new file of the run's temporary folder through the shared gzip
+// copy (which never leaves a half-written file); its path, or empty when that fails.
 std::string ExpandGzip(const char* path) {
     static u32 counter = 0;
     char name[64];
     std::snprintf(name, sizeof name, "load%u_%u.pdb", static_cast<unsigned>(getpid()), ++counter);
-    char out[kPathMax];
-    SetFilePathInLocal(out, gTempParID, name);
-    std::string target = out;
-    FILE* test = target.empty() ? nullptr : std::fopen(target.c_str(), "wb");
-    if (!test) target = (std::filesystem::temp_directory_path() / name).string();
-    else std::fclose(test);
-    gzFile in = gzopen(path, "rb");
-    FILE* o = std::fopen(target.c_str(), "wb");
-    if (!in || !o) {
-        if (in) gzclose(in);
-        if (o) std::fclose(o);
-        std::remove(target.c_str());
-        return {};
-    }
-    char buf[16384];
-    int n;
-    bool ok = true;
-    while ((n = gzread(in, buf, sizeof buf)) > 0)
-        if (std::fwrite(buf, 1, static_cast<std::size_t>(n), o) != static_cast<std::size_t>(n)) ok = false;
-    if (n < 0) ok = false;
-    gzclose(in);
-    if (std::fclose(o) != 0) ok = false;
-    if (!ok) {
-        std::remove(target.c_str());
-        return {};
-    }
-    return target;
+    if (uncompressFile(path, name, 1) != 0) return {};
+    return gPathAndFilename;
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/folders.h"
 #include "model/layers.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
@@ -80,6 +81,17 @@ inline std::string WriteTemp(const std::string& name, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
+
+// The loader expands gzip files into the run's temporary folder, which start-up creates.
+// The tests of this program have no start-up: after every reset the temporary folder is a
+// folder of this process inside the system's temporary directory.
+inline void UseTestTempFolder() {
+    auto dir = std::filesystem::temp_directory_path() / ("ormex_load_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    SetFolderPath(kFolderTemp, dir.string().c_str());
+    gTempParID = kFolderTemp;
+}
+inline GlobalResetRegistrar gUseTestTempFolder(&UseTestTempFolder, 1000);
 
 // An ATOM or HETATM line in the fixed columns of the format.
 inline std::string AtomLine(const char* record, int serial, const char* name, const char* resName, char chain,
