@@ -305,6 +305,24 @@ int uncompressFile(const char* gzPath, const char* name, u32 where) {
     return ok ? 0 : 1;
 }
 
+bool ReadWholeFile(const char* path, std::string& out, std::size_t maxSize) {
+    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f) return false;
+    char buf[8192];
+    std::size_t n;
+    bool ok = true;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        out.append(buf, n);
+        if (out.size() > maxSize) {
+            ok = false;
+            break;
+        }
+    }
+    if (std::ferror(f)) ok = false;
+    std::fclose(f);
+    return ok;
+}
+
 void AppendFormat(std::string& out, const char* format, ...) {
     char buf[512];
     va_list args;

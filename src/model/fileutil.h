@@ -81,6 +81,9 @@ int compressFile(const char* path, const char* gzPath);
 // gPathAndFilename. 0 done; 1 when a file cannot be opened, the name is not a plain file name,
 // or the input is damaged (no partial output is left).
 int uncompressFile(const char* gzPath, const char* name, u32 where);
+// Appends the whole file to out; false when it cannot be opened or read, or when it holds more
+// than maxSize bytes (out then holds the first part).
+bool ReadWholeFile(const char* path, std::string& out, std::size_t maxSize = static_cast<std::size_t>(-1));
 // Adler-32 of the file's bytes; 1 (the value of empty input) for a null or empty path or a
 // file that cannot be opened.
 u32 CheckSumPDB(const char* path);

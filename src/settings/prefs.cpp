@@ -430,23 +430,6 @@ private:
   const void* clearedWord_ = nullptr;
 };
 
-bool ReadWholeFile(const char* path, std::string& out) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  char buf[8192];
-  std::size_t n;
-  bool ok = true;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    out.append(buf, n);
-    if (out.size() > static_cast<std::size_t>(kMaxFileSize)) {
-      ok = false;
-      break;
-    }
-  }
-  if (std::ferror(f)) ok = false;
-  std::fclose(f);
-  return ok;
-}
 
 bool HeaderMatches(const std::string& line, const PrefsSection& s) {
   return line.compare(0, s.compareLength, s.header, 0, s.compareLength) == 0;
@@ -529,7 +512,7 @@ u32 DoSavePrefs(const char* path) {
 u32 ReadPrefs(const char* path) {
   if (!path) return 1;
   std::string data;
-  if (!ReadWholeFile(path, data)) return 1;
+  if (!ReadWholeFile(path, data, static_cast<std::size_t>(kMaxFileSize))) return 1;
   Reader reader(std::move(data));
   const std::vector<PrefsSection>& sections = PrefsSections();
   // The first line (empty when this program wrote the file) is not looked at, unless it
