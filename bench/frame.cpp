@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <string>
 
-#include "app/redraw.h"
+#include "core/redraw.h"
 #include "app/windows.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
-#include "model/reset.h"
+#include "core/reset.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "render/camera.h"

@@ -12,7 +12,7 @@
 #include "model/hbond.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
-#include "model/reset.h"
+#include "core/reset.h"
 #include "platform/headless/headless.h"
 #include "tiled_entry.h"
 

@@ -1,37 +1,53 @@
-# Each folder of src/ is one module: a static library ormex_<folder> made of every .cpp
-# below it. A folder may hold a module.cmake that sets ORMEX_MODULE_DEPS (the other
-# modules it calls) and ORMEX_MODULE_LIBS (outside libraries). ormex_core is all of them.
-# Splitting by folder lets a test program link only what its folder needs.
+# Each module of src/ is a folder with a module.cmake: a static library ormex_<name> made of
+# every .cpp below the folder (a subfolder with a module.cmake of its own is another module,
+# "align/ui" giving ormex_align_ui). module.cmake sets ORMEX_MODULE_DEPS, the lower modules
+# it calls, and ORMEX_MODULE_LIBS, outside libraries. Modules are defined in the order of
+# their layers and may name only modules already defined, so the module graph has no cycle;
+# a test program links its folder's module and, through it, only the layers below.
 
 set(ORMEX_ALL_MODULES "" CACHE INTERNAL "")
 
 function(ormex_module name)
   set(dir ${CMAKE_SOURCE_DIR}/src/${name})
+  string(REPLACE "/" "_" target ${name})
+  if(NOT EXISTS ${dir}/module.cmake)
+    message(FATAL_ERROR "src/${name} has no module.cmake")
+  endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
-  # The desktop back end is its own library, linked only by programs that open windows.
-  list(FILTER srcs EXCLUDE REGEX "/platform/fltk/")
+  # Subfolders with a module.cmake of their own are other modules.
+  file(GLOB_RECURSE subs CONFIGURE_DEPENDS ${dir}/*/module.cmake)
+  foreach(sub IN LISTS subs)
+    get_filename_component(subdir ${sub} DIRECTORY)
+    list(FILTER srcs EXCLUDE REGEX "^${subdir}/")
+  endforeach()
   set(ORMEX_MODULE_DEPS "")
   set(ORMEX_MODULE_LIBS "")
-  if(EXISTS ${dir}/module.cmake)
-    include(${dir}/module.cmake)
-  endif()
+  include(${dir}/module.cmake)
+  foreach(dep IN LISTS ORMEX_MODULE_DEPS)
+    string(REPLACE "/" "_" dep_target ${dep})
+    if(NOT TARGET ormex_${dep_target})
+      message(FATAL_ERROR "module ${name} names ${dep}, which is not a lower module: a module "
+                          "may call only the modules defined before it (src/CMakeLists.txt)")
+    endif()
+  endforeach()
   if(NOT srcs)
     # A folder with no code yet still gives a target, so that others may name it.
-    add_library(ormex_${name} INTERFACE)
-    target_include_directories(ormex_${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
-    return()
+    add_library(ormex_${target} INTERFACE)
+    target_include_directories(ormex_${target} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    foreach(dep IN LISTS ORMEX_MODULE_DEPS)
+      string(REPLACE "/" "_" dep_target ${dep})
+      target_link_libraries(ormex_${target} INTERFACE ormex_${dep_target})
+    endforeach()
+  else()
+    add_library(ormex_${target} STATIC ${srcs})
+    target_include_directories(ormex_${target} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+    foreach(dep IN LISTS ORMEX_MODULE_DEPS)
+      string(REPLACE "/" "_" dep_target ${dep})
+      target_link_libraries(ormex_${target} PUBLIC ormex_${dep_target})
+    endforeach()
+    target_link_libraries(ormex_${target} PUBLIC ${ORMEX_MODULE_LIBS})
   endif()
-  add_library(ormex_${name} STATIC ${srcs} ${ORMEX_MODULE_EXTRA_SOURCES})
-  target_include_directories(ormex_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
-  foreach(dep IN LISTS ORMEX_MODULE_DEPS)
-    target_link_libraries(ormex_${name} PUBLIC ormex_${dep})
-  endforeach()
-  target_link_libraries(ormex_${name} PUBLIC ${ORMEX_MODULE_LIBS})
-  # The modules call each other in cycles (the model's teardown clears state of later
-  # subsystems, which in turn read the model). Repeating the archives of a cycle on the link
-  # line lets members pulled in late resolve what they need.
-  set_property(TARGET ormex_${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
-  set(ORMEX_ALL_MODULES ${ORMEX_ALL_MODULES} ${name} CACHE INTERNAL "")
+  set(ORMEX_ALL_MODULES ${ORMEX_ALL_MODULES} ${target} CACHE INTERNAL "")
 endfunction()
 
 # ormex_add_test(NAME SOURCES a.cpp ... LIBS ormex_model ...): one GoogleTest program,

@@ -1,12 +1,17 @@
-// Ormex: entry point. Registers the desktop back end, then hands over to the application
+// Ormex: entry point. Registers the desktop back end and the subsystems above the frame
+// (their menu commands and what the frame asks of them), then hands over to the application
 // frame (start-up, event loop, shutdown):
 //
 //   ormex [DOCUMENT...]
 //   ormex --headless [--replay FILE] [DOCUMENT...]
 #include "app/startup.h"
+#include "net/jobs.h"
 #include "platform/desktop.h"
+#include "script/batch.h"
 
 int main(int argc, char** argv) {
     ormex::SetDesktopInstaller(ormex::InstallDesktopPlatform);
+    ormex::InstallNetClients();
+    ormex::InstallScriptClients();
     return ormex::AppMain(argc, argv);
 }

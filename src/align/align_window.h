@@ -6,5 +6,7 @@ namespace ormex {
 
 // Draws the alignment window's columns from..to (0, visibleColumns: the whole window).
 void DrawAlignedSeq(i32 from, i32 to);
+// A click in the alignment window (window coordinates).
+void TrackAlignWindClick(i32 h, u16 v, u8 shift, u8 control, u8 option);
 
 } // namespace ormex

@@ -1,4 +1,4 @@
-// The alignment snapshot (gMSF, gSSL, gNbSEQ) and the secondary-structure vectors of a layer.
+// The alignment snapshot (gMSF, gSSL, gNbSEQ) and the alignment's reference layer.
 // Minimal version until the full implementation lands.
 #pragma once
 #include "platform/types.h"
@@ -20,13 +20,8 @@ extern void* gSSL;      // search-space table (heap block)
 extern u16 gNbSEQ;      // rows of gMSF filled
 extern i16 gAlignRefSeq; // the alignment's reference layer
 
-// One secondary-structure element of a layer.
-struct SSVector {
-    u16 first;
-    u16 last;
-    u32 kind;           // 0x400 helix, 0x800 strand
-    f64 start[3];
-    f64 end[3];
-};
+// Empties the alignment snapshot: gNbSEQ = 0; cell arrays freed (freeCells) or forgotten.
+void NilMSF(u8 freeCells);
+
 
 } // namespace ormex

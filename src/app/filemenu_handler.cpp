@@ -8,17 +8,17 @@
 #include "app/motion.h"
 #include "app/opening.h"
 #include "app/recent.h"
-#include "app/redraw.h"
-#include "app/side_windows.h"
+#include "core/redraw.h"
+#include "app/text_windows.h"
 #include "app/startup.h"
 #include "app/windows.h"
-#include "model/fileutil.h"
+#include "core/fileutil.h"
 #include "model/layers.h"
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
 #include "measure/pick.h"
 #include "platform/platform.h"
-#include "settings/alerts.h"
+#include "core/alerts.h"
 
 namespace ormex {
 

@@ -11,7 +11,7 @@
 
 #include "app/image_export.h"
 #include "app/windows.h"
-#include "model/fileutil.h"
+#include "core/fileutil.h"
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
 

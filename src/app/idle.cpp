@@ -1,25 +1,30 @@
 // The idle pass of the event loop.
+#include "render/view_window.h"
+#include "model/layers.h"
 #include "app/idle.h"
 
 #include "align/align_window.h"
 #include "app/menus.h"
-#include "app/redraw.h"
-#include "app/side_windows.h"
+#include "core/redraw.h"
+#include "app/tool_palette.h"
+#include "app/control_panel.h"
+#include "app/layers_window.h"
+#include "app/racha_window.h"
+#include "app/text_windows.h"
+#include "app/map_window.h"
+#include "app/cavity_window.h"
 #include "app/windows.h"
 #include "app/typeahead.h"
-#include "app/undo.h"
+#include "core/undo.h"
 #include "measure/pick.h"
 #include "model/records.h"
 #include "modelling/scores.h"
-#include "net/jobs.h"
+#include "app/clients.h"
 #include "render/view_motion.h"
 #include "settings/settings.h"
 
 namespace ormex {
 
-char KeyBuffer[16] = {};
-u16 KeyBufferIndex = 0;
-u32 LaskKeyTime = 0;
 u8 gCurSelChain = ' ';
 u32 gNextRockAndRollTime = 0;
 
@@ -106,7 +111,7 @@ void PollRemoteJobs(u32 now) {
         return;
     gNextPollKeldaModel = 0;
     for (int slot = 0; slot < kRemoteJobSlots; ++slot)
-        if (KM_submitted[slot].status == 1) DoKeldaModelJobMenu(static_cast<u16>(slot + 3), 0);
+        if (KM_submitted[slot].status == 1) PollRemoteJob(static_cast<u16>(slot + 3), 0);
     for (int slot = 0; slot < kRemoteJobSlots; ++slot)
         if (KM_submitted[slot].status == 1) {
             gNextPollKeldaModel = now + kJobPollInterval;

@@ -1,6 +1,7 @@
 // The idle pass: deferred redraws in their fixed order, type-ahead in the control panel,
 // the rock-and-roll animation and the polling of pending modelling-server jobs.
 #pragma once
+#include "core/frame_state.h"
 #include "platform/types.h"
 
 namespace ormex {
@@ -19,10 +20,8 @@ extern RedrawConsumer gRedrawConsumers[kRedrawConsumerCount];
 // Puts the program's own consumers back.
 void ResetRedrawConsumers();
 
-// Type-ahead of the control panel (digits typed, their count, tick of the last one, chain).
-extern char KeyBuffer[16];
-extern u16 KeyBufferIndex;
-extern u32 LaskKeyTime;
+// Type-ahead of the control panel: the digits typed, their count and the tick of the last
+// one are in core/frame_state.h; the chain typed is here.
 extern u8 gCurSelChain;
 // Next frame of the rock-and-roll animation (ticks).
 extern u32 gNextRockAndRollTime;

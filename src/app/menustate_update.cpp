@@ -3,9 +3,9 @@
 
 #include "app/menus.h"
 #include "app/menustate_table.h"
-#include "app/side_windows.h"
-#include "app/undo.h"
-#include "app/views.h"
+#include "core/ui_services.h"
+#include "core/undo.h"
+#include "model/view.h"
 #include "app/windows.h"
 #include "maps/maps.h"
 #include "model/pdb_reader.h"

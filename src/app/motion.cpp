@@ -4,15 +4,13 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/redraw.h"
+#include "core/redraw.h"
 #include "measure/pick.h"
 #include "modelling/scores.h"
 #include "render/view_motion.h"
 
 namespace ormex {
 
-i16 CurTool = 3;
-u16 SaveTool = 0;
 MotionState gMotion;
 
 namespace {

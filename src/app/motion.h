@@ -2,6 +2,7 @@
 // move the slab, releases that pick atoms. A small state machine fed with one mouse event
 // at a time; it renders nothing itself but calls the motion routines of the 3D view.
 #pragma once
+#include "core/frame_state.h"
 #include "platform/types.h"
 
 namespace ormex {
@@ -10,11 +11,7 @@ namespace ormex {
 constexpr i32 kMouseHandled = 0;
 constexpr i32 kEventNotHandled = -9874;
 
-// Current tool of the tool palette: 1 translate, 2 zoom, 3 rotate, 555 slab (only during
-// a Shift drag), 0 none; other values are pick tools that move nothing.
-extern i16 CurTool;
-// CurTool kept while the program is in the background.
-extern u16 SaveTool;
+// CurTool and SaveTool, the tools of the palette, are in core/frame_state.h.
 
 // DoGetKey bits: modifiers and the keys the mouse work reads.
 constexpr i32 kKeyShift = 0x1;

@@ -5,21 +5,23 @@
 #include <cstring>
 #include <string>
 
+#include "render/view_window.h"
+#include "render/camera.h"
 #include "app/files.h"
 #include "app/opening.h"
 #include "app/recent.h"
-#include "app/redraw.h"
-#include "app/side_windows.h"
+#include "core/redraw.h"
+#include "core/ui_services.h"
 #include "app/startup.h"
 #include "app/windows.h"
-#include "model/fileutil.h"
+#include "core/fileutil.h"
 #include "model/layers.h"
 #include "model/pdb_in.h"
 #include "model/pdb_reader.h"
 #include "model/records.h"
 #include "model/transform.h"
-#include "settings/alerts.h"
-#include "settings/progress.h"
+#include "core/alerts.h"
+#include "core/progress.h"
 #include "settings/settings.h"
 
 namespace ormex {

@@ -9,14 +9,14 @@
 #include "app/files.h"
 #include "app/menus.h"
 #include "app/opening.h"
-#include "app/redraw.h"
+#include "core/redraw.h"
 #include "app/windows.h"
-#include "model/fileutil.h"
+#include "core/fileutil.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
-#include "model/reset.h"
+#include "core/reset.h"
 #include "platform/platform.h"
-#include "settings/alerts.h"
+#include "core/alerts.h"
 
 namespace ormex {
 

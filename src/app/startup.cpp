@@ -1,4 +1,6 @@
 // Start-up checks, the open-document and quit events, and shutdown.
+#include "align/msf.h"
+#include "maps/maps.h"
 #include "app/startup.h"
 
 #include <dirent.h>
@@ -16,22 +18,21 @@
 #include "app/menus.h"
 #include "app/opening.h"
 #include "app/recent.h"
-#include "app/side_windows.h"
+#include "app/text_windows.h"
 #include "app/windows.h"
 #include "energy/energy_params.h"
-#include "model/fileutil.h"
+#include "core/fileutil.h"
 #include "model/layers.h"
 #include "model/records.h"
-#include "modelling/rotolib.h"
+#include "model/rotolib.h"
 #include "render/view_motion.h"
-#include "script/batch.h"
-#include "settings/alerts.h"
-#include "settings/prefs.h"
+#include "app/clients.h"
+#include "core/alerts.h"
+#include "prefs/prefs.h"
 #include "settings/settings.h"
 
 namespace ormex {
 
-u8 gTheEnd = 0;
 u32 gNbPDBin = 0;
 u32 gNbAlignWind = 0;
 u32 gNbError_list = 0;
@@ -279,5 +280,32 @@ void CleanUp() {
     // Whatever else the run left in its own folder goes with it; other runs' files stay.
     RemoveRunTempFolder();
 }
+
+u32 InitGlobals() {
+  // The settings blocks are static: they always exist.
+  InitSettingsBlocks();
+  // The main screen's size, then the 3D drawing area and the first window geometry.
+  const Rect screen = GetScreenBounds();
+  if (screen.right > screen.left && screen.bottom > screen.top) {
+    screenWidth = static_cast<i16>(screen.right - screen.left);
+    screenHeight = static_cast<i16>(screen.bottom - screen.top);
+  }
+  // No layer yet: every entry of the layer table in its empty state, the alignment
+  // table emptied without freeing its cells.
+  nbLayer = -1;
+  for (i16 l = 0; l < kMaxLayers; ++l) ResetLayerInfos(l);
+  NilMSF(0);
+  InitWindowGeometry();
+  InitMapSlots();
+  InitStartSettings();
+  InitDefaultSettings();
+  Q3DviewKind = 1;
+  nbEmap = 0;
+  curEmap = 0;
+  // Element colour words hold the row number until the colour indices are built.
+  for (int row = 1; row < kNbElements; ++row) periodicTable[row].color = static_cast<u32>(row);
+  return 1;
+}
+
 
 } // namespace ormex

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "app/folders.h"
+#include "core/folders.h"
+#include "core/frame_state.h"
 #include "platform/types.h"
 
 namespace ormex {
 
-// Set to end the event loop (quit, or a fatal start-up problem).
-extern u8 gTheEnd;
+// gTheEnd, which ends the event loop, is in core/frame_state.h.
 
 // Counters of the numbered temporary files of the run (CleanUp deletes them).
 extern u32 gNbPDBin;       // "inputlog<n>.txt"
@@ -22,6 +22,11 @@ extern u16 gNbLoopsDone;   // "_loops_<n>"
 //   ormex [DOCUMENT...]
 //   ormex --headless [--replay FILE] [DOCUMENT...]
 int AppMain(int argc, char** argv);
+
+// Creates the start-up state: the settings blocks, the empty layer table and alignment
+// table, the first window geometry, the map slots, the start values and then the factory
+// values (InitDefaultSettings). 1 when complete, 0 when a block could not be set up.
+u32 InitGlobals();
 // The desktop back end's installer (platform/desktop.h), registered by main before AppMain:
 //   ormex::SetDesktopInstaller(ormex::InstallDesktopPlatform);
 //   return ormex::AppMain(argc, argv);

@@ -3,18 +3,11 @@
 
 #include <cstring>
 
-#include "app/redraw.h"
+#include "core/redraw.h"
 #include "app/windows.h"
 #include "model/records.h"
 
 namespace ormex {
-
-bool AnyLayerLoaded() { return nbLayer >= 0; }
-
-bool LastLayerIsEmpty() {
-    if (nbLayer < 0 || nbLayer >= kMaxLayers) return true;
-    return PDB[nbLayer].nbGroups == 0 || PDB[nbLayer].groups == nullptr;
-}
 
 bool JumpControlPanelToTyped(const char* typed, u16 count, u8 chain, bool keepSelection) {
     const i16 layer = currentControlLayer;

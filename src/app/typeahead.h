@@ -1,13 +1,9 @@
-// The control panel's type-ahead search and the layer-table questions the idle pass asks.
+// The control panel's type-ahead search.
 #pragma once
 #include "platform/types.h"
 
 namespace ormex {
 
-// At least one layer is loaded.
-bool AnyLayerLoaded();
-// No layer is loaded, or the last layer has no groups.
-bool LastLayerIsEmpty();
 // Finds in the current control-panel layer the first group of chain `chain` whose residue
 // number text begins with the `count` typed characters; when found, scrolls the control
 // panel (and the alignment window) to it, selects it (deselecting the others unless

@@ -36,4 +36,7 @@ extern MapRecord EMap[kMaxMaps];
 extern u16 curEmap; // slot being contoured / shown
 extern u16 nbEmap;  // number of slots in use
 
+// Every slot's display fields at their start values (slot 1 has colours of its own).
+void InitMapSlots();
+
 } // namespace ormex

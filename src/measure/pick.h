@@ -1,6 +1,7 @@
 // The atom-pick protocol as the application frame uses it: the pending pick, the click
 // that delivers an atom, the hover description and the tool window's message strip.
 #pragma once
+#include "core/frame_state.h"
 #include "platform/types.h"
 
 namespace ormex {
@@ -9,9 +10,8 @@ namespace ormex {
 extern u16 gWait4AtomSelection;
 // The pick command in progress, 999 when none.
 extern u16 gWait4AtomSelectionFunc;
-// Prompt and answer of the tool window's message strip.
-extern char gCommunicationString[64];
-extern char gAnswerString[64];
+// The prompt and answer of the tool window's message strip, gCommunicationString and
+// gAnswerString, are in core/frame_state.h.
 
 // Hands the atom under the window point (h, v) to the pending pick command.
 void DoSelectAtom(u32 modifiers, u16 h, u16 v, u32 shift);

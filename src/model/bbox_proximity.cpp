@@ -14,8 +14,8 @@
 #include "model/records.h"
 #include "model/selection.h"
 #include "platform/platform.h"
-#include "settings/alerts.h"
-#include "settings/load_dialogs.h"
+#include "core/alerts.h"
+#include "core/ui_services.h"
 #include "settings/settings.h"
 
 namespace ormex {

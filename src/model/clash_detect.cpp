@@ -15,7 +15,7 @@
 #include "model/records.h"
 #include "model/transform.h"
 #include "platform/platform.h"
-#include "settings/alerts.h"
+#include "core/alerts.h"
 #include "settings/settings.h"
 
 namespace ormex {

@@ -1,7 +1,7 @@
 // Colour indices of the records of the H-bond list: the named colours strong H-bond,
 // weak H-bond and clash.
 #include "model/hbond.h"
-#include "render/colour.h"
+#include "settings/colors.h"
 
 namespace ormex {
 

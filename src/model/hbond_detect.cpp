@@ -13,7 +13,7 @@
 #include "model/pdb_support.h"
 #include "model/records.h"
 #include "platform/platform.h"
-#include "settings/alerts.h"
+#include "core/alerts.h"
 #include "settings/settings.h"
 
 namespace ormex {

@@ -5,7 +5,7 @@
 
 #include "model/hbond.h"
 #include "model/records.h"
-#include "settings/alerts.h"
+#include "core/alerts.h"
 
 namespace ormex {
 

@@ -4,22 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "align/msf.h"
-#include "app/layer_refs.h"
-#include "app/redraw.h"
-#include "app/undo.h"
-#include "app/windows.h"
-#include "energy/energy.h"
-#include "maps/maps.h"
-#include "maps/surface.h"
-#include "measure/labels.h"
-#include "measure/pick.h"
+#include <algorithm>
+#include <vector>
+
+#include "core/alerts.h"
+#include "core/fileutil.h"
+#include "core/reset.h"
+#include "core/redraw.h"
+#include "core/undo.h"
+#include "core/windows.h"
+#include "model/mutation_state.h"
 #include "model/selection.h"
-#include "modelling/mutation.h"
-#include "modelling/scores.h"
-#include "modelling/tools_state.h"
-#include "render/scene.h"
-#include "settings/alerts.h"
+#include "model/view.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -34,14 +30,44 @@ void FreeAndNull(T*& p) {
     p = nullptr;
 }
 
-// Empties one map slot: data freed, size and owner cleared.
-void EmptyMapSlot(MapRecord& m) {
-    FreeAndNull(m.grid);
-    m.gridSize[0] = m.gridSize[1] = m.gridSize[2] = 0;
-    m.layer = 0;
+struct NoticeEntry {
+    LayerNotices notices;
+    int priority;
+    int order;
+};
+
+std::vector<NoticeEntry>& Subscribers() {
+    static std::vector<NoticeEntry> subscribers;
+    return subscribers;
+}
+
+template <typename Fn>
+void Tell(Fn fn) {
+    // A copy: a subscriber may subscribe others while it is told.
+    std::vector<NoticeEntry> list = Subscribers();
+    for (const NoticeEntry& e : list) fn(e.notices);
 }
 
 } // namespace
+
+bool AnyLayerLoaded() { return nbLayer >= 0; }
+
+bool LastLayerIsEmpty() {
+    if (nbLayer < 0 || nbLayer >= kMaxLayers) return true;
+    return PDB[nbLayer].nbGroups == 0 || PDB[nbLayer].groups == nullptr;
+}
+
+void SubscribeLayerNotices(const LayerNotices& n, int priority) {
+    auto& list = Subscribers();
+    for (const NoticeEntry& e : list)
+        if (e.notices.destroyed == n.destroyed && e.notices.removed == n.removed &&
+            e.notices.allDisposed == n.allDisposed)
+            return;
+    list.push_back({n, priority, static_cast<int>(list.size())});
+    std::stable_sort(list.begin(), list.end(), [](const NoticeEntry& a, const NoticeEntry& b) {
+        return a.priority != b.priority ? a.priority < b.priority : a.order < b.order;
+    });
+}
 
 void InitFramePoints(LayerFramePoints& fp) {
     static const f64 kInit[7][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0},
@@ -157,12 +183,12 @@ void DestroyLayer(i16 layer) {
     if (!ValidLayer(layer)) return;
     LayerRecord& L = PDB[layer];
 
-    // 1. picks never refer to a layer that goes; pending redraws are dropped
-    KillSelectionMode();
+    // 1. pending redraws are dropped; the subsystems that keep state about the layer
+    //    (picks, loop lists, tools, maps) forget it while its blocks still exist
     gMustRedrawWindow = 0;
-
-    // 2. loop lists of the loop tool's layer
-    if (gRebuiltLoop.layer == layer) CloseLoopTextWindows();
+    Tell([&](const LayerNotices& n) {
+        if (n.destroyed) n.destroyed(layer);
+    });
 
     // 3. H-bonds and hydrogens
     DestroyHandHbonds(layer);
@@ -207,13 +233,8 @@ void DestroyLayer(i16 layer) {
     L.nbUserLabels = 0;
     L.userLabelCapacity = 0;
 
-    // 9. tools working on the layer
+    // 9. the placement record of a mutation on the layer
     if (gMutation.layer == layer) gMutateInProgress = 0;
-    if (gTorsion.layer == layer) {
-        gTorsionInProgress = 0;
-        FreeTorsionWork();
-    }
-    if (gRebuiltLoop.layer == layer) gRebuiltLoop.nbLoaded = 0;
 
     // 10. draw order of the alignment window
     if (!(L.flags & kLayerRawSequence)) {
@@ -223,28 +244,6 @@ void DestroyLayer(i16 layer) {
 
     // 11. centring
     if (curCenterLayer == layer) curCenterLayer = 0, curCenterGroup = 0, curCenterAtom = 0;
-
-    // 12. maps owned by the layer; the walk stays on the slot that received the next map
-    for (int s = 0; s < kMaxMaps;) {
-        MapRecord& m = EMap[s];
-        if (!(m.grid && m.layer == layer)) {
-            ++s;
-            continue;
-        }
-        EmptyMapSlot(m);
-        if (nbEmap > 0) --nbEmap;
-        if (nbEmap > 0) {
-            for (int t = s; t < kMaxMaps - 1; ++t) EMap[t] = EMap[t + 1];
-            EMap[kMaxMaps - 1] = MapRecord{};
-            curEmap = 0;
-            ResizeXtalWindow();
-            gMustRedrawWindow |= kRedrawMapInfo;
-        } else {
-            KillWindow(&XtalWind);
-        }
-        gMustRedrawWindow |= kRedrawGraphic;
-        gAnswerString[0] = 0;
-    }
 
     // 13. saved views
     FreeAndNull(L.views);
@@ -266,18 +265,10 @@ void DoRemoveLayer(u16 layer) {
 
     // Everything that names a later layer by index follows the move.
     if (gMutation.layer > removed) --gMutation.layer;
-    if (gTorsion.layer > removed) --gTorsion.layer;
-    if (gRebuiltLoop.layer > removed) --gRebuiltLoop.layer;
     if (curCenterLayer > removed) --curCenterLayer;
-    if (gAlignRefSeq > removed) --gAlignRefSeq;
-    else if (gAlignRefSeq == removed) gAlignRefSeq = 0;
-    for (MapRecord& m : EMap)
-        if (m.grid && m.layer > removed) --m.layer;
 
     ResetLayerInfos(nbLayer);
     --nbLayer;
-
-    FreeRachaPoints();
 
     gMustRedrawWindow |= kRedrawGraphic | kRedrawControlList | kRedrawCommunication;
     currentControlLayer = kNoControlLayer;
@@ -285,37 +276,24 @@ void DoRemoveLayer(u16 layer) {
     gRedrawControlWhichGroup = kNone16;
     UndoCode = 0;
     RedoCode = 0;
-    RebuildViewMenu(-1);
-}
-
-void NilMSF(u8 freeCells) {
-    gNbSEQ = 0;
-    for (MsfEntry& e : gMSF) {
-        if (freeCells) std::free(e.cells);
-        e.cells = nullptr;
-    }
-    FreeAndNull(gSSL);
+    Tell([&](const LayerNotices& n) {
+        if (n.removed) n.removed(removed);
+    });
 }
 
 void DisposeAll() {
-    // 1. alignment snapshot
-    NilMSF(1);
-
-    // 2. which list windows to show again
+    // 1. which list windows to show again
     gAutoShowAlignWind = AlignWind.window ? 1 : 0;
     gAutoShowControlWind = ControlWind.window ? 1 : 0;
     gAutoShowLayerWind = LayerWind.window ? 1 : 0;
 
-    // 3. Ramachandran points
-    FreeRachaPoints();
-
-    // 4. every layer
+    // 2. every layer
     for (i32 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
         DestroyLayer(static_cast<i16>(l));
         ResetLayerInfos(static_cast<i16>(l));
     }
 
-    // 5. windows
+    // 3. windows
     KillWindow(&ToolWind);
     KillWindow(&ControlWind);
     KillWindow(&AlignWind);
@@ -325,7 +303,7 @@ void DisposeAll() {
     KillWindow(&CavityWind);
     KillGraphicWindow();
 
-    // 6. counters, undo and tools
+    // 4. counters, undo and the placement record
     nbLayer = -1;
     UndoCode = 0;
     RedoCode = 0;
@@ -333,28 +311,25 @@ void DisposeAll() {
     gRedrawControlWhichLayer = 0;
     gRedrawControlWhichGroup = kNone16;
     gMutateInProgress = 0;
-    gRebuiltLoop.nbLoaded = 0;
-    gTorsionInProgress = 0;
-    FreeTorsionWork();
 
-    // 7. maps
-    for (MapRecord& m : EMap) EmptyMapSlot(m);
-    nbEmap = 0;
-
-    // 8. centring and pair potentials
+    // 5. centring
     curCenterLayer = 0;
     curCenterGroup = 0;
     curCenterAtom = 0;
-    DisposePairPotentials();
 
-    // 9. the tool window comes back below the menu bar
+    // 6. the tool window comes back below the menu bar
     if (ToolWind.top < 40) ToolWind.top = 40;
 
-    // 10. views
-    RebuildViewMenu(-1);
+    // 7. views
     LoadIndentityMatrix53(gViewMatrix);
     curView = 0;
     gMoveOnlySelection = 0;
+
+    // 8. the subsystems that keep state about layers (alignment, tools, maps, pair
+    //    potentials, the frame's plots and menus)
+    Tell([](const LayerNotices& n) {
+        if (n.allDisposed) n.allDisposed();
+    });
 }
 
 void DoMenuRemoveH(i16 first, i16 last, u8 alsoPseudoGroups) {
@@ -374,14 +349,51 @@ void DoMenuRemoveH(i16 first, i16 last, u8 alsoPseudoGroups) {
     gMustRedrawWindow |= kRedrawGraphic;
 }
 
-int AllocateAndLoadBuffers() {
-    if (LiveLineBufferPtr) return 0;
-    LiveLineBufferPtr = std::malloc(kLiveLineBufferSize);
-    if (!LiveLineBufferPtr) {
-        ShowMessage("Not enough memory to allocate working buffer", 0);
-        return 1;
+
+void DestroyExclusionLists(i16 layer) {
+    if (layer < 0 || layer >= kMaxLayers) return;
+    LayerRecord& L = PDB[layer];
+    if (!L.groups || !L.atoms) return;
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        if (!L.groups[g] || !L.atoms[g]) continue;
+        const u32 n = static_cast<u32>(L.groups[g]->atomCount) + L.groups[g]->extraHydrogens;
+        for (u32 a = 0; a < n; ++a) {
+            std::free(L.atoms[g][a].exclusions);
+            L.atoms[g][a].exclusions = nullptr;
+        }
     }
-    return 0;
 }
+
+void NilAtomType(i16 layer, u16 group, u16 n) {
+    if (layer < 0 || layer >= kMaxLayers) return;
+    LayerRecord& L = PDB[layer];
+    if (!L.atoms || group >= L.nbGroups || !L.atoms[group]) return;
+    for (u32 a = 0; a < n; ++a) {
+        AtomRecord& r = L.atoms[group][a];
+        r.exclusions = nullptr;
+        std::memset(r.force, 0, sizeof r.force);
+        r.charge = 0;
+        r.atomType = 0;
+    }
+}
+
+namespace {
+// The model's part of the reset of all globals, before every other: all layers disposed of,
+// every entry back to its empty state (entries above nbLayer may still own blocks after a
+// failed load or in a test: they are freed too), the element table and the path buffer.
+void ResetLayerTable() {
+    DisposeAll();
+    for (int l = 0; l < kMaxLayers; ++l) {
+        DestroyLayer(static_cast<i16>(l));
+        std::memset(static_cast<void*>(&PDB[l]), 0, sizeof(LayerRecord));
+        ResetLayerInfos(static_cast<i16>(l));
+    }
+    nbLayer = -1;
+    currentControlLayer = 0;
+    ResetPeriodicTable();
+    std::memset(gPathAndFilename, 0, sizeof gPathAndFilename);
+}
+GlobalResetRegistrar gResetLayerTable(&ResetLayerTable, 0);
+} // namespace
 
 } // namespace ormex

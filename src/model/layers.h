@@ -1,12 +1,21 @@
 // Layer lifecycle: the empty state of a PDB entry, the tables of a new layer, freeing
-// everything a layer owns (and the references other subsystems keep to it), removing one
-// layer (later entries move down) and disposing of all layers; plus the smaller teardown
-// operations other commands call.
+// everything a layer owns, removing one layer (later entries move down) and disposing of
+// all layers; plus the smaller teardown operations other commands call.
+//
+// The subsystems above the model that keep state about layers (tools, maps, alignment,
+// picks, the frame's windows) hear of these changes through layer notices: each subscribes
+// once, and the model calls every subscriber, in order of priority, when a layer is
+// destroyed, when a layer was removed (later layers moved down by one), and when every
+// layer was disposed of.
 #pragma once
 #include "model/records.h"
 
 namespace ormex {
 
+// At least one layer is loaded.
+bool AnyLayerLoaded();
+// No layer is loaded, or the last layer has no groups.
+bool LastLayerIsEmpty();
 // Puts the entry into its empty state; frees nothing. Name, path, folder, volume, alignment
 // length, bounding box and saved frame points are left as they are.
 void ResetLayerInfos(i16 layer);
@@ -34,16 +43,39 @@ void DestroyUserDots(i16 layer);
 // For layers first..last: DestroyHandHbonds; with alsoPseudoGroups also deletes the HHT
 // pseudo-groups, keeping the user's selection. Always ends with redraw bit 0x1.
 void DoMenuRemoveH(i16 first, i16 last, u8 alsoPseudoGroups);
-// Empties the alignment snapshot: gNbSEQ = 0; cell arrays freed (freeCells) or forgotten.
-void NilMSF(u8 freeCells);
-// Allocates the 120016-byte working buffer of live drawing once; 0 ok, 1 failed with the
-// note "Not enough memory to allocate working buffer".
-int AllocateAndLoadBuffers();
+// The first raw-sequence layer (flag 0x100) becomes an ordinary layer at the first place of
+// the draw order; every other ordinary layer moves one place down. With no raw-sequence
+// layer: the note "Sorry, you need to load a raw sequence first".
+void DoMoveRawToStruct();
+// Deletes the selected groups of a layer and closes the gaps in its tables.
+void DoRemoveGroups(i16 layer);
+// Frees the exclusion list of every AtomRecord (slots and extra hydrogens) of the layer.
+void DestroyExclusionLists(i16 layer);
+// Clears exclusion pointer, force, charge and atom type of the first n records of a group.
+void NilAtomType(i16 layer, u16 group, u16 n);
+
+// ---------------------------------------------------------------- layer notices
+struct LayerNotices {
+    // The layer's blocks are about to be freed (the entry keeps its index).
+    void (*destroyed)(i16 layer) = nullptr;
+    // The layer was removed: every layer after it moved down by one index.
+    void (*removed)(i16 layer) = nullptr;
+    // Every layer was disposed of (nbLayer is -1).
+    void (*allDisposed)() = nullptr;
+};
+// Adds a subscriber; lower priorities hear first, equal priorities in order of subscription.
+// Subscribing the same notices twice keeps one entry.
+void SubscribeLayerNotices(const LayerNotices& notices, int priority = 50);
+// A subscription made when its object is created: a static one in the source file that
+// holds a subsystem's state about layers subscribes exactly when that state is linked in.
+struct LayerNoticeSubscriber {
+    LayerNoticeSubscriber(const LayerNotices& notices, int priority = 50) {
+        SubscribeLayerNotices(notices, priority);
+    }
+};
 
 // The initial frame points.
 void InitFramePoints(LayerFramePoints& fp);
 
-// Bytes of the working buffer of live drawing.
-constexpr u32 kLiveLineBufferSize = 120016;
 
 } // namespace ormex

@@ -1,5 +1,4 @@
-# The data model calls the alerts and settings, the installation folders and window records
-# of the application frame, the colour model, and the state other subsystems keep about layers
-# (tools, maps, alignment, energy, picks), which layer teardown clears.
-set(ORMEX_MODULE_DEPS platform settings app render measure modelling maps energy align)
+# The molecular data model and structure files. Subsystems above it that keep state about
+# layers hear of layer removal through the layer notices (model/layers.h).
+set(ORMEX_MODULE_DEPS core settings platform)
 set(ORMEX_MODULE_LIBS ZLIB::ZLIB)

@@ -13,10 +13,10 @@
 #include "model/pdb_support.h"
 #include "model/records.h"
 #include "model/transform.h"
-#include "modelling/mutation.h"
-#include "modelling/rotolib.h"
+#include "model/mutation_state.h"
+#include "model/rotolib.h"
 #include "platform/platform.h"
-#include "settings/alerts.h"
+#include "core/alerts.h"
 #include "settings/settings.h"
 
 namespace ormex {

@@ -10,16 +10,16 @@
 #include <unordered_set>
 #include <vector>
 
-#include "energy/energy.h"
-#include "maps/cell.h"
-#include "model/fileutil.h"
+#include "model/layers.h"
+#include "model/cell.h"
+#include "core/fileutil.h"
 #include "model/hbond.h"
 #include "model/pdb_in.h"
 #include "model/pdb_reader.h"
 #include "model/records.h"
 #include "model/serials.h"
 #include "model/tags.h"
-#include "settings/alerts.h"
+#include "core/alerts.h"
 #include "settings/settings.h"
 
 namespace ormex {

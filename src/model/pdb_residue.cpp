@@ -12,8 +12,8 @@
 #include "model/records.h"
 #include "model/torsion.h"
 #include "model/hbond.h"
-#include "modelling/build.h"
-#include "modelling/rotolib.h"
+#include "model/terminal_groups.h"
+#include "model/rotolib.h"
 #include "settings/settings.h"
 
 namespace ormex {

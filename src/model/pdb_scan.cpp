@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "model/fileutil.h"
+#include "core/fileutil.h"
 #include "model/hbond.h"
 #include "model/pdb_reader.h"
 #include "model/records.h"
 #include "model/serials.h"
 #include "platform/platform.h"
-#include "render/colour.h"
+#include "settings/colors.h"
 #include "settings/settings.h"
 
 namespace ormex {

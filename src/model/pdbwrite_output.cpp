@@ -14,15 +14,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/folders.h"
-#include "model/fileutil.h"
+#include "core/folders.h"
+#include "core/fileutil.h"
 #include "model/records.h"
-#include "model/reset.h"
+#include "core/reset.h"
 #include "model/tags.h"
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
-#include "settings/alerts.h"
-#include "settings/progress.h"
+#include "core/alerts.h"
+#include "core/progress.h"
 #include "settings/settings.h"
 
 namespace ormex {

@@ -16,10 +16,7 @@
 #pragma once
 #include <cstddef>
 
-#include "align/msf.h"        // SSVector
-#include "energy/energy.h"    // LayerEnergyBlock
-#include "maps/surface.h"     // SurfaceVertex, SurfaceTriangle, SurfacePiece, GroupPointRecord
-#include "measure/labels.h"   // UserLabelRecord
+#include "model/layer_parts.h" // SSVector, LayerEnergyBlock, surface records, user labels
 #include "model/geometry.h"
 #include "platform/types.h"
 

@@ -3,7 +3,7 @@
 
 #include <cctype>
 
-#include "maps/surface.h"
+#include "model/layer_parts.h"
 
 namespace ormex {
 

@@ -15,9 +15,10 @@
 
 #include "model/pdb_reader.h"
 #include "model/records.h"
-#include "model/reset.h"
+#include "core/reset.h"
 #include "model/tags.h"
-#include "render/colour.h"
+#include "model/group_colors.h"
+#include "settings/colors.h"
 #include "settings/settings.h"
 
 namespace ormex {

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "model/fileutil.h"
+#include "core/fileutil.h"
 #include "model/records.h"
 #include "model/tags.h"
 #include "platform/rgbcolor.h"
-#include "render/colour.h"
-#include "render/scene.h"
+#include "settings/colors.h"
+#include "model/view.h"
 #include "settings/settings.h"
 
 namespace ormex {

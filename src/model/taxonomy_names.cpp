@@ -2,8 +2,8 @@
 // lines are "id<TAB>|<TAB>name<TAB>|<TAB>unique name<TAB>|<TAB>name class<TAB>|".
 #include "model/taxonomy.h"
 
-#include "model/fileutil.h"
-#include "model/reset.h"
+#include "core/fileutil.h"
+#include "core/reset.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // backbone bond, rebuilding the carbonyl oxygen and setting the torsions of a selection.
 #include <cmath>
 
-#include "app/redraw.h"
-#include "app/windows.h"
+#include "core/redraw.h"
+#include "core/windows.h"
 #include "model/disulfide.h"
 #include "model/geometry.h"
 #include "model/hbond.h"

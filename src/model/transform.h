@@ -33,7 +33,27 @@ f64 MinZ(i16 layer);
 f64 MaxZ(i16 layer);
 // Centres the view on the groups of a layer whose flags share a bit with flagMask.
 void CenterSelectedGroups(i16 layer, u32 flagMask);
-// Centres the view on everything shown and fits the zoom.
-void CenterVisibleGroups();
+// CenterVisibleGroups, which also fits the zoom, is the 3D view's (render/camera.h).
+
+// The box of the points a centring gathers.
+struct GroupRecord;
+struct CentringBox {
+    f64 mn[3] = {99999999, 99999999, 99999999};
+    f64 mx[3] = {-99999999, -99999999, -99999999};
+    void Add(const f64* p) {
+        for (int k = 0; k < 3; ++k) {
+            if (p[k] < mn[k]) mn[k] = p[k];
+            if (p[k] > mx[k]) mx[k] = p[k];
+        }
+    }
+    // The first n slots of the group up to the first undefined one.
+    void AddAtoms(const GroupRecord* g, u32 n);
+    bool Empty() const;
+};
+// The view's centre goes to the middle of the box (kept in single precision when asked);
+// the view scale and the view matrix before are kept for undo; the view is not moved.
+void CentreViewOnBox(const CentringBox& box, bool singlePrecision);
+// The slab back around the centre and the undo code of a centring.
+void FinishCentring();
 
 } // namespace ormex

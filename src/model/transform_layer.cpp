@@ -2,16 +2,14 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/layer_refs.h"
-#include "app/redraw.h"
-#include "app/undo.h"
+#include "core/redraw.h"
+#include "core/undo.h"
 #include "model/bbox.h"
 #include "model/records.h"
-#include "model/reset.h"
+#include "core/reset.h"
 #include "model/transform.h"
-#include "render/camera.h"
-#include "render/scene.h"
-#include "settings/alerts.h"
+#include "model/view.h"
+#include "core/alerts.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -83,33 +81,26 @@ f64 Extreme(i16 layer, int axis, bool wantMax) {
     return v;
 }
 
-struct Box {
-    f64 mn[3] = {99999999, 99999999, 99999999};
-    f64 mx[3] = {-99999999, -99999999, -99999999};
-    void Add(const f64* p) {
-        for (int k = 0; k < 3; ++k) {
-            if (p[k] < mn[k]) mn[k] = p[k];
-            if (p[k] > mx[k]) mx[k] = p[k];
-        }
-    }
-    bool Empty() const {
-        const f64 vals[5] = {mx[0], mx[1], mx[2], mn[0], mn[1]};
-        for (f64 v : vals)
-            if (std::fabs(v) > 99999990) return true;
-        return false;
-    }
-};
 
-void AddAtoms(Box& box, const GroupRecord* g, u32 n) {
+} // namespace
+
+bool CentringBox::Empty() const {
+    const f64 vals[5] = {mx[0], mx[1], mx[2], mn[0], mn[1]};
+    for (f64 v : vals)
+        if (std::fabs(v) > 99999990) return true;
+    return false;
+}
+
+void CentringBox::AddAtoms(const GroupRecord* g, u32 n) {
     if (n > g->atomCount) n = g->atomCount;
     for (u32 s = 0; s < n; ++s) {
         const f64* p = g->coords()[s];
         if (IsUndefinedCoord(p)) break;
-        box.Add(p);
+        Add(p);
     }
 }
 
-void SetCentre(const Box& box, bool singlePrecision) {
+void CentreViewOnBox(const CentringBox& box, bool singlePrecision) {
     f64 c[3];
     for (int k = 0; k < 3; ++k) c[k] = box.mx[k] - 0.5 * (box.mx[k] - box.mn[k]);
     undoAutoCenter[0] = c[0];
@@ -132,8 +123,6 @@ void FinishCentring() {
     RedoCode = 0;
     gMustRedrawWindow |= kRedrawGraphic;
 }
-
-} // namespace
 
 bool UndoLayerMarked(i16 layer) {
     if (layer < 0 || layer >= kMaxLayers) return false;
@@ -213,7 +202,7 @@ void CenterSelectedGroups(i16 layer, u32 flagMask) {
     if (!ValidLayer(layer)) return;
     LayerRecord& L = PDB[layer];
     if (!L.groups || L.nbGroups == 0) return;
-    Box box;
+    CentringBox box;
     i32 first = -1, last = -1;
     for (u32 g = 0; g < L.nbGroups; ++g) {
         GroupRecord* G = L.groups[g];
@@ -227,38 +216,13 @@ void CenterSelectedGroups(i16 layer, u32 flagMask) {
         G->flags |= kGroupShown;
         last = static_cast<i32>(g);
         const u32 n = G->kind < 90 ? 4u : (G->kind == kKindHetero ? G->atomCount : 11u);
-        AddAtoms(box, G, n);
+        box.AddAtoms(G, n);
     }
     if (box.Empty()) return;
-    SetCentre(box, false);
+    CentreViewOnBox(box, false);
     curCenterGroup = static_cast<u16>(first + (last - first) / 2);
     FinishCentring();
 }
 
-void CenterVisibleGroups() {
-    Box box;
-    for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
-        const LayerRecord& L = PDB[l];
-        if (!(L.flags & kLayerVisible)) continue;
-        const u32 s = (L.flags & kLayerSideWhenBackboneHidden) ? 3u : 1u;
-        for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
-            const GroupRecord* G = L.groups[g];
-            if (!G) continue;
-            const bool takes = (G->flags & s) || (G->kind < 90 && (G->flags & kGroupRibbon)) ||
-                               (G->flags & kGroupAccessibleDots);
-            if (!takes) continue;
-            u32 n = G->atomCount;
-            if (!(G->flags & kGroupSideChainShown)) {
-                if (G->kind < 90) n = 4;
-                else if (G->kind >= 90 && G->kind <= 126 && G->atomCount >= 12) n = 11;
-            }
-            AddAtoms(box, G, n);
-        }
-    }
-    if (box.Empty()) return;
-    SetCentre(box, true);
-    AdjustView();
-    FinishCentring();
-}
 
 } // namespace ormex

@@ -1,1 +1,2 @@
-set(ORMEX_MODULE_DEPS settings app model platform)
+# Model building engines: mutation, side chains, bond rotation, loops, comparative models.
+set(ORMEX_MODULE_DEPS energy align model)

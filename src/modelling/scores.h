@@ -1,11 +1,11 @@
 // The running mutation's and bond rotation's scores in the tool window's message strip,
 // and the bond-rotation drag.
 #pragma once
+#include "modelling/tools_state.h"
 #include "platform/types.h"
 
 namespace ormex {
 
-extern u8 gTorsionInProgress;
 // Writes the running mutation's score into the message strip; nothing when none runs.
 void DoShowMutationScore();
 // Writes the running bond rotation's score into the message strip; nothing when none runs.

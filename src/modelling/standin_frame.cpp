@@ -3,7 +3,6 @@
 
 namespace ormex {
 
-u8 gTorsionInProgress = 0;
 void DoShowMutationScore() {}
 void DoShowTorsionScore() {}
 bool TryTorsionDrag(i32) { return false; }

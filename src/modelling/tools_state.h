@@ -1,4 +1,4 @@
-// The states of the bond-rotation and loop-rebuilding tools that layer teardown consults.
+// The states of the bond-rotation and loop-rebuilding tools, which forget a layer that goes.
 // Minimal version until the full implementation lands.
 #pragma once
 #include "platform/types.h"
@@ -18,6 +18,8 @@ struct TorsionState {
     void* work[3];        // saved coordinates, bond list, ... (heap blocks)
 };
 extern TorsionState gTorsion;
+// 1 while a bond rotation can be accepted or cancelled.
+extern u8 gTorsionInProgress;
 
 struct RebuiltLoopState {
     i16 layer;
@@ -27,7 +29,5 @@ extern RebuiltLoopState gRebuiltLoop;
 
 // Frees the torsion tool's three work arrays and nulls them.
 void FreeTorsionWork();
-// Deletes the selected groups of a layer.
-void DoRemoveGroups(i16 layer);
 
 } // namespace ormex

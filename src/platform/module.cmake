@@ -1,3 +1,5 @@
-# The platform layer: shared models, the headless back end, EGL off-screen GL, the canvas
-# (libpng for its PNG files). The FLTK back end is the separate library ormex_platform_fltk.
+# Layer 0: the platform layer (shared models, the headless back end, EGL off-screen GL, the
+# canvas with libpng for its PNG files). It calls no other module. The FLTK back end in
+# fltk/ is a module of its own, linked only by programs that open windows.
+set(ORMEX_MODULE_DEPS)
 set(ORMEX_MODULE_LIBS PNG::PNG OpenGL::EGL OpenGL::GL ${GLU_LIBRARY})

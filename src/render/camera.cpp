@@ -3,10 +3,11 @@
 
 #include <cmath>
 
-#include "app/windows.h"
+#include "core/windows.h"
 #include "model/records.h"
+#include "model/transform.h"
 #include "render/scene.h"
-#include "settings/alerts.h"
+#include "core/alerts.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -82,6 +83,32 @@ void AdjustView() {
         if (gViewScale >= 10000) return;
     }
     gViewScale /= 1.21;
+}
+
+void CenterVisibleGroups() {
+    CentringBox box;
+    for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
+        const LayerRecord& L = PDB[l];
+        if (!(L.flags & kLayerVisible)) continue;
+        const u32 s = (L.flags & kLayerSideWhenBackboneHidden) ? 3u : 1u;
+        for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
+            const GroupRecord* G = L.groups[g];
+            if (!G) continue;
+            const bool takes = (G->flags & s) || (G->kind < 90 && (G->flags & kGroupRibbon)) ||
+                               (G->flags & kGroupAccessibleDots);
+            if (!takes) continue;
+            u32 n = G->atomCount;
+            if (!(G->flags & kGroupSideChainShown)) {
+                if (G->kind < 90) n = 4;
+                else if (G->kind >= 90 && G->kind <= 126 && G->atomCount >= 12) n = 11;
+            }
+            box.AddAtoms(G, n);
+        }
+    }
+    if (box.Empty()) return;
+    CentreViewOnBox(box, true);
+    AdjustView();
+    FinishCentring();
 }
 
 } // namespace ormex

@@ -9,5 +9,7 @@ namespace ormex {
 void AdjustCamera();
 // Zooms so that everything shown fits into the window; the view centre is not moved.
 void AdjustView();
+// Centres the view on everything shown and fits the zoom (undo code 4).
+void CenterVisibleGroups();
 
 } // namespace ormex

@@ -1,114 +1,13 @@
-// The colour model. Every stored colour (the five colour slots of a group and its undo copy,
-// surface vertices and pieces, element colours) is a screen colour index: the colour as a
-// 16-bit screen shows it, 5 bits per component (see docs/colour.md). A group slot equal to
-// the background's index means "colour each atom by its element".
+// The colour model as the 3D view uses it: the colour tables (settings/colors.h), the
+// group colour slots (model/group_colors.h) and the rebuild of every colour index.
 #pragma once
-#include "platform/rgbcolor.h"
-#include "platform/types.h"
+#include "model/group_colors.h"
+#include "settings/colors.h"
 
 namespace ormex {
-
-// ---------------------------------------------------------------- screen colour index
-// index = r5 << 10 | g5 << 5 | b5, each 5-bit level the nearest of 32 evenly spaced levels
-// (level q shows as round(q * 65535 / 31)). Deterministic; equal colours give equal indices;
-// Color2Index(Index2Color(i)) == i; a colour written with two decimals reads back to the
-// same index.
-u32 Color2Index(const RGBColor& color);
-u32 Color2Index(const RGBColor* color);
-RGBColor Index2Color(u32 index);
-void Index2Color(u32 index, RGBColor* out);
-constexpr u32 kColorIndexCount = 32768;       // indices 0 .. 32767
-constexpr u32 kColorIndexPending = 0xFFFFFFFF; // a slot about to be chosen (never an index)
-
-// ---------------------------------------------------------------- named colours
-enum NamedColor : int {
-    kColorCarbon = 0,
-    kColorHydrogen = 1,
-    kColorNitrogen = 2,
-    kColorOxygen = 3,
-    kColorPhosphorus = 4,
-    kColorSulphur = 5,
-    kColorOtherElement = 6,
-    kColorAcidic = 7,
-    kColorBasic = 8,
-    kColorPolar = 9,
-    kColorNonPolar = 10,
-    kColorDisulfide = 11,
-    kColorStrongHbond = 12,
-    kColorWeakHbond = 13,
-    kColorClash = 14,
-    kColorHelix = 15,
-    kColorStrand = 16,
-    kColorCoil = 17,
-};
-constexpr int kNamedColorCount = 18;
-extern RGBColor gRGBColor[kNamedColorCount];    // setting, saved in the preferences
-extern u32 gIndexColor[kNamedColorCount];       // matching screen colour indices
-extern const RGBColor kFactoryRGBColor[kNamedColorCount];
-
-// ---------------------------------------------------------------- palette by number
-constexpr int kDefaultColorLayerCount = 128;
-constexpr int kDefaultColorLayerFixed = 20;     // entry k + 20 equals entry k
-extern RGBColor gDefaultColorLayer[kDefaultColorLayerCount];
-extern const RGBColor kFactoryDefaultColorLayer[kDefaultColorLayerFixed];
-
-// Factory values of gRGBColor and gDefaultColorLayer (the settings initialisation calls it).
-void InitDefaultColors();
-
-// ---------------------------------------------------------------- colour targets
-enum ColorTargetKind : i16 {
-    kTargetBackboneAndSide = 0,  // "act on Backbone + Sidechains"
-    kTargetBackbone = 1,         // "act on Backbone"
-    kTargetSideChain = 2,        // "act on Sidechains"
-    kTargetRibbon = 3,           // "act on Ribbon"
-    kTargetLabel = 4,            // "act on Label"
-    kTargetSurface = 5,          // "act on Molecular Surface"
-};
-extern i16 gControlPanelColorKind;
-
-struct GroupRecord;
-// Writes index into the slot(s) of a target kind (any value other than 1..5 writes backbone
-// and side chain).
-void SetGroupColorByKind(GroupRecord& g, i16 kind, u32 index);
-// The slot a target kind reads (kind 0 and unknown values: the side-chain slot).
-u32 GetGroupColorByKind(const GroupRecord& g, i16 kind);
-
-// ---------------------------------------------------------------- derived indices
-extern u32 gLabelColorIndex;
-extern u32 gINDEXStereoLeftColor;
-extern u32 gINDEXStereoRightColor;
-extern RGBColor redRGBcolor;     // (65535, 0, 0)
-extern RGBColor yellowRGBcolor;  // (65535, 62000, 0)
-extern RGBColor blueRGBcolor;    // (16000, 21000, 65535)
-extern u32 yellowIndex;
-extern u32 blueIndex;
 
 // Rebuilds every colour index from the RGB settings (fixed colours, label and stereo colours,
 // named colours, element colours of periodicTable), then GL_init when drawing with OpenGL.
 void InitIndexedColors();
-
-// ---------------------------------------------------------------- operations
-// Writes index by the target kind into every selected group of the layer.
-void ColorSelected(i16 layer, u32 index);
-// Undo copy of every group := its slot of the target kind; records undo code 13.
-void SaveColors(i16 layer);
-// Undo and redo of a colouring (see the target kinds).
-void SwapColors(i16 layer);
-// Copies slot fromKind into slot toKind for every group of fromLayer..toLayer.
-void CopyColors(i16 fromLayer, i16 toLayer, u16 fromKind, u16 toKind);
-// Keeps the by-element meaning of a layer's colours across a change of background.
-void AdjustBGindexColor(i16 layer, RGBColor colour, u32 index, u8 reverse);
-// Groups whose label slot holds index get the index of colour.
-void AdjustLabelindexColor(i16 layer, RGBColor colour, u32 index);
-// x <= 0.25: a = 4x, b = 1; otherwise (also NaN) a = 1, b = 1 - 4(x - 0.25).
-void BlueGreenGradient(f32 x, f32* a, f32* b);
-void GreenRedGradient(f32 x, f32* a, f32* b);
-// Sets the redraw bits of all model views (0x6F).
-void RedrawWindows();
-
-// The value ramp: 0 blue, 0.25 cyan, 0.5 green, 0.75 yellow, 1 red, linear in between;
-// clamped to 0..1; NaN gives pure red.
-RGBColor ValueRampColor(f64 v);
-u32 ValueRampIndex(f64 v);
 
 } // namespace ormex

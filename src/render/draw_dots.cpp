@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "maps/surface.h"
-#include "app/windows.h"
+#include "model/layer_parts.h"
+#include "core/windows.h"
 #include "model/records.h"
 #include "render/colour.h"
 #include "render/draw_atoms.h"

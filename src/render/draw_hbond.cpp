@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "maps/surface.h"
-#include "model/fileutil.h"
-#include "app/windows.h"
+#include "model/layer_parts.h"
+#include "core/fileutil.h"
+#include "core/windows.h"
 #include "model/records.h"
 #include "render/colour.h"
 #include "render/draw_atoms.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "measure/labels.h"
-#include "model/fileutil.h"
+#include "model/layer_parts.h"
+#include "core/fileutil.h"
 #include "model/records.h"
 #include "render/colour.h"
 #include "render/draw_atoms.h"

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <vector>
 
-#include "app/idle.h"
-#include "app/redraw.h"
-#include "app/windows.h"
+#include "core/frame_state.h"
+#include "render/view_window.h"
+#include "core/redraw.h"
+#include "core/windows.h"
 #include "model/hbond.h"
 #include "model/records.h"
 #include "model/torsion.h"

@@ -7,16 +7,19 @@
 // (GL_IntersectScreen) and fitting the camera (camera.h) work with or without a GL context.
 #pragma once
 #include "model/geometry.h"
+#include "model/view.h"
 #include "platform/types.h"
 
 namespace ormex {
 
 // ---------------------------------------------------------------- view matrix
-extern Matrix53 gViewMatrix;      // the view's rigid motion
-extern Matrix53* gCurViewMatrix;  // the view matrix in use (always &gViewMatrix)
-extern Matrix53 gPrevViewMatrix;  // copy kept for the undo of a view change
-extern i16 curView;               // saved view in use
+// The view matrix, camera distance and centring target are the model's (model/view.h).
 extern void* LiveLineBufferPtr;   // working buffer of live drawing (heap block)
+// Bytes of the working buffer of live drawing.
+constexpr u32 kLiveLineBufferSize = 120016;
+// Allocates the working buffer of live drawing once; 0 ok, 1 failed with the note "Not
+// enough memory to allocate working buffer".
+int AllocateAndLoadBuffers();
 
 // ---------------------------------------------------------------- back end of the walk
 // Values of RenderType. kRenderRecord is this program's test back end: the walk behaves
@@ -43,7 +46,6 @@ struct RenderTypeScope {
 };
 
 // ---------------------------------------------------------------- camera and frame state
-extern f64 CameraPosZ;                 // camera distance at zoom 1
 extern i16 Half_RenderW, Half_RenderH; // half the drawing area
 extern i16 xDecal, yDecal;             // screen position of the view centre (2D drawing)
 extern u32 GL_rendering_stereo_left;   // 1 while the left-eye image is drawn

@@ -3,15 +3,15 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "app/redraw.h"
-#include "app/windows.h"
+#include "core/redraw.h"
+#include "core/windows.h"
 #include "model/records.h"
 #include "platform/platform.h"
 #include "render/primitives.h"
 #include "render/scene.h"
 #include "render/scene_internal.h"
 #include "render/walk.h"
-#include "settings/alerts.h"
+#include "core/alerts.h"
 #include "settings/settings.h"
 
 namespace ormex {

@@ -7,22 +7,18 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/windows.h"
-#include "model/reset.h"
+#include "core/windows.h"
+#include "core/reset.h"
 #include "render/scene.h"
+#include "core/alerts.h"
 #include "render/scene_internal.h"
 #include "settings/settings.h"
 
 namespace ormex {
 
-Matrix53 gViewMatrix = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 0}}};
-Matrix53* gCurViewMatrix = &gViewMatrix;
-Matrix53 gPrevViewMatrix = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 0}}};
-i16 curView = 0;
 void* LiveLineBufferPtr = nullptr;
 
 i16 RenderType = kRenderOpenGL;
-f64 CameraPosZ = 0;
 i16 Half_RenderW = 0, Half_RenderH = 0;
 i16 xDecal = 0, yDecal = 0;
 u32 GL_rendering_stereo_left = 0;
@@ -285,12 +281,8 @@ u8 GL_not_installed() { return 0; }
 void RotateCurrentViewY(f64 degrees) { M4RotateY(*gCurViewMatrix, degrees * M_PI / 180.0); }
 
 void ResetSceneState() {
-    LoadIndentityMatrix53(gViewMatrix);
-    gCurViewMatrix = &gViewMatrix;
-    LoadIndentityMatrix53(gPrevViewMatrix);
-    curView = 0;
+    ResetViewState();
     RenderType = kRenderOpenGL;
-    CameraPosZ = 0;
     Half_RenderW = Half_RenderH = 0;
     xDecal = yDecal = 0;
     GL_rendering_stereo_left = 0;
@@ -309,6 +301,16 @@ void ResetSceneState() {
     gGLPassActive = false;
     gStereoFallbackShown = false;
     gQuadBuffersAvailable = -1;
+}
+
+int AllocateAndLoadBuffers() {
+    if (LiveLineBufferPtr) return 0;
+    LiveLineBufferPtr = std::malloc(kLiveLineBufferSize);
+    if (!LiveLineBufferPtr) {
+        ShowMessage("Not enough memory to allocate working buffer", 0);
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace ormex

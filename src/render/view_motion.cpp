@@ -1,19 +1,20 @@
 // Mouse motion of the view, the movable layers and the selection: rotation, translation,
 // zoom and slab, each driven by a begin call, step calls and an end call.
+#include "render/view_window.h"
 #include "render/view_motion.h"
 
 #include <cmath>
 
-#include "app/redraw.h"
-#include "app/undo.h"
-#include "app/windows.h"
+#include "core/redraw.h"
+#include "core/undo.h"
+#include "core/windows.h"
 #include "model/hbond.h"
 #include "model/records.h"
-#include "model/reset.h"
+#include "core/reset.h"
 #include "model/transform.h"
 #include "modelling/bond_rotation.h"
 #include "render/scene.h"
-#include "settings/alerts.h"
+#include "core/alerts.h"
 #include "settings/settings.h"
 
 namespace ormex {

@@ -1,2 +1,3 @@
-# Settings, preferences file and element radii; alerts, progress window and dialogs.
-set(ORMEX_MODULE_DEPS platform model app maps render)
+# The settings store: every setting with its factory value, the settings table, the colour
+# tables. Only the platform's types are below it.
+set(ORMEX_MODULE_DEPS platform)

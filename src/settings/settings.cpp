@@ -2,13 +2,9 @@
 // values (InitDefaultSettings). The values themselves are listed in settings_table.cpp.
 #include "settings/settings.h"
 
-#include "app/windows.h"
-#include "maps/maps.h"
-#include "model/layers.h"
-#include "model/records.h"
-#include "model/reset.h"
 #include "platform/platform.h"
-#include "render/colour.h"
+#include "settings/colors.h"
+#include "settings/colors.h"
 #include "settings/settings_table.h"
 
 #include <cstring>
@@ -307,6 +303,11 @@ void SetGLStereoColors() {
   gGLStereoRightColor[2] = gRGBStereoRightColor.blue / 65535.0f;
 }
 
+void InitSettingsBlocks() {
+  KM_Prefs = &sModelServerBlock;
+  Ribbons_Prefs = &sRibbonBlock;
+}
+
 void InitDefaultSettings() {
   for (const SettingDef& def : SettingsTable())
     if (def.life == SettingLife::Factory) ApplyFactoryValue(def);
@@ -314,31 +315,7 @@ void InitDefaultSettings() {
   SetGLStereoColors();
 }
 
-// Every map slot's display fields at their start values; slot 1 has colours of its own.
-static void InitMapSlots() {
-  for (MapRecord& m : EMap) {
-    m.levelShown[0] = 1;
-    m.levelShown[1] = 0;
-    m.levelDotted[0] = 1;
-    m.levelDotted[1] = 1;
-    m.level[0] = 1.0f;
-    m.level[1] = 1.5f;
-    m.levelColor[0] = {32767, 0, 0};
-    m.levelColor[1] = {32767, 32767, 32767};
-    for (f64& h : m.boxHalfSize) h = 7.5;
-    for (int k = 0; k < 3; ++k) m.boxFirst[k] = m.boxLast[k] = 0;
-    m.displayStyle = 1;
-    m.corX = m.corY = m.corZ = 0;
-    m.unitCell = 0;
-    m.sigma = 0;
-    m.potentialKind = 0;
-  }
-  EMap[1].levelColor[0] = {32767, 16383, 0};
-  EMap[1].levelColor[1] = {0, 16383, 32767};
-}
-
 void InitStartSettings() {
-  InitMapSlots();
   for (const SettingDef& def : SettingsTable())
     if (def.life == SettingLife::Start) ApplyFactoryValue(def);
   std::memset(gFindStr, 0, sizeof gFindStr);
@@ -349,70 +326,7 @@ void InitStartSettings() {
   }
 }
 
-static void SetFirstGeometry(WindowRecord& w, i32 top, i32 left, i32 width, i32 height, i32 stereoTop,
-                             i32 stereoWidth, i32 stereoHeight) {
-  w.top = static_cast<i16>(top);
-  w.left = static_cast<i16>(left);
-  w.content = Rect{0, 0, static_cast<i16>(height), static_cast<i16>(width)};
-  w.stereoTop = static_cast<i16>(stereoTop);
-  w.stereoRect = Rect{0, 0, static_cast<i16>(stereoHeight), static_cast<i16>(stereoWidth)};
-}
-
-void InitWindowGeometry() {
-  const i32 sw = screenWidth, sh = screenHeight;
-  RenderW = static_cast<i16>(sw - 285 < 200 ? 200 : sw - 285);
-  RenderH = static_cast<i16>(sh - 200);
-  SetFirstGeometry(ToolWind, 40, 20, 640, 55, 40, 640, 55);
-  SetFirstGeometry(GraphicWind, 115, 20, RenderW, RenderH, 32, RenderW, RenderH);
-  std::strcpy(GraphicWind.name, "untitled");
-  SetFirstGeometry(ControlWind, 40, sw - 235, 185, sh - 100, 40, 185, sh / 2 - 50);
-  const i32 rama = sh / 2 - 50 < 300 ? sh / 2 - 50 : 300;
-  SetFirstGeometry(rachaWind, 40, 32, 300, 300, 40, rama, rama);
-  const i32 alignWidth = (sw - 205) / 10 * 10;
-  SetFirstGeometry(AlignWind, sh - 100, 4, alignWidth, 0, sh / 2 - 100, alignWidth, 0);
-  for (int i = 0; i < kMaxTextWindows; ++i)
-    SetFirstGeometry(textWind[i], 40 + 16 * i, 10 + 16 * i, 50, sh - 100, 40, 50, sh - 100);
-  SetFirstGeometry(LayerWind, 40, sw - 470, 250, 60, 40, 250, 60);
-  SetFirstGeometry(XtalWind, 60, sw - 420, 250, 60, 60, 250, 60);
-  SetFirstGeometry(CavityWind, 80, sw - 380, 250, 60, 60, 250, 60);
-}
-
-u32 InitGlobals() {
-  // The settings blocks are static: they always exist.
-  KM_Prefs = &sModelServerBlock;
-  Ribbons_Prefs = &sRibbonBlock;
-  // The main screen's size, then the 3D drawing area and the first window geometry.
-  const Rect screen = GetScreenBounds();
-  if (screen.right > screen.left && screen.bottom > screen.top) {
-    screenWidth = static_cast<i16>(screen.right - screen.left);
-    screenHeight = static_cast<i16>(screen.bottom - screen.top);
-  }
-  // No layer yet: every entry of the layer table in its empty state, the alignment
-  // table emptied without freeing its cells.
-  nbLayer = -1;
-  for (i16 l = 0; l < kMaxLayers; ++l) ResetLayerInfos(l);
-  NilMSF(0);
-  InitWindowGeometry();
-  InitStartSettings();
-  InitDefaultSettings();
-  Q3DviewKind = 1;
-  nbEmap = 0;
-  curEmap = 0;
-  // Element colour words hold the row number until the colour indices are built.
-  for (int row = 1; row < kNbElements; ++row) periodicTable[row].color = static_cast<u32>(row);
-  return 1;
-}
-
 namespace {
-// The program-wide reset (tests, closing everything) puts the settings back to their start
-// and factory values first, and the window geometry after the window records were emptied.
-void ResetSettingsGlobals() {
-  InitStartSettings();
-  InitDefaultSettings();
-}
-GlobalResetRegistrar gResetSettings(&ResetSettingsGlobals, 10);
-GlobalResetRegistrar gResetWindowGeometry(&InitWindowGeometry, 55);
-
 // Every setting holds its factory (and start) value from the start of the program, so
 // that code running before InitGlobals, and tests, never see zeroed settings.
 struct FactoryValuesAtLoad {

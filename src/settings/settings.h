@@ -412,20 +412,14 @@ extern const char* const kFactoryEmail;
 // Start-up state and factory values
 // ---------------------------------------------------------------------------------------
 
-// Creates the start-up state: the settings blocks, the start values and then the factory
-// values (InitDefaultSettings). 1 when complete, 0 when a block could not be set up.
-u32 InitGlobals();
-
 // Writes the factory value of every setting (the start values excepted). Cannot fail.
 void InitDefaultSettings();
 
 // Puts the settings that InitGlobals sets once (marked start values above, the server
 // job table) back to their start values, without touching other subsystems' state.
 void InitStartSettings();
-
-// The 3D drawing area from the screen size (RenderW = screenWidth - 285, at least 200;
-// RenderH = screenHeight - 200) and the first geometry of every window record.
-void InitWindowGeometry();
+// The settings blocks of the modelling server and the ribbons point at their storage.
+void InitSettingsBlocks();
 
 // Copies the anaglyph eye colours into their float forms (component / 65535).
 void SetGLStereoColors();

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/folders.h"
+#include "core/folders.h"
 #include "app/menus.h"
 #include "app/startup.h"
 #include "frame_fixture.h"
-#include "model/fileutil.h"
+#include "core/fileutil.h"
 
 namespace ormex {
 

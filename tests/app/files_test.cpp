@@ -8,7 +8,7 @@
 
 #include "app/files.h"
 #include "frame_fixture.h"
-#include "model/fileutil.h"
+#include "core/fileutil.h"
 
 namespace fs = std::filesystem;
 

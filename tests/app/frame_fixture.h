@@ -3,12 +3,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "app/folders.h"
+#include "core/folders.h"
 #include "app/idle.h"
 #include "app/motion.h"
-#include "app/redraw.h"
+#include "core/redraw.h"
 #include "app/windows.h"
-#include "model/reset.h"
+#include "core/reset.h"
 #include "platform/headless/headless.h"
 
 namespace ormex {

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "app/events.h"
 #include "app/idle.h"
-#include "app/redraw.h"
-#include "app/undo.h"
+#include "core/redraw.h"
+#include "core/undo.h"
 #include "frame_fixture.h"
 #include "model/records.h"
 #include "settings/settings.h"

@@ -11,7 +11,7 @@
 #include "app/opening.h"
 #include "app/recent.h"
 #include "app_fixtures.h"
-#include "model/fileutil.h"
+#include "core/fileutil.h"
 #include "model/layers.h"
 #include "model/records.h"
 #include "platform/platform.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/motion.h"
-#include "app/redraw.h"
+#include "core/redraw.h"
 #include "frame_fixture.h"
 
 namespace ormex {

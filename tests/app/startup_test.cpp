@@ -12,7 +12,7 @@
 #include "app/startup.h"
 #include "app/menus.h"
 #include "frame_fixture.h"
-#include "model/fileutil.h"
+#include "core/fileutil.h"
 #include "model/records.h"
 #include "settings/settings.h"
 
@@ -145,17 +145,6 @@ TEST_F(StartupTest, CleanUpSavesThePreferences) {
     EXPECT_TRUE(fs::exists(app_ / "usrstuff/Default.prf"));
 }
 
-TEST_F(StartupTest, AScriptOpenedFromOutsideAsksBeforeItRuns) {
-    Install();
-    const fs::path script = app_ / "job.txt";
-    std::ofstream(script) << "please do\nquit\n";
-    headless::AnswerAlert(1);  // the default button: No
-    OpenDocEvent({script.string()});
-    EXPECT_TRUE(headless::Failures().empty());
-    EXPECT_TRUE(headless::PendingAnswers().empty());  // the question was asked
-    EXPECT_EQ(nbLayer, -1);
-    EXPECT_EQ(ToolWind.window, nullptr);  // not opened as a structure either
-}
 
 TEST_F(StartupTest, QuitFromTheMenuEndsTheLoopAndRemembersTheSideWindows) {
     BuildMenuBar();
@@ -191,7 +180,7 @@ TEST_F(StartupTest, ClosingTheToolWindowRemovesTheLayersAndTheGraphicWindow) {
 } // namespace
 } // namespace ormex
 
-#include "settings/prefs.h"
+#include "prefs/prefs.h"
 
 namespace ormex {
 namespace {

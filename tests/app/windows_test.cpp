@@ -1,6 +1,7 @@
 // Window records and the graphic window's geometry, title, scroll offsets and zoom box.
 #include <cstring>
 
+#include "render/view_window.h"
 #include "app/windows.h"
 #include "frame_fixture.h"
 #include "settings/settings.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "model/records.h"
-#include "model/reset.h"
+#include "core/reset.h"
 #include "pdb_test_util.h"
 
 namespace ormex {

@@ -11,9 +11,9 @@
 
 #include "model/hbond.h"
 #include "model/records.h"
-#include "model/reset.h"
+#include "core/reset.h"
 #include "pdb_test_util.h"
-#include "render/colour.h"
+#include "settings/colors.h"
 
 namespace ormex {
 namespace {

@@ -13,7 +13,7 @@
 
 #include <zlib.h>
 
-#include "model/fileutil.h"
+#include "core/fileutil.h"
 #include "model_fixture.h"
 #include "settings/settings.h"
 

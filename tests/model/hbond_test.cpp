@@ -12,9 +12,9 @@
 #include "model/hbond_grid.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
-#include "model/reset.h"
+#include "core/reset.h"
 #include "pdb_test_util.h"
-#include "render/colour.h"
+#include "settings/colors.h"
 #include "settings/settings.h"
 
 namespace ormex {

@@ -1,73 +1,27 @@
 // Layer lifecycle: empty state, removal with later layers moving down, destroying twice,
-// maps and tools that refer to layers, disposal of everything.
+// disposal of everything, and the notices that tell the subsystems above of it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "align/msf.h"
-#include "app/layer_refs.h"
-#include "app/redraw.h"
-#include "app/undo.h"
-#include "energy/energy.h"
-#include "maps/maps.h"
-#include "maps/surface.h"
-#include "measure/labels.h"
+#include "core/redraw.h"
+#include "core/undo.h"
+#include "layer_fixture.h"
+#include "model/layer_parts.h"
 #include "model/layers.h"
+#include "model/mutation_state.h"
 #include "model/selection.h"
-#include "model_fixture.h"
-#include "modelling/mutation.h"
-#include "modelling/scores.h"
-#include "modelling/tools_state.h"
-#include "render/scene.h"
+#include "model/view.h"
 
 namespace ormex {
 namespace {
 
 using testing::AddGroup;
 using testing::MakeLayer;
-
-class Layers : public testing::ModelTest {
-  protected:
-    // Five layers named L0..L4 with 1..5 groups; every side table allocated.
-    void MakeFive() {
-        const char* kinds[] = {"A", "AG", "AGK", "AGKL", "AGKLM"};
-        for (i16 l = 0; l < 5; ++l) {
-            char name[8];
-            std::snprintf(name, sizeof name, "L%d", l);
-            MakeLayer(l, kinds[l], name);
-            LayerRecord& L = PDB[l];
-            L.drawOrder = static_cast<u16>(l);
-            L.hbonds = static_cast<HBondRecord*>(std::calloc(2, sizeof(HBondRecord)));
-            L.nbHbonds = 2;
-            L.hydrogens = static_cast<HydrogenRecord*>(std::calloc(3, sizeof(HydrogenRecord)));
-            L.nbHydrogens = 3;
-            L.userLabels = static_cast<UserLabelRecord*>(std::calloc(1, sizeof(UserLabelRecord)));
-            L.nbUserLabels = 1;
-            L.views = static_cast<ViewRecord*>(std::calloc(1, sizeof(ViewRecord)));
-            L.nbViews = 1;
-            L.surfVertices = static_cast<SurfaceVertex*>(std::calloc(3, sizeof(SurfaceVertex)));
-            L.nbSurfaceVertices = 3;
-            L.energy = static_cast<LayerEnergyBlock*>(std::calloc(1, sizeof(LayerEnergyBlock)));
-            L.energy->perGroup[1] = static_cast<EnergyPair*>(std::calloc(L.nbGroups, sizeof(EnergyPair)));
-            L.chains = static_cast<ChainEntry*>(std::calloc(2, sizeof(ChainEntry)));
-            L.nbChains = 1;
-            GroupRecord* g = L.groups[0];
-            g->bonds = static_cast<BondRecord*>(std::calloc(2, sizeof(BondRecord)));
-            g->bondCount = 1;
-            g->points = static_cast<GroupPointRecord*>(std::calloc(2, sizeof(GroupPointRecord)));
-            g->pointCount = 2;
-            g->secondBlock = std::malloc(16);
-            L.atoms[0][0].exclusions = static_cast<u16*>(std::calloc(2, sizeof(u16)));
-        }
-    }
-    static void AddMap(int slot, i16 layer) {
-        EMap[slot].grid = static_cast<f32*>(std::calloc(8, sizeof(f32)));
-        EMap[slot].gridSize[0] = EMap[slot].gridSize[1] = EMap[slot].gridSize[2] = 2;
-        EMap[slot].layer = layer;
-        if (nbEmap < slot + 1) nbEmap = static_cast<u16>(slot + 1);
-    }
-};
+using Layers = testing::LayersTest;
 
 TEST_F(Layers, ResetLayerInfosGivesTheEmptyStateButKeepsNameAndPath) {
     MakeLayer(0, "AG", "keepme");
@@ -102,11 +56,8 @@ TEST_F(Layers, ResetLayerInfosGivesTheEmptyStateButKeepsNameAndPath) {
 TEST_F(Layers, RemovingLayerTwoOfFiveMovesTheLaterOnesDown) {
     MakeFive();
     gMutation.layer = 4;
-    gTorsion.layer = 3;
-    gRebuiltLoop.layer = 4;
     curCenterLayer = 3;
     curCenterGroup = 2;
-    gAlignRefSeq = 4;
     UndoCode = 13;
     RedoCode = 4;
     GroupRecord* oldL3g0 = PDB[3].groups[0];
@@ -125,11 +76,8 @@ TEST_F(Layers, RemovingLayerTwoOfFiveMovesTheLaterOnesDown) {
     EXPECT_EQ(PDB[4].nbGroups, 0);
     EXPECT_EQ(PDB[4].flags, 0x0586582Fu);
     EXPECT_EQ(gMutation.layer, 3);
-    EXPECT_EQ(gTorsion.layer, 2);
-    EXPECT_EQ(gRebuiltLoop.layer, 3);
     EXPECT_EQ(curCenterLayer, 2);
     EXPECT_EQ(curCenterGroup, 2);
-    EXPECT_EQ(gAlignRefSeq, 3);
     EXPECT_EQ(currentControlLayer, kNoControlLayer);
     EXPECT_EQ(gRedrawControlWhichLayer, 0);
     EXPECT_EQ(gRedrawControlWhichGroup, 65535);
@@ -138,44 +86,11 @@ TEST_F(Layers, RemovingLayerTwoOfFiveMovesTheLaterOnesDown) {
     EXPECT_EQ(gMustRedrawWindow & 0x803u, 0x803u);
 }
 
-TEST_F(Layers, RemovingTheReferenceLayerFallsBackToLayerZero) {
+TEST_F(Layers, DestroyingALayerEndsItsMutationAndMovesLaterDrawPlacesUp) {
     MakeFive();
-    gAlignRefSeq = 2;
-    DoRemoveLayer(2);
-    EXPECT_EQ(gAlignRefSeq, 0);
-}
-
-TEST_F(Layers, MapsOfLaterLayersFollowTheMove) {
-    MakeFive();
-    AddMap(0, 1);
-    AddMap(1, 4);
-    DoRemoveLayer(2);
-    EXPECT_EQ(nbEmap, 2);
-    EXPECT_EQ(EMap[0].layer, 1);
-    EXPECT_EQ(EMap[1].layer, 3);
-}
-
-TEST_F(Layers, DestroyingALayerRemovesItsConsecutiveMapsAndPacksTheRest) {
-    MakeFive();
-    AddMap(0, 0);
-    AddMap(1, 1);
-    AddMap(2, 1);
-    AddMap(3, 3);
-    gTorsion.layer = 1;
-    gTorsionInProgress = 1;
-    gTorsion.work[0] = std::malloc(8);
     gMutation.layer = 1;
     gMutateInProgress = 1;
     DestroyLayer(1);
-    EXPECT_EQ(nbEmap, 2);
-    EXPECT_EQ(EMap[0].layer, 0);
-    EXPECT_EQ(EMap[1].layer, 3);
-    EXPECT_NE(EMap[1].grid, nullptr);
-    EXPECT_EQ(EMap[2].grid, nullptr);
-    EXPECT_EQ(EMap[3].grid, nullptr);
-    EXPECT_EQ(gMustRedrawWindow & 0x41u, 0x41u);
-    EXPECT_EQ(gTorsionInProgress, 0);
-    EXPECT_EQ(gTorsion.work[0], nullptr);
     EXPECT_EQ(gMutateInProgress, 0);
     // The other layers keep their draw-order places below, the later ones move up.
     EXPECT_EQ(PDB[0].drawOrder, 0);
@@ -207,13 +122,10 @@ TEST_F(Layers, RawSequenceLayerLeavesDrawOrderAlone) {
 
 TEST_F(Layers, RemovingTheOnlyLayerDisposesEverything) {
     MakeLayer(0, "AG");
-    AddMap(0, 0);
     currentControlLayer = 0;
     DoRemoveLayer(0);
     EXPECT_EQ(nbLayer, -1);
     EXPECT_EQ(PDB[0].groups, nullptr);
-    EXPECT_EQ(nbEmap, 0);
-    EXPECT_EQ(EMap[0].grid, nullptr);
     EXPECT_EQ(currentControlLayer, 0);
 }
 
@@ -227,10 +139,7 @@ TEST_F(Layers, RemoveIgnoresNoneAndMissingLayers) {
 
 TEST_F(Layers, DisposeAllResetsTheStateThatRefersToLayers) {
     MakeFive();
-    AddMap(0, 2);
     gMutateInProgress = 1;
-    gTorsionInProgress = 1;
-    gRebuiltLoop.nbLoaded = 5;
     curCenterLayer = 2;
     UndoCode = 3;
     gViewMatrix[4][0] = 5.0;
@@ -241,10 +150,7 @@ TEST_F(Layers, DisposeAllResetsTheStateThatRefersToLayers) {
         EXPECT_EQ(PDB[l].groups, nullptr);
         EXPECT_EQ(PDB[l].flags, 0x0586582Fu);
     }
-    EXPECT_EQ(nbEmap, 0);
     EXPECT_EQ(gMutateInProgress, 0);
-    EXPECT_EQ(gTorsionInProgress, 0);
-    EXPECT_EQ(gRebuiltLoop.nbLoaded, 0);
     EXPECT_EQ(curCenterLayer, 0);
     EXPECT_EQ(UndoCode, 0);
     EXPECT_EQ(IsIdentityMatrix53(gViewMatrix), 1u);
@@ -296,30 +202,37 @@ TEST_F(Layers, SmallTeardowns) {
     EXPECT_EQ(PDB[1].nbSurfaceVertices, 0u);
 }
 
-TEST_F(Layers, AlignmentSnapshotAndWorkingBuffer) {
-    gMSF[3].cells = static_cast<MsfCell*>(std::malloc(16));
-    gSSL = std::malloc(8);
-    gNbSEQ = 4;
-    NilMSF(1);
-    EXPECT_EQ(gNbSEQ, 0);
-    EXPECT_EQ(gMSF[3].cells, nullptr);
-    EXPECT_EQ(gSSL, nullptr);
-
-    EXPECT_EQ(AllocateAndLoadBuffers(), 0);
-    void* first = LiveLineBufferPtr;
-    EXPECT_NE(first, nullptr);
-    EXPECT_EQ(AllocateAndLoadBuffers(), 0);
-    EXPECT_EQ(LiveLineBufferPtr, first);
-    std::free(LiveLineBufferPtr);
-    LiveLineBufferPtr = nullptr;
-}
-
 TEST_F(Layers, NewLayerTables) {
     nbLayer = 0;
     EXPECT_EQ(AllocateMemoryForNewLayer(0), 0);
     EXPECT_NE(PDB[0].groups, nullptr);
     EXPECT_EQ(PDB[0].groupCapacity, 250u);
     for (int g = 0; g < 250; ++g) EXPECT_EQ(PDB[0].groups[g], nullptr);
+}
+
+// What the subsystems above the model hear, in order of priority and with the layer.
+std::vector<std::string> gHeard;
+void EarlyDestroyed(i16 l) { gHeard.push_back("early destroyed " + std::to_string(l)); }
+void LateDestroyed(i16 l) {
+    // The layer's blocks still exist while it is told.
+    gHeard.push_back("late destroyed " + std::to_string(l) + (PDB[l].groups ? " with groups" : ""));
+}
+void LateRemoved(i16 l) { gHeard.push_back("late removed " + std::to_string(l) + " of " + std::to_string(nbLayer + 1)); }
+void LateDisposed() { gHeard.push_back("late disposed " + std::to_string(nbLayer)); }
+
+TEST_F(Layers, NoticesReachTheSubscribersInOrderOfPriority) {
+    SubscribeLayerNotices({&LateDestroyed, &LateRemoved, &LateDisposed}, 1000);
+    SubscribeLayerNotices({&EarlyDestroyed, nullptr, nullptr}, -1000);
+    SubscribeLayerNotices({&EarlyDestroyed, nullptr, nullptr}, -1000);  // once only
+    MakeFive();
+    gHeard.clear();
+    DoRemoveLayer(2);
+    EXPECT_EQ(gHeard, (std::vector<std::string>{"early destroyed 2", "late destroyed 2 with groups",
+                                                  "late removed 2 of 4"}));
+    gHeard.clear();
+    DisposeAll();
+    ASSERT_EQ(gHeard.size(), 9u);  // four layers destroyed, then one disposal
+    EXPECT_EQ(gHeard.back(), "late disposed -1");
 }
 
 } // namespace

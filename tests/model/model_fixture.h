@@ -8,7 +8,7 @@
 
 #include "model/layers.h"
 #include "model/records.h"
-#include "model/reset.h"
+#include "core/reset.h"
 
 namespace ormex::testing {
 

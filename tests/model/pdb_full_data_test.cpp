@@ -13,7 +13,7 @@
 
 #include "model/pdb_in.h"
 #include "model/records.h"
-#include "modelling/rotolib.h"
+#include "model/rotolib.h"
 #include <cmath>
 #include "pdb_load_fixture.h"
 #include "settings/settings.h"

@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "app/folders.h"
-#include "model/fileutil.h"
+#include "core/folders.h"
+#include "core/fileutil.h"
 #include "model/hbond.h"
 #include "model/pdb_in.h"
 #include "model/pdb_reader.h"

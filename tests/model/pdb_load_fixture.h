@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "model/reset.h"
+#include "core/reset.h"
 #include "pdb_test_util.h"
 #include "platform/headless/headless.h"
 

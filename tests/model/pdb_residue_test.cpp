@@ -10,9 +10,9 @@
 #include "model/pdb_in.h"
 #include "model/pdb_reader.h"
 #include "model/records.h"
-#include "modelling/rotolib.h"
+#include "model/rotolib.h"
 #include "pdb_load_fixture.h"
-#include "render/colour.h"
+#include "settings/colors.h"
 #include "settings/settings.h"
 
 namespace ormex {

@@ -10,7 +10,7 @@
 #include "model/pdb_reader.h"
 #include "model/records.h"
 #include "pdb_load_fixture.h"
-#include "render/scene.h"
+#include "model/view.h"
 #include "settings/settings.h"
 
 namespace ormex {

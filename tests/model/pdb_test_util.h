@@ -13,11 +13,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/folders.h"
+#include "core/folders.h"
 #include "model/layers.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
-#include "model/reset.h"
+#include "core/reset.h"
 
 namespace ormex::testing_util {
 

@@ -8,7 +8,7 @@
 
 #include <sys/resource.h>
 
-#include "model/fileutil.h"
+#include "core/fileutil.h"
 #include "model/geometry.h"
 #include "model/pdbwrite_output.h"
 #include "model/tags.h"

@@ -13,13 +13,13 @@
 
 #include <unistd.h>
 
-#include "app/folders.h"
+#include "core/folders.h"
 #include "model/layers.h"
 #include "model/pdb_reader.h"
 #include "model/records.h"
-#include "model/reset.h"
-#include "render/colour.h"
-#include "render/scene.h"
+#include "core/reset.h"
+#include "settings/colors.h"
+#include "model/view.h"
 #include "settings/settings.h"
 
 namespace ormex::pdbwrite_test {

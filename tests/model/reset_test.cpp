@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "model/fileutil.h"
-#include "model/reset.h"
+#include "core/fileutil.h"
+#include "core/reset.h"
 #include "model_fixture.h"
 
 namespace ormex {

@@ -7,7 +7,7 @@
 #include "model/clash.h"
 #include "model/hbond.h"
 #include "model/records.h"
-#include "model/reset.h"
+#include "core/reset.h"
 #include "pdb_test_util.h"
 #include "platform/headless/headless.h"
 

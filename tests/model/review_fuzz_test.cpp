@@ -16,7 +16,7 @@
 #include "model/hbond.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
-#include "model/reset.h"
+#include "core/reset.h"
 #include "settings/settings.h"
 #include "pdb_test_util.h"
 #include "platform/headless/headless.h"

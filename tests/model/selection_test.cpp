@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "maps/surface.h"
+#include "model/layer_parts.h"
 #include "model/selection.h"
 #include "model_fixture.h"
 

@@ -3,13 +3,12 @@
 #include <cmath>
 #include <string>
 
-#include "app/layer_refs.h"
-#include "app/undo.h"
-#include "measure/labels.h"
+#include "core/undo.h"
+#include "model/layer_parts.h"
 #include "model/transform.h"
 #include "model_fixture.h"
 #include "platform/headless/headless.h"
-#include "render/scene.h"
+#include "model/view.h"
 #include "settings/settings.h"
 
 namespace ormex::testing {

@@ -1,7 +1,7 @@
 // The camera: projection of model points to window pixels against the perspective formula,
 // the camera distance after a resize, and zoom to fit.
 #include "render/scene_internal.h"
-#include "settings/alerts.h"
+#include "core/alerts.h"
 #include "view_fixture.h"
 
 namespace ormex::viewtest {

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/redraw.h"
-#include "app/undo.h"
-#include "model/fileutil.h"
+#include "core/redraw.h"
+#include "core/undo.h"
+#include "core/fileutil.h"
 #include "model/layers.h"
 #include "model/records.h"
-#include "model/reset.h"
+#include "core/reset.h"
 #include "render/colour.h"
 #include "settings/settings.h"
 

@@ -2,8 +2,8 @@
 // clouds, checked through the recording back end.
 #include <map>
 
-#include "maps/surface.h"
-#include "measure/labels.h"
+#include "model/layer_parts.h"
+#include "model/layer_parts.h"
 #include "model/hbond.h"
 #include "modelling/scores.h"
 #include "modelling/tools_state.h"

@@ -1,6 +1,6 @@
 // Mouse motion of the view, the movable layers and the selection, driven by synthetic
 // begin, step and end calls, with the undo information each leaves.
-#include "app/undo.h"
+#include "core/undo.h"
 #include "model/hbond.h"
 #include "model/transform.h"
 #include "render/view_motion.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/reset.h"
+#include "core/reset.h"
 #include "render/colour.h"
 
 namespace ormex {

@@ -3,8 +3,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "app/redraw.h"
-#include "app/undo.h"
+#include "core/redraw.h"
+#include "core/undo.h"
 #include "model/transform.h"
 #include "platform/platform.h"
 #include "render/view_motion.h"

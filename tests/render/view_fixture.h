@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/windows.h"
+#include "core/windows.h"
 #include "model/layers.h"
 #include "model/records.h"
-#include "model/reset.h"
+#include "core/reset.h"
 #include "render/camera.h"
 #include "render/colour.h"
 #include "render/primitives.h"

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "app/redraw.h"
-#include "maps/surface.h"
+#include "core/redraw.h"
+#include "model/layer_parts.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "render/scene_internal.h"

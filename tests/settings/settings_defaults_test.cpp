@@ -1,7 +1,5 @@
 // Factory and start values of the settings, and the consistency of the settings table.
-#include "app/windows.h"
-#include "maps/maps.h"
-#include "render/colour.h"
+#include "settings/colors.h"
 #include "settings/settings.h"
 #include "settings/settings_table.h"
 
@@ -15,7 +13,12 @@ namespace {
 
 class SettingsDefaults : public ::testing::Test {
 protected:
-  void SetUp() override { ASSERT_EQ(InitGlobals(), 1u); }
+  // The settings part of the start-up state.
+  void SetUp() override {
+    InitSettingsBlocks();
+    InitStartSettings();
+    InitDefaultSettings();
+  }
 };
 
 TEST_F(SettingsDefaults, ScalarFactoryValuesFromTheSettingsTables) {
@@ -161,53 +164,8 @@ TEST_F(SettingsDefaults, PaletteRepeatsEveryTwentyEntries) {
   EXPECT_EQ(gRGBColor[14], (RGBColor{65535, 28180, 65535}));
 }
 
-TEST_F(SettingsDefaults, StartValuesOfTheMapSlots) {
-  for (const MapRecord& m : EMap) {
-    EXPECT_EQ(m.levelShown[0], 1);
-    EXPECT_EQ(m.levelShown[1], 0);
-    EXPECT_FLOAT_EQ(m.level[1], 1.5f);
-    EXPECT_DOUBLE_EQ(m.boxHalfSize[1], 7.5);
-    EXPECT_EQ(m.displayStyle, 1u);
-  }
-  EXPECT_EQ(EMap[0].levelColor[0], (RGBColor{32767, 0, 0}));
-  EXPECT_EQ(EMap[1].levelColor[0], (RGBColor{32767, 16383, 0}));
-  EXPECT_EQ(EMap[1].levelColor[1], (RGBColor{0, 16383, 32767}));
-  EXPECT_EQ(EMap[2].levelColor[1], (RGBColor{32767, 32767, 32767}));
-}
 
 // First geometry of the window records for a screen, computed by hand from the rules.
-TEST(WindowGeometry, FirstGeometryFollowsTheScreen) {
-  struct Case {
-    i16 w, h;
-    i16 renderW, renderH, controlLeft, alignWidth, ramaStereo;
-  };
-  const Case cases[] = {{1024, 768, 739, 568, 789, 810, 300},
-                        {480, 600, 200, 400, 245, 270, 250},
-                        {1920, 1080, 1635, 880, 1685, 1710, 300}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.w);
-    screenWidth = c.w;
-    screenHeight = c.h;
-    InitWindowGeometry();
-    EXPECT_EQ(RenderW, c.renderW);
-    EXPECT_EQ(RenderH, c.renderH);
-    EXPECT_EQ(GraphicWind.content.right, c.renderW);
-    EXPECT_EQ(GraphicWind.top, 115);
-    EXPECT_EQ(GraphicWind.stereoTop, 32);
-    EXPECT_EQ(ControlWind.left, c.controlLeft);
-    EXPECT_EQ(ControlWind.content.bottom, c.h - 100);
-    EXPECT_EQ(ControlWind.stereoRect.bottom, c.h / 2 - 50);
-    EXPECT_EQ(AlignWind.top, c.h - 100);
-    EXPECT_EQ(AlignWind.content.right, c.alignWidth);
-    EXPECT_EQ(AlignWind.content.bottom, 0);
-    EXPECT_EQ(rachaWind.stereoRect.right, c.ramaStereo);
-    EXPECT_EQ(textWind[3].top, 40 + 48);
-    EXPECT_EQ(textWind[3].left, 10 + 48);
-    EXPECT_EQ(ToolWind.content.right, 640);
-    EXPECT_EQ(CavityWind.left, c.w - 380);
-    EXPECT_EQ(CavityWind.stereoTop, 60);
-  }
-}
 
 TEST(SettingsTable, NamesAndAddressesAreUnique) {
   std::set<std::string> names;

@@ -1,7 +1,7 @@
 // The build links the core library and the test harness runs.
 #include <gtest/gtest.h>
 
-#include "settings/alerts.h"
+#include "core/alerts.h"
 
 TEST(Build, CoreLinks) {
     ormex::ShowMessageCode("build check", 1, 0);

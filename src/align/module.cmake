@@ -1,0 +1,2 @@
+# Sequence and structure alignment engines.
+set(ORMEX_MODULE_DEPS model)

@@ -1,8 +1,0 @@
-// Minimal version until the full implementation lands: there is no alignment window yet.
-#include "align/align_window.h"
-
-namespace ormex {
-
-void DrawAlignedSeq(i32, i32) {}
-
-} // namespace ormex

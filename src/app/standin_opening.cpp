@@ -1,1 +1,0 @@
-// DoOpen and OpenWindows are implemented in open_file.cpp.

@@ -1,0 +1,371 @@
+// File, path and number utilities.
+#include "core/fileutil.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <zlib.h>
+
+#include "platform/atomic_file.h"
+#include "core/alerts.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+char gPathAndFilename[kPathMax];
+
+namespace {
+
+constexpr i32 kFileNotFoundErr = -43; // file or folder not found
+constexpr i32 kBadNameErr = -37;      // name not usable
+
+// Joins folder, "/" and name into buf (kPathMax bytes). Too long or unknown folder: message,
+// empty result.
+char* JoinPath(char* buf, u32 folderID, const char* name) {
+    buf[0] = 0;
+    const char* folder = FolderPath(folderID);
+    if (!folder || !folder[0]) {
+        ShowMessageCode("The program's folder for this file is not known", static_cast<i32>(folderID), 0);
+        return buf;
+    }
+    if (!name) name = "";
+    const std::size_t need = std::strlen(folder) + 1 + std::strlen(name) + 1;
+    if (need > kPathMax) {
+        ShowMessage("The path of the file is too long (more than 1023 characters)", 0);
+        return buf;
+    }
+    std::snprintf(buf, kPathMax, "%s/%s", folder, name);
+    return buf;
+}
+
+} // namespace
+
+char* SetFilePath(u32 folderID, const char* name) { return JoinPath(gPathAndFilename, folderID, name); }
+
+char* SetFilePathInLocal(char* buf, u32 folderID, const char* name) {
+    if (!buf) return buf;
+    return JoinPath(buf, folderID, name);
+}
+
+int myfgets(FILE* f, char* buf) {
+    if (!buf) return 1;
+    buf[0] = 0;
+    if (!f) return 1;
+    std::size_t n = 0;
+    for (;;) {
+        int c = std::fgetc(f);
+        if (c == EOF) {
+            buf[n] = 0;
+            return n == 0 ? 1 : 0;
+        }
+        if (c == '\r') {
+            int d = std::fgetc(f);
+            if (d != '\n' && d != EOF) std::ungetc(d, f);
+            buf[n] = 0;
+            return 0;
+        }
+        if (c == '\n') {
+            buf[n] = 0;
+            return 0;
+        }
+        if (n == kLineMax - 1) { // the 1024th character is dropped
+            buf[n] = 0;
+            return 0;
+        }
+        buf[n++] = static_cast<char>(c);
+    }
+}
+
+int myfgets_(char* buf, i32 size, FILE* f) {
+    if (!buf || size <= 0) return 1;
+    std::memset(buf, 0, static_cast<std::size_t>(size));
+    if (!f) return 1;
+    i32 n = 0;
+    bool lineEnd = false;
+    for (;;) {
+        int c = std::fgetc(f);
+        if (c == EOF) {
+            // A last line without line end keeps its text (buf is zero-filled, so terminated).
+            return n == 0 ? 1 : 0;
+        }
+        buf[n++] = static_cast<char>(c);
+        if (c == '\r' || c == '\n') {
+            lineEnd = true;
+            break;
+        }
+        if (n == size) break;
+    }
+    buf[n - 1] = 0;
+    (void)lineEnd;
+    int d = std::fgetc(f);
+    if (d != '\r' && d != '\n' && d != EOF) std::ungetc(d, f);
+    return 0;
+}
+
+void Long2Str(i32 value, char* buf) {
+    if (buf) std::snprintf(buf, 12, "%d", value);
+}
+
+char* ConcatLong(char* dst, i32 value) {
+    char tmp[16];
+    Long2Str(value, tmp);
+    std::strcat(dst, tmp);
+    return dst;
+}
+
+char* DBL2Str(f64 value, char* buf, u16 decimals) {
+    if (!buf) return buf;
+    if (std::isnan(value)) {
+        std::strcpy(buf, "nan");
+        return buf;
+    }
+    if (std::isinf(value)) {
+        std::strcpy(buf, value < 0 ? "-inf" : "inf");
+        return buf;
+    }
+    const int d = (decimals == 1 || decimals == 2) ? decimals : 3;
+    const u64 scale = d == 1 ? 10 : d == 2 ? 100 : 1000;
+    const f64 a = std::fabs(value);
+    if (a >= 1.0e15) {
+        // Too large for a fixed-point text callers' buffers hold (the undefined marker 9e99
+        // among them): exponent form, at most 12 characters, read back by strtod.
+        std::snprintf(buf, 32, "%.*e", d, value);
+        return buf;
+    }
+    u64 i = static_cast<u64>(a);
+    const f64 fr = (a - static_cast<f64>(i)) * static_cast<f64>(scale);
+    u64 digits = static_cast<u64>(fr);
+    if (fr - static_cast<f64>(digits) >= 0.5) ++digits;
+    if (digits >= scale) {
+        digits = 0;
+        ++i;
+    }
+    char intText[32];
+    std::snprintf(intText, sizeof intText, "%llu", static_cast<unsigned long long>(i));
+    char fracText[8];
+    std::snprintf(fracText, sizeof fracText, "%0*u", d, static_cast<unsigned>(digits));
+    std::string text = value < 0 ? "-" : "";
+    text += intText;
+    text += '.';
+    text += fracText;
+    std::memcpy(buf, text.c_str(), text.size() + 1);
+    return buf;
+}
+
+char* ConcatFloat(char* dst, f64 value) {
+    char tmp[400];
+    DBL2Str(value, tmp, static_cast<u16>(gNbDecimals));
+    std::strcat(dst, tmp);
+    return dst;
+}
+
+f64 Str2DBL(const char* text) {
+    if (!text) return 0.0;
+    return std::strtod(text, nullptr);
+}
+
+char* AddSuffix(char* name, const char* suffix) {
+    const std::size_t len = std::strlen(name);
+    if (len > 4 && name[len - 4] == '.') name[len - 4] = 0;
+    std::strcat(name, suffix ? suffix : "");
+    return name;
+}
+
+void SplitFilenameFromPath(const char* path, char* nameOut, char* folderOut) {
+    if (!path) path = "";
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    if (folderOut && slash) {
+        std::size_t n = static_cast<std::size_t>(slash - path);
+        if (n > kPathMax - 1) n = kPathMax - 1;
+        std::memcpy(folderOut, path, n);
+        folderOut[n] = 0;
+    }
+    if (nameOut) {
+        std::strncpy(nameOut, name, 31);
+        nameOut[31] = 0;
+    }
+}
+
+void StripFileName(const char* path, char* out) {
+    if (!out) return;
+    if (!path) path = "";
+    const char* slash = std::strrchr(path, '/');
+    const char* from = (!slash || slash == path) ? path : slash + 1;
+    std::strncpy(out, from, kPathMax - 1);
+    out[kPathMax - 1] = 0;
+}
+
+int FileExists(const char* path) {
+    if (!path || !path[0]) return 0;
+    if (std::strlen(path) >= kFileExistsPathMax) {
+        ShowMessage("The file path is too long to look for the file (at most 99 characters)", 0);
+        return 0;
+    }
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return 0;
+    std::fclose(f);
+    return 1;
+}
+
+i32 LocationFromFullPath(i16 length, const char* fullPath, i16* vRefNum, u32* dirID,
+                         unsigned char* nameOut) {
+    if (vRefNum) *vRefNum = gAppVRef;
+    if (dirID) *dirID = 0;
+    if (!fullPath || length <= 0) return kFileNotFoundErr;
+    std::size_t n = std::strlen(fullPath);
+    if (static_cast<std::size_t>(length) < n) n = static_cast<std::size_t>(length);
+    std::string path(fullPath, n);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return kFileNotFoundErr;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.size() > 255) return kBadNameErr;
+    if (dirID) {
+        for (u32 id = 1; id < 16; ++id) {
+            const char* p = FolderPath(id);
+            if (p && p[0] && folder == p) {
+                *dirID = id;
+                break;
+            }
+        }
+    }
+    if (nameOut) {
+        nameOut[0] = static_cast<unsigned char>(name.size());
+        std::memcpy(nameOut + 1, name.data(), name.size());
+    }
+    return 0;
+}
+
+int compressFile(const char* path, const char* gzPath) {
+    if (!path || !gzPath) return -1;
+    FILE* in = std::fopen(path, "rb");
+    if (!in) return -1;
+    const bool ok = ReplaceFileAtomically(gzPath, [in](int fd, const std::string&) {
+        const int own = dup(fd);  // gzclose closes the descriptor it was given
+        gzFile out = own < 0 ? nullptr : gzdopen(own, "wb");
+        if (!out) {
+            if (own >= 0) close(own);
+            return false;
+        }
+        char block[1024];
+        bool written = true;
+        std::size_t n;
+        while ((n = std::fread(block, 1, sizeof block, in)) > 0) {
+            if (gzwrite(out, block, static_cast<unsigned>(n)) != static_cast<int>(n)) {
+                written = false;
+                break;
+            }
+        }
+        if (std::ferror(in)) written = false;
+        if (gzclose(out) != Z_OK) written = false;
+        return written;
+    });
+    std::fclose(in);
+    return ok ? 1 : -1;
+}
+
+int uncompressFile(const char* gzPath, const char* name, u32 where) {
+    if (!gzPath || !name) return 1;
+    // Only a plain file name may come here: it must not lead out of the chosen folder.
+    if (!name[0] || std::strchr(name, '/') || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        return 1;
+    const u32 folder = where == 1 ? gTempParID : where == 2 ? gDownloadParID : gParID;
+    SetFilePath(folder, name);
+    if (!gPathAndFilename[0]) return 1;
+    gzFile in = gzopen(gzPath, "rb");
+    if (!in) return 1;
+    const bool ok = ReplaceFileAtomically(gPathAndFilename, [&in](int fd, const std::string&) {
+        char block[1024];
+        bool written = true;
+        int n;
+        while ((n = gzread(in, block, sizeof block)) > 0) {
+            if (!WriteAllToFd(fd, block, static_cast<std::size_t>(n))) {
+                written = false;
+                break;
+            }
+        }
+        if (n < 0) written = false;  // damaged input
+        // Closing reports a stream that ended early, so it comes before the file is replaced.
+        if (gzclose(in) != Z_OK) written = false;
+        in = nullptr;
+        return written;
+    });
+    if (in) gzclose(in);
+    return ok ? 0 : 1;
+}
+
+bool ReadWholeFile(const char* path, std::string& out, std::size_t maxSize) {
+    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f) return false;
+    char buf[8192];
+    std::size_t n;
+    bool ok = true;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        out.append(buf, n);
+        if (out.size() > maxSize) {
+            ok = false;
+            break;
+        }
+    }
+    if (std::ferror(f)) ok = false;
+    std::fclose(f);
+    return ok;
+}
+
+void AppendFormat(std::string& out, const char* format, ...) {
+    char buf[512];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    if (n < 0) return;
+    if (static_cast<std::size_t>(n) < sizeof buf) {
+        out.append(buf, static_cast<std::size_t>(n));
+        return;
+    }
+    std::string big(static_cast<std::size_t>(n) + 1, '\0');
+    va_start(args, format);
+    std::vsnprintf(big.data(), big.size(), format, args);
+    va_end(args);
+    big.resize(static_cast<std::size_t>(n));
+    out += big;
+}
+
+u32 CheckSumPDB(const char* path) {
+    uLong sum = adler32(0L, Z_NULL, 0);
+    if (!path || !path[0]) return static_cast<u32>(sum);
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return static_cast<u32>(sum);
+    unsigned char block[1024];
+    std::size_t n;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0) sum = adler32(sum, block, static_cast<uInt>(n));
+    std::fclose(f);
+    return static_cast<u32>(sum);
+}
+
+i32 SetOSX_Creator(const char* path) {
+    struct stat st;
+    if (!path || stat(path, &st) != 0) return kFileNotFoundErr;
+    return 0;
+}
+
+void* safe_realloc(void** pointer, std::size_t size) {
+    if (!pointer) return nullptr;
+    void* r = std::realloc(*pointer, size ? size : 1);
+    if (!r) return nullptr;
+    *pointer = r;
+    return r;
+}
+
+} // namespace ormex

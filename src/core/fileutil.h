@@ -1,0 +1,105 @@
+// File, path and number utilities used everywhere: the shared path buffer and the paths of
+// the installation folders, line reading whatever the line ends, numbers as text with a fixed
+// number of decimals, file-name splitting, gzip copies, the Adler-32 checksum of a file.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include "core/folders.h"
+#include "platform/types.h"
+
+namespace ormex {
+
+constexpr std::size_t kPathMax = 1024;        // gPathAndFilename and every path buffer
+constexpr std::size_t kFileExistsPathMax = 100; // FileExists takes paths shorter than this
+constexpr std::size_t kLineMax = 1024;        // myfgets buffer
+
+// The shared path buffer: SetFilePath overwrites it on every call; the file dialogs fill it.
+extern char gPathAndFilename[kPathMax];
+
+// The installation folders and their ids (gParID, gStuffParID, gUsrStuffParID, gTempParID,
+// gDownloadParID, gScriptsParID, gMatrixParID, gParamsParID, gTopologyParID, gAppVRef) are
+// found at start-up: app/folders.h.
+
+// folder path + "/" + name into gPathAndFilename. A result that would not fit in 1024 bytes,
+// or an unknown folder, gives a message and an empty path (nothing is overrun).
+char* SetFilePath(u32 folderID, const char* name);
+// The same into the caller's 1024-byte buffer.
+char* SetFilePathInLocal(char* buf, u32 folderID, const char* name);
+
+// One line into buf (1024 bytes): up to CR, LF or CR LF, at most 1023 characters (a longer
+// line loses its 1024th character, the rest comes as the next line). buf is always
+// NUL-terminated. Returns 1 only when end of file came before any character of the line
+// (buf is then empty); a last line without line end is returned with 0.
+int myfgets(FILE* f, char* buf);
+// One line into buf (zero-filled first, at most size - 1 characters); then one following CR
+// or LF is consumed, so CR LF is one line end and an empty line after a line is swallowed.
+// Returns 1 only when end of file came before any character of the line; a last line
+// without line end is returned with 0.
+int myfgets_(char* buf, i32 size, FILE* f);
+
+// Appends printf-style text to out, whatever its length.
+void AppendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Signed decimal text, no blanks.
+void Long2Str(i32 value, char* buf);
+// Appends the Long2Str text to dst.
+char* ConcatLong(char* dst, i32 value);
+// Fixed-point text with 1, 2 or (any other value) 3 decimals, rounding half up; a carry goes
+// into the integer part; '-' for negative values even when only zeros show. buf needs room
+// for the whole integer part (up to 309 digits for the largest doubles: 320 bytes always do;
+// 40 bytes do below 1e30).
+char* DBL2Str(f64 value, char* buf, u16 decimals);
+// Appends DBL2Str(value, gNbDecimals decimals) to dst.
+char* ConcatFloat(char* dst, f64 value);
+// Standard decimal conversion (leading blanks skipped, trailing text ignored); 0 for none.
+f64 Str2DBL(const char* text);
+
+// When name is longer than 4 characters and its fourth character from the end is '.', cuts
+// it there; then appends suffix.
+char* AddSuffix(char* name, const char* suffix);
+// Splits at the last '/': folderOut (when given and there is a '/') gets the text before it,
+// nameOut (32 bytes) the text after it, or the whole path, cut to 31 characters.
+void SplitFilenameFromPath(const char* path, char* nameOut, char* folderOut);
+// out gets the text after the last '/'; the whole path when there is no '/' or its only one
+// is the first character; empty for a path ending in '/'.
+void StripFileName(const char* path, char* out);
+// 1 when the file can be opened for reading. Paths of 100 characters or more give a message
+// and 0.
+int FileExists(const char* path);
+// Resolves a full path into volume, parent folder id and the length-prefixed file name
+// (nameOut, 256 bytes); 0 on success, else an error code (-43 file not found, -37 bad name)
+// with nameOut untouched. vRefNum and dirID are set in both cases.
+i32 LocationFromFullPath(i16 length, const char* fullPath, i16* vRefNum, u32* dirID,
+                         unsigned char* nameOut);
+// Copies path into a new gzip file gzPath; 1 done, -1 when a file cannot be opened or
+// written (a partial output is removed).
+int compressFile(const char* path, const char* gzPath);
+// Expands gzPath into the file `name` in the temp folder (where 1), the download folder
+// (where 2) or the application folder (other values); the output path is left in
+// gPathAndFilename. 0 done; 1 when a file cannot be opened, the name is not a plain file name,
+// or the input is damaged (no partial output is left).
+int uncompressFile(const char* gzPath, const char* name, u32 where);
+// Appends the whole file to out; false when it cannot be opened or read, or when it holds more
+// than maxSize bytes (out then holds the first part).
+bool ReadWholeFile(const char* path, std::string& out, std::size_t maxSize = static_cast<std::size_t>(-1));
+// Adler-32 of the file's bytes; 1 (the value of empty input) for a null or empty path or a
+// file that cannot be opened.
+u32 CheckSumPDB(const char* path);
+// Marks a file as a text file of the program. Files carry no type or creator on this
+// platform: 0 when the file exists, else -43.
+i32 SetOSX_Creator(const char* path);
+// Reallocates *pointer to size bytes; on success stores and returns the new block, on
+// failure returns null and leaves *pointer and its block untouched.
+void* safe_realloc(void** pointer, std::size_t size);
+
+template <typename T>
+T* safe_realloc(T** pointer, std::size_t size) {
+    void* p = *pointer;
+    void* r = safe_realloc(&p, size);
+    if (r) *pointer = static_cast<T*>(r);
+    return static_cast<T*>(r);
+}
+
+} // namespace ormex

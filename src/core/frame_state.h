@@ -1,0 +1,27 @@
+// Run-wide state of the application frame that lower layers set: the end of the event
+// loop, the current tool of the tool palette and the texts of its message strip.
+#pragma once
+#include "platform/types.h"
+
+namespace ormex {
+
+// Set to end the event loop (quit, or a fatal start-up problem).
+extern u8 gTheEnd;
+
+// Current tool of the tool palette: 1 translate, 2 zoom, 3 rotate, 555 slab (only during
+// a Shift drag), 0 none; other values are pick tools that move nothing.
+extern i16 CurTool;
+// CurTool kept while the program is in the background.
+extern u16 SaveTool;
+
+// Type-ahead of the control panel: the characters typed, their count and the tick of the
+// last one. Whatever takes the keyboard for itself (a drag that reads keys) empties it.
+extern char KeyBuffer[16];
+extern u16 KeyBufferIndex;
+extern u32 LaskKeyTime;
+
+// The prompt and the answer of the tool window's message strip.
+extern char gCommunicationString[64];
+extern char gAnswerString[64];
+
+} // namespace ormex

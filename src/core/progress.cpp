@@ -1,0 +1,117 @@
+// The progress window.
+#include "core/progress.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace ormex {
+
+ProgressRecord ProgressBar;
+
+namespace {
+
+// Takes at most one pending key-down; true when it asks to stop (Esc, Command-period).
+bool TakeStopKey() {
+    const u32 mask = EventMask(kKeyDown) | EventMask(kAutoKey);
+    EventRecord e;
+    if (!EventAvail(mask, &e)) return false;
+    WaitNextEvent(mask, &e, 0);  // the key is consumed whatever it is
+    const u8 ch = static_cast<u8>(e.message & 0xFF);
+    return ch == kEscapeCharCode || (ch == '.' && (e.modifiers & kCmdKey));
+}
+
+void DrawLabelAndFrame(Canvas& c, const char* text) {
+    c.PenNormal();
+    c.SetForeColor(RGBColor{0, 0, 0});
+    c.MoveTo(16, 18);
+    c.DrawString(text);
+    c.FrameRect(kProgressFrame);
+}
+
+} // namespace
+
+void ProgressText(u16 msgIndex, f64 total, f64 done, char* out) {
+    if (msgIndex == 0) {
+        const long long d = static_cast<long long>(std::trunc(done)) / 1024;
+        if (total != 0) {
+            const long long t = static_cast<long long>(std::trunc(total)) / 1024;
+            std::snprintf(out, 256, "KBytes Downloaded: %lld of %lld", d, t);
+        } else {
+            std::snprintf(out, 256, "KBytes Downloaded: %lld", d);
+        }
+        return;
+    }
+    MyGetIndString(out, msgIndex);
+}
+
+int DoProgressDlog(u16 msgIndex, f64 total, f64 done) {
+    if (TakeStopKey()) return 1;
+    ProgressRecord& p = ProgressBar;
+    char text[256];
+    ProgressText(msgIndex, total, done, text);
+    if (!p.window || msgIndex == 0 || msgIndex != p.messageNumber) {
+        if (!p.window) {
+            WindowSpec desc;
+            desc.title = "Completion";
+            desc.bounds = Rect{kProgressTop, kProgressLeft, kProgressTop + kProgressHeight,
+                               kProgressLeft + kProgressWidth};
+            desc.style = kPlainWindow;
+            desc.closeBox = true;
+            desc.visible = true;
+            desc.inFront = true;
+            p.window = NewWindow(desc);
+            if (!p.window) return 0;
+            p.content = Rect{0, 0, kProgressHeight, kProgressWidth};
+        }
+        p.barRect = kProgressFrame;
+        p.messageNumber = msgIndex;
+        if (Canvas* c = GetWindowCanvas(p.window)) {
+            c->EraseRect(Rect{0, 0, kProgressHeight, kProgressWidth});
+            DrawLabelAndFrame(*c, text);
+        }
+        p.barRect.top += 3;
+        p.barRect.bottom -= 3;
+        // A total of 0 or less has no bar: nothing would divide it sensibly.
+        p.pixelsPerUnit = total > 0 ? (kProgressFrame.right - kProgressFrame.left) / total : 0.0;
+        p.barOrigin = kProgressFrame.left;
+        p.barRect.right = kProgressFrame.left;
+    }
+    // Step: paint only the newly reached piece of the bar, never past the frame.
+    p.barRect.left = p.barRect.right;
+    f64 reach = std::trunc(done * p.pixelsPerUnit) + p.barOrigin;
+    if (!(reach >= p.barOrigin)) reach = p.barOrigin;  // also NaN
+    if (reach > kProgressFrame.right) reach = kProgressFrame.right;
+    p.barRect.right = static_cast<i16>(reach);
+    if (Canvas* c = GetWindowCanvas(p.window)) {
+        DrawLabelAndFrame(*c, text);
+        if (p.barRect.right > p.barRect.left) c->PaintRect(p.barRect);
+    }
+    return 0;
+}
+
+void CloseProgressWindow() {
+    if (!ProgressBar.window) return;
+    DisposeWindow(ProgressBar.window);
+    ProgressBar.window = nullptr;
+    ProgressBar.hScrollBar = nullptr;
+    ProgressBar.vScrollBar = nullptr;
+}
+
+int my_curl_progress_callback(void*, double dltotal, double dlnow, double, double) {
+    if (DoProgressDlog(0, dltotal, dlnow) == 1) {
+        CloseProgressWindow();
+        return 1;
+    }
+    return 0;
+}
+
+int my_curl_uploadprogress_callback(void*, double, double, double ultotal, double ulnow) {
+    if (DoProgressDlog(0, ultotal, ulnow) == 1) {
+        CloseProgressWindow();
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace ormex

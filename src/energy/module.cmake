@@ -1,0 +1,2 @@
+# Force field and energy engines.
+set(ORMEX_MODULE_DEPS align model)

@@ -1,0 +1,2 @@
+# Measurement, motif search and ligand matching engines, and the atom-pick protocol's state.
+set(ORMEX_MODULE_DEPS maps modelling energy align model)

@@ -1,0 +1,214 @@
+// Reading of the rotamer library file and selection of a residue's rotamer block.
+#include "model/rotolib.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/frame_state.h"
+#include "core/fileutil.h"
+#include "model/mutation_state.h"
+#include "core/alerts.h"
+
+namespace ormex {
+
+f64 (*RotolibAtm)[3] = nullptr;
+u32 gRotolibAtmCount = 0;
+RotamerInfo* RotolibInfos = nullptr;
+u32 gRotolibInfoCount = 0;
+RotamerIndex rotamer[26][3] = {};
+
+namespace {
+
+constexpr std::size_t kMaxLineLength = 255;
+
+// Splits the file into lines ending in LF, CR or CR LF. A last line without a line end
+// is not a line of the library and is dropped.
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c != '\n' && c != '\r') continue;
+        lines.emplace_back(text, start, i - start);
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    return lines;
+}
+
+
+bool ReadTriple(const std::string& line, f64 out[3]) {
+    float x, y, z;
+    if (std::sscanf(line.c_str(), "%f,%f,%f", &x, &y, &z) != 3) return false;
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+    return true;
+}
+
+bool IsBlank(const std::string& line) {
+    for (char c : line)
+        if (c != ' ' && c != '\t') return false;
+    return true;
+}
+
+} // namespace
+
+void FreeRotoLib() {
+    std::free(RotolibAtm);
+    RotolibAtm = nullptr;
+    gRotolibAtmCount = 0;
+    std::free(RotolibInfos);
+    RotolibInfos = nullptr;
+    gRotolibInfoCount = 0;
+    std::memset(rotamer, 0, sizeof rotamer);
+}
+
+i32 LoadRotoLib() { return LoadRotoLibFile(gPathAndFilename); }
+
+i32 LoadRotoLibFile(const char* path) {
+    FreeRotoLib();
+    std::string text;
+    if (!path || !ReadWholeFile(path, text)) return kRotolibCannotOpen;
+    std::vector<std::string> lines = SplitLines(text);
+    if (lines.empty()) return kRotolibWrongVersion;
+
+    const std::string& header = lines[0];
+    long atomCount = 0;
+    long version = 0;
+    long rotamerCount = 0;
+    if (header.size() > 28) std::sscanf(header.c_str() + 28, "%ld", &version);
+    if (version != 260 && version != 350) return kRotolibWrongVersion;
+    // The atom count sizes a table indexed by 16-bit numbers and must hold the three
+    // reference atoms.
+    if (std::sscanf(header.c_str(), "%6ld", &atomCount) != 1 || atomCount < 3 || atomCount > 65535)
+        return kRotolibDamaged;
+    if (version == 350) {
+        if (header.size() <= 32 || std::sscanf(header.c_str() + 32, "%ld", &rotamerCount) != 1 ||
+            rotamerCount < 0 || rotamerCount > 65535)
+            return kRotolibDamaged;
+    }
+
+    RotolibAtm = static_cast<f64(*)[3]>(std::calloc(static_cast<std::size_t>(atomCount), sizeof *RotolibAtm));
+    if (!RotolibAtm) return kRotolibNoMemory;
+    gRotolibAtmCount = static_cast<u32>(atomCount);
+    if (version == 350 && rotamerCount > 0) {
+        RotolibInfos = static_cast<RotamerInfo*>(std::calloc(static_cast<std::size_t>(rotamerCount), sizeof *RotolibInfos));
+        if (!RotolibInfos) {
+            std::free(RotolibAtm);
+            RotolibAtm = nullptr;
+            gRotolibAtmCount = 0;
+            return kRotolibNoMemory;
+        }
+    }
+    gRotolibInfoCount = static_cast<u32>(rotamerCount);
+
+    if (lines.size() < 4) return kRotolibDamaged;
+    for (int k = 0; k < 3; ++k) ReadTriple(lines[1 + k], RotolibAtm[k]);
+
+    u32 nextAtom = 3;
+    u32 nextRotamer = 0;
+    int letter = -1;  // index of the current letter, -1 none
+    int slot = 0;
+    char previousClass = 0;
+    // Atom lines per rotamer must be the same within a letter, or the placement of
+    // rotamer r at first atom + r * n would read the wrong atoms.
+    long atomsOfLetter = -1;
+    long atomsOfRotamer = -1;
+    auto closeRotamer = [&]() -> bool {
+        if (atomsOfRotamer < 0) return true;
+        if (atomsOfLetter < 0) atomsOfLetter = atomsOfRotamer;
+        return atomsOfLetter == atomsOfRotamer;
+    };
+
+    for (std::size_t i = 4; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.size() > kMaxLineLength) return kRotolibDamaged;
+        if (line.empty()) continue;  // an empty line carries nothing
+        if (line[0] == ' ') {
+            if (IsBlank(line)) continue;
+            if (nextAtom >= gRotolibAtmCount) return kRotolibDamaged;
+            if (!ReadTriple(line, RotolibAtm[nextAtom])) return kRotolibDamaged;
+            ++nextAtom;
+            if (atomsOfRotamer >= 0) ++atomsOfRotamer;
+            continue;
+        }
+        // A rotamer line.
+        char code = line[0];
+        if (code < 'A' || code > 'Z') return kRotolibDamaged;
+        char klass = (version == 350 && line.size() > 4) ? line[4] : ' ';
+        if (!closeRotamer()) return kRotolibDamaged;
+        int idx = code - 'A';
+        if (idx != letter) {
+            if (version == 350 && klass != 'c') return kRotolibDamaged;
+            letter = idx;
+            slot = 0;
+            rotamer[idx][0] = {static_cast<u16>(nextRotamer), static_cast<u16>(nextAtom), 1};
+            // A letter that comes back replaces its earlier blocks.
+            rotamer[idx][1] = {};
+            rotamer[idx][2] = {};
+            atomsOfLetter = -1;
+        } else if (version == 260 || klass == previousClass) {
+            ++rotamer[idx][slot].count;
+        } else {
+            if (++slot > 2) return kRotolibDamaged;  // a fourth class block has no place
+            rotamer[idx][slot] = {static_cast<u16>(nextRotamer), static_cast<u16>(nextAtom), 1};
+        }
+        atomsOfRotamer = 0;
+        if (version == 350) {
+            if (nextRotamer >= gRotolibInfoCount) return kRotolibDamaged;
+            float p = 0.0f;
+            if (line.size() > 6) std::sscanf(line.c_str() + 6, "%f", &p);
+            float scaled = p * 100.0f;
+            if (!(scaled >= 0.0f)) scaled = 0.0f;
+            if (scaled > 65535.0f) scaled = 65535.0f;
+            RotolibInfos[nextRotamer].probability = static_cast<u16>(scaled);
+            RotolibInfos[nextRotamer].klass = static_cast<u8>(klass);
+            ++nextRotamer;
+            previousClass = klass;
+        }
+    }
+    if (!closeRotamer()) return kRotolibDamaged;
+
+    if (version == 260) {
+        for (int l = 0; l < 25; ++l) {
+            for (int s = 1; s <= 2; ++s) {
+                rotamer[l][s].count = rotamer[l][0].count;
+                rotamer[l][s].firstAtom = rotamer[l][0].firstAtom;
+            }
+        }
+    }
+    return kRotolibOK;
+}
+
+void ReportRotolibError(u16 code) {
+    const char* text = nullptr;
+    switch (code) {
+        case kRotolibNoMemory: text = "Not enough memory to load rotamers"; break;
+        case kRotolibCannotOpen: text = "Cannot Open Rotolib.aa"; break;
+        case kRotolibWrongVersion: text = "Wrong Rotolib.aa version."; break;
+        case kRotolibDamaged: text = "Rotolib.aa is damaged."; break;
+        default: return;
+    }
+    ShowMessage(text, 0);
+    gTheEnd = 1;
+}
+
+void InitRotamerLib(u16 residueLetter, i32 groupFlags) {
+    u16 klass = (groupFlags & 0x400) ? 1 : (groupFlags & 0x800) ? 2 : 0;
+    gMutation.ssClass = klass;
+    if (residueLetter < 'A' || residueLetter > 'Z') {
+        gMutation.rotamerCount = 0;
+        gMutation.firstAtom = 0;
+        return;
+    }
+    const RotamerIndex& e = rotamer[residueLetter - 'A'][klass];
+    gMutation.rotamerCount = e.count;
+    gMutation.firstAtom = e.firstAtom;
+}
+
+} // namespace ormex

@@ -1,0 +1,36 @@
+// Minimal version until structure editing lands: the selected groups are freed and the
+// gaps in the tables closed.
+#include <cstdlib>
+
+#include "model/layers.h"
+#include "model/records.h"
+
+namespace ormex {
+
+void DoRemoveGroups(i16 layer) {
+    if (layer < 0 || layer >= kMaxLayers) return;
+    LayerRecord& L = PDB[layer];
+    if (!L.groups) return;
+    u32 kept = 0;
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        GroupRecord* gr = L.groups[g];
+        if (gr && (gr->flags & kGroupSelected)) {
+            std::free(gr->bonds);
+            std::free(gr->points);
+            std::free(gr->secondBlock);
+            std::free(gr);
+            if (L.atoms) std::free(L.atoms[g]);
+            continue;
+        }
+        L.groups[kept] = gr;
+        if (L.atoms) L.atoms[kept] = L.atoms[g];
+        ++kept;
+    }
+    for (u32 g = kept; g < L.nbGroups; ++g) {
+        L.groups[g] = nullptr;
+        if (L.atoms) L.atoms[g] = nullptr;
+    }
+    L.nbGroups = static_cast<u16>(kept);
+}
+
+} // namespace ormex

@@ -1,0 +1,2 @@
+# Remote services: the download server's socket protocol, HTTP, the modelling server.
+set(ORMEX_MODULE_DEPS app)

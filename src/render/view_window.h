@@ -1,0 +1,32 @@
+// The 3D image in the graphic window: drawing it at once, copying the off-screen image into
+// the window, painting the window before dialogs in hardware stereo, and the off-screen
+// image itself.
+#pragma once
+#include "core/windows.h"
+#include "platform/platform.h"
+
+namespace ormex {
+
+// Redraws the 3D view at once; 1 when there is nothing to draw, else 0.
+u32 PDBpreview();
+// Copies the off-screen image into the graphic window.
+void Refresh();
+// Paints the graphic window with the background colour (before dialogs in hardware stereo).
+void BlankGraphicWind();
+// The part of the 3D image the window shows, from its scroll bars (values 0 to 100).
+void CalculateSourceRect(const WindowRecord* record, i16 renderW, i16 renderH, Rect* out);
+// Same, from the scroll-bar values directly (-1: no such bar).
+Rect SourceRectFor(const Rect& content, i32 hValue, i32 vValue, i16 renderW, i16 renderH);
+// Creates the off-screen image unless one exists; 0 on success, 1 on failure (message 10).
+u32 InitRenderer();
+// Draws the 15 x 15 grow box with its top-left corner at (h, v).
+void DrawSizeBox(u16 h, u16 v);
+// Bytes per row and first pixel of an off-screen image.
+i32 GetRowBytes(const Canvas* world);
+u32* GetBaseAddress(Canvas* world);
+// Layer flag 0x400 (a ribbon is shown) set when any group shows its ribbon (0x20).
+void UpdateShowRibbonFlag(i16 layer);
+// The hardware-stereo display is on with a shutter-glasses kind (alerts blank the 3D view).
+bool InHardwareStereo();
+
+} // namespace ormex

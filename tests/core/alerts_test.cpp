@@ -1,0 +1,91 @@
+// Alerts, questions and the message table. Questions are answered by a replay text, as a
+// scripted run answers them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/reset.h"
+#include "platform/headless/headless.h"
+#include "core/alerts.h"
+
+namespace ormex {
+namespace {
+
+class AlertsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Windows of the previous back end are closed while it still runs, then forgotten.
+        ResetAllGlobals();
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+    }
+    void TearDown() override { headless::ResetHeadless(); }
+    static void Replay(const std::string& text) {
+        std::string error;
+        ASSERT_TRUE(headless::LoadReplayText(text, &error)) << error;
+    }
+};
+
+TEST_F(AlertsTest, MessageTableMatchesTheGoldenTexts) {
+    std::ifstream golden(std::string(ORMEX_FIXTURES) + "/golden/frame/message_table.txt");
+    ASSERT_TRUE(golden.good());
+    std::string line;
+    int rows = 0;
+    while (std::getline(golden, line)) {
+        const size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos);
+        const u16 index = static_cast<u16>(std::stoul(line.substr(0, tab)));
+        char buffer[256];
+        MyGetIndString(buffer, index);
+        EXPECT_EQ(std::string(buffer), line.substr(tab + 1)) << "index " << index;
+        ++rows;
+    }
+    EXPECT_GT(rows, 40);
+}
+
+TEST_F(AlertsTest, MessagesShowTheirTextAndCode) {
+    ShowMessage("Cannot open file", 0);
+    ShowMessageCode("Transfer failed", -43, 0);
+    ASSERT_EQ(headless::Messages().size(), 2u);
+    EXPECT_NE(headless::Messages()[0].find("Cannot open file"), std::string::npos);
+    EXPECT_NE(headless::Messages()[1].find("Transfer failed  (-43)"), std::string::npos);
+    EXPECT_TRUE(headless::Failures().empty());
+}
+
+TEST_F(AlertsTest, ALongTextIsCutTo255Characters) {
+    const std::string text(400, 'a');
+    ShowMessage(text.c_str(), 0);
+    ASSERT_EQ(headless::Messages().size(), 1u);
+    EXPECT_NE(headless::Messages()[0].find(std::string(255, 'a')), std::string::npos);
+    EXPECT_EQ(headless::Messages()[0].find(std::string(256, 'a')), std::string::npos);
+}
+
+TEST_F(AlertsTest, QuestionsTurnTheItemHitIntoTheirAnswer) {
+    // Item 1 is the default button (Return), item 2 the other one (Esc).
+    Replay("answer alert 1 196\nanswer alert 2 196\nanswer alert 1 195\nanswer alert 2 195\n");
+    EXPECT_EQ(AskUserYesNo("Save the changes?"), 1);
+    EXPECT_EQ(AskUserYesNo("Save the changes?"), 0);
+    EXPECT_EQ(AskUserNoYes("Delete the layer?"), 0);
+    EXPECT_EQ(AskUserNoYes("Delete the layer?"), 1);
+    EXPECT_TRUE(headless::FinishReplay());
+}
+
+TEST_F(AlertsTest, AnUnforeseenQuestionFailsTheRun) {
+    EXPECT_EQ(AskUserYesNo("Really?"), 0);  // the cancel answer: No
+    EXPECT_FALSE(headless::Failures().empty());
+}
+
+TEST(AlertsFatal, AFatalMessageEndsTheProgramAtOnce) {
+    EXPECT_EXIT(
+        {
+            headless::ResetHeadless();
+            headless::SetMessageStream(nullptr);
+            ShowMessage("Fatal Error: The folder 'usrstuff' is missing", 1);
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+} // namespace
+} // namespace ormex

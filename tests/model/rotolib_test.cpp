@@ -1,0 +1,207 @@
+// Reading of the rotamer library: hand-made libraries in the file format, and the
+// installed library when the build has it.
+#include "model/rotolib.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "core/frame_state.h"
+#include "model/mutation_state.h"
+
+namespace ormex {
+namespace {
+
+std::string Header(int atoms, int version, int rotamers) {
+    char buf[128];
+    if (version == 350)
+        std::snprintf(buf, sizeof buf, "%6d%22s%3d %d", atoms, "", version, rotamers);
+    else
+        std::snprintf(buf, sizeof buf, "%6d%22s%3d", atoms, "", version);
+    return buf;
+}
+
+const char* kRefs = "1.458,0.000,0.000\n0.000,0.000,0.000\n-0.551,0.000,-1.420\n";
+
+class RotolibTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreeRotoLib();
+        gTheEnd = 0;
+        gMutation = MutationState{};
+        path_ = (std::filesystem::temp_directory_path() /
+                 ("rotolib_test_" + std::to_string(::getpid()) + ".aa")).string();
+    }
+    void TearDown() override {
+        FreeRotoLib();
+        std::remove(path_.c_str());
+    }
+    i32 Load(const std::string& text) {
+        std::ofstream(path_, std::ios::binary) << text;
+        return LoadRotoLibFile(path_.c_str());
+    }
+    std::string path_;
+};
+
+// Serine (1 side-chain heavy atom pair: CB, OG): two 'c' rotamers, one helix, one strand;
+// alanine (CB): 'c' block only.
+std::string Library350(int headerAtoms) {
+    std::string t = Header(headerAtoms, 350, 5) + "\n" + kRefs;
+    t += "S   c 12.5\n 1.0,2.0,3.0\n 1.5,2.5,3.5\n";
+    t += "S   c 30\n 4.0,5.0,6.0\n 4.5,5.5,6.5\n";
+    t += "S   h 50\n 7.0,8.0,9.0\n 7.5,8.5,9.5\n";
+    t += "S   e 7.25\n 10.0,11.0,12.0\n 10.5,11.5,12.5\n";
+    t += "A   c 100\n -1.0,-2.0,-3.0\n";
+    return t;
+}
+
+TEST_F(RotolibTest, Version350BlocksInfosAndAtoms) {
+    ASSERT_EQ(Load(Library350(12)), kRotolibOK);
+    ASSERT_NE(RotolibInfos, nullptr);
+    EXPECT_EQ(gRotolibAtmCount, 12u);
+    // Coordinates are read in single precision.
+    EXPECT_EQ(RotolibAtm[0][0], static_cast<f64>(1.458f));
+    EXPECT_EQ(RotolibAtm[2][2], static_cast<f64>(-1.420f));
+    const RotamerIndex* s = rotamer['S' - 'A'];
+    EXPECT_EQ(s[0].count, 2);
+    EXPECT_EQ(s[0].firstAtom, 3);
+    EXPECT_EQ(s[0].firstRotamer, 0);
+    EXPECT_EQ(s[1].count, 1);
+    EXPECT_EQ(s[1].firstAtom, 7);
+    EXPECT_EQ(s[1].firstRotamer, 2);
+    EXPECT_EQ(s[2].count, 1);
+    EXPECT_EQ(s[2].firstAtom, 9);
+    EXPECT_EQ(s[2].firstRotamer, 3);
+    // Rotamer r of a block sits at first atom + r * n.
+    EXPECT_EQ(RotolibAtm[s[0].firstAtom + 1 * 2][0], 4.0);
+    EXPECT_EQ(RotolibAtm[s[2].firstAtom + 1][2], 12.5);
+    EXPECT_EQ(RotolibInfos[0].probability, 1250);  // 12.5 % shown as 0.125
+    EXPECT_EQ(RotolibInfos[1].probability, 3000);
+    EXPECT_EQ(RotolibInfos[3].probability, 725);
+    EXPECT_EQ(RotolibInfos[2].klass, 'h');
+    EXPECT_EQ(RotolibInfos[3].klass, 'e');
+    // A letter with a 'c' block only has nothing for helix and strand.
+    const RotamerIndex* a = rotamer['A' - 'A'];
+    EXPECT_EQ(a[0].count, 1);
+    EXPECT_EQ(a[0].firstAtom, 11);
+    EXPECT_EQ(a[1].count, 0);
+    EXPECT_EQ(a[2].count, 0);
+    // Letters absent from the file have no rotamers.
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(rotamer['W' - 'A'][k].count, 0);
+}
+
+TEST_F(RotolibTest, Version260ServesEveryClassFromOneBlock) {
+    std::string t = Header(8, 260, 0) + "\n" + kRefs;
+    t += "S\n 1,2,3\n 1,2,4\nS\n 5,6,7\n 5,6,8\nA\n 9,9,9\n";
+    ASSERT_EQ(Load(t), kRotolibOK);
+    EXPECT_EQ(RotolibInfos, nullptr);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(rotamer['S' - 'A'][k].count, 2) << k;
+        EXPECT_EQ(rotamer['S' - 'A'][k].firstAtom, 3) << k;
+        EXPECT_EQ(rotamer['A' - 'A'][k].count, 1) << k;
+        EXPECT_EQ(rotamer['A' - 'A'][k].firstAtom, 7) << k;
+    }
+}
+
+TEST_F(RotolibTest, LineEndsCrAndCrLfReadAlike) {
+    std::string lf = Library350(12);
+    std::string cr = lf, crlf;
+    for (char& c : cr)
+        if (c == '\n') c = '\r';
+    for (char c : lf) crlf += (c == '\n') ? std::string("\r\n") : std::string(1, c);
+    for (const std::string& text : {cr, crlf}) {
+        ASSERT_EQ(Load(text), kRotolibOK);
+        EXPECT_EQ(rotamer['S' - 'A'][2].firstAtom, 9);
+        EXPECT_EQ(RotolibAtm[11][2], -3.0);
+    }
+}
+
+TEST_F(RotolibTest, LargerHeaderCountIsAcceptedSmallerIsDamaged) {
+    EXPECT_EQ(Load(Library350(40)), kRotolibOK);
+    EXPECT_EQ(gRotolibAtmCount, 40u);
+    EXPECT_EQ(Load(Library350(11)), kRotolibDamaged);
+}
+
+TEST_F(RotolibTest, LastLineWithoutLineBreakIsLost) {
+    std::string t = Library350(12);
+    t.pop_back();  // the alanine atom line loses its line end
+    ASSERT_EQ(Load(t), kRotolibOK);
+    EXPECT_EQ(rotamer['A' - 'A'][0].count, 1);
+    EXPECT_EQ(RotolibAtm[11][0], 0.0);  // never written
+}
+
+TEST_F(RotolibTest, BadFilesGiveTheirCodes) {
+    struct Case {
+        const char* what;
+        std::string text;
+        i32 code;
+    };
+    std::string refs = kRefs;
+    const Case cases[] = {
+        {"version 300", Header(12, 300, 5) + "\n" + refs, kRotolibWrongVersion},
+        {"empty file", "", kRotolibWrongVersion},
+        {"first block not 'c'", Header(12, 350, 5) + "\n" + refs + "S   h 10\n 1,2,3\n 1,2,3\n", kRotolibDamaged},
+        {"fourth class block", Header(12, 350, 5) + "\n" + refs +
+             "A   c 1\n 1,1,1\nA   h 1\n 1,1,1\nA   e 1\n 1,1,1\nA   x 1\n 1,1,1\n", kRotolibDamaged},
+        {"more rotamer lines than the header", Header(12, 350, 1) + "\n" + refs + "A   c 1\n 1,1,1\nA   c 1\n 1,1,1\n",
+         kRotolibDamaged},
+        {"lower-case rotamer letter", Header(12, 350, 1) + "\n" + refs + "a   c 1\n 1,1,1\n", kRotolibDamaged},
+        {"atom line without numbers", Header(12, 350, 1) + "\n" + refs + "A   c 1\n x,y,z\n", kRotolibDamaged},
+        {"rotamers of one letter with different atom counts",
+         Header(12, 350, 2) + "\n" + refs + "S   c 1\n 1,1,1\n 1,1,1\nS   c 1\n 1,1,1\n", kRotolibDamaged},
+        {"no reference lines", Header(12, 350, 1) + "\n", kRotolibDamaged},
+        {"line over 255 characters", Header(12, 350, 1) + "\n" + refs + "A   c 1" + std::string(300, ' ') + "\n",
+         kRotolibDamaged},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Load(c.text), c.code) << c.what;
+    }
+    EXPECT_EQ(LoadRotoLibFile("/nonexistent/Rotolib.aa"), kRotolibCannotOpen);
+    EXPECT_EQ(RotolibAtm, nullptr);
+}
+
+TEST_F(RotolibTest, InitRotamerLibPicksTheClassFromGroupFlags) {
+    ASSERT_EQ(Load(Library350(12)), kRotolibOK);
+    gMutation.currentRotamer = 7;
+    InitRotamerLib('S', 0x400 | 0x1);
+    EXPECT_EQ(gMutation.ssClass, 1);
+    EXPECT_EQ(gMutation.firstAtom, 7);
+    EXPECT_EQ(gMutation.rotamerCount, 1);
+    EXPECT_EQ(gMutation.currentRotamer, 7);  // left alone
+    InitRotamerLib('S', 0x800);
+    EXPECT_EQ(gMutation.ssClass, 2);
+    EXPECT_EQ(gMutation.firstAtom, 9);
+    InitRotamerLib('S', 0x2000);
+    EXPECT_EQ(gMutation.ssClass, 0);
+    EXPECT_EQ(gMutation.rotamerCount, 2);
+    InitRotamerLib('A', 0x400);
+    EXPECT_EQ(gMutation.rotamerCount, 0);
+}
+
+TEST_F(RotolibTest, ReportedErrorsEndTheProgram) {
+    ReportRotolibError(0);
+    EXPECT_EQ(gTheEnd, 0);
+    ReportRotolibError(5);
+    EXPECT_EQ(gTheEnd, 0);
+    ReportRotolibError(kRotolibDamaged);
+    EXPECT_EQ(gTheEnd, 1);
+}
+
+// The library installed beside the binaries, when the build has one.
+TEST_F(RotolibTest, InstalledLibraryLoads) {
+    std::string installed = std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa";
+    if (!std::filesystem::exists(installed)) GTEST_SKIP() << "no " << installed;
+    ASSERT_EQ(LoadRotoLibFile(installed.c_str()), kRotolibOK);
+    // Every amino acid with a side chain beyond CB has rotamers in its 'other' class,
+    // and every block lies inside the atom table.
+    for (char c : std::string("RNDCQEHILKMFPSTWYV")) EXPECT_GT(rotamer[c - 'A'][0].count, 0) << c;
+    for (int l = 0; l < 26; ++l)
+        for (int k = 0; k < 3; ++k) EXPECT_LE(rotamer[l][k].firstAtom, gRotolibAtmCount);
+}
+
+} // namespace
+} // namespace ormex

@@ -1,0 +1,35 @@
+// The questions about a pending mutation or bond rotation, answered by a replay text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/reset.h"
+#include "modelling/pending_questions.h"
+#include "platform/headless/headless.h"
+
+namespace ormex {
+namespace {
+
+TEST(PendingChange, TheNameAndNumberFieldHoldsAtMostSevenCharacters) {
+    char out[8];
+    NameAndNumber("ALA", "12  ", out);
+    EXPECT_STREQ(out, "ALA12  ");
+    NameAndNumber("TRP", "1234A", out);
+    EXPECT_STREQ(out, "TRP1234");
+    NameAndNumber("HOHX", "", out);
+    EXPECT_STREQ(out, "HOH");
+}
+
+TEST(PendingChange, TheTorsionQuestionAnswersTheItemHit) {
+    headless::ResetHeadless();
+    headless::SetMessageStream(nullptr);
+    ResetAllGlobals();
+    std::string error;
+    ASSERT_TRUE(headless::LoadReplayText("answer alert 2 197\n", &error)) << error;
+    EXPECT_EQ(askIfCancelTorsion(), 2);
+    EXPECT_TRUE(headless::FinishReplay());
+    headless::ResetHeadless();
+}
+
+} // namespace
+} // namespace ormex

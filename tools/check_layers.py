@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Checks that the source folders stay in layers.
+
+Every module of src/ (a folder with a module.cmake) names the lower modules it may call in
+ORMEX_MODULE_DEPS. A file may include headers of its own module and of the modules its
+module reaches through those names, never of a higher one. Test folders tests/<module>/
+follow the rule of the module they test. The module graph itself must have no cycle.
+
+Usage: check_layers.py [REPO]   (exit status 1 and one line per fault when the rule is broken)
+"""
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+DEPS = re.compile(r'set\(\s*ORMEX_MODULE_DEPS\b([^)]*)\)')
+# Test folders that are not the tests of one module.
+TESTS_OF_EVERYTHING = {"smoke", "e2e"}
+TESTS_OF_NOTHING = {"data", "fixtures"}
+
+
+def read_modules(src):
+    """module name ("align", "align/ui") -> list of the modules it names."""
+    modules = {}
+    for root, _dirs, files in os.walk(src):
+        if "module.cmake" in files:
+            name = os.path.relpath(root, src).replace(os.sep, "/")
+            text = open(os.path.join(root, "module.cmake"), encoding="utf-8").read()
+            text = re.sub(r"#.*", "", text)
+            deps = []
+            for m in DEPS.finditer(text):
+                deps += m.group(1).split()
+            modules[name] = deps
+    return modules
+
+
+def closure(modules):
+    reach = {}
+    faults = []
+
+    def visit(name, stack):
+        if name in reach:
+            return reach[name]
+        if name in stack:
+            faults.append("module cycle: " + " -> ".join(stack[stack.index(name):] + [name]))
+            return set()
+        out = set()
+        for dep in modules.get(name, []):
+            if dep not in modules:
+                faults.append(f"module {name} names {dep}, which is no module (no src/{dep}/module.cmake)")
+                continue
+            out.add(dep)
+            out |= visit(dep, stack + [name])
+        reach[name] = out
+        return out
+
+    for name in modules:
+        visit(name, [])
+    return reach, faults
+
+
+def owner(path_in_src, modules):
+    """The deepest module folder holding a path relative to src/."""
+    parts = path_in_src.split("/")
+    for n in range(len(parts) - 1, 0, -1):
+        cand = "/".join(parts[:n])
+        if cand in modules:
+            return cand
+    return None
+
+
+def main():
+    repo = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    src = os.path.join(repo, "src")
+    modules = read_modules(src)
+    reach, faults = closure(modules)
+
+    def check_file(path, module):
+        text = open(path, encoding="utf-8", errors="replace").read()
+        allowed = {module} | reach.get(module, set())
+        for m in INCLUDE.finditer(text):
+            inc = m.group(1)
+            if not os.path.isfile(os.path.join(src, inc)):
+                continue  # a header beside the file (tests' own helpers) or a generated one
+            target = owner(inc, modules)
+            if target is None or target in allowed:
+                continue
+            line = text.count("\n", 0, m.start()) + 1
+            rel = os.path.relpath(path, repo)
+            faults.append(f"{rel}:{line}: module {module} includes \"{inc}\" of module {target}, "
+                          f"which is not below it (its module.cmake names {modules.get(module, [])})")
+
+    for root, _dirs, files in os.walk(src):
+        for f in files:
+            if not f.endswith((".cpp", ".h", ".c")):
+                continue
+            path = os.path.join(root, f)
+            rel = os.path.relpath(path, src).replace(os.sep, "/")
+            module = owner(rel, modules)
+            if module is None:
+                continue  # main.cpp and the program's own start-up: everything is below it
+            check_file(path, module)
+
+    tests = os.path.join(repo, "tests")
+    for root, _dirs, files in os.walk(tests):
+        rel = os.path.relpath(root, tests).replace(os.sep, "/")
+        top = rel.split("/")[0]
+        if rel == "." or top in TESTS_OF_EVERYTHING or top in TESTS_OF_NOTHING:
+            continue
+        module = owner(rel + "/x", modules)
+        if module is None:
+            faults.append(f"tests/{rel}: no module src/{rel} for this test folder")
+            continue
+        for f in files:
+            if f.endswith((".cpp", ".h")):
+                check_file(os.path.join(root, f), module)
+
+    for fault in faults:
+        print(fault)
+    if faults:
+        print(f"{len(faults)} layer fault(s); see docs/architecture.md for the order of the layers")
+        return 1
+    print(f"layers: {len(modules)} modules, no include of a higher layer")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
