@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "app/menu_commands.h"
 #include "app/menus.h"
 #include "app/menus_table.h"
 #include "app/menustate_table.h"
@@ -52,6 +53,7 @@ void DumpMenu(std::string& out, MenuRef m, int depth) {
 } // namespace
 
 void BuildMenuBar() {
+    RegisterFrameMenuCommands();
     for (const MenuSpec& spec : MenuBarSpecs()) InsertMenu(MakeMenu(spec), 0);
     for (const MenuSpec& spec : SubmenuSpecs()) InsertMenu(MakeMenu(spec), -1);
     for (const MenuSpec& spec : MenuBarSpecs()) Attach(spec);
@@ -65,16 +67,9 @@ void ApplyCommandMask(MenuRef menu) {
     if (!menu) return;
     for (i16 i = 1; i <= CountMenuItems(menu); ++i) {
         const MenuItem& it = menu->items[static_cast<std::size_t>(i - 1)];
-        if (it.submenu) {
-            // An item that carries a submenu stays as the state pass left it while one of
-            // the submenu's items has a command; its items are masked one by one.
-            MenuRef sub = GetMenuHandle(it.submenu);
-            ApplyCommandMask(sub);
-            bool any = false;
-            for (i16 k = 1; sub && k <= CountMenuItems(sub); ++k) any = any || MenuItemHasCommand(sub->id, k);
-            if (!any) DisableMenuItem(menu, i);
-            continue;
-        }
+        // An item that carries a submenu can be chosen while one of the submenu's items can;
+        // the submenu's items are masked one by one.
+        if (it.submenu) ApplyCommandMask(GetMenuHandle(it.submenu));
         bool available = MenuItemHasCommand(menu->id, i);
         if (menu->id == kMenuFile && i >= kFileFirstRecent && i < kFileFirstRecent + kRecentShown)
             available = RecentSlotHoldsFile(i - kFileFirstRecent);
@@ -91,11 +86,7 @@ u32 DoMenuCommand(u32 menuResult) {
         HiliteMenu(0);
         return 1;  // a disabled item cannot be chosen
     }
-    switch (menu) {
-        case kMenuFile: DoFileMenu(static_cast<u16>(item)); break;
-        case kMenuSave: DoSaveSubMenu(static_cast<u16>(item)); break;
-        default: break;  // menus whose commands come with their subsystems
-    }
+    if (const MenuCommand* c = FindMenuCommand(menu, item)) c->handler(static_cast<u16>(item));
     HiliteMenu(0);
     return 1;
 }

@@ -44,7 +44,8 @@ MenuConditions CurrentMenuConditions();
 // Enables the item when enable is non-zero, else disables it (unless its command is not
 // available yet: such items stay disabled).
 void XAbleMenu(i16 menu, i16 item, u8 enable);
-// Whether the item's command is available in this build (items without one stay disabled).
+// Whether a subsystem registered a command for the item (app/menu_commands.h) and its
+// enabled rule, if any, allows it now; items without one stay disabled.
 bool MenuItemHasCommand(i16 menu, i16 item);
 
 } // namespace ormex

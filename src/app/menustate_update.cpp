@@ -1,6 +1,9 @@
 // The menu-state pass: enables, disables and checks menu items after every event.
 #include <cstring>
+#include <set>
+#include <utility>
 
+#include "app/menu_commands.h"
 #include "app/menus.h"
 #include "app/menustate_table.h"
 #include "core/ui_services.h"
@@ -136,17 +139,22 @@ MenuConditions CurrentMenuConditions() {
     return c;
 }
 
-bool MenuItemHasCommand(i16 menu, i16 item) {
+namespace {
+bool HasCommand(i16 menu, i16 item, int depth) {
     if (item == 0) return true;
-    if (menu == kMenuFile) {
-        switch (item) {
-            case 1: case 2: case 13: case 14: case 15: case 18: case 19: case 22: return true;
-            default: return item >= 24 && item <= 28;
-        }
-    }
-    if (menu == kMenuSave) return item >= 1 && item <= 4;
+    if (const MenuCommand* c = FindMenuCommand(menu, item)) return !c->enabled || c->enabled(menu, item);
+    // An item that carries a submenu can be chosen while one of the submenu's items can.
+    MenuRef m = GetMenuHandle(menu);
+    if (!m || item > CountMenuItems(m) || depth > 8) return false;
+    const i16 sub = m->items[static_cast<std::size_t>(item - 1)].submenu;
+    MenuRef s = sub ? GetMenuHandle(sub) : nullptr;
+    for (i16 k = 1; s && k <= CountMenuItems(s); ++k)
+        if (HasCommand(sub, k, depth + 1)) return true;
     return false;
 }
+} // namespace
+
+bool MenuItemHasCommand(i16 menu, i16 item) { return HasCommand(menu, item, 0); }
 
 void XAbleMenu(i16 menu, i16 item, u8 enable) {
     MenuRef m = GetMenuHandle(menu);
@@ -156,7 +164,18 @@ void XAbleMenu(i16 menu, i16 item, u8 enable) {
 }
 
 void UpdateMenus() {
-    for (const MenuItemState& s : ComputeMenuState(CurrentMenuConditions())) {
+    const std::vector<MenuItemState> states = ComputeMenuState(CurrentMenuConditions());
+    std::set<std::pair<i16, i16>> set;
+    for (const MenuItemState& s : states) set.insert({s.menu, s.item});
+    // Items the state pass leaves alone follow their command's rule, both ways.
+    ForEachMenuCommand([&](i16 menu, i16 item, const MenuCommand& c) {
+        if (!c.enabled || set.count({menu, item})) return;
+        if (MenuRef m = GetMenuHandle(menu)) {
+            if (c.enabled(menu, item)) EnableMenuItem(m, item);
+            else DisableMenuItem(m, item);
+        }
+    });
+    for (const MenuItemState& s : states) {
         MenuRef m = GetMenuHandle(s.menu);
         if (!m) continue;
         if (s.check >= 0) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/menu_commands.h"
 #include "app/menus.h"
 #include "app/menustate_table.h"
 #include "app/opening.h"
@@ -55,6 +56,65 @@ TEST_F(FileMenuTest, CommandKeysReachTheirItems) {
     EXPECT_EQ(MenuKey('O', kCmdKey), (129u << 16) | 1u);
     EXPECT_EQ(MenuKey('Q', kCmdKey), (129u << 16) | 22u);
     EXPECT_EQ(MenuKey('O', kCmdKey | kShiftKey), 0u) << "Open MOL has no command yet: disabled";
+}
+
+// A subsystem's registration alone makes an item available and routes its choice; its rule
+// can hold it back; an item with a submenu follows the submenu's items.
+// One loaded layer of one residue: the Select menu's items are then enabled by the state pass.
+void MakeLayerForMenus() {
+    nbLayer = 0;
+    ASSERT_EQ(AllocateMemoryForNewLayer(0), 0);
+    GroupRecord* g = NewGroupRecord(4);
+    g->kind = 'A';
+    g->atomCount = 4;
+    PDB[0].groups[0] = g;
+    PDB[0].atoms[0] = static_cast<AtomRecord*>(std::calloc(4, sizeof(AtomRecord)));
+    PDB[0].nbGroups = 1;
+}
+
+u16 gChosen = 0;
+bool gAllowed = true;
+void Choose(u16 item) { gChosen = item; }
+bool Allowed(i16, i16) { return gAllowed; }
+
+TEST_F(FileMenuTest, RegisteredCommandsAreTheOnlyItemsAvailable) {
+    MakeLayerForMenus();
+    UpdateMenus();
+    MenuRef select = GetMenuHandle(kMenuSelect);
+    ASSERT_NE(select, nullptr);
+    EXPECT_FALSE(IsMenuItemEnabled(select, 2)) << "no subsystem serves Select > All here";
+    EXPECT_EQ(DoMenuCommand((static_cast<u32>(kMenuSelect) << 16) | 2), 1u);
+    EXPECT_EQ(gChosen, 0);
+
+    RegisterMenuCommand(kMenuSelect, 2, &Choose, &Allowed);
+    UpdateMenus();
+    EXPECT_TRUE(IsMenuItemEnabled(select, 2));
+    EXPECT_EQ(MenuKey('A', kCmdKey), (static_cast<u32>(kMenuSelect) << 16) | 2u);
+    DoMenuCommand((static_cast<u32>(kMenuSelect) << 16) | 2);
+    EXPECT_EQ(gChosen, 2);
+
+    gAllowed = false;
+    UpdateMenus();
+    EXPECT_FALSE(IsMenuItemEnabled(select, 2)) << "the rule holds the item back";
+    gAllowed = true;
+    // An item the state pass leaves alone ("Save Current Selection"): the rule alone
+    // decides, both ways.
+    RegisterMenuCommand(kMenuSelect, 5, &Choose, &Allowed);
+    UpdateMenus();
+    EXPECT_TRUE(IsMenuItemEnabled(select, 5));
+    gAllowed = false;
+    UpdateMenus();
+    EXPECT_FALSE(IsMenuItemEnabled(select, 5));
+    gAllowed = true;
+    UpdateMenus();
+    EXPECT_TRUE(IsMenuItemEnabled(select, 5));
+
+    // "Group Property" (item 14) carries submenu 144: it follows the submenu's items.
+    EXPECT_FALSE(MenuItemHasCommand(kMenuSelect, 14));
+    RegisterMenuCommand(144, 1, &Choose);
+    EXPECT_TRUE(MenuItemHasCommand(kMenuSelect, 14));
+    ClearMenuCommands();
+    RegisterFrameMenuCommands();
 }
 
 TEST_F(FileMenuTest, MenuStateTable) {
