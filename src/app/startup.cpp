@@ -1,4 +1,5 @@
 // Start-up checks, the open-document and quit events, and shutdown.
+#include "render/ribbon_draw.h"
 #include "align/msf.h"
 #include "maps/maps.h"
 #include "app/startup.h"

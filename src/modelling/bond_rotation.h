@@ -1,5 +1,4 @@
 // Rotations of the bond-rotation tool and of the selection about an axis.
-// Minimal version until the full implementation lands.
 #pragma once
 #include "platform/types.h"
 

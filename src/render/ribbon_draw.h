@@ -6,5 +6,7 @@ namespace ormex {
 
 void DrawRibbon(i16 layer);
 void DrawSplines(i16 layer);
+// Frees the ribbon shape buffers (quit).
+void DiscardRibbonShapes();
 
 } // namespace ormex

@@ -28,7 +28,7 @@ void RotateCurrentViewY(f64 degrees);
 // Rebuilds the screen colour indices from the RGB settings.
 void InitIndexedColors();
 // Frees the ribbon shape buffers (quit).
-void DiscardRibbonShapes();
+
 
 // What a rotation or translation moves, chosen at its begin call.
 enum class MotionTarget : u8 { View, Layers, Selection };

@@ -1,5 +1,5 @@
-// Minimal version until the full implementation lands: plain right-handed rotations of
-// coordinate slots about an axis.
+// Rotations of coordinate slots about an axis: the bond-rotation primitives the view's
+// selection drag and the real-time torsion use.
 #include <cmath>
 
 #include "model/records.h"

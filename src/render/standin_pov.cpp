@@ -1,7 +1,5 @@
-// Minimal version until the full implementation lands: the ray-tracer back end writes
-// nothing and ribbons are not drawn.
+// Minimal version until the ray-tracer export lands: the back end writes nothing.
 #include "render/pov_backend.h"
-#include "render/ribbon_draw.h"
 
 namespace ormex {
 
@@ -9,7 +7,5 @@ void POV_atm(f64, f64, f64) {}
 void POV_bnd(f64, f64, f64, f64, f64, f64) {}
 void POV_point(f64, f64, f64) {}
 void POVWriteDist(const f64[3], f64) {}
-void DrawRibbon(i16) {}
-void DrawSplines(i16) {}
 
 } // namespace ormex
