@@ -15,6 +15,7 @@
 #include "model/records.h"
 #include "render/view_motion.h"
 #include "core/alerts.h"
+#include "core/windows.h"
 #include "core/progress.h"
 #include "settings/settings.h"
 
@@ -119,7 +120,7 @@ u32 CreateToolWindow() {
 }
 
 void ZoomGraphicWind() {
-    if (gStereoDisplay && gStereoType == 1) return;
+    if (InHardwareStereo()) return;
     GraphicZoomState& z = gGraphicWindowZoomed;
     const bool linked = gLinkToolAndGraphicWind != 0;
     gBusy |= kZoomBusyBit;

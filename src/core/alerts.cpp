@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/windows.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 
@@ -14,8 +15,6 @@ void (*gBlankGraphicWindHook)() = nullptr;
 void (*gRefreshGraphicWindHook)() = nullptr;
 
 namespace {
-
-bool InHardwareStereo() { return gStereoDisplay && gStereoType == 1; }
 
 void BlankGraphicWind() {
     if (gBlankGraphicWindHook) gBlankGraphicWindHook();

@@ -5,6 +5,7 @@
 
 #include "core/progress.h"
 #include "core/reset.h"
+#include "settings/settings.h"
 
 namespace ormex {
 
@@ -28,6 +29,8 @@ GLContextRef ctx = nullptr;
 i16 screenWidth = 1024;
 i16 screenHeight = 768;
 GraphicZoomState gGraphicWindowZoomed;
+
+bool InHardwareStereo() { return gStereoDisplay && gStereoType == 1; }
 
 u32 KillWindow(WindowRecord* record) {
     if (!record || !record->window) return 0;

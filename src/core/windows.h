@@ -70,6 +70,9 @@ extern GraphicZoomState gGraphicWindowZoomed;
 // bars; 0 always. A closed record is left alone.
 u32 KillWindow(WindowRecord* record);
 
+// The graphic window shows hardware (shutter-glasses) stereo: alerts and dialogs blank the
+// 3D view before they open and copy it back after.
+bool InHardwareStereo();
 // Disposes of the off-screen image and GL context and closes the graphic window.
 void KillGraphicWindow();
 // Disposes of an off-screen image and sets it to none; nothing when it is none.

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "core/alerts.h"
+#include "core/windows.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -93,7 +94,7 @@ DialogRef CenterNewDialog(i16 number) {
     const DialogSpec* tmpl = FindDialogTemplate(number);
     if (!tmpl) return nullptr;
     DialogSpec desc = *tmpl;
-    if (gStereoDisplay && gStereoType == 1)
+    if (InHardwareStereo())
         desc.position = StereoDialogPlace(desc.width, desc.height, GetScreenBounds());
     return NewDialog(desc);
 }
@@ -246,7 +247,7 @@ bool MyEventFilter(DialogRef dialog, EventRecord* event, i16* itemHit) {
 }
 
 i16 RunDialog(const DialogRunner& runner) {
-    const bool stereo = gStereoDisplay && gStereoType == 1;
+    const bool stereo = InHardwareStereo();
     if (stereo && gBlankGraphicWindHook) gBlankGraphicWindHook();
     InitCursor();
     i16 result = 1;

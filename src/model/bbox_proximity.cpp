@@ -24,11 +24,6 @@ bool gProximityUsesIndex = true;
 
 namespace {
 
-inline f64 Dist2(const f64* a, const f64* b) {
-    f64 dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return dx * dx + dy * dy + dz * dz;
-}
-
 u32 ActionBits() { return (gLastGetRealButtonState >= 2) ? kGroupSelected : (kGroupShown | kGroupSideChainShown); }
 
 void ClearForAction(i16 first, i16 last) {

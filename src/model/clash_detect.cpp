@@ -26,11 +26,6 @@ constexpr f64 kCoincident2 = 0.00025;  // pairs closer than this are the same at
 constexpr f64 kWindow2 = 6.76;         // 2.6 A: the clash window of most searches
 constexpr f64 kWindow = 2.6;
 
-inline f64 Dist2(const f64* a, const f64* b) {
-    f64 dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return dx * dx + dy * dy + dz * dz;
-}
-
 inline bool IsDisulfideContact(const GroupRecord* g, u16 a, const GroupRecord* j, u16 b) {
     return g->kind == 'C' && j->kind == 'C' && a == 5 && b == 5;
 }

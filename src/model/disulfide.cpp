@@ -31,7 +31,7 @@ void UpdateSSbonds(i16 layer) {
                 const f64* a = A->coords()[5];
                 const f64* b = B->coords()[5];
                 if (IsUndefinedCoord(a) || IsUndefinedCoord(b)) continue;
-                f64 d2 = (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]);
+                const f64 d2 = Dist2(a, b);
                 if (d2 < 0.25 || d2 > hi2) continue;
                 A->flags = (A->flags | 0x1000000u) & ~0x2000000u;
                 B->flags = (B->flags | 0x1000000u) & ~0x2000000u;

@@ -270,16 +270,21 @@ std::array<f64, 3> AddAtomC(f64 ax, f64 ay, f64 az, f64 bx, f64 by, f64 bz, f64 
             az + d[0] * ex[2] + d[1] * ey[2] + d[2] * ez[2]};
 }
 
-f64* AddAtomWithAngles(f64 out[3], f64 ax, f64 ay, f64 az, f64 bx, f64 by, f64 bz, f64 cx,
-                       f64 cy, f64 cz, f64 length, f64 angleB, f64 angleC) {
+namespace {
+
+// The two-angle placement: the direction v with v.u = cos(angleB) and v.w = cos(angleC)
+// (u, w the unit vectors a->b and a->c), found through its z component s as the root of a
+// quadratic; plusRoot chooses (-b + sqrt(disc)) / 2a, else (-b - sqrt(disc)) / 2a.
+f64* TwoAnglePlacement(f64 out[3], const f64 a[3], const f64 b[3], const f64 c[3], f64 length, f64 angleB,
+                       f64 angleC, bool plusRoot) {
     auto noSolution = [out]() {
         out[0] = kNoAtomSolutionX;
         out[1] = 0.0;
         out[2] = 0.0;
         return out;
     };
-    f64 u[3] = {bx - ax, by - ay, bz - az};
-    f64 w[3] = {cx - ax, cy - ay, cz - az};
+    f64 u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    f64 w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
     const f64 lu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
     const f64 lw = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
     if (!(lu > 0.0) || !(lw > 0.0)) return noSolution();
@@ -299,14 +304,27 @@ f64* AddAtomWithAngles(f64 out[3], f64 ax, f64 ay, f64 az, f64 bx, f64 by, f64 b
     const f64 C = p0 * p0 + q0 * q0 - 1.0;
     const f64 disc = B * B - 4.0 * A * C;
     if (!(disc >= 0.0)) return noSolution();
-    const f64 ez = (std::sqrt(disc) - B) / (2.0 * A);
+    const f64 ez = plusRoot ? (std::sqrt(disc) - B) / (2.0 * A) : (-B - std::sqrt(disc)) / (2.0 * A);
     const f64 e[3] = {p0 + p1 * ez, q0 + q1 * ez, ez};
     const f64 le = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
     if (!(le > 0.0) || !std::isfinite(le)) return noSolution();
-    out[0] = ax + e[0] * length / le;
-    out[1] = ay + e[1] * length / le;
-    out[2] = az + e[2] * length / le;
+    out[0] = a[0] + e[0] * length / le;
+    out[1] = a[1] + e[1] * length / le;
+    out[2] = a[2] + e[2] * length / le;
     return out;
+}
+
+} // namespace
+
+f64* AddAtomWithAngles(f64 out[3], f64 ax, f64 ay, f64 az, f64 bx, f64 by, f64 bz, f64 cx,
+                       f64 cy, f64 cz, f64 length, f64 angleB, f64 angleC) {
+    const f64 a[3] = {ax, ay, az}, b[3] = {bx, by, bz}, c[3] = {cx, cy, cz};
+    return TwoAnglePlacement(out, a, b, c, length, angleB, angleC, true);
+}
+
+f64* AddAtomWithAnglesSol2(f64 out[3], const f64 a[3], const f64 b[3], const f64 c[3], f64 length, f64 angleB,
+                           f64 angleC) {
+    return TwoAnglePlacement(out, a, b, c, length, angleB, angleC, false);
 }
 
 void AddAtomMedian(f64 out[3], f64 ax, f64 ay, f64 az, f64 bx, f64 by, f64 bz, f64 cx, f64 cy,

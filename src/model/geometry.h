@@ -26,6 +26,12 @@ using Matrix44 = f64[4][4];
 // Marker returned by AddAtomWithAngles when no direction satisfies both angles.
 constexpr f64 kNoAtomSolutionX = 999.99;
 
+// Squared distance between two points.
+inline f64 Dist2(const f64* a, const f64* b) {
+    const f64 dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz;
+}
+
 // ---- Matrix53 ----
 Matrix53& LoadIndentityMatrix53(Matrix53& m);
 // 1 when rotation is exactly I and centre and translation exactly 0.
@@ -87,6 +93,9 @@ std::array<f64, 3> AddAtomC(f64 ax, f64 ay, f64 az, f64 bx, f64 by, f64 bz, f64 
 // No solution (also when the equations are degenerate): out := (999.99, 0, 0).
 f64* AddAtomWithAngles(f64 out[3], f64 ax, f64 ay, f64 az, f64 bx, f64 by, f64 bz, f64 cx,
                        f64 cy, f64 cz, f64 length, f64 angleB, f64 angleC);
+// The same placement with the other root of its quadratic (the second solution).
+f64* AddAtomWithAnglesSol2(f64 out[3], const f64 a[3], const f64 b[3], const f64 c[3], f64 length, f64 angleB,
+                           f64 angleC);
 // New atom bonded to a, opposite to a weighted bisector of a->b and a->c; (9e99, 9e99, 9e99)
 // when a, b or c is undefined.
 void AddAtomMedian(f64 out[3], f64 ax, f64 ay, f64 az, f64 bx, f64 by, f64 bz, f64 cx, f64 cy,

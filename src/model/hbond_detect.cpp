@@ -20,11 +20,6 @@ namespace ormex {
 
 namespace {
 
-inline f64 Dist2(const f64* a, const f64* b) {
-    f64 dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return dx * dx + dy * dy + dz * dz;
-}
-
 // Slots of a group that take part in H-bonds: all when its side chain can make H-bonds,
 // else the four backbone slots.
 inline u16 HbondSlots(const GroupRecord* gr) {

@@ -21,15 +21,6 @@
 
 namespace ormex {
 
-namespace {
-
-inline f64 Dist2(const f64* a, const f64* b) {
-    f64 dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return dx * dx + dy * dy + dz * dz;
-}
-
-} // namespace
-
 void AttachHydrogens(i16 layer) {
     LayerRecord& L = PDB[layer];
     if (!L.hydrogens || L.nbHydrogens == 0) return;

@@ -28,11 +28,6 @@ namespace {
 
 constexpr u32 kMaxGroupAtoms = 65534;  // slot count is 16-bit and one spare slot follows
 
-inline f64 Dist2(const f64* a, const f64* b) {
-    f64 dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return dx * dx + dy * dy + dz * dz;
-}
-
 bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 
 // Element and donor/acceptor bits of an atom of a group read without template, from the

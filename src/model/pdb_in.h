@@ -38,9 +38,6 @@ i16 Read_aa(u16 g);
 i32 Read_NT_Backbone(u16 g, u32 groupSlots, u32 atomEntries, GroupRecord** outGroup, AtomRecord** outAtoms);
 // An amino acid with ideal helical geometry after group g - 1 of the current layer.
 i32 BuildAA2(u16 g, char code, char chain, u16 alignColumn);
-// Second solution of the two-angle placement: A + d v with v.u = cos(alpha),
-// v.w = cos(beta), u = unit(B - A), w = unit(C - A); (999.99, 0, 0) when there is none.
-f64* AddAtomWithAnglesSol2(f64 out[3], const f64 A[3], const f64 B[3], const f64 C[3], f64 d, f64 alpha, f64 beta);
 // Sets the bonded-to-previous and bonded-to-next flags of consecutive groups of a layer.
 u32 ConnectAA_and_NT(i16 layer, u8 fixOxygenFlag);
 // Recognises hetero groups that are modified amino acids and links them to their

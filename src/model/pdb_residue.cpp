@@ -20,11 +20,6 @@ namespace ormex {
 
 namespace {
 
-inline f64 Dist2(const f64* a, const f64* b) {
-    f64 dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return dx * dx + dy * dy + dz * dz;
-}
-
 void SetUndefined(f64* p) { p[0] = p[1] = p[2] = kUndefinedCoord; }
 
 void CopyPoint(f64* dst, const std::array<f64, 3>& src) {
@@ -70,46 +65,6 @@ bool CollectHydrogens(u16 g, bool alsoLeadingH) {
         if (AppendHydrogen(g, e.name, e.x, e.y, e.z, e.lineInsertion)) ok = false;
     }
     return ok;
-}
-
-// The two-angle placement with either root of its quadratic.
-f64* TwoAnglePlacement(f64 out[3], const f64 A[3], const f64 B[3], const f64 C[3], f64 d, f64 alpha, f64 beta,
-                       bool plusRoot) {
-    out[0] = kNoAtomSolutionX;
-    out[1] = out[2] = 0.0;
-    f64 u[3], w[3];
-    f64 nu = 0, nw = 0;
-    for (int k = 0; k < 3; ++k) {
-        u[k] = B[k] - A[k];
-        w[k] = C[k] - A[k];
-        nu += u[k] * u[k];
-        nw += w[k] * w[k];
-    }
-    nu = std::sqrt(nu);
-    nw = std::sqrt(nw);
-    if (!(nu > 0) || !(nw > 0)) return out;
-    for (int k = 0; k < 3; ++k) {
-        u[k] /= nu;
-        w[k] /= nw;
-    }
-    const f64 ca = std::cos(alpha * M_PI / 180.0), cb = std::cos(beta * M_PI / 180.0);
-    // v.x u.x + v.y u.y = ca - s u.z ; v.x w.x + v.y w.y = cb - s w.z
-    const f64 det = u[0] * w[1] - u[1] * w[0];
-    if (std::fabs(det) < 1e-12) return out;
-    // v.x = p0 + p1 s ; v.y = q0 + q1 s
-    const f64 p0 = (ca * w[1] - cb * u[1]) / det, p1 = (-u[2] * w[1] + w[2] * u[1]) / det;
-    const f64 q0 = (u[0] * cb - w[0] * ca) / det, q1 = (-u[0] * w[2] + w[0] * u[2]) / det;
-    const f64 a = p1 * p1 + q1 * q1 + 1.0;
-    const f64 b = 2.0 * (p0 * p1 + q0 * q1);
-    const f64 c = p0 * p0 + q0 * q0 - 1.0;
-    const f64 disc = b * b - 4.0 * a * c;
-    if (disc < 0.0) return out;
-    const f64 s = plusRoot ? (-b + std::sqrt(disc)) / (2.0 * a) : (-b - std::sqrt(disc)) / (2.0 * a);
-    f64 v[3] = {p0 + p1 * s, q0 + q1 * s, s};
-    f64 nv = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (!(nv > 0)) return out;
-    for (int k = 0; k < 3; ++k) out[k] = A[k] + d * v[k] / nv;
-    return out;
 }
 
 // Moves every gathered name one column to the right (files that write atom names one
@@ -163,10 +118,6 @@ int GetNtAtom(f64* coord, AtomRecord* atom, const NtAtom& a, int nChars) {
 }
 
 } // namespace
-
-f64* AddAtomWithAnglesSol2(f64 out[3], const f64 A[3], const f64 B[3], const f64 C[3], f64 d, f64 alpha, f64 beta) {
-    return TwoAnglePlacement(out, A, B, C, d, alpha, beta, false);
-}
 
 bool EnsureGroupCapacity(i16 layer, u32 index) {
     LayerRecord& L = PDB[layer];
@@ -322,7 +273,7 @@ i16 Read_aa(u16 g) {
             if (logIt)
                 LoadLog("Reconstructing atom 'CA' of residue %c %s of chain '%c'\n", T.code, G->resNum, R.curChain);
             f64 p[3];
-            TwoAnglePlacement(p, C, O, N, 1.52, 120.0, 34.3, true);
+            AddAtomWithAngles(p, C[0], C[1], C[2], O[0], O[1], O[2], N[0], N[1], N[2], 1.52, 120.0, 34.3);
             if (p[0] == kNoAtomSolutionX) {
                 LoadLog("WARNING: Reconstruction failed\n");
             } else {
@@ -337,7 +288,7 @@ i16 Read_aa(u16 g) {
             if (logIt)
                 LoadLog("Reconstructing atom 'C' of residue %c %s of chain '%c'\n", T.code, G->resNum, R.curChain);
             f64 p[3];
-            TwoAnglePlacement(p, CA, N, O, 1.52, 111.0, 26.5, true);
+            AddAtomWithAngles(p, CA[0], CA[1], CA[2], N[0], N[1], N[2], O[0], O[1], O[2], 1.52, 111.0, 26.5);
             if (p[0] == kNoAtomSolutionX) {
                 LoadLog("WARNING: Reconstruction failed\n");
             } else {

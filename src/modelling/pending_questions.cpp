@@ -6,6 +6,7 @@
 #include "modelling/tools_state.h"
 #include "platform/platform.h"
 #include "core/alerts.h"
+#include "core/windows.h"
 #include "modelling/pending_questions.h"
 #include "settings/settings.h"
 
@@ -24,7 +25,7 @@ const GroupRecord* GroupAt(i16 layer, u16 group) {
 
 i16 AskPending(const std::string& p0, const std::string& p1) {
     InitCursor();
-    const bool stereo = gStereoDisplay && gStereoType == 1;
+    const bool stereo = InHardwareStereo();
     if (stereo && gBlankGraphicWindHook) gBlankGraphicWindHook();
     AlertSpec desc;
     desc.number = kAlertPendingChange;

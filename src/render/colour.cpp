@@ -30,12 +30,7 @@ void InitIndexedColors() {
     gLabelColorIndex = Color2Index(gLabelColor);
     gINDEXStereoLeftColor = Color2Index(gRGBStereoLeftColor);
     gINDEXStereoRightColor = Color2Index(gRGBStereoRightColor);
-    for (int c = 0; c < 3; ++c) {
-        const u16 l = c == 0 ? gRGBStereoLeftColor.red : c == 1 ? gRGBStereoLeftColor.green : gRGBStereoLeftColor.blue;
-        const u16 r = c == 0 ? gRGBStereoRightColor.red : c == 1 ? gRGBStereoRightColor.green : gRGBStereoRightColor.blue;
-        gGLStereoLeftColor[c] = static_cast<f32>(l / 65535.0);
-        gGLStereoRightColor[c] = static_cast<f32>(r / 65535.0);
-    }
+    SetGLStereoColors();
 
     for (int i = 0; i < kNamedColorCount; ++i) gIndexColor[i] = Color2Index(gRGBColor[i]);
 

@@ -20,15 +20,11 @@ namespace ormex {
 
 namespace {
 
-bool DrawGL() { return RenderType == kRenderOpenGL && gGLPassActive; }
-
-bool Anaglyph() { return gStereoDisplay && gStereoType == 3; }
-
 void DotColour(u32 index) {
     theColorForFastLine = index;
     if (!DrawGL()) return;
     if (Anaglyph()) {
-        const f32* e = GL_rendering_stereo_left ? gGLStereoLeftColor : gGLStereoRightColor;
+        const f32* e = AnaglyphEyeColor();
         glColor3f(e[0], e[1], e[2]);
     } else {
         const RGBColor c = Index2Color(index);
@@ -200,7 +196,7 @@ void DrawSurface(i16 layer, u16 kind) {
             const SurfaceVertex& V = L.surfVertices[T.v[k]];
             const u32 ci = gs[k]->surfaceColor == blackColorIndex ? V.color : gs[k]->surfaceColor;
             if (Anaglyph()) {
-                const f32* e = GL_rendering_stereo_left ? gGLStereoLeftColor : gGLStereoRightColor;
+                const f32* e = AnaglyphEyeColor();
                 glColor4f(e[0], e[1], e[2], alpha);
             } else {
                 const RGBColor c = Index2Color(ci);

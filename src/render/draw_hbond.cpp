@@ -28,8 +28,6 @@ void CopyF(f32 d[3], const f32 s[3]) {
     d[2] = s[2];
 }
 
-bool DrawGL() { return RenderType == kRenderOpenGL && gGLPassActive; }
-
 // Reference atom of a group for the slab test, null for a hetero group.
 const f64* SlabReference(const GroupRecord* g) {
     if (g->kind <= 89) return SlotAt(g, 1);
@@ -88,8 +86,8 @@ void AccessibleDots(i16 layer, bool gl) {
                 if (w[0] < 0 || w[1] < 0 || w[0] > RenderW || w[1] > RenderH) continue;
                 theColorForFastLine = elementColour;
                 if (DrawGL()) {
-                    if (gStereoDisplay && gStereoType == 3) {
-                        const f32* e = GL_rendering_stereo_left ? gGLStereoLeftColor : gGLStereoRightColor;
+                    if (Anaglyph()) {
+                        const f32* e = AnaglyphEyeColor();
                         glColor3f(e[0], e[1], e[2]);
                     } else {
                         const RGBColor c = Index2Color(elementColour);

@@ -30,11 +30,9 @@ void ToFloat(f32 out[3], const RGBColor& c) {
 
 void IndexToFloat(f32 out[3], u32 index) { ToFloat(out, Index2Color(index)); }
 
-bool Anaglyph() { return gStereoDisplay && gStereoType == 3; }
-
 // The colour a primitive draws in: the eye's colour in anaglyph stereo.
 const f32* EyeOr(const f32* c) {
-    if (Anaglyph()) return GL_rendering_stereo_left ? gGLStereoLeftColor : gGLStereoRightColor;
+    if (Anaglyph()) return AnaglyphEyeColor();
     return c;
 }
 
@@ -42,8 +40,6 @@ void SetColour(const f32* c) {
     const f32* e = EyeOr(c);
     glColor3f(e[0], e[1], e[2]);
 }
-
-bool DrawGL() { return RenderType == kRenderOpenGL && gGLPassActive; }
 
 bool SolidNow() { return gGLcomplexRendering && (!gGLRotationInProgress || gQ3DStaySolidInMotion); }
 

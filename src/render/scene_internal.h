@@ -15,4 +15,12 @@ bool StereoPassesActive();
 void CameraModelview(f64 out[16]);
 void SetCameraModelview(const f64 m[16]);
 
+// The walk's back end is OpenGL and a pass is being drawn into a current context: only
+// then are OpenGL calls issued.
+bool DrawGL();
+// Anaglyph (red/blue) stereo is on.
+bool Anaglyph();
+// The colour of the eye being drawn in anaglyph stereo (r, g, b from 0 to 1).
+const f32* AnaglyphEyeColor();
+
 } // namespace ormex

@@ -313,4 +313,10 @@ int AllocateAndLoadBuffers() {
     return 0;
 }
 
+bool DrawGL() { return RenderType == kRenderOpenGL && gGLPassActive; }
+
+bool Anaglyph() { return gStereoDisplay && gStereoType == 3; }
+
+const f32* AnaglyphEyeColor() { return GL_rendering_stereo_left ? gGLStereoLeftColor : gGLStereoRightColor; }
+
 } // namespace ormex

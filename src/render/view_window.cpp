@@ -14,7 +14,6 @@
 
 namespace ormex {
 
-bool InHardwareStereo() { return gStereoDisplay && gStereoType == 1; }
 
 u32 PDBpreview() {
     if (!GraphicWind.window || !AnyLayerLoaded() || LastLayerIsEmpty()) return 1;

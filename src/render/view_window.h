@@ -26,7 +26,5 @@ i32 GetRowBytes(const Canvas* world);
 u32* GetBaseAddress(Canvas* world);
 // Layer flag 0x400 (a ribbon is shown) set when any group shows its ribbon (0x20).
 void UpdateShowRibbonFlag(i16 layer);
-// The hardware-stereo display is on with a shutter-glasses kind (alerts blank the 3D view).
-bool InHardwareStereo();
 
 } // namespace ormex

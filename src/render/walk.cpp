@@ -148,8 +148,6 @@ void CallDrawer(i16 layer, GroupRecord* g, u16 index) {
     }
 }
 
-bool DrawGL() { return RenderType == kRenderOpenGL && gGLPassActive; }
-
 void DrawMaps() {
     const u16 savedCur = curEmap;
     for (u16 s = 0; s < kMaxMaps; ++s) {
