@@ -26,14 +26,6 @@ void Mid(const f64* a, const f64* b, f64 out[3]) {
     for (int k = 0; k < 3; ++k) out[k] = (a[k] + b[k]) * 0.5;
 }
 
-void AtomAt(const f64* p) { Atom(p[0], p[1], p[2]); }
-void BondAt(const f64* a, const f64* b) { Bond(a[0], a[1], a[2], b[0], b[1], b[2]); }
-// The half of the bond a-b that starts at a.
-void HalfAt(const f64* a, const f64* b) {
-    f64 m[3];
-    Mid(a, b, m);
-    BondAt(a, m);
-}
 
 RGBColor LabelColour(const GroupRecord* g) { return g->labelColor ? Index2Color(g->labelColor) : gLabelColor; }
 

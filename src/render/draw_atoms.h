@@ -1,10 +1,12 @@
-// Small lookups the drawing code of the 3D view shares: a group's slot coordinates, an
-// atom's element and an element's radius, each safe on missing groups, slots and elements.
+// Small lookups and drawing steps the drawing code of the 3D view shares: a group's slot
+// coordinates, atoms and (half) bonds between points, an atom's element and an element's
+// radius, each safe on missing groups, slots and elements.
 #pragma once
 
 #include <cmath>
 
 #include "model/records.h"
+#include "render/walk.h"
 
 namespace ormex {
 
@@ -13,6 +15,15 @@ inline const f64* SlotAt(const GroupRecord* g, int slot) {
     static const f64 undefined[3] = {kUndefinedCoord, kUndefinedCoord, kUndefinedCoord};
     if (!g || slot < 0 || slot >= g->atomCount) return undefined;
     return g->coords()[slot];
+}
+
+// An atom at p, a bond from a to b, and the half of the bond a-b that starts at a, through
+// the current back end of the walk.
+inline void AtomAt(const f64* p) { Atom(p[0], p[1], p[2]); }
+inline void BondAt(const f64* a, const f64* b) { Bond(a[0], a[1], a[2], b[0], b[1], b[2]); }
+inline void HalfAt(const f64* a, const f64* b) {
+    const f64 m[3] = {(a[0] + b[0]) * 0.5, (a[1] + b[1]) * 0.5, (a[2] + b[2]) * 0.5};
+    BondAt(a, m);
 }
 
 // The element of an atom of a layer; 0 when the group, the slot or its atom record is missing.

@@ -80,9 +80,8 @@ void MultipleBondOffset(const f64* p1, const f64* p2, const f64* ref, f64 length
 }
 
 void HalfLine(const Segment& s, bool fromA) {
-    const f64 m[3] = {(s.a[0] + s.b[0]) * 0.5, (s.a[1] + s.b[1]) * 0.5, (s.a[2] + s.b[2]) * 0.5};
-    const f64* e = fromA ? s.a : s.b;
-    Bond(e[0], e[1], e[2], m[0], m[1], m[2]);
+    if (fromA) HalfAt(s.a, s.b);
+    else HalfAt(s.b, s.a);
 }
 
 bool GroupShownForH(const GroupRecord* g) { return GroupVisible(g); }

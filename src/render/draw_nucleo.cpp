@@ -16,12 +16,6 @@ namespace {
 
 enum : int { P = 0, OP1 = 1, OP2 = 2, O5 = 3, C5 = 4, C4 = 5, O4 = 6, C3 = 7, O3 = 8, C2 = 9, C1 = 10 };
 
-void AtomAt(const f64* p) { Atom(p[0], p[1], p[2]); }
-void BondAt(const f64* a, const f64* b) { Bond(a[0], a[1], a[2], b[0], b[1], b[2]); }
-void HalfAt(const f64* a, const f64* b) {
-    const f64 m[3] = {(a[0] + b[0]) * 0.5, (a[1] + b[1]) * 0.5, (a[2] + b[2]) * 0.5};
-    BondAt(a, m);
-}
 void HalfSlots(GroupRecord* g, int a, int b) { HalfAt(SlotAt(g, a), SlotAt(g, b)); }
 
 void Colour(u32 c, int entry, u16 symbol) {
