@@ -55,59 +55,44 @@ char* SetFilePathInLocal(char* buf, u32 folderID, const char* name) {
     return JoinPath(buf, folderID, name);
 }
 
+LineRead ReadTextLine(LineSource& src, char* buf, std::size_t size, LineEnds ends) {
+    LineRead r;
+    if (!buf || size == 0) return r;
+    std::size_t n = 0;
+    for (;;) {
+        const int c = src.Get();
+        if (c == EOF) break;
+        r.got = true;
+        if (c == '\n' || c == '\r') {
+            r.ended = true;
+            const int d = src.Get();
+            const bool sameEnd = (c == '\r' && d == '\n') ||
+                                 (ends == LineEnds::kPaired && c == '\n' && d == '\r') ||
+                                 (ends == LineEnds::kSwallowNext && (d == '\r' || d == '\n'));
+            if (!sameEnd) src.Unget(d);
+            break;
+        }
+        if (n + 1 < size) buf[n++] = static_cast<char>(c);
+        else r.cut = true;
+    }
+    buf[n] = 0;
+    return r;
+}
+
 int myfgets(FILE* f, char* buf) {
     if (!buf) return 1;
     buf[0] = 0;
     if (!f) return 1;
-    std::size_t n = 0;
-    for (;;) {
-        int c = std::fgetc(f);
-        if (c == EOF) {
-            buf[n] = 0;
-            return n == 0 ? 1 : 0;
-        }
-        if (c == '\r') {
-            int d = std::fgetc(f);
-            if (d != '\n' && d != EOF) std::ungetc(d, f);
-            buf[n] = 0;
-            return 0;
-        }
-        if (c == '\n') {
-            buf[n] = 0;
-            return 0;
-        }
-        if (n == kLineMax - 1) { // the 1024th character is dropped
-            buf[n] = 0;
-            return 0;
-        }
-        buf[n++] = static_cast<char>(c);
-    }
+    LineSource src(f);
+    return ReadTextLine(src, buf, kLineMax).got ? 0 : 1;
 }
 
 int myfgets_(char* buf, i32 size, FILE* f) {
     if (!buf || size <= 0) return 1;
     std::memset(buf, 0, static_cast<std::size_t>(size));
     if (!f) return 1;
-    i32 n = 0;
-    bool lineEnd = false;
-    for (;;) {
-        int c = std::fgetc(f);
-        if (c == EOF) {
-            // A last line without line end keeps its text (buf is zero-filled, so terminated).
-            return n == 0 ? 1 : 0;
-        }
-        buf[n++] = static_cast<char>(c);
-        if (c == '\r' || c == '\n') {
-            lineEnd = true;
-            break;
-        }
-        if (n == size) break;
-    }
-    buf[n - 1] = 0;
-    (void)lineEnd;
-    int d = std::fgetc(f);
-    if (d != '\r' && d != '\n' && d != EOF) std::ungetc(d, f);
-    return 0;
+    LineSource src(f);
+    return ReadTextLine(src, buf, static_cast<std::size_t>(size), LineEnds::kSwallowNext).got ? 0 : 1;
 }
 
 void Long2Str(i32 value, char* buf) {

@@ -28,10 +28,53 @@ char* SetFilePath(u32 folderID, const char* name);
 // The same into the caller's 1024-byte buffer.
 char* SetFilePathInLocal(char* buf, u32 folderID, const char* name);
 
-// One line into buf (1024 bytes): up to CR, LF or CR LF, at most 1023 characters (a longer
-// line loses its 1024th character, the rest comes as the next line). buf is always
-// NUL-terminated. Returns 1 only when end of file came before any character of the line
-// (buf is then empty); a last line without line end is returned with 0.
+// ---- Reading text lines: one reader for every text file the program reads (structure
+// files, preferences, recent files, taxonomy names, rotamer library, element radii).
+//
+// A line ends at LF, CR or CR LF. A line longer than the buffer keeps its first size - 1
+// characters; the rest of it is read and dropped, so that it can never come back as a line
+// (or a record) of its own. The buffer is always NUL-terminated.
+
+// Where the characters come from: an open file, or a text in memory.
+class LineSource {
+  public:
+    explicit LineSource(FILE* f) : file_(f) {}
+    LineSource(const char* data, std::size_t size) : data_(data), size_(size) {}
+    int Get() {
+        if (file_) return std::fgetc(file_);
+        return pos_ < size_ ? static_cast<unsigned char>(data_[pos_++]) : EOF;
+    }
+    void Unget(int c) {
+        if (c == EOF) return;
+        if (file_) std::ungetc(c, file_);
+        else --pos_;
+    }
+
+  private:
+    FILE* file_ = nullptr;
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t pos_ = 0;
+};
+
+// What ends a line besides LF, CR and CR LF.
+enum class LineEnds : u8 {
+    kSingle,       // nothing else (LF CR is two line ends)
+    kPaired,       // LF CR too: a CR or LF right after the other one belongs to the same end
+    kSwallowNext,  // any one CR or LF after a line end (so an empty line after a line is skipped)
+};
+
+struct LineRead {
+    bool got = false;    // a line was read (false: the end of the input came first)
+    bool cut = false;    // the line was longer than the buffer: its rest was dropped
+    bool ended = false;  // the line had a line end (false for a last line without one)
+};
+
+LineRead ReadTextLine(LineSource& src, char* buf, std::size_t size, LineEnds ends = LineEnds::kSingle);
+
+// One line into buf (1024 bytes) by the rule above: at most 1023 characters. Returns 1 only
+// when end of file came before any character of the line (buf is then empty); a last line
+// without line end is returned with 0.
 int myfgets(FILE* f, char* buf);
 // One line into buf (zero-filled first, at most size - 1 characters); then one following CR
 // or LF is consumed, so CR LF is one line end and an empty line after a line is swallowed.

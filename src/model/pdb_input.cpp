@@ -413,6 +413,10 @@ i32 pdb_Input(u16 layer, FILE* log, const char* path, u32 fileSize, u32* fileOff
     }
     R.displayFlags = gLoadDisplayFlags;
     LayerRecord& L = PDB[layer];
+    // Whatever way the layer ends, the log gets the counts of the lines it left out.
+    struct LogCounts {
+        ~LogCounts() { FinishLoadLog(); }
+    } logCounts;
 
     FILE* f = path ? std::fopen(path, "rb") : nullptr;
     if (!f) {
