@@ -124,6 +124,39 @@ int compressFile(const char* path, const char* gzPath);
 // gPathAndFilename. 0 done; 1 when a file cannot be opened, the name is not a plain file name,
 // or the input is damaged (no partial output is left).
 int uncompressFile(const char* gzPath, const char* name, u32 where);
+
+// Opens path for reading only when it is a regular file (a named pipe or a device given
+// as a document would block or never end). Null with the reason in *why otherwise
+// (errno is kept: ENOENT for a missing file).
+FILE* OpenRegularFile(const char* path, std::string* why = nullptr);
+
+// Whether path is a regular file that begins with the gzip magic bytes.
+bool IsGzipFile(const char* path);
+
+// The absolute form of a path (relative to the current folder), "." and ".." removed.
+std::string AbsolutePath(const char* path);
+
+// A document made ready for reading: a regular file, expanded into a file of the temp
+// folder first when it is a gzip file (up to gMaxExpandedFileMB megabytes).
+enum class DocumentProblem : u8 {
+    kNone,
+    kMissing,       // no such file
+    kCannotOpen,    // cannot be opened (reason)
+    kNotRegular,    // a folder, a named pipe, a device
+    kDamagedGzip,   // a gzip file that cannot be expanded whole
+    kTooLarge,      // a gzip file that expands past the limit
+    kCannotExpand,  // the temporary folder cannot take the expanded file (reason)
+};
+struct DocumentFile {
+    std::string readPath;  // the file to read (the expanded file for a gzip file)
+    bool expanded = false; // readPath is a temporary file the caller removes
+    DocumentProblem problem = DocumentProblem::kNone;
+    std::string reason;
+};
+// expandName: the plain name of the expanded file in the temp folder.
+DocumentFile PrepareDocument(const char* path, const char* expandName);
+// The message that tells what went wrong (empty when nothing did).
+std::string DocumentProblemText(const DocumentFile& doc, const char* path);
 // Appends the whole file to out; false when it cannot be opened or read, or when it holds more
 // than maxSize bytes (out then holds the first part).
 bool ReadWholeFile(const char* path, std::string& out, std::size_t maxSize = static_cast<std::size_t>(-1));

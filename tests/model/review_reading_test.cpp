@@ -4,7 +4,10 @@
 // completed around the atoms that were observed.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -236,6 +239,31 @@ TEST_F(ReviewReadingTest, RepeatedLogLinesAreCountedAfterAFewHundred) {
     EXPECT_LE(discarded, 500u);
     EXPECT_NE(log.find(std::to_string(2000 - discarded) + " more lines"), std::string::npos) << log.substr(log.size() - 500);
     EXPECT_LT(log.size(), 200000u);
+}
+
+// ---------------------------------------------------------------- what is read
+
+// A named pipe or a device is refused at once; a gzip file that expands past the limit is
+// stopped there, leaving no layer and no expanded file.
+TEST_F(ReviewReadingTest, OnlyRegularFilesAreReadAndExpansionsStopAtTheirLimit) {
+    const std::string fifo = testing_util::WriteTemp("pipe.pdb", "");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        EXPECT_EQ(LoadPdbLayers(path.c_str(), log_, 0), 0) << path;
+        EXPECT_TRUE(Shown(path + " is not a regular file")) << path;
+    }
+    std::remove(fifo.c_str());
+    gMaxExpandedFileMB = 1;
+    const std::string bomb = std::string(ORMEX_FIXTURES) + "/pdb/cases/bomb.pdb.gz";
+    EXPECT_EQ(LoadPdbLayers(bomb.c_str(), log_, 0), 0);
+    EXPECT_TRUE(Shown("expands to more than 1 MB"));
+    EXPECT_EQ(nbLayer, -1);
+    for (const auto& e : std::filesystem::directory_iterator(FolderPath(gTempParID)))
+        EXPECT_NE(e.path().filename().string().rfind("load", 0), 0u) << "expanded file left: " << e.path();
+    // With the limit of the factory settings it opens.
+    gMaxExpandedFileMB = 512;
+    EXPECT_EQ(LoadPdbLayers(bomb.c_str(), log_, 0), 1);
 }
 
 // ---------------------------------------------------------------- side chains completed

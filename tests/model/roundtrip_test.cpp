@@ -34,7 +34,9 @@ class RoundTripTest : public WriterTest {
         headless::ResetHeadless();
         headless::SetMessageStream(nullptr);
         const std::string library = std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa";
-        if (fs::exists(library)) ASSERT_EQ(LoadRotoLibFile(library.c_str()), kRotolibOK);
+        if (fs::exists(library)) {
+            ASSERT_EQ(LoadRotoLibFile(library.c_str()), kRotolibOK);
+        }
     }
     void TearDown() override {
         FreeRotoLib();
