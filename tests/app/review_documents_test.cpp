@@ -5,14 +5,13 @@
 // the layers and in recfiles.ini are absolute and free of control characters.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
+#include "../platform/file_size_limit.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "app/opening.h"
@@ -29,10 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string ReadText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string text;
+    ReadWholeFile(p.c_str(), text);
+    return text;
 }
 
 std::string Messages() {
@@ -83,15 +81,12 @@ TEST_F(ReviewDocumentsTest, AnExpansionPastItsLimitIsStopped) {
 // The temporary folder cannot take the expanded file (a file-size limit stands for a full
 // disk): the message says so, with the reason.
 TEST_F(ReviewDocumentsTest, AFullTemporaryFolderIsReported) {
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const u32 rc = Open(Fixture("1ubi.pdb.gz"));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    u32 rc = 0;
+    {
+        ScopedFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Ok());
+        rc = Open(Fixture("1ubi.pdb.gz"));
+    }
     EXPECT_EQ(rc, 1u);
     EXPECT_EQ(Messages().find("file not found"), std::string::npos) << Messages();
     EXPECT_NE(Messages().find("temporary folder"), std::string::npos) << Messages();

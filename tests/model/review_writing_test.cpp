@@ -4,9 +4,8 @@
 // the layer.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
+#include "../platform/file_size_limit.h"
 
-#include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -57,11 +56,6 @@ class ReviewWritingTest : public WriterTest {
         u32 n = 0;
         for (u32 h = 0; h < PDB[layer].nbHydrogens; ++h) n += PDB[layer].hydrogens[h].group == group ? 1 : 0;
         return n;
-    }
-    static bool Shown(const std::string& part) {
-        for (const std::string& m : headless::Messages())
-            if (m.find(part) != std::string::npos) return true;
-        return false;
     }
 };
 
@@ -180,17 +174,14 @@ TEST_F(ReviewWritingTest, CoordinatesAtTheEdgesAndUnknownPositionsRoundTrip) {
 TEST_F(ReviewWritingTest, AFailedSaveNamesTheChosenFile) {
     MakeTinyLayer();
     const std::string target = Path("chosen.pdb");
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool ok = ReplaceFileAtomically(target, [](int, const std::string& temp) {
-        return pdb_Output(0, temp.c_str(), 1, 0, 0, 0) == 0;
-    });
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool ok = true;
+    {
+        ScopedFileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.Ok());
+        ok = ReplaceFileAtomically(target, [](int, const std::string& temp) {
+            return pdb_Output(0, temp.c_str(), 1, 0, 0, 0) == 0;
+        });
+    }
     EXPECT_FALSE(ok);
     ASSERT_EQ(headless::Messages().size(), 1u);
     const std::string& m = headless::Messages()[0];
