@@ -1,5 +1,4 @@
 // Load finishing (the steps after a layer's records are read).
-#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -220,10 +219,11 @@ void RebuildSideChains(i16 layer) {
         const u32 first = gMutation.firstAtom;
         if (count == 0 || !RotolibAtm || first + count * n > gRotolibAtmCount) continue;
         const f64 caPos[3] = {CA[0], CA[1], CA[2]};
-        // Each rotamer in place on the backbone, and its fit to the observed atoms.
-        std::vector<f64> fit(count, 0.0);
-        std::vector<std::array<f64, 3>> placed(static_cast<std::size_t>(count) * n);
-        f64 bestFit = 1e300;
+        // Each rotamer in place on the backbone, and its fit to the observed atoms (the sum of
+        // their squared distances).
+        std::vector<f64> deviation(count, 0.0);
+        std::vector<f64> placed(static_cast<std::size_t>(count) * n * 3);
+        f64 bestDeviation = 1e300;
         for (u32 r = 0; r < count; ++r) {
             f64 pos[kTemplateDescriptors][3];
             for (u16 k = 0; k < n; ++k)
@@ -232,18 +232,25 @@ void RebuildSideChains(i16 layer) {
             xRot(-ax, pos, static_cast<i16>(n));
             yRot(-ay, pos, static_cast<i16>(n));
             zRot(-az, pos, static_cast<i16>(n));
-            f64 dev = 0.0;
             for (u16 k = 0; k < n; ++k) {
-                for (int c = 0; c < 3; ++c) pos[k][c] += caPos[c];
-                for (int c = 0; c < 3; ++c) placed[r * n + k][c] = pos[k][c];
-                if (observed[k]) dev += Dist2(pos[k], given[k]);
+                for (int c = 0; c < 3; ++c) {
+                    pos[k][c] += caPos[c];
+                    placed[(r * n + k) * 3u + c] = pos[k][c];
+                }
+                if (observed[k]) deviation[r] += Dist2(pos[k], given[k]);
             }
-            fit[r] = nObserved ? std::sqrt(dev / nObserved) : 0.0;
-            if (fit[r] < bestFit) bestFit = fit[r];
+            if (deviation[r] < bestDeviation) bestDeviation = deviation[r];
         }
-        auto rotamerAtoms = [&](u32 r) { return reinterpret_cast<const f64(*)[3]>(placed[r * n].data()); };
+        // The candidates: the rotamers whose root-mean-square distance to the observed atoms
+        // is within the tolerance of the best one's.
+        const f64 bestFit = nObserved ? std::sqrt(bestDeviation / nObserved) : 0.0;
+        auto candidate = [&](u32 r) {
+            const f64 fit = nObserved ? std::sqrt(deviation[r] / nObserved) : 0.0;
+            return fit <= bestFit + kRotamerFitTolerance;
+        };
         auto complete = [&](u32 r, f64 (*out)[3]) {
-            CompleteSideChain(out, rotamerAtoms(r), given, observed, n, N, CA, C);
+            const auto* rotamerAtoms = reinterpret_cast<const f64(*)[3]>(placed.data() + r * n * 3u);
+            CompleteSideChain(out, rotamerAtoms, given, observed, n, N, CA, C);
         };
         auto put = [&](const f64 (*side)[3]) {
             for (u16 k = 0; k < n; ++k)
@@ -254,24 +261,23 @@ void RebuildSideChains(i16 layer) {
         f64 bestDev = 9999999.0;
         bool any = false;
         for (u32 r = 0; r < count; ++r) {
-            if (fit[r] > bestFit + kRotamerFitTolerance) continue;
-            f64 side[kTemplateDescriptors][3];
+            if (!candidate(r)) continue;
             if (placeOnly) {
                 // Without scoring: the rotamer that fits the observed atoms best (the first
                 // one when nothing beyond the backbone was observed).
-                if (any || fit[r] != bestFit) continue;
+                if (deviation[r] != bestDeviation) continue;
                 complete(r, best);
                 any = true;
                 break;
             }
+            f64 side[kTemplateDescriptors][3];
             complete(r, side);
             put(side);
             const i32 score = SideChainScore(layer, g, &grid);
-            const f64 dev = fit[r] * fit[r] * nObserved;
-            if (!any || score < bestScore || (score == bestScore && dev <= bestDev)) {
+            if (!any || score < bestScore || (score == bestScore && deviation[r] <= bestDev)) {
                 std::memcpy(best, side, sizeof(f64) * 3 * n);
                 bestScore = score;
-                bestDev = dev;
+                bestDev = deviation[r];
                 any = true;
             }
             if (!R.batch && TickCount() >= nextPoll) {
