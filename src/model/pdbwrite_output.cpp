@@ -203,12 +203,12 @@ struct AtomWriter {
         for (int k = 0; k < 3; ++k) {
             const f64 v = p[k];
             const char* why = nullptr;
-            if (!std::isfinite(v)) why = "is not a number";
+            if (!std::isfinite(v)) why = "is not a finite number";
             else if (v <= -999.9995 || v >= 9999.9805) why = "does not fit the columns of a PDB file (-999.999 to 9999.980)";
             if (!why) continue;
             if (refused.empty()) {
                 char text[200];
-                std::snprintf(text, sizeof text, "atom '%c%c%c%c' of %s %d chain '%c' has a coordinate (%c = %.3f) that %s",
+                std::snprintf(text, sizeof text, "atom '%c%c%c%c' of %s %d chain '%c' has a coordinate (%c = %.10g) that %s",
                               NameChar(name, 0), NameChar(name, 1), NameChar(name, 2), NameChar(name, 3), res.c_str(),
                               resNum, chain, "xyz"[k], v, why);
                 refused = text;
