@@ -176,15 +176,15 @@ TEST_F(ReviewReadingTest, TheFirstAtomOfAResidueIsLoggedOnce) {
 TEST_F(ReviewReadingTest, BondsBeyondTheCapOfAGroupAreLeftOutAndTheFileLoads) {
     std::string text;
     int serial = 0;
-    auto cloud = [&](const char* res, int resNum, int n) {
+    auto cloud = [&](const char* res, int resNum, int n, const char* name) {
         for (int i = 0; i < n; ++i) {
             ++serial;
             const f64 x = 0.12 * (i % 8), y = 0.12 * ((i / 8) % 8), z = 0.12 * (i / 64);
-            text += AtomLine("HETATM", serial, " C  ", res, 'A', resNum, x, y, z);
+            text += AtomLine("HETATM", serial, name, res, 'A', resNum, x, y, z);
         }
     };
-    cloud("AAA", 1, 250);
-    cloud("BBB", 2, 300);
+    cloud("AAA", 1, 250, " C  ");
+    cloud("BBB", 2, 300, " H  ");  // hydrogens: not bonded to each other by distance
     text += AtomLine("ATOM", 551, " N  ", "GLY", 'B', 1, 30, 0, 0) + AtomLine("ATOM", 552, " CA ", "GLY", 'B', 1, 31.46, 0, 0) +
             AtomLine("ATOM", 553, " C  ", "GLY", 'B', 1, 32, 1.4, 0) + AtomLine("ATOM", 554, " O  ", "GLY", 'B', 1, 31.4, 2.45, 0);
     for (int a = 1; a <= 250; ++a) text += Conect(a, 251);
