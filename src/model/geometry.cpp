@@ -1,8 +1,6 @@
 // Matrix53 motions, axis rotations, bond angles and atom placement from internal coordinates.
 #include "model/geometry.h"
 
-#include "model/records.h"
-
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -313,7 +311,7 @@ f64* AddAtomWithAngles(f64 out[3], f64 ax, f64 ay, f64 az, f64 bx, f64 by, f64 b
 
 void AddAtomMedian(f64 out[3], f64 ax, f64 ay, f64 az, f64 bx, f64 by, f64 bz, f64 cx, f64 cy,
                    f64 cz, f64 length) {
-    if (IsUndefinedValue(ax) || IsUndefinedValue(bx) || IsUndefinedValue(cx)) {
+    if (ax > 9e80 || bx > 9e80 || cx > 9e80) {
         out[0] = out[1] = out[2] = 9e99;
         return;
     }

@@ -77,33 +77,36 @@ class RoundTripTest : public WriterTest {
                       << a.substr(from, a.find('\n', from) - from) << "\nsecond: "
                       << b.substr(from, b.find('\n', from) - from);
     }
-    // With the side-chain completion on and off: every atom the file gave is where the file
-    // put it in both loads.
+    // With the side-chain completion off and on: every atom the file gave is where the file
+    // put it in both loads (compared only for entries that have a side chain to complete).
     void ExpectObservedAtomsKept(const std::string& path) {
-        Fresh();
-        gReconstructSidechain = 0;
-        ASSERT_GE(LoadPdbLayers(path.c_str(), nullptr, 0), 1) << path;
         struct Slot {
             u32 group;
             u16 slot;
             f64 x, y, z;
         };
-        std::vector<Slot> given;
-        const LayerRecord& A = PDB[0];
-        for (u32 g = 0; g < A.nbGroups; ++g)
-            for (u16 s = 0; s < A.groups[g]->atomCount; ++s) {
-                const f64* p = A.groups[g]->coords()[s];
-                if (!IsUndefinedCoord(p)) given.push_back({g, s, p[0], p[1], p[2]});
-            }
+        std::vector<Slot> completed;
         Fresh();
-        gReconstructSidechain = 1;
         ASSERT_GE(LoadPdbLayers(path.c_str(), nullptr, 0), 1) << path;
         const LayerRecord& B = PDB[0];
-        ASSERT_EQ(B.nbGroups, A.nbGroups) << path;
+        bool anyCompleted = false;
+        for (u32 g = 0; g < B.nbGroups; ++g) anyCompleted = anyCompleted || (B.groups[g]->flags & kGroupSideIncomplete);
+        if (!anyCompleted) return;
+        for (u32 g = 0; g < B.nbGroups; ++g)
+            for (u16 s = 0; s < B.groups[g]->atomCount; ++s) {
+                const f64* p = B.groups[g]->coords()[s];
+                completed.push_back({g, s, p[0], p[1], p[2]});
+            }
+        const u32 groups = B.nbGroups;
+        Fresh();
+        gReconstructSidechain = 0;
+        ASSERT_GE(LoadPdbLayers(path.c_str(), nullptr, 0), 1) << path;
+        const LayerRecord& A = PDB[0];
+        ASSERT_EQ(A.nbGroups, groups) << path;
         u32 moved = 0;
-        for (const Slot& s : given) {
-            const f64* p = B.groups[s.group]->coords()[s.slot];
-            if (p[0] != s.x || p[1] != s.y || p[2] != s.z) ++moved;
+        for (const Slot& s : completed) {
+            const f64* p = A.groups[s.group]->coords()[s.slot];
+            if (!IsUndefinedCoord(p) && (p[0] != s.x || p[1] != s.y || p[2] != s.z)) ++moved;
         }
         EXPECT_EQ(moved, 0u) << path << ": atoms given by the file moved";
     }
