@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& p) {
+std::string ReadText(const fs::path &p) {
     std::string text;
     ReadWholeFile(p.c_str(), text);
     return text;
@@ -35,21 +35,24 @@ std::string ReadText(const fs::path& p) {
 
 std::string Messages() {
     std::string all;
-    for (const std::string& m : headless::Messages()) all += m + "\n";
+    for (const std::string &m : headless::Messages())
+        all += m + "\n";
     return all;
 }
 
 class ReviewDocumentsTest : public FolderMenuTest {
   protected:
     ReviewDocumentsTest() : FolderMenuTest("review_documents") {}
-    u32 Open(const std::string& path) {
+    u32 Open(const std::string &path) {
         std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
         return DoOpen(100, 0, 1);
     }
-    static std::string Fixture(const std::string& rel) { return std::string(ORMEX_FIXTURES) + "/pdb/" + rel; }
+    static std::string Fixture(const std::string &rel) {
+        return std::string(ORMEX_FIXTURES) + "/pdb/" + rel;
+    }
     size_t TempFiles() const {
         size_t n = 0;
-        for (const auto& e : fs::directory_iterator(dir_ + "/temp"))
+        for (const auto &e : fs::directory_iterator(dir_ + "/temp"))
             n += e.path().filename().string().rfind("inputlog", 0) == 0 ? 0 : 1;
         return n;
     }
@@ -98,11 +101,12 @@ TEST_F(ReviewDocumentsTest, AFullTemporaryFolderIsReported) {
 TEST_F(ReviewDocumentsTest, OnlyRegularFilesAreOpened) {
     const std::string fifo = dir_ + "/pipe.pdb";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& path : {fifo, std::string("/dev/zero"), dir_}) {
+    for (const std::string &path : {fifo, std::string("/dev/zero"), dir_}) {
         headless::ResetHeadless();
         headless::SetMessageStream(nullptr);
         EXPECT_EQ(Open(path), 1u) << path;
-        EXPECT_NE(Messages().find("not a regular file"), std::string::npos) << path << ": " << Messages();
+        EXPECT_NE(Messages().find("not a regular file"), std::string::npos)
+            << path << ": " << Messages();
     }
     EXPECT_EQ(nbLayer, -1);
 }
@@ -119,13 +123,15 @@ TEST_F(ReviewDocumentsTest, RelativeDocumentPathsAreKeptAbsolute) {
     const std::string absolute = fs::path(dir_ + "/mini.pdb").lexically_normal().string();
     EXPECT_EQ(std::string(PDB[0].path), absolute);
     EXPECT_EQ(std::string(gRecentFiles[0].path), absolute);
-    EXPECT_NE(ReadText(dir_ + "/usrstuff/recfiles.ini").find("P" + absolute + "\n"), std::string::npos);
+    EXPECT_NE(ReadText(dir_ + "/usrstuff/recfiles.ini").find("P" + absolute + "\n"),
+              std::string::npos);
 }
 
 // A file name with a line end (or another control character) cannot add lines to
 // recfiles.ini: such a path is not recorded.
 TEST_F(ReviewDocumentsTest, APathWithControlCharactersIsNotRecorded) {
-    for (const char* path : {"/tmp/a\nPinjected.pdb", "/tmp/b\rc.pdb", "/tmp/tab\there.pdb", "/tmp/\x1b[31m.pdb"}) {
+    for (const char *path :
+         {"/tmp/a\nPinjected.pdb", "/tmp/b\rc.pdb", "/tmp/tab\there.pdb", "/tmp/\x1b[31m.pdb"}) {
         std::snprintf(gPathAndFilename, kPathMax, "%s", path);
         AddRecentFile('P');
         EXPECT_STREQ(gRecentFiles[0].path, "-") << path;
@@ -152,7 +158,8 @@ TEST_F(ReviewCommandLineTest, AMissingDocumentEndsAHeadlessRunWithAFailure) {
     const std::string missing = (app_ / "no-such-file.pdb").string();
     EXPECT_NE(Run({"--headless", "--replay", replay.string(), missing}), 0);
     bool named = false;
-    for (const std::string& m : headless::Messages()) named = named || m.find("no-such-file.pdb") != std::string::npos;
+    for (const std::string &m : headless::Messages())
+        named = named || m.find("no-such-file.pdb") != std::string::npos;
     EXPECT_TRUE(named) << Messages();
 
     headless::ResetHeadless();

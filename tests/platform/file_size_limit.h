@@ -12,7 +12,7 @@ class ScopedFileSizeLimit {
   public:
     explicit ScopedFileSizeLimit(std::size_t bytes) {
         ok_ = getrlimit(RLIMIT_FSIZE, &saved_) == 0;
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // the failed write reports, not the signal
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN); // the failed write reports, not the signal
         struct rlimit small = saved_;
         small.rlim_cur = bytes;
         ok_ = ok_ && setrlimit(RLIMIT_FSIZE, &small) == 0;
@@ -21,8 +21,8 @@ class ScopedFileSizeLimit {
         setrlimit(RLIMIT_FSIZE, &saved_);
         std::signal(SIGXFSZ, oldHandler_);
     }
-    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
-    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit(const ScopedFileSizeLimit &) = delete;
+    ScopedFileSizeLimit &operator=(const ScopedFileSizeLimit &) = delete;
     // Whether the limit is in force.
     bool Ok() const { return ok_; }
 
