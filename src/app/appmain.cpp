@@ -141,6 +141,7 @@ int AppMain(int argc, char** argv) {
         return 1;
     }
     std::signal(SIGTERM, OnTerm);
+    gDocumentNotOpened = false;
     StartUp(argc > 0 ? argv[0] : nullptr);
 
     // The documents of the command line arrive as the desktop's open-documents event;
@@ -173,7 +174,7 @@ int AppMain(int argc, char** argv) {
     }
     CleanUp();
     int status = 0;
-    if (IsHeadless()) status = headless::FinishReplay() ? 0 : 1;
+    if (IsHeadless()) status = headless::FinishReplay() && !gDocumentNotOpened ? 0 : 1;
     QuitPlatform();
     return status;
 }

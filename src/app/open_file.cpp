@@ -92,30 +92,24 @@ u32 DoOpen(u16 kind, u8 showDialog, u8 finish) {
         if (showDialog && GraphicWind.window) Refresh();
     }
     gNbNMRLoaded = 0;
-    const std::string chosen = gPathAndFilename;
-    FILE* probe = std::fopen(chosen.c_str(), "rb");
-    if (!probe) {
-        ShowMessage("file not found", 0);
+    // The layers and the recent files keep the file's absolute path: it opens again from
+    // any folder.
+    const std::string chosen = AbsolutePath(gPathAndFilename);
+    const u32 keptFolder = gLastFileOpenParID;
+    const i16 keptVolume = gLastFileOpenvRefNum;
+    // Only a regular file is read; a gzip file is expanded into the temp folder first.
+    const bool gzip = IsGzipFile(chosen.c_str());
+    if (gzip) DoProgressDlog(5, 10, 2);
+    const DocumentFile doc = PrepareDocument(chosen.c_str(), "tmpunzip.pdb");
+    if (gzip) CloseProgressWindow();
+    if (doc.problem != DocumentProblem::kNone) {
+        const std::string text = doc.problem == DocumentProblem::kMissing ? "file not found: " + chosen
+                                                                          : DocumentProblemText(doc, chosen.c_str());
+        ShowMessage(text.c_str(), 0);
         gBusy = 0;
         return 1;
     }
-    const int b0 = std::fgetc(probe), b1 = std::fgetc(probe);
-    std::fclose(probe);
-    const u32 keptFolder = gLastFileOpenParID;
-    const i16 keptVolume = gLastFileOpenvRefNum;
-
-    std::string readPath = chosen;
-    if (b0 == 0x1F && b1 == 0x8B) {
-        DoProgressDlog(5, 10, 2);
-        const int rc = uncompressFile(chosen.c_str(), "tmpunzip.pdb", 1);
-        CloseProgressWindow();
-        if (rc != 0) {
-            ShowMessage("file not found", 0);
-            gBusy = 0;
-            return 1;
-        }
-        readPath = gPathAndFilename;
-    }
+    const std::string readPath = doc.readPath;
     ++gNbPDBin;
     char logName[48];
     std::snprintf(logName, sizeof logName, "inputlog%u.txt", static_cast<unsigned>(gNbPDBin));

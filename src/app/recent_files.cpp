@@ -1,6 +1,7 @@
 // The recent-files list and its file recfiles.ini.
 #include "app/recent.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,20 +37,11 @@ const char* const kRecentFileName = "recfiles.ini";
 
 bool IsMapKind(char kind) { return kind == 'd' || kind == 'M' || kind == '4'; }
 
-// One line without its LF (and a CR before it), at most max - 1 characters kept; false at
-// the end of the file.
+// One line by the program's line rule, at most max - 1 characters kept; false at the end
+// of the file.
 bool ReadLine(FILE* f, char* buf, std::size_t max) {
-    std::size_t n = 0;
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(f)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (n + 1 < max) buf[n++] = static_cast<char>(c);
-    }
-    if (n > 0 && buf[n - 1] == '\r') --n;
-    buf[n] = 0;
-    return any;
+    LineSource src(f);
+    return ReadTextLine(src, buf, max).got;
 }
 
 } // namespace
@@ -138,6 +130,12 @@ u32 SaveRecentFilesNames(const char* path) {
 
 void AddRecentFile(u8 kind) {
     if (!gCanAddRecentFile) return;
+    // Each entry is one line of recfiles.ini: a path with a line end (or another control
+    // character) is not recorded, so that no file name can add entries of its own.
+    for (const char* p = gPathAndFilename; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == 0x7F) return;
+    }
     for (int i = 0; i < kRecentShown; ++i) {
         const RecentFileEntry& e = gRecentFiles[i];
         if (std::strcmp(e.path, gPathAndFilename) == 0 && e.dirID == gLastFileOpenParID &&
@@ -163,9 +161,13 @@ void DoOpenRecentFile(i16 slot, u8 option) {
         ShowMessage("please load a pdb file before loading an edm", 0);
         return;
     }
-    FILE* f = std::fopen(entry.path, "rb");
+    // Opened only to see that it is there (and is a file: a named pipe would block).
+    std::string why;
+    FILE* f = OpenRegularFile(entry.path, &why);
     if (!f) {
-        ShowMessage("file not found", 0);
+        const std::string text = errno == ENOENT ? std::string("file not found")
+                                                 : std::string("Cannot open file: ") + entry.path + " (" + why + ")";
+        ShowMessage(text.c_str(), 0);
         return;
     }
     std::fclose(f);

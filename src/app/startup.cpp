@@ -211,14 +211,32 @@ i32 OpenAppEvent() {
     return 0;
 }
 
+bool gDocumentNotOpened = false;
+
 i32 OpenDocEvent(const std::vector<std::string>& paths) {
     size_t i = 0;
     for (; i < paths.size() && nbLayer <= 126; ++i) {
-        const std::string& path = paths[i];
-        if (path.size() >= kPathMax) continue;
+        const std::string path = AbsolutePath(paths[i].c_str());
+        if (path.size() >= kPathMax) {
+            ShowMessage(("The path of the file is too long (more than 1023 characters): " + path).c_str(), 0);
+            gDocumentNotOpened = true;
+            continue;
+        }
+        // Only a regular file is looked at (a named pipe or a device would block the
+        // program); what is wrong with the others is said.
+        std::string why;
+        FILE* probe = OpenRegularFile(path.c_str(), &why);
+        if (!probe) {
+            const std::string text = errno == ENOENT ? "file not found: " + path
+                                                     : "Cannot open file: " + path + " (" + why + ")";
+            ShowMessage(text.c_str(), 0);
+            gDocumentNotOpened = true;
+            continue;
+        }
+        std::fclose(probe);
         std::memcpy(gPathAndFilename, path.c_str(), path.size() + 1);
         if (path.size() > 4 && path.compare(path.size() - 4, 4, ".prf") == 0) {
-            ReadPrefs(gPathAndFilename);
+            if (ReadPrefs(gPathAndFilename) != 0) gDocumentNotOpened = true;
             continue;
         }
         if (IsBatchJobFile(gPathAndFilename) == 1) {
@@ -227,10 +245,12 @@ i32 OpenDocEvent(const std::vector<std::string>& paths) {
             continue;
         }
         const u16 answer = DispachBatchJob(gPathAndFilename);
-        if (answer == 2) DoOpen(0, 0, 1);
+        if (answer == 2 && DoOpen(0, 0, 1) != 0) gDocumentNotOpened = true;
     }
-    if (i < paths.size())
+    if (i < paths.size()) {
         ShowMessage("Not all molecules could be added: the table of layers is full.", 0);
+        gDocumentNotOpened = true;
+    }
     return 0;
 }
 

@@ -53,9 +53,13 @@ bool MakeRunTempFolder(const std::string& appFolder);
 void RemoveRunTempFolder();
 
 i32 OpenAppEvent();
-// Documents opened from outside (the command line): each path in turn, as the open-document
-// event does. A full layer table stops the loop with a note.
+// Documents opened from outside (the command line): each path in turn (made absolute), as
+// the open-document event does. A full layer table stops the loop with a note. A document
+// that cannot be opened is reported and sets gDocumentNotOpened.
 i32 OpenDocEvent(const std::vector<std::string>& paths);
+// Some document given from outside could not be opened (a headless run then ends with a
+// non-zero status).
+extern bool gDocumentNotOpened;
 i32 PrintEvent();
 i32 QuitEvent();
 // Disposes of all layers and windows and sets gTheEnd.

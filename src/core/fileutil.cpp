@@ -1,6 +1,7 @@
 // File, path and number utilities.
 #include "core/fileutil.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <zlib.h>
@@ -55,59 +57,44 @@ char* SetFilePathInLocal(char* buf, u32 folderID, const char* name) {
     return JoinPath(buf, folderID, name);
 }
 
+LineRead ReadTextLine(LineSource& src, char* buf, std::size_t size, LineEnds ends) {
+    LineRead r;
+    if (!buf || size == 0) return r;
+    std::size_t n = 0;
+    for (;;) {
+        const int c = src.Get();
+        if (c == EOF) break;
+        r.got = true;
+        if (c == '\n' || c == '\r') {
+            r.ended = true;
+            const int d = src.Get();
+            const bool sameEnd = (c == '\r' && d == '\n') ||
+                                 (ends == LineEnds::kPaired && c == '\n' && d == '\r') ||
+                                 (ends == LineEnds::kSwallowNext && (d == '\r' || d == '\n'));
+            if (!sameEnd) src.Unget(d);
+            break;
+        }
+        if (n + 1 < size) buf[n++] = static_cast<char>(c);
+        else r.cut = true;
+    }
+    buf[n] = 0;
+    return r;
+}
+
 int myfgets(FILE* f, char* buf) {
     if (!buf) return 1;
     buf[0] = 0;
     if (!f) return 1;
-    std::size_t n = 0;
-    for (;;) {
-        int c = std::fgetc(f);
-        if (c == EOF) {
-            buf[n] = 0;
-            return n == 0 ? 1 : 0;
-        }
-        if (c == '\r') {
-            int d = std::fgetc(f);
-            if (d != '\n' && d != EOF) std::ungetc(d, f);
-            buf[n] = 0;
-            return 0;
-        }
-        if (c == '\n') {
-            buf[n] = 0;
-            return 0;
-        }
-        if (n == kLineMax - 1) { // the 1024th character is dropped
-            buf[n] = 0;
-            return 0;
-        }
-        buf[n++] = static_cast<char>(c);
-    }
+    LineSource src(f);
+    return ReadTextLine(src, buf, kLineMax).got ? 0 : 1;
 }
 
 int myfgets_(char* buf, i32 size, FILE* f) {
     if (!buf || size <= 0) return 1;
     std::memset(buf, 0, static_cast<std::size_t>(size));
     if (!f) return 1;
-    i32 n = 0;
-    bool lineEnd = false;
-    for (;;) {
-        int c = std::fgetc(f);
-        if (c == EOF) {
-            // A last line without line end keeps its text (buf is zero-filled, so terminated).
-            return n == 0 ? 1 : 0;
-        }
-        buf[n++] = static_cast<char>(c);
-        if (c == '\r' || c == '\n') {
-            lineEnd = true;
-            break;
-        }
-        if (n == size) break;
-    }
-    buf[n - 1] = 0;
-    (void)lineEnd;
-    int d = std::fgetc(f);
-    if (d != '\r' && d != '\n' && d != EOF) std::ungetc(d, f);
-    return 0;
+    LineSource src(f);
+    return ReadTextLine(src, buf, static_cast<std::size_t>(size), LineEnds::kSwallowNext).got ? 0 : 1;
 }
 
 void Long2Str(i32 value, char* buf) {
@@ -275,34 +262,161 @@ int compressFile(const char* path, const char* gzPath) {
     return ok ? 1 : -1;
 }
 
-int uncompressFile(const char* gzPath, const char* name, u32 where) {
-    if (!gzPath || !name) return 1;
+namespace {
+
+constexpr const char* kNotRegularFile = "not a regular file";
+
+// The problem of a file that OpenRegularFile refused, from errno and its reason.
+DocumentProblem OpenProblem(int error, const std::string& why) {
+    if (error == ENOENT) return DocumentProblem::kMissing;
+    return why == kNotRegularFile ? DocumentProblem::kNotRegular : DocumentProblem::kCannotOpen;
+}
+
+// Expands a gzip file into `name` of the chosen folder, stopping past maxBytes (0: no limit).
+DocumentProblem ExpandGzip(const char* gzPath, const char* name, u32 where, u64 maxBytes, std::string* reason) {
+    if (!gzPath || !name) return DocumentProblem::kCannotOpen;
     // Only a plain file name may come here: it must not lead out of the chosen folder.
     if (!name[0] || std::strchr(name, '/') || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-        return 1;
+        return DocumentProblem::kCannotExpand;
     const u32 folder = where == 1 ? gTempParID : where == 2 ? gDownloadParID : gParID;
     SetFilePath(folder, name);
-    if (!gPathAndFilename[0]) return 1;
-    gzFile in = gzopen(gzPath, "rb");
-    if (!in) return 1;
-    const bool ok = ReplaceFileAtomically(gPathAndFilename, [&in](int fd, const std::string&) {
-        char block[1024];
-        bool written = true;
+    if (!gPathAndFilename[0]) return DocumentProblem::kCannotExpand;
+    std::string why;
+    FILE* file = OpenRegularFile(gzPath, &why);
+    if (!file) {
+        const int error = errno;
+        if (reason) *reason = why;
+        return OpenProblem(error, why);
+    }
+    const int fd = dup(fileno(file));
+    std::fclose(file);
+    gzFile in = fd < 0 ? nullptr : gzdopen(fd, "rb");
+    if (!in) {
+        if (fd >= 0) close(fd);
+        return DocumentProblem::kCannotOpen;
+    }
+    DocumentProblem problem = DocumentProblem::kNone;
+    int writeError = 0;
+    const bool ok = ReplaceFileAtomically(gPathAndFilename, [&](int out, const std::string&) {
+        char block[65536];
+        u64 total = 0;
         int n;
         while ((n = gzread(in, block, sizeof block)) > 0) {
-            if (!WriteAllToFd(fd, block, static_cast<std::size_t>(n))) {
-                written = false;
-                break;
+            total += static_cast<u64>(n);
+            if (maxBytes && total > maxBytes) {
+                problem = DocumentProblem::kTooLarge;
+                return false;
+            }
+            if (!WriteAllToFd(out, block, static_cast<std::size_t>(n))) {
+                writeError = errno;
+                problem = DocumentProblem::kCannotExpand;
+                return false;
             }
         }
-        if (n < 0) written = false;  // damaged input
+        if (n < 0) problem = DocumentProblem::kDamagedGzip;
         // Closing reports a stream that ended early, so it comes before the file is replaced.
-        if (gzclose(in) != Z_OK) written = false;
+        if (gzclose(in) != Z_OK && problem == DocumentProblem::kNone) problem = DocumentProblem::kDamagedGzip;
         in = nullptr;
-        return written;
+        return problem == DocumentProblem::kNone;
     });
+    if (!ok && problem == DocumentProblem::kNone) {
+        // The temporary file could not be made or put in place.
+        writeError = errno;
+        problem = DocumentProblem::kCannotExpand;
+    }
     if (in) gzclose(in);
-    return ok ? 0 : 1;
+    if (problem == DocumentProblem::kCannotExpand && reason) *reason = std::strerror(writeError ? writeError : EIO);
+    return problem;
+}
+
+} // namespace
+
+int uncompressFile(const char* gzPath, const char* name, u32 where) {
+    return ExpandGzip(gzPath, name, where, 0, nullptr) == DocumentProblem::kNone ? 0 : 1;
+}
+
+FILE* OpenRegularFile(const char* path, std::string* why) {
+    if (!path || !path[0]) {
+        errno = ENOENT;
+        if (why) *why = std::strerror(errno);
+        return nullptr;
+    }
+    // Opened without waiting (a named pipe with no writer would block), then checked.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (why) *why = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        if (why) *why = kNotRegularFile;
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        const int e = errno;
+        close(fd);
+        errno = e;
+        if (why) *why = std::strerror(e);
+    }
+    return f;
+}
+
+bool IsGzipFile(const char* path) {
+    FILE* f = OpenRegularFile(path);
+    if (!f) return false;
+    const int b0 = std::fgetc(f), b1 = std::fgetc(f);
+    std::fclose(f);
+    return b0 == 0x1F && b1 == 0x8B;
+}
+
+std::string AbsolutePath(const char* path) {
+    if (!path || !path[0]) return "";
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(path, ec);
+    if (ec) return path;
+    return p.lexically_normal().string();
+}
+
+DocumentFile PrepareDocument(const char* path, const char* expandName) {
+    DocumentFile doc;
+    doc.readPath = path ? path : "";
+    FILE* f = OpenRegularFile(path, &doc.reason);
+    if (!f) {
+        doc.problem = OpenProblem(errno, doc.reason);
+        return doc;
+    }
+    std::fclose(f);
+    if (!IsGzipFile(path)) return doc;
+    // A limit of 0 megabytes means none.
+    const u64 limit = static_cast<u64>(gMaxExpandedFileMB) << 20;
+    doc.problem = ExpandGzip(path, expandName, 1, limit, &doc.reason);
+    if (doc.problem == DocumentProblem::kNone) {
+        doc.readPath = gPathAndFilename;
+        doc.expanded = true;
+    }
+    return doc;
+}
+
+std::string DocumentProblemText(const DocumentFile& doc, const char* path) {
+    const std::string p = path ? path : "";
+    switch (doc.problem) {
+        case DocumentProblem::kNone: return "";
+        case DocumentProblem::kMissing:
+        case DocumentProblem::kCannotOpen: return "Cannot open file: " + p + " (" + doc.reason + ")";
+        case DocumentProblem::kNotRegular: return p + " is not a regular file: it cannot be opened as a document.";
+        case DocumentProblem::kDamagedGzip: return p + " is a damaged or incomplete gzip file: it cannot be opened.";
+        case DocumentProblem::kTooLarge:
+            return p + " expands to more than " + std::to_string(gMaxExpandedFileMB) +
+                   " MB (the limit set for gzip files): it was not opened.";
+        case DocumentProblem::kCannotExpand:
+            return p + " cannot be expanded into the temporary folder: " + doc.reason + ".";
+    }
+    return "";
 }
 
 bool ReadWholeFile(const char* path, std::string& out, std::size_t maxSize) {

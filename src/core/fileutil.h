@@ -20,7 +20,7 @@ extern char gPathAndFilename[kPathMax];
 
 // The installation folders and their ids (gParID, gStuffParID, gUsrStuffParID, gTempParID,
 // gDownloadParID, gScriptsParID, gMatrixParID, gParamsParID, gTopologyParID, gAppVRef) are
-// found at start-up: app/folders.h.
+// found at start-up: core/folders.h.
 
 // folder path + "/" + name into gPathAndFilename. A result that would not fit in 1024 bytes,
 // or an unknown folder, gives a message and an empty path (nothing is overrun).
@@ -28,10 +28,53 @@ char* SetFilePath(u32 folderID, const char* name);
 // The same into the caller's 1024-byte buffer.
 char* SetFilePathInLocal(char* buf, u32 folderID, const char* name);
 
-// One line into buf (1024 bytes): up to CR, LF or CR LF, at most 1023 characters (a longer
-// line loses its 1024th character, the rest comes as the next line). buf is always
-// NUL-terminated. Returns 1 only when end of file came before any character of the line
-// (buf is then empty); a last line without line end is returned with 0.
+// ---- Reading text lines: one reader for every text file the program reads (structure
+// files, preferences, recent files, taxonomy names, rotamer library, element radii).
+//
+// A line ends at LF, CR or CR LF. A line longer than the buffer keeps its first size - 1
+// characters; the rest of it is read and dropped, so that it can never come back as a line
+// (or a record) of its own. The buffer is always NUL-terminated.
+
+// Where the characters come from: an open file, or a text in memory.
+class LineSource {
+  public:
+    explicit LineSource(FILE* f) : file_(f) {}
+    LineSource(const char* data, std::size_t size) : data_(data), size_(size) {}
+    int Get() {
+        if (file_) return std::fgetc(file_);
+        return pos_ < size_ ? static_cast<unsigned char>(data_[pos_++]) : EOF;
+    }
+    void Unget(int c) {
+        if (c == EOF) return;
+        if (file_) std::ungetc(c, file_);
+        else --pos_;
+    }
+
+  private:
+    FILE* file_ = nullptr;
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t pos_ = 0;
+};
+
+// What ends a line besides LF, CR and CR LF.
+enum class LineEnds : u8 {
+    kSingle,       // nothing else (LF CR is two line ends)
+    kPaired,       // LF CR too: a CR or LF right after the other one belongs to the same end
+    kSwallowNext,  // any one CR or LF after a line end (so an empty line after a line is skipped)
+};
+
+struct LineRead {
+    bool got = false;    // a line was read (false: the end of the input came first)
+    bool cut = false;    // the line was longer than the buffer: its rest was dropped
+    bool ended = false;  // the line had a line end (false for a last line without one)
+};
+
+LineRead ReadTextLine(LineSource& src, char* buf, std::size_t size, LineEnds ends = LineEnds::kSingle);
+
+// One line into buf (1024 bytes) by the rule above: at most 1023 characters. Returns 1 only
+// when end of file came before any character of the line (buf is then empty); a last line
+// without line end is returned with 0.
 int myfgets(FILE* f, char* buf);
 // One line into buf (zero-filled first, at most size - 1 characters); then one following CR
 // or LF is consumed, so CR LF is one line end and an empty line after a line is swallowed.
@@ -81,6 +124,39 @@ int compressFile(const char* path, const char* gzPath);
 // gPathAndFilename. 0 done; 1 when a file cannot be opened, the name is not a plain file name,
 // or the input is damaged (no partial output is left).
 int uncompressFile(const char* gzPath, const char* name, u32 where);
+
+// Opens path for reading only when it is a regular file (a named pipe or a device given
+// as a document would block or never end). Null with the reason in *why otherwise
+// (errno is kept: ENOENT for a missing file).
+FILE* OpenRegularFile(const char* path, std::string* why = nullptr);
+
+// Whether path is a regular file that begins with the gzip magic bytes.
+bool IsGzipFile(const char* path);
+
+// The absolute form of a path (relative to the current folder), "." and ".." removed.
+std::string AbsolutePath(const char* path);
+
+// A document made ready for reading: a regular file, expanded into a file of the temp
+// folder first when it is a gzip file (up to gMaxExpandedFileMB megabytes).
+enum class DocumentProblem : u8 {
+    kNone,
+    kMissing,       // no such file
+    kCannotOpen,    // cannot be opened (reason)
+    kNotRegular,    // a folder, a named pipe, a device
+    kDamagedGzip,   // a gzip file that cannot be expanded whole
+    kTooLarge,      // a gzip file that expands past the limit
+    kCannotExpand,  // the temporary folder cannot take the expanded file (reason)
+};
+struct DocumentFile {
+    std::string readPath;  // the file to read (the expanded file for a gzip file)
+    bool expanded = false; // readPath is a temporary file the caller removes
+    DocumentProblem problem = DocumentProblem::kNone;
+    std::string reason;
+};
+// expandName: the plain name of the expanded file in the temp folder.
+DocumentFile PrepareDocument(const char* path, const char* expandName);
+// The message that tells what went wrong (empty when nothing did).
+std::string DocumentProblemText(const DocumentFile& doc, const char* path);
 // Appends the whole file to out; false when it cannot be opened or read, or when it holds more
 // than maxSize bytes (out then holds the first part).
 bool ReadWholeFile(const char* path, std::string& out, std::size_t maxSize = static_cast<std::size_t>(-1));

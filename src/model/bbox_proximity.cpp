@@ -59,10 +59,10 @@ private:
 int Contact(const GroupRecord* g, const GroupRecord* h, f64 r2, f64 giveUp2) {
     for (u16 a = 0; a < g->atomCount; ++a) {
         const f64* pa = g->coords()[a];
-        if (!IsDefinedPoint(pa)) continue;
+        if (IsUndefinedCoord(pa)) continue;
         for (u16 b = 0; b < h->atomCount; ++b) {
             const f64* pb = h->coords()[b];
-            if (!IsDefinedPoint(pb)) continue;
+            if (IsUndefinedCoord(pb)) continue;
             const f64 d2 = Dist2(pa, pb);
             if (d2 > giveUp2) return 0;
             if (d2 <= r2) return 1;
@@ -112,10 +112,10 @@ i32 DisplayGroupRadius(u32 options) {
                 bool hit = false;
                 for (u16 a = from; a < G->atomCount && !hit; ++a) {
                     const f64* pa = G->coords()[a];
-                    if (!IsDefinedPoint(pa)) continue;
+                    if (IsUndefinedCoord(pa)) continue;
                     for (u16 b = sideOnly ? 4 : 0; b < H->atomCount; ++b) {
                         const f64* pb = H->coords()[b];
-                        if (IsDefinedPoint(pb) && Dist2(pa, pb) <= r2) {
+                        if (!IsUndefinedCoord(pb) && Dist2(pa, pb) <= r2) {
                             hit = true;
                             break;
                         }

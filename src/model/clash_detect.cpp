@@ -96,12 +96,12 @@ u32 DetectClashForOneGroupIndexed(i16 layer, u16 g, u16 from, u16 to, HBondRecor
         const bool bothAmino = IsAminoAcidKind(G->kind) && IsAminoAcidKind(J->kind);
         for (u16 a = first; a < G->atomCount; ++a) {
             const f64* pa = G->coords()[a];
-            if (!IsDefinedPoint(pa)) continue;
+            if (IsUndefinedCoord(pa)) continue;
             if (bothAmino && Dist2(pa, J->coords()[0]) > 400.0) return true;
             for (u16 b = 0; b < J->atomCount; ++b) {
                 const f64* pb = J->coords()[b];
                 f64 d2 = Dist2(pa, pb);
-                if (!(d2 > kCoincident2 && d2 < kWindow2) || !IsDefinedPoint(pb)) continue;
+                if (!(d2 > kCoincident2 && d2 < kWindow2) || IsUndefinedCoord(pb)) continue;
                 if (IsDisulfideContact(G, a, J, b)) {
                     if (score) *score = static_cast<i16>(*score - 9);
                     return true;
@@ -178,12 +178,12 @@ u32 SelectClashesWith(i16 layer, u8 storeContacts, u8 clearListFirst, u8 backbon
                 const bool bothAmino = IsAminoAcidKind(I->kind) && IsAminoAcidKind(J->kind);
                 for (u16 a = 4; a < I->atomCount; ++a) {
                     const f64* pa = I->coords()[a];
-                    if (!IsDefinedPoint(pa)) continue;
+                    if (IsUndefinedCoord(pa)) continue;
                     if (bothAmino && Dist2(pa, J->coords()[0]) > 400.0) return true;
                     for (u16 b = 0; b < nB; ++b) {
                         const f64* pb = J->coords()[b];
                         f64 d2 = Dist2(pa, pb);
-                        if (!(d2 > kCoincident2 && d2 < dc2) || !IsDefinedPoint(pb)) continue;
+                        if (!(d2 > kCoincident2 && d2 < dc2) || IsUndefinedCoord(pb)) continue;
                         if (IsDisulfideContact(I, a, J, b) && d2 < kWindow2) return true;
                         I->flags |= kGroupSelected;
                         if (!backboneOnly) J->flags |= kGroupSelected;
@@ -241,7 +241,7 @@ i32 GetClashCountOfGroup(i16 layer, u16 g, u8 klass, u8 partnerClass) {
         bool abandon = false;
         for (u16 a = 0; a < G->atomCount && !abandon; ++a) {
             const f64* pa = G->coords()[a];
-            if (!IsDefinedPoint(pa)) continue;
+            if (IsUndefinedCoord(pa)) continue;
             if (!isOther && Dist2(pa, J->coords()[0]) > 400.0) {
                 abandon = true;
                 break;
@@ -249,7 +249,7 @@ i32 GetClashCountOfGroup(i16 layer, u16 g, u8 klass, u8 partnerClass) {
             for (u16 b = 0; b < J->atomCount; ++b) {
                 const f64* pb = J->coords()[b];
                 f64 d2 = Dist2(pa, pb);
-                if (!(d2 > kCoincident2 && d2 < kWindow2) || !IsDefinedPoint(pb)) continue;
+                if (!(d2 > kCoincident2 && d2 < kWindow2) || IsUndefinedCoord(pb)) continue;
                 if (IsDisulfideContact(G, a, J, b)) {
                     ++SS;
                     continue;
@@ -296,12 +296,12 @@ void GetClashesOfSelectedAgainstNonSelected(i16 layer, u32* bb, u32* bs, u32* ss
             const bool bothAmino = sAmino && uAmino;
             for (u16 a = 0; a < S->atomCount; ++a) {
                 const f64* pa = S->coords()[a];
-                if (!IsDefinedPoint(pa)) continue;
+                if (IsUndefinedCoord(pa)) continue;
                 if (bothAmino && Dist2(pa, U->coords()[0]) > 400.0) break;
                 for (u16 b = 0; b < U->atomCount; ++b) {
                     const f64* pb = U->coords()[b];
                     f64 d2 = Dist2(pa, pb);
-                    if (!(d2 > kCoincident2 && d2 < kWindow2) || !IsDefinedPoint(pb)) continue;
+                    if (!(d2 > kCoincident2 && d2 < kWindow2) || IsUndefinedCoord(pb)) continue;
                     if (IsDisulfideContact(S, a, U, b)) {
                         ++*SS;
                         continue;

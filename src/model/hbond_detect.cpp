@@ -112,14 +112,14 @@ u32 DetectHbndsForOneGroupIndexed(i16 layer, u16 g, u16 from, u16 to, HBondRecor
             const u16 fa = GA[a].flags;
             if (!(fa & (kAtomDonor | kAtomAcceptor))) continue;
             const f64* pa = G->coords()[a];
-            if (!IsDefinedPoint(pa)) continue;
+            if (IsUndefinedCoord(pa)) continue;
             if (bothAmino && Dist2(J->coords()[0], pa) > 400.0) break;
             for (u16 b = 0; b < nB; ++b) {
                 const u16 fb = JA[b].flags;
                 bool pair = ((fa & kAtomDonor) && (fb & kAtomAcceptor)) || ((fa & kAtomAcceptor) && (fb & kAtomDonor));
                 if (!pair) continue;
                 const f64* pb = J->coords()[b];
-                if (!IsDefinedPoint(pb)) continue;
+                if (IsUndefinedCoord(pb)) continue;
                 f64 d2 = Dist2(pa, pb);
                 if (d2 < lo2 || d2 > hi2) continue;
                 int na = CovalentNeighbour(G, pa);
@@ -173,7 +173,7 @@ int HydrogenModeSearch(i16 layer, const GroupGrid* grid, u32& stored) {
         const HydrogenRecord h = L.hydrogens[k];
         const f64 ph[3] = {h.x, h.y, h.z};
         if (h.group < L.nbGroups && L.groups[h.group] && h.parentAtom < L.groups[h.group]->atomCount &&
-            (L.atoms[h.group][h.parentAtom].flags & kAtomDonor) && IsDefinedPoint(ph)) {
+            (L.atoms[h.group][h.parentAtom].flags & kAtomDonor) && !IsUndefinedCoord(ph)) {
             const u16 G = h.group;
             const GroupRecord* GR = L.groups[G];
             const f64* pp = GR->coords()[h.parentAtom];
@@ -196,7 +196,7 @@ int HydrogenModeSearch(i16 layer, const GroupGrid* grid, u32& stored) {
                 for (u16 b = 0; b < nB; ++b) {
                     if (!(L.atoms[j][b].flags & kAtomAcceptor)) continue;
                     const f64* pb = J->coords()[b];
-                    if (!IsDefinedPoint(pb)) continue;
+                    if (IsUndefinedCoord(pb)) continue;
                     f64 d2 = Dist2(pb, ph);
                     if (d2 < lo2 || d2 > hi2) continue;
                     if (!(Angle(pp, ph, pb) >= HbondParams[3])) continue;

@@ -32,16 +32,16 @@ void GroupGrid::Measure(const Source& src, std::size_t g, Entry& e) const {
     u16 n = src.SlotCount(g);
     const f64* ref = nullptr;
     u16 pref = src.PreferredReference(g);
-    if (pref < n && IsDefinedPoint(src.Slot(g, pref))) ref = src.Slot(g, pref);
+    if (pref < n && !IsUndefinedCoord(src.Slot(g, pref))) ref = src.Slot(g, pref);
     for (u16 s = 0; s < n && !ref; ++s)
-        if (IsDefinedPoint(src.Slot(g, s))) ref = src.Slot(g, s);
+        if (!IsUndefinedCoord(src.Slot(g, s))) ref = src.Slot(g, s);
     if (!ref) return;
     e.defined = true;
     for (int k = 0; k < 3; ++k) e.ref[k] = ref[k];
     f64 r2 = 0.0;
     for (u16 s = 0; s < n; ++s) {
         const f64* p = src.Slot(g, s);
-        if (!IsDefinedPoint(p)) continue;
+        if (IsUndefinedCoord(p)) continue;
         f64 dx = p[0] - e.ref[0], dy = p[1] - e.ref[1], dz = p[2] - e.ref[2];
         r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
     }
@@ -160,7 +160,7 @@ bool DefinedBox(const LayerRecord& layer, u16 g, u16 first, u16 last, f64 lo[3],
     bool any = false;
     for (u16 s = first; s < last; ++s) {
         const f64* p = gr->coords()[s];
-        if (!IsDefinedPoint(p)) continue;
+        if (IsUndefinedCoord(p)) continue;
         for (int k = 0; k < 3; ++k) {
             if (!any || p[k] < lo[k]) lo[k] = p[k];
             if (!any || p[k] > hi[k]) hi[k] = p[k];

@@ -12,16 +12,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/records.h"
 #include "platform/types.h"
 
 namespace ormex {
 
-// True when a coordinate triple is usable (no component of magnitude above 9e80, no NaN).
-inline bool IsDefinedPoint(const f64* p) {
-    for (int k = 0; k < 3; ++k)
-        if (!(p[k] <= 9e80 && p[k] >= -9e80)) return false;
-    return true;
-}
 
 class GroupGrid {
 public:

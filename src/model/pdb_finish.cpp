@@ -1,7 +1,9 @@
 // Load finishing (the steps after a layer's records are read).
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "model/clash.h"
 #include "model/geometry.h"
@@ -63,6 +65,96 @@ i32 SideChainScore(i16 layer, u16 g, const GroupGrid* grid) {
     return 2 * static_cast<i32>(clash) - static_cast<i32>(found);
 }
 
+namespace {
+
+// Rotamers whose fit to the observed side-chain atoms (root-mean-square distance) is within
+// this of the best fit are candidates; their missing atoms are then scored.
+constexpr f64 kRotamerFitTolerance = 0.3;
+
+// An atom known while a side chain is completed: where the rotamer puts it and where it is.
+struct KnownAtom {
+    const f64* rotamer;
+    const f64* actual;
+};
+
+// The position of p (given in the rotamer's placement) once the rotamer's atoms a, b, c are
+// brought onto their actual positions: p keeps its distances and angles to them.
+void MapOntoActual(f64 out[3], const f64 p[3], const KnownAtom& a, const KnownAtom& b, const KnownAtom& c) {
+    auto frame = [](const f64* o, const f64* x, const f64* y, f64 e[3][3]) {
+        f64 n1 = 0, n2 = 0;
+        for (int k = 0; k < 3; ++k) {
+            e[0][k] = x[k] - o[k];
+            n1 += e[0][k] * e[0][k];
+        }
+        n1 = std::sqrt(n1);
+        if (!(n1 > 1e-6)) return false;
+        for (int k = 0; k < 3; ++k) e[0][k] /= n1;
+        f64 dot = 0;
+        for (int k = 0; k < 3; ++k) dot += (y[k] - o[k]) * e[0][k];
+        for (int k = 0; k < 3; ++k) {
+            e[1][k] = y[k] - o[k] - dot * e[0][k];
+            n2 += e[1][k] * e[1][k];
+        }
+        n2 = std::sqrt(n2);
+        if (!(n2 > 1e-6)) return false;
+        for (int k = 0; k < 3; ++k) e[1][k] /= n2;
+        e[2][0] = e[0][1] * e[1][2] - e[0][2] * e[1][1];
+        e[2][1] = e[0][2] * e[1][0] - e[0][0] * e[1][2];
+        e[2][2] = e[0][0] * e[1][1] - e[0][1] * e[1][0];
+        return true;
+    };
+    f64 from[3][3], to[3][3];
+    if (!frame(a.rotamer, b.rotamer, c.rotamer, from) || !frame(a.actual, b.actual, c.actual, to)) {
+        for (int k = 0; k < 3; ++k) out[k] = a.actual[k] + p[k] - a.rotamer[k];
+        return;
+    }
+    f64 local[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) local[i] += (p[k] - a.rotamer[k]) * from[i][k];
+    for (int k = 0; k < 3; ++k) out[k] = a.actual[k] + local[0] * to[0][k] + local[1] * to[1][k] + local[2] * to[2][k];
+}
+
+// The side chain of one rotamer around the atoms that are known: observed atoms stay where
+// they are; each missing atom (in template order) takes its place relative to the three
+// known atoms nearest to it in the rotamer (the backbone N, CA, C, the observed atoms and
+// the atoms placed before it).
+void CompleteSideChain(f64 (*out)[3], const f64 (*rotamer)[3], const f64 (*given)[3], const bool* observed, u16 n,
+                       const f64* N, const f64* CA, const f64* C) {
+    KnownAtom known[kTemplateDescriptors + 3];
+    u16 nKnown = 0;
+    known[nKnown++] = {N, N};
+    known[nKnown++] = {CA, CA};
+    known[nKnown++] = {C, C};
+    for (u16 k = 0; k < n; ++k)
+        if (observed[k]) {
+            for (int c = 0; c < 3; ++c) out[k][c] = given[k][c];
+            known[nKnown++] = {rotamer[k], out[k]};
+        }
+    for (u16 k = 0; k < n; ++k) {
+        if (observed[k]) continue;
+        int best[3] = {-1, -1, -1};
+        f64 bestD[3] = {0, 0, 0};
+        for (u16 i = 0; i < nKnown; ++i) {
+            f64 d = 0;
+            for (int c = 0; c < 3; ++c) d += (known[i].rotamer[c] - rotamer[k][c]) * (known[i].rotamer[c] - rotamer[k][c]);
+            for (int slot = 0; slot < 3; ++slot) {
+                if (best[slot] >= 0 && d >= bestD[slot]) continue;
+                for (int m = 2; m > slot; --m) {
+                    best[m] = best[m - 1];
+                    bestD[m] = bestD[m - 1];
+                }
+                best[slot] = i;
+                bestD[slot] = d;
+                break;
+            }
+        }
+        MapOntoActual(out[k], rotamer[k], known[best[0]], known[best[1]], known[best[2]]);
+        known[nKnown++] = {rotamer[k], out[k]};
+    }
+}
+
+} // namespace
+
 void RebuildSideChains(i16 layer) {
     PdbReaderState& R = gPdbReader;
     LayerRecord& L = PDB[layer];
@@ -103,23 +195,26 @@ void RebuildSideChains(i16 layer) {
         f64 ax = 0, ay = 0, az = 0;
         FindTransformation(CA[0], CA[1], CA[2], N[0], N[1], N[2], C[0], C[1], C[2], &ax, &ay, &az);
         const u16 n = static_cast<u16>(G->atomCount - 4);
-        AtomRecord* A = L.atoms[gi];
-        for (u16 s = 4; s < G->atomCount; ++s) {
-            A[s].occupancy = 100;
-            A[s].insertionCode = ' ';
-            A[s].bfactor = kBfactorUnknown;
+        // The atoms the file gave are data: they keep their positions, B-factors and
+        // occupancies; only the missing ones are placed.
+        f64 given[kTemplateDescriptors][3];
+        bool observed[kTemplateDescriptors];
+        u16 nObserved = 0;
+        for (u16 k = 0; k < n; ++k) {
+            for (int c = 0; c < 3; ++c) given[k][c] = xyz[4 + k][c];
+            observed[k] = !IsUndefinedCoord(given[k]);
+            nObserved += observed[k] ? 1 : 0;
         }
-        f64 saved[kTemplateDescriptors][3];
-        for (u16 k = 0; k < n; ++k)
-            for (int c = 0; c < 3; ++c) saved[k][c] = xyz[4 + k][c];
         InitRotamerLib(G->kind, static_cast<i32>(G->flags));
         const u32 count = gMutation.rotamerCount;
         const u32 first = gMutation.firstAtom;
         if (count == 0 || !RotolibAtm || first + count * n > gRotolibAtmCount) continue;
-        i32 bestScore = 9999;
-        f64 bestDev = 9999999.0;
-        f64 kept[kTemplateDescriptors][3];
         const f64 caPos[3] = {CA[0], CA[1], CA[2]};
+        // Each rotamer in place on the backbone, and its fit to the observed atoms (the sum of
+        // their squared distances).
+        std::vector<f64> deviation(count, 0.0);
+        std::vector<f64> placed(static_cast<std::size_t>(count) * n * 3);
+        f64 bestDeviation = 1e300;
         for (u32 r = 0; r < count; ++r) {
             f64 pos[kTemplateDescriptors][3];
             for (u16 k = 0; k < n; ++k)
@@ -128,37 +223,68 @@ void RebuildSideChains(i16 layer) {
             xRot(-ax, pos, static_cast<i16>(n));
             yRot(-ay, pos, static_cast<i16>(n));
             zRot(-az, pos, static_cast<i16>(n));
-            for (u16 k = 0; k < n; ++k)
-                for (int c = 0; c < 3; ++c) pos[k][c] += caPos[c];
-            f64 dev = 0.0;
-            if (!placeOnly) {
-                for (u16 k = 0; k < n; ++k)
-                    if (!IsUndefinedCoord(saved[k])) dev += Dist2(pos[k], saved[k]);
-                for (u16 k = 0; k < n; ++k)
-                    for (int c = 0; c < 3; ++c) kept[k][c] = xyz[4 + k][c];
+            for (u16 k = 0; k < n; ++k) {
+                for (int c = 0; c < 3; ++c) {
+                    pos[k][c] += caPos[c];
+                    placed[(r * n + k) * 3u + c] = pos[k][c];
+                }
+                if (observed[k]) deviation[r] += Dist2(pos[k], given[k]);
             }
+            if (deviation[r] < bestDeviation) bestDeviation = deviation[r];
+        }
+        // The candidates: the rotamers whose root-mean-square distance to the observed atoms
+        // is within the tolerance of the best one's.
+        const f64 bestFit = nObserved ? std::sqrt(bestDeviation / nObserved) : 0.0;
+        auto candidate = [&](u32 r) {
+            const f64 fit = nObserved ? std::sqrt(deviation[r] / nObserved) : 0.0;
+            return fit <= bestFit + kRotamerFitTolerance;
+        };
+        auto complete = [&](u32 r, f64 (*out)[3]) {
+            const auto* rotamerAtoms = reinterpret_cast<const f64(*)[3]>(placed.data() + r * n * 3u);
+            CompleteSideChain(out, rotamerAtoms, given, observed, n, N, CA, C);
+        };
+        auto put = [&](const f64 (*side)[3]) {
             for (u16 k = 0; k < n; ++k)
-                for (int c = 0; c < 3; ++c) xyz[4 + k][c] = pos[k][c];
-            if (placeOnly) break;
+                for (int c = 0; c < 3; ++c) xyz[4 + k][c] = side[k][c];
+        };
+        f64 best[kTemplateDescriptors][3];
+        i32 bestScore = 9999;
+        f64 bestDev = 9999999.0;
+        bool any = false;
+        for (u32 r = 0; r < count; ++r) {
+            if (!candidate(r)) continue;
+            if (placeOnly) {
+                // Without scoring: the rotamer that fits the observed atoms best (the first
+                // one when nothing beyond the backbone was observed).
+                if (deviation[r] != bestDeviation) continue;
+                complete(r, best);
+                any = true;
+                break;
+            }
+            f64 side[kTemplateDescriptors][3];
+            complete(r, side);
+            put(side);
             const i32 score = SideChainScore(layer, g, &grid);
-            bool restore = false;
-            if (score > bestScore) {
-                restore = true;
-            } else if (score == bestScore) {
-                if (dev <= bestDev) bestDev = dev;
-                else restore = true;
-            } else {
+            if (!any || score < bestScore || (score == bestScore && deviation[r] <= bestDev)) {
+                std::memcpy(best, side, sizeof(f64) * 3 * n);
                 bestScore = score;
-                bestDev = dev;
+                bestDev = deviation[r];
+                any = true;
             }
-            if (restore)
-                for (u16 k = 0; k < n; ++k)
-                    for (int c = 0; c < 3; ++c) xyz[4 + k][c] = kept[k][c];
             if (!R.batch && TickCount() >= nextPoll) {
                 if (DoProgressDlog(24, flagged, done) == 1) placeOnly = true;
                 nextPoll = TickCount() + 30;
             }
-            if (gReconstructSidechain == 0) break;
+            if (gReconstructSidechain == 0 || placeOnly) break;
+        }
+        if (!any) continue;
+        put(best);
+        AtomRecord* A = L.atoms[gi];
+        for (u16 k = 0; k < n; ++k) {
+            if (observed[k]) continue;
+            A[4 + k].occupancy = 100;
+            A[4 + k].insertionCode = ' ';
+            A[4 + k].bfactor = kBfactorUnknown;
         }
         grid.Update(LayerGridSource(L), gi);
     }

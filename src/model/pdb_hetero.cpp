@@ -56,22 +56,6 @@ bool BondListed(const GroupRecord* g, u16 a, u16 b, u16 partnerGroup) {
     return false;
 }
 
-// Whether atom `slot` of group g and atom `partner` of group h (h != g) are bonded already,
-// by a bond stored in either group.
-bool CrossBondListed(const LayerRecord& L, u16 g, u16 slot, u16 h, u16 partner) {
-    const GroupRecord* G = L.groups[g];
-    for (u32 i = 0; i < G->bondCount; ++i) {
-        const BondRecord& r = G->bonds[i];
-        if (r.partnerGroup == h && r.atom == slot && r.partnerAtom == partner) return true;
-    }
-    const GroupRecord* H = L.groups[h];
-    for (u32 i = 0; H && i < H->bondCount; ++i) {
-        const BondRecord& r = H->bonds[i];
-        if (r.partnerGroup == g && r.atom == partner && r.partnerAtom == slot) return true;
-    }
-    return false;
-}
-
 // Group whose serial range (first serial .. first serial + atom count - 1) holds serial.
 bool HoldsSerial(const GroupRecord* g, u32 serial) {
     return g && g->atomCount > 0 && serial >= g->firstSerial && serial < g->firstSerial + g->atomCount;
@@ -79,19 +63,29 @@ bool HoldsSerial(const GroupRecord* g, u32 serial) {
 
 } // namespace
 
-bool AppendBond(GroupRecord* g, const BondRecord& b) {
+BondAppend AppendBond(GroupRecord* g, const BondRecord& b) {
     if (g->bondCount >= g->bondCapacity || !g->bonds) {
-        if (g->bondCount >= 65535) return false;
+        if (g->bondCount >= 65535) return BondAppend::kFull;
         u32 want = static_cast<u32>(g->bondCapacity) + kBondListStep;
         if (want > 65535) want = 65535;
-        if (want <= g->bondCount) return false;
+        if (want <= g->bondCount) want = g->bondCount + 1u;
         auto* block = static_cast<BondRecord*>(std::realloc(g->bonds, want * sizeof(BondRecord)));
-        if (!block) return false;
+        if (!block) return BondAppend::kNoMemory;
         g->bonds = block;
         g->bondCapacity = static_cast<u16>(want);
     }
     g->bonds[g->bondCount++] = b;
-    return true;
+    return BondAppend::kAdded;
+}
+
+void NoteBondListFull(u16 group) {
+    PdbReaderState& R = gPdbReader;
+    for (u16 g : R.bondListFull)
+        if (g == group) return;
+    R.bondListFull.push_back(group);
+    const GroupRecord* G = PDB[R.layer].groups[group];
+    LoadLog("Warning: more than 65535 bonds in group %s %s of chain '%c': the others were left out\n", G->name,
+            G->resNum, G->chain);
 }
 
 void TrimBonds(GroupRecord* g) {
@@ -215,18 +209,33 @@ i32 Try2Connect(u16 g, u16 slot, u32 partnerSerial, f64 cutoff) {
     const GroupRecord* H = L.groups[h];
     const f64* p = G->coords()[slot];
     const f64 c2 = cutoff * cutoff;
+    // A pair listed from both atoms (or twice from one) is stored once; a pair stored
+    // already (in either group) counts as connected. The partners of this atom in H that are
+    // stored already are found in one pass over both lists.
+    std::vector<bool> listed(H->atomCount, false);
+    for (u32 i = 0; i < G->bondCount; ++i) {
+        const BondRecord& r = G->bonds[i];
+        if (r.partnerGroup == h && r.atom == slot && r.partnerAtom < H->atomCount) listed[r.partnerAtom] = true;
+    }
+    for (u32 i = 0; i < H->bondCount; ++i) {
+        const BondRecord& r = H->bonds[i];
+        if (r.partnerGroup == g && r.partnerAtom == slot && r.atom < H->atomCount) listed[r.atom] = true;
+    }
     bool added = false;
     for (u16 j = 0; j < H->atomCount; ++j) {
-        if (Dist2(p, H->coords()[j]) > c2) continue;
-        // A pair listed from both atoms (or twice from one) is stored once; a pair stored
-        // already counts as connected.
-        if (CrossBondListed(L, g, slot, static_cast<u16>(h), j)) {
+        if (!DefinedWithin2(p, H->coords()[j], c2)) continue;
+        if (listed[j]) {
             added = true;
             continue;
         }
-        if (!AppendBond(G, BondRecord{slot, j, static_cast<u16>(h), 0, 0})) {
+        const BondAppend rc = AppendBond(G, BondRecord{slot, j, static_cast<u16>(h), 0, 0});
+        if (rc == BondAppend::kNoMemory) {
             TrimBonds(G);
             return -1;
+        }
+        if (rc == BondAppend::kFull) {
+            NoteBondListFull(g);
+            break;
         }
         added = true;
     }
@@ -261,7 +270,9 @@ i32 ReadConect() {
             if (HoldsSerial(G, partner)) {
                 const u16 pslot = static_cast<u16>(partner - G->firstSerial);
                 if (pslot == slot || BondListed(G, slot, pslot, gi)) continue;
-                if (!AppendBond(G, BondRecord{slot, pslot, gi, 0, 0})) return -1;
+                const BondAppend rc = AppendBond(G, BondRecord{slot, pslot, gi, 0, 0});
+                if (rc == BondAppend::kNoMemory) return -1;
+                if (rc == BondAppend::kFull) NoteBondListFull(gi);
                 TrimBonds(G);
             } else {
                 i32 rc = 0;
@@ -288,6 +299,8 @@ void CheckConectBonds() {
         for (u32 b = 0; b < G->bondCount; ++b) {
             const BondRecord& r = G->bonds[b];
             if (r.partnerGroup != gi || r.atom >= G->atomCount || r.partnerAtom >= G->atomCount) continue;
+            // The length of a bond to an unknown atom cannot be checked.
+            if (IsUndefinedCoord(G->coords()[r.atom]) || IsUndefinedCoord(G->coords()[r.partnerAtom])) continue;
             f64 d = std::sqrt(Dist2(G->coords()[r.atom], G->coords()[r.partnerAtom]));
             if (!(d >= 2.5)) continue;
             LoadLog("Warning: CONECT of %5.2lf A in residue %s %s of chain '%c'\n", d, G->name, G->resNum, G->chain);
@@ -318,9 +331,9 @@ void BondHeteroByDistance() {
     LayerRecord& L = PDB[R.layer];
     R.bondedByDistance = 0;
     const f64 thr2 = gConncetionThreahold * gConncetionThreahold;
-    // Pairs with a hydrogen: a squared distance of at most 1.5625 (1.25 A). Read as a
-    // distance of 1.5625 A it would bond the two hydrogens of every water (1.52 A apart).
-    const f64 h2 = 1.5625;
+    // A pair with one hydrogen is bonded up to 1.5625 A (S-H is 1.33 A); two hydrogens are
+    // never bonded to each other (those of a water are 1.52 A apart).
+    const f64 h2 = 1.5625 * 1.5625;
     for (u16 gi : R.WhoIsHETATM) {
         GroupRecord* G = (gi < L.nbGroups) ? L.groups[gi] : nullptr;
         if (!G || !(static_cast<u32>(G->bondCount) + 1 < G->atomCount)) continue;
@@ -339,11 +352,14 @@ void BondHeteroByDistance() {
             if (IsUndefinedCoord(pi)) continue;
             for (u16 j = 0; j < n; ++j) {
                 if (i == j) continue;
-                const f64 c2 = (A[i].element == 1 || A[j].element == 1) ? h2 : thr2;
-                if (Dist2(pi, G->coords()[j]) > c2) continue;
+                const bool hi = A[i].element == 1, hj = A[j].element == 1;
+                if (hi && hj) continue;
+                if (!DefinedWithin2(pi, G->coords()[j], (hi || hj) ? h2 : thr2)) continue;
                 const u32 key = (static_cast<u32>(i) << 16) | j;
                 if (listed.count(key)) continue;
-                if (!AppendBond(G, BondRecord{i, j, gi, 0, 0})) {
+                const BondAppend rc = AppendBond(G, BondRecord{i, j, gi, 0, 0});
+                if (rc != BondAppend::kAdded) {
+                    if (rc == BondAppend::kFull) NoteBondListFull(gi);
                     failed = true;
                     break;
                 }
@@ -353,10 +369,10 @@ void BondHeteroByDistance() {
         }
         // Modified nucleotides: links to neighbours of at least 11 atoms.
         if (gi > 0 && L.groups[gi - 1] && L.groups[gi - 1]->atomCount >= 11 && n >= 11 &&
-            Dist2(L.groups[gi - 1]->coords()[8], G->coords()[0]) <= 2.1 * 2.1)
+            DefinedWithin2(L.groups[gi - 1]->coords()[8], G->coords()[0], 2.1 * 2.1))
             AppendBond(G, BondRecord{0, 8, static_cast<u16>(gi - 1), 0, 0});
         if (gi + 1u < L.nbGroups && L.groups[gi + 1] && L.groups[gi + 1]->atomCount >= 11 && n >= 11 &&
-            Dist2(G->coords()[8], L.groups[gi + 1]->coords()[0]) <= 2.1 * 2.1)
+            DefinedWithin2(G->coords()[8], L.groups[gi + 1]->coords()[0], 2.1 * 2.1))
             AppendBond(G, BondRecord{8, 0, static_cast<u16>(gi + 1), 0, 0});
         TrimBonds(G);
         LoadLog("WARNING: bonds for %s %s of chain '%c' were generated using a %4.2fA cutoff\n", G->name, G->resNum,
@@ -395,6 +411,9 @@ void SwapSlots(LayerRecord& L, u16 g, u16 a, u16 b) {
         if (L.hydrogens[k].group == g) remap(L.hydrogens[k].parentAtom);
 }
 
+// The peptide link test of a modified amino acid: both atoms known and closer than 2.0 A.
+bool CloserThan2A(const f64* a, const f64* b) { return !IsUndefinedCoord(a) && !IsUndefinedCoord(b) && Dist2(a, b) < 4.0; }
+
 int FindAtomNamed(const LayerRecord& L, u16 g, u16 from, const char* name) {
     for (u16 s = from; s < L.groups[g]->atomCount; ++s)
         if (std::strncmp(L.atoms[g][s].name, name, 4) == 0) return s;
@@ -420,7 +439,7 @@ void ConnectTreatedAsHETATM(i16 layer) {
         if (gi > 0) {
             GroupRecord* P = L.groups[gi - 1];
             if (P && P->chain == G->chain && P->atomCount >= 4 && L.atoms[gi - 1][2].name[1] == 'C' &&
-                Dist2(P->coords()[2], G->coords()[0]) < 4.0) {
+                CloserThan2A(P->coords()[2], G->coords()[0])) {
                 P->flags |= kGroupBondedNext;
                 G->flags |= kGroupBondedPrev;
                 prevLink = true;
@@ -429,7 +448,7 @@ void ConnectTreatedAsHETATM(i16 layer) {
         if (gi + 1 < L.nbGroups) {
             GroupRecord* N = L.groups[gi + 1];
             if (N && N->chain == G->chain && N->atomCount >= 4 && L.atoms[gi + 1][0].name[1] == 'N' &&
-                Dist2(G->coords()[2], N->coords()[0]) < 4.0) {
+                CloserThan2A(G->coords()[2], N->coords()[0])) {
                 G->flags |= kGroupBondedNext;
                 N->flags |= kGroupBondedPrev;
                 nextLink = true;

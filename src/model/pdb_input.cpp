@@ -7,7 +7,6 @@
 #include <string>
 
 #include <unistd.h>
-#include <zlib.h>
 #include <algorithm>
 #include <cctype>
 
@@ -409,10 +408,15 @@ i32 pdb_Input(u16 layer, FILE* log, const char* path, u32 fileSize, u32* fileOff
     }
     R.displayFlags = gLoadDisplayFlags;
     LayerRecord& L = PDB[layer];
+    // Whatever way the layer ends, the log gets the counts of the lines it left out.
+    struct LogCounts {
+        ~LogCounts() { FinishLoadLog(); }
+    } logCounts;
 
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    std::string why;
+    FILE* f = OpenRegularFile(path, &why);
     if (!f) {
-        std::string t = std::string("Cannot open file: ") + (path ? path : "");
+        std::string t = std::string("Cannot open file: ") + (path ? path : "") + " (" + why + ")";
         ShowMessage(t.c_str(), 0);
         if (fileOffset) *fileOffset = 0;
         return 1;
@@ -551,41 +555,21 @@ i32 pdb_Input(u16 layer, FILE* log, const char* path, u32 fileSize, u32* fileOff
     return 0;
 }
 
-namespace {
-
-bool IsGzip(const char* path) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    int a = std::fgetc(f), b = std::fgetc(f);
-    std::fclose(f);
-    return a == 0x1f && b == 0x8b;
-}
-
-// Expands a gzip file into a new file of the run's temporary folder through the shared gzip
-// copy (which never leaves a half-written file); its path, or empty when that fails.
-std::string ExpandGzip(const char* path) {
-    static u32 counter = 0;
-    char name[64];
-    std::snprintf(name, sizeof name, "load%u_%u.pdb", static_cast<unsigned>(getpid()), ++counter);
-    if (uncompressFile(path, name, 1) != 0) return {};
-    return gPathAndFilename;
-}
-
-} // namespace
-
 i32 LoadPdbLayers(const char* path, FILE* log, u8 interactive) {
     if (!path) return 0;
-    std::string file = path;
-    std::string expanded;
-    if (IsGzip(path)) {
-        expanded = ExpandGzip(path);
-        if (expanded.empty()) {
-            std::string t = std::string("Cannot open file: ") + path;
-            ShowMessage(t.c_str(), 0);
-            return 0;
-        }
-        file = expanded;
+    // A gzip file is expanded into a new file of the run's temporary folder (never a
+    // half-written one, never past the size limit).
+    static u32 counter = 0;
+    char expandName[64];
+    std::snprintf(expandName, sizeof expandName, "load%u_%u.pdb", static_cast<unsigned>(getpid()), ++counter);
+    const DocumentFile doc = PrepareDocument(path, expandName);
+    if (doc.problem != DocumentProblem::kNone) {
+        ShowMessage(DocumentProblemText(doc, path).c_str(), 0);
+        return 0;
     }
+    const std::string file = doc.readPath;
+    const std::string expanded = doc.expanded ? doc.readPath : std::string();
+    const std::string absolute = AbsolutePath(path);
     // The layer name: the file name without ".gz" and without its extension.
     std::string name = std::filesystem::path(path).filename().string();
     for (const char* gz : {".gz", ".GZ"})
@@ -606,7 +590,7 @@ i32 LoadPdbLayers(const char* path, FILE* log, u8 interactive) {
         const i16 layer = nbLayer;
         ResetLayerInfos(layer);
         std::snprintf(PDB[layer].name, sizeof PDB[layer].name, "%s", name.c_str());
-        std::snprintf(PDB[layer].path, sizeof PDB[layer].path, "%s", path);
+        std::snprintf(PDB[layer].path, sizeof PDB[layer].path, "%s", absolute.c_str());
         i32 rc = pdb_Input(static_cast<u16>(layer), log, file.c_str(), ec ? 0u : static_cast<u32>(size), &offset,
                            interactive, 1);
         if (rc != 0) {

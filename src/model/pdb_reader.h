@@ -49,6 +49,13 @@ struct PdbReaderState {
     FILE* file = nullptr;
     FILE* log = nullptr;
     bool logWritten = false;
+    // Lines written and left out per kind of log line (its format), for the count at the end.
+    struct LogKind {
+        const char* format;
+        u32 written;
+        u32 leftOut;
+    };
+    std::vector<LogKind> logKinds;
     u32 fileSize = 0;
     bool batch = false;
     u32 displayFlags = 0x1;       // group flags of new amino acids (load display style)
@@ -56,6 +63,7 @@ struct PdbReaderState {
     bool atEnd = false;           // the last read hit the end of the file
     AtomRead lastRead = AtomRead::kOther;  // why the last residue or group ended
     AtomLine atom{};              // the current atom line (valid after kAtom)
+    bool atomParsed = false;      // `atom` holds the parse of the line in linbuf
     char acceptedAlt = ' ';
     bool hasCENMAT = false;
     f64 cenmat[3] = {0, 0, 0};
@@ -81,6 +89,7 @@ struct PdbReaderState {
     u32 Failed2Connect = 0;
     u32 bondedByDistance = 0;
     u32 reconnected = 0;
+    std::vector<u16> bondListFull;  // groups whose full bond list was noted
     bool hydrogenOverflow = false;
     bool groupLimitReached = false;
     bool secondModel = false;     // a second or later model of a multi-model file
@@ -88,8 +97,13 @@ struct PdbReaderState {
 };
 extern PdbReaderState gPdbReader;
 
-// Writes one line to the load log when one is open, and marks the log as written.
+// Writes one line to the load log when one is open, and marks the log as written. After
+// kLoadLogLinesPerKind lines of one kind (one format) in a layer, the later ones are only
+// counted; FinishLoadLog writes the counts.
+constexpr u32 kLoadLogLinesPerKind = 300;
 void LoadLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes one line per kind of log line that was left out, with its count (end of a layer).
+void FinishLoadLog();
 
 // Reads the next line into linbuf; false at the end of the file (linbuf then empty).
 bool ReadLoadLine();
@@ -131,9 +145,12 @@ void CheckConectBonds();
 void BondHeteroByDistance();
 // Reads the "#fract" group; -1 out of memory, else 1.
 i32 ReadFractGroup();
-// Appends a bond to a group, growing its list by 64; false when memory is short or the
-// list is full.
-bool AppendBond(GroupRecord* g, const BondRecord& b);
+// Appends a bond to a group, growing its list by 64. A group holds at most 65535 bonds
+// (kFull: the bond is not added; the caller notes it with NoteBondListFull and goes on).
+enum class BondAppend { kAdded, kFull, kNoMemory };
+BondAppend AppendBond(GroupRecord* g, const BondRecord& b);
+// Writes the load-log line of a group whose bond list is full, once per group and load.
+void NoteBondListFull(u16 group);
 // Resizes a group's bond list to its count (frees it when empty).
 void TrimBonds(GroupRecord* g);
 

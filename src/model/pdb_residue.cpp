@@ -473,9 +473,9 @@ u32 ConnectAA_and_NT(i16 layer, u8 fixOxygenFlag) {
         bool link = false;
         if (IsAminoAcidKind(G->kind)) {
             if (L.flags & kLayerRawSequence) link = true;
-            else if (P->atomCount > 2 && G->atomCount > 0) link = Dist2(P->coords()[2], G->coords()[0]) <= 4.0;
+            else if (P->atomCount > 2 && G->atomCount > 0) link = DefinedWithin2(P->coords()[2], G->coords()[0], 4.0);
         } else if (IsNucleotideKind(G->kind)) {
-            if (P->atomCount > 8 && G->atomCount > 0) link = Dist2(P->coords()[8], G->coords()[0]) <= 4.41;
+            if (P->atomCount > 8 && G->atomCount > 0) link = DefinedWithin2(P->coords()[8], G->coords()[0], 4.41);
         }
         if (!link) continue;
         const bool isNew = !(P->flags & kGroupBondedNext) || !(G->flags & kGroupBondedPrev);

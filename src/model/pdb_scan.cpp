@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/fileutil.h"
 #include "model/hbond.h"
@@ -21,22 +22,59 @@ GenericAtom generic_aa[kGenericAtoms];
 PdbReaderState gPdbReader;
 
 void LoadLog(const char* format, ...) {
-    if (!gPdbReader.log) return;
+    PdbReaderState& R = gPdbReader;
+    if (!R.log) return;
+    PdbReaderState::LogKind* kind = nullptr;
+    for (PdbReaderState::LogKind& k : R.logKinds)
+        if (k.format == format) kind = &k;
+    if (!kind) {
+        R.logKinds.push_back({format, 0, 0});
+        kind = &R.logKinds.back();
+    }
+    if (kind->written >= kLoadLogLinesPerKind) {
+        ++kind->leftOut;
+        return;
+    }
+    ++kind->written;
     va_list ap;
     va_start(ap, format);
-    std::vfprintf(gPdbReader.log, format, ap);
+    std::vfprintf(R.log, format, ap);
     va_end(ap);
-    gPdbReader.logWritten = true;
+    R.logWritten = true;
+}
+
+void FinishLoadLog() {
+    PdbReaderState& R = gPdbReader;
+    for (const PdbReaderState::LogKind& k : R.logKinds) {
+        if (!k.leftOut || !R.log) continue;
+        // The kind is named by the fixed text its lines begin with.
+        std::string head(k.format, std::strcspn(k.format, "%\n"));
+        while (!head.empty() && (head.back() == ' ' || head.back() == ':')) head.pop_back();
+        std::fprintf(R.log, "Note: %u more lines like \"%s\" were not written to this log.\n",
+                     static_cast<unsigned>(k.leftOut), head.c_str());
+    }
+    R.logKinds.clear();
 }
 
 bool ReadLoadLine() {
     PdbReaderState& R = gPdbReader;
     R.linbuf[0] = 0;
-    if (!R.file || myfgets(R.file, R.linbuf) == 1) {
+    R.atomParsed = false;
+    if (!R.file) {
+        R.atEnd = true;
+        return false;
+    }
+    LineSource src(R.file);
+    const LineRead read = ReadTextLine(src, R.linbuf, sizeof R.linbuf);
+    if (!read.got) {
         R.linbuf[0] = 0;
         R.atEnd = true;
         return false;
     }
+    // The rest of an over-long line is dropped: it never becomes a record of its own.
+    if (read.cut)
+        LoadLog("Warning: a line longer than %u characters was cut, the rest of it ignored: %.60s\n",
+                static_cast<unsigned>(sizeof R.linbuf - 1), R.linbuf);
     return true;
 }
 
@@ -157,12 +195,16 @@ AtomRead GetNextAtom() {
             continue;
         }
         if (R.atom.altLoc != ' ' && R.acceptedAlt == ' ') R.acceptedAlt = R.atom.altLoc;
+        R.atomParsed = true;
         return AtomRead::kAtom;
     }
 }
 
 bool ParseCurrentAtomLine() {
     PdbReaderState& R = gPdbReader;
+    // The line that ended the previous residue was parsed already (once: its log lines
+    // are written once).
+    if (R.atomParsed) return true;
     if (!ParseAtomLine(R.linbuf, R.atom)) {
         LoadLog("Warning: ignoring unreadable atom line: %.80s\n", R.linbuf);
         return false;

@@ -3,6 +3,7 @@
 #include "model/pdbwrite_output.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -46,7 +47,7 @@ const char* const kMergeTempName = "ormex_cnct_merge.tmp";
 class StagedAppend {
   public:
     bool Open(const char* target) {
-        if (!file_.Open(target)) return false;
+        if (!file_.Open(target)) return Fail();
         struct stat st {};
         if (::stat(target, &st) != 0) return true;  // a new file
         FILE* in = std::fopen(target, "rb");
@@ -56,6 +57,7 @@ class StagedAppend {
         bool ok = true;
         while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = WriteAllToFd(file_.Fd(), buf, n);
         if (std::ferror(in)) ok = false;
+        if (!ok) error_ = errno;
         std::fclose(in);
         return ok || Fail();
     }
@@ -65,15 +67,24 @@ class StagedAppend {
     bool Commit(const std::string& text) {
         if (file_.Fd() < 0) return false;
         if (!WriteAllToFd(file_.Fd(), text.data(), text.size())) return Fail();
-        return file_.Commit();
+        if (!file_.Commit()) {
+            error_ = errno;
+            return false;
+        }
+        return true;
     }
+
+    // Why the last step failed.
+    std::string Reason() const { return error_ ? std::strerror(error_) : "unknown error"; }
 
   private:
     bool Fail() {
+        if (!error_) error_ = errno;
         file_.Abandon();
         return false;
     }
     AtomicFile file_;
+    int error_ = 0;
 };
 
 // Appends text to a file in place, checking every step (the merge file of the temp folder).
@@ -87,6 +98,9 @@ bool AppendToFile(const std::string& path, const std::string& text) {
 
 // One atom-name column: NUL shows as a blank.
 char NameChar(const char* name, int i) { return name[i] ? name[i] : ' '; }
+
+// The insertion-code column: a letter, else a blank.
+char InsertionColumn(char code) { return (code >= 'A' && code <= 'Z') ? code : ' '; }
 
 // The first three characters of a residue name (a shorter name right-justified, as "%3s").
 std::string ResName3(const char* name) {
@@ -177,9 +191,36 @@ struct AtomWriter {
     f64 hht[2][3] = {};
     std::string prevName;  // three-letter name of the group written before (for OXT)
     f64 lastOccupancy = 1.0;
+    std::string refused;   // the first atom whose coordinates cannot be written, and why
+
+    // Whether p can be written: a coordinate that is not finite, or that the eight columns
+    // of the format cannot hold so that it reads back as itself (-999.999 to 9999.980; the
+    // reader takes more as unknown), is refused and the first such atom is noted. Unknown
+    // positions (the 9e99 marker) are written as 9999.999.
+    bool Writable(const char name[4], const std::string& res, char chain, int resNum, const f64 p[3]) {
+        const bool finite = std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+        if (finite && IsUndefinedCoord(p)) return true;
+        for (int k = 0; k < 3; ++k) {
+            const f64 v = p[k];
+            const char* why = nullptr;
+            if (!std::isfinite(v)) why = "is not a finite number";
+            else if (v <= -999.9995 || v >= 9999.9805) why = "does not fit the columns of a PDB file (-999.999 to 9999.980)";
+            if (!why) continue;
+            if (refused.empty()) {
+                char text[200];
+                std::snprintf(text, sizeof text, "atom '%c%c%c%c' of %s %d chain '%c' has a coordinate (%c = %.10g) that %s",
+                              NameChar(name, 0), NameChar(name, 1), NameChar(name, 2), NameChar(name, 3), res.c_str(),
+                              resNum, chain, "xyz"[k], v, why);
+                refused = text;
+            }
+            return false;
+        }
+        return true;
+    }
 
     void AtomLine(const char* record, const char name[4], const std::string& res, char chain, int resNum, char ins,
                   const f64 p[3], u16 occupancy, u16 bfactor) {
+        if (!Writable(name, res, chain, resNum, p)) return;
         f64 x = p[0], y = p[1], z = p[2];
         f64 occ = occupancy / 100.0;
         if (IsUndefinedCoord(p)) {
@@ -194,10 +235,15 @@ struct AtomWriter {
         ++serial;
     }
 
-    void HydrogenLine(const char name[4], const std::string& res, char chain, int resNum, f64 x, f64 y, f64 z, f64 occ) {
-        AppendFormat(out, "ATOM  %5s %c%c%c%c %3s %c%4d    %8.3f%8.3f%8.3f %5.2f 99.99\n", FormatSerial(serial).c_str(),
+    // A hydrogen-table line; ins is the insertion code of its residue, so that it comes back
+    // on that residue.
+    void HydrogenLine(const char name[4], const std::string& res, char chain, int resNum, char ins, f64 x, f64 y, f64 z,
+                      f64 occ) {
+        const f64 p[3] = {x, y, z};
+        if (!Writable(name, res, chain, resNum, p)) return;
+        AppendFormat(out, "ATOM  %5s %c%c%c%c %3s %c%4d%c   %8.3f%8.3f%8.3f %5.2f 99.99\n", FormatSerial(serial).c_str(),
                 NameChar(name, 0), NameChar(name, 1), NameChar(name, 2), NameChar(name, 3), res.c_str(), chain, resNum,
-                x, y, z, occ);
+                InsertionColumn(ins), x, y, z, occ);
         lastOccupancy = occ;
         ++serial;
     }
@@ -256,9 +302,8 @@ struct AtomWriter {
                     for (int k = 0; k < 4; ++k) name[k] = A[s].name[k];
                     if (flavour == 1 && G->kind == 'I' && std::strncmp(name + 1, "CD1", 3) == 0) name[3] = ' ';
                 }
-                const char ins = (A[s].insertionCode >= 'A' && A[s].insertionCode <= 'Z') ? A[s].insertionCode : ' ';
-                AtomLine(het ? "HETATM" : "ATOM  ", name, res, G->chain, resNum, ins, G->coords()[s], A[s].occupancy,
-                         A[s].bfactor);
+                AtomLine(het ? "HETATM" : "ATOM  ", name, res, G->chain, resNum, InsertionColumn(A[s].insertionCode),
+                         G->coords()[s], A[s].occupancy, A[s].bfactor);
             }
             if (oxt) {
                 AppendFormat(out, "TER   %5s      %3s %c%4d%40s\n", FormatSerial(serial).c_str(), res.c_str(), G->chain,
@@ -266,25 +311,30 @@ struct AtomWriter {
                 ++serial;
             }
             prevName = res;
-            if (!hydrogensOf.empty() && G->kind != kKindHetero) {
+            // The hydrogens of hetero groups, waters and modified residues (groups written as
+            // HETATM) are atoms of their groups and were written with them; they stay in the
+            // hydrogen table only.
+            if (!hydrogensOf.empty() && !het) {
                 for (u32 h : hydrogensOf[g]) {
                     const HydrogenRecord& H = L.hydrogens[h];
                     char name[4];
                     std::memcpy(name, H.name, 4);
                     if (hhtPending && H.parentAtom == 0) std::memcpy(name, "1H  ", 4);
                     const f64 p[3] = {H.x, H.y, H.z};
-                    if (IsUndefinedCoord(p)) {
+                    const char ins = static_cast<char>(H.insertionCode);
+                    if (IsUndefinedCoord(p) && std::isfinite(H.x) && std::isfinite(H.y) && std::isfinite(H.z)) {
                         if (!(L.flags & kLayerRawSequence)) continue;
-                        HydrogenLine(name, ownName, G->chain, resNum, 9999.999, 9999.999, 9999.999, 0.0);
+                        HydrogenLine(name, ownName, G->chain, resNum, ins, 9999.999, 9999.999, 9999.999, 0.0);
                     } else {
-                        HydrogenLine(name, ownName, G->chain, resNum, H.x, H.y, H.z, 1.0);
+                        HydrogenLine(name, ownName, G->chain, resNum, ins, H.x, H.y, H.z, 1.0);
                     }
                 }
             }
             if (hhtPending) {
                 const f64 occ = lastOccupancy;
-                HydrogenLine("2H  ", ownName, G->chain, resNum, hht[0][0], hht[0][1], hht[0][2], occ);
-                HydrogenLine("3H  ", ownName, G->chain, resNum, hht[1][0], hht[1][1], hht[1][2], occ);
+                const char ins = slots > 0 && A ? A[0].insertionCode : ' ';
+                HydrogenLine("2H  ", ownName, G->chain, resNum, ins, hht[0][0], hht[0][1], hht[0][2], occ);
+                HydrogenLine("3H  ", ownName, G->chain, resNum, ins, hht[1][0], hht[1][1], hht[1][2], occ);
             }
             hhtPending = false;
         }
@@ -346,9 +396,15 @@ u32 pdb_Output(i16 layer, const char* path, u8 allGroups, u16 mergeMode, u16 fla
         ShowMessage("Cannot create file", 0);
         return 1;
     }
+    // Messages name the file the user chose (not the temporary file of a save in progress)
+    // and the layer.
+    const std::string shownPath = DisplayPathOf(path);
+    const std::string layerName = PDB[layer].name;
     StagedAppend main;
     if (!main.Open(path)) {
-        ShowMessage("Cannot create file", 0);
+        const std::string text =
+            "Cannot create file " + shownPath + " for the layer " + layerName + ": " + main.Reason() + ".";
+        ShowMessage(text.c_str(), 0);
         return 1;
     }
     const bool merge = mergeMode == 1 || mergeMode == 2;
@@ -357,7 +413,10 @@ u32 pdb_Output(i16 layer, const char* path, u8 allGroups, u16 mergeMode, u16 fla
         char buf[kPathMax];
         SetFilePathInLocal(buf, gTempParID, kMergeTempName);
         mergePath = buf;
-        FILE* probe = mergePath.empty() ? nullptr : std::fopen(mergePath.c_str(), "ab");
+        // A merge starts its merge file empty: in one call (mode 1), or at its first piece
+        // (mode 2, whose pieces number their atoms from 1); later pieces append to it.
+        const bool fresh = mergeMode == 1 || gMergeByColumnStartingAtomNumber == 1;
+        FILE* probe = mergePath.empty() ? nullptr : std::fopen(mergePath.c_str(), fresh ? "wb" : "ab");
         if (!probe) {
             ShowMessage("Cannot create temporary file", 0);
             return 1;
@@ -426,6 +485,15 @@ u32 pdb_Output(i16 layer, const char* path, u8 allGroups, u16 mergeMode, u16 fla
         }
     }
 
+    if (!writer.refused.empty()) {
+        if (progressShown && !progressWasOpen) CloseProgressWindow();
+        SetCursorShape(kArrowCursor);
+        const std::string text = "Cannot save the layer " + layerName + " to " + shownPath + ": " + writer.refused +
+                                 ". The file was left as it was.";
+        ShowMessage(text.c_str(), 0);
+        return 1;
+    }
+
     bool ok = true;
     if (merge) {
         ok = AppendToFile(mergePath, tags);
@@ -447,7 +515,8 @@ u32 pdb_Output(i16 layer, const char* path, u8 allGroups, u16 mergeMode, u16 fla
     if (progressShown && !progressWasOpen) CloseProgressWindow();
     SetCursorShape(kArrowCursor);
     if (!ok) {
-        std::string text = std::string("Cannot write file ") + path + ": the disk may be full. The file was left as it was.";
+        const std::string text = "Cannot write file " + shownPath + " (layer " + layerName + "): " + main.Reason() +
+                                 ". The file was left as it was.";
         ShowMessage(text.c_str(), 0);
         return 1;
     }

@@ -41,10 +41,19 @@ constexpr int kTemplateDescriptors = 17;  // atom descriptors of a ResidueTempla
 constexpr int kNbResidueTemplates = 20;   // rows of aaName
 constexpr int kNbElements = 104;          // rows of periodicTable (0 = unknown)
 
-inline bool IsUndefinedValue(f64 v) { return v > kUndefinedLimit || v < -kUndefinedLimit; }
-// A coordinate triple with any component of magnitude above 9e80 is undefined.
+// The one rule for unknown positions, everywhere in the program: a coordinate that is not
+// a number, or whose magnitude is above 9e80 (the marker is 9e99), is undefined, and so is
+// a triple with any undefined component. Undefined atoms are never compared by distance
+// (two of them are not "0 A apart").
+inline bool IsUndefinedValue(f64 v) { return !(v <= kUndefinedLimit && v >= -kUndefinedLimit); }
 inline bool IsUndefinedCoord(const f64 p[3]) {
     return IsUndefinedValue(p[0]) || IsUndefinedValue(p[1]) || IsUndefinedValue(p[2]);
+}
+// Whether two atoms are both defined and at most sqrt(limit2) apart (squared distances).
+inline bool DefinedWithin2(const f64 a[3], const f64 b[3], f64 limit2) {
+    if (IsUndefinedCoord(a) || IsUndefinedCoord(b)) return false;
+    const f64 dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz <= limit2;
 }
 
 // ---------------------------------------------------------------- layer flag word

@@ -1,6 +1,7 @@
 // Reading of the rotamer library file and selection of a residue's rotamer block.
 #include "model/rotolib.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,34 +21,43 @@ u32 gRotolibAtmCount = 0;
 RotamerInfo* RotolibInfos = nullptr;
 u32 gRotolibInfoCount = 0;
 RotamerIndex rotamer[26][3] = {};
+u32 gRotolibDamagedLine = 0;
 
 namespace {
 
 constexpr std::size_t kMaxLineLength = 255;
 
-// Splits the file into lines ending in LF, CR or CR LF. A last line without a line end
-// is not a line of the library and is dropped.
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c != '\n' && c != '\r') continue;
-        lines.emplace_back(text, start, i - start);
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
+struct LibraryLine {
+    std::string text;
+    bool tooLong;  // more than kMaxLineLength characters (the rest was not kept)
+};
+
+// Splits the file into lines by the program's line rule (LF, CR or CR LF). A last line
+// without a line end is not a line of the library and is dropped.
+std::vector<LibraryLine> SplitLines(const std::string& text) {
+    std::vector<LibraryLine> lines;
+    LineSource src(text.data(), text.size());
+    char buf[kMaxLineLength + 1];
+    for (;;) {
+        const LineRead read = ReadTextLine(src, buf, sizeof buf);
+        if (!read.got || !read.ended) break;
+        lines.push_back({buf, read.cut});
     }
     return lines;
 }
 
+enum class Triple { kRead, kUnreadable, kNotFinite };
 
-bool ReadTriple(const std::string& line, f64 out[3]) {
+// Three numbers "x,y,z" read in single precision; a number that is not finite (nan, inf,
+// or beyond the single-precision range) has no place in the library.
+Triple ReadTriple(const std::string& line, f64 out[3]) {
     float x, y, z;
-    if (std::sscanf(line.c_str(), "%f,%f,%f", &x, &y, &z) != 3) return false;
+    if (std::sscanf(line.c_str(), "%f,%f,%f", &x, &y, &z) != 3) return Triple::kUnreadable;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return Triple::kNotFinite;
     out[0] = x;
     out[1] = y;
     out[2] = z;
-    return true;
+    return Triple::kRead;
 }
 
 bool IsBlank(const std::string& line) {
@@ -72,12 +82,18 @@ i32 LoadRotoLib() { return LoadRotoLibFile(gPathAndFilename); }
 
 i32 LoadRotoLibFile(const char* path) {
     FreeRotoLib();
+    gRotolibDamagedLine = 0;
     std::string text;
     if (!path || !ReadWholeFile(path, text)) return kRotolibCannotOpen;
-    std::vector<std::string> lines = SplitLines(text);
+    const std::vector<LibraryLine> lines = SplitLines(text);
     if (lines.empty()) return kRotolibWrongVersion;
+    // A damaged file: the line (counted from 1) that shows it is kept for the message.
+    auto damaged = [](std::size_t index) {
+        gRotolibDamagedLine = static_cast<u32>(index + 1);
+        return kRotolibDamaged;
+    };
 
-    const std::string& header = lines[0];
+    const std::string& header = lines[0].text;
     long atomCount = 0;
     long version = 0;
     long rotamerCount = 0;
@@ -86,11 +102,11 @@ i32 LoadRotoLibFile(const char* path) {
     // The atom count sizes a table indexed by 16-bit numbers and must hold the three
     // reference atoms.
     if (std::sscanf(header.c_str(), "%6ld", &atomCount) != 1 || atomCount < 3 || atomCount > 65535)
-        return kRotolibDamaged;
+        return damaged(0);
     if (version == 350) {
         if (header.size() <= 32 || std::sscanf(header.c_str() + 32, "%ld", &rotamerCount) != 1 ||
             rotamerCount < 0 || rotamerCount > 65535)
-            return kRotolibDamaged;
+            return damaged(0);
     }
 
     RotolibAtm = static_cast<f64(*)[3]>(std::calloc(static_cast<std::size_t>(atomCount), sizeof *RotolibAtm));
@@ -107,8 +123,10 @@ i32 LoadRotoLibFile(const char* path) {
     }
     gRotolibInfoCount = static_cast<u32>(rotamerCount);
 
-    if (lines.size() < 4) return kRotolibDamaged;
-    for (int k = 0; k < 3; ++k) ReadTriple(lines[1 + k], RotolibAtm[k]);
+    if (lines.size() < 4) return damaged(lines.size());
+    // The form of the reference lines is not checked, but a number read there must be finite.
+    for (std::size_t k = 0; k < 3; ++k)
+        if (ReadTriple(lines[1 + k].text, RotolibAtm[k]) == Triple::kNotFinite) return damaged(1 + k);
 
     u32 nextAtom = 3;
     u32 nextRotamer = 0;
@@ -126,25 +144,25 @@ i32 LoadRotoLibFile(const char* path) {
     };
 
     for (std::size_t i = 4; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        if (line.size() > kMaxLineLength) return kRotolibDamaged;
+        const std::string& line = lines[i].text;
+        if (lines[i].tooLong) return damaged(i);
         if (line.empty()) continue;  // an empty line carries nothing
         if (line[0] == ' ') {
             if (IsBlank(line)) continue;
-            if (nextAtom >= gRotolibAtmCount) return kRotolibDamaged;
-            if (!ReadTriple(line, RotolibAtm[nextAtom])) return kRotolibDamaged;
+            if (nextAtom >= gRotolibAtmCount) return damaged(i);
+            if (ReadTriple(line, RotolibAtm[nextAtom]) != Triple::kRead) return damaged(i);
             ++nextAtom;
             if (atomsOfRotamer >= 0) ++atomsOfRotamer;
             continue;
         }
         // A rotamer line.
         char code = line[0];
-        if (code < 'A' || code > 'Z') return kRotolibDamaged;
+        if (code < 'A' || code > 'Z') return damaged(i);
         char klass = (version == 350 && line.size() > 4) ? line[4] : ' ';
-        if (!closeRotamer()) return kRotolibDamaged;
+        if (!closeRotamer()) return damaged(i);
         int idx = code - 'A';
         if (idx != letter) {
-            if (version == 350 && klass != 'c') return kRotolibDamaged;
+            if (version == 350 && klass != 'c') return damaged(i);
             letter = idx;
             slot = 0;
             rotamer[idx][0] = {static_cast<u16>(nextRotamer), static_cast<u16>(nextAtom), 1};
@@ -155,14 +173,15 @@ i32 LoadRotoLibFile(const char* path) {
         } else if (version == 260 || klass == previousClass) {
             ++rotamer[idx][slot].count;
         } else {
-            if (++slot > 2) return kRotolibDamaged;  // a fourth class block has no place
+            if (++slot > 2) return damaged(i);  // a fourth class block has no place
             rotamer[idx][slot] = {static_cast<u16>(nextRotamer), static_cast<u16>(nextAtom), 1};
         }
         atomsOfRotamer = 0;
         if (version == 350) {
-            if (nextRotamer >= gRotolibInfoCount) return kRotolibDamaged;
+            if (nextRotamer >= gRotolibInfoCount) return damaged(i);
             float p = 0.0f;
             if (line.size() > 6) std::sscanf(line.c_str() + 6, "%f", &p);
+            if (!std::isfinite(p)) return damaged(i);
             float scaled = p * 100.0f;
             if (!(scaled >= 0.0f)) scaled = 0.0f;
             if (scaled > 65535.0f) scaled = 65535.0f;
@@ -172,7 +191,7 @@ i32 LoadRotoLibFile(const char* path) {
             previousClass = klass;
         }
     }
-    if (!closeRotamer()) return kRotolibDamaged;
+    if (!closeRotamer()) return damaged(lines.size() - 1);
 
     if (version == 260) {
         for (int l = 0; l < 25; ++l) {
@@ -194,7 +213,10 @@ void ReportRotolibError(u16 code) {
         case kRotolibDamaged: text = "Rotolib.aa is damaged."; break;
         default: return;
     }
-    ShowMessage(text, 0);
+    std::string message = text;
+    if (code == kRotolibDamaged && gRotolibDamagedLine)
+        message += " The first line that cannot be used is line " + std::to_string(gRotolibDamagedLine) + ".";
+    ShowMessage(message.c_str(), 0);
     gTheEnd = 1;
 }
 

@@ -28,6 +28,9 @@ extern RotamerInfo* RotolibInfos;
 extern u32 gRotolibInfoCount;
 // Indexed by residue letter - 'A' and class (0 other, 1 helix, 2 strand).
 extern RotamerIndex rotamer[26][3];
+// The line (counted from 1) that made the last load answer "damaged"; 0 after a load that
+// was not refused for its content.
+extern u32 gRotolibDamagedLine;
 
 // Results of LoadRotoLib.
 enum : i32 {

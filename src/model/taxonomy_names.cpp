@@ -33,24 +33,11 @@ constexpr BuiltInOrganism kBuiltIn[] = {
 
 constexpr std::size_t kLineSize = 1024;
 
-// One line whatever its end (CR, LF or CR LF), at most kLineSize - 1 characters kept.
-// False at the end of the file with nothing read.
+// One line by the program's line rule, at most kLineSize - 1 characters kept. False at the
+// end of the file with nothing read.
 bool ReadLine(FILE* f, char* buf) {
-    std::size_t n = 0;
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(f)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (c == '\r') {
-            int d = std::fgetc(f);
-            if (d != '\n' && d != EOF) std::ungetc(d, f);
-            break;
-        }
-        if (n + 1 < kLineSize) buf[n++] = static_cast<char>(c);
-    }
-    buf[n] = 0;
-    return any;
+    LineSource src(f);
+    return ReadTextLine(src, buf, kLineSize).got;
 }
 
 struct NameLine {

@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,12 +60,31 @@ void AtomicFile::Abandon() {
     temp_.clear();
 }
 
+namespace {
+// The temporary files being filled by ReplaceFileAtomically, with their targets.
+std::vector<std::pair<std::string, std::string>>& FilesInProgress() {
+    static std::vector<std::pair<std::string, std::string>> files;
+    return files;
+}
+} // namespace
+
 bool ReplaceFileAtomically(const std::string& target, const TempFileWriter& writer) {
     if (!writer) return false;
     AtomicFile file;
     if (!file.Open(target)) return false;
-    if (!writer(file.Fd(), file.TempPath())) return false;  // the destructor removes the temporary file
+    auto& inProgress = FilesInProgress();
+    inProgress.emplace_back(file.TempPath(), target);
+    const bool written = writer(file.Fd(), file.TempPath());
+    inProgress.pop_back();
+    if (!written) return false;  // the destructor removes the temporary file
     return file.Commit();
+}
+
+std::string DisplayPathOf(const std::string& path) {
+    const auto& inProgress = FilesInProgress();
+    for (auto it = inProgress.rbegin(); it != inProgress.rend(); ++it)
+        if (it->first == path) return DisplayPathOf(it->second);
+    return path;
 }
 
 bool WriteAllToFd(int fd, const void* data, std::size_t size) {

@@ -41,6 +41,11 @@ class AtomicFile {
 using TempFileWriter = std::function<bool(int fd, const std::string& tempPath)>;
 bool ReplaceFileAtomically(const std::string& target, const TempFileWriter& writer);
 
+// The name a user knows a file by: the target when path is the temporary file that
+// ReplaceFileAtomically is filling for it, else path itself. A writer that is handed the
+// temporary file names the target in its messages through this.
+std::string DisplayPathOf(const std::string& path);
+
 // Writes all of data to fd, going on after short writes and interruptions.
 bool WriteAllToFd(int fd, const void* data, std::size_t size);
 

@@ -169,27 +169,19 @@ public:
   }
 };
 
-// Reader: READline takes one line ended by LF, CR, CR LF or LF CR; a last line without a
-// line end counts as read.
+// Reader: READline takes one line ended by LF, CR, CR LF or LF CR (the program's line
+// reader); a last line without a line end counts as read.
 class Reader {
 public:
-  explicit Reader(std::string data) : data_(std::move(data)) {}
+  explicit Reader(std::string data) : data_(std::move(data)), src_(data_.data(), data_.size()) {}
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
 
   bool READline(std::string& line) {
-    line.clear();
-    if (pos_ >= data_.size()) return false;
-    while (pos_ < data_.size()) {
-      const char c = data_[pos_++];
-      if (c == '\n' || c == '\r') {
-        if (pos_ < data_.size()) {
-          const char n = data_[pos_];
-          if ((n == '\n' || n == '\r') && n != c) ++pos_;
-        }
-        return true;
-      }
-      if (line.size() < kMaxLine) line += c;
-    }
-    return true;
+    char buf[kMaxLine + 1];
+    const bool got = ReadTextLine(src_, buf, sizeof buf, LineEnds::kPaired).got;
+    line = got ? buf : "";
+    return got;
   }
 
   // Three lines into a colour; a colour cut short by the end of the file gets 0 for each
@@ -219,7 +211,7 @@ public:
 
 private:
   std::string data_;
-  std::size_t pos_ = 0;
+  LineSource src_;
 };
 
 // ---------------------------------------------------------------------------------------

@@ -69,7 +69,7 @@ bool GroupVisible(const GroupRecord* g) {
 }
 
 void Atom(f64 x, f64 y, f64 z) {
-    if (std::fabs(x) >= kUndefinedLimit || std::fabs(y) >= kUndefinedLimit) return;
+    if (IsUndefinedValue(x) || IsUndefinedValue(y)) return;
     f64 p[3];
     TransformCoord(p, x, y, z, *gCurViewMatrix);
     const bool byElement = !gAtomsSameColorAsBond && !spacefill;
@@ -99,9 +99,7 @@ void Atom(f64 x, f64 y, f64 z) {
 }
 
 void Bond(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2) {
-    if (std::fabs(x1) >= kUndefinedLimit || std::fabs(y1) >= kUndefinedLimit || std::fabs(x2) >= kUndefinedLimit ||
-        std::fabs(y2) >= kUndefinedLimit)
-        return;
+    if (IsUndefinedValue(x1) || IsUndefinedValue(y1) || IsUndefinedValue(x2) || IsUndefinedValue(y2)) return;
     f64 a[3], b[3];
     TransformCoord(a, x1, y1, z1, *gCurViewMatrix);
     TransformCoord(b, x2, y2, z2, *gCurViewMatrix);

@@ -54,6 +54,7 @@ u8 gShowDepthChange;
 u8 gAutoWindowSize;
 f64 gMaxSSbndDist2;
 i16 gNbNMR2Load;
+u32 gMaxExpandedFileMB;
 u8 gSaveInOriginalOrientation;
 
 // Labels and colours.

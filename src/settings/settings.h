@@ -183,6 +183,9 @@ extern u8 gAutoWindowSize;
 extern f64 gMaxSSbndDist2;
 extern i16 gNbNMR2Load;
 extern u8 gSaveInOriginalOrientation;
+// A gzip file is expanded up to this many megabytes (0: no limit); a larger expansion is
+// stopped with a message. Not saved in the preferences file.
+extern u32 gMaxExpandedFileMB;
 
 // ---------------------------------------------------------------------------------------
 // Labels and colours (gRGBColor and gDefaultColorLayer belong to the colour model)

@@ -105,6 +105,7 @@ std::vector<SettingDef> BuildTable() {
   b.num("gMaxSSbndDist2", &gMaxSSbndDist2, 4.84, "-");
   b.num("gNbNMR2Load", &gNbNMR2Load, 4, "3.1");
   b.num("gSaveInOriginalOrientation", &gSaveInOriginalOrientation, 1, "2.6");
+  b.num("gMaxExpandedFileMB", &gMaxExpandedFileMB, 512, "-");
 
   // Labels and colours.
   b.num("gLabelType", &gLabelType, 0, "1.3");

@@ -77,13 +77,13 @@ TEST(LineReading, UnderscoreVariantSwallowsOneEmptyLine) {
     EXPECT_EQ(ReadAll("A\n\nB\n", false), withEmpty);
 }
 
-TEST(LineReading, LongLineIsSplitLosingThe1024thCharacter) {
+// The rest of an over-long line is dropped: it never comes back as a line of its own.
+TEST(LineReading, LongLineKeepsItsFirst1023CharactersAndDropsTheRest) {
     std::string line;
     for (int i = 0; i < 1500; ++i) line += static_cast<char>('a' + i % 26);
-    auto lines = ReadAll(line + "\n", false);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], line.substr(0, 1023));
-    EXPECT_EQ(lines[1], line.substr(1024));
+    const std::vector<std::string> want = {line.substr(0, 1023), "next", "last"};
+    EXPECT_EQ(ReadAll(line + "\r\nnext\rlast", false), want);
+    EXPECT_EQ(ReadAll(line + "\r\nnext\rlast", true), want);
 }
 
 TEST(LineReading, UnderscoreVariantKeepsSizeMinusOne) {
@@ -91,6 +91,8 @@ TEST(LineReading, UnderscoreVariantKeepsSizeMinusOne) {
     char buf[5];
     EXPECT_EQ(myfgets_(buf, 5, f), 0);
     EXPECT_STREQ(buf, "abcd");
+    EXPECT_EQ(myfgets_(buf, 5, f), 0);
+    EXPECT_STREQ(buf, "ij");
     std::fclose(f);
 }
 

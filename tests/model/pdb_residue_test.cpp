@@ -260,20 +260,28 @@ std::string LysLibrary(const f64 first[5][3], const f64 second[5][3]) {
 }
 
 TEST_F(ResidueTest, SideChainRebuiltWithTheLeastClashingRotamer) {
-    // The first rotamer runs into a ligand; the second, mirrored, is free.
-    f64 mirrored[5][3];
-    for (int k = 0; k < 5; ++k) {
-        mirrored[k][0] = kLysSide[k][0];
-        mirrored[k][1] = -kLysSide[k][1];
-        mirrored[k][2] = kLysSide[k][2];
-    }
-    std::string lib = testing_util::WriteTemp("rot.aa", LysLibrary(kLysSide, mirrored));
+    // Only CB and CG were observed. Both rotamers fit them; in the first, CD, CE and NZ run
+    // into a ligand; the second turns them 120 degrees about CB-CG, away from it.
+    const f64 turned[5][3] = {{-0.5, 1.45, 0.1},
+                              {-0.2, 2.2, 1.4},
+                              {-0.8069, 1.5644, 2.5990},
+                              {-0.6039, 2.2620, 3.8805},
+                              {-1.2108, 1.6264, 5.0796}};
+    std::string lib = testing_util::WriteTemp("rot.aa", LysLibrary(kLysSide, turned));
     ASSERT_EQ(LoadRotoLibFile(lib.c_str()), kRotolibOK);
-    std::string text = Lys(1, false) + AtomLine("HETATM", 20, " C1 ", "LIG", 'A', 2, -0.7, 3.6, 2.6) +
-                       AtomLine("HETATM", 21, " C2 ", "LIG", 'A', 2, -0.7, 4.0, 3.9);
+    std::string text = AtomLine("ATOM", 1, " N  ", "LYS", 'A', 1, kN[0], kN[1], kN[2]) +
+                       AtomLine("ATOM", 2, " CA ", "LYS", 'A', 1, kCA[0], kCA[1], kCA[2]) +
+                       AtomLine("ATOM", 3, " C  ", "LYS", 'A', 1, kC[0], kC[1], kC[2]) +
+                       AtomLine("ATOM", 4, " O  ", "LYS", 'A', 1, kO[0], kO[1], kO[2]) +
+                       AtomLine("ATOM", 5, " CB ", "LYS", 'A', 1, kLysSide[0][0], kLysSide[0][1], kLysSide[0][2]) +
+                       AtomLine("ATOM", 6, " CG ", "LYS", 'A', 1, kLysSide[1][0], kLysSide[1][1], kLysSide[1][2]) +
+                       AtomLine("HETATM", 20, " C1 ", "LIG", 'A', 2, -1.236, 6.742, 2.6) +
+                       AtomLine("HETATM", 21, " C2 ", "LIG", 'A', 2, -1.674, 7.966, 2.6);
     ASSERT_EQ(Load(text), 1);
     const f64(*xyz)[3] = PDB[0].groups[0]->coords();
-    for (int k = 0; k < 5; ++k) EXPECT_NEAR(xyz[4 + k][1], mirrored[k][1], 1e-4) << k;
+    for (int k = 0; k < 5; ++k)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(xyz[4 + k][c], turned[k][c], 1e-3) << k << "," << c;
+    EXPECT_EQ(PDB[0].atoms[0][4].bfactor, 2000) << "an observed atom keeps its B-factor";
     EXPECT_EQ(PDB[0].atoms[0][8].bfactor, kBfactorUnknown);
     EXPECT_NE(Log().find("Reconstructing Sidechain of residue K 1    of chain 'A'"), std::string::npos);
 }

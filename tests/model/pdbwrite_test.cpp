@@ -2,11 +2,10 @@
 // modes, and the safety of the file written to.
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include "../platform/file_size_limit.h"
+
 #include <map>
 #include <set>
-
-#include <sys/resource.h>
 
 #include "core/fileutil.h"
 #include "model/geometry.h"
@@ -317,15 +316,12 @@ TEST_F(PdbWriteTest, WriteFailureIsReportedAndTheOldFileKept) {
     const std::string old = "HEADER    PREVIOUS CONTENT\nEND\n";
     std::ofstream(target) << old;
     // A file-size limit makes writes fail as on a full disk.
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const u32 rc = pdb_Output(0, target.c_str(), 1, 0, 0, 0);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    u32 rc = 0;
+    {
+        ScopedFileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.Ok());
+        rc = pdb_Output(0, target.c_str(), 1, 0, 0, 0);
+    }
     EXPECT_EQ(rc, 1u);
     EXPECT_EQ(ReadFile(target), old);
     ASSERT_EQ(headless::Messages().size(), 1u);

@@ -12,6 +12,7 @@
 
 #include "core/frame_state.h"
 #include "model/mutation_state.h"
+#include "platform/headless/headless.h"
 
 namespace ormex {
 namespace {
@@ -162,6 +163,42 @@ TEST_F(RotolibTest, BadFilesGiveTheirCodes) {
     }
     EXPECT_EQ(LoadRotoLibFile("/nonexistent/Rotolib.aa"), kRotolibCannotOpen);
     EXPECT_EQ(RotolibAtm, nullptr);
+}
+
+// Numbers that are not finite (nan, inf, or beyond the single-precision range) have no
+// place in the library: the file is damaged, and the message names the line.
+TEST_F(RotolibTest, NonFiniteNumbersAreRefusedWithTheirLine) {
+    std::string refs = kRefs;
+    struct Case {
+        const char* what;
+        std::string text;
+        u32 line;
+    };
+    const Case cases[] = {
+        {"nan in an atom line", Header(12, 350, 1) + "\n" + refs + "A   c 1\n nan,1,1\n", 6},
+        {"inf in an atom line", Header(12, 350, 1) + "\n" + refs + "A   c 1\n 1,inf,1\n", 6},
+        {"-inf in an atom line", Header(12, 350, 1) + "\n" + refs + "A   c 1\n 1,1,-inf\n", 6},
+        {"beyond single precision", Header(12, 350, 1) + "\n" + refs + "A   c 1\n 1,1,1e39\n", 6},
+        {"nan in a reference line", Header(12, 350, 1) + "\n1,1,1\nnan,0,0\n1,1,1\nA   c 1\n 1,1,1\n", 3},
+        {"nan probability", Header(12, 350, 1) + "\n" + refs + "A   c nan\n 1,1,1\n", 5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Load(c.text), kRotolibDamaged) << c.what;
+        EXPECT_EQ(gRotolibDamagedLine, c.line) << c.what;
+    }
+    // The hand-made library of the test fixtures: its second rotamer's atom is "nan".
+    EXPECT_EQ(LoadRotoLibFile((std::string(ORMEX_FIXTURES) + "/pdb/cases/rotolib_nan.aa").c_str()), kRotolibDamaged);
+    EXPECT_EQ(gRotolibDamagedLine, 8u);
+    headless::ResetHeadless();
+    headless::SetMessageStream(nullptr);
+    ReportRotolibError(kRotolibDamaged);
+    ASSERT_EQ(headless::Messages().size(), 1u);
+    EXPECT_NE(headless::Messages()[0].find("Rotolib.aa is damaged."), std::string::npos);
+    EXPECT_NE(headless::Messages()[0].find("line 8"), std::string::npos) << headless::Messages()[0];
+    headless::ResetHeadless();
+    // A good library clears the line.
+    ASSERT_EQ(Load(Library350(12)), kRotolibOK);
+    EXPECT_EQ(gRotolibDamagedLine, 0u);
 }
 
 TEST_F(RotolibTest, InitRotamerLibPicksTheClassFromGroupFlags) {

@@ -1,0 +1,212 @@
+// Writing PDB files, checked against faults found on real entries: hydrogens written once
+// and with their insertion codes, a merge that carries nothing of the merge before it,
+// coordinates that do not fit their columns refused, and failures that name the file and
+// the layer.
+#include <gtest/gtest.h>
+
+#include "../platform/file_size_limit.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include "model/pdb_in.h"
+#include "model/pdbwrite_output.h"
+#include "pdbwrite_util.h"
+#include "platform/atomic_file.h"
+#include "platform/headless/headless.h"
+
+namespace ormex {
+namespace {
+
+using namespace pdbwrite_test;
+
+class ReviewWritingTest : public WriterTest {
+  protected:
+    void SetUp() override {
+        WriterTest::SetUp();
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+        gLoadProtPrefs.skipWaters = 0;
+    }
+    void TearDown() override {
+        headless::ResetHeadless();
+        WriterTest::TearDown();
+    }
+    static std::string CasePath(const std::string &name) {
+        return std::string(ORMEX_FIXTURES) + "/pdb/cases/" + name;
+    }
+    i32 Load(const std::string &path) { return LoadPdbLayers(path.c_str(), nullptr, 0); }
+    // Saves layer 0 into a new file of the test's folder; its text.
+    std::string SaveLayer(const std::string &name) {
+        const std::string path = Path(name);
+        std::filesystem::remove(path);
+        EXPECT_EQ(pdb_Output(0, path.c_str(), 1, 0, 0, 0), 0u);
+        return ReadFile(path);
+    }
+    // Removes every layer; the test's folder stays the temp folder.
+    void Clear() {
+        ResetAllGlobals();
+        SetFolderPath(kFolderTemp, dir_.c_str());
+        gTempParID = kFolderTemp;
+        gLoadProtPrefs.skipWaters = 0;
+    }
+    static u32 HydrogensOf(i16 layer, u32 group) {
+        u32 n = 0;
+        for (u32 h = 0; h < PDB[layer].nbHydrogens; ++h)
+            n += PDB[layer].hydrogens[h].group == group ? 1 : 0;
+        return n;
+    }
+};
+
+// ---------------------------------------------------------------- hydrogens
+
+// A selenomethionine between two residues, with its hydrogens: they are written once, as
+// atoms of the group, so the file reopens with the same three groups, linked as before, and
+// saving it again gives the same text.
+TEST_F(ReviewWritingTest, HydrogensOfALinkedModifiedResidueAreWrittenOnce) {
+    ASSERT_EQ(Load(CasePath("modres_hydrogens.pdb")), 1);
+    ASSERT_EQ(PDB[0].nbGroups, 3);
+    ASSERT_EQ(PDB[0].groups[1]->kind, 'X');
+    const std::string first = SaveLayer("first.pdb");
+    std::size_t mseHydrogens = 0;
+    std::istringstream lines(first);
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 26 && line.compare(17, 9, "MSE A  11") == 0 && line[13] == 'H')
+            ++mseHydrogens;
+    EXPECT_EQ(mseHydrogens, 4u) << first;
+    Clear();
+    ASSERT_EQ(Load(Path("first.pdb")), 1);
+    const LayerRecord &L = PDB[0];
+    ASSERT_EQ(L.nbGroups, 3);
+    EXPECT_EQ(L.groups[1]->kind, 'X');
+    EXPECT_TRUE(L.groups[1]->flags & kGroupBondedPrev);
+    EXPECT_TRUE(L.groups[1]->flags & kGroupBondedNext);
+    EXPECT_EQ(SaveLayer("second.pdb"), first);
+}
+
+// The hydrogens of an inserted residue (GLN 210B) carry its insertion code, so they come
+// back on that residue.
+TEST_F(ReviewWritingTest, HydrogensKeepTheInsertionCodeOfTheirResidue) {
+    ASSERT_EQ(Load(CasePath("insertion_hydrogens.pdb")), 1);
+    ASSERT_EQ(PDB[0].nbGroups, 3);
+    ASSERT_EQ(HydrogensOf(0, 1), 2u);
+    const std::string first = SaveLayer("first.pdb");
+    EXPECT_NE(first.find("HE21 GLN A 210B"), std::string::npos) << first;
+    Clear();
+    ASSERT_EQ(Load(Path("first.pdb")), 1);
+    ASSERT_EQ(PDB[0].nbGroups, 3);
+    EXPECT_EQ(HydrogensOf(0, 1), 2u);
+    EXPECT_EQ(SaveLayer("second.pdb"), first);
+}
+
+// ---------------------------------------------------------------- merged layers
+
+// Two merges one after the other: the second file holds the CONECT and tag lines of its
+// own layers only.
+TEST_F(ReviewWritingTest, ASecondMergeCarriesNothingOfTheFirst) {
+    MakeTinyLayer(); // its haem group has six CONECT bonds
+    const std::string a = Path("a.pdb");
+    ASSERT_EQ(pdb_Output(0, a.c_str(), 1, 1, 0, 0), 0u);
+    EXPECT_NE(ReadFile(a).find("CONECT"), std::string::npos);
+    const i16 second = NewLayer("plain");
+    AddGroup(
+        second, 'G', "GLY", 1, 'A', 0x1,
+        {{" N  ", 0, 0, 0}, {" CA ", 1.46, 0, 0}, {" C  ", 2.0, 1.4, 0}, {" O  ", 1.4, 2.45, 0}});
+    const std::string b = Path("b.pdb");
+    ASSERT_EQ(pdb_Output(second, b.c_str(), 1, 1, 0, 0), 0u);
+    const std::string text = ReadFile(b);
+    EXPECT_EQ(text.find("CONECT"), std::string::npos) << text;
+    EXPECT_EQ(text.find("HEMEXTENDED"), std::string::npos) << text;
+    std::size_t flags = 0;
+    for (std::size_t p = text.find("ORMEXf"); p != std::string::npos;
+         p = text.find("ORMEXf", p + 1))
+        ++flags;
+    EXPECT_EQ(flags, 1u) << text;
+}
+
+// ---------------------------------------------------------------- coordinates
+
+// Coordinates the columns cannot hold (or that are not numbers) are refused with a
+// message naming the atom; the file written before stays as it was.
+TEST_F(ReviewWritingTest, CoordinatesOutsideTheColumnsAreRefused) {
+    const f64 nan = std::numeric_limits<f64>::quiet_NaN();
+    const f64 inf = std::numeric_limits<f64>::infinity();
+    for (const f64 bad : {-1000.0, -999.9996, 10000.0, 9999.99, nan, inf, -inf}) {
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+        ResetAllGlobals();
+        MakeTinyLayer();
+        PDB[0].groups[0]->coords()[1][2] = bad; // CA of ALA 1
+        const std::string path = Path("kept.pdb");
+        std::ofstream(path, std::ios::trunc) << "HEADER    OLD\nEND\n";
+        EXPECT_EQ(pdb_Output(0, path.c_str(), 1, 0, 0, 0), 1u) << bad;
+        EXPECT_EQ(ReadFile(path), "HEADER    OLD\nEND\n") << bad;
+        ASSERT_EQ(headless::Messages().size(), 1u) << bad;
+        const std::string &m = headless::Messages()[0];
+        EXPECT_NE(m.find("CA"), std::string::npos) << m;
+        EXPECT_NE(m.find("ALA"), std::string::npos) << m;
+        EXPECT_NE(m.find("kept.pdb"), std::string::npos) << m;
+    }
+}
+
+// The widest coordinates that fit are written; unknown positions are written as 9999.999
+// and come back unknown.
+TEST_F(ReviewWritingTest, CoordinatesAtTheEdgesAndUnknownPositionsRoundTrip) {
+    MakeTinyLayer();
+    f64 *cb = PDB[0].groups[0]->coords()[4];
+    cb[0] = -999.999;
+    cb[1] = 9999.98;
+    cb[2] = 0.0;
+    PDB[0].groups[3]->coords()[5][1] = kUndefinedCoord; // O1 of the haem: unknown
+    const std::string text = SaveLayer("edges.pdb");
+    EXPECT_NE(text.find(" -999.9999999.980   0.000"), std::string::npos) << text;
+    EXPECT_NE(text.find(" O1  HEM A 100    9999.9999999.9999999.999  0.00"), std::string::npos)
+        << text;
+    Clear();
+    ASSERT_EQ(Load(Path("edges.pdb")), 1);
+    const f64 *read = PDB[0].groups[0]->coords()[4];
+    EXPECT_DOUBLE_EQ(read[0], -999.999);
+    EXPECT_DOUBLE_EQ(read[1], 9999.98);
+    ASSERT_STREQ(PDB[0].atoms[3][5].name, " O1 ");
+    EXPECT_TRUE(IsUndefinedCoord(PDB[0].groups[3]->coords()[5]));
+}
+
+// ---------------------------------------------------------------- failures
+
+// A save through a temporary file (as the File menu saves) that fails names the file the
+// user chose, not the temporary one.
+TEST_F(ReviewWritingTest, AFailedSaveNamesTheChosenFile) {
+    MakeTinyLayer();
+    const std::string target = Path("chosen.pdb");
+    bool ok = true;
+    {
+        ScopedFileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.Ok());
+        ok = ReplaceFileAtomically(target, [](int, const std::string &temp) {
+            return pdb_Output(0, temp.c_str(), 1, 0, 0, 0) == 0;
+        });
+    }
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(headless::Messages().size(), 1u);
+    const std::string &m = headless::Messages()[0];
+    EXPECT_NE(m.find(target), std::string::npos) << m;
+    EXPECT_EQ(m.find(".ormex-"), std::string::npos) << m;
+}
+
+// A layer of a project that cannot be written says which layer and why.
+TEST_F(ReviewWritingTest, AFailedLayerSaysWhichLayerAndWhy) {
+    MakeTinyLayer();
+    EXPECT_EQ(pdb_Output(0, Path("no/such/folder/p.pdb").c_str(), 1, 0, 0, 1), 1u);
+    ASSERT_EQ(headless::Messages().size(), 1u);
+    const std::string &m = headless::Messages()[0];
+    EXPECT_NE(m.find("Cannot create file"), std::string::npos) << m;
+    EXPECT_NE(m.find("tiny"), std::string::npos) << m;
+    EXPECT_NE(m.find("No such file or directory"), std::string::npos) << m;
+}
+
+} // namespace
+} // namespace ormex
