@@ -164,10 +164,13 @@ void Draw_ControlWindowHeader(i16 layer) {
     // Check boxes (drawn with the controls) and their labels, the help icon.
     c->TextSize(9);
     DrawText(c, 24, 33, "visible");
-    DrawText(c, 140, 33, "can move");
+    // "can move" ends before its box (the fonts are wider than the layout's).
+    DrawText(c, static_cast<i16>(std::min(140, 180 - c->StringWidth("can move"))), 33, "can move");
     c->PlotIcon(Rect{25, 89, 41, 105}, 255);
 
-    // Column titles with their plus and minus rows.
+    // Column titles with their plus and minus rows, in the small size so that neighbouring
+    // titles do not run into each other.
+    c->TextSize(8);
     const struct {
         const char* title;
         i16 x;

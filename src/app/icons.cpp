@@ -201,9 +201,13 @@ void SourceTextIcon(const Pen& p) {
     for (int v = 4; v <= 12; v += 2) p.Line(3, v, v == 12 ? 8 : 12, v);
 }
 
+// A small framed question mark in the top-left corner of its square, so that the column
+// titles next to it stay readable.
 void HelpIcon(const Pen& p) {
-    SmallFrame(p.c, p.R(0, 0, 16, 16));
-    p.Text(5, 13, "?", 10);
+    p.c.FillRect(p.R(0, 0, 10, 10), kWhite);
+    p.c.SetForeColor(kBlack);
+    p.c.FrameRect(p.R(0, 0, 10, 10));
+    p.Text(3, 8, "?", 8);
 }
 
 } // namespace

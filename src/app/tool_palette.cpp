@@ -50,6 +50,7 @@ void MotionTool(i16 n) {
 void PickTool(i32 c, u16 mods) {
     const bool shift = (mods & kShiftKey) != 0, control = (mods & kControlKey) != 0,
                option = (mods & kOptionKey) != 0;
+    gMustRedrawWindow |= kRedrawToolPalette;
     if (gWait4AtomSelectionFunc == static_cast<u16>(c)) {
         KillSelectionMode();  // a click on the active tool leaves it
         return;
@@ -79,7 +80,6 @@ void PickTool(i32 c, u16 mods) {
     case kBondTool: DoRotateBond(); break;
     default: break;
     }
-    gMustRedrawWindow |= kRedrawToolPalette;
 }
 
 } // namespace
