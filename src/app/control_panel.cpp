@@ -224,7 +224,6 @@ i32 Draw_ControlWindow(i16 layer, i32 first, i32 end) {
         first = scroll;
         end = scroll + visible;
     }
-    const bool oneRow = !whole && end - first == 1;
     const i16 right = PanelRight(), bottom = PanelBottom();
     const u32 background = Color2Index(Q3DbgColor);
     const u32 dotsFlag = DotsFlagOfKind(gControlPanelOtherKind);
@@ -232,7 +231,7 @@ i32 Draw_ControlWindow(i16 layer, i32 first, i32 end) {
     c->PenNormal();
     c->ClipAll();
     c->SetBackColor(kWhite);
-    c->EraseRect(Rect{static_cast<i16>(bottom - 4), 0, bottom, right});
+    if (whole) c->EraseRect(Rect{static_cast<i16>(bottom - 4), 0, bottom, right});
     c->TextFont(kFixedFont);
     c->TextSize(9);
     i32 lastRow = -1;
@@ -286,7 +285,7 @@ i32 Draw_ControlWindow(i16 layer, i32 first, i32 end) {
         else if (slot == background) DrawText(c, 169, base, "-");
         else c->FillRect(inside, Index2Color(slot));
     }
-    if (!oneRow) {
+    if (whole) {
         const i16 below = static_cast<i16>(88 + kPanelRowHeight * (lastRow + 1));
         if (below < bottom - 4) c->EraseRect(Rect{below, 0, static_cast<i16>(bottom - 4), right});
     }
@@ -400,10 +399,12 @@ void PanelScrollAction(ControlRef bar, i16 part) {
     if (step == 1 || step == -1) {
         if (Canvas* c = GetWindowCanvas(ControlWind.window)) {
             c->SetBackColor(kWhite);
-            const Rect list{kPanelListTop, 0, static_cast<i16>(PanelBottom() - 4), PanelRight()};
+            const Rect list{kPanelListTop, 0, PanelBottom(), PanelRight()};
             c->ScrollRect(list, 0, static_cast<i16>(-step * kPanelRowHeight));
         }
-        if (step == 1) Draw_ControlWindow(layer, now + visible - 1, now + visible);
+        // Stepping down, the row above the uncovered one is drawn too: the last row reaches
+        // below the window's bottom, so the part of it that moves up was never drawn.
+        if (step == 1) Draw_ControlWindow(layer, now + visible - 2, now + visible);
         else Draw_ControlWindow(layer, now, now + 1);
     } else {
         Draw_ControlWindow(layer, 0, 0);

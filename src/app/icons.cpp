@@ -33,10 +33,10 @@ struct Pen {
                         Point{static_cast<i16>(x0 + h2), static_cast<i16>(y0 + v2)},
                         Point{static_cast<i16>(x0 + h3), static_cast<i16>(y0 + v3)}});
     }
-    void Text(int h, int v, const char* text, i16 size) const {
+    void Text(int h, int v, const char* text, i16 size, bool bold = true) const {
         c.TextFont(kSansFont);
         c.TextSize(size);
-        c.TextFace(kBoldStyle);
+        c.TextFace(bold ? kBoldStyle : kPlainStyle);
         c.MoveTo(static_cast<i16>(x0 + h), static_cast<i16>(y0 + v));
         c.DrawString(text);
         c.TextFace(kPlainStyle);
@@ -207,7 +207,7 @@ void HelpIcon(const Pen& p) {
     p.c.FillRect(p.R(0, 0, 10, 10), kWhite);
     p.c.SetForeColor(kBlack);
     p.c.FrameRect(p.R(0, 0, 10, 10));
-    p.Text(3, 8, "?", 8);
+    p.Text(3, 8, "?", 8, false);
 }
 
 } // namespace

@@ -327,5 +327,62 @@ TEST_F(ControlPanelTest, TheListShowsTicksAndColourBoxes) {
     EXPECT_TRUE(nameHas(1, 0x000000));
 }
 
+// The arrows of the scroll bar move the list by one row and draw only the row uncovered:
+// the list then looks exactly as when it is drawn whole. The pages step the visible lines.
+TEST_F(ControlPanelTest, ScrollArrowsMoveTheListByOneRowAndPagesByAScreen) {
+    Open({300}, 20);
+    for (u32 g = 0; g < 300; g += 3) Group(0, g).flags |= kGroupSideChainShown;
+    Draw_ControlWindow(0, 0, 0);
+    const Rect bar = GetControlBounds(ControlWind.vScrollBar);
+    const Point down{static_cast<i16>(bar.left + 7), static_cast<i16>(bar.bottom - 5)};
+    const Point pageDown{static_cast<i16>(bar.left + 7), static_cast<i16>(bar.bottom - 40)};
+    Canvas* c = GetWindowCanvas(ControlWind.window);
+    auto listPixels = [&] {
+        std::vector<u32> px;
+        for (i16 v = kPanelListTop; v < ControlWind.content.bottom - 4; ++v)
+            for (i16 h = 0; h < ControlWind.content.right; ++h) px.push_back(c->GetPixel(h, v));
+        return px;
+    };
+    for (int i = 0; i < 2; ++i) {
+        headless::QueueClick(ControlWind.window, down);
+        RunScript();
+    }
+    EXPECT_EQ(Scroll(), 2);
+    const std::vector<u32> stepped = listPixels();
+    Draw_ControlWindow(0, 0, 0);
+    EXPECT_EQ(stepped, listPixels()) << "the rows moved and the one drawn make the whole list";
+    headless::QueueClick(ControlWind.window, pageDown);
+    RunScript();
+    EXPECT_EQ(Scroll(), 22);
+    const Point up{static_cast<i16>(bar.left + 7), static_cast<i16>(bar.top + 5)};
+    headless::QueueClick(ControlWind.window, up);
+    RunScript();
+    EXPECT_EQ(Scroll(), 21);
+    const std::vector<u32> steppedUp = listPixels();
+    Draw_ControlWindow(0, 0, 0);
+    EXPECT_EQ(steppedUp, listPixels());
+    EXPECT_TRUE(headless::Failures().empty());
+}
+
+TEST_F(ControlPanelTest, ResizingKeepsWholeRowsAndOnlyTheLastOfARunCounts) {
+    Open({300});
+    EventRecord later;
+    later.what = kWindowResized;
+    later.window = ControlWind.window;
+    PostEvent(later);
+    const i16 before = ControlWind.content.bottom;
+    GrowControlPanel(200, 500);
+    EXPECT_EQ(ControlWind.content.bottom, before) << "a later size is already queued";
+    FlushEvents(kEveryEvent);
+    GrowControlPanel(200, 500);
+    EXPECT_EQ(ControlWind.content.bottom, 492);
+    EXPECT_EQ(GetWindowContentRect(ControlWind.window).bottom, 492);
+    EXPECT_EQ(ControlWind.visibleLines, 33);
+    EXPECT_EQ(GetControlBounds(ControlWind.vScrollBar).bottom, kPanelBarTop + 492 - 92);
+    EXPECT_EQ(GetControlMaximum(ControlWind.vScrollBar), 300 - 33);
+    GrowControlPanel(200, 100);
+    EXPECT_EQ(ControlWind.content.bottom, kPanelMinHeight);
+}
+
 } // namespace
 } // namespace ormex

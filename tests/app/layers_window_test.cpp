@@ -272,5 +272,18 @@ TEST_F(LayersWindowTest, TheCurrentLayerIsRedAndItsTicksAreDrawn) {
     EXPECT_TRUE(red) << "the current layer's name";
 }
 
+TEST_F(LayersWindowTest, ScrollArrowsStepOneLineAndPagesTwo) {
+    Open(10);
+    SelectWindow(LayerWind.window);
+    const Rect bar = GetControlBounds(LayerWind.vScrollBar);
+    headless::QueueClick(LayerWind.window, Point{static_cast<i16>(bar.left + 7), static_cast<i16>(bar.bottom - 5)});
+    RunScript();
+    EXPECT_EQ(GetControlValue(LayerWind.vScrollBar), 1);
+    headless::QueueClick(LayerWind.window, Point{static_cast<i16>(bar.left + 7), static_cast<i16>(bar.bottom - 20)});
+    RunScript();
+    EXPECT_EQ(GetControlValue(LayerWind.vScrollBar), 3);
+    EXPECT_TRUE(headless::Failures().empty());
+}
+
 } // namespace
 } // namespace ormex
