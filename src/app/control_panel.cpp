@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/idle.h"
+#include "app/side_window.h"
 #include "app/tool_palette.h"
 #include "app/windows.h"
 #include "core/redraw.h"
@@ -35,7 +36,6 @@ constexpr RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
 constexpr RGBColor kRed{0xFFFF, 0, 0};
 constexpr RGBColor kTitleGrey{49152, 49152, 49152};
 constexpr RGBColor kColumnGrey{57344, 57344, 57344};
-constexpr RGBColor kSeparatorGrey{40000, 40000, 40000};
 constexpr i16 kPopUpLayerMenu = 2101;
 constexpr i16 kPopUpColorMenu = 2102;
 constexpr i16 kPopUpSurfaceMenu = 2103;
@@ -62,16 +62,6 @@ void DownTriangle(Canvas* c, i16 left, i16 right, i16 top, i16 bottom) {
     c->PaintPolygon({Point{left, top}, Point{right, top}, Point{mid, bottom}});
 }
 
-// A grey dotted vertical line over a row band.
-void DottedLine(Canvas* c, i16 x, i16 top, i16 bottom) {
-    for (i16 y = top; y < bottom; y = static_cast<i16>(y + 2)) c->SetCPixel(x, y, kSeparatorGrey);
-}
-
-void DrawText(Canvas* c, i16 h, i16 v, const char* text) {
-    c->MoveTo(h, v);
-    c->DrawString(text);
-}
-
 } // namespace
 
 u32 DotsFlagOfKind(i16 kind) {
@@ -93,26 +83,10 @@ void DoShowControlWindow(i16 layer) {
     if (!ControlWind.window) {
         if (ControlWind.content.right <= 0) ControlWind.content.right = 185;
         if (ControlWind.content.bottom < kPanelMinHeight) ControlWind.content.bottom = kPanelMinHeight;
-        ControlWind.content.top = 0;
-        ControlWind.content.left = 0;
-        const i16 right = PanelRight(), bottom = PanelBottom();
-        WindowSpec spec;
-        spec.title = "Control Panel";
-        spec.bounds = Rect{ControlWind.top, ControlWind.left, static_cast<i16>(ControlWind.top + bottom),
-                           static_cast<i16>(ControlWind.left + right + 15)};
-        spec.style = kDocumentWindow;
-        spec.closeBox = true;
-        spec.growBox = true;
-        spec.visible = false;
-        ControlWind.window = NewWindow(spec);
-        if (!ControlWind.window) return;
-        SetWindowSizeLimits(ControlWind.window, static_cast<i16>(right + 15), kPanelMinHeight,
-                            static_cast<i16>(right + 15), 9999);
-        ControlWind.visibleLines = PanelVisibleLines(bottom);
-        ControlWind.vScrollBar = NewControl(ControlWind.window,
-                                            Rect{kPanelBarTop, right, static_cast<i16>(bottom - 14),
-                                                 static_cast<i16>(right + 15)},
-                                            "", 0, 0, 100, kScrollBarControl);
+        if (!OpenListWindow(ControlWind, "Control Panel", PanelRight(), PanelBottom(), kPanelMinHeight,
+                            kPanelBarTop))
+            return;
+        ControlWind.visibleLines = PanelVisibleLines(PanelBottom());
         const u32 flags = LayerExists(layer) ? PDB[layer].flags : 0;
         visCtl = NewControl(ControlWind.window, Rect{23, 4, 38, 19}, "", (flags & kLayerVisible) ? 1 : 0, 0, 1,
                             kCheckBoxControl);
@@ -157,15 +131,15 @@ void Draw_ControlWindowHeader(i16 layer) {
     if (LayerExists(layer)) {
         const char* name = PDB[layer].name;
         const i16 w = c->StringWidth(name);
-        DrawText(c, static_cast<i16>((right - w) / 2), 14, name);
+        DrawTextAt(c, static_cast<i16>((right - w) / 2), 14, name);
     }
     if (nbLayer > 0) DownTriangle(c, static_cast<i16>(right - 12), static_cast<i16>(right - 2), 12, 16);
 
     // Check boxes (drawn with the controls) and their labels, the help icon.
     c->TextSize(9);
-    DrawText(c, 24, 33, "visible");
+    DrawTextAt(c, 24, 33, "visible");
     // "can move" ends before its box (the fonts are wider than the layout's).
-    DrawText(c, static_cast<i16>(std::min(140, 180 - c->StringWidth("can move"))), 33, "can move");
+    DrawTextAt(c, static_cast<i16>(std::min(140, 180 - c->StringWidth("can move"))), 33, "can move");
     c->PlotIcon(Rect{25, 89, 41, 105}, 255);
 
     // Column titles with their plus and minus rows, in the small size so that neighbouring
@@ -178,29 +152,29 @@ void Draw_ControlWindowHeader(i16 layer) {
     } columns[] = {{"group", 19, false}, {"show", 63, true}, {"side", 87, true}, {"labl", 107, true},
                    {"::", 130, true},    {"ribn", 148, true}, {"col", 169, false}};
     for (const auto& col : columns) {
-        DrawText(c, col.x, 73, col.title);
+        DrawTextAt(c, col.x, 73, col.title);
         if (!col.marks) continue;
-        DrawText(c, col.x, 63, " +  ");
-        DrawText(c, col.x, 53, " -  ");
+        DrawTextAt(c, col.x, 63, " +  ");
+        DrawTextAt(c, col.x, 53, " -  ");
     }
     const char chain[2] = {static_cast<char>(gCurSelChain), 0};
-    DrawText(c, 3, 76, chain[0] ? chain : " ");
+    DrawTextAt(c, 3, 76, chain[0] ? chain : " ");
 
     // The two pop-up marks with the letters of the current choices.
     DownTriangle(c, 128, 138, kPanelBarTop, 83);
     static const char kDotsLetters[] = {'v', 'a', 'm', 'u'};
     const i16 dots = gControlPanelOtherKind;
     const char dotsLetter[2] = {(dots >= 0 && dots <= 3) ? kDotsLetters[dots] : 'm', 0};
-    DrawText(c, 135, 77, dotsLetter);
+    DrawTextAt(c, 135, 77, dotsLetter);
     DownTriangle(c, static_cast<i16>(right - 14), static_cast<i16>(right - 4), kPanelBarTop, 83);
     static const char kColorLetters[] = {'B', 'S', 'R', 'L', 'U'};
     const i16 kind = gControlPanelColorKind;
     if (kind >= 1 && kind <= 5) {
         const char letter[2] = {kColorLetters[kind - 1], 0};
-        DrawText(c, right, 77, letter);
+        DrawTextAt(c, right, 77, letter);
     } else {
-        DrawText(c, right, 77, "B");
-        DrawText(c, static_cast<i16>(right + 9), 77, "S");
+        DrawTextAt(c, right, 77, "B");
+        DrawTextAt(c, static_cast<i16>(right + 9), 77, "S");
     }
 
     if (LayerExists(layer)) {
@@ -251,20 +225,20 @@ i32 Draw_ControlWindow(i16 layer, i32 first, i32 end) {
         char text[32];
         if (compounds) {
             std::snprintf(text, sizeof text, "%.10s", G->name);
-            DrawText(c, 3, base, text);
+            DrawTextAt(c, 3, base, text);
         } else {
             const char chain[2] = {G->chain ? G->chain : ' ', 0};
-            DrawText(c, 3, base, chain);
-            if (G->flags & kGroupHelix) DrawText(c, 16, base, "h");
-            else if (G->flags & kGroupStrand) DrawText(c, 16, base, "s");
+            DrawTextAt(c, 3, base, chain);
+            if (G->flags & kGroupHelix) DrawTextAt(c, 16, base, "h");
+            else if (G->flags & kGroupStrand) DrawTextAt(c, 16, base, "s");
             std::snprintf(text, sizeof text, "%.3s%.8s", G->name, G->resNum);
-            DrawText(c, 26, base, text);
+            DrawTextAt(c, 26, base, text);
         }
         c->ClipAll();
         c->TextFace(kPlainStyle);
         c->SetForeColor(kBlack);
         for (i16 x : {i16{65}, i16{85}, i16{105}, i16{125}, i16{145}})
-            DottedLine(c, x, top, static_cast<i16>(top + 12));
+            DrawDottedSeparator(c, x, top, static_cast<i16>(top + 12));
         const struct {
             u32 flag;
             i16 x;
@@ -282,7 +256,7 @@ i32 Draw_ControlWindow(i16 layer, i32 first, i32 end) {
                           static_cast<i16>(box.bottom - 1), static_cast<i16>(box.right - 1)};
         const u32 slot = GetGroupColorByKind(*G, gControlPanelColorKind);
         if (slot == kColorIndexPending) c->FillRect(inside, kBlack);
-        else if (slot == background) DrawText(c, 169, base, "-");
+        else if (slot == background) DrawTextAt(c, 169, base, "-");
         else c->FillRect(inside, Index2Color(slot));
     }
     if (whole) {
@@ -383,17 +357,8 @@ namespace {
 // uncovered is drawn); its pages step the visible lines (the whole list is drawn).
 void PanelScrollAction(ControlRef bar, i16 part) {
     const i32 visible = ControlWind.visibleLines;
-    i32 step = 0;
-    switch (part) {
-    case kControlUpButtonPart: step = -1; break;
-    case kControlDownButtonPart: step = 1; break;
-    case kControlPageUpPart: step = -visible; break;
-    case kControlPageDownPart: step = visible; break;
-    default: return;
-    }
-    const i32 value = GetControlValue(bar);
-    if ((step == -1 && value <= GetControlMinimum(bar)) || (step == 1 && value >= GetControlMaximum(bar))) return;
-    SetControlValue(bar, value + step);
+    const i32 step = StepScrollBar(bar, part, 1, visible);
+    if (step == 0) return;
     const i32 now = GetControlValue(bar);
     const i16 layer = currentControlLayer;
     if (step == 1 || step == -1) {
@@ -409,13 +374,6 @@ void PanelScrollAction(ControlRef bar, i16 part) {
     } else {
         Draw_ControlWindow(layer, 0, 0);
     }
-}
-
-// True when the window manager already queued a later size of the same window: only the
-// last of a run of resize events is acted on.
-bool LaterResizeQueued(WindowRef window) {
-    EventRecord next;
-    return EventAvail(EventMask(kWindowResized), &next) && next.window == window;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "align/align_window.h"
 #include "align/msf.h"
 #include "app/events.h"
+#include "app/side_window.h"
 #include "app/windows.h"
 #include "core/alerts.h"
 #include "core/redraw.h"
@@ -30,7 +31,6 @@ constexpr RGBColor kBlack{0, 0, 0};
 constexpr RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
 constexpr RGBColor kRed{0xFFFF, 0, 0};
 constexpr RGBColor kTitleGrey{49152, 49152, 49152};
-constexpr RGBColor kSeparatorGrey{40000, 40000, 40000};
 constexpr u32 kCycleMinus = kLayerBlinkMinus;  // 0x800000
 constexpr u32 kCyclePlus = kLayerBlinkPlus;    // 0x1000000
 
@@ -77,10 +77,6 @@ const Column* ColumnAt(i16 x) {
     return nullptr;
 }
 
-void DrawText(Canvas* c, i16 h, i16 v, const char* text) {
-    c->MoveTo(h, v);
-    c->DrawString(text);
-}
 void DrawTick(Canvas* c, i16 h, i16 v) {
     c->MoveTo(h, v);
     c->DrawChar(static_cast<char>(0xC3));
@@ -96,18 +92,7 @@ void PlaceScrollBar() {
 }
 
 void LayerScrollAction(ControlRef bar, i16 part) {
-    i32 step = 0;
-    switch (part) {
-    case kControlUpButtonPart: step = -1; break;
-    case kControlDownButtonPart: step = 1; break;
-    case kControlPageUpPart: step = -2; break;
-    case kControlPageDownPart: step = 2; break;
-    default: return;
-    }
-    const i32 value = GetControlValue(bar);
-    if ((step < 0 && value <= GetControlMinimum(bar)) || (step > 0 && value >= GetControlMaximum(bar))) return;
-    SetControlValue(bar, value + step);
-    DrawLayerWind();
+    if (StepScrollBar(bar, part, 1, 2) != 0) DrawLayerWind();
 }
 
 // The list follows the removal of a layer (loads refit it in OpenWindows).
@@ -135,7 +120,18 @@ void SelectByValue(i16 clicked, bool control, ValueOf valueOf) {
     gMustRedrawWindow |= kRedrawLayersInfo;
 }
 
-bool CurrentLayerExists() { return currentControlLayer >= 0 && currentControlLayer <= nbLayer; }
+// A value typed for the title of a column goes to the current control layer, or with Shift
+// to every layer marked in this window.
+template <typename Fn>
+void ForTargetLayers(bool shift, Fn give) {
+    if (shift) {
+        for (i16 l = 0; l <= nbLayer; ++l)
+            if (PDB[l].flags & kLayerMarked) give(PDB[l]);
+    } else if (currentControlLayer >= 0 && currentControlLayer <= nbLayer) {
+        give(PDB[currentControlLayer]);
+    }
+    gMustRedrawWindow |= kRedrawLayersInfo;
+}
 
 void AskTaxon(bool shift) {
     char text[128] = "";
@@ -159,13 +155,7 @@ void AskTaxon(bool shift) {
                       shift ? "Selected Layers" : "Current Layer");
         if (!AskUserYesNo(question)) return;
     }
-    if (shift) {
-        for (i16 l = 0; l <= nbLayer; ++l)
-            if (PDB[l].flags & kLayerMarked) PDB[l].taxon = id;
-    } else if (CurrentLayerExists()) {
-        PDB[currentControlLayer].taxon = id;
-    }
-    gMustRedrawWindow |= kRedrawLayersInfo;
+    ForTargetLayers(shift, [id](LayerRecord& L) { L.taxon = id; });
 }
 
 void AskLayerGroupNumber(bool shift) {
@@ -181,13 +171,7 @@ void AskLayerGroupNumber(bool shift) {
         return;
     }
     const u16 number = static_cast<u16>(std::trunc(value));
-    if (shift) {
-        for (i16 l = 0; l <= nbLayer; ++l)
-            if (PDB[l].flags & kLayerMarked) PDB[l].layerGroup = number;
-    } else if (CurrentLayerExists()) {
-        PDB[currentControlLayer].layerGroup = number;
-    }
-    gMustRedrawWindow |= kRedrawLayersInfo;
+    ForTargetLayers(shift, [number](LayerRecord& L) { L.layerGroup = number; });
 }
 
 void NameClick(i16 layer, bool control) {
@@ -297,24 +281,9 @@ void CreateLayerWindow() {
     }
     const i32 lh = LineHeight();
     const i16 height = LayerWindowHeight(LayerCount(), lh);
-    LayerWind.content = Rect{0, 0, height, kLayerWindowWidth};
-    WindowSpec spec;
-    spec.title = "Layers Info";
-    spec.bounds = Rect{LayerWind.top, LayerWind.left, static_cast<i16>(LayerWind.top + height),
-                       static_cast<i16>(LayerWind.left + kLayerWindowWidth + 15)};
-    spec.style = kDocumentWindow;
-    spec.closeBox = true;
-    spec.growBox = true;
-    spec.visible = false;
-    spec.inFront = true;
-    LayerWind.window = NewWindow(spec);
-    if (!LayerWind.window) return;
-    const i16 fixedWidth = kLayerWindowWidth + 15;
-    SetWindowSizeLimits(LayerWind.window, fixedWidth, static_cast<i16>(std::min<i32>(6 * lh, height)), fixedWidth,
-                        9999);
-    LayerWind.vScrollBar =
-        NewControl(LayerWind.window, Rect{0, kLayerWindowWidth, static_cast<i16>(std::max(15, height - 14)), fixedWidth},
-                   "", 0, 0, 100, kScrollBarControl);
+    if (!OpenListWindow(LayerWind, "Layers Info", kLayerWindowWidth, height,
+                        static_cast<i16>(std::min<i32>(6 * lh, height)), 0))
+        return;
     updateLayerInfoScrollbar();
     SetControlValue(LayerWind.vScrollBar, 0);
     ShowWindow(LayerWind.window);
@@ -353,10 +322,7 @@ void RecreateLayerWind() {
 
 void GrowLayerWindow(i16 width, i16 height) {
     WindowRef w = LayerWind.window;
-    if (!w || width <= 0 || height <= 0) return;
-    // Only the last of a run of resize events of this window is acted on.
-    EventRecord next;
-    if (EventAvail(EventMask(kWindowResized), &next) && next.window == w) return;
+    if (!w || width <= 0 || height <= 0 || LaterResizeQueued(w)) return;
     const i32 lh = LineHeight();
     const i32 lines = std::max(0, (height - 25) / lh);
     const i16 h = static_cast<i16>(lh * lines);
@@ -389,7 +355,7 @@ void DrawLayerWind() {
     c->PlotIcon(Rect{0, 0, 16, 16}, 255);
     c->SetForeColor(kBlack);
     c->ClipRect(Rect{0, 0, LayerWind.content.bottom, kLayerWindowWidth});
-    for (const Column& col : kColumns) DrawText(c, col.x, 10, col.title);
+    for (const Column& col : kColumns) DrawTextAt(c, col.x, 10, col.title);
     c->MoveTo(0, 14);
     c->LineTo(kLayerWindowWidth, 14);
 
@@ -404,12 +370,11 @@ void DrawLayerWind() {
         char text[64];
         c->SetForeColor(layer == currentControlLayer ? kRed : kBlack);
         std::snprintf(text, sizeof text, "%.16s", L.name);
-        DrawText(c, 10, base, text);
+        DrawTextAt(c, 10, base, text);
         c->SetForeColor(kBlack);
         GetSpeciesFromTaxon(text, L.taxon);
-        DrawText(c, 140, base, text);
-        for (i16 x : kSeparators)
-            for (i16 y = top; y < bottom; y = static_cast<i16>(y + 2)) c->SetCPixel(x, y, kSeparatorGrey);
+        DrawTextAt(c, 140, base, text);
+        for (i16 x : kSeparators) DrawDottedSeparator(c, x, top, bottom);
         for (const Column& col : kColumns) {
             switch (col.kind) {
             case kSwitch:
@@ -417,22 +382,22 @@ void DrawLayerWind() {
                 break;
             case kGroupNumber:
                 std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(L.layerGroup));
-                DrawText(c, col.mark, base, text);
+                DrawTextAt(c, col.mark, base, text);
                 break;
             case kCycle: {
                 const bool minus = (L.flags & kCycleMinus) != 0, plus = (L.flags & kCyclePlus) != 0;
                 if (minus && plus) DrawTick(c, col.mark, base);
-                else if (plus) DrawText(c, col.mark, base, "+");
-                else if (minus) DrawText(c, col.mark, base, "-");
+                else if (plus) DrawTextAt(c, col.mark, base, "+");
+                else if (minus) DrawTextAt(c, col.mark, base, "-");
                 break;
             }
             case kModel:
-                if (layer == gAlignRefSeq) DrawText(c, 721, base, "*");
+                if (layer == gAlignRefSeq) DrawTextAt(c, 721, base, "*");
                 if (L.flags & col.flag) DrawTick(c, col.mark, base);
                 break;
             case kSelectedGroups:
                 std::snprintf(text, sizeof text, "%d", static_cast<int>(CountSelected(static_cast<i16>(layer))));
-                DrawText(c, col.mark, base, text);
+                DrawTextAt(c, col.mark, base, text);
                 break;
             default: break;
             }

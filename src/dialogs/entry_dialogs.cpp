@@ -86,6 +86,16 @@ void AcceptRename(DialogRef d) {
     if (renamed) DestroyUserLabels(layer);
 }
 
+// Runs an entry dialog whose field item 4 is selected at the start.
+i32 RunEntry(i16 number, void (*init)(DialogRef), void (*accept)(DialogRef)) {
+    DialogRunner runner;
+    runner.number = number;
+    runner.init = init;
+    runner.accept = accept;
+    runner.selectTextItem = 4;
+    return RunDialog(runner);
+}
+
 } // namespace
 
 i32 DoGetStringDlog(char* buf, const char* title, const char* prompt) {
@@ -100,12 +110,7 @@ i32 DoGetStringDlog(char* buf, const char* title, const char* prompt) {
     spec.items.push_back(Item(kEditTextDialogItem, 44, 12, 62, 348));
     RegisterDialogTemplate(spec);
     gString = StringEntry{buf, prompt ? prompt : ""};
-    DialogRunner runner;
-    runner.number = kGetStringDialog;
-    runner.init = InitString;
-    runner.accept = AcceptString;
-    runner.selectTextItem = 4;
-    return RunDialog(runner);
+    return RunEntry(kGetStringDialog, InitString, AcceptString);
 }
 
 i32 GetDBL_Dlog(const char* prompt, const char* label, f64* value) {
@@ -121,12 +126,7 @@ i32 GetDBL_Dlog(const char* prompt, const char* label, f64* value) {
     spec.items.push_back(Item(kStaticTextDialogItem, 42, 12, 58, 145));
     RegisterDialogTemplate(spec);
     gReal = RealEntry{prompt ? prompt : "", label ? label : "", value};
-    DialogRunner runner;
-    runner.number = kGetRealDialog;
-    runner.init = InitReal;
-    runner.accept = AcceptReal;
-    runner.selectTextItem = 4;
-    return RunDialog(runner);
+    return RunEntry(kGetRealDialog, InitReal, AcceptReal);
 }
 
 void DoRenameDlog() {
@@ -143,12 +143,7 @@ void DoRenameDlog() {
     spec.items.push_back(Item(kStaticTextDialogItem, 38, 12, 54, 110, "Chain of selection:"));
     spec.items.push_back(Item(kStaticTextDialogItem, 64, 12, 80, 110, "First number:"));
     RegisterDialogTemplate(spec);
-    DialogRunner runner;
-    runner.number = kRenameDialog;
-    runner.init = InitRename;
-    runner.accept = AcceptRename;
-    runner.selectTextItem = 4;
-    RunDialog(runner);
+    RunEntry(kRenameDialog, InitRename, AcceptRename);
 }
 
 } // namespace ormex
