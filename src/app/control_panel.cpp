@@ -178,8 +178,8 @@ void Draw_ControlWindowHeader(i16 layer) {
     }
 
     if (LayerExists(layer)) {
-        if (visCtl) SetControlValue(visCtl, (PDB[layer].flags & kLayerVisible) ? 1 : 0);
-        if (moveCtl) SetControlValue(moveCtl, (PDB[layer].flags & kLayerMoves) ? 1 : 0);
+        SetControlValue(visCtl, (PDB[layer].flags & kLayerVisible) ? 1 : 0);
+        SetControlValue(moveCtl, (PDB[layer].flags & kLayerMoves) ? 1 : 0);
     }
     DrawControls(ControlWind.window);
     DrawSizeBoxIn(c, right, static_cast<i16>(PanelBottom() - 14));

@@ -159,7 +159,7 @@ void DoClickVisControl() {
     if (currentControlLayer < 0 || currentControlLayer > nbLayer) return;
     u32& flags = PDB[currentControlLayer].flags;
     flags ^= kLayerVisible;
-    if (visCtl) SetControlValue(visCtl, (flags & kLayerVisible) ? 1 : 0);
+    if (ControlWind.window && visCtl) SetControlValue(visCtl, (flags & kLayerVisible) ? 1 : 0);
     gMustRedrawWindow |= kRedrawGraphic | kRedrawLayersInfo;
 }
 
@@ -167,7 +167,7 @@ void DoClickMoveControl() {
     if (currentControlLayer < 0 || currentControlLayer > nbLayer) return;
     u32& flags = PDB[currentControlLayer].flags;
     flags ^= kLayerMoves;
-    if (moveCtl) SetControlValue(moveCtl, (flags & kLayerMoves) ? 1 : 0);
+    if (ControlWind.window && moveCtl) SetControlValue(moveCtl, (flags & kLayerMoves) ? 1 : 0);
     gMustRedrawWindow |= kRedrawLayersInfo;
 }
 
