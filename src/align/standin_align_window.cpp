@@ -5,5 +5,7 @@ namespace ormex {
 
 void DrawAlignedSeq(i32, i32) {}
 void TrackAlignWindClick(i32, u16, u8, u8, u8) {}
+void AutoScrollVerticalAlign(i16) {}
+void RecreateAlignWind() {}
 
 } // namespace ormex

@@ -9,6 +9,7 @@
 #include "render/scene.h"
 #include "app/events.h"
 #include "app/files.h"
+#include "app/icons.h"
 #include "app/idle.h"
 #include "app/menus.h"
 #include "app/motion.h"
@@ -74,6 +75,7 @@ void StartUp(const char* argv0) {
     gTheEnd = 0;
     FlushEvents(kEveryEvent);
     InitCursor();
+    SetIconDrawProc(&DrawProgramIcon);
     const Rect screen = GetScreenBounds();
     screenWidth = static_cast<i16>(screen.right - screen.left);
     screenHeight = static_cast<i16>(screen.bottom - screen.top);

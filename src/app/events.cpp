@@ -66,16 +66,6 @@ void OpenInNewTextWindow() {
     if (OpenTextFile(static_cast<u16>(nbTextFiles)) == 1) nbTextFiles--;
 }
 
-void OpenHelpText(const char* name) {
-    SetFilePath(gStuffParID, name);
-    if (gPathAndFilename[0]) OpenInNewTextWindow();
-}
-
-void WaitForRelease() {
-    while (StillDown()) {
-    }
-}
-
 void ToolWindowClick(i16 h, i16 v, u16 modifiers) {
     if (v >= 4 && v <= 37 && h <= static_cast<i16>(kToolAreaRight)) {
         DoClickInToolArea(h);
@@ -109,6 +99,16 @@ void ToolWindowClick(i16 h, i16 v, u16 modifiers) {
 }
 
 } // namespace
+
+void OpenHelpText(const char* name) {
+    SetFilePath(gStuffParID, name);
+    if (gPathAndFilename[0]) OpenInNewTextWindow();
+}
+
+void WaitForRelease() {
+    while (StillDown()) {
+    }
+}
 
 u32 ClickModifierCode(u16 modifiers) {
     u32 code = 0;
@@ -148,8 +148,7 @@ void ContentClick(WindowRef window) {
             RachaClick(currentControlLayer, p.h, p.v, (gEvent.modifiers & kOptionKey) ? 1 : 0);
         }
     } else if (window == ControlWind.window) {
-        ControlRef c = nullptr;
-        if (FindControl(p, window, &c) == kControlNoPart) DoControlListClick(p.h, p.v, currentControlLayer);
+        ControlPanelContentClick(p);
     } else if (window == AlignWind.window) {
         ControlRef c = nullptr;
         if (FindControl(p, window, &c) == kControlNoPart)
@@ -185,8 +184,7 @@ void ContentClick(WindowRef window) {
     } else if (window == ToolWind.window) {
         ToolWindowClick(p.h, p.v, gEvent.modifiers);
     } else if (window == LayerWind.window) {
-        ControlRef c = nullptr;
-        if (FindControl(p, window, &c) == kControlNoPart) DoLayerWindClick(p.h, p.v);
+        LayerWindowContentClick(p);
     } else if (window == XtalWind.window) {
         DoXtalWindClick(p.h, p.v);
     } else if (window == CavityWind.window) {
@@ -285,6 +283,10 @@ void DoGrow(WindowRef window, i16 width, i16 height) {
         KillGraphicWindow();
         CreateModelGraficsWindow(static_cast<u16>(RenderW), static_cast<u16>(RenderH));
         gMustRedrawWindow |= kRedrawGraphic;
+    } else if (window == ControlWind.window) {
+        GrowControlPanel(width, height);
+    } else if (window == LayerWind.window) {
+        GrowLayerWindow(width, height);
     } else if (WindowRecord* r = RecordOfWindow(window)) {
         r->content.right = width;
         r->content.bottom = height;

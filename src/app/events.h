@@ -32,5 +32,10 @@ void UpdateCursor();
 i32 DoGetKey();
 // The modifier code of a click: Shift 1, Option 2, Control 4, Command 8, added.
 u32 ClickModifierCode(u16 modifiers);
+// Opens a help text of the _stuff_ folder in a new text window (the count goes back when
+// no window opens).
+void OpenHelpText(const char* name);
+// Waits until the mouse button is released.
+void WaitForRelease();
 
 } // namespace ormex

@@ -6,5 +6,8 @@ namespace ormex {
 
 // A key typed without the command key in a window of the program.
 void DoKeyDown(WindowRef window, i8 ch, u8 shift, u8 control, u8 option);
+// Scrolls the alignment window (when open) so that the group's column is in the middle;
+// asks for no redraw.
+void ShowAAinAlign(i16 layer, u16 group);
 
 } // namespace ormex

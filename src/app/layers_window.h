@@ -1,11 +1,43 @@
-// The layers information window.
+// The layers information window: one line per layer with its name, organism, mark in this
+// window ("sel"), layer group number ("grp"), its display switches as tick columns, its
+// blink-cycle state and its number of selected groups. The window record is LayerWind.
 #pragma once
+#include "platform/platform.h"
 #include "platform/types.h"
 
 namespace ormex {
 
+constexpr i16 kLayerWindowWidth = 780;
+
+// Content height for a number of layers: (n x line height) + 22 for up to 5 layers, else
+// 5 x line height + 23.
+i16 LayerWindowHeight(i32 layers, i32 lineHeight);
+// Visible lines for a content height: (height - 25) / line height + 1.
+u16 LayerWindowVisibleLines(i32 contentHeight, i32 lineHeight);
+
+// Opens the window, or brings it to the front.
+void CreateLayerWindow();
+// Draws the title band and the visible rows; nothing when the window is closed.
 void DrawLayerWind();
-// A click in the layers window (window coordinates).
-void DoLayerWindClick(i16 h, i16 v);
+// A click in the content (window coordinates) with the current event's modifiers; -1 when
+// the click means nothing, else 0.
+i32 DoLayerWindClick(i16 x, i16 y);
+// A mouse-down in the content: the scroll bar or the rows.
+void LayerWindowContentClick(Point local);
+// Refit the scroll bar (visible lines, range) after the window or the number of layers
+// changed; ResizeLayerWindow also places the bar along the window's height and redraws.
+void updateLayerInfoScrollbar();
+void ResizeLayerWindow();
+// Scrolls so that the layer's line is visible.
+void AutoScrollLayerInfo(i16 layer);
+// When the window is open, closes it and creates it again (after a line-height change).
+void RecreateLayerWind();
+// The window manager resized the window to width x height: the height is cut to whole
+// lines, the scroll bar follows.
+void GrowLayerWindow(i16 width, i16 height);
+
+// The next blink-cycle state of a layer's flags: neither or only "+" (0x1000000) gives
+// only "-" (0x800000); only "-" gives both; both give only "+".
+u32 NextCycleState(u32 flags);
 
 } // namespace ormex

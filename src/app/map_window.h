@@ -9,5 +9,7 @@ void DrawXtalWind();
 void DoXtalWindClick(i16 h, i16 v);
 // Resizes the map window to the number of maps when it is open.
 void ResizeXtalWindow();
+// Creates the map window, or brings it to the front.
+void CreateXtalWindow();
 
 } // namespace ormex

@@ -38,7 +38,9 @@ void ForEachMenuCommand(const std::function<void(i16, i16, const MenuCommand&)>&
 // Forgets every command (tests).
 void ClearMenuCommands();
 
-// The frame's own menus (File and its Save submenu).
+// The frame's own menus (File and its Save submenu, the Window menu's items of the frame's
+// windows).
 void RegisterFrameMenuCommands();
+void RegisterWindowMenuCommands();
 
 } // namespace ormex

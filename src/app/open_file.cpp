@@ -7,7 +7,9 @@
 
 #include "render/view_window.h"
 #include "render/camera.h"
+#include "app/control_panel.h"
 #include "app/files.h"
+#include "app/layers_window.h"
 #include "app/opening.h"
 #include "app/recent.h"
 #include "core/redraw.h"
@@ -77,6 +79,11 @@ void OpenWindows() {
     }
     UpdateWindName();
     if (!gOpenedOwnFile && nbLayer == 0) CenterVisibleGroups();
+    if (nbLayer >= 0) {
+        if (gAutoShowControlWind) DoShowControlWindow(0);
+        if (gAutoShowLayerWind && !LayerWind.window) CreateLayerWindow();
+    }
+    ResizeLayerWindow();
     gMustRedrawWindow |= kRedrawControlHeader | kRedrawLayersInfo | kRedrawAlignment | kRedrawGraphic;
 }
 

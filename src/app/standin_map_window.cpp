@@ -9,6 +9,7 @@ namespace ormex {
 void DrawXtalWind() {}
 void DoXtalWindClick(i16, i16) {}
 void ResizeXtalWindow() {}
+void CreateXtalWindow() {}
 
 namespace {
 // After the maps of a layer that goes were freed (the map table hears first).

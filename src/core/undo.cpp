@@ -6,6 +6,7 @@ namespace ormex {
 u16 UndoCode = 0;
 u16 RedoCode = 0;
 u32 undoLayersConcerned = 0;
+u32 UndoWhichFlag = 0;
 f64 undoAutoCenter[4] = {0, 0, 0, 0};
 
 void ClearUndo() {

@@ -10,6 +10,9 @@ extern u16 UndoCode;
 extern u16 RedoCode;
 // The layer(s) the last step concerned: a layer index, 999 for all, or a bit mask.
 extern u32 undoLayersConcerned;
+// The group flag bit(s) the last flag change concerned (undo code 6); their state before
+// is parked in group flag 0x80000000.
+extern u32 UndoWhichFlag;
 // Centre x, y, z and view scale before the last centring.
 extern f64 undoAutoCenter[4];
 

@@ -19,6 +19,7 @@ WindowRecord XtalWind;
 WindowRecord CavityWind;
 WindowRecord PlotWind;
 WindowRecord textWind[kMaxTextWindows];
+u32 gLayerWindowLineHeight = 12;
 
 i16 RenderW = 600;
 i16 RenderH = 400;
@@ -72,6 +73,7 @@ void ResetWindowRecords() {
     OffScreen = nullptr;
     ctx = nullptr;
     gGraphicWindowZoomed = GraphicZoomState{};
+    gLayerWindowLineHeight = 12;
     ToolWind.top = 40;
     ToolWind.left = 4;
 }

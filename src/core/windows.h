@@ -42,6 +42,10 @@ extern WindowRecord CavityWind;   // surfaces and cavities window
 extern WindowRecord PlotWind;     // plot window (only ever closed)
 extern WindowRecord textWind[kMaxTextWindows];
 
+// Line height of the layers window in pixels: 12 with the normal alignment font, 8 with the
+// small one (the alignment preferences set it).
+extern u32 gLayerWindowLineHeight;
+
 // Size of the 3D drawing area in pixels.
 extern i16 RenderW;
 extern i16 RenderH;

@@ -47,9 +47,11 @@ void CalculateSourceRect(const WindowRecord* record, i16 renderW, i16 renderH, R
 
 void DrawSizeBox(u16 h, u16 v) {
     if (!GraphicWind.window) return;
-    Canvas* c = GetWindowCanvas(GraphicWind.window);
+    if (Canvas* c = GetWindowCanvas(GraphicWind.window)) DrawSizeBoxIn(c, static_cast<i16>(h), static_cast<i16>(v));
+}
+
+void DrawSizeBoxIn(Canvas* c, i16 x, i16 y) {
     if (!c) return;
-    const i16 x = static_cast<i16>(h), y = static_cast<i16>(v);
     c->PenNormal();
     c->SetForeColor(RGBColor{0xD000, 0xD000, 0xD000});
     c->PaintRect(Rect{y, x, static_cast<i16>(y + 15), static_cast<i16>(x + 15)});

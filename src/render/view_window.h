@@ -21,6 +21,8 @@ Rect SourceRectFor(const Rect& content, i32 hValue, i32 vValue, i16 renderW, i16
 u32 InitRenderer();
 // Draws the 15 x 15 grow box with its top-left corner at (h, v).
 void DrawSizeBox(u16 h, u16 v);
+// The same picture in any window's canvas.
+void DrawSizeBoxIn(Canvas* canvas, i16 h, i16 v);
 // Bytes per row and first pixel of an off-screen image.
 i32 GetRowBytes(const Canvas* world);
 u32* GetBaseAddress(Canvas* world);

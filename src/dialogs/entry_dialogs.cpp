@@ -1,0 +1,149 @@
+// Entry dialogs: a line of text, one real number, a new layer name.
+#include "dialogs/entry_dialogs.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "core/windows.h"
+#include "dialogs/dialog.h"
+#include "model/layers.h"
+#include "model/records.h"
+#include "modelling/chain_naming.h"
+
+namespace ormex {
+
+namespace {
+
+DialogItemSpec Item(u16 kind, i16 top, i16 left, i16 bottom, i16 right, std::string text = std::string()) {
+    return DialogItemSpec(kind, Rect{top, left, bottom, right}, std::move(text));
+}
+
+// The two buttons every template has: item 1 OK, item 2 Cancel, at the bottom right.
+void AddButtons(DialogSpec& spec) {
+    const i16 b = static_cast<i16>(spec.height - 12), t = static_cast<i16>(spec.height - 32);
+    const i16 r = static_cast<i16>(spec.width - 12);
+    spec.items.push_back(Item(kButtonDialogItem, t, static_cast<i16>(r - 70), b, r, "OK"));
+    spec.items.push_back(Item(kButtonDialogItem, t, static_cast<i16>(r - 150), b, static_cast<i16>(r - 80), "Cancel"));
+}
+
+// ---------------------------------------------------------------- text entry
+struct StringEntry {
+    char* buf = nullptr;
+    const char* prompt = "";
+} gString;
+
+void InitString(DialogRef d) {
+    SetCStrItem(d, 3, gString.prompt);
+    SetCStrItem(d, 4, gString.buf);
+}
+void AcceptString(DialogRef d) {
+    const std::string text = GetDialogItemText(d, 4);
+    std::snprintf(gString.buf, 97, "%.96s", text.c_str());
+}
+
+// ---------------------------------------------------------------- one real
+struct RealEntry {
+    const char* prompt = "";
+    const char* label = "";
+    f64* value = nullptr;
+} gReal;
+
+void InitReal(DialogRef d) {
+    SetCStrItem(d, 3, gReal.prompt);
+    SetCStrItem(d, 5, gReal.label);
+    SetDBLStrItem(*gReal.value, d, 4);
+}
+void AcceptReal(DialogRef d) { *gReal.value = GetDBLStrItem(d, 4); }
+
+// ---------------------------------------------------------------- layer rename
+void InitRename(DialogRef d) {
+    const i16 layer = currentControlLayer;
+    SetCStrItem(d, 4, (layer >= 0 && layer <= nbLayer) ? PDB[layer].name : "");
+    SetCStrItem(d, 5, "-");
+    SetCStrItem(d, 6, "-");
+}
+
+void AcceptRename(DialogRef d) {
+    const i16 layer = currentControlLayer;
+    if (layer < 0 || layer > nbLayer) return;
+    LayerRecord& L = PDB[layer];
+    const std::string name = GetDialogItemText(d, 4);
+    std::snprintf(L.name, sizeof L.name, "%.31s", name.c_str());
+    std::snprintf(GraphicWind.name, sizeof GraphicWind.name, "%s", L.name);
+    const std::string chain = GetDialogItemText(d, 5);
+    const std::string number = GetDialogItemText(d, 6);
+    bool renamed = false;
+    if (!chain.empty() && chain[0] != '-') {
+        RenameChain(layer, static_cast<u8>(chain[0]));
+        renamed = true;
+    }
+    if (!number.empty() && number[0] != '-') {
+        RenumberGroups(layer, static_cast<u16>(GetILong(d, 6)), 0);
+        renamed = true;
+    }
+    if (renamed) DestroyUserLabels(layer);
+}
+
+// Runs an entry dialog whose field item 4 is selected at the start.
+i32 RunEntry(i16 number, void (*init)(DialogRef), void (*accept)(DialogRef)) {
+    DialogRunner runner;
+    runner.number = number;
+    runner.init = init;
+    runner.accept = accept;
+    runner.selectTextItem = 4;
+    return RunDialog(runner);
+}
+
+} // namespace
+
+i32 DoGetStringDlog(char* buf, const char* title, const char* prompt) {
+    if (!buf) return 1;
+    DialogSpec spec;
+    spec.number = kGetStringDialog;
+    spec.title = title ? title : "";
+    spec.width = 360;
+    spec.height = 110;
+    AddButtons(spec);
+    spec.items.push_back(Item(kStaticTextDialogItem, 10, 12, 40, 348));
+    spec.items.push_back(Item(kEditTextDialogItem, 44, 12, 62, 348));
+    RegisterDialogTemplate(spec);
+    gString = StringEntry{buf, prompt ? prompt : ""};
+    return RunEntry(kGetStringDialog, InitString, AcceptString);
+}
+
+i32 GetDBL_Dlog(const char* prompt, const char* label, f64* value) {
+    if (!value) return 1;
+    DialogSpec spec;
+    spec.number = kGetRealDialog;
+    spec.title = "";
+    spec.width = 320;
+    spec.height = 110;
+    AddButtons(spec);
+    spec.items.push_back(Item(kStaticTextDialogItem, 10, 12, 30, 308));
+    spec.items.push_back(Item(kEditTextDialogItem, 40, 150, 58, 240));
+    spec.items.push_back(Item(kStaticTextDialogItem, 42, 12, 58, 145));
+    RegisterDialogTemplate(spec);
+    gReal = RealEntry{prompt ? prompt : "", label ? label : "", value};
+    return RunEntry(kGetRealDialog, InitReal, AcceptReal);
+}
+
+void DoRenameDlog() {
+    DialogSpec spec;
+    spec.number = kRenameDialog;
+    spec.title = "Rename Layer";
+    spec.width = 340;
+    spec.height = 150;
+    AddButtons(spec);
+    spec.items.push_back(Item(kStaticTextDialogItem, 12, 12, 28, 110, "Layer name:"));
+    spec.items.push_back(Item(kEditTextDialogItem, 10, 115, 28, 328));
+    spec.items.push_back(Item(kEditTextDialogItem, 36, 115, 54, 150));
+    spec.items.push_back(Item(kEditTextDialogItem, 62, 115, 80, 190));
+    spec.items.push_back(Item(kStaticTextDialogItem, 38, 12, 54, 110, "Chain of selection:"));
+    spec.items.push_back(Item(kStaticTextDialogItem, 64, 12, 80, 110, "First number:"));
+    RegisterDialogTemplate(spec);
+    RunEntry(kRenameDialog, InitRename, AcceptRename);
+}
+
+} // namespace ormex

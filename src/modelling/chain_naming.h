@@ -1,0 +1,14 @@
+// Renaming the chain and renumbering the residues of a layer's selected groups.
+#pragma once
+#include "platform/types.h"
+
+namespace ormex {
+
+// Every selected group of the layer gets chain c.
+void RenameChain(i16 layer, u8 chain);
+// Renumbers the first run of consecutive selected groups: with relative 0 they get start,
+// start + 1, ... (values above 9999 written as 9999); otherwise each number becomes start
+// plus its present value. The number text is written "%-4hu".
+void RenumberGroups(i16 layer, u16 start, u8 relative);
+
+} // namespace ormex
