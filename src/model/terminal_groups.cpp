@@ -141,8 +141,7 @@ void CloseSlot(i16 layer, u16 i) {
         if (L.surfVertices[v].group > i) --L.surfVertices[v].group;
 }
 
-void ClosingRefreshes(i16 layer) {
-    PDB[layer].flags |= kLayerRecomputeH | kLayerRebuildTopology;
+void ClosingRefreshes() {
     gRedrawControlWhichLayer = currentControlLayer;
     gRedrawControlWhichGroup = 65535;
     gMustRedrawWindow |= 0x27;
@@ -171,6 +170,7 @@ bool BuildHHT(i16 layer, u16 i) {
     PlaceHHT(H, R);
     L.groups[i] = H;
     L.atoms[i] = A;
+    L.flags |= kLayerRecomputeH | kLayerRebuildTopology;
     R->flags |= kGroupOwnsHHT;
     AtomRecord* RA = L.atoms[i + 1];
     if (R->atomCount >= 2) {
@@ -242,7 +242,7 @@ u32 DoAddNH3(i16 layer) {
         if (column != kNotPlaced) ++L.alignLength;
         ++i;  // the residue, now at i + 1, is done
     }
-    ClosingRefreshes(layer);
+    ClosingRefreshes();
     return 0;
 }
 
@@ -266,7 +266,7 @@ u32 DoAddOXT(i16 layer) {
         }
         if (column != kNotPlaced) ++L.alignLength;
     }
-    ClosingRefreshes(layer);
+    ClosingRefreshes();
     return 0;
 }
 

@@ -158,16 +158,16 @@ TEST_F(LayerEnergyTest, ForcesAreMinusTheGradientOfTheLayerEnergy) {
         for (u16 g = 0; g < L.nbGroups; ++g)
             for (u16 s = 0; s < AtomsOf(L.groups[g]); ++s) std::memset(L.atoms[g][s].force, 0, 3 * sizeof(f64));
     };
-    zero();
-    DoComputeGromosEnergy(l, 0, L.nbGroups, kAllTerms);
     // A backbone atom, a side-chain atom, a polar hydrogen and an atom of the C terminus.
     const std::vector<AtomRef> probes = {{5, 1}, {10, 6}, {20, static_cast<u16>(L.groups[20]->atomCount)}, {76, 3}};
     for (const AtomRef& a : probes) {
+        zero();
+        DoComputeGromosEnergy(l, 0, L.nbGroups, kAllTerms);
         f64 want[3];
         std::memcpy(want, L.atoms[a.g][a.s].force, sizeof want);
         for (int c = 0; c < 3; ++c) {
             f64* x = L.groups[a.g]->coords()[a.s];
-            const f64 keep = x[c], h = 1e-5;
+            const f64 keep = x[c], h = 2e-3;
             x[c] = keep + h;
             zero();
             const f64 ep = DoComputeGromosEnergy(l, 0, L.nbGroups, kAllTerms);
@@ -175,8 +175,8 @@ TEST_F(LayerEnergyTest, ForcesAreMinusTheGradientOfTheLayerEnergy) {
             const f64 em = DoComputeGromosEnergy(l, 0, L.nbGroups, kAllTerms);
             x[c] = keep;
             const f64 grad = -10.0 * (ep - em) / (2 * h);  // per nm
-            // The total is single precision: the difference quotient is good to a few units.
-            EXPECT_NEAR(want[c], grad, 0.02 * std::fabs(grad) + 20.0)
+            // The total is single precision: with h = 0.002 Å the quotient is good to a few kJ/mol/nm.
+            EXPECT_NEAR(want[c], grad, 0.01 * std::fabs(grad) + 5.0)
                 << L.groups[a.g]->name << a.g << " slot " << a.s << " axis " << c;
         }
     }

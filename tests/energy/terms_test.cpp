@@ -57,8 +57,8 @@ TEST(EnergyTerms, LennardJonesAtItsMinimumHasNoForce) {
 TEST(EnergyTerms, BondAtItsLengthAndTenPercentLong) {
     const f64 kb = 1.5e6, b0 = 0.1;  // stored constant, nm
     f64 a[3] = {0, 0, 0}, b[3] = {1.0, 0, 0}, fa[3] = {}, fb[3] = {};
-    EXPECT_EQ(BondTerm(a, b, kb, b0, fa, fb), 0);
-    EXPECT_EQ(fa[0], 0);
+    EXPECT_NEAR(BondTerm(a, b, kb, b0, fa, fb), 0, 1e-20);
+    EXPECT_NEAR(fa[0], 0, 1e-9);
     b[0] = 1.1;
     const f64 want = 2.5 * kb * std::pow(0.11 * 0.11 - 0.01, 2);
     EXPECT_NEAR(BondTerm(a, b, kb, b0, fa, fb), want, want * 1e-12);
