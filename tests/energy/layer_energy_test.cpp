@@ -159,7 +159,12 @@ TEST_F(LayerEnergyTest, ForcesAreMinusTheGradientOfTheLayerEnergy) {
             for (u16 s = 0; s < AtomsOf(L.groups[g]); ++s) std::memset(L.atoms[g][s].force, 0, 3 * sizeof(f64));
     };
     // A backbone atom, a side-chain atom, a polar hydrogen and an atom of the C terminus.
-    const std::vector<AtomRef> probes = {{5, 1}, {10, 6}, {20, static_cast<u16>(L.groups[20]->atomCount)}, {76, 3}};
+    u16 lys = 0;
+    while (lys < L.nbGroups && L.groups[lys]->kind != 'K') ++lys;
+    ASSERT_LT(lys, L.nbGroups);
+    const std::vector<AtomRef> probes = {
+        {5, 1}, {lys, 8}, {20, static_cast<u16>(L.groups[20]->atomCount)}, {76, 3}};
+    for (const AtomRef& a : probes) ASSERT_LT(a.s, AtomsOf(L.groups[a.g]));
     for (const AtomRef& a : probes) {
         zero();
         DoComputeGromosEnergy(l, 0, L.nbGroups, kAllTerms);
