@@ -195,8 +195,9 @@ u16 GetAtmPos(const char field[5], i16 layer, u16 g, const TopologyAtomLine* ato
         if (std::strncmp(T->name, "OXT", 3) == 0) return 0;
         // Across a chain start (or a chain end without an OXT group) there is no neighbour:
         // a chain-start residue after a water or hetero group keeps its own terms.
-        if (sign == '-' && !(G->flags & kGroupBondedPrev)) return kAtomDropped;
-        if (sign == '+' && !(G->flags & kGroupBondedNext)) return kAtomDropped;
+        const bool pseudo = G->flags & (kGroupHHT | kGroupOXT);
+        if (!pseudo && sign == '-' && !(G->flags & kGroupBondedPrev)) return kAtomDropped;
+        if (!pseudo && sign == '+' && !(G->flags & kGroupBondedNext)) return kAtomDropped;
         char want[4] = {' ', field[1], field[2], field[3]};
         const u32 n = static_cast<u32>(T->atomCount) + T->extraHydrogens;
         for (u32 s = 0; s < n; ++s)
