@@ -292,108 +292,80 @@ std::string Join(const Loader& ld, const u16* atom, const i16* offset, int n, st
     return s;
 }
 
-bool LoadBonds(Loader& ld, TopologyRecord& t) {
-    if (!ld.keyword("//BOND", "BOND")) return false;
+// One term section: keyword, lines up to the next keyword, each resolved and given the
+// parameters of its code (`fill` answers the missing-parameter complaint, "" when found).
+template <typename Term, u16 N, typename Fill>
+bool LoadTerms(Loader& ld, Term** list, const char* keyword, const char* what, const std::size_t (&cols)[N],
+               std::size_t codeCol, Fill fill) {
+    if (!ld.keyword(keyword, keyword + 2)) return false;
     std::vector<std::string> ls = ld.section();
-    t.bonds = AllocTerms<TopologyBond>(ld, ls.size(), "Bonds");
-    if (!t.bonds) return false;
+    *list = AllocTerms<Term>(ld, ls.size(), what);
+    if (!*list) return false;
     std::size_t n = 0;
-    static const std::size_t cols[2] = {1, 10};
     for (const std::string& l : ls) {
-        TopologyBond b{};
-        const int r = ld.resolve(l, cols, 2, b.atom, b.offset);
+        Term term{};
+        const int r = ld.resolve(l, cols, N, term.atom, term.offset);
         if (r < 0) return false;
         if (r == 0) continue;
-        if (!ReadCode(l, 21, &b.code)) return ld.fail("Unknown atom name in file " + ld.path + " in line " + l);
-        const BondParam* p = FindBondParam(b.code);
-        if (!p)
-            return ld.fail("Missing Bond Parameter for " + ld.atomName(b.atom[0], b.offset[0]) + " <-> " +
-                           ld.atomName(b.atom[1], b.offset[1]) + " in file 'bonds.prm'");
-        b.force = p->force;
-        b.length = p->length;
-        t.bonds[n++] = b;
+        if (!ReadCode(l, codeCol, &term.code)) return ld.fail("Unknown atom name in file " + ld.path + " in line " + l);
+        const std::string missing = fill(term);
+        if (!missing.empty()) return ld.fail(missing);
+        (*list)[n++] = term;
     }
-    t.bonds[n].atom[0] = kTermEnd;
+    (*list)[n].atom[0] = kTermEnd;
     return true;
 }
 
+const std::size_t kBondCols[2] = {1, 10};
+// File order: first, centre, third; stored centre first.
+const std::size_t kAngleCols[3] = {10, 1, 19};
+const std::size_t kFourCols[4] = {1, 10, 19, 28};
+
+bool LoadBonds(Loader& ld, TopologyRecord& t) {
+    return LoadTerms(ld, &t.bonds, "//BOND", "Bonds", kBondCols, 21, [&](TopologyBond& b) -> std::string {
+        const BondParam* p = FindBondParam(b.code);
+        if (!p)
+            return "Missing Bond Parameter for " + ld.atomName(b.atom[0], b.offset[0]) + " <-> " +
+                   ld.atomName(b.atom[1], b.offset[1]) + " in file 'bonds.prm'";
+        b.force = p->force;
+        b.length = p->length;
+        return "";
+    });
+}
+
 bool LoadAngles(Loader& ld, TopologyRecord& t) {
-    if (!ld.keyword("//ANGLE", "ANGLE")) return false;
-    std::vector<std::string> ls = ld.section();
-    t.angles = AllocTerms<TopologyAngle>(ld, ls.size(), "Angles");
-    if (!t.angles) return false;
-    std::size_t n = 0;
-    // File order: first, centre, third; stored centre first.
-    static const std::size_t cols[3] = {10, 1, 19};
-    for (const std::string& l : ls) {
-        TopologyAngle a{};
-        const int r = ld.resolve(l, cols, 3, a.atom, a.offset);
-        if (r < 0) return false;
-        if (r == 0) continue;
-        if (!ReadCode(l, 28, &a.code)) return ld.fail("Unknown atom name in file " + ld.path + " in line " + l);
+    return LoadTerms(ld, &t.angles, "//ANGLE", "Angles", kAngleCols, 28, [&](TopologyAngle& a) -> std::string {
         const AngleParam* p = FindAngleParam(a.code);
         if (!p) {
             const u16 o[3] = {a.atom[1], a.atom[0], a.atom[2]};
             const i16 f[3] = {a.offset[1], a.offset[0], a.offset[2]};
-            return ld.fail("Missing Angle Parameter for " + Join(ld, o, f, 3, 3) + " in file 'angles.prm'");
+            return "Missing Angle Parameter for " + Join(ld, o, f, 3, 3) + " in file 'angles.prm'";
         }
         a.force = p->force;
         a.cosIdeal = p->cosIdeal;
-        t.angles[n++] = a;
-    }
-    t.angles[n].atom[0] = kTermEnd;
-    return true;
+        return "";
+    });
 }
 
 bool LoadImpropers(Loader& ld, TopologyRecord& t) {
-    if (!ld.keyword("//IMPROPER", "IMPROPER")) return false;
-    std::vector<std::string> ls = ld.section();
-    t.impropers = AllocTerms<TopologyImproper>(ld, ls.size(), "Impropers");
-    if (!t.impropers) return false;
-    std::size_t n = 0;
-    static const std::size_t cols[4] = {1, 10, 19, 28};
-    for (const std::string& l : ls) {
-        TopologyImproper m{};
-        const int r = ld.resolve(l, cols, 4, m.atom, m.offset);
-        if (r < 0) return false;
-        if (r == 0) continue;
-        if (!ReadCode(l, 37, &m.code)) return ld.fail("Unknown atom name in file " + ld.path + " in line " + l);
+    return LoadTerms(ld, &t.impropers, "//IMPROPER", "Impropers", kFourCols, 37, [&](TopologyImproper& m) -> std::string {
         const ImproperParam* p = FindImproperParam(m.code);
-        if (!p)
-            return ld.fail("Missing Improper Parameter for " + Join(ld, m.atom, m.offset, 4, 3) +
-                           " in file 'improper.prm'");
+        if (!p) return "Missing Improper Parameter for " + Join(ld, m.atom, m.offset, 4, 3) + " in file 'improper.prm'";
         m.force = p->force;
         m.ideal = p->ideal;
-        t.impropers[n++] = m;
-    }
-    t.impropers[n].atom[0] = kTermEnd;
-    return true;
+        return "";
+    });
 }
 
 bool LoadTorsions(Loader& ld, TopologyRecord& t) {
-    if (!ld.keyword("//TORSION", "TORSION")) return false;
-    std::vector<std::string> ls = ld.section();
-    t.torsions = AllocTerms<TopologyTorsion>(ld, ls.size(), "Torsions");
-    if (!t.torsions) return false;
-    std::size_t n = 0;
-    static const std::size_t cols[4] = {1, 10, 19, 28};
-    for (const std::string& l : ls) {
-        TopologyTorsion m{};
-        const int r = ld.resolve(l, cols, 4, m.atom, m.offset);
-        if (r < 0) return false;
-        if (r == 0) continue;
-        if (!ReadCode(l, 37, &m.code)) return ld.fail("Unknown atom name in file " + ld.path + " in line " + l);
+    return LoadTerms(ld, &t.torsions, "//TORSION", "Torsions", kFourCols, 37, [&](TopologyTorsion& m) -> std::string {
         const TorsionParam* p = FindTorsionParam(m.code);
-        if (!p)
-            return ld.fail("Missing Torsion Parameter for " + Join(ld, m.atom, m.offset, 4, 3) +
-                           " in file 'torsion.prm'");
+        if (!p) return "Missing Torsion Parameter for " + Join(ld, m.atom, m.offset, 4, 3) + " in file 'torsion.prm'";
         m.multiplicity = p->multiplicity;
         m.phase = p->phase;
         m.force = p->force;
-        t.torsions[n++] = m;
-    }
-    t.torsions[n].atom[0] = kTermEnd;
-    return true;
+        return "";
+    });
 }
 
 bool LoadTemplates(Loader& ld, TopologyRecord& t) {
