@@ -5,6 +5,7 @@
 //   ormex [DOCUMENT...]
 //   ormex --headless [--replay FILE] [DOCUMENT...]
 #include "app/startup.h"
+#include "energy/ui/energy_ui.h"
 #include "net/jobs.h"
 #include "platform/desktop.h"
 #include "script/batch.h"
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
     ormex::SetDesktopInstaller(ormex::InstallDesktopPlatform);
     ormex::InstallNetClients();
     ormex::InstallScriptClients();
+    ormex::RegisterEnergyMenuCommands();
     return ormex::AppMain(argc, argv);
 }

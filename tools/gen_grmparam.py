@@ -146,7 +146,7 @@ def read_types(atp_lines):
 def read_nonbonded(nb_lines):
     section = None
     self_c6, self_c12 = {}, {}
-    pairs = {}
+    pairs, pairs14 = {}, {}
     for line in nb_lines:
         s = line.split(";")[0].strip()
         if not s:
@@ -161,7 +161,23 @@ def read_nonbonded(nb_lines):
             self_c12[f[0]] = float(f[6])
         elif section == "nonbond_params":
             pairs[(f[0], f[1])] = (float(f[3]), float(f[4]))
-    return self_c6, self_c12, pairs
+        elif section == "pairtypes":
+            pairs14[(f[0], f[1])] = (float(f[3]), float(f[4]))
+    return self_c6, self_c12, pairs, pairs14
+
+
+def third_neighbour_factors(types, pairs14):
+    """Per type the square roots of its third-neighbour (1-4) C6 and C12, from the diagonal of
+    the source's pair table; every pair of the table must be their product (the six
+    solvent-solvent pairs that carry their own C6 and C12 excepted, as for the normal pairs)."""
+    cs6 = [math.sqrt(pairs14[(a, a)][0]) for a in types]
+    cs12 = [math.sqrt(pairs14[(a, a)][1]) for a in types]
+    for (a, b), (c6, c12) in sorted(pairs14.items()):
+        i, j = types.index(a), types.index(b)
+        if not (close(cs6[i] * cs6[j], c6) and close(cs12[i] * cs12[j], c12)):
+            sys.stderr.write("note: 1-4 pair %s %s is %g %g, product rule gives %g %g\n"
+                             % (a, b, c6, c12, cs6[i] * cs6[j], cs12[i] * cs12[j]))
+    return cs6, cs12
 
 
 def close(a, b):
@@ -256,7 +272,7 @@ def factorise(types, self_c12, pairs):
 
 
 def gen_nonbonded(nb_lines, atp_lines, outdir):
-    self_c6, self_c12, pairs = read_nonbonded(nb_lines)
+    self_c6, self_c12, pairs, pairs14 = read_nonbonded(nb_lines)
     partners = {a for p in pairs for a in p}
     # The GROMOS96 types in code order; GROMACS-only helper types that have no pair
     # parameters in the source (dummy masses, TIP3P/TIP4P water) are left out.
@@ -283,16 +299,17 @@ def gen_nonbonded(nb_lines, atp_lines, outdir):
         if not close(got, v) and not (v == 0 and got == 0):
             raise SystemExit("printed factors lose precision for %s %s" % (types[i], types[j]))
 
+    cs6, cs12 = third_neighbour_factors(types, pairs14)
     recs = []
     for k, a in enumerate(types):
-        recs.append("%-4s      %.10e %.10e %.10e %.10e %3d" % (a[:4], sc6[k], vals[k][0],
-                                                              vals[k][1], vals[k][2], k + 1))
+        recs.append("%-4s      %.10e %.10e %.10e %.10e %3d %.10e %.10e"
+                    % (a[:4], sc6[k], vals[k][0], vals[k][1], vals[k][2], k + 1, cs6[k], cs12[k]))
     write_file(os.path.join(outdir, "nonbonds.prm"),
                "#GROMOS96 NonBonded Parameters for Ormex 3.5", n,
                ["# GROMOS96 43B1 non-bonded types, one line per type in the order of the type codes",
-                "# sqrt(C6) in (kJ mol-1 nm6)^1/2, sqrt(C12) kinds 1, 2, 3 in (kJ mol-1 nm12)^1/2",
-                "# Source: ffG43b1nb.itp, factorised: C12(i,j) = C12fac_i(kind(i,j)) * C12fac_j(kind(j,i))",
-                "#Typ      sqrt(C6)         sqrt(C12) 1      sqrt(C12) 2      sqrt(C12) 3    code"],
+                "# sqrt(C6), sqrt(C12) kinds 1, 2, 3, code, then the third-neighbour sqrt(CS6), sqrt(CS12)",
+                "# Source: ffG43b1nb.itp, factorised: C12(i,j) = C12fac_i(kind(i,j)) * C12fac_j(kind(j,i)); 1-4: CS_i * CS_j",
+                "#Typ      sqrt(C6)         sqrt(C12) 1      sqrt(C12) 2      sqrt(C12) 3    code sqrt(CS6)        sqrt(CS12)"],
                recs)
     recs = []
     for i in range(n):

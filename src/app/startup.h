@@ -6,6 +6,7 @@
 
 #include "core/folders.h"
 #include "core/frame_state.h"
+#include "energy/problem_file.h"
 #include "platform/types.h"
 
 namespace ormex {
@@ -15,7 +16,7 @@ namespace ormex {
 // Counters of the numbered temporary files of the run (CleanUp deletes them).
 extern u32 gNbPDBin;       // "inputlog<n>.txt"
 extern u32 gNbAlignWind;   // "AlignPrv<n>.txt"
-extern u32 gNbError_list;  // "error_list<n>.txt"
+// gNbError_list ("error_list<n>.txt") is the force-field assembly's: energy/problem_file.h.
 extern u16 gNbLoopsDone;   // "_loops_<n>"
 
 // The program: start-up, event loop, shutdown. Returns the exit status.

@@ -20,6 +20,10 @@ extern char KeyBuffer[16];
 extern u16 KeyBufferIndex;
 extern u32 LaskKeyTime;
 
+// The energy kind the per-residue energy curve shows (0 pair potential, 1 force field,
+// 2 closest rotamer); each energy computation sets its own kind.
+extern u16 gDrawWhichEnergy;
+
 // The prompt and the answer of the tool window's message strip.
 extern char gCommunicationString[64];
 extern char gAnswerString[64];

@@ -1,11 +1,49 @@
-// The pair-potential tables, freed when every layer goes.
-// Minimal version until the full implementation lands.
+// The GROMOS96 energy of a layer (43B1, in vacuo): bonds, angles, impropers, torsions,
+// Lennard-Jones and Coulomb, with positional restraints; forces into the atom records,
+// per-group energies into the layer's energy block, and the per-residue report.
 #pragma once
-#include "platform/types.h"
+#include "energy/topology.h"
+#include "model/records.h"
 
 namespace ormex {
 
-// Frees the loaded pair-potential tables (EmpPP) and nulls their pointers.
+// EnergyTermFlags.
+enum : u16 {
+    kEnergyBonds = 0x1,
+    kEnergyAngles = 0x2,
+    kEnergyImpropers = 0x4,
+    kEnergyTorsions = 0x8,
+    kEnergyRestraints = 0x10,
+    kEnergyNonBonded = 0x20,
+    kEnergyCoulomb = 0x40,
+    kEnergyReport = 0x80,
+    kEnergyPrepare = 0x100,
+    kEnergyPrepareToo = 0x200,
+    kEnergyCutoff = 0x400,
+    kEnergyRestrainCAOnly = 0x800,     // read from gLocalEnergyMinimizationFlags only
+    kEnergyMarkedCentres = 0x2000,
+    kEnergyShow = 0x4000,
+};
+
+// Number of report files written in this run ("energy.E" + n).
+extern u32 gNbEnergy;
+
+// The energy of groups [first, end) in kJ/mol (restraints left out of the total); see the
+// flags above. With kEnergyPrepare and the whole layer, the layer is first prepared and the
+// whole (possibly longer) layer evaluated. 0 when the preparation failed.
+f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags);
+// Terminal pseudo-groups, hydrogens, topology; forces zeroed and restraint positions set
+// to the present coordinates. 0 ready; 1 when the layer cannot be given a force field.
+u16 DoPrepareForEnergyComputation(i16 layer);
+// The Lennard-Jones energy of centre group u's pairs (partners from u on), *coulomb their
+// Coulomb energy; forces added. The per-group arrays may be null.
+f64 EvalNonBondedForce(i16 layer, u16 u, u16 first, u16 end, u16 flags, f64* coulomb, f32* ljPerGroup,
+                       f32* coulombPerGroup);
+// The torsion / improper energy of a group's list; forces added.
+f64 EvalTorsionForce(i16 layer, u16 group, const GroupRecord* G, const TopologyTorsion* list);
+f64 EvalImproperForce(i16 layer, u16 group, const GroupRecord* G, const TopologyImproper* list);
+
+// Frees the loaded pair-potential tables (EmpPP).
 void DisposePairPotentials();
 
 } // namespace ormex

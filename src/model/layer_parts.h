@@ -26,6 +26,7 @@ struct LayerEnergyBlock {
     EnergyPair* perGroup[4];  // one pair per group; null when never computed (heap blocks)
     f32 total[4];
     f32 scale[4];
+    u16 groupCount[4];        // group count each per-group array was made for
 };
 
 // Molecular-surface records owned by a layer (vertex, triangle and piece tables).

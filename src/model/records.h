@@ -177,9 +177,24 @@ struct HBondRecord {
     f64 distance;
 };
 
+// One entry of an atom's force-field exclusion list: a partner atom that comes later in the
+// order of the non-bonded pair loop (a later slot of the same group, or a later group) and
+// how the pair is treated. The list ends with an entry of kind kExclusionEnd. After the
+// list is sorted, a partner that does not exist or repeats the entry before it is marked
+// with group kExclusionNoPartner and is stepped over.
+struct ExclusionEntry {
+    u16 group;            // partner group index
+    u16 slot;             // partner atom slot (heavy atoms, then extra hydrogens)
+    u16 kind;             // kExclusionExcluded, kExclusionThirdNeighbour or kExclusionEnd
+};
+constexpr u16 kExclusionExcluded = 0;        // no non-bonded interaction
+constexpr u16 kExclusionThirdNeighbour = 1;  // third-neighbour (1-4) parameters
+constexpr u16 kExclusionEnd = 999;           // terminator (group and slot 999 too)
+constexpr u16 kExclusionNoPartner = 65535;   // resolved to no partner: stepped over
+
 // One atom slot of a group.
 struct AtomRecord {
-    u16* exclusions;      // force-field exclusion list ending in 999; owned; null when none
+    ExclusionEntry* exclusions; // force-field exclusion list; owned; null when none
     f64 force[3];
     f64 restraint[3];
     f32 charge;

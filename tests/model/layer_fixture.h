@@ -41,7 +41,7 @@ class LayersTest : public ModelTest {
             g->points = static_cast<GroupPointRecord*>(std::calloc(2, sizeof(GroupPointRecord)));
             g->pointCount = 2;
             g->secondBlock = std::malloc(16);
-            L.atoms[0][0].exclusions = static_cast<u16*>(std::calloc(2, sizeof(u16)));
+            L.atoms[0][0].exclusions = static_cast<ExclusionEntry*>(std::calloc(2, sizeof(ExclusionEntry)));
         }
     }
 };

@@ -1,0 +1,133 @@
+// Steepest descent with an adaptive step along the force-field forces.
+#include "energy/minimise.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/alerts.h"
+#include "core/progress.h"
+#include "core/reset.h"
+#include "energy/energy.h"
+#include "energy/polar_h.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+f64 displacmentStep = 0.1;
+u32 gNbMinimStepsDone = 0;
+MinimStop gLastMinimStop = MinimStop::Steps;
+
+namespace {
+
+bool Moves(const GroupRecord* G) { return gGromosHarmWhat != 0 || (G->flags & kGroupSelected); }
+
+struct ForceSize {
+    f64 norm = 0;     // square root of the sum of the squared forces
+    f64 max2 = 0;     // largest squared force
+};
+
+ForceSize MeasureForces(const LayerRecord& L) {
+    ForceSize s;
+    f64 sum = 0;
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        const GroupRecord* G = L.groups[g];
+        if (!Moves(G)) continue;
+        const u32 n = static_cast<u32>(G->atomCount) + G->extraHydrogens;
+        for (u32 a = 0; a < n; ++a) {
+            const f64* f = L.atoms[g][a].force;
+            const f64 f2 = f[0] * f[0] + f[1] * f[1] + f[2] * f[2];
+            sum += f2;
+            s.max2 = std::max(s.max2, f2);
+        }
+    }
+    s.norm = std::sqrt(sum);
+    return s;
+}
+
+void Displace(LayerRecord& L, f64 factor, bool holdCA) {
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        GroupRecord* G = L.groups[g];
+        const u32 n = static_cast<u32>(G->atomCount) + G->extraHydrogens;
+        const bool moves = Moves(G);
+        for (u32 a = 0; a < n; ++a) {
+            f64* f = L.atoms[g][a].force;
+            f64* x = G->coords()[a];
+            const bool held = holdCA && a == 1 && IsAminoAcidKind(G->kind);
+            if (moves && !held && !IsUndefinedCoord(x))
+                for (int c = 0; c < 3; ++c) x[c] += factor * f[c];
+            f[0] = f[1] = f[2] = 0;
+        }
+    }
+}
+
+} // namespace
+
+f32 SteepestDescent(i16 layer, u32 nSteps) {
+    u32 deadline = TickCount() + 30;
+    const bool progressWasOpen = ProgressBar.window != nullptr;
+    if (DoPrepareForEnergyComputation(layer) != 0) {
+        gLastMinimStop = MinimStop::NotPrepared;
+        return 0.0f;
+    }
+    LayerRecord& L = PDB[layer];
+    const u16 flags = gLocalEnergyMinimizationFlags;
+    // The report is written once, at the end; the steps only need the energy and forces.
+    const u16 stepFlags = flags & ~(kEnergyShow | kEnergyReport);
+    f32 E = DoComputeGromosEnergy(layer, 0, L.nbGroups, stepFlags | kEnergyPrepare);
+    gLastMinimStop = MinimStop::Steps;
+    const bool holdCA = (flags & kEnergyRestrainCAOnly) != 0;
+    for (u32 k = 0; k < nSteps;) {
+        const ForceSize fs = MeasureForces(L);
+        if (!(fs.norm > 0) || !std::isfinite(fs.norm)) {
+            // No direction to move in: nothing moves and the run ends here.
+            gLastMinimStop = MinimStop::NoForce;
+            break;
+        }
+        Displace(L, displacmentStep / fs.norm, holdCA);
+        ++gNbMinimStepsDone;
+        const f32 Enew = DoComputeGromosEnergy(layer, 0, L.nbGroups, stepFlags);
+        bool stop = false;
+        if (Enew < E) {
+            displacmentStep = std::min(1.2 * displacmentStep, 0.5);
+            if (gMinimStopOnForce && fs.max2 < gMaxForceMinimStop * gMaxForceMinimStop) {
+                ShowMessageCode("Note: Forces acting on atoms are all below the threshold you set at step ",
+                                static_cast<i32>(k), 0);
+                gLastMinimStop = MinimStop::Force;
+                stop = true;
+            } else if (gMinimStopOnDeltaE && E - Enew < gDeltaEnergyMinimStop) {
+                ShowMessageCode("Note: delta E is now below the threshold you set at step ", static_cast<i32>(k), 0);
+                gLastMinimStop = MinimStop::DeltaE;
+                stop = true;
+            }
+        } else {
+            displacmentStep /= 2;
+        }
+        E = Enew;
+        if (stop) break;
+        if (TickCount() > deadline) {
+            if (DoProgressDlog(32, nSteps, k) == 1) {
+                gLastMinimStop = MinimStop::Cancel;
+                break;
+            }
+            deadline = TickCount() + 30;
+        }
+        ++k;
+    }
+    if (!progressWasOpen) CloseProgressWindow();
+    if (flags & kEnergyReport) E = DoComputeGromosEnergy(layer, 0, L.nbGroups, flags);
+    u32 count = 0;
+    for (u16 g = 0; g < L.nbGroups; ++g) CopyPolarHydrogenIntoHtable(layer, g, &count, L.nbHydrogens);
+    return E;
+}
+
+namespace {
+void ResetMinimiser() {
+    displacmentStep = 0.1;
+    gNbMinimStepsDone = 0;
+    gLastMinimStop = MinimStop::Steps;
+}
+GlobalResetRegistrar gMinimiserReset(&ResetMinimiser);
+} // namespace
+
+} // namespace ormex

@@ -1,0 +1,138 @@
+// The energy items of the Tools, Prefs and Color menus.
+#include <vector>
+
+#include "app/events.h"
+#include "app/menu_commands.h"
+#include "app/menus.h"
+#include "core/alerts.h"
+#include "core/fileutil.h"
+#include "core/frame_state.h"
+#include "core/redraw.h"
+#include "energy/energy.h"
+#include "energy/minimise.h"
+#include "energy/pairpot.h"
+#include "energy/ui/energy_ui.h"
+#include "model/selection.h"
+#include "prefs/prefs.h"
+#include "render/colour_energy.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+namespace {
+
+constexpr i16 kToolsThreading = 8;
+constexpr i16 kToolsForceField = 9;
+constexpr i16 kToolsMinimise = 10;
+constexpr i16 kPrefsMinimisation = 17;
+constexpr i16 kColorThreading = 17;
+constexpr i16 kColorForceField = 18;
+
+bool ShiftHeld() { return (gEvent.modifiers & kShiftKey) != 0; }
+
+bool CurrentLayerValid() { return currentControlLayer >= 0 && currentControlLayer <= nbLayer; }
+
+// The layers-window choice: the marked layers, or every layer when none is marked
+// (fallBackToAll false: none then).
+std::vector<i16> ChosenLayers(bool shift, bool fallBackToAll = true) {
+    std::vector<i16> out;
+    if (!shift) {
+        if (CurrentLayerValid()) out.push_back(currentControlLayer);
+        return out;
+    }
+    for (i16 l = 0; l <= nbLayer; ++l)
+        if (PDB[l].flags & kLayerMarked) out.push_back(l);
+    if (out.empty() && fallBackToAll)
+        for (i16 l = 0; l <= nbLayer; ++l) out.push_back(l);
+    return out;
+}
+
+// The question asked before working on a raw-sequence layer; true to go on.
+bool RawSequenceAccepted(i16 layer) {
+    if (!(PDB[layer].flags & kLayerRawSequence)) return true;
+    return AskUserYesNo("Performing this operation on a 'raw sequence' is possible ONLY for proteins with all loops "
+                        "and sidechains present (for example those that return from KeldaModel). Otherwise a CRASH "
+                        "might occur. Do you really want to proceed?") == 1;
+}
+
+void SavePreferences() {
+    char path[kPathMax];
+    SetFilePathInLocal(path, gUsrStuffParID, "Default.prf");
+    if (path[0]) DoSavePrefs(path);
+}
+
+void ToolsItem(u16 item) {
+    const bool shift = ShiftHeld();
+    if (item == kToolsThreading) DoComputeThreadingEnergyCommand(shift);
+    else if (item == kToolsForceField) DoComputeForceFieldEnergyCommand(shift);
+    else if (item == kToolsMinimise) DoLocalMinimisationCommand(shift);
+}
+
+void PrefsItem(u16) {
+    if (MinimPrefsDlog() == 0) SavePreferences();
+}
+
+void ColorItem(u16 item) {
+    const bool shift = ShiftHeld();
+    if (!CurrentLayerValid() && !shift) return;
+    const i16 first = shift ? 0 : currentControlLayer;
+    const i16 last = shift ? nbLayer : currentControlLayer;
+    if (item == kColorThreading) {
+        ColorByEnergy(first, last, 1);
+        return;
+    }
+    // The dialog's choice serves this colouring only.
+    const u16 kept = gLocalEnergyEvaluationFlags;
+    if (DoEvalEnergyPrefsDlog() != 0) return;
+    const u16 chosen = gLocalEnergyEvaluationFlags;
+    gLocalEnergyEvaluationFlags = kept;
+    ColorByForceFieldEnergyWith(first, last, chosen, 1);
+}
+
+bool LayerLoaded(i16, i16) { return nbLayer >= 0; }
+
+} // namespace
+
+void DoComputeThreadingEnergyCommand(bool shift) {
+    for (i16 l : ChosenLayers(shift))
+        if (EvaluateEmpiricalEnergy(l, l, 0) == 0) gMustRedrawWindow |= kRedrawAlignment;
+}
+
+void DoComputeForceFieldEnergyCommand(bool shift) {
+    const std::vector<i16> layers = ChosenLayers(shift);
+    if (layers.empty()) return;
+    if (!RawSequenceAccepted(layers[0])) return;
+    if (DoEvalEnergyPrefsDlog() != 0) return;
+    gNbMinimStepsDone = 0;
+    for (i16 l : layers) {
+        DoComputeGromosEnergy(l, 0, PDB[l].nbGroups, gLocalEnergyEvaluationFlags | 0x300);
+        if (gDrawWhichEnergy == 1) gMustRedrawWindow |= kRedrawAlignment;
+    }
+}
+
+void DoLocalMinimisationCommand(bool shift) {
+    for (i16 l : ChosenLayers(shift, false)) {
+        if (!RawSequenceAccepted(l)) continue;
+        gBusy = 1;
+        if (CountSelected(l) == 0) {
+            ShowMessage("No residues selected for minimization", 0);
+            gBusy = 0;
+            continue;
+        }
+        for (const MinimRunEntry& e : gLocalMini) {
+            if (!e.enabled) continue;
+            if (e.method == 1) SteepestDescent(l, e.steps);
+            else ShowMessage("Conjugate Gradients not yet available", 0);
+        }
+        gMustRedrawWindow |= kRedrawGraphic;
+        gBusy = 0;
+    }
+}
+
+void RegisterEnergyMenuCommands() {
+    RegisterMenuCommands(kMenuTools, {kToolsThreading, kToolsForceField, kToolsMinimise}, ToolsItem, LayerLoaded);
+    RegisterMenuCommand(kMenuPrefs, kPrefsMinimisation, PrefsItem);
+    RegisterMenuCommands(kMenuColor, {kColorThreading, kColorForceField}, ColorItem, LayerLoaded);
+}
+
+} // namespace ormex

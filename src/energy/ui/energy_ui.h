@@ -1,0 +1,23 @@
+// The energy commands of the menus and their dialogs: the energy terms of an evaluation
+// (dialog 157), the local minimisation settings (dialog 165), the Tools menu's threading
+// energy, force-field energy and minimisation, the Prefs menu's minimisation settings and
+// the Color menu's colouring by threading and force-field energy.
+#pragma once
+#include "platform/types.h"
+
+namespace ormex {
+
+// Registers the commands with the frame (called by main before the frame starts).
+void RegisterEnergyMenuCommands();
+
+// Dialog 157: the terms of gLocalEnergyEvaluationFlags; 0 OK, 1 Cancel.
+u16 DoEvalEnergyPrefsDlog();
+// Dialog 165: the local minimisation settings; 0 OK, 1 Cancel.
+u16 MinimPrefsDlog();
+
+// The commands, by item (exposed for the tests).
+void DoComputeThreadingEnergyCommand(bool shift);
+void DoComputeForceFieldEnergyCommand(bool shift);
+void DoLocalMinimisationCommand(bool shift);
+
+} // namespace ormex
