@@ -21,11 +21,6 @@ namespace {
 
 constexpr f64 kDeg = 3.14159265358979323846 / 180.0;
 
-f64 Dist2(const f64 a[3], const f64 b[3]) {
-    const f64 dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return dx * dx + dy * dy + dz * dz;
-}
-
 bool IsMetalIon(const GroupRecord* G, const AtomRecord* A) {
     if (G->kind != kKindHetero || G->atomCount != 1) return false;
     return std::strncmp(A[0].name, "FE", 2) == 0 || std::strncmp(A[0].name, "ZN", 2) == 0 ||
