@@ -60,5 +60,7 @@ void AddCommandWord(const ParseValue& word);
 void AddCommandValue(const ParseValue& value);
 void AddCommandColor(const ParseValue& colour);
 void RunCommand();
+// A command written as the value of an assignment: its value is stored into the target.
+void StoreCommandValue();
 
 } // namespace ormex

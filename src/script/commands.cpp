@@ -23,6 +23,8 @@ std::vector<ScriptCommand>& Table() {
     static std::vector<ScriptCommand> table = {
         {"print", {"on stdout", "on dialog", "on e e", "e"}, &RunPrint},
         {"redraw", {""}, [](int, const ScriptCommandArgs&) { PDBpreview(); }},
+        {"open", {}, nullptr, false, kOpenFilePatterns, &OpenFileValue},
+        {"readln", {}, nullptr, false, {"from file e", "from user e"}, &ReadLineValue},
     };
     return table;
 }
@@ -81,15 +83,12 @@ void AddCommandValue(const ParseValue& value) { gItems.push_back(Item{Item::kVal
 
 void AddCommandColor(const ParseValue& colour) { gItems.push_back(Item{Item::kColor, colour.text, colour.v}); }
 
-void RunCommand() {
-    if (!gCommand) {
-        yyerror("syntax error");
-        throw ScriptError{1};
-    }
-    ScriptCommandArgs args;
+namespace {
+// The pattern the items match (a syntax error when none does).
+int MatchPatterns(const std::vector<const char*>& patterns, ScriptCommandArgs& args) {
     int pattern = -1;
-    for (std::size_t k = 0; k < gCommand->patterns.size(); ++k) {
-        if (Match(gCommand->patterns[k], args)) {
+    for (std::size_t k = 0; gCommand && k < patterns.size(); ++k) {
+        if (Match(patterns[k], args)) {
             pattern = static_cast<int>(k);
             break;
         }
@@ -99,6 +98,26 @@ void RunCommand() {
         yyerror("syntax error");
         throw ScriptError{1};
     }
+    return pattern;
+}
+} // namespace
+
+void StoreCommandValue() {
+    ScriptCommandArgs args;
+    static const std::vector<const char*> none;
+    const int pattern = MatchPatterns(gCommand && gCommand->value ? gCommand->valuePatterns : none, args);
+    if (!Exec()) return;
+    selDepth = 0;
+    ParseValue v{};
+    v.v = gCommand->value(pattern, args);
+    AssignStore(v);
+    if (const char* failure = TakeOpenFailure()) ScriptFail(failure);
+}
+
+void RunCommand() {
+    ScriptCommandArgs args;
+    static const std::vector<const char*> none;
+    const int pattern = MatchPatterns(gCommand && gCommand->run ? gCommand->patterns : none, args);
     if (!Exec()) return;
     selDepth = 0;
     gCommand->run(pattern, args);

@@ -25,6 +25,10 @@ struct ScriptCommand {
     std::vector<const char*> patterns;    // what may follow the word
     void (*run)(int pattern, const ScriptCommandArgs& args); // pattern: index of the match
     bool redraws = false;                 // a display command: redraw at once when auto redraw is on
+    // Patterns and routine of the command written as the value of an assignment
+    // ("$f = open file ..."): the routine gives the value to store.
+    std::vector<const char*> valuePatterns = {};
+    ScriptValue (*value)(int pattern, const ScriptCommandArgs& args) = nullptr;
 };
 
 // Adds (or replaces) a command.

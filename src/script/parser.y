@@ -112,8 +112,13 @@ target
     | VARIABLE '[' expr ']' '[' expr ']'         { Target($$, $1, &$3, &$6); }
     ;
 
+assign_head
+    : target '='                                 { AssignBegin($1); $$ = $1; }
+    ;
+
 assignment
-    : target '=' { AssignBegin($1); } expr       { AssignStore($4); }
+    : assign_head expr                           { AssignStore($2); }
+    | assign_head CMDWORD { BeginCommand($2); } items { StoreCommandValue(); }
     ;
 
 declaration

@@ -13,3 +13,16 @@ std::string PrintText(const ScriptValue& v);
 void RunPrint(int pattern, const ScriptCommandArgs& args);
 
 } // namespace ormex
+
+namespace ormex {
+
+// "$f = open file <path> [in usrstuff|download|temp] [for writing|appending|reading]".
+extern const std::vector<const char*> kOpenFilePatterns;
+ScriptValue OpenFileValue(int pattern, const ScriptCommandArgs& args);
+// The failure of the last open, once the file variable holds its (null) stream; null when
+// the open succeeded. Taking it clears it.
+const char* TakeOpenFailure();
+// "$s = readln from file $f", "$s = readln from user <prompt>".
+ScriptValue ReadLineValue(int pattern, const ScriptCommandArgs& args);
+
+} // namespace ormex

@@ -139,6 +139,13 @@ i32 StoreString(const ScriptRef& t, const char* text) {
     return 0;
 }
 
+// Whether a variable other than entry `except` holds the stream.
+bool StreamHeldElsewhere(std::FILE* f, i32 except) {
+    for (i32 k = 0; k < kScriptVarSlots; ++k)
+        if (k != except && gVar[k].type == kScriptFile && gVar[k].value.file == f) return true;
+    return false;
+}
+
 } // namespace
 
 // ---- the table ---------------------------------------------------------------------------
@@ -173,9 +180,12 @@ void FreeArrays() {
 
 void ReleaseVariables() {
     FreeArrays();
-    for (ScriptValue& v : gVar) {
-        if (v.type == kScriptFile && v.value.file) std::fclose(v.value.file);
+    for (i32 k = 0; k < kScriptVarSlots; ++k) {
+        ScriptValue& v = gVar[k];
+        // Each stream once: a copied file variable holds the same stream.
+        if (v.type == kScriptFile && v.value.file && !StreamHeldElsewhere(v.value.file, k)) std::fclose(v.value.file);
         v.value.file = nullptr;
+        v.type = kScriptNone;
     }
 }
 
@@ -231,6 +241,18 @@ void AssignStore(const ParseValue& value) {
             ScriptValue& var = gVar[t.var];
             for (int k = 0; k < 15; ++k) var.value.m[k] = static_cast<f32>(v.value.m[k]);
             var.type = kScriptMatrix;
+            return;
+        }
+        case kScriptFile: {
+            // The variable holds the stream even when the open failed (the caller then stops).
+            const ScriptRef t = PopTarget();
+            ScriptValue& var = gVar[t.var];
+            // The stream the variable held is closed, unless another variable holds it too.
+            if (var.type == kScriptFile && var.value.file && var.value.file != v.value.file &&
+                !StreamHeldElsewhere(var.value.file, t.var))
+                std::fclose(var.value.file);
+            var.type = kScriptFile;
+            var.value.file = v.value.file;
             return;
         }
         default:
