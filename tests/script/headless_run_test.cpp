@@ -70,6 +70,24 @@ TEST(HeadlessScript, DamagedScriptsStopWithAMessageAndFail) {
     }
 }
 
+TEST(HeadlessScript, TenThousandNestedBlocksStopAtTheSixteenth) {
+    char tmpl[] = "/tmp/ormex-nest-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path script = fs::path(tmpl) / "nested.txt";
+    {
+        std::ofstream out(script);
+        out << "please do\n";
+        for (int k = 0; k < 10000; ++k) out << "if ( 1 == 1 ) {\n";
+        for (int k = 0; k < 10000; ++k) out << "}\n";
+        out << "thank you\n";
+    }
+    const Result r = RunHeadless(script);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Error: too many nested blocks (if/else or do/while) found '{' on line 16"), std::string::npos)
+        << r.out;
+    fs::remove_all(tmpl);
+}
+
 TEST(HeadlessScript, AStopEndsTheRunWithStatusTwo) {
     char tmpl[] = "/tmp/ormex-stop-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);

@@ -237,6 +237,15 @@ TEST_F(InterpTest, DamagedScriptsStopWithAMessage) {
     SetScriptOut(out_);
 }
 
+TEST_F(InterpTest, AReadErrorStopsTheScriptNotTheProgram) {
+    std::FILE* dir = std::fopen(dir_.string().c_str(), "rb");  // reading a folder fails
+    ASSERT_NE(dir, nullptr);
+    DoRunScript(dir, 1);
+    std::fclose(dir);
+    EXPECT_EQ(LastScriptResult(), 1);
+    EXPECT_NE(Alerts().find("Error: cannot read the script file"), std::string::npos) << Alerts();
+}
+
 TEST_F(InterpTest, TypedCommandsUseTheLastScriptsVariables) {
     EXPECT_EQ(RunBody("$n = 41;"), 0);
     headless::ResetHeadless();
