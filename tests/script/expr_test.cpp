@@ -17,6 +17,16 @@ struct Case {
     std::string message;  // the error message (stop, or a message after which the script goes on)
 };
 
+// Each body stops the script with its message.
+template <std::size_t N>
+void ExpectStops(ScriptTest& t, const Case (&cases)[N]) {
+    for (const Case& c : cases) {
+        headless::ResetHeadless();
+        EXPECT_EQ(t.RunBody(c.expr), 1) << c.expr;
+        EXPECT_NE(t.Alerts().find("Error: " + c.message + " found"), std::string::npos) << c.expr << t.Alerts();
+    }
+}
+
 TEST_F(ExprTest, ExpressionsPrintTheirValueOrStopWithTheirMessage) {
     const Case cases[] = {
         {"1 + 2.5", "3.500000", ""},
@@ -183,11 +193,7 @@ TEST_F(ExprTest, IncrementsAndComponents) {
         {"$s = \"x\";\n$s++;", "", "Don't know how to increment this kind of variable"},
         {"$nope++;", "", "Attempt to increment an unknown variable."},
     };
-    for (const Case& c : refused) {
-        headless::ResetHeadless();
-        EXPECT_EQ(RunBody(c.expr), 1) << c.expr;
-        EXPECT_NE(Alerts().find("Error: " + c.message + " found"), std::string::npos) << c.expr << Alerts();
-    }
+    ExpectStops(*this, refused);
 }
 
 TEST_F(ExprTest, GetMatrixOfALayer) {
@@ -215,11 +221,7 @@ TEST_F(ExprTest, GetMatrixOfALayer) {
         {"$m = get matrix of $none;", "", "uninitialized variable ($none)"},
         {"$m = get matrix at 0;", "", "syntax error"},
     };
-    for (const Case& c : refused) {
-        headless::ResetHeadless();
-        EXPECT_EQ(RunBody(c.expr), 1) << c.expr;
-        EXPECT_NE(Alerts().find("Error: " + c.message + " found"), std::string::npos) << c.expr << Alerts();
-    }
+    ExpectStops(*this, refused);
     nbLayer = -1;
 }
 
