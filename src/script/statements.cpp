@@ -48,6 +48,8 @@ void BeginRunState() {
     // No assignment spans two runs: a target left by a run that ended between the two
     // halves of an assignment is dropped.
     gStackDepth = 0;
+    // A call whose jump failed leaves no "{" to expect.
+    expect_left_curly = 0;
 }
 
 void EndRunState() {
