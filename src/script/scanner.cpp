@@ -259,6 +259,8 @@ int Word(ParseValue& v) {
     if ((word == "please" && Matches(k, " do") && !IsWordChar(Peek(k + 3))) ||
         (word == "Please" && Matches(k, " Do") && !IsWordChar(Peek(k + 3)))) {
         Take(k + 3);
+        // A while loop that is the first statement restarts after the header, not at it.
+        RecordStatementEnd();
         return PLEASEDO;
     }
     if ((word == "thank" && Matches(k, " you") && !IsWordChar(Peek(k + 4))) ||

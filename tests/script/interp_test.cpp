@@ -143,6 +143,16 @@ std::string Chain(int n) {
     return s;
 }
 
+TEST_F(InterpTest, AWhileLoopFirstAfterTheHeaderRestartsAtItsOwnLine) {
+    // The second turn declares the array again: the loop came back to its own head, not to
+    // the header (which would be a syntax error).
+    EXPECT_EQ(Run("please do\nwhile ( 1 == 1 ) {\n$n = (int)[1];\n}\nthank you\n"), 1);
+    EXPECT_NE(Alerts().find("Error: Sorry, this variable is already used. Allocating arrays need new variables "
+                            "names. found ']' on line 2"),
+              std::string::npos)
+        << Alerts();
+}
+
 TEST_F(InterpTest, NestingLimits) {
     std::string fifteen, sixteen;
     for (int k = 0; k < 15; ++k) fifteen += "if ( 1 == 1 ) {\n";
