@@ -148,7 +148,7 @@ TEST_F(InterpTest, AWhileLoopFirstAfterTheHeaderRestartsAtItsOwnLine) {
     // the header (which would be a syntax error).
     EXPECT_EQ(Run("please do\nwhile ( 1 == 1 ) {\n$n = (int)[1];\n}\nthank you\n"), 1);
     EXPECT_NE(Alerts().find("Error: Sorry, this variable is already used. Allocating arrays need new variables "
-                            "names. found ']' on line 2"),
+                            "names. found ';' on line 2"),
               std::string::npos)
         << Alerts();
 }
