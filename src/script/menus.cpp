@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/menu_commands.h"
+#include "app/files.h"
 #include "app/menus.h"
 #include "core/alerts.h"
 #include "core/fileutil.h"
@@ -149,12 +150,23 @@ void DoScriptListMenu(u16 item) {
     gMustRedrawWindow |= 0x43F;
 }
 
+void DoRunScriptFile(u16) {
+    u32 size = 0;
+    if (Open_File(1, 0, &size) != 0) return;
+    const std::string file = gPathAndFilename;
+    ++nbTextFiles;
+    if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+    SetScriptMenuSource(file.c_str());
+    RunFileFromTop(file.c_str());
+}
+
 void DoScriptMenu(u16 item) {
     if (item == 1) TypedCommand();
     else if (item >= kFirstAppendedItem) MenuEntry(item);
 }
 
 void RegisterScriptMenuCommands() {
+    RegisterMenuCommand(kMenuFile, kFileRunScript, &DoRunScriptFile);
     RegisterMenuCommand(kMenuScriptCommands, 1, &DoScriptMenu);
     RegisterMenuCommandRange(kMenuScriptCommands, kFirstAppendedItem, kFirstAppendedItem + kMaxAppendedItems,
                              &DoScriptMenu);

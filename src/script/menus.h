@@ -10,6 +10,7 @@ namespace ormex {
 constexpr i16 kMenuScriptList = 181;
 constexpr i16 kMenuScriptCommands = 147;
 constexpr i16 kEditScriptsItem = 11;
+constexpr i16 kFileRunScript = 6;
 
 // Appends an item to the Script Commands submenu (a script's "menu" statement).
 void DoAppendScriptMenu(const char* text);
@@ -21,6 +22,8 @@ i32 DoCreateScriptListMenu();
 // The handlers of the two submenus.
 void DoScriptListMenu(u16 item);
 void DoScriptMenu(u16 item);
+// File > Run Script...: a script chosen in the open dialog, run from its top.
+void DoRunScriptFile(u16 item);
 // The script whose label lines the appended items are looked up in: the last script run
 // from a menu or opened from outside.
 const std::string& ScriptMenuSource();

@@ -66,6 +66,17 @@ TEST_F(ScriptMenusTest, TypedCommandRunsWithTheLastVariables) {
     EXPECT_EQ(Out(), "42\n");
 }
 
+TEST_F(ScriptMenusTest, FileRunScriptRunsTheChosenFile) {
+    std::ofstream(dir_ / "chosen.txt") << "please do\nprint on stdout;\nprint \"chosen\";\nthank you\n";
+    headless::AnswerOpenFile((dir_ / "chosen.txt").string());
+    DoMenuCommand((static_cast<u32>(kMenuFile) << 16) | kFileRunScript);
+    EXPECT_EQ(Printed(), "chosen\n");
+    headless::AnswerOpenFile("");  // cancelled: nothing runs
+    DoMenuCommand((static_cast<u32>(kMenuFile) << 16) | kFileRunScript);
+    EXPECT_EQ(Printed(), "chosen\n");
+    EXPECT_TRUE(headless::Failures().empty());
+}
+
 TEST_F(ScriptMenusTest, TheScriptsFolderIsListed) {
     const std::filesystem::path scripts = dir_ / "scripts";
     std::filesystem::create_directory(scripts);
