@@ -7,9 +7,9 @@
 namespace ormex {
 namespace {
 
-using FilesTest = ScriptTest;
+using ScriptFilesTest = ScriptTest;
 
-TEST_F(FilesTest, PrintOnAFileWritesOneLineAValue) {
+TEST_F(ScriptFilesTest, PrintOnAFileWritesOneLineAValue) {
     const std::string out = (dir_ / "out.txt").string();
     EXPECT_EQ(RunBody("$f = open file \"" + out + "\" for writing;\nprint on $f 3;\nprint on $f 2.5;\nprint on $f \"x\";\n"
                       "print on $f < 1.0, 2.0, 3.0 >;\n$g = $f;"),
@@ -21,7 +21,7 @@ TEST_F(FilesTest, PrintOnAFileWritesOneLineAValue) {
     EXPECT_EQ(Printed(), "Thank you for using ormex.\n3\n");
 }
 
-TEST_F(FilesTest, ReadingLinesWhateverTheirEnds) {
+TEST_F(ScriptFilesTest, ReadingLinesWhateverTheirEnds) {
     std::ofstream(dir_ / "crlf.txt", std::ios::binary) << "one\r\ntwo\r\n";
     std::ofstream(dir_ / "last.txt", std::ios::binary) << "a\nb";
     EXPECT_EQ(RunBody("$f = open file \"crlf.txt\" in temp;\n$g = open file \"last.txt\" in temp for reading;\n"
@@ -34,14 +34,14 @@ TEST_F(FilesTest, ReadingLinesWhateverTheirEnds) {
     EXPECT_EQ(Printed(), "one|two|a||\n[]\n");
 }
 
-TEST_F(FilesTest, AppendingKeepsWhatTheFileHeld) {
+TEST_F(ScriptFilesTest, AppendingKeepsWhatTheFileHeld) {
     std::ofstream(dir_ / "log.txt") << "first\n";
     EXPECT_EQ(RunBody("$f = open file \"log.txt\" in temp for appending;\nprint on $f \"second\";"), 0);
     EXPECT_EQ(Run("please do\nthank you\n"), 0);  // the next script's reset closes the stream
     EXPECT_EQ(ReadFile(dir_ / "log.txt"), "first\nsecond\n");
 }
 
-TEST_F(FilesTest, FailuresOfFilesAndTheirMessages) {
+TEST_F(ScriptFilesTest, FailuresOfFilesAndTheirMessages) {
     const struct {
         std::string body;
         const char* message;
@@ -67,7 +67,7 @@ TEST_F(FilesTest, FailuresOfFilesAndTheirMessages) {
     EXPECT_EQ(Printed(), "5\n");  // print on a missing variable is skipped and the script goes on
 }
 
-TEST_F(FilesTest, PrintGoesToAlertsUntilStandardOutputIsChosen) {
+TEST_F(ScriptFilesTest, PrintGoesToAlertsUntilStandardOutputIsChosen) {
     EXPECT_EQ(Run("please do\nprint \"hello\";\nprint on stdout;\nprint \"again\";\nprint on dialog;\nprint 4;\n"
                   "thank you\n"),
               0);
@@ -75,7 +75,7 @@ TEST_F(FilesTest, PrintGoesToAlertsUntilStandardOutputIsChosen) {
     EXPECT_EQ(Alerts(), "hello\n4\nThank you for using ormex.\n");
 }
 
-TEST_F(FilesTest, ALineFromTheUser) {
+TEST_F(ScriptFilesTest, ALineFromTheUser) {
     headless::AnswerDialog(300, {headless::DialogStep::SetText(4, "typed words"), headless::DialogStep::Hit(1)});
     headless::AnswerDialog(300, {headless::DialogStep::Hit(2)});
     EXPECT_EQ(RunBody("$a = readln from user \"Your name?\";\n$b = readln from user \"Again?\";\nprint $a + \"|\" + $b + \"|\";"),
