@@ -31,9 +31,18 @@ cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
 ORMEX_HOME="$WORK" "$ORMEX" "$WORK/1ubi.pdb.gz" > "$LOG" 2>&1 &
 PID=$!
 BAR=$(wait_window '^Ormex$') || fail "the menu bar did not appear"
-sleep 1
-dismiss_notes
-eval "$(xdotool getwindowgeometry --shell "$BAR")"
+wait_window ' x [0-9]+ \)$' > /dev/null || fail "the graphic window did not appear"
+# The notes of the load can come late (a slow build): watch for two seconds.
+for _ in $(seq 1 4); do
+    dismiss_notes
+    sleep 0.5
+done
+# The menu bar is the window "Ormex" 28 pixels high (the tool window has the same title).
+for id in $(xdotool search --onlyvisible --name '^Ormex$' 2>/dev/null || true); do
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    [ "$HEIGHT" -eq 28 ] && BAR=$id && break
+done
+[ "$HEIGHT" -eq 28 ] || fail "no menu bar"
 
 wait_log() {
     for _ in $(seq 1 50); do
@@ -42,24 +51,29 @@ wait_log() {
     done
     return 1
 }
-# Opens Edit on the menu bar and points at its row $1 (21 pixels a row from y 39).
-edit_row() {
-    xdotool mousemove $((X + 60)) $((Y + 14)) click 1
-    sleep 0.5
-    xdotool mousemove $((X + 100)) $((Y + 39 + 21 * $1))
-    sleep 0.7
+# Edit on the menu bar, its row $1 (21 pixels a row from y 39), then the row $2 of the
+# submenu that opens beside it; tried again when the line $3 does not reach the log (menus
+# open slowly in a slow build).
+choose() {
+    for _try in 1 2 3; do
+        xdotool mousemove $((X + 60)) $((Y + 14)) click 1
+        sleep 1
+        xdotool mousemove $((X + 100)) $((Y + 39 + 21 * $1))
+        sleep 1
+        import -window root "$WORK/menu.png" 2>/dev/null || true
+        xdotool mousemove $((X + 540)) $((Y + 39 + 21 * ($1 + $2))) click 1
+        wait_log "$3" && return 0
+        xdotool key Escape
+        sleep 0.5
+    done
+    return 1
 }
 
 # Edit > Scripts (row 8) > hello.txt (the submenu's second row).
-edit_row 8
-import -window root "$WORK/scripts_menu.png" 2>/dev/null || true
-xdotool mousemove $((X + 540)) $((Y + 39 + 21 * 9)) click 1
-wait_log "hello from the scripts menu" || fail "Edit > Scripts > hello.txt did not run the script"
+choose 8 1 "hello from the scripts menu" || fail "Edit > Scripts > hello.txt did not run the script"
 
 # Edit > Script Commands (row 9) > Again (the submenu's second row: the separator is no row).
-edit_row 9
-xdotool mousemove $((X + 540)) $((Y + 39 + 21 * 10)) click 1
-wait_log "again from the appended item" || fail "the item the script appended did not run its entry"
+choose 9 1 "again from the appended item" || fail "the item the script appended did not run its entry"
 
 # Ctrl+Shift+X: the typed command.
 xdotool windowfocus --sync "$BAR" 2>/dev/null || true
