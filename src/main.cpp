@@ -9,11 +9,13 @@
 #include "net/jobs.h"
 #include "platform/desktop.h"
 #include "script/batch.h"
+#include "script/menus.h"
 
 int main(int argc, char** argv) {
     ormex::SetDesktopInstaller(ormex::InstallDesktopPlatform);
     ormex::InstallNetClients();
     ormex::InstallScriptClients();
     ormex::RegisterEnergyMenuCommands();
+    ormex::RegisterScriptMenuCommands();
     return ormex::AppMain(argc, argv);
 }

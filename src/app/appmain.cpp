@@ -7,6 +7,7 @@
 
 #include "render/view_window.h"
 #include "render/scene.h"
+#include "app/clients.h"
 #include "app/events.h"
 #include "app/files.h"
 #include "app/icons.h"
@@ -123,6 +124,7 @@ void StartUp(const char* argv0) {
     SetFilePathInLocal(recent, gUsrStuffParID, "recfiles.ini");
     LoadRecentFilesNames(recent);
     UpdateRecentFilesNames();
+    BuildScriptMenus();
 }
 
 } // namespace
@@ -150,6 +152,7 @@ int AppMain(int argc, char** argv) {
     // without documents the desktop program asks for a structure (open-application). A
     // scripted run only opens what its command line names.
     if (IsHeadless()) {
+        TrustCommandLineScripts(args.documents);
         if (!args.documents.empty()) headless::QueueOpenDocuments(args.documents);
     } else if (!args.documents.empty()) {
         PostOpenDocuments(args.documents);
@@ -177,6 +180,8 @@ int AppMain(int argc, char** argv) {
     CleanUp();
     int status = 0;
     if (IsHeadless()) status = headless::FinishReplay() && !gDocumentNotOpened ? 0 : 1;
+    // A batch command file that failed makes the run fail.
+    if (IsHeadless() && status == 0) status = BatchJobStatus();
     QuitPlatform();
     return status;
 }

@@ -11,6 +11,11 @@ void InstallFrameClients(const FrameClients& c) {
     if (c.isBatchJobFile) gClients.isBatchJobFile = c.isBatchJobFile;
     if (c.dispatchBatchJob) gClients.dispatchBatchJob = c.dispatchBatchJob;
     if (c.pollRemoteJob) gClients.pollRemoteJob = c.pollRemoteJob;
+    if (c.runScript) gClients.runScript = c.runScript;
+    if (c.resetScript) gClients.resetScript = c.resetScript;
+    if (c.releaseScript) gClients.releaseScript = c.releaseScript;
+    if (c.batchStatus) gClients.batchStatus = c.batchStatus;
+    if (c.buildScriptMenus) gClients.buildScriptMenus = c.buildScriptMenus;
 }
 
 void ResetFrameClients() { gClients = FrameClients{}; }
@@ -21,6 +26,24 @@ u16 DispachBatchJob(const char* path) { return gClients.dispatchBatchJob ? gClie
 
 void PollRemoteJob(u16 item, u8 interactive) {
     if (gClients.pollRemoteJob) gClients.pollRemoteJob(item, interactive);
+}
+
+void RunScriptFile(std::FILE* file, i32 mode, i64 pos, i32 line) {
+    if (gClients.runScript) gClients.runScript(file, mode, pos, line);
+}
+
+void ResetScriptInterpreter() {
+    if (gClients.resetScript) gClients.resetScript();
+}
+
+void ReleaseScriptInterpreter() {
+    if (gClients.releaseScript) gClients.releaseScript();
+}
+
+i32 BatchJobStatus() { return gClients.batchStatus ? gClients.batchStatus() : 0; }
+
+void BuildScriptMenus() {
+    if (gClients.buildScriptMenus) gClients.buildScriptMenus();
 }
 
 } // namespace ormex

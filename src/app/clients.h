@@ -3,6 +3,8 @@
 // in the tests of the frame, which link neither, the frame does without: no file is a batch
 // command file and no remote job is polled.
 #pragma once
+#include <cstdio>
+
 #include "platform/types.h"
 
 namespace ormex {
@@ -16,6 +18,18 @@ struct FrameClients {
     // Asks the modelling server about the job of jobs-submenu item `item` (slot + 3); with
     // interactive 0 it shows nothing while the job is still running.
     void (*pollRemoteJob)(u16 item, u8 interactive) = nullptr;
+    // The script interpreter, for the script windows: runs the script on file from its top
+    // (mode 1) or from the start of a line (mode 0: pos, the line's byte offset, and line,
+    // its number counted from 1); resets the interpreter (a script opened in a text window);
+    // releases its memory (a script window closed).
+    void (*runScript)(std::FILE* file, i32 mode, i64 pos, i32 line) = nullptr;
+    void (*resetScript)() = nullptr;
+    void (*releaseScript)() = nullptr;
+    // How the batch command files run so far ended: 0 all well, else the status of the
+    // last that failed (1 a script error, 2 stopped). A headless run exits with it.
+    i32 (*batchStatus)() = nullptr;
+    // Builds the script menus once the installation folders are known (start-up).
+    void (*buildScriptMenus)() = nullptr;
 };
 // Installs routines; a null entry keeps what was installed before.
 void InstallFrameClients(const FrameClients& clients);
@@ -26,5 +40,10 @@ void ResetFrameClients();
 u16 IsBatchJobFile(const char* path);
 u16 DispachBatchJob(const char* path);
 void PollRemoteJob(u16 item, u8 interactive);
+void RunScriptFile(std::FILE* file, i32 mode, i64 pos, i32 line);
+void ResetScriptInterpreter();
+void ReleaseScriptInterpreter();
+i32 BatchJobStatus();
+void BuildScriptMenus();
 
 } // namespace ormex

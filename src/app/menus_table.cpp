@@ -20,7 +20,7 @@ const std::vector<MenuItemSpec> kFile = {
 const std::vector<MenuItemSpec> kEdit = {
     {"Undo", 'Z'}, {"Redo", 'Z', S}, {"-"}, {"Cut", 'X'}, {"Copy", 'C'}, {"Paste", 0, false, 180}, {"Clear"},
     {"Create Merged Layer from Selection (by layer)"}, {"Create Merged Layer from Selection (by column)"}, {"-"},
-    {"Scripts"}, {"Script Commands", 0, false, 147}, {"-"}, {"Find Sequence...", 'F'}, {"Find Next", 'F', S},
+    {"Scripts", 0, false, 181}, {"Script Commands", 0, false, 147}, {"-"}, {"Find Sequence...", 'F'}, {"Find Next", 'F', S},
     {"Search For Prosite Patterns"}, {"Blast Selection against Uniprot"}, {"Blast Selection against TplDB"}, {"-"},
     {"Rename Current Layer...", 'R', S}, {"Rename Selected HETATMs..."}, {"Fix Atoms Nomenclature"}, {"-"},
     {"Assign Helix-Type to Selected Residues"}, {"Assign Strand-Type to Selected Residues"},
@@ -131,6 +131,7 @@ const std::vector<MenuItemSpec> kRemoteJob = {
 const std::vector<MenuItemSpec> kPaste = {
     {"Raw Sequence To Model", 'V'}, {"-"}, {"Residues", 'V', S}, {"Residues Backbone"}, {"Residues Sidechains"}};
 const std::vector<MenuItemSpec> kScriptCommands = {{"Execute Script Command", 'X', S}, {"-"}};
+const std::vector<MenuItemSpec> kScriptList = {{"Update Scripts List"}, {"-"}};
 const std::vector<MenuItemSpec> kGroupKind = {
     {"Ala (A)"}, {"Asp (D)"}, {"Asn (N)"}, {"Arg (R)"}, {"Cys (C)"}, {"Gly (G)"}, {"Gln (Q)"}, {"Glu (E)"},
     {"His (H)"}, {"Ile (I)"}, {"Leu (L)"}, {"Lys (K)"}, {"Met (M)"}, {"Phe (F)"}, {"Pro (P)"}, {"Ser (S)"},
@@ -174,7 +175,7 @@ const std::vector<MenuSpec>& SubmenuSpecs() {
         {141, "SaveSubmenu", &kSave},       {11, "OpenEDM", &kOpenEDM},
         {140, "OpenElectrostic", &kOpenPot}, {150, "Discard", &kDiscard},
         {139, "OpenEDM", &kOpenSurf},       {13, "OpenElectrostic", &kRemoteJob},
-        {147, "ScriptSubMenu", &kScriptCommands}, {180, "PasteSubMenu", &kPaste},
+        {147, "ScriptSubMenu", &kScriptCommands}, {181, "Scripts", &kScriptList}, {180, "PasteSubMenu", &kPaste},
         {144, "SelectPropertySubMenu", &kGroupProperty}, {143, "SelectSSSubMenu", &kSelectSS},
         {41, "SelectAASubMenu", &kGroupKind}, {7100, "Surface", &kSurface},
         {54, "FixSidechains", &kFixSide},   {142, "SetPhiPsi", &kPhiPsi},

@@ -204,6 +204,22 @@ bool ConfirmOutsideScript(const char* path) {
     return AskUserNoYes(text.c_str()) == 1;
 }
 
+namespace {
+std::vector<std::string> gTrustedScripts;
+
+bool TakeTrusted(const char* path) {
+    for (auto it = gTrustedScripts.begin(); it != gTrustedScripts.end(); ++it) {
+        if (*it == path) {
+            gTrustedScripts.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+void TrustCommandLineScripts(const std::vector<std::string>& paths) { gTrustedScripts = paths; }
+
 i32 OpenAppEvent() {
     DoOpen(0, 1, 1);
     if (gShowSplashScreen) DrawSplash();
@@ -240,7 +256,8 @@ i32 OpenDocEvent(const std::vector<std::string>& paths) {
         }
         if (IsBatchJobFile(gPathAndFilename) == 1) {
             // A script from outside runs only when the user says so.
-            if (ConfirmOutsideScript(gPathAndFilename)) DispachBatchJob(gPathAndFilename);
+            if (TakeTrusted(gPathAndFilename) || ConfirmOutsideScript(gPathAndFilename))
+                DispachBatchJob(gPathAndFilename);
             continue;
         }
         const u16 answer = DispachBatchJob(gPathAndFilename);

@@ -72,7 +72,9 @@ void DoMenuQuit();
 void CleanUp();
 
 // Asked before a batch command file opened from outside runs; answers true to run it.
-// Until the script language lands nothing runs from outside without this question.
 bool ConfirmOutsideScript(const char* path);
+// Scripts named on the command line of a headless run are the user's own request: they run
+// without the question (each path once).
+void TrustCommandLineScripts(const std::vector<std::string>& paths);
 
 } // namespace ormex

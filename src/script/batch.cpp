@@ -1,0 +1,76 @@
+// Batch command files: scripts opened from outside the program, run from their top.
+#include "script/batch.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/clients.h"
+#include "core/fileutil.h"
+#include "core/reset.h"
+#include "core/ui_services.h"
+#include "script/interp.h"
+#include "script/menus.h"
+
+namespace ormex {
+
+namespace {
+
+i32 gBatchStatus = 0;
+
+// 1 when the first line is exactly "please do" or "Please Do", 0 when not, 2 unreadable.
+u16 FirstLineKind(const char* path) {
+    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f) return 2;
+    char line[kLineMax];
+    if (myfgets(f, line) != 0) line[0] = 0;
+    std::fclose(f);
+    return (std::strcmp(line, "please do") == 0 || std::strcmp(line, "Please Do") == 0) ? 1 : 0;
+}
+
+void RunFromFrame(std::FILE* file, i32 mode, i64 pos, i32 line) {
+    if (mode == 0) gScript_stop = ScriptPosition{pos, line};
+    DoRunScript(file, mode);
+}
+
+i32 BatchStatus() { return gBatchStatus; }
+
+void ResetBatchStatus() { gBatchStatus = 0; }
+GlobalResetRegistrar gResetBatch(&ResetBatchStatus, 50);
+
+} // namespace
+
+u16 IsBatchFile(const char* path) { return FirstLineKind(path); }
+
+u16 DispatchBatchFile(const char* path) {
+    const u16 kind = FirstLineKind(path);
+    if (kind == 2) return 1;
+    if (kind == 0) return 2;
+    const std::size_t n = std::strlen(path);
+    if (n >= kPathMax) return 1;
+    std::memcpy(gPathAndFilename, path, n + 1);
+    // The script is shown in a text window, which reports its own failure; the run reads
+    // the file through a stream of its own, so it does not depend on the window.
+    ++nbTextFiles;
+    if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return 1;
+    SetScriptMenuSource(path);
+    DoRunScript(f, 1);
+    std::fclose(f);
+    if (LastScriptResult() != 0) gBatchStatus = LastScriptResult();
+    return 3;
+}
+
+void InstallScriptClients() {
+    FrameClients c;
+    c.isBatchJobFile = &IsBatchFile;
+    c.dispatchBatchJob = &DispatchBatchFile;
+    c.runScript = &RunFromFrame;
+    c.resetScript = &InitScriptMemory;
+    c.releaseScript = &freeScriptMemeory;
+    c.batchStatus = &BatchStatus;
+    c.buildScriptMenus = [] { DoCreateScriptListMenu(); };
+    InstallFrameClients(c);
+}
+
+} // namespace ormex

@@ -1,0 +1,26 @@
+// The built-in functions of expressions, as a table: a name written "name(arguments)", the
+// number of arguments it takes, and the routine that computes its value. Adding a function
+// is adding an entry.
+#pragma once
+#include <string>
+
+#include "script/value.h"
+
+namespace ormex {
+
+struct ScriptFunction {
+    const char* name;      // the keyword, lower case
+    int minArgs, maxArgs;
+    // Computes the value from the arguments (only called while execution is on).
+    ScriptValue (*compute)(const ScriptValue* args, int count);
+};
+
+// The function of that (lower-case) name, or null.
+const ScriptFunction* FindScriptFunction(const char* name);
+// Adds (or replaces) a function; the name must be a keyword of the language.
+void RegisterScriptFunction(const ScriptFunction& function);
+
+// The text of a value as (string) gives it.
+std::string ScriptTextOf(const ScriptValue& v);
+
+} // namespace ormex

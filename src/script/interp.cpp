@@ -1,0 +1,183 @@
+// The interpreter's state, its reset, running a script and how errors and notices show.
+#include "script/interp.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/alerts.h"
+#include "core/redraw.h"
+#include "core/reset.h"
+#include "script/menus.h"
+#include "script/output.h"
+#include "script/scanner.h"
+#include "script/vars.h"
+
+int yyparse();
+
+namespace ormex {
+
+ScriptValue gVar[kScriptVarSlots];
+i32 gExecBlock = 1;
+u8 gAutoRefresh = 1;
+u8 UseStdOut = 0;
+ScriptPosition gScript_stop = {0, 1};
+i16 scriptReturnValue = 0;
+u8 returnFromMenu = 0;
+ScriptBlock gBlock[kScriptMaxBlockDepth + 1];
+i32 gCurBlock = 0;
+ScriptPosition gScriptLoop[kScriptLoopSlots];
+i32 gScriptCurLoop = 0;
+ScriptLabel gScriptLabel[kScriptMaxLabels];
+i32 gNbScriptLabel = 0;
+ScriptLabel gSubroutine[kScriptMaxSubDepth];
+i32 gSubDepth = 0;
+u8 mustBreak = 0;
+u8 expect_left_curly = 0;
+ScriptRef gStack[kScriptRefStack];
+i32 gStackDepth = 0;
+u8 newvar = 0;
+i32 selDepth = 0;
+i32 nbSelVar = 0;
+
+namespace {
+
+i32 gLastResult = 0;
+bool gRunning = false;
+
+} // namespace
+
+ScriptValue MakeString(const char* text) {
+    ScriptValue r{};
+    r.type = kScriptString;
+    std::snprintf(r.value.s, sizeof r.value.s, "%s", text);
+    return r;
+}
+
+ScriptValue MakeMatrix(const Matrix53& m) {
+    ScriptValue r{};
+    r.type = kScriptMatrix;
+    std::memcpy(r.value.m, m.m, sizeof r.value.m);
+    return r;
+}
+
+Matrix53 MatrixOf(const ScriptValue& v) {
+    Matrix53 m;
+    std::memcpy(m.m, v.value.m, sizeof m.m);
+    return m;
+}
+
+void InitScriptMemory() {
+    yylineno = 0;
+    gAutoRefresh = 1;
+    gExecBlock = 1;
+    gCurBlock = 0;
+    gBlock[0] = ScriptBlock{0, 0, 0};
+    gScriptCurLoop = 0;
+    gNbScriptLabel = 0;
+    gStackDepth = 0;
+    nbSelVar = 0;
+    selDepth = 0;
+    UseStdOut = 0;
+    mustBreak = 0;
+    expect_left_curly = 0;
+    // A run that stopped inside a subroutine leaves its return point behind: a new script
+    // starts without it.
+    gSubDepth = 0;
+    // Array storage and open files of the variables are released, not forgotten.
+    ReleaseVariables();
+    for (ScriptValue& v : gVar) v = ScriptValue{};
+}
+
+void freeScriptMemeory() {
+    FreeArrays();
+    DeleteScriptMenus();
+}
+
+i32 yyerror(const char* message) {
+    char text[512];
+    std::snprintf(text, sizeof text, "Error: %s found '%s' on line %d\n", message, yytext, yylineno);
+    ShowMessage(text, 0);
+    return 1;
+}
+
+void ScriptFail(const char* message) {
+    yyerror(message);
+    throw ScriptError{1};
+}
+
+void ScriptFailf(const char* format, ...) {
+    char text[400];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    ScriptFail(text);
+}
+
+void ScriptNotice(const char* text) {
+    if (UseStdOut) {
+        std::fprintf(ScriptOut(), "%s\n", text);
+        std::fflush(ScriptOut());
+    } else {
+        ShowMessage(text, 0);
+    }
+}
+
+namespace {
+i32 gEndResult = 0;  // set by the ending statements before the parser accepts
+} // namespace
+
+void SetRunResult(i32 result) { gEndResult = result; }
+
+i16 DoRunScript(std::FILE* file, i32 mode) {
+    scriptReturnValue = 3;
+    if (gRunning) {
+        // The parser's state is the run's own: a script cannot start another one.
+        ShowMessage("A script is already running.", 0);
+        return scriptReturnValue;
+    }
+    if (!file) return scriptReturnValue;
+    if (mode == 1) {
+        yyrestart(file);
+        std::rewind(file);
+        yylineno = 1;
+        lastinstruction = 0;
+    } else if (mode == 0) {
+        yyrestart(file);
+        if (fseeko(file, static_cast<off_t>(gScript_stop.pos), SEEK_SET) != 0) std::clearerr(file);
+        yylineno = gScript_stop.line;
+        lastinstruction = gScript_stop.pos;
+    }
+    gRunning = true;
+    gEndResult = 0;
+    BeginRunState();
+    i32 r;
+    try {
+        r = yyparse();
+        if (r == 0) r = gEndResult;
+    } catch (const ScriptError& e) {
+        r = e.result;
+    }
+    ReleaseParserStacks();
+    EndRunState();
+    gRunning = false;
+    gLastResult = r;
+    return scriptReturnValue;
+}
+
+i32 LastScriptResult() { return gLastResult; }
+
+namespace {
+void ResetScriptGlobals() {
+    InitScriptMemory();
+    gScript_stop = {0, 1};
+    returnFromMenu = 0;
+    gLastResult = 0;
+    yyrestart(nullptr);
+}
+GlobalResetRegistrar gResetScript(&ResetScriptGlobals, 50);
+} // namespace
+
+} // namespace ormex

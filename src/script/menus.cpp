@@ -1,0 +1,177 @@
+// The script menus of the Edit menu and their commands.
+#include "script/menus.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/menu_commands.h"
+#include "app/files.h"
+#include "app/menus.h"
+#include "core/alerts.h"
+#include "core/fileutil.h"
+#include "core/redraw.h"
+#include "core/ui_services.h"
+#include "dialogs/get_string.h"
+#include "platform/platform.h"
+#include "script/interp.h"
+
+namespace ormex {
+
+u16 gNbScriptsMenus = 0;
+
+namespace {
+
+std::string gMenuSource;
+
+constexpr int kMaxListedScripts = 32;
+constexpr i16 kFirstAppendedItem = 3;
+constexpr i16 kMaxAppendedItems = 64;
+
+// Runs a file with the interpreter, from the top, and closes it.
+void RunFileFromTop(const char* path) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        ShowMessage("file not found", 0);
+        return;
+    }
+    DoRunScript(f, 1);
+    std::fclose(f);
+}
+
+void TypedCommand() {
+    char buf[kLineMax] = "";
+    if (DoGetStringDlog(buf, "Script", "Please type your script commands.") != 0) return;
+    char* path = SetFilePath(gTempParID, "cmd.txt");
+    std::FILE* f = path && *path ? std::fopen(path, "w+b") : nullptr;
+    if (!f) {
+        ShowMessage("Cannot tmp file", 0);
+        return;
+    }
+    std::fprintf(f, "%s\ninteractivcmdend.\n", buf);
+    std::fflush(f);
+    DoRunScript(f, 1);
+    std::fclose(f);
+}
+
+// A menu entry a script appended: its label line "NAME:" in the script that appended it
+// (the last script run from a menu or opened from outside).
+void MenuEntry(u16 item) {
+    MenuRef m = GetMenuHandle(kMenuScriptCommands);
+    if (!m) return;
+    const std::string name = GetMenuItemText(m, static_cast<i16>(item));
+    const std::string& source = ScriptMenuSource();
+    if (source.empty()) return;
+    std::FILE* f = std::fopen(source.c_str(), "rb");
+    if (!f) return;
+    char line[kLineMax];
+    i32 n = 0;
+    bool found = false;
+    while (myfgets(f, line) == 0) {
+        ++n;
+        if (std::strncmp(line, name.c_str(), name.size()) == 0 && line[name.size()] == ':') {
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        std::fclose(f);
+        ShowMessage("No such Menu Item in Script", 0);
+        return;
+    }
+    myfgets(f, line);  // normally the "{" of the entry
+    gScript_stop = ScriptPosition{static_cast<i64>(ftello(f)), n};
+    returnFromMenu = 1;
+    DoRunScript(f, 0);
+    std::fclose(f);
+}
+
+} // namespace
+
+const std::string& ScriptMenuSource() { return gMenuSource; }
+void SetScriptMenuSource(const char* path) { gMenuSource = path ? path : ""; }
+
+void DoAppendScriptMenu(const char* text) {
+    MenuRef m = GetMenuHandle(kMenuScriptCommands);
+    if (!m || gNbScriptsMenus >= kMaxAppendedItems) return;
+    AppendMenuItem(m, text);
+    ++gNbScriptsMenus;
+    DrawMenuBar();
+}
+
+void DeleteScriptMenus() {
+    MenuRef m = GetMenuHandle(kMenuScriptCommands);
+    for (; gNbScriptsMenus > 0; --gNbScriptsMenus)
+        if (m && CountMenuItems(m) >= kFirstAppendedItem) DeleteMenuItem(m, kFirstAppendedItem);
+    gNbScriptsMenus = 0;
+    if (m) DrawMenuBar();
+}
+
+i32 DoCreateScriptListMenu() {
+    MenuRef m = GetMenuHandle(kMenuScriptList);
+    if (!m) return -1;
+    while (CountMenuItems(m) > 2) DeleteMenuItem(m, 3);
+    const char* folder = FolderPath(gScriptsParID);
+    DIR* dir = folder && *folder ? opendir(folder) : nullptr;
+    if (!dir) return -43;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        names.emplace_back(e->d_name);
+        if (static_cast<int>(names.size()) >= kMaxListedScripts) break;
+    }
+    closedir(dir);
+    // The order of the folder listing is arbitrary here: the names are listed sorted.
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) AppendMenuItem(m, n);
+    DrawMenuBar();
+    return 0;
+}
+
+void DoScriptListMenu(u16 item) {
+    if (item <= 1) {
+        DoCreateScriptListMenu();
+        return;
+    }
+    MenuRef m = GetMenuHandle(kMenuScriptList);
+    if (!m) return;
+    const std::string name = GetMenuItemText(m, static_cast<i16>(item));
+    char* path = SetFilePath(gScriptsParID, name.c_str());
+    if (!path || !*path) return;
+    const std::string file = path;
+    ++nbTextFiles;
+    if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+    SetScriptMenuSource(file.c_str());
+    RunFileFromTop(file.c_str());
+    gMustRedrawWindow |= 0x43F;
+}
+
+void DoRunScriptFile(u16) {
+    u32 size = 0;
+    if (Open_File(1, 0, &size) != 0) return;
+    const std::string file = gPathAndFilename;
+    ++nbTextFiles;
+    if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+    SetScriptMenuSource(file.c_str());
+    RunFileFromTop(file.c_str());
+}
+
+void DoScriptMenu(u16 item) {
+    if (item == 1) TypedCommand();
+    else if (item >= kFirstAppendedItem) MenuEntry(item);
+}
+
+void RegisterScriptMenuCommands() {
+    RegisterMenuCommand(kMenuFile, kFileRunScript, &DoRunScriptFile);
+    RegisterMenuCommand(kMenuScriptCommands, 1, &DoScriptMenu);
+    RegisterMenuCommandRange(kMenuScriptCommands, kFirstAppendedItem, kFirstAppendedItem + kMaxAppendedItems,
+                             &DoScriptMenu);
+    RegisterMenuCommandRange(kMenuScriptList, 1, 1, &DoScriptListMenu);
+    RegisterMenuCommandRange(kMenuScriptList, 3, 3 + kMaxListedScripts, &DoScriptListMenu);
+}
+
+} // namespace ormex

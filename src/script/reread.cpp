@@ -1,0 +1,73 @@
+// Reading the script again from a saved point: loop heads, labels and return points, and
+// the forward search for a label not met yet.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "script/interp.h"
+#include "script/scanner.h"
+
+namespace ormex {
+
+namespace {
+
+void SeekTo(i64 pos) {
+    std::FILE* in = ScannerStream();
+    DiscardScannerInput();
+    if (!in) return;
+    std::clearerr(in);
+    if (fseeko(in, static_cast<off_t>(pos), SEEK_SET) != 0) ScriptFail("cannot move in the script file");
+}
+
+// One whole line (up to LF, CR LF or CR); false at the end of the file before any
+// character. Lines of any length are read whole, so a long line never passes as several.
+bool ReadLine(std::FILE* in, std::string& line) {
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::getc(in)) != EOF) {
+        any = true;
+        if (c == '\n') return true;
+        if (c == '\r') {
+            const int d = std::getc(in);
+            if (d != '\n' && d != EOF) std::ungetc(d, in);
+            return true;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    if (std::ferror(in)) ScriptFail("cannot read the script file");
+    return any;
+}
+
+} // namespace
+
+void ParseFrom(i32 index) {
+    const ScriptPosition p = gScriptLoop[index];
+    SeekTo(p.pos);
+    yylineno = p.line;
+    lastinstruction = p.pos;
+}
+
+void ParseFromLabel(ScriptLabel label) {
+    SeekTo(label.offset);
+    yylineno = label.line;
+}
+
+i32 JumpToDownstreamLabel(const char* name) {
+    SeekTo(curLabelPos);
+    std::FILE* in = ScannerStream();
+    if (!in) return 1;
+    const std::size_t n = std::strlen(name);
+    const i32 remembered = yylineno;
+    std::string line;
+    for (;;) {
+        ++yylineno;
+        if (!ReadLine(in, line)) {
+            yylineno = remembered;
+            return 1;
+        }
+        if (line.size() > n && line.compare(0, n, name) == 0 && line[n] == ':') return 0;
+    }
+}
+
+} // namespace ormex

@@ -1,0 +1,36 @@
+// The scanner of the script language: cuts the script file into tokens, recording the
+// reading points that loops, labels, subroutines and "stop" come back to, and copies inline
+// data blocks into a temporary file. It reads the file one line at a time, so that when a
+// token is recognised the stream's position is the start of the first line not yet read.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "script/value.h"
+
+namespace ormex {
+
+extern char yytext[kScriptTokenMax + 1]; // text of the last token (cut for long tokens)
+extern i32 yylineno;
+extern i64 lastinstruction;              // restart point of the next "while" loop
+extern i32 curLabelPos;                  // where a forward label search starts
+extern std::vector<std::string> gScriptArg; // what $1, $2 ... stand for (empty)
+
+// The next token of the script stream (0 at its end); fills yylval.
+int yylex();
+// Reads from stream from now on; everything buffered is discarded.
+void yyrestart(std::FILE* stream);
+// The stream being read.
+std::FILE* ScannerStream();
+// Forgets the buffered input: the next token is read afresh from the stream's position.
+void DiscardScannerInput();
+// The stream's position as the tokens record it.
+i64 ScannerStreamPos();
+
+// Reading again from a saved point (script/reread.cpp).
+void ParseFrom(i32 index);
+void ParseFromLabel(ScriptLabel label);
+i32 JumpToDownstreamLabel(const char* name);
+
+} // namespace ormex

@@ -1,0 +1,60 @@
+// The statements that end a run, and the run's own bookkeeping.
+#include "core/redraw.h"
+#include "script/actions.h"
+#include "script/interp.h"
+#include "script/menus.h"
+#include "script/vars.h"
+
+namespace ormex {
+
+void ClearFunctionArgs();
+void ClearCommandItems();
+
+namespace {
+// Control-panel list, alignment, Ramachandran plot and layers window.
+constexpr u32 kRedrawSelectionViews = 0x2E;
+} // namespace
+
+void ThankYou() {
+    ScriptNotice("Thank you for using ormex.");
+    gMustRedrawWindow |= kRedrawSelectionViews;
+    FreeArrays();
+    DeleteScriptMenus();
+    SetRunResult(0);
+}
+
+bool Stop(bool silent) {
+    if (!Exec()) return false;
+    gMustRedrawWindow |= kRedrawSelectionViews;
+    if (!silent) {
+        char text[64];
+        std::snprintf(text, sizeof text, "script stopped at line %d", gScript_stop.line);
+        ScriptNotice(text);
+    }
+    SetRunResult(silent ? 0 : 2);
+    return true;
+}
+
+bool TypedCommandEnd() {
+    if (!Exec()) return false;
+    gMustRedrawWindow |= kRedrawSelectionViews;
+    SetRunResult(0);
+    return true;
+}
+
+void BeginRunState() {
+    ClearFunctionArgs();
+    ClearCommandItems();
+    // No assignment spans two runs: a target left by a run that ended between the two
+    // halves of an assignment is dropped.
+    gStackDepth = 0;
+    // A call whose jump failed leaves no "{" to expect.
+    expect_left_curly = 0;
+}
+
+void EndRunState() {
+    ClearFunctionArgs();
+    ClearCommandItems();
+}
+
+} // namespace ormex

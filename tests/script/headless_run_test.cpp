@@ -1,0 +1,102 @@
+// Batch command files end to end: the program run headless on a script named on its
+// command line, its standard output against golden files, its exit status.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1;
+    std::string out;
+};
+
+Result RunHeadless(const fs::path& script) {
+    const fs::path program = fs::path(ORMEX_BIN_DIR) / "ormex";
+    Result r;
+    if (!fs::exists(program)) {
+        ADD_FAILURE() << "the program is not built: " << program;
+        return r;
+    }
+    const std::string command = "'" + program.string() + "' --headless '" + script.string() + "' 2>&1";
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    const int w = pclose(p);
+    r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+    return r;
+}
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+const fs::path kScripts = fs::path(ORMEX_FIXTURES) / "script";
+
+TEST(HeadlessScript, RealScriptsPrintTheirGoldenOutput) {
+    for (const char* name : {"loops", "subroutine", "geometry"}) {
+        const Result r = RunHeadless(kScripts / (std::string(name) + ".txt"));
+        EXPECT_EQ(r.status, 0) << name << "\n" << r.out;
+        EXPECT_EQ(r.out, Read(kScripts / (std::string(name) + ".out"))) << name;
+    }
+}
+
+TEST(HeadlessScript, DamagedScriptsStopWithAMessageAndFail) {
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {{"damaged_truncated", "Error: syntax error found '' on line 5"},
+                 {"damaged_braces", "Error: closing a non-existent block found '}' on line 4"},
+                 {"damaged_binary", "Error: "},
+                 {"damaged_division", "Error: division by zero found '0' on line 2"}};
+    for (const auto& c : cases) {
+        const Result r = RunHeadless(kScripts / (std::string(c.name) + ".txt"));
+        EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << "\n" << r.out;
+    }
+}
+
+TEST(HeadlessScript, TenThousandNestedBlocksStopAtTheSixteenth) {
+    char tmpl[] = "/tmp/ormex-nest-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path script = fs::path(tmpl) / "nested.txt";
+    {
+        std::ofstream out(script);
+        out << "please do\n";
+        for (int k = 0; k < 10000; ++k) out << "if ( 1 == 1 ) {\n";
+        for (int k = 0; k < 10000; ++k) out << "}\n";
+        out << "thank you\n";
+    }
+    const Result r = RunHeadless(script);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Error: too many nested blocks (if/else or do/while) found '{' on line 16"), std::string::npos)
+        << r.out;
+    fs::remove_all(tmpl);
+}
+
+TEST(HeadlessScript, AStopEndsTheRunWithStatusTwo) {
+    char tmpl[] = "/tmp/ormex-stop-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path script = fs::path(tmpl) / "stop.txt";
+    std::ofstream(script) << "please do\nprint on stdout;\nprint 1;\nstop;\nprint 2;\nthank you\n";
+    const Result r = RunHeadless(script);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "1\nscript stopped at line 4\n");
+    fs::remove_all(tmpl);
+}
+
+} // namespace
