@@ -4,6 +4,7 @@
 //
 //   ormex [DOCUMENT...]
 //   ormex --headless [--replay FILE] [DOCUMENT...]
+#include "align/ui/fit_menu.h"
 #include "app/startup.h"
 #include "net/jobs.h"
 #include "platform/desktop.h"
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
     ormex::SetDesktopInstaller(ormex::InstallDesktopPlatform);
     ormex::InstallNetClients();
     ormex::InstallScriptClients();
+    ormex::RegisterFitMenuCommands();
     return ormex::AppMain(argc, argv);
 }

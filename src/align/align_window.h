@@ -8,5 +8,7 @@ namespace ormex {
 void DrawAlignedSeq(i32 from, i32 to);
 // A click in the alignment window (window coordinates).
 void TrackAlignWindClick(i32 h, u16 v, u8 shift, u8 control, u8 option);
+// Renews the alignment window's horizontal scroll range after the columns changed.
+void updateAlignScrollbar();
 
 } // namespace ormex

@@ -5,5 +5,6 @@ namespace ormex {
 
 void DrawAlignedSeq(i32, i32) {}
 void TrackAlignWindClick(i32, u16, u8, u8, u8) {}
+void updateAlignScrollbar() {}
 
 } // namespace ormex
