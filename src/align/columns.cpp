@@ -30,6 +30,23 @@ i32 NextPlaced(const LayerRecord& L, u32 from) {
     return -1;
 }
 
+// Calls fn(i, j) for every run i .. j-1 of unplaced groups after the first placed group f
+// that has a placed group j after it, in group order; stops (answer false) when fn does.
+template <class Fn>
+bool ForEachInnerRun(const LayerRecord& L, i32 f, Fn fn) {
+    for (i32 i = f + 1; i < static_cast<i32>(L.nbGroups);) {
+        if (L.groups[i]->alignColumn != kNoColumn) {
+            ++i;
+            continue;
+        }
+        const i32 j = NextPlaced(L, static_cast<u32>(i));
+        if (j < 0) break;
+        if (!fn(i, j)) return false;
+        i = j + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 i16 FindRawSequenceLayer() {
@@ -76,30 +93,17 @@ void AssignPos2RemainingAA(i16 layer) {
     u32 c = G[f]->alignColumn;
     if (c < static_cast<u32>(f) && ShiftAllRight(static_cast<u16>(f - c), 0, kShiftAllLayers) != 0) return;
     // Room in every inner run of unplaced groups: opened in the middle of the existing gap.
-    for (i32 i = f + 1; i < static_cast<i32>(L.nbGroups);) {
-        if (G[i]->alignColumn != kNoColumn) {
-            ++i;
-            continue;
-        }
-        const i32 j = NextPlaced(L, static_cast<u32>(i));
-        if (j < 0) break;
+    const bool roomMade = ForEachInnerRun(L, f, [G](i32 i, i32 j) {
         const i32 p = G[i - 1]->alignColumn, q = G[j]->alignColumn;
         const i32 room = q - p - 1, need = j - i;
-        if (need > room && ShiftAllRight(static_cast<u16>(need - room), q - room / 2, kShiftAllLayers) != 0)
-            return;
-        i = j + 1;
-    }
+        return need <= room || ShiftAllRight(static_cast<u16>(need - room), q - room / 2, kShiftAllLayers) == 0;
+    });
+    if (!roomMade) return;
     // Leading groups.
     c = G[f]->alignColumn;
     for (i32 g = f - 1; g >= 0; --g) G[g]->alignColumn = static_cast<u16>(c - static_cast<u32>(f - g));
     // Inner runs, filled from both ends so that the free columns stay in the middle.
-    for (i32 i = f + 1; i < static_cast<i32>(L.nbGroups);) {
-        if (G[i]->alignColumn != kNoColumn) {
-            ++i;
-            continue;
-        }
-        const i32 j = NextPlaced(L, static_cast<u32>(i));
-        if (j < 0) break;
+    ForEachInnerRun(L, f, [G](i32 i, i32 j) {
         i32 left = i, right = j - 1;
         i32 nextLeft = G[i - 1]->alignColumn + 1, nextRight = G[j]->alignColumn - 1;
         while (left <= right) {
@@ -107,8 +111,8 @@ void AssignPos2RemainingAA(i16 layer) {
             if (left <= right && nextRight > nextLeft) G[right--]->alignColumn = static_cast<u16>(nextRight--);
             ++nextLeft;
         }
-        i = j + 1;
-    }
+        return true;
+    });
     // Trailing groups after the last placed one.
     i32 last = -1;
     for (i32 g = static_cast<i32>(L.nbGroups) - 1; g >= 0; --g)

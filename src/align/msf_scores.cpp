@@ -26,6 +26,16 @@ bool GapAt(const MsfEntry& row, i32 column) {
     return !row.cells || column > row.lastColumn || column >= kMsfColumns || row.cells[column].group == kMsfGap;
 }
 
+// The rows marked selected, and how many of them have a gap in the column.
+void CountSelectedGaps(i32 column, u32& rows, u32& gaps) {
+    rows = gaps = 0;
+    for (u32 r = 0; r < gNbSEQ; ++r) {
+        if (!gMSF[r].selected) continue;
+        ++rows;
+        if (GapAt(gMSF[r], column)) ++gaps;
+    }
+}
+
 } // namespace
 
 i32 ComputeSPscore(i32 first, i32 last) {
@@ -112,12 +122,8 @@ i32 GetAlignBlockEnd(u16 column, u8 selectedRowsOnly) {
     }
     i32 answer = column;
     for (i32 c = column; c <= L; ++c) {
-        u32 rows = 0, gaps = 0;
-        for (u32 r = 0; r < gNbSEQ; ++r) {
-            if (!gMSF[r].selected) continue;
-            ++rows;
-            if (GapAt(gMSF[r], c)) ++gaps;
-        }
+        u32 rows, gaps;
+        CountSelectedGaps(c, rows, gaps);
         if (gaps > 0 && gaps < rows) return answer;
         if (gaps == 0) answer = c;
     }
@@ -135,12 +141,8 @@ i32 GetAlignBlockStart(u16 column, u8 selectedRowsOnly) {
     }
     i32 answer = column;
     for (i32 c = column; c >= 0; --c) {
-        u32 rows = 0, gaps = 0;
-        for (u32 r = 0; r < gNbSEQ; ++r) {
-            if (!gMSF[r].selected) continue;
-            ++rows;
-            if (GapAt(gMSF[r], c)) ++gaps;
-        }
+        u32 rows, gaps;
+        CountSelectedGaps(c, rows, gaps);
         if (gaps > 0 && gaps < rows) return answer;
         if (gaps == 0) answer = c;
     }

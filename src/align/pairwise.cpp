@@ -66,23 +66,6 @@ void SelectPositions(i16 layer, const Sequence& s, u16 from, u16 to) {
     for (u32 p = from; p <= to && p < s.groups.size(); ++p) PDB[layer].groups[s.groups[p]]->flags |= kGroupSelected;
 }
 
-// The raw layer takes the columns of the residues it is paired with, selected in order;
-// the rest is completed.
-void TransferColumns(i16 ref, i16 raw) {
-    LayerRecord& R = PDB[ref];
-    LayerRecord& M = PDB[raw];
-    for (u32 g = 0; g < M.nbGroups; ++g) M.groups[g]->alignColumn = kNoColumn;
-    u32 gr = 0, gm = 0;
-    for (;;) {
-        while (gm < M.nbGroups && !(M.groups[gm]->flags & kGroupSelected)) ++gm;
-        while (gr < R.nbGroups && !(R.groups[gr]->flags & kGroupSelected)) ++gr;
-        if (gm >= M.nbGroups || gr >= R.nbGroups) break;
-        M.groups[gm++]->alignColumn = R.groups[gr++]->alignColumn;
-    }
-    AssignPos2RemainingAA(raw);
-    gMustRedrawWindow |= kRedrawAlignment;
-}
-
 // Why the engine gave no alignment, for the message.
 struct EngineTrouble {
     bool noMemory = false;
@@ -184,7 +167,7 @@ void AlignSeq(i16 ref, i16 mob, i16 block, u16* nbBlocks) {
     FreeSimAlignments(results, kSimAlignments);
     // The raw sequence takes new columns only from an alignment: after an engine failure
     // its selection holds nothing, and a transfer would unplace all its residues.
-    if (rawMob && (succeeded || alignedAsTheyStand)) TransferColumns(ref, mob);
+    if (rawMob && (succeeded || alignedAsTheyStand)) UpdateAlign4Seq2Model(static_cast<u16>(ref), static_cast<u16>(mob), 0);
     if (!succeeded && !alignedAsTheyStand) {
         const char* why = trouble.Message();
         ShowMessage(why ? why : "These layers have no chain to align.", 0);
@@ -253,7 +236,7 @@ void AlignSubSeq(i16 ref, u16 layerArg) {
             SelectPositions(layer, b, s.startB, s.endB);
         }
         if (M.flags & kLayerRawSequence) {
-            TransferColumns(ref, layer);
+            UpdateAlign4Seq2Model(static_cast<u16>(ref), static_cast<u16>(layer), 0);
             DeselectAll(ref);
             DeselectAll(layer);
             for (u16 bl = 0; bl < results[0].nbBlocks; ++bl) {

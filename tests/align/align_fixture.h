@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/folders.h"
 #include "core/reset.h"
@@ -90,6 +91,21 @@ inline i32 LoadEntry(const std::string& path) {
     const i32 n = LoadPdbLayers(path.c_str(), log, 0);
     if (log) std::fclose(log);
     return n;
+}
+
+// The columns of a layer's groups (-1 when not placed), and its selection as + and . .
+inline std::vector<i32> ColumnsOf(i16 layer) {
+    std::vector<i32> c;
+    for (u32 g = 0; g < PDB[layer].nbGroups; ++g) {
+        const u16 v = PDB[layer].groups[g]->alignColumn;
+        c.push_back(v == 0xFFFF ? -1 : v);
+    }
+    return c;
+}
+inline std::string Selected(i16 layer) {
+    std::string s;
+    for (u32 g = 0; g < PDB[layer].nbGroups; ++g) s += (PDB[layer].groups[g]->flags & kGroupSelected) ? '+' : '.';
+    return s;
 }
 
 inline std::string Fixture(const std::string& name) { return std::string(ORMEX_FIXTURES) + "/" + name; }

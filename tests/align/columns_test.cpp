@@ -18,15 +18,6 @@ namespace {
 
 using Columns = AlignTest;
 
-std::vector<i32> ColumnsOf(i16 layer) {
-    std::vector<i32> c;
-    for (u32 g = 0; g < PDB[layer].nbGroups; ++g) {
-        const u16 v = PDB[layer].groups[g]->alignColumn;
-        c.push_back(v == kNoColumn ? -1 : v);
-    }
-    return c;
-}
-
 void SetColumns(i16 layer, const std::vector<i32>& columns) {
     for (std::size_t g = 0; g < columns.size(); ++g)
         PDB[layer].groups[g]->alignColumn = columns[g] < 0 ? kNoColumn : static_cast<u16>(columns[g]);
@@ -208,14 +199,10 @@ TEST_F(Columns, ColumnCharacters) {
 TEST_F(Columns, SelectionByAminoAcidOrdinal) {
     const i16 l = SequenceLayer("A~CDEFGHI");
     EXPECT_EQ(SelectFromToAA(l, 7, 3, 0, 1), 1u);
-    std::string sel;
-    for (u32 g = 0; g < PDB[l].nbGroups; ++g) sel += (PDB[l].groups[g]->flags & kGroupSelected) ? '+' : '.';
-    EXPECT_EQ(sel, "...+++++.");
+    EXPECT_EQ(Selected(l), "...+++++.");
     // Toggle on a range whose first residue is already selected: the range is deselected.
     EXPECT_EQ(SelectFromToAA(l, 3, 5, 1, 0), 0u);
-    sel.clear();
-    for (u32 g = 0; g < PDB[l].nbGroups; ++g) sel += (PDB[l].groups[g]->flags & kGroupSelected) ? '+' : '.';
-    EXPECT_EQ(sel, "......++.");
+    EXPECT_EQ(Selected(l), "......++.");
 }
 
 TEST_F(Columns, StructureBecomesTheRawSequenceOnce) {

@@ -24,6 +24,14 @@ protected:
         ASSERT_EQ(LoadEntry(Fixture("pdb/1ubi.pdb.gz")), 1);
         SelectAll(0, 1);
     }
+    // Gaussian noise of that spread on every coordinate of a layer.
+    static void AddNoise(i16 layer, double sigma, unsigned seed) {
+        std::mt19937 rng(seed);
+        std::normal_distribution<double> noise(0, sigma);
+        for (u32 g = 0; g < PDB[layer].nbGroups; ++g)
+            for (u32 s = 0; s < PDB[layer].groups[g]->atomCount; ++s)
+                for (int k = 0; k < 3; ++k) PDB[layer].groups[g]->coords()[s][k] += noise(rng);
+    }
     static Matrix53 Motion(const Mat3& R, const Vec3& t) {
         Matrix53 m;
         LoadIndentityMatrix53(m);
@@ -66,11 +74,7 @@ TEST_F(DoMatchTest, AMovedCopyIsBroughtBackOnItsOriginal) {
 
 TEST_F(DoMatchTest, FittingTwiceMovesTheLayerWhereFittingOnceDoes) {
     TwoCopies();
-    std::mt19937 rng(2);
-    std::normal_distribution<double> noise(0, 0.8);
-    for (u32 g = 0; g < PDB[1].nbGroups; ++g)
-        for (u32 s = 0; s < PDB[1].groups[g]->atomCount; ++s)
-            for (int k = 0; k < 3; ++k) PDB[1].groups[g]->coords()[s][k] += noise(rng);
+    AddNoise(1, 0.8, 2);
     Matrix53 motion = Motion(AxisRotation({0, 1, 0}, 90), {3, 3, 3});
     MatrixTransformLayer(1, &motion, 0);
     gRMS_method = 1;
@@ -85,11 +89,7 @@ TEST_F(DoMatchTest, FittingTwiceMovesTheLayerWhereFittingOnceDoes) {
 // equals the independent Kabsch fit of the same N, CA, C atoms.
 TEST_F(DoMatchTest, EqualsTheIndependentKabschFitOnARealEntry) {
     TwoCopies();
-    std::mt19937 rng(9);
-    std::normal_distribution<double> noise(0, 1.0);
-    for (u32 g = 0; g < PDB[1].nbGroups; ++g)
-        for (u32 s = 0; s < PDB[1].groups[g]->atomCount; ++s)
-            for (int k = 0; k < 3; ++k) PDB[1].groups[g]->coords()[s][k] += noise(rng);
+    AddNoise(1, 1.0, 9);
     const std::vector<std::pair<Vec3, double>> rotations = {{{0, 1, 0}, 89}, {{1, 0, 0}, 89}, {{1, 1, 1}, 91}, {{0, 0.1, 1}, 135}};
     for (const auto& [axis, angle] : rotations) {
         ResetTransformationMatrix(1);

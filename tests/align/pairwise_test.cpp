@@ -19,21 +19,6 @@ namespace {
 
 using Pairwise = AlignTest;
 
-std::vector<i32> ColumnsOf(i16 layer) {
-    std::vector<i32> c;
-    for (u32 g = 0; g < PDB[layer].nbGroups; ++g) {
-        const u16 v = PDB[layer].groups[g]->alignColumn;
-        c.push_back(v == kNoColumn ? -1 : v);
-    }
-    return c;
-}
-
-std::string Selected(i16 layer) {
-    std::string s;
-    for (u32 g = 0; g < PDB[layer].nbGroups; ++g) s += (PDB[layer].groups[g]->flags & kGroupSelected) ? '+' : '.';
-    return s;
-}
-
 TEST_F(Pairwise, TwoCytochromesAreAlignedAndSuperposedOnTheAlignedBlocks) {
     ASSERT_EQ(LoadEntry(Fixture("align/d1cih__.pdb.gz")), 1);
     ASSERT_EQ(LoadEntry(Fixture("align/d1lfma_.pdb.gz")), 1);

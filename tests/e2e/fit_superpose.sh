@@ -21,31 +21,6 @@ PROJECT="$WORK/project.pdb"
 (cd "$WORK" && ORMEX_HOME="$WORK" exec "$ORMEX") > "$LOG" 2>&1 &
 PID=$!
 
-answer_chooser() {
-    local id
-    id=$(wait_window "^$1\$") || { xdotool search --onlyvisible --name "." getwindowname %@ >&2 || true; fail "the chooser \"$1\" ($2) did not appear"; }
-    xdotool windowfocus --sync "$id" 2>/dev/null || true
-    sleep 0.3
-    xdotool type --delay 20 "$2"
-    sleep 0.3
-    xdotool key Return
-}
-wait_notes() {
-    local id
-    for _ in $(seq 1 20); do
-        id=$(xdotool search --onlyvisible --name '^Note$' 2>/dev/null | tail -n 1 || true)
-        if [ -n "$id" ]; then
-            xdotool windowfocus --sync "$id" 2>/dev/null || true
-            xdotool key Return
-            sleep 0.2
-        fi
-        sleep 0.1
-    done
-}
-command_key() {
-    xdotool windowfocus --sync "$1" 2>/dev/null || true
-    xdotool key "$2"
-}
 # The area (pixels) of the box around what is drawn in a screenshot of the graphic window.
 drawn_box() {
     import -window "$GRAPHIC" "$1" 2>/dev/null || fail "no screenshot"
