@@ -3,6 +3,8 @@
 // coordinates, and the refusals, the ligand hook, missing slots and unknown positions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <random>
 #include <vector>
 
@@ -15,6 +17,8 @@
 
 namespace ormex::align_test {
 namespace {
+
+namespace fs = std::filesystem;
 
 class DoMatchTest : public AlignTest {
 protected:
@@ -116,6 +120,70 @@ TEST_F(DoMatchTest, EqualsTheIndependentKabschFitOnARealEntry) {
             }
         }
     }
+}
+
+// Real entries of the public data set (every tenth; skipped when the data is absent): a
+// noisy copy turned and moved at random is fitted back on its alpha carbons; positions and
+// RMS agree with the independent Kabsch fit.
+TEST_F(DoMatchTest, RealEntriesAgreeWithTheKabschFitAndItsRms) {
+    const fs::path dir = fs::path(ORMEX_SHARED_DATA) / "structures";
+    if (!fs::exists(dir)) GTEST_SKIP() << "no " << dir;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".gz") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<double> unit(-1, 1), angle(0, 180);
+    int fitted = 0;
+    for (std::size_t i = 0; i < files.size(); i += 10) {
+        ResetAllGlobals();
+        SetFolderPath(kFolderTemp, ::testing::TempDir().c_str());
+        gTempParID = kFolderTemp;
+        if (LoadEntry(files[i].string()) != 1 || LoadEntry(files[i].string()) != 1) continue;
+        AddNoise(1, 0.5, static_cast<unsigned>(i));
+        Matrix53 motion = Motion(AxisRotation({unit(rng), unit(rng), unit(rng) + 0.01}, angle(rng)), {unit(rng) * 50, 7, -3});
+        MatrixTransformLayer(1, &motion, 0);
+        SelectAll(0, 1);
+        std::vector<Vec3> ref, mob;
+        for (u32 g = 0; g < PDB[0].nbGroups; ++g) {
+            const GroupRecord* r = PDB[0].groups[g];
+            const GroupRecord* m = PDB[1].groups[g];
+            if (r->atomCount < 2 || m->atomCount < 2 || IsUndefinedCoord(r->coords()[1]) || IsUndefinedCoord(m->coords()[1]))
+                continue;
+            ref.push_back({r->coords()[1][0], r->coords()[1][1], r->coords()[1][2]});
+            mob.push_back({m->coords()[1][0], m->coords()[1][1], m->coords()[1][2]});
+        }
+        if (ref.size() < 3) continue;
+        const KabschFit k = Kabsch(ref, mob);
+        // The RMS leaves out hetero groups and terminal pseudo-groups (the fit does not).
+        double sum = 0;
+        std::size_t counted = 0;
+        for (u32 g = 0, p = 0; g < PDB[0].nbGroups; ++g) {
+            const GroupRecord* r = PDB[0].groups[g];
+            const GroupRecord* m = PDB[1].groups[g];
+            if (r->atomCount < 2 || m->atomCount < 2 || IsUndefinedCoord(r->coords()[1]) || IsUndefinedCoord(m->coords()[1]))
+                continue;
+            const Vec3 q = k.Apply(mob[p]);
+            const Vec3 a = ref[p++];
+            if (r->kind == kKindHetero || ((r->flags | m->flags) & (kGroupHHT | kGroupOXT))) continue;
+            for (int c = 0; c < 3; ++c) sum += (q[c] - a[c]) * (q[c] - a[c]);
+            ++counted;
+        }
+        gRMS_method = 0;
+        ASSERT_EQ(DoMatch(0, 1), 0) << files[i];
+        std::size_t p = 0;
+        for (u32 g = 0; g < PDB[1].nbGroups; ++g) {
+            const GroupRecord* r = PDB[0].groups[g];
+            const GroupRecord* m = PDB[1].groups[g];
+            if (r->atomCount < 2 || m->atomCount < 2 || IsUndefinedCoord(r->coords()[1]) || IsUndefinedCoord(m->coords()[1]))
+                continue;
+            const Vec3 expected = k.Apply(mob[p++]);
+            for (int c = 0; c < 3; ++c) ASSERT_NEAR(m->coords()[1][c], expected[c], 1e-4) << files[i];
+        }
+        EXPECT_NEAR(RMS(0, 1), std::sqrt(sum / counted), 1e-4) << files[i];
+        ++fitted;
+    }
+    EXPECT_GT(fitted, 40);
 }
 
 TEST_F(DoMatchTest, Refusals) {
