@@ -84,9 +84,9 @@ TEST_F(DoMatchTest, FittingTwiceMovesTheLayerWhereFittingOnceDoes) {
     gRMS_method = 1;
     ASSERT_EQ(DoMatch(0, 1), 0);
     std::vector<f64> once;
-    for (u32 g = 0; g < PDB[1].nbGroups; ++g) once.push_back(PDB[1].groups[g]->coords()[1][0]);
+    for (u32 g = 0; g < PDB[1].nbGroups; ++g) once.push_back(PDB[1].groups[g]->coords()[0][0]);
     ASSERT_EQ(DoMatch(0, 1), 0);
-    for (u32 g = 0; g < PDB[1].nbGroups; ++g) EXPECT_NEAR(PDB[1].groups[g]->coords()[1][0], once[g], 1e-4);
+    for (u32 g = 0; g < PDB[1].nbGroups; ++g) EXPECT_NEAR(PDB[1].groups[g]->coords()[0][0], once[g], 1e-4);
 }
 
 // Noisy copies turned by angles near 90 degrees about several axes: the fitted backbone
