@@ -12,6 +12,7 @@
 #include "align/msf.h"
 #include "align/threading.h"
 #include "align_fixture.h"
+#include "settings/settings.h"
 
 namespace ormex::align_test {
 namespace {
@@ -243,6 +244,33 @@ TEST_F(Columns, DrawOrderFollowsTheRanks) {
     EXPECT_EQ(DrawOrder[1], c);
     EXPECT_EQ(DrawOrder[2], a);
     EXPECT_EQ(gAlignRefSeq, b);
+}
+
+// Residue pairs whose backbones coincide within the cut-off are selected; a terminal
+// pseudo-group, a residue lacking backbone slots or an unknown position never matches.
+TEST_F(Columns, SpatiallyMatchingPairs) {
+    const i16 ref = SequenceLayer("AAAAX"), mob = SequenceLayer("AAAAX");
+    for (i16 l : {ref, mob})
+        for (u32 g = 0; g < 5; ++g)
+            for (u32 s = 0; s < 4; ++s)
+                for (int k = 0; k < 3; ++k) PDB[l].groups[g]->coords()[s][k] = g * 4.0 + s + k;
+    ResetAlignPos(ref);
+    ResetAlignPos(mob);
+    PDB[mob].groups[1]->coords()[2][0] += 5.0;  // rms 2.5 over four atoms
+    PDB[mob].groups[2]->coords()[0][1] = kUndefinedCoord;
+    PDB[ref].groups[2]->coords()[0][1] = kUndefinedCoord;
+    PDB[mob].groups[3]->atomCount = 2;
+    PDB[ref].groups[4]->flags |= kGroupOXT;
+    PDB[ref].groups[1]->flags |= kGroupSelected;
+    gSelectMatchingCutoff = 2.0;
+    EXPECT_EQ(DoSelectMatching(ref, mob), 1);
+    EXPECT_EQ(Selected(ref), "+....");
+    EXPECT_EQ(Selected(mob), "+....");
+    EXPECT_NEAR(RMSfrom2aa(ref, mob, 1, 1), 2.5, 1e-12);
+    EXPECT_EQ(RMSfrom2aa(ref, mob, 2, 2), 9999.9);
+    gSelectMatchingCutoff = 3.0;
+    EXPECT_EQ(DoSelectMatching(ref, mob), 2);
+    EXPECT_EQ(DoSelectMatching(ref, ref), 0);
 }
 
 } // namespace

@@ -86,6 +86,7 @@ TEST_F(Pairwise, AShortPeptideFacingALongerChainIsRefused) {
     AlignSeq(b, c, -1, &blocks);
     EXPECT_EQ(Selected(c), "+++.");
     EXPECT_EQ(Selected(b), "+++");
+    EXPECT_FALSE(Shown("Not enough mem"));
 }
 
 // When SIM finds nothing the raw sequence keeps its columns (a transfer from an empty
