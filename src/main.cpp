@@ -4,6 +4,7 @@
 //
 //   ormex [DOCUMENT...]
 //   ormex --headless [--replay FILE] [DOCUMENT...]
+#include "align/ui/fit_menu.h"
 #include "app/startup.h"
 #include "energy/ui/energy_ui.h"
 #include "net/jobs.h"
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
     ormex::InstallScriptClients();
     ormex::RegisterEnergyMenuCommands();
     ormex::RegisterScriptMenuCommands();
+    ormex::RegisterFitMenuCommands();
     return ormex::AppMain(argc, argv);
 }

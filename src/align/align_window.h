@@ -12,5 +12,7 @@ void TrackAlignWindClick(i32 h, u16 v, u8 shift, u8 control, u8 option);
 void AutoScrollVerticalAlign(i16 layer);
 // Closes the alignment window when it is open and creates it again.
 void RecreateAlignWind();
+// Renews the alignment window's horizontal scroll range after the columns changed.
+void updateAlignScrollbar();
 
 } // namespace ormex

@@ -7,5 +7,6 @@ void DrawAlignedSeq(i32, i32) {}
 void TrackAlignWindClick(i32, u16, u8, u8, u8) {}
 void AutoScrollVerticalAlign(i16) {}
 void RecreateAlignWind() {}
+void updateAlignScrollbar() {}
 
 } // namespace ormex

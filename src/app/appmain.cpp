@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "align/matrix.h"
 #include "render/view_window.h"
 #include "render/scene.h"
 #include "app/clients.h"
@@ -71,6 +72,23 @@ Arguments ParseArguments(int argc, char** argv) {
     return a;
 }
 
+// The substitution matrix named in the settings, unless it is the built-in one; on any
+// problem the built-in matrix stays in use.
+void LoadAlignmentMatrix() {
+    if (std::strncmp(gAlignMatrixName, "default.txt", 11) == 0) return;
+    const char* format = "Wrong Matrix Format. Check that your matrix is similar to 'default.txt' matrix from 'usrstuff' directory.";
+    switch (LoadWeightMatrix(gAlignMatrixName)) {
+    case kMatrixCannotOpen: ShowMessage("Can't open alignment matrix; will use default.", 0); break;
+    case kMatrixWrongHeader: ShowMessage(format, 0); break;
+    case kMatrixIncomplete: {
+        const std::string text = std::string(format) + " (" + WeightMatrixProblem() + ")";
+        ShowMessage(text.c_str(), 0);
+        break;
+    }
+    default: break;
+    }
+}
+
 // Start-up steps once the back end runs; a fatal problem ends the program here.
 void StartUp(const char* argv0) {
     gTheEnd = 0;
@@ -109,6 +127,7 @@ void StartUp(const char* argv0) {
     OffScreen = nullptr;
     ReadPeriodicTable();
 
+    LoadAlignmentMatrix();
     SetFilePath(gStuffParID, "Rotolib.aa");
     const i32 rotolib = LoadRotoLib();
     if (rotolib == 0) {

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <string>
 
+#include "align/align_window.h"
+#include "align/columns_edit.h"
 #include "app/events.h"
 #include "app/files.h"
 #include "app/menus.h"
@@ -25,6 +27,8 @@ namespace ormex {
 namespace {
 
 void CloseTail() {
+    PurgeGaps();
+    updateAlignScrollbar();
     gAnswerString[0] = 0;
     gMustRedrawWindow |= kRedrawCommunication | kRedrawLayersInfo | kRedrawAlignment;
 }

@@ -5,6 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "align/align_select.h"
+#include "align/columns.h"
+#include "align/match.h"
+#include "align/msf.h"
+#include "align/pairwise.h"
+#include "align/structural.h"
 #include "render/view_window.h"
 #include "render/camera.h"
 #include "app/control_panel.h"
@@ -58,6 +64,18 @@ void ApplyLoadingPrefs(i16 layer, bool ownFile) {
         else L.flags &= ~static_cast<u32>(kLayerCATrace);
     }
     UpdateShowRibbonFlag(layer);
+}
+
+// A new layer aligned by sequence and fitted onto the alignment's reference layer, then,
+// when asked, given the structural alignment of the superposed pair.
+void AlignOntoReference(i16 layer) {
+    if (layer < 1 || !gLoadProtPrefs.alignToReference || gAlignRefSeq == layer) return;
+    gRMSlayer1 = gAlignRefSeq;
+    gRMSlayer2 = layer;
+    u16 blocks = 0;
+    AlignSeq(gAlignRefSeq, layer, -1, &blocks);
+    if (gLoadProtPrefs.structuralAlignment && DeduceStructuralAlignment(gAlignRefSeq, layer) != 0)
+        ShowMessage("These structures seem to be too badly superimposed to compute a strucural alignment", 0);
 }
 
 } // namespace
@@ -178,7 +196,9 @@ u32 DoOpen(u16 kind, u8 showDialog, u8 finish) {
         LogLine(log, "/done loading layer %d:%s\n", static_cast<int>(L), PDB[L].name);
         LogLine(log, "/-------------------------------------------------------\n");
         if (loaded == 1) alignSteps = gNbNMRLoaded > 0 || offset == 0;
-        (void)alignSteps;  // the alignment steps come with the alignment subsystem
+        if (alignSteps && gLoadRawSeqFlag == 0) ResetAlignPos(L);
+        UpdateDrawOrder();
+        if (alignSteps) AlignOntoReference(L);
         ApplyLoadingPrefs(L, gOpenedOwnFile);
         if (!finish) {
             if (log) std::fclose(log);

@@ -28,7 +28,7 @@ TEST_F(Layers, RemovingTheReferenceLayerFallsBackToLayerZero) {
 
 TEST_F(Layers, AlignmentSnapshot) {
     gMSF[3].cells = static_cast<MsfCell*>(std::malloc(16));
-    gSSL = std::malloc(8);
+    gSSL = static_cast<f64*>(std::malloc(8));
     gNbSEQ = 4;
     NilMSF(1);
     EXPECT_EQ(gNbSEQ, 0);

@@ -69,3 +69,36 @@ expect_exit() {
     PID=""
     [ "$rc" -eq 0 ] || fail "$1: exit status $rc"
 }
+
+# Answers the chooser titled $1 with the file $2: the chooser opens in the program's working
+# folder, so the file's name is typed.
+answer_chooser() {
+    local id
+    id=$(wait_window "^$1\$") || fail "the chooser \"$1\" did not appear"
+    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    sleep 0.3
+    xdotool type --delay 20 "$(basename "$2")"
+    sleep 0.3
+    xdotool key Return
+}
+
+# Closes the notes a load may show (the load log's place while text windows are missing),
+# watching for two seconds since they can come late.
+wait_notes() {
+    local id
+    for _ in $(seq 1 20); do
+        id=$(xdotool search --onlyvisible --name '^Note$' 2>/dev/null | tail -n 1 || true)
+        if [ -n "$id" ]; then
+            xdotool windowfocus --sync "$id" 2>/dev/null || true
+            xdotool key Return
+            sleep 0.2
+        fi
+        sleep 0.1
+    done
+}
+
+# Sends a command key ($2, as xdotool names it) to the window $1.
+command_key() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    xdotool key "$2"
+}

@@ -27,36 +27,6 @@ wait_file() {
     done
     return 1
 }
-# Answers the chooser titled $1 with the path $2.
-answer_chooser() {
-    local id
-    id=$(wait_window "^$1\$") || fail "the chooser \"$1\" did not appear"
-    xdotool windowfocus --sync "$id" 2>/dev/null || true
-    sleep 0.3
-    # The chooser opens in the program's working folder ($WORK): the file's name is enough.
-    xdotool type --delay 20 "$(basename "$2")"
-    sleep 0.3
-    xdotool key Return
-}
-# Closes the notes a load may show (the load log's place while text windows are missing),
-# watching for two seconds since they can come late.
-wait_notes() {
-    local id
-    for _ in $(seq 1 20); do
-        id=$(xdotool search --onlyvisible --name '^Note$' 2>/dev/null | tail -n 1 || true)
-        if [ -n "$id" ]; then
-            xdotool windowfocus --sync "$id" 2>/dev/null || true
-            xdotool key Return
-            sleep 0.2
-        fi
-        sleep 0.1
-    done
-}
-# Sends a command key to the window $1.
-command_key() {
-    xdotool windowfocus --sync "$1" 2>/dev/null || true
-    xdotool key "$2"
-}
 
 BAR=$(wait_window '^Ormex$') || fail "the menu bar did not appear"
 command_key "$BAR" ctrl+o

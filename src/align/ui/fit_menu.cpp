@@ -1,0 +1,182 @@
+// The Fit menu's items that align sequences, fit layers onto each other, compare them by
+// RMS and manage the alignment columns and the layers' moves.
+#include "align/ui/fit_menu.h"
+
+#include "align/align_window.h"
+#include "align/columns.h"
+#include "align/columns_edit.h"
+#include "align/match.h"
+#include "align/msf.h"
+#include "align/pairwise.h"
+#include "align/raw_fit.h"
+#include "align/rms.h"
+#include "align/threading.h"
+#include "app/events.h"
+#include "app/menu_commands.h"
+#include "app/menus.h"
+#include "core/alerts.h"
+#include "core/redraw.h"
+#include "dialogs/rms_dialog.h"
+#include "model/layers.h"
+#include "model/records.h"
+#include "model/transform.h"
+#include "render/view_window.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+namespace {
+
+enum FitItem : u16 {
+    kFitRealignRawSelection = 5,
+    kFitMagicFit = 7,
+    kFitMolecules = 12,
+    kFitCalculateRms = 14,
+    kFitCompressGaps = 18,
+    kFitResetAlignment = 19,
+    kFitValidate = 21,
+    kFitUnfit = 22,
+    kFitUnfitOthersFollow = 23,
+};
+
+bool CurrentLayerValid() { return currentControlLayer >= 0 && currentControlLayer <= nbLayer; }
+
+void ShowCurrentLayerInPanel(i16 layer) { gRedrawControlWhichLayer = layer; }
+
+// m := the motion `first` followed by `second`.
+Matrix53 Compose(const Matrix53& first, const Matrix53& second) {
+    Matrix53 m;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            m[r][c] = 0;
+            for (int k = 0; k < 3; ++k) m[r][c] += first[r][k] * second[k][c];
+        }
+    for (int c = 0; c < 3; ++c) {
+        m[3][c] = first[3][c];
+        m[4][c] = second[4][c];
+        for (int k = 0; k < 3; ++k) m[4][c] += (first[4][k] - second[3][k]) * second[k][c];
+    }
+    return m;
+}
+
+void Unfit(i16 layer) {
+    LayerRecord& L = PDB[layer];
+    MatrixTransformLayer(layer, &L.moveMatrix, 2);
+    L.flags &= ~static_cast<u32>(kLayerMoved);
+    LoadIndentityMatrix53(L.moveMatrix);
+    gMustRedrawWindow |= kRedrawGraphic;
+}
+
+// Every other layer follows the current layer back to its loaded place: moved by the
+// inverse of the current layer's move, which joins its own move matrix.
+void OthersFollow(i16 current) {
+    Matrix53 inverse;
+    InverseMatrix53(inverse, PDB[current].moveMatrix);
+    for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
+        if (l == current) continue;
+        LayerRecord& L = PDB[l];
+        MatrixTransformLayer(l, &inverse, 0);
+        L.moveMatrix = (L.flags & kLayerMoved) ? Compose(L.moveMatrix, inverse) : inverse;
+        L.flags |= kLayerMoved;
+        gMustRedrawWindow |= kRedrawMenus;
+    }
+}
+
+void MagicFit(u16 mods) {
+    const i16 current = currentControlLayer;
+    if (!CurrentLayerValid()) return;
+    if ((mods & kOptionKey) || (PDB[current].flags & kLayerRawSequence)) {
+        if (current == gAlignRefSeq) ShowMessage("Cannot fit a seq onto itself (Current Layer is the Reference Layer)", 0);
+        else DoFitRawSequence(current);
+        return;
+    }
+    gRMSlayer1 = gAlignRefSeq;
+    gRMSlayer2 = current;
+    if (DoRMSDlog(kFitMagicFit) != 0) return;
+    Refresh();
+    u16 blocks = 0;
+    AlignSeq(gRMSlayer1, gRMSlayer2, -1, &blocks);
+    updateAlignScrollbar();
+    ShowCurrentLayerInPanel(current);
+    gMustRedrawWindow |= 0x2F;
+}
+
+void TwoLayerCommand(u16 item) {
+    gRMSlayer1 = gAlignRefSeq;
+    gRMSlayer2 = currentControlLayer;
+    if (DoRMSDlog(item) != 0) return;
+    Refresh();
+    if (item == kFitMolecules) {
+        if (DoMatch(gRMSlayer1, gRMSlayer2) != 0) return;
+        gMustRedrawWindow |= kRedrawGraphic;
+    }
+    RMS(gRMSlayer1, gRMSlayer2);
+}
+
+} // namespace
+
+void DoFitMenu(u16 item) {
+    const u16 mods = gEvent.modifiers;
+    switch (item) {
+    case kFitRealignRawSelection: {
+        const i16 raw = FindRawSequenceLayer();
+        if (raw < 0) return;
+        AlignSubSeq(gAlignRefSeq, static_cast<u16>(raw));
+        updateAlignScrollbar();
+        ShowCurrentLayerInPanel(raw);
+        if (KM_Prefs && KM_Prefs->threadAfterEdit) {
+            ThreadRefOntoQuery(gAlignRefSeq, raw);
+            gMustRedrawWindow |= 0x2A;
+        } else {
+            gMustRedrawWindow |= 0x2E;
+        }
+        break;
+    }
+    case kFitMagicFit:
+        MagicFit(mods);
+        break;
+    case kFitMolecules:
+    case kFitCalculateRms:
+        TwoLayerCommand(item);
+        break;
+    case kFitCompressGaps:
+        DoPurgeGaps();
+        break;
+    case kFitResetAlignment:
+        if (mods & kShiftKey) {
+            for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
+                if (PDB[l].flags & kLayerMarked) ResetAlignPos(l);
+        } else if (CurrentLayerValid()) {
+            ResetAlignPos(currentControlLayer);
+        }
+        updateAlignScrollbar();
+        gMustRedrawWindow |= kRedrawAlignment;
+        break;
+    case kFitValidate:
+        if (mods & kShiftKey) {
+            for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) ResetTransformationMatrix(l);
+        } else if (CurrentLayerValid()) {
+            ResetTransformationMatrix(currentControlLayer);
+        }
+        break;
+    case kFitUnfitOthersFollow:
+        if (!CurrentLayerValid()) return;
+        OthersFollow(currentControlLayer);
+        Unfit(currentControlLayer);
+        break;
+    case kFitUnfit:
+        if (CurrentLayerValid()) Unfit(currentControlLayer);
+        break;
+    default:
+        break;
+    }
+}
+
+void RegisterFitMenuCommands() {
+    RegisterMenuCommands(kMenuFit,
+                         {kFitRealignRawSelection, kFitMagicFit, kFitMolecules, kFitCalculateRms, kFitCompressGaps,
+                          kFitResetAlignment, kFitValidate, kFitUnfit, kFitUnfitOthersFollow},
+                         &DoFitMenu);
+}
+
+} // namespace ormex

@@ -1,0 +1,214 @@
+// The Fit menu: the whole program run headless on replays that open two cytochromes (aligned
+// onto the reference while loading, or with Magic Fit), save them and quit; the saved
+// coordinates must be superposed on the aligned pairs: an independent Kabsch fit of the
+// saved pairs finds nothing left to move. Then the items that reset the alignment and
+// validate or undo a layer's move, on layers made by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../../app/app_fixtures.h"
+#include "../kabsch.h"
+#include "align/columns.h"
+#include "align/ui/fit_menu.h"
+#include "app/events.h"
+#include "app/menus.h"
+#include "core/fileutil.h"
+#include "model/geometry.h"
+#include "model/layers.h"
+#include "model/pdb_in.h"
+#include "model/records.h"
+#include "model/transform.h"
+#include "prefs/prefs.h"
+#include "settings/settings.h"
+
+namespace fs = std::filesystem;
+
+namespace ormex {
+namespace {
+
+using align_test::Kabsch;
+using align_test::KabschFit;
+using align_test::Vec3;
+
+const std::string kCytA = std::string(ORMEX_FIXTURES) + "/align/d1cih__.pdb.gz";
+const std::string kCytB = std::string(ORMEX_FIXTURES) + "/align/d1lfma_.pdb.gz";
+
+class FitReplay : public InstallationTest {
+protected:
+    FitReplay() : InstallationTest("fit") {}
+
+    // File > Open of the two cytochromes, the chooser answered.
+    static std::string OpenBoth() {
+        return "menu 129 1\nanswer open \"" + kCytA + "\"\nwait 10\nmenu 129 1\nanswer open \"" + kCytB + "\"\nwait 10\n";
+    }
+    // Runs the program on the replay text; the menu commands of the alignment are
+    // registered as main does.
+    int RunReplay(const std::string& text) {
+        const fs::path replay = app_ / "session.txt";
+        std::ofstream(replay) << text;
+        RegisterFitMenuCommands();
+        return Run({"--headless", "--replay", replay.string()});
+    }
+
+    // A fresh program state that can expand gzip files into the test's folder.
+    static void Fresh() {
+        ResetAllGlobals();
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+        SetFolderPath(kFolderTemp, ::testing::TempDir().c_str());
+        gTempParID = kFolderTemp;
+    }
+    // Loads a saved file back (fresh state) and answers the alpha carbons (the atom set of
+    // the fits at start) of the selected groups of layers 0 and 1, paired in order.
+    static void SelectedBackbone(const fs::path& file, std::vector<Vec3>& ref, std::vector<Vec3>& mob) {
+        Fresh();
+        ASSERT_EQ(LoadPdbLayers(file.string().c_str(), nullptr, 0), 2);
+        std::vector<const GroupRecord*> a, b;
+        for (u32 g = 0; g < PDB[0].nbGroups; ++g)
+            if (PDB[0].groups[g]->flags & kGroupSelected) a.push_back(PDB[0].groups[g]);
+        for (u32 g = 0; g < PDB[1].nbGroups; ++g)
+            if (PDB[1].groups[g]->flags & kGroupSelected) b.push_back(PDB[1].groups[g]);
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t k = 0; k < a.size(); ++k)
+            if (a[k]->atomCount > 1 && b[k]->atomCount > 1) {
+                ref.push_back({a[k]->coords()[1][0], a[k]->coords()[1][1], a[k]->coords()[1][2]});
+                mob.push_back({b[k]->coords()[1][0], b[k]->coords()[1][1], b[k]->coords()[1][2]});
+            }
+    }
+
+    // The saved pairs are at their least-squares superposition: the optimal motion that
+    // remains is the identity (to the three decimals of the file), and they lie close.
+    static void ExpectSuperposed(const fs::path& file) {
+        std::vector<Vec3> ref, mob;
+        SelectedBackbone(file, ref, mob);
+        ASSERT_GT(ref.size(), 90u);  // more than 90 residues aligned
+        const KabschFit k = Kabsch(ref, mob);
+        const double trace = k.R[0][0] + k.R[1][1] + k.R[2][2];
+        const double angle = std::acos(std::min(1.0, (trace - 1) / 2)) * 180 / M_PI;
+        EXPECT_LT(angle, 0.01) << "the saved layer could still be turned";
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(k.ca[c] - k.cb[c], 0.0, 2e-3) << "the saved layer could still be moved";
+        double sum = 0;
+        for (std::size_t i = 0; i < ref.size(); ++i)
+            for (int c = 0; c < 3; ++c) sum += (ref[i][c] - mob[i][c]) * (ref[i][c] - mob[i][c]);
+        EXPECT_LT(std::sqrt(sum / ref.size()), 1.5);
+    }
+};
+
+// Loading with "align to the reference" on: the second cytochrome is aligned by sequence
+// and fitted onto the first as it loads.
+TEST_F(FitReplay, LoadingAlignsTheNewLayerOntoTheReference) {
+    gLoadProtPrefs.alignToReference = 1;
+    ASSERT_EQ(DoSavePrefs((app_ / "usrstuff/Default.prf").string().c_str()), 0u);
+    const fs::path project = app_ / "project.pdb";
+    EXPECT_EQ(RunReplay(OpenBoth() + "key s cmd+shift\nanswer save \"" + project.string() + "\"\nwait 5\nmenu 129 22\n"),
+              0);
+    ExpectSuperposed(project);
+}
+
+// Magic Fit from the menu, then Fit Molecules and Calculate RMS on the pairs it selected.
+TEST_F(FitReplay, MagicFitAndFitMoleculesFromTheMenu) {
+    const fs::path fitted = app_ / "fitted.pdb";
+    EXPECT_EQ(RunReplay(OpenBoth() + "menu 138 7\nwait 5\nmenu 138 12\nwait 5\nmenu 138 14\nwait 5\n"
+                        "key s cmd+shift\nanswer save \"" + fitted.string() + "\"\nwait 5\nmenu 129 22\n"),
+              0);
+    ExpectSuperposed(fitted);
+}
+
+// --- items on layers made by hand ---------------------------------------------------------
+
+class FitItems : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        for (i16 l = 0; l < 3; ++l) {
+            nbLayer = l;
+            ResetLayerInfos(l);
+            ASSERT_EQ(AllocateMemoryForNewLayer(l), 0);
+            for (u16 g = 0; g < 4; ++g) {
+                GroupRecord* G = NewGroupRecord(4);
+                G->kind = 'A';
+                G->atomCount = 4;
+                for (u16 s = 0; s < 4; ++s)
+                    for (int c = 0; c < 3; ++c) G->coords()[s][c] = l * 10.0 + g * 1.5 + s * 0.3 + c;
+                PDB[l].groups[g] = G;
+                PDB[l].atoms[g] = static_cast<AtomRecord*>(std::calloc(5, sizeof(AtomRecord)));
+                PDB[l].nbGroups = static_cast<u16>(g + 1);
+            }
+        }
+        gEvent = EventRecord{};
+    }
+    static Matrix53 Turn(f64 angle, f64 dx) {
+        Matrix53 m;
+        LoadIndentityMatrix53(m);
+        M4RotateZ(m, angle);
+        m[4][0] = dx;
+        return m;
+    }
+    static f64 Distance(i16 a, i16 b) {
+        f64 d = 0;
+        for (int c = 0; c < 3; ++c) {
+            const f64 x = PDB[a].groups[2]->coords()[1][c] - PDB[b].groups[1]->coords()[3][c];
+            d += x * x;
+        }
+        return std::sqrt(d);
+    }
+    // Moves a layer and records the move the way a fit does.
+    static void Move(i16 layer, const Matrix53& m) {
+        Matrix53 copy = m;
+        MatrixTransformLayer(layer, &copy, 0);
+        PDB[layer].moveMatrix = m;
+        PDB[layer].flags |= kLayerMoved;
+    }
+};
+
+TEST_F(FitItems, UnfitWithTheOtherLayersFollowingKeepsTheirDistances) {
+    Move(0, Turn(0.7, 5));
+    Move(2, Turn(-0.4, -3));  // already moved: its own move is kept in its matrix
+    const f64 d01 = Distance(0, 1), d02 = Distance(0, 2), d12 = Distance(1, 2);
+    currentControlLayer = 0;
+    DoFitMenu(23);
+    EXPECT_NEAR(Distance(0, 1), d01, 1e-9);
+    EXPECT_NEAR(Distance(0, 2), d02, 1e-9);
+    EXPECT_NEAR(Distance(1, 2), d12, 1e-9);
+    EXPECT_FALSE(PDB[0].flags & kLayerMoved);
+    // Each other layer's matrix still holds its whole displacement: undoing it brings the
+    // layer back to where it was made.
+    for (i16 l : {1, 2}) {
+        currentControlLayer = l;
+        DoFitMenu(22);
+        EXPECT_NEAR(PDB[l].groups[3]->coords()[2][1], l * 10.0 + 3 * 1.5 + 2 * 0.3 + 1, 1e-9) << l;
+    }
+}
+
+TEST_F(FitItems, ValidateMakesThePresentPlaceTheLoadedOne) {
+    Move(1, Turn(0.3, 2));
+    currentControlLayer = 1;
+    const f64 x = PDB[1].groups[0]->coords()[0][0];
+    DoFitMenu(21);
+    EXPECT_FALSE(PDB[1].flags & kLayerMoved);
+    DoFitMenu(22);
+    EXPECT_EQ(PDB[1].groups[0]->coords()[0][0], x);
+}
+
+TEST_F(FitItems, ResetAlignmentOfTheCurrentLayerOrOfTheMarkedLayers) {
+    for (i16 l = 0; l < 3; ++l)
+        for (u32 g = 0; g < 4; ++g) PDB[l].groups[g]->alignColumn = static_cast<u16>(10 + 2 * g);
+    currentControlLayer = 1;
+    DoFitMenu(19);
+    EXPECT_EQ(PDB[1].groups[3]->alignColumn, 3);
+    EXPECT_EQ(PDB[0].groups[3]->alignColumn, 16);
+    PDB[2].flags |= kLayerMarked;
+    gEvent.modifiers = kShiftKey;
+    DoFitMenu(19);
+    EXPECT_EQ(PDB[2].groups[3]->alignColumn, 3);
+    EXPECT_EQ(PDB[0].groups[3]->alignColumn, 16);
+    EXPECT_TRUE(gMustRedrawWindow & kRedrawAlignment);
+}
+
+} // namespace
+} // namespace ormex
