@@ -40,5 +40,7 @@ void ClearMenuCommands();
 
 // The frame's own menus (File and its Save submenu).
 void RegisterFrameMenuCommands();
+// File > Open Text File and the Edit menu's sequence search items.
+void RegisterTextWindowMenuCommands();
 
 } // namespace ormex

@@ -11,5 +11,6 @@ u16 KeyBufferIndex = 0;
 u32 LaskKeyTime = 0;
 char gCommunicationString[64] = "";
 char gAnswerString[64] = "";
+u32 gNbPDBin = 0;
 
 } // namespace ormex

@@ -1,5 +1,6 @@
 // Run-wide state of the application frame that lower layers set: the end of the event
-// loop, the current tool of the tool palette and the texts of its message strip.
+// loop, the current tool of the tool palette, the texts of its message strip and the count
+// of numbered result files.
 #pragma once
 #include "platform/types.h"
 
@@ -19,6 +20,10 @@ extern u16 SaveTool;
 extern char KeyBuffer[16];
 extern u16 KeyBufferIndex;
 extern u32 LaskKeyTime;
+
+// Number of numbered result files written in this run: load logs ("inputlog<n>.txt") and
+// PROSITE lists ("proslist<n>.txt") in the run's temporary folder.
+extern u32 gNbPDBin;
 
 // The prompt and the answer of the tool window's message strip.
 extern char gCommunicationString[64];
