@@ -1,5 +1,6 @@
 // The menu items of the text windows and the sequence search: File > Open Text File and the
 // Edit menu's Find Sequence, Find Next and Search For Prosite Patterns.
+#include "app/events.h"
 #include "app/files.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
@@ -41,7 +42,7 @@ void DoFindItems(u16 item) {
     const i16 layer = SearchedLayer();
     switch (item) {
     case kEditFind:
-        if (!(GetCurrentModifiers() & kShiftKey)) {
+        if (!(gEvent.modifiers & kShiftKey)) {
             if (DoFindDlog() != 0) return;
             gFindFrom = 0;
         }

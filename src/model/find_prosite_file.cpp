@@ -72,12 +72,8 @@ u32 DoFindAllProsite(i16 layer) {
         return 1;
     }
     if (layer >= 0 && layer <= nbLayer) SelectNone(layer, layer);
-    ++gNbPDBin;
-    char name[48];
-    std::snprintf(name, sizeof name, "proslist%u.txt", static_cast<unsigned>(gNbPDBin));
     char resultPath[kPathMax];
-    SetFilePathInLocal(resultPath, gTempParID, name);
-    FILE* out = resultPath[0] ? std::fopen(resultPath, "wb") : nullptr;
+    FILE* out = CreateNumberedResultFile("proslist", resultPath);
     if (!out) {
         std::fclose(data);
         ShowMessage("can't write result file in directory 'temp'", 0);

@@ -252,15 +252,17 @@ TEST_F(TextWindowTest, AnAtomLineCentresOnItsAtom) {
 
 TEST_F(TextWindowTest, AResidueMentionCentresUnlessItsNumberEndsTheLine) {
     LoadPdb(ThreeResidues());
-    const int slot = Open(Write("note.txt", "see SER 40 here\nlook at ALA 12\nGLY -13 is not there\n"));
+    const int slot = Open(Write("note.txt", "see SER 40 here\nlook at ALA 12\nsee ALA 12 here\n"));
     ASSERT_GE(slot, 0);
     DoTextWindClick(static_cast<u16>(slot), 200, 5, 0);
     EXPECT_EQ(curCenterGroup, 2) << "any chain";
     EXPECT_EQ(textFile[slot].currentLine, 0u);
-    headless::ClearFailures();
     DoTextWindClick(static_cast<u16>(slot), 200, 15, 0);
     EXPECT_TRUE(Shown("Sorry, cannot recognize any clickable information under pointer."));
-    EXPECT_EQ(curCenterGroup, 2);
+    EXPECT_EQ(curCenterGroup, 2) << "the number lies within the line's last three characters";
+    DoTextWindClick(static_cast<u16>(slot), 200, 25, 0);
+    EXPECT_EQ(curCenterGroup, 0);
+    EXPECT_EQ(textFile[slot].currentLine, 2u);
 }
 
 TEST_F(TextWindowTest, AFeatureLineSelectsItsResidueRange) {
@@ -415,6 +417,21 @@ TEST_F(TextWindowTest, TheDisplayColoursRecordsAndTheCurrentLine) {
     };
     EXPECT_GE(firstInk(3), 10);
     EXPECT_LT(firstInk(3), 16) << "/SECTION is drawn from its S, at the first character's place";
+}
+
+TEST_F(TextWindowTest, BlastAnchorsAreRemovedUnlessMalformed) {
+    const int slot = Open(Write("anchors.txt", "Query= seq\n<a href=\"x\">gi|1</a> P12345 hit\n"
+                                               "</A> end before <A HREF=\"y\"> Q9XYZ1 hit\nS2: 30\n"));
+    ASSERT_EQ(textFile[slot].kind, kTextBlast);
+    Canvas* c = GetWindowCanvas(textWind[slot].window);
+    c->SetRecording(true);
+    DisplayText(static_cast<u16>(slot), 0);
+    std::vector<std::string> rows(4);
+    for (const CanvasCall& call : c->Calls())
+        if (call.op == "DrawString" && call.args[1] >= 9 && (call.args[1] - 9) % 10 == 0 && (call.args[1] - 9) / 10 < 4)
+            rows[static_cast<size_t>((call.args[1] - 9) / 10)] += call.text;
+    EXPECT_EQ(rows[1], " P12345 hit") << "a whole anchor is removed";
+    EXPECT_EQ(rows[2], "</A> end before <A HREF=\"y\"> Q9XYZ1 hit") << "an anchor closed before it opens stays";
 }
 
 // ---------------------------------------------------------------- the load log
