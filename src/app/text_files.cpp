@@ -37,7 +37,6 @@ void SortMatchLines(u16 slot);
 namespace {
 
 constexpr u32 kLineGrowth = 2000;
-constexpr u16 kTextFontSize = 9;
 
 bool StartsWith(const char* line, const char* head) { return std::strncmp(line, head, std::strlen(head)) == 0; }
 
@@ -457,7 +456,6 @@ u32 OpenTextFileWindow(u16 newCount) {
         break;
     default: t.currentLine = t.lineCount + 1; break;
     }
-    (void)kTextFontSize;
     return 0;
 }
 

@@ -7,10 +7,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/menus.h"
 #include "app/opening.h"
+#include "dialogs/find_dialog.h"
 #include "app/text_windows.h"
 #include "app_fixtures.h"
 #include "core/fileutil.h"
@@ -27,6 +31,11 @@
 
 namespace ormex {
 namespace {
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class TextWindowTest : public FolderMenuTest {
 protected:
@@ -434,16 +443,55 @@ TEST_F(TextWindowTest, BlastAnchorsAreRemovedUnlessMalformed) {
     EXPECT_EQ(rows[2], "</A> end before <A HREF=\"y\"> Q9XYZ1 hit") << "an anchor closed before it opens stays";
 }
 
+// ---------------------------------------------------------------- the Edit menu's search
+
+TEST_F(TextWindowTest, EditFindAsksForThePatternAndSearchesFromTheStart) {
+    LoadPdb(ThreeResidues());
+    UpdateMenus();
+    using headless::DialogStep;
+    headless::AnswerDialog(kFindDialog, {DialogStep::SetText(kFindTextItem, "a-g"), DialogStep::SetText(kFindMismatchItem, "x"),
+                                         DialogStep::Hit(1)});
+    gFindFrom = 2;
+    DoMenuCommand(static_cast<u32>(kMenuEdit) << 16 | 14);
+    EXPECT_STREQ(gFindStr, "A-G") << "the text is kept in upper case";
+    EXPECT_EQ(gFindNbMismatch, 0) << "a mismatch field that is no number leaves the count";
+    EXPECT_EQ(CountSelected(0), 2);
+    EXPECT_EQ(gFindFrom, 1) << "the search started at the first group";
+    EXPECT_EQ(gRedrawControlWhichLayer, 0);
+    // Cancel changes nothing; Find Next goes on (and wraps to the only hit).
+    headless::AnswerDialog(kFindDialog, {DialogStep::SetText(kFindTextItem, "S"), DialogStep::Hit(2)});
+    DoMenuCommand(static_cast<u32>(kMenuEdit) << 16 | 14);
+    EXPECT_STREQ(gFindStr, "A-G");
+    UpdateMenus();
+    SelectNone(0, 0);
+    DoMenuCommand(static_cast<u32>(kMenuEdit) << 16 | 15);
+    EXPECT_EQ(CountSelected(0), 2);
+    EXPECT_TRUE(headless::Failures().empty()) << headless::Failures()[0];
+}
+
 // ---------------------------------------------------------------- the load log
 
 TEST_F(TextWindowTest, TheLoadLogOpensInATextWindowAfterALoad) {
     gLoadPdbAlert = 1;
-    std::snprintf(gPathAndFilename, kPathMax, "%s", Write("small.pdb", ThreeResidues()).c_str());
+    // Two whole glycines: the reader has nothing to report, the log holds the load's own lines.
+    std::string glycines;
+    int serial = 1;
+    for (int g = 0; g < 2; ++g)
+        for (const char* a : {"N", "CA", "C", "O"})
+            glycines += Atom(serial++, a, "GLY", 'A', g + 1, 3.8 * g + (a[0] == 'C' ? 1 : 0) + (a[0] == 'O' ? 1.5 : 0),
+                             a[0] == 'O' ? 1.2 : 0, 0);
+    std::snprintf(gPathAndFilename, kPathMax, "%s", Write("small.pdb", glycines + "END\n").c_str());
     ASSERT_EQ(DoOpen(100, 0, 1), 0u);
     ASSERT_EQ(nbTextFiles, 1u);
     const std::string title = GetWTitle(textWind[0].window);
     EXPECT_EQ(title, dir_ + "/temp/inputlog1.txt");
     EXPECT_EQ(Line(0, 0), "By default this log will appear each time a molecule");
+    // The whole log, its paths written as DIR.
+    std::string log = ReadWhole(title);
+    for (size_t p; (p = log.find(dir_)) != std::string::npos;) log.replace(p, dir_.size(), "DIR");
+    const std::string golden = std::string(ORMEX_FIXTURES) + "/golden/frame/load_log_small.txt";
+    if (std::getenv("ORMEX_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << log;
+    EXPECT_EQ(log, ReadWhole(golden));
     for (const std::string& m : headless::Messages())
         EXPECT_EQ(m.find("The load log is in"), std::string::npos) << "no note when the window opens";
 }
