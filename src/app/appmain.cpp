@@ -18,6 +18,7 @@
 #include "app/recent.h"
 #include "core/redraw.h"
 #include "app/startup.h"
+#include "app/text_windows.h"
 #include "app/windows.h"
 #include "core/fileutil.h"
 #include "model/layers.h"
@@ -102,6 +103,7 @@ void StartUp(const char* argv0) {
     UpdateRecentFilesNames();
     gBlankGraphicWindHook = BlankGraphicWind;
     gRefreshGraphicWindHook = Refresh;
+    InstallTextWindowServices();
     if (InitGlobals() == 0)
         ShowMessage("Fatal Error: Cannot allocate memory for preferences, color table, and ribbons shapes", 1);
     const std::string app = FindAppFolder(argv0);

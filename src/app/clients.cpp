@@ -16,6 +16,8 @@ void InstallFrameClients(const FrameClients& c) {
     if (c.releaseScript) gClients.releaseScript = c.releaseScript;
     if (c.batchStatus) gClients.batchStatus = c.batchStatus;
     if (c.buildScriptMenus) gClients.buildScriptMenus = c.buildScriptMenus;
+    if (c.doImport) gClients.doImport = c.doImport;
+    if (c.importPdbFromRCSB) gClients.importPdbFromRCSB = c.importPdbFromRCSB;
 }
 
 void ResetFrameClients() { gClients = FrameClients{}; }
@@ -45,5 +47,9 @@ i32 BatchJobStatus() { return gClients.batchStatus ? gClients.batchStatus() : 0;
 void BuildScriptMenus() {
     if (gClients.buildScriptMenus) gClients.buildScriptMenus();
 }
+
+u8 ImportEntry(const char* text, i16 kind) { return gClients.doImport ? gClients.doImport(text, kind) : 1; }
+
+u32 DownloadStructure(const char* code) { return gClients.importPdbFromRCSB ? gClients.importPdbFromRCSB(code) : 1; }
 
 } // namespace ormex

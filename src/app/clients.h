@@ -1,7 +1,7 @@
 // What the frame asks of the subsystems above it (the script language and the remote
 // services). Each installs its routines at start-up, before the event loop; until then, and
 // in the tests of the frame, which link neither, the frame does without: no file is a batch
-// command file and no remote job is polled.
+// command file, no remote job is polled, no script runs and nothing is imported.
 #pragma once
 #include <cstdio>
 
@@ -30,13 +30,22 @@ struct FrameClients {
     i32 (*batchStatus)() = nullptr;
     // Builds the script menus once the installation folders are known (start-up).
     void (*buildScriptMenus)() = nullptr;
+    // The Import command with a text and an import kind (1 structure, 6 template structure,
+    // 8 raw sequence, 9 sequence entry, 11 database entry ...): 0 done, non-zero when the
+    // download could not be started.
+    u8 (*doImport)(const char* text, i16 kind) = nullptr;
+    // Downloads a structure by its code into the download folder, its path left in
+    // gPathAndFilename: 0 the transfer ran, 1 it could not start.
+    u32 (*importPdbFromRCSB)(const char* code) = nullptr;
 };
 // Installs routines; a null entry keeps what was installed before.
 void InstallFrameClients(const FrameClients& clients);
 // Back to none (tests).
 void ResetFrameClients();
 
-// The frame's calls, through what was installed.
+// The frame's calls, through what was installed (the script language's DoRunScript,
+// InitScriptMemory and freeScriptMemeory; the remote services' DoImport and
+// ImportPdbFromRCSB). Without them: no script runs, an import answers 1.
 u16 IsBatchJobFile(const char* path);
 u16 DispachBatchJob(const char* path);
 void PollRemoteJob(u16 item, u8 interactive);
@@ -45,5 +54,7 @@ void ResetScriptInterpreter();
 void ReleaseScriptInterpreter();
 i32 BatchJobStatus();
 void BuildScriptMenus();
+u8 ImportEntry(const char* text, i16 kind);
+u32 DownloadStructure(const char* code);
 
 } // namespace ormex

@@ -155,21 +155,7 @@ void ContentClick(WindowRef window) {
             TrackAlignWindClick(p.h, static_cast<u16>(p.v), (gEvent.modifiers & kShiftKey) ? 1 : 0,
                                 (gEvent.modifiers & kControlKey) ? 1 : 0, (gEvent.modifiers & kOptionKey) ? 1 : 0);
     } else if (LookForTextWind(window) != 9999) {
-        const u16 slot = static_cast<u16>(LookForTextWind(window));
-        ControlRef c = nullptr;
-        if (FindControl(p, window, &c) == kControlNoPart) {
-            i32 more = DoTextWindClick(slot, p.h, p.v, code | 0x200);
-            DisplayText(gMustRedrawWhichText, 0);
-            i16 lastV = p.v;
-            while (more && StillDown()) {
-                const Point now = GetMouse(window);
-                if (now.v != lastV) {
-                    lastV = now.v;
-                    more = DoTextWindClick(slot, p.h, now.v, code + static_cast<u32>(more));
-                    DisplayText(gMustRedrawWhichText, 0);
-                }
-            }
-        }
+        TextWindowContentClick(static_cast<u16>(LookForTextWind(window)), p, code);
     } else if (window == GraphicWind.window) {
         ControlRef c = nullptr;
         const i16 part = FindControl(p, window, &c);
@@ -287,6 +273,8 @@ void DoGrow(WindowRef window, i16 width, i16 height) {
         GrowControlPanel(width, height);
     } else if (window == LayerWind.window) {
         GrowLayerWindow(width, height);
+    } else if (LookForTextWind(window) != 9999) {
+        GrowTextWindow(static_cast<u16>(LookForTextWind(window)), width, height);
     } else if (WindowRecord* r = RecordOfWindow(window)) {
         r->content.right = width;
         r->content.bottom = height;
@@ -365,6 +353,9 @@ i32 DoEvent() {
         const char ch = static_cast<char>(e.message & 0xFF);
         if (e.modifiers & kCmdKey)
             DoMenuCommand(MenuKey(ch, e.modifiers));
+        else if (LookForTextWind(FrontWindow()) != 9999)
+            DoTextWindowKey(static_cast<u16>(LookForTextWind(FrontWindow())), static_cast<u8>(ch),
+                            ClickModifierCode(static_cast<u16>(e.modifiers & ~kCmdKey)));
         else
             DoKeyDown(FrontWindow(), static_cast<i8>(ch), (e.modifiers & kShiftKey) ? 1 : 0,
                       (e.modifiers & kControlKey) ? 1 : 0, (e.modifiers & kOptionKey) ? 1 : 0);

@@ -48,6 +48,7 @@ void RegisterFrameMenuCommands() {
     RegisterMenuCommandRange(kMenuFile, kFileFirstRecent, kFileFirstRecent + 4, &DoFileMenu);
     RegisterMenuCommandRange(kMenuSave, 1, 4, &DoSaveSubMenu);
     RegisterWindowMenuCommands();
+    RegisterTextWindowMenuCommands();
 }
 
 } // namespace ormex

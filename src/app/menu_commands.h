@@ -41,6 +41,9 @@ void ClearMenuCommands();
 // The frame's own menus (File and its Save submenu, the Window menu's items of the frame's
 // windows).
 void RegisterFrameMenuCommands();
+// The Window menu's items of the frame's windows.
 void RegisterWindowMenuCommands();
+// File > Open Text File and the Edit menu's sequence search items.
+void RegisterTextWindowMenuCommands();
 
 } // namespace ormex

@@ -135,12 +135,8 @@ u32 DoOpen(u16 kind, u8 showDialog, u8 finish) {
         return 1;
     }
     const std::string readPath = doc.readPath;
-    ++gNbPDBin;
-    char logName[48];
-    std::snprintf(logName, sizeof logName, "inputlog%u.txt", static_cast<unsigned>(gNbPDBin));
     char logPath[kPathMax];
-    SetFilePathInLocal(logPath, gTempParID, logName);
-    FILE* log = logPath[0] ? std::fopen(logPath, "w") : nullptr;
+    FILE* log = CreateNumberedResultFile("inputlog", logPath);
     LogLine(log, "By default this log will appear each time a molecule\n");
     LogLine(log, "is loaded. This option can be disabled in\nthe General Preferences dialog.\n \n");
     LogLine(log, "/LOAD PDB log file for %s\n", chosen.c_str());

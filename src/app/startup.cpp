@@ -34,7 +34,6 @@
 
 namespace ormex {
 
-u32 gNbPDBin = 0;
 u32 gNbAlignWind = 0;
 u16 gNbLoopsDone = 0;
 

@@ -14,7 +14,7 @@ namespace ormex {
 // gTheEnd, which ends the event loop, is in core/frame_state.h.
 
 // Counters of the numbered temporary files of the run (CleanUp deletes them).
-extern u32 gNbPDBin;       // "inputlog<n>.txt"
+// gNbPDBin (the load logs "inputlog<n>.txt") is in core/frame_state.h.
 extern u32 gNbAlignWind;   // "AlignPrv<n>.txt"
 // gNbError_list ("error_list<n>.txt") is the force-field assembly's: energy/problem_file.h.
 extern u16 gNbLoopsDone;   // "_loops_<n>"

@@ -1,18 +1,130 @@
-// The text windows: files shown as text, with their clickable result lines.
+// The text windows: up to 16 windows that show text files line by line (plain texts, help
+// texts, load logs, reports and the result lists of searches), with their clickable links
+// and result lines. A text window is the WindowRecord textWind[slot] (core/windows.h) paired
+// with the TextFileRecord textFile[slot]: the file stays open and only the start offsets of
+// its lines are kept; each line is read when it is drawn or clicked.
+//
+// Every subsystem shows a file the same way: the path into gPathAndFilename, nbTextFiles
+// raised by one, OpenTextFile(nbTextFiles) (core/ui_services.h), and the count lowered again
+// when that answers 1. InstallTextWindowServices makes OpenTextFile open these windows.
 #pragma once
-#include "platform/types.h"
+#include <cstdio>
+
+#include "core/windows.h"
+#include "platform/platform.h"
 
 namespace ormex {
 
-// Text window of a slot; step: lines scrolled since the last drawing (0: the whole window).
-void DisplayText(u16 slot, i32 step);
-// Closes text window slot (file, buffers, window).
+// What the first line of a file (and some later lines) make of it.
+enum TextFileKind : u16 {
+    kTextPlain = 1,
+    kTextLoopBuilt = 3,   // "#LOOP"
+    kTextLoopDB = 4,      // "#Loop"
+    kTextSymop = 5,       // "#SYMOP"
+    kTextFragments = 6,   // "#FRAGMENTS"
+    kTextMatch = 7,       // "#MATCH"
+    kTextProsite = 8,     // "#PROSITE"
+    kTextDomain = 9,      // "#DOMAIN"
+    kTextSearch3D = 10,   // "#SEARCH3D"
+    kTextScript = 11,     // "please do" / "Please Do"
+    kTextMatchHet = 12,   // "#MATCHHET"
+    kTextSDFile = 13,     // a line "$$$$": the compound names of an SD file
+    kTextBlast = 14,      // a line "Query=": a BLAST report
+};
+
+struct TextFileRecord {
+    std::FILE* file = nullptr;  // the open file; null while the slot is free
+    u32* lineStart = nullptr;   // lineCount + 1 start offsets; bit 31 marks a selected line
+    u32 lineCount = 0;
+    u32 currentLine = 0;        // the line last clicked (red); lineCount + 1: none
+    u32 firstLine = 0;          // first line shown
+    u32 maxFirstLine = 0;       // largest firstLine
+    u16 firstColumn = 0;        // first column shown
+    u32 longestLine = 0;        // bytes of the longest line, line end included
+    u16 kind = kTextPlain;
+};
+extern TextFileRecord textFile[kMaxTextWindows];
+
+constexpr u32 kLineSelectedBit = 0x80000000u;  // in lineStart: a selected BLAST line
+constexpr u32 kLineOffsetMask = 0x7FFFFFFFu;
+
+// Sort key of the loop lists (0 none, 1 FF, 2 PP, 3 clash score, 4 first number).
+extern u32 gTextFileSortedBy;
+// Anchor line of a selection drag in a BLAST window.
+extern u32 firstclickedline;
+// Width in pixels of "X" in the text font, measured by DisplayText.
+extern i16 carWidth;
+// The one line buffer of the text windows.
+extern char linbuf[1024];
+
+// ---------------------------------------------------------------- opening and closing
+// The kind the first line of a file gives (before the later lines are looked at).
+u16 TextKindOfFirstLine(const char* line);
+// OpenTextFile as the frame provides it: opens the file named in gPathAndFilename in the
+// first free slot; 0 when the window is open, 1 on failure (nothing stays open then).
+u32 OpenTextFileWindow(u16 newCount);
+// Makes OpenTextFile (core/ui_services.h) open text windows (start-up, and tests).
+void InstallTextWindowServices();
+// Closes text window slot: file, line table, window; nbTextFiles goes down by one.
 void CloseTextFile(u16 slot);
-// A click in a text window; answers non-zero while the click loop must go on.
-i32 DoTextWindClick(u16 slot, i16 h, i16 v, u32 flags);
-// Opens the current layer as text in a text window.
+// Shows the current layer's source file in a text window.
 void OpenCurLayerAsTextFile();
-// Closes every text window of kind 3 or 4 (the loop lists) with CloseTextFile.
+// Resets the scroll state of a text window and fits its scroll bars to the text.
+void updateTextScrollbar(u16 slot);
+// Brings the current layer into its deposited frame when its ORIGX is not the identity
+// (after a question); 0 go on, 1 the user declined.
+u32 CheckORIGX();
+// Closes every text window of kind 3 or 4 (the loop lists).
 void CloseLoopTextWindows();
+// Reads line `line` of a text window into buf (1024 bytes); false when there is none.
+bool ReadTextLine(u16 slot, u32 line, char* buf);
+
+// ---------------------------------------------------------------- drawing and links
+// Draws text window slot: partial 0 every visible line, -d the last d + 3 visible lines,
+// +d the first d lines (after a scroll of d lines).
+void DisplayText(u16 slot, i32 partial);
+
+enum LinkKind : u16 {
+    kLinkPlain = 0,
+    kLinkAccession = 1,   // sequence-database accession, 6 characters
+    kLinkPdbChain = 2,    // PDB code and chain, 5 characters
+    kLinkPdbCode = 3,     // PDB code, 4 characters
+    kLinkProsite = 4,     // PROSITE accession, 7 characters
+    kLinkFeature = 5,     // the first 27 characters of a feature-table line
+};
+struct LinkSegment {
+    i16 start = 0;
+    i16 length = 0;
+    u16 linkKind = kLinkPlain;
+};
+// Splits a line into plain and link segments; the number filled, 0 when the line holds no
+// link. Callers pass room for 64.
+i16 ParseLine(const char* line, LinkSegment* segments, u16 max);
+// Centres the view on a residue (an atom of it, or its first slot with anyAtom) of the
+// current layer named in line `line` of text window slot: 0 found and shown, 1 none.
+i16 CheckAndHighlight(u16 slot, u32 line, const char* atomName, char chain, i32 number, u8 anyAtom);
+
+// ---------------------------------------------------------------- clicks and keys
+// Modifier bits of a click: the modifier code (Shift 1, Option 2, Control 4, Command 8),
+// the first call of a press, and the BLAST selection mode the previous call answered.
+constexpr u32 kClickFirst = 0x200;
+constexpr u32 kSelectMode = 0x400;
+constexpr u32 kDeselectMode = 0x800;
+// Acts on the line under (h, v) of text window slot (h = -1: the keyboard, v = the line).
+// 0, except in a BLAST selection, which answers its mode so that a drag goes on.
+u32 DoTextWindClick(u16 slot, i32 h, i32 v, u32 modifiers);
+// Sorts a loop list by the score whose header row was clicked.
+void DoLoopeWindowHeaderClick(u16 slot, i32 h, i32 v, i32 top, u32 line);
+// Applies the "RTMAT" line held in linbuf of a "#MATCH" or "#MATCHHET" window.
+void DoMatchWindowClick(u16 kind);
+// Loads the compound whose name line was clicked in an SD window as a new layer.
+void DoMolWindowClick(u16 slot, i32 line);
+
+// A key typed in text window slot (character code, modifier code Shift 1 Option 2 Control 4).
+void DoTextWindowKey(u16 slot, u8 key, u32 modifierCode);
+// A press in the content of text window slot: its scroll bars, or the click loop.
+void TextWindowContentClick(u16 slot, Point where, u32 modifierCode);
+// The user resized text window slot to width x height.
+void GrowTextWindow(u16 slot, i16 width, i16 height);
 
 } // namespace ormex

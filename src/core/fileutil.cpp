@@ -67,6 +67,9 @@ LineRead ReadTextLine(LineSource& src, char* buf, std::size_t size, LineEnds end
         r.got = true;
         if (c == '\n' || c == '\r') {
             r.ended = true;
+            // A lone LF ends the line without a look at what follows, so that a file read to
+            // its last line end does not yet report its end.
+            if (c == '\n' && ends == LineEnds::kSingle) break;
             const int d = src.Get();
             const bool sameEnd = (c == '\r' && d == '\n') ||
                                  (ends == LineEnds::kPaired && c == '\n' && d == '\r') ||

@@ -1,6 +1,9 @@
 // Run-wide state of the application frame that lower layers set: the end of the event
-// loop, the current tool of the tool palette and the texts of its message strip.
+// loop, the current tool of the tool palette, the texts of its message strip and the count
+// of numbered result files.
 #pragma once
+#include <cstdio>
+
 #include "platform/types.h"
 
 namespace ormex {
@@ -23,6 +26,13 @@ extern u32 LaskKeyTime;
 // The energy kind the per-residue energy curve shows (0 pair potential, 1 force field,
 // 2 closest rotamer); each energy computation sets its own kind.
 extern u16 gDrawWhichEnergy;
+// Number of numbered result files written in this run: load logs ("inputlog<n>.txt") and
+// PROSITE lists ("proslist<n>.txt") in the run's temporary folder.
+extern u32 gNbPDBin;
+// The next numbered result file: gNbPDBin goes up by one and "<stem><n>.txt" is created in
+// the run's temporary folder; its path goes into path (1024 bytes, empty when the folder is
+// unknown). Null when it cannot be created.
+std::FILE* CreateNumberedResultFile(const char* stem, char* path);
 
 // The prompt and the answer of the tool window's message strip.
 extern char gCommunicationString[64];

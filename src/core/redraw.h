@@ -19,6 +19,8 @@ constexpr u32 kRedrawToolPalette = 0x400;
 constexpr u32 kRedrawCommunication = 0x800;
 constexpr u32 kRedrawCavities = 0x1000;
 constexpr u32 kRedrawMenus = 0x2000;
+// After a change of selection: control list, alignment, Ramachandran plot, layers window.
+constexpr u32 kRedrawSelectionViews = 0x2E;
 
 // The pending redraw bits. Any code ORs bits in; only DoIdle empties the word.
 extern u32 gMustRedrawWindow;

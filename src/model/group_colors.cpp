@@ -6,6 +6,7 @@
 #include "model/records.h"
 #include "model/selection.h"
 #include "settings/colors.h"
+#include "settings/settings.h"
 
 namespace ormex {
 
@@ -138,5 +139,17 @@ void AdjustLabelindexColor(i16 layer, RGBColor colour, u32 index) {
 }
 
 void RedrawWindows() { gMustRedrawWindow |= kModelViews; }
+
+void ColorBySelection(i16 fromLayer, i16 toLayer) {
+    const u32 selected = Color2Index(gSelectedColor);
+    const u32 deselected = Color2Index(gDeselectedColor);
+    for (i16 l = fromLayer < 0 ? 0 : fromLayer; l <= toLayer && l <= nbLayer; ++l) {
+        ColorSelected(l, selected);
+        InverseSelection(l, l);
+        ColorSelected(l, deselected);
+        InverseSelection(l, l);
+    }
+    RedrawWindows();
+}
 
 } // namespace ormex

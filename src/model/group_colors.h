@@ -39,5 +39,8 @@ void AdjustBGindexColor(i16 layer, RGBColor colour, u32 index, u8 reverse);
 void AdjustLabelindexColor(i16 layer, RGBColor colour, u32 index);
 // Sets the redraw bits of all model views (0x6F).
 void RedrawWindows();
+// The colour scheme by selection: selected groups get gSelectedColor, the others
+// gDeselectedColor, in the slot of the target kind; the selection is unchanged.
+void ColorBySelection(i16 fromLayer, i16 toLayer);
 
 } // namespace ormex

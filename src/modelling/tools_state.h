@@ -24,6 +24,19 @@ extern u8 gTorsionInProgress;
 struct RebuiltLoopState {
     i16 layer;
     u16 nbLoaded;         // loops loaded for the layer
+    u16 firstGroup;       // the rebuilt segment: first group and length
+    u16 length;
+    // The scores of the loop applied last, as the loop lists' headers show them.
+    i16 clashScore;
+    i16 badPhiPsi;
+    i16 badGX;
+    i16 weakXP;
+    i16 badXP;
+    f32 accessibility;
+    f32 PP;               // pair-potential energy
+    f32 FF;               // force-field energy
+    f32 rms;
+    char sequence[64];    // one-letter sequence of the candidate
 };
 extern RebuiltLoopState gRebuiltLoop;
 

@@ -12,7 +12,6 @@ void ClearCommandItems();
 
 namespace {
 // Control-panel list, alignment, Ramachandran plot and layers window.
-constexpr u32 kRedrawSelectionViews = 0x2E;
 } // namespace
 
 void ThankYou() {

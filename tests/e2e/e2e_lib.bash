@@ -45,7 +45,20 @@ wait_window() {
     return 1
 }
 
-# Notes shown while a structure loads (the load log) are answered with Return.
+# No note or caution alert is up ($1 says after what, for the message).
+expect_no_note() {
+    if xdotool search --onlyvisible --name '^(Note|Caution)$' > /dev/null 2>&1; then
+        fail "a note is shown after $1"
+    fi
+}
+
+# After a load: the load log ("inputlog$1.txt") shows in a text window and no note is up.
+expect_load_log() {
+    wait_window "/inputlog$1\.txt\$" > /dev/null || fail "the load log did not open in a text window"
+    expect_no_note "the load"
+}
+
+# Notes a run expects are answered with Return.
 dismiss_notes() {
     local note
     for _ in $(seq 1 10); do

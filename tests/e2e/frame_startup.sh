@@ -23,7 +23,7 @@ PID=$!
 
 GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
 sleep 1
-dismiss_notes
+expect_load_log 1
 TOOLS=$(xdotool search --onlyvisible --name '^Ormex$' 2>/dev/null | wc -l)
 [ "$TOOLS" -ge 2 ] || fail "the tool window did not appear (windows titled Ormex: $TOOLS)"
 
@@ -39,13 +39,16 @@ done
 
 import -window root "$WORK/shot.png" 2>/dev/null || true
 
-# A click in the tool palette and a drag and a key in the graphic window.
+# A click in the tool palette (raised above the load log, which opens over its left end)
+# and a drag and a key in the graphic window.
+xdotool windowraise "$TOOL"
+sleep 0.3
 xdotool mousemove --window "$TOOL" 100 20 click 1
 xdotool mousemove --window "$GRAPHIC" 100 100 mousedown 1 sleep 0.5 mousemove --window "$GRAPHIC" 150 120 sleep 0.2 mouseup 1
 xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
 xdotool key x
 sleep 0.3
-dismiss_notes
+expect_no_note "a click, a drag and a key"
 kill -0 "$PID" 2>/dev/null || fail "the program ended before Quit"
 
 # Quit from the menu by its command key.
@@ -64,7 +67,7 @@ ORMEX_HOME="$WORK" "$ORMEX" "$DOC" > "$LOG" 2>&1 &
 PID=$!
 wait_window ' x [0-9]+ \)$' > /dev/null || fail "the graphic window did not appear (second run)"
 sleep 1
-dismiss_notes
+expect_load_log 1
 kill -TERM "$PID"
 expect_exit "SIGTERM"
 LEFT=$(find "$WORK/temp" -mindepth 1 -maxdepth 1 -name 'run-*' ! -name run-other | wc -l)

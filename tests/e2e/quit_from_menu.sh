@@ -30,8 +30,7 @@ start() {
     done
     [ -n "$BAR" ] || fail "no menu bar"
     eval "$(xdotool getwindowgeometry --shell "$BAR")"
-    sleep 1 # the structure loads
-    dismiss_notes  # the start-up's notes (the load log)
+    expect_load_log 1
 }
 
 # Waits for the program to end with status 0 and no fatal message.

@@ -20,14 +20,7 @@ PID=$!
 
 GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
 sleep 1
-# Notes shown after the load (the load log) are closed with their OK button (bottom right
-# of the 420 x 100 note).
-for _ in 1 2 3; do
-    NOTE=$(xdotool search --onlyvisible --name '^Note$' 2>/dev/null | head -n 1 || true)
-    [ -z "$NOTE" ] && break
-    xdotool mousemove --window "$NOTE" 350 72 click 1
-    sleep 0.5
-done
+expect_load_log 1
 sleep 0.5
 
 # Number of distinct colours of a screenshot of the graphic window.

@@ -1,0 +1,528 @@
+// Text windows: the records, the kind of a file, the index of its lines, opening and
+// closing a window, its scroll bars, and the ORIGX check before crystallographic copies.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/clients.h"
+#include "app/text_windows.h"
+#include "core/alerts.h"
+#include "core/fileutil.h"
+#include "core/folders.h"
+#include "core/redraw.h"
+#include "core/reset.h"
+#include "core/ui_services.h"
+#include "maps/fragment_fit.h"
+#include "model/layers.h"
+#include "model/records.h"
+#include "model/transform.h"
+#include "modelling/loop_lists.h"
+#include "modelling/tools_state.h"
+
+namespace ormex {
+
+TextFileRecord textFile[kMaxTextWindows];
+u32 gTextFileSortedBy = 0;
+u32 firstclickedline = 0;
+i16 carWidth = 6;
+char linbuf[1024];
+
+// Sorting of the "#MATCH" and "#MATCHHET" lists (text_lists.cpp).
+void SortMatchLines(u16 slot);
+
+namespace {
+
+constexpr u32 kLineGrowth = 2000;
+
+bool StartsWith(const char* line, const char* head) { return std::strncmp(line, head, std::strlen(head)) == 0; }
+
+bool HasHorizontalBar(u16 kind) { return kind == kTextPlain || kind == kTextSDFile || kind == kTextBlast; }
+
+// The expanded copy of a gzip text shown in slot: one name per slot in the run's own
+// temporary folder, so that two windows never share (and overwrite) one copy.
+std::string ExpandedCopyName(u16 slot) { return "tempfile" + std::to_string(slot) + ".asc"; }
+
+void RemoveExpandedCopy(u16 slot) {
+    if (!gTempParID) return;
+    char path[kPathMax];
+    SetFilePathInLocal(path, gTempParID, ExpandedCopyName(slot).c_str());
+    if (path[0]) std::remove(path);
+}
+
+void FreeSlot(u16 slot) {
+    TextFileRecord& t = textFile[slot];
+    if (t.file) std::fclose(t.file);
+    std::free(t.lineStart);
+    t = TextFileRecord{};
+}
+
+bool CurrentLayerValid() {
+    return currentControlLayer >= 0 && currentControlLayer <= nbLayer && PDB[currentControlLayer].groups;
+}
+
+// The space-group symbol of the current layer's CRYST1 line (columns 56 to 66, blanks
+// removed), when the layer has no space-group number.
+std::string CrystSymbol() {
+    if (!CurrentLayerValid()) return {};
+    const LayerRecord& L = PDB[currentControlLayer];
+    if (L.spaceGroup != 0 || !L.cryst1[0]) return {};
+    std::string out;
+    const size_t n = std::strlen(L.cryst1);
+    for (size_t k = 55; k < 66 && k < n; ++k)
+        if (L.cryst1[k] != ' ') out += L.cryst1[k];
+    return out;
+}
+
+// Whether a "#SYMOP" section header names the current layer's space group.
+bool SectionMatches(const char* line, const std::string& symbol) {
+    if (CurrentLayerValid() && PDB[currentControlLayer].spaceGroup != 0)
+        return std::atoi(line + 1) == static_cast<int>(PDB[currentControlLayer].spaceGroup);
+    if (symbol.empty()) return false;
+    const char* p = line + 1;
+    while (*p && !(*p >= 'A' && *p <= 'Z')) ++p;
+    return std::strncmp(p, symbol.c_str(), symbol.size()) == 0;
+}
+
+struct Indexing {
+    std::vector<u32> starts;   // lineCount + 1 entries at the end
+    u32 longest = 0;
+    bool sdFile = false;
+    bool blast = false;
+    i64 section = -1;          // "#SYMOP": line of the first matching section header
+    bool complete = true;      // false: the table could not grow (shown so far)
+};
+
+// Indexes the lines from the file's position on. A line that the end of the file cuts off
+// (no line end) is not part of the index unless it is the only line.
+bool IndexLines(std::FILE* f, u16 kind, u32 step, const std::string& symbol, Indexing* out) {
+    Indexing& ix = *out;
+    try {
+        ix.starts.reserve(step ? step : kLineGrowth);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    char line[kLineMax];
+    long pos = std::ftell(f);
+    for (;;) {
+        if (pos < 0 || static_cast<unsigned long>(pos) > kLineOffsetMask) {
+            ix.complete = false;
+            break;
+        }
+        try {
+            ix.starts.push_back(static_cast<u32>(pos));
+        } catch (const std::bad_alloc&) {
+            ix.complete = false;
+            break;
+        }
+        const size_t n = ix.starts.size();
+        if (n >= 2) ix.longest = std::max(ix.longest, (ix.starts[n - 1] - ix.starts[n - 2]) % 65536u);
+        const bool metEnd = myfgets(f, line) != 0 || std::feof(f);
+        if (StartsWith(line, "$$$$")) ix.sdFile = true;
+        if (StartsWith(line, "Query=")) ix.blast = true;
+        if (kind == kTextSymop && ix.section < 0 && line[0] == '/' && SectionMatches(line, symbol))
+            ix.section = static_cast<i64>(n - 1);
+        pos = std::ftell(f);
+        if (metEnd) break;
+    }
+    if (!ix.complete) {
+        // Every line indexed so far was read whole; the next one could not be added.
+        ShowMessage("File too big to be fully read", 0);
+        if (ix.starts.empty()) return false;
+        const u32 end = pos >= 0 && static_cast<unsigned long>(pos) <= kLineOffsetMask ? static_cast<u32>(pos) : ix.starts.back();
+        try {
+            ix.starts.push_back(end);
+        } catch (const std::bad_alloc&) {
+            if (ix.starts.size() < 2) ix.starts.push_back(end);
+        }
+        return true;
+    }
+    // The last entry is the start of the line the end of the file cut off (or of nothing):
+    // it becomes the end offset, and that line is not shown.
+    const u32 end = static_cast<u32>(pos < 0 ? ix.starts.back() : pos);
+    u32 count = static_cast<u32>(ix.starts.size()) - 1;
+    if (count == 0) {
+        count = 1;  // an empty file, or one line without a line end: shown
+        ix.starts.push_back(end);
+    }
+    ix.starts.resize(count + 1);
+    return true;
+}
+
+std::string LineAt(std::FILE* f, u32 offset) {
+    char line[kLineMax];
+    std::fseek(f, static_cast<long>(offset & kLineOffsetMask), SEEK_SET);
+    myfgets(f, line);
+    return line;
+}
+
+// A BLAST report: its lines from the first "Query=" line to the last "S2: " line.
+void KeepBlastPart(std::FILE* f, std::vector<u32>& starts) {
+    u32 count = static_cast<u32>(starts.size()) - 1;
+    u32 first = 0;
+    while (first < count && !StartsWith(LineAt(f, starts[first]).c_str(), "Query=")) ++first;
+    if (first < count) starts.erase(starts.begin(), starts.begin() + first);
+    count = static_cast<u32>(starts.size()) - 1;
+    u32 last = 0;
+    for (u32 k = count - 1; k >= 1; --k)
+        if (StartsWith(LineAt(f, starts[k]).c_str(), "S2: ")) {
+            last = k;
+            break;
+        }
+    starts.resize(last + 2);
+}
+
+// An SD file: only the values of the "> <COMMON_NAME>" and "> <SYSTEMATIC_NAME>" fields;
+// the end entry is the file's end.
+void KeepCompoundNames(std::FILE* f, std::vector<u32>& starts) {
+    const u32 count = static_cast<u32>(starts.size()) - 1;
+    std::vector<u32> names;
+    for (u32 k = 0; k + 1 < count; ++k) {
+        const std::string line = LineAt(f, starts[k]);
+        if (StartsWith(line.c_str(), "> <COMMON_NAME>") || StartsWith(line.c_str(), "> <SYSTEMATIC_NAME>"))
+            names.push_back(starts[k + 1]);
+    }
+    std::fseek(f, 0, SEEK_END);
+    const long end = std::ftell(f);
+    names.push_back(end > 0 ? static_cast<u32>(end) : 0);
+    starts.swap(names);
+}
+
+// Width in characters measured on the first lines (from line 5 on for files of more than
+// 100 lines).
+u32 MeasuredWidth(const TextFileRecord& t) {
+    if (t.kind == kTextSDFile) {
+        // The entries are compound names far apart in the file: their own lengths count.
+        u32 w = 2;
+        for (u32 k = 0; k < t.lineCount && k < 1000; ++k)
+            w = std::max(w, static_cast<u32>(LineAt(t.file, t.lineStart[k]).size() + 1));
+        return w;
+    }
+    const u32 s = t.lineCount <= 100 ? 0 : 5;
+    const u32 e = std::min<u32>(t.lineCount, 1000);
+    u32 w = 2;
+    for (u32 k = s; k < e; ++k)
+        w = std::max(w, (t.lineStart[k + 1] & kLineOffsetMask) - (t.lineStart[k] & kLineOffsetMask));
+    return w;
+}
+
+// The cut column of a loop list: the first "!" of its seventh loop line, else of the first
+// loop line that has one, else the measured width.
+u32 LoopCutColumn(const TextFileRecord& t) {
+    const auto bang = [&](u32 k) -> i32 {
+        const std::string line = LineAt(t.file, t.lineStart[k]);
+        const size_t p = line.find('!');
+        return p == std::string::npos ? -1 : static_cast<i32>(p);
+    };
+    if (t.lineCount > 6 && bang(6) >= 0) return static_cast<u32>(bang(6));
+    for (u32 k = 0; k < t.lineCount; ++k)
+        if (bang(k) >= 0) return static_cast<u32>(bang(k));
+    return MeasuredWidth(t);
+}
+
+u32 WidthInCharacters(const TextFileRecord& t) {
+    switch (t.kind) {
+    case kTextLoopBuilt:
+    case kTextLoopDB: gFragFitLength = LoopCutColumn(t); return gFragFitLength + 21;
+    case kTextMatchHet: return 36;
+    case kTextMatch: return 20;
+    case kTextProsite: return 48;
+    case kTextDomain: return 60;
+    case kTextSearch3D: return 96;
+    case kTextFragments: return gFragFitLength + 46;
+    default: return MeasuredWidth(t);
+    }
+}
+
+bool CreateTextWindow(u16 slot, u32 width) {
+    TextFileRecord& t = textFile[slot];
+    WindowRecord& w = textWind[slot];
+    const bool hBar = HasHorizontalBar(t.kind);
+    i32 p = static_cast<i32>(std::min<u32>(width, 4000)) * 7 + 25;
+    p = std::min(p, hBar ? screenWidth - w.left - 20 : screenWidth - 20);
+    const i32 right = std::max(p, 90);
+    i32 h = static_cast<i32>(std::min<u32>(t.lineCount, 100000)) * 10 + 50;
+    h = std::min(h, screenHeight - w.top - 50);
+    h = std::max(h, 50);
+    w.content = Rect{0, 0, static_cast<i16>(h), static_cast<i16>(right)};
+    w.visibleLines = static_cast<u16>(h / 10 - ((t.kind == kTextLoopBuilt || t.kind == kTextLoopDB) ? 4 : 0));
+    i32 windowHeight = h;
+    if (hBar) {
+        w.visibleLines = static_cast<u16>(w.visibleLines - 2);
+        windowHeight = h + 16;
+        w.visibleColumns = static_cast<u16>((right - 15) / 8);
+    }
+    WindowSpec spec;
+    spec.title = gPathAndFilename;
+    spec.bounds = Rect{w.top, w.left, static_cast<i16>(w.top + windowHeight), static_cast<i16>(w.left + right)};
+    spec.style = kDocumentWindow;
+    spec.closeBox = true;
+    spec.growBox = true;
+    spec.visible = false;
+    spec.inFront = true;
+    w.window = NewWindow(spec);
+    if (!w.window) return false;
+    if (hBar) SetWindowSizeLimits(w.window, 90, 100, 9999, 9999);
+    else SetWindowSizeLimits(w.window, static_cast<i16>(right), 100, static_cast<i16>(right), 9999);
+    w.vScrollBar = NewControl(w.window, Rect{0, static_cast<i16>(right - 15), static_cast<i16>(windowHeight - 15),
+                                             static_cast<i16>(right + 1)},
+                              "", 0, 0, 100, kScrollBarControl);
+    w.hScrollBar = hBar ? NewControl(w.window, Rect{static_cast<i16>(windowHeight - 15), 0, static_cast<i16>(windowHeight + 1),
+                                                    static_cast<i16>(right - 15)},
+                                     "", 0, 0, 0, kScrollBarControl)
+                        : nullptr;
+    t.firstColumn = 0;
+    ShowWindow(w.window);
+    return true;
+}
+
+void CloseTextFileAt(u16 slot) {
+    const bool script = textFile[slot].kind == kTextScript;
+    if (script) ReleaseScriptInterpreter();
+    if (PlotWind.window) KillWindow(&PlotWind);
+    FreeSlot(slot);
+    KillWindow(&textWind[slot]);
+    RemoveExpandedCopy(slot);
+    if (nbTextFiles > 0) --nbTextFiles;
+}
+
+void ResetTextWindows() {
+    for (u16 slot = 0; slot < kMaxTextWindows; ++slot) FreeSlot(slot);
+    nbTextFiles = 0;
+    gTextFileSortedBy = 0;
+    firstclickedline = 0;
+    carWidth = 6;
+    linbuf[0] = 0;
+}
+GlobalResetRegistrar gResetTextWindows(&ResetTextWindows, 5);
+
+// The loop lists belong to the loop tool's layer: they close when it goes.
+void CloseLoopListsOfLayer(i16 layer) {
+    if (gRebuiltLoop.layer == layer) CloseLoopTextWindows();
+}
+LayerNoticeSubscriber gTextNotices({&CloseLoopListsOfLayer, nullptr, nullptr}, 90);
+
+} // namespace
+
+u16 TextKindOfFirstLine(const char* line) {
+    if (!line) return kTextPlain;
+    if (line[0] && (std::strncmp(line + 1, "lease ", 6) == 0 || std::strncmp(line + 1, "LEASE ", 6) == 0))
+        return kTextScript;
+    if (StartsWith(line, "#Loop")) return kTextLoopDB;
+    if (StartsWith(line, "#LOOP")) return kTextLoopBuilt;
+    if (StartsWith(line, "#SYMOP")) return kTextSymop;
+    if (StartsWith(line, "#MATCHHET")) return kTextMatchHet;
+    if (StartsWith(line, "#MATCH")) return kTextMatch;
+    if (StartsWith(line, "#PROSITE")) return kTextProsite;
+    if (StartsWith(line, "#DOMAIN")) return kTextDomain;
+    if (StartsWith(line, "#SEARCH3D")) return kTextSearch3D;
+    if (StartsWith(line, "#FRAGMENTS")) return kTextFragments;
+    return kTextPlain;
+}
+
+bool ReadTextLine(u16 slot, u32 line, char* buf) {
+    buf[0] = 0;
+    if (slot >= kMaxTextWindows) return false;
+    const TextFileRecord& t = textFile[slot];
+    if (!t.file || !t.lineStart || line >= t.lineCount) return false;
+    std::fseek(t.file, static_cast<long>(t.lineStart[line] & kLineOffsetMask), SEEK_SET);
+    myfgets(t.file, buf);
+    return true;
+}
+
+u32 OpenTextFileWindow(u16 newCount) {
+    if (newCount > kMaxTextWindows) {
+        ShowMessage("Sorry can't open antother text window. Close some text windows first.", 0);
+        return 1;
+    }
+    u16 slot = 0;
+    while (slot < kMaxTextWindows && textWind[slot].window) ++slot;
+    if (slot >= kMaxTextWindows) {
+        ShowMessage("Sorry can't open antother text window. Close some text windows first.", 0);
+        return 1;
+    }
+    FreeSlot(slot);
+    TextFileRecord& t = textFile[slot];
+    const auto cannotOpen = [&]() {
+        FreeSlot(slot);
+        ShowMessage((std::string("Can't open file:  ") + gPathAndFilename).c_str(), 0);
+        return 1u;
+    };
+    t.file = std::fopen(gPathAndFilename, "rb");
+    if (!t.file) return cannotOpen();
+    gTextFileSortedBy = 0;
+    char first[kLineMax];
+    myfgets(t.file, first);
+    if (static_cast<u8>(first[0]) == 0x1F && static_cast<u8>(first[1]) == 0x8B) {
+        std::fclose(t.file);
+        t.file = nullptr;
+        const std::string source = gPathAndFilename;
+        if (uncompressFile(source.c_str(), ExpandedCopyName(slot).c_str(), 1) != 0) {
+            std::snprintf(gPathAndFilename, kPathMax, "%s", source.c_str());
+            return cannotOpen();
+        }
+        t.file = std::fopen(gPathAndFilename, "rb");
+        if (!t.file) return cannotOpen();
+        myfgets(t.file, first);
+    }
+    t.kind = TextKindOfFirstLine(first);
+    if (t.kind == kTextFragments) {
+        long from = 0, length = 0;
+        if (std::strlen(first) > 11 && std::sscanf(first + 11, "%ld %ld", &from, &length) == 2) {
+            gFragFitFrom = static_cast<u32>(from);
+            gFragFitLength = static_cast<u32>(length);
+        }
+    }
+    if (t.kind == kTextScript) ResetScriptInterpreter();
+    u32 step = kLineGrowth;
+    if (t.kind == kTextLoopBuilt || t.kind == kTextLoopDB) {
+        if (nbLayer < 0) {
+            FreeSlot(slot);
+            ShowMessage("Sorry, you must open a pdb file before considering looking at loops", 0);
+            return 1;
+        }
+        std::fclose(t.file);
+        t.file = std::fopen(gPathAndFilename, "r+b");
+        if (!t.file) return cannotOpen();
+        u32 loops = 0;
+        if (ParseLoopFileHeader(t.file, 1, &loops) != 0) {
+            FreeSlot(slot);
+            return 1;
+        }
+        step = loops ? loops : kLineGrowth;
+    } else {
+        std::rewind(t.file);
+    }
+    SetCursorShape(kWatchCursor);
+    const std::string symbol = t.kind == kTextSymop ? CrystSymbol() : std::string();
+    Indexing ix;
+    if (!IndexLines(t.file, t.kind, step, symbol, &ix)) {
+        FreeSlot(slot);
+        InitCursor();
+        ShowMessage("Not Enough Memory to read file", 0);
+        return 1;
+    }
+    if (ix.sdFile) t.kind = kTextSDFile;
+    if (ix.blast) t.kind = kTextBlast;
+    if (t.kind == kTextBlast) KeepBlastPart(t.file, ix.starts);
+    if (t.kind == kTextSDFile) KeepCompoundNames(t.file, ix.starts);
+    t.lineCount = static_cast<u32>(ix.starts.size()) - 1;
+    t.longestLine = ix.longest;
+    t.lineStart = static_cast<u32*>(std::malloc(ix.starts.size() * sizeof(u32)));
+    if (!t.lineStart) {
+        FreeSlot(slot);
+        InitCursor();
+        ShowMessage("Not Enough Memory to read file", 0);
+        return 1;
+    }
+    std::memcpy(t.lineStart, ix.starts.data(), ix.starts.size() * sizeof(u32));
+    const u32 width = WidthInCharacters(t);
+    if (!CreateTextWindow(slot, width)) {
+        FreeSlot(slot);
+        InitCursor();
+        return cannotOpen();
+    }
+    InitCursor();
+    updateTextScrollbar(slot);
+    gMustRedrawWhichText = slot;
+    gMustRedrawWindow |= kRedrawTextWindow;
+    switch (t.kind) {
+    case kTextLoopBuilt:
+        t.currentLine = 0;
+        if (CurrentLayerValid())
+            for (u32 g = gRebuiltLoop.firstGroup + 1u; g + 1u < static_cast<u32>(gRebuiltLoop.firstGroup) + gRebuiltLoop.length + 1u; ++g)
+                ResetAABackbone(currentControlLayer, static_cast<u16>(g));
+        break;
+    case kTextLoopDB: t.currentLine = 0; break;
+    case kTextSymop:
+        t.currentLine = t.lineCount + 1;
+        if (ix.section >= 0) {
+            t.firstLine = std::min(static_cast<u32>(ix.section), t.maxFirstLine);
+            SetControlValue(textWind[slot].vScrollBar,
+                            t.maxFirstLine ? static_cast<i32>(static_cast<u64>(t.firstLine) * 10000 / t.maxFirstLine) : 0);
+            DisplayText(slot, 0);
+        } else {
+            ShowMessage(("Can't locate your space group in the file. you'll have to locate it yourself. " + symbol).c_str(), 0);
+        }
+        break;
+    case kTextMatch:
+    case kTextMatchHet:
+        t.currentLine = t.lineCount + 1;
+        SortMatchLines(slot);
+        DoTextWindClick(slot, 0, 10, 0);
+        break;
+    default: t.currentLine = t.lineCount + 1; break;
+    }
+    return 0;
+}
+
+void InstallTextWindowServices() {
+    UiServices s;
+    s.openTextFile = &OpenTextFileWindow;
+    InstallUiServices(s);
+}
+
+void CloseTextFile(u16 slot) {
+    if (slot >= kMaxTextWindows || (!textWind[slot].window && !textFile[slot].file)) return;
+    CloseTextFileAt(slot);
+}
+
+void CloseLoopTextWindows() {
+    for (u16 slot = 0; slot < kMaxTextWindows; ++slot)
+        if (textWind[slot].window && (textFile[slot].kind == kTextLoopBuilt || textFile[slot].kind == kTextLoopDB))
+            CloseTextFile(slot);
+}
+
+void OpenCurLayerAsTextFile() {
+    if (!CurrentLayerValid() || !PDB[currentControlLayer].path[0]) return;
+    std::snprintf(gPathAndFilename, kPathMax, "%s", PDB[currentControlLayer].path);
+    ++nbTextFiles;
+    if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+}
+
+void updateTextScrollbar(u16 slot) {
+    if (slot >= kMaxTextWindows || !textWind[slot].window) return;
+    TextFileRecord& t = textFile[slot];
+    WindowRecord& w = textWind[slot];
+    t.firstLine = 0;
+    t.firstColumn = 0;
+    if (w.vScrollBar) {
+        SetControlValue(w.vScrollBar, 0);
+        SetControlMinimum(w.vScrollBar, 0);
+        if (w.visibleLines < t.lineCount) {
+            t.maxFirstLine = t.lineCount - w.visibleLines;
+            SetControlMaximum(w.vScrollBar, 10000);
+        } else {
+            t.maxFirstLine = 0;
+            SetControlMaximum(w.vScrollBar, 0);
+        }
+    }
+    if (w.hScrollBar) {
+        SetControlValue(w.hScrollBar, 0);
+        SetControlMinimum(w.hScrollBar, 0);
+        i32 most = 0;
+        if (w.visibleColumns < t.longestLine) most = static_cast<i16>(static_cast<u16>(t.longestLine - w.visibleColumns));
+        SetControlMaximum(w.hScrollBar, std::max(most, 0));
+    }
+}
+
+u32 CheckORIGX() {
+    if (!CurrentLayerValid()) return 0;
+    LayerRecord& L = PDB[currentControlLayer];
+    if (IsIdentityMatrix53(L.origx)) return 0;
+    if (!AskUserYesNo("Warning: ORIGX is not the identity matrix. The coordinates from the PDB file will need to be "
+                      "transformed to fit the deposited coordinates prior to proceeding. Continue?"))
+        return 1;
+    MatrixTransformLayer(currentControlLayer, &L.moveMatrix, 2);
+    L.flags &= ~static_cast<u32>(kLayerMoved);
+    LoadIndentityMatrix53(L.moveMatrix);
+    MatrixTransformLayer(currentControlLayer, &L.origx, 0);
+    LoadIndentityMatrix53(L.origx);
+    gMustRedrawWindow |= kRedrawGraphic;
+    return 0;
+}
+
+} // namespace ormex

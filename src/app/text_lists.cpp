@@ -1,0 +1,398 @@
+// The result lists of the text windows that act on layers: superposition lists ("#MATCH",
+// "#MATCHHET") with their sorting, the compounds of SD files, the sorting of loop lists by
+// a score and the motif hits of "#SEARCH3D" lists.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "align/msf.h"
+#include "align/superposition.h"
+#include "app/clients.h"
+#include "app/opening.h"
+#include "app/text_windows.h"
+#include "app/windows.h"
+#include "core/alerts.h"
+#include "core/fileutil.h"
+#include "core/frame_state.h"
+#include "core/progress.h"
+#include "core/redraw.h"
+#include "measure/ligand_match.h"
+#include "measure/motif_hits.h"
+#include "model/layers.h"
+#include "model/mol_reader.h"
+#include "model/records.h"
+#include "model/selection.h"
+#include "model/transform.h"
+#include "modelling/loop_lists.h"
+#include "modelling/tools_state.h"
+#include "render/rms_colour.h"
+#include "render/view_window.h"
+
+namespace ormex {
+
+namespace {
+
+constexpr u32 kShift = 0x1, kOption = 0x2, kControl = 0x4;
+
+bool StartsWith(const char* line, const char* head) { return std::strncmp(line, head, std::strlen(head)) == 0; }
+
+bool ValidLayer(i32 layer) { return layer >= 0 && layer <= nbLayer && PDB[layer].groups; }
+
+bool CurrentLayerValid() { return ValidLayer(currentControlLayer); }
+
+std::string LineOf(const TextFileRecord& t, u32 k) {
+    char line[kLineMax];
+    std::fseek(t.file, static_cast<long>(t.lineStart[k] & kLineOffsetMask), SEEK_SET);
+    myfgets(t.file, line);
+    return line;
+}
+
+// Orders the lines [from, to) of a text window by a value, smallest first (equal values
+// keep their order): only the line offsets move, the file is not changed.
+template <typename Less>
+void SortLines(TextFileRecord& t, u32 from, std::vector<f64>& values, Less less) {
+    std::vector<u32> order(values.size());
+    for (u32 k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](u32 a, u32 b) { return less(a, b); });
+    std::vector<u32> offsets(order.size());
+    std::vector<f64> sorted(order.size());
+    for (u32 k = 0; k < order.size(); ++k) {
+        offsets[k] = t.lineStart[from + order[k]];
+        sorted[k] = values[order[k]];
+    }
+    for (u32 k = 0; k < order.size(); ++k) t.lineStart[from + k] = offsets[k];
+    values.swap(sorted);
+}
+
+} // namespace
+
+void SortMatchLines(u16 slot) {
+    TextFileRecord& t = textFile[slot];
+    if (t.lineCount < 3) return;
+    try {
+        std::vector<f64> key2;
+        std::vector<u16> key1;
+        for (u32 k = 1; k < t.lineCount; ++k) {
+            const std::string line = LineOf(t, k);
+            short a = 0;
+            float b = 0;
+            if (line.size() > 5) std::sscanf(line.c_str() + 5, "%hd %f", &a, &b);
+            key1.push_back(static_cast<u16>(a));
+            key2.push_back(b);
+        }
+        const std::vector<u16> k1 = key1;
+        const std::vector<f64> k2 = key2;
+        SortLines(t, 1, key2, [&](u32 a, u32 b) { return k1[a] > k1[b] || (k1[a] == k1[b] && k2[a] < k2[b]); });
+    } catch (const std::bad_alloc&) {
+        ShowMessage("results won't be sorted; not enough memory to do that.", 0);
+    }
+}
+
+void DoMatchWindowClick(u16 kind) {
+    const char* p = linbuf + 5;
+    int count = 0, number = 0, reference = -1, moving = -1;
+    short refGroup = -1, movGroup = -1;
+    float score = 0;
+    char movingName[32] = {}, referenceName[32] = {};
+    f64 v[15] = {};
+    int read = 0;
+    if (kind == kTextMatch) {
+        read = std::sscanf(p, "%d %31s %31s %d %d %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &count,
+                           movingName, referenceName, &reference, &moving, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                           &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], &v[13], &v[14]);
+        if (read != 20) return;
+    } else {
+        read = std::sscanf(p, "%d %f %d %31s %31s %d %d %hd %hd %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf",
+                           &count, &score, &number, movingName, referenceName, &reference, &moving, &refGroup, &movGroup,
+                           &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11],
+                           &v[12], &v[13], &v[14]);
+        if (read != 24) return;
+    }
+    // The line names its layers by index: only when the moving layer is the one the line
+    // was written for is the matrix applied.
+    if (!ValidLayer(moving) || !ValidLayer(reference) || std::strncmp(PDB[moving].name, movingName, 32) != 0) {
+        ShowMessage("warning: name of layer to move does not correspond to name in text window.", 0);
+        return;
+    }
+    if (kind == kTextMatchHet &&
+        (refGroup < 0 || refGroup >= PDB[reference].nbGroups || movGroup < 0 || movGroup >= PDB[moving].nbGroups))
+        return;
+    LayerRecord& M = PDB[moving];
+    MatrixTransformLayer(static_cast<i16>(moving), &M.moveMatrix, 2);
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 3; ++c) M.moveMatrix[r][c] = v[r * 3 + c];
+    MatrixTransformLayer(static_cast<i16>(moving), &M.moveMatrix, 0);
+    M.flags |= kLayerMoved;
+    gMustRedrawWindow |= kRedrawMenus;
+    if (kind == kTextMatchHet) {
+        u32 pairs = 0, same = 0;
+        f32 rms = 0;
+        EvaluateHetSuperposition(static_cast<i16>(reference), static_cast<u16>(refGroup), static_cast<i16>(moving),
+                                 static_cast<u16>(movGroup), nullptr, nullptr, &pairs, &rms, &same, 1);
+        SelectFromTo(static_cast<i16>(reference), static_cast<u16>(refGroup), static_cast<u16>(refGroup));
+        SelectFromTo(static_cast<i16>(moving), static_cast<u16>(movGroup), static_cast<u16>(movGroup));
+    } else {
+        ResetAlignPos(static_cast<i16>(reference));
+        ResetAlignPos(static_cast<i16>(moving));
+        DeduceStructuralAlignment(static_cast<i16>(reference), static_cast<i16>(moving));
+        ColorByRMS(static_cast<i16>(moving));
+        const u16 method = gRMS_method;
+        gRMS_method = 1;
+        DoSelectMatching(static_cast<i16>(reference), static_cast<i16>(moving));
+        RMS(static_cast<i16>(reference), static_cast<i16>(moving));
+        gRMS_method = method;
+    }
+    gMustRedrawWindow |= 0x1F;
+}
+
+void DoMolWindowClick(u16 slot, i32 line) {
+    TextFileRecord& t = textFile[slot];
+    if (line < 0 || static_cast<u32>(line) >= t.lineCount) return;
+    if (nbLayer >= kMaxLayers - 1) {
+        ShowMessage("Sorry, this compound cannot be loaded: 128 layers are in use already. Close a layer first.", 0);
+        return;
+    }
+    const std::string name = LineOf(t, static_cast<u32>(line)).substr(0, 30);
+    const u32 target = t.lineStart[line] & kLineOffsetMask;
+    // The record that holds the clicked line starts after the last "$$$$" line before it.
+    std::rewind(t.file);
+    long recordStart = 0;
+    char buf[kLineMax];
+    for (;;) {
+        const long pos = std::ftell(t.file);
+        if (pos < 0 || static_cast<u32>(pos) >= target) break;
+        if (myfgets(t.file, buf) != 0) return;  // the end of the file came first
+        if (StartsWith(buf, "$$$$")) recordStart = std::ftell(t.file);
+    }
+    std::fseek(t.file, recordStart, SEEK_SET);
+    ++nbLayer;
+    const i16 L = nbLayer;
+    ResetLayerInfos(L);
+    if (Load_mol(L, nullptr, t.file, 0, 1) != 0) {
+        DestroyLayer(L);
+        ResetLayerInfos(L);
+        --nbLayer;
+        if (nbLayer < 0) KillGraphicWindow();
+        return;
+    }
+    std::snprintf(PDB[L].name, sizeof PDB[L].name, "%s", name.c_str());
+    ResetAlignPos(L);
+    UpdateDrawOrder();
+    UpdateShowRibbonFlag(L);
+    if (!GraphicWind.window) {
+        CreateToolWindow();
+        CreateModelGraficsWindow(static_cast<u16>(RenderW), static_cast<u16>(RenderH));
+    }
+    gMustRedrawWindow |= 0x825;
+    gAnswerString[0] = 0;
+}
+
+void DoLoopeWindowHeaderClick(u16 slot, i32 h, i32 v, i32 top, u32) {
+    TextFileRecord& t = textFile[slot];
+    const i32 W = textWind[slot].content.right;
+    u32 key = 0;
+    if (t.kind == kTextLoopBuilt) {
+        if (h <= 64) key = v < top ? 3 : v < top + 9 ? 2 : v < top + 18 ? 1 : 4;
+    } else {
+        if (h <= 89 && v > top + 18) key = 1;
+        else if (v > top + 9 && v < top + 18 && h > W - 200 && h < W - 154) key = 2;
+        else if (v < top + 9 && h > W - 200 && h < W - 124) key = 3;
+    }
+    if (key == 0) return;
+    gTextFileSortedBy = key;
+    std::vector<f64> values;
+    try {
+        values.assign(t.lineCount, 1e10);
+    } catch (const std::bad_alloc&) {
+        ShowMessage("results won't be sorted; not enough memory to do that.", 0);
+        return;
+    }
+    const bool nested = ProgressBar.window != nullptr;
+    const u32 start = TickCount();
+    u32 lastStep = start;
+    bool stepping = false;
+    for (u32 i = 0; i < t.lineCount; ++i) {
+        const u32 now = TickCount();
+        if ((!stepping && now - start > 300) || (stepping && now - lastStep > 60)) {
+            stepping = true;
+            lastStep = now;
+            if (DoProgressDlog(28, t.lineCount, i) == 1) break;
+        }
+        std::string text = LineOf(t, i);
+        char line[kLineMax];
+        std::snprintf(line, sizeof line, "%s", text.c_str());
+        short clash = 0;
+        float ff = 0, pp = 0, last = 0, rms = 0, firstNumber = 0;
+        if (t.kind == kTextLoopDB) {
+            char sequence[kLineMax] = {};
+            if (std::strlen(line) > 11) std::sscanf(line + 11, "%1023s %f!%hd%f%f%f", sequence, &rms, &clash, &ff, &pp, &last);
+        } else {
+            const char* bang = std::strchr(line, '!');
+            if (bang) std::sscanf(bang + 1, "%hd%f%f%f", &clash, &ff, &pp, &last);
+            std::sscanf(line, "%f", &firstNumber);
+        }
+        if (ff == 0 && pp == 0) {
+            const u32 offset = t.lineStart[i] & kLineOffsetMask;
+            if (t.kind == kTextLoopDB) ShowLoopFromDB(line, t.file, offset, 0);
+            else ShowLoop(line, t.file, offset);
+            clash = gRebuiltLoop.clashScore;
+            ff = gRebuiltLoop.FF;
+            pp = gRebuiltLoop.PP;
+        }
+        switch (key) {
+        case 1: values[i] = ff; break;
+        case 2: values[i] = pp; break;
+        case 3: values[i] = clash; break;
+        default: values[i] = t.kind == kTextLoopDB ? 0 : firstNumber; break;
+        }
+    }
+    SortLines(t, 0, values, [&](u32 a, u32 b) { return values[a] < values[b]; });
+    if (!nested) CloseProgressWindow();
+}
+
+// A motif hit of a "#SEARCH3D" list: the hit's layer (imported when asked), its residues
+// selected and the distance constraints labelled, superposed onto the reference layer.
+void DoMotifHitClick(u16 slot, u32 line, u32 modifiers) {
+    TextFileRecord& t = textFile[slot];
+    const std::string hit = linbuf;
+    const auto finish = [&](u32 bits) {
+        gMustRedrawWindow |= bits;
+        t.currentLine = line;
+    };
+    std::rewind(t.file);
+    MotifResidue* motif = nullptr;
+    u16 m = 0, het = 0;
+    if (ParseConstraintFile(t.file, &motif, &m, &het) != 0 || m == 0) {
+        std::free(motif);
+        gRedrawControlWhichLayer = currentControlLayer;
+        finish(0x1F);
+        return;
+    }
+    std::vector<u16> groups(m, 0xFFFF), values(m, 0xFFFF);
+    // The layer name: after "@" up to ";", or the second word of an "F" line.
+    std::string layerName;
+    if (hit[0] == '@') {
+        layerName = hit.substr(1, hit.find(';') == std::string::npos ? std::string::npos : hit.find(';') - 1);
+    } else {
+        char a[64] = {}, b[64] = {};
+        std::sscanf(hit.c_str(), "%63s %63s", a, b);
+        layerName = b;
+    }
+    i16 layer = -1;
+    if (CurrentLayerValid() && layerName == PDB[currentControlLayer].name) layer = currentControlLayer;
+    const auto import = [&]() -> bool {
+        const std::string code = layerName.substr(0, 4);
+        if (DownloadStructure(code.c_str()) != 0) return false;
+        if (DoOpen(0, 0, 1) != 0) return false;
+        layer = nbLayer;
+        return true;
+    };
+    if (layer < 0) {
+        if (modifiers & (kOption | kControl)) {
+            if (!import()) {
+                std::free(motif);
+                finish(0x11);
+                return;
+            }
+        } else {
+            for (i16 l = 0; l <= nbLayer; ++l)
+                if (layerName == PDB[l].name) {
+                    layer = l;
+                    break;
+                }
+            if (layer >= 0) {
+                PDB[layer].flags |= kLayerVisible;
+                currentControlLayer = layer;
+                gMustRedrawWindow |= 0xAE;
+            } else if (!AskUserYesNo("The pdb file of this hit is not yet loaded into your workspace name. Would you "
+                                     "like to Import it ?") ||
+                       !import()) {
+                std::free(motif);
+                finish(0x11);
+                return;
+            }
+        }
+    }
+    if (hit[0] == '@') {
+        size_t pos = hit.find(';');
+        for (u16 r = 0; r < m && pos != std::string::npos; ++r) {
+            const size_t next = hit.find_first_of(";|", pos + 1);
+            std::string item = hit.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1);
+            pos = next;
+            char name[16] = {}, chain = ' ', num[16] = {};
+            unsigned value = 0xFFFF;
+            const size_t d1 = item.find('.');
+            const size_t d2 = d1 == std::string::npos ? std::string::npos : item.find('.', d1 + 1);
+            if (d1 == std::string::npos || d2 == std::string::npos) continue;
+            std::snprintf(name, sizeof name, "%s", item.substr(0, d1).c_str());
+            chain = d2 > d1 + 1 ? item[d1 + 1] : ' ';
+            const size_t d3 = item.find('.', d2 + 1);
+            std::snprintf(num, sizeof num, "%s", item.substr(d2 + 1, d3 == std::string::npos ? std::string::npos : d3 - d2 - 1).c_str());
+            if (d3 != std::string::npos) value = static_cast<unsigned>(std::strtoul(item.c_str() + d3 + 1, nullptr, 10));
+            const LayerRecord& L = PDB[layer];
+            u16 found = 0xFFFF;
+            for (int pass = 0; pass < 2 && found == 0xFFFF; ++pass)
+                for (u32 g = 0; g < L.nbGroups; ++g) {
+                    const GroupRecord* G = L.groups[g];
+                    if (G && std::strncmp(G->name, name, 3) == 0 && ResNumValue(G->resNum) == std::atoi(num) &&
+                        (pass == 1 || G->chain == chain)) {
+                        found = static_cast<u16>(g);
+                        break;
+                    }
+                }
+            if (found == 0xFFFF) {
+                char text[256];
+                std::snprintf(text, sizeof text, "Cannot find residue '%s' '%c' '%s' in layer %d (%s).", name, chain,
+                              num, static_cast<int>(layer), L.name);
+                ShowMessage(text, 0);
+                std::free(motif);
+                finish(0x11);
+                return;
+            }
+            groups[r] = found;
+            values[r] = static_cast<u16>(value);
+        }
+    } else {
+        const char* q = hit.c_str();
+        for (int w = 0; w < 3 && *q; ++w) {
+            while (*q == ' ') ++q;
+            while (*q && *q != ' ') ++q;
+        }
+        for (u16 r = 0; r < m; ++r) {
+            unsigned g = 0xFFFF, value = 0xFFFF;
+            int used = 0;
+            if (std::sscanf(q, "%u %u%n", &g, &value, &used) != 2) break;
+            q += used;
+            groups[r] = g < PDB[layer].nbGroups ? static_cast<u16>(g) : 0xFFFF;
+            values[r] = static_cast<u16>(value);
+        }
+    }
+    HighlightConstraints(layer, groups.data(), values.data(), motif, m);
+    const i16 ref = gAlignRefSeq;
+    if (nbLayer >= 1 && layer != ref && ValidLayer(ref)) {
+        SaveSelection(ref);
+        for (i16 l : {layer, ref})
+            for (u32 g = 0; g < PDB[l].nbGroups; ++g)
+                if (PDB[l].groups[g] && PDB[l].groups[g]->kind == kKindHetero)
+                    PDB[l].groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
+        const i32 n = CountSelected(layer);
+        if (n > 2 && n == CountSelected(ref)) {
+            gRMSlayer1 = ref;
+            gRMSlayer2 = layer;
+            DoMatch(ref, layer);
+            RMS(ref, layer);
+        }
+        RestoreSelection(ref);
+        HighlightConstraints(layer, groups.data(), values.data(), motif, m);
+    }
+    std::free(motif);
+    gRedrawControlWhichLayer = currentControlLayer;
+    gMustRedrawWhichText = slot;
+    finish(0x1F);
+}
+
+} // namespace ormex

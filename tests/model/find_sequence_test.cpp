@@ -1,0 +1,323 @@
+// The sequence search: pattern compilation, letter and pattern searches against sequences
+// with known motif positions (checked against a regular-expression search), the PROSITE data
+// file run and its result list.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/folders.h"
+#include "core/frame_state.h"
+#include "core/ui_services.h"
+#include "model/find_sequence.h"
+#include "model/layers.h"
+#include "model/pdb_in.h"
+#include "model/records.h"
+#include "model/selection.h"
+#include "model_fixture.h"
+#include "pdb_dump.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+
+namespace ormex {
+namespace {
+
+using testing::MakeLayer;
+
+class FindTest : public testing::ModelTest {
+protected:
+    void SetUp() override {
+        testing::ModelTest::SetUp();
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+    }
+    void TearDown() override {
+        testing::ModelTest::TearDown();
+        headless::ResetHeadless();
+    }
+    static void Search(const char* text) {
+        std::snprintf(gFindStr, gFindStrLen, "%s", text);
+        DoFind(0);
+    }
+    // The selected groups of layer 0 as their kind letters, '.' for the others.
+    static std::string Selected() {
+        std::string s;
+        for (u32 g = 0; g < PDB[0].nbGroups; ++g) s += (PDB[0].groups[g]->flags & kGroupSelected) ? '*' : '.';
+        return s;
+    }
+    static bool Shown(const std::string& part) {
+        for (const std::string& m : headless::Messages())
+            if (m.find(part) != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(FindTest, CompilesRepeatsRangesAndSets) {
+    EXPECT_EQ(CompilePattern("G(3)").elements, CompilePattern("G-G-G").elements);
+    const u32 C = 1u << ('C' - 'A');
+    const CompiledPattern gap = CompilePattern("C-x(2,4)-C.");
+    EXPECT_EQ(gap.elements, (std::vector<u32>{C, kAllLetters, kAllLetters, kAllLetters | (2u << 25), C}));
+    const CompiledPattern set = CompilePattern("[LIVM]-{P}-K");
+    ASSERT_EQ(set.elements.size(), 3u);
+    EXPECT_EQ(set.elements[0], (1u << ('L' - 'A')) | (1u << ('I' - 'A')) | (1u << ('V' - 'A')) | (1u << ('M' - 'A')));
+    EXPECT_EQ(set.elements[1], kAllLetters & ~(1u << ('P' - 'A')));
+    // A repetition with nothing before it is ignored; x(0) removes the element.
+    EXPECT_EQ(CompilePattern("(3)-A").elements, CompilePattern("A").elements);
+    EXPECT_EQ(CompilePattern("A-x(0)-C").elements, CompilePattern("A-C").elements);
+}
+
+TEST_F(FindTest, LongRangesAreCutAndOverlongPatternsRefused) {
+    const CompiledPattern wide = CompilePattern("x(0,200)");
+    EXPECT_TRUE(wide.rangeTruncated);
+    ASSERT_EQ(wide.elements.size(), 1u);
+    EXPECT_EQ(wide.elements[0] >> 25, kMaxOptionalCount);
+    // x(1000) would need 1000 of the table's 383 places.
+    EXPECT_EQ(CompilePattern("C-x(1000)-C").status, PatternStatus::kTooLong);
+    EXPECT_EQ(CompilePattern("x(383)").status, PatternStatus::kOk);
+    EXPECT_EQ(CompilePattern("x(383)-A").status, PatternStatus::kTooLong);
+    EXPECT_EQ(CompilePattern(std::string(383, 'A').c_str()).elements.size(), 383u);
+    EXPECT_EQ(CompilePattern(std::string(384, 'A').c_str()).status, PatternStatus::kTooLong);
+}
+
+TEST_F(FindTest, RangeWarningIsShownOnceAndTooLongPatternSafely) {
+    MakeLayer(0, "CAAAAC");
+    Search("C-x(0,200)-C");
+    int warnings = 0;
+    for (const std::string& m : headless::Messages()) warnings += m.find("range exceeding 127") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(Selected(), "*....*");
+    Search("C-x(1000)-C");
+    EXPECT_TRUE(Shown("too long"));
+    EXPECT_EQ(Selected(), "*....*") << "a refused pattern leaves the selection alone";
+}
+
+struct PatternCase {
+    const char* sequence;
+    const char* pattern;
+    const char* selected;  // "" no match
+};
+
+TEST_F(FindTest, PatternCasesOfTheFindCommand) {
+    const PatternCase cases[] = {
+        {"CAAC", "C-x(2,4)-C", "*..*"},
+        {"CAAAC", "C-x(2,4)-C", "*...*"},
+        {"CAAAAC", "C-x(2,4)-C", "*....*"},
+        {"CAC", "C-x(2,4)-C", ""},
+        {"LAK", "[LIVM]-{P}-K", "***"},
+        {"LPK", "[LIVM]-{P}-K", ""},
+        {"GGGA", "G(3)", "***."},
+        {"AXC", "A-W-C", "***"},        // an unknown residue matches every set
+        {"A~C", "A-x-C", ""},           // a hetero group matches none, not even x
+        {"WWAC", "A-C-x(0,3)", "..**"}, // a pattern ending in an optional element
+        {"WWAC", "A-C-x", ""},          // the groups run out
+        {"acg", "A-C-G", "***"},        // nucleotides through the bits of A, C, G
+    };
+    for (const PatternCase& c : cases) {
+        ResetAllGlobals();
+        MakeLayer(0, c.sequence);
+        std::snprintf(gFindStr, gFindStrLen, "%s", c.pattern);
+        const u32 hit = DoFindProsite(0, 1);
+        const std::string want = c.selected[0] ? c.selected : std::string(std::strlen(c.sequence), '.');
+        EXPECT_EQ(hit != 0, c.selected[0] != 0) << c.sequence << " / " << c.pattern;
+        EXPECT_EQ(Selected(), want) << c.sequence << " / " << c.pattern;
+    }
+}
+
+TEST_F(FindTest, LetterSearchGoesOnAfterEachHitAndWraps) {
+    MakeLayer(0, "HGHAAHGHAHAH");
+    Search("HGH");
+    EXPECT_EQ(Selected(), "***.........");
+    Search("HGH");
+    EXPECT_EQ(Selected(), ".....***....");
+    Search("HGH");
+    EXPECT_EQ(Selected(), "***.........") << "after the last hit the search wraps";
+    gFindNbMismatch = 1;
+    gFindFrom = 7;
+    Search("HGH");
+    EXPECT_EQ(Selected(), ".......***..") << "HAH matches HGH with one mismatch";
+    gFindNbMismatch = 0;
+    gFindFrom = 0;
+    Search("H?H");
+    EXPECT_EQ(Selected(), "***.........");
+    gFindFrom = 11;
+    Search("H??");
+    EXPECT_EQ(Selected(), "...........*") << "a trailing ? needs no group";
+    gFindFrom = 0;
+    Search("WWW");
+    EXPECT_EQ(Selected(), "............");
+}
+
+TEST_F(FindTest, NucleotidesNeedLowerCaseLetters) {
+    MakeLayer(0, "tacgt");
+    Search("acg");
+    EXPECT_EQ(Selected(), ".***.");
+    Search("ACG");
+    EXPECT_EQ(Selected(), ".....");
+}
+
+TEST_F(FindTest, CompoundNamesAreSearchedInALibraryLayer) {
+    MakeLayer(0, "~~~");
+    PDB[0].flags |= kLayerCompoundLibrary;
+    std::snprintf(PDB[0].groups[0]->name, 12, "ASPIRIN");
+    std::snprintf(PDB[0].groups[1]->name, 12, "CAFFEINE");
+    std::snprintf(PDB[0].groups[2]->name, 12, "XASPIRINX");
+    Search("ASPIRIN");
+    EXPECT_EQ(Selected(), "*.*");
+    Search("NOTHING");
+    EXPECT_EQ(Selected(), "...");
+}
+
+TEST_F(FindTest, SearchKeepsTheAtomSerialsAndColoursTheHits) {
+    MakeLayer(0, "AHGHA");
+    for (u32 g = 0; g < 5; ++g) PDB[0].groups[g]->firstSerial = 100 + 10 * g;
+    gFindHighlight = 1;
+    Search("H-G-H");
+    EXPECT_EQ(Selected(), ".***.");
+    for (u32 g = 0; g < 5; ++g) EXPECT_EQ(PDB[0].groups[g]->firstSerial, 100 + 10 * g) << "group " << g;
+    EXPECT_EQ(PDB[0].groups[1]->backboneColor, Color2Index(gSelectedColor));
+    EXPECT_EQ(PDB[0].groups[0]->backboneColor, Color2Index(gDeselectedColor));
+    EXPECT_EQ(gFindFrom, 2);
+}
+
+// The same search as a regular expression with lazy repeats: the first start position of a
+// match and the residues a fixed or set element takes must agree.
+std::string AsRegex(const std::string& pattern, std::vector<bool>* counted) {
+    std::string re;
+    counted->clear();
+    std::smatch m;
+    const std::regex element(R"(([A-Z]|x|\[[A-Z]+\]|\{[A-Z]+\})(?:\((\d+)(?:,(\d+))?\))?)");
+    for (auto it = std::sregex_iterator(pattern.begin(), pattern.end(), element); it != std::sregex_iterator(); ++it) {
+        std::string e = (*it)[1];
+        const bool any = e == "x";
+        if (any) e = "[A-Z]";
+        else if (e[0] == '{') e = "[^" + e.substr(1, e.size() - 2) + "]";
+        const int from = (*it)[2].matched ? std::stoi((*it)[2]) : 1;
+        const int to = (*it)[3].matched ? std::stoi((*it)[3]) : from;
+        re += "(" + e + "{" + std::to_string(from) + (to > from ? "," + std::to_string(to) + "}?" : "}") + ")";
+        counted->push_back(!any);
+    }
+    return re;
+}
+
+TEST_F(FindTest, AgreesWithARegularExpressionSearchOnRandomSequences) {
+    const char* patterns[] = {"C-x(2,4)-C-x(3)-[LIVMFYWC]-x(8)-H-x(3,5)-H", "[ST]-x(2)-[DE]", "G-x-G-x(2)-G",
+                              "N-{P}-[ST]-{P}",  "[RK]-x(2,3)-[DE]-x(2,3)-Y",        "H-x(0,3)-H-x(1,2)-C"};
+    const std::string letters = "ACDEFGHIKLMNPQRSTVWY";
+    // MakeLayer builds at most 250 groups (one step of the group table).
+    std::mt19937 rng(1234);
+    int found = 0;
+    for (int round = 0; round < 40; ++round) {
+        std::string seq;
+        for (int k = 0; k < 240; ++k) seq += letters[rng() % letters.size()];
+        for (const char* p : patterns) {
+            ResetAllGlobals();
+            MakeLayer(0, seq.c_str());
+            std::vector<bool> counted;
+            const std::regex re(AsRegex(p, &counted));
+            std::smatch m;
+            const bool want = std::regex_search(seq, m, re);
+            std::snprintf(gFindStr, gFindStrLen, "%s", p);
+            const u32 hit = DoFindProsite(0, 1);
+            ASSERT_EQ(hit != 0, want) << p << " in " << seq;
+            if (!want) continue;
+            ++found;
+            std::string expect(seq.size(), '.');
+            for (size_t g = 0; g < counted.size(); ++g)
+                if (counted[g])
+                    for (long k = m.position(g + 1); k < m.position(g + 1) + m.length(g + 1); ++k) expect[k] = '*';
+            EXPECT_EQ(Selected(), expect) << p << " in " << seq;
+            EXPECT_EQ(gFindFrom, m.position(0) + 1);
+        }
+    }
+    EXPECT_GT(found, 40) << "the patterns should match often enough to test something";
+}
+
+// ---------------------------------------------------------------- the PROSITE data file
+
+class PrositeFileTest : public FindTest {
+protected:
+    void SetUp() override {
+        FindTest::SetUp();
+        namespace fs = std::filesystem;
+        dir_ = fs::temp_directory_path() / ("ormex_prosite_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "usrstuff");
+        fs::create_directories(dir_ / "temp");
+        SetFolderPath(kFolderUsrStuff, (dir_ / "usrstuff").c_str());
+        gUsrStuffParID = kFolderUsrStuff;
+        SetFolderPath(kFolderTemp, (dir_ / "temp").c_str());
+        gTempParID = kFolderTemp;
+        ResetUiServices();
+    }
+    void TearDown() override {
+        ResetFolders();
+        std::filesystem::remove_all(dir_);
+        FindTest::TearDown();
+    }
+    void WriteData(const std::string& text) { std::ofstream(dir_ / "usrstuff/prosite.dat", std::ios::binary) << text; }
+    std::string Result() const {
+        return testing_util::ReadFile((dir_ / ("temp/proslist" + std::to_string(gNbPDBin) + ".txt")).string());
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(PrositeFileTest, ListsTheMatchingPatternsOfTheRealDataFileOnUbiquitin) {
+    const std::string data = std::string(ORMEX_FIXTURES) + "/../../data/_stuff_/prosite.dat";
+    std::filesystem::copy_file(data, dir_ / "usrstuff/prosite.dat");
+    std::filesystem::copy_file(std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz", dir_ / "1ubi.pdb.gz");
+    ASSERT_EQ(LoadPdbLayers((dir_ / "1ubi.pdb.gz").c_str(), nullptr, 0), 1);
+    ASSERT_EQ(nbLayer, 0);
+    EXPECT_EQ(DoFindAllProsite(0), 0u);
+    // The two motifs listed were checked by a regular-expression search of the sequence.
+    const std::string golden = std::string(ORMEX_FIXTURES) + "/golden/find/1ubi_prosite.txt";
+    if (std::getenv("ORMEX_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << Result();
+    EXPECT_EQ(Result(), testing_util::ReadFile(golden));
+    EXPECT_EQ(CountSelected(0), 0) << "the selection stays empty";
+    EXPECT_EQ(nbTextFiles, 0u) << "no text window: the count goes back";
+}
+
+TEST_F(PrositeFileTest, DescriptionsAreCutSoThatAClickFindsThePattern) {
+    const char* descriptions[] = {"", "short", "exactly forty characters long, no more!!",
+                                  "a description much longer than the forty characters of its column"};
+    for (const char* d : descriptions) {
+        const std::string line = PrositeResultLine("PS00001;", d, "N-{P}-[ST]-{P}.");
+        EXPECT_EQ(line.find("N-{P}"), 50u) << d;
+        EXPECT_EQ(PatternOfPrositeLine(line.c_str()), "N-{P}-[ST]-{P}.") << d;
+    }
+    EXPECT_EQ(PatternOfPrositeLine("#PROSITE"), "");
+    EXPECT_EQ(PatternOfPrositeLine("PS00001 no semicolon in column eight ................ A-B"), "");
+}
+
+TEST_F(PrositeFileTest, JoinsPatternLinesAndSkipsAPatternTooLongForTheSearchText) {
+    MakeLayer(0, "MGAAAKST");
+    std::string longPattern;
+    for (size_t joined = 0; joined < gFindStrLen + 100; joined += 7 * 8) longPattern += "PA   A-x(1)-A-x(1)-A-x(1)-A-x(1)-A-x(1)-A-x(1)-A-x(1)-A-x(1)-\n";
+    WriteData("AC   PSX0001;\nDE   Split pattern.\nPA   M-G-\nPA   A-x(2)-K.\n//\n"
+              "AC   PSX0002;\nDE   Far too long.\n" + longPattern + "//\n"
+              "AC   PSX0003;\nDE   Kinase site.\nPA   [ST]\n//\n"
+              "AC   PSX0004;\nDE   No pattern.\n//\n");
+    EXPECT_EQ(DoFindAllProsite(0), 0u);
+    EXPECT_TRUE(Shown("PSX0002;")) << "the skipped pattern is named";
+    EXPECT_EQ(Result(), "#PROSITE\n" + PrositeResultLine("PSX0001;", "Split pattern.", "M-G-A-x(2)-K.") +
+                            PrositeResultLine("PSX0003;", "Kinase site.", "[ST]"));
+}
+
+TEST_F(PrositeFileTest, ReportsAMissingFileAndNoMatch) {
+    MakeLayer(0, "AAAA");
+    EXPECT_EQ(DoFindAllProsite(0), 1u);
+    EXPECT_TRUE(Shown("'prosite.dat' not found"));
+    WriteData("AC   PSX0001;\nDE   Cysteines.\nPA   C-C.\n//\n");
+    EXPECT_EQ(DoFindAllProsite(0), 1u);
+    EXPECT_TRUE(Shown("sorry, no matching prosite pattern"));
+}
+
+} // namespace
+} // namespace ormex
