@@ -212,7 +212,7 @@ void WindowDraw(WindowRef window) {
         DisplayTools();
         gMustRedrawWindow |= kRedrawCommunication;
     } else if (window == GraphicWind.window) {
-        Refresh();
+        RedrawGraphicContent();
     } else if (window == ControlWind.window) {
         gMustRedrawWindow |= kRedrawControlHeader | kRedrawControlList;
     } else if (window == rachaWind.window) {
@@ -357,6 +357,9 @@ i32 DoEvent() {
     case kMouseDragged:
     case kMouseMoved:
         if (graphic) GraphicMouse(e);
+        break;
+    case kMouseWheel:
+        if (graphic) HandleGraphicWheel(static_cast<i32>(e.message), DoGetKey());
         break;
     case kKeyDown:
     case kAutoKey: {

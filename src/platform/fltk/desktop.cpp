@@ -28,6 +28,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/desktop.h"
@@ -226,7 +227,21 @@ public:
         auto d = std::chrono::steady_clock::now() - start;
         return static_cast<u32>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count() * 60 / 1000);
     }
-    u16 Buttons() override { return buttons; }
+    // The buttons held now, from the X server: a release that a modal window took (a
+    // note shown in the middle of a drag) must not leave a button down for ever.
+    u16 Buttons() override {
+        Window root = 0, child = 0;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned int mask = 0;
+        if (!fl_display ||
+            !XQueryPointer(fl_display, RootWindow(fl_display, fl_screen), &root, &child, &rx, &ry, &wx, &wy, &mask))
+            return buttons;
+        u16 b = 0;
+        if (mask & Button1Mask) b |= kPrimaryButton;
+        if (mask & Button3Mask) b |= kSecondaryButton;
+        if (mask & Button2Mask) b |= kMiddleButton;
+        return b;
+    }
     Point GlobalMouse() override {
         int x = 0, y = 0;
         Fl::get_mouse(x, y);
@@ -275,7 +290,7 @@ public:
 
     void Delay(u32 ticks) override {
         u32 end = Ticks() + ticks;
-        while (static_cast<i32>(end - Ticks()) > 0) {
+        while (static_cast<i32>(end - Ticks()) > 0 && !QuitSignalPending()) {
             FlushCanvases();
             Fl::wait((end - Ticks()) / 60.0);
             RunDueTimers();
@@ -739,7 +754,7 @@ public:
         run = &r;
         auto* fw = static_cast<ProgramWindow*>(d->window->backendData);
         if (!fw->shown()) fw->show();
-        while (r.hit < 0 && fw->shown()) {
+        while (r.hit < 0 && fw->shown() && !QuitSignalPending()) {
             FlushCanvases();
             Fl::wait(0.05);
             RunDueTimers();
@@ -915,6 +930,23 @@ public:
         return SpawnProgram({"xdg-open", url}, o, nullptr);
     }
 
+    // A quit signal: the loops FLTK runs itself end when their window goes. An open menu
+    // takes Esc; the file choosers and the colour picker (FLTK's own windows, not the
+    // program's) are hidden. The program's dialogs notice the signal in their own loop.
+    void QuitSignalArrived() override {
+        if (Fl_Window* grab = Fl::grab()) {
+            Fl::e_keysym = FL_Escape;
+            Fl::e_state = 0;
+            Fl::e_text = const_cast<char*>("");
+            Fl::e_length = 0;
+            grab->handle(FL_KEYBOARD);
+        }
+        std::vector<Fl_Window*> foreign;
+        for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+            if (w != barWindow && !dynamic_cast<ProgramWindow*>(w) && !w->parent()) foreign.push_back(w);
+        for (Fl_Window* w : foreign) w->hide();
+    }
+
     void Quit() override {
         if (barWindow) barWindow->hide();
         for (PlatformWindow* w : WindowList())
@@ -969,6 +1001,13 @@ int HandleInput(PlatformWindow* pw, int event, int dx, int dy) {
         // One pending motion per window is enough: keep the newest position.
         if (!q.empty() && q.back().what == e.what && q.back().window == pw) q.back() = e;
         else PostEvent(e);
+        return 1;
+    case FL_MOUSEWHEEL:
+        // One notch a unit; FLTK counts downwards (towards the user) positive.
+        if (Fl::event_dy() == 0) return 0;
+        e.what = kMouseWheel;
+        e.message = static_cast<u32>(static_cast<i32>(Fl::event_dy()));
+        PostEvent(e);
         return 1;
     case FL_KEYBOARD:
     case FL_KEYUP: {
@@ -1027,6 +1066,7 @@ int ProgramWindow::handle(int event) {
     case FL_RELEASE:
     case FL_DRAG:
     case FL_MOVE:
+    case FL_MOUSEWHEEL:
     case FL_KEYBOARD:
     case FL_KEYUP:
         if (event == FL_PUSH) take_focus();
@@ -1051,6 +1091,7 @@ int GlWindow::handle(int event) {
     case FL_RELEASE:
     case FL_DRAG:
     case FL_MOVE:
+    case FL_MOUSEWHEEL:
     case FL_KEYBOARD:
     case FL_KEYUP:
         if (event == FL_PUSH) parent_->take_focus();

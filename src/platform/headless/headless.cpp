@@ -674,6 +674,17 @@ void MoveMouse(const WindowSelector& sel, Point local, const std::string& origin
     QueueAt(h.scriptTime, e, sel, true, origin);
 }
 
+void Wheel(const WindowSelector& sel, Point local, i32 notches, const std::string& origin) {
+    HeadlessBackend& h = H();
+    h.Sync();
+    h.AddKeyframe({h.scriptTime, sel, local, false});
+    EventRecord e;
+    e.what = kMouseWheel;
+    e.local = local;
+    e.message = static_cast<u32>(notches);
+    QueueAt(h.scriptTime, e, sel, true, origin);
+}
+
 } // namespace detail
 
 static WindowSelector Ref(WindowRef w) {
@@ -693,6 +704,8 @@ void QueueDrag(WindowRef window, Point from, Point to, u32 ticks, u16 modifiers,
 }
 
 void QueueMouseMove(WindowRef window, Point local) { detail::MoveMouse(Ref(window), local, "script"); }
+
+void QueueWheel(WindowRef window, Point local, i32 notches) { detail::Wheel(Ref(window), local, notches, "script"); }
 
 void QueueHoldKey(char ch, u32 ticks) {
     H().Sync();
