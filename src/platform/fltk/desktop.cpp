@@ -149,6 +149,7 @@ public:
     void Forget() { pw_ = nullptr; }
     GlWindow* gl = nullptr;
     bool programmatic = false;
+    bool gravitySet = false;  // the window manager was told where the content goes
 
     void draw() override;
     int handle(int event) override;
@@ -372,6 +373,30 @@ public:
             fw->size_range(fw->w(), fw->h(), fw->w(), fw->h());
     }
 
+    // A window manager puts its frame where a window asks to be and the content lower and
+    // to the right by the frame's decoration, unless the window's gravity is static: then
+    // the content goes where asked. The program keeps content positions (the records, the
+    // preferences file), so every window asks for static gravity once it is shown, and
+    // moves to where it asked to be: a window opens where it was, launch after launch.
+    static void ShowAt(ProgramWindow* fw, int x, int y) {
+        fw->show();
+        if (fw->gravitySet || !fl_display || !fw->shown() || fw->parent()) return;
+        fw->gravitySet = true;
+        const Window xid = fl_xid(fw);
+        XSizeHints* hints = XAllocSizeHints();
+        if (!hints) return;
+        long supplied = 0;
+        if (!XGetWMNormalHints(fl_display, xid, hints, &supplied)) hints->flags = 0;
+        hints->flags |= PWinGravity | USPosition;
+        hints->win_gravity = StaticGravity;
+        hints->x = x;
+        hints->y = y;
+        XSetWMNormalHints(fl_display, xid, hints);
+        XFree(hints);
+        XMoveWindow(fl_display, xid, x, y);
+        XFlush(fl_display);
+    }
+
     void WindowCreated(PlatformWindow* w) override {
         const Rect& b = w->spec.bounds;
         auto* fw = new ProgramWindow(w, b.left, b.top, b.right - b.left, b.bottom - b.top);
@@ -382,7 +407,7 @@ public:
         if (w->spec.style == kFloatingWindow) fw->set_non_modal();
         w->backendData = fw;
         ApplyLimits(w, fw);
-        if (w->visible) fw->show();
+        if (w->visible) ShowAt(fw, b.left, b.top);
     }
 
     void WindowDestroyed(PlatformWindow* w) override {
@@ -417,7 +442,7 @@ public:
         if (what & kWindowLimitsChanged) ApplyLimits(w, fw);
         if (what & kWindowVisibilityChanged) {
             if (w->visible) {
-                fw->show();
+                ShowAt(fw, w->spec.bounds.left, w->spec.bounds.top);
                 if (fw->gl) fw->gl->show();
             } else {
                 fw->hide();
