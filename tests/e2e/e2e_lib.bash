@@ -69,3 +69,23 @@ expect_exit() {
     PID=""
     [ "$rc" -eq 0 ] || fail "$1: exit status $rc"
 }
+
+# Starts the program on the document $1 and waits for its windows, answering the load's
+# notes; sets PID, GRAPHIC (the 3D view), TOOL (the tool window) and BAR (the menu bar).
+start_on() {
+    ORMEX_HOME="$WORK" "$ORMEX" "$1" > "$LOG" 2>&1 &
+    PID=$!
+    GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
+    sleep 1
+    dismiss_notes
+    sleep 1
+    TOOL=""
+    BAR=""
+    local id
+    for id in $(xdotool search --onlyvisible --name '^Ormex$' 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$id")"
+        [ "$HEIGHT" -eq 55 ] && TOOL=$id
+        [ "$HEIGHT" -eq 28 ] && BAR=$id
+    done
+    [ -n "$TOOL" ] && [ -n "$BAR" ] || fail "no tool window or menu bar"
+}

@@ -63,16 +63,8 @@ sleep 0.3
 signal_quits INT "a note"
 
 # 4. An open menu.
-start "$WORK/1ubi.pdb.gz"
-wait_window ' x [0-9]+ \)$' > /dev/null || fail "the graphic window did not appear"
-sleep 1
-dismiss_notes
-BAR=""
-for id in $(xdotool search --onlyvisible --name '^Ormex$' 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    [ "$HEIGHT" -eq 28 ] && BAR=$id && break
-done
-[ -n "$BAR" ] || fail "no menu bar"
+rm -f "$WORK/usrstuff/Default.prf" "$WORK/usrstuff/recfiles.ini"
+start_on "$WORK/1ubi.pdb.gz"
 eval "$(xdotool getwindowgeometry --shell "$BAR")"
 xdotool mousemove $((X + 20)) $((Y + 14)) click 1
 sleep 0.5

@@ -14,20 +14,7 @@ source "$(dirname "$0")/e2e_lib.bash"
 private_install Default.prf
 cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
 
-ORMEX_HOME="$WORK" "$ORMEX" "$WORK/1ubi.pdb.gz" > "$LOG" 2>&1 &
-PID=$!
-GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
-sleep 1
-dismiss_notes
-sleep 1
-TOOL=""
-BAR=""
-for id in $(xdotool search --onlyvisible --name '^Ormex$' 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    [ "$HEIGHT" -eq 55 ] && TOOL=$id
-    [ "$HEIGHT" -eq 28 ] && BAR=$id
-done
-[ -n "$TOOL" ] && [ -n "$BAR" ] || fail "no tool window or menu bar"
+start_on "$WORK/1ubi.pdb.gz"
 
 # Pixels that differ between two screenshots.
 differ() { local d; d=$(compare -metric AE "$1" "$2" null: 2>&1 || true); echo "${d%% *}" | cut -d. -f1; }
@@ -48,6 +35,18 @@ shot "$TOOL" "$WORK/tool0.png"
 eval "$(xdotool getwindowgeometry --shell "$BAR")"
 xdotool mousemove $((X + 20)) $((Y + 14)) click 1
 sleep 1
+xdotool key Escape
+sleep 1
+# The Help menu, at the right of the bar, leaves the tool palette uncovered: while it is
+# open the palette keeps its picture.
+xdotool mousemove $((X + 632)) $((Y + 14)) click 1
+sleep 1
+shot "$TOOL" "$WORK/toolmenu.png"
+convert "$WORK/tool0.png" -crop 220x40+0+0 +repage "$WORK/tool0l.png"
+convert "$WORK/toolmenu.png" -crop 220x40+0+0 +repage "$WORK/toolmenul.png"
+[ "$(identify -format '%k' "$WORK/tool0l.png")" -ge 3 ] || fail "the tool window shows no palette"
+D=$(differ "$WORK/tool0l.png" "$WORK/toolmenul.png")
+[ "$D" -le 20 ] || fail "the tool window lost $D pixels of its palette while a menu is open"
 xdotool key Escape
 sleep 1.5
 shot "$GRAPHIC" "$WORK/view1.png"

@@ -17,23 +17,7 @@ start_wm "$WORK" || exit 1
 # The content's position on the screen of a window: "X Y".
 where() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}'; }
 
-# Starts the program on 1ubi and waits for its windows; sets PID, TOOL, GRAPHIC, BAR.
-start() {
-    ORMEX_HOME="$WORK" "$ORMEX" "$WORK/1ubi.pdb.gz" > "$LOG" 2>&1 &
-    PID=$!
-    GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
-    sleep 1
-    dismiss_notes
-    sleep 1
-    TOOL=""
-    BAR=""
-    for id in $(xdotool search --onlyvisible --name '^Ormex$' 2>/dev/null); do
-        eval "$(xdotool getwindowgeometry --shell "$id")"
-        [ "$HEIGHT" -eq 55 ] && TOOL=$id
-        [ "$HEIGHT" -eq 28 ] && BAR=$id
-    done
-    [ -n "$TOOL" ] && [ -n "$BAR" ] || fail "no tool window or menu bar"
-}
+start() { start_on "$WORK/1ubi.pdb.gz"; }
 
 quit() {
     xdotool windowfocus --sync "$BAR" key ctrl+q
