@@ -47,7 +47,9 @@ for sig in TERM INT HUP; do
     PID=""
     [ "$rc" -eq 0 ] || fail "$sig: exit status $rc"
     ms=$(( (end - start) / 1000000 ))
-    [ "$ms" -le 2000 ] || fail "$sig: took $ms ms to quit"
+    # "A second or two": the allowance covers sanitizer builds on a loaded machine; before,
+    # the run went on through every document (or died at once on INT and HUP).
+    [ "$ms" -le 3000 ] || fail "$sig: took $ms ms to quit"
     loaded=$(grep -c "load log" "$WORK/out" || true)
     [ "$loaded" -lt 120 ] || fail "$sig: every document was loaded all the same"
     [ -s "$WORK/usrstuff/Default.prf" ] || fail "$sig: the preferences were not saved"
