@@ -8,11 +8,11 @@ if [ "${ORMEX_SKIP_INSTALL:-0}" != 1 ]; then bash scripts/install-deps.sh; fi
 ORMEX_SANITIZE=1 bash scripts/build.sh build-asan -DORMEX_BUILD_BENCH=OFF
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The test programs run without a display and with leak detection (the GL driver's own
-# leaks suppressed). The end-to-end runs of the desktop program run under Xvfb without it:
-# the X and toolkit libraries keep memory to the end of the process.
+# leaks suppressed). The end-to-end runs of the desktop program each start an X server of
+# their own (Xvfb) and run without it: the X and toolkit libraries keep memory to the end
+# of the process.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
   ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -LE e2e
 if ctest --test-dir build-asan -N -L e2e | grep -q 'Total Tests: [1-9]'; then
-  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
-    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-asan --output-on-failure -L e2e
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ctest --test-dir build-asan --output-on-failure -L e2e
 fi

@@ -1,5 +1,4 @@
 // The program: start-up in its fixed order, the event loop, shutdown.
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,9 +36,6 @@ namespace ormex {
 namespace {
 
 DesktopInstaller gDesktopInstaller = nullptr;
-volatile std::sig_atomic_t gTermRequested = 0;
-
-void OnTerm(int) { gTermRequested = 1; }
 
 struct Arguments {
     bool headless = false;
@@ -102,7 +98,7 @@ void StartUp(const char* argv0) {
     BuildMenuBar();
     UpdateRecentFilesNames();
     gBlankGraphicWindHook = BlankGraphicWind;
-    gRefreshGraphicWindHook = Refresh;
+    gRefreshGraphicWindHook = RedrawGraphicContent;
     InstallTextWindowServices();
     if (InitGlobals() == 0)
         ShowMessage("Fatal Error: Cannot allocate memory for preferences, color table, and ribbons shapes", 1);
@@ -111,6 +107,8 @@ void StartUp(const char* argv0) {
     const InstallCheck check = CheckInstallation(app);
     if (check.failed) ShowMessage(check.message.c_str(), 1);
     for (const std::string& note : check.notes) ShowMessage(note.c_str(), 0);
+    // Runs that died (killed, crashed) left their temporary folders and files: they go now.
+    RemoveLeftoversOfDeadRuns(app);
     if (!MakeRunTempFolder(app))
         ShowMessage("Fatal Error: Cannot create the folder 'temp' in ormex application folder", 1);
 
@@ -165,7 +163,9 @@ int AppMain(int argc, char** argv) {
         std::fprintf(stderr, "ormex: cannot open the display (use --headless to run without one)\n");
         return 1;
     }
-    std::signal(SIGTERM, OnTerm);
+    // SIGTERM, SIGINT and SIGHUP quit by the road of Quit, whatever is on screen: the
+    // platform answers every wait with the quit request and cancels its modal questions.
+    InstallQuitSignalHandlers();
     gDocumentNotOpened = false;
     StartUp(argc > 0 ? argv[0] : nullptr);
 
@@ -190,11 +190,6 @@ int AppMain(int argc, char** argv) {
     }
     while (!gTheEnd) {
         WaitNextEvent(kEveryEvent, &gEvent, 10);
-        if (gTermRequested) {
-            gTermRequested = 0;
-            QuitEvent();
-            break;
-        }
         UpdateCursor();
         DoEvent();
     }

@@ -196,7 +196,7 @@ void WindowDraw(WindowRef window) {
         DisplayTools();
         gMustRedrawWindow |= kRedrawCommunication;
     } else if (window == GraphicWind.window) {
-        Refresh();
+        RedrawGraphicContent();
     } else if (window == ControlWind.window) {
         gMustRedrawWindow |= kRedrawControlHeader | kRedrawControlList;
     } else if (window == rachaWind.window) {
@@ -248,13 +248,18 @@ void DoWindowMoved(WindowRef window) {
     r->top = b.top;
     r->left = b.left;
     if (!gLinkToolAndGraphicWind) return;
+    // The linked pair keeps one distance both ways, the one the graphic window is made at
+    // (the tool window's height and 20 pixels: 75). Two distances (75 one way, 71 the
+    // other) moved the pair 4 pixels down each time a window manager reported where it put
+    // the windows, launch after launch.
+    const i16 gap = static_cast<i16>(ToolWind.content.bottom + 20);
     if (r == &ToolWind && GraphicWind.window) {
         GraphicWind.left = ToolWind.left;
-        GraphicWind.top = static_cast<i16>(ToolWind.top + 75);
+        GraphicWind.top = static_cast<i16>(ToolWind.top + gap);
         MoveWindow(GraphicWind.window, GraphicWind.left, GraphicWind.top);
     } else if (r == &GraphicWind && ToolWind.window) {
         ToolWind.left = GraphicWind.left;
-        ToolWind.top = static_cast<i16>(GraphicWind.top - 71);
+        ToolWind.top = static_cast<i16>(GraphicWind.top - gap);
         MoveWindow(ToolWind.window, ToolWind.left, ToolWind.top);
     }
 }
@@ -347,6 +352,9 @@ i32 DoEvent() {
     case kMouseDragged:
     case kMouseMoved:
         if (graphic) GraphicMouse(e);
+        break;
+    case kMouseWheel:
+        if (graphic) HandleGraphicWheel(static_cast<i32>(e.message), DoGetKey());
         break;
     case kKeyDown:
     case kAutoKey: {

@@ -19,6 +19,7 @@
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
 #include "measure/pick.h"
+#include "render/camera.h"
 #include "platform/platform.h"
 #include "core/alerts.h"
 
@@ -31,6 +32,15 @@ void CloseTail() {
     updateAlignScrollbar();
     gAnswerString[0] = 0;
     gMustRedrawWindow |= kRedrawCommunication | kRedrawLayersInfo | kRedrawAlignment;
+    // The layer that becomes current names the graphic window, and the view is fitted
+    // again to what remains shown.
+    if (nbLayer >= 0 && GraphicWind.window) {
+        const i16 next = gRedrawControlWhichLayer >= 0 && gRedrawControlWhichLayer <= nbLayer ? gRedrawControlWhichLayer : 0;
+        std::snprintf(GraphicWind.name, sizeof GraphicWind.name, "%s", PDB[next].name);
+        UpdateWindName();
+        AdjustView();
+        gMustRedrawWindow |= kRedrawGraphic;
+    }
 }
 
 void CloseFrontWindow() {

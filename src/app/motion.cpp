@@ -6,6 +6,7 @@
 
 #include "core/redraw.h"
 #include "measure/pick.h"
+#include "platform/platform.h"
 #include "modelling/scores.h"
 #include "render/view_motion.h"
 
@@ -48,6 +49,7 @@ void Move(i16 tool, i32 phase, i32 dx, i32 dy, i32 keys) {
 
 i32 MouseDown(const GraphicMouseEvent& e) {
     MotionState& m = gMotion;
+    m.pressEnded = false;
     if (e.button == MouseButton::Primary) {
         if (gBusy) return kEventNotHandled;
         if (m.state != 3) return kMouseHandled;  // a motion still ends
@@ -108,16 +110,33 @@ i32 MouseDragged(const GraphicMouseEvent& e) {
     const i32 dx = m.newPt[0] - m.oldPt[0];
     const i32 dy = m.newPt[1] - m.oldPt[1];
     m.hasMoved = 1;
+    const u32 modalBefore = ModalSessionsBegun();
     Move(CurTool, m.state, dx, dy, e.keys);
     m.state = 0;
     m.oldPt[0] = m.newPt[0];
     m.oldPt[1] = m.newPt[1];
     gMustRedrawWindow |= kRedrawGraphic;
+    if (ModalSessionsBegun() != modalBefore) {
+        // A note (or any modal window) took the mouse during the step: its release may never
+        // come here. The press ends now, and what is left of it is ignored.
+        m.ldown = m.rdown = 0;
+        m.pressEnded = true;
+        FinishMotion(e.ticks, e.keys);
+        return kMouseHandled;
+    }
+    // The step has drawn its frame; the drag keeps the idle pass from drawing the same frame
+    // again before the next step (the frame's drawing cleared gBusy). The release redraws.
+    gBusy = 1;
     return kMouseHandled;
 }
 
 i32 MouseUp(const GraphicMouseEvent& e) {
     MotionState& m = gMotion;
+    if (m.pressEnded) {
+        // The release of a press that a modal window ended: nothing to finish or pick.
+        if (!e.primaryStillDown && !e.secondaryStillDown) m.pressEnded = false;
+        return e.button == MouseButton::Primary ? kMouseHandled : kEventNotHandled;
+    }
     if (e.button == MouseButton::Primary) {
         m.ldown = 0;
         if (m.hasMoved) {
@@ -206,6 +225,20 @@ void FinishMotion(u32 ticks, i32 keys) {
     m.state = 3;
     m.hasMoved = 0;
     m.DoNotMoveBeforeTime = ticks + kDragDelayTicks;
+}
+
+i32 HandleGraphicWheel(i32 notches, i32 keys) {
+    // Not while a drag or a long operation runs.
+    if (notches == 0 || gBusy || gMotion.state != 3 || gMotion.ldown || gMotion.rdown) return kEventNotHandled;
+    // One zoom motion of its own: begin, one step of the drag's zoom, end (undoable as a zoom).
+    // A notch away from the user zooms in, as a drag of kWheelStepPixels down does.
+    const i32 dy = -notches * kWheelStepPixels;
+    Move(kToolZoom, 1, 0, 0, keys);
+    Move(kToolZoom, 0, 0, dy, keys);
+    Move(kToolZoom, 2, 0, 0, keys);
+    gBusy = 0;
+    gMustRedrawWindow |= kRedrawGraphic;
+    return kMouseHandled;
 }
 
 void ResetMotionState() {

@@ -53,6 +53,7 @@ struct MotionState {
     u16 savTool = 0;
     bool toolSaved = false;  // savTool holds the tool of the current drag
     u32 DoNotMoveBeforeTime = 0;
+    bool pressEnded = false;  // a modal window ended the press: its release is ignored
 };
 extern MotionState gMotion;
 
@@ -78,6 +79,11 @@ extern MotionHooks gMotionHooks;
 
 // The graphic window's mouse handler. Returns kMouseHandled or kEventNotHandled.
 i32 HandleGraphicMouse(const GraphicMouseEvent& e);
+// The mouse wheel over the graphic window: one zoom motion by `notches` (> 0 towards the
+// user zooms out), each notch the zoom of a drag of kWheelStepPixels. kEventNotHandled
+// while a drag or a long operation runs.
+constexpr i32 kWheelStepPixels = 10;
+i32 HandleGraphicWheel(i32 notches, i32 keys);
 // Ends a drag: end phase of the tool, gBusy cleared, tool restored, drags allowed 20 ticks later.
 void FinishMotion(u32 ticks, i32 keys);
 // Back to idle (start-up and tests).

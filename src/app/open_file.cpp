@@ -37,6 +37,7 @@ namespace ormex {
 namespace {
 
 bool gOpenedOwnFile = false;  // the last file read carried this program's tag records
+bool gLoadedIntoEmpty = false; // the last load began with no layer (all its models are new)
 
 bool EndsWith(const std::string& s, const char* tail) {
     const std::size_t n = std::strlen(tail);
@@ -96,7 +97,8 @@ void OpenWindows() {
         CreateModelGraficsWindow(static_cast<u16>(RenderW), static_cast<u16>(RenderH));
     }
     UpdateWindName();
-    if (!gOpenedOwnFile && nbLayer == 0) CenterVisibleGroups();
+    // The first layers of the program (every model of a multi-model file) are centred.
+    if (!gOpenedOwnFile && gLoadedIntoEmpty) CenterVisibleGroups();
     if (nbLayer >= 0) {
         if (gAutoShowControlWind) DoShowControlWindow(0);
         if (gAutoShowLayerWind && !LayerWind.window) CreateLayerWindow();
@@ -108,6 +110,7 @@ void OpenWindows() {
 u32 DoOpen(u16 kind, u8 showDialog, u8 finish) {
     gBusy = 1;
     const i16 layersBefore = nbLayer;
+    gLoadedIntoEmpty = layersBefore < 0;
     u32 fileSize = 0;
     if (kind != 100) {
         if (Open_File(showDialog, kind, &fileSize) != 0) {
@@ -213,6 +216,10 @@ u32 DoOpen(u16 kind, u8 showDialog, u8 finish) {
     gLastFileOpenvRefNum = keptVolume;
     if (loaded > 0) {
         AddRecentFile(gLoadRawSeqFlag == 1 ? 'r' : gLoadRawSeqFlag == 2 ? 'D' : 'P');
+        // The layer the title names (the last one read) becomes the current layer, so that
+        // what acts on the current layer (File > Close) acts on the layer the title shows.
+        gRedrawControlWhichLayer = nbLayer;
+        gRedrawControlWhichGroup = 0xFFFF;
         OpenWindows();
     }
     gLoadRawSeqFlag = 0;

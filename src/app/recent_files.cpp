@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/files.h"
 #include "app/menus.h"
@@ -16,6 +17,7 @@
 #include "model/pdb_in.h"
 #include "model/records.h"
 #include "core/reset.h"
+#include "platform/atomic_file.h"
 #include "platform/platform.h"
 #include "core/alerts.h"
 
@@ -35,6 +37,26 @@ struct InitialRecentFiles {
 
 const char* const kRecentFileName = "recfiles.ini";
 
+// The files this run added since it last wrote the list, oldest first: what it puts on top
+// of the list another run of the installation may have written meanwhile.
+std::vector<RecentFileEntry> gUnsavedAdditions;
+
+bool Listed(const RecentFileEntry& n) {
+    for (int i = 0; i < kRecentShown; ++i) {
+        const RecentFileEntry& e = gRecentFiles[i];
+        if (std::strcmp(e.path, n.path) == 0 && e.dirID == n.dirID && e.vRefNum == n.vRefNum) return true;
+    }
+    return false;
+}
+
+// The entry becomes the newest of the list unless it is listed already; false then.
+bool PutOnTop(const RecentFileEntry& n) {
+    if (Listed(n)) return false;
+    for (int i = kRecentShown - 1; i > 0; --i) gRecentFiles[i] = gRecentFiles[i - 1];
+    gRecentFiles[0] = n;
+    return true;
+}
+
 bool IsMapKind(char kind) { return kind == 'd' || kind == 'M' || kind == '4'; }
 
 // One line by the program's line rule, at most max - 1 characters kept; false at the end
@@ -52,6 +74,7 @@ void InitRecentFiles() {
         std::strcpy(e.path, "-");
         e.kind = '-';
     }
+    gUnsavedAdditions.clear();
     gCanAddRecentFile = 1;
     gLastFileOpenParID = 0;
     gLastFileOpenvRefNum = 0;
@@ -104,6 +127,27 @@ bool RecentSlotHoldsFile(int slot) {
 
 u32 SaveRecentFilesNames(const char* path) {
     if (!path) path = gPathAndFilename;
+    const std::string target = path;
+    // Runs sharing the installation share the list: under the lock of its folder, read what
+    // is there now and put this run's additions on top, so that no run loses another's.
+    FolderLock lock(target);
+    RecentFileEntry mine[kRecentSlots];
+    std::memcpy(mine, gRecentFiles, sizeof mine);
+    for (int i = 0; i < kRecentSlots; ++i) {
+        std::memset(&gRecentFiles[i], 0, sizeof gRecentFiles[i]);
+        std::strcpy(gRecentFiles[i].path, "-");
+        gRecentFiles[i].kind = '-';
+    }
+    bool read = LoadRecentFilesNames(target.c_str()) == 0;
+    if (read) {
+        read = false;
+        for (int i = 0; i < kRecentShown; ++i) read = read || RecentSlotHoldsFile(i);
+    }
+    if (read) {
+        for (const RecentFileEntry& e : gUnsavedAdditions) PutOnTop(e);
+    } else {
+        std::memcpy(gRecentFiles, mine, sizeof mine);
+    }
     RecentFileEntry& last = gRecentFiles[kRecentSlots - 1];
     last.kind = 'd';
     std::strcpy(last.path, "last_dir");
@@ -119,13 +163,15 @@ u32 SaveRecentFilesNames(const char* path) {
         text += '\n';
         text += numbers;
     }
-    const std::string target = path;
-    return WriteThroughTemporary(target, [&text](const char* tmp) {
+    const u32 written = WriteThroughTemporary(target, [&text](const char* tmp) {
         FILE* f = std::fopen(tmp, "wb");
         if (!f) return 1;
         const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
         return (std::fclose(f) == 0 && ok) ? 0 : 1;
     });
+    if (written == 0) gUnsavedAdditions.clear();
+    UpdateRecentFilesNames();
+    return written;
 }
 
 void AddRecentFile(u8 kind) {
@@ -136,18 +182,13 @@ void AddRecentFile(u8 kind) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c < 0x20 || c == 0x7F) return;
     }
-    for (int i = 0; i < kRecentShown; ++i) {
-        const RecentFileEntry& e = gRecentFiles[i];
-        if (std::strcmp(e.path, gPathAndFilename) == 0 && e.dirID == gLastFileOpenParID &&
-            e.vRefNum == gLastFileOpenvRefNum)
-            return;
-    }
-    for (int i = kRecentShown - 1; i > 0; --i) gRecentFiles[i] = gRecentFiles[i - 1];
-    RecentFileEntry& first = gRecentFiles[0];
+    RecentFileEntry first{};
     std::snprintf(first.path, sizeof first.path, "%s", gPathAndFilename);
     first.dirID = gLastFileOpenParID;
     first.vRefNum = gLastFileOpenvRefNum;
     first.kind = static_cast<char>(kind);
+    if (!PutOnTop(first)) return;
+    gUnsavedAdditions.push_back(first);
     UpdateRecentFilesNames();
     char path[kPathMax];
     SetFilePathInLocal(path, gUsrStuffParID, kRecentFileName);

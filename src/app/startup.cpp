@@ -29,6 +29,9 @@
 #include "render/view_motion.h"
 #include "app/clients.h"
 #include "core/alerts.h"
+#include "platform/atomic_file.h"
+#include "render/colour.h"
+#include "core/redraw.h"
 #include "prefs/prefs.h"
 #include "settings/settings.h"
 
@@ -168,6 +171,35 @@ InstallCheck CheckInstallation(const std::string& app) {
     return r;
 }
 
+int RemoveLeftoversOfDeadRuns(const std::string& app) {
+    int removed = 0;
+    const std::string temp = app + "/temp";
+    if (DIR* dir = opendir(temp.c_str())) {
+        std::vector<std::string> dead;
+        while (const dirent* e = readdir(dir)) {
+            // "run-PID-XXXXXX", made by MakeRunTempFolder.
+            const char* name = e->d_name;
+            if (std::strncmp(name, "run-", 4) != 0) continue;
+            char* end = nullptr;
+            const long pid = std::strtol(name + 4, &end, 10);
+            if (pid <= 0 || end == name + 4 || *end != '-' || std::strlen(end + 1) != 6) continue;
+            if (pid == static_cast<long>(getpid()) || ProcessAlive(pid)) continue;
+            const std::string path = temp + "/" + name;
+            struct stat st {};
+            if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) dead.push_back(path);
+        }
+        closedir(dir);
+        for (const std::string& path : dead) {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);  // links inside are removed, not followed
+            if (!ec) ++removed;
+        }
+    }
+    for (const char* folder : {"usrstuff", "usrstuff/matrix", "download", "scripts", "temp"})
+        removed += RemoveStaleStagingFiles(app + "/" + folder);
+    return removed;
+}
+
 bool MakeRunTempFolder(const std::string& app) {
     const std::string temp = app + "/temp";
     if (!EnsureDir(temp)) return false;
@@ -215,13 +247,38 @@ bool TakeTrusted(const char* path) {
     }
     return false;
 }
+
+std::string FileNameOf(const char* path) {
+    const char* name = path ? std::strrchr(path, '/') : nullptr;
+    return name ? name + 1 : (path ? path : "");
+}
 } // namespace
 
 void TrustCommandLineScripts(const std::vector<std::string>& paths) { gTrustedScripts = paths; }
 
+bool OpenPrefsDocument(const char* path) {
+    // A document replaces the settings only when the user says so, as a script runs only
+    // when asked; the servers and the user's name and address need their own yes.
+    const std::string name = FileNameOf(path);
+    const std::string question = "The file \"" + name + "\" holds preferences. Use them in place of the current ones?";
+    if (AskUserNoYes(question.c_str()) != 1) return true;  // declined: nothing to do
+    const ServerIdentity own = CaptureServerIdentity();
+    if (ReadPrefs(path) != 0) return false;  // refused: nothing changed
+    const ServerIdentity fromFile = CaptureServerIdentity();
+    RestoreServerIdentity(own);
+    if (!SameServerIdentity(own, fromFile)) {
+        const std::string servers = "The preferences in \"" + name +
+                                    "\" also name other servers, or another user name or e-mail address. Take those too?";
+        if (AskUserNoYes(servers.c_str()) == 1) RestoreServerIdentity(fromFile);
+    }
+    InitIndexedColors();
+    gMustRedrawWindow |= kRedrawGraphic;
+    return true;
+}
+
 i32 OpenAppEvent() {
     DoOpen(0, 1, 1);
-    if (gShowSplashScreen) DrawSplash();
+    if (gShowSplashScreen && !QuitSignalPending()) DrawSplash();
     return 0;
 }
 
@@ -229,7 +286,7 @@ bool gDocumentNotOpened = false;
 
 i32 OpenDocEvent(const std::vector<std::string>& paths) {
     size_t i = 0;
-    for (; i < paths.size() && nbLayer <= 126; ++i) {
+    for (; i < paths.size() && nbLayer <= 126 && !QuitSignalPending(); ++i) {
         const std::string path = AbsolutePath(paths[i].c_str());
         if (path.size() >= kPathMax) {
             ShowMessage(("The path of the file is too long (more than 1023 characters): " + path).c_str(), 0);
@@ -250,7 +307,7 @@ i32 OpenDocEvent(const std::vector<std::string>& paths) {
         std::fclose(probe);
         std::memcpy(gPathAndFilename, path.c_str(), path.size() + 1);
         if (path.size() > 4 && path.compare(path.size() - 4, 4, ".prf") == 0) {
-            if (ReadPrefs(gPathAndFilename) != 0) gDocumentNotOpened = true;
+            if (!OpenPrefsDocument(gPathAndFilename)) gDocumentNotOpened = true;
             continue;
         }
         if (IsBatchJobFile(gPathAndFilename) == 1) {
@@ -262,7 +319,7 @@ i32 OpenDocEvent(const std::vector<std::string>& paths) {
         const u16 answer = DispachBatchJob(gPathAndFilename);
         if (answer == 2 && DoOpen(0, 0, 1) != 0) gDocumentNotOpened = true;
     }
-    if (i < paths.size()) {
+    if (i < paths.size() && !QuitSignalPending()) {
         ShowMessage("Not all molecules could be added: the table of layers is full.", 0);
         gDocumentNotOpened = true;
     }

@@ -71,6 +71,17 @@ void DoMenuQuit();
 // temporary files removed.
 void CleanUp();
 
+// A preferences document opened from outside (a ".prf" file): asks before it replaces the
+// settings, and asks again before it changes the servers, the user name or the e-mail
+// address (No is the default of both). False when the file was refused as damaged; true
+// otherwise (also when the user declined).
+bool OpenPrefsDocument(const char* path);
+// Removes what runs of this installation that are gone left behind: their private folders
+// temp/run-PID-* and the temporary files of interrupted replacements (.NAME.ormex-PID-*)
+// in the folders the program owns (usrstuff, its matrix folder, download, scripts, temp).
+// Folders of runs still alive stay. Answers how many folders and files went.
+int RemoveLeftoversOfDeadRuns(const std::string& appFolder);
+
 // Asked before a batch command file opened from outside runs; answers true to run it.
 bool ConfirmOutsideScript(const char* path);
 // Scripts named on the command line of a headless run are the user's own request: they run

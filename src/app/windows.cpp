@@ -67,6 +67,12 @@ void CreateModelGraficsWindow(u16 width, u16 height) {
     GraphicWind.content = g.content;
     GraphicWind.top = g.top;
     GraphicWind.left = g.left;
+    // The 3D image is drawn at the size of the window's content, which is never below the
+    // minimum (a smaller size from the preferences file or a window manager would draw the
+    // view into a corner of the window); a window cut to the screen looks into the larger
+    // image through its scroll bars.
+    RenderW = static_cast<i16>(std::max<i32>(width, kMinGraphicSize));
+    RenderH = static_cast<i16>(std::max<i32>(height, kMinGraphicSize));
     const i16 right = g.content.right, bottom = g.content.bottom;
     WindowSpec desc;
     desc.title = "";
@@ -193,7 +199,7 @@ void UpdateWindName() {
 
 void DrawSplash() {
     WindowSpec desc;
-    desc.title = "";
+    desc.title = "About Ormex";  // every window of the program carries a title
     const i16 w = 360, h = 160;
     desc.bounds = Rect{static_cast<i16>((screenHeight - h) / 3), static_cast<i16>((screenWidth - w) / 2),
                        static_cast<i16>((screenHeight - h) / 3 + h), static_cast<i16>((screenWidth + w) / 2)};
@@ -216,7 +222,7 @@ void DrawSplash() {
     Delay(120);
     const Point start = GetGlobalMouse();
     EventRecord e;
-    while (true) {
+    while (!QuitSignalPending()) {
         if (EventAvail(EventMask(kKeyDown), &e)) break;
         const Point now = GetGlobalMouse();
         if (!(now == start)) break;

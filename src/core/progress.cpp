@@ -13,6 +13,8 @@ namespace {
 
 // Takes at most one pending key-down; true when it asks to stop (Esc, Command-period).
 bool TakeStopKey() {
+    // A program asked to quit (a signal) stops the operation as Esc would.
+    if (QuitSignalPending()) return true;
     const u32 mask = EventMask(kKeyDown) | EventMask(kAutoKey);
     EventRecord e;
     if (!EventAvail(mask, &e)) return false;

@@ -6,19 +6,47 @@
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace ormex {
 
-bool AtomicFile::Open(const std::string& target) {
+std::string ResolveWriteTarget(const std::string& path) {
+    std::string current = path;
+    // Each step replaces a link by what it names (relative to the link's folder).
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+        const ssize_t n = readlink(current.c_str(), link.data(), link.size());
+        if (n <= 0) return current;
+        link.resize(static_cast<std::size_t>(n));
+        if (link[0] != '/') {
+            const std::size_t slash = current.rfind('/');
+            if (slash != std::string::npos) link = current.substr(0, slash + 1) + link;
+        }
+        current = link;
+    }
+    return current;  // a loop of links: the rename fails later and the file stays
+}
+
+bool AtomicFile::Open(const std::string& requested) {
     Abandon();
-    if (target.empty()) return false;
+    if (requested.empty()) return false;
+    const std::string target = ResolveWriteTarget(requested);
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     if (base.empty()) return false;
-    std::string pattern = folder + "/." + base + ".ormex-XXXXXX";
+    std::string pattern = folder + "/." + base + ".ormex-" + std::to_string(static_cast<long>(getpid())) + "-XXXXXX";
     const int fd = mkstemp(pattern.data());
     if (fd < 0) return false;
     // The new file gets the mode of the file it replaces, or the usual mode of a new file.
@@ -97,6 +125,83 @@ bool WriteAllToFd(int fd, const void* data, std::size_t size) {
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+namespace {
+
+// ".NAME.ormex-" then "PID-XXXXXX" or (older form) "XXXXXX": true for such a name, with
+// *pid the writer's process id or 0 for the older form.
+bool ParseStagingName(const char* name, long* pid) {
+    if (name[0] != '.') return false;
+    const char* mark = std::strstr(name + 1, ".ormex-");
+    if (!mark || mark == name + 1) return false;
+    const char* rest = mark + 7;
+    // Take the last such mark: NAME may hold ".ormex-" itself.
+    while (const char* again = std::strstr(rest, ".ormex-")) rest = again + 7;
+    const std::size_t len = std::strlen(rest);
+    if (len == 6) {
+        *pid = 0;
+        return true;
+    }
+    const char* dash = std::strchr(rest, '-');
+    if (!dash || std::strlen(dash + 1) != 6 || dash == rest) return false;
+    long value = 0;
+    for (const char* p = rest; p < dash; ++p) {
+        if (*p < '0' || *p > '9' || value > 100000000) return false;
+        value = value * 10 + (*p - '0');
+    }
+    *pid = value;
+    return value > 0;
+}
+
+} // namespace
+
+bool ProcessAlive(long pid) {
+    if (pid <= 0) return false;
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+int RemoveStaleStagingFiles(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    const time_t now = time(nullptr);
+    while (const dirent* e = readdir(dir)) {
+        long pid = 0;
+        if (!ParseStagingName(e->d_name, &pid)) continue;
+        const std::string path = folder + "/" + e->d_name;
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const bool stale = pid > 0 ? (pid != static_cast<long>(getpid()) && !ProcessAlive(pid))
+                                   : now - st.st_mtime > 3600;
+        if (stale && unlink(path.c_str()) == 0) ++removed;
+    }
+    closedir(dir);
+    return removed;
+}
+
+FolderLock::FolderLock(const std::string& fileInFolder) {
+    const std::string target = ResolveWriteTarget(fileInFolder);
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    for (int i = 0; i < 500; ++i) {
+        if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            held_ = true;
+            return;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) return;
+        const timespec pause{0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) {
+        if (held_) flock(fd_, LOCK_UN);
+        close(fd_);
+    }
 }
 
 } // namespace ormex

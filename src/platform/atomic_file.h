@@ -49,4 +49,35 @@ std::string DisplayPathOf(const std::string& path);
 // Writes all of data to fd, going on after short writes and interruptions.
 bool WriteAllToFd(int fd, const void* data, std::size_t size);
 
+// The file a write to path lands in: path itself, or, when path is a symbolic link, the
+// file the link names (followed through further links; a link to a missing file names
+// the file it would create). Replacing a file through a temporary one writes there, so a
+// link stays a link.
+std::string ResolveWriteTarget(const std::string& path);
+
+// The temporary files of AtomicFile are named ".NAME.ormex-PID-XXXXXX" (PID: the process
+// that writes it). Removes from folder (not below it) the regular files of that form whose
+// process is gone, and those of the older form ".NAME.ormex-XXXXXX" last changed more than
+// an hour ago: what a run that died while replacing a file left. Answers how many went.
+int RemoveStaleStagingFiles(const std::string& folder);
+// Whether a process of that id exists (a process of another user counts).
+bool ProcessAlive(long pid);
+
+// An exclusive lock on the folder that holds a file, for a read, merge and write of the
+// file that other programs sharing the folder must not interleave with theirs. Waits at
+// most about five seconds for another holder; Held() says whether the lock was taken (the
+// caller goes on without it otherwise). Released by the destructor.
+class FolderLock {
+  public:
+    explicit FolderLock(const std::string& fileInFolder);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool Held() const { return held_; }
+
+  private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
 } // namespace ormex

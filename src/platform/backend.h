@@ -129,6 +129,9 @@ public:
 
     virtual bool OpenURL(const std::string& urlOrPath) = 0;
     virtual void Quit() {}
+    // A quit signal arrived (called on the loop's thread): close what runs a loop of its
+    // own (file choosers, the colour picker, menus).
+    virtual void QuitSignalArrived() {}
     // True when a wait that found nothing should answer a quit request (headless runs
     // whose script is done).
     virtual bool IdleQuit() { return false; }
@@ -173,4 +176,6 @@ namespace ormex {
 // the program gets the matching events).
 void NoteWindowBroughtToFront(WindowRef window);
 void NoteWindowBoundsChangedByUser(WindowRef window, const Rect& bounds);
+// The shared entry points of the modal questions count their sessions (ModalSessionsBegun).
+void NoteModalSessionBegun();
 } // namespace ormex

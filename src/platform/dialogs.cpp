@@ -39,7 +39,12 @@ std::string AlertText(const AlertSpec& spec) {
     return s;
 }
 
-i16 RunAlert(const AlertSpec& spec) { return Backend().Alert(spec); }
+i16 RunAlert(const AlertSpec& spec) {
+    NoteModalSessionBegun();
+    // A program asked to quit shows nothing more: the cancel answer (OK of a note).
+    if (QuitSignalPending()) return spec.buttons.size() > 1 && spec.cancelItem > 0 ? spec.cancelItem : spec.defaultItem;
+    return Backend().Alert(spec);
+}
 
 DialogRef NewDialog(const DialogSpec& spec) {
     auto* d = new PlatformDialog();
@@ -72,6 +77,7 @@ DialogRef NewDialog(const DialogSpec& spec) {
 
 void ShowDialog(DialogRef dialog) {
     if (!Alive(dialog)) return;
+    if (!dialog->window->visible) NoteModalSessionBegun();
     dialog->window->visible = true;
     Backend().DialogShown(dialog);
     DrawUserItems(dialog, 0);
@@ -104,6 +110,12 @@ i16 FindDialogItemByID(DialogRef dialog, i16 id) {
 void ModalDialog(ModalFilterProc filter, i16* itemHit) {
     // The front dialog: the last one shown.
     auto& list = DialogList();
+    if (QuitSignalPending() && !list.empty()) {
+        // A program asked to quit cancels its dialogs (OK when there is no cancel item).
+        const DialogSpec& s = list.back()->spec;
+        if (itemHit) *itemHit = s.cancelItem > 0 ? s.cancelItem : s.defaultItem;
+        return;
+    }
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         if ((*it)->window && (*it)->window->visible) {
             Backend().RunModalDialog(*it, filter, itemHit);
@@ -203,21 +215,25 @@ WindowRef GetDialogWindow(DialogRef dialog) { return Alive(dialog) ? dialog->win
 
 bool GetColor(Point where, const std::string& prompt, const RGBColor& in, RGBColor* out) {
     RGBColor answer = in;
-    if (!Backend().PickColor(where, prompt, in, &answer)) return false;
+    NoteModalSessionBegun();
+    if (QuitSignalPending() || !Backend().PickColor(where, prompt, in, &answer) || QuitSignalPending()) return false;
     if (out) *out = answer;
     return true;
 }
 
 bool ChooseFileToOpen(const std::string& prompt, std::string* path) {
     std::string p;
-    if (!Backend().ChooseOpen(prompt, &p) || p.empty()) return false;
+    NoteModalSessionBegun();
+    if (QuitSignalPending() || !Backend().ChooseOpen(prompt, &p) || p.empty() || QuitSignalPending()) return false;
     if (path) *path = p;
     return true;
 }
 
 bool ChooseFileToSave(const std::string& prompt, const std::string& defaultName, std::string* path) {
     std::string p;
-    if (!Backend().ChooseSave(prompt, defaultName, &p) || p.empty()) return false;
+    NoteModalSessionBegun();
+    if (QuitSignalPending() || !Backend().ChooseSave(prompt, defaultName, &p) || p.empty() || QuitSignalPending())
+        return false;
     if (path) *path = p;
     return true;
 }

@@ -249,7 +249,10 @@ u32 MenuKey(char key, u16 modifiers) {
 
 u32 PopUpMenuSelect(MenuRef menu, i16 top, i16 left, i16 popUpItem) {
     if (!Valid(menu)) return 0;
-    return Backend().PopUpMenu(menu, Point{left, top}, popUpItem);
+    NoteModalSessionBegun();
+    if (QuitSignalPending()) return 0;
+    const u32 choice = Backend().PopUpMenu(menu, Point{left, top}, popUpItem);
+    return QuitSignalPending() ? 0 : choice;
 }
 
 std::string CommandKeyLabel(const MenuItem& item) {

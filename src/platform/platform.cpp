@@ -177,6 +177,8 @@ static void FillNull(EventRecord* event) {
 bool WaitNextEvent(u32 mask, EventRecord* event, u32 sleepTicks) {
     PlatformBackend& b = Backend();
     const u32 start = b.Ticks();
+    // Asked to quit by a signal: no more waiting (the quit request is answered below).
+    if (QuitSignalPending()) sleepTicks = 0;
     for (;;) {
         u32 nextTimer = RunDueTimers();
         b.Pump(0);
@@ -191,7 +193,7 @@ bool WaitNextEvent(u32 mask, EventRecord* event, u32 sleepTicks) {
         }
     }
     FillNull(event);
-    if ((mask & EventMask(kHighLevelEvent)) && b.IdleQuit()) {
+    if ((mask & EventMask(kHighLevelEvent)) && (QuitSignalPending() || b.IdleQuit())) {
         if (event) {
             event->what = kHighLevelEvent;
             event->message = kAEQuitApplication;
@@ -253,13 +255,14 @@ const std::vector<std::string>& GetEventDocuments() { return S().documents; }
 
 bool Button() {
     Backend().ButtonPolled();
-    return Backend().Buttons() & kPrimaryButton;
+    return !QuitSignalPending() && (Backend().Buttons() & kPrimaryButton);
 }
 u16 GetButtons() { return Backend().Buttons(); }
 
 bool StillDown() {
     Backend().ButtonPolled();
-    bool down = Backend().Buttons() & kPrimaryButton;
+    // A tracking loop ends when the program is asked to quit, as at a release.
+    bool down = !QuitSignalPending() && (Backend().Buttons() & kPrimaryButton);
     if (!down) {
         // The release was followed by the tracking: its drag events are spent.
         Backend().Pump(0);
@@ -291,7 +294,9 @@ bool IsKeyDown(char ch) { return Backend().KeyDown(ch); }
 u32 TickCount() { return Backend().Ticks(); }
 u32 GetDblTime() { return 30; }
 void SysBeep(i16) { Backend().Beep(); }
-void Delay(u32 ticks) { Backend().Delay(ticks); }
+void Delay(u32 ticks) {
+    if (!QuitSignalPending()) Backend().Delay(ticks);
+}
 
 Rect GetScreenBounds() { return Backend().ScreenBounds(); }
 void SetCursorShape(u16 shape) { Backend().SetCursor(shape); }

@@ -58,7 +58,8 @@ enum EventKind : u16 {
     kWindowMoved = 20,   // the user moved `window`; its new position is already in effect
     kWindowResized = 21, // the user resized `window` (the grow box); message = (width << 16) | height
     kWindowZoom = 22,    // the user hit `window`'s zoom box
-    kHighLevelEvent = 23 // message: kAEOpenApplication, kAEOpenDocuments or kAEQuitApplication
+    kHighLevelEvent = 23, // message: kAEOpenApplication, kAEOpenDocuments or kAEQuitApplication
+    kMouseWheel = 24     // the wheel turned over `window`: message = notches as i32, > 0 towards the user
 };
 
 // Event masks for WaitNextEvent, EventAvail and FlushEvents: bit (1 << kind).
@@ -562,6 +563,22 @@ bool OpenInDesktop(const std::string& urlOrPath);
 
 // True when the running back end is the headless one.
 bool IsHeadless();
+
+// Quitting on a signal: after InstallQuitSignalHandlers, SIGTERM, SIGINT and SIGHUP ask the
+// program to quit. From then on (QuitSignalPending) every wait that may take a high-level
+// event answers kAEQuitApplication (the event is never queued, so no flush loses it), the
+// modal questions (alerts, dialogs, choosers, the colour picker, pop-up menus) answer at
+// once with their cancel answer (the desktop closes one that is up), Delay returns, and
+// the mouse button reads as up, so the program leaves whatever it shows and quits.
+void InstallQuitSignalHandlers();
+bool QuitSignalPending();
+int QuitSignalNumber();     // the signal that asked (0 none)
+void ClearQuitSignal();     // tests
+
+// The number of modal sessions (alerts, dialogs shown, choosers, colour picker, pop-up
+// menus) begun since the start: code that tracks the mouse compares it before and after a
+// call to know whether a modal window took the mouse meanwhile.
+u32 ModalSessionsBegun();
 // The program asks the back end to end its loop (the desktop closes its windows).
 void QuitPlatform();
 

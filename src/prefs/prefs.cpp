@@ -9,6 +9,7 @@
 #include "settings/settings.h"
 #include "settings/settings_table.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -263,14 +265,64 @@ void WriteLine(Writer& w, const PrefsLine& l) {
   }
 }
 
-std::string FormatPrefs() {
-  Writer w;
+// The file as units: a section's empty line and header, then one unit per value line of
+// the layout (a colour is three lines, a window's geometry four, ...). The units of two
+// files written by this program line up one to one.
+std::vector<std::string> FormatPrefsUnits() {
+  std::vector<std::string> units;
   for (const PrefsSection& s : PrefsSections()) {
-    w.out += '\n';
-    w.WRITEline(s.header);
-    for (const PrefsLine& l : s.lines) WriteLine(w, l);
+    Writer header;
+    header.out += '\n';
+    header.WRITEline(s.header);
+    units.push_back(header.out);
+    for (const PrefsLine& l : s.lines) {
+      Writer w;
+      WriteLine(w, l);
+      units.push_back(w.out);
+    }
   }
-  return w.out;
+  return units;
+}
+
+std::string Join(const std::vector<std::string>& units) {
+  std::string out;
+  for (const std::string& u : units) out += u;
+  return out;
+}
+
+std::string FormatPrefs() { return Join(FormatPrefsUnits()); }
+
+// Cuts text into units of the line counts of `like` (units of this program's layout); false
+// when the text is not laid out that way (another version's file, a damaged one): the
+// headers must stand where `like` has them and no line may be left over.
+bool SplitLikeUnits(const std::string& text, const std::vector<std::string>& like, std::vector<std::string>* out) {
+  out->clear();
+  std::size_t pos = 0;
+  for (const std::string& u : like) {
+    const std::size_t lines = static_cast<std::size_t>(std::count(u.begin(), u.end(), '\n'));
+    std::size_t end = pos;
+    for (std::size_t k = 0; k < lines; ++k) {
+      const std::size_t nl = text.find('\n', end);
+      if (nl == std::string::npos) return false;
+      end = nl + 1;
+    }
+    out->push_back(text.substr(pos, end - pos));
+    pos = end;
+  }
+  if (pos != text.size()) return false;
+  for (std::size_t i = 0; i < like.size(); ++i)
+    if (like[i].size() > 1 && like[i][0] == '\n' && like[i].compare(0, 9, (*out)[i], 0, 9) != 0) return false;
+  return true;
+}
+
+// The program's own preferences file and its units as this run last read or wrote them:
+// a unit that differs from them now is a change this run made.
+std::string gBaselinePath;
+std::vector<std::string> gBaselineUnits;
+
+void SetBaseline(const std::string& path, std::vector<std::string> units) {
+  gBaselinePath = ResolveWriteTarget(path);
+  gBaselineUnits = std::move(units);
 }
 
 // Writes text to path through a temporary file in the same folder that then replaces the
@@ -498,8 +550,25 @@ void LimitSettingsToDialogRanges() {
 
 u32 DoSavePrefs(const char* path) {
   if (!path || !*path) return 1;
-  return WriteFileAtomically(path, FormatPrefs()) ? 0 : 1;
+  std::vector<std::string> units = FormatPrefsUnits();
+  if (gBaselineUnits.empty() || ResolveWriteTarget(path) != gBaselinePath)
+    return WriteFileAtomically(path, Join(units)) ? 0 : 1;
+  // The program's own file may be shared by several runs: under the folder's lock, read it
+  // again and keep what another run saved there for every value this run did not change.
+  FolderLock lock(path);
+  std::string onDisk;
+  std::vector<std::string> diskUnits;
+  std::vector<std::string> merged = units;
+  if (ReadWholeFile(path, onDisk, static_cast<std::size_t>(kMaxFileSize)) &&
+      SplitLikeUnits(onDisk, units, &diskUnits) && gBaselineUnits.size() == units.size()) {
+    for (std::size_t i = 0; i < units.size(); ++i)
+      if (units[i] == gBaselineUnits[i]) merged[i] = diskUnits[i];
+  }
+  if (!WriteFileAtomically(path, Join(merged))) return 1;
+  gBaselineUnits = std::move(units);
+  return 0;
 }
+
 
 u32 ReadPrefs(const char* path) {
   if (!path) return 1;
@@ -524,9 +593,17 @@ u32 ReadPrefs(const char* path) {
   return 0;
 }
 
-u32 ReadOrCreatePrefs(const char* path, std::string* notice) {
+u32 ReadOrCreatePrefs(const char* requested, std::string* notice) {
   if (notice) notice->clear();
-  if (ReadPrefs(path) == 0) return 0;
+  if (!requested) return 1;
+  gBaselineUnits.clear();
+  // A link to the preferences file stays a link: its file is read, kept and rewritten.
+  const std::string target = ResolveWriteTarget(requested);
+  const char* path = target.c_str();
+  if (ReadPrefs(path) == 0) {
+    SetBaseline(path, FormatPrefsUnits());
+    return 0;
+  }
   struct stat st {};
   const bool existed = stat(path, &st) == 0;
   std::string backupName;
@@ -535,6 +612,12 @@ u32 ReadOrCreatePrefs(const char* path, std::string* notice) {
     if (std::rename(path, backup.c_str()) == 0) {
       const char* slash = std::strrchr(backup.c_str(), '/');
       backupName = slash ? slash + 1 : backup;
+      // The new file keeps the refused one's permissions (a private file stays private).
+      const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+      if (fd >= 0) {
+        fchmod(fd, st.st_mode & 07777);
+        close(fd);
+      }
     }
   }
   if (existed && backupName.empty()) {
@@ -545,6 +628,7 @@ u32 ReadOrCreatePrefs(const char* path, std::string* notice) {
     return 1;
   }
   const u32 saved = DoSavePrefs(path);
+  if (saved == 0) SetBaseline(path, FormatPrefsUnits());
   if (notice) {
     if (existed)
       *notice = "The preferences file could not be read: it was kept as \"" + backupName +
@@ -555,6 +639,45 @@ u32 ReadOrCreatePrefs(const char* path, std::string* notice) {
     }
   }
   return 1;
+}
+
+ServerIdentity CaptureServerIdentity() {
+  ServerIdentity id;
+  id.server = gSocketInfo;
+  id.server2 = gSocketInfo2;
+  if (KM_Prefs) {
+    id.submitURL = KM_Prefs->submitURL;
+    id.templateURL = KM_Prefs->templateURL;
+    id.userName = KM_Prefs->userName;
+    id.email = KM_Prefs->email;
+  }
+  id.pdbPath = ORMEX_PDB_PATH;
+  return id;
+}
+
+void RestoreServerIdentity(const ServerIdentity& id) {
+  // The open connections' descriptors are the run's own, never a file's.
+  const i32 socket = gSocketInfo.socket, socket2 = gSocketInfo2.socket;
+  gSocketInfo = id.server;
+  gSocketInfo2 = id.server2;
+  gSocketInfo.socket = socket;
+  gSocketInfo2.socket = socket2;
+  if (KM_Prefs) {
+    std::snprintf(KM_Prefs->submitURL, sizeof KM_Prefs->submitURL, "%s", id.submitURL.c_str());
+    std::snprintf(KM_Prefs->templateURL, sizeof KM_Prefs->templateURL, "%s", id.templateURL.c_str());
+    std::snprintf(KM_Prefs->userName, sizeof KM_Prefs->userName, "%s", id.userName.c_str());
+    std::snprintf(KM_Prefs->email, sizeof KM_Prefs->email, "%s", id.email.c_str());
+  }
+  std::snprintf(ORMEX_PDB_PATH, sizeof ORMEX_PDB_PATH, "%s", id.pdbPath.c_str());
+}
+
+bool SameServerIdentity(const ServerIdentity& a, const ServerIdentity& b) {
+  auto same = [](const SocketInfo& x, const SocketInfo& y) {
+    return x.port == y.port && std::strncmp(x.host, y.host, sizeof x.host) == 0 &&
+           std::strncmp(x.host2, y.host2, sizeof x.host2) == 0;
+  };
+  return same(a.server, b.server) && same(a.server2, b.server2) && a.submitURL == b.submitURL &&
+         a.templateURL == b.templateURL && a.userName == b.userName && a.email == b.email && a.pdbPath == b.pdbPath;
 }
 
 } // namespace ormex

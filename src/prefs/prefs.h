@@ -10,6 +10,7 @@
 // table marks as not saved, are never written.
 #pragma once
 #include "platform/types.h"
+#include "settings/settings.h"
 
 #include <string>
 
@@ -19,7 +20,11 @@ namespace ormex {
 extern const char* const kDefaultPrefsName; // "Default.prf"
 
 // Writes every section from the current settings. 0 when written, 1 when the file cannot
-// be created or written (the file at path is then left as it was).
+// be created or written (the file at path is then left as it was). A link is written
+// through (the file it names is replaced). The program's own file (the one
+// ReadOrCreatePrefs read) may be shared by several runs of one installation: it is read
+// again under a lock on its folder, and each value this run has not changed since it last
+// read or wrote the file keeps what is in the file now (another run's change).
 u32 DoSavePrefs(const char* path);
 
 // Reads a preferences file. 0 when it was read (possibly only in part), 1 when it cannot
@@ -32,6 +37,19 @@ u32 ReadPrefs(const char* path);
 // written (or could not be), with *notice holding what to tell the user (empty when
 // there is nothing to tell, as for a first start).
 u32 ReadOrCreatePrefs(const char* path, std::string* notice);
+
+// The settings that say where the program connects and who the user is to the servers:
+// both download servers, the modelling server's addresses, the user name and e-mail
+// address, and the folder of local PDB files. A preferences document opened from outside
+// changes them only with the user's own consent (see OpenDocEvent).
+struct ServerIdentity {
+  SocketInfo server{}, server2{};
+  std::string submitURL, templateURL, userName, email, pdbPath;
+};
+ServerIdentity CaptureServerIdentity();
+// Puts them back (the open connections' descriptors stay).
+void RestoreServerIdentity(const ServerIdentity& id);
+bool SameServerIdentity(const ServerIdentity& a, const ServerIdentity& b);
 
 // Keeps read settings within the limits the settings dialogs apply (window sizes, draw
 // increment, dot densities, dielectric constants, ...). ReadPrefs calls it.

@@ -81,8 +81,9 @@ void ClearToBackground(GLbitfield what) {
 }
 
 // Asks the current context once whether it has quad-buffered stereo; the modes that need
-// it are drawn side by side without, after a message.
-void CheckStereoHardware() {
+// it are drawn side by side without. True when the note about it is due (once a run): the
+// caller shows it after the frame, when gBusy and the slab are back to normal.
+bool CheckStereoHardware() {
     if (gQuadBuffersAvailable < 0) {
         GLboolean stereo = GL_FALSE;
         glGetBooleanv(GL_STEREO, &stereo);
@@ -91,8 +92,9 @@ void CheckStereoHardware() {
     if (gStereoDisplay && StereoModeNeedsQuadBuffers(gStereoType) && gQuadBuffersAvailable != 1 &&
         !gStereoFallbackShown) {
         gStereoFallbackShown = true;
-        ShowMessage("This display has no hardware stereo: the stereo pair is drawn side by side.", 0);
+        return true;
     }
+    return false;
 }
 
 } // namespace
@@ -149,7 +151,7 @@ void GLRender() {
         slabMax += 12;
     }
     gGLPassActive = true;
-    CheckStereoHardware();
+    const bool stereoNote = CheckStereoHardware();
     const i16 mode = EffectiveStereoType();
     if (StereoPassesActive()) {
         if (StereoModeNeedsQuadBuffers(mode)) {
@@ -180,6 +182,7 @@ void GLRender() {
         slabMin += 12;
         slabMax -= 12;
     }
+    if (stereoNote) ShowMessage("This display has no hardware stereo: the stereo pair is drawn side by side.", 0);
 }
 
 void GL_flush_buffers() {

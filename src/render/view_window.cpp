@@ -82,6 +82,12 @@ void Refresh() {
     if (Canvas* c = GetWindowCanvas(GraphicWind.window)) c->CopyBits(*OffScreen, src, GraphicWind.content);
 }
 
+void RedrawGraphicContent() {
+    if (!GraphicWind.window) return;
+    if (RenderWithGL && ctx) PDBpreview();
+    else Refresh();
+}
+
 void BlankGraphicWind() {
     if (!GraphicWind.window) return;
     if (Canvas* c = GetWindowCanvas(GraphicWind.window)) c->FillRect(GraphicWind.content, Q3DbgColor);

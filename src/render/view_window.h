@@ -11,6 +11,10 @@ namespace ormex {
 u32 PDBpreview();
 // Copies the off-screen image into the graphic window.
 void Refresh();
+// Shows the 3D view again after the window was covered (an expose, the end of an alert):
+// OpenGL draws into the window itself and never fills the off-screen image, so with OpenGL
+// the frame is drawn again (PDBpreview); without it the off-screen image is copied (Refresh).
+void RedrawGraphicContent();
 // Paints the graphic window with the background colour (before dialogs in hardware stereo).
 void BlankGraphicWind();
 // The part of the 3D image the window shows, from its scroll bars (values 0 to 100).

@@ -123,7 +123,15 @@ TEST_F(EventsTest, MovingOneOfTheLinkedWindowsMovesTheOther) {
     e.window = GraphicWind.window;
     DispatchEvent(e);
     EXPECT_EQ(ToolWind.left, 40);
-    EXPECT_EQ(ToolWind.top, 229);
+    EXPECT_EQ(ToolWind.top, 225) << "one distance both ways";
+    // Reports of the pair where it already is (a window manager's after each launch)
+    // move nothing: the pair does not creep.
+    for (int i = 0; i < 5; ++i) {
+        e.window = i % 2 ? ToolWind.window : GraphicWind.window;
+        DispatchEvent(e);
+    }
+    EXPECT_EQ(ToolWind.top, 225);
+    EXPECT_EQ(GraphicWind.top, 300);
 }
 
 TEST_F(EventsTest, ClickModifierCodes) {

@@ -203,8 +203,10 @@ TEST_F(StartupTest, APreferencesFileOpenedFromOutsideIsRead) {
     ASSERT_EQ(DoSavePrefs(prf.c_str()), 0u);
     InitGlobals();
     ASSERT_NE(gRockStep, 7.5);
+    headless::AnswerAlert(2, 195);  // "Use them in place of the current ones?" Yes
     OpenDocEvent({prf.string()});
     EXPECT_DOUBLE_EQ(gRockStep, 7.5);
+    EXPECT_TRUE(headless::Failures().empty());
     EXPECT_EQ(ToolWind.window, nullptr);  // not opened as a structure
 }
 

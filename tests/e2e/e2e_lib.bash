@@ -1,17 +1,15 @@
 # The start every end-to-end script shares, sourced right after `set -euo pipefail` by
 #   tests/e2e/NAME.sh PATH/TO/ormex
 # It sets ORMEX (the program), HERE (tests/e2e), BIN (the program's folder), WORK (a private
-# folder removed at exit, with the program if it still runs), LOG and PID, and runs the
-# script again under xvfb-run when no display is set. (Named .bash so that the build does
-# not register it as a test of its own.)
+# folder removed at exit, with the program if it still runs), LOG and PID, and starts an X
+# server of its own for the run (display.bash), whatever DISPLAY says: runs never share a
+# server, so none can find it resetting or gone. (Named .bash so that the build does not
+# register it as a test of its own.)
 
 ORMEX=$(readlink -f "${1:?usage: $(basename "$0") PATH/TO/ormex}")
 HERE=$(cd "$(dirname "$0")" && pwd)
 BIN=$(dirname "$ORMEX")
-
-if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
+source "$HERE/display.bash"
 
 fail() { echo "FAIL: $*" >&2; [ -f "${LOG:-/dev/null}" ] && sed 's/^/  ormex: /' "$LOG" >&2; exit 1; }
 
@@ -20,9 +18,11 @@ LOG="$WORK/ormex.log"
 PID=""
 cleanup() {
     [ -n "$PID" ] && kill "$PID" 2>/dev/null || true
+    stop_display
     rm -rf "$WORK"
 }
 trap cleanup EXIT
+start_display "$WORK" || exit 1
 
 # A private installation in $WORK: the data folders of the build and a copy of usrstuff,
 # less the files named as arguments (e.g. Default.prf for a run on default preferences).
@@ -114,4 +114,24 @@ wait_notes() {
 command_key() {
     xdotool windowfocus --sync "$1" 2>/dev/null || true
     xdotool key "$2"
+}
+
+# Starts the program on the document $1 and waits for its windows, answering the load's
+# notes; sets PID, GRAPHIC (the 3D view), TOOL (the tool window) and BAR (the menu bar).
+start_on() {
+    ORMEX_HOME="$WORK" "$ORMEX" "$1" > "$LOG" 2>&1 &
+    PID=$!
+    GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
+    sleep 1
+    dismiss_notes
+    sleep 1
+    TOOL=""
+    BAR=""
+    local id
+    for id in $(xdotool search --onlyvisible --name '^Ormex$' 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$id")"
+        [ "$HEIGHT" -eq 55 ] && TOOL=$id
+        [ "$HEIGHT" -eq 28 ] && BAR=$id
+    done
+    [ -n "$TOOL" ] && [ -n "$BAR" ] || fail "no tool window or menu bar"
 }

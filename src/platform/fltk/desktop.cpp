@@ -28,6 +28,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/desktop.h"
@@ -148,6 +149,7 @@ public:
     void Forget() { pw_ = nullptr; }
     GlWindow* gl = nullptr;
     bool programmatic = false;
+    bool gravitySet = false;  // the window manager was told where the content goes
 
     void draw() override;
     int handle(int event) override;
@@ -226,7 +228,21 @@ public:
         auto d = std::chrono::steady_clock::now() - start;
         return static_cast<u32>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count() * 60 / 1000);
     }
-    u16 Buttons() override { return buttons; }
+    // The buttons held now, from the X server: a release that a modal window took (a
+    // note shown in the middle of a drag) must not leave a button down for ever.
+    u16 Buttons() override {
+        Window root = 0, child = 0;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned int mask = 0;
+        if (!fl_display ||
+            !XQueryPointer(fl_display, RootWindow(fl_display, fl_screen), &root, &child, &rx, &ry, &wx, &wy, &mask))
+            return buttons;
+        u16 b = 0;
+        if (mask & Button1Mask) b |= kPrimaryButton;
+        if (mask & Button3Mask) b |= kSecondaryButton;
+        if (mask & Button2Mask) b |= kMiddleButton;
+        return b;
+    }
     Point GlobalMouse() override {
         int x = 0, y = 0;
         Fl::get_mouse(x, y);
@@ -275,7 +291,7 @@ public:
 
     void Delay(u32 ticks) override {
         u32 end = Ticks() + ticks;
-        while (static_cast<i32>(end - Ticks()) > 0) {
+        while (static_cast<i32>(end - Ticks()) > 0 && !QuitSignalPending()) {
             FlushCanvases();
             Fl::wait((end - Ticks()) / 60.0);
             RunDueTimers();
@@ -357,6 +373,30 @@ public:
             fw->size_range(fw->w(), fw->h(), fw->w(), fw->h());
     }
 
+    // A window manager puts its frame where a window asks to be and the content lower and
+    // to the right by the frame's decoration, unless the window's gravity is static: then
+    // the content goes where asked. The program keeps content positions (the records, the
+    // preferences file), so every window asks for static gravity once it is shown, and
+    // moves to where it asked to be: a window opens where it was, launch after launch.
+    static void ShowAt(ProgramWindow* fw, int x, int y) {
+        fw->show();
+        if (fw->gravitySet || !fl_display || !fw->shown() || fw->parent()) return;
+        fw->gravitySet = true;
+        const Window xid = fl_xid(fw);
+        XSizeHints* hints = XAllocSizeHints();
+        if (!hints) return;
+        long supplied = 0;
+        if (!XGetWMNormalHints(fl_display, xid, hints, &supplied)) hints->flags = 0;
+        hints->flags |= PWinGravity | USPosition;
+        hints->win_gravity = StaticGravity;
+        hints->x = x;
+        hints->y = y;
+        XSetWMNormalHints(fl_display, xid, hints);
+        XFree(hints);
+        XMoveWindow(fl_display, xid, x, y);
+        XFlush(fl_display);
+    }
+
     void WindowCreated(PlatformWindow* w) override {
         const Rect& b = w->spec.bounds;
         auto* fw = new ProgramWindow(w, b.left, b.top, b.right - b.left, b.bottom - b.top);
@@ -367,7 +407,7 @@ public:
         if (w->spec.style == kFloatingWindow) fw->set_non_modal();
         w->backendData = fw;
         ApplyLimits(w, fw);
-        if (w->visible) fw->show();
+        if (w->visible) ShowAt(fw, b.left, b.top);
     }
 
     void WindowDestroyed(PlatformWindow* w) override {
@@ -402,7 +442,7 @@ public:
         if (what & kWindowLimitsChanged) ApplyLimits(w, fw);
         if (what & kWindowVisibilityChanged) {
             if (w->visible) {
-                fw->show();
+                ShowAt(fw, w->spec.bounds.left, w->spec.bounds.top);
                 if (fw->gl) fw->gl->show();
             } else {
                 fw->hide();
@@ -739,7 +779,7 @@ public:
         run = &r;
         auto* fw = static_cast<ProgramWindow*>(d->window->backendData);
         if (!fw->shown()) fw->show();
-        while (r.hit < 0 && fw->shown()) {
+        while (r.hit < 0 && fw->shown() && !QuitSignalPending()) {
             FlushCanvases();
             Fl::wait(0.05);
             RunDueTimers();
@@ -915,6 +955,23 @@ public:
         return SpawnProgram({"xdg-open", url}, o, nullptr);
     }
 
+    // A quit signal: the loops FLTK runs itself end when their window goes. An open menu
+    // takes Esc; the file choosers and the colour picker (FLTK's own windows, not the
+    // program's) are hidden. The program's dialogs notice the signal in their own loop.
+    void QuitSignalArrived() override {
+        if (Fl_Window* grab = Fl::grab()) {
+            Fl::e_keysym = FL_Escape;
+            Fl::e_state = 0;
+            Fl::e_text = const_cast<char*>("");
+            Fl::e_length = 0;
+            grab->handle(FL_KEYBOARD);
+        }
+        std::vector<Fl_Window*> foreign;
+        for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+            if (w != barWindow && !dynamic_cast<ProgramWindow*>(w) && !w->parent()) foreign.push_back(w);
+        for (Fl_Window* w : foreign) w->hide();
+    }
+
     void Quit() override {
         if (barWindow) barWindow->hide();
         for (PlatformWindow* w : WindowList())
@@ -969,6 +1026,13 @@ int HandleInput(PlatformWindow* pw, int event, int dx, int dy) {
         // One pending motion per window is enough: keep the newest position.
         if (!q.empty() && q.back().what == e.what && q.back().window == pw) q.back() = e;
         else PostEvent(e);
+        return 1;
+    case FL_MOUSEWHEEL:
+        // One notch a unit; FLTK counts downwards (towards the user) positive.
+        if (Fl::event_dy() == 0) return 0;
+        e.what = kMouseWheel;
+        e.message = static_cast<u32>(static_cast<i32>(Fl::event_dy()));
+        PostEvent(e);
         return 1;
     case FL_KEYBOARD:
     case FL_KEYUP: {
@@ -1027,6 +1091,7 @@ int ProgramWindow::handle(int event) {
     case FL_RELEASE:
     case FL_DRAG:
     case FL_MOVE:
+    case FL_MOUSEWHEEL:
     case FL_KEYBOARD:
     case FL_KEYUP:
         if (event == FL_PUSH) take_focus();
@@ -1051,6 +1116,7 @@ int GlWindow::handle(int event) {
     case FL_RELEASE:
     case FL_DRAG:
     case FL_MOVE:
+    case FL_MOUSEWHEEL:
     case FL_KEYBOARD:
     case FL_KEYUP:
         if (event == FL_PUSH) parent_->take_focus();

@@ -664,14 +664,24 @@ void Drag(const WindowSelector& sel, Point from, Point to, u32 ticks, u16 modifi
     h.scriptTime = t + ticks + 2;
 }
 
-void MoveMouse(const WindowSelector& sel, Point local, const std::string& origin) {
+// The pointer goes to a point of a window at the script time, with one event there.
+static void PointerEvent(const WindowSelector& sel, Point local, u16 what, u32 message, const std::string& origin) {
     HeadlessBackend& h = H();
     h.Sync();
     h.AddKeyframe({h.scriptTime, sel, local, false});
     EventRecord e;
-    e.what = kMouseMoved;
+    e.what = what;
     e.local = local;
+    e.message = message;
     QueueAt(h.scriptTime, e, sel, true, origin);
+}
+
+void MoveMouse(const WindowSelector& sel, Point local, const std::string& origin) {
+    PointerEvent(sel, local, kMouseMoved, 0, origin);
+}
+
+void Wheel(const WindowSelector& sel, Point local, i32 notches, const std::string& origin) {
+    PointerEvent(sel, local, kMouseWheel, static_cast<u32>(notches), origin);
 }
 
 } // namespace detail
@@ -693,6 +703,8 @@ void QueueDrag(WindowRef window, Point from, Point to, u32 ticks, u16 modifiers,
 }
 
 void QueueMouseMove(WindowRef window, Point local) { detail::MoveMouse(Ref(window), local, "script"); }
+
+void QueueWheel(WindowRef window, Point local, i32 notches) { detail::Wheel(Ref(window), local, notches, "script"); }
 
 void QueueHoldKey(char ch, u32 ticks) {
     H().Sync();

@@ -55,6 +55,9 @@ void QueueDrag(WindowRef window, Point from, Point to, u32 ticks, u16 modifiers 
                u16 button = kPrimaryButton);
 // The pointer moves (no button) to a point of a window: one kMouseMoved event.
 void QueueMouseMove(WindowRef window, Point local);
+// The wheel turns over a point of a window: one kMouseWheel event (notches > 0 towards the
+// user).
+void QueueWheel(WindowRef window, Point local, i32 notches);
 // A key held down from the script time for `ticks` ticks (IsKeyDown), with no event.
 void QueueHoldKey(char ch, u32 ticks);
 // Modifiers held from the script time for `ticks` ticks (GetCurrentModifiers).

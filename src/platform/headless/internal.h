@@ -24,6 +24,7 @@ void Click(const WindowSelector& sel, Point local, u16 modifiers, u16 button, u3
 void Drag(const WindowSelector& sel, Point from, Point to, u32 ticks, u16 modifiers, u16 button,
           const std::string& origin);
 void MoveMouse(const WindowSelector& sel, Point local, const std::string& origin);
+void Wheel(const WindowSelector& sel, Point local, i32 notches, const std::string& origin);
 } // namespace detail
 
 void FailReplay(const std::string& message);

@@ -236,6 +236,11 @@ bool Run(Parser& p) {
         WindowSelector w;
         if (!p.Window(&w) || !p.Int(&a, "h") || !p.Int(&b, "v")) return false;
         detail::MoveMouse(w, {static_cast<i16>(a), static_cast<i16>(b)}, origin);
+    } else if (cmd == "wheel") {
+        WindowSelector w;
+        long n = 0;
+        if (!p.Window(&w) || !p.Int(&a, "h") || !p.Int(&b, "v") || !p.Int(&n, "notches")) return false;
+        detail::Wheel(w, {static_cast<i16>(a), static_cast<i16>(b)}, static_cast<i32>(n), origin);
     } else if (cmd == "hold") {
         char k;
         if (!p.Key(&k) || !p.Int(&a, "ticks", -kMaxTicks, kMaxTicks)) return false;

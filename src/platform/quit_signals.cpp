@@ -1,0 +1,59 @@
+// Quitting on a signal. SIGTERM, SIGINT and SIGHUP only set a flag and write one byte into
+// a pipe whose read end the back end watches, so that a wait of the desktop loop (or of a
+// modal loop inside it) wakes at once. While the flag is set every wait answers a quit
+// request and every modal question answers at once with its cancel item, so the program
+// leaves whatever it shows and goes the way of Quit.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "platform/backend.h"
+
+namespace ormex {
+
+namespace {
+
+volatile std::sig_atomic_t gQuitSignal = 0;
+int gQuitPipe[2] = {-1, -1};
+u32 gQuitPipeWatch = 0;
+u32 gModalSessions = 0;
+
+void OnQuitSignal(int signal) {
+    gQuitSignal = signal;
+    if (gQuitPipe[1] >= 0) {
+        const char byte = 1;
+        // Async-signal-safe; a full pipe already wakes the reader.
+        const ssize_t n = write(gQuitPipe[1], &byte, 1);
+        (void)n;
+    }
+}
+
+void DrainQuitPipe(int fd, void*) {
+    char buffer[64];
+    while (read(fd, buffer, sizeof buffer) > 0) {
+    }
+    if (gQuitSignal) Backend().QuitSignalArrived();
+}
+
+} // namespace
+
+void InstallQuitSignalHandlers() {
+    if (gQuitPipe[0] < 0 && pipe2(gQuitPipe, O_NONBLOCK | O_CLOEXEC) != 0) gQuitPipe[0] = gQuitPipe[1] = -1;
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+    if (gQuitPipeWatch) RemoveFdWatch(gQuitPipeWatch);
+    gQuitPipeWatch = gQuitPipe[0] >= 0 ? AddFdWatch(gQuitPipe[0], DrainQuitPipe, nullptr) : 0;
+}
+
+bool QuitSignalPending() { return gQuitSignal != 0; }
+int QuitSignalNumber() { return gQuitSignal; }
+void ClearQuitSignal() { gQuitSignal = 0; }
+
+u32 ModalSessionsBegun() { return gModalSessions; }
+void NoteModalSessionBegun() { ++gModalSessions; }
+
+} // namespace ormex

@@ -1,0 +1,140 @@
+// The graphic window after a load: the OpenGL view is drawn again when the window is
+// exposed (an update event), the 3D image is never smaller than the window, the first
+// layers of the program are centred (all models of a multi-model file), and File > Close
+// removes the layer the title names and fits the view to what remains.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "app/events.h"
+#include "app/idle.h"
+#include "app/menus.h"
+#include "app/opening.h"
+#include "app_fixtures.h"
+#include "core/fileutil.h"
+#include "model/layers.h"
+#include "model/records.h"
+#include "model/view.h"
+#include "render/scene.h"
+#include "settings/settings.h"
+#include "render/colour.h"
+
+namespace ormex {
+namespace {
+
+class GraphicWindowTest : public FolderMenuTest {
+protected:
+    GraphicWindowTest() : FolderMenuTest("graphic_window") {}
+    // A glycine whose atoms are shifted by dx along x.
+    static std::string Gly(int serial, double dx) {
+        const double x[4] = {0.000, 1.458, 2.009, 1.251}, y[4] = {0.000, 0.000, 1.420, 2.390};
+        const char* names[4] = {" N  ", " CA ", " C  ", " O  "};
+        std::string out;
+        for (int i = 0; i < 4; ++i) {
+            char line[96];
+            std::snprintf(line, sizeof line, "ATOM  %5d %s GLY A   1    %8.3f%8.3f%8.3f  1.00 20.00\n", serial + i,
+                          names[i], x[i] + dx, y[i], 0.0);
+            out += line;
+        }
+        return out;
+    }
+    std::string Write(const std::string& name, const std::string& text) const {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+    static u32 Open(const std::string& path) {
+        std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
+        return DoOpen(100, 0, 1);
+    }
+    static void IdlePass() { DoIdle(0, TickCount()); }
+    // Pixels of the view's last frame that differ from the background.
+    static int DrawnPixels() {
+        const std::vector<u8> rgb = ReadGLPixels(ctx);
+        const int r = Q3DbgColor.red >> 8, g = Q3DbgColor.green >> 8, b = Q3DbgColor.blue >> 8;
+        int n = 0;
+        for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+            if (std::abs(rgb[i] - r) > 8 || std::abs(rgb[i + 1] - g) > 8 || std::abs(rgb[i + 2] - b) > 8) ++n;
+        return n;
+    }
+};
+
+TEST_F(GraphicWindowTest, AnExposedViewIsDrawnAgain) {
+    InitIndexedColors();
+    ASSERT_EQ(Open(std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz"), 0u);
+    ASSERT_TRUE(GraphicWind.window && ctx && RenderWithGL);
+    IdlePass();
+    ASSERT_GT(DrawnPixels(), 0) << "the first frame shows the molecule";
+    BlankGLwind();  // what a menu or a note over the window leaves of it
+    ASSERT_EQ(DrawnPixels(), 0);
+    EventRecord update;
+    update.what = kUpdateEvt;
+    update.window = GraphicWind.window;
+    DispatchEvent(update);
+    EXPECT_GT(DrawnPixels(), 0) << "the update draws the frame again";
+}
+
+TEST_F(GraphicWindowTest, TheImageIsNeverSmallerThanTheWindow) {
+    struct Case {
+        i16 w, h;        // asked for (the preferences file's or a window manager's size)
+        i16 renderW, renderH;
+    };
+    for (const Case c : {Case{100, 120, 200, 200}, Case{150, 400, 200, 400}, Case{640, 90, 640, 200},
+                         Case{500, 300, 500, 300}}) {
+        KillGraphicWindow();
+        RenderW = c.w;
+        RenderH = c.h;
+        CreateModelGraficsWindow(static_cast<u16>(RenderW), static_cast<u16>(RenderH));
+        ASSERT_NE(GraphicWind.window, nullptr);
+        EXPECT_EQ(RenderW, c.renderW) << c.w << "x" << c.h;
+        EXPECT_EQ(RenderH, c.renderH) << c.w << "x" << c.h;
+        const Rect content = GetWindowContentRect(GraphicWind.window);
+        EXPECT_EQ(content.right, RenderW);
+        EXPECT_EQ(content.bottom, RenderH);
+    }
+    KillGraphicWindow();
+}
+
+TEST_F(GraphicWindowTest, AllModelsOfAFirstLoadAreCentred) {
+    const std::string models = "MODEL        1\n" + Gly(1, 0) + "ENDMDL\nMODEL        2\n" + Gly(5, 20) + "ENDMDL\nEND\n";
+    ASSERT_EQ(Open(Write("nmr.pdb", models)), 0u);
+    ASSERT_EQ(nbLayer, 1);
+    // The centre of the box around both models: x from 0 to 22.009, y from 0 to 2.39.
+    EXPECT_NEAR(gViewMatrix[3][0], (0.0 + 22.009) / 2, 1e-3);
+    EXPECT_NEAR(gViewMatrix[3][1], (0.0 + 2.390) / 2, 1e-3);
+    EXPECT_NEAR(gViewMatrix[3][2], 0.0, 1e-3);
+    // A later load leaves the view alone.
+    const f64 cx = gViewMatrix[3][0];
+    ASSERT_EQ(Open(Write("far.pdb", Gly(1, 100) + "END\n")), 0u);
+    EXPECT_DOUBLE_EQ(gViewMatrix[3][0], cx);
+}
+
+TEST_F(GraphicWindowTest, CloseRemovesTheLayerTheTitleNamesAndRefitsTheView) {
+    for (int layers : {2, 3}) {
+        DisposeAll();
+        const char* names[3] = {"first", "second", "third"};
+        for (int i = 0; i < layers; ++i) ASSERT_EQ(Open(Write(std::string(names[i]) + ".pdb", Gly(1, 30.0 * i) + "END\n")), 0u);
+        IdlePass();
+        const std::string last = names[layers - 1];
+        ASSERT_EQ(GetWTitle(GraphicWind.window).rfind(last + "  (", 0), 0u) << GetWTitle(GraphicWind.window);
+        EXPECT_EQ(currentControlLayer, layers - 1) << "the layer the title names is the current one";
+        gViewScale = 123.0;  // a zoom that does not fit
+        gEvent.modifiers = 0;
+        DoFileMenu(kFileClose);
+        IdlePass();
+        ASSERT_EQ(nbLayer, layers - 2);
+        for (int i = 0; i <= nbLayer; ++i) EXPECT_STRNE(PDB[i].name, last.c_str()) << layers;
+        EXPECT_STREQ(PDB[0].name, "first");
+        // The title names the layer that is current now, and the view fits what remains.
+        EXPECT_EQ(GetWTitle(GraphicWind.window).rfind(std::string(PDB[currentControlLayer].name) + "  (", 0), 0u)
+            << GetWTitle(GraphicWind.window);
+        EXPECT_NE(gViewScale, 123.0);
+    }
+    DisposeAll();
+}
+
+} // namespace
+} // namespace ormex

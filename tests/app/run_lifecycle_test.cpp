@@ -1,0 +1,174 @@
+// How runs start and end: a quit signal stops a long operation and the opening of
+// documents; the leftovers of runs that died are removed at start (only theirs, only in the
+// program's own folders); a preferences document replaces the settings only with consent,
+// and the servers and the user's identity only with a second one.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/startup.h"
+#include "app_fixtures.h"
+#include "core/progress.h"
+#include "model/records.h"
+#include "prefs/prefs.h"
+#include "settings/settings.h"
+
+namespace ormex {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RunLifecycleTest : public InstallationTest {
+protected:
+    RunLifecycleTest() : InstallationTest("lifecycle") {}
+    void TearDown() override {
+        ClearQuitSignal();
+        for (int s : {SIGTERM, SIGINT, SIGHUP}) std::signal(s, SIG_DFL);
+        InstallationTest::TearDown();
+    }
+};
+
+// The id of a process that existed and is gone.
+long DeadPid() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return static_cast<long>(child);
+}
+
+void Touch(const fs::path& p, time_t ageSeconds = 0) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << "x\n";
+    if (ageSeconds > 0) {
+        struct utimbuf t;
+        t.actime = t.modtime = time(nullptr) - ageSeconds;
+        utime(p.c_str(), &t);
+    }
+}
+
+TEST_F(RunLifecycleTest, ASignalStopsALongOperationAndTheDocumentsStillToOpen) {
+    InstallQuitSignalHandlers();
+    EXPECT_EQ(DoProgressDlog(5, 100, 10), 0);
+    std::raise(SIGTERM);
+    EXPECT_EQ(DoProgressDlog(5, 100, 20), 1) << "the operation stops as after Esc";
+    const fs::path doc = app_ / "a.pdb";
+    std::ofstream(doc) << "ATOM      1  CA  GLY A   1       0.000   0.000   0.000  1.00 20.00\nEND\n";
+    OpenDocEvent({doc.string(), doc.string()});
+    EXPECT_EQ(nbLayer, -1) << "nothing more is opened";
+    EXPECT_TRUE(headless::Messages().empty()) << "and no note about it";
+    CloseProgressWindow();
+}
+
+TEST_F(RunLifecycleTest, TheLeftoversOfDeadRunsGoAtStartOnlyInTheProgramsFolders) {
+    const long dead = DeadPid();
+    const std::string me = std::to_string(static_cast<long>(getpid()));
+    const std::string gone = std::to_string(dead);
+    // Private folders of runs: a dead one (with files and a folder inside), a live one
+    // (this process), the first process's (alive), and a link that only looks like one.
+    Touch(app_ / ("temp/run-" + gone + "-a1b2c3/inputlog1.txt"));
+    Touch(app_ / ("temp/run-" + gone + "-a1b2c3/sub/x.txt"));
+    Touch(app_ / ("temp/run-" + me + "-zzzzzz/keep.txt"));
+    Touch(app_ / "temp/run-1-qqqqqq/keep.txt");
+    fs::create_directories(app_ / "elsewhere");
+    Touch(app_ / "elsewhere/precious.txt");
+    fs::create_directory_symlink(app_ / "elsewhere", app_ / ("temp/run-" + gone + "-linked"));
+    Touch(app_ / "temp/notes.txt");
+    // Staging files of interrupted replacements.
+    Touch(app_ / ("usrstuff/.Default.prf.ormex-" + gone + "-Ab12Cd"));       // dead writer
+    Touch(app_ / ("usrstuff/.recfiles.ini.ormex-" + me + "-Ab12Cd"));        // live writer
+    Touch(app_ / "usrstuff/.recfiles.ini.ormex-Xy12Zw", 2 * 3600);           // older form, old
+    Touch(app_ / "usrstuff/.Default.prf.ormex-Qw12Er");                      // older form, new
+    Touch(app_ / ("download/.1crn.pdb.ormex-" + gone + "-Ab12Cd"));
+    Touch(app_ / ("elsewhere/.mine.pdb.ormex-" + gone + "-Ab12Cd"));        // not the program's folder
+    Touch(app_ / ("usrstuff/.Default.prf.ormex-" + gone + "-toolong7"));     // not a staging name
+
+    EXPECT_EQ(RemoveLeftoversOfDeadRuns(app_.string()), 4);
+    EXPECT_FALSE(fs::exists(app_ / ("temp/run-" + gone + "-a1b2c3")));
+    EXPECT_TRUE(fs::exists(app_ / ("temp/run-" + me + "-zzzzzz/keep.txt")));
+    EXPECT_TRUE(fs::exists(app_ / "temp/run-1-qqqqqq/keep.txt"));
+    EXPECT_TRUE(fs::is_symlink(app_ / ("temp/run-" + gone + "-linked")));
+    EXPECT_TRUE(fs::exists(app_ / "elsewhere/precious.txt"));
+    EXPECT_TRUE(fs::exists(app_ / "temp/notes.txt"));
+    EXPECT_FALSE(fs::exists(app_ / ("usrstuff/.Default.prf.ormex-" + gone + "-Ab12Cd")));
+    EXPECT_TRUE(fs::exists(app_ / ("usrstuff/.recfiles.ini.ormex-" + me + "-Ab12Cd")));
+    EXPECT_FALSE(fs::exists(app_ / "usrstuff/.recfiles.ini.ormex-Xy12Zw"));
+    EXPECT_TRUE(fs::exists(app_ / "usrstuff/.Default.prf.ormex-Qw12Er"));
+    EXPECT_FALSE(fs::exists(app_ / ("download/.1crn.pdb.ormex-" + gone + "-Ab12Cd")));
+    EXPECT_TRUE(fs::exists(app_ / ("elsewhere/.mine.pdb.ormex-" + gone + "-Ab12Cd")));
+    EXPECT_TRUE(fs::exists(app_ / ("usrstuff/.Default.prf.ormex-" + gone + "-toolong7")));
+}
+
+TEST_F(RunLifecycleTest, AWholeRunRemovesTheFolderOfARunThatDied) {
+    const long dead = DeadPid();
+    const fs::path left = app_ / ("temp/run-" + std::to_string(dead) + "-k9k9k9");
+    Touch(left / "tmpunzip.pdb");
+    EXPECT_EQ(Run({"--headless"}), 0);
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(RunFolders(), 0u) << "nor does the run leave its own";
+}
+
+// A preferences document with another rock step, other servers and another user.
+fs::path WriteForeignPrefs(const fs::path& where) {
+    InitGlobals();
+    gRockStep = 7.5;
+    std::snprintf(gSocketInfo.host, sizeof gSocketInfo.host, "%s", "evil.example");
+    gSocketInfo.port = 4444;
+    std::snprintf(KM_Prefs->submitURL, sizeof KM_Prefs->submitURL, "%s", "https://evil.example/submit");
+    std::snprintf(KM_Prefs->userName, sizeof KM_Prefs->userName, "%s", "someone");
+    std::snprintf(KM_Prefs->email, sizeof KM_Prefs->email, "%s", "someone@evil.example");
+    const fs::path prf = where / "shared.prf";
+    EXPECT_EQ(DoSavePrefs(prf.c_str()), 0u);
+    InitGlobals();
+    std::snprintf(KM_Prefs->userName, sizeof KM_Prefs->userName, "%s", "me");
+    std::snprintf(KM_Prefs->email, sizeof KM_Prefs->email, "%s", "me@lab.example");
+    return prf;
+}
+
+TEST_F(RunLifecycleTest, APreferencesDocumentNeedsConsentAndServersASecondOne) {
+    struct Case {
+        i16 first, second;  // items hit: 1 No, 2 Yes (0: no second question expected)
+        bool settings, servers;
+    };
+    for (const Case c : {Case{1, 0, false, false}, Case{2, 1, true, false}, Case{2, 2, true, true}}) {
+        const fs::path prf = WriteForeignPrefs(app_);
+        const f64 ownRock = gRockStep;
+        const std::string ownHost = gSocketInfo.host;
+        headless::ClearFailures();
+        headless::AnswerAlert(c.first, 195);
+        if (c.second) headless::AnswerAlert(c.second, 195);
+        OpenDocEvent({prf.string()});
+        EXPECT_TRUE(headless::Failures().empty()) << c.first << c.second;
+        EXPECT_TRUE(headless::PendingAnswers().empty());
+        EXPECT_DOUBLE_EQ(gRockStep, c.settings ? 7.5 : ownRock);
+        EXPECT_EQ(std::string(gSocketInfo.host), c.servers ? std::string("evil.example") : ownHost);
+        EXPECT_EQ(std::string(KM_Prefs->userName), c.servers ? "someone" : "me");
+        EXPECT_EQ(std::string(KM_Prefs->email), c.servers ? "someone@evil.example" : "me@lab.example");
+        EXPECT_EQ(std::string(KM_Prefs->submitURL) == "https://evil.example/submit", c.servers);
+        EXPECT_EQ(ToolWind.window, nullptr) << "not opened as a structure";
+    }
+}
+
+TEST_F(RunLifecycleTest, ADocumentWithTheUsersOwnServersAsksOnce) {
+    InitGlobals();
+    gRockStep = 9.25;
+    const fs::path prf = app_ / "plain.prf";
+    ASSERT_EQ(DoSavePrefs(prf.c_str()), 0u);
+    InitGlobals();
+    headless::AnswerAlert(2, 195);
+    OpenDocEvent({prf.string()});
+    EXPECT_TRUE(headless::Failures().empty());
+    EXPECT_DOUBLE_EQ(gRockStep, 9.25);
+}
+
+} // namespace
+} // namespace ormex

@@ -1,0 +1,84 @@
+#!/bin/bash
+# End-to-end runs of the desktop program asked to quit by a signal, whatever it shows: its
+# open chooser (started without a document), the splash window, a note, an open menu, a
+# long load. Each time it must end within a second or two by the road of Quit: status 0, the
+# preferences and recent files saved, its temporary folder removed. SIGTERM, SIGINT and
+# SIGHUP alike (a closed terminal sends SIGHUP).
+#
+#   quit_on_signal.sh PATH/TO/ormex
+set -euo pipefail
+
+source "$(dirname "$0")/e2e_lib.bash"
+
+private_install Default.prf
+cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
+
+# Starts the program with the arguments given; sets PID.
+start() {
+    rm -f "$WORK/usrstuff/Default.prf" "$WORK/usrstuff/recfiles.ini"
+    ORMEX_HOME="$WORK" "$ORMEX" "$@" > "$LOG" 2>&1 &
+    PID=$!
+}
+
+# Sends the signal $1 and checks that the program quits at once by the road of Quit; $2
+# says what was on screen.
+signal_quits() {
+    local sig=$1 what=$2 start_ns end_ns rc=0
+    kill -0 "$PID" 2>/dev/null || fail "$what: the program ended before the signal"
+    start_ns=$(date +%s%N)
+    kill -s "$sig" "$PID"
+    for _ in $(seq 1 100); do
+        kill -0 "$PID" 2>/dev/null || break
+        sleep 0.05
+    done
+    end_ns=$(date +%s%N)
+    if kill -0 "$PID" 2>/dev/null; then fail "$what: still running 5 s after $sig"; fi
+    wait "$PID" || rc=$?
+    PID=""
+    [ "$rc" -eq 0 ] || fail "$what: exit status $rc after $sig"
+    # "A second or two": the allowance covers sanitizer builds on a loaded machine.
+    [ $(( (end_ns - start_ns) / 1000000 )) -le 3000 ] || fail "$what: $sig took $(( (end_ns - start_ns) / 1000000 )) ms"
+    [ -s "$WORK/usrstuff/Default.prf" ] || fail "$what: the preferences were not saved after $sig"
+    [ -s "$WORK/usrstuff/recfiles.ini" ] || fail "$what: the recent files were not saved after $sig"
+    if ls -d "$WORK"/temp/run-* > /dev/null 2>&1; then fail "$what: the temporary folder is left after $sig"; fi
+}
+
+# 1. No document: the program waits in its open chooser.
+start
+wait_window '^Open$' > /dev/null || fail "no open chooser"
+sleep 0.5
+signal_quits TERM "the open chooser"
+
+# 2. The chooser cancelled: the splash window (it carries a title of its own).
+start
+CHOOSER=$(wait_window '^Open$') || fail "no open chooser"
+sleep 0.5
+xdotool windowfocus --sync "$CHOOSER" key Escape
+wait_window '^About Ormex$' > /dev/null || fail "no splash window titled About Ormex"
+signal_quits HUP "the splash window"
+
+# 3. A note: the load log's, shown after the structure is read.
+start "$WORK/1ubi.pdb.gz"
+wait_window '^Note$' > /dev/null || fail "no note after the load"
+sleep 0.3
+signal_quits INT "a note"
+
+# 4. An open menu.
+rm -f "$WORK/usrstuff/Default.prf" "$WORK/usrstuff/recfiles.ini"
+start_on "$WORK/1ubi.pdb.gz"
+eval "$(xdotool getwindowgeometry --shell "$BAR")"
+xdotool mousemove $((X + 20)) $((Y + 14)) click 1
+sleep 0.5
+signal_quits TERM "an open menu"
+
+# 5. A long load: many documents at once.
+docs=()
+for i in $(seq 1 100); do
+    ln -s "$WORK/1ubi.pdb.gz" "$WORK/copy$i.pdb.gz"
+    docs+=("$WORK/copy$i.pdb.gz")
+done
+start "${docs[@]}"
+wait_window ' x [0-9]+ \)$' > /dev/null || true
+sleep 0.5
+signal_quits TERM "a long load"
+echo "PASS: every signal quits the program by the road of Quit"

@@ -1,0 +1,86 @@
+#!/bin/bash
+# End-to-end run of the desktop program: what covers its windows for a while leaves no
+# trace. A menu opened over the 3D view and the tool window, and a note shown in the middle
+# of a drag, are closed again: the view and the tool window show what they showed before.
+# The note (nothing selected while only the selection moves) ends the drag it interrupted:
+# afterwards the view answers the mouse wheel again. Every window of the program carries a
+# title.
+#
+#   view_expose.sh PATH/TO/ormex
+set -euo pipefail
+
+source "$(dirname "$0")/e2e_lib.bash"
+
+private_install Default.prf
+cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
+
+start_on "$WORK/1ubi.pdb.gz"
+
+# Pixels that differ between two screenshots.
+differ() { local d; d=$(compare -metric AE "$1" "$2" null: 2>&1 || true); echo "${d%% *}" | cut -d. -f1; }
+shot() { import -window "$1" "$2" 2>/dev/null || fail "no screenshot of $1"; }
+
+# Every visible top-level window carries a title (no "Unnamed Window" under a manager).
+ROOT=$(printf '%d' "$(xwininfo -root | awk '/Window id:/{print $4}')")
+for id in $(xdotool search --onlyvisible --maxdepth 1 --name '' 2>/dev/null); do
+    [ "$id" = "$ROOT" ] && continue
+    [ -n "$(xdotool getwindowname "$id" 2>/dev/null)" ] || fail "window $id has no title"
+done
+
+shot "$GRAPHIC" "$WORK/view0.png"
+shot "$TOOL" "$WORK/tool0.png"
+[ "$(identify -format '%k' "$WORK/view0.png")" -ge 4 ] || fail "the view shows no molecule"
+
+# 1. The File menu opens over the view and the tool window, then closes.
+eval "$(xdotool getwindowgeometry --shell "$BAR")"
+xdotool mousemove $((X + 20)) $((Y + 14)) click 1
+sleep 1
+xdotool key Escape
+sleep 1
+# The Help menu, at the right of the bar, leaves the tool palette uncovered: while it is
+# open the palette keeps its picture.
+xdotool mousemove $((X + 632)) $((Y + 14)) click 1
+sleep 1
+shot "$TOOL" "$WORK/toolmenu.png"
+convert "$WORK/tool0.png" -crop 220x40+0+0 +repage "$WORK/tool0l.png"
+convert "$WORK/toolmenu.png" -crop 220x40+0+0 +repage "$WORK/toolmenul.png"
+[ "$(identify -format '%k' "$WORK/tool0l.png")" -ge 3 ] || fail "the tool window shows no palette"
+D=$(differ "$WORK/tool0l.png" "$WORK/toolmenul.png")
+[ "$D" -le 20 ] || fail "the tool window lost $D pixels of its palette while a menu is open"
+xdotool key Escape
+sleep 1.5
+shot "$GRAPHIC" "$WORK/view1.png"
+shot "$TOOL" "$WORK/tool1.png"
+D=$(differ "$WORK/view0.png" "$WORK/view1.png")
+[ "$D" -le 50 ] || fail "the menu left $D pixels of itself on the view"
+D=$(differ "$WORK/tool0.png" "$WORK/tool1.png")
+[ "$D" -le 50 ] || fail "the menu left $D pixels of itself on the tool window"
+
+# 2. Only the selection moves (the tool window's switch at its bottom left), and nothing is
+# selected: a drag shows a note at its first step. The button is released while the note is
+# up; the note is answered.
+xdotool mousemove --window "$TOOL" 8 47 click 1
+sleep 1
+shot "$GRAPHIC" "$WORK/view2.png"
+xdotool mousemove --window "$GRAPHIC" 300 300 mousedown 1
+sleep 0.6
+for x in 320 340 360; do xdotool mousemove --window "$GRAPHIC" "$x" 310; sleep 0.2; done
+NOTE=$(wait_window '^Note$') || fail "no note about the empty selection"
+xdotool mouseup 1
+sleep 0.5
+xdotool windowfocus --sync "$NOTE" key Return
+sleep 1.5
+shot "$GRAPHIC" "$WORK/view3.png"
+D=$(differ "$WORK/view2.png" "$WORK/view3.png")
+[ "$D" -le 50 ] || fail "the note left $D pixels of itself on the view"
+
+# 3. The drag has ended: the view answers the wheel (nothing holds the redraws back).
+xdotool mousemove --window "$GRAPHIC" 300 300 click 4 click 4
+sleep 1.5
+shot "$GRAPHIC" "$WORK/view4.png"
+D=$(differ "$WORK/view3.png" "$WORK/view4.png")
+[ "$D" -ge 200 ] || fail "the view does not answer the wheel after the note ($D pixels changed)"
+
+xdotool windowfocus --sync "$BAR" key ctrl+q
+expect_exit "Ctrl+Q"
+echo "PASS: menus and notes leave no trace, the note ends its drag, every window has a title"

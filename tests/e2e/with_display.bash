@@ -1,0 +1,13 @@
+#!/bin/bash
+# Runs a command (a test program of the desktop back end) on an X server of its own:
+#   with_display.bash PROGRAM [ARGS...]
+# Listing the tests needs no display.
+set -uo pipefail
+for arg in "$@"; do
+    [ "$arg" = "--gtest_list_tests" ] && exec "$@"
+done
+source "$(dirname "$0")/display.bash"
+DIR=$(mktemp -d)
+trap 'stop_display; rm -rf "$DIR"' EXIT
+start_display "$DIR" || exit 1
+"$@"

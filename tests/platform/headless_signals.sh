@@ -1,0 +1,59 @@
+#!/bin/bash
+# The program run headless on a long list of documents, asked to quit by SIGTERM, SIGINT or
+# SIGHUP in the middle of it: it stops loading and ends at once by the road of Quit (status
+# 0, preferences and recent files saved, its temporary folder removed), without opening
+# the documents still to come.
+#
+#   headless_signals.sh PATH/TO/ormex
+set -uo pipefail
+ORMEX=$(readlink -f "${1:?usage: headless_signals.sh PATH/TO/ormex}")
+BIN=$(dirname "$ORMEX")
+HERE=$(cd "$(dirname "$0")" && pwd)
+WORK=$(mktemp -d)
+PID=""
+trap '[ -n "$PID" ] && kill "$PID" 2>/dev/null; rm -rf "$WORK"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+ln -s "$BIN/_stuff_" "$WORK/_stuff_"
+cp -r "$BIN/usrstuff" "$WORK/usrstuff"
+cp "$HERE/../fixtures/pdb/2hhb.pdb.gz" "$WORK/2hhb.pdb.gz"
+docs=()
+for i in $(seq 1 120); do
+    ln -s "$WORK/2hhb.pdb.gz" "$WORK/copy$i.pdb.gz"
+    docs+=("$WORK/copy$i.pdb.gz")
+done
+
+for sig in TERM INT HUP; do
+    rm -f "$WORK/usrstuff/Default.prf" "$WORK/usrstuff/recfiles.ini"
+    ORMEX_HOME="$WORK" "$ORMEX" --headless "${docs[@]}" > "$WORK/out" 2>&1 &
+    PID=$!
+    # Wait until the loading has begun (the first load's note), then ask it to quit.
+    for _ in $(seq 1 200); do
+        grep -q "load log" "$WORK/out" && break
+        kill -0 "$PID" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$PID" 2>/dev/null || fail "$sig: the run ended before the signal (too fast a machine?)"
+    start=$(date +%s%N)
+    kill -s "$sig" "$PID"
+    for _ in $(seq 1 100); do
+        kill -0 "$PID" 2>/dev/null || break
+        sleep 0.05
+    done
+    end=$(date +%s%N)
+    kill -0 "$PID" 2>/dev/null && fail "$sig: still running 5 s after the signal"
+    rc=0
+    wait "$PID" || rc=$?
+    PID=""
+    [ "$rc" -eq 0 ] || fail "$sig: exit status $rc"
+    ms=$(( (end - start) / 1000000 ))
+    # "A second or two": the allowance covers sanitizer builds on a loaded machine; before,
+    # the run went on through every document (or died at once on INT and HUP).
+    [ "$ms" -le 3000 ] || fail "$sig: took $ms ms to quit"
+    loaded=$(grep -c "load log" "$WORK/out" || true)
+    [ "$loaded" -lt 120 ] || fail "$sig: every document was loaded all the same"
+    [ -s "$WORK/usrstuff/Default.prf" ] || fail "$sig: the preferences were not saved"
+    [ -s "$WORK/usrstuff/recfiles.ini" ] || fail "$sig: the recent files were not saved"
+    if ls -d "$WORK"/temp/run-* > /dev/null 2>&1; then fail "$sig: the temporary folder is left"; fi
+done
+echo ok
