@@ -47,6 +47,7 @@ void RegisterFrameMenuCommands() {
     RegisterMenuCommands(kMenuFile, {kFileOpenPDB, 2, kFileClose, 14, 15, 18, kFileQuit}, &DoFileMenu);
     RegisterMenuCommandRange(kMenuFile, kFileFirstRecent, kFileFirstRecent + 4, &DoFileMenu);
     RegisterMenuCommandRange(kMenuSave, 1, 4, &DoSaveSubMenu);
+    RegisterSecondaryStructureMenuCommands();
 }
 
 } // namespace ormex

@@ -40,5 +40,7 @@ void ClearMenuCommands();
 
 // The frame's own menus (File and its Save submenu).
 void RegisterFrameMenuCommands();
+// Undo and redo, secondary structure and the Ramachandran plot (app/ss_menu_commands.cpp).
+void RegisterSecondaryStructureMenuCommands();
 
 } // namespace ormex

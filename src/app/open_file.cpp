@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "align/secondary_structure.h"
 #include "render/view_window.h"
 #include "render/camera.h"
 #include "app/files.h"
@@ -178,6 +179,7 @@ u32 DoOpen(u16 kind, u8 showDialog, u8 finish) {
         LogLine(log, "/-------------------------------------------------------\n");
         if (loaded == 1) alignSteps = gNbNMRLoaded > 0 || offset == 0;
         (void)alignSteps;  // the alignment steps come with the alignment subsystem
+        if (gLoadProtPrefs.assignSS) DetectSS(L);
         ApplyLoadingPrefs(L, gOpenedOwnFile);
         if (!finish) {
             if (log) std::fclose(log);
