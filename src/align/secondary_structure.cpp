@@ -138,30 +138,33 @@ void MarkHelixCandidates(Chain& c) {
     }
 }
 
-// Pass 2: runs of one to three candidates are no helix.
-void DropShortRuns(Chain& c) {
+// Calls fn(first, end) for each run of helix groups in order (end is one past the run);
+// fn answers where the scan goes on.
+template <typename Fn>
+void ForEachHelixRun(Chain& c, Fn fn) {
     for (i32 i = 0; i < c.n;) {
         if (!c.Is(i, kGroupHelix)) {
             ++i;
             continue;
         }
-        const i32 e = c.RunEnd(i, kGroupHelix);
-        if (e - i < 4)
-            for (i32 k = i; k < e; ++k) c.Clear(k, kGroupHelix);
-        i = e;
+        i = fn(i, c.RunEnd(i, kGroupHelix));
     }
+}
+
+// Pass 2: runs of one to three candidates are no helix.
+void DropShortRuns(Chain& c) {
+    ForEachHelixRun(c, [&](i32 f, i32 e) {
+        if (e - f < 4)
+            for (i32 k = f; k < e; ++k) c.Clear(k, kGroupHelix);
+        return e;
+    });
 }
 
 // Pass 3: each run grows by one group at either end when that group's i -> i+4 contact
 // is there and is not beaten by the i -> i+5 one.
 void ExtendRuns(Chain& c) {
     const f64 limit2 = kHBondMax * kHBondMax;
-    for (i32 i = 0; i < c.n;) {
-        if (!c.Is(i, kGroupHelix)) {
-            ++i;
-            continue;
-        }
-        const i32 f = i, e = c.RunEnd(i, kGroupHelix);
+    ForEachHelixRun(c, [&](i32 f, i32 e) {
         const i32 before = f - 1;
         if (before >= 0 && before < c.n - 4) {
             const f64 d = c.Dist2(before, kO, f + 3, kN);
@@ -172,8 +175,8 @@ void ExtendRuns(Chain& c) {
             const f64 d = c.Dist2(e, kN, e - 4, kO);
             if (d <= limit2 && (!(e > 4) || d <= c.Dist2(e, kN, e - 5, kO))) c.Set(e, kGroupHelix);
         }
-        i = e + 1;
-    }
+        return e + 1;
+    });
 }
 
 bool LadderCandidate(const Chain& c, i32 i) {
@@ -289,16 +292,11 @@ void CheckHelixInterior(Chain& c) {
 
 // Pass 6: the first and last group of every helix run lose the bit.
 void TrimHelixEnds(Chain& c) {
-    for (i32 i = 0; i < c.n;) {
-        if (!c.Is(i, kGroupHelix)) {
-            ++i;
-            continue;
-        }
-        const i32 e = c.RunEnd(i, kGroupHelix);
-        c.Clear(i, kGroupHelix);
+    ForEachHelixRun(c, [&](i32 f, i32 e) {
+        c.Clear(f, kGroupHelix);
         c.Clear(e - 1, kGroupHelix);
-        i = e;
-    }
+        return e;
+    });
 }
 
 // Pass 7: strand wins over helix.

@@ -48,6 +48,11 @@ class RachaTest : public FrameTest {
             PDB[0].groups[i]->sideColor = Color2Index(RGBColor{65535, 0, 0});
         }
     }
+    // A chain of n alpha residues, all selected, in an open plot.
+    void OpenPlot(u32 n) {
+        Chain(std::vector<Torsions>(n, kAlpha));
+        ASSERT_EQ(DrawRacha(0), 0u);
+    }
     static Canvas& Plot() { return *GetWindowCanvas(rachaWind.window); }
     static RGBColor At(i16 x, i16 y) { return Plot().GetCPixel(x, y); }
     static Point PointOf(u16 g) {
@@ -72,7 +77,6 @@ bool Is(const RGBColor& c, u16 r, u16 g, u16 b) { return c.red == r && c.green =
 
 TEST_F(RachaTest, TheWindowMenuOpensThePlotAndTheIdlePassDrawsIt) {
     Chain(std::vector<Torsions>(12, kAlpha));
-    nbLayer = 0;
     UpdateMenus();
     ASSERT_NE(FindMenuCommand(kMenuWindow, 6), nullptr);
     DoMenuCommand((static_cast<u32>(kMenuWindow) << 16) | 6);
@@ -106,9 +110,7 @@ TEST_F(RachaTest, TheWindowMenuOpensThePlotAndTheIdlePassDrawsIt) {
 }
 
 TEST_F(RachaTest, AWidePlotLabelsEveryScaleValueAndDrawsLargerMarks) {
-    Chain(std::vector<Torsions>(6, kAlpha));
-    nbLayer = 0;
-    ASSERT_EQ(DrawRacha(0), 0u);
+    OpenPlot(6);
     Plot().SetRecording(true);
     auto numbers = [&] {
         int n = 0;
@@ -129,9 +131,7 @@ TEST_F(RachaTest, AWidePlotLabelsEveryScaleValueAndDrawsLargerMarks) {
 }
 
 TEST_F(RachaTest, TheStripNamesAtMostTwentyResiduesUnderThePointer) {
-    Chain(std::vector<Torsions>(30, kAlpha));
-    nbLayer = 0;
-    ASSERT_EQ(DrawRacha(0), 0u);
+    OpenPlot(30);
     RachaPlot(0, 1);
     const Point p = PointOf(10);
     Plot().SetRecording(true);
@@ -147,9 +147,7 @@ TEST_F(RachaTest, TheStripNamesAtMostTwentyResiduesUnderThePointer) {
 }
 
 TEST_F(RachaTest, AClickOnNoResidueChangesNothing) {
-    Chain(std::vector<Torsions>(6, kAlpha));
-    nbLayer = 0;
-    ASSERT_EQ(DrawRacha(0), 0u);
+    OpenPlot(6);
     const f64 before = Psi(3);
     headless::QueueDrag(rachaWind.window, Point{250, 250}, Point{200, 200}, 10);
     RachaClick(0, 250, 250, 0);
@@ -161,7 +159,6 @@ TEST_F(RachaTest, DragWithKeyCTurnsPsiOnlyAndUndoAndRedoReplayIt) {
     std::vector<Torsions> t(10, kAlpha);
     t[2] = Torsions{-120, 130, 180};  // elsewhere in the plot
     Chain(t);
-    nbLayer = 0;
     SelectNone(0, 0);
     PDB[0].groups[2]->flags |= kGroupSelected;
     PDB[0].groups[5]->flags |= kGroupSelected;
@@ -202,9 +199,7 @@ TEST_F(RachaTest, DragWithKeyCTurnsPsiOnlyAndUndoAndRedoReplayIt) {
 }
 
 TEST_F(RachaTest, DragWithoutKeysTurnsBothAndKeyNHoldsPsi) {
-    Chain(std::vector<Torsions>(10, kAlpha));
-    nbLayer = 0;
-    ASSERT_EQ(DrawRacha(0), 0u);
+    OpenPlot(10);
     for (const char key : {'\0', 'N', '9'}) {
         SelectNone(0, 0);
         PDB[0].groups[5]->flags |= kGroupSelected;
@@ -228,9 +223,7 @@ TEST_F(RachaTest, DragWithoutKeysTurnsBothAndKeyNHoldsPsi) {
 }
 
 TEST_F(RachaTest, AValueBeyondTheFrameIsClampedToIt) {
-    Chain(std::vector<Torsions>(6, kAlpha));
-    nbLayer = 0;
-    ASSERT_EQ(DrawRacha(0), 0u);
+    OpenPlot(6);
     ASSERT_TRUE(RachaDragTo(0, 3, 5, 2, 0));  // left of and above the frame
     EXPECT_NEAR(std::fabs(Phi(3)), 180, 1e-6);
     EXPECT_NEAR(std::fabs(Psi(3)), 180, 1e-6);
@@ -249,9 +242,7 @@ TEST_F(RachaTest, UndoIsOfferedOnlyForCodesThatCanBeReplayed) {
 }
 
 TEST_F(RachaTest, ThePointsFollowTheLayersAndNeverOutrunThem) {
-    Chain(std::vector<Torsions>(12, kAlpha));
-    nbLayer = 0;
-    ASSERT_EQ(DrawRacha(0), 0u);
+    OpenPlot(12);
     RachaPlot(0, 1);
     // A second, shorter layer takes place 0 when the first goes.
     sstest::BuildChain(1, std::vector<Torsions>(3, kAlpha));
@@ -274,7 +265,6 @@ TEST_F(RachaTest, ThePointsFollowTheLayersAndNeverOutrunThem) {
 
 TEST_F(RachaTest, TheValuesOfTheSelectedResiduesGoToAFile) {
     Chain({{-70, 140, 180}, {-60, -45, 179}, {-120, 130, -178}, {-65, -40, 180}});
-    nbLayer = 0;
     std::snprintf(PDB[0].name, sizeof PDB[0].name, "chain");
     PDB[0].groups[0]->flags &= ~static_cast<u32>(kGroupSelected);
     const std::string path = testing_util::WriteTemp("rama_dump.txt", "earlier line\n");
