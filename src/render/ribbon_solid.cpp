@@ -187,6 +187,7 @@ void DrawRibbon(i16 layer) {
             w.h = w.g;
         } else {
             w.h = w.Group(w.i + 1);
+            if (!w.h) w.h = w.g;  // a run's last group before an empty slot of the table
         }
         if (w.i == w.runStart) w.StartRun();
         w.NextFrame();
