@@ -33,7 +33,7 @@ class RibbonGLTest : public ViewGLTest {
         for (u32 i = 0; i < L.nbGroups; ++i) {
             GroupRecord* g = L.groups[i];
             g->flags &= ~static_cast<u32>(kGroupShown | kGroupSideChainShown);
-            if (!IsAminoAcidKind(g->kind)) continue;
+            if (!IsAminoAcidKind(g->kind) || (g->flags & (kGroupOXT | kGroupHHT))) continue;
             g->flags |= kGroupRibbon;
             g->ribbonColor = colour[(g->flags & kGroupStrand) ? 1 : (g->flags & kGroupHelix) ? 0 : 2];
             for (int k = 0; k < 3; ++k) centre[k] += g->coords()[1][k];
