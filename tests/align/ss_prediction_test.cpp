@@ -75,6 +75,18 @@ INSTANTIATE_TEST_SUITE_P(
         PredictionCase{"title_never_ends", ">title without end", 3, 1, "", false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SSTest, ALongPredictionIsReadWhole) {
+    // Longer than the 8,191 characters of a fixed buffer: the last residues get theirs too.
+    BuildLadderLayer(0, 9000);
+    std::string text(9000, 'H');
+    text[8999] = 'E';
+    const std::string path = testing_util::WriteTemp("pred_long.txt", ">long\n" + text);
+    EXPECT_EQ(DoLoadSSpredIntoLayer(path.c_str(), 0), 0u);
+    EXPECT_EQ(PDB[0].groups[8500]->loadedSS, 0x400);
+    EXPECT_EQ(PDB[0].groups[8999]->loadedSS, 0x800);
+    EXPECT_TRUE(headless::Messages().empty()) << Messages();
+}
+
 TEST_F(SSTest, AnUnreadableFileLoadsNothing) {
     BuildLadderLayer(0, 3);
     EXPECT_EQ(DoLoadSSpredIntoLayer("/nonexistent/folder/pred.txt", 0), 1u);
