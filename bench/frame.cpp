@@ -2,12 +2,14 @@
 // and 100,000 atoms (lysozyme tiled into many chains), in the default display and while the
 // view moves (the decimated frame: line budget gDrawMaxLines 100,000 of the factory
 // settings, one group in three drawn beyond it). The cost must grow no faster than linearly with the
-// atoms drawn; the "atoms_drawn" counter gives the denominator.
+// atoms drawn; the "atoms_drawn" counter gives the denominator. The same entries as
+// ribbons (solid and line ribbon) grow with the residues.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <string>
 
+#include "align/secondary_structure.h"
 #include "core/redraw.h"
 #include "app/windows.h"
 #include "model/pdb_in.h"
@@ -98,7 +100,45 @@ void Frame(benchmark::State& state, bool moving) {
 void BM_Frame(benchmark::State& state) { Frame(state, false); }
 void BM_FrameMoving(benchmark::State& state) { Frame(state, true); }
 
+// The same entries shown as ribbons only (secondary structure assigned, every amino acid's
+// ribbon shown, nothing else): the solid ribbon, and the line ribbon of the factory five
+// lines.
+void Ribbon(benchmark::State& state, bool solid) {
+    long atoms = 0;
+    if (!Setup(static_cast<int>(state.range(0)), &atoms)) {
+        state.SkipWithError("no entry or no off-screen OpenGL context");
+        return;
+    }
+    DetectSS(0);
+    LayerRecord& L = PDB[0];
+    L.flags |= kLayerRibbon;
+    long residues = 0;
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        GroupRecord* G = L.groups[g];
+        G->flags &= ~0x3u;
+        if (!IsAminoAcidKind(G->kind)) continue;
+        G->flags |= kGroupRibbon;
+        ++residues;
+    }
+    Ribbons_Prefs->solidRibbon = solid ? 1 : 0;
+    for (auto _ : state) {
+        gBusy = 0;
+        M4RotateY(gViewMatrix, 0.01);
+        GLRender();
+    }
+    Ribbons_Prefs->solidRibbon = 1;
+    state.SetComplexityN(residues);
+    state.counters["atoms"] = static_cast<double>(atoms);
+    state.counters["residues"] = static_cast<double>(residues);
+    state.counters["frames_per_s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_FrameRibbon(benchmark::State& state) { Ribbon(state, true); }
+void BM_FrameLineRibbon(benchmark::State& state) { Ribbon(state, false); }
+
 BENCHMARK(BM_Frame)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_FrameMoving)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_FrameRibbon)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_FrameLineRibbon)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 } // namespace

@@ -1,6 +1,6 @@
 // Loading PDB entries of about 1,000, 10,000 and 100,000 atoms (the larger ones made by
 // tiling a real entry into many chains), with the whole-layer H-bond and clash searches
-// on the result. Reports the heap the loaded layer holds and the process's peak memory.
+// on the result, and the secondary-structure assignment. Reports the heap the loaded layer holds and the process's peak memory.
 // The cost must grow linearly: a ten times larger file within twelve times the time.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "align/secondary_structure.h"
 #include "model/clash.h"
 #include "model/hbond.h"
 #include "model/pdb_in.h"
@@ -80,5 +81,22 @@ void BM_SelectClashes(benchmark::State& state) {
     state.counters["records"] = PDB[0].nbHbonds;
 }
 BENCHMARK(BM_SelectClashes)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// Secondary structure, assigned on every load: its ladder search goes through a grid of the
+// N atoms, so it must stay linear too.
+void BM_DetectSS(benchmark::State& state) {
+    const long atoms = LoadTiled(static_cast<int>(state.range(0)));
+    for (auto _ : state) DetectSS(0);
+    u32 helix = 0, strand = 0;
+    for (u32 g = 0; g < PDB[0].nbGroups; ++g) {
+        helix += (PDB[0].groups[g]->flags & kGroupHelix) != 0;
+        strand += (PDB[0].groups[g]->flags & kGroupStrand) != 0;
+    }
+    state.SetComplexityN(atoms);
+    state.counters["groups"] = PDB[0].nbGroups;
+    state.counters["helix"] = helix;
+    state.counters["strand"] = strand;
+}
+BENCHMARK(BM_DetectSS)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 } // namespace

@@ -283,11 +283,13 @@ void DoGrow(WindowRef window, i16 width, i16 height) {
     } else if (WindowRecord* r = RecordOfWindow(window)) {
         r->content.right = width;
         r->content.bottom = height;
+        if (r == &rachaWind) DrawRacha(currentControlLayer);
     }
 }
 
 void UpdateCursor() {
     WindowRef front = FrontWindow();
+    if (front && front == rachaWind.window) RachaHover();
     if (front && front == GraphicWind.window) {
         const Point p = GetMouse(front);
         if (InContent(GraphicWind, p)) {

@@ -49,6 +49,7 @@ void RegisterFrameMenuCommands() {
     RegisterMenuCommandRange(kMenuSave, 1, 4, &DoSaveSubMenu);
     RegisterWindowMenuCommands();
     RegisterTextWindowMenuCommands();
+    RegisterSecondaryStructureMenuCommands();
 }
 
 } // namespace ormex

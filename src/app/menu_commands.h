@@ -45,5 +45,7 @@ void RegisterFrameMenuCommands();
 void RegisterWindowMenuCommands();
 // File > Open Text File and the Edit menu's sequence search items.
 void RegisterTextWindowMenuCommands();
+// Undo and redo, secondary structure and the Ramachandran plot (app/ss_menu_commands.cpp).
+void RegisterSecondaryStructureMenuCommands();
 
 } // namespace ormex

@@ -11,6 +11,7 @@
 #include "align/msf.h"
 #include "align/pairwise.h"
 #include "align/structural.h"
+#include "align/secondary_structure.h"
 #include "render/view_window.h"
 #include "render/camera.h"
 #include "app/control_panel.h"
@@ -195,6 +196,7 @@ u32 DoOpen(u16 kind, u8 showDialog, u8 finish) {
         LogLine(log, "/done loading layer %d:%s\n", static_cast<int>(L), PDB[L].name);
         LogLine(log, "/-------------------------------------------------------\n");
         if (loaded == 1) alignSteps = gNbNMRLoaded > 0 || offset == 0;
+        if (gLoadProtPrefs.assignSS) DetectSS(L);
         if (alignSteps && gLoadRawSeqFlag == 0) ResetAlignPos(L);
         UpdateDrawOrder();
         if (alignSteps) AlignOntoReference(L);

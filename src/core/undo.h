@@ -19,4 +19,16 @@ extern f64 undoAutoCenter[4];
 // Nothing to undo or redo any more.
 void ClearUndo();
 
+// How an undo code is replayed: each part that records a code registers its undo and its
+// redo here (from the layer that owns what the code needs).
+using UndoReplay = void (*)();
+void RegisterUndoReplay(u16 code, UndoReplay undo, UndoReplay redo);
+// Whether a code has its replay registered.
+bool CanReplayUndo(u16 code);
+// Replays UndoCode, then RedoCode := UndoCode and UndoCode := 0. A code without a
+// registered replay only exchanges the codes.
+void DoBiDoUndo();
+// Replays RedoCode, then UndoCode := RedoCode and RedoCode := 0.
+void DoBiDoRedo();
+
 } // namespace ormex

@@ -1,6 +1,8 @@
 // The ray-tracer back end of the drawing walk (RenderType kRenderPOV): atoms, bonds, points
 // and distance labels written as objects of the scene file.
 #pragma once
+#include <string>
+
 #include "platform/types.h"
 
 namespace ormex {
@@ -9,5 +11,9 @@ void POV_atm(f64 x, f64 y, f64 z);
 void POV_bnd(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2);
 void POV_point(f64 x, f64 y, f64 z);
 void POVWriteDist(const f64 midpoint[3], f64 distance);
+// A line of the line ribbon (layer coordinates, through the view matrix as DoDrawGLLine).
+void DoDrawPOVLine(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2);
+// Appends text to the scene's objects file (the solid ribbon's triangles).
+void POV_write(const std::string& text);
 
 } // namespace ormex

@@ -87,4 +87,20 @@ void RecordText(const f64 p[3], const char* text, RGBColor colour) {
     gRenderRecorder->Add(c);
 }
 
+void RecordTriangle(const f64 (*points)[3], const f64 (*normals)[3], const f32 rgb[3], RibbonPiece piece,
+                    u16 ribbonClass) {
+    if (!gRenderRecorder) return;
+    RecordedCall c = Base(RecordKind::Triangle);
+    Copy3(c.p1, points[0]);
+    Copy3(c.p2, points[1]);
+    Copy3(c.p3, points[2]);
+    for (int k = 0; k < 3; ++k) {
+        Copy3(c.normals[k], normals[k]);
+        c.rgb[k] = rgb[k];
+    }
+    c.piece = piece;
+    c.ribbonClass = ribbonClass;
+    gRenderRecorder->Add(c);
+}
+
 } // namespace ormex

@@ -1,5 +1,5 @@
 // The recording back end of the drawing walk (RenderType kRenderRecord): every atom, bond,
-// point, line and text call reaches a RenderRecorder as one entry, with the walk state at
+// point, line, text and triangle call reaches a RenderRecorder as one entry, with the walk state at
 // the moment of the call. Tests check the drawers' output with it, without OpenGL.
 #pragma once
 #include <string>
@@ -10,7 +10,10 @@
 
 namespace ormex {
 
-enum class RecordKind : u8 { Atom, Bond, Point, Line, DottedLine, Text };
+enum class RecordKind : u8 { Atom, Bond, Point, Line, DottedLine, Text, Triangle };
+
+// What a recorded triangle belongs to (the solid ribbon's pieces).
+enum class RibbonPiece : u8 { None, Band, StartCap, EndCap };
 
 struct RecordedCall {
     RecordKind kind;
@@ -26,6 +29,13 @@ struct RecordedCall {
     u8 solid;            // gGLcomplexRendering at the call (1: solid objects)
     std::string text;    // Text
     RGBColor textColour; // Text
+    // Triangle: p1, p2 and p3 in view space with their normals, the colour drawn
+    // (components 0..1), the ribbon piece and class.
+    f64 p3[3];
+    f64 normals[3][3];
+    f32 rgb[3];
+    RibbonPiece piece;
+    u16 ribbonClass;
 };
 
 class RenderRecorder {
@@ -46,5 +56,7 @@ void RecordBond(const f64 a[3], const f64 b[3]);
 void RecordPoint(f64 x, f64 y, f64 z);
 void RecordLine(const f64 a[3], const f64 b[3], bool dotted);
 void RecordText(const f64 p[3], const char* text, RGBColor colour);
+void RecordTriangle(const f64 (*points)[3], const f64 (*normals)[3], const f32 rgb[3], RibbonPiece piece,
+                    u16 ribbonClass);
 
 } // namespace ormex

@@ -1,0 +1,92 @@
+// Menu commands of secondary structure and the Ramachandran plot: Edit's undo and redo
+// (of the codes whose replay is registered) and hand assignment of helix, strand and coil,
+// Tools > Detect Secondary Structure, the modelling-server menu's loading of a prediction,
+// Window > Ramachandran Plot and Save > Ramachandran Plot Values.
+#include <string>
+
+#include "align/secondary_structure.h"
+#include "app/events.h"
+#include "app/files.h"
+#include "app/menu_commands.h"
+#include "app/menus.h"
+#include "app/racha_window.h"
+#include "core/alerts.h"
+#include "core/fileutil.h"
+#include "core/redraw.h"
+#include "core/undo.h"
+#include "core/windows.h"
+#include "model/records.h"
+
+namespace ormex {
+
+namespace {
+
+constexpr i16 kEditUndo = 1, kEditRedo = 2, kEditAssignHelix = 24, kEditAssignCoil = 26;
+constexpr i16 kToolsDetectSS = 3;
+constexpr i16 kKeldaLoadPrediction = 3;
+constexpr i16 kWindowRamachandran = 6;
+constexpr i16 kSaveRamachandranValues = 17;
+
+i16 CurrentLayer() { return (currentControlLayer >= 0 && currentControlLayer <= nbLayer) ? currentControlLayer : 0; }
+
+bool LayerLoaded(i16, i16) { return nbLayer >= 0; }
+bool CanUndo(i16, i16) { return UndoCode != 0 && CanReplayUndo(UndoCode); }
+bool CanRedo(i16, i16) { return RedoCode != 0 && CanReplayUndo(RedoCode); }
+
+void DoUndoRedo(u16 item) {
+    if (item == kEditUndo && !(gEvent.modifiers & kShiftKey)) DoBiDoUndo();
+    else DoBiDoRedo();
+}
+
+void DoAssignSS(u16 item) {
+    if (nbLayer < 0) return;
+    DoAssignType(CurrentLayer(), static_cast<u16>(item - kEditAssignHelix));
+    gMustRedrawWindow |= kRedrawGraphic | kRedrawControlList;
+}
+
+void DoDetectSSMenu(u16) {
+    if (nbLayer < 0) return;
+    if (gEvent.modifiers & kShiftKey) {
+        for (i16 l = 0; l <= nbLayer; ++l)
+            if (PDB[l].flags & kLayerMarked) DetectSS(l);
+    } else {
+        DetectSS(CurrentLayer());
+    }
+    gMustRedrawWindow |= kRedrawGraphic | kRedrawControlList;
+}
+
+void DoLoadPrediction(u16) {
+    if (nbLayer < 0) return;
+    u32 size = 0;
+    if (Open_File(1, 9, &size) != 0) return;
+    const std::string path = gPathAndFilename;
+    if (DoLoadSSpredIntoLayer(path.c_str(), CurrentLayer()) != 0)
+        ShowMessage(("No secondary-structure prediction could be read from " + path).c_str(), 0);
+    gMustRedrawWindow |= kRedrawAlignment;
+}
+
+void DoRamachandranWindow(u16) {
+    if (nbLayer < 0) return;
+    DrawRacha(CurrentLayer());
+    if (rachaWind.window) SelectWindow(rachaWind.window);
+}
+
+void DoRamachandranValues(u16) {
+    if (nbLayer < 0 || !rachaWind.window) return;
+    if (SaveFile(4) != 0) return;
+    DumpPhiPsi(CurrentLayer(), gPathAndFilename);
+}
+
+} // namespace
+
+void RegisterSecondaryStructureMenuCommands() {
+    RegisterMenuCommand(kMenuEdit, kEditUndo, &DoUndoRedo, &CanUndo);
+    RegisterMenuCommand(kMenuEdit, kEditRedo, &DoUndoRedo, &CanRedo);
+    RegisterMenuCommandRange(kMenuEdit, kEditAssignHelix, kEditAssignCoil, &DoAssignSS, &LayerLoaded);
+    RegisterMenuCommand(kMenuTools, kToolsDetectSS, &DoDetectSSMenu, &LayerLoaded);
+    RegisterMenuCommand(kMenuKeldaModel, kKeldaLoadPrediction, &DoLoadPrediction, &LayerLoaded);
+    RegisterMenuCommand(kMenuWindow, kWindowRamachandran, &DoRamachandranWindow, &LayerLoaded);
+    RegisterMenuCommand(kMenuSave, kSaveRamachandranValues, &DoRamachandranValues);
+}
+
+} // namespace ormex

@@ -1,0 +1,159 @@
+#!/bin/bash
+# End-to-end run of ribbons and the Ramachandran plot under Xvfb, looking at the screen:
+#  1. With the loading preference "ribbons", ubiquitin opens as solid ribbons (a shaded,
+#     many-coloured picture); Window > Ramachandran Plot (Ctrl+R) opens the plot with its
+#     white frame and the yellow outline of a core region; the layer is saved (Ctrl+S).
+#  2. With the factory preferences the saved file opens as ribbons again: the same picture.
+#  3. A file with every residue selected shows the residues' crosses in the plot; a drag of
+#     one cross turns the backbone (the 3D view changes) and Edit > Undo (Ctrl+Z) turns it
+#     back (the view returns close to where it was).
+#
+#   ribbons_ramachandran.sh PATH/TO/ormex
+#
+# Without a display the script runs itself again under xvfb-run.
+set -euo pipefail
+
+source "$(dirname "$0")/e2e_lib.bash"
+
+private_install recfiles.ini
+cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
+cp "$HERE/../fixtures/pdb/1ubi_ribbons_selected.pdb.gz" "$WORK/selected.pdb.gz"
+FACTORY="$WORK/factory.prf"
+cp "$WORK/usrstuff/Default.prf" "$FACTORY"
+
+# The preferences with the loading display $1 (the sixth line after the 2.3 header).
+use_display() {
+    awk -v d="$1" '/^ORMEX2.3 Preferences/ { n = NR } { if (n && NR == n + 6) print d; else print }' \
+        "$FACTORY" > "$WORK/usrstuff/Default.prf"
+}
+
+# Starts the program in $WORK on the documents given; sets PID and GRAPHIC.
+start() {
+    (cd "$WORK" && ORMEX_HOME="$WORK" exec "$ORMEX" "$@") > "$LOG" 2>&1 &
+    PID=$!
+    GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
+    sleep 1
+    dismiss_notes
+    sleep 0.5
+}
+
+# Sends a command key to a window.
+command_key() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    sleep 0.2
+    xdotool key "$2"
+}
+
+shot() { import -window "$1" "$2" 2>/dev/null || fail "no screenshot of $2"; }
+# Share of the picture that is not the background (the colour of its bottom-right corner),
+# in percent.
+coverage() {
+    local bg
+    bg=$(convert "$1" -format '%[pixel:p{w-3,h-3}]' info:)
+    convert "$1" -fuzz 3% -fill black -opaque "$bg" -fill white +opaque black -format '%[fx:int(100*mean+0.5)]' info:
+}
+colours() { identify -format '%k' "$1"; }
+pixel() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
+differ() {
+    local d
+    d=$(compare -metric AE "$1" "$2" null: 2>&1 || true)
+    d=${d%% *}
+    echo "${d%.*}"
+}
+quit_program() {
+    command_key "$GRAPHIC" ctrl+q
+    expect_exit "$1"
+}
+
+# ---------------------------------------------------------------- 1. ribbons on loading
+use_display 3
+start "$WORK/1ubi.pdb.gz"
+shot "$GRAPHIC" "$WORK/ribbons.png"
+[ "$(colours "$WORK/ribbons.png")" -ge 20 ] || fail "no shaded ribbons ($(colours "$WORK/ribbons.png") colours)"
+[ "$(coverage "$WORK/ribbons.png")" -ge 5 ] || fail "the ribbons cover almost nothing"
+
+command_key "$GRAPHIC" ctrl+r
+PLOT=$(wait_window '^Ramachandran Plot$') || fail "Window > Ramachandran Plot opened no window"
+sleep 1
+shot "$PLOT" "$WORK/plot1.png"
+# 300 x 300: the frame runs from (40, 40) to (260, 260); zone 2's vertex (-100, -50) of a
+# core region lies at (88, 180).
+[ "$(pixel "$WORK/plot1.png" 200 260)" = "255,255,255" ] || fail "no frame in the plot ($(pixel "$WORK/plot1.png" 200 260))"
+[ "$(pixel "$WORK/plot1.png" 88 180)" = "255,255,0" ] || fail "no core region outline ($(pixel "$WORK/plot1.png" 88 180))"
+
+command_key "$GRAPHIC" ctrl+s
+SAVEAS=$(wait_window '^Save as$') || fail "no save chooser"
+xdotool windowfocus --sync "$SAVEAS" 2>/dev/null || true
+sleep 0.3
+xdotool type --delay 20 "saved.pdb"
+sleep 0.3
+xdotool key Return
+for _ in $(seq 1 50); do [ -s "$WORK/saved.pdb" ] && break; sleep 0.1; done
+[ -s "$WORK/saved.pdb" ] || fail "the layer was not saved"
+sleep 0.5
+quit_program "the first run"
+
+# ---------------------------------------------------------------- 2. kept through saving
+use_display 2
+start "$WORK/saved.pdb"
+shot "$GRAPHIC" "$WORK/reopened.png"
+[ "$(coverage "$WORK/reopened.png")" -ge 5 ] || fail "the reopened file shows no ribbons"
+DIFF=$(differ "$WORK/ribbons.png" "$WORK/reopened.png")
+TOTAL=$(identify -format '%[fx:w*h]' "$WORK/ribbons.png")
+[ "$DIFF" -le $((TOTAL / 100)) ] || fail "the reopened file looks different ($DIFF pixels)"
+quit_program "the second run"
+
+# ---------------------------------------------------------------- 3. drag and undo
+start "$WORK/selected.pdb.gz"
+command_key "$GRAPHIC" ctrl+r
+PLOT=$(wait_window '^Ramachandran Plot$') || fail "no Ramachandran window in the third run"
+sleep 1
+shot "$PLOT" "$WORK/plot3.png"
+convert "$WORK/plot3.png" "$WORK/plot3.ppm"
+# The centre of a white cross (a residue's mark) inside the frame, away from the midlines.
+CROSS=$(python3 - "$WORK/plot3.ppm" <<'EOF'
+import sys
+data = open(sys.argv[1], "rb").read()
+parts = data.split(maxsplit=4)
+w, h = int(parts[1]), int(parts[2])
+px = parts[4]
+def white(x, y):
+    i = 3 * (y * w + x)
+    return px[i] > 200 and px[i + 1] > 200 and px[i + 2] > 200
+for y in range(60, 240):
+    for x in range(60, 240):
+        if abs(x - 150) < 4 or abs(y - 150) < 4:
+            continue
+        if all(white(x + dx, y + dy) for dx, dy in ((0, 0), (1, 0), (-1, 0), (0, 1), (0, -1))) and \
+           not any(white(x + dx, y + dy) for dx, dy in ((1, 1), (-1, -1), (1, -1), (-1, 1))):
+            print(x, y)
+            sys.exit(0)
+sys.exit(1)
+EOF
+) || fail "no residue marks in the plot"
+read -r CX CY <<< "$CROSS"
+
+shot "$GRAPHIC" "$WORK/before.png"
+xdotool mousemove --window "$PLOT" "$CX" "$CY"
+sleep 0.3
+xdotool mousedown 1
+sleep 0.3
+for step in 5 10 15 20 25 30; do
+    xdotool mousemove --window "$PLOT" $((CX + step)) $((CY + step))
+    sleep 0.1
+done
+sleep 0.2
+xdotool mouseup 1
+sleep 1
+kill -0 "$PID" 2>/dev/null || fail "the program ended during the drag in the plot"
+shot "$GRAPHIC" "$WORK/after.png"
+MOVED=$(differ "$WORK/before.png" "$WORK/after.png")
+[ "$MOVED" -ge 200 ] || fail "the drag did not turn the backbone ($MOVED pixels changed)"
+
+command_key "$GRAPHIC" ctrl+z
+sleep 1
+shot "$GRAPHIC" "$WORK/undone.png"
+BACK=$(differ "$WORK/before.png" "$WORK/undone.png")
+[ "$BACK" -le $((MOVED / 4)) ] || fail "Undo did not turn it back ($BACK pixels differ, $MOVED after the drag)"
+quit_program "the third run"
+echo "PASS: ribbons on loading and after reopening, the plot, its drag and undo"
