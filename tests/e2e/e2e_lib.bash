@@ -125,6 +125,14 @@ start_on() {
     sleep 1
     dismiss_notes
     sleep 1
+    find_palette
+}
+
+# Finds the tool window (TOOL) and the menu bar (BAR) among the windows titled "Ormex", by
+# their heights, and brings the palette and the 3D view (GRAPHIC, when set) forward: the load
+# log's text window opens over the left of the tool window and the top left corner of the
+# view, and a user would bring them forward before using them.
+find_palette() {
     TOOL=""
     BAR=""
     local id
@@ -134,4 +142,7 @@ start_on() {
         [ "$HEIGHT" -eq 28 ] && BAR=$id
     done
     [ -n "$TOOL" ] && [ -n "$BAR" ] || fail "no tool window or menu bar"
+    [ -n "${GRAPHIC:-}" ] && xdotool windowraise "$GRAPHIC"
+    xdotool windowraise "$TOOL"
+    sleep 0.3
 }

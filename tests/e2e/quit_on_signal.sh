@@ -1,6 +1,6 @@
 #!/bin/bash
 # End-to-end runs of the desktop program asked to quit by a signal, whatever it shows: its
-# open chooser (started without a document), the splash window, a note, an open menu, a
+# open chooser (started without a document), the splash window, an alert, an open menu, a
 # long load. Each time it must end within a second or two by the road of Quit: status 0, the
 # preferences and recent files saved, its temporary folder removed. SIGTERM, SIGINT and
 # SIGHUP alike (a closed terminal sends SIGHUP).
@@ -57,11 +57,12 @@ xdotool windowfocus --sync "$CHOOSER" key Escape
 wait_window '^About Ormex$' > /dev/null || fail "no splash window titled About Ormex"
 signal_quits HUP "the splash window"
 
-# 3. A note: the load log's, shown after the structure is read.
-start "$WORK/1ubi.pdb.gz"
-wait_window '^Note$' > /dev/null || fail "no note after the load"
+# 3. An alert: a file without atoms asks whether to open it as text.
+printf 'HEADER    NO ATOMS\nEND\n' > "$WORK/empty.pdb"
+start "$WORK/empty.pdb"
+wait_window '^(Note|Caution)$' > /dev/null || fail "no alert about the file without atoms"
 sleep 0.3
-signal_quits INT "a note"
+signal_quits INT "an alert"
 
 # 4. An open menu.
 rm -f "$WORK/usrstuff/Default.prf" "$WORK/usrstuff/recfiles.ini"

@@ -38,8 +38,8 @@ start_program() {
     sleep 1
     dismiss_notes
     PANEL=$(wait_window '^Control Panel$') || fail "the control panel did not open after the load"
-    TOOL=$(xdotool search --onlyvisible --name '^Ormex$' | tail -n 1)
     sleep 1
+    find_palette
 }
 
 start_program "$WORK/2hhb.pdb.gz"

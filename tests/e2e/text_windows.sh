@@ -64,7 +64,7 @@ gshot "$WORK/g1.png"
 [ "$(red_pixels "$WORK/g1.png")" -lt 20 ] || fail "the molecule is not coloured by selection after the search"
 
 # --- Edit > Search For Prosite Patterns, through the open menu: Edit's chosen items are
-# Find Sequence, Find Next and this one.
+# the Scripts and Script Commands submenus, Find Sequence, Find Next and this one.
 BAR=""
 for id in $(xdotool search --onlyvisible --name '^Ormex$' 2>/dev/null); do
     eval "$(xdotool getwindowgeometry --shell "$id")"
@@ -74,7 +74,7 @@ done
 eval "$(xdotool getwindowgeometry --shell "$BAR")"
 xdotool mousemove $((X + 62)) $((Y + 14)) click 1
 sleep 0.7
-xdotool key Down Down Down Return
+xdotool key Down Down Down Down Down Return
 LIST=$(wait_window '/proslist2\.txt$') || fail "the PROSITE list did not open in a text window"
 RESULT=$(ls "$WORK"/temp/run-*/proslist2.txt)
 cmp -s "$RESULT" "$GOLDEN" || fail "the PROSITE list differs from $GOLDEN: $(cat "$RESULT")"
