@@ -82,16 +82,6 @@ void AlignOntoReference(i16 layer) {
 
 } // namespace
 
-std::string LayerNameFromPath(const char* path) {
-    std::string name = path ? path : "";
-    const std::size_t slash = name.rfind('/');
-    if (slash != std::string::npos) name = name.substr(slash + 1);
-    if (EndsWith(name, ".gz") || EndsWith(name, ".GZ")) name.resize(name.size() - 3);
-    if (name.size() > 4 && name[name.size() - 4] == '.') name.resize(name.size() - 4);
-    if (name.size() > 31) name.resize(31);
-    return name;
-}
-
 void OpenWindows() {
     if (!GraphicWind.window) {
         CreateToolWindow();
@@ -147,65 +137,50 @@ u32 DoOpen(u16 kind, u8 showDialog, u8 finish) {
     LogLine(log, "/=====================================================\n");
 
     const std::string name = LayerNameFromPath(chosen.c_str());
-    u32 offset = 0;
-    i32 loaded = 0;
     bool alignSteps = true;
+    bool stopped = false;
     gOpenedOwnFile = false;
-    do {
-        if (nbLayer >= kMaxLayers - 1) {
-            char text[256];
-            std::snprintf(text, sizeof text,
-                          "Cannot load another layer: 128 layers are loaded already. %d model(s) of %s were loaded.",
-                          static_cast<int>(loaded), name.c_str());
-            ShowMessage(text, 0);
-            break;
-        }
-        ++nbLayer;
-        const i16 L = nbLayer;
-        ResetLayerInfos(L);
-        std::snprintf(PDB[L].path, sizeof PDB[L].path, "%s", chosen.c_str());
+    const auto before = [&](i16 L) {
         PDB[L].folder = static_cast<i32>(keptFolder);
         PDB[L].volume = keptVolume;
-        std::snprintf(PDB[L].name, sizeof PDB[L].name, "%s", name.c_str());
         std::snprintf(GraphicWind.name, sizeof GraphicWind.name, "%s", name.c_str());
         LogLine(log, "/loading layer %d\n", static_cast<int>(L));
-        FILE* size = std::fopen(readPath.c_str(), "rb");
-        u32 bytes = 0;
-        if (size) {
-            std::fseek(size, 0, SEEK_END);
-            const long n = std::ftell(size);
-            bytes = n > 0 ? static_cast<u32>(n) : 0;
-            std::fclose(size);
-        }
-        if (pdb_Input(static_cast<u16>(L), log, readPath.c_str(), bytes, &offset, 1, 1) != 0) {
-            DestroyLayer(L);
-            ResetLayerInfos(L);
-            --nbLayer;
-            // An empty layer of a file of the program's own (a layer saved with none of its
-            // groups) is passed over when another layer follows it.
-            if (offset != 0) continue;
-            if (nbLayer < 0) KillGraphicWindow();
-            gMustRedrawWindow = 0;
-            gBusy = 0;
-            gLoadRawSeqFlag = 0;
-            if (log) std::fclose(log);
-            return loaded > 0 ? 0 : 1;
-        }
+    };
+    i32 loaded = 0;
+    const auto after = [&](i16 L, u32 next) {
         ++loaded;
         if (gPdbReader.isORMEXfile) gOpenedOwnFile = true;
         LogLine(log, "/done loading layer %d:%s\n", static_cast<int>(L), PDB[L].name);
         LogLine(log, "/-------------------------------------------------------\n");
-        if (loaded == 1) alignSteps = gNbNMRLoaded > 0 || offset == 0;
+        if (loaded == 1) alignSteps = gNbNMRLoaded > 0 || next == 0;
         if (gLoadProtPrefs.assignSS) DetectSS(L);
         if (alignSteps && gLoadRawSeqFlag == 0) ResetAlignPos(L);
         UpdateDrawOrder();
         if (alignSteps) AlignOntoReference(L);
         ApplyLoadingPrefs(L, gOpenedOwnFile);
-        if (!finish) {
-            if (log) std::fclose(log);
-            return 0;
-        }
-    } while (offset != 0);
+        if (!finish) stopped = true;
+        return !stopped;
+    };
+    const PdbModelsRead read = ReadPdbModels(readPath.c_str(), chosen.c_str(), name, log, 1, before, after);
+    if (read.tableFull) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "Cannot load another layer: 128 layers are loaded already. %d model(s) of %s were loaded.",
+                      static_cast<int>(loaded), name.c_str());
+        ShowMessage(text, 0);
+    }
+    if (read.failed) {
+        if (nbLayer < 0) KillGraphicWindow();
+        gMustRedrawWindow = 0;
+        gBusy = 0;
+        gLoadRawSeqFlag = 0;
+        if (log) std::fclose(log);
+        return loaded > 0 ? 0 : 1;
+    }
+    if (stopped) {
+        if (log) std::fclose(log);
+        return 0;
+    }
 
     if (loaded > 0 && !(gOpenedOwnFile && gLoadProtPrefs.keepOwnAttributes)) {
         u16 group = 0;

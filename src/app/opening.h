@@ -16,8 +16,5 @@ u32 DoOpen(u16 kind, u8 showDialog, u8 finish);
 // The windows after a load: tool and graphic windows on the first load, centring, the
 // side windows asked for by the settings, redraw bits.
 void OpenWindows();
-// The name a layer takes from a path: the file name without ".gz"/".GZ" and without a
-// three-letter extension, cut to 31 characters.
-std::string LayerNameFromPath(const char* path);
 
 } // namespace ormex

@@ -3,6 +3,8 @@
 // nucleotide groups that the sequence readers share.
 #pragma once
 #include <cstdio>
+#include <functional>
+#include <string>
 
 #include "model/records.h"
 #include "platform/types.h"
@@ -23,6 +25,28 @@ i32 pdb_Input(u16 layer, FILE* log, const char* path, u32 fileSize, u32* fileOff
 // The record loop of the layer being loaded: 1 end of the layer's records, 2 cancelled in
 // the progress window, -1 out of memory.
 i32 processFile(u8 interactive);
+
+// The name a layer read from a file gets: the file name without ".gz" and without an
+// extension of three letters, at most 31 characters.
+std::string LayerNameFromPath(const char* path);
+
+// What ReadPdbModels did: the layers it added, whether it stopped on a layer that could not
+// be read (that layer is removed again) or on a full layer table.
+struct PdbModelsRead {
+    i32 loaded = 0;
+    bool failed = false;
+    bool tableFull = false;
+};
+// Reads the models of the PDB file at readPath (not compressed) one after another into new
+// layers after nbLayer, each named `name` and keeping `path` (the absolute path of the file
+// the user chose). `before` runs on each new layer just before it is read, `after` after it
+// was read, with the offset where the next model starts (0: none); when `after` answers
+// false the reading stops there. A layer that cannot be read
+// is destroyed again; an empty layer of the program's own file is passed over when another
+// follows it. log may be null.
+PdbModelsRead ReadPdbModels(const char* readPath, const char* path, const std::string& name, FILE* log,
+                            u8 interactive, const std::function<void(i16)>& before,
+                            const std::function<bool(i16, u32)>& after);
 
 // Loads every model of a PDB file (gzip-compressed or not) as new layers after nbLayer,
 // as the File menu's open does: each layer is named after the file, a failed layer is

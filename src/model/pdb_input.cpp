@@ -555,6 +555,50 @@ i32 pdb_Input(u16 layer, FILE* log, const char* path, u32 fileSize, u32* fileOff
     return 0;
 }
 
+std::string LayerNameFromPath(const char* path) {
+    std::string name = path ? path : "";
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    for (const char* gz : {".gz", ".GZ"})
+        if (name.size() > 3 && name.compare(name.size() - 3, 3, gz) == 0) name.resize(name.size() - 3);
+    if (name.size() > 4 && name[name.size() - 4] == '.') name.resize(name.size() - 4);
+    if (name.size() > 31) name.resize(31);
+    return name;
+}
+
+PdbModelsRead ReadPdbModels(const char* readPath, const char* path, const std::string& name, FILE* log,
+                            u8 interactive, const std::function<void(i16)>& before,
+                            const std::function<bool(i16, u32)>& after) {
+    PdbModelsRead read;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(readPath, ec);
+    const u32 bytes = ec ? 0u : static_cast<u32>(std::min<std::uintmax_t>(size, 0xFFFFFFFFu));
+    u32 offset = 0;
+    do {
+        if (nbLayer >= kMaxLayers - 1) {
+            read.tableFull = true;
+            break;
+        }
+        ++nbLayer;
+        const i16 layer = nbLayer;
+        ResetLayerInfos(layer);
+        std::snprintf(PDB[layer].name, sizeof PDB[layer].name, "%s", name.c_str());
+        std::snprintf(PDB[layer].path, sizeof PDB[layer].path, "%s", path);
+        if (before) before(layer);
+        if (pdb_Input(static_cast<u16>(layer), log, readPath, bytes, &offset, interactive, 1) != 0) {
+            DestroyLayer(layer);
+            ResetLayerInfos(layer);
+            --nbLayer;
+            if (offset != 0) continue;  // an empty layer passed over: the next one follows
+            read.failed = true;
+            break;
+        }
+        ++read.loaded;
+        if (after && !after(layer, offset)) break;
+    } while (offset != 0);
+    return read;
+}
+
 i32 LoadPdbLayers(const char* path, FILE* log, u8 interactive) {
     if (!path) return 0;
     // A gzip file is expanded into a new file of the run's temporary folder (never a
@@ -567,43 +611,12 @@ i32 LoadPdbLayers(const char* path, FILE* log, u8 interactive) {
         ShowMessage(DocumentProblemText(doc, path).c_str(), 0);
         return 0;
     }
-    const std::string file = doc.readPath;
-    const std::string expanded = doc.expanded ? doc.readPath : std::string();
-    const std::string absolute = AbsolutePath(path);
-    // The layer name: the file name without ".gz" and without its extension.
-    std::string name = std::filesystem::path(path).filename().string();
-    for (const char* gz : {".gz", ".GZ"})
-        if (name.size() > 3 && name.compare(name.size() - 3, 3, gz) == 0) name.resize(name.size() - 3);
-    std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
     gNbNMRLoaded = 0;
-    u32 offset = 0;
-    i32 added = 0;
-    do {
-        if (nbLayer >= kMaxLayers - 1) {
-            ShowMessage("Cannot load another layer: 128 layers are loaded already.", 0);
-            break;
-        }
-        ++nbLayer;
-        const i16 layer = nbLayer;
-        ResetLayerInfos(layer);
-        std::snprintf(PDB[layer].name, sizeof PDB[layer].name, "%s", name.c_str());
-        std::snprintf(PDB[layer].path, sizeof PDB[layer].path, "%s", absolute.c_str());
-        i32 rc = pdb_Input(static_cast<u16>(layer), log, file.c_str(), ec ? 0u : static_cast<u32>(size), &offset,
-                           interactive, 1);
-        if (rc != 0) {
-            DestroyLayer(layer);
-            ResetLayerInfos(layer);
-            --nbLayer;
-            if (offset != 0) continue;  // an empty layer passed over: the next one follows
-            break;
-        }
-        ++added;
-    } while (offset != 0);
-    if (!expanded.empty()) std::remove(expanded.c_str());
-    return added;
+    const PdbModelsRead read = ReadPdbModels(doc.readPath.c_str(), AbsolutePath(path).c_str(), LayerNameFromPath(path),
+                                             log, interactive, nullptr, nullptr);
+    if (read.tableFull) ShowMessage("Cannot load another layer: 128 layers are loaded already.", 0);
+    if (doc.expanded) std::remove(doc.readPath.c_str());
+    return read.loaded;
 }
 
 } // namespace ormex

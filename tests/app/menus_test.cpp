@@ -277,11 +277,5 @@ TEST_F(FileMenuTest, OpeningStopsAtTheLayerLimitAndSaysHowManyModelsWereLoaded) 
     EXPECT_TRUE(told);
 }
 
-TEST_F(FileMenuTest, LayerNames) {
-    EXPECT_EQ(LayerNameFromPath("/x/1abc.pdb.gz"), "1abc");
-    EXPECT_EQ(LayerNameFromPath("/x/model.ent"), "model");
-    EXPECT_EQ(LayerNameFromPath("noext"), "noext");
-}
-
 } // namespace
 } // namespace ormex

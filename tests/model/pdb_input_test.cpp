@@ -250,5 +250,23 @@ TEST_F(LimitTest, FullHydrogenTableKeepsTheHeavyAtoms) {
     EXPECT_TRUE(Shown("many : not enough memory to load all Hydrogens"));
 }
 
+TEST(LayerNames, FromThePathOfTheFile) {
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"/x/1abc.pdb.gz", "1abc"},
+        {"/x/model.ent", "model"},
+        {"/x/MODEL.PDB.GZ", "MODEL"},
+        {"noext", "noext"},
+        {"/x/two.models.pdb", "two.models"},  // only the last extension goes
+        {"/x/1abc.pdb1", "1abc.pdb1"},        // an extension of four letters stays
+        {"/x/a.b", "a.b"},
+        {"/x/.pdb", ".pdb"},                  // nothing would be left
+        {"/x/abcdefghijklmnopqrstuvwxyz0123456789.pdb", "abcdefghijklmnopqrstuvwxyz01234"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LayerNameFromPath(c.path), c.name) << c.path;
+}
+
 } // namespace
 } // namespace ormex
