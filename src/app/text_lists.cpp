@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "align/msf.h"
-#include "align/superposition.h"
+#include "align/align_select.h"
+#include "align/columns.h"
+#include "align/match.h"
+#include "align/rms.h"
+#include "align/structural.h"
 #include "app/clients.h"
 #include "app/opening.h"
 #include "app/text_windows.h"

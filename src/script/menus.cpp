@@ -16,7 +16,7 @@
 #include "core/fileutil.h"
 #include "core/redraw.h"
 #include "core/ui_services.h"
-#include "dialogs/get_string.h"
+#include "dialogs/entry_dialogs.h"
 #include "platform/platform.h"
 #include "script/interp.h"
 

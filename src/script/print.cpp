@@ -5,7 +5,7 @@
 
 #include "core/alerts.h"
 #include "core/fileutil.h"
-#include "dialogs/get_string.h"
+#include "dialogs/entry_dialogs.h"
 #include "script/args.h"
 #include "script/functions.h"
 #include "script/interp.h"
