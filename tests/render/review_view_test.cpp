@@ -8,6 +8,7 @@
 #include "model/transform.h"
 #include "platform/platform.h"
 #include "render/view_motion.h"
+#include "view_gl_fixture.h"
 #include "view_fixture.h"
 
 namespace ormex::viewtest {
@@ -105,28 +106,8 @@ TEST_F(ReviewMotion, RecorderFollowsTheOpenGLColourSetUp) {
 
 // ---------------------------------------------------------------- OpenGL
 
-constexpr i32 kW = 240, kH = 180;
-
-class ReviewViewGL : public ViewTest {
-  protected:
-    void SetUp() override {
-        ViewTest::SetUp();
-        gRenderRecorder = nullptr;
-        ctx = CreateOffscreenGLContext(kW, kH);
-        if (!ctx) GTEST_SKIP() << "no off-screen OpenGL context on this machine";
-        RenderWithGL = 1;
-        RenderType = kRenderOpenGL;
-        InitIndexedColors();
-        GL_init();
-        SetWindow(kW, kH);
-        gViewScale = 10;
-    }
-    void TearDown() override {
-        if (ctx) DestroyGLContext(ctx);
-        ctx = nullptr;
-        ViewTest::TearDown();
-    }
-};
+// The frames of the view fixture (a 240 x 180 off-screen context, ten pixels per angstrom).
+using ReviewViewGL = ViewGLTest;
 
 // Side-by-side stereo draws each eye with y scaled by 0.5 in its half of the window; a
 // point projected after the frame (as the dots of the pass and the atom picking do) lands
