@@ -77,7 +77,7 @@ class BothBackends : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         if (GetParam()) {
-            if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (the e2e tests run under xvfb-run)";
+            if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (the e2e tests start an X server of their own)";
             static char arg0[] = "test_e2e";
             static char* argv[] = {arg0, nullptr};
             ASSERT_TRUE(InstallDesktopPlatform(1, argv));

@@ -108,7 +108,7 @@ protected:
         }
     }
     void SetUp() override {
-        if (!installed_) GTEST_SKIP() << "no display (the e2e tests run under xvfb-run)";
+        if (!installed_) GTEST_SKIP() << "no display (the e2e tests start an X server of their own)";
         ASSERT_FALSE(IsHeadless());
     }
     WindowRef Make(const std::string& title, Rect bounds, bool gl = false) {

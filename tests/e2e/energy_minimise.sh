@@ -6,8 +6,6 @@
 # window and closes with Return; the program then quits normally.
 #
 #   energy_minimise.sh PATH/TO/ormex
-#
-# Without a display the script runs itself again under xvfb-run.
 set -euo pipefail
 
 source "$(dirname "$0")/e2e_lib.bash"

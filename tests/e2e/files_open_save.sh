@@ -5,8 +5,6 @@
 # Quit. The project file must hold the two layers, the second named after the saved file.
 #
 #   files_open_save.sh PATH/TO/ormex
-#
-# Without a display the script runs itself again under xvfb-run.
 set -euo pipefail
 
 source "$(dirname "$0")/e2e_lib.bash"

@@ -7,8 +7,6 @@
 # its move matrix.
 #
 #   fit_superpose.sh PATH/TO/ormex
-#
-# Without a display the script runs itself again under xvfb-run.
 set -euo pipefail
 
 source "$(dirname "$0")/e2e_lib.bash"

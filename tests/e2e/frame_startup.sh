@@ -5,8 +5,6 @@
 # temporary files stay where they are.
 #
 #   frame_startup.sh PATH/TO/ormex
-#
-# Without a display the script runs itself again under xvfb-run.
 set -euo pipefail
 
 source "$(dirname "$0")/e2e_lib.bash"

@@ -4,8 +4,6 @@
 # (Ctrl+Q) and, in a second run, through the open File menu.
 #
 #   quit_from_menu.sh PATH/TO/ormex
-#
-# Without a display the script runs itself again under xvfb-run.
 set -euo pipefail
 
 source "$(dirname "$0")/e2e_lib.bash"

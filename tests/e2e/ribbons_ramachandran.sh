@@ -9,8 +9,6 @@
 #     back (the view returns close to where it was).
 #
 #   ribbons_ramachandran.sh PATH/TO/ormex
-#
-# Without a display the script runs itself again under xvfb-run.
 set -euo pipefail
 
 source "$(dirname "$0")/e2e_lib.bash"

@@ -5,8 +5,6 @@
 # typed command in the "Script" window and runs it. The scripts print on standard output.
 #
 #   script_menus.sh PATH/TO/ormex
-#
-# Without a display the script runs itself again under xvfb-run.
 set -euo pipefail
 
 source "$(dirname "$0")/e2e_lib.bash"

@@ -7,8 +7,6 @@
 # saved and opened again in a second run, which shows the same side chains and colours.
 #
 #   side_windows.sh PATH/TO/ormex
-#
-# Without a display the script runs itself again under xvfb-run.
 set -euo pipefail
 
 source "$(dirname "$0")/e2e_lib.bash"

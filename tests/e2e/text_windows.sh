@@ -8,8 +8,6 @@
 # the atom (the picture changes).
 #
 #   text_windows.sh PATH/TO/ormex
-#
-# Without a display the script runs itself again under xvfb-run.
 set -euo pipefail
 
 source "$(dirname "$0")/e2e_lib.bash"

@@ -5,8 +5,6 @@
 # screenshot differs.
 #
 #   view_rotate.sh PATH/TO/ormex
-#
-# Without a display the script runs itself again under xvfb-run.
 set -euo pipefail
 
 source "$(dirname "$0")/e2e_lib.bash"
