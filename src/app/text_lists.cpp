@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "align/msf.h"
-#include "align/superposition.h"
+#include "align/align_select.h"
+#include "align/columns.h"
+#include "align/match.h"
+#include "align/rms.h"
+#include "align/structural.h"
 #include "app/clients.h"
 #include "app/opening.h"
 #include "app/text_windows.h"
@@ -140,7 +144,7 @@ void DoMatchWindowClick(u16 kind) {
         ResetAlignPos(static_cast<i16>(moving));
         DeduceStructuralAlignment(static_cast<i16>(reference), static_cast<i16>(moving));
         ColorByRMS(static_cast<i16>(moving));
-        const u16 method = gRMS_method;
+        const i16 method = gRMS_method;
         gRMS_method = 1;
         DoSelectMatching(static_cast<i16>(reference), static_cast<i16>(moving));
         RMS(static_cast<i16>(reference), static_cast<i16>(moving));
