@@ -1,9 +1,11 @@
 #!/bin/bash
-# End-to-end run of the Fit menu's structural items under Xvfb: two homologous cytochromes
-# opened with File > Open lie apart; Fit > Generate Structural Alignment (Ctrl+G) finds no
-# superposed residues and says so in a note; Fit > Iterative Magic Fit (Ctrl+Shift+M)
-# superposes the second onto the first (the picture changes, the drawn molecules cover a
-# smaller box); the structural alignment then succeeds without a note.
+# End-to-end run of the Fit menu's magic fit items under Xvfb: two homologous cytochromes
+# opened with File > Open lie apart; Fit > Improve Fit finds no superposed residues and
+# says so in a note, Fit > Set Layer Std Dev. into B-factors refuses layers of different
+# lengths with a note; Fit > Iterative Magic Fit (Ctrl+Shift+M) superposes the second onto
+# the first (the picture changes, the drawn molecules cover a smaller box); Improve Fit
+# then goes through without a note and keeps them superposed. (Generate Structural
+# Alignment is enabled only with the alignment window, which is not built yet.)
 #
 #   fit_structural.sh PATH/TO/ormex
 set -euo pipefail
@@ -52,14 +54,34 @@ sleep 1
 wait_notes
 sleep 1
 
-# Apart: no structural alignment, a note.
-command_key "$GRAPHIC" ctrl+g
-NOTE=$(note_up)
-[ -n "$NOTE" ] || fail "no note after Generate Structural Alignment on layers lying apart"
-xdotool windowfocus --sync "$NOTE" 2>/dev/null || true
-xdotool key Return
-sleep 0.5
-kill -0 "$PID" 2>/dev/null || fail "the program ended after Generate Structural Alignment"
+# Chooses the Fit menu's row $1 (counted from 0 at the first item, 21 pixels a row).
+choose_fit() {
+    eval "$(xdotool getwindowgeometry --shell "$BAR")"
+    xdotool mousemove $((X + 267)) $((Y + 14)) click 1
+    sleep 1
+    xdotool mousemove $((X + 300)) $((Y + 39 + 21 * $1))
+    sleep 0.5
+    xdotool click 1
+}
+# Answers the note on screen, failing with $1 when there is none.
+expect_note() {
+    local note
+    note=$(note_up)
+    [ -n "$note" ] || fail "no note $1"
+    xdotool windowfocus --sync "$note" 2>/dev/null || true
+    xdotool key Return
+    sleep 0.5
+    kill -0 "$PID" 2>/dev/null || fail "the program ended after the note $1"
+}
+IMPROVE_FIT=10
+STD_DEV=12
+
+# Apart: Improve Fit finds no superposed residues and says so.
+choose_fit $IMPROVE_FIT
+expect_note "after Improve Fit on layers lying apart"
+# The two cytochromes differ in length: no divergence, with a note.
+choose_fit $STD_DEV
+expect_note "after Set Layer Std Dev. into B-factors on layers of different lengths"
 
 BEFORE=$(drawn_box "$WORK/before.png")
 command_key "$GRAPHIC" ctrl+shift+m
@@ -73,10 +95,15 @@ DIFF=${DIFF%% *}
 [ "$AFTER" -lt $((BEFORE * 9 / 10)) ] ||
     fail "the molecules do not cover a smaller box after Iterative Magic Fit ($BEFORE before, $AFTER after)"
 
-# Superposed: the structural alignment goes through without a note.
-command_key "$GRAPHIC" ctrl+g
-[ -z "$(note_up)" ] || fail "a note is shown after Generate Structural Alignment on superposed layers"
+# Superposed: Improve Fit goes through without a note and leaves the picture nearly as it
+# was (the magic fit has done the work).
+choose_fit $IMPROVE_FIT
+sleep 1
+[ -z "$(note_up)" ] || fail "a note is shown after Improve Fit on superposed layers"
+kill -0 "$PID" 2>/dev/null || fail "the program ended during Improve Fit"
+IMPROVED=$(drawn_box "$WORK/improved.png")
+[ "$IMPROVED" -lt $((BEFORE * 9 / 10)) ] || fail "Improve Fit undid the superposition ($AFTER -> $IMPROVED pixels)"
 
 command_key "$GRAPHIC" ctrl+q
 expect_exit "Quit"
-echo "PASS: structural alignment refused apart, Iterative Magic Fit superposes ($BEFORE -> $AFTER pixels), then aligns"
+echo "PASS: Improve Fit refused apart, Iterative Magic Fit superposes ($BEFORE -> $AFTER pixels), Improve Fit keeps it ($IMPROVED)"

@@ -235,6 +235,20 @@ TEST_F(FitEntries, GenerateStructuralAlignmentOfACopy) {
     EXPECT_EQ(headless::Messages().size(), loadNotes);
 }
 
+TEST_F(FitEntries, GenerateStructuralAlignmentOfLayersApart) {
+    Load("align/d1cih__.pdb.gz");
+    Load("align/d1lfma_.pdb.gz");
+    gAlignRefSeq = 0;
+    const std::vector<u16> before = [] {
+        std::vector<u16> c;
+        for (u32 g = 0; g < PDB[1].nbGroups; ++g) c.push_back(PDB[1].groups[g]->alignColumn);
+        return c;
+    }();
+    DoFitMenu(17);
+    EXPECT_TRUE(Shown("These structures seem to be too badly superimposed to compute a strucural alignment"));
+    for (u32 g = 0; g < PDB[1].nbGroups; ++g) EXPECT_EQ(PDB[1].groups[g]->alignColumn, before[g]) << g;
+}
+
 TEST_F(FitEntries, DivergenceColoursOnlyWhenDone) {
     Load("pdb/1ubi.pdb.gz");
     currentControlLayer = 0;
