@@ -27,10 +27,17 @@ constexpr i16 kMinPairs = 5;
 
 bool ValidLayer(i16 layer) { return layer >= 0 && layer < kMaxLayers && layer <= nbLayer && PDB[layer].groups; }
 
-// The pairs within the cut-off, selected in both layers.
+// The pairs within the cut-off, selected in both layers, and nothing else: the matching
+// leaves the groups of mob that have no column (hetero groups, waters) as they were, and a
+// selected one would leave the two layers with different numbers of selected groups, which
+// every fit and RMS then refuses.
 i16 SelectWithin(i16 ref, i16 mob, f64 cutoff) {
     gSelectMatchingCutoff = cutoff;
-    return DoSelectMatching(ref, mob);
+    const i16 pairs = DoSelectMatching(ref, mob);
+    const LayerRecord& M = PDB[mob];
+    for (u32 g = 0; g < M.nbGroups; ++g)
+        if (M.groups[g]->alignColumn == kNoColumn) M.groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
+    return pairs;
 }
 
 // Puts the atom set back on every way out.

@@ -108,6 +108,35 @@ TEST_F(MagicFitTest, AKnownRigidMotionOfARealEntryIsUndone) {
     EXPECT_EQ(ColumnsOf(1), ColumnsOf(0));
 }
 
+TEST_F(MagicFitTest, SelectedHeteroGroupsDoNotStopTheFit) {
+    // Everything selected, the inhibitor and the waters included: the pairs alone are fitted
+    // and stay selected (the hetero groups have no column and are no pair).
+    TwoCopies("pdb/1hpv.pdb.gz");
+    Matrix53 m;
+    LoadIndentityMatrix53(m);
+    m[4][0] = 0.5;
+    MatrixTransformLayer(1, &m, 0);
+    SelectAll(0, 1);
+    const std::size_t loadNotes = MessageCount();
+    f32 rms = -1;
+    u32 pairs = 0;
+    EXPECT_EQ(DoBestMagicFit(0, 1, &rms, &pairs), 0);
+    EXPECT_EQ(MessageCount(), loadNotes);
+    EXPECT_GE(rms, 0.0f);
+    EXPECT_LT(rms, 1e-3f);
+    EXPECT_LT(MaxDeviation(0, 1), 5e-3);
+    for (i16 l : {0, 1}) {
+        u32 selected = 0;
+        for (u32 g = 0; g < PDB[l].nbGroups; ++g) {
+            const GroupRecord* G = PDB[l].groups[g];
+            if (!(G->flags & kGroupSelected)) continue;
+            ++selected;
+            EXPECT_NE(G->kind, kKindHetero) << l << " " << g;
+        }
+        EXPECT_EQ(selected, pairs) << l;
+    }
+}
+
 TEST_F(MagicFitTest, Refusals) {
     TwoCopies("pdb/1ubi.pdb.gz");
     f32 rms = 7;
