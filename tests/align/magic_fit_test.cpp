@@ -36,20 +36,6 @@ protected:
         ResetAlignPos(0);
         ResetAlignPos(1);
     }
-    // The largest distance between an atom of the two layers and its copy.
-    static double MaxDeviation(i16 a, i16 b) {
-        double worst = 0;
-        for (u32 g = 0; g < PDB[a].nbGroups; ++g)
-            for (u32 s = 0; s < PDB[a].groups[g]->atomCount; ++s) {
-                const f64* p = PDB[a].groups[g]->coords()[s];
-                const f64* q = PDB[b].groups[g]->coords()[s];
-                if (IsUndefinedCoord(p) || IsUndefinedCoord(q)) continue;
-                double d = 0;
-                for (int k = 0; k < 3; ++k) d += (p[k] - q[k]) * (p[k] - q[k]);
-                worst = std::max(worst, std::sqrt(d));
-            }
-        return worst;
-    }
     static u32 AminoAcids(i16 layer) {
         u32 n = 0;
         for (u32 g = 0; g < PDB[layer].nbGroups; ++g) {
