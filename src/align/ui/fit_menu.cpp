@@ -185,7 +185,9 @@ void DoFitMenu(u16 item) {
         ImproveFit();
         break;
     case kFitDivergence:
-        if (DoLayerDivergence() == 0) ColorByBfactor(0, nbLayer);
+        // Coloured by the B-factors as they stand, also after a refusal.
+        DoLayerDivergence();
+        ColorByBfactor(0, nbLayer);
         break;
     case kFitStructuralAlignment:
         DoDeduceStructuralAlignment();

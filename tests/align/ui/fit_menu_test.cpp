@@ -249,15 +249,14 @@ TEST_F(FitEntries, GenerateStructuralAlignmentOfLayersApart) {
     for (u32 g = 0; g < PDB[1].nbGroups; ++g) EXPECT_EQ(PDB[1].groups[g]->alignColumn, before[g]) << g;
 }
 
-TEST_F(FitEntries, DivergenceColoursOnlyWhenDone) {
+TEST_F(FitEntries, DivergenceThenColourByBfactor) {
+    Load("pdb/1ubi.pdb.gz");
     Load("pdb/1ubi.pdb.gz");
     currentControlLayer = 0;
-    DoFitMenu(15);  // one layer: refused quietly, nothing coloured
-    EXPECT_EQ(gMustRedrawWindow & 0x6F, 0u);
-    Load("pdb/1ubi.pdb.gz");
     PDB[1].groups[2]->coords()[1][2] += 1.0;
     DoFitMenu(15);
     EXPECT_EQ(PDB[0].atoms[2][1].bfactor, 70);
+    EXPECT_EQ(PDB[1].atoms[2][1].bfactor, 70);
     EXPECT_EQ(gMustRedrawWindow & 0x6F, 0x6Fu);
 }
 
