@@ -1,12 +1,28 @@
-// The alignment of two superposed layers read off their coordinates.
+// The alignment of two superposed layers read off their coordinates: residues whose alpha
+// carbons lie on top of each other are aligned.
 #pragma once
 #include "platform/types.h"
 
 namespace ormex {
 
-// Gives the residues of mob the columns of the reference residues they superpose on;
-// 0 when columns were assigned (or mob was reset to its own order), 1 when not a single
-// pair superposes (mob reset to its own order).
+// What DeduceStructuralAlignment answers.
+enum : i32 {
+    kStructAligned = 0,      // mob holds the columns of the reference residues it lies on
+    kStructNotSuperposed = 1,  // not a single pair superposes: mob reset to its own order
+    kStructCrossing = 2,     // the pairs found cross an earlier pair: mob's columns as before
+};
+
+// Gives the residues of mob the columns of the reference residues they superpose on,
+// growing runs of superposed residues from the best-superposed pair of neighbours outwards
+// (alpha carbons within 2.83 A to start a run, 3.0 A to extend it); the rest of mob is
+// placed by completion. The reference's columns are kept (completion may open room in
+// every layer). A group is paired only when it is an amino acid with an alpha carbon (atom
+// slot 1) at a known position and, on the reference side, a column.
 i32 DeduceStructuralAlignment(i16 ref, i16 mob);
+
+// The menu and script command: every layer other than the alignment's reference is given
+// the structural alignment onto it; a layer that does not superpose, or whose pairs cross,
+// keeps its former columns, with a note. Sets kRedrawAlignment.
+void DoDeduceStructuralAlignment();
 
 } // namespace ormex

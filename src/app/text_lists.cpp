@@ -144,7 +144,7 @@ void DoMatchWindowClick(u16 kind) {
         ResetAlignPos(static_cast<i16>(moving));
         DeduceStructuralAlignment(static_cast<i16>(reference), static_cast<i16>(moving));
         ColorByRMS(static_cast<i16>(moving));
-        const u16 method = gRMS_method;
+        const i16 method = gRMS_method;
         gRMS_method = 1;
         DoSelectMatching(static_cast<i16>(reference), static_cast<i16>(moving));
         RMS(static_cast<i16>(reference), static_cast<i16>(moving));

@@ -4,6 +4,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -106,6 +108,22 @@ inline std::string Selected(i16 layer) {
     std::string s;
     for (u32 g = 0; g < PDB[layer].nbGroups; ++g) s += (PDB[layer].groups[g]->flags & kGroupSelected) ? '+' : '.';
     return s;
+}
+
+// The largest distance between an atom of layer a and the same slot of layer b (atoms with
+// an unknown position in either are passed over).
+inline double MaxDeviation(i16 a, i16 b) {
+    double worst = 0;
+    for (u32 g = 0; g < PDB[a].nbGroups; ++g)
+        for (u32 s = 0; s < PDB[a].groups[g]->atomCount; ++s) {
+            const f64* p = PDB[a].groups[g]->coords()[s];
+            const f64* q = PDB[b].groups[g]->coords()[s];
+            if (IsUndefinedCoord(p) || IsUndefinedCoord(q)) continue;
+            double d = 0;
+            for (int k = 0; k < 3; ++k) d += (p[k] - q[k]) * (p[k] - q[k]);
+            worst = std::max(worst, std::sqrt(d));
+        }
+    return worst;
 }
 
 inline std::string Fixture(const std::string& name) { return std::string(ORMEX_FIXTURES) + "/" + name; }

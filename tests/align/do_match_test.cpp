@@ -44,19 +44,6 @@ protected:
         for (int c = 0; c < 3; ++c) m[4][c] = t[c];
         return m;
     }
-    static double MaxDeviation(i16 a, i16 b) {
-        double worst = 0;
-        for (u32 g = 0; g < PDB[a].nbGroups; ++g)
-            for (u32 s = 0; s < PDB[a].groups[g]->atomCount; ++s) {
-                const f64* p = PDB[a].groups[g]->coords()[s];
-                const f64* q = PDB[b].groups[g]->coords()[s];
-                if (IsUndefinedCoord(p) || IsUndefinedCoord(q)) continue;
-                double d = 0;
-                for (int k = 0; k < 3; ++k) d += (p[k] - q[k]) * (p[k] - q[k]);
-                worst = std::max(worst, std::sqrt(d));
-            }
-        return worst;
-    }
 };
 
 TEST_F(DoMatchTest, AMovedCopyIsBroughtBackOnItsOriginal) {

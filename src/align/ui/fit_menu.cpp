@@ -5,11 +5,14 @@
 #include "align/align_window.h"
 #include "align/columns.h"
 #include "align/columns_edit.h"
+#include "align/divergence.h"
+#include "align/magic_fit.h"
 #include "align/match.h"
 #include "align/msf.h"
 #include "align/pairwise.h"
 #include "align/raw_fit.h"
 #include "align/rms.h"
+#include "align/structural.h"
 #include "align/threading.h"
 #include "app/events.h"
 #include "app/menu_commands.h"
@@ -20,6 +23,7 @@
 #include "model/layers.h"
 #include "model/records.h"
 #include "model/transform.h"
+#include "render/bfactor_colour.h"
 #include "render/view_window.h"
 #include "settings/settings.h"
 
@@ -30,8 +34,12 @@ namespace {
 enum FitItem : u16 {
     kFitRealignRawSelection = 5,
     kFitMagicFit = 7,
+    kFitIterativeMagicFit = 8,
     kFitMolecules = 12,
+    kFitImproveFit = 13,
     kFitCalculateRms = 14,
+    kFitDivergence = 15,
+    kFitStructuralAlignment = 17,
     kFitCompressGaps = 18,
     kFitResetAlignment = 19,
     kFitValidate = 21,
@@ -82,7 +90,10 @@ void OthersFollow(i16 current) {
     }
 }
 
-void MagicFit(u16 mods) {
+// Magic Fit (item 7): the sequence alignment of all blocks and the fit on them. Iterative
+// Magic Fit (item 8): the same, each followed by the magic fit, first on all blocks, then
+// block by block until one succeeds.
+void MagicFit(u16 item, u16 mods) {
     const i16 current = currentControlLayer;
     if (!CurrentLayerValid()) return;
     if ((mods & kOptionKey) || (PDB[current].flags & kLayerRawSequence)) {
@@ -95,7 +106,41 @@ void MagicFit(u16 mods) {
     if (DoRMSDlog(kFitMagicFit) != 0) return;
     Refresh();
     u16 blocks = 0;
-    AlignSeq(gRMSlayer1, gRMSlayer2, -1, &blocks);
+    if (item == kFitMagicFit) {
+        AlignSeq(gRMSlayer1, gRMSlayer2, -1, &blocks);
+    } else {
+        for (i16 b = -1;; ++b) {
+            AlignSeq(gRMSlayer1, gRMSlayer2, b, &blocks);
+            f32 rms = 0;
+            u32 pairs = 0;
+            if (DoBestMagicFit(gRMSlayer1, gRMSlayer2, &rms, &pairs) == 0) break;
+            // No further block to start from.
+            if (blocks <= 1 || b + 1 >= blocks) {
+                ShowMessage("Protein does not fit well; aborting. You'll have to regenerate the structural alignment of "
+                            "previously aligned proteins",
+                            0);
+                break;
+            }
+        }
+    }
+    updateAlignScrollbar();
+    ShowCurrentLayerInPanel(current);
+    gMustRedrawWindow |= 0x2F;
+}
+
+// Improve Fit: the magic fit of the current layer onto the reference as they lie.
+void ImproveFit() {
+    const i16 current = currentControlLayer;
+    if (!CurrentLayerValid()) return;
+    if (current == gAlignRefSeq) {
+        ShowMessage("Cannot fit a seq onto itself (Current Layer is the Reference Layer)", 0);
+        return;
+    }
+    gRMSlayer1 = gAlignRefSeq;
+    gRMSlayer2 = current;
+    f32 rms = 0;
+    u32 pairs = 0;
+    if (DoBestMagicFit(gAlignRefSeq, current, &rms, &pairs) != 0) ShowMessage("Protein does not fit well; aborting.", 0);
     updateAlignScrollbar();
     ShowCurrentLayerInPanel(current);
     gMustRedrawWindow |= 0x2F;
@@ -133,7 +178,19 @@ void DoFitMenu(u16 item) {
         break;
     }
     case kFitMagicFit:
-        MagicFit(mods);
+    case kFitIterativeMagicFit:
+        MagicFit(item, mods);
+        break;
+    case kFitImproveFit:
+        ImproveFit();
+        break;
+    case kFitDivergence:
+        // Coloured by the B-factors as they stand, also after a refusal.
+        DoLayerDivergence();
+        ColorByBfactor(0, nbLayer);
+        break;
+    case kFitStructuralAlignment:
+        DoDeduceStructuralAlignment();
         break;
     case kFitMolecules:
     case kFitCalculateRms:
@@ -174,7 +231,8 @@ void DoFitMenu(u16 item) {
 
 void RegisterFitMenuCommands() {
     RegisterMenuCommands(kMenuFit,
-                         {kFitRealignRawSelection, kFitMagicFit, kFitMolecules, kFitCalculateRms, kFitCompressGaps,
+                         {kFitRealignRawSelection, kFitMagicFit, kFitIterativeMagicFit, kFitMolecules, kFitImproveFit,
+                          kFitCalculateRms, kFitDivergence, kFitStructuralAlignment, kFitCompressGaps,
                           kFitResetAlignment, kFitValidate, kFitUnfit, kFitUnfitOthersFollow},
                          &DoFitMenu);
 }

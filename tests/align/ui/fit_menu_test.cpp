@@ -14,6 +14,9 @@
 #include "../../app/app_fixtures.h"
 #include "../kabsch.h"
 #include "align/columns.h"
+#include "align/magic_fit.h"
+#include "align/msf.h"
+#include "align/structural.h"
 #include "align/ui/fit_menu.h"
 #include "app/events.h"
 #include "app/menus.h"
@@ -22,7 +25,9 @@
 #include "model/layers.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
+#include "model/selection.h"
 #include "model/transform.h"
+#include "platform/headless/headless.h"
 #include "prefs/prefs.h"
 #include "settings/settings.h"
 
@@ -117,6 +122,142 @@ TEST_F(FitReplay, MagicFitAndFitMoleculesFromTheMenu) {
                         "key s cmd+shift\nanswer save \"" + fitted.string() + "\"\nwait 5\nmenu 129 22\n"),
               0);
     ExpectSuperposed(fitted);
+}
+
+// Iterative Magic Fit, Generate Structural Alignment and Improve Fit from the menu: the
+// saved pairs (the selection the magic fit leaves) lie within the cut-off of each other.
+TEST_F(FitReplay, IterativeMagicFitStructuralAlignmentAndImproveFit) {
+    const fs::path fitted = app_ / "fitted.pdb";
+    EXPECT_EQ(RunReplay(OpenBoth() + "menu 138 8\nwait 5\nmenu 138 17\nwait 5\nmenu 138 13\nwait 5\n"
+                        "key s cmd+shift\nanswer save \"" + fitted.string() + "\"\nwait 5\nmenu 129 22\n"),
+              0);
+    std::vector<Vec3> ref, mob;
+    SelectedBackbone(fitted, ref, mob);
+    ASSERT_GT(ref.size(), 90u);
+    double sum = 0;
+    for (std::size_t i = 0; i < ref.size(); ++i)
+        for (int c = 0; c < 3; ++c) sum += (ref[i][c] - mob[i][c]) * (ref[i][c] - mob[i][c]);
+    EXPECT_LT(std::sqrt(sum / ref.size()), 1.0);
+}
+
+// Set Layer Std Dev. into B-factors from the menu on a small entry and a copy with two atoms
+// moved: the saved B-factors are 100 x the distance over the square root of 2, truncated,
+// in hundredths.
+TEST_F(FitReplay, DivergenceIntoTheSavedBfactors) {
+    const std::string mini = std::string(ORMEX_FIXTURES) + "/pdb/mini.pdb";
+    const fs::path moved = app_ / "moved.pdb";
+    {
+        std::ifstream in(mini);
+        std::ofstream out(moved);
+        std::string line;
+        while (std::getline(in, line)) {
+            // SER 1: CA 1 A along x, CB 2 A along x.
+            if (line.rfind("ATOM      2  CA", 0) == 0) line.replace(30, 8, "   1.000");
+            if (line.rfind("ATOM      5  CB", 0) == 0) line.replace(30, 8, "   1.500");
+            out << line << "\n";
+        }
+    }
+    const fs::path project = app_ / "project.pdb";
+    EXPECT_EQ(RunReplay("menu 129 1\nanswer open \"" + mini + "\"\nwait 10\nmenu 129 1\nanswer open \"" +
+                        moved.string() + "\"\nwait 10\nmenu 138 15\nwait 5\nkey s cmd+shift\nanswer save \"" +
+                        project.string() + "\"\nwait 5\nmenu 129 22\n"),
+              0);
+    std::ifstream in(project);
+    std::string line;
+    std::vector<std::pair<std::string, std::string>> bfactors;  // atom name, B column
+    // The atom slots of the groups (the hydrogens are kept apart and not compared).
+    while (std::getline(in, line))
+        if ((line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0) && line.size() >= 66 && line[13] != 'H')
+            bfactors.emplace_back(line.substr(12, 4) + line.substr(17, 3), line.substr(60, 6));
+    ASSERT_FALSE(bfactors.empty());
+    int ca = 0, cb = 0;
+    for (const auto& [atom, b] : bfactors) {
+        if (atom == " CA SER") {
+            EXPECT_EQ(b, "  0.70");
+            ++ca;
+        } else if (atom == " CB SER") {
+            EXPECT_EQ(b, "  1.41");
+            ++cb;
+        } else {
+            EXPECT_EQ(b, "  0.00") << atom;
+        }
+    }
+    EXPECT_EQ(ca, 2);  // in both layers
+    EXPECT_EQ(cb, 2);
+}
+
+// --- items on real entries, called directly ----------------------------------------------
+
+class FitEntries : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        SetFolderPath(kFolderTemp, ::testing::TempDir().c_str());
+        gTempParID = kFolderTemp;
+        gEvent = EventRecord{};
+    }
+    static void Load(const char* entry) {
+        ASSERT_EQ(LoadPdbLayers((std::string(ORMEX_FIXTURES) + "/" + entry).c_str(), nullptr, 0), 1);
+    }
+    static bool Shown(const std::string& part) {
+        for (const std::string& m : headless::Messages())
+            if (m.find(part) != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(FitEntries, UnrelatedFoldsDoNotFit) {
+    Load("pdb/1hpv.pdb.gz");
+    Load("pdb/1tii.pdb.gz");
+    gAlignRefSeq = 0;
+    currentControlLayer = 0;
+    DoFitMenu(13);
+    EXPECT_TRUE(Shown("Cannot fit a seq onto itself (Current Layer is the Reference Layer)"));
+    currentControlLayer = 1;
+    DoFitMenu(13);
+    EXPECT_TRUE(Shown("Protein does not fit well; aborting."));
+    EXPECT_FALSE(PDB[1].flags & kLayerMoved);
+    EXPECT_EQ(gRedrawControlWhichLayer, 1);
+    EXPECT_EQ(gMustRedrawWindow & 0x2F, 0x2Fu);
+}
+
+TEST_F(FitEntries, GenerateStructuralAlignmentOfACopy) {
+    Load("pdb/1ubi.pdb.gz");
+    Load("pdb/1ubi.pdb.gz");
+    gAlignRefSeq = 0;
+    ResetAlignPos(0);
+    for (u32 g = 0; g < PDB[1].nbGroups; ++g) PDB[1].groups[g]->alignColumn = kNoColumn;
+    const std::size_t loadNotes = headless::Messages().size();
+    DoFitMenu(17);
+    for (u32 g = 0; g < PDB[0].nbGroups; ++g)
+        EXPECT_EQ(PDB[1].groups[g]->alignColumn, PDB[0].groups[g]->alignColumn) << g;
+    EXPECT_TRUE(gMustRedrawWindow & kRedrawAlignment);
+    EXPECT_EQ(headless::Messages().size(), loadNotes);
+}
+
+TEST_F(FitEntries, GenerateStructuralAlignmentOfLayersApart) {
+    Load("align/d1cih__.pdb.gz");
+    Load("align/d1lfma_.pdb.gz");
+    gAlignRefSeq = 0;
+    const std::vector<u16> before = [] {
+        std::vector<u16> c;
+        for (u32 g = 0; g < PDB[1].nbGroups; ++g) c.push_back(PDB[1].groups[g]->alignColumn);
+        return c;
+    }();
+    DoFitMenu(17);
+    EXPECT_TRUE(Shown("These structures seem to be too badly superimposed to compute a strucural alignment"));
+    for (u32 g = 0; g < PDB[1].nbGroups; ++g) EXPECT_EQ(PDB[1].groups[g]->alignColumn, before[g]) << g;
+}
+
+TEST_F(FitEntries, DivergenceThenColourByBfactor) {
+    Load("pdb/1ubi.pdb.gz");
+    Load("pdb/1ubi.pdb.gz");
+    currentControlLayer = 0;
+    PDB[1].groups[2]->coords()[1][2] += 1.0;
+    DoFitMenu(15);
+    EXPECT_EQ(PDB[0].atoms[2][1].bfactor, 70);
+    EXPECT_EQ(PDB[1].atoms[2][1].bfactor, 70);
+    EXPECT_EQ(gMustRedrawWindow & 0x6F, 0x6Fu);
 }
 
 // --- items on layers made by hand ---------------------------------------------------------

@@ -1,0 +1,115 @@
+// The structural alignment of a 1,000-residue layer with a copy of itself and with a copy
+// in which every 4th residue is moved by 3.1 A (each moved residue ends a run, so a pass
+// places about four residues: some 250 passes), and the magic fit of a turned copy of 1tii.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "align/columns.h"
+#include "align/magic_fit.h"
+#include "align/structural.h"
+#include "core/folders.h"
+#include "core/reset.h"
+#include "model/layers.h"
+#include "model/pdb_in.h"
+#include "model/records.h"
+#include "model/transform.h"
+#include "platform/headless/headless.h"
+
+namespace {
+
+using namespace ormex;
+
+void Fresh() {
+    ResetAllGlobals();
+    headless::ResetHeadless();
+    headless::SetMessageStream(nullptr);
+    SetFolderPath(kFolderTemp, "/tmp");
+    gTempParID = kFolderTemp;
+}
+
+// A layer of n residues whose alpha carbons walk a 10 x 10 x 10 lattice 3.8 A apart (a
+// compact fold: every residue has neighbours on all sides).
+i16 LatticeLayer(u32 n, u32 moveEvery) {
+    ++nbLayer;
+    ResetLayerInfos(nbLayer);
+    AllocateMemoryForNewLayer(nbLayer);
+    LayerRecord& L = PDB[nbLayer];
+    L.groups = static_cast<GroupRecord**>(std::realloc(L.groups, n * sizeof(GroupRecord*)));
+    L.atoms = static_cast<AtomRecord**>(std::realloc(L.atoms, n * sizeof(AtomRecord*)));
+    L.groupCapacity = n;
+    for (u32 i = 0; i < n; ++i) {
+        GroupRecord* G = NewGroupRecord(4);
+        G->kind = 'A';
+        G->atomCount = 4;
+        const u32 x = i % 10, y = (i / 10) % 10, z = i / 100;
+        const u32 sx = (y % 2) ? 9 - x : x;  // serpentine: neighbours in the chain are neighbours in space
+        const u32 sy = (z % 2) ? 9 - y : y;
+        const f64 p[3] = {3.8 * sx, 3.8 * sy, 3.8 * z};
+        for (u32 s = 0; s < 4; ++s)
+            for (int k = 0; k < 3; ++k) G->coords()[s][k] = p[k] + 0.4 * s;
+        if (moveEvery && i % moveEvery == moveEvery - 1) G->coords()[1][2] += 3.1;
+        L.groups[i] = G;
+        L.atoms[i] = static_cast<AtomRecord*>(std::calloc(5, sizeof(AtomRecord)));
+    }
+    L.nbGroups = static_cast<u16>(n);
+    ResetAlignPos(nbLayer);
+    return nbLayer;
+}
+
+void BM_StructuralAlignment(benchmark::State& state) {
+    Fresh();
+    const i16 ref = LatticeLayer(1000, 0);
+    const i16 mob = LatticeLayer(1000, static_cast<u32>(state.range(0)));
+    for (auto _ : state) {
+        const i32 answer = DeduceStructuralAlignment(ref, mob);
+        benchmark::DoNotOptimize(answer);
+    }
+    Fresh();
+}
+BENCHMARK(BM_StructuralAlignment)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
+
+void BM_MagicFit1tii(benchmark::State& state) {
+    Fresh();
+    const std::string entry = std::string(ORMEX_FIXTURES) + "/pdb/1tii.pdb.gz";
+    if (LoadPdbLayers(entry.c_str(), nullptr, 0) != 1 || LoadPdbLayers(entry.c_str(), nullptr, 0) != 1) {
+        state.SkipWithError("1tii did not load");
+        return;
+    }
+    Matrix53 turn;
+    LoadIndentityMatrix53(turn);
+    M4RotateX(turn, 3 * M_PI / 180);
+    M4RotateY(turn, 2 * M_PI / 180);
+    turn[4][0] = 0.5;
+    MatrixTransformLayer(1, &turn, 0);
+    // The turned copy, put back before every fit.
+    std::vector<f64> start;
+    for (u32 g = 0; g < PDB[1].nbGroups; ++g)
+        for (u32 s = 0; s < PDB[1].groups[g]->atomCount; ++s)
+            for (int k = 0; k < 3; ++k) start.push_back(PDB[1].groups[g]->coords()[s][k]);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::size_t i = 0;
+        for (u32 g = 0; g < PDB[1].nbGroups; ++g)
+            for (u32 s = 0; s < PDB[1].groups[g]->atomCount; ++s)
+                for (int k = 0; k < 3; ++k) PDB[1].groups[g]->coords()[s][k] = start[i++];
+        LoadIndentityMatrix53(PDB[1].moveMatrix);
+        PDB[1].flags &= ~static_cast<u32>(kLayerMoved);
+        ResetAlignPos(0);
+        ResetAlignPos(1);
+        state.ResumeTiming();
+        f32 rms = 0;
+        u32 pairs = 0;
+        const u16 answer = DoBestMagicFit(0, 1, &rms, &pairs);
+        benchmark::DoNotOptimize(answer);
+        state.counters["rms"] = rms;
+        state.counters["pairs"] = pairs;
+    }
+    Fresh();
+}
+BENCHMARK(BM_MagicFit1tii)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,318 @@
+// The structural alignment of two superposed layers.
+//
+// Each pass looks for the best-superposed pair of neighbouring unplaced residues of mob on
+// a pair of neighbouring reference residues lying between the pairs already found, places
+// it and extends it forwards and backwards while the alpha carbons stay within 3 A. The
+// passes go on until no pair superposes within 2.83 A; the rest is completed.
+//
+// Cost: the reference residues are indexed by column (for the anchors that bound each
+// search) and their alpha carbons in a grid of cells as wide as the starting distance, so
+// that a pass looks only at the reference residues near each mob residue: a pass costs the
+// residues times the candidates per residue, not the product of the two lengths.
+#include "align/structural.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+#include <vector>
+
+#include "align/align_window.h"
+#include "align/columns.h"
+#include "align/msf.h"
+#include "align/threading.h"
+#include "core/alerts.h"
+#include "core/progress.h"
+#include "core/redraw.h"
+#include "model/records.h"
+#include "platform/platform.h"
+
+namespace ormex {
+
+namespace {
+
+constexpr f64 kStartLimit2 = 8.0;   // squared distance that may start a run (2.83 A)
+constexpr f64 kExtendLimit2 = 9.0;  // squared distance that extends it (3.0 A)
+constexpr u16 kStructProgressMessage = 22;  // "Computing Structural Alignment..."
+
+bool ValidLayer(i16 layer) { return layer >= 0 && layer < kMaxLayers && layer <= nbLayer && PDB[layer].groups; }
+
+// The alpha carbon of an amino acid, or null when the group is not an amino acid, has no
+// slot 1 (the OXT pseudo-group has one slot) or its position is unknown.
+const f64* AlphaCarbon(const GroupRecord* g) {
+    if (!IsAlignedGroup(g) || g->atomCount < 2 || IsUndefinedCoord(g->coords()[1])) return nullptr;
+    return g->coords()[1];
+}
+
+f64 Distance2(const f64* a, const f64* b) {
+    f64 s = 0;
+    for (int k = 0; k < 3; ++k) s += (a[k] - b[k]) * (a[k] - b[k]);
+    return s;
+}
+
+// The reference alpha carbons in cubic cells of the starting distance: every carbon closer
+// than that to a point lies in the point's cell or one of its 26 neighbours.
+class CarbonGrid {
+public:
+    CarbonGrid() = default;
+    explicit CarbonGrid(const std::vector<const f64*>& carbons) {
+        for (u32 k = 0; k < carbons.size(); ++k)
+            if (carbons[k]) cells_[Key(Cell(carbons[k]))].push_back(k);
+    }
+    // The indices of the carbons within the starting distance of p, in increasing order.
+    void Near(const f64* p, const std::vector<const f64*>& carbons, std::vector<u32>& out) const {
+        out.clear();
+        const auto c = Cell(p);
+        for (i64 dx = -1; dx <= 1; ++dx)
+            for (i64 dy = -1; dy <= 1; ++dy)
+                for (i64 dz = -1; dz <= 1; ++dz) {
+                    const auto it = cells_.find(Key({c[0] + dx, c[1] + dy, c[2] + dz}));
+                    if (it == cells_.end()) continue;
+                    for (u32 k : it->second)
+                        if (Distance2(carbons[k], p) < kStartLimit2) out.push_back(k);
+                }
+        std::sort(out.begin(), out.end());
+    }
+
+private:
+    static constexpr f64 kSize = 2.8284271247461903;  // sqrt(8)
+    static constexpr i64 kClamp = (i64{1} << 20) - 2;  // cells beyond this (3,000 km) share one
+    using CellIndex = std::array<i64, 3>;
+    static CellIndex Cell(const f64* p) {
+        CellIndex c;
+        for (int k = 0; k < 3; ++k) {
+            const f64 v = std::floor(p[k] / kSize);
+            c[k] = v > kClamp ? kClamp : v < -kClamp ? -kClamp : static_cast<i64>(v);
+        }
+        return c;
+    }
+    static u64 Key(const CellIndex& c) {
+        u64 key = 0;
+        for (int k = 0; k < 3; ++k) key = (key << 21) | static_cast<u64>(c[k] + (i64{1} << 20));
+        return key;
+    }
+    std::unordered_map<u64, std::vector<u32>> cells_;
+};
+
+class Deduction {
+public:
+    Deduction(i16 ref, i16 mob) : mob_(mob), R_(PDB[ref]), M_(PDB[mob]) {
+        Index();
+        grid_ = CarbonGrid(refCarbon_);
+    }
+
+    i32 Run() {
+        const bool ownsProgress = ProgressBar.window == nullptr;
+        SetCursorShape(kWatchCursor);
+        // Kept to put back when the pairs cross.
+        std::vector<u16> former(M_.nbGroups);
+        for (u32 g = 0; g < M_.nbGroups; ++g) former[g] = M_.groups[g]->alignColumn;
+        const u16 formerLength = M_.alignLength;
+        for (u32 g = 0; g < M_.nbGroups; ++g) M_.groups[g]->alignColumn = kNoColumn;
+        u32 assigned = 0;
+        u32 due = TickCount() + 120;
+        i32 answer = kStructAligned;
+        for (bool first = true;; first = false) {
+            u32 i = 0, k = 0;
+            if (!FindStartingPair(i, k)) {
+                if (first) {
+                    ResetAlignPos(Mob());
+                    answer = kStructNotSuperposed;
+                } else {
+                    AssignPos2RemainingAA(Mob());
+                }
+                break;
+            }
+            Place(i, k);
+            Place(i + 1, k + 1);
+            assigned += 2;
+            assigned += ExtendForward(i + 2, k + 2);
+            assigned += ExtendBackward(static_cast<i64>(i) - 1, static_cast<i64>(k) - 1);
+            if (Crossing()) {
+                for (u32 g = 0; g < M_.nbGroups; ++g) M_.groups[g]->alignColumn = former[g];
+                M_.alignLength = formerLength;
+                answer = kStructCrossing;
+                break;
+            }
+            if (ownsProgress && static_cast<i32>(TickCount() - due) >= 0) {
+                DoProgressDlog(kStructProgressMessage, M_.nbGroups, assigned);
+                due = TickCount() + 30;
+            }
+        }
+        SetCursorShape(kArrowCursor);
+        if (ownsProgress && ProgressBar.window) CloseProgressWindow();
+        return answer;
+    }
+
+private:
+    i16 Mob() const { return mob_; }
+
+    // The alpha carbons of both layers and the reference residue of each column (the lowest
+    // index holding it).
+    void Index() {
+        refCarbon_.resize(R_.nbGroups);
+        mobCarbon_.resize(M_.nbGroups);
+        u32 top = 0;
+        for (u32 k = 0; k < R_.nbGroups; ++k) {
+            const GroupRecord* G = R_.groups[k];
+            // A reference residue without a column has nothing to give.
+            refCarbon_[k] = G->alignColumn == kNoColumn ? nullptr : AlphaCarbon(G);
+            if (G->alignColumn != kNoColumn) top = std::max<u32>(top, G->alignColumn + 1u);
+        }
+        refAtColumn_.assign(top, -1);
+        for (u32 k = 0; k < R_.nbGroups; ++k) {
+            const u16 c = R_.groups[k]->alignColumn;
+            if (c != kNoColumn && refAtColumn_[c] < 0) refAtColumn_[c] = static_cast<i32>(k);
+        }
+        for (u32 i = 0; i < M_.nbGroups; ++i) mobCarbon_[i] = AlphaCarbon(M_.groups[i]);
+    }
+
+    bool Unplaced(u32 i) const { return M_.groups[i]->alignColumn == kNoColumn; }
+    bool MobAminoAcid(u32 i) const { return IsAlignedGroup(M_.groups[i]); }
+
+    // The reference residue holding mob group j's column, or -1.
+    i32 RefHolding(u32 j) const {
+        const GroupRecord* G = M_.groups[j];
+        if (!IsAlignedGroup(G) || G->alignColumn == kNoColumn || G->alignColumn >= refAtColumn_.size()) return -1;
+        return refAtColumn_[G->alignColumn];
+    }
+
+    // Best pair of neighbouring unplaced mob residues on neighbouring reference residues
+    // between the anchors: the lowest squared distance below 8.0 of the first carbons, the
+    // second pair within 8.0; ties keep the lowest mob, then reference index.
+    bool FindStartingPair(u32& bestI, u32& bestK) {
+        const u32 nM = M_.nbGroups, nR = R_.nbGroups;
+        if (nM < 2 || nR < 2) return false;
+        // Lower anchors: the reference residue after the nearest placed mob residue before i.
+        std::vector<i32> lower(nM), upper(nM + 2, -1);
+        i32 last = -1;
+        for (u32 i = 0; i < nM; ++i) {
+            lower[i] = last >= 0 ? last + 1 : 0;
+            const i32 r = RefHolding(i);
+            if (r >= 0) last = r;
+        }
+        // Upper anchors: the nearest mob residue at j .. nM-2 holding a reference column.
+        for (i64 j = static_cast<i64>(nM) - 2; j >= 0; --j) {
+            const i32 r = RefHolding(static_cast<u32>(j));
+            upper[j] = r >= 0 ? r : upper[j + 1];
+        }
+        f64 best = kStartLimit2;
+        bool found = false;
+        std::vector<u32> near;
+        for (u32 i = 0; i + 1 < nM; ++i) {
+            if (!MobAminoAcid(i) || !MobAminoAcid(i + 1) || !Unplaced(i) || !Unplaced(i + 1)) continue;
+            if (!mobCarbon_[i] || !mobCarbon_[i + 1]) continue;
+            const i64 start = lower[i];
+            const i64 end = (i + 2 <= nM - 2 && upper[i + 2] >= 0) ? upper[i + 2] - 1 : static_cast<i64>(nR) - 1;
+            grid_.Near(mobCarbon_[i], refCarbon_, near);
+            for (u32 k : near) {
+                if (k < start || k >= end || !refCarbon_[k + 1]) continue;
+                const f64 d1 = Distance2(refCarbon_[k], mobCarbon_[i]);
+                if (d1 >= best) continue;
+                if (Distance2(refCarbon_[k + 1], mobCarbon_[i + 1]) > kStartLimit2) continue;
+                best = d1;
+                bestI = i;
+                bestK = k;
+                found = true;
+            }
+        }
+        return found;
+    }
+
+    void Place(u32 i, u32 k) { M_.groups[i]->alignColumn = R_.groups[k]->alignColumn; }
+
+    // Squared distance of two alpha carbons; beyond any limit when either is missing.
+    f64 Distance(u32 i, u32 k) const {
+        if (!mobCarbon_[i] || !refCarbon_[k]) return kExtendLimit2;
+        return Distance2(refCarbon_[k], mobCarbon_[i]);
+    }
+
+    u32 ExtendForward(u32 i, u32 k) {
+        u32 placed = 0;
+        const u32 nM = M_.nbGroups, nR = R_.nbGroups;
+        for (; k < nR && static_cast<i64>(i) < static_cast<i64>(nM) - 3; ++i, ++k) {
+            if (!Unplaced(i) || !MobAminoAcid(i)) break;
+            if (!IsRefPairable(k)) continue;  // not a residue: the next pair, mob's stays unplaced
+            if (Distance(i, k) >= kExtendLimit2) break;
+            const GroupRecord* next = M_.groups[i + 1];
+            if (next->alignColumn == kNoColumn || next->alignColumn > R_.groups[k]->alignColumn) {
+                Place(i, k);
+                ++placed;
+            }
+        }
+        return placed;
+    }
+
+    u32 ExtendBackward(i64 i, i64 k) {
+        u32 placed = 0;
+        for (; k >= 1 && i >= 2; --i, --k) {
+            const u32 mi = static_cast<u32>(i), rk = static_cast<u32>(k);
+            if (!Unplaced(mi) || !MobAminoAcid(mi)) break;
+            if (!IsRefPairable(rk)) continue;
+            if (Distance(mi, rk) >= kExtendLimit2) break;
+            const GroupRecord* before = M_.groups[mi - 1];
+            if (before->alignColumn != kNoColumn && before->alignColumn < R_.groups[rk]->alignColumn) {
+                Place(mi, rk);
+                ++placed;
+            }
+        }
+        return placed;
+    }
+
+    // A reference amino acid with a column but no usable alpha carbon still counts as a
+    // residue (its distance is beyond the limit, which ends the run); other groups are
+    // passed over.
+    bool IsRefPairable(u32 k) const { return IsAlignedGroup(R_.groups[k]) && R_.groups[k]->alignColumn != kNoColumn; }
+
+    // True when a placed amino acid of mob does not lie after every placed group before it.
+    bool Crossing() const {
+        i32 last = -1;
+        for (u32 g = 0; g < M_.nbGroups; ++g) {
+            const GroupRecord* G = M_.groups[g];
+            if (G->alignColumn == kNoColumn) continue;
+            if (IsAlignedGroup(G) && static_cast<i32>(G->alignColumn) <= last) return true;
+            last = G->alignColumn;
+        }
+        return false;
+    }
+
+    i16 mob_;
+    LayerRecord& R_;
+    LayerRecord& M_;
+    std::vector<const f64*> refCarbon_, mobCarbon_;
+    std::vector<i32> refAtColumn_;
+    CarbonGrid grid_;
+};
+
+} // namespace
+
+i32 DeduceStructuralAlignment(i16 ref, i16 mob) {
+    if (!ValidLayer(ref) || !ValidLayer(mob) || ref == mob) return kStructNotSuperposed;
+    Deduction d(ref, mob);
+    return d.Run();
+}
+
+void DoDeduceStructuralAlignment() {
+    const i16 ref = gAlignRefSeq;
+    if (!ValidLayer(ref)) return;
+    for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
+        if (l == ref || !ValidLayer(l)) continue;
+        SaveOldAlignPos();
+        const i32 answer = DeduceStructuralAlignment(ref, l);
+        if (answer == kStructNotSuperposed) {
+            RestoreOldAlignPos();
+            ShowMessage("These structures seem to be too badly superimposed to compute a strucural alignment", 0);
+        } else if (answer == kStructCrossing) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "The superposed residues of %s cross each other in the alignment: its former alignment was kept.",
+                          PDB[l].name);
+            ShowMessage(text, 0);
+        }
+        updateAlignScrollbar();
+    }
+    gMustRedrawWindow |= kRedrawAlignment;
+}
+
+} // namespace ormex

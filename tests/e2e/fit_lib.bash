@@ -1,0 +1,50 @@
+# What the Fit menu's end-to-end scripts share, sourced after e2e_lib.bash: the program
+# started in $WORK on two homologous cytochromes, and the size of what the graphic window
+# draws. (Named .bash so that the build does not register it as a test of its own.)
+
+# Starts the program in $WORK and opens cytA.pdb.gz and cytB.pdb.gz (copied there) with
+# File > Open (Ctrl+O, the chooser answered by typing the name); sets PID, BAR and GRAPHIC.
+open_two_cytochromes() {
+    cp "$HERE/../fixtures/align/d1cih__.pdb.gz" "$WORK/cytA.pdb.gz"
+    cp "$HERE/../fixtures/align/d1lfma_.pdb.gz" "$WORK/cytB.pdb.gz"
+    (cd "$WORK" && ORMEX_HOME="$WORK" exec "$ORMEX") > "$LOG" 2>&1 &
+    PID=$!
+    BAR=$(wait_window '^Ormex$') || fail "the menu bar did not appear"
+    command_key "$BAR" ctrl+o
+    answer_chooser "Open" "cytA.pdb.gz"
+    GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear after File > Open"
+    wait_notes
+    # The start-up splash, shown after the first load, goes when the pointer moves.
+    xdotool mousemove 5 300
+    sleep 0.5
+    xdotool mousemove --window "$GRAPHIC" 100 100
+    sleep 1
+    command_key "$GRAPHIC" ctrl+o
+    answer_chooser "Open" "cytB.pdb.gz"
+    sleep 1
+    wait_notes
+    sleep 1
+}
+
+# The area (pixels) of the box around what is drawn in a screenshot of the graphic window,
+# taken into the file $1.
+drawn_box() {
+    import -window "$GRAPHIC" "$1" 2>/dev/null || fail "no screenshot"
+    local colours
+    colours=$(identify -format '%k' "$1")
+    [ "$colours" -ge 4 ] || fail "the graphic window shows no molecule ($colours colours)"
+    convert "$1" -fuzz 3% -trim -format '%w %h' info: | awk '{ print $1 * $2 }'
+}
+
+# After the fit $1: the picture has changed since $WORK/before.png (whose box is $BEFORE)
+# and the molecules cover a smaller box (one fold on top of the other); sets AFTER.
+expect_superposed() {
+    AFTER=$(drawn_box "$WORK/after.png")
+    kill -0 "$PID" 2>/dev/null || fail "the program ended during $1"
+    local diff
+    diff=$(compare -metric AE "$WORK/before.png" "$WORK/after.png" null: 2>&1 || true)
+    diff=${diff%% *}
+    [ "${diff%.*}" -ge 500 ] || fail "the picture did not change after $1 ($diff pixels)"
+    [ "$AFTER" -lt $((BEFORE * 9 / 10)) ] ||
+        fail "the molecules do not cover a smaller box after $1 ($BEFORE before, $AFTER after)"
+}

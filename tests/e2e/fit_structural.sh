@@ -1,0 +1,77 @@
+#!/bin/bash
+# End-to-end run of the Fit menu's magic fit items under Xvfb: two homologous cytochromes
+# opened with File > Open lie apart; Fit > Improve Fit finds no superposed residues and
+# says so in a note, Fit > Set Layer Std Dev. into B-factors refuses layers of different
+# lengths with a note; Fit > Iterative Magic Fit (Ctrl+Shift+M) superposes the second onto
+# the first (the picture changes, the drawn molecules cover a smaller box); Improve Fit
+# then goes through without a note and keeps them superposed. (Generate Structural
+# Alignment is enabled only with the alignment window, which is not built yet.)
+#
+#   fit_structural.sh PATH/TO/ormex
+set -euo pipefail
+
+source "$(dirname "$0")/e2e_lib.bash"
+source "$(dirname "$0")/fit_lib.bash"
+
+private_install Default.prf recfiles.ini
+
+# The id of the note on screen, empty when none (waits up to two seconds for it).
+note_up() {
+    local id=""
+    for _ in $(seq 1 20); do
+        id=$(xdotool search --onlyvisible --name '^Note$' 2>/dev/null | tail -n 1 || true)
+        [ -n "$id" ] && break
+        sleep 0.1
+    done
+    echo "$id"
+}
+
+open_two_cytochromes
+
+# Chooses the Fit menu's row $1 (counted from 0 at the first item, 21 pixels a row).
+choose_fit() {
+    eval "$(xdotool getwindowgeometry --shell "$BAR")"
+    xdotool mousemove $((X + 267)) $((Y + 14)) click 1
+    sleep 1
+    xdotool mousemove $((X + 300)) $((Y + 39 + 21 * $1))
+    sleep 0.5
+    xdotool click 1
+}
+# Answers the note on screen, failing with $1 when there is none.
+expect_note() {
+    local note
+    note=$(note_up)
+    [ -n "$note" ] || fail "no note $1"
+    xdotool windowfocus --sync "$note" 2>/dev/null || true
+    xdotool key Return
+    sleep 0.5
+    kill -0 "$PID" 2>/dev/null || fail "the program ended after the note $1"
+}
+IMPROVE_FIT=10
+STD_DEV=12
+
+# Apart: Improve Fit finds no superposed residues and says so.
+choose_fit $IMPROVE_FIT
+expect_note "after Improve Fit on layers lying apart"
+# The two cytochromes differ in length: no divergence, with a note.
+choose_fit $STD_DEV
+expect_note "after Set Layer Std Dev. into B-factors on layers of different lengths"
+
+BEFORE=$(drawn_box "$WORK/before.png")
+command_key "$GRAPHIC" ctrl+shift+m
+sleep 2
+[ -z "$(note_up)" ] || fail "a note is shown after Iterative Magic Fit"
+expect_superposed "Iterative Magic Fit"
+
+# Superposed: Improve Fit goes through without a note and leaves the picture nearly as it
+# was (the magic fit has done the work).
+choose_fit $IMPROVE_FIT
+sleep 1
+[ -z "$(note_up)" ] || fail "a note is shown after Improve Fit on superposed layers"
+kill -0 "$PID" 2>/dev/null || fail "the program ended during Improve Fit"
+IMPROVED=$(drawn_box "$WORK/improved.png")
+[ "$IMPROVED" -lt $((BEFORE * 9 / 10)) ] || fail "Improve Fit undid the superposition ($AFTER -> $IMPROVED pixels)"
+
+command_key "$GRAPHIC" ctrl+q
+expect_exit "Quit"
+echo "PASS: Improve Fit refused apart, Iterative Magic Fit superposes ($BEFORE -> $AFTER pixels), Improve Fit keeps it ($IMPROVED)"
