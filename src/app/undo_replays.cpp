@@ -95,8 +95,9 @@ void SwapLayerMoves() {
     gMustRedrawWindow |= kRedrawGraphic | kRedrawMenus;
 }
 
-bool CanUndo(i16, i16) { return UndoCode != 0; }
-bool CanRedo(i16, i16) { return RedoCode != 0; }
+// Every code the program records has its replay; an unknown one is not offered.
+bool CanUndo(i16, i16) { return UndoCode != 0 && CanReplayUndo(UndoCode); }
+bool CanRedo(i16, i16) { return RedoCode != 0 && CanReplayUndo(RedoCode); }
 
 void DoUndoRedo(u16 item) {
     if (item == kEditUndo && !(gEvent.modifiers & kShiftKey)) DoBiDoUndo();

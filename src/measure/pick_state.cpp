@@ -29,7 +29,9 @@ void ResetPickState() {
 GlobalResetRegistrar gResetPickState(&ResetPickState, 60);
 
 // Picks never refer to a layer that goes.
-void LeavePickMode(i16) { KillSelectionMode(); }
+void LeavePickMode(i16) {
+    if (gWait4AtomSelection != kNoPick || gWait4AtomSelectionFunc != kNoPick) KillSelectionMode();
+}
 
 LayerNoticeSubscriber gPickNotices({&LeavePickMode, nullptr, nullptr}, 10);
 

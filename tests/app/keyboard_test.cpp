@@ -97,6 +97,7 @@ TEST_F(KeyboardTest, ReturnShowsTheSelectionAndUndoRestoresTheDisplay) {
     EXPECT_EQ(GroupsWith(0, kGroupShown), (std::set<u32>{1, 3}));
     EXPECT_EQ(GroupsWith(1, kGroupShown), (std::set<u32>{0, 2})) << "other layers are left alone";
     EXPECT_EQ(UndoCode, 6);
+    UpdateMenus();
     DoMenuCommand((static_cast<u32>(kMenuEdit) << 16) | 1);
     EXPECT_EQ(GroupsWith(0, kGroupShown), (std::set<u32>{0, 1, 2, 3, 4}));
     // Shift and Control: the selected groups are hidden, the others keep their state.

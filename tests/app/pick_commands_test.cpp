@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "app/control_panel.h"
 #include "app/menus.h"
 #include "app/pick_commands.h"
 #include "core/frame_state.h"
@@ -26,6 +27,7 @@ class PickCommandsTest : public SideWindowsTest {
     }
     static void Choose(i16 menu, i16 item, u16 modifiers = 0) {
         gEvent.modifiers = modifiers;
+        UpdateMenus();
         DoMenuCommand((static_cast<u32>(menu) << 16) | static_cast<u16>(item));
         gEvent.modifiers = 0;
     }

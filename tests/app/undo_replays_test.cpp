@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,11 +76,13 @@ struct UndoCase {
     std::function<void()> step;     // the undoable step
 };
 
+void PrintTo(const UndoCase& c, std::ostream* os) { *os << c.what; }
+
 class UndoTest : public SideWindowsTest, public ::testing::WithParamInterface<UndoCase> {
   protected:
     void SetUp() override {
         SideWindowsTest::SetUp();
-        RegisterEditUndoCommands();
+        BuildMenuBar();
         MakeTestLayer(0, 6);
         MakeTestLayer(1, 3);
         currentControlLayer = 0;
@@ -101,12 +104,14 @@ TEST_P(UndoTest, UndoGivesTheStateBeforeRedoTheStateAfter) {
     const State after = Capture();
     ASSERT_FALSE(Same(before, after)) << c.what << ": the step changed nothing";
     // Through the Edit menu, as the user does.
+    UpdateMenus();
     DoMenuCommand((static_cast<u32>(kMenuEdit) << 16) | 1);
     EXPECT_TRUE(Same(Capture(), before)) << c.what << ": undo";
     EXPECT_EQ(UndoCode, 0);
     EXPECT_EQ(RedoCode, c.code);
     DoBiDoUndo();
     EXPECT_TRUE(Same(Capture(), before)) << c.what << ": a second undo does nothing";
+    UpdateMenus();
     DoMenuCommand((static_cast<u32>(kMenuEdit) << 16) | 2);
     EXPECT_TRUE(Same(Capture(), after)) << c.what << ": redo";
     EXPECT_EQ(UndoCode, c.code);

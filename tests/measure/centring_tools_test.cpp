@@ -1,4 +1,6 @@
 // The centre-on-atom and radius pick tools.
+#include <ostream>
+
 #include "core/frame_state.h"
 #include "core/redraw.h"
 #include "core/ui_services.h"
@@ -69,6 +71,8 @@ struct RadiusCase {
     // Expected flags of groups (0,0) (0,1) (0,2) (1,0) for the bits shown|side and selected.
     u32 expect[4];
 };
+
+void PrintTo(const RadiusCase& c, std::ostream* os) { *os << c.what; }
 
 class RadiusTest : public CentringToolsTest, public ::testing::WithParamInterface<RadiusCase> {};
 
