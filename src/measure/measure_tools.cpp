@@ -28,6 +28,14 @@ void SetPrompt(const char* text) {
 }
 void SetAnswer(const std::string& text) { std::snprintf(gAnswerString, sizeof gAnswerString, "%s", text.c_str()); }
 
+// The next pick is expected, with its prompt.
+u16 NextPick(u16 step, const char* prompt) {
+    gWait4AtomSelection = step;
+    SetPrompt(prompt);
+    gMustRedrawWindow |= kRedrawCommunication;
+    return 0;
+}
+
 // The entry of a measuring tool: pick mode with its code and first prompt.
 u16 EnterTool(u16 code, const char* prompt) {
     InitSelectionMode();
@@ -133,12 +141,7 @@ char* GetAtomInfos(const PickRecord& p, char* out) {
 
 u16 Distance() {
     if (gWait4AtomSelection == kNoPick) return EnterTool(kDistanceCode, "Pick one atom (or hit 'esc')");
-    if (gWait4AtomSelection == 0) {
-        gWait4AtomSelection = 1;
-        SetPrompt("Pick 2nd atom");
-        gMustRedrawWindow |= kRedrawCommunication;
-        return 0;
-    }
+    if (gWait4AtomSelection == 0) return NextPick(1, "Pick 2nd atom");
     const PickRecord& a = gPickAtom[0];
     const PickRecord& b = gPickAtom[1];
     const std::string text = "Distance is : " + Number(DistanceBetween(a, b)) + kAngstromSign;
@@ -159,23 +162,13 @@ u16 Distance() {
 u16 Angle() {
     if (gWait4AtomSelection == kNoPick) return EnterTool(kAngleCode, "Pick center atom (or hit 'esc')");
     const PickRecord& c = gPickAtom[0];
-    if (gWait4AtomSelection == 0) {
-        gWait4AtomSelection = 1;
-        SetPrompt("Pick 2nd atom");
-        gMustRedrawWindow |= kRedrawCommunication;
-        return 0;
-    }
+    if (gWait4AtomSelection == 0) return NextPick(1, "Pick 2nd atom");
     const u16 step = gWait4AtomSelection;
     if (DistanceBetween(c, gPickAtom[step]) == 0) {
         SysBeep(1);  // an arm of no length has no direction: pick again
         return 0;
     }
-    if (step == 1) {
-        gWait4AtomSelection = 2;
-        SetPrompt("Pick 3rd atom");
-        gMustRedrawWindow |= kRedrawCommunication;
-        return 0;
-    }
+    if (step == 1) return NextPick(2, "Pick 3rd atom");
     const PickRecord& b = gPickAtom[1];
     const PickRecord& d = gPickAtom[2];
     const f64 u[3] = {b.x - c.x, b.y - c.y, b.z - c.z};
@@ -226,24 +219,14 @@ u16 ComputeTorsion() {
         return 0;
     }
     const u16 step = gWait4AtomSelection;
-    if (step == 0) {
-        SetPrompt("Pick 2nd atom");
-        gWait4AtomSelection = 1;
-        gMustRedrawWindow |= kRedrawCommunication;
-        return 0;
-    }
+    if (step == 0) return NextPick(1, "Pick 2nd atom");
     const PickRecord& first = gPickAtom[0];
     const PickRecord& pick = gPickAtom[step];
     if (pick.layer != first.layer || DistanceBetween(first, pick) < 0.1) {
         SysBeep(1);
         return 0;
     }
-    if (step < 3) {
-        gWait4AtomSelection = static_cast<u16>(step + 1);
-        SetPrompt(step == 1 ? "Pick 3rd atom" : "Pick 4rd atom");
-        gMustRedrawWindow |= kRedrawCommunication;
-        return 0;
-    }
+    if (step < 3) return NextPick(static_cast<u16>(step + 1), step == 1 ? "Pick 3rd atom" : "Pick 4rd atom");
     const PickRecord* q = gPickAtom;
     const f64 t = torchk(q[0].x, q[0].y, q[0].z, q[1].x, q[1].y, q[1].z, q[2].x, q[2].y, q[2].z, q[3].x, q[3].y,
                          q[3].z);

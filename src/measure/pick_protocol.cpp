@@ -130,6 +130,14 @@ bool ForLayersInPickOrder(Fn fn) {
     return false;
 }
 
+// The palette tool kept on entering pick mode comes back once: a later leave (the palette
+// and the menus leave pick mode before every tool) must not bring back a tool the user has
+// changed since.
+void RestorePaletteTool() {
+    if (gWait4AtomSelectionPrevTool != 0) CurTool = static_cast<i16>(gWait4AtomSelectionPrevTool);
+    gWait4AtomSelectionPrevTool = 0;
+}
+
 } // namespace
 
 void RegisterPickHandler(u16 code, PickHandler handler) {
@@ -157,7 +165,7 @@ void KillSelectionMode() {
     std::snprintf(gCommunicationString, sizeof gCommunicationString, "%s",
                   gMoveOnlySelection ? "     Move Selection" : "        Move All");
     gAnswerString[0] = 0;
-    if (gWait4AtomSelectionPrevTool != 0) CurTool = static_cast<i16>(gWait4AtomSelectionPrevTool);
+    RestorePaletteTool();
 }
 
 void LeavePickTool() {
@@ -165,7 +173,7 @@ void LeavePickTool() {
     gWait4AtomSelectionFunc = kNoPick;
     gCommunicationString[0] = 0;
     gAnswerString[0] = 0;
-    CurTool = static_cast<i16>(gWait4AtomSelectionPrevTool);
+    RestorePaletteTool();
 }
 
 u32 PickAtom(i32 h, i32 v, PickRecord* out, bool beep) {

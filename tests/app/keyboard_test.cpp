@@ -26,14 +26,7 @@ class KeyboardTest : public SideWindowsTest {
   protected:
     void SetUp() override {
         SideWindowsTest::SetUp();
-        BuildMenuBar();
-        RegisterEditUndoCommands();
-        ASSERT_EQ(CreateToolWindow(), 0u);
-        WindowSpec spec;
-        spec.title = "graphic";
-        spec.bounds = Rect{120, 20, 420, 420};
-        spec.visible = true;
-        GraphicWind.window = NewWindow(spec);
+        OpenToolAndGraphicWindows();
         MakeTestLayer(0, 5);
         currentControlLayer = 0;
         CurTool = 3;

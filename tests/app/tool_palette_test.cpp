@@ -24,14 +24,7 @@ protected:
     void SetUp() override {
         SideWindowsTest::SetUp();
         SetIconDrawProc(&DrawProgramIcon);
-        BuildMenuBar();
-        ASSERT_EQ(CreateToolWindow(), 0u);
-        // The graphic window without its 3D view: the palette only needs it to exist.
-        WindowSpec spec;
-        spec.title = "graphic";
-        spec.bounds = Rect{120, 20, 420, 420};
-        spec.visible = true;
-        GraphicWind.window = NewWindow(spec);
+        OpenToolAndGraphicWindows();
         MakeTestLayer(0, 5);
         currentControlLayer = 0;
         CurTool = 3;

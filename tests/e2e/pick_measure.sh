@@ -77,17 +77,7 @@ tool_shot tool_after_esc
 
 # A rotation, then Ctrl+Z gives the view before it.
 graphic_shot before_turn
-xdotool mousemove --window "$GRAPHIC" 200 200
-sleep 0.3
-xdotool mousedown 1
-sleep 0.5
-for x in 220 240 260 280 300; do
-    xdotool mousemove --window "$GRAPHIC" "$x" 215
-    sleep 0.1
-done
-sleep 0.2
-xdotool mouseup 1
-sleep 1
+drag_across_view 215
 graphic_shot turned
 [ "$(differ before_turn turned)" -ge 200 ] || fail "the drag did not turn the view"
 key_in_view ctrl+z

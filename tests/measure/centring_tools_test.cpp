@@ -63,6 +63,19 @@ TEST_F(CentringToolsTest, CentringOnAnAtomSelectsItsGroupAloneInItsLayer) {
     EXPECT_EQ(CurTool, 3);
 }
 
+TEST_F(CentringToolsTest, CentringOnAHydrogenRecordsTheAtomItIsAttachedTo) {
+    LayerRecord& L = PDB[0];
+    L.flags |= kLayerShowHydrogens;
+    L.hydrogens = static_cast<HydrogenRecord*>(std::calloc(1, sizeof(HydrogenRecord)));
+    L.nbHydrogens = 1;
+    L.hydrogens[0] = HydrogenRecord{2, 0, {'H', '1', ' ', ' '}, 8, 3, 1, 0};
+    CenterOnAtom();
+    ClickAt(8, 3);
+    EXPECT_EQ(curCenterGroup, 2);
+    EXPECT_EQ(curCenterAtom, 0) << "the parent atom, not 65535";
+    EXPECT_DOUBLE_EQ(gViewMatrix[3][2], 1) << "the view is centred on the hydrogen itself";
+}
+
 struct RadiusCase {
     const char* what;
     i16 choice;

@@ -172,9 +172,11 @@ TEST_F(HitTest, EnteringAndLeavingPickModeKeepAndRestoreThePaletteTool) {
     EXPECT_EQ(gWait4AtomSelection, kNoPick);
     EXPECT_EQ(gWait4AtomSelectionFunc, kNoPick);
     EXPECT_STREQ(gCommunicationString, "        Move All");
+    CurTool = 1;  // chosen since (Tab)
     gMoveOnlySelection = 1;
     KillSelectionMode();
     EXPECT_STREQ(gCommunicationString, "     Move Selection");
+    EXPECT_EQ(CurTool, 1) << "the tool kept by the last pick tool came back once only";
 }
 
 TEST_F(HitTest, RemovingALayerLeavesPickMode) {
