@@ -1,5 +1,7 @@
 // The command table of the menus.
 #include "app/menu_commands.h"
+#include "app/pick_commands.h"
+#include "app/undo_replays.h"
 
 #include <map>
 #include <utility>
@@ -50,6 +52,8 @@ void RegisterFrameMenuCommands() {
     RegisterWindowMenuCommands();
     RegisterTextWindowMenuCommands();
     RegisterSecondaryStructureMenuCommands();
+    RegisterEditUndoCommands();
+    RegisterPickMenuCommands();
 }
 
 } // namespace ormex

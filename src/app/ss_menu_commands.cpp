@@ -1,6 +1,5 @@
-// Menu commands of secondary structure and the Ramachandran plot: Edit's undo and redo
-// (of the codes whose replay is registered) and hand assignment of helix, strand and coil,
-// Tools > Detect Secondary Structure, the modelling-server menu's loading of a prediction,
+// Menu commands of secondary structure and the Ramachandran plot: Edit's hand assignment
+// of helix, strand and coil, Tools > Detect Secondary Structure, the modelling-server menu's loading of a prediction,
 // Window > Ramachandran Plot and Save > Ramachandran Plot Values.
 #include <string>
 
@@ -13,7 +12,6 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/redraw.h"
-#include "core/undo.h"
 #include "core/windows.h"
 #include "model/records.h"
 
@@ -21,7 +19,7 @@ namespace ormex {
 
 namespace {
 
-constexpr i16 kEditUndo = 1, kEditRedo = 2, kEditAssignHelix = 24, kEditAssignCoil = 26;
+constexpr i16 kEditAssignHelix = 24, kEditAssignCoil = 26;
 constexpr i16 kToolsDetectSS = 3;
 constexpr i16 kKeldaLoadPrediction = 3;
 constexpr i16 kWindowRamachandran = 6;
@@ -30,14 +28,6 @@ constexpr i16 kSaveRamachandranValues = 17;
 i16 CurrentLayer() { return (currentControlLayer >= 0 && currentControlLayer <= nbLayer) ? currentControlLayer : 0; }
 
 bool LayerLoaded(i16, i16) { return nbLayer >= 0; }
-bool CanUndo(i16, i16) { return UndoCode != 0 && CanReplayUndo(UndoCode); }
-bool CanRedo(i16, i16) { return RedoCode != 0 && CanReplayUndo(RedoCode); }
-
-void DoUndoRedo(u16 item) {
-    if (item == kEditUndo && !(gEvent.modifiers & kShiftKey)) DoBiDoUndo();
-    else DoBiDoRedo();
-}
-
 void DoAssignSS(u16 item) {
     if (nbLayer < 0) return;
     DoAssignType(CurrentLayer(), static_cast<u16>(item - kEditAssignHelix));
@@ -80,8 +70,6 @@ void DoRamachandranValues(u16) {
 } // namespace
 
 void RegisterSecondaryStructureMenuCommands() {
-    RegisterMenuCommand(kMenuEdit, kEditUndo, &DoUndoRedo, &CanUndo);
-    RegisterMenuCommand(kMenuEdit, kEditRedo, &DoUndoRedo, &CanRedo);
     RegisterMenuCommandRange(kMenuEdit, kEditAssignHelix, kEditAssignCoil, &DoAssignSS, &LayerLoaded);
     RegisterMenuCommand(kMenuTools, kToolsDetectSS, &DoDetectSSMenu, &LayerLoaded);
     RegisterMenuCommand(kMenuKeldaModel, kKeldaLoadPrediction, &DoLoadPrediction, &LayerLoaded);

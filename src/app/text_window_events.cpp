@@ -24,8 +24,14 @@ bool StepsThroughResults(u16 kind) {
     }
 }
 
+// The bar's value of the first line shown, on the scale the thumb is read with (0 the first
+// line, 10000 the last first line), so that the thumb does not jump when it is dragged after
+// the keys moved it.
 i32 BarValueOf(const TextFileRecord& t) {
-    return t.lineCount ? static_cast<i32>(static_cast<f64>(t.firstLine) * 10000.0 / t.lineCount) : 0;
+    if (t.maxFirstLine == 0) return 0;
+    const u32 line = std::min(t.firstLine, t.maxFirstLine);
+    // Rounded up, so that reading the thumb back (truncating) gives the same line.
+    return static_cast<i32>((static_cast<u64>(line) * 10000 + t.maxFirstLine - 1) / t.maxFirstLine);
 }
 
 Rect TextArea(u16 slot) {

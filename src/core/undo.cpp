@@ -37,6 +37,8 @@ bool CanReplayUndo(u16 code) {
 }
 
 void DoBiDoUndo() {
+    // Nothing to undo: the redo that may be pending stays.
+    if (UndoCode == 0) return;
     const auto it = Replays().find(UndoCode);
     if (it != Replays().end() && it->second.first) it->second.first();
     RedoCode = UndoCode;
@@ -44,6 +46,7 @@ void DoBiDoUndo() {
 }
 
 void DoBiDoRedo() {
+    if (RedoCode == 0) return;
     const auto it = Replays().find(RedoCode);
     if (it != Replays().end() && it->second.second) it->second.second();
     UndoCode = RedoCode;

@@ -26,9 +26,10 @@ void RegisterUndoReplay(u16 code, UndoReplay undo, UndoReplay redo);
 // Whether a code has its replay registered.
 bool CanReplayUndo(u16 code);
 // Replays UndoCode, then RedoCode := UndoCode and UndoCode := 0. A code without a
-// registered replay only exchanges the codes.
+// registered replay only exchanges the codes; with nothing to undo nothing happens (a
+// pending redo stays).
 void DoBiDoUndo();
-// Replays RedoCode, then UndoCode := RedoCode and RedoCode := 0.
+// Replays RedoCode, then UndoCode := RedoCode and RedoCode := 0; nothing without a redo.
 void DoBiDoRedo();
 
 } // namespace ormex

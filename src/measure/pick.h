@@ -1,26 +1,75 @@
-// The atom-pick protocol as the application frame uses it: the pending pick, the click
-// that delivers an atom, the hover description and the tool window's message strip.
+// The atom-pick protocol: a tool enters pick mode with its tool code, each click in the
+// graphic window that lands on a drawn atom is stored as the next pick and the tool's
+// handler runs; the tool window's message strip shows the tool's prompt and answer.
 #pragma once
 #include "core/frame_state.h"
+#include "model/pick_record.h"
 #include "platform/types.h"
 
 namespace ormex {
 
-// 999 when no pick is pending, else the index of the next pick.
-extern u16 gWait4AtomSelection;
-// The pick command in progress, 999 when none.
-extern u16 gWait4AtomSelectionFunc;
-// The prompt and answer of the tool window's message strip, gCommunicationString and
-// gAnswerString, are in core/frame_state.h.
+constexpr u16 kNoPick = 999;        // gWait4AtomSelection and gWait4AtomSelectionFunc: none
+constexpr int kPickEntries = 6;     // entries of gPickAtom
+constexpr u16 kPickToolCodes = 23;  // tool codes 0 to 22 may have a handler
 
-// Hands the atom under the window point (h, v) to the pending pick command.
+// Entry i holds the atom picked at step i of the current tool.
+extern PickRecord gPickAtom[kPickEntries];
+// The step: the entry the next pick fills (below kPickEntries); kNoPick when no pick is
+// pending.
+extern u16 gWait4AtomSelection;
+// The tool code of the tool receiving the picks; kNoPick when none.
+extern u16 gWait4AtomSelectionFunc;
+// The palette tool (CurTool) kept while a pick tool runs.
+extern u16 gWait4AtomSelectionPrevTool;
+// Two tool-variant flags, cleared on entry and set only by the tools themselves.
+extern u8 gWait4AtomSelectionControlKey;
+extern u8 gWait4AtomSelectionShiftKey;
+// The prompt and answer of the strip, gCommunicationString and gAnswerString, are in
+// core/frame_state.h.
+
+// ---- the tool table
+// A tool's handler, called after each stored pick (it reads gPickAtom and the step).
+using PickHandler = void (*)();
+// Registers the handler of a tool code (0 to 22), replacing the one before (null: none).
+// The measuring and centring tools of codes 0 to 5 are built in; a layer above may register
+// a handler of its own for any code (the frame does so for code 5, to scroll its lists).
+void RegisterPickHandler(u16 code, PickHandler handler);
+
+// ---- entering and leaving
+// Enters pick mode for a tool: clears both variant flags, keeps CurTool and sets it to 0,
+// empties prompt and answer, step 0, arrow cursor, redraw bits 0x400 and 0x800. The caller
+// then sets gWait4AtomSelectionFunc and writes its prompt.
+void InitSelectionMode();
+// Leaves pick mode: step and code kNoPick, the idle prompt, the answer emptied, CurTool
+// back from gWait4AtomSelectionPrevTool when that is not 0; redraw bits 0x400 and 0x800.
+void KillSelectionMode();
+// Leaves pick mode as a tool does when it is done: step and code kNoPick, prompt and answer
+// emptied, CurTool := gWait4AtomSelectionPrevTool.
+void LeavePickTool();
+
+// ---- the hit test
+// Window pixel (h from the left, v from the top) of a model point, as the last frame drew
+// it. The 3D view installs it; without it nothing can be picked.
+using PickProjection = void (*)(i16 out[2], const f64 p[3]);
+void SetPickProjection(PickProjection projection);
+// The atom drawn within 3 pixels of the window point (h, v) in both axes: the first in the
+// order control layer, then layers 0, 1, ...; groups; slots; hydrogens last. 0 when found
+// (*out written), 1 when none (a beep when beep is set).
+u32 PickAtom(i32 h, i32 v, PickRecord* out, bool beep);
+
+// ---- what the frame calls
+// A click at the window point (h, v) while a pick is pending: the atom found is stored at
+// the current step and the tool's handler runs; no atom, a beep.
 void DoSelectAtom(u32 modifiers, u16 h, u16 v, u32 shift);
 // The description of the atom drawn near the window point (h, v) into `out` (64 bytes);
 // false when no atom is there.
 bool DescribeAtomAt(i32 h, i32 v, char* out);
 // Draws the message strip of the tool window now.
 void DisplayCommunication();
-// Leaves the pick protocol.
-void KillSelectionMode();
+// Two small filled triangles of the strip (5 pixels wide, 8 tall), tip right or left.
+void DrawRightArrow(i16 x, i16 y, i16 extra);
+void DrawLeftArrow(i16 x, i16 y, i16 extra);
+// "sigma: " and the value with two decimals into the answer; redraw bit 0x800.
+void DoShowSigma(f64 value);
 
 } // namespace ormex

@@ -1,23 +1,37 @@
 // The state of the atom-pick protocol, which ends when a layer goes.
+#include <cstdio>
+
 #include "core/reset.h"
 #include "measure/pick.h"
 #include "model/layers.h"
 
 namespace ormex {
 
-u16 gWait4AtomSelection = 999;
-u16 gWait4AtomSelectionFunc = 999;
+PickRecord gPickAtom[kPickEntries];
+u16 gWait4AtomSelection = kNoPick;
+u16 gWait4AtomSelectionFunc = kNoPick;
+u16 gWait4AtomSelectionPrevTool = 0;
+u8 gWait4AtomSelectionControlKey = 0;
+u8 gWait4AtomSelectionShiftKey = 0;
 
 namespace {
 
 void ResetPickState() {
-    gWait4AtomSelection = 999;
-    gWait4AtomSelectionFunc = 999;
+    for (PickRecord& p : gPickAtom) p = PickRecord{};
+    gWait4AtomSelection = kNoPick;
+    gWait4AtomSelectionFunc = kNoPick;
+    gWait4AtomSelectionPrevTool = 0;
+    gWait4AtomSelectionControlKey = 0;
+    gWait4AtomSelectionShiftKey = 0;
+    std::snprintf(gCommunicationString, sizeof gCommunicationString, "%s", "        Move All");
+    gAnswerString[0] = 0;
 }
-GlobalResetRegistrar gResetPickState(&ResetPickState);
+GlobalResetRegistrar gResetPickState(&ResetPickState, 60);
 
 // Picks never refer to a layer that goes.
-void LeavePickMode(i16) { KillSelectionMode(); }
+void LeavePickMode(i16) {
+    if (gWait4AtomSelection != kNoPick || gWait4AtomSelectionFunc != kNoPick) KillSelectionMode();
+}
 
 LayerNoticeSubscriber gPickNotices({&LeavePickMode, nullptr, nullptr}, 10);
 

@@ -1,24 +1,29 @@
-// The entries of the pick tools the tool palette starts: each enters the atom-pick
-// protocol with its tool code (0 distance, 1 angle, 2 torsions of a residue or dihedral
-// of four atoms, 3 atom
-// information, 4 groups within a radius, 5 centre on an atom, 6 three-point fit) and writes
-// its prompt into the message strip.
+// The pick tools of the measuring subsystem. Each is both its entry and its pick handler:
+// called while no pick is pending it enters the atom-pick protocol with its tool code (0
+// distance, 1 angle, 2 torsions of a residue or dihedral of four atoms, 3 atom information,
+// 4 groups within a radius, 5 centre on an atom, 6 three-point fit, 11 add an H-bond, 12
+// remove an H-bond) and writes its prompt; called by the protocol after a pick it acts on
+// the picks according to the step.
 #pragma once
 #include "platform/types.h"
 
 namespace ormex {
-
-// Enters pick mode for a tool (first pick expected); the caller then sets
-// gWait4AtomSelectionFunc to its code and writes its prompt.
-void InitSelectionMode();
 
 u16 Distance();
 u16 Angle();
 u16 Torsion();         // phi, psi and omega of a residue
 u16 ComputeTorsion();  // the dihedral of four atoms
 u16 Provenance();
+// Shows or selects the groups within gViewSphereRadius of the picked atom, as the radius
+// dialog says; 0 when a group was marked, else 1.
 i32 DisplayRadius();
+// Centres the view on the picked atom (undo code 7) and selects its group alone in its
+// layer; 0.
 u16 CenterOnAtom();
 u16 FitLayer();
+// Adds (DoAddHBond: 1 when the list cannot grow) or removes an H-bond between two picked
+// atoms of one layer.
+i32 DoAddHBond();
+u32 DoRemoveHBond();
 
 } // namespace ormex

@@ -2,6 +2,7 @@
 // box, the check that some layer may be moved, and centring the view on groups.
 #pragma once
 #include "model/geometry.h"
+#include "model/records.h"
 #include "platform/types.h"
 
 namespace ormex {
@@ -16,6 +17,10 @@ bool UndoLayerMarked(i16 layer);
 // Applies m to a whole layer (mode 0) or to its selected groups (mode bit 0x1); mode bit
 // 0x2 applies the inverse of m.
 void MatrixTransformLayer(i16 layer, Matrix53* m, u16 mode);
+// The rigid motion that carries the seven reference points onto the frame points: rotation
+// rows from the three pairs of opposite points, translation from their centroid (exact for
+// rigid moves).
+void FrameMoveMatrix(const LayerFramePoints& frame, Matrix53& out);
 // Applies gTransformMatrix to the selection of the current layer (or of every layer).
 void DoMatrixTransform();
 // Records the movable layers (flag 0x2) for undo; 0 when there is one, else 1 after a note.

@@ -166,6 +166,18 @@ void MatrixTransformLayer(i16 layer, Matrix53* m, u16 mode) {
     RecomputeBBox(layer);
 }
 
+void FrameMoveMatrix(const LayerFramePoints& frame, Matrix53& out) {
+    const auto& f = frame.p;
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) out[i][k] = (f[i][k] - f[4 + i][k]) * 0.5;
+    for (int k = 0; k < 3; ++k) {
+        f64 s = 0;
+        for (int j = 0; j < 7; ++j) s += f[j][k];
+        out[3][k] = 0;
+        out[4][k] = s / 7.0;
+    }
+}
+
 void DoMatrixTransform() {
     const u16 mode = gMatrixTransformRev ? 3 : 1;
     if (gMatrixTransformAllLayers) {

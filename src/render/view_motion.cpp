@@ -118,15 +118,7 @@ void RotateM(Matrix53& m, f64 rx, f64 ry, f64 rz) {
 // reference points onto the frame points, exact for rigid moves).
 void RefitLayerMove(i16 layer) {
     LayerRecord& L = PDB[layer];
-    const auto& f = L.frame.p;
-    for (int i = 0; i < 3; ++i)
-        for (int k = 0; k < 3; ++k) L.moveMatrix[i][k] = (f[i][k] - f[4 + i][k]) * 0.5;
-    for (int k = 0; k < 3; ++k) {
-        f64 s = 0;
-        for (int j = 0; j < 7; ++j) s += f[j][k];
-        L.moveMatrix[3][k] = 0;
-        L.moveMatrix[4][k] = s / 7.0;
-    }
+    FrameMoveMatrix(L.frame, L.moveMatrix);
     L.flags |= kLayerMoved;
     gMustRedrawWindow |= kRedrawMenus;
 }
@@ -160,8 +152,9 @@ void SpinSelectedRun(i16 layer, f64 degrees) {
 void BeginMove(bool rotation) {
     gGLRotationInProgress = 1;
     gMotionTarget = ChooseTarget();
-    // A rotation of the selection keeps every layer's frame points for its undo.
-    if (rotation && gMotionTarget == MotionTarget::Selection)
+    // A move of the layers, and a rotation of the selection, keep every layer's frame points
+    // for its undo.
+    if (gMotionTarget == MotionTarget::Layers || (rotation && gMotionTarget == MotionTarget::Selection))
         for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) PDB[l].savedFrame = PDB[l].frame;
     alterFwdMatrix = gMotionTarget == MotionTarget::Layers ? 1 : 0;
     LoadIndentityMatrix53(gRotateCoordMatrix);

@@ -9,6 +9,7 @@
 #include "app/idle.h"
 #include "app/menus.h"
 #include "app/startup.h"
+#include "app/windows.h"
 #include "frame_fixture.h"
 #include "model/layers.h"
 #include "model/records.h"
@@ -46,6 +47,18 @@ inline void MakeTestLayer(i16 layer, u32 n, char chain = 'A') {
     L.nbGroups = static_cast<u16>(n);
     L.flags = kLayerVisible | kLayerMoves;
     std::snprintf(L.name, sizeof L.name, "layer%d", layer);
+}
+
+// The menu bar, the tool window and a graphic window without its 3D view (the palette and
+// the keys only need it to exist).
+inline void OpenToolAndGraphicWindows() {
+    BuildMenuBar();
+    ASSERT_EQ(CreateToolWindow(), 0u);
+    WindowSpec spec;
+    spec.title = "graphic";
+    spec.bounds = Rect{120, 20, 420, 420};
+    spec.visible = true;
+    GraphicWind.window = NewWindow(spec);
 }
 
 inline GroupRecord& Group(i16 layer, u32 g) { return *PDB[layer].groups[g]; }

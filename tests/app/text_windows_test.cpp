@@ -381,6 +381,26 @@ TEST_F(TextWindowTest, PageKeysScroll) {
     EXPECT_EQ(t.firstLine, 0u);
 }
 
+TEST_F(TextWindowTest, ThePageKeysSetTheBarOnTheScaleTheThumbIsReadWith) {
+    std::string text;
+    for (int k = 0; k < 487; ++k) text += "line " + std::to_string(k) + "\n";
+    const int slot = Open(Write("long.txt", text));
+    TextFileRecord& t = textFile[slot];
+    const WindowRecord& w = textWind[slot];
+    ASSERT_GT(t.maxFirstLine, 3u * w.visibleLines);
+    // The thumb gives the line maxFirstLine x value / 10000: after each key, reading the
+    // bar back must give the line shown, or a drag of the thumb jumps.
+    const auto thumbLine = [&] {
+        return static_cast<u32>(static_cast<u64>(t.maxFirstLine) * GetControlValue(w.vScrollBar) / 10000);
+    };
+    for (int k = 0; k < 3; ++k) {
+        DoTextWindowKey(static_cast<u16>(slot), kPageDownCharCode, 0);
+        EXPECT_EQ(thumbLine(), t.firstLine) << "page down " << k;
+    }
+    DoTextWindowKey(static_cast<u16>(slot), kPageUpCharCode, 0);
+    EXPECT_EQ(thumbLine(), t.firstLine) << "page up";
+}
+
 TEST_F(TextWindowTest, AnSdCompoundIsNotLoadedWhenEveryLayerIsInUse) {
     const int slot = Open(Write("c.sdf", "mol\n> <COMMON_NAME>\naspirin\n$$$$\n"));
     ASSERT_EQ(textFile[slot].kind, kTextSDFile);

@@ -24,14 +24,7 @@ protected:
     void SetUp() override {
         SideWindowsTest::SetUp();
         SetIconDrawProc(&DrawProgramIcon);
-        BuildMenuBar();
-        ASSERT_EQ(CreateToolWindow(), 0u);
-        // The graphic window without its 3D view: the palette only needs it to exist.
-        WindowSpec spec;
-        spec.title = "graphic";
-        spec.bounds = Rect{120, 20, 420, 420};
-        spec.visible = true;
-        GraphicWind.window = NewWindow(spec);
+        OpenToolAndGraphicWindows();
         MakeTestLayer(0, 5);
         currentControlLayer = 0;
         CurTool = 3;
@@ -127,7 +120,9 @@ TEST_F(ToolPaletteTest, TheChosenToolsAreDrawnActive) {
     for (const CanvasCall& call : c->Calls())
         if (call.op == "PlotIcon") icons.push_back(call.args[4]);
     const i32 mode = gWorldCoord == 1 ? 250 : gWorldCoord == 0 ? 251 : 252;
-    const std::vector<i32> expected = {mode, 253, 255, 300, 301, 302, 403, 404, 305, 306, 307, 308, 309, 310, 311, 312};
+    // While a pick tool runs no motion tool is active (CurTool 0): the rotation is drawn
+    // plain and the distance tool active.
+    const std::vector<i32> expected = {mode, 253, 255, 300, 301, 302, 303, 404, 305, 306, 307, 308, 309, 310, 311, 312};
     EXPECT_EQ(icons, expected);
 }
 

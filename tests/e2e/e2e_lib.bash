@@ -146,3 +146,20 @@ find_palette() {
     xdotool windowraise "$TOOL"
     sleep 0.3
 }
+
+# A drag with the left button across the graphic window ($GRAPHIC), from (200, 200) to the
+# right along the row $1 (210 when not given): the rotation tool turns the view.
+drag_across_view() {
+    local row=${1:-210} x
+    xdotool mousemove --window "$GRAPHIC" 200 200
+    sleep 0.3
+    xdotool mousedown 1
+    sleep 0.5
+    for x in 220 240 260 280 300; do
+        xdotool mousemove --window "$GRAPHIC" "$x" "$row"
+        sleep 0.1
+    done
+    sleep 0.2
+    xdotool mouseup 1
+    sleep 1
+}

@@ -32,17 +32,7 @@ COLOURS=$(shot "$WORK/before.png")
 [ "$COLOURS" -ge 4 ] || fail "the graphic window shows no molecule ($COLOURS colours)"
 
 # Rotate: a left-button drag across the window.
-xdotool mousemove --window "$GRAPHIC" 200 200
-sleep 0.3
-xdotool mousedown 1
-sleep 0.5
-for x in 220 240 260 280 300; do
-    xdotool mousemove --window "$GRAPHIC" "$x" 210
-    sleep 0.1
-done
-sleep 0.2
-xdotool mouseup 1
-sleep 1
+drag_across_view
 kill -0 "$PID" 2>/dev/null || fail "the program ended during the drag"
 
 shot "$WORK/after.png" > /dev/null

@@ -1,0 +1,193 @@
+// The general keys of the graphic window, the tool window and the control panel.
+#include <set>
+
+#include "app/control_panel.h"
+#include "app/idle.h"
+#include "app/keyboard.h"
+#include "app/menus.h"
+#include "app/undo_replays.h"
+#include "app/windows.h"
+#include "core/frame_state.h"
+#include "core/undo.h"
+#include "measure/pick.h"
+#include "measure/pick_tools.h"
+#include "model/view.h"
+#include "render/scene.h"
+#include "settings/settings.h"
+#include "side_windows_fixture.h"
+
+namespace ormex {
+namespace {
+
+constexpr i8 kTab = 0x09, kReturn = 0x0D, kEnter = 0x03, kEscape = 0x1B, kLeft = 0x1C, kRight = 0x1D, kUp = 0x1E,
+             kForwardDelete = 0x7F;
+
+class KeyboardTest : public SideWindowsTest {
+  protected:
+    void SetUp() override {
+        SideWindowsTest::SetUp();
+        OpenToolAndGraphicWindows();
+        MakeTestLayer(0, 5);
+        currentControlLayer = 0;
+        CurTool = 3;
+    }
+    static void Key(i8 ch, u8 shift = 0, u8 control = 0, u8 option = 0, WindowRef w = nullptr) {
+        DoKeyDown(w ? w : GraphicWind.window, ch, shift, control, option);
+    }
+};
+
+TEST_F(KeyboardTest, TabAndShiftTabCycleTheMotionTools) {
+    CurTool = 3;
+    Key(kTab);
+    EXPECT_EQ(CurTool, 1);
+    Key(kTab, 1);
+    EXPECT_EQ(CurTool, 3);
+    Key(kTab, 1);
+    EXPECT_EQ(CurTool, 2);
+    Key(kTab, 0, 0, 0, ToolWind.window);
+    EXPECT_EQ(CurTool, 3);
+}
+
+TEST_F(KeyboardTest, EscapeLeavesAPickToolAndRestoresTheMotionTool) {
+    CurTool = 2;
+    Key(kEscape);
+    EXPECT_STREQ(gCommunicationString, "        Move All") << "nothing to leave";
+    Angle();
+    ASSERT_EQ(CurTool, 0);
+    Key(kEscape);
+    EXPECT_EQ(gWait4AtomSelectionFunc, kNoPick);
+    EXPECT_EQ(gWait4AtomSelection, kNoPick);
+    EXPECT_EQ(CurTool, 2);
+    EXPECT_STREQ(gCommunicationString, "        Move All");
+}
+
+TEST_F(KeyboardTest, LettersChooseTheChainAndDigitsTypeAResidueNumber) {
+    Key('b');
+    EXPECT_EQ(gCurSelChain, 'B');
+    Key(' ');
+    EXPECT_EQ(gCurSelChain, ' ');
+    Key('1');
+    Key('2');
+    EXPECT_EQ(KeyBufferIndex, 2);
+    EXPECT_EQ(KeyBuffer[1], '2');
+    headless::AdvanceTicks(31);
+    Key('7');
+    EXPECT_EQ(KeyBufferIndex, 1) << "a pause of more than 30 ticks starts a new number";
+    EXPECT_EQ(KeyBuffer[0], '7');
+    for (int i = 0; i < 15; ++i) Key('1');
+    ASSERT_EQ(KeyBufferIndex, 16);
+    Key('9');
+    EXPECT_EQ(KeyBufferIndex, 1) << "the 17th digit begins a new number";
+    EXPECT_EQ(KeyBuffer[0], '9');
+}
+
+TEST_F(KeyboardTest, ReturnShowsTheSelectionAndUndoRestoresTheDisplay) {
+    MakeTestLayer(1, 3);
+    for (u32 g : {1u, 3u}) Group(0, g).flags |= kGroupSelected;
+    Group(1, 0).flags |= kGroupSelected;
+    Group(1, 1).flags &= ~static_cast<u32>(kGroupShown);
+    Key(kReturn);
+    EXPECT_EQ(GroupsWith(0, kGroupShown), (std::set<u32>{1, 3}));
+    EXPECT_EQ(GroupsWith(1, kGroupShown), (std::set<u32>{0, 2})) << "other layers are left alone";
+    EXPECT_EQ(UndoCode, 6);
+    UpdateMenus();
+    DoMenuCommand((static_cast<u32>(kMenuEdit) << 16) | 1);
+    EXPECT_EQ(GroupsWith(0, kGroupShown), (std::set<u32>{0, 1, 2, 3, 4}));
+    // Shift and Control: the selected groups are hidden, the others keep their state.
+    Group(0, 0).flags &= ~static_cast<u32>(kGroupShown);
+    Key(kReturn, 1, 1);
+    EXPECT_EQ(GroupsWith(0, kGroupShown), (std::set<u32>{2, 4}));
+    Key(kReturn, 1);
+    EXPECT_EQ(GroupsWith(0, kGroupShown), (std::set<u32>{1, 2, 3, 4})) << "Shift adds the selection";
+}
+
+TEST_F(KeyboardTest, EnterTwiceLeavesEveryLayerAsItWas) {
+    MakeTestLayer(1, 3);
+    Group(0, 2).flags |= kGroupSelected;
+    Group(1, 1).flags |= kGroupSelected;
+    Key(kEnter);
+    EXPECT_EQ(GroupsWith(0, kGroupShown), (std::set<u32>{0, 1, 3, 4}));
+    EXPECT_EQ(GroupsWith(1, kGroupShown), (std::set<u32>{0, 2}));
+    EXPECT_EQ(UndoCode, 0) << "no undo";
+    Key(kEnter);
+    EXPECT_EQ(GroupsWith(0, kGroupShown), (std::set<u32>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(GroupsWith(1, kGroupShown), (std::set<u32>{0, 1, 2}));
+}
+
+TEST_F(KeyboardTest, ControlTabShowsTheLayersOfTheBlinkCycleInTurn) {
+    for (i16 l = 1; l <= 3; ++l) MakeTestLayer(l, 2);
+    Key(kTab, 0, 1);
+    for (i16 l = 0; l <= 3; ++l) EXPECT_TRUE(PDB[l].flags & kLayerVisible) << "no layer in the cycle: nothing";
+    PDB[0].flags |= kLayerBlinkPlus;  // always shown
+    for (i16 l : {1, 3}) PDB[l].flags |= kLayerBlinkPlus | kLayerBlinkMinus;
+    auto visible = [] {
+        std::set<i16> v;
+        for (i16 l = 0; l <= nbLayer; ++l)
+            if (PDB[l].flags & kLayerVisible) v.insert(l);
+        return v;
+    };
+    Key(kTab, 0, 1);
+    EXPECT_EQ(visible(), (std::set<i16>{0, 1}));
+    Key(kTab, 1, 1);
+    EXPECT_EQ(visible(), (std::set<i16>{0, 3}));
+    Key(kTab, 0, 1);
+    EXPECT_EQ(visible(), (std::set<i16>{0, 1}));
+    EXPECT_EQ(lastBlinkingLayer, 1);
+}
+
+TEST_F(KeyboardTest, TheAnimationKeysAndAnyOtherKeyStopIt) {
+    Key('<');
+    EXPECT_EQ(gRockAndRoll, 1);
+    Key('>');
+    EXPECT_EQ(gRockAndRoll, 1) << "stopped by any key, started again by this one";
+    Key('b');
+    EXPECT_EQ(gRockAndRoll, 0);
+}
+
+TEST_F(KeyboardTest, ArrowsStepTheCentredGroupAroundTheLayer) {
+    curCenterLayer = 0;
+    curCenterGroup = 0;
+    Key(kLeft);
+    EXPECT_EQ(curCenterGroup, 4) << "from the first group to the last";
+    EXPECT_DOUBLE_EQ(gViewMatrix[3][0], PDB[0].groups[4]->coords()[1][0]);
+    EXPECT_EQ(GroupsWith(0, kGroupSelected), (std::set<u32>{4}));
+    Key(kRight);
+    EXPECT_EQ(curCenterGroup, 0);
+    curCenterGroup = 40;  // left over from a larger layer
+    Key(kRight, 0, 0, 0, ToolWind.window);
+    EXPECT_EQ(curCenterGroup, 40) << "the tool window does not step";
+}
+
+TEST_F(KeyboardTest, ForwardDeleteRemovesTheCurrentLayerAndWithOptionEveryLayer) {
+    MakeTestLayer(1, 2);
+    MakeTestLayer(2, 2);
+    currentControlLayer = 1;
+    Key(kForwardDelete);
+    EXPECT_EQ(nbLayer, 1);
+    EXPECT_STREQ(PDB[1].name, "layer2");
+    Key(kForwardDelete, 0, 0, 1);
+    EXPECT_EQ(nbLayer, -1);
+    EXPECT_EQ(CurTool, 0);
+}
+
+TEST_F(KeyboardTest, UpAndDownInTheControlPanelStepThePointValueRange) {
+    DoShowControlWindow(0);
+    ASSERT_NE(ControlWind.window, nullptr);
+    gMaxPointDrawableValue = 1.0f;
+    gMinPointDrawableValue = 0.0f;
+    Key(kUp, 0, 0, 0, ControlWind.window);
+    Key(kUp, 1, 0, 0, ControlWind.window);
+    EXPECT_FLOAT_EQ(gMaxPointDrawableValue, 1.1f);
+    EXPECT_FLOAT_EQ(gMinPointDrawableValue, 0.1f);
+}
+
+TEST_F(KeyboardTest, NoGeneralKeysWithoutTheGraphicWindow) {
+    WindowRef graphic = GraphicWind.window;
+    GraphicWind.window = nullptr;
+    DoKeyDown(graphic, kTab, 0, 0, 0);
+    EXPECT_EQ(CurTool, 3);
+    GraphicWind.window = graphic;
+}
+
+} // namespace
+} // namespace ormex

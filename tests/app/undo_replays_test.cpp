@@ -1,0 +1,219 @@
+// Undo and redo of every undo code the program records: each case does an undoable step
+// through the code that records it, then undo must give back the state before, redo the
+// state after, and a second undo must change nothing.
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/menu_commands.h"
+#include "app/menus.h"
+#include "app/panel_undo.h"
+#include "app/undo_replays.h"
+#include "core/undo.h"
+#include "measure/centring.h"
+#include "measure/pick.h"
+#include "measure/pick_tools.h"
+#include "model/group_colors.h"
+#include "model/transform.h"
+#include "model/view.h"
+#include "render/view_motion.h"
+#include "settings/settings.h"
+#include "side_windows_fixture.h"
+
+namespace ormex {
+namespace {
+
+// Everything an undoable step may change.
+struct State {
+    std::vector<f64> numbers;  // view matrix, view scale, coordinates, frame points
+    std::vector<u32> words;    // group flags and colours, layer flags
+};
+
+State Capture() {
+    State s;
+    for (int r = 0; r < 5; ++r)
+        for (int k = 0; k < 3; ++k) s.numbers.push_back(gViewMatrix[r][k]);
+    s.numbers.push_back(gViewScale);
+    for (i16 l = 0; l <= nbLayer; ++l) {
+        const LayerRecord& L = PDB[l];
+        s.words.push_back(L.flags & ~static_cast<u32>(kLayerMoved));
+        for (const auto& p : L.frame.p)
+            for (int k = 0; k < 3; ++k) s.numbers.push_back(p[k]);
+        for (u32 g = 0; g < L.nbGroups; ++g) {
+            const GroupRecord* G = L.groups[g];
+            s.words.push_back(G->flags & ~static_cast<u32>(kGroupParkB | kGroupScratch));
+            s.words.push_back(G->sideColor);
+            s.words.push_back(G->backboneColor);
+            for (u32 a = 0; a < G->atomCount; ++a)
+                for (int k = 0; k < 3; ++k) s.numbers.push_back(G->coords()[a][k]);
+        }
+    }
+    return s;
+}
+
+::testing::AssertionResult Same(const State& a, const State& b) {
+    if (a.words != b.words) return ::testing::AssertionFailure() << "flags or colours differ";
+    if (a.numbers.size() != b.numbers.size()) return ::testing::AssertionFailure() << "sizes differ";
+    for (size_t i = 0; i < a.numbers.size(); ++i)
+        if (std::fabs(a.numbers[i] - b.numbers[i]) > 1e-9)
+            return ::testing::AssertionFailure() << "number " << i << ": " << a.numbers[i] << " vs " << b.numbers[i];
+    return ::testing::AssertionSuccess();
+}
+
+void Drag(void (*fn)(i32, i32, i32, u32, u32, u32), i32 dx, i32 dy) {
+    fn(1, 0, 0, 0, 0, 0);
+    fn(0, dx, dy, 0, 0, 0);
+    fn(2, 0, 0, 0, 0, 0);
+}
+
+struct UndoCase {
+    const char* what;
+    u16 code;
+    std::function<void()> prepare;  // the state before (not recorded)
+    std::function<void()> step;     // the undoable step
+};
+
+void PrintTo(const UndoCase& c, std::ostream* os) { *os << c.what; }
+
+class UndoTest : public SideWindowsTest, public ::testing::WithParamInterface<UndoCase> {
+  protected:
+    void SetUp() override {
+        SideWindowsTest::SetUp();
+        BuildMenuBar();
+        MakeTestLayer(0, 6);
+        MakeTestLayer(1, 3);
+        currentControlLayer = 0;
+        RenderWithGL = 0;
+        gRecomputeHbondsInRealTime = 0;
+        for (u32 g : {1u, 2u}) Group(0, g).flags |= kGroupSelected;
+        gViewMatrix[3][0] = 1.5;
+        gViewScale = 2;
+    }
+};
+
+TEST_P(UndoTest, UndoGivesTheStateBeforeRedoTheStateAfter) {
+    const UndoCase& c = GetParam();
+    if (c.prepare) c.prepare();
+    const State before = Capture();
+    c.step();
+    ASSERT_EQ(UndoCode, c.code) << c.what;
+    ASSERT_EQ(RedoCode, 0);
+    const State after = Capture();
+    ASSERT_FALSE(Same(before, after)) << c.what << ": the step changed nothing";
+    // Through the Edit menu, as the user does.
+    UpdateMenus();
+    DoMenuCommand((static_cast<u32>(kMenuEdit) << 16) | 1);
+    EXPECT_TRUE(Same(Capture(), before)) << c.what << ": undo";
+    EXPECT_EQ(UndoCode, 0);
+    EXPECT_EQ(RedoCode, c.code);
+    DoBiDoUndo();
+    EXPECT_TRUE(Same(Capture(), before)) << c.what << ": a second undo does nothing";
+    UpdateMenus();
+    DoMenuCommand((static_cast<u32>(kMenuEdit) << 16) | 2);
+    EXPECT_TRUE(Same(Capture(), after)) << c.what << ": redo";
+    EXPECT_EQ(UndoCode, c.code);
+    DoBiDoUndo();
+    EXPECT_TRUE(Same(Capture(), before)) << c.what << ": undo after redo";
+}
+
+void AllMovable() {
+    PDB[0].flags |= kLayerMoves;
+    PDB[1].flags |= kLayerMoves;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCode, UndoTest,
+    ::testing::Values(
+        UndoCase{"view translation", 1, AllMovable, [] { Drag(TranslateObject, 12, -7); }},
+        UndoCase{"view rotation", 2, AllMovable, [] { Drag(RotateObject, 25, 10); }},
+        UndoCase{"zoom", 3, AllMovable,
+                 [] {
+                     ZoomObject(1, 0, 0);
+                     ZoomObject(0, 0, 30);
+                     ZoomObject(2, 0, 0);
+                 }},
+        UndoCase{"centring on a group", 4, nullptr,
+                 [] {
+                     CenterGroup(4, 0, 1, 0, 0);
+                     gViewScale = 3.5;  // a later fit: the centring kept the scale before
+                 }},
+        UndoCase{"display flag of every layer", 6, nullptr,
+                 [] {
+                     ParkFlagForUndo(0, kGroupShown, true);
+                     Group(0, 0).flags &= ~static_cast<u32>(kGroupShown);
+                     Group(1, 2).flags &= ~static_cast<u32>(kGroupShown);
+                 }},
+        UndoCase{"centring on a picked atom", 7, [] { Group(1, 2).flags |= kGroupSelected; },
+                 [] {
+                     CenterOnAtom();
+                     gPickAtom[0] = PickRecord{1, 4, 5, 6, 2, 1};
+                     CenterOnAtom();
+                 }},
+        UndoCase{"matrix applied to the selection", 8, nullptr,
+                 [] {
+                     LoadIndentityMatrix53(gTransformMatrix);
+                     M4RotateZ(gTransformMatrix, 0.4);
+                     gTransformMatrix[4][1] = 3;
+                     gMatrixTransformRev = 0;
+                     DoMatrixTransform();
+                     UndoCode = 8;
+                     RedoCode = 0;
+                 }},
+        UndoCase{"selection translation", 9,
+                 [] {
+                     AllMovable();
+                     gMoveOnlySelection = 1;
+                 },
+                 [] { Drag(TranslateObject, 9, 4); }},
+        UndoCase{"selection rotation", 10,
+                 [] {
+                     AllMovable();
+                     gMoveOnlySelection = 1;
+                 },
+                 [] { Drag(RotateObject, 9, 4); }},
+        UndoCase{"layer rotation", 12, [] { PDB[1].flags &= ~static_cast<u32>(kLayerMoves); }, [] { Drag(RotateObject, 20, -15); }},
+        UndoCase{"layer translation", 12, [] { PDB[0].flags &= ~static_cast<u32>(kLayerMoves); },
+                 [] { Drag(TranslateObject, 20, -15); }},
+        UndoCase{"colour of every layer", 13, nullptr, [] {
+                     gControlPanelColorKind = kTargetSideChain;
+                     ParkColorsForUndo(0, true);
+                     UndoCode = 13;
+                     RedoCode = 0;
+                     Group(0, 1).sideColor = 7;
+                     Group(1, 0).sideColor = 9;
+                 }}),
+    [](const ::testing::TestParamInfo<UndoCase>& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+TEST_F(UndoTest, ANewStepAfterAnUndoMakesRedoUnavailable) {
+    AllMovable();
+    Drag(RotateObject, 10, 0);
+    DoBiDoUndo();
+    ASSERT_EQ(RedoCode, 2);
+    Drag(TranslateObject, 3, 0);
+    EXPECT_EQ(RedoCode, 0);
+    EXPECT_EQ(UndoCode, 1);
+}
+
+TEST_F(UndoTest, UndoOfAZoomWithNothingMovableChangesNothing) {
+    AllMovable();
+    ZoomObject(1, 0, 0);
+    ZoomObject(0, 0, 30);
+    ZoomObject(2, 0, 0);
+    const f64 scale = gViewScale;
+    PDB[0].flags &= ~static_cast<u32>(kLayerMoves);
+    PDB[1].flags &= ~static_cast<u32>(kLayerMoves);
+    DoBiDoUndo();
+    EXPECT_EQ(gViewScale, scale);
+    EXPECT_EQ(RedoCode, 3) << "the codes are exchanged all the same";
+}
+
+} // namespace
+} // namespace ormex

@@ -1,0 +1,91 @@
+#!/bin/bash
+# End-to-end run of the atom-pick protocol under Xvfb on a real entry (1ubi): the right
+# arrow centres the view on the alpha carbon of the next residue, the distance tool picks
+# two of them at the middle of the graphic window, the distance shows in the tool window's
+# strip and as a label in the 3D view; picking the same pair again takes the label away;
+# Esc leaves the tool and gives the motion tool back; Ctrl+Z undoes a rotation.
+#
+#   pick_measure.sh PATH/TO/ormex
+set -euo pipefail
+
+source "$(dirname "$0")/e2e_lib.bash"
+
+private_install Default.prf
+DOC="$WORK/1ubi.pdb.gz"
+cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$DOC"
+start_on "$DOC"
+
+# The load log opens in a text window: moved out of the way of the view and the palette.
+LOGWIN=$(wait_window '/inputlog1\.txt$') || fail "the load log did not open"
+xdotool windowmove "$LOGWIN" 1000 800
+sleep 0.5
+
+eval "$(xdotool getwindowgeometry --shell "$GRAPHIC")"
+MIDX=$((WIDTH / 2))
+MIDY=$((HEIGHT / 2))
+
+graphic_shot() { import -window "$GRAPHIC" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the view"; }
+tool_shot() { import -window "$TOOL" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the tool window"; }
+# Number of pixels that differ between two screenshots.
+differ() {
+    local d
+    d=$(compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1 || true)
+    d=${d%% *}
+    echo "${d%.*}"
+}
+key_in_view() {
+    xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
+    xdotool key "$1"
+    sleep 0.8
+}
+pick_middle() {
+    xdotool mousemove --window "$GRAPHIC" "$MIDX" "$MIDY"
+    sleep 0.3
+    xdotool click 1
+    sleep 0.8
+}
+
+# Centre on the CA of a residue (A), keep the palette as it is, start the distance tool.
+key_in_view Right
+tool_shot tool_idle
+xdotool mousemove --window "$TOOL" 160 19 click 1
+sleep 0.8
+graphic_shot view_a
+pick_middle
+key_in_view Right                       # centred on the CA of the next residue (B)
+tool_shot tool_before_b
+pick_middle
+tool_shot tool_after_b
+[ "$(differ tool_before_b tool_after_b)" -ge 20 ] || fail "the distance did not show in the tool window"
+key_in_view Left                        # back to A: the label is drawn
+graphic_shot view_a_label
+[ "$(differ view_a view_a_label)" -ge 20 ] || fail "no distance label in the view"
+
+# The same pair again: the label goes.
+pick_middle
+key_in_view Right
+pick_middle
+key_in_view Left
+graphic_shot view_a_again
+[ "$(differ view_a view_a_again)" -le 10 ] || fail "the label stayed after picking the pair again"
+
+# Esc leaves the tool: the palette is as before the tool was chosen.
+xdotool mousemove --window "$TOOL" 600 50
+key_in_view Escape
+tool_shot tool_after_esc
+[ "$(differ tool_idle tool_after_esc)" -le 10 ] || fail "Esc did not give the motion tool back"
+
+# A rotation, then Ctrl+Z gives the view before it.
+graphic_shot before_turn
+drag_across_view 215
+graphic_shot turned
+[ "$(differ before_turn turned)" -ge 200 ] || fail "the drag did not turn the view"
+key_in_view ctrl+z
+graphic_shot undone
+[ "$(differ before_turn undone)" -le 10 ] || fail "Ctrl+Z did not undo the rotation"
+kill -0 "$PID" 2>/dev/null || fail "the program ended"
+
+kill "$PID" 2>/dev/null || true
+wait "$PID" 2>/dev/null || true
+PID=""
+echo "PASS: picks measure and label, the pair again removes the label, Esc and Ctrl+Z work"
