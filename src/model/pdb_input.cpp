@@ -425,7 +425,9 @@ i32 pdb_Input(u16 layer, FILE* log, const char* path, u32 fileSize, u32* fileOff
     R.logWritten = false;
     bool sequences = false;
     int firstChar = std::fgetc(f);
-    if (gLoadRawSeqFlag != 2 && firstChar == '>') {
+    // A FASTA file, or a flat-file entry (protein sequence after its "SQ   SEQUENCE" line).
+    const bool flatEntry = firstChar != '>' && gLoadRawSeqFlag != 2 && IsFlatSequenceEntry(f);
+    if (gLoadRawSeqFlag != 2 && (firstChar == '>' || flatEntry)) {
         sequences = true;
         for (i16 l = 0; l < static_cast<i16>(layer); ++l)
             if (PDB[l].flags & kLayerRawSequence) {
@@ -433,7 +435,8 @@ i32 pdb_Input(u16 layer, FILE* log, const char* path, u32 fileSize, u32* fileOff
                 break;
             }
         gLoadRawSeqFlag = 1;
-        if (LooksLikeDNA(f) && AskUserYesNo("Sequence(s) seem to be DNA (contain only ATCGN). Treat as DNA?"))
+        if (!flatEntry && LooksLikeDNA(f) &&
+            AskUserYesNo("Sequence(s) seem to be DNA (contain only ATCGN). Treat as DNA?"))
             gLoadRawSeqFlag = 2;
     } else if (gLoadRawSeqFlag == 2 && firstChar == '>') {
         sequences = true;
