@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "app/app_fixtures.h"
+#include "app_fixtures.h"
+#include "app/menu_commands.h"
 #include "app/menus.h"
 #include "app/opening.h"
 #include "app/recent.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
+#include "model/layers.h"
+#include "model/pdb_in.h"
 #include "model/records.h"
 #include "platform/platform.h"
 
@@ -50,6 +53,12 @@ std::string Letters(i16 layer) {
 class SequenceMenusTest : public FolderMenuTest {
 protected:
     SequenceMenusTest() : FolderMenuTest("seqmenus") {}
+    void SetUp() override {
+        FolderMenuTest::SetUp();
+        ClearMenuCommands();
+        RegisterFrameMenuCommands();
+        BuildMenuBar();
+    }
 };
 
 TEST_F(SequenceMenusTest, PasteLoadsTheClipboardAsARawSequence) {
@@ -68,8 +77,6 @@ TEST_F(SequenceMenusTest, PasteLoadsTheClipboardAsARawSequence) {
     };
     for (const Case& c : cases) {
         DisposeAll();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
         fs::remove(dir_ + "/temp/scrap.txt");
         SetClipboardText(c.clipboard);
         if (c.answer) headless::AnswerAlert(static_cast<i16>(c.answer));
@@ -139,7 +146,7 @@ TEST_F(SequenceMenusTest, OpenMolRefusesWhenNoLayerIsFreeAndWhenNothingReads) {
     EXPECT_EQ(DoOpenMol(), 1u);
     EXPECT_EQ(nbLayer, -1);
     EXPECT_EQ(GraphicWind.window, nullptr);
-    EXPECT_TRUE(Shown("bad: "));
+    EXPECT_TRUE(Shown("bad.sdf: record 1 (not a compo): the file ends before the record's counts line"));
     nbLayer = kMaxLayers - 1;
     std::snprintf(gPathAndFilename, kPathMax, "%s", Fixture("compounds/three.sdf").c_str());
     EXPECT_EQ(DoOpenMol(), 1u);
