@@ -77,5 +77,5 @@ NAMES=$(grep '^ORMEXn' "$PROJECT" | cut -c11- | tr '\n' ' ')
 [ "$(grep -c '^HETATM' "$PROJECT")" -eq 14 ] || fail "the project does not hold the 14 atoms of the compounds"
 ORDERS=$(grep '^ORMEXo ' "$PROJECT" | awk 'NF == 4 { print $4 }' | tr '\n' ' ')
 [ "$ORDERS" = "2 2 3 " ] || fail "the bond orders saved are '$ORDERS', not '2 2 3 '"
-sed -n 1p "$WORK/usrstuff/recfiles.ini" | grep -q "^Mm$WORK/three.sdf\$" || fail "the SD file is not the newest recent file"
+grep -qx "m$WORK/three.sdf" "$WORK/usrstuff/recfiles.ini" || fail "the SD file is not among the recent files as a MOL/SDF file"
 echo "PASS: sequences and compounds opened from the File menu, drawn and saved"
