@@ -10,6 +10,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/frame_state.h"
+#include "core/reset.h"
 #include "model/bbox.h"
 #include "model/disulfide.h"
 #include "model/hbond.h"
@@ -18,7 +19,6 @@
 #include "model/pdb_reader.h"
 #include "model/records.h"
 #include "model/view.h"
-#include "settings/settings.h"
 
 namespace ormex {
 
@@ -27,6 +27,8 @@ namespace {
 // Group flags of new compounds; kept from one call to the next when the display style is
 // not one of the four known ones.
 u32 gMolDisplayFlags = 0x1;
+void ResetMolReader() { gMolDisplayFlags = 0x1; }
+GlobalResetRegistrar gResetMolReader(&ResetMolReader, 50);
 
 constexpr u32 kNamedFlags = kLayerBlinkPlus | kLayerBlinkMinus | kLayerCompoundLibrary | kLayerRebuildTopology |
                             kLayerRecomputeH;
@@ -319,13 +321,7 @@ i16 Load_mol(i16 layer, const char* path, std::FILE* stream, u8 allRecords, u8 n
         }
     }
     if (!f) return 1;
-    switch (gLoadProtPrefs.display) {
-        case 0:
-        case 1: gMolDisplayFlags = 0x1; break;
-        case 2: gMolDisplayFlags = 0x3; break;
-        case 3: gMolDisplayFlags = 0x20; break;
-        default: break;
-    }
+    gMolDisplayFlags = NewGroupDisplayFlags(gMolDisplayFlags);
     if (newLayer) {
         L.nbGroups = 0;
         L.nbHbonds = 0;

@@ -399,13 +399,7 @@ i32 pdb_Input(u16 layer, FILE* log, const char* path, u32 fileSize, u32* fileOff
     R.batch = !interactive;
     R.canLoadMatrix = canLoadMatrix != 0;
     R.secondModel = gNbNMRLoaded > 0;
-    switch (gLoadProtPrefs.display) {
-        case 0:
-        case 1: gLoadDisplayFlags = 0x1; break;
-        case 2: gLoadDisplayFlags = 0x3; break;
-        case 3: gLoadDisplayFlags = 0x20; break;
-        default: break;
-    }
+    gLoadDisplayFlags = NewGroupDisplayFlags(gLoadDisplayFlags);
     R.displayFlags = gLoadDisplayFlags;
     LayerRecord& L = PDB[layer];
     // Whatever way the layer ends, the log gets the counts of the lines it left out.

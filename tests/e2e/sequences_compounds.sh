@@ -17,13 +17,6 @@ PROJECT="$WORK/project.pdb"
 (cd "$WORK" && ORMEX_HOME="$WORK" exec "$ORMEX") > "$LOG" 2>&1 &
 PID=$!
 
-wait_file() {
-    for _ in $(seq 1 100); do
-        [ -s "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
 shot() { import -window "$1" "$2" 2>/dev/null || fail "no screenshot of $2"; }
 # Share of the picture that is not the background (the colour of its bottom-right corner),
 # in per thousand.

@@ -14,6 +14,7 @@
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
 #include "model/sequence_in.h"
+#include "fixture_files.h"
 #include "pdb_load_fixture.h"
 
 namespace ormex {
@@ -22,14 +23,8 @@ namespace {
 using testing_util::LoadTest;
 using testing_util::WriteTemp;
 
-std::string Fixture(const std::string& name) { return std::string(ORMEX_FIXTURES) + "/" + name; }
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testing_util::Fixture;
+using testing_util::ReadFile;
 
 // The one-letter codes of a layer's groups.
 std::string Letters(i16 layer) {
