@@ -321,6 +321,7 @@ i16 Load_mol(i16 layer, const char* path, std::FILE* stream, u8 allRecords, u8 n
         }
     }
     if (!f) return 1;
+    if (shownName.empty()) shownName = "SD record";
     gMolDisplayFlags = NewGroupDisplayFlags(gMolDisplayFlags);
     if (newLayer) {
         L.nbGroups = 0;
