@@ -85,6 +85,11 @@ void DoFileMenu(u16 item) {
     switch (item) {
         case kFileOpenPDB: DoOpen(0, 1, 1); break;
         case 2: ShowMessage("In Development", 0); break;
+        case 3: {
+            u32 size = 0;
+            if (Open_File(1, 9, &size) == 0) DoOpenMol();
+            break;
+        }
         case kFileClose: CloseFrontWindow(); break;
         case 14:
             for (i16 l = nbLayer; l >= 0; --l)

@@ -46,7 +46,7 @@ void ForEachMenuCommand(const std::function<void(i16, i16, const MenuCommand&)>&
 void ClearMenuCommands() { Table().clear(); }
 
 void RegisterFrameMenuCommands() {
-    RegisterMenuCommands(kMenuFile, {kFileOpenPDB, 2, kFileClose, 14, 15, 18, kFileQuit}, &DoFileMenu);
+    RegisterMenuCommands(kMenuFile, {kFileOpenPDB, 2, 3, kFileClose, 14, 15, 18, kFileQuit}, &DoFileMenu);
     RegisterMenuCommandRange(kMenuFile, kFileFirstRecent, kFileFirstRecent + 4, &DoFileMenu);
     RegisterMenuCommandRange(kMenuSave, 1, 4, &DoSaveSubMenu);
     RegisterWindowMenuCommands();
@@ -54,6 +54,7 @@ void RegisterFrameMenuCommands() {
     RegisterSecondaryStructureMenuCommands();
     RegisterEditUndoCommands();
     RegisterPickMenuCommands();
+    RegisterSequenceMenuCommands();
 }
 
 } // namespace ormex

@@ -47,5 +47,8 @@ void RegisterWindowMenuCommands();
 void RegisterTextWindowMenuCommands();
 // Undo and redo, secondary structure and the Ramachandran plot (app/ss_menu_commands.cpp).
 void RegisterSecondaryStructureMenuCommands();
+// Edit > Paste > Raw Sequence To Model and the modelling-server menu's raw-sequence loads
+// (app/sequence_menu_commands.cpp).
+void RegisterSequenceMenuCommands();
 
 } // namespace ormex

@@ -13,6 +13,11 @@ namespace ormex {
 // preferences and returns with gBusy still set. 0 when at least one layer was loaded, 1
 // when nothing was (cancelled, missing file, refused, no free layer).
 u32 DoOpen(u16 kind, u8 showDialog, u8 finish);
+// Loads the MOL or SD file named in gPathAndFilename (every record) as a new
+// compound-library layer; on success records it among the recent files, places the layer in
+// the alignment order and opens the windows of a first load. 0 loaded, 1 nothing loaded
+// (the new layer is removed again; no free layer: a note).
+u32 DoOpenMol();
 // The windows after a load: tool and graphic windows on the first load, centring, the
 // side windows asked for by the settings, redraw bits.
 void OpenWindows();

@@ -224,8 +224,9 @@ void DoOpenRecentFile(i16 slot, u8 option) {
             gLoadRawSeqFlag = entry.kind == 'r' ? 1 : 2;
             DoOpen(9, 0, option);
             break;
+        case 'm': DoOpenMol(); break;
         default:
-            // MOL/SDF files and maps are opened by subsystems this build does not have yet.
+            // Maps are opened by a subsystem this build does not have yet.
             ShowMessage("This kind of file cannot be opened in this version of the program.", 0);
             break;
     }

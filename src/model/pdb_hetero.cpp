@@ -161,7 +161,17 @@ i32 ReadHeteroGroup(bool water) {
             r.bfactor = a.bfactor;
             r.occupancy = a.occupancy;
             r.insertionCode = a.insertion;
-            ElementFromName(r, name[0], name[1]);
+            // A blank, a capital and a small letter (" Cl ", as compounds are named) is a
+            // two-letter element.
+            const u16 twoLetter = name[0] == ' ' && IsCapital(name[1]) && name[2] >= 'a' && name[2] <= 'z'
+                                      ? FindElementSymbol(static_cast<u8>(name[1]), name[2])
+                                      : 0;
+            if (twoLetter) {
+                r.element = twoLetter;
+                r.flags = 0;
+            } else {
+                ElementFromName(r, name[0], name[1]);
+            }
             G->atomCount = static_cast<u16>(++count);
             if (name[1] == 'H' && !IsCapital(name[0]))
                 AppendHydrogen(static_cast<u16>(g), name, a.x, a.y, a.z, a.insertion);

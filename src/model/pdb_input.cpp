@@ -399,13 +399,7 @@ i32 pdb_Input(u16 layer, FILE* log, const char* path, u32 fileSize, u32* fileOff
     R.batch = !interactive;
     R.canLoadMatrix = canLoadMatrix != 0;
     R.secondModel = gNbNMRLoaded > 0;
-    switch (gLoadProtPrefs.display) {
-        case 0:
-        case 1: gLoadDisplayFlags = 0x1; break;
-        case 2: gLoadDisplayFlags = 0x3; break;
-        case 3: gLoadDisplayFlags = 0x20; break;
-        default: break;
-    }
+    gLoadDisplayFlags = NewGroupDisplayFlags(gLoadDisplayFlags);
     R.displayFlags = gLoadDisplayFlags;
     LayerRecord& L = PDB[layer];
     // Whatever way the layer ends, the log gets the counts of the lines it left out.
@@ -425,7 +419,9 @@ i32 pdb_Input(u16 layer, FILE* log, const char* path, u32 fileSize, u32* fileOff
     R.logWritten = false;
     bool sequences = false;
     int firstChar = std::fgetc(f);
-    if (gLoadRawSeqFlag != 2 && firstChar == '>') {
+    // A FASTA file, or a flat-file entry (protein sequence after its "SQ   SEQUENCE" line).
+    const bool flatEntry = firstChar != '>' && gLoadRawSeqFlag != 2 && IsFlatSequenceEntry(f);
+    if (gLoadRawSeqFlag != 2 && (firstChar == '>' || flatEntry)) {
         sequences = true;
         for (i16 l = 0; l < static_cast<i16>(layer); ++l)
             if (PDB[l].flags & kLayerRawSequence) {
@@ -433,7 +429,8 @@ i32 pdb_Input(u16 layer, FILE* log, const char* path, u32 fileSize, u32* fileOff
                 break;
             }
         gLoadRawSeqFlag = 1;
-        if (LooksLikeDNA(f) && AskUserYesNo("Sequence(s) seem to be DNA (contain only ATCGN). Treat as DNA?"))
+        if (!flatEntry && LooksLikeDNA(f) &&
+            AskUserYesNo("Sequence(s) seem to be DNA (contain only ATCGN). Treat as DNA?"))
             gLoadRawSeqFlag = 2;
     } else if (gLoadRawSeqFlag == 2 && firstChar == '>') {
         sequences = true;

@@ -168,6 +168,10 @@ bool GrowGroupAt(i16 layer, u32 g, u32& capacity, u32 want);
 // Frees group g of a layer (block, atoms, bonds) and clears its table entries.
 void FreeGroupAt(i16 layer, u32 g);
 
+// Group flags of new groups from the loading display style (gLoadProtPrefs.display): 0 and
+// 1 give 0x1, 2 gives 0x3, 3 gives 0x20; any other value keeps `kept` (the previous style).
+u32 NewGroupDisplayFlags(u32 kept);
+
 // Colour indices of new groups.
 u32 BackgroundColorIndex();
 u32 LabelColorIndex();

@@ -344,6 +344,16 @@ int AppendHydrogen(u16 group, const char name[4], f64 x, f64 y, f64 z, char inse
     return 0;
 }
 
+u32 NewGroupDisplayFlags(u32 kept) {
+    switch (gLoadProtPrefs.display) {
+        case 0:
+        case 1: return 0x1;
+        case 2: return 0x3;
+        case 3: return 0x20;
+        default: return kept;
+    }
+}
+
 u32 BackgroundColorIndex() { return Color2Index(Q3DbgColor); }
 u32 LabelColorIndex() { return gLabelColorIndex; }
 u32 PinkColorIndex() {

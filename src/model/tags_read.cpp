@@ -16,6 +16,7 @@
 #include "model/pdb_reader.h"
 #include "model/records.h"
 #include "core/reset.h"
+#include "model/mol_reader.h"
 #include "model/tags.h"
 #include "model/group_colors.h"
 #include "settings/colors.h"
@@ -359,6 +360,10 @@ void loadBondOrderInfo() {
             std::memcpy(current->name, name, n);
         }
     });
+    // The bonds given an order above get their plane neighbour back, as when the compound
+    // was first read.
+    for (u32 g = 0; L.groups && g < L.nbGroups; ++g)
+        if (GroupRecord* G = L.groups[g]; G && G->kind == kKindHetero) SetMultipleBondNeighbours(G);
 }
 
 void loadAttributesFlags() {

@@ -55,7 +55,7 @@ TEST_F(FileMenuTest, CommandKeysReachTheirItems) {
     UpdateMenus();
     EXPECT_EQ(MenuKey('O', kCmdKey), (129u << 16) | 1u);
     EXPECT_EQ(MenuKey('Q', kCmdKey), (129u << 16) | 22u);
-    EXPECT_EQ(MenuKey('O', kCmdKey | kShiftKey), 0u) << "Open MOL has no command yet: disabled";
+    EXPECT_EQ(MenuKey('O', kCmdKey | kShiftKey), (129u << 16) | 3u);
 }
 
 // A subsystem's registration alone makes an item available and routes its choice; its rule

@@ -58,6 +58,15 @@ expect_load_log() {
     expect_no_note "the load"
 }
 
+# Waits until the file $1 exists and is not empty (ten seconds at most).
+wait_file() {
+    for _ in $(seq 1 100); do
+        [ -s "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # Notes a run expects are answered with Return.
 dismiss_notes() {
     local note

@@ -18,13 +18,6 @@ PROJECT="$WORK/project.pdb"
 (cd "$WORK" && ORMEX_HOME="$WORK" exec "$ORMEX") > "$LOG" 2>&1 &
 PID=$!
 
-wait_file() {
-    for _ in $(seq 1 100); do
-        [ -s "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 BAR=$(wait_window '^Ormex$') || fail "the menu bar did not appear"
 command_key "$BAR" ctrl+o

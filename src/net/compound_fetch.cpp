@@ -1,0 +1,44 @@
+// Compounds fetched from the public small-molecule archive into compound-library layers.
+#include <cstdio>
+#include <string>
+
+#include "app/opening.h"
+#include "core/fileutil.h"
+#include "core/folders.h"
+#include "core/reset.h"
+#include "model/records.h"
+#include "model/selection.h"
+#include "net/compound_fetch.h"
+#include "net/http_transfer.h"
+
+namespace ormex {
+
+namespace {
+const char* const kPubChemDefault = "https://pubchem.ncbi.nlm.nih.gov";
+void ResetCompoundFetch() { gPubChemBase = kPubChemDefault; }
+GlobalResetRegistrar gResetCompoundFetch(&ResetCompoundFetch, 60);
+} // namespace
+
+std::string gPubChemBase = kPubChemDefault;
+
+std::string PubChemCompoundUrl(const char* compoundId) {
+    return gPubChemBase + "/summary/summary.cgi?cid=" + EncodeQueryValue(compoundId ? compoundId : "") +
+           "&disopt=DisplaySDF";
+}
+
+i32 ImportCompoundFromPubChem(const char* compoundId) {
+    char path[kPathMax];
+    SetFilePathInLocal(path, gDownloadParID, "pubmed.sdf");
+    std::FILE* f = path[0] ? std::fopen(path, "w") : nullptr;
+    if (!f) return 1;
+    if (DownloadToFile(PubChemCompoundUrl(compoundId), f) != 0) {
+        std::fclose(f);
+        return 1;
+    }
+    std::fclose(f);
+    std::snprintf(gPathAndFilename, kPathMax, "%s", path);
+    if (DoOpenMol() == 0) SelectAll(nbLayer, nbLayer);
+    return 0;
+}
+
+} // namespace ormex

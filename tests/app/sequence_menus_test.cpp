@@ -1,0 +1,195 @@
+// The menu items that open sequences and compounds: Edit > Paste > Raw Sequence To Model,
+// the modelling-server menu's raw-sequence loads, File > Open MOL (SDF) File and its recent
+// file; and a whole headless run that opens and saves them.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_fixtures.h"
+#include "app/menu_commands.h"
+#include "app/menus.h"
+#include "app/opening.h"
+#include "app/recent.h"
+#include "core/fileutil.h"
+#include "core/folders.h"
+#include "model/layers.h"
+#include "model/pdb_in.h"
+#include "model/records.h"
+#include "platform/platform.h"
+
+namespace ormex {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr i16 kMenuPaste = 180;
+
+std::string Fixture(const std::string& name) { return std::string(ORMEX_FIXTURES) + "/" + name; }
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool Shown(const std::string& part) {
+    for (const std::string& m : headless::Messages())
+        if (m.find(part) != std::string::npos) return true;
+    return false;
+}
+
+u32 Choice(i16 menu, i16 item) { return (static_cast<u32>(static_cast<u16>(menu)) << 16) | static_cast<u16>(item); }
+
+std::string Letters(i16 layer) {
+    std::string s;
+    for (u32 g = 0; g < PDB[layer].nbGroups; ++g) s += static_cast<char>(PDB[layer].groups[g]->kind);
+    return s;
+}
+
+class SequenceMenusTest : public FolderMenuTest {
+protected:
+    SequenceMenusTest() : FolderMenuTest("seqmenus") {}
+    void SetUp() override {
+        FolderMenuTest::SetUp();
+        ClearMenuCommands();
+        RegisterFrameMenuCommands();
+        BuildMenuBar();
+    }
+};
+
+TEST_F(SequenceMenusTest, PasteLoadsTheClipboardAsARawSequence) {
+    struct Case {
+        const char* clipboard;
+        int answer;         // answer to the question (0: no question expected)
+        const char* name;   // layer name; null: nothing loaded
+        const char* letters;
+        const char* scrap;  // the file written
+    };
+    const Case cases[] = {
+        {"mkv AW", 1, "rawseq", "MKVAW", ">rawseq\nmkv AW\n"},
+        {">p1 (human)\nMKV", 0, "p1", "MKV", ">p1 (human)\nMKV\n"},
+        {"MKV", 2, nullptr, nullptr, nullptr},
+        {"", 0, nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        DisposeAll();
+        fs::remove(dir_ + "/temp/scrap.txt");
+        SetClipboardText(c.clipboard);
+        if (c.answer) headless::AnswerAlert(static_cast<i16>(c.answer));
+        DoMenuCommand(Choice(kMenuPaste, 1));
+        EXPECT_TRUE(headless::PendingAnswers().empty()) << c.clipboard;
+        if (!c.name) {
+            EXPECT_EQ(nbLayer, -1) << c.clipboard;
+            EXPECT_FALSE(fs::exists(dir_ + "/temp/scrap.txt")) << c.clipboard;
+            continue;
+        }
+        ASSERT_EQ(nbLayer, 0) << c.clipboard;
+        EXPECT_STREQ(PDB[0].name, c.name);
+        EXPECT_EQ(Letters(0), c.letters);
+        EXPECT_TRUE(PDB[0].flags & kLayerRawSequence);
+        EXPECT_EQ(ReadFile(dir_ + "/temp/scrap.txt"), c.scrap);
+    }
+}
+
+TEST_F(SequenceMenusTest, OneRawSequenceAtATime) {
+    SetClipboardText(">a\nMKV\n");
+    DoMenuCommand(Choice(kMenuPaste, 1));
+    ASSERT_EQ(nbLayer, 0);
+    DoMenuCommand(Choice(kMenuPaste, 1));
+    EXPECT_EQ(nbLayer, 0);
+    EXPECT_TRUE(Shown("It is not possible to have more than one raw sequence at the same time. Please, move the "
+                      "current raw sequence  down into the model section"));
+    DoMenuCommand(Choice(kMenuKeldaModel, 1));
+    DoMenuCommand(Choice(kMenuKeldaModel, 2));
+    EXPECT_EQ(nbLayer, 0);
+    EXPECT_TRUE(Shown("Sorry, you can't load more than one raw seq at the same time"));
+    EXPECT_TRUE(headless::PendingAnswers().empty());
+}
+
+TEST_F(SequenceMenusTest, NucleotideItemTranslatesWithoutAsking) {
+    const std::string path = dir_ + "/cds.fasta";
+    std::ofstream(path) << ">cds1\nGAATGCTAAAGTGAGCCTAAGGT\n";
+    headless::AnswerOpenFile(path);
+    DoMenuCommand(Choice(kMenuKeldaModel, 2));
+    ASSERT_EQ(nbLayer, 0);
+    EXPECT_EQ(Letters(0), "NAKVSLR");
+    EXPECT_EQ(PDB[0].groups[0]->codon, 40);
+    EXPECT_EQ(gRecentFiles[0].kind, 'D');
+    EXPECT_EQ(gLoadRawSeqFlag, 0);
+}
+
+TEST_F(SequenceMenusTest, OpenMolItemAndItsRecentFile) {
+    headless::AnswerOpenFile(Fixture("compounds/three.sdf"));
+    DoMenuCommand(Choice(kMenuFile, 3));
+    ASSERT_EQ(nbLayer, 0);
+    EXPECT_STREQ(PDB[0].name, "three");
+    EXPECT_EQ(PDB[0].nbGroups, 3);
+    EXPECT_TRUE(PDB[0].flags & kLayerCompoundLibrary);
+    EXPECT_NE(GraphicWind.window, nullptr);
+    EXPECT_EQ(gRecentFiles[0].kind, 'm');
+    EXPECT_STREQ(gRecentFiles[0].path, Fixture("compounds/three.sdf").c_str());
+    // Reopened from the recent files: a second layer, the list unchanged.
+    DoMenuCommand(Choice(kMenuFile, kFileFirstRecent));
+    ASSERT_EQ(nbLayer, 1);
+    EXPECT_EQ(PDB[1].nbGroups, 3);
+    EXPECT_EQ(gRecentFiles[1].kind, '-');
+}
+
+TEST_F(SequenceMenusTest, OpenMolRefusesWhenNoLayerIsFreeAndWhenNothingReads) {
+    const std::string bad = dir_ + "/bad.sdf";
+    std::ofstream(bad) << "not a compound\n";
+    std::snprintf(gPathAndFilename, kPathMax, "%s", bad.c_str());
+    EXPECT_EQ(DoOpenMol(), 1u);
+    EXPECT_EQ(nbLayer, -1);
+    EXPECT_EQ(GraphicWind.window, nullptr);
+    EXPECT_TRUE(Shown("bad.sdf: record 1 (not a compo): the file ends before the record's counts line"));
+    nbLayer = kMaxLayers - 1;
+    std::snprintf(gPathAndFilename, kPathMax, "%s", Fixture("compounds/three.sdf").c_str());
+    EXPECT_EQ(DoOpenMol(), 1u);
+    EXPECT_EQ(nbLayer, kMaxLayers - 1);
+    EXPECT_TRUE(Shown("Cannot load another layer: 128 layers are loaded already."));
+    nbLayer = -1;
+}
+
+class SequenceReplayTest : public InstallationTest {
+protected:
+    SequenceReplayTest() : InstallationTest("seq-replay") {}
+};
+
+// The whole program on a replay: a two-entry FASTA through the modelling-server menu, an SD
+// file through File > Open MOL (SDF) File, then the project saved and Quit.
+TEST_F(SequenceReplayTest, OpensSequencesAndCompoundsAndSavesThem) {
+    const fs::path project = app_ / "project.pdb";
+    const fs::path replay = app_ / "session.txt";
+    std::ofstream(replay) << "menu 134 1\n"
+                             "answer open \"" << Fixture("sequences/two_entries.fasta") << "\"\n"
+                             "wait 5\n"
+                             "menu 129 3\n"
+                             "answer open \"" << Fixture("compounds/three.sdf") << "\"\n"
+                             "wait 5\n"
+                             "key s cmd+shift\n"
+                             "answer save \"" << project.string() << "\"\n"
+                             "wait 5\n"
+                             "menu 129 22\n";
+    EXPECT_EQ(Run({"--headless", "--replay", replay.string()}), 0);
+    const std::string saved = ReadFile(project);
+    std::vector<std::string> names;
+    std::istringstream in(saved);
+    std::string line;
+    int hetatm = 0, orders = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("ORMEXn", 0) == 0) names.push_back(line.substr(8));
+        if (line.rfind("HETATM", 0) == 0) ++hetatm;
+        if (line.rfind("ORMEXo ", 0) == 0 && line.size() == 45) ++orders;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"  globin_h", "  globin_m", "  three"}));
+    EXPECT_EQ(hetatm, 14);
+    EXPECT_EQ(orders, 3);  // C=C, C=O and the triple bond
+}
+
+} // namespace
+} // namespace ormex

@@ -1,0 +1,74 @@
+#!/bin/bash
+# End-to-end run of the desktop program under Xvfb: a FASTA file of two sequences opened with
+# File > Open PDB File (Ctrl+O), an SD file of three compounds with File > Open MOL (SDF) File
+# (Ctrl+Shift+O), both looked at on the screen, the project saved (Ctrl+Shift+S) and Quit.
+# The project must hold the two sequence layers and the compound layer with its bond orders.
+#
+#   sequences_compounds.sh PATH/TO/ormex
+set -euo pipefail
+
+source "$(dirname "$0")/e2e_lib.bash"
+
+private_install Default.prf recfiles.ini
+cp "$HERE/../fixtures/sequences/two_entries.fasta" "$WORK/globins.fasta"
+cp "$HERE/../fixtures/compounds/three.sdf" "$WORK/three.sdf"
+PROJECT="$WORK/project.pdb"
+
+(cd "$WORK" && ORMEX_HOME="$WORK" exec "$ORMEX") > "$LOG" 2>&1 &
+PID=$!
+
+shot() { import -window "$1" "$2" 2>/dev/null || fail "no screenshot of $2"; }
+# Share of the picture that is not the background (the colour of its bottom-right corner),
+# in per thousand.
+coverage() {
+    local bg
+    bg=$(convert "$1" -format '%[pixel:p{w-3,h-3}]' info:)
+    convert "$1" -fuzz 3% -fill black -opaque "$bg" -fill white +opaque black -format '%[fx:int(1000*mean+0.5)]' info:
+}
+# Closes the load log's text window so that the 3D view is uncovered.
+close_log() {
+    local id
+    id=$(wait_window "/inputlog$1\.txt\$") || fail "the load log did not open in a text window"
+    command_key "$id" ctrl+w
+    for _ in $(seq 1 50); do
+        xdotool search --onlyvisible --name "/inputlog$1\.txt\$" > /dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "the load log's window did not close"
+}
+
+BAR=$(wait_window '^Ormex$') || fail "the menu bar did not appear"
+command_key "$BAR" ctrl+o
+answer_chooser "Open" "$WORK/globins.fasta"
+GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear after opening the FASTA file"
+close_log 1
+expect_no_note "the FASTA file"
+sleep 1
+shot "$GRAPHIC" "$WORK/sequences.png"
+SEQ=$(coverage "$WORK/sequences.png")
+[ "$SEQ" -ge 1 ] || fail "the sequence layer draws nothing ($SEQ per thousand)"
+
+command_key "$GRAPHIC" ctrl+shift+o
+answer_chooser "Open" "$WORK/three.sdf"
+wait_window '^three  \(' > /dev/null || fail "the graphic window does not name the compound layer"
+expect_no_note "the SD file"
+sleep 1
+shot "$GRAPHIC" "$WORK/compounds.png"
+DIFF=$(compare -metric AE "$WORK/sequences.png" "$WORK/compounds.png" null: 2>&1 || true)
+DIFF=${DIFF%% *}
+[ "${DIFF%.*}" -ge 50 ] || fail "the compounds did not change the picture ($DIFF pixels)"
+
+command_key "$GRAPHIC" ctrl+shift+s
+answer_chooser "Save as" "$PROJECT"
+wait_file "$PROJECT" || fail "Save > Project wrote nothing"
+sleep 0.5
+command_key "$GRAPHIC" ctrl+q
+expect_exit "Quit"
+
+NAMES=$(grep '^ORMEXn' "$PROJECT" | cut -c11- | tr '\n' ' ')
+[ "$NAMES" = "globin_h globin_m three " ] || fail "the project holds the layers '$NAMES'"
+[ "$(grep -c '^HETATM' "$PROJECT")" -eq 14 ] || fail "the project does not hold the 14 atoms of the compounds"
+ORDERS=$(grep '^ORMEXo ' "$PROJECT" | awk 'NF == 4 { print $4 }' | tr '\n' ' ')
+[ "$ORDERS" = "2 2 3 " ] || fail "the bond orders saved are '$ORDERS', not '2 2 3 '"
+grep -qx "m$WORK/three.sdf" "$WORK/usrstuff/recfiles.ini" || fail "the SD file is not among the recent files as a MOL/SDF file"
+echo "PASS: sequences and compounds opened from the File menu, drawn and saved"

@@ -1,0 +1,366 @@
+// MOL and SD files: compounds into a compound-library layer, damaged records, atom names,
+// bond orders and their plane neighbours, the MOL block written and read back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/layers.h"
+#include "model/mol_reader.h"
+#include "model/pdbwrite_output.h"
+#include "model/records.h"
+#include "fixture_files.h"
+#include "pdb_load_fixture.h"
+
+namespace ormex {
+namespace {
+
+using testing_util::LoadTest;
+using testing_util::WriteTemp;
+
+using testing_util::Fixture;
+using testing_util::ReadFile;
+
+// A record with the given atoms (symbol, x) on a line and bonds (a, b, type), 1-based.
+std::string Record(const std::string& name, const std::vector<std::string>& symbols,
+                   const std::vector<std::vector<int>>& bonds) {
+    std::string s = name + "\n  test\n\n";
+    char line[128];
+    std::snprintf(line, sizeof line, "%3d%3d  0  0  0  0  0  0  0  0999 V2000\n", static_cast<int>(symbols.size()),
+                  static_cast<int>(bonds.size()));
+    s += line;
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f %-3s 0  0  0  0  0  0  0  0  0  0  0  0\n", 1.5 * i, 0.0,
+                      0.0, symbols[i].c_str());
+        s += line;
+    }
+    for (const auto& b : bonds) {
+        std::snprintf(line, sizeof line, "%3d%3d%3d  0  0  0  0\n", b[0], b[1], b[2]);
+        s += line;
+    }
+    return s + "M  END\n$$$$\n";
+}
+
+std::string Name(i16 layer, u16 g) { return PDB[layer].groups[g]->name; }
+std::string AtomName(i16 layer, u16 g, u16 s) { return std::string(PDB[layer].atoms[g][s].name, 4); }
+
+class MolReaderTest : public LoadTest {
+protected:
+    // Loads a file as a new layer the way the File menu does; the layer index or -1.
+    i16 Open(const std::string& path, u8 allRecords = 1) {
+        ++nbLayer;
+        ResetLayerInfos(nbLayer);
+        if (Load_mol(nbLayer, path.c_str(), nullptr, allRecords, 1) != 0) {
+            DestroyLayer(nbLayer);
+            ResetLayerInfos(nbLayer);
+            --nbLayer;
+            return -1;
+        }
+        return nbLayer;
+    }
+    i16 OpenText(const std::string& name, const std::string& text) { return Open(WriteTemp(name, text)); }
+};
+
+TEST_F(MolReaderTest, ThreeRecordsGiveThreeCompoundsWithTheirBondOrders) {
+    const i16 L = Open(Fixture("compounds/three.sdf"));
+    ASSERT_EQ(L, 0);
+    const LayerRecord& R = PDB[L];
+    EXPECT_STREQ(R.name, "three");
+    ASSERT_EQ(R.nbGroups, 3);
+    EXPECT_TRUE(R.flags & kLayerCompoundLibrary);
+    EXPECT_TRUE(R.flags & kLayerVisible);
+    EXPECT_FALSE(R.flags & kLayerWaters);
+    EXPECT_EQ(Name(L, 0), "ETHENE");
+    EXPECT_EQ(Name(L, 1), "FORMALDEHYD");  // the first 11 characters
+    EXPECT_EQ(Name(L, 2), "CHLOROACETY");
+    struct Expect {
+        u16 atoms;
+        std::vector<u16> orders;
+        u16 multiple;  // the bond of order above 1
+        u16 plane;     // its plane neighbour
+    };
+    const Expect e[3] = {{6, {2, 1, 1, 1, 1}, 0, 2}, {4, {2, 1, 1}, 0, 2}, {4, {1, 3, 1}, 1, 0}};
+    for (u16 g = 0; g < 3; ++g) {
+        const GroupRecord& G = *R.groups[g];
+        EXPECT_EQ(G.kind, kKindHetero);
+        EXPECT_EQ(G.chain, ' ');
+        EXPECT_STREQ(G.resNum, "       ");
+        EXPECT_EQ(G.atomCount, e[g].atoms);
+        ASSERT_EQ(G.bondCount, e[g].orders.size());
+        for (u16 b = 0; b < G.bondCount; ++b) {
+            EXPECT_EQ(G.bonds[b].order, e[g].orders[b]) << g << " " << b;
+            EXPECT_EQ(G.bonds[b].partnerGroup, g);
+        }
+        EXPECT_EQ(G.bonds[e[g].multiple].planeAtom, e[g].plane) << g;
+        EXPECT_EQ(R.atoms[g][0].bfactor, 10000);
+        EXPECT_EQ(R.atoms[g][0].occupancy, 0);
+    }
+    // Names: numbered when the symbol repeats; chlorine keeps its two letters.
+    EXPECT_EQ(AtomName(L, 0, 0), " C1 ");
+    EXPECT_EQ(AtomName(L, 0, 1), " C2 ");
+    EXPECT_EQ(AtomName(L, 0, 5), " H4 ");
+    EXPECT_EQ(AtomName(L, 1, 1), " O  ");
+    EXPECT_EQ(AtomName(L, 2, 3), " Cl ");
+    EXPECT_EQ(R.atoms[2][3].element, 17);
+    EXPECT_EQ(R.atoms[1][1].element, 8);
+}
+
+TEST_F(MolReaderTest, OneRecordWhenNotAllAreAsked) {
+    ASSERT_EQ(Open(Fixture("compounds/three.sdf"), 0), 0);
+    EXPECT_EQ(PDB[0].nbGroups, 1);
+}
+
+TEST_F(MolReaderTest, RecordsReadFromAStreamAtItsPosition) {
+    const std::string text = ReadFile(Fixture("compounds/three.sdf"));
+    std::FILE* f = std::fopen(Fixture("compounds/three.sdf").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, static_cast<long>(text.find("FORMALDEHYDE")), SEEK_SET);
+    nbLayer = 0;
+    ResetLayerInfos(0);
+    ASSERT_EQ(Load_mol(0, nullptr, f, 0, 1), 0);
+    ASSERT_EQ(PDB[0].nbGroups, 1);
+    EXPECT_EQ(Name(0, 0), "FORMALDEHYD");
+    // Appending the next record to the same layer.
+    ASSERT_EQ(Load_mol(0, nullptr, f, 0, 0), 0);
+    ASSERT_EQ(PDB[0].nbGroups, 2);
+    EXPECT_EQ(Name(0, 1), "CHLOROACETY");
+    std::fclose(f);
+}
+
+TEST_F(MolReaderTest, LayerNameFromTheFileName) {
+    const std::string rec = Record("W", {"O"}, {});
+    struct Case {
+        const char* file;
+        const char* name;
+    };
+    const Case cases[] = {{"caffeine.mol", "caffeine"}, {"x.sd", "x.sd"}, {"ligands.sdf", "ligands"}};
+    for (const Case& c : cases) {
+        ResetAllGlobals();
+        ASSERT_EQ(OpenText(c.file, rec), 0) << c.file;
+        EXPECT_STREQ(PDB[0].name, c.name);
+    }
+}
+
+TEST_F(MolReaderTest, BondTypesAndWaterNames) {
+    const i16 L = OpenText("types.sdf", Record("HOH", {"O", "C", "C", "N"}, {{1, 2, 5}, {2, 3, 4}, {3, 4, 8}}));
+    ASSERT_EQ(L, 0);
+    const GroupRecord& G = *PDB[L].groups[0];
+    ASSERT_EQ(G.bondCount, 3);
+    EXPECT_EQ(G.bonds[0].order, 0);  // a query type
+    EXPECT_EQ(G.bonds[1].order, 4);
+    EXPECT_EQ(G.bonds[2].order, 0);
+    EXPECT_TRUE(G.flags & kGroupSolvent);
+    // A lone double bond has no plane neighbour.
+    ResetAllGlobals();
+    ASSERT_EQ(OpenText("lone.sdf", Record("O2", {"O", "O"}, {{1, 2, 2}})), 0);
+    EXPECT_EQ(PDB[0].groups[0]->bonds[0].planeAtom, 0);
+}
+
+TEST_F(MolReaderTest, NamesOfManyAtomsOfOneElementFitAndStayUnique) {
+    std::vector<std::string> symbols(130, "C");
+    for (int i = 0; i < 12; ++i) symbols.push_back("Cl");
+    symbols.push_back("Xyz");
+    ASSERT_EQ(OpenText("big.sdf", Record("BIG", symbols, {})), 0);
+    const GroupRecord& G = *PDB[0].groups[0];
+    ASSERT_EQ(G.atomCount, symbols.size());
+    std::set<std::string> names;
+    for (u16 s = 0; s < G.atomCount; ++s) {
+        const std::string n = AtomName(0, 0, s);
+        EXPECT_EQ(std::strlen(PDB[0].atoms[0][s].name), 4u) << n;
+        names.insert(n);
+        if (s < 130) {
+            EXPECT_EQ(PDB[0].atoms[0][s].element, 6) << n;
+        }
+    }
+    EXPECT_EQ(names.size(), symbols.size());
+    EXPECT_EQ(AtomName(0, 0, 98), " C99");
+    EXPECT_EQ(AtomName(0, 0, 99), " CA0");  // 100
+    EXPECT_EQ(AtomName(0, 0, 129), " CAU");  // 130
+    EXPECT_EQ(AtomName(0, 0, 138), " Cl9");
+    EXPECT_EQ(AtomName(0, 0, 139), " ClA");  // 10
+    EXPECT_EQ(AtomName(0, 0, 142), " Xyz");
+}
+
+TEST_F(MolReaderTest, DamagedRecordsAreNamedAndTheOthersLoad) {
+    const std::string good1 = Record("GOOD1", {"C", "O"}, {{1, 2, 2}});
+    const std::string good2 = Record("GOOD2", {"N"}, {});
+    struct Case {
+        const char* what;
+        std::string bad;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"letters in the counts", "BADC\n  x\n\n  a  b  0  0  0  0  0  0  0  0999 V2000\nM  END\n$$$$\n",
+         "record 2 (BADC): its counts line is not valid"},
+        {"letters in a coordinate",
+         "BADX\n  x\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n    1.0x00    0.0000    0.0000 C   0  0\nM  END\n$$$$\n",
+         "record 2 (BADX): atom line 1 is not valid"},
+        {"letters in a bond", "BADB\n  x\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n" +
+                                  std::string("    0.0000    0.0000    0.0000 C   0  0\n") +
+                                  "    1.0000    0.0000    0.0000 C   0  0\n  1  b  1  0\nM  END\n$$$$\n",
+         "record 2 (BADB): bond line 1 is not valid"},
+        {"a V3000 record", "V3\n  x\n\n  0  0  0  0  0  0  0  0  0  0999 V3000\nM  END\n$$$$\n",
+         "record 2 (V3): V3000 records are not read"},
+    };
+    for (const Case& c : cases) {
+        ResetAllGlobals();
+        headless::ResetHeadless();
+        ASSERT_EQ(OpenText("damaged.sdf", good1 + c.bad + good2), 0) << c.what;
+        ASSERT_EQ(PDB[0].nbGroups, 2) << c.what;
+        EXPECT_EQ(Name(0, 0), "GOOD1");
+        EXPECT_EQ(Name(0, 1), "GOOD2");
+        EXPECT_TRUE(Shown(std::string("damaged.sdf: ") + c.message)) << c.what;
+    }
+}
+
+TEST_F(MolReaderTest, BondsToAtomsTheRecordDoesNotHaveAreRefused) {
+    const i16 L = OpenText("bonds.sdf", Record("A", {"C", "C"}, {{1, 2, 1}}) +
+                                           Record("B", {"C", "C", "O"}, {{1, 2, 2}, {0, 1, 1}, {3, 9, 1}, {2, 2, 1}}));
+    ASSERT_EQ(L, 0);
+    ASSERT_EQ(PDB[0].nbGroups, 2);
+    const GroupRecord& G = *PDB[0].groups[1];
+    ASSERT_EQ(G.bondCount, 1);
+    EXPECT_EQ(G.bonds[0].atom, 0);
+    EXPECT_EQ(G.bonds[0].partnerAtom, 1);
+    EXPECT_TRUE(Shown("record 2 (B): bond 2 joins atoms 0 and 1 of a compound of 3 atoms: the bond was left out"));
+    EXPECT_TRUE(Shown("record 2 (B): bond 3 joins atoms 3 and 9"));
+    EXPECT_TRUE(Shown("bond 4 joins atoms 2 and 2"));
+}
+
+TEST_F(MolReaderTest, ARecordCutShortKeepsTheRecordsBeforeIt) {
+    const std::string cut = "CUT\n  x\n\n  3  0  0  0  0  0  0  0  0  0999 V2000\n    0.0000    0.0000    0.0000 C   0\n";
+    ASSERT_EQ(OpenText("cut.sdf", Record("FIRST", {"C"}, {}) + cut), 0);
+    ASSERT_EQ(PDB[0].nbGroups, 1);
+    EXPECT_EQ(Name(0, 0), "FIRST");
+    EXPECT_TRUE(Shown("cut.sdf: record 2 (CUT): the file ends inside the record; the record was left out"));
+}
+
+TEST_F(MolReaderTest, NothingReadableFails) {
+    EXPECT_EQ(OpenText("empty.sdf", ""), -1);
+    EXPECT_TRUE(Shown("empty.sdf: no compound could be read"));
+    EXPECT_EQ(nbLayer, -1);
+    headless::ResetHeadless();
+    EXPECT_EQ(Open("/nonexistent/folder/none.sdf"), -1);
+    EXPECT_TRUE(Shown("Cannot open file: /nonexistent/folder/none.sdf"));
+}
+
+// Atom and bond counts of the public compounds, counted by a second program from the atom
+// and bond lines themselves (not from the counts lines).
+TEST_F(MolReaderTest, PublicCompoundsMatchAnIndependentCount) {
+    struct Case {
+        const char* file;
+        u16 records;
+        u32 atoms, bonds;
+        const char* first;
+    };
+    const Case cases[] = {{"compounds/ligs3d.sdf", 10, 337, 369, "MFCD0268158"},
+                          {"compounds/sample.sdf", 3, 80, 86, "186"},
+                          {"compounds/small01.mol", 1, 36, 37, "MFCD0000145"}};
+    for (const Case& c : cases) {
+        ResetAllGlobals();
+        const i16 L = Open(Fixture(c.file));
+        ASSERT_EQ(L, 0) << c.file;
+        ASSERT_EQ(PDB[L].nbGroups, c.records) << c.file;
+        u32 atoms = 0, bonds = 0;
+        for (u16 g = 0; g < PDB[L].nbGroups; ++g) {
+            atoms += PDB[L].groups[g]->atomCount;
+            bonds += PDB[L].groups[g]->bondCount;
+        }
+        EXPECT_EQ(atoms, c.atoms) << c.file;
+        EXPECT_EQ(bonds, c.bonds) << c.file;
+        EXPECT_EQ(Name(L, 0), c.first) << c.file;
+        EXPECT_TRUE(headless::Messages().empty()) << c.file << ": " << headless::Messages()[0];
+    }
+}
+
+// ---------------------------------------------------------------- the MOL block
+
+TEST_F(MolReaderTest, MolBlockMatchesTheGoldenFile) {
+    ASSERT_EQ(Open(Fixture("compounds/three.sdf")), 0);
+    std::string block;
+    ASSERT_TRUE(WriteMolBlock(0, 1, &block));
+    EXPECT_EQ(block, ReadFile(Fixture("golden/compounds/formaldehyde.mol")));
+    // Bonds without an order are not written, and the counts line says so.
+    for (u16 b = 0; b < PDB[0].groups[1]->bondCount; ++b) PDB[0].groups[1]->bonds[b].order = 0;
+    ASSERT_TRUE(WriteMolBlock(0, 1, &block));
+    EXPECT_NE(block.find("  4  0  0  0"), std::string::npos);
+    EXPECT_EQ(block.find("  1  3  1"), std::string::npos);
+    EXPECT_FALSE(WriteMolBlock(0, 3, &block));
+}
+
+TEST_F(MolReaderTest, MolBlocksReadBackGiveTheSameAtomsAndBonds) {
+    const i16 L = Open(Fixture("compounds/ligs3d.sdf"));
+    ASSERT_EQ(L, 0);
+    std::string all;
+    for (u16 g = 0; g < PDB[L].nbGroups; ++g) {
+        std::string block;
+        ASSERT_TRUE(WriteMolBlock(L, g, &block)) << g;
+        all += block + "$$$$\n";
+    }
+    const i16 B = OpenText("written.sdf", all);
+    ASSERT_EQ(B, 1);
+    ASSERT_EQ(PDB[B].nbGroups, PDB[L].nbGroups);
+    for (u16 g = 0; g < PDB[L].nbGroups; ++g) {
+        const GroupRecord& a = *PDB[L].groups[g];
+        const GroupRecord& b = *PDB[B].groups[g];
+        EXPECT_STREQ(a.name, b.name);
+        ASSERT_EQ(a.atomCount, b.atomCount) << g;
+        for (u16 s = 0; s < a.atomCount; ++s) {
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(a.coords()[s][k], b.coords()[s][k], 5e-5);
+            EXPECT_EQ(PDB[L].atoms[g][s].element, PDB[B].atoms[g][s].element);
+            EXPECT_STREQ(PDB[L].atoms[g][s].name, PDB[B].atoms[g][s].name);
+        }
+        ASSERT_EQ(a.bondCount, b.bondCount) << g;
+        for (u16 k = 0; k < a.bondCount; ++k) {
+            EXPECT_EQ(a.bonds[k].atom, b.bonds[k].atom);
+            EXPECT_EQ(a.bonds[k].partnerAtom, b.bonds[k].partnerAtom);
+            EXPECT_EQ(a.bonds[k].order, b.bonds[k].order);
+            EXPECT_EQ(a.bonds[k].planeAtom, b.bonds[k].planeAtom);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- saved and reopened
+
+TEST_F(MolReaderTest, CompoundsKeepElementsAndBondOrdersThroughAPdbSave) {
+    ASSERT_EQ(Open(Fixture("compounds/three.sdf")), 0);
+    const std::string saved = WriteTemp("compounds_saved.pdb", "");
+    std::remove(saved.c_str());
+    ASSERT_EQ(pdb_Output(0, saved.c_str(), 1, 0, 0, 0), 0);
+    ASSERT_EQ(LoadPdbLayers(saved.c_str(), log_, 0), 1);
+    ASSERT_EQ(PDB[1].nbGroups, 3);
+    for (u16 g = 0; g < 3; ++g) {
+        const GroupRecord& a = *PDB[0].groups[g];
+        const GroupRecord& b = *PDB[1].groups[g];
+        EXPECT_STREQ(a.name, b.name);
+        ASSERT_EQ(a.atomCount, b.atomCount);
+        for (u16 s = 0; s < a.atomCount; ++s) {
+            EXPECT_EQ(PDB[0].atoms[g][s].element, PDB[1].atoms[g][s].element) << g << " " << s;
+            EXPECT_STREQ(PDB[0].atoms[g][s].name, PDB[1].atoms[g][s].name);
+        }
+        // Every bond of order 2 or 3 comes back with its order and a plane neighbour.
+        for (u16 k = 0; k < a.bondCount; ++k) {
+            if (a.bonds[k].order < 2) continue;
+            bool found = false;
+            for (u16 j = 0; j < b.bondCount; ++j) {
+                const BondRecord& r = b.bonds[j];
+                const bool same = (r.atom == a.bonds[k].atom && r.partnerAtom == a.bonds[k].partnerAtom) ||
+                                  (r.atom == a.bonds[k].partnerAtom && r.partnerAtom == a.bonds[k].atom);
+                if (same && r.order == a.bonds[k].order) {
+                    found = true;
+                    const u16 p = r.planeAtom;
+                    EXPECT_TRUE(p != r.atom && p != r.partnerAtom) << g;
+                }
+            }
+            EXPECT_TRUE(found) << "group " << g << " bond " << k;
+        }
+    }
+}
+
+} // namespace
+} // namespace ormex

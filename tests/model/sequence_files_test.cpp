@@ -1,0 +1,320 @@
+// Sequence files into raw-sequence layers: FASTA and flat-file protein sequences, nucleotide
+// sequences translated along their longest reading frame, codons kept through a save.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "model/codons.h"
+#include "model/layers.h"
+#include "model/pdb_in.h"
+#include "model/pdb_reader.h"
+#include "model/pdbwrite_output.h"
+#include "model/records.h"
+#include "model/sequence_in.h"
+#include "fixture_files.h"
+#include "pdb_load_fixture.h"
+
+namespace ormex {
+namespace {
+
+using testing_util::LoadTest;
+using testing_util::WriteTemp;
+
+using testing_util::Fixture;
+using testing_util::ReadFile;
+
+// The one-letter codes of a layer's groups.
+std::string Letters(i16 layer) {
+    std::string s;
+    for (u32 g = 0; g < PDB[layer].nbGroups; ++g) s += static_cast<char>(PDB[layer].groups[g]->kind);
+    return s;
+}
+
+std::string Chains(i16 layer) {
+    std::string s;
+    for (u32 g = 0; g < PDB[layer].nbGroups; ++g) s += PDB[layer].groups[g]->chain;
+    return s;
+}
+
+class SequenceFileTest : public LoadTest {
+protected:
+    i32 LoadFile(const std::string& path) { return LoadPdbLayers(path.c_str(), log_, 0); }
+};
+
+TEST_F(SequenceFileTest, FastaHeaderGivesNameAndTaxonAndTheSequenceColumnsAndChains) {
+    ASSERT_EQ(LoadFile(Fixture("sequences/seq1.fasta")), 1);
+    const LayerRecord& L = PDB[0];
+    EXPECT_STREQ(L.name, "seq1");
+    EXPECT_EQ(L.taxon, 9606);
+    EXPECT_TRUE(L.flags & kLayerRawSequence);
+    EXPECT_EQ(Letters(0), "ACDEFG");
+    EXPECT_EQ(Chains(0), "AAAABB");
+    const u16 columns[] = {0, 1, 3, 4, 5, 6};
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        EXPECT_EQ(L.groups[g]->alignColumn, columns[g]) << g;
+        EXPECT_EQ(L.groups[g]->codon, kCodonUnknown);
+        EXPECT_EQ(std::string(L.groups[g]->resNum), std::to_string(g + 1) + std::string(g + 1 < 10 ? 3 : 2, ' '));
+    }
+    EXPECT_EQ(L.alignLength, 7);
+}
+
+TEST_F(SequenceFileTest, HeaderAndLetterRules) {
+    struct Case {
+        const char* text;
+        const char* name;
+        i32 taxon;
+        u16 layerGroup;
+        const char* letters;
+    };
+    const Case cases[] = {
+        // The grouping hint of the program's own files; no organism in it.
+        {">s2 (ORMEXhint:grp=3) x\nMKV\n", "s2", 0, 3, "MKV"},
+        // No closing bracket: neither taxon nor hint.
+        {">s3 (Homo sapiens\nMKV\n", "s3", 0, 0, "MKV"},
+        // The first bracketed text that names an organism; braces and square brackets too.
+        {">s4 (strain 12) [Mus musculus]\nmkv\n", "s4", 10090, 0, "MKV"},
+        // B, Z, J, O, U, digits and '*' are passed over without a gap; X is a residue.
+        {">s5 {rat}\nAB1Z2X*C\n", "s5", 10116, 0, "AXC"},
+        // A name of more than 30 characters is cut.
+        {">abcdefghijklmnopqrstuvwxyz0123456789\nW\n", "abcdefghijklmnopqrstuvwxyz0123", 0, 0, "W"},
+    };
+    for (const Case& c : cases) {
+        ResetAllGlobals();
+        ASSERT_EQ(Load(c.text, "case.fasta"), 1) << c.text;
+        EXPECT_STREQ(PDB[0].name, c.name) << c.text;
+        EXPECT_EQ(PDB[0].taxon, c.taxon) << c.text;
+        EXPECT_EQ(PDB[0].layerGroup, c.layerGroup) << c.text;
+        EXPECT_EQ(Letters(0), c.letters) << c.text;
+        EXPECT_EQ(gPdbReader.isORMEXfile, c.layerGroup != 0) << c.text;
+    }
+    // The 'X' residue is built on the alanine template.
+    ResetAllGlobals();
+    ASSERT_EQ(Load(">x\nAXA\n", "x.fasta"), 1);
+    EXPECT_EQ(PDB[0].groups[1]->kind, kKindUnknownAA);
+    EXPECT_EQ(PDB[0].groups[1]->atomCount, PDB[0].groups[0]->atomCount);
+}
+
+TEST_F(SequenceFileTest, TwoEntriesGiveTwoOrdinaryLayers) {
+    ASSERT_EQ(LoadFile(Fixture("sequences/two_entries.fasta")), 2);
+    EXPECT_STREQ(PDB[0].name, "globin_h");
+    EXPECT_STREQ(PDB[1].name, "globin_m");
+    EXPECT_EQ(PDB[0].taxon, 9606);
+    EXPECT_EQ(PDB[1].taxon, 10090);
+    EXPECT_EQ(Letters(0), "MVLSPADKTNVKAAWGKVGAHAGEYGAEALERMF");
+    EXPECT_EQ(Letters(1), "MVLSGEDKSNIKAAWGKIGGHGAEYGAEALERMF");
+    // The layers of a file of several sequences are ordinary layers; the later ones hidden.
+    EXPECT_FALSE(PDB[0].flags & kLayerRawSequence);
+    EXPECT_FALSE(PDB[1].flags & kLayerRawSequence);
+    EXPECT_TRUE(PDB[0].flags & kLayerVisible);
+    EXPECT_FALSE(PDB[1].flags & kLayerVisible);
+}
+
+TEST_F(SequenceFileTest, FirstEntryReportsWhereTheSecondStarts) {
+    const std::string text = ">a\nMK\n>b\nVV\n";
+    const std::string path = WriteTemp("next.fasta", text);
+    nbLayer = 0;
+    ResetLayerInfos(0);
+    u32 offset = 0;
+    ASSERT_EQ(pdb_Input(0, log_, path.c_str(), static_cast<u32>(text.size()), &offset, 0, 1), 0);
+    EXPECT_EQ(offset, text.find(">b"));
+}
+
+TEST_F(SequenceFileTest, FlatFileEntryMatchesTheStructureOfTheSameProtein) {
+    ASSERT_EQ(LoadFile(Fixture("sequences/ubiquitin.txt")), 1);
+    EXPECT_EQ(PDB[0].taxon, 9606);
+    EXPECT_TRUE(PDB[0].flags & kLayerRawSequence);
+    const std::string flat = Letters(0);
+    ASSERT_EQ(LoadFile(Fixture("pdb/1ubi.pdb.gz")), 1);
+    std::string structure;
+    for (u32 g = 0; g < PDB[1].nbGroups; ++g)
+        if (IsAminoAcidKind(PDB[1].groups[g]->kind) && !(PDB[1].groups[g]->flags & (kGroupHHT | kGroupOXT)))
+            structure += static_cast<char>(PDB[1].groups[g]->kind);
+    EXPECT_EQ(flat.size(), 76u);
+    EXPECT_EQ(flat, structure);
+}
+
+TEST_F(SequenceFileTest, NeitherFastaNorFlatFileIsRefusedWithTheFormatMessage) {
+    const std::string path = WriteTemp("plain.txt", "just some words\nand more\n");
+    nbLayer = 0;
+    ResetLayerInfos(0);
+    ASSERT_EQ(AllocateMemoryForNewLayer(0), 0);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    gPdbReader = PdbReaderState{};
+    gPdbReader.file = f;
+    gPdbReader.layer = 0;
+    u32 next = 7;
+    EXPECT_EQ(processSeq(&next), 2);
+    EXPECT_EQ(next, 0u);
+    EXPECT_EQ(PDB[0].nbGroups, 0);
+    EXPECT_TRUE(Shown("The sequence is not in a FastA format."));
+    std::fclose(f);
+    gPdbReader.file = nullptr;
+    DestroyLayer(0);
+}
+
+// ---------------------------------------------------------------- nucleotide sequences
+
+TEST_F(SequenceFileTest, DnaIsTranslatedAlongItsLongestFrame) {
+    // Frame 0 reads GAA TGC TAA (a stop after two codons); frame 1 reads
+    // AAT GCT AAA GTG AGC CTA AGG: N A K V S L R, by hand from the codon table.
+    headless::AnswerAlert(1);  // "Treat as DNA?" yes
+    ASSERT_EQ(Load(">cds1 (Homo sapiens)\nGAATGCTAAAGTGAGCCTAAGGT\n", "cds.fasta"), 1);
+    EXPECT_EQ(Letters(0), "NAKVSLR");
+    const u16 codons[] = {40, 52, 42, 51, 45, 18, 47};
+    for (u32 g = 0; g < PDB[0].nbGroups; ++g) EXPECT_EQ(PDB[0].groups[g]->codon, codons[g]) << g;
+    EXPECT_STREQ(PDB[0].name, "cds1");
+    EXPECT_EQ(PDB[0].taxon, 9606);
+    EXPECT_TRUE(PDB[0].flags & kLayerRawSequence);
+    EXPECT_TRUE(Shown("Warning: Longest CDS of 'cds1' does not start at first nucleotide; sequence loaded from "
+                      "nucleotide   (2)"));
+}
+
+TEST_F(SequenceFileTest, TiesBetweenFramesGoToTheLaterFrame) {
+    struct Case {
+        const char* dna;
+        const char* protein;  // the stretch expected, translated by a second program
+        int shownStart;       // start + 1 in the warning; 0 none
+    };
+    const Case cases[] = {
+        {"GCCGTCTAGAGTAGATTAACAGAT", "PSRVD", 2},  // 5, 5, 3 codons: frame 1
+        {"TGGAATAGGCTAGGTTAAACAACA", "ARLNN", 9},  // 5, 3, 5: frame 2
+        {"TTGATTGAGTCGAAATAGGTAAAT", "VEIGK", 9},  // 5, 5, 5: frame 2
+    };
+    for (const Case& c : cases) {
+        ResetAllGlobals();
+        headless::ResetHeadless();
+        headless::AnswerAlert(1);
+        ASSERT_EQ(Load(std::string(">t\n") + c.dna + "\n", "tie.fasta"), 1) << c.dna;
+        EXPECT_EQ(Letters(0), c.protein) << c.dna;
+        EXPECT_TRUE(Shown("(" + std::to_string(c.shownStart) + ")")) << c.dna;
+    }
+}
+
+TEST_F(SequenceFileTest, GapsInDnaLeaveGapsInTheColumns) {
+    headless::AnswerAlert(1);
+    ASSERT_EQ(Load(">g\nATG-C-C-A\n", "gap.fasta"), 1);
+    ASSERT_EQ(PDB[0].nbGroups, 2);
+    EXPECT_EQ(Letters(0), "MP");
+    EXPECT_EQ(PDB[0].groups[0]->alignColumn, 0);
+    EXPECT_EQ(PDB[0].groups[1]->alignColumn, 2);
+    EXPECT_EQ(PDB[0].groups[0]->codon, 35);
+    EXPECT_EQ(PDB[0].groups[1]->codon, 22);
+}
+
+TEST_F(SequenceFileTest, AReadingFrameLongerThanTheCodonBufferIsCutWithANote) {
+    std::string dna = ">long\n";
+    for (int i = 0; i < kCodonBufferSize + 10; ++i) dna += "GGT";
+    dna += "\n";
+    headless::AnswerAlert(1);
+    ASSERT_EQ(Load(dna, "long.fasta"), 1);
+    // All three frames run to the cut; the last frame wins the tie: TGG TGG ...
+    EXPECT_EQ(PDB[0].nbGroups, kCodonBufferSize);
+    EXPECT_EQ(PDB[0].groups[kCodonBufferSize - 1]->codon, 15);
+    EXPECT_EQ(PDB[0].groups[0]->kind, 'W');
+    EXPECT_TRUE(Shown("long: the reading frame is longer than 32768 codons; only its first 32768 codons were loaded."));
+}
+
+TEST_F(SequenceFileTest, CodonsNameAndTaxonSurviveASaveAndReopen) {
+    headless::AnswerAlert(1);
+    ASSERT_EQ(Load(">cds1 (Homo sapiens)\nGAATGCTAAAGTGAGCCTAAGGT\n", "cds.fasta"), 1);
+    const std::string saved = WriteTemp("saved_cds.pdb", "");
+    std::remove(saved.c_str());
+    ASSERT_EQ(pdb_Output(0, saved.c_str(), 1, 0, 0, 0), 0);
+    ASSERT_EQ(LoadFile(saved), 1);
+    ASSERT_EQ(PDB[1].nbGroups, PDB[0].nbGroups);
+    EXPECT_EQ(Letters(1), "NAKVSLR");
+    for (u32 g = 0; g < PDB[0].nbGroups; ++g) EXPECT_EQ(PDB[1].groups[g]->codon, PDB[0].groups[g]->codon) << g;
+    EXPECT_EQ(PDB[1].taxon, 9606);
+}
+
+// ---------------------------------------------------------------- the codon engine
+
+TEST(CodonTest, IndexRule) {
+    EXPECT_EQ(CodonIndex("ATG"), 35);
+    EXPECT_EQ(CodonIndex("TAA"), 10);
+    EXPECT_EQ(CodonIndex("ANG"), kCodonUnknown);
+    for (u16 i = 0; i < 64; ++i) EXPECT_EQ(CodonIndex(codonTable[i].codon), i) << codonTable[i].codon;
+}
+
+TEST(CodonTest, ScanFindsTheLongestStretchAndLoadStopsAtTheFirstStop) {
+    const std::string text = ">s\nATGTAAATGAAACCC\n>next\nAAA\n";
+    const std::string path = WriteTemp("scan.fasta", text);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    u8 codons[16];
+    u32 pos = 0;
+    i32 start = 0, len = 0;
+    EXPECT_EQ(loadNTSeq(-1, f, &pos, codons, 0, 0, &start, &len), 3);
+    EXPECT_EQ(len, 3);
+    EXPECT_EQ(start, 6);
+    EXPECT_EQ(pos, text.find(">next"));
+    pos = 0;
+    EXPECT_EQ(loadNTSeq(-1, f, &pos, codons, 0, 1, &start, &len), 1);
+    EXPECT_EQ(codons[0], 35);
+    pos = 3;  // not a '>'
+    EXPECT_EQ(loadNTSeq(-1, f, &pos, codons, 0, 1, &start, &len), 0);
+    std::fclose(f);
+}
+
+TEST(CodonTest, AStretchStopsAtTheBufferSize) {
+    std::string text = ">s\n";
+    for (int i = 0; i < kCodonBufferSize + 5; ++i) text += "GCT";
+    const std::string path = WriteTemp("cap.fasta", text + "TAAGCT\n");
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<u8> codons(kCodonBufferSize);
+    u32 pos = 0;
+    i32 start = 0, len = 0;
+    bool cut = false;
+    loadNTSeq(-1, f, &pos, codons.data(), 0, 0, &start, &len, &cut);
+    EXPECT_EQ(len, kCodonBufferSize);
+    EXPECT_TRUE(cut);
+    pos = 0;
+    EXPECT_EQ(loadNTSeq(-1, f, &pos, codons.data(), 0, 1, &start, &len, &cut), kCodonBufferSize);
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(codons[kCodonBufferSize - 1], 52);
+    std::fclose(f);
+}
+
+TEST(CodonTest, ChangesCountedAlongTheCheapestPath) {
+    struct Case {
+        const char* a;
+        const char* b;
+        u32 nt, aa;
+    };
+    const Case cases[] = {
+        {"ATG", "ATG", 0, 0}, {"ATG", "CTG", 1, 1}, {"CTT", "CTC", 1, 0},
+        {"ATG", "AAA", 2, 1},  // through AAG (M K K) rather than ATA (M I K)
+        {"TTT", "GGG", 3, 2},  // F to G: through GTT, GGT or TGT, GGT
+        {"TTA", "TAA", 1, 1},  // to a stop
+    };
+    for (const Case& c : cases) {
+        u32 nt = 99, aa = 99;
+        printCodons(nullptr, CodonIndex(c.a), CodonIndex(c.b), &nt, &aa, 0);
+        EXPECT_EQ(nt, c.nt) << c.a << " " << c.b;
+        EXPECT_EQ(aa, c.aa) << c.a << " " << c.b;
+    }
+    u32 nt = 0, aa = 0;
+    printCodons(nullptr, kCodonGap, 35, &nt, &aa, 0);
+    EXPECT_EQ(nt, 3u);
+    EXPECT_EQ(aa, 1u);
+}
+
+TEST(CodonTest, ReportLinesMatchTheGoldenFile) {
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    u32 nt = 0, aa = 0;
+    printCodons(out, CodonIndex("ATG"), CodonIndex("AAA"), &nt, &aa, 2);
+    printCodons(out, CodonIndex("ATG"), CodonIndex("AAA"), &nt, &aa, 1);
+    printCodons(out, kCodonGap, CodonIndex("AAA"), &nt, &aa, 1);
+    const std::string text = testing_util::ReadAll(out);
+    std::fclose(out);
+    EXPECT_EQ(text, ReadFile(Fixture("golden/codons/atg_aaa.txt")));
+}
+
+} // namespace
+} // namespace ormex
