@@ -50,14 +50,15 @@ shot() {
 }
 # Number of pixels of $1 within 8% of the colour $2.
 count() {
-    convert "$1" -fuzz 8% -fill white -opaque "$2" -fill black +opaque white -format '%[fx:int(mean*w*h+0.5)]' info:
+    convert "$1" -fuzz 8% -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
 shot "$WORK/before.png"
 Y0=$(count "$WORK/before.png" 'rgb(255,255,0)')
 G0=$(count "$WORK/before.png" 'rgb(0,255,0)')
 
-# Color (the eighth title) > Chain (the tenth item that can be chosen: RMS needs two layers).
+# Color (the eighth title) > Chain (the tenth item that can be chosen: RMS needs two
+# layers).
 choose 7 10
 shot "$WORK/chain.png"
 Y1=$(count "$WORK/chain.png" 'rgb(255,255,0)')
@@ -69,6 +70,7 @@ echo "yellow $Y0 -> $Y1, green $G0 -> $G1"
 # Select (the third title) > Group Kind (the ninth item: Pick on Screen
 # cannot be chosen) > HETATM (the 26th item of the submenu), then Color > Selection.
 choose 2 9 26
+# Color > Selection (the eighth item that can be chosen).
 choose 7 8
 shot "$WORK/selection.png"
 C2=$(count "$WORK/selection.png" 'rgb(0,255,255)')

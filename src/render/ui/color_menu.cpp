@@ -100,7 +100,11 @@ void DoCreateColorCustomSubMenu() {
     AppendMenuItem(m, "Update Custom Colors List");
     AppendMenuItem(m, "-");
     for (const std::string& name : CustomSchemeNames(CustomColorPath().c_str())) AppendMenuItem(m, name);
-    if (MenuRef color = GetMenuHandle(kMenuColor)) SetMenuItemHierarchicalID(color, kColorCustomItem, kMenuCustomScale);
+    if (MenuRef color = GetMenuHandle(kMenuColor)) {
+        SetMenuItemHierarchicalID(color, kColorCustomItem, kMenuCustomScale);
+        // The bar was masked before the submenu existed: the item can be chosen now.
+        EnableMenuItem(color, kColorCustomItem);
+    }
     CheckTargetItems();
     DrawMenuBar();
 }
@@ -129,7 +133,7 @@ void RegisterColorMenuCommands() {
     RegisterMenuCommandRange(kMenuColorBy, 1, 6, &DoColorWhatMenu);
     // Item 1 rebuilds the list; the schemes follow the separator (their number is the file's).
     RegisterMenuCommand(kMenuCustomScale, 1, &DoColorCustomSubMenu);
-    RegisterMenuCommandRange(kMenuCustomScale, 3, 400, &DoColorCustomSubMenu, &LayerLoaded);
+    RegisterMenuCommandRange(kMenuCustomScale, 3, 400, &DoColorCustomSubMenu);
 }
 
 void RegisterSelectColorMenuCommands() {

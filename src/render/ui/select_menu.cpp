@@ -232,11 +232,14 @@ void DoSelectSSSubMenu(u16 item) {
 void RegisterSelectMenuCommands() {
     RegisterMenuCommands(kMenuSelect, {1, 2, 3, 5, 6, 7, 8, 10, 16, 25, 26, 27, 28, 30, 31, 32, 33, 34}, &DoSelectMenu,
                          &LayerLoaded);
-    RegisterMenuCommandRange(kMenuGroupKind, 1, 20, &DoSelectGroupKindSubMenu, &LayerLoaded);
-    RegisterMenuCommandRange(kMenuGroupKind, 22, 26, &DoSelectGroupKindSubMenu, &LayerLoaded);
-    RegisterMenuCommands(kMenuGroupKind, {28, 29, 30}, &DoSelectGroupKindSubMenu, &LayerLoaded);
-    RegisterMenuCommandRange(kMenuGroupProperty, 1, 4, &DoSelectPropertySubMenu, &LayerLoaded);
-    RegisterMenuCommands(kMenuSelectSS, {1, 2, 3, 4, 6, 7, 8}, &DoSelectSSSubMenu, &LayerLoaded);
+    // The submenus' items have no rule of their own: the Select menu as a whole is enabled
+    // with a layer, and an item that carries a submenu is masked once, when the bar is
+    // built (before any layer is loaded), by whether its submenu's items can be chosen.
+    RegisterMenuCommandRange(kMenuGroupKind, 1, 20, &DoSelectGroupKindSubMenu);
+    RegisterMenuCommandRange(kMenuGroupKind, 22, 26, &DoSelectGroupKindSubMenu);
+    RegisterMenuCommands(kMenuGroupKind, {28, 29, 30}, &DoSelectGroupKindSubMenu);
+    RegisterMenuCommandRange(kMenuGroupProperty, 1, 4, &DoSelectPropertySubMenu);
+    RegisterMenuCommands(kMenuSelectSS, {1, 2, 3, 4, 6, 7, 8}, &DoSelectSSSubMenu);
 }
 
 } // namespace ormex
