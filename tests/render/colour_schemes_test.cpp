@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include "core/redraw.h"
+#include "model/clash.h"
+#include "model/pdb_in.h"
 #include "model/selection.h"
 #include "platform/headless/headless.h"
 #include "render/colour_custom.h"
@@ -184,6 +186,97 @@ TEST_F(ColourSchemes, SelectionSchemeKeepsTheSelection) {
     EXPECT_EQ(G(0, 1).sideColor, Color2Index(gSelectedColor));
     EXPECT_EQ(G(0, 0).sideColor, Color2Index(gDeselectedColor));
     EXPECT_EQ(SelectionBits(0), 0x2u);
+}
+
+
+TEST_F(ColourSchemes, BackboneProblemsPaintChainBreaksAndSparesALoneResidue) {
+    Layer(0, "G");
+    Layer(1, "AA");
+    // C of the first residue 3 A from N of the second: a break (more than 2 A).
+    PDB[1].groups[0]->coords()[2][0] = 0;
+    PDB[1].groups[1]->coords()[0][0] = 3.0;
+    G(1, 0).flags |= kGroupSelected;
+    ColorByBackboneProblems(0, 1);
+    EXPECT_EQ(G(0, 0).sideColor, Color2Index(gDeselectedColor));
+    EXPECT_EQ(G(0, 0).backboneColor, Color2Index(gDeselectedColor));
+    EXPECT_EQ(G(1, 0).backboneColor, Color2Index(gSelectedColor));
+    EXPECT_EQ(G(1, 1).backboneColor, Color2Index(gSelectedColor));
+    EXPECT_EQ(SelectionBits(1), 0x1u);
+}
+
+class RealEntryColours : public ColourSchemes {
+  protected:
+    void SetUp() override {
+        ColourSchemes::SetUp();
+        const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
+        ASSERT_GT(LoadPdbLayers(path.c_str(), nullptr, 0), 0);
+    }
+};
+
+TEST_F(RealEntryColours, SecondaryStructureAndItsSuccession) {
+    ColorBySS(0, 0);
+    const LayerRecord& L = PDB[0];
+    int helices = 0, strands = 0;
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        const GroupRecord& gr = G(0, static_cast<u16>(g));
+        if (gr.kind >= 90) continue;
+        const u32 expected = (gr.flags & kGroupHelix)    ? gIndexColor[kColorHelix]
+                             : (gr.flags & kGroupStrand) ? gIndexColor[kColorStrand]
+                             : (gr.flags & kGroupSSThird) ? gIndexColor[kColorBasic]
+                                                          : gIndexColor[kColorCoil];
+        EXPECT_EQ(gr.sideColor, expected) << g;
+        helices += (gr.flags & kGroupHelix) != 0;
+        strands += (gr.flags & kGroupStrand) != 0;
+    }
+    // Ubiquitin: one main helix and a five-stranded sheet.
+    EXPECT_GT(helices, 8);
+    EXPECT_GT(strands, 15);
+    ColorBySuccessionOfSS(0, 0);
+    // The first element is blue, the last red, coil residues the coil colour.
+    u32 first = 0, last = 0;
+    bool seen = false;
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        const GroupRecord& gr = G(0, static_cast<u16>(g));
+        if (gr.kind >= 90) continue;
+        if (!(gr.flags & kGroupSSMask)) {
+            EXPECT_EQ(gr.sideColor, gIndexColor[kColorCoil]);
+            continue;
+        }
+        if (!seen) first = gr.sideColor;
+        seen = true;
+        last = gr.sideColor;
+    }
+    EXPECT_EQ(first, ValueRampIndex(0.0));
+    EXPECT_EQ(last, ValueRampIndex(1.0));
+}
+
+TEST_F(RealEntryColours, ProteinProblemsLeaveClashesSelectedAndRestoreTheSettings) {
+    gControlPanelColorKind = 3;
+    const RGBColor selected = gSelectedColor;
+    ColorByProteinProblem(0, 0);
+    EXPECT_EQ(gControlPanelColorKind, 3);
+    EXPECT_EQ(gSelectedColor.red, selected.red);
+    EXPECT_EQ(gSelectedColor.green, selected.green);
+    const u32 orange = Color2Index(RGBColor{65535, 32767, 0});
+    const u32 grey = Color2Index(gDeselectedColor);
+    int oranges = 0;
+    for (u32 g = 0; g < PDB[0].nbGroups; ++g) {
+        const GroupRecord& gr = G(0, static_cast<u16>(g));
+        EXPECT_TRUE(gr.sideColor == orange || gr.sideColor == grey) << g;
+        // A side chain painted orange never belongs to a disulfide (ubiquitin has none) and
+        // can make H-bonds.
+        if (gr.sideColor == orange) {
+            ++oranges;
+            EXPECT_TRUE(gr.flags & kGroupPolar) << g;
+        }
+    }
+    EXPECT_GT(oranges, 0);
+    // The selection left behind is the clash search's.
+    std::string after, clashes;
+    for (u32 g = 0; g < PDB[0].nbGroups; ++g) after += (G(0, static_cast<u16>(g)).flags & kGroupSelected) ? '1' : '0';
+    SelectClashes(0, 1, 1, 0);
+    for (u32 g = 0; g < PDB[0].nbGroups; ++g) clashes += (G(0, static_cast<u16>(g)).flags & kGroupSelected) ? '1' : '0';
+    EXPECT_EQ(after, clashes);
 }
 
 class CustomColours : public ColourSchemes {
