@@ -16,11 +16,7 @@ using testing::SetAtom;
 
 class Facing : public testing::ModelTest {
   protected:
-    static std::string Pattern(i16 l) {
-        std::string s;
-        for (u16 g = 0; g < PDB[l].nbGroups; ++g) s += (PDB[l].groups[g]->flags & kGroupSelected) ? '1' : '0';
-        return s;
-    }
+    static std::string Pattern(i16 l) { return testing::SelectionPattern(l); }
     // A residue whose CA is at `ca` and CB one angstrom along `dir`.
     static void Place(u16 g, f64 x, f64 y, f64 z, f64 dx, f64 dy, f64 dz) {
         SetAtom(0, g, 0, x - 1.0, y + 0.5, z);

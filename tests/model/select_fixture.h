@@ -1,6 +1,7 @@
 // Hand-made residues with chosen coordinates for the selection tests.
 #pragma once
 #include <cmath>
+#include <string>
 
 #include "model/geometry.h"
 #include "model_fixture.h"
@@ -31,6 +32,13 @@ inline void MakeSpreadLayer(i16 layer, const char* kinds, u16 slots) {
         AddGroup(layer, kind, kinds[i] == '~' ? "HEM" : "RES", num, slots);
         FarAway(layer, static_cast<u16>(i), 1000.0 * (i + 1));
     }
+}
+
+// '1' for each selected group of the layer, '0' for the others.
+inline std::string SelectionPattern(i16 l) {
+    std::string s;
+    for (u16 g = 0; g < PDB[l].nbGroups; ++g) s += (PDB[l].groups[g]->flags & kGroupSelected) ? '1' : '0';
+    return s;
 }
 
 } // namespace ormex::testing

@@ -21,11 +21,7 @@ using testing::SetAtom;
 
 class PropertySelection : public testing::ModelTest {
   protected:
-    static std::string Pattern(i16 l) {
-        std::string s;
-        for (u16 g = 0; g < PDB[l].nbGroups; ++g) s += (PDB[l].groups[g]->flags & kGroupSelected) ? '1' : '0';
-        return s;
-    }
+    static std::string Pattern(i16 l) { return testing::SelectionPattern(l); }
 };
 
 TEST_F(PropertySelection, ClassesReplaceOrAddAndCoverTheTwentyOnce) {

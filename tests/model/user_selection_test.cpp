@@ -31,11 +31,7 @@ class UserSelection : public testing::ModelTest {
         headless::ResetHeadless();
         ModelTest::TearDown();
     }
-    static std::string Pattern(i16 l) {
-        std::string s;
-        for (u16 g = 0; g < PDB[l].nbGroups; ++g) s += (PDB[l].groups[g]->flags & kGroupSelected) ? '1' : '0';
-        return s;
-    }
+    static std::string Pattern(i16 l) { return testing::SelectionPattern(l); }
     static std::string Read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         std::stringstream ss;

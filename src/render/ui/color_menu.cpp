@@ -13,7 +13,7 @@
 #include "core/folders.h"
 #include "core/redraw.h"
 #include "core/ui_services.h"
-#include "dialogs/radius_dialog.h"
+#include "dialogs/entry_dialogs.h"
 #include "model/accessibility.h"
 #include "model/group_colors.h"
 #include "model/records.h"
