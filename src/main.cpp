@@ -9,6 +9,7 @@
 #include "energy/ui/energy_ui.h"
 #include "net/jobs.h"
 #include "platform/desktop.h"
+#include "render/ui/select_colour_menus.h"
 #include "script/batch.h"
 #include "script/menus.h"
 
@@ -19,5 +20,6 @@ int main(int argc, char** argv) {
     ormex::RegisterEnergyMenuCommands();
     ormex::RegisterScriptMenuCommands();
     ormex::RegisterFitMenuCommands();
+    ormex::RegisterSelectColorMenuCommands();
     return ormex::AppMain(argc, argv);
 }

@@ -144,6 +144,7 @@ void StartUp(const char* argv0) {
     LoadRecentFilesNames(recent);
     UpdateRecentFilesNames();
     BuildScriptMenus();
+    BuildColorMenus();
 }
 
 } // namespace

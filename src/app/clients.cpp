@@ -16,6 +16,7 @@ void InstallFrameClients(const FrameClients& c) {
     if (c.releaseScript) gClients.releaseScript = c.releaseScript;
     if (c.batchStatus) gClients.batchStatus = c.batchStatus;
     if (c.buildScriptMenus) gClients.buildScriptMenus = c.buildScriptMenus;
+    if (c.buildColorMenus) gClients.buildColorMenus = c.buildColorMenus;
     if (c.doImport) gClients.doImport = c.doImport;
     if (c.importPdbFromRCSB) gClients.importPdbFromRCSB = c.importPdbFromRCSB;
 }
@@ -46,6 +47,10 @@ i32 BatchJobStatus() { return gClients.batchStatus ? gClients.batchStatus() : 0;
 
 void BuildScriptMenus() {
     if (gClients.buildScriptMenus) gClients.buildScriptMenus();
+}
+
+void BuildColorMenus() {
+    if (gClients.buildColorMenus) gClients.buildColorMenus();
 }
 
 u8 ImportEntry(const char* text, i16 kind) { return gClients.doImport ? gClients.doImport(text, kind) : 1; }

@@ -30,6 +30,8 @@ struct FrameClients {
     i32 (*batchStatus)() = nullptr;
     // Builds the script menus once the installation folders are known (start-up).
     void (*buildScriptMenus)() = nullptr;
+    // Builds the Color menu's Custom Scale submenu once the installation folders are known.
+    void (*buildColorMenus)() = nullptr;
     // The Import command with a text and an import kind (1 structure, 6 template structure,
     // 8 raw sequence, 9 sequence entry, 11 database entry ...): 0 done, non-zero when the
     // download could not be started.
@@ -54,6 +56,7 @@ void ResetScriptInterpreter();
 void ReleaseScriptInterpreter();
 i32 BatchJobStatus();
 void BuildScriptMenus();
+void BuildColorMenus();
 u8 ImportEntry(const char* text, i16 kind);
 u32 DownloadStructure(const char* code);
 

@@ -14,6 +14,9 @@
 #include "align/secondary_structure.h"
 #include "render/view_window.h"
 #include "render/camera.h"
+#include "render/colour_energy.h"
+#include "render/colour_schemes.h"
+#include "render/rms_colour.h"
 #include "app/control_panel.h"
 #include "app/files.h"
 #include "app/layers_window.h"
@@ -24,6 +27,7 @@
 #include "app/startup.h"
 #include "app/windows.h"
 #include "core/fileutil.h"
+#include "model/group_colors.h"
 #include "model/layers.h"
 #include "model/pdb_in.h"
 #include "model/pdb_reader.h"
@@ -54,10 +58,28 @@ void LogLine(FILE* log, const char* format, ...) {
     va_end(args);
 }
 
+// The automatic colouring of a new layer, on the ribbon slot when the layer is shown as a
+// ribbon and on backbone and side chains otherwise.
+void ColorNewLayer(i16 layer) {
+    const i16 keptKind = gControlPanelColorKind;
+    gControlPanelColorKind = gLoadProtPrefs.display == 3 ? kTargetRibbon : kTargetBackboneAndSide;
+    switch (gLoadProtPrefs.colouring) {
+    case 1: ColorBySS(layer, layer); break;
+    case 2: ColorByBfactor(layer, layer); break;
+    case 3: ColorByEnergy(layer, layer, 1); break;
+    case 4:
+        if (layer > 0) ColorByRMS(layer);
+        break;
+    default: break;
+    }
+    gControlPanelColorKind = keptKind;
+}
+
 // The loading preferences of one new layer that this build can apply.
 void ApplyLoadingPrefs(i16 layer, bool ownFile) {
     LayerRecord& L = PDB[layer];
     if (!(ownFile && gLoadProtPrefs.keepOwnAttributes)) {
+        ColorNewLayer(layer);
         if (gLoadProtPrefs.showHydrogens) L.flags |= kLayerShowHydrogens;
         else L.flags &= ~static_cast<u32>(kLayerShowHydrogens);
         if (gLoadProtPrefs.showWaters) L.flags |= kLayerWaters;

@@ -11,6 +11,7 @@
 #include "model/layers.h"
 #include "model/records.h"
 #include "modelling/chain_naming.h"
+#include "settings/settings.h"
 
 namespace ormex {
 
@@ -86,6 +87,21 @@ void AcceptRename(DialogRef d) {
     if (renamed) DestroyUserLabels(layer);
 }
 
+// ---------------------------------------------------------------- radius
+void InitRadius(DialogRef d) {
+    const i16 state = (gLastGetRealButtonState >= 0 && gLastGetRealButtonState <= 3) ? gLastGetRealButtonState : 0;
+    for (i16 i = 4; i <= 7; ++i) SetDlgCtl(d, i, i == state + 4 ? 1 : 0);
+    SetDBLStrItem(gViewSphereRadius, d, 8);
+    SetDlgCtl(d, 10, gLastGetRealActForAllLayers ? 1 : 0);
+}
+
+void AcceptRadius(DialogRef d) {
+    for (i16 i = 4; i <= 7; ++i)
+        if (GetDlgCtl(d, i)) gLastGetRealButtonState = static_cast<i16>(i - 4);
+    gViewSphereRadius = GetDBLStrItem(d, 8);
+    gLastGetRealActForAllLayers = GetDlgCtl(d, 10) ? 1 : 0;
+}
+
 // Runs an entry dialog whose field item 4 is selected at the start.
 i32 RunEntry(i16 number, void (*init)(DialogRef), void (*accept)(DialogRef)) {
     DialogRunner runner;
@@ -144,6 +160,31 @@ void DoRenameDlog() {
     spec.items.push_back(Item(kStaticTextDialogItem, 64, 12, 80, 110, "First number:"));
     RegisterDialogTemplate(spec);
     RunEntry(kRenameDialog, InitRename, AcceptRename);
+}
+
+u32 GetRealDlog(u8) {
+    DialogSpec spec;
+    spec.number = kRadiusDialog;
+    spec.title = "Groups Within a Radius";
+    spec.width = 330;
+    spec.height = 210;
+    AddButtons(spec);
+    spec.items.push_back(Item(kStaticTextDialogItem, 8, 12, 24, 318, "Groups found within the radius:"));
+    spec.items.push_back(Item(kRadioButtonDialogItem, 28, 20, 44, 318, "Add to the shown groups"));
+    spec.items.push_back(Item(kRadioButtonDialogItem, 48, 20, 64, 318, "Show only them"));
+    spec.items.push_back(Item(kRadioButtonDialogItem, 68, 20, 84, 318, "Select only them"));
+    spec.items.push_back(Item(kRadioButtonDialogItem, 88, 20, 104, 318, "Add them to the selection"));
+    spec.items.push_back(Item(kEditTextDialogItem, 112, 150, 130, 220));
+    spec.items.push_back(Item(kStaticTextDialogItem, 114, 12, 130, 145, "Radius (A):"));
+    spec.items.push_back(Item(kCheckBoxDialogItem, 138, 12, 154, 318, "Act in all layers"));
+    RegisterDialogTemplate(spec);
+    DialogRunner runner;
+    runner.number = kRadiusDialog;
+    runner.init = InitRadius;
+    runner.accept = AcceptRadius;
+    runner.radioGroups = {{4, 5, 6, 7}};
+    runner.selectTextItem = 8;
+    return RunDialog(runner) == 0 ? 0 : 1;
 }
 
 } // namespace ormex

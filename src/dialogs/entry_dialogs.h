@@ -1,5 +1,6 @@
 // Entry dialogs that ask for one value for a command in progress: a line of text, one real
-// number, and a new name (with chain letter and numbering) for the current layer.
+// number, a new name (with chain letter and numbering) for the current layer, and the radius
+// of the proximity tools.
 #pragma once
 #include "platform/types.h"
 
@@ -10,6 +11,7 @@ namespace ormex {
 constexpr i16 kGetStringDialog = 300;
 constexpr i16 kGetRealDialog = 142;
 constexpr i16 kRenameDialog = 146;
+constexpr i16 kRadiusDialog = 135;
 
 // A line of text: the window is titled `title`, the prompt is item 3 and the field item 4
 // (filled with buf). OK copies the field into buf, cut to 96 characters; 0 OK, 1 Cancel
@@ -24,5 +26,9 @@ i32 GetDBL_Dlog(const char* prompt, const char* label, f64* value);
 // labels, which name the old residues. The graphic window's name field follows the new
 // name; the caller renews its title.
 void DoRenameDlog();
+// The radius of the proximity tools: items 4 to 7 a radio group (gLastGetRealButtonState =
+// item - 4, which of the caller's four actions), item 8 gViewSphereRadius (selected at the
+// start), item 10 gLastGetRealActForAllLayers. 0 OK, 1 Cancel.
+u32 GetRealDlog(u8 kind);
 
 } // namespace ormex

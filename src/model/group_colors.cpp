@@ -15,6 +15,7 @@ constexpr u32 kModelViews = 0x6F; // redraw bits of all model views
 } // namespace
 
 i16 gControlPanelColorKind = kTargetBackboneAndSide;
+i16 gUndoColorTargetKind = kTargetBackboneAndSide;
 
 // ---------------------------------------------------------------- slots by target kind
 void SetGroupColorByKind(GroupRecord& g, i16 kind, u32 index) {
@@ -74,6 +75,7 @@ void ColorSelected(i16 layer, u32 index) {
 
 void SaveColors(i16 layer) {
     const i16 kind = gControlPanelColorKind;
+    gUndoColorTargetKind = kind;
     ForGroups(layer, [=](GroupRecord& g) {
         g.savedColor = (kind == kTargetBackboneAndSide) ? g.backboneColor : GetGroupColorByKind(g, kind);
     });
@@ -83,7 +85,8 @@ void SaveColors(i16 layer) {
 }
 
 void SwapColors(i16 layer) {
-    const i16 kind = gControlPanelColorKind;
+    // The slot saved by SaveColors, even when the target was changed since.
+    const i16 kind = gUndoColorTargetKind;
     ForGroups(layer, [=](GroupRecord& g) {
         if (kind >= kTargetBackbone && kind <= kTargetSurface) {
             u32* slot = SlotOf(g, kind);

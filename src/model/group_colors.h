@@ -16,6 +16,8 @@ enum ColorTargetKind : i16 {
     kTargetSurface = 5,          // "act on Molecular Surface"
 };
 extern i16 gControlPanelColorKind;
+// The target kind whose slot the last SaveColors saved: the colour undo swaps that slot.
+extern i16 gUndoColorTargetKind;
 
 struct GroupRecord;
 // Writes index into the slot(s) of a target kind (any value other than 1..5 writes backbone
@@ -29,7 +31,7 @@ u32 GetGroupColorByKind(const GroupRecord& g, i16 kind);
 void ColorSelected(i16 layer, u32 index);
 // Undo copy of every group := its slot of the target kind; records undo code 13.
 void SaveColors(i16 layer);
-// Undo and redo of a colouring (see the target kinds).
+// Undo and redo of a colouring: exchanges the slot of gUndoColorTargetKind with the undo copy.
 void SwapColors(i16 layer);
 // Copies slot fromKind into slot toKind for every group of fromLayer..toLayer.
 void CopyColors(i16 fromLayer, i16 toLayer, u16 fromKind, u16 toKind);

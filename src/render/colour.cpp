@@ -14,6 +14,7 @@ namespace {
 void ResetColourModel() {
     InitDefaultColors();
     gControlPanelColorKind = kTargetBackboneAndSide;
+    gUndoColorTargetKind = kTargetBackboneAndSide;
     InitIndexedColors();
 }
 GlobalResetRegistrar gColourReset(&ResetColourModel, 20);
