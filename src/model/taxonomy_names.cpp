@@ -64,23 +64,29 @@ std::string InstalledNamesFile() {
 
 bool IsScanSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// The names file read once, on first use: its lines (as the line reader splits them,
-// NUL-terminated one after the other), the id of each numbered line in file order, and a
-// hash of each line's name field (case folded) for the name lookup.
-struct NamesIndex {
-    std::string path;
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type modified{};
-    bool loaded = false;
-    std::string text;
-    std::vector<u32> lineStart;
-    std::vector<std::pair<i32, u32>> byId;      // (id, line) of lines starting with a number
-    std::vector<std::pair<u64, u32>> byName;    // (hash of the folded name, line)
-
-    const char* Line(u32 i) const { return text.data() + lineStart[i]; }
-};
-
-NamesIndex gNames;
+// One line by the program's line rule (LF, CR or CR LF end it; at most kLineSize - 1
+// characters kept, the rest dropped), with the number of bytes it took from the file.
+// False at the end of the file with nothing read.
+bool ReadLine(FILE* f, char* buf, u64* consumed) {
+    std::size_t n = 0;
+    bool got = false;
+    for (;;) {
+        const int c = getc_unlocked(f);
+        if (c == EOF) break;
+        got = true;
+        ++*consumed;
+        if (c == '\n') break;
+        if (c == '\r') {
+            const int d = getc_unlocked(f);
+            if (d == '\n') ++*consumed;
+            else if (d != EOF) std::ungetc(d, f);
+            break;
+        }
+        if (n + 1 < kLineSize) buf[n++] = static_cast<char>(c);
+    }
+    buf[n] = 0;
+    return got;
+}
 
 // The name field as ParseNameLine's pattern finds it: after the number, blanks, '|' and
 // blanks, up to the next tab. Empty when the pattern fails before it.
@@ -109,52 +115,69 @@ u64 FoldedHash(std::string_view s) {
     return h;
 }
 
-// The index of the names file at path, read when it was not read yet or has changed since;
-// null when the file cannot be read.
-const NamesIndex* Names(const char* path) {
+// The names of the names file, indexed as far as lookups have read it: each named line's
+// folded-name hash and its place in the file. A lookup reads on from where the last one
+// stopped, only until it finds its name, so that the file is read once at most, and no
+// further than the names asked for need. A file changed since is indexed anew.
+struct NamesIndex {
+    std::string path;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified{};
+    u64 next = 0;          // where reading goes on
+    bool complete = false; // the whole file is indexed
+    std::vector<u64> hashes;
+    std::vector<u64> places;
+};
+
+NamesIndex gNames;
+
+// The id of a line of the file when its name is `name` (case-insensitive), else 0.
+i32 IdIfNamed(const char* line, const char* name) {
+    NameLine parsed;
+    ParseNameLine(line, parsed);
+    return parsed.name[0] && strcasecmp(parsed.name, name) == 0 ? parsed.id : 0;
+}
+
+i32 LookUpName(const char* name, const char* path) {
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec) return nullptr;
+    if (ec) return 0;
     const auto modified = std::filesystem::last_write_time(path, ec);
-    if (ec) return nullptr;
-    if (gNames.loaded && gNames.path == path && gNames.size == size && gNames.modified == modified) return &gNames;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return nullptr;
-    NamesIndex n;
-    n.path = path;
-    n.size = size;
-    n.modified = modified;
-    n.text.reserve(static_cast<std::size_t>(size) + 1);
-    n.text.resize(static_cast<std::size_t>(size));
-    n.text.resize(std::fread(n.text.data(), 1, n.text.size(), f));
-    std::fclose(f);
-    // The lines as the line reader splits them (LF, CR or CR LF; at most kLineSize - 1
-    // characters kept), each ended in place by a NUL.
-    const std::size_t total = n.text.size();
-    n.text.push_back(0);
-    char* t = n.text.data();
-    for (std::size_t at = 0; at < total;) {
-        std::size_t end = at;
-        while (end < total && t[end] != '\n' && t[end] != '\r') ++end;
-        const std::size_t next = end + ((end + 1 < total && t[end] == '\r' && t[end + 1] == '\n') ? 2 : 1);
-        if (end - at > kLineSize - 1) t[at + kLineSize - 1] = 0;
-        t[end] = 0;
-        const u32 i = static_cast<u32>(n.lineStart.size());
-        n.lineStart.push_back(static_cast<u32>(at));
-        const char* line = t + at;
-        // A line that starts with a number (as "%d" reads it) has an id.
-        char* idEnd = nullptr;
-        const long id = std::strtol(line, &idEnd, 10);
-        if (idEnd != line) n.byId.emplace_back(static_cast<i32>(id), i);
-        const std::string_view name = NameField(line);
-        if (!name.empty()) n.byName.emplace_back(FoldedHash(name), i);
-        at = next;
+    if (ec) return 0;
+    if (gNames.path != path || gNames.size != size || gNames.modified != modified) {
+        gNames = NamesIndex{};
+        gNames.path = path;
+        gNames.size = size;
+        gNames.modified = modified;
     }
-    std::sort(n.byId.begin(), n.byId.end());
-    std::sort(n.byName.begin(), n.byName.end());
-    n.loaded = true;
-    gNames = std::move(n);
-    return &gNames;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return 0;
+    const u64 h = FoldedHash(name);
+    char line[kLineSize];
+    i32 id = 0;
+    // The lines indexed already, in file order: the first line of the name wins.
+    for (std::size_t i = 0; i < gNames.hashes.size() && !id; ++i) {
+        if (gNames.hashes[i] != h || std::fseek(f, static_cast<long>(gNames.places[i]), SEEK_SET) != 0) continue;
+        u64 ignored = 0;
+        if (ReadLine(f, line, &ignored)) id = IdIfNamed(line, name);
+    }
+    if (!id && !gNames.complete && std::fseek(f, static_cast<long>(gNames.next), SEEK_SET) == 0) {
+        for (;;) {
+            const u64 place = gNames.next;
+            if (!ReadLine(f, line, &gNames.next)) {
+                gNames.complete = true;
+                break;
+            }
+            const std::string_view field = NameField(line);
+            if (field.empty()) continue;
+            const u64 lineHash = FoldedHash(field);
+            gNames.hashes.push_back(lineHash);
+            gNames.places.push_back(place);
+            if (lineHash == h && (id = IdIfNamed(line, name)) != 0) break;
+        }
+    }
+    std::fclose(f);
+    return id;
 }
 } // namespace
 
@@ -172,18 +195,7 @@ i32 AssignTaxonFromFile(const char* name, const char* path) {
     if (!name) return 0;
     for (const BuiltInOrganism& b : kBuiltIn)
         if (strcasecmp(name, b.name) == 0) return b.id;
-    const NamesIndex* names = path ? Names(path) : nullptr;
-    if (!names) return 0;
-    // The first line of the file whose name is this one, whatever its class.
-    const auto [first, last] = std::equal_range(
-        names->byName.begin(), names->byName.end(), std::pair<u64, u32>{FoldedHash(name), 0},
-        [](const auto& a, const auto& b) { return a.first < b.first; });
-    NameLine parsed;
-    for (auto e = first; e != last; ++e) {
-        ParseNameLine(names->Line(e->second), parsed);
-        if (parsed.name[0] && strcasecmp(parsed.name, name) == 0) return parsed.id;
-    }
-    return 0;
+    return path ? LookUpName(name, path) : 0;
 }
 
 void GetSpeciesFromTaxonFile(char* out, i32 id, const char* path) {
@@ -195,14 +207,18 @@ void GetSpeciesFromTaxonFile(char* out, i32 id, const char* path) {
             return;
         }
     }
-    const NamesIndex* names = path ? Names(path) : nullptr;
-    if (!names) return;
+    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f) return;
+    char line[kLineSize];
     NameLine parsed;
     bool found = false;
-    // The file is sorted by id: its lines of this id follow one another.
-    auto e = std::lower_bound(names->byId.begin(), names->byId.end(), std::pair<i32, u32>{id, 0});
-    for (; e != names->byId.end() && e->first == id; ++e) {
-        ParseNameLine(names->Line(e->second), parsed);
+    u64 ignored = 0;
+    while (ReadLine(f, line, &ignored)) {
+        int lineId = 0;
+        if (std::sscanf(line, "%d", &lineId) != 1) continue;
+        if (lineId < id) continue;
+        if (lineId > id) break;  // the file is sorted by id
+        ParseNameLine(line, parsed);
         bool common = std::strcmp(parsed.klass, "common") == 0;
         if (!common && std::strcmp(parsed.klass, "scientific name") != 0) continue;
         std::snprintf(out, 25, "%.24s", parsed.name);
@@ -213,6 +229,7 @@ void GetSpeciesFromTaxonFile(char* out, i32 id, const char* path) {
         }
         if (common) break;  // a common name wins over the scientific one
     }
+    std::fclose(f);
     if (found && cachedTaxonCnt < kTaxonCacheSize) ++cachedTaxonCnt;
 }
 

@@ -84,8 +84,9 @@ TEST_F(TaxonomyTest, FullCacheStillAnswers) {
     EXPECT_EQ(cachedTaxonCnt, kTaxonCacheSize);
 }
 
-// The names file is read once into an index: the first line of a name wins over later ones
-// in any case, lines of other ids do not answer, and a file changed since is read again.
+// The names file is indexed as far as lookups read it: the first line of a name wins over
+// later ones in any case, names found before answer from the index, and a file changed
+// since is read again.
 TEST_F(TaxonomyTest, IndexAnswersAsTheFileReadsAndFollowsChanges) {
     const std::string path = (std::filesystem::temp_directory_path() / "ormex_taxonomy_index.txt").string();
     auto write = [&](const std::string& text) {
@@ -102,7 +103,9 @@ TEST_F(TaxonomyTest, IndexAnswersAsTheFileReadsAndFollowsChanges) {
     EXPECT_EQ(AssignTaxonFromFile("foo BAR", path.c_str()), 10);
     EXPECT_EQ(AssignTaxonFromFile("baz", path.c_str()), 11);
     EXPECT_EQ(AssignTaxonFromFile("qux", path.c_str()), 12);  // a last line without line end
-    EXPECT_EQ(AssignTaxonFromFile("ba", path.c_str()), 0);
+    EXPECT_EQ(AssignTaxonFromFile("ba", path.c_str()), 0);           // the whole file read
+    EXPECT_EQ(AssignTaxonFromFile("FOO bar", path.c_str()), 10);     // from the index
+    EXPECT_EQ(AssignTaxonFromFile("Baz", path.c_str()), 11);
     char out[32];
     GetSpeciesFromTaxonFile(out, 11, path.c_str());
     EXPECT_STREQ(out, "baz");
