@@ -32,6 +32,14 @@ class PdbWriteTest : public WriterTest {
         headless::ResetHeadless();
         WriterTest::TearDown();
     }
+    // The tiny layer and a raw-sequence layer of one glycine.
+    void MakeTwoLayerProject() {
+        MakeTinyLayer();
+        const i16 second = NewLayer("myseq");
+        AddGroup(second, 'G', "GLY", 7, 'B', 0x3, {{" N  ", 1, 2, 3}, {" CA ", 2, 2, 3}, {" C  ", 3, 2, 3}, {" O  ", 4, 2, 3}});
+        PDB[second].flags |= kLayerRawSequence;
+        PDB[second].flags &= ~static_cast<u32>(kLayerBlinkMinus | kLayerBlinkPlus);
+    }
     std::string Save(i16 layer, u8 allGroups = 1, u16 merge = 0, u16 flavour = 0, u32 options = 0,
                      const std::string& name = "out.pdb") {
         EXPECT_EQ(pdb_Output(layer, Path(name).c_str(), allGroups, merge, flavour, options), 0u);
@@ -53,11 +61,7 @@ TEST_F(PdbWriteTest, TinyLayerMatchesGolden) {
 }
 
 TEST_F(PdbWriteTest, ProjectOfTwoLayersMatchesGolden) {
-    MakeTinyLayer();
-    const i16 second = NewLayer("myseq");
-    AddGroup(second, 'G', "GLY", 7, 'B', 0x3, {{" N  ", 1, 2, 3}, {" CA ", 2, 2, 3}, {" C  ", 3, 2, 3}, {" O  ", 4, 2, 3}});
-    PDB[second].flags |= kLayerRawSequence;
-    PDB[second].flags &= ~static_cast<u32>(kLayerBlinkMinus | kLayerBlinkPlus);
+    MakeTwoLayerProject();
     Save(0, 1, 0, 0, 1);
     ExpectGolden(Save(1, 1, 0, 0, 1), "project_two_layers.pdb");
 }
@@ -65,11 +69,7 @@ TEST_F(PdbWriteTest, ProjectOfTwoLayersMatchesGolden) {
 // A project saved in one batch: the same text as one call per layer, the target untouched
 // until the batch is committed, and untouched when it is dropped.
 TEST_F(PdbWriteTest, ProjectSavedInOneBatchIsTheSameFileCommittedOnce) {
-    MakeTinyLayer();
-    const i16 second = NewLayer("myseq");
-    AddGroup(second, 'G', "GLY", 7, 'B', 0x3, {{" N  ", 1, 2, 3}, {" CA ", 2, 2, 3}, {" C  ", 3, 2, 3}, {" O  ", 4, 2, 3}});
-    PDB[second].flags |= kLayerRawSequence;
-    PDB[second].flags &= ~static_cast<u32>(kLayerBlinkMinus | kLayerBlinkPlus);
+    MakeTwoLayerProject();
     const std::string target = Path("batch.pdb");
     {
         std::ofstream old(target);
