@@ -443,7 +443,12 @@ struct SlotReferrers {
         for (u32 h = 0; h < L.nbGroups; ++h) {
             const GroupRecord* H = L.groups[h];
             if (!H) continue;
-            for (u32 i = 0; i < H->bondCount; ++i) AddBond(static_cast<u16>(h), H->bonds[i].partnerGroup);
+            // Groups come in order: a group already listed is the last one of the list.
+            for (u32 i = 0; i < H->bondCount; ++i) {
+                const u16 to = H->bonds[i].partnerGroup;
+                if (to == h || to >= groups.size()) continue;
+                if (groups[to].empty() || groups[to].back() != h) groups[to].push_back(static_cast<u16>(h));
+            }
         }
         for (u32 k = 0; L.hydrogens && k < L.nbHydrogens; ++k)
             if (L.hydrogens[k].group < hydrogens.size()) hydrogens[L.hydrogens[k].group].push_back(k);
