@@ -29,11 +29,11 @@ namespace {
 using namespace ormex;
 
 // Loads the entry and sets up an 800 x 600 off-screen view centred on it.
-bool Setup(int copies, long* atoms) {
+bool Setup(int copies, long* atoms, const std::string& entry = "1hel") {
     ResetAllGlobals();
     headless::ResetHeadless();
     headless::SetMessageStream(nullptr);
-    const auto [path, n] = bench::TiledEntry(copies, bench::TiledLines::AtomOnly, "frame");
+    const auto [path, n] = bench::TiledEntry(copies, bench::TiledLines::AtomOnly, "frame", entry);
     *atoms = n;
     if (LoadPdbLayers(path.c_str(), nullptr, 0) < 1) return false;
     RenderW = 800;
@@ -136,6 +136,32 @@ void Ribbon(benchmark::State& state, bool solid) {
 void BM_FrameRibbon(benchmark::State& state) { Ribbon(state, true); }
 void BM_FrameLineRibbon(benchmark::State& state) { Ribbon(state, false); }
 
+// The real ten-chain entry 1ojx tiled 1, 5, 10 and 20 times (up to 430,000 atoms, 800 A
+// wide), every group shown, as lines and as solid sticks.
+void Sticks(benchmark::State& state, bool solid) {
+    long atoms = 0;
+    if (!Setup(static_cast<int>(state.range(0)), &atoms, "1ojx")) {
+        state.SkipWithError("no entry or no off-screen OpenGL context");
+        return;
+    }
+    gGLcomplexRendering = solid ? 1 : 0;
+    for (auto _ : state) {
+        gBusy = 0;
+        M4RotateY(gViewMatrix, 0.01);
+        GLRender();
+    }
+    gGLcomplexRendering = 0;
+    state.SetComplexityN(AtomsDrawn());
+    state.counters["atoms"] = static_cast<double>(atoms);
+    state.counters["atoms_drawn"] = static_cast<double>(AtomsDrawn());
+    state.counters["frames_per_s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_FrameLines(benchmark::State& state) { Sticks(state, false); }
+void BM_FrameSolidSticks(benchmark::State& state) { Sticks(state, true); }
+
+BENCHMARK(BM_FrameLines)->Arg(1)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_FrameSolidSticks)->Arg(1)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_Frame)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_FrameMoving)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_FrameRibbon)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);

@@ -1,6 +1,6 @@
-// Test entries of several sizes for the benchmarks: the atom lines of lysozyme (1hel, a
-// fixture) repeated on a 70 A grid, one chain letter per copy, written once per size into
-// the temporary folder.
+// Test entries of several sizes for the benchmarks: the atom lines of a real entry (lysozyme,
+// 1hel, or the ten-chain 1ojx; fixtures) repeated on a grid, each copy of each chain with
+// its own chain letter, written once per size into the temporary folder.
 #pragma once
 #include <unistd.h>
 #include <zlib.h>
@@ -33,41 +33,56 @@ inline std::string ReadGz(const std::string& path) {
 // Which lines of the source entry are tiled.
 enum class TiledLines { AtomOnly, AtomAndHetatm };
 
-// The entry of `copies` copies (copy c moved by 70 A along x, y and z by c % 5, c / 5 % 5
-// and c / 25, with its own chain letter); returns the file path and the number of atom
-// lines written. `tag` names the file ("ormex_<tag>_<pid>_<copies>.pdb"). Each size is
-// written once per process.
-inline std::pair<std::string, long> TiledEntry(int copies, TiledLines which, const std::string& tag) {
+// The entry of `copies` copies of `entry` (a gzip fixture of tests/fixtures/pdb): copy c
+// is moved along x, y and z by c % 5, c / 5 % 5 and c / 25 grid steps of 70 A, or of the
+// entry's own extent plus 20 A when that is larger, and chain k of copy c takes letter
+// (c * chains + k) of the 62; returns the file path and the number of atom lines written.
+// `tag` names the file ("ormex_<tag>_<entry>_<pid>_<copies>.pdb"). Each size is written
+// once per process.
+inline std::pair<std::string, long> TiledEntry(int copies, TiledLines which, const std::string& tag,
+                                               const std::string& entry = "1hel") {
     static std::map<std::tuple<int, int, std::string>, std::pair<std::string, long>> cache;
-    const auto key = std::make_tuple(copies, static_cast<int>(which), tag);
+    const auto key = std::make_tuple(copies, static_cast<int>(which), tag + "/" + entry);
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
-    const std::string source = ReadGz(std::string(ORMEX_FIXTURES) + "/pdb/1hel.pdb.gz");
+    const std::string source = ReadGz(std::string(ORMEX_FIXTURES) + "/pdb/" + entry + ".pdb.gz");
     std::istringstream in(source);
     std::string line;
     std::vector<std::string> atoms;
+    std::string sourceChains;
+    double lo[3] = {1e9, 1e9, 1e9}, hi[3] = {-1e9, -1e9, -1e9};
     while (std::getline(in, line))
         if (line.compare(0, 4, "ATOM") == 0 ||
-            (which == TiledLines::AtomAndHetatm && line.compare(0, 6, "HETATM") == 0))
+            (which == TiledLines::AtomAndHetatm && line.compare(0, 6, "HETATM") == 0)) {
+            line.resize(std::max<size_t>(line.size(), 66), ' ');
+            if (sourceChains.find(line[21]) == std::string::npos) sourceChains += line[21];
+            for (int k = 0; k < 3; ++k) {
+                const double v = std::stod(line.substr(30 + 8 * k, 8));
+                lo[k] = std::min(lo[k], v);
+                hi[k] = std::max(hi[k], v);
+            }
             atoms.push_back(line);
+        }
+    const double step = std::max({70.0, hi[0] - lo[0] + 20, hi[1] - lo[1] + 20, hi[2] - lo[2] + 20});
     const std::string chains = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     const std::string path = (std::filesystem::temp_directory_path() /
-                              ("ormex_" + tag + "_" + std::to_string(getpid()) + "_" + std::to_string(copies) + ".pdb"))
+                              ("ormex_" + tag + "_" + entry + "_" + std::to_string(getpid()) + "_" +
+                               std::to_string(copies) + ".pdb"))
                                  .string();
     std::ofstream out(path);
     long serial = 0, count = 0;
     for (int c = 0; c < copies; ++c) {
-        const double dx = 70.0 * (c % 5), dy = 70.0 * ((c / 5) % 5), dz = 70.0 * (c / 25);
+        const double dx = step * (c % 5), dy = step * ((c / 5) % 5), dz = step * (c / 25);
         for (const std::string& a : atoms) {
             std::string l = a;
-            l.resize(std::max<size_t>(l.size(), 66), ' ');
             const double x = std::stod(l.substr(30, 8)) + dx, y = std::stod(l.substr(38, 8)) + dy,
                          z = std::stod(l.substr(46, 8)) + dz;
             char head[16], coords[32];
             std::snprintf(head, sizeof head, "%5ld", ++serial % 100000);
             std::snprintf(coords, sizeof coords, "%8.3f%8.3f%8.3f", x, y, z);
             l.replace(6, 5, head);
-            l[21] = chains[static_cast<size_t>(c) % chains.size()];
+            const size_t k = sourceChains.find(a[21]);
+            l[21] = chains[(static_cast<size_t>(c) * sourceChains.size() + k) % chains.size()];
             l.replace(30, 24, coords);
             out << l << "\n";
             ++count;

@@ -122,9 +122,11 @@ void DoSaveSubMenu(u16 item) {
         }
         case 2:
             SaveLayers([](const char* path) {
+                // One staged file for all the layers, put in place once.
+                BeginPdbOutputBatch(path);
                 for (i16 l = 0; l <= nbLayer; ++l)
-                    if (pdb_Output(l, path, 1, 0, 0, 1) != 0) return 1;
-                return 0;
+                    if (pdb_Output(l, path, 1, 0, 0, 1) != 0) return EndPdbOutputBatch(false), 1;
+                return EndPdbOutputBatch(true) ? 0 : 1;
             });
             break;
         case 3:
@@ -139,10 +141,11 @@ void DoSaveSubMenu(u16 item) {
                 return;
             }
             SaveLayers([=](const char* path) {
+                BeginPdbOutputBatch(path);
                 for (i16 l = 0; l <= last; ++l)
                     if ((PDB[l].flags & kLayerMarked) && pdb_Output(l, path, 1, 0, 0, l == last ? 0x9 : 0x11) != 0)
-                        return 1;
-                return 0;
+                        return EndPdbOutputBatch(false), 1;
+                return EndPdbOutputBatch(true) ? 0 : 1;
             });
             break;
         }

@@ -40,8 +40,10 @@ class LineSource {
   public:
     explicit LineSource(FILE* f) : file_(f) {}
     LineSource(const char* data, std::size_t size) : data_(data), size_(size) {}
+    // A source is read by one thread: the unlocked form reads straight from the stream's
+    // buffer (filled a block at a time) without taking the stream's lock per character.
     int Get() {
-        if (file_) return std::fgetc(file_);
+        if (file_) return getc_unlocked(file_);
         return pos_ < size_ ? static_cast<unsigned char>(data_[pos_++]) : EOF;
     }
     void Unget(int c) {

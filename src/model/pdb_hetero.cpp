@@ -1,6 +1,7 @@
 // Hetero groups and connectivity: groups kept in file order with explicit bonds, CONECT
 // records, bonds by distance, modified amino acids linked to their neighbours, and the
 // fractional-coordinate group of "#fract" files.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -59,6 +60,39 @@ bool BondListed(const GroupRecord* g, u16 a, u16 b, u16 partnerGroup) {
 // Group whose serial range (first serial .. first serial + atom count - 1) holds serial.
 bool HoldsSerial(const GroupRecord* g, u32 serial) {
     return g && g->atomCount > 0 && serial >= g->firstSerial && serial < g->firstSerial + g->atomCount;
+}
+
+// The serial -> group index of the layer being read, brought up to date with its groups.
+const std::vector<std::pair<u32, u16>>& SerialIndex() {
+    PdbReaderState& R = gPdbReader;
+    const LayerRecord& L = PDB[R.layer];
+    if (R.serialIndexLayer == R.layer && R.serialIndexGroups == L.nbGroups &&
+        R.serialIndexHetero == R.WhoIsHETATM.size())
+        return R.serialIndex;
+    R.serialIndexLayer = R.layer;
+    R.serialIndexGroups = L.nbGroups;
+    R.serialIndexHetero = R.WhoIsHETATM.size();
+    R.serialIndex.clear();
+    for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
+        const GroupRecord* G = L.groups[g];
+        if (!G || G->atomCount == 0) continue;
+        for (u32 s = 0; s < G->atomCount; ++s) R.serialIndex.emplace_back(G->firstSerial + s, static_cast<u16>(g));
+    }
+    // By serial, then by group: the groups holding one serial in group order.
+    std::sort(R.serialIndex.begin(), R.serialIndex.end());
+    R.heteroPlace.assign(L.nbGroups, -1);
+    for (std::size_t i = 0; i < R.WhoIsHETATM.size(); ++i)
+        if (R.WhoIsHETATM[i] < L.nbGroups && R.heteroPlace[R.WhoIsHETATM[i]] < 0)
+            R.heteroPlace[R.WhoIsHETATM[i]] = static_cast<i32>(i);
+    return R.serialIndex;
+}
+
+// The groups whose serial range holds `serial`, in group order.
+std::pair<const std::pair<u32, u16>*, const std::pair<u32, u16>*> GroupsHolding(u32 serial) {
+    const auto& index = SerialIndex();
+    const auto range = std::equal_range(index.begin(), index.end(), std::pair<u32, u16>{serial, 0},
+                                        [](const auto& a, const auto& b) { return a.first < b.first; });
+    return {index.data() + (range.first - index.begin()), index.data() + (range.second - index.begin())};
 }
 
 } // namespace
@@ -212,9 +246,14 @@ i32 Try2Connect(u16 g, u16 slot, u32 partnerSerial, f64 cutoff) {
     LayerRecord& L = PDB[gPdbReader.layer];
     GroupRecord* G = L.groups[g];
     if (!G || slot >= G->atomCount) return 0;
-    u32 h = 0;
-    for (; h < L.nbGroups; ++h)
-        if (h != g && HoldsSerial(L.groups[h], partnerSerial)) break;
+    // The first other group holding the partner's serial.
+    u32 h = L.nbGroups;
+    const auto [first, last] = GroupsHolding(partnerSerial);
+    for (auto e = first; e != last; ++e)
+        if (e->second != g) {
+            h = e->second;
+            break;
+        }
     if (h >= L.nbGroups) return 0;
     const GroupRecord* H = L.groups[h];
     const f64* p = G->coords()[slot];
@@ -271,8 +310,14 @@ i32 ReadConect() {
     }
     const u32 atomSerial = fields[0];
     if (atomSerial == 0) return 0;
-    for (u16 gi : R.WhoIsHETATM) {
-        GroupRecord* G = (gi < L.nbGroups) ? L.groups[gi] : nullptr;
+    // The hetero groups holding the atom, in the order they were read.
+    std::vector<u16> holders;
+    const auto [first, last] = GroupsHolding(atomSerial);
+    for (auto e = first; e != last; ++e)
+        if (R.heteroPlace[e->second] >= 0) holders.push_back(e->second);
+    std::sort(holders.begin(), holders.end(), [&](u16 a, u16 b) { return R.heteroPlace[a] < R.heteroPlace[b]; });
+    for (u16 gi : holders) {
+        GroupRecord* G = L.groups[gi];
         if (!HoldsSerial(G, atomSerial)) continue;
         const u16 slot = static_cast<u16>(atomSerial - G->firstSerial);
         for (int k = 1; k < 6 && fields[k]; ++k) {
@@ -393,10 +438,44 @@ void BondHeteroByDistance() {
 
 namespace {
 
+// Who names the slots of a group from outside it: the other groups holding bonds to it, and
+// its entries in the layer's hydrogen table. Built once per layer pass, on first need, so
+// that exchanging two slots costs the group's own bonds and its referrers only.
+struct SlotReferrers {
+    bool built = false;
+    std::vector<std::vector<u16>> groups;     // per group: each other group with bonds to it, once
+    std::vector<std::vector<u32>> hydrogens;  // per group: its hydrogen table entries
+
+    void Build(const LayerRecord& L) {
+        built = true;
+        groups.assign(L.nbGroups, {});
+        hydrogens.assign(L.nbGroups, {});
+        for (u32 h = 0; h < L.nbGroups; ++h) {
+            const GroupRecord* H = L.groups[h];
+            if (!H) continue;
+            // Groups come in order: a group already listed is the last one of the list.
+            for (u32 i = 0; i < H->bondCount; ++i) {
+                const u16 to = H->bonds[i].partnerGroup;
+                if (to == h || to >= groups.size()) continue;
+                if (groups[to].empty() || groups[to].back() != h) groups[to].push_back(static_cast<u16>(h));
+            }
+        }
+        for (u32 k = 0; L.hydrogens && k < L.nbHydrogens; ++k)
+            if (L.hydrogens[k].group < hydrogens.size()) hydrogens[L.hydrogens[k].group].push_back(k);
+    }
+    // Notes a bond held by group `from` to group `to` (nothing for a bond inside a group).
+    void AddBond(u16 from, u16 to) {
+        if (!built || from == to || to >= groups.size()) return;
+        std::vector<u16>& list = groups[to];
+        if (std::find(list.begin(), list.end(), from) == list.end()) list.push_back(from);
+    }
+};
+
 // Exchanges slots a and b of group g: coordinates, atom records and the slot numbers of
 // every bond that names them (in this group and in the others).
-void SwapSlots(LayerRecord& L, u16 g, u16 a, u16 b) {
+void SwapSlots(LayerRecord& L, SlotReferrers& refs, u16 g, u16 a, u16 b) {
     if (a == b) return;
+    if (!refs.built) refs.Build(L);
     GroupRecord* G = L.groups[g];
     f64* pa = G->coords()[a];
     f64* pb = G->coords()[b];
@@ -410,15 +489,14 @@ void SwapSlots(LayerRecord& L, u16 g, u16 a, u16 b) {
         remap(G->bonds[i].atom);
         if (G->bonds[i].partnerGroup == g) remap(G->bonds[i].partnerAtom);
     }
-    for (u32 h = 0; h < L.nbGroups; ++h) {
-        if (h == g || !L.groups[h]) continue;
+    for (u16 h : refs.groups[g]) {
         GroupRecord* H = L.groups[h];
+        if (!H) continue;
         for (u32 i = 0; i < H->bondCount; ++i)
             if (H->bonds[i].partnerGroup == g) remap(H->bonds[i].partnerAtom);
     }
     // The hydrogens of the table were attached to their heavy atoms before this step.
-    for (u32 k = 0; L.hydrogens && k < L.nbHydrogens; ++k)
-        if (L.hydrogens[k].group == g) remap(L.hydrogens[k].parentAtom);
+    for (u32 k : refs.hydrogens[g]) remap(L.hydrogens[k].parentAtom);
 }
 
 // The peptide link test of a modified amino acid: both atoms known and closer than 2.0 A.
@@ -434,6 +512,7 @@ int FindAtomNamed(const LayerRecord& L, u16 g, u16 from, const char* name) {
 
 void ConnectTreatedAsHETATM(i16 layer) {
     LayerRecord& L = PDB[layer];
+    SlotReferrers refs;
     static const char* const kBackbone[4] = {" N  ", " CA ", " C  ", " O  "};
     for (u32 gi = 0; L.groups && gi < L.nbGroups; ++gi) {
         GroupRecord* G = L.groups[gi];
@@ -443,7 +522,7 @@ void ConnectTreatedAsHETATM(i16 layer) {
         if (!all) continue;
         for (u16 t = 0; t < 4; ++t) {
             int s = FindAtomNamed(L, static_cast<u16>(gi), t, kBackbone[t]);
-            if (s >= 0) SwapSlots(L, static_cast<u16>(gi), t, static_cast<u16>(s));
+            if (s >= 0) SwapSlots(L, refs, static_cast<u16>(gi), t, static_cast<u16>(s));
         }
         bool prevLink = false, nextLink = false;
         if (gi > 0) {
@@ -466,8 +545,14 @@ void ConnectTreatedAsHETATM(i16 layer) {
         }
         if (!prevLink && !nextLink) continue;
         G->kind = kKindUnknownAA;
-        if (nextLink) AppendBond(G, BondRecord{2, 0, static_cast<u16>(gi + 1), 0, 0});
-        if (prevLink) AppendBond(G, BondRecord{0, 2, static_cast<u16>(gi - 1), 0, 0});
+        if (nextLink) {
+            AppendBond(G, BondRecord{2, 0, static_cast<u16>(gi + 1), 0, 0});
+            refs.AddBond(static_cast<u16>(gi), static_cast<u16>(gi + 1));
+        }
+        if (prevLink) {
+            AppendBond(G, BondRecord{0, 2, static_cast<u16>(gi - 1), 0, 0});
+            refs.AddBond(static_cast<u16>(gi), static_cast<u16>(gi - 1));
+        }
         // The amide hydrogen goes into the spare slot.
         const u16 s = G->atomCount;
         if (s < G->slotCapacity && s < 65535) {

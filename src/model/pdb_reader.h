@@ -2,7 +2,9 @@
 // primitives: reading the next atom line, gathering one residue into generic_aa, looking
 // up a template atom (GetAtom) and initialising a group header (Fill_Header).
 #pragma once
+#include <cstddef>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "model/geometry.h"
@@ -85,6 +87,14 @@ struct PdbReaderState {
     bool moreModels = false;
     u32 posWhenCloseFile = 0;
     std::vector<u16> WhoIsHETATM;
+    // The serial -> group index of CONECT records (pdb_hetero.cpp): (serial, group) of every
+    // atom sorted, each group's place in WhoIsHETATM, and the layer, group count and hetero
+    // count it was built for (rebuilt when they change).
+    std::vector<std::pair<u32, u16>> serialIndex;
+    std::vector<i32> heteroPlace;
+    i16 serialIndexLayer = -1;
+    u32 serialIndexGroups = 0;
+    std::size_t serialIndexHetero = 0;
     u32 treatedAsHetero = 0;
     u32 Failed2Connect = 0;
     u32 bondedByDistance = 0;

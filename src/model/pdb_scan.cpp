@@ -1,5 +1,6 @@
 // PDB record scanning: line reading, atom lines and their conversions, gathering one
 // residue into generic_aa, template atom lookup, group headers.
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -114,13 +115,67 @@ u16 Hundredths(f64 v) {
 
 bool StartsWith(const char* line, const char* word) { return std::strncmp(line, word, std::strlen(word)) == 0; }
 
+bool IsScanSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// What `sscanf(p, "%<width>lf")` reads, without its cost: blanks skipped, then at most
+// `width` characters of a plain decimal number ([+-]digits[.digits]); *next is left after
+// them. Anything else a scanf conversion would look at (exponents, "nan", "inf", hex) goes
+// to sscanf itself, so that every line reads exactly as before. Returns false when no
+// number is there.
+bool ScanDouble(const char* p, int width, f64* v, const char** next) {
+    while (IsScanSpace(*p)) ++p;
+    const char* q = p;
+    const char* end = p + width;
+    if (q < end && (*q == '+' || *q == '-')) ++q;
+    const char* digits = q;
+    bool any = false, point = false;
+    for (; q < end; ++q) {
+        if (IsDigit(*q)) any = true;
+        else if (*q == '.' && !point) point = true;
+        else break;
+    }
+    const bool stoppedByWidth = q == end;
+    if (any && (stoppedByWidth || !((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z')))) {
+        // from_chars rounds correctly, as strtod does, and takes no leading plus.
+        const auto r = std::from_chars(digits, q, *v);
+        if (r.ec == std::errc{} && r.ptr == q) {
+            if (*p == '-') *v = -*v;
+            *next = q;
+            return true;
+        }
+    }
+    char format[16];
+    std::snprintf(format, sizeof format, "%%%dlf%%n", width);
+    int used = 0;
+    if (std::sscanf(p, format, v, &used) != 1) return false;
+    *next = p + used;
+    return true;
+}
+
+// What `sscanf(p, "%d")` reads for serial numbers: blanks, a sign and up to nine digits
+// directly, anything else through sscanf.
+bool ScanInt(const char* p, i32* v) {
+    const char* q = p;
+    while (IsScanSpace(*q)) ++q;
+    const bool negative = *q == '-';
+    if (*q == '+' || *q == '-') ++q;
+    i32 n = 0;
+    int count = 0;
+    for (; IsDigit(*q) && count < 10; ++q, ++count) n = n * 10 + (*q - '0');
+    if (count == 0) return false;
+    if (count > 9) return std::sscanf(p, "%d", v) == 1;
+    *v = negative ? -n : n;
+    return true;
+}
+
 } // namespace
 
 bool ParseAtomLine(const char* line, AtomLine& a) {
     std::size_t len = std::strlen(line);
     Columns(line, len, 1, 6, a.record);
     a.serial = 0;
-    if (len > 6 && std::sscanf(line + 6, "%d", &a.serial) != 1) {
+    if (len > 6 && !ScanInt(line + 6, &a.serial)) {
         // Beyond 99999 the writer prints serials in hybrid-36 ("A0000" = 100000).
         long serial = 0;
         if (DecodeSerial(line + 6, len - 6 < 5 ? len - 6 : 5, &serial)) a.serial = static_cast<i32>(serial);
@@ -134,7 +189,8 @@ bool ParseAtomLine(const char* line, AtomLine& a) {
     // Coordinates: three fields of eight characters from column 31.
     if (len <= 30) return false;
     f64 x, y, z;
-    if (std::sscanf(line + 30, "%8lf%8lf%8lf", &x, &y, &z) != 3) return false;
+    const char* at = line + 30;
+    if (!ScanDouble(at, 8, &x, &at) || !ScanDouble(at, 8, &y, &at) || !ScanDouble(at, 8, &z, &at)) return false;
     // A position that is not a number, or beyond the format's 9999.99 convention, is
     // unknown: all three coordinates take the undefined marker.
     auto bad = [](f64 v) { return !(v <= 9999.98); };
@@ -154,7 +210,8 @@ bool ParseAtomLine(const char* line, AtomLine& a) {
     if (Column(line, len, 58) == '.') {
         char f[6];
         Columns(line, len, 56, 5, f);
-        if (std::sscanf(f, "%lf", &occ) != 1 || !std::isfinite(occ)) occ = 1.0;
+        const char* rest;
+        if (!ScanDouble(f, 5, &occ, &rest) || !std::isfinite(occ)) occ = 1.0;
     }
     a.occupancy = Hundredths(occ);
     // B-factor: read only when column 64 holds the decimal point.
@@ -164,7 +221,8 @@ bool ParseAtomLine(const char* line, AtomLine& a) {
         char f[7];
         Columns(line, len, 61, 6, f);
         f64 b = 0.0;
-        if (std::sscanf(f, "%lf", &b) == 1 && std::isfinite(b)) {
+        const char* rest;
+        if (ScanDouble(f, 6, &b, &rest) && std::isfinite(b)) {
             if (b <= 0.0) {
                 b = 0.0;
                 unrealisticB = true;

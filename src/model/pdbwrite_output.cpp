@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,11 +63,16 @@ class StagedAppend {
         return ok || Fail();
     }
 
+    // Appends text to the staged file; false on failure (the staged file is then dropped).
+    bool Append(const std::string& text) {
+        if (file_.Fd() < 0) return false;
+        return WriteAllToFd(file_.Fd(), text.data(), text.size()) || Fail();
+    }
+
     // Appends text and puts the result in place of the target; false on any failure (the
     // target is then untouched).
     bool Commit(const std::string& text) {
-        if (file_.Fd() < 0) return false;
-        if (!WriteAllToFd(file_.Fd(), text.data(), text.size())) return Fail();
+        if (!Append(text)) return false;
         if (!file_.Commit()) {
             error_ = errno;
             return false;
@@ -86,6 +92,16 @@ class StagedAppend {
     AtomicFile file_;
     int error_ = 0;
 };
+
+// The calls between BeginPdbOutputBatch and EndPdbOutputBatch on the batch's target share
+// one staged file: opened (the target's content copied) by the first call, put in place once.
+struct OutputBatch {
+    bool active = false;
+    std::string target;
+    bool opened = false;
+    std::unique_ptr<StagedAppend> file;
+};
+OutputBatch gBatch;
 
 // Appends text to a file in place, checking every step (the merge file of the temp folder).
 bool AppendToFile(const std::string& path, const std::string& text) {
@@ -400,8 +416,12 @@ u32 pdb_Output(i16 layer, const char* path, u8 allGroups, u16 mergeMode, u16 fla
     // and the layer.
     const std::string shownPath = DisplayPathOf(path);
     const std::string layerName = PDB[layer].name;
-    StagedAppend main;
-    if (!main.Open(path)) {
+    StagedAppend own;
+    const bool batched = gBatch.active && gBatch.target == path;
+    StagedAppend& main = batched ? *gBatch.file : own;
+    const bool opened = batched && gBatch.opened ? true : main.Open(path);
+    if (batched) gBatch.opened = true;
+    if (!opened) {
         const std::string text =
             "Cannot create file " + shownPath + " for the layer " + layerName + ": " + main.Reason() + ".";
         ShowMessage(text.c_str(), 0);
@@ -511,7 +531,7 @@ u32 pdb_Output(i16 layer, const char* path, u8 allGroups, u16 mergeMode, u16 fla
         body += "END\n";
     }
 
-    ok = ok && main.Commit(body);
+    ok = ok && (batched ? main.Append(body) : main.Commit(body));
     if (progressShown && !progressWasOpen) CloseProgressWindow();
     SetCursorShape(kArrowCursor);
     if (!ok) {
@@ -521,6 +541,28 @@ u32 pdb_Output(i16 layer, const char* path, u8 allGroups, u16 mergeMode, u16 fla
         return 1;
     }
     return 0;
+}
+
+void BeginPdbOutputBatch(const char* path) {
+    EndPdbOutputBatch(false);
+    gBatch.active = path && path[0];
+    gBatch.target = path ? path : "";
+    gBatch.file = std::make_unique<StagedAppend>();
+}
+
+bool EndPdbOutputBatch(bool commit) {
+    if (!gBatch.active) return false;
+    const bool opened = gBatch.opened;
+    // The staged file is removed with `file` unless committed.
+    const std::unique_ptr<StagedAppend> file = std::move(gBatch.file);
+    const std::string target = gBatch.target;
+    gBatch = OutputBatch{};
+    if (!opened || !commit) return false;
+    if (file->Commit("")) return true;
+    const std::string text = "Cannot write file " + DisplayPathOf(target) + ": " + file->Reason() +
+                             ". The file was left as it was.";
+    ShowMessage(text.c_str(), 0);
+    return false;
 }
 
 } // namespace ormex

@@ -35,6 +35,13 @@ extern u32 gMergeByColumnStartingAtomNumber;
 // file") or a write failed; the target is then unchanged.
 u32 pdb_Output(i16 layer, const char* path, u8 allGroups, u16 mergeMode, u16 flavour, u32 options);
 
+// Saving several layers into one file: the calls of pdb_Output on `path` between these two
+// add to one staged file (the target's content copied once, by the first call), which
+// EndPdbOutputBatch(true) puts in place of the target once; true when it did. Without
+// commit, or after a failed call, the staged file is dropped and the target stays as it was.
+void BeginPdbOutputBatch(const char* path);
+bool EndPdbOutputBatch(bool commit);
+
 // The text of an atom serial number in a five-column field: decimal up to 99999, then the
 // hybrid-36 form ("A0000" for 100000 ...) so that ATOM and CONECT records name the same
 // atom whatever the size of the file. Serials beyond the hybrid-36 range print as "*****".

@@ -162,6 +162,10 @@ std::string CommandKeyLabel(const MenuItem& item);
 
 // EGL surfaceless off-screen contexts (platform/egl_context.cpp), used by both back ends.
 PlatformGLContext* CreateEglOffscreen(i32 width, i32 height);
+// The same, made only when it is first made current or read (nothing is asked of EGL
+// before); EglMade tells whether that happened (true for any other context).
+PlatformGLContext* CreateEglOffscreenOnFirstUse(i32 width, i32 height);
+bool EglMade(PlatformGLContext* context);
 bool IsEglContext(PlatformGLContext* context);
 bool MakeCurrentEgl(PlatformGLContext* context);
 void DestroyEgl(PlatformGLContext* context);

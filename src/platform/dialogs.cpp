@@ -286,8 +286,18 @@ void GetGLContextSize(GLContextRef context, i32* width, i32* height) {
     if (height) *height = h;
 }
 
+namespace {
+void (*gGLFrameRequest)(GLContextRef) = nullptr;
+} // namespace
+
+bool GLContextMade(GLContextRef context) { return context && EglMade(context); }
+
+void SetGLFrameRequest(void (*draw)(GLContextRef)) { gGLFrameRequest = draw; }
+
 std::vector<u8> ReadGLPixels(GLContextRef context) {
     if (!context) return {};
+    // The frame a context not made yet should hold was never drawn: it is drawn now.
+    if (!GLContextMade(context) && gGLFrameRequest) gGLFrameRequest(context);
     return IsEglContext(context) ? ReadEgl(context) : Backend().ReadGL(context);
 }
 

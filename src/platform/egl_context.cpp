@@ -60,26 +60,57 @@ EGLSurface MakeSurface(EGLConfig config, i32 width, i32 height) {
 
 } // namespace
 
-PlatformGLContext* CreateEglOffscreen(i32 width, i32 height) {
-    if (width <= 0 || height <= 0 || !InitDisplay()) return nullptr;
+namespace {
+
+// Makes the EGL context and pbuffer of c (width x height); false when EGL cannot.
+bool Make(EglContext* c) {
+    if (c->context != EGL_NO_CONTEXT) return true;
+    if (!InitDisplay()) return false;
     const EGLint attrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
                             EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24,
                             EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
-    if (!eglChooseConfig(gDisplay, attrs, &config, 1, &count) || count < 1) return nullptr;
-    if (!eglBindAPI(EGL_OPENGL_API)) return nullptr;
+    if (!eglChooseConfig(gDisplay, attrs, &config, 1, &count) || count < 1) return false;
+    if (!eglBindAPI(EGL_OPENGL_API)) return false;
     EGLContext ctx = eglCreateContext(gDisplay, config, EGL_NO_CONTEXT, nullptr);
-    if (ctx == EGL_NO_CONTEXT) return nullptr;
-    EGLSurface surface = MakeSurface(config, width, height);
+    if (ctx == EGL_NO_CONTEXT) return false;
+    EGLSurface surface = MakeSurface(config, c->width, c->height);
     if (surface == EGL_NO_SURFACE) {
         eglDestroyContext(gDisplay, ctx);
-        return nullptr;
+        return false;
     }
-    auto* c = new EglContext{ctx, surface, config, width, height};
+    c->context = ctx;
+    c->surface = surface;
+    c->config = config;
+    return true;
+}
+
+PlatformGLContext* Register(EglContext* c) {
     auto* ref = reinterpret_cast<PlatformGLContext*>(c);
     Contexts().insert(ref);
     return ref;
+}
+
+} // namespace
+
+PlatformGLContext* CreateEglOffscreen(i32 width, i32 height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    auto* c = new EglContext{EGL_NO_CONTEXT, EGL_NO_SURFACE, nullptr, width, height};
+    if (!Make(c)) {
+        delete c;
+        return nullptr;
+    }
+    return Register(c);
+}
+
+PlatformGLContext* CreateEglOffscreenOnFirstUse(i32 width, i32 height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    return Register(new EglContext{EGL_NO_CONTEXT, EGL_NO_SURFACE, nullptr, width, height});
+}
+
+bool EglMade(PlatformGLContext* context) {
+    return !IsEglContext(context) || Of(context)->context != EGL_NO_CONTEXT;
 }
 
 bool IsEglContext(PlatformGLContext* context) { return Contexts().count(context) != 0; }
@@ -87,6 +118,7 @@ bool IsEglContext(PlatformGLContext* context) { return Contexts().count(context)
 bool MakeCurrentEgl(PlatformGLContext* context) {
     if (!IsEglContext(context)) return false;
     EglContext* c = Of(context);
+    if (!Make(c)) return false;
     eglBindAPI(EGL_OPENGL_API);
     return eglMakeCurrent(gDisplay, c->surface, c->surface, c->context) == EGL_TRUE;
 }
@@ -94,10 +126,12 @@ bool MakeCurrentEgl(PlatformGLContext* context) {
 void DestroyEgl(PlatformGLContext* context) {
     if (!IsEglContext(context)) return;
     EglContext* c = Of(context);
-    if (eglGetCurrentContext() == c->context)
-        eglMakeCurrent(gDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroySurface(gDisplay, c->surface);
-    eglDestroyContext(gDisplay, c->context);
+    if (c->context != EGL_NO_CONTEXT) {
+        if (eglGetCurrentContext() == c->context)
+            eglMakeCurrent(gDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroySurface(gDisplay, c->surface);
+        eglDestroyContext(gDisplay, c->context);
+    }
     Contexts().erase(context);
     delete c;
 }
@@ -112,6 +146,11 @@ void ResizeEgl(PlatformGLContext* context, i32 width, i32 height) {
     if (!IsEglContext(context) || width <= 0 || height <= 0) return;
     EglContext* c = Of(context);
     if (c->width == width && c->height == height) return;
+    if (c->context == EGL_NO_CONTEXT) {  // made later at the new size
+        c->width = width;
+        c->height = height;
+        return;
+    }
     bool current = eglGetCurrentContext() == c->context;
     EGLSurface s = MakeSurface(c->config, width, height);
     if (s == EGL_NO_SURFACE) return;

@@ -538,6 +538,12 @@ void GetGLContextSize(GLContextRef context, i32* width, i32* height);
 // Reads the context's back buffer (the frame last drawn; Mesa keeps it across a swap) as
 // RGB rows, top row first. Empty on failure.
 std::vector<u8> ReadGLPixels(GLContextRef context);
+// Headless, a window's context is made when it is first made current or read back: false
+// until then (always true on the desktop and for off-screen contexts).
+bool GLContextMade(GLContextRef context);
+// What ReadGLPixels calls before reading a context not made yet, so that the frame the
+// context should hold is drawn first (the 3D view installs it; none by default).
+void SetGLFrameRequest(void (*draw)(GLContextRef context));
 
 // ---------------------------------------------------------------------------------------
 // Other programs

@@ -97,6 +97,44 @@ bool CheckStereoHardware() {
     return false;
 }
 
+// The camera a frame leaves behind (the last eye's), without a GL pass: what picking and the
+// projections of the view use while the view is not drawn.
+void CameraWithoutPass() {
+    RenderType = kRenderOpenGL;
+    RenderWithGL = 1;
+    if (slab) {
+        slabMin -= 12;
+        slabMax += 12;
+    }
+    const bool stereo = StereoPassesActive();
+    GL_rendering_stereo_left = stereo ? 1 : 0;
+    GL_SetCameraPos();
+    if (stereo && EffectiveStereoType() == 0) {
+        f64 mv[16];
+        CameraModelview(mv);
+        for (int k = 4; k < 8; ++k) mv[k] *= 0.5;
+        SetCameraModelview(mv);
+    }
+    if (slab) {
+        slabMin += 12;
+        slabMax -= 12;
+    }
+}
+
+bool gFrameWanted = false;
+
+// A read-back of the view's context before it was made: the frame is drawn now.
+void DrawWantedFrame(GLContextRef context) {
+    if (!context || context != ctx) return;
+    gFrameWanted = true;
+    GLRender();
+    gFrameWanted = false;
+}
+
+struct FrameRequestInstaller {
+    FrameRequestInstaller() { SetGLFrameRequest(&DrawWantedFrame); }
+} gFrameRequestInstaller;
+
 } // namespace
 
 void GL_resize() {
@@ -138,8 +176,14 @@ void GL_resize() {
 }
 
 void GLRender() {
-    if (gBusy) return;
-    if (!ctx || !SetCurrentGLContext(ctx)) return;
+    if (gBusy || !ctx) return;
+    // Headless, the view's context is made only once its pixels are wanted (a read-back):
+    // until then a frame sets up the camera and draws nothing.
+    if (!GLContextMade(ctx) && !gFrameWanted) {
+        CameraWithoutPass();
+        return;
+    }
+    if (!SetCurrentGLContext(ctx)) return;
     gBusy = 1;
     RenderType = kRenderOpenGL;
     RenderWithGL = 1;

@@ -146,7 +146,10 @@ void GL_SetCameraPos() {
     // A window of zero height would give an infinite aspect ratio: count it as one row.
     const f64 aspect = static_cast<f64>(W) / static_cast<f64>(H > 0 ? H : 1);
     const f64 d = CameraPosZ / gViewScale;
-    f64 zNear = 10, zFar = 2000;
+    // The far plane lies at least as far behind the view centre as the eye is in front of
+    // it: a structure zoomed out to fit (several hundred angstroms wide) puts the eye
+    // further away than any fixed depth, and a fixed far plane would clip all of it.
+    f64 zNear = 10, zFar = std::max(2000.0, 2 * d);
     if (slab) SlabPlanes(&zNear, &zFar);
     // A near plane of 0 leaves the depth buffer without resolution (every depth maps to
     // the far plane): keep it a little in front of the eye.

@@ -18,6 +18,7 @@
 #include "model/layers.h"
 #include "model/records.h"
 #include "model/view.h"
+#include "platform/platform.h"
 #include "render/scene.h"
 #include "settings/settings.h"
 #include "render/colour.h"
@@ -75,6 +76,18 @@ TEST_F(GraphicWindowTest, AnExposedViewIsDrawnAgain) {
     update.window = GraphicWind.window;
     DispatchEvent(update);
     EXPECT_GT(DrawnPixels(), 0) << "the update draws the frame again";
+}
+
+// A headless run that only opens files makes no GL context and draws no frame; the first
+// read of the view's pixels draws the frame they show.
+TEST_F(GraphicWindowTest, HeadlessViewIsDrawnOnlyWhenItsPixelsAreRead) {
+    InitIndexedColors();
+    ASSERT_EQ(Open(std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz"), 0u);
+    ASSERT_TRUE(GraphicWind.window && ctx && RenderWithGL);
+    IdlePass();
+    EXPECT_FALSE(GLContextMade(ctx));
+    EXPECT_GT(DrawnPixels(), 0);
+    EXPECT_TRUE(GLContextMade(ctx));
 }
 
 TEST_F(GraphicWindowTest, TheImageIsNeverSmallerThanTheWindow) {

@@ -187,6 +187,72 @@ TEST_F(HeteroTest, SelenomethionineIsLinkedAsUnknownAminoAcid) {
     EXPECT_TRUE(cbca && cbse && toNext && toPrev);
 }
 
+// When the backbone atoms of a modified amino acid move to the first slots, every record
+// that names its atoms from outside follows them: a ligand's CONECT bonds and the hydrogen
+// table.
+TEST_F(HeteroTest, BondsAndHydrogensFollowTheMovedBackboneAtoms) {
+    auto gly = [](int serial, int n, f64 x0) {
+        return AtomLine("ATOM", serial, " N  ", "GLY", 'A', n, x0, 0, 0) +
+               AtomLine("ATOM", serial + 1, " CA ", "GLY", 'A', n, x0 + 1.46, 0, 0) +
+               AtomLine("ATOM", serial + 2, " C  ", "GLY", 'A', n, x0 + 2.0, 1.4, 0) +
+               AtomLine("ATOM", serial + 3, " O  ", "GLY", 'A', n, x0 + 1.4, 2.45, 0);
+    };
+    const std::string mse = AtomLine("HETATM", 5, " CB ", "MSE", 'A', 2, 4.3, -1.0, 1.0) +
+                            AtomLine("HETATM", 6, "SE  ", "MSE", 'A', 2, 4.9, -2.5, 2.0) +
+                            AtomLine("HETATM", 7, " N  ", "MSE", 'A', 2, 3.3, 0, 0) +
+                            AtomLine("HETATM", 8, " CA ", "MSE", 'A', 2, 4.76, 0, 0) +
+                            AtomLine("HETATM", 9, " C  ", "MSE", 'A', 2, 5.3, 1.4, 0) +
+                            AtomLine("HETATM", 10, " O  ", "MSE", 'A', 2, 4.7, 2.45, 0) +
+                            AtomLine("HETATM", 11, " HA ", "MSE", 'A', 2, 5.2, -0.5, -0.9);
+    // A zinc 2.4 A from the selenium, and a carbon 1.9 A from the N (and from no other atom
+    // of the residue within the CONECT distances).
+    const std::string ligands = AtomLine("HETATM", 19, "ZN  ", "ZN", 'B', 1, 4.9, -2.5, 4.4) +
+                                AtomLine("HETATM", 20, " C1 ", "ACT", 'B', 2, 1.9, -1.2, 0.5);
+    const std::string text =
+        gly(1, 1, 0) + mse + gly(12, 3, 6.6) + ligands + Conect(19, {6}) + Conect(20, {7}) + "END\n";
+    ASSERT_EQ(Load(text), 1);
+    ASSERT_EQ(PDB[0].nbGroups, 5);
+    const LayerRecord& L = PDB[0];
+    ASSERT_STREQ(L.atoms[1][0].name, " N  ");
+    ASSERT_STREQ(L.atoms[1][1].name, " CA ");
+    auto partnerName = [&](u16 g) {
+        const GroupRecord* G = L.groups[g];
+        for (u32 i = 0; i < G->bondCount; ++i)
+            if (G->bonds[i].partnerGroup == 1) return std::string(L.atoms[1][G->bonds[i].partnerAtom].name);
+        return std::string("none");
+    };
+    EXPECT_EQ(partnerName(3), "SE  ");
+    EXPECT_EQ(partnerName(4), " N  ");
+    bool found = false;
+    for (u32 k = 0; k < L.nbHydrogens; ++k)
+        if (L.hydrogens[k].group == 1) {
+            found = true;
+            EXPECT_STREQ(L.atoms[1][L.hydrogens[k].parentAtom].name, " CA ");
+        }
+    EXPECT_TRUE(found);
+}
+
+// Serial numbers used twice (files joined by hand): a CONECT record binds in every hetero
+// group that holds the serial.
+TEST_F(HeteroTest, ConectBindsInEveryGroupHoldingTheSerial) {
+    const std::string text = AtomLine("HETATM", 1, " C1 ", "LIG", 'A', 1, 0, 0, 0) +
+                             AtomLine("HETATM", 2, " C2 ", "LIG", 'A', 1, 1.5, 0, 0) +
+                             AtomLine("HETATM", 1, " C1 ", "LIG", 'B', 1, 20, 0, 0) +
+                             AtomLine("HETATM", 2, " C2 ", "LIG", 'B', 1, 21.5, 0, 0) +
+                             AtomLine("HETATM", 3, "NA  ", "NA", 'C', 1, 0, 2.0, 0) + Conect(1, {2}) +
+                             Conect(3, {1}) + "END\n";
+    ASSERT_EQ(Load(text), 1);
+    ASSERT_EQ(PDB[0].nbGroups, 3);
+    EXPECT_EQ(Pairs(PDB[0].groups[0], 0), (std::set<std::pair<int, int>>{{0, 1}}));
+    EXPECT_EQ(Pairs(PDB[0].groups[1], 1), (std::set<std::pair<int, int>>{{0, 1}}));
+    // The sodium's partner serial 1 is looked for in the first group holding it: the
+    // first ligand, whose C1 lies 2.0 A away.
+    const GroupRecord* na = PDB[0].groups[2];
+    ASSERT_EQ(na->bondCount, 1);
+    EXPECT_EQ(na->bonds[0].partnerGroup, 0);
+    EXPECT_EQ(na->bonds[0].partnerAtom, 0);
+}
+
 TEST_F(HeteroTest, FractionalCoordinateFile) {
     std::string text = "#fract   10.000   20.000   30.000  90.00  90.00  90.00\n"
                        "C  0.1000 0.5000 0.2500\n"

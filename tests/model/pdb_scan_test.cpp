@@ -2,7 +2,10 @@
 // other records of the format and of the program's own files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -59,6 +62,79 @@ TEST_F(ScanTest, OccupancyAndBfactorConversions) {
             EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         } else {
             EXPECT_EQ(log, "");
+        }
+    }
+}
+
+// The coordinate, serial, occupancy and B-factor fields read exactly as the C library's
+// scanf conversions read them (the independent reference here), for the plain numbers of
+// real files and for the odd texts of damaged or hand-made ones.
+TEST_F(ScanTest, FieldsReadAsTheScanfConversionsDo) {
+    auto reference = [](const std::string& line, f64 xyz[3], int* serial) {
+        *serial = 0;
+        std::sscanf(line.c_str() + 6, "%d", serial);
+        return std::sscanf(line.c_str() + 30, "%8lf%8lf%8lf", &xyz[0], &xyz[1], &xyz[2]) == 3;
+    };
+    const char* const coords[] = {
+        "  12.345  -6.789   0.001",  // the plain form
+        "-999.999 999.999  -0.000",  // widest three decimals, negative zero
+        "    +1.5      .5      1.",  // plus sign, no integer part, no fraction
+        "-1000.12345.678  12.000 ",  // an overflowing field runs into the next one
+        "  1.2.3   4.000   5.000 ",  // a second point ends the number
+        "  1.5e2   2.0E-1  3.0   ",  // exponents
+        "     nan     inf    -inf",  // not numbers
+        "  0x1p3   1.000   2.000 ",  // hexadecimal
+        "\t1.000\t2.000\t3.000    ",  // tabs as blanks
+        "12345678123456781234567 ",  // eight digits without a point
+        "   1.000   2.000        ",  // a field missing
+        "   -       +       .    ",  // signs and points alone
+    };
+    const char* const serials[] = {"    7", "-1234", "  +12", "A0000", "99999", "     ", "12x45"};
+    for (const char* c : coords)
+        for (const char* sn : serials) {
+            std::string line = AtomLine("ATOM", 1, " CA ", "ALA", 'A', 7, 0, 0, 0);
+            line.replace(6, 5, sn);
+            line.replace(30, 24, c);
+            f64 xyz[3] = {0, 0, 0};
+            int serial = 0;
+            const bool readable = reference(line, xyz, &serial);
+            ormex::AtomLine a{};
+            ASSERT_EQ(ParseAtomLine(line.c_str(), a), readable) << line;
+            if (std::strcmp(sn, "A0000") != 0 && std::strcmp(sn, "     ") != 0) {
+                EXPECT_EQ(a.serial, serial) << line;
+            }
+            if (!readable) continue;
+            const bool undefined = !(xyz[0] <= 9999.98 && xyz[1] <= 9999.98 && xyz[2] <= 9999.98 &&
+                                     xyz[0] >= -1e7 && xyz[1] >= -1e7 && xyz[2] >= -1e7);
+            const f64 want[3] = {undefined ? kUndefinedCoord : xyz[0], undefined ? kUndefinedCoord : xyz[1],
+                                 undefined ? kUndefinedCoord : xyz[2]};
+            const f64 got[3] = {a.x, a.y, a.z};
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(std::memcmp(&got[k], &want[k], sizeof(f64)), 0) << line << " " << k << ": " << got[k];
+            }
+        }
+    // Random plain lines: every bit of every number as sscanf gives it.
+    std::srand(15);
+    for (int i = 0; i < 2000; ++i) {
+        const f64 x = (std::rand() % 2000000 - 1000000) / 1000.0, y = (std::rand() % 200000) / -1000.0,
+                  z = (std::rand() % 20000) / 1000.0;
+        const f64 occ = (std::rand() % 101) / 100.0, b = (std::rand() % 99999) / 100.0;
+        const std::string line = AtomLine("HETATM", std::rand() % 99999, " O  ", "HOH", 'W', 3, x, y, z, occ, b);
+        f64 xyz[3];
+        int serial;
+        ASSERT_TRUE(reference(line, xyz, &serial));
+        f64 o = 0, bf = 0;
+        std::sscanf(line.substr(54, 6).c_str(), "%lf", &o);
+        std::sscanf(line.substr(60, 6).c_str(), "%lf", &bf);
+        ormex::AtomLine a{};
+        ASSERT_TRUE(ParseAtomLine(line.c_str(), a));
+        EXPECT_EQ(a.serial, serial);
+        EXPECT_EQ(std::memcmp(&a.x, &xyz[0], sizeof(f64)), 0) << line;
+        EXPECT_EQ(std::memcmp(&a.y, &xyz[1], sizeof(f64)), 0) << line;
+        EXPECT_EQ(std::memcmp(&a.z, &xyz[2], sizeof(f64)), 0) << line;
+        EXPECT_EQ(a.occupancy, static_cast<u16>(std::floor((o + 0.001) * 100.0))) << line;
+        if (bf > 0) {
+            EXPECT_EQ(a.bfactor, static_cast<u16>(std::min(65535.0, std::floor((bf + 0.001) * 100.0)))) << line;
         }
     }
 }

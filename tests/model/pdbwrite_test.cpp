@@ -4,6 +4,8 @@
 
 #include "../platform/file_size_limit.h"
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -30,6 +32,14 @@ class PdbWriteTest : public WriterTest {
         headless::ResetHeadless();
         WriterTest::TearDown();
     }
+    // The tiny layer and a raw-sequence layer of one glycine.
+    void MakeTwoLayerProject() {
+        MakeTinyLayer();
+        const i16 second = NewLayer("myseq");
+        AddGroup(second, 'G', "GLY", 7, 'B', 0x3, {{" N  ", 1, 2, 3}, {" CA ", 2, 2, 3}, {" C  ", 3, 2, 3}, {" O  ", 4, 2, 3}});
+        PDB[second].flags |= kLayerRawSequence;
+        PDB[second].flags &= ~static_cast<u32>(kLayerBlinkMinus | kLayerBlinkPlus);
+    }
     std::string Save(i16 layer, u8 allGroups = 1, u16 merge = 0, u16 flavour = 0, u32 options = 0,
                      const std::string& name = "out.pdb") {
         EXPECT_EQ(pdb_Output(layer, Path(name).c_str(), allGroups, merge, flavour, options), 0u);
@@ -51,13 +61,41 @@ TEST_F(PdbWriteTest, TinyLayerMatchesGolden) {
 }
 
 TEST_F(PdbWriteTest, ProjectOfTwoLayersMatchesGolden) {
-    MakeTinyLayer();
-    const i16 second = NewLayer("myseq");
-    AddGroup(second, 'G', "GLY", 7, 'B', 0x3, {{" N  ", 1, 2, 3}, {" CA ", 2, 2, 3}, {" C  ", 3, 2, 3}, {" O  ", 4, 2, 3}});
-    PDB[second].flags |= kLayerRawSequence;
-    PDB[second].flags &= ~static_cast<u32>(kLayerBlinkMinus | kLayerBlinkPlus);
+    MakeTwoLayerProject();
     Save(0, 1, 0, 0, 1);
     ExpectGolden(Save(1, 1, 0, 0, 1), "project_two_layers.pdb");
+}
+
+// A project saved in one batch: the same text as one call per layer, the target untouched
+// until the batch is committed, and untouched when it is dropped.
+TEST_F(PdbWriteTest, ProjectSavedInOneBatchIsTheSameFileCommittedOnce) {
+    MakeTwoLayerProject();
+    const std::string target = Path("batch.pdb");
+    {
+        std::ofstream old(target);
+        old << "REMARK   1 KEPT\n";
+    }
+    BeginPdbOutputBatch(target.c_str());
+    ASSERT_EQ(pdb_Output(0, target.c_str(), 1, 0, 0, 1), 0u);
+    ASSERT_EQ(pdb_Output(1, target.c_str(), 1, 0, 0, 1), 0u);
+    EXPECT_EQ(ReadFile(target), "REMARK   1 KEPT\n") << "nothing is in place before the commit";
+    ASSERT_TRUE(EndPdbOutputBatch(true));
+    const std::string batched = ReadFile(target);
+    ExpectGolden(batched.substr(std::string("REMARK   1 KEPT\n").size()), "project_two_layers.pdb");
+    // Dropped: the target stays as it was, and no staged file is left beside it.
+    BeginPdbOutputBatch(target.c_str());
+    ASSERT_EQ(pdb_Output(0, target.c_str(), 1, 0, 0, 1), 0u);
+    EXPECT_FALSE(EndPdbOutputBatch(false));
+    EXPECT_EQ(ReadFile(target), batched);
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(target).parent_path()))
+        files += e.path().filename().string().find("batch") != std::string::npos;
+    EXPECT_EQ(files, 1u);
+    // Calls on another file in the meantime are saved as usual.
+    BeginPdbOutputBatch(target.c_str());
+    EXPECT_NE(Save(0).find("ATOM"), std::string::npos);
+    EXPECT_FALSE(EndPdbOutputBatch(true));  // nothing was staged for the batch's file
+    EXPECT_EQ(ReadFile(target), batched);
 }
 
 TEST_F(PdbWriteTest, NothingSelectedKeepsLayerRecordsOnly) {

@@ -84,6 +84,40 @@ TEST_F(TaxonomyTest, FullCacheStillAnswers) {
     EXPECT_EQ(cachedTaxonCnt, kTaxonCacheSize);
 }
 
+// The names file is indexed as far as lookups read it: the first line of a name wins over
+// later ones in any case, names found before answer from the index, and a file changed
+// since is read again.
+TEST_F(TaxonomyTest, IndexAnswersAsTheFileReadsAndFollowsChanges) {
+    const std::string path = (std::filesystem::temp_directory_path() / "ormex_taxonomy_index.txt").string();
+    auto write = [&](const std::string& text) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    };
+    write("10\t|\tFoo bar\t|\t\t|\tscientific name\t|\n"
+          "11\t|\tFOO BAR\t|\t\t|\tscientific name\t|\r\n"
+          "11\t|\tbaz\t|\t\t|\tcommon\t|\n"
+          "not a line of the file\n"
+          "12\t|\tQux\t|\t\t|\tsynonym\t|");
+    EXPECT_EQ(AssignTaxonFromFile("foo BAR", path.c_str()), 10);
+    EXPECT_EQ(AssignTaxonFromFile("baz", path.c_str()), 11);
+    EXPECT_EQ(AssignTaxonFromFile("qux", path.c_str()), 12);  // a last line without line end
+    EXPECT_EQ(AssignTaxonFromFile("ba", path.c_str()), 0);           // the whole file read
+    EXPECT_EQ(AssignTaxonFromFile("FOO bar", path.c_str()), 10);     // from the index
+    EXPECT_EQ(AssignTaxonFromFile("Baz", path.c_str()), 11);
+    char out[32];
+    GetSpeciesFromTaxonFile(out, 11, path.c_str());
+    EXPECT_STREQ(out, "baz");
+    GetSpeciesFromTaxonFile(out, 12, path.c_str());
+    EXPECT_STREQ(out, "N/A");  // a synonym is no species name
+    write("9\t|\tfoo bar\t|\t\t|\tscientific name\t|\n");
+    EXPECT_EQ(AssignTaxonFromFile("Foo Bar", path.c_str()), 9);
+    EXPECT_EQ(AssignTaxonFromFile("baz", path.c_str()), 0);
+    std::remove(path.c_str());
+    EXPECT_EQ(AssignTaxonFromFile("Foo Bar", path.c_str()), 0);
+}
+
 // The installed names file, when the build has one.
 TEST_F(TaxonomyTest, InstalledNamesFile) {
     std::string installed = std::string(ORMEX_BIN_DIR) + "/_stuff_/NCBI_taxonomy.txt";

@@ -86,5 +86,48 @@ TEST(OffscreenGL, AHeadlessGraphicWindowHasAContextOfItsGLRect) {
     DisposeWindow(w); // takes its context with it
 }
 
+// A headless window's context costs nothing until it is used: resizing it only changes the
+// size it will have; reading it back first asks for the frame it should hold, once.
+GLContextRef gAsked = nullptr;
+int gAskedCount = 0;
+void AskedForFrame(GLContextRef c) {
+    gAsked = c;
+    ++gAskedCount;
+    ASSERT_TRUE(SetCurrentGLContext(c));
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+TEST(OffscreenGL, AHeadlessWindowContextIsMadeOnFirstUse) {
+    headless::ResetHeadless();
+    WindowSpec s;
+    s.bounds = {40, 40, 140, 240};
+    s.openGL = true;
+    WindowRef w = NewWindow(s);
+    GLContextRef ctx = CreateWindowGLContext(w);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_FALSE(GLContextMade(ctx));
+    SizeWindow(w, 50, 20);
+    SetWindowGLRect(w, {0, 0, 20, 50});
+    EXPECT_FALSE(GLContextMade(ctx));
+    SetGLFrameRequest(&AskedForFrame);
+    gAsked = nullptr;
+    gAskedCount = 0;
+    std::vector<u8> rgb = ReadGLPixels(ctx);
+    SetGLFrameRequest(nullptr);
+    EXPECT_EQ(gAsked, ctx);
+    EXPECT_TRUE(GLContextMade(ctx));
+    ASSERT_EQ(rgb.size(), 50u * 20u * 3u);
+    EXPECT_EQ(rgb[2], 255);  // the frame drawn on request
+    rgb = ReadGLPixels(ctx);
+    EXPECT_EQ(gAskedCount, 1);
+    // Off-screen contexts are made at once.
+    GLContextRef off = CreateOffscreenGLContext(4, 4);
+    ASSERT_NE(off, nullptr);
+    EXPECT_TRUE(GLContextMade(off));
+    DestroyGLContext(off);
+    DisposeWindow(w);
+}
+
 } // namespace
 } // namespace ormex

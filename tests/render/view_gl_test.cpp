@@ -247,5 +247,24 @@ TEST_F(ViewGLTest, EmptySceneIsTheBackground) {
     EXPECT_EQ(At(kW - 1, kH - 1).r, 0);
 }
 
+// A structure 800 A tall zoomed out to fit puts the eye about 2,500 A from the view centre:
+// everything, in front of the centre and behind it, is still drawn.
+TEST_F(ViewGLTest, StructureWiderThanTheFixedDepthIsDrawnWhenFitted) {
+    const f64 waters[][3] = {{0, -400, 0}, {0, 0, 0}, {0, 400, 0}, {60, 0, 300}, {-60, 0, -300}};
+    for (const auto& w : waters) Water(w[0], w[1], w[2]);
+    Q3DatomRadius = 25;  // big enough balls to be seen at this zoom
+    WindowSpec spec;
+    spec.title = "3D";
+    spec.bounds = Rect{40, 0, 40 + kH, kW};
+    GraphicWind.window = NewWindow(spec);
+    ASSERT_NE(GraphicWind.window, nullptr);
+    SetWindow(kW, kH);
+    AdjustView();
+    KillWindow(&GraphicWind);
+    ASSERT_GT(CameraPosZ / gViewScale, 2000) << "the fit must put the eye beyond the old far plane";
+    Frame();
+    for (const auto& w : waters) EXPECT_GT(AtModel(w[0], w[1], w[2]).r, 40) << w[1] << " " << w[2];
+}
+
 } // namespace
 } // namespace ormex::viewtest

@@ -497,8 +497,10 @@ public:
     void SetClipboardImage(const std::vector<u8>&, i32, i32) override { clipboard.clear(); }
 
     PlatformGLContext* CreateWindowGL(PlatformWindow* w) override {
+        // Made on first use: a run that never draws the view or reads it back (opening and
+        // saving files) costs no GL driver, context or frame.
         Rect r = GetWindowGLRect(w);
-        return CreateEglOffscreen(r.right - r.left, r.bottom - r.top);
+        return CreateEglOffscreenOnFirstUse(r.right - r.left, r.bottom - r.top);
     }
     bool MakeCurrentGL(PlatformGLContext*) override { return false; }
     void SwapGL(PlatformGLContext*) override {}
