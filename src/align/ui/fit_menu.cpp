@@ -23,7 +23,7 @@
 #include "model/layers.h"
 #include "model/records.h"
 #include "model/transform.h"
-#include "render/bfactor_colour.h"
+#include "render/colour_schemes.h"
 #include "render/view_window.h"
 #include "settings/settings.h"
 
