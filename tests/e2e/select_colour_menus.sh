@@ -67,9 +67,9 @@ echo "yellow $Y0 -> $Y1, green $G0 -> $G1"
 [ "$Y1" -ge $((Y0 + 300)) ] || fail "Color > Chain: chain A is not yellow ($Y0 -> $Y1 pixels)"
 [ "$G1" -ge $((G0 + 300)) ] || fail "Color > Chain: chain C is not green ($G0 -> $G1 pixels)"
 
-# Select (the third title) > Group Kind (the ninth item: Pick on Screen
-# cannot be chosen) > HETATM (the 26th item of the submenu), then Color > Selection.
-choose 2 9 26
+# Select (the third title) > Group Kind (the tenth item that can be chosen) > HETATM (the
+# 26th item of the submenu), then Color > Selection.
+choose 2 10 26
 # Color > Selection (the eighth item that can be chosen).
 choose 7 8
 shot "$WORK/selection.png"

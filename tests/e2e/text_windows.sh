@@ -61,8 +61,8 @@ gshot "$WORK/g1.png"
 [ "$(cyan_pixels "$WORK/g1.png")" -gt 50 ] || fail "the hits of the pattern are not shown in the selection colour"
 [ "$(red_pixels "$WORK/g1.png")" -lt 20 ] || fail "the molecule is not coloured by selection after the search"
 
-# --- Edit > Search For Prosite Patterns, through the open menu: Edit's chosen items are
-# the Scripts and Script Commands submenus, Find Sequence, Find Next and this one.
+# --- Edit > Search For Prosite Patterns, through the open menu: a click on the item, 291
+# pixels below the top of the bar.
 BAR=""
 for id in $(xdotool search --onlyvisible --name '^Ormex$' 2>/dev/null); do
     eval "$(xdotool getwindowgeometry --shell "$id")"
@@ -72,7 +72,7 @@ done
 eval "$(xdotool getwindowgeometry --shell "$BAR")"
 xdotool mousemove $((X + 62)) $((Y + 14)) click 1
 sleep 0.7
-xdotool key Down Down Down Down Down Return
+xdotool mousemove $((X + 120)) $((Y + 291)) click 1
 LIST=$(wait_window '/proslist2\.txt$') || fail "the PROSITE list did not open in a text window"
 RESULT=$(ls "$WORK"/temp/run-*/proslist2.txt)
 cmp -s "$RESULT" "$GOLDEN" || fail "the PROSITE list differs from $GOLDEN: $(cat "$RESULT")"
