@@ -28,8 +28,6 @@ extern u32 gNextRockAndRollTime;
 
 // One idle pass. `modifiers` are those of the event being dispatched; `now` the tick count.
 void DoIdle(u32 modifiers, u32 now);
-// The same with the current event and clock.
-void DoIdle();
 
 // Steps of the pass, exposed for tests.
 void ServeDeferredRedraws();

@@ -67,6 +67,16 @@ wait_file() {
     return 1
 }
 
+# File > Save > Project (Ctrl+Shift+S in the graphic window) into the file $1, then Quit.
+save_project_and_quit() {
+    command_key "$GRAPHIC" ctrl+shift+s
+    answer_chooser "Save as" "$1"
+    wait_file "$1" || fail "Save > Project wrote nothing"
+    sleep 0.5
+    command_key "$GRAPHIC" ctrl+q
+    expect_exit "Quit"
+}
+
 # Notes a run expects are answered with Return.
 dismiss_notes() {
     local note

@@ -58,12 +58,7 @@ DIFF=$(compare -metric AE "$WORK/sequences.png" "$WORK/compounds.png" null: 2>&1
 DIFF=${DIFF%% *}
 [ "${DIFF%.*}" -ge 50 ] || fail "the compounds did not change the picture ($DIFF pixels)"
 
-command_key "$GRAPHIC" ctrl+shift+s
-answer_chooser "Save as" "$PROJECT"
-wait_file "$PROJECT" || fail "Save > Project wrote nothing"
-sleep 0.5
-command_key "$GRAPHIC" ctrl+q
-expect_exit "Quit"
+save_project_and_quit "$PROJECT"
 
 NAMES=$(grep '^ORMEXn' "$PROJECT" | cut -c11- | tr '\n' ' ')
 [ "$NAMES" = "globin_h globin_m three " ] || fail "the project holds the layers '$NAMES'"
