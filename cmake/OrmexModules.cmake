@@ -1,6 +1,6 @@
 # Each module of src/ is a folder with a module.cmake: a static library ormex_<name> made of
 # every .cpp below the folder (a subfolder with a module.cmake of its own is another module,
-# "align/ui" giving ormex_align_ui). module.cmake sets ORMEX_MODULE_DEPS, the lower modules
+# "ui/align" giving ormex_ui_align). module.cmake sets ORMEX_MODULE_DEPS, the lower modules
 # it calls, and ORMEX_MODULE_LIBS, outside libraries. Modules are defined in the order of
 # their layers and may name only modules already defined, so the module graph has no cycle;
 # a test program links its folder's module and, through it, only the layers below.

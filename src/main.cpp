@@ -4,12 +4,12 @@
 //
 //   ormex [DOCUMENT...]
 //   ormex --headless [--replay FILE] [DOCUMENT...]
-#include "align/ui/fit_menu.h"
+#include "ui/align/fit_menu.h"
 #include "app/startup.h"
-#include "energy/ui/energy_ui.h"
+#include "ui/energy/energy_ui.h"
 #include "net/jobs.h"
 #include "platform/desktop.h"
-#include "render/ui/select_colour_menus.h"
+#include "ui/render/select_colour_menus.h"
 #include "script/batch.h"
 #include "script/menus.h"
 

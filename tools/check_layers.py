@@ -4,7 +4,10 @@
 Every module of src/ (a folder with a module.cmake) names the lower modules it may call in
 ORMEX_MODULE_DEPS. A file may include headers of its own module and of the modules its
 module reaches through those names, never of a higher one. Test folders tests/<module>/
-follow the rule of the module they test. The module graph itself must have no cycle.
+follow the rule of the module they test. The module graph itself must have no cycle, and
+neither may the folders at the top of src/: a folder never includes a folder that includes
+it back (a subsystem's user interface that needs the frame lives in ui/<subsystem>/, not in
+a subfolder of the subsystem).
 
 Usage: check_layers.py [REPO]   (exit status 1 and one line per fault when the rule is broken)
 """
@@ -20,7 +23,7 @@ TESTS_OF_NOTHING = {"data", "fixtures"}
 
 
 def read_modules(src):
-    """module name ("align", "align/ui") -> list of the modules it names."""
+    """module name ("align", "ui/align") -> list of the modules it names."""
     modules = {}
     for root, _dirs, files in os.walk(src):
         if "module.cmake" in files:
@@ -69,6 +72,38 @@ def owner(path_in_src, modules):
     return None
 
 
+def folder_cycles(src):
+    """Cycles between the folders at the top of src/, by their files' includes."""
+    graph = {}
+    for root, _dirs, files in os.walk(src):
+        top = os.path.relpath(root, src).replace(os.sep, "/").split("/")[0]
+        if top == ".":
+            continue  # main.cpp: everything is below it
+        for f in files:
+            if not f.endswith((".cpp", ".h", ".c")):
+                continue
+            text = open(os.path.join(root, f), encoding="utf-8", errors="replace").read()
+            for m in INCLUDE.finditer(text):
+                target = m.group(1).split("/")[0]
+                if target != top and os.path.isdir(os.path.join(src, target)):
+                    graph.setdefault(top, set()).add(target)
+    faults, done = [], set()
+
+    def visit(name, stack):
+        if name in stack:
+            faults.append("folder cycle: " + " -> ".join(stack[stack.index(name):] + [name]))
+            return
+        if name in done:
+            return
+        for nxt in sorted(graph.get(name, ())):
+            visit(nxt, stack + [name])
+        done.add(name)
+
+    for name in sorted(graph):
+        visit(name, [])
+    return faults
+
+
 def main():
     repo = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
     src = os.path.join(repo, "src")
@@ -101,6 +136,8 @@ def main():
                 continue  # main.cpp and the program's own start-up: everything is below it
             check_file(path, module)
 
+    faults += folder_cycles(src)
+
     tests = os.path.join(repo, "tests")
     for root, _dirs, files in os.walk(tests):
         rel = os.path.relpath(root, tests).replace(os.sep, "/")
@@ -108,6 +145,8 @@ def main():
         if rel == "." or top in TESTS_OF_EVERYTHING or top in TESTS_OF_NOTHING:
             continue
         module = owner(rel + "/x", modules)
+        if module is None and not any(f.endswith((".cpp", ".h")) for f in files):
+            continue  # a folder that only groups test folders (tests/ui/)
         if module is None:
             faults.append(f"tests/{rel}: no module src/{rel} for this test folder")
             continue

@@ -6,22 +6,21 @@ stand-in left behind after the real code landed, or two copies of one helper), t
 does not always complain: it takes whichever object it meets first and leaves the other
 out, so which definition runs depends on the order of the link. This check lists every
 global symbol (code, data, read-only data, zero-filled data) that more than one object of
-the libraries libormex_*.a defines. Weak symbols (inline functions, templates) are allowed
-to repeat.
+the module libraries named on the command line defines (named, not found by a pattern, so
+that the archive of a module renamed since is not counted). Weak symbols (inline functions,
+templates) are allowed to repeat.
 
-Usage: check_symbols.py LIBRARY_FOLDER   (exit status 1 and one line per symbol defined twice)
+Usage: check_symbols.py LIBRARY...   (exit status 1 and one line per symbol defined twice)
 """
 import collections
-import glob
 import os
 import subprocess
 import sys
 
 
-def definitions(folder):
+def definitions(archives):
     """symbol -> list of "library:object" that define it."""
     found = collections.defaultdict(list)
-    archives = sorted(glob.glob(os.path.join(folder, "libormex_*.a")))
     for archive in archives:
         out = subprocess.run(["nm", "--defined-only", "-A", archive], capture_output=True, text=True,
                              check=True).stdout
@@ -32,17 +31,15 @@ def definitions(folder):
                 continue
             owner = fields[0].rsplit(":", 1)[0]  # drop the address glued to the object name
             found[fields[-1]].append(os.path.basename(owner))
-    return archives, found
+    return found
 
 
 def main():
-    if len(sys.argv) != 2:
+    archives = sys.argv[1:]
+    if not archives:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
-    archives, found = definitions(sys.argv[1])
-    if not archives:
-        print(f"symbols: no libormex_*.a in {sys.argv[1]}", file=sys.stderr)
-        return 2
+    found = definitions(archives)
     twice = {sym: owners for sym, owners in found.items() if len(owners) > 1}
     names = {}
     if twice:

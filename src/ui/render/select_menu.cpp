@@ -23,7 +23,7 @@
 #include "model/selection.h"
 #include "model/user_selection.h"
 #include "platform/platform.h"
-#include "render/ui/select_colour_menus.h"
+#include "ui/render/select_colour_menus.h"
 #include "settings/settings.h"
 
 namespace ormex {

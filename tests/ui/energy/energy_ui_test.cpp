@@ -14,7 +14,7 @@
 #include "energy/energy.h"
 #include "energy/energy_block.h"
 #include "energy/minimise.h"
-#include "energy/ui/energy_ui.h"
+#include "ui/energy/energy_ui.h"
 #include "model/pdb_in.h"
 #include "model/selection.h"
 #include "platform/headless/headless.h"

@@ -11,7 +11,7 @@
 #include "energy/energy.h"
 #include "energy/minimise.h"
 #include "energy/pairpot.h"
-#include "energy/ui/energy_ui.h"
+#include "ui/energy/energy_ui.h"
 #include "model/selection.h"
 #include "prefs/prefs.h"
 #include "render/colour_energy.h"

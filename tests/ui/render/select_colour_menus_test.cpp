@@ -24,7 +24,7 @@
 #include "model/selection.h"
 #include "platform/headless/headless.h"
 #include "render/colour.h"
-#include "render/ui/select_colour_menus.h"
+#include "ui/render/select_colour_menus.h"
 #include "settings/settings.h"
 
 namespace fs = std::filesystem;

@@ -20,7 +20,7 @@
 #include "platform/platform.h"
 #include "render/colour_custom.h"
 #include "render/colour_schemes.h"
-#include "render/ui/select_colour_menus.h"
+#include "ui/render/select_colour_menus.h"
 
 namespace ormex {
 

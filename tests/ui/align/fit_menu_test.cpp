@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "../../app/app_fixtures.h"
-#include "../kabsch.h"
+#include "../../align/kabsch.h"
 #include "align/columns.h"
 #include "align/magic_fit.h"
 #include "align/msf.h"
 #include "align/structural.h"
-#include "align/ui/fit_menu.h"
+#include "ui/align/fit_menu.h"
 #include "app/events.h"
 #include "app/menus.h"
 #include "core/fileutil.h"

@@ -1,6 +1,6 @@
 // The Fit menu's items that align sequences, fit layers onto each other, compare them by
 // RMS and manage the alignment columns and the layers' moves.
-#include "align/ui/fit_menu.h"
+#include "ui/align/fit_menu.h"
 
 #include "align/align_window.h"
 #include "align/columns.h"

@@ -4,7 +4,7 @@
 
 #include "dialogs/dialog.h"
 #include "energy/energy.h"
-#include "energy/ui/energy_ui.h"
+#include "ui/energy/energy_ui.h"
 #include "settings/settings.h"
 
 namespace ormex {
