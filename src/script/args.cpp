@@ -70,11 +70,6 @@ void ArgVector(const ScriptValue& v, f64 out[3]) {
     for (int k = 0; k < 3; ++k) out[k] = v.value.v[k];
 }
 
-Matrix53 ArgMatrix(const ScriptValue& v) {
-    if (Known(v).type != kScriptMatrix) ScriptFail("expression is not of matrix type");
-    return MatrixOf(v);
-}
-
 namespace {
 i32 LayerByName(const char* name) {
     if (std::strcmp(name, "*") == 0) return -1;

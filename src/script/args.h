@@ -20,8 +20,6 @@ i32 ArgInt(const ScriptValue& v);
 f64 ArgFloat(const ScriptValue& v);
 // A vector value ("expression is not of vector type").
 void ArgVector(const ScriptValue& v, f64 out[3]);
-// A matrix value ("expression is not of matrix type").
-Matrix53 ArgMatrix(const ScriptValue& v);
 // A layer reference: a variable holding a layer number or name, a quoted name ("*": every
 // layer, -1) or a number; "inexistent layer" when there is no such layer. Negative numbers
 // are refused as well.

@@ -17,16 +17,6 @@ namespace {
 
 i32 gBatchStatus = 0;
 
-// 1 when the first line is exactly "please do" or "Please Do", 0 when not, 2 unreadable.
-u16 FirstLineKind(const char* path) {
-    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f) return 2;
-    char line[kLineMax];
-    if (myfgets(f, line) != 0) line[0] = 0;
-    std::fclose(f);
-    return (std::strcmp(line, "please do") == 0 || std::strcmp(line, "Please Do") == 0) ? 1 : 0;
-}
-
 void RunFromFrame(std::FILE* file, i32 mode, i64 pos, i32 line) {
     if (mode == 0) gScript_stop = ScriptPosition{pos, line};
     DoRunScript(file, mode);
@@ -39,10 +29,17 @@ GlobalResetRegistrar gResetBatch(&ResetBatchStatus, 50);
 
 } // namespace
 
-u16 IsBatchFile(const char* path) { return FirstLineKind(path); }
+u16 IsBatchFile(const char* path) {
+    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f) return 2;
+    char line[kLineMax];
+    if (myfgets(f, line) != 0) line[0] = 0;
+    std::fclose(f);
+    return (std::strcmp(line, "please do") == 0 || std::strcmp(line, "Please Do") == 0) ? 1 : 0;
+}
 
 u16 DispatchBatchFile(const char* path) {
-    const u16 kind = FirstLineKind(path);
+    const u16 kind = IsBatchFile(path);
     if (kind == 2) return 1;
     if (kind == 0) return 2;
     const std::size_t n = std::strlen(path);

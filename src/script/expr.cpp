@@ -185,8 +185,6 @@ bool FormatFits(const char* format, const char* letters, int count) {
 
 } // namespace
 
-std::string ScriptTextOf(const ScriptValue& v) { return TextOf(v); }
-
 void ExprStatement(const ParseValue& e) {
     if (Exec()) Known(e.v);
 }

@@ -15,25 +15,19 @@ namespace ormex {
 
 namespace {
 
-std::vector<ScriptFunction>& Table();
-
 // The arguments of the calls being parsed, innermost last.
 std::vector<ScriptValue> gArgs;
 
 ScriptValue Trig(const ScriptValue& a, f32 (*fn)(f32), const char* name) {
     Known(a);
-    char msg[48];
-    std::snprintf(msg, sizeof msg, "bad data type for %s", name);
     if (a.type == kScriptInt) return MakeFloat(fn(static_cast<f32>(a.value.i)));
     if (a.type == kScriptFloat) return MakeFloat(fn(a.value.f));
-    ScriptFail(msg);
+    ScriptFailf("bad data type for %s", name);
 }
 
 ScriptValue FloatOnly(const ScriptValue& a, f32 (*fn)(f32), const char* name) {
     Known(a);
-    char msg[48];
-    std::snprintf(msg, sizeof msg, "bad data type for %s", name);
-    if (a.type != kScriptFloat) ScriptFail(msg);
+    if (a.type != kScriptFloat) ScriptFailf("bad data type for %s", name);
     return MakeFloat(fn(a.value.f));
 }
 

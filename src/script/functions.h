@@ -2,7 +2,6 @@
 // number of arguments it takes, and the routine that computes its value. Adding a function
 // is adding an entry.
 #pragma once
-#include <string>
 
 #include "script/value.h"
 
@@ -19,8 +18,5 @@ struct ScriptFunction {
 const ScriptFunction* FindScriptFunction(const char* name);
 // Adds (or replaces) a function; the name must be a keyword of the language.
 void RegisterScriptFunction(const ScriptFunction& function);
-
-// The text of a value as (string) gives it.
-std::string ScriptTextOf(const ScriptValue& v);
 
 } // namespace ormex

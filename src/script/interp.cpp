@@ -39,7 +39,6 @@ ScriptRef gStack[kScriptRefStack];
 i32 gStackDepth = 0;
 u8 newvar = 0;
 i32 selDepth = 0;
-i32 nbSelVar = 0;
 
 namespace {
 
@@ -77,7 +76,6 @@ void InitScriptMemory() {
     gScriptCurLoop = 0;
     gNbScriptLabel = 0;
     gStackDepth = 0;
-    nbSelVar = 0;
     selDepth = 0;
     UseStdOut = 0;
     mustBreak = 0;

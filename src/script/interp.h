@@ -44,7 +44,6 @@ extern ScriptRef gStack[kScriptRefStack];
 extern i32 gStackDepth;
 extern u8 newvar;
 extern i32 selDepth;
-extern i32 nbSelVar;
 
 // ---- running ---------------------------------------------------------------------------
 // Runs the script on file: mode 1 from the top, mode 0 from gScript_stop, any other mode

@@ -3,11 +3,9 @@
 
 #include <cstdio>
 
-#include "core/alerts.h"
 #include "core/fileutil.h"
 #include "dialogs/entry_dialogs.h"
 #include "script/args.h"
-#include "script/functions.h"
 #include "script/interp.h"
 #include "script/output.h"
 
@@ -61,13 +59,8 @@ void RunPrint(int pattern, const ScriptCommandArgs& args) {
             return;
         }
         default: {
-            const std::string text = PrintText(args.values[0]);
-            if (UseStdOut) {
-                std::fprintf(ScriptOut(), "%s\n", text.c_str());
-                std::fflush(ScriptOut());
-            } else {
-                ShowMessage(text.c_str(), 0);
-            }
+            // Written where the notices go: standard output or an alert.
+            ScriptNotice(PrintText(args.values[0]).c_str());
         }
     }
 }

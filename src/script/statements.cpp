@@ -10,15 +10,10 @@ namespace ormex {
 void ClearFunctionArgs();
 void ClearCommandItems();
 
-namespace {
-// Control-panel list, alignment, Ramachandran plot and layers window.
-} // namespace
-
 void ThankYou() {
     ScriptNotice("Thank you for using ormex.");
     gMustRedrawWindow |= kRedrawSelectionViews;
-    FreeArrays();
-    DeleteScriptMenus();
+    freeScriptMemeory();
     SetRunResult(0);
 }
 

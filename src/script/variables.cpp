@@ -39,10 +39,8 @@ std::size_t ArrayBytes(i64 count, std::size_t size) {
     return static_cast<std::size_t>(bytes);
 }
 
-void Warn(const char* text) { ScriptNotice(text); }
-
 [[noreturn]] void CantSet(const char* warning) {
-    Warn(warning);
+    ScriptNotice(warning);
     ScriptFail("can't set variable");
 }
 
@@ -113,17 +111,17 @@ i32 StoreString(const ScriptRef& t, const char* text) {
     ScriptValue& var = gVar[t.var];
     if (newvar) {
         if (t.i >= 0) {
-            Warn("WARNING: string arrays need to be initialized with maximum boundaries. For ex. $X = (string)[2][10]; "
-                 "for two string of 10 chars");
+            ScriptNotice("WARNING: string arrays need to be initialized with maximum boundaries. For ex. $X = (string)[2][10]; "
+                         "for two string of 10 chars");
             return 1;
         }
         var.type = kScriptString;
     } else if (var.type != kScriptString) {
-        Warn("WARNING: attempt to put a string in an array of non-string");
+        ScriptNotice("WARNING: attempt to put a string in an array of non-string");
         return 1;
     }
     if (!(t.i < var.dim1 && t.j < var.dim2)) {
-        Warn("WARNING: string arrays have a fixed size once allocated. Can't grow.");
+        ScriptNotice("WARNING: string arrays have a fixed size once allocated. Can't grow.");
         return 1;
     }
     if (t.i < 0) {
@@ -225,8 +223,7 @@ void AssignBegin(const ParseValue& target) {
 
 void AssignStore(const ParseValue& value) {
     if (!Exec()) return;
-    const ScriptValue& v = value.v;
-    if (v.type == kScriptUnknownVar) UnknownVariable(v.name);
+    const ScriptValue& v = Known(value.v);
     switch (v.type) {
         case kScriptInt:
         case kScriptFloat:

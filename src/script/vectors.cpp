@@ -25,8 +25,7 @@ ScriptValue Distance(const ScriptValue& a, const ScriptValue& b) {
     f64 p[3], q[3];
     ArgVector(a, p);
     ArgVector(b, q);
-    const f64 d = std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
-    return MakeFloat(static_cast<f32>(d));
+    return MakeFloat(static_cast<f32>(std::sqrt(Dist2(p, q))));
 }
 
 ScriptValue Angle(const ScriptValue& a, const ScriptValue& b, const ScriptValue& c) {
@@ -53,11 +52,9 @@ void VectorLiteral(ParseValue& out, const ParseValue& x, const ParseValue& y, co
     out.v = MakeVector(a, b, c);
 }
 
+// A row of a matrix literal is read as a vector literal.
 void MatrixRow(ParseValue& out, const ParseValue& a, const ParseValue& b, const ParseValue& c) {
-    out = ParseValue{};
-    if (!Exec()) return;
-    const f64 x = ArgFloat(a.v), y = ArgFloat(b.v), z = ArgFloat(c.v);
-    out.v = MakeVector(x, y, z);
+    VectorLiteral(out, a, b, c);
 }
 
 void MatrixLiteral(ParseValue& out, const ParseValue& r0, const ParseValue& r1, const ParseValue& r2,

@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "script_fixture.h"
 
 namespace {
 
@@ -38,20 +39,13 @@ Result RunHeadless(const fs::path& script) {
     return r;
 }
 
-std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 const fs::path kScripts = fs::path(ORMEX_FIXTURES) / "script";
 
 TEST(HeadlessScript, RealScriptsPrintTheirGoldenOutput) {
     for (const char* name : {"loops", "subroutine", "geometry"}) {
         const Result r = RunHeadless(kScripts / (std::string(name) + ".txt"));
         EXPECT_EQ(r.status, 0) << name << "\n" << r.out;
-        EXPECT_EQ(r.out, Read(kScripts / (std::string(name) + ".out"))) << name;
+        EXPECT_EQ(r.out, ormex::ReadFile(kScripts / (std::string(name) + ".out"))) << name;
     }
 }
 
