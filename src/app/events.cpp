@@ -13,6 +13,7 @@
 #include "app/control_panel.h"
 #include "app/layers_window.h"
 #include "app/racha_window.h"
+#include "app/side_window.h"
 #include "app/text_windows.h"
 #include "app/map_window.h"
 #include "app/cavity_window.h"
@@ -45,19 +46,7 @@ bool InContent(const WindowRecord& r, Point local) {
 
 // Scroll step of the graphic window's bars: 5 per arrow, 20 per page (percent).
 void GraphicScrollAction(ControlRef control, i16 part) {
-    i32 step = 0;
-    switch (part) {
-    case kControlUpButtonPart: step = -5; break;
-    case kControlDownButtonPart: step = 5; break;
-    case kControlPageUpPart: step = -20; break;
-    case kControlPageDownPart: step = 20; break;
-    default: return;
-    }
-    const i32 value = GetControlValue(control);
-    if ((step < 0 && value <= GetControlMinimum(control)) || (step > 0 && value >= GetControlMaximum(control)))
-        return;
-    SetControlValue(control, value + step);
-    Refresh();
+    if (StepScrollBar(control, part, 5, 20) != 0) Refresh();
 }
 
 // Opens the file named in gPathAndFilename in the next text window.

@@ -2,7 +2,6 @@
 // preferences, the recent-files entry and the windows of a first load.
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "align/align_select.h"
@@ -43,11 +42,6 @@ namespace {
 
 bool gOpenedOwnFile = false;  // the last file read carried this program's tag records
 bool gLoadedIntoEmpty = false; // the last load began with no layer (all its models are new)
-
-bool EndsWith(const std::string& s, const char* tail) {
-    const std::size_t n = std::strlen(tail);
-    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
-}
 
 void LogLine(FILE* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void LogLine(FILE* log, const char* format, ...) {

@@ -227,14 +227,6 @@ void RemoveRunTempFolder() {
     gTempParID = 0;
 }
 
-bool ConfirmOutsideScript(const char* path) {
-    std::string text = "The file \"";
-    const char* name = path ? std::strrchr(path, '/') : nullptr;
-    text += name ? name + 1 : (path ? path : "");
-    text += "\" is a script. Run it?";
-    return AskUserNoYes(text.c_str()) == 1;
-}
-
 namespace {
 std::vector<std::string> gTrustedScripts;
 
@@ -253,6 +245,11 @@ std::string FileNameOf(const char* path) {
     return name ? name + 1 : (path ? path : "");
 }
 } // namespace
+
+bool ConfirmOutsideScript(const char* path) {
+    const std::string text = "The file \"" + FileNameOf(path) + "\" is a script. Run it?";
+    return AskUserNoYes(text.c_str()) == 1;
+}
 
 void TrustCommandLineScripts(const std::vector<std::string>& paths) { gTrustedScripts = paths; }
 

@@ -152,12 +152,16 @@ bool IndexLines(std::FILE* f, u16 kind, u32 step, const std::string& symbol, Ind
     return true;
 }
 
+} // namespace
+
 std::string LineAt(std::FILE* f, u32 offset) {
     char line[kLineMax];
     std::fseek(f, static_cast<long>(offset & kLineOffsetMask), SEEK_SET);
     myfgets(f, line);
     return line;
 }
+
+namespace {
 
 // A BLAST report: its lines from the first "Query=" line to the last "S2: " line.
 void KeepBlastPart(std::FILE* f, std::vector<u32>& starts) {

@@ -48,12 +48,7 @@ bool ValidLayer(i32 layer) { return layer >= 0 && layer <= nbLayer && PDB[layer]
 
 bool CurrentLayerValid() { return ValidLayer(currentControlLayer); }
 
-std::string LineOf(const TextFileRecord& t, u32 k) {
-    char line[kLineMax];
-    std::fseek(t.file, static_cast<long>(t.lineStart[k] & kLineOffsetMask), SEEK_SET);
-    myfgets(t.file, line);
-    return line;
-}
+std::string LineOf(const TextFileRecord& t, u32 k) { return LineAt(t.file, t.lineStart[k]); }
 
 // Orders the lines [from, to) of a text window by a value, smallest first (equal values
 // keep their order): only the line offsets move, the file is not changed.

@@ -9,6 +9,7 @@
 // when that answers 1. InstallTextWindowServices makes OpenTextFile open these windows.
 #pragma once
 #include <cstdio>
+#include <string>
 
 #include "core/windows.h"
 #include "platform/platform.h"
@@ -78,6 +79,9 @@ u32 CheckORIGX();
 void CloseLoopTextWindows();
 // Reads line `line` of a text window into buf (1024 bytes); false when there is none.
 bool ReadTextLine(u16 slot, u32 line, char* buf);
+// The line of an open text file that starts at `offset` (its selection bit is ignored), as
+// myfgets reads it.
+std::string LineAt(std::FILE* f, u32 offset);
 
 // ---------------------------------------------------------------- drawing and links
 // Draws text window slot: partial 0 every visible line, -d the last d + 3 visible lines,
