@@ -55,12 +55,6 @@ void KillGraphicWindow() {
     KillWindow(&GraphicWind);
 }
 
-void RemoveIt(Canvas** world) {
-    if (!world || !*world) return;
-    DisposeOffscreenImage(*world);
-    *world = nullptr;
-}
-
 void ResetWindowRecords() {
     WindowRecord* all[] = {&GraphicWind, &ToolWind, &ControlWind, &AlignWind, &LayerWind,
                            &rachaWind,  &XtalWind, &CavityWind,  &PlotWind};

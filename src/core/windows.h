@@ -79,8 +79,6 @@ u32 KillWindow(WindowRecord* record);
 bool InHardwareStereo();
 // Disposes of the off-screen image and GL context and closes the graphic window.
 void KillGraphicWindow();
-// Disposes of an off-screen image and sets it to none; nothing when it is none.
-void RemoveIt(Canvas** world);
 
 // Back to the start-up state of every record (tests, and the reset of all globals).
 void ResetWindowRecords();

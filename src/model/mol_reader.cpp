@@ -50,14 +50,15 @@ struct MolRecord {
     std::vector<MolBond> bonds;
 };
 
-// A whole field of a fixed-column line as an integer: blanks around digits (and a sign);
-// false for anything else (letters, an empty field).
-bool FieldInt(const char* line, std::size_t from, std::size_t width, long* out) {
+// A whole field of a fixed-column line read by parse (strtol or strtod): blanks around the
+// number; false for anything else (letters, an empty field).
+template <typename T, typename Parse>
+bool WholeField(const char* line, std::size_t from, std::size_t width, T* out, Parse parse) {
     const std::size_t len = std::strlen(line);
     if (from >= len) return false;
-    std::string f(line + from, std::min(width, len - from));
+    const std::string f(line + from, std::min(width, len - from));
     char* end = nullptr;
-    const long v = std::strtol(f.c_str(), &end, 10);
+    const T v = parse(f.c_str(), &end);
     if (end == f.c_str()) return false;
     for (; *end; ++end)
         if (*end != ' ' && *end != '\t') return false;
@@ -65,17 +66,16 @@ bool FieldInt(const char* line, std::size_t from, std::size_t width, long* out) 
     return true;
 }
 
-// A whole field as a real number (blanks around it); false for letters or an empty field.
+// A whole field as an integer (blanks around digits and a sign).
+bool FieldInt(const char* line, std::size_t from, std::size_t width, long* out) {
+    return WholeField(line, from, width, out, [](const char* s, char** end) { return std::strtol(s, end, 10); });
+}
+
+// A whole field as a real number; no NaN or infinity.
 bool FieldReal(const char* line, std::size_t from, std::size_t width, f64* out) {
-    const std::size_t len = std::strlen(line);
-    if (from >= len) return false;
-    std::string f(line + from, std::min(width, len - from));
-    char* end = nullptr;
-    const f64 v = std::strtod(f.c_str(), &end);
-    if (end == f.c_str()) return false;
-    for (; *end; ++end)
-        if (*end != ' ' && *end != '\t') return false;
-    if (!(v > -1e30 && v < 1e30)) return false;  // no NaN or infinity
+    f64 v = 0;
+    if (!WholeField(line, from, width, &v, [](const char* s, char** end) { return std::strtod(s, end); })) return false;
+    if (!(v > -1e30 && v < 1e30)) return false;
     *out = v;
     return true;
 }
