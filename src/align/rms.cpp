@@ -14,16 +14,11 @@
 #include "core/frame_state.h"
 #include "core/redraw.h"
 #include "core/windows.h"
+#include "model/geometry.h"
 
 namespace ormex {
 
 namespace {
-
-f64 Distance2(const f64* a, const f64* b) {
-    f64 s = 0;
-    for (int k = 0; k < 3; ++k) s += (a[k] - b[k]) * (a[k] - b[k]);
-    return s;
-}
 
 // The slot pairs a symmetric side chain may exchange, by the kind code of group A.
 void SwapSymmetric(u8 kind, std::vector<std::array<f64, 3>>& c) {
@@ -59,8 +54,8 @@ f64 ComputeSidechainRMS(const GroupRecord* a, const GroupRecord* b, u16 slots, u
     for (u16 s = 4; s < n; ++s) {
         if (IsUndefinedValue(a->coords()[s][0]) || IsUndefinedValue(b->coords()[s][0]) || IsUndefinedValue(copy[s][0]))
             continue;
-        direct += Distance2(a->coords()[s], b->coords()[s]);
-        swapped += Distance2(a->coords()[s], copy[s].data());
+        direct += Dist2(a->coords()[s], b->coords()[s]);
+        swapped += Dist2(a->coords()[s], copy[s].data());
         ++atoms;
     }
     if (count) *count = atoms;
@@ -104,7 +99,7 @@ f64 RMS(i16 layerA, i16 layerB) {
         if (method == 1 || method == 3) {
             const u16 n = std::min<u16>(4, common);
             for (u16 s = 0; s < n; ++s) {
-                sum += Distance2(a->coords()[s], b->coords()[s]);
+                sum += Dist2(a->coords()[s], b->coords()[s]);
                 ++count;
             }
         }
@@ -114,7 +109,7 @@ f64 RMS(i16 layerA, i16 layerB) {
             count += side;
         }
         if (method != 1 && method != 2 && method != 3 && common > 1) {
-            sum += Distance2(a->coords()[1], b->coords()[1]);
+            sum += Dist2(a->coords()[1], b->coords()[1]);
             ++count;
         }
     }

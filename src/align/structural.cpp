@@ -25,6 +25,7 @@
 #include "core/alerts.h"
 #include "core/progress.h"
 #include "core/redraw.h"
+#include "model/geometry.h"
 #include "model/records.h"
 #include "platform/platform.h"
 
@@ -43,12 +44,6 @@ bool ValidLayer(i16 layer) { return layer >= 0 && layer < kMaxLayers && layer <=
 const f64* AlphaCarbon(const GroupRecord* g) {
     if (!IsAlignedGroup(g) || g->atomCount < 2 || IsUndefinedCoord(g->coords()[1])) return nullptr;
     return g->coords()[1];
-}
-
-f64 Distance2(const f64* a, const f64* b) {
-    f64 s = 0;
-    for (int k = 0; k < 3; ++k) s += (a[k] - b[k]) * (a[k] - b[k]);
-    return s;
 }
 
 // The reference alpha carbons in cubic cells of the starting distance: every carbon closer
@@ -70,7 +65,7 @@ public:
                     const auto it = cells_.find(Key({c[0] + dx, c[1] + dy, c[2] + dz}));
                     if (it == cells_.end()) continue;
                     for (u32 k : it->second)
-                        if (Distance2(carbons[k], p) < kStartLimit2) out.push_back(k);
+                        if (Dist2(carbons[k], p) < kStartLimit2) out.push_back(k);
                 }
         std::sort(out.begin(), out.end());
     }
@@ -208,9 +203,9 @@ private:
             grid_.Near(mobCarbon_[i], refCarbon_, near);
             for (u32 k : near) {
                 if (k < start || k >= end || !refCarbon_[k + 1]) continue;
-                const f64 d1 = Distance2(refCarbon_[k], mobCarbon_[i]);
+                const f64 d1 = Dist2(refCarbon_[k], mobCarbon_[i]);
                 if (d1 >= best) continue;
-                if (Distance2(refCarbon_[k + 1], mobCarbon_[i + 1]) > kStartLimit2) continue;
+                if (Dist2(refCarbon_[k + 1], mobCarbon_[i + 1]) > kStartLimit2) continue;
                 best = d1;
                 bestI = i;
                 bestK = k;
@@ -225,7 +220,7 @@ private:
     // Squared distance of two alpha carbons; beyond any limit when either is missing.
     f64 Distance(u32 i, u32 k) const {
         if (!mobCarbon_[i] || !refCarbon_[k]) return kExtendLimit2;
-        return Distance2(refCarbon_[k], mobCarbon_[i]);
+        return Dist2(refCarbon_[k], mobCarbon_[i]);
     }
 
     u32 ExtendForward(u32 i, u32 k) {

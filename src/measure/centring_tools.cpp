@@ -30,13 +30,6 @@ void ResetCentringTools() {
 }
 GlobalResetRegistrar gResetCentringTools(&ResetCentringTools);
 
-u16 Enter(u16 code, const char* prompt) {
-    InitSelectionMode();
-    std::snprintf(gCommunicationString, sizeof gCommunicationString, "%s", prompt);
-    gWait4AtomSelectionFunc = code;
-    return 0;
-}
-
 bool ValidPick(const PickRecord& p) {
     return p.layer >= 0 && p.layer <= nbLayer && p.layer < kMaxLayers && PDB[p.layer].groups &&
            p.group < PDB[p.layer].nbGroups;
@@ -52,7 +45,7 @@ bool GroupWithin(const GroupRecord& G, const f64 p[3], f64 r) {
 } // namespace
 
 u16 CenterOnAtom() {
-    if (gWait4AtomSelection == kNoPick) return Enter(kCentreCode, "Pick atom (or hit 'esc')");
+    if (gWait4AtomSelection == kNoPick) return EnterPickTool(kCentreCode, "Pick atom (or hit 'esc')");
     const PickRecord p = gPickAtom[gWait4AtomSelection < kPickEntries ? gWait4AtomSelection : 0];
     CopyMatrix53(gPrevViewMatrix, gViewMatrix);
     gViewMatrix[3][0] = p.x;
@@ -86,7 +79,7 @@ u16 CenterOnAtom() {
 }
 
 i32 DisplayRadius() {
-    if (gWait4AtomSelection == kNoPick) return Enter(kRadiusCode, "Pick one atom (or hit 'esc')");
+    if (gWait4AtomSelection == kNoPick) return EnterPickTool(kRadiusCode, "Pick one atom (or hit 'esc')");
     if (gWait4AtomSelection != 0) return 1;
     const PickRecord p = gPickAtom[0];
     bool hit = false;

@@ -13,20 +13,14 @@ namespace {
 
 constexpr u16 kAddHbondCode = 11, kRemoveHbondCode = 12;
 
-void SetPrompt(const char* text) {
-    std::snprintf(gCommunicationString, sizeof gCommunicationString, "%s", text);
-}
-
 // The first two steps of both tools; true when both atoms are picked.
 bool BothPicked(u16 code) {
     if (gWait4AtomSelection == kNoPick) {
-        InitSelectionMode();
-        SetPrompt("Pick one atom (or hit 'esc')");
-        gWait4AtomSelectionFunc = code;
+        EnterPickTool(code, "Pick one atom (or hit 'esc')");
         return false;
     }
     if (gWait4AtomSelection == 0) {
-        SetPrompt("Pick 2nd atom");
+        SetPickPrompt("Pick 2nd atom");
         gWait4AtomSelection = 1;
         gMustRedrawWindow |= kRedrawCommunication;
         return false;

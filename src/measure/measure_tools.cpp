@@ -23,24 +23,13 @@ namespace {
 
 constexpr u16 kDistanceCode = 0, kAngleCode = 1, kTorsionCode = 2, kProvenanceCode = 3;
 
-void SetPrompt(const char* text) {
-    std::snprintf(gCommunicationString, sizeof gCommunicationString, "%s", text);
-}
 void SetAnswer(const std::string& text) { std::snprintf(gAnswerString, sizeof gAnswerString, "%s", text.c_str()); }
 
 // The next pick is expected, with its prompt.
 u16 NextPick(u16 step, const char* prompt) {
     gWait4AtomSelection = step;
-    SetPrompt(prompt);
+    SetPickPrompt(prompt);
     gMustRedrawWindow |= kRedrawCommunication;
-    return 0;
-}
-
-// The entry of a measuring tool: pick mode with its code and first prompt.
-u16 EnterTool(u16 code, const char* prompt) {
-    InitSelectionMode();
-    SetPrompt(prompt);
-    gWait4AtomSelectionFunc = code;
     return 0;
 }
 
@@ -140,7 +129,7 @@ char* GetAtomInfos(const PickRecord& p, char* out) {
 }
 
 u16 Distance() {
-    if (gWait4AtomSelection == kNoPick) return EnterTool(kDistanceCode, "Pick one atom (or hit 'esc')");
+    if (gWait4AtomSelection == kNoPick) return EnterPickTool(kDistanceCode, "Pick one atom (or hit 'esc')");
     if (gWait4AtomSelection == 0) return NextPick(1, "Pick 2nd atom");
     const PickRecord& a = gPickAtom[0];
     const PickRecord& b = gPickAtom[1];
@@ -154,13 +143,13 @@ u16 Distance() {
         AddUserLabel(&a, &b, text.c_str(), p1, p2);
     }
     gMustRedrawWindow |= kRedrawCommunication | kRedrawGraphic;
-    SetPrompt("Pick 1st atom (or hit 'esc')");
+    SetPickPrompt("Pick 1st atom (or hit 'esc')");
     gWait4AtomSelection = 0;
     return 0;
 }
 
 u16 Angle() {
-    if (gWait4AtomSelection == kNoPick) return EnterTool(kAngleCode, "Pick center atom (or hit 'esc')");
+    if (gWait4AtomSelection == kNoPick) return EnterPickTool(kAngleCode, "Pick center atom (or hit 'esc')");
     const PickRecord& c = gPickAtom[0];
     if (gWait4AtomSelection == 0) return NextPick(1, "Pick 2nd atom");
     const u16 step = gWait4AtomSelection;
@@ -187,19 +176,14 @@ u16 Angle() {
         p2[k] = centre[k] + 0.35 * w[k];
     }
     if (ValidLayer(c.layer)) AddUserLabel(&c, &b, text.c_str(), p1, p2);
-    SetPrompt("Pick center atom (or hit 'esc')");
+    SetPickPrompt("Pick center atom (or hit 'esc')");
     gMustRedrawWindow |= kRedrawCommunication | kRedrawGraphic;
     gWait4AtomSelection = 0;
     return 0;
 }
 
 u16 Torsion() {
-    if (gWait4AtomSelection == kNoPick) {
-        InitSelectionMode();
-        SetPrompt("Pick one atom (or hit 'esc')");
-        gWait4AtomSelectionFunc = kTorsionCode;
-        return 0;
-    }
+    if (gWait4AtomSelection == kNoPick) return EnterPickTool(kTorsionCode, "Pick one atom (or hit 'esc')");
     const PickRecord& p = gPickAtom[0];
     f64 omega = kUndefinedTorsion, phi = kUndefinedTorsion, psi = kUndefinedTorsion;
     GetOmega(p.layer, p.group, &omega);
@@ -207,14 +191,14 @@ u16 Torsion() {
     SetAnswer("w = " + Number(omega) + kDegreeSign + "  phi = " + Number(phi) + kDegreeSign + "  psi = " +
               Number(psi) + kDegreeSign);
     gWait4AtomSelection = 0;
-    SetPrompt("Pick one atom (or hit 'esc')");
+    SetPickPrompt("Pick one atom (or hit 'esc')");
     gMustRedrawWindow |= kRedrawCommunication;
     return 0;
 }
 
 u16 ComputeTorsion() {
     if (gWait4AtomSelection == kNoPick) {
-        EnterTool(kTorsionCode, "Pick 1st atom (or hit 'esc')");
+        EnterPickTool(kTorsionCode, "Pick 1st atom (or hit 'esc')");
         gWait4AtomSelectionControlKey = 1;
         return 0;
     }
@@ -231,21 +215,21 @@ u16 ComputeTorsion() {
     const f64 t = torchk(q[0].x, q[0].y, q[0].z, q[1].x, q[1].y, q[1].z, q[2].x, q[2].y, q[2].z, q[3].x, q[3].y,
                          q[3].z);
     SetAnswer(Number(t) + kDegreeSign);
-    SetPrompt("Pick 1st atom (or hit 'esc')");
+    SetPickPrompt("Pick 1st atom (or hit 'esc')");
     gWait4AtomSelection = 0;
     gMustRedrawWindow |= kRedrawCommunication;
     return 0;
 }
 
 u16 Provenance() {
-    if (gWait4AtomSelection == kNoPick) return EnterTool(kProvenanceCode, "Pick one atom (or hit 'esc')");
+    if (gWait4AtomSelection == kNoPick) return EnterPickTool(kProvenanceCode, "Pick one atom (or hit 'esc')");
     if (gWait4AtomSelection != 0) return 0;
     const PickRecord& p = gPickAtom[0];
     GetAtomInfos(p, gAnswerString);
     f64 at[3];
     Position(p, at);
     if (ValidLayer(p.layer)) AddUserLabel(&p, &gPickAtom[1], gAnswerString, at, at);
-    SetPrompt("Pick one atom (or hit 'esc')");
+    SetPickPrompt("Pick one atom (or hit 'esc')");
     gMustRedrawWindow |= kRedrawCommunication | kRedrawGraphic;
     return 0;
 }

@@ -158,6 +158,17 @@ void InitSelectionMode() {
     gMustRedrawWindow |= kRedrawToolPalette | kRedrawCommunication;
 }
 
+void SetPickPrompt(const char* text) {
+    std::snprintf(gCommunicationString, sizeof gCommunicationString, "%s", text);
+}
+
+u16 EnterPickTool(u16 code, const char* prompt) {
+    InitSelectionMode();
+    SetPickPrompt(prompt);
+    gWait4AtomSelectionFunc = code;
+    return 0;
+}
+
 void KillSelectionMode() {
     gMustRedrawWindow |= kRedrawToolPalette | kRedrawCommunication;
     gWait4AtomSelection = kNoPick;

@@ -18,8 +18,8 @@ Canvas* StripCanvas() {
     return GetWindowCanvas(ToolWind.window);
 }
 
-void ArrowPair(Canvas& c, i16 x, i16 y) {
-    (void)c;
+// A right arrow 11 pixels right of a left arrow.
+void ArrowPair(i16 x, i16 y) {
     DrawRightArrow(static_cast<i16>(x + 11), y, 0);
     DrawLeftArrow(x, y, 0);
 }
@@ -61,14 +61,14 @@ void DisplayCommunication() {
     }
     c->SetForeColor(RGBColor{0, 0, 0});
     if (gMutateInProgress) {
-        ArrowPair(*c, 377, 39);
+        ArrowPair(377, 39);
     } else if (gTorsionInProgress) {
         if (!gTorsion.heteroMode) {
-            ArrowPair(*c, 409, 36);
-            ArrowPair(*c, 409, 46);
+            ArrowPair(409, 36);
+            ArrowPair(409, 46);
         }
         const u16 pairs = gTorsion.heteroMode ? (gTorsion.nbTorsions > 0 ? 1 : 0) : gTorsion.nbTorsions;
-        for (u16 i = 0; i < pairs; ++i) ArrowPair(*c, 473, static_cast<i16>(2 + 10 * i));
+        for (u16 i = 0; i < pairs; ++i) ArrowPair(473, static_cast<i16>(2 + 10 * i));
     }
     c->SetForeColor(fore);
     gMustRedrawWindow &= ~kRedrawCommunication;

@@ -9,6 +9,12 @@
 
 namespace ormex {
 
+// What the tools share: the strip's prompt, and the entry into pick mode with the tool's
+// code and first prompt (InitSelectionMode first); EnterPickTool returns 0, what a tool
+// returns on entry.
+void SetPickPrompt(const char* text);
+u16 EnterPickTool(u16 code, const char* prompt);
+
 u16 Distance();
 u16 Angle();
 u16 Torsion();         // phi, psi and omega of a residue

@@ -1,8 +1,6 @@
 // Minimal version until the three-point layer fit lands: the tool only enters pick mode with
 // its code and prompt (so that the palette shows it active and a second click on its
 // button leaves it); a pick is stored and nothing else happens.
-#include <cstdio>
-
 #include "measure/pick.h"
 #include "measure/pick_tools.h"
 
@@ -10,10 +8,7 @@ namespace ormex {
 
 u16 FitLayer() {
     if (gWait4AtomSelection != kNoPick) return 0;
-    InitSelectionMode();
-    gWait4AtomSelectionFunc = 6;
-    std::snprintf(gCommunicationString, sizeof gCommunicationString, "%s", "Pick 1st atom (static model)");
-    return 0;
+    return EnterPickTool(6, "Pick 1st atom (static model)");
 }
 
 } // namespace ormex
