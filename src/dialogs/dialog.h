@@ -14,7 +14,7 @@
 
 namespace ormex {
 
-// Templates: each dialog Part registers its numbered template once; CenterNewDialog makes
+// Templates: each dialog's module registers its numbered template once; CenterNewDialog makes
 // dialogs from them.
 void RegisterDialogTemplate(const DialogSpec& spec);
 const DialogSpec* FindDialogTemplate(i16 number);

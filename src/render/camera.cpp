@@ -100,7 +100,7 @@ void CenterVisibleGroups() {
             u32 n = G->atomCount;
             if (!(G->flags & kGroupSideChainShown)) {
                 if (G->kind < 90) n = 4;
-                else if (G->kind >= 90 && G->kind <= 126 && G->atomCount >= 12) n = 11;
+                else if (G->kind <= 126 && G->atomCount >= 12) n = 11;
             }
             box.AddAtoms(G, n);
         }

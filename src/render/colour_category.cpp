@@ -19,8 +19,6 @@ namespace {
 
 bool LayerInUse(i32 l) { return l >= 0 && l < kMaxLayers && l <= nbLayer && PDB[l].groups; }
 
-void ColorLayerSelected(i16 layer, u32 index) { ColorSelected(layer, index); }
-
 } // namespace
 
 void ColorByLayer() {
@@ -99,7 +97,7 @@ void ColorByChain(i16 fromLayer, i16 toLayer) {
         int rank = 0;
         for (std::size_t c = 0; c < sizeof kChains - 1 && rank < kDefaultColorLayerCount; ++c) {
             if (SelectChain(layer, static_cast<u8>(kChains[c])) == 0) continue;
-            ColorLayerSelected(layer, Color2Index(gDefaultColorLayer[rank]));
+            ColorSelected(layer, Color2Index(gDefaultColorLayer[rank]));
             ++rank;
         }
         RestoreSelection(layer);
@@ -113,13 +111,13 @@ void ColorByType(i16 fromLayer, i16 toLayer) {
         const i16 layer = static_cast<i16>(l);
         SaveSelection(layer);
         SelectAcidic(layer, layer, 0);
-        ColorLayerSelected(layer, gIndexColor[kColorAcidic]);
+        ColorSelected(layer, gIndexColor[kColorAcidic]);
         SelectBasic(layer, layer, 0);
-        ColorLayerSelected(layer, gIndexColor[kColorBasic]);
+        ColorSelected(layer, gIndexColor[kColorBasic]);
         SelectPolar(layer, layer, 0);
-        ColorLayerSelected(layer, gIndexColor[kColorPolar]);
+        ColorSelected(layer, gIndexColor[kColorPolar]);
         SelectNonPolar(layer, layer, 0);
-        ColorLayerSelected(layer, gIndexColor[kColorNonPolar]);
+        ColorSelected(layer, gIndexColor[kColorNonPolar]);
         RestoreSelection(layer);
     }
     RedrawWindows();

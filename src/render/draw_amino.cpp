@@ -26,7 +26,6 @@ void Mid(const f64* a, const f64* b, f64 out[3]) {
     for (int k = 0; k < 3; ++k) out[k] = (a[k] + b[k]) * 0.5;
 }
 
-
 RGBColor LabelColour(const GroupRecord* g) { return g->labelColor ? Index2Color(g->labelColor) : gLabelColor; }
 
 void TrimmedNumber(const GroupRecord* g, char out[9]) {

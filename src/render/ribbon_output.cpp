@@ -38,12 +38,8 @@ RibbonShape ToView(const RibbonShape& s) {
     return v;
 }
 
-bool Anaglyph() { return gStereoDisplay && gStereoType == 3; }
-
-const f32* EyeOr(const f32* c) {
-    if (Anaglyph()) return GL_rendering_stereo_left ? gGLStereoLeftColor : gGLStereoRightColor;
-    return c;
-}
+// The colour a face draws in: the eye's colour in anaglyph stereo.
+const f32* EyeOr(const f32* c) { return Anaglyph() ? AnaglyphEyeColor() : c; }
 
 bool Drawable() { return RenderType == kRenderOpenGL || RenderType == kRenderPOV || RenderType == kRenderRecord; }
 
@@ -166,7 +162,7 @@ void DoDrawClosingShape(const RibbonShape& s, u16 cls, u8 flag) {
 
 void DoDrawGLShape(const RibbonShape& a, const RibbonShape& b, u16 cls) {
     ++nbGroupsRendered;
-    if (!(RenderType == kRenderOpenGL && gGLPassActive)) return;
+    if (!DrawGL()) return;
     f32 c[3][3];
     RibbonFaceColours(cls, theColorForFastLine, c);
     glBegin(GL_TRIANGLES);
@@ -183,7 +179,7 @@ void DoDrawGLShape(const RibbonShape& a, const RibbonShape& b, u16 cls) {
 }
 
 void DoDrawClosingGLShape(const RibbonShape& s, u16 cls, u8 flag) {
-    if (!(RenderType == kRenderOpenGL && gGLPassActive)) return;
+    if (!DrawGL()) return;
     f32 c[3][3];
     RibbonFaceColours(cls, theColorForFastLine, c);
     const f32* e = EyeOr(c[kSide]);

@@ -1,6 +1,5 @@
 // Mouse motion of the view, the movable layers and the selection: rotation, translation,
 // zoom and slab, each driven by a begin call, step calls and an end call.
-#include "render/view_window.h"
 #include "render/view_motion.h"
 
 #include <cmath>
@@ -14,6 +13,7 @@
 #include "model/transform.h"
 #include "modelling/bond_rotation.h"
 #include "render/scene.h"
+#include "render/view_window.h"
 #include "core/alerts.h"
 #include "settings/settings.h"
 

@@ -27,9 +27,6 @@ void LiveRefresh(Rect source);
 void RotateCurrentViewY(f64 degrees);
 // Rebuilds the screen colour indices from the RGB settings.
 void InitIndexedColors();
-// Frees the ribbon shape buffers (quit).
-
-
 // What a rotation or translation moves, chosen at its begin call.
 enum class MotionTarget : u8 { View, Layers, Selection };
 extern MotionTarget gMotionTarget;
