@@ -54,7 +54,6 @@ const char* const kProblemHeader[] = {
     "and I don't recommend it. More topologies will come later.\n",
 };
 
-u32 AtomsOf(const GroupRecord* G) { return static_cast<u32>(G->atomCount) + G->extraHydrogens; }
 bool NameIs(const GroupRecord* G, const char* n) { return std::strncmp(G->name, n, 3) == 0 && G->name[3] == 0; }
 bool IsHHT(const GroupRecord* G) { return (G->flags & kGroupHHT) || NameIs(G, "HHT"); }
 bool IsOXT(const GroupRecord* G) { return (G->flags & kGroupOXT) || NameIs(G, "OXT"); }
@@ -65,7 +64,7 @@ bool IsPlainAminoAcid(const GroupRecord* G) {
 u16 AmideSlot(const GroupRecord* G) { return static_cast<u16>(G->atomCount - (G->kind == 'X' ? 1 : 0)); }
 bool SlotIs(i16 layer, u16 g, u16 slot, const char* name) {
     const GroupRecord* G = PDB[layer].groups[g];
-    return slot < AtomsOf(G) && std::memcmp(PDB[layer].atoms[g][slot].name, name, 4) == 0;
+    return slot < AtomsOf(*G) && std::memcmp(PDB[layer].atoms[g][slot].name, name, 4) == 0;
 }
 
 void OpenProblemFile() {
@@ -97,16 +96,22 @@ void CloseProblemFile() {
     }
 }
 
+// A group whose topology is changed by its terminus or bridge: it gets an entry of its own.
+bool NeedsPrivateEntry(const LayerRecord& L, u16 g) {
+    const GroupRecord* G = L.groups[g];
+    const bool nextOXT = g + 1 < L.nbGroups && IsOXT(L.groups[g + 1]);
+    const bool prevPseudo = g > 0 && (IsHHT(L.groups[g - 1]) || IsOXT(L.groups[g - 1]));
+    return IsHHT(G) || IsOXT(G) || (G->flags & kGroupDisulfide) || nextOXT || prevPseudo;
+}
+
 // Step 5.2: the entry for group g; kMaxTopologies when the table is full.
 u16 ChooseEntry(i16 layer, u16 g) {
     const LayerRecord& L = PDB[layer];
     const GroupRecord* G = L.groups[g];
-    const bool nextOXT = g + 1 < L.nbGroups && IsOXT(L.groups[g + 1]);
-    const bool prevPseudo = g > 0 && (IsHHT(L.groups[g - 1]) || IsOXT(L.groups[g - 1]));
-    if (IsHHT(G) || IsOXT(G) || (G->flags & kGroupDisulfide) || nextOXT || prevPseudo) return gNbLoadedTopologies;
+    if (NeedsPrivateEntry(L, g)) return gNbLoadedTopologies;
     const i32 s = FindLoadedTopology(G->name);
     if (s < 0) return gNbLoadedTopologies;
-    if (Topology[s].atomCount == AtomsOf(G)) return static_cast<u16>(s);
+    if (Topology[s].atomCount == AtomsOf(*G)) return static_cast<u16>(s);
     char text[96];
     std::snprintf(text, sizeof text, "Error: atoms count for %s differ from groups with same name (topology).",
                   G->name);
@@ -177,11 +182,7 @@ void FirstPass(i16 layer, u16 g, bool* solventSeen) {
     TopologyRecord& T = Topology[s];
     if (!T.bonds) {
         if (!LoadTopology(s, layer, g)) return;
-        const bool privateEntry = s + 1 == gNbLoadedTopologies &&
-                                  (IsHHT(G) || IsOXT(G) || (G->flags & kGroupDisulfide) ||
-                                   (g + 1 < L.nbGroups && IsOXT(L.groups[g + 1])) ||
-                                   (g > 0 && (IsHHT(L.groups[g - 1]) || IsOXT(L.groups[g - 1]))));
-        if (privateEntry) {
+        if (s + 1 == gNbLoadedTopologies && NeedsPrivateEntry(L, g)) {
             if (g > 0 && IsOXT(L.groups[g - 1])) {
                 RemovePreviousGroupTerms<TopologyAngle, 3>(T.angles);
                 RemovePreviousGroupTerms<TopologyTorsion, 4>(T.torsions);
@@ -191,7 +192,7 @@ void FirstPass(i16 layer, u16 g, bool* solventSeen) {
         }
     }
     G->topology = s;
-    if (AtomsOf(G) > T.atomCount) {
+    if (AtomsOf(*G) > T.atomCount) {
         char text[96];
         std::snprintf(text, sizeof text, "Error: %s %s has more atoms than defined in the topology.", G->name,
                       G->resNum);
@@ -203,7 +204,7 @@ void FirstPass(i16 layer, u16 g, bool* solventSeen) {
     const bool nextBonded = g + 1 < L.nbGroups && ((G->flags & kGroupBondedNext) || IsOXT(L.groups[g + 1]));
     const u16 h = g + 1 >= L.nbGroups ? kExclusionEnd : AmideSlot(L.groups[g + 1]);
     AtomRecord* A = L.atoms[g];
-    for (u16 k = 0; k < AtomsOf(G); ++k) {
+    for (u16 k = 0; k < AtomsOf(*G); ++k) {
         A[k].charge = T.charges ? T.charges[k] : 0.0f;
         A[k].atomType = static_cast<u16>(T.types ? T.types[k] : 0);
         std::free(A[k].exclusions);
@@ -290,7 +291,7 @@ void SecondPass(i16 layer, u16 g, const TerminalCharges& tc) {
             R[1].charge = tc.ca;
         }
         const u16 h = AmideSlot(N);
-        if (h < AtomsOf(N)) {
+        if (h < AtomsOf(*N)) {
             R[h].atomType = 18;
             R[h].charge = tc.nH;
         }

@@ -35,13 +35,6 @@ f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags);
 // Terminal pseudo-groups, hydrogens, topology; forces zeroed and restraint positions set
 // to the present coordinates. 0 ready; 1 when the layer cannot be given a force field.
 u16 DoPrepareForEnergyComputation(i16 layer);
-// The Lennard-Jones energy of centre group u's pairs (partners from u on), *coulomb their
-// Coulomb energy; forces added. The per-group arrays may be null.
-f64 EvalNonBondedForce(i16 layer, u16 u, u16 first, u16 end, u16 flags, f64* coulomb, f32* ljPerGroup,
-                       f32* coulombPerGroup);
-// The torsion / improper energy of a group's list; forces added.
-f64 EvalTorsionForce(i16 layer, u16 group, const GroupRecord* G, const TopologyTorsion* list);
-f64 EvalImproperForce(i16 layer, u16 group, const GroupRecord* G, const TopologyImproper* list);
 
 // Frees the loaded pair-potential tables (EmpPP).
 void DisposePairPotentials();

@@ -7,6 +7,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/ui_services.h"
+#include "energy/assembly.h"
 #include "energy/energy.h"
 #include "model/records.h"
 
@@ -82,7 +83,7 @@ void EnergyReport::Close(const f64 t[kEnergyTermColumns], f64 total, i16 layer, 
                               G->chain, G->resNum);
             continue;
         }
-        const u32 n = static_cast<u32>(G->atomCount) + G->extraHydrogens;
+        const u32 n = AtomsOf(*G);
         for (u32 s = 0; s < n; ++s)
             if (IsUndefinedCoord(G->coords()[s]))
                 std::fprintf(f_, "// Left out of the energy (no coordinates): atom %.4s of %s %c %s\n",

@@ -76,7 +76,7 @@ void SortExclusionList(i16 layer) {
     LayerRecord& L = PDB[layer];
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
         const GroupRecord* G = L.groups[g];
-        const u32 n = static_cast<u32>(G->atomCount) + G->extraHydrogens;
+        const u32 n = AtomsOf(*G);
         for (u32 a = 0; a < n; ++a) {
             ExclusionEntry* list = L.atoms[g][a].exclusions;
             const u32 len = ListLength(list);
@@ -91,9 +91,7 @@ void SortExclusionList(i16 layer) {
             u16 lastGroup = kExclusionNoPartner, lastSlot = kExclusionNoPartner;
             for (u32 k = 0; k < len; ++k) {
                 ExclusionEntry& e = list[k];
-                const bool exists = e.group < L.nbGroups && L.groups[e.group] &&
-                                    e.slot < static_cast<u32>(L.groups[e.group]->atomCount) +
-                                                 L.groups[e.group]->extraHydrogens;
+                const bool exists = e.group < L.nbGroups && L.groups[e.group] && e.slot < AtomsOf(*L.groups[e.group]);
                 if (!exists || (e.group == lastGroup && e.slot == lastSlot)) {
                     e.group = kExclusionNoPartner;
                     continue;

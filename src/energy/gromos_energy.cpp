@@ -39,7 +39,7 @@ struct TermAtoms {
         const i32 t = static_cast<i32>(g) + offset;
         if (t < 0 || t >= L.nbGroups) return false;
         const GroupRecord* G = L.groups[t];
-        if (slot >= static_cast<u32>(G->atomCount) + G->extraHydrogens) return false;
+        if (slot >= AtomsOf(*G)) return false;
         f64* p = L.groups[t]->coords()[slot];
         if (IsUndefinedCoord(p)) return false;
         *x = p;
@@ -77,11 +77,31 @@ bool FourAtoms(const TermAtoms& at, const Term* t, f64* x[4], f64* f[4]) {
     return true;
 }
 
+f64 EvalTorsions(const TermAtoms& at, const TopologyTorsion* t) {
+    f64 e = 0;
+    for (; t && t->atom[0] != kTermEnd; ++t) {
+        f64 *x[4], *f[4];
+        if (!FourAtoms(at, t, x, f)) continue;
+        e += TorsionTerm(x[0], x[1], x[2], x[3], t->force, t->phase, t->multiplicity, f[0], f[1], f[2], f[3]);
+    }
+    return e;
+}
+
+f64 EvalImpropers(const TermAtoms& at, const TopologyImproper* t) {
+    f64 e = 0;
+    for (; t && t->atom[0] != kTermEnd; ++t) {
+        f64 *x[4], *f[4];
+        if (!FourAtoms(at, t, x, f)) continue;
+        e += ImproperTerm(x[0], x[1], x[2], x[3], t->force, t->ideal, f[0], f[1], f[2], f[3]);
+    }
+    return e;
+}
+
 f64 EvalRestraints(i16 layer, u16 g) {
     LayerRecord& L = PDB[layer];
     GroupRecord* G = L.groups[g];
     const f64 K = (G->flags & kGroupSelected) ? gLocalHarmSelected : gLocalHarmNonSelected;
-    const u32 n = static_cast<u32>(G->atomCount) + G->extraHydrogens;
+    const u32 n = AtomsOf(*G);
     const bool caOnly = (gLocalEnergyMinimizationFlags & kEnergyRestrainCAOnly) && G->atomCount >= 2;
     f64 e = 0;
     for (u32 s = caOnly ? 1 : 0; s < (caOnly ? 2u : n); ++s) {
@@ -101,35 +121,13 @@ u32 CountUnplaced(i16 layer) {
     for (u32 g = 0; g < L.nbGroups; ++g) {
         const GroupRecord* G = L.groups[g];
         if (G->topology == kNoTopology) continue;
-        const u32 a = static_cast<u32>(G->atomCount) + G->extraHydrogens;
+        const u32 a = AtomsOf(*G);
         for (u32 s = 0; s < a; ++s) n += IsUndefinedCoord(G->coords()[s]) ? 1 : 0;
     }
     return n;
 }
 
 } // namespace
-
-f64 EvalTorsionForce(i16 layer, u16 group, const GroupRecord*, const TopologyTorsion* t) {
-    const TermAtoms at{PDB[layer], group};
-    f64 e = 0;
-    for (; t && t->atom[0] != kTermEnd; ++t) {
-        f64 *x[4], *f[4];
-        if (!FourAtoms(at, t, x, f)) continue;
-        e += TorsionTerm(x[0], x[1], x[2], x[3], t->force, t->phase, t->multiplicity, f[0], f[1], f[2], f[3]);
-    }
-    return e;
-}
-
-f64 EvalImproperForce(i16 layer, u16 group, const GroupRecord*, const TopologyImproper* t) {
-    const TermAtoms at{PDB[layer], group};
-    f64 e = 0;
-    for (; t && t->atom[0] != kTermEnd; ++t) {
-        f64 *x[4], *f[4];
-        if (!FourAtoms(at, t, x, f)) continue;
-        e += ImproperTerm(x[0], x[1], x[2], x[3], t->force, t->ideal, f[0], f[1], f[2], f[3]);
-    }
-    return e;
-}
 
 u16 DoPrepareForEnergyComputation(i16 layer) {
     if (layer < 0 || layer > nbLayer) return 1;
@@ -142,7 +140,7 @@ u16 DoPrepareForEnergyComputation(i16 layer) {
     if (InitEnergyParams(layer) != 0) return 1;
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
         GroupRecord* G = L.groups[g];
-        const u32 n = static_cast<u32>(G->atomCount) + G->extraHydrogens;
+        const u32 n = AtomsOf(*G);
         for (u32 s = 0; s < n; ++s) {
             AtomRecord& a = L.atoms[g][s];
             a.force[0] = a.force[1] = a.force[2] = 0;
@@ -172,7 +170,8 @@ f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags) {
     if (end > L.nbGroups) end = L.nbGroups;
     if (first > end) first = end;
     const u16 n = L.nbGroups;
-    const bool storing = EnsureEnergyKind(layer, kEnergyForceField) != nullptr;
+    EnergyPair* const pg = EnsureEnergyKind(layer, kEnergyForceField);
+    const bool storing = pg != nullptr;
     std::vector<f32> terms[kEnergyTermColumns];
     if (storing || (flags & kEnergyShow))
         for (auto& t : terms) t.assign(n, 0.0f);
@@ -192,8 +191,8 @@ f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags) {
         const TermAtoms at{L, g};
         if (flags & kEnergyBonds) add(kColBonds, g, EvalBonds(at, T.bonds));
         if (flags & kEnergyAngles) add(kColAngles, g, EvalAngles(at, T.angles));
-        if (flags & kEnergyImpropers) add(kColImpropers, g, EvalImproperForce(layer, g, G, T.impropers));
-        if (flags & kEnergyTorsions) add(kColTorsions, g, EvalTorsionForce(layer, g, G, T.torsions));
+        if (flags & kEnergyImpropers) add(kColImpropers, g, EvalImpropers(at, T.impropers));
+        if (flags & kEnergyTorsions) add(kColTorsions, g, EvalTorsions(at, T.torsions));
         if (flags & kEnergyRestraints) add(kColRestraints, g, EvalRestraints(layer, g));
     }
     if ((flags & kEnergyNonBonded) && nbOk) {
@@ -224,7 +223,6 @@ f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags) {
     if (arrays) {
         for (f64& t : tot)
             if (t > kCap) t = kCap;
-        EnergyPair* pg = storing ? EnsureEnergyKind(layer, kEnergyForceField) : nullptr;
         for (u16 g = first; g < end; ++g) {
             f32 v[kEnergyTermColumns];
             f64 sum = 0;

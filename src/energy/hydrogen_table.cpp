@@ -1,6 +1,7 @@
 // The layer's hydrogen table and the groups' hydrogen slots, copied one into the other.
 #include <cstring>
 
+#include "energy/assembly.h"
 #include "energy/polar_h.h"
 #include "energy/topology.h"
 
@@ -43,8 +44,6 @@ void SideChainName(const GroupRecord& g, u32 k, char out[4]) {
     if (t < 0 || aaName[t].nbHydrogens < 2 || k + 1 >= aaName[t].nbHydrogens) return;
     std::memcpy(out, aaName[t].atoms[aaName[t].nbSideChain + 1 + k], 4);
 }
-
-u32 AtomsOf(const GroupRecord& g) { return static_cast<u32>(g.atomCount) + g.extraHydrogens; }
 
 } // namespace
 

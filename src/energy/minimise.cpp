@@ -7,6 +7,7 @@
 #include "core/alerts.h"
 #include "core/progress.h"
 #include "core/reset.h"
+#include "energy/assembly.h"
 #include "energy/energy.h"
 #include "energy/polar_h.h"
 #include "platform/platform.h"
@@ -33,7 +34,7 @@ ForceSize MeasureForces(const LayerRecord& L) {
     for (u32 g = 0; g < L.nbGroups; ++g) {
         const GroupRecord* G = L.groups[g];
         if (!Moves(G)) continue;
-        const u32 n = static_cast<u32>(G->atomCount) + G->extraHydrogens;
+        const u32 n = AtomsOf(*G);
         for (u32 a = 0; a < n; ++a) {
             const f64* f = L.atoms[g][a].force;
             const f64 f2 = f[0] * f[0] + f[1] * f[1] + f[2] * f[2];
@@ -48,7 +49,7 @@ ForceSize MeasureForces(const LayerRecord& L) {
 void Displace(LayerRecord& L, f64 factor, bool holdCA) {
     for (u32 g = 0; g < L.nbGroups; ++g) {
         GroupRecord* G = L.groups[g];
-        const u32 n = static_cast<u32>(G->atomCount) + G->extraHydrogens;
+        const u32 n = AtomsOf(*G);
         const bool moves = Moves(G);
         for (u32 a = 0; a < n; ++a) {
             f64* f = L.atoms[g][a].force;

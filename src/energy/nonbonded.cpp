@@ -4,11 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "energy/energy.h"
+#include "energy/assembly.h"
 #include "energy/energy_params.h"
 #include "energy/energy_terms.h"
 #include "energy/topology.h"
-#include "settings/settings.h"
 
 namespace ormex {
 
@@ -43,7 +42,7 @@ NonBondedPass::NonBondedPass(i16 layer) : layer_(layer) {
         hasTopology_[g] = 1;
         f64(*x)[3] = G->coords();
         AtomRecord* A = L.atoms[g];
-        const u32 n = static_cast<u32>(G->atomCount) + G->extraHydrogens;
+        const u32 n = AtomsOf(*G);
         for (u32 s = 0; s < n; ++s) {
             NbAtom a;
             a.x = x[s];
@@ -191,16 +190,6 @@ f64 NonBondedPass::Centre(u16 u, u16 first, u16 end, bool useMarks, bool coulomb
     }
     *coulombOut = coulSum;
     return ljSum;
-}
-
-f64 EvalNonBondedForce(i16 layer, u16 u, u16 first, u16 end, u16 flags, f64* coulomb, f32* ljPerGroup,
-                       f32* coulombPerGroup) {
-    *coulomb = 0;
-    if (!EnsureNonBondedParams()) return 0;
-    NonBondedPass pass(layer);
-    const bool cut = (flags & kEnergyCutoff) && gNonBondedCutoffDist > 0;
-    if (cut) pass.MarkNeighbours(u, gNonBondedCutoffDist);
-    return pass.Centre(u, first, end, cut, (flags & kEnergyCoulomb) != 0, coulomb, ljPerGroup, coulombPerGroup);
 }
 
 } // namespace ormex

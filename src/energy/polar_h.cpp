@@ -293,7 +293,7 @@ void Gromosize(i16 layer) {
             const char letter = nd1 >= ne2 ? 'A' : 'B';
             if (letter != name[3]) L.flags |= kLayerRebuildTopology;
             name[3] = letter;
-            if (static_cast<u32>(G->atomCount) + G->extraHydrogens > 11) {
+            if (AtomsOf(*G) > 11) {
                 A[11].name[2] = letter == 'A' ? 'D' : 'E';
                 A[11].name[3] = letter == 'A' ? '1' : '2';
             }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/fileutil.h"
+#include "energy/assembly.h"
 #include "energy/energy_params.h"
 #include "energy/problem_file.h"
 #include "model/records.h"
@@ -199,7 +200,7 @@ u16 GetAtmPos(const char field[5], i16 layer, u16 g, const TopologyAtomLine* ato
         if (!pseudo && sign == '-' && !(G->flags & kGroupBondedPrev)) return kAtomDropped;
         if (!pseudo && sign == '+' && !(G->flags & kGroupBondedNext)) return kAtomDropped;
         char want[4] = {' ', field[1], field[2], field[3]};
-        const u32 n = static_cast<u32>(T->atomCount) + T->extraHydrogens;
+        const u32 n = AtomsOf(*T);
         for (u32 s = 0; s < n; ++s)
             if (std::memcmp(L.atoms[target][s].name, want, 4) == 0) return static_cast<u16>(s);
         return kAtomNotFound;
@@ -220,7 +221,7 @@ bool LoadAtoms(Loader& ld, TopologyRecord& t) {
     const LayerRecord& L = PDB[ld.layer];
     const GroupRecord* G = L.groups[ld.g];
     const AtomRecord* A = L.atoms[ld.g];
-    const u32 nGroupAtoms = static_cast<u32>(G->atomCount) + G->extraHydrogens;
+    const u32 nGroupAtoms = AtomsOf(*G);
     std::vector<std::string> atomLines = ld.section();
     if (atomLines.size() > kMaxTopologyAtoms)
         return ld.fail("Too many atoms (more than 64) in topology " + ld.path);

@@ -77,17 +77,20 @@ void RegisterTemplates() {
     RegisterDialogTemplate(d165);
 }
 
-constexpr u16 kEvalBits[6] = {0x1, 0x2, 0x8, 0x4, 0x20, 0x40};  // items 4..9 (and 13..18)
+constexpr u16 kEvalBits[6] = {kEnergyBonds,     kEnergyAngles,    kEnergyTorsions,
+                               kEnergyImpropers, kEnergyNonBonded, kEnergyCoulomb};  // items 4..9 (and 13..18)
+// The report box asks for the report and its display together.
+constexpr u16 kReportAndShow = kEnergyReport | kEnergyShow;
 
 void Init157(DialogRef d) {
     for (int k = 0; k < 6; ++k) SetDlgCtl(d, static_cast<i16>(4 + k), (gLocalEnergyEvaluationFlags & kEvalBits[k]) ? 1 : 0);
-    SetDlgCtl(d, 11, (gLocalEnergyEvaluationFlags & 0x80) ? 1 : 0);
+    SetDlgCtl(d, 11, (gLocalEnergyEvaluationFlags & kEnergyReport) ? 1 : 0);
 }
 
 void Accept157(DialogRef d) {
     u16 f = gLocalEnergyEvaluationFlags;
     for (int k = 0; k < 6; ++k) f = GetDlgCtl(d, static_cast<i16>(4 + k)) ? (f | kEvalBits[k]) : (f & ~kEvalBits[k]);
-    f = GetDlgCtl(d, 11) ? (f | 0x4080) : (f & ~0x4080);
+    f = GetDlgCtl(d, 11) ? (f | kReportAndShow) : (f & ~kReportAndShow);
     gLocalEnergyEvaluationFlags = f;
 }
 
@@ -103,7 +106,7 @@ void Init165(DialogRef d) {
     }
     const u16 f = gLocalEnergyMinimizationFlags;
     for (int k = 0; k < 6; ++k) SetDlgCtl(d, static_cast<i16>(13 + k), (f & kEvalBits[k]) ? 1 : 0);
-    SetDlgCtl(d, 19, (f & 0x80) ? 1 : 0);
+    SetDlgCtl(d, 19, (f & kEnergyReport) ? 1 : 0);
     SetDBLStrItem(gNonBondedCutoffDist, d, 20);
     SetDlgCtl(d, 21, gMinimStopOnDeltaE);
     SetDlgCtl(d, 22, gMinimStopOnForce);
@@ -113,7 +116,7 @@ void Init165(DialogRef d) {
     SetDlgCtl(d, 26, gLocalHarmWhat == 0 ? 0 : 1);
     SetLongStrItem(gLocalHarmSelected, d, 27);
     SetLongStrItem(gLocalHarmNonSelected, d, 28);
-    SetDlgCtl(d, 29, (f & 0x800) ? 1 : 0);
+    SetDlgCtl(d, 29, (f & kEnergyRestrainCAOnly) ? 1 : 0);
     gActiveDlg = 165;
 }
 
@@ -130,8 +133,8 @@ void Accept165(DialogRef d) {
     }
     u16 f = gLocalEnergyMinimizationFlags;
     for (int k = 0; k < 6; ++k) f = GetDlgCtl(d, static_cast<i16>(13 + k)) ? (f | kEvalBits[k]) : (f & ~kEvalBits[k]);
-    f = GetDlgCtl(d, 19) ? (f | 0x4080) : (f & ~0x4080);
-    f = GetDlgCtl(d, 29) ? (f | 0x800) : (f & ~0x800);
+    f = GetDlgCtl(d, 19) ? (f | kReportAndShow) : (f & ~kReportAndShow);
+    f = GetDlgCtl(d, 29) ? (f | kEnergyRestrainCAOnly) : (f & ~kEnergyRestrainCAOnly);
     gLocalEnergyMinimizationFlags = f;
     f64 cut = GetDBLStrItem(d, 20);
     if (cut != 0 && cut < 3.0) cut = 3.0;

@@ -105,7 +105,7 @@ void DoComputeForceFieldEnergyCommand(bool shift) {
     if (DoEvalEnergyPrefsDlog() != 0) return;
     gNbMinimStepsDone = 0;
     for (i16 l : layers) {
-        DoComputeGromosEnergy(l, 0, PDB[l].nbGroups, gLocalEnergyEvaluationFlags | 0x300);
+        DoComputeGromosEnergy(l, 0, PDB[l].nbGroups, gLocalEnergyEvaluationFlags | kEnergyPrepare | kEnergyPrepareToo);
         if (gDrawWhichEnergy == 1) gMustRedrawWindow |= kRedrawAlignment;
     }
 }
