@@ -63,10 +63,6 @@ void ForSameColorLayers(bool allLayers, Fn fn) {
         if (!anyMarked || (PDB[l].flags & kLayerMarked)) fn(l);
 }
 
-void SetPrompt(const char* text) {
-    std::snprintf(gCommunicationString, sizeof gCommunicationString, "%s", text);
-}
-
 // Code 5: the centring tool, then the lists brought to the picked group.
 void CentrePick() {
     if (CenterOnAtom() != 0) return;
@@ -109,9 +105,7 @@ void ShowAAinControl(u16 group) {
 
 void DoSelectPickOnScreen(u8 addMode, u8 control) {
     if (gWait4AtomSelection == kNoPick) {
-        InitSelectionMode();
-        SetPrompt("Pick one atom (or hit 'esc')");
-        gWait4AtomSelectionFunc = kPickOnScreenCode;
+        EnterPickTool(kPickOnScreenCode, "Pick one atom (or hit 'esc')");
         gWait4AtomSelectionControlKey = control;
         if (!addMode) {
             if (control) {
@@ -135,11 +129,9 @@ void DoSelectPickOnScreen(u8 addMode, u8 control) {
 
 void DoSelectSameColor(u8 addMode, u8 allLayers) {
     if (gWait4AtomSelection == kNoPick) {
-        InitSelectionMode();
+        EnterPickTool(kSameColorCode, "Pick one atom (or hit 'esc')");
         gWait4AtomSelectionControlKey = addMode;
         gWait4AtomSelectionShiftKey = allLayers;
-        SetPrompt("Pick one atom (or hit 'esc')");
-        gWait4AtomSelectionFunc = kSameColorCode;
         if (!addMode) ForSameColorLayers(allLayers, [](i16 l) { SetSelected(l, false); });
         ShowCurrentLayer(kRedrawSelectionViews | kRedrawGraphic);
         return;
