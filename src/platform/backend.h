@@ -160,6 +160,10 @@ std::vector<std::unique_ptr<Menu>>& AllMenus();
 // Text of a menu item with its command key, for back ends that show it ("Quit\tCtrl+Q").
 std::string CommandKeyLabel(const MenuItem& item);
 
+// Keeps freed memory of the heap for the next use instead of returning it to the system
+// at once (see gl_heap.cpp); called when an OpenGL context is made.
+void KeepHeapForGL();
+
 // EGL surfaceless off-screen contexts (platform/egl_context.cpp), used by both back ends.
 PlatformGLContext* CreateEglOffscreen(i32 width, i32 height);
 // The same, made only when it is first made current or read (nothing is asked of EGL

@@ -249,6 +249,7 @@ GLContextRef CreateWindowGLContext(WindowRef window) {
     auto& list = WindowList();
     if (!window || std::find(list.begin(), list.end(), window) == list.end()) return nullptr;
     if (window->gl) return window->gl;
+    KeepHeapForGL();
     window->gl = Backend().CreateWindowGL(window);
     return window->gl;
 }

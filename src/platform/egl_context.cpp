@@ -66,6 +66,7 @@ namespace {
 bool Make(EglContext* c) {
     if (c->context != EGL_NO_CONTEXT) return true;
     if (!InitDisplay()) return false;
+    KeepHeapForGL();
     const EGLint attrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
                             EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24,
                             EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};

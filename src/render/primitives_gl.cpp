@@ -9,6 +9,7 @@
 #include "render/primitives.h"
 #include "render/scene.h"
 #include "render/scene_internal.h"
+#include "render/solid_batch.h"
 #include "render/walk.h"
 #include "render/walk_record.h"
 #include "settings/settings.h"
@@ -103,12 +104,7 @@ void GL_atm(f64 x, f64 y, f64 z) {
         if (isCA) r *= Q3D_CArelativesize / 100.f;
     }
     if (!DrawGL()) return;
-    glPushMatrix();
-    SetColour(genericAtom);
-    glTranslatef(static_cast<f32>(x), static_cast<f32>(y), static_cast<f32>(z));
-    glScalef(r, r, r);
-    glCallList(spacefill ? 3 : 2);
-    glPopMatrix();
+    AddSolidBall(spacefill ? kSolidSphere : kSolidBall, EyeOr(genericAtom), x, y, z, r);
 }
 
 void StickRotation(const f64 d[3], f64* angle, f64 axis[3]) {
@@ -145,17 +141,8 @@ void GL_bnd(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2) {
     if (!DrawGL()) return;
     const bool dashed = isHbond && gDottedPOV_HBond;
     if (SolidNow()) {
-        const f64 d[3] = {x2 - x1, y2 - y1, z2 - z1};
-        const f64 L = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        f64 angle, axis[3];
-        StickRotation(d, &angle, axis);
-        glPushMatrix();
-        SetColour(genericBond);
-        glTranslated(x1, y1, z1);
-        glRotated(angle, axis[0], axis[1], axis[2]);
-        glScaled(1, 1, L);
-        glCallList(dashed ? 4 : 1);
-        glPopMatrix();
+        const f64 a[3] = {x1, y1, z1}, b[3] = {x2, y2, z2};
+        AddSolidStick(dashed, EyeOr(genericBond), a, b);
     } else {
         if (dashed) {
             glLineStipple(1, 0xF0F0);
@@ -266,6 +253,8 @@ void GL_draw_string(f64 x, f64 y, f64 z, const char* text, RGBColor colour) {
         return;
     }
     if (!DrawGL()) return;
+    // Labels change the lighting and fog: the solids gathered so far are drawn first.
+    FlushSolids();
     f64 p[3];
     transformPoint(p, x, y, z, *gCurViewMatrix);
     if (gGLcomplexRendering) {

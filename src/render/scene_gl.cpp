@@ -1,7 +1,6 @@
 // One complete OpenGL frame of the 3D view: the eyes and draw buffers of the stereo modes,
-// and for each eye a pass with camera, lights, display lists, clearing and the walk.
+// and for each eye a pass with camera, lights, solid meshes, clearing and the walk.
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include "core/redraw.h"
 #include "core/windows.h"
@@ -10,6 +9,7 @@
 #include "render/primitives.h"
 #include "render/scene.h"
 #include "render/scene_internal.h"
+#include "render/solid_batch.h"
 #include "render/walk.h"
 #include "core/alerts.h"
 #include "settings/settings.h"
@@ -17,37 +17,6 @@
 namespace ormex {
 
 namespace {
-
-void BuildDisplayLists() {
-    GLUquadric* q = gluNewQuadric();
-    glNewList(2, GL_COMPILE);
-    gluSphere(q, Q3DatomRadius, atomSmoothness, atomSmoothness);
-    glEndList();
-    gluDeleteQuadric(q);
-
-    q = gluNewQuadric();
-    glNewList(3, GL_COMPILE);
-    gluSphere(q, 1.0, spacefillAtomSmoothness, spacefillAtomSmoothness);
-    glEndList();
-    gluDeleteQuadric(q);
-
-    q = gluNewQuadric();
-    glNewList(1, GL_COMPILE);
-    gluCylinder(q, Q3DbondRadius, Q3DbondRadius, 1.0, bondSmoothness, 1);
-    glEndList();
-    gluDeleteQuadric(q);
-
-    q = gluNewQuadric();
-    glNewList(4, GL_COMPILE);
-    for (int k = 0; k < 5; ++k) {
-        glPushMatrix();
-        glTranslatef(0, 0, static_cast<f32>(2 * k + 1) / 11.0f);
-        gluCylinder(q, Q3DhbondRadius, Q3DhbondRadius, 1.0 / 9.0, bondSmoothness, bondSmoothness);
-        glPopMatrix();
-    }
-    glEndList();
-    gluDeleteQuadric(q);
-}
 
 void SetLights() {
     int first = -1;
@@ -158,7 +127,8 @@ void GL_resize() {
     spacefillAtomSmoothness = 2 * Q3DspacefillAtomSmoothness + 3;
     atomSmoothness = 2 * Q3DatomSmoothness + 3;
     bondSmoothness = 2 * Q3DbondSmoothness + 3;
-    BuildDisplayLists();
+    PrepareSolidMeshes();
+    BeginSolids();
     if (stereo && (mode == 0 || mode == 1 || mode == 3)) {
         if (!GL_rendering_stereo_left) {
             ClearToBackground(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -171,8 +141,8 @@ void GL_resize() {
         ClearToBackground(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) Render_Molec(l);
+    EndSolids();
     glDisable(GL_BLEND);
-    glDeleteLists(1, 4);
 }
 
 void GLRender() {

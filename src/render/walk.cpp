@@ -15,6 +15,7 @@
 #include "render/ribbon_draw.h"
 #include "render/scene.h"
 #include "render/scene_internal.h"
+#include "render/solid_batch.h"
 #include "render/walk.h"
 #include "render/walk_record.h"
 #include "settings/settings.h"
@@ -230,6 +231,7 @@ void Render_Molec(i16 layer) {
     }
 
     if (DrawGL()) {
+        FlushSolids();
         glDisable(GL_CULL_FACE);
         glLineWidth(1.0f);
     }
@@ -248,6 +250,8 @@ void Render_Molec(i16 layer) {
     }
     if ((!moving || (gLiveDrawSidechains && gRealTimeDrawHbonds)) && L.nbHbonds && (L.flags & kLayerShowHbonds))
         DrawHbond(layer);
+    // Dots and surfaces may blend over the solids: those gathered so far are drawn first.
+    if (DrawGL()) FlushSolids();
     if ((L.flags & kLayerAccessibleDots) && !moving) DrawAccessibleDotsGL(layer);
     if ((L.flags & kLayerDots) && !gGLcomplexRendering) DrawDots(layer);
     if (L.flags & kLayerRibbon) {
@@ -260,7 +264,10 @@ void Render_Molec(i16 layer) {
         if (!moving) DrawSurface(layer, gSurfaceRenderKind);
         else if (gSurfaceRealTimeRenderKind) DrawSurface(layer, static_cast<u16>(gSurfaceRealTimeRenderKind - 1));
     }
-    if (DrawGL()) glDisable(GL_COLOR_MATERIAL);
+    if (DrawGL()) {
+        FlushSolids();
+        glDisable(GL_COLOR_MATERIAL);
+    }
 }
 
 void CountNbGroups2Render() {

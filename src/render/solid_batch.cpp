@@ -1,0 +1,401 @@
+// Solid atoms and sticks gathered into vertex arrays and drawn in bulk.
+#include "render/solid_batch.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+
+#include "render/primitives.h"
+#include "render/scene.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+namespace {
+
+// The quadric tessellations cap their slices and stacks at this.
+constexpr int kMaxQuadricDivisions = 239;
+
+// Strip of quads between two rows of vertices (row a then row b at each column, as the
+// quadric's GL_QUAD_STRIP gives them, the seam column repeated at the end): two triangles
+// per quad, split along the diagonal OpenGL implementations split it along and ending in
+// the vertex that provokes the quad (the fourth).
+void QuadStrip(std::vector<u32>& tri, const std::vector<u32>& a, const std::vector<u32>& b) {
+    for (size_t i = 0; i + 1 < a.size(); ++i) {
+        const u32 v0 = a[i], v1 = b[i], v2 = a[i + 1], v3 = b[i + 1];
+        tri.insert(tri.end(), {v2, v0, v3, v0, v1, v3});
+    }
+}
+
+u32 AddVertex(SolidMesh& m, f32 x, f32 y, f32 z, f32 nx, f32 ny, f32 nz) {
+    const u32 index = static_cast<u32>(m.Vertices());
+    m.pos.insert(m.pos.end(), {x, y, z});
+    m.normal.insert(m.normal.end(), {nx, ny, nz});
+    return index;
+}
+
+} // namespace
+
+SolidMesh QuadricSphereMesh(f64 radius, int slices, int stacks) {
+    SolidMesh m;
+    if (slices < 2 || stacks < 2 || radius < 0) return m;
+    slices = std::min(slices, kMaxQuadricDivisions);
+    stacks = std::min(stacks, kMaxQuadricDivisions);
+    // Angle tables in single precision, as the quadric computes them.
+    std::vector<f32> sa(slices + 1), ca(slices + 1), sb(stacks + 1), cb(stacks + 1), nsb(stacks + 1), ncb(stacks + 1);
+    for (int i = 0; i < slices; ++i) {
+        const f32 angle = static_cast<f32>(2 * M_PI * i / slices);
+        sa[i] = static_cast<f32>(std::sin(angle));
+        ca[i] = static_cast<f32>(std::cos(angle));
+    }
+    sa[slices] = sa[0];
+    ca[slices] = ca[0];
+    for (int j = 0; j <= stacks; ++j) {
+        const f32 angle = static_cast<f32>(M_PI * j / stacks);
+        nsb[j] = static_cast<f32>(std::sin(angle));
+        ncb[j] = static_cast<f32>(std::cos(angle));
+        sb[j] = static_cast<f32>(radius * std::sin(angle));
+        cb[j] = static_cast<f32>(radius * std::cos(angle));
+    }
+    sb[0] = sb[stacks] = 0;
+    nsb[0] = nsb[stacks] = 0;
+
+    const u32 top = AddVertex(m, 0, 0, static_cast<f32>(radius), 0, 0, ncb[0]);
+    const u32 bottom = AddVertex(m, 0, 0, static_cast<f32>(-radius), 0, 0, ncb[stacks]);
+    // Rows 1 .. stacks-1, each listed over slices 0 .. slices (the seam column twice).
+    std::vector<std::vector<u32>> row(stacks + 1);
+    for (int j = 1; j < stacks; ++j) {
+        for (int i = 0; i < slices; ++i)
+            row[j].push_back(AddVertex(m, sb[j] * sa[i], sb[j] * ca[i], cb[j], sa[i] * nsb[j], ca[i] * nsb[j], ncb[j]));
+        row[j].push_back(row[j][0]);
+    }
+    // The cap at +z: a fan over row 1 from the last slice back to the first.
+    for (int k = slices; k > 0; --k) m.triangles.insert(m.triangles.end(), {top, row[1][k], row[1][k - 1]});
+    // The cap at -z: a fan over the last row from the first slice on.
+    for (int k = 0; k < slices; ++k)
+        m.triangles.insert(m.triangles.end(), {bottom, row[stacks - 1][k], row[stacks - 1][k + 1]});
+    // The bands between: the strip lists the lower row's vertex first at each column.
+    for (int j = 1; j + 1 < stacks; ++j) QuadStrip(m.triangles, row[j + 1], row[j]);
+    return m;
+}
+
+SolidMesh QuadricCylinderMesh(f64 radius, f64 height, int slices, int stacks, f64 zOffset) {
+    SolidMesh m;
+    if (slices < 2 || stacks < 1 || radius < 0 || height < 0) return m;
+    slices = std::min(slices, kMaxQuadricDivisions);
+    stacks = std::min(stacks, kMaxQuadricDivisions);
+    std::vector<f32> sa(slices + 1), ca(slices + 1);
+    for (int i = 0; i < slices; ++i) {
+        const f32 angle = static_cast<f32>(2 * M_PI * i / slices);
+        sa[i] = static_cast<f32>(std::sin(angle));
+        ca[i] = static_cast<f32>(std::cos(angle));
+    }
+    sa[slices] = sa[0];
+    ca[slices] = ca[0];
+    const f32 r = static_cast<f32>(radius);
+    std::vector<std::vector<u32>> row(stacks + 1);
+    for (int j = 0; j <= stacks; ++j) {
+        const f32 z = static_cast<f32>(zOffset + static_cast<f32>(j * height / stacks));
+        for (int i = 0; i < slices; ++i) row[j].push_back(AddVertex(m, r * sa[i], r * ca[i], z, sa[i], ca[i], 0));
+        row[j].push_back(row[j][0]);
+    }
+    // Each stack's strip lists the near row's vertex first at each column.
+    for (int j = 0; j < stacks; ++j) QuadStrip(m.triangles, row[j], row[j + 1]);
+    return m;
+}
+
+namespace {
+
+struct MeshKey {
+    i32 atom = -1, spacefill = -1, bond = -1;
+    f64 atomRadius = -1, bondRadius = -1, hbondRadius = -1;
+    bool operator==(const MeshKey&) const = default;
+};
+
+MeshKey gMeshKey;
+// Meshes of each shape by number of slices (made when first asked for); the settings' own
+// number is the finest.
+std::vector<SolidMesh> gMeshes[kSolidShapes];
+
+SolidMesh DashedStickMesh(f64 radius, int slices) {
+    // Five cylinders of 1/9 of the length, starting at 1/11, 3/11 .. 9/11.
+    SolidMesh m;
+    for (int k = 0; k < 5; ++k) {
+        const SolidMesh piece = QuadricCylinderMesh(radius, 1.0 / 9.0, slices, slices, static_cast<f32>(2 * k + 1) / 11.0f);
+        const u32 base = static_cast<u32>(m.Vertices());
+        m.pos.insert(m.pos.end(), piece.pos.begin(), piece.pos.end());
+        m.normal.insert(m.normal.end(), piece.normal.begin(), piece.normal.end());
+        for (u32 t : piece.triangles) m.triangles.push_back(base + t);
+    }
+    return m;
+}
+
+// The vertices being gathered (position, normal, colour), drawn when a chunk is full or at
+// a flush. With buffer objects (OpenGL 1.5) a chunk is copied into two buffers made once
+// a pass: drivers that copy client arrays on every draw (Mesa's software renderer) would
+// otherwise allocate and fault in fresh memory for each chunk.
+struct SolidVertex {
+    f32 pos[3], normal[3], colour[3];
+};
+constexpr size_t kChunkVertices = 1u << 15;
+constexpr size_t kChunkIndices = 6 * kChunkVertices;
+std::vector<SolidVertex> gVertices;
+std::vector<u32> gIndex;
+GLuint gBuffers[2] = {0, 0};
+
+void Reserve(const SolidMesh& mesh) {
+    if (gVertices.size() + mesh.Vertices() > kChunkVertices || gIndex.size() + mesh.triangles.size() > kChunkIndices)
+        FlushSolids();
+}
+
+// Appends a mesh placed by the 3 x 3 matrix m (rows) and the offset t, its normals turned
+// by n (rows), in colour c.
+void Place(const SolidMesh& mesh, const f64 m[3][3], const f64 n[3][3], const f64 t[3], const f32 c[3]) {
+    const size_t count = mesh.Vertices();
+    if (!count) return;
+    Reserve(mesh);
+    const u32 base = static_cast<u32>(gVertices.size());
+    const f32* p = mesh.pos.data();
+    const f32* q = mesh.normal.data();
+    for (size_t v = 0; v < count; ++v, p += 3, q += 3) {
+        SolidVertex& out = gVertices.emplace_back();
+        for (int k = 0; k < 3; ++k) {
+            out.pos[k] = static_cast<f32>(m[k][0] * p[0] + m[k][1] * p[1] + m[k][2] * p[2] + t[k]);
+            out.normal[k] = static_cast<f32>(n[k][0] * q[0] + n[k][1] * q[1] + n[k][2] * q[2]);
+            out.colour[k] = c[k];
+        }
+    }
+    for (u32 i : mesh.triangles) gIndex.push_back(base + i);
+}
+
+bool HasBufferObjects() {
+    const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int major = 0, minor = 0;
+    if (!v || std::sscanf(v, "%d.%d", &major, &minor) != 2) return false;
+    return major > 1 || (major == 1 && minor >= 5);
+}
+
+// The pass's projection: clip coordinates of view coordinates (projection x modelview,
+// column-major) and half the viewport in pixels.
+struct PassProjection {
+    bool known = false;
+    f64 clip[16];
+    f64 rowLength[4];  // length of each row's first three terms
+    f64 halfW = 0, halfH = 0;
+};
+PassProjection gProjection;
+
+void ClipOf(const f64 p[3], f64 out[4]) {
+    const f64* m = gProjection.clip;
+    for (int r = 0; r < 4; ++r) out[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+}
+
+// False when a sphere of radius R about p lies wholly outside the view volume. The test is
+// conservative: within R of p, clip coordinates change by at most R times their row lengths.
+bool SphereMayShow(const f64 c[4], f64 R) {
+    const f64* L = gProjection.rowLength;
+    const f64 slackW = R * L[3];
+    for (int k = 0; k < 3; ++k) {
+        const f64 slack = R * L[k] + slackW;
+        if (c[k] + c[3] < -slack || c[3] - c[k] < -slack) return false;
+    }
+    return true;
+}
+
+// Pixels covered by a length R at clip coordinates c: the larger of its x and y extents.
+f64 PixelsOf(const f64 c[4], f64 R) {
+    if (c[3] <= 0) return 1e9;
+    const f64* L = gProjection.rowLength;
+    return R * std::max(L[0] * gProjection.halfW, L[1] * gProjection.halfH) / c[3];
+}
+
+} // namespace
+
+void BeginSolids() {
+    // The matrices and viewport the pass draws with, for culling and the level of detail.
+    GLdouble mv[16], pr[16];
+    GLint vp[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+    glGetDoublev(GL_PROJECTION_MATRIX, pr);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    PassProjection& P = gProjection;
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            f64 v = 0;
+            for (int k = 0; k < 4; ++k) v += pr[4 * k + r] * mv[4 * c + k];
+            P.clip[4 * c + r] = v;
+        }
+    for (int r = 0; r < 4; ++r)
+        P.rowLength[r] = std::sqrt(P.clip[r] * P.clip[r] + P.clip[4 + r] * P.clip[4 + r] + P.clip[8 + r] * P.clip[8 + r]);
+    P.halfW = vp[2] / 2.0;
+    P.halfH = vp[3] / 2.0;
+    P.known = vp[2] > 0 && vp[3] > 0;
+    gVertices.clear();
+    gIndex.clear();
+    gVertices.reserve(kChunkVertices);
+    gIndex.reserve(kChunkIndices);
+    if (gBuffers[0] || !HasBufferObjects()) return;
+    glGenBuffers(2, gBuffers);
+    glBindBuffer(GL_ARRAY_BUFFER, gBuffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kChunkVertices * sizeof(SolidVertex)), nullptr, GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gBuffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(kChunkIndices * sizeof(u32)), nullptr, GL_STREAM_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void EndSolids() {
+    FlushSolids();
+    gProjection.known = false;
+    if (gBuffers[0]) glDeleteBuffers(2, gBuffers);
+    gBuffers[0] = gBuffers[1] = 0;
+}
+
+void PrepareSolidMeshes() {
+    const MeshKey key{atomSmoothness, spacefillAtomSmoothness, bondSmoothness, Q3DatomRadius, Q3DbondRadius, Q3DhbondRadius};
+    if (key == gMeshKey) return;
+    gMeshKey = key;
+    for (auto& meshes : gMeshes) meshes.clear();
+}
+
+int SolidShapeSlices(SolidShape shape) {
+    switch (shape) {
+    case kSolidBall: return atomSmoothness;
+    case kSolidSphere: return spacefillAtomSmoothness;
+    default: return bondSmoothness;
+    }
+}
+
+const SolidMesh& SolidShapeMesh(SolidShape shape, int slices) {
+    if (shape >= kSolidShapes) shape = kSolidBall;
+    const int finest = SolidShapeSlices(shape);
+    if (slices <= 0 || slices > finest) slices = finest;
+    std::vector<SolidMesh>& meshes = gMeshes[shape];
+    const size_t at = static_cast<size_t>(std::max(slices, 0));
+    if (meshes.size() <= at) meshes.resize(at + 1);
+    SolidMesh& m = meshes[at];
+    if (m.pos.empty() && m.triangles.empty()) {
+        // A coarser polygon is widened to the mean width of the settings' own (a regular
+        // n-gon of circumradius R is 2 n R sin(pi / n) / pi wide on average): thin sticks
+        // and small balls then cover as many pixels as before, not up to a fifth fewer.
+        const f64 widen = slices < finest ? finest * std::sin(M_PI / finest) / (slices * std::sin(M_PI / slices)) : 1.0;
+        switch (shape) {
+        case kSolidBall: m = QuadricSphereMesh(Q3DatomRadius * widen, slices, slices); break;
+        case kSolidSphere: m = QuadricSphereMesh(widen, slices, slices); break;
+        case kSolidStick: m = QuadricCylinderMesh(Q3DbondRadius * widen, 1.0, slices, 1); break;
+        default: m = DashedStickMesh(Q3DhbondRadius * widen, slices); break;
+        }
+    }
+    return m;
+}
+
+int SlicesForPixelRadius(int finest, f64 pixels) {
+    if (finest <= kSolidMinSlices || !(pixels < 1e6)) return finest;
+    // A polygon of n sides inscribed in a circle of radius r falls short of it by at most
+    // r (1 - cos(pi / n)).
+    const f64 shortfall = pixels * (1 - std::cos(M_PI / finest));
+    if (shortfall >= kSolidPixelTolerance) return finest;
+    const f64 c = 1 - kSolidPixelTolerance / pixels;
+    if (c <= -1) return kSolidMinSlices;
+    const int n = static_cast<int>(std::ceil(M_PI / std::acos(c)));
+    return std::clamp(n, kSolidMinSlices, finest);
+}
+
+void AddSolidBall(SolidShape shape, const f32 c[3], f64 x, f64 y, f64 z, f64 r) {
+    // A sphere of no size covers no pixel (and its normals would be infinite).
+    if (r == 0) return;
+    int slices = SolidShapeSlices(shape);
+    if (gProjection.known) {
+        const f64 p[3] = {x, y, z};
+        f64 cl[4];
+        ClipOf(p, cl);
+        const f64 R = std::fabs(r) * (shape == kSolidBall ? std::fabs(Q3DatomRadius) : 1.0);
+        if (!SphereMayShow(cl, R)) return;
+        slices = SlicesForPixelRadius(slices, PixelsOf(cl, R));
+    }
+    const f64 m[3][3] = {{r, 0, 0}, {0, r, 0}, {0, 0, r}};
+    // Normals as a scaled modelview turns them without renormalising: divided by r.
+    const f64 n[3][3] = {{1 / r, 0, 0}, {0, 1 / r, 0}, {0, 0, 1 / r}};
+    const f64 t[3] = {x, y, z};
+    Place(SolidShapeMesh(shape, slices), m, n, t, c);
+}
+
+void AddSolidStick(bool dashed, const f32 c[3], const f64 a[3], const f64 b[3]) {
+    const f64 d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const f64 L = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    // A stick of no length has no area.
+    if (L == 0) return;
+    // Sticks keep the settings' slices at every size: a coarser prism, even widened,
+    // lights darker (its vertex normals turn further from the eye), which shows over a
+    // whole structure seen from afar. They are only left out when wholly outside the view.
+    if (gProjection.known) {
+        const f64 radius = std::fabs(dashed ? Q3DhbondRadius : Q3DbondRadius);
+        const f64 mid[3] = {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2};
+        f64 cm[4];
+        ClipOf(mid, cm);
+        if (!SphereMayShow(cm, L / 2 + radius)) return;
+    }
+    f64 angle, axis[3];
+    StickRotation(d, &angle, axis);
+    // The rotation matrix of glRotate (axis normalised), then the stretch along z.
+    const f64 rad = angle * M_PI / 180.0, co = std::cos(rad), si = std::sin(rad), t1 = 1 - co;
+    const f64 len = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    const f64 x = axis[0] / len, y = axis[1] / len, z = axis[2] / len;
+    const f64 R[3][3] = {{x * x * t1 + co, x * y * t1 - z * si, x * z * t1 + y * si},
+                         {y * x * t1 + z * si, y * y * t1 + co, y * z * t1 - x * si},
+                         {x * z * t1 - y * si, y * z * t1 + x * si, z * z * t1 + co}};
+    f64 m[3][3], n[3][3];
+    for (int k = 0; k < 3; ++k) {
+        m[k][0] = R[k][0];
+        m[k][1] = R[k][1];
+        m[k][2] = R[k][2] * L;
+        n[k][0] = R[k][0];
+        n[k][1] = R[k][1];
+        n[k][2] = R[k][2] / L;
+    }
+    Place(SolidShapeMesh(dashed ? kSolidDashedStick : kSolidStick), m, n, a, c);
+}
+
+void FlushSolids() {
+    if (gIndex.empty()) {
+        gVertices.clear();
+        return;
+    }
+    const char* base = reinterpret_cast<const char*>(gVertices.data());
+    const void* indices = gIndex.data();
+    if (gBuffers[0]) {
+        glBindBuffer(GL_ARRAY_BUFFER, gBuffers[0]);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(gVertices.size() * sizeof(SolidVertex)), base);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gBuffers[1]);
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(gIndex.size() * sizeof(u32)), indices);
+        base = nullptr;
+        indices = nullptr;
+    }
+    constexpr GLsizei stride = sizeof(SolidVertex);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, stride, base + offsetof(SolidVertex, pos));
+    glNormalPointer(GL_FLOAT, stride, base + offsetof(SolidVertex, normal));
+    glColorPointer(3, GL_FLOAT, stride, base + offsetof(SolidVertex, colour));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(gIndex.size()), GL_UNSIGNED_INT, indices);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    if (gBuffers[0]) {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    // The current colour is undefined after a colour array; a colour no drawer sets (alpha
+    // 0) makes the next glColor take effect in the colour material whatever it is.
+    glColor4f(0, 0, 0, 0);
+    gVertices.clear();
+    gIndex.clear();
+}
+
+} // namespace ormex

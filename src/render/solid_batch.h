@@ -1,0 +1,78 @@
+// Solid atoms and sticks of an OpenGL pass drawn in bulk.
+//
+// Each ball, space-filling sphere and stick of solid rendering is one instance of a shared
+// unit mesh (the quadric sphere and cylinder tessellations of the view's smoothness
+// settings). Instances are placed on the CPU into vertex, normal and colour arrays, in the
+// order they were asked for, and the arrays are drawn with one glDrawElements per chunk:
+// a frame of 100,000 atoms costs a few draw calls instead of 200,000 matrix changes and
+// list calls. The pixels are those of the former per-instance transforms: vertices and
+// normals are the same (normals are not renormalised: a ball scaled by r has normals of
+// length 1/r, as under glScale), and every triangle ends in the vertex that provoked it
+// in the quadric's own primitives, so flat shading colours the same faces alike.
+//
+// What was gathered must be drawn before the OpenGL state it was gathered under changes:
+// the walk flushes after the groups, before dots, surfaces and labels, and at the end of
+// each layer.
+#pragma once
+#include <cstddef>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace ormex {
+
+enum SolidShape : u8 {
+    kSolidStick = 0,        // bond cylinder, radius Q3DbondRadius, length 1 along +z
+    kSolidBall = 1,         // atom ball, radius Q3DatomRadius
+    kSolidSphere = 2,       // space-filling sphere, radius 1
+    kSolidDashedStick = 3,  // H-bond: five short cylinders of radius Q3DhbondRadius
+    kSolidShapes = 4
+};
+
+// A unit mesh: positions and normals (xyz each) and triangles, the last vertex of each the
+// one that provoked its face in the quadric's fans and strips.
+struct SolidMesh {
+    std::vector<f32> pos, normal;
+    std::vector<u32> triangles;
+    size_t Vertices() const { return pos.size() / 3; }
+};
+
+// The quadric sphere of gluSphere (slices around z, stacks from +z to -z) and the cylinder
+// of gluCylinder (along +z from 0 to height), smooth normals pointing out. Empty where the
+// quadric draws nothing (fewer than 2 slices or 1 stack, a negative size).
+SolidMesh QuadricSphereMesh(f64 radius, int slices, int stacks);
+SolidMesh QuadricCylinderMesh(f64 radius, f64 height, int slices, int stacks, f64 zOffset = 0);
+
+// A pass's gathering: BeginSolids makes the pass's buffers (after PrepareSolidMeshes),
+// EndSolids draws what is left and frees them.
+void BeginSolids();
+void EndSolids();
+
+// Makes the unit meshes of the current smoothness and radius settings (atomSmoothness,
+// spacefillAtomSmoothness, bondSmoothness, Q3DatomRadius, Q3DbondRadius, Q3DhbondRadius)
+// anew, when first asked for after one of them changed. Called at the start of each pass.
+void PrepareSolidMeshes();
+// The settings' number of slices of a shape (spheres have as many stacks).
+int SolidShapeSlices(SolidShape shape);
+// The unit mesh of a shape with `slices` slices (the settings' number when 0 or above it).
+const SolidMesh& SolidShapeMesh(SolidShape shape, int slices = 0);
+
+// Level of detail. A ball or sphere covering few pixels is drawn with fewer slices (and
+// stacks), never more than the settings give and never fewer than kSolidMinSlices: the
+// fewest with which its outline stays within kSolidPixelTolerance pixels of a circle, or
+// of the outline the settings' number gives when that is further. Below five slices the
+// Gouraud lighting of a dense structure seen from afar darkens by several percent. Sticks
+// keep their slices. Shapes wholly outside the view volume are not drawn at all.
+constexpr f64 kSolidPixelTolerance = 0.25;
+constexpr int kSolidMinSlices = 5;
+int SlicesForPixelRadius(int finest, f64 radiusPixels);
+
+// A ball or sphere of scale r centred at (x, y, z) (view coordinates), in colour c.
+void AddSolidBall(SolidShape shape, const f32 c[3], f64 x, f64 y, f64 z, f64 r);
+// A stick from a to b (view coordinates) in colour c: the unit cylinder turned onto b - a
+// (StickRotation) and stretched to its length.
+void AddSolidStick(bool dashed, const f32 c[3], const f64 a[3], const f64 b[3]);
+// Draws what was gathered, in the current OpenGL state, and empties the arrays.
+void FlushSolids();
+
+} // namespace ormex

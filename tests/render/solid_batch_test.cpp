@@ -1,0 +1,297 @@
+// Solid balls and sticks drawn in bulk, checked against the same shapes drawn one by one
+// with GLU quadrics under glTranslate / glRotate / glScale (how the view drew them before),
+// in one off-screen context with the same camera and lights.
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/reset.h"
+#include "platform/platform.h"
+#include "render/primitives.h"
+#include "render/scene.h"
+#include "render/solid_batch.h"
+#include "settings/settings.h"
+
+namespace ormex {
+namespace {
+
+constexpr int kW = 320, kH = 240;
+
+struct Instance {
+    enum Kind { Ball, Sphere, Stick, Dashed } kind;
+    f32 colour[3];
+    f64 a[3];
+    f64 b[3];  // stick end; for balls b[0] is the scale
+};
+
+class SolidBatchTest : public ::testing::Test {
+  protected:
+    GLContextRef context = nullptr;
+    void SetUp() override {
+        ResetAllGlobals();
+        context = CreateOffscreenGLContext(kW, kH);
+        if (!context || !SetCurrentGLContext(context)) GTEST_SKIP() << "no off-screen OpenGL context on this machine";
+        Q3DatomRadius = 1.2;
+        Q3DbondRadius = 0.35;
+        Q3DhbondRadius = 0.3;
+        atomSmoothness = 2 * 2 + 3;
+        spacefillAtomSmoothness = 2 * 4 + 3;
+        bondSmoothness = 2 * 2 + 3;
+        PrepareSolidMeshes();
+    }
+    void TearDown() override {
+        if (context) DestroyGLContext(context);
+        ResetAllGlobals();
+    }
+
+    // The camera, lights and material state of a frame of the view: perspective, one
+    // directional light, colour material, depth test.
+    void Camera(f64 distance, GLenum shading) {
+        glViewport(0, 0, kW, kH);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(30, static_cast<f64>(kW) / kH, distance / 4, distance * 4);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(0, 0, distance, 0, 0, 0, 0, 1, 0);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glShadeModel(shading);
+        const GLfloat pos[4] = {0.3f, 0.5f, 1.0f, 0.0f};
+        const GLfloat amb[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+        glLightfv(GL_LIGHT0, GL_POSITION, pos);
+        glLightfv(GL_LIGHT0, GL_AMBIENT, amb);
+        glEnable(GL_LIGHT0);
+        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
+        glEnable(GL_LIGHTING);
+        const GLfloat black[4] = {0, 0, 0, 1};
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0.5f);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);
+        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+        glEnable(GL_COLOR_MATERIAL);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    std::vector<u8> Read() {
+        glFinish();
+        std::vector<u8> out(static_cast<size_t>(kW) * kH * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kW, kH, GL_RGB, GL_UNSIGNED_BYTE, out.data());
+        return out;
+    }
+
+    std::vector<u8> Bulk(const std::vector<Instance>& scene, f64 distance, GLenum shading) {
+        Camera(distance, shading);
+        BeginSolids();
+        for (const Instance& i : scene) {
+            switch (i.kind) {
+            case Instance::Ball: AddSolidBall(kSolidBall, i.colour, i.a[0], i.a[1], i.a[2], i.b[0]); break;
+            case Instance::Sphere: AddSolidBall(kSolidSphere, i.colour, i.a[0], i.a[1], i.a[2], i.b[0]); break;
+            case Instance::Stick: AddSolidStick(false, i.colour, i.a, i.b); break;
+            case Instance::Dashed: AddSolidStick(true, i.colour, i.a, i.b); break;
+            }
+        }
+        EndSolids();
+        return Read();
+    }
+
+    std::vector<u8> OneByOne(const std::vector<Instance>& scene, f64 distance, GLenum shading) {
+        Camera(distance, shading);
+        GLUquadric* q = gluNewQuadric();
+        for (const Instance& i : scene) {
+            glColor3f(i.colour[0], i.colour[1], i.colour[2]);
+            glPushMatrix();
+            if (i.kind == Instance::Ball || i.kind == Instance::Sphere) {
+                const f32 r = static_cast<f32>(i.b[0]);
+                glTranslatef(static_cast<f32>(i.a[0]), static_cast<f32>(i.a[1]), static_cast<f32>(i.a[2]));
+                glScalef(r, r, r);
+                if (i.kind == Instance::Ball) gluSphere(q, Q3DatomRadius, atomSmoothness, atomSmoothness);
+                else gluSphere(q, 1.0, spacefillAtomSmoothness, spacefillAtomSmoothness);
+            } else {
+                const f64 d[3] = {i.b[0] - i.a[0], i.b[1] - i.a[1], i.b[2] - i.a[2]};
+                const f64 L = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                f64 angle, axis[3];
+                StickRotation(d, &angle, axis);
+                glTranslated(i.a[0], i.a[1], i.a[2]);
+                glRotated(angle, axis[0], axis[1], axis[2]);
+                glScaled(1, 1, L);
+                if (i.kind == Instance::Stick) {
+                    gluCylinder(q, Q3DbondRadius, Q3DbondRadius, 1.0, bondSmoothness, 1);
+                } else {
+                    for (int k = 0; k < 5; ++k) {
+                        glPushMatrix();
+                        glTranslatef(0, 0, static_cast<f32>(2 * k + 1) / 11.0f);
+                        gluCylinder(q, Q3DhbondRadius, Q3DhbondRadius, 1.0 / 9.0, bondSmoothness, bondSmoothness);
+                        glPopMatrix();
+                    }
+                }
+            }
+            glPopMatrix();
+        }
+        gluDeleteQuadric(q);
+        return Read();
+    }
+};
+
+struct Difference {
+    int covered = 0;  // pixels not background in the reference
+    int coveredOther = 0;
+    int off = 0;      // pixels whose largest channel difference is above 3
+    int worst = 0;
+};
+
+Difference Compare(const std::vector<u8>& ref, const std::vector<u8>& got) {
+    Difference d;
+    for (size_t p = 0; p < ref.size(); p += 3) {
+        int worst = 0;
+        for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(ref[p + k] - got[p + k]));
+        d.covered += (ref[p] | ref[p + 1] | ref[p + 2]) != 0;
+        d.coveredOther += (got[p] | got[p + 1] | got[p + 2]) != 0;
+        d.off += worst > 3;
+        d.worst = std::max(d.worst, worst);
+    }
+    return d;
+}
+
+// Large shapes (full detail): a ball, a space-filling sphere of scale 1.7 (its normals
+// shorter than 1, so darker, as under glScale), sticks across the view, along it both
+// ways, an H-bond, and a ball half outside the left edge.
+std::vector<Instance> LargeScene() {
+    return {
+        {Instance::Ball, {1, 0.2f, 0.2f}, {-6, 3, 0}, {1, 0, 0}},
+        {Instance::Sphere, {0.2f, 1, 0.2f}, {5, 3, 2}, {1.7, 0, 0}},
+        {Instance::Stick, {0.3f, 0.3f, 1}, {-8, -4, 0}, {-2, -1, 3}},
+        {Instance::Stick, {1, 1, 0.3f}, {0, 0, -5}, {0, 0, 5}},
+        {Instance::Stick, {1, 0.5f, 0}, {2, 0, 5}, {2, 0, -5}},
+        {Instance::Dashed, {0.8f, 0.8f, 0.8f}, {2, -3, -2}, {8, -5, 1}},
+        {Instance::Ball, {0.6f, 0.2f, 1}, {-11.6, -1, 0}, {1, 0, 0}},
+        {Instance::Ball, {0.2f, 1, 1}, {-3, -6, 2}, {0.5, 0, 0}},
+    };
+}
+
+TEST_F(SolidBatchTest, LargeShapesDrawAsTheQuadricsDidSmoothAndFlat) {
+    for (GLenum shading : {GL_SMOOTH, GL_FLAT}) {
+        SCOPED_TRACE(shading == GL_SMOOTH ? "smooth" : "flat");
+        const auto ref = OneByOne(LargeScene(), 40, shading);
+        const auto got = Bulk(LargeScene(), 40, shading);
+        const Difference d = Compare(ref, got);
+        ASSERT_GT(d.covered, 3000) << "the scene is on screen";
+        // The same triangles in the same place: only a few edge pixels may round apart.
+        EXPECT_LT(d.off, d.covered / 200) << "worst channel difference " << d.worst;
+        EXPECT_NEAR(d.coveredOther, d.covered, d.covered / 500 + 2);
+    }
+}
+
+// Balls a few pixels across or less take fewer slices: coverage and colour stay those of
+// the full tessellation within a few percent, and nothing straddling the view's edges is
+// dropped. A grid of balls joined by sticks, wider and taller than the view, seen from
+// three distances: about 1.1, 0.45 and 0.2 pixels per angstrom (balls of 1.4, 0.5 and
+// 0.25 pixels' radius, sticks under a pixel wide).
+TEST_F(SolidBatchTest, DistantShapesKeepTheirCoverageAndColour) {
+    for (f64 scale : {1.0, 2.5, 5.0}) {
+        SCOPED_TRACE(scale);
+        std::vector<Instance> scene;
+        for (int i = 0; i < 32; ++i)
+            for (int j = 0; j < 26; ++j) {
+                const f64 x = scale * (-157 + 10 * i), y = scale * (-123 + 10 * j), z = (i * 7 + j * 3) % 11 - 5.0;
+                const f32 c[3] = {0.3f + 0.03f * (i % 20), 0.9f - 0.03f * (j % 20), 0.5f};
+                scene.push_back({Instance::Ball, {c[0], c[1], c[2]}, {x, y, z}, {1, 0, 0}});
+                scene.push_back({Instance::Stick, {c[1], c[0], c[2]}, {x, y, z}, {x + 6, y + 4, z - 3}});
+            }
+        const auto ref = OneByOne(scene, 400 * scale, GL_SMOOTH);
+        const auto got = Bulk(scene, 400 * scale, GL_SMOOTH);
+        const Difference d = Compare(ref, got);
+        ASSERT_GT(d.covered, 150);
+        EXPECT_NEAR(d.coveredOther, d.covered, d.covered * 0.03);
+        long sumRef = 0, sumGot = 0;
+        for (size_t p = 0; p < ref.size(); ++p) {
+            sumRef += ref[p];
+            sumGot += got[p];
+        }
+        EXPECT_NEAR(static_cast<f64>(sumGot), static_cast<f64>(sumRef), sumRef * 0.04);
+        // Columns at the edges of the view are covered as in the reference.
+        auto edgeCount = [](const std::vector<u8>& img) {
+            int n = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x : {0, 1, kW - 2, kW - 1}) {
+                    const size_t p = (static_cast<size_t>(y) * kW + x) * 3;
+                    n += (img[p] | img[p + 1] | img[p + 2]) != 0;
+                }
+            return n;
+        };
+        if (scale == 1.0) {
+            ASSERT_GT(edgeCount(ref), 0);
+        }
+        EXPECT_NEAR(edgeCount(got), edgeCount(ref), edgeCount(ref) * 0.1 + 2);
+    }
+}
+
+TEST(SolidMeshes, QuadricSphereLiesOnTheSphereWithOutwardNormalsAndFaces) {
+    for (int n : {3, 7, 11}) {
+        SCOPED_TRACE(n);
+        const SolidMesh m = QuadricSphereMesh(2.5, n, n);
+        ASSERT_EQ(m.Vertices(), static_cast<size_t>(2 + (n - 1) * n));
+        ASSERT_EQ(m.triangles.size(), static_cast<size_t>(3 * 2 * n * (n - 1)));
+        for (size_t v = 0; v < m.Vertices(); ++v) {
+            const f32* p = &m.pos[3 * v];
+            const f32* q = &m.normal[3 * v];
+            EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 2.5, 1e-5);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(q[k], p[k] / 2.5, 1e-5);
+        }
+        // Every face is wound alike (counter-clockwise seen from outside) and none is empty.
+        for (size_t t = 0; t < m.triangles.size(); t += 3) {
+            const f32* a = &m.pos[3 * m.triangles[t]];
+            const f32* b = &m.pos[3 * m.triangles[t + 1]];
+            const f32* c = &m.pos[3 * m.triangles[t + 2]];
+            const f64 u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+            const f64 cross[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+            const f64 centre[3] = {a[0] + b[0] + c[0], a[1] + b[1] + c[1], a[2] + b[2] + c[2]};
+            EXPECT_GT(cross[0] * centre[0] + cross[1] * centre[1] + cross[2] * centre[2], 1e-6) << t / 3;
+        }
+    }
+    EXPECT_TRUE(QuadricSphereMesh(1, 1, 5).triangles.empty());
+    EXPECT_TRUE(QuadricSphereMesh(-1, 7, 7).triangles.empty());
+}
+
+TEST(SolidMeshes, QuadricCylinderIsOpenAndOutward) {
+    const SolidMesh m = QuadricCylinderMesh(0.2, 1.0, 7, 2);
+    ASSERT_EQ(m.Vertices(), 3u * 7u);
+    ASSERT_EQ(m.triangles.size(), 3u * 2u * 7u * 2u);
+    for (size_t v = 0; v < m.Vertices(); ++v) {
+        const f32* p = &m.pos[3 * v];
+        const f32* q = &m.normal[3 * v];
+        EXPECT_NEAR(std::hypot(p[0], p[1]), 0.2, 1e-6);
+        EXPECT_TRUE(p[2] == 0 || std::fabs(p[2] - 0.5) < 1e-6 || std::fabs(p[2] - 1) < 1e-6);
+        EXPECT_NEAR(q[0], p[0] / 0.2, 1e-5);
+        EXPECT_NEAR(q[1], p[1] / 0.2, 1e-5);
+        EXPECT_EQ(q[2], 0);
+    }
+}
+
+TEST(SolidMeshes, SlicesFollowTheSizeOnScreen) {
+    // Far from the settings' outline error (over a quarter pixel): the settings' slices.
+    EXPECT_EQ(SlicesForPixelRadius(7, 50), 7);
+    EXPECT_EQ(SlicesForPixelRadius(7, 2.6), 7);
+    EXPECT_EQ(SlicesForPixelRadius(11, 12), 11);
+    // Tiny: the fewest allowed.
+    EXPECT_EQ(SlicesForPixelRadius(7, 0.1), kSolidMinSlices);
+    EXPECT_EQ(SlicesForPixelRadius(11, 0.5), kSolidMinSlices);
+    // Never more than the settings give, and the outline within a quarter pixel otherwise.
+    int previous = kSolidMinSlices;
+    for (f64 px = 0.05; px < 100; px *= 1.1) {
+        const int n = SlicesForPixelRadius(11, px);
+        EXPECT_GE(n, previous) << px;
+        EXPECT_LE(n, 11);
+        if (n < 11 && n > kSolidMinSlices) {
+            EXPECT_LE(px * (1 - std::cos(M_PI / n)), kSolidPixelTolerance + 1e-9) << px;
+        }
+        previous = n;
+    }
+    EXPECT_EQ(SlicesForPixelRadius(3, 0.1), 3);  // coarser settings are left alone
+}
+
+} // namespace
+} // namespace ormex
