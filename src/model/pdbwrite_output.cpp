@@ -69,6 +69,15 @@ class StagedAppend {
         return WriteAllToFd(file_.Fd(), text.data(), text.size()) || Fail();
     }
 
+    // The size of the staged file (where the next Append writes); -1 when not open.
+    off_t Mark() const { return file_.Fd() < 0 ? -1 : ::lseek(file_.Fd(), 0, SEEK_END); }
+
+    // Drops what was appended after `mark`; false on failure (the staged file is then dropped).
+    bool Rewind(off_t mark) {
+        if (file_.Fd() < 0 || mark < 0) return false;
+        return (::ftruncate(file_.Fd(), mark) == 0 && ::lseek(file_.Fd(), mark, SEEK_SET) == mark) || Fail();
+    }
+
     // Appends text and puts the result in place of the target; false on any failure (the
     // target is then untouched).
     bool Commit(const std::string& text) {
@@ -197,8 +206,15 @@ void WriteConectLines(std::string& out, i16 layer, u8 allGroups) {
     }
 }
 
+// The text of one call goes to the staged file in blocks of about this size, so that a
+// save holds one block in memory whatever the size of the layer. (A buffer of the whole
+// text, grown by doubling, was copied at each doubling into pages the kernel had to hand
+// out afresh: past glibc's largest mmap threshold, 32 MiB, every save paid for new pages,
+// and saving grew faster than the atoms.)
+constexpr std::size_t kSpillBytes = 1 << 20;
+
 struct AtomWriter {
-    AtomWriter(std::string& o, u16 f, u32 firstSerial) : out(o), flavour(f), serial(firstSerial) {}
+    AtomWriter(std::string& o, u16 f, u32 firstSerial, StagedAppend& s) : out(o), flavour(f), serial(firstSerial), sink(s) {}
     std::string& out;
     u16 flavour;
     u32 serial;
@@ -208,6 +224,16 @@ struct AtomWriter {
     std::string prevName;  // three-letter name of the group written before (for OXT)
     f64 lastOccupancy = 1.0;
     std::string refused;   // the first atom whose coordinates cannot be written, and why
+    StagedAppend& sink;    // where `out` goes
+    bool sinkFailed = false;
+
+    // Hands `out` to the staged file once it holds a block. Once an atom was refused
+    // nothing more is written (the call writes nothing) and the text is dropped.
+    void Spill() {
+        if (out.size() < kSpillBytes) return;
+        if (refused.empty() && !sinkFailed) sinkFailed = !sink.Append(out);
+        out.clear();
+    }
 
     // Whether p can be written: a coordinate that is not finite, or that the eight columns
     // of the format cannot hold so that it reads back as itself (-999.999 to 9999.980; the
@@ -274,6 +300,7 @@ struct AtomWriter {
                 if (L.hydrogens[h].group < L.nbGroups) hydrogensOf[L.hydrogens[h].group].push_back(h);
         }
         for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
+            Spill();
             if (TickCount() >= nextProgress) {
                 DoProgressDlog(18, L.nbGroups, g);  // stopping is not offered: the answer is ignored
                 progressShown = true;
@@ -452,7 +479,9 @@ u32 pdb_Output(i16 layer, const char* path, u8 allGroups, u16 mergeMode, u16 fla
     std::string body;
     std::string tags;
     std::string& tagStream = merge ? tags : body;
-    AtomWriter writer(body, flavour, mergeMode == 2 ? gMergeByColumnStartingAtomNumber : 1u);
+    // Where this call's text starts in a batch's staged file: a refused layer adds nothing.
+    const off_t start = batched ? main.Mark() : 0;
+    AtomWriter writer(body, flavour, mergeMode == 2 ? gMergeByColumnStartingAtomNumber : 1u, main);
 
     if (flavour == 0) {
         if (mergeMode != 1 && (L.flags & kLayerNothin)) AppendFormat(body, "TPLDB     %s.pdb\n", L.name);
@@ -482,6 +511,7 @@ u32 pdb_Output(i16 layer, const char* path, u8 allGroups, u16 mergeMode, u16 fla
     for (i16 l = layer; l <= lastLayer; ++l) {
         writer.Layer(l, allGroups, nextProgress, progressShown);
         if (flavour == 0) WriteConectLines(tagStream, l, allGroups);
+        writer.Spill();
     }
 
     if (flavour == 0) {
@@ -506,6 +536,9 @@ u32 pdb_Output(i16 layer, const char* path, u8 allGroups, u16 mergeMode, u16 fla
     }
 
     if (!writer.refused.empty()) {
+        // The part already staged is dropped: the staged file of this call goes with `own`;
+        // a batch's is cut back to where this call started.
+        if (batched) main.Rewind(start);
         if (progressShown && !progressWasOpen) CloseProgressWindow();
         SetCursorShape(kArrowCursor);
         const std::string text = "Cannot save the layer " + layerName + " to " + shownPath + ": " + writer.refused +
@@ -514,8 +547,8 @@ u32 pdb_Output(i16 layer, const char* path, u8 allGroups, u16 mergeMode, u16 fla
         return 1;
     }
 
-    bool ok = true;
-    if (merge) {
+    bool ok = !writer.sinkFailed;
+    if (ok && merge) {
         ok = AppendToFile(mergePath, tags);
         if (ok && mergeMode == 1) AssembleMergedFile(body, mergePath);
     }
