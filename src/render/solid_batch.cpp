@@ -32,6 +32,20 @@ void QuadStrip(std::vector<u32>& tri, const std::vector<u32>& a, const std::vect
     }
 }
 
+// Sines and cosines of the slice angles 2 pi i / slices, in single precision as the quadric
+// computes them, the first repeated at the end for the seam.
+void SliceTable(int slices, std::vector<f32>& sa, std::vector<f32>& ca) {
+    sa.assign(slices + 1, 0);
+    ca.assign(slices + 1, 0);
+    for (int i = 0; i < slices; ++i) {
+        const f32 angle = static_cast<f32>(2 * M_PI * i / slices);
+        sa[i] = static_cast<f32>(std::sin(angle));
+        ca[i] = static_cast<f32>(std::cos(angle));
+    }
+    sa[slices] = sa[0];
+    ca[slices] = ca[0];
+}
+
 u32 AddVertex(SolidMesh& m, f32 x, f32 y, f32 z, f32 nx, f32 ny, f32 nz) {
     const u32 index = static_cast<u32>(m.Vertices());
     m.pos.insert(m.pos.end(), {x, y, z});
@@ -46,15 +60,8 @@ SolidMesh QuadricSphereMesh(f64 radius, int slices, int stacks) {
     if (slices < 2 || stacks < 2 || radius < 0) return m;
     slices = std::min(slices, kMaxQuadricDivisions);
     stacks = std::min(stacks, kMaxQuadricDivisions);
-    // Angle tables in single precision, as the quadric computes them.
-    std::vector<f32> sa(slices + 1), ca(slices + 1), sb(stacks + 1), cb(stacks + 1), nsb(stacks + 1), ncb(stacks + 1);
-    for (int i = 0; i < slices; ++i) {
-        const f32 angle = static_cast<f32>(2 * M_PI * i / slices);
-        sa[i] = static_cast<f32>(std::sin(angle));
-        ca[i] = static_cast<f32>(std::cos(angle));
-    }
-    sa[slices] = sa[0];
-    ca[slices] = ca[0];
+    std::vector<f32> sa, ca, sb(stacks + 1), cb(stacks + 1), nsb(stacks + 1), ncb(stacks + 1);
+    SliceTable(slices, sa, ca);
     for (int j = 0; j <= stacks; ++j) {
         const f32 angle = static_cast<f32>(M_PI * j / stacks);
         nsb[j] = static_cast<f32>(std::sin(angle));
@@ -89,14 +96,8 @@ SolidMesh QuadricCylinderMesh(f64 radius, f64 height, int slices, int stacks, f6
     if (slices < 2 || stacks < 1 || radius < 0 || height < 0) return m;
     slices = std::min(slices, kMaxQuadricDivisions);
     stacks = std::min(stacks, kMaxQuadricDivisions);
-    std::vector<f32> sa(slices + 1), ca(slices + 1);
-    for (int i = 0; i < slices; ++i) {
-        const f32 angle = static_cast<f32>(2 * M_PI * i / slices);
-        sa[i] = static_cast<f32>(std::sin(angle));
-        ca[i] = static_cast<f32>(std::cos(angle));
-    }
-    sa[slices] = sa[0];
-    ca[slices] = ca[0];
+    std::vector<f32> sa, ca;
+    SliceTable(slices, sa, ca);
     const f32 r = static_cast<f32>(radius);
     std::vector<std::vector<u32>> row(stacks + 1);
     for (int j = 0; j <= stacks; ++j) {
