@@ -145,33 +145,49 @@ struct SolidVertex {
 };
 constexpr size_t kChunkVertices = 1u << 15;
 constexpr size_t kChunkIndices = 6 * kChunkVertices;
-std::vector<SolidVertex> gVertices;
-std::vector<u32> gIndex;
 GLuint gBuffers[2] = {0, 0};
 
-void Reserve(const SolidMesh& mesh) {
-    if (gVertices.size() + mesh.Vertices() > kChunkVertices || gIndex.size() + mesh.triangles.size() > kChunkIndices)
-        FlushSolids();
+// Two streams. Closed spheres wholly between the near and far planes go to the second,
+// drawn with back faces culled: those faces lie behind the sphere's own front and never
+// show, and the rasteriser is spared half the sphere's triangles. Everything else goes to
+// the first: sticks are open tubes whose inside shows at an open end, and a sphere cut by
+// a plane (the slab, or the eye inside it) shows its inside through the cut. While blending
+// is on, everything goes to the first stream in call order, on which blending depends.
+struct Stream {
+    std::vector<SolidVertex> vertices;
+    std::vector<u32> index;
+};
+enum { kOpenStream = 0, kClosedStream = 1 };
+Stream gStreams[2];
+bool gSplit = false;
+GLenum gFrontFace = GL_CCW;
+
+void DrawStream(int which);
+
+void Reserve(Stream& s, const SolidMesh& mesh) {
+    if (s.vertices.size() + mesh.Vertices() > kChunkVertices || s.index.size() + mesh.triangles.size() > kChunkIndices)
+        DrawStream(static_cast<int>(&s - gStreams));
 }
 
 // Appends a mesh placed by the 3 x 3 matrix m (rows) and the offset t, its normals turned
 // by n (rows), in colour c.
-void Place(const SolidMesh& mesh, const f64 m[3][3], const f64 n[3][3], const f64 t[3], const f32 c[3]) {
+void Place(int which, const SolidMesh& mesh, const f64 m[3][3], const f64 n[3][3], const f64 t[3], const f32 c[3]) {
     const size_t count = mesh.Vertices();
     if (!count) return;
-    Reserve(mesh);
-    const u32 base = static_cast<u32>(gVertices.size());
+    Stream& s = gStreams[which];
+    Reserve(s, mesh);
+    const u32 base = static_cast<u32>(s.vertices.size());
     const f32* p = mesh.pos.data();
     const f32* q = mesh.normal.data();
     for (size_t v = 0; v < count; ++v, p += 3, q += 3) {
-        SolidVertex& out = gVertices.emplace_back();
+        SolidVertex& out = s.vertices.emplace_back();
         for (int k = 0; k < 3; ++k) {
             out.pos[k] = static_cast<f32>(m[k][0] * p[0] + m[k][1] * p[1] + m[k][2] * p[2] + t[k]);
             out.normal[k] = static_cast<f32>(n[k][0] * q[0] + n[k][1] * q[1] + n[k][2] * q[2]);
             out.colour[k] = c[k];
         }
     }
-    for (u32 i : mesh.triangles) gIndex.push_back(base + i);
+    for (u32 i : mesh.triangles) s.index.push_back(base + i);
 }
 
 bool HasBufferObjects() {
@@ -215,6 +231,26 @@ f64 PixelsOf(const f64 c[4], f64 R) {
     return R * std::max(L[0] * gProjection.halfW, L[1] * gProjection.halfH) / c[3];
 }
 
+// Whether a sphere of radius R at clip coordinates c lies wholly between the near and far
+// planes.
+bool SphereWithinDepth(const f64 c[4], f64 R) {
+    const f64* L = gProjection.rowLength;
+    const f64 slack = R * (L[2] + L[3]);
+    return c[2] + c[3] > slack && c[3] - c[2] > slack;
+}
+
+f64 Determinant4(const f64 m[16]) {
+    // Expansion by the first column of 2 x 2 minors (column-major storage: m[4 * col + row]).
+    auto at = [&](int r, int c) { return m[4 * c + r]; };
+    const f64 s0 = at(0, 0) * at(1, 1) - at(1, 0) * at(0, 1), s1 = at(0, 0) * at(1, 2) - at(1, 0) * at(0, 2);
+    const f64 s2 = at(0, 0) * at(1, 3) - at(1, 0) * at(0, 3), s3 = at(0, 1) * at(1, 2) - at(1, 1) * at(0, 2);
+    const f64 s4 = at(0, 1) * at(1, 3) - at(1, 1) * at(0, 3), s5 = at(0, 2) * at(1, 3) - at(1, 2) * at(0, 3);
+    const f64 c5 = at(2, 2) * at(3, 3) - at(3, 2) * at(2, 3), c4 = at(2, 1) * at(3, 3) - at(3, 1) * at(2, 3);
+    const f64 c3 = at(2, 1) * at(3, 2) - at(3, 1) * at(2, 2), c2 = at(2, 0) * at(3, 3) - at(3, 0) * at(2, 3);
+    const f64 c1 = at(2, 0) * at(3, 2) - at(3, 0) * at(2, 2), c0 = at(2, 0) * at(3, 1) - at(3, 0) * at(2, 1);
+    return s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+}
+
 } // namespace
 
 void BeginSolids() {
@@ -236,10 +272,17 @@ void BeginSolids() {
     P.halfW = vp[2] / 2.0;
     P.halfH = vp[3] / 2.0;
     P.known = vp[2] > 0 && vp[3] > 0;
-    gVertices.clear();
-    gIndex.clear();
-    gVertices.reserve(kChunkVertices);
-    gIndex.reserve(kChunkIndices);
+    // The usual cameras (glFrustum, glOrtho after a rotation) have a negative determinant
+    // and keep counter-clockwise faces in front; a mirroring one turns them.
+    const f64 det = Determinant4(P.clip);
+    gFrontFace = det < 0 ? GL_CCW : GL_CW;
+    gSplit = P.known && det != 0 && !glIsEnabled(GL_BLEND);
+    for (Stream& s : gStreams) {
+        s.vertices.clear();
+        s.index.clear();
+        s.vertices.reserve(kChunkVertices);
+        s.index.reserve(kChunkIndices);
+    }
     if (gBuffers[0] || !HasBufferObjects()) return;
     glGenBuffers(2, gBuffers);
     glBindBuffer(GL_ARRAY_BUFFER, gBuffers[0]);
@@ -311,6 +354,7 @@ void AddSolidBall(SolidShape shape, const f32 c[3], f64 x, f64 y, f64 z, f64 r) 
     // A sphere of no size covers no pixel (and its normals would be infinite).
     if (r == 0) return;
     int slices = SolidShapeSlices(shape);
+    int stream = kOpenStream;
     if (gProjection.known) {
         const f64 p[3] = {x, y, z};
         f64 cl[4];
@@ -318,12 +362,14 @@ void AddSolidBall(SolidShape shape, const f32 c[3], f64 x, f64 y, f64 z, f64 r) 
         const f64 R = std::fabs(r) * (shape == kSolidBall ? std::fabs(Q3DatomRadius) : 1.0);
         if (!SphereMayShow(cl, R)) return;
         slices = SlicesForPixelRadius(slices, PixelsOf(cl, R));
+        // A negative scale mirrors the mesh and turns its faces: drawn whole.
+        if (gSplit && r > 0 && SphereWithinDepth(cl, R)) stream = kClosedStream;
     }
     const f64 m[3][3] = {{r, 0, 0}, {0, r, 0}, {0, 0, r}};
     // Normals as a scaled modelview turns them without renormalising: divided by r.
     const f64 n[3][3] = {{1 / r, 0, 0}, {0, 1 / r, 0}, {0, 0, 1 / r}};
     const f64 t[3] = {x, y, z};
-    Place(SolidShapeMesh(shape, slices), m, n, t, c);
+    Place(stream, SolidShapeMesh(shape, slices), m, n, t, c);
 }
 
 void AddSolidStick(bool dashed, const f32 c[3], const f64 a[3], const f64 b[3]) {
@@ -359,23 +405,37 @@ void AddSolidStick(bool dashed, const f32 c[3], const f64 a[3], const f64 b[3]) 
         n[k][1] = R[k][1];
         n[k][2] = R[k][2] / L;
     }
-    Place(SolidShapeMesh(dashed ? kSolidDashedStick : kSolidStick), m, n, a, c);
+    Place(kOpenStream, SolidShapeMesh(dashed ? kSolidDashedStick : kSolidStick), m, n, a, c);
 }
 
-void FlushSolids() {
-    if (gIndex.empty()) {
-        gVertices.clear();
+namespace {
+
+void DrawStream(int which) {
+    Stream& s = gStreams[which];
+    if (s.index.empty()) {
+        s.vertices.clear();
         return;
     }
-    const char* base = reinterpret_cast<const char*>(gVertices.data());
-    const void* indices = gIndex.data();
+    const char* base = reinterpret_cast<const char*>(s.vertices.data());
+    const void* indices = s.index.data();
     if (gBuffers[0]) {
         glBindBuffer(GL_ARRAY_BUFFER, gBuffers[0]);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(gVertices.size() * sizeof(SolidVertex)), base);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(s.vertices.size() * sizeof(SolidVertex)), base);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gBuffers[1]);
-        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(gIndex.size() * sizeof(u32)), indices);
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(s.index.size() * sizeof(u32)), indices);
         base = nullptr;
         indices = nullptr;
+    }
+    const bool cull = which == kClosedStream;
+    GLboolean wasCulling = GL_FALSE;
+    GLint cullMode = GL_BACK, frontFace = GL_CCW;
+    if (cull) {
+        wasCulling = glIsEnabled(GL_CULL_FACE);
+        glGetIntegerv(GL_CULL_FACE_MODE, &cullMode);
+        glGetIntegerv(GL_FRONT_FACE, &frontFace);
+        glCullFace(GL_BACK);
+        glFrontFace(gFrontFace);
+        glEnable(GL_CULL_FACE);
     }
     constexpr GLsizei stride = sizeof(SolidVertex);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -384,10 +444,15 @@ void FlushSolids() {
     glVertexPointer(3, GL_FLOAT, stride, base + offsetof(SolidVertex, pos));
     glNormalPointer(GL_FLOAT, stride, base + offsetof(SolidVertex, normal));
     glColorPointer(3, GL_FLOAT, stride, base + offsetof(SolidVertex, colour));
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(gIndex.size()), GL_UNSIGNED_INT, indices);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(s.index.size()), GL_UNSIGNED_INT, indices);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
+    if (cull) {
+        glCullFace(static_cast<GLenum>(cullMode));
+        glFrontFace(static_cast<GLenum>(frontFace));
+        if (!wasCulling) glDisable(GL_CULL_FACE);
+    }
     if (gBuffers[0]) {
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -395,8 +460,15 @@ void FlushSolids() {
     // The current colour is undefined after a colour array; a colour no drawer sets (alpha
     // 0) makes the next glColor take effect in the colour material whatever it is.
     glColor4f(0, 0, 0, 0);
-    gVertices.clear();
-    gIndex.clear();
+    s.vertices.clear();
+    s.index.clear();
+}
+
+} // namespace
+
+void FlushSolids() {
+    DrawStream(kClosedStream);
+    DrawStream(kOpenStream);
 }
 
 } // namespace ormex

@@ -62,7 +62,8 @@ const SolidMesh& SolidShapeMesh(SolidShape shape, int slices = 0);
 // fewest with which its outline stays within kSolidPixelTolerance pixels of a circle, or
 // of the outline the settings' number gives when that is further. Below five slices the
 // Gouraud lighting of a dense structure seen from afar darkens by several percent. Sticks
-// keep their slices. Shapes wholly outside the view volume are not drawn at all.
+// keep their slices. Shapes wholly outside the view volume are not drawn at all, and balls
+// wholly between the near and far planes are drawn without their (hidden) back faces.
 constexpr f64 kSolidPixelTolerance = 0.25;
 constexpr int kSolidMinSlices = 5;
 int SlicesForPixelRadius(int finest, f64 radiusPixels);

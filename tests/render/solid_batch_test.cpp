@@ -49,7 +49,7 @@ class SolidBatchTest : public ::testing::Test {
 
     // The camera, lights and material state of a frame of the view: perspective, one
     // directional light, colour material, depth test.
-    void Camera(f64 distance, GLenum shading) {
+    void Camera(f64 distance, GLenum shading, bool mirror = false) {
         glViewport(0, 0, kW, kH);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -57,6 +57,7 @@ class SolidBatchTest : public ::testing::Test {
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         gluLookAt(0, 0, distance, 0, 0, 0, 0, 1, 0);
+        if (mirror) glScalef(-1, 1, 1);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glShadeModel(shading);
@@ -83,8 +84,8 @@ class SolidBatchTest : public ::testing::Test {
         return out;
     }
 
-    std::vector<u8> Bulk(const std::vector<Instance>& scene, f64 distance, GLenum shading) {
-        Camera(distance, shading);
+    std::vector<u8> Bulk(const std::vector<Instance>& scene, f64 distance, GLenum shading, bool mirror = false) {
+        Camera(distance, shading, mirror);
         BeginSolids();
         for (const Instance& i : scene) {
             switch (i.kind) {
@@ -98,8 +99,8 @@ class SolidBatchTest : public ::testing::Test {
         return Read();
     }
 
-    std::vector<u8> OneByOne(const std::vector<Instance>& scene, f64 distance, GLenum shading) {
-        Camera(distance, shading);
+    std::vector<u8> OneByOne(const std::vector<Instance>& scene, f64 distance, GLenum shading, bool mirror = false) {
+        Camera(distance, shading, mirror);
         GLUquadric* q = gluNewQuadric();
         for (const Instance& i : scene) {
             glColor3f(i.colour[0], i.colour[1], i.colour[2]);
@@ -180,6 +181,30 @@ TEST_F(SolidBatchTest, LargeShapesDrawAsTheQuadricsDidSmoothAndFlat) {
         const Difference d = Compare(ref, got);
         ASSERT_GT(d.covered, 3000) << "the scene is on screen";
         // The same triangles in the same place: only a few edge pixels may round apart.
+        EXPECT_LT(d.off, d.covered / 200) << "worst channel difference " << d.worst;
+        EXPECT_NEAR(d.coveredOther, d.covered, d.covered / 500 + 2);
+    }
+}
+
+// Spheres drawn without their back faces look the same: under a mirroring camera (which
+// turns the faces' winding), and where the near plane cuts a sphere, whose inside then
+// shows through the cut as it always did.
+TEST_F(SolidBatchTest, CulledBackFacesNeverShow) {
+    struct Case {
+        const char* what;
+        bool mirror;
+        std::vector<Instance> scene;
+    };
+    std::vector<Instance> cut = LargeScene();
+    // Spans 26 to 32 in depth; the near plane is 10 in front of the eye at 40.
+    cut.push_back({Instance::Sphere, {1, 1, 0.4f}, {1, 1, 29}, {3, 0, 0}});
+    const Case cases[] = {{"mirrored camera", true, LargeScene()}, {"sphere cut by the near plane", false, cut}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto ref = OneByOne(c.scene, 40, GL_SMOOTH, c.mirror);
+        const auto got = Bulk(c.scene, 40, GL_SMOOTH, c.mirror);
+        const Difference d = Compare(ref, got);
+        ASSERT_GT(d.covered, 3000);
         EXPECT_LT(d.off, d.covered / 200) << "worst channel difference " << d.worst;
         EXPECT_NEAR(d.coveredOther, d.covered, d.covered / 500 + 2);
     }
