@@ -325,8 +325,8 @@ const SolidMesh& SolidShapeMesh(SolidShape shape, int slices) {
     SolidMesh& m = meshes[at];
     if (m.pos.empty() && m.triangles.empty()) {
         // A coarser polygon is widened to the mean width of the settings' own (a regular
-        // n-gon of circumradius R is 2 n R sin(pi / n) / pi wide on average): thin sticks
-        // and small balls then cover as many pixels as before, not up to a fifth fewer.
+        // n-gon of circumradius R is 2 n R sin(pi / n) / pi wide on average): small balls
+        // then cover as many pixels as before, not up to a fifth fewer.
         const f64 widen = slices < finest ? finest * std::sin(M_PI / finest) / (slices * std::sin(M_PI / slices)) : 1.0;
         switch (shape) {
         case kSolidBall: m = QuadricSphereMesh(Q3DatomRadius * widen, slices, slices); break;
