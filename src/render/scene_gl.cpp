@@ -66,28 +66,36 @@ bool CheckStereoHardware() {
     return false;
 }
 
+// Widens the slab by `by` angstroms on both sides (narrows it when negative): a frame is
+// drawn with the slab 12 A wider than the one the user set.
+void WidenSlab(f64 by) {
+    if (!slab) return;
+    slabMin -= by;
+    slabMax += by;
+}
+
+// The camera of a pass: GL_SetCameraPos, and for over-under stereo the y axis halved, in
+// OpenGL during a pass and in the modelview the projections of the view use (dots, picking
+// after the frame): y scaled by 0.5 is the second column halved.
+void PassCamera() {
+    GL_SetCameraPos();
+    if (EffectiveStereoType() != 0 || !StereoPassesActive()) return;
+    if (gGLPassActive) glScalef(1.0f, 0.5f, 1.0f);
+    f64 mv[16];
+    CameraModelview(mv);
+    for (int k = 4; k < 8; ++k) mv[k] *= 0.5;
+    SetCameraModelview(mv);
+}
+
 // The camera a frame leaves behind (the last eye's), without a GL pass: what picking and the
 // projections of the view use while the view is not drawn.
 void CameraWithoutPass() {
     RenderType = kRenderOpenGL;
     RenderWithGL = 1;
-    if (slab) {
-        slabMin -= 12;
-        slabMax += 12;
-    }
-    const bool stereo = StereoPassesActive();
-    GL_rendering_stereo_left = stereo ? 1 : 0;
-    GL_SetCameraPos();
-    if (stereo && EffectiveStereoType() == 0) {
-        f64 mv[16];
-        CameraModelview(mv);
-        for (int k = 4; k < 8; ++k) mv[k] *= 0.5;
-        SetCameraModelview(mv);
-    }
-    if (slab) {
-        slabMin += 12;
-        slabMax -= 12;
-    }
+    WidenSlab(12);
+    GL_rendering_stereo_left = StereoPassesActive() ? 1 : 0;
+    PassCamera();
+    WidenSlab(-12);
 }
 
 bool gFrameWanted = false;
@@ -109,16 +117,7 @@ struct FrameRequestInstaller {
 void GL_resize() {
     const i16 mode = EffectiveStereoType();
     const bool stereo = StereoPassesActive();
-    GL_SetCameraPos();
-    if (mode == 0 && stereo) {
-        glScalef(1.0f, 0.5f, 1.0f);
-        // The projections of the pass (dots, picking after the frame) use the same
-        // modelview as OpenGL: y scaled by 0.5 is the second column halved.
-        f64 mv[16];
-        CameraModelview(mv);
-        for (int k = 4; k < 8; ++k) mv[k] *= 0.5;
-        SetCameraModelview(mv);
-    }
+    PassCamera();
     glShadeModel(Q3DuseMeshes ? GL_SMOOTH : GL_FLAT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -160,10 +159,7 @@ void GLRender() {
     // The element and H-bond colours follow the colour table at every frame (cheap), so a
     // context made before or after the colours were set draws them right.
     GL_init();
-    if (slab) {
-        slabMin -= 12;
-        slabMax += 12;
-    }
+    WidenSlab(12);
     gGLPassActive = true;
     const bool stereoNote = CheckStereoHardware();
     const i16 mode = EffectiveStereoType();
@@ -192,10 +188,7 @@ void GLRender() {
     if (gGLflushBuffers) SwapGLBuffers(ctx);
     gGLPassActive = false;
     gBusy = 0;
-    if (slab) {
-        slabMin += 12;
-        slabMax -= 12;
-    }
+    WidenSlab(-12);
     if (stereoNote) ShowMessage("This display has no hardware stereo: the stereo pair is drawn side by side.", 0);
 }
 

@@ -164,10 +164,6 @@ GLenum gFrontFace = GL_CCW;
 
 void DrawStream(int which);
 
-void Reserve(Stream& s, const SolidMesh& mesh) {
-    if (s.vertices.size() + mesh.Vertices() > kChunkVertices || s.index.size() + mesh.triangles.size() > kChunkIndices)
-        DrawStream(static_cast<int>(&s - gStreams));
-}
 
 // Appends a mesh placed by the 3 x 3 matrix m (rows) and the offset t, its normals turned
 // by n (rows), in colour c.
@@ -175,7 +171,8 @@ void Place(int which, const SolidMesh& mesh, const f64 m[3][3], const f64 n[3][3
     const size_t count = mesh.Vertices();
     if (!count) return;
     Stream& s = gStreams[which];
-    Reserve(s, mesh);
+    if (s.vertices.size() + count > kChunkVertices || s.index.size() + mesh.triangles.size() > kChunkIndices)
+        DrawStream(which);
     const u32 base = static_cast<u32>(s.vertices.size());
     const f32* p = mesh.pos.data();
     const f32* q = mesh.normal.data();
