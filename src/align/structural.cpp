@@ -112,10 +112,10 @@ public:
             u32 i = 0, k = 0;
             if (!FindStartingPair(i, k)) {
                 if (first) {
-                    ResetAlignPos(Mob());
+                    ResetAlignPos(mob_);
                     answer = kStructNotSuperposed;
                 } else {
-                    AssignPos2RemainingAA(Mob());
+                    AssignPos2RemainingAA(mob_);
                 }
                 break;
             }
@@ -141,8 +141,6 @@ public:
     }
 
 private:
-    i16 Mob() const { return mob_; }
-
     // The alpha carbons of both layers and the reference residue of each column (the lowest
     // index holding it).
     void Index() {

@@ -51,6 +51,16 @@ bool CurrentLayerValid() { return currentControlLayer >= 0 && currentControlLaye
 
 void ShowCurrentLayerInPanel(i16 layer) { gRedrawControlWhichLayer = layer; }
 
+constexpr const char* kFitOntoItself = "Cannot fit a seq onto itself (Current Layer is the Reference Layer)";
+
+// The end of a fit of the current layer: the alignment window's scroll range, the layer in
+// the control panel and every view redrawn.
+void ShowFitResult(i16 current) {
+    updateAlignScrollbar();
+    ShowCurrentLayerInPanel(current);
+    gMustRedrawWindow |= 0x2F;
+}
+
 // m := the motion `first` followed by `second`.
 Matrix53 Compose(const Matrix53& first, const Matrix53& second) {
     Matrix53 m;
@@ -97,7 +107,7 @@ void MagicFit(u16 item, u16 mods) {
     const i16 current = currentControlLayer;
     if (!CurrentLayerValid()) return;
     if ((mods & kOptionKey) || (PDB[current].flags & kLayerRawSequence)) {
-        if (current == gAlignRefSeq) ShowMessage("Cannot fit a seq onto itself (Current Layer is the Reference Layer)", 0);
+        if (current == gAlignRefSeq) ShowMessage(kFitOntoItself, 0);
         else DoFitRawSequence(current);
         return;
     }
@@ -111,9 +121,7 @@ void MagicFit(u16 item, u16 mods) {
     } else {
         for (i16 b = -1;; ++b) {
             AlignSeq(gRMSlayer1, gRMSlayer2, b, &blocks);
-            f32 rms = 0;
-            u32 pairs = 0;
-            if (DoBestMagicFit(gRMSlayer1, gRMSlayer2, &rms, &pairs) == 0) break;
+            if (DoBestMagicFit(gRMSlayer1, gRMSlayer2, nullptr, nullptr) == 0) break;
             // No further block to start from.
             if (blocks <= 1 || b + 1 >= blocks) {
                 ShowMessage("Protein does not fit well; aborting. You'll have to regenerate the structural alignment of "
@@ -123,9 +131,7 @@ void MagicFit(u16 item, u16 mods) {
             }
         }
     }
-    updateAlignScrollbar();
-    ShowCurrentLayerInPanel(current);
-    gMustRedrawWindow |= 0x2F;
+    ShowFitResult(current);
 }
 
 // Improve Fit: the magic fit of the current layer onto the reference as they lie.
@@ -133,17 +139,13 @@ void ImproveFit() {
     const i16 current = currentControlLayer;
     if (!CurrentLayerValid()) return;
     if (current == gAlignRefSeq) {
-        ShowMessage("Cannot fit a seq onto itself (Current Layer is the Reference Layer)", 0);
+        ShowMessage(kFitOntoItself, 0);
         return;
     }
     gRMSlayer1 = gAlignRefSeq;
     gRMSlayer2 = current;
-    f32 rms = 0;
-    u32 pairs = 0;
-    if (DoBestMagicFit(gAlignRefSeq, current, &rms, &pairs) != 0) ShowMessage("Protein does not fit well; aborting.", 0);
-    updateAlignScrollbar();
-    ShowCurrentLayerInPanel(current);
-    gMustRedrawWindow |= 0x2F;
+    if (DoBestMagicFit(gAlignRefSeq, current, nullptr, nullptr) != 0) ShowMessage("Protein does not fit well; aborting.", 0);
+    ShowFitResult(current);
 }
 
 void TwoLayerCommand(u16 item) {

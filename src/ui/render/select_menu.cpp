@@ -17,12 +17,12 @@
 #include "model/clash.h"
 #include "model/hbond.h"
 #include "model/geometry.h"
-#include "model/view.h"
 #include "model/records.h"
 #include "model/select_property.h"
 #include "model/selection.h"
 #include "model/user_selection.h"
 #include "platform/platform.h"
+#include "render/walk.h"
 #include "ui/render/select_colour_menus.h"
 #include "settings/settings.h"
 
@@ -78,13 +78,8 @@ void RestoreSelectionFromFile() {
 
 bool LayerLoaded(i16, i16) { return nbLayer >= 0; }
 
-// Depth of a point in view space: the z of (p - centre) R + translation.
-f64 ViewZ(const f64* p) {
-    const Matrix53& m = *gCurViewMatrix;
-    return (p[0] - m[3][0]) * m[0][2] + (p[1] - m[3][1]) * m[1][2] + (p[2] - m[3][2]) * m[2][2] + m[4][2];
-}
-
-bool InSlab(const f64* p) { return !IsUndefinedCoord(p) && (!slab || (ViewZ(p) >= slabMin && ViewZ(p) <= slabMax)); }
+// A placed atom within the slab (anywhere with the slab off).
+bool PlacedInSlab(const f64* p) { return !IsUndefinedCoord(p) && InSlab(p); }
 
 } // namespace
 
@@ -97,10 +92,10 @@ void DoMenuSelectVis(i16 fromLayer, i16 toLayer) {
             G.flags &= ~static_cast<u32>(kGroupSelected);
             if (!(G.flags & (kGroupShown | kGroupRibbon))) continue;
             bool visible = false;
-            if (IsAminoAcidKind(G.kind)) visible = G.atomCount > 1 && InSlab(G.coords()[1]);
-            else if (G.kind < kKindHetero) visible = G.atomCount > 10 && InSlab(G.coords()[10]);
+            if (IsAminoAcidKind(G.kind)) visible = G.atomCount > 1 && PlacedInSlab(G.coords()[1]);
+            else if (G.kind < kKindHetero) visible = G.atomCount > 10 && PlacedInSlab(G.coords()[10]);
             else
-                for (u16 a = 0; a < G.atomCount && !visible; ++a) visible = InSlab(G.coords()[a]);
+                for (u16 a = 0; a < G.atomCount && !visible; ++a) visible = PlacedInSlab(G.coords()[a]);
             if (visible) G.flags |= kGroupSelected;
         }
     }

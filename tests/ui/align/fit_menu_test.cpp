@@ -86,6 +86,14 @@ protected:
             }
     }
 
+    // The RMS distance of the paired points as they lie.
+    static double PairRms(const std::vector<Vec3>& ref, const std::vector<Vec3>& mob) {
+        double sum = 0;
+        for (std::size_t i = 0; i < ref.size(); ++i)
+            for (int c = 0; c < 3; ++c) sum += (ref[i][c] - mob[i][c]) * (ref[i][c] - mob[i][c]);
+        return std::sqrt(sum / ref.size());
+    }
+
     // The saved pairs are at their least-squares superposition: the optimal motion that
     // remains is the identity (to the three decimals of the file), and they lie close.
     static void ExpectSuperposed(const fs::path& file) {
@@ -97,10 +105,7 @@ protected:
         const double angle = std::acos(std::min(1.0, (trace - 1) / 2)) * 180 / M_PI;
         EXPECT_LT(angle, 0.01) << "the saved layer could still be turned";
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(k.ca[c] - k.cb[c], 0.0, 2e-3) << "the saved layer could still be moved";
-        double sum = 0;
-        for (std::size_t i = 0; i < ref.size(); ++i)
-            for (int c = 0; c < 3; ++c) sum += (ref[i][c] - mob[i][c]) * (ref[i][c] - mob[i][c]);
-        EXPECT_LT(std::sqrt(sum / ref.size()), 1.5);
+        EXPECT_LT(PairRms(ref, mob), 1.5);
     }
 };
 
@@ -134,10 +139,7 @@ TEST_F(FitReplay, IterativeMagicFitStructuralAlignmentAndImproveFit) {
     std::vector<Vec3> ref, mob;
     SelectedBackbone(fitted, ref, mob);
     ASSERT_GT(ref.size(), 90u);
-    double sum = 0;
-    for (std::size_t i = 0; i < ref.size(); ++i)
-        for (int c = 0; c < 3; ++c) sum += (ref[i][c] - mob[i][c]) * (ref[i][c] - mob[i][c]);
-    EXPECT_LT(std::sqrt(sum / ref.size()), 1.0);
+    EXPECT_LT(PairRms(ref, mob), 1.0);
 }
 
 // Set Layer Std Dev. into B-factors from the menu on a small entry and a copy with two atoms
