@@ -1,6 +1,7 @@
 // Solvent accessibility by sample points on the probe-grown atom spheres.
 #include "model/accessibility.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -54,6 +55,32 @@ struct Atom {
     f64 r2;  // (radius + probe)^2
 };
 
+// The box around the defined atoms of a group. Its squared distance to a point never exceeds
+// the squared distance (as DefinedWithin2 computes it) to any of those atoms, so a point
+// farther than a limit from the box is farther than it from every atom.
+struct AtomBox {
+    f64 lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    bool any = false;
+
+    explicit AtomBox(const GroupRecord& G) {
+        for (u16 a = 0; a < G.atomCount; ++a) {
+            const f64* p = G.coords()[a];
+            if (IsUndefinedCoord(p)) continue;
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = any ? std::min(lo[k], p[k]) : p[k];
+                hi[k] = any ? std::max(hi[k], p[k]) : p[k];
+            }
+            any = true;
+        }
+    }
+    bool Within2(const f64* p, f64 limit2) const {
+        if (!any) return false;
+        f64 gap[3];
+        for (int k = 0; k < 3; ++k) gap[k] = p[k] < lo[k] ? lo[k] - p[k] : (p[k] > hi[k] ? p[k] - hi[k] : 0.0);
+        return gap[0] * gap[0] + gap[1] * gap[1] + gap[2] * gap[2] <= limit2;
+    }
+};
+
 } // namespace
 
 const f64 (*AccessSphereDirections())[3] { return Sphere().dir; }
@@ -78,13 +105,14 @@ f32 ComputeAccessForGroup(i16 layer, u16 group) {
     std::vector<Atom> around;   // atoms of the marked groups
     std::vector<int> ownIndex;  // for each atom slot of g: its index in `around` (-1 undefined)
     ownIndex.assign(G->atomCount, -1);
+    const AtomBox box(*G);
     for (u32 h = 0; h < L.nbGroups; ++h) {
         GroupRecord* H = L.groups[h];
         H->flags &= ~static_cast<u32>(kGroupSavedSelection);
         bool near = (h == group);
         for (u16 b = 0; b < H->atomCount && !near; ++b) {
             const f64* pb = H->coords()[b];
-            if (IsUndefinedCoord(pb)) continue;
+            if (IsUndefinedCoord(pb) || !box.Within2(pb, kNeighbourLimit2)) continue;
             for (u16 a = 0; a < G->atomCount; ++a)
                 if (DefinedWithin2(G->coords()[a], pb, kNeighbourLimit2)) {
                     near = true;

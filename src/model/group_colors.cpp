@@ -2,6 +2,7 @@
 #include "model/group_colors.h"
 
 #include "core/redraw.h"
+#include "core/reset.h"
 #include "core/undo.h"
 #include "model/records.h"
 #include "model/selection.h"
@@ -10,12 +11,20 @@
 
 namespace ormex {
 
-namespace {
-constexpr u32 kModelViews = 0x6F; // redraw bits of all model views
-} // namespace
-
 i16 gControlPanelColorKind = kTargetBackboneAndSide;
 i16 gUndoColorTargetKind = kTargetBackboneAndSide;
+
+namespace {
+constexpr u32 kModelViews = 0x6F; // redraw bits of all model views
+
+// The colour target kinds go back to their start values with the module that owns them, so
+// that test programs linked without the render module start from them too.
+void ResetColorTargets() {
+    gControlPanelColorKind = kTargetBackboneAndSide;
+    gUndoColorTargetKind = kTargetBackboneAndSide;
+}
+GlobalResetRegistrar gResetColorTargets(&ResetColorTargets, 20);
+} // namespace
 
 // ---------------------------------------------------------------- slots by target kind
 void SetGroupColorByKind(GroupRecord& g, i16 kind, u32 index) {

@@ -446,7 +446,7 @@ u32 pdb_Output(i16 layer, const char* path, u8 allGroups, u16 mergeMode, u16 fla
     StagedAppend own;
     const bool batched = gBatch.active && gBatch.target == path;
     StagedAppend& main = batched ? *gBatch.file : own;
-    const bool opened = batched && gBatch.opened ? true : main.Open(path);
+    const bool opened = (batched && gBatch.opened) || main.Open(path);
     if (batched) gBatch.opened = true;
     if (!opened) {
         const std::string text =

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "model/geometry.h"
 #include "model/records.h"
@@ -111,16 +112,23 @@ void SelectNonTransAA(i16 f, i16 t, u8 add) {
 }
 
 void SelectResiduesWastingHBondPower(i16 f, i16 t, u8 add) {
-    SelectWhere(f, t, add, [](i16 l, u32 g, const GroupRecord& G) {
+    // The groups with a side-chain atom (slot 4 on) in the H-bond list, one pass over the
+    // list per layer.
+    i16 listedLayer = -1;
+    std::vector<bool> bonded;
+    SelectWhere(f, t, add, [&](i16 l, u32 g, const GroupRecord& G) {
         if (!(G.flags & kGroupPolar)) return false;
-        const LayerRecord& L = PDB[l];
-        if (!L.hbonds || L.nbHbonds == 0) return true;
-        for (u32 i = 0; i < L.nbHbonds; ++i) {
-            const HBondRecord& h = L.hbonds[i];
-            if (h.acceptorGroup == g && h.acceptorAtom >= 4) return false;
-            if (h.donorGroup == g && h.donorAtom >= 4) return false;
+        if (l != listedLayer) {
+            listedLayer = l;
+            const LayerRecord& L = PDB[l];
+            bonded.assign(L.nbGroups, false);
+            for (u32 i = 0; L.hbonds && i < L.nbHbonds; ++i) {
+                const HBondRecord& h = L.hbonds[i];
+                if (h.acceptorAtom >= 4 && h.acceptorGroup < bonded.size()) bonded[h.acceptorGroup] = true;
+                if (h.donorAtom >= 4 && h.donorGroup < bonded.size()) bonded[h.donorGroup] = true;
+            }
         }
-        return true;
+        return !bonded[g];
     });
 }
 

@@ -17,6 +17,7 @@ namespace ormex {
 namespace {
 
 using testing_util::AtomLine;
+using testing_util::GlycineLines;
 
 class HeteroTest : public testing_util::LoadTest {};
 
@@ -191,12 +192,6 @@ TEST_F(HeteroTest, SelenomethionineIsLinkedAsUnknownAminoAcid) {
 // that names its atoms from outside follows them: a ligand's CONECT bonds and the hydrogen
 // table.
 TEST_F(HeteroTest, BondsAndHydrogensFollowTheMovedBackboneAtoms) {
-    auto gly = [](int serial, int n, f64 x0) {
-        return AtomLine("ATOM", serial, " N  ", "GLY", 'A', n, x0, 0, 0) +
-               AtomLine("ATOM", serial + 1, " CA ", "GLY", 'A', n, x0 + 1.46, 0, 0) +
-               AtomLine("ATOM", serial + 2, " C  ", "GLY", 'A', n, x0 + 2.0, 1.4, 0) +
-               AtomLine("ATOM", serial + 3, " O  ", "GLY", 'A', n, x0 + 1.4, 2.45, 0);
-    };
     const std::string mse = AtomLine("HETATM", 5, " CB ", "MSE", 'A', 2, 4.3, -1.0, 1.0) +
                             AtomLine("HETATM", 6, "SE  ", "MSE", 'A', 2, 4.9, -2.5, 2.0) +
                             AtomLine("HETATM", 7, " N  ", "MSE", 'A', 2, 3.3, 0, 0) +
@@ -208,8 +203,8 @@ TEST_F(HeteroTest, BondsAndHydrogensFollowTheMovedBackboneAtoms) {
     // of the residue within the CONECT distances).
     const std::string ligands = AtomLine("HETATM", 19, "ZN  ", "ZN", 'B', 1, 4.9, -2.5, 4.4) +
                                 AtomLine("HETATM", 20, " C1 ", "ACT", 'B', 2, 1.9, -1.2, 0.5);
-    const std::string text =
-        gly(1, 1, 0) + mse + gly(12, 3, 6.6) + ligands + Conect(19, {6}) + Conect(20, {7}) + "END\n";
+    const std::string text = GlycineLines(1, 1, 0) + mse + GlycineLines(12, 3, 6.6) + ligands + Conect(19, {6}) +
+                             Conect(20, {7}) + "END\n";
     ASSERT_EQ(Load(text), 1);
     ASSERT_EQ(PDB[0].nbGroups, 5);
     const LayerRecord& L = PDB[0];

@@ -106,6 +106,14 @@ inline std::string AtomLine(const char* record, int serial, const char* name, co
     return s + "\n";
 }
 
+// The four backbone atoms of glycine n of chain A, serials from `serial`, N at x0 on the x axis.
+inline std::string GlycineLines(int serial, int n, f64 x0) {
+    return AtomLine("ATOM", serial, " N  ", "GLY", 'A', n, x0, 0, 0) +
+           AtomLine("ATOM", serial + 1, " CA ", "GLY", 'A', n, x0 + 1.46, 0, 0) +
+           AtomLine("ATOM", serial + 2, " C  ", "GLY", 'A', n, x0 + 2.0, 1.4, 0) +
+           AtomLine("ATOM", serial + 3, " O  ", "GLY", 'A', n, x0 + 1.4, 2.45, 0);
+}
+
 // Loads a PDB text (written to a temporary file) with the real loader; returns the number
 // of layers added. log may be null.
 inline i32 LoadText(const std::string& text, FILE* log = nullptr, const char* name = "test.pdb") {

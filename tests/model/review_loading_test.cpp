@@ -19,6 +19,7 @@ namespace ormex {
 namespace {
 
 using testing_util::AtomLine;
+using testing_util::GlycineLines;
 
 class ReviewLoadTest : public testing_util::LoadTest {};
 
@@ -88,12 +89,6 @@ TEST_F(ReviewLoadTest, GroupWithOnlyIgnoredAlternateLocationsIsNotBuilt) {
 // A modified amino acid listed side chain first: when its N, CA, C and O move to slots
 // 0-3, its hydrogens in the hydrogen table keep their heavy atoms.
 TEST_F(ReviewLoadTest, HydrogensFollowTheAtomsOfAModifiedAminoAcid) {
-    auto gly = [](int serial, int n, f64 x0) {
-        return AtomLine("ATOM", serial, " N  ", "GLY", 'A', n, x0, 0, 0) +
-               AtomLine("ATOM", serial + 1, " CA ", "GLY", 'A', n, x0 + 1.46, 0, 0) +
-               AtomLine("ATOM", serial + 2, " C  ", "GLY", 'A', n, x0 + 2.0, 1.4, 0) +
-               AtomLine("ATOM", serial + 3, " O  ", "GLY", 'A', n, x0 + 1.4, 2.45, 0);
-    };
     std::string mse = AtomLine("HETATM", 5, " CB ", "MSE", 'A', 2, 4.3, -1.0, 1.0) +
                       AtomLine("HETATM", 6, "SE  ", "MSE", 'A', 2, 4.9, -2.5, 2.0) +
                       AtomLine("HETATM", 7, " N  ", "MSE", 'A', 2, 3.3, 0, 0) +
@@ -102,7 +97,7 @@ TEST_F(ReviewLoadTest, HydrogensFollowTheAtomsOfAModifiedAminoAcid) {
                       AtomLine("HETATM", 10, " O  ", "MSE", 'A', 2, 4.7, 2.45, 0) +
                       AtomLine("HETATM", 11, " HA ", "MSE", 'A', 2, 5.1, -0.6, -0.8) +
                       AtomLine("HETATM", 12, " HB ", "MSE", 'A', 2, 3.4, -1.2, 1.5);
-    ASSERT_EQ(Load(gly(1, 1, 0) + mse + gly(13, 3, 6.6)), 1);
+    ASSERT_EQ(Load(GlycineLines(1, 1, 0) + mse + GlycineLines(13, 3, 6.6)), 1);
     const LayerRecord& L = PDB[0];
     ASSERT_EQ(L.groups[1]->kind, 'X');
     ASSERT_EQ(L.nbHydrogens, 2);
