@@ -25,6 +25,8 @@ constexpr i16 kMenuWindow = 145;
 // Submenus of the File menu.
 constexpr i16 kMenuSave = 141;
 constexpr i16 kMenuSaveRemoteJob = 13;
+// Submenu of the Edit menu.
+constexpr i16 kMenuPaste = 180;
 
 // File menu item numbers.
 constexpr i16 kFileOpenPDB = 1;

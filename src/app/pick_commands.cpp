@@ -13,6 +13,7 @@
 #include "measure/pick_tools.h"
 #include "model/group_colors.h"
 #include "model/records.h"
+#include "model/selection.h"
 #include "platform/platform.h"
 #include "render/scene.h"
 
@@ -30,23 +31,6 @@ void ShowCurrentLayer(u32 bits) {
     gRedrawControlWhichLayer = currentControlLayer;
     gRedrawControlWhichGroup = kNone16;
     gMustRedrawWindow |= bits;
-}
-
-void SetSelected(i16 layer, bool on) {
-    LayerRecord& L = PDB[layer];
-    for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
-        if (!L.groups[g]) continue;
-        if (on) L.groups[g]->flags |= kGroupSelected;
-        else L.groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
-    }
-}
-
-u32 CountSelectedGroups(i16 layer) {
-    u32 n = 0;
-    const LayerRecord& L = PDB[layer];
-    for (u32 g = 0; L.groups && g < L.nbGroups; ++g)
-        if (L.groups[g] && (L.groups[g]->flags & kGroupSelected)) ++n;
-    return n;
 }
 
 // The layers the same-colour tool acts on.
@@ -109,9 +93,9 @@ void DoSelectPickOnScreen(u8 addMode, u8 control) {
         gWait4AtomSelectionControlKey = control;
         if (!addMode) {
             if (control) {
-                for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) SetSelected(l, false);
+                SelectNone(0, nbLayer);
             } else if (ValidLayer(currentControlLayer)) {
-                SetSelected(currentControlLayer, false);
+                SelectNone(currentControlLayer, currentControlLayer);
             }
         }
         ShowCurrentLayer(kRedrawSelectionViews | kRedrawGraphic);
@@ -122,7 +106,7 @@ void DoSelectPickOnScreen(u8 addMode, u8 control) {
         SysBeep(1);
     } else if (ValidLayer(p.layer) && p.group < PDB[p.layer].nbGroups && PDB[p.layer].groups[p.group]) {
         PDB[p.layer].groups[p.group]->flags |= kGroupSelected;
-        std::snprintf(gAnswerString, sizeof gAnswerString, "nb Selected: %u", CountSelectedGroups(p.layer));
+        std::snprintf(gAnswerString, sizeof gAnswerString, "nb Selected: %d", static_cast<int>(CountSelected(p.layer)));
     }
     ShowCurrentLayer(0x82E);
 }
@@ -132,7 +116,7 @@ void DoSelectSameColor(u8 addMode, u8 allLayers) {
         EnterPickTool(kSameColorCode, "Pick one atom (or hit 'esc')");
         gWait4AtomSelectionControlKey = addMode;
         gWait4AtomSelectionShiftKey = allLayers;
-        if (!addMode) ForSameColorLayers(allLayers, [](i16 l) { SetSelected(l, false); });
+        if (!addMode) ForSameColorLayers(allLayers, [](i16 l) { SelectNone(l, l); });
         ShowCurrentLayer(kRedrawSelectionViews | kRedrawGraphic);
         return;
     }

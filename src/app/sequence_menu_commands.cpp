@@ -20,7 +20,6 @@ namespace ormex {
 
 namespace {
 
-constexpr i16 kMenuPaste = 180;
 constexpr i16 kPasteRawSequence = 1;
 constexpr i16 kLoadRawAminoAcids = 1;
 constexpr i16 kLoadRawNucleotides = 2;

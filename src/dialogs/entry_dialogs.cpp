@@ -21,12 +21,19 @@ DialogItemSpec Item(u16 kind, i16 top, i16 left, i16 bottom, i16 right, std::str
     return DialogItemSpec(kind, Rect{top, left, bottom, right}, std::move(text));
 }
 
-// The two buttons every template has: item 1 OK, item 2 Cancel, at the bottom right.
-void AddButtons(DialogSpec& spec) {
-    const i16 b = static_cast<i16>(spec.height - 12), t = static_cast<i16>(spec.height - 32);
-    const i16 r = static_cast<i16>(spec.width - 12);
+// A template of the given size with the two buttons every template has: item 1 OK, item 2
+// Cancel, at the bottom right.
+DialogSpec SpecWithButtons(i16 number, std::string title, i16 width, i16 height) {
+    DialogSpec spec;
+    spec.number = number;
+    spec.title = std::move(title);
+    spec.width = width;
+    spec.height = height;
+    const i16 b = static_cast<i16>(height - 12), t = static_cast<i16>(height - 32);
+    const i16 r = static_cast<i16>(width - 12);
     spec.items.push_back(Item(kButtonDialogItem, t, static_cast<i16>(r - 70), b, r, "OK"));
     spec.items.push_back(Item(kButtonDialogItem, t, static_cast<i16>(r - 150), b, static_cast<i16>(r - 80), "Cancel"));
+    return spec;
 }
 
 // ---------------------------------------------------------------- text entry
@@ -116,12 +123,7 @@ i32 RunEntry(i16 number, void (*init)(DialogRef), void (*accept)(DialogRef)) {
 
 i32 DoGetStringDlog(char* buf, const char* title, const char* prompt) {
     if (!buf) return 1;
-    DialogSpec spec;
-    spec.number = kGetStringDialog;
-    spec.title = title ? title : "";
-    spec.width = 360;
-    spec.height = 110;
-    AddButtons(spec);
+    DialogSpec spec = SpecWithButtons(kGetStringDialog, title ? title : "", 360, 110);
     spec.items.push_back(Item(kStaticTextDialogItem, 10, 12, 40, 348));
     spec.items.push_back(Item(kEditTextDialogItem, 44, 12, 62, 348));
     RegisterDialogTemplate(spec);
@@ -131,12 +133,7 @@ i32 DoGetStringDlog(char* buf, const char* title, const char* prompt) {
 
 i32 GetDBL_Dlog(const char* prompt, const char* label, f64* value) {
     if (!value) return 1;
-    DialogSpec spec;
-    spec.number = kGetRealDialog;
-    spec.title = "";
-    spec.width = 320;
-    spec.height = 110;
-    AddButtons(spec);
+    DialogSpec spec = SpecWithButtons(kGetRealDialog, "", 320, 110);
     spec.items.push_back(Item(kStaticTextDialogItem, 10, 12, 30, 308));
     spec.items.push_back(Item(kEditTextDialogItem, 40, 150, 58, 240));
     spec.items.push_back(Item(kStaticTextDialogItem, 42, 12, 58, 145));
@@ -146,12 +143,7 @@ i32 GetDBL_Dlog(const char* prompt, const char* label, f64* value) {
 }
 
 void DoRenameDlog() {
-    DialogSpec spec;
-    spec.number = kRenameDialog;
-    spec.title = "Rename Layer";
-    spec.width = 340;
-    spec.height = 150;
-    AddButtons(spec);
+    DialogSpec spec = SpecWithButtons(kRenameDialog, "Rename Layer", 340, 150);
     spec.items.push_back(Item(kStaticTextDialogItem, 12, 12, 28, 110, "Layer name:"));
     spec.items.push_back(Item(kEditTextDialogItem, 10, 115, 28, 328));
     spec.items.push_back(Item(kEditTextDialogItem, 36, 115, 54, 150));
@@ -163,12 +155,7 @@ void DoRenameDlog() {
 }
 
 u32 GetRealDlog(u8) {
-    DialogSpec spec;
-    spec.number = kRadiusDialog;
-    spec.title = "Groups Within a Radius";
-    spec.width = 330;
-    spec.height = 210;
-    AddButtons(spec);
+    DialogSpec spec = SpecWithButtons(kRadiusDialog, "Groups Within a Radius", 330, 210);
     spec.items.push_back(Item(kStaticTextDialogItem, 8, 12, 24, 318, "Groups found within the radius:"));
     spec.items.push_back(Item(kRadioButtonDialogItem, 28, 20, 44, 318, "Add to the shown groups"));
     spec.items.push_back(Item(kRadioButtonDialogItem, 48, 20, 64, 318, "Show only them"));

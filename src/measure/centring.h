@@ -13,12 +13,3 @@ namespace ormex {
 void CenterGroup(u16 group, i16 layer, u16 atom, u8 deselectOthers, u8 selectIt);
 
 } // namespace ormex
-
-namespace ormex {
-
-// What the view was centred on before the last centring on a picked atom.
-extern i16 prevCenterLayer;
-extern u16 prevCenterGroup;
-extern u16 prevCenterAtom;
-
-} // namespace ormex

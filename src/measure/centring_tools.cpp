@@ -5,8 +5,6 @@
 #include "core/redraw.h"
 #include "core/ui_services.h"
 #include "core/undo.h"
-#include "core/reset.h"
-#include "measure/centring.h"
 #include "measure/pick.h"
 #include "measure/pick_tools.h"
 #include "model/records.h"
@@ -15,20 +13,9 @@
 
 namespace ormex {
 
-i16 prevCenterLayer = 0;
-u16 prevCenterGroup = 0;
-u16 prevCenterAtom = 0;
-
 namespace {
 
 constexpr u16 kRadiusCode = 4, kCentreCode = 5;
-
-void ResetCentringTools() {
-    prevCenterLayer = 0;
-    prevCenterGroup = 0;
-    prevCenterAtom = 0;
-}
-GlobalResetRegistrar gResetCentringTools(&ResetCentringTools);
 
 bool ValidPick(const PickRecord& p) {
     return p.layer >= 0 && p.layer <= nbLayer && p.layer < kMaxLayers && PDB[p.layer].groups &&
@@ -61,9 +48,6 @@ u16 CenterOnAtom() {
     slabPos = 0;
     slabMin = -slabRangeDiv2;
     slabMax = slabRangeDiv2;
-    prevCenterLayer = curCenterLayer;
-    prevCenterGroup = curCenterGroup;
-    prevCenterAtom = curCenterAtom;
     curCenterLayer = p.layer;
     curCenterGroup = p.group;
     // A picked hydrogen is not an atom slot: the centre is the atom it is attached to.

@@ -20,9 +20,7 @@ bool BothPicked(u16 code) {
         return false;
     }
     if (gWait4AtomSelection == 0) {
-        SetPickPrompt("Pick 2nd atom");
-        gWait4AtomSelection = 1;
-        gMustRedrawWindow |= kRedrawCommunication;
+        NextPick(1, "Pick 2nd atom");
         return false;
     }
     return true;

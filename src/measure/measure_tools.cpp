@@ -13,6 +13,7 @@
 #include "core/redraw.h"
 #include "measure/pick.h"
 #include "measure/pick_tools.h"
+#include "model/geometry.h"
 #include "model/records.h"
 #include "model/torsion.h"
 #include "platform/platform.h"
@@ -24,14 +25,6 @@ namespace {
 constexpr u16 kDistanceCode = 0, kAngleCode = 1, kTorsionCode = 2, kProvenanceCode = 3;
 
 void SetAnswer(const std::string& text) { std::snprintf(gAnswerString, sizeof gAnswerString, "%s", text.c_str()); }
-
-// The next pick is expected, with its prompt.
-u16 NextPick(u16 step, const char* prompt) {
-    gWait4AtomSelection = step;
-    SetPickPrompt(prompt);
-    gMustRedrawWindow |= kRedrawCommunication;
-    return 0;
-}
 
 // A number as the labels write it (gNbDecimals decimals).
 std::string Number(f64 value) {
@@ -47,8 +40,10 @@ void Position(const PickRecord& p, f64 out[3]) {
 }
 
 f64 DistanceBetween(const PickRecord& a, const PickRecord& b) {
-    const f64 dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
+    f64 p[3], q[3];
+    Position(a, p);
+    Position(b, q);
+    return std::sqrt(Dist2(p, q));
 }
 
 bool ValidLayer(i16 layer) { return layer >= 0 && layer <= nbLayer && layer < kMaxLayers; }
@@ -91,8 +86,7 @@ void AddUserLabel(const PickRecord* first, const PickRecord* second, const char*
     u.atom1 = first->atom;
     u.group2 = second->group;
     u.atom2 = second->atom;
-    const f64 dx = point2[0] - point1[0], dy = point2[1] - point1[1], dz = point2[2] - point1[2];
-    u.distance = static_cast<f32>(std::sqrt(dx * dx + dy * dy + dz * dz));
+    u.distance = static_cast<f32>(std::sqrt(Dist2(point1, point2)));
     for (int k = 0; k < 3; ++k) {
         u.p1[k] = point1[k];
         u.p2[k] = point2[k];
@@ -169,9 +163,9 @@ u16 Angle() {
     if (cosine < -1) cosine = -1;
     const f64 angle = std::acos(cosine) * 180.0 / M_PI;
     const std::string text = "Angle is : " + Number(angle) + kDegreeSign;
-    f64 p1[3], p2[3];
+    f64 centre[3], p1[3], p2[3];
+    Position(c, centre);
     for (int k = 0; k < 3; ++k) {
-        const f64 centre[3] = {c.x, c.y, c.z};
         p1[k] = centre[k] + 0.35 * u[k];
         p2[k] = centre[k] + 0.35 * w[k];
     }

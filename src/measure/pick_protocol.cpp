@@ -169,6 +169,13 @@ u16 EnterPickTool(u16 code, const char* prompt) {
     return 0;
 }
 
+u16 NextPick(u16 step, const char* prompt) {
+    gWait4AtomSelection = step;
+    SetPickPrompt(prompt);
+    gMustRedrawWindow |= kRedrawCommunication;
+    return 0;
+}
+
 void KillSelectionMode() {
     gMustRedrawWindow |= kRedrawToolPalette | kRedrawCommunication;
     gWait4AtomSelection = kNoPick;

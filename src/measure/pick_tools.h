@@ -9,11 +9,12 @@
 
 namespace ormex {
 
-// What the tools share: the strip's prompt, and the entry into pick mode with the tool's
-// code and first prompt (InitSelectionMode first); EnterPickTool returns 0, what a tool
-// returns on entry.
+// What the tools share: the strip's prompt, the entry into pick mode with the tool's code
+// and first prompt (InitSelectionMode first), and the wait for the pick of a later step with
+// its prompt (redraw bit 0x800); both return 0, what a tool returns when it waits.
 void SetPickPrompt(const char* text);
 u16 EnterPickTool(u16 code, const char* prompt);
+u16 NextPick(u16 step, const char* prompt);
 
 u16 Distance();
 u16 Angle();

@@ -25,8 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr i16 kMenuPaste = 180;
-
 std::string Fixture(const std::string& name) { return std::string(ORMEX_FIXTURES) + "/" + name; }
 
 std::string ReadFile(const fs::path& path) {

@@ -135,6 +135,14 @@ command_key() {
     xdotool key "$2"
 }
 
+# Starts the program with no document, in $WORK, and waits for its menu bar; sets PID and
+# BAR.
+start_empty() {
+    (cd "$WORK" && ORMEX_HOME="$WORK" exec "$ORMEX") > "$LOG" 2>&1 &
+    PID=$!
+    BAR=$(wait_window '^Ormex$') || fail "the menu bar did not appear"
+}
+
 # Starts the program on the document $1 and waits for its windows, answering the load's
 # notes; sets PID, GRAPHIC (the 3D view), TOOL (the tool window) and BAR (the menu bar).
 start_on() {

@@ -15,11 +15,7 @@ cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$SOURCE"
 SAVED="$WORK/saved.pdb"
 PROJECT="$WORK/project.pdb"
 
-(cd "$WORK" && ORMEX_HOME="$WORK" exec "$ORMEX") > "$LOG" 2>&1 &
-PID=$!
-
-
-BAR=$(wait_window '^Ormex$') || fail "the menu bar did not appear"
+start_empty
 command_key "$BAR" ctrl+o
 answer_chooser "Open" "$SOURCE"
 GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear after File > Open"

@@ -7,9 +7,7 @@
 open_two_cytochromes() {
     cp "$HERE/../fixtures/align/d1cih__.pdb.gz" "$WORK/cytA.pdb.gz"
     cp "$HERE/../fixtures/align/d1lfma_.pdb.gz" "$WORK/cytB.pdb.gz"
-    (cd "$WORK" && ORMEX_HOME="$WORK" exec "$ORMEX") > "$LOG" 2>&1 &
-    PID=$!
-    BAR=$(wait_window '^Ormex$') || fail "the menu bar did not appear"
+    start_empty
     command_key "$BAR" ctrl+o
     answer_chooser "Open" "cytA.pdb.gz"
     GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear after File > Open"

@@ -14,9 +14,6 @@ cp "$HERE/../fixtures/sequences/two_entries.fasta" "$WORK/globins.fasta"
 cp "$HERE/../fixtures/compounds/three.sdf" "$WORK/three.sdf"
 PROJECT="$WORK/project.pdb"
 
-(cd "$WORK" && ORMEX_HOME="$WORK" exec "$ORMEX") > "$LOG" 2>&1 &
-PID=$!
-
 shot() { import -window "$1" "$2" 2>/dev/null || fail "no screenshot of $2"; }
 # Share of the picture that is not the background (the colour of its bottom-right corner),
 # in per thousand.
@@ -37,7 +34,7 @@ close_log() {
     fail "the load log's window did not close"
 }
 
-BAR=$(wait_window '^Ormex$') || fail "the menu bar did not appear"
+start_empty
 command_key "$BAR" ctrl+o
 answer_chooser "Open" "$WORK/globins.fasta"
 GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear after opening the FASTA file"

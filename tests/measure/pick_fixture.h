@@ -23,13 +23,13 @@ struct Atom {
     f64 x, y, z;
 };
 
-inline void TestProjection(i16 out[2], const f64 p[3]) {
-    out[0] = static_cast<i16>(std::lround(100 + 20 * p[0]));
-    out[1] = static_cast<i16>(std::lround(100 + 20 * p[1]));
-}
 // The window pixel of a model point under TestProjection.
 inline i32 PixelH(f64 x) { return static_cast<i32>(std::lround(100 + 20 * x)); }
 inline i32 PixelV(f64 y) { return static_cast<i32>(std::lround(100 + 20 * y)); }
+inline void TestProjection(i16 out[2], const f64 p[3]) {
+    out[0] = static_cast<i16>(PixelH(p[0]));
+    out[1] = static_cast<i16>(PixelV(p[1]));
+}
 
 class PickTest : public ::testing::Test {
   protected:
