@@ -23,7 +23,6 @@ void ResetDrawOrder() {
 }
 GlobalResetRegistrar gResetDrawOrder(&ResetDrawOrder);
 
-bool ValidLayer(i16 layer) { return layer >= 0 && layer < kMaxLayers && layer <= nbLayer && PDB[layer].groups; }
 
 constexpr f64 kNoDistance = 9999.9;
 
@@ -33,7 +32,7 @@ char FindAAPos(i16 layer, i32 column, u16* cursor) {
     const bool codons = DumpingSSinfos == 0xFFFFFFFFu;
     const char blank = codons ? 65 : ' ';
     const char gap = codons ? 65 : '-';
-    if (!ValidLayer(layer)) return blank;
+    if (!LayerHasGroups(layer)) return blank;
     const LayerRecord& L = PDB[layer];
     if (column < 0 || column >= L.alignLength) return blank;
     i32 first = -1;
@@ -66,7 +65,7 @@ char FindAAPos(i16 layer, i32 column, u16* cursor) {
 }
 
 u16 GetRefEquivalent(i16 layer, u16 column, u16 start) {
-    if (!ValidLayer(layer) || column == kNoColumn) return kNoColumn;
+    if (!LayerHasGroups(layer) || column == kNoColumn) return kNoColumn;
     const LayerRecord& L = PDB[layer];
     for (u32 g = start; g < L.nbGroups; ++g)
         if (L.groups[g]->alignColumn == column) return static_cast<u16>(g);
@@ -89,7 +88,7 @@ void UpdateDrawOrder() {
 }
 
 f64 RMSfrom2aa(i16 layerA, i16 layerB, u16 groupA, u16 groupB) {
-    if (!ValidLayer(layerA) || !ValidLayer(layerB) || groupA >= PDB[layerA].nbGroups || groupB >= PDB[layerB].nbGroups)
+    if (!LayerHasGroups(layerA) || !LayerHasGroups(layerB) || groupA >= PDB[layerA].nbGroups || groupB >= PDB[layerB].nbGroups)
         return kNoDistance;
     const GroupRecord* A = PDB[layerA].groups[groupA];
     const GroupRecord* B = PDB[layerB].groups[groupB];
@@ -107,7 +106,7 @@ f64 RMSfrom2aa(i16 layerA, i16 layerB, u16 groupA, u16 groupB) {
 }
 
 i16 DoSelectMatching(i16 ref, i16 mob) {
-    if (ref == mob || !ValidLayer(ref) || !ValidLayer(mob)) return 0;
+    if (ref == mob || !LayerHasGroups(ref) || !LayerHasGroups(mob)) return 0;
     LayerRecord& R = PDB[ref];
     LayerRecord& M = PDB[mob];
     for (u32 g = 0; g < R.nbGroups; ++g) R.groups[g]->flags &= ~static_cast<u32>(kGroupSelected);

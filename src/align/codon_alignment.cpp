@@ -14,7 +14,6 @@ namespace ormex {
 
 namespace {
 
-bool ValidLayer(i16 layer) { return layer >= 0 && layer <= nbLayer && PDB[layer].groups; }
 
 // Calls fn(group, reference group or 0xFFFF) for each group of layer with a placed column,
 // in order; the reference search goes on from the reference group found last.
@@ -34,7 +33,7 @@ void ForAlignedGroups(i16 ref, i16 layer, Fn fn) {
 } // namespace
 
 void PrintCodonAlignment(i16 refLayer, i16 layer, i32 mode) {
-    if (refLayer == layer || !ValidLayer(refLayer) || !ValidLayer(layer)) return;
+    if (refLayer == layer || !LayerHasGroups(refLayer) || !LayerHasGroups(layer)) return;
     std::FILE* out = std::fopen(gPathAndFilename, "w");
     if (!out) {
         ShowMessage("Can't write file", 0);
@@ -61,7 +60,7 @@ void PrintCodonAlignment(i16 refLayer, i16 layer, i32 mode) {
 }
 
 void ColorSelectedResiduesByCodonChange(i16 refLayer, i16 layer, u8 byAminoAcid) {
-    if (refLayer == layer || !ValidLayer(refLayer) || !ValidLayer(layer)) return;
+    if (refLayer == layer || !LayerHasGroups(refLayer) || !LayerHasGroups(layer)) return;
     static const RGBColor kColours[4] = {{0, 0, 65535}, {0, 65535, 0}, {65535, 65535, 0}, {65535, 0, 0}};
     ForAlignedGroups(refLayer, layer, [&](u16 g, u16 r) {
         GroupRecord* G = PDB[layer].groups[g];

@@ -15,7 +15,6 @@ namespace ormex {
 
 namespace {
 
-bool ValidLayer(i16 layer) { return layer >= 0 && layer < kMaxLayers && layer <= nbLayer && PDB[layer].groups; }
 
 // Groups 0 .. n-1 of a layer whose column is placed, as indices.
 i32 FirstPlaced(const LayerRecord& L) {
@@ -68,7 +67,7 @@ void ResetAlignPos(i16 layer) {
 }
 
 u32 CHECK(i16 layer) {
-    if (!ValidLayer(layer)) return 0;
+    if (!LayerHasGroups(layer)) return 0;
     const LayerRecord& L = PDB[layer];
     i32 previous = -1;
     for (u32 g = 0; g < L.nbGroups; ++g) {
@@ -84,7 +83,7 @@ u32 CHECK(i16 layer) {
 }
 
 void AssignPos2RemainingAA(i16 layer) {
-    if (!ValidLayer(layer)) return;
+    if (!LayerHasGroups(layer)) return;
     LayerRecord& L = PDB[layer];
     const i32 f = FirstPlaced(L);
     if (f < 0) return;
@@ -138,7 +137,7 @@ void AssignPos2RemainingAA(i16 layer) {
 
 void UpdateAlign4Seq2Model(u16 ref, u16 mob, u16 firstGroup) {
     const i16 r = static_cast<i16>(ref), m = static_cast<i16>(mob);
-    if (!ValidLayer(r) || !ValidLayer(m)) return;
+    if (!LayerHasGroups(r) || !LayerHasGroups(m)) return;
     LayerRecord& R = PDB[r];
     LayerRecord& M = PDB[m];
     for (u32 g = firstGroup; g < M.nbGroups; ++g) M.groups[g]->alignColumn = kNoColumn;
@@ -158,7 +157,7 @@ void DoMoveStructToRaw(i16 layer) {
         ShowMessage("Sorry, you already have one raw sequence", 0);
         return;
     }
-    if (!ValidLayer(layer)) return;
+    if (!LayerHasGroups(layer)) return;
     LayerRecord& L = PDB[layer];
     for (u32 g = 0; g < L.nbGroups; ++g) {
         GroupRecord* G = L.groups[g];
@@ -171,7 +170,7 @@ void DoMoveStructToRaw(i16 layer) {
 }
 
 u32 SelectFromToAA(i16 layer, u16 from, u16 to, u8 toggle, u8 exclusive) {
-    if (!ValidLayer(layer) || PDB[layer].nbGroups == 0) return 1;
+    if (!LayerHasGroups(layer) || PDB[layer].nbGroups == 0) return 1;
     if (from > to) std::swap(from, to);
     LayerRecord& L = PDB[layer];
     u32 ordinal = 0;
@@ -194,7 +193,7 @@ u32 SelectFromToAA(i16 layer, u16 from, u16 to, u8 toggle, u8 exclusive) {
 }
 
 void DeselectFromToAA(i16 layer, u16 from, u16 to) {
-    if (!ValidLayer(layer)) return;
+    if (!LayerHasGroups(layer)) return;
     if (from > to) std::swap(from, to);
     LayerRecord& L = PDB[layer];
     u32 ordinal = 0;

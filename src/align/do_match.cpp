@@ -19,7 +19,6 @@ struct AtomPair {
     u16 slot;
 };
 
-bool ValidLayer(i16 layer) { return layer >= 0 && layer < kMaxLayers && layer <= nbLayer && PDB[layer].groups; }
 
 // The next selected group at or after g; the number of groups when none.
 u32 NextSelected(const LayerRecord& L, u32 g) {
@@ -37,7 +36,7 @@ void AddSlot(std::vector<AtomPair>& pairs, const GroupRecord* r, const GroupReco
 } // namespace
 
 u16 DoMatch(i16 ref, i16 mob) {
-    if (!ValidLayer(ref) || !ValidLayer(mob)) return 1;
+    if (!LayerHasGroups(ref) || !LayerHasGroups(mob)) return 1;
     LayerRecord& R = PDB[ref];
     LayerRecord& M = PDB[mob];
     u32 countR = 0, countM = 0, heteroR = 0, heteroM = 0;

@@ -25,7 +25,6 @@ constexpr int kCycles = 6;
 constexpr f64 kImprovement = 0.005;  // an RMS that does not drop by this has converged
 constexpr i16 kMinPairs = 5;
 
-bool ValidLayer(i16 layer) { return layer >= 0 && layer < kMaxLayers && layer <= nbLayer && PDB[layer].groups; }
 
 // The pairs within the cut-off, selected in both layers, and nothing else: the matching
 // leaves the groups of mob that have no column (hetero groups, waters) as they were, and a
@@ -63,7 +62,7 @@ void DoRefineHetFit(i16 layerA, i16 layerB) {
 }
 
 u16 DoBestMagicFit(i16 ref, i16 mob, f32* rms, u32* pairs) {
-    if (!ValidLayer(ref) || !ValidLayer(mob)) return 1;
+    if (!LayerHasGroups(ref) || !LayerHasGroups(mob)) return 1;
     u32 selected[2] = {0, 0}, hetero[2] = {0, 0};
     const i16 layers[2] = {ref, mob};
     for (int s = 0; s < 2; ++s) {

@@ -22,7 +22,6 @@ const char* kNoMemory = "Not enough mem to align with SIM200";
 const char* kFewAlignments =
     "SIM200 found fewer than five local alignments between these sequences: they were not aligned.";
 
-bool ValidLayer(i16 layer) { return layer >= 0 && layer < kMaxLayers && layer <= nbLayer && PDB[layer].groups; }
 
 // The sequence of the amino acids of groups first..last of a layer, 1-based as the engine
 // wants it, with each residue's codon and group.
@@ -80,7 +79,7 @@ struct EngineTrouble {
 } // namespace
 
 void AlignSeq(i16 ref, i16 mob, i16 block, u16* nbBlocks) {
-    if (!ValidLayer(ref) || !ValidLayer(mob)) return;
+    if (!LayerHasGroups(ref) || !LayerHasGroups(mob)) return;
     const bool rawMob = (PDB[mob].flags & kLayerRawSequence) != 0;
     bool succeeded = false, alignedAsTheyStand = false;
     EngineTrouble trouble;
@@ -176,7 +175,7 @@ void AlignSeq(i16 ref, i16 mob, i16 block, u16* nbBlocks) {
 
 void AlignSubSeq(i16 ref, u16 layerArg) {
     const i16 layer = static_cast<i16>(layerArg);
-    if (!ValidLayer(ref) || !ValidLayer(layer)) return;
+    if (!LayerHasGroups(ref) || !LayerHasGroups(layer)) return;
     // The first run of selected groups of each layer.
     auto firstRun = [](i16 l, i32& first, i32& last) {
         const LayerRecord& L = PDB[l];

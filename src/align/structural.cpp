@@ -37,7 +37,6 @@ constexpr f64 kStartLimit2 = 8.0;   // squared distance that may start a run (2.
 constexpr f64 kExtendLimit2 = 9.0;  // squared distance that extends it (3.0 A)
 constexpr u16 kStructProgressMessage = 22;  // "Computing Structural Alignment..."
 
-bool ValidLayer(i16 layer) { return layer >= 0 && layer < kMaxLayers && layer <= nbLayer && PDB[layer].groups; }
 
 // The alpha carbon of an amino acid, or null when the group is not an amino acid, has no
 // slot 1 (the OXT pseudo-group has one slot) or its position is unknown.
@@ -281,16 +280,16 @@ private:
 } // namespace
 
 i32 DeduceStructuralAlignment(i16 ref, i16 mob) {
-    if (!ValidLayer(ref) || !ValidLayer(mob) || ref == mob) return kStructNotSuperposed;
+    if (!LayerHasGroups(ref) || !LayerHasGroups(mob) || ref == mob) return kStructNotSuperposed;
     Deduction d(ref, mob);
     return d.Run();
 }
 
 void DoDeduceStructuralAlignment() {
     const i16 ref = gAlignRefSeq;
-    if (!ValidLayer(ref)) return;
+    if (!LayerHasGroups(ref)) return;
     for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
-        if (l == ref || !ValidLayer(l)) continue;
+        if (l == ref || !LayerHasGroups(l)) continue;
         SaveOldAlignPos();
         const i32 answer = DeduceStructuralAlignment(ref, l);
         if (answer == kStructNotSuperposed) {

@@ -39,7 +39,6 @@ void ResetKeyboard() { lastBlinkingLayer = 0; }
 GlobalResetRegistrar gResetKeyboard(&ResetKeyboard);
 
 bool AnyLayer() { return nbLayer >= 0; }
-bool ValidLayer(i16 l) { return l >= 0 && l <= nbLayer && l < kMaxLayers; }
 
 struct Keys {
     WindowRef window;
@@ -61,7 +60,7 @@ void RemoveLayerKey(bool option) {
         DisposeAll();
         CurTool = 0;
     } else {
-        if (ValidLayer(currentControlLayer)) DoRemoveLayer(static_cast<u16>(currentControlLayer));
+        if (LayerInStack(currentControlLayer)) DoRemoveLayer(static_cast<u16>(currentControlLayer));
         PurgeGaps();
         updateAlignScrollbar();
         ResizeLayerWindow();
@@ -103,7 +102,7 @@ void ShowSelection(bool shift, bool control, bool allLayers) {
         ParkFlagForUndo(0, kGroupShown, true);
         for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) ShowSelectionOf(l, shift, control);
     } else {
-        if (!ValidLayer(currentControlLayer)) return;
+        if (!LayerInStack(currentControlLayer)) return;
         ParkFlagForUndo(currentControlLayer, kGroupShown, false);
         ShowSelectionOf(currentControlLayer, shift, control);
     }
@@ -147,7 +146,7 @@ void BlinkCycle() {
 // Left and right arrows: the previous or next group of the layer last centred on.
 void StepCentredGroup(bool next) {
     const i16 layer = curCenterLayer;
-    if (!ValidLayer(layer) || PDB[layer].nbGroups == 0) return;
+    if (!LayerInStack(layer) || PDB[layer].nbGroups == 0) return;
     const u16 count = PDB[layer].nbGroups;
     if (next) curCenterGroup = static_cast<u16>(curCenterGroup + 1 >= count ? 0 : curCenterGroup + 1);
     else curCenterGroup = static_cast<u16>(curCenterGroup == 0 ? count - 1 : curCenterGroup - 1);

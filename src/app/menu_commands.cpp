@@ -1,5 +1,7 @@
 // The command table of the menus.
 #include "app/menu_commands.h"
+
+#include "model/records.h"
 #include "app/pick_commands.h"
 #include "app/undo_replays.h"
 
@@ -18,6 +20,8 @@ std::map<std::pair<i16, i16>, MenuCommand>& Table() {
 }
 
 } // namespace
+
+bool WhenLayerLoaded(i16, i16) { return nbLayer >= 0; }
 
 void RegisterMenuCommand(i16 menu, i16 item, MenuHandler handler, MenuEnabledRule enabled) {
     if (!handler || item < 1) return;

@@ -24,6 +24,9 @@ struct MenuCommand {
     MenuEnabledRule enabled = nullptr;
 };
 
+// The enabled rule of items that need a loaded layer.
+bool WhenLayerLoaded(i16 menu, i16 item);
+
 // Registers (or replaces) the command of one item, or of several items of one menu.
 void RegisterMenuCommand(i16 menu, i16 item, MenuHandler handler, MenuEnabledRule enabled = nullptr);
 void RegisterMenuCommands(i16 menu, std::initializer_list<i16> items, MenuHandler handler,

@@ -25,7 +25,6 @@ constexpr u16 kCentreCode = 5, kSameColorCode = 18, kPickOnScreenCode = 19;
 constexpr i16 kSelectPickOnScreen = 11, kSelectSameColor = 17;
 constexpr i16 kBuildAddHbond = 11, kBuildRemoveHbond = 17;
 
-bool ValidLayer(i16 l) { return l >= 0 && l <= nbLayer && l < kMaxLayers; }
 
 void ShowCurrentLayer(u32 bits) {
     gRedrawControlWhichLayer = currentControlLayer;
@@ -37,7 +36,7 @@ void ShowCurrentLayer(u32 bits) {
 template <typename Fn>
 void ForSameColorLayers(bool allLayers, Fn fn) {
     if (!allLayers) {
-        if (ValidLayer(currentControlLayer)) fn(currentControlLayer);
+        if (LayerInStack(currentControlLayer)) fn(currentControlLayer);
         return;
     }
     bool anyMarked = false;
@@ -78,7 +77,6 @@ void DoHbondMenuItem(u16 item) {
     else DoRemoveHBond();
 }
 
-bool LayerLoaded(i16, i16) { return nbLayer >= 0; }
 
 } // namespace
 
@@ -94,7 +92,7 @@ void DoSelectPickOnScreen(u8 addMode, u8 control) {
         if (!addMode) {
             if (control) {
                 SelectNone(0, nbLayer);
-            } else if (ValidLayer(currentControlLayer)) {
+            } else if (LayerInStack(currentControlLayer)) {
                 SelectNone(currentControlLayer, currentControlLayer);
             }
         }
@@ -104,7 +102,7 @@ void DoSelectPickOnScreen(u8 addMode, u8 control) {
     const PickRecord& p = gPickAtom[0];
     if (!control && p.layer != currentControlLayer) {
         SysBeep(1);
-    } else if (ValidLayer(p.layer) && p.group < PDB[p.layer].nbGroups && PDB[p.layer].groups[p.group]) {
+    } else if (LayerInStack(p.layer) && p.group < PDB[p.layer].nbGroups && PDB[p.layer].groups[p.group]) {
         PDB[p.layer].groups[p.group]->flags |= kGroupSelected;
         std::snprintf(gAnswerString, sizeof gAnswerString, "nb Selected: %d", static_cast<int>(CountSelected(p.layer)));
     }
@@ -121,7 +119,7 @@ void DoSelectSameColor(u8 addMode, u8 allLayers) {
         return;
     }
     const PickRecord& p = gPickAtom[0];
-    if (ValidLayer(p.layer) && p.group < PDB[p.layer].nbGroups && PDB[p.layer].groups[p.group]) {
+    if (LayerInStack(p.layer) && p.group < PDB[p.layer].nbGroups && PDB[p.layer].groups[p.group]) {
         const u32 reference = GetGroupColorByKind(*PDB[p.layer].groups[p.group], gControlPanelColorKind);
         ForSameColorLayers(allLayers, [reference](i16 l) {
             LayerRecord& L = PDB[l];
@@ -139,8 +137,8 @@ void RegisterPickMenuCommands() {
     RegisterPickHandler(kCentreCode, &CentrePick);
     RegisterPickHandler(kPickOnScreenCode, &PickOnScreenPick);
     RegisterPickHandler(kSameColorCode, &SameColorPick);
-    RegisterMenuCommands(kMenuSelect, {kSelectPickOnScreen, kSelectSameColor}, &DoPickMenuItem, &LayerLoaded);
-    RegisterMenuCommands(kMenuBuild, {kBuildAddHbond, kBuildRemoveHbond}, &DoHbondMenuItem, &LayerLoaded);
+    RegisterMenuCommands(kMenuSelect, {kSelectPickOnScreen, kSelectSameColor}, &DoPickMenuItem, &WhenLayerLoaded);
+    RegisterMenuCommands(kMenuBuild, {kBuildAddHbond, kBuildRemoveHbond}, &DoHbondMenuItem, &WhenLayerLoaded);
 }
 
 } // namespace ormex

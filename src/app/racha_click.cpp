@@ -39,7 +39,6 @@ constexpr int kMaxShown = 20;
 
 bool Defined(f64 t) { return std::fabs(t - kUndefinedTorsion) > 1e-6; }
 
-bool ValidLayer(i16 layer) { return layer >= 0 && layer <= nbLayer && layer < kMaxLayers && PDB[layer].groups; }
 
 // Clears the top strip and writes text there.
 void Strip(const std::string& text) {
@@ -68,7 +67,7 @@ std::string Trimmed(const char* s, std::size_t max) {
 // The shown residues whose point lies within 2 pixels of (h, v), labelled in the strip;
 // the first one's group, -1 when none.
 i32 FeedbackAt(i16 layer, i16 h, i16 v) {
-    if (!ValidLayer(layer)) {
+    if (!LayerHasGroups(layer)) {
         Strip("");
         return -1;
     }
@@ -103,7 +102,7 @@ void Turn(i16 layer, u16 group, bool phi, f64 degrees) {
 // when restoreSelection), and the record takes the torsions it had.
 void ReplayPhiPsi(bool restoreSelection) {
     PhiPsiUndoRecord& r = undoOmgPhiPsi;
-    if (!ValidLayer(r.layer) || r.group >= PDB[r.layer].nbGroups || !PDB[r.layer].groups[r.group]) return;
+    if (!LayerHasGroups(r.layer) || r.group >= PDB[r.layer].nbGroups || !PDB[r.layer].groups[r.group]) return;
     if (restoreSelection) SaveSelection(r.layer);
     f64 phi, psi;
     GetPhiPsi(r.layer, r.group, &phi, &psi);
@@ -141,7 +140,7 @@ void RachaHover() {
 }
 
 bool RachaDragTo(i16 layer, u16 group, i16 h, i16 v, i32 keys) {
-    if (!ValidLayer(layer) || group >= PDB[layer].nbGroups) return false;
+    if (!LayerHasGroups(layer) || group >= PDB[layer].nbGroups) return false;
     f64 phi, psi;
     RachaAnglesAt(h, v, &phi, &psi);
     phi = std::max(-180.0, std::min(180.0, phi));
@@ -211,7 +210,7 @@ void DumpPhiPsi(i16 layer, const char* path) {
         ShowMessage("Cannot open file", 0);
         return;
     }
-    if (ValidLayer(layer)) {
+    if (LayerHasGroups(layer)) {
         DetectSS(layer);
         const LayerRecord& L = PDB[layer];
         for (u32 i = 0; i < L.nbGroups; ++i) {

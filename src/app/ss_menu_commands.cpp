@@ -27,7 +27,6 @@ constexpr i16 kSaveRamachandranValues = 17;
 
 i16 CurrentLayer() { return (currentControlLayer >= 0 && currentControlLayer <= nbLayer) ? currentControlLayer : 0; }
 
-bool LayerLoaded(i16, i16) { return nbLayer >= 0; }
 void DoAssignSS(u16 item) {
     if (nbLayer < 0) return;
     DoAssignType(CurrentLayer(), static_cast<u16>(item - kEditAssignHelix));
@@ -70,10 +69,10 @@ void DoRamachandranValues(u16) {
 } // namespace
 
 void RegisterSecondaryStructureMenuCommands() {
-    RegisterMenuCommandRange(kMenuEdit, kEditAssignHelix, kEditAssignCoil, &DoAssignSS, &LayerLoaded);
-    RegisterMenuCommand(kMenuTools, kToolsDetectSS, &DoDetectSSMenu, &LayerLoaded);
-    RegisterMenuCommand(kMenuKeldaModel, kKeldaLoadPrediction, &DoLoadPrediction, &LayerLoaded);
-    RegisterMenuCommand(kMenuWindow, kWindowRamachandran, &DoRamachandranWindow, &LayerLoaded);
+    RegisterMenuCommandRange(kMenuEdit, kEditAssignHelix, kEditAssignCoil, &DoAssignSS, &WhenLayerLoaded);
+    RegisterMenuCommand(kMenuTools, kToolsDetectSS, &DoDetectSSMenu, &WhenLayerLoaded);
+    RegisterMenuCommand(kMenuKeldaModel, kKeldaLoadPrediction, &DoLoadPrediction, &WhenLayerLoaded);
+    RegisterMenuCommand(kMenuWindow, kWindowRamachandran, &DoRamachandranWindow, &WhenLayerLoaded);
     RegisterMenuCommand(kMenuSave, kSaveRamachandranValues, &DoRamachandranValues);
 }
 

@@ -39,9 +39,6 @@ bool StartsWith(const char* line, const char* head) { return std::strncmp(line, 
 
 bool LayerLoaded() { return nbLayer >= 0; }
 
-bool CurrentLayerValid() {
-    return currentControlLayer >= 0 && currentControlLayer <= nbLayer && PDB[currentControlLayer].groups;
-}
 
 // Column k of a line, a blank past its end.
 char Column(const char* line, size_t k) { return k < std::strlen(line) ? line[k] : ' '; }
@@ -73,7 +70,7 @@ u32 ImportKindOf(u16 linkKind, u32 modifiers) {
 void SelectFeature(const char* link, u32 modifiers) {
     int from = 0, to = 0;
     if (std::strlen(link) < 13 || std::sscanf(link + 13, "%d %d", &from, &to) != 2) return;
-    if (!CurrentLayerValid()) return;
+    if (!LayerHasGroups(currentControlLayer)) return;
     const i16 layer = currentControlLayer;
     SelectResNumFromTo(layer, from, to, (modifiers & (kShift | kControl)) ? 1 : 0);
     const u16 first = FindFirstSelected(layer);
@@ -230,7 +227,7 @@ void ApplyLoopLine(u16 slot, u32 line, u32 modifiers) {
 
 void ApplyFragmentLine(u16 slot, u32 line) {
     textFile[slot].currentLine = line;
-    if (!CurrentLayerValid()) return;
+    if (!LayerHasGroups(currentControlLayer)) return;
     ShowFragmentFit(static_cast<u16>(currentControlLayer), linbuf);
     DisplayText(slot, 0);
     UpdateSSbonds(currentControlLayer);
@@ -243,7 +240,7 @@ void ApplyFragmentLine(u16 slot, u32 line) {
 void SelectDomain(u16 slot, u32 line) {
     textFile[slot].currentLine = line;
     int first = 0, last = 0;
-    if (std::sscanf(linbuf, "%d %d", &first, &last) == 2 && CurrentLayerValid() && first >= 0 && last >= first &&
+    if (std::sscanf(linbuf, "%d %d", &first, &last) == 2 && LayerHasGroups(currentControlLayer) && first >= 0 && last >= first &&
         first < PDB[currentControlLayer].nbGroups) {
         SelectFromTo(currentControlLayer, static_cast<u16>(first), static_cast<u16>(last));
         ColorBySelection(currentControlLayer, currentControlLayer);
@@ -256,7 +253,7 @@ void SearchPrositeLine(i32 h, u32 modifiers) {
     const std::string pattern = PatternOfPrositeLine(linbuf);
     if (pattern.empty()) return;
     std::snprintf(gFindStr, gFindStrLen, "%s", pattern.c_str());
-    if (CurrentLayerValid()) DoFind(currentControlLayer);
+    if (LayerHasGroups(currentControlLayer)) DoFind(currentControlLayer);
     if ((h >= 2 && h <= 59) || (modifiers & (kOption | kControl))) {
         const std::string accession(linbuf, 7);
         ImportEntry(accession.c_str(), 11);
@@ -276,7 +273,7 @@ void AtomLineClick(u16 slot, u32 line) {
 } // namespace
 
 i16 CheckAndHighlight(u16 slot, u32 line, const char* atomName, char chain, i32 number, u8 anyAtom) {
-    if (!CurrentLayerValid()) return 1;
+    if (!LayerHasGroups(currentControlLayer)) return 1;
     const i16 layer = currentControlLayer;
     LayerRecord& L = PDB[layer];
     for (u32 g = 0; g < L.nbGroups; ++g) {

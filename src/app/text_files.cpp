@@ -60,14 +60,11 @@ void FreeSlot(u16 slot) {
     t = TextFileRecord{};
 }
 
-bool CurrentLayerValid() {
-    return currentControlLayer >= 0 && currentControlLayer <= nbLayer && PDB[currentControlLayer].groups;
-}
 
 // The space-group symbol of the current layer's CRYST1 line (columns 56 to 66, blanks
 // removed), when the layer has no space-group number.
 std::string CrystSymbol() {
-    if (!CurrentLayerValid()) return {};
+    if (!LayerHasGroups(currentControlLayer)) return {};
     const LayerRecord& L = PDB[currentControlLayer];
     if (L.spaceGroup != 0 || !L.cryst1[0]) return {};
     std::string out;
@@ -79,7 +76,7 @@ std::string CrystSymbol() {
 
 // Whether a "#SYMOP" section header names the current layer's space group.
 bool SectionMatches(const char* line, const std::string& symbol) {
-    if (CurrentLayerValid() && PDB[currentControlLayer].spaceGroup != 0)
+    if (LayerHasGroups(currentControlLayer) && PDB[currentControlLayer].spaceGroup != 0)
         return std::atoi(line + 1) == static_cast<int>(PDB[currentControlLayer].spaceGroup);
     if (symbol.empty()) return false;
     const char* p = line + 1;
@@ -436,7 +433,7 @@ u32 OpenTextFileWindow(u16 newCount) {
     switch (t.kind) {
     case kTextLoopBuilt:
         t.currentLine = 0;
-        if (CurrentLayerValid())
+        if (LayerHasGroups(currentControlLayer))
             for (u32 g = gRebuiltLoop.firstGroup + 1u; g + 1u < static_cast<u32>(gRebuiltLoop.firstGroup) + gRebuiltLoop.length + 1u; ++g)
                 ResetAABackbone(currentControlLayer, static_cast<u16>(g));
         break;
@@ -481,7 +478,7 @@ void CloseLoopTextWindows() {
 }
 
 void OpenCurLayerAsTextFile() {
-    if (!CurrentLayerValid() || !PDB[currentControlLayer].path[0]) return;
+    if (!LayerHasGroups(currentControlLayer) || !PDB[currentControlLayer].path[0]) return;
     std::snprintf(gPathAndFilename, kPathMax, "%s", PDB[currentControlLayer].path);
     ++nbTextFiles;
     if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
@@ -514,7 +511,7 @@ void updateTextScrollbar(u16 slot) {
 }
 
 u32 CheckORIGX() {
-    if (!CurrentLayerValid()) return 0;
+    if (!LayerHasGroups(currentControlLayer)) return 0;
     LayerRecord& L = PDB[currentControlLayer];
     if (IsIdentityMatrix53(L.origx)) return 0;
     if (!AskUserYesNo("Warning: ORIGX is not the identity matrix. The coordinates from the PDB file will need to be "

@@ -44,9 +44,7 @@ constexpr u32 kShift = 0x1, kOption = 0x2, kControl = 0x4;
 
 bool StartsWith(const char* line, const char* head) { return std::strncmp(line, head, std::strlen(head)) == 0; }
 
-bool ValidLayer(i32 layer) { return layer >= 0 && layer <= nbLayer && PDB[layer].groups; }
 
-bool CurrentLayerValid() { return ValidLayer(currentControlLayer); }
 
 std::string LineOf(const TextFileRecord& t, u32 k) { return LineAt(t.file, t.lineStart[k]); }
 
@@ -113,7 +111,7 @@ void DoMatchWindowClick(u16 kind) {
     }
     // The line names its layers by index: only when the moving layer is the one the line
     // was written for is the matrix applied.
-    if (!ValidLayer(moving) || !ValidLayer(reference) || std::strncmp(PDB[moving].name, movingName, 32) != 0) {
+    if (!LayerHasGroups(moving) || !LayerHasGroups(reference) || std::strncmp(PDB[moving].name, movingName, 32) != 0) {
         ShowMessage("warning: name of layer to move does not correspond to name in text window.", 0);
         return;
     }
@@ -282,7 +280,7 @@ void DoMotifHitClick(u16 slot, u32 line, u32 modifiers) {
         layerName = b;
     }
     i16 layer = -1;
-    if (CurrentLayerValid() && layerName == PDB[currentControlLayer].name) layer = currentControlLayer;
+    if (LayerHasGroups(currentControlLayer) && layerName == PDB[currentControlLayer].name) layer = currentControlLayer;
     const auto import = [&]() -> bool {
         const std::string code = layerName.substr(0, 4);
         if (DownloadStructure(code.c_str()) != 0) return false;
@@ -372,7 +370,7 @@ void DoMotifHitClick(u16 slot, u32 line, u32 modifiers) {
     }
     HighlightConstraints(layer, groups.data(), values.data(), motif, m);
     const i16 ref = gAlignRefSeq;
-    if (nbLayer >= 1 && layer != ref && ValidLayer(ref)) {
+    if (nbLayer >= 1 && layer != ref && LayerHasGroups(ref)) {
         SaveSelection(ref);
         for (i16 l : {layer, ref})
             for (u32 g = 0; g < PDB[l].nbGroups; ++g)

@@ -46,7 +46,6 @@ f64 DistanceBetween(const PickRecord& a, const PickRecord& b) {
     return std::sqrt(Dist2(p, q));
 }
 
-bool ValidLayer(i16 layer) { return layer >= 0 && layer <= nbLayer && layer < kMaxLayers; }
 
 // Removes the label joining the two picks (in either order) from the first pick's layer;
 // false when there is none.
@@ -68,7 +67,7 @@ bool RemovePairLabel(const PickRecord& a, const PickRecord& b) {
 
 void AddUserLabel(const PickRecord* first, const PickRecord* second, const char* text, const f64* point1,
                   const f64* point2) {
-    if (!first || !second || !text || !point1 || !point2 || !ValidLayer(first->layer)) return;
+    if (!first || !second || !text || !point1 || !point2 || !LayerInStack(first->layer)) return;
     LayerRecord& L = PDB[first->layer];
     if (!L.userLabels || L.nbUserLabels >= L.userLabelCapacity) {
         const u32 want = (L.userLabels ? L.userLabelCapacity : 0) + kUserLabelStep;
@@ -98,7 +97,7 @@ void AddUserLabel(const PickRecord* first, const PickRecord* second, const char*
 
 char* GetAtomInfos(const PickRecord& p, char* out) {
     out[0] = 0;
-    if (!ValidLayer(p.layer)) return out;
+    if (!LayerInStack(p.layer)) return out;
     const LayerRecord& L = PDB[p.layer];
     if (!L.groups || p.group >= L.nbGroups || !L.groups[p.group]) return out;
     const GroupRecord& G = *L.groups[p.group];
@@ -130,7 +129,7 @@ u16 Distance() {
     const std::string text = "Distance is : " + Number(DistanceBetween(a, b)) + kAngstromSign;
     // The answer line shows the measurement too, whether the label is added or taken away.
     SetAnswer(text);
-    if (ValidLayer(a.layer) && !RemovePairLabel(a, b)) {
+    if (LayerInStack(a.layer) && !RemovePairLabel(a, b)) {
         f64 p1[3], p2[3];
         Position(a, p1);
         Position(b, p2);
@@ -169,7 +168,7 @@ u16 Angle() {
         p1[k] = centre[k] + 0.35 * u[k];
         p2[k] = centre[k] + 0.35 * w[k];
     }
-    if (ValidLayer(c.layer)) AddUserLabel(&c, &b, text.c_str(), p1, p2);
+    if (LayerInStack(c.layer)) AddUserLabel(&c, &b, text.c_str(), p1, p2);
     SetPickPrompt("Pick center atom (or hit 'esc')");
     gMustRedrawWindow |= kRedrawCommunication | kRedrawGraphic;
     gWait4AtomSelection = 0;
@@ -222,7 +221,7 @@ u16 Provenance() {
     GetAtomInfos(p, gAnswerString);
     f64 at[3];
     Position(p, at);
-    if (ValidLayer(p.layer)) AddUserLabel(&p, &gPickAtom[1], gAnswerString, at, at);
+    if (LayerInStack(p.layer)) AddUserLabel(&p, &gPickAtom[1], gAnswerString, at, at);
     SetPickPrompt("Pick one atom (or hit 'esc')");
     gMustRedrawWindow |= kRedrawCommunication | kRedrawGraphic;
     return 0;

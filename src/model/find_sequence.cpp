@@ -16,7 +16,6 @@ namespace ormex {
 
 namespace {
 
-bool ValidLayer(i16 layer) { return layer >= 0 && layer <= nbLayer && PDB[layer].groups; }
 
 bool IsPatternText(const char* text) {
     for (const char* p = text; *p; ++p)
@@ -96,7 +95,7 @@ void FindLetters(i16 layer) {
 } // namespace
 
 u32 DoFindProsite(i16 layer, u16 prepare) {
-    if (!ValidLayer(layer)) return 0;
+    if (!LayerHasGroups(layer)) return 0;
     const CompiledPattern pattern = CompilePattern(gFindStr);
     if (pattern.rangeTruncated)
         ShowMessage("Warning: X(from,to) range exceeding 127 residues is not supported. Truncation was done.\n", 0);
@@ -128,7 +127,7 @@ u32 DoFindProsite(i16 layer, u16 prepare) {
 }
 
 u32 DoFind(i16 layer) {
-    if (!ValidLayer(layer)) return 0;
+    if (!LayerHasGroups(layer)) return 0;
     if (PDB[layer].flags & kLayerCompoundLibrary) {
         FindCompoundName(layer);
     } else if (IsPatternText(gFindStr)) {

@@ -32,19 +32,18 @@ void HydrogenFirst(PickRecord& p1, PickRecord& p2) {
     if (IsHydrogen(p2)) std::swap(p1, p2);
 }
 
-bool ValidLayer(i16 layer) { return layer >= 0 && layer <= nbLayer && layer < kMaxLayers; }
 
 } // namespace
 
 u16 PickedHeavyAtom(const PickRecord& p) {
     if (p.atom != kPickedHydrogen) return p.atom;
-    if (!ValidLayer(p.layer)) return 0;
+    if (!LayerInStack(p.layer)) return 0;
     const u16 h = HydrogenIndexAt(p, kPickedHydrogen);
     return h == kPickedHydrogen ? 0 : PDB[p.layer].hydrogens[h].parentAtom;
 }
 
 HandHbondResult AddHandHbond(PickRecord p1, PickRecord p2) {
-    if (p1.layer != p2.layer || !ValidLayer(p1.layer)) return HandHbondResult::OtherLayers;
+    if (p1.layer != p2.layer || !LayerInStack(p1.layer)) return HandHbondResult::OtherLayers;
     HydrogenFirst(p1, p2);
     const i16 layer = p1.layer;
     const int room = HbondListMakeRoom(layer);
@@ -77,7 +76,7 @@ HandHbondResult AddHandHbond(PickRecord p1, PickRecord p2) {
 }
 
 HandHbondResult RemoveHandHbond(PickRecord p1, PickRecord p2) {
-    if (p1.layer != p2.layer || !ValidLayer(p1.layer)) return HandHbondResult::OtherLayers;
+    if (p1.layer != p2.layer || !LayerInStack(p1.layer)) return HandHbondResult::OtherLayers;
     HydrogenFirst(p1, p2);
     LayerRecord& L = PDB[p1.layer];
     if (!L.hbonds || L.nbHbonds == 0) return HandHbondResult::Done;

@@ -22,7 +22,6 @@ namespace ormex {
 
 namespace {
 
-bool ValidLayer(i32 layer) { return layer >= 0 && layer < kMaxLayers; }
 
 template <typename T>
 void FreeAndNull(T*& p) {
@@ -76,7 +75,7 @@ void InitFramePoints(LayerFramePoints& fp) {
 }
 
 void ResetLayerInfos(i16 layer) {
-    if (!ValidLayer(layer)) return;
+    if (!LayerIndexValid(layer)) return;
     LayerRecord& L = PDB[layer];
     L.groups = nullptr;
     L.atoms = nullptr;
@@ -110,7 +109,7 @@ void ResetLayerInfos(i16 layer) {
 }
 
 int AllocateMemoryForNewLayer(i16 layer) {
-    if (!ValidLayer(layer)) return 1;
+    if (!LayerIndexValid(layer)) return 1;
     LayerRecord& L = PDB[layer];
     if (L.groups && L.atoms) return 0;
     auto* groups = static_cast<GroupRecord**>(std::calloc(kGroupTableStep, sizeof(GroupRecord*)));
@@ -130,7 +129,7 @@ int AllocateMemoryForNewLayer(i16 layer) {
 }
 
 void ResetTransformationMatrix(i16 layer) {
-    if (!ValidLayer(layer)) return;
+    if (!LayerIndexValid(layer)) return;
     LayerRecord& L = PDB[layer];
     InitFramePoints(L.frame);
     L.flags &= ~static_cast<u32>(kLayerMoved);
@@ -138,7 +137,7 @@ void ResetTransformationMatrix(i16 layer) {
 }
 
 void DestroyHandHbonds(i16 layer) {
-    if (!ValidLayer(layer)) return;
+    if (!LayerIndexValid(layer)) return;
     LayerRecord& L = PDB[layer];
     FreeAndNull(L.hbonds);
     FreeAndNull(L.hydrogens);
@@ -148,7 +147,7 @@ void DestroyHandHbonds(i16 layer) {
 }
 
 void DestroyUserLabels(i16 layer) {
-    if (!ValidLayer(layer)) return;
+    if (!LayerIndexValid(layer)) return;
     LayerRecord& L = PDB[layer];
     if (!L.userLabels) return;
     FreeAndNull(L.userLabels);
@@ -157,7 +156,7 @@ void DestroyUserLabels(i16 layer) {
 }
 
 void DestroySurface(i16 layer) {
-    if (!ValidLayer(layer)) return;
+    if (!LayerIndexValid(layer)) return;
     LayerRecord& L = PDB[layer];
     FreeAndNull(L.surfVertices);
     FreeAndNull(L.surfTriangles);
@@ -168,7 +167,7 @@ void DestroySurface(i16 layer) {
 }
 
 void DestroyUserDots(i16 layer) {
-    if (!ValidLayer(layer)) return;
+    if (!LayerIndexValid(layer)) return;
     LayerRecord& L = PDB[layer];
     if (!L.groups) return;
     for (u32 g = 0; g < L.nbGroups; ++g) {
@@ -180,7 +179,7 @@ void DestroyUserDots(i16 layer) {
 }
 
 void DestroyLayer(i16 layer) {
-    if (!ValidLayer(layer)) return;
+    if (!LayerIndexValid(layer)) return;
     LayerRecord& L = PDB[layer];
 
     // 1. pending redraws are dropped; the subsystems that keep state about the layer
@@ -334,7 +333,7 @@ void DisposeAll() {
 
 void DoMenuRemoveH(i16 first, i16 last, u8 alsoPseudoGroups) {
     for (i32 l = first; l <= last; ++l) {
-        if (!ValidLayer(l)) continue;
+        if (!LayerIndexValid(l)) continue;
         const i16 layer = static_cast<i16>(l);
         DestroyHandHbonds(layer);
         if (alsoPseudoGroups) {

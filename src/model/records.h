@@ -335,6 +335,13 @@ struct LayerRecord {
 // ---------------------------------------------------------------- global tables
 extern LayerRecord PDB[kMaxLayers];
 extern i16 nbLayer;                 // index of the last layer in use; -1 when none
+
+// A layer index within the table (0 .. kMaxLayers - 1).
+inline bool LayerIndexValid(i32 l) { return l >= 0 && l < kMaxLayers; }
+// A layer of the stack in use (0 .. nbLayer).
+inline bool LayerInStack(i32 l) { return l >= 0 && l <= nbLayer && l < kMaxLayers; }
+// A layer of the stack in use that holds groups.
+inline bool LayerHasGroups(i32 l) { return LayerInStack(l) && PDB[l].groups; }
 extern i16 currentControlLayer;     // 0 at start; 65535 (as i16: -1) after a removal
 
 // The control layer value after a layer removal, until the panel picks a layer again.

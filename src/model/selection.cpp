@@ -9,12 +9,11 @@ namespace ormex {
 
 namespace {
 
-bool ValidLayer(i16 layer) { return layer >= 0 && layer < kMaxLayers; }
 
 // Calls fn(GroupRecord&) on every group of a layer.
 template <typename Fn>
 void ForGroups(i16 layer, Fn fn) {
-    if (!ValidLayer(layer)) return;
+    if (!LayerIndexValid(layer)) return;
     LayerRecord& L = PDB[layer];
     if (!L.groups) return;
     for (u32 g = 0; g < L.nbGroups; ++g)
@@ -60,7 +59,7 @@ i32 CountNbLayersWithSomeSelection() {
 namespace {
 
 u16 GroupCount(i16 layer) {
-    if (!ValidLayer(layer) || !PDB[layer].groups) return 0;
+    if (!LayerIndexValid(layer) || !PDB[layer].groups) return 0;
     return PDB[layer].nbGroups;
 }
 
@@ -100,7 +99,7 @@ u16 FindNextAASelected(i16 layer, u16 after) {
 }
 
 void SelectFromTo(i16 layer, u16 first, u16 last) {
-    if (!ValidLayer(layer) || !PDB[layer].groups) return;
+    if (!LayerIndexValid(layer) || !PDB[layer].groups) return;
     LayerRecord& L = PDB[layer];
     for (u32 g = 0; g < L.nbGroups; ++g)
         if (L.groups[g]) SetBits(L.groups[g]->flags, kGroupSelected, g >= first && g <= last);
@@ -164,7 +163,7 @@ void TransferLayerFlag(i16 layer, u32 src, u32 dst) {
 }
 
 u32 CompareLayerFlag(i16 layer, u32 maskA, u32 maskB) {
-    if (!ValidLayer(layer) || !PDB[layer].groups) return 1;
+    if (!LayerIndexValid(layer) || !PDB[layer].groups) return 1;
     const LayerRecord& L = PDB[layer];
     for (u32 g = 0; g < L.nbGroups; ++g) {
         const GroupRecord* gr = L.groups[g];
@@ -187,7 +186,7 @@ void RestoreSelection(i16 layer) { TransferLayerFlag(layer, kGroupSavedSelection
 
 namespace {
 void SetAtomFlag(i16 layer, bool on) {
-    if (!ValidLayer(layer) || !PDB[layer].groups || !PDB[layer].atoms) return;
+    if (!LayerIndexValid(layer) || !PDB[layer].groups || !PDB[layer].atoms) return;
     LayerRecord& L = PDB[layer];
     for (u32 g = 0; g < L.nbGroups; ++g) {
         if (!L.groups[g] || !L.atoms[g]) continue;
@@ -203,7 +202,7 @@ void SelectAllAtoms(i16 layer) { SetAtomFlag(layer, true); }
 void DeselectAllAtoms(i16 layer) { SetAtomFlag(layer, false); }
 
 void SelectSurfaceAtoms(i16 layer) {
-    if (!ValidLayer(layer)) return;
+    if (!LayerIndexValid(layer)) return;
     LayerRecord& L = PDB[layer];
     if (!L.surfTriangles || !L.surfVertices || !L.groups || !L.atoms) return;
     for (u32 t = 0; t < L.nbSurfaceTriangles; ++t) {

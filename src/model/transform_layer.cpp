@@ -33,7 +33,6 @@ void MapPoint(f64* p, const Matrix53& m) {
     p[2] = out[2];
 }
 
-bool ValidLayer(i16 layer) { return layer >= 0 && layer < kMaxLayers && layer <= nbLayer; }
 
 // Records the movable layers in the undo mask; returns their number.
 u16 RecordMovableLayers() {
@@ -51,7 +50,7 @@ u16 RecordMovableLayers() {
 }
 
 void Translate(i16 layer, int axis, f64 d) {
-    if (!ValidLayer(layer)) return;
+    if (!LayerInStack(layer)) return;
     LayerRecord& L = PDB[layer];
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
         GroupRecord* G = L.groups[g];
@@ -182,7 +181,7 @@ void DoMatrixTransform() {
     const u16 mode = gMatrixTransformRev ? 3 : 1;
     if (gMatrixTransformAllLayers) {
         for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) MatrixTransformLayer(l, &gTransformMatrix, mode);
-    } else if (ValidLayer(currentControlLayer)) {
+    } else if (LayerInStack(currentControlLayer)) {
         MatrixTransformLayer(currentControlLayer, &gTransformMatrix, mode);
     }
     gMustRedrawWindow |= 0x2001;
@@ -211,7 +210,7 @@ f64 MaxZ(i16 layer) { return Extreme(layer, 2, true); }
 
 void CenterSelectedGroups(i16 layer, u32 flagMask) {
     curCenterGroup = 0;
-    if (!ValidLayer(layer)) return;
+    if (!LayerInStack(layer)) return;
     LayerRecord& L = PDB[layer];
     if (!L.groups || L.nbGroups == 0) return;
     CentringBox box;

@@ -17,7 +17,6 @@ namespace ormex {
 
 namespace {
 
-bool LayerInUse(i32 l) { return l >= 0 && l < kMaxLayers && l <= nbLayer && PDB[l].groups; }
 
 } // namespace
 
@@ -33,7 +32,7 @@ void ColorByLayer() {
 
 void ColorBySS(i16 fromLayer, i16 toLayer) {
     for (i32 l = fromLayer; l <= toLayer; ++l) {
-        if (!LayerInUse(l)) continue;
+        if (!LayerHasGroups(l)) continue;
         DetectSS(static_cast<i16>(l));
         LayerRecord& L = PDB[l];
         for (u32 g = 0; g < L.nbGroups; ++g) {
@@ -51,7 +50,7 @@ void ColorBySS(i16 fromLayer, i16 toLayer) {
 
 void ColorBySuccessionOfSS(i16 fromLayer, i16 toLayer) {
     for (i32 l = fromLayer; l <= toLayer; ++l) {
-        if (!LayerInUse(l)) continue;
+        if (!LayerHasGroups(l)) continue;
         DetectSS(static_cast<i16>(l));
         LayerRecord& L = PDB[l];
         // Walks the elements: calls fn(first, end) for each run of one class.
@@ -91,7 +90,7 @@ void ColorBySuccessionOfSS(i16 fromLayer, i16 toLayer) {
 void ColorByChain(i16 fromLayer, i16 toLayer) {
     static const char kChains[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
     for (i32 l = fromLayer; l <= toLayer; ++l) {
-        if (!LayerInUse(l)) continue;
+        if (!LayerHasGroups(l)) continue;
         const i16 layer = static_cast<i16>(l);
         SaveSelection(layer);
         int rank = 0;
@@ -107,7 +106,7 @@ void ColorByChain(i16 fromLayer, i16 toLayer) {
 
 void ColorByType(i16 fromLayer, i16 toLayer) {
     for (i32 l = fromLayer; l <= toLayer; ++l) {
-        if (!LayerInUse(l)) continue;
+        if (!LayerHasGroups(l)) continue;
         const i16 layer = static_cast<i16>(l);
         SaveSelection(layer);
         SelectAcidic(layer, layer, 0);
@@ -135,7 +134,7 @@ void ColorByOther(i16 fromLayer, i16 toLayer, u8 selectedOnly, u8 useBackground)
         InitIndexedColors();
     }
     for (i32 l = fromLayer; l <= toLayer; ++l) {
-        if (!LayerInUse(l)) continue;
+        if (!LayerHasGroups(l)) continue;
         LayerRecord& L = PDB[l];
         for (u32 g = 0; g < L.nbGroups; ++g) {
             GroupRecord& G = *L.groups[g];

@@ -19,7 +19,6 @@ namespace ormex {
 
 namespace {
 
-bool LayerInUse(i32 l) { return l >= 0 && l < kMaxLayers && l <= nbLayer && PDB[l].groups; }
 
 // (stored B - lo) x scale for a value range; an empty data range (every B equal) gives the
 // value "not a number", which the value ramp shows red.
@@ -153,14 +152,14 @@ void BackboneProblems(i16 layer) {
 
 void ColorByBfactor(i16 fromLayer, i16 toLayer) {
     for (i32 l = fromLayer; l <= toLayer; ++l)
-        if (LayerInUse(l)) BfactorLayer(static_cast<i16>(l));
+        if (LayerHasGroups(l)) BfactorLayer(static_cast<i16>(l));
     RedrawWindows();
 }
 
 void GetBackboneBfactor(i16 layer, f64* maxB, f64* meanB) {
     f64 top = 0, sum = 0;
     long n = 0;
-    if (LayerInUse(layer)) {
+    if (LayerHasGroups(layer)) {
         LayerRecord& L = PDB[layer];
         for (u32 g = 0; g < L.nbGroups; ++g) {
             if (!(L.groups[g]->flags & kGroupSelected) || !L.atoms) continue;
@@ -179,7 +178,7 @@ void GetBackboneBfactor(i16 layer, f64* maxB, f64* meanB) {
 
 void ColorByBackboneProblems(i16 fromLayer, i16 toLayer) {
     for (i32 l = fromLayer; l <= toLayer; ++l)
-        if (LayerInUse(l)) BackboneProblems(static_cast<i16>(l));
+        if (LayerHasGroups(l)) BackboneProblems(static_cast<i16>(l));
     RedrawWindows();
 }
 
@@ -187,7 +186,7 @@ void ColorByProteinProblem(i16 fromLayer, i16 toLayer) {
     const i16 keptKind = gControlPanelColorKind;
     const RGBColor keptSelected = gSelectedColor;
     for (i32 l = fromLayer; l <= toLayer; ++l) {
-        if (!LayerInUse(l)) continue;
+        if (!LayerHasGroups(l)) continue;
         const i16 layer = static_cast<i16>(l);
         gControlPanelColorKind = kTargetSideChain;
         DetectHbond(layer);

@@ -47,7 +47,6 @@ enum FitItem : u16 {
     kFitUnfitOthersFollow = 23,
 };
 
-bool CurrentLayerValid() { return currentControlLayer >= 0 && currentControlLayer <= nbLayer; }
 
 void ShowCurrentLayerInPanel(i16 layer) { gRedrawControlWhichLayer = layer; }
 
@@ -105,7 +104,7 @@ void OthersFollow(i16 current) {
 // block by block until one succeeds.
 void MagicFit(u16 item, u16 mods) {
     const i16 current = currentControlLayer;
-    if (!CurrentLayerValid()) return;
+    if (!LayerInStack(currentControlLayer)) return;
     if ((mods & kOptionKey) || (PDB[current].flags & kLayerRawSequence)) {
         if (current == gAlignRefSeq) ShowMessage(kFitOntoItself, 0);
         else DoFitRawSequence(current);
@@ -137,7 +136,7 @@ void MagicFit(u16 item, u16 mods) {
 // Improve Fit: the magic fit of the current layer onto the reference as they lie.
 void ImproveFit() {
     const i16 current = currentControlLayer;
-    if (!CurrentLayerValid()) return;
+    if (!LayerInStack(currentControlLayer)) return;
     if (current == gAlignRefSeq) {
         ShowMessage(kFitOntoItself, 0);
         return;
@@ -205,7 +204,7 @@ void DoFitMenu(u16 item) {
         if (mods & kShiftKey) {
             for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
                 if (PDB[l].flags & kLayerMarked) ResetAlignPos(l);
-        } else if (CurrentLayerValid()) {
+        } else if (LayerInStack(currentControlLayer)) {
             ResetAlignPos(currentControlLayer);
         }
         updateAlignScrollbar();
@@ -214,17 +213,17 @@ void DoFitMenu(u16 item) {
     case kFitValidate:
         if (mods & kShiftKey) {
             for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) ResetTransformationMatrix(l);
-        } else if (CurrentLayerValid()) {
+        } else if (LayerInStack(currentControlLayer)) {
             ResetTransformationMatrix(currentControlLayer);
         }
         break;
     case kFitUnfitOthersFollow:
-        if (!CurrentLayerValid()) return;
+        if (!LayerInStack(currentControlLayer)) return;
         OthersFollow(currentControlLayer);
         Unfit(currentControlLayer);
         break;
     case kFitUnfit:
-        if (CurrentLayerValid()) Unfit(currentControlLayer);
+        if (LayerInStack(currentControlLayer)) Unfit(currentControlLayer);
         break;
     default:
         break;

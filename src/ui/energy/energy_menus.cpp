@@ -30,14 +30,13 @@ constexpr i16 kColorForceField = 18;
 
 bool ShiftHeld() { return (gEvent.modifiers & kShiftKey) != 0; }
 
-bool CurrentLayerValid() { return currentControlLayer >= 0 && currentControlLayer <= nbLayer; }
 
 // The layers-window choice: the marked layers, or every layer when none is marked
 // (fallBackToAll false: none then).
 std::vector<i16> ChosenLayers(bool shift, bool fallBackToAll = true) {
     std::vector<i16> out;
     if (!shift) {
-        if (CurrentLayerValid()) out.push_back(currentControlLayer);
+        if (LayerInStack(currentControlLayer)) out.push_back(currentControlLayer);
         return out;
     }
     for (i16 l = 0; l <= nbLayer; ++l)
@@ -74,7 +73,7 @@ void PrefsItem(u16) {
 
 void ColorItem(u16 item) {
     const bool shift = ShiftHeld();
-    if (!CurrentLayerValid() && !shift) return;
+    if (!LayerInStack(currentControlLayer) && !shift) return;
     const i16 first = shift ? 0 : currentControlLayer;
     const i16 last = shift ? nbLayer : currentControlLayer;
     if (item == kColorThreading) {
@@ -89,7 +88,6 @@ void ColorItem(u16 item) {
     ColorByForceFieldEnergyWith(first, last, chosen, 1);
 }
 
-bool LayerLoaded(i16, i16) { return nbLayer >= 0; }
 
 } // namespace
 
@@ -130,9 +128,9 @@ void DoLocalMinimisationCommand(bool shift) {
 }
 
 void RegisterEnergyMenuCommands() {
-    RegisterMenuCommands(kMenuTools, {kToolsThreading, kToolsForceField, kToolsMinimise}, ToolsItem, LayerLoaded);
+    RegisterMenuCommands(kMenuTools, {kToolsThreading, kToolsForceField, kToolsMinimise}, ToolsItem, WhenLayerLoaded);
     RegisterMenuCommand(kMenuPrefs, kPrefsMinimisation, PrefsItem);
-    RegisterMenuCommands(kMenuColor, {kColorThreading, kColorForceField}, ColorItem, LayerLoaded);
+    RegisterMenuCommands(kMenuColor, {kColorThreading, kColorForceField}, ColorItem, WhenLayerLoaded);
 }
 
 } // namespace ormex

@@ -31,7 +31,6 @@ constexpr i16 kFirstCopyItem = 22;  // Backbone, Sidechain, Ribbon, Surface, Lab
 // The slot each copy item reads, and the target whose own item is disabled.
 constexpr u16 kCopyFromKind[5] = {kTargetBackbone, kTargetSideChain, kTargetRibbon, kTargetSurface, kTargetLabel};
 
-bool CurrentLayerValid() { return currentControlLayer >= 0 && currentControlLayer <= nbLayer; }
 
 std::string CustomColorPath() {
     char path[kPathMax];
@@ -44,7 +43,6 @@ void CheckTargetItems() {
         for (i16 i = 1; i <= 6; ++i) CheckMenuItem(m, i, gControlPanelColorKind == i - 1);
 }
 
-bool LayerLoaded(i16, i16) { return nbLayer >= 0; }
 bool CopyItemEnabled(i16, i16 item) {
     return nbLayer >= 0 && kCopyFromKind[item - kFirstCopyItem] != static_cast<u16>(gControlPanelColorKind);
 }
@@ -54,7 +52,7 @@ bool CopyItemEnabled(i16, i16 item) {
 void DoColorMenu(u16 item) {
     const u16 mods = gEvent.modifiers;
     const bool shift = mods & kShiftKey;
-    if (!shift && !CurrentLayerValid()) return;
+    if (!shift && !LayerInStack(currentControlLayer)) return;
     const i16 first = shift ? 0 : currentControlLayer;
     const i16 last = shift ? nbLayer : currentControlLayer;
     const u8 selectedOnly = (shift || (mods & kControlKey)) ? 1 : 0;
@@ -121,14 +119,14 @@ void DoColorCustomSubMenu(u16 item) {
     if (!f) return;
     std::fclose(f);
     const bool shift = gEvent.modifiers & kShiftKey;
-    if (!shift && !CurrentLayerValid()) return;
+    if (!shift && !LayerInStack(currentControlLayer)) return;
     const std::string name = GetMenuItemText(m, static_cast<i16>(item));
     ColorByCustomPath(shift ? 0 : currentControlLayer, shift ? nbLayer : currentControlLayer, path.c_str(),
                       name.c_str());
 }
 
 void RegisterColorMenuCommands() {
-    RegisterMenuCommands(kMenuColor, {3, 4, 6, 8, 9, 11, 12, 13, 16, 19, 21}, &DoColorMenu, &LayerLoaded);
+    RegisterMenuCommands(kMenuColor, {3, 4, 6, 8, 9, 11, 12, 13, 16, 19, 21}, &DoColorMenu, &WhenLayerLoaded);
     RegisterMenuCommandRange(kMenuColor, kFirstCopyItem, kFirstCopyItem + 4, &DoColorMenu, &CopyItemEnabled);
     RegisterMenuCommandRange(kMenuColorBy, 1, 6, &DoColorWhatMenu);
     // Item 1 rebuilds the list; the schemes follow the separator (their number is the file's).

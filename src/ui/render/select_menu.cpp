@@ -30,7 +30,6 @@ namespace ormex {
 
 namespace {
 
-bool CurrentLayerValid() { return currentControlLayer >= 0 && currentControlLayer <= nbLayer; }
 u8 AddMode() { return (gEvent.modifiers & (kOptionKey | kControlKey)) ? 1 : 0; }
 
 // The usual end of a selection command: the current layer in the control panel and the
@@ -59,12 +58,12 @@ void DoSelectResiduesWastingHBondPower(i16 layer) {
 }
 
 void SaveSelectionToFile() {
-    if (!CurrentLayerValid() || SaveFile(kSelectionFileKind) != 0) return;
+    if (!LayerInStack(currentControlLayer) || SaveFile(kSelectionFileKind) != 0) return;
     SaveUserSelectionToFile(currentControlLayer, 0, gPathAndFilename);
 }
 
 void RestoreSelectionFromFile() {
-    if (!CurrentLayerValid()) return;
+    if (!LayerInStack(currentControlLayer)) return;
     u32 size = 0;
     if (Open_File(1, kSelectionFileKind, &size) != 0) return;
     if (RestoreUserSelectionFromFile(static_cast<u16>(currentControlLayer), 0, gPathAndFilename) != 0) {
@@ -76,7 +75,6 @@ void RestoreSelectionFromFile() {
     gMustRedrawWindow |= kRedrawSelectionViews;
 }
 
-bool LayerLoaded(i16, i16) { return nbLayer >= 0; }
 
 // A placed atom within the slab (anywhere with the slab off).
 bool PlacedInSlab(const f64* p) { return !IsUndefinedCoord(p) && InSlab(p); }
@@ -106,7 +104,7 @@ std::vector<i16> SelectMenuScope(u16 modifiers) {
     if (modifiers & kShiftKey) {
         for (i16 l = 0; l <= nbLayer; ++l)
             if (PDB[l].flags & kLayerMarked) out.push_back(l);
-    } else if (CurrentLayerValid()) {
+    } else if (LayerInStack(currentControlLayer)) {
         out.push_back(currentControlLayer);
     }
     return out;
@@ -226,7 +224,7 @@ void DoSelectSSSubMenu(u16 item) {
 
 void RegisterSelectMenuCommands() {
     RegisterMenuCommands(kMenuSelect, {1, 2, 3, 5, 6, 7, 8, 10, 16, 25, 26, 27, 28, 30, 31, 32, 33, 34}, &DoSelectMenu,
-                         &LayerLoaded);
+                         &WhenLayerLoaded);
     // The submenus' items have no rule of their own: the Select menu as a whole is enabled
     // with a layer, and an item that carries a submenu is masked once, when the bar is
     // built (before any layer is loaded), by whether its submenu's items can be chosen.
