@@ -6,9 +6,6 @@
 
 namespace ormex {
 
-// The AtomRecord entries of a group: its slots, then its template hydrogens.
-inline u32 AtomsOf(const GroupRecord& G) { return static_cast<u32>(G.atomCount) + G.extraHydrogens; }
-
 // Runs when the layer carries flag 0x40000 (topology to rebuild), which it then clears.
 // 0 done (groups that could not be given a topology are listed in the problem file);
 // 1 when the bonded parameter files could not be loaded or no group of the layer got a

@@ -355,7 +355,7 @@ void DestroyExclusionLists(i16 layer) {
     if (!L.groups || !L.atoms) return;
     for (u32 g = 0; g < L.nbGroups; ++g) {
         if (!L.groups[g] || !L.atoms[g]) continue;
-        const u32 n = static_cast<u32>(L.groups[g]->atomCount) + L.groups[g]->extraHydrogens;
+        const u32 n = AtomsOf(*L.groups[g]);
         for (u32 a = 0; a < n; ++a) {
             std::free(L.atoms[g][a].exclusions);
             L.atoms[g][a].exclusions = nullptr;

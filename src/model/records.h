@@ -270,6 +270,10 @@ struct GroupRecord {
     f64 (*coords())[3] { return reinterpret_cast<f64 (*)[3]>(this + 1); }
     const f64 (*coords() const)[3] { return reinterpret_cast<const f64 (*)[3]>(this + 1); }
 };
+
+// The AtomRecord entries of a group: its slots, then its template hydrogens.
+inline u32 AtomsOf(const GroupRecord& G) { return static_cast<u32>(G.atomCount) + G.extraHydrogens; }
+
 static_assert(sizeof(GroupRecord) % alignof(f64) == 0, "coordinates follow the header");
 
 // Bytes of a group block with room for `slots` coordinate triples.
