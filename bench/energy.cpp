@@ -29,7 +29,7 @@ void Start() {
     headless::ResetHeadless();
     headless::SetMessageStream(nullptr);
     const std::string stuff = std::string(ORMEX_FIXTURES) + "/../../build/bin/_stuff_";
-    const char* home = std::getenv("ORMEX_HOME");
+    const char *home = std::getenv("ORMEX_HOME");
     const std::string base = home ? std::string(home) + "/_stuff_" : stuff;
     gStuffParID = kFolderStuff;
     SetFolderPath(kFolderStuff, base.c_str());
@@ -41,13 +41,15 @@ void Start() {
     SetFolderPath(kFolderTemp, "/tmp");
 }
 
-i16 Load(const std::string& path) {
+i16 Load(const std::string &path) {
     Start();
     LoadPdbLayers(path.c_str(), nullptr, 0);
     return 0;
 }
 
-std::string Entry(const char* name) { return std::string(ORMEX_FIXTURES) + "/pdb/" + name; }
+std::string Entry(const char *name) {
+    return std::string(ORMEX_FIXTURES) + "/pdb/" + name;
+}
 
 std::string Tiled(int copies) {
     return bench::TiledEntry(copies, bench::TiledLines::AtomOnly, "energy").first;
@@ -55,7 +57,7 @@ std::string Tiled(int copies) {
 
 constexpr u16 kTerms = 0x6F;
 
-void BM_AssemblyAndHydrogens(benchmark::State& state) {
+void BM_AssemblyAndHydrogens(benchmark::State &state) {
     for (auto _ : state) {
         state.PauseTiming();
         Load(Entry("2hhb.pdb.gz"));
@@ -65,39 +67,52 @@ void BM_AssemblyAndHydrogens(benchmark::State& state) {
 }
 BENCHMARK(BM_AssemblyAndHydrogens)->Unit(benchmark::kMillisecond);
 
-void Evaluate(benchmark::State& state, const std::string& path, bool cutoff) {
+void Evaluate(benchmark::State &state, const std::string &path, bool cutoff) {
     Load(path);
     DoPrepareForEnergyComputation(0);
     gNonBondedCutoffDist = 10.0f;
     long atoms = 0;
-    for (u16 g = 0; g < PDB[0].nbGroups; ++g) atoms += PDB[0].groups[g]->atomCount + PDB[0].groups[g]->extraHydrogens;
-    for (auto _ : state) benchmark::DoNotOptimize(DoComputeGromosEnergy(0, 0, PDB[0].nbGroups, kTerms | (cutoff ? 0x400 : 0)));
+    for (u16 g = 0; g < PDB[0].nbGroups; ++g)
+        atoms += PDB[0].groups[g]->atomCount + PDB[0].groups[g]->extraHydrogens;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            DoComputeGromosEnergy(0, 0, PDB[0].nbGroups, kTerms | (cutoff ? 0x400 : 0)));
     state.counters["atoms"] = static_cast<double>(atoms);
 }
 
-void BM_Full2hhb(benchmark::State& state) { Evaluate(state, Entry("2hhb.pdb.gz"), false); }
-void BM_Cutoff2hhb(benchmark::State& state) { Evaluate(state, Entry("2hhb.pdb.gz"), true); }
-void BM_FullTiled(benchmark::State& state) { Evaluate(state, Tiled(static_cast<int>(state.range(0))), false); }
-void BM_CutoffTiled(benchmark::State& state) { Evaluate(state, Tiled(static_cast<int>(state.range(0))), true); }
+void BM_Full2hhb(benchmark::State &state) {
+    Evaluate(state, Entry("2hhb.pdb.gz"), false);
+}
+void BM_Cutoff2hhb(benchmark::State &state) {
+    Evaluate(state, Entry("2hhb.pdb.gz"), true);
+}
+void BM_FullTiled(benchmark::State &state) {
+    Evaluate(state, Tiled(static_cast<int>(state.range(0))), false);
+}
+void BM_CutoffTiled(benchmark::State &state) {
+    Evaluate(state, Tiled(static_cast<int>(state.range(0))), true);
+}
 BENCHMARK(BM_Full2hhb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cutoff2hhb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullTiled)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutoffTiled)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
-void BM_Report1ubi(benchmark::State& state) {
+void BM_Report1ubi(benchmark::State &state) {
     Load(Entry("1ubi.pdb.gz"));
     DoPrepareForEnergyComputation(0);
-    for (auto _ : state) benchmark::DoNotOptimize(DoComputeGromosEnergy(0, 0, PDB[0].nbGroups, kTerms | 0x80));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DoComputeGromosEnergy(0, 0, PDB[0].nbGroups, kTerms | 0x80));
 }
 BENCHMARK(BM_Report1ubi)->Unit(benchmark::kMillisecond);
 
-void BM_PairPotential2hhb(benchmark::State& state) {
+void BM_PairPotential2hhb(benchmark::State &state) {
     Load(Entry("2hhb.pdb.gz"));
-    for (auto _ : state) benchmark::DoNotOptimize(EvaluateEmpiricalEnergy(0, 0, 0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EvaluateEmpiricalEnergy(0, 0, 0));
 }
 BENCHMARK(BM_PairPotential2hhb)->Unit(benchmark::kMillisecond);
 
-void BM_Minimise1ubi100Steps(benchmark::State& state) {
+void BM_Minimise1ubi100Steps(benchmark::State &state) {
     for (auto _ : state) {
         state.PauseTiming();
         Load(Entry("1ubi.pdb.gz"));

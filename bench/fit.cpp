@@ -12,7 +12,7 @@ namespace {
 
 using namespace ormex;
 
-void BM_Match(benchmark::State& state) {
+void BM_Match(benchmark::State &state) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));
     std::mt19937 rng(1);
     std::uniform_real_distribution<double> u(-40, 40);

@@ -1,20 +1,20 @@
 // Off-screen frame time of the 3D view (800 x 600, EGL) for entries of about 1,000, 10,000
 // and 100,000 atoms (lysozyme tiled into many chains), in the default display and while the
 // view moves (the decimated frame: line budget gDrawMaxLines 100,000 of the factory
-// settings, one group in three drawn beyond it). The cost must grow no faster than linearly with the
-// atoms drawn; the "atoms_drawn" counter gives the denominator. The same entries as
-// ribbons (solid and line ribbon) grow with the residues.
+// settings, one group in three drawn beyond it). The cost must grow no faster than linearly with
+// the atoms drawn; the "atoms_drawn" counter gives the denominator. The same entries as ribbons
+// (solid and line ribbon) grow with the residues.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <string>
 
 #include "align/secondary_structure.h"
-#include "core/redraw.h"
 #include "app/windows.h"
+#include "core/redraw.h"
+#include "core/reset.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
-#include "core/reset.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "render/camera.h"
@@ -29,7 +29,7 @@ namespace {
 using namespace ormex;
 
 // Loads the entry and sets up an 800 x 600 off-screen view centred on it.
-bool Setup(int copies, long* atoms, const std::string& entry = "1hel") {
+bool Setup(int copies, long *atoms, const std::string &entry = "1hel") {
     ResetAllGlobals();
     headless::ResetHeadless();
     headless::SetMessageStream(nullptr);
@@ -45,7 +45,7 @@ bool Setup(int copies, long* atoms, const std::string& entry = "1hel") {
     GL_init();
     // Centre on the layer's box and fit it.
     f64 mn[3] = {1e9, 1e9, 1e9}, mx[3] = {-1e9, -1e9, -1e9};
-    const LayerRecord& L = PDB[0];
+    const LayerRecord &L = PDB[0];
     for (u32 g = 0; g < L.nbGroups; ++g)
         for (u32 s = 0; s < L.groups[g]->atomCount; ++s)
             for (int k = 0; k < 3; ++k) {
@@ -54,7 +54,8 @@ bool Setup(int copies, long* atoms, const std::string& entry = "1hel") {
                 mn[k] = std::min(mn[k], v);
                 mx[k] = std::max(mx[k], v);
             }
-    for (int k = 0; k < 3; ++k) gViewMatrix[3][k] = (mn[k] + mx[k]) / 2;
+    for (int k = 0; k < 3; ++k)
+        gViewMatrix[3][k] = (mn[k] + mx[k]) / 2;
     CameraPosZ = 0;
     AdjustCamera();
     const f64 extent = std::max({mx[0] - mn[0], mx[1] - mn[1], 1.0});
@@ -64,13 +65,13 @@ bool Setup(int copies, long* atoms, const std::string& entry = "1hel") {
 
 long AtomsDrawn() {
     long n = 0;
-    const LayerRecord& L = PDB[0];
+    const LayerRecord &L = PDB[0];
     for (u32 g = 0; g < L.nbGroups; ++g)
         if (L.groups[g]->flags & 0x3) n += L.groups[g]->atomCount;
     return n;
 }
 
-void Frame(benchmark::State& state, bool moving) {
+void Frame(benchmark::State &state, bool moving) {
     long atoms = 0;
     if (!Setup(static_cast<int>(state.range(0)), &atoms)) {
         state.SkipWithError("no entry or no off-screen OpenGL context");
@@ -88,33 +89,38 @@ void Frame(benchmark::State& state, bool moving) {
     for (auto _ : state) {
         gBusy = 0;
         M4RotateY(gViewMatrix, 0.01);
-        GLRender();  // ends with glFinish
+        GLRender(); // ends with glFinish
     }
     gGLRotationInProgress = 0;
     state.SetComplexityN(AtomsDrawn());
     state.counters["atoms"] = static_cast<double>(atoms);
     state.counters["atoms_drawn"] = static_cast<double>(AtomsDrawn());
-    state.counters["frames_per_s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_Frame(benchmark::State& state) { Frame(state, false); }
-void BM_FrameMoving(benchmark::State& state) { Frame(state, true); }
+void BM_Frame(benchmark::State &state) {
+    Frame(state, false);
+}
+void BM_FrameMoving(benchmark::State &state) {
+    Frame(state, true);
+}
 
 // The same entries shown as ribbons only (secondary structure assigned, every amino acid's
 // ribbon shown, nothing else): the solid ribbon, and the line ribbon of the factory five
 // lines.
-void Ribbon(benchmark::State& state, bool solid) {
+void Ribbon(benchmark::State &state, bool solid) {
     long atoms = 0;
     if (!Setup(static_cast<int>(state.range(0)), &atoms)) {
         state.SkipWithError("no entry or no off-screen OpenGL context");
         return;
     }
     DetectSS(0);
-    LayerRecord& L = PDB[0];
+    LayerRecord &L = PDB[0];
     L.flags |= kLayerRibbon;
     long residues = 0;
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        GroupRecord* G = L.groups[g];
+        GroupRecord *G = L.groups[g];
         G->flags &= ~0x3u;
         if (!IsAminoAcidKind(G->kind)) continue;
         G->flags |= kGroupRibbon;
@@ -130,15 +136,20 @@ void Ribbon(benchmark::State& state, bool solid) {
     state.SetComplexityN(residues);
     state.counters["atoms"] = static_cast<double>(atoms);
     state.counters["residues"] = static_cast<double>(residues);
-    state.counters["frames_per_s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_FrameRibbon(benchmark::State& state) { Ribbon(state, true); }
-void BM_FrameLineRibbon(benchmark::State& state) { Ribbon(state, false); }
+void BM_FrameRibbon(benchmark::State &state) {
+    Ribbon(state, true);
+}
+void BM_FrameLineRibbon(benchmark::State &state) {
+    Ribbon(state, false);
+}
 
 // The real ten-chain entry 1ojx tiled 1, 5, 10 and 20 times (up to 430,000 atoms, 800 A
 // wide), every group shown, as lines and as solid sticks.
-void Sticks(benchmark::State& state, bool solid) {
+void Sticks(benchmark::State &state, bool solid) {
     long atoms = 0;
     if (!Setup(static_cast<int>(state.range(0)), &atoms, "1ojx")) {
         state.SkipWithError("no entry or no off-screen OpenGL context");
@@ -154,17 +165,54 @@ void Sticks(benchmark::State& state, bool solid) {
     state.SetComplexityN(AtomsDrawn());
     state.counters["atoms"] = static_cast<double>(atoms);
     state.counters["atoms_drawn"] = static_cast<double>(AtomsDrawn());
-    state.counters["frames_per_s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_FrameLines(benchmark::State& state) { Sticks(state, false); }
-void BM_FrameSolidSticks(benchmark::State& state) { Sticks(state, true); }
+void BM_FrameLines(benchmark::State &state) {
+    Sticks(state, false);
+}
+void BM_FrameSolidSticks(benchmark::State &state) {
+    Sticks(state, true);
+}
 
-BENCHMARK(BM_FrameLines)->Arg(1)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_FrameSolidSticks)->Arg(1)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_Frame)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_FrameMoving)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_FrameRibbon)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_FrameLineRibbon)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_FrameLines)
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(10)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_FrameSolidSticks)
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(10)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_Frame)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_FrameMoving)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_FrameRibbon)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_FrameLineRibbon)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 } // namespace

@@ -14,12 +14,12 @@
 #include <unistd.h>
 
 #include "align/secondary_structure.h"
+#include "core/reset.h"
 #include "model/clash.h"
 #include "model/hbond.h"
 #include "model/pdb_in.h"
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
-#include "core/reset.h"
 #include "platform/headless/headless.h"
 #include "tiled_entry.h"
 
@@ -48,9 +48,9 @@ long PeakRssKb() {
     return u.ru_maxrss;
 }
 
-void BM_Load(benchmark::State& state) {
-    const auto [path, atoms] =
-        bench::TiledEntry(static_cast<int>(state.range(0)), bench::TiledLines::AtomAndHetatm, "bench", "1ojx");
+void BM_Load(benchmark::State &state) {
+    const auto [path, atoms] = bench::TiledEntry(static_cast<int>(state.range(0)),
+                                                 bench::TiledLines::AtomAndHetatm, "bench", "1ojx");
     size_t heap = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -68,14 +68,21 @@ void BM_Load(benchmark::State& state) {
     state.counters["groups"] = PDB[0].nbGroups;
     state.counters["layer_heap_bytes"] = static_cast<double>(heap);
     state.counters["peak_rss_kb"] = static_cast<double>(PeakRssKb());
-    state.counters["atoms_per_s"] = benchmark::Counter(static_cast<double>(atoms), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["atoms_per_s"] = benchmark::Counter(
+        static_cast<double>(atoms), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_Load)->Arg(1)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_Load)
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(10)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // Saving the loaded tiled entry as a PDB file.
-void BM_Save(benchmark::State& state) {
-    const auto [path, atoms] =
-        bench::TiledEntry(static_cast<int>(state.range(0)), bench::TiledLines::AtomAndHetatm, "bench", "1ojx");
+void BM_Save(benchmark::State &state) {
+    const auto [path, atoms] = bench::TiledEntry(static_cast<int>(state.range(0)),
+                                                 bench::TiledLines::AtomAndHetatm, "bench", "1ojx");
     ResetAllGlobals();
     Quiet();
     LoadPdbLayers(path.c_str(), nullptr, 0);
@@ -91,19 +98,26 @@ void BM_Save(benchmark::State& state) {
     state.SetComplexityN(atoms);
     state.counters["atoms"] = static_cast<double>(atoms);
 }
-BENCHMARK(BM_Save)->Arg(1)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_Save)
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(10)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // A file of `n` single-atom zinc ions, each named by a CONECT record to the ion before it
 // (3.0 A away: within the widest CONECT cutoff).
 std::string ConectFile(int n) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("ormex_bench_conect_" + std::to_string(getpid()) + "_" + std::to_string(n) + ".pdb"))
-                                 .string();
-    std::FILE* f = std::fopen(path.c_str(), "w");
+    const std::string path =
+        (std::filesystem::temp_directory_path() /
+         ("ormex_bench_conect_" + std::to_string(getpid()) + "_" + std::to_string(n) + ".pdb"))
+            .string();
+    std::FILE *f = std::fopen(path.c_str(), "w");
     if (!f) return path;
     for (int i = 0; i < n; ++i)
-        std::fprintf(f, "HETATM%5d ZN    ZN A%4d    %8.3f%8.3f%8.3f  1.00 20.00          ZN\n", i + 1, i % 10000,
-                     3.0 * (i % 100), 3.0 * ((i / 100) % 100), 3.0 * (i / 10000));
+        std::fprintf(f, "HETATM%5d ZN    ZN A%4d    %8.3f%8.3f%8.3f  1.00 20.00          ZN\n",
+                     i + 1, i % 10000, 3.0 * (i % 100), 3.0 * ((i / 100) % 100), 3.0 * (i / 10000));
     for (int i = 1; i < n; ++i)
         if (i % 100) std::fprintf(f, "CONECT%5d%5d\n", i + 1, i);
     std::fprintf(f, "END\n");
@@ -111,7 +125,7 @@ std::string ConectFile(int n) {
     return path;
 }
 
-void BM_LoadConect(benchmark::State& state) {
+void BM_LoadConect(benchmark::State &state) {
     const int n = static_cast<int>(state.range(0));
     const std::string path = ConectFile(n);
     for (auto _ : state) {
@@ -125,30 +139,48 @@ void BM_LoadConect(benchmark::State& state) {
     state.SetComplexityN(n);
     state.counters["groups"] = PDB[0].nbGroups;
 }
-BENCHMARK(BM_LoadConect)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_LoadConect)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
-void BM_DetectHbond(benchmark::State& state) {
+void BM_DetectHbond(benchmark::State &state) {
     const long atoms = LoadTiled(static_cast<int>(state.range(0)));
     u32 n = 0;
-    for (auto _ : state) n = DetectHbond(0);
+    for (auto _ : state)
+        n = DetectHbond(0);
     state.SetComplexityN(atoms);
     state.counters["hbonds"] = n;
 }
-BENCHMARK(BM_DetectHbond)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_DetectHbond)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
-void BM_SelectClashes(benchmark::State& state) {
+void BM_SelectClashes(benchmark::State &state) {
     const long atoms = LoadTiled(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(SelectClashes(0, 1, 1, 0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SelectClashes(0, 1, 1, 0));
     state.SetComplexityN(atoms);
     state.counters["records"] = PDB[0].nbHbonds;
 }
-BENCHMARK(BM_SelectClashes)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_SelectClashes)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // Secondary structure, assigned on every load: its ladder search goes through a grid of the
 // N atoms, so it must stay linear too.
-void BM_DetectSS(benchmark::State& state) {
+void BM_DetectSS(benchmark::State &state) {
     const long atoms = LoadTiled(static_cast<int>(state.range(0)));
-    for (auto _ : state) DetectSS(0);
+    for (auto _ : state)
+        DetectSS(0);
     u32 helix = 0, strand = 0;
     for (u32 g = 0; g < PDB[0].nbGroups; ++g) {
         helix += (PDB[0].groups[g]->flags & kGroupHelix) != 0;
@@ -159,6 +191,11 @@ void BM_DetectSS(benchmark::State& state) {
     state.counters["helix"] = helix;
     state.counters["strand"] = strand;
 }
-BENCHMARK(BM_DetectSS)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_DetectSS)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 } // namespace

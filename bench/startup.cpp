@@ -15,7 +15,7 @@
 
 #include "tiled_entry.h"
 
-extern char** environ;
+extern char **environ;
 
 namespace {
 
@@ -24,11 +24,12 @@ std::string Program() {
 }
 
 // Runs the program on `document` (none when empty); false when it could not run or failed.
-bool RunHeadless(const std::string& document, long* peakKb) {
+bool RunHeadless(const std::string &document, long *peakKb) {
     std::vector<std::string> args = {Program(), "--headless"};
     if (!document.empty()) args.push_back(document);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -45,7 +46,7 @@ bool RunHeadless(const std::string& document, long* peakKb) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void Run(benchmark::State& state, const std::string& document, long atoms) {
+void Run(benchmark::State &state, const std::string &document, long atoms) {
     long peak = 0;
     for (auto _ : state)
         if (!RunHeadless(document, &peak)) {
@@ -57,16 +58,23 @@ void Run(benchmark::State& state, const std::string& document, long atoms) {
     state.counters["peak_rss_kb"] = static_cast<double>(peak);
 }
 
-void BM_StartHeadless(benchmark::State& state) { Run(state, "", 0); }
+void BM_StartHeadless(benchmark::State &state) {
+    Run(state, "", 0);
+}
 BENCHMARK(BM_StartHeadless)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_StartAndLoadHeadless(benchmark::State& state) {
-    const auto [path, atoms] = ormex::bench::TiledEntry(static_cast<int>(state.range(0)),
-                                                        ormex::bench::TiledLines::AtomAndHetatm, "start", "1ojx");
+void BM_StartAndLoadHeadless(benchmark::State &state) {
+    const auto [path, atoms] = ormex::bench::TiledEntry(
+        static_cast<int>(state.range(0)), ormex::bench::TiledLines::AtomAndHetatm, "start", "1ojx");
     Run(state, path, atoms);
 }
 BENCHMARK(BM_StartAndLoadHeadless)
-    ->Arg(1)->Arg(5)->Arg(10)->Arg(20)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Complexity(benchmark::oN);
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(10)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Complexity(benchmark::oN);
 
 } // namespace

@@ -37,30 +37,32 @@ i16 LatticeLayer(u32 n, u32 moveEvery) {
     ++nbLayer;
     ResetLayerInfos(nbLayer);
     AllocateMemoryForNewLayer(nbLayer);
-    LayerRecord& L = PDB[nbLayer];
-    L.groups = static_cast<GroupRecord**>(std::realloc(L.groups, n * sizeof(GroupRecord*)));
-    L.atoms = static_cast<AtomRecord**>(std::realloc(L.atoms, n * sizeof(AtomRecord*)));
+    LayerRecord &L = PDB[nbLayer];
+    L.groups = static_cast<GroupRecord **>(std::realloc(L.groups, n * sizeof(GroupRecord *)));
+    L.atoms = static_cast<AtomRecord **>(std::realloc(L.atoms, n * sizeof(AtomRecord *)));
     L.groupCapacity = n;
     for (u32 i = 0; i < n; ++i) {
-        GroupRecord* G = NewGroupRecord(4);
+        GroupRecord *G = NewGroupRecord(4);
         G->kind = 'A';
         G->atomCount = 4;
         const u32 x = i % 10, y = (i / 10) % 10, z = i / 100;
-        const u32 sx = (y % 2) ? 9 - x : x;  // serpentine: neighbours in the chain are neighbours in space
+        const u32 sx =
+            (y % 2) ? 9 - x : x; // serpentine: neighbours in the chain are neighbours in space
         const u32 sy = (z % 2) ? 9 - y : y;
         const f64 p[3] = {3.8 * sx, 3.8 * sy, 3.8 * z};
         for (u32 s = 0; s < 4; ++s)
-            for (int k = 0; k < 3; ++k) G->coords()[s][k] = p[k] + 0.4 * s;
+            for (int k = 0; k < 3; ++k)
+                G->coords()[s][k] = p[k] + 0.4 * s;
         if (moveEvery && i % moveEvery == moveEvery - 1) G->coords()[1][2] += 3.1;
         L.groups[i] = G;
-        L.atoms[i] = static_cast<AtomRecord*>(std::calloc(5, sizeof(AtomRecord)));
+        L.atoms[i] = static_cast<AtomRecord *>(std::calloc(5, sizeof(AtomRecord)));
     }
     L.nbGroups = static_cast<u16>(n);
     ResetAlignPos(nbLayer);
     return nbLayer;
 }
 
-void BM_StructuralAlignment(benchmark::State& state) {
+void BM_StructuralAlignment(benchmark::State &state) {
     Fresh();
     const i16 ref = LatticeLayer(1000, 0);
     const i16 mob = LatticeLayer(1000, static_cast<u32>(state.range(0)));
@@ -72,10 +74,11 @@ void BM_StructuralAlignment(benchmark::State& state) {
 }
 BENCHMARK(BM_StructuralAlignment)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
 
-void BM_MagicFit1tii(benchmark::State& state) {
+void BM_MagicFit1tii(benchmark::State &state) {
     Fresh();
     const std::string entry = std::string(ORMEX_FIXTURES) + "/pdb/1tii.pdb.gz";
-    if (LoadPdbLayers(entry.c_str(), nullptr, 0) != 1 || LoadPdbLayers(entry.c_str(), nullptr, 0) != 1) {
+    if (LoadPdbLayers(entry.c_str(), nullptr, 0) != 1 ||
+        LoadPdbLayers(entry.c_str(), nullptr, 0) != 1) {
         state.SkipWithError("1tii did not load");
         return;
     }
@@ -89,13 +92,15 @@ void BM_MagicFit1tii(benchmark::State& state) {
     std::vector<f64> start;
     for (u32 g = 0; g < PDB[1].nbGroups; ++g)
         for (u32 s = 0; s < PDB[1].groups[g]->atomCount; ++s)
-            for (int k = 0; k < 3; ++k) start.push_back(PDB[1].groups[g]->coords()[s][k]);
+            for (int k = 0; k < 3; ++k)
+                start.push_back(PDB[1].groups[g]->coords()[s][k]);
     for (auto _ : state) {
         state.PauseTiming();
         std::size_t i = 0;
         for (u32 g = 0; g < PDB[1].nbGroups; ++g)
             for (u32 s = 0; s < PDB[1].groups[g]->atomCount; ++s)
-                for (int k = 0; k < 3; ++k) PDB[1].groups[g]->coords()[s][k] = start[i++];
+                for (int k = 0; k < 3; ++k)
+                    PDB[1].groups[g]->coords()[s][k] = start[i++];
         LoadIndentityMatrix53(PDB[1].moveMatrix);
         PDB[1].flags &= ~static_cast<u32>(kLayerMoved);
         ResetAlignPos(0);

@@ -19,13 +19,14 @@
 namespace ormex::bench {
 
 // The whole text of a gzip file; empty when it cannot be read.
-inline std::string ReadGz(const std::string& path) {
+inline std::string ReadGz(const std::string &path) {
     std::string text;
     gzFile f = gzopen(path.c_str(), "rb");
     if (!f) return text;
     char buf[65536];
     int n;
-    while ((n = gzread(f, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    while ((n = gzread(f, buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<size_t>(n));
     gzclose(f);
     return text;
 }
@@ -39,8 +40,8 @@ enum class TiledLines { AtomOnly, AtomAndHetatm };
 // (c * chains + k) of the 62; returns the file path and the number of atom lines written.
 // `tag` names the file ("ormex_<tag>_<entry>_<pid>_<copies>.pdb"). Each size is written
 // once per process.
-inline std::pair<std::string, long> TiledEntry(int copies, TiledLines which, const std::string& tag,
-                                               const std::string& entry = "1hel") {
+inline std::pair<std::string, long> TiledEntry(int copies, TiledLines which, const std::string &tag,
+                                               const std::string &entry = "1hel") {
     static std::map<std::tuple<int, int, std::string>, std::pair<std::string, long>> cache;
     const auto key = std::make_tuple(copies, static_cast<int>(which), tag + "/" + entry);
     auto it = cache.find(key);
@@ -63,7 +64,8 @@ inline std::pair<std::string, long> TiledEntry(int copies, TiledLines which, con
             }
             atoms.push_back(line);
         }
-    const double step = std::max({70.0, hi[0] - lo[0] + 20, hi[1] - lo[1] + 20, hi[2] - lo[2] + 20});
+    const double step =
+        std::max({70.0, hi[0] - lo[0] + 20, hi[1] - lo[1] + 20, hi[2] - lo[2] + 20});
     const std::string chains = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("ormex_" + tag + "_" + entry + "_" + std::to_string(getpid()) + "_" +
@@ -73,7 +75,7 @@ inline std::pair<std::string, long> TiledEntry(int copies, TiledLines which, con
     long serial = 0, count = 0;
     for (int c = 0; c < copies; ++c) {
         const double dx = step * (c % 5), dy = step * ((c / 5) % 5), dz = step * (c / 25);
-        for (const std::string& a : atoms) {
+        for (const std::string &a : atoms) {
             std::string l = a;
             const double x = std::stod(l.substr(30, 8)) + dx, y = std::stod(l.substr(38, 8)) + dy,
                          z = std::stod(l.substr(46, 8)) + dz;

@@ -4,16 +4,16 @@
 //
 //   ormex [DOCUMENT...]
 //   ormex --headless [--replay FILE] [DOCUMENT...]
-#include "ui/align/fit_menu.h"
 #include "app/startup.h"
-#include "ui/energy/energy_ui.h"
 #include "net/jobs.h"
 #include "platform/desktop.h"
-#include "ui/render/select_colour_menus.h"
 #include "script/batch.h"
 #include "script/menus.h"
+#include "ui/align/fit_menu.h"
+#include "ui/energy/energy_ui.h"
+#include "ui/render/select_colour_menus.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     ormex::SetDesktopInstaller(ormex::InstallDesktopPlatform);
     ormex::InstallNetClients();
     ormex::InstallScriptClients();

@@ -13,7 +13,8 @@ u16 saveAlignPos[128];
 namespace {
 
 void ResetSavedColumns() {
-    for (u16& s : saveAlignPos) s = 0;
+    for (u16 &s : saveAlignPos)
+        s = 0;
 }
 GlobalResetRegistrar gResetSavedColumns(&ResetSavedColumns);
 
@@ -23,27 +24,29 @@ GlobalResetRegistrar gResetSavedColumns(&ResetSavedColumns);
 // serial is not used for it: the serials are written back with the bonds of saved files).
 void SaveOldAlignPos() {
     for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
-        LayerRecord& L = PDB[l];
-        for (u32 g = 0; L.groups && g < L.nbGroups; ++g) L.groups[g]->alignScratch = L.groups[g]->alignColumn;
+        LayerRecord &L = PDB[l];
+        for (u32 g = 0; L.groups && g < L.nbGroups; ++g)
+            L.groups[g]->alignScratch = L.groups[g]->alignColumn;
         saveAlignPos[l] = L.alignLength;
     }
 }
 
 void RestoreOldAlignPos() {
     for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
-        LayerRecord& L = PDB[l];
-        for (u32 g = 0; L.groups && g < L.nbGroups; ++g) L.groups[g]->alignColumn = L.groups[g]->alignScratch;
+        LayerRecord &L = PDB[l];
+        for (u32 g = 0; L.groups && g < L.nbGroups; ++g)
+            L.groups[g]->alignColumn = L.groups[g]->alignScratch;
         L.alignLength = saveAlignPos[l];
     }
 }
 
-u16 FindAAInQuery(i16 layer, i32 column, char* name) {
+u16 FindAAInQuery(i16 layer, i32 column, char *name) {
     if (name) name[0] = 0;
     if (layer < 0 || layer > nbLayer || layer >= kMaxLayers) return kNoColumn;
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     if (!L.groups || L.nbGroups == 0 || column < 0) return kNoColumn;
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        const GroupRecord* G = L.groups[g];
+        const GroupRecord *G = L.groups[g];
         if (G->alignColumn == kNoColumn) continue;
         if (G->alignColumn > column) return kNoColumn;
         if (G->alignColumn == column) {

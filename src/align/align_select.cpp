@@ -19,21 +19,21 @@ namespace {
 
 void ResetDrawOrder() {
     DumpingSSinfos = 0;
-    for (u16& d : DrawOrder) d = 0;
+    for (u16 &d : DrawOrder)
+        d = 0;
 }
 GlobalResetRegistrar gResetDrawOrder(&ResetDrawOrder);
-
 
 constexpr f64 kNoDistance = 9999.9;
 
 } // namespace
 
-char FindAAPos(i16 layer, i32 column, u16* cursor) {
+char FindAAPos(i16 layer, i32 column, u16 *cursor) {
     const bool codons = DumpingSSinfos == 0xFFFFFFFFu;
     const char blank = codons ? 65 : ' ';
     const char gap = codons ? 65 : '-';
     if (!LayerHasGroups(layer)) return blank;
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     if (column < 0 || column >= L.alignLength) return blank;
     i32 first = -1;
     for (u32 g = 0; g < L.nbGroups; ++g)
@@ -43,7 +43,7 @@ char FindAAPos(i16 layer, i32 column, u16* cursor) {
         }
     if (first < 0 || column < first) return blank;
     for (u32 g = cursor ? *cursor : 0; g < L.nbGroups; ++g) {
-        const GroupRecord* G = L.groups[g];
+        const GroupRecord *G = L.groups[g];
         if (G->alignColumn == kNoColumn) continue;
         if (G->alignColumn > column) break;
         if (G->alignColumn < column) continue;
@@ -66,7 +66,7 @@ char FindAAPos(i16 layer, i32 column, u16* cursor) {
 
 u16 GetRefEquivalent(i16 layer, u16 column, u16 start) {
     if (!LayerHasGroups(layer) || column == kNoColumn) return kNoColumn;
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     for (u32 g = start; g < L.nbGroups; ++g)
         if (L.groups[g]->alignColumn == column) return static_cast<u16>(g);
     return kNoColumn;
@@ -88,32 +88,35 @@ void UpdateDrawOrder() {
 }
 
 f64 RMSfrom2aa(i16 layerA, i16 layerB, u16 groupA, u16 groupB) {
-    if (!LayerHasGroups(layerA) || !LayerHasGroups(layerB) || groupA >= PDB[layerA].nbGroups || groupB >= PDB[layerB].nbGroups)
+    if (!LayerHasGroups(layerA) || !LayerHasGroups(layerB) || groupA >= PDB[layerA].nbGroups ||
+        groupB >= PDB[layerB].nbGroups)
         return kNoDistance;
-    const GroupRecord* A = PDB[layerA].groups[groupA];
-    const GroupRecord* B = PDB[layerB].groups[groupB];
+    const GroupRecord *A = PDB[layerA].groups[groupA];
+    const GroupRecord *B = PDB[layerB].groups[groupB];
     if ((A->flags | B->flags) & (kGroupHHT | kGroupOXT)) return kNoDistance;
     // Only slots both groups have, with known positions, can be compared.
     if (A->atomCount < 4 || B->atomCount < 4) return kNoDistance;
     f64 sum = 0;
     for (int s = 0; s < 4; ++s) {
-        const f64* a = A->coords()[s];
-        const f64* b = B->coords()[s];
+        const f64 *a = A->coords()[s];
+        const f64 *b = B->coords()[s];
         if (IsUndefinedCoord(a) || IsUndefinedCoord(b)) return kNoDistance;
-        for (int k = 0; k < 3; ++k) sum += (a[k] - b[k]) * (a[k] - b[k]);
+        for (int k = 0; k < 3; ++k)
+            sum += (a[k] - b[k]) * (a[k] - b[k]);
     }
     return std::sqrt(sum / 4.0);
 }
 
 i16 DoSelectMatching(i16 ref, i16 mob) {
     if (ref == mob || !LayerHasGroups(ref) || !LayerHasGroups(mob)) return 0;
-    LayerRecord& R = PDB[ref];
-    LayerRecord& M = PDB[mob];
-    for (u32 g = 0; g < R.nbGroups; ++g) R.groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
+    LayerRecord &R = PDB[ref];
+    LayerRecord &M = PDB[mob];
+    for (u32 g = 0; g < R.nbGroups; ++g)
+        R.groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
     i16 pairs = 0;
     u16 cursor = 0;
     for (u32 g = 0; g < M.nbGroups; ++g) {
-        GroupRecord* G = M.groups[g];
+        GroupRecord *G = M.groups[g];
         if (G->alignColumn == kNoColumn) continue;
         const u16 partner = GetRefEquivalent(ref, G->alignColumn, cursor);
         if (partner == kNoColumn) {

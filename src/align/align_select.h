@@ -13,7 +13,7 @@ extern u32 DumpingSSinfos;
 // walking the columns left to right starts the cursor at 0 and passes it every time):
 // ' ' outside the layer's placed range, '-' for a gap, '<' / '>' for the N- / C-terminal
 // pseudo-groups, else by DumpingSSinfos (letter, 'h'/'s'/'.', '+'/'-', codon index).
-char FindAAPos(i16 layer, i32 column, u16* cursor);
+char FindAAPos(i16 layer, i32 column, u16 *cursor);
 // The group of the layer at or after start whose column is the column; 0xFFFF when none.
 u16 GetRefEquivalent(i16 layer, u16 column, u16 start);
 

@@ -9,7 +9,7 @@ namespace ormex {
 
 void DetectChainBoundaries(i16 layer) {
     if (layer < 0 || layer >= kMaxLayers || layer > nbLayer) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     // The chain starts first, so that a layer of any number of chains gets its table.
     std::vector<u16> starts;
     char previous = 0;
@@ -18,12 +18,13 @@ void DetectChainBoundaries(i16 layer) {
         if (chain != previous) starts.push_back(static_cast<u16>(g));
         previous = chain;
     }
-    auto* table = static_cast<ChainEntry*>(std::malloc((starts.size() + 1) * sizeof(ChainEntry)));
+    auto *table = static_cast<ChainEntry *>(std::malloc((starts.size() + 1) * sizeof(ChainEntry)));
     if (!table) {
         ShowMessage("not enough memory for chain detection", 0);
         return;
     }
-    for (std::size_t k = 0; k < starts.size(); ++k) table[k] = {starts[k], 0xFFFF};
+    for (std::size_t k = 0; k < starts.size(); ++k)
+        table[k] = {starts[k], 0xFFFF};
     table[starts.size()] = {L.nbGroups, 0xFFFF};
     std::free(L.chains);
     L.chains = table;

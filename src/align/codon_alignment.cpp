@@ -14,15 +14,13 @@ namespace ormex {
 
 namespace {
 
-
 // Calls fn(group, reference group or 0xFFFF) for each group of layer with a placed column,
 // in order; the reference search goes on from the reference group found last.
-template <typename Fn>
-void ForAlignedGroups(i16 ref, i16 layer, Fn fn) {
-    const LayerRecord& L = PDB[layer];
+template <typename Fn> void ForAlignedGroups(i16 ref, i16 layer, Fn fn) {
+    const LayerRecord &L = PDB[layer];
     u16 start = 0;
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        const GroupRecord* G = L.groups[g];
+        const GroupRecord *G = L.groups[g];
         if (!G || G->alignColumn == kNone16) continue;
         const u16 r = GetRefEquivalent(ref, G->alignColumn, start);
         if (r != 0xFFFF) start = r;
@@ -34,7 +32,7 @@ void ForAlignedGroups(i16 ref, i16 layer, Fn fn) {
 
 void PrintCodonAlignment(i16 refLayer, i16 layer, i32 mode) {
     if (refLayer == layer || !LayerHasGroups(refLayer) || !LayerHasGroups(layer)) return;
-    std::FILE* out = std::fopen(gPathAndFilename, "w");
+    std::FILE *out = std::fopen(gPathAndFilename, "w");
     if (!out) {
         ShowMessage("Can't write file", 0);
         return;
@@ -61,11 +59,12 @@ void PrintCodonAlignment(i16 refLayer, i16 layer, i32 mode) {
 
 void ColorSelectedResiduesByCodonChange(i16 refLayer, i16 layer, u8 byAminoAcid) {
     if (refLayer == layer || !LayerHasGroups(refLayer) || !LayerHasGroups(layer)) return;
-    static const RGBColor kColours[4] = {{0, 0, 65535}, {0, 65535, 0}, {65535, 65535, 0}, {65535, 0, 0}};
+    static const RGBColor kColours[4] = {
+        {0, 0, 65535}, {0, 65535, 0}, {65535, 65535, 0}, {65535, 0, 0}};
     ForAlignedGroups(refLayer, layer, [&](u16 g, u16 r) {
-        GroupRecord* G = PDB[layer].groups[g];
+        GroupRecord *G = PDB[layer].groups[g];
         if (r == 0xFFFF || !(G->flags & kGroupSelected)) return;
-        GroupRecord* R = PDB[refLayer].groups[r];
+        GroupRecord *R = PDB[refLayer].groups[r];
         u32 nt = 0, aa = 0;
         printCodons(nullptr, R->codon, G->codon, &nt, &aa, 0);
         const u32 value = byAminoAcid ? aa : nt;

@@ -15,15 +15,14 @@ namespace ormex {
 
 namespace {
 
-
 // Groups 0 .. n-1 of a layer whose column is placed, as indices.
-i32 FirstPlaced(const LayerRecord& L) {
+i32 FirstPlaced(const LayerRecord &L) {
     for (u32 g = 0; g < L.nbGroups; ++g)
         if (L.groups[g]->alignColumn != kNoColumn) return static_cast<i32>(g);
     return -1;
 }
 
-i32 NextPlaced(const LayerRecord& L, u32 from) {
+i32 NextPlaced(const LayerRecord &L, u32 from) {
     for (u32 g = from; g < L.nbGroups; ++g)
         if (L.groups[g]->alignColumn != kNoColumn) return static_cast<i32>(g);
     return -1;
@@ -31,8 +30,7 @@ i32 NextPlaced(const LayerRecord& L, u32 from) {
 
 // Calls fn(i, j) for every run i .. j-1 of unplaced groups after the first placed group f
 // that has a placed group j after it, in group order; stops (answer false) when fn does.
-template <class Fn>
-bool ForEachInnerRun(const LayerRecord& L, i32 f, Fn fn) {
+template <class Fn> bool ForEachInnerRun(const LayerRecord &L, i32 f, Fn fn) {
     for (i32 i = f + 1; i < static_cast<i32>(L.nbGroups);) {
         if (L.groups[i]->alignColumn != kNoColumn) {
             ++i;
@@ -56,22 +54,24 @@ i16 FindRawSequenceLayer() {
 
 void ResetAlignPos(i16 layer) {
     if (layer < 0 || layer >= kMaxLayers) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     u16 column = 0;
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
-        GroupRecord* G = L.groups[g];
-        if (IsAlignedGroup(G)) G->alignColumn = column++;
-        else if (G) G->alignColumn = kNoColumn;
+        GroupRecord *G = L.groups[g];
+        if (IsAlignedGroup(G))
+            G->alignColumn = column++;
+        else if (G)
+            G->alignColumn = kNoColumn;
     }
     L.alignLength = L.groups ? L.nbGroups : 0;
 }
 
 u32 CHECK(i16 layer) {
     if (!LayerHasGroups(layer)) return 0;
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     i32 previous = -1;
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        const GroupRecord* G = L.groups[g];
+        const GroupRecord *G = L.groups[g];
         if (G->alignColumn == kNoColumn) continue;
         if (IsAlignedGroup(G) && static_cast<i32>(G->alignColumn) <= previous) {
             ResetAlignPos(layer);
@@ -84,30 +84,34 @@ u32 CHECK(i16 layer) {
 
 void AssignPos2RemainingAA(i16 layer) {
     if (!LayerHasGroups(layer)) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     const i32 f = FirstPlaced(L);
     if (f < 0) return;
-    GroupRecord** G = L.groups;
+    GroupRecord **G = L.groups;
     // Room in front of the first placed group.
     u32 c = G[f]->alignColumn;
-    if (c < static_cast<u32>(f) && ShiftAllRight(static_cast<u16>(f - c), 0, kShiftAllLayers) != 0) return;
+    if (c < static_cast<u32>(f) && ShiftAllRight(static_cast<u16>(f - c), 0, kShiftAllLayers) != 0)
+        return;
     // Room in every inner run of unplaced groups: opened in the middle of the existing gap.
     const bool roomMade = ForEachInnerRun(L, f, [G](i32 i, i32 j) {
         const i32 p = G[i - 1]->alignColumn, q = G[j]->alignColumn;
         const i32 room = q - p - 1, need = j - i;
-        return need <= room || ShiftAllRight(static_cast<u16>(need - room), q - room / 2, kShiftAllLayers) == 0;
+        return need <= room ||
+               ShiftAllRight(static_cast<u16>(need - room), q - room / 2, kShiftAllLayers) == 0;
     });
     if (!roomMade) return;
     // Leading groups.
     c = G[f]->alignColumn;
-    for (i32 g = f - 1; g >= 0; --g) G[g]->alignColumn = static_cast<u16>(c - static_cast<u32>(f - g));
+    for (i32 g = f - 1; g >= 0; --g)
+        G[g]->alignColumn = static_cast<u16>(c - static_cast<u32>(f - g));
     // Inner runs, filled from both ends so that the free columns stay in the middle.
     ForEachInnerRun(L, f, [G](i32 i, i32 j) {
         i32 left = i, right = j - 1;
         i32 nextLeft = G[i - 1]->alignColumn + 1, nextRight = G[j]->alignColumn - 1;
         while (left <= right) {
             G[left++]->alignColumn = static_cast<u16>(nextLeft);
-            if (left <= right && nextRight > nextLeft) G[right--]->alignColumn = static_cast<u16>(nextRight--);
+            if (left <= right && nextRight > nextLeft)
+                G[right--]->alignColumn = static_cast<u16>(nextRight--);
             ++nextLeft;
         }
         return true;
@@ -122,9 +126,12 @@ void AssignPos2RemainingAA(i16 layer) {
     u32 column = G[last]->alignColumn;
     const u32 trailing = L.nbGroups - 1 - static_cast<u32>(last);
     if (column + trailing > kMaxColumn) {
-        ShowMessage("The alignment cannot grow beyond 65535 columns: the last residues of this layer were left out of it.", 0);
+        ShowMessage("The alignment cannot grow beyond 65535 columns: the last residues of this "
+                    "layer were left out of it.",
+                    0);
     } else {
-        for (u32 g = static_cast<u32>(last) + 1; g < L.nbGroups; ++g) G[g]->alignColumn = static_cast<u16>(++column);
+        for (u32 g = static_cast<u32>(last) + 1; g < L.nbGroups; ++g)
+            G[g]->alignColumn = static_cast<u16>(++column);
     }
     // Groups that are not amino acids keep no column (the columns they took stay empty).
     i32 lastColumn = -1;
@@ -138,13 +145,16 @@ void AssignPos2RemainingAA(i16 layer) {
 void UpdateAlign4Seq2Model(u16 ref, u16 mob, u16 firstGroup) {
     const i16 r = static_cast<i16>(ref), m = static_cast<i16>(mob);
     if (!LayerHasGroups(r) || !LayerHasGroups(m)) return;
-    LayerRecord& R = PDB[r];
-    LayerRecord& M = PDB[m];
-    for (u32 g = firstGroup; g < M.nbGroups; ++g) M.groups[g]->alignColumn = kNoColumn;
+    LayerRecord &R = PDB[r];
+    LayerRecord &M = PDB[m];
+    for (u32 g = firstGroup; g < M.nbGroups; ++g)
+        M.groups[g]->alignColumn = kNoColumn;
     u32 gr = 0, gm = 0;
     for (;;) {
-        while (gm < M.nbGroups && !(M.groups[gm]->flags & kGroupSelected)) ++gm;
-        while (gr < R.nbGroups && !(R.groups[gr]->flags & kGroupSelected)) ++gr;
+        while (gm < M.nbGroups && !(M.groups[gm]->flags & kGroupSelected))
+            ++gm;
+        while (gr < R.nbGroups && !(R.groups[gr]->flags & kGroupSelected))
+            ++gr;
         if (gm >= M.nbGroups || gr >= R.nbGroups) break;
         M.groups[gm++]->alignColumn = R.groups[gr++]->alignColumn;
     }
@@ -158,12 +168,14 @@ void DoMoveStructToRaw(i16 layer) {
         return;
     }
     if (!LayerHasGroups(layer)) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        GroupRecord* G = L.groups[g];
+        GroupRecord *G = L.groups[g];
         const bool oxt = std::strncmp(G->name, "OXT", 3) == 0;
-        if (oxt || G->kind == kKindHetero) G->flags |= kGroupSelected;
-        else G->flags &= ~static_cast<u32>(kGroupSelected);
+        if (oxt || G->kind == kKindHetero)
+            G->flags |= kGroupSelected;
+        else
+            G->flags &= ~static_cast<u32>(kGroupSelected);
     }
     DoRemoveGroups(layer);
     L.flags |= kLayerRawSequence;
@@ -172,10 +184,10 @@ void DoMoveStructToRaw(i16 layer) {
 u32 SelectFromToAA(i16 layer, u16 from, u16 to, u8 toggle, u8 exclusive) {
     if (!LayerHasGroups(layer) || PDB[layer].nbGroups == 0) return 1;
     if (from > to) std::swap(from, to);
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     u32 ordinal = 0;
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        GroupRecord* G = L.groups[g];
+        GroupRecord *G = L.groups[g];
         const bool aa = IsAminoAcidKind(G->kind);
         if (aa) ++ordinal;
         const bool inRange = aa && ordinal >= from && ordinal <= to;
@@ -195,10 +207,10 @@ u32 SelectFromToAA(i16 layer, u16 from, u16 to, u8 toggle, u8 exclusive) {
 void DeselectFromToAA(i16 layer, u16 from, u16 to) {
     if (!LayerHasGroups(layer)) return;
     if (from > to) std::swap(from, to);
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     u32 ordinal = 0;
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        GroupRecord* G = L.groups[g];
+        GroupRecord *G = L.groups[g];
         if (!IsAminoAcidKind(G->kind)) continue;
         ++ordinal;
         if (ordinal >= from && ordinal <= to) G->flags &= ~static_cast<u32>(kGroupSelected);

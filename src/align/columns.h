@@ -20,7 +20,9 @@ constexpr u32 kMaxColumn = 0xFFFE;
 
 // A group the alignment places: a kind code below 90 (amino acids, 'X' and the OXT and HHT
 // pseudo-groups).
-inline bool IsAlignedGroup(const GroupRecord* g) { return g && IsAminoAcidKind(g->kind); }
+inline bool IsAlignedGroup(const GroupRecord *g) {
+    return g && IsAminoAcidKind(g->kind);
+}
 
 // The layer's chain table: a chain starts at every change of the chain character between
 // neighbouring groups (the first group compared with the byte 0); the table ends with the

@@ -15,9 +15,10 @@ namespace ormex {
 
 namespace {
 
-bool InClass(const LayerRecord& L, u16 which) {
+bool InClass(const LayerRecord &L, u16 which) {
     const bool raw = (L.flags & kLayerRawSequence) != 0;
-    return which == kShiftAllLayers || (which == kShiftRawLayers && raw) || (which == kShiftOtherLayers && !raw);
+    return which == kShiftAllLayers || (which == kShiftRawLayers && raw) ||
+           (which == kShiftOtherLayers && !raw);
 }
 
 } // namespace
@@ -26,25 +27,26 @@ u32 ShiftAllRight(u16 delta, i32 fromColumn, u16 which) {
     if (delta == 0) return 0;
     // Check first: nothing moves unless everything fits.
     for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
-        const LayerRecord& L = PDB[l];
+        const LayerRecord &L = PDB[l];
         if (!InClass(L, which)) continue;
         bool over = static_cast<u32>(L.alignLength) + delta > 0xFFFF;
         for (u32 g = 0; !over && L.groups && g < L.nbGroups; ++g) {
-            const GroupRecord* G = L.groups[g];
+            const GroupRecord *G = L.groups[g];
             if (IsAlignedGroup(G) && G->alignColumn != kNoColumn && G->alignColumn >= fromColumn &&
                 static_cast<u32>(G->alignColumn) + delta > kMaxColumn)
                 over = true;
         }
         if (over) {
-            ShowMessage("The alignment cannot grow beyond 65535 columns: the columns were not shifted.", 0);
+            ShowMessage(
+                "The alignment cannot grow beyond 65535 columns: the columns were not shifted.", 0);
             return 1;
         }
     }
     for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
-        LayerRecord& L = PDB[l];
+        LayerRecord &L = PDB[l];
         if (!InClass(L, which)) continue;
         for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
-            GroupRecord* G = L.groups[g];
+            GroupRecord *G = L.groups[g];
             if (IsAlignedGroup(G) && G->alignColumn != kNoColumn && G->alignColumn >= fromColumn)
                 G->alignColumn = static_cast<u16>(G->alignColumn + delta);
         }
@@ -56,7 +58,8 @@ u32 ShiftAllRight(u16 delta, i32 fromColumn, u16 which) {
 void PurgeGaps() {
     if (nbLayer < 0) return;
     i32 length = 0;
-    for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) length = std::max<i32>(length, PDB[l].alignLength);
+    for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
+        length = std::max<i32>(length, PDB[l].alignLength);
     for (i32 c = 0; c < length;) {
         bool empty = true;
         for (i16 l = 0; empty && l <= nbLayer && l < kMaxLayers; ++l) {
@@ -69,10 +72,11 @@ void PurgeGaps() {
             continue;
         }
         for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
-            LayerRecord& L = PDB[l];
+            LayerRecord &L = PDB[l];
             for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
-                GroupRecord* G = L.groups[g];
-                if (IsAlignedGroup(G) && G->alignColumn != kNoColumn && G->alignColumn > c) --G->alignColumn;
+                GroupRecord *G = L.groups[g];
+                if (IsAlignedGroup(G) && G->alignColumn != kNoColumn && G->alignColumn > c)
+                    --G->alignColumn;
             }
             if (L.alignLength > c) --L.alignLength;
         }

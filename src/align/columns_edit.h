@@ -7,8 +7,8 @@ namespace ormex {
 // Which layers ShiftAllRight moves.
 enum : u16 {
     kShiftAllLayers = 0,
-    kShiftRawLayers = 1,    // raw-sequence layers only
-    kShiftOtherLayers = 2,  // every layer but the raw-sequence layers
+    kShiftRawLayers = 1,   // raw-sequence layers only
+    kShiftOtherLayers = 2, // every layer but the raw-sequence layers
 };
 // In each layer of the class, every placed amino acid whose column is at least fromColumn
 // moves right by delta, and the layer's alignment length grows by delta (also in a layer

@@ -14,19 +14,19 @@ namespace ormex {
 namespace {
 
 struct AtomPair {
-    const GroupRecord* ref;
-    const GroupRecord* mob;
+    const GroupRecord *ref;
+    const GroupRecord *mob;
     u16 slot;
 };
 
-
 // The next selected group at or after g; the number of groups when none.
-u32 NextSelected(const LayerRecord& L, u32 g) {
-    while (g < L.nbGroups && !(L.groups[g]->flags & kGroupSelected)) ++g;
+u32 NextSelected(const LayerRecord &L, u32 g) {
+    while (g < L.nbGroups && !(L.groups[g]->flags & kGroupSelected))
+        ++g;
     return g;
 }
 
-void AddSlot(std::vector<AtomPair>& pairs, const GroupRecord* r, const GroupRecord* m, u32 slot) {
+void AddSlot(std::vector<AtomPair> &pairs, const GroupRecord *r, const GroupRecord *m, u32 slot) {
     // A slot either group lacks, or an unknown position, is left out.
     if (slot >= r->atomCount || slot >= m->atomCount) return;
     if (IsUndefinedCoord(r->coords()[slot]) || IsUndefinedCoord(m->coords()[slot])) return;
@@ -37,8 +37,8 @@ void AddSlot(std::vector<AtomPair>& pairs, const GroupRecord* r, const GroupReco
 
 u16 DoMatch(i16 ref, i16 mob) {
     if (!LayerHasGroups(ref) || !LayerHasGroups(mob)) return 1;
-    LayerRecord& R = PDB[ref];
-    LayerRecord& M = PDB[mob];
+    LayerRecord &R = PDB[ref];
+    LayerRecord &M = PDB[mob];
     u32 countR = 0, countM = 0, heteroR = 0, heteroM = 0;
     for (u32 g = 0; g < R.nbGroups; ++g)
         if (R.groups[g]->flags & kGroupSelected) {
@@ -55,7 +55,9 @@ u16 DoMatch(i16 ref, i16 mob) {
         return 1;
     }
     if (countR != countM) {
-        ShowMessage("\"Auto Fit\" impossible because there is not the same number of selected groups in each concerned layer", 0);
+        ShowMessage("\"Auto Fit\" impossible because there is not the same number of selected "
+                    "groups in each concerned layer",
+                    0);
         return 1;
     }
     if (countR == 1 && heteroR == 1 && heteroM == 1) {
@@ -67,25 +69,30 @@ u16 DoMatch(i16 ref, i16 mob) {
     const i16 method = gRMS_method;
     for (u32 gr = NextSelected(R, 0), gm = NextSelected(M, 0); gr < R.nbGroups && gm < M.nbGroups;
          gr = NextSelected(R, gr + 1), gm = NextSelected(M, gm + 1)) {
-        const GroupRecord* r = R.groups[gr];
-        const GroupRecord* m = M.groups[gm];
+        const GroupRecord *r = R.groups[gr];
+        const GroupRecord *m = M.groups[gm];
         switch (method) {
         case 1: {
             const u32 n = r->atomCount < 3 ? r->atomCount : 3;
-            for (u32 s = 0; s < n; ++s) AddSlot(pairs, r, m, s);
+            for (u32 s = 0; s < n; ++s)
+                AddSlot(pairs, r, m, s);
             break;
         }
         case 2:
         case 3:
             if (r->atomCount != m->atomCount) {
-                ShowMessageCode(method == 2 ? "Source structure does not have the same number of sidechain atoms than dest"
-                                            : "Source structure does not have the same number of atoms than dest",
-                                static_cast<i32>(gr), 0);
+                ShowMessageCode(
+                    method == 2
+                        ? "Source structure does not have the same number of sidechain atoms than "
+                          "dest"
+                        : "Source structure does not have the same number of atoms than dest",
+                    static_cast<i32>(gr), 0);
                 return 1;
             }
-            for (u32 s = method == 2 ? 4 : 0; s < r->atomCount; ++s) AddSlot(pairs, r, m, s);
+            for (u32 s = method == 2 ? 4 : 0; s < r->atomCount; ++s)
+                AddSlot(pairs, r, m, s);
             break;
-        default:  // 0, and any value the atom set does not define: the alpha carbons
+        default: // 0, and any value the atom set does not define: the alpha carbons
             AddSlot(pairs, r, m, 1);
             break;
         }
@@ -101,12 +108,14 @@ u16 DoMatch(i16 ref, i16 mob) {
         LoadIndentityMatrix53(M.moveMatrix);
     }
     const u32 n = static_cast<u32>(pairs.size());
-    auto* refPoints = static_cast<f64*>(std::malloc(3 * sizeof(f64) * n));
-    auto* mobPoints = static_cast<f64*>(std::malloc(3 * sizeof(f64) * n));
+    auto *refPoints = static_cast<f64 *>(std::malloc(3 * sizeof(f64) * n));
+    auto *mobPoints = static_cast<f64 *>(std::malloc(3 * sizeof(f64) * n));
     if (!refPoints || !mobPoints) {
         std::free(refPoints);
         std::free(mobPoints);
-        ShowMessageCode("Not enough memory to allocate requested buffers. Try again with less atoms", static_cast<i32>(n), 0);
+        ShowMessageCode(
+            "Not enough memory to allocate requested buffers. Try again with less atoms",
+            static_cast<i32>(n), 0);
         return 1;
     }
     for (u32 i = 0; i < n; ++i)

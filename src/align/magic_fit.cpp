@@ -18,13 +18,12 @@ namespace {
 
 RefineHetFitProc gRefineHetFit = nullptr;
 
-constexpr f64 kFinalCutoff = 2.75;  // the pairs counted in the answer
-constexpr f64 kFirstCutoff = 1.5;   // the pairs of the first fit; 0.2 more each cycle
+constexpr f64 kFinalCutoff = 2.75; // the pairs counted in the answer
+constexpr f64 kFirstCutoff = 1.5;  // the pairs of the first fit; 0.2 more each cycle
 constexpr f64 kCutoffStep = 0.2;
 constexpr int kCycles = 6;
-constexpr f64 kImprovement = 0.005;  // an RMS that does not drop by this has converged
+constexpr f64 kImprovement = 0.005; // an RMS that does not drop by this has converged
 constexpr i16 kMinPairs = 5;
-
 
 // The pairs within the cut-off, selected in both layers, and nothing else: the matching
 // leaves the groups of mob that have no column (hetero groups, waters) as they were, and a
@@ -33,40 +32,43 @@ constexpr i16 kMinPairs = 5;
 i16 SelectWithin(i16 ref, i16 mob, f64 cutoff) {
     gSelectMatchingCutoff = cutoff;
     const i16 pairs = DoSelectMatching(ref, mob);
-    const LayerRecord& M = PDB[mob];
+    const LayerRecord &M = PDB[mob];
     for (u32 g = 0; g < M.nbGroups; ++g)
-        if (M.groups[g]->alignColumn == kNoColumn) M.groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
+        if (M.groups[g]->alignColumn == kNoColumn)
+            M.groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
     return pairs;
 }
 
 // Puts the atom set back on every way out.
 class KeepMethod {
-public:
+  public:
     KeepMethod() : kept_(gRMS_method) {
         if (gRMS_method > 1) gRMS_method = 1;
     }
     ~KeepMethod() { gRMS_method = kept_; }
-    KeepMethod(const KeepMethod&) = delete;
-    KeepMethod& operator=(const KeepMethod&) = delete;
+    KeepMethod(const KeepMethod &) = delete;
+    KeepMethod &operator=(const KeepMethod &) = delete;
 
-private:
+  private:
     i16 kept_;
 };
 
 } // namespace
 
-void InstallRefineHetFit(RefineHetFitProc proc) { gRefineHetFit = proc; }
+void InstallRefineHetFit(RefineHetFitProc proc) {
+    gRefineHetFit = proc;
+}
 
 void DoRefineHetFit(i16 layerA, i16 layerB) {
     if (gRefineHetFit) gRefineHetFit(layerA, layerB);
 }
 
-u16 DoBestMagicFit(i16 ref, i16 mob, f32* rms, u32* pairs) {
+u16 DoBestMagicFit(i16 ref, i16 mob, f32 *rms, u32 *pairs) {
     if (!LayerHasGroups(ref) || !LayerHasGroups(mob)) return 1;
     u32 selected[2] = {0, 0}, hetero[2] = {0, 0};
     const i16 layers[2] = {ref, mob};
     for (int s = 0; s < 2; ++s) {
-        const LayerRecord& L = PDB[layers[s]];
+        const LayerRecord &L = PDB[layers[s]];
         for (u32 g = 0; g < L.nbGroups; ++g)
             if (L.groups[g]->flags & kGroupSelected) {
                 ++selected[s];

@@ -17,13 +17,13 @@ namespace ormex {
 // selected in each layer the ligand refinement (DoRefineHetFit) does the work instead.
 // Leaves gAlignRefSeq = ref, gSelectMatchingCutoff = 2.75 after a completed fit, the
 // selection of both layers on the pairs within the cut-off, gRMS_method as it was.
-u16 DoBestMagicFit(i16 ref, i16 mob, f32* rms, u32* pairs);
+u16 DoBestMagicFit(i16 ref, i16 mob, f32 *rms, u32 *pairs);
 
 // The flexible refinement of the superposition of one selected hetero group onto another,
 // which belongs to the measuring tools: the magic fit calls it through this hook, which the
 // measuring subsystem fills. Until then it does nothing.
 using RefineHetFitProc = void (*)(i16 layerA, i16 layerB);
-void InstallRefineHetFit(RefineHetFitProc proc);  // null: back to doing nothing
+void InstallRefineHetFit(RefineHetFitProc proc); // null: back to doing nothing
 void DoRefineHetFit(i16 layerA, i16 layerB);
 
 } // namespace ormex

@@ -28,7 +28,8 @@ GlobalResetRegistrar gResetFitState(&ResetFitState);
 // is destroyed: cyclic Jacobi rotations until the off-diagonal part vanishes.
 void Jacobi4(f64 a[4][4], f64 d[4], f64 v[4][4]) {
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) v[i][j] = i == j ? 1.0 : 0.0;
+        for (int j = 0; j < 4; ++j)
+            v[i][j] = i == j ? 1.0 : 0.0;
     for (int sweep = 0; sweep < 100; ++sweep) {
         f64 off = 0, total = 0;
         for (int i = 0; i < 4; ++i)
@@ -41,7 +42,8 @@ void Jacobi4(f64 a[4][4], f64 d[4], f64 v[4][4]) {
             for (int q = p + 1; q < 4; ++q) {
                 if (a[p][q] == 0) continue;
                 const f64 theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
-                const f64 t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+                const f64 t =
+                    (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
                 const f64 c = 1 / std::sqrt(t * t + 1), s = t * c;
                 for (int k = 0; k < 4; ++k) {
                     const f64 akp = a[k][p], akq = a[k][q];
@@ -60,12 +62,13 @@ void Jacobi4(f64 a[4][4], f64 d[4], f64 v[4][4]) {
                 }
             }
     }
-    for (int i = 0; i < 4; ++i) d[i] = a[i][i];
+    for (int i = 0; i < 4; ++i)
+        d[i] = a[i][i];
 }
 
 } // namespace
 
-void match(f64* a, f64* b, u32 n, Matrix53* out) {
+void match(f64 *a, f64 *b, u32 n, Matrix53 *out) {
     if (!out) return;
     f64 A[3] = {0, 0, 0}, B[3] = {0, 0, 0};
     for (u32 i = 0; i < n; ++i)
@@ -86,10 +89,11 @@ void match(f64* a, f64* b, u32 n, Matrix53* out) {
             b[3 * i + k] -= B[k];
         }
         for (int k = 0; k < 3; ++k)
-            for (int l = 0; l < 3; ++l) S[k][l] += b[3 * i + k] * a[3 * i + l];
+            for (int l = 0; l < 3; ++l)
+                S[k][l] += b[3 * i + k] * a[3 * i + l];
     }
-    const f64 xx = S[0][0], xy = S[0][1], xz = S[0][2], yx = S[1][0], yy = S[1][1], yz = S[1][2], zx = S[2][0],
-              zy = S[2][1], zz = S[2][2];
+    const f64 xx = S[0][0], xy = S[0][1], xz = S[0][2], yx = S[1][0], yy = S[1][1], yz = S[1][2],
+              zx = S[2][0], zy = S[2][1], zz = S[2][2];
     f64 N[4][4] = {{xx + yy + zz, yz - zy, zx - xz, xy - yx},
                    {yz - zy, xx - yy - zz, xy + yx, zx + xz},
                    {zx - xz, xy + yx, -xx + yy - zz, yz + zy},
@@ -111,13 +115,14 @@ void match(f64* a, f64* b, u32 n, Matrix53* out) {
         q1 = q2 = q3 = 0;
     }
     // R carries a centred moving point onto its reference point: a = R b.
-    const f64 R[3][3] = {{q0 * q0 + q1 * q1 - q2 * q2 - q3 * q3, 2 * (q1 * q2 - q0 * q3), 2 * (q1 * q3 + q0 * q2)},
-                         {2 * (q1 * q2 + q0 * q3), q0 * q0 - q1 * q1 + q2 * q2 - q3 * q3, 2 * (q2 * q3 - q0 * q1)},
-                         {2 * (q1 * q3 - q0 * q2), 2 * (q2 * q3 + q0 * q1), q0 * q0 - q1 * q1 - q2 * q2 + q3 * q3}};
+    const f64 R[3][3] = {
+        {q0 * q0 + q1 * q1 - q2 * q2 - q3 * q3, 2 * (q1 * q2 - q0 * q3), 2 * (q1 * q3 + q0 * q2)},
+        {2 * (q1 * q2 + q0 * q3), q0 * q0 - q1 * q1 + q2 * q2 - q3 * q3, 2 * (q2 * q3 - q0 * q1)},
+        {2 * (q1 * q3 - q0 * q2), 2 * (q2 * q3 + q0 * q1), q0 * q0 - q1 * q1 - q2 * q2 + q3 * q3}};
     // Row k of the matrix is column k of R (points are row vectors).
     for (int k = 0; k < 3; ++k)
-        LoadMatrix53(*out, static_cast<i16>(k), static_cast<f32>(R[0][k]), static_cast<f32>(R[1][k]),
-                     static_cast<f32>(R[2][k]));
+        LoadMatrix53(*out, static_cast<i16>(k), static_cast<f32>(R[0][k]),
+                     static_cast<f32>(R[1][k]), static_cast<f32>(R[2][k]));
     LoadMatrix53(*out, 3, static_cast<f32>(B[0]), static_cast<f32>(B[1]), static_cast<f32>(B[2]));
     LoadMatrix53(*out, 4, static_cast<f32>(A[0]), static_cast<f32>(A[1]), static_cast<f32>(A[2]));
 }
@@ -128,7 +133,9 @@ FitHetProc gFitHet = nullptr;
 
 } // namespace
 
-void InstallFitHet(FitHetProc proc) { gFitHet = proc; }
+void InstallFitHet(FitHetProc proc) {
+    gFitHet = proc;
+}
 
 void FitHet(i16 layer, u16 otherLayer) {
     if (gFitHet) gFitHet(layer, otherLayer);

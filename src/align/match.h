@@ -21,7 +21,7 @@ extern i16 gRMSlayer2;
 // reference. Both arrays are left centred on their own centroid (changed in place): a
 // caller that keeps its points passes copies. n >= 1; an all-zero correlation gives the
 // identity rotation.
-void match(f64* referencePoints, f64* movingPoints, u32 n, Matrix53* out);
+void match(f64 *referencePoints, f64 *movingPoints, u32 n, Matrix53 *out);
 
 // Fits the moving layer onto the reference layer on their selected groups, paired in
 // order, with the atoms of gRMS_method, and moves it; the move matrix then holds its whole
@@ -35,7 +35,7 @@ u16 DoMatch(i16 ref, i16 mob);
 // otherLayer onto the selected hetero group of layer. DoMatch calls it through this hook;
 // the measuring subsystem installs its routine. Until then it does nothing.
 using FitHetProc = void (*)(i16 layer, u16 otherLayer);
-void InstallFitHet(FitHetProc proc);  // null: back to doing nothing
+void InstallFitHet(FitHetProc proc); // null: back to doing nothing
 void FitHet(i16 layer, u16 otherLayer);
 
 } // namespace ormex

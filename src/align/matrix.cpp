@@ -55,10 +55,10 @@ struct BuiltInMatrix {
 } gBuiltInMatrix;
 
 // The file of that name in the matrix folder, else the name as a path.
-FILE* OpenMatrixFile(const char* name) {
+FILE *OpenMatrixFile(const char *name) {
     char path[kPathMax];
     SetFilePathInLocal(path, gMatrixParID, name);
-    FILE* f = path[0] ? std::fopen(path, "r") : nullptr;
+    FILE *f = path[0] ? std::fopen(path, "r") : nullptr;
     if (!f) f = std::fopen(name, "r");
     return f;
 }
@@ -67,26 +67,27 @@ FILE* OpenMatrixFile(const char* name) {
 
 int MatrixLetterIndex(u8 letter) {
     if (letter == 0) return -1;
-    const char* p = std::strchr(achars, letter);
+    const char *p = std::strchr(achars, letter);
     return p ? static_cast<int>(p - achars) : -1;
 }
 
 void LoadDefaultWeightMatrix() {
     for (int i = 0; i < kNbMatrixLetters; ++i)
-        for (int j = 0; j < kNbMatrixLetters; ++j) wgts[i][j] = kDefault[i][j];
+        for (int j = 0; j < kNbMatrixLetters; ++j)
+            wgts[i][j] = kDefault[i][j];
 }
 
-u32 LoadWeightMatrix(const char* name) {
+u32 LoadWeightMatrix(const char *name) {
     gMatrixProblem[0] = 0;
     if (!name) return kMatrixCannotOpen;
-    FILE* f = OpenMatrixFile(name);
+    FILE *f = OpenMatrixFile(name);
     if (!f) return kMatrixCannotOpen;
     char line[kLineMax];
     int end = 0;
     while ((end = myfgets(f, line)) == 0 && line[0] == '#') {
     }
     std::string letters;
-    for (const char* p = line; *p; ++p)
+    for (const char *p = line; *p; ++p)
         if (*p != ' ') letters += *p;
     if (end != 0 || letters.compare(0, 20, "ARNDCQEGHILKMFPSTWYV") != 0) {
         std::fclose(f);
@@ -96,17 +97,18 @@ u32 LoadWeightMatrix(const char* name) {
     f32 rows[20][20];
     for (int i = 0; i < 20; ++i) {
         if (myfgets(f, line) != 0) {
-            std::snprintf(gMatrixProblem, sizeof gMatrixProblem, "the file holds %d rows of the 20", i);
+            std::snprintf(gMatrixProblem, sizeof gMatrixProblem, "the file holds %d rows of the 20",
+                          i);
             std::fclose(f);
             return kMatrixIncomplete;
         }
-        const char* p = line[0] ? line + 1 : line;
+        const char *p = line[0] ? line + 1 : line;
         for (int j = 0; j < 20; ++j) {
-            char* after = nullptr;
+            char *after = nullptr;
             const f32 v = std::strtof(p, &after);
             if (after == p || !std::isfinite(v)) {
-                std::snprintf(gMatrixProblem, sizeof gMatrixProblem, "row %d (%c) holds %d numbers of the 20",
-                              i + 1, achars[i], j);
+                std::snprintf(gMatrixProblem, sizeof gMatrixProblem,
+                              "row %d (%c) holds %d numbers of the 20", i + 1, achars[i], j);
                 std::fclose(f);
                 return kMatrixIncomplete;
             }
@@ -116,11 +118,14 @@ u32 LoadWeightMatrix(const char* name) {
     }
     std::fclose(f);
     for (int i = 0; i < 20; ++i)
-        for (int j = 0; j < 20; ++j) wgts[i][j] = rows[i][j];
+        for (int j = 0; j < 20; ++j)
+            wgts[i][j] = rows[i][j];
     return kMatrixLoaded;
 }
 
-const char* WeightMatrixProblem() { return gMatrixProblem; }
+const char *WeightMatrixProblem() {
+    return gMatrixProblem;
+}
 
 i32 PairScore(u8 a, u8 b) {
     const int i = MatrixLetterIndex(a), j = MatrixLetterIndex(b);
@@ -128,7 +133,7 @@ i32 PairScore(u8 a, u8 b) {
     return static_cast<i32>(std::trunc(wgts[i][j] + 0.5));
 }
 
-u8 evalSimilarity(u8 a, u8 b, u32* sum) {
+u8 evalSimilarity(u8 a, u8 b, u32 *sum) {
     if (a == 'X' || b == 'X') return ' ';
     const int i = MatrixLetterIndex(a), j = MatrixLetterIndex(b);
     if (i < 0 || j < 0) return ' ';

@@ -13,28 +13,28 @@ constexpr u32 kMsfGap = 0xFFFFFFFF;
 
 // One cell: the group in that column of the row's layer, or a gap.
 struct MsfCell {
-    u32 group;    // index of the group in its layer; kMsfGap for a gap
-    u8 letter;    // the group's kind code; 0 in a gap
-    u8 ss;        // 'h' helix, 's' strand, ' ' other; 0 in a gap
-    u32 flags;    // copy of the group's flag word; 0 in a gap
+    u32 group; // index of the group in its layer; kMsfGap for a gap
+    u8 letter; // the group's kind code; 0 in a gap
+    u8 ss;     // 'h' helix, 's' strand, ' ' other; 0 in a gap
+    u32 flags; // copy of the group's flag word; 0 in a gap
 };
 
 // One row of the table.
 struct MsfEntry {
-    u16 layer;        // the layer the row was built from
-    u16 residues;     // groups of the layer in columns 0 .. 2047
-    u16 lastColumn;   // column of the last of them
-    u8 selected;      // layer flag 0x400000 when built; the scores write their own choice
+    u16 layer;      // the layer the row was built from
+    u16 residues;   // groups of the layer in columns 0 .. 2047
+    u16 lastColumn; // column of the last of them
+    u8 selected;    // layer flag 0x400000 when built; the scores write their own choice
     char name[33];
-    MsfCell* cells;   // kMsfColumns cells (malloc); null when the row has none
+    MsfCell *cells; // kMsfColumns cells (malloc); null when the row has none
 };
 
 extern MsfEntry gMSF[kMsfRows];
-extern u16 gNbSEQ;            // rows filled
-extern f64* gSSL;             // gNbSEQ + 1 search-space sizes (entries 2 ..); null when none
-extern f32 gPscore[256];      // K[n] at n, lambda[n] at 128 + n, n = 2 .. 16
-extern u16 gNbSelectedSEQ;    // sequences of the last score
-extern i16 gAlignRefSeq;      // the alignment's reference layer
+extern u16 gNbSEQ;         // rows filled
+extern f64 *gSSL;          // gNbSEQ + 1 search-space sizes (entries 2 ..); null when none
+extern f32 gPscore[256];   // K[n] at n, lambda[n] at 128 + n, n = 2 .. 16
+extern u16 gNbSelectedSEQ; // sequences of the last score
+extern i16 gAlignRefSeq;   // the alignment's reference layer
 
 // Empties the table: gNbSEQ = 0; the cells freed (freeCells) or only forgotten; gSSL freed.
 void NilMSF(u8 freeCells);
@@ -57,6 +57,6 @@ i32 ComputeSelectionSPscore();
 i32 GetAlignBlockStart(u16 column, u8 selectedRowsOnly);
 i32 GetAlignBlockEnd(u16 column, u8 selectedRowsOnly);
 // The first run of selected cells of the layer's row (0xFFFFFFFF when none).
-void FindSelectedBlock(u16 layer, u32* first, u32* last);
+void FindSelectedBlock(u16 layer, u32 *first, u32 *last);
 
 } // namespace ormex

@@ -17,17 +17,18 @@ void BuildIfNeeded() {
     if (!gMSF[0].cells) Layers2MSF();
 }
 
-u8 Letter(const MsfEntry& row, i32 column) {
+u8 Letter(const MsfEntry &row, i32 column) {
     if (!row.cells || column < 0 || column >= kMsfColumns) return 0;
     return row.cells[column].letter;
 }
 
-bool GapAt(const MsfEntry& row, i32 column) {
-    return !row.cells || column > row.lastColumn || column >= kMsfColumns || row.cells[column].group == kMsfGap;
+bool GapAt(const MsfEntry &row, i32 column) {
+    return !row.cells || column > row.lastColumn || column >= kMsfColumns ||
+           row.cells[column].group == kMsfGap;
 }
 
 // The rows marked selected, and how many of them have a gap in the column.
-void CountSelectedGaps(i32 column, u32& rows, u32& gaps) {
+void CountSelectedGaps(i32 column, u32 &rows, u32 &gaps) {
     rows = gaps = 0;
     for (u32 r = 0; r < gNbSEQ; ++r) {
         if (!gMSF[r].selected) continue;
@@ -43,9 +44,11 @@ i32 ComputeSPscore(i32 first, i32 last) {
     i32 sum = 0;
     for (i32 c = first; c <= last; ++c)
         for (u32 i = 0; i < gNbSEQ; ++i)
-            for (u32 j = i + 1; j < gNbSEQ; ++j) sum += PairScore(Letter(gMSF[i], c), Letter(gMSF[j], c));
+            for (u32 j = i + 1; j < gNbSEQ; ++j)
+                sum += PairScore(Letter(gMSF[i], c), Letter(gMSF[j], c));
     gNbSelectedSEQ = gNbSEQ;
-    for (u32 r = 0; r < gNbSEQ; ++r) gMSF[r].selected = 1;
+    for (u32 r = 0; r < gNbSEQ; ++r)
+        gMSF[r].selected = 1;
     return sum;
 }
 
@@ -54,7 +57,8 @@ f64 ComputePscore(i32 score) {
     if (n < 2) return 1.0;
     f64 space = 1.0;
     if (n == gNbSEQ) {
-        for (u32 r = 0; r < gNbSEQ; ++r) space *= gMSF[r].residues;
+        for (u32 r = 0; r < gNbSEQ; ++r)
+            space *= gMSF[r].residues;
     } else if (gSSL) {
         space = gSSL[n];
     } else {
@@ -72,7 +76,8 @@ i32 ComputeSelectionSPscore() {
     BuildIfNeeded();
     gNbSelectedSEQ = 0;
     gNbSEQ = 0;
-    for (MsfEntry& row : gMSF) row.selected = 0;
+    for (MsfEntry &row : gMSF)
+        row.selected = 0;
     i32 s = 0;
     for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
         s = CountSelected(l);
@@ -85,7 +90,7 @@ i32 ComputeSelectionSPscore() {
     // The selected letters of each layer that takes part, in group order.
     std::vector<std::vector<u8>> letters;
     for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
-        const LayerRecord& L = PDB[l];
+        const LayerRecord &L = PDB[l];
         const i32 count = CountSelected(l);
         if (count > 0 && count != s) {
             ShowMessage("selected residues count not equal in each layer", 0);
@@ -105,7 +110,8 @@ i32 ComputeSelectionSPscore() {
     i32 sum = 0;
     for (i32 k = 0; k < s; ++k)
         for (std::size_t i = 0; i < letters.size(); ++i)
-            for (std::size_t j = i + 1; j < letters.size(); ++j) sum += PairScore(letters[i][k], letters[j][k]);
+            for (std::size_t j = i + 1; j < letters.size(); ++j)
+                sum += PairScore(letters[i][k], letters[j][k]);
     return sum;
 }
 

@@ -16,10 +16,39 @@ struct ZoneSpec {
 };
 
 constexpr ZoneSpec kZones[kRamaZoneCount] = {
-    {7, 2, 2, {{-170, 180}, {-160, 120}, {-130, 90}, {-70, 100}, {-40, 135}, {-70, 180}, {-170, 180}}},
-    {15, 6, 1, {{-180, 180}, {-180, 80}, {-150, 50}, {-170, 30}, {-160, -60}, {-125, -95}, {-30, -100}, {0, -90},
-                {0, -50}, {-60, 30}, {-60, 75}, {-20, 100}, {-15, 150}, {-40, 180}, {-180, 180}}},
-    {8, 4, 2, {{-120, 20}, {-130, -10}, {-100, -50}, {-70, -70}, {-30, -70}, {-30, -40}, {-80, 20}, {-120, 20}}},
+    {7,
+     2,
+     2,
+     {{-170, 180}, {-160, 120}, {-130, 90}, {-70, 100}, {-40, 135}, {-70, 180}, {-170, 180}}},
+    {15,
+     6,
+     1,
+     {{-180, 180},
+      {-180, 80},
+      {-150, 50},
+      {-170, 30},
+      {-160, -60},
+      {-125, -95},
+      {-30, -100},
+      {0, -90},
+      {0, -50},
+      {-60, 30},
+      {-60, 75},
+      {-20, 100},
+      {-15, 150},
+      {-40, 180},
+      {-180, 180}}},
+    {8,
+     4,
+     2,
+     {{-120, 20},
+      {-130, -10},
+      {-100, -50},
+      {-70, -70},
+      {-30, -70},
+      {-30, -40},
+      {-80, 20},
+      {-120, 20}}},
     {8, 4, 1, {{65, 100}, {30, 90}, {35, 40}, {60, 0}, {70, -10}, {90, -10}, {85, 20}, {65, 100}}},
     {7, 3, 2, {{55, 60}, {50, 55}, {60, 20}, {70, 15}, {72, 30}, {65, 58}, {55, 60}}},
     {5, 2, 1, {{-180, -160}, {-180, -180}, {-50, -180}, {-50, -160}, {-180, -160}}},
@@ -29,22 +58,26 @@ constexpr ZoneSpec kZones[kRamaZoneCount] = {
 RamaZoneRecord gZoneTable[kRamaZoneCount];
 
 // Side value of the truncated pair against the edge (p, q), differences in 16 bits.
-i32 Side(const RamaZoneRecord& z, int p, int q, i16 phi, i16 psi) {
-    const i16 psiQ = static_cast<i16>(z.vertices[q].psi - psi), phiP = static_cast<i16>(z.vertices[p].phi - phi);
-    const i16 psiP = static_cast<i16>(z.vertices[p].psi - psi), phiQ = static_cast<i16>(z.vertices[q].phi - phi);
+i32 Side(const RamaZoneRecord &z, int p, int q, i16 phi, i16 psi) {
+    const i16 psiQ = static_cast<i16>(z.vertices[q].psi - psi),
+              phiP = static_cast<i16>(z.vertices[p].phi - phi);
+    const i16 psiP = static_cast<i16>(z.vertices[p].psi - psi),
+              phiQ = static_cast<i16>(z.vertices[q].phi - phi);
     return psiQ * phiP - psiP * phiQ;
 }
 
-bool Defined(f64 t) { return std::fabs(t - kUndefinedTorsion) > 1e-6; }
+bool Defined(f64 t) {
+    return std::fabs(t - kUndefinedTorsion) > 1e-6;
+}
 
 } // namespace
 
-RamaZoneRecord* gRamaZone = nullptr;
+RamaZoneRecord *gRamaZone = nullptr;
 u16 gNbRamaZone = 0;
 
 void InitRamaZones() {
     for (u16 z = 0; z < kRamaZoneCount; ++z) {
-        RamaZoneRecord& r = gZoneTable[z];
+        RamaZoneRecord &r = gZoneTable[z];
         r = RamaZoneRecord{};
         r.count = kZones[z].count;
         r.lowest = kZones[z].lowest;
@@ -58,7 +91,7 @@ void InitRamaZones() {
     gNbRamaZone = kRamaZoneCount;
 }
 
-bool InRamaZone(const RamaZoneRecord& z, f64 phiIn, f64 psiIn) {
+bool InRamaZone(const RamaZoneRecord &z, f64 phiIn, f64 psiIn) {
     if (z.count < 2 || z.count > 16 || z.lowest >= z.count) return false;
     if (!(std::fabs(phiIn) < 1000 && std::fabs(psiIn) < 1000)) return false;
     const i16 phi = static_cast<i16>(phiIn), psi = static_cast<i16>(psiIn);
@@ -84,7 +117,8 @@ bool InRamaZone(const RamaZoneRecord& z, f64 phiIn, f64 psiIn) {
     // The two edges run in opposite directions round the polygon (down one side, up the
     // other): a pair between them lies on the same side of both, and a pair on an edge
     // gives 0.
-    const f64 product = static_cast<f64>(Side(z, lp, lq, phi, psi)) * static_cast<f64>(Side(z, rp, rq, phi, psi));
+    const f64 product =
+        static_cast<f64>(Side(z, lp, lq, phi, psi)) * static_cast<f64>(Side(z, rp, rq, phi, psi));
     return product > 0;
 }
 
@@ -98,7 +132,7 @@ namespace {
 
 // Whether the residue is bad: it has a previous bonded group, both torsions, and lies in
 // no zone of kind lowestKind or more.
-bool BadTorsions(const GroupRecord* g, f64 phi, f64 psi, u16 lowestKind) {
+bool BadTorsions(const GroupRecord *g, f64 phi, f64 psi, u16 lowestKind) {
     if (!(g->flags & kGroupBondedPrev) || !Defined(phi) || !Defined(psi)) return false;
     return !InRamaZones(phi, psi, lowestKind);
 }
@@ -110,27 +144,30 @@ void selectBadAngles(i16 firstLayer, i16 lastLayer, u16 lowestKind, u8 whole) {
     if (!whole) return;
     for (i16 l = firstLayer; l <= lastLayer; ++l) {
         if (l < 0 || l >= kMaxLayers || !PDB[l].groups) continue;
-        const LayerRecord& L = PDB[l];
+        const LayerRecord &L = PDB[l];
         for (u32 i = 0; i < L.nbGroups; ++i) {
-            GroupRecord* g = L.groups[i];
+            GroupRecord *g = L.groups[i];
             if (!g) continue;
             f64 phi, psi;
             GetPhiPsi(l, static_cast<u16>(i), &phi, &psi);
             bool bad = BadTorsions(g, phi, psi, lowestKind);
             if (g->kind == 'P' && !(Defined(phi) && phi >= -90 && phi <= -40)) bad = true;
-            if (bad) g->flags |= kGroupSelected;
-            else g->flags &= ~static_cast<u32>(kGroupSelected);
+            if (bad)
+                g->flags |= kGroupSelected;
+            else
+                g->flags &= ~static_cast<u32>(kGroupSelected);
         }
     }
 }
 
-RamaLoopCounts CountLoopBadAngles(i16 layer, u16 first, u16 last, const char* letters, u16 lowestKind) {
+RamaLoopCounts CountLoopBadAngles(i16 layer, u16 first, u16 last, const char *letters,
+                                  u16 lowestKind) {
     RamaLoopCounts c;
     if (!gRamaZone) InitRamaZones();
     if (layer < 0 || layer >= kMaxLayers || !PDB[layer].groups) return c;
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     for (u32 i = first; i <= last && i < L.nbGroups; ++i) {
-        const GroupRecord* g = L.groups[i];
+        const GroupRecord *g = L.groups[i];
         if (!g) continue;
         f64 phi, psi;
         GetPhiPsi(layer, static_cast<u16>(i), &phi, &psi);

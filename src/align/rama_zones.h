@@ -11,9 +11,9 @@ namespace ormex {
 // the vertices 0..lowest run down one side, lowest..count-1 back up the other, and the
 // last used vertex repeats vertex 0.
 struct RamaZoneRecord {
-    u16 count;   // vertices, the closing repeat included (at most 16)
+    u16 count; // vertices, the closing repeat included (at most 16)
     u16 lowest;
-    u16 kind;    // 2 core (favoured), 1 allowed
+    u16 kind; // 2 core (favoured), 1 allowed
     struct {
         i16 phi, psi;
     } vertices[16];
@@ -21,14 +21,14 @@ struct RamaZoneRecord {
 
 constexpr u16 kRamaZoneCount = 7;
 // The zone table (null until InitRamaZones) and its size.
-extern RamaZoneRecord* gRamaZone;
+extern RamaZoneRecord *gRamaZone;
 extern u16 gNbRamaZone;
 // Builds the zone table (static storage: it cannot fail).
 void InitRamaZones();
 
 // Whether (phi, psi) in degrees lies strictly inside the zone (a pair on an edge is
 // outside). The angles are truncated to integers first.
-bool InRamaZone(const RamaZoneRecord& zone, f64 phi, f64 psi);
+bool InRamaZone(const RamaZoneRecord &zone, f64 phi, f64 psi);
 // Whether (phi, psi) lies in some zone whose kind is at least lowestKind.
 bool InRamaZones(f64 phi, f64 psi, u16 lowestKind);
 
@@ -47,6 +47,7 @@ void selectBadAngles(i16 firstLayer, i16 lastLayer, u16 lowestKind, u8 whole);
 struct RamaLoopCounts {
     u16 bad = 0, badAtG = 0, proline = 0, prolineFar = 0;
 };
-RamaLoopCounts CountLoopBadAngles(i16 layer, u16 first, u16 last, const char* letters, u16 lowestKind);
+RamaLoopCounts CountLoopBadAngles(i16 layer, u16 first, u16 last, const char *letters,
+                                  u16 lowestKind);
 
 } // namespace ormex

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "align/match.h"
@@ -21,38 +21,49 @@ namespace ormex {
 namespace {
 
 // The slot pairs a symmetric side chain may exchange, by the kind code of group A.
-void SwapSymmetric(u8 kind, std::vector<std::array<f64, 3>>& c) {
+void SwapSymmetric(u8 kind, std::vector<std::array<f64, 3>> &c) {
     auto swap = [&c](std::size_t i, std::size_t j) {
         if (i < c.size() && j < c.size()) std::swap(c[i], c[j]);
     };
     switch (kind) {
-    case 'D': swap(6, 7); break;
-    case 'E': swap(7, 8); break;
+    case 'D':
+        swap(6, 7);
+        break;
+    case 'E':
+        swap(7, 8);
+        break;
     case 'F':
     case 'Y':
         swap(6, 7);
         swap(8, 9);
         break;
-    case 'R': swap(9, 10); break;
-    case 'V': swap(5, 6); break;
-    default: break;
+    case 'R':
+        swap(9, 10);
+        break;
+    case 'V':
+        swap(5, 6);
+        break;
+    default:
+        break;
     }
 }
 
 } // namespace
 
-f64 ComputeSidechainRMS(const GroupRecord* a, const GroupRecord* b, u16 slots, u32* count) {
+f64 ComputeSidechainRMS(const GroupRecord *a, const GroupRecord *b, u16 slots, u32 *count) {
     if (count) *count = 0;
     if (!a || !b || slots <= 4) return 0;
     // Never beyond the slots either group has.
     const u16 n = std::min<u16>(slots, std::min(a->atomCount, b->atomCount));
     std::vector<std::array<f64, 3>> copy(n);
-    for (u16 s = 0; s < n; ++s) copy[s] = {b->coords()[s][0], b->coords()[s][1], b->coords()[s][2]};
+    for (u16 s = 0; s < n; ++s)
+        copy[s] = {b->coords()[s][0], b->coords()[s][1], b->coords()[s][2]};
     SwapSymmetric(a->kind, copy);
     f64 direct = 0, swapped = 0;
     u32 atoms = 0;
     for (u16 s = 4; s < n; ++s) {
-        if (IsUndefinedValue(a->coords()[s][0]) || IsUndefinedValue(b->coords()[s][0]) || IsUndefinedValue(copy[s][0]))
+        if (IsUndefinedValue(a->coords()[s][0]) || IsUndefinedValue(b->coords()[s][0]) ||
+            IsUndefinedValue(copy[s][0]))
             continue;
         direct += Dist2(a->coords()[s], b->coords()[s]);
         swapped += Dist2(a->coords()[s], copy[s].data());
@@ -65,33 +76,41 @@ f64 ComputeSidechainRMS(const GroupRecord* a, const GroupRecord* b, u16 slots, u
 f64 RMS(i16 layerA, i16 layerB) {
     auto valid = [](i16 l) { return l >= 0 && l < kMaxLayers && l <= nbLayer && PDB[l].groups; };
     if (!valid(layerA) || !valid(layerB)) return -1.0;
-    const LayerRecord& A = PDB[layerA];
-    const LayerRecord& B = PDB[layerB];
+    const LayerRecord &A = PDB[layerA];
+    const LayerRecord &B = PDB[layerB];
     std::vector<u32> selA, selB;
     for (u32 g = 0; g < A.nbGroups; ++g)
         if (A.groups[g]->flags & kGroupSelected) selA.push_back(g);
     for (u32 g = 0; g < B.nbGroups; ++g)
         if (B.groups[g]->flags & kGroupSelected) selB.push_back(g);
     if (selA.empty() || selB.empty()) {
-        ShowMessage("You must select the groups that will be included in the RMS calculation. To select groups, use the Control Panel", 0);
+        ShowMessage("You must select the groups that will be included in the RMS calculation. To "
+                    "select groups, use the Control Panel",
+                    0);
         return -1.0;
     }
     if (selA.size() != selB.size()) {
-        ShowMessage("Impossible to calculate the RMS because there is not the same number of selected groups in each concerned layer", 0);
+        ShowMessage("Impossible to calculate the RMS because there is not the same number of "
+                    "selected groups in each concerned layer",
+                    0);
         return -1.0;
     }
     const i16 method = gRMS_method;
     f64 sum = 0;
     u32 count = 0;
     for (std::size_t k = 0; k < selA.size(); ++k) {
-        const GroupRecord* a = A.groups[selA[k]];
-        const GroupRecord* b = B.groups[selB[k]];
-        if (((a->flags | b->flags) & (kGroupHHT | kGroupOXT)) || a->kind == kKindHetero || b->kind == kKindHetero) continue;
+        const GroupRecord *a = A.groups[selA[k]];
+        const GroupRecord *b = B.groups[selB[k]];
+        if (((a->flags | b->flags) & (kGroupHHT | kGroupOXT)) || a->kind == kKindHetero ||
+            b->kind == kKindHetero)
+            continue;
         if ((method == 2 || method == 3) && (a->kind == 'X' || b->kind == 'X')) continue;
         if ((method == 2 || method == 3) && a->atomCount != b->atomCount) {
-            ShowMessageCode(method == 2 ? "Source structure does not have the same number of sidechain atoms than dest"
-                                        : "Source structure does not have the same number of atoms than dest",
-                            static_cast<i32>(selA[k]), 0);
+            ShowMessageCode(
+                method == 2
+                    ? "Source structure does not have the same number of sidechain atoms than dest"
+                    : "Source structure does not have the same number of atoms than dest",
+                static_cast<i32>(selA[k]), 0);
             return -1.0;
         }
         // Only slots both groups have are compared.
@@ -115,12 +134,13 @@ f64 RMS(i16 layerA, i16 layerB) {
     }
     const f64 rms = count ? std::sqrt(sum / count) : 0.0;
     if (ToolWind.window) {
-        std::snprintf(gAnswerString, sizeof gAnswerString, "nb atoms involved: %u    RMS: ", static_cast<unsigned>(count));
+        std::snprintf(gAnswerString, sizeof gAnswerString,
+                      "nb atoms involved: %u    RMS: ", static_cast<unsigned>(count));
         char number[64];
         number[0] = 0;
         ConcatFloat(number, rms);
-        std::snprintf(gAnswerString + std::strlen(gAnswerString), sizeof gAnswerString - std::strlen(gAnswerString),
-                      "%s\xC5", number);
+        std::snprintf(gAnswerString + std::strlen(gAnswerString),
+                      sizeof gAnswerString - std::strlen(gAnswerString), "%s\xC5", number);
         gMustRedrawWindow |= kRedrawCommunication;
     }
     return rms;

@@ -12,6 +12,6 @@ f64 RMS(i16 layerA, i16 layerB);
 // Sum of squared distances over the side-chain slots (4 on) of two groups, taking for the
 // symmetric side chains (D, E, F, Y, R, V) the better of the two namings; count receives
 // the atoms compared. Atoms with an unknown position are passed over.
-f64 ComputeSidechainRMS(const GroupRecord* a, const GroupRecord* b, u16 slots, u32* count);
+f64 ComputeSidechainRMS(const GroupRecord *a, const GroupRecord *b, u16 slots, u32 *count);
 
 } // namespace ormex

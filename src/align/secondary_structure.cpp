@@ -25,10 +25,12 @@ constexpr f64 kHBondMax2 = 11.2225;
 constexpr f64 kHBondMax = 3.35;
 constexpr f64 kFar = std::numeric_limits<f64>::infinity();
 
-bool NamedOXT(const GroupRecord* g) { return std::strncmp(g->name, "OXT", 3) == 0; }
+bool NamedOXT(const GroupRecord *g) {
+    return std::strncmp(g->name, "OXT", 3) == 0;
+}
 
 // Terminal pseudo-groups (OXT, HHT) hold one terminal atom in slot 0: they have no backbone.
-bool IsPseudoGroup(const GroupRecord* g) {
+bool IsPseudoGroup(const GroupRecord *g) {
     return (g->flags & (kGroupOXT | kGroupHHT)) != 0 || NamedOXT(g);
 }
 
@@ -44,7 +46,7 @@ struct GroupInfo {
     bool exists = false;
     bool aminoAcid = false;
     bool namedOXT = false;
-    u8 defined = 0;  // bit s: backbone slot s exists and is defined
+    u8 defined = 0; // bit s: backbone slot s exists and is defined
     f64 p[4][3] = {};
 };
 
@@ -52,10 +54,10 @@ struct Chain {
     i32 n;
     std::vector<GroupInfo> info;
 
-    Chain(GroupRecord* const* groups, i32 count) : n(count), info(static_cast<std::size_t>(count)) {
+    Chain(GroupRecord *const *groups, i32 count) : n(count), info(static_cast<std::size_t>(count)) {
         for (i32 i = 0; i < n; ++i) {
-            GroupInfo& b = info[static_cast<std::size_t>(i)];
-            const GroupRecord* grp = groups[i];
+            GroupInfo &b = info[static_cast<std::size_t>(i)];
+            const GroupRecord *grp = groups[i];
             if (!grp) continue;
             b.exists = true;
             b.flags = grp->flags;
@@ -64,27 +66,34 @@ struct Chain {
             b.namedOXT = NamedOXT(grp);
             if (IsPseudoGroup(grp)) continue;
             for (int s = 0; s < 4 && s < grp->atomCount; ++s) {
-                const f64* q = grp->coords()[s];
-                if (!std::isfinite(q[0]) || !std::isfinite(q[1]) || !std::isfinite(q[2]) || IsUndefinedCoord(q)) continue;
+                const f64 *q = grp->coords()[s];
+                if (!std::isfinite(q[0]) || !std::isfinite(q[1]) || !std::isfinite(q[2]) ||
+                    IsUndefinedCoord(q))
+                    continue;
                 std::copy(q, q + 3, b.p[s]);
                 b.defined |= static_cast<u8>(1u << s);
             }
         }
     }
     // The secondary-structure bits back into the groups; nothing else is written.
-    void Store(GroupRecord* const* groups) const {
+    void Store(GroupRecord *const *groups) const {
         for (i32 i = 0; i < n; ++i)
-            if (GroupRecord* g = groups[i])
-                g->flags = (g->flags & ~static_cast<u32>(kGroupSSMask)) | (info[static_cast<std::size_t>(i)].flags & kGroupSSMask);
+            if (GroupRecord *g = groups[i])
+                g->flags = (g->flags & ~static_cast<u32>(kGroupSSMask)) |
+                           (info[static_cast<std::size_t>(i)].flags & kGroupSSMask);
     }
 
-    const GroupInfo* Group(i32 i) const { return (i >= 0 && i < n && info[static_cast<std::size_t>(i)].exists) ? &info[static_cast<std::size_t>(i)] : nullptr; }
-    const f64* Slot(i32 i, int s) const {
-        const GroupInfo* b = Group(i);
+    const GroupInfo *Group(i32 i) const {
+        return (i >= 0 && i < n && info[static_cast<std::size_t>(i)].exists)
+                   ? &info[static_cast<std::size_t>(i)]
+                   : nullptr;
+    }
+    const f64 *Slot(i32 i, int s) const {
+        const GroupInfo *b = Group(i);
         return (b && (b->defined & (1u << s))) ? b->p[s] : nullptr;
     }
     bool Is(i32 i, u32 bit) const {
-        const GroupInfo* g = Group(i);
+        const GroupInfo *g = Group(i);
         return g && (g->flags & bit);
     }
     void Set(i32 i, u32 bit) {
@@ -94,8 +103,8 @@ struct Chain {
         if (Group(i)) info[static_cast<std::size_t>(i)].flags &= ~bit;
     }
     f64 Dist2(i32 i, int si, i32 j, int sj) const {
-        const f64* a = Slot(i, si);
-        const f64* b = Slot(j, sj);
+        const f64 *a = Slot(i, si);
+        const f64 *b = Slot(j, sj);
         if (!a || !b) return kFar;
         const f64 dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
         return dx * dx + dy * dy + dz * dz;
@@ -106,10 +115,10 @@ struct Chain {
         return d2 > kHBondMin2 && d2 <= kHBondMax2;
     }
     f64 Torsion(i32 a, int sa, i32 b, int sb, i32 c, int sc, i32 d, int sd) const {
-        const f64* p = Slot(a, sa);
-        const f64* q = Slot(b, sb);
-        const f64* r = Slot(c, sc);
-        const f64* s = Slot(d, sd);
+        const f64 *p = Slot(a, sa);
+        const f64 *q = Slot(b, sb);
+        const f64 *r = Slot(c, sc);
+        const f64 *s = Slot(d, sd);
         if (!p || !q || !r || !s) return kUndefinedTorsion;
         return torchk(p[0], p[1], p[2], q[0], q[1], q[2], r[0], r[1], r[2], s[0], s[1], s[2]);
     }
@@ -123,13 +132,14 @@ struct Chain {
     }
     // One past the last group of the run of groups carrying `bit` that starts at i.
     i32 RunEnd(i32 i, u32 bit) const {
-        while (i < n && Is(i, bit)) ++i;
+        while (i < n && Is(i, bit))
+            ++i;
         return i;
     }
 };
 
 // Pass 1: helix candidates from phi and psi (bounds strict).
-void MarkHelixCandidates(Chain& c) {
+void MarkHelixCandidates(Chain &c) {
     for (i32 i = 0; i < c.n; ++i) {
         if (!c.Group(i)) continue;
         c.Clear(i, kGroupSSMask);
@@ -140,8 +150,7 @@ void MarkHelixCandidates(Chain& c) {
 
 // Calls fn(first, end) for each run of helix groups in order (end is one past the run);
 // fn answers where the scan goes on.
-template <typename Fn>
-void ForEachHelixRun(Chain& c, Fn fn) {
+template <typename Fn> void ForEachHelixRun(Chain &c, Fn fn) {
     for (i32 i = 0; i < c.n;) {
         if (!c.Is(i, kGroupHelix)) {
             ++i;
@@ -152,23 +161,25 @@ void ForEachHelixRun(Chain& c, Fn fn) {
 }
 
 // Pass 2: runs of one to three candidates are no helix.
-void DropShortRuns(Chain& c) {
+void DropShortRuns(Chain &c) {
     ForEachHelixRun(c, [&](i32 f, i32 e) {
         if (e - f < 4)
-            for (i32 k = f; k < e; ++k) c.Clear(k, kGroupHelix);
+            for (i32 k = f; k < e; ++k)
+                c.Clear(k, kGroupHelix);
         return e;
     });
 }
 
 // Pass 3: each run grows by one group at either end when that group's i -> i+4 contact
 // is there and is not beaten by the i -> i+5 one.
-void ExtendRuns(Chain& c) {
+void ExtendRuns(Chain &c) {
     const f64 limit2 = kHBondMax * kHBondMax;
     ForEachHelixRun(c, [&](i32 f, i32 e) {
         const i32 before = f - 1;
         if (before >= 0 && before < c.n - 4) {
             const f64 d = c.Dist2(before, kO, f + 3, kN);
-            if (d <= limit2 && (!(before < c.n - 5) || d <= c.Dist2(before, kO, f + 4, kN))) c.Set(before, kGroupHelix);
+            if (d <= limit2 && (!(before < c.n - 5) || d <= c.Dist2(before, kO, f + 4, kN)))
+                c.Set(before, kGroupHelix);
         }
         // The run may reach the last group: then there is no group after it.
         if (e < c.n && e >= 4) {
@@ -179,27 +190,30 @@ void ExtendRuns(Chain& c) {
     });
 }
 
-bool LadderCandidate(const Chain& c, i32 i) {
-    const GroupInfo* g = c.Group(i);
+bool LadderCandidate(const Chain &c, i32 i) {
+    const GroupInfo *g = c.Group(i);
     return g && g->aminoAcid && !g->namedOXT && !(g->flags & kGroupHelix);
 }
 
-void MarkStrand(Chain& c, std::initializer_list<i32> groups) {
-    for (i32 g : groups) c.Set(g, kGroupStrand);
+void MarkStrand(Chain &c, std::initializer_list<i32> groups) {
+    for (i32 g : groups)
+        c.Set(g, kGroupStrand);
 }
 
 // The parallel and antiparallel ladders of one starting pair: O(i)...N(j) in the window.
-void FollowLadders(Chain& c, i32 i, i32 j) {
+void FollowLadders(Chain &c, i32 i, i32 j) {
     const i32 n = c.n;
     if (std::abs(i - j) >= 6) {
-        for (i32 k = 1; i + 2 * k - 2 < n - 2 && j + 2 * k - 2 < n - 2 && c.Contact(i + 2 * k, kO, j + 2 * k, kN); ++k)
+        for (i32 k = 1; i + 2 * k - 2 < n - 2 && j + 2 * k - 2 < n - 2 &&
+                        c.Contact(i + 2 * k, kO, j + 2 * k, kN);
+             ++k)
             MarkStrand(c, {i, j, i + 2 * k - 1, i + 2 * k, j + 2 * k - 1, j + 2 * k});
     }
     for (i32 a = i, b = j;; a += 2, b -= 2) {
         if (std::abs(a - b) < 6 || b < 2 || a >= n - 2) break;
         const i32 p = a + 2, q = b - 2;
-        const GroupInfo* gp = c.Group(p);
-        const GroupInfo* gq = c.Group(q);
+        const GroupInfo *gp = c.Group(p);
+        const GroupInfo *gq = c.Group(q);
         if (!gp || !gq || gp->slots < 3 || gq->slots < 3) break;
         if (!(c.Contact(p, kO, q, kN) || c.Contact(p, kN, q, kO))) break;
         MarkStrand(c, {i, j, p, q, a + 1, b - 1});
@@ -237,19 +251,20 @@ int NearCells(f64 v, i64 out[3]) {
 
 u64 CellKey(i64 x, i64 y, i64 z) {
     const u64 m = (1u << 21) - 1;
-    return (static_cast<u64>(x + kCellLimit + 2) & m) << 42 | (static_cast<u64>(y + kCellLimit + 2) & m) << 21 |
+    return (static_cast<u64>(x + kCellLimit + 2) & m) << 42 |
+           (static_cast<u64>(y + kCellLimit + 2) & m) << 21 |
            (static_cast<u64>(z + kCellLimit + 2) & m);
 }
 
 // Pass 4: strand ladders from every starting pair. The pairs are found through a grid of
 // the N atoms, so the pass stays linear in the number of residues; the marks only add
 // bits and never change which pairs qualify, so the order of the pairs does not matter.
-void MarkLadders(Chain& c) {
+void MarkLadders(Chain &c) {
     std::vector<std::pair<u64, i32>> cells;
     cells.reserve(static_cast<std::size_t>(c.n));
     for (i32 j = 0; j < c.n; ++j) {
         if (!LadderCandidate(c, j)) continue;
-        const f64* p = c.Slot(j, kN);
+        const f64 *p = c.Slot(j, kN);
         if (p) cells.emplace_back(CellKey(CellOf(p[0]), CellOf(p[1]), CellOf(p[2])), j);
     }
     std::sort(cells.begin(), cells.end());
@@ -262,7 +277,7 @@ void MarkLadders(Chain& c) {
     }
     for (i32 i = 0; i < c.n; ++i) {
         if (!LadderCandidate(c, i)) continue;
-        const f64* o = c.Slot(i, kO);
+        const f64 *o = c.Slot(i, kO);
         if (!o) continue;
         i64 xs[3], ys[3], zs[3];
         const int nx = NearCells(o[0], xs), ny = NearCells(o[1], ys), nz = NearCells(o[2], zs);
@@ -281,17 +296,18 @@ void MarkLadders(Chain& c) {
 
 // Pass 5: inside five helix groups in a row the middle one keeps its bit only with helical
 // phi and psi (bounds inclusive); groups are visited in order.
-void CheckHelixInterior(Chain& c) {
+void CheckHelixInterior(Chain &c) {
     for (i32 g = 2; g <= c.n - 3; ++g) {
         bool five = true;
-        for (i32 k = g - 2; k <= g + 2 && five; ++k) five = c.Is(k, kGroupHelix);
+        for (i32 k = g - 2; k <= g + 2 && five; ++k)
+            five = c.Is(k, kGroupHelix);
         if (!five) continue;
         if (!HelixInteriorTorsions(c.Phi(g), c.Psi(g))) c.Clear(g, kGroupHelix);
     }
 }
 
 // Pass 6: the first and last group of every helix run lose the bit.
-void TrimHelixEnds(Chain& c) {
+void TrimHelixEnds(Chain &c) {
     ForEachHelixRun(c, [&](i32 f, i32 e) {
         c.Clear(f, kGroupHelix);
         c.Clear(e - 1, kGroupHelix);
@@ -300,22 +316,28 @@ void TrimHelixEnds(Chain& c) {
 }
 
 // Pass 7: strand wins over helix.
-void SettleConflicts(Chain& c) {
+void SettleConflicts(Chain &c) {
     for (i32 i = 0; i < c.n; ++i)
         if (c.Is(i, kGroupHelix) && c.Is(i, kGroupStrand)) c.Clear(i, kGroupHelix);
 }
 
-bool ValidLayer(i16 layer) { return layer >= 0 && layer < kMaxLayers && PDB[layer].groups; }
+bool ValidLayer(i16 layer) {
+    return layer >= 0 && layer < kMaxLayers && PDB[layer].groups;
+}
 
 } // namespace
 
-bool HelixCandidateTorsions(f64 phi, f64 psi) { return phi > -110 && phi < -20 && psi > -80 && psi < 15; }
+bool HelixCandidateTorsions(f64 phi, f64 psi) {
+    return phi > -110 && phi < -20 && psi > -80 && psi < 15;
+}
 
-bool HelixInteriorTorsions(f64 phi, f64 psi) { return phi >= -120 && phi <= 0 && psi >= -100 && psi <= -10; }
+bool HelixInteriorTorsions(f64 phi, f64 psi) {
+    return phi >= -120 && phi <= 0 && psi >= -100 && psi <= -10;
+}
 
 void DetectSS(i16 layer) {
     if (!ValidLayer(layer)) return;
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     Chain c(L.groups, static_cast<i32>(L.nbGroups));
     MarkHelixCandidates(c);
     DropShortRuns(c);
@@ -329,13 +351,15 @@ void DetectSS(i16 layer) {
 
 void DoAssignType(i16 layer, u16 kind) {
     if (!ValidLayer(layer)) return;
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     for (u32 i = 0; i < L.nbGroups; ++i) {
-        GroupRecord* g = L.groups[i];
+        GroupRecord *g = L.groups[i];
         if (!g || !(g->flags & kGroupSelected) || !IsAminoAcidKind(g->kind)) continue;
         g->flags &= ~static_cast<u32>(kGroupSSMask);
-        if (kind == 0) g->flags |= kGroupHelix;
-        else if (kind == 1) g->flags |= kGroupStrand;
+        if (kind == 0)
+            g->flags |= kGroupHelix;
+        else if (kind == 1)
+            g->flags |= kGroupStrand;
     }
 }
 

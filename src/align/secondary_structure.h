@@ -29,9 +29,9 @@ void DoAssignType(i16 layer, u16 kind);
 // predicted word of the layer's amino acids and sets layer flag 0x2000000. 0 loaded;
 // 1 the file cannot be read or holds no prediction. Warns when letters are left over
 // and when characters were not understood.
-u32 DoLoadSSpredIntoLayer(const char* path, i16 layer);
+u32 DoLoadSSpredIntoLayer(const char *path, i16 layer);
 // The same on a text in memory (length bytes).
-void LoadSSpredIntoLayer(i16 layer, const char* text, u32 length);
+void LoadSSpredIntoLayer(i16 layer, const char *text, u32 length);
 
 // Selects exactly the amino acids (terminal pseudo-groups apart) whose prediction differs
 // from their current class; every other group of the layer is deselected.

@@ -13,8 +13,10 @@ void SelectSS(i16 fromLayer, i16 toLayer, u32 ssMask, u8 add, u8 redetect) {
         const i16 layer = static_cast<i16>(l);
         if (redetect) DetectSS(layer);
         // Adding selects the groups with the structure; replacing makes the selection exactly them.
-        if (add) IfFlagThenOrFlag(layer, ssMask, kGroupSelected);
-        else TransferLayerFlag(layer, ssMask, kGroupSelected);
+        if (add)
+            IfFlagThenOrFlag(layer, ssMask, kGroupSelected);
+        else
+            TransferLayerFlag(layer, ssMask, kGroupSelected);
     }
 }
 

@@ -27,12 +27,12 @@ constexpr i32 kNegInf = INT_MIN / 4;
 
 struct Candidate {
     i32 score;
-    i32 startI, startJ;  // the cell just before the alignment's first pair
-    i32 endI, endJ;      // its last pair
+    i32 startI, startJ; // the cell just before the alignment's first pair
+    i32 endI, endJ;     // its last pair
 };
 
 // Takes (s2, x2, y2) when its score is higher, or equal with a later start point.
-inline void Order(i32& s1, i32& x1, i32& y1, i32 s2, i32 x2, i32 y2) {
+inline void Order(i32 &s1, i32 &x1, i32 &y1, i32 s2, i32 x2, i32 y2) {
     if (s1 < s2) {
         s1 = s2;
         x1 = x2;
@@ -48,8 +48,8 @@ inline void Order(i32& s1, i32& x1, i32& y1, i32 s2, i32 x2, i32 y2) {
 }
 
 class Engine {
-public:
-    Engine(const u8* A, const u8* B, i32 M, i32 N, const i32* V, i32 stride, i32 Q, i32 R)
+  public:
+    Engine(const u8 *A, const u8 *B, i32 M, i32 N, const i32 *V, i32 stride, i32 Q, i32 R)
         : A_(A), B_(B), M_(M), N_(N), V_(V), stride_(stride), Q_(Q), R_(R) {
         used_.resize(static_cast<std::size_t>(M) + 1);
         const std::size_t n = static_cast<std::size_t>(N) + 1;
@@ -61,7 +61,7 @@ public:
         FF_.resize(n);
     }
 
-    i16 Run(i32 K, SimAlignment* results) {
+    i16 Run(i32 K, SimAlignment *results) {
         ForwardPass(K);
         for (i32 count = K - 1; count >= 0; --count) {
             if (list_.empty()) return kSimFewerAlignments;
@@ -76,7 +76,7 @@ public:
         return kSimDone;
     }
 
-private:
+  private:
     i32 Score(i32 i, i32 j) const { return V_[static_cast<std::size_t>(A_[i]) * stride_ + B_[j]]; }
     bool Blocked(i32 i, i32 j) const {
         for (i32 c : used_[static_cast<std::size_t>(i)])
@@ -100,7 +100,7 @@ private:
         }
         if (found >= 0) {
             most_ = found;
-            Candidate& n = list_[found];
+            Candidate &n = list_[found];
             if (n.score < c) {
                 n.score = c;
                 n.endI = i;
@@ -158,8 +158,8 @@ private:
             i32 c = 0, f = -Q_;
             i32 ci = i, fi = i, cj = 0, fj = 0;
             i32 p = 0, pi = i - 1, pj = 0;
-            const i32* va = V_ + static_cast<std::size_t>(A_[i]) * stride_;
-            const std::vector<i32>& usedRow = used_[static_cast<std::size_t>(i)];
+            const i32 *va = V_ + static_cast<std::size_t>(A_[i]) * stride_;
+            const std::vector<i32> &usedRow = used_[static_cast<std::size_t>(i)];
             for (i32 j = 1; j <= N_; ++j) {
                 f -= R_;
                 c -= qr;
@@ -262,10 +262,10 @@ private:
         }
         const i32 midi = M / 2;
         const i32 qr = Q_ + R_;
-        std::vector<i32>& CC = CC_;
-        std::vector<i32>& DD = DD_;
-        std::vector<i32>& RR = RR_;
-        std::vector<i32>& SS = SS_;
+        std::vector<i32> &CC = CC_;
+        std::vector<i32> &DD = DD_;
+        std::vector<i32> &RR = RR_;
+        std::vector<i32> &SS = SS_;
         // Forward: best scores from the start to every cell of row midi.
         CC[0] = 0;
         i32 t = -Q_;
@@ -319,7 +319,8 @@ private:
                 c = RR[j] - qr;
                 i32 d = SS[j] - R_;
                 if (c > d) d = c;
-                c = Blocked(aOff + i + 1, bOff + j + 1) ? kNegInf : s + Score(aOff + i + 1, bOff + j + 1);
+                c = Blocked(aOff + i + 1, bOff + j + 1) ? kNegInf
+                                                        : s + Score(aOff + i + 1, bOff + j + 1);
                 if (e > c) c = e;
                 if (d > c) c = d;
                 s = RR[j];
@@ -357,7 +358,7 @@ private:
     }
 
     // Turns the edit script into gap-free blocks and records the aligned pairs.
-    bool Output(i32 stari, i32 starj, i32 score, SimAlignment& out) {
+    bool Output(i32 stari, i32 starj, i32 score, SimAlignment &out) {
         u16 count = 0;
         bool inBlock = false;
         for (i32 op : ops_) {
@@ -368,7 +369,8 @@ private:
                 inBlock = false;
             }
         }
-        SimBlock* blocks = count ? static_cast<SimBlock*>(std::calloc(count, sizeof(SimBlock))) : nullptr;
+        SimBlock *blocks =
+            count ? static_cast<SimBlock *>(std::calloc(count, sizeof(SimBlock))) : nullptr;
         if (count && !blocks) return false;
         i32 a = stari, b = starj, k = -1, same = 0, pairs = 0;
         inBlock = false;
@@ -391,8 +393,10 @@ private:
                 ++b;
             } else {
                 inBlock = false;
-                if (op > 0) b += op;
-                else a -= op;
+                if (op > 0)
+                    b += op;
+                else
+                    a -= op;
             }
         }
         out.nbBlocks = count;
@@ -401,13 +405,13 @@ private:
         return true;
     }
 
-    const u8* A_;
-    const u8* B_;
+    const u8 *A_;
+    const u8 *B_;
     i32 M_, N_;
-    const i32* V_;
+    const i32 *V_;
     i32 stride_;
     i32 Q_, R_;
-    std::vector<std::vector<i32>> used_;  // per row of A, the columns of B aligned to it
+    std::vector<std::vector<i32>> used_; // per row of A, the columns of B aligned to it
     std::vector<i32> CC_, DD_, RR_, EE_, SS_, FF_;
     std::vector<Candidate> list_;
     i32 most_ = -1, low_ = -1;
@@ -417,19 +421,19 @@ private:
 
 } // namespace
 
-i16 SIM(const u8* A, const u8* B, i32 M, i32 N, i32 K, const i32* V, i32 stride, i32 Q, i32 R,
-        SimAlignment* results) {
+i16 SIM(const u8 *A, const u8 *B, i32 M, i32 N, i32 K, const i32 *V, i32 stride, i32 Q, i32 R,
+        SimAlignment *results) {
     if (!results || K <= 0) return kSimDone;
     if (M <= 0 || N <= 0 || !A || !B || !V) return kSimFewerAlignments;
     try {
         Engine engine(A, B, M, N, V, stride, Q, R);
         return engine.Run(K, results);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         return kSimNoMemory;
     }
 }
 
-void FreeSimAlignments(SimAlignment* results, i32 n) {
+void FreeSimAlignments(SimAlignment *results, i32 n) {
     for (i32 k = 0; results && k < n; ++k) {
         std::free(results[k].blocks);
         results[k] = SimAlignment{};

@@ -16,22 +16,22 @@ struct SimBlock {
     u16 startB;
     u16 endA;
     u16 endB;
-    f32 identity;  // 100 x identical pairs / pairs of the block
+    f32 identity; // 100 x identical pairs / pairs of the block
 };
 
 // One local alignment. The caller passes zeroed records; the block array is allocated with
 // malloc by the engine and freed by the caller (FreeSimAlignments).
 struct SimAlignment {
     u16 nbBlocks;
-    SimBlock* blocks;
-    i32 score;  // in engine units (tenths of matrix units in amino-acid mode)
+    SimBlock *blocks;
+    i32 score; // in engine units (tenths of matrix units in amino-acid mode)
 };
 
 constexpr i32 kSimAlignments = 5;
 
 // What SimGlue and the engine answer.
 enum : i16 {
-    kSimDone = 0,           // five alignments found
+    kSimDone = 0, // five alignments found
     kSimNoMemory = 1,
     kSimFewerAlignments = 2, // fewer than five exist; the records written stay filled
 };
@@ -39,15 +39,15 @@ enum : i16 {
 // Aligns sequence A (positions 1..lengthA; element 0 unused) with B, both one-letter
 // codes; codonsA / codonsB (same layout, may be null) hold each residue's codon index for
 // codon scoring. Fills results[0..4] by decreasing score. The sequences are left as given.
-i16 SimGlue(u8* sequenceA, u8* sequenceB, i8* codonsA, i8* codonsB, i32 lengthA, i32 lengthB,
-            SimAlignment* results);
+i16 SimGlue(u8 *sequenceA, u8 *sequenceB, i8 *codonsA, i8 *codonsB, i32 lengthA, i32 lengthB,
+            SimAlignment *results);
 // Frees the block arrays of n records and zeroes them.
-void FreeSimAlignments(SimAlignment* results, i32 n);
+void FreeSimAlignments(SimAlignment *results, i32 n);
 
 // The engine itself. A and B hold symbols (positions 1..M, 1..N) that index the score
 // matrix V (row a, column b at V[a * stride + b]); a gap of k symbols costs Q + k R. Fills
 // results[0..K-1] by decreasing score and answers a status as SimGlue does.
-i16 SIM(const u8* A, const u8* B, i32 M, i32 N, i32 K, const i32* V, i32 stride, i32 Q, i32 R,
-        SimAlignment* results);
+i16 SIM(const u8 *A, const u8 *B, i32 M, i32 N, i32 K, const i32 *V, i32 stride, i32 Q, i32 R,
+        SimAlignment *results);
 
 } // namespace ormex

@@ -16,7 +16,7 @@ namespace ormex {
 
 namespace {
 
-constexpr i32 kLetterSymbols = 26;  // 'A' .. 'Z'
+constexpr i32 kLetterSymbols = 26; // 'A' .. 'Z'
 
 // trunc(10 x w) of two letters; letters outside the 23 of the matrix (J, O, U, the stop
 // '*' and the gap '-' of the codon table) score as X does.
@@ -28,12 +28,13 @@ i32 LetterScore(u8 a, u8 b) {
 }
 
 // Every residue other than 'X' carries a codon that codes for it.
-bool CodonsAgree(const u8* seq, const i8* codons, i32 n) {
+bool CodonsAgree(const u8 *seq, const i8 *codons, i32 n) {
     if (!codons) return false;
     for (i32 p = 1; p <= n; ++p) {
         if (seq[p] == 'X') continue;
         const i32 c = codons[p];
-        if (c < 0 || c >= kNbCodons || static_cast<u8>(codonTable[c].aminoAcid) != seq[p]) return false;
+        if (c < 0 || c >= kNbCodons || static_cast<u8>(codonTable[c].aminoAcid) != seq[p])
+            return false;
     }
     return true;
 }
@@ -46,7 +47,7 @@ void ReadCodonWeights(i32 w[3]) {
     w[2] = 1;
     char path[kPathMax];
     SetFilePathInLocal(path, gMatrixParID, "codon_weight.txt");
-    FILE* f = path[0] ? std::fopen(path, "r") : nullptr;
+    FILE *f = path[0] ? std::fopen(path, "r") : nullptr;
     if (!f) f = std::fopen("codon_weight.txt", "r");
     if (!f) return;
     char line[kLineMax];
@@ -72,8 +73,8 @@ i32 EngineUnits(i16 value) {
 
 } // namespace
 
-i16 SimGlue(u8* sequenceA, u8* sequenceB, i8* codonsA, i8* codonsB, i32 lengthA, i32 lengthB,
-            SimAlignment* results) {
+i16 SimGlue(u8 *sequenceA, u8 *sequenceB, i8 *codonsA, i8 *codonsB, i32 lengthA, i32 lengthB,
+            SimAlignment *results) {
     if (!results || !sequenceA || !sequenceB) return kSimNoMemory;
     if (lengthA <= 0 || lengthB <= 0) return kSimFewerAlignments;
     bool codonMode = gSimUseCodon && CodonsAgree(sequenceA, codonsA, lengthA) &&
@@ -85,7 +86,8 @@ i16 SimGlue(u8* sequenceA, u8* sequenceB, i8* codonsA, i8* codonsB, i32 lengthA,
     }
     try {
         // The symbols go into copies: the caller's letters are never changed.
-        std::vector<u8> a(static_cast<std::size_t>(lengthA) + 1), b(static_cast<std::size_t>(lengthB) + 1);
+        std::vector<u8> a(static_cast<std::size_t>(lengthA) + 1),
+            b(static_cast<std::size_t>(lengthB) + 1);
         std::vector<i32> V;
         i32 stride;
         if (codonMode) {
@@ -97,25 +99,33 @@ i16 SimGlue(u8* sequenceA, u8* sequenceB, i8* codonsA, i8* codonsB, i32 lengthA,
                     if (i < 64 && j < 64)
                         for (int k = 0; k < 3; ++k)
                             if (codonTable[i].codon[k] == codonTable[j].codon[k]) s += w[k];
-                    s += LetterScore(static_cast<u8>(codonTable[i].aminoAcid), static_cast<u8>(codonTable[j].aminoAcid));
+                    s += LetterScore(static_cast<u8>(codonTable[i].aminoAcid),
+                                     static_cast<u8>(codonTable[j].aminoAcid));
                     V[static_cast<std::size_t>(i) * stride + j] = s;
                 }
-            for (i32 p = 1; p <= lengthA; ++p) a[p] = static_cast<u8>(codonsA[p]);
-            for (i32 p = 1; p <= lengthB; ++p) b[p] = static_cast<u8>(codonsB[p]);
+            for (i32 p = 1; p <= lengthA; ++p)
+                a[p] = static_cast<u8>(codonsA[p]);
+            for (i32 p = 1; p <= lengthB; ++p)
+                b[p] = static_cast<u8>(codonsB[p]);
         } else {
             stride = kLetterSymbols;
             V.assign(static_cast<std::size_t>(stride) * stride, 0);
             for (i32 i = 0; i < kLetterSymbols; ++i)
                 for (i32 j = 0; j < kLetterSymbols; ++j)
-                    V[static_cast<std::size_t>(i) * stride + j] = LetterScore(static_cast<u8>('A' + i), static_cast<u8>('A' + j));
+                    V[static_cast<std::size_t>(i) * stride + j] =
+                        LetterScore(static_cast<u8>('A' + i), static_cast<u8>('A' + j));
             // A byte that is not a capital letter counts as an unknown residue.
-            auto symbol = [](u8 c) { return static_cast<u8>(c >= 'A' && c <= 'Z' ? c - 'A' : 'X' - 'A'); };
-            for (i32 p = 1; p <= lengthA; ++p) a[p] = symbol(sequenceA[p]);
-            for (i32 p = 1; p <= lengthB; ++p) b[p] = symbol(sequenceB[p]);
+            auto symbol = [](u8 c) {
+                return static_cast<u8>(c >= 'A' && c <= 'Z' ? c - 'A' : 'X' - 'A');
+            };
+            for (i32 p = 1; p <= lengthA; ++p)
+                a[p] = symbol(sequenceA[p]);
+            for (i32 p = 1; p <= lengthB; ++p)
+                b[p] = symbol(sequenceB[p]);
         }
         return SIM(a.data(), b.data(), lengthA, lengthB, kSimAlignments, V.data(), stride,
                    EngineUnits(gSimOpenGap), EngineUnits(gSimExtendGap), results);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         return kSimNoMemory;
     }
 }

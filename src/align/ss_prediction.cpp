@@ -15,22 +15,24 @@ constexpr u32 kTerminalPseudo = kGroupHHT | kGroupOXT;
 // The largest prediction file read (far more than any chain needs).
 constexpr std::size_t kMaxPredictionFile = 16u << 20;
 
-bool ValidLayer(i16 layer) { return layer >= 0 && layer < kMaxLayers && PDB[layer].groups; }
+bool ValidLayer(i16 layer) {
+    return layer >= 0 && layer < kMaxLayers && PDB[layer].groups;
+}
 
-bool TakesPrediction(const GroupRecord* g) {
+bool TakesPrediction(const GroupRecord *g) {
     return g && IsAminoAcidKind(g->kind) && !(g->flags & kTerminalPseudo);
 }
 
 } // namespace
 
-void LoadSSpredIntoLayer(i16 layer, const char* text, u32 length) {
+void LoadSSpredIntoLayer(i16 layer, const char *text, u32 length) {
     if (!ValidLayer(layer)) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     L.flags |= kLayerPredictedSS;
     u32 pos = 0;
     u32 ignored = 0;
     for (u32 i = 0; i < L.nbGroups; ++i) {
-        GroupRecord* g = L.groups[i];
+        GroupRecord *g = L.groups[i];
         if (!g) continue;
         g->loadedSS = static_cast<u16>(g->loadedSS & ~static_cast<u32>(kGroupSSMask));
         if (!TakesPrediction(g)) continue;
@@ -50,19 +52,22 @@ void LoadSSpredIntoLayer(i16 layer, const char* text, u32 length) {
         }
     }
     if (pos < length || L.nbGroups == 0)
-        ShowMessage("Warning: SSpred count differs from actual number of residues. Truncation may have occurred", 0);
+        ShowMessage("Warning: SSpred count differs from actual number of residues. Truncation may "
+                    "have occurred",
+                    0);
     if (ignored)
-        ShowMessageCode("Valid chars are H,h,A,a for helix; S,s,E,e,B,b for strand and C,c,. for coil. Ignored char =",
+        ShowMessageCode("Valid chars are H,h,A,a for helix; S,s,E,e,B,b for strand and C,c,. for "
+                        "coil. Ignored char =",
                         static_cast<i32>(ignored), 0);
 }
 
-u32 DoLoadSSpredIntoLayer(const char* path, i16 layer) {
+u32 DoLoadSSpredIntoLayer(const char *path, i16 layer) {
     std::string text;
     if (!path || !ReadWholeFile(path, text, kMaxPredictionFile)) return 1;
     std::size_t start = 0;
     if (!text.empty() && text[0] == '>') {
         const std::size_t end = text.find_first_of("\n\r");
-        if (end == std::string::npos) return 1;  // the title never ends
+        if (end == std::string::npos) return 1; // the title never ends
         start = end + 1;
     }
     if (start >= text.size()) return 1;
@@ -72,12 +77,13 @@ u32 DoLoadSSpredIntoLayer(const char* path, i16 layer) {
 
 void DoSelectSSpredDifference(i16 layer) {
     if (!ValidLayer(layer)) return;
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     for (u32 i = 0; i < L.nbGroups; ++i) {
-        GroupRecord* g = L.groups[i];
+        GroupRecord *g = L.groups[i];
         if (!g) continue;
         g->flags &= ~static_cast<u32>(kGroupSelected);
-        if (TakesPrediction(g) && (g->loadedSS & kGroupSSMask) != (g->flags & kGroupSSMask)) g->flags |= kGroupSelected;
+        if (TakesPrediction(g) && (g->loadedSS & kGroupSSMask) != (g->flags & kGroupSSMask))
+            g->flags |= kGroupSelected;
     }
 }
 

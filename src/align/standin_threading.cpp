@@ -5,6 +5,8 @@
 namespace ormex {
 
 void ThreadRefOntoQuery(i16, i16) {}
-u32 MultimerLink() { return 1; }
+u32 MultimerLink() {
+    return 1;
+}
 
 } // namespace ormex

@@ -33,14 +33,13 @@ namespace ormex {
 
 namespace {
 
-constexpr f64 kStartLimit2 = 8.0;   // squared distance that may start a run (2.83 A)
-constexpr f64 kExtendLimit2 = 9.0;  // squared distance that extends it (3.0 A)
-constexpr u16 kStructProgressMessage = 22;  // "Computing Structural Alignment..."
-
+constexpr f64 kStartLimit2 = 8.0;          // squared distance that may start a run (2.83 A)
+constexpr f64 kExtendLimit2 = 9.0;         // squared distance that extends it (3.0 A)
+constexpr u16 kStructProgressMessage = 22; // "Computing Structural Alignment..."
 
 // The alpha carbon of an amino acid, or null when the group is not an amino acid, has no
 // slot 1 (the OXT pseudo-group has one slot) or its position is unknown.
-const f64* AlphaCarbon(const GroupRecord* g) {
+const f64 *AlphaCarbon(const GroupRecord *g) {
     if (!IsAlignedGroup(g) || g->atomCount < 2 || IsUndefinedCoord(g->coords()[1])) return nullptr;
     return g->coords()[1];
 }
@@ -48,14 +47,14 @@ const f64* AlphaCarbon(const GroupRecord* g) {
 // The reference alpha carbons in cubic cells of the starting distance: every carbon closer
 // than that to a point lies in the point's cell or one of its 26 neighbours.
 class CarbonGrid {
-public:
+  public:
     CarbonGrid() = default;
-    explicit CarbonGrid(const std::vector<const f64*>& carbons) {
+    explicit CarbonGrid(const std::vector<const f64 *> &carbons) {
         for (u32 k = 0; k < carbons.size(); ++k)
             if (carbons[k]) cells_[Key(Cell(carbons[k]))].push_back(k);
     }
     // The indices of the carbons within the starting distance of p, in increasing order.
-    void Near(const f64* p, const std::vector<const f64*>& carbons, std::vector<u32>& out) const {
+    void Near(const f64 *p, const std::vector<const f64 *> &carbons, std::vector<u32> &out) const {
         out.clear();
         const auto c = Cell(p);
         for (i64 dx = -1; dx <= 1; ++dx)
@@ -69,11 +68,11 @@ public:
         std::sort(out.begin(), out.end());
     }
 
-private:
+  private:
     static constexpr f64 kSize = 2.8284271247461903;  // sqrt(8)
-    static constexpr i64 kClamp = (i64{1} << 20) - 2;  // cells beyond this (3,000 km) share one
+    static constexpr i64 kClamp = (i64{1} << 20) - 2; // cells beyond this (3,000 km) share one
     using CellIndex = std::array<i64, 3>;
-    static CellIndex Cell(const f64* p) {
+    static CellIndex Cell(const f64 *p) {
         CellIndex c;
         for (int k = 0; k < 3; ++k) {
             const f64 v = std::floor(p[k] / kSize);
@@ -81,16 +80,17 @@ private:
         }
         return c;
     }
-    static u64 Key(const CellIndex& c) {
+    static u64 Key(const CellIndex &c) {
         u64 key = 0;
-        for (int k = 0; k < 3; ++k) key = (key << 21) | static_cast<u64>(c[k] + (i64{1} << 20));
+        for (int k = 0; k < 3; ++k)
+            key = (key << 21) | static_cast<u64>(c[k] + (i64{1} << 20));
         return key;
     }
     std::unordered_map<u64, std::vector<u32>> cells_;
 };
 
 class Deduction {
-public:
+  public:
     Deduction(i16 ref, i16 mob) : mob_(mob), R_(PDB[ref]), M_(PDB[mob]) {
         Index();
         grid_ = CarbonGrid(refCarbon_);
@@ -101,9 +101,11 @@ public:
         SetCursorShape(kWatchCursor);
         // Kept to put back when the pairs cross.
         std::vector<u16> former(M_.nbGroups);
-        for (u32 g = 0; g < M_.nbGroups; ++g) former[g] = M_.groups[g]->alignColumn;
+        for (u32 g = 0; g < M_.nbGroups; ++g)
+            former[g] = M_.groups[g]->alignColumn;
         const u16 formerLength = M_.alignLength;
-        for (u32 g = 0; g < M_.nbGroups; ++g) M_.groups[g]->alignColumn = kNoColumn;
+        for (u32 g = 0; g < M_.nbGroups; ++g)
+            M_.groups[g]->alignColumn = kNoColumn;
         u32 assigned = 0;
         u32 due = TickCount() + 120;
         i32 answer = kStructAligned;
@@ -124,7 +126,8 @@ public:
             assigned += ExtendForward(i + 2, k + 2);
             assigned += ExtendBackward(static_cast<i64>(i) - 1, static_cast<i64>(k) - 1);
             if (Crossing()) {
-                for (u32 g = 0; g < M_.nbGroups; ++g) M_.groups[g]->alignColumn = former[g];
+                for (u32 g = 0; g < M_.nbGroups; ++g)
+                    M_.groups[g]->alignColumn = former[g];
                 M_.alignLength = formerLength;
                 answer = kStructCrossing;
                 break;
@@ -139,7 +142,7 @@ public:
         return answer;
     }
 
-private:
+  private:
     // The alpha carbons of both layers and the reference residue of each column (the lowest
     // index holding it).
     void Index() {
@@ -147,7 +150,7 @@ private:
         mobCarbon_.resize(M_.nbGroups);
         u32 top = 0;
         for (u32 k = 0; k < R_.nbGroups; ++k) {
-            const GroupRecord* G = R_.groups[k];
+            const GroupRecord *G = R_.groups[k];
             // A reference residue without a column has nothing to give.
             refCarbon_[k] = G->alignColumn == kNoColumn ? nullptr : AlphaCarbon(G);
             if (G->alignColumn != kNoColumn) top = std::max<u32>(top, G->alignColumn + 1u);
@@ -157,7 +160,8 @@ private:
             const u16 c = R_.groups[k]->alignColumn;
             if (c != kNoColumn && refAtColumn_[c] < 0) refAtColumn_[c] = static_cast<i32>(k);
         }
-        for (u32 i = 0; i < M_.nbGroups; ++i) mobCarbon_[i] = AlphaCarbon(M_.groups[i]);
+        for (u32 i = 0; i < M_.nbGroups; ++i)
+            mobCarbon_[i] = AlphaCarbon(M_.groups[i]);
     }
 
     bool Unplaced(u32 i) const { return M_.groups[i]->alignColumn == kNoColumn; }
@@ -165,15 +169,17 @@ private:
 
     // The reference residue holding mob group j's column, or -1.
     i32 RefHolding(u32 j) const {
-        const GroupRecord* G = M_.groups[j];
-        if (!IsAlignedGroup(G) || G->alignColumn == kNoColumn || G->alignColumn >= refAtColumn_.size()) return -1;
+        const GroupRecord *G = M_.groups[j];
+        if (!IsAlignedGroup(G) || G->alignColumn == kNoColumn ||
+            G->alignColumn >= refAtColumn_.size())
+            return -1;
         return refAtColumn_[G->alignColumn];
     }
 
     // Best pair of neighbouring unplaced mob residues on neighbouring reference residues
     // between the anchors: the lowest squared distance below 8.0 of the first carbons, the
     // second pair within 8.0; ties keep the lowest mob, then reference index.
-    bool FindStartingPair(u32& bestI, u32& bestK) {
+    bool FindStartingPair(u32 &bestI, u32 &bestK) {
         const u32 nM = M_.nbGroups, nR = R_.nbGroups;
         if (nM < 2 || nR < 2) return false;
         // Lower anchors: the reference residue after the nearest placed mob residue before i.
@@ -193,10 +199,12 @@ private:
         bool found = false;
         std::vector<u32> near;
         for (u32 i = 0; i + 1 < nM; ++i) {
-            if (!MobAminoAcid(i) || !MobAminoAcid(i + 1) || !Unplaced(i) || !Unplaced(i + 1)) continue;
+            if (!MobAminoAcid(i) || !MobAminoAcid(i + 1) || !Unplaced(i) || !Unplaced(i + 1))
+                continue;
             if (!mobCarbon_[i] || !mobCarbon_[i + 1]) continue;
             const i64 start = lower[i];
-            const i64 end = (i + 2 <= nM - 2 && upper[i + 2] >= 0) ? upper[i + 2] - 1 : static_cast<i64>(nR) - 1;
+            const i64 end = (i + 2 <= nM - 2 && upper[i + 2] >= 0) ? upper[i + 2] - 1
+                                                                   : static_cast<i64>(nR) - 1;
             grid_.Near(mobCarbon_[i], refCarbon_, near);
             for (u32 k : near) {
                 if (k < start || k >= end || !refCarbon_[k + 1]) continue;
@@ -225,9 +233,9 @@ private:
         const u32 nM = M_.nbGroups, nR = R_.nbGroups;
         for (; k < nR && static_cast<i64>(i) < static_cast<i64>(nM) - 3; ++i, ++k) {
             if (!Unplaced(i) || !MobAminoAcid(i)) break;
-            if (!IsRefPairable(k)) continue;  // not a residue: the next pair, mob's stays unplaced
+            if (!IsRefPairable(k)) continue; // not a residue: the next pair, mob's stays unplaced
             if (Distance(i, k) >= kExtendLimit2) break;
-            const GroupRecord* next = M_.groups[i + 1];
+            const GroupRecord *next = M_.groups[i + 1];
             if (next->alignColumn == kNoColumn || next->alignColumn > R_.groups[k]->alignColumn) {
                 Place(i, k);
                 ++placed;
@@ -243,8 +251,9 @@ private:
             if (!Unplaced(mi) || !MobAminoAcid(mi)) break;
             if (!IsRefPairable(rk)) continue;
             if (Distance(mi, rk) >= kExtendLimit2) break;
-            const GroupRecord* before = M_.groups[mi - 1];
-            if (before->alignColumn != kNoColumn && before->alignColumn < R_.groups[rk]->alignColumn) {
+            const GroupRecord *before = M_.groups[mi - 1];
+            if (before->alignColumn != kNoColumn &&
+                before->alignColumn < R_.groups[rk]->alignColumn) {
                 Place(mi, rk);
                 ++placed;
             }
@@ -255,13 +264,15 @@ private:
     // A reference amino acid with a column but no usable alpha carbon still counts as a
     // residue (its distance is beyond the limit, which ends the run); other groups are
     // passed over.
-    bool IsRefPairable(u32 k) const { return IsAlignedGroup(R_.groups[k]) && R_.groups[k]->alignColumn != kNoColumn; }
+    bool IsRefPairable(u32 k) const {
+        return IsAlignedGroup(R_.groups[k]) && R_.groups[k]->alignColumn != kNoColumn;
+    }
 
     // True when a placed amino acid of mob does not lie after every placed group before it.
     bool Crossing() const {
         i32 last = -1;
         for (u32 g = 0; g < M_.nbGroups; ++g) {
-            const GroupRecord* G = M_.groups[g];
+            const GroupRecord *G = M_.groups[g];
             if (G->alignColumn == kNoColumn) continue;
             if (IsAlignedGroup(G) && static_cast<i32>(G->alignColumn) <= last) return true;
             last = G->alignColumn;
@@ -270,9 +281,9 @@ private:
     }
 
     i16 mob_;
-    LayerRecord& R_;
-    LayerRecord& M_;
-    std::vector<const f64*> refCarbon_, mobCarbon_;
+    LayerRecord &R_;
+    LayerRecord &M_;
+    std::vector<const f64 *> refCarbon_, mobCarbon_;
     std::vector<i32> refAtColumn_;
     CarbonGrid grid_;
 };
@@ -294,11 +305,14 @@ void DoDeduceStructuralAlignment() {
         const i32 answer = DeduceStructuralAlignment(ref, l);
         if (answer == kStructNotSuperposed) {
             RestoreOldAlignPos();
-            ShowMessage("These structures seem to be too badly superimposed to compute a strucural alignment", 0);
+            ShowMessage("These structures seem to be too badly superimposed to compute a strucural "
+                        "alignment",
+                        0);
         } else if (answer == kStructCrossing) {
             char text[160];
             std::snprintf(text, sizeof text,
-                          "The superposed residues of %s cross each other in the alignment: its former alignment was kept.",
+                          "The superposed residues of %s cross each other in the alignment: its "
+                          "former alignment was kept.",
                           PDB[l].name);
             ShowMessage(text, 0);
         }

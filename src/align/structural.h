@@ -7,9 +7,9 @@ namespace ormex {
 
 // What DeduceStructuralAlignment answers.
 enum : i32 {
-    kStructAligned = 0,      // mob holds the columns of the reference residues it lies on
-    kStructNotSuperposed = 1,  // not a single pair superposes: mob reset to its own order
-    kStructCrossing = 2,     // the pairs found cross an earlier pair: mob's columns as before
+    kStructAligned = 0,       // mob holds the columns of the reference residues it lies on
+    kStructNotSuperposed = 1, // not a single pair superposes: mob reset to its own order
+    kStructCrossing = 2,      // the pairs found cross an earlier pair: mob's columns as before
 };
 
 // Gives the residues of mob the columns of the reference residues they superpose on,

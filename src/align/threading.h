@@ -12,7 +12,7 @@ void SaveOldAlignPos();
 void RestoreOldAlignPos();
 // The group of the layer at the column, searched from the layer's first group, with its
 // three-character residue name (name: 4 bytes); 0xFFFF when none.
-u16 FindAAInQuery(i16 layer, i32 column, char* name);
+u16 FindAAInQuery(i16 layer, i32 column, char *name);
 
 // Threads the model layer onto the reference (the template's backbone for every target
 // residue that faces one).

@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "align/matrix.h"
-#include "render/view_window.h"
-#include "render/scene.h"
 #include "app/clients.h"
 #include "app/events.h"
 #include "app/files.h"
@@ -15,20 +13,22 @@
 #include "app/menus.h"
 #include "app/motion.h"
 #include "app/recent.h"
-#include "core/redraw.h"
 #include "app/startup.h"
 #include "app/text_windows.h"
 #include "app/windows.h"
+#include "core/alerts.h"
 #include "core/fileutil.h"
+#include "core/progress.h"
+#include "core/redraw.h"
 #include "model/layers.h"
+#include "model/radii.h"
 #include "model/records.h"
 #include "model/rotolib.h"
 #include "platform/headless/headless.h"
-#include "render/view_motion.h"
-#include "core/alerts.h"
 #include "prefs/prefs.h"
-#include "core/progress.h"
-#include "model/radii.h"
+#include "render/scene.h"
+#include "render/view_motion.h"
+#include "render/view_window.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -45,7 +45,7 @@ struct Arguments {
     bool help = false;
 };
 
-Arguments ParseArguments(int argc, char** argv) {
+Arguments ParseArguments(int argc, char **argv) {
     Arguments a;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -73,21 +73,27 @@ Arguments ParseArguments(int argc, char** argv) {
 // problem the built-in matrix stays in use.
 void LoadAlignmentMatrix() {
     if (std::strncmp(gAlignMatrixName, "default.txt", 11) == 0) return;
-    const char* format = "Wrong Matrix Format. Check that your matrix is similar to 'default.txt' matrix from 'usrstuff' directory.";
+    const char *format = "Wrong Matrix Format. Check that your matrix is similar to 'default.txt' "
+                         "matrix from 'usrstuff' directory.";
     switch (LoadWeightMatrix(gAlignMatrixName)) {
-    case kMatrixCannotOpen: ShowMessage("Can't open alignment matrix; will use default.", 0); break;
-    case kMatrixWrongHeader: ShowMessage(format, 0); break;
+    case kMatrixCannotOpen:
+        ShowMessage("Can't open alignment matrix; will use default.", 0);
+        break;
+    case kMatrixWrongHeader:
+        ShowMessage(format, 0);
+        break;
     case kMatrixIncomplete: {
         const std::string text = std::string(format) + " (" + WeightMatrixProblem() + ")";
         ShowMessage(text.c_str(), 0);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
 // Start-up steps once the back end runs; a fatal problem ends the program here.
-void StartUp(const char* argv0) {
+void StartUp(const char *argv0) {
     gTheEnd = 0;
     FlushEvents(kEveryEvent);
     InitCursor();
@@ -101,12 +107,15 @@ void StartUp(const char* argv0) {
     gRefreshGraphicWindHook = RedrawGraphicContent;
     InstallTextWindowServices();
     if (InitGlobals() == 0)
-        ShowMessage("Fatal Error: Cannot allocate memory for preferences, color table, and ribbons shapes", 1);
+        ShowMessage(
+            "Fatal Error: Cannot allocate memory for preferences, color table, and ribbons shapes",
+            1);
     const std::string app = FindAppFolder(argv0);
     MarkScrollBarsAbsent();
     const InstallCheck check = CheckInstallation(app);
     if (check.failed) ShowMessage(check.message.c_str(), 1);
-    for (const std::string& note : check.notes) ShowMessage(note.c_str(), 0);
+    for (const std::string &note : check.notes)
+        ShowMessage(note.c_str(), 0);
     // Runs that died (killed, crashed) left their temporary folders and files: they go now.
     RemoveLeftoversOfDeadRuns(app);
     if (!MakeRunTempFolder(app))
@@ -123,7 +132,7 @@ void StartUp(const char* argv0) {
     }
     // The screen depth cannot be switched on Linux: nothing to do or to restore.
     InitIndexedColors();
-    static_cast<WindowRecord&>(ProgressBar).window = nullptr;
+    static_cast<WindowRecord &>(ProgressBar).window = nullptr;
     OffScreen = nullptr;
     ReadPeriodicTable();
 
@@ -149,19 +158,24 @@ void StartUp(const char* argv0) {
 
 } // namespace
 
-void SetDesktopInstaller(DesktopInstaller installer) { gDesktopInstaller = installer; }
+void SetDesktopInstaller(DesktopInstaller installer) {
+    gDesktopInstaller = installer;
+}
 
-int AppMain(int argc, char** argv) {
+int AppMain(int argc, char **argv) {
     const Arguments args = ParseArguments(argc, argv);
     if (args.bad || args.help) {
-        std::fprintf(stderr, "usage: ormex [DOCUMENT...]\n       ormex --headless [--replay FILE] [DOCUMENT...]\n");
+        std::fprintf(
+            stderr,
+            "usage: ormex [DOCUMENT...]\n       ormex --headless [--replay FILE] [DOCUMENT...]\n");
         return args.help ? 0 : 2;
     }
     if (args.headless || !args.replay.empty()) {
         headless::ResetHeadless();
         headless::SetQuitWhenIdle(true);
     } else if (!gDesktopInstaller || !gDesktopInstaller(argc, argv)) {
-        std::fprintf(stderr, "ormex: cannot open the display (use --headless to run without one)\n");
+        std::fprintf(stderr,
+                     "ormex: cannot open the display (use --headless to run without one)\n");
         return 1;
     }
     // SIGTERM, SIGINT and SIGHUP quit by the road of Quit, whatever is on screen: the

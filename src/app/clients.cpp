@@ -7,7 +7,7 @@ namespace {
 FrameClients gClients;
 } // namespace
 
-void InstallFrameClients(const FrameClients& c) {
+void InstallFrameClients(const FrameClients &c) {
     if (c.isBatchJobFile) gClients.isBatchJobFile = c.isBatchJobFile;
     if (c.dispatchBatchJob) gClients.dispatchBatchJob = c.dispatchBatchJob;
     if (c.pollRemoteJob) gClients.pollRemoteJob = c.pollRemoteJob;
@@ -21,17 +21,23 @@ void InstallFrameClients(const FrameClients& c) {
     if (c.importPdbFromRCSB) gClients.importPdbFromRCSB = c.importPdbFromRCSB;
 }
 
-void ResetFrameClients() { gClients = FrameClients{}; }
+void ResetFrameClients() {
+    gClients = FrameClients{};
+}
 
-u16 IsBatchJobFile(const char* path) { return gClients.isBatchJobFile ? gClients.isBatchJobFile(path) : 0; }
+u16 IsBatchJobFile(const char *path) {
+    return gClients.isBatchJobFile ? gClients.isBatchJobFile(path) : 0;
+}
 
-u16 DispachBatchJob(const char* path) { return gClients.dispatchBatchJob ? gClients.dispatchBatchJob(path) : 2; }
+u16 DispachBatchJob(const char *path) {
+    return gClients.dispatchBatchJob ? gClients.dispatchBatchJob(path) : 2;
+}
 
 void PollRemoteJob(u16 item, u8 interactive) {
     if (gClients.pollRemoteJob) gClients.pollRemoteJob(item, interactive);
 }
 
-void RunScriptFile(std::FILE* file, i32 mode, i64 pos, i32 line) {
+void RunScriptFile(std::FILE *file, i32 mode, i64 pos, i32 line) {
     if (gClients.runScript) gClients.runScript(file, mode, pos, line);
 }
 
@@ -43,7 +49,9 @@ void ReleaseScriptInterpreter() {
     if (gClients.releaseScript) gClients.releaseScript();
 }
 
-i32 BatchJobStatus() { return gClients.batchStatus ? gClients.batchStatus() : 0; }
+i32 BatchJobStatus() {
+    return gClients.batchStatus ? gClients.batchStatus() : 0;
+}
 
 void BuildScriptMenus() {
     if (gClients.buildScriptMenus) gClients.buildScriptMenus();
@@ -53,8 +61,12 @@ void BuildColorMenus() {
     if (gClients.buildColorMenus) gClients.buildColorMenus();
 }
 
-u8 ImportEntry(const char* text, i16 kind) { return gClients.doImport ? gClients.doImport(text, kind) : 1; }
+u8 ImportEntry(const char *text, i16 kind) {
+    return gClients.doImport ? gClients.doImport(text, kind) : 1;
+}
 
-u32 DownloadStructure(const char* code) { return gClients.importPdbFromRCSB ? gClients.importPdbFromRCSB(code) : 1; }
+u32 DownloadStructure(const char *code) {
+    return gClients.importPdbFromRCSB ? gClients.importPdbFromRCSB(code) : 1;
+}
 
 } // namespace ormex

@@ -12,9 +12,9 @@ namespace ormex {
 struct FrameClients {
     // Whether the file's first line makes it a batch command file: 1 it is, 0 it is not,
     // 2 it cannot be opened.
-    u16 (*isBatchJobFile)(const char* path) = nullptr;
+    u16 (*isBatchJobFile)(const char *path) = nullptr;
     // Runs a batch command file: 1 cannot open, 2 not a batch file, 3 run.
-    u16 (*dispatchBatchJob)(const char* path) = nullptr;
+    u16 (*dispatchBatchJob)(const char *path) = nullptr;
     // Asks the modelling server about the job of jobs-submenu item `item` (slot + 3); with
     // interactive 0 it shows nothing while the job is still running.
     void (*pollRemoteJob)(u16 item, u8 interactive) = nullptr;
@@ -22,7 +22,7 @@ struct FrameClients {
     // (mode 1) or from the start of a line (mode 0: pos, the line's byte offset, and line,
     // its number counted from 1); resets the interpreter (a script opened in a text window);
     // releases its memory (a script window closed).
-    void (*runScript)(std::FILE* file, i32 mode, i64 pos, i32 line) = nullptr;
+    void (*runScript)(std::FILE *file, i32 mode, i64 pos, i32 line) = nullptr;
     void (*resetScript)() = nullptr;
     void (*releaseScript)() = nullptr;
     // How the batch command files run so far ended: 0 all well, else the status of the
@@ -35,29 +35,29 @@ struct FrameClients {
     // The Import command with a text and an import kind (1 structure, 6 template structure,
     // 8 raw sequence, 9 sequence entry, 11 database entry ...): 0 done, non-zero when the
     // download could not be started.
-    u8 (*doImport)(const char* text, i16 kind) = nullptr;
+    u8 (*doImport)(const char *text, i16 kind) = nullptr;
     // Downloads a structure by its code into the download folder, its path left in
     // gPathAndFilename: 0 the transfer ran, 1 it could not start.
-    u32 (*importPdbFromRCSB)(const char* code) = nullptr;
+    u32 (*importPdbFromRCSB)(const char *code) = nullptr;
 };
 // Installs routines; a null entry keeps what was installed before.
-void InstallFrameClients(const FrameClients& clients);
+void InstallFrameClients(const FrameClients &clients);
 // Back to none (tests).
 void ResetFrameClients();
 
 // The frame's calls, through what was installed (the script language's DoRunScript,
 // InitScriptMemory and freeScriptMemeory; the remote services' DoImport and
 // ImportPdbFromRCSB). Without them: no script runs, an import answers 1.
-u16 IsBatchJobFile(const char* path);
-u16 DispachBatchJob(const char* path);
+u16 IsBatchJobFile(const char *path);
+u16 DispachBatchJob(const char *path);
 void PollRemoteJob(u16 item, u8 interactive);
-void RunScriptFile(std::FILE* file, i32 mode, i64 pos, i32 line);
+void RunScriptFile(std::FILE *file, i32 mode, i64 pos, i32 line);
 void ResetScriptInterpreter();
 void ReleaseScriptInterpreter();
 i32 BatchJobStatus();
 void BuildScriptMenus();
 void BuildColorMenus();
-u8 ImportEntry(const char* text, i16 kind);
-u32 DownloadStructure(const char* code);
+u8 ImportEntry(const char *text, i16 kind);
+u32 DownloadStructure(const char *code);
 
 } // namespace ormex

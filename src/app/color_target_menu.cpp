@@ -8,14 +8,15 @@
 
 namespace ormex {
 
-const char* ColorTargetName(i16 kind) {
-    static const char* const kNames[] = {"Backbone + Sidechains", "Backbone", "Sidechains",
-                                         "Ribbon", "Label", "Surface"};
+const char *ColorTargetName(i16 kind) {
+    static const char *const kNames[] = {
+        "Backbone + Sidechains", "Backbone", "Sidechains", "Ribbon", "Label", "Surface"};
     return (kind >= 0 && kind <= 5) ? kNames[kind] : kNames[0];
 }
 
 void SetColorWhatMenu() {
-    if (MenuRef m = GetMenuHandle(kMenuColor)) SetMenuItemText(m, 1, ColorTargetName(gControlPanelColorKind));
+    if (MenuRef m = GetMenuHandle(kMenuColor))
+        SetMenuItemText(m, 1, ColorTargetName(gControlPanelColorKind));
     gRedrawControlWhichLayer = currentControlLayer;
     gRedrawControlWhichGroup = kNone16;
     gMustRedrawWindow |= kRedrawControlList | kRedrawAlignment | kRedrawRamachandran;

@@ -49,15 +49,23 @@ void ResetControlPanelState() {
 }
 GlobalResetRegistrar gResetControlPanel(&ResetControlPanelState, 6);
 
-bool LayerExists(i16 layer) { return layer >= 0 && layer <= nbLayer && layer < kMaxLayers; }
+bool LayerExists(i16 layer) {
+    return layer >= 0 && layer <= nbLayer && layer < kMaxLayers;
+}
 
-i16 PanelRight() { return ControlWind.content.right; }
-i16 PanelBottom() { return ControlWind.content.bottom; }
+i16 PanelRight() {
+    return ControlWind.content.right;
+}
+i16 PanelBottom() {
+    return ControlWind.content.bottom;
+}
 
-i32 ScrollValue() { return ControlWind.vScrollBar ? GetControlValue(ControlWind.vScrollBar) : 0; }
+i32 ScrollValue() {
+    return ControlWind.vScrollBar ? GetControlValue(ControlWind.vScrollBar) : 0;
+}
 
 // A downward triangle with its top edge from (left, top) to (right, top).
-void DownTriangle(Canvas* c, i16 left, i16 right, i16 top, i16 bottom) {
+void DownTriangle(Canvas *c, i16 left, i16 right, i16 top, i16 bottom) {
     const i16 mid = static_cast<i16>((left + right) / 2);
     c->PaintPolygon({Point{left, top}, Point{right, top}, Point{mid, bottom}});
 }
@@ -66,10 +74,14 @@ void DownTriangle(Canvas* c, i16 left, i16 right, i16 top, i16 bottom) {
 
 u32 DotsFlagOfKind(i16 kind) {
     switch (kind) {
-    case 0: return kGroupVdwDots;
-    case 1: return kGroupAccessibleDots;
-    case 3: return kGroupPointCloud;
-    default: return kGroupSurface;
+    case 0:
+        return kGroupVdwDots;
+    case 1:
+        return kGroupAccessibleDots;
+    case 3:
+        return kGroupPointCloud;
+    default:
+        return kGroupSurface;
     }
 }
 
@@ -82,16 +94,17 @@ u16 PanelVisibleLines(i16 contentHeight) {
 void DoShowControlWindow(i16 layer) {
     if (!ControlWind.window) {
         if (ControlWind.content.right <= 0) ControlWind.content.right = 185;
-        if (ControlWind.content.bottom < kPanelMinHeight) ControlWind.content.bottom = kPanelMinHeight;
-        if (!OpenListWindow(ControlWind, "Control Panel", PanelRight(), PanelBottom(), kPanelMinHeight,
-                            kPanelBarTop))
+        if (ControlWind.content.bottom < kPanelMinHeight)
+            ControlWind.content.bottom = kPanelMinHeight;
+        if (!OpenListWindow(ControlWind, "Control Panel", PanelRight(), PanelBottom(),
+                            kPanelMinHeight, kPanelBarTop))
             return;
         ControlWind.visibleLines = PanelVisibleLines(PanelBottom());
         const u32 flags = LayerExists(layer) ? PDB[layer].flags : 0;
-        visCtl = NewControl(ControlWind.window, Rect{23, 4, 38, 19}, "", (flags & kLayerVisible) ? 1 : 0, 0, 1,
-                            kCheckBoxControl);
-        moveCtl = NewControl(ControlWind.window, Rect{23, 183, 38, 198}, "", (flags & kLayerMoves) ? 1 : 0, 0, 1,
-                             kCheckBoxControl);
+        visCtl = NewControl(ControlWind.window, Rect{23, 4, 38, 19}, "",
+                            (flags & kLayerVisible) ? 1 : 0, 0, 1, kCheckBoxControl);
+        moveCtl = NewControl(ControlWind.window, Rect{23, 183, 38, 198}, "",
+                             (flags & kLayerMoves) ? 1 : 0, 0, 1, kCheckBoxControl);
     } else {
         SelectWindow(ControlWind.window);
     }
@@ -111,7 +124,7 @@ void updateControlScrollbar(i16 layer) {
 // ---------------------------------------------------------------- the header
 void Draw_ControlWindowHeader(i16 layer) {
     if (!ControlWind.window) return;
-    Canvas* c = GetWindowCanvas(ControlWind.window);
+    Canvas *c = GetWindowCanvas(ControlWind.window);
     if (!c) return;
     const i16 right = PanelRight(), width = static_cast<i16>(right + 15);
     c->PenNormal();
@@ -129,29 +142,32 @@ void Draw_ControlWindowHeader(i16 layer) {
     c->TextFace(kPlainStyle);
     c->TextSize(10);
     if (LayerExists(layer)) {
-        const char* name = PDB[layer].name;
+        const char *name = PDB[layer].name;
         const i16 w = c->StringWidth(name);
         DrawTextAt(c, static_cast<i16>((right - w) / 2), 14, name);
     }
-    if (nbLayer > 0) DownTriangle(c, static_cast<i16>(right - 12), static_cast<i16>(right - 2), 12, 16);
+    if (nbLayer > 0)
+        DownTriangle(c, static_cast<i16>(right - 12), static_cast<i16>(right - 2), 12, 16);
 
     // Check boxes (drawn with the controls) and their labels, the help icon.
     c->TextSize(9);
     DrawTextAt(c, 24, 33, "visible");
     // "can move" ends before its box (the fonts are wider than the layout's).
-    DrawTextAt(c, static_cast<i16>(std::min(140, 180 - c->StringWidth("can move"))), 33, "can move");
+    DrawTextAt(c, static_cast<i16>(std::min(140, 180 - c->StringWidth("can move"))), 33,
+               "can move");
     c->PlotIcon(Rect{25, 89, 41, 105}, 255);
 
     // Column titles with their plus and minus rows, in the small size so that neighbouring
     // titles do not run into each other.
     c->TextSize(8);
     const struct {
-        const char* title;
+        const char *title;
         i16 x;
         bool marks;
-    } columns[] = {{"group", 19, false}, {"show", 63, true}, {"side", 87, true}, {"labl", 107, true},
-                   {"::", 130, true},    {"ribn", 148, true}, {"col", 169, false}};
-    for (const auto& col : columns) {
+    } columns[] = {{"group", 19, false}, {"show", 63, true}, {"side", 87, true},
+                   {"labl", 107, true},  {"::", 130, true},  {"ribn", 148, true},
+                   {"col", 169, false}};
+    for (const auto &col : columns) {
         DrawTextAt(c, col.x, 73, col.title);
         if (!col.marks) continue;
         DrawTextAt(c, col.x, 63, " +  ");
@@ -188,9 +204,9 @@ void Draw_ControlWindowHeader(i16 layer) {
 // ---------------------------------------------------------------- the list
 i32 Draw_ControlWindow(i16 layer, i32 first, i32 end) {
     if (!ControlWind.window || !LayerExists(layer)) return 0;
-    Canvas* c = GetWindowCanvas(ControlWind.window);
+    Canvas *c = GetWindowCanvas(ControlWind.window);
     if (!c) return 0;
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     const i32 scroll = ScrollValue();
     const i32 visible = ControlWind.visibleLines;
     const bool whole = first == 0 && end == 0;
@@ -210,9 +226,9 @@ i32 Draw_ControlWindow(i16 layer, i32 first, i32 end) {
     c->TextSize(9);
     i32 lastRow = -1;
     for (i32 g = std::max(first, scroll); g < end && g < static_cast<i32>(L.nbGroups); ++g) {
-        const i32 k = g - scroll;  // the row of the group in the visible list
+        const i32 k = g - scroll; // the row of the group in the visible list
         if (k >= visible) break;
-        const GroupRecord* G = L.groups ? L.groups[g] : nullptr;
+        const GroupRecord *G = L.groups ? L.groups[g] : nullptr;
         lastRow = k;
         const i16 top = static_cast<i16>(88 + kPanelRowHeight * k);
         const i16 base = static_cast<i16>(kPanelFirstBaseline + kPanelRowHeight * k);
@@ -229,8 +245,10 @@ i32 Draw_ControlWindow(i16 layer, i32 first, i32 end) {
         } else {
             const char chain[2] = {G->chain ? G->chain : ' ', 0};
             DrawTextAt(c, 3, base, chain);
-            if (G->flags & kGroupHelix) DrawTextAt(c, 16, base, "h");
-            else if (G->flags & kGroupStrand) DrawTextAt(c, 16, base, "s");
+            if (G->flags & kGroupHelix)
+                DrawTextAt(c, 16, base, "h");
+            else if (G->flags & kGroupStrand)
+                DrawTextAt(c, 16, base, "s");
             std::snprintf(text, sizeof text, "%.3s%.8s", G->name, G->resNum);
             DrawTextAt(c, 26, base, text);
         }
@@ -242,9 +260,12 @@ i32 Draw_ControlWindow(i16 layer, i32 first, i32 end) {
         const struct {
             u32 flag;
             i16 x;
-        } ticks[] = {{kGroupShown, 70}, {kGroupSideChainShown, 90}, {kGroupLabelShown, 110}, {dotsFlag, 130},
+        } ticks[] = {{kGroupShown, 70},
+                     {kGroupSideChainShown, 90},
+                     {kGroupLabelShown, 110},
+                     {dotsFlag, 130},
                      {kGroupRibbon, 150}};
-        for (const auto& t : ticks) {
+        for (const auto &t : ticks) {
             if (!(G->flags & t.flag)) continue;
             c->MoveTo(t.x, base);
             c->DrawChar(static_cast<char>(0xC3));
@@ -255,9 +276,12 @@ i32 Draw_ControlWindow(i16 layer, i32 first, i32 end) {
         const Rect inside{static_cast<i16>(box.top + 1), static_cast<i16>(box.left + 1),
                           static_cast<i16>(box.bottom - 1), static_cast<i16>(box.right - 1)};
         const u32 slot = GetGroupColorByKind(*G, gControlPanelColorKind);
-        if (slot == kColorIndexPending) c->FillRect(inside, kBlack);
-        else if (slot == background) DrawTextAt(c, 169, base, "-");
-        else c->FillRect(inside, Index2Color(slot));
+        if (slot == kColorIndexPending)
+            c->FillRect(inside, kBlack);
+        else if (slot == background)
+            DrawTextAt(c, 169, base, "-");
+        else
+            c->FillRect(inside, Index2Color(slot));
     }
     if (whole) {
         const i16 below = static_cast<i16>(88 + kPanelRowHeight * (lastRow + 1));
@@ -328,9 +352,14 @@ i32 PopUpChooseColor(i16 x, i16 y) {
     if (!ControlWind.window) return current;
     MenuRef m = NewMenu(kPopUpColorMenu, "Color by");
     // The items of the Color menu's "act on" submenu.
-    static const char* const kItems[] = {"act on Backbone + Sidechains", "act on Backbone", "act on Sidechains",
-                                         "act on Ribbon", "act on Label", "act on Molecular Surface"};
-    for (const char* text : kItems) AppendMenuItem(m, text);
+    static const char *const kItems[] = {"act on Backbone + Sidechains",
+                                         "act on Backbone",
+                                         "act on Sidechains",
+                                         "act on Ribbon",
+                                         "act on Label",
+                                         "act on Molecular Surface"};
+    for (const char *text : kItems)
+        AppendMenuItem(m, text);
     if (current >= 0 && current <= 5) CheckMenuItem(m, static_cast<i16>(current + 1), true);
     const i16 item = RunPopUp(m, x, y, static_cast<i16>(current + 1));
     if (item <= 0) return current;
@@ -342,7 +371,8 @@ i32 PopUpChooseSurface(i16 x, i16 y) {
     const i16 current = gControlPanelOtherKind;
     if (!ControlWind.window) return current;
     MenuRef m = NewMenu(kPopUpSurfaceMenu, "Surface");
-    for (const char* text : {"VDW", "accessible", "molecular", "user"}) AppendMenuItem(m, text);
+    for (const char *text : {"VDW", "accessible", "molecular", "user"})
+        AppendMenuItem(m, text);
     if (current >= 0 && current <= 3) CheckMenuItem(m, static_cast<i16>(current + 1), true);
     const i16 item = RunPopUp(m, x, y, static_cast<i16>(current + 1));
     if (item <= 0) return current;
@@ -362,15 +392,17 @@ void PanelScrollAction(ControlRef bar, i16 part) {
     const i32 now = GetControlValue(bar);
     const i16 layer = currentControlLayer;
     if (step == 1 || step == -1) {
-        if (Canvas* c = GetWindowCanvas(ControlWind.window)) {
+        if (Canvas *c = GetWindowCanvas(ControlWind.window)) {
             c->SetBackColor(kWhite);
             const Rect list{kPanelListTop, 0, PanelBottom(), PanelRight()};
             c->ScrollRect(list, 0, static_cast<i16>(-step * kPanelRowHeight));
         }
         // Stepping down, the row above the uncovered one is drawn too: the last row reaches
         // below the window's bottom, so the part of it that moves up was never drawn.
-        if (step == 1) Draw_ControlWindow(layer, now + visible - 2, now + visible);
-        else Draw_ControlWindow(layer, now, now + 1);
+        if (step == 1)
+            Draw_ControlWindow(layer, now + visible - 2, now + visible);
+        else
+            Draw_ControlWindow(layer, now, now + 1);
     } else {
         Draw_ControlWindow(layer, 0, 0);
     }
@@ -387,8 +419,10 @@ void ControlPanelContentClick(Point p) {
         DoControlListClick(p.h, p.v, currentControlLayer);
     } else if (control == visCtl || control == moveCtl) {
         if (TrackControl(control, p, nullptr) == kControlNoPart) return;
-        if (control == visCtl) DoClickVisControl();
-        else DoClickMoveControl();
+        if (control == visCtl)
+            DoClickVisControl();
+        else
+            DoClickMoveControl();
     } else if (control == ControlWind.vScrollBar) {
         if (part == kControlIndicatorPart) {
             TrackControl(control, p, nullptr);
@@ -410,7 +444,8 @@ void GrowControlPanel(i16 width, i16 height) {
     if (h != height || width != fixedWidth) SizeWindow(w, fixedWidth, h);
     ControlWind.content.bottom = h;
     ControlWind.visibleLines = PanelVisibleLines(static_cast<i16>(h - ControlWind.content.top));
-    if (ControlWind.vScrollBar) SizeControl(ControlWind.vScrollBar, 15, static_cast<i16>(h - ControlWind.content.top - 92));
+    if (ControlWind.vScrollBar)
+        SizeControl(ControlWind.vScrollBar, 15, static_cast<i16>(h - ControlWind.content.top - 92));
     updateControlScrollbar(currentControlLayer);
     gRedrawControlWhichLayer = currentControlLayer;
     gRedrawControlWhichGroup = kNone16;

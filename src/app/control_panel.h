@@ -19,10 +19,10 @@ extern ControlRef visCtl;
 extern ControlRef moveCtl;
 
 // Geometry of the panel (window coordinates).
-constexpr i16 kPanelListTop = 86;     // the list area starts below this line
+constexpr i16 kPanelListTop = 86; // the list area starts below this line
 constexpr i16 kPanelRowHeight = 12;
 constexpr i16 kPanelFirstBaseline = 98;
-constexpr i16 kPanelBarTop = 78;       // the scroll bar starts here
+constexpr i16 kPanelBarTop = 78; // the scroll bar starts here
 constexpr i16 kPanelMinHeight = 180;
 
 // The group flag the dots column shows for a dots kind.

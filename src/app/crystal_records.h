@@ -11,7 +11,7 @@ void DoCrystalRecordClick(u16 slot, u32 line);
 // Builds symmetry copies of the current layer: section 0 from the operator in text (1 when
 // text holds none); section 1 from every operator of the section whose header is line - 1
 // of text window slot.
-u32 ProcessSym(char* text, u16 slot, u32 line, u8 section);
+u32 ProcessSym(char *text, u16 slot, u32 line, u8 section);
 // Moves the current layer (or with Shift or Control a copy of it) by the cell translation
 // of the cell-move line held in linbuf.
 void DoUnitCellWindowClick(u32 modifiers);

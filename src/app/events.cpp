@@ -1,29 +1,29 @@
 // Event dispatch.
-#include "render/view_window.h"
 #include "app/events.h"
+#include "render/view_window.h"
 
 #include <cstdio>
 #include <string>
 
+#include "align/align_window.h"
+#include "app/cavity_window.h"
+#include "app/control_panel.h"
 #include "app/idle.h"
+#include "app/keyboard.h"
+#include "app/layers_window.h"
+#include "app/map_window.h"
 #include "app/menus.h"
 #include "app/motion.h"
-#include "core/redraw.h"
-#include "app/tool_palette.h"
-#include "app/control_panel.h"
-#include "app/layers_window.h"
 #include "app/racha_window.h"
 #include "app/side_window.h"
-#include "app/text_windows.h"
-#include "app/map_window.h"
-#include "app/cavity_window.h"
-#include "app/keyboard.h"
-#include "align/align_window.h"
-#include "core/ui_services.h"
 #include "app/startup.h"
+#include "app/text_windows.h"
+#include "app/tool_palette.h"
 #include "app/windows.h"
-#include "measure/pick.h"
 #include "core/fileutil.h"
+#include "core/redraw.h"
+#include "core/ui_services.h"
+#include "measure/pick.h"
 #include "model/layers.h"
 #include "model/records.h"
 #include "modelling/scores.h"
@@ -39,7 +39,7 @@ namespace {
 
 constexpr u32 kToolAreaRight = 440;
 
-bool InContent(const WindowRecord& r, Point local) {
+bool InContent(const WindowRecord &r, Point local) {
     return local.h >= r.content.left && local.h < r.content.right && local.v >= r.content.top &&
            local.v < r.content.bottom;
 }
@@ -89,7 +89,7 @@ void ToolWindowClick(i16 h, i16 v, u16 modifiers) {
 
 } // namespace
 
-void OpenHelpText(const char* name) {
+void OpenHelpText(const char *name) {
     SetFilePath(gStuffParID, name);
     if (gPathAndFilename[0]) OpenInNewTextWindow();
 }
@@ -142,7 +142,8 @@ void ContentClick(WindowRef window) {
         ControlRef c = nullptr;
         if (FindControl(p, window, &c) == kControlNoPart)
             TrackAlignWindClick(p.h, static_cast<u16>(p.v), (gEvent.modifiers & kShiftKey) ? 1 : 0,
-                                (gEvent.modifiers & kControlKey) ? 1 : 0, (gEvent.modifiers & kOptionKey) ? 1 : 0);
+                                (gEvent.modifiers & kControlKey) ? 1 : 0,
+                                (gEvent.modifiers & kOptionKey) ? 1 : 0);
     } else if (LookForTextWind(window) != 9999) {
         TextWindowContentClick(static_cast<u16>(LookForTextWind(window)), p, code);
     } else if (window == GraphicWind.window) {
@@ -170,7 +171,7 @@ void ContentClick(WindowRef window) {
 void DoMouseDown() {
     WindowRef window = gEvent.window;
     if (!window) return;
-    if (gEvent.part != kInContent && gEvent.part != kInGrow) return;  // the platform's own
+    if (gEvent.part != kInContent && gEvent.part != kInGrow) return; // the platform's own
     if (window != FrontWindow()) {
         SelectWindow(window);
         // A click on the tool window also acts on the palette.
@@ -225,13 +226,13 @@ void DoCloseBox(WindowRef window) {
         CurTool = 0;
     } else if (LookForTextWind(window) != 9999) {
         CloseTextFile(static_cast<u16>(LookForTextWind(window)));
-    } else if (WindowRecord* r = RecordOfWindow(window)) {
+    } else if (WindowRecord *r = RecordOfWindow(window)) {
         KillWindow(r);
     }
 }
 
 void DoWindowMoved(WindowRef window) {
-    WindowRecord* r = RecordOfWindow(window);
+    WindowRecord *r = RecordOfWindow(window);
     if (!r) return;
     const Rect b = GetWindowBounds(window);
     r->top = b.top;
@@ -269,7 +270,7 @@ void DoGrow(WindowRef window, i16 width, i16 height) {
         GrowLayerWindow(width, height);
     } else if (LookForTextWind(window) != 9999) {
         GrowTextWindow(static_cast<u16>(LookForTextWind(window)), width, height);
-    } else if (WindowRecord* r = RecordOfWindow(window)) {
+    } else if (WindowRecord *r = RecordOfWindow(window)) {
         r->content.right = width;
         r->content.bottom = height;
         if (r == &rachaWind) DrawRacha(currentControlLayer);
@@ -288,9 +289,12 @@ void UpdateCursor() {
                 SetCursorShape(kZoomCursor);
             } else if (rot || trans) {
                 u16 shape = rot ? kRotateXYCursor : kTranslateXYCursor;
-                if (keys & kKeyControl) shape = rot ? kRotateXCursor : kTranslateXCursor;
-                else if (keys & kKeyOption) shape = rot ? kRotateYCursor : kTranslateYCursor;
-                else if (keys & kKeyCommand) shape = rot ? kRotateZCursor : kTranslateZCursor;
+                if (keys & kKeyControl)
+                    shape = rot ? kRotateXCursor : kTranslateXCursor;
+                else if (keys & kKeyOption)
+                    shape = rot ? kRotateYCursor : kTranslateYCursor;
+                else if (keys & kKeyCommand)
+                    shape = rot ? kRotateZCursor : kTranslateZCursor;
                 SetCursorShape(shape);
             } else {
                 SetCursorShape(kArrowCursor);
@@ -302,16 +306,24 @@ void UpdateCursor() {
 }
 
 // The graphic window's own mouse handling, fed from the loop's events.
-static i32 GraphicMouse(const EventRecord& e) {
+static i32 GraphicMouse(const EventRecord &e) {
     GraphicMouseEvent m;
     switch (e.what) {
-    case kMouseDown: m.kind = MouseKind::Down; break;
-    case kMouseUp: m.kind = MouseKind::Up; break;
-    case kMouseDragged: m.kind = MouseKind::Dragged; break;
-    default: m.kind = MouseKind::Moved; break;
+    case kMouseDown:
+        m.kind = MouseKind::Down;
+        break;
+    case kMouseUp:
+        m.kind = MouseKind::Up;
+        break;
+    case kMouseDragged:
+        m.kind = MouseKind::Dragged;
+        break;
+    default:
+        m.kind = MouseKind::Moved;
+        break;
     }
     if (e.what == kMouseDown || e.what == kMouseUp) {
-        m.button = e.button == kPrimaryButton ? MouseButton::Primary
+        m.button = e.button == kPrimaryButton     ? MouseButton::Primary
                    : e.button == kSecondaryButton ? MouseButton::Secondary
                                                   : MouseButton::Other;
     }
@@ -326,13 +338,14 @@ static i32 GraphicMouse(const EventRecord& e) {
     m.primaryStillDown = (held & kPrimaryButton) != 0;
     m.secondaryStillDown = (held & kSecondaryButton) != 0;
     m.ticks = e.when;
-    if (e.what == kMouseDown && GraphicWind.window != FrontWindow()) SelectWindow(GraphicWind.window);
+    if (e.what == kMouseDown && GraphicWind.window != FrontWindow())
+        SelectWindow(GraphicWind.window);
     return HandleGraphicMouse(m);
 }
 
 i32 DoEvent() {
     DoIdle(gEvent.modifiers, TickCount());
-    const EventRecord& e = gEvent;
+    const EventRecord &e = gEvent;
     const bool graphic = GraphicWind.window && e.window == GraphicWind.window;
     switch (e.what) {
     case kMouseDown:
@@ -374,12 +387,16 @@ i32 DoEvent() {
         // here would answer every activation with another one.
         UpdateMenus();
         break;
-    case kOsEvt: DoOS(); break;
+    case kOsEvt:
+        DoOS();
+        break;
     case kWindowClose:
         DoCloseBox(e.window);
         UpdateMenus();
         break;
-    case kWindowMoved: DoWindowMoved(e.window); break;
+    case kWindowMoved:
+        DoWindowMoved(e.window);
+        break;
     case kWindowResized:
         DoGrow(e.window, static_cast<i16>(e.message >> 16), static_cast<i16>(e.message & 0xFFFF));
         break;
@@ -387,16 +404,20 @@ i32 DoEvent() {
         if (graphic) ZoomGraphicWind();
         break;
     case kHighLevelEvent:
-        if (e.message == kAEOpenApplication) OpenAppEvent();
-        else if (e.message == kAEOpenDocuments) OpenDocEvent(GetEventDocuments());
-        else if (e.message == kAEQuitApplication) QuitEvent();
+        if (e.message == kAEOpenApplication)
+            OpenAppEvent();
+        else if (e.message == kAEOpenDocuments)
+            OpenDocEvent(GetEventDocuments());
+        else if (e.message == kAEQuitApplication)
+            QuitEvent();
         break;
-    default: break;
+    default:
+        break;
     }
     return 0;
 }
 
-i32 DispatchEvent(const EventRecord& event) {
+i32 DispatchEvent(const EventRecord &event) {
     gEvent = event;
     return DoEvent();
 }

@@ -11,7 +11,7 @@ extern EventRecord gEvent;
 // Dispatches gEvent.
 i32 DoEvent();
 // Dispatches one event (copied into gEvent first).
-i32 DispatchEvent(const EventRecord& event);
+i32 DispatchEvent(const EventRecord &event);
 // A mouse-down outside the graphic window's own handling.
 void DoMouseDown();
 // A click inside the content of the front window.
@@ -34,7 +34,7 @@ i32 DoGetKey();
 u32 ClickModifierCode(u16 modifiers);
 // Opens a help text of the _stuff_ folder in a new text window (the count goes back when
 // no window opens).
-void OpenHelpText(const char* name);
+void OpenHelpText(const char *name);
 // Waits until the mouse button is released.
 void WaitForRelease();
 

@@ -19,7 +19,7 @@ namespace ormex {
 
 namespace {
 
-bool PutPath(const std::string& path) {
+bool PutPath(const std::string &path) {
     if (path.size() >= kPathMax) {
         gPathAndFilename[0] = 0;
         return false;
@@ -28,7 +28,7 @@ bool PutPath(const std::string& path) {
     return true;
 }
 
-u32 SizeOf(const char* path) {
+u32 SizeOf(const char *path) {
     struct stat st {};
     if (stat(path, &st) != 0) return 0;
     return static_cast<u32>(st.st_size);
@@ -36,7 +36,7 @@ u32 SizeOf(const char* path) {
 
 } // namespace
 
-u32 Open_File(u8 showDialog, u32, u32* fileSize) {
+u32 Open_File(u8 showDialog, u32, u32 *fileSize) {
     if (showDialog == 1) {
         gPathAndFilename[0] = 0;
         std::string path;
@@ -55,21 +55,20 @@ u32 SaveFile(u16) {
     if (fd >= 0) {
         close(fd);
     } else if (errno != EEXIST) {
-        gPathAndFilename[0] = 0;  // a file that cannot be created counts as cancelled
+        gPathAndFilename[0] = 0; // a file that cannot be created counts as cancelled
         return 1;
     }
     return 0;
 }
 
-u32 WriteThroughTemporary(const std::string& target, const FileWriter& writer) {
+u32 WriteThroughTemporary(const std::string &target, const FileWriter &writer) {
     if (target.empty() || !writer) return 1;
-    const bool ok = ReplaceFileAtomically(target, [&writer](int, const std::string& temp) {
-        return writer(temp.c_str()) == 0;
-    });
+    const bool ok = ReplaceFileAtomically(
+        target, [&writer](int, const std::string &temp) { return writer(temp.c_str()) == 0; });
     return ok ? 0 : 1;
 }
 
-u32 SaveFileThrough(u16, const FileWriter& writer) {
+u32 SaveFileThrough(u16, const FileWriter &writer) {
     gPathAndFilename[0] = 0;
     std::string path;
     if (!ChooseFileToSave("Save as", "", &path) || path.empty()) return 1;
@@ -81,9 +80,10 @@ u32 SaveFileThrough(u16, const FileWriter& writer) {
 
 void SavePict(u8 stereoPair) {
     std::string path;
-    if (!ChooseFileToSave("Save picture as", "", &path) || path.empty() || path.size() >= kPathMax) return;
+    if (!ChooseFileToSave("Save picture as", "", &path) || path.empty() || path.size() >= kPathMax)
+        return;
     if (!RenderWithGL) return;
-    WriteThroughTemporary(path, [stereoPair](const char* tmp) {
+    WriteThroughTemporary(path, [stereoPair](const char *tmp) {
         std::snprintf(gPathAndFilename, kPathMax, "%s", tmp);
         return static_cast<int>(DoSaveGLimage(stereoPair));
     });

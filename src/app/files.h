@@ -15,7 +15,7 @@ namespace ormex {
 // showDialog 1: asks for an existing file; otherwise the path already in gPathAndFilename
 // is used. *fileSize gets the file's size. 0 when a file was chosen, 1 when cancelled.
 // kind is accepted and not used.
-u32 Open_File(u8 showDialog, u32 kind, u32* fileSize);
+u32 Open_File(u8 showDialog, u32 kind, u32 *fileSize);
 
 // Asks for the name of a file to write; 0 with its path in gPathAndFilename, 1 when
 // cancelled. A new file is created empty; an existing file is left untouched (callers write
@@ -23,17 +23,17 @@ u32 Open_File(u8 showDialog, u32 kind, u32* fileSize);
 u32 SaveFile(u16 kind);
 
 // A writer fills the file at the path it is given; 0 on success.
-using FileWriter = std::function<int(const char* path)>;
+using FileWriter = std::function<int(const char *path)>;
 
 // Writes `target` through a temporary file in the same folder: the writer writes the
 // temporary file, which then replaces the target. When the writer fails (or the temporary
 // file cannot be made or renamed) the temporary file is removed and the target is left as
 // it was. 0 on success, 1 on failure.
-u32 WriteThroughTemporary(const std::string& target, const FileWriter& writer);
+u32 WriteThroughTemporary(const std::string &target, const FileWriter &writer);
 
 // The save dialog followed by WriteThroughTemporary: 0 when the file was written (its path
 // in gPathAndFilename), 1 when cancelled, 2 when the writer failed (old file kept).
-u32 SaveFileThrough(u16 kind, const FileWriter& writer);
+u32 SaveFileThrough(u16 kind, const FileWriter &writer);
 
 // Asks where to save the 3D view as a PNG image and writes it there.
 void SavePict(u8 stereoPair);

@@ -4,9 +4,9 @@
 #include "app/idle.h"
 #include "app/motion.h"
 #include "app/startup.h"
-#include "core/undo.h"
 #include "app/windows.h"
 #include "core/reset.h"
+#include "core/undo.h"
 
 namespace ormex {
 
@@ -15,7 +15,7 @@ namespace {
 // The frame's part of ResetAllGlobals: window records, redraw state, mouse state, undo,
 // type-ahead and the quit flag back to their start values.
 void ResetFrameGlobals() {
-    ResetWindowRecords();  // only forgets the windows: the back end owns them
+    ResetWindowRecords(); // only forgets the windows: the back end owns them
     ResetMotionState();
     ResetRedrawConsumers();
     gMustRedrawWindow = 0;

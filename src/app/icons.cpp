@@ -10,30 +10,32 @@ namespace {
 constexpr RGBColor kBlack{0, 0, 0};
 constexpr RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
 constexpr RGBColor kFace{0xE800, 0xE800, 0xE800};       // a button at rest
-constexpr RGBColor kActiveFace{0x2800, 0x3C00, 0x9800};  // a chosen tool
+constexpr RGBColor kActiveFace{0x2800, 0x3C00, 0x9800}; // a chosen tool
 constexpr RGBColor kShadow{0x8000, 0x8000, 0x8000};
 constexpr u32 kPaletteGrey = 0xC0C0C0;
 
 // Drawing relative to the icon's top-left corner.
 struct Pen {
-    Canvas& c;
+    Canvas &c;
     i16 x0, y0;
     void Line(int h1, int v1, int h2, int v2) const {
         c.MoveTo(static_cast<i16>(x0 + h1), static_cast<i16>(y0 + v1));
         c.LineTo(static_cast<i16>(x0 + h2), static_cast<i16>(y0 + v2));
     }
     Rect R(int left, int top, int right, int bottom) const {
-        return Rect{static_cast<i16>(y0 + top), static_cast<i16>(x0 + left), static_cast<i16>(y0 + bottom),
-                    static_cast<i16>(x0 + right)};
+        return Rect{static_cast<i16>(y0 + top), static_cast<i16>(x0 + left),
+                    static_cast<i16>(y0 + bottom), static_cast<i16>(x0 + right)};
     }
     void Atom(int h, int v) const { c.PaintOval(R(h - 3, v - 3, h + 4, v + 4)); }
-    void Ring(int left, int top, int right, int bottom) const { c.FrameOval(R(left, top, right, bottom)); }
+    void Ring(int left, int top, int right, int bottom) const {
+        c.FrameOval(R(left, top, right, bottom));
+    }
     void Triangle(int h1, int v1, int h2, int v2, int h3, int v3) const {
         c.PaintPolygon({Point{static_cast<i16>(x0 + h1), static_cast<i16>(y0 + v1)},
                         Point{static_cast<i16>(x0 + h2), static_cast<i16>(y0 + v2)},
                         Point{static_cast<i16>(x0 + h3), static_cast<i16>(y0 + v3)}});
     }
-    void Text(int h, int v, const char* text, i16 size, bool bold = true) const {
+    void Text(int h, int v, const char *text, i16 size, bool bold = true) const {
         c.TextFont(kSansFont);
         c.TextSize(size);
         c.TextFace(bold ? kBoldStyle : kPlainStyle);
@@ -45,13 +47,13 @@ struct Pen {
     void Dashed(int h1, int v1, int h2, int v2) const {
         const int steps = 8;
         for (int i = 0; i < steps; i += 2)
-            Line(h1 + (h2 - h1) * i / steps, v1 + (v2 - v1) * i / steps, h1 + (h2 - h1) * (i + 1) / steps,
-                 v1 + (v2 - v1) * (i + 1) / steps);
+            Line(h1 + (h2 - h1) * i / steps, v1 + (v2 - v1) * i / steps,
+                 h1 + (h2 - h1) * (i + 1) / steps, v1 + (v2 - v1) * (i + 1) / steps);
     }
 };
 
 // The face of a 32 x 32 button, raised at rest and dark when chosen.
-void ButtonFace(Canvas& c, const Rect& r, bool active) {
+void ButtonFace(Canvas &c, const Rect &r, bool active) {
     const Rect b{r.top, r.left, static_cast<i16>(r.top + 32), static_cast<i16>(r.left + 32)};
     c.FillRect(b, active ? kActiveFace : kFace);
     c.SetForeColor(active ? kBlack : kWhite);
@@ -63,7 +65,7 @@ void ButtonFace(Canvas& c, const Rect& r, bool active) {
     c.LineTo(b.left, static_cast<i16>(b.bottom - 1));
 }
 
-void CentreGlyph(const Pen& p) {
+void CentreGlyph(const Pen &p) {
     p.Ring(8, 8, 25, 25);
     p.Line(16, 4, 16, 12);
     p.Line(16, 21, 16, 28);
@@ -72,7 +74,7 @@ void CentreGlyph(const Pen& p) {
     p.Atom(16, 16);
 }
 
-void TranslateGlyph(const Pen& p) {
+void TranslateGlyph(const Pen &p) {
     p.Line(16, 6, 16, 26);
     p.Line(6, 16, 26, 16);
     p.Triangle(16, 3, 12, 8, 20, 8);
@@ -81,7 +83,7 @@ void TranslateGlyph(const Pen& p) {
     p.Triangle(29, 16, 24, 12, 24, 20);
 }
 
-void ZoomGlyph(const Pen& p) {
+void ZoomGlyph(const Pen &p) {
     p.Ring(5, 5, 20, 20);
     p.c.SetPenSize(2, 2);
     p.Line(18, 18, 26, 26);
@@ -90,21 +92,21 @@ void ZoomGlyph(const Pen& p) {
     p.Line(12, 9, 12, 15);
 }
 
-void RotateGlyph(const Pen& p) {
+void RotateGlyph(const Pen &p) {
     p.Ring(6, 6, 27, 27);
     // A gap at the top right and the arrow's head there.
     p.c.FillRect(p.R(19, 5, 28, 13), p.c.GetBackColor());
     p.Triangle(17, 3, 17, 11, 23, 7);
 }
 
-void DistanceGlyph(const Pen& p) {
+void DistanceGlyph(const Pen &p) {
     p.Atom(7, 24);
     p.Atom(25, 8);
     p.Dashed(7, 24, 25, 8);
     p.Text(17, 28, "d", 9);
 }
 
-void AngleGlyph(const Pen& p) {
+void AngleGlyph(const Pen &p) {
     p.Line(6, 25, 16, 9);
     p.Line(16, 9, 27, 25);
     p.Atom(6, 25);
@@ -112,7 +114,7 @@ void AngleGlyph(const Pen& p) {
     p.Atom(27, 25);
 }
 
-void TorsionGlyph(const Pen& p) {
+void TorsionGlyph(const Pen &p) {
     p.Line(5, 24, 12, 9);
     p.Line(12, 9, 20, 24);
     p.Line(20, 24, 27, 9);
@@ -122,18 +124,18 @@ void TorsionGlyph(const Pen& p) {
     p.Atom(27, 9);
 }
 
-void InfoGlyph(const Pen& p) {
+void InfoGlyph(const Pen &p) {
     p.Ring(5, 5, 28, 28);
     p.Text(13, 23, "i", 12);
 }
 
-void RadiusGlyph(const Pen& p) {
+void RadiusGlyph(const Pen &p) {
     p.Atom(16, 16);
     p.Ring(4, 4, 29, 29);
     p.Dashed(16, 16, 28, 16);
 }
 
-void CentreOnAtomGlyph(const Pen& p) {
+void CentreOnAtomGlyph(const Pen &p) {
     p.Line(16, 3, 16, 11);
     p.Line(16, 22, 16, 29);
     p.Line(3, 16, 11, 16);
@@ -141,7 +143,7 @@ void CentreOnAtomGlyph(const Pen& p) {
     p.c.PaintOval(p.R(11, 11, 22, 22));
 }
 
-void FitGlyph(const Pen& p) {
+void FitGlyph(const Pen &p) {
     // Three atoms of the static model and the same three displaced, with an arrow.
     p.Line(4, 12, 12, 4);
     p.Line(12, 4, 16, 12);
@@ -157,14 +159,14 @@ void FitGlyph(const Pen& p) {
     p.Triangle(11, 18, 13, 23, 8, 22);
 }
 
-void MutateGlyph(const Pen& p) {
+void MutateGlyph(const Pen &p) {
     p.Text(3, 15, "A", 10);
     p.Text(19, 28, "G", 10);
     p.Line(11, 12, 20, 17);
     p.Triangle(22, 18, 16, 19, 19, 13);
 }
 
-void RotateBondGlyph(const Pen& p) {
+void RotateBondGlyph(const Pen &p) {
     p.c.SetPenSize(2, 2);
     p.Line(5, 26, 26, 5);
     p.c.SetPenSize(1, 1);
@@ -175,14 +177,14 @@ void RotateBondGlyph(const Pen& p) {
 }
 
 // The small 16 x 16 icons.
-void SmallFrame(Canvas& c, const Rect& r) {
+void SmallFrame(Canvas &c, const Rect &r) {
     const Rect b{r.top, r.left, static_cast<i16>(r.top + 16), static_cast<i16>(r.left + 16)};
     c.FillRect(b, kWhite);
     c.SetForeColor(kBlack);
     c.FrameRect(b);
 }
 
-void CoordinateModeIcon(const Pen& p, i16 id) {
+void CoordinateModeIcon(const Pen &p, i16 id) {
     SmallFrame(p.c, p.R(0, 0, 16, 16));
     if (id == 250) {
         // Everything moves: a filled square.
@@ -196,14 +198,15 @@ void CoordinateModeIcon(const Pen& p, i16 id) {
     }
 }
 
-void SourceTextIcon(const Pen& p) {
+void SourceTextIcon(const Pen &p) {
     SmallFrame(p.c, p.R(0, 0, 16, 16));
-    for (int v = 4; v <= 12; v += 2) p.Line(3, v, v == 12 ? 8 : 12, v);
+    for (int v = 4; v <= 12; v += 2)
+        p.Line(3, v, v == 12 ? 8 : 12, v);
 }
 
 // A small framed question mark in the top-left corner of its square, so that the column
 // titles next to it stay readable.
-void HelpIcon(const Pen& p) {
+void HelpIcon(const Pen &p) {
     p.c.FillRect(p.R(0, 0, 10, 10), kWhite);
     p.c.SetForeColor(kBlack);
     p.c.FrameRect(p.R(0, 0, 10, 10));
@@ -212,7 +215,7 @@ void HelpIcon(const Pen& p) {
 
 } // namespace
 
-void DrawProgramIcon(Canvas& c, const Rect& r, i16 id) {
+void DrawProgramIcon(Canvas &c, const Rect &r, i16 id) {
     const RGBColor fore = c.GetForeColor(), back = c.GetBackColor();
     const u16 font = c.GetTextFont(), face = c.GetTextFace();
     const i16 size = c.GetTextSize();
@@ -226,20 +229,47 @@ void DrawProgramIcon(Canvas& c, const Rect& r, i16 id) {
         c.SetForeColor(active ? kWhite : kBlack);
         c.SetBackColor(active ? kActiveFace : kFace);
         switch (glyph) {
-        case 300: CentreGlyph(p); break;
-        case 301: TranslateGlyph(p); break;
-        case 302: ZoomGlyph(p); break;
-        case 303: RotateGlyph(p); break;
-        case 304: DistanceGlyph(p); break;
-        case 305: AngleGlyph(p); break;
-        case 306: TorsionGlyph(p); break;
-        case 307: InfoGlyph(p); break;
-        case 308: RadiusGlyph(p); break;
-        case 309: CentreOnAtomGlyph(p); break;
-        case 310: FitGlyph(p); break;
-        case 311: MutateGlyph(p); break;
-        case 312: RotateBondGlyph(p); break;
-        default: break;
+        case 300:
+            CentreGlyph(p);
+            break;
+        case 301:
+            TranslateGlyph(p);
+            break;
+        case 302:
+            ZoomGlyph(p);
+            break;
+        case 303:
+            RotateGlyph(p);
+            break;
+        case 304:
+            DistanceGlyph(p);
+            break;
+        case 305:
+            AngleGlyph(p);
+            break;
+        case 306:
+            TorsionGlyph(p);
+            break;
+        case 307:
+            InfoGlyph(p);
+            break;
+        case 308:
+            RadiusGlyph(p);
+            break;
+        case 309:
+            CentreOnAtomGlyph(p);
+            break;
+        case 310:
+            FitGlyph(p);
+            break;
+        case 311:
+            MutateGlyph(p);
+            break;
+        case 312:
+            RotateBondGlyph(p);
+            break;
+        default:
+            break;
         }
     } else if (id >= 250 && id <= 252) {
         CoordinateModeIcon(p, id);
@@ -259,7 +289,7 @@ void DrawProgramIcon(Canvas& c, const Rect& r, i16 id) {
     c.TextSize(size);
 }
 
-void DimRect(Canvas& c, const Rect& r) {
+void DimRect(Canvas &c, const Rect &r) {
     for (i16 v = r.top; v < r.bottom; ++v)
         for (i16 h = r.left; h < r.right; ++h) {
             const u32 px = c.GetPixel(h, v);

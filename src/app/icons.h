@@ -10,9 +10,9 @@ namespace ormex {
 
 // Draws icon `id` aligned to the top left of r (32 x 32 buttons, 16 x 16 small icons); an
 // unknown number gives a framed box.
-void DrawProgramIcon(Canvas& canvas, const Rect& r, i16 id);
+void DrawProgramIcon(Canvas &canvas, const Rect &r, i16 id);
 // Dims what is drawn in r: each pixel goes half way to the palette's grey (a disabled
 // button).
-void DimRect(Canvas& canvas, const Rect& r);
+void DimRect(Canvas &canvas, const Rect &r);
 
 } // namespace ormex

@@ -1,25 +1,25 @@
 // The idle pass of the event loop.
-#include "render/view_window.h"
-#include "model/layers.h"
 #include "app/idle.h"
+#include "model/layers.h"
+#include "render/view_window.h"
 
 #include "align/align_window.h"
-#include "app/menus.h"
-#include "core/redraw.h"
-#include "app/tool_palette.h"
+#include "app/cavity_window.h"
+#include "app/clients.h"
 #include "app/control_panel.h"
 #include "app/layers_window.h"
+#include "app/map_window.h"
+#include "app/menus.h"
 #include "app/racha_window.h"
 #include "app/text_windows.h"
-#include "app/map_window.h"
-#include "app/cavity_window.h"
-#include "app/windows.h"
+#include "app/tool_palette.h"
 #include "app/typeahead.h"
+#include "app/windows.h"
+#include "core/redraw.h"
 #include "core/undo.h"
 #include "measure/pick.h"
 #include "model/records.h"
 #include "modelling/scores.h"
-#include "app/clients.h"
 #include "render/view_motion.h"
 #include "settings/settings.h"
 
@@ -30,12 +30,24 @@ u32 gNextRockAndRollTime = 0;
 
 namespace {
 
-void RedrawGraphic() { PDBpreview(); }
-void RedrawControlHeader() { Draw_ControlWindowHeader(currentControlLayer); }
-void RedrawControlList() { Draw_ControlWindow(currentControlLayer, 0, 0); }
-void RedrawAlignment() { DrawAlignedSeq(0, AlignWind.visibleColumns); }
-void RedrawRamachandran() { RachaPlot(currentControlLayer, 1); }
-void RedrawText() { DisplayText(gMustRedrawWhichText, 0); }
+void RedrawGraphic() {
+    PDBpreview();
+}
+void RedrawControlHeader() {
+    Draw_ControlWindowHeader(currentControlLayer);
+}
+void RedrawControlList() {
+    Draw_ControlWindow(currentControlLayer, 0, 0);
+}
+void RedrawAlignment() {
+    DrawAlignedSeq(0, AlignWind.visibleColumns);
+}
+void RedrawRamachandran() {
+    RachaPlot(currentControlLayer, 1);
+}
+void RedrawText() {
+    DisplayText(gMustRedrawWhichText, 0);
+}
 
 constexpr RedrawConsumer kProgramConsumers[kRedrawConsumerCount] = {
     {kRedrawMenus, UpdateMenus},
@@ -54,8 +66,8 @@ constexpr RedrawConsumer kProgramConsumers[kRedrawConsumerCount] = {
     {kRedrawCavities, DrawCavityWind},
 };
 
-constexpr u32 kTypeAheadDelay = 30;   // ticks after the last key (31 or more)
-constexpr u32 kJobPollInterval = 2160;  // ticks (36 s)
+constexpr u32 kTypeAheadDelay = 30;    // ticks after the last key (31 or more)
+constexpr u32 kJobPollInterval = 2160; // ticks (36 s)
 
 } // namespace
 
@@ -67,14 +79,15 @@ RedrawConsumer gRedrawConsumers[kRedrawConsumerCount] = {
 };
 
 void ResetRedrawConsumers() {
-    for (int i = 0; i < kRedrawConsumerCount; ++i) gRedrawConsumers[i] = kProgramConsumers[i];
+    for (int i = 0; i < kRedrawConsumerCount; ++i)
+        gRedrawConsumers[i] = kProgramConsumers[i];
 }
 
 void ServeDeferredRedraws() {
     if (gBusy != 0 || gMustRedrawWindow == 0) return;
     // The word is read again before each consumer: a consumer may ask for a redraw that a
     // later consumer serves in the same pass. Bits for consumers already passed are dropped.
-    for (const RedrawConsumer& c : gRedrawConsumers)
+    for (const RedrawConsumer &c : gRedrawConsumers)
         if ((gMustRedrawWindow & c.bit) && c.draw) c.draw();
     gMustRedrawWindow = 0;
 }
@@ -84,7 +97,8 @@ bool ServeTypeAhead(bool controlHeld, u32 now) {
     if (now - LaskKeyTime <= kTypeAheadDelay) return false;
     const u8 c = gCurSelChain;
     if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) gCurSelChain = ' ';
-    const bool found = JumpControlPanelToTyped(KeyBuffer, KeyBufferIndex, gCurSelChain, controlHeld);
+    const bool found =
+        JumpControlPanelToTyped(KeyBuffer, KeyBufferIndex, gCurSelChain, controlHeld);
     KeyBufferIndex = 0;
     return found;
 }
@@ -123,7 +137,7 @@ void DoIdle(u32 modifiers, u32 now) {
     const bool controlHeld = (modifiers & 0x1000) != 0;
     ChangeCurrentControlLayer(gRedrawControlWhichLayer, gRedrawControlWhichGroup);
     ServeDeferredRedraws();
-    if (ServeTypeAhead(controlHeld, now)) return;  // the rest waits for the next pass
+    if (ServeTypeAhead(controlHeld, now)) return; // the rest waits for the next pass
     StepRockAndRoll(now);
     PollRemoteJobs(now);
 }

@@ -2,14 +2,14 @@
 // blink cycle over layers, stereo offsets, the rock-and-roll animation, removing a layer.
 #include "app/keyboard.h"
 
+#include "align/align_window.h"
+#include "align/columns_edit.h"
 #include "app/events.h"
 #include "app/idle.h"
 #include "app/layers_window.h"
 #include "app/panel_undo.h"
 #include "app/racha_window.h"
 #include "app/text_windows.h"
-#include "align/align_window.h"
-#include "align/columns_edit.h"
 #include "core/frame_state.h"
 #include "core/redraw.h"
 #include "core/reset.h"
@@ -30,21 +30,26 @@ i16 lastBlinkingLayer = 0;
 
 namespace {
 
-constexpr u8 kKeyHome = 0x01, kKeyEnter = 0x03, kKeyEnd = 0x04, kKeyHelp = 0x05, kKeyBackspace = 0x08,
-             kKeyTab = 0x09, kKeyPageUp = 0x0B, kKeyPageDown = 0x0C, kKeyReturn = 0x0D, kKeyEscape = 0x1B,
-             kKeyLeft = 0x1C, kKeyRight = 0x1D, kKeyUp = 0x1E, kKeyDown = 0x1F, kKeyForwardDelete = 0x7F;
-constexpr u32 kTypeAheadPause = 30;  // ticks
+constexpr u8 kKeyHome = 0x01, kKeyEnter = 0x03, kKeyEnd = 0x04, kKeyHelp = 0x05,
+             kKeyBackspace = 0x08, kKeyTab = 0x09, kKeyPageUp = 0x0B, kKeyPageDown = 0x0C,
+             kKeyReturn = 0x0D, kKeyEscape = 0x1B, kKeyLeft = 0x1C, kKeyRight = 0x1D, kKeyUp = 0x1E,
+             kKeyDown = 0x1F, kKeyForwardDelete = 0x7F;
+constexpr u32 kTypeAheadPause = 30; // ticks
 
-void ResetKeyboard() { lastBlinkingLayer = 0; }
+void ResetKeyboard() {
+    lastBlinkingLayer = 0;
+}
 GlobalResetRegistrar gResetKeyboard(&ResetKeyboard);
 
-bool AnyLayer() { return nbLayer >= 0; }
+bool AnyLayer() {
+    return nbLayer >= 0;
+}
 
 struct Keys {
     WindowRef window;
     u8 key;
     bool shift, control, option;
-    bool In(const WindowRecord& w) const { return w.window && window == w.window; }
+    bool In(const WindowRecord &w) const { return w.window && window == w.window; }
     bool GraphicOrTool() const { return In(GraphicWind) || In(ToolWind); }
 };
 
@@ -76,9 +81,9 @@ void ServePendingTypeAhead() {
 }
 
 void ShowSelectionOf(i16 layer, bool shift, bool control) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
-        GroupRecord* G = L.groups[g];
+        GroupRecord *G = L.groups[g];
         if (!G) continue;
         const bool selected = (G->flags & kGroupSelected) != 0;
         if (shift && control) {
@@ -100,7 +105,8 @@ void ShowSelection(bool shift, bool control, bool allLayers) {
     if (allLayers) {
         if (!AnyLayer()) return;
         ParkFlagForUndo(0, kGroupShown, true);
-        for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) ShowSelectionOf(l, shift, control);
+        for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
+            ShowSelectionOf(l, shift, control);
     } else {
         if (!LayerInStack(currentControlLayer)) return;
         ParkFlagForUndo(currentControlLayer, kGroupShown, false);
@@ -113,9 +119,10 @@ void ShowSelection(bool shift, bool control, bool allLayers) {
 void ToggleSelectionDisplay() {
     ServePendingTypeAhead();
     for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
-        LayerRecord& L = PDB[l];
+        LayerRecord &L = PDB[l];
         for (u32 g = 0; L.groups && g < L.nbGroups; ++g)
-            if (L.groups[g] && (L.groups[g]->flags & kGroupSelected)) L.groups[g]->flags ^= kGroupShown;
+            if (L.groups[g] && (L.groups[g]->flags & kGroupSelected))
+                L.groups[g]->flags ^= kGroupShown;
     }
     ShowControlLayer(currentControlLayer, 0x2B);
 }
@@ -124,10 +131,12 @@ void ToggleSelectionDisplay() {
 void BlinkCycle() {
     if (!AnyLayer()) return;
     constexpr u32 kBoth = kLayerBlinkMinus | kLayerBlinkPlus;
-    const i16 start = (lastBlinkingLayer < 0 || lastBlinkingLayer > nbLayer) ? currentControlLayer : lastBlinkingLayer;
+    const i16 start = (lastBlinkingLayer < 0 || lastBlinkingLayer > nbLayer) ? currentControlLayer
+                                                                             : lastBlinkingLayer;
     i16 found = -1;
     for (i32 k = 1; k <= nbLayer + 1; ++k) {
-        const i16 l = static_cast<i16>(((start + k) % (nbLayer + 1) + (nbLayer + 1)) % (nbLayer + 1));
+        const i16 l =
+            static_cast<i16>(((start + k) % (nbLayer + 1) + (nbLayer + 1)) % (nbLayer + 1));
         if ((PDB[l].flags & kBoth) == kBoth) {
             found = l;
             break;
@@ -136,8 +145,10 @@ void BlinkCycle() {
     if (found < 0) return;
     lastBlinkingLayer = found;
     for (i16 l = 0; l <= nbLayer; ++l) {
-        if ((PDB[l].flags & kBoth) == kLayerBlinkPlus) PDB[l].flags |= kLayerVisible;
-        else PDB[l].flags &= ~static_cast<u32>(kLayerVisible);
+        if ((PDB[l].flags & kBoth) == kLayerBlinkPlus)
+            PDB[l].flags |= kLayerVisible;
+        else
+            PDB[l].flags &= ~static_cast<u32>(kLayerVisible);
     }
     PDB[found].flags |= kLayerVisible;
     ShowControlLayer(found, 0x27);
@@ -148,12 +159,15 @@ void StepCentredGroup(bool next) {
     const i16 layer = curCenterLayer;
     if (!LayerInStack(layer) || PDB[layer].nbGroups == 0) return;
     const u16 count = PDB[layer].nbGroups;
-    if (next) curCenterGroup = static_cast<u16>(curCenterGroup + 1 >= count ? 0 : curCenterGroup + 1);
-    else curCenterGroup = static_cast<u16>(curCenterGroup == 0 ? count - 1 : curCenterGroup - 1);
-    LayerRecord& L = PDB[layer];
+    if (next)
+        curCenterGroup = static_cast<u16>(curCenterGroup + 1 >= count ? 0 : curCenterGroup + 1);
+    else
+        curCenterGroup = static_cast<u16>(curCenterGroup == 0 ? count - 1 : curCenterGroup - 1);
+    LayerRecord &L = PDB[layer];
     if (L.flags & kLayerCompoundLibrary) {
         AndAttributeFlag(layer, layer, ~static_cast<u32>(kGroupShown));
-        if (curCenterGroup < count && L.groups[curCenterGroup]) L.groups[curCenterGroup]->flags |= kGroupShown;
+        if (curCenterGroup < count && L.groups[curCenterGroup])
+            L.groups[curCenterGroup]->flags |= kGroupShown;
     } else {
         CenterGroup(curCenterGroup, layer, 1, 1, 1);
     }
@@ -161,25 +175,34 @@ void StepCentredGroup(bool next) {
 }
 
 // End, Page Up and Page Down scroll the layers window, or the control panel elsewhere.
-void ScrollList(const Keys& k) {
-    WindowRecord& w = k.In(LayerWind) ? LayerWind : ControlWind;
+void ScrollList(const Keys &k) {
+    WindowRecord &w = k.In(LayerWind) ? LayerWind : ControlWind;
     if (!w.window || !w.vScrollBar) return;
     const i32 value = GetControlValue(w.vScrollBar);
-    if (k.key == kKeyEnd) SetControlValue(w.vScrollBar, 32767);
-    else if (k.key == kKeyPageUp) SetControlValue(w.vScrollBar, value - w.visibleLines);
-    else SetControlValue(w.vScrollBar, value + w.visibleLines);
-    if (&w == &LayerWind) gMustRedrawWindow |= kRedrawLayersInfo;
-    else ShowControlLayer(currentControlLayer, kRedrawControlList);
+    if (k.key == kKeyEnd)
+        SetControlValue(w.vScrollBar, 32767);
+    else if (k.key == kKeyPageUp)
+        SetControlValue(w.vScrollBar, value - w.visibleLines);
+    else
+        SetControlValue(w.vScrollBar, value + w.visibleLines);
+    if (&w == &LayerWind)
+        gMustRedrawWindow |= kRedrawLayersInfo;
+    else
+        ShowControlLayer(currentControlLayer, kRedrawControlList);
 }
 
-void GeneralKeys(const Keys& k) {
+void GeneralKeys(const Keys &k) {
     const u8 key = k.key;
     if (gRockAndRoll && AnyLayer()) gRockAndRoll = 0;
     if (gStereoDisplay && gStereoType == 1 && key >= kKeyLeft && key <= kKeyDown) {
-        if (key == kKeyUp) ++gGlStereoVertOffset;
-        else if (key == kKeyDown) --gGlStereoVertOffset;
-        else if (key == kKeyLeft) --gGlStereoHorOffset;
-        else ++gGlStereoHorOffset;
+        if (key == kKeyUp)
+            ++gGlStereoVertOffset;
+        else if (key == kKeyDown)
+            --gGlStereoVertOffset;
+        else if (key == kKeyLeft)
+            --gGlStereoHorOffset;
+        else
+            ++gGlStereoHorOffset;
         gMustRedrawWindow |= kRedrawGraphic;
     }
     if (key == kKeyTab && !k.control && k.In(rachaWind)) {
@@ -193,7 +216,8 @@ void GeneralKeys(const Keys& k) {
             CurTool = static_cast<i16>(CurTool - 1 >= 1 ? CurTool - 1 : 3);
             gMustRedrawWindow |= kRedrawToolPalette;
         } else if (k.In(ControlWind) && AnyLayer()) {
-            const i16 next = static_cast<i16>(currentControlLayer + 1 > nbLayer ? 0 : currentControlLayer + 1);
+            const i16 next =
+                static_cast<i16>(currentControlLayer + 1 > nbLayer ? 0 : currentControlLayer + 1);
             ShowControlLayer(next, 0x26);
         } else if (k.GraphicOrTool()) {
             CurTool = static_cast<i16>(CurTool + 1 >= 4 ? 1 : CurTool + 1);
@@ -202,7 +226,8 @@ void GeneralKeys(const Keys& k) {
         return;
     }
     if (key == kKeyBackspace) return;
-    if (key == kKeyForwardDelete && AnyLayer() && (k.In(GraphicWind) || k.In(ControlWind) || k.In(LayerWind))) {
+    if (key == kKeyForwardDelete && AnyLayer() &&
+        (k.In(GraphicWind) || k.In(ControlWind) || k.In(LayerWind))) {
         RemoveLayerKey(k.option);
         return;
     }
@@ -241,12 +266,13 @@ void GeneralKeys(const Keys& k) {
         return;
     }
     if (key == kKeyLeft || key == kKeyRight) {
-        if (k.In(GraphicWind) || k.In(ControlWind) || k.In(rachaWind)) StepCentredGroup(key == kKeyRight);
+        if (k.In(GraphicWind) || k.In(ControlWind) || k.In(rachaWind))
+            StepCentredGroup(key == kKeyRight);
         return;
     }
     if (key == kKeyUp || key == kKeyDown) {
         if (k.In(ControlWind)) {
-            f32& value = k.shift ? gMinPointDrawableValue : gMaxPointDrawableValue;
+            f32 &value = k.shift ? gMinPointDrawableValue : gMaxPointDrawableValue;
             value = static_cast<f32>(static_cast<f64>(value) + (key == kKeyUp ? 0.1 : -0.1));
             gMustRedrawWindow |= kRedrawGraphic;
         }
@@ -257,13 +283,17 @@ void GeneralKeys(const Keys& k) {
 
 // The keys of the alignment window that need nothing of the alignment editor: removing the
 // current layer, showing or toggling the selection over every layer, scrolling.
-void AlignmentKeys(const Keys& k) {
+void AlignmentKeys(const Keys &k) {
     switch (k.key) {
     case kKeyForwardDelete:
         if (AnyLayer()) RemoveLayerKey(k.option);
         return;
-    case kKeyReturn: ShowSelection(k.shift, k.control, true); return;
-    case kKeyEnter: ToggleSelectionDisplay(); return;
+    case kKeyReturn:
+        ShowSelection(k.shift, k.control, true);
+        return;
+    case kKeyEnter:
+        ToggleSelectionDisplay();
+        return;
     case kKeyHome:
     case kKeyEnd:
     case kKeyPageUp:
@@ -271,14 +301,15 @@ void AlignmentKeys(const Keys& k) {
         if (!AlignWind.hScrollBar) return;
         const i32 value = GetControlValue(AlignWind.hScrollBar);
         const i32 page = AlignWind.visibleColumns;
-        SetControlValue(AlignWind.hScrollBar, k.key == kKeyHome  ? 0
-                                              : k.key == kKeyEnd ? 32767
+        SetControlValue(AlignWind.hScrollBar, k.key == kKeyHome     ? 0
+                                              : k.key == kKeyEnd    ? 32767
                                               : k.key == kKeyPageUp ? value - page
                                                                     : value + page);
         gMustRedrawWindow |= kRedrawAlignment;
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 

@@ -31,18 +31,24 @@ constexpr RGBColor kBlack{0, 0, 0};
 constexpr RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
 constexpr RGBColor kRed{0xFFFF, 0, 0};
 constexpr RGBColor kTitleGrey{49152, 49152, 49152};
-constexpr u32 kCycleMinus = kLayerBlinkMinus;  // 0x800000
-constexpr u32 kCyclePlus = kLayerBlinkPlus;    // 0x1000000
+constexpr u32 kCycleMinus = kLayerBlinkMinus; // 0x800000
+constexpr u32 kCyclePlus = kLayerBlinkPlus;   // 0x1000000
 
-i32 LineHeight() { return gLayerWindowLineHeight ? static_cast<i32>(gLayerWindowLineHeight) : 12; }
-i32 LayerCount() { return nbLayer + 1; }
-i32 ScrollValue() { return LayerWind.vScrollBar ? GetControlValue(LayerWind.vScrollBar) : 0; }
+i32 LineHeight() {
+    return gLayerWindowLineHeight ? static_cast<i32>(gLayerWindowLineHeight) : 12;
+}
+i32 LayerCount() {
+    return nbLayer + 1;
+}
+i32 ScrollValue() {
+    return LayerWind.vScrollBar ? GetControlValue(LayerWind.vScrollBar) : 0;
+}
 
 // The columns of the window, in order: title, where its click range starts (it ends where
 // the next one starts), the layer flag it switches (0: not a switch) and where its mark goes.
 enum ColumnKind { kName, kTaxon, kSwitch, kGroupNumber, kCycle, kModel, kSelectedGroups };
 struct Column {
-    const char* title;
+    const char *title;
     i16 x;
     ColumnKind kind;
     u32 flag;
@@ -68,27 +74,31 @@ constexpr Column kColumns[] = {
     {"mdl", 720, kModel, kLayerTemplate, 730},
     {"SelGrp", 750, kSelectedGroups, 0, 750},
 };
-constexpr i16 kSeparators[] = {295, 325, 355, 385, 415, 445, 475, 505, 535, 565, 595, 625, 655, 715, 745};
+constexpr i16 kSeparators[] = {295, 325, 355, 385, 415, 445, 475, 505,
+                               535, 565, 595, 625, 655, 715, 745};
 
 // The column whose click range holds x (the "SelGrp" column takes no click), or null.
-const Column* ColumnAt(i16 x) {
+const Column *ColumnAt(i16 x) {
     for (size_t i = 0; i + 1 < std::size(kColumns); ++i)
         if (x >= kColumns[i].x && x < kColumns[i + 1].x) return &kColumns[i];
     return nullptr;
 }
 
-void DrawTick(Canvas* c, i16 h, i16 v) {
+void DrawTick(Canvas *c, i16 h, i16 v) {
     c->MoveTo(h, v);
     c->DrawChar(static_cast<char>(0xC3));
 }
 
-void RedrawLayersAndGraphic() { gMustRedrawWindow |= kRedrawLayersInfo | kRedrawGraphic; }
+void RedrawLayersAndGraphic() {
+    gMustRedrawWindow |= kRedrawLayersInfo | kRedrawGraphic;
+}
 
 // ---------------------------------------------------------------- scroll bar and size
 void PlaceScrollBar() {
     if (!LayerWind.vScrollBar) return;
     MoveControl(LayerWind.vScrollBar, kLayerWindowWidth, 0);
-    SizeControl(LayerWind.vScrollBar, 15, static_cast<i16>(std::max(15, LayerWind.content.bottom - 14)));
+    SizeControl(LayerWind.vScrollBar, 15,
+                static_cast<i16>(std::max(15, LayerWind.content.bottom - 14)));
 }
 
 void LayerScrollAction(ControlRef bar, i16 part) {
@@ -96,25 +106,30 @@ void LayerScrollAction(ControlRef bar, i16 part) {
 }
 
 // The list follows the removal of a layer (loads refit it in OpenWindows).
-void FollowLayerCount(i16) { ResizeLayerWindow(); }
+void FollowLayerCount(i16) {
+    ResizeLayerWindow();
+}
 LayerNoticeSubscriber gLayersWindowNotices({nullptr, &FollowLayerCount, nullptr}, 90);
 
 // ---------------------------------------------------------------- clicks
 // Selection by a value shared between layers (the taxonomy id, the layer group number).
-template <typename ValueOf>
-void SelectByValue(i16 clicked, bool control, ValueOf valueOf) {
+template <typename ValueOf> void SelectByValue(i16 clicked, bool control, ValueOf valueOf) {
     const auto value = valueOf(PDB[clicked]);
     if (!control) {
         for (i16 l = 0; l <= nbLayer; ++l) {
-            if (valueOf(PDB[l]) == value) PDB[l].flags |= kLayerMarked;
-            else PDB[l].flags &= ~static_cast<u32>(kLayerMarked);
+            if (valueOf(PDB[l]) == value)
+                PDB[l].flags |= kLayerMarked;
+            else
+                PDB[l].flags &= ~static_cast<u32>(kLayerMarked);
         }
     } else {
         const bool add = !(PDB[clicked].flags & kLayerMarked);
         for (i16 l = 0; l <= nbLayer; ++l) {
             if (valueOf(PDB[l]) != value) continue;
-            if (add) PDB[l].flags |= kLayerMarked;
-            else PDB[l].flags &= ~static_cast<u32>(kLayerMarked);
+            if (add)
+                PDB[l].flags |= kLayerMarked;
+            else
+                PDB[l].flags &= ~static_cast<u32>(kLayerMarked);
         }
     }
     gMustRedrawWindow |= kRedrawLayersInfo;
@@ -122,8 +137,7 @@ void SelectByValue(i16 clicked, bool control, ValueOf valueOf) {
 
 // A value typed for the title of a column goes to the current control layer, or with Shift
 // to every layer marked in this window.
-template <typename Fn>
-void ForTargetLayers(bool shift, Fn give) {
+template <typename Fn> void ForTargetLayers(bool shift, Fn give) {
     if (shift) {
         for (i16 l = 0; l <= nbLayer; ++l)
             if (PDB[l].flags & kLayerMarked) give(PDB[l]);
@@ -136,8 +150,9 @@ void ForTargetLayers(bool shift, Fn give) {
 void AskTaxon(bool shift) {
     char text[128] = "";
     if (DoGetStringDlog(text, "Set Taxon", "NCBI  taxonID or Guess from String") != 0) return;
-    const char* p = text;
-    while (*p == ' ') ++p;
+    const char *p = text;
+    while (*p == ' ')
+        ++p;
     i32 id;
     if (std::isdigit(static_cast<unsigned char>(*p))) {
         id = static_cast<i32>(std::strtol(p, nullptr, 10));
@@ -151,19 +166,20 @@ void AskTaxon(bool shift) {
         GetSpeciesFromTaxon(species, id);
         char question[256];
         std::snprintf(question, sizeof question,
-                      "Guessed species is '%s'. Would you like to Assign this Taxon to the %s?", species,
-                      shift ? "Selected Layers" : "Current Layer");
+                      "Guessed species is '%s'. Would you like to Assign this Taxon to the %s?",
+                      species, shift ? "Selected Layers" : "Current Layer");
         if (!AskUserYesNo(question)) return;
     }
-    ForTargetLayers(shift, [id](LayerRecord& L) { L.taxon = id; });
+    ForTargetLayers(shift, [id](LayerRecord &L) { L.taxon = id; });
 }
 
 void AskLayerGroupNumber(bool shift) {
     u32 largest = 0;
-    for (i16 l = 0; l <= nbLayer; ++l) largest = std::max<u32>(largest, PDB[l].layerGroup);
+    for (i16 l = 0; l <= nbLayer; ++l)
+        largest = std::max<u32>(largest, PDB[l].layerGroup);
     f64 value = static_cast<f64>(largest + 1);
-    if (GetDBL_Dlog(shift ? "New label for selected layers." : "New label for current layer.", "Group number",
-                    &value) != 0)
+    if (GetDBL_Dlog(shift ? "New label for selected layers." : "New label for current layer.",
+                    "Group number", &value) != 0)
         return;
     // The number is kept in 16 bits: a value outside 0..65535 is refused, not wrapped.
     if (!(value >= 0.0 && value < 65536.0)) {
@@ -171,7 +187,7 @@ void AskLayerGroupNumber(bool shift) {
         return;
     }
     const u16 number = static_cast<u16>(std::trunc(value));
-    ForTargetLayers(shift, [number](LayerRecord& L) { L.layerGroup = number; });
+    ForTargetLayers(shift, [number](LayerRecord &L) { L.layerGroup = number; });
 }
 
 void NameClick(i16 layer, bool control) {
@@ -205,31 +221,37 @@ void CycleClick(i16 layer, bool wide) {
             if (PDB[l].flags & kLayerMarked) setState(l, next);
     } else if (wide) {
         const u32 next = NextCycleState(PDB[layer].flags);
-        for (i16 l = 0; l <= nbLayer; ++l) setState(l, next);
+        for (i16 l = 0; l <= nbLayer; ++l)
+            setState(l, next);
     } else {
         setState(layer, NextCycleState(PDB[layer].flags));
     }
     RedrawLayersAndGraphic();
 }
 
-void SwitchClick(const Column& col, i16 layer, bool wide) {
+void SwitchClick(const Column &col, i16 layer, bool wide) {
     const u32 flag = col.flag;
     bool changed[kMaxLayers] = {};
     auto set = [&](i16 l, bool on) {
         const u32 before = PDB[l].flags;
-        if (on) PDB[l].flags |= flag;
-        else PDB[l].flags &= ~flag;
+        if (on)
+            PDB[l].flags |= flag;
+        else
+            PDB[l].flags &= ~flag;
         changed[l] = changed[l] || before != PDB[l].flags;
     };
     if (layer < 0) {
         for (i16 l = 0; l <= nbLayer; ++l) {
             const bool marked = (PDB[l].flags & kLayerMarked) != 0;
-            if (flag == kLayerMarked) set(l, !marked);  // "sel": the marks are inverted
-            else set(l, marked);
+            if (flag == kLayerMarked)
+                set(l, !marked); // "sel": the marks are inverted
+            else
+                set(l, marked);
         }
     } else if (wide) {
         const bool on = !(PDB[layer].flags & flag);
-        for (i16 l = 0; l <= nbLayer; ++l) set(l, on);
+        for (i16 l = 0; l <= nbLayer; ++l)
+            set(l, on);
     } else {
         set(layer, !(PDB[layer].flags & flag));
     }
@@ -239,10 +261,12 @@ void SwitchClick(const Column& col, i16 layer, bool wide) {
             if (!changed[l] || !PDB[l].groups) continue;
             const bool show = (PDB[l].flags & kLayerWaters) != 0;
             for (u32 g = 0; g < PDB[l].nbGroups; ++g) {
-                GroupRecord* G = PDB[l].groups[g];
+                GroupRecord *G = PDB[l].groups[g];
                 if (!G || !(G->flags & kGroupSolvent)) continue;
-                if (show) G->flags |= kGroupShown;
-                else G->flags &= ~static_cast<u32>(kGroupShown | kGroupSideChainShown);
+                if (show)
+                    G->flags |= kGroupShown;
+                else
+                    G->flags &= ~static_cast<u32>(kGroupShown | kGroupSideChainShown);
             }
         }
         gRedrawControlWhichLayer = 0;
@@ -251,7 +275,8 @@ void SwitchClick(const Column& col, i16 layer, bool wide) {
     }
     if (flag == kLayerInAlignment) RecreateAlignWind();
     gMustRedrawWindow |= kRedrawGraphic;
-    if ((flag == kLayerVisible || flag == kLayerMoves) && (wide || layer < 0 || layer == currentControlLayer))
+    if ((flag == kLayerVisible || flag == kLayerMoves) &&
+        (wide || layer < 0 || layer == currentControlLayer))
         gMustRedrawWindow |= kRedrawControlHeader;
 }
 
@@ -310,8 +335,10 @@ void AutoScrollLayerInfo(i16 layer) {
     if (!LayerWind.window || !LayerWind.vScrollBar) return;
     const i32 first = ScrollValue();
     const i32 end = std::min<i32>(first + LayerWind.visibleLines, LayerCount());
-    if (layer < first) SetControlValue(LayerWind.vScrollBar, layer);
-    else if (layer >= end) SetControlValue(LayerWind.vScrollBar, layer - end + first + 1);
+    if (layer < first)
+        SetControlValue(LayerWind.vScrollBar, layer);
+    else if (layer >= end)
+        SetControlValue(LayerWind.vScrollBar, layer - end + first + 1);
 }
 
 void RecreateLayerWind() {
@@ -342,7 +369,7 @@ void GrowLayerWindow(i16 width, i16 height) {
 // ---------------------------------------------------------------- drawing
 void DrawLayerWind() {
     if (!LayerWind.window) return;
-    Canvas* c = GetWindowCanvas(LayerWind.window);
+    Canvas *c = GetWindowCanvas(LayerWind.window);
     if (!c) return;
     const i32 lh = LineHeight();
     c->PenNormal();
@@ -355,7 +382,8 @@ void DrawLayerWind() {
     c->PlotIcon(Rect{0, 0, 16, 16}, 255);
     c->SetForeColor(kBlack);
     c->ClipRect(Rect{0, 0, LayerWind.content.bottom, kLayerWindowWidth});
-    for (const Column& col : kColumns) DrawTextAt(c, col.x, 10, col.title);
+    for (const Column &col : kColumns)
+        DrawTextAt(c, col.x, 10, col.title);
     c->MoveTo(0, 14);
     c->LineTo(kLayerWindowWidth, 14);
 
@@ -366,7 +394,7 @@ void DrawLayerWind() {
         const i16 top = static_cast<i16>(26 - lh + k * lh), bottom = static_cast<i16>(26 + k * lh);
         c->EraseRect(Rect{top, 0, bottom, kLayerWindowWidth});
         if (layer > nbLayer) continue;
-        const LayerRecord& L = PDB[layer];
+        const LayerRecord &L = PDB[layer];
         char text[64];
         c->SetForeColor(layer == currentControlLayer ? kRed : kBlack);
         std::snprintf(text, sizeof text, "%.16s", L.name);
@@ -374,8 +402,9 @@ void DrawLayerWind() {
         c->SetForeColor(kBlack);
         GetSpeciesFromTaxon(text, L.taxon);
         DrawTextAt(c, 140, base, text);
-        for (i16 x : kSeparators) DrawDottedSeparator(c, x, top, bottom);
-        for (const Column& col : kColumns) {
+        for (i16 x : kSeparators)
+            DrawDottedSeparator(c, x, top, bottom);
+        for (const Column &col : kColumns) {
             switch (col.kind) {
             case kSwitch:
                 if (L.flags & col.flag) DrawTick(c, col.mark, base);
@@ -386,9 +415,12 @@ void DrawLayerWind() {
                 break;
             case kCycle: {
                 const bool minus = (L.flags & kCycleMinus) != 0, plus = (L.flags & kCyclePlus) != 0;
-                if (minus && plus) DrawTick(c, col.mark, base);
-                else if (plus) DrawTextAt(c, col.mark, base, "+");
-                else if (minus) DrawTextAt(c, col.mark, base, "-");
+                if (minus && plus)
+                    DrawTick(c, col.mark, base);
+                else if (plus)
+                    DrawTextAt(c, col.mark, base, "+");
+                else if (minus)
+                    DrawTextAt(c, col.mark, base, "-");
                 break;
             }
             case kModel:
@@ -396,16 +428,19 @@ void DrawLayerWind() {
                 if (L.flags & col.flag) DrawTick(c, col.mark, base);
                 break;
             case kSelectedGroups:
-                std::snprintf(text, sizeof text, "%d", static_cast<int>(CountSelected(static_cast<i16>(layer))));
+                std::snprintf(text, sizeof text, "%d",
+                              static_cast<int>(CountSelected(static_cast<i16>(layer))));
                 DrawTextAt(c, col.mark, base, text);
                 break;
-            default: break;
+            default:
+                break;
             }
         }
     }
     // Below the last row (a window taller than its rows).
     const i16 below = static_cast<i16>(26 + (LayerWind.visibleLines - 1) * lh);
-    if (below < LayerWind.content.bottom) c->EraseRect(Rect{below, 0, LayerWind.content.bottom, kLayerWindowWidth});
+    if (below < LayerWind.content.bottom)
+        c->EraseRect(Rect{below, 0, LayerWind.content.bottom, kLayerWindowWidth});
     c->ClipAll();
     DrawControls(LayerWind.window);
 }
@@ -423,7 +458,7 @@ i32 DoLayerWindClick(i16 x, i16 y) {
     const i32 lh = LineHeight();
     const i32 layer = y > 14 ? ScrollValue() + (y + lh - 27) / lh : -1;
     if (layer > nbLayer) return -1;
-    const Column* col = ColumnAt(x);
+    const Column *col = ColumnAt(x);
     if (!col) return -1;
     const bool title = layer < 0;
     const i16 l = static_cast<i16>(layer);
@@ -433,12 +468,16 @@ i32 DoLayerWindClick(i16 x, i16 y) {
         NameClick(l, control);
         return 0;
     case kTaxon:
-        if (title) AskTaxon(shift);
-        else SelectByValue(l, control, [](const LayerRecord& r) { return r.taxon; });
+        if (title)
+            AskTaxon(shift);
+        else
+            SelectByValue(l, control, [](const LayerRecord &r) { return r.taxon; });
         return 0;
     case kGroupNumber:
-        if (title) AskLayerGroupNumber(shift);
-        else SelectByValue(l, control, [](const LayerRecord& r) { return r.layerGroup; });
+        if (title)
+            AskLayerGroupNumber(shift);
+        else
+            SelectByValue(l, control, [](const LayerRecord &r) { return r.layerGroup; });
         return 0;
     case kCycle:
         CycleClick(title ? -1 : l, shift || control);
@@ -447,7 +486,8 @@ i32 DoLayerWindClick(i16 x, i16 y) {
     case kModel:
         SwitchClick(*col, title ? -1 : l, shift || control);
         return 0;
-    default: return -1;
+    default:
+        return -1;
     }
 }
 

@@ -1,9 +1,9 @@
 // The command table of the menus.
 #include "app/menu_commands.h"
 
-#include "model/records.h"
 #include "app/pick_commands.h"
 #include "app/undo_replays.h"
+#include "model/records.h"
 
 #include <map>
 #include <utility>
@@ -14,14 +14,16 @@ namespace ormex {
 
 namespace {
 
-std::map<std::pair<i16, i16>, MenuCommand>& Table() {
+std::map<std::pair<i16, i16>, MenuCommand> &Table() {
     static std::map<std::pair<i16, i16>, MenuCommand> table;
     return table;
 }
 
 } // namespace
 
-bool WhenLayerLoaded(i16, i16) { return nbLayer >= 0; }
+bool WhenLayerLoaded(i16, i16) {
+    return nbLayer >= 0;
+}
 
 void RegisterMenuCommand(i16 menu, i16 item, MenuHandler handler, MenuEnabledRule enabled) {
     if (!handler || item < 1) return;
@@ -30,27 +32,34 @@ void RegisterMenuCommand(i16 menu, i16 item, MenuHandler handler, MenuEnabledRul
 
 void RegisterMenuCommands(i16 menu, std::initializer_list<i16> items, MenuHandler handler,
                           MenuEnabledRule enabled) {
-    for (i16 item : items) RegisterMenuCommand(menu, item, handler, enabled);
+    for (i16 item : items)
+        RegisterMenuCommand(menu, item, handler, enabled);
 }
 
-void RegisterMenuCommandRange(i16 menu, i16 first, i16 last, MenuHandler handler, MenuEnabledRule enabled) {
-    for (i32 item = first; item <= last; ++item) RegisterMenuCommand(menu, static_cast<i16>(item), handler, enabled);
+void RegisterMenuCommandRange(i16 menu, i16 first, i16 last, MenuHandler handler,
+                              MenuEnabledRule enabled) {
+    for (i32 item = first; item <= last; ++item)
+        RegisterMenuCommand(menu, static_cast<i16>(item), handler, enabled);
 }
 
-const MenuCommand* FindMenuCommand(i16 menu, i16 item) {
-    const auto& t = Table();
+const MenuCommand *FindMenuCommand(i16 menu, i16 item) {
+    const auto &t = Table();
     const auto it = t.find({menu, item});
     return it == t.end() ? nullptr : &it->second;
 }
 
-void ForEachMenuCommand(const std::function<void(i16, i16, const MenuCommand&)>& fn) {
-    for (const auto& [key, c] : Table()) fn(key.first, key.second, c);
+void ForEachMenuCommand(const std::function<void(i16, i16, const MenuCommand &)> &fn) {
+    for (const auto &[key, c] : Table())
+        fn(key.first, key.second, c);
 }
 
-void ClearMenuCommands() { Table().clear(); }
+void ClearMenuCommands() {
+    Table().clear();
+}
 
 void RegisterFrameMenuCommands() {
-    RegisterMenuCommands(kMenuFile, {kFileOpenPDB, 2, 3, kFileClose, 14, 15, 18, kFileQuit}, &DoFileMenu);
+    RegisterMenuCommands(kMenuFile, {kFileOpenPDB, 2, 3, kFileClose, 14, 15, 18, kFileQuit},
+                         &DoFileMenu);
     RegisterMenuCommandRange(kMenuFile, kFileFirstRecent, kFileFirstRecent + 4, &DoFileMenu);
     RegisterMenuCommandRange(kMenuSave, 1, 4, &DoSaveSubMenu);
     RegisterWindowMenuCommands();

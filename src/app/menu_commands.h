@@ -28,16 +28,17 @@ struct MenuCommand {
 bool WhenLayerLoaded(i16 menu, i16 item);
 
 // Registers (or replaces) the command of one item, or of several items of one menu.
-void RegisterMenuCommand(i16 menu, i16 item, MenuHandler handler, MenuEnabledRule enabled = nullptr);
+void RegisterMenuCommand(i16 menu, i16 item, MenuHandler handler,
+                         MenuEnabledRule enabled = nullptr);
 void RegisterMenuCommands(i16 menu, std::initializer_list<i16> items, MenuHandler handler,
                           MenuEnabledRule enabled = nullptr);
 // Items first..last of a menu.
 void RegisterMenuCommandRange(i16 menu, i16 first, i16 last, MenuHandler handler,
                               MenuEnabledRule enabled = nullptr);
 // The command of an item, or null when no subsystem serves it.
-const MenuCommand* FindMenuCommand(i16 menu, i16 item);
+const MenuCommand *FindMenuCommand(i16 menu, i16 item);
 // Calls fn(menu, item, command) for every registered command.
-void ForEachMenuCommand(const std::function<void(i16, i16, const MenuCommand&)>& fn);
+void ForEachMenuCommand(const std::function<void(i16, i16, const MenuCommand &)> &fn);
 // Forgets every command (tests).
 void ClearMenuCommands();
 

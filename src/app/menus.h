@@ -32,7 +32,7 @@ constexpr i16 kMenuPaste = 180;
 constexpr i16 kFileOpenPDB = 1;
 constexpr i16 kFileClose = 13;
 constexpr i16 kFileQuit = 22;
-constexpr i16 kFileFirstRecent = 24;  // items 24 to 28: recent-file slots 0 to 4
+constexpr i16 kFileFirstRecent = 24; // items 24 to 28: recent-file slots 0 to 4
 
 // Builds every menu of the bar (the menus are then updated by UpdateMenus).
 void BuildMenuBar();

@@ -6,13 +6,13 @@
 #include "app/menu_commands.h"
 #include "app/menus.h"
 #include "app/menustate_table.h"
+#include "app/windows.h"
 #include "core/ui_services.h"
 #include "core/undo.h"
-#include "model/view.h"
-#include "app/windows.h"
 #include "maps/maps.h"
 #include "model/pdb_reader.h"
 #include "model/records.h"
+#include "model/view.h"
 #include "platform/platform.h"
 #include "render/scene.h"
 #include "settings/settings.h"
@@ -25,14 +25,17 @@ struct Builder {
     std::vector<MenuItemState> out;
     void Set(i16 menu, i16 item, bool on) { out.push_back({menu, item, on, -1}); }
     void Set(i16 menu, std::initializer_list<i16> items, bool on) {
-        for (i16 i : items) Set(menu, i, on);
+        for (i16 i : items)
+            Set(menu, i, on);
     }
-    void Check(i16 menu, i16 item, bool on) { out.push_back({menu, item, true, static_cast<i8>(on ? 1 : 0)}); }
+    void Check(i16 menu, i16 item, bool on) {
+        out.push_back({menu, item, true, static_cast<i8>(on ? 1 : 0)});
+    }
 };
 
 } // namespace
 
-std::vector<MenuItemState> ComputeMenuState(const MenuConditions& c) {
+std::vector<MenuItemState> ComputeMenuState(const MenuConditions &c) {
     Builder b;
     const i16 L = c.lastLayer;
     const bool g0 = c.layer0HasGroups;
@@ -102,8 +105,10 @@ std::vector<MenuItemState> ComputeMenuState(const MenuConditions& c) {
     b.Set(kMenuWindow, 0, loaded);
     b.Set(kMenuDisplay, 0, loaded);
     // Check marks
-    for (i16 k = 1; k <= 5; ++k) b.Check(51, k, c.labelKind == k);
-    for (i16 i = 1; i <= 6; ++i) b.Check(52, i, i == c.viewDir + 1);
+    for (i16 k = 1; k <= 5; ++k)
+        b.Check(51, k, c.labelKind == k);
+    for (i16 i = 1; i <= 6; ++i)
+        b.Check(52, i, i == c.viewDir + 1);
     b.Set(51, 7, loaded && c.userLabels);
     b.Set(146, {1, 3}, loaded);
     b.Set(146, 2, loaded && c.views);
@@ -142,7 +147,8 @@ MenuConditions CurrentMenuConditions() {
 namespace {
 bool HasCommand(i16 menu, i16 item, int depth) {
     if (item == 0) return true;
-    if (const MenuCommand* c = FindMenuCommand(menu, item)) return !c->enabled || c->enabled(menu, item);
+    if (const MenuCommand *c = FindMenuCommand(menu, item))
+        return !c->enabled || c->enabled(menu, item);
     // An item that carries a submenu can be chosen while one of the submenu's items can.
     MenuRef m = GetMenuHandle(menu);
     if (!m || item > CountMenuItems(m) || depth > 8) return false;
@@ -154,28 +160,35 @@ bool HasCommand(i16 menu, i16 item, int depth) {
 }
 } // namespace
 
-bool MenuItemHasCommand(i16 menu, i16 item) { return HasCommand(menu, item, 0); }
+bool MenuItemHasCommand(i16 menu, i16 item) {
+    return HasCommand(menu, item, 0);
+}
 
 void XAbleMenu(i16 menu, i16 item, u8 enable) {
     MenuRef m = GetMenuHandle(menu);
     if (!m) return;
-    if (enable && MenuItemHasCommand(menu, item)) EnableMenuItem(m, item);
-    else DisableMenuItem(m, item);
+    if (enable && MenuItemHasCommand(menu, item))
+        EnableMenuItem(m, item);
+    else
+        DisableMenuItem(m, item);
 }
 
 void UpdateMenus() {
     const std::vector<MenuItemState> states = ComputeMenuState(CurrentMenuConditions());
     std::set<std::pair<i16, i16>> set;
-    for (const MenuItemState& s : states) set.insert({s.menu, s.item});
+    for (const MenuItemState &s : states)
+        set.insert({s.menu, s.item});
     // Items the state pass leaves alone follow their command's rule, both ways.
-    ForEachMenuCommand([&](i16 menu, i16 item, const MenuCommand& c) {
+    ForEachMenuCommand([&](i16 menu, i16 item, const MenuCommand &c) {
         if (!c.enabled || set.count({menu, item})) return;
         if (MenuRef m = GetMenuHandle(menu)) {
-            if (c.enabled(menu, item)) EnableMenuItem(m, item);
-            else DisableMenuItem(m, item);
+            if (c.enabled(menu, item))
+                EnableMenuItem(m, item);
+            else
+                DisableMenuItem(m, item);
         }
     });
-    for (const MenuItemState& s : states) {
+    for (const MenuItemState &s : states) {
         MenuRef m = GetMenuHandle(s.menu);
         if (!m) continue;
         if (s.check >= 0) {
@@ -186,7 +199,8 @@ void UpdateMenus() {
     }
     // Items without a command in this build stay disabled; the recent-file items only
     // while their slot holds a file.
-    for (MenuRef m : GetMenuBar()) ApplyCommandMask(m);
+    for (MenuRef m : GetMenuBar())
+        ApplyCommandMask(m);
     DrawMenuBar();
 }
 

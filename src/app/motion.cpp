@@ -6,8 +6,8 @@
 
 #include "core/redraw.h"
 #include "measure/pick.h"
-#include "platform/platform.h"
 #include "modelling/scores.h"
+#include "platform/platform.h"
 #include "render/view_motion.h"
 
 namespace ormex {
@@ -22,9 +22,15 @@ constexpr i16 kToolZoom = 2;
 constexpr i16 kToolRotate = 3;
 constexpr i16 kToolSlab = 555;
 
-bool DefaultTorsionDrag(i32 keys) { return TryTorsionDrag(keys); }
-bool DefaultPickPending() { return gWait4AtomSelection != 999; }
-bool DefaultPickToolActive() { return gWait4AtomSelectionFunc != 999; }
+bool DefaultTorsionDrag(i32 keys) {
+    return TryTorsionDrag(keys);
+}
+bool DefaultPickPending() {
+    return gWait4AtomSelection != 999;
+}
+bool DefaultPickToolActive() {
+    return gWait4AtomSelectionFunc != 999;
+}
 void DefaultHover(i32 h, i32 v) {
     char text[64];
     if (DescribeAtomAt(h, v, text)) {
@@ -39,20 +45,29 @@ void Move(i16 tool, i32 phase, i32 dx, i32 dy, i32 keys) {
     const u32 option = (keys & kKeyOption) ? 1 : 0;
     const u32 command = (keys & kKeyCommand) ? 1 : 0;
     switch (tool) {
-    case kToolZoom: gMotionHooks.zoom(phase, dx, dy); break;
-    case kToolTranslate: gMotionHooks.translate(phase, dx, dy, control, option, command); break;
-    case kToolRotate: gMotionHooks.rotate(phase, dx, dy, control, option, command); break;
-    case kToolSlab: gMotionHooks.slab(phase, dx, dy); break;
-    default: break;  // pick tools and no tool move nothing
+    case kToolZoom:
+        gMotionHooks.zoom(phase, dx, dy);
+        break;
+    case kToolTranslate:
+        gMotionHooks.translate(phase, dx, dy, control, option, command);
+        break;
+    case kToolRotate:
+        gMotionHooks.rotate(phase, dx, dy, control, option, command);
+        break;
+    case kToolSlab:
+        gMotionHooks.slab(phase, dx, dy);
+        break;
+    default:
+        break; // pick tools and no tool move nothing
     }
 }
 
-i32 MouseDown(const GraphicMouseEvent& e) {
-    MotionState& m = gMotion;
+i32 MouseDown(const GraphicMouseEvent &e) {
+    MotionState &m = gMotion;
     m.pressEnded = false;
     if (e.button == MouseButton::Primary) {
         if (gBusy) return kEventNotHandled;
-        if (m.state != 3) return kMouseHandled;  // a motion still ends
+        if (m.state != 3) return kMouseHandled; // a motion still ends
         m.oldPt[0] = e.h;
         m.oldPt[1] = e.v;
         if (!e.inContent) return kEventNotHandled;
@@ -82,8 +97,8 @@ i32 MouseDown(const GraphicMouseEvent& e) {
     return kEventNotHandled;
 }
 
-i32 MouseDragged(const GraphicMouseEvent& e) {
-    MotionState& m = gMotion;
+i32 MouseDragged(const GraphicMouseEvent &e) {
+    MotionState &m = gMotion;
     if (!m.ldown && !m.rdown) return kMouseHandled;
     if (e.ticks < m.DoNotMoveBeforeTime) return kMouseHandled;
     if (gMotionHooks.torsionDrag && gMotionHooks.torsionDrag(e.keys)) return kMouseHandled;
@@ -130,8 +145,8 @@ i32 MouseDragged(const GraphicMouseEvent& e) {
     return kMouseHandled;
 }
 
-i32 MouseUp(const GraphicMouseEvent& e) {
-    MotionState& m = gMotion;
+i32 MouseUp(const GraphicMouseEvent &e) {
+    MotionState &m = gMotion;
     if (m.pressEnded) {
         // The release of a press that a modal window ended: nothing to finish or pick.
         if (!e.primaryStillDown && !e.secondaryStillDown) m.pressEnded = false;
@@ -151,7 +166,7 @@ i32 MouseUp(const GraphicMouseEvent& e) {
             // A drag event that never moved has already taken the tool and set gBusy.
             if (m.state != 3 && !e.secondaryStillDown) FinishMotion(e.ticks, e.keys);
         } else if (m.state != 3 && !e.secondaryStillDown) {
-            FinishMotion(e.ticks, e.keys);  // a drag that never got past its first event
+            FinishMotion(e.ticks, e.keys); // a drag that never got past its first event
         }
         return kMouseHandled;
     }
@@ -166,7 +181,7 @@ i32 MouseUp(const GraphicMouseEvent& e) {
     return kEventNotHandled;
 }
 
-i32 MouseMoved(const GraphicMouseEvent& e) {
+i32 MouseMoved(const GraphicMouseEvent &e) {
     if (gMotionHooks.pickToolActive()) gMotionHooks.hover(e.localH, e.localV);
     return kEventNotHandled;
 }
@@ -189,33 +204,40 @@ MotionHooks DefaultMotionHooks() {
 
 MotionHooks gMotionHooks = DefaultMotionHooks();
 
-i32 KeyBitsFrom(u32 modifiers, const char* heldKeys) {
+i32 KeyBitsFrom(u32 modifiers, const char *heldKeys) {
     i32 bits = 0;
     if (modifiers & 0x200) bits |= kKeyShift;
     if (modifiers & 0x1000) bits |= kKeyControl;
     if (modifiers & 0x800) bits |= kKeyOption;
     if (modifiers & 0x100) bits |= kKeyCommand;
-    for (const char* p = heldKeys; p && *p; ++p) {
+    for (const char *p = heldKeys; p && *p; ++p) {
         const int c = std::toupper(static_cast<unsigned char>(*p));
-        if (c == 'N' || c == '9') bits |= kKeyPhi;
-        else if (c == 'C' || c == '0') bits |= kKeyPsi;
-        else if (c >= '1' && c <= '5') bits |= kKeyTorsion1 << (c - '1');
+        if (c == 'N' || c == '9')
+            bits |= kKeyPhi;
+        else if (c == 'C' || c == '0')
+            bits |= kKeyPsi;
+        else if (c >= '1' && c <= '5')
+            bits |= kKeyTorsion1 << (c - '1');
     }
     return bits;
 }
 
-i32 HandleGraphicMouse(const GraphicMouseEvent& e) {
+i32 HandleGraphicMouse(const GraphicMouseEvent &e) {
     switch (e.kind) {
-    case MouseKind::Down: return MouseDown(e);
-    case MouseKind::Dragged: return MouseDragged(e);
-    case MouseKind::Up: return MouseUp(e);
-    case MouseKind::Moved: return MouseMoved(e);
+    case MouseKind::Down:
+        return MouseDown(e);
+    case MouseKind::Dragged:
+        return MouseDragged(e);
+    case MouseKind::Up:
+        return MouseUp(e);
+    case MouseKind::Moved:
+        return MouseMoved(e);
     }
     return kEventNotHandled;
 }
 
 void FinishMotion(u32 ticks, i32 keys) {
-    MotionState& m = gMotion;
+    MotionState &m = gMotion;
     if (m.state == 0) Move(CurTool, 2, 0, 0, keys);
     gBusy = 0;
     gMustRedrawWindow |= kRedrawGraphic;
@@ -229,7 +251,8 @@ void FinishMotion(u32 ticks, i32 keys) {
 
 i32 HandleGraphicWheel(i32 notches, i32 keys) {
     // Not while a drag or a long operation runs.
-    if (notches == 0 || gBusy || gMotion.state != 3 || gMotion.ldown || gMotion.rdown) return kEventNotHandled;
+    if (notches == 0 || gBusy || gMotion.state != 3 || gMotion.ldown || gMotion.rdown)
+        return kEventNotHandled;
     // One zoom motion of its own: begin, one step of the drag's zoom, end (undoable as a zoom).
     // A notch away from the user zooms in, as a drag of kWheelStepPixels down does.
     const i32 dy = -notches * kWheelStepPixels;

@@ -17,14 +17,14 @@ constexpr i32 kEventNotHandled = -9874;
 constexpr i32 kKeyShift = 0x1;
 constexpr i32 kKeyControl = 0x2;
 constexpr i32 kKeyOption = 0x4;
-constexpr i32 kKeyPhi = 0x8;      // N or 9
-constexpr i32 kKeyPsi = 0x10;     // C or 0
-constexpr i32 kKeyTorsion1 = 0x20;  // keys 1 to 5: 0x20, 0x40, 0x80, 0x100, 0x200
+constexpr i32 kKeyPhi = 0x8;       // N or 9
+constexpr i32 kKeyPsi = 0x10;      // C or 0
+constexpr i32 kKeyTorsion1 = 0x20; // keys 1 to 5: 0x20, 0x40, 0x80, 0x100, 0x200
 constexpr i32 kKeyCommand = 0x8000;
 
 // The held-keys bit set from event modifiers (Command 0x100, Shift 0x200, Option 0x800,
 // Control 0x1000) and the keys held down (characters as typed, upper or lower case).
-i32 KeyBitsFrom(u32 modifiers, const char* heldKeys);
+i32 KeyBitsFrom(u32 modifiers, const char *heldKeys);
 
 enum class MouseKind : u8 { Down, Up, Dragged, Moved };
 enum class MouseButton : u8 { None, Primary, Secondary, Other };
@@ -34,26 +34,26 @@ enum class MouseButton : u8 { None, Primary, Secondary, Other };
 struct GraphicMouseEvent {
     MouseKind kind = MouseKind::Moved;
     MouseButton button = MouseButton::None;
-    i32 h = 0, v = 0;            // global position
-    i32 localH = 0, localV = 0;  // position in the content
-    bool inContent = true;       // the press lies in the window's content
-    bool shift = false;          // Shift held with the event
-    i32 keys = 0;                // DoGetKey at the event
-    bool primaryStillDown = false;    // live button state, read at a release
+    i32 h = 0, v = 0;              // global position
+    i32 localH = 0, localV = 0;    // position in the content
+    bool inContent = true;         // the press lies in the window's content
+    bool shift = false;            // Shift held with the event
+    i32 keys = 0;                  // DoGetKey at the event
+    bool primaryStillDown = false; // live button state, read at a release
     bool secondaryStillDown = false;
-    u32 ticks = 0;               // tick count at the event
+    u32 ticks = 0; // tick count at the event
 };
 
 // State of the current motion (the names are the program's own).
 struct MotionState {
-    i32 state = 3;     // 3 idle, 1 first step of a drag, 0 following steps
+    i32 state = 3; // 3 idle, 1 first step of a drag, 0 following steps
     u32 ldown = 0, rdown = 0, shift = 0, hasMoved = 0;
-    i32 oldPt[2] = {0, 0};  // h, v
+    i32 oldPt[2] = {0, 0}; // h, v
     i32 newPt[2] = {0, 0};
     u16 savTool = 0;
-    bool toolSaved = false;  // savTool holds the tool of the current drag
+    bool toolSaved = false; // savTool holds the tool of the current drag
     u32 DoNotMoveBeforeTime = 0;
-    bool pressEnded = false;  // a modal window ended the press: its release is ignored
+    bool pressEnded = false; // a modal window ended the press: its release is ignored
 };
 extern MotionState gMotion;
 
@@ -78,7 +78,7 @@ MotionHooks DefaultMotionHooks();
 extern MotionHooks gMotionHooks;
 
 // The graphic window's mouse handler. Returns kMouseHandled or kEventNotHandled.
-i32 HandleGraphicMouse(const GraphicMouseEvent& e);
+i32 HandleGraphicMouse(const GraphicMouseEvent &e);
 // The mouse wheel over the graphic window: one zoom motion by `notches` (> 0 towards the
 // user zooms out), each notch the zoom of a drag of kWheelStepPixels. kEventNotHandled
 // while a drag or a long operation runs.

@@ -9,42 +9,42 @@
 #include "align/match.h"
 #include "align/msf.h"
 #include "align/pairwise.h"
-#include "align/structural.h"
 #include "align/secondary_structure.h"
-#include "render/view_window.h"
-#include "render/camera.h"
-#include "render/colour_energy.h"
-#include "render/colour_schemes.h"
-#include "render/rms_colour.h"
+#include "align/structural.h"
 #include "app/control_panel.h"
 #include "app/files.h"
 #include "app/layers_window.h"
 #include "app/opening.h"
 #include "app/recent.h"
-#include "core/redraw.h"
-#include "core/ui_services.h"
 #include "app/startup.h"
 #include "app/windows.h"
+#include "core/alerts.h"
 #include "core/fileutil.h"
+#include "core/progress.h"
+#include "core/redraw.h"
+#include "core/ui_services.h"
 #include "model/group_colors.h"
 #include "model/layers.h"
 #include "model/pdb_in.h"
 #include "model/pdb_reader.h"
 #include "model/records.h"
 #include "model/transform.h"
-#include "core/alerts.h"
-#include "core/progress.h"
+#include "render/camera.h"
+#include "render/colour_energy.h"
+#include "render/colour_schemes.h"
+#include "render/rms_colour.h"
+#include "render/view_window.h"
 #include "settings/settings.h"
 
 namespace ormex {
 
 namespace {
 
-bool gOpenedOwnFile = false;  // the last file read carried this program's tag records
+bool gOpenedOwnFile = false;   // the last file read carried this program's tag records
 bool gLoadedIntoEmpty = false; // the last load began with no layer (all its models are new)
 
-void LogLine(FILE* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void LogLine(FILE* log, const char* format, ...) {
+void LogLine(FILE *log, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void LogLine(FILE *log, const char *format, ...) {
     if (!log) return;
     va_list args;
     va_start(args, format);
@@ -58,28 +58,41 @@ void ColorNewLayer(i16 layer) {
     const i16 keptKind = gControlPanelColorKind;
     gControlPanelColorKind = gLoadProtPrefs.display == 3 ? kTargetRibbon : kTargetBackboneAndSide;
     switch (gLoadProtPrefs.colouring) {
-    case 1: ColorBySS(layer, layer); break;
-    case 2: ColorByBfactor(layer, layer); break;
-    case 3: ColorByEnergy(layer, layer, 1); break;
+    case 1:
+        ColorBySS(layer, layer);
+        break;
+    case 2:
+        ColorByBfactor(layer, layer);
+        break;
+    case 3:
+        ColorByEnergy(layer, layer, 1);
+        break;
     case 4:
         if (layer > 0) ColorByRMS(layer);
         break;
-    default: break;
+    default:
+        break;
     }
     gControlPanelColorKind = keptKind;
 }
 
 // The loading preferences of one new layer that this build can apply.
 void ApplyLoadingPrefs(i16 layer, bool ownFile) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (!(ownFile && gLoadProtPrefs.keepOwnAttributes)) {
         ColorNewLayer(layer);
-        if (gLoadProtPrefs.showHydrogens) L.flags |= kLayerShowHydrogens;
-        else L.flags &= ~static_cast<u32>(kLayerShowHydrogens);
-        if (gLoadProtPrefs.showWaters) L.flags |= kLayerWaters;
-        else L.flags &= ~static_cast<u32>(kLayerWaters);
-        if (gLoadProtPrefs.display == 0) L.flags |= kLayerCATrace;
-        else L.flags &= ~static_cast<u32>(kLayerCATrace);
+        if (gLoadProtPrefs.showHydrogens)
+            L.flags |= kLayerShowHydrogens;
+        else
+            L.flags &= ~static_cast<u32>(kLayerShowHydrogens);
+        if (gLoadProtPrefs.showWaters)
+            L.flags |= kLayerWaters;
+        else
+            L.flags &= ~static_cast<u32>(kLayerWaters);
+        if (gLoadProtPrefs.display == 0)
+            L.flags |= kLayerCATrace;
+        else
+            L.flags &= ~static_cast<u32>(kLayerCATrace);
     }
     UpdateShowRibbonFlag(layer);
 }
@@ -93,7 +106,9 @@ void AlignOntoReference(i16 layer) {
     u16 blocks = 0;
     AlignSeq(gAlignRefSeq, layer, -1, &blocks);
     if (gLoadProtPrefs.structuralAlignment && DeduceStructuralAlignment(gAlignRefSeq, layer) != 0)
-        ShowMessage("These structures seem to be too badly superimposed to compute a strucural alignment", 0);
+        ShowMessage(
+            "These structures seem to be too badly superimposed to compute a strucural alignment",
+            0);
 }
 
 } // namespace
@@ -111,7 +126,8 @@ void OpenWindows() {
         if (gAutoShowLayerWind && !LayerWind.window) CreateLayerWindow();
     }
     ResizeLayerWindow();
-    gMustRedrawWindow |= kRedrawControlHeader | kRedrawLayersInfo | kRedrawAlignment | kRedrawGraphic;
+    gMustRedrawWindow |=
+        kRedrawControlHeader | kRedrawLayersInfo | kRedrawAlignment | kRedrawGraphic;
 }
 
 u32 DoOpen(u16 kind, u8 showDialog, u8 finish) {
@@ -138,15 +154,16 @@ u32 DoOpen(u16 kind, u8 showDialog, u8 finish) {
     const DocumentFile doc = PrepareDocument(chosen.c_str(), "tmpunzip.pdb");
     if (gzip) CloseProgressWindow();
     if (doc.problem != DocumentProblem::kNone) {
-        const std::string text = doc.problem == DocumentProblem::kMissing ? "file not found: " + chosen
-                                                                          : DocumentProblemText(doc, chosen.c_str());
+        const std::string text = doc.problem == DocumentProblem::kMissing
+                                     ? "file not found: " + chosen
+                                     : DocumentProblemText(doc, chosen.c_str());
         ShowMessage(text.c_str(), 0);
         gBusy = 0;
         return 1;
     }
     const std::string readPath = doc.readPath;
     char logPath[kPathMax];
-    FILE* log = CreateNumberedResultFile("inputlog", logPath);
+    FILE *log = CreateNumberedResultFile("inputlog", logPath);
     LogLine(log, "By default this log will appear each time a molecule\n");
     LogLine(log, "is loaded. This option can be disabled in\nthe General Preferences dialog.\n \n");
     LogLine(log, "/LOAD PDB log file for %s\n", chosen.c_str());
@@ -177,11 +194,13 @@ u32 DoOpen(u16 kind, u8 showDialog, u8 finish) {
         if (!finish) stopped = true;
         return !stopped;
     };
-    const PdbModelsRead read = ReadPdbModels(readPath.c_str(), chosen.c_str(), name, log, 1, before, after);
+    const PdbModelsRead read =
+        ReadPdbModels(readPath.c_str(), chosen.c_str(), name, log, 1, before, after);
     if (read.tableFull) {
         char text[256];
         std::snprintf(text, sizeof text,
-                      "Cannot load another layer: 128 layers are loaded already. %d model(s) of %s were loaded.",
+                      "Cannot load another layer: 128 layers are loaded already. %d model(s) of %s "
+                      "were loaded.",
                       static_cast<int>(loaded), name.c_str());
         ShowMessage(text, 0);
     }
@@ -202,7 +221,8 @@ u32 DoOpen(u16 kind, u8 showDialog, u8 finish) {
         u16 group = 0;
         for (i16 l = 0; l <= layersBefore; ++l)
             if (PDB[l].layerGroup > group) group = PDB[l].layerGroup;
-        for (i16 l = static_cast<i16>(layersBefore + 1); l <= nbLayer; ++l) PDB[l].layerGroup = static_cast<u16>(group + 1);
+        for (i16 l = static_cast<i16>(layersBefore + 1); l <= nbLayer; ++l)
+            PDB[l].layerGroup = static_cast<u16>(group + 1);
     }
     std::snprintf(gPathAndFilename, kPathMax, "%s", chosen.c_str());
     gLastFileOpenParID = keptFolder;

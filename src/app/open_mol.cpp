@@ -64,7 +64,8 @@ u32 DoOpenMol() {
     updateAlignScrollbar();
     ResizeLayerWindow();
     gAnswerString[0] = 0;
-    gMustRedrawWindow |= kRedrawGraphic | kRedrawAlignment | kRedrawLayersInfo | kRedrawCommunication;
+    gMustRedrawWindow |=
+        kRedrawGraphic | kRedrawAlignment | kRedrawLayersInfo | kRedrawCommunication;
     gBusy = 0;
     return 0;
 }

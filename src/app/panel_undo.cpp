@@ -15,10 +15,10 @@ constexpr u32 kParked = kGroupParkB;        // 0x80000000
 constexpr u32 kSwapScratch = kGroupScratch; // 0x10000
 
 // Calls fn on the layer, or on every layer 0..nbLayer when `all`.
-template <typename Fn>
-void ForLayers(i16 layer, bool all, Fn fn) {
+template <typename Fn> void ForLayers(i16 layer, bool all, Fn fn) {
     if (all) {
-        for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) fn(l);
+        for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
+            fn(l);
     } else if (layer >= 0 && layer <= nbLayer) {
         fn(layer);
     }

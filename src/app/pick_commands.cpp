@@ -25,7 +25,6 @@ constexpr u16 kCentreCode = 5, kSameColorCode = 18, kPickOnScreenCode = 19;
 constexpr i16 kSelectPickOnScreen = 11, kSelectSameColor = 17;
 constexpr i16 kBuildAddHbond = 11, kBuildRemoveHbond = 17;
 
-
 void ShowCurrentLayer(u32 bits) {
     gRedrawControlWhichLayer = currentControlLayer;
     gRedrawControlWhichGroup = kNone16;
@@ -33,8 +32,7 @@ void ShowCurrentLayer(u32 bits) {
 }
 
 // The layers the same-colour tool acts on.
-template <typename Fn>
-void ForSameColorLayers(bool allLayers, Fn fn) {
+template <typename Fn> void ForSameColorLayers(bool allLayers, Fn fn) {
     if (!allLayers) {
         if (LayerInStack(currentControlLayer)) fn(currentControlLayer);
         return;
@@ -49,7 +47,7 @@ void ForSameColorLayers(bool allLayers, Fn fn) {
 // Code 5: the centring tool, then the lists brought to the picked group.
 void CentrePick() {
     if (CenterOnAtom() != 0) return;
-    const PickRecord& p = gPickAtom[0];
+    const PickRecord &p = gPickAtom[0];
     ShowAAinControl(p.group);
     ShowAAinAlign(p.layer, p.group);
     gRedrawControlWhichLayer = p.layer;
@@ -57,32 +55,41 @@ void CentrePick() {
     gMustRedrawWindow |= 0x2F;
 }
 
-void PickOnScreenPick() { DoSelectPickOnScreen(0, gWait4AtomSelectionControlKey); }
-void SameColorPick() { DoSelectSameColor(gWait4AtomSelectionControlKey, gWait4AtomSelectionShiftKey); }
+void PickOnScreenPick() {
+    DoSelectPickOnScreen(0, gWait4AtomSelectionControlKey);
+}
+void SameColorPick() {
+    DoSelectSameColor(gWait4AtomSelectionControlKey, gWait4AtomSelectionShiftKey);
+}
 
-void ProjectForPick(i16 out[2], const f64 p[3]) { GL_IntersectScreen(out, p); }
+void ProjectForPick(i16 out[2], const f64 p[3]) {
+    GL_IntersectScreen(out, p);
+}
 
 void DoPickMenuItem(u16 item) {
     const u16 mods = gEvent.modifiers;
     KillSelectionMode();
     if (item == kSelectPickOnScreen)
-        DoSelectPickOnScreen((mods & (kOptionKey | kControlKey)) ? 1 : 0, (mods & kControlKey) ? 1 : 0);
+        DoSelectPickOnScreen((mods & (kOptionKey | kControlKey)) ? 1 : 0,
+                             (mods & kControlKey) ? 1 : 0);
     else
         DoSelectSameColor((mods & (kOptionKey | kControlKey)) ? 1 : 0, (mods & kShiftKey) ? 1 : 0);
 }
 
 void DoHbondMenuItem(u16 item) {
     KillSelectionMode();
-    if (item == kBuildAddHbond) DoAddHBond();
-    else DoRemoveHBond();
+    if (item == kBuildAddHbond)
+        DoAddHBond();
+    else
+        DoRemoveHBond();
 }
-
 
 } // namespace
 
 void ShowAAinControl(u16 group) {
     if (!ControlWind.window || !ControlWind.vScrollBar) return;
-    SetControlValue(ControlWind.vScrollBar, static_cast<i16>(group - static_cast<u16>(ControlWind.visibleLines / 2)));
+    SetControlValue(ControlWind.vScrollBar,
+                    static_cast<i16>(group - static_cast<u16>(ControlWind.visibleLines / 2)));
 }
 
 void DoSelectPickOnScreen(u8 addMode, u8 control) {
@@ -99,12 +106,14 @@ void DoSelectPickOnScreen(u8 addMode, u8 control) {
         ShowCurrentLayer(kRedrawSelectionViews | kRedrawGraphic);
         return;
     }
-    const PickRecord& p = gPickAtom[0];
+    const PickRecord &p = gPickAtom[0];
     if (!control && p.layer != currentControlLayer) {
         SysBeep(1);
-    } else if (LayerInStack(p.layer) && p.group < PDB[p.layer].nbGroups && PDB[p.layer].groups[p.group]) {
+    } else if (LayerInStack(p.layer) && p.group < PDB[p.layer].nbGroups &&
+               PDB[p.layer].groups[p.group]) {
         PDB[p.layer].groups[p.group]->flags |= kGroupSelected;
-        std::snprintf(gAnswerString, sizeof gAnswerString, "nb Selected: %d", static_cast<int>(CountSelected(p.layer)));
+        std::snprintf(gAnswerString, sizeof gAnswerString, "nb Selected: %d",
+                      static_cast<int>(CountSelected(p.layer)));
     }
     ShowCurrentLayer(0x82E);
 }
@@ -118,13 +127,15 @@ void DoSelectSameColor(u8 addMode, u8 allLayers) {
         ShowCurrentLayer(kRedrawSelectionViews | kRedrawGraphic);
         return;
     }
-    const PickRecord& p = gPickAtom[0];
+    const PickRecord &p = gPickAtom[0];
     if (LayerInStack(p.layer) && p.group < PDB[p.layer].nbGroups && PDB[p.layer].groups[p.group]) {
-        const u32 reference = GetGroupColorByKind(*PDB[p.layer].groups[p.group], gControlPanelColorKind);
+        const u32 reference =
+            GetGroupColorByKind(*PDB[p.layer].groups[p.group], gControlPanelColorKind);
         ForSameColorLayers(allLayers, [reference](i16 l) {
-            LayerRecord& L = PDB[l];
+            LayerRecord &L = PDB[l];
             for (u32 g = 0; L.groups && g < L.nbGroups; ++g)
-                if (L.groups[g] && GetGroupColorByKind(*L.groups[g], gControlPanelColorKind) == reference)
+                if (L.groups[g] &&
+                    GetGroupColorByKind(*L.groups[g], gControlPanelColorKind) == reference)
                     L.groups[g]->flags |= kGroupSelected;
         });
     }
@@ -137,8 +148,10 @@ void RegisterPickMenuCommands() {
     RegisterPickHandler(kCentreCode, &CentrePick);
     RegisterPickHandler(kPickOnScreenCode, &PickOnScreenPick);
     RegisterPickHandler(kSameColorCode, &SameColorPick);
-    RegisterMenuCommands(kMenuSelect, {kSelectPickOnScreen, kSelectSameColor}, &DoPickMenuItem, &WhenLayerLoaded);
-    RegisterMenuCommands(kMenuBuild, {kBuildAddHbond, kBuildRemoveHbond}, &DoHbondMenuItem, &WhenLayerLoaded);
+    RegisterMenuCommands(kMenuSelect, {kSelectPickOnScreen, kSelectSameColor}, &DoPickMenuItem,
+                         &WhenLayerLoaded);
+    RegisterMenuCommands(kMenuBuild, {kBuildAddHbond, kBuildRemoveHbond}, &DoHbondMenuItem,
+                         &WhenLayerLoaded);
 }
 
 } // namespace ormex

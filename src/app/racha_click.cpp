@@ -34,18 +34,19 @@ PhiPsiUndoRecord undoOmgPhiPsi{0, 0, 999.99, 0, 0};
 namespace {
 
 constexpr u16 kUndoPhiPsi = 5;
-constexpr u32 kRachaModelViews = 0x2F;  // graphic, control list, alignment, plot, layers
+constexpr u32 kRachaModelViews = 0x2F; // graphic, control list, alignment, plot, layers
 constexpr int kMaxShown = 20;
 
-bool Defined(f64 t) { return std::fabs(t - kUndefinedTorsion) > 1e-6; }
-
+bool Defined(f64 t) {
+    return std::fabs(t - kUndefinedTorsion) > 1e-6;
+}
 
 // Clears the top strip and writes text there.
-void Strip(const std::string& text) {
+void Strip(const std::string &text) {
     if (!rachaWind.window) return;
-    Canvas* c = GetWindowCanvas(rachaWind.window);
+    Canvas *c = GetWindowCanvas(rachaWind.window);
     if (!c) return;
-    const Rect& r = rachaWind.content;
+    const Rect &r = rachaWind.content;
     c->ClipAll();
     c->FillRect(Rect{0, 16, 12, static_cast<i16>(r.right - r.left - 1)}, RachaPaper());
     if (text.empty()) return;
@@ -58,9 +59,10 @@ void Strip(const std::string& text) {
     c->SetForeColor(saved);
 }
 
-std::string Trimmed(const char* s, std::size_t max) {
+std::string Trimmed(const char *s, std::size_t max) {
     std::string t(s, strnlen(s, max));
-    while (!t.empty() && t.back() == ' ') t.pop_back();
+    while (!t.empty() && t.back() == ' ')
+        t.pop_back();
     return t;
 }
 
@@ -73,12 +75,13 @@ i32 FeedbackAt(i16 layer, i16 h, i16 v) {
     }
     // The points are taken afresh: the coordinates may have changed since the last plot.
     chainAngles(layer);
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     std::string line;
     i32 first = -1;
     int found = 0;
-    for (std::size_t i = 0; i < gRachaPoints.points.size() && i < L.nbGroups && found < kMaxShown; ++i) {
-        const GroupRecord* g = L.groups[i];
+    for (std::size_t i = 0; i < gRachaPoints.points.size() && i < L.nbGroups && found < kMaxShown;
+         ++i) {
+        const GroupRecord *g = L.groups[i];
         const RachaPoint p = gRachaPoints.points[i];
         if (!g || !RachaShows(g) || p.x == -1 || p.y == -1) continue;
         if (std::abs(p.x - h) > 2 || std::abs(p.y - v) > 2) continue;
@@ -94,15 +97,19 @@ i32 FeedbackAt(i16 layer, i16 h, i16 v) {
 void Turn(i16 layer, u16 group, bool phi, f64 degrees) {
     const bool forward = gSetPhiPsiForward != 0;
     const f64 angle = degrees * M_PI / 180.0;
-    if (phi) (forward ? rotatePhi : rotatePhiReverse)(layer, group, 0, angle);
-    else (forward ? rotatePsi : rotatePsiReverse)(layer, group, 0, angle);
+    if (phi)
+        (forward ? rotatePhi : rotatePhiReverse)(layer, group, 0, angle);
+    else
+        (forward ? rotatePsi : rotatePsiReverse)(layer, group, 0, angle);
 }
 
 // Undo code 5: the residue gets back the torsions before the drag (the selection kept
 // when restoreSelection), and the record takes the torsions it had.
 void ReplayPhiPsi(bool restoreSelection) {
-    PhiPsiUndoRecord& r = undoOmgPhiPsi;
-    if (!LayerHasGroups(r.layer) || r.group >= PDB[r.layer].nbGroups || !PDB[r.layer].groups[r.group]) return;
+    PhiPsiUndoRecord &r = undoOmgPhiPsi;
+    if (!LayerHasGroups(r.layer) || r.group >= PDB[r.layer].nbGroups ||
+        !PDB[r.layer].groups[r.group])
+        return;
     if (restoreSelection) SaveSelection(r.layer);
     f64 phi, psi;
     GetPhiPsi(r.layer, r.group, &phi, &psi);
@@ -116,10 +123,15 @@ void ReplayPhiPsi(bool restoreSelection) {
     r.psi = psi;
 }
 
-void UndoPhiPsi() { ReplayPhiPsi(true); }
-void RedoPhiPsi() { ReplayPhiPsi(false); }
+void UndoPhiPsi() {
+    ReplayPhiPsi(true);
+}
+void RedoPhiPsi() {
+    ReplayPhiPsi(false);
+}
 
-[[maybe_unused]] const bool gPhiPsiReplay = (RegisterUndoReplay(kUndoPhiPsi, &UndoPhiPsi, &RedoPhiPsi), true);
+[[maybe_unused]] const bool gPhiPsiReplay =
+    (RegisterUndoReplay(kUndoPhiPsi, &UndoPhiPsi, &RedoPhiPsi), true);
 
 } // namespace
 
@@ -133,8 +145,9 @@ void RachaHover() {
     static Point last{-1, -1};
     if (!rachaWind.window || FrontWindow() != rachaWind.window) return;
     const Point m = GetMouse(rachaWind.window);
-    const Rect& r = rachaWind.content;
-    if (m == last || m.h < 0 || m.v < 0 || m.h >= r.right - r.left || m.v >= r.bottom - r.top) return;
+    const Rect &r = rachaWind.content;
+    if (m == last || m.h < 0 || m.v < 0 || m.h >= r.right - r.left || m.v >= r.bottom - r.top)
+        return;
     last = m;
     RachaFeedback(currentControlLayer);
 }
@@ -147,10 +160,11 @@ bool RachaDragTo(i16 layer, u16 group, i16 h, i16 v, i32 keys) {
     psi = std::max(-180.0, std::min(180.0, psi));
     f64 curPhi, curPsi;
     GetPhiPsi(layer, group, &curPhi, &curPsi);
-    const bool turnPhi = !(keys & kKeyPsi) && Defined(curPhi);  // C or 0 held: phi stays
-    const bool turnPsi = !(keys & kKeyPhi) && Defined(curPsi);  // N or 9 held: psi stays
+    const bool turnPhi = !(keys & kKeyPsi) && Defined(curPhi); // C or 0 held: phi stays
+    const bool turnPsi = !(keys & kKeyPhi) && Defined(curPsi); // N or 9 held: psi stays
     char text[64];
-    std::snprintf(text, sizeof text, " phi = %.1f psi = %.1f", turnPhi || !Defined(curPhi) ? phi : curPhi,
+    std::snprintf(text, sizeof text, " phi = %.1f psi = %.1f",
+                  turnPhi || !Defined(curPhi) ? phi : curPhi,
                   turnPsi || !Defined(curPsi) ? psi : curPsi);
     Strip(text);
     if (!turnPhi && !turnPsi) return false;
@@ -204,17 +218,17 @@ void RachaClick(i16 layer, i16 h, i16 v, u8 centreOnly) {
     }
 }
 
-void DumpPhiPsi(i16 layer, const char* path) {
-    FILE* f = path ? std::fopen(path, "a") : nullptr;
+void DumpPhiPsi(i16 layer, const char *path) {
+    FILE *f = path ? std::fopen(path, "a") : nullptr;
     if (!f) {
         ShowMessage("Cannot open file", 0);
         return;
     }
     if (LayerHasGroups(layer)) {
         DetectSS(layer);
-        const LayerRecord& L = PDB[layer];
+        const LayerRecord &L = PDB[layer];
         for (u32 i = 0; i < L.nbGroups; ++i) {
-            const GroupRecord* g = L.groups[i];
+            const GroupRecord *g = L.groups[i];
             if (!g || !(g->flags & kGroupSelected)) continue;
             if ((gRamaIgnoreGly && g->kind == 'G') || (gRamaIgnorePro && g->kind == 'P')) continue;
             f64 omega, phi, psi;
@@ -232,6 +246,8 @@ void DumpPhiPsi(i16 layer, const char* path) {
     if (std::fclose(f) != 0) ShowMessage("Cannot write the Ramachandran values", 0);
 }
 
-void SaveRachaPict() { ShowMessage("not implemented", 0); }
+void SaveRachaPict() {
+    ShowMessage("not implemented", 0);
+}
 
 } // namespace ormex

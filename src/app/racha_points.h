@@ -24,9 +24,9 @@ extern RachaPointBuffer gRachaPoints;
 // Fills the points of the layer (group by group, from phi and psi).
 void chainAngles(i16 layer);
 // Whether the plot shows the group: selected, and not a glycine or proline left out.
-bool RachaShows(const GroupRecord* g);
+bool RachaShows(const GroupRecord *g);
 // W and H of the plot for the window's size now (at least 1).
-void RachaSize(i32* W, i32* H);
+void RachaSize(i32 *W, i32 *H);
 // Drawing colour and background: white on black, or black on white.
 RGBColor RachaInk();
 RGBColor RachaPaper();

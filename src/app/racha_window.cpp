@@ -29,19 +29,21 @@ namespace {
 constexpr RGBColor kWhite{65535, 65535, 65535};
 constexpr RGBColor kBlack{0, 0, 0};
 
-bool Defined(f64 t) { return std::fabs(t - kUndefinedTorsion) > 1e-6; }
+bool Defined(f64 t) {
+    return std::fabs(t - kUndefinedTorsion) > 1e-6;
+}
 
-void DrawText(Canvas& c, i16 h, i16 v, const std::string& text) {
+void DrawText(Canvas &c, i16 h, i16 v, const std::string &text) {
     c.MoveTo(h, v);
     c.DrawString(text);
 }
 
-void Line(Canvas& c, i32 h1, i32 v1, i32 h2, i32 v2) {
+void Line(Canvas &c, i32 h1, i32 v1, i32 h2, i32 v2) {
     c.MoveTo(static_cast<i16>(h1), static_cast<i16>(v1));
     c.LineTo(static_cast<i16>(h2), static_cast<i16>(v2));
 }
 
-void DrawFrameAndScales(Canvas& c, i32 W, i32 H) {
+void DrawFrameAndScales(Canvas &c, i32 W, i32 H) {
     Line(c, 40, 40, W + 40, 40);
     Line(c, W + 40, 40, W + 40, H + 40);
     Line(c, W + 40, H + 40, 40, H + 40);
@@ -74,11 +76,11 @@ void DrawFrameAndScales(Canvas& c, i32 W, i32 H) {
     }
 }
 
-void DrawZones(Canvas& c) {
+void DrawZones(Canvas &c) {
     if (gRamaShowZones == 0) return;
     if (!gRamaZone) InitRamaZones();
     for (u16 z = 0; z < gNbRamaZone; ++z) {
-        const RamaZoneRecord& zone = gRamaZone[z];
+        const RamaZoneRecord &zone = gRamaZone[z];
         if (zone.kind < gRamaShowZones) continue;
         c.SetForeColor(zone.kind == 2 ? RGBColor{65535, 65535, 0} : RGBColor{0, 0, 65535});
         std::vector<Point> pts;
@@ -91,21 +93,21 @@ void DrawZones(Canvas& c) {
     }
 }
 
-void DrawPoints(Canvas& c, i16 layer, i32 W, const RGBColor& ink) {
+void DrawPoints(Canvas &c, i16 layer, i32 W, const RGBColor &ink) {
     if (layer < 0 || layer > nbLayer || layer >= kMaxLayers || !PDB[layer].groups) return;
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     const i16 s = W < 270 ? 1 : 2;
     const u32 byElement = Color2Index(Q3DbgColor);
     const std::size_t n = std::min<std::size_t>(gRachaPoints.points.size(), L.nbGroups);
     for (std::size_t i = 0; i < n; ++i) {
-        const GroupRecord* g = L.groups[i];
+        const GroupRecord *g = L.groups[i];
         const RachaPoint p = gRachaPoints.points[i];
         if (!g || !RachaShows(g) || p.x == -1 || p.y == -1) continue;
         const u32 colour = GetGroupColorByKind(*g, gControlPanelColorKind);
         c.SetForeColor(colour == byElement ? ink : Index2Color(colour));
         if (g->kind == 'G') {
-            c.FrameRect(Rect{static_cast<i16>(p.y - s), static_cast<i16>(p.x - s), static_cast<i16>(p.y + s + 1),
-                             static_cast<i16>(p.x + s + 1)});
+            c.FrameRect(Rect{static_cast<i16>(p.y - s), static_cast<i16>(p.x - s),
+                             static_cast<i16>(p.y + s + 1), static_cast<i16>(p.x + s + 1)});
         } else {
             Line(c, p.x - s, p.y, p.x + s, p.y);
             Line(c, p.x, p.y - s, p.x, p.y + s);
@@ -113,7 +115,9 @@ void DrawPoints(Canvas& c, i16 layer, i32 W, const RGBColor& ink) {
     }
 }
 
-void FreePointsOfRemovedLayer(i16) { FreeRachaPoints(); }
+void FreePointsOfRemovedLayer(i16) {
+    FreeRachaPoints();
+}
 // The plot's points belong to the layers as they were: a removal or disposal frees them.
 LayerNoticeSubscriber gRachaNotices({nullptr, &FreePointsOfRemovedLayer, &FreeRachaPoints}, 90);
 
@@ -126,27 +130,27 @@ GlobalResetRegistrar gResetRacha(&ResetRacha, 50);
 
 } // namespace
 
-bool RachaShows(const GroupRecord* g) {
+bool RachaShows(const GroupRecord *g) {
     if (!(g->flags & kGroupSelected)) return false;
     if (gRamaIgnoreGly && g->kind == 'G') return false;
     if (gRamaIgnorePro && g->kind == 'P') return false;
     return true;
 }
 
-void RachaSize(i32* W, i32* H) {
-    const Rect& r = rachaWind.content;
+void RachaSize(i32 *W, i32 *H) {
+    const Rect &r = rachaWind.content;
     *W = std::max(1, r.right - r.left - 80);
     *H = std::max(1, r.bottom - r.top - 80);
 }
 
-void RachaPixelOf(f64 phi, f64 psi, i16* x, i16* y) {
+void RachaPixelOf(f64 phi, f64 psi, i16 *x, i16 *y) {
     i32 W, H;
     RachaSize(&W, &H);
     *x = static_cast<i16>(40 + W * (phi + 180) / 360);
     *y = static_cast<i16>(40 + H * (180 - psi) / 360);
 }
 
-void RachaAnglesAt(i16 x, i16 y, f64* phi, f64* psi) {
+void RachaAnglesAt(i16 x, i16 y, f64 *phi, f64 *psi) {
     i32 W, H;
     RachaSize(&W, &H);
     *phi = static_cast<f32>(x - 40) * 360.0f / static_cast<f32>(W) - 180.0f;
@@ -157,10 +161,10 @@ void chainAngles(i16 layer) {
     gRachaPoints.points.clear();
     gRachaPoints.layer = layer;
     if (layer < 0 || layer > nbLayer || layer >= kMaxLayers || !PDB[layer].groups) return;
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     gRachaPoints.points.resize(L.nbGroups, RachaPoint{-1, -1});
     for (u32 i = 0; i < L.nbGroups; ++i) {
-        const GroupRecord* g = L.groups[i];
+        const GroupRecord *g = L.groups[i];
         if (!g) continue;
         f64 phi, psi;
         GetPhiPsi(layer, static_cast<u16>(i), &phi, &psi);
@@ -177,16 +181,21 @@ void FreeRachaPoints() {
     gRachaPoints.layer = -1;
 }
 
-RGBColor RachaInk() { return gRachaBlackBg ? kWhite : kBlack; }
-RGBColor RachaPaper() { return gRachaBlackBg ? kBlack : kWhite; }
+RGBColor RachaInk() {
+    return gRachaBlackBg ? kWhite : kBlack;
+}
+RGBColor RachaPaper() {
+    return gRachaBlackBg ? kBlack : kWhite;
+}
 
 u32 DrawRacha(i16 layer) {
     if (!rachaWind.window) {
-        const Rect& r = rachaWind.content;
+        const Rect &r = rachaWind.content;
         WindowSpec spec;
         spec.title = "Ramachandran Plot";
-        spec.bounds = Rect{rachaWind.top, rachaWind.left, static_cast<i16>(rachaWind.top + r.bottom - r.top),
-                           static_cast<i16>(rachaWind.left + r.right - r.left)};
+        spec.bounds =
+            Rect{rachaWind.top, rachaWind.left, static_cast<i16>(rachaWind.top + r.bottom - r.top),
+                 static_cast<i16>(rachaWind.left + r.right - r.left)};
         spec.style = kDocumentWindow;
         spec.closeBox = true;
         spec.growBox = true;
@@ -207,11 +216,11 @@ void RachaPlot(i16 layer, u8) {
         FreeRachaPoints();
         return;
     }
-    Canvas* canvas = GetWindowCanvas(rachaWind.window);
+    Canvas *canvas = GetWindowCanvas(rachaWind.window);
     if (!canvas) return;
-    Canvas& c = *canvas;
+    Canvas &c = *canvas;
     chainAngles(layer);
-    const Rect& r = rachaWind.content;
+    const Rect &r = rachaWind.content;
     const i32 width = r.right - r.left, height = r.bottom - r.top;
     i32 W, H;
     RachaSize(&W, &H);

@@ -43,14 +43,14 @@ void RachaClick(i16 layer, i16 h, i16 v, u8 centreOnly);
 bool RachaDragTo(i16 layer, u16 group, i16 h, i16 v, i32 keys);
 // Appends the torsions of the selected residues to a text file (tab-separated: layer,
 // residue, class, omega, phi, psi).
-void DumpPhiPsi(i16 layer, const char* path);
+void DumpPhiPsi(i16 layer, const char *path);
 // Saving the window as a picture: not available.
 void SaveRachaPict();
 // Frees the plot's point buffer and forgets it.
 void FreeRachaPoints();
 
 // Window pixel of a torsion pair, and the pair at a window pixel, for the window's size now.
-void RachaPixelOf(f64 phi, f64 psi, i16* x, i16* y);
-void RachaAnglesAt(i16 x, i16 y, f64* phi, f64* psi);
+void RachaPixelOf(f64 phi, f64 psi, i16 *x, i16 *y);
+void RachaAnglesAt(i16 x, i16 y, f64 *phi, f64 *psi);
 
 } // namespace ormex

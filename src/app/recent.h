@@ -5,20 +5,20 @@
 
 namespace ormex {
 
-constexpr int kRecentSlots = 6;  // slots 0-4 the recent files, 5 the last folder
+constexpr int kRecentSlots = 6; // slots 0-4 the recent files, 5 the last folder
 constexpr int kRecentShown = 5;
 
 // One slot of the list. On this platform folders have no ids: dirID and vRefNum are 0 and
 // a file is known by its full path.
 struct RecentFileEntry {
-    char path[1024];  // NUL-terminated; "-" for an empty slot
+    char path[1024]; // NUL-terminated; "-" for an empty slot
     u32 dirID;
     i16 vRefNum;
-    char kind;        // 'P' structure, 'r' / 'D' raw sequences, 'm' MOL/SDF, 'd' '4' 'M' maps, '-' empty
+    char kind; // 'P' structure, 'r' / 'D' raw sequences, 'm' MOL/SDF, 'd' '4' 'M' maps, '-' empty
 };
 extern RecentFileEntry gRecentFiles[kRecentSlots];
-extern u8 gCanAddRecentFile;          // additions allowed (cleared while a recent file reopens)
-extern u32 gLastFileOpenParID;        // folder and volume of the file being opened
+extern u8 gCanAddRecentFile;   // additions allowed (cleared while a recent file reopens)
+extern u32 gLastFileOpenParID; // folder and volume of the file being opened
 extern i16 gLastFileOpenvRefNum;
 
 // Every slot empty (path "-", kind '-', numbers 0); additions allowed.
@@ -26,12 +26,12 @@ void InitRecentFiles();
 // Reads the list from path (null: the path in gPathAndFilename). 0, or 1 when the file
 // cannot be opened. A file that does not begin with 'M' is ignored; slots the file does not
 // reach keep their values.
-u32 LoadRecentFilesNames(const char* path);
+u32 LoadRecentFilesNames(const char *path);
 // Puts the recent-file paths into File items 24 to 28.
 void UpdateRecentFilesNames();
 // Slot 5 := the last folder, then the whole list replaces the file at path (null: the path
 // in gPathAndFilename). 0, or 1 when it cannot be written (the old file is kept).
-u32 SaveRecentFilesNames(const char* path);
+u32 SaveRecentFilesNames(const char *path);
 // Records the file named in gPathAndFilename as the newest entry (unless it is listed
 // already), updates the menu and saves the list to usrstuff/recfiles.ini.
 void AddRecentFile(u8 kind);

@@ -11,15 +11,15 @@
 #include "app/files.h"
 #include "app/menus.h"
 #include "app/opening.h"
-#include "core/redraw.h"
 #include "app/windows.h"
+#include "core/alerts.h"
 #include "core/fileutil.h"
+#include "core/redraw.h"
+#include "core/reset.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
-#include "core/reset.h"
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
-#include "core/alerts.h"
 
 namespace ormex {
 
@@ -35,33 +35,37 @@ struct InitialRecentFiles {
     InitialRecentFiles() { InitRecentFiles(); }
 } gInitialRecentFiles;
 
-const char* const kRecentFileName = "recfiles.ini";
+const char *const kRecentFileName = "recfiles.ini";
 
 // The files this run added since it last wrote the list, oldest first: what it puts on top
 // of the list another run of the installation may have written meanwhile.
 std::vector<RecentFileEntry> gUnsavedAdditions;
 
-bool Listed(const RecentFileEntry& n) {
+bool Listed(const RecentFileEntry &n) {
     for (int i = 0; i < kRecentShown; ++i) {
-        const RecentFileEntry& e = gRecentFiles[i];
-        if (std::strcmp(e.path, n.path) == 0 && e.dirID == n.dirID && e.vRefNum == n.vRefNum) return true;
+        const RecentFileEntry &e = gRecentFiles[i];
+        if (std::strcmp(e.path, n.path) == 0 && e.dirID == n.dirID && e.vRefNum == n.vRefNum)
+            return true;
     }
     return false;
 }
 
 // The entry becomes the newest of the list unless it is listed already; false then.
-bool PutOnTop(const RecentFileEntry& n) {
+bool PutOnTop(const RecentFileEntry &n) {
     if (Listed(n)) return false;
-    for (int i = kRecentShown - 1; i > 0; --i) gRecentFiles[i] = gRecentFiles[i - 1];
+    for (int i = kRecentShown - 1; i > 0; --i)
+        gRecentFiles[i] = gRecentFiles[i - 1];
     gRecentFiles[0] = n;
     return true;
 }
 
-bool IsMapKind(char kind) { return kind == 'd' || kind == 'M' || kind == '4'; }
+bool IsMapKind(char kind) {
+    return kind == 'd' || kind == 'M' || kind == '4';
+}
 
 // One line by the program's line rule, at most max - 1 characters kept; false at the end
 // of the file.
-bool ReadLine(FILE* f, char* buf, std::size_t max) {
+bool ReadLine(FILE *f, char *buf, std::size_t max) {
     LineSource src(f);
     return ReadTextLine(src, buf, max).got;
 }
@@ -69,7 +73,7 @@ bool ReadLine(FILE* f, char* buf, std::size_t max) {
 } // namespace
 
 void InitRecentFiles() {
-    for (RecentFileEntry& e : gRecentFiles) {
+    for (RecentFileEntry &e : gRecentFiles) {
         std::memset(&e, 0, sizeof e);
         std::strcpy(e.path, "-");
         e.kind = '-';
@@ -80,15 +84,15 @@ void InitRecentFiles() {
     gLastFileOpenvRefNum = 0;
 }
 
-u32 LoadRecentFilesNames(const char* path) {
+u32 LoadRecentFilesNames(const char *path) {
     if (!path) path = gPathAndFilename;
-    FILE* f = std::fopen(path, "rb");
+    FILE *f = std::fopen(path, "rb");
     if (!f) return 1;
     if (std::fgetc(f) != 'M') {
         std::fclose(f);
         return 0;
     }
-    for (RecentFileEntry& e : gRecentFiles) {
+    for (RecentFileEntry &e : gRecentFiles) {
         const int kind = std::fgetc(f);
         if (kind == EOF) break;
         char line[1024];
@@ -114,18 +118,20 @@ void UpdateRecentFilesNames() {
         const i16 item = static_cast<i16>(kFileFirstRecent + i);
         if (item > CountMenuItems(file)) break;
         SetMenuItemText(file, item, gRecentFiles[i].path);
-        if (RecentSlotHoldsFile(i)) EnableMenuItem(file, item);
-        else DisableMenuItem(file, item);
+        if (RecentSlotHoldsFile(i))
+            EnableMenuItem(file, item);
+        else
+            DisableMenuItem(file, item);
     }
 }
 
 bool RecentSlotHoldsFile(int slot) {
     if (slot < 0 || slot >= kRecentShown) return false;
-    const RecentFileEntry& e = gRecentFiles[slot];
+    const RecentFileEntry &e = gRecentFiles[slot];
     return e.kind != '-' && e.kind != 0 && e.path[0] != 0 && std::strcmp(e.path, "-") != 0;
 }
 
-u32 SaveRecentFilesNames(const char* path) {
+u32 SaveRecentFilesNames(const char *path) {
     if (!path) path = gPathAndFilename;
     const std::string target = path;
     // Runs sharing the installation share the list: under the lock of its folder, read what
@@ -141,30 +147,32 @@ u32 SaveRecentFilesNames(const char* path) {
     bool read = LoadRecentFilesNames(target.c_str()) == 0;
     if (read) {
         read = false;
-        for (int i = 0; i < kRecentShown; ++i) read = read || RecentSlotHoldsFile(i);
+        for (int i = 0; i < kRecentShown; ++i)
+            read = read || RecentSlotHoldsFile(i);
     }
     if (read) {
-        for (const RecentFileEntry& e : gUnsavedAdditions) PutOnTop(e);
+        for (const RecentFileEntry &e : gUnsavedAdditions)
+            PutOnTop(e);
     } else {
         std::memcpy(gRecentFiles, mine, sizeof mine);
     }
-    RecentFileEntry& last = gRecentFiles[kRecentSlots - 1];
+    RecentFileEntry &last = gRecentFiles[kRecentSlots - 1];
     last.kind = 'd';
     std::strcpy(last.path, "last_dir");
     last.dirID = gLastFileOpenParID;
     last.vRefNum = gLastFileOpenvRefNum;
     std::string text = "M";
-    for (const RecentFileEntry& e : gRecentFiles) {
+    for (const RecentFileEntry &e : gRecentFiles) {
         char numbers[48];
-        std::snprintf(numbers, sizeof numbers, "%ld %d\n", static_cast<long>(static_cast<i32>(e.dirID)),
-                      static_cast<int>(e.vRefNum));
+        std::snprintf(numbers, sizeof numbers, "%ld %d\n",
+                      static_cast<long>(static_cast<i32>(e.dirID)), static_cast<int>(e.vRefNum));
         text += e.kind;
         text += e.path;
         text += '\n';
         text += numbers;
     }
-    const u32 written = WriteThroughTemporary(target, [&text](const char* tmp) {
-        FILE* f = std::fopen(tmp, "wb");
+    const u32 written = WriteThroughTemporary(target, [&text](const char *tmp) {
+        FILE *f = std::fopen(tmp, "wb");
         if (!f) return 1;
         const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
         return (std::fclose(f) == 0 && ok) ? 0 : 1;
@@ -178,7 +186,7 @@ void AddRecentFile(u8 kind) {
     if (!gCanAddRecentFile) return;
     // Each entry is one line of recfiles.ini: a path with a line end (or another control
     // character) is not recorded, so that no file name can add entries of its own.
-    for (const char* p = gPathAndFilename; *p; ++p) {
+    for (const char *p = gPathAndFilename; *p; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c < 0x20 || c == 0x7F) return;
     }
@@ -204,10 +212,11 @@ void DoOpenRecentFile(i16 slot, u8 option) {
     }
     // Opened only to see that it is there (and is a file: a named pipe would block).
     std::string why;
-    FILE* f = OpenRegularFile(entry.path, &why);
+    FILE *f = OpenRegularFile(entry.path, &why);
     if (!f) {
-        const std::string text = errno == ENOENT ? std::string("file not found")
-                                                 : std::string("Cannot open file: ") + entry.path + " (" + why + ")";
+        const std::string text =
+            errno == ENOENT ? std::string("file not found")
+                            : std::string("Cannot open file: ") + entry.path + " (" + why + ")";
         ShowMessage(text.c_str(), 0);
         return;
     }
@@ -215,20 +224,23 @@ void DoOpenRecentFile(i16 slot, u8 option) {
     gCanAddRecentFile = 0;
     std::snprintf(gPathAndFilename, kPathMax, "%s", entry.path);
     switch (entry.kind) {
-        case 'P':
-            DoOpen(0, 0, option);
-            gMustRedrawWindow |= kRedrawGraphic | kRedrawAlignment | kRedrawLayersInfo | kRedrawCommunication;
-            break;
-        case 'r':
-        case 'D':
-            gLoadRawSeqFlag = entry.kind == 'r' ? 1 : 2;
-            DoOpen(9, 0, option);
-            break;
-        case 'm': DoOpenMol(); break;
-        default:
-            // Maps are opened by a subsystem this build does not have yet.
-            ShowMessage("This kind of file cannot be opened in this version of the program.", 0);
-            break;
+    case 'P':
+        DoOpen(0, 0, option);
+        gMustRedrawWindow |=
+            kRedrawGraphic | kRedrawAlignment | kRedrawLayersInfo | kRedrawCommunication;
+        break;
+    case 'r':
+    case 'D':
+        gLoadRawSeqFlag = entry.kind == 'r' ? 1 : 2;
+        DoOpen(9, 0, option);
+        break;
+    case 'm':
+        DoOpenMol();
+        break;
+    default:
+        // Maps are opened by a subsystem this build does not have yet.
+        ShowMessage("This kind of file cannot be opened in this version of the program.", 0);
+        break;
     }
     gCanAddRecentFile = 1;
 }

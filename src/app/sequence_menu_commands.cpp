@@ -32,23 +32,26 @@ bool AnyRawSequenceLayer() {
 
 void DoPasteRawSequence(u16) {
     if (AnyRawSequenceLayer()) {
-        ShowMessage("It is not possible to have more than one raw sequence at the same time. Please, move the current "
-                    "raw sequence  down into the model section of the alignment to make room for a new raw sequence.",
+        ShowMessage("It is not possible to have more than one raw sequence at the same time. "
+                    "Please, move the current "
+                    "raw sequence  down into the model section of the alignment to make room for a "
+                    "new raw sequence.",
                     0);
         return;
     }
     const std::string text = GetClipboardText();
     if (text.empty()) return;
     const bool fasta = text[0] == '>';
-    if (!fasta && !AskUserYesNo("The current text selection is not formatted as a fasta sequence. Should we treat it as "
+    if (!fasta && !AskUserYesNo("The current text selection is not formatted as a fasta sequence. "
+                                "Should we treat it as "
                                 "a raw sequence and paste it into a new layer?"))
         return;
     char path[kPathMax];
     SetFilePathInLocal(path, gTempParID, "scrap.txt");
     const std::string content = (fasta ? std::string() : std::string(">rawseq\n")) + text + "\n";
-    const bool written = path[0] && ReplaceFileAtomically(path, [&](int fd, const std::string&) {
-        return WriteAllToFd(fd, content.data(), content.size());
-    });
+    const bool written = path[0] && ReplaceFileAtomically(path, [&](int fd, const std::string &) {
+                             return WriteAllToFd(fd, content.data(), content.size());
+                         });
     if (!written) {
         ShowMessage("Cannot create file", 0);
         return;
@@ -74,7 +77,8 @@ void DoLoadRawSequenceItem(u16 item) {
 
 void RegisterSequenceMenuCommands() {
     RegisterMenuCommand(kMenuPaste, kPasteRawSequence, &DoPasteRawSequence);
-    RegisterMenuCommands(kMenuKeldaModel, {kLoadRawAminoAcids, kLoadRawNucleotides}, &DoLoadRawSequenceItem);
+    RegisterMenuCommands(kMenuKeldaModel, {kLoadRawAminoAcids, kLoadRawNucleotides},
+                         &DoLoadRawSequenceItem);
 }
 
 } // namespace ormex

@@ -8,9 +8,10 @@ namespace ormex {
 void ShowAAinAlign(i16 layer, u16 group) {
     if (!AlignWind.window || !AlignWind.hScrollBar) return;
     if (layer < 0 || layer > nbLayer || !PDB[layer].groups || group >= PDB[layer].nbGroups) return;
-    const GroupRecord* G = PDB[layer].groups[group];
+    const GroupRecord *G = PDB[layer].groups[group];
     if (!G) return;
-    const i16 value = static_cast<i16>(G->alignColumn - static_cast<u16>(AlignWind.visibleColumns / 2));
+    const i16 value =
+        static_cast<i16>(G->alignColumn - static_cast<u16>(AlignWind.visibleColumns / 2));
     SetControlValue(AlignWind.hScrollBar, value);
 }
 

@@ -3,7 +3,8 @@
 
 namespace ormex {
 
-bool OpenListWindow(WindowRecord& record, const char* title, i16 width, i16 height, i16 minHeight, i16 barTop) {
+bool OpenListWindow(WindowRecord &record, const char *title, i16 width, i16 height, i16 minHeight,
+                    i16 barTop) {
     record.content = Rect{0, 0, height, width};
     const i16 fixedWidth = static_cast<i16>(width + 15);
     WindowSpec spec;
@@ -19,22 +20,33 @@ bool OpenListWindow(WindowRecord& record, const char* title, i16 width, i16 heig
     if (!record.window) return false;
     SetWindowSizeLimits(record.window, fixedWidth, minHeight, fixedWidth, 9999);
     const i16 barBottom = static_cast<i16>(height - 14 > barTop + 15 ? height - 14 : barTop + 15);
-    record.vScrollBar = NewControl(record.window, Rect{barTop, width, barBottom, fixedWidth}, "", 0, 0, 100,
-                                   kScrollBarControl);
+    record.vScrollBar = NewControl(record.window, Rect{barTop, width, barBottom, fixedWidth}, "", 0,
+                                   0, 100, kScrollBarControl);
     return true;
 }
 
 i32 StepScrollBar(ControlRef bar, i16 part, i32 line, i32 page) {
     i32 step = 0;
     switch (part) {
-    case kControlUpButtonPart: step = -line; break;
-    case kControlDownButtonPart: step = line; break;
-    case kControlPageUpPart: step = -page; break;
-    case kControlPageDownPart: step = page; break;
-    default: return 0;
+    case kControlUpButtonPart:
+        step = -line;
+        break;
+    case kControlDownButtonPart:
+        step = line;
+        break;
+    case kControlPageUpPart:
+        step = -page;
+        break;
+    case kControlPageDownPart:
+        step = page;
+        break;
+    default:
+        return 0;
     }
     const i32 value = GetControlValue(bar);
-    if ((step < 0 && value <= GetControlMinimum(bar)) || (step > 0 && value >= GetControlMaximum(bar))) return 0;
+    if ((step < 0 && value <= GetControlMinimum(bar)) ||
+        (step > 0 && value >= GetControlMaximum(bar)))
+        return 0;
     SetControlValue(bar, value + step);
     return step;
 }
@@ -44,13 +56,14 @@ bool LaterResizeQueued(WindowRef window) {
     return EventAvail(EventMask(kWindowResized), &next) && next.window == window;
 }
 
-void DrawTextAt(Canvas* canvas, i16 h, i16 v, const char* text) {
+void DrawTextAt(Canvas *canvas, i16 h, i16 v, const char *text) {
     canvas->MoveTo(h, v);
     canvas->DrawString(text);
 }
 
-void DrawDottedSeparator(Canvas* canvas, i16 x, i16 top, i16 bottom) {
-    for (i16 y = top; y < bottom; y = static_cast<i16>(y + 2)) canvas->SetCPixel(x, y, RGBColor{40000, 40000, 40000});
+void DrawDottedSeparator(Canvas *canvas, i16 x, i16 top, i16 bottom) {
+    for (i16 y = top; y < bottom; y = static_cast<i16>(y + 2))
+        canvas->SetCPixel(x, y, RGBColor{40000, 40000, 40000});
 }
 
 } // namespace ormex

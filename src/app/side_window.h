@@ -11,7 +11,8 @@ namespace ormex {
 // right, at the record's screen position, resizable in height only (from minHeight), with a
 // vertical scroll bar from barTop to 14 pixels above the bottom. False when the platform
 // refuses the window (the record stays closed).
-bool OpenListWindow(WindowRecord& record, const char* title, i16 width, i16 height, i16 minHeight, i16 barTop);
+bool OpenListWindow(WindowRecord &record, const char *title, i16 width, i16 height, i16 minHeight,
+                    i16 barTop);
 // The step of a scroll bar's action procedure: `line` for an arrow, `page` for a page part
 // (negative upward); the bar's value moves by it (clamped to its range). Answers the step,
 // or 0 when nothing moved (another part, or an arrow at the end of its range).
@@ -20,8 +21,8 @@ i32 StepScrollBar(ControlRef bar, i16 part, i32 line, i32 page);
 // from the window manager, only the last one is acted on.
 bool LaterResizeQueued(WindowRef window);
 // Text at a baseline position.
-void DrawTextAt(Canvas* canvas, i16 h, i16 v, const char* text);
+void DrawTextAt(Canvas *canvas, i16 h, i16 v, const char *text);
 // A grey dotted vertical line (the column separators of the lists).
-void DrawDottedSeparator(Canvas* canvas, i16 x, i16 top, i16 bottom);
+void DrawDottedSeparator(Canvas *canvas, i16 x, i16 top, i16 bottom);
 
 } // namespace ormex

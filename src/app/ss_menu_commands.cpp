@@ -1,6 +1,6 @@
 // Menu commands of secondary structure and the Ramachandran plot: Edit's hand assignment
-// of helix, strand and coil, Tools > Detect Secondary Structure, the modelling-server menu's loading of a prediction,
-// Window > Ramachandran Plot and Save > Ramachandran Plot Values.
+// of helix, strand and coil, Tools > Detect Secondary Structure, the modelling-server menu's
+// loading of a prediction, Window > Ramachandran Plot and Save > Ramachandran Plot Values.
 #include <string>
 
 #include "align/secondary_structure.h"
@@ -25,7 +25,9 @@ constexpr i16 kKeldaLoadPrediction = 3;
 constexpr i16 kWindowRamachandran = 6;
 constexpr i16 kSaveRamachandranValues = 17;
 
-i16 CurrentLayer() { return (currentControlLayer >= 0 && currentControlLayer <= nbLayer) ? currentControlLayer : 0; }
+i16 CurrentLayer() {
+    return (currentControlLayer >= 0 && currentControlLayer <= nbLayer) ? currentControlLayer : 0;
+}
 
 void DoAssignSS(u16 item) {
     if (nbLayer < 0) return;
@@ -69,7 +71,8 @@ void DoRamachandranValues(u16) {
 } // namespace
 
 void RegisterSecondaryStructureMenuCommands() {
-    RegisterMenuCommandRange(kMenuEdit, kEditAssignHelix, kEditAssignCoil, &DoAssignSS, &WhenLayerLoaded);
+    RegisterMenuCommandRange(kMenuEdit, kEditAssignHelix, kEditAssignCoil, &DoAssignSS,
+                             &WhenLayerLoaded);
     RegisterMenuCommand(kMenuTools, kToolsDetectSS, &DoDetectSSMenu, &WhenLayerLoaded);
     RegisterMenuCommand(kMenuKeldaModel, kKeldaLoadPrediction, &DoLoadPrediction, &WhenLayerLoaded);
     RegisterMenuCommand(kMenuWindow, kWindowRamachandran, &DoRamachandranWindow, &WhenLayerLoaded);

@@ -4,7 +4,9 @@
 namespace ormex {
 
 void DoCrystalRecordClick(u16, u32) {}
-u32 ProcessSym(char*, u16, u32, u8) { return 1; }
+u32 ProcessSym(char *, u16, u32, u8) {
+    return 1;
+}
 void DoUnitCellWindowClick(u32) {}
 
 } // namespace ormex

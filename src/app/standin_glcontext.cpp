@@ -2,9 +2,9 @@
 // context and off-screen image, with no stereo handling.
 #include "app/glcontext.h"
 
-#include "core/redraw.h"
 #include "app/windows.h"
 #include "core/alerts.h"
+#include "core/redraw.h"
 
 namespace ormex {
 

@@ -4,6 +4,8 @@
 
 namespace ormex {
 
-u32 DoSaveGLimage(u32) { return 1; }
+u32 DoSaveGLimage(u32) {
+    return 1;
+}
 
 } // namespace ormex

@@ -1,8 +1,8 @@
 // Start-up checks, the open-document and quit events, and shutdown.
-#include "render/ribbon_draw.h"
+#include "app/startup.h"
 #include "align/msf.h"
 #include "maps/maps.h"
-#include "app/startup.h"
+#include "render/ribbon_draw.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -15,24 +15,24 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/clients.h"
 #include "app/glcontext.h"
 #include "app/menus.h"
 #include "app/opening.h"
 #include "app/recent.h"
 #include "app/text_windows.h"
 #include "app/windows.h"
-#include "energy/energy_params.h"
+#include "core/alerts.h"
 #include "core/fileutil.h"
+#include "core/redraw.h"
+#include "energy/energy_params.h"
 #include "model/layers.h"
 #include "model/records.h"
 #include "model/rotolib.h"
-#include "render/view_motion.h"
-#include "app/clients.h"
-#include "core/alerts.h"
 #include "platform/atomic_file.h"
-#include "render/colour.h"
-#include "core/redraw.h"
 #include "prefs/prefs.h"
+#include "render/colour.h"
+#include "render/view_motion.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -42,29 +42,31 @@ u16 gNbLoopsDone = 0;
 
 namespace {
 
-std::string gRunTempFolder;  // this run's private folder inside <app>/temp
+std::string gRunTempFolder; // this run's private folder inside <app>/temp
 bool gCleanupRegistered = false;
 
-bool IsDir(const std::string& path) {
+bool IsDir(const std::string &path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool IsFile(const std::string& path) {
+bool IsFile(const std::string &path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // The folder exists, or is created now.
-bool EnsureDir(const std::string& path) {
+bool EnsureDir(const std::string &path) {
     if (IsDir(path)) return true;
     if (mkdir(path.c_str(), 0755) == 0) return true;
     return errno == EEXIST && IsDir(path);
 }
 
-void RemoveRunTempAtExit() { RemoveRunTempFolder(); }
+void RemoveRunTempAtExit() {
+    RemoveRunTempFolder();
+}
 
-void DeleteNumbered(const char* stem, const char* ending, u32 count) {
+void DeleteNumbered(const char *stem, const char *ending, u32 count) {
     for (u32 n = 1; n <= count; ++n) {
         char name[64];
         std::snprintf(name, sizeof name, "%s%u%s", stem, n, ending);
@@ -75,10 +77,11 @@ void DeleteNumbered(const char* stem, const char* ending, u32 count) {
 
 } // namespace
 
-std::string FindAppFolder(const char* argv0) {
-    if (const char* home = std::getenv("ORMEX_HOME"); home && *home) {
+std::string FindAppFolder(const char *argv0) {
+    if (const char *home = std::getenv("ORMEX_HOME"); home && *home) {
         std::string h = home;
-        while (h.size() > 1 && h.back() == '/') h.pop_back();
+        while (h.size() > 1 && h.back() == '/')
+            h.pop_back();
         return h;
     }
     char buf[PATH_MAX];
@@ -95,7 +98,7 @@ std::string FindAppFolder(const char* argv0) {
     return slash == 0 ? "/" : exe.substr(0, slash);
 }
 
-InstallCheck CheckInstallation(const std::string& app) {
+InstallCheck CheckInstallation(const std::string &app) {
     InstallCheck r;
     ResetFolders();
     SetFolderPath(kFolderApp, app.c_str());
@@ -108,17 +111,21 @@ InstallCheck CheckInstallation(const std::string& app) {
         int step;
         std::string path;
         bool dir;
-        const char* message;
+        const char *message;
     };
     const Required required[] = {
         {1, usr, true, "Fatal Error: The folder 'usrstuff' is missing"},
-        {5, usr + "/user.htm", false, "Fatal Error: The file 'user.htm' is not in the 'usrstuff' folder"},
-        {6, usr + "/matrix", true, "Fatal Error: The folder 'matrix' in in the 'usrstuff' directory is missing"},
-        {7, usr + "/matrix/default.txt", false, "Fatal Error: The file 'default.txt' is not in the 'matrix' folder"},
+        {5, usr + "/user.htm", false,
+         "Fatal Error: The file 'user.htm' is not in the 'usrstuff' folder"},
+        {6, usr + "/matrix", true,
+         "Fatal Error: The folder 'matrix' in in the 'usrstuff' directory is missing"},
+        {7, usr + "/matrix/default.txt", false,
+         "Fatal Error: The file 'default.txt' is not in the 'matrix' folder"},
         {8, stuff, true, "Fatal Error: The folder '_stuff_' is missing"},
-        {9, stuff + "/Rotolib.aa", false, "Fatal Error: The file 'Rotolib.aa' is not in the '_stuff_' folder"},
+        {9, stuff + "/Rotolib.aa", false,
+         "Fatal Error: The file 'Rotolib.aa' is not in the '_stuff_' folder"},
     };
-    for (const Required& q : required) {
+    for (const Required &q : required) {
         if (q.dir ? IsDir(q.path) : IsFile(q.path)) continue;
         r.failed = q.step;
         r.message = q.message;
@@ -126,19 +133,20 @@ InstallCheck CheckInstallation(const std::string& app) {
     }
     struct Created {
         int step;
-        const char* name;
+        const char *name;
         u32 id;
-        u32* global;
-        const char* message;
+        u32 *global;
+        const char *message;
     };
     const Created created[] = {
         {2, "download", kFolderDownload, &gDownloadParID,
          "Fatal Error: Cannot create the folder 'download' in ormex application folder"},
-        {3, "temp", kFolderUnknown, nullptr, "Fatal Error: Cannot create the folder 'temp' in ormex application folder"},
+        {3, "temp", kFolderUnknown, nullptr,
+         "Fatal Error: Cannot create the folder 'temp' in ormex application folder"},
         {4, "scripts", kFolderScripts, &gScriptsParID,
          "Fatal Error: Cannot create the folder 'scripts' in ormex application folder"},
     };
-    for (const Created& c : created) {
+    for (const Created &c : created) {
         const std::string path = app + "/" + c.name;
         if (!EnsureDir(path)) {
             r.failed = c.step;
@@ -171,16 +179,16 @@ InstallCheck CheckInstallation(const std::string& app) {
     return r;
 }
 
-int RemoveLeftoversOfDeadRuns(const std::string& app) {
+int RemoveLeftoversOfDeadRuns(const std::string &app) {
     int removed = 0;
     const std::string temp = app + "/temp";
-    if (DIR* dir = opendir(temp.c_str())) {
+    if (DIR *dir = opendir(temp.c_str())) {
         std::vector<std::string> dead;
-        while (const dirent* e = readdir(dir)) {
+        while (const dirent *e = readdir(dir)) {
             // "run-PID-XXXXXX", made by MakeRunTempFolder.
-            const char* name = e->d_name;
+            const char *name = e->d_name;
             if (std::strncmp(name, "run-", 4) != 0) continue;
-            char* end = nullptr;
+            char *end = nullptr;
             const long pid = std::strtol(name + 4, &end, 10);
             if (pid <= 0 || end == name + 4 || *end != '-' || std::strlen(end + 1) != 6) continue;
             if (pid == static_cast<long>(getpid()) || ProcessAlive(pid)) continue;
@@ -189,24 +197,24 @@ int RemoveLeftoversOfDeadRuns(const std::string& app) {
             if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) dead.push_back(path);
         }
         closedir(dir);
-        for (const std::string& path : dead) {
+        for (const std::string &path : dead) {
             std::error_code ec;
-            std::filesystem::remove_all(path, ec);  // links inside are removed, not followed
+            std::filesystem::remove_all(path, ec); // links inside are removed, not followed
             if (!ec) ++removed;
         }
     }
-    for (const char* folder : {"usrstuff", "usrstuff/matrix", "download", "scripts", "temp"})
+    for (const char *folder : {"usrstuff", "usrstuff/matrix", "download", "scripts", "temp"})
         removed += RemoveStaleStagingFiles(app + "/" + folder);
     return removed;
 }
 
-bool MakeRunTempFolder(const std::string& app) {
+bool MakeRunTempFolder(const std::string &app) {
     const std::string temp = app + "/temp";
     if (!EnsureDir(temp)) return false;
     std::string pattern = temp + "/run-" + std::to_string(getpid()) + "-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back(0);
-    if (!mkdtemp(buf.data())) return false;  // mkdtemp makes it with mode 0700
+    if (!mkdtemp(buf.data())) return false; // mkdtemp makes it with mode 0700
     gRunTempFolder = buf.data();
     SetFolderPath(kFolderTemp, gRunTempFolder.c_str());
     gTempParID = kFolderTemp;
@@ -221,7 +229,7 @@ bool MakeRunTempFolder(const std::string& app) {
 void RemoveRunTempFolder() {
     if (gRunTempFolder.empty()) return;
     std::error_code ec;
-    std::filesystem::remove_all(gRunTempFolder, ec);  // symbolic links are removed, not followed
+    std::filesystem::remove_all(gRunTempFolder, ec); // symbolic links are removed, not followed
     gRunTempFolder.clear();
     SetFolderPath(kFolderTemp, "");
     gTempParID = 0;
@@ -230,7 +238,7 @@ void RemoveRunTempFolder() {
 namespace {
 std::vector<std::string> gTrustedScripts;
 
-bool TakeTrusted(const char* path) {
+bool TakeTrusted(const char *path) {
     for (auto it = gTrustedScripts.begin(); it != gTrustedScripts.end(); ++it) {
         if (*it == path) {
             gTrustedScripts.erase(it);
@@ -240,32 +248,36 @@ bool TakeTrusted(const char* path) {
     return false;
 }
 
-std::string FileNameOf(const char* path) {
-    const char* name = path ? std::strrchr(path, '/') : nullptr;
+std::string FileNameOf(const char *path) {
+    const char *name = path ? std::strrchr(path, '/') : nullptr;
     return name ? name + 1 : (path ? path : "");
 }
 } // namespace
 
-bool ConfirmOutsideScript(const char* path) {
+bool ConfirmOutsideScript(const char *path) {
     const std::string text = "The file \"" + FileNameOf(path) + "\" is a script. Run it?";
     return AskUserNoYes(text.c_str()) == 1;
 }
 
-void TrustCommandLineScripts(const std::vector<std::string>& paths) { gTrustedScripts = paths; }
+void TrustCommandLineScripts(const std::vector<std::string> &paths) {
+    gTrustedScripts = paths;
+}
 
-bool OpenPrefsDocument(const char* path) {
+bool OpenPrefsDocument(const char *path) {
     // A document replaces the settings only when the user says so, as a script runs only
     // when asked; the servers and the user's name and address need their own yes.
     const std::string name = FileNameOf(path);
-    const std::string question = "The file \"" + name + "\" holds preferences. Use them in place of the current ones?";
-    if (AskUserNoYes(question.c_str()) != 1) return true;  // declined: nothing to do
+    const std::string question =
+        "The file \"" + name + "\" holds preferences. Use them in place of the current ones?";
+    if (AskUserNoYes(question.c_str()) != 1) return true; // declined: nothing to do
     const ServerIdentity own = CaptureServerIdentity();
-    if (ReadPrefs(path) != 0) return false;  // refused: nothing changed
+    if (ReadPrefs(path) != 0) return false; // refused: nothing changed
     const ServerIdentity fromFile = CaptureServerIdentity();
     RestoreServerIdentity(own);
     if (!SameServerIdentity(own, fromFile)) {
-        const std::string servers = "The preferences in \"" + name +
-                                    "\" also name other servers, or another user name or e-mail address. Take those too?";
+        const std::string servers =
+            "The preferences in \"" + name +
+            "\" also name other servers, or another user name or e-mail address. Take those too?";
         if (AskUserNoYes(servers.c_str()) == 1) RestoreServerIdentity(fromFile);
     }
     InitIndexedColors();
@@ -281,22 +293,25 @@ i32 OpenAppEvent() {
 
 bool gDocumentNotOpened = false;
 
-i32 OpenDocEvent(const std::vector<std::string>& paths) {
+i32 OpenDocEvent(const std::vector<std::string> &paths) {
     size_t i = 0;
     for (; i < paths.size() && nbLayer <= 126 && !QuitSignalPending(); ++i) {
         const std::string path = AbsolutePath(paths[i].c_str());
         if (path.size() >= kPathMax) {
-            ShowMessage(("The path of the file is too long (more than 1023 characters): " + path).c_str(), 0);
+            ShowMessage(
+                ("The path of the file is too long (more than 1023 characters): " + path).c_str(),
+                0);
             gDocumentNotOpened = true;
             continue;
         }
         // Only a regular file is looked at (a named pipe or a device would block the
         // program); what is wrong with the others is said.
         std::string why;
-        FILE* probe = OpenRegularFile(path.c_str(), &why);
+        FILE *probe = OpenRegularFile(path.c_str(), &why);
         if (!probe) {
-            const std::string text = errno == ENOENT ? "file not found: " + path
-                                                     : "Cannot open file: " + path + " (" + why + ")";
+            const std::string text = errno == ENOENT
+                                         ? "file not found: " + path
+                                         : "Cannot open file: " + path + " (" + why + ")";
             ShowMessage(text.c_str(), 0);
             gDocumentNotOpened = true;
             continue;
@@ -323,13 +338,17 @@ i32 OpenDocEvent(const std::vector<std::string>& paths) {
     return 0;
 }
 
-i32 PrintEvent() { return 0; }
+i32 PrintEvent() {
+    return 0;
+}
 
 void DoQuit() {
     DisposeAll();
     KillGraphicWindow();
-    WindowRecord* side[] = {&ControlWind, &AlignWind, &LayerWind, &rachaWind, &XtalWind, &CavityWind, &PlotWind};
-    for (WindowRecord* r : side) KillWindow(r);
+    WindowRecord *side[] = {&ControlWind, &AlignWind,  &LayerWind, &rachaWind,
+                            &XtalWind,    &CavityWind, &PlotWind};
+    for (WindowRecord *r : side)
+        KillWindow(r);
     KillWindow(&ToolWind);
     gTheEnd = 1;
 }
@@ -343,7 +362,8 @@ i32 QuitEvent() {
 }
 
 void DoMenuQuit() {
-    if (gStereoDisplay && (gStereoType == 1 || gStereoType == 2 || gStereoType == 4)) SwitchFromHardwareStereo();
+    if (gStereoDisplay && (gStereoType == 1 || gStereoType == 2 || gStereoType == 4))
+        SwitchFromHardwareStereo();
     QuitEvent();
 }
 
@@ -372,30 +392,31 @@ void CleanUp() {
 }
 
 u32 InitGlobals() {
-  // The settings blocks are static: they always exist.
-  InitSettingsBlocks();
-  // The main screen's size, then the 3D drawing area and the first window geometry.
-  const Rect screen = GetScreenBounds();
-  if (screen.right > screen.left && screen.bottom > screen.top) {
-    screenWidth = static_cast<i16>(screen.right - screen.left);
-    screenHeight = static_cast<i16>(screen.bottom - screen.top);
-  }
-  // No layer yet: every entry of the layer table in its empty state, the alignment
-  // table emptied without freeing its cells.
-  nbLayer = -1;
-  for (i16 l = 0; l < kMaxLayers; ++l) ResetLayerInfos(l);
-  NilMSF(0);
-  InitWindowGeometry();
-  InitMapSlots();
-  InitStartSettings();
-  InitDefaultSettings();
-  Q3DviewKind = 1;
-  nbEmap = 0;
-  curEmap = 0;
-  // Element colour words hold the row number until the colour indices are built.
-  for (int row = 1; row < kNbElements; ++row) periodicTable[row].color = static_cast<u32>(row);
-  return 1;
+    // The settings blocks are static: they always exist.
+    InitSettingsBlocks();
+    // The main screen's size, then the 3D drawing area and the first window geometry.
+    const Rect screen = GetScreenBounds();
+    if (screen.right > screen.left && screen.bottom > screen.top) {
+        screenWidth = static_cast<i16>(screen.right - screen.left);
+        screenHeight = static_cast<i16>(screen.bottom - screen.top);
+    }
+    // No layer yet: every entry of the layer table in its empty state, the alignment
+    // table emptied without freeing its cells.
+    nbLayer = -1;
+    for (i16 l = 0; l < kMaxLayers; ++l)
+        ResetLayerInfos(l);
+    NilMSF(0);
+    InitWindowGeometry();
+    InitMapSlots();
+    InitStartSettings();
+    InitDefaultSettings();
+    Q3DviewKind = 1;
+    nbEmap = 0;
+    curEmap = 0;
+    // Element colour words hold the row number until the colour indices are built.
+    for (int row = 1; row < kNbElements; ++row)
+        periodicTable[row].color = static_cast<u32>(row);
+    return 1;
 }
-
 
 } // namespace ormex

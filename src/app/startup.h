@@ -15,14 +15,14 @@ namespace ormex {
 
 // Counters of the numbered temporary files of the run (CleanUp deletes them).
 // gNbPDBin (the load logs "inputlog<n>.txt") is in core/frame_state.h.
-extern u32 gNbAlignWind;   // "AlignPrv<n>.txt"
+extern u32 gNbAlignWind; // "AlignPrv<n>.txt"
 // gNbError_list ("error_list<n>.txt") is the force-field assembly's: energy/problem_file.h.
-extern u16 gNbLoopsDone;   // "_loops_<n>"
+extern u16 gNbLoopsDone; // "_loops_<n>"
 
 // The program: start-up, event loop, shutdown. Returns the exit status.
 //   ormex [DOCUMENT...]
 //   ormex --headless [--replay FILE] [DOCUMENT...]
-int AppMain(int argc, char** argv);
+int AppMain(int argc, char **argv);
 
 // Creates the start-up state: the settings blocks, the empty layer table and alignment
 // table, the first window geometry, the map slots, the start values and then the factory
@@ -32,24 +32,24 @@ u32 InitGlobals();
 //   ormex::SetDesktopInstaller(ormex::InstallDesktopPlatform);
 //   return ormex::AppMain(argc, argv);
 // Without one, only headless runs are possible.
-using DesktopInstaller = bool (*)(int argc, char** argv);
+using DesktopInstaller = bool (*)(int argc, char **argv);
 void SetDesktopInstaller(DesktopInstaller installer);
 
 // Result of the installation check.
 struct InstallCheck {
-    int failed = 0;             // 0: the check passed; else the step that failed (1 to 9)
-    std::string message;        // the fatal message of that step
-    std::vector<std::string> notes;  // non-fatal notes (bonds.prm, ALA.tpl)
+    int failed = 0;                 // 0: the check passed; else the step that failed (1 to 9)
+    std::string message;            // the fatal message of that step
+    std::vector<std::string> notes; // non-fatal notes (bonds.prm, ALA.tpl)
 };
 // Checks the installation folders beside appFolder in the fixed order, creating download,
 // temp and scripts when missing, and fills the folder records. Writes nothing else.
-InstallCheck CheckInstallation(const std::string& appFolder);
+InstallCheck CheckInstallation(const std::string &appFolder);
 // The application folder: ORMEX_HOME when set, else the folder of the executable.
-std::string FindAppFolder(const char* argv0);
+std::string FindAppFolder(const char *argv0);
 
 // Creates this run's private temporary folder inside <app>/temp (mode 0700) and makes it
 // the temp folder of FolderPath(gTempParID); false when it cannot be made.
-bool MakeRunTempFolder(const std::string& appFolder);
+bool MakeRunTempFolder(const std::string &appFolder);
 // Removes this run's private temporary folder and all it holds.
 void RemoveRunTempFolder();
 
@@ -57,7 +57,7 @@ i32 OpenAppEvent();
 // Documents opened from outside (the command line): each path in turn (made absolute), as
 // the open-document event does. A full layer table stops the loop with a note. A document
 // that cannot be opened is reported and sets gDocumentNotOpened.
-i32 OpenDocEvent(const std::vector<std::string>& paths);
+i32 OpenDocEvent(const std::vector<std::string> &paths);
 // Some document given from outside could not be opened (a headless run then ends with a
 // non-zero status).
 extern bool gDocumentNotOpened;
@@ -75,17 +75,17 @@ void CleanUp();
 // settings, and asks again before it changes the servers, the user name or the e-mail
 // address (No is the default of both). False when the file was refused as damaged; true
 // otherwise (also when the user declined).
-bool OpenPrefsDocument(const char* path);
+bool OpenPrefsDocument(const char *path);
 // Removes what runs of this installation that are gone left behind: their private folders
 // temp/run-PID-* and the temporary files of interrupted replacements (.NAME.ormex-PID-*)
 // in the folders the program owns (usrstuff, its matrix folder, download, scripts, temp).
 // Folders of runs still alive stay. Answers how many folders and files went.
-int RemoveLeftoversOfDeadRuns(const std::string& appFolder);
+int RemoveLeftoversOfDeadRuns(const std::string &appFolder);
 
 // Asked before a batch command file opened from outside runs; answers true to run it.
-bool ConfirmOutsideScript(const char* path);
+bool ConfirmOutsideScript(const char *path);
 // Scripts named on the command line of a headless run are the user's own request: they run
 // without the question (each path once).
-void TrustCommandLineScripts(const std::vector<std::string>& paths);
+void TrustCommandLineScripts(const std::vector<std::string> &paths);
 
 } // namespace ormex

@@ -35,18 +35,27 @@ namespace {
 
 constexpr u32 kShift = 0x1, kOption = 0x2, kControl = 0x4, kCommand = 0x8;
 
-bool StartsWith(const char* line, const char* head) { return std::strncmp(line, head, std::strlen(head)) == 0; }
+bool StartsWith(const char *line, const char *head) {
+    return std::strncmp(line, head, std::strlen(head)) == 0;
+}
 
-bool LayerLoaded() { return nbLayer >= 0; }
-
+bool LayerLoaded() {
+    return nbLayer >= 0;
+}
 
 // Column k of a line, a blank past its end.
-char Column(const char* line, size_t k) { return k < std::strlen(line) ? line[k] : ' '; }
+char Column(const char *line, size_t k) {
+    return k < std::strlen(line) ? line[k] : ' ';
+}
 
-bool IsLineSelected(const TextFileRecord& t, u32 k) { return (t.lineStart[k] & kLineSelectedBit) != 0; }
-void SetLineSelected(TextFileRecord& t, u32 k, bool on) {
-    if (on) t.lineStart[k] |= kLineSelectedBit;
-    else t.lineStart[k] &= kLineOffsetMask;
+bool IsLineSelected(const TextFileRecord &t, u32 k) {
+    return (t.lineStart[k] & kLineSelectedBit) != 0;
+}
+void SetLineSelected(TextFileRecord &t, u32 k, bool on) {
+    if (on)
+        t.lineStart[k] |= kLineSelectedBit;
+    else
+        t.lineStart[k] &= kLineOffsetMask;
 }
 
 // Steps after one or more imports: the new layers are drawn, the lists follow.
@@ -59,15 +68,20 @@ void AfterImport(u16 slot) {
 
 u32 ImportKindOf(u16 linkKind, u32 modifiers) {
     switch (linkKind) {
-    case kLinkAccession: return (modifiers & (kShift | kControl)) ? 8 : 9;
-    case kLinkPdbChain: return 6;
-    case kLinkPdbCode: return 1;
-    case kLinkProsite: return 11;
-    default: return 0;
+    case kLinkAccession:
+        return (modifiers & (kShift | kControl)) ? 8 : 9;
+    case kLinkPdbChain:
+        return 6;
+    case kLinkPdbCode:
+        return 1;
+    case kLinkProsite:
+        return 11;
+    default:
+        return 0;
     }
 }
 
-void SelectFeature(const char* link, u32 modifiers) {
+void SelectFeature(const char *link, u32 modifiers) {
     int from = 0, to = 0;
     if (std::strlen(link) < 13 || std::sscanf(link + 13, "%d %d", &from, &to) != 2) return;
     if (!LayerHasGroups(currentControlLayer)) return;
@@ -83,7 +97,7 @@ void SelectFeature(const char* link, u32 modifiers) {
 
 // The links of kinds 1 to 3 of every selected line of a BLAST window, imported one by one.
 void ImportSelectedLines(u16 slot, u32 kind) {
-    TextFileRecord& t = textFile[slot];
+    TextFileRecord &t = textFile[slot];
     if (kind == 8)
         for (i16 l = 0; l <= nbLayer; ++l)
             if (PDB[l].flags & kLayerRawSequence) {
@@ -105,11 +119,11 @@ void ImportSelectedLines(u16 slot, u32 kind) {
 }
 
 // A residue named in the line ("ALA 12"), centred in the current layer in any chain.
-bool CentreMentionedResidue(u16 slot, u32 line, const char* text) {
+bool CentreMentionedResidue(u16 slot, u32 line, const char *text) {
     const i32 L = static_cast<i32>(std::strlen(text)) - 3;
     if (L <= 0) return false;
     for (int r = 0; r < kNbResidueTemplates; ++r) {
-        const char* name = aaName[r].name;
+        const char *name = aaName[r].name;
         i32 p = -1;
         for (i32 q = 0; q < L; ++q)
             if (std::strncmp(text + q, name, 3) == 0) {
@@ -132,7 +146,7 @@ bool CentreMentionedResidue(u16 slot, u32 line, const char* text) {
 }
 
 u32 BlastSelection(u16 slot, u32 line, u32 modifiers) {
-    TextFileRecord& t = textFile[slot];
+    TextFileRecord &t = textFile[slot];
     u32 mode = (modifiers & kDeselectMode) ? kDeselectMode : kSelectMode;
     if (modifiers & (kCommand | kControl)) {
         if (modifiers & kClickFirst) {
@@ -141,15 +155,18 @@ u32 BlastSelection(u16 slot, u32 line, u32 modifiers) {
         }
         const u32 a = line < firstclickedline ? line : firstclickedline;
         const u32 b = line < firstclickedline ? firstclickedline : line;
-        for (u32 k = a; k <= b && k < t.lineCount; ++k) SetLineSelected(t, k, mode == kSelectMode);
+        for (u32 k = a; k <= b && k < t.lineCount; ++k)
+            SetLineSelected(t, k, mode == kSelectMode);
     } else {
         if (modifiers & kClickFirst) {
-            for (u32 k = 0; k < t.lineCount; ++k) SetLineSelected(t, k, false);
+            for (u32 k = 0; k < t.lineCount; ++k)
+                SetLineSelected(t, k, false);
             firstclickedline = line;
         }
         const u32 a = line < firstclickedline ? line : firstclickedline;
         const u32 b = line < firstclickedline ? firstclickedline : line;
-        for (u32 k = a; k <= b && k < t.lineCount; ++k) SetLineSelected(t, k, true);
+        for (u32 k = a; k <= b && k < t.lineCount; ++k)
+            SetLineSelected(t, k, true);
         mode = kSelectMode;
     }
     gMustRedrawWhichText = slot;
@@ -158,7 +175,7 @@ u32 BlastSelection(u16 slot, u32 line, u32 modifiers) {
 }
 
 u32 LinkHandling(u16 slot, i32 h, u32 line, u32 modifiers) {
-    TextFileRecord& t = textFile[slot];
+    TextFileRecord &t = textFile[slot];
     if (t.kind == kTextSDFile) {
         DoMolWindowClick(slot, static_cast<i32>(line));
         t.currentLine = line;
@@ -173,7 +190,7 @@ u32 LinkHandling(u16 slot, i32 h, u32 line, u32 modifiers) {
     if (c > 0) --c;
     LinkSegment seg[64];
     const i16 n = ParseLine(linbuf, seg, 64);
-    const LinkSegment* hit = nullptr;
+    const LinkSegment *hit = nullptr;
     for (i16 s = 0; s < n; ++s)
         if (seg[s].start < c && c < seg[s].start + seg[s].length && seg[s].length <= 31) {
             hit = &seg[s];
@@ -190,8 +207,10 @@ u32 LinkHandling(u16 slot, i32 h, u32 line, u32 modifiers) {
         }
         const u32 kind = ImportKindOf(hit->linkKind, modifiers);
         u32 selectedLines = 0;
-        for (u32 k = 0; k < t.lineCount; ++k) selectedLines += IsLineSelected(t, k) ? 1 : 0;
-        if (t.kind == kTextBlast && (kind == 1 || kind == 6 || kind == 8 || kind == 9) && selectedLines > 1 &&
+        for (u32 k = 0; k < t.lineCount; ++k)
+            selectedLines += IsLineSelected(t, k) ? 1 : 0;
+        if (t.kind == kTextBlast && (kind == 1 || kind == 6 || kind == 8 || kind == 9) &&
+            selectedLines > 1 &&
             AskUserYesNo("Would you like to import all selected structures ? ")) {
             ImportSelectedLines(slot, kind);
             AfterImport(slot);
@@ -207,21 +226,24 @@ u32 LinkHandling(u16 slot, i32 h, u32 line, u32 modifiers) {
     return 0;
 }
 
-bool IsCellMoveLine(const char* line) {
+bool IsCellMoveLine(const char *line) {
     for (int k = 0; k < 3; ++k)
         if (!line[k] || !std::strchr("0+-", line[k])) return false;
     return true;
 }
 
 void ApplyLoopLine(u16 slot, u32 line, u32 modifiers) {
-    TextFileRecord& t = textFile[slot];
+    TextFileRecord &t = textFile[slot];
     t.currentLine = line;
     const u32 offset = t.lineStart[line] & kLineOffsetMask;
-    if (t.kind == kTextLoopDB) ShowLoopFromDB(linbuf, t.file, offset, (modifiers & (kShift | kControl)) ? 1 : 0);
-    else ShowLoop(linbuf, t.file, offset);
+    if (t.kind == kTextLoopDB)
+        ShowLoopFromDB(linbuf, t.file, offset, (modifiers & (kShift | kControl)) ? 1 : 0);
+    else
+        ShowLoop(linbuf, t.file, offset);
     gMustRedrawWhichText = slot;
     gMustRedrawWindow |= 0x11;
-    if (AlignWind.window && KM_Prefs && KM_Prefs->threadingDisplay) gMustRedrawWindow |= kRedrawAlignment;
+    if (AlignWind.window && KM_Prefs && KM_Prefs->threadingDisplay)
+        gMustRedrawWindow |= kRedrawAlignment;
     if (rachaWind.window) gMustRedrawWindow |= kRedrawRamachandran;
 }
 
@@ -240,8 +262,8 @@ void ApplyFragmentLine(u16 slot, u32 line) {
 void SelectDomain(u16 slot, u32 line) {
     textFile[slot].currentLine = line;
     int first = 0, last = 0;
-    if (std::sscanf(linbuf, "%d %d", &first, &last) == 2 && LayerHasGroups(currentControlLayer) && first >= 0 && last >= first &&
-        first < PDB[currentControlLayer].nbGroups) {
+    if (std::sscanf(linbuf, "%d %d", &first, &last) == 2 && LayerHasGroups(currentControlLayer) &&
+        first >= 0 && last >= first && first < PDB[currentControlLayer].nbGroups) {
         SelectFromTo(currentControlLayer, static_cast<u16>(first), static_cast<u16>(last));
         ColorBySelection(currentControlLayer, currentControlLayer);
     }
@@ -262,26 +284,29 @@ void SearchPrositeLine(i32 h, u32 modifiers) {
 
 void AtomLineClick(u16 slot, u32 line) {
     char atom[5] = {};
-    for (int k = 0; k < 4; ++k) atom[k] = Column(linbuf, 12 + static_cast<size_t>(k));
+    for (int k = 0; k < 4; ++k)
+        atom[k] = Column(linbuf, 12 + static_cast<size_t>(k));
     const char chain = Column(linbuf, 21);
     char number[5] = {};
-    for (int k = 0; k < 4; ++k) number[k] = Column(linbuf, 22 + static_cast<size_t>(k));
+    for (int k = 0; k < 4; ++k)
+        number[k] = Column(linbuf, 22 + static_cast<size_t>(k));
     if (CheckAndHighlight(slot, line, atom, chain, std::atoi(number), 0) != 0)
         ShowMessage("Can't find corresponding atom in current layer", 0);
 }
 
 } // namespace
 
-i16 CheckAndHighlight(u16 slot, u32 line, const char* atomName, char chain, i32 number, u8 anyAtom) {
+i16 CheckAndHighlight(u16 slot, u32 line, const char *atomName, char chain, i32 number,
+                      u8 anyAtom) {
     if (!LayerHasGroups(currentControlLayer)) return 1;
     const i16 layer = currentControlLayer;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        GroupRecord* G = L.groups[g];
+        GroupRecord *G = L.groups[g];
         if (!G || ResNumValue(G->resNum) != number || (!anyAtom && G->chain != chain)) continue;
         u32 atom = 0;
         if (!anyAtom) {
-            const AtomRecord* A = L.atoms ? L.atoms[g] : nullptr;
+            const AtomRecord *A = L.atoms ? L.atoms[g] : nullptr;
             atom = G->atomCount;
             for (u32 a = 0; A && a < G->atomCount; ++a)
                 if (std::strncmp(A[a].name, atomName, 4) == 0) {
@@ -295,20 +320,22 @@ i16 CheckAndHighlight(u16 slot, u32 line, const char* atomName, char chain, i32 
         textFile[slot].currentLine = line;
         DisplayText(slot, 0);
         CenterGroup(static_cast<u16>(g), layer, static_cast<u16>(atom), 1, 1);
-        const f64* p = G->coords()[atom];
+        const f64 *p = G->coords()[atom];
         const f64 cut2 = gAutoDisplayAroundCutoff * gAutoDisplayAroundCutoff;
         for (u32 k = 0; k < L.nbGroups; ++k) {
-            GroupRecord* K = L.groups[k];
+            GroupRecord *K = L.groups[k];
             if (!K) continue;
             bool near = false;
             for (u32 a = 0; a < K->atomCount && !near; ++a) {
-                const f64* q = K->coords()[a];
+                const f64 *q = K->coords()[a];
                 if (IsUndefinedCoord(q)) continue;
                 const f64 dx = q[0] - p[0], dy = q[1] - p[1], dz = q[2] - p[2];
                 near = dx * dx + dy * dy + dz * dz <= cut2;
             }
-            if (near) K->flags |= kGroupShown;
-            else K->flags &= ~static_cast<u32>(kGroupShown);
+            if (near)
+                K->flags |= kGroupShown;
+            else
+                K->flags &= ~static_cast<u32>(kGroupShown);
         }
         gRedrawControlWhichLayer = layer;
         gRedrawControlWhichGroup = static_cast<u16>(g);
@@ -320,7 +347,7 @@ i16 CheckAndHighlight(u16 slot, u32 line, const char* atomName, char chain, i32 
 
 u32 DoTextWindClick(u16 slot, i32 h, i32 v, u32 modifiers) {
     if (slot >= kMaxTextWindows || !textFile[slot].file || !textFile[slot].lineStart) return 0;
-    TextFileRecord& t = textFile[slot];
+    TextFileRecord &t = textFile[slot];
     if (v < 1) return 0;
     if (t.kind == kTextScript) {
         const u32 line = t.firstLine + static_cast<u32>(v / 10);
@@ -336,8 +363,10 @@ u32 DoTextWindClick(u16 slot, i32 h, i32 v, u32 modifiers) {
     const bool loopList = t.kind == kTextLoopBuilt || t.kind == kTextLoopDB;
     if (loopList && h >= 0) {
         if (!LayerLoaded()) return 0;
-        if (v <= 37) DoLoopeWindowHeaderClick(slot, h, v, 10, line);
-        else line -= 4;
+        if (v <= 37)
+            DoLoopeWindowHeaderClick(slot, h, v, 10, line);
+        else
+            line -= 4;
     }
     if (line >= t.lineCount) return 0;
     ReadTextLine(slot, line, linbuf);
@@ -364,8 +393,9 @@ u32 DoTextWindClick(u16 slot, i32 h, i32 v, u32 modifiers) {
         SearchPrositeLine(h, modifiers);
         return 0;
     }
-    const bool record = StartsWith(linbuf, "CRYST1") || StartsWith(linbuf, "MTRIX") || StartsWith(linbuf, "ORIGX") ||
-                        StartsWith(linbuf, "SCALE") || StartsWith(linbuf, "REMARK 350   BIOMT") ||
+    const bool record = StartsWith(linbuf, "CRYST1") || StartsWith(linbuf, "MTRIX") ||
+                        StartsWith(linbuf, "ORIGX") || StartsWith(linbuf, "SCALE") ||
+                        StartsWith(linbuf, "REMARK 350   BIOMT") ||
                         StartsWith(linbuf, "REMARK 290   SMTRY");
     if (record) {
         DoCrystalRecordClick(slot, line);
@@ -377,8 +407,10 @@ u32 DoTextWindClick(u16 slot, i32 h, i32 v, u32 modifiers) {
     }
     if (t.kind == kTextSymop) {
         if (CheckORIGX() != 0) return 0;
-        if (linbuf[0] == '/') ProcessSym(linbuf, slot, line + 1, 1);
-        else ProcessSym(linbuf, slot, line, 0);
+        if (linbuf[0] == '/')
+            ProcessSym(linbuf, slot, line + 1, 1);
+        else
+            ProcessSym(linbuf, slot, line, 0);
         return 0;
     }
     if (StartsWith(linbuf, "ATOM ") || StartsWith(linbuf, "HETATM")) {

@@ -22,10 +22,18 @@ constexpr RGBColor kGrey{0x6666, 0x6666, 0x6666};
 constexpr RGBColor kOrange{0xFFFF, 0x8000, 0x0000};
 constexpr i32 kRowHeight = 10;
 
-bool StartsWith(const char* line, const char* head) { return std::strncmp(line, head, std::strlen(head)) == 0; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAlnum(char c) { return IsLetter(c) || IsDigit(c); }
+bool StartsWith(const char *line, const char *head) {
+    return std::strncmp(line, head, std::strlen(head)) == 0;
+}
+bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsAlnum(char c) {
+    return IsLetter(c) || IsDigit(c);
+}
 
 // How a line is drawn: its colour, whether links are looked for, and the first character
 // shown.
@@ -35,17 +43,20 @@ struct LineLook {
     int from = 0;
 };
 
-bool At(const char* line, size_t column, const char* text) {
+bool At(const char *line, size_t column, const char *text) {
     const size_t n = std::strlen(line);
-    return n >= column + std::strlen(text) && std::strncmp(line + column, text, std::strlen(text)) == 0;
+    return n >= column + std::strlen(text) &&
+           std::strncmp(line + column, text, std::strlen(text)) == 0;
 }
 
-LineLook LookOf(const char* line) {
+LineLook LookOf(const char *line) {
     LineLook k;
     switch (line[0]) {
     case 'H':
-        if (StartsWith(line, "HELI")) k.colour = redRGBcolor;
-        else if (StartsWith(line, "HEAD")) k.colour = blueRGBcolor;
+        if (StartsWith(line, "HELI"))
+            k.colour = redRGBcolor;
+        else if (StartsWith(line, "HEAD"))
+            k.colour = blueRGBcolor;
         return k;
     case 'A':
         if (StartsWith(line, "ATOM")) k.colour = kGrey;
@@ -58,26 +69,32 @@ LineLook LookOf(const char* line) {
         k.from = 1;
         return k;
     case 'S':
-        if (StartsWith(line, "SHEE")) k.colour = kOrange;
-        else if (StartsWith(line, "SEQR")) k.colour = blueRGBcolor;
+        if (StartsWith(line, "SHEE"))
+            k.colour = kOrange;
+        else if (StartsWith(line, "SEQR"))
+            k.colour = blueRGBcolor;
         return k;
     case '|':
         k.colour = blueRGBcolor;
         k.from = 1;
         return k;
     case 'R':
-        if (StartsWith(line, "REMA") && (At(line, 11, "RESO") || At(line, 13, "SMTR") || At(line, 13, "BIOM")))
+        if (StartsWith(line, "REMA") &&
+            (At(line, 11, "RESO") || At(line, 13, "SMTR") || At(line, 13, "BIOM")))
             k.colour = redRGBcolor;
         return k;
-    default: k.links = true; return k;
+    default:
+        k.links = true;
+        return k;
     }
 }
 
 // Removes one HTML anchor of a BLAST line: from "<A TARGET=" (else "<A HREF=") through the
 // first "</A>". A "</A>" that comes before the anchor's start leaves the line alone.
-void RemoveAnchor(std::string& line) {
+void RemoveAnchor(std::string &line) {
     std::string upper = line;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char &c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     size_t open = upper.find("<A TARGET=");
     if (open == std::string::npos) open = upper.find("<A HREF=");
     const size_t close = upper.find("</A>");
@@ -85,7 +102,7 @@ void RemoveAnchor(std::string& line) {
     line.erase(open, close + 4 - open);
 }
 
-void DrawText(Canvas& c, i32 x, i32 y, const std::string& text, const RGBColor& colour) {
+void DrawText(Canvas &c, i32 x, i32 y, const std::string &text, const RGBColor &colour) {
     c.SetForeColor(colour);
     c.MoveTo(static_cast<i16>(x), static_cast<i16>(y));
     c.DrawString(text);
@@ -108,14 +125,15 @@ std::string Long(i32 v) {
     return num;
 }
 
-void DrawLoopHeader(u16 slot, Canvas& c, i32 y) {
-    const TextFileRecord& t = textFile[slot];
+void DrawLoopHeader(u16 slot, Canvas &c, i32 y) {
+    const TextFileRecord &t = textFile[slot];
     const i32 right = textWind[slot].content.right;
     c.SetBackColor(RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
-    c.EraseRect(Rect{static_cast<i16>(y - 8), 0, static_cast<i16>(y + 32), static_cast<i16>(right - 15)});
-    const RGBColor& blue = blueRGBcolor;
+    c.EraseRect(
+        Rect{static_cast<i16>(y - 8), 0, static_cast<i16>(y + 32), static_cast<i16>(right - 15)});
+    const RGBColor &blue = blueRGBcolor;
     const auto colourOf = [&](u32 key) { return gTextFileSortedBy == key ? redRGBcolor : blue; };
-    const RebuiltLoopState& r = gRebuiltLoop;
+    const RebuiltLoopState &r = gRebuiltLoop;
     if (t.kind == kTextLoopBuilt) {
         DrawText(c, 10, y, "clash score:" + Long(r.clashScore), colourOf(3));
         DrawText(c, 10, y + 9, "PP:" + Real2(r.PP), colourOf(2));
@@ -126,7 +144,8 @@ void DrawLoopHeader(u16 slot, Canvas& c, i32 y) {
         char segment[kLineMax] = {};
         const long keep = std::ftell(t.file);
         std::rewind(t.file);
-        for (int k = 0; k < 4; ++k) myfgets(t.file, segment);
+        for (int k = 0; k < 4; ++k)
+            myfgets(t.file, segment);
         std::fseek(t.file, keep, SEEK_SET);
         std::string match;
         i32 same = 0;
@@ -142,7 +161,8 @@ void DrawLoopHeader(u16 slot, Canvas& c, i32 y) {
         DrawText(c, 10, y + 9, match, blue);
         DrawText(c, right - 200, y + 9, "bad Phi/Psi:" + Long(r.badPhiPsi), blue);
         DrawText(c, right - 100, y + 9, "bad  X->P:" + Long(r.badXP), blue);
-        DrawText(c, 10, y + 18, std::string(r.sequence, strnlen(r.sequence, sizeof r.sequence)), blue);
+        DrawText(c, 10, y + 18, std::string(r.sequence, strnlen(r.sequence, sizeof r.sequence)),
+                 blue);
         DrawText(c, right - 200, y + 18, "PP:" + Real2(r.PP), colourOf(2));
         DrawText(c, right - 100, y + 18, "weak X->P:" + Long(r.weakXP), blue);
         DrawText(c, 10, y + 27, FFText(r.FF), colourOf(1));
@@ -156,19 +176,26 @@ void DrawLoopHeader(u16 slot, Canvas& c, i32 y) {
 
 size_t CutOf(u16 kind) {
     switch (kind) {
-    case kTextFragments: return gFragFitLength + 46;
+    case kTextFragments:
+        return gFragFitLength + 46;
     case kTextLoopBuilt:
-    case kTextLoopDB: return gFragFitLength;
-    case kTextMatch: return 20;
-    case kTextProsite: return 48;
-    case kTextDomain: return 60;
-    case kTextSearch3D: return 96;
-    default: return std::string::npos;
+    case kTextLoopDB:
+        return gFragFitLength;
+    case kTextMatch:
+        return 20;
+    case kTextProsite:
+        return 48;
+    case kTextDomain:
+        return 60;
+    case kTextSearch3D:
+        return 96;
+    default:
+        return std::string::npos;
     }
 }
 
-void DrawLine(u16 slot, Canvas& c, u32 k, i32 y) {
-    const TextFileRecord& t = textFile[slot];
+void DrawLine(u16 slot, Canvas &c, u32 k, i32 y) {
+    const TextFileRecord &t = textFile[slot];
     const i32 right = textWind[slot].content.right;
     const i32 x0 = 10 - 10 * t.firstColumn;
     char buf[kLineMax];
@@ -176,14 +203,15 @@ void DrawLine(u16 slot, Canvas& c, u32 k, i32 y) {
     std::string line = buf;
     const size_t cut = CutOf(t.kind);
     if (cut != std::string::npos && line.size() > cut) line.resize(cut);
-    c.EraseRect(Rect{static_cast<i16>(y - 8), 0, static_cast<i16>(y + 2), static_cast<i16>(right - 15)});
+    c.EraseRect(
+        Rect{static_cast<i16>(y - 8), 0, static_cast<i16>(y + 2), static_cast<i16>(right - 15)});
     if (t.kind == kTextScript) {
         std::string text;
-        for (char ch : line) text += ch == '\t' ? std::string("  ") : std::string(1, ch);
+        for (char ch : line)
+            text += ch == '\t' ? std::string("  ") : std::string(1, ch);
         char head[16];
         std::snprintf(head, sizeof head, "%4d: ", static_cast<int>(k + 1));
-        DrawText(c, x0, y, std::string(head) + text,
-                 k == t.currentLine ? redRGBcolor : kBlack);
+        DrawText(c, x0, y, std::string(head) + text, k == t.currentLine ? redRGBcolor : kBlack);
         return;
     }
     const LineLook look = LookOf(line.c_str());
@@ -209,8 +237,10 @@ void DrawLine(u16 slot, Canvas& c, u32 k, i32 y) {
     for (i16 s = 0; s < n; ++s) {
         RGBColor colour = kBlack;
         if (t.kind == kTextBlast) {
-            if (selected && n > 1) colour = redRGBcolor;
-            else if (seg[s].linkKind != kLinkPlain && firstLink) colour = blueRGBcolor;
+            if (selected && n > 1)
+                colour = redRGBcolor;
+            else if (seg[s].linkKind != kLinkPlain && firstLink)
+                colour = blueRGBcolor;
         } else if (seg[s].linkKind != kLinkPlain) {
             colour = blueRGBcolor;
         }
@@ -226,12 +256,12 @@ void DrawLine(u16 slot, Canvas& c, u32 k, i32 y) {
 
 void DisplayText(u16 slot, i32 partial) {
     if (slot >= kMaxTextWindows || !textWind[slot].window || !textFile[slot].file) return;
-    const TextFileRecord& t = textFile[slot];
-    const WindowRecord& w = textWind[slot];
-    Canvas* c = GetWindowCanvas(w.window);
+    const TextFileRecord &t = textFile[slot];
+    const WindowRecord &w = textWind[slot];
+    Canvas *c = GetWindowCanvas(w.window);
     if (!c) return;
     const bool loopList = t.kind == kTextLoopBuilt || t.kind == kTextLoopDB;
-    if (loopList) partial = 0;  // the header goes with every redraw: a scrolled list is drawn whole
+    if (loopList) partial = 0; // the header goes with every redraw: a scrolled list is drawn whole
     const long keep = std::ftell(t.file);
     const Rect all = GetWindowContentRect(w.window);
     Rect clip = all;
@@ -258,13 +288,14 @@ void DisplayText(u16 slot, i32 partial) {
         DrawLoopHeader(slot, *c, y);
         y += 40;
     }
-    for (u32 k = first; k < end && k < t.lineCount; ++k, y += kRowHeight) DrawLine(slot, *c, k, y);
+    for (u32 k = first; k < end && k < t.lineCount; ++k, y += kRowHeight)
+        DrawLine(slot, *c, k, y);
     if (keep >= 0) std::fseek(t.file, keep, SEEK_SET);
     c->ClipAll();
     DrawControls(w.window);
 }
 
-i16 ParseLine(const char* line, LinkSegment* segments, u16 max) {
+i16 ParseLine(const char *line, LinkSegment *segments, u16 max) {
     if (!line || !segments || max == 0) return 0;
     const i32 L = static_cast<i32>(std::strlen(line));
     if (L < 1) return 0;
@@ -288,8 +319,9 @@ i16 ParseLine(const char* line, LinkSegment* segments, u16 max) {
         if (p == 0 && StartsWith(line, "FT   ")) {
             m = 27;
             kind = kLinkFeature;
-        } else if (std::strchr("ABCOPQ", c) && c && IsAlnum(ch(p + 1)) && IsAlnum(ch(p + 2)) && IsAlnum(ch(p + 3)) &&
-                   IsAlnum(ch(p + 4)) && IsDigit(ch(p + 5)) && !IsAlnum(ch(p + 6))) {
+        } else if (std::strchr("ABCOPQ", c) && c && IsAlnum(ch(p + 1)) && IsAlnum(ch(p + 2)) &&
+                   IsAlnum(ch(p + 3)) && IsAlnum(ch(p + 4)) && IsDigit(ch(p + 5)) &&
+                   !IsAlnum(ch(p + 6))) {
             m = 6;
             kind = kLinkAccession;
         } else if (IsDigit(c) && IsAlnum(ch(p + 1)) && IsAlnum(ch(p + 2)) && IsAlnum(ch(p + 3)) &&
@@ -303,8 +335,8 @@ i16 ParseLine(const char* line, LinkSegment* segments, u16 max) {
                 kind = kLinkPdbChain;
             }
         }
-        if (!m && c == 'P' && ch(p + 1) == 'S' && IsDigit(ch(p + 2)) && IsDigit(ch(p + 3)) && IsDigit(ch(p + 4)) &&
-            IsDigit(ch(p + 5)) && IsDigit(ch(p + 6)) && !IsAlnum(ch(p + 7))) {
+        if (!m && c == 'P' && ch(p + 1) == 'S' && IsDigit(ch(p + 2)) && IsDigit(ch(p + 3)) &&
+            IsDigit(ch(p + 4)) && IsDigit(ch(p + 5)) && IsDigit(ch(p + 6)) && !IsAlnum(ch(p + 7))) {
             m = 7;
             kind = kLinkProsite;
         }
@@ -312,7 +344,8 @@ i16 ParseLine(const char* line, LinkSegment* segments, u16 max) {
             ++p;
             continue;
         }
-        if (count == 0 && p > 0) add(0, p, kLinkPlain);
+        if (count == 0 && p > 0)
+            add(0, p, kLinkPlain);
         else if (count > 0) {
             const i32 last = segments[count - 1].start + segments[count - 1].length;
             add(last, p - last, kLinkPlain);

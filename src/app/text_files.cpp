@@ -38,13 +38,19 @@ namespace {
 
 constexpr u32 kLineGrowth = 2000;
 
-bool StartsWith(const char* line, const char* head) { return std::strncmp(line, head, std::strlen(head)) == 0; }
+bool StartsWith(const char *line, const char *head) {
+    return std::strncmp(line, head, std::strlen(head)) == 0;
+}
 
-bool HasHorizontalBar(u16 kind) { return kind == kTextPlain || kind == kTextSDFile || kind == kTextBlast; }
+bool HasHorizontalBar(u16 kind) {
+    return kind == kTextPlain || kind == kTextSDFile || kind == kTextBlast;
+}
 
 // The expanded copy of a gzip text shown in slot: one name per slot in the run's own
 // temporary folder, so that two windows never share (and overwrite) one copy.
-std::string ExpandedCopyName(u16 slot) { return "tempfile" + std::to_string(slot) + ".asc"; }
+std::string ExpandedCopyName(u16 slot) {
+    return "tempfile" + std::to_string(slot) + ".asc";
+}
 
 void RemoveExpandedCopy(u16 slot) {
     if (!gTempParID) return;
@@ -54,18 +60,17 @@ void RemoveExpandedCopy(u16 slot) {
 }
 
 void FreeSlot(u16 slot) {
-    TextFileRecord& t = textFile[slot];
+    TextFileRecord &t = textFile[slot];
     if (t.file) std::fclose(t.file);
     std::free(t.lineStart);
     t = TextFileRecord{};
 }
 
-
 // The space-group symbol of the current layer's CRYST1 line (columns 56 to 66, blanks
 // removed), when the layer has no space-group number.
 std::string CrystSymbol() {
     if (!LayerHasGroups(currentControlLayer)) return {};
-    const LayerRecord& L = PDB[currentControlLayer];
+    const LayerRecord &L = PDB[currentControlLayer];
     if (L.spaceGroup != 0 || !L.cryst1[0]) return {};
     std::string out;
     const size_t n = std::strlen(L.cryst1);
@@ -75,31 +80,32 @@ std::string CrystSymbol() {
 }
 
 // Whether a "#SYMOP" section header names the current layer's space group.
-bool SectionMatches(const char* line, const std::string& symbol) {
+bool SectionMatches(const char *line, const std::string &symbol) {
     if (LayerHasGroups(currentControlLayer) && PDB[currentControlLayer].spaceGroup != 0)
         return std::atoi(line + 1) == static_cast<int>(PDB[currentControlLayer].spaceGroup);
     if (symbol.empty()) return false;
-    const char* p = line + 1;
-    while (*p && !(*p >= 'A' && *p <= 'Z')) ++p;
+    const char *p = line + 1;
+    while (*p && !(*p >= 'A' && *p <= 'Z'))
+        ++p;
     return std::strncmp(p, symbol.c_str(), symbol.size()) == 0;
 }
 
 struct Indexing {
-    std::vector<u32> starts;   // lineCount + 1 entries at the end
+    std::vector<u32> starts; // lineCount + 1 entries at the end
     u32 longest = 0;
     bool sdFile = false;
     bool blast = false;
-    i64 section = -1;          // "#SYMOP": line of the first matching section header
-    bool complete = true;      // false: the table could not grow (shown so far)
+    i64 section = -1;     // "#SYMOP": line of the first matching section header
+    bool complete = true; // false: the table could not grow (shown so far)
 };
 
 // Indexes the lines from the file's position on. A line that the end of the file cuts off
 // (no line end) is not part of the index unless it is the only line.
-bool IndexLines(std::FILE* f, u16 kind, u32 step, const std::string& symbol, Indexing* out) {
-    Indexing& ix = *out;
+bool IndexLines(std::FILE *f, u16 kind, u32 step, const std::string &symbol, Indexing *out) {
+    Indexing &ix = *out;
     try {
         ix.starts.reserve(step ? step : kLineGrowth);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         return false;
     }
     char line[kLineMax];
@@ -111,12 +117,13 @@ bool IndexLines(std::FILE* f, u16 kind, u32 step, const std::string& symbol, Ind
         }
         try {
             ix.starts.push_back(static_cast<u32>(pos));
-        } catch (const std::bad_alloc&) {
+        } catch (const std::bad_alloc &) {
             ix.complete = false;
             break;
         }
         const size_t n = ix.starts.size();
-        if (n >= 2) ix.longest = std::max(ix.longest, (ix.starts[n - 1] - ix.starts[n - 2]) % 65536u);
+        if (n >= 2)
+            ix.longest = std::max(ix.longest, (ix.starts[n - 1] - ix.starts[n - 2]) % 65536u);
         const bool metEnd = myfgets(f, line) != 0 || std::feof(f);
         if (StartsWith(line, "$$$$")) ix.sdFile = true;
         if (StartsWith(line, "Query=")) ix.blast = true;
@@ -129,10 +136,12 @@ bool IndexLines(std::FILE* f, u16 kind, u32 step, const std::string& symbol, Ind
         // Every line indexed so far was read whole; the next one could not be added.
         ShowMessage("File too big to be fully read", 0);
         if (ix.starts.empty()) return false;
-        const u32 end = pos >= 0 && static_cast<unsigned long>(pos) <= kLineOffsetMask ? static_cast<u32>(pos) : ix.starts.back();
+        const u32 end = pos >= 0 && static_cast<unsigned long>(pos) <= kLineOffsetMask
+                            ? static_cast<u32>(pos)
+                            : ix.starts.back();
         try {
             ix.starts.push_back(end);
-        } catch (const std::bad_alloc&) {
+        } catch (const std::bad_alloc &) {
             if (ix.starts.size() < 2) ix.starts.push_back(end);
         }
         return true;
@@ -142,7 +151,7 @@ bool IndexLines(std::FILE* f, u16 kind, u32 step, const std::string& symbol, Ind
     const u32 end = static_cast<u32>(pos < 0 ? ix.starts.back() : pos);
     u32 count = static_cast<u32>(ix.starts.size()) - 1;
     if (count == 0) {
-        count = 1;  // an empty file, or one line without a line end: shown
+        count = 1; // an empty file, or one line without a line end: shown
         ix.starts.push_back(end);
     }
     ix.starts.resize(count + 1);
@@ -151,7 +160,7 @@ bool IndexLines(std::FILE* f, u16 kind, u32 step, const std::string& symbol, Ind
 
 } // namespace
 
-std::string LineAt(std::FILE* f, u32 offset) {
+std::string LineAt(std::FILE *f, u32 offset) {
     char line[kLineMax];
     std::fseek(f, static_cast<long>(offset & kLineOffsetMask), SEEK_SET);
     myfgets(f, line);
@@ -161,10 +170,11 @@ std::string LineAt(std::FILE* f, u32 offset) {
 namespace {
 
 // A BLAST report: its lines from the first "Query=" line to the last "S2: " line.
-void KeepBlastPart(std::FILE* f, std::vector<u32>& starts) {
+void KeepBlastPart(std::FILE *f, std::vector<u32> &starts) {
     u32 count = static_cast<u32>(starts.size()) - 1;
     u32 first = 0;
-    while (first < count && !StartsWith(LineAt(f, starts[first]).c_str(), "Query=")) ++first;
+    while (first < count && !StartsWith(LineAt(f, starts[first]).c_str(), "Query="))
+        ++first;
     if (first < count) starts.erase(starts.begin(), starts.begin() + first);
     count = static_cast<u32>(starts.size()) - 1;
     u32 last = 0;
@@ -178,12 +188,13 @@ void KeepBlastPart(std::FILE* f, std::vector<u32>& starts) {
 
 // An SD file: only the values of the "> <COMMON_NAME>" and "> <SYSTEMATIC_NAME>" fields;
 // the end entry is the file's end.
-void KeepCompoundNames(std::FILE* f, std::vector<u32>& starts) {
+void KeepCompoundNames(std::FILE *f, std::vector<u32> &starts) {
     const u32 count = static_cast<u32>(starts.size()) - 1;
     std::vector<u32> names;
     for (u32 k = 0; k + 1 < count; ++k) {
         const std::string line = LineAt(f, starts[k]);
-        if (StartsWith(line.c_str(), "> <COMMON_NAME>") || StartsWith(line.c_str(), "> <SYSTEMATIC_NAME>"))
+        if (StartsWith(line.c_str(), "> <COMMON_NAME>") ||
+            StartsWith(line.c_str(), "> <SYSTEMATIC_NAME>"))
             names.push_back(starts[k + 1]);
     }
     std::fseek(f, 0, SEEK_END);
@@ -194,7 +205,7 @@ void KeepCompoundNames(std::FILE* f, std::vector<u32>& starts) {
 
 // Width in characters measured on the first lines (from line 5 on for files of more than
 // 100 lines).
-u32 MeasuredWidth(const TextFileRecord& t) {
+u32 MeasuredWidth(const TextFileRecord &t) {
     if (t.kind == kTextSDFile) {
         // The entries are compound names far apart in the file: their own lengths count.
         u32 w = 2;
@@ -206,13 +217,14 @@ u32 MeasuredWidth(const TextFileRecord& t) {
     const u32 e = std::min<u32>(t.lineCount, 1000);
     u32 w = 2;
     for (u32 k = s; k < e; ++k)
-        w = std::max(w, (t.lineStart[k + 1] & kLineOffsetMask) - (t.lineStart[k] & kLineOffsetMask));
+        w = std::max(w,
+                     (t.lineStart[k + 1] & kLineOffsetMask) - (t.lineStart[k] & kLineOffsetMask));
     return w;
 }
 
 // The cut column of a loop list: the first "!" of its seventh loop line, else of the first
 // loop line that has one, else the measured width.
-u32 LoopCutColumn(const TextFileRecord& t) {
+u32 LoopCutColumn(const TextFileRecord &t) {
     const auto bang = [&](u32 k) -> i32 {
         const std::string line = LineAt(t.file, t.lineStart[k]);
         const size_t p = line.find('!');
@@ -224,23 +236,32 @@ u32 LoopCutColumn(const TextFileRecord& t) {
     return MeasuredWidth(t);
 }
 
-u32 WidthInCharacters(const TextFileRecord& t) {
+u32 WidthInCharacters(const TextFileRecord &t) {
     switch (t.kind) {
     case kTextLoopBuilt:
-    case kTextLoopDB: gFragFitLength = LoopCutColumn(t); return gFragFitLength + 21;
-    case kTextMatchHet: return 36;
-    case kTextMatch: return 20;
-    case kTextProsite: return 48;
-    case kTextDomain: return 60;
-    case kTextSearch3D: return 96;
-    case kTextFragments: return gFragFitLength + 46;
-    default: return MeasuredWidth(t);
+    case kTextLoopDB:
+        gFragFitLength = LoopCutColumn(t);
+        return gFragFitLength + 21;
+    case kTextMatchHet:
+        return 36;
+    case kTextMatch:
+        return 20;
+    case kTextProsite:
+        return 48;
+    case kTextDomain:
+        return 60;
+    case kTextSearch3D:
+        return 96;
+    case kTextFragments:
+        return gFragFitLength + 46;
+    default:
+        return MeasuredWidth(t);
     }
 }
 
 bool CreateTextWindow(u16 slot, u32 width) {
-    TextFileRecord& t = textFile[slot];
-    WindowRecord& w = textWind[slot];
+    TextFileRecord &t = textFile[slot];
+    WindowRecord &w = textWind[slot];
     const bool hBar = HasHorizontalBar(t.kind);
     i32 p = static_cast<i32>(std::min<u32>(width, 4000)) * 7 + 25;
     p = std::min(p, hBar ? screenWidth - w.left - 20 : screenWidth - 20);
@@ -249,7 +270,8 @@ bool CreateTextWindow(u16 slot, u32 width) {
     h = std::min(h, screenHeight - w.top - 50);
     h = std::max(h, 50);
     w.content = Rect{0, 0, static_cast<i16>(h), static_cast<i16>(right)};
-    w.visibleLines = static_cast<u16>(h / 10 - ((t.kind == kTextLoopBuilt || t.kind == kTextLoopDB) ? 4 : 0));
+    w.visibleLines =
+        static_cast<u16>(h / 10 - ((t.kind == kTextLoopBuilt || t.kind == kTextLoopDB) ? 4 : 0));
     i32 windowHeight = h;
     if (hBar) {
         w.visibleLines = static_cast<u16>(w.visibleLines - 2);
@@ -258,7 +280,8 @@ bool CreateTextWindow(u16 slot, u32 width) {
     }
     WindowSpec spec;
     spec.title = gPathAndFilename;
-    spec.bounds = Rect{w.top, w.left, static_cast<i16>(w.top + windowHeight), static_cast<i16>(w.left + right)};
+    spec.bounds = Rect{w.top, w.left, static_cast<i16>(w.top + windowHeight),
+                       static_cast<i16>(w.left + right)};
     spec.style = kDocumentWindow;
     spec.closeBox = true;
     spec.growBox = true;
@@ -266,15 +289,21 @@ bool CreateTextWindow(u16 slot, u32 width) {
     spec.inFront = true;
     w.window = NewWindow(spec);
     if (!w.window) return false;
-    if (hBar) SetWindowSizeLimits(w.window, 90, 100, 9999, 9999);
-    else SetWindowSizeLimits(w.window, static_cast<i16>(right), 100, static_cast<i16>(right), 9999);
-    w.vScrollBar = NewControl(w.window, Rect{0, static_cast<i16>(right - 15), static_cast<i16>(windowHeight - 15),
-                                             static_cast<i16>(right + 1)},
-                              "", 0, 0, 100, kScrollBarControl);
-    w.hScrollBar = hBar ? NewControl(w.window, Rect{static_cast<i16>(windowHeight - 15), 0, static_cast<i16>(windowHeight + 1),
-                                                    static_cast<i16>(right - 15)},
-                                     "", 0, 0, 0, kScrollBarControl)
-                        : nullptr;
+    if (hBar)
+        SetWindowSizeLimits(w.window, 90, 100, 9999, 9999);
+    else
+        SetWindowSizeLimits(w.window, static_cast<i16>(right), 100, static_cast<i16>(right), 9999);
+    w.vScrollBar =
+        NewControl(w.window,
+                   Rect{0, static_cast<i16>(right - 15), static_cast<i16>(windowHeight - 15),
+                        static_cast<i16>(right + 1)},
+                   "", 0, 0, 100, kScrollBarControl);
+    w.hScrollBar =
+        hBar ? NewControl(w.window,
+                          Rect{static_cast<i16>(windowHeight - 15), 0,
+                               static_cast<i16>(windowHeight + 1), static_cast<i16>(right - 15)},
+                          "", 0, 0, 0, kScrollBarControl)
+             : nullptr;
     t.firstColumn = 0;
     ShowWindow(w.window);
     return true;
@@ -291,7 +320,8 @@ void CloseTextFileAt(u16 slot) {
 }
 
 void ResetTextWindows() {
-    for (u16 slot = 0; slot < kMaxTextWindows; ++slot) FreeSlot(slot);
+    for (u16 slot = 0; slot < kMaxTextWindows; ++slot)
+        FreeSlot(slot);
     nbTextFiles = 0;
     gTextFileSortedBy = 0;
     firstclickedline = 0;
@@ -308,9 +338,10 @@ LayerNoticeSubscriber gTextNotices({&CloseLoopListsOfLayer, nullptr, nullptr}, 9
 
 } // namespace
 
-u16 TextKindOfFirstLine(const char* line) {
+u16 TextKindOfFirstLine(const char *line) {
     if (!line) return kTextPlain;
-    if (line[0] && (std::strncmp(line + 1, "lease ", 6) == 0 || std::strncmp(line + 1, "LEASE ", 6) == 0))
+    if (line[0] &&
+        (std::strncmp(line + 1, "lease ", 6) == 0 || std::strncmp(line + 1, "LEASE ", 6) == 0))
         return kTextScript;
     if (StartsWith(line, "#Loop")) return kTextLoopDB;
     if (StartsWith(line, "#LOOP")) return kTextLoopBuilt;
@@ -324,10 +355,10 @@ u16 TextKindOfFirstLine(const char* line) {
     return kTextPlain;
 }
 
-bool ReadTextLine(u16 slot, u32 line, char* buf) {
+bool ReadTextLine(u16 slot, u32 line, char *buf) {
     buf[0] = 0;
     if (slot >= kMaxTextWindows) return false;
-    const TextFileRecord& t = textFile[slot];
+    const TextFileRecord &t = textFile[slot];
     if (!t.file || !t.lineStart || line >= t.lineCount) return false;
     std::fseek(t.file, static_cast<long>(t.lineStart[line] & kLineOffsetMask), SEEK_SET);
     myfgets(t.file, buf);
@@ -340,13 +371,14 @@ u32 OpenTextFileWindow(u16 newCount) {
         return 1;
     }
     u16 slot = 0;
-    while (slot < kMaxTextWindows && textWind[slot].window) ++slot;
+    while (slot < kMaxTextWindows && textWind[slot].window)
+        ++slot;
     if (slot >= kMaxTextWindows) {
         ShowMessage("Sorry can't open antother text window. Close some text windows first.", 0);
         return 1;
     }
     FreeSlot(slot);
-    TextFileRecord& t = textFile[slot];
+    TextFileRecord &t = textFile[slot];
     const auto cannotOpen = [&]() {
         FreeSlot(slot);
         ShowMessage((std::string("Can't open file:  ") + gPathAndFilename).c_str(), 0);
@@ -412,7 +444,7 @@ u32 OpenTextFileWindow(u16 newCount) {
     if (t.kind == kTextSDFile) KeepCompoundNames(t.file, ix.starts);
     t.lineCount = static_cast<u32>(ix.starts.size()) - 1;
     t.longestLine = ix.longest;
-    t.lineStart = static_cast<u32*>(std::malloc(ix.starts.size() * sizeof(u32)));
+    t.lineStart = static_cast<u32 *>(std::malloc(ix.starts.size() * sizeof(u32)));
     if (!t.lineStart) {
         FreeSlot(slot);
         InitCursor();
@@ -434,19 +466,28 @@ u32 OpenTextFileWindow(u16 newCount) {
     case kTextLoopBuilt:
         t.currentLine = 0;
         if (LayerHasGroups(currentControlLayer))
-            for (u32 g = gRebuiltLoop.firstGroup + 1u; g + 1u < static_cast<u32>(gRebuiltLoop.firstGroup) + gRebuiltLoop.length + 1u; ++g)
+            for (u32 g = gRebuiltLoop.firstGroup + 1u;
+                 g + 1u < static_cast<u32>(gRebuiltLoop.firstGroup) + gRebuiltLoop.length + 1u; ++g)
                 ResetAABackbone(currentControlLayer, static_cast<u16>(g));
         break;
-    case kTextLoopDB: t.currentLine = 0; break;
+    case kTextLoopDB:
+        t.currentLine = 0;
+        break;
     case kTextSymop:
         t.currentLine = t.lineCount + 1;
         if (ix.section >= 0) {
             t.firstLine = std::min(static_cast<u32>(ix.section), t.maxFirstLine);
             SetControlValue(textWind[slot].vScrollBar,
-                            t.maxFirstLine ? static_cast<i32>(static_cast<u64>(t.firstLine) * 10000 / t.maxFirstLine) : 0);
+                            t.maxFirstLine ? static_cast<i32>(static_cast<u64>(t.firstLine) *
+                                                              10000 / t.maxFirstLine)
+                                           : 0);
             DisplayText(slot, 0);
         } else {
-            ShowMessage(("Can't locate your space group in the file. you'll have to locate it yourself. " + symbol).c_str(), 0);
+            ShowMessage(
+                ("Can't locate your space group in the file. you'll have to locate it yourself. " +
+                 symbol)
+                    .c_str(),
+                0);
         }
         break;
     case kTextMatch:
@@ -455,7 +496,9 @@ u32 OpenTextFileWindow(u16 newCount) {
         SortMatchLines(slot);
         DoTextWindClick(slot, 0, 10, 0);
         break;
-    default: t.currentLine = t.lineCount + 1; break;
+    default:
+        t.currentLine = t.lineCount + 1;
+        break;
     }
     return 0;
 }
@@ -473,7 +516,8 @@ void CloseTextFile(u16 slot) {
 
 void CloseLoopTextWindows() {
     for (u16 slot = 0; slot < kMaxTextWindows; ++slot)
-        if (textWind[slot].window && (textFile[slot].kind == kTextLoopBuilt || textFile[slot].kind == kTextLoopDB))
+        if (textWind[slot].window &&
+            (textFile[slot].kind == kTextLoopBuilt || textFile[slot].kind == kTextLoopDB))
             CloseTextFile(slot);
 }
 
@@ -486,8 +530,8 @@ void OpenCurLayerAsTextFile() {
 
 void updateTextScrollbar(u16 slot) {
     if (slot >= kMaxTextWindows || !textWind[slot].window) return;
-    TextFileRecord& t = textFile[slot];
-    WindowRecord& w = textWind[slot];
+    TextFileRecord &t = textFile[slot];
+    WindowRecord &w = textWind[slot];
     t.firstLine = 0;
     t.firstColumn = 0;
     if (w.vScrollBar) {
@@ -505,17 +549,20 @@ void updateTextScrollbar(u16 slot) {
         SetControlValue(w.hScrollBar, 0);
         SetControlMinimum(w.hScrollBar, 0);
         i32 most = 0;
-        if (w.visibleColumns < t.longestLine) most = static_cast<i16>(static_cast<u16>(t.longestLine - w.visibleColumns));
+        if (w.visibleColumns < t.longestLine)
+            most = static_cast<i16>(static_cast<u16>(t.longestLine - w.visibleColumns));
         SetControlMaximum(w.hScrollBar, std::max(most, 0));
     }
 }
 
 u32 CheckORIGX() {
     if (!LayerHasGroups(currentControlLayer)) return 0;
-    LayerRecord& L = PDB[currentControlLayer];
+    LayerRecord &L = PDB[currentControlLayer];
     if (IsIdentityMatrix53(L.origx)) return 0;
-    if (!AskUserYesNo("Warning: ORIGX is not the identity matrix. The coordinates from the PDB file will need to be "
-                      "transformed to fit the deposited coordinates prior to proceeding. Continue?"))
+    if (!AskUserYesNo(
+            "Warning: ORIGX is not the identity matrix. The coordinates from the PDB file will "
+            "need to be "
+            "transformed to fit the deposited coordinates prior to proceeding. Continue?"))
         return 1;
     MatrixTransformLayer(currentControlLayer, &L.moveMatrix, 2);
     L.flags &= ~static_cast<u32>(kLayerMoved);

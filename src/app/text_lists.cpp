@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "align/msf.h"
 #include "align/align_select.h"
 #include "align/columns.h"
 #include "align/match.h"
+#include "align/msf.h"
 #include "align/rms.h"
 #include "align/structural.h"
 #include "app/clients.h"
@@ -42,18 +42,21 @@ namespace {
 
 constexpr u32 kShift = 0x1, kOption = 0x2, kControl = 0x4;
 
-bool StartsWith(const char* line, const char* head) { return std::strncmp(line, head, std::strlen(head)) == 0; }
+bool StartsWith(const char *line, const char *head) {
+    return std::strncmp(line, head, std::strlen(head)) == 0;
+}
 
-
-
-std::string LineOf(const TextFileRecord& t, u32 k) { return LineAt(t.file, t.lineStart[k]); }
+std::string LineOf(const TextFileRecord &t, u32 k) {
+    return LineAt(t.file, t.lineStart[k]);
+}
 
 // Orders the lines [from, to) of a text window by a value, smallest first (equal values
 // keep their order): only the line offsets move, the file is not changed.
 template <typename Less>
-void SortLines(TextFileRecord& t, u32 from, std::vector<f64>& values, Less less) {
+void SortLines(TextFileRecord &t, u32 from, std::vector<f64> &values, Less less) {
     std::vector<u32> order(values.size());
-    for (u32 k = 0; k < order.size(); ++k) order[k] = k;
+    for (u32 k = 0; k < order.size(); ++k)
+        order[k] = k;
     std::stable_sort(order.begin(), order.end(), [&](u32 a, u32 b) { return less(a, b); });
     std::vector<u32> offsets(order.size());
     std::vector<f64> sorted(order.size());
@@ -61,14 +64,15 @@ void SortLines(TextFileRecord& t, u32 from, std::vector<f64>& values, Less less)
         offsets[k] = t.lineStart[from + order[k]];
         sorted[k] = values[order[k]];
     }
-    for (u32 k = 0; k < order.size(); ++k) t.lineStart[from + k] = offsets[k];
+    for (u32 k = 0; k < order.size(); ++k)
+        t.lineStart[from + k] = offsets[k];
     values.swap(sorted);
 }
 
 } // namespace
 
 void SortMatchLines(u16 slot) {
-    TextFileRecord& t = textFile[slot];
+    TextFileRecord &t = textFile[slot];
     if (t.lineCount < 3) return;
     try {
         std::vector<f64> key2;
@@ -83,14 +87,15 @@ void SortMatchLines(u16 slot) {
         }
         const std::vector<u16> k1 = key1;
         const std::vector<f64> k2 = key2;
-        SortLines(t, 1, key2, [&](u32 a, u32 b) { return k1[a] > k1[b] || (k1[a] == k1[b] && k2[a] < k2[b]); });
-    } catch (const std::bad_alloc&) {
+        SortLines(t, 1, key2,
+                  [&](u32 a, u32 b) { return k1[a] > k1[b] || (k1[a] == k1[b] && k2[a] < k2[b]); });
+    } catch (const std::bad_alloc &) {
         ShowMessage("results won't be sorted; not enough memory to do that.", 0);
     }
 }
 
 void DoMatchWindowClick(u16 kind) {
-    const char* p = linbuf + 5;
+    const char *p = linbuf + 5;
     int count = 0, number = 0, reference = -1, moving = -1;
     short refGroup = -1, movGroup = -1;
     float score = 0;
@@ -98,40 +103,49 @@ void DoMatchWindowClick(u16 kind) {
     f64 v[15] = {};
     int read = 0;
     if (kind == kTextMatch) {
-        read = std::sscanf(p, "%d %31s %31s %d %d %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &count,
-                           movingName, referenceName, &reference, &moving, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
-                           &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], &v[13], &v[14]);
+        read = std::sscanf(
+            p, "%d %31s %31s %d %d %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf",
+            &count, movingName, referenceName, &reference, &moving, &v[0], &v[1], &v[2], &v[3],
+            &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], &v[13], &v[14]);
         if (read != 20) return;
     } else {
-        read = std::sscanf(p, "%d %f %d %31s %31s %d %d %hd %hd %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf",
-                           &count, &score, &number, movingName, referenceName, &reference, &moving, &refGroup, &movGroup,
-                           &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11],
-                           &v[12], &v[13], &v[14]);
+        read = std::sscanf(p,
+                           "%d %f %d %31s %31s %d %d %hd %hd %lf %lf %lf %lf %lf %lf %lf %lf %lf "
+                           "%lf %lf %lf %lf %lf %lf",
+                           &count, &score, &number, movingName, referenceName, &reference, &moving,
+                           &refGroup, &movGroup, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6],
+                           &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], &v[13], &v[14]);
         if (read != 24) return;
     }
     // The line names its layers by index: only when the moving layer is the one the line
     // was written for is the matrix applied.
-    if (!LayerHasGroups(moving) || !LayerHasGroups(reference) || std::strncmp(PDB[moving].name, movingName, 32) != 0) {
-        ShowMessage("warning: name of layer to move does not correspond to name in text window.", 0);
+    if (!LayerHasGroups(moving) || !LayerHasGroups(reference) ||
+        std::strncmp(PDB[moving].name, movingName, 32) != 0) {
+        ShowMessage("warning: name of layer to move does not correspond to name in text window.",
+                    0);
         return;
     }
-    if (kind == kTextMatchHet &&
-        (refGroup < 0 || refGroup >= PDB[reference].nbGroups || movGroup < 0 || movGroup >= PDB[moving].nbGroups))
+    if (kind == kTextMatchHet && (refGroup < 0 || refGroup >= PDB[reference].nbGroups ||
+                                  movGroup < 0 || movGroup >= PDB[moving].nbGroups))
         return;
-    LayerRecord& M = PDB[moving];
+    LayerRecord &M = PDB[moving];
     MatrixTransformLayer(static_cast<i16>(moving), &M.moveMatrix, 2);
     for (int r = 0; r < 5; ++r)
-        for (int c = 0; c < 3; ++c) M.moveMatrix[r][c] = v[r * 3 + c];
+        for (int c = 0; c < 3; ++c)
+            M.moveMatrix[r][c] = v[r * 3 + c];
     MatrixTransformLayer(static_cast<i16>(moving), &M.moveMatrix, 0);
     M.flags |= kLayerMoved;
     gMustRedrawWindow |= kRedrawMenus;
     if (kind == kTextMatchHet) {
         u32 pairs = 0, same = 0;
         f32 rms = 0;
-        EvaluateHetSuperposition(static_cast<i16>(reference), static_cast<u16>(refGroup), static_cast<i16>(moving),
-                                 static_cast<u16>(movGroup), nullptr, nullptr, &pairs, &rms, &same, 1);
-        SelectFromTo(static_cast<i16>(reference), static_cast<u16>(refGroup), static_cast<u16>(refGroup));
-        SelectFromTo(static_cast<i16>(moving), static_cast<u16>(movGroup), static_cast<u16>(movGroup));
+        EvaluateHetSuperposition(static_cast<i16>(reference), static_cast<u16>(refGroup),
+                                 static_cast<i16>(moving), static_cast<u16>(movGroup), nullptr,
+                                 nullptr, &pairs, &rms, &same, 1);
+        SelectFromTo(static_cast<i16>(reference), static_cast<u16>(refGroup),
+                     static_cast<u16>(refGroup));
+        SelectFromTo(static_cast<i16>(moving), static_cast<u16>(movGroup),
+                     static_cast<u16>(movGroup));
     } else {
         ResetAlignPos(static_cast<i16>(reference));
         ResetAlignPos(static_cast<i16>(moving));
@@ -147,10 +161,12 @@ void DoMatchWindowClick(u16 kind) {
 }
 
 void DoMolWindowClick(u16 slot, i32 line) {
-    TextFileRecord& t = textFile[slot];
+    TextFileRecord &t = textFile[slot];
     if (line < 0 || static_cast<u32>(line) >= t.lineCount) return;
     if (nbLayer >= kMaxLayers - 1) {
-        ShowMessage("Sorry, this compound cannot be loaded: 128 layers are in use already. Close a layer first.", 0);
+        ShowMessage("Sorry, this compound cannot be loaded: 128 layers are in use already. Close a "
+                    "layer first.",
+                    0);
         return;
     }
     const std::string name = LineOf(t, static_cast<u32>(line)).substr(0, 30);
@@ -162,7 +178,7 @@ void DoMolWindowClick(u16 slot, i32 line) {
     for (;;) {
         const long pos = std::ftell(t.file);
         if (pos < 0 || static_cast<u32>(pos) >= target) break;
-        if (myfgets(t.file, buf) != 0) return;  // the end of the file came first
+        if (myfgets(t.file, buf) != 0) return; // the end of the file came first
         if (StartsWith(buf, "$$$$")) recordStart = std::ftell(t.file);
     }
     std::fseek(t.file, recordStart, SEEK_SET);
@@ -189,22 +205,25 @@ void DoMolWindowClick(u16 slot, i32 line) {
 }
 
 void DoLoopeWindowHeaderClick(u16 slot, i32 h, i32 v, i32 top, u32) {
-    TextFileRecord& t = textFile[slot];
+    TextFileRecord &t = textFile[slot];
     const i32 W = textWind[slot].content.right;
     u32 key = 0;
     if (t.kind == kTextLoopBuilt) {
         if (h <= 64) key = v < top ? 3 : v < top + 9 ? 2 : v < top + 18 ? 1 : 4;
     } else {
-        if (h <= 89 && v > top + 18) key = 1;
-        else if (v > top + 9 && v < top + 18 && h > W - 200 && h < W - 154) key = 2;
-        else if (v < top + 9 && h > W - 200 && h < W - 124) key = 3;
+        if (h <= 89 && v > top + 18)
+            key = 1;
+        else if (v > top + 9 && v < top + 18 && h > W - 200 && h < W - 154)
+            key = 2;
+        else if (v < top + 9 && h > W - 200 && h < W - 124)
+            key = 3;
     }
     if (key == 0) return;
     gTextFileSortedBy = key;
     std::vector<f64> values;
     try {
         values.assign(t.lineCount, 1e10);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         ShowMessage("results won't be sorted; not enough memory to do that.", 0);
         return;
     }
@@ -226,25 +245,37 @@ void DoLoopeWindowHeaderClick(u16 slot, i32 h, i32 v, i32 top, u32) {
         float ff = 0, pp = 0, last = 0, rms = 0, firstNumber = 0;
         if (t.kind == kTextLoopDB) {
             char sequence[kLineMax] = {};
-            if (std::strlen(line) > 11) std::sscanf(line + 11, "%1023s %f!%hd%f%f%f", sequence, &rms, &clash, &ff, &pp, &last);
+            if (std::strlen(line) > 11)
+                std::sscanf(line + 11, "%1023s %f!%hd%f%f%f", sequence, &rms, &clash, &ff, &pp,
+                            &last);
         } else {
-            const char* bang = std::strchr(line, '!');
+            const char *bang = std::strchr(line, '!');
             if (bang) std::sscanf(bang + 1, "%hd%f%f%f", &clash, &ff, &pp, &last);
             std::sscanf(line, "%f", &firstNumber);
         }
         if (ff == 0 && pp == 0) {
             const u32 offset = t.lineStart[i] & kLineOffsetMask;
-            if (t.kind == kTextLoopDB) ShowLoopFromDB(line, t.file, offset, 0);
-            else ShowLoop(line, t.file, offset);
+            if (t.kind == kTextLoopDB)
+                ShowLoopFromDB(line, t.file, offset, 0);
+            else
+                ShowLoop(line, t.file, offset);
             clash = gRebuiltLoop.clashScore;
             ff = gRebuiltLoop.FF;
             pp = gRebuiltLoop.PP;
         }
         switch (key) {
-        case 1: values[i] = ff; break;
-        case 2: values[i] = pp; break;
-        case 3: values[i] = clash; break;
-        default: values[i] = t.kind == kTextLoopDB ? 0 : firstNumber; break;
+        case 1:
+            values[i] = ff;
+            break;
+        case 2:
+            values[i] = pp;
+            break;
+        case 3:
+            values[i] = clash;
+            break;
+        default:
+            values[i] = t.kind == kTextLoopDB ? 0 : firstNumber;
+            break;
         }
     }
     SortLines(t, 0, values, [&](u32 a, u32 b) { return values[a] < values[b]; });
@@ -254,14 +285,14 @@ void DoLoopeWindowHeaderClick(u16 slot, i32 h, i32 v, i32 top, u32) {
 // A motif hit of a "#SEARCH3D" list: the hit's layer (imported when asked), its residues
 // selected and the distance constraints labelled, superposed onto the reference layer.
 void DoMotifHitClick(u16 slot, u32 line, u32 modifiers) {
-    TextFileRecord& t = textFile[slot];
+    TextFileRecord &t = textFile[slot];
     const std::string hit = linbuf;
     const auto finish = [&](u32 bits) {
         gMustRedrawWindow |= bits;
         t.currentLine = line;
     };
     std::rewind(t.file);
-    MotifResidue* motif = nullptr;
+    MotifResidue *motif = nullptr;
     u16 m = 0, het = 0;
     if (ParseConstraintFile(t.file, &motif, &m, &het) != 0 || m == 0) {
         std::free(motif);
@@ -273,14 +304,16 @@ void DoMotifHitClick(u16 slot, u32 line, u32 modifiers) {
     // The layer name: after "@" up to ";", or the second word of an "F" line.
     std::string layerName;
     if (hit[0] == '@') {
-        layerName = hit.substr(1, hit.find(';') == std::string::npos ? std::string::npos : hit.find(';') - 1);
+        layerName = hit.substr(1, hit.find(';') == std::string::npos ? std::string::npos
+                                                                     : hit.find(';') - 1);
     } else {
         char a[64] = {}, b[64] = {};
         std::sscanf(hit.c_str(), "%63s %63s", a, b);
         layerName = b;
     }
     i16 layer = -1;
-    if (LayerHasGroups(currentControlLayer) && layerName == PDB[currentControlLayer].name) layer = currentControlLayer;
+    if (LayerHasGroups(currentControlLayer) && layerName == PDB[currentControlLayer].name)
+        layer = currentControlLayer;
     const auto import = [&]() -> bool {
         const std::string code = layerName.substr(0, 4);
         if (DownloadStructure(code.c_str()) != 0) return false;
@@ -305,7 +338,8 @@ void DoMotifHitClick(u16 slot, u32 line, u32 modifiers) {
                 PDB[layer].flags |= kLayerVisible;
                 currentControlLayer = layer;
                 gMustRedrawWindow |= 0xAE;
-            } else if (!AskUserYesNo("The pdb file of this hit is not yet loaded into your workspace name. Would you "
+            } else if (!AskUserYesNo("The pdb file of this hit is not yet loaded into your "
+                                     "workspace name. Would you "
                                      "like to Import it ?") ||
                        !import()) {
                 std::free(motif);
@@ -318,7 +352,8 @@ void DoMotifHitClick(u16 slot, u32 line, u32 modifiers) {
         size_t pos = hit.find(';');
         for (u16 r = 0; r < m && pos != std::string::npos; ++r) {
             const size_t next = hit.find_first_of(";|", pos + 1);
-            std::string item = hit.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1);
+            std::string item =
+                hit.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1);
             pos = next;
             char name[16] = {}, chain = ' ', num[16] = {};
             unsigned value = 0xFFFF;
@@ -328,14 +363,19 @@ void DoMotifHitClick(u16 slot, u32 line, u32 modifiers) {
             std::snprintf(name, sizeof name, "%s", item.substr(0, d1).c_str());
             chain = d2 > d1 + 1 ? item[d1 + 1] : ' ';
             const size_t d3 = item.find('.', d2 + 1);
-            std::snprintf(num, sizeof num, "%s", item.substr(d2 + 1, d3 == std::string::npos ? std::string::npos : d3 - d2 - 1).c_str());
-            if (d3 != std::string::npos) value = static_cast<unsigned>(std::strtoul(item.c_str() + d3 + 1, nullptr, 10));
-            const LayerRecord& L = PDB[layer];
+            std::snprintf(
+                num, sizeof num, "%s",
+                item.substr(d2 + 1, d3 == std::string::npos ? std::string::npos : d3 - d2 - 1)
+                    .c_str());
+            if (d3 != std::string::npos)
+                value = static_cast<unsigned>(std::strtoul(item.c_str() + d3 + 1, nullptr, 10));
+            const LayerRecord &L = PDB[layer];
             u16 found = 0xFFFF;
             for (int pass = 0; pass < 2 && found == 0xFFFF; ++pass)
                 for (u32 g = 0; g < L.nbGroups; ++g) {
-                    const GroupRecord* G = L.groups[g];
-                    if (G && std::strncmp(G->name, name, 3) == 0 && ResNumValue(G->resNum) == std::atoi(num) &&
+                    const GroupRecord *G = L.groups[g];
+                    if (G && std::strncmp(G->name, name, 3) == 0 &&
+                        ResNumValue(G->resNum) == std::atoi(num) &&
                         (pass == 1 || G->chain == chain)) {
                         found = static_cast<u16>(g);
                         break;
@@ -343,7 +383,8 @@ void DoMotifHitClick(u16 slot, u32 line, u32 modifiers) {
                 }
             if (found == 0xFFFF) {
                 char text[256];
-                std::snprintf(text, sizeof text, "Cannot find residue '%s' '%c' '%s' in layer %d (%s).", name, chain,
+                std::snprintf(text, sizeof text,
+                              "Cannot find residue '%s' '%c' '%s' in layer %d (%s).", name, chain,
                               num, static_cast<int>(layer), L.name);
                 ShowMessage(text, 0);
                 std::free(motif);
@@ -354,10 +395,12 @@ void DoMotifHitClick(u16 slot, u32 line, u32 modifiers) {
             values[r] = static_cast<u16>(value);
         }
     } else {
-        const char* q = hit.c_str();
+        const char *q = hit.c_str();
         for (int w = 0; w < 3 && *q; ++w) {
-            while (*q == ' ') ++q;
-            while (*q && *q != ' ') ++q;
+            while (*q == ' ')
+                ++q;
+            while (*q && *q != ' ')
+                ++q;
         }
         for (u16 r = 0; r < m; ++r) {
             unsigned g = 0xFFFF, value = 0xFFFF;

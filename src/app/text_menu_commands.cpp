@@ -56,7 +56,8 @@ void DoFindItems(u16 item) {
     case kEditProsite:
         if (DoFindAllProsite(layer) == 0) ShowSearchedLayer(layer);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -19,15 +19,17 @@ bool StepsThroughResults(u16 kind) {
     case kTextMatch:
     case kTextDomain:
     case kTextSearch3D:
-    case kTextMatchHet: return true;
-    default: return false;
+    case kTextMatchHet:
+        return true;
+    default:
+        return false;
     }
 }
 
 // The bar's value of the first line shown, on the scale the thumb is read with (0 the first
 // line, 10000 the last first line), so that the thumb does not jump when it is dragged after
 // the keys moved it.
-i32 BarValueOf(const TextFileRecord& t) {
+i32 BarValueOf(const TextFileRecord &t) {
     if (t.maxFirstLine == 0) return 0;
     const u32 line = std::min(t.firstLine, t.maxFirstLine);
     // Rounded up, so that reading the thumb back (truncating) gives the same line.
@@ -35,19 +37,21 @@ i32 BarValueOf(const TextFileRecord& t) {
 }
 
 Rect TextArea(u16 slot) {
-    const WindowRecord& w = textWind[slot];
+    const WindowRecord &w = textWind[slot];
     Rect r = GetWindowContentRect(w.window);
     if (w.vScrollBar) r.right = static_cast<i16>(r.right - 15);
-    if (w.hScrollBar) r.bottom = static_cast<i16>(r.bottom - 15);
-    else r.bottom = static_cast<i16>(r.bottom + 2);
+    if (w.hScrollBar)
+        r.bottom = static_cast<i16>(r.bottom - 15);
+    else
+        r.bottom = static_cast<i16>(r.bottom + 2);
     return r;
 }
 
 // Scrolls the lines by step (up negative): one line moves the picture and draws the rows it
 // uncovered, a larger step draws the window again.
 void ScrollLines(u16 slot, i32 step) {
-    TextFileRecord& t = textFile[slot];
-    WindowRecord& w = textWind[slot];
+    TextFileRecord &t = textFile[slot];
+    WindowRecord &w = textWind[slot];
     const i64 wanted = static_cast<i64>(t.firstLine) + step;
     const u32 before = t.firstLine;
     t.firstLine = wanted < 0 ? 0 : static_cast<u32>(std::min<i64>(wanted, t.maxFirstLine));
@@ -60,7 +64,7 @@ void ScrollLines(u16 slot, i32 step) {
     if (moved == 0) return;
     const bool loopList = t.kind == kTextLoopBuilt || t.kind == kTextLoopDB;
     if ((moved == 1 || moved == -1) && !loopList) {
-        if (Canvas* c = GetWindowCanvas(w.window)) {
+        if (Canvas *c = GetWindowCanvas(w.window)) {
             c->SetBackColor(RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
             c->ScrollRect(TextArea(slot), 0, static_cast<i16>(-kRowHeight * moved));
         }
@@ -71,7 +75,7 @@ void ScrollLines(u16 slot, i32 step) {
 }
 
 void ScrollColumns(u16 slot, i32 step) {
-    TextFileRecord& t = textFile[slot];
+    TextFileRecord &t = textFile[slot];
     const i64 wanted = static_cast<i64>(t.firstColumn) + step;
     const i64 most = std::max<i64>(static_cast<i64>(t.longestLine) - 40, 0);
     t.firstColumn = wanted < 0 ? 0 : static_cast<u16>(std::min<i64>(wanted, most));
@@ -84,28 +88,41 @@ void TextScrollAction(ControlRef control, i16 part) {
     const u32 found = LookForTextWindControl(control);
     if (found == 9999) return;
     const u16 slot = static_cast<u16>(found);
-    const WindowRecord& w = textWind[slot];
+    const WindowRecord &w = textWind[slot];
     const bool vertical = control == w.vScrollBar;
     i32 step = 0;
     switch (part) {
-    case kControlUpButtonPart: step = -1; break;
-    case kControlDownButtonPart: step = 1; break;
-    case kControlPageUpPart: step = vertical ? -(w.visibleLines - 1) : -20; break;
-    case kControlPageDownPart: step = vertical ? w.visibleLines - 1 : 20; break;
-    default: return;
+    case kControlUpButtonPart:
+        step = -1;
+        break;
+    case kControlDownButtonPart:
+        step = 1;
+        break;
+    case kControlPageUpPart:
+        step = vertical ? -(w.visibleLines - 1) : -20;
+        break;
+    case kControlPageDownPart:
+        step = vertical ? w.visibleLines - 1 : 20;
+        break;
+    default:
+        return;
     }
     const i32 value = GetControlValue(control);
-    if ((step == -1 && value <= GetControlMinimum(control)) || (step == 1 && value >= GetControlMaximum(control))) return;
-    if (vertical) ScrollLines(slot, step);
-    else ScrollColumns(slot, step);
+    if ((step == -1 && value <= GetControlMinimum(control)) ||
+        (step == 1 && value >= GetControlMaximum(control)))
+        return;
+    if (vertical)
+        ScrollLines(slot, step);
+    else
+        ScrollColumns(slot, step);
 }
 
 } // namespace
 
 void TextWindowContentClick(u16 slot, Point where, u32 modifierCode) {
     if (slot >= kMaxTextWindows || !textWind[slot].window) return;
-    WindowRecord& w = textWind[slot];
-    TextFileRecord& t = textFile[slot];
+    WindowRecord &w = textWind[slot];
+    TextFileRecord &t = textFile[slot];
     ControlRef control = nullptr;
     const i16 part = FindControl(where, w.window, &control);
     if (part != kControlNoPart && control) {
@@ -114,7 +131,8 @@ void TextWindowContentClick(u16 slot, Point where, u32 modifierCode) {
             if (control == w.hScrollBar) {
                 t.firstColumn = static_cast<u16>(std::max(GetControlValue(control), 0));
             } else {
-                const i64 line = static_cast<i64>(t.maxFirstLine) * GetControlValue(control) / 10000;
+                const i64 line =
+                    static_cast<i64>(t.maxFirstLine) * GetControlValue(control) / 10000;
                 t.firstLine = line < 0 ? 0 : static_cast<u32>(line);
             }
             DisplayText(slot, 0);
@@ -139,8 +157,8 @@ void TextWindowContentClick(u16 slot, Point where, u32 modifierCode) {
 
 void DoTextWindowKey(u16 slot, u8 key, u32 modifierCode) {
     if (slot >= kMaxTextWindows || !textWind[slot].window) return;
-    TextFileRecord& t = textFile[slot];
-    WindowRecord& w = textWind[slot];
+    TextFileRecord &t = textFile[slot];
+    WindowRecord &w = textWind[slot];
     switch (key) {
     case kUpArrowCharCode:
     case kDownArrowCharCode:
@@ -159,8 +177,10 @@ void DoTextWindowKey(u16 slot, u8 key, u32 modifierCode) {
     case kHomeCharCode:
     case kEndCharCode:
     case kPageUpCharCode:
-    case kPageDownCharCode: break;
-    default: return;
+    case kPageDownCharCode:
+        break;
+    default:
+        return;
     }
     if (!w.vScrollBar) return;
     if (key == kHomeCharCode) {
@@ -190,10 +210,10 @@ void DoTextWindowKey(u16 slot, u8 key, u32 modifierCode) {
 
 void GrowTextWindow(u16 slot, i16 width, i16 height) {
     if (slot >= kMaxTextWindows || !textWind[slot].window || width <= 0 || height <= 0) return;
-    WindowRecord& w = textWind[slot];
-    const TextFileRecord& t = textFile[slot];
+    WindowRecord &w = textWind[slot];
+    const TextFileRecord &t = textFile[slot];
     const bool hBar = w.hScrollBar != nullptr;
-    if (!hBar) width = w.content.right;  // only the height of such a window can change
+    if (!hBar) width = w.content.right; // only the height of such a window can change
     const i16 h = static_cast<i16>(std::max(height - height % 10, 100));
     const Rect now = GetWindowContentRect(w.window);
     if (now.bottom != h || now.right != width) SizeWindow(w.window, width, h);

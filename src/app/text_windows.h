@@ -19,34 +19,34 @@ namespace ormex {
 // What the first line of a file (and some later lines) make of it.
 enum TextFileKind : u16 {
     kTextPlain = 1,
-    kTextLoopBuilt = 3,   // "#LOOP"
-    kTextLoopDB = 4,      // "#Loop"
-    kTextSymop = 5,       // "#SYMOP"
-    kTextFragments = 6,   // "#FRAGMENTS"
-    kTextMatch = 7,       // "#MATCH"
-    kTextProsite = 8,     // "#PROSITE"
-    kTextDomain = 9,      // "#DOMAIN"
-    kTextSearch3D = 10,   // "#SEARCH3D"
-    kTextScript = 11,     // "please do" / "Please Do"
-    kTextMatchHet = 12,   // "#MATCHHET"
-    kTextSDFile = 13,     // a line "$$$$": the compound names of an SD file
-    kTextBlast = 14,      // a line "Query=": a BLAST report
+    kTextLoopBuilt = 3, // "#LOOP"
+    kTextLoopDB = 4,    // "#Loop"
+    kTextSymop = 5,     // "#SYMOP"
+    kTextFragments = 6, // "#FRAGMENTS"
+    kTextMatch = 7,     // "#MATCH"
+    kTextProsite = 8,   // "#PROSITE"
+    kTextDomain = 9,    // "#DOMAIN"
+    kTextSearch3D = 10, // "#SEARCH3D"
+    kTextScript = 11,   // "please do" / "Please Do"
+    kTextMatchHet = 12, // "#MATCHHET"
+    kTextSDFile = 13,   // a line "$$$$": the compound names of an SD file
+    kTextBlast = 14,    // a line "Query=": a BLAST report
 };
 
 struct TextFileRecord {
-    std::FILE* file = nullptr;  // the open file; null while the slot is free
-    u32* lineStart = nullptr;   // lineCount + 1 start offsets; bit 31 marks a selected line
+    std::FILE *file = nullptr; // the open file; null while the slot is free
+    u32 *lineStart = nullptr;  // lineCount + 1 start offsets; bit 31 marks a selected line
     u32 lineCount = 0;
-    u32 currentLine = 0;        // the line last clicked (red); lineCount + 1: none
-    u32 firstLine = 0;          // first line shown
-    u32 maxFirstLine = 0;       // largest firstLine
-    u16 firstColumn = 0;        // first column shown
-    u32 longestLine = 0;        // bytes of the longest line, line end included
+    u32 currentLine = 0;  // the line last clicked (red); lineCount + 1: none
+    u32 firstLine = 0;    // first line shown
+    u32 maxFirstLine = 0; // largest firstLine
+    u16 firstColumn = 0;  // first column shown
+    u32 longestLine = 0;  // bytes of the longest line, line end included
     u16 kind = kTextPlain;
 };
 extern TextFileRecord textFile[kMaxTextWindows];
 
-constexpr u32 kLineSelectedBit = 0x80000000u;  // in lineStart: a selected BLAST line
+constexpr u32 kLineSelectedBit = 0x80000000u; // in lineStart: a selected BLAST line
 constexpr u32 kLineOffsetMask = 0x7FFFFFFFu;
 
 // Sort key of the loop lists (0 none, 1 FF, 2 PP, 3 clash score, 4 first number).
@@ -60,7 +60,7 @@ extern char linbuf[1024];
 
 // ---------------------------------------------------------------- opening and closing
 // The kind the first line of a file gives (before the later lines are looked at).
-u16 TextKindOfFirstLine(const char* line);
+u16 TextKindOfFirstLine(const char *line);
 // OpenTextFile as the frame provides it: opens the file named in gPathAndFilename in the
 // first free slot; 0 when the window is open, 1 on failure (nothing stays open then).
 u32 OpenTextFileWindow(u16 newCount);
@@ -78,10 +78,10 @@ u32 CheckORIGX();
 // Closes every text window of kind 3 or 4 (the loop lists).
 void CloseLoopTextWindows();
 // Reads line `line` of a text window into buf (1024 bytes); false when there is none.
-bool ReadTextLine(u16 slot, u32 line, char* buf);
+bool ReadTextLine(u16 slot, u32 line, char *buf);
 // The line of an open text file that starts at `offset` (its selection bit is ignored), as
 // myfgets reads it.
-std::string LineAt(std::FILE* f, u32 offset);
+std::string LineAt(std::FILE *f, u32 offset);
 
 // ---------------------------------------------------------------- drawing and links
 // Draws text window slot: partial 0 every visible line, -d the last d + 3 visible lines,
@@ -90,11 +90,11 @@ void DisplayText(u16 slot, i32 partial);
 
 enum LinkKind : u16 {
     kLinkPlain = 0,
-    kLinkAccession = 1,   // sequence-database accession, 6 characters
-    kLinkPdbChain = 2,    // PDB code and chain, 5 characters
-    kLinkPdbCode = 3,     // PDB code, 4 characters
-    kLinkProsite = 4,     // PROSITE accession, 7 characters
-    kLinkFeature = 5,     // the first 27 characters of a feature-table line
+    kLinkAccession = 1, // sequence-database accession, 6 characters
+    kLinkPdbChain = 2,  // PDB code and chain, 5 characters
+    kLinkPdbCode = 3,   // PDB code, 4 characters
+    kLinkProsite = 4,   // PROSITE accession, 7 characters
+    kLinkFeature = 5,   // the first 27 characters of a feature-table line
 };
 struct LinkSegment {
     i16 start = 0;
@@ -103,10 +103,10 @@ struct LinkSegment {
 };
 // Splits a line into plain and link segments; the number filled, 0 when the line holds no
 // link. Callers pass room for 64.
-i16 ParseLine(const char* line, LinkSegment* segments, u16 max);
+i16 ParseLine(const char *line, LinkSegment *segments, u16 max);
 // Centres the view on a residue (an atom of it, or its first slot with anyAtom) of the
 // current layer named in line `line` of text window slot: 0 found and shown, 1 none.
-i16 CheckAndHighlight(u16 slot, u32 line, const char* atomName, char chain, i32 number, u8 anyAtom);
+i16 CheckAndHighlight(u16 slot, u32 line, const char *atomName, char chain, i32 number, u8 anyAtom);
 
 // ---------------------------------------------------------------- clicks and keys
 // Modifier bits of a click: the modifier code (Shift 1, Option 2, Control 4, Command 8),

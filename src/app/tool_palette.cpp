@@ -24,10 +24,12 @@ namespace ormex {
 namespace {
 
 constexpr RGBColor kGrey{0xC000, 0xC000, 0xC000};
-constexpr i16 kViewDirectionMenu = 52;  // "Rotate View to see From"
+constexpr i16 kViewDirectionMenu = 52; // "Rotate View to see From"
 constexpr i32 kFitTool = 6, kMutateTool = 7, kBondTool = 8;
 
-Rect ButtonRect(i16 left) { return Rect{3, left, 35, static_cast<i16>(left + 32)}; }
+Rect ButtonRect(i16 left) {
+    return Rect{3, left, 35, static_cast<i16>(left + 32)};
+}
 
 // Motion tool n: a second press within the double-click interval makes it a double click,
 // which changes nothing (the press is taken from the queue).
@@ -52,7 +54,7 @@ void PickTool(i32 c, u16 mods) {
                option = (mods & kOptionKey) != 0;
     gMustRedrawWindow |= kRedrawToolPalette;
     if (gWait4AtomSelectionFunc == static_cast<u16>(c)) {
-        KillSelectionMode();  // a click on the active tool leaves it
+        KillSelectionMode(); // a click on the active tool leaves it
         return;
     }
     if (c == 5 && (shift || control || option)) {
@@ -63,22 +65,41 @@ void PickTool(i32 c, u16 mods) {
     KillSelectionMode();
     SelectWindow(GraphicWind.window);
     switch (c) {
-    case 0: Distance(); break;
-    case 1: Angle(); break;
+    case 0:
+        Distance();
+        break;
+    case 1:
+        Angle();
+        break;
     case 2:
-        if (control || option) ComputeTorsion();
-        else Torsion();
+        if (control || option)
+            ComputeTorsion();
+        else
+            Torsion();
         break;
-    case 3: Provenance(); break;
-    case 4: DisplayRadius(); break;
-    case 5: CenterOnAtom(); break;
-    case kFitTool: FitLayer(); break;
+    case 3:
+        Provenance();
+        break;
+    case 4:
+        DisplayRadius();
+        break;
+    case 5:
+        CenterOnAtom();
+        break;
+    case kFitTool:
+        FitLayer();
+        break;
     case kMutateTool:
-        if (shift && !gMutateInProgress) DoMutateSelection(static_cast<u16>(currentControlLayer));
-        else DoMutate(1, -1);
+        if (shift && !gMutateInProgress)
+            DoMutateSelection(static_cast<u16>(currentControlLayer));
+        else
+            DoMutate(1, -1);
         break;
-    case kBondTool: DoRotateBond(); break;
-    default: break;
+    case kBondTool:
+        DoRotateBond();
+        break;
+    default:
+        break;
     }
 }
 
@@ -96,15 +117,16 @@ i32 ToolButtonAt(i16 h) {
 
 void DisplayTools() {
     if (!ToolWind.window) return;
-    Canvas* c = GetWindowCanvas(ToolWind.window);
+    Canvas *c = GetWindowCanvas(ToolWind.window);
     if (!c) return;
     const RGBColor fore = c->GetForeColor();
     const i16 right = ToolWind.content.right, bottom = ToolWind.content.bottom;
     const i16 wide = static_cast<i16>(right + 15), low = static_cast<i16>(bottom - 2);
     c->PenNormal();
     c->ClipAll();
-    for (const Rect& r : {Rect{0, 0, 3, wide}, Rect{static_cast<i16>(bottom - 20), 0, low, wide}, Rect{0, 0, low, 3},
-                          Rect{0, 35, low, 41}, Rect{0, 137, low, 143}, Rect{0, 431, low, 437}, Rect{0, 431, low, wide}})
+    for (const Rect &r : {Rect{0, 0, 3, wide}, Rect{static_cast<i16>(bottom - 20), 0, low, wide},
+                          Rect{0, 0, low, 3}, Rect{0, 35, low, 41}, Rect{0, 137, low, 143},
+                          Rect{0, 431, low, 437}, Rect{0, 431, low, wide}})
         c->FillRect(r, kGrey);
     const i16 iconTop = static_cast<i16>(bottom - 19);
     const i16 mode = gWorldCoord == 1 ? 250 : gWorldCoord == 0 ? 251 : 252;
@@ -125,10 +147,12 @@ void DisplayTools() {
     c->PlotIcon(Rect{5, 440, 21, 456}, 255);
     c->PlotIcon(ButtonRect(3), 300);
     for (i16 k = 0; k < 3; ++k)
-        c->PlotIcon(ButtonRect(static_cast<i16>(41 + 32 * k)), static_cast<i16>((CurTool == k + 1 ? 401 : 301) + k));
+        c->PlotIcon(ButtonRect(static_cast<i16>(41 + 32 * k)),
+                    static_cast<i16>((CurTool == k + 1 ? 401 : 301) + k));
     for (i16 k = 0; k <= 8; ++k) {
         const Rect r = ButtonRect(static_cast<i16>(143 + 32 * k));
-        i16 icon = static_cast<i16>((gWait4AtomSelectionFunc == static_cast<u16>(k) ? 404 : 304) + k);
+        i16 icon =
+            static_cast<i16>((gWait4AtomSelectionFunc == static_cast<u16>(k) ? 404 : 304) + k);
         if (k == kMutateTool && gMutateInProgress) icon = 411;
         if (k == kBondTool && gTorsionInProgress) icon = 412;
         if (k == kFitTool && nbLayer < 1) {
@@ -157,7 +181,7 @@ void DoClickInToolArea(i16 h) {
 
 void DoClickVisControl() {
     if (currentControlLayer < 0 || currentControlLayer > nbLayer) return;
-    u32& flags = PDB[currentControlLayer].flags;
+    u32 &flags = PDB[currentControlLayer].flags;
     flags ^= kLayerVisible;
     if (ControlWind.window && visCtl) SetControlValue(visCtl, (flags & kLayerVisible) ? 1 : 0);
     gMustRedrawWindow |= kRedrawGraphic | kRedrawLayersInfo;
@@ -165,7 +189,7 @@ void DoClickVisControl() {
 
 void DoClickMoveControl() {
     if (currentControlLayer < 0 || currentControlLayer > nbLayer) return;
-    u32& flags = PDB[currentControlLayer].flags;
+    u32 &flags = PDB[currentControlLayer].flags;
     flags ^= kLayerMoves;
     if (ControlWind.window && moveCtl) SetControlValue(moveCtl, (flags & kLayerMoves) ? 1 : 0);
     gMustRedrawWindow |= kRedrawLayersInfo;

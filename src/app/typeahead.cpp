@@ -3,21 +3,21 @@
 
 #include <cstring>
 
-#include "core/redraw.h"
 #include "app/windows.h"
+#include "core/redraw.h"
 #include "model/records.h"
 
 namespace ormex {
 
-bool JumpControlPanelToTyped(const char* typed, u16 count, u8 chain, bool keepSelection) {
+bool JumpControlPanelToTyped(const char *typed, u16 count, u8 chain, bool keepSelection) {
     const i16 layer = currentControlLayer;
     if (layer < 0 || layer > nbLayer || count == 0) return false;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (!L.groups) return false;
     const u16 n = count < sizeof(GroupRecord::resNum) ? count : sizeof(GroupRecord::resNum);
     u16 found = 0xFFFF;
     for (u16 g = 0; g < L.nbGroups; ++g) {
-        const GroupRecord* gr = L.groups[g];
+        const GroupRecord *gr = L.groups[g];
         if (gr && static_cast<u8>(gr->chain) == chain && std::strncmp(gr->resNum, typed, n) == 0) {
             found = g;
             break;
@@ -27,7 +27,8 @@ bool JumpControlPanelToTyped(const char* typed, u16 count, u8 chain, bool keepSe
     if (L.nbGroups > ControlWind.visibleLines && ControlWind.vScrollBar)
         SetControlValue(ControlWind.vScrollBar, found - ControlWind.visibleLines / 2);
     if (AlignWind.window && AlignWind.hScrollBar && L.groups[found]->alignColumn != 0xFFFF)
-        SetControlValue(AlignWind.hScrollBar, L.groups[found]->alignColumn - AlignWind.visibleColumns / 2);
+        SetControlValue(AlignWind.hScrollBar,
+                        L.groups[found]->alignColumn - AlignWind.visibleColumns / 2);
     if (!keepSelection)
         for (u16 g = 0; g < L.nbGroups; ++g)
             if (L.groups[g]) L.groups[g]->flags &= ~0x10u;

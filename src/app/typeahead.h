@@ -9,6 +9,6 @@ namespace ormex {
 // panel (and the alignment window) to it, selects it (deselecting the others unless
 // `keepSelection`), brings the control panel forward when the graphic window is in front
 // and asks for the redraws. False when no group matches.
-bool JumpControlPanelToTyped(const char* typed, u16 count, u8 chain, bool keepSelection);
+bool JumpControlPanelToTyped(const char *typed, u16 count, u8 chain, bool keepSelection);
 
 } // namespace ormex

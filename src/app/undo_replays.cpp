@@ -42,8 +42,12 @@ void Zoom(f64 amount) {
     gViewScale *= zAmount;
     gMustRedrawWindow |= kRedrawGraphic;
 }
-void UndoZoom() { Zoom(lastZz != 0 ? 100.0 / lastZz : 1.0); }
-void RedoZoom() { Zoom(lastZz * 0.01); }
+void UndoZoom() {
+    Zoom(lastZz != 0 ? 100.0 / lastZz : 1.0);
+}
+void RedoZoom() {
+    Zoom(lastZz * 0.01);
+}
 
 // Code 8: the matrix applied from a text window, taken back or applied again.
 void UndoAppliedMatrix() {
@@ -51,20 +55,23 @@ void UndoAppliedMatrix() {
     DoMatrixTransform();
     gMatrixTransformRev = gMatrixTransformRev ? 0 : 1;
 }
-void RedoAppliedMatrix() { DoMatrixTransform(); }
+void RedoAppliedMatrix() {
+    DoMatrixTransform();
+}
 
 // Codes 9 and 10: the move of the selected groups of the current layer, made in view
 // space, taken back (inverse) or made again. The H-bonds of the moved groups are detected
 // anew, as at the end of the drag.
 void MoveSelection(bool inverse) {
     const i16 layer = currentControlLayer;
-    if (layer < 0 || layer > nbLayer || layer >= kMaxLayers || !(PDB[layer].flags & kLayerMoves)) return;
+    if (layer < 0 || layer > nbLayer || layer >= kMaxLayers || !(PDB[layer].flags & kLayerMoves))
+        return;
     Matrix53 viewInverse;
     InverseMatrix53(viewInverse, gViewMatrix);
     MatrixTransformLayer(layer, &gViewMatrix, 1);
     MatrixTransformLayer(layer, &gTransformMatrix, static_cast<u16>(inverse ? 3 : 1));
     MatrixTransformLayer(layer, &viewInverse, 1);
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
         if (!L.groups[g] || !(L.groups[g]->flags & kGroupSelected)) continue;
         u16 nh = 0, nc = 0;
@@ -72,15 +79,19 @@ void MoveSelection(bool inverse) {
     }
     gMustRedrawWindow |= kRedrawGraphic;
 }
-void UndoSelectionMove() { MoveSelection(true); }
-void RedoSelectionMove() { MoveSelection(false); }
+void UndoSelectionMove() {
+    MoveSelection(true);
+}
+void RedoSelectionMove() {
+    MoveSelection(false);
+}
 
 // Code 12: each layer the move concerned goes back to where its frame points were when the
 // move began (the frame points of both places are exchanged, so redo is the same step).
 void SwapLayerMoves() {
     for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
         if (!UndoLayerMarked(l)) continue;
-        LayerRecord& L = PDB[l];
+        LayerRecord &L = PDB[l];
         Matrix53 now, before;
         FrameMoveMatrix(L.frame, now);
         FrameMoveMatrix(L.savedFrame, before);
@@ -96,12 +107,18 @@ void SwapLayerMoves() {
 }
 
 // Every code the program records has its replay; an unknown one is not offered.
-bool CanUndo(i16, i16) { return UndoCode != 0 && CanReplayUndo(UndoCode); }
-bool CanRedo(i16, i16) { return RedoCode != 0 && CanReplayUndo(RedoCode); }
+bool CanUndo(i16, i16) {
+    return UndoCode != 0 && CanReplayUndo(UndoCode);
+}
+bool CanRedo(i16, i16) {
+    return RedoCode != 0 && CanReplayUndo(RedoCode);
+}
 
 void DoUndoRedo(u16 item) {
-    if (item == kEditUndo && !(gEvent.modifiers & kShiftKey)) DoBiDoUndo();
-    else DoBiDoRedo();
+    if (item == kEditUndo && !(gEvent.modifiers & kShiftKey))
+        DoBiDoUndo();
+    else
+        DoBiDoRedo();
 }
 
 } // namespace

@@ -16,14 +16,18 @@ namespace {
 
 constexpr i16 kWindowToolbar = 1, kWindowControlPanel = 2, kWindowLayersInfo = 4;
 
-bool StructureLoaded(i16, i16) { return nbLayer >= 0 && PDB[0].nbGroups > 0; }
+bool StructureLoaded(i16, i16) {
+    return nbLayer >= 0 && PDB[0].nbGroups > 0;
+}
 
 void DoWindowMenu(u16 item) {
     switch (item) {
     case kWindowToolbar:
         if (ToolWind.window) SelectWindow(ToolWind.window);
         break;
-    case kWindowControlPanel: DoShowControlWindow(currentControlLayer); break;
+    case kWindowControlPanel:
+        DoShowControlWindow(currentControlLayer);
+        break;
     case kWindowLayersInfo:
         if (gEvent.modifiers & kShiftKey) {
             // With Shift: the map window, when a map is loaded.
@@ -32,7 +36,8 @@ void DoWindowMenu(u16 item) {
             CreateLayerWindow();
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -40,7 +45,8 @@ void DoWindowMenu(u16 item) {
 
 void RegisterWindowMenuCommands() {
     RegisterMenuCommand(kMenuWindow, kWindowToolbar, &DoWindowMenu);
-    RegisterMenuCommands(kMenuWindow, {kWindowControlPanel, kWindowLayersInfo}, &DoWindowMenu, &StructureLoaded);
+    RegisterMenuCommands(kMenuWindow, {kWindowControlPanel, kWindowLayersInfo}, &DoWindowMenu,
+                         &StructureLoaded);
 }
 
 } // namespace ormex

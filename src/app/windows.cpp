@@ -1,7 +1,7 @@
 // Window records, the graphic window (3D view) and the tool window.
+#include "app/windows.h"
 #include "model/layers.h"
 #include "render/view_window.h"
-#include "app/windows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,17 +10,16 @@
 #include <string>
 
 #include "app/glcontext.h"
-#include "core/redraw.h"
 #include "app/typeahead.h"
+#include "core/alerts.h"
+#include "core/progress.h"
+#include "core/redraw.h"
+#include "core/windows.h"
 #include "model/records.h"
 #include "render/view_motion.h"
-#include "core/alerts.h"
-#include "core/windows.h"
-#include "core/progress.h"
 #include "settings/settings.h"
 
 namespace ormex {
-
 
 namespace {
 constexpr i16 kScrollBarWidth = 15;
@@ -30,11 +29,9 @@ constexpr i16 kToolHeight = 55;
 constexpr u32 kZoomBusyBit = 0x10;
 } // namespace
 
-
-
 GraphicWindowGeometry ComputeGraphicWindowGeometry(u16 width, u16 height, bool linked,
-                                                   const WindowRecord& tool,
-                                                   const WindowRecord& graphic, i16 scrW,
+                                                   const WindowRecord &tool,
+                                                   const WindowRecord &graphic, i16 scrW,
                                                    i16 scrH) {
     GraphicWindowGeometry g;
     i32 w = std::max<i32>(width, kMinGraphicSize);
@@ -62,8 +59,9 @@ GraphicWindowGeometry ComputeGraphicWindowGeometry(u16 width, u16 height, bool l
 }
 
 void CreateModelGraficsWindow(u16 width, u16 height) {
-    const GraphicWindowGeometry g = ComputeGraphicWindowGeometry(
-        width, height, gLinkToolAndGraphicWind != 0, ToolWind, GraphicWind, screenWidth, screenHeight);
+    const GraphicWindowGeometry g =
+        ComputeGraphicWindowGeometry(width, height, gLinkToolAndGraphicWind != 0, ToolWind,
+                                     GraphicWind, screenWidth, screenHeight);
     GraphicWind.content = g.content;
     GraphicWind.top = g.top;
     GraphicWind.left = g.left;
@@ -76,8 +74,9 @@ void CreateModelGraficsWindow(u16 width, u16 height) {
     const i16 right = g.content.right, bottom = g.content.bottom;
     WindowSpec desc;
     desc.title = "";
-    desc.bounds = Rect{g.top, g.left, static_cast<i16>(g.top + bottom + (g.hScroll ? kScrollBarWidth : 0)),
-                       static_cast<i16>(g.left + right + (g.vScroll ? kScrollBarWidth : 0))};
+    desc.bounds =
+        Rect{g.top, g.left, static_cast<i16>(g.top + bottom + (g.hScroll ? kScrollBarWidth : 0)),
+             static_cast<i16>(g.left + right + (g.vScroll ? kScrollBarWidth : 0))};
     desc.style = kDocumentWindow;
     desc.closeBox = true;
     desc.zoomBox = true;
@@ -93,8 +92,9 @@ void CreateModelGraficsWindow(u16 width, u16 height) {
     // The bars give, in percent, how far the window looks into the larger 3D image.
     if (g.vScroll)
         GraphicWind.vScrollBar = NewControl(
-            GraphicWind.window, Rect{0, right, static_cast<i16>(bottom), static_cast<i16>(right + kScrollBarWidth)},
-            "", 0, 0, 100, kScrollBarControl);
+            GraphicWind.window,
+            Rect{0, right, static_cast<i16>(bottom), static_cast<i16>(right + kScrollBarWidth)}, "",
+            0, 0, 100, kScrollBarControl);
     if (g.hScroll)
         GraphicWind.hScrollBar = NewControl(
             GraphicWind.window, Rect{bottom, 0, static_cast<i16>(bottom + kScrollBarWidth), right},
@@ -106,7 +106,6 @@ void CreateModelGraficsWindow(u16 width, u16 height) {
     UpdateWindName();
     gMustRedrawWindow |= kRedrawGraphic;
 }
-
 
 u32 CreateToolWindow() {
     if (ToolWind.window) return 0;
@@ -127,7 +126,7 @@ u32 CreateToolWindow() {
 
 void ZoomGraphicWind() {
     if (InHardwareStereo()) return;
-    GraphicZoomState& z = gGraphicWindowZoomed;
+    GraphicZoomState &z = gGraphicWindowZoomed;
     const bool linked = gLinkToolAndGraphicWind != 0;
     gBusy |= kZoomBusyBit;
     KillGraphicWindow();
@@ -167,11 +166,12 @@ void ZoomGraphicWind() {
             GraphicWind.top = 32;
         }
     }
-    if (AnyLayerLoaded()) CreateModelGraficsWindow(static_cast<u16>(RenderW), static_cast<u16>(RenderH));
+    if (AnyLayerLoaded())
+        CreateModelGraficsWindow(static_cast<u16>(RenderW), static_cast<u16>(RenderH));
     gBusy &= ~kZoomBusyBit;
 }
 
-void MakeGraphicWindowTitle(const char* name, i16 renderW, i16 renderH, char* out, size_t outSize) {
+void MakeGraphicWindowTitle(const char *name, i16 renderW, i16 renderH, char *out, size_t outSize) {
     std::string n = name ? name : "";
     const size_t len = n.size();
     if (len > 5) {
@@ -190,25 +190,19 @@ void UpdateWindName() {
     SetWTitle(GraphicWind.window, title);
 }
 
-
-
-
-
-
-
-
 void DrawSplash() {
     WindowSpec desc;
-    desc.title = "About Ormex";  // every window of the program carries a title
+    desc.title = "About Ormex"; // every window of the program carries a title
     const i16 w = 360, h = 160;
-    desc.bounds = Rect{static_cast<i16>((screenHeight - h) / 3), static_cast<i16>((screenWidth - w) / 2),
-                       static_cast<i16>((screenHeight - h) / 3 + h), static_cast<i16>((screenWidth + w) / 2)};
+    desc.bounds =
+        Rect{static_cast<i16>((screenHeight - h) / 3), static_cast<i16>((screenWidth - w) / 2),
+             static_cast<i16>((screenHeight - h) / 3 + h), static_cast<i16>((screenWidth + w) / 2)};
     desc.style = kPlainWindow;
     desc.closeBox = false;
     desc.visible = true;
     WindowRef splash = NewWindow(desc);
     if (!splash) return;
-    if (Canvas* c = GetWindowCanvas(splash)) {
+    if (Canvas *c = GetWindowCanvas(splash)) {
         c->EraseRect(Rect{0, 0, h, w});
         c->TextFont(kSansFont);
         c->TextSize(12);
@@ -227,19 +221,9 @@ void DrawSplash() {
         const Point now = GetGlobalMouse();
         if (!(now == start)) break;
         WaitNextEvent(0, &e, 6);
-        if (IsHeadless()) break;  // nothing moves the pointer in a scripted run
+        if (IsHeadless()) break; // nothing moves the pointer in a scripted run
     }
     DisposeWindow(splash);
 }
-
-
-
-
-
-
-
-
-
-
 
 } // namespace ormex

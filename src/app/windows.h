@@ -17,9 +17,8 @@ struct GraphicWindowGeometry {
     bool hScroll = false, vScroll = false;
 };
 GraphicWindowGeometry ComputeGraphicWindowGeometry(u16 width, u16 height, bool linked,
-                                                   const WindowRecord& tool,
-                                                   const WindowRecord& graphic, i16 scrW,
-                                                   i16 scrH);
+                                                   const WindowRecord &tool,
+                                                   const WindowRecord &graphic, i16 scrW, i16 scrH);
 
 // Creates the graphic window for a 3D area of width x height, fits the view, sets its title.
 void CreateModelGraficsWindow(u16 width, u16 height);
@@ -31,9 +30,8 @@ void ZoomGraphicWind();
 // two blanks and "(W x H )".
 void UpdateWindName();
 // The title text UpdateWindName gives for a name and a 3D size.
-void MakeGraphicWindowTitle(const char* name, i16 renderW, i16 renderH, char* out, size_t outSize);
+void MakeGraphicWindowTitle(const char *name, i16 renderW, i16 renderH, char *out, size_t outSize);
 // Shows the splash window until the mouse moves or a key is pressed.
 void DrawSplash();
-
 
 } // namespace ormex

@@ -29,14 +29,14 @@ constexpr i16 kAlertYesNo = 196;
 constexpr i16 kAlertMessage = 199;
 
 // An alert parameter holds at most 255 characters.
-std::string Param(const char* text) {
+std::string Param(const char *text) {
     char buffer[256];
     std::strncpy(buffer, text ? text : "", 255);
     buffer[255] = 0;
     return buffer;
 }
 
-void ShowMessageAlert(AlertSpec& desc, u8 fatal) {
+void ShowMessageAlert(AlertSpec &desc, u8 fatal) {
     InitCursor();
     desc.number = kAlertMessage;
     desc.buttons = {"OK"};
@@ -55,7 +55,7 @@ void ShowMessageAlert(AlertSpec& desc, u8 fatal) {
     if (stereo) Refresh();
 }
 
-i16 AskQuestion(i16 number, const char* text, const char* first, const char* second) {
+i16 AskQuestion(i16 number, const char *text, const char *first, const char *second) {
     if (InHardwareStereo()) BlankGraphicWind();
     InitCursor();
     AlertSpec desc;
@@ -70,13 +70,13 @@ i16 AskQuestion(i16 number, const char* text, const char* first, const char* sec
 
 } // namespace
 
-void ShowMessage(const char* text, u8 fatal) {
+void ShowMessage(const char *text, u8 fatal) {
     AlertSpec desc;
     desc.params[0] = Param(text);
     ShowMessageAlert(desc, fatal);
 }
 
-void ShowMessageCode(const char* text, i32 number, u8 fatal) {
+void ShowMessageCode(const char *text, i32 number, u8 fatal) {
     AlertSpec desc;
     desc.params[0] = Param(text);
     desc.params[1] = "  (";
@@ -87,11 +87,11 @@ void ShowMessageCode(const char* text, i32 number, u8 fatal) {
     ShowMessageAlert(desc, fatal);
 }
 
-int AskUserYesNo(const char* text) {
+int AskUserYesNo(const char *text) {
     return AskQuestion(kAlertYesNo, text, "Yes", "No") == 1 ? 1 : 0;
 }
 
-int AskUserNoYes(const char* text) {
+int AskUserNoYes(const char *text) {
     return AskQuestion(kAlertNoYes, text, "No", "Yes") == 1 ? 0 : 1;
 }
 

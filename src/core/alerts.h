@@ -7,19 +7,19 @@ namespace ormex {
 
 // The program's single message alert. fatal 0: a note with OK, the caller goes on;
 // non-zero: a stop alert, then the program ends at once without saving.
-void ShowMessage(const char* text, u8 fatal);
+void ShowMessage(const char *text, u8 fatal);
 // As ShowMessage, with " (number)" after the text.
-void ShowMessageCode(const char* text, i32 number, u8 fatal);
+void ShowMessageCode(const char *text, i32 number, u8 fatal);
 // 1 when the user answers yes, else 0 (Yes is the default button).
-int AskUserYesNo(const char* text);
+int AskUserYesNo(const char *text);
 // 1 when the user answers yes, else 0 (No is the default button).
-int AskUserNoYes(const char* text);
+int AskUserNoYes(const char *text);
 // Opens the progress window when closed, shows message `index` and a bar at done/total.
 // Returns 1 when the user asked to stop (Esc or Command-period), else 0.
 int DoProgressDlog(u16 index, f64 total, f64 done);
 
 // Copies fixed text number `index` of the message table into buffer (a C string).
-void MyGetIndString(char* buffer, u16 index);
+void MyGetIndString(char *buffer, u16 index);
 
 // In hardware stereo the graphic window is painted with the background colour before an
 // alert or dialog and its picture copied back after it. The application installs these

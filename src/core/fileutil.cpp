@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,8 +16,8 @@
 
 #include <zlib.h>
 
-#include "platform/atomic_file.h"
 #include "core/alerts.h"
+#include "platform/atomic_file.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -31,11 +31,12 @@ constexpr i32 kBadNameErr = -37;      // name not usable
 
 // Joins folder, "/" and name into buf (kPathMax bytes). Too long or unknown folder: message,
 // empty result.
-char* JoinPath(char* buf, u32 folderID, const char* name) {
+char *JoinPath(char *buf, u32 folderID, const char *name) {
     buf[0] = 0;
-    const char* folder = FolderPath(folderID);
+    const char *folder = FolderPath(folderID);
     if (!folder || !folder[0]) {
-        ShowMessageCode("The program's folder for this file is not known", static_cast<i32>(folderID), 0);
+        ShowMessageCode("The program's folder for this file is not known",
+                        static_cast<i32>(folderID), 0);
         return buf;
     }
     if (!name) name = "";
@@ -50,14 +51,16 @@ char* JoinPath(char* buf, u32 folderID, const char* name) {
 
 } // namespace
 
-char* SetFilePath(u32 folderID, const char* name) { return JoinPath(gPathAndFilename, folderID, name); }
+char *SetFilePath(u32 folderID, const char *name) {
+    return JoinPath(gPathAndFilename, folderID, name);
+}
 
-char* SetFilePathInLocal(char* buf, u32 folderID, const char* name) {
+char *SetFilePathInLocal(char *buf, u32 folderID, const char *name) {
     if (!buf) return buf;
     return JoinPath(buf, folderID, name);
 }
 
-LineRead ReadTextLine(LineSource& src, char* buf, std::size_t size, LineEnds ends) {
+LineRead ReadTextLine(LineSource &src, char *buf, std::size_t size, LineEnds ends) {
     LineRead r;
     if (!buf || size == 0) return r;
     std::size_t n = 0;
@@ -77,14 +80,16 @@ LineRead ReadTextLine(LineSource& src, char* buf, std::size_t size, LineEnds end
             if (!sameEnd) src.Unget(d);
             break;
         }
-        if (n + 1 < size) buf[n++] = static_cast<char>(c);
-        else r.cut = true;
+        if (n + 1 < size)
+            buf[n++] = static_cast<char>(c);
+        else
+            r.cut = true;
     }
     buf[n] = 0;
     return r;
 }
 
-int myfgets(FILE* f, char* buf) {
+int myfgets(FILE *f, char *buf) {
     if (!buf) return 1;
     buf[0] = 0;
     if (!f) return 1;
@@ -92,26 +97,27 @@ int myfgets(FILE* f, char* buf) {
     return ReadTextLine(src, buf, kLineMax).got ? 0 : 1;
 }
 
-int myfgets_(char* buf, i32 size, FILE* f) {
+int myfgets_(char *buf, i32 size, FILE *f) {
     if (!buf || size <= 0) return 1;
     std::memset(buf, 0, static_cast<std::size_t>(size));
     if (!f) return 1;
     LineSource src(f);
-    return ReadTextLine(src, buf, static_cast<std::size_t>(size), LineEnds::kSwallowNext).got ? 0 : 1;
+    return ReadTextLine(src, buf, static_cast<std::size_t>(size), LineEnds::kSwallowNext).got ? 0
+                                                                                              : 1;
 }
 
-void Long2Str(i32 value, char* buf) {
+void Long2Str(i32 value, char *buf) {
     if (buf) std::snprintf(buf, 12, "%d", value);
 }
 
-char* ConcatLong(char* dst, i32 value) {
+char *ConcatLong(char *dst, i32 value) {
     char tmp[16];
     Long2Str(value, tmp);
     std::strcat(dst, tmp);
     return dst;
 }
 
-char* DBL2Str(f64 value, char* buf, u16 decimals) {
+char *DBL2Str(f64 value, char *buf, u16 decimals) {
     if (!buf) return buf;
     if (std::isnan(value)) {
         std::strcpy(buf, "nan");
@@ -150,29 +156,29 @@ char* DBL2Str(f64 value, char* buf, u16 decimals) {
     return buf;
 }
 
-char* ConcatFloat(char* dst, f64 value) {
+char *ConcatFloat(char *dst, f64 value) {
     char tmp[400];
     DBL2Str(value, tmp, static_cast<u16>(gNbDecimals));
     std::strcat(dst, tmp);
     return dst;
 }
 
-f64 Str2DBL(const char* text) {
+f64 Str2DBL(const char *text) {
     if (!text) return 0.0;
     return std::strtod(text, nullptr);
 }
 
-char* AddSuffix(char* name, const char* suffix) {
+char *AddSuffix(char *name, const char *suffix) {
     const std::size_t len = std::strlen(name);
     if (len > 4 && name[len - 4] == '.') name[len - 4] = 0;
     std::strcat(name, suffix ? suffix : "");
     return name;
 }
 
-void SplitFilenameFromPath(const char* path, char* nameOut, char* folderOut) {
+void SplitFilenameFromPath(const char *path, char *nameOut, char *folderOut) {
     if (!path) path = "";
-    const char* slash = std::strrchr(path, '/');
-    const char* name = slash ? slash + 1 : path;
+    const char *slash = std::strrchr(path, '/');
+    const char *name = slash ? slash + 1 : path;
     if (folderOut && slash) {
         std::size_t n = static_cast<std::size_t>(slash - path);
         if (n > kPathMax - 1) n = kPathMax - 1;
@@ -185,29 +191,29 @@ void SplitFilenameFromPath(const char* path, char* nameOut, char* folderOut) {
     }
 }
 
-void StripFileName(const char* path, char* out) {
+void StripFileName(const char *path, char *out) {
     if (!out) return;
     if (!path) path = "";
-    const char* slash = std::strrchr(path, '/');
-    const char* from = (!slash || slash == path) ? path : slash + 1;
+    const char *slash = std::strrchr(path, '/');
+    const char *from = (!slash || slash == path) ? path : slash + 1;
     std::strncpy(out, from, kPathMax - 1);
     out[kPathMax - 1] = 0;
 }
 
-int FileExists(const char* path) {
+int FileExists(const char *path) {
     if (!path || !path[0]) return 0;
     if (std::strlen(path) >= kFileExistsPathMax) {
         ShowMessage("The file path is too long to look for the file (at most 99 characters)", 0);
         return 0;
     }
-    FILE* f = std::fopen(path, "rb");
+    FILE *f = std::fopen(path, "rb");
     if (!f) return 0;
     std::fclose(f);
     return 1;
 }
 
-i32 LocationFromFullPath(i16 length, const char* fullPath, i16* vRefNum, u32* dirID,
-                         unsigned char* nameOut) {
+i32 LocationFromFullPath(i16 length, const char *fullPath, i16 *vRefNum, u32 *dirID,
+                         unsigned char *nameOut) {
     if (vRefNum) *vRefNum = gAppVRef;
     if (dirID) *dirID = 0;
     if (!fullPath || length <= 0) return kFileNotFoundErr;
@@ -216,14 +222,16 @@ i32 LocationFromFullPath(i16 length, const char* fullPath, i16* vRefNum, u32* di
     std::string path(fullPath, n);
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return kFileNotFoundErr;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     const std::size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.size() > 255) return kBadNameErr;
     if (dirID) {
         for (u32 id = 1; id < 16; ++id) {
-            const char* p = FolderPath(id);
+            const char *p = FolderPath(id);
             if (p && p[0] && folder == p) {
                 *dirID = id;
                 break;
@@ -237,12 +245,12 @@ i32 LocationFromFullPath(i16 length, const char* fullPath, i16* vRefNum, u32* di
     return 0;
 }
 
-int compressFile(const char* path, const char* gzPath) {
+int compressFile(const char *path, const char *gzPath) {
     if (!path || !gzPath) return -1;
-    FILE* in = std::fopen(path, "rb");
+    FILE *in = std::fopen(path, "rb");
     if (!in) return -1;
-    const bool ok = ReplaceFileAtomically(gzPath, [in](int fd, const std::string&) {
-        const int own = dup(fd);  // gzclose closes the descriptor it was given
+    const bool ok = ReplaceFileAtomically(gzPath, [in](int fd, const std::string &) {
+        const int own = dup(fd); // gzclose closes the descriptor it was given
         gzFile out = own < 0 ? nullptr : gzdopen(own, "wb");
         if (!out) {
             if (own >= 0) close(own);
@@ -267,25 +275,27 @@ int compressFile(const char* path, const char* gzPath) {
 
 namespace {
 
-constexpr const char* kNotRegularFile = "not a regular file";
+constexpr const char *kNotRegularFile = "not a regular file";
 
 // The problem of a file that OpenRegularFile refused, from errno and its reason.
-DocumentProblem OpenProblem(int error, const std::string& why) {
+DocumentProblem OpenProblem(int error, const std::string &why) {
     if (error == ENOENT) return DocumentProblem::kMissing;
     return why == kNotRegularFile ? DocumentProblem::kNotRegular : DocumentProblem::kCannotOpen;
 }
 
 // Expands a gzip file into `name` of the chosen folder, stopping past maxBytes (0: no limit).
-DocumentProblem ExpandGzip(const char* gzPath, const char* name, u32 where, u64 maxBytes, std::string* reason) {
+DocumentProblem ExpandGzip(const char *gzPath, const char *name, u32 where, u64 maxBytes,
+                           std::string *reason) {
     if (!gzPath || !name) return DocumentProblem::kCannotOpen;
     // Only a plain file name may come here: it must not lead out of the chosen folder.
-    if (!name[0] || std::strchr(name, '/') || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+    if (!name[0] || std::strchr(name, '/') || std::strcmp(name, ".") == 0 ||
+        std::strcmp(name, "..") == 0)
         return DocumentProblem::kCannotExpand;
     const u32 folder = where == 1 ? gTempParID : where == 2 ? gDownloadParID : gParID;
     SetFilePath(folder, name);
     if (!gPathAndFilename[0]) return DocumentProblem::kCannotExpand;
     std::string why;
-    FILE* file = OpenRegularFile(gzPath, &why);
+    FILE *file = OpenRegularFile(gzPath, &why);
     if (!file) {
         const int error = errno;
         if (reason) *reason = why;
@@ -300,7 +310,7 @@ DocumentProblem ExpandGzip(const char* gzPath, const char* name, u32 where, u64 
     }
     DocumentProblem problem = DocumentProblem::kNone;
     int writeError = 0;
-    const bool ok = ReplaceFileAtomically(gPathAndFilename, [&](int out, const std::string&) {
+    const bool ok = ReplaceFileAtomically(gPathAndFilename, [&](int out, const std::string &) {
         char block[65536];
         u64 total = 0;
         int n;
@@ -318,7 +328,8 @@ DocumentProblem ExpandGzip(const char* gzPath, const char* name, u32 where, u64 
         }
         if (n < 0) problem = DocumentProblem::kDamagedGzip;
         // Closing reports a stream that ended early, so it comes before the file is replaced.
-        if (gzclose(in) != Z_OK && problem == DocumentProblem::kNone) problem = DocumentProblem::kDamagedGzip;
+        if (gzclose(in) != Z_OK && problem == DocumentProblem::kNone)
+            problem = DocumentProblem::kDamagedGzip;
         in = nullptr;
         return problem == DocumentProblem::kNone;
     });
@@ -328,17 +339,18 @@ DocumentProblem ExpandGzip(const char* gzPath, const char* name, u32 where, u64 
         problem = DocumentProblem::kCannotExpand;
     }
     if (in) gzclose(in);
-    if (problem == DocumentProblem::kCannotExpand && reason) *reason = std::strerror(writeError ? writeError : EIO);
+    if (problem == DocumentProblem::kCannotExpand && reason)
+        *reason = std::strerror(writeError ? writeError : EIO);
     return problem;
 }
 
 } // namespace
 
-int uncompressFile(const char* gzPath, const char* name, u32 where) {
+int uncompressFile(const char *gzPath, const char *name, u32 where) {
     return ExpandGzip(gzPath, name, where, 0, nullptr) == DocumentProblem::kNone ? 0 : 1;
 }
 
-FILE* OpenRegularFile(const char* path, std::string* why) {
+FILE *OpenRegularFile(const char *path, std::string *why) {
     if (!path || !path[0]) {
         errno = ENOENT;
         if (why) *why = std::strerror(errno);
@@ -359,7 +371,7 @@ FILE* OpenRegularFile(const char* path, std::string* why) {
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    FILE* f = fdopen(fd, "rb");
+    FILE *f = fdopen(fd, "rb");
     if (!f) {
         const int e = errno;
         close(fd);
@@ -369,15 +381,15 @@ FILE* OpenRegularFile(const char* path, std::string* why) {
     return f;
 }
 
-bool IsGzipFile(const char* path) {
-    FILE* f = OpenRegularFile(path);
+bool IsGzipFile(const char *path) {
+    FILE *f = OpenRegularFile(path);
     if (!f) return false;
     const int b0 = std::fgetc(f), b1 = std::fgetc(f);
     std::fclose(f);
     return b0 == 0x1F && b1 == 0x8B;
 }
 
-std::string AbsolutePath(const char* path) {
+std::string AbsolutePath(const char *path) {
     if (!path || !path[0]) return "";
     std::error_code ec;
     const std::filesystem::path p = std::filesystem::absolute(path, ec);
@@ -385,10 +397,10 @@ std::string AbsolutePath(const char* path) {
     return p.lexically_normal().string();
 }
 
-DocumentFile PrepareDocument(const char* path, const char* expandName) {
+DocumentFile PrepareDocument(const char *path, const char *expandName) {
     DocumentFile doc;
     doc.readPath = path ? path : "";
-    FILE* f = OpenRegularFile(path, &doc.reason);
+    FILE *f = OpenRegularFile(path, &doc.reason);
     if (!f) {
         doc.problem = OpenProblem(errno, doc.reason);
         return doc;
@@ -405,25 +417,29 @@ DocumentFile PrepareDocument(const char* path, const char* expandName) {
     return doc;
 }
 
-std::string DocumentProblemText(const DocumentFile& doc, const char* path) {
+std::string DocumentProblemText(const DocumentFile &doc, const char *path) {
     const std::string p = path ? path : "";
     switch (doc.problem) {
-        case DocumentProblem::kNone: return "";
-        case DocumentProblem::kMissing:
-        case DocumentProblem::kCannotOpen: return "Cannot open file: " + p + " (" + doc.reason + ")";
-        case DocumentProblem::kNotRegular: return p + " is not a regular file: it cannot be opened as a document.";
-        case DocumentProblem::kDamagedGzip: return p + " is a damaged or incomplete gzip file: it cannot be opened.";
-        case DocumentProblem::kTooLarge:
-            return p + " expands to more than " + std::to_string(gMaxExpandedFileMB) +
-                   " MB (the limit set for gzip files): it was not opened.";
-        case DocumentProblem::kCannotExpand:
-            return p + " cannot be expanded into the temporary folder: " + doc.reason + ".";
+    case DocumentProblem::kNone:
+        return "";
+    case DocumentProblem::kMissing:
+    case DocumentProblem::kCannotOpen:
+        return "Cannot open file: " + p + " (" + doc.reason + ")";
+    case DocumentProblem::kNotRegular:
+        return p + " is not a regular file: it cannot be opened as a document.";
+    case DocumentProblem::kDamagedGzip:
+        return p + " is a damaged or incomplete gzip file: it cannot be opened.";
+    case DocumentProblem::kTooLarge:
+        return p + " expands to more than " + std::to_string(gMaxExpandedFileMB) +
+               " MB (the limit set for gzip files): it was not opened.";
+    case DocumentProblem::kCannotExpand:
+        return p + " cannot be expanded into the temporary folder: " + doc.reason + ".";
     }
     return "";
 }
 
-bool ReadWholeFile(const char* path, std::string& out, std::size_t maxSize) {
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+bool ReadWholeFile(const char *path, std::string &out, std::size_t maxSize) {
+    FILE *f = path ? std::fopen(path, "rb") : nullptr;
     if (!f) return false;
     char buf[8192];
     std::size_t n;
@@ -440,7 +456,7 @@ bool ReadWholeFile(const char* path, std::string& out, std::size_t maxSize) {
     return ok;
 }
 
-void AppendFormat(std::string& out, const char* format, ...) {
+void AppendFormat(std::string &out, const char *format, ...) {
     char buf[512];
     va_list args;
     va_start(args, format);
@@ -459,27 +475,28 @@ void AppendFormat(std::string& out, const char* format, ...) {
     out += big;
 }
 
-u32 CheckSumPDB(const char* path) {
+u32 CheckSumPDB(const char *path) {
     uLong sum = adler32(0L, Z_NULL, 0);
     if (!path || !path[0]) return static_cast<u32>(sum);
-    FILE* f = std::fopen(path, "rb");
+    FILE *f = std::fopen(path, "rb");
     if (!f) return static_cast<u32>(sum);
     unsigned char block[1024];
     std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0) sum = adler32(sum, block, static_cast<uInt>(n));
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+        sum = adler32(sum, block, static_cast<uInt>(n));
     std::fclose(f);
     return static_cast<u32>(sum);
 }
 
-i32 SetOSX_Creator(const char* path) {
+i32 SetOSX_Creator(const char *path) {
     struct stat st;
     if (!path || stat(path, &st) != 0) return kFileNotFoundErr;
     return 0;
 }
 
-void* safe_realloc(void** pointer, std::size_t size) {
+void *safe_realloc(void **pointer, std::size_t size) {
     if (!pointer) return nullptr;
-    void* r = std::realloc(*pointer, size ? size : 1);
+    void *r = std::realloc(*pointer, size ? size : 1);
     if (!r) return nullptr;
     *pointer = r;
     return r;

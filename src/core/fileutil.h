@@ -11,9 +11,9 @@
 
 namespace ormex {
 
-constexpr std::size_t kPathMax = 1024;        // gPathAndFilename and every path buffer
+constexpr std::size_t kPathMax = 1024;          // gPathAndFilename and every path buffer
 constexpr std::size_t kFileExistsPathMax = 100; // FileExists takes paths shorter than this
-constexpr std::size_t kLineMax = 1024;        // myfgets buffer
+constexpr std::size_t kLineMax = 1024;          // myfgets buffer
 
 // The shared path buffer: SetFilePath overwrites it on every call; the file dialogs fill it.
 extern char gPathAndFilename[kPathMax];
@@ -24,9 +24,9 @@ extern char gPathAndFilename[kPathMax];
 
 // folder path + "/" + name into gPathAndFilename. A result that would not fit in 1024 bytes,
 // or an unknown folder, gives a message and an empty path (nothing is overrun).
-char* SetFilePath(u32 folderID, const char* name);
+char *SetFilePath(u32 folderID, const char *name);
 // The same into the caller's 1024-byte buffer.
-char* SetFilePathInLocal(char* buf, u32 folderID, const char* name);
+char *SetFilePathInLocal(char *buf, u32 folderID, const char *name);
 
 // ---- Reading text lines: one reader for every text file the program reads (structure
 // files, preferences, recent files, taxonomy names, rotamer library, element radii).
@@ -38,8 +38,8 @@ char* SetFilePathInLocal(char* buf, u32 folderID, const char* name);
 // Where the characters come from: an open file, or a text in memory.
 class LineSource {
   public:
-    explicit LineSource(FILE* f) : file_(f) {}
-    LineSource(const char* data, std::size_t size) : data_(data), size_(size) {}
+    explicit LineSource(FILE *f) : file_(f) {}
+    LineSource(const char *data, std::size_t size) : data_(data), size_(size) {}
     // A source is read by one thread: the unlocked form reads straight from the stream's
     // buffer (filled a block at a time) without taking the stream's lock per character.
     int Get() {
@@ -48,106 +48,109 @@ class LineSource {
     }
     void Unget(int c) {
         if (c == EOF) return;
-        if (file_) std::ungetc(c, file_);
-        else --pos_;
+        if (file_)
+            std::ungetc(c, file_);
+        else
+            --pos_;
     }
 
   private:
-    FILE* file_ = nullptr;
-    const char* data_ = nullptr;
+    FILE *file_ = nullptr;
+    const char *data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t pos_ = 0;
 };
 
 // What ends a line besides LF, CR and CR LF.
 enum class LineEnds : u8 {
-    kSingle,       // nothing else (LF CR is two line ends)
-    kPaired,       // LF CR too: a CR or LF right after the other one belongs to the same end
-    kSwallowNext,  // any one CR or LF after a line end (so an empty line after a line is skipped)
+    kSingle,      // nothing else (LF CR is two line ends)
+    kPaired,      // LF CR too: a CR or LF right after the other one belongs to the same end
+    kSwallowNext, // any one CR or LF after a line end (so an empty line after a line is skipped)
 };
 
 struct LineRead {
-    bool got = false;    // a line was read (false: the end of the input came first)
-    bool cut = false;    // the line was longer than the buffer: its rest was dropped
-    bool ended = false;  // the line had a line end (false for a last line without one)
+    bool got = false;   // a line was read (false: the end of the input came first)
+    bool cut = false;   // the line was longer than the buffer: its rest was dropped
+    bool ended = false; // the line had a line end (false for a last line without one)
 };
 
-LineRead ReadTextLine(LineSource& src, char* buf, std::size_t size, LineEnds ends = LineEnds::kSingle);
+LineRead ReadTextLine(LineSource &src, char *buf, std::size_t size,
+                      LineEnds ends = LineEnds::kSingle);
 
 // One line into buf (1024 bytes) by the rule above: at most 1023 characters. Returns 1 only
 // when end of file came before any character of the line (buf is then empty); a last line
 // without line end is returned with 0.
-int myfgets(FILE* f, char* buf);
+int myfgets(FILE *f, char *buf);
 // One line into buf (zero-filled first, at most size - 1 characters); then one following CR
 // or LF is consumed, so CR LF is one line end and an empty line after a line is swallowed.
 // Returns 1 only when end of file came before any character of the line; a last line
 // without line end is returned with 0.
-int myfgets_(char* buf, i32 size, FILE* f);
+int myfgets_(char *buf, i32 size, FILE *f);
 
 // Appends printf-style text to out, whatever its length.
-void AppendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void AppendFormat(std::string &out, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 // Signed decimal text, no blanks.
-void Long2Str(i32 value, char* buf);
+void Long2Str(i32 value, char *buf);
 // Appends the Long2Str text to dst.
-char* ConcatLong(char* dst, i32 value);
+char *ConcatLong(char *dst, i32 value);
 // Fixed-point text with 1, 2 or (any other value) 3 decimals, rounding half up; a carry goes
 // into the integer part; '-' for negative values even when only zeros show. buf needs room
 // for the whole integer part (up to 309 digits for the largest doubles: 320 bytes always do;
 // 40 bytes do below 1e30).
-char* DBL2Str(f64 value, char* buf, u16 decimals);
+char *DBL2Str(f64 value, char *buf, u16 decimals);
 // Appends DBL2Str(value, gNbDecimals decimals) to dst.
-char* ConcatFloat(char* dst, f64 value);
+char *ConcatFloat(char *dst, f64 value);
 // Standard decimal conversion (leading blanks skipped, trailing text ignored); 0 for none.
-f64 Str2DBL(const char* text);
+f64 Str2DBL(const char *text);
 
 // When name is longer than 4 characters and its fourth character from the end is '.', cuts
 // it there; then appends suffix.
-char* AddSuffix(char* name, const char* suffix);
+char *AddSuffix(char *name, const char *suffix);
 // Splits at the last '/': folderOut (when given and there is a '/') gets the text before it,
 // nameOut (32 bytes) the text after it, or the whole path, cut to 31 characters.
-void SplitFilenameFromPath(const char* path, char* nameOut, char* folderOut);
+void SplitFilenameFromPath(const char *path, char *nameOut, char *folderOut);
 // out gets the text after the last '/'; the whole path when there is no '/' or its only one
 // is the first character; empty for a path ending in '/'.
-void StripFileName(const char* path, char* out);
+void StripFileName(const char *path, char *out);
 // 1 when the file can be opened for reading. Paths of 100 characters or more give a message
 // and 0.
-int FileExists(const char* path);
+int FileExists(const char *path);
 // Resolves a full path into volume, parent folder id and the length-prefixed file name
 // (nameOut, 256 bytes); 0 on success, else an error code (-43 file not found, -37 bad name)
 // with nameOut untouched. vRefNum and dirID are set in both cases.
-i32 LocationFromFullPath(i16 length, const char* fullPath, i16* vRefNum, u32* dirID,
-                         unsigned char* nameOut);
+i32 LocationFromFullPath(i16 length, const char *fullPath, i16 *vRefNum, u32 *dirID,
+                         unsigned char *nameOut);
 // Copies path into a new gzip file gzPath; 1 done, -1 when a file cannot be opened or
 // written (a partial output is removed).
-int compressFile(const char* path, const char* gzPath);
+int compressFile(const char *path, const char *gzPath);
 // Expands gzPath into the file `name` in the temp folder (where 1), the download folder
 // (where 2) or the application folder (other values); the output path is left in
 // gPathAndFilename. 0 done; 1 when a file cannot be opened, the name is not a plain file name,
 // or the input is damaged (no partial output is left).
-int uncompressFile(const char* gzPath, const char* name, u32 where);
+int uncompressFile(const char *gzPath, const char *name, u32 where);
 
 // Opens path for reading only when it is a regular file (a named pipe or a device given
 // as a document would block or never end). Null with the reason in *why otherwise
 // (errno is kept: ENOENT for a missing file).
-FILE* OpenRegularFile(const char* path, std::string* why = nullptr);
+FILE *OpenRegularFile(const char *path, std::string *why = nullptr);
 
 // Whether path is a regular file that begins with the gzip magic bytes.
-bool IsGzipFile(const char* path);
+bool IsGzipFile(const char *path);
 
 // The absolute form of a path (relative to the current folder), "." and ".." removed.
-std::string AbsolutePath(const char* path);
+std::string AbsolutePath(const char *path);
 
 // A document made ready for reading: a regular file, expanded into a file of the temp
 // folder first when it is a gzip file (up to gMaxExpandedFileMB megabytes).
 enum class DocumentProblem : u8 {
     kNone,
-    kMissing,       // no such file
-    kCannotOpen,    // cannot be opened (reason)
-    kNotRegular,    // a folder, a named pipe, a device
-    kDamagedGzip,   // a gzip file that cannot be expanded whole
-    kTooLarge,      // a gzip file that expands past the limit
-    kCannotExpand,  // the temporary folder cannot take the expanded file (reason)
+    kMissing,      // no such file
+    kCannotOpen,   // cannot be opened (reason)
+    kNotRegular,   // a folder, a named pipe, a device
+    kDamagedGzip,  // a gzip file that cannot be expanded whole
+    kTooLarge,     // a gzip file that expands past the limit
+    kCannotExpand, // the temporary folder cannot take the expanded file (reason)
 };
 struct DocumentFile {
     std::string readPath;  // the file to read (the expanded file for a gzip file)
@@ -156,28 +159,28 @@ struct DocumentFile {
     std::string reason;
 };
 // expandName: the plain name of the expanded file in the temp folder.
-DocumentFile PrepareDocument(const char* path, const char* expandName);
+DocumentFile PrepareDocument(const char *path, const char *expandName);
 // The message that tells what went wrong (empty when nothing did).
-std::string DocumentProblemText(const DocumentFile& doc, const char* path);
+std::string DocumentProblemText(const DocumentFile &doc, const char *path);
 // Appends the whole file to out; false when it cannot be opened or read, or when it holds more
 // than maxSize bytes (out then holds the first part).
-bool ReadWholeFile(const char* path, std::string& out, std::size_t maxSize = static_cast<std::size_t>(-1));
+bool ReadWholeFile(const char *path, std::string &out,
+                   std::size_t maxSize = static_cast<std::size_t>(-1));
 // Adler-32 of the file's bytes; 1 (the value of empty input) for a null or empty path or a
 // file that cannot be opened.
-u32 CheckSumPDB(const char* path);
+u32 CheckSumPDB(const char *path);
 // Marks a file as a text file of the program. Files carry no type or creator on this
 // platform: 0 when the file exists, else -43.
-i32 SetOSX_Creator(const char* path);
+i32 SetOSX_Creator(const char *path);
 // Reallocates *pointer to size bytes; on success stores and returns the new block, on
 // failure returns null and leaves *pointer and its block untouched.
-void* safe_realloc(void** pointer, std::size_t size);
+void *safe_realloc(void **pointer, std::size_t size);
 
-template <typename T>
-T* safe_realloc(T** pointer, std::size_t size) {
-    void* p = *pointer;
-    void* r = safe_realloc(&p, size);
-    if (r) *pointer = static_cast<T*>(r);
-    return static_cast<T*>(r);
+template <typename T> T *safe_realloc(T **pointer, std::size_t size) {
+    void *p = *pointer;
+    void *r = safe_realloc(&p, size);
+    if (r) *pointer = static_cast<T *>(r);
+    return static_cast<T *>(r);
 }
 
 } // namespace ormex

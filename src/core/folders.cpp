@@ -18,24 +18,25 @@ u32 gScriptsParID = 0;
 
 namespace {
 constexpr u32 kFolderCount = 10;
-std::string& PathSlot(u32 id) {
+std::string &PathSlot(u32 id) {
     static std::string paths[kFolderCount];
     return paths[id < kFolderCount ? id : 0];
 }
 } // namespace
 
-const char* FolderPath(u32 folderId) {
+const char *FolderPath(u32 folderId) {
     if (folderId == kFolderUnknown || folderId >= kFolderCount) return "";
     return PathSlot(folderId).c_str();
 }
 
-void SetFolderPath(u32 folderId, const char* path) {
+void SetFolderPath(u32 folderId, const char *path) {
     if (folderId == kFolderUnknown || folderId >= kFolderCount) return;
     PathSlot(folderId) = path ? path : "";
 }
 
 void ResetFolders() {
-    for (u32 i = 0; i < kFolderCount; ++i) PathSlot(i).clear();
+    for (u32 i = 0; i < kFolderCount; ++i)
+        PathSlot(i).clear();
     gParID = gUsrStuffParID = gMatrixParID = gStuffParID = gParamsParID = 0;
     gTopologyParID = gDownloadParID = gTempParID = gScriptsParID = 0;
 }

@@ -18,26 +18,26 @@ enum : u32 {
     kFolderParams = 5,
     kFolderTopology = 6,
     kFolderDownload = 7,
-    kFolderTemp = 8,   // this run's private folder inside <app>/temp
+    kFolderTemp = 8, // this run's private folder inside <app>/temp
     kFolderScripts = 9,
 };
 
 // Each holds its kFolder* id once the folder is found, 0 while unknown.
-extern i16 gAppVRef;        // the volume: always 0 on Linux
-extern u32 gParID;          // the application folder
-extern u32 gUsrStuffParID;  // usrstuff
-extern u32 gMatrixParID;    // usrstuff/matrix
-extern u32 gStuffParID;     // _stuff_
-extern u32 gParamsParID;    // _stuff_/grmparam
-extern u32 gTopologyParID;  // _stuff_/grmtopol
-extern u32 gDownloadParID;  // download
-extern u32 gTempParID;      // temp (this run's private folder in it)
-extern u32 gScriptsParID;   // scripts
+extern i16 gAppVRef;       // the volume: always 0 on Linux
+extern u32 gParID;         // the application folder
+extern u32 gUsrStuffParID; // usrstuff
+extern u32 gMatrixParID;   // usrstuff/matrix
+extern u32 gStuffParID;    // _stuff_
+extern u32 gParamsParID;   // _stuff_/grmparam
+extern u32 gTopologyParID; // _stuff_/grmtopol
+extern u32 gDownloadParID; // download
+extern u32 gTempParID;     // temp (this run's private folder in it)
+extern u32 gScriptsParID;  // scripts
 
 // Absolute path of a folder id without a trailing slash; "" when unknown.
-const char* FolderPath(u32 folderId);
+const char *FolderPath(u32 folderId);
 // Records the path of a folder id (start-up; tests).
-void SetFolderPath(u32 folderId, const char* path);
+void SetFolderPath(u32 folderId, const char *path);
 // Forgets every folder (tests).
 void ResetFolders();
 

@@ -12,12 +12,12 @@ u16 SaveTool = 0;
 char KeyBuffer[16] = {};
 u16 KeyBufferIndex = 0;
 u32 LaskKeyTime = 0;
-char gCommunicationString[64] = "        Move All";  // the idle prompt of the pick protocol
+char gCommunicationString[64] = "        Move All"; // the idle prompt of the pick protocol
 char gAnswerString[64] = "";
 u16 gDrawWhichEnergy = 0;
 u32 gNbPDBin = 0;
 
-std::FILE* CreateNumberedResultFile(const char* stem, char* path) {
+std::FILE *CreateNumberedResultFile(const char *stem, char *path) {
     ++gNbPDBin;
     char name[64];
     std::snprintf(name, sizeof name, "%s%u.txt", stem, static_cast<unsigned>(gNbPDBin));

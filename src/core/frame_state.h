@@ -32,7 +32,7 @@ extern u32 gNbPDBin;
 // The next numbered result file: gNbPDBin goes up by one and "<stem><n>.txt" is created in
 // the run's temporary folder; its path goes into path (1024 bytes, empty when the folder is
 // unknown). Null when it cannot be created.
-std::FILE* CreateNumberedResultFile(const char* stem, char* path);
+std::FILE *CreateNumberedResultFile(const char *stem, char *path);
 
 // The prompt and the answer of the tool window's message strip.
 extern char gCommunicationString[64];

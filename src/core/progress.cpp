@@ -18,12 +18,12 @@ bool TakeStopKey() {
     const u32 mask = EventMask(kKeyDown) | EventMask(kAutoKey);
     EventRecord e;
     if (!EventAvail(mask, &e)) return false;
-    WaitNextEvent(mask, &e, 0);  // the key is consumed whatever it is
+    WaitNextEvent(mask, &e, 0); // the key is consumed whatever it is
     const u8 ch = static_cast<u8>(e.message & 0xFF);
     return ch == kEscapeCharCode || (ch == '.' && (e.modifiers & kCmdKey));
 }
 
-void DrawLabelAndFrame(Canvas& c, const char* text) {
+void DrawLabelAndFrame(Canvas &c, const char *text) {
     c.PenNormal();
     c.SetForeColor(RGBColor{0, 0, 0});
     c.MoveTo(16, 18);
@@ -33,7 +33,7 @@ void DrawLabelAndFrame(Canvas& c, const char* text) {
 
 } // namespace
 
-void ProgressText(u16 msgIndex, f64 total, f64 done, char* out) {
+void ProgressText(u16 msgIndex, f64 total, f64 done, char *out) {
     if (msgIndex == 0) {
         const long long d = static_cast<long long>(std::trunc(done)) / 1024;
         if (total != 0) {
@@ -49,7 +49,7 @@ void ProgressText(u16 msgIndex, f64 total, f64 done, char* out) {
 
 int DoProgressDlog(u16 msgIndex, f64 total, f64 done) {
     if (TakeStopKey()) return 1;
-    ProgressRecord& p = ProgressBar;
+    ProgressRecord &p = ProgressBar;
     char text[256];
     ProgressText(msgIndex, total, done, text);
     if (!p.window || msgIndex == 0 || msgIndex != p.messageNumber) {
@@ -68,7 +68,7 @@ int DoProgressDlog(u16 msgIndex, f64 total, f64 done) {
         }
         p.barRect = kProgressFrame;
         p.messageNumber = msgIndex;
-        if (Canvas* c = GetWindowCanvas(p.window)) {
+        if (Canvas *c = GetWindowCanvas(p.window)) {
             c->EraseRect(Rect{0, 0, kProgressHeight, kProgressWidth});
             DrawLabelAndFrame(*c, text);
         }
@@ -82,10 +82,10 @@ int DoProgressDlog(u16 msgIndex, f64 total, f64 done) {
     // Step: paint only the newly reached piece of the bar, never past the frame.
     p.barRect.left = p.barRect.right;
     f64 reach = std::trunc(done * p.pixelsPerUnit) + p.barOrigin;
-    if (!(reach >= p.barOrigin)) reach = p.barOrigin;  // also NaN
+    if (!(reach >= p.barOrigin)) reach = p.barOrigin; // also NaN
     if (reach > kProgressFrame.right) reach = kProgressFrame.right;
     p.barRect.right = static_cast<i16>(reach);
-    if (Canvas* c = GetWindowCanvas(p.window)) {
+    if (Canvas *c = GetWindowCanvas(p.window)) {
         DrawLabelAndFrame(*c, text);
         if (p.barRect.right > p.barRect.left) c->PaintRect(p.barRect);
     }
@@ -100,7 +100,7 @@ void CloseProgressWindow() {
     ProgressBar.vScrollBar = nullptr;
 }
 
-int my_curl_progress_callback(void*, double dltotal, double dlnow, double, double) {
+int my_curl_progress_callback(void *, double dltotal, double dlnow, double, double) {
     if (DoProgressDlog(0, dltotal, dlnow) == 1) {
         CloseProgressWindow();
         return 1;
@@ -108,7 +108,7 @@ int my_curl_progress_callback(void*, double dltotal, double dlnow, double, doubl
     return 0;
 }
 
-int my_curl_uploadprogress_callback(void*, double, double, double ultotal, double ulnow) {
+int my_curl_uploadprogress_callback(void *, double, double, double ultotal, double ulnow) {
     if (DoProgressDlog(0, ultotal, ulnow) == 1) {
         CloseProgressWindow();
         return 1;

@@ -16,7 +16,7 @@ struct ResetEntry {
     int order;
 };
 
-std::vector<ResetEntry>& Resets() {
+std::vector<ResetEntry> &Resets() {
     static std::vector<ResetEntry> resets;
     return resets;
 }
@@ -25,18 +25,19 @@ std::vector<ResetEntry>& Resets() {
 
 void RegisterGlobalReset(GlobalResetFn fn, int priority) {
     if (!fn) return;
-    auto& r = Resets();
-    for (const ResetEntry& e : r)
+    auto &r = Resets();
+    for (const ResetEntry &e : r)
         if (e.fn == fn) return;
     r.push_back({fn, priority, static_cast<int>(r.size())});
 }
 
 void ResetAllGlobals() {
     std::vector<ResetEntry> order = Resets();
-    std::stable_sort(order.begin(), order.end(), [](const ResetEntry& a, const ResetEntry& b) {
+    std::stable_sort(order.begin(), order.end(), [](const ResetEntry &a, const ResetEntry &b) {
         return a.priority != b.priority ? a.priority < b.priority : a.order < b.order;
     });
-    for (const ResetEntry& e : order) e.fn();
+    for (const ResetEntry &e : order)
+        e.fn();
 }
 
 namespace {

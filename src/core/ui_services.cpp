@@ -9,23 +9,31 @@ namespace {
 UiServices gServices;
 } // namespace
 
-u32 OpenTextFile(u16 newCount) { return gServices.openTextFile ? gServices.openTextFile(newCount) : 1; }
+u32 OpenTextFile(u16 newCount) {
+    return gServices.openTextFile ? gServices.openTextFile(newCount) : 1;
+}
 
 void RebuildViewMenu(i16 layer) {
     if (gServices.rebuildViewMenu) gServices.rebuildViewMenu(layer);
 }
 
-i32 DoNMR2LoadDlog() { return gServices.askModelsToLoad ? gServices.askModelsToLoad() : 0; }
+i32 DoNMR2LoadDlog() {
+    return gServices.askModelsToLoad ? gServices.askModelsToLoad() : 0;
+}
 
-u32 GetReal(u8 kind) { return gServices.askReal ? gServices.askReal(kind) : 0; }
+u32 GetReal(u8 kind) {
+    return gServices.askReal ? gServices.askReal(kind) : 0;
+}
 
-void InstallUiServices(const UiServices& s) {
+void InstallUiServices(const UiServices &s) {
     if (s.openTextFile) gServices.openTextFile = s.openTextFile;
     if (s.rebuildViewMenu) gServices.rebuildViewMenu = s.rebuildViewMenu;
     if (s.askModelsToLoad) gServices.askModelsToLoad = s.askModelsToLoad;
     if (s.askReal) gServices.askReal = s.askReal;
 }
 
-void ResetUiServices() { gServices = UiServices{}; }
+void ResetUiServices() {
+    gServices = UiServices{};
+}
 
 } // namespace ormex

@@ -29,7 +29,7 @@ struct UiServices {
     u32 (*askReal)(u8 kind) = nullptr;
 };
 // Installs the user interface's routines; a null entry keeps what was installed before.
-void InstallUiServices(const UiServices& services);
+void InstallUiServices(const UiServices &services);
 // Back to the defaults (tests).
 void ResetUiServices();
 

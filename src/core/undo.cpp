@@ -14,7 +14,7 @@ f64 undoAutoCenter[4] = {0, 0, 0, 0};
 
 namespace {
 
-std::map<u16, std::pair<UndoReplay, UndoReplay>>& Replays() {
+std::map<u16, std::pair<UndoReplay, UndoReplay>> &Replays() {
     static std::map<u16, std::pair<UndoReplay, UndoReplay>> table;
     return table;
 }

@@ -16,38 +16,40 @@ namespace ormex {
 i16 gActiveDlg = 0;
 i16 gHARMwhat_dlg = 0;
 
-const char* const gCHARMminiMethodpopupText[3] = {"Steepest Descent", "Conjugate Gradients",
-                                                   "Adopted Basis Newton-Raphson"};
-const char* const gGROMOSminiMethodpopupText[2] = {"Steepest Descent", "Conjugate Gradients"};
-const char* const gHARMpopupText[3] = {"Nothing", "CA", "Backbone"};
+const char *const gCHARMminiMethodpopupText[3] = {"Steepest Descent", "Conjugate Gradients",
+                                                  "Adopted Basis Newton-Raphson"};
+const char *const gGROMOSminiMethodpopupText[2] = {"Steepest Descent", "Conjugate Gradients"};
+const char *const gHARMpopupText[3] = {"Nothing", "CA", "Backbone"};
 
 namespace {
 
-std::map<i16, DialogSpec>& Templates() {
+std::map<i16, DialogSpec> &Templates() {
     static std::map<i16, DialogSpec> templates;
     return templates;
 }
 
 bool IsControlItem(u16 kind) {
-    return kind == kButtonDialogItem || kind == kCheckBoxDialogItem || kind == kRadioButtonDialogItem;
+    return kind == kButtonDialogItem || kind == kCheckBoxDialogItem ||
+           kind == kRadioButtonDialogItem;
 }
 
 u16 ItemKind(DialogRef dialog, i16 item) {
-    const DialogSpec& desc = GetDialogSpec(dialog);
+    const DialogSpec &desc = GetDialogSpec(dialog);
     if (item < 1 || item > static_cast<i16>(desc.items.size())) return 0xFFFF;
     return desc.items[static_cast<size_t>(item - 1)].kind;
 }
 
 // Acts on the default or cancel item from the keyboard: flashes it and reports the hit,
 // unless it is disabled (the key then gets the standard handling).
-bool KeyHitsItem(DialogRef dialog, i16 item, i16* itemHit) {
-    if (item < 1 || item > CountDialogItems(dialog) || !IsDialogItemEnabled(dialog, item)) return false;
+bool KeyHitsItem(DialogRef dialog, i16 item, i16 *itemHit) {
+    if (item < 1 || item > CountDialogItems(dialog) || !IsDialogItemEnabled(dialog, item))
+        return false;
     FlashItem(dialog, item);
     *itemHit = item;
     return true;
 }
 
-MinimRunEntry* MiniEntryFor(i16 dialog, i16 item, const char* const** list, int* rows) {
+MinimRunEntry *MiniEntryFor(i16 dialog, i16 item, const char *const **list, int *rows) {
     if (dialog == 151 && item >= 22 && item <= 30) {
         *list = gCHARMminiMethodpopupText;
         *rows = 3;
@@ -72,16 +74,20 @@ bool IsRestraintPopUp(i16 dialog, i16 item) {
 
 } // namespace
 
-void RegisterDialogTemplate(const DialogSpec& desc) { Templates()[desc.number] = desc; }
+void RegisterDialogTemplate(const DialogSpec &desc) {
+    Templates()[desc.number] = desc;
+}
 
-const DialogSpec* FindDialogTemplate(i16 number) {
+const DialogSpec *FindDialogTemplate(i16 number) {
     auto it = Templates().find(number);
     return it == Templates().end() ? nullptr : &it->second;
 }
 
-void ClearDialogTemplates() { Templates().clear(); }
+void ClearDialogTemplates() {
+    Templates().clear();
+}
 
-Point StereoDialogPlace(i16 width, i16 height, const Rect& screen) {
+Point StereoDialogPlace(i16 width, i16 height, const Rect &screen) {
     const i32 sw = screen.right - screen.left;
     const i32 sh = screen.bottom - screen.top;
     Point p;
@@ -91,7 +97,7 @@ Point StereoDialogPlace(i16 width, i16 height, const Rect& screen) {
 }
 
 DialogRef CenterNewDialog(i16 number) {
-    const DialogSpec* tmpl = FindDialogTemplate(number);
+    const DialogSpec *tmpl = FindDialogTemplate(number);
     if (!tmpl) return nullptr;
     DialogSpec desc = *tmpl;
     if (InHardwareStereo())
@@ -104,27 +110,29 @@ void SetDefaultButton(DialogRef) {
     // keyboard rules of DlgKeyDown act on those numbers.
 }
 
-void SetDlgCtl(DialogRef dialog, i16 item, u8 value) { SetDialogItemValue(dialog, item, value ? 1 : 0); }
+void SetDlgCtl(DialogRef dialog, i16 item, u8 value) {
+    SetDialogItemValue(dialog, item, value ? 1 : 0);
+}
 
 u8 GetDlgCtl(DialogRef dialog, i16 item) {
     return static_cast<u8>(GetDialogItemValue(dialog, item) & 0xFF);
 }
 
-void SetStrItem(DialogRef dialog, i16 item, const unsigned char* text) {
+void SetStrItem(DialogRef dialog, i16 item, const unsigned char *text) {
     if (!text) {
         SetDialogItemText(dialog, item, "");
         return;
     }
-    SetDialogItemText(dialog, item, std::string(reinterpret_cast<const char*>(text + 1), text[0]));
+    SetDialogItemText(dialog, item, std::string(reinterpret_cast<const char *>(text + 1), text[0]));
 }
 
-void SetCStrItem(DialogRef dialog, i16 item, const char* text) {
+void SetCStrItem(DialogRef dialog, i16 item, const char *text) {
     std::string s = text ? text : "";
     if (s.size() > 255) s.resize(255);
     SetDialogItemText(dialog, item, s);
 }
 
-char* GetCStrItem(DialogRef dialog, i16 item, char* dst) {
+char *GetCStrItem(DialogRef dialog, i16 item, char *dst) {
     const std::string s = GetDialogItemText(dialog, item);
     const size_t n = s.size() < 255 ? s.size() : 255;
     std::memcpy(dst, s.data(), n);
@@ -136,24 +144,27 @@ void SetLongStrItem(i32 value, DialogRef dialog, i16 item) {
     SetDialogItemText(dialog, item, std::to_string(value));
 }
 
-i32 ParseLong(const std::string& text) {
+i32 ParseLong(const std::string &text) {
     size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    u32 value = 0;  // wraps on overflow instead of being undefined
+    u32 value = 0; // wraps on overflow instead of being undefined
     for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
         value = value * 10u + static_cast<u32>(text[i] - '0');
     if (negative) value = 0u - value;
     return static_cast<i32>(value);
 }
 
-i32 GetILong(DialogRef dialog, i16 item) { return ParseLong(GetDialogItemText(dialog, item)); }
+i32 GetILong(DialogRef dialog, i16 item) {
+    return ParseLong(GetDialogItemText(dialog, item));
+}
 
 std::string FormatFixed(f64 value, int decimals) {
     if (!std::isfinite(value)) value = 0;
     const bool negative = value < 0;
     f64 scale = 1;
-    for (int i = 0; i < decimals; ++i) scale *= 10;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
     // Rounded half up on the magnitude; the carry goes into the integer part.
     const f64 scaled = std::floor(std::fabs(value) * scale + 0.5);
     const f64 integer = std::floor(scaled / scale);
@@ -177,23 +188,27 @@ void SetDBL6StrItem(f64 value, DialogRef dialog, i16 item) {
     SetDialogItemText(dialog, item, buf);
 }
 
-f64 ParseReal(const std::string& text) {
+f64 ParseReal(const std::string &text) {
     size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
     const size_t start = i;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
     bool digits = false;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, digits = true;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+        ++i, digits = true;
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, digits = true;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i, digits = true;
     }
     if (!digits) return 0;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         size_t j = i + 1;
         if (j < text.size() && (text[j] == '-' || text[j] == '+')) ++j;
         if (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
-            while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+            while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])))
+                ++j;
             i = j;
         }
     }
@@ -210,7 +225,9 @@ void UserItem(DialogRef dialog, i16 item, DialogItemDrawProc procedure) {
     SetDialogItemDrawProc(dialog, item, procedure);
 }
 
-void FlashItem(DialogRef dialog, i16 item) { FlashDialogItem(dialog, item); }
+void FlashItem(DialogRef dialog, i16 item) {
+    FlashDialogItem(dialog, item);
+}
 
 i16 FindDlgControl(DialogRef dialog, u8 character) {
     if (character >= 'a' && character <= 'z') character = static_cast<u8>(character - 'a' + 'A');
@@ -219,13 +236,14 @@ i16 FindDlgControl(DialogRef dialog, u8 character) {
         if (!IsControlItem(ItemKind(dialog, item)) || !IsDialogItemEnabled(dialog, item)) continue;
         const std::string title = GetDialogItemText(dialog, item);
         size_t i = 0;
-        while (i < title.size() && title[i] == ' ') ++i;
+        while (i < title.size() && title[i] == ' ')
+            ++i;
         if (i < title.size() && static_cast<u8>(title[i]) == character) return item;
     }
     return 0;
 }
 
-bool DlgKeyDown(DialogRef dialog, EventRecord* event, i16* itemHit) {
+bool DlgKeyDown(DialogRef dialog, EventRecord *event, i16 *itemHit) {
     const u8 ch = static_cast<u8>(event->message & 0xFF);
     if (!(event->modifiers & kCmdKey)) {
         if (ch == kReturnCharCode || ch == kEnterCharCode) return KeyHitsItem(dialog, 1, itemHit);
@@ -241,12 +259,13 @@ bool DlgKeyDown(DialogRef dialog, EventRecord* event, i16* itemHit) {
     return true;
 }
 
-bool MyEventFilter(DialogRef dialog, EventRecord* event, i16* itemHit) {
-    if (event->what == kKeyDown || event->what == kAutoKey) return DlgKeyDown(dialog, event, itemHit);
+bool MyEventFilter(DialogRef dialog, EventRecord *event, i16 *itemHit) {
+    if (event->what == kKeyDown || event->what == kAutoKey)
+        return DlgKeyDown(dialog, event, itemHit);
     return false;
 }
 
-i16 RunDialog(const DialogRunner& runner) {
+i16 RunDialog(const DialogRunner &runner) {
     const bool stereo = InHardwareStereo();
     if (stereo && gBlankGraphicWindHook) gBlankGraphicWindHook();
     InitCursor();
@@ -264,11 +283,13 @@ i16 RunDialog(const DialogRunner& runner) {
             if (kind == kCheckBoxDialogItem) {
                 SetDlgCtl(dialog, hit, GetDlgCtl(dialog, hit) ? 0 : 1);
             } else if (kind == kRadioButtonDialogItem) {
-                for (const std::vector<i16>& group : runner.radioGroups) {
+                for (const std::vector<i16> &group : runner.radioGroups) {
                     bool inGroup = false;
-                    for (i16 it : group) inGroup = inGroup || it == hit;
+                    for (i16 it : group)
+                        inGroup = inGroup || it == hit;
                     if (!inGroup) continue;
-                    for (i16 it : group) SetDlgCtl(dialog, it, it == hit ? 1 : 0);
+                    for (i16 it : group)
+                        SetDlgCtl(dialog, it, it == hit ? 1 : 0);
                 }
             }
             if (hit != 1 && hit != 2 && runner.onItem) runner.onItem(dialog, hit);
@@ -283,8 +304,8 @@ i16 RunDialog(const DialogRunner& runner) {
     return result;
 }
 
-const char* const* PopUpListOf(i16 dialog, i16 item, int* rows) {
-    const char* const* list = nullptr;
+const char *const *PopUpListOf(i16 dialog, i16 item, int *rows) {
+    const char *const *list = nullptr;
     int n = 0;
     if (MiniEntryFor(dialog, item, &list, &n)) {
         *rows = n;
@@ -300,8 +321,8 @@ const char* const* PopUpListOf(i16 dialog, i16 item, int* rows) {
 
 bool StorePopUpChoice(i16 dialog, i16 item, i16 row) {
     int rows = 0;
-    const char* const* list = nullptr;
-    if (MinimRunEntry* e = MiniEntryFor(dialog, item, &list, &rows)) {
+    const char *const *list = nullptr;
+    if (MinimRunEntry *e = MiniEntryFor(dialog, item, &list, &rows)) {
         if (row < 0 || row >= rows) return false;
         e->dialogRow = static_cast<u16>(row);
         return true;
@@ -316,10 +337,11 @@ bool StorePopUpChoice(i16 dialog, i16 item, i16 row) {
 
 i16 PopUpChoice(i16 dialog, i16 item) {
     int rows = 0;
-    const char* const* list = nullptr;
-    if (MinimRunEntry* e = MiniEntryFor(dialog, item, &list, &rows))
+    const char *const *list = nullptr;
+    if (MinimRunEntry *e = MiniEntryFor(dialog, item, &list, &rows))
         return e->dialogRow < rows ? static_cast<i16>(e->dialogRow) : -1;
-    if (IsRestraintPopUp(dialog, item)) return gHARMwhat_dlg >= 0 && gHARMwhat_dlg < 3 ? gHARMwhat_dlg : -1;
+    if (IsRestraintPopUp(dialog, item))
+        return gHARMwhat_dlg >= 0 && gHARMwhat_dlg < 3 ? gHARMwhat_dlg : -1;
     return -1;
 }
 

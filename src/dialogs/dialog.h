@@ -16,8 +16,8 @@ namespace ormex {
 
 // Templates: each dialog's module registers its numbered template once; CenterNewDialog makes
 // dialogs from them.
-void RegisterDialogTemplate(const DialogSpec& spec);
-const DialogSpec* FindDialogTemplate(i16 number);
+void RegisterDialogTemplate(const DialogSpec &spec);
+const DialogSpec *FindDialogTemplate(i16 number);
 void ClearDialogTemplates();
 
 // The number of the dialog whose pop-up items are being shown (151, 153, 162, 165).
@@ -27,7 +27,7 @@ extern i16 gActiveDlg;
 // platform refuses. In hardware stereo it is placed in the upper half of the screen.
 DialogRef CenterNewDialog(i16 number);
 // The place of a dialog of that size in hardware stereo (global top-left).
-Point StereoDialogPlace(i16 width, i16 height, const Rect& screen);
+Point StereoDialogPlace(i16 width, i16 height, const Rect &screen);
 // Item 1 is the default button, item 2 the cancel button.
 void SetDefaultButton(DialogRef dialog);
 
@@ -35,10 +35,10 @@ void SetDefaultButton(DialogRef dialog);
 void SetDlgCtl(DialogRef dialog, i16 item, u8 value);
 u8 GetDlgCtl(DialogRef dialog, i16 item);
 // A length-prefixed text (first byte: the length).
-void SetStrItem(DialogRef dialog, i16 item, const unsigned char* text);
-void SetCStrItem(DialogRef dialog, i16 item, const char* text);
+void SetStrItem(DialogRef dialog, i16 item, const unsigned char *text);
+void SetCStrItem(DialogRef dialog, i16 item, const char *text);
 // Copies the item's text (at most 255 characters) into dst (256 bytes); returns dst.
-char* GetCStrItem(DialogRef dialog, i16 item, char* dst);
+char *GetCStrItem(DialogRef dialog, i16 item, char *dst);
 void SetLongStrItem(i32 value, DialogRef dialog, i16 item);
 // The item's text read as a signed decimal integer (sign, then the digits up to the first
 // other character); an empty field gives 0.
@@ -54,13 +54,13 @@ void UserItem(DialogRef dialog, i16 item, DialogItemDrawProc procedure);
 void FlashItem(DialogRef dialog, i16 item);
 
 // Number texts used by the utilities (exposed for tests).
-std::string FormatFixed(f64 value, int decimals);  // rounded half up, '-' for negatives
-i32 ParseLong(const std::string& text);
-f64 ParseReal(const std::string& text);  // leading blanks skipped; 0 when no number
+std::string FormatFixed(f64 value, int decimals); // rounded half up, '-' for negatives
+i32 ParseLong(const std::string &text);
+f64 ParseReal(const std::string &text); // leading blanks skipped; 0 when no number
 
 // Keyboard rules.
-bool MyEventFilter(DialogRef dialog, EventRecord* event, i16* itemHit);
-bool DlgKeyDown(DialogRef dialog, EventRecord* event, i16* itemHit);
+bool MyEventFilter(DialogRef dialog, EventRecord *event, i16 *itemHit);
+bool DlgKeyDown(DialogRef dialog, EventRecord *event, i16 *itemHit);
 i16 FindDlgControl(DialogRef dialog, u8 character);
 
 // The run loop of a template dialog: create, fill (init), run until item 1 or 2, read back
@@ -74,18 +74,18 @@ struct DialogRunner {
     void (*onItem)(DialogRef dialog, i16 item) = nullptr;
     ModalFilterProc filter = MyEventFilter;
     std::vector<std::vector<i16>> radioGroups;
-    i16 selectTextItem = 0;  // an edit text selected whole at the start (0: none)
+    i16 selectTextItem = 0; // an edit text selected whole at the start (0: none)
 };
-i16 RunDialog(const DialogRunner& runner);
+i16 RunDialog(const DialogRunner &runner);
 
 // Pop-up lists of the minimisation dialogs.
-extern const char* const gCHARMminiMethodpopupText[3];
-extern const char* const gGROMOSminiMethodpopupText[2];
-extern const char* const gHARMpopupText[3];
+extern const char *const gCHARMminiMethodpopupText[3];
+extern const char *const gGROMOSminiMethodpopupText[2];
+extern const char *const gHARMpopupText[3];
 // The dialog's working copy of the restraint choice.
 extern i16 gHARMwhat_dlg;
 // The list a pop-up item of a dialog shows (null and 0 rows when it is none).
-const char* const* PopUpListOf(i16 dialog, i16 item, int* rows);
+const char *const *PopUpListOf(i16 dialog, i16 item, int *rows);
 // Stores the row chosen in a pop-up item as the dialog's table says; false when the item
 // is not a pop-up of that dialog or the row is outside its list.
 bool StorePopUpChoice(i16 dialog, i16 item, i16 row);

@@ -17,7 +17,8 @@ namespace ormex {
 
 namespace {
 
-DialogItemSpec Item(u16 kind, i16 top, i16 left, i16 bottom, i16 right, std::string text = std::string()) {
+DialogItemSpec Item(u16 kind, i16 top, i16 left, i16 bottom, i16 right,
+                    std::string text = std::string()) {
     return DialogItemSpec(kind, Rect{top, left, bottom, right}, std::move(text));
 }
 
@@ -32,14 +33,15 @@ DialogSpec SpecWithButtons(i16 number, std::string title, i16 width, i16 height)
     const i16 b = static_cast<i16>(height - 12), t = static_cast<i16>(height - 32);
     const i16 r = static_cast<i16>(width - 12);
     spec.items.push_back(Item(kButtonDialogItem, t, static_cast<i16>(r - 70), b, r, "OK"));
-    spec.items.push_back(Item(kButtonDialogItem, t, static_cast<i16>(r - 150), b, static_cast<i16>(r - 80), "Cancel"));
+    spec.items.push_back(Item(kButtonDialogItem, t, static_cast<i16>(r - 150), b,
+                              static_cast<i16>(r - 80), "Cancel"));
     return spec;
 }
 
 // ---------------------------------------------------------------- text entry
 struct StringEntry {
-    char* buf = nullptr;
-    const char* prompt = "";
+    char *buf = nullptr;
+    const char *prompt = "";
 } gString;
 
 void InitString(DialogRef d) {
@@ -53,9 +55,9 @@ void AcceptString(DialogRef d) {
 
 // ---------------------------------------------------------------- one real
 struct RealEntry {
-    const char* prompt = "";
-    const char* label = "";
-    f64* value = nullptr;
+    const char *prompt = "";
+    const char *label = "";
+    f64 *value = nullptr;
 } gReal;
 
 void InitReal(DialogRef d) {
@@ -63,7 +65,9 @@ void InitReal(DialogRef d) {
     SetCStrItem(d, 5, gReal.label);
     SetDBLStrItem(*gReal.value, d, 4);
 }
-void AcceptReal(DialogRef d) { *gReal.value = GetDBLStrItem(d, 4); }
+void AcceptReal(DialogRef d) {
+    *gReal.value = GetDBLStrItem(d, 4);
+}
 
 // ---------------------------------------------------------------- layer rename
 void InitRename(DialogRef d) {
@@ -76,7 +80,7 @@ void InitRename(DialogRef d) {
 void AcceptRename(DialogRef d) {
     const i16 layer = currentControlLayer;
     if (layer < 0 || layer > nbLayer) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     const std::string name = GetDialogItemText(d, 4);
     std::snprintf(L.name, sizeof L.name, "%.31s", name.c_str());
     std::snprintf(GraphicWind.name, sizeof GraphicWind.name, "%s", L.name);
@@ -96,8 +100,11 @@ void AcceptRename(DialogRef d) {
 
 // ---------------------------------------------------------------- radius
 void InitRadius(DialogRef d) {
-    const i16 state = (gLastGetRealButtonState >= 0 && gLastGetRealButtonState <= 3) ? gLastGetRealButtonState : 0;
-    for (i16 i = 4; i <= 7; ++i) SetDlgCtl(d, i, i == state + 4 ? 1 : 0);
+    const i16 state = (gLastGetRealButtonState >= 0 && gLastGetRealButtonState <= 3)
+                          ? gLastGetRealButtonState
+                          : 0;
+    for (i16 i = 4; i <= 7; ++i)
+        SetDlgCtl(d, i, i == state + 4 ? 1 : 0);
     SetDBLStrItem(gViewSphereRadius, d, 8);
     SetDlgCtl(d, 10, gLastGetRealActForAllLayers ? 1 : 0);
 }
@@ -121,7 +128,7 @@ i32 RunEntry(i16 number, void (*init)(DialogRef), void (*accept)(DialogRef)) {
 
 } // namespace
 
-i32 DoGetStringDlog(char* buf, const char* title, const char* prompt) {
+i32 DoGetStringDlog(char *buf, const char *title, const char *prompt) {
     if (!buf) return 1;
     DialogSpec spec = SpecWithButtons(kGetStringDialog, title ? title : "", 360, 110);
     spec.items.push_back(Item(kStaticTextDialogItem, 10, 12, 40, 348));
@@ -131,7 +138,7 @@ i32 DoGetStringDlog(char* buf, const char* title, const char* prompt) {
     return RunEntry(kGetStringDialog, InitString, AcceptString);
 }
 
-i32 GetDBL_Dlog(const char* prompt, const char* label, f64* value) {
+i32 GetDBL_Dlog(const char *prompt, const char *label, f64 *value) {
     if (!value) return 1;
     DialogSpec spec = SpecWithButtons(kGetRealDialog, "", 320, 110);
     spec.items.push_back(Item(kStaticTextDialogItem, 10, 12, 30, 308));
@@ -156,11 +163,13 @@ void DoRenameDlog() {
 
 u32 GetRealDlog(u8) {
     DialogSpec spec = SpecWithButtons(kRadiusDialog, "Groups Within a Radius", 330, 210);
-    spec.items.push_back(Item(kStaticTextDialogItem, 8, 12, 24, 318, "Groups found within the radius:"));
+    spec.items.push_back(
+        Item(kStaticTextDialogItem, 8, 12, 24, 318, "Groups found within the radius:"));
     spec.items.push_back(Item(kRadioButtonDialogItem, 28, 20, 44, 318, "Add to the shown groups"));
     spec.items.push_back(Item(kRadioButtonDialogItem, 48, 20, 64, 318, "Show only them"));
     spec.items.push_back(Item(kRadioButtonDialogItem, 68, 20, 84, 318, "Select only them"));
-    spec.items.push_back(Item(kRadioButtonDialogItem, 88, 20, 104, 318, "Add them to the selection"));
+    spec.items.push_back(
+        Item(kRadioButtonDialogItem, 88, 20, 104, 318, "Add them to the selection"));
     spec.items.push_back(Item(kEditTextDialogItem, 112, 150, 130, 220));
     spec.items.push_back(Item(kStaticTextDialogItem, 114, 12, 130, 145, "Radius (A):"));
     spec.items.push_back(Item(kCheckBoxDialogItem, 138, 12, 154, 318, "Act in all layers"));

@@ -16,10 +16,10 @@ constexpr i16 kRadiusDialog = 135;
 // A line of text: the window is titled `title`, the prompt is item 3 and the field item 4
 // (filled with buf). OK copies the field into buf, cut to 96 characters; 0 OK, 1 Cancel
 // (buf unchanged). buf holds at least 97 bytes.
-i32 DoGetStringDlog(char* buf, const char* title, const char* prompt);
+i32 DoGetStringDlog(char *buf, const char *title, const char *prompt);
 // One real number: the prompt and the field's label, the field (item 4) showing value with
 // 3 decimals; OK stores the field into value (an empty field gives 999.99). 0 OK, 1 Cancel.
-i32 GetDBL_Dlog(const char* prompt, const char* label, f64* value);
+i32 GetDBL_Dlog(const char *prompt, const char *label, f64 *value);
 // Renames the current control layer: item 4 the name (at most 31 characters), item 5 a new
 // chain letter for the selected groups and item 6 the first residue number of the first run
 // of selected groups ("-" keeps them). A new chain or numbering drops the layer's distance

@@ -44,10 +44,12 @@ void Fill(DialogRef dialog) {
 void Accept(DialogRef dialog) {
     std::string text = GetDialogItemText(dialog, kFindTextItem);
     if (text.size() > kFindTextMax) text.resize(kFindTextMax);
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char &c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     std::snprintf(gFindStr, gFindStrLen, "%s", text.c_str());
     unsigned short n = 0;
-    if (std::sscanf(GetDialogItemText(dialog, kFindMismatchItem).c_str(), "%hu", &n) == 1) gFindNbMismatch = n;
+    if (std::sscanf(GetDialogItemText(dialog, kFindMismatchItem).c_str(), "%hu", &n) == 1)
+        gFindNbMismatch = n;
     gFindHighlight = GetDlgCtl(dialog, kFindHighlightItem) ? 1 : 0;
 }
 

@@ -18,11 +18,11 @@
 
 namespace ormex {
 
-FILE* errorfile = nullptr;
+FILE *errorfile = nullptr;
 u8 errorflag = 0;
 u32 gNbError_list = 0;
 
-void WriteProblem(const std::string& text, bool worthShowing) {
+void WriteProblem(const std::string &text, bool worthShowing) {
     if (worthShowing) errorflag = 1;
     if (errorfile) std::fputs(text.c_str(), errorfile);
 }
@@ -32,15 +32,18 @@ TerminalCharges TerminalChargesOf(i16 source) {
     // (3 x 0.248 - 0.744 = 0): its CA keeps charge 0, as in the terminus file of the
     // force field.
     switch (source) {
-        case 1: return {0.248f, 0.129f, 0.127f, 0.27f, -0.635f};
-        case 2: return {0.0f, 1.0f, 0.0f, 0.0f, -0.5f};
-        default: return {0.248f, -0.744f, 0.0f, 0.72f, -0.36f};
+    case 1:
+        return {0.248f, 0.129f, 0.127f, 0.27f, -0.635f};
+    case 2:
+        return {0.0f, 1.0f, 0.0f, 0.0f, -0.5f};
+    default:
+        return {0.248f, -0.744f, 0.0f, 0.72f, -0.36f};
     }
 }
 
 namespace {
 
-const char* const kProblemHeader[] = {
+const char *const kProblemHeader[] = {
     "/Two kinds of errors are reporeted here:\n\n",
     "/Missing topologies: \n",
     "To compute energy, a topology must be provided for each residue\n",
@@ -54,16 +57,24 @@ const char* const kProblemHeader[] = {
     "and I don't recommend it. More topologies will come later.\n",
 };
 
-bool NameIs(const GroupRecord* G, const char* n) { return std::strncmp(G->name, n, 3) == 0 && G->name[3] == 0; }
-bool IsHHT(const GroupRecord* G) { return (G->flags & kGroupHHT) || NameIs(G, "HHT"); }
-bool IsOXT(const GroupRecord* G) { return (G->flags & kGroupOXT) || NameIs(G, "OXT"); }
-bool IsPlainAminoAcid(const GroupRecord* G) {
+bool NameIs(const GroupRecord *G, const char *n) {
+    return std::strncmp(G->name, n, 3) == 0 && G->name[3] == 0;
+}
+bool IsHHT(const GroupRecord *G) {
+    return (G->flags & kGroupHHT) || NameIs(G, "HHT");
+}
+bool IsOXT(const GroupRecord *G) {
+    return (G->flags & kGroupOXT) || NameIs(G, "OXT");
+}
+bool IsPlainAminoAcid(const GroupRecord *G) {
     return G->kind <= 'Y' && !(G->flags & (kGroupHHT | kGroupOXT));
 }
 // The first extra-hydrogen slot of a group (one less for kind 'X').
-u16 AmideSlot(const GroupRecord* G) { return static_cast<u16>(G->atomCount - (G->kind == 'X' ? 1 : 0)); }
-bool SlotIs(i16 layer, u16 g, u16 slot, const char* name) {
-    const GroupRecord* G = PDB[layer].groups[g];
+u16 AmideSlot(const GroupRecord *G) {
+    return static_cast<u16>(G->atomCount - (G->kind == 'X' ? 1 : 0));
+}
+bool SlotIs(i16 layer, u16 g, u16 slot, const char *name) {
+    const GroupRecord *G = PDB[layer].groups[g];
     return slot < AtomsOf(*G) && std::memcmp(PDB[layer].atoms[g][slot].name, name, 4) == 0;
 }
 
@@ -74,9 +85,11 @@ void OpenProblemFile() {
     errorfile = std::fopen(SetFilePath(gTempParID, name), "w");
     errorflag = 0;
     if (!errorfile) return;
-    for (const char* t : kProblemHeader) std::fputs(t, errorfile);
+    for (const char *t : kProblemHeader)
+        std::fputs(t, errorfile);
     std::fputc('/', errorfile);
-    for (int k = 0; k < 77; ++k) std::fputc('-', errorfile);
+    for (int k = 0; k < 77; ++k)
+        std::fputc('-', errorfile);
     std::fputs("\n\n", errorfile);
 }
 
@@ -91,14 +104,18 @@ void CloseProblemFile() {
     ++nbTextFiles;
     if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) {
         --nbTextFiles;
-        ShowMessage((std::string("Warning: some topologies were not assigned. Details can be found in your "
-                                 "'usrstuff' directory in the file: ") + name).c_str(), 0);
+        ShowMessage(
+            (std::string("Warning: some topologies were not assigned. Details can be found in your "
+                         "'usrstuff' directory in the file: ") +
+             name)
+                .c_str(),
+            0);
     }
 }
 
 // A group whose topology is changed by its terminus or bridge: it gets an entry of its own.
-bool NeedsPrivateEntry(const LayerRecord& L, u16 g) {
-    const GroupRecord* G = L.groups[g];
+bool NeedsPrivateEntry(const LayerRecord &L, u16 g) {
+    const GroupRecord *G = L.groups[g];
     const bool nextOXT = g + 1 < L.nbGroups && IsOXT(L.groups[g + 1]);
     const bool prevPseudo = g > 0 && (IsHHT(L.groups[g - 1]) || IsOXT(L.groups[g - 1]));
     return IsHHT(G) || IsOXT(G) || (G->flags & kGroupDisulfide) || nextOXT || prevPseudo;
@@ -106,42 +123,45 @@ bool NeedsPrivateEntry(const LayerRecord& L, u16 g) {
 
 // Step 5.2: the entry for group g; kMaxTopologies when the table is full.
 u16 ChooseEntry(i16 layer, u16 g) {
-    const LayerRecord& L = PDB[layer];
-    const GroupRecord* G = L.groups[g];
+    const LayerRecord &L = PDB[layer];
+    const GroupRecord *G = L.groups[g];
     if (NeedsPrivateEntry(L, g)) return gNbLoadedTopologies;
     const i32 s = FindLoadedTopology(G->name);
     if (s < 0) return gNbLoadedTopologies;
     if (Topology[s].atomCount == AtomsOf(*G)) return static_cast<u16>(s);
     char text[96];
-    std::snprintf(text, sizeof text, "Error: atoms count for %s differ from groups with same name (topology).",
+    std::snprintf(text, sizeof text,
+                  "Error: atoms count for %s differ from groups with same name (topology).",
                   G->name);
     WriteProblem(text, false);
     return gNbLoadedTopologies;
 }
 
-template <typename Term, std::size_t N>
-void RemovePreviousGroupTerms(Term* list) {
+template <typename Term, std::size_t N> void RemovePreviousGroupTerms(Term *list) {
     if (!list) return;
-    Term* out = list;
-    for (Term* t = list; t->atom[0] != kTermEnd; ++t) {
+    Term *out = list;
+    for (Term *t = list; t->atom[0] != kTermEnd; ++t) {
         bool prev = false;
-        for (std::size_t k = 0; k < N; ++k) prev |= t->offset[k] == -1;
+        for (std::size_t k = 0; k < N; ++k)
+            prev |= t->offset[k] == -1;
         if (!prev) *out++ = *t;
     }
     out->atom[0] = kTermEnd;
 }
 
 void AppendJunctionEntries(i16 layer, u16 g) {
-    LayerRecord& L = PDB[layer];
-    GroupRecord* G = L.groups[g];
-    AtomRecord* A = L.atoms[g];
-    if (g > 0 && G->kind == 'P' && IsPlainAminoAcid(L.groups[g - 1]) && (G->flags & kGroupBondedPrev)) {
-        AtomRecord* P = L.atoms[g - 1];
+    LayerRecord &L = PDB[layer];
+    GroupRecord *G = L.groups[g];
+    AtomRecord *A = L.atoms[g];
+    if (g > 0 && G->kind == 'P' && IsPlainAminoAcid(L.groups[g - 1]) &&
+        (G->flags & kGroupBondedPrev)) {
+        AtomRecord *P = L.atoms[g - 1];
         AppendExclusion(&P[2].exclusions, g, 5, kExclusionThirdNeighbour);
         AppendExclusion(&P[3].exclusions, g, 6, kExclusionThirdNeighbour);
         AppendExclusion(&P[1].exclusions, g, 6, kExclusionThirdNeighbour);
         AppendExclusion(&P[2].exclusions, g, 6, kExclusionExcluded);
-    } else if ((G->flags & kGroupDisulfide) && G->ssPartner > g && G->ssPartner < L.nbGroups && G->atomCount > 5) {
+    } else if ((G->flags & kGroupDisulfide) && G->ssPartner > g && G->ssPartner < L.nbGroups &&
+               G->atomCount > 5) {
         const u16 p = G->ssPartner;
         AppendExclusion(&A[5].exclusions, p, 5, kExclusionExcluded);
         AppendExclusion(&A[5].exclusions, p, 4, kExclusionExcluded);
@@ -161,13 +181,14 @@ void AppendJunctionEntries(i16 layer, u16 g) {
 }
 
 // Step 5 for group g: topology, charges, types and lists.
-void FirstPass(i16 layer, u16 g, bool* solventSeen) {
-    LayerRecord& L = PDB[layer];
-    GroupRecord* G = L.groups[g];
+void FirstPass(i16 layer, u16 g, bool *solventSeen) {
+    LayerRecord &L = PDB[layer];
+    GroupRecord *G = L.groups[g];
     if (G->flags & kGroupSolvent) {
         if (!*solventSeen) {
             char text[64];
-            std::snprintf(text, sizeof text, "Warning: ignoring all solvent (%s) groups.\n", G->name);
+            std::snprintf(text, sizeof text, "Warning: ignoring all solvent (%s) groups.\n",
+                          G->name);
             WriteProblem(text);
         }
         errorflag = 1;
@@ -179,7 +200,7 @@ void FirstPass(i16 layer, u16 g, bool* solventSeen) {
         ShowMessage("Can't load more topologies", 0);
         return;
     }
-    TopologyRecord& T = Topology[s];
+    TopologyRecord &T = Topology[s];
     if (!T.bonds) {
         if (!LoadTopology(s, layer, g)) return;
         if (s + 1 == gNbLoadedTopologies && NeedsPrivateEntry(L, g)) {
@@ -194,16 +215,18 @@ void FirstPass(i16 layer, u16 g, bool* solventSeen) {
     G->topology = s;
     if (AtomsOf(*G) > T.atomCount) {
         char text[96];
-        std::snprintf(text, sizeof text, "Error: %s %s has more atoms than defined in the topology.", G->name,
+        std::snprintf(text, sizeof text,
+                      "Error: %s %s has more atoms than defined in the topology.", G->name,
                       G->resNum);
         ShowMessage(text, 0);
         WriteProblem(std::string(text) + "\n");
         G->topology = kNoTopology;
         return;
     }
-    const bool nextBonded = g + 1 < L.nbGroups && ((G->flags & kGroupBondedNext) || IsOXT(L.groups[g + 1]));
+    const bool nextBonded =
+        g + 1 < L.nbGroups && ((G->flags & kGroupBondedNext) || IsOXT(L.groups[g + 1]));
     const u16 h = g + 1 >= L.nbGroups ? kExclusionEnd : AmideSlot(L.groups[g + 1]);
-    AtomRecord* A = L.atoms[g];
+    AtomRecord *A = L.atoms[g];
     for (u16 k = 0; k < AtomsOf(*G); ++k) {
         A[k].charge = T.charges ? T.charges[k] : 0.0f;
         A[k].atomType = static_cast<u16>(T.types ? T.types[k] : 0);
@@ -214,12 +237,13 @@ void FirstPass(i16 layer, u16 g, bool* solventSeen) {
         // when it is a CB (in glycine it holds the amide hydrogen).
         u16 mode = nextBonded ? k : kExclusionEnd;
         if (mode == 4 && !SlotIs(layer, g, 4, " CB ")) mode = kExclusionEnd;
-        if (FillExclusionList(g, mode, h, &A[k].exclusions, T.exclusions[k]) != 0) WriteProblem("Not enough memory for an exclusion list\n");
+        if (FillExclusionList(g, mode, h, &A[k].exclusions, T.exclusions[k]) != 0)
+            WriteProblem("Not enough memory for an exclusion list\n");
     }
     AppendJunctionEntries(layer, g);
 }
 
-bool FindBond(TopologyBond* b, u16 a0, i16 o0, u16 a1, i16 o1, TopologyBond** out) {
+bool FindBond(TopologyBond *b, u16 a0, i16 o0, u16 a1, i16 o1, TopologyBond **out) {
     for (; b && b->atom[0] != kTermEnd; ++b)
         if (b->atom[0] == a0 && b->offset[0] == o0 && b->atom[1] == a1 && b->offset[1] == o1) {
             *out = b;
@@ -228,48 +252,50 @@ bool FindBond(TopologyBond* b, u16 a0, i16 o0, u16 a1, i16 o1, TopologyBond** ou
     return false;
 }
 
-bool FindAngle(TopologyAngle* a, u16 centre, u16 first, i16 offFirst, u16 third, i16 offThird, TopologyAngle** out) {
+bool FindAngle(TopologyAngle *a, u16 centre, u16 first, i16 offFirst, u16 third, i16 offThird,
+               TopologyAngle **out) {
     for (; a && a->atom[0] != kTermEnd; ++a)
-        if (a->atom[0] == centre && a->offset[0] == 0 && a->atom[1] == first && a->offset[1] == offFirst &&
-            a->atom[2] == third && a->offset[2] == offThird) {
+        if (a->atom[0] == centre && a->offset[0] == 0 && a->atom[1] == first &&
+            a->offset[1] == offFirst && a->atom[2] == third && a->offset[2] == offThird) {
             *out = a;
             return true;
         }
     return false;
 }
 
-void Retype(TopologyBond* b, i16 code) {
+void Retype(TopologyBond *b, i16 code) {
     b->code = code;
-    if (const BondParam* p = FindBondParam(code)) {
+    if (const BondParam *p = FindBondParam(code)) {
         b->force = p->force;
         b->length = p->length;
     }
 }
 
-void Retype(TopologyAngle* a, i16 code) {
+void Retype(TopologyAngle *a, i16 code) {
     a->code = code;
-    if (const AngleParam* p = FindAngleParam(code)) {
+    if (const AngleParam *p = FindAngleParam(code)) {
         a->force = p->force;
         a->cosIdeal = p->cosIdeal;
     }
 }
 
-void ReportMissingTerm(const GroupRecord* G, const char* what) {
+void ReportMissingTerm(const GroupRecord *G, const char *what) {
     char text[160];
-    std::snprintf(text, sizeof text, "%s not Found in the topology of %s %s; the terminus keeps its terms.\n", what,
+    std::snprintf(text, sizeof text,
+                  "%s not Found in the topology of %s %s; the terminus keeps its terms.\n", what,
                   G->name, G->resNum);
     WriteProblem(text);
 }
 
 // Step 6 for group g: the terminal charges, types and terms.
-void SecondPass(i16 layer, u16 g, const TerminalCharges& tc) {
-    LayerRecord& L = PDB[layer];
-    GroupRecord* G = L.groups[g];
-    AtomRecord* A = L.atoms[g];
+void SecondPass(i16 layer, u16 g, const TerminalCharges &tc) {
+    LayerRecord &L = PDB[layer];
+    GroupRecord *G = L.groups[g];
+    AtomRecord *A = L.atoms[g];
     if (IsOXT(G) && g > 0) {
         A[0].atomType = 2;
         A[0].charge = tc.o;
-        AtomRecord* R = L.atoms[g - 1];
+        AtomRecord *R = L.atoms[g - 1];
         if (L.groups[g - 1]->atomCount >= 4) {
             R[2].atomType = 11;
             R[2].charge = tc.c;
@@ -281,8 +307,8 @@ void SecondPass(i16 layer, u16 g, const TerminalCharges& tc) {
             A[k].atomType = 18;
             A[k].charge = tc.nH;
         }
-        GroupRecord* N = L.groups[g + 1];
-        AtomRecord* R = L.atoms[g + 1];
+        GroupRecord *N = L.groups[g + 1];
+        AtomRecord *R = L.atoms[g + 1];
         if (N->atomCount >= 2) {
             R[0].atomType = 7;
             R[0].charge = tc.n;
@@ -297,28 +323,40 @@ void SecondPass(i16 layer, u16 g, const TerminalCharges& tc) {
         }
     }
     if (G->topology == kNoTopology) return;
-    TopologyRecord& T = Topology[G->topology];
+    TopologyRecord &T = Topology[G->topology];
     if (g + 1 < L.nbGroups && IsOXT(L.groups[g + 1])) {
-        TopologyBond* b = nullptr;
-        if (FindBond(T.bonds, 2, 0, 3, 0, &b)) Retype(b, 5);
-        else ReportMissingTerm(G, "Bond C-O");
-        if (FindBond(T.bonds, 2, 0, 0, 1, &b)) Retype(b, 5);
-        else ReportMissingTerm(G, "Bond C-OXT");
-        TopologyAngle* a = nullptr;
-        if (FindAngle(T.angles, 2, 1, 0, 0, 1, &a)) Retype(a, 21);
-        else ReportMissingTerm(G, "Angle CA-C-OXT");
-        if (FindAngle(T.angles, 2, 1, 0, 3, 0, &a)) Retype(a, 21);
-        else ReportMissingTerm(G, "Angle CA-C-O");
-        if (FindAngle(T.angles, 2, 3, 0, 0, 1, &a)) Retype(a, 37);
-        else ReportMissingTerm(G, "Angle O-C-OXT");
+        TopologyBond *b = nullptr;
+        if (FindBond(T.bonds, 2, 0, 3, 0, &b))
+            Retype(b, 5);
+        else
+            ReportMissingTerm(G, "Bond C-O");
+        if (FindBond(T.bonds, 2, 0, 0, 1, &b))
+            Retype(b, 5);
+        else
+            ReportMissingTerm(G, "Bond C-OXT");
+        TopologyAngle *a = nullptr;
+        if (FindAngle(T.angles, 2, 1, 0, 0, 1, &a))
+            Retype(a, 21);
+        else
+            ReportMissingTerm(G, "Angle CA-C-OXT");
+        if (FindAngle(T.angles, 2, 1, 0, 3, 0, &a))
+            Retype(a, 21);
+        else
+            ReportMissingTerm(G, "Angle CA-C-O");
+        if (FindAngle(T.angles, 2, 3, 0, 0, 1, &a))
+            Retype(a, 37);
+        else
+            ReportMissingTerm(G, "Angle O-C-OXT");
         if (G->atomCount > 4 && SlotIs(layer, g, 4, " CB "))
             AppendExclusion(&A[4].exclusions, g + 1, 0, kExclusionThirdNeighbour);
         AppendExclusion(&A[0].exclusions, g + 1, 0, kExclusionThirdNeighbour);
     }
     if (g > 0 && IsHHT(L.groups[g - 1])) {
-        TopologyAngle* a = nullptr;
-        if (FindAngle(T.angles, 0, AmideSlot(G), 0, 1, 0, &a)) Retype(a, 10);
-        else ReportMissingTerm(G, "Angle H-N-CA");
+        TopologyAngle *a = nullptr;
+        if (FindAngle(T.angles, 0, AmideSlot(G), 0, 1, 0, &a))
+            Retype(a, 10);
+        else
+            ReportMissingTerm(G, "Angle H-N-CA");
     }
 }
 
@@ -326,7 +364,7 @@ void SecondPass(i16 layer, u16 g, const TerminalCharges& tc) {
 
 i32 InitEnergyParams(i16 layer) {
     if (layer < 0 || layer >= kMaxLayers) return 1;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (!(L.flags & kLayerRebuildTopology)) return 0;
     if (!BondsParams) LoadBondsParams();
     if (!AnglesParams) LoadAnglesParams();
@@ -339,17 +377,21 @@ i32 InitEnergyParams(i16 layer) {
     DestroyExclusionLists(layer);
     DestroyTopologies();
     bool solventSeen = false;
-    for (u16 g = 0; L.groups && g < L.nbGroups; ++g) FirstPass(layer, g, &solventSeen);
-    for (u16 g = 0; L.groups && g < L.nbGroups; ++g) SecondPass(layer, g, tc);
+    for (u16 g = 0; L.groups && g < L.nbGroups; ++g)
+        FirstPass(layer, g, &solventSeen);
+    for (u16 g = 0; L.groups && g < L.nbGroups; ++g)
+        SecondPass(layer, g, tc);
     SortExclusionList(layer);
     CloseProblemFile();
     DestroyEnergyParams();
     L.flags &= ~static_cast<u32>(kLayerRebuildTopology);
     bool any = false;
-    for (u16 g = 0; L.groups && g < L.nbGroups; ++g) any |= L.groups[g]->topology != kNoTopology;
+    for (u16 g = 0; L.groups && g < L.nbGroups; ++g)
+        any |= L.groups[g]->topology != kNoTopology;
     if (!paramsOk) return 1;
     if (!any) {
-        ShowMessage("No residue of this layer could be given a force-field topology: its energy cannot be computed.",
+        ShowMessage("No residue of this layer could be given a force-field topology: its energy "
+                    "cannot be computed.",
                     0);
         return 1;
     }

@@ -16,9 +16,9 @@ i32 InitEnergyParams(i16 layer);
 // third neighbours, all in group g) and the entries across the peptide bond of its slot
 // `mode` (partner group g + 1; h the next group's amide hydrogen slot, 999 none). 0 done,
 // 1 out of memory (the atom then has no list).
-i32 FillExclusionList(u16 g, u16 mode, u16 h, ExclusionEntry** list, const u16* excludeTemplate);
+i32 FillExclusionList(u16 g, u16 mode, u16 h, ExclusionEntry **list, const u16 *excludeTemplate);
 // Appends one entry at the end of an atom's list; false when memory is short.
-bool AppendExclusion(ExclusionEntry** list, u16 group, u16 slot, u16 kind);
+bool AppendExclusion(ExclusionEntry **list, u16 group, u16 slot, u16 kind);
 // Sorts every list of the layer by partner group, slot and kind (an excluded entry before a
 // third-neighbour entry of the same partner, so that excluded wins), then marks partners
 // that do not exist or repeat the entry before with kExclusionNoPartner.

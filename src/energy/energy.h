@@ -20,7 +20,7 @@ enum : u16 {
     kEnergyPrepare = 0x100,
     kEnergyPrepareToo = 0x200,
     kEnergyCutoff = 0x400,
-    kEnergyRestrainCAOnly = 0x800,     // read from gLocalEnergyMinimizationFlags only
+    kEnergyRestrainCAOnly = 0x800, // read from gLocalEnergyMinimizationFlags only
     kEnergyMarkedCentres = 0x2000,
     kEnergyShow = 0x4000,
 };

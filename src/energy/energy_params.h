@@ -14,8 +14,8 @@ struct BondParam {
     char type1[4];
     char type2[4];
     i16 code;
-    f64 force;       // file value x 0.1
-    f64 length;      // nm
+    f64 force;  // file value x 0.1
+    f64 length; // nm
 };
 
 struct AngleParam {
@@ -23,22 +23,22 @@ struct AngleParam {
     char type1[4];
     char type3[4];
     i16 code;
-    f64 force;       // file value x 10
-    f64 cosIdeal;    // cosine of the ideal angle
+    f64 force;    // file value x 10
+    f64 cosIdeal; // cosine of the ideal angle
 };
 
 struct ImproperParam {
     char types[4][4];
     i16 code;
-    f64 force;       // file value x 10
-    f64 ideal;       // radians
+    f64 force; // file value x 10
+    f64 ideal; // radians
 };
 
 struct TorsionParam {
     char types[4][4];
     i16 code;
     i16 multiplicity;
-    f64 phase;       // cosine of the phase shift
+    f64 phase; // cosine of the phase shift
     f64 force;
 };
 
@@ -46,7 +46,7 @@ struct NonBondedParam {
     char name[4];
     i16 code;
     f64 sqrtC6;
-    f64 sqrtC12[3];  // kinds 1, 2, 3
+    f64 sqrtC12[3]; // kinds 1, 2, 3
     // Third-neighbour (1-4) factors: the file's two optional columns after the code, else the
     // fixed factors of CH1, CH2, CH3, CR1 (types 12, 13, 14, 16) and sqrtC6 / kind-1 sqrtC12
     // for the others.
@@ -54,17 +54,17 @@ struct NonBondedParam {
     f64 sqrtCS12;
 };
 
-extern BondParam* BondsParams;
+extern BondParam *BondsParams;
 extern u32 nbBondsParams;
-extern AngleParam* AnglesParams;
+extern AngleParam *AnglesParams;
 extern u32 nbAnglesParams;
-extern ImproperParam* ImpropersParams;
+extern ImproperParam *ImpropersParams;
 extern u32 nbImpropersParams;
-extern TorsionParam* TorsionsParams;
+extern TorsionParam *TorsionsParams;
 extern u32 nbTorsionsParams;
-extern NonBondedParam* NonBondedParams;
+extern NonBondedParam *NonBondedParams;
 extern u32 nbNonBondedParams;
-extern i16* NonBondedSelectionParams;  // nbNonBondedParams squared, row-major
+extern i16 *NonBondedSelectionParams; // nbNonBondedParams squared, row-major
 
 // Loaders: each reads its file into its table (replacing what was there); 0 loaded, 1 failed
 // with its note (the table is then absent). A record count that is negative, not a number
@@ -82,10 +82,10 @@ i32 LoadNonBondedSelectionParams();
 bool EnsureNonBondedParams();
 
 // The first record of that code, or null (also when the table is absent).
-const BondParam* FindBondParam(i16 code);
-const AngleParam* FindAngleParam(i16 code);
-const ImproperParam* FindImproperParam(i16 code);
-const TorsionParam* FindTorsionParam(i16 code);
+const BondParam *FindBondParam(i16 code);
+const AngleParam *FindAngleParam(i16 code);
+const ImproperParam *FindImproperParam(i16 code);
+const TorsionParam *FindTorsionParam(i16 code);
 
 // Frees the four bonded tables and the per-atom arrays of every residue topology.
 void DestroyEnergyParams();

@@ -34,7 +34,7 @@ class EnergyReport {
     bool open() const { return f_ != nullptr; }
 
   private:
-    FILE* f_ = nullptr;
+    FILE *f_ = nullptr;
     std::string path_;
 };
 

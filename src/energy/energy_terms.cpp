@@ -14,7 +14,9 @@ inline void Sub(const f64 a[3], const f64 b[3], f64 out[3]) {
     out[1] = a[1] - b[1];
     out[2] = a[2] - b[2];
 }
-inline f64 Dot(const f64 a[3], const f64 b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline f64 Dot(const f64 a[3], const f64 b[3]) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 inline void Cross(const f64 a[3], const f64 b[3], f64 out[3]) {
     out[0] = a[1] * b[2] - a[2] * b[1];
     out[1] = a[2] * b[0] - a[0] * b[2];
@@ -72,13 +74,20 @@ struct Dihedral {
 // cos(n phi) as the Chebyshev polynomial of c = cos(phi).
 f64 Chebyshev(i16 n, f64 c) {
     switch (n) {
-        case 1: return c;
-        case 2: return 2 * c * c - 1;
-        case 3: return 4 * c * c * c - 3 * c;
-        case 4: return 8 * c * c * c * c - 8 * c * c + 1;
-        case 5: return 16 * std::pow(c, 5) - 20 * c * c * c + 5 * c;
-        case 6: return 32 * std::pow(c, 6) - 48 * c * c * c * c + 18 * c * c - 1;
-        default: return 1;
+    case 1:
+        return c;
+    case 2:
+        return 2 * c * c - 1;
+    case 3:
+        return 4 * c * c * c - 3 * c;
+    case 4:
+        return 8 * c * c * c * c - 8 * c * c + 1;
+    case 5:
+        return 16 * std::pow(c, 5) - 20 * c * c * c + 5 * c;
+    case 6:
+        return 32 * std::pow(c, 6) - 48 * c * c * c * c + 18 * c * c - 1;
+    default:
+        return 1;
     }
 }
 
@@ -96,8 +105,8 @@ f64 BondTerm(const f64 ri[3], const f64 rj[3], f64 kb, f64 b0, f64 fi[3], f64 fj
     return 2.5 * kb * u * u;
 }
 
-f64 AngleTerm(const f64 centre[3], const f64 first[3], const f64 third[3], f64 k, f64 cos0, f64 fc[3], f64 f1[3],
-              f64 f3[3]) {
+f64 AngleTerm(const f64 centre[3], const f64 first[3], const f64 third[3], f64 k, f64 cos0,
+              f64 fc[3], f64 f1[3], f64 f3[3]) {
     f64 a[3], b[3];
     Sub(third, centre, a);
     Sub(first, centre, b);
@@ -117,8 +126,8 @@ f64 AngleTerm(const f64 centre[3], const f64 first[3], const f64 third[3], f64 k
     return 0.05 * k * dc * dc;
 }
 
-f64 TorsionTerm(const f64 ri[3], const f64 rj[3], const f64 rk[3], const f64 rl[3], f64 k, f64 cosDelta, i16 n,
-                f64 fi[3], f64 fj[3], f64 fk[3], f64 fl[3]) {
+f64 TorsionTerm(const f64 ri[3], const f64 rj[3], const f64 rk[3], const f64 rl[3], f64 k,
+                f64 cosDelta, i16 n, f64 fi[3], f64 fj[3], f64 fk[3], f64 fl[3]) {
     if (n < 1 || n > 6) return k * (1 + cosDelta);
     const Dihedral d(ri, rj, rk, rl);
     const f64 c = d.ok ? std::cos(d.phi) : 1.0;
@@ -127,8 +136,8 @@ f64 TorsionTerm(const f64 ri[3], const f64 rj[3], const f64 rk[3], const f64 rl[
     return e;
 }
 
-f64 ImproperTerm(const f64 ri[3], const f64 rj[3], const f64 rk[3], const f64 rl[3], f64 k, f64 xi0, f64 fi[3],
-                 f64 fj[3], f64 fk[3], f64 fl[3]) {
+f64 ImproperTerm(const f64 ri[3], const f64 rj[3], const f64 rk[3], const f64 rl[3], f64 k, f64 xi0,
+                 f64 fi[3], f64 fj[3], f64 fk[3], f64 fl[3]) {
     const Dihedral d(ri, rj, rk, rl);
     if (!d.ok) return 0;
     const f64 dx = d.phi - xi0;
@@ -141,8 +150,8 @@ f64 DihedralAngle(const f64 ri[3], const f64 rj[3], const f64 rk[3], const f64 r
     return Dihedral(ri, rj, rk, rl).phi;
 }
 
-void PairTerm(const f64 ri[3], const f64 rj[3], f64 c6, f64 c12, f64 qq, bool coulomb, f64 fi[3], f64 fj[3], f64* lj,
-              f64* coul) {
+void PairTerm(const f64 ri[3], const f64 rj[3], f64 c6, f64 c12, f64 qq, bool coulomb, f64 fi[3],
+              f64 fj[3], f64 *lj, f64 *coul) {
     f64 d[3];
     Sub(ri, rj, d);
     const f64 r = std::sqrt(Dot(d, d));
@@ -164,7 +173,8 @@ void PairTerm(const f64 ri[3], const f64 rj[3], f64 c6, f64 c12, f64 qq, bool co
 f64 RestraintTerm(const f64 r[3], const f64 r0[3], f64 k, f64 f[3]) {
     f64 d[3];
     Sub(r, r0, d);
-    for (int c = 0; c < 3; ++c) f[c] -= k * d[c];
+    for (int c = 0; c < 3; ++c)
+        f[c] -= k * d[c];
     return 0.005 * k * Dot(d, d);
 }
 

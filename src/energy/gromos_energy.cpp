@@ -33,14 +33,14 @@ constexpr f32 kCapped = 99999904.0f;
 
 // The position and force of an atom of a term: slot of group g + offset.
 struct TermAtoms {
-    const LayerRecord& L;
+    const LayerRecord &L;
     u16 g;
-    bool get(u16 slot, i16 offset, f64** x, f64** f) const {
+    bool get(u16 slot, i16 offset, f64 **x, f64 **f) const {
         const i32 t = static_cast<i32>(g) + offset;
         if (t < 0 || t >= L.nbGroups) return false;
-        const GroupRecord* G = L.groups[t];
+        const GroupRecord *G = L.groups[t];
         if (slot >= AtomsOf(*G)) return false;
-        f64* p = L.groups[t]->coords()[slot];
+        f64 *p = L.groups[t]->coords()[slot];
         if (IsUndefinedCoord(p)) return false;
         *x = p;
         *f = L.atoms[t][slot].force;
@@ -48,21 +48,24 @@ struct TermAtoms {
     }
 };
 
-f64 EvalBonds(const TermAtoms& at, const TopologyBond* b) {
+f64 EvalBonds(const TermAtoms &at, const TopologyBond *b) {
     f64 e = 0;
     for (; b && b->atom[0] != kTermEnd; ++b) {
         f64 *xi, *xj, *fi, *fj;
-        if (!at.get(b->atom[0], b->offset[0], &xi, &fi) || !at.get(b->atom[1], b->offset[1], &xj, &fj)) continue;
+        if (!at.get(b->atom[0], b->offset[0], &xi, &fi) ||
+            !at.get(b->atom[1], b->offset[1], &xj, &fj))
+            continue;
         e += BondTerm(xi, xj, b->force, b->length, fi, fj);
     }
     return e;
 }
 
-f64 EvalAngles(const TermAtoms& at, const TopologyAngle* a) {
+f64 EvalAngles(const TermAtoms &at, const TopologyAngle *a) {
     f64 e = 0;
     for (; a && a->atom[0] != kTermEnd; ++a) {
         f64 *xc, *x1, *x3, *fc, *f1, *f3;
-        if (!at.get(a->atom[0], a->offset[0], &xc, &fc) || !at.get(a->atom[1], a->offset[1], &x1, &f1) ||
+        if (!at.get(a->atom[0], a->offset[0], &xc, &fc) ||
+            !at.get(a->atom[1], a->offset[1], &x1, &f1) ||
             !at.get(a->atom[2], a->offset[2], &x3, &f3))
             continue;
         e += AngleTerm(xc, x1, x3, a->force, a->cosIdeal, fc, f1, f3);
@@ -70,24 +73,24 @@ f64 EvalAngles(const TermAtoms& at, const TopologyAngle* a) {
     return e;
 }
 
-template <typename Term>
-bool FourAtoms(const TermAtoms& at, const Term* t, f64* x[4], f64* f[4]) {
+template <typename Term> bool FourAtoms(const TermAtoms &at, const Term *t, f64 *x[4], f64 *f[4]) {
     for (int k = 0; k < 4; ++k)
         if (!at.get(t->atom[k], t->offset[k], &x[k], &f[k])) return false;
     return true;
 }
 
-f64 EvalTorsions(const TermAtoms& at, const TopologyTorsion* t) {
+f64 EvalTorsions(const TermAtoms &at, const TopologyTorsion *t) {
     f64 e = 0;
     for (; t && t->atom[0] != kTermEnd; ++t) {
         f64 *x[4], *f[4];
         if (!FourAtoms(at, t, x, f)) continue;
-        e += TorsionTerm(x[0], x[1], x[2], x[3], t->force, t->phase, t->multiplicity, f[0], f[1], f[2], f[3]);
+        e += TorsionTerm(x[0], x[1], x[2], x[3], t->force, t->phase, t->multiplicity, f[0], f[1],
+                         f[2], f[3]);
     }
     return e;
 }
 
-f64 EvalImpropers(const TermAtoms& at, const TopologyImproper* t) {
+f64 EvalImpropers(const TermAtoms &at, const TopologyImproper *t) {
     f64 e = 0;
     for (; t && t->atom[0] != kTermEnd; ++t) {
         f64 *x[4], *f[4];
@@ -98,31 +101,35 @@ f64 EvalImpropers(const TermAtoms& at, const TopologyImproper* t) {
 }
 
 f64 EvalRestraints(i16 layer, u16 g) {
-    LayerRecord& L = PDB[layer];
-    GroupRecord* G = L.groups[g];
+    LayerRecord &L = PDB[layer];
+    GroupRecord *G = L.groups[g];
     const f64 K = (G->flags & kGroupSelected) ? gLocalHarmSelected : gLocalHarmNonSelected;
     const u32 n = AtomsOf(*G);
-    const bool caOnly = (gLocalEnergyMinimizationFlags & kEnergyRestrainCAOnly) && G->atomCount >= 2;
+    const bool caOnly =
+        (gLocalEnergyMinimizationFlags & kEnergyRestrainCAOnly) && G->atomCount >= 2;
     f64 e = 0;
     for (u32 s = caOnly ? 1 : 0; s < (caOnly ? 2u : n); ++s) {
-        f64* x = G->coords()[s];
+        f64 *x = G->coords()[s];
         if (IsUndefinedCoord(x)) continue;
         e += RestraintTerm(x, L.atoms[g][s].restraint, K, L.atoms[g][s].force);
     }
     return e;
 }
 
-f32 Capped(f64 v) { return (v >= kCap || std::isnan(v)) ? kCapped : static_cast<f32>(v); }
+f32 Capped(f64 v) {
+    return (v >= kCap || std::isnan(v)) ? kCapped : static_cast<f32>(v);
+}
 
 // Atoms of groups with a topology that have no coordinates.
 u32 CountUnplaced(i16 layer) {
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     u32 n = 0;
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        const GroupRecord* G = L.groups[g];
+        const GroupRecord *G = L.groups[g];
         if (G->topology == kNoTopology) continue;
         const u32 a = AtomsOf(*G);
-        for (u32 s = 0; s < a; ++s) n += IsUndefinedCoord(G->coords()[s]) ? 1 : 0;
+        for (u32 s = 0; s < a; ++s)
+            n += IsUndefinedCoord(G->coords()[s]) ? 1 : 0;
     }
     return n;
 }
@@ -133,16 +140,18 @@ u16 DoPrepareForEnergyComputation(i16 layer) {
     if (layer < 0 || layer > nbLayer) return 1;
     DoAddOXT(layer);
     DoAddNH3(layer);
-    LayerRecord& L = PDB[layer];
-    if (L.flags & kLayerRecomputeH) DoAddPolarH(layer);
-    else CopyHtableIntoGroups(layer);
+    LayerRecord &L = PDB[layer];
+    if (L.flags & kLayerRecomputeH)
+        DoAddPolarH(layer);
+    else
+        CopyHtableIntoGroups(layer);
     displacmentStep = 0.1;
     if (InitEnergyParams(layer) != 0) return 1;
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
-        GroupRecord* G = L.groups[g];
+        GroupRecord *G = L.groups[g];
         const u32 n = AtomsOf(*G);
         for (u32 s = 0; s < n; ++s) {
-            AtomRecord& a = L.atoms[g][s];
+            AtomRecord &a = L.atoms[g][s];
             a.force[0] = a.force[1] = a.force[2] = 0;
             std::memcpy(a.restraint, G->coords()[s], sizeof a.restraint);
         }
@@ -150,7 +159,8 @@ u16 DoPrepareForEnergyComputation(i16 layer) {
     if (const u32 unplaced = CountUnplaced(layer)) {
         char text[200];
         std::snprintf(text, sizeof text,
-                      "%u atoms have no coordinates (hydrogens that could not be placed or missing atoms): they "
+                      "%u atoms have no coordinates (hydrogens that could not be placed or missing "
+                      "atoms): they "
                       "are left out of the energy.",
                       unplaced);
         ShowMessage(text, 0);
@@ -160,7 +170,7 @@ u16 DoPrepareForEnergyComputation(i16 layer) {
 
 f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags) {
     if (layer < 0 || layer > nbLayer) return 0;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     const bool nbOk = EnsureNonBondedParams();
     if (flags & kEnergyPrepare) {
         const bool whole = first == 0 && end == L.nbGroups;
@@ -170,11 +180,12 @@ f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags) {
     if (end > L.nbGroups) end = L.nbGroups;
     if (first > end) first = end;
     const u16 n = L.nbGroups;
-    EnergyPair* const pg = EnsureEnergyKind(layer, kEnergyForceField);
+    EnergyPair *const pg = EnsureEnergyKind(layer, kEnergyForceField);
     const bool storing = pg != nullptr;
     std::vector<f32> terms[kEnergyTermColumns];
     if (storing || (flags & kEnergyShow))
-        for (auto& t : terms) t.assign(n, 0.0f);
+        for (auto &t : terms)
+            t.assign(n, 0.0f);
     const bool arrays = !terms[0].empty();
     EnergyReport report;
     if ((flags & kEnergyReport) && arrays) report.Open(first, end);
@@ -185,9 +196,9 @@ f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags) {
         if (arrays) terms[k][g] += static_cast<f32>(e);
     };
     for (u16 g = first; g < end; ++g) {
-        const GroupRecord* G = L.groups[g];
+        const GroupRecord *G = L.groups[g];
         if (G->topology == kNoTopology) continue;
-        const TopologyRecord& T = Topology[G->topology];
+        const TopologyRecord &T = Topology[G->topology];
         const TermAtoms at{L, g};
         if (flags & kEnergyBonds) add(kColBonds, g, EvalBonds(at, T.bonds));
         if (flags & kEnergyAngles) add(kColAngles, g, EvalAngles(at, T.angles));
@@ -199,29 +210,31 @@ f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags) {
         const bool cut = (flags & kEnergyCutoff) && gNonBondedCutoffDist > 0;
         NonBondedPass pass(layer);
         if (pass.badTypes() > 0) {
-            const NbAtom* a = pass.firstBadType();
+            const NbAtom *a = pass.firstBadType();
             char text[200];
             std::snprintf(text, sizeof text,
-                          "%u atoms have a non-bonded type outside nonbonds.prm (the first: %.4s of %s %s); they "
+                          "%u atoms have a non-bonded type outside nonbonds.prm (the first: %.4s "
+                          "of %s %s); they "
                           "are left out of the non-bonded energy.",
-                          pass.badTypes(), L.atoms[a->group][a->slot].name, L.groups[a->group]->name,
-                          L.groups[a->group]->resNum);
+                          pass.badTypes(), L.atoms[a->group][a->slot].name,
+                          L.groups[a->group]->name, L.groups[a->group]->resNum);
             ShowMessage(text, 0);
         }
-        f32* ljPG = arrays ? terms[kColLJ].data() : nullptr;
-        f32* clPG = arrays ? terms[kColCoulomb].data() : nullptr;
+        f32 *ljPG = arrays ? terms[kColLJ].data() : nullptr;
+        f32 *clPG = arrays ? terms[kColCoulomb].data() : nullptr;
         for (u16 u = 0; u < n; ++u) {
             if ((flags & kEnergyMarkedCentres) && !(L.groups[u]->flags & kGroupParkA)) continue;
             if (cut) pass.MarkNeighbours(u, gNonBondedCutoffDist);
             f64 coul = 0;
-            tot[kColLJ] += pass.Centre(u, first, end, cut, (flags & kEnergyCoulomb) != 0, &coul, ljPG, clPG);
+            tot[kColLJ] +=
+                pass.Centre(u, first, end, cut, (flags & kEnergyCoulomb) != 0, &coul, ljPG, clPG);
             tot[kColCoulomb] += coul;
         }
     }
-    const f64 total = tot[kColBonds] + tot[kColAngles] + tot[kColTorsions] + tot[kColImpropers] + tot[kColLJ] +
-                      tot[kColCoulomb];
+    const f64 total = tot[kColBonds] + tot[kColAngles] + tot[kColTorsions] + tot[kColImpropers] +
+                      tot[kColLJ] + tot[kColCoulomb];
     if (arrays) {
-        for (f64& t : tot)
+        for (f64 &t : tot)
             if (t > kCap) t = kCap;
         for (u16 g = first; g < end; ++g) {
             f32 v[kEnergyTermColumns];
@@ -247,7 +260,9 @@ f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags) {
 }
 
 namespace {
-void ResetEnergy() { gNbEnergy = 0; }
+void ResetEnergy() {
+    gNbEnergy = 0;
+}
 GlobalResetRegistrar gEnergyReset(&ResetEnergy);
 } // namespace
 

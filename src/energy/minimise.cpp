@@ -21,22 +21,24 @@ MinimStop gLastMinimStop = MinimStop::Steps;
 
 namespace {
 
-bool Moves(const GroupRecord* G) { return gGromosHarmWhat != 0 || (G->flags & kGroupSelected); }
+bool Moves(const GroupRecord *G) {
+    return gGromosHarmWhat != 0 || (G->flags & kGroupSelected);
+}
 
 struct ForceSize {
-    f64 norm = 0;     // square root of the sum of the squared forces
-    f64 max2 = 0;     // largest squared force
+    f64 norm = 0; // square root of the sum of the squared forces
+    f64 max2 = 0; // largest squared force
 };
 
-ForceSize MeasureForces(const LayerRecord& L) {
+ForceSize MeasureForces(const LayerRecord &L) {
     ForceSize s;
     f64 sum = 0;
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        const GroupRecord* G = L.groups[g];
+        const GroupRecord *G = L.groups[g];
         if (!Moves(G)) continue;
         const u32 n = AtomsOf(*G);
         for (u32 a = 0; a < n; ++a) {
-            const f64* f = L.atoms[g][a].force;
+            const f64 *f = L.atoms[g][a].force;
             const f64 f2 = f[0] * f[0] + f[1] * f[1] + f[2] * f[2];
             sum += f2;
             s.max2 = std::max(s.max2, f2);
@@ -46,17 +48,18 @@ ForceSize MeasureForces(const LayerRecord& L) {
     return s;
 }
 
-void Displace(LayerRecord& L, f64 factor, bool holdCA) {
+void Displace(LayerRecord &L, f64 factor, bool holdCA) {
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        GroupRecord* G = L.groups[g];
+        GroupRecord *G = L.groups[g];
         const u32 n = AtomsOf(*G);
         const bool moves = Moves(G);
         for (u32 a = 0; a < n; ++a) {
-            f64* f = L.atoms[g][a].force;
-            f64* x = G->coords()[a];
+            f64 *f = L.atoms[g][a].force;
+            f64 *x = G->coords()[a];
             const bool held = holdCA && a == 1 && IsAminoAcidKind(G->kind);
             if (moves && !held && !IsUndefinedCoord(x))
-                for (int c = 0; c < 3; ++c) x[c] += factor * f[c];
+                for (int c = 0; c < 3; ++c)
+                    x[c] += factor * f[c];
             f[0] = f[1] = f[2] = 0;
         }
     }
@@ -71,7 +74,7 @@ f32 SteepestDescent(i16 layer, u32 nSteps) {
         gLastMinimStop = MinimStop::NotPrepared;
         return 0.0f;
     }
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     const u16 flags = gLocalEnergyMinimizationFlags;
     // The report is written once, at the end; the steps only need the energy and forces.
     const u16 stepFlags = flags & ~(kEnergyShow | kEnergyReport);
@@ -92,12 +95,14 @@ f32 SteepestDescent(i16 layer, u32 nSteps) {
         if (Enew < E) {
             displacmentStep = std::min(1.2 * displacmentStep, 0.5);
             if (gMinimStopOnForce && fs.max2 < gMaxForceMinimStop * gMaxForceMinimStop) {
-                ShowMessageCode("Note: Forces acting on atoms are all below the threshold you set at step ",
-                                static_cast<i32>(k), 0);
+                ShowMessageCode(
+                    "Note: Forces acting on atoms are all below the threshold you set at step ",
+                    static_cast<i32>(k), 0);
                 gLastMinimStop = MinimStop::Force;
                 stop = true;
             } else if (gMinimStopOnDeltaE && E - Enew < gDeltaEnergyMinimStop) {
-                ShowMessageCode("Note: delta E is now below the threshold you set at step ", static_cast<i32>(k), 0);
+                ShowMessageCode("Note: delta E is now below the threshold you set at step ",
+                                static_cast<i32>(k), 0);
                 gLastMinimStop = MinimStop::DeltaE;
                 stop = true;
             }
@@ -118,7 +123,8 @@ f32 SteepestDescent(i16 layer, u32 nSteps) {
     if (!progressWasOpen) CloseProgressWindow();
     if (flags & kEnergyReport) E = DoComputeGromosEnergy(layer, 0, L.nbGroups, flags);
     u32 count = 0;
-    for (u16 g = 0; g < L.nbGroups; ++g) CopyPolarHydrogenIntoHtable(layer, g, &count, L.nbHydrogens);
+    for (u16 g = 0; g < L.nbGroups; ++g)
+        CopyPolarHydrogenIntoHtable(layer, g, &count, L.nbHydrogens);
     return E;
 }
 

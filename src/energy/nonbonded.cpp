@@ -12,18 +12,18 @@
 namespace ormex {
 
 NonBondedPass::NonBondedPass(i16 layer) : layer_(layer) {
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     n_ = nbNonBondedParams;
     c6_.assign(static_cast<std::size_t>(n_) * n_, 0.0);
     c12_.assign(static_cast<std::size_t>(n_) * n_, 0.0);
     cs6_.resize(n_);
     cs12_.resize(n_);
     for (u32 i = 0; i < n_; ++i) {
-        const NonBondedParam& p = NonBondedParams[i];
+        const NonBondedParam &p = NonBondedParams[i];
         cs6_[i] = p.sqrtCS6;
         cs12_[i] = p.sqrtCS12;
         for (u32 j = 0; j < n_; ++j) {
-            const NonBondedParam& q = NonBondedParams[j];
+            const NonBondedParam &q = NonBondedParams[j];
             const i16 ki = NonBondedSelectionParams[i * n_ + j];
             const i16 kj = NonBondedSelectionParams[j * n_ + i];
             const f64 si = p.sqrtC12[(ki >= 1 && ki <= 3) ? ki - 1 : 0];
@@ -37,11 +37,11 @@ NonBondedPass::NonBondedPass(i16 layer) : layer_(layer) {
     marks_.assign(L.nbGroups, 0);
     for (u32 g = 0; g < L.nbGroups; ++g) {
         start_[g] = static_cast<u32>(atoms_.size());
-        GroupRecord* G = L.groups[g];
+        GroupRecord *G = L.groups[g];
         if (G->topology == kNoTopology) continue;
         hasTopology_[g] = 1;
         f64(*x)[3] = G->coords();
-        AtomRecord* A = L.atoms[g];
+        AtomRecord *A = L.atoms[g];
         const u32 n = AtomsOf(*G);
         for (u32 s = 0; s < n; ++s) {
             NbAtom a;
@@ -58,7 +58,7 @@ NonBondedPass::NonBondedPass(i16 layer) : layer_(layer) {
         }
     }
     start_[L.nbGroups] = static_cast<u32>(atoms_.size());
-    for (const NbAtom& a : atoms_)
+    for (const NbAtom &a : atoms_)
         if (a.row < 0) {
             firstBad_ = &a;
             break;
@@ -67,11 +67,11 @@ NonBondedPass::NonBondedPass(i16 layer) : layer_(layer) {
 
 void NonBondedPass::BuildGrid(f64 cutoff) {
     gridCell_ = cutoff;
-    const LayerRecord& L = PDB[layer_];
+    const LayerRecord &L = PDB[layer_];
     heavy_.clear();
     f64 lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        const GroupRecord* G = L.groups[g];
+        const GroupRecord *G = L.groups[g];
         const f64(*x)[3] = G->coords();
         for (u32 s = 0; s < G->atomCount; ++s) {
             if (IsUndefinedCoord(x[s])) continue;
@@ -97,13 +97,16 @@ void NonBondedPass::BuildGrid(f64 cutoff) {
         i32 c[3];
         for (int d = 0; d < 3; ++d)
             c[d] = std::min(dims_[d] - 1, static_cast<i32>((heavy_[k].x[d] - origin_[d]) / cutoff));
-        cellOf[k] = static_cast<u32>((static_cast<std::size_t>(c[0]) * dims_[1] + c[1]) * dims_[2] + c[2]);
+        cellOf[k] =
+            static_cast<u32>((static_cast<std::size_t>(c[0]) * dims_[1] + c[1]) * dims_[2] + c[2]);
         ++cellStart_[cellOf[k] + 1];
     }
-    for (std::size_t c = 0; c < cells; ++c) cellStart_[c + 1] += cellStart_[c];
+    for (std::size_t c = 0; c < cells; ++c)
+        cellStart_[c + 1] += cellStart_[c];
     cellAtoms_.assign(heavy_.size(), 0);
     std::vector<u32> fill(cellStart_.begin(), cellStart_.end() - 1);
-    for (std::size_t k = 0; k < heavy_.size(); ++k) cellAtoms_[fill[cellOf[k]]++] = static_cast<u32>(k);
+    for (std::size_t k = 0; k < heavy_.size(); ++k)
+        cellAtoms_[fill[cellOf[k]]++] = static_cast<u32>(k);
 }
 
 void NonBondedPass::MarkNeighbours(u16 u, f64 cutoff) {
@@ -111,23 +114,26 @@ void NonBondedPass::MarkNeighbours(u16 u, f64 cutoff) {
     if (gridCell_ != cutoff) BuildGrid(cutoff);
     if (dims_[0] == 0) return;
     const f64 cut2 = cutoff * cutoff;
-    const GroupRecord* U = PDB[layer_].groups[u];
+    const GroupRecord *U = PDB[layer_].groups[u];
     const f64(*x)[3] = U->coords();
     for (u32 s = 0; s < U->atomCount; ++s) {
         if (IsUndefinedCoord(x[s])) continue;
         i32 c[3];
-        for (int d = 0; d < 3; ++d) c[d] = static_cast<i32>(std::floor((x[s][d] - origin_[d]) / cutoff));
+        for (int d = 0; d < 3; ++d)
+            c[d] = static_cast<i32>(std::floor((x[s][d] - origin_[d]) / cutoff));
         for (i32 a = c[0] - 1; a <= c[0] + 1; ++a) {
             if (a < 0 || a >= dims_[0]) continue;
             for (i32 b = c[1] - 1; b <= c[1] + 1; ++b) {
                 if (b < 0 || b >= dims_[1]) continue;
                 for (i32 e = c[2] - 1; e <= c[2] + 1; ++e) {
                     if (e < 0 || e >= dims_[2]) continue;
-                    const std::size_t cell = (static_cast<std::size_t>(a) * dims_[1] + b) * dims_[2] + e;
+                    const std::size_t cell =
+                        (static_cast<std::size_t>(a) * dims_[1] + b) * dims_[2] + e;
                     for (u32 k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
-                        const Heavy& h = heavy_[cellAtoms_[k]];
+                        const Heavy &h = heavy_[cellAtoms_[k]];
                         if (marks_[h.group]) continue;
-                        const f64 dx = h.x[0] - x[s][0], dy = h.x[1] - x[s][1], dz = h.x[2] - x[s][2];
+                        const f64 dx = h.x[0] - x[s][0], dy = h.x[1] - x[s][1],
+                                  dz = h.x[2] - x[s][2];
                         if (dx * dx + dy * dy + dz * dz <= cut2) marks_[h.group] = 1;
                     }
                 }
@@ -136,23 +142,23 @@ void NonBondedPass::MarkNeighbours(u16 u, f64 cutoff) {
     }
 }
 
-f64 NonBondedPass::Centre(u16 u, u16 first, u16 end, bool useMarks, bool coulomb, f64* coulombOut, f32* ljPerGroup,
-                          f32* coulombPerGroup) {
+f64 NonBondedPass::Centre(u16 u, u16 first, u16 end, bool useMarks, bool coulomb, f64 *coulombOut,
+                          f32 *ljPerGroup, f32 *coulombPerGroup) {
     *coulombOut = 0;
     if (u >= hasTopology_.size() || !hasTopology_[u]) return 0;
     const u32 nGroups = static_cast<u32>(hasTopology_.size());
     const bool uIn = u >= first && u < end;
     f64 ljSum = 0, coulSum = 0;
     for (u32 ai = start_[u]; ai < start_[u + 1]; ++ai) {
-        const NbAtom& A = atoms_[ai];
+        const NbAtom &A = atoms_[ai];
         if (A.skip) continue;
-        const ExclusionEntry* cur = A.excl;
+        const ExclusionEntry *cur = A.excl;
         for (u32 v = u; v < nGroups; ++v) {
             if (!hasTopology_[v] || (useMarks && !marks_[v])) continue;
             if (!uIn && (v < first || v >= end)) continue;
             const u32 from = v == u ? ai + 1 : start_[v];
             for (u32 bj = from; bj < start_[v + 1]; ++bj) {
-                const NbAtom& B = atoms_[bj];
+                const NbAtom &B = atoms_[bj];
                 // The exclusion cursor: past every entry before this partner (entries whose
                 // partner is left out of the pass included).
                 u16 kind = 0xFFFF;
@@ -161,7 +167,8 @@ f64 NonBondedPass::Centre(u16 u, u16 first, u16 end, bool useMarks, bool coulomb
                            (cur->group == kExclusionNoPartner || cur->group < v ||
                             (cur->group == v && cur->slot < B.slot)))
                         ++cur;
-                    if (cur->kind != kExclusionEnd && cur->group == v && cur->slot == B.slot) kind = cur->kind;
+                    if (cur->kind != kExclusionEnd && cur->group == v && cur->slot == B.slot)
+                        kind = cur->kind;
                 }
                 if (B.skip || kind == kExclusionExcluded) continue;
                 f64 c6, c12;

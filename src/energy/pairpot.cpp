@@ -21,7 +21,7 @@
 
 namespace ormex {
 
-PairPotentialTable* EmpPP[kPairPotentialSlots] = {};
+PairPotentialTable *EmpPP[kPairPotentialSlots] = {};
 u16 gMinTopologicalLevel = 0;
 u16 gMaxTopologicalLevel = 0;
 f32 gDistClassIntervall = 0;
@@ -32,9 +32,13 @@ namespace {
 
 const char kLetters[] = "ACDEFGHIKLMNPQRSTVWY";
 
-bool ReadLine(FILE* f, char* buf) { return myfgets(f, buf) == 0; }
+bool ReadLine(FILE *f, char *buf) {
+    return myfgets(f, buf) == 0;
+}
 
-i32 Trunc10(f64 v) { return static_cast<i32>(10.0 * v); }
+i32 Trunc10(f64 v) {
+    return static_cast<i32>(10.0 * v);
+}
 
 void FreeSlot(u16 slot) {
     std::free(EmpPP[slot]);
@@ -48,32 +52,33 @@ f64 Dist(const f64 a[3], const f64 b[3]) {
 
 // The point of an amino acid the facing rule measures: CB, or CA for glycine; null when the
 // group has no such atom with coordinates.
-const f64* FacingPoint(const GroupRecord* G) {
+const f64 *FacingPoint(const GroupRecord *G) {
     const u32 slot = G->kind == 'G' ? 1 : 4;
     if (G->atomCount <= slot) return nullptr;
-    const f64* p = G->coords()[slot];
+    const f64 *p = G->coords()[slot];
     return IsUndefinedCoord(p) ? nullptr : p;
 }
 
 // The amino acids whose side chains face group g (its cone of half-angle coneAngle / 4
 // degrees around CA->CB, within maxDist of CA); empty for a reference without N, CA, C
 // (and CB unless it is a glycine).
-void Facing(const LayerRecord& L, u16 g, f64 maxDist, f64 coneAngle, std::vector<u8>& out) {
+void Facing(const LayerRecord &L, u16 g, f64 maxDist, f64 coneAngle, std::vector<u8> &out) {
     std::fill(out.begin(), out.end(), 0);
-    const GroupRecord* G = L.groups[g];
+    const GroupRecord *G = L.groups[g];
     if (G->kind > 'Y' || G->atomCount < 3) return;
     const f64(*x)[3] = G->coords();
     for (int k = 0; k < 3; ++k)
         if (IsUndefinedCoord(x[k])) return;
     f64 end[3];
     if (G->kind == 'G') {
-        const f64 theta = CalcAngle(x[0][0], x[0][1], x[0][2], x[1][0], x[1][1], x[1][2], x[2][0], x[2][1], x[2][2]);
+        const f64 theta = CalcAngle(x[0][0], x[0][1], x[0][2], x[1][0], x[1][1], x[1][2], x[2][0],
+                                    x[2][1], x[2][2]);
         const f64 half = (359.5 - theta) / 2;
-        AddAtomWithAngles(end, x[1][0], x[1][1], x[1][2], x[0][0], x[0][1], x[0][2], x[2][0], x[2][1], x[2][2], 1.1,
-                          half, half);
+        AddAtomWithAngles(end, x[1][0], x[1][1], x[1][2], x[0][0], x[0][1], x[0][2], x[2][0],
+                          x[2][1], x[2][2], 1.1, half, half);
         if (end[0] > 999.9) return;
     } else {
-        const f64* cb = FacingPoint(G);
+        const f64 *cb = FacingPoint(G);
         if (!cb) return;
         std::memcpy(end, cb, sizeof end);
     }
@@ -82,13 +87,14 @@ void Facing(const LayerRecord& L, u16 g, f64 maxDist, f64 coneAngle, std::vector
     if (la <= 0) return;
     const f64 limit = std::cos(coneAngle * 0.5 * (3.14159265358979323846 / 2) / 180.0);
     for (u32 h = 0; h < L.nbGroups; ++h) {
-        const GroupRecord* H = L.groups[h];
+        const GroupRecord *H = L.groups[h];
         if (H->kind > 'Y') continue;
-        const f64* p = FacingPoint(H);
+        const f64 *p = FacingPoint(H);
         if (!p) continue;
         const f64 v[3] = {p[0] - x[1][0], p[1] - x[1][1], p[2] - x[1][2]};
         const f64 d = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-        if (d <= maxDist && d > 0 && (v[0] * axis[0] + v[1] * axis[1] + v[2] * axis[2]) / (d * la) > limit)
+        if (d <= maxDist && d > 0 &&
+            (v[0] * axis[0] + v[1] * axis[1] + v[2] * axis[2]) / (d * la) > limit)
             out[h] = 1;
     }
 }
@@ -96,14 +102,14 @@ void Facing(const LayerRecord& L, u16 g, f64 maxDist, f64 coneAngle, std::vector
 // Raw-sequence layer: flag 0x4000 marks the residues whose column has a residue in the
 // reference layer.
 void MarkAligned(i16 layer) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     const bool haveRef = gAlignRefSeq >= 0 && gAlignRefSeq <= nbLayer;
     u32 from = 0;
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        GroupRecord* G = L.groups[g];
+        GroupRecord *G = L.groups[g];
         G->flags &= ~static_cast<u32>(kGroupSavedSelection);
         if (!haveRef || G->alignColumn == 65535) continue;
-        const LayerRecord& R = PDB[gAlignRefSeq];
+        const LayerRecord &R = PDB[gAlignRefSeq];
         for (u32 r = from; r < R.nbGroups; ++r) {
             if (R.groups[r]->alignColumn == G->alignColumn) {
                 G->flags |= kGroupSavedSelection;
@@ -135,7 +141,7 @@ u32 PairPotentialClass(f64 d) {
     return static_cast<u32>(std::min(c - 1, (2 * u) / w10));
 }
 
-u32 LoadPairPotential(char* name, u16 slot) {
+u32 LoadPairPotential(char *name, u16 slot) {
     if (slot >= kPairPotentialSlots) return 1;
     char file[32];
     if (!name || !name[0]) {
@@ -147,7 +153,7 @@ u32 LoadPairPotential(char* name, u16 slot) {
     } else {
         std::snprintf(file, sizeof file, "%s", name);
     }
-    FILE* f = std::fopen(SetFilePath(gStuffParID, file), "rb");
+    FILE *f = std::fopen(SetFilePath(gStuffParID, file), "rb");
     if (!f) {
         ShowMessage("Can't open file", 0);
         return 1;
@@ -159,7 +165,8 @@ u32 LoadPairPotential(char* name, u16 slot) {
     ok = ok && ReadLine(f, buf) && std::sscanf(buf, "%f", &gDistClassIntervall) == 1;
     ok = ok && ReadLine(f, buf) && std::sscanf(buf, "%f", &gPoolInfDistInMin) == 1;
     ok = ok && ReadLine(f, buf) && std::sscanf(buf, "%f", &gPoolSupDistInMax) == 1;
-    if (!EmpPP[slot]) EmpPP[slot] = static_cast<PairPotentialTable*>(std::calloc(1, sizeof(PairPotentialTable)));
+    if (!EmpPP[slot])
+        EmpPP[slot] = static_cast<PairPotentialTable *>(std::calloc(1, sizeof(PairPotentialTable)));
     if (!EmpPP[slot]) {
         ShowMessage("Not enough memory to load the empirical mean force potential table", 0);
         std::fclose(f);
@@ -194,11 +201,11 @@ u32 EvaluateEmpiricalEnergy(i16 firstLayer, i16 lastLayer, u16 table) {
         if (LoadPairPotential(empty, table) != 0) return 1;
     }
     if (firstLayer > lastLayer || firstLayer < 0 || lastLayer > nbLayer) return 1;
-    const PairPotentialTable& T = *EmpPP[table];
+    const PairPotentialTable &T = *EmpPP[table];
     const u32 c = PairPotentialClassCount();
     for (i16 l = firstLayer; l <= lastLayer; ++l) {
-        LayerRecord& L = PDB[l];
-        EnergyPair* e = EnsureEnergyKind(l, kEnergyPairPotential);
+        LayerRecord &L = PDB[l];
+        EnergyPair *e = EnsureEnergyKind(l, kEnergyPairPotential);
         if (!e) {
             ShowMessage("Not enough memory", 0);
             if (l == firstLayer) return 1;
@@ -211,18 +218,21 @@ u32 EvaluateEmpiricalEnergy(i16 firstLayer, i16 lastLayer, u16 table) {
         f64 total = 0;
         for (u32 i = 0; i < L.nbGroups; ++i) {
             e[i].raw = e[i].smoothed = 0;
-            const GroupRecord* I = L.groups[i];
+            const GroupRecord *I = L.groups[i];
             if (I->kind > 'Y') continue;
             Facing(L, static_cast<u16>(i), 50.0, gViewConeSection, facing);
-            const f64* ca = (I->atomCount > 1 && !IsUndefinedCoord(I->coords()[1])) ? I->coords()[1] : nullptr;
+            const f64 *ca =
+                (I->atomCount > 1 && !IsUndefinedCoord(I->coords()[1])) ? I->coords()[1] : nullptr;
             f64 sum = 0;
             for (u32 j = 0; j < L.nbGroups; ++j) {
-                const GroupRecord* J = L.groups[j];
+                const GroupRecord *J = L.groups[j];
                 if (j == i || J->kind > 'Y') continue;
-                if (raw && !((I->flags & kGroupSavedSelection) && (J->flags & kGroupSavedSelection))) continue;
+                if (raw &&
+                    !((I->flags & kGroupSavedSelection) && (J->flags & kGroupSavedSelection)))
+                    continue;
                 u32 cls = 0;
                 if (facing[j] && ca) {
-                    const f64* p = FacingPoint(J);
+                    const f64 *p = FacingPoint(J);
                     const f64 d = p ? Dist(ca, p) : 0;
                     cls = d > 50.0 ? c - 1 : PairPotentialClass(d);
                 }
@@ -240,7 +250,8 @@ u32 EvaluateEmpiricalEnergy(i16 firstLayer, i16 lastLayer, u16 table) {
 }
 
 void DisposePairPotentials() {
-    for (u16 s = 0; s < kPairPotentialSlots; ++s) FreeSlot(s);
+    for (u16 s = 0; s < kPairPotentialSlots; ++s)
+        FreeSlot(s);
 }
 
 namespace {

@@ -13,7 +13,7 @@ struct PairPotentialTable {
 };
 
 constexpr u16 kPairPotentialSlots = 8;
-extern PairPotentialTable* EmpPP[kPairPotentialSlots];
+extern PairPotentialTable *EmpPP[kPairPotentialSlots];
 
 // Header values of the loaded file.
 extern u16 gMinTopologicalLevel;
@@ -24,7 +24,7 @@ extern f32 gPoolSupDistInMax;
 
 // Loads a table into a slot; an empty name becomes "default.PP" (written into name, which
 // must hold 32 characters). 0 loaded, 1 failed with a note (the slot stays empty).
-u32 LoadPairPotential(char* name, u16 slot);
+u32 LoadPairPotential(char *name, u16 slot);
 // Kind 0 of the energy block for every layer of [firstLayer, lastLayer]; 0 done, 1 failure.
 u32 EvaluateEmpiricalEnergy(i16 firstLayer, i16 lastLayer, u16 table);
 // The number of distance classes of the loaded header (0 when the header is unusable).

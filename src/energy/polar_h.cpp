@@ -21,7 +21,7 @@ namespace {
 
 constexpr f64 kDeg = 3.14159265358979323846 / 180.0;
 
-bool IsMetalIon(const GroupRecord* G, const AtomRecord* A) {
+bool IsMetalIon(const GroupRecord *G, const AtomRecord *A) {
     if (G->kind != kKindHetero || G->atomCount != 1) return false;
     return std::strncmp(A[0].name, "FE", 2) == 0 || std::strncmp(A[0].name, "ZN", 2) == 0 ||
            std::strncmp(A[0].name, "HG", 2) == 0;
@@ -34,30 +34,35 @@ f64 RingNitrogenScore(i16 layer, u16 g, u16 n, u16 nb1, u16 nb2) {
     if (AddAtomWithAngles2(h1, h2, x[n], x[nb1], x[nb2], 1.0, 126.0, 126.0) == 0)
         return std::max(EvalHposition(layer, g, x[n], h1, 1), EvalHposition(layer, g, x[n], h2, 1));
     f64 t[3];
-    AddAtomMedian(t, x[n][0], x[n][1], x[n][2], x[nb1][0], x[nb1][1], x[nb1][2], x[nb2][0], x[nb2][1], x[nb2][2],
-                  1.0);
+    AddAtomMedian(t, x[n][0], x[n][1], x[n][2], x[nb1][0], x[nb1][1], x[nb1][2], x[nb2][0],
+                  x[nb2][1], x[nb2][2], 1.0);
     return EvalHposition(layer, g, x[n], t, 1);
 }
 
-bool IsHydrogen(i16 layer, u16 g, u16 slot) { return PDB[layer].atoms[g][slot].element == 1; }
+bool IsHydrogen(i16 layer, u16 g, u16 slot) {
+    return PDB[layer].atoms[g][slot].element == 1;
+}
 
 // What the hydrogens on one heavy atom are placed from.
 struct HRecord {
     u16 hydrogen;
     f64 length;
-    int nbRefs = 0;       // references found (0, 1, 2)
+    int nbRefs = 0; // references found (0, 1, 2)
     u16 ref[2] = {0, 0};
     f64 angle[2] = {0, 0};
     bool secondIsPrevC = false;
-    bool dihedral = false;  // second reference from a torsion (dihedral 180)
+    bool dihedral = false; // second reference from a torsion (dihedral 180)
 };
 
-bool BondNamesHydrogen(const TopologyBond& b) {
-    return b.offset[0] == 0 && b.offset[1] == 0 && (b.code == 1 || b.code == 2 || b.code == 3 || b.code == 7);
+bool BondNamesHydrogen(const TopologyBond &b) {
+    return b.offset[0] == 0 && b.offset[1] == 0 &&
+           (b.code == 1 || b.code == 2 || b.code == 3 || b.code == 7);
 }
 
-void Store(f64 dst[3], const f64 src[3]) { std::memcpy(dst, src, 3 * sizeof(f64)); }
-void Store(f64 dst[3], const std::array<f64, 3>& src) {
+void Store(f64 dst[3], const f64 src[3]) {
+    std::memcpy(dst, src, 3 * sizeof(f64));
+}
+void Store(f64 dst[3], const std::array<f64, 3> &src) {
     dst[0] = src[0];
     dst[1] = src[1];
     dst[2] = src[2];
@@ -70,8 +75,8 @@ std::array<f64, 3> AddC(const f64 a[3], const f64 b[3], const f64 c[3], f64 len,
 }
 
 // Places the better of the two solutions of the two-angle placement (or the median point).
-void PlaceScored(i16 layer, u16 g, f64 dst[3], const f64 a[3], const f64 b[3], const f64 c[3], f64 len, f64 angB,
-                 f64 angC) {
+void PlaceScored(i16 layer, u16 g, f64 dst[3], const f64 a[3], const f64 b[3], const f64 c[3],
+                 f64 len, f64 angB, f64 angC) {
     f64 s1[3], s2[3];
     if (AddAtomWithAngles2(s1, s2, a, b, c, len, angB, angC) == 0) {
         const f64 e1 = EvalHposition(layer, g, a, s1, 0);
@@ -84,26 +89,33 @@ void PlaceScored(i16 layer, u16 g, f64 dst[3], const f64 a[3], const f64 b[3], c
 
 // Steps 6 and 7 for one heavy atom a of group g; returns what h grows by.
 u16 PlaceHydrogensOn(i16 layer, u16 g, u16 a, u16 hSoFar, bool prevIsHHT) {
-    LayerRecord& L = PDB[layer];
-    GroupRecord* G = L.groups[g];
-    const TopologyRecord& T = Topology[G->topology];
+    LayerRecord &L = PDB[layer];
+    GroupRecord *G = L.groups[g];
+    const TopologyRecord &T = Topology[G->topology];
     f64(*x)[3] = G->coords();
     std::vector<HRecord> recs;
-    for (const TopologyBond* b = T.bonds; b && b->atom[0] != kTermEnd; ++b) {
+    for (const TopologyBond *b = T.bonds; b && b->atom[0] != kTermEnd; ++b) {
         if (!BondNamesHydrogen(*b)) continue;
         u16 h;
-        if (b->atom[0] == a) h = b->atom[1];
-        else if (b->atom[1] == a) h = b->atom[0];
-        else continue;
+        if (b->atom[0] == a)
+            h = b->atom[1];
+        else if (b->atom[1] == a)
+            h = b->atom[0];
+        else
+            continue;
         HRecord r;
         r.hydrogen = h;
         r.length = 10.0 * b->length;
-        for (const TopologyAngle* an = T.angles; an && an->atom[0] != kTermEnd && r.nbRefs < 2; ++an) {
+        for (const TopologyAngle *an = T.angles; an && an->atom[0] != kTermEnd && r.nbRefs < 2;
+             ++an) {
             if (an->offset[0] || an->offset[1] || an->offset[2] || an->atom[0] != a) continue;
             u16 other;
-            if (an->atom[1] == h) other = an->atom[2];
-            else if (an->atom[2] == h) other = an->atom[1];
-            else continue;
+            if (an->atom[1] == h)
+                other = an->atom[2];
+            else if (an->atom[2] == h)
+                other = an->atom[1];
+            else
+                continue;
             if (IsHydrogen(layer, g, other)) continue;
             r.ref[r.nbRefs] = other;
             r.angle[r.nbRefs] = std::acos(std::max(-1.0, std::min(1.0, an->cosIdeal))) / kDeg;
@@ -117,7 +129,7 @@ u16 PlaceHydrogensOn(i16 layer, u16 g, u16 a, u16 hSoFar, bool prevIsHHT) {
                     r.nbRefs = 2;
                 }
             } else if (r.nbRefs == 1) {
-                for (const TopologyTorsion* t = T.torsions; t && t->atom[0] != kTermEnd; ++t) {
+                for (const TopologyTorsion *t = T.torsions; t && t->atom[0] != kTermEnd; ++t) {
                     if (t->offset[0] || t->offset[1] || t->offset[2] || t->offset[3]) continue;
                     if (t->atom[3] != h || t->atom[2] != a || t->atom[1] != r.ref[0]) continue;
                     if (IsHydrogen(layer, g, t->atom[0])) continue;
@@ -132,14 +144,14 @@ u16 PlaceHydrogensOn(i16 layer, u16 g, u16 a, u16 hSoFar, bool prevIsHHT) {
     }
     const u16 k = static_cast<u16>(recs.size());
     if (k == 0) return 0;
-    const HRecord& r0 = recs[0];
+    const HRecord &r0 = recs[0];
     if (r0.nbRefs < 2) return 1;
-    const f64* pa = x[a];
-    const f64* r1 = x[r0.ref[0]];
+    const f64 *pa = x[a];
+    const f64 *r1 = x[r0.ref[0]];
     if (r0.secondIsPrevC) {
         if (k != 1) return 0;
-        f64* dst = x[r0.hydrogen];
-        const GroupRecord* P = g > 0 ? L.groups[g - 1] : nullptr;
+        f64 *dst = x[r0.hydrogen];
+        const GroupRecord *P = g > 0 ? L.groups[g - 1] : nullptr;
         if (prevIsHHT) {
             Store(dst, AddC(pa, r1, x[2], r0.length, r0.angle[0], 0.0));
         } else if (P && P->atomCount >= 3 && !(P->flags & kGroupOXT)) {
@@ -150,7 +162,7 @@ u16 PlaceHydrogensOn(i16 layer, u16 g, u16 a, u16 hSoFar, bool prevIsHHT) {
         }
         return 1;
     }
-    const f64* r2 = x[r0.ref[1]];
+    const f64 *r2 = x[r0.ref[1]];
     if (!r0.dihedral) {
         if (k == 1) {
             PlaceScored(layer, g, x[r0.hydrogen], pa, r1, r2, r0.length, r0.angle[0], r0.angle[1]);
@@ -162,7 +174,8 @@ u16 PlaceHydrogensOn(i16 layer, u16 g, u16 a, u16 hSoFar, bool prevIsHHT) {
                 Store(x[recs[0].hydrogen], s1);
                 Store(x[recs[1].hydrogen], s2);
             } else {
-                for (const HRecord& r : recs) x[r.hydrogen][0] = x[r.hydrogen][1] = x[r.hydrogen][2] = kUndefinedCoord;
+                for (const HRecord &r : recs)
+                    x[r.hydrogen][0] = x[r.hydrogen][1] = x[r.hydrogen][2] = kUndefinedCoord;
             }
             return 2;
         }
@@ -179,7 +192,8 @@ u16 PlaceHydrogensOn(i16 layer, u16 g, u16 a, u16 hSoFar, bool prevIsHHT) {
     }
     if (k == 2 || k == 3) {
         const f64 step = k == 2 ? 180.0 : 120.0;
-        for (u16 j = 0; j < k; ++j) Store(x[recs[j].hydrogen], AddC(pa, r1, r2, r0.length, r0.angle[0], t0 + j * step));
+        for (u16 j = 0; j < k; ++j)
+            Store(x[recs[j].hydrogen], AddC(pa, r1, r2, r0.length, r0.angle[0], t0 + j * step));
         return k;
     }
     return 0;
@@ -187,10 +201,11 @@ u16 PlaceHydrogensOn(i16 layer, u16 g, u16 a, u16 hSoFar, bool prevIsHHT) {
 
 } // namespace
 
-u16 AddAtomWithAngles2(f64 out1[3], f64 out2[3], const f64 a[3], const f64 b[3], const f64 c[3], f64 distance,
-                       f64 angleB, f64 angleC) {
+u16 AddAtomWithAngles2(f64 out1[3], f64 out2[3], const f64 a[3], const f64 b[3], const f64 c[3],
+                       f64 distance, f64 angleB, f64 angleC) {
     if (a[0] > 9e80 || b[0] > 9e80 || c[0] > 9e80) {
-        for (int k = 0; k < 3; ++k) out1[k] = out2[k] = kUndefinedCoord;
+        for (int k = 0; k < 3; ++k)
+            out1[k] = out2[k] = kUndefinedCoord;
         return 1;
     }
     f64 u[3], w[3];
@@ -220,33 +235,36 @@ u16 AddAtomWithAngles2(f64 out1[3], f64 out2[3], const f64 a[3], const f64 b[3],
         return 1;
     }
     const f64 vz[2] = {(-B + std::sqrt(disc)) / (2.0 * A), (-B - std::sqrt(disc)) / (2.0 * A)};
-    f64* outs[2] = {out1, out2};
+    f64 *outs[2] = {out1, out2};
     for (int s = 0; s < 2; ++s) {
         f64 v[3] = {px + qx * vz[s], py + qy * vz[s], vz[s]};
         const f64 n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-        for (int k = 0; k < 3; ++k) outs[s][k] = a[k] + distance * v[k] / n;
+        for (int k = 0; k < 3; ++k)
+            outs[s][k] = a[k] + distance * v[k] / n;
     }
     return 0;
 }
 
 f64 EvalHposition(i16 layer, u16 ownGroup, const f64 P[3], const f64 H[3], u8 allAtoms) {
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     f64 score = 0;
     const f64 hb0 = HbondParams[0] * HbondParams[0];
     const f64 hbStrong = HbondParams[1] * HbondParams[1];
     const f64 hbWeak = (HbondParams[1] + HbondParams[2]) * (HbondParams[1] + HbondParams[2]);
     for (u32 v = 0; v < L.nbGroups; ++v) {
         if (v == ownGroup) continue;
-        const GroupRecord* V = L.groups[v];
+        const GroupRecord *V = L.groups[v];
         const f64(*x)[3] = V->coords();
         if (V->kind < 90 && V->atomCount > 0 && Dist2(x[0], H) > 225.0) continue;
-        const u32 n = (!allAtoms && !(V->flags & kGroupPolar)) ? std::min<u32>(4, V->atomCount) : V->atomCount;
+        const u32 n = (!allAtoms && !(V->flags & kGroupPolar)) ? std::min<u32>(4, V->atomCount)
+                                                               : V->atomCount;
         for (u32 s = 0; s < n; ++s) {
             if (IsUndefinedCoord(x[s])) continue;
             const f64 d2 = Dist2(x[s], H);
             if (L.atoms[v][s].flags & kAtomAcceptor) {
                 if (d2 <= hbWeak && d2 >= hb0) {
-                    const f64 ang = CalcAngle(P[0], P[1], P[2], H[0], H[1], H[2], x[s][0], x[s][1], x[s][2]);
+                    const f64 ang =
+                        CalcAngle(P[0], P[1], P[2], H[0], H[1], H[2], x[s][0], x[s][1], x[s][2]);
                     if (ang >= HbondParams[3]) score += d2 <= hbStrong ? 1.5 : 1.0;
                 }
                 if (d2 < hb0) score -= 0.5;
@@ -259,10 +277,10 @@ f64 EvalHposition(i16 layer, u16 ownGroup, const f64 P[3], const f64 H[3], u8 al
 }
 
 void Gromosize(i16 layer) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     for (u16 g = 0; L.groups && g < L.nbGroups; ++g) {
-        GroupRecord* G = L.groups[g];
-        AtomRecord* A = L.atoms[g];
+        GroupRecord *G = L.groups[g];
+        AtomRecord *A = L.atoms[g];
         if (G->kind > 'Y') {
             G->extraHydrogens = 0;
             continue;
@@ -270,7 +288,8 @@ void Gromosize(i16 layer) {
         char name[5];
         std::memcpy(name, G->name, 4);
         name[4] = 0;
-        for (int k = static_cast<int>(std::strlen(name)); k < 4; ++k) name[k] = ' ';
+        for (int k = static_cast<int>(std::strlen(name)); k < 4; ++k)
+            name[k] = ' ';
         const f64(*x)[3] = G->coords();
         if (G->kind == 'C' && G->atomCount > 5) {
             if (G->flags & kGroupDisulfide) {
@@ -312,7 +331,8 @@ void Gromosize(i16 layer) {
         }
         // Never more records than the group's atom array holds (the reader sized it from the
         // residue template).
-        const u16 room = G->slotCapacity > G->atomCount ? static_cast<u16>(G->slotCapacity - G->atomCount) : 0;
+        const u16 room =
+            G->slotCapacity > G->atomCount ? static_cast<u16>(G->slotCapacity - G->atomCount) : 0;
         extra = std::min(extra, room);
         G->extraHydrogens = extra;
     }
@@ -323,20 +343,21 @@ void DoAddPolarH(i16 layer) {
     DoAddNH3(layer);
     DoMenuRemoveH(layer, layer, 0);
     InitEnergyParams(layer);
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (!L.groups || L.nbGroups == 0) return;
     u32 total = 0;
     for (u16 g = 0; g < L.nbGroups; ++g) {
-        GroupRecord* G = L.groups[g];
+        GroupRecord *G = L.groups[g];
         if (G->topology == kNoTopology) continue;
         const bool prevHHT = g > 0 && std::memcmp(L.groups[g - 1]->name, "HHT", 4) == 0;
         u16 h = 0;
-        for (u16 a = 0; a < G->atomCount; ++a) h = static_cast<u16>(h + PlaceHydrogensOn(layer, g, a, h, prevHHT));
+        for (u16 a = 0; a < G->atomCount; ++a)
+            h = static_cast<u16>(h + PlaceHydrogensOn(layer, g, a, h, prevHHT));
         if (G->kind != 'X') total += h;
     }
     if (total == 0) return;
     std::free(L.hydrogens);
-    L.hydrogens = static_cast<HydrogenRecord*>(std::calloc(total, sizeof(HydrogenRecord)));
+    L.hydrogens = static_cast<HydrogenRecord *>(std::calloc(total, sizeof(HydrogenRecord)));
     L.hydrogenCapacity = L.hydrogens ? total : 0;
     L.nbHydrogens = 0;
     if (!L.hydrogens) {
@@ -345,7 +366,8 @@ void DoAddPolarH(i16 layer) {
     }
     u32 count = 0;
     for (u16 g = 0; g < L.nbGroups; ++g)
-        if (L.groups[g]->topology != kNoTopology) CopyPolarHydrogenIntoHtable(layer, g, &count, total);
+        if (L.groups[g]->topology != kNoTopology)
+            CopyPolarHydrogenIntoHtable(layer, g, &count, total);
     L.flags &= ~static_cast<u32>(kLayerRecomputeH);
     L.nbHydrogens = static_cast<u16>(count);
 }

@@ -20,11 +20,11 @@ f64 EvalHposition(i16 layer, u16 ownGroup, const f64 P[3], const f64 H[3], u8 al
 // The two mirror points at `distance` from a making angleB with a-b and angleC with a-c
 // (degrees). 0 both written; 1 none (missing input: both 9e99; degenerate: untouched; no
 // real solution: x of both 999.99).
-u16 AddAtomWithAngles2(f64 out1[3], f64 out2[3], const f64 a[3], const f64 b[3], const f64 c[3], f64 distance,
-                       f64 angleB, f64 angleC);
+u16 AddAtomWithAngles2(f64 out1[3], f64 out2[3], const f64 a[3], const f64 b[3], const f64 c[3],
+                       f64 distance, f64 angleB, f64 angleC);
 // Appends group g's hydrogens to the layer's table at *count (never at or past `capacity`
 // entries); hydrogens not placed are left out.
-void CopyPolarHydrogenIntoHtable(i16 layer, u16 g, u32* count, u32 capacity);
+void CopyPolarHydrogenIntoHtable(i16 layer, u16 g, u32 *count, u32 capacity);
 // The reverse: the table's positions back into the hydrogen slots of the groups.
 void CopyHtableIntoGroups(i16 layer);
 
@@ -34,9 +34,9 @@ struct SideChainHydrogen {
     u16 parent;
     u16 offset;
 };
-std::vector<SideChainHydrogen> SideChainHydrogensOf(const GroupRecord& g);
+std::vector<SideChainHydrogen> SideChainHydrogensOf(const GroupRecord &g);
 // Whether a group keeps hydrogen-table entries at all (amino acids but proline, 'X' and the
 // pseudo-groups).
-bool KeepsTableHydrogens(const GroupRecord& g);
+bool KeepsTableHydrogens(const GroupRecord &g);
 
 } // namespace ormex

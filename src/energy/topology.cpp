@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::size_t kMaxTopologyLine = 255;
 
-void FreeEntry(TopologyRecord& t) {
+void FreeEntry(TopologyRecord &t) {
     std::free(t.bonds);
     std::free(t.angles);
     std::free(t.torsions);
@@ -33,7 +33,8 @@ void FreeEntry(TopologyRecord& t) {
     t.torsions = nullptr;
     t.impropers = nullptr;
     if (t.exclusions) {
-        for (u16 k = 0; k < t.slotRoom; ++k) std::free(t.exclusions[k]);
+        for (u16 k = 0; k < t.slotRoom; ++k)
+            std::free(t.exclusions[k]);
     }
     std::free(t.exclusions);
     std::free(t.charges);
@@ -43,19 +44,26 @@ void FreeEntry(TopologyRecord& t) {
     t.types = nullptr;
 }
 
-bool IsComment(const std::string& l) { return !l.empty() && (l[0] == '!' || l[0] == '#'); }
-bool IsKeyword(const std::string& l) { return !l.empty() && l[0] == '/'; }
-
-// The five characters of an atom field at column col (1-based), blank-padded.
-void Field5(const std::string& l, std::size_t col, char out[5]) {
-    for (std::size_t k = 0; k < 5; ++k) out[k] = (col - 1 + k < l.size()) ? l[col - 1 + k] : ' ';
+bool IsComment(const std::string &l) {
+    return !l.empty() && (l[0] == '!' || l[0] == '#');
+}
+bool IsKeyword(const std::string &l) {
+    return !l.empty() && l[0] == '/';
 }
 
-std::string Name4(const char* n) { return std::string(n, strnlen(n, 4)); }
+// The five characters of an atom field at column col (1-based), blank-padded.
+void Field5(const std::string &l, std::size_t col, char out[5]) {
+    for (std::size_t k = 0; k < 5; ++k)
+        out[k] = (col - 1 + k < l.size()) ? l[col - 1 + k] : ' ';
+}
+
+std::string Name4(const char *n) {
+    return std::string(n, strnlen(n, 4));
+}
 
 // Reads a topology file whole; false when it cannot be opened.
-bool ReadLines(const char* path, std::vector<std::string>& lines, bool* tooLong) {
-    FILE* f = std::fopen(path, "rb");
+bool ReadLines(const char *path, std::vector<std::string> &lines, bool *tooLong) {
+    FILE *f = std::fopen(path, "rb");
     if (!f) return false;
     char buf[kLineMax];
     *tooLong = false;
@@ -78,13 +86,13 @@ struct Loader {
     u16 nbAtoms = 0;
     std::string complaint;
 
-    bool fail(const std::string& text) {
+    bool fail(const std::string &text) {
         complaint = text;
         return false;
     }
     // The atom name of slot `slot` of group g + offset, four characters.
     std::string atomName(u16 slot, i16 offset) const {
-        const LayerRecord& L = PDB[layer];
+        const LayerRecord &L = PDB[layer];
         const i32 t = static_cast<i32>(g) + offset;
         if (t < 0 || t >= L.nbGroups || !L.atoms[t]) return "????";
         return Name4(L.atoms[t][slot].name);
@@ -99,14 +107,15 @@ struct Loader {
         }
         return out;
     }
-    bool keyword(const char* word, const char* missing) {
+    bool keyword(const char *word, const char *missing) {
         if (pos >= lines.size() || lines[pos].compare(0, std::strlen(word), word) != 0)
-            return fail("Bad file format for topology: " + path + "  " + missing + " statement not found");
-        pos += 2;  // the keyword and the column-title line
+            return fail("Bad file format for topology: " + path + "  " + missing +
+                        " statement not found");
+        pos += 2; // the keyword and the column-title line
         return true;
     }
     // Resolves n atom fields of a term line; -1 complaint, 0 dropped, 1 resolved.
-    int resolve(const std::string& l, const std::size_t* cols, u16 n, u16* atom, i16* offset) {
+    int resolve(const std::string &l, const std::size_t *cols, u16 n, u16 *atom, i16 *offset) {
         bool dropped = false;
         for (u16 k = 0; k < n; ++k) {
             char f[5];
@@ -122,28 +131,28 @@ struct Loader {
     }
 };
 
-bool ReadCode(const std::string& l, std::size_t col, i16* code) {
+bool ReadCode(const std::string &l, std::size_t col, i16 *code) {
     return col - 1 < l.size() && std::sscanf(l.c_str() + col - 1, "%hd", code) == 1;
 }
 
 // Adds v to a working list (room kMaxExclusionWork values, the terminator included).
-bool Push(std::vector<u16>& list, u16 v) {
+bool Push(std::vector<u16> &list, u16 v) {
     if (list.size() + 1 >= kMaxExclusionWork) return false;
     list.push_back(v);
     return true;
 }
 
-bool Contains(const std::vector<u16>& list, u16 v) {
+bool Contains(const std::vector<u16> &list, u16 v) {
     for (u16 x : list)
         if (x == v) return true;
     return false;
 }
 
 // The exclusion template of atom i from the bonds inside the group.
-bool BuildTemplate(const TopologyRecord& t, u16 i, std::vector<u16>& out) {
+bool BuildTemplate(const TopologyRecord &t, u16 i, std::vector<u16> &out) {
     std::vector<u16> F, S, X, T;
-    auto partners = [&](u16 a, auto&& fn) {
-        for (const TopologyBond* b = t.bonds; b && b->atom[0] != kTermEnd; ++b) {
+    auto partners = [&](u16 a, auto &&fn) {
+        for (const TopologyBond *b = t.bonds; b && b->atom[0] != kTermEnd; ++b) {
             if (b->offset[0] != 0 || b->offset[1] != 0) continue;
             if (b->atom[0] == a && !fn(b->atom[1])) return false;
             if (b->atom[1] == a && !fn(b->atom[0])) return false;
@@ -161,9 +170,11 @@ bool BuildTemplate(const TopologyRecord& t, u16 i, std::vector<u16>& out) {
         if (!partners(n, [&](u16 m) { return Push(S, m) && (m <= i || Push(X, m)); })) return false;
     }
     for (u16 s : S)
-        if (!partners(s, [&](u16 u) { return u <= i || Contains(F, u) || Push(T, u); })) return false;
+        if (!partners(s, [&](u16 u) { return u <= i || Contains(F, u) || Push(T, u); }))
+            return false;
     for (u16 u : T)
-        if (t.types[i] < 0 && u < t.slotRoom && t.types[u] < 0 && !Contains(X, u) && !Push(X, u)) return false;
+        if (t.types[i] < 0 && u < t.slotRoom && t.types[u] < 0 && !Contains(X, u) && !Push(X, u))
+            return false;
     out = X;
     out.push_back(kTermEnd);
     out.insert(out.end(), T.begin(), T.end());
@@ -173,25 +184,29 @@ bool BuildTemplate(const TopologyRecord& t, u16 i, std::vector<u16>& out) {
 
 } // namespace
 
-std::string TopologyFileName(const char* residueName) {
+std::string TopologyFileName(const char *residueName) {
     std::string n;
-    for (const char* c = residueName; *c; ++c)
+    for (const char *c = residueName; *c; ++c)
         if (*c != ' ') n += *c;
     return n + ".tpl";
 }
 
-u16 GetAtmPos(const char field[5], i16 layer, u16 g, const TopologyAtomLine* atoms, u16 nbAtoms, i16* offset) {
-    const LayerRecord& L = PDB[layer];
+u16 GetAtmPos(const char field[5], i16 layer, u16 g, const TopologyAtomLine *atoms, u16 nbAtoms,
+              i16 *offset) {
+    const LayerRecord &L = PDB[layer];
     const char sign = field[0];
     if (sign == '-' || sign == '+' || sign == '?') {
-        const GroupRecord* G = L.groups[g];
+        const GroupRecord *G = L.groups[g];
         i32 target = 65535;
-        if (sign == '-') target = g > 0 ? g - 1 : 65535;
-        else if (sign == '+') target = g + 1;
-        else if (G->ssPartner != 65535) target = G->ssPartner;
+        if (sign == '-')
+            target = g > 0 ? g - 1 : 65535;
+        else if (sign == '+')
+            target = g + 1;
+        else if (G->ssPartner != 65535)
+            target = G->ssPartner;
         *offset = static_cast<i16>(target - static_cast<i32>(g));
         if (target == 65535 || target >= L.nbGroups || !L.groups[target]) return kAtomDropped;
-        const GroupRecord* T = L.groups[target];
+        const GroupRecord *T = L.groups[target];
         if (std::strncmp(T->name, "HHT", 3) == 0) return kAtomDropped;
         if (std::strncmp(T->name, "OXT", 3) == 0) return 0;
         // Across a chain start (or a chain end without an OXT group) there is no neighbour:
@@ -217,10 +232,10 @@ u16 GetAtmPos(const char field[5], i16 layer, u16 g, const TopologyAtomLine* ato
 
 namespace {
 
-bool LoadAtoms(Loader& ld, TopologyRecord& t) {
-    const LayerRecord& L = PDB[ld.layer];
-    const GroupRecord* G = L.groups[ld.g];
-    const AtomRecord* A = L.atoms[ld.g];
+bool LoadAtoms(Loader &ld, TopologyRecord &t) {
+    const LayerRecord &L = PDB[ld.layer];
+    const GroupRecord *G = L.groups[ld.g];
+    const AtomRecord *A = L.atoms[ld.g];
     const u32 nGroupAtoms = AtomsOf(*G);
     std::vector<std::string> atomLines = ld.section();
     if (atomLines.size() > kMaxTopologyAtoms)
@@ -229,16 +244,18 @@ bool LoadAtoms(Loader& ld, TopologyRecord& t) {
     // Arrays indexed by slot: room for every slot of the group as well.
     const u32 room = std::max<u32>(t.atomCount, nGroupAtoms);
     t.slotRoom = static_cast<u16>(room);
-    t.charges = static_cast<f32*>(std::calloc(room, sizeof(f32)));
+    t.charges = static_cast<f32 *>(std::calloc(room, sizeof(f32)));
     if (!t.charges) return ld.fail("Not enough memory to load Charge List for " + ld.path);
-    t.exclusions = static_cast<u16**>(std::calloc(room, sizeof(u16*)));
-    if (!t.exclusions) return ld.fail("Not enough memory to load Non Bonded Exclusion List for " + ld.path);
-    t.types = static_cast<i16*>(std::calloc(room, sizeof(i16)));
+    t.exclusions = static_cast<u16 **>(std::calloc(room, sizeof(u16 *)));
+    if (!t.exclusions)
+        return ld.fail("Not enough memory to load Non Bonded Exclusion List for " + ld.path);
+    t.types = static_cast<i16 *>(std::calloc(room, sizeof(i16)));
     if (!t.types) return ld.fail("Not enough memory to load Atoms definitions" + ld.path);
-    for (const std::string& l : atomLines) {
-        TopologyAtomLine& e = ld.atoms[ld.nbAtoms];
+    for (const std::string &l : atomLines) {
+        TopologyAtomLine &e = ld.atoms[ld.nbAtoms];
         Field5(l, 1, e.name);
-        for (int k = 0; k < 4; ++k) e.typeName[k] = (9 + k < static_cast<int>(l.size())) ? l[9 + k] : ' ';
+        for (int k = 0; k < 4; ++k)
+            e.typeName[k] = (9 + k < static_cast<int>(l.size())) ? l[9 + k] : ' ';
         f32 charge = 0;
         e.type = 0;
         if (l.size() < 20 || std::sscanf(l.c_str() + 19, "%f", &charge) != 1 || l.size() < 31 ||
@@ -247,11 +264,13 @@ bool LoadAtoms(Loader& ld, TopologyRecord& t) {
         if (gUseChargeList == 1 || gUseChargeList == 2) {
             const std::size_t col = gUseChargeList == 1 ? 37 : 47;
             f32 alt = 0;
-            if (l.size() >= col && std::sscanf(l.c_str() + col - 1, "%f", &alt) == 1 && alt > -3.0f && alt < 3.0f) {
+            if (l.size() >= col && std::sscanf(l.c_str() + col - 1, "%f", &alt) == 1 &&
+                alt > -3.0f && alt < 3.0f) {
                 charge = alt;
             } else {
                 char text[96];
-                std::snprintf(text, sizeof text, "No charge found for %.3s%.3s Using Default value: %.3f\n", e.name,
+                std::snprintf(text, sizeof text,
+                              "No charge found for %.3s%.3s Using Default value: %.3f\n", e.name,
                               e.typeName, charge);
                 WriteProblem(text, false);
             }
@@ -261,7 +280,7 @@ bool LoadAtoms(Loader& ld, TopologyRecord& t) {
         // is written in column 5 of the file).
         u32 s = 0;
         for (; s < nGroupAtoms; ++s) {
-            const char* n = A[s].name;
+            const char *n = A[s].name;
             const char first = (n[0] == '1' || n[0] == '2') ? e.name[4] : e.name[0];
             if (n[0] == first && std::memcmp(n + 1, e.name + 1, 3) == 0) break;
         }
@@ -277,14 +296,13 @@ bool LoadAtoms(Loader& ld, TopologyRecord& t) {
     return true;
 }
 
-template <typename Term>
-Term* AllocTerms(Loader& ld, std::size_t n, const char* what) {
-    Term* list = static_cast<Term*>(std::calloc(n + 1, sizeof(Term)));
+template <typename Term> Term *AllocTerms(Loader &ld, std::size_t n, const char *what) {
+    Term *list = static_cast<Term *>(std::calloc(n + 1, sizeof(Term)));
     if (!list) ld.fail(std::string("Not enough memory to load ") + what + " List for " + ld.path);
     return list;
 }
 
-std::string Join(const Loader& ld, const u16* atom, const i16* offset, int n, std::size_t cut) {
+std::string Join(const Loader &ld, const u16 *atom, const i16 *offset, int n, std::size_t cut) {
     std::string s;
     for (int k = 0; k < n; ++k) {
         if (k) s += " - ";
@@ -296,19 +314,20 @@ std::string Join(const Loader& ld, const u16* atom, const i16* offset, int n, st
 // One term section: keyword, lines up to the next keyword, each resolved and given the
 // parameters of its code (`fill` answers the missing-parameter complaint, "" when found).
 template <typename Term, u16 N, typename Fill>
-bool LoadTerms(Loader& ld, Term** list, const char* keyword, const char* what, const std::size_t (&cols)[N],
-               std::size_t codeCol, Fill fill) {
+bool LoadTerms(Loader &ld, Term **list, const char *keyword, const char *what,
+               const std::size_t (&cols)[N], std::size_t codeCol, Fill fill) {
     if (!ld.keyword(keyword, keyword + 2)) return false;
     std::vector<std::string> ls = ld.section();
     *list = AllocTerms<Term>(ld, ls.size(), what);
     if (!*list) return false;
     std::size_t n = 0;
-    for (const std::string& l : ls) {
+    for (const std::string &l : ls) {
         Term term{};
         const int r = ld.resolve(l, cols, N, term.atom, term.offset);
         if (r < 0) return false;
         if (r == 0) continue;
-        if (!ReadCode(l, codeCol, &term.code)) return ld.fail("Unknown atom name in file " + ld.path + " in line " + l);
+        if (!ReadCode(l, codeCol, &term.code))
+            return ld.fail("Unknown atom name in file " + ld.path + " in line " + l);
         const std::string missing = fill(term);
         if (!missing.empty()) return ld.fail(missing);
         (*list)[n++] = term;
@@ -322,62 +341,72 @@ const std::size_t kBondCols[2] = {1, 10};
 const std::size_t kAngleCols[3] = {10, 1, 19};
 const std::size_t kFourCols[4] = {1, 10, 19, 28};
 
-bool LoadBonds(Loader& ld, TopologyRecord& t) {
-    return LoadTerms(ld, &t.bonds, "//BOND", "Bonds", kBondCols, 21, [&](TopologyBond& b) -> std::string {
-        const BondParam* p = FindBondParam(b.code);
-        if (!p)
-            return "Missing Bond Parameter for " + ld.atomName(b.atom[0], b.offset[0]) + " <-> " +
-                   ld.atomName(b.atom[1], b.offset[1]) + " in file 'bonds.prm'";
-        b.force = p->force;
-        b.length = p->length;
-        return "";
-    });
+bool LoadBonds(Loader &ld, TopologyRecord &t) {
+    return LoadTerms(
+        ld, &t.bonds, "//BOND", "Bonds", kBondCols, 21, [&](TopologyBond &b) -> std::string {
+            const BondParam *p = FindBondParam(b.code);
+            if (!p)
+                return "Missing Bond Parameter for " + ld.atomName(b.atom[0], b.offset[0]) +
+                       " <-> " + ld.atomName(b.atom[1], b.offset[1]) + " in file 'bonds.prm'";
+            b.force = p->force;
+            b.length = p->length;
+            return "";
+        });
 }
 
-bool LoadAngles(Loader& ld, TopologyRecord& t) {
-    return LoadTerms(ld, &t.angles, "//ANGLE", "Angles", kAngleCols, 28, [&](TopologyAngle& a) -> std::string {
-        const AngleParam* p = FindAngleParam(a.code);
-        if (!p) {
-            const u16 o[3] = {a.atom[1], a.atom[0], a.atom[2]};
-            const i16 f[3] = {a.offset[1], a.offset[0], a.offset[2]};
-            return "Missing Angle Parameter for " + Join(ld, o, f, 3, 3) + " in file 'angles.prm'";
-        }
-        a.force = p->force;
-        a.cosIdeal = p->cosIdeal;
-        return "";
-    });
+bool LoadAngles(Loader &ld, TopologyRecord &t) {
+    return LoadTerms(ld, &t.angles, "//ANGLE", "Angles", kAngleCols, 28,
+                     [&](TopologyAngle &a) -> std::string {
+                         const AngleParam *p = FindAngleParam(a.code);
+                         if (!p) {
+                             const u16 o[3] = {a.atom[1], a.atom[0], a.atom[2]};
+                             const i16 f[3] = {a.offset[1], a.offset[0], a.offset[2]};
+                             return "Missing Angle Parameter for " + Join(ld, o, f, 3, 3) +
+                                    " in file 'angles.prm'";
+                         }
+                         a.force = p->force;
+                         a.cosIdeal = p->cosIdeal;
+                         return "";
+                     });
 }
 
-bool LoadImpropers(Loader& ld, TopologyRecord& t) {
-    return LoadTerms(ld, &t.impropers, "//IMPROPER", "Impropers", kFourCols, 37, [&](TopologyImproper& m) -> std::string {
-        const ImproperParam* p = FindImproperParam(m.code);
-        if (!p) return "Missing Improper Parameter for " + Join(ld, m.atom, m.offset, 4, 3) + " in file 'improper.prm'";
-        m.force = p->force;
-        m.ideal = p->ideal;
-        return "";
-    });
+bool LoadImpropers(Loader &ld, TopologyRecord &t) {
+    return LoadTerms(ld, &t.impropers, "//IMPROPER", "Impropers", kFourCols, 37,
+                     [&](TopologyImproper &m) -> std::string {
+                         const ImproperParam *p = FindImproperParam(m.code);
+                         if (!p)
+                             return "Missing Improper Parameter for " +
+                                    Join(ld, m.atom, m.offset, 4, 3) + " in file 'improper.prm'";
+                         m.force = p->force;
+                         m.ideal = p->ideal;
+                         return "";
+                     });
 }
 
-bool LoadTorsions(Loader& ld, TopologyRecord& t) {
-    return LoadTerms(ld, &t.torsions, "//TORSION", "Torsions", kFourCols, 37, [&](TopologyTorsion& m) -> std::string {
-        const TorsionParam* p = FindTorsionParam(m.code);
-        if (!p) return "Missing Torsion Parameter for " + Join(ld, m.atom, m.offset, 4, 3) + " in file 'torsion.prm'";
-        m.multiplicity = p->multiplicity;
-        m.phase = p->phase;
-        m.force = p->force;
-        return "";
-    });
+bool LoadTorsions(Loader &ld, TopologyRecord &t) {
+    return LoadTerms(ld, &t.torsions, "//TORSION", "Torsions", kFourCols, 37,
+                     [&](TopologyTorsion &m) -> std::string {
+                         const TorsionParam *p = FindTorsionParam(m.code);
+                         if (!p)
+                             return "Missing Torsion Parameter for " +
+                                    Join(ld, m.atom, m.offset, 4, 3) + " in file 'torsion.prm'";
+                         m.multiplicity = p->multiplicity;
+                         m.phase = p->phase;
+                         m.force = p->force;
+                         return "";
+                     });
 }
 
-bool LoadTemplates(Loader& ld, TopologyRecord& t) {
+bool LoadTemplates(Loader &ld, TopologyRecord &t) {
     std::vector<u16> list;
     for (u16 k = 0; k < ld.nbAtoms; ++k) {
         const u16 i = ld.atoms[k].slot;
         if (t.exclusions[i]) continue;
         if (!BuildTemplate(t, i, list))
             return ld.fail("Too many neighbours of one atom in topology " + ld.path);
-        t.exclusions[i] = static_cast<u16*>(std::malloc(list.size() * sizeof(u16)));
-        if (!t.exclusions[i]) return ld.fail("Not enough memory to store nonBonded Exclusion List for " + ld.path);
+        t.exclusions[i] = static_cast<u16 *>(std::malloc(list.size() * sizeof(u16)));
+        if (!t.exclusions[i])
+            return ld.fail("Not enough memory to store nonBonded Exclusion List for " + ld.path);
         std::memcpy(t.exclusions[i], list.data(), list.size() * sizeof(u16));
     }
     return true;
@@ -386,12 +415,13 @@ bool LoadTemplates(Loader& ld, TopologyRecord& t) {
 } // namespace
 
 bool LoadTopology(u16 s, i16 layer, u16 g) {
-    TopologyRecord& t = Topology[s];
+    TopologyRecord &t = Topology[s];
     FreeEntry(t);
     std::memset(&t, 0, sizeof t);
-    const GroupRecord* G = PDB[layer].groups[g];
+    const GroupRecord *G = PDB[layer].groups[g];
     std::snprintf(t.name, sizeof t.name, "%s", G->name);
-    Loader ld{layer, g, SetFilePath(gTopologyParID, TopologyFileName(G->name).c_str()), {}, 0, {}, 0, {}};
+    Loader ld{layer, g, SetFilePath(gTopologyParID, TopologyFileName(G->name).c_str()), {}, 0, {},
+              0,     {}};
     bool tooLong = false;
     bool ok = true;
     if (!ReadLines(ld.path.c_str(), ld.lines, &tooLong)) {
@@ -400,7 +430,8 @@ bool LoadTopology(u16 s, i16 layer, u16 g) {
         ok = ld.fail("Bad file format for topology: " + ld.path);
     } else {
         ld.pos = 7;
-        ok = LoadAtoms(ld, t) && LoadBonds(ld, t) && LoadAngles(ld, t) && LoadImpropers(ld, t) && LoadTorsions(ld, t);
+        ok = LoadAtoms(ld, t) && LoadBonds(ld, t) && LoadAngles(ld, t) && LoadImpropers(ld, t) &&
+             LoadTorsions(ld, t);
         // The exclusion templates need the ring marks, so the types stay signed until then.
         if (ok) ok = LoadTemplates(ld, t);
     }
@@ -416,16 +447,17 @@ bool LoadTopology(u16 s, i16 layer, u16 g) {
     return true;
 }
 
-i32 FindLoadedTopology(const char* name) {
+i32 FindLoadedTopology(const char *name) {
     for (u16 k = 0; k < gNbLoadedTopologies; ++k)
         if (std::strcmp(Topology[k].name, name) == 0) return k;
     return -1;
 }
 
 void FreeTopologyAtomArrays() {
-    for (TopologyRecord& t : Topology) {
+    for (TopologyRecord &t : Topology) {
         if (t.exclusions) {
-            for (u16 k = 0; k < t.slotRoom; ++k) std::free(t.exclusions[k]);
+            for (u16 k = 0; k < t.slotRoom; ++k)
+                std::free(t.exclusions[k]);
         }
         std::free(t.exclusions);
         std::free(t.charges);
@@ -437,13 +469,13 @@ void FreeTopologyAtomArrays() {
 }
 
 void DestroyTopologies() {
-    for (TopologyRecord& t : Topology) {
+    for (TopologyRecord &t : Topology) {
         FreeEntry(t);
         std::memset(&t, 0, sizeof t);
     }
     gNbLoadedTopologies = 0;
     for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
-        LayerRecord& L = PDB[l];
+        LayerRecord &L = PDB[l];
         L.flags |= kLayerRebuildTopology;
         for (u32 g = 0; L.groups && g < L.nbGroups; ++g)
             if (L.groups[g]) L.groups[g]->topology = kNoTopology;

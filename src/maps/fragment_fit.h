@@ -10,6 +10,6 @@ namespace ormex {
 extern u32 gFragFitFrom;
 extern u32 gFragFitLength;
 // Applies one candidate line to the fragment gFragFitFrom .. + gFragFitLength - 1 of the layer.
-void ShowFragmentFit(u16 layer, char* line);
+void ShowFragmentFit(u16 layer, char *line);
 
 } // namespace ormex

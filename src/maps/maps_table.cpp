@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
+#include "core/frame_state.h"
 #include "core/redraw.h"
 #include "core/reset.h"
 #include "core/windows.h"
 #include "model/layers.h"
-#include "core/frame_state.h"
 
 namespace ormex {
 
@@ -18,31 +18,33 @@ u16 nbEmap = 0;
 
 // Every map slot's display fields at their start values; slot 1 has colours of its own.
 void InitMapSlots() {
-  for (MapRecord& m : EMap) {
-    m.levelShown[0] = 1;
-    m.levelShown[1] = 0;
-    m.levelDotted[0] = 1;
-    m.levelDotted[1] = 1;
-    m.level[0] = 1.0f;
-    m.level[1] = 1.5f;
-    m.levelColor[0] = {32767, 0, 0};
-    m.levelColor[1] = {32767, 32767, 32767};
-    for (f64& h : m.boxHalfSize) h = 7.5;
-    for (int k = 0; k < 3; ++k) m.boxFirst[k] = m.boxLast[k] = 0;
-    m.displayStyle = 1;
-    m.corX = m.corY = m.corZ = 0;
-    m.unitCell = 0;
-    m.sigma = 0;
-    m.potentialKind = 0;
-  }
-  EMap[1].levelColor[0] = {32767, 16383, 0};
-  EMap[1].levelColor[1] = {0, 16383, 32767};
+    for (MapRecord &m : EMap) {
+        m.levelShown[0] = 1;
+        m.levelShown[1] = 0;
+        m.levelDotted[0] = 1;
+        m.levelDotted[1] = 1;
+        m.level[0] = 1.0f;
+        m.level[1] = 1.5f;
+        m.levelColor[0] = {32767, 0, 0};
+        m.levelColor[1] = {32767, 32767, 32767};
+        for (f64 &h : m.boxHalfSize)
+            h = 7.5;
+        for (int k = 0; k < 3; ++k)
+            m.boxFirst[k] = m.boxLast[k] = 0;
+        m.displayStyle = 1;
+        m.corX = m.corY = m.corZ = 0;
+        m.unitCell = 0;
+        m.sigma = 0;
+        m.potentialKind = 0;
+    }
+    EMap[1].levelColor[0] = {32767, 16383, 0};
+    EMap[1].levelColor[1] = {0, 16383, 32767};
 }
 
 namespace {
 
 // Empties one map slot: data freed, size and owner cleared.
-void EmptyMapSlot(MapRecord& m) {
+void EmptyMapSlot(MapRecord &m) {
     std::free(m.grid);
     m.grid = nullptr;
     m.gridSize[0] = m.gridSize[1] = m.gridSize[2] = 0;
@@ -53,7 +55,7 @@ void EmptyMapSlot(MapRecord& m) {
 // the next map.
 void ForgetMapsOfLayer(i16 layer) {
     for (int s = 0; s < kMaxMaps;) {
-        MapRecord& m = EMap[s];
+        MapRecord &m = EMap[s];
         if (!(m.grid && m.layer == layer)) {
             ++s;
             continue;
@@ -61,7 +63,8 @@ void ForgetMapsOfLayer(i16 layer) {
         EmptyMapSlot(m);
         if (nbEmap > 0) --nbEmap;
         if (nbEmap > 0) {
-            for (int t = s; t < kMaxMaps - 1; ++t) EMap[t] = EMap[t + 1];
+            for (int t = s; t < kMaxMaps - 1; ++t)
+                EMap[t] = EMap[t + 1];
             EMap[kMaxMaps - 1] = MapRecord{};
             curEmap = 0;
             gMustRedrawWindow |= kRedrawMapInfo;
@@ -74,12 +77,13 @@ void ForgetMapsOfLayer(i16 layer) {
 }
 
 void FollowRemovedLayer(i16 removed) {
-    for (MapRecord& m : EMap)
+    for (MapRecord &m : EMap)
         if (m.grid && m.layer > removed) --m.layer;
 }
 
 void DisposeAllMaps() {
-    for (MapRecord& m : EMap) EmptyMapSlot(m);
+    for (MapRecord &m : EMap)
+        EmptyMapSlot(m);
     nbEmap = 0;
 }
 

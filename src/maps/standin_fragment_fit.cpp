@@ -6,6 +6,6 @@ namespace ormex {
 u32 gFragFitFrom = 0;
 u32 gFragFitLength = 0;
 
-void ShowFragmentFit(u16, char*) {}
+void ShowFragmentFit(u16, char *) {}
 
 } // namespace ormex

@@ -10,14 +10,14 @@ namespace ormex {
 
 void CenterGroup(u16 group, i16 layer, u16 atom, u8 deselectOthers, u8 selectIt) {
     if (layer < 0 || layer > nbLayer || layer >= kMaxLayers) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (!L.groups || group >= L.nbGroups || !L.groups[group]) return;
-    GroupRecord& G = *L.groups[group];
+    GroupRecord &G = *L.groups[group];
     // A single-slot group (an ion, a water oxygen) is centred on its atom whatever the
     // caller asked; a slot the group does not have is never read.
     const u16 slot = G.atomCount == 1 ? 0 : atom;
     if (slot >= G.atomCount) return;
-    const f64* p = G.coords()[slot];
+    const f64 *p = G.coords()[slot];
     if (IsUndefinedCoord(p)) return;
 
     if (deselectOthers)

@@ -24,7 +24,9 @@ namespace {
 
 constexpr u16 kDistanceCode = 0, kAngleCode = 1, kTorsionCode = 2, kProvenanceCode = 3;
 
-void SetAnswer(const std::string& text) { std::snprintf(gAnswerString, sizeof gAnswerString, "%s", text.c_str()); }
+void SetAnswer(const std::string &text) {
+    std::snprintf(gAnswerString, sizeof gAnswerString, "%s", text.c_str());
+}
 
 // A number as the labels write it (gNbDecimals decimals).
 std::string Number(f64 value) {
@@ -33,30 +35,32 @@ std::string Number(f64 value) {
     return buf;
 }
 
-void Position(const PickRecord& p, f64 out[3]) {
+void Position(const PickRecord &p, f64 out[3]) {
     out[0] = p.x;
     out[1] = p.y;
     out[2] = p.z;
 }
 
-f64 DistanceBetween(const PickRecord& a, const PickRecord& b) {
+f64 DistanceBetween(const PickRecord &a, const PickRecord &b) {
     f64 p[3], q[3];
     Position(a, p);
     Position(b, q);
     return std::sqrt(Dist2(p, q));
 }
 
-
 // Removes the label joining the two picks (in either order) from the first pick's layer;
 // false when there is none.
-bool RemovePairLabel(const PickRecord& a, const PickRecord& b) {
-    LayerRecord& L = PDB[a.layer];
+bool RemovePairLabel(const PickRecord &a, const PickRecord &b) {
+    LayerRecord &L = PDB[a.layer];
     for (u32 i = 0; L.userLabels && i < L.nbUserLabels; ++i) {
-        const UserLabelRecord& u = L.userLabels[i];
-        const bool same = u.group1 == a.group && u.atom1 == a.atom && u.group2 == b.group && u.atom2 == b.atom;
-        const bool swapped = u.group1 == b.group && u.atom1 == b.atom && u.group2 == a.group && u.atom2 == a.atom;
+        const UserLabelRecord &u = L.userLabels[i];
+        const bool same =
+            u.group1 == a.group && u.atom1 == a.atom && u.group2 == b.group && u.atom2 == b.atom;
+        const bool swapped =
+            u.group1 == b.group && u.atom1 == b.atom && u.group2 == a.group && u.atom2 == a.atom;
         if (!same && !swapped) continue;
-        std::memmove(&L.userLabels[i], &L.userLabels[i + 1], (L.nbUserLabels - i - 1) * sizeof(UserLabelRecord));
+        std::memmove(&L.userLabels[i], &L.userLabels[i + 1],
+                     (L.nbUserLabels - i - 1) * sizeof(UserLabelRecord));
         --L.nbUserLabels;
         return true;
     }
@@ -65,21 +69,23 @@ bool RemovePairLabel(const PickRecord& a, const PickRecord& b) {
 
 } // namespace
 
-void AddUserLabel(const PickRecord* first, const PickRecord* second, const char* text, const f64* point1,
-                  const f64* point2) {
+void AddUserLabel(const PickRecord *first, const PickRecord *second, const char *text,
+                  const f64 *point1, const f64 *point2) {
     if (!first || !second || !text || !point1 || !point2 || !LayerInStack(first->layer)) return;
-    LayerRecord& L = PDB[first->layer];
+    LayerRecord &L = PDB[first->layer];
     if (!L.userLabels || L.nbUserLabels >= L.userLabelCapacity) {
         const u32 want = (L.userLabels ? L.userLabelCapacity : 0) + kUserLabelStep;
-        void* block = L.nbUserLabels >= 65535 ? nullptr : std::realloc(L.userLabels, want * sizeof(UserLabelRecord));
+        void *block = L.nbUserLabels >= 65535
+                          ? nullptr
+                          : std::realloc(L.userLabels, want * sizeof(UserLabelRecord));
         if (!block) {
             ShowMessage("Out of memory: Cannot add label", 0);
             return;
         }
-        L.userLabels = static_cast<UserLabelRecord*>(block);
+        L.userLabels = static_cast<UserLabelRecord *>(block);
         L.userLabelCapacity = want;
     }
-    UserLabelRecord& u = L.userLabels[L.nbUserLabels];
+    UserLabelRecord &u = L.userLabels[L.nbUserLabels];
     std::memset(&u, 0, sizeof u);
     u.group1 = first->group;
     u.atom1 = first->atom;
@@ -90,17 +96,17 @@ void AddUserLabel(const PickRecord* first, const PickRecord* second, const char*
         u.p1[k] = point1[k];
         u.p2[k] = point2[k];
     }
-    const char* colon = std::strchr(text, ':');
+    const char *colon = std::strchr(text, ':');
     std::snprintf(u.text, sizeof u.text, "%s", colon ? colon + 1 : text);
     ++L.nbUserLabels;
 }
 
-char* GetAtomInfos(const PickRecord& p, char* out) {
+char *GetAtomInfos(const PickRecord &p, char *out) {
     out[0] = 0;
     if (!LayerInStack(p.layer)) return out;
-    const LayerRecord& L = PDB[p.layer];
+    const LayerRecord &L = PDB[p.layer];
     if (!L.groups || p.group >= L.nbGroups || !L.groups[p.group]) return out;
-    const GroupRecord& G = *L.groups[p.group];
+    const GroupRecord &G = *L.groups[p.group];
     std::string s(L.name, strnlen(L.name, sizeof L.name));
     if (G.chain != ' ' && G.chain != 0) s += std::string("(") + G.chain + ")";
     s += ": ";
@@ -110,9 +116,9 @@ char* GetAtomInfos(const PickRecord& p, char* out) {
     if (p.atom == kPickedHydrogen) {
         s += 'H';
     } else if (p.atom < G.atomCount && L.atoms && L.atoms[p.group]) {
-        const AtomRecord& A = L.atoms[p.group][p.atom];
+        const AtomRecord &A = L.atoms[p.group][p.atom];
         s.append(A.name, strnlen(A.name, 5));
-        const f64* c = G.coords()[p.atom];
+        const f64 *c = G.coords()[p.atom];
         AppendFormat(s, " %7.3f %7.3f %7.3f  %6.2f", c[0], c[1], c[2], A.bfactor / 100.0);
     }
     // The answer line holds 63 characters; a long layer name or an undefined coordinate
@@ -122,10 +128,11 @@ char* GetAtomInfos(const PickRecord& p, char* out) {
 }
 
 u16 Distance() {
-    if (gWait4AtomSelection == kNoPick) return EnterPickTool(kDistanceCode, "Pick one atom (or hit 'esc')");
+    if (gWait4AtomSelection == kNoPick)
+        return EnterPickTool(kDistanceCode, "Pick one atom (or hit 'esc')");
     if (gWait4AtomSelection == 0) return NextPick(1, "Pick 2nd atom");
-    const PickRecord& a = gPickAtom[0];
-    const PickRecord& b = gPickAtom[1];
+    const PickRecord &a = gPickAtom[0];
+    const PickRecord &b = gPickAtom[1];
     const std::string text = "Distance is : " + Number(DistanceBetween(a, b)) + kAngstromSign;
     // The answer line shows the measurement too, whether the label is added or taken away.
     SetAnswer(text);
@@ -142,17 +149,18 @@ u16 Distance() {
 }
 
 u16 Angle() {
-    if (gWait4AtomSelection == kNoPick) return EnterPickTool(kAngleCode, "Pick center atom (or hit 'esc')");
-    const PickRecord& c = gPickAtom[0];
+    if (gWait4AtomSelection == kNoPick)
+        return EnterPickTool(kAngleCode, "Pick center atom (or hit 'esc')");
+    const PickRecord &c = gPickAtom[0];
     if (gWait4AtomSelection == 0) return NextPick(1, "Pick 2nd atom");
     const u16 step = gWait4AtomSelection;
     if (DistanceBetween(c, gPickAtom[step]) == 0) {
-        SysBeep(1);  // an arm of no length has no direction: pick again
+        SysBeep(1); // an arm of no length has no direction: pick again
         return 0;
     }
     if (step == 1) return NextPick(2, "Pick 3rd atom");
-    const PickRecord& b = gPickAtom[1];
-    const PickRecord& d = gPickAtom[2];
+    const PickRecord &b = gPickAtom[1];
+    const PickRecord &d = gPickAtom[2];
     const f64 u[3] = {b.x - c.x, b.y - c.y, b.z - c.z};
     const f64 w[3] = {d.x - c.x, d.y - c.y, d.z - c.z};
     const f64 nu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
@@ -176,13 +184,14 @@ u16 Angle() {
 }
 
 u16 Torsion() {
-    if (gWait4AtomSelection == kNoPick) return EnterPickTool(kTorsionCode, "Pick one atom (or hit 'esc')");
-    const PickRecord& p = gPickAtom[0];
+    if (gWait4AtomSelection == kNoPick)
+        return EnterPickTool(kTorsionCode, "Pick one atom (or hit 'esc')");
+    const PickRecord &p = gPickAtom[0];
     f64 omega = kUndefinedTorsion, phi = kUndefinedTorsion, psi = kUndefinedTorsion;
     GetOmega(p.layer, p.group, &omega);
     GetPhiPsi(p.layer, p.group, &phi, &psi);
-    SetAnswer("w = " + Number(omega) + kDegreeSign + "  phi = " + Number(phi) + kDegreeSign + "  psi = " +
-              Number(psi) + kDegreeSign);
+    SetAnswer("w = " + Number(omega) + kDegreeSign + "  phi = " + Number(phi) + kDegreeSign +
+              "  psi = " + Number(psi) + kDegreeSign);
     gWait4AtomSelection = 0;
     SetPickPrompt("Pick one atom (or hit 'esc')");
     gMustRedrawWindow |= kRedrawCommunication;
@@ -197,16 +206,17 @@ u16 ComputeTorsion() {
     }
     const u16 step = gWait4AtomSelection;
     if (step == 0) return NextPick(1, "Pick 2nd atom");
-    const PickRecord& first = gPickAtom[0];
-    const PickRecord& pick = gPickAtom[step];
+    const PickRecord &first = gPickAtom[0];
+    const PickRecord &pick = gPickAtom[step];
     if (pick.layer != first.layer || DistanceBetween(first, pick) < 0.1) {
         SysBeep(1);
         return 0;
     }
-    if (step < 3) return NextPick(static_cast<u16>(step + 1), step == 1 ? "Pick 3rd atom" : "Pick 4rd atom");
-    const PickRecord* q = gPickAtom;
-    const f64 t = torchk(q[0].x, q[0].y, q[0].z, q[1].x, q[1].y, q[1].z, q[2].x, q[2].y, q[2].z, q[3].x, q[3].y,
-                         q[3].z);
+    if (step < 3)
+        return NextPick(static_cast<u16>(step + 1), step == 1 ? "Pick 3rd atom" : "Pick 4rd atom");
+    const PickRecord *q = gPickAtom;
+    const f64 t = torchk(q[0].x, q[0].y, q[0].z, q[1].x, q[1].y, q[1].z, q[2].x, q[2].y, q[2].z,
+                         q[3].x, q[3].y, q[3].z);
     SetAnswer(Number(t) + kDegreeSign);
     SetPickPrompt("Pick 1st atom (or hit 'esc')");
     gWait4AtomSelection = 0;
@@ -215,9 +225,10 @@ u16 ComputeTorsion() {
 }
 
 u16 Provenance() {
-    if (gWait4AtomSelection == kNoPick) return EnterPickTool(kProvenanceCode, "Pick one atom (or hit 'esc')");
+    if (gWait4AtomSelection == kNoPick)
+        return EnterPickTool(kProvenanceCode, "Pick one atom (or hit 'esc')");
     if (gWait4AtomSelection != 0) return 0;
-    const PickRecord& p = gPickAtom[0];
+    const PickRecord &p = gPickAtom[0];
     GetAtomInfos(p, gAnswerString);
     f64 at[3];
     Position(p, at);

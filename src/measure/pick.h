@@ -8,9 +8,9 @@
 
 namespace ormex {
 
-constexpr u16 kNoPick = 999;        // gWait4AtomSelection and gWait4AtomSelectionFunc: none
-constexpr int kPickEntries = 6;     // entries of gPickAtom
-constexpr u16 kPickToolCodes = 23;  // tool codes 0 to 22 may have a handler
+constexpr u16 kNoPick = 999;       // gWait4AtomSelection and gWait4AtomSelectionFunc: none
+constexpr int kPickEntries = 6;    // entries of gPickAtom
+constexpr u16 kPickToolCodes = 23; // tool codes 0 to 22 may have a handler
 
 // Entry i holds the atom picked at step i of the current tool.
 extern PickRecord gPickAtom[kPickEntries];
@@ -55,7 +55,7 @@ void SetPickProjection(PickProjection projection);
 // The atom drawn within 3 pixels of the window point (h, v) in both axes: the first in the
 // order control layer, then layers 0, 1, ...; groups; slots; hydrogens last. 0 when found
 // (*out written), 1 when none (a beep when beep is set).
-u32 PickAtom(i32 h, i32 v, PickRecord* out, bool beep);
+u32 PickAtom(i32 h, i32 v, PickRecord *out, bool beep);
 
 // ---- what the frame calls
 // A click at the window point (h, v) while a pick is pending: the atom found is stored at
@@ -63,7 +63,7 @@ u32 PickAtom(i32 h, i32 v, PickRecord* out, bool beep);
 void DoSelectAtom(u32 modifiers, u16 h, u16 v, u32 shift);
 // The description of the atom drawn near the window point (h, v) into `out` (64 bytes);
 // false when no atom is there.
-bool DescribeAtomAt(i32 h, i32 v, char* out);
+bool DescribeAtomAt(i32 h, i32 v, char *out);
 // Draws the message strip of the tool window now.
 void DisplayCommunication();
 // Two small filled triangles of the strip (5 pixels wide, 8 tall), tip right or left.

@@ -18,11 +18,11 @@ namespace ormex {
 
 namespace {
 
-constexpr i32 kPickTolerance = 3;  // pixels, in both axes
+constexpr i32 kPickTolerance = 3; // pixels, in both axes
 
 PickProjection gProjection = nullptr;
 
-PickHandler* HandlerTable() {
+PickHandler *HandlerTable() {
     static PickHandler table[kPickToolCodes] = {};
     return table;
 }
@@ -30,19 +30,38 @@ PickHandler* HandlerTable() {
 // The measuring and centring tools of this subsystem, used when no handler was registered.
 void BuiltInHandler(u16 code) {
     switch (code) {
-    case 0: Distance(); break;
-    case 1: Angle(); break;
-    case 2:
-        if (gWait4AtomSelectionControlKey) ComputeTorsion();
-        else Torsion();
+    case 0:
+        Distance();
         break;
-    case 3: Provenance(); break;
-    case 4: DisplayRadius(); break;
-    case 5: CenterOnAtom(); break;
-    case 6: FitLayer(); break;
-    case 11: DoAddHBond(); break;
-    case 12: DoRemoveHBond(); break;
-    default: break;
+    case 1:
+        Angle();
+        break;
+    case 2:
+        if (gWait4AtomSelectionControlKey)
+            ComputeTorsion();
+        else
+            Torsion();
+        break;
+    case 3:
+        Provenance();
+        break;
+    case 4:
+        DisplayRadius();
+        break;
+    case 5:
+        CenterOnAtom();
+        break;
+    case 6:
+        FitLayer();
+        break;
+    case 11:
+        DoAddHBond();
+        break;
+    case 12:
+        DoRemoveHBond();
+        break;
+    default:
+        break;
     }
 }
 
@@ -68,16 +87,18 @@ bool Hit(const f64 p[3], i32 h, i32 v) {
 // The group's slot whose depth decides whether the whole group is inside the slab (CA of an
 // amino acid, slot 10 of a nucleotide); -1 when its atoms are tested one by one (hetero
 // groups, and groups that lack that slot, such as the one-slot OXT pseudo-groups).
-int SlabSlot(const GroupRecord& G) {
+int SlabSlot(const GroupRecord &G) {
     int slot = -1;
-    if (G.kind < 90) slot = 1;
-    else if (G.kind < kKindHetero) slot = 10;
+    if (G.kind < 90)
+        slot = 1;
+    else if (G.kind < kKindHetero)
+        slot = 10;
     return slot < G.atomCount ? slot : -1;
 }
 
-bool PickInGroup(i16 layer, u16 g, i32 h, i32 v, PickRecord* out) {
-    const LayerRecord& L = PDB[layer];
-    const GroupRecord* G = L.groups[g];
+bool PickInGroup(i16 layer, u16 g, i32 h, i32 v, PickRecord *out) {
+    const LayerRecord &L = PDB[layer];
+    const GroupRecord *G = L.groups[g];
     if (!G) return false;
     const bool sideWhenHidden = (L.flags & kLayerSideWhenBackboneHidden) != 0;
     const u32 qualify = sideWhenHidden ? (kGroupShown | kGroupSideChainShown) : kGroupShown;
@@ -86,14 +107,16 @@ bool PickInGroup(i16 layer, u16 g, i32 h, i32 v, PickRecord* out) {
     if (slabSlot >= 0 && !InSlab(G->coords()[slabSlot])) return false;
     u32 n = G->atomCount;
     if (!(G->flags & kGroupSideChainShown)) {
-        if (G->kind < 90) n = 4;
-        else if (G->kind < kKindHetero) n = 11;
+        if (G->kind < 90)
+            n = 4;
+        else if (G->kind < kKindHetero)
+            n = 11;
         if (n > G->atomCount) n = G->atomCount;
     }
     const bool noBackbone = G->kind < 90 && sideWhenHidden && !(G->flags & kGroupShown);
     for (u32 s = 0; s < n; ++s) {
         if (noBackbone && (s == 0 || s == 2 || s == 3)) continue;
-        const f64* p = G->coords()[s];
+        const f64 *p = G->coords()[s];
         if (slab && slabSlot < 0 && !InSlab(p)) continue;
         if (!Hit(p, h, v)) continue;
         *out = PickRecord{layer, p[0], p[1], p[2], g, static_cast<u16>(s)};
@@ -102,12 +125,14 @@ bool PickInGroup(i16 layer, u16 g, i32 h, i32 v, PickRecord* out) {
     return false;
 }
 
-bool PickHydrogen(i16 layer, i32 h, i32 v, PickRecord* out) {
-    const LayerRecord& L = PDB[layer];
+bool PickHydrogen(i16 layer, i32 h, i32 v, PickRecord *out) {
+    const LayerRecord &L = PDB[layer];
     if (!(L.flags & kLayerShowHydrogens) || !L.hydrogens) return false;
     for (u32 i = 0; i < L.nbHydrogens; ++i) {
-        const HydrogenRecord& H = L.hydrogens[i];
-        if (H.group >= L.nbGroups || !L.groups[H.group] || !(L.groups[H.group]->flags & kGroupShown)) continue;
+        const HydrogenRecord &H = L.hydrogens[i];
+        if (H.group >= L.nbGroups || !L.groups[H.group] ||
+            !(L.groups[H.group]->flags & kGroupShown))
+            continue;
         const f64 p[3] = {H.x, H.y, H.z};
         if (!Hit(p, h, v)) continue;
         *out = PickRecord{layer, H.x, H.y, H.z, H.group, kPickedHydrogen};
@@ -117,8 +142,7 @@ bool PickHydrogen(i16 layer, i32 h, i32 v, PickRecord* out) {
 }
 
 // Calls fn on the layers in pick order (the control layer first) until it answers true.
-template <typename Fn>
-bool ForLayersInPickOrder(Fn fn) {
+template <typename Fn> bool ForLayersInPickOrder(Fn fn) {
     const i16 control = currentControlLayer;
     const bool hasControl = control >= 0 && control <= nbLayer && control < kMaxLayers;
     if (control >= 0 && nbLayer < control) return false;
@@ -144,7 +168,9 @@ void RegisterPickHandler(u16 code, PickHandler handler) {
     if (code < kPickToolCodes) HandlerTable()[code] = handler;
 }
 
-void SetPickProjection(PickProjection projection) { gProjection = projection; }
+void SetPickProjection(PickProjection projection) {
+    gProjection = projection;
+}
 
 void InitSelectionMode() {
     gWait4AtomSelectionControlKey = 0;
@@ -158,18 +184,18 @@ void InitSelectionMode() {
     gMustRedrawWindow |= kRedrawToolPalette | kRedrawCommunication;
 }
 
-void SetPickPrompt(const char* text) {
+void SetPickPrompt(const char *text) {
     std::snprintf(gCommunicationString, sizeof gCommunicationString, "%s", text);
 }
 
-u16 EnterPickTool(u16 code, const char* prompt) {
+u16 EnterPickTool(u16 code, const char *prompt) {
     InitSelectionMode();
     SetPickPrompt(prompt);
     gWait4AtomSelectionFunc = code;
     return 0;
 }
 
-u16 NextPick(u16 step, const char* prompt) {
+u16 NextPick(u16 step, const char *prompt) {
     gWait4AtomSelection = step;
     SetPickPrompt(prompt);
     gMustRedrawWindow |= kRedrawCommunication;
@@ -194,12 +220,12 @@ void LeavePickTool() {
     RestorePaletteTool();
 }
 
-u32 PickAtom(i32 h, i32 v, PickRecord* out, bool beep) {
+u32 PickAtom(i32 h, i32 v, PickRecord *out, bool beep) {
     PickRecord found;
     bool hit = false;
     if (gProjection) {
         hit = ForLayersInPickOrder([&](i16 l) {
-            const LayerRecord& L = PDB[l];
+            const LayerRecord &L = PDB[l];
             for (u32 g = 0; L.groups && g < L.nbGroups; ++g)
                 if (PickInGroup(l, static_cast<u16>(g), h, v, &found)) return true;
             return false;
@@ -220,11 +246,13 @@ void DoSelectAtom(u32, u16 h, u16 v, u32) {
     if (PickAtom(h, v, &gPickAtom[step], true) != 0) return;
     const u16 code = gWait4AtomSelectionFunc;
     if (code >= kPickToolCodes) return;
-    if (PickHandler handler = HandlerTable()[code]) handler();
-    else BuiltInHandler(code);
+    if (PickHandler handler = HandlerTable()[code])
+        handler();
+    else
+        BuiltInHandler(code);
 }
 
-bool DescribeAtomAt(i32 h, i32 v, char* out) {
+bool DescribeAtomAt(i32 h, i32 v, char *out) {
     if (!out) return false;
     out[0] = 0;
     PickRecord p;

@@ -17,7 +17,8 @@ u8 gWait4AtomSelectionShiftKey = 0;
 namespace {
 
 void ResetPickState() {
-    for (PickRecord& p : gPickAtom) p = PickRecord{};
+    for (PickRecord &p : gPickAtom)
+        p = PickRecord{};
     gWait4AtomSelection = kNoPick;
     gWait4AtomSelectionFunc = kNoPick;
     gWait4AtomSelectionPrevTool = 0;

@@ -13,7 +13,7 @@ namespace ormex {
 
 namespace {
 
-Canvas* StripCanvas() {
+Canvas *StripCanvas() {
     if (!ToolWind.window) return nullptr;
     return GetWindowCanvas(ToolWind.window);
 }
@@ -27,7 +27,7 @@ void ArrowPair(i16 x, i16 y) {
 // Five vertical lines, each one pixel shorter at both ends than the one before; dir +1
 // points right, -1 left.
 void Arrow(i16 x, i16 y, i16 extra, int dir) {
-    Canvas* c = StripCanvas();
+    Canvas *c = StripCanvas();
     if (!c) return;
     const i16 spans[5][2] = {{0, 7}, {1, 6}, {2, 5}, {3, 4}, {3, 3}};
     for (int k = 0; k < 5; ++k) {
@@ -39,19 +39,25 @@ void Arrow(i16 x, i16 y, i16 extra, int dir) {
 
 } // namespace
 
-void DrawRightArrow(i16 x, i16 y, i16 extra) { Arrow(x, y, extra, 1); }
-void DrawLeftArrow(i16 x, i16 y, i16 extra) { Arrow(x, y, extra, -1); }
+void DrawRightArrow(i16 x, i16 y, i16 extra) {
+    Arrow(x, y, extra, 1);
+}
+void DrawLeftArrow(i16 x, i16 y, i16 extra) {
+    Arrow(x, y, extra, -1);
+}
 
 void DisplayCommunication() {
-    Canvas* c = StripCanvas();
+    Canvas *c = StripCanvas();
     if (!c) return;
     const RGBColor fore = c->GetForeColor();
     const Rect commRect{39, 43, 51, 195};
-    const Rect answerRect{39, static_cast<i16>(commRect.right + 28), 51, static_cast<i16>(commRect.right + 520)};
+    const Rect answerRect{39, static_cast<i16>(commRect.right + 28), 51,
+                          static_cast<i16>(commRect.right + 520)};
     c->TextFont(kSansFont);
     c->TextSize(10);
     c->TextFace(kPlainStyle);
-    for (const auto& [box, text] : {std::pair{commRect, gCommunicationString}, std::pair{answerRect, gAnswerString}}) {
+    for (const auto &[box, text] :
+         {std::pair{commRect, gCommunicationString}, std::pair{answerRect, gAnswerString}}) {
         c->FillRect(box, RGBColor{0xC000, 0xC000, 0xC000});
         c->ClipRect(box);
         c->SetForeColor(redRGBcolor);
@@ -67,8 +73,10 @@ void DisplayCommunication() {
             ArrowPair(409, 36);
             ArrowPair(409, 46);
         }
-        const u16 pairs = gTorsion.heteroMode ? (gTorsion.nbTorsions > 0 ? 1 : 0) : gTorsion.nbTorsions;
-        for (u16 i = 0; i < pairs; ++i) ArrowPair(473, static_cast<i16>(2 + 10 * i));
+        const u16 pairs =
+            gTorsion.heteroMode ? (gTorsion.nbTorsions > 0 ? 1 : 0) : gTorsion.nbTorsions;
+        for (u16 i = 0; i < pairs; ++i)
+            ArrowPair(473, static_cast<i16>(2 + 10 * i));
     }
     c->SetForeColor(fore);
     gMustRedrawWindow &= ~kRedrawCommunication;

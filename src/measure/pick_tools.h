@@ -12,14 +12,14 @@ namespace ormex {
 // What the tools share: the strip's prompt, the entry into pick mode with the tool's code
 // and first prompt (InitSelectionMode first), and the wait for the pick of a later step with
 // its prompt (redraw bit 0x800); both return 0, what a tool returns when it waits.
-void SetPickPrompt(const char* text);
-u16 EnterPickTool(u16 code, const char* prompt);
-u16 NextPick(u16 step, const char* prompt);
+void SetPickPrompt(const char *text);
+u16 EnterPickTool(u16 code, const char *prompt);
+u16 NextPick(u16 step, const char *prompt);
 
 u16 Distance();
 u16 Angle();
-u16 Torsion();         // phi, psi and omega of a residue
-u16 ComputeTorsion();  // the dihedral of four atoms
+u16 Torsion();        // phi, psi and omega of a residue
+u16 ComputeTorsion(); // the dihedral of four atoms
 u16 Provenance();
 // Shows or selects the groups within gViewSphereRadius of the picked atom, as the radius
 // dialog says; 0 when a group was marked, else 1.

@@ -3,7 +3,8 @@
 
 namespace ormex {
 
-void EvaluateHetSuperposition(i16, u16, i16, u16, void*, void*, u32* count, f32* rms, u32* sameElement, u32) {
+void EvaluateHetSuperposition(i16, u16, i16, u16, void *, void *, u32 *count, f32 *rms,
+                              u32 *sameElement, u32) {
     if (count) *count = 0;
     if (rms) *rms = 0;
     if (sameElement) *sameElement = 0;

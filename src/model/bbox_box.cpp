@@ -11,18 +11,19 @@ void CreateBoundingBox(i16 layer, f64 minX, f64 minY, f64 minZ, f64 maxX, f64 ma
         {maxX, minY, minZ}, {minX, maxY, maxZ}, {maxX, minY, maxZ}, {maxX, maxY, minZ},
     };
     for (int c = 0; c < 8; ++c)
-        for (int k = 0; k < 3; ++k) PDB[layer].bbox[c][k] = corners[c][k];
+        for (int k = 0; k < 3; ++k)
+            PDB[layer].bbox[c][k] = corners[c][k];
 }
 
 void RecomputeBBox(i16 layer) {
     f64 lo[3] = {1e7, 1e7, 1e7};
     f64 hi[3] = {-1e7, -1e7, -1e7};
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
-        const GroupRecord* gr = L.groups[g];
+        const GroupRecord *gr = L.groups[g];
         if (!gr) continue;
         for (u16 s = 0; s < gr->atomCount; ++s) {
-            const f64* p = gr->coords()[s];
+            const f64 *p = gr->coords()[s];
             if (IsUndefinedCoord(p)) continue;
             for (int k = 0; k < 3; ++k) {
                 if (p[k] < lo[k]) lo[k] = p[k];

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/alerts.h"
 #include "model/clash.h"
 #include "model/hbond.h"
 #include "model/hbond_grid.h"
@@ -15,18 +16,17 @@
 #include "model/records.h"
 #include "model/transform.h"
 #include "platform/platform.h"
-#include "core/alerts.h"
 #include "settings/settings.h"
 
 namespace ormex {
 
 namespace {
 
-constexpr f64 kCoincident2 = 0.00025;  // pairs closer than this are the same atom
-constexpr f64 kWindow2 = 6.76;         // 2.6 A: the clash window of most searches
+constexpr f64 kCoincident2 = 0.00025; // pairs closer than this are the same atom
+constexpr f64 kWindow2 = 6.76;        // 2.6 A: the clash window of most searches
 constexpr f64 kWindow = 2.6;
 
-inline bool IsDisulfideContact(const GroupRecord* g, u16 a, const GroupRecord* j, u16 b) {
+inline bool IsDisulfideContact(const GroupRecord *g, u16 a, const GroupRecord *j, u16 b) {
     return g->kind == 'C' && j->kind == 'C' && a == 5 && b == 5;
 }
 
@@ -35,12 +35,13 @@ inline bool IsPeptideLink(u32 g, u16 a, u32 j, u16 b) {
     return (g == j + 1 && a == 0 && b == 2) || (j == g + 1 && a == 2 && b == 0);
 }
 
-f64 ClashDistance() { return HbondParams[4]; }
+f64 ClashDistance() {
+    return HbondParams[4];
+}
 
 // Walks the partner groups j of [from, to), visiting only the candidates when a grid is
 // given. fn(j) returns false to stop the walk.
-template <class Fn>
-void ForPartners(const std::vector<u32>* candidates, u32 from, u32 to, Fn fn) {
+template <class Fn> void ForPartners(const std::vector<u32> *candidates, u32 from, u32 to, Fn fn) {
     if (candidates) {
         for (u32 j : *candidates) {
             if (j < from) continue;
@@ -53,11 +54,11 @@ void ForPartners(const std::vector<u32>* candidates, u32 from, u32 to, Fn fn) {
         if (!fn(j)) return;
 }
 
-int AppendClash(i16 layer, u16 g, u16 j, u16 a, u16 b, f64 d2, HBondRecord** append) {
+int AppendClash(i16 layer, u16 g, u16 j, u16 a, u16 b, f64 d2, HBondRecord **append) {
     int rc = HbondListMakeRoom(layer);
     if (rc) return rc;
-    LayerRecord& L = PDB[layer];
-    HBondRecord& r = L.hbonds[L.nbHbonds];
+    LayerRecord &L = PDB[layer];
+    HBondRecord &r = L.hbonds[L.nbHbonds];
     r = HBondRecord{};
     r.donorGroup = g;
     r.acceptorGroup = j;
@@ -74,12 +75,12 @@ int AppendClash(i16 layer, u16 g, u16 j, u16 a, u16 b, f64 d2, HBondRecord** app
 
 } // namespace
 
-u32 DetectClashForOneGroupIndexed(i16 layer, u16 g, u16 from, u16 to, HBondRecord** append, u16* stored, i16* score,
-                                  const GroupGrid* grid) {
-    LayerRecord& L = PDB[layer];
+u32 DetectClashForOneGroupIndexed(i16 layer, u16 g, u16 from, u16 to, HBondRecord **append,
+                                  u16 *stored, i16 *score, const GroupGrid *grid) {
+    LayerRecord &L = PDB[layer];
     if (!L.groups || g >= L.nbGroups || !L.groups[g]) return 0;
     if (to > L.nbGroups) to = L.nbGroups;
-    const GroupRecord* G = L.groups[g];
+    const GroupRecord *G = L.groups[g];
     const u16 first = G->atomCount > 3 ? 4 : 0;
     if (first >= G->atomCount) return 0;
     const f64 dc2 = ClashDistance() * ClashDistance();
@@ -92,14 +93,14 @@ u32 DetectClashForOneGroupIndexed(i16 layer, u16 g, u16 from, u16 to, HBondRecor
     u32 result = 0;
     ForPartners(grid ? &candidates : nullptr, from, to, [&](u32 j) {
         if (j == g || !L.groups[j]) return true;
-        const GroupRecord* J = L.groups[j];
+        const GroupRecord *J = L.groups[j];
         const bool bothAmino = IsAminoAcidKind(G->kind) && IsAminoAcidKind(J->kind);
         for (u16 a = first; a < G->atomCount; ++a) {
-            const f64* pa = G->coords()[a];
+            const f64 *pa = G->coords()[a];
             if (IsUndefinedCoord(pa)) continue;
             if (bothAmino && Dist2(pa, J->coords()[0]) > 400.0) return true;
             for (u16 b = 0; b < J->atomCount; ++b) {
-                const f64* pb = J->coords()[b];
+                const f64 *pb = J->coords()[b];
                 f64 d2 = Dist2(pa, pb);
                 if (!(d2 > kCoincident2 && d2 < kWindow2) || IsUndefinedCoord(pb)) continue;
                 if (IsDisulfideContact(G, a, J, b)) {
@@ -123,9 +124,11 @@ u32 DetectClashForOneGroupIndexed(i16 layer, u16 g, u16 from, u16 to, HBondRecor
     return result;
 }
 
-u32 DetectClashForOneGroup(i16 layer, u16 g, u16 from, u16 to, HBondRecord** append, u16* stored, i16* score) {
-    const LayerRecord& L = PDB[layer];
-    if (!L.groups || L.nbGroups < 64) return DetectClashForOneGroupIndexed(layer, g, from, to, append, stored, score, nullptr);
+u32 DetectClashForOneGroup(i16 layer, u16 g, u16 from, u16 to, HBondRecord **append, u16 *stored,
+                           i16 *score) {
+    const LayerRecord &L = PDB[layer];
+    if (!L.groups || L.nbGroups < 64)
+        return DetectClashForOneGroupIndexed(layer, g, from, to, append, stored, score, nullptr);
     GroupGrid grid;
     grid.Build(LayerGridSource(L));
     return DetectClashForOneGroupIndexed(layer, g, from, to, append, stored, score, &grid);
@@ -133,8 +136,9 @@ u32 DetectClashForOneGroup(i16 layer, u16 g, u16 from, u16 to, HBondRecord** app
 
 namespace {
 
-u32 SelectClashesWith(i16 layer, u8 storeContacts, u8 clearListFirst, u8 backboneOnly, bool indexed) {
-    LayerRecord& L = PDB[layer];
+u32 SelectClashesWith(i16 layer, u8 storeContacts, u8 clearListFirst, u8 backboneOnly,
+                      bool indexed) {
+    LayerRecord &L = PDB[layer];
     bool storing = storeContacts != 0;
     bool lostStoring = false;
     if (storing) {
@@ -153,7 +157,7 @@ u32 SelectClashesWith(i16 layer, u8 storeContacts, u8 clearListFirst, u8 backbon
     for (u32 g = 0; g < n; ++g) {
         if (!L.groups[g]) continue;
         L.groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
-        L.groups[g]->firstSerial = 0;  // the clash counter of this pass
+        L.groups[g]->firstSerial = 0; // the clash counter of this pass
     }
     GroupGrid grid;
     if (indexed) grid.Build(LayerGridSource(L));
@@ -161,7 +165,7 @@ u32 SelectClashesWith(i16 layer, u8 storeContacts, u8 clearListFirst, u8 backbon
     const f64 dc2 = dc * dc;
     std::vector<u32> candidates;
     for (u32 i = 0; i < n; ++i) {
-        GroupRecord* I = L.groups[i];
+        GroupRecord *I = L.groups[i];
         if (I && I->atomCount >= 5) {
             bool any = true;
             if (indexed) {
@@ -170,37 +174,39 @@ u32 SelectClashesWith(i16 layer, u8 storeContacts, u8 clearListFirst, u8 backbon
                 if (any) grid.Candidates(lo, hi, std::fabs(dc), candidates);
             }
             u32 from = backboneOnly ? 0 : i + 1;
-            if (any) ForPartners(indexed ? &candidates : nullptr, from, n, [&](u32 j) {
-                if (j == i || !L.groups[j]) return true;
-                GroupRecord* J = L.groups[j];
-                if (backboneOnly && J->kind > 117) return true;
-                const u16 nB = backboneOnly ? std::min<u16>(J->atomCount, 4) : J->atomCount;
-                const bool bothAmino = IsAminoAcidKind(I->kind) && IsAminoAcidKind(J->kind);
-                for (u16 a = 4; a < I->atomCount; ++a) {
-                    const f64* pa = I->coords()[a];
-                    if (IsUndefinedCoord(pa)) continue;
-                    if (bothAmino && Dist2(pa, J->coords()[0]) > 400.0) return true;
-                    for (u16 b = 0; b < nB; ++b) {
-                        const f64* pb = J->coords()[b];
-                        f64 d2 = Dist2(pa, pb);
-                        if (!(d2 > kCoincident2 && d2 < dc2) || IsUndefinedCoord(pb)) continue;
-                        if (IsDisulfideContact(I, a, J, b) && d2 < kWindow2) return true;
-                        I->flags |= kGroupSelected;
-                        if (!backboneOnly) J->flags |= kGroupSelected;
-                        ++I->firstSerial;
-                        if (b >= 4) ++J->firstSerial;
-                        if (!storing) return true;
-                        // Out of memory releases the list (HbondListMakeRoom); a full list
-                        // keeps its records.
-                        if (AppendClash(layer, static_cast<u16>(i), static_cast<u16>(j), a, b, d2, nullptr)) {
-                            storing = false;
-                            lostStoring = true;
-                            return true;
+            if (any)
+                ForPartners(indexed ? &candidates : nullptr, from, n, [&](u32 j) {
+                    if (j == i || !L.groups[j]) return true;
+                    GroupRecord *J = L.groups[j];
+                    if (backboneOnly && J->kind > 117) return true;
+                    const u16 nB = backboneOnly ? std::min<u16>(J->atomCount, 4) : J->atomCount;
+                    const bool bothAmino = IsAminoAcidKind(I->kind) && IsAminoAcidKind(J->kind);
+                    for (u16 a = 4; a < I->atomCount; ++a) {
+                        const f64 *pa = I->coords()[a];
+                        if (IsUndefinedCoord(pa)) continue;
+                        if (bothAmino && Dist2(pa, J->coords()[0]) > 400.0) return true;
+                        for (u16 b = 0; b < nB; ++b) {
+                            const f64 *pb = J->coords()[b];
+                            f64 d2 = Dist2(pa, pb);
+                            if (!(d2 > kCoincident2 && d2 < dc2) || IsUndefinedCoord(pb)) continue;
+                            if (IsDisulfideContact(I, a, J, b) && d2 < kWindow2) return true;
+                            I->flags |= kGroupSelected;
+                            if (!backboneOnly) J->flags |= kGroupSelected;
+                            ++I->firstSerial;
+                            if (b >= 4) ++J->firstSerial;
+                            if (!storing) return true;
+                            // Out of memory releases the list (HbondListMakeRoom); a full list
+                            // keeps its records.
+                            if (AppendClash(layer, static_cast<u16>(i), static_cast<u16>(j), a, b,
+                                            d2, nullptr)) {
+                                storing = false;
+                                lostStoring = true;
+                                return true;
+                            }
                         }
                     }
-                }
-                return true;
-            });
+                    return true;
+                });
         }
         if (TickCount() > deadline) {
             if (DoProgressDlog(26, n, i) == 1) break;
@@ -224,9 +230,9 @@ u32 SelectClashesPlain(i16 layer, u8 storeContacts, u8 clearListFirst, u8 backbo
 }
 
 i32 GetClashCountOfGroup(i16 layer, u16 g, u8 klass, u8 partnerClass) {
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     if (!L.groups || g >= L.nbGroups || !L.groups[g]) return 0;
-    const GroupRecord* G = L.groups[g];
+    const GroupRecord *G = L.groups[g];
     const f64 dc2 = ClashDistance() * ClashDistance();
     i32 bb = 0, ss = 0, bs = 0, sb = 0, SS = 0, other = 0;
     GroupGrid grid;
@@ -236,18 +242,18 @@ i32 GetClashCountOfGroup(i16 layer, u16 g, u8 klass, u8 partnerClass) {
     if (DefinedBox(L, g, 0, G->atomCount, lo, hi)) grid.Candidates(lo, hi, kWindow, candidates);
     for (u32 j : candidates) {
         if (j == g || !L.groups[j]) continue;
-        const GroupRecord* J = L.groups[j];
+        const GroupRecord *J = L.groups[j];
         const bool isOther = !IsAminoAcidKind(G->kind) || !IsAminoAcidKind(J->kind);
         bool abandon = false;
         for (u16 a = 0; a < G->atomCount && !abandon; ++a) {
-            const f64* pa = G->coords()[a];
+            const f64 *pa = G->coords()[a];
             if (IsUndefinedCoord(pa)) continue;
             if (!isOther && Dist2(pa, J->coords()[0]) > 400.0) {
                 abandon = true;
                 break;
             }
             for (u16 b = 0; b < J->atomCount; ++b) {
-                const f64* pb = J->coords()[b];
+                const f64 *pb = J->coords()[b];
                 f64 d2 = Dist2(pa, pb);
                 if (!(d2 > kCoincident2 && d2 < kWindow2) || IsUndefinedCoord(pb)) continue;
                 if (IsDisulfideContact(G, a, J, b)) {
@@ -255,12 +261,16 @@ i32 GetClashCountOfGroup(i16 layer, u16 g, u8 klass, u8 partnerClass) {
                     continue;
                 }
                 if (d2 >= dc2) continue;
-                if (isOther) ++other;
+                if (isOther)
+                    ++other;
                 else if (a < 4 && b < 4) {
                     if (!IsPeptideLink(g, a, j, b)) ++bb;
-                } else if (a >= 4 && b >= 4) ++ss;
-                else if (a < 4) ++bs;
-                else ++sb;
+                } else if (a >= 4 && b >= 4)
+                    ++ss;
+                else if (a < 4)
+                    ++bs;
+                else
+                    ++sb;
             }
         }
     }
@@ -272,34 +282,34 @@ i32 GetClashCountOfGroup(i16 layer, u16 g, u8 klass, u8 partnerClass) {
     return other;
 }
 
-void GetClashesOfSelectedAgainstNonSelected(i16 layer, u32* bb, u32* bs, u32* ss, u32* hh, u32* SS, u32* bDNAb,
-                                            u32* bDNAs, u32* sDNAb, u32* sDNAs) {
+void GetClashesOfSelectedAgainstNonSelected(i16 layer, u32 *bb, u32 *bs, u32 *ss, u32 *hh, u32 *SS,
+                                            u32 *bDNAb, u32 *bDNAs, u32 *sDNAb, u32 *sDNAs) {
     *bb = *bs = *ss = *hh = *SS = *bDNAb = *bDNAs = *sDNAb = *sDNAs = 0;
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     if (!L.groups) return;
     const f64 dc2 = ClashDistance() * ClashDistance();
     GroupGrid grid;
     grid.Build(LayerGridSource(L));
     std::vector<u32> candidates;
     for (u32 s = 0; s < L.nbGroups; ++s) {
-        const GroupRecord* S = L.groups[s];
+        const GroupRecord *S = L.groups[s];
         if (!S || !(S->flags & kGroupSelected) || S->atomCount == 0) continue;
         f64 lo[3], hi[3];
         if (!DefinedBox(L, static_cast<u16>(s), 0, S->atomCount, lo, hi)) continue;
         grid.Candidates(lo, hi, kWindow, candidates);
         for (u32 u : candidates) {
-            const GroupRecord* U = L.groups[u];
+            const GroupRecord *U = L.groups[u];
             if (!U || (U->flags & kGroupSelected)) continue;
             const bool sAmino = IsAminoAcidKind(S->kind), uAmino = IsAminoAcidKind(U->kind);
             const bool sNuc = IsNucleotideKind(S->kind), uNuc = IsNucleotideKind(U->kind);
             const bool het = S->kind > 117 || U->kind > 117;
             const bool bothAmino = sAmino && uAmino;
             for (u16 a = 0; a < S->atomCount; ++a) {
-                const f64* pa = S->coords()[a];
+                const f64 *pa = S->coords()[a];
                 if (IsUndefinedCoord(pa)) continue;
                 if (bothAmino && Dist2(pa, U->coords()[0]) > 400.0) break;
                 for (u16 b = 0; b < U->atomCount; ++b) {
-                    const f64* pb = U->coords()[b];
+                    const f64 *pb = U->coords()[b];
                     f64 d2 = Dist2(pa, pb);
                     if (!(d2 > kCoincident2 && d2 < kWindow2) || IsUndefinedCoord(pb)) continue;
                     if (IsDisulfideContact(S, a, U, b)) {
@@ -322,8 +332,10 @@ void GetClashesOfSelectedAgainstNonSelected(i16 layer, u32* bb, u32* bs, u32* ss
                         u16 nucSlot = sAmino ? b : a;
                         bool backbone = aminoSlot < 4;
                         bool sugar = nucSlot <= 10;
-                        if (backbone) ++*(sugar ? bDNAb : bDNAs);
-                        else ++*(sugar ? sDNAb : sDNAs);
+                        if (backbone)
+                            ++*(sugar ? bDNAb : bDNAs);
+                        else
+                            ++*(sugar ? sDNAb : sDNAs);
                     }
                 }
             }
@@ -331,23 +343,25 @@ void GetClashesOfSelectedAgainstNonSelected(i16 layer, u32* bb, u32* bs, u32* ss
     }
 }
 
-i32 DoDock(u16 layer, u16 g1, u16 g2, u16 g3, u16 g4, f64 xFrom, f64 yFrom, f64 zFrom, f64 xTo, f64 yTo, f64 zTo,
-           f64 xStep, f64 yStep, f64 zStep, i32 minSum, i32 maxSum, f64 tolerance, const char* path) {
+i32 DoDock(u16 layer, u16 g1, u16 g2, u16 g3, u16 g4, f64 xFrom, f64 yFrom, f64 zFrom, f64 xTo,
+           f64 yTo, f64 zTo, f64 xStep, f64 yStep, f64 zStep, i32 minSum, i32 maxSum, f64 tolerance,
+           const char *path) {
     if (!(xStep > 0.0) || !(yStep > 0.0) || !(zStep > 0.0)) {
         ShowMessage("Docking scan: every step must be above 0.", 0);
         return 2;
     }
-    FILE* out = path ? std::fopen(path, "w") : nullptr;
+    FILE *out = path ? std::fopen(path, "w") : nullptr;
     if (!out) {
         std::string text = std::string("Cannot create the docking table ") + (path ? path : "");
         ShowMessage(text.c_str(), 0);
         return 1;
     }
     std::fprintf(out, "#x,y,z,bb,bs,ss,hh,SS,bDNAb,bDNAs,sDNAb,sDNAs,d1,d2\n");
-    LayerRecord& L = PDB[layer];
-    auto ca = [&](u16 g) -> const f64* {
+    LayerRecord &L = PDB[layer];
+    auto ca = [&](u16 g) -> const f64 * {
         static const f64 undefined[3] = {kUndefinedCoord, kUndefinedCoord, kUndefinedCoord};
-        if (!L.groups || g >= L.nbGroups || !L.groups[g] || L.groups[g]->atomCount < 2) return undefined;
+        if (!L.groups || g >= L.nbGroups || !L.groups[g] || L.groups[g]->atomCount < 2)
+            return undefined;
         return L.groups[g]->coords()[1];
     };
     Matrix53 m;
@@ -363,16 +377,22 @@ i32 DoDock(u16 layer, u16 g1, u16 g2, u16 g3, u16 g4, f64 xFrom, f64 yFrom, f64 
                 reached[0] = x;
                 reached[1] = y;
                 reached[2] = z;
-                f64 d1 = std::fabs(std::sqrt(Dist2(ca(g1), ca(g2))) - std::sqrt(Dist2(ca(g3), ca(g4))));
-                f64 d2 = std::fabs(std::sqrt(Dist2(ca(g1), ca(g4))) - std::sqrt(Dist2(ca(g3), ca(g2))));
+                f64 d1 =
+                    std::fabs(std::sqrt(Dist2(ca(g1), ca(g2))) - std::sqrt(Dist2(ca(g3), ca(g4))));
+                f64 d2 =
+                    std::fabs(std::sqrt(Dist2(ca(g1), ca(g4))) - std::sqrt(Dist2(ca(g3), ca(g2))));
                 if (d1 <= tolerance || d2 <= tolerance) {
                     u32 c[9];
-                    GetClashesOfSelectedAgainstNonSelected(static_cast<i16>(layer), &c[0], &c[1], &c[2], &c[3], &c[4],
-                                                           &c[5], &c[6], &c[7], &c[8]);
-                    i64 sum = static_cast<i64>(c[0]) + c[1] + c[2] + c[3] + c[5] + c[6] + c[7] + c[8] - c[4];
+                    GetClashesOfSelectedAgainstNonSelected(static_cast<i16>(layer), &c[0], &c[1],
+                                                           &c[2], &c[3], &c[4], &c[5], &c[6], &c[7],
+                                                           &c[8]);
+                    i64 sum = static_cast<i64>(c[0]) + c[1] + c[2] + c[3] + c[5] + c[6] + c[7] +
+                              c[8] - c[4];
                     if (sum >= minSum && sum <= maxSum)
-                        std::fprintf(out, "%6.2f,%6.2f,%6.2f,%3u,%3u,%3u,%3u,%3u,%3u,%3u,%3u,%3u,%5.2f,%5.2f\n", x, y, z,
-                                     c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], d1, d2);
+                        std::fprintf(
+                            out,
+                            "%6.2f,%6.2f,%6.2f,%3u,%3u,%3u,%3u,%3u,%3u,%3u,%3u,%3u,%5.2f,%5.2f\n",
+                            x, y, z, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], d1, d2);
                 }
             }
         }

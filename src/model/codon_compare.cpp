@@ -16,19 +16,22 @@ namespace {
 
 using Path = std::vector<u32>;
 
-char AminoAcid(u32 codon) { return codon < kNbCodons ? codonTable[codon].aminoAcid : 'X'; }
+char AminoAcid(u32 codon) {
+    return codon < kNbCodons ? codonTable[codon].aminoAcid : 'X';
+}
 
-bool HasStop(const Path& p) {
+bool HasStop(const Path &p) {
     for (u32 c : p)
         if (AminoAcid(c) == '*') return true;
     return false;
 }
 
 // Distinct amino acids of a path minus one; 9 through a stop codon.
-u32 PathCost(const Path& p) {
+u32 PathCost(const Path &p) {
     if (HasStop(p)) return 9;
     std::set<char> seen;
-    for (u32 c : p) seen.insert(AminoAcid(c));
+    for (u32 c : p)
+        seen.insert(AminoAcid(c));
     return static_cast<u32>(seen.size()) - 1;
 }
 
@@ -56,12 +59,13 @@ std::vector<Path> TwoChangePaths(u32 a, u32 b) {
 
 u32 TwoChangeCost(u32 a, u32 b) {
     u32 best = 99;
-    for (const Path& p : TwoChangePaths(a, b)) best = std::min(best, PathCost(p));
+    for (const Path &p : TwoChangePaths(a, b))
+        best = std::min(best, PathCost(p));
     return best;
 }
 
 // The texts of one path: codons and amino acids, aligned to the same width.
-void PathTexts(const Path& p, std::string* codons, std::string* aminoAcids) {
+void PathTexts(const Path &p, std::string *codons, std::string *aminoAcids) {
     if (HasStop(p)) return;
     double usage = 1.0;
     std::string c, a;
@@ -82,7 +86,7 @@ void PathTexts(const Path& p, std::string* codons, std::string* aminoAcids) {
     *aminoAcids += a + "        " + "  : ";
 }
 
-void Authorize(const Path& p) {
+void Authorize(const Path &p) {
     for (u32 c : p) {
         const char aa = AminoAcid(c);
         if (aa >= 'A' && aa <= 'Z') authorized |= 1u << (aa - 'A');
@@ -91,7 +95,7 @@ void Authorize(const Path& p) {
 
 } // namespace
 
-void printCodons(std::FILE* out, u32 codonA, u32 codonB, u32* ntChanges, u32* aaChanges, u32 mode) {
+void printCodons(std::FILE *out, u32 codonA, u32 codonB, u32 *ntChanges, u32 *aaChanges, u32 mode) {
     authorized = 0;
     if (codonA >= kNbCodons) codonA = kCodonUnknown;
     if (codonB >= kNbCodons) codonB = kCodonUnknown;
@@ -114,24 +118,26 @@ void printCodons(std::FILE* out, u32 codonA, u32 codonB, u32* ntChanges, u32* aa
             aa = 99;
             for (int k = 0; k < 3; ++k) {
                 const u32 x = WithPosition(codonA, codonB, k);
-                const u32 cost = (AminoAcid(codonA) != AminoAcid(x) ? 1u : 0u) + TwoChangeCost(x, codonB);
+                const u32 cost =
+                    (AminoAcid(codonA) != AminoAcid(x) ? 1u : 0u) + TwoChangeCost(x, codonB);
                 aa = std::min(aa, cost);
-                for (const Path& tail : TwoChangePaths(x, codonB)) paths.push_back({codonA, x, tail[1], codonB});
+                for (const Path &tail : TwoChangePaths(x, codonB))
+                    paths.push_back({codonA, x, tail[1], codonB});
             }
         }
     }
     if (ntChanges) *ntChanges = nt;
     if (aaChanges) *aaChanges = aa;
     std::string codonText, aminoText;
-    for (const Path& p : paths) {
+    for (const Path &p : paths) {
         PathTexts(p, &codonText, &aminoText);
         Authorize(p);
     }
     if (!out || mode == 0) return;
     const char a = AminoAcid(codonA), b = AminoAcid(codonB);
     if (mode == 2) {
-        std::fprintf(out, "%s %s | %2u |%s\n", codonTable[codonA].codon, codonTable[codonB].codon, nt,
-                     codonText.c_str());
+        std::fprintf(out, "%s %s | %2u |%s\n", codonTable[codonA].codon, codonTable[codonB].codon,
+                     nt, codonText.c_str());
         std::fprintf(out, " %c   %c  | %2u |%s\n", a, b, aa, aminoText.c_str());
     } else if (mode == 1) {
         std::fprintf(out, "%c%c|", a, b);

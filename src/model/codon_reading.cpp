@@ -13,17 +13,22 @@ namespace {
 // T = 0, C = 1, A = 2, G = 3; -1 for any other letter (an N).
 int NucleotideValue(int c) {
     switch (c) {
-        case 'T': return 0;
-        case 'C': return 1;
-        case 'A': return 2;
-        case 'G': return 3;
-        default: return -1;
+    case 'T':
+        return 0;
+    case 'C':
+        return 1;
+    case 'A':
+        return 2;
+    case 'G':
+        return 3;
+    default:
+        return -1;
     }
 }
 
 } // namespace
 
-u16 CodonIndex(const char* three) {
+u16 CodonIndex(const char *three) {
     int index = 0;
     for (int k = 0; k < 3; ++k) {
         const int v = NucleotideValue(std::toupper(static_cast<unsigned char>(three[k])));
@@ -33,8 +38,8 @@ u16 CodonIndex(const char* three) {
     return static_cast<u16>(index);
 }
 
-i32 loadNTSeq(i16 layer, std::FILE* f, u32* pos, u8* codons, i32 skip, u8 loadMode, i32* bestStart, i32* bestLen,
-              bool* cut) {
+i32 loadNTSeq(i16 layer, std::FILE *f, u32 *pos, u8 *codons, i32 skip, u8 loadMode, i32 *bestStart,
+              i32 *bestLen, bool *cut) {
     if (cut) *cut = false;
     if (!f || !pos) return 0;
     std::clearerr(f);
@@ -52,15 +57,16 @@ i32 loadNTSeq(i16 layer, std::FILE* f, u32* pos, u8* codons, i32 skip, u8 loadMo
         if (c == ' ' || c == '\t') inName = false;
         if (inName && n < 30) name[n++] = static_cast<char>(c);
     }
-    if (layer >= 0 && layer < kMaxLayers) std::snprintf(PDB[layer].name, sizeof PDB[layer].name, "%s", name);
+    if (layer >= 0 && layer < kMaxLayers)
+        std::snprintf(PDB[layer].name, sizeof PDB[layer].name, "%s", name);
 
-    i32 counted = 0;       // letters and dashes read, from the start of the sequence
-    i32 dashes = 0;        // dashes after the skipped part
-    i32 stored = 0;        // codons stored in the current stretch
+    i32 counted = 0; // letters and dashes read, from the start of the sequence
+    i32 dashes = 0;  // dashes after the skipped part
+    i32 stored = 0;  // codons stored in the current stretch
     i32 stretchStart = skip;
     int triplet[3] = {0, 0, 0};
     int inTriplet = 0;
-    bool full = false;     // the current stretch reached the buffer's size
+    bool full = false; // the current stretch reached the buffer's size
     auto endStretch = [&]() {
         if (!loadMode && bestLen && stored > *bestLen) {
             *bestLen = stored;
@@ -88,7 +94,7 @@ i32 loadNTSeq(i16 layer, std::FILE* f, u32* pos, u8* codons, i32 skip, u8 loadMo
         if (!((c >= 'A' && c <= 'Z') || c == '-')) continue;
         ++counted;
         if (counted <= skip) continue;
-        if (loadMode && full) continue;  // keep reading only to find the next sequence
+        if (loadMode && full) continue; // keep reading only to find the next sequence
         if (c == '-') {
             if (++dashes % 3 == 0) store(static_cast<u8>(kCodonGap));
             continue;
@@ -113,13 +119,14 @@ i32 loadNTSeq(i16 layer, std::FILE* f, u32* pos, u8* codons, i32 skip, u8 loadMo
     return stored;
 }
 
-void LoadCodonsIntoLayer(i16 layer, const u8* codons, i32 count) {
+void LoadCodonsIntoLayer(i16 layer, const u8 *codons, i32 count) {
     if (layer < 0 || layer >= kMaxLayers || !codons) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     u32 g = 0;
     for (i32 i = 0; i < count && L.groups && g < L.nbGroups; ++i) {
         if (codons[i] == kCodonGap) continue;
-        if (GroupRecord* G = L.groups[g]) G->codon = codons[i] < kNbCodons ? codons[i] : kCodonUnknown;
+        if (GroupRecord *G = L.groups[g])
+            G->codon = codons[i] < kNbCodons ? codons[i] : kCodonUnknown;
         ++g;
     }
 }

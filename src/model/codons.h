@@ -9,9 +9,9 @@
 namespace ormex {
 
 struct CodonEntry {
-    char aminoAcid;   // one-letter code; '*' stop, 'X' undetermined, '-' gap
-    char codon[7];    // three nucleotide letters, NUL-terminated
-    f32 usage;        // per thousand codons
+    char aminoAcid; // one-letter code; '*' stop, 'X' undetermined, '-' gap
+    char codon[7];  // three nucleotide letters, NUL-terminated
+    f32 usage;      // per thousand codons
 };
 
 constexpr u16 kNbCodons = 66;
@@ -23,7 +23,7 @@ extern const CodonEntry codonTable[kNbCodons];
 constexpr i32 kCodonBufferSize = 32768;
 
 // Index of three nucleotide letters (any case); 64 when one is not T, C, A or G.
-u16 CodonIndex(const char* three);
+u16 CodonIndex(const char *three);
 
 // The amino acids met on the paths of the last codon comparison: bit k for 'A' + k.
 extern u32 authorized;
@@ -39,15 +39,15 @@ extern u32 authorized;
 // given as such). A stretch stops at kCodonBufferSize codons; *cut (may be null) then says
 // so. On return *pos is the offset of the next '>' or 0. Answers the number of codons
 // stored in the last stretch (0 when the stream does not hold '>' at *pos).
-i32 loadNTSeq(i16 layer, std::FILE* f, u32* pos, u8* codons, i32 skip, u8 loadMode, i32* bestStart, i32* bestLen,
-              bool* cut = nullptr);
+i32 loadNTSeq(i16 layer, std::FILE *f, u32 *pos, u8 *codons, i32 skip, u8 loadMode, i32 *bestStart,
+              i32 *bestLen, bool *cut = nullptr);
 // Gives the layer's groups, in order, the first `count` codon indices, gap codons left out:
 // group i gets the i-th non-gap codon.
-void LoadCodonsIntoLayer(i16 layer, const u8* codons, i32 count);
+void LoadCodonsIntoLayer(i16 layer, const u8 *codons, i32 count);
 // Compares two codons: *ntChanges the nucleotides that differ, *aaChanges the amino-acid
 // changes of the cheapest path of single-nucleotide changes (a gap codon counts 3 and 1).
 // mode 0 writes nothing, 1 a short line of the amino acids met, 2 two lines with the paths
 // (out may be null with mode 0).
-void printCodons(std::FILE* out, u32 codonA, u32 codonB, u32* ntChanges, u32* aaChanges, u32 mode);
+void printCodons(std::FILE *out, u32 codonA, u32 codonB, u32 *ntChanges, u32 *aaChanges, u32 mode);
 
 } // namespace ormex

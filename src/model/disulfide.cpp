@@ -9,12 +9,12 @@
 namespace ormex {
 
 void UpdateSSbonds(i16 layer) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (!L.groups) return;
     u16 list[200];
     int n = 0;
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        GroupRecord* G = L.groups[g];
+        GroupRecord *G = L.groups[g];
         if (!G || G->kind != 'C') continue;
         G->flags &= ~0x1000000u;
         G->firstSerial = G->ssPartner;
@@ -24,12 +24,12 @@ void UpdateSSbonds(i16 layer) {
     auto pass = [&](f64 hi2) {
         for (int i = 0; i < n; ++i) {
             for (int j = i + 1; j < n; ++j) {
-                GroupRecord* A = L.groups[list[i]];
-                GroupRecord* B = L.groups[list[j]];
+                GroupRecord *A = L.groups[list[i]];
+                GroupRecord *B = L.groups[list[j]];
                 if (A->ssPartner != kNone16) break;
                 if (B->ssPartner != kNone16 || A->atomCount < 6 || B->atomCount < 6) continue;
-                const f64* a = A->coords()[5];
-                const f64* b = B->coords()[5];
+                const f64 *a = A->coords()[5];
+                const f64 *b = B->coords()[5];
                 if (IsUndefinedCoord(a) || IsUndefinedCoord(b)) continue;
                 const f64 d2 = Dist2(a, b);
                 if (d2 < 0.25 || d2 > hi2) continue;
@@ -44,7 +44,7 @@ void UpdateSSbonds(i16 layer) {
     pass(gMaxSSbndDist2);
     pass(6.76);
     for (int i = 0; i < n; ++i) {
-        GroupRecord* A = L.groups[list[i]];
+        GroupRecord *A = L.groups[list[i]];
         if (A->ssPartner != A->firstSerial) {
             L.flags |= 0x60000;
             break;

@@ -10,15 +10,19 @@ namespace ormex {
 
 namespace {
 
-constexpr int kMaxElements = kPatternTableSize - 1;  // the table ends with a zero element
+constexpr int kMaxElements = kPatternTableSize - 1; // the table ends with a zero element
 constexpr u32 kSetMask = kAllLetters;
 
-bool IsUpperLetter(char c) { return c >= 'A' && c <= 'Y'; }
-u32 LetterBit(char c) { return 1u << (c - 'A'); }
+bool IsUpperLetter(char c) {
+    return c >= 'A' && c <= 'Y';
+}
+u32 LetterBit(char c) {
+    return 1u << (c - 'A');
+}
 
 // Reads a decimal number at text[*p], leaving *p on the first other character. Numbers
 // larger than a million are kept at a million: they are refused later anyway.
-u32 ReadCount(const char* text, size_t* p) {
+u32 ReadCount(const char *text, size_t *p) {
     u32 n = 0;
     while (text[*p] >= '0' && text[*p] <= '9') {
         if (n < 1000000) n = n * 10 + static_cast<u32>(text[*p] - '0');
@@ -29,11 +33,11 @@ u32 ReadCount(const char* text, size_t* p) {
 
 } // namespace
 
-CompiledPattern CompilePattern(const char* text) {
+CompiledPattern CompilePattern(const char *text) {
     CompiledPattern out;
-    std::vector<u32>& el = out.elements;
+    std::vector<u32> &el = out.elements;
     enum { kPlain, kAlternative, kExclusion } mode = kPlain;
-    u32 current = 0;  // the set being built inside [ ] or { }
+    u32 current = 0; // the set being built inside [ ] or { }
     const auto refuse = [&out]() {
         out.elements.clear();
         out.status = PatternStatus::kTooLong;
@@ -77,8 +81,9 @@ CompiledPattern CompilePattern(const char* text) {
                 ++p;
                 to = ReadCount(text, &p);
             }
-            while (p < n && text[p] != ')') ++p;
-            if (el.empty()) continue;  // a repetition with nothing before it
+            while (p < n && text[p] != ')')
+                ++p;
+            if (el.empty()) continue; // a repetition with nothing before it
             const u32 set = el.back() & kSetMask;
             el.pop_back();
             u32 extra = to > from ? to - from : 0;
@@ -86,7 +91,8 @@ CompiledPattern CompilePattern(const char* text) {
                 extra = kMaxOptionalCount;
                 out.rangeTruncated = true;
             }
-            if (el.size() + from + (extra ? 1 : 0) > static_cast<size_t>(kMaxElements)) return refuse();
+            if (el.size() + from + (extra ? 1 : 0) > static_cast<size_t>(kMaxElements))
+                return refuse();
             el.insert(el.end(), from, set);
             if (extra) el.push_back(set | (extra << 25));
         }
@@ -105,13 +111,15 @@ CompiledPattern CompilePattern(const char* text) {
 std::vector<u32> LetterMasks(i16 layer) {
     std::vector<u32> masks;
     if (layer < 0 || layer > nbLayer || !PDB[layer].groups) return masks;
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     masks.resize(L.nbGroups, 0);
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        const GroupRecord* G = L.groups[g];
+        const GroupRecord *G = L.groups[g];
         if (!G) continue;
-        if (G->kind == kKindUnknownAA) masks[g] = kAllLetters;
-        else masks[g] = 1u << ((static_cast<u32>(G->kind) - 'A') & 31u);
+        if (G->kind == kKindUnknownAA)
+            masks[g] = kAllLetters;
+        else
+            masks[g] = 1u << ((static_cast<u32>(G->kind) - 'A') & 31u);
     }
     return masks;
 }
@@ -122,20 +130,20 @@ namespace {
 // most recent one grows first. failedWith[k][pos] remembers, for the k-th optional element
 // reached at group pos, the smallest mismatch count that already failed from there.
 struct Matcher {
-    const std::vector<u32>& el;
-    const std::vector<u32>& masks;
+    const std::vector<u32> &el;
+    const std::vector<u32> &masks;
     u32 maxMismatch;
-    std::vector<u16>* taken;
+    std::vector<u16> *taken;
     u32 start;
-    std::vector<u32> optionalRank;     // per element: its rank among the optional ones
-    std::vector<u32> failedWith;       // optional rank x (groups + 1)
-    u32 end = 0;                       // first group after a successful match
+    std::vector<u32> optionalRank; // per element: its rank among the optional ones
+    std::vector<u32> failedWith;   // optional rank x (groups + 1)
+    u32 end = 0;                   // first group after a successful match
 
     bool Fits(u32 set, u32 g) const { return (masks[g] & set) != 0; }
 
     bool Match(size_t e, u32 pos, u32 mism) {
         const u32 count = static_cast<u32>(masks.size());
-        while (e < el.size() && el[e] <= kSetMask) {  // fixed elements
+        while (e < el.size() && el[e] <= kSetMask) { // fixed elements
             if (pos >= count) return false;
             if (!Fits(el[e], pos) && ++mism > maxMismatch) return false;
             if (taken) (*taken)[pos - start] = static_cast<u16>(e);
@@ -148,7 +156,7 @@ struct Matcher {
         }
         const u32 set = el[e] & kSetMask;
         const u32 most = el[e] >> 25;
-        u32& failed = failedWith[optionalRank[e] * (count + 1) + pos];
+        u32 &failed = failedWith[optionalRank[e] * (count + 1) + pos];
         if (mism >= failed) return false;
         u32 m = mism;
         for (u32 k = 0;; ++k) {
@@ -164,21 +172,23 @@ struct Matcher {
 
 } // namespace
 
-bool MatchPatternAt(const std::vector<u32>& elements, const std::vector<u32>& masks, u32 s,
-                    u32 maxMismatch, std::vector<u16>* taken) {
+bool MatchPatternAt(const std::vector<u32> &elements, const std::vector<u32> &masks, u32 s,
+                    u32 maxMismatch, std::vector<u16> *taken) {
     Matcher m{elements, masks, maxMismatch, taken, s, {}, {}};
     u32 optional = 0;
     m.optionalRank.resize(elements.size(), 0);
     for (size_t e = 0; e < elements.size(); ++e)
         if (elements[e] > kSetMask) m.optionalRank[e] = optional++;
-    if (optional) m.failedWith.assign(static_cast<size_t>(optional) * (masks.size() + 1), 0xFFFFFFFFu);
+    if (optional)
+        m.failedWith.assign(static_cast<size_t>(optional) * (masks.size() + 1), 0xFFFFFFFFu);
     if (taken) taken->assign(masks.size() > s ? masks.size() - s : 0, 0xFFFF);
     const bool ok = m.Match(0, s, 0);
     // Attempts given up may have written past the end of the match: the groups from the
     // match's end on were not taken. Before it, the successful path wrote last.
     if (taken) {
         const size_t used = ok ? m.end - s : 0;
-        for (size_t k = used; k < taken->size(); ++k) (*taken)[k] = 0xFFFF;
+        for (size_t k = used; k < taken->size(); ++k)
+            (*taken)[k] = 0xFFFF;
     }
     return ok;
 }

@@ -22,58 +22,63 @@ namespace {
 // this column on, blanks removed.
 constexpr size_t kPatternColumn = 49;
 
-bool StartsWith(const char* line, const char* head) { return std::strncmp(line, head, std::strlen(head)) == 0; }
+bool StartsWith(const char *line, const char *head) {
+    return std::strncmp(line, head, std::strlen(head)) == 0;
+}
 
-std::string WithoutBlanks(const char* text) {
+std::string WithoutBlanks(const char *text) {
     std::string out;
-    for (const char* p = text; *p; ++p)
+    for (const char *p = text; *p; ++p)
         if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') out += *p;
     return out;
 }
 
-FILE* OpenPrositeData() {
+FILE *OpenPrositeData() {
     char path[kPathMax];
     for (u32 folder : {gUsrStuffParID, gStuffParID}) {
         if (!folder) continue;
         SetFilePathInLocal(path, folder, "prosite.dat");
         if (!path[0]) continue;
-        if (FILE* f = std::fopen(path, "rb")) return f;
+        if (FILE *f = std::fopen(path, "rb")) return f;
     }
     return nullptr;
 }
 
 // One entry of the data file as it is read.
 struct Entry {
-    bool open = false;          // inside an entry (after its AC line)
+    bool open = false; // inside an entry (after its AC line)
     bool described = false;
-    bool inPattern = false;     // PA lines are being joined
-    bool done = false;          // the entry's pattern was searched (or the entry ended)
+    bool inPattern = false; // PA lines are being joined
+    bool done = false;      // the entry's pattern was searched (or the entry ended)
     std::string accession, description, pattern;
 };
 
 } // namespace
 
-std::string PrositeResultLine(const char* accession, const char* description, const char* pattern) {
+std::string PrositeResultLine(const char *accession, const char *description, const char *pattern) {
     char head[kPatternColumn + 64];
-    std::snprintf(head, sizeof head, "%7s %40.40s ", accession ? accession : "", description ? description : "");
+    std::snprintf(head, sizeof head, "%7s %40.40s ", accession ? accession : "",
+                  description ? description : "");
     return std::string(head) + (pattern ? pattern : "") + "\n";
 }
 
-std::string PatternOfPrositeLine(const char* line) {
+std::string PatternOfPrositeLine(const char *line) {
     if (!line || !StartsWith(line, "PS") || std::strlen(line) < 8 || line[7] != ';') return {};
     if (std::strlen(line) <= kPatternColumn) return {};
     return WithoutBlanks(line + kPatternColumn);
 }
 
 u32 DoFindAllProsite(i16 layer) {
-    FILE* data = OpenPrositeData();
+    FILE *data = OpenPrositeData();
     if (!data) {
-        ShowMessage("Sorry can't search for prosite patterns: 'prosite.dat' not found in directory 'usrstuff'", 0);
+        ShowMessage("Sorry can't search for prosite patterns: 'prosite.dat' not found in directory "
+                    "'usrstuff'",
+                    0);
         return 1;
     }
     if (layer >= 0 && layer <= nbLayer) SelectNone(layer, layer);
     char resultPath[kPathMax];
-    FILE* out = CreateNumberedResultFile("proslist", resultPath);
+    FILE *out = CreateNumberedResultFile("proslist", resultPath);
     if (!out) {
         std::fclose(data);
         ShowMessage("can't write result file in directory 'temp'", 0);
@@ -91,14 +96,19 @@ u32 DoFindAllProsite(i16 layer) {
             // The joined pattern lines do not fit into the search text: said once per run.
             if (!refusedLong)
                 ShowMessage(("Sorry, the pattern of " + entry.accession +
-                             " is too long to be searched; it was skipped.").c_str(), 0);
+                             " is too long to be searched; it was skipped.")
+                                .c_str(),
+                            0);
             refusedLong = true;
             return;
         }
         std::snprintf(gFindStr, gFindStrLen, "%s", entry.pattern.c_str());
         gFindFrom = 0;
         if (DoFindProsite(layer, 0)) {
-            std::fputs(PrositeResultLine(entry.accession.c_str(), entry.description.c_str(), gFindStr).c_str(), out);
+            std::fputs(
+                PrositeResultLine(entry.accession.c_str(), entry.description.c_str(), gFindStr)
+                    .c_str(),
+                out);
             ++matches;
         }
     };

@@ -16,9 +16,8 @@ namespace ormex {
 
 namespace {
 
-
-bool IsPatternText(const char* text) {
-    for (const char* p = text; *p; ++p)
+bool IsPatternText(const char *text) {
+    for (const char *p = text; *p; ++p)
         if (std::strchr("-.[]{}(),^", *p) || (*p >= '0' && *p <= '9')) return true;
     return false;
 }
@@ -35,13 +34,15 @@ void ShowHit(i16 layer, u16 s) {
     ScrollAlignmentToGroup(layer, s);
 }
 
-u16 FirstStart(u16 count) { return gFindFrom < count ? gFindFrom : 0; }
+u16 FirstStart(u16 count) {
+    return gFindFrom < count ? gFindFrom : 0;
+}
 
 void FindCompoundName(i16 layer) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     i32 first = -1;
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        GroupRecord* G = L.groups[g];
+        GroupRecord *G = L.groups[g];
         if (!G) continue;
         char name[sizeof G->name + 1] = {};
         std::memcpy(name, G->name, sizeof G->name);
@@ -59,13 +60,14 @@ void FindCompoundName(i16 layer) {
 }
 
 void FindLetters(i16 layer) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     SelectNone(layer, layer);
     const u32 count = L.nbGroups;
     const size_t len = std::strlen(gFindStr);
     // The text up to its last character other than '?': a trailing run needs no groups.
     size_t needed = len;
-    while (needed > 0 && gFindStr[needed - 1] == '?') --needed;
+    while (needed > 0 && gFindStr[needed - 1] == '?')
+        --needed;
     const u16 s0 = FirstStart(static_cast<u16>(count));
     for (u32 tried = 0; tried < count; ++tried) {
         const u32 s = (s0 + tried) % count;
@@ -77,7 +79,7 @@ void FindLetters(i16 layer) {
                 break;
             }
             if (gFindStr[k] == '?') continue;
-            const GroupRecord* G = L.groups[s + k];
+            const GroupRecord *G = L.groups[s + k];
             if ((!G || G->kind != static_cast<u8>(gFindStr[k])) && ++mism > gFindNbMismatch) {
                 ok = false;
                 break;
@@ -98,12 +100,15 @@ u32 DoFindProsite(i16 layer, u16 prepare) {
     if (!LayerHasGroups(layer)) return 0;
     const CompiledPattern pattern = CompilePattern(gFindStr);
     if (pattern.rangeTruncated)
-        ShowMessage("Warning: X(from,to) range exceeding 127 residues is not supported. Truncation was done.\n", 0);
+        ShowMessage("Warning: X(from,to) range exceeding 127 residues is not supported. Truncation "
+                    "was done.\n",
+                    0);
     if (pattern.status == PatternStatus::kTooLong) {
-        ShowMessage("Sorry, this pattern is too long: at most 383 residue positions can be searched.", 0);
+        ShowMessage(
+            "Sorry, this pattern is too long: at most 383 residue positions can be searched.", 0);
         return 0;
     }
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (prepare) SelectNone(layer, layer);
     if (pattern.elements.empty() || L.nbGroups == 0) return 0;
     const std::vector<u32> masks = LetterMasks(layer);
@@ -112,12 +117,14 @@ u32 DoFindProsite(i16 layer, u16 prepare) {
     std::vector<u16> taken;
     for (u32 tried = 0; tried < count; ++tried) {
         const u32 s = (s0 + tried) % count;
-        if (!MatchPatternAt(pattern.elements, masks, s, gFindNbMismatch, prepare ? &taken : nullptr)) continue;
+        if (!MatchPatternAt(pattern.elements, masks, s, gFindNbMismatch,
+                            prepare ? &taken : nullptr))
+            continue;
         if (!prepare) return 1;
         for (size_t k = 0; k < taken.size(); ++k) {
             const u16 e = taken[k];
             if (e == 0xFFFF || (pattern.elements[e] & kAllLetters) == kAllLetters) continue;
-            if (GroupRecord* G = L.groups[s + k]) G->flags |= kGroupSelected;
+            if (GroupRecord *G = L.groups[s + k]) G->flags |= kGroupSelected;
         }
         ShowHit(layer, static_cast<u16>(s));
         gMustRedrawWindow |= kRedrawSelectionViews;

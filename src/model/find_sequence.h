@@ -38,25 +38,25 @@ constexpr u32 kMaxOptionalCount = 127;
 
 enum class PatternStatus { kOk, kTooLong };
 struct CompiledPattern {
-    std::vector<u32> elements;  // without the ending zero
+    std::vector<u32> elements;   // without the ending zero
     bool rangeTruncated = false; // an x(i,j) with j - i above 127 was cut to 127
     PatternStatus status = PatternStatus::kOk;
 };
 // Compiles pattern text. A pattern whose elements would not fit into the table is refused
 // (status kTooLong, no elements).
-CompiledPattern CompilePattern(const char* text);
+CompiledPattern CompilePattern(const char *text);
 
 // The letter mask of each group of a layer: bit (kind - 'A') mod 32; an unknown residue
 // 'X' matches every set, a hetero group (bit 30) none.
 std::vector<u32> LetterMasks(i16 layer);
 // Matches the compiled elements against the masks from start position s: true with the
 // groups each element took (taken[k] = index of the element that took group s + k).
-bool MatchPatternAt(const std::vector<u32>& elements, const std::vector<u32>& masks, u32 s,
-                    u32 maxMismatch, std::vector<u16>* taken);
+bool MatchPatternAt(const std::vector<u32> &elements, const std::vector<u32> &masks, u32 s,
+                    u32 maxMismatch, std::vector<u16> *taken);
 
 // The result line of a matching pattern in a "#PROSITE" list, and the pattern a click on
 // such a line searches (empty when the line is not a result line).
-std::string PrositeResultLine(const char* accession, const char* description, const char* pattern);
-std::string PatternOfPrositeLine(const char* line);
+std::string PrositeResultLine(const char *accession, const char *description, const char *pattern);
+std::string PatternOfPrositeLine(const char *line);
 
 } // namespace ormex

@@ -8,12 +8,12 @@ namespace {
 
 void RotateLayer(i16 layer, f64 angle, void (*rot)(f64, f64 (*)[3], i16)) {
     if (layer < 0 || layer >= kMaxLayers) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (L.groups) {
         for (u32 g = 0; g < L.nbGroups; ++g) {
-            GroupRecord* gr = L.groups[g];
+            GroupRecord *gr = L.groups[g];
             if (!gr) continue;
-            f64 (*c)[3] = gr->coords();
+            f64(*c)[3] = gr->coords();
             // The point routines take a 16-bit count: go in chunks.
             for (u32 done = 0; done < gr->atomCount;) {
                 u32 n = gr->atomCount - done;
@@ -37,8 +37,14 @@ void RotateLayer(i16 layer, f64 angle, void (*rot)(f64, f64 (*)[3], i16)) {
 
 } // namespace
 
-void ROTz(i16 layer, f64 angle) { RotateLayer(layer, angle, &zRot); }
-void ROTy(i16 layer, f64 angle) { RotateLayer(layer, angle, &yRot); }
-void ROTx(i16 layer, f64 angle) { RotateLayer(layer, angle, &xRot); }
+void ROTz(i16 layer, f64 angle) {
+    RotateLayer(layer, angle, &zRot);
+}
+void ROTy(i16 layer, f64 angle) {
+    RotateLayer(layer, angle, &yRot);
+}
+void ROTx(i16 layer, f64 angle) {
+    RotateLayer(layer, angle, &xRot);
+}
 
 } // namespace ormex

@@ -27,13 +27,23 @@ GlobalResetRegistrar gResetColorTargets(&ResetColorTargets, 20);
 } // namespace
 
 // ---------------------------------------------------------------- slots by target kind
-void SetGroupColorByKind(GroupRecord& g, i16 kind, u32 index) {
+void SetGroupColorByKind(GroupRecord &g, i16 kind, u32 index) {
     switch (kind) {
-    case kTargetBackbone: g.backboneColor = index; break;
-    case kTargetSideChain: g.sideColor = index; break;
-    case kTargetRibbon: g.ribbonColor = index; break;
-    case kTargetLabel: g.labelColor = index; break;
-    case kTargetSurface: g.surfaceColor = index; break;
+    case kTargetBackbone:
+        g.backboneColor = index;
+        break;
+    case kTargetSideChain:
+        g.sideColor = index;
+        break;
+    case kTargetRibbon:
+        g.ribbonColor = index;
+        break;
+    case kTargetLabel:
+        g.labelColor = index;
+        break;
+    case kTargetSurface:
+        g.surfaceColor = index;
+        break;
     default:
         g.backboneColor = index;
         g.sideColor = index;
@@ -41,34 +51,43 @@ void SetGroupColorByKind(GroupRecord& g, i16 kind, u32 index) {
     }
 }
 
-u32 GetGroupColorByKind(const GroupRecord& g, i16 kind) {
+u32 GetGroupColorByKind(const GroupRecord &g, i16 kind) {
     switch (kind) {
-    case kTargetBackbone: return g.backboneColor;
-    case kTargetRibbon: return g.ribbonColor;
-    case kTargetLabel: return g.labelColor;
-    case kTargetSurface: return g.surfaceColor;
-    default: return g.sideColor;
+    case kTargetBackbone:
+        return g.backboneColor;
+    case kTargetRibbon:
+        return g.ribbonColor;
+    case kTargetLabel:
+        return g.labelColor;
+    case kTargetSurface:
+        return g.surfaceColor;
+    default:
+        return g.sideColor;
     }
 }
 
 namespace {
 
-template <typename Fn>
-void ForGroups(i16 layer, Fn fn) {
+template <typename Fn> void ForGroups(i16 layer, Fn fn) {
     if (layer < 0 || layer >= kMaxLayers) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (!L.groups) return;
     for (u32 g = 0; g < L.nbGroups; ++g)
         if (L.groups[g]) fn(*L.groups[g]);
 }
 
-u32* SlotOf(GroupRecord& g, i16 kind) {
+u32 *SlotOf(GroupRecord &g, i16 kind) {
     switch (kind) {
-    case kTargetBackbone: return &g.backboneColor;
-    case kTargetRibbon: return &g.ribbonColor;
-    case kTargetLabel: return &g.labelColor;
-    case kTargetSurface: return &g.surfaceColor;
-    default: return &g.sideColor;
+    case kTargetBackbone:
+        return &g.backboneColor;
+    case kTargetRibbon:
+        return &g.ribbonColor;
+    case kTargetLabel:
+        return &g.labelColor;
+    case kTargetSurface:
+        return &g.surfaceColor;
+    default:
+        return &g.sideColor;
     }
 }
 
@@ -77,7 +96,7 @@ u32* SlotOf(GroupRecord& g, i16 kind) {
 // ---------------------------------------------------------------- operations
 void ColorSelected(i16 layer, u32 index) {
     const i16 kind = gControlPanelColorKind;
-    ForGroups(layer, [=](GroupRecord& g) {
+    ForGroups(layer, [=](GroupRecord &g) {
         if (g.flags & kGroupSelected) SetGroupColorByKind(g, kind, index);
     });
 }
@@ -85,8 +104,9 @@ void ColorSelected(i16 layer, u32 index) {
 void SaveColors(i16 layer) {
     const i16 kind = gControlPanelColorKind;
     gUndoColorTargetKind = kind;
-    ForGroups(layer, [=](GroupRecord& g) {
-        g.savedColor = (kind == kTargetBackboneAndSide) ? g.backboneColor : GetGroupColorByKind(g, kind);
+    ForGroups(layer, [=](GroupRecord &g) {
+        g.savedColor =
+            (kind == kTargetBackboneAndSide) ? g.backboneColor : GetGroupColorByKind(g, kind);
     });
     UndoCode = 13;
     RedoCode = 0;
@@ -96,9 +116,9 @@ void SaveColors(i16 layer) {
 void SwapColors(i16 layer) {
     // The slot saved by SaveColors, even when the target was changed since.
     const i16 kind = gUndoColorTargetKind;
-    ForGroups(layer, [=](GroupRecord& g) {
+    ForGroups(layer, [=](GroupRecord &g) {
         if (kind >= kTargetBackbone && kind <= kTargetSurface) {
-            u32* slot = SlotOf(g, kind);
+            u32 *slot = SlotOf(g, kind);
             const u32 t = *slot;
             *slot = g.savedColor;
             g.savedColor = t;
@@ -113,8 +133,9 @@ void SwapColors(i16 layer) {
 
 void CopyColors(i16 fromLayer, i16 toLayer, u16 fromKind, u16 toKind) {
     for (i32 l = fromLayer; l <= toLayer; ++l) {
-        ForGroups(static_cast<i16>(l), [=](GroupRecord& g) {
-            SetGroupColorByKind(g, static_cast<i16>(toKind), GetGroupColorByKind(g, static_cast<i16>(fromKind)));
+        ForGroups(static_cast<i16>(l), [=](GroupRecord &g) {
+            SetGroupColorByKind(g, static_cast<i16>(toKind),
+                                GetGroupColorByKind(g, static_cast<i16>(fromKind)));
         });
     }
     gMustRedrawWindow |= kModelViews;
@@ -127,9 +148,11 @@ void AdjustBGindexColor(i16 layer, RGBColor colour, u32 index, u8 reverse) {
     SaveSelection(layer);
     const i16 savedKind = gControlPanelColorKind;
     for (i16 kind = kTargetBackboneAndSide; kind <= kTargetSurface; ++kind) {
-        ForGroups(layer, [=](GroupRecord& g) {
-            if (GetGroupColorByKind(g, kind) == from) g.flags |= kGroupSelected;
-            else g.flags &= ~static_cast<u32>(kGroupSelected);
+        ForGroups(layer, [=](GroupRecord &g) {
+            if (GetGroupColorByKind(g, kind) == from)
+                g.flags |= kGroupSelected;
+            else
+                g.flags &= ~static_cast<u32>(kGroupSelected);
         });
         gControlPanelColorKind = kind;
         ColorSelected(layer, to);
@@ -143,14 +166,16 @@ void AdjustLabelindexColor(i16 layer, RGBColor colour, u32 index) {
     const u32 to = Color2Index(colour);
     if (to == index) return;
     SaveSelection(layer);
-    ForGroups(layer, [=](GroupRecord& g) {
+    ForGroups(layer, [=](GroupRecord &g) {
         if (g.labelColor == index) g.labelColor = to;
     });
     RestoreSelection(layer);
     gMustRedrawWindow |= kRedrawGraphic;
 }
 
-void RedrawWindows() { gMustRedrawWindow |= kModelViews; }
+void RedrawWindows() {
+    gMustRedrawWindow |= kModelViews;
+}
 
 void ColorBySelection(i16 fromLayer, i16 toLayer) {
     const u32 selected = Color2Index(gSelectedColor);

@@ -8,12 +8,12 @@ namespace ormex {
 
 // ---------------------------------------------------------------- colour targets
 enum ColorTargetKind : i16 {
-    kTargetBackboneAndSide = 0,  // "act on Backbone + Sidechains"
-    kTargetBackbone = 1,         // "act on Backbone"
-    kTargetSideChain = 2,        // "act on Sidechains"
-    kTargetRibbon = 3,           // "act on Ribbon"
-    kTargetLabel = 4,            // "act on Label"
-    kTargetSurface = 5,          // "act on Molecular Surface"
+    kTargetBackboneAndSide = 0, // "act on Backbone + Sidechains"
+    kTargetBackbone = 1,        // "act on Backbone"
+    kTargetSideChain = 2,       // "act on Sidechains"
+    kTargetRibbon = 3,          // "act on Ribbon"
+    kTargetLabel = 4,           // "act on Label"
+    kTargetSurface = 5,         // "act on Molecular Surface"
 };
 extern i16 gControlPanelColorKind;
 // The target kind whose slot the last SaveColors saved: the colour undo swaps that slot.
@@ -22,9 +22,9 @@ extern i16 gUndoColorTargetKind;
 struct GroupRecord;
 // Writes index into the slot(s) of a target kind (any value other than 1..5 writes backbone
 // and side chain).
-void SetGroupColorByKind(GroupRecord& g, i16 kind, u32 index);
+void SetGroupColorByKind(GroupRecord &g, i16 kind, u32 index);
 // The slot a target kind reads (kind 0 and unknown values: the side-chain slot).
-u32 GetGroupColorByKind(const GroupRecord& g, i16 kind);
+u32 GetGroupColorByKind(const GroupRecord &g, i16 kind);
 
 // ---------------------------------------------------------------- operations
 // Writes index by the target kind into every selected group of the layer.

@@ -15,7 +15,7 @@ constexpr int kNamedClash = 14;
 
 // ORs the donor (0x1) and acceptor (0x2) bits of an atom of the given element letter and
 // type letter into *atomFlags; never clears.
-void UpdateDonorAcceptor(u16* atomFlags, u8 elementLetter, u8 typeLetter);
+void UpdateDonorAcceptor(u16 *atomFlags, u8 elementLetter, u8 typeLetter);
 
 // Rebuilds the layer's whole list: with hydrogens when the layer has a hydrogen table,
 // from heavy atoms otherwise. Returns the number of H-bonds stored (0 when cancelled or
@@ -26,17 +26,18 @@ u32 DetectHbond(i16 layer);
 // With append null, only counts into *found; else appends records at the end of the
 // layer's list (and moves *append to the next free record). Returns 0, or 1 when the list
 // could not grow (the list is then released).
-u32 DetectHbndsForOneGroup(i16 layer, u16 g, u16 from, u16 to, HBondRecord** append, u16* stored, u16* found);
+u32 DetectHbndsForOneGroup(i16 layer, u16 g, u16 from, u16 to, HBondRecord **append, u16 *stored,
+                           u16 *found);
 // The same, visiting only the candidate groups of a spatial index of the layer (null:
 // every group). The records are the same, in the same order.
-u32 DetectHbndsForOneGroupIndexed(i16 layer, u16 g, u16 from, u16 to, HBondRecord** append, u16* stored,
-                                  u16* found, const GroupGrid* grid);
+u32 DetectHbndsForOneGroupIndexed(i16 layer, u16 g, u16 from, u16 to, HBondRecord **append,
+                                  u16 *stored, u16 *found, const GroupGrid *grid);
 // Whole-layer detection without the spatial index (the plain search, for comparisons).
 u32 DetectHbondPlain(i16 layer);
 
 // Replaces the records of group g by freshly detected ones (and its clash records when
 // alsoClashes is set); adds to both counters.
-void Look4Hbnds(i16 layer, u16 g, u8 alsoClashes, u16* nHbonds, u16* nClashes);
+void Look4Hbnds(i16 layer, u16 g, u8 alsoClashes, u16 *nHbonds, u16 *nClashes);
 // Deletes every record naming group g as donor or acceptor group, then trims the list.
 void RemoveHbondsFromGroup(i16 layer, u16 g);
 // Deletes the hydrogens of group g from the hydrogen table; the records of the H-bond

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/alerts.h"
 #include "model/clash.h"
 #include "model/geometry.h"
 #include "model/hbond.h"
@@ -13,7 +14,6 @@
 #include "model/pdb_support.h"
 #include "model/records.h"
 #include "platform/platform.h"
-#include "core/alerts.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -22,13 +22,13 @@ namespace {
 
 // Slots of a group that take part in H-bonds: all when its side chain can make H-bonds,
 // else the four backbone slots.
-inline u16 HbondSlots(const GroupRecord* gr) {
+inline u16 HbondSlots(const GroupRecord *gr) {
     return (gr->flags & kGroupPolar) ? gr->atomCount : std::min<u16>(gr->atomCount, 4);
 }
 
 // First slot of a group at a squared distance strictly between 0.01 and 4 from p
 // (a covalent neighbour); -1 when none.
-int CovalentNeighbour(const GroupRecord* gr, const f64* p) {
+int CovalentNeighbour(const GroupRecord *gr, const f64 *p) {
     for (u16 s = 0; s < gr->atomCount; ++s) {
         f64 d2 = Dist2(gr->coords()[s], p);
         if (d2 > 0.01 && d2 < 4.0) return s;
@@ -36,15 +36,15 @@ int CovalentNeighbour(const GroupRecord* gr, const f64* p) {
     return -1;
 }
 
-f64 Angle(const f64* a, const f64* b, const f64* c) {
+f64 Angle(const f64 *a, const f64 *b, const f64 *c) {
     return CalcAngle(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]);
 }
 
 // Appends one record at the end of the list; 0 ok, else the HbondListMakeRoom code.
-int AppendRecord(i16 layer, const HBondRecord& r, HBondRecord** append) {
+int AppendRecord(i16 layer, const HBondRecord &r, HBondRecord **append) {
     int rc = HbondListMakeRoom(layer);
     if (rc) return rc;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     L.hbonds[L.nbHbonds] = r;
     ++L.nbHbonds;
     if (append) *append = L.hbonds + L.nbHbonds;
@@ -53,36 +53,36 @@ int AppendRecord(i16 layer, const HBondRecord& r, HBondRecord** append) {
 
 } // namespace
 
-void UpdateDonorAcceptor(u16* atomFlags, u8 elementLetter, u8 typeLetter) {
-    auto in = [](u8 c, const char* set) { return c != 0 && std::strchr(set, c) != nullptr; };
+void UpdateDonorAcceptor(u16 *atomFlags, u8 elementLetter, u8 typeLetter) {
+    auto in = [](u8 c, const char *set) { return c != 0 && std::strchr(set, c) != nullptr; };
     switch (elementLetter) {
-        case 'N':
-            if (in(typeLetter, "2 BC_")) *atomFlags |= kAtomDonor;
-            if (in(typeLetter, "BA3")) *atomFlags |= kAtomAcceptor;
-            break;
-        case 'O':
-            if (in(typeLetter, "H_")) *atomFlags |= kAtomDonor;
-            if (in(typeLetter, "H 2_")) *atomFlags |= kAtomAcceptor;
-            break;
-        case 'S':
-            if (in(typeLetter, " H")) *atomFlags |= kAtomDonor | kAtomAcceptor;
-            break;
-        default:
-            break;
+    case 'N':
+        if (in(typeLetter, "2 BC_")) *atomFlags |= kAtomDonor;
+        if (in(typeLetter, "BA3")) *atomFlags |= kAtomAcceptor;
+        break;
+    case 'O':
+        if (in(typeLetter, "H_")) *atomFlags |= kAtomDonor;
+        if (in(typeLetter, "H 2_")) *atomFlags |= kAtomAcceptor;
+        break;
+    case 'S':
+        if (in(typeLetter, " H")) *atomFlags |= kAtomDonor | kAtomAcceptor;
+        break;
+    default:
+        break;
     }
 }
 
-u32 DetectHbndsForOneGroupIndexed(i16 layer, u16 g, u16 from, u16 to, HBondRecord** append, u16* stored,
-                                  u16* found, const GroupGrid* grid) {
-    LayerRecord& L = PDB[layer];
+u32 DetectHbndsForOneGroupIndexed(i16 layer, u16 g, u16 from, u16 to, HBondRecord **append,
+                                  u16 *stored, u16 *found, const GroupGrid *grid) {
+    LayerRecord &L = PDB[layer];
     if (!L.groups || g >= L.nbGroups || !L.groups[g]) return 0;
     if (to > L.nbGroups) to = L.nbGroups;
     const f64 lo2 = HbondParams[4] * HbondParams[4];
     const f64 strong2 = HbondParams[5] * HbondParams[5];
     const f64 hiDist = HbondParams[5] + HbondParams[6];
     const f64 hi2 = hiDist * hiDist;
-    const GroupRecord* G = L.groups[g];
-    const AtomRecord* GA = L.atoms[g];
+    const GroupRecord *G = L.groups[g];
+    const AtomRecord *GA = L.atoms[g];
     const u16 nA = HbondSlots(G);
 
     std::vector<u32> candidates;
@@ -95,7 +95,8 @@ u32 DetectHbndsForOneGroupIndexed(i16 layer, u16 g, u16 from, u16 to, HBondRecor
     for (u32 jj = from;; ++jj) {
         u32 j;
         if (grid) {
-            while (ci < candidates.size() && candidates[ci] < from) ++ci;
+            while (ci < candidates.size() && candidates[ci] < from)
+                ++ci;
             if (ci >= candidates.size() || candidates[ci] >= to) break;
             j = candidates[ci++];
         } else {
@@ -103,22 +104,23 @@ u32 DetectHbndsForOneGroupIndexed(i16 layer, u16 g, u16 from, u16 to, HBondRecor
             j = jj;
         }
         if (j == g) continue;
-        const GroupRecord* J = L.groups[j];
+        const GroupRecord *J = L.groups[j];
         if (!J) continue;
-        const AtomRecord* JA = L.atoms[j];
+        const AtomRecord *JA = L.atoms[j];
         const bool bothAmino = IsAminoAcidKind(G->kind) && IsAminoAcidKind(J->kind);
         const u16 nB = HbondSlots(J);
         for (u16 a = 0; a < nA; ++a) {
             const u16 fa = GA[a].flags;
             if (!(fa & (kAtomDonor | kAtomAcceptor))) continue;
-            const f64* pa = G->coords()[a];
+            const f64 *pa = G->coords()[a];
             if (IsUndefinedCoord(pa)) continue;
             if (bothAmino && Dist2(J->coords()[0], pa) > 400.0) break;
             for (u16 b = 0; b < nB; ++b) {
                 const u16 fb = JA[b].flags;
-                bool pair = ((fa & kAtomDonor) && (fb & kAtomAcceptor)) || ((fa & kAtomAcceptor) && (fb & kAtomDonor));
+                bool pair = ((fa & kAtomDonor) && (fb & kAtomAcceptor)) ||
+                            ((fa & kAtomAcceptor) && (fb & kAtomDonor));
                 if (!pair) continue;
-                const f64* pb = J->coords()[b];
+                const f64 *pb = J->coords()[b];
                 if (IsUndefinedCoord(pb)) continue;
                 f64 d2 = Dist2(pa, pb);
                 if (d2 < lo2 || d2 > hi2) continue;
@@ -148,10 +150,12 @@ u32 DetectHbndsForOneGroupIndexed(i16 layer, u16 g, u16 from, u16 to, HBondRecor
     return 0;
 }
 
-u32 DetectHbndsForOneGroup(i16 layer, u16 g, u16 from, u16 to, HBondRecord** append, u16* stored, u16* found) {
-    const LayerRecord& L = PDB[layer];
+u32 DetectHbndsForOneGroup(i16 layer, u16 g, u16 from, u16 to, HBondRecord **append, u16 *stored,
+                           u16 *found) {
+    const LayerRecord &L = PDB[layer];
     // A one-off search over a few groups is as fast without the index.
-    if (!L.groups || L.nbGroups < 64) return DetectHbndsForOneGroupIndexed(layer, g, from, to, append, stored, found, nullptr);
+    if (!L.groups || L.nbGroups < 64)
+        return DetectHbndsForOneGroupIndexed(layer, g, from, to, append, stored, found, nullptr);
     GroupGrid grid;
     grid.Build(LayerGridSource(L));
     return DetectHbndsForOneGroupIndexed(layer, g, from, to, append, stored, found, &grid);
@@ -161,8 +165,8 @@ namespace {
 
 // Hydrogen mode: every hydrogen whose parent atom is a donor against the acceptors of the
 // other groups. Returns 0 done, 1 out of memory or full list, 2 cancelled.
-int HydrogenModeSearch(i16 layer, const GroupGrid* grid, u32& stored) {
-    LayerRecord& L = PDB[layer];
+int HydrogenModeSearch(i16 layer, const GroupGrid *grid, u32 &stored) {
+    LayerRecord &L = PDB[layer];
     const f64 lo2 = HbondParams[0] * HbondParams[0];
     const f64 strong2 = HbondParams[1] * HbondParams[1];
     const f64 hiDist = HbondParams[1] + HbondParams[2];
@@ -172,11 +176,12 @@ int HydrogenModeSearch(i16 layer, const GroupGrid* grid, u32& stored) {
     for (u32 k = 0; k < L.nbHydrogens; ++k) {
         const HydrogenRecord h = L.hydrogens[k];
         const f64 ph[3] = {h.x, h.y, h.z};
-        if (h.group < L.nbGroups && L.groups[h.group] && h.parentAtom < L.groups[h.group]->atomCount &&
+        if (h.group < L.nbGroups && L.groups[h.group] &&
+            h.parentAtom < L.groups[h.group]->atomCount &&
             (L.atoms[h.group][h.parentAtom].flags & kAtomDonor) && !IsUndefinedCoord(ph)) {
             const u16 G = h.group;
-            const GroupRecord* GR = L.groups[G];
-            const f64* pp = GR->coords()[h.parentAtom];
+            const GroupRecord *GR = L.groups[G];
+            const f64 *pp = GR->coords()[h.parentAtom];
             std::size_t ci = 0;
             if (grid) grid->CandidatesNear(ph, std::fabs(hiDist), candidates);
             for (u32 jj = 0;; ++jj) {
@@ -189,13 +194,14 @@ int HydrogenModeSearch(i16 layer, const GroupGrid* grid, u32& stored) {
                     j = jj;
                 }
                 if (j == G || !L.groups[j]) continue;
-                const GroupRecord* J = L.groups[j];
-                if (IsAminoAcidKind(GR->kind) && IsAminoAcidKind(J->kind) && Dist2(J->coords()[0], ph) > 225.0)
+                const GroupRecord *J = L.groups[j];
+                if (IsAminoAcidKind(GR->kind) && IsAminoAcidKind(J->kind) &&
+                    Dist2(J->coords()[0], ph) > 225.0)
                     continue;
                 const u16 nB = HbondSlots(J);
                 for (u16 b = 0; b < nB; ++b) {
                     if (!(L.atoms[j][b].flags & kAtomAcceptor)) continue;
-                    const f64* pb = J->coords()[b];
+                    const f64 *pb = J->coords()[b];
                     if (IsUndefinedCoord(pb)) continue;
                     f64 d2 = Dist2(pb, ph);
                     if (d2 < lo2 || d2 > hi2) continue;
@@ -223,14 +229,14 @@ int HydrogenModeSearch(i16 layer, const GroupGrid* grid, u32& stored) {
 }
 
 u32 DetectHbondWith(i16 layer, bool indexed) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     HbondListFree(layer);
     if (HbondListMakeRoom(layer)) return 0;
     if (!L.groups) return 0;
     ProgressGuard progress;
     GroupGrid grid;
     if (indexed) grid.Build(LayerGridSource(L));
-    const GroupGrid* gp = indexed ? &grid : nullptr;
+    const GroupGrid *gp = indexed ? &grid : nullptr;
     u32 stored = 0;
     int rc = 0;
     if (L.nbHydrogens > 0 && L.hydrogens) {
@@ -238,11 +244,12 @@ u32 DetectHbondWith(i16 layer, bool indexed) {
     } else {
         u32 deadline = TickCount() + 120;
         const u32 n = L.nbGroups;
-        HBondRecord* append = L.hbonds;
+        HBondRecord *append = L.hbonds;
         for (u32 i = 0; i + 1 < n; ++i) {
             u16 st = 0, fd = 0;
-            u32 r = DetectHbndsForOneGroupIndexed(layer, static_cast<u16>(i), static_cast<u16>(i + 1),
-                                                  static_cast<u16>(n), &append, &st, &fd, gp);
+            u32 r =
+                DetectHbndsForOneGroupIndexed(layer, static_cast<u16>(i), static_cast<u16>(i + 1),
+                                              static_cast<u16>(n), &append, &st, &fd, gp);
             stored += st;
             if (r) {
                 rc = 1;
@@ -274,18 +281,22 @@ u32 DetectHbondWith(i16 layer, bool indexed) {
 
 } // namespace
 
-u32 DetectHbond(i16 layer) { return DetectHbondWith(layer, true); }
-u32 DetectHbondPlain(i16 layer) { return DetectHbondWith(layer, false); }
+u32 DetectHbond(i16 layer) {
+    return DetectHbondWith(layer, true);
+}
+u32 DetectHbondPlain(i16 layer) {
+    return DetectHbondWith(layer, false);
+}
 
-void Look4Hbnds(i16 layer, u16 g, u8 alsoClashes, u16* nHbonds, u16* nClashes) {
+void Look4Hbnds(i16 layer, u16 g, u8 alsoClashes, u16 *nHbonds, u16 *nClashes) {
     RemoveHbondsFromGroup(layer, g);
     if (HbondListMakeRoom(layer)) {
         if (nHbonds) *nHbonds = 0;
         if (nClashes) *nClashes = 0;
         return;
     }
-    LayerRecord& L = PDB[layer];
-    HBondRecord* append = L.hbonds + L.nbHbonds;
+    LayerRecord &L = PDB[layer];
+    HBondRecord *append = L.hbonds + L.nbHbonds;
     u16 stored = 0, found = 0;
     if (DetectHbndsForOneGroup(layer, g, 0, L.nbGroups, &append, &stored, &found)) {
         ShowMessage("Out of memory: Too many Hbonds", 0);

@@ -26,21 +26,22 @@ long long GroupGrid::KeyOf(long long ix, long long iy, long long iz) const {
     return ((ix + off) << 42) | ((iy + off) << 21) | (iz + off);
 }
 
-void GroupGrid::Measure(const Source& src, std::size_t g, Entry& e) const {
+void GroupGrid::Measure(const Source &src, std::size_t g, Entry &e) const {
     e.defined = false;
     e.radius = 0.0;
     u16 n = src.SlotCount(g);
-    const f64* ref = nullptr;
+    const f64 *ref = nullptr;
     u16 pref = src.PreferredReference(g);
     if (pref < n && !IsUndefinedCoord(src.Slot(g, pref))) ref = src.Slot(g, pref);
     for (u16 s = 0; s < n && !ref; ++s)
         if (!IsUndefinedCoord(src.Slot(g, s))) ref = src.Slot(g, s);
     if (!ref) return;
     e.defined = true;
-    for (int k = 0; k < 3; ++k) e.ref[k] = ref[k];
+    for (int k = 0; k < 3; ++k)
+        e.ref[k] = ref[k];
     f64 r2 = 0.0;
     for (u16 s = 0; s < n; ++s) {
-        const f64* p = src.Slot(g, s);
+        const f64 *p = src.Slot(g, s);
         if (IsUndefinedCoord(p)) continue;
         f64 dx = p[0] - e.ref[0], dy = p[1] - e.ref[1], dz = p[2] - e.ref[2];
         r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
@@ -50,11 +51,12 @@ void GroupGrid::Measure(const Source& src, std::size_t g, Entry& e) const {
 }
 
 void GroupGrid::Place(std::size_t g) {
-    Entry& e = entries_[g];
+    Entry &e = entries_[g];
     if (!e.defined) return;
     e.big = e.radius > maxSmallRadius_;
     if (e.big) {
-        big_.insert(std::lower_bound(big_.begin(), big_.end(), static_cast<u32>(g)), static_cast<u32>(g));
+        big_.insert(std::lower_bound(big_.begin(), big_.end(), static_cast<u32>(g)),
+                    static_cast<u32>(g));
         return;
     }
     e.key = KeyOf(CellOf(e.ref[0]), CellOf(e.ref[1]), CellOf(e.ref[2]));
@@ -62,7 +64,7 @@ void GroupGrid::Place(std::size_t g) {
 }
 
 void GroupGrid::Unplace(std::size_t g) {
-    Entry& e = entries_[g];
+    Entry &e = entries_[g];
     if (!e.defined) return;
     if (e.big) {
         auto it = std::lower_bound(big_.begin(), big_.end(), static_cast<u32>(g));
@@ -71,12 +73,12 @@ void GroupGrid::Unplace(std::size_t g) {
     }
     auto c = cells_.find(e.key);
     if (c == cells_.end()) return;
-    auto& v = c->second;
+    auto &v = c->second;
     v.erase(std::remove(v.begin(), v.end(), static_cast<u32>(g)), v.end());
     if (v.empty()) cells_.erase(c);
 }
 
-void GroupGrid::Build(const Source& src) {
+void GroupGrid::Build(const Source &src) {
     entries_.assign(src.GroupCount(), Entry{});
     cells_.clear();
     big_.clear();
@@ -86,22 +88,25 @@ void GroupGrid::Build(const Source& src) {
     }
 }
 
-void GroupGrid::Update(const Source& src, std::size_t g) {
+void GroupGrid::Update(const Source &src, std::size_t g) {
     if (g >= entries_.size()) return;
     Unplace(g);
     Measure(src, g, entries_[g]);
     Place(g);
 }
 
-void GroupGrid::Candidates(const f64 lo[3], const f64 hi[3], f64 cutoff, std::vector<u32>& out) const {
+void GroupGrid::Candidates(const f64 lo[3], const f64 hi[3], f64 cutoff,
+                           std::vector<u32> &out) const {
     out.clear();
     if (!(cutoff >= 0.0)) cutoff = 0.0;
-    auto nearBox = [&](const Entry& e) {
+    auto nearBox = [&](const Entry &e) {
         f64 d2 = 0.0;
         for (int k = 0; k < 3; ++k) {
             f64 d = 0.0;
-            if (e.ref[k] < lo[k]) d = lo[k] - e.ref[k];
-            else if (e.ref[k] > hi[k]) d = e.ref[k] - hi[k];
+            if (e.ref[k] < lo[k])
+                d = lo[k] - e.ref[k];
+            else if (e.ref[k] > hi[k])
+                d = e.ref[k] - hi[k];
             d2 += d * d;
         }
         f64 reach = e.radius + cutoff + 1e-6;
@@ -116,7 +121,7 @@ void GroupGrid::Candidates(const f64 lo[3], const f64 hi[3], f64 cutoff, std::ve
     long long cellsInBox = (c1[0] - c0[0] + 1) * (c1[1] - c0[1] + 1) * (c1[2] - c0[2] + 1);
     if (cellsInBox > static_cast<long long>(cells_.size()) * 2) {
         // A box wider than the structure: look at every occupied cell instead.
-        for (const auto& [key, groups] : cells_)
+        for (const auto &[key, groups] : cells_)
             for (u32 g : groups)
                 if (nearBox(entries_[g])) out.push_back(g);
     } else {
@@ -135,31 +140,35 @@ void GroupGrid::Candidates(const f64 lo[3], const f64 hi[3], f64 cutoff, std::ve
     out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
-void GroupGrid::CandidatesNear(const f64* p, f64 cutoff, std::vector<u32>& out) const {
+void GroupGrid::CandidatesNear(const f64 *p, f64 cutoff, std::vector<u32> &out) const {
     Candidates(p, p, cutoff, out);
 }
 
-std::size_t LayerGridSource::GroupCount() const { return layer_.groups ? layer_.nbGroups : 0; }
+std::size_t LayerGridSource::GroupCount() const {
+    return layer_.groups ? layer_.nbGroups : 0;
+}
 
 u16 LayerGridSource::SlotCount(std::size_t g) const {
-    const GroupRecord* gr = layer_.groups[g];
+    const GroupRecord *gr = layer_.groups[g];
     return gr ? gr->atomCount : 0;
 }
 
-const f64* LayerGridSource::Slot(std::size_t g, u16 slot) const { return layer_.groups[g]->coords()[slot]; }
+const f64 *LayerGridSource::Slot(std::size_t g, u16 slot) const {
+    return layer_.groups[g]->coords()[slot];
+}
 
 u16 LayerGridSource::PreferredReference(std::size_t g) const {
-    const GroupRecord* gr = layer_.groups[g];
+    const GroupRecord *gr = layer_.groups[g];
     return (gr && IsAminoAcidKind(gr->kind)) ? 1 : 65535;
 }
 
-bool DefinedBox(const LayerRecord& layer, u16 g, u16 first, u16 last, f64 lo[3], f64 hi[3]) {
-    const GroupRecord* gr = layer.groups[g];
+bool DefinedBox(const LayerRecord &layer, u16 g, u16 first, u16 last, f64 lo[3], f64 hi[3]) {
+    const GroupRecord *gr = layer.groups[g];
     if (!gr) return false;
     if (last > gr->atomCount) last = gr->atomCount;
     bool any = false;
     for (u16 s = first; s < last; ++s) {
-        const f64* p = gr->coords()[s];
+        const f64 *p = gr->coords()[s];
         if (IsUndefinedCoord(p)) continue;
         for (int k = 0; k < 3; ++k) {
             if (!any || p[k] < lo[k]) lo[k] = p[k];

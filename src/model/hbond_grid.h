@@ -17,47 +17,46 @@
 
 namespace ormex {
 
-
 class GroupGrid {
-public:
+  public:
     // coords(g) gives the slot coordinates of group g; count(g) its slot count.
     struct Source {
         virtual ~Source() = default;
         virtual std::size_t GroupCount() const = 0;
         virtual u16 SlotCount(std::size_t g) const = 0;
-        virtual const f64* Slot(std::size_t g, u16 slot) const = 0;
+        virtual const f64 *Slot(std::size_t g, u16 slot) const = 0;
         // Slot used as reference point when defined (CA of amino acids); 65535: none.
         virtual u16 PreferredReference(std::size_t g) const = 0;
     };
 
     explicit GroupGrid(f64 cellSize = 8.0) : cell_(cellSize) {}
 
-    void Build(const Source& src);
+    void Build(const Source &src);
     // Re-reads one group after its coordinates changed.
-    void Update(const Source& src, std::size_t g);
+    void Update(const Source &src, std::size_t g);
 
     // Groups (increasing order, no duplicates) that may hold an atom within `cutoff`
     // of the box [lo, hi]. Groups without defined atoms are never returned.
-    void Candidates(const f64 lo[3], const f64 hi[3], f64 cutoff, std::vector<u32>& out) const;
+    void Candidates(const f64 lo[3], const f64 hi[3], f64 cutoff, std::vector<u32> &out) const;
     // The same around one point.
-    void CandidatesNear(const f64* p, f64 cutoff, std::vector<u32>& out) const;
+    void CandidatesNear(const f64 *p, f64 cutoff, std::vector<u32> &out) const;
 
     std::size_t Size() const { return entries_.size(); }
     // Radius of group g's sphere around its reference point (0 for groups without any
     // defined atom).
     f64 Radius(std::size_t g) const { return g < entries_.size() ? entries_[g].radius : 0.0; }
 
-private:
+  private:
     struct Entry {
         f64 ref[3];
         f64 radius;
         bool defined;
-        bool big;  // kept in the list searched on every query
+        bool big; // kept in the list searched on every query
         long long key;
     };
     void Place(std::size_t g);
     void Unplace(std::size_t g);
-    void Measure(const Source& src, std::size_t g, Entry& e) const;
+    void Measure(const Source &src, std::size_t g, Entry &e) const;
     long long KeyOf(long long ix, long long iy, long long iz) const;
     long long CellOf(f64 v) const;
 
@@ -73,18 +72,18 @@ private:
 // The groups of one layer of PDB as a grid source.
 struct LayerRecord;
 class LayerGridSource : public GroupGrid::Source {
-public:
-    explicit LayerGridSource(const LayerRecord& layer) : layer_(layer) {}
+  public:
+    explicit LayerGridSource(const LayerRecord &layer) : layer_(layer) {}
     std::size_t GroupCount() const override;
     u16 SlotCount(std::size_t g) const override;
-    const f64* Slot(std::size_t g, u16 slot) const override;
+    const f64 *Slot(std::size_t g, u16 slot) const override;
     u16 PreferredReference(std::size_t g) const override;
 
-private:
-    const LayerRecord& layer_;
+  private:
+    const LayerRecord &layer_;
 };
 
 // The box [lo, hi] of the defined slots [first, last) of group g; false when none is defined.
-bool DefinedBox(const LayerRecord& layer, u16 g, u16 first, u16 last, f64 lo[3], f64 hi[3]);
+bool DefinedBox(const LayerRecord &layer, u16 g, u16 first, u16 last, f64 lo[3], f64 hi[3]);
 
 } // namespace ormex

@@ -6,9 +6,9 @@
 namespace ormex {
 
 enum class HandHbondResult : u8 {
-    Done,            // a record was added or removed (or, for a removal, none matched)
-    OtherLayers,     // the two atoms lie in different layers: nothing changed
-    NoRoom,          // the list could not grow (a note was shown): nothing added
+    Done,        // a record was added or removed (or, for a removal, none matched)
+    OtherLayers, // the two atoms lie in different layers: nothing changed
+    NoRoom,      // the list could not grow (a note was shown): nothing added
 };
 
 // Appends an H-bond between the two picks (a picked hydrogen is always the donor, whichever

@@ -3,22 +3,24 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/alerts.h"
 #include "model/hbond.h"
 #include "model/records.h"
-#include "core/alerts.h"
 
 namespace ormex {
 
 namespace {
 
-constexpr u32 kMaxHbondRecords = 65535;  // the count is a 16-bit number
+constexpr u32 kMaxHbondRecords = 65535; // the count is a 16-bit number
 
-u32 RoundedCapacity(u32 count) { return kHBondListStep * (count / kHBondListStep + 1); }
+u32 RoundedCapacity(u32 count) {
+    return kHBondListStep * (count / kHBondListStep + 1);
+}
 
 } // namespace
 
 void HbondListFree(i16 layer) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     std::free(L.hbonds);
     L.hbonds = nullptr;
     L.nbHbonds = 0;
@@ -26,7 +28,7 @@ void HbondListFree(i16 layer) {
 }
 
 int HbondListMakeRoom(i16 layer) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (L.hbonds && L.nbHbonds < L.hbondCapacity) return 0;
     if (L.nbHbonds >= kMaxHbondRecords) {
         ShowMessage("The H-bond list is full (65535 records): the search stopped there.", 0);
@@ -34,19 +36,19 @@ int HbondListMakeRoom(i16 layer) {
     }
     u32 want = L.hbonds ? L.nbHbonds + kHBondListStep : kHBondListStep;
     if (want > kMaxHbondRecords) want = kMaxHbondRecords;
-    void* block = std::realloc(L.hbonds, want * sizeof(HBondRecord));
+    void *block = std::realloc(L.hbonds, want * sizeof(HBondRecord));
     if (!block) {
         HbondListFree(layer);
         ShowMessage("Not enough memory to allocate the H-bond table", 0);
         return 1;
     }
-    L.hbonds = static_cast<HBondRecord*>(block);
+    L.hbonds = static_cast<HBondRecord *>(block);
     L.hbondCapacity = want;
     return 0;
 }
 
 void HbondListTrim(i16 layer) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (L.nbHbonds == 0) {
         HbondListFree(layer);
         return;
@@ -54,21 +56,21 @@ void HbondListTrim(i16 layer) {
     u32 want = RoundedCapacity(L.nbHbonds);
     if (want > kMaxHbondRecords) want = kMaxHbondRecords;
     if (want == L.hbondCapacity) return;
-    void* block = std::realloc(L.hbonds, want * sizeof(HBondRecord));
+    void *block = std::realloc(L.hbonds, want * sizeof(HBondRecord));
     if (!block) {
-        L.nbHbonds = 0;  // the block stays
+        L.nbHbonds = 0; // the block stays
         return;
     }
-    L.hbonds = static_cast<HBondRecord*>(block);
+    L.hbonds = static_cast<HBondRecord *>(block);
     L.hbondCapacity = want;
 }
 
 void RemoveHbondsFromGroup(i16 layer, u16 g) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (!L.hbonds) return;
     u32 kept = 0;
     for (u32 i = 0; i < L.nbHbonds; ++i) {
-        const HBondRecord& r = L.hbonds[i];
+        const HBondRecord &r = L.hbonds[i];
         if (r.donorGroup == g || r.acceptorGroup == g) continue;
         L.hbonds[kept++] = r;
     }
@@ -77,12 +79,12 @@ void RemoveHbondsFromGroup(i16 layer, u16 g) {
 }
 
 void RemoveHFromGroup(i16 layer, u16 g) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     L.flags |= kLayerRecomputeH;
     if (!L.hydrogens) return;
     // New index of every old hydrogen entry; 65535 for the deleted ones.
     u32 n = L.nbHydrogens;
-    u16* newIndex = static_cast<u16*>(std::malloc((n ? n : 1) * sizeof(u16)));
+    u16 *newIndex = static_cast<u16 *>(std::malloc((n ? n : 1) * sizeof(u16)));
     u32 kept = 0;
     for (u32 i = 0; i < n; ++i) {
         if (L.hydrogens[i].group == g) {
@@ -114,7 +116,7 @@ void RemoveHFromGroup(i16 layer, u16 g) {
         L.hydrogenCapacity = 0;
         return;
     }
-    void* block = std::realloc(L.hydrogens, kept * sizeof(HydrogenRecord));
+    void *block = std::realloc(L.hydrogens, kept * sizeof(HydrogenRecord));
     if (!block) {
         // Frees the H-bond list and the hydrogen table together.
         std::free(L.hbonds);
@@ -127,16 +129,16 @@ void RemoveHFromGroup(i16 layer, u16 g) {
         L.hydrogenCapacity = 0;
         return;
     }
-    L.hydrogens = static_cast<HydrogenRecord*>(block);
+    L.hydrogens = static_cast<HydrogenRecord *>(block);
     L.hydrogenCapacity = kept;
 }
 
 u32 GetHbondCountOfGroup(i16 layer, u16 g, u8 klass, u8 partnerClass) {
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     if (!L.hbonds) return 0;
     u32 bb = 0, ss = 0, bs = 0, sb = 0, other = 0;
     for (u32 i = 0; i < L.nbHbonds; ++i) {
-        const HBondRecord& r = L.hbonds[i];
+        const HBondRecord &r = L.hbonds[i];
         u16 dg = r.donorGroup, da = r.donorAtom;
         if (r.donorIsHydrogen) {
             if (!L.hydrogens || r.donorAtom >= L.nbHydrogens) continue;
@@ -156,8 +158,10 @@ u32 GetHbondCountOfGroup(i16 layer, u16 g, u8 klass, u8 partnerClass) {
             ++ss;
         } else {
             u16 own = (dg == g) ? da : aa;
-            if (own < 4) ++bs;
-            else ++sb;
+            if (own < 4)
+                ++bs;
+            else
+                ++sb;
         }
     }
     if (klass == 'b' && partnerClass == 'b') return bb;
@@ -168,31 +172,35 @@ u32 GetHbondCountOfGroup(i16 layer, u16 g, u8 klass, u8 partnerClass) {
 }
 
 void ShowOnlySomeHbonds(i16 layer) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (!L.hbonds) return;
-    auto selected = [&](u16 g) { return g < L.nbGroups && L.groups[g] && (L.groups[g]->flags & kGroupSelected); };
+    auto selected = [&](u16 g) {
+        return g < L.nbGroups && L.groups[g] && (L.groups[g]->flags & kGroupSelected);
+    };
     for (u32 i = 0; i < L.nbHbonds; ++i) {
-        HBondRecord& r = L.hbonds[i];
+        HBondRecord &r = L.hbonds[i];
         u16 dg = r.donorGroup;
-        if (r.donorIsHydrogen && L.hydrogens && r.donorAtom < L.nbHydrogens) dg = L.hydrogens[r.donorAtom].group;
+        if (r.donorIsHydrogen && L.hydrogens && r.donorAtom < L.nbHydrogens)
+            dg = L.hydrogens[r.donorAtom].group;
         r.shown = (selected(dg) || selected(r.acceptorGroup)) ? 1 : 0;
     }
 }
 
 void ShowOnlyGroupsHbondedToSelection(i16 layer) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     for (u32 g = 0; g < L.nbGroups; ++g)
         if (L.groups[g]) L.groups[g]->flags &= ~static_cast<u32>(kGroupShown);
     if (!L.hbonds) return;
     for (u32 i = 0; i < L.nbHbonds; ++i) {
-        const HBondRecord& r = L.hbonds[i];
+        const HBondRecord &r = L.hbonds[i];
         if (r.shown != 1) continue;
         u16 dg = r.donorGroup;
         if (r.donorIsHydrogen) {
             if (!L.hydrogens || r.donorAtom >= L.nbHydrogens) continue;
             dg = L.hydrogens[r.donorAtom].group;
         }
-        if (r.acceptorGroup < L.nbGroups && L.groups[r.acceptorGroup]) L.groups[r.acceptorGroup]->flags |= kGroupShown;
+        if (r.acceptorGroup < L.nbGroups && L.groups[r.acceptorGroup])
+            L.groups[r.acceptorGroup]->flags |= kGroupShown;
         if (dg < L.nbGroups && L.groups[dg]) L.groups[dg]->flags |= kGroupShown;
     }
 }

@@ -9,8 +9,8 @@
 
 #include "core/alerts.h"
 #include "core/fileutil.h"
-#include "core/reset.h"
 #include "core/redraw.h"
+#include "core/reset.h"
 #include "core/undo.h"
 #include "core/windows.h"
 #include "model/mutation_state.h"
@@ -22,9 +22,7 @@ namespace ormex {
 
 namespace {
 
-
-template <typename T>
-void FreeAndNull(T*& p) {
+template <typename T> void FreeAndNull(T *&p) {
     std::free(p);
     p = nullptr;
 }
@@ -35,48 +33,50 @@ struct NoticeEntry {
     int order;
 };
 
-std::vector<NoticeEntry>& Subscribers() {
+std::vector<NoticeEntry> &Subscribers() {
     static std::vector<NoticeEntry> subscribers;
     return subscribers;
 }
 
-template <typename Fn>
-void Tell(Fn fn) {
+template <typename Fn> void Tell(Fn fn) {
     // A copy: a subscriber may subscribe others while it is told.
     std::vector<NoticeEntry> list = Subscribers();
-    for (const NoticeEntry& e : list) fn(e.notices);
+    for (const NoticeEntry &e : list)
+        fn(e.notices);
 }
 
 } // namespace
 
-bool AnyLayerLoaded() { return nbLayer >= 0; }
+bool AnyLayerLoaded() {
+    return nbLayer >= 0;
+}
 
 bool LastLayerIsEmpty() {
     if (nbLayer < 0 || nbLayer >= kMaxLayers) return true;
     return PDB[nbLayer].nbGroups == 0 || PDB[nbLayer].groups == nullptr;
 }
 
-void SubscribeLayerNotices(const LayerNotices& n, int priority) {
-    auto& list = Subscribers();
-    for (const NoticeEntry& e : list)
+void SubscribeLayerNotices(const LayerNotices &n, int priority) {
+    auto &list = Subscribers();
+    for (const NoticeEntry &e : list)
         if (e.notices.destroyed == n.destroyed && e.notices.removed == n.removed &&
             e.notices.allDisposed == n.allDisposed)
             return;
     list.push_back({n, priority, static_cast<int>(list.size())});
-    std::stable_sort(list.begin(), list.end(), [](const NoticeEntry& a, const NoticeEntry& b) {
+    std::stable_sort(list.begin(), list.end(), [](const NoticeEntry &a, const NoticeEntry &b) {
         return a.priority != b.priority ? a.priority < b.priority : a.order < b.order;
     });
 }
 
-void InitFramePoints(LayerFramePoints& fp) {
-    static const f64 kInit[7][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0},
+void InitFramePoints(LayerFramePoints &fp) {
+    static const f64 kInit[7][3] = {{1, 0, 0},  {0, 1, 0},  {0, 0, 1}, {0, 0, 0},
                                     {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
     std::memcpy(fp.p, kInit, sizeof kInit);
 }
 
 void ResetLayerInfos(i16 layer) {
     if (!LayerIndexValid(layer)) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     L.groups = nullptr;
     L.atoms = nullptr;
     L.hbonds = nullptr;
@@ -99,7 +99,8 @@ void ResetLayerInfos(i16 layer) {
     L.taxon = 0;
     L.headerNumber = 0;
     L.spaceGroup = 0;
-    for (f64& c : L.cell) c = 0.0;
+    for (f64 &c : L.cell)
+        c = 0.0;
     std::memset(L.cryst1, 0, sizeof L.cryst1);
     L.flags = kLayerDefaultFlags;
     L.layerGroup = 1;
@@ -110,10 +111,10 @@ void ResetLayerInfos(i16 layer) {
 
 int AllocateMemoryForNewLayer(i16 layer) {
     if (!LayerIndexValid(layer)) return 1;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (L.groups && L.atoms) return 0;
-    auto* groups = static_cast<GroupRecord**>(std::calloc(kGroupTableStep, sizeof(GroupRecord*)));
-    auto* atoms = static_cast<AtomRecord**>(std::calloc(kGroupTableStep, sizeof(AtomRecord*)));
+    auto *groups = static_cast<GroupRecord **>(std::calloc(kGroupTableStep, sizeof(GroupRecord *)));
+    auto *atoms = static_cast<AtomRecord **>(std::calloc(kGroupTableStep, sizeof(AtomRecord *)));
     if (!groups || !atoms) {
         std::free(groups);
         std::free(atoms);
@@ -130,7 +131,7 @@ int AllocateMemoryForNewLayer(i16 layer) {
 
 void ResetTransformationMatrix(i16 layer) {
     if (!LayerIndexValid(layer)) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     InitFramePoints(L.frame);
     L.flags &= ~static_cast<u32>(kLayerMoved);
     LoadIndentityMatrix53(L.moveMatrix);
@@ -138,7 +139,7 @@ void ResetTransformationMatrix(i16 layer) {
 
 void DestroyHandHbonds(i16 layer) {
     if (!LayerIndexValid(layer)) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     FreeAndNull(L.hbonds);
     FreeAndNull(L.hydrogens);
     L.nbHbonds = L.nbHydrogens = 0;
@@ -148,7 +149,7 @@ void DestroyHandHbonds(i16 layer) {
 
 void DestroyUserLabels(i16 layer) {
     if (!LayerIndexValid(layer)) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (!L.userLabels) return;
     FreeAndNull(L.userLabels);
     L.nbUserLabels = 0;
@@ -157,7 +158,7 @@ void DestroyUserLabels(i16 layer) {
 
 void DestroySurface(i16 layer) {
     if (!LayerIndexValid(layer)) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     FreeAndNull(L.surfVertices);
     FreeAndNull(L.surfTriangles);
     FreeAndNull(L.surfPieces);
@@ -168,10 +169,10 @@ void DestroySurface(i16 layer) {
 
 void DestroyUserDots(i16 layer) {
     if (!LayerIndexValid(layer)) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (!L.groups) return;
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        GroupRecord* gr = L.groups[g];
+        GroupRecord *gr = L.groups[g];
         if (!gr) continue;
         FreeAndNull(gr->points);
         FreeAndNull(gr->secondBlock);
@@ -180,12 +181,12 @@ void DestroyUserDots(i16 layer) {
 
 void DestroyLayer(i16 layer) {
     if (!LayerIndexValid(layer)) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
 
     // 1. pending redraws are dropped; the subsystems that keep state about the layer
     //    (picks, loop lists, tools, maps) forget it while its blocks still exist
     gMustRedrawWindow = 0;
-    Tell([&](const LayerNotices& n) {
+    Tell([&](const LayerNotices &n) {
         if (n.destroyed) n.destroyed(layer);
     });
 
@@ -196,7 +197,7 @@ void DestroyLayer(i16 layer) {
     if (L.groups && L.nbGroups > 0) {
         DestroyExclusionLists(layer);
         for (u32 g = 0; g < L.nbGroups; ++g) {
-            GroupRecord* gr = L.groups[g];
+            GroupRecord *gr = L.groups[g];
             if (gr) {
                 FreeAndNull(gr->bonds);
                 FreeAndNull(gr->points);
@@ -223,7 +224,8 @@ void DestroyLayer(i16 layer) {
 
     // 7. energy block with its per-kind arrays
     if (L.energy) {
-        for (EnergyPair*& p : L.energy->perGroup) FreeAndNull(p);
+        for (EnergyPair *&p : L.energy->perGroup)
+            FreeAndNull(p);
         FreeAndNull(L.energy);
     }
 
@@ -260,7 +262,8 @@ void DoRemoveLayer(u16 layer) {
 
     const i16 removed = static_cast<i16>(layer);
     DestroyLayer(removed);
-    for (i32 l = removed; l < nbLayer; ++l) PDB[l] = PDB[l + 1];
+    for (i32 l = removed; l < nbLayer; ++l)
+        PDB[l] = PDB[l + 1];
 
     // Everything that names a later layer by index follows the move.
     if (gMutation.layer > removed) --gMutation.layer;
@@ -275,7 +278,7 @@ void DoRemoveLayer(u16 layer) {
     gRedrawControlWhichGroup = kNone16;
     UndoCode = 0;
     RedoCode = 0;
-    Tell([&](const LayerNotices& n) {
+    Tell([&](const LayerNotices &n) {
         if (n.removed) n.removed(removed);
     });
 }
@@ -326,7 +329,7 @@ void DisposeAll() {
 
     // 8. the subsystems that keep state about layers (alignment, tools, maps, pair
     //    potentials, the frame's plots and menus)
-    Tell([](const LayerNotices& n) {
+    Tell([](const LayerNotices &n) {
         if (n.allDisposed) n.allDisposed();
     });
 }
@@ -348,10 +351,9 @@ void DoMenuRemoveH(i16 first, i16 last, u8 alsoPseudoGroups) {
     gMustRedrawWindow |= kRedrawGraphic;
 }
 
-
 void DestroyExclusionLists(i16 layer) {
     if (layer < 0 || layer >= kMaxLayers) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (!L.groups || !L.atoms) return;
     for (u32 g = 0; g < L.nbGroups; ++g) {
         if (!L.groups[g] || !L.atoms[g]) continue;
@@ -365,10 +367,10 @@ void DestroyExclusionLists(i16 layer) {
 
 void NilAtomType(i16 layer, u16 group, u16 n) {
     if (layer < 0 || layer >= kMaxLayers) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (!L.atoms || group >= L.nbGroups || !L.atoms[group]) return;
     for (u32 a = 0; a < n; ++a) {
-        AtomRecord& r = L.atoms[group][a];
+        AtomRecord &r = L.atoms[group][a];
         r.exclusions = nullptr;
         std::memset(r.force, 0, sizeof r.force);
         r.charge = 0;
@@ -384,7 +386,7 @@ void ResetLayerTable() {
     DisposeAll();
     for (int l = 0; l < kMaxLayers; ++l) {
         DestroyLayer(static_cast<i16>(l));
-        std::memset(static_cast<void*>(&PDB[l]), 0, sizeof(LayerRecord));
+        std::memset(static_cast<void *>(&PDB[l]), 0, sizeof(LayerRecord));
         ResetLayerInfos(static_cast<i16>(l));
     }
     nbLayer = -1;

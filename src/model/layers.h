@@ -65,17 +65,16 @@ struct LayerNotices {
 };
 // Adds a subscriber; lower priorities hear first, equal priorities in order of subscription.
 // Subscribing the same notices twice keeps one entry.
-void SubscribeLayerNotices(const LayerNotices& notices, int priority = 50);
+void SubscribeLayerNotices(const LayerNotices &notices, int priority = 50);
 // A subscription made when its object is created: a static one in the source file that
 // holds a subsystem's state about layers subscribes exactly when that state is linked in.
 struct LayerNoticeSubscriber {
-    LayerNoticeSubscriber(const LayerNotices& notices, int priority = 50) {
+    LayerNoticeSubscriber(const LayerNotices &notices, int priority = 50) {
         SubscribeLayerNotices(notices, priority);
     }
 };
 
 // The initial frame points.
-void InitFramePoints(LayerFramePoints& fp);
-
+void InitFramePoints(LayerFramePoints &fp);
 
 } // namespace ormex

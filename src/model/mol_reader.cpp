@@ -27,25 +27,28 @@ namespace {
 // Group flags of new compounds; kept from one call to the next when the display style is
 // not one of the four known ones.
 u32 gMolDisplayFlags = 0x1;
-void ResetMolReader() { gMolDisplayFlags = 0x1; }
+void ResetMolReader() {
+    gMolDisplayFlags = 0x1;
+}
 GlobalResetRegistrar gResetMolReader(&ResetMolReader, 50);
 
-constexpr u32 kNamedFlags = kLayerBlinkPlus | kLayerBlinkMinus | kLayerCompoundLibrary | kLayerRebuildTopology |
-                            kLayerRecomputeH;
-constexpr u32 kClearedFlags = kLayerTemplate | kLayerWaters | kLayerAxes | kLayerSideWhenBackboneHidden;
+constexpr u32 kNamedFlags = kLayerBlinkPlus | kLayerBlinkMinus | kLayerCompoundLibrary |
+                            kLayerRebuildTopology | kLayerRecomputeH;
+constexpr u32 kClearedFlags =
+    kLayerTemplate | kLayerWaters | kLayerAxes | kLayerSideWhenBackboneHidden;
 
 struct MolAtom {
     f64 xyz[3];
-    char symbol[4];  // as written in the file, at most 3 characters
+    char symbol[4]; // as written in the file, at most 3 characters
 };
 
 struct MolBond {
-    u16 a, b;   // slots
+    u16 a, b; // slots
     u16 order;
 };
 
 struct MolRecord {
-    std::string name;  // first 11 characters of the first line
+    std::string name; // first 11 characters of the first line
     std::vector<MolAtom> atoms;
     std::vector<MolBond> bonds;
 };
@@ -53,11 +56,11 @@ struct MolRecord {
 // A whole field of a fixed-column line read by parse (strtol or strtod): blanks around the
 // number; false for anything else (letters, an empty field).
 template <typename T, typename Parse>
-bool WholeField(const char* line, std::size_t from, std::size_t width, T* out, Parse parse) {
+bool WholeField(const char *line, std::size_t from, std::size_t width, T *out, Parse parse) {
     const std::size_t len = std::strlen(line);
     if (from >= len) return false;
     const std::string f(line + from, std::min(width, len - from));
-    char* end = nullptr;
+    char *end = nullptr;
     const T v = parse(f.c_str(), &end);
     if (end == f.c_str()) return false;
     for (; *end; ++end)
@@ -67,29 +70,36 @@ bool WholeField(const char* line, std::size_t from, std::size_t width, T* out, P
 }
 
 // A whole field as an integer (blanks around digits and a sign).
-bool FieldInt(const char* line, std::size_t from, std::size_t width, long* out) {
-    return WholeField(line, from, width, out, [](const char* s, char** end) { return std::strtol(s, end, 10); });
+bool FieldInt(const char *line, std::size_t from, std::size_t width, long *out) {
+    return WholeField(line, from, width, out,
+                      [](const char *s, char **end) { return std::strtol(s, end, 10); });
 }
 
 // A whole field as a real number; no NaN or infinity.
-bool FieldReal(const char* line, std::size_t from, std::size_t width, f64* out) {
+bool FieldReal(const char *line, std::size_t from, std::size_t width, f64 *out) {
     f64 v = 0;
-    if (!WholeField(line, from, width, &v, [](const char* s, char** end) { return std::strtod(s, end); })) return false;
+    if (!WholeField(line, from, width, &v,
+                    [](const char *s, char **end) { return std::strtod(s, end); }))
+        return false;
     if (!(v > -1e30 && v < 1e30)) return false;
     *out = v;
     return true;
 }
 
-bool StartsWith(const char* line, const char* word) { return std::strncmp(line, word, std::strlen(word)) == 0; }
+bool StartsWith(const char *line, const char *word) {
+    return std::strncmp(line, word, std::strlen(word)) == 0;
+}
 
 // Base-36 digit.
-char Digit36(int v) { return static_cast<char>(v < 10 ? '0' + v : 'A' + (v - 10)); }
+char Digit36(int v) {
+    return static_cast<char>(v < 10 ? '0' + v : 'A' + (v - 10));
+}
 
 // The four-column name of an atom: a blank, the symbol, blanks; numbered when the symbol
 // occurs more than once in the record. Numbers that do not fit the four columns as digits
 // are written as a letter and a base-36 digit (100 is "A0", 101 "A1", ...), so the first
 // column stays blank and the element can be read back from the name.
-std::string AtomName(const char* symbol, int number) {
+std::string AtomName(const char *symbol, int number) {
     std::string s = symbol;
     if (s.size() > 3) s.resize(3);
     std::string name = " " + s;
@@ -105,15 +115,16 @@ std::string AtomName(const char* symbol, int number) {
         } else if (room >= 1 && number < 36) {
             name += Digit36(number);
         } else {
-            name.clear();  // no room: a generic name is made by the caller
+            name.clear(); // no room: a generic name is made by the caller
         }
     }
-    while (!name.empty() && name.size() < 4) name += ' ';
+    while (!name.empty() && name.size() < 4)
+        name += ' ';
     return name;
 }
 
 // Names of all atoms of a record, unique within it.
-std::vector<std::string> AtomNames(const std::vector<MolAtom>& atoms) {
+std::vector<std::string> AtomNames(const std::vector<MolAtom> &atoms) {
     std::vector<std::string> names(atoms.size());
     std::vector<int> seen(atoms.size(), 0);
     for (std::size_t i = 0; i < atoms.size(); ++i) {
@@ -130,12 +141,15 @@ std::vector<std::string> AtomNames(const std::vector<MolAtom>& atoms) {
     int serial = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
         bool clash = names[i].empty();
-        for (std::size_t j = 0; j < i && !clash; ++j) clash = names[j] == names[i];
+        for (std::size_t j = 0; j < i && !clash; ++j)
+            clash = names[j] == names[i];
         while (clash) {
             const int v = serial++;
-            names[i] = std::string("X") + Digit36(v / 1296 % 36) + Digit36(v / 36 % 36) + Digit36(v % 36);
+            names[i] =
+                std::string("X") + Digit36(v / 1296 % 36) + Digit36(v / 36 % 36) + Digit36(v % 36);
             clash = false;
-            for (std::size_t j = 0; j < names.size() && !clash; ++j) clash = j != i && names[j] == names[i];
+            for (std::size_t j = 0; j < names.size() && !clash; ++j)
+                clash = j != i && names[j] == names[i];
         }
     }
     return names;
@@ -143,7 +157,7 @@ std::vector<std::string> AtomNames(const std::vector<MolAtom>& atoms) {
 
 // The layer name from a path: the file name (the whole path when its last '/' is its first
 // character or there is none), cut to 31 characters, without a three-letter extension.
-std::string MolLayerName(const char* path) {
+std::string MolLayerName(const char *path) {
     std::string name = path;
     const std::size_t slash = name.rfind('/');
     if (slash != std::string::npos && slash != 0) name = name.substr(slash + 1);
@@ -155,12 +169,12 @@ std::string MolLayerName(const char* path) {
 enum class RecordRead { kRecord, kSkip, kEnd };
 
 class MolFileReader {
-public:
-    MolFileReader(std::FILE* f, std::vector<std::string>* problems) : f_(f), problems_(problems) {}
+  public:
+    MolFileReader(std::FILE *f, std::vector<std::string> *problems) : f_(f), problems_(problems) {}
 
     // Reads the next record into rec. kSkip: a damaged record, noted, the file is at the next
     // record; kEnd: nothing more to read (a record cut short is noted).
-    RecordRead Next(MolRecord* rec) {
+    RecordRead Next(MolRecord *rec) {
         char line[kLineMax];
         if (myfgets(f_, line) != 0) return RecordRead::kEnd;
         ++number_;
@@ -175,7 +189,8 @@ public:
         }
         long nAtoms = 0, nBonds = 0;
         if (std::strstr(counts, "V3000")) return Damaged(*rec, "V3000 records are not read");
-        if (!FieldInt(counts, 0, 3, &nAtoms) || !FieldInt(counts, 3, 3, &nBonds) || nAtoms < 1 || nBonds < 0)
+        if (!FieldInt(counts, 0, 3, &nAtoms) || !FieldInt(counts, 3, 3, &nBonds) || nAtoms < 1 ||
+            nBonds < 0)
             return Damaged(*rec, "its counts line is not valid");
         for (long i = 0; i < nAtoms; ++i) {
             if (myfgets(f_, line) != 0) return CutShort(*rec);
@@ -194,9 +209,9 @@ public:
                 std::sscanf(line + 6, "%hu", &type) != 1)
                 return Damaged(*rec, "bond line " + std::to_string(i + 1) + " is not valid");
             if (a < 1 || b < 1 || a > nAtoms || b > nAtoms || a == b) {
-                Note(*rec, "bond " + std::to_string(i + 1) + " joins atoms " + std::to_string(a) + " and " +
-                               std::to_string(b) + " of a compound of " + std::to_string(nAtoms) +
-                               " atoms: the bond was left out");
+                Note(*rec, "bond " + std::to_string(i + 1) + " joins atoms " + std::to_string(a) +
+                               " and " + std::to_string(b) + " of a compound of " +
+                               std::to_string(nAtoms) + " atoms: the bond was left out");
                 continue;
             }
             rec->bonds.push_back({static_cast<u16>(a - 1), static_cast<u16>(b - 1),
@@ -207,14 +222,15 @@ public:
     }
 
     int Number() const { return number_; }
-    void Note(const MolRecord& rec, const std::string& what) {
+    void Note(const MolRecord &rec, const std::string &what) {
         std::string name = rec.name;
-        while (!name.empty() && name.back() == ' ') name.pop_back();
-        problems_->push_back("record " + std::to_string(number_) + (name.empty() ? "" : " (" + name + ")") + ": " +
-                             what);
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        problems_->push_back("record " + std::to_string(number_) +
+                             (name.empty() ? "" : " (" + name + ")") + ": " + what);
     }
 
-private:
+  private:
     // Lines up to and including the next "$$$$"; false at the end of the file.
     bool SkipToNextRecord() {
         char line[kLineMax];
@@ -222,39 +238,40 @@ private:
             if (StartsWith(line, "$$$$")) return true;
         return false;
     }
-    RecordRead Damaged(const MolRecord& rec, const std::string& what) {
+    RecordRead Damaged(const MolRecord &rec, const std::string &what) {
         Note(rec, what + "; the record was left out");
         SkipToNextRecord();
         return RecordRead::kSkip;
     }
-    RecordRead CutShort(const MolRecord& rec) {
+    RecordRead CutShort(const MolRecord &rec) {
         Note(rec, "the file ends inside the record; the record was left out");
         return RecordRead::kEnd;
     }
 
-    std::FILE* f_;
-    std::vector<std::string>* problems_;
+    std::FILE *f_;
+    std::vector<std::string> *problems_;
     int number_ = 0;
 };
 
 // Adds the record as group g of the layer; false when memory is short (nothing kept).
-bool AddCompound(i16 layer, u16 g, const MolRecord& rec) {
-    const u32 slots = static_cast<u32>(rec.atoms.size()) + 1;  // one spare slot
-    GroupRecord* G = NewGroupAt(layer, g, slots, slots);
+bool AddCompound(i16 layer, u16 g, const MolRecord &rec) {
+    const u32 slots = static_cast<u32>(rec.atoms.size()) + 1; // one spare slot
+    GroupRecord *G = NewGroupAt(layer, g, slots, slots);
     if (!G) return false;
     u32 flags = gMolDisplayFlags | kGroupPolar;
-    const char* n = rec.name.c_str();
-    if (StartsWith(n, "SOL") || StartsWith(n, "HOH") || StartsWith(n, "WAT")) flags |= kGroupSolvent;
+    const char *n = rec.name.c_str();
+    if (StartsWith(n, "SOL") || StartsWith(n, "HOH") || StartsWith(n, "WAT"))
+        flags |= kGroupSolvent;
     Fill_Header(G, flags, 0, ' ', "", "", kKindHetero);
     std::memset(G->name, 0, sizeof G->name);
     std::memcpy(G->name, rec.name.data(), std::min<std::size_t>(rec.name.size(), 11));
     std::snprintf(G->resNum, sizeof G->resNum, "%s", "       ");
     G->atomCount = static_cast<u16>(rec.atoms.size());
-    AtomRecord* A = PDB[layer].atoms[g];
+    AtomRecord *A = PDB[layer].atoms[g];
     const std::vector<std::string> names = AtomNames(rec.atoms);
     for (std::size_t s = 0; s < rec.atoms.size(); ++s) {
-        const MolAtom& m = rec.atoms[s];
-        AtomRecord& a = A[s];
+        const MolAtom &m = rec.atoms[s];
+        AtomRecord &a = A[s];
         std::memcpy(a.name, names[s].data(), 4);
         a.name[4] = 0;
         const char second = m.symbol[1] ? m.symbol[1] : ' ';
@@ -264,28 +281,30 @@ bool AddCompound(i16 layer, u16 g, const MolRecord& rec) {
         a.insertionCode = ' ';
         a.flags = 0;
         if (!m.symbol[1]) UpdateDonorAcceptor(&a.flags, static_cast<u8>(m.symbol[0]), '_');
-        for (int k = 0; k < 3; ++k) G->coords()[s][k] = m.xyz[k];
+        for (int k = 0; k < 3; ++k)
+            G->coords()[s][k] = m.xyz[k];
     }
     // The spare slot holds no atom.
-    for (int k = 0; k < 3; ++k) G->coords()[rec.atoms.size()][k] = kUndefinedCoord;
-    for (const MolBond& b : rec.bonds) {
+    for (int k = 0; k < 3; ++k)
+        G->coords()[rec.atoms.size()][k] = kUndefinedCoord;
+    for (const MolBond &b : rec.bonds) {
         const BondRecord r{b.a, b.b, g, b.order, 0};
-        if (AppendBond(G, r) != BondAppend::kAdded) break;  // a failed growth drops the bond
+        if (AppendBond(G, r) != BondAppend::kAdded) break; // a failed growth drops the bond
     }
     return true;
 }
 
 } // namespace
 
-void SetMultipleBondNeighbours(GroupRecord* G) {
+void SetMultipleBondNeighbours(GroupRecord *G) {
     if (!G || !G->bonds) return;
     for (u32 k = 0; k < G->bondCount; ++k) {
-        BondRecord& B = G->bonds[k];
+        BondRecord &B = G->bonds[k];
         if (B.order < 2 || B.order > 4) continue;
         B.planeAtom = 0;
         for (u32 j = 0; j < G->bondCount; ++j) {
             if (j == k) continue;
-            const BondRecord& O = G->bonds[j];
+            const BondRecord &O = G->bonds[j];
             if (O.atom == B.atom || O.atom == B.partnerAtom) {
                 B.planeAtom = O.partnerAtom;
                 break;
@@ -298,10 +317,10 @@ void SetMultipleBondNeighbours(GroupRecord* G) {
     }
 }
 
-i16 Load_mol(i16 layer, const char* path, std::FILE* stream, u8 allRecords, u8 newLayer) {
+i16 Load_mol(i16 layer, const char *path, std::FILE *stream, u8 allRecords, u8 newLayer) {
     if (layer < 0 || layer >= kMaxLayers) return 1;
-    LayerRecord& L = PDB[layer];
-    std::FILE* f = stream;
+    LayerRecord &L = PDB[layer];
+    std::FILE *f = stream;
     std::string shownName = L.name;
     if (path) {
         std::snprintf(L.path, sizeof L.path, "%s", AbsolutePath(path).c_str());
@@ -310,12 +329,13 @@ i16 Load_mol(i16 layer, const char* path, std::FILE* stream, u8 allRecords, u8 n
         const std::string name = MolLayerName(path);
         std::snprintf(L.name, sizeof L.name, "%s", name.c_str());
         // Messages name the file.
-        const char* slash = std::strrchr(path, '/');
+        const char *slash = std::strrchr(path, '/');
         shownName = slash ? slash + 1 : path;
         std::string why;
         f = OpenRegularFile(path, &why);
         if (!f) {
-            const std::string text = std::string("Cannot open file: ") + path + (why.empty() ? "" : " (" + why + ")");
+            const std::string text =
+                std::string("Cannot open file: ") + path + (why.empty() ? "" : " (" + why + ")");
             ShowMessage(text.c_str(), 0);
             return 1;
         }
@@ -343,7 +363,8 @@ i16 Load_mol(i16 layer, const char* path, std::FILE* stream, u8 allRecords, u8 n
         if (r == RecordRead::kEnd) break;
         if (r == RecordRead::kSkip) continue;
         if (L.nbGroups >= 65533) {
-            reader.Note(rec, "the layer holds its largest number of groups; the rest of the file was not loaded");
+            reader.Note(rec, "the layer holds its largest number of groups; the rest of the file "
+                             "was not loaded");
             break;
         }
         if (!AddCompound(layer, L.nbGroups, rec)) {
@@ -354,18 +375,22 @@ i16 Load_mol(i16 layer, const char* path, std::FILE* stream, u8 allRecords, u8 n
     }
     if (path) std::fclose(f);
     if (memoryShort) problems.push_back("memory is short: some compounds were not loaded");
-    for (u32 g = firstNew; g < L.nbGroups; ++g) SetMultipleBondNeighbours(L.groups[g]);
+    for (u32 g = firstNew; g < L.nbGroups; ++g)
+        SetMultipleBondNeighbours(L.groups[g]);
     if (!problems.empty()) {
         std::string text = shownName + ": ";
         const std::size_t shown = std::min<std::size_t>(problems.size(), 5);
-        for (std::size_t k = 0; k < shown; ++k) text += (k ? "; " : "") + problems[k];
-        if (problems.size() > shown) text += "; and " + std::to_string(problems.size() - shown) + " more";
+        for (std::size_t k = 0; k < shown; ++k)
+            text += (k ? "; " : "") + problems[k];
+        if (problems.size() > shown)
+            text += "; and " + std::to_string(problems.size() - shown) + " more";
         if (text.size() > 900) text = text.substr(0, 897) + "...";
         ShowMessage(text.c_str(), 0);
     }
     if (L.nbGroups == firstNew) {
         if (problems.empty()) {
-            const std::string text = shownName + ": no compound could be read (this is not a MOL or SD file).";
+            const std::string text =
+                shownName + ": no compound could be read (this is not a MOL or SD file).";
             ShowMessage(text.c_str(), 0);
         }
         return 1;

@@ -16,18 +16,18 @@ namespace ormex {
 // takes the path and the file name (without a three-letter extension). Damaged records are
 // left out and named in one message; the other records load. 0 when at least one compound
 // was read, 1 otherwise (after its message).
-i16 Load_mol(i16 layer, const char* path, std::FILE* stream, u8 allRecords, u8 newLayer);
+i16 Load_mol(i16 layer, const char *path, std::FILE *stream, u8 allRecords, u8 newLayer);
 
 // The plane neighbour of each double, triple or aromatic bond of a group: from the first
 // other bond of the group (in list order) that shares an atom with it, the atom that bond
 // adds (its partner when it starts at one of the two atoms, else its first atom); 0 when no
 // other bond touches it.
-void SetMultipleBondNeighbours(GroupRecord* G);
+void SetMultipleBondNeighbours(GroupRecord *G);
 
 // The MOL block (V2000) of a group: name lines, counts, one line per atom slot with the
 // element symbol, one line per bond of order 1 to 4 inside the group, "M  END". False (out
 // untouched) when the group does not exist, has no atoms, more than 999 atoms or bonds, or
 // an atom without a position.
-bool WriteMolBlock(i16 layer, u16 group, std::string* out);
+bool WriteMolBlock(i16 layer, u16 group, std::string *out);
 
 } // namespace ormex

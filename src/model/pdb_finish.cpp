@@ -5,29 +5,30 @@
 #include <string>
 #include <vector>
 
+#include "core/alerts.h"
 #include "model/clash.h"
 #include "model/geometry.h"
 #include "model/hbond.h"
 #include "model/hbond_grid.h"
+#include "model/mutation_state.h"
 #include "model/pdb_finish.h"
 #include "model/pdb_in.h"
 #include "model/pdb_reader.h"
 #include "model/pdb_support.h"
 #include "model/records.h"
-#include "model/transform.h"
-#include "model/mutation_state.h"
 #include "model/rotolib.h"
+#include "model/transform.h"
 #include "platform/platform.h"
-#include "core/alerts.h"
 #include "settings/settings.h"
 
 namespace ormex {
 
 void AttachHydrogens(i16 layer) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (!L.hydrogens || L.nbHydrogens == 0) return;
     if (L.hydrogenCapacity > L.nbHydrogens) {
-        auto* block = static_cast<HydrogenRecord*>(std::realloc(L.hydrogens, L.nbHydrogens * sizeof(HydrogenRecord)));
+        auto *block = static_cast<HydrogenRecord *>(
+            std::realloc(L.hydrogens, L.nbHydrogens * sizeof(HydrogenRecord)));
         if (block) {
             L.hydrogens = block;
             L.hydrogenCapacity = L.nbHydrogens;
@@ -36,10 +37,10 @@ void AttachHydrogens(i16 layer) {
     const f64 hi2 = gConncetionThreahold * gConncetionThreahold;
     u32 unattached = 0;
     for (u32 k = 0; k < L.nbHydrogens; ++k) {
-        HydrogenRecord& h = L.hydrogens[k];
+        HydrogenRecord &h = L.hydrogens[k];
         const f64 p[3] = {h.x, h.y, h.z};
         h.parentAtom = 0;
-        const GroupRecord* G = (h.group < L.nbGroups) ? L.groups[h.group] : nullptr;
+        const GroupRecord *G = (h.group < L.nbGroups) ? L.groups[h.group] : nullptr;
         f64 best = 0;
         int parent = -1;
         for (u16 s = 0; G && s < G->atomCount; ++s) {
@@ -49,15 +50,17 @@ void AttachHydrogens(i16 layer) {
                 parent = s;
             }
         }
-        if (parent >= 0) h.parentAtom = static_cast<u16>(parent);
-        else ++unattached;
+        if (parent >= 0)
+            h.parentAtom = static_cast<u16>(parent);
+        else
+            ++unattached;
     }
     if (unattached && gShowConnectAlert && !gPdbReader.secondModel)
         ShowMessage("Warning: some Hydrogen atoms could not be connected.", 0);
 }
 
-i32 SideChainScore(i16 layer, u16 g, const GroupGrid* grid) {
-    const LayerRecord& L = PDB[layer];
+i32 SideChainScore(i16 layer, u16 g, const GroupGrid *grid) {
+    const LayerRecord &L = PDB[layer];
     i16 clash = 0;
     u16 found = 0;
     DetectClashForOneGroupIndexed(layer, g, 0, L.nbGroups, nullptr, nullptr, &clash, grid);
@@ -73,14 +76,15 @@ constexpr f64 kRotamerFitTolerance = 0.3;
 
 // An atom known while a side chain is completed: where the rotamer puts it and where it is.
 struct KnownAtom {
-    const f64* rotamer;
-    const f64* actual;
+    const f64 *rotamer;
+    const f64 *actual;
 };
 
 // The position of p (given in the rotamer's placement) once the rotamer's atoms a, b, c are
 // brought onto their actual positions: p keeps its distances and angles to them.
-void MapOntoActual(f64 out[3], const f64 p[3], const KnownAtom& a, const KnownAtom& b, const KnownAtom& c) {
-    auto frame = [](const f64* o, const f64* x, const f64* y, f64 e[3][3]) {
+void MapOntoActual(f64 out[3], const f64 p[3], const KnownAtom &a, const KnownAtom &b,
+                   const KnownAtom &c) {
+    auto frame = [](const f64 *o, const f64 *x, const f64 *y, f64 e[3][3]) {
         f64 n1 = 0, n2 = 0;
         for (int k = 0; k < 3; ++k) {
             e[0][k] = x[k] - o[k];
@@ -88,16 +92,19 @@ void MapOntoActual(f64 out[3], const f64 p[3], const KnownAtom& a, const KnownAt
         }
         n1 = std::sqrt(n1);
         if (!(n1 > 1e-6)) return false;
-        for (int k = 0; k < 3; ++k) e[0][k] /= n1;
+        for (int k = 0; k < 3; ++k)
+            e[0][k] /= n1;
         f64 dot = 0;
-        for (int k = 0; k < 3; ++k) dot += (y[k] - o[k]) * e[0][k];
+        for (int k = 0; k < 3; ++k)
+            dot += (y[k] - o[k]) * e[0][k];
         for (int k = 0; k < 3; ++k) {
             e[1][k] = y[k] - o[k] - dot * e[0][k];
             n2 += e[1][k] * e[1][k];
         }
         n2 = std::sqrt(n2);
         if (!(n2 > 1e-6)) return false;
-        for (int k = 0; k < 3; ++k) e[1][k] /= n2;
+        for (int k = 0; k < 3; ++k)
+            e[1][k] /= n2;
         e[2][0] = e[0][1] * e[1][2] - e[0][2] * e[1][1];
         e[2][1] = e[0][2] * e[1][0] - e[0][0] * e[1][2];
         e[2][2] = e[0][0] * e[1][1] - e[0][1] * e[1][0];
@@ -105,21 +112,24 @@ void MapOntoActual(f64 out[3], const f64 p[3], const KnownAtom& a, const KnownAt
     };
     f64 from[3][3], to[3][3];
     if (!frame(a.rotamer, b.rotamer, c.rotamer, from) || !frame(a.actual, b.actual, c.actual, to)) {
-        for (int k = 0; k < 3; ++k) out[k] = a.actual[k] + p[k] - a.rotamer[k];
+        for (int k = 0; k < 3; ++k)
+            out[k] = a.actual[k] + p[k] - a.rotamer[k];
         return;
     }
     f64 local[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i)
-        for (int k = 0; k < 3; ++k) local[i] += (p[k] - a.rotamer[k]) * from[i][k];
-    for (int k = 0; k < 3; ++k) out[k] = a.actual[k] + local[0] * to[0][k] + local[1] * to[1][k] + local[2] * to[2][k];
+        for (int k = 0; k < 3; ++k)
+            local[i] += (p[k] - a.rotamer[k]) * from[i][k];
+    for (int k = 0; k < 3; ++k)
+        out[k] = a.actual[k] + local[0] * to[0][k] + local[1] * to[1][k] + local[2] * to[2][k];
 }
 
 // The side chain of one rotamer around the atoms that are known: observed atoms stay where
 // they are; each missing atom (in template order) takes its place relative to the three
 // known atoms nearest to it in the rotamer (the backbone N, CA, C, the observed atoms and
 // the atoms placed before it).
-void CompleteSideChain(f64 (*out)[3], const f64 (*rotamer)[3], const f64 (*given)[3], const bool* observed, u16 n,
-                       const f64* N, const f64* CA, const f64* C) {
+void CompleteSideChain(f64 (*out)[3], const f64 (*rotamer)[3], const f64 (*given)[3],
+                       const bool *observed, u16 n, const f64 *N, const f64 *CA, const f64 *C) {
     KnownAtom known[kTemplateDescriptors + 3];
     u16 nKnown = 0;
     known[nKnown++] = {N, N};
@@ -127,7 +137,8 @@ void CompleteSideChain(f64 (*out)[3], const f64 (*rotamer)[3], const f64 (*given
     known[nKnown++] = {C, C};
     for (u16 k = 0; k < n; ++k)
         if (observed[k]) {
-            for (int c = 0; c < 3; ++c) out[k][c] = given[k][c];
+            for (int c = 0; c < 3; ++c)
+                out[k][c] = given[k][c];
             known[nKnown++] = {rotamer[k], out[k]};
         }
     for (u16 k = 0; k < n; ++k) {
@@ -136,7 +147,8 @@ void CompleteSideChain(f64 (*out)[3], const f64 (*rotamer)[3], const f64 (*given
         f64 bestD[3] = {0, 0, 0};
         for (u16 i = 0; i < nKnown; ++i) {
             f64 d = 0;
-            for (int c = 0; c < 3; ++c) d += (known[i].rotamer[c] - rotamer[k][c]) * (known[i].rotamer[c] - rotamer[k][c]);
+            for (int c = 0; c < 3; ++c)
+                d += (known[i].rotamer[c] - rotamer[k][c]) * (known[i].rotamer[c] - rotamer[k][c]);
             for (int slot = 0; slot < 3; ++slot) {
                 if (best[slot] >= 0 && d >= bestD[slot]) continue;
                 for (int m = 2; m > slot; --m) {
@@ -156,12 +168,13 @@ void CompleteSideChain(f64 (*out)[3], const f64 (*rotamer)[3], const f64 (*given
 } // namespace
 
 void RebuildSideChains(i16 layer) {
-    PdbReaderState& R = gPdbReader;
-    LayerRecord& L = PDB[layer];
+    PdbReaderState &R = gPdbReader;
+    LayerRecord &L = PDB[layer];
     const bool rawSequence = (L.flags & kLayerRawSequence) != 0;
     if (gShowSidechainAlert && !rawSequence && !R.secondModel) {
         std::string t = std::string(L.name) +
-                        " : some amino acids sidechain atoms are missing. A reconstruction of the whole sidechain will "
+                        " : some amino acids sidechain atoms are missing. A reconstruction of the "
+                        "whole sidechain will "
                         "be attempted. Affected amino acids will appear in pink.";
         ShowMessage(t.c_str(), 0);
     }
@@ -181,11 +194,14 @@ void RebuildSideChains(i16 layer) {
     u32 nextPoll = start + 60;
     u32 done = 0;
     for (u32 gi = 0; gi < L.nbGroups; ++gi) {
-        GroupRecord* G = L.groups[gi];
-        if (!G || !(G->flags & kGroupSideIncomplete) || !IsAminoAcidKind(G->kind) || G->atomCount <= 4) continue;
+        GroupRecord *G = L.groups[gi];
+        if (!G || !(G->flags & kGroupSideIncomplete) || !IsAminoAcidKind(G->kind) ||
+            G->atomCount <= 4)
+            continue;
         const u16 g = static_cast<u16>(gi);
         if (!rawSequence)
-            LoadLog("Reconstructing Sidechain of residue %c %s of chain '%c'\n", G->kind, G->resNum, G->chain);
+            LoadLog("Reconstructing Sidechain of residue %c %s of chain '%c'\n", G->kind, G->resNum,
+                    G->chain);
         // The busy cursor turns one of its eight frames per group.
         SetCursorShape(static_cast<u16>(kBusyCursor0 + done % 8));
         f64(*xyz)[3] = G->coords();
@@ -201,7 +217,8 @@ void RebuildSideChains(i16 layer) {
         bool observed[kTemplateDescriptors];
         u16 nObserved = 0;
         for (u16 k = 0; k < n; ++k) {
-            for (int c = 0; c < 3; ++c) given[k][c] = xyz[4 + k][c];
+            for (int c = 0; c < 3; ++c)
+                given[k][c] = xyz[4 + k][c];
             observed[k] = !IsUndefinedCoord(given[k]);
             nObserved += observed[k] ? 1 : 0;
         }
@@ -218,7 +235,8 @@ void RebuildSideChains(i16 layer) {
         for (u32 r = 0; r < count; ++r) {
             f64 pos[kTemplateDescriptors][3];
             for (u16 k = 0; k < n; ++k)
-                for (int c = 0; c < 3; ++c) pos[k][c] = RotolibAtm[first + r * n + k][c];
+                for (int c = 0; c < 3; ++c)
+                    pos[k][c] = RotolibAtm[first + r * n + k][c];
             // Out of the residue frame: the inverse rotations in reverse order, then CA.
             xRot(-ax, pos, static_cast<i16>(n));
             yRot(-ay, pos, static_cast<i16>(n));
@@ -239,13 +257,15 @@ void RebuildSideChains(i16 layer) {
             const f64 fit = nObserved ? std::sqrt(deviation[r] / nObserved) : 0.0;
             return fit <= bestFit + kRotamerFitTolerance;
         };
-        auto complete = [&](u32 r, f64 (*out)[3]) {
-            const auto* rotamerAtoms = reinterpret_cast<const f64(*)[3]>(placed.data() + r * n * 3u);
+        auto complete = [&](u32 r, f64(*out)[3]) {
+            const auto *rotamerAtoms =
+                reinterpret_cast<const f64(*)[3]>(placed.data() + r * n * 3u);
             CompleteSideChain(out, rotamerAtoms, given, observed, n, N, CA, C);
         };
-        auto put = [&](const f64 (*side)[3]) {
+        auto put = [&](const f64(*side)[3]) {
             for (u16 k = 0; k < n; ++k)
-                for (int c = 0; c < 3; ++c) xyz[4 + k][c] = side[k][c];
+                for (int c = 0; c < 3; ++c)
+                    xyz[4 + k][c] = side[k][c];
         };
         f64 best[kTemplateDescriptors][3];
         i32 bestScore = 9999;
@@ -279,7 +299,7 @@ void RebuildSideChains(i16 layer) {
         }
         if (!any) continue;
         put(best);
-        AtomRecord* A = L.atoms[gi];
+        AtomRecord *A = L.atoms[gi];
         for (u16 k = 0; k < n; ++k) {
             if (observed[k]) continue;
             A[4 + k].occupancy = 100;
@@ -293,15 +313,18 @@ void RebuildSideChains(i16 layer) {
     SetCursorShape(kArrowCursor);
 }
 
-void LinkBackbone(i16 layer) { ConnectAA_and_NT(layer, 0); }
+void LinkBackbone(i16 layer) {
+    ConnectAA_and_NT(layer, 0);
+}
 
 bool ApplyStoredRotation(i16 layer) {
-    const PdbReaderState& R = gPdbReader;
-    LayerRecord& L = PDB[layer];
+    const PdbReaderState &R = gPdbReader;
+    LayerRecord &L = PDB[layer];
     Matrix53 m;
     LoadIndentityMatrix53(m);
     for (int n = 0; n < 3; ++n) {
-        for (int k = 0; k < 3; ++k) m[k][n] = R.storedRotation[n][k];
+        for (int k = 0; k < 3; ++k)
+            m[k][n] = R.storedRotation[n][k];
         m[4][n] = R.storedRotation[n][3];
     }
     if (IsIdentityMatrix53(m)) return false;

@@ -18,6 +18,6 @@ void LinkBackbone(i16 layer);
 bool ApplyStoredRotation(i16 layer);
 // Score of the side chain of group g as placed now: 2 x clash score - H-bonds, against all
 // groups of the layer (grid: spatial index of the layer, or null).
-i32 SideChainScore(i16 layer, u16 g, const GroupGrid* grid);
+i32 SideChainScore(i16 layer, u16 g, const GroupGrid *grid);
 
 } // namespace ormex

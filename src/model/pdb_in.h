@@ -21,14 +21,15 @@ extern i32 gHeaderFileCounter;
 // Reads one model of the file at path (from *fileOffset) into layer. On return *fileOffset
 // is where the next model or layer starts, or 0. 0: the layer is complete; 1: nothing
 // usable was loaded (the caller destroys the entry).
-i32 pdb_Input(u16 layer, FILE* log, const char* path, u32 fileSize, u32* fileOffset, u8 interactive, u8 canLoadMatrix);
+i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOffset, u8 interactive,
+              u8 canLoadMatrix);
 // The record loop of the layer being loaded: 1 end of the layer's records, 2 cancelled in
 // the progress window, -1 out of memory.
 i32 processFile(u8 interactive);
 
 // The name a layer read from a file gets: the file name without ".gz" and without an
 // extension of three letters, at most 31 characters.
-std::string LayerNameFromPath(const char* path);
+std::string LayerNameFromPath(const char *path);
 
 // What ReadPdbModels did: the layers it added, whether it stopped on a layer that could not
 // be read (that layer is removed again) or on a full layer table.
@@ -44,22 +45,23 @@ struct PdbModelsRead {
 // false the reading stops there. A layer that cannot be read
 // is destroyed again; an empty layer of the program's own file is passed over when another
 // follows it. log may be null.
-PdbModelsRead ReadPdbModels(const char* readPath, const char* path, const std::string& name, FILE* log,
-                            u8 interactive, const std::function<void(i16)>& before,
-                            const std::function<bool(i16, u32)>& after);
+PdbModelsRead ReadPdbModels(const char *readPath, const char *path, const std::string &name,
+                            FILE *log, u8 interactive, const std::function<void(i16)> &before,
+                            const std::function<bool(i16, u32)> &after);
 
 // Loads every model of a PDB file (gzip-compressed or not) as new layers after nbLayer,
 // as the File menu's open does: each layer is named after the file, a failed layer is
 // removed again, and the layers already loaded stay as they were. log may be null.
 // Returns the number of layers added.
-i32 LoadPdbLayers(const char* path, FILE* log, u8 interactive);
+i32 LoadPdbLayers(const char *path, FILE *log, u8 interactive);
 
 // ---- builders (the layer being loaded is the reader's current layer)
 // Amino acid from the gathered residue: 0 done (also when discarded), 99 not an amino
 // acid, -1 out of memory, 1 the hydrogen table is full.
 i16 Read_aa(u16 g);
 // Nucleotide backbone (slots 0-10) from the gathered residue into a new group at g.
-i32 Read_NT_Backbone(u16 g, u32 groupSlots, u32 atomEntries, GroupRecord** outGroup, AtomRecord** outAtoms);
+i32 Read_NT_Backbone(u16 g, u32 groupSlots, u32 atomEntries, GroupRecord **outGroup,
+                     AtomRecord **outAtoms);
 // An amino acid with ideal helical geometry after group g - 1 of the current layer.
 i32 BuildAA2(u16 g, char code, char chain, u16 alignColumn);
 // Sets the bonded-to-previous and bonded-to-next flags of consecutive groups of a layer.

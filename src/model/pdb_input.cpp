@@ -6,29 +6,29 @@
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
 #include <algorithm>
 #include <cctype>
+#include <unistd.h>
 
+#include "core/alerts.h"
+#include "core/fileutil.h"
 #include "core/frame_state.h"
-#include "model/view.h"
+#include "core/reset.h"
+#include "core/ui_services.h"
 #include "core/windows.h"
 #include "model/bbox.h"
 #include "model/disulfide.h"
-#include "core/fileutil.h"
 #include "model/layers.h"
 #include "model/pdb_finish.h"
 #include "model/pdb_in.h"
 #include "model/pdb_reader.h"
 #include "model/pdb_support.h"
 #include "model/records.h"
-#include "core/reset.h"
 #include "model/sequence_in.h"
 #include "model/tags.h"
 #include "model/taxonomy.h"
+#include "model/view.h"
 #include "platform/platform.h"
-#include "core/alerts.h"
-#include "core/ui_services.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -54,36 +54,40 @@ GlobalResetRegistrar gResetLoader(&ResetLoaderGlobals, 50);
 
 namespace {
 
-bool Starts(const char* line, const char* word) { return std::strncmp(line, word, std::strlen(word)) == 0; }
+bool Starts(const char *line, const char *word) {
+    return std::strncmp(line, word, std::strlen(word)) == 0;
+}
 
-bool IsHeaderRecord(const char* line) {
-    static const char* const kWords[] = {"REMARK", "HEADER", "TITLE", "SOURCE", "DBREF", "COMPND",
-                                         "AUTHOR", "KEYWDS", "REVDAT", "JRNL",  "EXPDTA"};
-    for (const char* w : kWords)
+bool IsHeaderRecord(const char *line) {
+    static const char *const kWords[] = {"REMARK", "HEADER", "TITLE",  "SOURCE", "DBREF", "COMPND",
+                                         "AUTHOR", "KEYWDS", "REVDAT", "JRNL",   "EXPDTA"};
+    for (const char *w : kWords)
         if (Starts(line, w)) return true;
     return false;
 }
 
-bool IsNucleotideName(const char* n) {
-    static const char* const kNames[] = {" DT", " DC", " DG", " DA", "  T", "  C", "  G", "  A", "  U"};
-    for (const char* k : kNames)
+bool IsNucleotideName(const char *n) {
+    static const char *const kNames[] = {" DT", " DC", " DG", " DA", "  T",
+                                         "  C", "  G", "  A", "  U"};
+    for (const char *k : kNames)
         if (std::strncmp(n, k, 3) == 0) return true;
     return false;
 }
 
-bool IsWaterName(const char* n) {
-    return std::strncmp(n, "SOL", 3) == 0 || std::strncmp(n, "HOH", 3) == 0 || std::strncmp(n, "WAT", 3) == 0;
+bool IsWaterName(const char *n) {
+    return std::strncmp(n, "SOL", 3) == 0 || std::strncmp(n, "HOH", 3) == 0 ||
+           std::strncmp(n, "WAT", 3) == 0;
 }
 
 // "SOURCE" organism: the text after the first colon up to the first ';', trimmed.
-void ReadSourceRecord(LayerRecord& L, const char* line) {
+void ReadSourceRecord(LayerRecord &L, const char *line) {
     char word[64] = {};
     if (std::strlen(line) <= 11) return;
     std::sscanf(line + 11, "%63s", word);
     const bool scientific = std::strcmp(word, "ORGANISM_SCIENTIFIC:") == 0;
     const bool common = std::strcmp(word, "ORGANISM_COMMON:") == 0;
     if (!scientific && !(common && L.taxon == 0)) return;
-    const char* colon = std::strchr(line, ':');
+    const char *colon = std::strchr(line, ':');
     if (!colon) return;
     std::string text(colon + 1);
     std::size_t semi = text.find(';');
@@ -91,24 +95,26 @@ void ReadSourceRecord(LayerRecord& L, const char* line) {
     std::size_t b = text.find_first_not_of(' ');
     if (b == std::string::npos) return;
     text = text.substr(b);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.pop_back();
     L.taxon = AssignTaxon(text.c_str());
 }
 
-void ReadThree(const char* line, int column, f64& a, f64& b, f64& c) {
+void ReadThree(const char *line, int column, f64 &a, f64 &b, f64 &c) {
     a = b = c = 0.0;
-    if (std::strlen(line) >= static_cast<std::size_t>(column)) std::sscanf(line + column - 1, "%lf %lf %lf", &a, &b, &c);
+    if (std::strlen(line) >= static_cast<std::size_t>(column))
+        std::sscanf(line + column - 1, "%lf %lf %lf", &a, &b, &c);
 }
 
 // "ORMEXV" view blocks; returns with the first line after the run in linbuf (or at the
 // end of the file).
 void ReadViewRecords(i16 layer) {
-    PdbReaderState& R = gPdbReader;
-    LayerRecord& L = PDB[layer];
+    PdbReaderState &R = gPdbReader;
+    LayerRecord &L = PDB[layer];
     bool first = true;
     while (Starts(R.linbuf, "ORMEXV")) {
         ViewRecord v{};
-        const char* start = std::strlen(R.linbuf) > 7 ? R.linbuf + 7 : "";
+        const char *start = std::strlen(R.linbuf) > 7 ? R.linbuf + 7 : "";
         std::size_t n = std::strcspn(start, ";");
         if (n > 67) n = 67;
         std::memcpy(v.name, start, n);
@@ -134,7 +140,8 @@ void ReadViewRecords(i16 layer) {
             }
             first = false;
         } else {
-            auto* views = static_cast<ViewRecord*>(std::realloc(L.views, (L.nbViews + 1u) * sizeof(ViewRecord)));
+            auto *views = static_cast<ViewRecord *>(
+                std::realloc(L.views, (L.nbViews + 1u) * sizeof(ViewRecord)));
             if (!views) {
                 if (L.nbViews == 0) ShowMessage("sorry, can't add another view...", 0);
             } else if (L.nbViews < 65535) {
@@ -148,7 +155,7 @@ void ReadViewRecords(i16 layer) {
 
 // Counts the "ENDMDL" records from the current position to the end, then returns there.
 u32 CountRemainingModels() {
-    PdbReaderState& R = gPdbReader;
+    PdbReaderState &R = gPdbReader;
     long here = std::ftell(R.file);
     u32 n = 0;
     char buf[1024];
@@ -162,15 +169,15 @@ u32 CountRemainingModels() {
 // One "ATOM" or "HETATM" residue starting at linbuf. Returns 0 and leaves the next line
 // in linbuf (or the end of the file), or -1 out of memory.
 i32 ReadResidueRecord() {
-    PdbReaderState& R = gPdbReader;
+    PdbReaderState &R = gPdbReader;
     const i16 layer = R.layer;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (!ParseCurrentAtomLine()) {
         ReadLoadLine();
         return 0;
     }
     const bool isAtom = Starts(R.linbuf, "ATOM");
-    const AtomLine& a = R.atom;
+    const AtomLine &a = R.atom;
     const bool water = IsWaterName(a.resName);
     if (isAtom && FindTemplateByName(a.resName) >= 0) {
         if (GatherResidue() > 0 && Read_aa(L.nbGroups) == -1) return -1;
@@ -199,8 +206,9 @@ i32 ReadResidueRecord() {
         if (kept < 3) {
             // A template-library entry that needs cleaning up: the residue is left out.
             if (kept > 0)
-                LoadLog("***  TPLDB file %s needs some clean up: residue %s %s of chain '%c' skipped ***\n", L.name,
-                        R.curName, R.curNum, R.curChain);
+                LoadLog("***  TPLDB file %s needs some clean up: residue %s %s of chain '%c' "
+                        "skipped ***\n",
+                        L.name, R.curName, R.curNum, R.curChain);
             return 0;
         }
         std::memcpy(R.curName, "GLY", 4);
@@ -215,12 +223,14 @@ i32 ReadResidueRecord() {
 
 } // namespace
 
-i16 CurrentLoadLayer() { return gPdbReader.layer; }
+i16 CurrentLoadLayer() {
+    return gPdbReader.layer;
+}
 
 i32 processFile(u8 interactive) {
-    PdbReaderState& R = gPdbReader;
+    PdbReaderState &R = gPdbReader;
     const i16 layer = R.layer;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     R.acceptedAlt = ' ';
     do {
         if (!ReadLoadLine()) return 1;
@@ -238,7 +248,7 @@ i32 processFile(u8 interactive) {
             R.groupLimitReached = true;
             return 1;
         }
-        const char* line = R.linbuf;
+        const char *line = R.linbuf;
         if (R.headerFile && IsHeaderRecord(line)) {
             std::fputs(line, R.headerFile);
             std::fputc('\n', R.headerFile);
@@ -290,7 +300,8 @@ i32 processFile(u8 interactive) {
         } else if (Starts(line, "TPLDB")) {
             char name[6];
             std::size_t len = std::strlen(line);
-            for (int i = 0; i < 5; ++i) name[i] = (10u + i < len) ? line[10 + i] : ' ';
+            for (int i = 0; i < 5; ++i)
+                name[i] = (10u + i < len) ? line[10 + i] : ' ';
             name[5] = 0;
             std::snprintf(L.name, sizeof L.name, "%s", name);
             if (GraphicWind.window) SetWTitle(GraphicWind.window, L.name);
@@ -308,8 +319,8 @@ i32 processFile(u8 interactive) {
         } else if (Starts(line, "CRYST1")) {
             std::snprintf(L.cryst1, sizeof L.cryst1, "%.73s", line);
             if (std::strlen(line) > 7)
-                std::sscanf(line + 7, "%lf %lf %lf %lf %lf %lf", &L.cell[0], &L.cell[1], &L.cell[2], &L.cell[3],
-                            &L.cell[4], &L.cell[5]);
+                std::sscanf(line + 7, "%lf %lf %lf %lf %lf %lf", &L.cell[0], &L.cell[1], &L.cell[2],
+                            &L.cell[3], &L.cell[4], &L.cell[5]);
         } else if (Starts(line, "ORIGX1")) {
             LoadIndentityMatrix53(L.origx);
             for (int n = 0; n < 3; ++n) {
@@ -317,7 +328,8 @@ i32 processFile(u8 interactive) {
                 f64 v[4] = {0, 0, 0, 0};
                 if (std::strlen(R.linbuf) > 11)
                     std::sscanf(R.linbuf + 11, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]);
-                for (int k = 0; k < 3; ++k) L.origx[k][n] = v[k];
+                for (int k = 0; k < 3; ++k)
+                    L.origx[k][n] = v[k];
                 L.origx[4][n] = v[3];
             }
         } else if (Starts(line, "AUTHOR")) {
@@ -332,7 +344,7 @@ i32 processFile(u8 interactive) {
 namespace {
 
 // Whether the rest of a FASTA file holds nucleotide letters only.
-bool LooksLikeDNA(FILE* f) {
+bool LooksLikeDNA(FILE *f) {
     int c;
     bool inHeader = true;
     bool any = false;
@@ -352,21 +364,23 @@ bool LooksLikeDNA(FILE* f) {
     return any;
 }
 
-void NoteHeteroResults(const LayerRecord& L) {
-    const PdbReaderState& R = gPdbReader;
+void NoteHeteroResults(const LayerRecord &L) {
+    const PdbReaderState &R = gPdbReader;
     if (!R.secondModel) {
         if (R.treatedAsHetero && gShowTreatedAsHETATMAlert) {
-            std::string t = std::string(L.name) +
-                            " : ATOMS of unknown groups have been treated as HETATM. Number of groups treated as HETATM: ";
+            std::string t = std::string(L.name) + " : ATOMS of unknown groups have been treated as "
+                                                  "HETATM. Number of groups treated as HETATM: ";
             ShowMessageCode(t.c_str(), static_cast<i32>(R.treatedAsHetero), 0);
         }
         if (R.bondedByDistance && gShowConnectAlert) {
             char thr[32];
             DBL2Str(gConncetionThreahold, thr, 3);
             std::string t = std::string(L.name) +
-                            " : at least one HETATM group lacked proper CONNECT informations. Connection will be "
+                            " : at least one HETATM group lacked proper CONNECT informations. "
+                            "Connection will be "
                             "generated between atoms that are closer than " +
-                            thr + "A, which can generate false bonds. Nb of HETATM groups in this case: ";
+                            thr +
+                            "A, which can generate false bonds. Nb of HETATM groups in this case: ";
             ShowMessageCode(t.c_str(), static_cast<i32>(R.bondedByDistance), 0);
         }
     }
@@ -375,22 +389,24 @@ void NoteHeteroResults(const LayerRecord& L) {
         ShowMessage(t.c_str(), 0);
     }
     if (!R.secondModel && R.Failed2Connect && gShowFail2ConnectAlert) {
-        std::string t = std::string(L.name) +
-                        " : some HETATM CONNECT requests were ignored (probably linked to a solvent molecule). Number "
-                        "of connection(s) ignored: ";
+        std::string t = std::string(L.name) + " : some HETATM CONNECT requests were ignored "
+                                              "(probably linked to a solvent molecule). Number "
+                                              "of connection(s) ignored: ";
         ShowMessageCode(t.c_str(), static_cast<i32>(R.Failed2Connect), 0);
     }
     if (R.groupLimitReached) {
-        std::string t = std::string(L.name) + " : too many groups in one layer (65533 at most): the rest of the file "
-                                              "was not loaded";
+        std::string t = std::string(L.name) +
+                        " : too many groups in one layer (65533 at most): the rest of the file "
+                        "was not loaded";
         ShowMessage(t.c_str(), 0);
     }
 }
 
 } // namespace
 
-i32 pdb_Input(u16 layer, FILE* log, const char* path, u32 fileSize, u32* fileOffset, u8 interactive, u8 canLoadMatrix) {
-    PdbReaderState& R = gPdbReader;
+i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOffset, u8 interactive,
+              u8 canLoadMatrix) {
+    PdbReaderState &R = gPdbReader;
     R = PdbReaderState{};
     ClearSkippedGroups();
     R.layer = static_cast<i16>(layer);
@@ -401,14 +417,14 @@ i32 pdb_Input(u16 layer, FILE* log, const char* path, u32 fileSize, u32* fileOff
     R.secondModel = gNbNMRLoaded > 0;
     gLoadDisplayFlags = NewGroupDisplayFlags(gLoadDisplayFlags);
     R.displayFlags = gLoadDisplayFlags;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     // Whatever way the layer ends, the log gets the counts of the lines it left out.
     struct LogCounts {
         ~LogCounts() { FinishLoadLog(); }
     } logCounts;
 
     std::string why;
-    FILE* f = OpenRegularFile(path, &why);
+    FILE *f = OpenRegularFile(path, &why);
     if (!f) {
         std::string t = std::string("Cannot open file: ") + (path ? path : "") + " (" + why + ")";
         ShowMessage(t.c_str(), 0);
@@ -445,7 +461,8 @@ i32 pdb_Input(u16 layer, FILE* log, const char* path, u32 fileSize, u32* fileOff
         std::fclose(f);
         return 1;
     }
-    L.hydrogens = static_cast<HydrogenRecord*>(std::calloc(kHydrogenTableStep, sizeof(HydrogenRecord)));
+    L.hydrogens =
+        static_cast<HydrogenRecord *>(std::calloc(kHydrogenTableStep, sizeof(HydrogenRecord)));
     if (!L.hydrogens) {
         ShowMessage("Cannot Allocate Hydrogen table", 0);
         std::fclose(f);
@@ -509,9 +526,9 @@ i32 pdb_Input(u16 layer, FILE* log, const char* path, u32 fileSize, u32* fileOff
             if (fileOffset) *fileOffset = R.posWhenCloseFile;
             return 1;
         }
-        std::string q = std::string(L.name) +
-                        ": File Ignored (either it is not a valid PDB file, or it contains only a Carbon Alpha trace). "
-                        "Would you like to Open the file as text ?";
+        std::string q = std::string(L.name) + ": File Ignored (either it is not a valid PDB file, "
+                                              "or it contains only a Carbon Alpha trace). "
+                                              "Would you like to Open the file as text ?";
         if (AskUserYesNo(q.c_str())) {
             std::snprintf(gPathAndFilename, kPathMax, "%s", path);
             ++nbTextFiles;
@@ -529,10 +546,10 @@ i32 pdb_Input(u16 layer, FILE* log, const char* path, u32 fileSize, u32* fileOff
     bool rotated = false;
     if (!R.foundNewMatrices) rotated = ApplyStoredRotation(static_cast<i16>(layer));
     if (rotated)
-        RecomputeBBox(static_cast<i16>(layer));  // the load box no longer fits the moved atoms
+        RecomputeBBox(static_cast<i16>(layer)); // the load box no longer fits the moved atoms
     else
-        CreateBoundingBox(static_cast<i16>(layer), R.boxMin[0], R.boxMin[1], R.boxMin[2], R.boxMax[0], R.boxMax[1],
-                          R.boxMax[2]);
+        CreateBoundingBox(static_cast<i16>(layer), R.boxMin[0], R.boxMin[1], R.boxMin[2],
+                          R.boxMax[0], R.boxMax[1], R.boxMax[2]);
     CurViewDir = 0;
     RebuildViewMenu(currentControlLayer);
     if (continuesSequences) L.flags &= ~static_cast<u32>(kLayerVisible | kLayerRawSequence);
@@ -552,20 +569,21 @@ i32 pdb_Input(u16 layer, FILE* log, const char* path, u32 fileSize, u32* fileOff
     return 0;
 }
 
-std::string LayerNameFromPath(const char* path) {
+std::string LayerNameFromPath(const char *path) {
     std::string name = path ? path : "";
     const std::size_t slash = name.rfind('/');
     if (slash != std::string::npos) name = name.substr(slash + 1);
-    for (const char* gz : {".gz", ".GZ"})
-        if (name.size() > 3 && name.compare(name.size() - 3, 3, gz) == 0) name.resize(name.size() - 3);
+    for (const char *gz : {".gz", ".GZ"})
+        if (name.size() > 3 && name.compare(name.size() - 3, 3, gz) == 0)
+            name.resize(name.size() - 3);
     if (name.size() > 4 && name[name.size() - 4] == '.') name.resize(name.size() - 4);
     if (name.size() > 31) name.resize(31);
     return name;
 }
 
-PdbModelsRead ReadPdbModels(const char* readPath, const char* path, const std::string& name, FILE* log,
-                            u8 interactive, const std::function<void(i16)>& before,
-                            const std::function<bool(i16, u32)>& after) {
+PdbModelsRead ReadPdbModels(const char *readPath, const char *path, const std::string &name,
+                            FILE *log, u8 interactive, const std::function<void(i16)> &before,
+                            const std::function<bool(i16, u32)> &after) {
     PdbModelsRead read;
     std::error_code ec;
     const auto size = std::filesystem::file_size(readPath, ec);
@@ -582,11 +600,12 @@ PdbModelsRead ReadPdbModels(const char* readPath, const char* path, const std::s
         std::snprintf(PDB[layer].name, sizeof PDB[layer].name, "%s", name.c_str());
         std::snprintf(PDB[layer].path, sizeof PDB[layer].path, "%s", path);
         if (before) before(layer);
-        if (pdb_Input(static_cast<u16>(layer), log, readPath, bytes, &offset, interactive, 1) != 0) {
+        if (pdb_Input(static_cast<u16>(layer), log, readPath, bytes, &offset, interactive, 1) !=
+            0) {
             DestroyLayer(layer);
             ResetLayerInfos(layer);
             --nbLayer;
-            if (offset != 0) continue;  // an empty layer passed over: the next one follows
+            if (offset != 0) continue; // an empty layer passed over: the next one follows
             read.failed = true;
             break;
         }
@@ -596,21 +615,23 @@ PdbModelsRead ReadPdbModels(const char* readPath, const char* path, const std::s
     return read;
 }
 
-i32 LoadPdbLayers(const char* path, FILE* log, u8 interactive) {
+i32 LoadPdbLayers(const char *path, FILE *log, u8 interactive) {
     if (!path) return 0;
     // A gzip file is expanded into a new file of the run's temporary folder (never a
     // half-written one, never past the size limit).
     static u32 counter = 0;
     char expandName[64];
-    std::snprintf(expandName, sizeof expandName, "load%u_%u.pdb", static_cast<unsigned>(getpid()), ++counter);
+    std::snprintf(expandName, sizeof expandName, "load%u_%u.pdb", static_cast<unsigned>(getpid()),
+                  ++counter);
     const DocumentFile doc = PrepareDocument(path, expandName);
     if (doc.problem != DocumentProblem::kNone) {
         ShowMessage(DocumentProblemText(doc, path).c_str(), 0);
         return 0;
     }
     gNbNMRLoaded = 0;
-    const PdbModelsRead read = ReadPdbModels(doc.readPath.c_str(), AbsolutePath(path).c_str(), LayerNameFromPath(path),
-                                             log, interactive, nullptr, nullptr);
+    const PdbModelsRead read =
+        ReadPdbModels(doc.readPath.c_str(), AbsolutePath(path).c_str(), LayerNameFromPath(path),
+                      log, interactive, nullptr, nullptr);
     if (read.tableFull) ShowMessage("Cannot load another layer: 128 layers are loaded already.", 0);
     if (doc.expanded) std::remove(doc.readPath.c_str());
     return read.loaded;

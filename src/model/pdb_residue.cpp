@@ -7,51 +7,56 @@
 #include <cstring>
 
 #include "model/geometry.h"
+#include "model/hbond.h"
 #include "model/pdb_in.h"
 #include "model/pdb_reader.h"
 #include "model/records.h"
-#include "model/torsion.h"
-#include "model/hbond.h"
-#include "model/terminal_groups.h"
 #include "model/rotolib.h"
+#include "model/terminal_groups.h"
+#include "model/torsion.h"
 #include "settings/settings.h"
 
 namespace ormex {
 
 namespace {
 
-void SetUndefined(f64* p) { p[0] = p[1] = p[2] = kUndefinedCoord; }
+void SetUndefined(f64 *p) {
+    p[0] = p[1] = p[2] = kUndefinedCoord;
+}
 
-void CopyPoint(f64* dst, const std::array<f64, 3>& src) {
+void CopyPoint(f64 *dst, const std::array<f64, 3> &src) {
     dst[0] = src[0];
     dst[1] = src[1];
     dst[2] = src[2];
 }
 
 // New atom d bonded to a: |d - a| = length, angle d-a-b, torsion d-a-b-c.
-void PlaceAtom(f64* out, const f64* a, const f64* b, const f64* c, f64 length, f64 angle, f64 torsion) {
+void PlaceAtom(f64 *out, const f64 *a, const f64 *b, const f64 *c, f64 length, f64 angle,
+               f64 torsion) {
     if (IsUndefinedCoord(a) || IsUndefinedCoord(b) || IsUndefinedCoord(c)) {
         SetUndefined(out);
         return;
     }
-    CopyPoint(out, AddAtomC(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2], length, angle, torsion));
+    CopyPoint(out, AddAtomC(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2], length, angle,
+                            torsion));
 }
 
-bool IsHydrogenName(const char* n, bool alsoLeadingH) {
+bool IsHydrogenName(const char *n, bool alsoLeadingH) {
     if (n[1] == 'H') return true;
     if (n[1] >= '1' && n[1] <= '9' && n[2] == 'H') return true;
     if (alsoLeadingH && n[0] == 'H' && (n[2] == '1' || n[2] == '2')) return true;
     return false;
 }
 
-bool HasGathered(const char* name, int nChars) {
-    for (const GenericAtom& e : generic_aa)
-        if (e.name[0] && std::strncmp(e.name, name, static_cast<std::size_t>(nChars)) == 0) return true;
+bool HasGathered(const char *name, int nChars) {
+    for (const GenericAtom &e : generic_aa)
+        if (e.name[0] && std::strncmp(e.name, name, static_cast<std::size_t>(nChars)) == 0)
+            return true;
     return false;
 }
 
-const GenericAtom* FindGathered(const char* name) {
-    for (const GenericAtom& e : generic_aa)
+const GenericAtom *FindGathered(const char *name) {
+    for (const GenericAtom &e : generic_aa)
         if (e.name[0] && std::strncmp(e.name, name, 4) == 0) return &e;
     return nullptr;
 }
@@ -59,7 +64,7 @@ const GenericAtom* FindGathered(const char* name) {
 // Hydrogens of the gathered lines into the hydrogen table; false when the table is full.
 bool CollectHydrogens(u16 g, bool alsoLeadingH) {
     bool ok = true;
-    for (const GenericAtom& e : generic_aa) {
+    for (const GenericAtom &e : generic_aa) {
         if (!e.name[0] || !IsHydrogenName(e.name, alsoLeadingH)) continue;
         if (gPdbReader.hydrogenOverflow) return false;
         if (AppendHydrogen(g, e.name, e.x, e.y, e.z, e.lineInsertion)) ok = false;
@@ -70,7 +75,7 @@ bool CollectHydrogens(u16 g, bool alsoLeadingH) {
 // Moves every gathered name one column to the right (files that write atom names one
 // column to the left).
 void ShiftGatheredNames() {
-    for (GenericAtom& e : generic_aa) {
+    for (GenericAtom &e : generic_aa) {
         if (!e.name[0]) continue;
         e.name[3] = e.name[2];
         e.name[2] = e.name[1];
@@ -81,9 +86,9 @@ void ShiftGatheredNames() {
 }
 
 struct NtAtom {
-    const char* name;
-    const char* alt;
-    const char* types;
+    const char *name;
+    const char *alt;
+    const char *types;
 };
 
 const NtAtom kNtBackbone[11] = {
@@ -91,27 +96,31 @@ const NtAtom kNtBackbone[11] = {
     {" C5'", " C5*", "C2"},  {" C4'", " C4*", "CH"}, {" O4'", " O4*", "OS"}, {" C3'", " C3*", "CH"},
     {" O3'", " O3*", "OS"},  {" C2'", " C2*", "C2"}, {" C1'", " C1*", "CH"},
 };
-const NtAtom kThymine[] = {{" N1 ", nullptr, "N*"}, {" C2 ", nullptr, "C "}, {" O2 ", nullptr, "O "},
-                           {" N3 ", nullptr, "NA"}, {" C4 ", nullptr, "C "}, {" O4 ", nullptr, "O "},
-                           {" C5 ", nullptr, "CM"}, {" C7 ", " C5M", "C3"}, {" C6 ", nullptr, "CJ"}};
-const NtAtom kCytosine[] = {{" N1 ", nullptr, "N*"}, {" C2 ", nullptr, "C "}, {" O2 ", nullptr, "O "},
-                            {" N3 ", nullptr, "NC"}, {" N4 ", nullptr, "N2"}, {" C4 ", nullptr, "CA"},
+const NtAtom kThymine[] = {
+    {" N1 ", nullptr, "N*"}, {" C2 ", nullptr, "C "}, {" O2 ", nullptr, "O "},
+    {" N3 ", nullptr, "NA"}, {" C4 ", nullptr, "C "}, {" O4 ", nullptr, "O "},
+    {" C5 ", nullptr, "CM"}, {" C7 ", " C5M", "C3"},  {" C6 ", nullptr, "CJ"}};
+const NtAtom kCytosine[] = {{" N1 ", nullptr, "N*"}, {" C2 ", nullptr, "C "},
+                            {" O2 ", nullptr, "O "}, {" N3 ", nullptr, "NC"},
+                            {" N4 ", nullptr, "N2"}, {" C4 ", nullptr, "CA"},
                             {" C5 ", nullptr, "CJ"}, {" C6 ", nullptr, "CJ"}};
 const NtAtom kUracil[] = {{" N1 ", nullptr, "N*"}, {" C2 ", nullptr, "C "}, {" O2 ", nullptr, "O "},
                           {" N3 ", nullptr, "NA"}, {" C4 ", nullptr, "C "}, {" O4 ", nullptr, "O "},
                           {" C5 ", nullptr, "CM"}, {" C6 ", nullptr, "CJ"}};
-const NtAtom kAdenine[] = {{" N9 ", nullptr, "N*"}, {" C8 ", nullptr, "CE"}, {" N7 ", nullptr, "NB"},
-                           {" C5 ", nullptr, "CB"}, {" C6 ", nullptr, "CA"}, {" N6 ", nullptr, "N2"},
-                           {" N1 ", nullptr, "NC"}, {" C2 ", nullptr, "CI"}, {" N3 ", nullptr, "NC"},
-                           {" C4 ", nullptr, "CB"}};
-const NtAtom kGuanine[] = {{" N9 ", nullptr, "N*"}, {" C8 ", nullptr, "CE"}, {" N7 ", nullptr, "NB"},
-                           {" C5 ", nullptr, "CB"}, {" C6 ", nullptr, "CA"}, {" O6 ", nullptr, "O "},
-                           {" N1 ", nullptr, "NA"}, {" C2 ", nullptr, "CA"}, {" N2 ", nullptr, "N2"},
+const NtAtom kAdenine[] = {{" N9 ", nullptr, "N*"}, {" C8 ", nullptr, "CE"},
+                           {" N7 ", nullptr, "NB"}, {" C5 ", nullptr, "CB"},
+                           {" C6 ", nullptr, "CA"}, {" N6 ", nullptr, "N2"},
+                           {" N1 ", nullptr, "NC"}, {" C2 ", nullptr, "CI"},
                            {" N3 ", nullptr, "NC"}, {" C4 ", nullptr, "CB"}};
+const NtAtom kGuanine[] = {
+    {" N9 ", nullptr, "N*"}, {" C8 ", nullptr, "CE"}, {" N7 ", nullptr, "NB"},
+    {" C5 ", nullptr, "CB"}, {" C6 ", nullptr, "CA"}, {" O6 ", nullptr, "O "},
+    {" N1 ", nullptr, "NA"}, {" C2 ", nullptr, "CA"}, {" N2 ", nullptr, "N2"},
+    {" N3 ", nullptr, "NC"}, {" C4 ", nullptr, "CB"}};
 const NtAtom kO2prime = {" O2'", " O2*", "OH"};
 
 // Looks an atom up by its name, then by its other name; 1 when both are absent.
-int GetNtAtom(f64* coord, AtomRecord* atom, const NtAtom& a, int nChars) {
+int GetNtAtom(f64 *coord, AtomRecord *atom, const NtAtom &a, int nChars) {
     if (GetAtom(coord, atom, a.name, a.types, nChars) == 0) return 0;
     if (a.alt && GetAtom(coord, atom, a.alt, a.types, 4) == 0) return 0;
     return 1;
@@ -120,15 +129,16 @@ int GetNtAtom(f64* coord, AtomRecord* atom, const NtAtom& a, int nChars) {
 } // namespace
 
 bool EnsureGroupCapacity(i16 layer, u32 index) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (index >= 65535) return false;
     if (L.groups && L.atoms && index < L.groupCapacity) return true;
     u32 want = L.groupCapacity + kGroupTableStep;
-    while (want <= index) want += kGroupTableStep;
-    auto* g = static_cast<GroupRecord**>(std::realloc(L.groups, want * sizeof(GroupRecord*)));
+    while (want <= index)
+        want += kGroupTableStep;
+    auto *g = static_cast<GroupRecord **>(std::realloc(L.groups, want * sizeof(GroupRecord *)));
     if (!g) return false;
     L.groups = g;
-    auto* a = static_cast<AtomRecord**>(std::realloc(L.atoms, want * sizeof(AtomRecord*)));
+    auto *a = static_cast<AtomRecord **>(std::realloc(L.atoms, want * sizeof(AtomRecord *)));
     if (!a) return false;
     L.atoms = a;
     for (u32 i = L.groupCapacity; i < want; ++i) {
@@ -139,27 +149,27 @@ bool EnsureGroupCapacity(i16 layer, u32 index) {
     return true;
 }
 
-GroupRecord* NewGroupAt(i16 layer, u32 g, u32 groupSlots, u32 atomEntries) {
+GroupRecord *NewGroupAt(i16 layer, u32 g, u32 groupSlots, u32 atomEntries) {
     if (!EnsureGroupCapacity(layer, g)) return nullptr;
-    GroupRecord* G = NewGroupRecord(groupSlots);
-    AtomRecord* A = static_cast<AtomRecord*>(std::calloc(atomEntries, sizeof(AtomRecord)));
+    GroupRecord *G = NewGroupRecord(groupSlots);
+    AtomRecord *A = static_cast<AtomRecord *>(std::calloc(atomEntries, sizeof(AtomRecord)));
     if (!G || !A) {
         std::free(G);
         std::free(A);
         return nullptr;
     }
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     L.groups[g] = G;
     L.atoms[g] = A;
     return G;
 }
 
-bool GrowGroupAt(i16 layer, u32 g, u32& capacity, u32 want) {
-    LayerRecord& L = PDB[layer];
-    GroupRecord* NG = ResizeGroupRecord(L.groups[g], want);
+bool GrowGroupAt(i16 layer, u32 g, u32 &capacity, u32 want) {
+    LayerRecord &L = PDB[layer];
+    GroupRecord *NG = ResizeGroupRecord(L.groups[g], want);
     if (!NG) return false;
     L.groups[g] = NG;
-    auto* NA = static_cast<AtomRecord*>(std::realloc(L.atoms[g], want * sizeof(AtomRecord)));
+    auto *NA = static_cast<AtomRecord *>(std::realloc(L.atoms[g], want * sizeof(AtomRecord)));
     if (!NA) return false;
     std::memset(NA + capacity, 0, (want - capacity) * sizeof(AtomRecord));
     L.atoms[g] = NA;
@@ -168,7 +178,7 @@ bool GrowGroupAt(i16 layer, u32 g, u32& capacity, u32 want) {
 }
 
 void FreeGroupAt(i16 layer, u32 g) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (!L.groups || g >= L.groupCapacity) return;
     if (L.groups[g]) std::free(L.groups[g]->bonds);
     std::free(L.groups[g]);
@@ -178,25 +188,26 @@ void FreeGroupAt(i16 layer, u32 g) {
 }
 
 i16 Read_aa(u16 g) {
-    PdbReaderState& R = gPdbReader;
+    PdbReaderState &R = gPdbReader;
     const int t = FindTemplateByName(R.curName);
     if (t < 0) return 99;
-    const ResidueTemplate& T = aaName[t];
+    const ResidueTemplate &T = aaName[t];
     const i16 layer = R.layer;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     const u32 slots = T.nbSideChain + 4u;
     const u32 entries = slots + T.nbHydrogens;
-    GroupRecord* G = NewGroupAt(layer, g, entries, entries);
+    GroupRecord *G = NewGroupAt(layer, g, entries, entries);
     if (!G) return -1;
-    AtomRecord* A = L.atoms[g];
-    Fill_Header(G, R.displayFlags, R.curSerial, R.curChain, R.curName, R.curNum, static_cast<u8>(T.code));
+    AtomRecord *A = L.atoms[g];
+    Fill_Header(G, R.displayFlags, R.curSerial, R.curChain, R.curName, R.curNum,
+                static_cast<u8>(T.code));
     f64(*xyz)[3] = G->coords();
 
     // Files that write atom names one column to the left: recognised on the first residue
     // whose four backbone names are all found that way.
-    if (!R.isAmber && !HasGathered(" N  ", 3) && !HasGathered(" CA ", 3) && !HasGathered(" C  ", 3) &&
-        !HasGathered(" O  ", 3) && HasGathered("N   ", 3) && HasGathered("CA  ", 3) && HasGathered("C   ", 3) &&
-        HasGathered("O   ", 3))
+    if (!R.isAmber && !HasGathered(" N  ", 3) && !HasGathered(" CA ", 3) &&
+        !HasGathered(" C  ", 3) && !HasGathered(" O  ", 3) && HasGathered("N   ", 3) &&
+        HasGathered("CA  ", 3) && HasGathered("C   ", 3) && HasGathered("O   ", 3))
         R.isAmber = true;
     if (R.isAmber) ShiftGatheredNames();
 
@@ -212,13 +223,15 @@ i16 Read_aa(u16 g) {
                 if (IsUndefinedCoord(xyz[k])) continue;
                 f64 p[3] = {xyz[k][0], xyz[k][1], xyz[k][2]};
                 for (int m = 0; m < 4; ++m)
-                    for (int c = 0; c < 3; ++c) xyz[m][c] = p[c];
+                    for (int c = 0; c < 3; ++c)
+                        xyz[m][c] = p[c];
                 break;
             }
         } else {
             if (gMissingAtomWarning)
-                LoadLog("Warning: discarding residue %s %s of chain '%c' (too many backbone atoms missing)\n", R.curName,
-                        R.curNum, R.curChain);
+                LoadLog("Warning: discarding residue %s %s of chain '%c' (too many backbone atoms "
+                        "missing)\n",
+                        R.curName, R.curNum, R.curChain);
             FreeGroupAt(layer, g);
             return 0;
         }
@@ -234,7 +247,7 @@ i16 Read_aa(u16 g) {
 
     int scMissing = 0;
     for (int k = 0; k < T.nbSideChain; ++k) {
-        const char* d = T.atoms[k];
+        const char *d = T.atoms[k];
         char name[4] = {d[0], d[1], d[2], d[3]};
         int n = 4;
         if (name[3] == ' ') n = 3;
@@ -254,7 +267,8 @@ i16 Read_aa(u16 g) {
             }
         } else {
             for (int k = 0; k < T.nbSideChain; ++k)
-                for (int c = 0; c < 3; ++c) xyz[4 + k][c] = xyz[0][c];
+                for (int c = 0; c < 3; ++c)
+                    xyz[4 + k][c] = xyz[0][c];
         }
     }
 
@@ -263,22 +277,26 @@ i16 Read_aa(u16 g) {
         const bool logIt = gMissingAtomWarning;
         if (IsUndefinedCoord(N)) {
             if (logIt)
-                LoadLog("Reconstructing atom 'N' of residue %c %s of chain '%c'\n", T.code, G->resNum, R.curChain);
+                LoadLog("Reconstructing atom 'N' of residue %c %s of chain '%c'\n", T.code,
+                        G->resNum, R.curChain);
             PlaceAtom(N, CA, C, O, 1.449, 110.1, 130.0);
         } else if (IsUndefinedCoord(O)) {
             if (logIt)
-                LoadLog("Reconstructing atom 'O' of residue %c %s of chain '%c'\n", T.code, G->resNum, R.curChain);
+                LoadLog("Reconstructing atom 'O' of residue %c %s of chain '%c'\n", T.code,
+                        G->resNum, R.curChain);
             PlaceAtom(O, C, CA, N, 1.229, 120.4, 130.0);
         } else if (IsUndefinedCoord(CA)) {
             if (logIt)
-                LoadLog("Reconstructing atom 'CA' of residue %c %s of chain '%c'\n", T.code, G->resNum, R.curChain);
+                LoadLog("Reconstructing atom 'CA' of residue %c %s of chain '%c'\n", T.code,
+                        G->resNum, R.curChain);
             f64 p[3];
-            AddAtomWithAngles(p, C[0], C[1], C[2], O[0], O[1], O[2], N[0], N[1], N[2], 1.52, 120.0, 34.3);
+            AddAtomWithAngles(p, C[0], C[1], C[2], O[0], O[1], O[2], N[0], N[1], N[2], 1.52, 120.0,
+                              34.3);
             if (p[0] == kNoAtomSolutionX) {
                 LoadLog("WARNING: Reconstruction failed\n");
             } else {
                 std::memcpy(CA, p, sizeof p);
-                const f64* CB = xyz[4];
+                const f64 *CB = xyz[4];
                 if (T.code != 'G' && slots > 4 && !IsUndefinedCoord(CB) && Dist2(CA, CB) > 4.0) {
                     AddAtomWithAnglesSol2(p, C, O, N, 1.52, 120.0, 34.3);
                     if (p[0] != kNoAtomSolutionX) std::memcpy(CA, p, sizeof p);
@@ -286,9 +304,11 @@ i16 Read_aa(u16 g) {
             }
         } else if (IsUndefinedCoord(C)) {
             if (logIt)
-                LoadLog("Reconstructing atom 'C' of residue %c %s of chain '%c'\n", T.code, G->resNum, R.curChain);
+                LoadLog("Reconstructing atom 'C' of residue %c %s of chain '%c'\n", T.code,
+                        G->resNum, R.curChain);
             f64 p[3];
-            AddAtomWithAngles(p, CA[0], CA[1], CA[2], N[0], N[1], N[2], O[0], O[1], O[2], 1.52, 111.0, 26.5);
+            AddAtomWithAngles(p, CA[0], CA[1], CA[2], N[0], N[1], N[2], O[0], O[1], O[2], 1.52,
+                              111.0, 26.5);
             if (p[0] == kNoAtomSolutionX) {
                 LoadLog("WARNING: Reconstruction failed\n");
             } else {
@@ -302,7 +322,7 @@ i16 Read_aa(u16 g) {
     }
 
     for (int h = 0; h < T.nbHydrogens; ++h) {
-        AtomRecord& a = A[slots + h];
+        AtomRecord &a = A[slots + h];
         std::memcpy(a.name, T.atoms[T.nbSideChain + h], 4);
         a.name[4] = 0;
         a.element = 1;
@@ -311,10 +331,10 @@ i16 Read_aa(u16 g) {
     }
     G->extraHydrogens = T.nbHydrogens;
 
-    if (const GenericAtom* oxt = FindGathered(" OXT")) {
+    if (const GenericAtom *oxt = FindGathered(" OXT")) {
         if (!EnsureGroupCapacity(layer, g + 1u)) return -1;
         if (DoAddOXTinGroup(layer, static_cast<u16>(g + 1)) == 0 && L.groups[g + 1]) {
-            GroupRecord* O = L.groups[g + 1];
+            GroupRecord *O = L.groups[g + 1];
             O->flags &= ~static_cast<u32>(kGroupSideIncomplete);
             O->coords()[0][0] = oxt->x;
             O->coords()[0][1] = oxt->y;
@@ -327,25 +347,27 @@ i16 Read_aa(u16 g) {
     return 0;
 }
 
-i32 Read_NT_Backbone(u16 g, u32 groupSlots, u32 atomEntries, GroupRecord** outGroup, AtomRecord** outAtoms) {
-    PdbReaderState& R = gPdbReader;
+i32 Read_NT_Backbone(u16 g, u32 groupSlots, u32 atomEntries, GroupRecord **outGroup,
+                     AtomRecord **outAtoms) {
+    PdbReaderState &R = gPdbReader;
     const i16 layer = R.layer;
-    LayerRecord& L = PDB[layer];
-    GroupRecord* G = NewGroupAt(layer, g, groupSlots, atomEntries);
+    LayerRecord &L = PDB[layer];
+    GroupRecord *G = NewGroupAt(layer, g, groupSlots, atomEntries);
     if (!G) return -1;
-    AtomRecord* A = L.atoms[g];
+    AtomRecord *A = L.atoms[g];
     Fill_Header(G, 0x43, R.curSerial, R.curChain, R.curName, R.curNum, 'n');
     f64(*xyz)[3] = G->coords();
     int missing = 0;
-    for (int k = 0; k < 11; ++k) missing += GetNtAtom(xyz[k], &A[k], kNtBackbone[k], k == 0 ? 3 : 4);
+    for (int k = 0; k < 11; ++k)
+        missing += GetNtAtom(xyz[k], &A[k], kNtBackbone[k], k == 0 ? 3 : 4);
     if (missing > 4) {
         FreeGroupAt(layer, g);
         *outGroup = nullptr;
         *outAtoms = nullptr;
         return 0;
     }
-    if (missing > 0 && IsUndefinedCoord(xyz[0]) && !IsUndefinedCoord(xyz[3]) && !IsUndefinedCoord(xyz[4]) &&
-        !IsUndefinedCoord(xyz[5])) {
+    if (missing > 0 && IsUndefinedCoord(xyz[0]) && !IsUndefinedCoord(xyz[3]) &&
+        !IsUndefinedCoord(xyz[4]) && !IsUndefinedCoord(xyz[5])) {
         PlaceAtom(xyz[0], xyz[3], xyz[4], xyz[5], 1.61, 120.5, 162.5);
         PlaceAtom(xyz[1], xyz[0], xyz[3], xyz[4], 1.48, 108.2, 42.0);
         PlaceAtom(xyz[2], xyz[0], xyz[3], xyz[4], 1.48, 108.2, 173.335);
@@ -359,26 +381,53 @@ i32 Read_NT_Backbone(u16 g, u32 groupSlots, u32 atomEntries, GroupRecord** outGr
 
 // Reads a nucleotide (backbone and base) at group g; 0 done or discarded, -1 out of memory.
 i32 ReadNucleotide(u16 g) {
-    PdbReaderState& R = gPdbReader;
+    PdbReaderState &R = gPdbReader;
     const char last = R.curName[2];
-    const NtAtom* base = nullptr;
+    const NtAtom *base = nullptr;
     int nBase = 0;
     u32 full = 0;
     u8 kind = 0;
     switch (last) {
-        case 'T': base = kThymine; nBase = 9; full = 21; kind = 't'; break;
-        case 'C': base = kCytosine; nBase = 8; full = 20; kind = 'c'; break;
-        case 'U': base = kUracil; nBase = 8; full = 20; kind = 'u'; break;
-        case 'A': base = kAdenine; nBase = 10; full = 22; kind = 'a'; break;
-        case 'G': base = kGuanine; nBase = 11; full = 23; kind = 'g'; break;
-        default: return 99;
+    case 'T':
+        base = kThymine;
+        nBase = 9;
+        full = 21;
+        kind = 't';
+        break;
+    case 'C':
+        base = kCytosine;
+        nBase = 8;
+        full = 20;
+        kind = 'c';
+        break;
+    case 'U':
+        base = kUracil;
+        nBase = 8;
+        full = 20;
+        kind = 'u';
+        break;
+    case 'A':
+        base = kAdenine;
+        nBase = 10;
+        full = 22;
+        kind = 'a';
+        break;
+    case 'G':
+        base = kGuanine;
+        nBase = 11;
+        full = 23;
+        kind = 'g';
+        break;
+    default:
+        return 99;
     }
-    GroupRecord* G = nullptr;
-    AtomRecord* A = nullptr;
+    GroupRecord *G = nullptr;
+    AtomRecord *A = nullptr;
     i32 rc = Read_NT_Backbone(g, full, full, &G, &A);
     if (rc != 0 || !G) return rc;
     f64(*xyz)[3] = G->coords();
-    for (int k = 0; k < nBase; ++k) GetNtAtom(xyz[11 + k], &A[11 + k], base[k], 4);
+    for (int k = 0; k < nBase; ++k)
+        GetNtAtom(xyz[11 + k], &A[11 + k], base[k], 4);
     u32 count = full;
     const bool deoxy = R.curName[1] == 'D';
     if (deoxy || (!HasGathered(" O2'", 4) && !HasGathered(" O2*", 4))) {
@@ -394,14 +443,14 @@ i32 ReadNucleotide(u16 g) {
 i32 BuildAA2(u16 g, char code, char chain, u16 alignColumn) {
     const int t = FindTemplateByCode(code);
     if (t < 0) return 99;
-    const ResidueTemplate& T = aaName[t];
+    const ResidueTemplate &T = aaName[t];
     const i16 layer = gPdbReader.layer;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     const u32 slots = T.nbSideChain + 4u;
     const u32 entries = slots + T.nbHydrogens;
-    GroupRecord* G = NewGroupAt(layer, g, entries, entries);
+    GroupRecord *G = NewGroupAt(layer, g, entries, entries);
     if (!G) return -1;
-    AtomRecord* A = L.atoms[g];
+    AtomRecord *A = L.atoms[g];
     std::memset(G->name, 0, sizeof G->name);
     std::memcpy(G->name, T.name, 3);
     std::snprintf(G->resNum, sizeof G->resNum, "%-4d", g + 1);
@@ -417,8 +466,8 @@ i32 BuildAA2(u16 g, char code, char chain, u16 alignColumn) {
     G->labelColor = LabelColorIndex();
     G->topology = kNoTopology;
 
-    auto setAtom = [&](u32 s, const char* name, char e, char type) {
-        AtomRecord& a = A[s];
+    auto setAtom = [&](u32 s, const char *name, char e, char type) {
+        AtomRecord &a = A[s];
         std::memcpy(a.name, name, 4);
         a.name[4] = 0;
         a.name[1] = static_cast<char>(std::toupper(static_cast<unsigned char>(a.name[1])));
@@ -444,15 +493,17 @@ i32 BuildAA2(u16 g, char code, char chain, u16 alignColumn) {
         PlaceAtom(xyz[1], xyz[0], p[2], p[1], 1.449, 121.9, 180.0);
         PlaceAtom(xyz[2], xyz[1], xyz[0], p[2], 1.522, 110.1, -65.0);
     } else {
-        static const f64 kReference[3][3] = {{1.458, 0.0, 0.0}, {0.0, 0.0, 0.0}, {-0.551, 0.0, -1.420}};
+        static const f64 kReference[3][3] = {
+            {1.458, 0.0, 0.0}, {0.0, 0.0, 0.0}, {-0.551, 0.0, -1.420}};
         for (int k = 0; k < 3; ++k)
             for (int c = 0; c < 3; ++c)
-                xyz[k][c] = (RotolibAtm && gRotolibAtmCount >= 3) ? RotolibAtm[k][c] : kReference[k][c];
+                xyz[k][c] =
+                    (RotolibAtm && gRotolibAtmCount >= 3) ? RotolibAtm[k][c] : kReference[k][c];
     }
     PlaceAtom(xyz[3], xyz[2], xyz[1], xyz[0], 1.229, 120.4, 128.0);
     L.nbGroups = static_cast<u16>(g + 1);
     for (int h = 0; h < T.nbHydrogens; ++h) {
-        AtomRecord& a = A[slots + h];
+        AtomRecord &a = A[slots + h];
         std::memcpy(a.name, T.atoms[T.nbSideChain + h], 4);
         a.name[4] = 0;
         a.element = 1;
@@ -464,18 +515,21 @@ i32 BuildAA2(u16 g, char code, char chain, u16 alignColumn) {
 }
 
 u32 ConnectAA_and_NT(i16 layer, u8 fixOxygenFlag) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     u32 linked = 0;
     for (u32 g = 1; L.groups && g < L.nbGroups; ++g) {
-        GroupRecord* G = L.groups[g];
-        GroupRecord* P = L.groups[g - 1];
+        GroupRecord *G = L.groups[g];
+        GroupRecord *P = L.groups[g - 1];
         if (!G || !P || G->chain != P->chain || P->kind == kKindHetero) continue;
         bool link = false;
         if (IsAminoAcidKind(G->kind)) {
-            if (L.flags & kLayerRawSequence) link = true;
-            else if (P->atomCount > 2 && G->atomCount > 0) link = DefinedWithin2(P->coords()[2], G->coords()[0], 4.0);
+            if (L.flags & kLayerRawSequence)
+                link = true;
+            else if (P->atomCount > 2 && G->atomCount > 0)
+                link = DefinedWithin2(P->coords()[2], G->coords()[0], 4.0);
         } else if (IsNucleotideKind(G->kind)) {
-            if (P->atomCount > 8 && G->atomCount > 0) link = DefinedWithin2(P->coords()[8], G->coords()[0], 4.41);
+            if (P->atomCount > 8 && G->atomCount > 0)
+                link = DefinedWithin2(P->coords()[8], G->coords()[0], 4.41);
         }
         if (!link) continue;
         const bool isNew = !(P->flags & kGroupBondedNext) || !(G->flags & kGroupBondedPrev);

@@ -22,11 +22,11 @@ namespace ormex {
 GenericAtom generic_aa[kGenericAtoms];
 PdbReaderState gPdbReader;
 
-void LoadLog(const char* format, ...) {
-    PdbReaderState& R = gPdbReader;
+void LoadLog(const char *format, ...) {
+    PdbReaderState &R = gPdbReader;
     if (!R.log) return;
-    PdbReaderState::LogKind* kind = nullptr;
-    for (PdbReaderState::LogKind& k : R.logKinds)
+    PdbReaderState::LogKind *kind = nullptr;
+    for (PdbReaderState::LogKind &k : R.logKinds)
         if (k.format == format) kind = &k;
     if (!kind) {
         R.logKinds.push_back({format, 0, 0});
@@ -45,12 +45,13 @@ void LoadLog(const char* format, ...) {
 }
 
 void FinishLoadLog() {
-    PdbReaderState& R = gPdbReader;
-    for (const PdbReaderState::LogKind& k : R.logKinds) {
+    PdbReaderState &R = gPdbReader;
+    for (const PdbReaderState::LogKind &k : R.logKinds) {
         if (!k.leftOut || !R.log) continue;
         // The kind is named by the fixed text its lines begin with.
         std::string head(k.format, std::strcspn(k.format, "%\n"));
-        while (!head.empty() && (head.back() == ' ' || head.back() == ':')) head.pop_back();
+        while (!head.empty() && (head.back() == ' ' || head.back() == ':'))
+            head.pop_back();
         std::fprintf(R.log, "Note: %u more lines like \"%s\" were not written to this log.\n",
                      static_cast<unsigned>(k.leftOut), head.c_str());
     }
@@ -58,7 +59,7 @@ void FinishLoadLog() {
 }
 
 bool ReadLoadLine() {
-    PdbReaderState& R = gPdbReader;
+    PdbReaderState &R = gPdbReader;
     R.linbuf[0] = 0;
     R.atomParsed = false;
     if (!R.file) {
@@ -74,8 +75,9 @@ bool ReadLoadLine() {
     }
     // The rest of an over-long line is dropped: it never becomes a record of its own.
     if (read.cut)
-        LoadLog("Warning: a line longer than %u characters was cut, the rest of it ignored: %.60s\n",
-                static_cast<unsigned>(sizeof R.linbuf - 1), R.linbuf);
+        LoadLog(
+            "Warning: a line longer than %u characters was cut, the rest of it ignored: %.60s\n",
+            static_cast<unsigned>(sizeof R.linbuf - 1), R.linbuf);
     return true;
 }
 
@@ -92,7 +94,7 @@ void WidenLoadBox(f64 x, f64 y, f64 z) {
 namespace {
 
 // Characters of columns [first, first + n) (1-based), blanks past the end of the line.
-void Columns(const char* line, std::size_t len, int first, int n, char* out) {
+void Columns(const char *line, std::size_t len, int first, int n, char *out) {
     for (int i = 0; i < n; ++i) {
         std::size_t c = static_cast<std::size_t>(first - 1 + i);
         out[i] = c < len ? line[c] : ' ';
@@ -100,7 +102,7 @@ void Columns(const char* line, std::size_t len, int first, int n, char* out) {
     out[n] = 0;
 }
 
-char Column(const char* line, std::size_t len, int col) {
+char Column(const char *line, std::size_t len, int col) {
     std::size_t c = static_cast<std::size_t>(col - 1);
     return c < len ? line[c] : ' ';
 }
@@ -113,27 +115,37 @@ u16 Hundredths(f64 v) {
     return static_cast<u16>(h);
 }
 
-bool StartsWith(const char* line, const char* word) { return std::strncmp(line, word, std::strlen(word)) == 0; }
+bool StartsWith(const char *line, const char *word) {
+    return std::strncmp(line, word, std::strlen(word)) == 0;
+}
 
-bool IsScanSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsScanSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // What `sscanf(p, "%<width>lf")` reads, without its cost: blanks skipped, then at most
 // `width` characters of a plain decimal number ([+-]digits[.digits]); *next is left after
 // them. Anything else a scanf conversion would look at (exponents, "nan", "inf", hex) goes
 // to sscanf itself, so that every line reads exactly as before. Returns false when no
 // number is there.
-bool ScanDouble(const char* p, int width, f64* v, const char** next) {
-    while (IsScanSpace(*p)) ++p;
-    const char* q = p;
-    const char* end = p + width;
+bool ScanDouble(const char *p, int width, f64 *v, const char **next) {
+    while (IsScanSpace(*p))
+        ++p;
+    const char *q = p;
+    const char *end = p + width;
     if (q < end && (*q == '+' || *q == '-')) ++q;
-    const char* digits = q;
+    const char *digits = q;
     bool any = false, point = false;
     for (; q < end; ++q) {
-        if (IsDigit(*q)) any = true;
-        else if (*q == '.' && !point) point = true;
-        else break;
+        if (IsDigit(*q))
+            any = true;
+        else if (*q == '.' && !point)
+            point = true;
+        else
+            break;
     }
     const bool stoppedByWidth = q == end;
     if (any && (stoppedByWidth || !((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z')))) {
@@ -155,14 +167,16 @@ bool ScanDouble(const char* p, int width, f64* v, const char** next) {
 
 // What `sscanf(p, "%d")` reads for serial numbers: blanks, a sign and up to nine digits
 // directly, anything else through sscanf.
-bool ScanInt(const char* p, i32* v) {
-    const char* q = p;
-    while (IsScanSpace(*q)) ++q;
+bool ScanInt(const char *p, i32 *v) {
+    const char *q = p;
+    while (IsScanSpace(*q))
+        ++q;
     const bool negative = *q == '-';
     if (*q == '+' || *q == '-') ++q;
     i32 n = 0;
     int count = 0;
-    for (; IsDigit(*q) && count < 10; ++q, ++count) n = n * 10 + (*q - '0');
+    for (; IsDigit(*q) && count < 10; ++q, ++count)
+        n = n * 10 + (*q - '0');
     if (count == 0) return false;
     if (count > 9) return std::sscanf(p, "%d", v) == 1;
     *v = negative ? -n : n;
@@ -171,14 +185,15 @@ bool ScanInt(const char* p, i32* v) {
 
 } // namespace
 
-bool ParseAtomLine(const char* line, AtomLine& a) {
+bool ParseAtomLine(const char *line, AtomLine &a) {
     std::size_t len = std::strlen(line);
     Columns(line, len, 1, 6, a.record);
     a.serial = 0;
     if (len > 6 && !ScanInt(line + 6, &a.serial)) {
         // Beyond 99999 the writer prints serials in hybrid-36 ("A0000" = 100000).
         long serial = 0;
-        if (DecodeSerial(line + 6, len - 6 < 5 ? len - 6 : 5, &serial)) a.serial = static_cast<i32>(serial);
+        if (DecodeSerial(line + 6, len - 6 < 5 ? len - 6 : 5, &serial))
+            a.serial = static_cast<i32>(serial);
     }
     Columns(line, len, 13, 4, a.name);
     a.altLoc = Column(line, len, 17);
@@ -189,13 +204,14 @@ bool ParseAtomLine(const char* line, AtomLine& a) {
     // Coordinates: three fields of eight characters from column 31.
     if (len <= 30) return false;
     f64 x, y, z;
-    const char* at = line + 30;
-    if (!ScanDouble(at, 8, &x, &at) || !ScanDouble(at, 8, &y, &at) || !ScanDouble(at, 8, &z, &at)) return false;
+    const char *at = line + 30;
+    if (!ScanDouble(at, 8, &x, &at) || !ScanDouble(at, 8, &y, &at) || !ScanDouble(at, 8, &z, &at))
+        return false;
     // A position that is not a number, or beyond the format's 9999.99 convention, is
     // unknown: all three coordinates take the undefined marker.
     auto bad = [](f64 v) { return !(v <= 9999.98); };
-    if (bad(x) || bad(y) || bad(z) || std::isnan(x) || std::isnan(y) || std::isnan(z) || x < -1e7 || y < -1e7 ||
-        z < -1e7) {
+    if (bad(x) || bad(y) || bad(z) || std::isnan(x) || std::isnan(y) || std::isnan(z) || x < -1e7 ||
+        y < -1e7 || z < -1e7) {
         x = y = z = kUndefinedCoord;
     } else if (gPdbReader.hasCENMAT) {
         x += gPdbReader.cenmat[0];
@@ -210,7 +226,7 @@ bool ParseAtomLine(const char* line, AtomLine& a) {
     if (Column(line, len, 58) == '.') {
         char f[6];
         Columns(line, len, 56, 5, f);
-        const char* rest;
+        const char *rest;
         if (!ScanDouble(f, 5, &occ, &rest) || !std::isfinite(occ)) occ = 1.0;
     }
     a.occupancy = Hundredths(occ);
@@ -221,7 +237,7 @@ bool ParseAtomLine(const char* line, AtomLine& a) {
         char f[7];
         Columns(line, len, 61, 6, f);
         f64 b = 0.0;
-        const char* rest;
+        const char *rest;
         if (ScanDouble(f, 6, &b, &rest) && std::isfinite(b)) {
             if (b <= 0.0) {
                 b = 0.0;
@@ -232,19 +248,19 @@ bool ParseAtomLine(const char* line, AtomLine& a) {
     }
     // The occupancy line comes first, then the B-factor line.
     if (occ < 1.0 && gPartialOccupancyWarning)
-        LoadLog("Partial occupancy: %5.2f for atom %s of %s %s of chain '%c'\n", occ, a.name, a.resName, a.resNum,
-                a.chain);
+        LoadLog("Partial occupancy: %5.2f for atom %s of %s %s of chain '%c'\n", occ, a.name,
+                a.resName, a.resNum, a.chain);
     if (unrealisticB)
-        LoadLog("Unrealistic B-factor: %5.2f for atom %s of %s %s of chain '%c'\n", 0.0, a.name, a.resName, a.resNum,
-                a.chain);
+        LoadLog("Unrealistic B-factor: %5.2f for atom %s of %s %s of chain '%c'\n", 0.0, a.name,
+                a.resName, a.resNum, a.chain);
     return true;
 }
 
 AtomRead GetNextAtom() {
-    PdbReaderState& R = gPdbReader;
+    PdbReaderState &R = gPdbReader;
     for (;;) {
         if (!ReadLoadLine()) return AtomRead::kEnd;
-        const char* line = R.linbuf;
+        const char *line = R.linbuf;
         if (StartsWith(line, "//") || StartsWith(line, "ANISOU")) continue;
         if (!StartsWith(line, "ATOM") && !StartsWith(line, "HETATM")) return AtomRead::kOther;
         if (!ParseAtomLine(line, R.atom)) {
@@ -259,7 +275,7 @@ AtomRead GetNextAtom() {
 }
 
 bool ParseCurrentAtomLine() {
-    PdbReaderState& R = gPdbReader;
+    PdbReaderState &R = gPdbReader;
     // The line that ended the previous residue was parsed already (once: its log lines
     // are written once).
     if (R.atomParsed) return true;
@@ -272,20 +288,21 @@ bool ParseCurrentAtomLine() {
 }
 
 int GatherResidue() {
-    PdbReaderState& R = gPdbReader;
-    const AtomLine& first = R.atom;
+    PdbReaderState &R = gPdbReader;
+    const AtomLine &first = R.atom;
     std::memcpy(R.curName, first.resName, 4);
     std::memcpy(R.curNum, first.resNum, 5);
     R.curChain = first.chain;
     R.curInsertion = first.insertion;
     R.curSerial = static_cast<u32>(first.serial);
-    for (GenericAtom& e : generic_aa) e.name[0] = 0;
+    for (GenericAtom &e : generic_aa)
+        e.name[0] = 0;
     R.nGathered = 0;
     for (;;) {
-        const AtomLine& a = R.atom;
+        const AtomLine &a = R.atom;
         if (a.altLoc == ' ' || a.altLoc == R.acceptedAlt) {
             if (R.nGathered < kGenericAtoms) {
-                GenericAtom& e = generic_aa[R.nGathered++];
+                GenericAtom &e = generic_aa[R.nGathered++];
                 e.x = a.x;
                 e.y = a.y;
                 e.z = a.z;
@@ -297,16 +314,18 @@ int GatherResidue() {
                 e.lineInsertion = a.insertion;
                 WidenLoadBox(a.x, a.y, a.z);
             } else {
-                LoadLog("Warning: more than %d atoms in residue %s %s of chain '%c': atom '%s' ignored\n", kGenericAtoms,
-                        R.curName, R.curNum, R.curChain, a.name);
+                LoadLog("Warning: more than %d atoms in residue %s %s of chain '%c': atom '%s' "
+                        "ignored\n",
+                        kGenericAtoms, R.curName, R.curNum, R.curChain, a.name);
             }
         } else {
-            LoadLog("Warning: ignoring alt. coordinate '%c' for atom '%s' of '%s' '%s' of chain '%c'\n", a.altLoc, a.name,
-                    a.resName, a.resNum, a.chain);
+            LoadLog(
+                "Warning: ignoring alt. coordinate '%c' for atom '%s' of '%s' '%s' of chain '%c'\n",
+                a.altLoc, a.name, a.resName, a.resNum, a.chain);
         }
         R.lastRead = GetNextAtom();
         if (R.lastRead != AtomRead::kAtom) break;
-        const AtomLine& n = R.atom;
+        const AtomLine &n = R.atom;
         if (n.chain != R.curChain || std::strncmp(n.resName, R.curName, 3) != 0 ||
             std::strncmp(n.resNum, R.curNum, 4) != 0 || n.insertion != R.curInsertion)
             break;
@@ -314,22 +333,23 @@ int GatherResidue() {
     return R.nGathered;
 }
 
-i16 GetAtom(f64 coord[3], AtomRecord* atom, const char name[4], const char types[2], int nChars) {
-    PdbReaderState& R = gPdbReader;
+i16 GetAtom(f64 coord[3], AtomRecord *atom, const char name[4], const char types[2], int nChars) {
+    PdbReaderState &R = gPdbReader;
     std::memcpy(atom->name, name, 4);
     atom->name[4] = 0;
     atom->flags = 0;
     UpdateDonorAcceptor(&atom->flags, static_cast<u8>(types[0]), static_cast<u8>(types[1]));
     atom->element = FindElementSymbol(static_cast<u8>(types[0]), 0);
     for (int i = 0; i < kGenericAtoms; ++i) {
-        const GenericAtom& e = generic_aa[i];
+        const GenericAtom &e = generic_aa[i];
         if (!e.name[0]) continue;
         if (std::strncmp(e.name, name, static_cast<std::size_t>(nChars)) != 0) continue;
         if (e.x > 9999.98) {
             coord[0] = coord[1] = coord[2] = kUndefinedCoord;
             if (gMissingAtomWarning)
-                LoadLog("Atom: %s for residue %s %s of chain '%c' was treated as missing (coord = 9999.99)\n", atom->name,
-                        R.curName, R.curNum, R.curChain);
+                LoadLog("Atom: %s for residue %s %s of chain '%c' was treated as missing (coord = "
+                        "9999.99)\n",
+                        atom->name, R.curName, R.curNum, R.curChain);
         } else {
             coord[0] = e.x;
             coord[1] = e.y;
@@ -345,11 +365,13 @@ i16 GetAtom(f64 coord[3], AtomRecord* atom, const char name[4], const char types
     atom->occupancy = 100;
     atom->insertionCode = ' ';
     if (gMissingAtomWarning)
-        LoadLog("Missing Atom: %s for residue %s %s of chain '%c'\n", atom->name, R.curName, R.curNum, R.curChain);
+        LoadLog("Missing Atom: %s for residue %s %s of chain '%c'\n", atom->name, R.curName,
+                R.curNum, R.curChain);
     return 1;
 }
 
-void Fill_Header(GroupRecord* g, u32 flags, u32 serial, char chain, const char* resName, const char* resNum, u8 kind) {
+void Fill_Header(GroupRecord *g, u32 flags, u32 serial, char chain, const char *resName,
+                 const char *resNum, u8 kind) {
     std::memset(g->name, 0, sizeof g->name);
     std::strncpy(g->name, resName, 3);
     long number = std::strtol(resNum, nullptr, 10);
@@ -377,20 +399,22 @@ void Fill_Header(GroupRecord* g, u32 flags, u32 serial, char chain, const char* 
 }
 
 int AppendHydrogen(u16 group, const char name[4], f64 x, f64 y, f64 z, char insertion) {
-    LayerRecord& L = PDB[gPdbReader.layer];
+    LayerRecord &L = PDB[gPdbReader.layer];
     if (L.nbHydrogens >= L.hydrogenCapacity || !L.hydrogens) {
         // The count is a 16-bit number: 65535 hydrogens at most.
         u32 want = L.hydrogenCapacity + kHydrogenTableStep;
         if (want > 65535) want = 65535;
-        void* block = (want > L.nbHydrogens) ? std::realloc(L.hydrogens, want * sizeof(HydrogenRecord)) : nullptr;
+        void *block = (want > L.nbHydrogens)
+                          ? std::realloc(L.hydrogens, want * sizeof(HydrogenRecord))
+                          : nullptr;
         if (!block) {
             gPdbReader.hydrogenOverflow = true;
             return 1;
         }
-        L.hydrogens = static_cast<HydrogenRecord*>(block);
+        L.hydrogens = static_cast<HydrogenRecord *>(block);
         L.hydrogenCapacity = want;
     }
-    HydrogenRecord& h = L.hydrogens[L.nbHydrogens++];
+    HydrogenRecord &h = L.hydrogens[L.nbHydrogens++];
     h = HydrogenRecord{};
     h.group = group;
     h.parentAtom = 0;
@@ -404,16 +428,24 @@ int AppendHydrogen(u16 group, const char name[4], f64 x, f64 y, f64 z, char inse
 
 u32 NewGroupDisplayFlags(u32 kept) {
     switch (gLoadProtPrefs.display) {
-        case 0:
-        case 1: return 0x1;
-        case 2: return 0x3;
-        case 3: return 0x20;
-        default: return kept;
+    case 0:
+    case 1:
+        return 0x1;
+    case 2:
+        return 0x3;
+    case 3:
+        return 0x20;
+    default:
+        return kept;
     }
 }
 
-u32 BackgroundColorIndex() { return Color2Index(Q3DbgColor); }
-u32 LabelColorIndex() { return gLabelColorIndex; }
+u32 BackgroundColorIndex() {
+    return Color2Index(Q3DbgColor);
+}
+u32 LabelColorIndex() {
+    return gLabelColorIndex;
+}
 u32 PinkColorIndex() {
     RGBColor pink{65535, static_cast<u16>(0.43 * 65535), 65535};
     return Color2Index(pink);

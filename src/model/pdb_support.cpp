@@ -1,8 +1,8 @@
 // The progress-window protocol of long operations.
 #include "model/pdb_support.h"
 
-#include "core/windows.h"
 #include "core/progress.h"
+#include "core/windows.h"
 
 namespace ormex {
 

@@ -7,12 +7,12 @@
 namespace ormex {
 
 class ProgressGuard {
-public:
+  public:
     ProgressGuard();
     // Closes the progress window when this operation opened it.
     void Close();
 
-private:
+  private:
     bool wasOpen_;
 };
 

@@ -16,20 +16,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/folders.h"
+#include "core/alerts.h"
 #include "core/fileutil.h"
-#include "model/records.h"
+#include "core/folders.h"
+#include "core/progress.h"
 #include "core/reset.h"
+#include "model/records.h"
 #include "model/tags.h"
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
-#include "core/alerts.h"
-#include "core/progress.h"
 #include "settings/settings.h"
 
 namespace ormex {
 
-const char* const kOrmexWebAddress = "https://www.ormex.org";
+const char *const kOrmexWebAddress = "https://www.ormex.org";
 u32 gMergeByColumnStartingAtomNumber = 1;
 
 namespace {
@@ -40,23 +40,24 @@ void ResetWriterGlobals() {
 }
 GlobalResetRegistrar gResetWriter(&ResetWriterGlobals, 50);
 
-const char* const kMergeTempName = "ormex_cnct_merge.tmp";
+const char *const kMergeTempName = "ormex_cnct_merge.tmp";
 
 // The output of one call, staged in a temporary file beside the target: the target's
 // present content is copied first, the new text appended, and the temporary file replaces
 // the target only when everything was written and closed without error.
 class StagedAppend {
   public:
-    bool Open(const char* target) {
+    bool Open(const char *target) {
         if (!file_.Open(target)) return Fail();
         struct stat st {};
-        if (::stat(target, &st) != 0) return true;  // a new file
-        FILE* in = std::fopen(target, "rb");
+        if (::stat(target, &st) != 0) return true; // a new file
+        FILE *in = std::fopen(target, "rb");
         if (!in) return Fail();
         char buf[65536];
         std::size_t n;
         bool ok = true;
-        while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = WriteAllToFd(file_.Fd(), buf, n);
+        while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0)
+            ok = WriteAllToFd(file_.Fd(), buf, n);
         if (std::ferror(in)) ok = false;
         if (!ok) error_ = errno;
         std::fclose(in);
@@ -64,7 +65,7 @@ class StagedAppend {
     }
 
     // Appends text to the staged file; false on failure (the staged file is then dropped).
-    bool Append(const std::string& text) {
+    bool Append(const std::string &text) {
         if (file_.Fd() < 0) return false;
         return WriteAllToFd(file_.Fd(), text.data(), text.size()) || Fail();
     }
@@ -75,12 +76,14 @@ class StagedAppend {
     // Drops what was appended after `mark`; false on failure (the staged file is then dropped).
     bool Rewind(off_t mark) {
         if (file_.Fd() < 0 || mark < 0) return false;
-        return (::ftruncate(file_.Fd(), mark) == 0 && ::lseek(file_.Fd(), mark, SEEK_SET) == mark) || Fail();
+        return (::ftruncate(file_.Fd(), mark) == 0 &&
+                ::lseek(file_.Fd(), mark, SEEK_SET) == mark) ||
+               Fail();
     }
 
     // Appends text and puts the result in place of the target; false on any failure (the
     // target is then untouched).
-    bool Commit(const std::string& text) {
+    bool Commit(const std::string &text) {
         if (!Append(text)) return false;
         if (!file_.Commit()) {
             error_ = errno;
@@ -113,8 +116,8 @@ struct OutputBatch {
 OutputBatch gBatch;
 
 // Appends text to a file in place, checking every step (the merge file of the temp folder).
-bool AppendToFile(const std::string& path, const std::string& text) {
-    FILE* f = std::fopen(path.c_str(), "ab");
+bool AppendToFile(const std::string &path, const std::string &text) {
+    FILE *f = std::fopen(path.c_str(), "ab");
     if (!f) return false;
     bool ok = text.empty() || std::fwrite(text.data(), 1, text.size(), f) == text.size();
     ok = ok && std::fflush(f) == 0;
@@ -122,41 +125,49 @@ bool AppendToFile(const std::string& path, const std::string& text) {
 }
 
 // One atom-name column: NUL shows as a blank.
-char NameChar(const char* name, int i) { return name[i] ? name[i] : ' '; }
+char NameChar(const char *name, int i) {
+    return name[i] ? name[i] : ' ';
+}
 
 // The insertion-code column: a letter, else a blank.
-char InsertionColumn(char code) { return (code >= 'A' && code <= 'Z') ? code : ' '; }
+char InsertionColumn(char code) {
+    return (code >= 'A' && code <= 'Z') ? code : ' ';
+}
 
 // The first three characters of a residue name (a shorter name right-justified, as "%3s").
-std::string ResName3(const char* name) {
+std::string ResName3(const char *name) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "%3.3s", name);
     return buf;
 }
 
-int ResNumber(const char* resNum) { return std::atoi(resNum); }
+int ResNumber(const char *resNum) {
+    return std::atoi(resNum);
+}
 
-bool PassesUnmovedTest(const LayerRecord& L) {
-    return std::trunc(L.frame.p[0][0] + 0.000001) == 1.0 && std::trunc(L.frame.p[1][1] + 0.000001) == 1.0 &&
+bool PassesUnmovedTest(const LayerRecord &L) {
+    return std::trunc(L.frame.p[0][0] + 0.000001) == 1.0 &&
+           std::trunc(L.frame.p[1][1] + 0.000001) == 1.0 &&
            std::trunc(L.frame.p[2][2] + 0.000001) == 1.0;
 }
 
 // The two REMARK lines this writer puts first: a file saved, reopened and saved again
 // gets them once, not once more per save.
-bool IsOwnRemark(const char* line) {
+bool IsOwnRemark(const char *line) {
     if (std::strncmp(line, "REMARK    File generated by Ormex", 33) == 0) return true;
-    return std::strncmp(line, "REMARK    ", 10) == 0 && std::strcmp(line + 10, kOrmexWebAddress) == 0;
+    return std::strncmp(line, "REMARK    ", 10) == 0 &&
+           std::strcmp(line + 10, kOrmexWebAddress) == 0;
 }
 
 // Copies the kept header file "header%d.txt" of the temp folder (without the program's own
 // REMARK lines); nothing when missing.
-void CopyHeader(std::string& out, i32 headerNumber) {
+void CopyHeader(std::string &out, i32 headerNumber) {
     char name[32];
     std::snprintf(name, sizeof name, "header%d.txt", static_cast<int>(headerNumber));
     char path[kPathMax];
     SetFilePathInLocal(path, gTempParID, name);
     if (!path[0]) return;
-    FILE* f = std::fopen(path, "rb");
+    FILE *f = std::fopen(path, "rb");
     if (!f) return;
     char line[kLineMax];
     while (myfgets(f, line) == 0) {
@@ -168,30 +179,32 @@ void CopyHeader(std::string& out, i32 headerNumber) {
 }
 
 // CONECT lines of one layer (after its atom lines).
-void WriteConectLines(std::string& out, i16 layer, u8 allGroups) {
-    const LayerRecord& L = PDB[layer];
+void WriteConectLines(std::string &out, i16 layer, u8 allGroups) {
+    const LayerRecord &L = PDB[layer];
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
-        const GroupRecord* G = L.groups[g];
+        const GroupRecord *G = L.groups[g];
         if (!G || !(allGroups || (G->flags & kGroupSelected))) continue;
-        if (!G->bonds || G->bondCount == 0 || G->kind == kKindUnknownAA || (G->flags & (kGroupHHT | kGroupOXT)))
+        if (!G->bonds || G->bondCount == 0 || G->kind == kKindUnknownAA ||
+            (G->flags & (kGroupHHT | kGroupOXT)))
             continue;
         const u32 S = G->firstSerial;
         u32 b = 0;
         while (b < G->bondCount) {
             const u16 atom = G->bonds[b].atom;
             u32 end = b;
-            while (end < G->bondCount && G->bonds[end].atom == atom) ++end;
+            while (end < G->bondCount && G->bonds[end].atom == atom)
+                ++end;
             // The run b..end-1 of bonds of this atom, four partners a line.
             for (u32 first = b; first < end; first += 4) {
                 std::string line = "CONECT" + FormatSerial(S + atom);
                 for (u32 k = first; k < end && k < first + 4; ++k) {
-                    const BondRecord& B = G->bonds[k];
+                    const BondRecord &B = G->bonds[k];
                     u32 partner;
                     if (B.partnerGroup == g) {
                         partner = S + B.partnerAtom;
                     } else {
                         if (B.partnerGroup >= L.nbGroups || !L.groups[B.partnerGroup]) continue;
-                        const GroupRecord* P = L.groups[B.partnerGroup];
+                        const GroupRecord *P = L.groups[B.partnerGroup];
                         if (!allGroups && !(P->flags & kGroupSelected)) continue;
                         partner = P->firstSerial + B.partnerAtom;
                     }
@@ -214,17 +227,18 @@ void WriteConectLines(std::string& out, i16 layer, u8 allGroups) {
 constexpr std::size_t kSpillBytes = 1 << 20;
 
 struct AtomWriter {
-    AtomWriter(std::string& o, u16 f, u32 firstSerial, StagedAppend& s) : out(o), flavour(f), serial(firstSerial), sink(s) {}
-    std::string& out;
+    AtomWriter(std::string &o, u16 f, u32 firstSerial, StagedAppend &s)
+        : out(o), flavour(f), serial(firstSerial), sink(s) {}
+    std::string &out;
     u16 flavour;
     u32 serial;
     char lastChain = '?';
     bool hhtPending = false;
     f64 hht[2][3] = {};
-    std::string prevName;  // three-letter name of the group written before (for OXT)
+    std::string prevName; // three-letter name of the group written before (for OXT)
     f64 lastOccupancy = 1.0;
-    std::string refused;   // the first atom whose coordinates cannot be written, and why
-    StagedAppend& sink;    // where `out` goes
+    std::string refused; // the first atom whose coordinates cannot be written, and why
+    StagedAppend &sink;  // where `out` goes
     bool sinkFailed = false;
 
     // Hands `out` to the staged file once it holds a block. Once an atom was refused
@@ -239,20 +253,25 @@ struct AtomWriter {
     // of the format cannot hold so that it reads back as itself (-999.999 to 9999.980; the
     // reader takes more as unknown), is refused and the first such atom is noted. Unknown
     // positions (the 9e99 marker) are written as 9999.999.
-    bool Writable(const char name[4], const std::string& res, char chain, int resNum, const f64 p[3]) {
+    bool Writable(const char name[4], const std::string &res, char chain, int resNum,
+                  const f64 p[3]) {
         const bool finite = std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
         if (finite && IsUndefinedCoord(p)) return true;
         for (int k = 0; k < 3; ++k) {
             const f64 v = p[k];
-            const char* why = nullptr;
-            if (!std::isfinite(v)) why = "is not a finite number";
-            else if (v <= -999.9995 || v >= 9999.9805) why = "does not fit the columns of a PDB file (-999.999 to 9999.980)";
+            const char *why = nullptr;
+            if (!std::isfinite(v))
+                why = "is not a finite number";
+            else if (v <= -999.9995 || v >= 9999.9805)
+                why = "does not fit the columns of a PDB file (-999.999 to 9999.980)";
             if (!why) continue;
             if (refused.empty()) {
                 char text[200];
-                std::snprintf(text, sizeof text, "atom '%c%c%c%c' of %s %d chain '%c' has a coordinate (%c = %.10g) that %s",
-                              NameChar(name, 0), NameChar(name, 1), NameChar(name, 2), NameChar(name, 3), res.c_str(),
-                              resNum, chain, "xyz"[k], v, why);
+                std::snprintf(
+                    text, sizeof text,
+                    "atom '%c%c%c%c' of %s %d chain '%c' has a coordinate (%c = %.10g) that %s",
+                    NameChar(name, 0), NameChar(name, 1), NameChar(name, 2), NameChar(name, 3),
+                    res.c_str(), resNum, chain, "xyz"[k], v, why);
                 refused = text;
             }
             return false;
@@ -260,8 +279,8 @@ struct AtomWriter {
         return true;
     }
 
-    void AtomLine(const char* record, const char name[4], const std::string& res, char chain, int resNum, char ins,
-                  const f64 p[3], u16 occupancy, u16 bfactor) {
+    void AtomLine(const char *record, const char name[4], const std::string &res, char chain,
+                  int resNum, char ins, const f64 p[3], u16 occupancy, u16 bfactor) {
         if (!Writable(name, res, chain, resNum, p)) return;
         f64 x = p[0], y = p[1], z = p[2];
         f64 occ = occupancy / 100.0;
@@ -269,44 +288,47 @@ struct AtomWriter {
             x = y = z = 9999.999;
             occ = 0.0;
         }
-        const char* tail = flavour == 0 ? "" : "      X ";
+        const char *tail = flavour == 0 ? "" : "      X ";
         AppendFormat(out, "%s%5s %c%c%c%c %3s %c%4d%c   %8.3f%8.3f%8.3f %5.2f%6.2f%s\n", record,
-                FormatSerial(serial).c_str(), NameChar(name, 0), NameChar(name, 1), NameChar(name, 2),
-                NameChar(name, 3), res.c_str(), chain, resNum, ins, x, y, z, occ, bfactor / 100.0, tail);
+                     FormatSerial(serial).c_str(), NameChar(name, 0), NameChar(name, 1),
+                     NameChar(name, 2), NameChar(name, 3), res.c_str(), chain, resNum, ins, x, y, z,
+                     occ, bfactor / 100.0, tail);
         lastOccupancy = occ;
         ++serial;
     }
 
     // A hydrogen-table line; ins is the insertion code of its residue, so that it comes back
     // on that residue.
-    void HydrogenLine(const char name[4], const std::string& res, char chain, int resNum, char ins, f64 x, f64 y, f64 z,
-                      f64 occ) {
+    void HydrogenLine(const char name[4], const std::string &res, char chain, int resNum, char ins,
+                      f64 x, f64 y, f64 z, f64 occ) {
         const f64 p[3] = {x, y, z};
         if (!Writable(name, res, chain, resNum, p)) return;
-        AppendFormat(out, "ATOM  %5s %c%c%c%c %3s %c%4d%c   %8.3f%8.3f%8.3f %5.2f 99.99\n", FormatSerial(serial).c_str(),
-                NameChar(name, 0), NameChar(name, 1), NameChar(name, 2), NameChar(name, 3), res.c_str(), chain, resNum,
-                InsertionColumn(ins), x, y, z, occ);
+        AppendFormat(out, "ATOM  %5s %c%c%c%c %3s %c%4d%c   %8.3f%8.3f%8.3f %5.2f 99.99\n",
+                     FormatSerial(serial).c_str(), NameChar(name, 0), NameChar(name, 1),
+                     NameChar(name, 2), NameChar(name, 3), res.c_str(), chain, resNum,
+                     InsertionColumn(ins), x, y, z, occ);
         lastOccupancy = occ;
         ++serial;
     }
 
-    void Layer(i16 layer, u8 allGroups, u32& nextProgress, bool& progressShown) {
-        LayerRecord& L = PDB[layer];
+    void Layer(i16 layer, u8 allGroups, u32 &nextProgress, bool &progressShown) {
+        LayerRecord &L = PDB[layer];
         // The hydrogen-table entries of each group, in table order.
         std::vector<std::vector<u32>> hydrogensOf;
         if (flavour == 0 && L.nbHydrogens && L.hydrogens) {
             hydrogensOf.resize(L.nbGroups);
             for (u32 h = 0; h < L.nbHydrogens; ++h)
-                if (L.hydrogens[h].group < L.nbGroups) hydrogensOf[L.hydrogens[h].group].push_back(h);
+                if (L.hydrogens[h].group < L.nbGroups)
+                    hydrogensOf[L.hydrogens[h].group].push_back(h);
         }
         for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
             Spill();
             if (TickCount() >= nextProgress) {
-                DoProgressDlog(18, L.nbGroups, g);  // stopping is not offered: the answer is ignored
+                DoProgressDlog(18, L.nbGroups, g); // stopping is not offered: the answer is ignored
                 progressShown = true;
                 nextProgress = TickCount() + 30;
             }
-            GroupRecord* G = L.groups[g];
+            GroupRecord *G = L.groups[g];
             if (!G) continue;
             if (!allGroups && !(G->flags & kGroupSelected)) {
                 hhtPending = false;
@@ -336,21 +358,24 @@ struct AtomWriter {
             const std::string ownName = ResName3(G->name);
             const std::string res = oxt ? (prevName.empty() ? ownName : prevName) : ownName;
             const int resNum = ResNumber(G->resNum);
-            const AtomRecord* A = L.atoms ? L.atoms[g] : nullptr;
+            const AtomRecord *A = L.atoms ? L.atoms[g] : nullptr;
             for (int s = 0; s < slots && A; ++s) {
                 char name[4];
                 if (oxt) {
                     std::memcpy(name, " OXT", 4);
                 } else {
-                    for (int k = 0; k < 4; ++k) name[k] = A[s].name[k];
-                    if (flavour == 1 && G->kind == 'I' && std::strncmp(name + 1, "CD1", 3) == 0) name[3] = ' ';
+                    for (int k = 0; k < 4; ++k)
+                        name[k] = A[s].name[k];
+                    if (flavour == 1 && G->kind == 'I' && std::strncmp(name + 1, "CD1", 3) == 0)
+                        name[3] = ' ';
                 }
-                AtomLine(het ? "HETATM" : "ATOM  ", name, res, G->chain, resNum, InsertionColumn(A[s].insertionCode),
-                         G->coords()[s], A[s].occupancy, A[s].bfactor);
+                AtomLine(het ? "HETATM" : "ATOM  ", name, res, G->chain, resNum,
+                         InsertionColumn(A[s].insertionCode), G->coords()[s], A[s].occupancy,
+                         A[s].bfactor);
             }
             if (oxt) {
-                AppendFormat(out, "TER   %5s      %3s %c%4d%40s\n", FormatSerial(serial).c_str(), res.c_str(), G->chain,
-                        resNum, "");
+                AppendFormat(out, "TER   %5s      %3s %c%4d%40s\n", FormatSerial(serial).c_str(),
+                             res.c_str(), G->chain, resNum, "");
                 ++serial;
             }
             prevName = res;
@@ -359,15 +384,17 @@ struct AtomWriter {
             // hydrogen table only.
             if (!hydrogensOf.empty() && !het) {
                 for (u32 h : hydrogensOf[g]) {
-                    const HydrogenRecord& H = L.hydrogens[h];
+                    const HydrogenRecord &H = L.hydrogens[h];
                     char name[4];
                     std::memcpy(name, H.name, 4);
                     if (hhtPending && H.parentAtom == 0) std::memcpy(name, "1H  ", 4);
                     const f64 p[3] = {H.x, H.y, H.z};
                     const char ins = static_cast<char>(H.insertionCode);
-                    if (IsUndefinedCoord(p) && std::isfinite(H.x) && std::isfinite(H.y) && std::isfinite(H.z)) {
+                    if (IsUndefinedCoord(p) && std::isfinite(H.x) && std::isfinite(H.y) &&
+                        std::isfinite(H.z)) {
                         if (!(L.flags & kLayerRawSequence)) continue;
-                        HydrogenLine(name, ownName, G->chain, resNum, ins, 9999.999, 9999.999, 9999.999, 0.0);
+                        HydrogenLine(name, ownName, G->chain, resNum, ins, 9999.999, 9999.999,
+                                     9999.999, 0.0);
                     } else {
                         HydrogenLine(name, ownName, G->chain, resNum, ins, H.x, H.y, H.z, 1.0);
                     }
@@ -376,8 +403,10 @@ struct AtomWriter {
             if (hhtPending) {
                 const f64 occ = lastOccupancy;
                 const char ins = slots > 0 && A ? A[0].insertionCode : ' ';
-                HydrogenLine("2H  ", ownName, G->chain, resNum, ins, hht[0][0], hht[0][1], hht[0][2], occ);
-                HydrogenLine("3H  ", ownName, G->chain, resNum, ins, hht[1][0], hht[1][1], hht[1][2], occ);
+                HydrogenLine("2H  ", ownName, G->chain, resNum, ins, hht[0][0], hht[0][1],
+                             hht[0][2], occ);
+                HydrogenLine("3H  ", ownName, G->chain, resNum, ins, hht[1][0], hht[1][1],
+                             hht[1][2], occ);
             }
             hhtPending = false;
         }
@@ -386,16 +415,18 @@ struct AtomWriter {
 
 // The seven passes over the merge file: CONECT lines first, then the tag records kept in a
 // merged model (fifth and sixth characters compared).
-bool AssembleMergedFile(std::string& out, const std::string& mergePath) {
-    static const char* const kKept[] = {"CONECT", "ORMEXT", "ORMEXV", "ORMEXf", "ORMEXc", "ORMEXC", "ORMEXb"};
-    FILE* f = std::fopen(mergePath.c_str(), "rb");
+bool AssembleMergedFile(std::string &out, const std::string &mergePath) {
+    static const char *const kKept[] = {"CONECT", "ORMEXT", "ORMEXV", "ORMEXf",
+                                        "ORMEXc", "ORMEXC", "ORMEXb"};
+    FILE *f = std::fopen(mergePath.c_str(), "rb");
     if (!f) return false;
     std::vector<std::string> lines;
     char line[kLineMax];
-    while (myfgets(f, line) == 0) lines.emplace_back(line);
+    while (myfgets(f, line) == 0)
+        lines.emplace_back(line);
     std::fclose(f);
-    for (const char* kept : kKept)
-        for (const std::string& l : lines)
+    for (const char *kept : kKept)
+        for (const std::string &l : lines)
             if (l.size() >= 6 && l[4] == kept[4] && l[5] == kept[5]) {
                 out += l;
                 out += '\n';
@@ -413,15 +444,15 @@ std::string FormatSerial(u32 serial) {
     }
     static const char kUpper[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     static const char kLower[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    const u32 block = 26u * 36u * 36u * 36u * 36u;  // values of one letter case
+    const u32 block = 26u * 36u * 36u * 36u * 36u; // values of one letter case
     u32 n = serial - 100000u;
-    const char* digits = kUpper;
+    const char *digits = kUpper;
     if (n >= block) {
         n -= block;
         digits = kLower;
         if (n >= block) return "*****";
     }
-    n += 10u * 36u * 36u * 36u * 36u;  // first digit is a letter
+    n += 10u * 36u * 36u * 36u * 36u; // first digit is a letter
     for (int i = 4; i >= 0; --i) {
         buf[i] = digits[n % 36];
         n /= 36;
@@ -430,7 +461,7 @@ std::string FormatSerial(u32 serial) {
     return buf;
 }
 
-u32 pdb_Output(i16 layer, const char* path, u8 allGroups, u16 mergeMode, u16 flavour, u32 options) {
+u32 pdb_Output(i16 layer, const char *path, u8 allGroups, u16 mergeMode, u16 flavour, u32 options) {
     if (layer < 0 || layer > nbLayer || layer >= kMaxLayers) {
         ShowMessage("There is no such layer to save.", 0);
         return 1;
@@ -445,12 +476,12 @@ u32 pdb_Output(i16 layer, const char* path, u8 allGroups, u16 mergeMode, u16 fla
     const std::string layerName = PDB[layer].name;
     StagedAppend own;
     const bool batched = gBatch.active && gBatch.target == path;
-    StagedAppend& main = batched ? *gBatch.file : own;
+    StagedAppend &main = batched ? *gBatch.file : own;
     const bool opened = (batched && gBatch.opened) || main.Open(path);
     if (batched) gBatch.opened = true;
     if (!opened) {
-        const std::string text =
-            "Cannot create file " + shownPath + " for the layer " + layerName + ": " + main.Reason() + ".";
+        const std::string text = "Cannot create file " + shownPath + " for the layer " + layerName +
+                                 ": " + main.Reason() + ".";
         ShowMessage(text.c_str(), 0);
         return 1;
     }
@@ -463,7 +494,8 @@ u32 pdb_Output(i16 layer, const char* path, u8 allGroups, u16 mergeMode, u16 fla
         // A merge starts its merge file empty: in one call (mode 1), or at its first piece
         // (mode 2, whose pieces number their atoms from 1); later pieces append to it.
         const bool fresh = mergeMode == 1 || gMergeByColumnStartingAtomNumber == 1;
-        FILE* probe = mergePath.empty() ? nullptr : std::fopen(mergePath.c_str(), fresh ? "wb" : "ab");
+        FILE *probe =
+            mergePath.empty() ? nullptr : std::fopen(mergePath.c_str(), fresh ? "wb" : "ab");
         if (!probe) {
             ShowMessage("Cannot create temporary file", 0);
             return 1;
@@ -475,23 +507,24 @@ u32 pdb_Output(i16 layer, const char* path, u8 allGroups, u16 mergeMode, u16 fla
     bool progressShown = false;
     u32 nextProgress = TickCount() + 120;
     const i16 lastLayer = mergeMode == 1 ? nbLayer : layer;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     std::string body;
     std::string tags;
-    std::string& tagStream = merge ? tags : body;
+    std::string &tagStream = merge ? tags : body;
     // Where this call's text starts in a batch's staged file: a refused layer adds nothing.
     const off_t start = batched ? main.Mark() : 0;
     AtomWriter writer(body, flavour, mergeMode == 2 ? gMergeByColumnStartingAtomNumber : 1u, main);
 
     if (flavour == 0) {
-        if (mergeMode != 1 && (L.flags & kLayerNothin)) AppendFormat(body, "TPLDB     %s.pdb\n", L.name);
+        if (mergeMode != 1 && (L.flags & kLayerNothin))
+            AppendFormat(body, "TPLDB     %s.pdb\n", L.name);
         bool remark = false;
         if (options & kPdbOutSubmission) {
             body += "REMARK    File generated by Ormex  3.70b15\n";
             remark = true;
         } else if (!(mergeMode == 2 && writer.serial != 1)) {
-            AppendFormat(body, "REMARK    File generated by Ormex %5.2fb%ld\n", gCurrentVersion / 100.0,
-                    static_cast<long>(gCurrentBeta));
+            AppendFormat(body, "REMARK    File generated by Ormex %5.2fb%ld\n",
+                         gCurrentVersion / 100.0, static_cast<long>(gCurrentBeta));
             remark = true;
         }
         if (remark) AppendFormat(body, "REMARK    %s\n", kOrmexWebAddress);
@@ -541,8 +574,8 @@ u32 pdb_Output(i16 layer, const char* path, u8 allGroups, u16 mergeMode, u16 fla
         if (batched) main.Rewind(start);
         if (progressShown && !progressWasOpen) CloseProgressWindow();
         SetCursorShape(kArrowCursor);
-        const std::string text = "Cannot save the layer " + layerName + " to " + shownPath + ": " + writer.refused +
-                                 ". The file was left as it was.";
+        const std::string text = "Cannot save the layer " + layerName + " to " + shownPath + ": " +
+                                 writer.refused + ". The file was left as it was.";
         ShowMessage(text.c_str(), 0);
         return 1;
     }
@@ -557,9 +590,12 @@ u32 pdb_Output(i16 layer, const char* path, u8 allGroups, u16 mergeMode, u16 fla
     } else if (options != 0) {
         const i16 T = lastLayer;
         WriteNameRecord(body, T);
-        if (options & kPdbOutEndWithEND) body += "END\n";
-        else if (options & kPdbOutEndWithSep) body += "ORMEXE\n";
-        else body += T == nbLayer ? "END\n" : "ORMEXE\n";
+        if (options & kPdbOutEndWithEND)
+            body += "END\n";
+        else if (options & kPdbOutEndWithSep)
+            body += "ORMEXE\n";
+        else
+            body += T == nbLayer ? "END\n" : "ORMEXE\n";
     } else if (flavour != 1) {
         body += "END\n";
     }
@@ -568,15 +604,15 @@ u32 pdb_Output(i16 layer, const char* path, u8 allGroups, u16 mergeMode, u16 fla
     if (progressShown && !progressWasOpen) CloseProgressWindow();
     SetCursorShape(kArrowCursor);
     if (!ok) {
-        const std::string text = "Cannot write file " + shownPath + " (layer " + layerName + "): " + main.Reason() +
-                                 ". The file was left as it was.";
+        const std::string text = "Cannot write file " + shownPath + " (layer " + layerName +
+                                 "): " + main.Reason() + ". The file was left as it was.";
         ShowMessage(text.c_str(), 0);
         return 1;
     }
     return 0;
 }
 
-void BeginPdbOutputBatch(const char* path) {
+void BeginPdbOutputBatch(const char *path) {
     EndPdbOutputBatch(false);
     gBatch.active = path && path[0];
     gBatch.target = path ? path : "";

@@ -14,14 +14,14 @@ namespace ormex {
 
 // Options of pdb_Output.
 enum : u32 {
-    kPdbOutMultiLayer = 0x1,   // any non-zero options value: a multi-layer file
-    kPdbOutSubmission = 0x4,   // modelling-server submission
-    kPdbOutEndWithEND = 0x8,   // end this layer with "END"
-    kPdbOutEndWithSep = 0x10,  // end this layer with "ORMEXE"
+    kPdbOutMultiLayer = 0x1,  // any non-zero options value: a multi-layer file
+    kPdbOutSubmission = 0x4,  // modelling-server submission
+    kPdbOutEndWithEND = 0x8,  // end this layer with "END"
+    kPdbOutEndWithSep = 0x10, // end this layer with "ORMEXE"
 };
 
 // The second REMARK line of every saved file.
-extern const char* const kOrmexWebAddress;
+extern const char *const kOrmexWebAddress;
 
 // First serial number of the next piece of a merged layer built column by column
 // (mergeMode 2); the Edit menu sets it to 1 before the first piece.
@@ -33,13 +33,13 @@ extern u32 gMergeByColumnStartingAtomNumber;
 // no tag records). options: see above. 0 when written; 1 when the file cannot be created
 // ("Cannot create file"), the merge file cannot be created ("Cannot create temporary
 // file") or a write failed; the target is then unchanged.
-u32 pdb_Output(i16 layer, const char* path, u8 allGroups, u16 mergeMode, u16 flavour, u32 options);
+u32 pdb_Output(i16 layer, const char *path, u8 allGroups, u16 mergeMode, u16 flavour, u32 options);
 
 // Saving several layers into one file: the calls of pdb_Output on `path` between these two
 // add to one staged file (the target's content copied once, by the first call), which
 // EndPdbOutputBatch(true) puts in place of the target once; true when it did. Without
 // commit, or after a failed call, the staged file is dropped and the target stays as it was.
-void BeginPdbOutputBatch(const char* path);
+void BeginPdbOutputBatch(const char *path);
 bool EndPdbOutputBatch(bool commit);
 
 // The text of an atom serial number in a five-column field: decimal up to 99999, then the

@@ -5,7 +5,7 @@
 namespace ormex {
 
 // Name of the radii file in usrstuff.
-extern const char* const kRadiusFileName; // "atm_radius.txt"
+extern const char *const kRadiusFileName; // "atm_radius.txt"
 
 // Reads usrstuff/atm_radius.txt when it exists (a missing file changes nothing).
 void ReadPeriodicTable();
@@ -15,7 +15,7 @@ void ReadPeriodicTable();
 // first upper case as in the table, the second in any case); lines naming no element,
 // lines without a radius and radii outside 0 < r <= kMaxElementRadius change nothing.
 // Returns the number of radii changed.
-int ReadPeriodicTableFrom(const char* path);
+int ReadPeriodicTableFrom(const char *path);
 
 // Largest radius accepted from the file (angstrom).
 constexpr double kMaxElementRadius = 10.0;

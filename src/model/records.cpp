@@ -14,16 +14,18 @@ i16 currentControlLayer = 0;
 
 namespace {
 
-constexpr ResidueTemplate Row(const char* name, char code, u16 nbSide, u16 nbH, u8 polar,
-                              std::initializer_list<const char*> descriptors) {
+constexpr ResidueTemplate Row(const char *name, char code, u16 nbSide, u16 nbH, u8 polar,
+                              std::initializer_list<const char *> descriptors) {
     ResidueTemplate t{};
-    for (int i = 0; i < 3; ++i) t.name[i] = name[i];
+    for (int i = 0; i < 3; ++i)
+        t.name[i] = name[i];
     t.code = code;
     t.nbSideChain = nbSide;
     t.nbHydrogens = nbH;
     int k = 0;
-    for (const char* d : descriptors) {
-        for (int j = 0; j < 6; ++j) t.atoms[k][j] = d[j];
+    for (const char *d : descriptors) {
+        for (int j = 0; j < 6; ++j)
+            t.atoms[k][j] = d[j];
         ++k;
     }
     t.polar = polar;
@@ -38,7 +40,8 @@ const ResidueTemplate aaName[kNbResidueTemplates] = {
     Row("ARG", 'R', 7, 6, 1,
         {" CB C2", " CG C2", " CD C2", " NE N2", " CZ CA", " NH1N2", " NH2N2", " H  H ", " HE H ",
          "1HH1H ", "2HH1H ", "1HH2H ", "2HH2H "}),
-    Row("ASN", 'N', 4, 3, 1, {" CB C2", " CG C ", " oD1O ", " nD2N ", " H  H ", "1HD2H ", "2HD2H "}),
+    Row("ASN", 'N', 4, 3, 1,
+        {" CB C2", " CG C ", " oD1O ", " nD2N ", " H  H ", "1HD2H ", "2HD2H "}),
     Row("ASP", 'D', 4, 1, 1, {" CB C2", " CG C ", " OD1O2", " OD2O2", " H  H "}),
     Row("CYS", 'C', 2, 2, 1, {" CB C2", " SG SH", " H  H ", " HG H "}),
     Row("GLN", 'Q', 5, 3, 1,
@@ -73,7 +76,7 @@ int FindTemplateByCode(char code) {
     return -1;
 }
 
-int FindTemplateByName(const char* name) {
+int FindTemplateByName(const char *name) {
     if (!name) return -1;
     for (int i = 0; i < kNbResidueTemplates; ++i)
         if (std::strncmp(aaName[i].name, name, 3) == 0) return i;
@@ -82,7 +85,7 @@ int FindTemplateByName(const char* name) {
 
 namespace {
 
-const char* const kElementSymbols[kNbElements] = {
+const char *const kElementSymbols[kNbElements] = {
     "xx", "H",  "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne", "Na", "Mg", "Al", "Si",
     "P",  "S",  "Cl", "Ar", "K",  "Ca", "Sc", "Ti", "V",  "Cr", "Mn", "Fe", "Co", "Ni", "Cu",
     "Zn", "Ga", "Ge", "As", "Se", "Br", "Kr", "Rb", "Sr", "Y",  "Zr", "Nb", "Mo", "Tc", "Ru",
@@ -93,14 +96,22 @@ const char* const kElementSymbols[kNbElements] = {
 
 f32 BuiltInRadius(int row) {
     switch (row) {
-    case 0: return 0.0f;
-    case 1: return 1.1f;
-    case 6: return 1.7f;
-    case 7: return 1.5f;
-    case 8: return 1.4f;
-    case 15: return 1.9f;
-    case 16: return 1.85f;
-    default: return 1.1f;
+    case 0:
+        return 0.0f;
+    case 1:
+        return 1.1f;
+    case 6:
+        return 1.7f;
+    case 7:
+        return 1.5f;
+    case 8:
+        return 1.4f;
+    case 15:
+        return 1.9f;
+    case 16:
+        return 1.85f;
+    default:
+        return 1.1f;
     }
 }
 
@@ -125,17 +136,20 @@ struct PeriodicTableInit {
 } // namespace
 
 u16 FindElementSymbol(u8 first, char second) {
-    if (second == ' ' || second == '_' || second == ',') second = 0;
-    else second = static_cast<char>(std::tolower(static_cast<unsigned char>(second)));
+    if (second == ' ' || second == '_' || second == ',')
+        second = 0;
+    else
+        second = static_cast<char>(std::tolower(static_cast<unsigned char>(second)));
     for (int i = 0; i < kNbElements; ++i) {
-        if (static_cast<u8>(periodicTable[i].symbol[0]) == first && periodicTable[i].symbol[1] == second)
+        if (static_cast<u8>(periodicTable[i].symbol[0]) == first &&
+            periodicTable[i].symbol[1] == second)
             return static_cast<u16>(i);
     }
     return 0;
 }
 
-GroupRecord* NewGroupRecord(u32 slots) {
-    auto* g = static_cast<GroupRecord*>(std::calloc(1, GroupBlockSize(slots)));
+GroupRecord *NewGroupRecord(u32 slots) {
+    auto *g = static_cast<GroupRecord *>(std::calloc(1, GroupBlockSize(slots)));
     if (!g) return nullptr;
     g->alignColumn = kNone16;
     g->topology = kNoTopology;
@@ -145,13 +159,13 @@ GroupRecord* NewGroupRecord(u32 slots) {
     return g;
 }
 
-GroupRecord* ResizeGroupRecord(GroupRecord* g, u32 slots) {
+GroupRecord *ResizeGroupRecord(GroupRecord *g, u32 slots) {
     if (!g) return NewGroupRecord(slots);
     u32 old = g->slotCapacity;
-    auto* n = static_cast<GroupRecord*>(std::realloc(g, GroupBlockSize(slots)));
+    auto *n = static_cast<GroupRecord *>(std::realloc(g, GroupBlockSize(slots)));
     if (!n) return nullptr;
     if (slots > old)
-        std::memset(reinterpret_cast<char*>(n) + GroupBlockSize(old), 0,
+        std::memset(reinterpret_cast<char *>(n) + GroupBlockSize(old), 0,
                     (slots - old) * 3 * sizeof(f64));
     n->slotCapacity = static_cast<u16>(slots > 65535 ? 65535 : slots);
     return n;

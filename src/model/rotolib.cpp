@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "core/frame_state.h"
-#include "core/fileutil.h"
-#include "model/mutation_state.h"
 #include "core/alerts.h"
+#include "core/fileutil.h"
+#include "core/frame_state.h"
+#include "model/mutation_state.h"
 
 namespace ormex {
 
 f64 (*RotolibAtm)[3] = nullptr;
 u32 gRotolibAtmCount = 0;
-RotamerInfo* RotolibInfos = nullptr;
+RotamerInfo *RotolibInfos = nullptr;
 u32 gRotolibInfoCount = 0;
 RotamerIndex rotamer[26][3] = {};
 u32 gRotolibDamagedLine = 0;
@@ -29,12 +29,12 @@ constexpr std::size_t kMaxLineLength = 255;
 
 struct LibraryLine {
     std::string text;
-    bool tooLong;  // more than kMaxLineLength characters (the rest was not kept)
+    bool tooLong; // more than kMaxLineLength characters (the rest was not kept)
 };
 
 // Splits the file into lines by the program's line rule (LF, CR or CR LF). A last line
 // without a line end is not a line of the library and is dropped.
-std::vector<LibraryLine> SplitLines(const std::string& text) {
+std::vector<LibraryLine> SplitLines(const std::string &text) {
     std::vector<LibraryLine> lines;
     LineSource src(text.data(), text.size());
     char buf[kMaxLineLength + 1];
@@ -50,7 +50,7 @@ enum class Triple { kRead, kUnreadable, kNotFinite };
 
 // Three numbers "x,y,z" read in single precision; a number that is not finite (nan, inf,
 // or beyond the single-precision range) has no place in the library.
-Triple ReadTriple(const std::string& line, f64 out[3]) {
+Triple ReadTriple(const std::string &line, f64 out[3]) {
     float x, y, z;
     if (std::sscanf(line.c_str(), "%f,%f,%f", &x, &y, &z) != 3) return Triple::kUnreadable;
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return Triple::kNotFinite;
@@ -60,7 +60,7 @@ Triple ReadTriple(const std::string& line, f64 out[3]) {
     return Triple::kRead;
 }
 
-bool IsBlank(const std::string& line) {
+bool IsBlank(const std::string &line) {
     for (char c : line)
         if (c != ' ' && c != '\t') return false;
     return true;
@@ -78,9 +78,11 @@ void FreeRotoLib() {
     std::memset(rotamer, 0, sizeof rotamer);
 }
 
-i32 LoadRotoLib() { return LoadRotoLibFile(gPathAndFilename); }
+i32 LoadRotoLib() {
+    return LoadRotoLibFile(gPathAndFilename);
+}
 
-i32 LoadRotoLibFile(const char* path) {
+i32 LoadRotoLibFile(const char *path) {
     FreeRotoLib();
     gRotolibDamagedLine = 0;
     std::string text;
@@ -93,7 +95,7 @@ i32 LoadRotoLibFile(const char* path) {
         return kRotolibDamaged;
     };
 
-    const std::string& header = lines[0].text;
+    const std::string &header = lines[0].text;
     long atomCount = 0;
     long version = 0;
     long rotamerCount = 0;
@@ -109,11 +111,13 @@ i32 LoadRotoLibFile(const char* path) {
             return damaged(0);
     }
 
-    RotolibAtm = static_cast<f64(*)[3]>(std::calloc(static_cast<std::size_t>(atomCount), sizeof *RotolibAtm));
+    RotolibAtm = static_cast<f64(*)[3]>(
+        std::calloc(static_cast<std::size_t>(atomCount), sizeof *RotolibAtm));
     if (!RotolibAtm) return kRotolibNoMemory;
     gRotolibAtmCount = static_cast<u32>(atomCount);
     if (version == 350 && rotamerCount > 0) {
-        RotolibInfos = static_cast<RotamerInfo*>(std::calloc(static_cast<std::size_t>(rotamerCount), sizeof *RotolibInfos));
+        RotolibInfos = static_cast<RotamerInfo *>(
+            std::calloc(static_cast<std::size_t>(rotamerCount), sizeof *RotolibInfos));
         if (!RotolibInfos) {
             std::free(RotolibAtm);
             RotolibAtm = nullptr;
@@ -126,11 +130,12 @@ i32 LoadRotoLibFile(const char* path) {
     if (lines.size() < 4) return damaged(lines.size());
     // The form of the reference lines is not checked, but a number read there must be finite.
     for (std::size_t k = 0; k < 3; ++k)
-        if (ReadTriple(lines[1 + k].text, RotolibAtm[k]) == Triple::kNotFinite) return damaged(1 + k);
+        if (ReadTriple(lines[1 + k].text, RotolibAtm[k]) == Triple::kNotFinite)
+            return damaged(1 + k);
 
     u32 nextAtom = 3;
     u32 nextRotamer = 0;
-    int letter = -1;  // index of the current letter, -1 none
+    int letter = -1; // index of the current letter, -1 none
     int slot = 0;
     char previousClass = 0;
     // Atom lines per rotamer must be the same within a letter, or the placement of
@@ -144,9 +149,9 @@ i32 LoadRotoLibFile(const char* path) {
     };
 
     for (std::size_t i = 4; i < lines.size(); ++i) {
-        const std::string& line = lines[i].text;
+        const std::string &line = lines[i].text;
         if (lines[i].tooLong) return damaged(i);
-        if (line.empty()) continue;  // an empty line carries nothing
+        if (line.empty()) continue; // an empty line carries nothing
         if (line[0] == ' ') {
             if (IsBlank(line)) continue;
             if (nextAtom >= gRotolibAtmCount) return damaged(i);
@@ -173,7 +178,7 @@ i32 LoadRotoLibFile(const char* path) {
         } else if (version == 260 || klass == previousClass) {
             ++rotamer[idx][slot].count;
         } else {
-            if (++slot > 2) return damaged(i);  // a fourth class block has no place
+            if (++slot > 2) return damaged(i); // a fourth class block has no place
             rotamer[idx][slot] = {static_cast<u16>(nextRotamer), static_cast<u16>(nextAtom), 1};
         }
         atomsOfRotamer = 0;
@@ -205,17 +210,27 @@ i32 LoadRotoLibFile(const char* path) {
 }
 
 void ReportRotolibError(u16 code) {
-    const char* text = nullptr;
+    const char *text = nullptr;
     switch (code) {
-        case kRotolibNoMemory: text = "Not enough memory to load rotamers"; break;
-        case kRotolibCannotOpen: text = "Cannot Open Rotolib.aa"; break;
-        case kRotolibWrongVersion: text = "Wrong Rotolib.aa version."; break;
-        case kRotolibDamaged: text = "Rotolib.aa is damaged."; break;
-        default: return;
+    case kRotolibNoMemory:
+        text = "Not enough memory to load rotamers";
+        break;
+    case kRotolibCannotOpen:
+        text = "Cannot Open Rotolib.aa";
+        break;
+    case kRotolibWrongVersion:
+        text = "Wrong Rotolib.aa version.";
+        break;
+    case kRotolibDamaged:
+        text = "Rotolib.aa is damaged.";
+        break;
+    default:
+        return;
     }
     std::string message = text;
     if (code == kRotolibDamaged && gRotolibDamagedLine)
-        message += " The first line that cannot be used is line " + std::to_string(gRotolibDamagedLine) + ".";
+        message += " The first line that cannot be used is line " +
+                   std::to_string(gRotolibDamagedLine) + ".";
     ShowMessage(message.c_str(), 0);
     gTheEnd = 1;
 }
@@ -228,7 +243,7 @@ void InitRotamerLib(u16 residueLetter, i32 groupFlags) {
         gMutation.firstAtom = 0;
         return;
     }
-    const RotamerIndex& e = rotamer[residueLetter - 'A'][klass];
+    const RotamerIndex &e = rotamer[residueLetter - 'A'][klass];
     gMutation.rotamerCount = e.count;
     gMutation.firstAtom = e.firstAtom;
 }

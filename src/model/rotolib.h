@@ -7,15 +7,15 @@ namespace ormex {
 
 // One rotamer line of a version-350 library.
 struct RotamerInfo {
-    u16 probability;  // percent x 100, truncated (12.5 % -> 1250)
-    u8 klass;         // the class character of the rotamer line
+    u16 probability; // percent x 100, truncated (12.5 % -> 1250)
+    u8 klass;        // the class character of the rotamer line
 };
 
 // One block of rotamers: a residue letter in one secondary-structure class.
 struct RotamerIndex {
-    u16 firstRotamer;  // index in RotolibInfos (0 for version 260)
-    u16 firstAtom;     // index in RotolibAtm of the block's first side-chain atom
-    u16 count;         // rotamers in the block; 0: none
+    u16 firstRotamer; // index in RotolibInfos (0 for version 260)
+    u16 firstAtom;    // index in RotolibAtm of the block's first side-chain atom
+    u16 count;        // rotamers in the block; 0: none
 };
 
 // Atom positions in the residue frame (CA at the origin, N on +x, C in the xz plane
@@ -24,7 +24,7 @@ extern f64 (*RotolibAtm)[3];
 // Entries allocated in RotolibAtm (the header's atom count); 0 when not loaded.
 extern u32 gRotolibAtmCount;
 // One entry per rotamer line of a version-350 library; null for version 260.
-extern RotamerInfo* RotolibInfos;
+extern RotamerInfo *RotolibInfos;
 extern u32 gRotolibInfoCount;
 // Indexed by residue letter - 'A' and class (0 other, 1 helix, 2 strand).
 extern RotamerIndex rotamer[26][3];
@@ -44,7 +44,7 @@ enum : i32 {
 // Reads the library named in the shared path buffer gPathAndFilename.
 i32 LoadRotoLib();
 // Reads the library at path (the work of LoadRotoLib; also used by tests).
-i32 LoadRotoLibFile(const char* path);
+i32 LoadRotoLibFile(const char *path);
 // Shows the message of a LoadRotoLib result and asks the program to quit (gTheEnd);
 // codes other than 1 to 4 do nothing.
 void ReportRotolibError(u16 code);

@@ -9,10 +9,11 @@ namespace ormex {
 void ScrollAlignmentToGroup(i16 layer, u16 group) {
     if (!AlignWind.window || !AlignWind.hScrollBar) return;
     if (layer < 0 || layer > nbLayer || !PDB[layer].groups || group >= PDB[layer].nbGroups) return;
-    const GroupRecord* G = PDB[layer].groups[group];
+    const GroupRecord *G = PDB[layer].groups[group];
     if (!G) return;
     const u16 half = static_cast<u16>(AlignWind.visibleColumns / 2);
-    SetControlValue(AlignWind.hScrollBar, static_cast<i16>(static_cast<u16>(G->alignColumn - half)));
+    SetControlValue(AlignWind.hScrollBar,
+                    static_cast<i16>(static_cast<u16>(G->alignColumn - half)));
 }
 
 void ScrollControlPanelTo(i16 layer, u16 group) {

@@ -22,7 +22,7 @@ void SelectGroupsKind(i16 fromLayer, i16 toLayer, u8 kind, u8 add);
 void SelectGroupsKindRange(i16 fromLayer, i16 toLayer, i8 low, i8 high, u8 add);
 // Residue name equal to name over the first three characters (a shorter name must end
 // where the residue name ends).
-void SelectGroupsByName(i16 fromLayer, i16 toLayer, const char* name, u8 add);
+void SelectGroupsByName(i16 fromLayer, i16 toLayer, const char *name, u8 add);
 void SelectSolvent(i16 fromLayer, i16 toLayer, u8 add);
 void SelectReconstructed(i16 fromLayer, i16 toLayer, u8 add);
 void SelectSSbonds(i16 fromLayer, i16 toLayer, u8 add);

@@ -45,6 +45,6 @@ void SelectSurfaceAtoms(i16 layer);
 
 // The integer value of a residue-number text: blanks skipped, optional sign, leading digits;
 // 0 when there are none.
-i32 ResNumValue(const char* resNum);
+i32 ResNumValue(const char *resNum);
 
 } // namespace ormex

@@ -22,11 +22,11 @@ namespace ormex {
 
 namespace {
 
-constexpr int kProgressBuildingBackbone = 25;  // "Building Backbone..."
+constexpr int kProgressBuildingBackbone = 25; // "Building Backbone..."
 
 // The text between an opening bracket at `open` and the next closing bracket of any kind
 // (at most 63 characters); false when no closing bracket follows.
-bool BracketText(const std::string& header, std::size_t open, std::string* text) {
+bool BracketText(const std::string &header, std::size_t open, std::string *text) {
     const std::size_t close = header.find_first_of("})]", open + 1);
     if (close == std::string::npos) return false;
     *text = header.substr(open + 1, std::min<std::size_t>(close - open - 1, 63));
@@ -35,9 +35,10 @@ bool BracketText(const std::string& header, std::size_t open, std::string* text)
 
 // A FASTA header line (after its '>'): the layer name, the organism (the first bracketed
 // text that names one) and the grouping hint of files this program wrote.
-void ApplyFastaHeader(const std::string& header, LayerRecord& L) {
+void ApplyFastaHeader(const std::string &header, LayerRecord &L) {
     const std::size_t blank = header.find_first_of(" \t");
-    const std::string name = header.substr(0, std::min<std::size_t>(blank == std::string::npos ? header.size() : blank, 30));
+    const std::string name = header.substr(
+        0, std::min<std::size_t>(blank == std::string::npos ? header.size() : blank, 30));
     std::snprintf(L.name, sizeof L.name, "%s", name.c_str());
     for (std::size_t at = header.find_first_of("{(["); at != std::string::npos && L.taxon == 0;
          at = header.find_first_of("{([", at + 1)) {
@@ -50,8 +51,9 @@ void ApplyFastaHeader(const std::string& header, LayerRecord& L) {
         const std::size_t close = header.find(')', paren + 1);
         int grp = 0;
         if (close != std::string::npos &&
-            std::sscanf(header.substr(paren + 1, std::min<std::size_t>(close - paren - 1, 63)).c_str(),
-                        "ORMEXhint:grp=%d", &grp) == 1) {
+            std::sscanf(
+                header.substr(paren + 1, std::min<std::size_t>(close - paren - 1, 63)).c_str(),
+                "ORMEXhint:grp=%d", &grp) == 1) {
             L.layerGroup = static_cast<u16>(grp);
             gPdbReader.isORMEXfile = true;
         }
@@ -59,7 +61,7 @@ void ApplyFastaHeader(const std::string& header, LayerRecord& L) {
 }
 
 // Reads the rest of a header line (up to CR or LF); false when the file ends inside it.
-bool ReadHeaderLine(std::FILE* f, std::string* header) {
+bool ReadHeaderLine(std::FILE *f, std::string *header) {
     header->clear();
     for (;;) {
         const int c = std::fgetc(f);
@@ -71,7 +73,7 @@ bool ReadHeaderLine(std::FILE* f, std::string* header) {
 
 // A flat-file entry: lines are skipped up to the "SQ   SEQUENCE" line; the organism's
 // taxonomy id comes from an "OX   NCBI_TaxID=" line before it. False when no such line.
-bool SkipToFlatSequence(std::FILE* f, LayerRecord& L) {
+bool SkipToFlatSequence(std::FILE *f, LayerRecord &L) {
     LineSource src(f);
     char line[kLineMax];
     for (;;) {
@@ -79,7 +81,8 @@ bool SkipToFlatSequence(std::FILE* f, LayerRecord& L) {
         if (!r.got) return false;
         if (std::strncmp(line, "SQ   S", 6) == 0) return true;
         int id = 0;
-        if (L.taxon == 0 && std::sscanf(line, "OX   NCBI_TaxID=%d", &id) == 1 && id > 0) L.taxon = id;
+        if (L.taxon == 0 && std::sscanf(line, "OX   NCBI_TaxID=%d", &id) == 1 && id > 0)
+            L.taxon = id;
     }
 }
 
@@ -97,11 +100,12 @@ i32 BuildResidue(u16 g, char letter, char chain, u16 column) {
 }
 
 // The coordinates of every slot of the layer widen the load box.
-void FoldIntoLoadBox(const LayerRecord& L) {
+void FoldIntoLoadBox(const LayerRecord &L) {
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
-        const GroupRecord* G = L.groups[g];
+        const GroupRecord *G = L.groups[g];
         if (!G) continue;
-        for (u32 s = 0; s < G->atomCount; ++s) WidenLoadBox(G->coords()[s][0], G->coords()[s][1], G->coords()[s][2]);
+        for (u32 s = 0; s < G->atomCount; ++s)
+            WidenLoadBox(G->coords()[s][0], G->coords()[s][1], G->coords()[s][2]);
     }
 }
 
@@ -110,22 +114,23 @@ constexpr u32 kMaxSequenceGroups = 65533;
 
 } // namespace
 
-bool IsFlatSequenceEntry(std::FILE* f) {
+bool IsFlatSequenceEntry(std::FILE *f) {
     if (!f) return false;
     std::clearerr(f);
     std::rewind(f);
     LineSource src(f);
     char line[kLineMax];
-    if (!ReadTextLine(src, line, sizeof line).got || std::strncmp(line, "ID   ", 5) != 0) return false;
+    if (!ReadTextLine(src, line, sizeof line).got || std::strncmp(line, "ID   ", 5) != 0)
+        return false;
     while (ReadTextLine(src, line, sizeof line).got)
         if (std::strncmp(line, "SQ   S", 6) == 0) return true;
     return false;
 }
 
-i32 processSeq(u32* nextPos) {
-    PdbReaderState& R = gPdbReader;
-    std::FILE* f = R.file;
-    LayerRecord& L = PDB[R.layer];
+i32 processSeq(u32 *nextPos) {
+    PdbReaderState &R = gPdbReader;
+    std::FILE *f = R.file;
+    LayerRecord &L = PDB[R.layer];
     *nextPos = 0;
     L.flags |= kLayerRawSequence;
     L.layerGroup = 0;
@@ -138,8 +143,10 @@ i32 processSeq(u32* nextPos) {
     } else {
         if (c != EOF) std::ungetc(c, f);
         if (!SkipToFlatSequence(f, L)) {
-            ShowMessage("The sequence is not in a FastA format. The first line should be something like >Hemoglobin "
-                        "(be sure to put the greater than sign), and the following lines should contain the sequence in "
+            ShowMessage("The sequence is not in a FastA format. The first line should be something "
+                        "like >Hemoglobin "
+                        "(be sure to put the greater than sign), and the following lines should "
+                        "contain the sequence in "
                         "uppercase, for example MYSEQISGREAT",
                         0);
             return 2;
@@ -181,7 +188,8 @@ i32 processSeq(u32* nextPos) {
         ++column;
         if (TickCount() >= nextPoll) {
             const long at = std::ftell(f);
-            if (DoProgressDlog(kProgressBuildingBackbone, R.fileSize, at < 0 ? 0 : static_cast<f64>(at)) == 1) {
+            if (DoProgressDlog(kProgressBuildingBackbone, R.fileSize,
+                               at < 0 ? 0 : static_cast<f64>(at)) == 1) {
                 *nextPos = 0;
                 return 2;
             }
@@ -193,9 +201,10 @@ i32 processSeq(u32* nextPos) {
             if (L.groups[g] && L.groups[g]->chain == ' ') L.groups[g]->chain = 'A';
     if (tooLong) {
         char text[256];
-        std::snprintf(text, sizeof text,
-                      "%s: the sequence is longer than %u residues; only its first %u residues were loaded.", L.name,
-                      static_cast<unsigned>(kMaxSequenceGroups), static_cast<unsigned>(L.nbGroups));
+        std::snprintf(
+            text, sizeof text,
+            "%s: the sequence is longer than %u residues; only its first %u residues were loaded.",
+            L.name, static_cast<unsigned>(kMaxSequenceGroups), static_cast<unsigned>(L.nbGroups));
         ShowMessage(text, 0);
     }
     if (*nextPos) R.moreModels = true;
@@ -203,13 +212,14 @@ i32 processSeq(u32* nextPos) {
     return 1;
 }
 
-i32 processNTSeq(u32* nextPos) {
-    PdbReaderState& R = gPdbReader;
-    std::FILE* f = R.file;
+i32 processNTSeq(u32 *nextPos) {
+    PdbReaderState &R = gPdbReader;
+    std::FILE *f = R.file;
     const i16 layer = R.layer;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     *nextPos = 0;
-    std::unique_ptr<u8, decltype(&std::free)> buffer(static_cast<u8*>(std::malloc(kCodonBufferSize)), &std::free);
+    std::unique_ptr<u8, decltype(&std::free)> buffer(
+        static_cast<u8 *>(std::malloc(kCodonBufferSize)), &std::free);
     if (!buffer) return 1;
     const long here = std::ftell(f);
     const u32 start = here > 0 ? static_cast<u32>(here) : 0;
@@ -237,20 +247,23 @@ i32 processNTSeq(u32* nextPos) {
     u32 pos = start;
     i32 bestStartOut = 0, unusedLen = 0;
     bool cut = false;
-    const i32 count = loadNTSeq(layer, f, &pos, buffer.get(), bestStart, 1, &bestStartOut, &unusedLen, &cut);
+    const i32 count =
+        loadNTSeq(layer, f, &pos, buffer.get(), bestStart, 1, &bestStartOut, &unusedLen, &cut);
     *nextPos = next;
     if (next) R.moreModels = true;
     if (count <= 0) return 1;
     if (bestStart != 0) {
-        const std::string text = std::string("Warning: Longest CDS of '") + L.name +
-                                 "' does not start at first nucleotide; sequence loaded from nucleotide ";
+        const std::string text =
+            std::string("Warning: Longest CDS of '") + L.name +
+            "' does not start at first nucleotide; sequence loaded from nucleotide ";
         ShowMessageCode(text.c_str(), bestStart + 1, 0);
     }
     if (cut) {
         char text[256];
-        std::snprintf(text, sizeof text,
-                      "%s: the reading frame is longer than %d codons; only its first %d codons were loaded.", L.name,
-                      static_cast<int>(kCodonBufferSize), static_cast<int>(kCodonBufferSize));
+        std::snprintf(
+            text, sizeof text,
+            "%s: the reading frame is longer than %d codons; only its first %d codons were loaded.",
+            L.name, static_cast<int>(kCodonBufferSize), static_cast<int>(kCodonBufferSize));
         ShowMessage(text, 0);
     }
     L.flags |= kLayerRawSequence;

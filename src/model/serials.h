@@ -10,6 +10,6 @@ namespace ormex {
 // 7-11, or one five-column field of a CONECT record). Blanks around the number are
 // ignored. A decimal number is read as it stands (sign included); a five-character
 // hybrid-36 number is decoded. false, and *value untouched, when the field holds neither.
-bool DecodeSerial(const char* field, std::size_t n, long* value);
+bool DecodeSerial(const char *field, std::size_t n, long *value);
 
 } // namespace ormex

@@ -9,11 +9,11 @@ namespace ormex {
 
 void DoRemoveGroups(i16 layer) {
     if (layer < 0 || layer >= kMaxLayers) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (!L.groups) return;
     u32 kept = 0;
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        GroupRecord* gr = L.groups[g];
+        GroupRecord *gr = L.groups[g];
         if (gr && (gr->flags & kGroupSelected)) {
             std::free(gr->bonds);
             std::free(gr->points);

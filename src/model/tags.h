@@ -34,7 +34,7 @@ void loadGroupColors(u16 kind);
 // the colour records, "ORMEXb", "ORMEXa", "ORMEXg", "ORMEXs", "ORMEXi", "ORMEXp",
 // "ORMEXn", "ORMEXE"). A layer saved with none of its groups has no "ORMEXf" record:
 // the loader hands over to loadAttributesFlags on the first of these lines instead.
-bool IsTagRecordAfterFlags(const char* line);
+bool IsTagRecordAfterFlags(const char *line);
 
 // Groups of the file that the loader leaves out of the layer being loaded (waters, with
 // the loading option that skips them). The per-group tag records still carry a value for
@@ -43,7 +43,7 @@ bool IsTagRecordAfterFlags(const char* line);
 // time); atom: an atom line of the group. The loader may note every atom line of a group:
 // lines of the residue noted last (same record, chain, residue name, number and insertion
 // code, at the same position) count once.
-void NoteSkippedGroup(u16 position, const AtomLine& atom);
+void NoteSkippedGroup(u16 position, const AtomLine &atom);
 // Forgets the groups noted; the loader calls it when it starts a layer.
 void ClearSkippedGroups();
 
@@ -56,35 +56,35 @@ bool IsWrittenGroup(i16 layer, u16 group, u8 allGroups);
 // ribbon, 3 "ORMEXl" label) over the written groups of the run (layer..nbLayer when
 // mergeMode is 1, else layer alone), when needed or when `force` is set. Returns 1 when
 // it wrote the record, and then sets the writer's "a colour record was written" switch.
-u8 DumpColors(i16 layer, FILE* out, u16 kind, u8 allGroups, u16 mergeMode, u8 force);
+u8 DumpColors(i16 layer, FILE *out, u16 kind, u8 allGroups, u16 mergeMode, u8 force);
 // The same into a text buffer (the writer builds its output in memory).
-u8 DumpColorsTo(std::string& out, i16 layer, u16 kind, u8 allGroups, u16 mergeMode, u8 force);
+u8 DumpColorsTo(std::string &out, i16 layer, u16 kind, u8 allGroups, u16 mergeMode, u8 force);
 // Whether a colour record was written since the last ClearDumpedColor.
 u8 HasDumpedColor();
 void ClearDumpedColor();
 
 // "ORMEXT": the move matrix of layer.
-void WriteMoveRecord(std::string& out, i16 layer);
+void WriteMoveRecord(std::string &out, i16 layer);
 // "ORMEXV": the current view, then each saved view of layer.
-void WriteViewRecords(std::string& out, i16 layer);
+void WriteViewRecords(std::string &out, i16 layer);
 // "ORMEXf": display flags of the written groups of firstLayer..lastLayer.
-void WriteFlagRecords(std::string& out, i16 firstLayer, i16 lastLayer, u8 allGroups);
+void WriteFlagRecords(std::string &out, i16 firstLayer, i16 lastLayer, u8 allGroups);
 // "ORMEXo": names and bond orders of the written groups of layer that have bonds.
-void WriteBondOrderRecords(std::string& out, i16 layer, u8 allGroups);
+void WriteBondOrderRecords(std::string &out, i16 layer, u8 allGroups);
 // "ORMEXb": the background colour.
-void WriteBackgroundRecord(std::string& out);
+void WriteBackgroundRecord(std::string &out);
 // "ORMEXa": alignment columns of the written groups, alignment length, draw-order place.
-void WriteAlignmentRecords(std::string& out, i16 layer, u8 allGroups);
+void WriteAlignmentRecords(std::string &out, i16 layer, u8 allGroups);
 // "ORMEXg": codons of the written groups.
-void WriteCodonRecords(std::string& out, i16 layer, u8 allGroups);
+void WriteCodonRecords(std::string &out, i16 layer, u8 allGroups);
 // "ORMEXs": loaded secondary structure of the written groups (only with layer flag
 // 0x2000000).
-void WriteSecondaryStructureRecords(std::string& out, i16 layer, u8 allGroups);
+void WriteSecondaryStructureRecords(std::string &out, i16 layer, u8 allGroups);
 // "ORMEXi": layer group number and layer flags.
-void WriteLayerFlagRecord(std::string& out, i16 layer);
+void WriteLayerFlagRecord(std::string &out, i16 layer);
 // "ORMEXp": taxon.
-void WriteTaxonRecord(std::string& out, i16 layer);
+void WriteTaxonRecord(std::string &out, i16 layer);
 // "ORMEXn": raw-sequence mark and name.
-void WriteNameRecord(std::string& out, i16 layer);
+void WriteNameRecord(std::string &out, i16 layer);
 
 } // namespace ormex

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "core/reset.h"
+#include "model/group_colors.h"
+#include "model/mol_reader.h"
 #include "model/pdb_reader.h"
 #include "model/records.h"
-#include "core/reset.h"
-#include "model/mol_reader.h"
 #include "model/tags.h"
-#include "model/group_colors.h"
 #include "settings/colors.h"
 #include "settings/settings.h"
 
@@ -26,7 +26,9 @@ namespace ormex {
 
 namespace {
 
-bool Starts(const char* line, const char* word) { return std::strncmp(line, word, std::strlen(word)) == 0; }
+bool Starts(const char *line, const char *word) {
+    return std::strncmp(line, word, std::strlen(word)) == 0;
+}
 
 // Positions (in the layer being loaded) before which the loader left groups of the file out,
 // one entry per group left out, in file order.
@@ -44,9 +46,9 @@ GlobalResetRegistrar gResetSkipped(&ForgetSkippedGroups, 50);
 // The groups that per-group records describe, in the order of the file: the layer's groups
 // in index order, HHT pseudo-groups left out, with a null entry for each group of the file
 // that the loader left out (its values are passed over).
-std::vector<GroupRecord*> RecordGroups(i16 layer) {
-    std::vector<GroupRecord*> out;
-    const LayerRecord& L = PDB[layer];
+std::vector<GroupRecord *> RecordGroups(i16 layer) {
+    std::vector<GroupRecord *> out;
+    const LayerRecord &L = PDB[layer];
     std::size_t skipped = 0;
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
         while (skipped < gSkippedGroups.size() && gSkippedGroups[skipped] <= g) {
@@ -55,28 +57,33 @@ std::vector<GroupRecord*> RecordGroups(i16 layer) {
         }
         if (L.groups[g] && !(L.groups[g]->flags & kGroupHHT)) out.push_back(L.groups[g]);
     }
-    for (; skipped < gSkippedGroups.size(); ++skipped) out.push_back(nullptr);
+    for (; skipped < gSkippedGroups.size(); ++skipped)
+        out.push_back(nullptr);
     return out;
 }
 
 // Integer of the characters [first, first + n) of a line (0-based); false past its end.
-bool FieldInt(const char* line, std::size_t len, std::size_t first, std::size_t n, long* value) {
+bool FieldInt(const char *line, std::size_t len, std::size_t first, std::size_t n, long *value) {
     if (first >= len) return false;
     char buf[16] = {};
     std::size_t k = 0;
-    for (std::size_t i = first; i < first + n && i < len && k < sizeof buf - 1; ++i) buf[k++] = line[i];
-    char* end = nullptr;
+    for (std::size_t i = first; i < first + n && i < len && k < sizeof buf - 1; ++i)
+        buf[k++] = line[i];
+    char *end = nullptr;
     const long v = std::strtol(buf, &end, 10);
     if (end == buf) return false;
     *value = v;
     return true;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // One colour component written "d.dd" at 0-based column c (digits at c, c + 2, c + 3).
-bool Component(const char* line, std::size_t len, std::size_t c, u16* out) {
-    if (c + 3 >= len || !IsDigit(line[c]) || !IsDigit(line[c + 2]) || !IsDigit(line[c + 3])) return false;
+bool Component(const char *line, std::size_t len, std::size_t c, u16 *out) {
+    if (c + 3 >= len || !IsDigit(line[c]) || !IsDigit(line[c + 2]) || !IsDigit(line[c + 3]))
+        return false;
     const long hundredths = (line[c] - '0') * 100 + (line[c + 2] - '0') * 10 + (line[c + 3] - '0');
     const long v = hundredths * 65535 / 100;
     *out = static_cast<u16>(v > 65535 ? 65535 : v);
@@ -84,18 +91,19 @@ bool Component(const char* line, std::size_t len, std::size_t c, u16* out) {
 }
 
 // Colour entry k of a colour line (entry k begins at 0-based column 7 + 15k).
-bool ColourEntry(const char* line, std::size_t len, int k, RGBColor* out) {
+bool ColourEntry(const char *line, std::size_t len, int k, RGBColor *out) {
     const std::size_t base = 7 + 15 * static_cast<std::size_t>(k);
     return Component(line, len, base, &out->red) && Component(line, len, base + 5, &out->green) &&
            Component(line, len, base + 10, &out->blue);
 }
 
-void MarkOwnFile() { gPdbReader.isORMEXfile = true; }
+void MarkOwnFile() {
+    gPdbReader.isORMEXfile = true;
+}
 
 // Reads lines while they begin with `record`, handing each to fn.
-template <typename Fn>
-void ForRecordLines(const char* record, Fn fn) {
-    PdbReaderState& R = gPdbReader;
+template <typename Fn> void ForRecordLines(const char *record, Fn fn) {
+    PdbReaderState &R = gPdbReader;
     while (Starts(R.linbuf, record)) {
         fn(R.linbuf, std::strlen(R.linbuf));
         if (!ReadLoadLine()) return;
@@ -103,27 +111,28 @@ void ForRecordLines(const char* record, Fn fn) {
 }
 
 void ReadFlagRecords() {
-    std::vector<GroupRecord*> groups = RecordGroups(gPdbReader.layer);
+    std::vector<GroupRecord *> groups = RecordGroups(gPdbReader.layer);
     std::size_t next = 0;
     const bool keep = gLoadProtPrefs.keepOwnAttributes != 0;
     const bool showWaters = gLoadProtPrefs.showWaters != 0;
-    ForRecordLines("ORMEXf", [&](const char* line, std::size_t len) {
+    ForRecordLines("ORMEXf", [&](const char *line, std::size_t len) {
         if (!keep) return;
         for (int k = 0; k < 20 && next < groups.size(); ++k) {
             long v;
             const std::size_t col = 6 + 3 * static_cast<std::size_t>(k);
             if (col + 1 >= len) break;
             if (!FieldInt(line, len, col + 1, 2, &v)) v = 0;
-            GroupRecord* G = groups[next++];
+            GroupRecord *G = groups[next++];
             if (!G) continue;
             G->flags = (G->flags & ~63u) | (static_cast<u32>(v) & 63u);
-            if ((G->flags & kGroupSolvent) && !showWaters) G->flags &= ~static_cast<u32>(kGroupShown);
+            if ((G->flags & kGroupSolvent) && !showWaters)
+                G->flags &= ~static_cast<u32>(kGroupShown);
         }
     });
 }
 
-void ReadBackground(bool* seen) {
-    PdbReaderState& R = gPdbReader;
+void ReadBackground(bool *seen) {
+    PdbReaderState &R = gPdbReader;
     const std::size_t len = std::strlen(R.linbuf);
     RGBColor old{};
     MarkOwnFile();
@@ -135,26 +144,26 @@ void ReadBackground(bool* seen) {
 }
 
 void ReadStoredTransform() {
-    PdbReaderState& R = gPdbReader;
+    PdbReaderState &R = gPdbReader;
     int row = 0;
-    ForRecordLines("ORMEXm", [&](const char* line, std::size_t len) {
+    ForRecordLines("ORMEXm", [&](const char *line, std::size_t len) {
         if (!R.canLoadMatrix || row >= 3 || len <= 6) {
             ++row;
             return;
         }
         f64 v[4];
         if (std::sscanf(line + 6, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]) == 4)
-            for (int k = 0; k < 4; ++k) R.storedRotation[row][k] = v[k];
+            for (int k = 0; k < 4; ++k)
+                R.storedRotation[row][k] = v[k];
         ++row;
     });
 }
 
 // Values of " %5d" fields, 10 a line: value k of a line is read from the seven characters
 // at 0-based column 6 + 6k.
-template <typename Fn>
-void ReadNumberRecords(const char* record, Fn fn) {
+template <typename Fn> void ReadNumberRecords(const char *record, Fn fn) {
     std::size_t i = 0;
-    ForRecordLines(record, [&](const char* line, std::size_t len) {
+    ForRecordLines(record, [&](const char *line, std::size_t len) {
         for (int k = 0; k < 10; ++k) {
             const std::size_t col = 6 + 6 * static_cast<std::size_t>(k);
             if (col >= len) break;
@@ -166,8 +175,8 @@ void ReadNumberRecords(const char* record, Fn fn) {
 }
 
 void ReadAlignmentRecords() {
-    LayerRecord& L = PDB[gPdbReader.layer];
-    std::vector<GroupRecord*> groups = RecordGroups(gPdbReader.layer);
+    LayerRecord &L = PDB[gPdbReader.layer];
+    std::vector<GroupRecord *> groups = RecordGroups(gPdbReader.layer);
     MarkOwnFile();
     ReadNumberRecords("ORMEXa", [&](std::size_t i, long v) {
         const u16 value = (v >= 0 && v <= 65535) ? static_cast<u16>(v) : kNone16;
@@ -182,26 +191,30 @@ void ReadAlignmentRecords() {
 }
 
 void ReadCodonRecords() {
-    std::vector<GroupRecord*> groups = RecordGroups(gPdbReader.layer);
+    std::vector<GroupRecord *> groups = RecordGroups(gPdbReader.layer);
     MarkOwnFile();
     ReadNumberRecords("ORMEXg", [&](std::size_t i, long v) {
-        if (i < groups.size() && groups[i]) groups[i]->codon = (v >= 0 && v < 66) ? static_cast<u16>(v) : kCodonUnknown;
+        if (i < groups.size() && groups[i])
+            groups[i]->codon = (v >= 0 && v < 66) ? static_cast<u16>(v) : kCodonUnknown;
     });
 }
 
 void ReadSecondaryStructureRecords() {
-    LayerRecord& L = PDB[gPdbReader.layer];
-    std::vector<GroupRecord*> groups = RecordGroups(gPdbReader.layer);
+    LayerRecord &L = PDB[gPdbReader.layer];
+    std::vector<GroupRecord *> groups = RecordGroups(gPdbReader.layer);
     std::size_t next = 0;
     MarkOwnFile();
-    ForRecordLines("ORMEXs", [&](const char* line, std::size_t len) {
+    ForRecordLines("ORMEXs", [&](const char *line, std::size_t len) {
         for (std::size_t k = 0; k < 50 && 7 + k < len && next < groups.size(); ++k) {
-            GroupRecord* G = groups[next++];
+            GroupRecord *G = groups[next++];
             if (!G) continue;
             const char c = line[7 + k];
-            if (c == 'h') G->loadedSS = static_cast<u16>((G->loadedSS & ~0x1C00u) | 0x400u);
-            else if (c == 's') G->loadedSS = static_cast<u16>((G->loadedSS & ~0x1C00u) | 0x800u);
-            else G->loadedSS = static_cast<u16>(G->loadedSS & ~0x1C00u);
+            if (c == 'h')
+                G->loadedSS = static_cast<u16>((G->loadedSS & ~0x1C00u) | 0x400u);
+            else if (c == 's')
+                G->loadedSS = static_cast<u16>((G->loadedSS & ~0x1C00u) | 0x800u);
+            else
+                G->loadedSS = static_cast<u16>(G->loadedSS & ~0x1C00u);
         }
     });
     L.flags |= kLayerPredictedSS;
@@ -210,57 +223,68 @@ void ReadSecondaryStructureRecords() {
 // "ORMEXi": the layer group number, 13 display flags and the blink state. The flag bits
 // the record does not carry are kept as the earlier records and the loader set them.
 void ReadLayerFlagRecord() {
-    static const u32 kBits[13] = {0x400000, 0x1, 0x2000, 0x20, 0x8000, 0x4, 0x8, 0x10, 0x2, 0x40, 0x4000, 0x4000000, 0x8000000};
-    PdbReaderState& R = gPdbReader;
-    LayerRecord& L = PDB[R.layer];
+    static const u32 kBits[13] = {0x400000, 0x1, 0x2000, 0x20,   0x8000,    0x4,      0x8,
+                                  0x10,     0x2, 0x40,   0x4000, 0x4000000, 0x8000000};
+    PdbReaderState &R = gPdbReader;
+    LayerRecord &L = PDB[R.layer];
     MarkOwnFile();
     short group = 0;
     int v[14] = {};
     const int n = std::strlen(R.linbuf) > 7
-                      ? std::sscanf(R.linbuf + 7, "%hd %d %d %d %d %d %d %d %d %d %d %d %d %d %d", &group, &v[0], &v[1],
-                                    &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], &v[13])
+                      ? std::sscanf(R.linbuf + 7, "%hd %d %d %d %d %d %d %d %d %d %d %d %d %d %d",
+                                    &group, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7],
+                                    &v[8], &v[9], &v[10], &v[11], &v[12], &v[13])
                       : 0;
     if (n >= 1) L.layerGroup = static_cast<u16>(group);
     if (n >= 14) {
         for (int k = 0; k < 13; ++k) {
-            if (v[k]) L.flags |= kBits[k];
-            else L.flags &= ~kBits[k];
+            if (v[k])
+                L.flags |= kBits[k];
+            else
+                L.flags &= ~kBits[k];
         }
         L.flags |= kLayerDots;
         L.flags &= ~static_cast<u32>(kLayerBlinkMinus | kLayerBlinkPlus);
-        if (n == 15 && v[13] == -1) L.flags |= kLayerBlinkMinus;
-        else if (n == 15 && v[13] == 1) L.flags |= kLayerBlinkPlus;
-        else L.flags |= kLayerBlinkMinus | kLayerBlinkPlus;
+        if (n == 15 && v[13] == -1)
+            L.flags |= kLayerBlinkMinus;
+        else if (n == 15 && v[13] == 1)
+            L.flags |= kLayerBlinkPlus;
+        else
+            L.flags |= kLayerBlinkMinus | kLayerBlinkPlus;
     }
     ReadLoadLine();
 }
 
 void ReadTaxonRecord() {
-    PdbReaderState& R = gPdbReader;
+    PdbReaderState &R = gPdbReader;
     MarkOwnFile();
     long v;
-    if (FieldInt(R.linbuf, std::strlen(R.linbuf), 7, 12, &v)) PDB[R.layer].taxon = static_cast<i32>(v);
+    if (FieldInt(R.linbuf, std::strlen(R.linbuf), 7, 12, &v))
+        PDB[R.layer].taxon = static_cast<i32>(v);
     ReadLoadLine();
 }
 
 void ReadNameRecord() {
-    PdbReaderState& R = gPdbReader;
-    LayerRecord& L = PDB[R.layer];
+    PdbReaderState &R = gPdbReader;
+    LayerRecord &L = PDB[R.layer];
     const std::size_t len = std::strlen(R.linbuf);
     if (len > 10) std::snprintf(L.name, sizeof L.name, "%.31s", R.linbuf + 10);
-    if (len > 8 && R.linbuf[8] == 'r') L.flags |= kLayerRawSequence;
-    else L.flags &= ~static_cast<u32>(kLayerRawSequence);
+    if (len > 8 && R.linbuf[8] == 'r')
+        L.flags |= kLayerRawSequence;
+    else
+        L.flags &= ~static_cast<u32>(kLayerRawSequence);
     ReadLoadLine();
 }
 
 // "ORMEXT" met after the display flags: the move matrix, as the loader reads it first.
 void ReadMoveRecord() {
-    PdbReaderState& R = gPdbReader;
+    PdbReaderState &R = gPdbReader;
     Matrix53 m;
     LoadIndentityMatrix53(m);
     int row = 0;
-    ForRecordLines("ORMEXT", [&](const char* line, std::size_t len) {
-        if (row < 5 && len > 6) std::sscanf(line + 6, "%lf %lf %lf", &m[row][0], &m[row][1], &m[row][2]);
+    ForRecordLines("ORMEXT", [&](const char *line, std::size_t len) {
+        if (row < 5 && len > 6)
+            std::sscanf(line + 6, "%lf %lf %lf", &m[row][0], &m[row][1], &m[row][2]);
         ++row;
     });
     if (row == 5) {
@@ -271,13 +295,13 @@ void ReadMoveRecord() {
 
 } // namespace
 
-bool IsTagRecordAfterFlags(const char* line) {
+bool IsTagRecordAfterFlags(const char *line) {
     if (!line || !Starts(line, "ORMEX") || line[5] == 0) return false;
     if (line[5] == 'E') return line[6] == 0 || line[6] == ' ';
     return std::strchr("ocCRlbagsipn", line[5]) != nullptr;
 }
 
-void NoteSkippedGroup(u16 position, const AtomLine& atom) {
+void NoteSkippedGroup(u16 position, const AtomLine &atom) {
     std::string residue(atom.record, strnlen(atom.record, sizeof atom.record));
     residue += '|';
     residue += atom.chain;
@@ -285,51 +309,65 @@ void NoteSkippedGroup(u16 position, const AtomLine& atom) {
     residue += '|';
     residue.append(atom.resNum, strnlen(atom.resNum, sizeof atom.resNum));
     residue += atom.insertion;
-    if (!gSkippedGroups.empty() && gSkippedGroups.back() == position && residue == gLastSkippedResidue) return;
+    if (!gSkippedGroups.empty() && gSkippedGroups.back() == position &&
+        residue == gLastSkippedResidue)
+        return;
     gSkippedGroups.push_back(position);
     gLastSkippedResidue = residue;
 }
 
-void ClearSkippedGroups() { ForgetSkippedGroups(); }
+void ClearSkippedGroups() {
+    ForgetSkippedGroups();
+}
 
 void loadGroupColors(u16 kind) {
-    static const char* const kRecords[4] = {"ORMEXc", "ORMEXC", "ORMEXR", "ORMEXl"};
+    static const char *const kRecords[4] = {"ORMEXc", "ORMEXC", "ORMEXR", "ORMEXl"};
     if (kind > 3) return;
-    std::vector<GroupRecord*> groups = RecordGroups(gPdbReader.layer);
+    std::vector<GroupRecord *> groups = RecordGroups(gPdbReader.layer);
     std::size_t next = 0;
     MarkOwnFile();
-    ForRecordLines(kRecords[kind], [&](const char* line, std::size_t len) {
+    ForRecordLines(kRecords[kind], [&](const char *line, std::size_t len) {
         for (int k = 0; k < 4 && next < groups.size(); ++k) {
             if (7 + 15 * static_cast<std::size_t>(k) >= len) break;
-            GroupRecord* G = groups[next++];
+            GroupRecord *G = groups[next++];
             RGBColor c{};
-            if (!G || !ColourEntry(line, len, k, &c)) continue;  // a damaged entry keeps the group's colour
+            if (!G || !ColourEntry(line, len, k, &c))
+                continue; // a damaged entry keeps the group's colour
             const u32 index = Color2Index(c);
             switch (kind) {
-                case 0: G->sideColor = G->backboneColor = index; break;
-                case 1: G->backboneColor = index; break;
-                case 2: G->ribbonColor = index; break;
-                default: G->labelColor = index; break;
+            case 0:
+                G->sideColor = G->backboneColor = index;
+                break;
+            case 1:
+                G->backboneColor = index;
+                break;
+            case 2:
+                G->ribbonColor = index;
+                break;
+            default:
+                G->labelColor = index;
+                break;
             }
         }
     });
 }
 
 void loadBondOrderInfo() {
-    PdbReaderState& R = gPdbReader;
-    LayerRecord& L = PDB[R.layer];
+    PdbReaderState &R = gPdbReader;
+    LayerRecord &L = PDB[R.layer];
     MarkOwnFile();
-    GroupRecord* current = nullptr;
+    GroupRecord *current = nullptr;
     unsigned long S = 0;
-    ForRecordLines("ORMEXo", [&](const char* line, std::size_t len) {
+    ForRecordLines("ORMEXo", [&](const char *line, std::size_t len) {
         if (len <= 6) return;
         unsigned long a = 0, b = 0;
         int order = 0, used = 0;
-        if (std::sscanf(line + 6, " %lu %lu %d %n", &a, &b, &order, &used) == 3 && line[6 + used] == 0) {
+        if (std::sscanf(line + 6, " %lu %lu %d %n", &a, &b, &order, &used) == 3 &&
+            line[6 + used] == 0) {
             // A bond line of the current group: the group's first serial plus the slots.
             if (!current || a < S || b < S) return;
             for (u32 k = 0; current->bonds && k < current->bondCount; ++k) {
-                BondRecord& B = current->bonds[k];
+                BondRecord &B = current->bonds[k];
                 if (B.atom == a - S && B.partnerAtom == b - S) {
                     B.order = static_cast<u16>(order < 0 ? 0 : order);
                     break;
@@ -343,17 +381,18 @@ void loadBondOrderInfo() {
         int at = 0;
         if (std::sscanf(line + 6, " %lu %n", &serial, &at) < 1) return;
         for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
-            GroupRecord* G = L.groups[g];
+            GroupRecord *G = L.groups[g];
             if (G && G->firstSerial == serial && !(G->flags & (kGroupHHT | kGroupOXT))) {
                 current = G;
                 break;
             }
         }
-        if (!current) return;  // no such group: its bond lines are skipped
+        if (!current) return; // no such group: its bond lines are skipped
         S = serial;
-        const char* name = line + 6 + at;
+        const char *name = line + 6 + at;
         std::size_t n = std::strlen(name);
-        while (n > 0 && name[n - 1] == ' ') --n;
+        while (n > 0 && name[n - 1] == ' ')
+            --n;
         if (n > 0) {
             if (n > sizeof current->name - 1) n = sizeof current->name - 1;
             std::memset(current->name, 0, sizeof current->name);
@@ -363,11 +402,11 @@ void loadBondOrderInfo() {
     // The bonds given an order above get their plane neighbour back, as when the compound
     // was first read.
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g)
-        if (GroupRecord* G = L.groups[g]; G && G->kind == kKindHetero) SetMultipleBondNeighbours(G);
+        if (GroupRecord *G = L.groups[g]; G && G->kind == kKindHetero) SetMultipleBondNeighbours(G);
 }
 
 void loadAttributesFlags() {
-    PdbReaderState& R = gPdbReader;
+    PdbReaderState &R = gPdbReader;
     bool sawBackground = false;
     while (Starts(R.linbuf, "ORMEX")) {
         const char letter = R.linbuf[5];
@@ -381,22 +420,54 @@ void loadAttributesFlags() {
             break;
         }
         switch (letter) {
-            case 'f': ReadFlagRecords(); break;
-            case 'o': loadBondOrderInfo(); break;
-            case 'c': loadGroupColors(0); break;
-            case 'C': loadGroupColors(1); break;
-            case 'R': loadGroupColors(2); break;
-            case 'l': loadGroupColors(3); break;
-            case 'b': ReadBackground(&sawBackground); break;
-            case 'm': ReadStoredTransform(); break;
-            case 'a': ReadAlignmentRecords(); break;
-            case 'g': ReadCodonRecords(); break;
-            case 's': ReadSecondaryStructureRecords(); break;
-            case 'i': ReadLayerFlagRecord(); break;
-            case 'p': ReadTaxonRecord(); break;
-            case 'n': ReadNameRecord(); break;
-            case 'T': ReadMoveRecord(); break;
-            default: ReadLoadLine(); break;  // "ORMEXv", views met late, unknown records: skipped
+        case 'f':
+            ReadFlagRecords();
+            break;
+        case 'o':
+            loadBondOrderInfo();
+            break;
+        case 'c':
+            loadGroupColors(0);
+            break;
+        case 'C':
+            loadGroupColors(1);
+            break;
+        case 'R':
+            loadGroupColors(2);
+            break;
+        case 'l':
+            loadGroupColors(3);
+            break;
+        case 'b':
+            ReadBackground(&sawBackground);
+            break;
+        case 'm':
+            ReadStoredTransform();
+            break;
+        case 'a':
+            ReadAlignmentRecords();
+            break;
+        case 'g':
+            ReadCodonRecords();
+            break;
+        case 's':
+            ReadSecondaryStructureRecords();
+            break;
+        case 'i':
+            ReadLayerFlagRecord();
+            break;
+        case 'p':
+            ReadTaxonRecord();
+            break;
+        case 'n':
+            ReadNameRecord();
+            break;
+        case 'T':
+            ReadMoveRecord();
+            break;
+        default:
+            ReadLoadLine();
+            break; // "ORMEXv", views met late, unknown records: skipped
         }
         if (R.atEnd && !R.linbuf[0]) break;
     }

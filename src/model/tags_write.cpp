@@ -7,9 +7,9 @@
 #include "core/fileutil.h"
 #include "model/records.h"
 #include "model/tags.h"
+#include "model/view.h"
 #include "platform/rgbcolor.h"
 #include "settings/colors.h"
-#include "model/view.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -18,17 +18,19 @@ namespace {
 
 u8 hasDumpedColor = 0;
 
-void PadTo(std::string& line, std::size_t width) {
+void PadTo(std::string &line, std::size_t width) {
     if (line.size() < width) line.append(width - line.size(), ' ');
 }
 
 // Five matrix lines: the record name and three "%20.10lf " numbers per row.
-void WriteMatrixLines(std::string& out, const char* record, const Matrix53& m) {
+void WriteMatrixLines(std::string &out, const char *record, const Matrix53 &m) {
     for (int row = 0; row < 5; ++row)
-        AppendFormat(out, "%s%20.10lf %20.10lf %20.10lf \n", record, m[row][0], m[row][1], m[row][2]);
+        AppendFormat(out, "%s%20.10lf %20.10lf %20.10lf \n", record, m[row][0], m[row][1],
+                     m[row][2]);
 }
 
-void WriteViewBlock(std::string& out, const char* name, f64 scale, f64 camera, f64 angle, const Matrix53& m) {
+void WriteViewBlock(std::string &out, const char *name, f64 scale, f64 camera, f64 angle,
+                    const Matrix53 &m) {
     AppendFormat(out, "ORMEXV %s;\n", name);
     AppendFormat(out, "ORMEXV%20.12lf %20.12lf %20.12lf\n", scale, camera, angle);
     WriteMatrixLines(out, "ORMEXV", m);
@@ -36,7 +38,7 @@ void WriteViewBlock(std::string& out, const char* name, f64 scale, f64 camera, f
 
 // "1.00 0.50 0.00 ": the three components as fractions with two decimals, each followed
 // by a blank.
-void AppendColor(std::string& out, const RGBColor& c) {
+void AppendColor(std::string &out, const RGBColor &c) {
     char buf[48];
     for (u16 comp : {c.red, c.green, c.blue}) {
         DBL2Str(comp / 65535.0, buf, 2);
@@ -45,14 +47,15 @@ void AppendColor(std::string& out, const RGBColor& c) {
     }
 }
 
-u32 BackgroundIndex() { return Color2Index(Q3DbgColor); }
+u32 BackgroundIndex() {
+    return Color2Index(Q3DbgColor);
+}
 
 // The written groups of firstLayer..lastLayer, in order, as (layer, group) pairs handed to fn.
-template <typename Fn>
-void ForWrittenGroups(i16 firstLayer, i16 lastLayer, u8 allGroups, Fn fn) {
+template <typename Fn> void ForWrittenGroups(i16 firstLayer, i16 lastLayer, u8 allGroups, Fn fn) {
     for (i16 l = firstLayer; l <= lastLayer; ++l) {
         if (l < 0 || l >= kMaxLayers) continue;
-        const LayerRecord& L = PDB[l];
+        const LayerRecord &L = PDB[l];
         for (u32 g = 0; L.groups && g < L.nbGroups; ++g)
             if (IsWrittenGroup(l, static_cast<u16>(g), allGroups)) fn(l, static_cast<u16>(g));
     }
@@ -61,8 +64,8 @@ void ForWrittenGroups(i16 firstLayer, i16 lastLayer, u8 allGroups, Fn fn) {
 // Writes lines of `record` holding `perLine` entries each: entries are produced by fn for
 // each written group and appended after the record name.
 template <typename Fn>
-void WritePerGroupLines(std::string& out, const char* record, int perLine, i16 firstLayer, i16 lastLayer,
-                        u8 allGroups, Fn fn) {
+void WritePerGroupLines(std::string &out, const char *record, int perLine, i16 firstLayer,
+                        i16 lastLayer, u8 allGroups, Fn fn) {
     std::string line;
     int inLine = 0;
     ForWrittenGroups(firstLayer, lastLayer, allGroups, [&](i16 l, u16 g) {
@@ -83,23 +86,29 @@ void WritePerGroupLines(std::string& out, const char* record, int perLine, i16 f
 } // namespace
 
 bool IsWrittenGroup(i16 layer, u16 group, u8 allGroups) {
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     if (!L.groups || group >= L.nbGroups || !L.groups[group]) return false;
-    const GroupRecord& G = *L.groups[group];
+    const GroupRecord &G = *L.groups[group];
     if (G.flags & kGroupHHT) return false;
     return allGroups || (G.flags & kGroupSelected);
 }
 
-u8 HasDumpedColor() { return hasDumpedColor; }
-void ClearDumpedColor() { hasDumpedColor = 0; }
+u8 HasDumpedColor() {
+    return hasDumpedColor;
+}
+void ClearDumpedColor() {
+    hasDumpedColor = 0;
+}
 
-void WriteMoveRecord(std::string& out, i16 layer) { WriteMatrixLines(out, "ORMEXT", PDB[layer].moveMatrix); }
+void WriteMoveRecord(std::string &out, i16 layer) {
+    WriteMatrixLines(out, "ORMEXT", PDB[layer].moveMatrix);
+}
 
-void WriteViewRecords(std::string& out, i16 layer) {
+void WriteViewRecords(std::string &out, i16 layer) {
     WriteViewBlock(out, "default", gViewScale, CameraPosZ, gViewAngle, gViewMatrix);
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     for (u32 v = 0; L.views && v < L.nbViews; ++v) {
-        const ViewRecord& V = L.views[v];
+        const ViewRecord &V = L.views[v];
         char name[sizeof V.name];
         std::memcpy(name, V.name, sizeof name);
         name[sizeof name - 1] = 0;
@@ -107,27 +116,32 @@ void WriteViewRecords(std::string& out, i16 layer) {
     }
 }
 
-void WriteFlagRecords(std::string& out, i16 firstLayer, i16 lastLayer, u8 allGroups) {
-    WritePerGroupLines(out, "ORMEXf", 20, firstLayer, lastLayer, allGroups,
-                       [](std::string& line, const GroupRecord& G) { AppendFormat(line, " %2u", G.flags & 63u); });
+void WriteFlagRecords(std::string &out, i16 firstLayer, i16 lastLayer, u8 allGroups) {
+    WritePerGroupLines(
+        out, "ORMEXf", 20, firstLayer, lastLayer, allGroups,
+        [](std::string &line, const GroupRecord &G) { AppendFormat(line, " %2u", G.flags & 63u); });
 }
 
-void WriteBondOrderRecords(std::string& out, i16 layer, u8 allGroups) {
-    const LayerRecord& L = PDB[layer];
+void WriteBondOrderRecords(std::string &out, i16 layer, u8 allGroups) {
+    const LayerRecord &L = PDB[layer];
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
         if (!IsWrittenGroup(layer, static_cast<u16>(g), allGroups)) continue;
-        const GroupRecord& G = *L.groups[g];
-        if (!G.bonds || G.bondCount == 0 || G.kind == kKindUnknownAA || (G.flags & (kGroupHHT | kGroupOXT))) continue;
+        const GroupRecord &G = *L.groups[g];
+        if (!G.bonds || G.bondCount == 0 || G.kind == kKindUnknownAA ||
+            (G.flags & (kGroupHHT | kGroupOXT)))
+            continue;
         char name[sizeof G.name];
         std::memcpy(name, G.name, sizeof name);
         name[sizeof name - 1] = 0;
         AppendFormat(out, "ORMEXo %lu %s\n", static_cast<unsigned long>(G.firstSerial), name);
         for (u32 b = 0; b < G.bondCount; ++b) {
-            const BondRecord& B = G.bonds[b];
+            const BondRecord &B = G.bonds[b];
             if (B.order <= 1) continue;
             std::string line;
-            AppendFormat(line, "ORMEXo %lu %lu %d", static_cast<unsigned long>(G.firstSerial) + B.atom,
-                    static_cast<unsigned long>(G.firstSerial) + B.partnerAtom, static_cast<int>(B.order));
+            AppendFormat(line, "ORMEXo %lu %lu %d",
+                         static_cast<unsigned long>(G.firstSerial) + B.atom,
+                         static_cast<unsigned long>(G.firstSerial) + B.partnerAtom,
+                         static_cast<int>(B.order));
             PadTo(line, 45);
             out += line;
             out += '\n';
@@ -135,8 +149,8 @@ void WriteBondOrderRecords(std::string& out, i16 layer, u8 allGroups) {
     }
 }
 
-u8 DumpColorsTo(std::string& out, i16 layer, u16 kind, u8 allGroups, u16 mergeMode, u8 force) {
-    static const char* const kRecords[4] = {"ORMEXc ", "ORMEXC ", "ORMEXR ", "ORMEXl "};
+u8 DumpColorsTo(std::string &out, i16 layer, u16 kind, u8 allGroups, u16 mergeMode, u8 force) {
+    static const char *const kRecords[4] = {"ORMEXc ", "ORMEXC ", "ORMEXR ", "ORMEXl "};
     if (kind > 3) return 0;
     const i16 last = mergeMode == 1 ? nbLayer : layer;
     const u32 bg = BackgroundIndex();
@@ -144,40 +158,52 @@ u8 DumpColorsTo(std::string& out, i16 layer, u16 kind, u8 allGroups, u16 mergeMo
     bool any = false;
     ForWrittenGroups(layer, last, allGroups, [&](i16 l, u16 g) {
         any = true;
-        const GroupRecord& G = *PDB[l].groups[g];
+        const GroupRecord &G = *PDB[l].groups[g];
         switch (kind) {
-            case 0: needed |= G.sideColor != bg || G.backboneColor != bg; break;
-            case 1: needed |= G.backboneColor != bg && G.backboneColor != G.sideColor; break;
-            case 2: needed |= G.ribbonColor != bg; break;
-            default: needed |= G.labelColor != bg; break;
+        case 0:
+            needed |= G.sideColor != bg || G.backboneColor != bg;
+            break;
+        case 1:
+            needed |= G.backboneColor != bg && G.backboneColor != G.sideColor;
+            break;
+        case 2:
+            needed |= G.ribbonColor != bg;
+            break;
+        default:
+            needed |= G.labelColor != bg;
+            break;
         }
     });
     if (!any || !needed) return 0;
-    WritePerGroupLines(out, kRecords[kind], 4, layer, last, allGroups, [kind](std::string& line, const GroupRecord& G) {
-        const u32 index = kind == 0 ? G.sideColor : kind == 1 ? G.backboneColor : kind == 2 ? G.ribbonColor : G.labelColor;
-        AppendColor(line, Index2Color(index));
-    });
+    WritePerGroupLines(out, kRecords[kind], 4, layer, last, allGroups,
+                       [kind](std::string &line, const GroupRecord &G) {
+                           const u32 index = kind == 0   ? G.sideColor
+                                             : kind == 1 ? G.backboneColor
+                                             : kind == 2 ? G.ribbonColor
+                                                         : G.labelColor;
+                           AppendColor(line, Index2Color(index));
+                       });
     hasDumpedColor = 1;
     return 1;
 }
 
-u8 DumpColors(i16 layer, FILE* out, u16 kind, u8 allGroups, u16 mergeMode, u8 force) {
+u8 DumpColors(i16 layer, FILE *out, u16 kind, u8 allGroups, u16 mergeMode, u8 force) {
     std::string text;
     u8 written = DumpColorsTo(text, layer, kind, allGroups, mergeMode, force);
     if (out && !text.empty()) std::fwrite(text.data(), 1, text.size(), out);
     return written;
 }
 
-void WriteBackgroundRecord(std::string& out) {
+void WriteBackgroundRecord(std::string &out) {
     std::string line = "ORMEXb ";
     AppendColor(line, Index2Color(BackgroundIndex()));
-    line.pop_back();  // no blank after the last component
+    line.pop_back(); // no blank after the last component
     out += line;
     out += '\n';
 }
 
-void WriteAlignmentRecords(std::string& out, i16 layer, u8 allGroups) {
-    const LayerRecord& L = PDB[layer];
+void WriteAlignmentRecords(std::string &out, i16 layer, u8 allGroups) {
+    const LayerRecord &L = PDB[layer];
     std::string line;
     int inLine = 0;
     bool any = false;
@@ -203,37 +229,47 @@ void WriteAlignmentRecords(std::string& out, i16 layer, u8 allGroups) {
     }
 }
 
-void WriteCodonRecords(std::string& out, i16 layer, u8 allGroups) {
+void WriteCodonRecords(std::string &out, i16 layer, u8 allGroups) {
     WritePerGroupLines(out, "ORMEXg", 10, layer, layer, allGroups,
-                       [](std::string& line, const GroupRecord& G) { AppendFormat(line, " %5d", static_cast<int>(G.codon)); });
+                       [](std::string &line, const GroupRecord &G) {
+                           AppendFormat(line, " %5d", static_cast<int>(G.codon));
+                       });
 }
 
-void WriteSecondaryStructureRecords(std::string& out, i16 layer, u8 allGroups) {
+void WriteSecondaryStructureRecords(std::string &out, i16 layer, u8 allGroups) {
     if (!(PDB[layer].flags & kLayerPredictedSS)) return;
-    WritePerGroupLines(out, "ORMEXs ", 50, layer, layer, allGroups, [](std::string& line, const GroupRecord& G) {
-        line += (G.loadedSS & 0x400) ? 'h' : (G.loadedSS & 0x800) ? 's' : 'c';
-    });
+    WritePerGroupLines(out, "ORMEXs ", 50, layer, layer, allGroups,
+                       [](std::string &line, const GroupRecord &G) {
+                           line += (G.loadedSS & 0x400) ? 'h' : (G.loadedSS & 0x800) ? 's' : 'c';
+                       });
 }
 
-void WriteLayerFlagRecord(std::string& out, i16 layer) {
-    static const u32 kBits[13] = {0x400000, 0x1, 0x2000, 0x20, 0x8000, 0x4, 0x8, 0x10, 0x2, 0x40, 0x4000, 0x4000000, 0x8000000};
-    const LayerRecord& L = PDB[layer];
+void WriteLayerFlagRecord(std::string &out, i16 layer) {
+    static const u32 kBits[13] = {0x400000, 0x1, 0x2000, 0x20,   0x8000,    0x4,      0x8,
+                                  0x10,     0x2, 0x40,   0x4000, 0x4000000, 0x8000000};
+    const LayerRecord &L = PDB[layer];
     std::string line;
     AppendFormat(line, "ORMEXi %8d", static_cast<int>(L.layerGroup));
-    for (u32 bit : kBits) AppendFormat(line, "%2d", (L.flags & bit) ? 1 : 0);
+    for (u32 bit : kBits)
+        AppendFormat(line, "%2d", (L.flags & bit) ? 1 : 0);
     const bool minus = L.flags & kLayerBlinkMinus;
     const bool plus = L.flags & kLayerBlinkPlus;
-    if (minus && plus) line += "  0";
-    else if (plus) line += "  1";
-    else if (minus) line += " -1";
+    if (minus && plus)
+        line += "  0";
+    else if (plus)
+        line += "  1";
+    else if (minus)
+        line += " -1";
     out += line;
     out += '\n';
 }
 
-void WriteTaxonRecord(std::string& out, i16 layer) { AppendFormat(out, "ORMEXp %8d\n", static_cast<int>(PDB[layer].taxon)); }
+void WriteTaxonRecord(std::string &out, i16 layer) {
+    AppendFormat(out, "ORMEXp %8d\n", static_cast<int>(PDB[layer].taxon));
+}
 
-void WriteNameRecord(std::string& out, i16 layer) {
-    const LayerRecord& L = PDB[layer];
+void WriteNameRecord(std::string &out, i16 layer) {
+    const LayerRecord &L = PDB[layer];
     char name[sizeof L.name];
     std::memcpy(name, L.name, sizeof name);
     name[sizeof name - 1] = 0;

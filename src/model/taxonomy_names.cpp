@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <strings.h>
 #include <string>
 #include <string_view>
+#include <strings.h>
 #include <utility>
 #include <vector>
 
@@ -26,15 +26,20 @@ i32 cachedTaxonCnt = 0;
 namespace {
 
 struct BuiltInOrganism {
-    const char* name;
+    const char *name;
     i32 id;
 };
 constexpr BuiltInOrganism kBuiltIn[] = {
-    {"Homo sapiens", 9606},          {"human", 9606},
-    {"Mus musculus", 10090},         {"mouse", 10090},
-    {"Rattus norvegicus", 10116},    {"rat", 10116},
-    {"Canis familiaris", 9615},      {"Canis domesticus", 9615},
-    {"dog", 9615},                   {"Monodelphis domestica", 13615},
+    {"Homo sapiens", 9606},
+    {"human", 9606},
+    {"Mus musculus", 10090},
+    {"mouse", 10090},
+    {"Rattus norvegicus", 10116},
+    {"rat", 10116},
+    {"Canis familiaris", 9615},
+    {"Canis domesticus", 9615},
+    {"dog", 9615},
+    {"Monodelphis domestica", 13615},
     {"Monodelphis", 13615},
 };
 
@@ -49,10 +54,10 @@ struct NameLine {
 };
 
 // Each tab of the pattern matches any run of white space, as scanf does.
-void ParseNameLine(const char* line, NameLine& out) {
+void ParseNameLine(const char *line, NameLine &out) {
     out = NameLine{};
-    std::sscanf(line, "%d\t|\t%1023[^\t]\t%1023[^\t]\t%1023[^\t]\t%1023[^\t]", &out.id, out.name, out.f1, out.f2,
-                out.klass);
+    std::sscanf(line, "%d\t|\t%1023[^\t]\t%1023[^\t]\t%1023[^\t]\t%1023[^\t]", &out.id, out.name,
+                out.f1, out.f2, out.klass);
 }
 
 std::string InstalledNamesFile() {
@@ -61,13 +66,14 @@ std::string InstalledNamesFile() {
     return buf;
 }
 
-
-bool IsScanSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsScanSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // One line by the program's line rule (LF, CR or CR LF end it; at most kLineSize - 1
 // characters kept, the rest dropped), with the number of bytes it took from the file.
 // False at the end of the file with nothing read.
-bool ReadLine(FILE* f, char* buf, u64* consumed) {
+bool ReadLine(FILE *f, char *buf, u64 *consumed) {
     std::size_t n = 0;
     bool got = false;
     for (;;) {
@@ -78,8 +84,10 @@ bool ReadLine(FILE* f, char* buf, u64* consumed) {
         if (c == '\n') break;
         if (c == '\r') {
             const int d = getc_unlocked(f);
-            if (d == '\n') ++*consumed;
-            else if (d != EOF) std::ungetc(d, f);
+            if (d == '\n')
+                ++*consumed;
+            else if (d != EOF)
+                std::ungetc(d, f);
             break;
         }
         if (n + 1 < kLineSize) buf[n++] = static_cast<char>(c);
@@ -90,18 +98,23 @@ bool ReadLine(FILE* f, char* buf, u64* consumed) {
 
 // The name field as ParseNameLine's pattern finds it: after the number, blanks, '|' and
 // blanks, up to the next tab. Empty when the pattern fails before it.
-std::string_view NameField(const char* line) {
-    const char* p = line;
-    while (IsScanSpace(*p)) ++p;
+std::string_view NameField(const char *line) {
+    const char *p = line;
+    while (IsScanSpace(*p))
+        ++p;
     if (*p == '+' || *p == '-') ++p;
     if (!(*p >= '0' && *p <= '9')) return {};
-    while (*p >= '0' && *p <= '9') ++p;
-    while (IsScanSpace(*p)) ++p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    while (IsScanSpace(*p))
+        ++p;
     if (*p != '|') return {};
     ++p;
-    while (IsScanSpace(*p)) ++p;
-    const char* e = p;
-    while (*e && *e != '\t') ++e;
+    while (IsScanSpace(*p))
+        ++p;
+    const char *e = p;
+    while (*e && *e != '\t')
+        ++e;
     return {p, static_cast<std::size_t>(e - p)};
 }
 
@@ -132,13 +145,13 @@ struct NamesIndex {
 NamesIndex gNames;
 
 // The id of a line of the file when its name is `name` (case-insensitive), else 0.
-i32 IdIfNamed(const char* line, const char* name) {
+i32 IdIfNamed(const char *line, const char *name) {
     NameLine parsed;
     ParseNameLine(line, parsed);
     return parsed.name[0] && strcasecmp(parsed.name, name) == 0 ? parsed.id : 0;
 }
 
-i32 LookUpName(const char* name, const char* path) {
+i32 LookUpName(const char *name, const char *path) {
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (ec) return 0;
@@ -150,14 +163,16 @@ i32 LookUpName(const char* name, const char* path) {
         gNames.size = size;
         gNames.modified = modified;
     }
-    FILE* f = std::fopen(path, "rb");
+    FILE *f = std::fopen(path, "rb");
     if (!f) return 0;
     const u64 h = FoldedHash(name);
     char line[kLineSize];
     i32 id = 0;
     // The lines indexed already, in file order: the first line of the name wins.
     for (std::size_t i = 0; i < gNames.hashes.size() && !id; ++i) {
-        if (gNames.hashes[i] != h || std::fseek(f, static_cast<long>(gNames.places[i]), SEEK_SET) != 0) continue;
+        if (gNames.hashes[i] != h ||
+            std::fseek(f, static_cast<long>(gNames.places[i]), SEEK_SET) != 0)
+            continue;
         u64 ignored = 0;
         if (ReadLine(f, line, &ignored)) id = IdIfNamed(line, name);
     }
@@ -191,14 +206,14 @@ namespace {
 GlobalResetRegistrar gResetTaxonomy(&ResetTaxonomyCache, 50);
 } // namespace
 
-i32 AssignTaxonFromFile(const char* name, const char* path) {
+i32 AssignTaxonFromFile(const char *name, const char *path) {
     if (!name) return 0;
-    for (const BuiltInOrganism& b : kBuiltIn)
+    for (const BuiltInOrganism &b : kBuiltIn)
         if (strcasecmp(name, b.name) == 0) return b.id;
     return path ? LookUpName(name, path) : 0;
 }
 
-void GetSpeciesFromTaxonFile(char* out, i32 id, const char* path) {
+void GetSpeciesFromTaxonFile(char *out, i32 id, const char *path) {
     std::strcpy(out, "N/A");
     if (id == 0) return;
     for (int i = 0; i < cachedTaxonCnt && i < kTaxonCacheSize; ++i) {
@@ -207,7 +222,7 @@ void GetSpeciesFromTaxonFile(char* out, i32 id, const char* path) {
             return;
         }
     }
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    FILE *f = path ? std::fopen(path, "rb") : nullptr;
     if (!f) return;
     char line[kLineSize];
     NameLine parsed;
@@ -217,7 +232,7 @@ void GetSpeciesFromTaxonFile(char* out, i32 id, const char* path) {
         int lineId = 0;
         if (std::sscanf(line, "%d", &lineId) != 1) continue;
         if (lineId < id) continue;
-        if (lineId > id) break;  // the file is sorted by id
+        if (lineId > id) break; // the file is sorted by id
         ParseNameLine(line, parsed);
         bool common = std::strcmp(parsed.klass, "common") == 0;
         if (!common && std::strcmp(parsed.klass, "scientific name") != 0) continue;
@@ -227,17 +242,17 @@ void GetSpeciesFromTaxonFile(char* out, i32 id, const char* path) {
             cachedTaxon[cachedTaxonCnt].id = id;
             std::snprintf(cachedTaxon[cachedTaxonCnt].name, sizeof cachedTaxon[0].name, "%s", out);
         }
-        if (common) break;  // a common name wins over the scientific one
+        if (common) break; // a common name wins over the scientific one
     }
     std::fclose(f);
     if (found && cachedTaxonCnt < kTaxonCacheSize) ++cachedTaxonCnt;
 }
 
-i32 AssignTaxon(const char* name) {
+i32 AssignTaxon(const char *name) {
     return AssignTaxonFromFile(name, InstalledNamesFile().c_str());
 }
 
-void GetSpeciesFromTaxon(char* out, i32 id) {
+void GetSpeciesFromTaxon(char *out, i32 id) {
     GetSpeciesFromTaxonFile(out, id, InstalledNamesFile().c_str());
 }
 

@@ -20,21 +20,25 @@ namespace {
 constexpr u32 kInheritedFlags = 0x1 | 0x4 | 0x8 | 0x2000 | 0x8000 | 0x40000;
 constexpr u16 kNotPlaced = 65535;
 
-bool NameIs(const GroupRecord* G, const char* n) { return std::strncmp(G->name, n, 3) == 0 && G->name[3] == 0; }
+bool NameIs(const GroupRecord *G, const char *n) {
+    return std::strncmp(G->name, n, 3) == 0 && G->name[3] == 0;
+}
 
-void Place(f64 out[3], const f64 a[3], const f64 b[3], const f64 c[3], f64 len, f64 angle, f64 torsion) {
+void Place(f64 out[3], const f64 a[3], const f64 b[3], const f64 c[3], f64 len, f64 angle,
+           f64 torsion) {
     if (IsUndefinedCoord(a) || IsUndefinedCoord(b) || IsUndefinedCoord(c)) {
         out[0] = out[1] = out[2] = kUndefinedCoord;
         return;
     }
-    const auto p = AddAtomC(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2], len, angle, torsion);
+    const auto p =
+        AddAtomC(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2], len, angle, torsion);
     out[0] = p[0];
     out[1] = p[1];
     out[2] = p[2];
 }
 
 // H1 and H2 of an HHT group from N, CA, C of its residue.
-void PlaceHHT(GroupRecord* H, const GroupRecord* R) {
+void PlaceHHT(GroupRecord *H, const GroupRecord *R) {
     if (R->atomCount < 3 || H->atomCount < 2) return;
     const f64(*r)[3] = R->coords();
     Place(H->coords()[0], r[0], r[1], r[2], 1.0, 115.0, 120.0);
@@ -42,16 +46,17 @@ void PlaceHHT(GroupRecord* H, const GroupRecord* R) {
 }
 
 // The oxygen of an OXT group from C, O, CA of its residue.
-void PlaceOXT(GroupRecord* O, const GroupRecord* R) {
+void PlaceOXT(GroupRecord *O, const GroupRecord *R) {
     if (R->atomCount < 4 || O->atomCount < 1) return;
     const f64(*r)[3] = R->coords();
     Place(O->coords()[0], r[2], r[3], r[1], 1.229, 120.4, 180.0);
 }
 
 // A pseudo-group of n atoms for residue R: name, chain, number, colours, flags, kind 'X'.
-GroupRecord* NewPseudoGroup(const GroupRecord* R, const char* name, u32 n, u32 groupFlag, AtomRecord** atoms) {
-    GroupRecord* G = NewGroupRecord(n);
-    AtomRecord* A = static_cast<AtomRecord*>(std::calloc(n, sizeof(AtomRecord)));
+GroupRecord *NewPseudoGroup(const GroupRecord *R, const char *name, u32 n, u32 groupFlag,
+                            AtomRecord **atoms) {
+    GroupRecord *G = NewGroupRecord(n);
+    AtomRecord *A = static_cast<AtomRecord *>(std::calloc(n, sizeof(AtomRecord)));
     if (!G || !A) {
         std::free(G);
         std::free(A);
@@ -69,7 +74,7 @@ GroupRecord* NewPseudoGroup(const GroupRecord* R, const char* name, u32 n, u32 g
     return G;
 }
 
-void SetAtom(AtomRecord& a, const char* name, u16 element, f32 charge, u16 type) {
+void SetAtom(AtomRecord &a, const char *name, u16 element, f32 charge, u16 type) {
     std::memcpy(a.name, name, 4);
     a.name[4] = 0;
     a.element = element;
@@ -85,11 +90,12 @@ void SetAtom(AtomRecord& a, const char* name, u16 element, f32 charge, u16 type)
 // least fromColumn, and to the alignment length of those layers.
 void ShiftColumnsRight(u16 delta, u16 fromColumn) {
     for (i16 l = 0; l <= nbLayer; ++l) {
-        LayerRecord& L = PDB[l];
+        LayerRecord &L = PDB[l];
         bool shifted = false;
         for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
-            GroupRecord* G = L.groups[g];
-            if (!G || !IsAminoAcidKind(G->kind) || G->alignColumn == kNotPlaced || G->alignColumn < fromColumn)
+            GroupRecord *G = L.groups[g];
+            if (!G || !IsAminoAcidKind(G->kind) || G->alignColumn == kNotPlaced ||
+                G->alignColumn < fromColumn)
                 continue;
             G->alignColumn = static_cast<u16>(G->alignColumn + delta);
             shifted = true;
@@ -101,7 +107,7 @@ void ShiftColumnsRight(u16 delta, u16 fromColumn) {
 // Opens a free slot at index i of the layer's tables (everything from i up moves up by one,
 // bond partners and surface vertices follow); false when the tables cannot grow.
 bool OpenSlot(i16 layer, u16 i) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (!EnsureGroupCapacity(layer, L.nbGroups)) return false;
     for (u32 g = L.nbGroups; g > i; --g) {
         L.groups[g] = L.groups[g - 1];
@@ -111,7 +117,7 @@ bool OpenSlot(i16 layer, u16 i) {
     L.atoms[i] = nullptr;
     ++L.nbGroups;
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        GroupRecord* G = L.groups[g];
+        GroupRecord *G = L.groups[g];
         if (!G) continue;
         for (u32 b = 0; b < G->bondCount; ++b)
             if (G->bonds[b].partnerGroup >= i) ++G->bonds[b].partnerGroup;
@@ -123,7 +129,7 @@ bool OpenSlot(i16 layer, u16 i) {
 }
 
 void CloseSlot(i16 layer, u16 i) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     for (u32 g = i; g + 1 < L.nbGroups; ++g) {
         L.groups[g] = L.groups[g + 1];
         L.atoms[g] = L.atoms[g + 1];
@@ -132,7 +138,7 @@ void CloseSlot(i16 layer, u16 i) {
     L.groups[L.nbGroups] = nullptr;
     L.atoms[L.nbGroups] = nullptr;
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        GroupRecord* G = L.groups[g];
+        GroupRecord *G = L.groups[g];
         for (u32 b = 0; b < G->bondCount; ++b)
             if (G->bonds[b].partnerGroup > i) --G->bonds[b].partnerGroup;
         if (G->ssPartner != 65535 && G->ssPartner > i) --G->ssPartner;
@@ -149,15 +155,16 @@ void ClosingRefreshes() {
 
 // Builds the HHT group at index i (free slot) for its residue at i + 1.
 bool BuildHHT(i16 layer, u16 i) {
-    LayerRecord& L = PDB[layer];
-    GroupRecord* R = L.groups[i + 1];
-    AtomRecord* A = nullptr;
-    GroupRecord* H = NewPseudoGroup(R, "HHT", 2, kGroupHHT, &A);
+    LayerRecord &L = PDB[layer];
+    GroupRecord *R = L.groups[i + 1];
+    AtomRecord *A = nullptr;
+    GroupRecord *H = NewPseudoGroup(R, "HHT", 2, kGroupHHT, &A);
     if (!H) return false;
     SetAtom(A[0], " H1 ", 1, 0.248f, 18);
     SetAtom(A[1], " H2 ", 1, 0.248f, 18);
-    H->alignColumn = R->alignColumn == kNotPlaced ? kNotPlaced : static_cast<u16>(R->alignColumn - 1);
-    auto* b = static_cast<BondRecord*>(std::calloc(2, sizeof(BondRecord)));
+    H->alignColumn =
+        R->alignColumn == kNotPlaced ? kNotPlaced : static_cast<u16>(R->alignColumn - 1);
+    auto *b = static_cast<BondRecord *>(std::calloc(2, sizeof(BondRecord)));
     if (!b) {
         std::free(H);
         std::free(A);
@@ -172,7 +179,7 @@ bool BuildHHT(i16 layer, u16 i) {
     L.atoms[i] = A;
     L.flags |= kLayerRecomputeH | kLayerRebuildTopology;
     R->flags |= kGroupOwnsHHT;
-    AtomRecord* RA = L.atoms[i + 1];
+    AtomRecord *RA = L.atoms[i + 1];
     if (R->atomCount >= 2) {
         RA[0].charge = -0.744f;
         RA[0].atomType = 7;
@@ -186,22 +193,23 @@ bool BuildHHT(i16 layer, u16 i) {
 } // namespace
 
 i32 DoAddOXTinGroup(i16 layer, u16 group) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (!L.groups || group == 0 || group >= L.groupCapacity || !L.groups[group - 1]) return -1;
     L.groups[group] = nullptr;
     L.atoms[group] = nullptr;
-    GroupRecord* R = L.groups[group - 1];
-    AtomRecord* A = nullptr;
-    GroupRecord* O = NewPseudoGroup(R, "OXT", 1, kGroupOXT, &A);
+    GroupRecord *R = L.groups[group - 1];
+    AtomRecord *A = nullptr;
+    GroupRecord *O = NewPseudoGroup(R, "OXT", 1, kGroupOXT, &A);
     if (!O) return -1;
-    auto* b = static_cast<BondRecord*>(std::calloc(1, sizeof(BondRecord)));
+    auto *b = static_cast<BondRecord *>(std::calloc(1, sizeof(BondRecord)));
     if (!b) {
         std::free(O);
         std::free(A);
         return -1;
     }
     SetAtom(A[0], " O  ", 8, -0.36f, 2);
-    O->alignColumn = R->alignColumn == kNotPlaced ? kNotPlaced : static_cast<u16>(R->alignColumn + 1);
+    O->alignColumn =
+        R->alignColumn == kNotPlaced ? kNotPlaced : static_cast<u16>(R->alignColumn + 1);
     *b = BondRecord{0, 2, static_cast<u16>(group - 1), 0, 0};
     O->bonds = b;
     O->bondCount = O->bondCapacity = 1;
@@ -210,7 +218,7 @@ i32 DoAddOXTinGroup(i16 layer, u16 group) {
     L.atoms[group] = A;
     R->flags |= kGroupOwnsOXT;
     if (R->atomCount >= 4) {
-        AtomRecord* RA = L.atoms[group - 1];
+        AtomRecord *RA = L.atoms[group - 1];
         RA[2].charge = 0.72f;
         RA[2].atomType = 11;
         RA[3].charge = -0.36f;
@@ -223,9 +231,9 @@ i32 DoAddOXTinGroup(i16 layer, u16 group) {
 
 u32 DoAddNH3(i16 layer) {
     if (layer < 0 || layer > nbLayer) return 0;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     for (u32 i = 0; L.groups && i < L.nbGroups; ++i) {
-        const GroupRecord* G = L.groups[i];
+        const GroupRecord *G = L.groups[i];
         if (G->kind > 'Y' || (G->flags & kGroupBondedPrev) || G->kind == 'P' || NameIs(G, "HHT") ||
             NameIs(G, "OXT") || (i > 0 && NameIs(L.groups[i - 1], "HHT")))
             continue;
@@ -240,7 +248,7 @@ u32 DoAddNH3(i16 layer) {
             return 1;
         }
         if (column != kNotPlaced) ++L.alignLength;
-        ++i;  // the residue, now at i + 1, is done
+        ++i; // the residue, now at i + 1, is done
     }
     ClosingRefreshes();
     return 0;
@@ -248,17 +256,18 @@ u32 DoAddNH3(i16 layer) {
 
 u32 DoAddOXT(i16 layer) {
     if (layer < 0 || layer > nbLayer) return 0;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     for (u32 i = 1; L.groups && i <= L.nbGroups; ++i) {
-        const GroupRecord* R = L.groups[i - 1];
-        if (R->kind > 'Y' || (R->flags & kGroupBondedNext) || NameIs(R, "OXT") || NameIs(R, "HHT") ||
-            (i < L.nbGroups && NameIs(L.groups[i], "OXT")))
+        const GroupRecord *R = L.groups[i - 1];
+        if (R->kind > 'Y' || (R->flags & kGroupBondedNext) || NameIs(R, "OXT") ||
+            NameIs(R, "HHT") || (i < L.nbGroups && NameIs(L.groups[i], "OXT")))
             continue;
         if (!EnsureGroupCapacity(layer, L.nbGroups)) return 1;
         DestroyHandHbonds(layer);
         DestroyUserLabels(layer);
         const u16 column = R->alignColumn;
-        if (i < L.nbGroups && column != kNotPlaced) ShiftColumnsRight(1, static_cast<u16>(column + 1));
+        if (i < L.nbGroups && column != kNotPlaced)
+            ShiftColumnsRight(1, static_cast<u16>(column + 1));
         if (!OpenSlot(layer, static_cast<u16>(i))) return 1;
         if (DoAddOXTinGroup(layer, static_cast<u16>(i)) != 0) {
             CloseSlot(layer, static_cast<u16>(i));
@@ -271,11 +280,13 @@ u32 DoAddOXT(i16 layer) {
 }
 
 void UpdateOXTandHHTpositions(i16 layer) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     for (u32 i = 0; L.groups && i < L.nbGroups; ++i) {
-        GroupRecord* G = L.groups[i];
-        if ((G->flags & kGroupHHT) && i + 1 < L.nbGroups) PlaceHHT(G, L.groups[i + 1]);
-        else if ((G->flags & kGroupOXT) && i > 0) PlaceOXT(G, L.groups[i - 1]);
+        GroupRecord *G = L.groups[i];
+        if ((G->flags & kGroupHHT) && i + 1 < L.nbGroups)
+            PlaceHHT(G, L.groups[i + 1]);
+        else if ((G->flags & kGroupOXT) && i > 0)
+            PlaceOXT(G, L.groups[i - 1]);
     }
 }
 

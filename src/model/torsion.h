@@ -10,9 +10,10 @@ namespace ormex {
 constexpr f64 kUndefinedTorsion = 999.999;
 
 // Signed dihedral p1-p2-p3-p4 in degrees, in (-180, 180]; exactly 180 from 179.9999 on.
-f64 torchk(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2, f64 x3, f64 y3, f64 z3, f64 x4, f64 y4, f64 z4);
-void GetPhiPsi(i16 layer, u16 group, f64* phi, f64* psi);
-void GetOmega(i16 layer, u16 group, f64* omega);
+f64 torchk(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2, f64 x3, f64 y3, f64 z3, f64 x4, f64 y4,
+           f64 z4);
+void GetPhiPsi(i16 layer, u16 group, f64 *phi, f64 *psi);
+void GetOmega(i16 layer, u16 group, f64 *omega);
 // Each lowers its torsion by angle (radians): the forward routines turn the C-terminal side
 // of the chain, the Reverse ones the N-terminal side.
 void rotatePhi(i16 layer, u16 group, u32 reserved, f64 angle);
@@ -25,7 +26,7 @@ void rotateOmegaReverse(i16 layer, u16 group, u32 reserved, f64 angle);
 void fixOxygen(f64 out[3], i16 layer, u16 group);
 // The groups a phi or psi turn of group i moves: forward, i to the end of its C-terminal
 // run; reverse, the start of its N-terminal run to i (i included in both, for its O).
-void BackboneMovingRun(i16 layer, u16 group, bool forward, u16* first, u16* last);
+void BackboneMovingRun(i16 layer, u16 group, bool forward, u16 *first, u16 *last);
 // Sets phi, psi and omega (degrees; 999 or more: unchanged) of every selected amino acid.
 void DoSetPhiPsi(i16 layer, f64 phi, f64 psi, f64 omega);
 

@@ -16,17 +16,17 @@ bool UndoLayerMarked(i16 layer);
 
 // Applies m to a whole layer (mode 0) or to its selected groups (mode bit 0x1); mode bit
 // 0x2 applies the inverse of m.
-void MatrixTransformLayer(i16 layer, Matrix53* m, u16 mode);
+void MatrixTransformLayer(i16 layer, Matrix53 *m, u16 mode);
 // The rigid motion that carries the seven reference points onto the frame points: rotation
 // rows from the three pairs of opposite points, translation from their centroid (exact for
 // rigid moves).
-void FrameMoveMatrix(const LayerFramePoints& frame, Matrix53& out);
+void FrameMoveMatrix(const LayerFramePoints &frame, Matrix53 &out);
 // Applies gTransformMatrix to the selection of the current layer (or of every layer).
 void DoMatrixTransform();
 // Records the movable layers (flag 0x2) for undo; 0 when there is one, else 1 after a note.
 u32 CountSelLayer();
 // Number of movable layers into *count; records them for undo; no message.
-void CountSelectedLayers(u16* count);
+void CountSelectedLayers(u16 *count);
 void XTranslate(i16 layer, f64 d);
 void YTranslate(i16 layer, f64 d);
 void ZTranslate(i16 layer, f64 d);
@@ -45,19 +45,19 @@ struct GroupRecord;
 struct CentringBox {
     f64 mn[3] = {99999999, 99999999, 99999999};
     f64 mx[3] = {-99999999, -99999999, -99999999};
-    void Add(const f64* p) {
+    void Add(const f64 *p) {
         for (int k = 0; k < 3; ++k) {
             if (p[k] < mn[k]) mn[k] = p[k];
             if (p[k] > mx[k]) mx[k] = p[k];
         }
     }
     // The first n slots of the group up to the first undefined one.
-    void AddAtoms(const GroupRecord* g, u32 n);
+    void AddAtoms(const GroupRecord *g, u32 n);
     bool Empty() const;
 };
 // The view's centre goes to the middle of the box (kept in single precision when asked);
 // the view scale and the view matrix before are kept for undo; the view is not moved.
-void CentreViewOnBox(const CentringBox& box, bool singlePrecision);
+void CentreViewOnBox(const CentringBox &box, bool singlePrecision);
 // The slab back around the centre and the undo code of a centring.
 void FinishCentring();
 

@@ -2,14 +2,14 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/alerts.h"
 #include "core/redraw.h"
+#include "core/reset.h"
 #include "core/undo.h"
 #include "model/bbox.h"
 #include "model/records.h"
-#include "core/reset.h"
 #include "model/transform.h"
 #include "model/view.h"
-#include "core/alerts.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -21,11 +21,12 @@ namespace {
 
 void ResetTransformGlobals() {
     LoadIndentityMatrix53(gTransformMatrix);
-    for (u32& w : gUndoLayersMask) w = 0;
+    for (u32 &w : gUndoLayersMask)
+        w = 0;
 }
 GlobalResetRegistrar gResetTransform(&ResetTransformGlobals, 50);
 
-void MapPoint(f64* p, const Matrix53& m) {
+void MapPoint(f64 *p, const Matrix53 &m) {
     f64 out[3];
     TransformCoord(out, p[0], p[1], p[2], m);
     p[0] = out[0];
@@ -33,10 +34,10 @@ void MapPoint(f64* p, const Matrix53& m) {
     p[2] = out[2];
 }
 
-
 // Records the movable layers in the undo mask; returns their number.
 u16 RecordMovableLayers() {
-    for (u32& w : gUndoLayersMask) w = 0;
+    for (u32 &w : gUndoLayersMask)
+        w = 0;
     u16 n = 0;
     for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
         if (PDB[l].flags & kLayerMoves) {
@@ -51,18 +52,21 @@ u16 RecordMovableLayers() {
 
 void Translate(i16 layer, int axis, f64 d) {
     if (!LayerInStack(layer)) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
-        GroupRecord* G = L.groups[g];
+        GroupRecord *G = L.groups[g];
         if (!G) continue;
-        for (u32 s = 0; s < G->atomCount; ++s) G->coords()[s][axis] += d;
+        for (u32 s = 0; s < G->atomCount; ++s)
+            G->coords()[s][axis] += d;
     }
     for (u32 h = 0; L.hydrogens && h < L.nbHydrogens; ++h) {
-        HydrogenRecord& H = L.hydrogens[h];
+        HydrogenRecord &H = L.hydrogens[h];
         (axis == 0 ? H.x : axis == 1 ? H.y : H.z) += d;
     }
-    for (auto& p : L.frame.p) p[axis] += d;
-    for (auto& c : L.bbox) c[axis] += d;
+    for (auto &p : L.frame.p)
+        p[axis] += d;
+    for (auto &c : L.bbox)
+        c[axis] += d;
     if (L.userLabels) {
         for (u32 i = 0; i < L.nbUserLabels; ++i) {
             L.userLabels[i].p1[axis] += d;
@@ -74,12 +78,11 @@ void Translate(i16 layer, int axis, f64 d) {
 f64 Extreme(i16 layer, int axis, bool wantMax) {
     f64 v = wantMax ? -99999999.0 : 99999999.0;
     if (layer < 0 || layer >= kMaxLayers) return v;
-    for (const auto& c : PDB[layer].bbox) {
+    for (const auto &c : PDB[layer].bbox) {
         if (wantMax ? c[axis] > v : c[axis] < v) v = c[axis];
     }
     return v;
 }
-
 
 } // namespace
 
@@ -90,28 +93,32 @@ bool CentringBox::Empty() const {
     return false;
 }
 
-void CentringBox::AddAtoms(const GroupRecord* g, u32 n) {
+void CentringBox::AddAtoms(const GroupRecord *g, u32 n) {
     if (n > g->atomCount) n = g->atomCount;
     for (u32 s = 0; s < n; ++s) {
-        const f64* p = g->coords()[s];
+        const f64 *p = g->coords()[s];
         if (IsUndefinedCoord(p)) break;
         Add(p);
     }
 }
 
-void CentreViewOnBox(const CentringBox& box, bool singlePrecision) {
+void CentreViewOnBox(const CentringBox &box, bool singlePrecision) {
     f64 c[3];
-    for (int k = 0; k < 3; ++k) c[k] = box.mx[k] - 0.5 * (box.mx[k] - box.mn[k]);
+    for (int k = 0; k < 3; ++k)
+        c[k] = box.mx[k] - 0.5 * (box.mx[k] - box.mn[k]);
     undoAutoCenter[0] = c[0];
     undoAutoCenter[1] = c[1];
     undoAutoCenter[2] = c[2];
     undoAutoCenter[3] = gViewScale;
     CopyMatrix53(gPrevViewMatrix, gViewMatrix);
     if (singlePrecision)
-        LoadMatrix53(gViewMatrix, 3, static_cast<f32>(c[0]), static_cast<f32>(c[1]), static_cast<f32>(c[2]));
+        LoadMatrix53(gViewMatrix, 3, static_cast<f32>(c[0]), static_cast<f32>(c[1]),
+                     static_cast<f32>(c[2]));
     else
-        for (int k = 0; k < 3; ++k) gViewMatrix[3][k] = c[k];
-    for (int k = 0; k < 3; ++k) gViewMatrix[4][k] = 0;
+        for (int k = 0; k < 3; ++k)
+            gViewMatrix[3][k] = c[k];
+    for (int k = 0; k < 3; ++k)
+        gViewMatrix[4][k] = 0;
 }
 
 void FinishCentring() {
@@ -128,23 +135,24 @@ bool UndoLayerMarked(i16 layer) {
     return (gUndoLayersMask[layer >> 5] >> (layer & 31)) & 1u;
 }
 
-void MatrixTransformLayer(i16 layer, Matrix53* m, u16 mode) {
+void MatrixTransformLayer(i16 layer, Matrix53 *m, u16 mode) {
     if (layer < 0 || layer >= kMaxLayers || !m) return;
     Matrix53 mm = *m;
     if (mode & 0x2) InverseMatrix53(mm, *m);
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     const bool selectedOnly = (mode & 0x1) != 0;
     bool moved = false;
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
-        GroupRecord* G = L.groups[g];
+        GroupRecord *G = L.groups[g];
         if (!G || (selectedOnly && !(G->flags & kGroupSelected))) continue;
         moved = true;
-        for (u32 s = 0; s < G->atomCount; ++s) MapPoint(G->coords()[s], mm);
+        for (u32 s = 0; s < G->atomCount; ++s)
+            MapPoint(G->coords()[s], mm);
     }
     for (u32 h = 0; L.hydrogens && h < L.nbHydrogens; ++h) {
-        HydrogenRecord& H = L.hydrogens[h];
-        if (selectedOnly &&
-            (H.group >= L.nbGroups || !L.groups[H.group] || !(L.groups[H.group]->flags & kGroupSelected)))
+        HydrogenRecord &H = L.hydrogens[h];
+        if (selectedOnly && (H.group >= L.nbGroups || !L.groups[H.group] ||
+                             !(L.groups[H.group]->flags & kGroupSelected)))
             continue;
         f64 p[3] = {H.x, H.y, H.z};
         MapPoint(p, mm);
@@ -153,7 +161,8 @@ void MatrixTransformLayer(i16 layer, Matrix53* m, u16 mode) {
         H.z = p[2];
     }
     if (!selectedOnly) {
-        for (auto& p : L.frame.p) MapPoint(p, mm);
+        for (auto &p : L.frame.p)
+            MapPoint(p, mm);
     } else if (!moved) {
         ShowMessage("Nothing has been selected. Only Selected Groups are transformed", 0);
     } else {
@@ -165,13 +174,15 @@ void MatrixTransformLayer(i16 layer, Matrix53* m, u16 mode) {
     RecomputeBBox(layer);
 }
 
-void FrameMoveMatrix(const LayerFramePoints& frame, Matrix53& out) {
-    const auto& f = frame.p;
+void FrameMoveMatrix(const LayerFramePoints &frame, Matrix53 &out) {
+    const auto &f = frame.p;
     for (int i = 0; i < 3; ++i)
-        for (int k = 0; k < 3; ++k) out[i][k] = (f[i][k] - f[4 + i][k]) * 0.5;
+        for (int k = 0; k < 3; ++k)
+            out[i][k] = (f[i][k] - f[4 + i][k]) * 0.5;
     for (int k = 0; k < 3; ++k) {
         f64 s = 0;
-        for (int j = 0; j < 7; ++j) s += f[j][k];
+        for (int j = 0; j < 7; ++j)
+            s += f[j][k];
         out[3][k] = 0;
         out[4][k] = s / 7.0;
     }
@@ -180,7 +191,8 @@ void FrameMoveMatrix(const LayerFramePoints& frame, Matrix53& out) {
 void DoMatrixTransform() {
     const u16 mode = gMatrixTransformRev ? 3 : 1;
     if (gMatrixTransformAllLayers) {
-        for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) MatrixTransformLayer(l, &gTransformMatrix, mode);
+        for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
+            MatrixTransformLayer(l, &gTransformMatrix, mode);
     } else if (LayerInStack(currentControlLayer)) {
         MatrixTransformLayer(currentControlLayer, &gTransformMatrix, mode);
     }
@@ -189,34 +201,53 @@ void DoMatrixTransform() {
 
 u32 CountSelLayer() {
     if (RecordMovableLayers() > 0) return 0;
-    ShowMessage("Cannot move anything because no layer is marked as 'can move' in the control Panel", 0);
+    ShowMessage(
+        "Cannot move anything because no layer is marked as 'can move' in the control Panel", 0);
     return 1;
 }
 
-void CountSelectedLayers(u16* count) {
+void CountSelectedLayers(u16 *count) {
     const u16 n = RecordMovableLayers();
     if (count) *count = n;
 }
 
-void XTranslate(i16 layer, f64 d) { Translate(layer, 0, d); }
-void YTranslate(i16 layer, f64 d) { Translate(layer, 1, d); }
-void ZTranslate(i16 layer, f64 d) { Translate(layer, 2, d); }
-f64 MinX(i16 layer) { return Extreme(layer, 0, false); }
-f64 MaxX(i16 layer) { return Extreme(layer, 0, true); }
-f64 MinY(i16 layer) { return Extreme(layer, 1, false); }
-f64 MaxY(i16 layer) { return Extreme(layer, 1, true); }
-f64 MinZ(i16 layer) { return Extreme(layer, 2, false); }
-f64 MaxZ(i16 layer) { return Extreme(layer, 2, true); }
+void XTranslate(i16 layer, f64 d) {
+    Translate(layer, 0, d);
+}
+void YTranslate(i16 layer, f64 d) {
+    Translate(layer, 1, d);
+}
+void ZTranslate(i16 layer, f64 d) {
+    Translate(layer, 2, d);
+}
+f64 MinX(i16 layer) {
+    return Extreme(layer, 0, false);
+}
+f64 MaxX(i16 layer) {
+    return Extreme(layer, 0, true);
+}
+f64 MinY(i16 layer) {
+    return Extreme(layer, 1, false);
+}
+f64 MaxY(i16 layer) {
+    return Extreme(layer, 1, true);
+}
+f64 MinZ(i16 layer) {
+    return Extreme(layer, 2, false);
+}
+f64 MaxZ(i16 layer) {
+    return Extreme(layer, 2, true);
+}
 
 void CenterSelectedGroups(i16 layer, u32 flagMask) {
     curCenterGroup = 0;
     if (!LayerInStack(layer)) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (!L.groups || L.nbGroups == 0) return;
     CentringBox box;
     i32 first = -1, last = -1;
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        GroupRecord* G = L.groups[g];
+        GroupRecord *G = L.groups[g];
         if (!G || !(G->flags & flagMask)) continue;
         if (first < 0) {
             first = static_cast<i32>(g);
@@ -234,6 +265,5 @@ void CenterSelectedGroups(i16 layer, u32 flagMask) {
     curCenterGroup = static_cast<u16>(first + (last - first) / 2);
     FinishCentring();
 }
-
 
 } // namespace ormex

@@ -18,15 +18,18 @@ namespace {
 constexpr const char kHeader[] = "#ORMEX_SELECTION";
 constexpr std::size_t kHeaderLength = 16;
 
-bool ValidLayer(i32 layer) { return layer >= 0 && layer < kMaxLayers && PDB[layer].groups; }
+bool ValidLayer(i32 layer) {
+    return layer >= 0 && layer < kMaxLayers && PDB[layer].groups;
+}
 
 // The leading unsigned decimal number of a line (blanks skipped); false when there is none
 // or it does not fit.
-bool LeadingNumber(const char* line, unsigned long* out) {
-    while (*line == ' ' || *line == '\t') ++line;
+bool LeadingNumber(const char *line, unsigned long *out) {
+    while (*line == ' ' || *line == '\t')
+        ++line;
     if (*line < '0' || *line > '9') return false;
     errno = 0;
-    char* end = nullptr;
+    char *end = nullptr;
     *out = std::strtoul(line, &end, 10);
     return errno == 0;
 }
@@ -36,33 +39,38 @@ bool LeadingNumber(const char* line, unsigned long* out) {
 void SaveUserSelection(i16 layer, u16 n) {
     if (!ValidLayer(layer) || n > 15) return;
     const u16 bit = static_cast<u16>(1u << n);
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        GroupRecord* G = L.groups[g];
-        if (G->flags & kGroupSelected) G->userSelection = static_cast<u16>(G->userSelection | bit);
-        else G->userSelection = static_cast<u16>(G->userSelection & ~bit);
+        GroupRecord *G = L.groups[g];
+        if (G->flags & kGroupSelected)
+            G->userSelection = static_cast<u16>(G->userSelection | bit);
+        else
+            G->userSelection = static_cast<u16>(G->userSelection & ~bit);
     }
 }
 
 void RestoreUserSelection(i16 layer, u16 n) {
     if (!ValidLayer(layer) || n > 15) return;
     const u16 bit = static_cast<u16>(1u << n);
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        GroupRecord* G = L.groups[g];
-        if (G->userSelection & bit) G->flags |= kGroupSelected;
-        else G->flags &= ~static_cast<u32>(kGroupSelected);
+        GroupRecord *G = L.groups[g];
+        if (G->userSelection & bit)
+            G->flags |= kGroupSelected;
+        else
+            G->flags &= ~static_cast<u32>(kGroupSelected);
     }
 }
 
 std::string SelectionFileText(i16 layer) {
     std::string out;
     if (layer < 0 || layer >= kMaxLayers) return out;
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     char line[128];
     out += kHeader;
     out += '\n';
-    std::snprintf(line, sizeof line, "%8d # nb groups present when file has been saved\n", static_cast<int>(L.nbGroups));
+    std::snprintf(line, sizeof line, "%8d # nb groups present when file has been saved\n",
+                  static_cast<int>(L.nbGroups));
     out += line;
     out += L.name;
     out += '\n';
@@ -75,25 +83,27 @@ std::string SelectionFileText(i16 layer) {
     return out;
 }
 
-u32 SaveUserSelectionToFile(i16 layer, u16, const char* path) {
+u32 SaveUserSelectionToFile(i16 layer, u16, const char *path) {
     const std::string text = SelectionFileText(layer);
-    const bool ok = path && path[0] && ReplaceFileAtomically(path, [&text](int fd, const std::string&) {
-        return WriteAllToFd(fd, text.data(), text.size());
-    });
+    const bool ok =
+        path && path[0] && ReplaceFileAtomically(path, [&text](int fd, const std::string &) {
+            return WriteAllToFd(fd, text.data(), text.size());
+        });
     if (ok) return 0;
     ShowMessage("Cannot create file", 0);
     return 1;
 }
 
-u32 RestoreUserSelectionFromFile(u16 layer, u16, const char* path) {
+u32 RestoreUserSelectionFromFile(u16 layer, u16, const char *path) {
     if (!path || layer >= kMaxLayers) return 1;
-    FILE* f = std::fopen(path, "rb");
+    FILE *f = std::fopen(path, "rb");
     if (!f) return 1;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     char line[1024];
     unsigned long count = 0;
-    const bool headerOk = myfgets(f, line) == 0 && std::strncmp(line, kHeader, kHeaderLength) == 0 &&
-                          myfgets(f, line) == 0 && LeadingNumber(line, &count) && count == L.nbGroups;
+    const bool headerOk =
+        myfgets(f, line) == 0 && std::strncmp(line, kHeader, kHeaderLength) == 0 &&
+        myfgets(f, line) == 0 && LeadingNumber(line, &count) && count == L.nbGroups;
     if (!headerOk) {
         std::fclose(f);
         return 1;
@@ -101,10 +111,12 @@ u32 RestoreUserSelectionFromFile(u16 layer, u16, const char* path) {
     // Lines 3 (the layer name) and 4 (a comment) are not read: a file from another layer
     // with the same group count is accepted.
     bool more = myfgets(f, line) == 0 && myfgets(f, line) == 0;
-    for (u32 g = 0; L.groups && g < L.nbGroups; ++g) L.groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
+    for (u32 g = 0; L.groups && g < L.nbGroups; ++g)
+        L.groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
     while (more && myfgets(f, line) == 0) {
         unsigned long index = 0;
-        if (LeadingNumber(line, &index) && index < L.nbGroups) L.groups[index]->flags |= kGroupSelected;
+        if (LeadingNumber(line, &index) && index < L.nbGroups)
+            L.groups[index]->flags |= kGroupSelected;
     }
     std::fclose(f);
     return 0;

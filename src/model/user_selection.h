@@ -19,10 +19,10 @@ std::string SelectionFileText(i16 layer);
 // when it was written whole. 0 on success; 1 (after the message "Cannot create file") when
 // it could not be written, the old file kept. n is not used (the file carries the current
 // selection).
-u32 SaveUserSelectionToFile(i16 layer, u16 n, const char* path);
+u32 SaveUserSelectionToFile(i16 layer, u16 n, const char *path);
 // Replaces the layer's selection by the one in the file: 0 on success, 1 (selection
 // untouched) for a missing file, a wrong first line, or a group count that is not exactly
 // the layer's. n is not used.
-u32 RestoreUserSelectionFromFile(u16 layer, u16 n, const char* path);
+u32 RestoreUserSelectionFromFile(u16 layer, u16 n, const char *path);
 
 } // namespace ormex

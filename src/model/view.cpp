@@ -6,7 +6,7 @@
 namespace ormex {
 
 Matrix53 gViewMatrix = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 0}}};
-Matrix53* gCurViewMatrix = &gViewMatrix;
+Matrix53 *gCurViewMatrix = &gViewMatrix;
 Matrix53 gPrevViewMatrix = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 0}}};
 i16 curView = 0;
 f64 CameraPosZ = 0;

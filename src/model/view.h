@@ -7,12 +7,12 @@
 
 namespace ormex {
 
-extern Matrix53 gViewMatrix;      // the view's rigid motion
-extern Matrix53* gCurViewMatrix;  // the view matrix in use (always &gViewMatrix)
-extern Matrix53 gPrevViewMatrix;  // copy kept for the undo of a view change
-extern i16 curView;               // saved view in use
-extern f64 CameraPosZ;            // camera distance at zoom 1
-extern i16 CurViewDir;            // direction of "Rotate View to see From" (0 front)
+extern Matrix53 gViewMatrix;     // the view's rigid motion
+extern Matrix53 *gCurViewMatrix; // the view matrix in use (always &gViewMatrix)
+extern Matrix53 gPrevViewMatrix; // copy kept for the undo of a view change
+extern i16 curView;              // saved view in use
+extern f64 CameraPosZ;           // camera distance at zoom 1
+extern i16 CurViewDir;           // direction of "Rotate View to see From" (0 front)
 
 // Layer, group and atom of the last centring.
 extern i16 curCenterLayer;

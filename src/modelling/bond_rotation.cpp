@@ -10,14 +10,16 @@ namespace ormex {
 
 namespace {
 
-void Turn(f64* p, const f64 o[3], const f64 u[3], f64 a) {
+void Turn(f64 *p, const f64 o[3], const f64 u[3], f64 a) {
     const f64 v[3] = {p[0] - o[0], p[1] - o[1], p[2] - o[2]};
     const f64 c = std::cos(a), s = std::sin(a), uv = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
-    const f64 x[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    for (int k = 0; k < 3; ++k) p[k] = o[k] + v[k] * c + x[k] * s + u[k] * uv * (1 - c);
+    const f64 x[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                      u[0] * v[1] - u[1] * v[0]};
+    for (int k = 0; k < 3; ++k)
+        p[k] = o[k] + v[k] * c + x[k] * s + u[k] * uv * (1 - c);
 }
 
-bool Axis(const f64* a, const f64* b, f64 o[3], f64 u[3]) {
+bool Axis(const f64 *a, const f64 *b, f64 o[3], f64 u[3]) {
     f64 n = 0;
     for (int k = 0; k < 3; ++k) {
         o[k] = a[k];
@@ -26,19 +28,21 @@ bool Axis(const f64* a, const f64* b, f64 o[3], f64 u[3]) {
     }
     n = std::sqrt(n);
     if (!(n > 0) || IsUndefinedCoord(a) || IsUndefinedCoord(b)) return false;
-    for (int k = 0; k < 3; ++k) u[k] /= n;
+    for (int k = 0; k < 3; ++k)
+        u[k] /= n;
     return true;
 }
 
-GroupRecord* Group(i16 layer, u16 group) {
-    if (layer < 0 || layer >= kMaxLayers || !PDB[layer].groups || group >= PDB[layer].nbGroups) return nullptr;
+GroupRecord *Group(i16 layer, u16 group) {
+    if (layer < 0 || layer >= kMaxLayers || !PDB[layer].groups || group >= PDB[layer].nbGroups)
+        return nullptr;
     return PDB[layer].groups[group];
 }
 
 } // namespace
 
 void rotateBond(i16 layer, u16 group, u16 axisAtom, u16 firstMovingAtom, f64 angle) {
-    GroupRecord* g = Group(layer, group);
+    GroupRecord *g = Group(layer, group);
     if (!g || axisAtom >= g->atomCount || firstMovingAtom >= g->atomCount) return;
     f64 o[3], u[3];
     if (!Axis(g->coords()[axisAtom], g->coords()[firstMovingAtom], o, u)) return;
@@ -47,22 +51,24 @@ void rotateBond(i16 layer, u16 group, u16 axisAtom, u16 firstMovingAtom, f64 ang
 }
 
 void RotateHETATMbond(i16 layer, u16 group, u16 atomA, u16 atomB, f64 angle) {
-    GroupRecord* g = Group(layer, group);
+    GroupRecord *g = Group(layer, group);
     if (!g || !gTorsion.movingMask || atomA >= g->atomCount || atomB >= g->atomCount) return;
     f64 o[3], u[3];
     if (!Axis(g->coords()[atomA], g->coords()[atomB], o, u)) return;
     for (u32 s = 0; s < g->atomCount; ++s)
-        if (gTorsion.movingMask[s] && !IsUndefinedCoord(g->coords()[s])) Turn(g->coords()[s], o, u, angle);
+        if (gTorsion.movingMask[s] && !IsUndefinedCoord(g->coords()[s]))
+            Turn(g->coords()[s], o, u, angle);
 }
 
-void RotateSelectionAroundAxis(i16 layer, f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2, f64 angle) {
+void RotateSelectionAroundAxis(i16 layer, f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2,
+                               f64 angle) {
     if (layer < 0 || layer >= kMaxLayers) return;
     const f64 a[3] = {x1, y1, z1}, b[3] = {x2, y2, z2};
     f64 o[3], u[3];
     if (!Axis(a, b, o, u)) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     for (u32 gi = 0; L.groups && gi < L.nbGroups; ++gi) {
-        GroupRecord* g = L.groups[gi];
+        GroupRecord *g = L.groups[gi];
         if (!g || !(g->flags & kGroupSelected)) continue;
         for (u32 s = 0; s < g->atomCount; ++s)
             if (!IsUndefinedCoord(g->coords()[s])) Turn(g->coords()[s], o, u, angle);

@@ -11,6 +11,7 @@ void rotateBond(i16 layer, u16 group, u16 axisAtom, u16 firstMovingAtom, f64 ang
 void RotateHETATMbond(i16 layer, u16 group, u16 atomA, u16 atomB, f64 angle);
 // Turns every atom of every selected group of the layer about the axis through point 1
 // towards point 2.
-void RotateSelectionAroundAxis(i16 layer, f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2, f64 angle);
+void RotateSelectionAroundAxis(i16 layer, f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2,
+                               f64 angle);
 
 } // namespace ormex

@@ -1,13 +1,13 @@
 // The questions about a pending mutation or bond rotation.
 #include <cstring>
 
-#include "model/records.h"
-#include "model/mutation_state.h"
-#include "modelling/tools_state.h"
-#include "platform/platform.h"
 #include "core/alerts.h"
 #include "core/windows.h"
+#include "model/mutation_state.h"
+#include "model/records.h"
 #include "modelling/pending_questions.h"
+#include "modelling/tools_state.h"
+#include "platform/platform.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -16,14 +16,14 @@ namespace {
 
 constexpr i16 kAlertPendingChange = 197;
 
-const GroupRecord* GroupAt(i16 layer, u16 group) {
+const GroupRecord *GroupAt(i16 layer, u16 group) {
     if (layer < 0 || layer > nbLayer || layer >= kMaxLayers) return nullptr;
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     if (!L.groups || group >= L.nbGroups) return nullptr;
     return L.groups[group];
 }
 
-i16 AskPending(const std::string& p0, const std::string& p1) {
+i16 AskPending(const std::string &p0, const std::string &p1) {
     InitCursor();
     const bool stereo = InHardwareStereo();
     if (stereo && gBlankGraphicWindHook) gBlankGraphicWindHook();
@@ -42,15 +42,17 @@ i16 AskPending(const std::string& p0, const std::string& p1) {
 
 } // namespace
 
-void NameAndNumber(const char* name, const char* resNum, char out[8]) {
+void NameAndNumber(const char *name, const char *resNum, char out[8]) {
     size_t n = 0;
-    for (size_t i = 0; i < 3 && name && name[i]; ++i) out[n++] = name[i];
-    for (size_t i = 0; i < 4 && resNum && resNum[i]; ++i) out[n++] = resNum[i];
+    for (size_t i = 0; i < 3 && name && name[i]; ++i)
+        out[n++] = name[i];
+    for (size_t i = 0; i < 4 && resNum && resNum[i]; ++i)
+        out[n++] = resNum[i];
     out[n] = 0;
 }
 
 i16 askIfCancelMutation() {
-    const GroupRecord* g = GroupAt(gMutation.layer, gMutation.group);
+    const GroupRecord *g = GroupAt(gMutation.layer, gMutation.group);
     char newName[4] = "???";
     const int row = FindTemplateByCode(static_cast<char>(gMutation.targetLetter));
     if (row >= 0) std::memcpy(newName, aaName[row].name, 3);
@@ -61,7 +63,7 @@ i16 askIfCancelMutation() {
 }
 
 i16 askIfCancelTorsion() {
-    const GroupRecord* g = GroupAt(gTorsion.layer, gTorsion.group);
+    const GroupRecord *g = GroupAt(gTorsion.layer, gTorsion.group);
     char field[8] = "";
     NameAndNumber(g ? g->name : "", g ? g->resNum : "", field);
     return AskPending("Torsion of ", field);

@@ -10,6 +10,6 @@ i16 askIfCancelMutation();
 i16 askIfCancelTorsion();
 // The name-and-number field of those questions: the 3-letter name and the first 4
 // characters of the residue-number text (at most 7 characters).
-void NameAndNumber(const char* name, const char* resNum, char out[8]);
+void NameAndNumber(const char *name, const char *resNum, char out[8]);
 
 } // namespace ormex

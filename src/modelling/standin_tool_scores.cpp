@@ -5,6 +5,8 @@ namespace ormex {
 
 void DoShowMutationScore() {}
 void DoShowTorsionScore() {}
-bool TryTorsionDrag(i32) { return false; }
+bool TryTorsionDrag(i32) {
+    return false;
+}
 
 } // namespace ormex

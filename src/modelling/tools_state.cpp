@@ -14,7 +14,7 @@ u8 gTorsionInProgress = 0;
 RebuiltLoopState gRebuiltLoop{};
 
 void FreeTorsionWork() {
-    for (void*& p : gTorsion.work) {
+    for (void *&p : gTorsion.work) {
         std::free(p);
         p = nullptr;
     }

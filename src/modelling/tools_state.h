@@ -11,11 +11,11 @@ struct TorsionState {
     u16 atomA;
     u16 atomB;
     u16 nbTorsions;
-    u16 currentTorsion;   // 1..5 chi1..chi5, 100 phi, 101 psi, 999 none
+    u16 currentTorsion; // 1..5 chi1..chi5, 100 phi, 101 psi, 999 none
     u8 backboneChanged;
     u8 heteroMode;
-    u8* movingMask;       // one byte per atom slot: 1 moves with the rotation
-    void* work[3];        // saved coordinates, bond list, ... (heap blocks)
+    u8 *movingMask; // one byte per atom slot: 1 moves with the rotation
+    void *work[3];  // saved coordinates, bond list, ... (heap blocks)
 };
 extern TorsionState gTorsion;
 // 1 while a bond rotation can be accepted or cancelled.
@@ -23,8 +23,8 @@ extern u8 gTorsionInProgress;
 
 struct RebuiltLoopState {
     i16 layer;
-    u16 nbLoaded;         // loops loaded for the layer
-    u16 firstGroup;       // the rebuilt segment: first group and length
+    u16 nbLoaded;   // loops loaded for the layer
+    u16 firstGroup; // the rebuilt segment: first group and length
     u16 length;
     // The scores of the loop applied last, as the loop lists' headers show them.
     i16 clashScore;
@@ -33,10 +33,10 @@ struct RebuiltLoopState {
     i16 weakXP;
     i16 badXP;
     f32 accessibility;
-    f32 PP;               // pair-potential energy
-    f32 FF;               // force-field energy
+    f32 PP; // pair-potential energy
+    f32 FF; // force-field energy
     f32 rms;
-    char sequence[64];    // one-letter sequence of the candidate
+    char sequence[64]; // one-letter sequence of the candidate
 };
 extern RebuiltLoopState gRebuiltLoop;
 

@@ -14,22 +14,25 @@
 namespace ormex {
 
 namespace {
-const char* const kPubChemDefault = "https://pubchem.ncbi.nlm.nih.gov";
-void ResetCompoundFetch() { gPubChemBase = kPubChemDefault; }
+const char *const kPubChemDefault = "https://pubchem.ncbi.nlm.nih.gov";
+void ResetCompoundFetch() {
+    gPubChemBase = kPubChemDefault;
+}
 GlobalResetRegistrar gResetCompoundFetch(&ResetCompoundFetch, 60);
 } // namespace
 
 std::string gPubChemBase = kPubChemDefault;
 
-std::string PubChemCompoundUrl(const char* compoundId) {
-    return gPubChemBase + "/summary/summary.cgi?cid=" + EncodeQueryValue(compoundId ? compoundId : "") +
+std::string PubChemCompoundUrl(const char *compoundId) {
+    return gPubChemBase +
+           "/summary/summary.cgi?cid=" + EncodeQueryValue(compoundId ? compoundId : "") +
            "&disopt=DisplaySDF";
 }
 
-i32 ImportCompoundFromPubChem(const char* compoundId) {
+i32 ImportCompoundFromPubChem(const char *compoundId) {
     char path[kPathMax];
     SetFilePathInLocal(path, gDownloadParID, "pubmed.sdf");
-    std::FILE* f = path[0] ? std::fopen(path, "w") : nullptr;
+    std::FILE *f = path[0] ? std::fopen(path, "w") : nullptr;
     if (!f) return 1;
     if (DownloadToFile(PubChemCompoundUrl(compoundId), f) != 0) {
         std::fclose(f);

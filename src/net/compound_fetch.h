@@ -11,10 +11,10 @@ extern std::string gPubChemBase;
 
 // The address of a compound's SD record: the archive's summary page for the compound id,
 // the id encoded so that it stays one query value.
-std::string PubChemCompoundUrl(const char* compoundId);
+std::string PubChemCompoundUrl(const char *compoundId);
 // Downloads the SD record of a compound into "pubmed.sdf" in the download folder and opens
 // it as a new compound-library layer (every group of it selected). 0 after the download
 // (whether or not it opened), 1 when the file or the transfer cannot be set up.
-i32 ImportCompoundFromPubChem(const char* compoundId);
+i32 ImportCompoundFromPubChem(const char *compoundId);
 
 } // namespace ormex

@@ -3,6 +3,8 @@
 
 namespace ormex {
 
-i32 DownloadToFile(const std::string&, std::FILE*) { return 1; }
+i32 DownloadToFile(const std::string &, std::FILE *) {
+    return 1;
+}
 
 } // namespace ormex

@@ -19,7 +19,7 @@
 
 namespace ormex {
 
-std::string ResolveWriteTarget(const std::string& path) {
+std::string ResolveWriteTarget(const std::string &path) {
     std::string current = path;
     // Each step replaces a link by what it names (relative to the link's folder).
     for (int hops = 0; hops < 40; ++hops) {
@@ -35,10 +35,10 @@ std::string ResolveWriteTarget(const std::string& path) {
         }
         current = link;
     }
-    return current;  // a loop of links: the rename fails later and the file stays
+    return current; // a loop of links: the rename fails later and the file stays
 }
 
-bool AtomicFile::Open(const std::string& requested) {
+bool AtomicFile::Open(const std::string &requested) {
     Abandon();
     if (requested.empty()) return false;
     const std::string target = ResolveWriteTarget(requested);
@@ -46,7 +46,8 @@ bool AtomicFile::Open(const std::string& requested) {
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     if (base.empty()) return false;
-    std::string pattern = folder + "/." + base + ".ormex-" + std::to_string(static_cast<long>(getpid())) + "-XXXXXX";
+    std::string pattern =
+        folder + "/." + base + ".ormex-" + std::to_string(static_cast<long>(getpid())) + "-XXXXXX";
     const int fd = mkstemp(pattern.data());
     if (fd < 0) return false;
     // The new file gets the mode of the file it replaces, or the usual mode of a new file.
@@ -90,33 +91,33 @@ void AtomicFile::Abandon() {
 
 namespace {
 // The temporary files being filled by ReplaceFileAtomically, with their targets.
-std::vector<std::pair<std::string, std::string>>& FilesInProgress() {
+std::vector<std::pair<std::string, std::string>> &FilesInProgress() {
     static std::vector<std::pair<std::string, std::string>> files;
     return files;
 }
 } // namespace
 
-bool ReplaceFileAtomically(const std::string& target, const TempFileWriter& writer) {
+bool ReplaceFileAtomically(const std::string &target, const TempFileWriter &writer) {
     if (!writer) return false;
     AtomicFile file;
     if (!file.Open(target)) return false;
-    auto& inProgress = FilesInProgress();
+    auto &inProgress = FilesInProgress();
     inProgress.emplace_back(file.TempPath(), target);
     const bool written = writer(file.Fd(), file.TempPath());
     inProgress.pop_back();
-    if (!written) return false;  // the destructor removes the temporary file
+    if (!written) return false; // the destructor removes the temporary file
     return file.Commit();
 }
 
-std::string DisplayPathOf(const std::string& path) {
-    const auto& inProgress = FilesInProgress();
+std::string DisplayPathOf(const std::string &path) {
+    const auto &inProgress = FilesInProgress();
     for (auto it = inProgress.rbegin(); it != inProgress.rend(); ++it)
         if (it->first == path) return DisplayPathOf(it->second);
     return path;
 }
 
-bool WriteAllToFd(int fd, const void* data, std::size_t size) {
-    const char* p = static_cast<const char*>(data);
+bool WriteAllToFd(int fd, const void *data, std::size_t size) {
+    const char *p = static_cast<const char *>(data);
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = write(fd, p + done, size - done);
@@ -131,22 +132,23 @@ namespace {
 
 // ".NAME.ormex-" then "PID-XXXXXX" or (older form) "XXXXXX": true for such a name, with
 // *pid the writer's process id or 0 for the older form.
-bool ParseStagingName(const char* name, long* pid) {
+bool ParseStagingName(const char *name, long *pid) {
     if (name[0] != '.') return false;
-    const char* mark = std::strstr(name + 1, ".ormex-");
+    const char *mark = std::strstr(name + 1, ".ormex-");
     if (!mark || mark == name + 1) return false;
-    const char* rest = mark + 7;
+    const char *rest = mark + 7;
     // Take the last such mark: NAME may hold ".ormex-" itself.
-    while (const char* again = std::strstr(rest, ".ormex-")) rest = again + 7;
+    while (const char *again = std::strstr(rest, ".ormex-"))
+        rest = again + 7;
     const std::size_t len = std::strlen(rest);
     if (len == 6) {
         *pid = 0;
         return true;
     }
-    const char* dash = std::strchr(rest, '-');
+    const char *dash = std::strchr(rest, '-');
     if (!dash || std::strlen(dash + 1) != 6 || dash == rest) return false;
     long value = 0;
-    for (const char* p = rest; p < dash; ++p) {
+    for (const char *p = rest; p < dash; ++p) {
         if (*p < '0' || *p > '9' || value > 100000000) return false;
         value = value * 10 + (*p - '0');
     }
@@ -161,12 +163,12 @@ bool ProcessAlive(long pid) {
     return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 }
 
-int RemoveStaleStagingFiles(const std::string& folder) {
-    DIR* dir = opendir(folder.c_str());
+int RemoveStaleStagingFiles(const std::string &folder) {
+    DIR *dir = opendir(folder.c_str());
     if (!dir) return 0;
     int removed = 0;
     const time_t now = time(nullptr);
-    while (const dirent* e = readdir(dir)) {
+    while (const dirent *e = readdir(dir)) {
         long pid = 0;
         if (!ParseStagingName(e->d_name, &pid)) continue;
         const std::string path = folder + "/" + e->d_name;
@@ -180,10 +182,11 @@ int RemoveStaleStagingFiles(const std::string& folder) {
     return removed;
 }
 
-FolderLock::FolderLock(const std::string& fileInFolder) {
+FolderLock::FolderLock(const std::string &fileInFolder) {
     const std::string target = ResolveWriteTarget(fileInFolder);
     const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
     fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) return;
     for (int i = 0; i < 500; ++i) {

@@ -14,16 +14,16 @@ class AtomicFile {
   public:
     AtomicFile() = default;
     ~AtomicFile() { Abandon(); }
-    AtomicFile(const AtomicFile&) = delete;
-    AtomicFile& operator=(const AtomicFile&) = delete;
+    AtomicFile(const AtomicFile &) = delete;
+    AtomicFile &operator=(const AtomicFile &) = delete;
 
     // Makes the temporary file beside target; false when it cannot be made.
-    bool Open(const std::string& target);
+    bool Open(const std::string &target);
     // The temporary file, open for writing (-1 when not open). A FILE* or gzFile that closes
     // its descriptor wants a dup() of it.
     int Fd() const { return fd_; }
-    const std::string& TempPath() const { return temp_; }
-    const std::string& Target() const { return target_; }
+    const std::string &TempPath() const { return temp_; }
+    const std::string &Target() const { return target_; }
     // Flushes the temporary file to disk and renames it over the target; on failure it is
     // removed and false returned.
     bool Commit();
@@ -38,28 +38,28 @@ class AtomicFile {
 
 // Fills the temporary file through its descriptor or its path (the writer returns false on
 // failure) and, when the writer succeeded, puts it in place of target.
-using TempFileWriter = std::function<bool(int fd, const std::string& tempPath)>;
-bool ReplaceFileAtomically(const std::string& target, const TempFileWriter& writer);
+using TempFileWriter = std::function<bool(int fd, const std::string &tempPath)>;
+bool ReplaceFileAtomically(const std::string &target, const TempFileWriter &writer);
 
 // The name a user knows a file by: the target when path is the temporary file that
 // ReplaceFileAtomically is filling for it, else path itself. A writer that is handed the
 // temporary file names the target in its messages through this.
-std::string DisplayPathOf(const std::string& path);
+std::string DisplayPathOf(const std::string &path);
 
 // Writes all of data to fd, going on after short writes and interruptions.
-bool WriteAllToFd(int fd, const void* data, std::size_t size);
+bool WriteAllToFd(int fd, const void *data, std::size_t size);
 
 // The file a write to path lands in: path itself, or, when path is a symbolic link, the
 // file the link names (followed through further links; a link to a missing file names
 // the file it would create). Replacing a file through a temporary one writes there, so a
 // link stays a link.
-std::string ResolveWriteTarget(const std::string& path);
+std::string ResolveWriteTarget(const std::string &path);
 
 // The temporary files of AtomicFile are named ".NAME.ormex-PID-XXXXXX" (PID: the process
 // that writes it). Removes from folder (not below it) the regular files of that form whose
 // process is gone, and those of the older form ".NAME.ormex-XXXXXX" last changed more than
 // an hour ago: what a run that died while replacing a file left. Answers how many went.
-int RemoveStaleStagingFiles(const std::string& folder);
+int RemoveStaleStagingFiles(const std::string &folder);
 // Whether a process of that id exists (a process of another user counts).
 bool ProcessAlive(long pid);
 
@@ -69,10 +69,10 @@ bool ProcessAlive(long pid);
 // caller goes on without it otherwise). Released by the destructor.
 class FolderLock {
   public:
-    explicit FolderLock(const std::string& fileInFolder);
+    explicit FolderLock(const std::string &fileInFolder);
     ~FolderLock();
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
     bool Held() const { return held_; }
 
   private:

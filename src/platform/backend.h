@@ -29,17 +29,17 @@ struct PlatformControl {
 };
 
 struct PlatformWindow {
-    WindowSpec spec;          // title and bounds kept current
+    WindowSpec spec; // title and bounds kept current
     bool visible = false;
-    void* refCon = nullptr;
+    void *refCon = nullptr;
     i16 minWidth = 1, minHeight = 1, maxWidth = 32000, maxHeight = 32000;
     std::unique_ptr<Canvas> canvas;
     std::vector<std::unique_ptr<PlatformControl>> controls;
-    PlatformGLContext* gl = nullptr;
+    PlatformGLContext *gl = nullptr;
     bool hasGLRect = false;
     Rect glRect;                      // when hasGLRect; else the whole content
-    PlatformDialog* dialog = nullptr; // set for a dialog's window
-    void* backendData = nullptr;      // the back end's own record
+    PlatformDialog *dialog = nullptr; // set for a dialog's window
+    void *backendData = nullptr;      // the back end's own record
 };
 
 struct DialogItemState {
@@ -52,8 +52,8 @@ struct PlatformDialog {
     DialogSpec spec;
     std::vector<DialogItemState> items; // item n = items[n - 1]
     WindowRef window = nullptr;
-    i16 focusItem = 0;               // the edit text that takes typing (0 none)
-    void* backendData = nullptr;
+    i16 focusItem = 0; // the edit text that takes typing (0 none)
+    void *backendData = nullptr;
 };
 
 // What changed in a window, for PlatformBackend::WindowChanged.
@@ -68,7 +68,7 @@ enum : u32 {
 };
 
 class PlatformBackend {
-public:
+  public:
     virtual ~PlatformBackend() = default;
     virtual bool IsHeadless() const = 0;
 
@@ -88,46 +88,48 @@ public:
     virtual void Delay(u32 ticks) = 0;
     virtual void Beep() = 0;
     virtual void SetCursor(u16 shape) = 0;
-    virtual u32 AddFdWatch(int fd, FdProc proc, void* data) = 0;
+    virtual u32 AddFdWatch(int fd, FdProc proc, void *data) = 0;
     virtual void RemoveFdWatch(u32 id) = 0;
 
     // Windows: created, about to be destroyed, changed; canvases drawn on screen.
-    virtual void WindowCreated(PlatformWindow* window) = 0;
-    virtual void WindowDestroyed(PlatformWindow* window) = 0;
-    virtual void WindowChanged(PlatformWindow* window, u32 what) = 0;
+    virtual void WindowCreated(PlatformWindow *window) = 0;
+    virtual void WindowDestroyed(PlatformWindow *window) = 0;
+    virtual void WindowChanged(PlatformWindow *window, u32 what) = 0;
 
     // Menus.
     virtual void MenuBarChanged() = 0;
     virtual u32 PopUpMenu(MenuRef menu, Point global, i16 popUpItem) = 0;
 
     // Alerts, dialogs and the other modal questions.
-    virtual i16 Alert(const AlertSpec& spec) = 0;
-    virtual void DialogCreated(PlatformDialog* dialog) = 0;
-    virtual void DialogDestroyed(PlatformDialog* dialog) = 0;
-    virtual void DialogShown(PlatformDialog* dialog) = 0;
+    virtual i16 Alert(const AlertSpec &spec) = 0;
+    virtual void DialogCreated(PlatformDialog *dialog) = 0;
+    virtual void DialogDestroyed(PlatformDialog *dialog) = 0;
+    virtual void DialogShown(PlatformDialog *dialog) = 0;
     // An item's text, value, enabling or visibility changed through the API.
-    virtual void DialogItemChanged(PlatformDialog* dialog, i16 item) = 0;
+    virtual void DialogItemChanged(PlatformDialog *dialog, i16 item) = 0;
     // Reads the user's edits of an item into the model (before a Get...).
-    virtual void DialogItemSync(PlatformDialog* dialog, i16 item) = 0;
-    virtual void RunModalDialog(PlatformDialog* dialog, ModalFilterProc filter, i16* itemHit) = 0;
-    virtual void FlashItem(PlatformDialog* dialog, i16 item) = 0;
-    virtual bool PickColor(Point where, const std::string& prompt, const RGBColor& in, RGBColor* out) = 0;
-    virtual bool ChooseOpen(const std::string& prompt, std::string* path) = 0;
-    virtual bool ChooseSave(const std::string& prompt, const std::string& name, std::string* path) = 0;
+    virtual void DialogItemSync(PlatformDialog *dialog, i16 item) = 0;
+    virtual void RunModalDialog(PlatformDialog *dialog, ModalFilterProc filter, i16 *itemHit) = 0;
+    virtual void FlashItem(PlatformDialog *dialog, i16 item) = 0;
+    virtual bool PickColor(Point where, const std::string &prompt, const RGBColor &in,
+                           RGBColor *out) = 0;
+    virtual bool ChooseOpen(const std::string &prompt, std::string *path) = 0;
+    virtual bool ChooseSave(const std::string &prompt, const std::string &name,
+                            std::string *path) = 0;
 
-    virtual void SetClipboardText(const std::string& text) = 0;
+    virtual void SetClipboardText(const std::string &text) = 0;
     virtual std::string GetClipboardText() = 0;
-    virtual void SetClipboardImage(const std::vector<u8>& rgb, i32 width, i32 height) = 0;
+    virtual void SetClipboardImage(const std::vector<u8> &rgb, i32 width, i32 height) = 0;
 
     // OpenGL: the back end makes the contexts of windows; off-screen ones are EGL in both.
-    virtual PlatformGLContext* CreateWindowGL(PlatformWindow* window) = 0;
-    virtual bool MakeCurrentGL(PlatformGLContext* context) = 0;
-    virtual void SwapGL(PlatformGLContext* context) = 0;
-    virtual void DestroyGL(PlatformGLContext* context) = 0;
-    virtual void GLSize(PlatformGLContext* context, i32* width, i32* height) = 0;
-    virtual std::vector<u8> ReadGL(PlatformGLContext* context) = 0;
+    virtual PlatformGLContext *CreateWindowGL(PlatformWindow *window) = 0;
+    virtual bool MakeCurrentGL(PlatformGLContext *context) = 0;
+    virtual void SwapGL(PlatformGLContext *context) = 0;
+    virtual void DestroyGL(PlatformGLContext *context) = 0;
+    virtual void GLSize(PlatformGLContext *context, i32 *width, i32 *height) = 0;
+    virtual std::vector<u8> ReadGL(PlatformGLContext *context) = 0;
 
-    virtual bool OpenURL(const std::string& urlOrPath) = 0;
+    virtual bool OpenURL(const std::string &urlOrPath) = 0;
     virtual void Quit() {}
     // A quit signal arrived (called on the loop's thread): close what runs a loop of its
     // own (file choosers, the colour picker, menus).
@@ -138,44 +140,44 @@ public:
 };
 
 // The back end in use; the headless one is made on first use when none was installed.
-PlatformBackend& Backend();
+PlatformBackend &Backend();
 // Installs a back end in place of the current one (the previous one is destroyed after the
 // shared models are cleared: windows, dialogs, menus, queue and timers).
 void InstallBackend(std::unique_ptr<PlatformBackend> backend);
 // Windows from front to back (visible and hidden).
-std::vector<PlatformWindow*>& WindowList();
+std::vector<PlatformWindow *> &WindowList();
 // Every dialog alive.
-std::vector<PlatformDialog*>& DialogList();
+std::vector<PlatformDialog *> &DialogList();
 // Runs the timers that are due; answers the ticks until the next one (0xFFFFFFFF: none).
 u32 RunDueTimers();
 // The shared event queue (events in arrival order).
-std::deque<EventRecord>& EventQueue();
+std::deque<EventRecord> &EventQueue();
 // Fills the position and window fields of a mouse event from a global point.
-void LocateEvent(EventRecord* event);
+void LocateEvent(EventRecord *event);
 // Turns a Command key that names a menu item into a kMenuCommand event (in place).
-void TranslateMenuKey(EventRecord* event);
+void TranslateMenuKey(EventRecord *event);
 // The menus: bar order, and all menus by id.
-std::vector<MenuRef>& MenuBarList();
-std::vector<std::unique_ptr<Menu>>& AllMenus();
+std::vector<MenuRef> &MenuBarList();
+std::vector<std::unique_ptr<Menu>> &AllMenus();
 // Text of a menu item with its command key, for back ends that show it ("Quit\tCtrl+Q").
-std::string CommandKeyLabel(const MenuItem& item);
+std::string CommandKeyLabel(const MenuItem &item);
 
 // Keeps freed memory of the heap for the next use instead of returning it to the system
 // at once (see gl_heap.cpp); called when an OpenGL context is made.
 void KeepHeapForGL();
 
 // EGL surfaceless off-screen contexts (platform/egl_context.cpp), used by both back ends.
-PlatformGLContext* CreateEglOffscreen(i32 width, i32 height);
+PlatformGLContext *CreateEglOffscreen(i32 width, i32 height);
 // The same, made only when it is first made current or read (nothing is asked of EGL
 // before); EglMade tells whether that happened (true for any other context).
-PlatformGLContext* CreateEglOffscreenOnFirstUse(i32 width, i32 height);
-bool EglMade(PlatformGLContext* context);
-bool IsEglContext(PlatformGLContext* context);
-bool MakeCurrentEgl(PlatformGLContext* context);
-void DestroyEgl(PlatformGLContext* context);
-void EglSize(PlatformGLContext* context, i32* width, i32* height);
-void ResizeEgl(PlatformGLContext* context, i32 width, i32 height);
-std::vector<u8> ReadEgl(PlatformGLContext* context);
+PlatformGLContext *CreateEglOffscreenOnFirstUse(i32 width, i32 height);
+bool EglMade(PlatformGLContext *context);
+bool IsEglContext(PlatformGLContext *context);
+bool MakeCurrentEgl(PlatformGLContext *context);
+void DestroyEgl(PlatformGLContext *context);
+void EglSize(PlatformGLContext *context, i32 *width, i32 *height);
+void ResizeEgl(PlatformGLContext *context, i32 width, i32 height);
+std::vector<u8> ReadEgl(PlatformGLContext *context);
 
 } // namespace ormex
 
@@ -183,7 +185,7 @@ namespace ormex {
 // Back ends report what the user did to the windows themselves (the model follows and
 // the program gets the matching events).
 void NoteWindowBroughtToFront(WindowRef window);
-void NoteWindowBoundsChangedByUser(WindowRef window, const Rect& bounds);
+void NoteWindowBoundsChangedByUser(WindowRef window, const Rect &bounds);
 // The shared entry points of the modal questions count their sessions (ModalSessionsBegun).
 void NoteModalSessionBegun();
 } // namespace ormex

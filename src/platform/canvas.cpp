@@ -18,15 +18,16 @@ namespace {
 
 IconDrawProc gIconDraw = nullptr;
 
-u32 Pack(const RGBColor& c) {
-    return (static_cast<u32>(c.red >> 8) << 16) | (static_cast<u32>(c.green >> 8) << 8) | (c.blue >> 8);
+u32 Pack(const RGBColor &c) {
+    return (static_cast<u32>(c.red >> 8) << 16) | (static_cast<u32>(c.green >> 8) << 8) |
+           (c.blue >> 8);
 }
 RGBColor Unpack(u32 p) {
     return {static_cast<u16>(((p >> 16) & 0xFF) * 257), static_cast<u16>(((p >> 8) & 0xFF) * 257),
             static_cast<u16>((p & 0xFF) * 257)};
 }
 
-Rect Intersect(const Rect& a, const Rect& b) {
+Rect Intersect(const Rect &a, const Rect &b) {
     Rect r{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
            std::min(a.right, b.right)};
     if (r.bottom < r.top) r.bottom = r.top;
@@ -34,7 +35,7 @@ Rect Intersect(const Rect& a, const Rect& b) {
     return r;
 }
 
-const BitmapFontRec& FontFor(u16 face, i16 size) {
+const BitmapFontRec &FontFor(u16 face, i16 size) {
     bool bold = face & kBoldStyle;
     if (size <= 8) return bold ? fixed6x13B : fixed5x8;
     if (size == 9) return bold ? fixed6x13B : font10;
@@ -49,10 +50,10 @@ struct Extent {
     i16 advance;
 };
 
-Extent FontExtent(const BitmapFontRec& f) {
+Extent FontExtent(const BitmapFontRec &f) {
     Extent e{0, 0, 0};
     for (int c = 0; c < f.num_chars; ++c) {
-        const BitmapCharRec* g = f.ch[c];
+        const BitmapCharRec *g = f.ch[c];
         if (!g) continue;
         e.ascent = std::max<i16>(e.ascent, static_cast<i16>(g->height - g->yorig));
         e.descent = std::max<i16>(e.descent, static_cast<i16>(g->yorig));
@@ -63,7 +64,9 @@ Extent FontExtent(const BitmapFontRec& f) {
 
 } // namespace
 
-void SetIconDrawProc(IconDrawProc proc) { gIconDraw = proc; }
+void SetIconDrawProc(IconDrawProc proc) {
+    gIconDraw = proc;
+}
 
 Canvas::Canvas(i16 width, i16 height)
     : width_(std::max<i16>(1, width)), height_(std::max<i16>(1, height)),
@@ -86,14 +89,14 @@ void Canvas::Resize(i16 width, i16 height) {
     dirty_ = true;
 }
 
-void Canvas::Record(const char* op, std::vector<i32> args, std::string text) {
+void Canvas::Record(const char *op, std::vector<i32> args, std::string text) {
     dirty_ = true;
     if (recording_) calls_.push_back({op, std::move(args), std::move(text)});
 }
 
 void Canvas::Plot(i32 h, i32 v, u32 rgb) {
     if (h < clip_.left || h >= clip_.right || v < clip_.top || v >= clip_.bottom) return;
-    u32& p = pixels_[static_cast<size_t>(v) * width_ + h];
+    u32 &p = pixels_[static_cast<size_t>(v) * width_ + h];
     p = penMode_ == kXorMode ? (p ^ 0xFFFFFF) : rgb;
 }
 
@@ -101,24 +104,29 @@ void Canvas::FillSpan(i32 left, i32 right, i32 v, u32 rgb) {
     if (v < clip_.top || v >= clip_.bottom) return;
     left = std::max<i32>(left, clip_.left);
     right = std::min<i32>(right, clip_.right);
-    for (i32 h = left; h < right; ++h) Plot(h, v, rgb);
+    for (i32 h = left; h < right; ++h)
+        Plot(h, v, rgb);
 }
 
-void Canvas::FillRectRaw(const Rect& r, u32 rgb) {
-    for (i32 v = r.top; v < r.bottom; ++v) FillSpan(r.left, r.right, v, rgb);
+void Canvas::FillRectRaw(const Rect &r, u32 rgb) {
+    for (i32 v = r.top; v < r.bottom; ++v)
+        FillSpan(r.left, r.right, v, rgb);
 }
 
-void Canvas::InvertRectRaw(const Rect& r) {
+void Canvas::InvertRectRaw(const Rect &r) {
     Rect c = Intersect(r, clip_);
     for (i32 v = c.top; v < c.bottom; ++v)
-        for (i32 h = c.left; h < c.right; ++h) pixels_[static_cast<size_t>(v) * width_ + h] ^= 0xFFFFFF;
+        for (i32 h = c.left; h < c.right; ++h)
+            pixels_[static_cast<size_t>(v) * width_ + h] ^= 0xFFFFFF;
 }
 
 void Canvas::MoveTo(i16 h, i16 v) {
     pen_ = {h, v};
     if (recording_) calls_.push_back({"MoveTo", {h, v}, {}});
 }
-void Canvas::Move(i16 dh, i16 dv) { MoveTo(pen_.h + dh, pen_.v + dv); }
+void Canvas::Move(i16 dh, i16 dv) {
+    MoveTo(pen_.h + dh, pen_.v + dv);
+}
 void Canvas::SetPenSize(i16 width, i16 height) {
     penWidth_ = std::max<i16>(0, width);
     penHeight_ = std::max<i16>(0, height);
@@ -133,16 +141,20 @@ void Canvas::PenNormal() {
     penMode_ = kCopyMode;
     if (recording_) calls_.push_back({"PenNormal", {}, {}});
 }
-void Canvas::SetForeColor(const RGBColor& c) {
+void Canvas::SetForeColor(const RGBColor &c) {
     fore_ = Pack(c);
     if (recording_) calls_.push_back({"SetForeColor", {c.red, c.green, c.blue}, {}});
 }
-void Canvas::SetBackColor(const RGBColor& c) {
+void Canvas::SetBackColor(const RGBColor &c) {
     back_ = Pack(c);
     if (recording_) calls_.push_back({"SetBackColor", {c.red, c.green, c.blue}, {}});
 }
-RGBColor Canvas::GetForeColor() const { return Unpack(fore_); }
-RGBColor Canvas::GetBackColor() const { return Unpack(back_); }
+RGBColor Canvas::GetForeColor() const {
+    return Unpack(fore_);
+}
+RGBColor Canvas::GetBackColor() const {
+    return Unpack(back_);
+}
 
 void Canvas::PenLine(i32 h0, i32 v0, i32 h1, i32 v1) {
     if (penWidth_ <= 0 || penHeight_ <= 0) return;
@@ -153,14 +165,15 @@ void Canvas::PenLine(i32 h0, i32 v0, i32 h1, i32 v1) {
     // In xor mode a point must be inverted once only, whatever the pen size.
     std::vector<u8> done;
     Rect box{static_cast<i16>(std::min(v0, v1)), static_cast<i16>(std::min(h0, h1)),
-             static_cast<i16>(std::max(v0, v1) + penHeight_), static_cast<i16>(std::max(h0, h1) + penWidth_)};
+             static_cast<i16>(std::max(v0, v1) + penHeight_),
+             static_cast<i16>(std::max(h0, h1) + penWidth_)};
     i32 bw = box.right - box.left;
     if (penMode_ == kXorMode) done.assign(static_cast<size_t>(bw) * (box.bottom - box.top), 0);
     for (;;) {
         for (i32 y = v0; y < v0 + penHeight_; ++y)
             for (i32 x = h0; x < h0 + penWidth_; ++x) {
                 if (penMode_ == kXorMode) {
-                    u8& d = done[static_cast<size_t>(y - box.top) * bw + (x - box.left)];
+                    u8 &d = done[static_cast<size_t>(y - box.top) * bw + (x - box.left)];
                     if (d) continue;
                     d = 1;
                 }
@@ -184,22 +197,25 @@ void Canvas::LineTo(i16 h, i16 v) {
     PenLine(pen_.h, pen_.v, h, v);
     pen_ = {h, v};
 }
-void Canvas::Line(i16 dh, i16 dv) { LineTo(pen_.h + dh, pen_.v + dv); }
+void Canvas::Line(i16 dh, i16 dv) {
+    LineTo(pen_.h + dh, pen_.v + dv);
+}
 
-void Canvas::PolyLine(const std::vector<Point>& points) {
+void Canvas::PolyLine(const std::vector<Point> &points) {
     if (points.empty()) return;
     std::vector<i32> args;
-    for (const Point& p : points) {
+    for (const Point &p : points) {
         args.push_back(p.h);
         args.push_back(p.v);
     }
     Record("PolyLine", std::move(args));
-    for (size_t i = 1; i < points.size(); ++i) PenLine(points[i - 1].h, points[i - 1].v, points[i].h, points[i].v);
+    for (size_t i = 1; i < points.size(); ++i)
+        PenLine(points[i - 1].h, points[i - 1].v, points[i].h, points[i].v);
     if (points.size() == 1) PenLine(points[0].h, points[0].v, points[0].h, points[0].v);
     pen_ = points.back();
 }
 
-void Canvas::FrameRect(const Rect& r) {
+void Canvas::FrameRect(const Rect &r) {
     Record("FrameRect", {r.top, r.left, r.bottom, r.right});
     if (r.bottom <= r.top || r.right <= r.left) return;
     i16 pw = std::min<i16>(penWidth_, (r.right - r.left + 1) / 2);
@@ -207,18 +223,20 @@ void Canvas::FrameRect(const Rect& r) {
     if (pw <= 0 || ph <= 0) return;
     FillRectRaw({r.top, r.left, static_cast<i16>(r.top + ph), r.right}, fore_);
     FillRectRaw({static_cast<i16>(r.bottom - ph), r.left, r.bottom, r.right}, fore_);
-    FillRectRaw({static_cast<i16>(r.top + ph), r.left, static_cast<i16>(r.bottom - ph), static_cast<i16>(r.left + pw)},
+    FillRectRaw({static_cast<i16>(r.top + ph), r.left, static_cast<i16>(r.bottom - ph),
+                 static_cast<i16>(r.left + pw)},
                 fore_);
-    FillRectRaw(
-        {static_cast<i16>(r.top + ph), static_cast<i16>(r.right - pw), static_cast<i16>(r.bottom - ph), r.right}, fore_);
+    FillRectRaw({static_cast<i16>(r.top + ph), static_cast<i16>(r.right - pw),
+                 static_cast<i16>(r.bottom - ph), r.right},
+                fore_);
 }
 
-void Canvas::PaintRect(const Rect& r) {
+void Canvas::PaintRect(const Rect &r) {
     Record("PaintRect", {r.top, r.left, r.bottom, r.right});
     FillRectRaw(r, fore_);
 }
 
-void Canvas::EraseRect(const Rect& r) {
+void Canvas::EraseRect(const Rect &r) {
     Record("EraseRect", {r.top, r.left, r.bottom, r.right});
     u16 mode = penMode_;
     penMode_ = kCopyMode;
@@ -226,12 +244,12 @@ void Canvas::EraseRect(const Rect& r) {
     penMode_ = mode;
 }
 
-void Canvas::InvertRect(const Rect& r) {
+void Canvas::InvertRect(const Rect &r) {
     Record("InvertRect", {r.top, r.left, r.bottom, r.right});
     InvertRectRaw(r);
 }
 
-void Canvas::FillRect(const Rect& r, const RGBColor& c) {
+void Canvas::FillRect(const Rect &r, const RGBColor &c) {
     Record("FillRect", {r.top, r.left, r.bottom, r.right, c.red, c.green, c.blue});
     u16 mode = penMode_;
     penMode_ = kCopyMode;
@@ -241,7 +259,7 @@ void Canvas::FillRect(const Rect& r, const RGBColor& c) {
 
 namespace {
 // The horizontal span [left, right) of the ellipse inscribed in r on row v.
-bool OvalSpan(const Rect& r, i32 v, i32* left, i32* right) {
+bool OvalSpan(const Rect &r, i32 v, i32 *left, i32 *right) {
     double a = (r.right - r.left) / 2.0, b = (r.bottom - r.top) / 2.0;
     if (a <= 0 || b <= 0) return false;
     double cy = r.top + b, cx = r.left + a;
@@ -254,7 +272,7 @@ bool OvalSpan(const Rect& r, i32 v, i32* left, i32* right) {
 }
 } // namespace
 
-void Canvas::FrameOval(const Rect& r) {
+void Canvas::FrameOval(const Rect &r) {
     Record("FrameOval", {r.top, r.left, r.bottom, r.right});
     // The ring between the oval and the oval inset by the pen.
     Rect in{static_cast<i16>(r.top + penHeight_), static_cast<i16>(r.left + penWidth_),
@@ -272,7 +290,7 @@ void Canvas::FrameOval(const Rect& r) {
     }
 }
 
-void Canvas::PaintOval(const Rect& r) {
+void Canvas::PaintOval(const Rect &r) {
     Record("PaintOval", {r.top, r.left, r.bottom, r.right});
     for (i32 v = r.top; v < r.bottom; ++v) {
         i32 l, rr;
@@ -280,16 +298,16 @@ void Canvas::PaintOval(const Rect& r) {
     }
 }
 
-void Canvas::PaintPolygon(const std::vector<Point>& points) {
+void Canvas::PaintPolygon(const std::vector<Point> &points) {
     std::vector<i32> args;
-    for (const Point& p : points) {
+    for (const Point &p : points) {
         args.push_back(p.h);
         args.push_back(p.v);
     }
     Record("PaintPolygon", std::move(args));
     if (points.size() < 3) return;
     i32 top = points[0].v, bottom = points[0].v;
-    for (const Point& p : points) {
+    for (const Point &p : points) {
         top = std::min<i32>(top, p.v);
         bottom = std::max<i32>(bottom, p.v);
     }
@@ -298,14 +316,15 @@ void Canvas::PaintPolygon(const std::vector<Point>& points) {
         double y = v + 0.5;
         std::vector<double> xs;
         for (size_t i = 0; i < points.size(); ++i) {
-            const Point& a = points[i];
-            const Point& b = points[(i + 1) % points.size()];
+            const Point &a = points[i];
+            const Point &b = points[(i + 1) % points.size()];
             if ((a.v <= y && b.v > y) || (b.v <= y && a.v > y))
                 xs.push_back(a.h + (y - a.v) * (b.h - a.h) / static_cast<double>(b.v - a.v));
         }
         std::sort(xs.begin(), xs.end());
         for (size_t i = 0; i + 1 < xs.size(); i += 2)
-            FillSpan(static_cast<i32>(std::lround(xs[i])), static_cast<i32>(std::lround(xs[i + 1])), v, fore_);
+            FillSpan(static_cast<i32>(std::lround(xs[i])), static_cast<i32>(std::lround(xs[i + 1])),
+                     v, fore_);
     }
 }
 
@@ -328,24 +347,25 @@ FontMetrics Canvas::GetFontMetrics() const {
 }
 
 i16 Canvas::CharWidth(char c) const {
-    const BitmapFontRec& f = FontFor(face_, size_);
-    const BitmapCharRec* g = FontGlyph(f, static_cast<u8>(c));
+    const BitmapFontRec &f = FontFor(face_, size_);
+    const BitmapCharRec *g = FontGlyph(f, static_cast<u8>(c));
     if (!g) g = FontGlyph(f, ' ');
     return g ? static_cast<i16>(g->advance) : 0;
 }
 
-i16 Canvas::StringWidth(const std::string& text) const {
+i16 Canvas::StringWidth(const std::string &text) const {
     i32 w = 0;
-    for (char c : text) w += CharWidth(c);
+    for (char c : text)
+        w += CharWidth(c);
     return static_cast<i16>(std::min<i32>(w, 32767));
 }
 
 i32 Canvas::DrawGlyph(i32 h, i32 baseline, u8 code) {
-    const BitmapFontRec& f = FontFor(face_, size_);
-    const BitmapCharRec* g = FontGlyph(f, code);
+    const BitmapFontRec &f = FontFor(face_, size_);
+    const BitmapCharRec *g = FontGlyph(f, code);
     if (code == 0xC3) {
         // The check mark of the program's character set.
-        const BitmapCharRec* sp = FontGlyph(f, ' ');
+        const BitmapCharRec *sp = FontGlyph(f, ' ');
         i32 adv = sp ? static_cast<i32>(sp->advance) : 6;
         Extent e = FontExtent(f);
         i32 x0 = h, y0 = baseline - e.ascent / 2, x1 = h + adv / 2 - 1, y1 = baseline - 1;
@@ -364,7 +384,7 @@ i32 Canvas::DrawGlyph(i32 h, i32 baseline, u8 code) {
     i32 bottomRow = baseline + static_cast<i32>(g->yorig) - 1; // the bitmap's first row
     i32 bytesPerRow = (g->width + 7) / 8;
     for (i32 row = 0; row < g->height; ++row) {
-        const u8* bits = g->bitmap + static_cast<size_t>(row) * bytesPerRow;
+        const u8 *bits = g->bitmap + static_cast<size_t>(row) * bytesPerRow;
         i32 v = bottomRow - row;
         for (i32 x = 0; x < g->width; ++x)
             if (bits[x / 8] & (0x80 >> (x % 8))) Plot(left + x, v, fore_);
@@ -372,16 +392,19 @@ i32 Canvas::DrawGlyph(i32 h, i32 baseline, u8 code) {
     return static_cast<i32>(g->advance);
 }
 
-void Canvas::DrawString(const std::string& text) {
+void Canvas::DrawString(const std::string &text) {
     Record("DrawString", {pen_.h, pen_.v}, text);
     i32 h = pen_.h;
-    for (char c : text) h += DrawGlyph(h, pen_.v, static_cast<u8>(c));
+    for (char c : text)
+        h += DrawGlyph(h, pen_.v, static_cast<u8>(c));
     pen_.h = static_cast<i16>(std::clamp<i32>(h, -32768, 32767));
 }
 
-void Canvas::DrawChar(char c) { DrawString(std::string(1, c)); }
+void Canvas::DrawChar(char c) {
+    DrawString(std::string(1, c));
+}
 
-void Canvas::PlotIcon(const Rect& r, i16 iconId) {
+void Canvas::PlotIcon(const Rect &r, i16 iconId) {
     Record("PlotIcon", {r.top, r.left, r.bottom, r.right, iconId});
     if (gIconDraw) {
         bool rec = recording_;
@@ -400,7 +423,7 @@ void Canvas::PlotIcon(const Rect& r, i16 iconId) {
     penHeight_ = ph;
 }
 
-void Canvas::ClipRect(const Rect& r) {
+void Canvas::ClipRect(const Rect &r) {
     Record("ClipRect", {r.top, r.left, r.bottom, r.right});
     clip_ = Intersect(r, {0, 0, height_, width_});
 }
@@ -409,7 +432,7 @@ void Canvas::ClipAll() {
     clip_ = {0, 0, height_, width_};
 }
 
-void Canvas::ScrollRect(const Rect& r0, i16 dh, i16 dv) {
+void Canvas::ScrollRect(const Rect &r0, i16 dh, i16 dv) {
     Record("ScrollRect", {r0.top, r0.left, r0.bottom, r0.right, dh, dv});
     Rect r = Intersect(r0, clip_);
     if (r.bottom <= r.top || r.right <= r.left) return;
@@ -417,7 +440,8 @@ void Canvas::ScrollRect(const Rect& r0, i16 dh, i16 dv) {
     i32 w = r.right - r.left, hgt = r.bottom - r.top;
     copy.reserve(static_cast<size_t>(w) * hgt);
     for (i32 v = r.top; v < r.bottom; ++v)
-        for (i32 h = r.left; h < r.right; ++h) copy.push_back(pixels_[static_cast<size_t>(v) * width_ + h]);
+        for (i32 h = r.left; h < r.right; ++h)
+            copy.push_back(pixels_[static_cast<size_t>(v) * width_ + h]);
     for (i32 v = r.top; v < r.bottom; ++v)
         for (i32 h = r.left; h < r.right; ++h) {
             i32 sh = h - dh, sv = v - dv;
@@ -428,12 +452,12 @@ void Canvas::ScrollRect(const Rect& r0, i16 dh, i16 dv) {
         }
 }
 
-void Canvas::CopyBits(const Canvas& src, const Rect& s, const Rect& d) {
+void Canvas::CopyBits(const Canvas &src, const Rect &s, const Rect &d) {
     Record("CopyBits", {s.top, s.left, s.bottom, s.right, d.top, d.left, d.bottom, d.right});
     i32 sw = s.right - s.left, sh = s.bottom - s.top, dw = d.right - d.left, dh = d.bottom - d.top;
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
     std::vector<u32> tmp; // src may be this canvas
-    const u32* sp = src.pixels_.data();
+    const u32 *sp = src.pixels_.data();
     if (&src == this) {
         tmp = pixels_;
         sp = tmp.data();
@@ -448,7 +472,8 @@ void Canvas::CopyBits(const Canvas& src, const Rect& s, const Rect& d) {
             if (dx < clip_.left || dx >= clip_.right) continue;
             i32 sx = s.left + static_cast<i32>(static_cast<i64>(h) * sw / dw);
             if (sx < 0 || sx >= src.width_) continue;
-            pixels_[static_cast<size_t>(dv) * width_ + dx] = sp[static_cast<size_t>(sv) * src.width_ + sx];
+            pixels_[static_cast<size_t>(dv) * width_ + dx] =
+                sp[static_cast<size_t>(sv) * src.width_ + sx];
         }
     }
 }
@@ -464,8 +489,12 @@ void Canvas::SetPixel(i16 h, i16 v, u32 rgb) {
     pixels_[static_cast<size_t>(v) * width_ + h] = rgb & 0xFFFFFF;
 }
 
-RGBColor Canvas::GetCPixel(i16 h, i16 v) const { return Unpack(GetPixel(h, v)); }
-void Canvas::SetCPixel(i16 h, i16 v, const RGBColor& c) { SetPixel(h, v, Pack(c)); }
+RGBColor Canvas::GetCPixel(i16 h, i16 v) const {
+    return Unpack(GetPixel(h, v));
+}
+void Canvas::SetCPixel(i16 h, i16 v, const RGBColor &c) {
+    SetPixel(h, v, Pack(c));
+}
 
 std::vector<u8> Canvas::ToRGB() const {
     std::vector<u8> out;
@@ -478,8 +507,8 @@ std::vector<u8> Canvas::ToRGB() const {
     return out;
 }
 
-bool Canvas::WritePNG(const std::string& path) const {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+bool Canvas::WritePNG(const std::string &path) const {
+    std::FILE *f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -498,7 +527,8 @@ bool Canvas::WritePNG(const std::string& path) const {
     png_set_IHDR(png, info, width_, height_, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (i32 v = 0; v < height_; ++v) png_write_row(png, rgb.data() + static_cast<size_t>(v) * width_ * 3);
+    for (i32 v = 0; v < height_; ++v)
+        png_write_row(png, rgb.data() + static_cast<size_t>(v) * width_ * 3);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return std::fclose(f) == 0;

@@ -42,11 +42,11 @@ struct CanvasCall {
 
 class Canvas;
 // Draws icon `iconId` into rect: the program supplies its icons' pictures.
-using IconDrawProc = void (*)(Canvas& canvas, const Rect& rect, i16 iconId);
+using IconDrawProc = void (*)(Canvas &canvas, const Rect &rect, i16 iconId);
 void SetIconDrawProc(IconDrawProc proc);
 
 class Canvas {
-public:
+  public:
     Canvas(i16 width, i16 height);
 
     i16 Width() const { return width_; }
@@ -61,26 +61,26 @@ public:
     void SetPenSize(i16 width, i16 height);
     void SetPenMode(u16 mode);
     void PenNormal(); // 1 x 1, copy mode
-    void SetForeColor(const RGBColor& color);
-    void SetBackColor(const RGBColor& color);
+    void SetForeColor(const RGBColor &color);
+    void SetBackColor(const RGBColor &color);
     RGBColor GetForeColor() const;
     RGBColor GetBackColor() const;
 
     // Lines (the pen from its position to the new one, which becomes the position).
     void LineTo(i16 h, i16 v);
     void Line(i16 dh, i16 dv);
-    void PolyLine(const std::vector<Point>& points); // moves to the first, lines to the rest
+    void PolyLine(const std::vector<Point> &points); // moves to the first, lines to the rest
 
     // Shapes: Frame (pen outline inside the rect), Paint (foreground), Erase (background),
     // Invert (each pixel's colour complemented), Fill (a given colour).
-    void FrameRect(const Rect& r);
-    void PaintRect(const Rect& r);
-    void EraseRect(const Rect& r);
-    void InvertRect(const Rect& r);
-    void FillRect(const Rect& r, const RGBColor& color);
-    void FrameOval(const Rect& r);
-    void PaintOval(const Rect& r);
-    void PaintPolygon(const std::vector<Point>& points);
+    void FrameRect(const Rect &r);
+    void PaintRect(const Rect &r);
+    void EraseRect(const Rect &r);
+    void InvertRect(const Rect &r);
+    void FillRect(const Rect &r, const RGBColor &color);
+    void FrameOval(const Rect &r);
+    void PaintOval(const Rect &r);
+    void PaintPolygon(const std::vector<Point> &points);
 
     // Text.
     void TextFont(u16 family);
@@ -90,41 +90,41 @@ public:
     i16 GetTextSize() const { return size_; }
     u16 GetTextFace() const { return face_; }
     FontMetrics GetFontMetrics() const;
-    i16 StringWidth(const std::string& text) const;
+    i16 StringWidth(const std::string &text) const;
     i16 CharWidth(char c) const;
-    void DrawString(const std::string& text); // bytes 0x20..0xFF (ISO 8859-1)
+    void DrawString(const std::string &text); // bytes 0x20..0xFF (ISO 8859-1)
     void DrawChar(char c);
 
     // Icons by number (drawn by the program's IconDrawProc; a framed box when none).
-    void PlotIcon(const Rect& r, i16 iconId);
+    void PlotIcon(const Rect &r, i16 iconId);
 
     // Clipping: drawing outside the clip rectangle is dropped.
-    void ClipRect(const Rect& r);
+    void ClipRect(const Rect &r);
     void ClipAll(); // the whole canvas
     Rect GetClip() const { return clip_; }
 
     // Moves the pixels of r by (dh, dv) and fills what is uncovered with the background.
-    void ScrollRect(const Rect& r, i16 dh, i16 dv);
+    void ScrollRect(const Rect &r, i16 dh, i16 dv);
     // Copies srcRect of src into dstRect of this canvas (scaled to nearest when sizes differ).
-    void CopyBits(const Canvas& src, const Rect& srcRect, const Rect& dstRect);
+    void CopyBits(const Canvas &src, const Rect &srcRect, const Rect &dstRect);
 
     // Pixels.
     u32 GetPixel(i16 h, i16 v) const; // 0x00RRGGBB; 0 outside
     void SetPixel(i16 h, i16 v, u32 rgb);
     RGBColor GetCPixel(i16 h, i16 v) const;
-    void SetCPixel(i16 h, i16 v, const RGBColor& color);
-    u32* BaseAddress() { return pixels_.data(); }
-    const u32* BaseAddress() const { return pixels_.data(); }
+    void SetCPixel(i16 h, i16 v, const RGBColor &color);
+    u32 *BaseAddress() { return pixels_.data(); }
+    const u32 *BaseAddress() const { return pixels_.data(); }
     i32 RowBytes() const { return width_ * 4; }
     // The pixels as RGB bytes, rows top first.
     std::vector<u8> ToRGB() const;
     // Writes the pixels as an 8-bit RGB PNG file; false on failure.
-    bool WritePNG(const std::string& path) const;
+    bool WritePNG(const std::string &path) const;
 
     // Recording of the calls above (off by default). Pixel reads are not recorded.
     void SetRecording(bool on) { recording_ = on; }
     bool IsRecording() const { return recording_; }
-    const std::vector<CanvasCall>& Calls() const { return calls_; }
+    const std::vector<CanvasCall> &Calls() const { return calls_; }
     void ClearCalls() { calls_.clear(); }
 
     // Set by every drawing call; the desktop back end shows changed canvases and clears it.
@@ -132,12 +132,12 @@ public:
     void ClearDirty() { dirty_ = false; }
     void MarkDirty() { dirty_ = true; }
 
-private:
-    void Record(const char* op, std::vector<i32> args, std::string text = std::string());
+  private:
+    void Record(const char *op, std::vector<i32> args, std::string text = std::string());
     void Plot(i32 h, i32 v, u32 rgb);
     void FillSpan(i32 left, i32 right, i32 v, u32 rgb); // right excluded
-    void FillRectRaw(const Rect& r, u32 rgb);
-    void InvertRectRaw(const Rect& r);
+    void FillRectRaw(const Rect &r, u32 rgb);
+    void InvertRectRaw(const Rect &r);
     void PenLine(i32 h0, i32 v0, i32 h1, i32 v1);
     i32 DrawGlyph(i32 h, i32 baseline, u8 code);
 

@@ -6,6 +6,6 @@ namespace ormex {
 
 // Opens the display, creates the menu-bar window (titled "Ormex") and installs the desktop
 // back end in place of the headless one. False when no display can be opened.
-bool InstallDesktopPlatform(int argc, char** argv);
+bool InstallDesktopPlatform(int argc, char **argv);
 
 } // namespace ormex

@@ -9,11 +9,11 @@ namespace ormex {
 namespace {
 
 bool Alive(DialogRef d) {
-    auto& list = DialogList();
+    auto &list = DialogList();
     return d && std::find(list.begin(), list.end(), d) != list.end();
 }
 
-DialogItemState* Item(DialogRef d, i16 item) {
+DialogItemState *Item(DialogRef d, i16 item) {
     if (!Alive(d) || item < 1 || item > static_cast<i16>(d->items.size())) return nullptr;
     return &d->items[item - 1];
 }
@@ -23,9 +23,9 @@ void DrawUserItems(DialogRef d, i16 only) {
     if (!Alive(d) || !d->window->visible) return;
     for (size_t i = 0; i < d->items.size(); ++i) {
         i16 item = static_cast<i16>(i + 1);
-        DialogItemState& s = d->items[i];
+        DialogItemState &s = d->items[i];
         if ((only != 0 && item != only) || !s.shown) continue;
-        Canvas& c = *d->window->canvas;
+        Canvas &c = *d->window->canvas;
         if (s.spec.kind == kIconDialogItem) c.PlotIcon(s.spec.rect, s.spec.icon);
         if (s.draw) s.draw(d, item, c);
     }
@@ -33,23 +33,26 @@ void DrawUserItems(DialogRef d, i16 only) {
 
 } // namespace
 
-std::string AlertText(const AlertSpec& spec) {
+std::string AlertText(const AlertSpec &spec) {
     std::string s;
-    for (const std::string& p : spec.params) s += p.substr(0, 255);
+    for (const std::string &p : spec.params)
+        s += p.substr(0, 255);
     return s;
 }
 
-i16 RunAlert(const AlertSpec& spec) {
+i16 RunAlert(const AlertSpec &spec) {
     NoteModalSessionBegun();
     // A program asked to quit shows nothing more: the cancel answer (OK of a note).
-    if (QuitSignalPending()) return spec.buttons.size() > 1 && spec.cancelItem > 0 ? spec.cancelItem : spec.defaultItem;
+    if (QuitSignalPending())
+        return spec.buttons.size() > 1 && spec.cancelItem > 0 ? spec.cancelItem : spec.defaultItem;
     return Backend().Alert(spec);
 }
 
-DialogRef NewDialog(const DialogSpec& spec) {
-    auto* d = new PlatformDialog();
+DialogRef NewDialog(const DialogSpec &spec) {
+    auto *d = new PlatformDialog();
     d->spec = spec;
-    for (const DialogItemSpec& it : spec.items) d->items.push_back({it, true, nullptr});
+    for (const DialogItemSpec &it : spec.items)
+        d->items.push_back({it, true, nullptr});
     for (size_t i = 0; i < d->items.size(); ++i) {
         if (d->items[i].spec.kind == kEditTextDialogItem) {
             d->focusItem = static_cast<i16>(i + 1);
@@ -64,7 +67,8 @@ DialogRef NewDialog(const DialogSpec& spec) {
     }
     WindowSpec ws;
     ws.title = spec.title;
-    ws.bounds = {pos.v, pos.h, static_cast<i16>(pos.v + spec.height), static_cast<i16>(pos.h + spec.width)};
+    ws.bounds = {pos.v, pos.h, static_cast<i16>(pos.v + spec.height),
+                 static_cast<i16>(pos.h + spec.width)};
     ws.style = kPlainWindow;
     ws.closeBox = false;
     ws.visible = false;
@@ -86,19 +90,21 @@ void ShowDialog(DialogRef dialog) {
 void DisposeDialog(DialogRef dialog) {
     if (!Alive(dialog)) return;
     Backend().DialogDestroyed(dialog);
-    auto& list = DialogList();
+    auto &list = DialogList();
     list.erase(std::find(list.begin(), list.end(), dialog));
     dialog->window->dialog = nullptr;
     DisposeWindow(dialog->window);
     delete dialog;
 }
 
-const DialogSpec& GetDialogSpec(DialogRef dialog) {
+const DialogSpec &GetDialogSpec(DialogRef dialog) {
     static const DialogSpec none;
     return Alive(dialog) ? dialog->spec : none;
 }
 
-i16 CountDialogItems(DialogRef dialog) { return Alive(dialog) ? static_cast<i16>(dialog->items.size()) : 0; }
+i16 CountDialogItems(DialogRef dialog) {
+    return Alive(dialog) ? static_cast<i16>(dialog->items.size()) : 0;
+}
 
 i16 FindDialogItemByID(DialogRef dialog, i16 id) {
     if (!Alive(dialog) || id == 0) return 0;
@@ -107,12 +113,12 @@ i16 FindDialogItemByID(DialogRef dialog, i16 id) {
     return 0;
 }
 
-void ModalDialog(ModalFilterProc filter, i16* itemHit) {
+void ModalDialog(ModalFilterProc filter, i16 *itemHit) {
     // The front dialog: the last one shown.
-    auto& list = DialogList();
+    auto &list = DialogList();
     if (QuitSignalPending() && !list.empty()) {
         // A program asked to quit cancels its dialogs (OK when there is no cancel item).
-        const DialogSpec& s = list.back()->spec;
+        const DialogSpec &s = list.back()->spec;
         if (itemHit) *itemHit = s.cancelItem > 0 ? s.cancelItem : s.defaultItem;
         return;
     }
@@ -132,61 +138,62 @@ void ModalDialog(ModalFilterProc filter, i16* itemHit) {
 }
 
 i16 GetDialogItemValue(DialogRef dialog, i16 item) {
-    DialogItemState* s = Item(dialog, item);
+    DialogItemState *s = Item(dialog, item);
     if (!s) return 0;
     Backend().DialogItemSync(dialog, item);
     return s->spec.value;
 }
 
 void SetDialogItemValue(DialogRef dialog, i16 item, i16 value) {
-    DialogItemState* s = Item(dialog, item);
+    DialogItemState *s = Item(dialog, item);
     if (!s) return;
     if (s->spec.kind == kPopUpDialogItem)
-        value = std::clamp<i16>(value, 0, static_cast<i16>(std::max<size_t>(1, s->spec.choices.size()) - 1));
+        value = std::clamp<i16>(value, 0,
+                                static_cast<i16>(std::max<size_t>(1, s->spec.choices.size()) - 1));
     s->spec.value = value;
     Backend().DialogItemChanged(dialog, item);
 }
 
 std::string GetDialogItemText(DialogRef dialog, i16 item) {
-    DialogItemState* s = Item(dialog, item);
+    DialogItemState *s = Item(dialog, item);
     if (!s) return std::string();
     Backend().DialogItemSync(dialog, item);
     return s->spec.text;
 }
 
-void SetDialogItemText(DialogRef dialog, i16 item, const std::string& text) {
-    DialogItemState* s = Item(dialog, item);
+void SetDialogItemText(DialogRef dialog, i16 item, const std::string &text) {
+    DialogItemState *s = Item(dialog, item);
     if (!s) return;
     s->spec.text = text;
     Backend().DialogItemChanged(dialog, item);
 }
 
 void SelectDialogItemText(DialogRef dialog, i16 item, i16, i16) {
-    DialogItemState* s = Item(dialog, item);
+    DialogItemState *s = Item(dialog, item);
     if (!s || s->spec.kind != kEditTextDialogItem) return;
     dialog->focusItem = item;
     Backend().DialogItemChanged(dialog, item);
 }
 
 Rect GetDialogItemRect(DialogRef dialog, i16 item) {
-    DialogItemState* s = Item(dialog, item);
+    DialogItemState *s = Item(dialog, item);
     return s ? s->spec.rect : Rect{};
 }
 
 void EnableDialogItem(DialogRef dialog, i16 item, bool enabled) {
-    DialogItemState* s = Item(dialog, item);
+    DialogItemState *s = Item(dialog, item);
     if (!s) return;
     s->spec.enabled = enabled;
     Backend().DialogItemChanged(dialog, item);
 }
 
 bool IsDialogItemEnabled(DialogRef dialog, i16 item) {
-    DialogItemState* s = Item(dialog, item);
+    DialogItemState *s = Item(dialog, item);
     return s && s->spec.enabled;
 }
 
 void ShowDialogItem(DialogRef dialog, i16 item, bool shown) {
-    DialogItemState* s = Item(dialog, item);
+    DialogItemState *s = Item(dialog, item);
     if (!s) return;
     s->shown = shown;
     Backend().DialogItemChanged(dialog, item);
@@ -197,7 +204,7 @@ void FlashDialogItem(DialogRef dialog, i16 item) {
 }
 
 void SetDialogItemDrawProc(DialogRef dialog, i16 item, DialogItemDrawProc proc) {
-    DialogItemState* s = Item(dialog, item);
+    DialogItemState *s = Item(dialog, item);
     if (!s) return;
     s->draw = proc;
     Backend().DialogItemChanged(dialog, item);
@@ -210,43 +217,57 @@ void InvalDialogItem(DialogRef dialog, i16 item) {
     Backend().DialogItemChanged(dialog, item);
 }
 
-Canvas* GetDialogCanvas(DialogRef dialog) { return Alive(dialog) ? dialog->window->canvas.get() : nullptr; }
-WindowRef GetDialogWindow(DialogRef dialog) { return Alive(dialog) ? dialog->window : nullptr; }
+Canvas *GetDialogCanvas(DialogRef dialog) {
+    return Alive(dialog) ? dialog->window->canvas.get() : nullptr;
+}
+WindowRef GetDialogWindow(DialogRef dialog) {
+    return Alive(dialog) ? dialog->window : nullptr;
+}
 
-bool GetColor(Point where, const std::string& prompt, const RGBColor& in, RGBColor* out) {
+bool GetColor(Point where, const std::string &prompt, const RGBColor &in, RGBColor *out) {
     RGBColor answer = in;
     NoteModalSessionBegun();
-    if (QuitSignalPending() || !Backend().PickColor(where, prompt, in, &answer) || QuitSignalPending()) return false;
+    if (QuitSignalPending() || !Backend().PickColor(where, prompt, in, &answer) ||
+        QuitSignalPending())
+        return false;
     if (out) *out = answer;
     return true;
 }
 
-bool ChooseFileToOpen(const std::string& prompt, std::string* path) {
+bool ChooseFileToOpen(const std::string &prompt, std::string *path) {
     std::string p;
     NoteModalSessionBegun();
-    if (QuitSignalPending() || !Backend().ChooseOpen(prompt, &p) || p.empty() || QuitSignalPending()) return false;
-    if (path) *path = p;
-    return true;
-}
-
-bool ChooseFileToSave(const std::string& prompt, const std::string& defaultName, std::string* path) {
-    std::string p;
-    NoteModalSessionBegun();
-    if (QuitSignalPending() || !Backend().ChooseSave(prompt, defaultName, &p) || p.empty() || QuitSignalPending())
+    if (QuitSignalPending() || !Backend().ChooseOpen(prompt, &p) || p.empty() ||
+        QuitSignalPending())
         return false;
     if (path) *path = p;
     return true;
 }
 
-void SetClipboardText(const std::string& text) { Backend().SetClipboardText(text); }
-std::string GetClipboardText() { return Backend().GetClipboardText(); }
-void SetClipboardImage(const std::vector<u8>& rgb, i32 width, i32 height) {
+bool ChooseFileToSave(const std::string &prompt, const std::string &defaultName,
+                      std::string *path) {
+    std::string p;
+    NoteModalSessionBegun();
+    if (QuitSignalPending() || !Backend().ChooseSave(prompt, defaultName, &p) || p.empty() ||
+        QuitSignalPending())
+        return false;
+    if (path) *path = p;
+    return true;
+}
+
+void SetClipboardText(const std::string &text) {
+    Backend().SetClipboardText(text);
+}
+std::string GetClipboardText() {
+    return Backend().GetClipboardText();
+}
+void SetClipboardImage(const std::vector<u8> &rgb, i32 width, i32 height) {
     if (width <= 0 || height <= 0 || rgb.size() < static_cast<size_t>(width) * height * 3) return;
     Backend().SetClipboardImage(rgb, width, height);
 }
 
 GLContextRef CreateWindowGLContext(WindowRef window) {
-    auto& list = WindowList();
+    auto &list = WindowList();
     if (!window || std::find(list.begin(), list.end(), window) == list.end()) return nullptr;
     if (window->gl) return window->gl;
     KeepHeapForGL();
@@ -261,10 +282,12 @@ GLContextRef CreateOffscreenGLContext(i32 width, i32 height) {
 
 void DestroyGLContext(GLContextRef context) {
     if (!context) return;
-    for (PlatformWindow* w : WindowList())
+    for (PlatformWindow *w : WindowList())
         if (w->gl == context) w->gl = nullptr;
-    if (IsEglContext(context)) DestroyEgl(context);
-    else Backend().DestroyGL(context);
+    if (IsEglContext(context))
+        DestroyEgl(context);
+    else
+        Backend().DestroyGL(context);
 }
 
 bool SetCurrentGLContext(GLContextRef context) {
@@ -277,11 +300,13 @@ void SwapGLBuffers(GLContextRef context) {
     Backend().SwapGL(context);
 }
 
-void GetGLContextSize(GLContextRef context, i32* width, i32* height) {
+void GetGLContextSize(GLContextRef context, i32 *width, i32 *height) {
     i32 w = 0, h = 0;
     if (context) {
-        if (IsEglContext(context)) EglSize(context, &w, &h);
-        else Backend().GLSize(context, &w, &h);
+        if (IsEglContext(context))
+            EglSize(context, &w, &h);
+        else
+            Backend().GLSize(context, &w, &h);
     }
     if (width) *width = w;
     if (height) *height = h;
@@ -291,9 +316,13 @@ namespace {
 void (*gGLFrameRequest)(GLContextRef) = nullptr;
 } // namespace
 
-bool GLContextMade(GLContextRef context) { return context && EglMade(context); }
+bool GLContextMade(GLContextRef context) {
+    return context && EglMade(context);
+}
 
-void SetGLFrameRequest(void (*draw)(GLContextRef)) { gGLFrameRequest = draw; }
+void SetGLFrameRequest(void (*draw)(GLContextRef)) {
+    gGLFrameRequest = draw;
+}
 
 std::vector<u8> ReadGLPixels(GLContextRef context) {
     if (!context) return {};
@@ -302,7 +331,7 @@ std::vector<u8> ReadGLPixels(GLContextRef context) {
     return IsEglContext(context) ? ReadEgl(context) : Backend().ReadGL(context);
 }
 
-bool OpenInDesktop(const std::string& urlOrPath) {
+bool OpenInDesktop(const std::string &urlOrPath) {
     if (urlOrPath.empty()) return false;
     return Backend().OpenURL(urlOrPath);
 }

@@ -26,19 +26,21 @@ namespace {
 EGLDisplay gDisplay = EGL_NO_DISPLAY;
 bool gTried = false;
 
-std::set<PlatformGLContext*>& Contexts() {
-    static auto* set = new std::set<PlatformGLContext*>();
+std::set<PlatformGLContext *> &Contexts() {
+    static auto *set = new std::set<PlatformGLContext *>();
     return *set;
 }
 
-EglContext* Of(PlatformGLContext* c) { return reinterpret_cast<EglContext*>(c); }
+EglContext *Of(PlatformGLContext *c) {
+    return reinterpret_cast<EglContext *>(c);
+}
 
 bool InitDisplay() {
     if (gDisplay != EGL_NO_DISPLAY) return true;
     if (gTried) return false;
     gTried = true;
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay) {
         std::fprintf(stderr, "ormex: EGL has no eglGetPlatformDisplayEXT\n");
         return false;
@@ -63,13 +65,25 @@ EGLSurface MakeSurface(EGLConfig config, i32 width, i32 height) {
 namespace {
 
 // Makes the EGL context and pbuffer of c (width x height); false when EGL cannot.
-bool Make(EglContext* c) {
+bool Make(EglContext *c) {
     if (c->context != EGL_NO_CONTEXT) return true;
     if (!InitDisplay()) return false;
     KeepHeapForGL();
-    const EGLint attrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
-                            EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24,
-                            EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    const EGLint attrs[] = {EGL_SURFACE_TYPE,
+                            EGL_PBUFFER_BIT,
+                            EGL_RED_SIZE,
+                            8,
+                            EGL_GREEN_SIZE,
+                            8,
+                            EGL_BLUE_SIZE,
+                            8,
+                            EGL_ALPHA_SIZE,
+                            8,
+                            EGL_DEPTH_SIZE,
+                            24,
+                            EGL_RENDERABLE_TYPE,
+                            EGL_OPENGL_BIT,
+                            EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(gDisplay, attrs, &config, 1, &count) || count < 1) return false;
@@ -87,17 +101,17 @@ bool Make(EglContext* c) {
     return true;
 }
 
-PlatformGLContext* Register(EglContext* c) {
-    auto* ref = reinterpret_cast<PlatformGLContext*>(c);
+PlatformGLContext *Register(EglContext *c) {
+    auto *ref = reinterpret_cast<PlatformGLContext *>(c);
     Contexts().insert(ref);
     return ref;
 }
 
 } // namespace
 
-PlatformGLContext* CreateEglOffscreen(i32 width, i32 height) {
+PlatformGLContext *CreateEglOffscreen(i32 width, i32 height) {
     if (width <= 0 || height <= 0) return nullptr;
-    auto* c = new EglContext{EGL_NO_CONTEXT, EGL_NO_SURFACE, nullptr, width, height};
+    auto *c = new EglContext{EGL_NO_CONTEXT, EGL_NO_SURFACE, nullptr, width, height};
     if (!Make(c)) {
         delete c;
         return nullptr;
@@ -105,28 +119,30 @@ PlatformGLContext* CreateEglOffscreen(i32 width, i32 height) {
     return Register(c);
 }
 
-PlatformGLContext* CreateEglOffscreenOnFirstUse(i32 width, i32 height) {
+PlatformGLContext *CreateEglOffscreenOnFirstUse(i32 width, i32 height) {
     if (width <= 0 || height <= 0) return nullptr;
     return Register(new EglContext{EGL_NO_CONTEXT, EGL_NO_SURFACE, nullptr, width, height});
 }
 
-bool EglMade(PlatformGLContext* context) {
+bool EglMade(PlatformGLContext *context) {
     return !IsEglContext(context) || Of(context)->context != EGL_NO_CONTEXT;
 }
 
-bool IsEglContext(PlatformGLContext* context) { return Contexts().count(context) != 0; }
+bool IsEglContext(PlatformGLContext *context) {
+    return Contexts().count(context) != 0;
+}
 
-bool MakeCurrentEgl(PlatformGLContext* context) {
+bool MakeCurrentEgl(PlatformGLContext *context) {
     if (!IsEglContext(context)) return false;
-    EglContext* c = Of(context);
+    EglContext *c = Of(context);
     if (!Make(c)) return false;
     eglBindAPI(EGL_OPENGL_API);
     return eglMakeCurrent(gDisplay, c->surface, c->surface, c->context) == EGL_TRUE;
 }
 
-void DestroyEgl(PlatformGLContext* context) {
+void DestroyEgl(PlatformGLContext *context) {
     if (!IsEglContext(context)) return;
-    EglContext* c = Of(context);
+    EglContext *c = Of(context);
     if (c->context != EGL_NO_CONTEXT) {
         if (eglGetCurrentContext() == c->context)
             eglMakeCurrent(gDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -137,17 +153,17 @@ void DestroyEgl(PlatformGLContext* context) {
     delete c;
 }
 
-void EglSize(PlatformGLContext* context, i32* width, i32* height) {
+void EglSize(PlatformGLContext *context, i32 *width, i32 *height) {
     if (!IsEglContext(context)) return;
     *width = Of(context)->width;
     *height = Of(context)->height;
 }
 
-void ResizeEgl(PlatformGLContext* context, i32 width, i32 height) {
+void ResizeEgl(PlatformGLContext *context, i32 width, i32 height) {
     if (!IsEglContext(context) || width <= 0 || height <= 0) return;
-    EglContext* c = Of(context);
+    EglContext *c = Of(context);
     if (c->width == width && c->height == height) return;
-    if (c->context == EGL_NO_CONTEXT) {  // made later at the new size
+    if (c->context == EGL_NO_CONTEXT) { // made later at the new size
         c->width = width;
         c->height = height;
         return;
@@ -163,9 +179,9 @@ void ResizeEgl(PlatformGLContext* context, i32 width, i32 height) {
     if (current) eglMakeCurrent(gDisplay, s, s, c->context);
 }
 
-std::vector<u8> ReadEgl(PlatformGLContext* context) {
+std::vector<u8> ReadEgl(PlatformGLContext *context) {
     if (!MakeCurrentEgl(context)) return {};
-    EglContext* c = Of(context);
+    EglContext *c = Of(context);
     std::vector<u8> rgb(static_cast<size_t>(c->width) * c->height * 3);
     glFinish();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -8,30 +8,30 @@
 
 namespace ormex {
 
-std::vector<MenuRef>& MenuBarList() {
-    static auto* bar = new std::vector<MenuRef>();
+std::vector<MenuRef> &MenuBarList() {
+    static auto *bar = new std::vector<MenuRef>();
     return *bar;
 }
 
-std::vector<std::unique_ptr<Menu>>& AllMenus() {
-    static auto* all = new std::vector<std::unique_ptr<Menu>>();
+std::vector<std::unique_ptr<Menu>> &AllMenus() {
+    static auto *all = new std::vector<std::unique_ptr<Menu>>();
     return *all;
 }
 
 namespace {
 
-std::vector<MenuRef>& SubmenuList() {
-    static auto* subs = new std::vector<MenuRef>();
+std::vector<MenuRef> &SubmenuList() {
+    static auto *subs = new std::vector<MenuRef>();
     return *subs;
 }
 
 bool Valid(MenuRef menu) {
-    for (auto& m : AllMenus())
+    for (auto &m : AllMenus())
         if (m.get() == menu) return true;
     return false;
 }
 
-MenuItem* ItemOf(MenuRef menu, i16 item) {
+MenuItem *ItemOf(MenuRef menu, i16 item) {
     if (!Valid(menu) || item < 1 || item > static_cast<i16>(menu->items.size())) return nullptr;
     return &menu->items[item - 1];
 }
@@ -42,16 +42,16 @@ bool Changed() {
 }
 
 void RemoveFromLists(MenuRef menu) {
-    auto& bar = MenuBarList();
+    auto &bar = MenuBarList();
     bar.erase(std::remove(bar.begin(), bar.end(), menu), bar.end());
-    auto& subs = SubmenuList();
+    auto &subs = SubmenuList();
     subs.erase(std::remove(subs.begin(), subs.end(), menu), subs.end());
 }
 
 } // namespace
 
-MenuRef NewMenu(i16 id, const std::string& title) {
-    auto& all = AllMenus();
+MenuRef NewMenu(i16 id, const std::string &title) {
+    auto &all = AllMenus();
     for (auto it = all.begin(); it != all.end(); ++it) {
         if ((*it)->id == id) {
             RemoveFromLists(it->get());
@@ -73,8 +73,9 @@ void InsertMenu(MenuRef menu, i16 beforeId) {
     if (beforeId == -1) {
         SubmenuList().push_back(menu);
     } else {
-        auto& bar = MenuBarList();
-        auto it = std::find_if(bar.begin(), bar.end(), [beforeId](MenuRef m) { return m->id == beforeId; });
+        auto &bar = MenuBarList();
+        auto it = std::find_if(bar.begin(), bar.end(),
+                               [beforeId](MenuRef m) { return m->id == beforeId; });
         if (beforeId == 0) it = bar.end();
         bar.insert(it, menu);
     }
@@ -82,7 +83,7 @@ void InsertMenu(MenuRef menu, i16 beforeId) {
 }
 
 void DeleteMenu(i16 id) {
-    auto& all = AllMenus();
+    auto &all = AllMenus();
     for (auto it = all.begin(); it != all.end(); ++it) {
         if ((*it)->id == id) {
             RemoveFromLists(it->get());
@@ -94,14 +95,16 @@ void DeleteMenu(i16 id) {
 }
 
 MenuRef GetMenuHandle(i16 id) {
-    for (auto& m : AllMenus())
+    for (auto &m : AllMenus())
         if (m->id == id) return m.get();
     return nullptr;
 }
 
-std::vector<MenuRef> GetMenuBar() { return MenuBarList(); }
+std::vector<MenuRef> GetMenuBar() {
+    return MenuBarList();
+}
 
-i16 AppendMenuItem(MenuRef menu, const std::string& text) {
+i16 AppendMenuItem(MenuRef menu, const std::string &text) {
     if (!Valid(menu)) return 0;
     MenuItem item;
     item.text = text;
@@ -111,7 +114,7 @@ i16 AppendMenuItem(MenuRef menu, const std::string& text) {
     return static_cast<i16>(menu->items.size());
 }
 
-i16 InsertMenuItem(MenuRef menu, const std::string& text, i16 afterItem) {
+i16 InsertMenuItem(MenuRef menu, const std::string &text, i16 afterItem) {
     if (!Valid(menu)) return 0;
     afterItem = std::clamp<i16>(afterItem, 0, static_cast<i16>(menu->items.size()));
     MenuItem item;
@@ -128,10 +131,12 @@ void DeleteMenuItem(MenuRef menu, i16 item) {
     Changed();
 }
 
-i16 CountMenuItems(MenuRef menu) { return Valid(menu) ? static_cast<i16>(menu->items.size()) : 0; }
+i16 CountMenuItems(MenuRef menu) {
+    return Valid(menu) ? static_cast<i16>(menu->items.size()) : 0;
+}
 
-void SetMenuItemText(MenuRef menu, i16 item, const std::string& text) {
-    if (MenuItem* it = ItemOf(menu, item)) {
+void SetMenuItemText(MenuRef menu, i16 item, const std::string &text) {
+    if (MenuItem *it = ItemOf(menu, item)) {
         if (it->text == text) return;
         it->text = text;
         Changed();
@@ -139,7 +144,7 @@ void SetMenuItemText(MenuRef menu, i16 item, const std::string& text) {
 }
 
 std::string GetMenuItemText(MenuRef menu, i16 item) {
-    MenuItem* it = ItemOf(menu, item);
+    MenuItem *it = ItemOf(menu, item);
     return it ? it->text : std::string();
 }
 
@@ -148,7 +153,7 @@ static void SetEnabled(MenuRef menu, i16 item, bool on) {
     if (item == 0) {
         if (menu->enabled == on) return;
         menu->enabled = on;
-    } else if (MenuItem* it = ItemOf(menu, item)) {
+    } else if (MenuItem *it = ItemOf(menu, item)) {
         if (it->enabled == on) return;
         it->enabled = on;
     } else {
@@ -157,18 +162,22 @@ static void SetEnabled(MenuRef menu, i16 item, bool on) {
     Changed();
 }
 
-void EnableMenuItem(MenuRef menu, i16 item) { SetEnabled(menu, item, true); }
-void DisableMenuItem(MenuRef menu, i16 item) { SetEnabled(menu, item, false); }
+void EnableMenuItem(MenuRef menu, i16 item) {
+    SetEnabled(menu, item, true);
+}
+void DisableMenuItem(MenuRef menu, i16 item) {
+    SetEnabled(menu, item, false);
+}
 
 bool IsMenuItemEnabled(MenuRef menu, i16 item) {
     if (!Valid(menu)) return false;
     if (item == 0) return menu->enabled;
-    MenuItem* it = ItemOf(menu, item);
+    MenuItem *it = ItemOf(menu, item);
     return it && it->enabled && menu->enabled;
 }
 
 void CheckMenuItem(MenuRef menu, i16 item, bool checked) {
-    if (MenuItem* it = ItemOf(menu, item)) {
+    if (MenuItem *it = ItemOf(menu, item)) {
         if (it->checked == checked) return;
         it->checked = checked;
         Changed();
@@ -176,12 +185,12 @@ void CheckMenuItem(MenuRef menu, i16 item, bool checked) {
 }
 
 bool IsMenuItemChecked(MenuRef menu, i16 item) {
-    MenuItem* it = ItemOf(menu, item);
+    MenuItem *it = ItemOf(menu, item);
     return it && it->checked;
 }
 
 void SetMenuItemCommandKey(MenuRef menu, i16 item, char key, u16 modifiers) {
-    if (MenuItem* it = ItemOf(menu, item)) {
+    if (MenuItem *it = ItemOf(menu, item)) {
         it->cmdKey = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
         it->cmdModifiers = modifiers & kShiftKey;
         Changed();
@@ -189,13 +198,15 @@ void SetMenuItemCommandKey(MenuRef menu, i16 item, char key, u16 modifiers) {
 }
 
 void SetMenuItemHierarchicalID(MenuRef menu, i16 item, i16 submenuId) {
-    if (MenuItem* it = ItemOf(menu, item)) {
+    if (MenuItem *it = ItemOf(menu, item)) {
         it->submenu = submenuId;
         Changed();
     }
 }
 
-void DrawMenuBar() { Backend().MenuBarChanged(); }
+void DrawMenuBar() {
+    Backend().MenuBarChanged();
+}
 void HiliteMenu(i16) {}
 
 namespace {
@@ -213,15 +224,18 @@ char Unshifted(char c) {
 u32 FindKey(MenuRef menu, char key, bool shift, int depth) {
     if (!menu || !menu->enabled || depth > 8) return 0;
     for (size_t i = 0; i < menu->items.size(); ++i) {
-        const MenuItem& it = menu->items[i];
+        const MenuItem &it = menu->items[i];
         if (it.enabled && it.cmdKey != 0) {
             bool wantShift = it.cmdModifiers & kShiftKey;
             char want = it.cmdKey;
-            bool match = (key == want && shift == wantShift) ||
-                         // A sign that needs Shift on the keyboard ('$') matches with or without it.
-                         (!wantShift && shift && key == want && !std::isalnum(static_cast<unsigned char>(want)) &&
-                          Unshifted(want) != want);
-            if (match) return (static_cast<u32>(static_cast<u16>(menu->id)) << 16) | static_cast<u16>(i + 1);
+            bool match =
+                (key == want && shift == wantShift) ||
+                // A sign that needs Shift on the keyboard ('$') matches with or without it.
+                (!wantShift && shift && key == want &&
+                 !std::isalnum(static_cast<unsigned char>(want)) && Unshifted(want) != want);
+            if (match)
+                return (static_cast<u32>(static_cast<u16>(menu->id)) << 16) |
+                       static_cast<u16>(i + 1);
         }
         if (it.enabled && it.submenu != 0) {
             if (u32 r = FindKey(GetMenuHandle(it.submenu), key, shift, depth + 1)) return r;
@@ -255,7 +269,7 @@ u32 PopUpMenuSelect(MenuRef menu, i16 top, i16 left, i16 popUpItem) {
     return QuitSignalPending() ? 0 : choice;
 }
 
-std::string CommandKeyLabel(const MenuItem& item) {
+std::string CommandKeyLabel(const MenuItem &item) {
     if (item.cmdKey == 0) return std::string();
     std::string s = "Ctrl+";
     if (item.cmdModifiers & kShiftKey) s += "Shift+";

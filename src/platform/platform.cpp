@@ -15,13 +15,13 @@ struct Timer {
     u32 id;
     u32 due;
     TimerProc proc;
-    void* data;
+    void *data;
 };
 
 struct State {
     std::unique_ptr<PlatformBackend> backend;
-    std::vector<PlatformWindow*> windows; // front to back
-    std::vector<PlatformDialog*> dialogs;
+    std::vector<PlatformWindow *> windows; // front to back
+    std::vector<PlatformDialog *> dialogs;
     std::deque<EventRecord> queue;
     std::vector<Timer> timers;
     u32 nextTimerId = 1;
@@ -30,32 +30,37 @@ struct State {
     bool buttonWasDown = false;
 };
 
-State& S() {
-    static State* state = new State(); // never destroyed: windows may outlive main's scope
+State &S() {
+    static State *state = new State(); // never destroyed: windows may outlive main's scope
     return *state;
 }
 
-std::deque<std::vector<std::string>>& PendingDocuments() { return S().pendingDocuments; }
+std::deque<std::vector<std::string>> &PendingDocuments() {
+    return S().pendingDocuments;
+}
 
 bool Alive(WindowRef window) {
-    auto& list = S().windows;
+    auto &list = S().windows;
     return window && std::find(list.begin(), list.end(), window) != list.end();
 }
 
 } // namespace
 
-PlatformBackend& Backend() {
-    State& s = S();
+PlatformBackend &Backend() {
+    State &s = S();
     if (!s.backend) s.backend = MakeHeadlessBackend();
     return *s.backend;
 }
 
 void InstallBackend(std::unique_ptr<PlatformBackend> backend) {
-    State& s = S();
+    State &s = S();
     // Tear down what the old back end shows, with the old back end still in place.
-    while (!s.dialogs.empty()) DisposeDialog(s.dialogs.front());
-    while (!s.windows.empty()) DisposeWindow(s.windows.front());
-    while (!AllMenus().empty()) DeleteMenu(AllMenus().front()->id);
+    while (!s.dialogs.empty())
+        DisposeDialog(s.dialogs.front());
+    while (!s.windows.empty())
+        DisposeWindow(s.windows.front());
+    while (!AllMenus().empty())
+        DeleteMenu(AllMenus().front()->id);
     s.queue.clear();
     s.timers.clear();
     s.documents.clear();
@@ -64,19 +69,29 @@ void InstallBackend(std::unique_ptr<PlatformBackend> backend) {
     s.backend = std::move(backend);
 }
 
-std::vector<PlatformWindow*>& WindowList() { return S().windows; }
-std::vector<PlatformDialog*>& DialogList() { return S().dialogs; }
-std::deque<EventRecord>& EventQueue() { return S().queue; }
+std::vector<PlatformWindow *> &WindowList() {
+    return S().windows;
+}
+std::vector<PlatformDialog *> &DialogList() {
+    return S().dialogs;
+}
+std::deque<EventRecord> &EventQueue() {
+    return S().queue;
+}
 
-bool IsHeadless() { return Backend().IsHeadless(); }
-void QuitPlatform() { Backend().Quit(); }
+bool IsHeadless() {
+    return Backend().IsHeadless();
+}
+void QuitPlatform() {
+    Backend().Quit();
+}
 
 // ---------------------------------------------------------------------------------------
 // Timers
 // ---------------------------------------------------------------------------------------
 
-u32 AddTimer(u32 ticks, TimerProc proc, void* data) {
-    State& s = S();
+u32 AddTimer(u32 ticks, TimerProc proc, void *data) {
+    State &s = S();
     u32 id = s.nextTimerId++;
     if (s.nextTimerId == 0) s.nextTimerId = 1;
     s.timers.push_back({id, Backend().Ticks() + ticks, proc, data});
@@ -84,12 +99,13 @@ u32 AddTimer(u32 ticks, TimerProc proc, void* data) {
 }
 
 void RemoveTimer(u32 id) {
-    auto& t = S().timers;
-    t.erase(std::remove_if(t.begin(), t.end(), [id](const Timer& x) { return x.id == id; }), t.end());
+    auto &t = S().timers;
+    t.erase(std::remove_if(t.begin(), t.end(), [id](const Timer &x) { return x.id == id; }),
+            t.end());
 }
 
 u32 RunDueTimers() {
-    State& s = S();
+    State &s = S();
     u32 now = Backend().Ticks();
     // A timer's function may add or remove timers: take the due ones out first.
     std::vector<Timer> due;
@@ -101,24 +117,29 @@ u32 RunDueTimers() {
             ++it;
         }
     }
-    for (const Timer& t : due) t.proc(t.data);
+    for (const Timer &t : due)
+        t.proc(t.data);
     u32 next = 0xFFFFFFFFu;
     now = Backend().Ticks();
-    for (const Timer& t : s.timers) {
+    for (const Timer &t : s.timers) {
         i32 left = static_cast<i32>(t.due - now);
         next = std::min<u32>(next, left <= 0 ? 0u : static_cast<u32>(left));
     }
     return next;
 }
 
-u32 AddFdWatch(int fd, FdProc proc, void* data) { return Backend().AddFdWatch(fd, proc, data); }
-void RemoveFdWatch(u32 id) { Backend().RemoveFdWatch(id); }
+u32 AddFdWatch(int fd, FdProc proc, void *data) {
+    return Backend().AddFdWatch(fd, proc, data);
+}
+void RemoveFdWatch(u32 id) {
+    Backend().RemoveFdWatch(id);
+}
 
 // ---------------------------------------------------------------------------------------
 // Events
 // ---------------------------------------------------------------------------------------
 
-void LocateEvent(EventRecord* e) {
+void LocateEvent(EventRecord *e) {
     if (e->window && Alive(e->window)) {
         e->local = GlobalToLocal(e->window, e->where);
     } else if (e->what == kMouseDown || e->what == kMouseUp || e->what == kMouseDragged ||
@@ -131,7 +152,7 @@ void LocateEvent(EventRecord* e) {
     }
 }
 
-void TranslateMenuKey(EventRecord* e) {
+void TranslateMenuKey(EventRecord *e) {
     if ((e->what != kKeyDown && e->what != kAutoKey) || !(e->modifiers & kCmdKey)) return;
     char ch = static_cast<char>(e->message & 0xFF);
     u32 choice = MenuKey(ch, e->modifiers);
@@ -141,17 +162,20 @@ void TranslateMenuKey(EventRecord* e) {
     }
 }
 
-static bool Matches(u32 mask, const EventRecord& e) { return e.what < 32 && (mask & (1u << e.what)); }
+static bool Matches(u32 mask, const EventRecord &e) {
+    return e.what < 32 && (mask & (1u << e.what));
+}
 
-static bool TakeQueued(u32 mask, EventRecord* event) {
-    auto& q = S().queue;
+static bool TakeQueued(u32 mask, EventRecord *event) {
+    auto &q = S().queue;
     for (auto it = q.begin(); it != q.end(); ++it) {
         if (!Matches(mask, *it)) continue;
         EventRecord e = *it;
         q.erase(it);
         if (e.what == kMouseDown) S().buttonWasDown = true;
         if (e.what == kMouseUp) S().buttonWasDown = false;
-        if (e.what == kHighLevelEvent && e.message == kAEOpenDocuments && !PendingDocuments().empty()) {
+        if (e.what == kHighLevelEvent && e.message == kAEOpenDocuments &&
+            !PendingDocuments().empty()) {
             S().documents = PendingDocuments().front();
             PendingDocuments().pop_front();
         }
@@ -161,8 +185,8 @@ static bool TakeQueued(u32 mask, EventRecord* event) {
     return false;
 }
 
-static void FillNull(EventRecord* event) {
-    PlatformBackend& b = Backend();
+static void FillNull(EventRecord *event) {
+    PlatformBackend &b = Backend();
     EventRecord e;
     e.what = kNullEvent;
     e.when = b.Ticks();
@@ -174,8 +198,8 @@ static void FillNull(EventRecord* event) {
     if (event) *event = e;
 }
 
-bool WaitNextEvent(u32 mask, EventRecord* event, u32 sleepTicks) {
-    PlatformBackend& b = Backend();
+bool WaitNextEvent(u32 mask, EventRecord *event, u32 sleepTicks) {
+    PlatformBackend &b = Backend();
     const u32 start = b.Ticks();
     // Asked to quit by a signal: no more waiting (the quit request is answered below).
     if (QuitSignalPending()) sleepTicks = 0;
@@ -203,9 +227,9 @@ bool WaitNextEvent(u32 mask, EventRecord* event, u32 sleepTicks) {
     return false;
 }
 
-bool EventAvail(u32 mask, EventRecord* event) {
+bool EventAvail(u32 mask, EventRecord *event) {
     Backend().Pump(0);
-    for (const EventRecord& e : S().queue) {
+    for (const EventRecord &e : S().queue) {
         if (Matches(mask, e)) {
             if (event) *event = e;
             return true;
@@ -215,7 +239,7 @@ bool EventAvail(u32 mask, EventRecord* event) {
     return false;
 }
 
-void PostEvent(const EventRecord& event) {
+void PostEvent(const EventRecord &event) {
     EventRecord e = event;
     if (e.when == 0) e.when = Backend().Ticks();
     S().queue.push_back(e);
@@ -229,20 +253,21 @@ void PostEvent(u16 what, u32 message) {
 }
 
 void FlushEvents(u32 mask) {
-    auto& q = S().queue;
+    auto &q = S().queue;
     for (auto it = q.begin(); it != q.end();) {
         if (!Matches(mask, *it)) {
             ++it;
             continue;
         }
-        if (it->what == kHighLevelEvent && it->message == kAEOpenDocuments && !PendingDocuments().empty())
+        if (it->what == kHighLevelEvent && it->message == kAEOpenDocuments &&
+            !PendingDocuments().empty())
             PendingDocuments().pop_front();
         it = q.erase(it);
     }
 }
 
 // Back ends post open-documents events through this, so that the list follows the event.
-void PostOpenDocuments(const std::vector<std::string>& paths) {
+void PostOpenDocuments(const std::vector<std::string> &paths) {
     PendingDocuments().push_back(paths);
     EventRecord e;
     e.what = kHighLevelEvent;
@@ -251,13 +276,17 @@ void PostOpenDocuments(const std::vector<std::string>& paths) {
     PostEvent(e);
 }
 
-const std::vector<std::string>& GetEventDocuments() { return S().documents; }
+const std::vector<std::string> &GetEventDocuments() {
+    return S().documents;
+}
 
 bool Button() {
     Backend().ButtonPolled();
     return !QuitSignalPending() && (Backend().Buttons() & kPrimaryButton);
 }
-u16 GetButtons() { return Backend().Buttons(); }
+u16 GetButtons() {
+    return Backend().Buttons();
+}
 
 bool StillDown() {
     Backend().ButtonPolled();
@@ -266,9 +295,9 @@ bool StillDown() {
     if (!down) {
         // The release was followed by the tracking: its drag events are spent.
         Backend().Pump(0);
-        auto& q = S().queue;
+        auto &q = S().queue;
         q.erase(std::remove_if(q.begin(), q.end(),
-                               [](const EventRecord& e) { return e.what == kMouseDragged; }),
+                               [](const EventRecord &e) { return e.what == kMouseDragged; }),
                 q.end());
     }
     return down;
@@ -284,29 +313,45 @@ bool WaitMouseUp() {
     return down;
 }
 
-Point GetGlobalMouse() { return Backend().GlobalMouse(); }
+Point GetGlobalMouse() {
+    return Backend().GlobalMouse();
+}
 Point GetMouse(WindowRef window) {
     Point g = Backend().GlobalMouse();
     return window ? GlobalToLocal(window, g) : g;
 }
-u16 GetCurrentModifiers() { return Backend().Modifiers(); }
-bool IsKeyDown(char ch) { return Backend().KeyDown(ch); }
-u32 TickCount() { return Backend().Ticks(); }
-u32 GetDblTime() { return 30; }
-void SysBeep(i16) { Backend().Beep(); }
+u16 GetCurrentModifiers() {
+    return Backend().Modifiers();
+}
+bool IsKeyDown(char ch) {
+    return Backend().KeyDown(ch);
+}
+u32 TickCount() {
+    return Backend().Ticks();
+}
+u32 GetDblTime() {
+    return 30;
+}
+void SysBeep(i16) {
+    Backend().Beep();
+}
 void Delay(u32 ticks) {
     if (!QuitSignalPending()) Backend().Delay(ticks);
 }
 
-Rect GetScreenBounds() { return Backend().ScreenBounds(); }
-void SetCursorShape(u16 shape) { Backend().SetCursor(shape); }
+Rect GetScreenBounds() {
+    return Backend().ScreenBounds();
+}
+void SetCursorShape(u16 shape) {
+    Backend().SetCursor(shape);
+}
 
 // ---------------------------------------------------------------------------------------
 // Windows
 // ---------------------------------------------------------------------------------------
 
-WindowRef NewWindow(const WindowSpec& spec) {
-    auto* w = new PlatformWindow();
+WindowRef NewWindow(const WindowSpec &spec) {
+    auto *w = new PlatformWindow();
     w->spec = spec;
     i16 width = std::max<i16>(1, spec.bounds.right - spec.bounds.left);
     i16 height = std::max<i16>(1, spec.bounds.bottom - spec.bounds.top);
@@ -314,9 +359,11 @@ WindowRef NewWindow(const WindowSpec& spec) {
     w->spec.bounds.bottom = spec.bounds.top + height;
     w->canvas = std::make_unique<Canvas>(width, height);
     w->visible = spec.visible;
-    auto& list = S().windows;
-    if (spec.inFront) list.insert(list.begin(), w);
-    else list.push_back(w);
+    auto &list = S().windows;
+    if (spec.inFront)
+        list.insert(list.begin(), w);
+    else
+        list.push_back(w);
     Backend().WindowCreated(w);
     if (w->visible && spec.inFront) {
         EventRecord e;
@@ -335,11 +382,12 @@ void DisposeWindow(WindowRef window) {
         window->gl = nullptr;
     }
     Backend().WindowDestroyed(window);
-    auto& list = S().windows;
+    auto &list = S().windows;
     list.erase(std::find(list.begin(), list.end(), window));
     // Events for a dead window must not reach the program.
-    auto& q = S().queue;
-    q.erase(std::remove_if(q.begin(), q.end(), [window](const EventRecord& e) { return e.window == window; }),
+    auto &q = S().queue;
+    q.erase(std::remove_if(q.begin(), q.end(),
+                           [window](const EventRecord &e) { return e.window == window; }),
             q.end());
     delete window;
 }
@@ -357,13 +405,15 @@ void HideWindow(WindowRef window) {
     Backend().WindowChanged(window, kWindowVisibilityChanged);
 }
 
-bool IsWindowVisible(WindowRef window) { return Alive(window) && window->visible; }
+bool IsWindowVisible(WindowRef window) {
+    return Alive(window) && window->visible;
+}
 
 namespace {
 
 // Puts window first in the window list (the front).
 void MoveToFrontOfList(WindowRef window) {
-    auto& list = S().windows;
+    auto &list = S().windows;
     list.erase(std::find(list.begin(), list.end(), window));
     list.insert(list.begin(), window);
 }
@@ -402,10 +452,12 @@ void NoteWindowBroughtToFront(WindowRef window) {
     PostFrontChange(old, window);
 }
 
-WindowRef FrontWindow() { return GetNextWindow(nullptr); }
+WindowRef FrontWindow() {
+    return GetNextWindow(nullptr);
+}
 
 WindowRef GetNextWindow(WindowRef window) {
-    auto& list = S().windows;
+    auto &list = S().windows;
     auto it = list.begin();
     if (window) {
         it = std::find(list.begin(), list.end(), window);
@@ -417,17 +469,19 @@ WindowRef GetNextWindow(WindowRef window) {
     return nullptr;
 }
 
-void SetWTitle(WindowRef window, const std::string& title) {
+void SetWTitle(WindowRef window, const std::string &title) {
     if (!Alive(window)) return;
     window->spec.title = title;
     Backend().WindowChanged(window, kWindowTitleChanged);
 }
 
-std::string GetWTitle(WindowRef window) { return Alive(window) ? window->spec.title : std::string(); }
+std::string GetWTitle(WindowRef window) {
+    return Alive(window) ? window->spec.title : std::string();
+}
 
 void MoveWindow(WindowRef window, i16 h, i16 v) {
     if (!Alive(window)) return;
-    Rect& b = window->spec.bounds;
+    Rect &b = window->spec.bounds;
     i16 width = b.right - b.left, height = b.bottom - b.top;
     b = {v, h, static_cast<i16>(v + height), static_cast<i16>(h + width)};
     Backend().WindowChanged(window, kWindowBoundsChanged);
@@ -437,7 +491,7 @@ void SizeWindow(WindowRef window, i16 width, i16 height) {
     if (!Alive(window)) return;
     width = std::max<i16>(1, width);
     height = std::max<i16>(1, height);
-    Rect& b = window->spec.bounds;
+    Rect &b = window->spec.bounds;
     b.right = b.left + width;
     b.bottom = b.top + height;
     window->canvas->Resize(width, height);
@@ -447,7 +501,7 @@ void SizeWindow(WindowRef window, i16 width, i16 height) {
 
 // Back ends call this when the user resized or moved a window: the model follows and the
 // program hears of it.
-void NoteWindowBoundsChangedByUser(WindowRef window, const Rect& bounds) {
+void NoteWindowBoundsChangedByUser(WindowRef window, const Rect &bounds) {
     if (!Alive(window)) return;
     Rect old = window->spec.bounds;
     window->spec.bounds = bounds;
@@ -470,13 +524,16 @@ void NoteWindowBoundsChangedByUser(WindowRef window, const Rect& bounds) {
 
 Rect GetWindowContentRect(WindowRef window) {
     if (!Alive(window)) return {};
-    const Rect& b = window->spec.bounds;
+    const Rect &b = window->spec.bounds;
     return {0, 0, static_cast<i16>(b.bottom - b.top), static_cast<i16>(b.right - b.left)};
 }
 
-Rect GetWindowBounds(WindowRef window) { return Alive(window) ? window->spec.bounds : Rect{}; }
+Rect GetWindowBounds(WindowRef window) {
+    return Alive(window) ? window->spec.bounds : Rect{};
+}
 
-void SetWindowSizeLimits(WindowRef window, i16 minWidth, i16 minHeight, i16 maxWidth, i16 maxHeight) {
+void SetWindowSizeLimits(WindowRef window, i16 minWidth, i16 minHeight, i16 maxWidth,
+                         i16 maxHeight) {
     if (!Alive(window)) return;
     window->minWidth = minWidth;
     window->minHeight = minHeight;
@@ -485,15 +542,17 @@ void SetWindowSizeLimits(WindowRef window, i16 minWidth, i16 minHeight, i16 maxW
     Backend().WindowChanged(window, kWindowLimitsChanged);
 }
 
-void SetWRefCon(WindowRef window, void* value) {
+void SetWRefCon(WindowRef window, void *value) {
     if (Alive(window)) window->refCon = value;
 }
-void* GetWRefCon(WindowRef window) { return Alive(window) ? window->refCon : nullptr; }
+void *GetWRefCon(WindowRef window) {
+    return Alive(window) ? window->refCon : nullptr;
+}
 
-void InvalWindowRect(WindowRef window, const Rect*) {
+void InvalWindowRect(WindowRef window, const Rect *) {
     if (!Alive(window) || !window->visible) return;
     // One pending update per window is enough: the program redraws the whole content.
-    for (const EventRecord& e : S().queue)
+    for (const EventRecord &e : S().queue)
         if (e.what == kUpdateEvt && e.window == window) return;
     EventRecord e;
     e.what = kUpdateEvt;
@@ -502,11 +561,11 @@ void InvalWindowRect(WindowRef window, const Rect*) {
     PostEvent(e);
 }
 
-i16 FindWindow(Point global, WindowRef* window) {
+i16 FindWindow(Point global, WindowRef *window) {
     if (window) *window = nullptr;
-    for (PlatformWindow* w : S().windows) {
+    for (PlatformWindow *w : S().windows) {
         if (!w->visible) continue;
-        const Rect& b = w->spec.bounds;
+        const Rect &b = w->spec.bounds;
         if (global.h >= b.left && global.h < b.right && global.v >= b.top && global.v < b.bottom) {
             if (window) *window = w;
             return kInContent;
@@ -517,15 +576,17 @@ i16 FindWindow(Point global, WindowRef* window) {
 
 Point GlobalToLocal(WindowRef window, Point g) {
     if (!Alive(window)) return g;
-    return {static_cast<i16>(g.h - window->spec.bounds.left), static_cast<i16>(g.v - window->spec.bounds.top)};
+    return {static_cast<i16>(g.h - window->spec.bounds.left),
+            static_cast<i16>(g.v - window->spec.bounds.top)};
 }
 
 Point LocalToGlobal(WindowRef window, Point l) {
     if (!Alive(window)) return l;
-    return {static_cast<i16>(l.h + window->spec.bounds.left), static_cast<i16>(l.v + window->spec.bounds.top)};
+    return {static_cast<i16>(l.h + window->spec.bounds.left),
+            static_cast<i16>(l.v + window->spec.bounds.top)};
 }
 
-void SetWindowGLRect(WindowRef window, const Rect& local) {
+void SetWindowGLRect(WindowRef window, const Rect &local) {
     if (!Alive(window)) return;
     window->hasGLRect = true;
     window->glRect = local;
@@ -537,13 +598,17 @@ Rect GetWindowGLRect(WindowRef window) {
     return window->hasGLRect ? window->glRect : GetWindowContentRect(window);
 }
 
-Canvas* GetWindowCanvas(WindowRef window) { return Alive(window) ? window->canvas.get() : nullptr; }
+Canvas *GetWindowCanvas(WindowRef window) {
+    return Alive(window) ? window->canvas.get() : nullptr;
+}
 
-Canvas* NewOffscreenImage(i16 width, i16 height) {
+Canvas *NewOffscreenImage(i16 width, i16 height) {
     if (width <= 0 || height <= 0) return nullptr;
     return new Canvas(width, height);
 }
-void DisposeOffscreenImage(Canvas* image) { delete image; }
+void DisposeOffscreenImage(Canvas *image) {
+    delete image;
+}
 
 // Color2Index and Index2Color are defined by the colour model (render/colour.cpp,
 // docs/colour.md): one screen colour index for the whole program.
@@ -555,15 +620,15 @@ void DisposeOffscreenImage(Canvas* image) { delete image; }
 namespace {
 bool ControlAlive(ControlRef c) {
     if (!c) return false;
-    for (PlatformWindow* w : S().windows)
-        for (auto& p : w->controls)
+    for (PlatformWindow *w : S().windows)
+        for (auto &p : w->controls)
             if (p.get() == c) return true;
     return false;
 }
 } // namespace
 
-ControlRef NewControl(WindowRef window, const Rect& rect, const std::string& title, i32 value, i32 minimum,
-                      i32 maximum, u16 kind) {
+ControlRef NewControl(WindowRef window, const Rect &rect, const std::string &title, i32 value,
+                      i32 minimum, i32 maximum, u16 kind) {
     if (!Alive(window)) return nullptr;
     auto c = std::make_unique<PlatformControl>();
     c->window = window;
@@ -582,13 +647,17 @@ ControlRef NewControl(WindowRef window, const Rect& rect, const std::string& tit
 void DisposeControl(ControlRef control) {
     if (!ControlAlive(control)) return;
     WindowRef w = control->window;
-    auto& v = w->controls;
-    v.erase(std::find_if(v.begin(), v.end(), [control](auto& p) { return p.get() == control; }));
+    auto &v = w->controls;
+    v.erase(std::find_if(v.begin(), v.end(), [control](auto &p) { return p.get() == control; }));
     Backend().WindowChanged(w, kWindowControlsChanged);
 }
 
-WindowRef GetControlWindow(ControlRef control) { return ControlAlive(control) ? control->window : nullptr; }
-i32 GetControlValue(ControlRef control) { return ControlAlive(control) ? control->value : 0; }
+WindowRef GetControlWindow(ControlRef control) {
+    return ControlAlive(control) ? control->window : nullptr;
+}
+i32 GetControlValue(ControlRef control) {
+    return ControlAlive(control) ? control->value : 0;
+}
 
 static void DrawOneControlIfShown(ControlRef c);
 // A control shows its new state at once, as the program expects of scroll bars.
@@ -602,7 +671,9 @@ void SetControlValue(ControlRef control, i32 value) {
     control->value = std::clamp(value, control->minimum, control->maximum);
     ControlChanged(control);
 }
-i32 GetControlMinimum(ControlRef control) { return ControlAlive(control) ? control->minimum : 0; }
+i32 GetControlMinimum(ControlRef control) {
+    return ControlAlive(control) ? control->minimum : 0;
+}
 void SetControlMinimum(ControlRef control, i32 value) {
     if (!ControlAlive(control)) return;
     control->minimum = value;
@@ -610,17 +681,21 @@ void SetControlMinimum(ControlRef control, i32 value) {
     control->value = std::clamp(control->value, control->minimum, control->maximum);
     ControlChanged(control);
 }
-i32 GetControlMaximum(ControlRef control) { return ControlAlive(control) ? control->maximum : 0; }
+i32 GetControlMaximum(ControlRef control) {
+    return ControlAlive(control) ? control->maximum : 0;
+}
 void SetControlMaximum(ControlRef control, i32 value) {
     if (!ControlAlive(control)) return;
     control->maximum = std::max(control->minimum, value);
     control->value = std::clamp(control->value, control->minimum, control->maximum);
     ControlChanged(control);
 }
-Rect GetControlBounds(ControlRef control) { return ControlAlive(control) ? control->rect : Rect{}; }
+Rect GetControlBounds(ControlRef control) {
+    return ControlAlive(control) ? control->rect : Rect{};
+}
 void MoveControl(ControlRef control, i16 h, i16 v) {
     if (!ControlAlive(control)) return;
-    Rect& r = control->rect;
+    Rect &r = control->rect;
     r = {v, h, static_cast<i16>(v + r.bottom - r.top), static_cast<i16>(h + r.right - r.left)};
     ControlChanged(control);
 }
@@ -650,24 +725,29 @@ namespace {
 constexpr i16 kArrow = 15; // the arrow boxes at both ends of a scroll bar
 
 // The thumb's rectangle of a scroll bar (empty when the bar is too short or inactive).
-Rect ThumbRect(const PlatformControl& c) {
-    const Rect& r = c.rect;
+Rect ThumbRect(const PlatformControl &c) {
+    const Rect &r = c.rect;
     bool vertical = c.Vertical();
     i32 length = vertical ? r.bottom - r.top : r.right - r.left;
     i32 track = length - 2 * kArrow - kArrow;
     if (track <= 0 || c.maximum <= c.minimum) return {};
-    i32 pos = kArrow + static_cast<i32>(static_cast<i64>(track) * (c.value - c.minimum) / (c.maximum - c.minimum));
+    i32 pos = kArrow + static_cast<i32>(static_cast<i64>(track) * (c.value - c.minimum) /
+                                        (c.maximum - c.minimum));
     if (vertical)
-        return {static_cast<i16>(r.top + pos), r.left, static_cast<i16>(r.top + pos + kArrow), r.right};
-    return {r.top, static_cast<i16>(r.left + pos), r.bottom, static_cast<i16>(r.left + pos + kArrow)};
+        return {static_cast<i16>(r.top + pos), r.left, static_cast<i16>(r.top + pos + kArrow),
+                r.right};
+    return {r.top, static_cast<i16>(r.left + pos), r.bottom,
+            static_cast<i16>(r.left + pos + kArrow)};
 }
 
-bool InRect(Point p, const Rect& r) { return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom; }
+bool InRect(Point p, const Rect &r) {
+    return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
+}
 
-i16 PartAt(const PlatformControl& c, Point p) {
+i16 PartAt(const PlatformControl &c, Point p) {
     if (!c.visible || c.hilite == 255 || !InRect(p, c.rect)) return kControlNoPart;
     if (c.kind != kScrollBarControl) return kControlButtonPart;
-    const Rect& r = c.rect;
+    const Rect &r = c.rect;
     bool vertical = c.Vertical();
     i32 along = vertical ? p.v - r.top : p.h - r.left;
     i32 length = vertical ? r.bottom - r.top : r.right - r.left;
@@ -680,12 +760,12 @@ i16 PartAt(const PlatformControl& c, Point p) {
     return along < thumbStart ? kControlPageUpPart : kControlPageDownPart;
 }
 
-void DrawOneControl(Canvas& cv, const PlatformControl& c) {
+void DrawOneControl(Canvas &cv, const PlatformControl &c) {
     if (!c.visible) return;
     const RGBColor black{0, 0, 0}, grey{0xD000, 0xD000, 0xD000}, white{0xFFFF, 0xFFFF, 0xFFFF};
     RGBColor fore = cv.GetForeColor(), back = cv.GetBackColor();
     cv.PenNormal();
-    const Rect& r = c.rect;
+    const Rect &r = c.rect;
     if (c.kind == kScrollBarControl) {
         cv.FillRect(r, c.hilite == 255 || c.maximum <= c.minimum ? white : grey);
         cv.SetForeColor(black);
@@ -722,7 +802,8 @@ void DrawOneControl(Canvas& cv, const PlatformControl& c) {
         }
     } else {
         Rect box = c.kind == kCheckBoxControl
-                       ? Rect{static_cast<i16>(r.top + 1), r.left, static_cast<i16>(r.top + 12), static_cast<i16>(r.left + 11)}
+                       ? Rect{static_cast<i16>(r.top + 1), r.left, static_cast<i16>(r.top + 12),
+                              static_cast<i16>(r.left + 11)}
                        : r;
         cv.FillRect(box, white);
         cv.SetForeColor(black);
@@ -756,10 +837,11 @@ static void DrawOneControlIfShown(ControlRef c) {
 
 void DrawControls(WindowRef window) {
     if (!Alive(window)) return;
-    for (auto& c : window->controls) DrawOneControl(*window->canvas, *c);
+    for (auto &c : window->controls)
+        DrawOneControl(*window->canvas, *c);
 }
 
-i16 FindControl(Point local, WindowRef window, ControlRef* control) {
+i16 FindControl(Point local, WindowRef window, ControlRef *control) {
     if (control) *control = nullptr;
     if (!Alive(window)) return kControlNoPart;
     for (auto it = window->controls.rbegin(); it != window->controls.rend(); ++it) {
@@ -774,13 +856,13 @@ i16 FindControl(Point local, WindowRef window, ControlRef* control) {
 
 i16 TrackControl(ControlRef control, Point start, ControlActionProc action) {
     if (!ControlAlive(control)) return kControlNoPart;
-    PlatformControl& c = *control;
+    PlatformControl &c = *control;
     const i16 part = PartAt(c, start);
     if (part == kControlNoPart) return kControlNoPart;
     WindowRef w = c.window;
     if (part == kControlIndicatorPart) {
         // The value follows the pointer along the track.
-        const Rect& r = c.rect;
+        const Rect &r = c.rect;
         bool vertical = c.Vertical();
         i32 length = vertical ? r.bottom - r.top : r.right - r.left;
         i32 track = length - 3 * kArrow;
@@ -790,7 +872,8 @@ i16 TrackControl(ControlRef control, Point start, ControlActionProc action) {
             p = GetMouse(w);
             i32 delta = vertical ? p.v - start.v : p.h - start.h;
             if (track > 0) {
-                i32 v = startValue + static_cast<i32>(static_cast<i64>(delta) * (c.maximum - c.minimum) / track);
+                i32 v = startValue +
+                        static_cast<i32>(static_cast<i64>(delta) * (c.maximum - c.minimum) / track);
                 v = std::clamp(v, c.minimum, c.maximum);
                 if (v != c.value) {
                     c.value = v;

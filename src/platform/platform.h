@@ -30,11 +30,11 @@ struct PlatformDialog;
 struct PlatformGLContext;
 struct Menu;
 
-using WindowRef = PlatformWindow*;    // 0 (nullptr) = no window
-using ControlRef = PlatformControl*;  // 0 = no control
-using DialogRef = PlatformDialog*;    // 0 = no dialog
-using GLContextRef = PlatformGLContext*;
-using MenuRef = Menu*;
+using WindowRef = PlatformWindow *;   // 0 (nullptr) = no window
+using ControlRef = PlatformControl *; // 0 = no control
+using DialogRef = PlatformDialog *;   // 0 = no dialog
+using GLContextRef = PlatformGLContext *;
+using MenuRef = Menu *;
 
 // ---------------------------------------------------------------------------------------
 // Events
@@ -47,23 +47,27 @@ enum EventKind : u16 {
     kMouseUp = 2,
     kKeyDown = 3,
     kKeyUp = 4,
-    kAutoKey = 5,        // a key held down repeats
-    kUpdateEvt = 6,      // a window's content must be drawn again (window in `window`)
-    kActivateEvt = 8,    // a window came to front (modifiers & kActiveFlag) or left it
-    kOsEvt = 15,         // message bit 0: 1 resume (program came to front), 0 suspend
-    kMouseDragged = 16,  // the pointer moved with a button down (button in `button`)
-    kMouseMoved = 17,    // the pointer moved with no button down
-    kMenuCommand = 18,   // a menu choice: message = (menu id << 16) | item
-    kWindowClose = 19,   // the user asked to close `window` (its close box)
-    kWindowMoved = 20,   // the user moved `window`; its new position is already in effect
-    kWindowResized = 21, // the user resized `window` (the grow box); message = (width << 16) | height
-    kWindowZoom = 22,    // the user hit `window`'s zoom box
+    kAutoKey = 5,       // a key held down repeats
+    kUpdateEvt = 6,     // a window's content must be drawn again (window in `window`)
+    kActivateEvt = 8,   // a window came to front (modifiers & kActiveFlag) or left it
+    kOsEvt = 15,        // message bit 0: 1 resume (program came to front), 0 suspend
+    kMouseDragged = 16, // the pointer moved with a button down (button in `button`)
+    kMouseMoved = 17,   // the pointer moved with no button down
+    kMenuCommand = 18,  // a menu choice: message = (menu id << 16) | item
+    kWindowClose = 19,  // the user asked to close `window` (its close box)
+    kWindowMoved = 20,  // the user moved `window`; its new position is already in effect
+    kWindowResized =
+        21,           // the user resized `window` (the grow box); message = (width << 16) | height
+    kWindowZoom = 22, // the user hit `window`'s zoom box
     kHighLevelEvent = 23, // message: kAEOpenApplication, kAEOpenDocuments or kAEQuitApplication
-    kMouseWheel = 24     // the wheel turned over `window`: message = notches as i32, > 0 towards the user
+    kMouseWheel =
+        24 // the wheel turned over `window`: message = notches as i32, > 0 towards the user
 };
 
 // Event masks for WaitNextEvent, EventAvail and FlushEvents: bit (1 << kind).
-constexpr u32 EventMask(u16 kind) { return 1u << kind; }
+constexpr u32 EventMask(u16 kind) {
+    return 1u << kind;
+}
 constexpr u32 kEveryEvent = 0xFFFFFFFFu;
 
 // Messages of kHighLevelEvent.
@@ -90,7 +94,7 @@ enum : u8 {
     kHomeCharCode = 0x01,
     kEnterCharCode = 0x03, // the keypad's Enter
     kEndCharCode = 0x04,
-    kHelpCharCode = 0x05,  // Insert / Help
+    kHelpCharCode = 0x05, // Insert / Help
     kBackspaceCharCode = 0x08,
     kTabCharCode = 0x09,
     kPageUpCharCode = 0x0B,
@@ -112,7 +116,7 @@ enum WindowPart : i16 {
     kInDesk = 0,
     kInMenuBar = 1,
     kInContent = 3,
-    kInDrag = 4,   // title bar (only where the back end handles it itself: never reported by FLTK)
+    kInDrag = 4, // title bar (only where the back end handles it itself: never reported by FLTK)
     kInGrow = 5,
     kInGoAway = 6,
     kInZoom = 7
@@ -125,49 +129,50 @@ enum WindowPart : i16 {
 struct EventRecord {
     u16 what = kNullEvent;
     u32 message = 0;
-    u32 when = 0;        // TickCount() when the event happened
-    Point where;         // global pointer position
-    u16 modifiers = 0;   // kCmdKey | kShiftKey | kOptionKey | kControlKey | kAlphaLock, kActiveFlag
-    WindowRef window = nullptr; // the window concerned (mouse, key focus, update, activate, close...)
-    Point local;         // `where` in `window`'s content coordinates
-    u16 button = 0;      // see above
-    i16 part = kInDesk;  // mouse-down: where it fell (kInContent, kInMenuBar...)
-    u16 clickCount = 1;  // 2 for a double click
+    u32 when = 0;      // TickCount() when the event happened
+    Point where;       // global pointer position
+    u16 modifiers = 0; // kCmdKey | kShiftKey | kOptionKey | kControlKey | kAlphaLock, kActiveFlag
+    WindowRef window =
+        nullptr;        // the window concerned (mouse, key focus, update, activate, close...)
+    Point local;        // `where` in `window`'s content coordinates
+    u16 button = 0;     // see above
+    i16 part = kInDesk; // mouse-down: where it fell (kInContent, kInMenuBar...)
+    u16 clickCount = 1; // 2 for a double click
 };
 
 // Waits at most sleepTicks for an event in mask; true when one was taken (into *event),
 // false with a kNullEvent (still filled with the time, pointer and modifiers) when none
 // came. Timers and watched files run while it waits. The desktop back end draws the
 // windows whose canvas changed before it waits.
-bool WaitNextEvent(u32 mask, EventRecord* event, u32 sleepTicks);
+bool WaitNextEvent(u32 mask, EventRecord *event, u32 sleepTicks);
 // True when an event in mask is queued; copies it into *event (may be null) without
 // taking it.
-bool EventAvail(u32 mask, EventRecord* event);
+bool EventAvail(u32 mask, EventRecord *event);
 // Adds an event at the end of the queue (its `when` is set to now when 0).
-void PostEvent(const EventRecord& event);
+void PostEvent(const EventRecord &event);
 // Convenience: posts an event of that kind and message, no window.
 void PostEvent(u16 what, u32 message);
 // Removes every queued event in mask.
 void FlushEvents(u32 mask);
 // The documents of the last kAEOpenDocuments event taken from the queue (full paths).
-const std::vector<std::string>& GetEventDocuments();
+const std::vector<std::string> &GetEventDocuments();
 // Posts a kAEOpenDocuments event whose list GetEventDocuments() gives once it is taken.
-void PostOpenDocuments(const std::vector<std::string>& paths);
+void PostOpenDocuments(const std::vector<std::string> &paths);
 
 // Live state, for tracking loops that poll instead of waiting for events.
-bool Button();           // primary button down now
-u16 GetButtons();        // kPrimaryButton | kSecondaryButton | kMiddleButton held now
-bool StillDown();        // primary button still down since the last mouse-down
-bool WaitMouseUp();      // as StillDown, and takes the mouse-up event when the button is up
-Point GetGlobalMouse();  // pointer position, global
+bool Button();          // primary button down now
+u16 GetButtons();       // kPrimaryButton | kSecondaryButton | kMiddleButton held now
+bool StillDown();       // primary button still down since the last mouse-down
+bool WaitMouseUp();     // as StillDown, and takes the mouse-up event when the button is up
+Point GetGlobalMouse(); // pointer position, global
 Point GetMouse(WindowRef window); // pointer position in window's content coordinates
 u16 GetCurrentModifiers();        // modifier keys held now (kCmdKey ... kControlKey)
 // True while the key that types `ch` is held down now: a letter (either case), a digit,
 // a sign, or one of the character codes above.
 bool IsKeyDown(char ch);
 
-u32 TickCount();   // ticks since start, 60 per second
-u32 GetDblTime();  // the double-click interval, in ticks
+u32 TickCount();  // ticks since start, 60 per second
+u32 GetDblTime(); // the double-click interval, in ticks
 void SysBeep(i16 duration);
 // Sleeps for ticks without taking events (the desktop still draws and runs timers).
 void Delay(u32 ticks);
@@ -175,12 +180,12 @@ void Delay(u32 ticks);
 // Timed work that must go on while a menu or a modal dialog blocks the program's loop
 // (animation, sockets, a child process). A timer calls its function once, `ticks` after
 // it was added; the function may add it again. Returns an id (never 0).
-using TimerProc = void (*)(void* data);
-u32 AddTimer(u32 ticks, TimerProc proc, void* data);
+using TimerProc = void (*)(void *data);
+u32 AddTimer(u32 ticks, TimerProc proc, void *data);
 void RemoveTimer(u32 id);
 // Calls proc whenever fd can be read. Returns an id (never 0).
-using FdProc = void (*)(int fd, void* data);
-u32 AddFdWatch(int fd, FdProc proc, void* data);
+using FdProc = void (*)(int fd, void *data);
+u32 AddFdWatch(int fd, FdProc proc, void *data);
 void RemoveFdWatch(u32 id);
 
 // ---------------------------------------------------------------------------------------
@@ -208,7 +213,9 @@ enum CursorKind : u16 {
     kBusyCursor0, // the eight frames of the busy animation: kBusyCursor0 + 0 .. 7
 };
 void SetCursorShape(u16 shape);
-inline void InitCursor() { SetCursorShape(kArrowCursor); }
+inline void InitCursor() {
+    SetCursorShape(kArrowCursor);
+}
 
 // ---------------------------------------------------------------------------------------
 // Windows
@@ -222,18 +229,18 @@ enum WindowStyle : u16 {
 
 struct WindowSpec {
     std::string title;
-    Rect bounds;           // the content rectangle in global coordinates
+    Rect bounds; // the content rectangle in global coordinates
     u16 style = kDocumentWindow;
     bool closeBox = true;
     bool zoomBox = false;
-    bool growBox = false;  // the user may resize it (within SetWindowSizeLimits)
-    bool visible = false;  // created hidden unless set
-    bool openGL = false;   // the content is an OpenGL surface (CreateWindowGLContext)
-    bool inFront = true;   // created in front of all others, else behind all
+    bool growBox = false; // the user may resize it (within SetWindowSizeLimits)
+    bool visible = false; // created hidden unless set
+    bool openGL = false;  // the content is an OpenGL surface (CreateWindowGLContext)
+    bool inFront = true;  // created in front of all others, else behind all
 };
 
 // Creates a window; 0 when the platform refuses.
-WindowRef NewWindow(const WindowSpec& spec);
+WindowRef NewWindow(const WindowSpec &spec);
 // Disposes of a window with its controls, canvas and GL context. Null is ignored.
 void DisposeWindow(WindowRef window);
 void ShowWindow(WindowRef window);
@@ -245,7 +252,7 @@ void SelectWindow(WindowRef window);
 WindowRef FrontWindow();
 // The next visible window behind `window` (FrontWindow() when window is 0), 0 at the end.
 WindowRef GetNextWindow(WindowRef window);
-void SetWTitle(WindowRef window, const std::string& title);
+void SetWTitle(WindowRef window, const std::string &title);
 std::string GetWTitle(WindowRef window);
 // Moves the content's top-left corner to (h, v), global.
 void MoveWindow(WindowRef window, i16 h, i16 v);
@@ -256,29 +263,30 @@ Rect GetWindowContentRect(WindowRef window);
 // The content rectangle in global coordinates.
 Rect GetWindowBounds(WindowRef window);
 // Size limits the user's resizing keeps to (the grow box).
-void SetWindowSizeLimits(WindowRef window, i16 minWidth, i16 minHeight, i16 maxWidth, i16 maxHeight);
+void SetWindowSizeLimits(WindowRef window, i16 minWidth, i16 minHeight, i16 maxWidth,
+                         i16 maxHeight);
 // A program value kept with the window.
-void SetWRefCon(WindowRef window, void* value);
-void* GetWRefCon(WindowRef window);
+void SetWRefCon(WindowRef window, void *value);
+void *GetWRefCon(WindowRef window);
 // Marks part of the content (local) as needing redraw: an update event follows. Null
 // rect = the whole content.
-void InvalWindowRect(WindowRef window, const Rect* rect);
+void InvalWindowRect(WindowRef window, const Rect *rect);
 // Which window and part lie under a global point.
-i16 FindWindow(Point global, WindowRef* window);
+i16 FindWindow(Point global, WindowRef *window);
 Point GlobalToLocal(WindowRef window, Point global);
 Point LocalToGlobal(WindowRef window, Point local);
 
 // The window's 2D drawing surface (never null for a live window). Drawing shows on screen
 // when the desktop back end next waits for events.
-Canvas* GetWindowCanvas(WindowRef window);
+Canvas *GetWindowCanvas(WindowRef window);
 
 // Off-screen images (the program's off-screen worlds): a canvas not tied to a window.
-Canvas* NewOffscreenImage(i16 width, i16 height);
-void DisposeOffscreenImage(Canvas* image);
+Canvas *NewOffscreenImage(i16 width, i16 height);
+void DisposeOffscreenImage(Canvas *image);
 
 // Screen colour indices: a 16-bit screen's colour, 5 bits per component (defined by the
 // colour model, render/colour.cpp; see docs/colour.md).
-u32 Color2Index(const RGBColor& color);
+u32 Color2Index(const RGBColor &color);
 RGBColor Index2Color(u32 index);
 
 // ---------------------------------------------------------------------------------------
@@ -299,7 +307,7 @@ enum ControlPart : i16 {
 };
 
 // A scroll bar is vertical when its rect is taller than wide.
-ControlRef NewControl(WindowRef window, const Rect& rect, const std::string& title, i32 value,
+ControlRef NewControl(WindowRef window, const Rect &rect, const std::string &title, i32 value,
                       i32 minimum, i32 maximum, u16 kind);
 void DisposeControl(ControlRef control);
 WindowRef GetControlWindow(ControlRef control);
@@ -319,7 +327,7 @@ void HiliteControl(ControlRef control, u8 state);
 // Draws the window's controls into its canvas.
 void DrawControls(WindowRef window);
 // The control (and part) under a local point of the window; kControlNoPart when none.
-i16 FindControl(Point local, WindowRef window, ControlRef* control);
+i16 FindControl(Point local, WindowRef window, ControlRef *control);
 // Follows the mouse from a press on a control until the button is released.
 // Arrows and pages: calls action(control, part) at once and then repeatedly while the
 // button is held over the part (the action steps the value itself). Thumb: the value
@@ -333,24 +341,24 @@ i16 TrackControl(ControlRef control, Point startLocal, ControlActionProc action)
 // ---------------------------------------------------------------------------------------
 
 struct MenuItem {
-    std::string text;       // "-" is a separator
+    std::string text; // "-" is a separator
     bool enabled = true;
     bool checked = false;
-    char cmdKey = 0;        // a capital letter, digit or sign; 0 none
-    u16 cmdModifiers = 0;   // kShiftKey when Command-Shift is required (kCmdKey implied)
-    i16 submenu = 0;        // id of the submenu attached, 0 none
+    char cmdKey = 0;      // a capital letter, digit or sign; 0 none
+    u16 cmdModifiers = 0; // kShiftKey when Command-Shift is required (kCmdKey implied)
+    i16 submenu = 0;      // id of the submenu attached, 0 none
     bool separator() const { return text == "-"; }
 };
 
 struct Menu {
     i16 id = 0;
     std::string title;
-    bool enabled = true;        // item 0: the whole menu
+    bool enabled = true;         // item 0: the whole menu
     std::vector<MenuItem> items; // item n is items[n - 1]
 };
 
 // Creates a menu (not yet on the bar). An existing menu with that id is replaced.
-MenuRef NewMenu(i16 id, const std::string& title);
+MenuRef NewMenu(i16 id, const std::string &title);
 // beforeId 0: at the end of the bar; -1: a submenu (hierarchical list); another id: in
 // front of that menu (at the end when it is not on the bar).
 void InsertMenu(MenuRef menu, i16 beforeId);
@@ -360,12 +368,12 @@ MenuRef GetMenuHandle(i16 id); // 0 when none
 // The menus on the bar, in order.
 std::vector<MenuRef> GetMenuBar();
 // Appends an item ("-" = separator); returns its number.
-i16 AppendMenuItem(MenuRef menu, const std::string& text);
+i16 AppendMenuItem(MenuRef menu, const std::string &text);
 // Inserts an item after item afterItem (0 = at the top); returns its number.
-i16 InsertMenuItem(MenuRef menu, const std::string& text, i16 afterItem);
+i16 InsertMenuItem(MenuRef menu, const std::string &text, i16 afterItem);
 void DeleteMenuItem(MenuRef menu, i16 item);
 i16 CountMenuItems(MenuRef menu);
-void SetMenuItemText(MenuRef menu, i16 item, const std::string& text);
+void SetMenuItemText(MenuRef menu, i16 item, const std::string &text);
 std::string GetMenuItemText(MenuRef menu, i16 item);
 // item 0 enables or disables the whole menu.
 void EnableMenuItem(MenuRef menu, i16 item);
@@ -398,18 +406,18 @@ u32 PopUpMenuSelect(MenuRef menu, i16 top, i16 left, i16 popUpItem);
 enum AlertKind : u16 { kNoteAlert = 0, kCautionAlert = 1, kStopAlert = 2 };
 
 struct AlertSpec {
-    i16 number = 0;          // the program's alert number (199 message, 196 yes/no...)
+    i16 number = 0; // the program's alert number (199 message, 196 yes/no...)
     u16 kind = kNoteAlert;
-    std::string params[4];   // shown one after the other as the alert's text
+    std::string params[4];                  // shown one after the other as the alert's text
     std::vector<std::string> buttons{"OK"}; // item n = buttons[n - 1]
-    i16 defaultItem = 1;     // Return and Enter
-    i16 cancelItem = 2;      // Esc and Command-period (0 none)
+    i16 defaultItem = 1;                    // Return and Enter
+    i16 cancelItem = 2;                     // Esc and Command-period (0 none)
 };
 // The text the alert shows: the four parameters joined.
-std::string AlertText(const AlertSpec& spec);
+std::string AlertText(const AlertSpec &spec);
 // Shows a modal alert and answers the item hit. Headless: an alert with one button is
 // written to standard output and answered 1; others take the next scripted answer.
-i16 RunAlert(const AlertSpec& spec);
+i16 RunAlert(const AlertSpec &spec);
 
 // ---------------------------------------------------------------------------------------
 // Modal dialogs, described as data
@@ -421,9 +429,9 @@ enum DialogItemKind : u16 {
     kRadioButtonDialogItem,
     kStaticTextDialogItem,
     kEditTextDialogItem,
-    kUserDialogItem,    // drawn by the program (SetDialogItemDrawProc); clicks are item hits
-    kIconDialogItem,    // icon number in `icon`
-    kPopUpDialogItem    // a choice among `choices`; value = chosen index from 0
+    kUserDialogItem, // drawn by the program (SetDialogItemDrawProc); clicks are item hits
+    kIconDialogItem, // icon number in `icon`
+    kPopUpDialogItem // a choice among `choices`; value = chosen index from 0
 };
 
 struct DialogItemSpec {
@@ -431,31 +439,31 @@ struct DialogItemSpec {
     DialogItemSpec(u16 kind_, Rect rect_, std::string text_ = std::string(), i16 id_ = 0)
         : kind(kind_), rect(rect_), text(std::move(text_)), id(id_) {}
     u16 kind = kButtonDialogItem;
-    Rect rect;                      // local to the dialog's content
-    std::string text;               // title, label or initial text
-    i16 id = 0;                     // control ID (0 none) for finding items by ID
+    Rect rect;        // local to the dialog's content
+    std::string text; // title, label or initial text
+    i16 id = 0;       // control ID (0 none) for finding items by ID
     bool enabled = true;
-    i16 value = 0;                  // check box, radio button or pop-up initial value
+    i16 value = 0; // check box, radio button or pop-up initial value
     i16 icon = 0;
     std::vector<std::string> choices; // pop-up
 };
 
 struct DialogSpec {
-    i16 number = 0;                 // the program's dialog number (128..): replay files name it
+    i16 number = 0; // the program's dialog number (128..): replay files name it
     std::string title;
     i16 width = 300;
     i16 height = 200;
-    Point position{-1, -1};         // global top-left of the content; -1: centred on screen
+    Point position{-1, -1};            // global top-left of the content; -1: centred on screen
     std::vector<DialogItemSpec> items; // item n = items[n - 1]
-    i16 defaultItem = 1;            // drawn as the default button
+    i16 defaultItem = 1;               // drawn as the default button
     i16 cancelItem = 2;
 };
 
 // Creates a dialog (hidden); 0 when it cannot be made.
-DialogRef NewDialog(const DialogSpec& spec);
+DialogRef NewDialog(const DialogSpec &spec);
 void ShowDialog(DialogRef dialog);
 void DisposeDialog(DialogRef dialog);
-const DialogSpec& GetDialogSpec(DialogRef dialog);
+const DialogSpec &GetDialogSpec(DialogRef dialog);
 i16 CountDialogItems(DialogRef dialog);
 // Item number of the item with that control ID, 0 when none.
 i16 FindDialogItemByID(DialogRef dialog, i16 id);
@@ -463,19 +471,19 @@ i16 FindDialogItemByID(DialogRef dialog, i16 id);
 // A filter sees every event of ModalDialog before the standard handling: it answers true
 // (with *itemHit set) to end this ModalDialog call with that item, false to let the
 // standard handling go on. It may change the event.
-using ModalFilterProc = bool (*)(DialogRef dialog, EventRecord* event, i16* itemHit);
+using ModalFilterProc = bool (*)(DialogRef dialog, EventRecord *event, i16 *itemHit);
 // Runs the front dialog until an item is hit: buttons, check boxes and radio buttons
 // (which do NOT change their own value: the program sets it), user items, pop-ups (after
 // the choice changed), and edit texts only through the filter. Standard handling: typing
 // into the focused edit text, Tab to the next one. Return/Enter and Esc are left to the
 // filter (a null filter: Return/Enter hit the default item, Esc the cancel item).
-void ModalDialog(ModalFilterProc filter, i16* itemHit);
+void ModalDialog(ModalFilterProc filter, i16 *itemHit);
 
 // Item access by number.
-i16 GetDialogItemValue(DialogRef dialog, i16 item);          // check box, radio, pop-up
+i16 GetDialogItemValue(DialogRef dialog, i16 item); // check box, radio, pop-up
 void SetDialogItemValue(DialogRef dialog, i16 item, i16 value);
-std::string GetDialogItemText(DialogRef dialog, i16 item);   // edit text, static text, title
-void SetDialogItemText(DialogRef dialog, i16 item, const std::string& text);
+std::string GetDialogItemText(DialogRef dialog, i16 item); // edit text, static text, title
+void SetDialogItemText(DialogRef dialog, i16 item, const std::string &text);
 void SelectDialogItemText(DialogRef dialog, i16 item, i16 start, i16 end); // focus + select
 Rect GetDialogItemRect(DialogRef dialog, i16 item);
 void EnableDialogItem(DialogRef dialog, i16 item, bool enabled);
@@ -484,12 +492,12 @@ void ShowDialogItem(DialogRef dialog, i16 item, bool shown);
 // Shows the button pressed for a moment (keyboard feedback).
 void FlashDialogItem(DialogRef dialog, i16 item);
 // A user item's drawing: called with the dialog's canvas whenever the item must be drawn.
-using DialogItemDrawProc = void (*)(DialogRef dialog, i16 item, Canvas& canvas);
+using DialogItemDrawProc = void (*)(DialogRef dialog, i16 item, Canvas &canvas);
 void SetDialogItemDrawProc(DialogRef dialog, i16 item, DialogItemDrawProc proc);
 // Asks for the user items to be drawn again.
 void InvalDialogItem(DialogRef dialog, i16 item);
 // The dialog's own canvas (user items draw here) and its window for coordinates.
-Canvas* GetDialogCanvas(DialogRef dialog);
+Canvas *GetDialogCanvas(DialogRef dialog);
 WindowRef GetDialogWindow(DialogRef dialog);
 
 // ---------------------------------------------------------------------------------------
@@ -498,18 +506,18 @@ WindowRef GetDialogWindow(DialogRef dialog);
 
 // The colour picker. where: global top-left, or (-1, -1) for the default place. True when
 // the user confirmed (the answer in *out), false when cancelled (*out untouched).
-bool GetColor(Point where, const std::string& prompt, const RGBColor& in, RGBColor* out);
+bool GetColor(Point where, const std::string &prompt, const RGBColor &in, RGBColor *out);
 
 // The open chooser: true with the chosen file's full path, false when cancelled.
-bool ChooseFileToOpen(const std::string& prompt, std::string* path);
+bool ChooseFileToOpen(const std::string &prompt, std::string *path);
 // The save chooser: true with the full path the user named (the file is not created),
 // false when cancelled. A name the user confirms over an existing file is allowed.
-bool ChooseFileToSave(const std::string& prompt, const std::string& defaultName, std::string* path);
+bool ChooseFileToSave(const std::string &prompt, const std::string &defaultName, std::string *path);
 
-void SetClipboardText(const std::string& text);
+void SetClipboardText(const std::string &text);
 std::string GetClipboardText();
 // An RGB image (rows top first, 3 bytes a pixel) on the clipboard.
-void SetClipboardImage(const std::vector<u8>& rgb, i32 width, i32 height);
+void SetClipboardImage(const std::vector<u8> &rgb, i32 width, i32 height);
 
 // ---------------------------------------------------------------------------------------
 // OpenGL
@@ -523,7 +531,7 @@ void SetClipboardImage(const std::vector<u8>& rgb, i32 width, i32 height);
 GLContextRef CreateWindowGLContext(WindowRef window);
 // The part of a window's content (local) that its GL context covers; the rest (scroll
 // bars) is the canvas's.
-void SetWindowGLRect(WindowRef window, const Rect& local);
+void SetWindowGLRect(WindowRef window, const Rect &local);
 Rect GetWindowGLRect(WindowRef window);
 // An off-screen context width x height with the same buffers; drawing and read-back use
 // GL_BACK as with a window. 0 on failure.
@@ -534,7 +542,7 @@ bool SetCurrentGLContext(GLContextRef context);
 // Shows the back buffer (a window) — nothing for an off-screen context.
 void SwapGLBuffers(GLContextRef context);
 // The size in pixels of what the context draws into.
-void GetGLContextSize(GLContextRef context, i32* width, i32* height);
+void GetGLContextSize(GLContextRef context, i32 *width, i32 *height);
 // Reads the context's back buffer (the frame last drawn; Mesa keeps it across a swap) as
 // RGB rows, top row first. Empty on failure.
 std::vector<u8> ReadGLPixels(GLContextRef context);
@@ -557,11 +565,11 @@ struct SpawnOptions {
 // Starts argv[0] (searched in PATH when it has no '/') with the argument list, never
 // through a shell. With wait, *exitStatus gets its exit status (-1 when it was killed).
 // Answers false when it could not be started.
-bool SpawnProgram(const std::vector<std::string>& argv, const SpawnOptions& options,
-                  int* exitStatus);
+bool SpawnProgram(const std::vector<std::string> &argv, const SpawnOptions &options,
+                  int *exitStatus);
 // Opens a URL or a file with the desktop's preferred program (xdg-open); does not wait.
 // Headless: only written to standard output.
-bool OpenInDesktop(const std::string& urlOrPath);
+bool OpenInDesktop(const std::string &urlOrPath);
 
 // ---------------------------------------------------------------------------------------
 // Back ends
@@ -578,8 +586,8 @@ bool IsHeadless();
 // the mouse button reads as up, so the program leaves whatever it shows and quits.
 void InstallQuitSignalHandlers();
 bool QuitSignalPending();
-int QuitSignalNumber();     // the signal that asked (0 none)
-void ClearQuitSignal();     // tests
+int QuitSignalNumber(); // the signal that asked (0 none)
+void ClearQuitSignal(); // tests
 
 // The number of modal sessions (alerts, dialogs shown, choosers, colour picker, pop-up
 // menus) begun since the start: code that tracks the mouse compares it before and after a

@@ -29,7 +29,7 @@ void OnQuitSignal(int signal) {
     }
 }
 
-void DrainQuitPipe(int fd, void*) {
+void DrainQuitPipe(int fd, void *) {
     char buffer[64];
     while (read(fd, buffer, sizeof buffer) > 0) {
     }
@@ -39,21 +39,33 @@ void DrainQuitPipe(int fd, void*) {
 } // namespace
 
 void InstallQuitSignalHandlers() {
-    if (gQuitPipe[0] < 0 && pipe2(gQuitPipe, O_NONBLOCK | O_CLOEXEC) != 0) gQuitPipe[0] = gQuitPipe[1] = -1;
+    if (gQuitPipe[0] < 0 && pipe2(gQuitPipe, O_NONBLOCK | O_CLOEXEC) != 0)
+        gQuitPipe[0] = gQuitPipe[1] = -1;
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
     if (gQuitPipeWatch) RemoveFdWatch(gQuitPipeWatch);
     gQuitPipeWatch = gQuitPipe[0] >= 0 ? AddFdWatch(gQuitPipe[0], DrainQuitPipe, nullptr) : 0;
 }
 
-bool QuitSignalPending() { return gQuitSignal != 0; }
-int QuitSignalNumber() { return gQuitSignal; }
-void ClearQuitSignal() { gQuitSignal = 0; }
+bool QuitSignalPending() {
+    return gQuitSignal != 0;
+}
+int QuitSignalNumber() {
+    return gQuitSignal;
+}
+void ClearQuitSignal() {
+    gQuitSignal = 0;
+}
 
-u32 ModalSessionsBegun() { return gModalSessions; }
-void NoteModalSessionBegun() { ++gModalSessions; }
+u32 ModalSessionsBegun() {
+    return gModalSessions;
+}
+void NoteModalSessionBegun() {
+    ++gModalSessions;
+}
 
 } // namespace ormex

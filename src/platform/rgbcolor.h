@@ -10,7 +10,7 @@ struct RGBColor {
     u16 blue;
 };
 
-inline bool operator==(const RGBColor& a, const RGBColor& b) {
+inline bool operator==(const RGBColor &a, const RGBColor &b) {
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 

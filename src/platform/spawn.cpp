@@ -9,22 +9,24 @@
 
 #include "platform/backend.h"
 
-extern char** environ;
+extern char **environ;
 
 namespace ormex {
 
-bool SpawnProgram(const std::vector<std::string>& argv, const SpawnOptions& options, int* exitStatus) {
+bool SpawnProgram(const std::vector<std::string> &argv, const SpawnOptions &options,
+                  int *exitStatus) {
     if (exitStatus) *exitStatus = -1;
     if (argv.empty() || argv[0].empty()) return false;
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!options.stdoutPath.empty()) {
-        posix_spawn_file_actions_addopen(&actions, 1, options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 1, options.stdoutPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     }
     if (!options.workingDirectory.empty())

@@ -32,8 +32,10 @@ struct Rect {
     i16 right = 0;
 };
 
-inline bool operator==(const Point& a, const Point& b) { return a.h == b.h && a.v == b.v; }
-inline bool operator==(const Rect& a, const Rect& b) {
+inline bool operator==(const Point &a, const Point &b) {
+    return a.h == b.h && a.v == b.v;
+}
+inline bool operator==(const Rect &a, const Rect &b) {
     return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
 }
 } // namespace ormex

@@ -17,7 +17,7 @@
 namespace ormex {
 
 // Name of the program's own preferences file in usrstuff.
-extern const char* const kDefaultPrefsName; // "Default.prf"
+extern const char *const kDefaultPrefsName; // "Default.prf"
 
 // Writes every section from the current settings. 0 when written, 1 when the file cannot
 // be created or written (the file at path is then left as it was). A link is written
@@ -25,31 +25,31 @@ extern const char* const kDefaultPrefsName; // "Default.prf"
 // ReadOrCreatePrefs read) may be shared by several runs of one installation: it is read
 // again under a lock on its folder, and each value this run has not changed since it last
 // read or wrote the file keeps what is in the file now (another run's change).
-u32 DoSavePrefs(const char* path);
+u32 DoSavePrefs(const char *path);
 
 // Reads a preferences file. 0 when it was read (possibly only in part), 1 when it cannot
 // be opened or its first section header is not the 1.3 one (no setting changes then).
-u32 ReadPrefs(const char* path);
+u32 ReadPrefs(const char *path);
 
 // Start-up: reads the preferences file at path; when it is missing or refused, writes the
 // factory values there. A refused file is first kept beside it as path + ".bak" (a
 // previous backup is replaced). Answers 0 when the file was read; 1 when a new file was
 // written (or could not be), with *notice holding what to tell the user (empty when
 // there is nothing to tell, as for a first start).
-u32 ReadOrCreatePrefs(const char* path, std::string* notice);
+u32 ReadOrCreatePrefs(const char *path, std::string *notice);
 
 // The settings that say where the program connects and who the user is to the servers:
 // both download servers, the modelling server's addresses, the user name and e-mail
 // address, and the folder of local PDB files. A preferences document opened from outside
 // changes them only with the user's own consent (see OpenDocEvent).
 struct ServerIdentity {
-  SocketInfo server{}, server2{};
-  std::string submitURL, templateURL, userName, email, pdbPath;
+    SocketInfo server{}, server2{};
+    std::string submitURL, templateURL, userName, email, pdbPath;
 };
 ServerIdentity CaptureServerIdentity();
 // Puts them back (the open connections' descriptors stay).
-void RestoreServerIdentity(const ServerIdentity& id);
-bool SameServerIdentity(const ServerIdentity& a, const ServerIdentity& b);
+void RestoreServerIdentity(const ServerIdentity &id);
+bool SameServerIdentity(const ServerIdentity &a, const ServerIdentity &b);
 
 // Keeps read settings within the limits the settings dialogs apply (window sizes, draw
 // increment, dot densities, dielectric constants, ...). ReadPrefs calls it.

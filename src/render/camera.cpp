@@ -3,11 +3,11 @@
 
 #include <cmath>
 
+#include "core/alerts.h"
 #include "core/windows.h"
 #include "model/records.h"
 #include "model/transform.h"
 #include "render/scene.h"
-#include "core/alerts.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -29,22 +29,25 @@ void AdjustView() {
     if (nbLayer < 0) return;
     f64 minX = 99999999, maxX = -99999999, minY = 99999999, maxY = -99999999, maxZ = -99999999;
     for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
-        const LayerRecord& L = PDB[l];
+        const LayerRecord &L = PDB[l];
         if (!(L.flags & kLayerVisible)) continue;
         const u32 mask = (L.flags & kLayerSideWhenBackboneHidden) ? 3u : 1u;
         for (u32 gi = 0; L.groups && gi < L.nbGroups; ++gi) {
-            const GroupRecord* g = L.groups[gi];
+            const GroupRecord *g = L.groups[gi];
             if (!g) continue;
             const bool amino = g->kind <= 89;
-            if (!((g->flags & mask) || (amino && (g->flags & kGroupRibbon)) || (g->flags & kGroupAccessibleDots)))
+            if (!((g->flags & mask) || (amino && (g->flags & kGroupRibbon)) ||
+                  (g->flags & kGroupAccessibleDots)))
                 continue;
             u32 n = g->atomCount;
             if (!(g->flags & kGroupSideChainShown)) {
-                if (amino) n = n < 4 ? n : 4;
-                else if (g->kind < 127) n = n < 11 ? n : 11;
+                if (amino)
+                    n = n < 4 ? n : 4;
+                else if (g->kind < 127)
+                    n = n < 11 ? n : 11;
             }
             for (u32 s = 0; s < n; ++s) {
-                const f64* p = g->coords()[s];
+                const f64 *p = g->coords()[s];
                 if (IsUndefinedCoord(p)) break;
                 f64 q[3];
                 TransformCoord(q, p[0], p[1], p[2], gViewMatrix);
@@ -88,19 +91,21 @@ void AdjustView() {
 void CenterVisibleGroups() {
     CentringBox box;
     for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
-        const LayerRecord& L = PDB[l];
+        const LayerRecord &L = PDB[l];
         if (!(L.flags & kLayerVisible)) continue;
         const u32 s = (L.flags & kLayerSideWhenBackboneHidden) ? 3u : 1u;
         for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
-            const GroupRecord* G = L.groups[g];
+            const GroupRecord *G = L.groups[g];
             if (!G) continue;
             const bool takes = (G->flags & s) || (G->kind < 90 && (G->flags & kGroupRibbon)) ||
                                (G->flags & kGroupAccessibleDots);
             if (!takes) continue;
             u32 n = G->atomCount;
             if (!(G->flags & kGroupSideChainShown)) {
-                if (G->kind < 90) n = 4;
-                else if (G->kind <= 126 && G->atomCount >= 12) n = 11;
+                if (G->kind < 90)
+                    n = 4;
+                else if (G->kind <= 126 && G->atomCount >= 12)
+                    n = 11;
             }
             box.AddAtoms(G, n);
         }

@@ -33,18 +33,33 @@ void InitIndexedColors() {
     gINDEXStereoRightColor = Color2Index(gRGBStereoRightColor);
     SetGLStereoColors();
 
-    for (int i = 0; i < kNamedColorCount; ++i) gIndexColor[i] = Color2Index(gRGBColor[i]);
+    for (int i = 0; i < kNamedColorCount; ++i)
+        gIndexColor[i] = Color2Index(gRGBColor[i]);
 
     for (int e = 0; e < kNbElements; ++e) {
         int named;
         switch (e) {
-        case 1: named = kColorHydrogen; break;
-        case 6: named = kColorCarbon; break;
-        case 7: named = kColorNitrogen; break;
-        case 8: named = kColorOxygen; break;
-        case 15: named = kColorPhosphorus; break;
-        case 16: named = kColorSulphur; break;
-        default: named = kColorOtherElement; break;
+        case 1:
+            named = kColorHydrogen;
+            break;
+        case 6:
+            named = kColorCarbon;
+            break;
+        case 7:
+            named = kColorNitrogen;
+            break;
+        case 8:
+            named = kColorOxygen;
+            break;
+        case 15:
+            named = kColorPhosphorus;
+            break;
+        case 16:
+            named = kColorSulphur;
+            break;
+        default:
+            named = kColorOtherElement;
+            break;
         }
         periodicTable[e].color = gIndexColor[named];
     }

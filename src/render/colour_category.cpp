@@ -15,17 +15,15 @@
 
 namespace ormex {
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 void ColorByLayer() {
     const bool ticked = CountLayerInfoSelectedLayers() > 0;
     for (i16 l = 0; l <= nbLayer; ++l) {
         if (!PDB[l].groups || (ticked && !(PDB[l].flags & kLayerMarked))) continue;
         const u32 index = Color2Index(gDefaultColorLayer[l % kDefaultColorLayerCount]);
-        for (u32 g = 0; g < PDB[l].nbGroups; ++g) SetGroupColorByKind(*PDB[l].groups[g], gControlPanelColorKind, index);
+        for (u32 g = 0; g < PDB[l].nbGroups; ++g)
+            SetGroupColorByKind(*PDB[l].groups[g], gControlPanelColorKind, index);
     }
     RedrawWindows();
 }
@@ -34,12 +32,12 @@ void ColorBySS(i16 fromLayer, i16 toLayer) {
     for (i32 l = fromLayer; l <= toLayer; ++l) {
         if (!LayerHasGroups(l)) continue;
         DetectSS(static_cast<i16>(l));
-        LayerRecord& L = PDB[l];
+        LayerRecord &L = PDB[l];
         for (u32 g = 0; g < L.nbGroups; ++g) {
-            GroupRecord& G = *L.groups[g];
+            GroupRecord &G = *L.groups[g];
             if (!IsAminoAcidKind(G.kind)) continue;
-            const int named = (G.flags & kGroupHelix) ? kColorHelix
-                              : (G.flags & kGroupStrand) ? kColorStrand
+            const int named = (G.flags & kGroupHelix)     ? kColorHelix
+                              : (G.flags & kGroupStrand)  ? kColorStrand
                               : (G.flags & kGroupSSThird) ? kColorBasic
                                                           : kColorCoil;
             SetGroupColorByKind(G, gControlPanelColorKind, gIndexColor[named]);
@@ -52,19 +50,20 @@ void ColorBySuccessionOfSS(i16 fromLayer, i16 toLayer) {
     for (i32 l = fromLayer; l <= toLayer; ++l) {
         if (!LayerHasGroups(l)) continue;
         DetectSS(static_cast<i16>(l));
-        LayerRecord& L = PDB[l];
+        LayerRecord &L = PDB[l];
         // Walks the elements: calls fn(first, end) for each run of one class.
         auto elements = [&L](auto fn) {
             u32 g = 0;
             while (g < L.nbGroups) {
-                const GroupRecord& G = *L.groups[g];
+                const GroupRecord &G = *L.groups[g];
                 const u32 cls = G.flags & kGroupSSMask;
                 if (!IsAminoAcidKind(G.kind) || cls == 0) {
                     ++g;
                     continue;
                 }
                 u32 end = g + 1;
-                while (end < L.nbGroups && (L.groups[end]->flags & cls)) ++end;
+                while (end < L.nbGroups && (L.groups[end]->flags & cls))
+                    ++end;
                 fn(g, end);
                 g = end;
             }
@@ -73,14 +72,15 @@ void ColorBySuccessionOfSS(i16 fromLayer, i16 toLayer) {
         elements([&n](u32, u32) { ++n; });
         const f64 step = n > 1 ? 1.0 / static_cast<f64>(n - 1) : 1.0;
         for (u32 g = 0; g < L.nbGroups; ++g) {
-            GroupRecord& G = *L.groups[g];
+            GroupRecord &G = *L.groups[g];
             if (IsAminoAcidKind(G.kind) && !(G.flags & kGroupSSMask))
                 SetGroupColorByKind(G, gControlPanelColorKind, gIndexColor[kColorCoil]);
         }
         u32 k = 0;
         elements([&](u32 first, u32 end) {
             const u32 index = ValueRampIndex(static_cast<f64>(k) * step);
-            for (u32 g = first; g < end; ++g) SetGroupColorByKind(*L.groups[g], gControlPanelColorKind, index);
+            for (u32 g = first; g < end; ++g)
+                SetGroupColorByKind(*L.groups[g], gControlPanelColorKind, index);
             ++k;
         });
     }
@@ -135,10 +135,11 @@ void ColorByOther(i16 fromLayer, i16 toLayer, u8 selectedOnly, u8 useBackground)
     }
     for (i32 l = fromLayer; l <= toLayer; ++l) {
         if (!LayerHasGroups(l)) continue;
-        LayerRecord& L = PDB[l];
+        LayerRecord &L = PDB[l];
         for (u32 g = 0; g < L.nbGroups; ++g) {
-            GroupRecord& G = *L.groups[g];
-            if (!selectedOnly || (G.flags & kGroupSelected)) SetGroupColorByKind(G, gControlPanelColorKind, index);
+            GroupRecord &G = *L.groups[g];
+            if (!selectedOnly || (G.flags & kGroupSelected))
+                SetGroupColorByKind(G, gControlPanelColorKind, index);
         }
     }
     RedrawWindows();

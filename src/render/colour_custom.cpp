@@ -20,7 +20,9 @@ namespace {
 
 constexpr const char kCustomHeader[] = "#ORMEX custom color";
 
-bool IsHeader(const char* line) { return std::strncmp(line, kCustomHeader, std::strlen(kCustomHeader)) == 0; }
+bool IsHeader(const char *line) {
+    return std::strncmp(line, kCustomHeader, std::strlen(kCustomHeader)) == 0;
+}
 
 // A channel from a fraction: trunc(fraction x 65535), the fraction clamped to 0..1.
 u16 Channel(double fraction) {
@@ -30,7 +32,7 @@ u16 Channel(double fraction) {
 }
 
 // One colour line: "K r g b". False when it does not parse.
-bool ParseColorLine(const char* line, u8* kind, RGBColor* colour) {
+bool ParseColorLine(const char *line, u8 *kind, RGBColor *colour) {
     char letter = 0;
     double r = 0, g = 0, b = 0;
     if (std::sscanf(line, "%c %lf %lf %lf", &letter, &r, &g, &b) != 4) return false;
@@ -42,9 +44,9 @@ bool ParseColorLine(const char* line, u8* kind, RGBColor* colour) {
 
 } // namespace
 
-std::vector<std::string> CustomSchemeNames(const char* path) {
+std::vector<std::string> CustomSchemeNames(const char *path) {
     std::vector<std::string> names;
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    FILE *f = path ? std::fopen(path, "rb") : nullptr;
     if (!f) return names;
     char line[1024];
     if (myfgets(f, line) == 0 && IsHeader(line))
@@ -54,13 +56,13 @@ std::vector<std::string> CustomSchemeNames(const char* path) {
     return names;
 }
 
-void ColorByCustomPath(i16 fromLayer, i16 toLayer, const char* path, const char* schemeName) {
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+void ColorByCustomPath(i16 fromLayer, i16 toLayer, const char *path, const char *schemeName) {
+    FILE *f = path ? std::fopen(path, "rb") : nullptr;
     if (!f) {
         ShowMessage("can't open customcolor file", 0);
         return;
     }
-    const char* scheme = schemeName ? schemeName : "";
+    const char *scheme = schemeName ? schemeName : "";
     std::string skipped;
     for (i32 l = fromLayer; l <= toLayer; ++l) {
         if (l < 0 || l >= kMaxLayers || l > nbLayer || !PDB[l].groups) continue;
@@ -71,7 +73,8 @@ void ColorByCustomPath(i16 fromLayer, i16 toLayer, const char* path, const char*
         bool found = myfgets(f, line) == 0 && IsHeader(line) && myfgets(f, line) == 0;
         // A file whose second line is no scheme name is one nameless scheme starting there.
         if (found && line[0] == '#') {
-            while (found && !(line[0] == '#' && std::strcmp(line + 1, scheme) == 0)) found = myfgets(f, line) == 0;
+            while (found && !(line[0] == '#' && std::strcmp(line + 1, scheme) == 0))
+                found = myfgets(f, line) == 0;
             if (found) found = myfgets(f, line) == 0;
         }
         int lineNumber = 0;
@@ -93,11 +96,12 @@ void ColorByCustomPath(i16 fromLayer, i16 toLayer, const char* path, const char*
         RestoreSelection(layer);
     }
     std::fclose(f);
-    if (!skipped.empty()) ShowMessage(("Lines of the custom colour file that were skipped:" + skipped).c_str(), 0);
+    if (!skipped.empty())
+        ShowMessage(("Lines of the custom colour file that were skipped:" + skipped).c_str(), 0);
     RedrawWindows();
 }
 
-void ColorByCustom(i16 fromLayer, i16 toLayer, const char* fileName, const char* schemeName) {
+void ColorByCustom(i16 fromLayer, i16 toLayer, const char *fileName, const char *schemeName) {
     char path[kPathMax];
     SetFilePathInLocal(path, gUsrStuffParID, fileName ? fileName : kCustomColorFile);
     ColorByCustomPath(fromLayer, toLayer, path, schemeName);

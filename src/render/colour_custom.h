@@ -15,13 +15,13 @@ constexpr const char kCustomColorFile[] = "customcolor.txt";
 
 // The scheme names of a custom colour file (empty when it is missing or its first line is
 // not the header).
-std::vector<std::string> CustomSchemeNames(const char* path);
+std::vector<std::string> CustomSchemeNames(const char *path);
 // Colours the groups of fromLayer..toLayer by the scheme schemeName of the file fileName in
 // usrstuff (by the target kind). A fraction outside 0..1 is clamped; a colour line that does
 // not parse is skipped and named in one message. A missing file: "can't open customcolor
 // file" and no redraw.
-void ColorByCustom(i16 fromLayer, i16 toLayer, const char* fileName, const char* schemeName);
+void ColorByCustom(i16 fromLayer, i16 toLayer, const char *fileName, const char *schemeName);
 // The same with the file's full path (tests and callers that found the file).
-void ColorByCustomPath(i16 fromLayer, i16 toLayer, const char* path, const char* schemeName);
+void ColorByCustomPath(i16 fromLayer, i16 toLayer, const char *path, const char *schemeName);
 
 } // namespace ormex

@@ -13,7 +13,9 @@
 namespace ormex {
 
 namespace {
-void NoteUncoloured() { ShowMessage("Some layers were not coloured because their energy was not computed", 0); }
+void NoteUncoloured() {
+    ShowMessage("Some layers were not coloured because their energy was not computed", 0);
+}
 } // namespace
 
 void ColorByEnergy(i16 fromLayer, i16 toLayer, u8 redraw) {
@@ -21,12 +23,12 @@ void ColorByEnergy(i16 fromLayer, i16 toLayer, u8 redraw) {
     bool noted = false;
     for (i16 l = fromLayer; l <= toLayer && l <= nbLayer; ++l) {
         if (l < 0) continue;
-        const EnergyPair* e = EnergyKindOf(l, kEnergyPairPotential);
+        const EnergyPair *e = EnergyKindOf(l, kEnergyPairPotential);
         if (!e) {
             noted = true;
             continue;
         }
-        LayerRecord& L = PDB[l];
+        LayerRecord &L = PDB[l];
         f64 hi = -1e6, lo = 1e6;
         for (u16 g = 0; g < L.nbGroups; ++g) {
             hi = std::max<f64>(hi, e[g].smoothed);
@@ -37,8 +39,10 @@ void ColorByEnergy(i16 fromLayer, i16 toLayer, u8 redraw) {
         for (u16 g = 0; g < L.nbGroups; ++g) {
             const f64 v = e[g].smoothed;
             f64 x = 0.5;
-            if (v < 0) x = 0.5 - below * v;
-            else if (v > 0) x = 0.5 + above * v;
+            if (v < 0)
+                x = 0.5 - below * v;
+            else if (v > 0)
+                x = 0.5 + above * v;
             SetGroupColorByKind(*L.groups[g], gControlPanelColorKind, ValueRampIndex(x));
         }
     }
@@ -52,12 +56,12 @@ void ColorByForceFieldEnergyWith(i16 fromLayer, i16 toLayer, u16 flags, u8 redra
     bool noted = false;
     for (i16 l = fromLayer; l <= toLayer && l <= nbLayer; ++l) {
         if (l < 0) continue;
-        const EnergyPair* e = EnergyKindOf(l, kEnergyForceField);
+        const EnergyPair *e = EnergyKindOf(l, kEnergyForceField);
         if (!e) {
             noted = true;
             continue;
         }
-        LayerRecord& L = PDB[l];
+        LayerRecord &L = PDB[l];
         f64 lo = 9999.99, hi = -9999.99;
         for (u16 g = 0; g < L.nbGroups; ++g) {
             lo = std::min<f64>(lo, e[g].raw);

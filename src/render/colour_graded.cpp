@@ -19,36 +19,40 @@ namespace ormex {
 
 namespace {
 
-
 // (stored B - lo) x scale for a value range; an empty data range (every B equal) gives the
 // value "not a number", which the value ramp shows red.
 struct BRange {
     f64 lo = 0;
     f64 scale = 0.0001;
     bool empty = false;
-    f64 Value(f64 stored) const { return empty ? std::numeric_limits<f64>::quiet_NaN() : (stored - lo) * scale; }
+    f64 Value(f64 stored) const {
+        return empty ? std::numeric_limits<f64>::quiet_NaN() : (stored - lo) * scale;
+    }
 };
 
 BRange MakeRange(f64 lo, f64 hi) {
     BRange r;
     if (!gBfactorMinMaxPrefs) return r;
     r.lo = lo;
-    if (hi > lo) r.scale = 1.0 / (hi - lo);
-    else r.empty = true;
+    if (hi > lo)
+        r.scale = 1.0 / (hi - lo);
+    else
+        r.empty = true;
     return r;
 }
 
 // The largest stored B of slots [from, to) of a group; 0 when there are none.
-f64 LargestB(const AtomRecord* atoms, u32 from, u32 to) {
+f64 LargestB(const AtomRecord *atoms, u32 from, u32 to) {
     f64 m = 0;
-    for (u32 a = from; atoms && a < to; ++a) m = std::max(m, static_cast<f64>(atoms[a].bfactor));
+    for (u32 a = from; atoms && a < to; ++a)
+        m = std::max(m, static_cast<f64>(atoms[a].bfactor));
     return m;
 }
 
-void ColorSurfaceByBfactor(LayerRecord& L) {
+void ColorSurfaceByBfactor(LayerRecord &L) {
     if (!L.surfVertices || L.nbSurfaceVertices == 0) return;
     f64 lo = 10000, hi = 0;
-    auto storedB = [&L](const SurfaceVertex& v) -> f64 {
+    auto storedB = [&L](const SurfaceVertex &v) -> f64 {
         if (v.group >= L.nbGroups || v.atom >= L.groups[v.group]->atomCount || !L.atoms) return 0;
         return L.atoms[v.group][v.atom].bfactor;
     };
@@ -63,7 +67,7 @@ void ColorSurfaceByBfactor(LayerRecord& L) {
 }
 
 void BfactorLayer(i16 layer) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     f64 lo = 10000, hi = 0;
     for (u32 g = 0; g < L.nbGroups; ++g)
         for (u32 a = 0; L.atoms && a < L.groups[g]->atomCount; ++a) {
@@ -74,13 +78,15 @@ void BfactorLayer(i16 layer) {
     const i16 kind = gControlPanelColorKind;
     bool surfaceDone = false;
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        GroupRecord& G = *L.groups[g];
-        const AtomRecord* atoms = L.atoms ? L.atoms[g] : nullptr;
+        GroupRecord &G = *L.groups[g];
+        const AtomRecord *atoms = L.atoms ? L.atoms[g] : nullptr;
         const u32 n = G.atomCount;
         const bool aa = IsAminoAcidKind(G.kind);
         u32 backboneEnd = n;
-        if (aa) backboneEnd = n <= 3 ? n : 3;
-        else if (G.kind <= 126 && n >= 12) backboneEnd = 11;
+        if (aa)
+            backboneEnd = n <= 3 ? n : 3;
+        else if (G.kind <= 126 && n >= 12)
+            backboneEnd = 11;
         const u32 vb = ValueRampIndex(range.Value(LargestB(atoms, 0, backboneEnd)));
         if (!aa) {
             if (kind == kTargetBackboneAndSide || kind == kTargetBackbone) {
@@ -94,10 +100,18 @@ void BfactorLayer(i16 layer) {
         const u32 sideFrom = G.kind == 'G' ? backboneEnd : 4;
         const u32 vs = ValueRampIndex(range.Value(LargestB(atoms, std::min(sideFrom, n), n)));
         switch (kind) {
-        case kTargetBackbone: G.backboneColor = vb; break;
-        case kTargetSideChain: G.sideColor = vs; break;
-        case kTargetRibbon: G.ribbonColor = vs; break;
-        case kTargetLabel: G.labelColor = vs; break;
+        case kTargetBackbone:
+            G.backboneColor = vb;
+            break;
+        case kTargetSideChain:
+            G.sideColor = vs;
+            break;
+        case kTargetRibbon:
+            G.ribbonColor = vs;
+            break;
+        case kTargetLabel:
+            G.labelColor = vs;
+            break;
         case kTargetSurface:
             if (!surfaceDone) ColorSurfaceByBfactor(L);
             surfaceDone = true;
@@ -113,15 +127,16 @@ void BfactorLayer(i16 layer) {
 // Selects both amino acids of every consecutive pair of one chain whose C to N distance
 // exceeds 2 A (groups without the slots take no part).
 void SelectBackboneGaps(i16 layer) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     SelectNone(layer, layer);
     for (u32 i = 1; i < L.nbGroups; ++i) {
-        GroupRecord* P = L.groups[i - 1];
-        GroupRecord* G = L.groups[i];
-        if (!IsAminoAcidKind(P->kind) || !IsAminoAcidKind(G->kind) || P->chain != G->chain) continue;
+        GroupRecord *P = L.groups[i - 1];
+        GroupRecord *G = L.groups[i];
+        if (!IsAminoAcidKind(P->kind) || !IsAminoAcidKind(G->kind) || P->chain != G->chain)
+            continue;
         if (P->atomCount < 3 || G->atomCount < 1) continue;
-        const f64* c = P->coords()[2];
-        const f64* n = G->coords()[0];
+        const f64 *c = P->coords()[2];
+        const f64 *n = G->coords()[0];
         const f64 dx = c[0] - n[0], dy = c[1] - n[1], dz = c[2] - n[2];
         if (dx * dx + dy * dy + dz * dz > 4.0) {
             P->flags |= kGroupSelected;
@@ -132,9 +147,10 @@ void SelectBackboneGaps(i16 layer) {
 
 void BackboneProblems(i16 layer) {
     SaveSelection(layer);
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     const u32 grey = Color2Index(gDeselectedColor);
-    for (u32 g = 0; g < L.nbGroups; ++g) SetGroupColorByKind(*L.groups[g], gControlPanelColorKind, grey);
+    for (u32 g = 0; g < L.nbGroups; ++g)
+        SetGroupColorByKind(*L.groups[g], gControlPanelColorKind, grey);
     selectBadAngles(layer, layer, 1, 1);
     for (u32 g = 0; g < L.nbGroups; ++g)
         if (L.groups[g]->kind == 'G') L.groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
@@ -156,11 +172,11 @@ void ColorByBfactor(i16 fromLayer, i16 toLayer) {
     RedrawWindows();
 }
 
-void GetBackboneBfactor(i16 layer, f64* maxB, f64* meanB) {
+void GetBackboneBfactor(i16 layer, f64 *maxB, f64 *meanB) {
     f64 top = 0, sum = 0;
     long n = 0;
     if (LayerHasGroups(layer)) {
-        LayerRecord& L = PDB[layer];
+        LayerRecord &L = PDB[layer];
         for (u32 g = 0; g < L.nbGroups; ++g) {
             if (!(L.groups[g]->flags & kGroupSelected) || !L.atoms) continue;
             const u32 count = std::min<u32>(4, L.groups[g]->atomCount);
@@ -199,7 +215,9 @@ void ColorByProteinProblem(i16 fromLayer, i16 toLayer) {
         gSelectedColor = RGBColor{65535, 32767, 0};
         ColorBySelection(layer, layer);
         if (SelectClashes(layer, 1, 1, 0) != 0)
-            ShowMessage("Not enough memory to store all clashes, but all groups with clashes will still be selected", 0);
+            ShowMessage("Not enough memory to store all clashes, but all groups with clashes will "
+                        "still be selected",
+                        0);
         gControlPanelColorKind = kTargetBackbone;
         BackboneProblems(layer);
     }

@@ -29,7 +29,7 @@ void ColorByOther(i16 fromLayer, i16 toLayer, u8 selectedOnly, u8 useBackground)
 // the layer's own range with gBfactorMinMaxPrefs).
 void ColorByBfactor(i16 fromLayer, i16 toLayer);
 // Over the selected groups' first four atom slots: the largest and the mean B (A^2).
-void GetBackboneBfactor(i16 layer, f64* maxB, f64* meanB);
+void GetBackboneBfactor(i16 layer, f64 *maxB, f64 *meanB);
 // Bad backbone angles yellow, bad prolines red, chain breaks (C-N > 2 A) the selected
 // colour, everything else the deselected colour.
 void ColorByBackboneProblems(i16 fromLayer, i16 toLayer);

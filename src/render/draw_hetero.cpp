@@ -20,25 +20,27 @@ namespace ormex {
 
 namespace {
 
-u32 ElementColour(u16 element) { return element < kNbElements ? periodicTable[element].color : periodicTable[0].color; }
+u32 ElementColour(u16 element) {
+    return element < kNbElements ? periodicTable[element].color : periodicTable[0].color;
+}
 
 // The atom positions drawn so far for one hetero group (exact comparison of the three
 // coordinates). It grows as needed: a group may reach any number of distinct positions.
 class DrawnAtoms {
-public:
-    bool Contains(const f64* p) const {
-        for (const auto& q : atoms_)
+  public:
+    bool Contains(const f64 *p) const {
+        for (const auto &q : atoms_)
             if (q[0] == p[0] && q[1] == p[1] && q[2] == p[2]) return true;
         return false;
     }
     // Adds p unless present; true when it was added.
-    bool Add(const f64* p) {
+    bool Add(const f64 *p) {
         if (Contains(p)) return false;
         atoms_.push_back({p[0], p[1], p[2]});
         return true;
     }
 
-private:
+  private:
     std::vector<std::array<f64, 3>> atoms_;
 };
 
@@ -50,10 +52,10 @@ struct Segment {
 // perpendicular to the bond, away from the reference atom. When the reference atom gives no
 // plane (it lies on the bond's line), the lines are laid out perpendicular to the bond in
 // the plane that holds the bond and the coordinate axis it is least aligned with.
-void MultipleBondOffset(const f64* p1, const f64* p2, const f64* ref, f64 length, f64 o[3]) {
+void MultipleBondOffset(const f64 *p1, const f64 *p2, const f64 *ref, f64 length, f64 o[3]) {
     const f64 d[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
     f64 v[3] = {ref[0] - p1[0], ref[1] - p1[1], ref[2] - p1[2]};
-    auto cross = [](const f64* a, const f64* b, f64* r) {
+    auto cross = [](const f64 *a, const f64 *b, f64 *r) {
         r[0] = a[1] * b[2] - a[2] * b[1];
         r[1] = a[2] * b[0] - a[0] * b[2];
         r[2] = a[0] * b[1] - a[1] * b[0];
@@ -66,7 +68,8 @@ void MultipleBondOffset(const f64* p1, const f64* p2, const f64* ref, f64 length
         int k = 0;
         if (std::fabs(d[1]) < std::fabs(d[k])) k = 1;
         if (std::fabs(d[2]) < std::fabs(d[k])) k = 2;
-        for (f64& c : v) c = 0;
+        for (f64 &c : v)
+            c = 0;
         v[k] = 1;
         cross(v, d, vd);
         cross(vd, d, o);
@@ -76,34 +79,40 @@ void MultipleBondOffset(const f64* p1, const f64* p2, const f64* ref, f64 length
         o[0] = o[1] = o[2] = 0;
         return;
     }
-    for (int k = 0; k < 3; ++k) o[k] *= length / n;
+    for (int k = 0; k < 3; ++k)
+        o[k] *= length / n;
 }
 
-void HalfLine(const Segment& s, bool fromA) {
-    if (fromA) HalfAt(s.a, s.b);
-    else HalfAt(s.b, s.a);
+void HalfLine(const Segment &s, bool fromA) {
+    if (fromA)
+        HalfAt(s.a, s.b);
+    else
+        HalfAt(s.b, s.a);
 }
 
-bool GroupShownForH(const GroupRecord* g) { return GroupVisible(g); }
+bool GroupShownForH(const GroupRecord *g) {
+    return GroupVisible(g);
+}
 
 } // namespace
 
-void Draw_HETATM(i16 layer, GroupRecord* g, u16 index) {
-    const LayerRecord& L = PDB[layer];
+void Draw_HETATM(i16 layer, GroupRecord *g, u16 index) {
+    const LayerRecord &L = PDB[layer];
     if ((g->flags & kGroupHHT) && !(L.flags & kLayerShowHydrogens)) return;
-    const bool underRotation =
-        gTorsionInProgress && gTorsion.layer == layer && gTorsion.group == index && gTorsion.movingMask;
+    const bool underRotation = gTorsionInProgress && gTorsion.layer == layer &&
+                               gTorsion.group == index && gTorsion.movingMask;
     const u8 savedDotted = gDottedPOV_HBond;
     DrawnAtoms drawn;
     const bool byElement = g->sideColor == blackColorIndex;
     theColorForFastLine = g->sideColor;
 
     for (u32 bi = 0; g->bonds && bi < g->bondCount; ++bi) {
-        const BondRecord& b = g->bonds[bi];
+        const BondRecord &b = g->bonds[bi];
         const bool inGroup = b.partnerGroup == index;
-        const GroupRecord* pg = inGroup ? g : (b.partnerGroup < L.nbGroups ? L.groups[b.partnerGroup] : nullptr);
-        const f64* p1 = SlotAt(g, b.atom);
-        const f64* p2 = SlotAt(pg, b.partnerAtom);
+        const GroupRecord *pg =
+            inGroup ? g : (b.partnerGroup < L.nbGroups ? L.groups[b.partnerGroup] : nullptr);
+        const f64 *p1 = SlotAt(g, b.atom);
+        const f64 *p2 = SlotAt(pg, b.partnerAtom);
         const u16 e1 = ElementAt(L, index, b.atom);
         const u16 e2 = ElementAt(L, b.partnerGroup, b.partnerAtom);
         const u8 savedSpace = spacefill;
@@ -118,7 +127,8 @@ void Draw_HETATM(i16 layer, GroupRecord* g, u16 index) {
             std::memcpy(lines[0].a, p1, sizeof lines[0].a);
             std::memcpy(lines[0].b, p2, sizeof lines[0].b);
             nLines = 1;
-            const bool still = underRotation && b.atom < g->atomCount && !gTorsion.movingMask[b.atom];
+            const bool still =
+                underRotation && b.atom < g->atomCount && !gTorsion.movingMask[b.atom];
             if (still) {
                 isHbond = 1;
                 gDottedPOV_HBond = 1;
@@ -141,11 +151,13 @@ void Draw_HETATM(i16 layer, GroupRecord* g, u16 index) {
             theColorForFastLine = ElementColour(e1);
             AtomSymbol = e1;
             Atom(p1[0], p1[1], p1[2]);
-            for (int l = 0; l < nLines; ++l) HalfLine(lines[l], true);
+            for (int l = 0; l < nLines; ++l)
+                HalfLine(lines[l], true);
             theColorForFastLine = ElementColour(e2);
             AtomSymbol = e2;
             if (inGroup && drawn.Add(p2)) Atom(p2[0], p2[1], p2[2]);
-            for (int l = 0; l < nLines; ++l) HalfLine(lines[l], false);
+            for (int l = 0; l < nLines; ++l)
+                HalfLine(lines[l], false);
         } else {
             if (drawn.Add(p1)) {
                 AtomSymbol = e1;
@@ -156,7 +168,8 @@ void Draw_HETATM(i16 layer, GroupRecord* g, u16 index) {
                 Atom(p2[0], p2[1], p2[2]);
             }
             for (int l = 0; l < nLines; ++l)
-                Bond(lines[l].a[0], lines[l].a[1], lines[l].a[2], lines[l].b[0], lines[l].b[1], lines[l].b[2]);
+                Bond(lines[l].a[0], lines[l].a[1], lines[l].a[2], lines[l].b[0], lines[l].b[1],
+                     lines[l].b[2]);
         }
         spacefill = savedSpace;
     }
@@ -166,13 +179,14 @@ void Draw_HETATM(i16 layer, GroupRecord* g, u16 index) {
     if (!g->bonds || g->bondCount == 0 || g->atomCount == 1) {
         const bool noBonds = !g->bonds || g->bondCount == 0;
         for (u32 s = 0; s < g->atomCount; ++s) {
-            const f64* p = g->coords()[s];
+            const f64 *p = g->coords()[s];
             if (slab && !InSlab(p)) return;
             AtomSymbol = ElementAt(L, index, s);
             if (byElement) theColorForFastLine = ElementColour(AtomSymbol);
             if (noBonds || spacefill) {
                 const u32 c1 = gGLcomplexRendering;
-                const u8 c2 = gAtomsSameColorAsBond, c3 = Q3DshowAtomsJoiningbonds, c4 = gQ3DStaySolidInMotion;
+                const u8 c2 = gAtomsSameColorAsBond, c3 = Q3DshowAtomsJoiningbonds,
+                         c4 = gQ3DStaySolidInMotion;
                 if (!spacefill) gGLcomplexRendering = 1;
                 gAtomsSameColorAsBond = 1;
                 Q3DshowAtomsJoiningbonds = 1;
@@ -186,8 +200,8 @@ void Draw_HETATM(i16 layer, GroupRecord* g, u16 index) {
         }
     }
     if (RenderLikeGL() && g->sideColor != g->backboneColor) GL_create_obj(g->sideColor);
-    if ((gRealTimeDrawLabels || !ViewMoving()) && (g->flags & kGroupLabelShown) && gLabelDisplayKind == 1 &&
-        g->atomCount > 0) {
+    if ((gRealTimeDrawLabels || !ViewMoving()) && (g->flags & kGroupLabelShown) &&
+        gLabelDisplayKind == 1 && g->atomCount > 0) {
         char text[32];
         if (L.flags & kLayerCompoundLibrary) {
             const size_t n = strnlen(g->name, 11);
@@ -199,32 +213,35 @@ void Draw_HETATM(i16 layer, GroupRecord* g, u16 index) {
             char num[9] = {};
             std::memcpy(num, g->resNum, 8);
             size_t n = std::strlen(num);
-            while (n > 0 && num[n - 1] == ' ') num[--n] = 0;
+            while (n > 0 && num[n - 1] == ' ')
+                num[--n] = 0;
             std::snprintf(text, sizeof text, "%s%s", name, num);
         }
         const RGBColor colour = g->labelColor ? Index2Color(g->labelColor) : gLabelColor;
-        const f64* p = g->coords()[0];
+        const f64 *p = g->coords()[0];
         GL_draw_string(p[0], p[1], p[2], text, colour);
     }
 }
 
 void Draw_H(i16 layer, u16 group) {
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     for (u32 h = 0; L.hydrogens && h < L.nbHydrogens; ++h) {
-        const HydrogenRecord& H = L.hydrogens[h];
+        const HydrogenRecord &H = L.hydrogens[h];
         if (!L.groups || H.group >= L.nbGroups || !L.groups[H.group]) continue;
-        GroupRecord* g = L.groups[H.group];
+        GroupRecord *g = L.groups[H.group];
         if (!GroupShownForH(g) || g->kind == kKindHetero) continue;
         if (slab && !InSlab(SlotAt(g, 1))) continue;
         if (!RenderLikeGL() && H.group != group) continue;
         const u16 a = H.parentAtom;
-        if (a < 4 && (gBackboneTrace || (gShowSidechainsWhenBackboneHidden && !(g->flags & kGroupShown)))) continue;
+        if (a < 4 &&
+            (gBackboneTrace || (gShowSidechainsWhenBackboneHidden && !(g->flags & kGroupShown))))
+            continue;
         if (a >= 4 && !(g->flags & kGroupSideChainShown)) continue;
         spacefill = ((g->flags & kGroupVdwDots) && gGLcomplexRendering) ? 1 : 0;
         const u32 c = a > 3 ? g->sideColor : g->backboneColor;
         AtomSymbol = 1;
         const f64 hp[3] = {H.x, H.y, H.z};
-        const f64* pp = SlotAt(g, a);
+        const f64 *pp = SlotAt(g, a);
         if (c == blackColorIndex) {
             const f64 m[3] = {(hp[0] + pp[0]) * 0.5, (hp[1] + pp[1]) * 0.5, (hp[2] + pp[2]) * 0.5};
             CPKcolors = 1;

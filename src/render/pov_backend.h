@@ -14,6 +14,6 @@ void POVWriteDist(const f64 midpoint[3], f64 distance);
 // A line of the line ribbon (layer coordinates, through the view matrix as DoDrawGLLine).
 void DoDrawPOVLine(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2);
 // Appends text to the scene's objects file (the solid ribbon's triangles).
-void POV_write(const std::string& text);
+void POV_write(const std::string &text);
 
 } // namespace ormex

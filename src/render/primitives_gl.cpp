@@ -23,38 +23,49 @@ u32 blackColorIndex = 0;
 
 namespace {
 
-void ToFloat(f32 out[3], const RGBColor& c) {
+void ToFloat(f32 out[3], const RGBColor &c) {
     out[0] = c.red / 65535.f;
     out[1] = c.green / 65535.f;
     out[2] = c.blue / 65535.f;
 }
 
-void IndexToFloat(f32 out[3], u32 index) { ToFloat(out, Index2Color(index)); }
+void IndexToFloat(f32 out[3], u32 index) {
+    ToFloat(out, Index2Color(index));
+}
 
 // The colour a primitive draws in: the eye's colour in anaglyph stereo.
-const f32* EyeOr(const f32* c) {
+const f32 *EyeOr(const f32 *c) {
     if (Anaglyph()) return AnaglyphEyeColor();
     return c;
 }
 
-void SetColour(const f32* c) {
-    const f32* e = EyeOr(c);
+void SetColour(const f32 *c) {
+    const f32 *e = EyeOr(c);
     glColor3f(e[0], e[1], e[2]);
 }
 
-bool SolidNow() { return gGLcomplexRendering && (!gGLRotationInProgress || gQ3DStaySolidInMotion); }
+bool SolidNow() {
+    return gGLcomplexRendering && (!gGLRotationInProgress || gQ3DStaySolidInMotion);
+}
 
 } // namespace
 
-const f32* ElementTexture(u16 n) {
+const f32 *ElementTexture(u16 n) {
     switch (n) {
-    case 1: return textureH;
-    case 6: return textureC;
-    case 7: return textureN;
-    case 8: return textureO;
-    case 15: return textureP;
-    case 16: return textureS;
-    default: return textureX;
+    case 1:
+        return textureH;
+    case 6:
+        return textureC;
+    case 7:
+        return textureN;
+    case 8:
+        return textureO;
+    case 15:
+        return textureP;
+    case 16:
+        return textureS;
+    default:
+        return textureX;
     }
 }
 
@@ -81,20 +92,24 @@ void GL_create_obj(u32 index) {
     }
 }
 
-void GL_setAtomColor(u32 index) { IndexToFloat(genericAtom, index); }
+void GL_setAtomColor(u32 index) {
+    IndexToFloat(genericAtom, index);
+}
 
 void GL_atm(f64 x, f64 y, f64 z) {
     bool draw;
     if (gGLcomplexRendering) {
-        if (gGLRotationInProgress && !gQ3DStaySolidInMotion) draw = false;
-        else draw = Q3DshowAtomsJoiningbonds || spacefill;
+        if (gGLRotationInProgress && !gQ3DStaySolidInMotion)
+            draw = false;
+        else
+            draw = Q3DshowAtomsJoiningbonds || spacefill;
     } else {
         draw = spacefill;
     }
     if (!draw) return;
     f32 r = (AtomSymbol < kNbElements) ? periodicTable[AtomSymbol].radius : 1.5f;
     if (CPKcolors) {
-        const f32* e = ElementTexture(AtomSymbol);
+        const f32 *e = ElementTexture(AtomSymbol);
         genericAtom[0] = e[0];
         genericAtom[1] = e[1];
         genericAtom[2] = e[2];
@@ -107,7 +122,7 @@ void GL_atm(f64 x, f64 y, f64 z) {
     AddSolidBall(spacefill ? kSolidSphere : kSolidBall, EyeOr(genericAtom), x, y, z, r);
 }
 
-void StickRotation(const f64 d[3], f64* angle, f64 axis[3]) {
+void StickRotation(const f64 d[3], f64 *angle, f64 axis[3]) {
     const f64 L = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     axis[0] = 1;
     axis[1] = 0;
@@ -133,7 +148,7 @@ void StickRotation(const f64 d[3], f64* angle, f64 axis[3]) {
 void GL_bnd(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2) {
     if (spacefill && !gGLRotationInProgress) return;
     if (CPKcolors) {
-        const f32* e = ElementTexture(AtomSymbol);
+        const f32 *e = ElementTexture(AtomSymbol);
         genericBond[0] = e[0];
         genericBond[1] = e[1];
         genericBond[2] = e[2];
@@ -222,13 +237,17 @@ void Line(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2, bool dotted) {
 
 } // namespace
 
-void DoDrawGLLine(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2) { Line(x1, y1, z1, x2, y2, z2, false); }
+void DoDrawGLLine(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2) {
+    Line(x1, y1, z1, x2, y2, z2, false);
+}
 
-void DoDrawGLLineDotted(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2) { Line(x1, y1, z1, x2, y2, z2, true); }
+void DoDrawGLLineDotted(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2) {
+    Line(x1, y1, z1, x2, y2, z2, true);
+}
 
 void DoDrawGLAxis(i16 layer, u8 variant) {
     if (variant != 0 || layer < 0 || layer >= kMaxLayers) return;
-    const LayerFramePoints& f = PDB[layer].frame;
+    const LayerFramePoints &f = PDB[layer].frame;
     const u16 colours[3][3] = {{65535, 0, 0}, {0, 65535, 0}, {0, 0, 65535}};
     for (int i = 0; i < 3; ++i) {
         RGBColor c;
@@ -239,13 +258,13 @@ void DoDrawGLAxis(i16 layer, u8 variant) {
     }
 }
 
-const BitmapFontRec& LabelFont(u16 size) {
+const BitmapFontRec &LabelFont(u16 size) {
     if (size <= 8) return font10;
     if (size <= 11) return font13;
     return font20;
 }
 
-void GL_draw_string(f64 x, f64 y, f64 z, const char* text, RGBColor colour) {
+void GL_draw_string(f64 x, f64 y, f64 z, const char *text, RGBColor colour) {
     if (!text) return;
     if (RenderType == kRenderRecord) {
         const f64 p[3] = {x, y, z};
@@ -270,12 +289,13 @@ void GL_draw_string(f64 x, f64 y, f64 z, const char* text, RGBColor colour) {
         SlabPlanes(&n, &f);
         const f64 d = CameraPosZ / gViewScale;
         const f64 factor = (f - n) != 0 ? 2 - (d - p[2] - n) / (f - n) : 1;
-        for (f32& v : c) v = static_cast<f32>(v * factor);
+        for (f32 &v : c)
+            v = static_cast<f32>(v * factor);
     }
-    const f32* e = EyeOr(c);
+    const f32 *e = EyeOr(c);
     glColor3f(e[0], e[1], e[2]);
     glRasterPos3d(p[0], p[1], p[2]);
-    const BitmapFontRec& font = LabelFont(static_cast<u16>(gLabelTextSize));
+    const BitmapFontRec &font = LabelFont(static_cast<u16>(gLabelTextSize));
     GLint swap, lsb, rowLength, skipRows, skipPixels, alignment;
     glGetIntegerv(GL_UNPACK_SWAP_BYTES, &swap);
     glGetIntegerv(GL_UNPACK_LSB_FIRST, &lsb);
@@ -289,10 +309,10 @@ void GL_draw_string(f64 x, f64 y, f64 z, const char* text, RGBColor colour) {
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (const char* s = text; *s; ++s) {
+    for (const char *s = text; *s; ++s) {
         const int code = static_cast<signed char>(*s);
         if (code < font.first || code >= font.first + font.num_chars) continue;
-        const BitmapCharRec* ch = font.ch[code - font.first];
+        const BitmapCharRec *ch = font.ch[code - font.first];
         if (!ch) continue;
         glBitmap(ch->width, ch->height, ch->xorig, ch->yorig, ch->advance, 0, ch->bitmap);
     }

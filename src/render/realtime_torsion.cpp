@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/frame_state.h"
-#include "render/view_window.h"
 #include "core/redraw.h"
 #include "core/windows.h"
 #include "model/hbond.h"
@@ -15,6 +14,7 @@
 #include "modelling/scores.h"
 #include "modelling/tools_state.h"
 #include "platform/platform.h"
+#include "render/view_window.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -54,14 +54,17 @@ struct MovedRange {
 
 } // namespace
 
-f64 TorsionArrowStep(u32 k) { return k <= 5 ? 1.0 : (k <= 10 ? 5.0 : 10.0); }
+f64 TorsionArrowStep(u32 k) {
+    return k <= 5 ? 1.0 : (k <= 10 ? 5.0 : 10.0);
+}
 
 void RealTimeTorsion(u16 mode) {
     const i16 layer = gTorsion.layer;
     const u16 group = gTorsion.group;
-    if (layer < 0 || layer > nbLayer || layer >= kMaxLayers || !PDB[layer].groups || group >= PDB[layer].nbGroups)
+    if (layer < 0 || layer > nbLayer || layer >= kMaxLayers || !PDB[layer].groups ||
+        group >= PDB[layer].nbGroups)
         return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     Point prev = GetGlobalMouse();
     u32 k = 0;
     MovedRange moved;
@@ -89,17 +92,21 @@ void RealTimeTorsion(u16 mode) {
                 u16 a, b;
                 BackboneMovingRun(layer, group, gSetPhiPsiForward != 0, &a, &b);
                 if (!moved.any || a < moved.first || b > moved.last) {
-                    for (u32 g = a; g <= b; ++g) RemoveHbondsFromGroup(layer, static_cast<u16>(g));
+                    for (u32 g = a; g <= b; ++g)
+                        RemoveHbondsFromGroup(layer, static_cast<u16>(g));
                 }
                 moved.Add(a, b);
                 L.flags &= ~static_cast<u32>(kLayerNothin);
-                if (phi) (gSetPhiPsiForward ? rotatePhi : rotatePhiReverse)(layer, group, 0, angle);
-                else (gSetPhiPsiForward ? rotatePsi : rotatePsiReverse)(layer, group, 0, angle);
+                if (phi)
+                    (gSetPhiPsiForward ? rotatePhi : rotatePhiReverse)(layer, group, 0, angle);
+                else
+                    (gSetPhiPsiForward ? rotatePsi : rotatePsiReverse)(layer, group, 0, angle);
                 f64 out[3];
                 fixOxygen(out, layer, group);
                 Redraw();
                 ++k;
-                if (rachaWind.window && layer == currentControlLayer) gMustRedrawWindow |= kRedrawRamachandran;
+                if (rachaWind.window && layer == currentControlLayer)
+                    gMustRedrawWindow |= kRedrawRamachandran;
             } else {
                 bool digit = false;
                 for (int d = 1; d <= 5; ++d)

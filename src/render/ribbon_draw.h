@@ -13,7 +13,7 @@ void DrawRibbon(i16 layer);
 void DrawSplines(i16 layer);
 // The end of a run of the solid ribbon after its last section s: a 1.5 A extension
 // forwards, pointed for helices and strands (s is scaled about its centre).
-void FinishPrevGroup(RibbonShape* s, u16 cls);
+void FinishPrevGroup(RibbonShape *s, u16 cls);
 // Frees the ribbon shape buffers (quit).
 void DiscardRibbonShapes();
 

@@ -18,8 +18,10 @@ namespace {
 constexpr u16 kMaxRibbonLines = 21;
 
 void RibbonLine(const f64 a[3], const f64 b[3]) {
-    if (RenderLikeGL()) DoDrawGLLine(a[0], a[1], a[2], b[0], b[1], b[2]);
-    else if (RenderType == kRenderPOV) DoDrawPOVLine(a[0], a[1], a[2], b[0], b[1], b[2]);
+    if (RenderLikeGL())
+        DoDrawGLLine(a[0], a[1], a[2], b[0], b[1], b[2]);
+    else if (RenderType == kRenderPOV)
+        DoDrawPOVLine(a[0], a[1], a[2], b[0], b[1], b[2]);
 }
 
 } // namespace
@@ -44,7 +46,7 @@ void DrawSplines(i16 layer) {
         w.h = w.Group(w.i + 1);
         if (w.i == w.runStart) w.StartRun();
         w.NextFrame();
-        const Matrix44& basis = SpanBasisMatrix(w.Basis(true));
+        const Matrix44 &basis = SpanBasisMatrix(w.Basis(true));
         const u32 c = w.Colour(w.g);
         const u32 link = prevDrawn ? prevColour : c;
         theColorForFastLine = c;

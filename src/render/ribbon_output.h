@@ -16,21 +16,21 @@ struct RibbonShape;
 extern f64 TopTexture[3], SideTexture[3], BottomTexture[3];
 
 // The band from section a to section b, of ribbon class cls, in theColorForFastLine.
-void DoDrawShape(const RibbonShape& a, const RibbonShape& b, u16 cls);
+void DoDrawShape(const RibbonShape &a, const RibbonShape &b, u16 cls);
 // The cap of section s: flag 0 a start cap (shaded with inNormals 10), else an end cap
 // (outNormals 10).
-void DoDrawClosingShape(const RibbonShape& s, u16 cls, u8 flag);
+void DoDrawClosingShape(const RibbonShape &s, u16 cls, u8 flag);
 
 // The back-end writers, with sections already in view space.
-void DoDrawGLShape(const RibbonShape& a, const RibbonShape& b, u16 cls);
-void DoDrawClosingGLShape(const RibbonShape& s, u16 cls, u8 flag);
-void DoDrawPovShape(const RibbonShape& a, const RibbonShape& b, u16 cls);
-void DoDrawClosingPovShape(const RibbonShape& s, u16 cls, u8 flag);
+void DoDrawGLShape(const RibbonShape &a, const RibbonShape &b, u16 cls);
+void DoDrawClosingGLShape(const RibbonShape &s, u16 cls, u8 flag);
+void DoDrawPovShape(const RibbonShape &a, const RibbonShape &b, u16 cls);
+void DoDrawClosingPovShape(const RibbonShape &s, u16 cls, u8 flag);
 
 // The POV-Ray text of a band (twenty "smooth_triangle" lines) and of a cap (ten), with
 // the colours of TopTexture, SideTexture and BottomTexture.
-std::string PovBandText(const RibbonShape& a, const RibbonShape& b);
-std::string PovCapText(const RibbonShape& s, u8 flag);
+std::string PovBandText(const RibbonShape &a, const RibbonShape &b);
+std::string PovCapText(const RibbonShape &s, u8 flag);
 
 // The three face colours (top, side, bottom; components 0..1) of a band of class cls in
 // the colour index `groupColour`: the class's own face colour where its switch is on.

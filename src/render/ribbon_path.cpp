@@ -40,22 +40,28 @@ void Premultiply(Matrix44 dst, const f64 b[4][4], f64 divisor, f64 delta) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
             f64 s = 0;
-            for (int k = 0; k < 4; ++k) s += e[r][k] * bb[k][c];
+            for (int k = 0; k < 4; ++k)
+                s += e[r][k] * bb[k][c];
             dst[r][c] = s;
         }
 }
 
-const f64* Slot(const GroupRecord* g, int s) { return g->coords()[s]; }
+const f64 *Slot(const GroupRecord *g, int s) {
+    return g->coords()[s];
+}
 
 f64 ClassWidth(u16 cls) {
-    const RibbonPrefs& r = *Ribbons_Prefs;
+    const RibbonPrefs &r = *Ribbons_Prefs;
     return cls == kRibbonHelix ? r.helixWidth : cls == kRibbonStrand ? r.strandWidth : r.coilWidth;
 }
 
-f64 Norm(const f64 v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+f64 Norm(const f64 v[3]) {
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
 
 void Cross(f64 out[3], const f64 a[3], const f64 b[3]) {
-    const f64 x = a[1] * b[2] - a[2] * b[1], y = a[2] * b[0] - a[0] * b[2], z = a[0] * b[1] - a[1] * b[0];
+    const f64 x = a[1] * b[2] - a[2] * b[1], y = a[2] * b[0] - a[0] * b[2],
+              z = a[0] * b[1] - a[1] * b[0];
     out[0] = x, out[1] = y, out[2] = z;
 }
 
@@ -63,10 +69,12 @@ void Cross(f64 out[3], const f64 a[3], const f64 b[3]) {
 void UnitOr(f64 v[3], const f64 fallback[3]) {
     f64 n = Norm(v);
     if (!(n > 1e-12) || !std::isfinite(n)) {
-        for (int k = 0; k < 3; ++k) v[k] = fallback[k];
+        for (int k = 0; k < 3; ++k)
+            v[k] = fallback[k];
         n = Norm(v);
     }
-    for (int k = 0; k < 3; ++k) v[k] /= n;
+    for (int k = 0; k < 3; ++k)
+        v[k] /= n;
 }
 
 } // namespace
@@ -82,32 +90,40 @@ void InitMatrices() {
     Premultiply(M_last, kLast, 12, delta);
 }
 
-const Matrix44& SpanBasisMatrix(SpanBasis b) {
+const Matrix44 &SpanBasisMatrix(SpanBasis b) {
     switch (b) {
-    case kBasisFirst: return M_2;
-    case kBasisSecond: return M_1;
-    case kBasisPrevLast: return M_prevlast;
-    case kBasisLast: return M_last;
-    default: return M1;
+    case kBasisFirst:
+        return M_2;
+    case kBasisSecond:
+        return M_1;
+    case kBasisPrevLast:
+        return M_prevlast;
+    case kBasisLast:
+        return M_last;
+    default:
+        return M1;
     }
 }
 
-SplineSpan::SplineSpan(const Matrix44& basis, const f64 (*rows)[3]) {
+SplineSpan::SplineSpan(const Matrix44 &basis, const f64 (*rows)[3]) {
     Matrix44 g;
     for (i16 k = 0; k < 4; ++k) {
-        LoadPartialMatrix(g, k, static_cast<f32>(rows[k][0]), static_cast<f32>(rows[k][1]), static_cast<f32>(rows[k][2]));
+        LoadPartialMatrix(g, k, static_cast<f32>(rows[k][0]), static_cast<f32>(rows[k][1]),
+                          static_cast<f32>(rows[k][2]));
         g[k][3] = 1;
     }
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
             f64 s = 0;
-            for (int k = 0; k < 4; ++k) s += basis[r][k] * g[k][c];
+            for (int k = 0; k < 4; ++k)
+                s += basis[r][k] * g[k][c];
             m_[r][c] = s;
         }
 }
 
 void SplineSpan::Point(f64 out[3]) const {
-    for (int k = 0; k < 3; ++k) out[k] = m_[3][k] / m_[3][3];
+    for (int k = 0; k < 3; ++k)
+        out[k] = m_[3][k] / m_[3][3];
 }
 
 void SplineSpan::Step() {
@@ -118,11 +134,13 @@ void SplineSpan::Step() {
     }
 }
 
-bool RibbonBackboneDefined(const GroupRecord* g) {
+bool RibbonBackboneDefined(const GroupRecord *g) {
     if (!g || g->atomCount < 4) return false;
     for (int s = 0; s < 4; ++s) {
-        const f64* p = g->coords()[s];
-        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]) || IsUndefinedCoord(p)) return false;
+        const f64 *p = g->coords()[s];
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]) ||
+            IsUndefinedCoord(p))
+            return false;
     }
     return true;
 }
@@ -132,29 +150,30 @@ RibbonWalk::RibbonWalk(i16 l, bool s) : layer(l), solid(s) {
     background = Color2Index(Q3DbgColor);
 }
 
-GroupRecord* RibbonWalk::Group(i32 k) const {
+GroupRecord *RibbonWalk::Group(i32 k) const {
     return (k >= 0 && k < static_cast<i32>(n)) ? PDB[layer].groups[k] : nullptr;
 }
 
 bool RibbonWalk::Bonded(i32 k) const {
-    const GroupRecord* a = Group(k);
+    const GroupRecord *a = Group(k);
     if (!a || k + 1 >= static_cast<i32>(n) || !(a->flags & kGroupBondedNext)) return false;
     return RibbonBackboneDefined(a) && RibbonBackboneDefined(Group(k + 1));
 }
 
 bool RibbonWalk::FindRun() {
-    while (i < static_cast<i32>(n) && !Bonded(i)) ++i;
+    while (i < static_cast<i32>(n) && !Bonded(i))
+        ++i;
     if (i >= static_cast<i32>(n)) return false;
     runStart = i;
     return true;
 }
 
 void RibbonWalk::Guide(i32 a, i32 b, f64 centreOut[3], f64 sideOut[3], bool first) {
-    const GroupRecord* ga = Group(a);
-    const GroupRecord* gb = Group(b);
-    const f64* A = Slot(ga, kCA);
-    const f64* B = Slot(gb, kCA);
-    const f64* O = Slot(gb, kO);
+    const GroupRecord *ga = Group(a);
+    const GroupRecord *gb = Group(b);
+    const f64 *A = Slot(ga, kCA);
+    const f64 *B = Slot(gb, kCA);
+    const f64 *O = Slot(gb, kO);
     f64 av[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]};
     const f64 bv[3] = {O[0] - A[0], O[1] - A[1], O[2] - A[2]};
     f64 c[3], d[3];
@@ -164,17 +183,24 @@ void RibbonWalk::Guide(i32 a, i32 b, f64 centreOut[3], f64 sideOut[3], bool firs
     UnitOr(axis, xAxis);
     f64 perp[3];
     StablePerpendicular(perp, axis);
-    UnitOr(c, perp);  // an oxygen on the line of the two alpha carbons gives no plane
+    UnitOr(c, perp); // an oxygen on the line of the two alpha carbons gives no plane
     Cross(d, c, axis);
     UnitOr(d, perp);
-    for (int k = 0; k < 3; ++k) centreOut[k] = (A[k] + B[k]) / 2;
+    for (int k = 0; k < 3; ++k)
+        centreOut[k] = (A[k] + B[k]) / 2;
     if (gb->flags & kGroupHelix)
-        for (int k = 0; k < 3; ++k) centreOut[k] += 1.75 * c[k];
+        for (int k = 0; k < 3; ++k)
+            centreOut[k] += 1.75 * c[k];
     const f64 w = ClassWidth(RibbonClassOf(gb)) * (solid ? 1.0 : 0.5);
-    for (int k = 0; k < 3; ++k) sideOut[k] = w * d[k];
-    if (!first && sideOut[0] * previousSide[0] + sideOut[1] * previousSide[1] + sideOut[2] * previousSide[2] < 0)
-        for (int k = 0; k < 3; ++k) sideOut[k] = -sideOut[k];
-    for (int k = 0; k < 3; ++k) previousSide[k] = sideOut[k];
+    for (int k = 0; k < 3; ++k)
+        sideOut[k] = w * d[k];
+    if (!first &&
+        sideOut[0] * previousSide[0] + sideOut[1] * previousSide[1] + sideOut[2] * previousSide[2] <
+            0)
+        for (int k = 0; k < 3; ++k)
+            sideOut[k] = -sideOut[k];
+    for (int k = 0; k < 3; ++k)
+        previousSide[k] = sideOut[k];
 }
 
 void RibbonWalk::MoveFrame(int to, int from, const f64 onto[3]) {
@@ -193,12 +219,14 @@ void RibbonWalk::StartRun() {
 
 void RibbonWalk::NextFrame() {
     if (!Bonded(i) || !Bonded(i + 1)) {
-        if (state < 0 && !Bonded(i + 1)) MoveFrame(3, 2, Slot(h, kC));
-        else MoveFrame(3, 2, Slot(g, kO));
+        if (state < 0 && !Bonded(i + 1))
+            MoveFrame(3, 2, Slot(h, kC));
+        else
+            MoveFrame(3, 2, Slot(g, kO));
         ++state;
         return;
     }
-    const GroupRecord* k = Group(i + 2);
+    const GroupRecord *k = Group(i + 2);
     if (k->flags & kGroupOXT) {
         MoveFrame(3, 2, Slot(h, kC));
         ++state;
@@ -223,13 +251,14 @@ void RibbonWalk::Shift() {
         }
 }
 
-u32 RibbonWalk::Colour(const GroupRecord* group) const {
+u32 RibbonWalk::Colour(const GroupRecord *group) const {
     return group->ribbonColor == background ? gIndexColor[kColorCarbon] : group->ribbonColor;
 }
 
 void RibbonWalk::Rows(f64 out[4][3], f64 f) const {
     for (int r = 0; r < 4; ++r)
-        for (int k = 0; k < 3; ++k) out[r][k] = centre[r][k] + side[r][k] * f;
+        for (int k = 0; k < 3; ++k)
+            out[r][k] = centre[r][k] + side[r][k] * f;
 }
 
 } // namespace ormex

@@ -16,27 +16,28 @@ constexpr f64 kA = 0.707106781187;
 constexpr f64 kB = 0.435889894354;
 
 struct TemplateRow {
-    f64 px, py;  // point
-    f64 ix, iy;  // in normal
-    f64 ox, oy;  // out normal
+    f64 px, py; // point
+    f64 ix, iy; // in normal
+    f64 ox, oy; // out normal
 };
 
-constexpr TemplateRow kRectangle[10] = {
-    {0, -0.5, 0, -1, 0, -1},      {-0.325, -0.5, 0, -1, 0, -1}, {-0.5, -0.5, 0, -1, -1, 0},
-    {-0.5, 0.5, -1, 0, 0, 1},     {-0.325, 0.5, 0, 1, 0, 1},    {0, 0.5, 0, 1, 0, 1},
-    {0.325, 0.5, 0, 1, 0, 1},     {0.5, 0.5, 0, 1, 1, 0},       {0.5, -0.5, 1, 0, 0, -1},
-    {0.325, -0.5, 0, -1, 0, -1}};
+constexpr TemplateRow kRectangle[10] = {{0, -0.5, 0, -1, 0, -1},    {-0.325, -0.5, 0, -1, 0, -1},
+                                        {-0.5, -0.5, 0, -1, -1, 0}, {-0.5, 0.5, -1, 0, 0, 1},
+                                        {-0.325, 0.5, 0, 1, 0, 1},  {0, 0.5, 0, 1, 0, 1},
+                                        {0.325, 0.5, 0, 1, 0, 1},   {0.5, 0.5, 0, 1, 1, 0},
+                                        {0.5, -0.5, 1, 0, 0, -1},   {0.325, -0.5, 0, -1, 0, -1}};
 
 constexpr TemplateRow kTunnel[10] = {
-    {0, -0.5, 0, -1, 0, -1},           {-0.325, -0.25, -kB, -0.9, -kB, -0.9}, {-0.5, 0.1, -kA, -kA, -kA, -kA},
-    {-0.5, 0.5, -1, 0, 0, 1},          {-0.325, 0.5, 0, 1, 0, 1},             {0, 0.5, 0, 1, 0, 1},
-    {0.325, 0.5, 0, 1, 0, 1},          {0.5, 0.5, 0, 1, 1, 0},                {0.5, 0.1, kA, -kA, kA, -kA},
-    {0.325, -0.25, kB, -0.9, kB, -0.9}};
+    {0, -0.5, 0, -1, 0, -1},         {-0.325, -0.25, -kB, -0.9, -kB, -0.9},
+    {-0.5, 0.1, -kA, -kA, -kA, -kA}, {-0.5, 0.5, -1, 0, 0, 1},
+    {-0.325, 0.5, 0, 1, 0, 1},       {0, 0.5, 0, 1, 0, 1},
+    {0.325, 0.5, 0, 1, 0, 1},        {0.5, 0.5, 0, 1, 1, 0},
+    {0.5, 0.1, kA, -kA, kA, -kA},    {0.325, -0.25, kB, -0.9, kB, -0.9}};
 
 constexpr TemplateRow kRevTunnel[10] = {
-    {0, -0.5, 0, -1, 0, -1},       {-0.325, -0.5, 0, -1, 0, -1},   {-0.5, -0.5, 0, -1, -1, 0},
-    {-0.5, -0.1, -kA, kA, -kA, kA}, {-0.325, 0.25, -kB, 0.9, -kB, 0.9}, {0, 0.5, 0, 1, 0, 1},
-    {0.325, 0.25, kB, 0.9, kB, 0.9}, {0.5, -0.1, kA, kA, kA, kA},    {0.5, -0.5, 1, 0, 0, -1},
+    {0, -0.5, 0, -1, 0, -1},         {-0.325, -0.5, 0, -1, 0, -1},       {-0.5, -0.5, 0, -1, -1, 0},
+    {-0.5, -0.1, -kA, kA, -kA, kA},  {-0.325, 0.25, -kB, 0.9, -kB, 0.9}, {0, 0.5, 0, 1, 0, 1},
+    {0.325, 0.25, kB, 0.9, kB, 0.9}, {0.5, -0.1, kA, kA, kA, kA},        {0.5, -0.5, 1, 0, 0, -1},
     {0.325, -0.5, 0, -1, 0, -1}};
 
 void Set3(f64 d[3], f64 x, f64 y, f64 z) {
@@ -45,7 +46,7 @@ void Set3(f64 d[3], f64 x, f64 y, f64 z) {
     d[2] = z;
 }
 
-void FillTemplate(RibbonShape& s, const TemplateRow* rows, f64 axisX) {
+void FillTemplate(RibbonShape &s, const TemplateRow *rows, f64 axisX) {
     std::memset(&s, 0, sizeof s);
     for (int k = 0; k < 10; ++k) {
         Set3(s.points[k], rows[k].px, rows[k].py, 0);
@@ -58,7 +59,7 @@ void FillTemplate(RibbonShape& s, const TemplateRow* rows, f64 axisX) {
     Set3(s.outNormals[10], -1, 0.5, 1);
 }
 
-void FillRound(RibbonShape& s) {
+void FillRound(RibbonShape &s) {
     std::memset(&s, 0, sizeof s);
     for (int k = 0; k < 10; ++k) {
         const f64 a = k * 0.6283185307179586;
@@ -72,7 +73,9 @@ void FillRound(RibbonShape& s) {
     Set3(s.outNormals[10], -1, 0.5, 1);
 }
 
-f64 Dot(const f64 a[3], const f64 b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+f64 Dot(const f64 a[3], const f64 b[3]) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 void Cross(f64 out[3], const f64 a[3], const f64 b[3]) {
     const f64 x = a[1] * b[2] - a[2] * b[1];
@@ -91,7 +94,8 @@ void StablePerpendicular(f64 out[3], const f64 v[3]) {
     e[k] = 1;
     Cross(out, v, e);
     const f64 n = std::sqrt(Dot(out, out));
-    for (int i = 0; i < 3; ++i) out[i] /= n;
+    for (int i = 0; i < 3; ++i)
+        out[i] /= n;
 }
 
 namespace {
@@ -104,7 +108,8 @@ void UnitNormal(f64 n[3], const f64 a[3], const f64 b[3], const f64 c[3]) {
     const f64 len = std::sqrt(Dot(n, n));
     const f64 lu = std::sqrt(Dot(u, u)), lv = std::sqrt(Dot(v, v));
     if (std::isfinite(len) && len > 1e-12 * lu * lv && len > 0) {
-        for (int i = 0; i < 3; ++i) n[i] /= len;
+        for (int i = 0; i < 3; ++i)
+            n[i] /= len;
         return;
     }
     static const f64 xAxis[3] = {1, 0, 0};
@@ -113,15 +118,15 @@ void UnitNormal(f64 n[3], const f64 a[3], const f64 b[3], const f64 c[3]) {
 
 } // namespace
 
-RibbonShape* RectangleShape = &gShapes[0];
-RibbonShape* TunnelShape = &gShapes[1];
-RibbonShape* RoundShape = &gShapes[2];
-RibbonShape* RevTunnelShape = &gShapes[3];
-RibbonShape* DrawShapeN = &gShapes[4];
-RibbonShape* DrawShapeC = &gShapes[5];
-RibbonShape* LastShapeEnd = &gShapes[6];
-RibbonShape* TEMP = &gShapes[7];
-RibbonShape* LastTEMP = &gShapes[8];
+RibbonShape *RectangleShape = &gShapes[0];
+RibbonShape *TunnelShape = &gShapes[1];
+RibbonShape *RoundShape = &gShapes[2];
+RibbonShape *RevTunnelShape = &gShapes[3];
+RibbonShape *DrawShapeN = &gShapes[4];
+RibbonShape *DrawShapeC = &gShapes[5];
+RibbonShape *LastShapeEnd = &gShapes[6];
+RibbonShape *TEMP = &gShapes[7];
+RibbonShape *LastTEMP = &gShapes[8];
 
 u32 InitRibbonShapes() {
     FillTemplate(*RectangleShape, kRectangle, -0.5);
@@ -138,7 +143,7 @@ namespace {
 
 void DiscardRibbonShapes() {}
 
-u16 RibbonClassOf(const GroupRecord* g) {
+u16 RibbonClassOf(const GroupRecord *g) {
     if (g->flags & kGroupHelix) return kRibbonHelix;
     if (g->flags & kGroupStrand) return kRibbonStrand;
     return kRibbonCoil;
@@ -150,16 +155,20 @@ void ComputeNormal(f64 out[3], const f64 a[3], const f64 b[3], const f64 c[3], f
     Set3(out, a[0] + length * n[0], a[1] + length * n[1], a[2] + length * n[2]);
 }
 
-void rotateAroundAxis(const f64 a[3], const f64 b[3], RibbonShape* dst, const f64 c[3], i16 kind, f64 width,
-                      f64 thickness) {
-    const RibbonShape* t = kind == 0 ? RectangleShape : kind == 1 ? TunnelShape : kind == 2 ? RoundShape : RevTunnelShape;
+void rotateAroundAxis(const f64 a[3], const f64 b[3], RibbonShape *dst, const f64 c[3], i16 kind,
+                      f64 width, f64 thickness) {
+    const RibbonShape *t = kind == 0   ? RectangleShape
+                           : kind == 1 ? TunnelShape
+                           : kind == 2 ? RoundShape
+                                       : RevTunnelShape;
     // The target frame: x along b - a, y along the plane's normal, z = x cross y.
     f64 ey[3];
     UnitNormal(ey, a, b, c);
     f64 ex[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     const f64 lx = std::sqrt(Dot(ex, ex));
     if (lx > 0 && std::isfinite(lx)) {
-        for (f64& v : ex) v /= lx;
+        for (f64 &v : ex)
+            v /= lx;
     } else {
         StablePerpendicular(ex, ey);
     }
@@ -167,7 +176,8 @@ void rotateAroundAxis(const f64 a[3], const f64 b[3], RibbonShape* dst, const f6
     Cross(ez, ex, ey);
     auto place = [&](f64 out[3], const f64 in[3], f64 sx, f64 sy, bool move) {
         const f64 x = in[0] * sx, y = in[1] * sy, z = in[2];
-        for (int i = 0; i < 3; ++i) out[i] = x * ex[i] + y * ey[i] + z * ez[i] + (move ? a[i] : 0);
+        for (int i = 0; i < 3; ++i)
+            out[i] = x * ex[i] + y * ey[i] + z * ez[i] + (move ? a[i] : 0);
     };
     for (int k = 0; k < 12; ++k) {
         place(dst->points[k], t->points[k], width, thickness, true);

@@ -15,22 +15,22 @@ namespace ormex {
 struct GroupRecord;
 
 struct RibbonShape {
-    f64 points[12][3];      // 0-9 outline, 10 centre, 11 a point on the -x (width) axis
-    f64 inNormals[12][3];   // 0-9 per point, 10 the start-cap normal
-    f64 outNormals[12][3];  // 0-9 per point, 10 the end-cap normal
+    f64 points[12][3];     // 0-9 outline, 10 centre, 11 a point on the -x (width) axis
+    f64 inNormals[12][3];  // 0-9 per point, 10 the start-cap normal
+    f64 outNormals[12][3]; // 0-9 per point, 10 the end-cap normal
 };
 
 // The templates (kinds 0 rectangle, 1 tunnel, 2 round, any other value reverse tunnel) and
 // the work sections of the sweep. They live for the whole run.
-extern RibbonShape* RectangleShape;
-extern RibbonShape* TunnelShape;
-extern RibbonShape* RoundShape;
-extern RibbonShape* RevTunnelShape;
-extern RibbonShape* DrawShapeN;    // the section at the start of the current step
-extern RibbonShape* DrawShapeC;    // the section at the end of the current step
-extern RibbonShape* LastShapeEnd;  // DrawShapeC as it stood after the previous group
-extern RibbonShape* TEMP;          // the widened section at the base of an arrowhead
-extern RibbonShape* LastTEMP;      // TEMP as it stood after the previous group
+extern RibbonShape *RectangleShape;
+extern RibbonShape *TunnelShape;
+extern RibbonShape *RoundShape;
+extern RibbonShape *RevTunnelShape;
+extern RibbonShape *DrawShapeN;   // the section at the start of the current step
+extern RibbonShape *DrawShapeC;   // the section at the end of the current step
+extern RibbonShape *LastShapeEnd; // DrawShapeC as it stood after the previous group
+extern RibbonShape *TEMP;         // the widened section at the base of an arrowhead
+extern RibbonShape *LastTEMP;     // TEMP as it stood after the previous group
 
 // Fills the four templates; 1 (the sections are static storage: nothing can fail).
 u32 InitRibbonShapes();
@@ -39,7 +39,7 @@ void DiscardRibbonShapes();
 
 // Ribbon class of a group: 0 helix (flag 0x400), 1 strand (0x800 without 0x400), 2 coil.
 enum RibbonClass : u16 { kRibbonHelix = 0, kRibbonStrand = 1, kRibbonCoil = 2 };
-u16 RibbonClassOf(const GroupRecord* g);
+u16 RibbonClassOf(const GroupRecord *g);
 
 // out := the point at distance `length` from a along the unit normal (c - a) x (b - a) of
 // the triangle a, b, c. When the three points are (nearly) collinear or coincide the
@@ -56,7 +56,7 @@ void StablePerpendicular(f64 out[3], const f64 v[3]);
 // frame of a, b, c: its centre at a, its +x axis along b - a, its +y axis along the normal
 // (c - a) x (b - a), its +z axis along their cross product (towards c). Normals are turned
 // but not scaled or moved.
-void rotateAroundAxis(const f64 a[3], const f64 b[3], RibbonShape* dst, const f64 c[3], i16 kind, f64 width,
-                      f64 thickness);
+void rotateAroundAxis(const f64 a[3], const f64 b[3], RibbonShape *dst, const f64 c[3], i16 kind,
+                      f64 width, f64 thickness);
 
 } // namespace ormex

@@ -19,38 +19,52 @@ namespace {
 struct ClassStyle {
     i16 kind;
     f64 width, thickness;
-    f64 arrowWidth, arrowThickness;  // the arrowhead's base inside a run
+    f64 arrowWidth, arrowThickness; // the arrowhead's base inside a run
     bool arrow;
 };
 
 ClassStyle Style(u16 cls) {
-    const RibbonPrefs& r = *Ribbons_Prefs;
+    const RibbonPrefs &r = *Ribbons_Prefs;
     auto base = [](f32 size, f32 percent) { return static_cast<f64>(size * percent) / 100.0; };
     switch (cls) {
     case kRibbonHelix:
-        return {static_cast<i16>(r.helixShape), r.helixWidth, r.helixThickness, base(r.helixWidth, r.helixArrowWidth),
-                base(r.helixThickness, r.helixArrowThickness), r.helixArrow != 0};
+        return {static_cast<i16>(r.helixShape),
+                r.helixWidth,
+                r.helixThickness,
+                base(r.helixWidth, r.helixArrowWidth),
+                base(r.helixThickness, r.helixArrowThickness),
+                r.helixArrow != 0};
     case kRibbonStrand:
-        return {static_cast<i16>(r.strandShape), r.strandWidth, r.strandThickness,
-                base(r.strandWidth, r.strandArrowWidth), base(r.strandThickness, r.strandArrowThickness),
+        return {static_cast<i16>(r.strandShape),
+                r.strandWidth,
+                r.strandThickness,
+                base(r.strandWidth, r.strandArrowWidth),
+                base(r.strandThickness, r.strandArrowThickness),
                 r.strandArrow != 0};
     default:
-        return {static_cast<i16>(r.coilShape), r.coilWidth, r.coilThickness, r.coilWidth, r.coilThickness, false};
+        return {static_cast<i16>(r.coilShape),
+                r.coilWidth,
+                r.coilThickness,
+                r.coilWidth,
+                r.coilThickness,
+                false};
     }
 }
 
-void Copy3(f64 d[3], const f64 s[3]) { std::copy(s, s + 3, d); }
+void Copy3(f64 d[3], const f64 s[3]) {
+    std::copy(s, s + 3, d);
+}
 
 // What the sweep carries from one group to the next.
 struct Sweep {
     bool prevDrawn = false;
     u16 prevClass = kRibbonCoil;
     u32 prevColour = 0;
-    f64 back[3] = {};  // the point behind the next section
+    f64 back[3] = {}; // the point behind the next section
 };
 
 // The end of the ribbon part drawn last: its end cap and the extension.
-void CloseRun(Sweep& s) {
+void CloseRun(Sweep &s) {
     theColorForFastLine = s.prevColour;
     DoDrawClosingShape(*DrawShapeC, s.prevClass, 1);
     FinishPrevGroup(DrawShapeC, s.prevClass);
@@ -58,14 +72,14 @@ void CloseRun(Sweep& s) {
 }
 
 // The span of the walk's current group g (next group h).
-void DrawSpan(const RibbonWalk& w, Sweep& s, const Matrix44& basis, u32 c, u32 link) {
-    const GroupRecord* g = w.g;
-    const GroupRecord* h = w.h;
+void DrawSpan(const RibbonWalk &w, Sweep &s, const Matrix44 &basis, u32 c, u32 link) {
+    const GroupRecord *g = w.g;
+    const GroupRecord *h = w.h;
     const u16 cur = RibbonClassOf(g), nxt = RibbonClassOf(h);
     i32 steps = NB_SEG;
     if (!(g->flags & kGroupRibbon)) {
         if (!s.prevDrawn) return;
-        steps = 1;  // only the join into the hidden group and a cap
+        steps = 1; // only the join into the hidden group and a cap
     }
     if (steps != 1 && !InSlab(g->coords()[1])) {
         s.prevDrawn = false;
@@ -86,7 +100,8 @@ void DrawSpan(const RibbonWalk& w, Sweep& s, const Matrix44& basis, u32 c, u32 l
         centre.Point(p1);
         left.Point(q1);
         if (u == 0 && !s.prevDrawn)
-            for (int k = 0; k < 3; ++k) s.back[k] = p0[k] - (p1[k] - p0[k]);
+            for (int k = 0; k < 3; ++k)
+                s.back[k] = p0[k] - (p1[k] - p0[k]);
         rotateAroundAxis(p0, q0, DrawShapeN, s.back, st.kind, st.width, st.thickness);
         rotateAroundAxis(p1, q1, DrawShapeC, p0, st.kind, st.width, st.thickness);
         if (cur != nxt && u == NB_SEG - 2 && st.arrow) {
@@ -131,12 +146,13 @@ void DrawSpan(const RibbonWalk& w, Sweep& s, const Matrix44& basis, u32 c, u32 l
 
 } // namespace
 
-void FinishPrevGroup(RibbonShape* s, u16 cls) {
-    const RibbonPrefs& r = *Ribbons_Prefs;
+void FinishPrevGroup(RibbonShape *s, u16 cls) {
+    const RibbonPrefs &r = *Ribbons_Prefs;
     f64 base = 1, tip = 1;
     if (cls == kRibbonHelix || cls == kRibbonStrand) {
         const bool helix = cls == kRibbonHelix;
-        const f64 k = helix ? std::max(r.helixWidth, r.helixThickness) : std::max(r.strandWidth, r.strandThickness);
+        const f64 k = helix ? std::max(r.helixWidth, r.helixThickness)
+                            : std::max(r.strandWidth, r.strandThickness);
         const bool arrow = helix ? r.helixArrow : r.strandArrow;
         if (arrow)
             base = (helix ? std::max(r.helixArrowWidth, r.helixArrowThickness)
@@ -187,7 +203,7 @@ void DrawRibbon(i16 layer) {
             w.h = w.g;
         } else {
             w.h = w.Group(w.i + 1);
-            if (!w.h) w.h = w.g;  // a run's last group before an empty slot of the table
+            if (!w.h) w.h = w.g; // a run's last group before an empty slot of the table
         }
         if (w.i == w.runStart) w.StartRun();
         w.NextFrame();

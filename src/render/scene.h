@@ -14,7 +14,7 @@ namespace ormex {
 
 // ---------------------------------------------------------------- view matrix
 // The view matrix, camera distance and centring target are the model's (model/view.h).
-extern void* LiveLineBufferPtr;   // working buffer of live drawing (heap block)
+extern void *LiveLineBufferPtr; // working buffer of live drawing (heap block)
 // Bytes of the working buffer of live drawing.
 constexpr u32 kLiveLineBufferSize = 120016;
 // Allocates the working buffer of live drawing once; 0 ok, 1 failed with the note "Not
@@ -35,13 +35,15 @@ enum RenderBackend : i16 {
 };
 extern i16 RenderType;
 // The back end draws like the OpenGL view (OpenGL itself or the recorder).
-inline bool RenderLikeGL() { return RenderType == kRenderOpenGL || RenderType == kRenderRecord; }
+inline bool RenderLikeGL() {
+    return RenderType == kRenderOpenGL || RenderType == kRenderRecord;
+}
 // Sets RenderType for the life of the object and restores the value it found.
 struct RenderTypeScope {
     explicit RenderTypeScope(i16 type) : saved(RenderType) { RenderType = type; }
     ~RenderTypeScope() { RenderType = saved; }
-    RenderTypeScope(const RenderTypeScope&) = delete;
-    RenderTypeScope& operator=(const RenderTypeScope&) = delete;
+    RenderTypeScope(const RenderTypeScope &) = delete;
+    RenderTypeScope &operator=(const RenderTypeScope &) = delete;
     i16 saved;
 };
 
@@ -77,7 +79,7 @@ extern CameraState gCamera;
 // Near and far plane of the current slab (the formula of the camera and of the labels'
 // depth cue): d = CameraPosZ / gViewScale, near = max(0, d - slabMax + 12),
 // far = d - slabMin - 12, far = near + 2 when near > far.
-void SlabPlanes(f64* nearPlane, f64* farPlane);
+void SlabPlanes(f64 *nearPlane, f64 *farPlane);
 
 // ---------------------------------------------------------------- frame
 // Draws one complete frame of the 3D view (nothing while gBusy is set).

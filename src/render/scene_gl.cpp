@@ -2,6 +2,7 @@
 // and for each eye a pass with camera, lights, solid meshes, clearing and the walk.
 #include <GL/gl.h>
 
+#include "core/alerts.h"
 #include "core/redraw.h"
 #include "core/windows.h"
 #include "model/records.h"
@@ -11,7 +12,6 @@
 #include "render/scene_internal.h"
 #include "render/solid_batch.h"
 #include "render/walk.h"
-#include "core/alerts.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -32,7 +32,7 @@ void SetLights() {
             glDisable(ids[k]);
             continue;
         }
-        const LightSource& l = Q3myPointLight[r];
+        const LightSource &l = Q3myPointLight[r];
         const GLfloat amb[4] = {0.4f * l.intensity, 0.4f * l.intensity, 0.4f * l.intensity, 1.0f};
         const GLfloat pos[4] = {l.x, l.y, l.z, 0.0f};
         glLightfv(ids[k], GL_AMBIENT, amb);
@@ -45,7 +45,8 @@ void SetLights() {
 }
 
 void ClearToBackground(GLbitfield what) {
-    glClearColor(Q3DbgColor.red / 65535.f, Q3DbgColor.green / 65535.f, Q3DbgColor.blue / 65535.f, 0.0f);
+    glClearColor(Q3DbgColor.red / 65535.f, Q3DbgColor.green / 65535.f, Q3DbgColor.blue / 65535.f,
+                 0.0f);
     glClear(what);
 }
 
@@ -83,7 +84,8 @@ void PassCamera() {
     if (gGLPassActive) glScalef(1.0f, 0.5f, 1.0f);
     f64 mv[16];
     CameraModelview(mv);
-    for (int k = 4; k < 8; ++k) mv[k] *= 0.5;
+    for (int k = 4; k < 8; ++k)
+        mv[k] *= 0.5;
     SetCameraModelview(mv);
 }
 
@@ -139,7 +141,8 @@ void GL_resize() {
     } else {
         ClearToBackground(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) Render_Molec(l);
+    for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
+        Render_Molec(l);
     EndSolids();
     glDisable(GL_BLEND);
 }
@@ -189,7 +192,9 @@ void GLRender() {
     gGLPassActive = false;
     gBusy = 0;
     WidenSlab(-12);
-    if (stereoNote) ShowMessage("This display has no hardware stereo: the stereo pair is drawn side by side.", 0);
+    if (stereoNote)
+        ShowMessage("This display has no hardware stereo: the stereo pair is drawn side by side.",
+                    0);
 }
 
 void GL_flush_buffers() {

@@ -21,6 +21,6 @@ bool DrawGL();
 // Anaglyph (red/blue) stereo is on.
 bool Anaglyph();
 // The colour of the eye being drawn in anaglyph stereo (r, g, b from 0 to 1).
-const f32* AnaglyphEyeColor();
+const f32 *AnaglyphEyeColor();
 
 } // namespace ormex

@@ -7,16 +7,16 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/windows.h"
-#include "core/reset.h"
-#include "render/scene.h"
 #include "core/alerts.h"
+#include "core/reset.h"
+#include "core/windows.h"
+#include "render/scene.h"
 #include "render/scene_internal.h"
 #include "settings/settings.h"
 
 namespace ormex {
 
-void* LiveLineBufferPtr = nullptr;
+void *LiveLineBufferPtr = nullptr;
 
 i16 RenderType = kRenderOpenGL;
 i16 Half_RenderW = 0, Half_RenderH = 0;
@@ -39,7 +39,8 @@ bool gStereoFallbackShown = false;
 namespace {
 
 void Identity16(f64 m[16]) {
-    for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0 : 0.0;
+    for (int i = 0; i < 16; ++i)
+        m[i] = (i % 5 == 0) ? 1.0 : 0.0;
 }
 
 // out = a * b (column-major 4 x 4)
@@ -48,14 +49,17 @@ void Mul16(f64 out[16], const f64 a[16], const f64 b[16]) {
     for (int c = 0; c < 4; ++c)
         for (int row = 0; row < 4; ++row) {
             f64 s = 0;
-            for (int k = 0; k < 4; ++k) s += a[k * 4 + row] * b[c * 4 + k];
+            for (int k = 0; k < 4; ++k)
+                s += a[k * 4 + row] * b[c * 4 + k];
             r[c * 4 + row] = s;
         }
-    for (int i = 0; i < 16; ++i) out[i] = r[i];
+    for (int i = 0; i < 16; ++i)
+        out[i] = r[i];
 }
 
 void Perspective(f64 m[16], f64 fovy, f64 aspect, f64 zNear, f64 zFar) {
-    for (int i = 0; i < 16; ++i) m[i] = 0;
+    for (int i = 0; i < 16; ++i)
+        m[i] = 0;
     const f64 f = 1.0 / std::tan(fovy * M_PI / 360.0);
     m[0] = f / aspect;
     m[5] = f;
@@ -69,13 +73,17 @@ void LookAt(f64 m[16], f64 ex, f64 ey, f64 ez) {
     f64 f[3] = {-ex, -ey, -ez};
     f64 lf = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
     if (lf == 0) lf = 1;
-    for (f64& v : f) v /= lf;
+    for (f64 &v : f)
+        v /= lf;
     const f64 up[3] = {0, 1, 0};
-    f64 s[3] = {f[1] * up[2] - f[2] * up[1], f[2] * up[0] - f[0] * up[2], f[0] * up[1] - f[1] * up[0]};
+    f64 s[3] = {f[1] * up[2] - f[2] * up[1], f[2] * up[0] - f[0] * up[2],
+                f[0] * up[1] - f[1] * up[0]};
     f64 ls = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
     if (ls == 0) ls = 1;
-    for (f64& v : s) v /= ls;
-    const f64 u[3] = {s[1] * f[2] - s[2] * f[1], s[2] * f[0] - s[0] * f[2], s[0] * f[1] - s[1] * f[0]};
+    for (f64 &v : s)
+        v /= ls;
+    const f64 u[3] = {s[1] * f[2] - s[2] * f[1], s[2] * f[0] - s[0] * f[2],
+                      s[0] * f[1] - s[1] * f[0]};
     f64 r[16];
     Identity16(r);
     for (int k = 0; k < 3; ++k) {
@@ -102,7 +110,8 @@ bool Project(const f64 v[3], f64 win[3]) {
         clip[r] = gCamera.projection[r] * eye[0] + gCamera.projection[4 + r] * eye[1] +
                   gCamera.projection[8 + r] * eye[2] + gCamera.projection[12 + r] * eye[3];
     if (clip[3] == 0) return false;
-    for (int k = 0; k < 3; ++k) clip[k] /= clip[3];
+    for (int k = 0; k < 3; ++k)
+        clip[k] /= clip[3];
     win[0] = gCamera.viewport[0] + gCamera.viewport[2] * (clip[0] * 0.5 + 0.5);
     win[1] = gCamera.viewport[1] + gCamera.viewport[3] * (clip[1] * 0.5 + 0.5);
     win[2] = clip[2] * 0.5 + 0.5;
@@ -116,12 +125,14 @@ i16 ClampToI16(f64 v) {
     return static_cast<i16>(v);
 }
 
-void ResetSceneGlobals() { ResetSceneState(); }
+void ResetSceneGlobals() {
+    ResetSceneState();
+}
 GlobalResetRegistrar gResetScene(&ResetSceneGlobals, 50);
 
 } // namespace
 
-void SlabPlanes(f64* nearPlane, f64* farPlane) {
+void SlabPlanes(f64 *nearPlane, f64 *farPlane) {
     const f64 d = CameraPosZ / gViewScale;
     f64 n = std::max(0.0, d - slabMax + 12);
     f64 f = d - slabMin - 12;
@@ -130,7 +141,9 @@ void SlabPlanes(f64* nearPlane, f64* farPlane) {
     *farPlane = f;
 }
 
-bool StereoModeNeedsQuadBuffers(i16 mode) { return mode >= 2 && mode != 3; }
+bool StereoModeNeedsQuadBuffers(i16 mode) {
+    return mode >= 2 && mode != 3;
+}
 
 i16 EffectiveStereoType() {
     if (StereoModeNeedsQuadBuffers(gStereoType) && gQuadBuffersAvailable != 1) return 0;
@@ -217,11 +230,13 @@ void GL_SetCameraPos() {
 }
 
 void CameraModelview(f64 out[16]) {
-    for (int i = 0; i < 16; ++i) out[i] = gCamera.modelview[i];
+    for (int i = 0; i < 16; ++i)
+        out[i] = gCamera.modelview[i];
 }
 
 void SetCameraModelview(const f64 m[16]) {
-    for (int i = 0; i < 16; ++i) gCamera.modelview[i] = m[i];
+    for (int i = 0; i < 16; ++i)
+        gCamera.modelview[i] = m[i];
 }
 
 void GL_IntersectStereoABScreen(i16 out[2], const f64 p[3]) {
@@ -260,28 +275,37 @@ void Intersect_Object(f64 out[3], const i16 w[2]) {
             return;
         }
         if (piv != c)
-            for (int k = 0; k < 8; ++k) std::swap(a[c][k], a[piv][k]);
+            for (int k = 0; k < 8; ++k)
+                std::swap(a[c][k], a[piv][k]);
         const f64 inv = 1.0 / a[c][c];
-        for (int k = 0; k < 8; ++k) a[c][k] *= inv;
+        for (int k = 0; k < 8; ++k)
+            a[c][k] *= inv;
         for (int r = 0; r < 4; ++r)
             if (r != c) {
                 const f64 f = a[r][c];
-                for (int k = 0; k < 8; ++k) a[r][k] -= f * a[c][k];
+                for (int k = 0; k < 8; ++k)
+                    a[r][k] -= f * a[c][k];
             }
     }
     const f64 vp2 = gCamera.viewport[2] ? gCamera.viewport[2] : 1;
     const f64 vp3 = gCamera.viewport[3] ? gCamera.viewport[3] : 1;
-    const f64 ndc[4] = {(w[0] - gCamera.viewport[0]) / vp2 * 2 - 1, (w[1] - gCamera.viewport[1]) / vp3 * 2 - 1,
-                        -1, 1};
+    const f64 ndc[4] = {(w[0] - gCamera.viewport[0]) / vp2 * 2 - 1,
+                        (w[1] - gCamera.viewport[1]) / vp3 * 2 - 1, -1, 1};
     f64 r[4];
-    for (int i = 0; i < 4; ++i) r[i] = a[i][4] * ndc[0] + a[i][5] * ndc[1] + a[i][6] * ndc[2] + a[i][7] * ndc[3];
+    for (int i = 0; i < 4; ++i)
+        r[i] = a[i][4] * ndc[0] + a[i][5] * ndc[1] + a[i][6] * ndc[2] + a[i][7] * ndc[3];
     if (r[3] == 0) r[3] = 1;
-    for (int k = 0; k < 3; ++k) out[k] = r[k] / r[3];
+    for (int k = 0; k < 3; ++k)
+        out[k] = r[k] / r[3];
 }
 
-u8 GL_not_installed() { return 0; }
+u8 GL_not_installed() {
+    return 0;
+}
 
-void RotateCurrentViewY(f64 degrees) { M4RotateY(*gCurViewMatrix, degrees * M_PI / 180.0); }
+void RotateCurrentViewY(f64 degrees) {
+    M4RotateY(*gCurViewMatrix, degrees * M_PI / 180.0);
+}
 
 void ResetSceneState() {
     ResetViewState();
@@ -316,10 +340,16 @@ int AllocateAndLoadBuffers() {
     return 0;
 }
 
-bool DrawGL() { return RenderType == kRenderOpenGL && gGLPassActive; }
+bool DrawGL() {
+    return RenderType == kRenderOpenGL && gGLPassActive;
+}
 
-bool Anaglyph() { return gStereoDisplay && gStereoType == 3; }
+bool Anaglyph() {
+    return gStereoDisplay && gStereoType == 3;
+}
 
-const f32* AnaglyphEyeColor() { return GL_rendering_stereo_left ? gGLStereoLeftColor : gGLStereoRightColor; }
+const f32 *AnaglyphEyeColor() {
+    return GL_rendering_stereo_left ? gGLStereoLeftColor : gGLStereoRightColor;
+}
 
 } // namespace ormex

@@ -25,7 +25,7 @@ constexpr int kMaxQuadricDivisions = 239;
 // quadric's GL_QUAD_STRIP gives them, the seam column repeated at the end): two triangles
 // per quad, split along the diagonal OpenGL implementations split it along and ending in
 // the vertex that provokes the quad (the fourth).
-void QuadStrip(std::vector<u32>& tri, const std::vector<u32>& a, const std::vector<u32>& b) {
+void QuadStrip(std::vector<u32> &tri, const std::vector<u32> &a, const std::vector<u32> &b) {
     for (size_t i = 0; i + 1 < a.size(); ++i) {
         const u32 v0 = a[i], v1 = b[i], v2 = a[i + 1], v3 = b[i + 1];
         tri.insert(tri.end(), {v2, v0, v3, v0, v1, v3});
@@ -34,7 +34,7 @@ void QuadStrip(std::vector<u32>& tri, const std::vector<u32>& a, const std::vect
 
 // Sines and cosines of the slice angles 2 pi i / slices, in single precision as the quadric
 // computes them, the first repeated at the end for the seam.
-void SliceTable(int slices, std::vector<f32>& sa, std::vector<f32>& ca) {
+void SliceTable(int slices, std::vector<f32> &sa, std::vector<f32> &ca) {
     sa.assign(slices + 1, 0);
     ca.assign(slices + 1, 0);
     for (int i = 0; i < slices; ++i) {
@@ -46,7 +46,7 @@ void SliceTable(int slices, std::vector<f32>& sa, std::vector<f32>& ca) {
     ca[slices] = ca[0];
 }
 
-u32 AddVertex(SolidMesh& m, f32 x, f32 y, f32 z, f32 nx, f32 ny, f32 nz) {
+u32 AddVertex(SolidMesh &m, f32 x, f32 y, f32 z, f32 nx, f32 ny, f32 nz) {
     const u32 index = static_cast<u32>(m.Vertices());
     m.pos.insert(m.pos.end(), {x, y, z});
     m.normal.insert(m.normal.end(), {nx, ny, nz});
@@ -78,16 +78,19 @@ SolidMesh QuadricSphereMesh(f64 radius, int slices, int stacks) {
     std::vector<std::vector<u32>> row(stacks + 1);
     for (int j = 1; j < stacks; ++j) {
         for (int i = 0; i < slices; ++i)
-            row[j].push_back(AddVertex(m, sb[j] * sa[i], sb[j] * ca[i], cb[j], sa[i] * nsb[j], ca[i] * nsb[j], ncb[j]));
+            row[j].push_back(AddVertex(m, sb[j] * sa[i], sb[j] * ca[i], cb[j], sa[i] * nsb[j],
+                                       ca[i] * nsb[j], ncb[j]));
         row[j].push_back(row[j][0]);
     }
     // The cap at +z: a fan over row 1 from the last slice back to the first.
-    for (int k = slices; k > 0; --k) m.triangles.insert(m.triangles.end(), {top, row[1][k], row[1][k - 1]});
+    for (int k = slices; k > 0; --k)
+        m.triangles.insert(m.triangles.end(), {top, row[1][k], row[1][k - 1]});
     // The cap at -z: a fan over the last row from the first slice on.
     for (int k = 0; k < slices; ++k)
         m.triangles.insert(m.triangles.end(), {bottom, row[stacks - 1][k], row[stacks - 1][k + 1]});
     // The bands between: the strip lists the lower row's vertex first at each column.
-    for (int j = 1; j + 1 < stacks; ++j) QuadStrip(m.triangles, row[j + 1], row[j]);
+    for (int j = 1; j + 1 < stacks; ++j)
+        QuadStrip(m.triangles, row[j + 1], row[j]);
     return m;
 }
 
@@ -102,11 +105,13 @@ SolidMesh QuadricCylinderMesh(f64 radius, f64 height, int slices, int stacks, f6
     std::vector<std::vector<u32>> row(stacks + 1);
     for (int j = 0; j <= stacks; ++j) {
         const f32 z = static_cast<f32>(zOffset + static_cast<f32>(j * height / stacks));
-        for (int i = 0; i < slices; ++i) row[j].push_back(AddVertex(m, r * sa[i], r * ca[i], z, sa[i], ca[i], 0));
+        for (int i = 0; i < slices; ++i)
+            row[j].push_back(AddVertex(m, r * sa[i], r * ca[i], z, sa[i], ca[i], 0));
         row[j].push_back(row[j][0]);
     }
     // Each stack's strip lists the near row's vertex first at each column.
-    for (int j = 0; j < stacks; ++j) QuadStrip(m.triangles, row[j], row[j + 1]);
+    for (int j = 0; j < stacks; ++j)
+        QuadStrip(m.triangles, row[j], row[j + 1]);
     return m;
 }
 
@@ -115,7 +120,7 @@ namespace {
 struct MeshKey {
     i32 atom = -1, spacefill = -1, bond = -1;
     f64 atomRadius = -1, bondRadius = -1, hbondRadius = -1;
-    bool operator==(const MeshKey&) const = default;
+    bool operator==(const MeshKey &) const = default;
 };
 
 MeshKey gMeshKey;
@@ -127,11 +132,13 @@ SolidMesh DashedStickMesh(f64 radius, int slices) {
     // Five cylinders of 1/9 of the length, starting at 1/11, 3/11 .. 9/11.
     SolidMesh m;
     for (int k = 0; k < 5; ++k) {
-        const SolidMesh piece = QuadricCylinderMesh(radius, 1.0 / 9.0, slices, slices, static_cast<f32>(2 * k + 1) / 11.0f);
+        const SolidMesh piece = QuadricCylinderMesh(radius, 1.0 / 9.0, slices, slices,
+                                                    static_cast<f32>(2 * k + 1) / 11.0f);
         const u32 base = static_cast<u32>(m.Vertices());
         m.pos.insert(m.pos.end(), piece.pos.begin(), piece.pos.end());
         m.normal.insert(m.normal.end(), piece.normal.begin(), piece.normal.end());
-        for (u32 t : piece.triangles) m.triangles.push_back(base + t);
+        for (u32 t : piece.triangles)
+            m.triangles.push_back(base + t);
     }
     return m;
 }
@@ -164,31 +171,33 @@ GLenum gFrontFace = GL_CCW;
 
 void DrawStream(int which);
 
-
 // Appends a mesh placed by the 3 x 3 matrix m (rows) and the offset t, its normals turned
 // by n (rows), in colour c.
-void Place(int which, const SolidMesh& mesh, const f64 m[3][3], const f64 n[3][3], const f64 t[3], const f32 c[3]) {
+void Place(int which, const SolidMesh &mesh, const f64 m[3][3], const f64 n[3][3], const f64 t[3],
+           const f32 c[3]) {
     const size_t count = mesh.Vertices();
     if (!count) return;
-    Stream& s = gStreams[which];
-    if (s.vertices.size() + count > kChunkVertices || s.index.size() + mesh.triangles.size() > kChunkIndices)
+    Stream &s = gStreams[which];
+    if (s.vertices.size() + count > kChunkVertices ||
+        s.index.size() + mesh.triangles.size() > kChunkIndices)
         DrawStream(which);
     const u32 base = static_cast<u32>(s.vertices.size());
-    const f32* p = mesh.pos.data();
-    const f32* q = mesh.normal.data();
+    const f32 *p = mesh.pos.data();
+    const f32 *q = mesh.normal.data();
     for (size_t v = 0; v < count; ++v, p += 3, q += 3) {
-        SolidVertex& out = s.vertices.emplace_back();
+        SolidVertex &out = s.vertices.emplace_back();
         for (int k = 0; k < 3; ++k) {
             out.pos[k] = static_cast<f32>(m[k][0] * p[0] + m[k][1] * p[1] + m[k][2] * p[2] + t[k]);
             out.normal[k] = static_cast<f32>(n[k][0] * q[0] + n[k][1] * q[1] + n[k][2] * q[2]);
             out.colour[k] = c[k];
         }
     }
-    for (u32 i : mesh.triangles) s.index.push_back(base + i);
+    for (u32 i : mesh.triangles)
+        s.index.push_back(base + i);
 }
 
 bool HasBufferObjects() {
-    const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char *v = reinterpret_cast<const char *>(glGetString(GL_VERSION));
     int major = 0, minor = 0;
     if (!v || std::sscanf(v, "%d.%d", &major, &minor) != 2) return false;
     return major > 1 || (major == 1 && minor >= 5);
@@ -199,20 +208,21 @@ bool HasBufferObjects() {
 struct PassProjection {
     bool known = false;
     f64 clip[16];
-    f64 rowLength[4];  // length of each row's first three terms
+    f64 rowLength[4]; // length of each row's first three terms
     f64 halfW = 0, halfH = 0;
 };
 PassProjection gProjection;
 
 void ClipOf(const f64 p[3], f64 out[4]) {
-    const f64* m = gProjection.clip;
-    for (int r = 0; r < 4; ++r) out[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+    const f64 *m = gProjection.clip;
+    for (int r = 0; r < 4; ++r)
+        out[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
 }
 
 // False when a sphere of radius R about p lies wholly outside the view volume. The test is
 // conservative: within R of p, clip coordinates change by at most R times their row lengths.
 bool SphereMayShow(const f64 c[4], f64 R) {
-    const f64* L = gProjection.rowLength;
+    const f64 *L = gProjection.rowLength;
     const f64 slackW = R * L[3];
     for (int k = 0; k < 3; ++k) {
         const f64 slack = R * L[k] + slackW;
@@ -224,14 +234,14 @@ bool SphereMayShow(const f64 c[4], f64 R) {
 // Pixels covered by a length R at clip coordinates c: the larger of its x and y extents.
 f64 PixelsOf(const f64 c[4], f64 R) {
     if (c[3] <= 0) return 1e9;
-    const f64* L = gProjection.rowLength;
+    const f64 *L = gProjection.rowLength;
     return R * std::max(L[0] * gProjection.halfW, L[1] * gProjection.halfH) / c[3];
 }
 
 // Whether a sphere of radius R at clip coordinates c lies wholly between the near and far
 // planes.
 bool SphereWithinDepth(const f64 c[4], f64 R) {
-    const f64* L = gProjection.rowLength;
+    const f64 *L = gProjection.rowLength;
     const f64 slack = R * (L[2] + L[3]);
     return c[2] + c[3] > slack && c[3] - c[2] > slack;
 }
@@ -239,12 +249,18 @@ bool SphereWithinDepth(const f64 c[4], f64 R) {
 f64 Determinant4(const f64 m[16]) {
     // Expansion by the first column of 2 x 2 minors (column-major storage: m[4 * col + row]).
     auto at = [&](int r, int c) { return m[4 * c + r]; };
-    const f64 s0 = at(0, 0) * at(1, 1) - at(1, 0) * at(0, 1), s1 = at(0, 0) * at(1, 2) - at(1, 0) * at(0, 2);
-    const f64 s2 = at(0, 0) * at(1, 3) - at(1, 0) * at(0, 3), s3 = at(0, 1) * at(1, 2) - at(1, 1) * at(0, 2);
-    const f64 s4 = at(0, 1) * at(1, 3) - at(1, 1) * at(0, 3), s5 = at(0, 2) * at(1, 3) - at(1, 2) * at(0, 3);
-    const f64 c5 = at(2, 2) * at(3, 3) - at(3, 2) * at(2, 3), c4 = at(2, 1) * at(3, 3) - at(3, 1) * at(2, 3);
-    const f64 c3 = at(2, 1) * at(3, 2) - at(3, 1) * at(2, 2), c2 = at(2, 0) * at(3, 3) - at(3, 0) * at(2, 3);
-    const f64 c1 = at(2, 0) * at(3, 2) - at(3, 0) * at(2, 2), c0 = at(2, 0) * at(3, 1) - at(3, 0) * at(2, 1);
+    const f64 s0 = at(0, 0) * at(1, 1) - at(1, 0) * at(0, 1),
+              s1 = at(0, 0) * at(1, 2) - at(1, 0) * at(0, 2);
+    const f64 s2 = at(0, 0) * at(1, 3) - at(1, 0) * at(0, 3),
+              s3 = at(0, 1) * at(1, 2) - at(1, 1) * at(0, 2);
+    const f64 s4 = at(0, 1) * at(1, 3) - at(1, 1) * at(0, 3),
+              s5 = at(0, 2) * at(1, 3) - at(1, 2) * at(0, 3);
+    const f64 c5 = at(2, 2) * at(3, 3) - at(3, 2) * at(2, 3),
+              c4 = at(2, 1) * at(3, 3) - at(3, 1) * at(2, 3);
+    const f64 c3 = at(2, 1) * at(3, 2) - at(3, 1) * at(2, 2),
+              c2 = at(2, 0) * at(3, 3) - at(3, 0) * at(2, 3);
+    const f64 c1 = at(2, 0) * at(3, 2) - at(3, 0) * at(2, 2),
+              c0 = at(2, 0) * at(3, 1) - at(3, 0) * at(2, 1);
     return s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
 }
 
@@ -257,15 +273,17 @@ void BeginSolids() {
     glGetDoublev(GL_MODELVIEW_MATRIX, mv);
     glGetDoublev(GL_PROJECTION_MATRIX, pr);
     glGetIntegerv(GL_VIEWPORT, vp);
-    PassProjection& P = gProjection;
+    PassProjection &P = gProjection;
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r) {
             f64 v = 0;
-            for (int k = 0; k < 4; ++k) v += pr[4 * k + r] * mv[4 * c + k];
+            for (int k = 0; k < 4; ++k)
+                v += pr[4 * k + r] * mv[4 * c + k];
             P.clip[4 * c + r] = v;
         }
     for (int r = 0; r < 4; ++r)
-        P.rowLength[r] = std::sqrt(P.clip[r] * P.clip[r] + P.clip[4 + r] * P.clip[4 + r] + P.clip[8 + r] * P.clip[8 + r]);
+        P.rowLength[r] = std::sqrt(P.clip[r] * P.clip[r] + P.clip[4 + r] * P.clip[4 + r] +
+                                   P.clip[8 + r] * P.clip[8 + r]);
     P.halfW = vp[2] / 2.0;
     P.halfH = vp[3] / 2.0;
     P.known = vp[2] > 0 && vp[3] > 0;
@@ -274,7 +292,7 @@ void BeginSolids() {
     const f64 det = Determinant4(P.clip);
     gFrontFace = det < 0 ? GL_CCW : GL_CW;
     gSplit = P.known && det != 0 && !glIsEnabled(GL_BLEND);
-    for (Stream& s : gStreams) {
+    for (Stream &s : gStreams) {
         s.vertices.clear();
         s.index.clear();
         s.vertices.reserve(kChunkVertices);
@@ -283,9 +301,11 @@ void BeginSolids() {
     if (gBuffers[0] || !HasBufferObjects()) return;
     glGenBuffers(2, gBuffers);
     glBindBuffer(GL_ARRAY_BUFFER, gBuffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kChunkVertices * sizeof(SolidVertex)), nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kChunkVertices * sizeof(SolidVertex)),
+                 nullptr, GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gBuffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(kChunkIndices * sizeof(u32)), nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(kChunkIndices * sizeof(u32)),
+                 nullptr, GL_STREAM_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
@@ -298,38 +318,53 @@ void EndSolids() {
 }
 
 void PrepareSolidMeshes() {
-    const MeshKey key{atomSmoothness, spacefillAtomSmoothness, bondSmoothness, Q3DatomRadius, Q3DbondRadius, Q3DhbondRadius};
+    const MeshKey key{atomSmoothness, spacefillAtomSmoothness, bondSmoothness,
+                      Q3DatomRadius,  Q3DbondRadius,           Q3DhbondRadius};
     if (key == gMeshKey) return;
     gMeshKey = key;
-    for (auto& meshes : gMeshes) meshes.clear();
+    for (auto &meshes : gMeshes)
+        meshes.clear();
 }
 
 int SolidShapeSlices(SolidShape shape) {
     switch (shape) {
-    case kSolidBall: return atomSmoothness;
-    case kSolidSphere: return spacefillAtomSmoothness;
-    default: return bondSmoothness;
+    case kSolidBall:
+        return atomSmoothness;
+    case kSolidSphere:
+        return spacefillAtomSmoothness;
+    default:
+        return bondSmoothness;
     }
 }
 
-const SolidMesh& SolidShapeMesh(SolidShape shape, int slices) {
+const SolidMesh &SolidShapeMesh(SolidShape shape, int slices) {
     if (shape >= kSolidShapes) shape = kSolidBall;
     const int finest = SolidShapeSlices(shape);
     if (slices <= 0 || slices > finest) slices = finest;
-    std::vector<SolidMesh>& meshes = gMeshes[shape];
+    std::vector<SolidMesh> &meshes = gMeshes[shape];
     const size_t at = static_cast<size_t>(std::max(slices, 0));
     if (meshes.size() <= at) meshes.resize(at + 1);
-    SolidMesh& m = meshes[at];
+    SolidMesh &m = meshes[at];
     if (m.pos.empty() && m.triangles.empty()) {
         // A coarser polygon is widened to the mean width of the settings' own (a regular
         // n-gon of circumradius R is 2 n R sin(pi / n) / pi wide on average): small balls
         // then cover as many pixels as before, not up to a fifth fewer.
-        const f64 widen = slices < finest ? finest * std::sin(M_PI / finest) / (slices * std::sin(M_PI / slices)) : 1.0;
+        const f64 widen =
+            slices < finest ? finest * std::sin(M_PI / finest) / (slices * std::sin(M_PI / slices))
+                            : 1.0;
         switch (shape) {
-        case kSolidBall: m = QuadricSphereMesh(Q3DatomRadius * widen, slices, slices); break;
-        case kSolidSphere: m = QuadricSphereMesh(widen, slices, slices); break;
-        case kSolidStick: m = QuadricCylinderMesh(Q3DbondRadius * widen, 1.0, slices, 1); break;
-        default: m = DashedStickMesh(Q3DhbondRadius * widen, slices); break;
+        case kSolidBall:
+            m = QuadricSphereMesh(Q3DatomRadius * widen, slices, slices);
+            break;
+        case kSolidSphere:
+            m = QuadricSphereMesh(widen, slices, slices);
+            break;
+        case kSolidStick:
+            m = QuadricCylinderMesh(Q3DbondRadius * widen, 1.0, slices, 1);
+            break;
+        default:
+            m = DashedStickMesh(Q3DhbondRadius * widen, slices);
+            break;
         }
     }
     return m;
@@ -408,18 +443,20 @@ void AddSolidStick(bool dashed, const f32 c[3], const f64 a[3], const f64 b[3]) 
 namespace {
 
 void DrawStream(int which) {
-    Stream& s = gStreams[which];
+    Stream &s = gStreams[which];
     if (s.index.empty()) {
         s.vertices.clear();
         return;
     }
-    const char* base = reinterpret_cast<const char*>(s.vertices.data());
-    const void* indices = s.index.data();
+    const char *base = reinterpret_cast<const char *>(s.vertices.data());
+    const void *indices = s.index.data();
     if (gBuffers[0]) {
         glBindBuffer(GL_ARRAY_BUFFER, gBuffers[0]);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(s.vertices.size() * sizeof(SolidVertex)), base);
+        glBufferSubData(GL_ARRAY_BUFFER, 0,
+                        static_cast<GLsizeiptr>(s.vertices.size() * sizeof(SolidVertex)), base);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gBuffers[1]);
-        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(s.index.size() * sizeof(u32)), indices);
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0,
+                        static_cast<GLsizeiptr>(s.index.size() * sizeof(u32)), indices);
         base = nullptr;
         indices = nullptr;
     }

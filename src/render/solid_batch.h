@@ -22,10 +22,10 @@
 namespace ormex {
 
 enum SolidShape : u8 {
-    kSolidStick = 0,        // bond cylinder, radius Q3DbondRadius, length 1 along +z
-    kSolidBall = 1,         // atom ball, radius Q3DatomRadius
-    kSolidSphere = 2,       // space-filling sphere, radius 1
-    kSolidDashedStick = 3,  // H-bond: five short cylinders of radius Q3DhbondRadius
+    kSolidStick = 0,       // bond cylinder, radius Q3DbondRadius, length 1 along +z
+    kSolidBall = 1,        // atom ball, radius Q3DatomRadius
+    kSolidSphere = 2,      // space-filling sphere, radius 1
+    kSolidDashedStick = 3, // H-bond: five short cylinders of radius Q3DhbondRadius
     kSolidShapes = 4
 };
 
@@ -55,7 +55,7 @@ void PrepareSolidMeshes();
 // The settings' number of slices of a shape (spheres have as many stacks).
 int SolidShapeSlices(SolidShape shape);
 // The unit mesh of a shape with `slices` slices (the settings' number when 0 or above it).
-const SolidMesh& SolidShapeMesh(SolidShape shape, int slices = 0);
+const SolidMesh &SolidShapeMesh(SolidShape shape, int slices = 0);
 
 // Level of detail. A ball or sphere covering few pixels is drawn with fewer slices (and
 // stacks), never more than the settings give and never fewer than kSolidMinSlices: the

@@ -4,17 +4,17 @@
 
 #include <cmath>
 
+#include "core/alerts.h"
 #include "core/redraw.h"
+#include "core/reset.h"
 #include "core/undo.h"
 #include "core/windows.h"
 #include "model/hbond.h"
 #include "model/records.h"
-#include "core/reset.h"
 #include "model/transform.h"
 #include "modelling/bond_rotation.h"
 #include "render/scene.h"
 #include "render/view_window.h"
-#include "core/alerts.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -58,11 +58,13 @@ u16 MovableLayerCount() {
     return n;
 }
 
-bool LayerMovable(i16 l) { return l >= 0 && l <= nbLayer && l < kMaxLayers && (PDB[l].flags & kLayerMoves); }
+bool LayerMovable(i16 l) {
+    return l >= 0 && l <= nbLayer && l < kMaxLayers && (PDB[l].flags & kLayerMoves);
+}
 
 bool LayerHasSelection(i16 l) {
     if (l < 0 || l > nbLayer || l >= kMaxLayers) return false;
-    const LayerRecord& L = PDB[l];
+    const LayerRecord &L = PDB[l];
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g)
         if (L.groups[g] && (L.groups[g]->flags & kGroupSelected)) return true;
     return false;
@@ -77,8 +79,7 @@ MotionTarget ChooseTarget() {
 
 // Takes the accumulated motion M off a layer (or its selection), lets `change` alter M,
 // and puts M back: the target moves by exactly the change, in view space.
-template <typename Change>
-void UndoChangeApply(i16 layer, u16 mode, Change change) {
+template <typename Change> void UndoChangeApply(i16 layer, u16 mode, Change change) {
     Matrix53 viewInverse;
     InverseMatrix53(viewInverse, gViewMatrix);
     MatrixTransformLayer(layer, &gViewMatrix, mode);
@@ -91,7 +92,7 @@ void UndoChangeApply(i16 layer, u16 mode, Change change) {
 }
 
 void RefreshSelectionHbonds(i16 layer) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
         if (!L.groups[g] || !(L.groups[g]->flags & kGroupSelected)) continue;
         u16 nh = 0, nc = 0;
@@ -107,7 +108,7 @@ void Redraw() {
     if (!gAllowDirect2Screen) LiveRefresh(sourceRct);
 }
 
-void RotateM(Matrix53& m, f64 rx, f64 ry, f64 rz) {
+void RotateM(Matrix53 &m, f64 rx, f64 ry, f64 rz) {
     if (rx != 0) M4RotateX(m, rx * M_PI / 180.0);
     if (ry != 0) M4RotateY(m, ry * M_PI / 180.0);
     if (rz != 0) M4RotateZ(m, rz * M_PI / 180.0);
@@ -117,7 +118,7 @@ void RotateM(Matrix53& m, f64 rx, f64 ry, f64 rz) {
 // opposite points, translation from their centroid (the least-squares motion carrying the
 // reference points onto the frame points, exact for rigid moves).
 void RefitLayerMove(i16 layer) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     FrameMoveMatrix(L.frame, L.moveMatrix);
     L.flags |= kLayerMoved;
     gMustRedrawWindow |= kRedrawMenus;
@@ -126,17 +127,20 @@ void RefitLayerMove(i16 layer) {
 // Helix-axis spin of the first run of selected amino acids of a layer. The axis needs four
 // residues at each end: a shorter run (or none) does not turn.
 void SpinSelectedRun(i16 layer, f64 degrees) {
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     if (!L.groups) return;
     u32 i0 = 0;
-    while (i0 < L.nbGroups && !(L.groups[i0] && (L.groups[i0]->flags & kGroupSelected) && L.groups[i0]->kind <= 89))
+    while (i0 < L.nbGroups &&
+           !(L.groups[i0] && (L.groups[i0]->flags & kGroupSelected) && L.groups[i0]->kind <= 89))
         ++i0;
     if (i0 >= L.nbGroups) return;
     u32 i1 = i0;
-    while (i1 < L.nbGroups && L.groups[i1] && (L.groups[i1]->flags & kGroupSelected) && L.groups[i1]->kind <= 89) ++i1;
+    while (i1 < L.nbGroups && L.groups[i1] && (L.groups[i1]->flags & kGroupSelected) &&
+           L.groups[i1]->kind <= 89)
+        ++i1;
     if (i1 - i0 < 4) return;
-    auto at = [&](u32 g, int s) -> const f64* {
-        const GroupRecord* G = L.groups[g];
+    auto at = [&](u32 g, int s) -> const f64 * {
+        const GroupRecord *G = L.groups[g];
         static const f64 undefined[3] = {kUndefinedCoord, kUndefinedCoord, kUndefinedCoord};
         return s < G->atomCount ? G->coords()[s] : undefined;
     };
@@ -146,7 +150,8 @@ void SpinSelectedRun(i16 layer, f64 degrees) {
         p2[k] = (at(i1 - 4, 2)[k] + at(i1 - 3, 2)[k] + at(i1 - 2, 1)[k] + at(i1 - 1, 1)[k]) / 4;
     }
     if (IsUndefinedCoord(p1) || IsUndefinedCoord(p2)) return;
-    RotateSelectionAroundAxis(layer, p1[0], p1[1], p1[2], p2[0], p2[1], p2[2], degrees * M_PI / 180.0);
+    RotateSelectionAroundAxis(layer, p1[0], p1[1], p1[2], p2[0], p2[1], p2[2],
+                              degrees * M_PI / 180.0);
 }
 
 void BeginMove(bool rotation) {
@@ -154,8 +159,10 @@ void BeginMove(bool rotation) {
     gMotionTarget = ChooseTarget();
     // A move of the layers, and a rotation of the selection, keep every layer's frame points
     // for its undo.
-    if (gMotionTarget == MotionTarget::Layers || (rotation && gMotionTarget == MotionTarget::Selection))
-        for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) PDB[l].savedFrame = PDB[l].frame;
+    if (gMotionTarget == MotionTarget::Layers ||
+        (rotation && gMotionTarget == MotionTarget::Selection))
+        for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
+            PDB[l].savedFrame = PDB[l].frame;
     alterFwdMatrix = gMotionTarget == MotionTarget::Layers ? 1 : 0;
     LoadIndentityMatrix53(gRotateCoordMatrix);
     if (gMotionTarget != MotionTarget::Selection) CopyMatrix53(gPrevViewMatrix, gViewMatrix);
@@ -175,11 +182,14 @@ void EndMove(u16 viewCode, u16 selectionCode) {
         CopyMatrix53(gTransformMatrix, gRotateCoordMatrix);
         // The moved groups get their H-bonds detected anew; the records of the other groups
         // (hand-made ones included) stay.
-        if (LayerMovable(currentControlLayer) && LayerHasSelection(currentControlLayer) && !gRecomputeHbondsInRealTime)
+        if (LayerMovable(currentControlLayer) && LayerHasSelection(currentControlLayer) &&
+            !gRecomputeHbondsInRealTime)
             RefreshSelectionHbonds(currentControlLayer);
         UndoCode = selectionCode;
         break;
-    case MotionTarget::View: UndoCode = viewCode; break;
+    case MotionTarget::View:
+        UndoCode = viewCode;
+        break;
     }
     RestoreParameters();
     RedoCode = 0;
@@ -187,8 +197,7 @@ void EndMove(u16 viewCode, u16 selectionCode) {
 }
 
 // Moves the current target by a change of M (layers, selection) or of the view matrix.
-template <typename Change>
-void MoveTarget(Change change) {
+template <typename Change> void MoveTarget(Change change) {
     switch (gMotionTarget) {
     case MotionTarget::Selection: {
         const i16 L = currentControlLayer;
@@ -204,7 +213,9 @@ void MoveTarget(Change change) {
             gMustRedrawWindow |= kRedrawMenus;
         }
         break;
-    case MotionTarget::View: change(gViewMatrix); break;
+    case MotionTarget::View:
+        change(gViewMatrix);
+        break;
     }
 }
 
@@ -256,10 +267,15 @@ void LiveRefresh(Rect) {
 // The cursor of a rotation or translation by the keys held.
 static void MotionCursor(bool rotation, u32 control, u32 option, u32 command) {
     if (rotation) {
-        SetCursorShape(control ? kRotateXCursor : option ? kRotateYCursor : command ? kRotateZCursor : kRotateXYCursor);
+        SetCursorShape(control   ? kRotateXCursor
+                       : option  ? kRotateYCursor
+                       : command ? kRotateZCursor
+                                 : kRotateXYCursor);
     } else {
-        SetCursorShape(control ? kTranslateXCursor
-                               : option ? kTranslateYCursor : command ? kTranslateZCursor : kTranslateXYCursor);
+        SetCursorShape(control   ? kTranslateXCursor
+                       : option  ? kTranslateYCursor
+                       : command ? kTranslateZCursor
+                                 : kTranslateXYCursor);
     }
 }
 
@@ -282,14 +298,17 @@ void RotateObject(i32 phase, i32 dx, i32 dy, u32 control, u32 option, u32 comman
         }
     } else {
         f64 rx = 0, ry = 0, rz = 0;
-        if (command) rz = -dx;
-        else if (option) ry = dx;
-        else if (control) rx = dy;
+        if (command)
+            rz = -dx;
+        else if (option)
+            ry = dx;
+        else if (control)
+            rx = dy;
         else {
             rx = dy;
             ry = dx;
         }
-        MoveTarget([&](Matrix53& m) { RotateM(m, rx, ry, rz); });
+        MoveTarget([&](Matrix53 &m) { RotateM(m, rx, ry, rz); });
     }
     Redraw();
 }
@@ -308,12 +327,17 @@ void TranslateObject(i32 phase, i32 dx, i32 dy, u32 control, u32 option, u32 com
     if (dx == 0 && dy == 0) return;
     const f64 s = RenderWithGL ? 0.8 / gViewScale : 0.1;
     f64 t[3];
-    if (control) t[0] = dx * s, t[1] = 0, t[2] = 0;
-    else if (option) t[0] = 0, t[1] = -dy * s, t[2] = 0;
-    else if (command) t[0] = 0, t[1] = 0, t[2] = dy * s;
-    else t[0] = dx * s, t[1] = -dy * s, t[2] = 0;
-    MoveTarget([&](Matrix53& m) {
-        for (int k = 0; k < 3; ++k) m[4][k] += t[k];
+    if (control)
+        t[0] = dx * s, t[1] = 0, t[2] = 0;
+    else if (option)
+        t[0] = 0, t[1] = -dy * s, t[2] = 0;
+    else if (command)
+        t[0] = 0, t[1] = 0, t[2] = dy * s;
+    else
+        t[0] = dx * s, t[1] = -dy * s, t[2] = 0;
+    MoveTarget([&](Matrix53 &m) {
+        for (int k = 0; k < 3; ++k)
+            m[4][k] += t[k];
     });
     Redraw();
 }

@@ -30,8 +30,8 @@ void InitIndexedColors();
 // What a rotation or translation moves, chosen at its begin call.
 enum class MotionTarget : u8 { View, Layers, Selection };
 extern MotionTarget gMotionTarget;
-extern Matrix53 gRotateCoordMatrix;   // the motion accumulated since the begin call
-extern u8 alterFwdMatrix;             // the current motion moves the movable layers
+extern Matrix53 gRotateCoordMatrix; // the motion accumulated since the begin call
+extern u8 alterFwdMatrix;           // the current motion moves the movable layers
 extern f64 totalZoomAmount;
 extern f64 xAmount, yAmount, zAmount;
 extern f64 lastXz, lastYz, lastZz;

@@ -7,13 +7,12 @@
 
 #include "core/alerts.h"
 #include "core/windows.h"
+#include "model/layers.h"
 #include "model/records.h"
 #include "render/scene.h"
-#include "model/layers.h"
 #include "settings/settings.h"
 
 namespace ormex {
-
 
 u32 PDBpreview() {
     if (!GraphicWind.window || !AnyLayerLoaded() || LastLayerIsEmpty()) return 1;
@@ -23,7 +22,7 @@ u32 PDBpreview() {
     return 0;
 }
 
-Rect SourceRectFor(const Rect& content, i32 hValue, i32 vValue, i16 renderW, i16 renderH) {
+Rect SourceRectFor(const Rect &content, i32 hValue, i32 vValue, i16 renderW, i16 renderH) {
     Rect r{0, 0, renderH, renderW};
     const i16 ch = content.bottom - content.top;
     const i16 cw = content.right - content.left;
@@ -38,7 +37,7 @@ Rect SourceRectFor(const Rect& content, i32 hValue, i32 vValue, i16 renderW, i16
     return r;
 }
 
-void CalculateSourceRect(const WindowRecord* record, i16 renderW, i16 renderH, Rect* out) {
+void CalculateSourceRect(const WindowRecord *record, i16 renderW, i16 renderH, Rect *out) {
     if (!record || !out) return;
     const i32 h = record->hScrollBar ? GetControlValue(record->hScrollBar) : -1;
     const i32 v = record->vScrollBar ? GetControlValue(record->vScrollBar) : -1;
@@ -47,10 +46,11 @@ void CalculateSourceRect(const WindowRecord* record, i16 renderW, i16 renderH, R
 
 void DrawSizeBox(u16 h, u16 v) {
     if (!GraphicWind.window) return;
-    if (Canvas* c = GetWindowCanvas(GraphicWind.window)) DrawSizeBoxIn(c, static_cast<i16>(h), static_cast<i16>(v));
+    if (Canvas *c = GetWindowCanvas(GraphicWind.window))
+        DrawSizeBoxIn(c, static_cast<i16>(h), static_cast<i16>(v));
 }
 
-void DrawSizeBoxIn(Canvas* c, i16 x, i16 y) {
+void DrawSizeBoxIn(Canvas *c, i16 x, i16 y) {
     if (!c) return;
     c->PenNormal();
     c->SetForeColor(RGBColor{0xD000, 0xD000, 0xD000});
@@ -79,18 +79,22 @@ void Refresh() {
         const u16 v = static_cast<u16>(GraphicWind.content.bottom);
         DrawSizeBox(h, GraphicWind.hScrollBar ? v : static_cast<u16>(v - 15));
     }
-    if (Canvas* c = GetWindowCanvas(GraphicWind.window)) c->CopyBits(*OffScreen, src, GraphicWind.content);
+    if (Canvas *c = GetWindowCanvas(GraphicWind.window))
+        c->CopyBits(*OffScreen, src, GraphicWind.content);
 }
 
 void RedrawGraphicContent() {
     if (!GraphicWind.window) return;
-    if (RenderWithGL && ctx) PDBpreview();
-    else Refresh();
+    if (RenderWithGL && ctx)
+        PDBpreview();
+    else
+        Refresh();
 }
 
 void BlankGraphicWind() {
     if (!GraphicWind.window) return;
-    if (Canvas* c = GetWindowCanvas(GraphicWind.window)) c->FillRect(GraphicWind.content, Q3DbgColor);
+    if (Canvas *c = GetWindowCanvas(GraphicWind.window))
+        c->FillRect(GraphicWind.content, Q3DbgColor);
 }
 
 u32 InitRenderer() {
@@ -106,13 +110,17 @@ u32 InitRenderer() {
     return 0;
 }
 
-i32 GetRowBytes(const Canvas* world) { return world ? (world->RowBytes() & 0x7FFFFFFF) : 0; }
+i32 GetRowBytes(const Canvas *world) {
+    return world ? (world->RowBytes() & 0x7FFFFFFF) : 0;
+}
 
-u32* GetBaseAddress(Canvas* world) { return world ? world->BaseAddress() : nullptr; }
+u32 *GetBaseAddress(Canvas *world) {
+    return world ? world->BaseAddress() : nullptr;
+}
 
 void UpdateShowRibbonFlag(i16 layer) {
     if (layer < 0 || layer >= kMaxLayers) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     bool ribbon = false;
     for (u16 g = 0; L.groups && g < L.nbGroups && !ribbon; ++g)
         ribbon = L.groups[g] && (L.groups[g]->flags & kGroupRibbon);

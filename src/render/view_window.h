@@ -18,18 +18,18 @@ void RedrawGraphicContent();
 // Paints the graphic window with the background colour (before dialogs in hardware stereo).
 void BlankGraphicWind();
 // The part of the 3D image the window shows, from its scroll bars (values 0 to 100).
-void CalculateSourceRect(const WindowRecord* record, i16 renderW, i16 renderH, Rect* out);
+void CalculateSourceRect(const WindowRecord *record, i16 renderW, i16 renderH, Rect *out);
 // Same, from the scroll-bar values directly (-1: no such bar).
-Rect SourceRectFor(const Rect& content, i32 hValue, i32 vValue, i16 renderW, i16 renderH);
+Rect SourceRectFor(const Rect &content, i32 hValue, i32 vValue, i16 renderW, i16 renderH);
 // Creates the off-screen image unless one exists; 0 on success, 1 on failure (message 10).
 u32 InitRenderer();
 // Draws the 15 x 15 grow box with its top-left corner at (h, v).
 void DrawSizeBox(u16 h, u16 v);
 // The same picture in any window's canvas.
-void DrawSizeBoxIn(Canvas* canvas, i16 h, i16 v);
+void DrawSizeBoxIn(Canvas *canvas, i16 h, i16 v);
 // Bytes per row and first pixel of an off-screen image.
-i32 GetRowBytes(const Canvas* world);
-u32* GetBaseAddress(Canvas* world);
+i32 GetRowBytes(const Canvas *world);
+u32 *GetBaseAddress(Canvas *world);
 // Layer flag 0x400 (a ribbon is shown) set when any group shows its ribbon (0x20).
 void UpdateShowRibbonFlag(i16 layer);
 

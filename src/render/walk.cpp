@@ -28,15 +28,17 @@ u8 CPKcolors = 0;
 u8 spacefill = 0;
 u8 isCA = 0;
 u8 isHbond = 0;
-GroupRecord** GroupsHdl = nullptr;
-AtomRecord** AtomNamesHdl = nullptr;
-GroupRecord* PreviousAGPtr = nullptr;
-GroupRecord* NextAGPtr = nullptr;
+GroupRecord **GroupsHdl = nullptr;
+AtomRecord **AtomNamesHdl = nullptr;
+GroupRecord *PreviousAGPtr = nullptr;
+GroupRecord *NextAGPtr = nullptr;
 u8 gBackboneTrace = 0;
 u32 nbGroups2Render = 0, nbGroupsRendered = 0, time2Update = 0;
 i16 gWalkLayer = 0;
 
-bool ViewMoving() { return gGLRotationInProgress != 0; }
+bool ViewMoving() {
+    return gGLRotationInProgress != 0;
+}
 
 f64 ViewDepth(const f64 p[3]) {
     f64 q[3];
@@ -52,19 +54,28 @@ bool InSlab(const f64 p[3]) {
 
 int ElementEntry(u16 n) {
     switch (n) {
-    case 1: return 1;
-    case 6: return 0;
-    case 7: return 2;
-    case 8: return 3;
-    case 15: return 4;
-    case 16: return 5;
-    default: return 6;
+    case 1:
+        return 1;
+    case 6:
+        return 0;
+    case 7:
+        return 2;
+    case 8:
+        return 3;
+    case 15:
+        return 4;
+    case 16:
+        return 5;
+    default:
+        return 6;
     }
 }
 
-u32 ColorOrEntry(u32 c, int entry) { return c == blackColorIndex ? gIndexColor[entry] : c; }
+u32 ColorOrEntry(u32 c, int entry) {
+    return c == blackColorIndex ? gIndexColor[entry] : c;
+}
 
-bool GroupVisible(const GroupRecord* g) {
+bool GroupVisible(const GroupRecord *g) {
     const u32 mask = gShowSidechainsWhenBackboneHidden ? 3u : 1u;
     return (g->flags & mask) != 0;
 }
@@ -100,50 +111,112 @@ void Atom(f64 x, f64 y, f64 z) {
 }
 
 void Bond(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2) {
-    if (IsUndefinedValue(x1) || IsUndefinedValue(y1) || IsUndefinedValue(x2) || IsUndefinedValue(y2)) return;
+    if (IsUndefinedValue(x1) || IsUndefinedValue(y1) || IsUndefinedValue(x2) ||
+        IsUndefinedValue(y2))
+        return;
     f64 a[3], b[3];
     TransformCoord(a, x1, y1, z1, *gCurViewMatrix);
     TransformCoord(b, x2, y2, z2, *gCurViewMatrix);
     switch (RenderType) {
-    case kRenderOpenGL: GL_bnd(a[0], a[1], a[2], b[0], b[1], b[2]); break;
-    case kRenderPOV: POV_bnd(a[0], a[1], a[2], b[0], b[1], b[2]); break;
-    case kRenderRecord: RecordBond(a, b); break;
-    default: break;
+    case kRenderOpenGL:
+        GL_bnd(a[0], a[1], a[2], b[0], b[1], b[2]);
+        break;
+    case kRenderPOV:
+        POV_bnd(a[0], a[1], a[2], b[0], b[1], b[2]);
+        break;
+    case kRenderRecord:
+        RecordBond(a, b);
+        break;
+    default:
+        break;
     }
 }
 
 namespace {
 
-void CallDrawer(i16 layer, GroupRecord* g, u16 index) {
+void CallDrawer(i16 layer, GroupRecord *g, u16 index) {
     switch (g->kind) {
-    case 'A': Draw_ALA(g); break;
-    case 'C': Draw_CYS(g); break;
-    case 'D': Draw_ASP(g); break;
-    case 'E': Draw_GLU(g); break;
-    case 'F': Draw_PHE(g); break;
-    case 'G': Draw_GLY(g); break;
-    case 'H': Draw_HIS(g); break;
-    case 'I': Draw_ILE(g); break;
-    case 'K': Draw_LYS(g); break;
-    case 'L': Draw_LEU(g); break;
-    case 'M': Draw_MET(g); break;
-    case 'N': Draw_ASN(g); break;
-    case 'P': Draw_PRO(g); break;
-    case 'Q': Draw_GLN(g); break;
-    case 'R': Draw_ARG(g); break;
-    case 'S': Draw_SER(g); break;
-    case 'T': Draw_THR(g); break;
-    case 'V': Draw_VAL(g); break;
-    case 'W': Draw_TRP(g); break;
-    case 'Y': Draw_TYR(g); break;
+    case 'A':
+        Draw_ALA(g);
+        break;
+    case 'C':
+        Draw_CYS(g);
+        break;
+    case 'D':
+        Draw_ASP(g);
+        break;
+    case 'E':
+        Draw_GLU(g);
+        break;
+    case 'F':
+        Draw_PHE(g);
+        break;
+    case 'G':
+        Draw_GLY(g);
+        break;
+    case 'H':
+        Draw_HIS(g);
+        break;
+    case 'I':
+        Draw_ILE(g);
+        break;
+    case 'K':
+        Draw_LYS(g);
+        break;
+    case 'L':
+        Draw_LEU(g);
+        break;
+    case 'M':
+        Draw_MET(g);
+        break;
+    case 'N':
+        Draw_ASN(g);
+        break;
+    case 'P':
+        Draw_PRO(g);
+        break;
+    case 'Q':
+        Draw_GLN(g);
+        break;
+    case 'R':
+        Draw_ARG(g);
+        break;
+    case 'S':
+        Draw_SER(g);
+        break;
+    case 'T':
+        Draw_THR(g);
+        break;
+    case 'V':
+        Draw_VAL(g);
+        break;
+    case 'W':
+        Draw_TRP(g);
+        break;
+    case 'Y':
+        Draw_TYR(g);
+        break;
     case 'X':
-    case kKindHetero: Draw_HETATM(layer, g, index); break;
-    case 'a': Draw_A(g); break;
-    case 'c': Draw_C(g); break;
-    case 'g': Draw_G(g); break;
-    case 't': Draw_TorU(g, 1); break;
-    case 'u': Draw_TorU(g, 0); break;
-    default: break;
+    case kKindHetero:
+        Draw_HETATM(layer, g, index);
+        break;
+    case 'a':
+        Draw_A(g);
+        break;
+    case 'c':
+        Draw_C(g);
+        break;
+    case 'g':
+        Draw_G(g);
+        break;
+    case 't':
+        Draw_TorU(g, 1);
+        break;
+    case 'u':
+        Draw_TorU(g, 0);
+        break;
+    default:
+        break;
     }
 }
 
@@ -151,7 +224,7 @@ void DrawMaps() {
     const u16 savedCur = curEmap;
     for (u16 s = 0; s < kMaxMaps; ++s) {
         curEmap = s;
-        MapRecord& m = EMap[s];
+        MapRecord &m = EMap[s];
         if (!m.grid && !m.unitCell) continue;
         bool drewLevel1 = false;
         if (m.levelShown[0]) {
@@ -176,7 +249,7 @@ void DrawMaps() {
 
 void Render_Molec(i16 layer) {
     if (layer < 0 || layer >= kMaxLayers) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (!(L.flags & kLayerVisible)) return;
     gWalkLayer = layer;
     const bool moving = ViewMoving();
@@ -186,7 +259,8 @@ void Render_Molec(i16 layer) {
     gBackboneTrace = (L.flags & kLayerCATrace) ? 1 : 0;
     blackColorIndex = Color2Index(Q3DbgColor);
 
-    const u32 mask = (gShowSidechainsWhenBackboneHidden && !(moving && !gLiveDrawSidechains)) ? 3u : 1u;
+    const u32 mask =
+        (gShowSidechainsWhenBackboneHidden && !(moving && !gLiveDrawSidechains)) ? 3u : 1u;
     GroupsHdl = L.groups;
     AtomNamesHdl = L.atoms;
     if (DrawGL()) {
@@ -215,7 +289,7 @@ void Render_Molec(i16 layer) {
             ++counter;
             if (counter % increment != 0) continue;
         }
-        GroupRecord* g = L.groups[i];
+        GroupRecord *g = L.groups[i];
         NextAGPtr = (i + 1 < L.nbGroups) ? L.groups[i + 1] : nullptr;
         PreviousAGPtr = (i > 0) ? L.groups[i - 1] : nullptr;
         if (!g || !(g->flags & mask)) {
@@ -226,7 +300,8 @@ void Render_Molec(i16 layer) {
         GL_create_obj(g->backboneColor);
         CallDrawer(layer, g, static_cast<u16>(i));
         spacefill = 0;
-        if (g->points && g->pointCount && (g->flags & kGroupPointCloud)) DrawPoints(layer, g, static_cast<u16>(i));
+        if (g->points && g->pointCount && (g->flags & kGroupPointCloud))
+            DrawPoints(layer, g, static_cast<u16>(i));
         ++nbGroupsRendered;
     }
 
@@ -248,21 +323,25 @@ void Render_Molec(i16 layer) {
         Draw_H(layer, 0);
         if (DrawGL()) glLineWidth(1.0f);
     }
-    if ((!moving || (gLiveDrawSidechains && gRealTimeDrawHbonds)) && L.nbHbonds && (L.flags & kLayerShowHbonds))
+    if ((!moving || (gLiveDrawSidechains && gRealTimeDrawHbonds)) && L.nbHbonds &&
+        (L.flags & kLayerShowHbonds))
         DrawHbond(layer);
     // Dots and surfaces may blend over the solids: those gathered so far are drawn first.
     if (DrawGL()) FlushSolids();
     if ((L.flags & kLayerAccessibleDots) && !moving) DrawAccessibleDotsGL(layer);
     if ((L.flags & kLayerDots) && !gGLcomplexRendering) DrawDots(layer);
     if (L.flags & kLayerRibbon) {
-        if (Ribbons_Prefs && Ribbons_Prefs->solidRibbon && (!moving || Ribbons_Prefs->solidWhileMoving))
+        if (Ribbons_Prefs && Ribbons_Prefs->solidRibbon &&
+            (!moving || Ribbons_Prefs->solidWhileMoving))
             DrawRibbon(layer);
         else
             DrawSplines(layer);
     }
     if (L.nbSurfaceVertices && (L.flags & kLayerDots)) {
-        if (!moving) DrawSurface(layer, gSurfaceRenderKind);
-        else if (gSurfaceRealTimeRenderKind) DrawSurface(layer, static_cast<u16>(gSurfaceRealTimeRenderKind - 1));
+        if (!moving)
+            DrawSurface(layer, gSurfaceRenderKind);
+        else if (gSurfaceRealTimeRenderKind)
+            DrawSurface(layer, static_cast<u16>(gSurfaceRealTimeRenderKind - 1));
     }
     if (DrawGL()) {
         FlushSolids();
@@ -273,7 +352,7 @@ void Render_Molec(i16 layer) {
 void CountNbGroups2Render() {
     nbGroups2Render = 0;
     for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
-        const LayerRecord& L = PDB[l];
+        const LayerRecord &L = PDB[l];
         if (!(L.flags & kLayerVisible)) continue;
         nbGroups2Render += L.nbGroups;
         if (L.flags & kLayerRibbon)
@@ -286,11 +365,11 @@ void CountNbGroups2Render() {
 
 void DrawVectorizedProt(i16 layer) {
     if (layer < 0 || layer >= kMaxLayers) return;
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     for (u32 v = 0; L.ssVectors && v < L.nbSSVectors; ++v) {
-        const SSVector& s = L.ssVectors[v];
+        const SSVector &s = L.ssVectors[v];
         if (!L.groups || s.first >= L.nbGroups || !L.groups[s.first]) continue;
-        GroupRecord* g = L.groups[s.first];
+        GroupRecord *g = L.groups[s.first];
         theColorForFastLine = ColorOrEntry(g->sideColor, 0);
         if (RenderLikeGL() && g->sideColor != g->backboneColor) GL_create_obj(g->sideColor);
         CPKcolors = 0;

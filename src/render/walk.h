@@ -19,13 +19,13 @@ extern u8 CPKcolors;            // colour the solid objects by element
 extern u8 spacefill;            // the group is drawn as van der Waals spheres
 extern u8 isCA;                 // the atom being drawn is a CA
 extern u8 isHbond;              // the bonds being drawn are dotted, as H-bonds
-extern GroupRecord** GroupsHdl;
-extern AtomRecord** AtomNamesHdl;
-extern GroupRecord* PreviousAGPtr;
-extern GroupRecord* NextAGPtr;
+extern GroupRecord **GroupsHdl;
+extern AtomRecord **AtomNamesHdl;
+extern GroupRecord *PreviousAGPtr;
+extern GroupRecord *NextAGPtr;
 // gShowSidechainsWhenBackboneHidden and gDrawBackboneCO (settings.h) hold layer flags 0x40
 // and 0x20 of the layer being drawn.
-extern u8 gBackboneTrace;                        // layer flag 0x8000
+extern u8 gBackboneTrace; // layer flag 0x8000
 extern u32 nbGroups2Render, nbGroupsRendered, time2Update;
 // Layer being walked: every walk (this one, the ray-tracer export's) sets it together with
 // GroupsHdl and AtomNamesHdl before calling the drawers.
@@ -50,40 +50,40 @@ u32 ColorOrEntry(u32 c, int entry);
 int ElementEntry(u16 atomicNumber);
 // Group visibility of the overlays: flag 0x1, or 0x1 or 0x2 with side chains shown when the
 // backbone is hidden.
-bool GroupVisible(const GroupRecord* g);
+bool GroupVisible(const GroupRecord *g);
 
 // ---------------------------------------------------------------- drawers
-u32 Draw_BackBone(GroupRecord* g);
-void Draw_ALA(GroupRecord* g);
-void Draw_ARG(GroupRecord* g);
-void Draw_ASN(GroupRecord* g);
-void Draw_ASP(GroupRecord* g);
-void Draw_CYS(GroupRecord* g);
-void Draw_GLN(GroupRecord* g);
-void Draw_GLU(GroupRecord* g);
-void Draw_GLY(GroupRecord* g);
-void Draw_HIS(GroupRecord* g);
-void Draw_ILE(GroupRecord* g);
-void Draw_LEU(GroupRecord* g);
-void Draw_LYS(GroupRecord* g);
-void Draw_MET(GroupRecord* g);
-void Draw_PHE(GroupRecord* g);
-void Draw_PRO(GroupRecord* g);
-void Draw_SER(GroupRecord* g);
-void Draw_THR(GroupRecord* g);
-void Draw_TRP(GroupRecord* g);
-void Draw_TYR(GroupRecord* g);
-void Draw_VAL(GroupRecord* g);
+u32 Draw_BackBone(GroupRecord *g);
+void Draw_ALA(GroupRecord *g);
+void Draw_ARG(GroupRecord *g);
+void Draw_ASN(GroupRecord *g);
+void Draw_ASP(GroupRecord *g);
+void Draw_CYS(GroupRecord *g);
+void Draw_GLN(GroupRecord *g);
+void Draw_GLU(GroupRecord *g);
+void Draw_GLY(GroupRecord *g);
+void Draw_HIS(GroupRecord *g);
+void Draw_ILE(GroupRecord *g);
+void Draw_LEU(GroupRecord *g);
+void Draw_LYS(GroupRecord *g);
+void Draw_MET(GroupRecord *g);
+void Draw_PHE(GroupRecord *g);
+void Draw_PRO(GroupRecord *g);
+void Draw_SER(GroupRecord *g);
+void Draw_THR(GroupRecord *g);
+void Draw_TRP(GroupRecord *g);
+void Draw_TYR(GroupRecord *g);
+void Draw_VAL(GroupRecord *g);
 // Residue label text of a group by gLabelType (at most 31 characters).
-void ResidueLabelText(const GroupRecord* g, i16 labelType, char out[32]);
+void ResidueLabelText(const GroupRecord *g, i16 labelType, char out[32]);
 
-u16 Draw_NT_BackBone(GroupRecord* g, u16 o2Slot);
-void Draw_A(GroupRecord* g);
-void Draw_C(GroupRecord* g);
-void Draw_G(GroupRecord* g);
-void Draw_TorU(GroupRecord* g, u8 thymine);
+u16 Draw_NT_BackBone(GroupRecord *g, u16 o2Slot);
+void Draw_A(GroupRecord *g);
+void Draw_C(GroupRecord *g);
+void Draw_G(GroupRecord *g);
+void Draw_TorU(GroupRecord *g, u8 thymine);
 
-void Draw_HETATM(i16 layer, GroupRecord* g, u16 index);
+void Draw_HETATM(i16 layer, GroupRecord *g, u16 index);
 void Draw_H(i16 layer, u16 group);
 
 // Dots, surfaces, H-bonds, accessible dots, point clouds.
@@ -92,7 +92,7 @@ void DrawDots(i16 layer);
 void DrawSurface(i16 layer, u16 kind);
 void DrawHbond(i16 layer);
 void DrawQ3DAccessible(i16 layer);
-void DrawPoints(i16 layer, GroupRecord* g, u16 index);
+void DrawPoints(i16 layer, GroupRecord *g, u16 index);
 
 // Overlays of the OpenGL walk.
 void DrawAtomLabels(i16 layer);

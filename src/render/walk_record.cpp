@@ -6,17 +6,18 @@
 
 namespace ormex {
 
-RenderRecorder* gRenderRecorder = nullptr;
+RenderRecorder *gRenderRecorder = nullptr;
 
 size_t RenderRecorder::Count(RecordKind k) const {
     size_t n = 0;
-    for (const auto& c : calls) n += (c.kind == k);
+    for (const auto &c : calls)
+        n += (c.kind == k);
     return n;
 }
 
 std::vector<RecordedCall> RenderRecorder::Of(RecordKind k) const {
     std::vector<RecordedCall> out;
-    for (const auto& c : calls)
+    for (const auto &c : calls)
         if (c.kind == k) out.push_back(c);
     return out;
 }
@@ -78,7 +79,7 @@ void RecordLine(const f64 a[3], const f64 b[3], bool dotted) {
     gRenderRecorder->Add(c);
 }
 
-void RecordText(const f64 p[3], const char* text, RGBColor colour) {
+void RecordText(const f64 p[3], const char *text, RGBColor colour) {
     if (!gRenderRecorder) return;
     RecordedCall c = Base(RecordKind::Text);
     Copy3(c.p1, p);
@@ -87,8 +88,8 @@ void RecordText(const f64 p[3], const char* text, RGBColor colour) {
     gRenderRecorder->Add(c);
 }
 
-void RecordTriangle(const f64 (*points)[3], const f64 (*normals)[3], const f32 rgb[3], RibbonPiece piece,
-                    u16 ribbonClass) {
+void RecordTriangle(const f64 (*points)[3], const f64 (*normals)[3], const f32 rgb[3],
+                    RibbonPiece piece, u16 ribbonClass) {
     if (!gRenderRecorder) return;
     RecordedCall c = Base(RecordKind::Triangle);
     Copy3(c.p1, points[0]);

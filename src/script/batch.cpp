@@ -17,20 +17,24 @@ namespace {
 
 i32 gBatchStatus = 0;
 
-void RunFromFrame(std::FILE* file, i32 mode, i64 pos, i32 line) {
+void RunFromFrame(std::FILE *file, i32 mode, i64 pos, i32 line) {
     if (mode == 0) gScript_stop = ScriptPosition{pos, line};
     DoRunScript(file, mode);
 }
 
-i32 BatchStatus() { return gBatchStatus; }
+i32 BatchStatus() {
+    return gBatchStatus;
+}
 
-void ResetBatchStatus() { gBatchStatus = 0; }
+void ResetBatchStatus() {
+    gBatchStatus = 0;
+}
 GlobalResetRegistrar gResetBatch(&ResetBatchStatus, 50);
 
 } // namespace
 
-u16 IsBatchFile(const char* path) {
-    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+u16 IsBatchFile(const char *path) {
+    std::FILE *f = path ? std::fopen(path, "rb") : nullptr;
     if (!f) return 2;
     char line[kLineMax];
     if (myfgets(f, line) != 0) line[0] = 0;
@@ -38,7 +42,7 @@ u16 IsBatchFile(const char* path) {
     return (std::strcmp(line, "please do") == 0 || std::strcmp(line, "Please Do") == 0) ? 1 : 0;
 }
 
-u16 DispatchBatchFile(const char* path) {
+u16 DispatchBatchFile(const char *path) {
     const u16 kind = IsBatchFile(path);
     if (kind == 2) return 1;
     if (kind == 0) return 2;
@@ -49,7 +53,7 @@ u16 DispatchBatchFile(const char* path) {
     // the file through a stream of its own, so it does not depend on the window.
     ++nbTextFiles;
     if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
-    std::FILE* f = std::fopen(path, "rb");
+    std::FILE *f = std::fopen(path, "rb");
     if (!f) return 1;
     SetScriptMenuSource(path);
     DoRunScript(f, 1);

@@ -12,13 +12,15 @@ namespace ormex {
 
 namespace {
 
-bool Executes(i32 d) { return gBlock[d].owner == d && gBlock[d].taken == gBlock[d].part; }
+bool Executes(i32 d) {
+    return gBlock[d].owner == d && gBlock[d].taken == gBlock[d].part;
+}
 
 void Open(i32 part, i32 takenIfTrue, i32 takenIfFalse, i32 truth) {
     const i32 d = gCurBlock + 1;
     if (d > kScriptMaxBlockDepth) ScriptFail("too many nested blocks (if/else or do/while)");
     gCurBlock = d;
-    ScriptBlock& b = gBlock[d];
+    ScriptBlock &b = gBlock[d];
     b.part = part;
     if (Executes(d - 1)) {
         b.owner = d;
@@ -34,10 +36,12 @@ void PopLoop() {
     if (gScriptCurLoop > 0) --gScriptCurLoop;
 }
 
-[[noreturn]] void NoLabel() { ScriptFail("attempt to jump to an inexistent label"); }
+[[noreturn]] void NoLabel() {
+    ScriptFail("attempt to jump to an inexistent label");
+}
 
 // Moves the reading point to the label: a registered one, else the forward search.
-void JumpTo(const ScriptLabel& label) {
+void JumpTo(const ScriptLabel &label) {
     for (i32 k = 0; k < gNbScriptLabel; ++k) {
         if (std::strcmp(gScriptLabel[k].name, label.name) == 0) {
             ParseFromLabel(gScriptLabel[k]);
@@ -49,7 +53,9 @@ void JumpTo(const ScriptLabel& label) {
 
 } // namespace
 
-void OpenIf(i32 truth) { Open(1, 1, 2, truth); }
+void OpenIf(i32 truth) {
+    Open(1, 1, 2, truth);
+}
 
 void OpenElse() {
     if (gCurBlock == 0) ScriptFail("closing a non-existent block");
@@ -61,7 +67,7 @@ void OpenElse() {
 }
 
 void OpenWhile(i32 truth) {
-    if (!gExecBlock) PopLoop();  // a loop that is only read never repeats
+    if (!gExecBlock) PopLoop(); // a loop that is only read never repeats
     Open(3, 3, 4, truth);
 }
 
@@ -127,7 +133,7 @@ bool DoEnd(i32 truth) {
 void Break() {
     if (gCurBlock == 0) ScriptFail("break not in a 'if' or 'else' block");
     if (!gExecBlock) return;
-    ScriptBlock& b = gBlock[gCurBlock];
+    ScriptBlock &b = gBlock[gCurBlock];
     if (b.part == 3) {
         // Written directly in a while body: the loop ends at its own "}".
         b.taken = 4;
@@ -139,25 +145,26 @@ void Break() {
     gExecBlock = 0;
 }
 
-void RegisterLabel(const ScriptLabel& label) {
+void RegisterLabel(const ScriptLabel &label) {
     for (i32 k = 0; k < gNbScriptLabel; ++k)
         if (std::strcmp(gScriptLabel[k].name, label.name) == 0) return;
     if (gNbScriptLabel >= kScriptMaxLabels) ScriptFail("too many labels");
     gScriptLabel[gNbScriptLabel++] = label;
 }
 
-bool Goto(const ScriptLabel& label) {
+bool Goto(const ScriptLabel &label) {
     if (!Exec()) return false;
     JumpTo(label);
     return true;
 }
 
-bool CallSub(const ScriptLabel& label) {
+bool CallSub(const ScriptLabel &label) {
     if (!Exec()) {
         expect_left_curly = 0;
         return false;
     }
-    if (gSubDepth >= kScriptMaxSubDepth) ScriptFailf("too many nested subroutine calls (at most %d)", kScriptMaxSubDepth);
+    if (gSubDepth >= kScriptMaxSubDepth)
+        ScriptFailf("too many nested subroutine calls (at most %d)", kScriptMaxSubDepth);
     gSubroutine[gSubDepth++] = label;
     expect_left_curly = 1;
     JumpTo(label);
@@ -174,7 +181,7 @@ int Return() {
     ScriptFail("return found out of a subroutine");
 }
 
-void MenuStatement(const ParseValue& text) {
+void MenuStatement(const ParseValue &text) {
     if (!Exec()) return;
     DoAppendScriptMenu(ArgString(text.v).c_str());
 }

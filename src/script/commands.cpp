@@ -4,10 +4,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "render/view_window.h"
 #include "script/actions.h"
 #include "script/interp.h"
 #include "script/print.h"
-#include "render/view_window.h"
 
 namespace ormex {
 
@@ -19,27 +19,27 @@ struct Item {
     ScriptValue value;
 };
 
-std::vector<ScriptCommand>& Table() {
+std::vector<ScriptCommand> &Table() {
     static std::vector<ScriptCommand> table = {
         {"print", {"on stdout", "on dialog", "on e e", "e"}, &RunPrint},
-        {"redraw", {""}, [](int, const ScriptCommandArgs&) { PDBpreview(); }},
+        {"redraw", {""}, [](int, const ScriptCommandArgs &) { PDBpreview(); }},
         {"open", {}, nullptr, false, kOpenFilePatterns, &OpenFileValue},
         {"readln", {}, nullptr, false, {"from file e", "from user e"}, &ReadLineValue},
     };
     return table;
 }
 
-const ScriptCommand* gCommand = nullptr;
+const ScriptCommand *gCommand = nullptr;
 std::vector<Item> gItems;
 
-bool Match(const char* pattern, ScriptCommandArgs& args) {
+bool Match(const char *pattern, ScriptCommandArgs &args) {
     std::istringstream in(pattern);
     std::string token;
     std::size_t k = 0;
     args = ScriptCommandArgs{};
     while (in >> token) {
         if (k >= gItems.size()) return false;
-        const Item& item = gItems[k++];
+        const Item &item = gItems[k++];
         if (token == "e") {
             if (item.kind != Item::kValue) return false;
             args.values.push_back(item.value);
@@ -56,8 +56,8 @@ bool Match(const char* pattern, ScriptCommandArgs& args) {
 
 } // namespace
 
-void RegisterScriptCommand(const ScriptCommand& command) {
-    for (ScriptCommand& c : Table()) {
+void RegisterScriptCommand(const ScriptCommand &command) {
+    for (ScriptCommand &c : Table()) {
         if (std::strcmp(c.name, command.name) == 0) {
             c = command;
             return;
@@ -66,26 +66,32 @@ void RegisterScriptCommand(const ScriptCommand& command) {
     Table().push_back(command);
 }
 
-const ScriptCommand* FindScriptCommand(const char* name) {
-    for (const ScriptCommand& c : Table())
+const ScriptCommand *FindScriptCommand(const char *name) {
+    for (const ScriptCommand &c : Table())
         if (std::strcmp(c.name, name) == 0) return &c;
     return nullptr;
 }
 
-void BeginCommand(const ParseValue& word) {
+void BeginCommand(const ParseValue &word) {
     gCommand = FindScriptCommand(word.text);
     gItems.clear();
 }
 
-void AddCommandWord(const ParseValue& word) { gItems.push_back(Item{Item::kWord, word.text, {}}); }
+void AddCommandWord(const ParseValue &word) {
+    gItems.push_back(Item{Item::kWord, word.text, {}});
+}
 
-void AddCommandValue(const ParseValue& value) { gItems.push_back(Item{Item::kValue, "", value.v}); }
+void AddCommandValue(const ParseValue &value) {
+    gItems.push_back(Item{Item::kValue, "", value.v});
+}
 
-void AddCommandColor(const ParseValue& colour) { gItems.push_back(Item{Item::kColor, colour.text, colour.v}); }
+void AddCommandColor(const ParseValue &colour) {
+    gItems.push_back(Item{Item::kColor, colour.text, colour.v});
+}
 
 namespace {
 // The pattern the items match (a syntax error when none does).
-int MatchPatterns(const std::vector<const char*>& patterns, ScriptCommandArgs& args) {
+int MatchPatterns(const std::vector<const char *> &patterns, ScriptCommandArgs &args) {
     int pattern = -1;
     for (std::size_t k = 0; gCommand && k < patterns.size(); ++k) {
         if (Match(patterns[k], args)) {
@@ -104,19 +110,20 @@ int MatchPatterns(const std::vector<const char*>& patterns, ScriptCommandArgs& a
 
 void StoreCommandValue() {
     ScriptCommandArgs args;
-    static const std::vector<const char*> none;
-    const int pattern = MatchPatterns(gCommand && gCommand->value ? gCommand->valuePatterns : none, args);
+    static const std::vector<const char *> none;
+    const int pattern =
+        MatchPatterns(gCommand && gCommand->value ? gCommand->valuePatterns : none, args);
     if (!Exec()) return;
     selDepth = 0;
     ParseValue v{};
     v.v = gCommand->value(pattern, args);
     AssignStore(v);
-    if (const char* failure = TakeOpenFailure()) ScriptFail(failure);
+    if (const char *failure = TakeOpenFailure()) ScriptFail(failure);
 }
 
 void RunCommand() {
     ScriptCommandArgs args;
-    static const std::vector<const char*> none;
+    static const std::vector<const char *> none;
     const int pattern = MatchPatterns(gCommand && gCommand->run ? gCommand->patterns : none, args);
     if (!Exec()) return;
     selDepth = 0;

@@ -16,24 +16,24 @@
 namespace ormex {
 
 struct ScriptCommandArgs {
-    std::vector<std::string> words;   // the words written, in order
-    std::vector<ScriptValue> values;  // the values of the "e" and "#color" slots, in order
+    std::vector<std::string> words;  // the words written, in order
+    std::vector<ScriptValue> values; // the values of the "e" and "#color" slots, in order
 };
 
 struct ScriptCommand {
-    const char* name;                     // the command word (lower case)
-    std::vector<const char*> patterns;    // what may follow the word
-    void (*run)(int pattern, const ScriptCommandArgs& args); // pattern: index of the match
-    bool redraws = false;                 // a display command: redraw at once when auto redraw is on
+    const char *name;                                        // the command word (lower case)
+    std::vector<const char *> patterns;                      // what may follow the word
+    void (*run)(int pattern, const ScriptCommandArgs &args); // pattern: index of the match
+    bool redraws = false; // a display command: redraw at once when auto redraw is on
     // Patterns and routine of the command written as the value of an assignment
     // ("$f = open file ..."): the routine gives the value to store.
-    std::vector<const char*> valuePatterns = {};
-    ScriptValue (*value)(int pattern, const ScriptCommandArgs& args) = nullptr;
+    std::vector<const char *> valuePatterns = {};
+    ScriptValue (*value)(int pattern, const ScriptCommandArgs &args) = nullptr;
 };
 
 // Adds (or replaces) a command.
-void RegisterScriptCommand(const ScriptCommand& command);
+void RegisterScriptCommand(const ScriptCommand &command);
 // The command of that word, or null.
-const ScriptCommand* FindScriptCommand(const char* name);
+const ScriptCommand *FindScriptCommand(const char *name);
 
 } // namespace ormex

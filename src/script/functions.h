@@ -8,15 +8,15 @@
 namespace ormex {
 
 struct ScriptFunction {
-    const char* name;      // the keyword, lower case
+    const char *name; // the keyword, lower case
     int minArgs, maxArgs;
     // Computes the value from the arguments (only called while execution is on).
-    ScriptValue (*compute)(const ScriptValue* args, int count);
+    ScriptValue (*compute)(const ScriptValue *args, int count);
 };
 
 // The function of that (lower-case) name, or null.
-const ScriptFunction* FindScriptFunction(const char* name);
+const ScriptFunction *FindScriptFunction(const char *name);
 // Adds (or replaces) a function; the name must be a keyword of the language.
-void RegisterScriptFunction(const ScriptFunction& function);
+void RegisterScriptFunction(const ScriptFunction &function);
 
 } // namespace ormex

@@ -47,21 +47,21 @@ bool gRunning = false;
 
 } // namespace
 
-ScriptValue MakeString(const char* text) {
+ScriptValue MakeString(const char *text) {
     ScriptValue r{};
     r.type = kScriptString;
     std::snprintf(r.value.s, sizeof r.value.s, "%s", text);
     return r;
 }
 
-ScriptValue MakeMatrix(const Matrix53& m) {
+ScriptValue MakeMatrix(const Matrix53 &m) {
     ScriptValue r{};
     r.type = kScriptMatrix;
     std::memcpy(r.value.m, m.m, sizeof r.value.m);
     return r;
 }
 
-Matrix53 MatrixOf(const ScriptValue& v) {
+Matrix53 MatrixOf(const ScriptValue &v) {
     Matrix53 m;
     std::memcpy(m.m, v.value.m, sizeof m.m);
     return m;
@@ -85,7 +85,8 @@ void InitScriptMemory() {
     gSubDepth = 0;
     // Array storage and open files of the variables are released, not forgotten.
     ReleaseVariables();
-    for (ScriptValue& v : gVar) v = ScriptValue{};
+    for (ScriptValue &v : gVar)
+        v = ScriptValue{};
 }
 
 void freeScriptMemeory() {
@@ -93,19 +94,20 @@ void freeScriptMemeory() {
     DeleteScriptMenus();
 }
 
-i32 yyerror(const char* message) {
+i32 yyerror(const char *message) {
     char text[512];
-    std::snprintf(text, sizeof text, "Error: %s found '%s' on line %d\n", message, yytext, yylineno);
+    std::snprintf(text, sizeof text, "Error: %s found '%s' on line %d\n", message, yytext,
+                  yylineno);
     ShowMessage(text, 0);
     return 1;
 }
 
-void ScriptFail(const char* message) {
+void ScriptFail(const char *message) {
     yyerror(message);
     throw ScriptError{1};
 }
 
-void ScriptFailf(const char* format, ...) {
+void ScriptFailf(const char *format, ...) {
     char text[400];
     va_list ap;
     va_start(ap, format);
@@ -114,7 +116,7 @@ void ScriptFailf(const char* format, ...) {
     ScriptFail(text);
 }
 
-void ScriptNotice(const char* text) {
+void ScriptNotice(const char *text) {
     if (UseStdOut) {
         std::fprintf(ScriptOut(), "%s\n", text);
         std::fflush(ScriptOut());
@@ -124,12 +126,14 @@ void ScriptNotice(const char* text) {
 }
 
 namespace {
-i32 gEndResult = 0;  // set by the ending statements before the parser accepts
+i32 gEndResult = 0; // set by the ending statements before the parser accepts
 } // namespace
 
-void SetRunResult(i32 result) { gEndResult = result; }
+void SetRunResult(i32 result) {
+    gEndResult = result;
+}
 
-i16 DoRunScript(std::FILE* file, i32 mode) {
+i16 DoRunScript(std::FILE *file, i32 mode) {
     scriptReturnValue = 3;
     if (gRunning) {
         // The parser's state is the run's own: a script cannot start another one.
@@ -155,7 +159,7 @@ i16 DoRunScript(std::FILE* file, i32 mode) {
     try {
         r = yyparse();
         if (r == 0) r = gEndResult;
-    } catch (const ScriptError& e) {
+    } catch (const ScriptError &e) {
         r = e.result;
     }
     ReleaseParserStacks();
@@ -165,7 +169,9 @@ i16 DoRunScript(std::FILE* file, i32 mode) {
     return scriptReturnValue;
 }
 
-i32 LastScriptResult() { return gLastResult; }
+i32 LastScriptResult() {
+    return gLastResult;
+}
 
 namespace {
 void ResetScriptGlobals() {

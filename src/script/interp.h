@@ -9,12 +9,12 @@ namespace ormex {
 
 // ---- state -----------------------------------------------------------------------------
 extern ScriptValue gVar[kScriptVarSlots];
-extern i32 gExecBlock;        // non-zero while statements are executed
-extern u8 gAutoRefresh;       // redraw at once after display statements
-extern u8 UseStdOut;          // notices and print output: 1 standard output, 0 alerts
+extern i32 gExecBlock;              // non-zero while statements are executed
+extern u8 gAutoRefresh;             // redraw at once after display statements
+extern u8 UseStdOut;                // notices and print output: 1 standard output, 0 alerts
 extern ScriptPosition gScript_stop; // where a run in mode 0 starts
 extern i16 scriptReturnValue;
-extern u8 returnFromMenu;     // a script-menu entry is running (never cleared)
+extern u8 returnFromMenu; // a script-menu entry is running (never cleared)
 
 // Block stack: entry 0 is the top level.
 struct ScriptBlock {
@@ -48,7 +48,7 @@ extern i32 selDepth;
 // ---- running ---------------------------------------------------------------------------
 // Runs the script on file: mode 1 from the top, mode 0 from gScript_stop, any other mode
 // goes on with the stream the scanner reads. Returns scriptReturnValue (3).
-i16 DoRunScript(std::FILE* file, i32 mode);
+i16 DoRunScript(std::FILE *file, i32 mode);
 // How the last run ended: 0 ended normally ("thank you", "silent stop", the typed-command
 // end, a menu entry's return), 1 a script error, 2 "stop" or the parse stack exhausted.
 i32 LastScriptResult();
@@ -60,19 +60,21 @@ void freeScriptMemeory();
 // ---- errors and notices ----------------------------------------------------------------
 // Shows "Error: <message> found '<last token>' on line <n>" as an alert; always 1. The
 // parser reports its syntax errors and "memory exhausted" through it.
-i32 yyerror(const char* message);
+i32 yyerror(const char *message);
 // Thrown to end a run at a script error (after its message was shown).
 struct ScriptError {
     i32 result = 1;
 };
 // Shows the message in the error form and ends the run.
-[[noreturn]] void ScriptFail(const char* message);
-[[noreturn]] void ScriptFailf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void ScriptFail(const char *message);
+[[noreturn]] void ScriptFailf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // A notice of the interpreter: an alert, or a line on standard output with UseStdOut.
-void ScriptNotice(const char* text);
+void ScriptNotice(const char *text);
 
 // Whether statements are executed now.
-inline bool Exec() { return gExecBlock != 0; }
+inline bool Exec() {
+    return gExecBlock != 0;
+}
 
 } // namespace ormex
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/menu_commands.h"
 #include "app/files.h"
+#include "app/menu_commands.h"
 #include "app/menus.h"
 #include "core/alerts.h"
 #include "core/fileutil.h"
@@ -33,8 +33,8 @@ constexpr i16 kFirstAppendedItem = 3;
 constexpr i16 kMaxAppendedItems = 64;
 
 // Runs a file with the interpreter, from the top, and closes it.
-void RunFileFromTop(const char* path) {
-    std::FILE* f = std::fopen(path, "rb");
+void RunFileFromTop(const char *path) {
+    std::FILE *f = std::fopen(path, "rb");
     if (!f) {
         ShowMessage("file not found", 0);
         return;
@@ -46,8 +46,8 @@ void RunFileFromTop(const char* path) {
 void TypedCommand() {
     char buf[kLineMax] = "";
     if (DoGetStringDlog(buf, "Script", "Please type your script commands.") != 0) return;
-    char* path = SetFilePath(gTempParID, "cmd.txt");
-    std::FILE* f = path && *path ? std::fopen(path, "w+b") : nullptr;
+    char *path = SetFilePath(gTempParID, "cmd.txt");
+    std::FILE *f = path && *path ? std::fopen(path, "w+b") : nullptr;
     if (!f) {
         ShowMessage("Cannot tmp file", 0);
         return;
@@ -64,9 +64,9 @@ void MenuEntry(u16 item) {
     MenuRef m = GetMenuHandle(kMenuScriptCommands);
     if (!m) return;
     const std::string name = GetMenuItemText(m, static_cast<i16>(item));
-    const std::string& source = ScriptMenuSource();
+    const std::string &source = ScriptMenuSource();
     if (source.empty()) return;
-    std::FILE* f = std::fopen(source.c_str(), "rb");
+    std::FILE *f = std::fopen(source.c_str(), "rb");
     if (!f) return;
     char line[kLineMax];
     i32 n = 0;
@@ -83,7 +83,7 @@ void MenuEntry(u16 item) {
         ShowMessage("No such Menu Item in Script", 0);
         return;
     }
-    myfgets(f, line);  // normally the "{" of the entry
+    myfgets(f, line); // normally the "{" of the entry
     gScript_stop = ScriptPosition{static_cast<i64>(ftello(f)), n};
     returnFromMenu = 1;
     DoRunScript(f, 0);
@@ -92,10 +92,14 @@ void MenuEntry(u16 item) {
 
 } // namespace
 
-const std::string& ScriptMenuSource() { return gMenuSource; }
-void SetScriptMenuSource(const char* path) { gMenuSource = path ? path : ""; }
+const std::string &ScriptMenuSource() {
+    return gMenuSource;
+}
+void SetScriptMenuSource(const char *path) {
+    gMenuSource = path ? path : "";
+}
 
-void DoAppendScriptMenu(const char* text) {
+void DoAppendScriptMenu(const char *text) {
     MenuRef m = GetMenuHandle(kMenuScriptCommands);
     if (!m || gNbScriptsMenus >= kMaxAppendedItems) return;
     AppendMenuItem(m, text);
@@ -114,12 +118,13 @@ void DeleteScriptMenus() {
 i32 DoCreateScriptListMenu() {
     MenuRef m = GetMenuHandle(kMenuScriptList);
     if (!m) return -1;
-    while (CountMenuItems(m) > 2) DeleteMenuItem(m, 3);
-    const char* folder = FolderPath(gScriptsParID);
-    DIR* dir = folder && *folder ? opendir(folder) : nullptr;
+    while (CountMenuItems(m) > 2)
+        DeleteMenuItem(m, 3);
+    const char *folder = FolderPath(gScriptsParID);
+    DIR *dir = folder && *folder ? opendir(folder) : nullptr;
     if (!dir) return -43;
     std::vector<std::string> names;
-    while (dirent* e = readdir(dir)) {
+    while (dirent *e = readdir(dir)) {
         if (e->d_name[0] == '.') continue;
         names.emplace_back(e->d_name);
         if (static_cast<int>(names.size()) >= kMaxListedScripts) break;
@@ -127,7 +132,8 @@ i32 DoCreateScriptListMenu() {
     closedir(dir);
     // The order of the folder listing is arbitrary here: the names are listed sorted.
     std::sort(names.begin(), names.end());
-    for (const std::string& n : names) AppendMenuItem(m, n);
+    for (const std::string &n : names)
+        AppendMenuItem(m, n);
     DrawMenuBar();
     return 0;
 }
@@ -140,7 +146,7 @@ void DoScriptListMenu(u16 item) {
     MenuRef m = GetMenuHandle(kMenuScriptList);
     if (!m) return;
     const std::string name = GetMenuItemText(m, static_cast<i16>(item));
-    char* path = SetFilePath(gScriptsParID, name.c_str());
+    char *path = SetFilePath(gScriptsParID, name.c_str());
     if (!path || !*path) return;
     const std::string file = path;
     ++nbTextFiles;
@@ -161,15 +167,17 @@ void DoRunScriptFile(u16) {
 }
 
 void DoScriptMenu(u16 item) {
-    if (item == 1) TypedCommand();
-    else if (item >= kFirstAppendedItem) MenuEntry(item);
+    if (item == 1)
+        TypedCommand();
+    else if (item >= kFirstAppendedItem)
+        MenuEntry(item);
 }
 
 void RegisterScriptMenuCommands() {
     RegisterMenuCommand(kMenuFile, kFileRunScript, &DoRunScriptFile);
     RegisterMenuCommand(kMenuScriptCommands, 1, &DoScriptMenu);
-    RegisterMenuCommandRange(kMenuScriptCommands, kFirstAppendedItem, kFirstAppendedItem + kMaxAppendedItems,
-                             &DoScriptMenu);
+    RegisterMenuCommandRange(kMenuScriptCommands, kFirstAppendedItem,
+                             kFirstAppendedItem + kMaxAppendedItems, &DoScriptMenu);
     RegisterMenuCommandRange(kMenuScriptList, 1, 1, &DoScriptListMenu);
     RegisterMenuCommandRange(kMenuScriptList, 3, 3 + kMaxListedScripts, &DoScriptListMenu);
 }

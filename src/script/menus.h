@@ -13,7 +13,7 @@ constexpr i16 kEditScriptsItem = 11;
 constexpr i16 kFileRunScript = 6;
 
 // Appends an item to the Script Commands submenu (a script's "menu" statement).
-void DoAppendScriptMenu(const char* text);
+void DoAppendScriptMenu(const char *text);
 // Removes the items scripts appended.
 void DeleteScriptMenus();
 extern u16 gNbScriptsMenus;
@@ -26,8 +26,8 @@ void DoScriptMenu(u16 item);
 void DoRunScriptFile(u16 item);
 // The script whose label lines the appended items are looked up in: the last script run
 // from a menu or opened from outside.
-const std::string& ScriptMenuSource();
-void SetScriptMenuSource(const char* path);
+const std::string &ScriptMenuSource();
+void SetScriptMenuSource(const char *path);
 // Registers the script menus' commands (called by main before the frame starts).
 void RegisterScriptMenuCommands();
 

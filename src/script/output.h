@@ -4,8 +4,8 @@
 
 namespace ormex {
 
-std::FILE* ScriptOut();
+std::FILE *ScriptOut();
 // null: back to stdout.
-void SetScriptOut(std::FILE* stream);
+void SetScriptOut(std::FILE *stream);
 
 } // namespace ormex

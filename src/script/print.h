@@ -9,20 +9,20 @@ namespace ormex {
 
 // The text a print statement writes for a value (at most 159 characters; a selection,
 // matrix, file or surface value prints as an empty line).
-std::string PrintText(const ScriptValue& v);
-void RunPrint(int pattern, const ScriptCommandArgs& args);
+std::string PrintText(const ScriptValue &v);
+void RunPrint(int pattern, const ScriptCommandArgs &args);
 
 } // namespace ormex
 
 namespace ormex {
 
 // "$f = open file <path> [in usrstuff|download|temp] [for writing|appending|reading]".
-extern const std::vector<const char*> kOpenFilePatterns;
-ScriptValue OpenFileValue(int pattern, const ScriptCommandArgs& args);
+extern const std::vector<const char *> kOpenFilePatterns;
+ScriptValue OpenFileValue(int pattern, const ScriptCommandArgs &args);
 // The failure of the last open, once the file variable holds its (null) stream; null when
 // the open succeeded. Taking it clears it.
-const char* TakeOpenFailure();
+const char *TakeOpenFailure();
 // "$s = readln from file $f", "$s = readln from user <prompt>".
-ScriptValue ReadLineValue(int pattern, const ScriptCommandArgs& args);
+ScriptValue ReadLineValue(int pattern, const ScriptCommandArgs &args);
 
 } // namespace ormex

@@ -12,16 +12,17 @@ namespace ormex {
 namespace {
 
 void SeekTo(i64 pos) {
-    std::FILE* in = ScannerStream();
+    std::FILE *in = ScannerStream();
     DiscardScannerInput();
     if (!in) return;
     std::clearerr(in);
-    if (fseeko(in, static_cast<off_t>(pos), SEEK_SET) != 0) ScriptFail("cannot move in the script file");
+    if (fseeko(in, static_cast<off_t>(pos), SEEK_SET) != 0)
+        ScriptFail("cannot move in the script file");
 }
 
 // One whole line (up to LF, CR LF or CR); false at the end of the file before any
 // character. Lines of any length are read whole, so a long line never passes as several.
-bool ReadLine(std::FILE* in, std::string& line) {
+bool ReadLine(std::FILE *in, std::string &line) {
     line.clear();
     int c;
     bool any = false;
@@ -53,9 +54,9 @@ void ParseFromLabel(ScriptLabel label) {
     yylineno = label.line;
 }
 
-i32 JumpToDownstreamLabel(const char* name) {
+i32 JumpToDownstreamLabel(const char *name) {
     SeekTo(curLabelPos);
-    std::FILE* in = ScannerStream();
+    std::FILE *in = ScannerStream();
     if (!in) return 1;
     const std::size_t n = std::strlen(name);
     const i32 remembered = yylineno;

@@ -29,8 +29,8 @@ namespace {
 
 constexpr std::size_t kReadChunk = 8192; // one read takes at most this many characters
 
-std::FILE* gIn = nullptr;
-std::string gBuf;       // read, not yet consumed: gBuf[gPos..]
+std::FILE *gIn = nullptr;
+std::string gBuf; // read, not yet consumed: gBuf[gPos..]
 std::size_t gPos = 0;
 bool gPushedSemicolon = false; // the ";" that follows an inline block
 
@@ -82,9 +82,15 @@ int Peek(std::size_t k = 0) {
     return static_cast<unsigned char>(gBuf[gPos + k]);
 }
 
-bool IsWordChar(int c) { return c >= 0 && (std::isalnum(c) || c == '_'); }
-bool IsLetter(int c) { return c >= 0 && std::isalpha(c); }
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsWordChar(int c) {
+    return c >= 0 && (std::isalnum(c) || c == '_');
+}
+bool IsLetter(int c) {
+    return c >= 0 && std::isalpha(c);
+}
+bool IsDigit(int c) {
+    return c >= '0' && c <= '9';
+}
 
 // Consumes n characters, counting their line ends; the text goes to yytext.
 void Take(std::size_t n) {
@@ -102,7 +108,7 @@ void Take(std::size_t n) {
     gPos += n;
 }
 
-bool Matches(std::size_t at, const char* word) {
+bool Matches(std::size_t at, const char *word) {
     for (std::size_t k = 0; word[k]; ++k)
         if (Peek(at + k) != static_cast<unsigned char>(word[k])) return false;
     return true;
@@ -116,14 +122,16 @@ std::size_t SpaceRun(std::size_t at) {
     return k - at;
 }
 
-void SetText(ParseValue& v, std::size_t start, std::size_t len) {
+void SetText(ParseValue &v, std::size_t start, std::size_t len) {
     if (len > static_cast<std::size_t>(kScriptTokenMax))
         ScriptFailf("text longer than %d characters", kScriptTokenMax);
     std::memcpy(v.text, gBuf.data() + start, len);
     v.text[len] = 0;
 }
 
-void RecordStatementEnd() { lastinstruction = ScannerStreamPos(); }
+void RecordStatementEnd() {
+    lastinstruction = ScannerStreamPos();
+}
 
 void PushLoop(i64 pos, i32 line) {
     if (gScriptCurLoop + 1 >= kScriptLoopSlots)
@@ -132,7 +140,7 @@ void PushLoop(i64 pos, i32 line) {
     gScriptLoop[gScriptCurLoop] = ScriptPosition{pos, line};
 }
 
-void FillLabel(ParseValue& v, std::size_t start, std::size_t len) {
+void FillLabel(ParseValue &v, std::size_t start, std::size_t len) {
     if (len > static_cast<std::size_t>(kScriptLabelMax))
         ScriptFailf("label name longer than %d characters", kScriptLabelMax);
     std::memcpy(v.label.name, gBuf.data() + start, len);
@@ -145,12 +153,14 @@ void FillLabel(ParseValue& v, std::size_t start, std::size_t len) {
 }
 
 // "goto" or "sub" (keyword of length kw), one or more blanks, a name, ";" at once.
-bool JumpToken(std::size_t kw, ParseValue& v) {
+bool JumpToken(std::size_t kw, ParseValue &v) {
     std::size_t k = kw;
-    while (Peek(k) == ' ') ++k;
+    while (Peek(k) == ' ')
+        ++k;
     if (k == kw || !IsLetter(Peek(k))) return false;
     const std::size_t nameStart = k;
-    while (IsWordChar(Peek(k))) ++k;
+    while (IsWordChar(Peek(k)))
+        ++k;
     if (Peek(k) != ';') return false;
     const std::size_t start = gPos + nameStart, len = k - nameStart;
     Take(k + 1);
@@ -160,8 +170,8 @@ bool JumpToken(std::size_t kw, ParseValue& v) {
 
 // The inline data block after "inline>": the lines up to "<inline" go to inline.txt.
 void CopyInlineBlock() {
-    char* path = SetFilePath(gTempParID, "inline.txt");
-    std::FILE* out = path && *path ? std::fopen(path, "w") : nullptr;
+    char *path = SetFilePath(gTempParID, "inline.txt");
+    std::FILE *out = path && *path ? std::fopen(path, "w") : nullptr;
     if (!out) ScriptFail("cannot create the file inline.txt in the temp folder");
     std::string line;
     for (;;) {
@@ -181,14 +191,15 @@ void CopyInlineBlock() {
             }
             line.push_back(static_cast<char>(c));
         }
-        if (!ended) break;  // the end of the file (a last line without line end is dropped)
+        if (!ended) break; // the end of the file (a last line without line end is dropped)
         ++yylineno;
         if (line.compare(0, 7, "<inline") == 0 || line.compare(0, 7, "<INLINE") == 0) break;
         line.push_back('\n');
         std::fwrite(line.data(), 1, line.size(), out);
     }
     const bool bad = std::ferror(out) != 0;
-    if (std::fclose(out) != 0 || bad) ScriptFail("cannot write the file inline.txt in the temp folder");
+    if (std::fclose(out) != 0 || bad)
+        ScriptFail("cannot write the file inline.txt in the temp folder");
     gPushedSemicolon = true;
 }
 
@@ -199,14 +210,16 @@ int Unmatched() {
     return -1;
 }
 
-int Number(ParseValue& v) {
+int Number(ParseValue &v) {
     std::size_t k = Peek(0) == '-' ? 1 : 0;
-    while (IsDigit(Peek(k))) ++k;
+    while (IsDigit(Peek(k)))
+        ++k;
     bool isFloat = false;
     if (Peek(k) == '.' && IsDigit(Peek(k + 1))) {
         isFloat = true;
         ++k;
-        while (IsDigit(Peek(k))) ++k;
+        while (IsDigit(Peek(k)))
+            ++k;
     }
     const std::size_t start = gPos;
     Take(k);
@@ -222,22 +235,27 @@ int Number(ParseValue& v) {
     return INTEGER;
 }
 
-int Cast(ParseValue& v) {
+int Cast(ParseValue &v) {
     struct CastForm {
-        const char* lower;
-        const char* upper;
+        const char *lower;
+        const char *upper;
         int token;
         i32 code;
     };
-    static const CastForm forms[] = {
-        {"(int)[", "(INT)[", DECL, kScriptInt},         {"(float)[", "(FLOAT)[", DECL, kScriptFloat},
-        {"(string)[", "(STRING)[", DECL, kScriptString}, {"(vector)[", "(VECTOR)[", DECL, kScriptVector},
-        {"(int)", "(INT)", CAST, kCastInt},              {"(float)", "(FLOAT)", CAST, kCastFloat},
-        {"(string)", "(STRING)", CAST, kCastString},     {"(vector)", "(VECTOR)", VECTORCAST, 0},
-        {"(deg)", "(DEG)", CAST, kCastDeg},              {"(rad)", "(RAD)", CAST, kCastRad},
-        {"(uppercase)", "(UPPERCASE)", CAST, kCastUpper}, {"(lowercase)", "(LOWERCASE)", CAST, kCastLower},
-        {"(fstring", "(FSTRING", FSTRING, 0}};
-    for (const CastForm& f : forms) {
+    static const CastForm forms[] = {{"(int)[", "(INT)[", DECL, kScriptInt},
+                                     {"(float)[", "(FLOAT)[", DECL, kScriptFloat},
+                                     {"(string)[", "(STRING)[", DECL, kScriptString},
+                                     {"(vector)[", "(VECTOR)[", DECL, kScriptVector},
+                                     {"(int)", "(INT)", CAST, kCastInt},
+                                     {"(float)", "(FLOAT)", CAST, kCastFloat},
+                                     {"(string)", "(STRING)", CAST, kCastString},
+                                     {"(vector)", "(VECTOR)", VECTORCAST, 0},
+                                     {"(deg)", "(DEG)", CAST, kCastDeg},
+                                     {"(rad)", "(RAD)", CAST, kCastRad},
+                                     {"(uppercase)", "(UPPERCASE)", CAST, kCastUpper},
+                                     {"(lowercase)", "(LOWERCASE)", CAST, kCastLower},
+                                     {"(fstring", "(FSTRING", FSTRING, 0}};
+    for (const CastForm &f : forms) {
         if (Matches(0, f.lower) || Matches(0, f.upper)) {
             const std::size_t n = std::strlen(f.lower);
             if (f.token == FSTRING && IsWordChar(Peek(n))) continue;
@@ -250,9 +268,10 @@ int Cast(ParseValue& v) {
     return '(';
 }
 
-int Word(ParseValue& v) {
+int Word(ParseValue &v) {
     std::size_t k = 0;
-    while (IsWordChar(Peek(k))) ++k;
+    while (IsWordChar(Peek(k)))
+        ++k;
     const std::size_t start = gPos;
     const std::string word = gBuf.substr(start, k);
     // Forms longer than a word.
@@ -295,51 +314,54 @@ int Word(ParseValue& v) {
     }
     Take(k);
     SetText(v, start, k);
-    const Keyword* kw = FindKeyword(word);
+    const Keyword *kw = FindKeyword(word);
     if (!kw) return IDENT;
     std::strcpy(v.text, kw->canonical);
     switch (kw->kind) {
-        case KeywordKind::kWhile:
-            PushLoop(lastinstruction, yylineno);
-            return WHILE;
-        case KeywordKind::kStop:
-            gScript_stop = ScriptPosition{ScannerStreamPos(), yylineno + 1};
-            return STOP;
-        case KeywordKind::kToken:
-            return kw->token;
-        case KeywordKind::kInteger:
-            v.v = MakeInt(kw->code);
-            return INTEGER;
-        case KeywordKind::kPi:
-            v.v = MakeFloat(static_cast<f32>(3.141592653589793));
-            return FLOAT;
-        case KeywordKind::kColor:
-            v.v = MakeVector(kw->rgb[0], kw->rgb[1], kw->rgb[2]);
-            v.code = kw->code;
-            return COLOR;
-        case KeywordKind::kWord:
-            break;
+    case KeywordKind::kWhile:
+        PushLoop(lastinstruction, yylineno);
+        return WHILE;
+    case KeywordKind::kStop:
+        gScript_stop = ScriptPosition{ScannerStreamPos(), yylineno + 1};
+        return STOP;
+    case KeywordKind::kToken:
+        return kw->token;
+    case KeywordKind::kInteger:
+        v.v = MakeInt(kw->code);
+        return INTEGER;
+    case KeywordKind::kPi:
+        v.v = MakeFloat(static_cast<f32>(3.141592653589793));
+        return FLOAT;
+    case KeywordKind::kColor:
+        v.v = MakeVector(kw->rgb[0], kw->rgb[1], kw->rgb[2]);
+        v.code = kw->code;
+        return COLOR;
+    case KeywordKind::kWord:
+        break;
     }
     if (FindScriptFunction(v.text)) return FUNC;
     if (FindScriptCommand(v.text)) return CMDWORD;
     return WORD;
 }
 
-int Variable(ParseValue& v) {
+int Variable(ParseValue &v) {
     if (IsDigit(Peek(1))) {
         std::size_t k = 1;
-        while (IsDigit(Peek(k))) ++k;
+        while (IsDigit(Peek(k)))
+            ++k;
         const std::size_t start = gPos;
         Take(k);
         const long n = std::strtol(gBuf.c_str() + start + 1, nullptr, 10);
-        const char* arg = "";
-        if (n >= 1 && static_cast<std::size_t>(n) <= gScriptArg.size()) arg = gScriptArg[n - 1].c_str();
+        const char *arg = "";
+        if (n >= 1 && static_cast<std::size_t>(n) <= gScriptArg.size())
+            arg = gScriptArg[n - 1].c_str();
         std::snprintf(v.text, sizeof v.text, "%s", arg);
         return STRING;
     }
     if (!IsLetter(Peek(1))) return Unmatched();
     std::size_t k = 1;
-    while (IsWordChar(Peek(k))) ++k;
+    while (IsWordChar(Peek(k)))
+        ++k;
     const std::size_t start = gPos;
     Take(k);
     if (k > static_cast<std::size_t>(kScriptNameMax))
@@ -348,13 +370,13 @@ int Variable(ParseValue& v) {
     return VARIABLE;
 }
 
-int StringToken(ParseValue& v) {
+int StringToken(ParseValue &v) {
     std::size_t k = 1;
     for (;;) {
         const int c = Peek(k);
         if (c < 0) {
             Take(1);
-            return BADSTRING;  // no closing quote: a token no statement accepts
+            return BADSTRING; // no closing quote: a token no statement accepts
         }
         if (c == '"') break;
         ++k;
@@ -374,9 +396,10 @@ int Punctuation() {
         char a, b;
         int token;
     };
-    static const Two twos[] = {{'=', '=', EQ},  {'!', '=', NE},  {'>', '=', GE},  {'<', '=', LE},  {'>', '>', SHIFTR},
-                               {'+', '+', INC}, {'-', '-', DEC}, {'&', '&', AND}, {'|', '|', OR}};
-    for (const Two& t : twos) {
+    static const Two twos[] = {{'=', '=', EQ},  {'!', '=', NE},     {'>', '=', GE},
+                               {'<', '=', LE},  {'>', '>', SHIFTR}, {'+', '+', INC},
+                               {'-', '-', DEC}, {'&', '&', AND},    {'|', '|', OR}};
+    for (const Two &t : twos) {
         if (c == t.a && d == t.b) {
             Take(2);
             return t.token;
@@ -398,7 +421,7 @@ int Punctuation() {
     return Unmatched();
 }
 
-int Scan(ParseValue& v) {
+int Scan(ParseValue &v) {
     for (;;) {
         const int c = Peek(0);
         if (c < 0) {
@@ -421,12 +444,18 @@ int Scan(ParseValue& v) {
             continue;
         }
         int t = -1;
-        if (c == '"') t = StringToken(v);
-        else if (IsDigit(c) || (c == '-' && IsDigit(Peek(1)))) t = Number(v);
-        else if (c == '$') t = Variable(v);
-        else if (IsLetter(c)) t = Word(v);
-        else if (c == '(') t = Cast(v);
-        else t = Punctuation();
+        if (c == '"')
+            t = StringToken(v);
+        else if (IsDigit(c) || (c == '-' && IsDigit(Peek(1))))
+            t = Number(v);
+        else if (c == '$')
+            t = Variable(v);
+        else if (IsLetter(c))
+            t = Word(v);
+        else if (c == '(')
+            t = Cast(v);
+        else
+            t = Punctuation();
         if (t >= 0) return t;
     }
 }
@@ -434,7 +463,7 @@ int Scan(ParseValue& v) {
 } // namespace
 
 int yylex() {
-    ParseValue& v = yylval;
+    ParseValue &v = yylval;
     v = ParseValue{};
     int t = Scan(v);
     if (expect_left_curly) {
@@ -447,12 +476,14 @@ int yylex() {
     return t;
 }
 
-void yyrestart(std::FILE* stream) {
+void yyrestart(std::FILE *stream) {
     gIn = stream;
     DiscardScannerInput();
 }
 
-std::FILE* ScannerStream() { return gIn; }
+std::FILE *ScannerStream() {
+    return gIn;
+}
 
 void DiscardScannerInput() {
     gBuf.clear();
@@ -460,6 +491,8 @@ void DiscardScannerInput() {
     gPushedSemicolon = false;
 }
 
-i64 ScannerStreamPos() { return gIn ? static_cast<i64>(ftello(gIn)) : 0; }
+i64 ScannerStreamPos() {
+    return gIn ? static_cast<i64>(ftello(gIn)) : 0;
+}
 
 } // namespace ormex

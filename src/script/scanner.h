@@ -13,16 +13,16 @@ namespace ormex {
 
 extern char yytext[kScriptTokenMax + 1]; // text of the last token (cut for long tokens)
 extern i32 yylineno;
-extern i64 lastinstruction;              // restart point of the next "while" loop
-extern i32 curLabelPos;                  // where a forward label search starts
+extern i64 lastinstruction;                 // restart point of the next "while" loop
+extern i32 curLabelPos;                     // where a forward label search starts
 extern std::vector<std::string> gScriptArg; // what $1, $2 ... stand for (empty)
 
 // The next token of the script stream (0 at its end); fills yylval.
 int yylex();
 // Reads from stream from now on; everything buffered is discarded.
-void yyrestart(std::FILE* stream);
+void yyrestart(std::FILE *stream);
 // The stream being read.
-std::FILE* ScannerStream();
+std::FILE *ScannerStream();
 // Forgets the buffered input: the next token is read afresh from the stream's position.
 void DiscardScannerInput();
 // The stream's position as the tokens record it.
@@ -31,6 +31,6 @@ i64 ScannerStreamPos();
 // Reading again from a saved point (script/reread.cpp).
 void ParseFrom(i32 index);
 void ParseFromLabel(ScriptLabel label);
-i32 JumpToDownstreamLabel(const char* name);
+i32 JumpToDownstreamLabel(const char *name);
 
 } // namespace ormex

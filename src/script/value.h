@@ -11,7 +11,7 @@ namespace ormex {
 
 // Type codes of a ScriptValue.
 enum ScriptType : u32 {
-    kScriptNone = 0,       // an entry that holds no value yet
+    kScriptNone = 0, // an entry that holds no value yet
     kScriptFloat = 2,
     kScriptVector = 4,
     kScriptInt = 5,
@@ -23,15 +23,15 @@ enum ScriptType : u32 {
     kScriptUnknownVar = 99, // a parser value only: a variable read that found no variable
 };
 
-constexpr int kScriptNameMax = 23;     // characters of a variable name, "$" included
-constexpr int kScriptStringMax = 119;  // characters of a string variable, and of a computed text
-constexpr int kScriptTextMax = 255;    // characters of a text value on its way (the text of a matrix)
-constexpr int kScriptTokenMax = 159;   // characters of a literal, name or other token text
-constexpr int kScriptLabelMax = 23;    // characters of a label name
-constexpr int kScriptVarSlots = 96;    // gVar entries; the last one only ends the list
+constexpr int kScriptNameMax = 23;    // characters of a variable name, "$" included
+constexpr int kScriptStringMax = 119; // characters of a string variable, and of a computed text
+constexpr int kScriptTextMax = 255;  // characters of a text value on its way (the text of a matrix)
+constexpr int kScriptTokenMax = 159; // characters of a literal, name or other token text
+constexpr int kScriptLabelMax = 23;  // characters of a label name
+constexpr int kScriptVarSlots = 96;  // gVar entries; the last one only ends the list
 constexpr int kScriptMaxVars = kScriptVarSlots - 1;
 constexpr int kScriptMaxBlockDepth = 15;
-constexpr int kScriptLoopSlots = 10;   // entries 1 to 9 are used
+constexpr int kScriptLoopSlots = 10; // entries 1 to 9 are used
 constexpr int kScriptMaxLabels = 16;
 constexpr int kScriptMaxSubDepth = 16;
 constexpr int kScriptRefStack = 32;
@@ -39,24 +39,25 @@ constexpr int kScriptLineBuffer = 255; // the forward label search reads lines o
 
 // The scalar value of a ScriptValue, by type.
 union ScriptScalar {
-    f32 f;                    // float
-    i32 i;                    // int
-    f64 v[3];                 // vector
+    f32 f;                      // float
+    i32 i;                      // int
+    f64 v[3];                   // vector
     char s[kScriptTextMax + 1]; // string (a variable holds at most kScriptStringMax characters)
-    f64 m[15];                // matrix: the rows of a Matrix53
+    f64 m[15];                  // matrix: the rows of a Matrix53
     struct {
         i16 layer;
         i16 level;
-    } sel;                    // selection
-    std::FILE* file;          // file
+    } sel;           // selection
+    std::FILE *file; // file
 };
 
 struct ScriptValue {
-    char name[kScriptNameMax + 1]; // "$name"; empty: a free entry (or a value not read from a variable)
+    char name[kScriptNameMax +
+              1]; // "$name"; empty: a free entry (or a value not read from a variable)
     u32 type;
-    i32 dim1;                 // elements of a 1-D array, or range of the first index; 0: scalar
-    i32 dim2;                 // range of the second index of a 2-D array; 0 otherwise
-    void* data;               // array storage (heap), null for a scalar
+    i32 dim1;   // elements of a 1-D array, or range of the first index; 0: scalar
+    i32 dim2;   // range of the second index of a 2-D array; 0 otherwise
+    void *data; // array storage (heap), null for a scalar
     ScriptScalar value;
 };
 
@@ -69,7 +70,7 @@ struct ScriptPosition {
 // A label, or the target or return point of a jump.
 struct ScriptLabel {
     char name[kScriptLabelMax + 1];
-    i32 offset;               // byte offset of the line after the label (or the jump)
+    i32 offset; // byte offset of the line after the label (or the jump)
     i32 line;
 };
 
@@ -94,8 +95,8 @@ inline ScriptValue MakeVector(f64 x, f64 y, f64 z) {
     r.value.v[2] = z;
     return r;
 }
-ScriptValue MakeString(const char* text); // cut to kScriptTextMax characters
-ScriptValue MakeMatrix(const Matrix53& m);
-Matrix53 MatrixOf(const ScriptValue& v);
+ScriptValue MakeString(const char *text); // cut to kScriptTextMax characters
+ScriptValue MakeMatrix(const Matrix53 &m);
+Matrix53 MatrixOf(const ScriptValue &v);
 
 } // namespace ormex

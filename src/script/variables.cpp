@@ -21,13 +21,13 @@ constexpr std::size_t kMaxArrayBytes = std::size_t{256} << 20;
 
 std::size_t ElementSize(u32 type) {
     switch (type) {
-        case kScriptInt:
-        case kScriptFloat:
-            return 4;
-        case kScriptVector:
-            return 24;
-        default:
-            return 1;
+    case kScriptInt:
+    case kScriptFloat:
+        return 4;
+    case kScriptVector:
+        return 24;
+    default:
+        return 1;
     }
 }
 
@@ -39,7 +39,7 @@ std::size_t ArrayBytes(i64 count, std::size_t size) {
     return static_cast<std::size_t>(bytes);
 }
 
-[[noreturn]] void CantSet(const char* warning) {
+[[noreturn]] void CantSet(const char *warning) {
     ScriptNotice(warning);
     ScriptFail("can't set variable");
 }
@@ -49,19 +49,22 @@ ScriptRef PopTarget() {
     return gStack[--gStackDepth];
 }
 
-void StoreNumber(const ScriptRef& t, const ScriptValue& value) {
-    ScriptValue& var = gVar[t.var];
+void StoreNumber(const ScriptRef &t, const ScriptValue &value) {
+    ScriptValue &var = gVar[t.var];
     const u32 type = value.type;
-    const char* kind = type == kScriptInt ? "int" : type == kScriptFloat ? "float" : "vector";
+    const char *kind = type == kScriptInt ? "int" : type == kScriptFloat ? "float" : "vector";
     if (!newvar && var.type != type) {
-        if (type == kScriptInt) CantSet("WARNING: attempt to put an integer value in an array of non-integers");
-        if (type == kScriptFloat) CantSet("WARNING: attempt to put a float value in an array of non-float");
+        if (type == kScriptInt)
+            CantSet("WARNING: attempt to put an integer value in an array of non-integers");
+        if (type == kScriptFloat)
+            CantSet("WARNING: attempt to put a float value in an array of non-float");
         CantSet("WARNING: attempt to put a vector value in an array of non-vector");
     }
     if (newvar && t.j >= 0) {
         char text[160];
         std::snprintf(text, sizeof text,
-                      "WARNING: 2D arrays need to be initialized with maximum boundaries. For ex. $X = (%s)[10][10];",
+                      "WARNING: 2D arrays need to be initialized with maximum boundaries. For ex. "
+                      "$X = (%s)[10][10];",
                       kind);
         CantSet(text);
     }
@@ -69,7 +72,7 @@ void StoreNumber(const ScriptRef& t, const ScriptValue& value) {
     if (newvar && t.i >= 0) {
         const i32 n = t.i > 127 ? t.i : 128;
         const std::size_t bytes = ArrayBytes(n, size);
-        void* data = bytes ? std::calloc(1, bytes) : nullptr;
+        void *data = bytes ? std::calloc(1, bytes) : nullptr;
         if (!data) CantSet("Not enough memory for array.");
         var.data = data;
         var.dim1 = n;
@@ -78,20 +81,22 @@ void StoreNumber(const ScriptRef& t, const ScriptValue& value) {
     var.type = type;
     if (!(t.i < var.dim1 && t.j < var.dim2)) {
         // A 2-D array keeps its shape: growing its first index would move every column.
-        if (t.j >= 0 || var.dim2 > 0) CantSet("WARNING: 2D arrays have a fixed size once allocated. Can't grow.");
+        if (t.j >= 0 || var.dim2 > 0)
+            CantSet("WARNING: 2D arrays have a fixed size once allocated. Can't grow.");
         const i64 n = static_cast<i64>(t.i) + 128;
         const std::size_t bytes = n <= INT32_MAX ? ArrayBytes(n, size) : 0;
-        void* data = bytes ? std::realloc(var.data, bytes) : nullptr;
+        void *data = bytes ? std::realloc(var.data, bytes) : nullptr;
         if (!data) CantSet("not enough memory to increase array size.");
         // The added elements start at zero rather than at whatever the heap held.
         const std::size_t old = static_cast<std::size_t>(var.data ? var.dim1 : 0) * size;
-        std::memset(static_cast<char*>(data) + old, 0, bytes - old);
+        std::memset(static_cast<char *>(data) + old, 0, bytes - old);
         var.data = data;
         var.dim1 = static_cast<i32>(n);
     }
     if (t.i < 0) {
         if (type == kScriptVector) {
-            for (int k = 0; k < 3; ++k) var.value.v[k] = static_cast<f32>(value.value.v[k]);
+            for (int k = 0; k < 3; ++k)
+                var.value.v[k] = static_cast<f32>(value.value.v[k]);
         } else if (type == kScriptInt) {
             var.value.i = value.value.i;
         } else {
@@ -100,18 +105,22 @@ void StoreNumber(const ScriptRef& t, const ScriptValue& value) {
         return;
     }
     const i64 element = static_cast<i64>(t.i) + static_cast<i64>(t.j < 0 ? 0 : t.j) * var.dim1;
-    char* at = static_cast<char*>(var.data) + static_cast<std::size_t>(element) * size;
-    if (type == kScriptVector) std::memcpy(at, value.value.v, 24);
-    else if (type == kScriptInt) std::memcpy(at, &value.value.i, 4);
-    else std::memcpy(at, &value.value.f, 4);
+    char *at = static_cast<char *>(var.data) + static_cast<std::size_t>(element) * size;
+    if (type == kScriptVector)
+        std::memcpy(at, value.value.v, 24);
+    else if (type == kScriptInt)
+        std::memcpy(at, &value.value.i, 4);
+    else
+        std::memcpy(at, &value.value.f, 4);
 }
 
 // 0 stored, 1 refused (a warning was shown).
-i32 StoreString(const ScriptRef& t, const char* text) {
-    ScriptValue& var = gVar[t.var];
+i32 StoreString(const ScriptRef &t, const char *text) {
+    ScriptValue &var = gVar[t.var];
     if (newvar) {
         if (t.i >= 0) {
-            ScriptNotice("WARNING: string arrays need to be initialized with maximum boundaries. For ex. $X = (string)[2][10]; "
+            ScriptNotice("WARNING: string arrays need to be initialized with maximum boundaries. "
+                         "For ex. $X = (string)[2][10]; "
                          "for two string of 10 chars");
             return 1;
         }
@@ -128,17 +137,17 @@ i32 StoreString(const ScriptRef& t, const char* text) {
         std::strncpy(var.value.s, text, kScriptStringMax);
         var.value.s[kScriptStringMax] = 0;
     } else if (t.j < 0) {
-        char* row = static_cast<char*>(var.data) + static_cast<std::size_t>(t.i) * var.dim2;
+        char *row = static_cast<char *>(var.data) + static_cast<std::size_t>(t.i) * var.dim2;
         std::strncpy(row, text, static_cast<std::size_t>(var.dim2 - 1));
         row[var.dim2 - 1] = 0;
     } else {
-        static_cast<char*>(var.data)[static_cast<std::size_t>(t.i) * var.dim2 + t.j] = text[0];
+        static_cast<char *>(var.data)[static_cast<std::size_t>(t.i) * var.dim2 + t.j] = text[0];
     }
     return 0;
 }
 
 // Whether a variable other than entry `except` holds the stream.
-bool StreamHeldElsewhere(std::FILE* f, i32 except) {
+bool StreamHeldElsewhere(std::FILE *f, i32 except) {
     for (i32 k = 0; k < kScriptVarSlots; ++k)
         if (k != except && gVar[k].type == kScriptFile && gVar[k].value.file == f) return true;
     return false;
@@ -148,18 +157,18 @@ bool StreamHeldElsewhere(std::FILE* f, i32 except) {
 
 // ---- the table ---------------------------------------------------------------------------
 
-i32 FindVariable(const char* name) {
+i32 FindVariable(const char *name) {
     for (i32 k = 0; k < kScriptVarSlots && gVar[k].name[0]; ++k)
         if (std::strcmp(gVar[k].name, name) == 0) return k;
     return -1;
 }
 
-i32 FindOrCreateVariable(const char* name) {
+i32 FindOrCreateVariable(const char *name) {
     i32 k = 0;
     for (; k < kScriptVarSlots && gVar[k].name[0]; ++k)
         if (std::strcmp(gVar[k].name, name) == 0) return k;
     if (k >= kScriptMaxVars) ScriptFail("Sorry, too many variables in script.");
-    ScriptValue& v = gVar[k];
+    ScriptValue &v = gVar[k];
     std::snprintf(v.name, sizeof v.name, "%s", name);
     v.dim1 = v.dim2 = 0;
     v.data = nullptr;
@@ -169,7 +178,7 @@ i32 FindOrCreateVariable(const char* name) {
 }
 
 void FreeArrays() {
-    for (ScriptValue& v : gVar) {
+    for (ScriptValue &v : gVar) {
         std::free(v.data);
         v.data = nullptr;
         v.dim1 = 0;
@@ -179,29 +188,30 @@ void FreeArrays() {
 void ReleaseVariables() {
     FreeArrays();
     for (i32 k = 0; k < kScriptVarSlots; ++k) {
-        ScriptValue& v = gVar[k];
+        ScriptValue &v = gVar[k];
         // Each stream once: a copied file variable holds the same stream.
-        if (v.type == kScriptFile && v.value.file && !StreamHeldElsewhere(v.value.file, k)) std::fclose(v.value.file);
+        if (v.type == kScriptFile && v.value.file && !StreamHeldElsewhere(v.value.file, k))
+            std::fclose(v.value.file);
         v.value.file = nullptr;
         v.type = kScriptNone;
     }
 }
 
-void UnknownVariable(const char* name) {
+void UnknownVariable(const char *name) {
     char text[80];
     std::snprintf(text, sizeof text, "uninitialized variable (%s)", name);
     yyerror(text);
     ScriptFail("non existent var");
 }
 
-i32 SetStringVariable(const char* text) {
+i32 SetStringVariable(const char *text) {
     const ScriptRef t = PopTarget();
     return StoreString(t, text);
 }
 
 // ---- assignment and declaration ------------------------------------------------------------
 
-void Target(ParseValue& out, const ParseValue& name, const ParseValue* i, const ParseValue* j) {
+void Target(ParseValue &out, const ParseValue &name, const ParseValue *i, const ParseValue *j) {
     out = name;
     out.indexed = static_cast<u8>(j ? 2 : i ? 1 : 0);
     out.i = out.j = -1;
@@ -210,7 +220,7 @@ void Target(ParseValue& out, const ParseValue& name, const ParseValue* i, const 
     if (j) out.j = ArgInt(j->v);
 }
 
-void AssignBegin(const ParseValue& target) {
+void AssignBegin(const ParseValue &target) {
     if (!Exec()) return;
     newvar = 0;
     selDepth = 0;
@@ -221,43 +231,45 @@ void AssignBegin(const ParseValue& target) {
     gStack[gStackDepth++] = ScriptRef{var, target.i, target.j};
 }
 
-void AssignStore(const ParseValue& value) {
+void AssignStore(const ParseValue &value) {
     if (!Exec()) return;
-    const ScriptValue& v = Known(value.v);
+    const ScriptValue &v = Known(value.v);
     switch (v.type) {
-        case kScriptInt:
-        case kScriptFloat:
-        case kScriptVector:
-            StoreNumber(PopTarget(), v);
-            return;
-        case kScriptString:
-            if (SetStringVariable(v.value.s)) ScriptFail("can't set variable");
-            return;
-        case kScriptMatrix: {
-            const ScriptRef t = PopTarget();
-            ScriptValue& var = gVar[t.var];
-            for (int k = 0; k < 15; ++k) var.value.m[k] = static_cast<f32>(v.value.m[k]);
-            var.type = kScriptMatrix;
-            return;
-        }
-        case kScriptFile: {
-            // The variable holds the stream even when the open failed (the caller then stops).
-            const ScriptRef t = PopTarget();
-            ScriptValue& var = gVar[t.var];
-            // The stream the variable held is closed, unless another variable holds it too.
-            if (var.type == kScriptFile && var.value.file && var.value.file != v.value.file &&
-                !StreamHeldElsewhere(var.value.file, t.var))
-                std::fclose(var.value.file);
-            var.type = kScriptFile;
-            var.value.file = v.value.file;
-            return;
-        }
-        default:
-            ScriptFail("Don't know how to set this kind of variable");
+    case kScriptInt:
+    case kScriptFloat:
+    case kScriptVector:
+        StoreNumber(PopTarget(), v);
+        return;
+    case kScriptString:
+        if (SetStringVariable(v.value.s)) ScriptFail("can't set variable");
+        return;
+    case kScriptMatrix: {
+        const ScriptRef t = PopTarget();
+        ScriptValue &var = gVar[t.var];
+        for (int k = 0; k < 15; ++k)
+            var.value.m[k] = static_cast<f32>(v.value.m[k]);
+        var.type = kScriptMatrix;
+        return;
+    }
+    case kScriptFile: {
+        // The variable holds the stream even when the open failed (the caller then stops).
+        const ScriptRef t = PopTarget();
+        ScriptValue &var = gVar[t.var];
+        // The stream the variable held is closed, unless another variable holds it too.
+        if (var.type == kScriptFile && var.value.file && var.value.file != v.value.file &&
+            !StreamHeldElsewhere(var.value.file, t.var))
+            std::fclose(var.value.file);
+        var.type = kScriptFile;
+        var.value.file = v.value.file;
+        return;
+    }
+    default:
+        ScriptFail("Don't know how to set this kind of variable");
     }
 }
 
-void Declare(const ParseValue& target, const ParseValue& decl, const ParseValue& n, const ParseValue* m) {
+void Declare(const ParseValue &target, const ParseValue &decl, const ParseValue &n,
+             const ParseValue *m) {
     // Forms the language does not have are syntax errors, also where nothing executes.
     if (target.indexed || (decl.code == kScriptString && !m)) {
         yyerror("syntax error");
@@ -270,14 +282,16 @@ void Declare(const ParseValue& target, const ParseValue& decl, const ParseValue&
     const i32 cols = m ? ArgInt(m->v) : 0;
     const i32 var = FindOrCreateVariable(target.text);
     if (!newvar) {
-        if (!m) ScriptFail("Sorry, this variable is already used. Allocating arrays need new variables names.");
+        if (!m)
+            ScriptFail("Sorry, this variable is already used. Allocating arrays need new variables "
+                       "names.");
         ScriptFail("Sorry, this variable is already used. 2D arrays need new variables names.");
     }
-    ScriptValue& v = gVar[var];
+    ScriptValue &v = gVar[var];
     const u32 type = static_cast<u32>(decl.code);
     const i64 count = m ? (cols < 1 ? -1 : static_cast<i64>(rows) * cols) : rows;
     const std::size_t bytes = ArrayBytes(count, ElementSize(type));
-    void* data = bytes ? std::calloc(1, bytes) : nullptr;
+    void *data = bytes ? std::calloc(1, bytes) : nullptr;
     if (!data) ScriptFail("WARNING: not enough memory for array.");
     v.type = type;
     v.dim1 = rows;
@@ -287,7 +301,7 @@ void Declare(const ParseValue& target, const ParseValue& decl, const ParseValue&
 
 // ---- reading ---------------------------------------------------------------------------
 
-void ReadVariable(ParseValue& out, const ParseValue& name) {
+void ReadVariable(ParseValue &out, const ParseValue &name) {
     out = ParseValue{};
     std::memcpy(out.text, name.text, sizeof out.text);
     if (!Exec()) return;
@@ -304,52 +318,54 @@ void ReadVariable(ParseValue& out, const ParseValue& name) {
     out.v.dim1 = out.v.dim2 = 0;
 }
 
-void ReadElement(ParseValue& out, const ParseValue& name, const ParseValue* i, const ParseValue* j) {
+void ReadElement(ParseValue &out, const ParseValue &name, const ParseValue *i,
+                 const ParseValue *j) {
     out = ParseValue{};
     if (!Exec()) return;
     const i32 k = FindVariable(name.text);
     if (k < 0) UnknownVariable(name.text);
     const i32 a = ArgInt(i->v);
     const i32 b = j ? ArgInt(j->v) : 0;
-    const ScriptValue& var = gVar[k];
-    const char* bounds = "Array index out of array boundaries";
+    const ScriptValue &var = gVar[k];
+    const char *bounds = "Array index out of array boundaries";
     if (var.data) {
         if (a < 0 || a >= var.dim1 || (j && (b < 0 || b >= var.dim2))) ScriptFail(bounds);
-        const std::size_t element = static_cast<std::size_t>(a) + static_cast<std::size_t>(b) * var.dim1;
-        const char* base = static_cast<const char*>(var.data);
+        const std::size_t element =
+            static_cast<std::size_t>(a) + static_cast<std::size_t>(b) * var.dim1;
+        const char *base = static_cast<const char *>(var.data);
         switch (var.type) {
-            case kScriptInt: {
-                i32 x;
-                std::memcpy(&x, base + element * 4, 4);
-                out.v = MakeInt(x);
-                return;
+        case kScriptInt: {
+            i32 x;
+            std::memcpy(&x, base + element * 4, 4);
+            out.v = MakeInt(x);
+            return;
+        }
+        case kScriptFloat: {
+            f32 x;
+            std::memcpy(&x, base + element * 4, 4);
+            out.v = MakeFloat(x);
+            return;
+        }
+        case kScriptVector: {
+            f64 x[3];
+            std::memcpy(x, base + element * 24, 24);
+            out.v = MakeVector(x[0], x[1], x[2]);
+            return;
+        }
+        case kScriptString: {
+            const char *row = base + static_cast<std::size_t>(a) * var.dim2;
+            if (j) {
+                const char one[2] = {row[b], 0};
+                out.v = MakeString(one);
+            } else {
+                char text[kScriptStringMax + 1];
+                std::snprintf(text, sizeof text, "%.*s", var.dim2, row);
+                out.v = MakeString(text);
             }
-            case kScriptFloat: {
-                f32 x;
-                std::memcpy(&x, base + element * 4, 4);
-                out.v = MakeFloat(x);
-                return;
-            }
-            case kScriptVector: {
-                f64 x[3];
-                std::memcpy(x, base + element * 24, 24);
-                out.v = MakeVector(x[0], x[1], x[2]);
-                return;
-            }
-            case kScriptString: {
-                const char* row = base + static_cast<std::size_t>(a) * var.dim2;
-                if (j) {
-                    const char one[2] = {row[b], 0};
-                    out.v = MakeString(one);
-                } else {
-                    char text[kScriptStringMax + 1];
-                    std::snprintf(text, sizeof text, "%.*s", var.dim2, row);
-                    out.v = MakeString(text);
-                }
-                return;
-            }
-            default:
-                break;
+            return;
+        }
+        default:
+            break;
         }
         if (j) ScriptFail("Array does not contain int float vector or chars.");
         ScriptFail("Array does not contain int float or vector or string.");
@@ -369,12 +385,12 @@ void ReadElement(ParseValue& out, const ParseValue& name, const ParseValue* i, c
     ScriptFail("Array does not contain int float or vector or string.");
 }
 
-void Increment(ParseValue& out, const ParseValue& name, i32 step, bool prefix) {
+void Increment(ParseValue &out, const ParseValue &name, i32 step, bool prefix) {
     out = ParseValue{};
     if (!Exec()) return;
     const i32 k = FindVariable(name.text);
     if (k < 0) ScriptFail("Attempt to increment an unknown variable.");
-    ScriptValue& var = gVar[k];
+    ScriptValue &var = gVar[k];
     if (var.type == kScriptInt) {
         const i32 before = var.value.i;
         var.value.i = static_cast<i32>(static_cast<u32>(before) + static_cast<u32>(step));

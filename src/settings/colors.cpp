@@ -6,22 +6,30 @@
 namespace ormex {
 
 namespace {
-constexpr u32 kLevels = 31;       // highest 5-bit level
+constexpr u32 kLevels = 31; // highest 5-bit level
 
-u32 Level(u16 c) { return (static_cast<u32>(c) * kLevels * 2 + 65535) / (2 * 65535); }
-u16 Component(u32 level) { return static_cast<u16>((level * 65535 * 2 + kLevels) / (2 * kLevels)); }
+u32 Level(u16 c) {
+    return (static_cast<u32>(c) * kLevels * 2 + 65535) / (2 * 65535);
+}
+u16 Component(u32 level) {
+    return static_cast<u16>((level * 65535 * 2 + kLevels) / (2 * kLevels));
+}
 } // namespace
 
 // ---------------------------------------------------------------- screen colour index
-u32 Color2Index(const RGBColor& c) { return Level(c.red) << 10 | Level(c.green) << 5 | Level(c.blue); }
+u32 Color2Index(const RGBColor &c) {
+    return Level(c.red) << 10 | Level(c.green) << 5 | Level(c.blue);
+}
 
-u32 Color2Index(const RGBColor* c) { return c ? Color2Index(*c) : 0; }
+u32 Color2Index(const RGBColor *c) {
+    return c ? Color2Index(*c) : 0;
+}
 
 RGBColor Index2Color(u32 index) {
     return RGBColor{Component(index >> 10 & 31), Component(index >> 5 & 31), Component(index & 31)};
 }
 
-void Index2Color(u32 index, RGBColor* out) {
+void Index2Color(u32 index, RGBColor *out) {
     if (out) *out = Index2Color(index);
 }
 
@@ -68,7 +76,8 @@ u32 yellowIndex = 0;
 u32 blueIndex = 0;
 
 void InitDefaultColors() {
-    for (int i = 0; i < kNamedColorCount; ++i) gRGBColor[i] = kFactoryRGBColor[i];
+    for (int i = 0; i < kNamedColorCount; ++i)
+        gRGBColor[i] = kFactoryRGBColor[i];
     for (int i = 0; i < kDefaultColorLayerCount; ++i)
         gDefaultColorLayer[i] = kFactoryDefaultColorLayer[i % kDefaultColorLayerFixed];
 }
@@ -80,7 +89,7 @@ struct ColourInit {
 } gColourInit;
 } // namespace
 
-void BlueGreenGradient(f32 x, f32* a, f32* b) {
+void BlueGreenGradient(f32 x, f32 *a, f32 *b) {
     if (x <= 0.25f) {
         *a = 4.0f * x;
         *b = 1.0f;
@@ -90,7 +99,9 @@ void BlueGreenGradient(f32 x, f32* a, f32* b) {
     }
 }
 
-void GreenRedGradient(f32 x, f32* a, f32* b) { BlueGreenGradient(x, a, b); }
+void GreenRedGradient(f32 x, f32 *a, f32 *b) {
+    BlueGreenGradient(x, a, b);
+}
 
 RGBColor ValueRampColor(f64 v) {
     if (std::isnan(v)) return RGBColor{65535, 0, 0};
@@ -106,6 +117,8 @@ RGBColor ValueRampColor(f64 v) {
     return RGBColor{chan(a), chan(b), 0};
 }
 
-u32 ValueRampIndex(f64 v) { return Color2Index(ValueRampColor(v)); }
+u32 ValueRampIndex(f64 v) {
+    return Color2Index(ValueRampColor(v));
+}
 
 } // namespace ormex

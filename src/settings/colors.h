@@ -13,11 +13,11 @@ namespace ormex {
 // (level q shows as round(q * 65535 / 31)). Deterministic; equal colours give equal indices;
 // Color2Index(Index2Color(i)) == i; a colour written with two decimals reads back to the
 // same index.
-u32 Color2Index(const RGBColor& color);
-u32 Color2Index(const RGBColor* color);
+u32 Color2Index(const RGBColor &color);
+u32 Color2Index(const RGBColor *color);
 RGBColor Index2Color(u32 index);
-void Index2Color(u32 index, RGBColor* out);
-constexpr u32 kColorIndexCount = 32768;       // indices 0 .. 32767
+void Index2Color(u32 index, RGBColor *out);
+constexpr u32 kColorIndexCount = 32768;        // indices 0 .. 32767
 constexpr u32 kColorIndexPending = 0xFFFFFFFF; // a slot about to be chosen (never an index)
 
 // ---------------------------------------------------------------- named colours
@@ -42,13 +42,13 @@ enum NamedColor : int {
     kColorCoil = 17,
 };
 constexpr int kNamedColorCount = 18;
-extern RGBColor gRGBColor[kNamedColorCount];    // setting, saved in the preferences
-extern u32 gIndexColor[kNamedColorCount];       // matching screen colour indices
+extern RGBColor gRGBColor[kNamedColorCount]; // setting, saved in the preferences
+extern u32 gIndexColor[kNamedColorCount];    // matching screen colour indices
 extern const RGBColor kFactoryRGBColor[kNamedColorCount];
 
 // ---------------------------------------------------------------- palette by number
 constexpr int kDefaultColorLayerCount = 128;
-constexpr int kDefaultColorLayerFixed = 20;     // entry k + 20 equals entry k
+constexpr int kDefaultColorLayerFixed = 20; // entry k + 20 equals entry k
 extern RGBColor gDefaultColorLayer[kDefaultColorLayerCount];
 extern const RGBColor kFactoryDefaultColorLayer[kDefaultColorLayerFixed];
 
@@ -59,16 +59,16 @@ void InitDefaultColors();
 extern u32 gLabelColorIndex;
 extern u32 gINDEXStereoLeftColor;
 extern u32 gINDEXStereoRightColor;
-extern RGBColor redRGBcolor;     // (65535, 0, 0)
-extern RGBColor yellowRGBcolor;  // (65535, 62000, 0)
-extern RGBColor blueRGBcolor;    // (16000, 21000, 65535)
+extern RGBColor redRGBcolor;    // (65535, 0, 0)
+extern RGBColor yellowRGBcolor; // (65535, 62000, 0)
+extern RGBColor blueRGBcolor;   // (16000, 21000, 65535)
 extern u32 yellowIndex;
 extern u32 blueIndex;
 
 // ---------------------------------------------------------------- ramps
 // x <= 0.25: a = 4x, b = 1; otherwise (also NaN) a = 1, b = 1 - 4(x - 0.25).
-void BlueGreenGradient(f32 x, f32* a, f32* b);
-void GreenRedGradient(f32 x, f32* a, f32* b);
+void BlueGreenGradient(f32 x, f32 *a, f32 *b);
+void GreenRedGradient(f32 x, f32 *a, f32 *b);
 // The value ramp: 0 blue, 0.25 cyan, 0.5 green, 0.75 yellow, 1 red, linear in between;
 // clamped to 0..1; NaN gives pure red.
 RGBColor ValueRampColor(f64 v);

@@ -4,17 +4,16 @@
 
 #include "platform/platform.h"
 #include "settings/colors.h"
-#include "settings/colors.h"
 #include "settings/settings_table.h"
 
 #include <cstring>
 
 namespace ormex {
 
-const char* const kFactoryDownloadHost = "download.ormex.org";
-const char* const kFactorySubmitURL = "https://modelling.ormex.org/cgi-bin/km-submit-request.cgi";
-const char* const kFactoryTemplateURL = "https://modelling.ormex.org/cgi-bin/blasttpldb.cgi";
-const char* const kFactoryEmail = "please.enter.your@e-mail.address";
+const char *const kFactoryDownloadHost = "download.ormex.org";
+const char *const kFactorySubmitURL = "https://modelling.ormex.org/cgi-bin/km-submit-request.cgi";
+const char *const kFactoryTemplateURL = "https://modelling.ormex.org/cgi-bin/blasttpldb.cgi";
+const char *const kFactoryEmail = "please.enter.your@e-mail.address";
 
 // Build identity.
 u32 gCompileDateTime;
@@ -95,7 +94,7 @@ u32 gGLcomplexRendering;
 // The settings blocks live in static storage, so that their address never changes and
 // setting them up cannot fail.
 static RibbonPrefs sRibbonBlock;
-RibbonPrefs* Ribbons_Prefs = &sRibbonBlock;
+RibbonPrefs *Ribbons_Prefs = &sRibbonBlock;
 
 // Selection radii and cut-offs.
 f64 gSelectMatchingCutoff;
@@ -249,7 +248,7 @@ i16 gAmberHARMwhat;
 SocketInfo gSocketInfo;
 SocketInfo gSocketInfo2;
 static ModelServerPrefs sModelServerBlock;
-ModelServerPrefs* KM_Prefs = &sModelServerBlock;
+ModelServerPrefs *KM_Prefs = &sModelServerBlock;
 RemoteJobRecord KM_submitted[kRemoteJobSlots];
 char ORMEX_PDB_PATH[kPdbPathLen];
 i32 ORMEX_PDB_PATH_dirID;
@@ -258,83 +257,85 @@ u32 gNextPollKeldaModel;
 
 // ---------------------------------------------------------------------------------------
 
-RGBColor& RibbonColour(RibbonPrefs& r, int i) { return r.faceColor[i / 3][i % 3]; }
-
-f32& RibbonDimension(RibbonPrefs& r, int i) {
-  f32* dims[10] = {&r.helixWidth,       &r.helixThickness,      &r.helixArrowWidth,
-                   &r.helixArrowThickness, &r.strandWidth,      &r.strandThickness,
-                   &r.strandArrowWidth, &r.strandArrowThickness, &r.coilWidth,
-                   &r.coilThickness};
-  return *dims[i];
+RGBColor &RibbonColour(RibbonPrefs &r, int i) {
+    return r.faceColor[i / 3][i % 3];
 }
 
-u16& RibbonCount(RibbonPrefs& r, int i) {
-  u16* counts[6] = {&r.pathSubdivision, &r.strandCount, &r.strandCountMoving,
-                    &r.helixShape,      &r.strandShape, &r.coilShape};
-  return *counts[i];
+f32 &RibbonDimension(RibbonPrefs &r, int i) {
+    f32 *dims[10] = {&r.helixWidth,          &r.helixThickness,       &r.helixArrowWidth,
+                     &r.helixArrowThickness, &r.strandWidth,          &r.strandThickness,
+                     &r.strandArrowWidth,    &r.strandArrowThickness, &r.coilWidth,
+                     &r.coilThickness};
+    return *dims[i];
 }
 
-u8& RibbonSwitch(RibbonPrefs& r, int i) {
-  if (i < 4) {
-    u8* sw[4] = {&r.solidRibbon, &r.solidWhileMoving, &r.helixArrow, &r.strandArrow};
-    return *sw[i];
-  }
-  if (i < 7) return r.reserved[i - 4];
-  return r.ownFaceColor[(i - 7) / 3][(i - 7) % 3];
+u16 &RibbonCount(RibbonPrefs &r, int i) {
+    u16 *counts[6] = {&r.pathSubdivision, &r.strandCount, &r.strandCountMoving,
+                      &r.helixShape,      &r.strandShape, &r.coilShape};
+    return *counts[i];
+}
+
+u8 &RibbonSwitch(RibbonPrefs &r, int i) {
+    if (i < 4) {
+        u8 *sw[4] = {&r.solidRibbon, &r.solidWhileMoving, &r.helixArrow, &r.strandArrow};
+        return *sw[i];
+    }
+    if (i < 7) return r.reserved[i - 4];
+    return r.ownFaceColor[(i - 7) / 3][(i - 7) % 3];
 }
 
 static u16 FractionToChannel(f64 f) {
-  if (!(f > 0.0)) return 0; // also catches NaN
-  if (f >= 1.0) return 65535;
-  return static_cast<u16>(f * 65535.0);
+    if (!(f > 0.0)) return 0; // also catches NaN
+    if (f >= 1.0) return 65535;
+    return static_cast<u16>(f * 65535.0);
 }
 
-void SetRGBColor(RGBColor* rgb, f64 r, f64 g, f64 b) {
-  rgb->red = FractionToChannel(r);
-  rgb->green = FractionToChannel(g);
-  rgb->blue = FractionToChannel(b);
+void SetRGBColor(RGBColor *rgb, f64 r, f64 g, f64 b) {
+    rgb->red = FractionToChannel(r);
+    rgb->green = FractionToChannel(g);
+    rgb->blue = FractionToChannel(b);
 }
 
 void SetGLStereoColors() {
-  gGLStereoLeftColor[0] = gRGBStereoLeftColor.red / 65535.0f;
-  gGLStereoLeftColor[1] = gRGBStereoLeftColor.green / 65535.0f;
-  gGLStereoLeftColor[2] = gRGBStereoLeftColor.blue / 65535.0f;
-  gGLStereoRightColor[0] = gRGBStereoRightColor.red / 65535.0f;
-  gGLStereoRightColor[1] = gRGBStereoRightColor.green / 65535.0f;
-  gGLStereoRightColor[2] = gRGBStereoRightColor.blue / 65535.0f;
+    gGLStereoLeftColor[0] = gRGBStereoLeftColor.red / 65535.0f;
+    gGLStereoLeftColor[1] = gRGBStereoLeftColor.green / 65535.0f;
+    gGLStereoLeftColor[2] = gRGBStereoLeftColor.blue / 65535.0f;
+    gGLStereoRightColor[0] = gRGBStereoRightColor.red / 65535.0f;
+    gGLStereoRightColor[1] = gRGBStereoRightColor.green / 65535.0f;
+    gGLStereoRightColor[2] = gRGBStereoRightColor.blue / 65535.0f;
 }
 
 void InitSettingsBlocks() {
-  KM_Prefs = &sModelServerBlock;
-  Ribbons_Prefs = &sRibbonBlock;
+    KM_Prefs = &sModelServerBlock;
+    Ribbons_Prefs = &sRibbonBlock;
 }
 
 void InitDefaultSettings() {
-  for (const SettingDef& def : SettingsTable())
-    if (def.life == SettingLife::Factory) ApplyFactoryValue(def);
-  InitDefaultColors(); // the named colours and the palette
-  SetGLStereoColors();
+    for (const SettingDef &def : SettingsTable())
+        if (def.life == SettingLife::Factory) ApplyFactoryValue(def);
+    InitDefaultColors(); // the named colours and the palette
+    SetGLStereoColors();
 }
 
 void InitStartSettings() {
-  for (const SettingDef& def : SettingsTable())
-    if (def.life == SettingLife::Start) ApplyFactoryValue(def);
-  std::memset(gFindStr, 0, sizeof gFindStr);
-  for (RemoteJobRecord& job : KM_submitted) {
-    std::memset(&job, 0, sizeof job);
-    job.layer = kRemoteJobFree;
-    job.status = 0;
-  }
+    for (const SettingDef &def : SettingsTable())
+        if (def.life == SettingLife::Start) ApplyFactoryValue(def);
+    std::memset(gFindStr, 0, sizeof gFindStr);
+    for (RemoteJobRecord &job : KM_submitted) {
+        std::memset(&job, 0, sizeof job);
+        job.layer = kRemoteJobFree;
+        job.status = 0;
+    }
 }
 
 namespace {
 // Every setting holds its factory (and start) value from the start of the program, so
 // that code running before InitGlobals, and tests, never see zeroed settings.
 struct FactoryValuesAtLoad {
-  FactoryValuesAtLoad() {
-    InitStartSettings();
-    InitDefaultSettings();
-  }
+    FactoryValuesAtLoad() {
+        InitStartSettings();
+        InitDefaultSettings();
+    }
 } gFactoryValuesAtLoad;
 } // namespace
 

@@ -19,66 +19,66 @@ namespace ormex {
 
 // One download-server record (gSocketInfo main server, gSocketInfo2 second server).
 struct SocketInfo {
-  i32 port;      // TCP port; only the low 16 bits are used; 0 = undefined
-  i32 socket;    // descriptor of the open connection while connected (never saved)
-  char host[32]; // host name or dotted address; "0.0.0.0" = undefined
-  char host2[32]; // second host text, edited in the network dialog
+    i32 port;       // TCP port; only the low 16 bits are used; 0 = undefined
+    i32 socket;     // descriptor of the open connection while connected (never saved)
+    char host[32];  // host name or dotted address; "0.0.0.0" = undefined
+    char host2[32]; // second host text, edited in the network dialog
 };
 
 // The modelling-server client settings, reached through KM_Prefs.
 // token and password live in memory only: the preferences file never carries them.
 struct ModelServerPrefs {
-  char submitURL[256];   // request-submission script
-  char templateURL[256]; // template-library sequence search
-  char userName[64];     // "anonymous" is sent when empty
-  char email[64];
-  char token[64];    // session token received at login; never saved
-  char password[32]; // password typed at login; never saved
-  char note[256];
-  u16 noteNumber;
-  u8 threadAfterEdit;   // recompute the threading after each alignment edit
-  u8 dialogOption;      // check box 8 of the modelling-server dialog
-  u8 threadingDisplay;  // the alignment window shows the threading energy
-  u8 colourByThreading; // colour by threading energy
-  u8 pollJobs;          // poll pending server jobs automatically (not saved)
+    char submitURL[256];   // request-submission script
+    char templateURL[256]; // template-library sequence search
+    char userName[64];     // "anonymous" is sent when empty
+    char email[64];
+    char token[64];    // session token received at login; never saved
+    char password[32]; // password typed at login; never saved
+    char note[256];
+    u16 noteNumber;
+    u8 threadAfterEdit;   // recompute the threading after each alignment edit
+    u8 dialogOption;      // check box 8 of the modelling-server dialog
+    u8 threadingDisplay;  // the alignment window shows the threading energy
+    u8 colourByThreading; // colour by threading energy
+    u8 pollJobs;          // poll pending server jobs automatically (not saved)
 };
 
 // One job submitted to the remote servers; KM_submitted holds kRemoteJobSlots of them.
 struct RemoteJobRecord {
-  char workUnit[32]; // work-unit id
-  u32 kind;          // 26 model request ("Mdl:"), 20 motif search ("S3D:"), else template search ("Tpl:")
-  u16 layer;         // layer the job belongs to; 65535 = slot free
-  u16 status;        // 1 pending and polled, 0 finished or none
+    char workUnit[32]; // work-unit id
+    u32 kind;  // 26 model request ("Mdl:"), 20 motif search ("S3D:"), else template search ("Tpl:")
+    u16 layer; // layer the job belongs to; 65535 = slot free
+    u16 status; // 1 pending and polled, 0 finished or none
 };
 constexpr int kRemoteJobSlots = 64;
 constexpr u16 kRemoteJobFree = 65535;
 
 // One run of a minimisation plan (gLocalMini, gGromosMini, gCharmMini).
 struct MinimRunEntry {
-  u16 method;    // gCharmMini counts from 0, gGromosMini and gLocalMini from 1
-  u16 dialogRow; // the method as the row of the dialog's pop-up while it is open; not saved
-  u16 steps;
-  u8 enabled;
+    u16 method;    // gCharmMini counts from 0, gGromosMini and gLocalMini from 1
+    u16 dialogRow; // the method as the row of the dialog's pop-up while it is open; not saved
+    u16 steps;
+    u8 enabled;
 };
 
 // The side-chain annealing schedule (gAnneal).
 struct AnnealStage {
-  u32 steps;
-  f64 startTemperature;
-  f64 endTemperature;
+    u32 steps;
+    f64 startTemperature;
+    f64 endTemperature;
 };
 struct AnnealSettings {
-  AnnealStage stage[3];
-  f64 warmUp; // generator warm-up count
-  u32 runs;
+    AnnealStage stage[3];
+    f64 warmUp; // generator warm-up count
+    u32 runs;
 };
 
 // One of the three lights of the 3D view (Q3myPointLight).
 struct LightSource {
-  f32 x, y, z;
-  f32 intensity;
-  u8 on;
-  u8 second; // second switch of the lights dialog
+    f32 x, y, z;
+    f32 intensity;
+    u8 on;
+    u8 second; // second switch of the lights dialog
 };
 
 // The ribbon settings block that Ribbons_Prefs points to. In the preferences file its
@@ -86,52 +86,52 @@ struct LightSource {
 // dimension 0..9 (helixWidth .. coilThickness), count 0..5 (pathSubdivision ..
 // coilShape) and switch 0..15 (solidRibbon .. ownFaceColor[2][2]).
 struct RibbonPrefs {
-  RGBColor faceColor[3][3]; // per class (helix, strand, coil), per face (top, side, bottom)
-  f32 helixWidth;
-  f32 helixThickness;
-  f32 helixArrowWidth;     // percent of helixWidth
-  f32 helixArrowThickness; // percent of helixThickness
-  f32 strandWidth;
-  f32 strandThickness;
-  f32 strandArrowWidth;
-  f32 strandArrowThickness;
-  f32 coilWidth;
-  f32 coilThickness;
-  u16 pathSubdivision;
-  u16 strandCount;       // lines of a line ribbon, 1 to 21
-  u16 strandCountMoving; // lines drawn while the view moves, 0 to 21
-  u16 helixShape;        // template kind 0 rectangle, 1 tunnel, 2 round, 3 reverse tunnel
-  u16 strandShape;
-  u16 coilShape;
-  u8 solidRibbon;
-  u8 solidWhileMoving;
-  u8 helixArrow;
-  u8 strandArrow;
-  u8 reserved[3];
-  u8 ownFaceColor[3][3];
+    RGBColor faceColor[3][3]; // per class (helix, strand, coil), per face (top, side, bottom)
+    f32 helixWidth;
+    f32 helixThickness;
+    f32 helixArrowWidth;     // percent of helixWidth
+    f32 helixArrowThickness; // percent of helixThickness
+    f32 strandWidth;
+    f32 strandThickness;
+    f32 strandArrowWidth;
+    f32 strandArrowThickness;
+    f32 coilWidth;
+    f32 coilThickness;
+    u16 pathSubdivision;
+    u16 strandCount;       // lines of a line ribbon, 1 to 21
+    u16 strandCountMoving; // lines drawn while the view moves, 0 to 21
+    u16 helixShape;        // template kind 0 rectangle, 1 tunnel, 2 round, 3 reverse tunnel
+    u16 strandShape;
+    u16 coilShape;
+    u8 solidRibbon;
+    u8 solidWhileMoving;
+    u8 helixArrow;
+    u8 strandArrow;
+    u8 reserved[3];
+    u8 ownFaceColor[3][3];
 };
 using RibbonSettings = RibbonPrefs;
 
 // Positional views of RibbonPrefs used by the preferences file and the settings table.
-RGBColor& RibbonColour(RibbonPrefs& r, int i);  // 0..8
-f32& RibbonDimension(RibbonPrefs& r, int i);    // 0..9
-u16& RibbonCount(RibbonPrefs& r, int i);        // 0..5
-u8& RibbonSwitch(RibbonPrefs& r, int i);        // 0..15
+RGBColor &RibbonColour(RibbonPrefs &r, int i); // 0..8
+f32 &RibbonDimension(RibbonPrefs &r, int i);   // 0..9
+u16 &RibbonCount(RibbonPrefs &r, int i);       // 0..5
+u8 &RibbonSwitch(RibbonPrefs &r, int i);       // 0..15
 
 // What happens when a structure is loaded (14 bytes; byte offsets are relied on).
 struct LoadProtPrefs {
-  u16 display;   // 0 CA trace, 1 backbone, 2 backbone and side chains, 3 ribbon
-  u16 colouring; // 0 none, 1 secondary structure, 2 B-factor, 3 threading energy, 4 RMS
-  u8 assignSS;
-  u8 sharedLoadOption; // general dialog item 7 and loading dialog item 8
-  u8 alignToReference;
-  u8 structuralAlignment;
-  u8 threadingEnergy;
-  u8 keepOwnAttributes; // files written by this program keep their display and colours
-  u8 skipWaters;
-  u8 showHydrogens;
-  u8 showWaters;
-  u8 pad;
+    u16 display;   // 0 CA trace, 1 backbone, 2 backbone and side chains, 3 ribbon
+    u16 colouring; // 0 none, 1 secondary structure, 2 B-factor, 3 threading energy, 4 RMS
+    u8 assignSS;
+    u8 sharedLoadOption; // general dialog item 7 and loading dialog item 8
+    u8 alignToReference;
+    u8 structuralAlignment;
+    u8 threadingEnergy;
+    u8 keepOwnAttributes; // files written by this program keep their display and colours
+    u8 skipWaters;
+    u8 showHydrogens;
+    u8 showWaters;
+    u8 pad;
 };
 static_assert(sizeof(LoadProtPrefs) == 14);
 static_assert(offsetof(LoadProtPrefs, assignSS) == 4);
@@ -226,7 +226,7 @@ extern i16 gPovSgiHeight;
 extern u8 gPovSgiAntialias;
 extern u8 gPovSgiStereo;
 extern u32 gGLcomplexRendering; // solid rendering, set from the Display menu
-extern RibbonPrefs* Ribbons_Prefs;
+extern RibbonPrefs *Ribbons_Prefs;
 
 // ---------------------------------------------------------------------------------------
 // Selection radii and cut-offs
@@ -308,15 +308,15 @@ extern RGBColor gSelectBlackBgColor;
 extern RGBColor gSelectWhiteBgColor;
 constexpr u32 kAlignMatrixNameLen = 64;
 extern char gAlignMatrixName[kAlignMatrixNameLen]; // file in usrstuff/matrix
-extern u16 gAlignWindowDrawStyle;                   // start value
+extern u16 gAlignWindowDrawStyle;                  // start value
 extern i16 gSmoothingWindow;
 
 // ---------------------------------------------------------------------------------------
 // View, stereo, slab, windows and animation
 // ---------------------------------------------------------------------------------------
 extern i16 gWorldCoord;
-extern f64 gViewAngle; // start value
-extern u8 Constrain;   // start value
+extern f64 gViewAngle;    // start value
+extern u8 Constrain;      // start value
 extern u8 gStereoDisplay; // start value
 extern u8 gStrictStereoPairsSeparation;
 extern i16 StereoDist;
@@ -397,7 +397,7 @@ extern i16 gAmberHARMwhat;
 // ---------------------------------------------------------------------------------------
 extern SocketInfo gSocketInfo;
 extern SocketInfo gSocketInfo2;
-extern ModelServerPrefs* KM_Prefs;
+extern ModelServerPrefs *KM_Prefs;
 extern RemoteJobRecord KM_submitted[kRemoteJobSlots];
 constexpr u32 kPdbPathLen = 1024;
 extern char ORMEX_PDB_PATH[kPdbPathLen]; // folder of the user's local PDB files (start value)
@@ -406,10 +406,10 @@ extern i16 ORMEX_PDB_PATH_vRefNum;       // its volume (0 at start)
 extern u32 gNextPollKeldaModel;
 
 // Factory values of the server addresses (the program's own servers).
-extern const char* const kFactoryDownloadHost;
-extern const char* const kFactorySubmitURL;
-extern const char* const kFactoryTemplateURL;
-extern const char* const kFactoryEmail;
+extern const char *const kFactoryDownloadHost;
+extern const char *const kFactorySubmitURL;
+extern const char *const kFactoryTemplateURL;
+extern const char *const kFactoryEmail;
 
 // ---------------------------------------------------------------------------------------
 // Start-up state and factory values
@@ -429,6 +429,6 @@ void SetGLStereoColors();
 
 // SetRGBColor: each component = trunc(fraction x 65535); fractions outside 0..1 are
 // clamped so that a damaged value cannot wrap around.
-void SetRGBColor(RGBColor* rgb, f64 r, f64 g, f64 b);
+void SetRGBColor(RGBColor *rgb, f64 r, f64 g, f64 b);
 
 } // namespace ormex

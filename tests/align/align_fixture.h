@@ -22,7 +22,7 @@
 namespace ormex::align_test {
 
 class AlignTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetAllGlobals();
         headless::ResetHeadless();
@@ -33,13 +33,14 @@ protected:
         gTempParID = kFolderTemp;
     }
     void TearDown() override {
-        EXPECT_TRUE(headless::Failures().empty()) << (headless::Failures().empty() ? "" : headless::Failures()[0]);
+        EXPECT_TRUE(headless::Failures().empty())
+            << (headless::Failures().empty() ? "" : headless::Failures()[0]);
         ResetAllGlobals();
         ResetFolders();
     }
     // True when some message shown so far contains the text.
-    static bool Shown(const std::string& part) {
-        for (const std::string& m : headless::Messages())
+    static bool Shown(const std::string &part) {
+        for (const std::string &m : headless::Messages())
             if (m.find(part) != std::string::npos) return true;
         return false;
     }
@@ -47,7 +48,7 @@ protected:
 };
 
 // A new layer after nbLayer with its tables; returns its index.
-inline i16 NewLayer(const char* name = "layer") {
+inline i16 NewLayer(const char *name = "layer") {
     ++nbLayer;
     ResetLayerInfos(nbLayer);
     EXPECT_EQ(AllocateMemoryForNewLayer(nbLayer), 0);
@@ -58,38 +59,42 @@ inline i16 NewLayer(const char* name = "layer") {
 }
 
 // Appends a group of `slots` atom slots; coordinates zero, column not placed.
-inline GroupRecord* AddGroup(i16 layer, u8 kind, u16 slots = 4, const char* name = "RES", char chain = 'A') {
-    LayerRecord& L = PDB[layer];
+inline GroupRecord *AddGroup(i16 layer, u8 kind, u16 slots = 4, const char *name = "RES",
+                             char chain = 'A') {
+    LayerRecord &L = PDB[layer];
     if (L.nbGroups >= L.groupCapacity) {
         const u32 want = L.groupCapacity + kGroupTableStep;
-        L.groups = static_cast<GroupRecord**>(std::realloc(L.groups, want * sizeof(GroupRecord*)));
-        L.atoms = static_cast<AtomRecord**>(std::realloc(L.atoms, want * sizeof(AtomRecord*)));
-        for (u32 i = L.groupCapacity; i < want; ++i) L.groups[i] = nullptr, L.atoms[i] = nullptr;
+        L.groups =
+            static_cast<GroupRecord **>(std::realloc(L.groups, want * sizeof(GroupRecord *)));
+        L.atoms = static_cast<AtomRecord **>(std::realloc(L.atoms, want * sizeof(AtomRecord *)));
+        for (u32 i = L.groupCapacity; i < want; ++i)
+            L.groups[i] = nullptr, L.atoms[i] = nullptr;
         L.groupCapacity = want;
     }
     const u16 g = L.nbGroups;
-    GroupRecord* G = NewGroupRecord(slots ? slots : 1);
+    GroupRecord *G = NewGroupRecord(slots ? slots : 1);
     G->kind = kind;
     G->atomCount = slots;
     G->chain = chain;
     std::snprintf(G->name, sizeof G->name, "%s", name);
     std::snprintf(G->resNum, sizeof G->resNum, "%-4d", g + 1);
     L.groups[g] = G;
-    L.atoms[g] = static_cast<AtomRecord*>(std::calloc(slots + 1u, sizeof(AtomRecord)));
+    L.atoms[g] = static_cast<AtomRecord *>(std::calloc(slots + 1u, sizeof(AtomRecord)));
     L.nbGroups = static_cast<u16>(g + 1);
     return G;
 }
 
 // A layer of amino acids from a one-letter string ('~' a hetero group).
-inline i16 SequenceLayer(const char* letters, const char* name = "seq") {
+inline i16 SequenceLayer(const char *letters, const char *name = "seq") {
     const i16 l = NewLayer(name);
-    for (const char* p = letters; *p; ++p) AddGroup(l, *p == '~' ? kKindHetero : static_cast<u8>(*p), 4, *p == '~' ? "HEM" : "RES");
+    for (const char *p = letters; *p; ++p)
+        AddGroup(l, *p == '~' ? kKindHetero : static_cast<u8>(*p), 4, *p == '~' ? "HEM" : "RES");
     return l;
 }
 
 // Loads a structure file into new layers through the real loader; the number of layers added.
-inline i32 LoadEntry(const std::string& path) {
-    std::FILE* log = std::tmpfile();
+inline i32 LoadEntry(const std::string &path) {
+    std::FILE *log = std::tmpfile();
     const i32 n = LoadPdbLayers(path.c_str(), log, 0);
     if (log) std::fclose(log);
     return n;
@@ -106,7 +111,8 @@ inline std::vector<i32> ColumnsOf(i16 layer) {
 }
 inline std::string Selected(i16 layer) {
     std::string s;
-    for (u32 g = 0; g < PDB[layer].nbGroups; ++g) s += (PDB[layer].groups[g]->flags & kGroupSelected) ? '+' : '.';
+    for (u32 g = 0; g < PDB[layer].nbGroups; ++g)
+        s += (PDB[layer].groups[g]->flags & kGroupSelected) ? '+' : '.';
     return s;
 }
 
@@ -116,16 +122,19 @@ inline double MaxDeviation(i16 a, i16 b) {
     double worst = 0;
     for (u32 g = 0; g < PDB[a].nbGroups; ++g)
         for (u32 s = 0; s < PDB[a].groups[g]->atomCount; ++s) {
-            const f64* p = PDB[a].groups[g]->coords()[s];
-            const f64* q = PDB[b].groups[g]->coords()[s];
+            const f64 *p = PDB[a].groups[g]->coords()[s];
+            const f64 *q = PDB[b].groups[g]->coords()[s];
             if (IsUndefinedCoord(p) || IsUndefinedCoord(q)) continue;
             double d = 0;
-            for (int k = 0; k < 3; ++k) d += (p[k] - q[k]) * (p[k] - q[k]);
+            for (int k = 0; k < 3; ++k)
+                d += (p[k] - q[k]) * (p[k] - q[k]);
             worst = std::max(worst, std::sqrt(d));
         }
     return worst;
 }
 
-inline std::string Fixture(const std::string& name) { return std::string(ORMEX_FIXTURES) + "/" + name; }
+inline std::string Fixture(const std::string &name) {
+    return std::string(ORMEX_FIXTURES) + "/" + name;
+}
 
 } // namespace ormex::align_test

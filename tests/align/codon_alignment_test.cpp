@@ -15,11 +15,11 @@ using CodonAlignmentTest = AlignTest;
 
 // Two aligned layers: reference ATG CTG AAA, layer ATG ATG AAG GGG, the last residue with no
 // partner in the reference.
-void TwoLayers(i16* ref, i16* layer) {
+void TwoLayers(i16 *ref, i16 *layer) {
     *ref = SequenceLayer("MLK", "ref");
     *layer = SequenceLayer("MMKG", "mut");
-    const char* refCodons[] = {"ATG", "CTG", "AAA"};
-    const char* codons[] = {"ATG", "ATG", "AAG", "GGG"};
+    const char *refCodons[] = {"ATG", "CTG", "AAA"};
+    const char *codons[] = {"ATG", "ATG", "AAG", "GGG"};
     for (u16 g = 0; g < 3; ++g) {
         PDB[*ref].groups[g]->codon = CodonIndex(refCodons[g]);
         PDB[*ref].groups[g]->alignColumn = g;
@@ -55,7 +55,8 @@ TEST_F(CodonAlignmentTest, ReportSumsTheChangesOfEveryAlignedResidue) {
 TEST_F(CodonAlignmentTest, ColoursTheSelectedResiduesAndTheirPartners) {
     i16 ref = 0, layer = 0;
     TwoLayers(&ref, &layer);
-    for (u16 g = 0; g < 4; ++g) PDB[layer].groups[g]->flags |= kGroupSelected;
+    for (u16 g = 0; g < 4; ++g)
+        PDB[layer].groups[g]->flags |= kGroupSelected;
     const u32 before = PDB[layer].groups[3]->sideColor;
     ColorSelectedResiduesByCodonChange(ref, layer, 0);
     EXPECT_EQ(PDB[layer].groups[0]->sideColor, Color2Index(RGBColor{0, 0, 65535}));
@@ -63,7 +64,8 @@ TEST_F(CodonAlignmentTest, ColoursTheSelectedResiduesAndTheirPartners) {
     EXPECT_EQ(PDB[ref].groups[1]->sideColor, Color2Index(RGBColor{0, 65535, 0}));
     EXPECT_EQ(PDB[layer].groups[3]->sideColor, before) << "no partner: colour kept";
     ColorSelectedResiduesByCodonChange(ref, layer, 1);
-    EXPECT_EQ(PDB[layer].groups[2]->sideColor, Color2Index(RGBColor{0, 0, 65535})) << "AAA to AAG: both K";
+    EXPECT_EQ(PDB[layer].groups[2]->sideColor, Color2Index(RGBColor{0, 0, 65535}))
+        << "AAA to AAG: both K";
 }
 
 } // namespace

@@ -19,14 +19,16 @@ namespace {
 
 using Columns = AlignTest;
 
-void SetColumns(i16 layer, const std::vector<i32>& columns) {
+void SetColumns(i16 layer, const std::vector<i32> &columns) {
     for (std::size_t g = 0; g < columns.size(); ++g)
-        PDB[layer].groups[g]->alignColumn = columns[g] < 0 ? kNoColumn : static_cast<u16>(columns[g]);
+        PDB[layer].groups[g]->alignColumn =
+            columns[g] < 0 ? kNoColumn : static_cast<u16>(columns[g]);
 }
 
 TEST_F(Columns, ResetPlacesAminoAcidsOnlyAndTakesTheGroupCountAsLength) {
     const i16 l = SequenceLayer("ACDEFGHIKL");
-    for (int i = 0; i < 3; ++i) AddGroup(l, kKindHetero, 1, "HOH");
+    for (int i = 0; i < 3; ++i)
+        AddGroup(l, kKindHetero, 1, "HOH");
     ResetAlignPos(l);
     EXPECT_EQ(ColumnsOf(l), (std::vector<i32>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -1, -1, -1}));
     EXPECT_EQ(PDB[l].alignLength, 13);
@@ -44,27 +46,52 @@ TEST_F(Columns, CheckResetsALayerWhoseColumnsDoNotIncrease) {
 
 // Completion of a partly placed layer; a second layer shows the shifts every layer takes.
 struct CompletionCase {
-    const char* what;
-    const char* letters;
+    const char *what;
+    const char *letters;
     std::vector<i32> before, other, after, otherAfter;
-    i32 length;  // -1: unchanged
+    i32 length; // -1: unchanged
 };
 
 TEST_F(Columns, CompletionCases) {
     const std::vector<CompletionCase> cases = {
-        {"only group 5 placed, at column 2: every layer moves right by 3", "AAAAAA",
-         {-1, -1, -1, -1, -1, 2}, {0, 1, 2, 3}, {0, 1, 2, 3, 4, 5}, {3, 4, 5, 6}, 6},
-        {"two residues in a gap of five columns take its ends", "AAAA",
-         {10, -1, -1, 16}, {10, 12, 14, 16}, {10, 11, 15, 16}, {10, 12, 14, 16}, 17},
-        {"four residues in a gap of one: room opened in the middle", "AAAAAA",
-         {10, -1, -1, -1, -1, 12}, {10, 11, 12, 13}, {10, 11, 12, 13, 14, 15}, {10, 11, 15, 16}, 16},
+        {"only group 5 placed, at column 2: every layer moves right by 3",
+         "AAAAAA",
+         {-1, -1, -1, -1, -1, 2},
+         {0, 1, 2, 3},
+         {0, 1, 2, 3, 4, 5},
+         {3, 4, 5, 6},
+         6},
+        {"two residues in a gap of five columns take its ends",
+         "AAAA",
+         {10, -1, -1, 16},
+         {10, 12, 14, 16},
+         {10, 11, 15, 16},
+         {10, 12, 14, 16},
+         17},
+        {"four residues in a gap of one: room opened in the middle",
+         "AAAAAA",
+         {10, -1, -1, -1, -1, 12},
+         {10, 11, 12, 13},
+         {10, 11, 12, 13, 14, 15},
+         {10, 11, 15, 16},
+         16},
         {"no placed group: nothing changes", "AAA", {-1, -1, -1}, {0, 1}, {-1, -1, -1}, {0, 1}, -1},
-        {"leading and trailing residues follow their neighbours", "AAAAA",
-         {-1, 4, 5, -1, -1}, {0, 4}, {3, 4, 5, 6, 7}, {0, 4}, 8},
-        {"a hetero group inside a run takes a column that stays empty", "A~AA",
-         {0, -1, -1, 5}, {0, 5}, {0, -1, 4, 5}, {0, 5}, 6},
+        {"leading and trailing residues follow their neighbours",
+         "AAAAA",
+         {-1, 4, 5, -1, -1},
+         {0, 4},
+         {3, 4, 5, 6, 7},
+         {0, 4},
+         8},
+        {"a hetero group inside a run takes a column that stays empty",
+         "A~AA",
+         {0, -1, -1, 5},
+         {0, 5},
+         {0, -1, 4, 5},
+         {0, 5},
+         6},
     };
-    for (const CompletionCase& c : cases) {
+    for (const CompletionCase &c : cases) {
         ResetAllGlobals();
         const i16 l = SequenceLayer(c.letters);
         const i16 o = SequenceLayer(std::string(c.other.size(), 'A').c_str());
@@ -82,8 +109,10 @@ TEST_F(Columns, TransferThroughTheSelectionsCompletesTheRest) {
     const i16 ref = SequenceLayer("ACDEFG");
     const i16 mob = SequenceLayer("CDXF");
     SetColumns(ref, {0, 2, 3, 4, 7, 8});
-    for (u32 g : {1u, 2u, 4u}) PDB[ref].groups[g]->flags |= kGroupSelected;
-    for (u32 g : {0u, 1u, 3u}) PDB[mob].groups[g]->flags |= kGroupSelected;
+    for (u32 g : {1u, 2u, 4u})
+        PDB[ref].groups[g]->flags |= kGroupSelected;
+    for (u32 g : {0u, 1u, 3u})
+        PDB[mob].groups[g]->flags |= kGroupSelected;
     UpdateAlign4Seq2Model(static_cast<u16>(ref), static_cast<u16>(mob), 0);
     EXPECT_EQ(ColumnsOf(mob), (std::vector<i32>{2, 3, 4, 7}));
     EXPECT_EQ(PDB[mob].alignLength, 8);
@@ -91,7 +120,8 @@ TEST_F(Columns, TransferThroughTheSelectionsCompletesTheRest) {
 
 TEST_F(Columns, ChainTable) {
     const i16 l = NewLayer();
-    for (char c : std::string("AABBA")) AddGroup(l, 'A', 4, "ALA", c);
+    for (char c : std::string("AABBA"))
+        AddGroup(l, 'A', 4, "ALA", c);
     DetectChainBoundaries(l);
     ASSERT_EQ(PDB[l].nbChains, 3);
     EXPECT_EQ(PDB[l].chains[0].firstGroup, 0);
@@ -101,7 +131,8 @@ TEST_F(Columns, ChainTable) {
     EXPECT_EQ(PDB[l].chains[3].end, 0xFFFF);
     // Groups without a chain character (the byte 0) make no chain.
     const i16 none = NewLayer();
-    for (int i = 0; i < 3; ++i) AddGroup(none, 'A', 4, "ALA", 0);
+    for (int i = 0; i < 3; ++i)
+        AddGroup(none, 'A', 4, "ALA", 0);
     DetectChainBoundaries(none);
     EXPECT_EQ(PDB[none].nbChains, 0);
     EXPECT_EQ(PDB[none].chains[0].firstGroup, 3);
@@ -109,7 +140,8 @@ TEST_F(Columns, ChainTable) {
 
 TEST_F(Columns, AChainTableGrowsPast95Chains) {
     const i16 l = NewLayer();
-    for (int i = 0; i < 200; ++i) AddGroup(l, 'A', 4, "ALA", static_cast<char>(i % 2 ? 'A' : 'B'));
+    for (int i = 0; i < 200; ++i)
+        AddGroup(l, 'A', 4, "ALA", static_cast<char>(i % 2 ? 'A' : 'B'));
     DetectChainBoundaries(l);
     ASSERT_EQ(PDB[l].nbChains, 200);
     EXPECT_EQ(PDB[l].chains[199].firstGroup, 199);
@@ -184,7 +216,8 @@ TEST_F(Columns, ColumnCharacters) {
     PDB[a].groups[2]->flags |= kGroupHelix | kGroupSelected;
     u16 cursor = 0;
     std::string letters;
-    for (i32 c = 0; c < 7; ++c) letters += FindAAPos(a, c, &cursor);
+    for (i32 c = 0; c < 7; ++c)
+        letters += FindAAPos(a, c, &cursor);
     EXPECT_EQ(letters, "  A-C> ");
     DumpingSSinfos = 1;
     cursor = 0;
@@ -233,7 +266,8 @@ TEST_F(Columns, SavedColumnsComeBackAndTheSerialsStay) {
 }
 
 TEST_F(Columns, DrawOrderFollowsTheRanks) {
-    const i16 a = SequenceLayer("A"), b = SequenceLayer("A"), raw = SequenceLayer("A"), c = SequenceLayer("A");
+    const i16 a = SequenceLayer("A"), b = SequenceLayer("A"), raw = SequenceLayer("A"),
+              c = SequenceLayer("A");
     PDB[a].drawOrder = 2;
     PDB[b].drawOrder = 0;
     PDB[raw].drawOrder = 1;
@@ -253,10 +287,11 @@ TEST_F(Columns, SpatiallyMatchingPairs) {
     for (i16 l : {ref, mob})
         for (u32 g = 0; g < 5; ++g)
             for (u32 s = 0; s < 4; ++s)
-                for (int k = 0; k < 3; ++k) PDB[l].groups[g]->coords()[s][k] = g * 4.0 + s + k;
+                for (int k = 0; k < 3; ++k)
+                    PDB[l].groups[g]->coords()[s][k] = g * 4.0 + s + k;
     ResetAlignPos(ref);
     ResetAlignPos(mob);
-    PDB[mob].groups[1]->coords()[2][0] += 5.0;  // rms 2.5 over four atoms
+    PDB[mob].groups[1]->coords()[2][0] += 5.0; // rms 2.5 over four atoms
     PDB[mob].groups[2]->coords()[0][1] = kUndefinedCoord;
     PDB[ref].groups[2]->coords()[0][1] = kUndefinedCoord;
     PDB[mob].groups[3]->atomCount = 2;

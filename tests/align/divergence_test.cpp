@@ -14,9 +14,10 @@ namespace ormex::align_test {
 namespace {
 
 class DivergenceTest : public AlignTest {
-protected:
+  protected:
     void Copies(int n) {
-        for (int i = 0; i < n; ++i) ASSERT_EQ(LoadEntry(Fixture("pdb/1ubi.pdb.gz")), 1);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(LoadEntry(Fixture("pdb/1ubi.pdb.gz")), 1);
         currentControlLayer = 0;
     }
     static void Noise(i16 layer, unsigned seed) {
@@ -24,11 +25,13 @@ protected:
         std::normal_distribution<double> noise(0, 0.5);
         for (u32 g = 0; g < PDB[layer].nbGroups; ++g)
             for (u32 s = 0; s < PDB[layer].groups[g]->atomCount; ++s)
-                for (int k = 0; k < 3; ++k) PDB[layer].groups[g]->coords()[s][k] += noise(rng);
+                for (int k = 0; k < 3; ++k)
+                    PDB[layer].groups[g]->coords()[s][k] += noise(rng);
     }
-    static double Distance(const f64* p, const f64* q) {
+    static double Distance(const f64 *p, const f64 *q) {
         double d = 0;
-        for (int k = 0; k < 3; ++k) d += (p[k] - q[k]) * (p[k] - q[k]);
+        for (int k = 0; k < 3; ++k)
+            d += (p[k] - q[k]) * (p[k] - q[k]);
         return std::sqrt(d);
     }
 };
@@ -41,8 +44,8 @@ TEST_F(DivergenceTest, TwoLayersGiveTheDistanceOverRootTwo) {
     u32 atoms = 0;
     for (u32 g = 0; g < PDB[0].nbGroups; ++g)
         for (u32 s = 0; s < PDB[0].groups[g]->atomCount; ++s) {
-            const f64* p = PDB[0].groups[g]->coords()[s];
-            const f64* q = PDB[1].groups[g]->coords()[s];
+            const f64 *p = PDB[0].groups[g]->coords()[s];
+            const f64 *q = PDB[1].groups[g]->coords()[s];
             if (IsUndefinedCoord(p)) continue;
             const double expected = std::trunc(100 * Distance(p, q) / std::sqrt(2.0));
             // Within one hundredth: the truncation may fall either side of a rounding error.
@@ -58,13 +61,14 @@ TEST_F(DivergenceTest, IdenticalLayersZeroAndOneAtomOneAngstromApart) {
     ASSERT_EQ(DoLayerDivergence(), 0);
     for (i16 l : {0, 1})
         for (u32 g = 0; g < PDB[l].nbGroups; ++g)
-            for (u32 s = 0; s < PDB[l].groups[g]->atomCount; ++s) ASSERT_EQ(PDB[l].atoms[g][s].bfactor, 0);
+            for (u32 s = 0; s < PDB[l].groups[g]->atomCount; ++s)
+                ASSERT_EQ(PDB[l].atoms[g][s].bfactor, 0);
     PDB[1].groups[5]->coords()[2][1] += 1.0;
     // An atom 1000 A away: beyond what the field holds.
     PDB[1].groups[6]->coords()[0][0] += 1000.0;
     ASSERT_EQ(DoLayerDivergence(), 0);
     for (i16 l : {0, 1}) {
-        EXPECT_EQ(PDB[l].atoms[5][2].bfactor, 70);  // 100 x sqrt(0.25 + 0.25), truncated
+        EXPECT_EQ(PDB[l].atoms[5][2].bfactor, 70); // 100 x sqrt(0.25 + 0.25), truncated
         EXPECT_EQ(PDB[l].atoms[6][0].bfactor, 65535);
         EXPECT_EQ(PDB[l].atoms[5][1].bfactor, 0);
     }
@@ -78,16 +82,20 @@ TEST_F(DivergenceTest, ThreeLayersGiveTheSampleDeviation) {
     ASSERT_EQ(DoLayerDivergence(), 0);
     // One atom worked by hand: mean of the three places, squares over n - 1 = 2.
     const u32 g = 20, s = 1;
-    const f64* p[3] = {PDB[0].groups[g]->coords()[s], PDB[1].groups[g]->coords()[s], PDB[2].groups[g]->coords()[s]};
+    const f64 *p[3] = {PDB[0].groups[g]->coords()[s], PDB[1].groups[g]->coords()[s],
+                       PDB[2].groups[g]->coords()[s]};
     double mean[3] = {0, 0, 0}, sum = 0;
-    for (auto* x : p)
-        for (int k = 0; k < 3; ++k) mean[k] += x[k] / 3;
-    for (auto* x : p) sum += std::pow(Distance(x, mean), 2);
+    for (auto *x : p)
+        for (int k = 0; k < 3; ++k)
+            mean[k] += x[k] / 3;
+    for (auto *x : p)
+        sum += std::pow(Distance(x, mean), 2);
     EXPECT_NEAR(PDB[0].atoms[g][s].bfactor, std::trunc(100 * std::sqrt(sum / 2)), 1.0);
 }
 
 TEST_F(DivergenceTest, Refusals) {
-    const char* mismatch = "Cannot color by divergence: All layers must have exactly the same number of residues";
+    const char *mismatch =
+        "Cannot color by divergence: All layers must have exactly the same number of residues";
     // One layer: refused without a note.
     Copies(1);
     const std::size_t loadNotes = MessageCount();

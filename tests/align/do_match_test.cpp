@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class DoMatchTest : public AlignTest {
-protected:
+  protected:
     // Two copies of ubiquitin, every group selected.
     void TwoCopies() {
         ASSERT_EQ(LoadEntry(Fixture("pdb/1ubi.pdb.gz")), 1);
@@ -34,14 +34,17 @@ protected:
         std::normal_distribution<double> noise(0, sigma);
         for (u32 g = 0; g < PDB[layer].nbGroups; ++g)
             for (u32 s = 0; s < PDB[layer].groups[g]->atomCount; ++s)
-                for (int k = 0; k < 3; ++k) PDB[layer].groups[g]->coords()[s][k] += noise(rng);
+                for (int k = 0; k < 3; ++k)
+                    PDB[layer].groups[g]->coords()[s][k] += noise(rng);
     }
-    static Matrix53 Motion(const Mat3& R, const Vec3& t) {
+    static Matrix53 Motion(const Mat3 &R, const Vec3 &t) {
         Matrix53 m;
         LoadIndentityMatrix53(m);
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) m[r][c] = R[c][r];  // points are row vectors
-        for (int c = 0; c < 3; ++c) m[4][c] = t[c];
+            for (int c = 0; c < 3; ++c)
+                m[r][c] = R[c][r]; // points are row vectors
+        for (int c = 0; c < 3; ++c)
+            m[4][c] = t[c];
         return m;
     }
 };
@@ -71,9 +74,11 @@ TEST_F(DoMatchTest, FittingTwiceMovesTheLayerWhereFittingOnceDoes) {
     gRMS_method = 1;
     ASSERT_EQ(DoMatch(0, 1), 0);
     std::vector<f64> once;
-    for (u32 g = 0; g < PDB[1].nbGroups; ++g) once.push_back(PDB[1].groups[g]->coords()[0][0]);
+    for (u32 g = 0; g < PDB[1].nbGroups; ++g)
+        once.push_back(PDB[1].groups[g]->coords()[0][0]);
     ASSERT_EQ(DoMatch(0, 1), 0);
-    for (u32 g = 0; g < PDB[1].nbGroups; ++g) EXPECT_NEAR(PDB[1].groups[g]->coords()[0][0], once[g], 1e-4);
+    for (u32 g = 0; g < PDB[1].nbGroups; ++g)
+        EXPECT_NEAR(PDB[1].groups[g]->coords()[0][0], once[g], 1e-4);
 }
 
 // Noisy copies turned by angles near 90 degrees about several axes: the fitted backbone
@@ -81,15 +86,16 @@ TEST_F(DoMatchTest, FittingTwiceMovesTheLayerWhereFittingOnceDoes) {
 TEST_F(DoMatchTest, EqualsTheIndependentKabschFitOnARealEntry) {
     TwoCopies();
     AddNoise(1, 1.0, 9);
-    const std::vector<std::pair<Vec3, double>> rotations = {{{0, 1, 0}, 89}, {{1, 0, 0}, 89}, {{1, 1, 1}, 91}, {{0, 0.1, 1}, 135}};
-    for (const auto& [axis, angle] : rotations) {
+    const std::vector<std::pair<Vec3, double>> rotations = {
+        {{0, 1, 0}, 89}, {{1, 0, 0}, 89}, {{1, 1, 1}, 91}, {{0, 0.1, 1}, 135}};
+    for (const auto &[axis, angle] : rotations) {
         ResetTransformationMatrix(1);
         Matrix53 motion = Motion(AxisRotation(axis, angle), {-20, 8, 1});
         MatrixTransformLayer(1, &motion, 0);
         std::vector<Vec3> ref, mob;
         for (u32 g = 0; g < PDB[0].nbGroups; ++g) {
-            const GroupRecord* r = PDB[0].groups[g];
-            const GroupRecord* m = PDB[1].groups[g];
+            const GroupRecord *r = PDB[0].groups[g];
+            const GroupRecord *m = PDB[1].groups[g];
             for (u32 s = 0; s < 3 && s < r->atomCount && s < m->atomCount; ++s) {
                 ref.push_back({r->coords()[s][0], r->coords()[s][1], r->coords()[s][2]});
                 mob.push_back({m->coords()[s][0], m->coords()[s][1], m->coords()[s][2]});
@@ -100,10 +106,12 @@ TEST_F(DoMatchTest, EqualsTheIndependentKabschFitOnARealEntry) {
         ASSERT_EQ(DoMatch(0, 1), 0);
         std::size_t i = 0;
         for (u32 g = 0; g < PDB[1].nbGroups; ++g) {
-            const GroupRecord* m = PDB[1].groups[g];
-            for (u32 s = 0; s < 3 && s < m->atomCount && s < PDB[0].groups[g]->atomCount; ++s, ++i) {
+            const GroupRecord *m = PDB[1].groups[g];
+            for (u32 s = 0; s < 3 && s < m->atomCount && s < PDB[0].groups[g]->atomCount;
+                 ++s, ++i) {
                 const Vec3 expected = k.Apply(mob[i]);
-                for (int c = 0; c < 3; ++c) ASSERT_NEAR(m->coords()[s][c], expected[c], 1e-4) << angle;
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_NEAR(m->coords()[s][c], expected[c], 1e-4) << angle;
             }
         }
     }
@@ -116,7 +124,7 @@ TEST_F(DoMatchTest, RealEntriesAgreeWithTheKabschFitAndItsRms) {
     const fs::path dir = fs::path(ORMEX_SHARED_DATA) / "structures";
     if (!fs::exists(dir)) GTEST_SKIP() << "no " << dir;
     std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(dir))
+    for (const auto &e : fs::directory_iterator(dir))
         if (e.path().extension() == ".gz") files.push_back(e.path());
     std::sort(files.begin(), files.end());
     std::mt19937 rng(21);
@@ -128,14 +136,16 @@ TEST_F(DoMatchTest, RealEntriesAgreeWithTheKabschFitAndItsRms) {
         gTempParID = kFolderTemp;
         if (LoadEntry(files[i].string()) != 1 || LoadEntry(files[i].string()) != 1) continue;
         AddNoise(1, 0.5, static_cast<unsigned>(i));
-        Matrix53 motion = Motion(AxisRotation({unit(rng), unit(rng), unit(rng) + 0.01}, angle(rng)), {unit(rng) * 50, 7, -3});
+        Matrix53 motion = Motion(AxisRotation({unit(rng), unit(rng), unit(rng) + 0.01}, angle(rng)),
+                                 {unit(rng) * 50, 7, -3});
         MatrixTransformLayer(1, &motion, 0);
         SelectAll(0, 1);
         std::vector<Vec3> ref, mob;
         for (u32 g = 0; g < PDB[0].nbGroups; ++g) {
-            const GroupRecord* r = PDB[0].groups[g];
-            const GroupRecord* m = PDB[1].groups[g];
-            if (r->atomCount < 2 || m->atomCount < 2 || IsUndefinedCoord(r->coords()[1]) || IsUndefinedCoord(m->coords()[1]))
+            const GroupRecord *r = PDB[0].groups[g];
+            const GroupRecord *m = PDB[1].groups[g];
+            if (r->atomCount < 2 || m->atomCount < 2 || IsUndefinedCoord(r->coords()[1]) ||
+                IsUndefinedCoord(m->coords()[1]))
                 continue;
             ref.push_back({r->coords()[1][0], r->coords()[1][1], r->coords()[1][2]});
             mob.push_back({m->coords()[1][0], m->coords()[1][1], m->coords()[1][2]});
@@ -146,26 +156,31 @@ TEST_F(DoMatchTest, RealEntriesAgreeWithTheKabschFitAndItsRms) {
         double sum = 0;
         std::size_t counted = 0;
         for (u32 g = 0, p = 0; g < PDB[0].nbGroups; ++g) {
-            const GroupRecord* r = PDB[0].groups[g];
-            const GroupRecord* m = PDB[1].groups[g];
-            if (r->atomCount < 2 || m->atomCount < 2 || IsUndefinedCoord(r->coords()[1]) || IsUndefinedCoord(m->coords()[1]))
+            const GroupRecord *r = PDB[0].groups[g];
+            const GroupRecord *m = PDB[1].groups[g];
+            if (r->atomCount < 2 || m->atomCount < 2 || IsUndefinedCoord(r->coords()[1]) ||
+                IsUndefinedCoord(m->coords()[1]))
                 continue;
             const Vec3 q = k.Apply(mob[p]);
             const Vec3 a = ref[p++];
-            if (r->kind == kKindHetero || ((r->flags | m->flags) & (kGroupHHT | kGroupOXT))) continue;
-            for (int c = 0; c < 3; ++c) sum += (q[c] - a[c]) * (q[c] - a[c]);
+            if (r->kind == kKindHetero || ((r->flags | m->flags) & (kGroupHHT | kGroupOXT)))
+                continue;
+            for (int c = 0; c < 3; ++c)
+                sum += (q[c] - a[c]) * (q[c] - a[c]);
             ++counted;
         }
         gRMS_method = 0;
         ASSERT_EQ(DoMatch(0, 1), 0) << files[i];
         std::size_t p = 0;
         for (u32 g = 0; g < PDB[1].nbGroups; ++g) {
-            const GroupRecord* r = PDB[0].groups[g];
-            const GroupRecord* m = PDB[1].groups[g];
-            if (r->atomCount < 2 || m->atomCount < 2 || IsUndefinedCoord(r->coords()[1]) || IsUndefinedCoord(m->coords()[1]))
+            const GroupRecord *r = PDB[0].groups[g];
+            const GroupRecord *m = PDB[1].groups[g];
+            if (r->atomCount < 2 || m->atomCount < 2 || IsUndefinedCoord(r->coords()[1]) ||
+                IsUndefinedCoord(m->coords()[1]))
                 continue;
             const Vec3 expected = k.Apply(mob[p++]);
-            for (int c = 0; c < 3; ++c) ASSERT_NEAR(m->coords()[1][c], expected[c], 1e-4) << files[i];
+            for (int c = 0; c < 3; ++c)
+                ASSERT_NEAR(m->coords()[1][c], expected[c], 1e-4) << files[i];
         }
         EXPECT_NEAR(RMS(0, 1), std::sqrt(sum / counted), 1e-4) << files[i];
         ++fitted;
@@ -181,7 +196,8 @@ TEST_F(DoMatchTest, Refusals) {
     PDB[a].groups[1]->flags |= kGroupSelected;
     PDB[b].groups[0]->flags |= kGroupSelected;
     EXPECT_EQ(DoMatch(a, b), 1);
-    EXPECT_TRUE(Shown("\"Auto Fit\" impossible because there is not the same number of selected groups"));
+    EXPECT_TRUE(
+        Shown("\"Auto Fit\" impossible because there is not the same number of selected groups"));
     PDB[b].groups[1]->flags |= kGroupSelected;
     gRMS_method = 0;
     EXPECT_EQ(DoMatch(a, b), 1);
@@ -191,7 +207,8 @@ TEST_F(DoMatchTest, Refusals) {
     PDB[b].groups[2]->atomCount = 3;
     gRMS_method = 2;
     EXPECT_EQ(DoMatch(a, b), 1);
-    EXPECT_TRUE(Shown("Source structure does not have the same number of sidechain atoms than dest  (2)"));
+    EXPECT_TRUE(
+        Shown("Source structure does not have the same number of sidechain atoms than dest  (2)"));
     gRMS_method = 3;
     EXPECT_EQ(DoMatch(a, b), 1);
     EXPECT_TRUE(Shown("Source structure does not have the same number of atoms than dest  (2)"));
@@ -209,7 +226,7 @@ TEST_F(DoMatchTest, OneHeteroGroupInEachLayerGoesToTheLigandFit) {
     const i16 a = SequenceLayer("A~"), b = SequenceLayer("~A");
     PDB[a].groups[1]->flags |= kGroupSelected;
     PDB[b].groups[0]->flags |= kGroupSelected;
-    EXPECT_EQ(DoMatch(a, b), 1);  // nothing installed: nothing happens, no message
+    EXPECT_EQ(DoMatch(a, b), 1); // nothing installed: nothing happens, no message
     EXPECT_EQ(MessageCount(), 0u);
     InstallFitHet(&RecordFitHet);
     EXPECT_EQ(DoMatch(a, b), 1);
@@ -237,7 +254,9 @@ TEST_F(DoMatchTest, UnknownPositionsAndMissingSlotsAreLeftOut) {
     for (i16 l : {a, b})
         for (u32 g = 0; g < 4; ++g)
             for (u32 s = 0; s < 4; ++s)
-                for (int k = 0; k < 3; ++k) PDB[l].groups[g]->coords()[s][k] = g * 3.0 + s + k * (k + 1) * 0.7 + (l == b ? 5 : 0);
+                for (int k = 0; k < 3; ++k)
+                    PDB[l].groups[g]->coords()[s][k] =
+                        g * 3.0 + s + k * (k + 1) * 0.7 + (l == b ? 5 : 0);
     PDB[b].groups[3]->atomCount = 1;
     SelectAll(a, b);
     gRMS_method = 0;
@@ -250,7 +269,8 @@ TEST_F(DoMatchTest, BackboneTakesFewerAtomsFromAShortReferenceGroup) {
     for (i16 l : {a, b})
         for (u32 g = 0; g < 2; ++g)
             for (u32 s = 0; s < 4; ++s)
-                for (int k = 0; k < 3; ++k) PDB[l].groups[g]->coords()[s][k] = g * 4.0 + s * s + k * s;
+                for (int k = 0; k < 3; ++k)
+                    PDB[l].groups[g]->coords()[s][k] = g * 4.0 + s * s + k * s;
     PDB[a].groups[0]->atomCount = 2;
     PDB[b].groups[1]->atomCount = 0;
     SelectAll(a, b);

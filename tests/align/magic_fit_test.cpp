@@ -21,7 +21,7 @@ namespace ormex::align_test {
 namespace {
 
 class MagicFitTest : public AlignTest {
-protected:
+  protected:
     void SetUp() override {
         AlignTest::SetUp();
         InstallRefineHetFit(nullptr);
@@ -30,7 +30,7 @@ protected:
         InstallRefineHetFit(nullptr);
         AlignTest::TearDown();
     }
-    void TwoCopies(const char* entry) {
+    void TwoCopies(const char *entry) {
         ASSERT_EQ(LoadEntry(Fixture(entry)), 1);
         ASSERT_EQ(LoadEntry(Fixture(entry)), 1);
         ResetAlignPos(0);
@@ -39,7 +39,7 @@ protected:
     static u32 AminoAcids(i16 layer) {
         u32 n = 0;
         for (u32 g = 0; g < PDB[layer].nbGroups; ++g) {
-            const GroupRecord* G = PDB[layer].groups[g];
+            const GroupRecord *G = PDB[layer].groups[g];
             n += IsAminoAcidKind(G->kind) && !(G->flags & (kGroupHHT | kGroupOXT));
         }
         return n;
@@ -70,7 +70,8 @@ TEST_F(MagicFitTest, AKnownRigidMotionOfARealEntryIsUndone) {
     u32 n = 0;
     for (u32 g = 0; g < PDB[1].nbGroups; ++g)
         if (PDB[1].groups[g]->atomCount > 1 && !IsUndefinedCoord(PDB[1].groups[g]->coords()[1])) {
-            for (int k = 0; k < 3; ++k) centre[k] += PDB[1].groups[g]->coords()[1][k];
+            for (int k = 0; k < 3; ++k)
+                centre[k] += PDB[1].groups[g]->coords()[1][k];
             ++n;
         }
     Matrix53 motion;
@@ -114,7 +115,7 @@ TEST_F(MagicFitTest, SelectedHeteroGroupsDoNotStopTheFit) {
     for (i16 l : {0, 1}) {
         u32 selected = 0;
         for (u32 g = 0; g < PDB[l].nbGroups; ++g) {
-            const GroupRecord* G = PDB[l].groups[g];
+            const GroupRecord *G = PDB[l].groups[g];
             if (!(G->flags & kGroupSelected)) continue;
             ++selected;
             EXPECT_NE(G->kind, kKindHetero) << l << " " << g;
@@ -153,11 +154,13 @@ TEST_F(MagicFitTest, FourPairsAreTooFew) {
     const i16 ref = NewLayer(), mob = NewLayer();
     for (int i = 0; i < 4; ++i)
         for (i16 l : {ref, mob}) {
-            GroupRecord* G = AddGroup(l, 'A', 4);
-            for (int s = 0; s < 4; ++s) G->coords()[s][0] = 3.8 * i + 0.5 * s;
+            GroupRecord *G = AddGroup(l, 'A', 4);
+            for (int s = 0; s < 4; ++s)
+                G->coords()[s][0] = 3.8 * i + 0.5 * s;
         }
     ResetAlignPos(ref);
-    for (int i = 0; i < 4; ++i) PDB[ref].groups[i]->alignColumn = static_cast<u16>(3 * i);
+    for (int i = 0; i < 4; ++i)
+        PDB[ref].groups[i]->alignColumn = static_cast<u16>(3 * i);
     ResetAlignPos(mob);
     f32 rms = 0;
     u32 pairs = 0;

@@ -27,8 +27,8 @@ TEST_F(Layers, RemovingTheReferenceLayerFallsBackToLayerZero) {
 }
 
 TEST_F(Layers, AlignmentSnapshot) {
-    gMSF[3].cells = static_cast<MsfCell*>(std::malloc(16));
-    gSSL = static_cast<f64*>(std::malloc(8));
+    gMSF[3].cells = static_cast<MsfCell *>(std::malloc(16));
+    gSSL = static_cast<f64 *>(std::malloc(8));
     gNbSEQ = 4;
     NilMSF(1);
     EXPECT_EQ(gNbSEQ, 0);
@@ -38,7 +38,7 @@ TEST_F(Layers, AlignmentSnapshot) {
 
 TEST_F(Layers, DisposingEveryLayerEmptiesTheSnapshot) {
     MakeFive();
-    gMSF[1].cells = static_cast<MsfCell*>(std::malloc(16));
+    gMSF[1].cells = static_cast<MsfCell *>(std::malloc(16));
     gNbSEQ = 2;
     DisposeAll();
     EXPECT_EQ(gNbSEQ, 0);

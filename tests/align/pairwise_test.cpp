@@ -29,7 +29,7 @@ TEST_F(Pairwise, TwoCytochromesAreAlignedAndSuperposedOnTheAlignedBlocks) {
     u16 blocks = 0;
     AlignSeq(0, 1, -1, &blocks);
     EXPECT_GE(blocks, 1);
-    EXPECT_EQ(gRMS_method, 3);  // lowered to the backbone for the fit only
+    EXPECT_EQ(gRMS_method, 3); // lowered to the backbone for the fit only
     EXPECT_TRUE(PDB[1].flags & kLayerMoved);
     const i32 n = CountSelected(0);
     EXPECT_EQ(CountSelected(1), n);
@@ -45,7 +45,8 @@ TEST_F(Pairwise, TwoCytochromesAreAlignedAndSuperposedOnTheAlignedBlocks) {
 
 TEST_F(Pairwise, OnlyTheChosenBlockIsAddedToTheSelection) {
     // Three blocks: the W runs are separated by insertions in the second sequence.
-    const i16 a = SequenceLayer("WWWWWWCCCCCCHHHHHH"), b = SequenceLayer("WWWWWWGGGGCCCCCCGGGGHHHHHH");
+    const i16 a = SequenceLayer("WWWWWWCCCCCCHHHHHH"),
+              b = SequenceLayer("WWWWWWGGGGCCCCCCGGGGHHHHHH");
     PDB[b].groups[0]->flags |= kGroupSelected;
     PDB[a].groups[0]->flags |= kGroupSelected;
     u16 blocks = 0;
@@ -57,13 +58,17 @@ TEST_F(Pairwise, OnlyTheChosenBlockIsAddedToTheSelection) {
 
 TEST_F(Pairwise, ARawSequenceTakesTheColumnsOfItsTemplateChainByChain) {
     const i16 t = NewLayer("template");
-    for (char c : std::string("WCHKMFYWCH")) AddGroup(t, static_cast<u8>(c), 4, "RES", 'A');
-    for (char c : std::string("PEDRNQPEDR")) AddGroup(t, static_cast<u8>(c), 4, "RES", 'B');
+    for (char c : std::string("WCHKMFYWCH"))
+        AddGroup(t, static_cast<u8>(c), 4, "RES", 'A');
+    for (char c : std::string("PEDRNQPEDR"))
+        AddGroup(t, static_cast<u8>(c), 4, "RES", 'B');
     ResetAlignPos(t);
-    ShiftAllRight(5, 10, 0);  // a gap of five columns between the chains
+    ShiftAllRight(5, 10, 0); // a gap of five columns between the chains
     const i16 raw = NewLayer("target");
-    for (char c : std::string("WCHKMFYWCH")) AddGroup(raw, static_cast<u8>(c), 4, "RES", 'A');
-    for (char c : std::string("PEDRNQPEDR")) AddGroup(raw, static_cast<u8>(c), 4, "RES", 'B');
+    for (char c : std::string("WCHKMFYWCH"))
+        AddGroup(raw, static_cast<u8>(c), 4, "RES", 'A');
+    for (char c : std::string("PEDRNQPEDR"))
+        AddGroup(raw, static_cast<u8>(c), 4, "RES", 'B');
     PDB[raw].flags |= kLayerRawSequence;
     ResetAlignPos(raw);
     const f64 x = PDB[t].groups[3]->coords()[1][0];
@@ -76,10 +81,12 @@ TEST_F(Pairwise, ARawSequenceTakesTheColumnsOfItsTemplateChainByChain) {
 }
 
 TEST_F(Pairwise, AShortPeptideFacingALongerChainIsRefused) {
-    const i16 a = SequenceLayer("ACDEFGHIKLMNPQRSTVWYACDEFGHIKLMNPQRSTVWYACDEFGHIKL"), b = SequenceLayer("WCH");
+    const i16 a = SequenceLayer("ACDEFGHIKLMNPQRSTVWYACDEFGHIKLMNPQRSTVWYACDEFGHIKL"),
+              b = SequenceLayer("WCH");
     u16 blocks = 0;
     AlignSeq(a, b, -1, &blocks);
-    EXPECT_TRUE(Shown("Cannot align non peptidic sequences (or peptides with less than 4 residues)"));
+    EXPECT_TRUE(
+        Shown("Cannot align non peptidic sequences (or peptides with less than 4 residues)"));
     EXPECT_FALSE(PDB[b].flags & kLayerMoved);
     // Equal short ranges are taken as aligned as they stand.
     const i16 c = SequenceLayer("WCH~");
@@ -122,13 +129,17 @@ TEST_F(Pairwise, SubsequenceRealignmentKeepsTheRestOfTheAlignment) {
     AlignSubSeq(t, static_cast<u16>(raw));
     EXPECT_TRUE(Shown("Cannot align non peptidic sequences"));
     // The stretch W..W of each layer is realigned; the leading A residues keep their columns.
-    for (u32 g = 4; g <= 11; ++g) PDB[t].groups[g]->flags |= kGroupSelected;
-    for (u32 g = 4; g <= 12; ++g) PDB[raw].groups[g]->flags |= kGroupSelected;
+    for (u32 g = 4; g <= 11; ++g)
+        PDB[t].groups[g]->flags |= kGroupSelected;
+    for (u32 g = 4; g <= 12; ++g)
+        PDB[raw].groups[g]->flags |= kGroupSelected;
     AlignSubSeq(t, static_cast<u16>(raw));
     // The inserted G opened one column in front of the stretch, in every layer.
     const std::vector<i32> c = ColumnsOf(raw), ct = ColumnsOf(t);
-    for (u32 g = 5; g <= 12; ++g) EXPECT_EQ(c[g], ct[g - 1]) << g;
-    for (u32 g = 0; g < 4; ++g) EXPECT_EQ(c[g], static_cast<i32>(g));
+    for (u32 g = 5; g <= 12; ++g)
+        EXPECT_EQ(c[g], ct[g - 1]) << g;
+    for (u32 g = 0; g < 4; ++g)
+        EXPECT_EQ(c[g], static_cast<i32>(g));
     EXPECT_EQ(c[4], 4);
     EXPECT_EQ(ct[4], 5);
     EXPECT_EQ(Selected(raw), ".....++++++++....");

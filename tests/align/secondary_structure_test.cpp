@@ -15,11 +15,14 @@ namespace {
 constexpr Torsions kHelix{-57, -47, 180};
 constexpr Torsions kExtended{-120, 130, 180};
 
-std::vector<Torsions> Repeat(const Torsions& t, size_t n) { return std::vector<Torsions>(n, t); }
+std::vector<Torsions> Repeat(const Torsions &t, size_t n) {
+    return std::vector<Torsions>(n, t);
+}
 
 std::vector<Torsions> Concat(std::initializer_list<std::vector<Torsions>> parts) {
     std::vector<Torsions> out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const auto &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
@@ -57,7 +60,7 @@ TEST(HelixTorsions, CandidateBoundsAreStrictAndInteriorBoundsInclusive) {
         {-60, -10, true, true},       {-60, -9.999, true, false},    {999.999, -45, false, false},
         {-60, 999.999, false, false},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         EXPECT_EQ(HelixCandidateTorsions(c.phi, c.psi), c.candidate) << c.phi << ", " << c.psi;
         EXPECT_EQ(HelixInteriorTorsions(c.phi, c.psi), c.interior) << c.phi << ", " << c.psi;
     }
@@ -66,7 +69,7 @@ TEST(HelixTorsions, CandidateBoundsAreStrictAndInteriorBoundsInclusive) {
 // In a chain: residue 4 completes a run of four candidates or not. With phi exactly -110
 // (or psi exactly -80) it is no candidate, the run stays three long and goes.
 struct CandidateBound {
-    const char* what;
+    const char *what;
     bool isPhi;
     f64 value;
     bool helix;
@@ -76,9 +79,12 @@ class CandidateBounds : public SSTest, public ::testing::WithParamInterface<Cand
 
 TEST_P(CandidateBounds, ARunOfThreeGoesAndARunOfFourStays) {
     const CandidateBound b = GetParam();
-    std::vector<Torsions> t = Concat({Repeat(kExtended, 1), Repeat(kHelix, 4), Repeat(kExtended, 5)});
-    if (b.isPhi) t[4].phi = b.value;
-    else t[4].psi = b.value;
+    std::vector<Torsions> t =
+        Concat({Repeat(kExtended, 1), Repeat(kHelix, 4), Repeat(kExtended, 5)});
+    if (b.isPhi)
+        t[4].phi = b.value;
+    else
+        t[4].psi = b.value;
     BuildChain(0, t);
     ASSERT_TRUE(b.isPhi ? ExactPhi(0, 4, b.value) : ExactPsi(0, 4, b.value)) << b.what;
     ASSERT_EQ(b.isPhi ? Phi(0, 4) : Psi(0, 4), b.value);
@@ -92,13 +98,13 @@ INSTANTIATE_TEST_SUITE_P(Bounds, CandidateBounds,
                                            CandidateBound{"phi -109.9", true, -109.9, true},
                                            CandidateBound{"psi -80", false, -80.0, false},
                                            CandidateBound{"psi -79.9", false, -79.9, true}),
-                         [](const auto& info) { return std::to_string(info.index); });
+                         [](const auto &info) { return std::to_string(info.index); });
 
 // Inside a helix the interior check keeps a residue within its bounds and drops it beyond.
 // A residue with phi -119.9 is no candidate: the run before it takes it back by its i+4
 // contact, and the check keeps it.
 struct InteriorBound {
-    const char* what;
+    const char *what;
     bool isPhi;
     f64 value;
     char expected;
@@ -108,10 +114,13 @@ class InteriorBounds : public SSTest, public ::testing::WithParamInterface<Inter
 
 TEST_P(InteriorBounds, KeptWithinTheInteriorBoundsOnly) {
     const InteriorBound b = GetParam();
-    std::vector<Torsions> t = Concat({Repeat(kExtended, 2), Repeat(kHelix, 15), Repeat(kExtended, 2)});
+    std::vector<Torsions> t =
+        Concat({Repeat(kExtended, 2), Repeat(kHelix, 15), Repeat(kExtended, 2)});
     const u16 g = 9;
-    if (b.isPhi) t[g].phi = b.value;
-    else t[g].psi = b.value;
+    if (b.isPhi)
+        t[g].phi = b.value;
+    else
+        t[g].psi = b.value;
     BuildChain(0, t);
     ASSERT_NEAR(b.isPhi ? Phi(0, g) : Psi(0, g), b.value, 1e-9);
     DetectSS(0);
@@ -126,13 +135,13 @@ INSTANTIATE_TEST_SUITE_P(Bounds, InteriorBounds,
                                            InteriorBound{"phi -120.1", true, -120.1, '-'},
                                            InteriorBound{"psi -10.1", false, -10.1, 'H'},
                                            InteriorBound{"psi -9.9", false, -9.9, '-'}),
-                         [](const auto& info) { return std::to_string(info.index); });
+                         [](const auto &info) { return std::to_string(info.index); });
 
 TEST_F(DetectSSTest, AnAntiparallelHairpinIsMarkedOnBothSidesUntilSixApart) {
     BuildLadderLayer(0, 20);
-    Contact(0, 2, 15);  // the starting pair
-    Contact(0, 4, 13);  // a + 2, b - 2
-    Contact(0, 6, 11);  // a + 4, b - 4 (then only 5 apart: the ladder stops)
+    Contact(0, 2, 15); // the starting pair
+    Contact(0, 4, 13); // a + 2, b - 2
+    Contact(0, 6, 11); // a + 4, b - 4 (then only 5 apart: the ladder stops)
     DetectSS(0);
     EXPECT_EQ(Classes(0), "--EEEEE----EEEEE----");
 }
@@ -141,7 +150,7 @@ TEST_F(DetectSSTest, TheOuterPairOfAnAntiparallelStepCountsEitherWay) {
     BuildLadderLayer(0, 20);
     Contact(0, 2, 15);
     Contact(0, 4, 13);
-    ContactNO(0, 5, 12);  // N(a + 3) ... O(b - 3)
+    ContactNO(0, 5, 12); // N(a + 3) ... O(b - 3)
     DetectSS(0);
     EXPECT_EQ(Classes(0), "--EEEE------EEEE----");
 }
@@ -167,7 +176,7 @@ TEST_F(DetectSSTest, AStartingPairFourOrFiveApartStartsNoLadder) {
 
 TEST_F(DetectSSTest, TheTerminalPseudoGroupIsNeverAStrandPartner) {
     BuildLadderLayer(0, 19);
-    GroupRecord* oxt = AppendGroup(0, 1, 'X', "OXT");
+    GroupRecord *oxt = AppendGroup(0, 1, 'X', "OXT");
     oxt->flags |= kGroupOXT;
     // The pseudo-group's one slot (its oxygen) sits where a partner's N would be.
     oxt->coords()[0][0] = 190, oxt->coords()[0][1] = 0, oxt->coords()[0][2] = 0;
@@ -182,14 +191,15 @@ TEST_F(DetectSSTest, ALadderStepOntoAGroupWithoutItsOxygenPairsItsNitrogenOnly) 
     // O(6)...N(11) and never reads an O of residue 11 (ASan would catch the read).
     NewLayer(0);
     for (u16 i = 0; i < 18; ++i) {
-        GroupRecord* g = AppendGroup(0, i == 11 ? 3 : 4, 'V', "VAL");
+        GroupRecord *g = AppendGroup(0, i == 11 ? 3 : 4, 'V', "VAL");
         const f64 x = 10.0 * i;
         const f64 pos[4][3] = {{x, 0, 0}, {x + 1, 0, 0}, {x + 2, 0, 0}, {x + 2, 5, 0}};
         for (int s = 0; s < g->atomCount; ++s)
-            for (int k = 0; k < 3; ++k) g->coords()[s][k] = pos[s][k];
+            for (int k = 0; k < 3; ++k)
+                g->coords()[s][k] = pos[s][k];
     }
-    Contact(0, 4, 13);  // the starting pair
-    Contact(0, 6, 11);  // the step a + 2, b - 2
+    Contact(0, 4, 13); // the starting pair
+    Contact(0, 6, 11); // the step a + 2, b - 2
     DetectSS(0);
     EXPECT_EQ(Classes(0), "----EEE----EEE----");
 }
@@ -198,11 +208,11 @@ TEST_F(DetectSSTest, TheTerminalOxygenIsNoNitrogenOfAParallelLadder) {
     // A parallel ladder whose next bridge would end on the OXT pseudo-group: its one slot
     // holds the terminal oxygen, not an N, so the ladder has no bridge there.
     BuildLadderLayer(0, 11);
-    GroupRecord* oxt = AppendGroup(0, 1, 'X', "OXT");
+    GroupRecord *oxt = AppendGroup(0, 1, 'X', "OXT");
     oxt->flags |= kGroupOXT;
     oxt->coords()[0][0] = 110, oxt->coords()[0][1] = 0, oxt->coords()[0][2] = 0;
-    Contact(0, 1, 9);   // the starting pair, 8 apart
-    Contact(0, 3, 11);  // O(i + 2) at the pseudo-group's atom
+    Contact(0, 1, 9);  // the starting pair, 8 apart
+    Contact(0, 3, 11); // O(i + 2) at the pseudo-group's atom
     DetectSS(0);
     EXPECT_EQ(Classes(0), std::string(12, '-'));
 }
@@ -210,7 +220,7 @@ TEST_F(DetectSSTest, TheTerminalOxygenIsNoNitrogenOfAParallelLadder) {
 TEST_F(DetectSSTest, AStrayBondFlagOnTheLastGroupReadsNoGroupBeyondIt) {
     // psi of the last group would take the N of a group past the end of the table.
     BuildChain(0, Concat({Repeat(kExtended, 2), Repeat(kHelix, 10)}));
-    PDB[0].groups[11]->flags |= kGroupBondedNext;  // a stray flag: psi still cannot be formed
+    PDB[0].groups[11]->flags |= kGroupBondedNext; // a stray flag: psi still cannot be formed
     DetectSS(0);
     const std::string s = Classes(0);
     EXPECT_EQ(s.back(), '-') << s;
@@ -225,7 +235,7 @@ TEST_F(DetectSSTest, NothingButBitsOfTheSecondaryStructureChange) {
     }
     DetectSS(0);
     for (u32 i = 0; i < PDB[0].nbGroups; ++i) {
-        const GroupRecord* g = PDB[0].groups[i];
+        const GroupRecord *g = PDB[0].groups[i];
         EXPECT_FALSE(g->flags & kGroupSSThird);
         EXPECT_TRUE(g->flags & kGroupSelected);
         EXPECT_EQ(g->loadedSS, 0x800) << "the prediction is never touched";
@@ -243,20 +253,22 @@ TEST_F(DetectSSTest, EmptyAndMissingLayersAreLeftAlone) {
 
 TEST_F(DetectSSTest, HandAssignmentActsOnSelectedAminoAcidsOnly) {
     BuildLadderLayer(0, 4);
-    GroupRecord* het = AppendGroup(0, 1, kKindHetero, "HEM");
-    for (u32 i = 0; i < PDB[0].nbGroups; ++i) PDB[0].groups[i]->flags |= kGroupSelected;
+    GroupRecord *het = AppendGroup(0, 1, kKindHetero, "HEM");
+    for (u32 i = 0; i < PDB[0].nbGroups; ++i)
+        PDB[0].groups[i]->flags |= kGroupSelected;
     PDB[0].groups[1]->flags &= ~static_cast<u32>(kGroupSelected);
     PDB[0].groups[1]->flags |= kGroupStrand;
     const struct {
         u16 kind;
         u32 bit;
     } cases[] = {{0, kGroupHelix}, {1, kGroupStrand}, {2, 0}, {7, 0}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         PDB[0].groups[0]->flags |= kGroupSSThird;
         DoAssignType(0, c.kind);
         EXPECT_EQ(PDB[0].groups[0]->flags & kGroupSSMask, c.bit) << c.kind;
         EXPECT_EQ(PDB[0].groups[2]->flags & kGroupSSMask, c.bit) << c.kind;
-        EXPECT_EQ(PDB[0].groups[1]->flags & kGroupSSMask, static_cast<u32>(kGroupStrand)) << "not selected";
+        EXPECT_EQ(PDB[0].groups[1]->flags & kGroupSSMask, static_cast<u32>(kGroupStrand))
+            << "not selected";
         EXPECT_EQ(het->flags & kGroupSSMask, 0u) << "not an amino acid";
     }
 }

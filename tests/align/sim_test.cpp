@@ -31,31 +31,37 @@ struct Result {
 };
 
 // Runs SimGlue on two strings (amino-acid letters).
-void Align(const std::string& a, const std::string& b, Result& out) {
+void Align(const std::string &a, const std::string &b, Result &out) {
     std::vector<u8> A(1, 0), B(1, 0);
     A.insert(A.end(), a.begin(), a.end());
     B.insert(B.end(), b.begin(), b.end());
-    out.status = SimGlue(A.data(), B.data(), nullptr, nullptr, static_cast<i32>(a.size()), static_cast<i32>(b.size()), out.r);
+    out.status = SimGlue(A.data(), B.data(), nullptr, nullptr, static_cast<i32>(a.size()),
+                         static_cast<i32>(b.size()), out.r);
 }
 
-i32 Units(i16 setting) { return setting * 10; }
-i32 Pair(char a, char b) {
-    return static_cast<i32>(10 * wgts[MatrixLetterIndex(static_cast<u8>(a))][MatrixLetterIndex(static_cast<u8>(b))]);
+i32 Units(i16 setting) {
+    return setting * 10;
 }
-i32 Gap(i32 k) { return k ? Units(gSimOpenGap) + Units(gSimExtendGap) * k : 0; }
+i32 Pair(char a, char b) {
+    return static_cast<i32>(
+        10 * wgts[MatrixLetterIndex(static_cast<u8>(a))][MatrixLetterIndex(static_cast<u8>(b))]);
+}
+i32 Gap(i32 k) {
+    return k ? Units(gSimOpenGap) + Units(gSimExtendGap) * k : 0;
+}
 
 // The score of an alignment recomputed from its blocks, and its aligned pairs.
-i32 Rescore(const SimAlignment& al, const std::string& a, const std::string& b, Pairs* pairs) {
+i32 Rescore(const SimAlignment &al, const std::string &a, const std::string &b, Pairs *pairs) {
     i32 s = 0;
     for (u16 k = 0; k < al.nbBlocks; ++k) {
-        const SimBlock& bl = al.blocks[k];
+        const SimBlock &bl = al.blocks[k];
         EXPECT_EQ(bl.endA - bl.startA, bl.endB - bl.startB);
         for (i32 i = bl.startA, j = bl.startB; i <= bl.endA; ++i, ++j) {
             s += Pair(a[i - 1], b[j - 1]);
             if (pairs) pairs->insert({i, j});
         }
         if (k > 0) {
-            const SimBlock& prev = al.blocks[k - 1];
+            const SimBlock &prev = al.blocks[k - 1];
             s -= Gap(bl.startA - prev.endA - 1) + Gap(bl.startB - prev.endB - 1);
         }
     }
@@ -63,13 +69,14 @@ i32 Rescore(const SimAlignment& al, const std::string& a, const std::string& b, 
 }
 
 // Smith-Waterman with affine gaps over full matrices; pairs in `blocked` may not be aligned.
-i32 BruteForceBest(const std::string& a, const std::string& b, const Pairs& blocked) {
+i32 BruteForceBest(const std::string &a, const std::string &b, const Pairs &blocked) {
     const i32 Q = Units(gSimOpenGap), R = Units(gSimExtendGap);
     const i32 M = static_cast<i32>(a.size()), N = static_cast<i32>(b.size());
     const i32 neg = -1000000000;
     std::vector<std::vector<i32>> H(M + 1, std::vector<i32>(N + 1, 0)), E = H, F = H;
-    for (auto* m : {&E, &F})
-        for (auto& row : *m) std::fill(row.begin(), row.end(), neg);
+    for (auto *m : {&E, &F})
+        for (auto &row : *m)
+            std::fill(row.begin(), row.end(), neg);
     i32 best = 0;
     for (i32 i = 1; i <= M; ++i)
         for (i32 j = 1; j <= N; ++j) {
@@ -118,7 +125,7 @@ TEST_F(Sim, IdenticalSequencesGiveOneFullBlock) {
     Result r;
     Align(s, s, r);
     ASSERT_EQ(r.r[0].nbBlocks, 1);
-    const SimBlock& b = r.r[0].blocks[0];
+    const SimBlock &b = r.r[0].blocks[0];
     EXPECT_EQ(b.startA, 1);
     EXPECT_EQ(b.startB, 1);
     EXPECT_EQ(b.endA, 30);
@@ -138,8 +145,10 @@ TEST_F(Sim, EveryAlignmentIsTheBestAvoidingTheEarlierPairs) {
         const int la = len(rng), lb = len(rng);
         // Half the pairs are related (mutated copies of one stretch), half random.
         const bool related = round % 2 == 0;
-        for (int i = 0; i < la; ++i) a += related ? family[i % family.size()] : letters[pick(rng)];
-        for (int i = 0; i < lb; ++i) b += related && coin(rng) ? family[(i + 3) % family.size()] : letters[pick(rng)];
+        for (int i = 0; i < la; ++i)
+            a += related ? family[i % family.size()] : letters[pick(rng)];
+        for (int i = 0; i < lb; ++i)
+            b += related && coin(rng) ? family[(i + 3) % family.size()] : letters[pick(rng)];
         if (round % 3 == 0) {
             gSimOpenGap = 2;
             gSimExtendGap = 1;
@@ -153,7 +162,7 @@ TEST_F(Sim, EveryAlignmentIsTheBestAvoidingTheEarlierPairs) {
         Pairs used;
         i32 previous = 1 << 30;
         for (int k = 0; k < kSimAlignments; ++k) {
-            const SimAlignment& al = r.r[k];
+            const SimAlignment &al = r.r[k];
             if (al.nbBlocks == 0) {
                 EXPECT_EQ(r.status, kSimFewerAlignments) << a << " " << b;
                 EXPECT_EQ(BruteForceBest(a, b, used), 0) << a << " " << b << " alignment " << k;
@@ -164,7 +173,8 @@ TEST_F(Sim, EveryAlignmentIsTheBestAvoidingTheEarlierPairs) {
             previous = al.score;
             Pairs mine;
             EXPECT_EQ(Rescore(al, a, b, &mine), al.score) << a << " " << b << " alignment " << k;
-            for (const auto& p : mine) EXPECT_FALSE(used.count(p)) << "pair reused in alignment " << k;
+            for (const auto &p : mine)
+                EXPECT_FALSE(used.count(p)) << "pair reused in alignment " << k;
             used.insert(mine.begin(), mine.end());
         }
     }
@@ -186,7 +196,8 @@ TEST_F(Sim, TheCallersLettersAreLeftAsGiven) {
     B.insert(B.end(), b.begin(), b.end());
     const std::vector<u8> keptA = A, keptB = B;
     Result r;
-    r.status = SimGlue(A.data(), B.data(), nullptr, nullptr, static_cast<i32>(a.size()), static_cast<i32>(b.size()), r.r);
+    r.status = SimGlue(A.data(), B.data(), nullptr, nullptr, static_cast<i32>(a.size()),
+                       static_cast<i32>(b.size()), r.r);
     EXPECT_EQ(A, keptA);
     EXPECT_EQ(B, keptB);
     EXPECT_EQ(r.r[0].score, 200);
@@ -257,7 +268,8 @@ Reference ReadReference() {
             std::string word;
             s >> c.matrix >> c.open >> c.extend >> c.a >> c.b >> word >> c.water >> word;
             i32 v;
-            while (s >> v) c.lalign.push_back(v);
+            while (s >> v)
+                c.lalign.push_back(v);
             ref.cases.push_back(c);
         }
     }
@@ -267,15 +279,15 @@ Reference ReadReference() {
 TEST_F(Sim, BestScoreEqualsWaterAndTheFiveEqualLalign) {
     const Reference ref = ReadReference();
     ASSERT_GE(ref.cases.size(), 90u);
-    for (const auto& c : ref.cases) {
+    for (const auto &c : ref.cases) {
         LoadDefaultWeightMatrix();
         if (c.matrix != "default.txt") {
             ASSERT_EQ(LoadWeightMatrix(c.matrix.c_str()), kMatrixLoaded);
         }
         gSimOpenGap = c.open;
         gSimExtendGap = c.extend;
-        const std::string& a = ref.seqs.at(c.a);
-        const std::string& b = ref.seqs.at(c.b);
+        const std::string &a = ref.seqs.at(c.a);
+        const std::string &b = ref.seqs.at(c.b);
         Result r;
         Align(a, b, r);
         EXPECT_EQ(r.r[0].score, 10 * c.water) << c.matrix << " " << c.a << " " << c.b;
@@ -283,8 +295,10 @@ TEST_F(Sim, BestScoreEqualsWaterAndTheFiveEqualLalign) {
         // itself and leaves out the identity alignment: only water compares there.
         if (a == b) continue;
         std::vector<i32> mine, theirs;
-        for (int k = 0; k < kSimAlignments && r.r[k].nbBlocks; ++k) mine.push_back(r.r[k].score / 10);
-        for (i32 v : c.lalign) theirs.push_back(v);
+        for (int k = 0; k < kSimAlignments && r.r[k].nbBlocks; ++k)
+            mine.push_back(r.r[k].score / 10);
+        for (i32 v : c.lalign)
+            theirs.push_back(v);
         std::sort(mine.begin(), mine.end());
         std::sort(theirs.begin(), theirs.end());
         EXPECT_EQ(mine, theirs) << c.matrix << " " << c.a << " " << c.b;

@@ -13,7 +13,7 @@ namespace {
 // Predicted classes of a layer: 'H', 'E' or '-' per group.
 std::string Predicted(i16 layer) {
     std::string s;
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     for (u32 i = 0; i < L.nbGroups; ++i) {
         const u16 w = L.groups[i]->loadedSS;
         s += (w & kGroupHelix) ? 'H' : (w & kGroupStrand) ? 'E' : '-';
@@ -23,18 +23,19 @@ std::string Predicted(i16 layer) {
 
 std::string Messages() {
     std::string all;
-    for (const std::string& m : headless::Messages()) all += m + "|";
+    for (const std::string &m : headless::Messages())
+        all += m + "|";
     return all;
 }
 
 struct PredictionCase {
-    const char* name;
-    const char* text;  // file content
-    u16 residues;      // amino acids of the layer
+    const char *name;
+    const char *text; // file content
+    u16 residues;     // amino acids of the layer
     u32 result;
-    const char* predicted;
+    const char *predicted;
     bool countWarning;
-    int ignored;  // 0: no message about characters
+    int ignored; // 0: no message about characters
 };
 
 class PredictionFiles : public SSTest, public ::testing::WithParamInterface<PredictionCase> {};
@@ -42,8 +43,10 @@ class PredictionFiles : public SSTest, public ::testing::WithParamInterface<Pred
 TEST_P(PredictionFiles, ReadIntoThePredictedWord) {
     const PredictionCase c = GetParam();
     BuildLadderLayer(0, c.residues);
-    for (u32 i = 0; i < PDB[0].nbGroups; ++i) PDB[0].groups[i]->loadedSS = 0x1000;
-    const std::string path = testing_util::WriteTemp(std::string("pred_") + c.name + ".txt", c.text);
+    for (u32 i = 0; i < PDB[0].nbGroups; ++i)
+        PDB[0].groups[i]->loadedSS = 0x1000;
+    const std::string path =
+        testing_util::WriteTemp(std::string("pred_") + c.name + ".txt", c.text);
     EXPECT_EQ(DoLoadSSpredIntoLayer(path.c_str(), 0), c.result);
     const std::string msgs = Messages();
     if (c.result == 0) {
@@ -54,26 +57,27 @@ TEST_P(PredictionFiles, ReadIntoThePredictedWord) {
     }
     EXPECT_EQ(msgs.find("SSpred count differs") != std::string::npos, c.countWarning) << msgs;
     if (c.ignored)
-        EXPECT_NE(msgs.find("Ignored char =  (" + std::to_string(c.ignored) + ")"), std::string::npos) << msgs;
+        EXPECT_NE(msgs.find("Ignored char =  (" + std::to_string(c.ignored) + ")"),
+                  std::string::npos)
+            << msgs;
     else
         EXPECT_EQ(msgs.find("Ignored char"), std::string::npos) << msgs;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PredictionFiles,
-    ::testing::Values(
-        PredictionCase{"four_h", "HHHH", 4, 0, "HHHH", false, 0},
-        PredictionCase{"four_h_lf", "HHHH\n", 4, 0, "HHHH", true, 0},
-        PredictionCase{"title", ">pred of 1abc\nhAsEbC.", 7, 0, "HHEEE--", false, 0},
-        PredictionCase{"title_crlf", ">t\r\nH-H E\r\nE", 4, 0, "HHEE", false, 0},
-        PredictionCase{"no_title", "EHC", 3, 0, "EH-", false, 0},
-        PredictionCase{"short_text", "HE", 4, 0, "HE--", false, 0},
-        PredictionCase{"long_text", "HEHE", 2, 0, "HE", true, 0},
-        PredictionCase{"letter_x", "HXH", 2, 0, "HH", false, 1},
-        PredictionCase{"empty", "", 3, 1, "", false, 0},
-        PredictionCase{"title_only", ">title\n", 3, 1, "", false, 0},
-        PredictionCase{"title_never_ends", ">title without end", 3, 1, "", false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(PredictionCase{"four_h", "HHHH", 4, 0, "HHHH", false, 0},
+                      PredictionCase{"four_h_lf", "HHHH\n", 4, 0, "HHHH", true, 0},
+                      PredictionCase{"title", ">pred of 1abc\nhAsEbC.", 7, 0, "HHEEE--", false, 0},
+                      PredictionCase{"title_crlf", ">t\r\nH-H E\r\nE", 4, 0, "HHEE", false, 0},
+                      PredictionCase{"no_title", "EHC", 3, 0, "EH-", false, 0},
+                      PredictionCase{"short_text", "HE", 4, 0, "HE--", false, 0},
+                      PredictionCase{"long_text", "HEHE", 2, 0, "HE", true, 0},
+                      PredictionCase{"letter_x", "HXH", 2, 0, "HH", false, 1},
+                      PredictionCase{"empty", "", 3, 1, "", false, 0},
+                      PredictionCase{"title_only", ">title\n", 3, 1, "", false, 0},
+                      PredictionCase{"title_never_ends", ">title without end", 3, 1, "", false, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SSTest, ALongPredictionIsReadWhole) {
     // Longer than the 8,191 characters of a fixed buffer: the last residues get theirs too.
@@ -98,7 +102,7 @@ TEST_F(SSTest, AnUnreadableFileLoadsNothing) {
 TEST_F(SSTest, OnlyAminoAcidsTakeLettersAndPseudoGroupsArePassedOver) {
     BuildLadderLayer(0, 2);
     AppendGroup(0, 1, kKindHetero, "HOH");
-    GroupRecord* oxt = AppendGroup(0, 1, 'X', "OXT");
+    GroupRecord *oxt = AppendGroup(0, 1, 'X', "OXT");
     oxt->flags |= kGroupOXT;
     AppendGroup(0, 4, 'G', "GLY");
     LoadSSpredIntoLayer(0, "HEH", 3);
@@ -123,9 +127,9 @@ TEST_F(SSTest, ThePredictionSurvivesDetectSSAndTheDifferenceIsSelected) {
     PDB[0].groups[5]->flags |= kGroupSelected;
     DoAssignType(0, 1);
     DoSelectSSpredDifference(0);
-    const LayerRecord& L = PDB[0];
+    const LayerRecord &L = PDB[0];
     for (u32 i = 0; i < L.nbGroups; ++i) {
-        const GroupRecord* g = L.groups[i];
+        const GroupRecord *g = L.groups[i];
         const bool differs = (g->loadedSS & kGroupSSMask) != (g->flags & kGroupSSMask);
         EXPECT_EQ((g->flags & kGroupSelected) != 0, differs) << i;
     }
@@ -135,8 +139,8 @@ TEST_F(SSTest, ThePredictionSurvivesDetectSSAndTheDifferenceIsSelected) {
 
 TEST_F(SSTest, PseudoGroupsAndHeteroGroupsAreNeverSelectedAsDifferent) {
     BuildLadderLayer(0, 2);
-    GroupRecord* het = AppendGroup(0, 1, kKindHetero, "HEM");
-    GroupRecord* oxt = AppendGroup(0, 1, 'X', "OXT");
+    GroupRecord *het = AppendGroup(0, 1, kKindHetero, "HEM");
+    GroupRecord *oxt = AppendGroup(0, 1, 'X', "OXT");
     oxt->flags |= kGroupOXT | kGroupSelected;
     het->flags |= kGroupSelected;
     het->loadedSS = 0x400;

@@ -28,7 +28,7 @@ namespace ormex::align_test {
 namespace {
 
 class StructuralTest : public AlignTest {
-protected:
+  protected:
     static void Shift(i16 layer, f64 dx, f64 dy, f64 dz) {
         Matrix53 m;
         LoadIndentityMatrix53(m);
@@ -36,11 +36,12 @@ protected:
         MatrixTransformLayer(layer, &m, 0);
     }
     // Groups of one layer with their alpha carbons (slot 1) at the given places.
-    static i16 CarbonLayer(const std::vector<std::array<f64, 3>>& carbons) {
+    static i16 CarbonLayer(const std::vector<std::array<f64, 3>> &carbons) {
         const i16 l = NewLayer();
-        for (const auto& p : carbons) {
-            GroupRecord* G = AddGroup(l, 'A');
-            for (int k = 0; k < 3; ++k) G->coords()[1][k] = p[k];
+        for (const auto &p : carbons) {
+            GroupRecord *G = AddGroup(l, 'A');
+            for (int k = 0; k < 3; ++k)
+                G->coords()[1][k] = p[k];
         }
         ResetAlignPos(l);
         return l;
@@ -91,10 +92,12 @@ TEST_F(StructuralTest, IdenticalLayersFollowTheOrderOfPasses) {
     // 5 and 6, completion the last, right after its neighbour; the reference's columns are
     // not touched.
     std::vector<std::array<f64, 3>> line;
-    for (int i = 0; i < 8; ++i) line.push_back({3.8 * i, 0, 0});
+    for (int i = 0; i < 8; ++i)
+        line.push_back({3.8 * i, 0, 0});
     const i16 ref = CarbonLayer(line);
     const i16 mob = CarbonLayer(line);
-    for (u32 g = 0; g < 8; ++g) PDB[ref].groups[g]->alignColumn = static_cast<u16>(2 * g);
+    for (u32 g = 0; g < 8; ++g)
+        PDB[ref].groups[g]->alignColumn = static_cast<u16>(2 * g);
     PDB[ref].alignLength = 16;
     EXPECT_EQ(DeduceStructuralAlignment(ref, mob), kStructAligned);
     EXPECT_EQ(ColumnsOf(mob), (std::vector<i32>{0, 2, 4, 6, 8, 10, 12, 13}));
@@ -105,7 +108,8 @@ TEST_F(StructuralTest, ALigandBetweenChainsIsNeverPaired) {
     // Reference: five residues, a hetero group at the place of a sixth, five more; the
     // moving layer: the ten residues alone, on the reference's residues.
     std::vector<std::array<f64, 3>> ca;
-    for (int i = 0; i < 11; ++i) ca.push_back({3.8 * i, 0, 0});
+    for (int i = 0; i < 11; ++i)
+        ca.push_back({3.8 * i, 0, 0});
     const i16 ref = CarbonLayer(ca);
     PDB[ref].groups[5]->kind = kKindHetero;
     ResetAlignPos(ref);
@@ -129,15 +133,18 @@ TEST_F(StructuralTest, CrossingPairsKeepTheFormerAlignment) {
     // reference 2 and its extension gives moving 3 the column of reference 5, which moving 5
     // already holds), residue 7 far away.
     std::vector<std::array<f64, 3>> ca;
-    for (int i = 0; i < 10; ++i) ca.push_back({3.8 * i, 0, 0});
+    for (int i = 0; i < 10; ++i)
+        ca.push_back({3.8 * i, 0, 0});
     const i16 ref = CarbonLayer(ca);
     std::vector<std::array<f64, 3>> mobCa;
-    for (int i = 0; i < 5; ++i) mobCa.push_back({3.8 * (i + 2), 1.0, 0});
+    for (int i = 0; i < 5; ++i)
+        mobCa.push_back({3.8 * (i + 2), 1.0, 0});
     mobCa.push_back(ca[5]);
     mobCa.push_back(ca[6]);
     mobCa.push_back({100, 100, 100});
     const i16 mob = CarbonLayer(mobCa);
-    for (u32 g = 0; g < 8; ++g) PDB[mob].groups[g]->alignColumn = static_cast<u16>(g + 1);
+    for (u32 g = 0; g < 8; ++g)
+        PDB[mob].groups[g]->alignColumn = static_cast<u16>(g + 1);
     PDB[mob].alignLength = 9;
     const std::vector<i32> before = ColumnsOf(mob);
     EXPECT_EQ(DeduceStructuralAlignment(ref, mob), kStructCrossing);
@@ -153,18 +160,21 @@ TEST_F(StructuralTest, GroupsWithoutAnAlphaCarbonAreNotRead) {
     // One-slot groups (OXT pseudo-groups) in the middle and at the end of both layers, sized
     // to their one slot: reading slot 1 of them would read past the block.
     std::vector<std::array<f64, 3>> ca;
-    for (int i = 0; i < 12; ++i) ca.push_back({3.8 * i, 0, 0});
+    for (int i = 0; i < 12; ++i)
+        ca.push_back({3.8 * i, 0, 0});
     const i16 ref = NewLayer();
     const i16 mob = NewLayer();
     for (i16 l : {ref, mob})
         for (int i = 0; i < 12; ++i) {
             const bool oxt = i == 6 || i == 11;
-            GroupRecord* G = AddGroup(l, 'A', oxt ? 1 : 4, oxt ? "OXT" : "ALA");
+            GroupRecord *G = AddGroup(l, 'A', oxt ? 1 : 4, oxt ? "OXT" : "ALA");
             if (oxt) {
                 G->flags |= kGroupOXT;
-                for (int k = 0; k < 3; ++k) G->coords()[0][k] = ca[i][k];
+                for (int k = 0; k < 3; ++k)
+                    G->coords()[0][k] = ca[i][k];
             } else {
-                for (int k = 0; k < 3; ++k) G->coords()[1][k] = ca[i][k] + (l == mob ? 0.2 : 0);
+                for (int k = 0; k < 3; ++k)
+                    G->coords()[1][k] = ca[i][k] + (l == mob ? 0.2 : 0);
             }
         }
     ResetAlignPos(ref);
@@ -181,12 +191,13 @@ TEST_F(StructuralTest, GroupsWithoutAnAlphaCarbonAreNotRead) {
 TEST_F(StructuralTest, RealEntriesWithTerminalGroupsUnderTheSanitizer) {
     // Entries whose chains end in OXT pseudo-groups: the alignment against a slightly moved
     // copy reads only the slots the groups have (the sanitizer build checks every read).
-    for (const char* entry : {"pdb/1hpv.pdb.gz", "pdb/2hhb.pdb.gz"}) {
+    for (const char *entry : {"pdb/1hpv.pdb.gz", "pdb/2hhb.pdb.gz"}) {
         ResetAllGlobals();
         ASSERT_EQ(LoadEntry(Fixture(entry)), 1);
         ASSERT_EQ(LoadEntry(Fixture(entry)), 1);
         bool oxt = false;
-        for (u32 g = 0; g < PDB[0].nbGroups; ++g) oxt |= (PDB[0].groups[g]->flags & kGroupOXT) != 0;
+        for (u32 g = 0; g < PDB[0].nbGroups; ++g)
+            oxt |= (PDB[0].groups[g]->flags & kGroupOXT) != 0;
         EXPECT_TRUE(oxt) << entry;
         ResetAlignPos(0);
         ResetAlignPos(1);
@@ -200,7 +211,7 @@ TEST_F(StructuralTest, RealEntriesWithTerminalGroupsUnderTheSanitizer) {
 
 // The residue of the second sequence aligned with each residue of the first (by their
 // ordinals among the letters), from two gapped sequences.
-std::map<int, int> PairsOf(const std::string& a, const std::string& b) {
+std::map<int, int> PairsOf(const std::string &a, const std::string &b) {
     std::map<int, int> pairs;
     int i = 0, j = 0;
     for (std::size_t c = 0; c < a.size() && c < b.size(); ++c) {
@@ -213,7 +224,7 @@ std::map<int, int> PairsOf(const std::string& a, const std::string& b) {
 }
 
 // The gapped sequence of one entry in a CLUSTAL file.
-std::string ClustalRow(const std::string& path, const std::string& name) {
+std::string ClustalRow(const std::string &path, const std::string &name) {
     std::ifstream in(path);
     std::string line, row;
     while (std::getline(in, line))
@@ -222,10 +233,10 @@ std::string ClustalRow(const std::string& path, const std::string& name) {
 }
 
 // The sequence of a layer's amino acids (not the terminal pseudo-groups) and their groups.
-std::string Residues(i16 layer, std::vector<u32>& groups) {
+std::string Residues(i16 layer, std::vector<u32> &groups) {
     std::string s;
     for (u32 g = 0; g < PDB[layer].nbGroups; ++g) {
-        const GroupRecord* G = PDB[layer].groups[g];
+        const GroupRecord *G = PDB[layer].groups[g];
         if (!IsAminoAcidKind(G->kind) || (G->flags & (kGroupHHT | kGroupOXT))) continue;
         s += static_cast<char>(G->kind);
         groups.push_back(g);
@@ -267,11 +278,13 @@ TEST_F(StructuralTest, CytochromesAgreeWithThePublishedAlignmentAndTmAlign) {
     ASSERT_EQ(DoBestMagicFit(0, 1, &rms, &pairs), 0);
     // The pairs within the cut-off: the selected residues, in the columns they share.
     std::map<u32, int> ordinalA, ordinalB;
-    for (std::size_t i = 0; i < groupsA.size(); ++i) ordinalA[groupsA[i]] = static_cast<int>(i);
-    for (std::size_t i = 0; i < groupsB.size(); ++i) ordinalB[groupsB[i]] = static_cast<int>(i);
+    for (std::size_t i = 0; i < groupsA.size(); ++i)
+        ordinalA[groupsA[i]] = static_cast<int>(i);
+    for (std::size_t i = 0; i < groupsB.size(); ++i)
+        ordinalB[groupsB[i]] = static_cast<int>(i);
     int total = 0, agreePublished = 0, agreeTm = 0;
     for (u32 gb : groupsB) {
-        const GroupRecord* B = PDB[1].groups[gb];
+        const GroupRecord *B = PDB[1].groups[gb];
         if (!(B->flags & kGroupSelected)) continue;
         const u16 ga = GetRefEquivalent(0, B->alignColumn, 0);
         ASSERT_NE(ga, kNoColumn);
@@ -282,11 +295,12 @@ TEST_F(StructuralTest, CytochromesAgreeWithThePublishedAlignmentAndTmAlign) {
         agreeTm += tmalign.count(i) && tmalign.at(i) == j;
     }
     EXPECT_EQ(static_cast<u32>(total), pairs);
-    EXPECT_GT(total, 90);  // of 103 residues
+    EXPECT_GT(total, 90); // of 103 residues
     EXPECT_GE(agreePublished * 100, total * 95) << agreePublished << " of " << total;
     EXPECT_GE(agreeTm * 100, total * 95) << agreeTm << " of " << total;
     EXPECT_LT(rms, 1.0f);
-    std::printf("cytochromes: %d pairs within 2.75 A, %d agree with the published alignment, %d with TM-align, "
+    std::printf("cytochromes: %d pairs within 2.75 A, %d agree with the published alignment, %d "
+                "with TM-align, "
                 "RMS %.3f A\n",
                 total, agreePublished, agreeTm, rms);
 }

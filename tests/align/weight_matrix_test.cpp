@@ -12,20 +12,21 @@ namespace ormex::align_test {
 namespace {
 
 class WeightMatrix : public AlignTest {
-protected:
+  protected:
     // A matrix file in the test's own folder; returns its path.
-    static std::string Write(const std::string& name, const std::string& text) {
+    static std::string Write(const std::string &name, const std::string &text) {
         const std::string path = ::testing::TempDir() + "/" + name;
         std::ofstream(path) << text;
         return path;
     }
     // 20 rows; row `shortRow` (0-based) holds only 17 numbers, none when -1.
     static std::string Rows(int value, int shortRow = -1, int rows = 20) {
-        const char* letters = "ARNDCQEGHILKMFPSTWYV";
+        const char *letters = "ARNDCQEGHILKMFPSTWYV";
         std::string text;
         for (int i = 0; i < rows; ++i) {
             text += letters[i];
-            for (int j = 0; j < (i == shortRow ? 17 : 20); ++j) text += " " + std::to_string(i == j ? value : -1);
+            for (int j = 0; j < (i == shortRow ? 17 : 20); ++j)
+                text += " " + std::to_string(i == j ? value : -1);
             text += "\n";
         }
         return text;
@@ -37,27 +38,36 @@ TEST_F(WeightMatrix, DefaultFileHoldsTheBuiltInValues) {
     std::memcpy(before, wgts, sizeof before);
     EXPECT_EQ(LoadWeightMatrix("default.txt"), kMatrixLoaded);
     EXPECT_EQ(std::memcmp(before, wgts, sizeof before), 0);
-    EXPECT_EQ(wgts[4][4], 8.0f);  // C/C
-    EXPECT_EQ(wgts[17][17], 12.0f);  // W/W
+    EXPECT_EQ(wgts[4][4], 8.0f);    // C/C
+    EXPECT_EQ(wgts[17][17], 12.0f); // W/W
 }
 
 TEST_F(WeightMatrix, HeadersWithBlanksOrTheThreeExtraLettersAreAccepted) {
-    EXPECT_EQ(LoadWeightMatrix(Write("spaced.txt", "# c\n A R N D C Q E G H I L K M F P S T W Y V\n" + Rows(7)).c_str()),
+    EXPECT_EQ(LoadWeightMatrix(
+                  Write("spaced.txt", "# c\n A R N D C Q E G H I L K M F P S T W Y V\n" + Rows(7))
+                      .c_str()),
               kMatrixLoaded);
     EXPECT_EQ(wgts[0][0], 7.0f);
-    EXPECT_EQ(wgts[20][20], 4.0f);  // B keeps its built-in row
-    EXPECT_EQ(LoadWeightMatrix(Write("wide.txt", "ARNDCQEGHILKMFPSTWYVBZX\n" + Rows(9)).c_str()), kMatrixLoaded);
+    EXPECT_EQ(wgts[20][20], 4.0f); // B keeps its built-in row
+    EXPECT_EQ(LoadWeightMatrix(Write("wide.txt", "ARNDCQEGHILKMFPSTWYVBZX\n" + Rows(9)).c_str()),
+              kMatrixLoaded);
     EXPECT_EQ(wgts[5][5], 9.0f);
 }
 
 TEST_F(WeightMatrix, RefusedFilesLeaveTheMatrixAsItWas) {
-    ASSERT_EQ(LoadWeightMatrix(Write("good.txt", "ARNDCQEGHILKMFPSTWYV\n" + Rows(6)).c_str()), kMatrixLoaded);
+    ASSERT_EQ(LoadWeightMatrix(Write("good.txt", "ARNDCQEGHILKMFPSTWYV\n" + Rows(6)).c_str()),
+              kMatrixLoaded);
     EXPECT_EQ(LoadWeightMatrix("no_such_matrix.txt"), kMatrixCannotOpen);
-    EXPECT_EQ(LoadWeightMatrix(Write("header.txt", "ARNDCQEGHILKMFPSTWV\n" + Rows(3)).c_str()), kMatrixWrongHeader);
+    EXPECT_EQ(LoadWeightMatrix(Write("header.txt", "ARNDCQEGHILKMFPSTWV\n" + Rows(3)).c_str()),
+              kMatrixWrongHeader);
     // A row that stops short would have left half the matrix replaced.
-    EXPECT_EQ(LoadWeightMatrix(Write("short_row.txt", "ARNDCQEGHILKMFPSTWYV\n" + Rows(3, 12)).c_str()), kMatrixIncomplete);
+    EXPECT_EQ(
+        LoadWeightMatrix(Write("short_row.txt", "ARNDCQEGHILKMFPSTWYV\n" + Rows(3, 12)).c_str()),
+        kMatrixIncomplete);
     EXPECT_STREQ(WeightMatrixProblem(), "row 13 (M) holds 17 numbers of the 20");
-    EXPECT_EQ(LoadWeightMatrix(Write("few_rows.txt", "ARNDCQEGHILKMFPSTWYV\n" + Rows(3, -1, 15)).c_str()), kMatrixIncomplete);
+    EXPECT_EQ(
+        LoadWeightMatrix(Write("few_rows.txt", "ARNDCQEGHILKMFPSTWYV\n" + Rows(3, -1, 15)).c_str()),
+        kMatrixIncomplete);
     EXPECT_STREQ(WeightMatrixProblem(), "the file holds 15 rows of the 20");
     EXPECT_EQ(wgts[0][0], 6.0f);
     EXPECT_EQ(wgts[19][19], 6.0f);
@@ -67,11 +77,14 @@ TEST_F(WeightMatrix, SimilarityMarks) {
     const struct {
         char a, b, mark;
         i32 added;
-    } cases[] = {{'L', 'I', ':', 2}, {'A', 'G', ':', 1}, {'A', 'S', ':', 1}, {'A', 'C', ' ', -1}, {'A', 'D', '.', 0}, {'A', 'Q', '.', 0}, {'W', 'C', ' ', -5}, {'A', 'X', ' ', 0},
+    } cases[] = {{'L', 'I', ':', 2}, {'A', 'G', ':', 1}, {'A', 'S', ':', 1},  {'A', 'C', ' ', -1},
+                 {'A', 'D', '.', 0}, {'A', 'Q', '.', 0}, {'W', 'C', ' ', -5}, {'A', 'X', ' ', 0},
                  {'K', 'K', '|', 4}, {'A', '-', ' ', 0}, {'J', 'A', ' ', 0}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         u32 sum = 100;
-        EXPECT_EQ(evalSimilarity(static_cast<u8>(c.a), static_cast<u8>(c.b), &sum), static_cast<u8>(c.mark)) << c.a << c.b;
+        EXPECT_EQ(evalSimilarity(static_cast<u8>(c.a), static_cast<u8>(c.b), &sum),
+                  static_cast<u8>(c.mark))
+            << c.a << c.b;
         EXPECT_EQ(static_cast<i32>(sum) - 100, c.added) << c.a << c.b;
     }
 }

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/folders.h"
 #include "app/menus.h"
 #include "app/startup.h"
-#include "frame_fixture.h"
 #include "core/fileutil.h"
+#include "core/folders.h"
+#include "frame_fixture.h"
 
 namespace ormex {
 
@@ -30,8 +30,9 @@ class FolderMenuTest : public FrameTest {
     void SetUp() override {
         namespace fs = std::filesystem;
         FrameTest::SetUp();
-        dir_ = (fs::temp_directory_path() / ("ormex_" + tag_ + "_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+        dir_ = (fs::temp_directory_path() /
+                ("ormex_" + tag_ + "_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name()))
                    .string();
         fs::remove_all(dir_);
         fs::create_directories(dir_ + "/usrstuff");
@@ -56,7 +57,7 @@ class FolderMenuTest : public FrameTest {
 // least of usrstuff and _stuff_ (the rotamer library of the build) that ORMEX_HOME names
 // while the test runs, AppMain called with an argument list, and the run folders it leaves.
 class InstallationTest : public FrameTest {
-protected:
+  protected:
     // tag names the temporary folder (/tmp/ormex-TAG-XXXXXX).
     explicit InstallationTest(std::string tag) : tag_(std::move(tag)) {}
 
@@ -73,36 +74,39 @@ protected:
         std::ofstream(app_ / "usrstuff/user.htm") << "<html></html>\n";
         std::ofstream(app_ / "usrstuff/matrix/default.txt") << "\n";
         fs::copy_file(rotolib, app_ / "_stuff_/Rotolib.aa");
-        const char* old = std::getenv("ORMEX_HOME");
+        const char *old = std::getenv("ORMEX_HOME");
         oldHome_ = old ? old : "";
         hadHome_ = old != nullptr;
         setenv("ORMEX_HOME", app_.c_str(), 1);
     }
     void TearDown() override {
-        if (hadHome_) setenv("ORMEX_HOME", oldHome_.c_str(), 1);
-        else unsetenv("ORMEX_HOME");
+        if (hadHome_)
+            setenv("ORMEX_HOME", oldHome_.c_str(), 1);
+        else
+            unsetenv("ORMEX_HOME");
         std::error_code ec;
         if (!app_.empty()) std::filesystem::remove_all(app_, ec);
         FrameTest::TearDown();
     }
     int Run(std::vector<std::string> args) {
         args.insert(args.begin(), "ormex");
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         return AppMain(static_cast<int>(args.size()), argv.data());
     }
     size_t RunFolders() const {
         size_t n = 0;
         if (std::filesystem::exists(app_ / "temp"))
-            for (const auto& e : std::filesystem::directory_iterator(app_ / "temp"))
+            for (const auto &e : std::filesystem::directory_iterator(app_ / "temp"))
                 n += e.path().filename().string().rfind("run-", 0) == 0 ? 1 : 0;
         return n;
     }
 
     std::filesystem::path app_;
 
-private:
+  private:
     std::string tag_;
     std::string oldHome_;
     bool hadHome_ = false;

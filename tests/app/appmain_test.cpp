@@ -16,7 +16,7 @@ namespace ormex {
 namespace {
 
 class AppMainTest : public InstallationTest {
-protected:
+  protected:
     AppMainTest() : InstallationTest("appmain") {}
 };
 
@@ -25,15 +25,17 @@ TEST_F(AppMainTest, AReplayedSessionOpensADocumentAndQuitsFromTheMenu) {
     fs::copy_file(fs::path(ORMEX_FIXTURES) / "pdb/mini.pdb", doc);
     const fs::path replay = app_ / "session.txt";
     std::ofstream(replay) << "wait 5\n"
-                             "click Ormex 100 20\n"  // the tool window's palette
+                             "click Ormex 100 20\n" // the tool window's palette
                              "key x\n"
                              "wait 5\n"
                              "menu 129 22\n";
     EXPECT_EQ(Run({"--headless", "--replay", replay.string(), doc.string()}), 0);
-    for (const std::string& f : headless::Failures()) ADD_FAILURE() << f;
+    for (const std::string &f : headless::Failures())
+        ADD_FAILURE() << f;
     EXPECT_EQ(gTheEnd, 1);
-    EXPECT_TRUE(fs::exists(app_ / "usrstuff/Default.prf"));  // saved at quit
-    for (const char* d : {"download", "temp", "scripts"}) EXPECT_TRUE(fs::is_directory(app_ / d)) << d;
+    EXPECT_TRUE(fs::exists(app_ / "usrstuff/Default.prf")); // saved at quit
+    for (const char *d : {"download", "temp", "scripts"})
+        EXPECT_TRUE(fs::is_directory(app_ / d)) << d;
     EXPECT_EQ(RunFolders(), 0u);
     EXPECT_EQ(ToolWind.window, nullptr);
 }

@@ -23,13 +23,16 @@ namespace {
 using Set = std::set<u32>;
 
 // Window y of list row r while the list is scrolled to the top.
-i16 RowY(i32 r) { return static_cast<i16>(94 + 12 * r); }
+i16 RowY(i32 r) {
+    return static_cast<i16>(94 + 12 * r);
+}
 
 class ControlPanelTest : public SideWindowsTest {
-protected:
+  protected:
     // Layers of n groups each; the panel opened on layer 0 with `visible` list lines.
     void Open(std::vector<u32> sizes, u16 visible = 0) {
-        for (size_t l = 0; l < sizes.size(); ++l) MakeTestLayer(static_cast<i16>(l), sizes[l]);
+        for (size_t l = 0; l < sizes.size(); ++l)
+            MakeTestLayer(static_cast<i16>(l), sizes[l]);
         currentControlLayer = 0;
         if (visible) ControlWind.content.bottom = static_cast<i16>(98 + 12 * (visible - 1));
         DoShowControlWindow(0);
@@ -61,7 +64,7 @@ TEST_F(ControlPanelTest, AGroupAskedForComesToTheMiddleOfTheList) {
         u16 group;
         i32 scroll;
     } cases[] = {{100, 90}, {5, 0}, {9, 0}, {10, 0}, {11, 1}, {299, 280}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         ChangeCurrentControlLayer(0, c.group);
         EXPECT_EQ(Scroll(), c.scroll) << "group " << c.group;
         EXPECT_EQ(gRedrawControlWhichGroup, kNone16);
@@ -100,14 +103,17 @@ TEST_F(ControlPanelTest, HeaderClicksByModifiers) {
         {50, 0, {3}, {0, 1, 2}},
     };
     Open({6});
-    for (const auto& c : cases) {
-        for (u32 g = 0; g < 6; ++g) Group(0, g).flags = (g == 1 || g == 3 ? u32{kGroupShown} : 0u) | (g <= 2 ? u32{kGroupSelected} : 0u);
+    for (const auto &c : cases) {
+        for (u32 g = 0; g < 6; ++g)
+            Group(0, g).flags =
+                (g == 1 || g == 3 ? u32{kGroupShown} : 0u) | (g <= 2 ? u32{kGroupSelected} : 0u);
         Click(75, c.y, c.mods);
         EXPECT_EQ(GroupsWith(0, kGroupShown), c.shown) << "y " << c.y << " mods " << c.mods;
         EXPECT_EQ(GroupsWith(0, kGroupSelected), c.selected) << "y " << c.y << " mods " << c.mods;
         EXPECT_EQ(UndoCode, 6);
         EXPECT_EQ(UndoWhichFlag, kGroupShown);
-        EXPECT_EQ(GroupsWith(0, kGroupParkB), (Set{1, 3})) << "the column before the change is parked";
+        EXPECT_EQ(GroupsWith(0, kGroupParkB), (Set{1, 3}))
+            << "the column before the change is parked";
     }
 }
 
@@ -133,20 +139,22 @@ TEST_F(ControlPanelTest, NameClicksSelectAGroupARangeAndToggleOne) {
 
 TEST_F(ControlPanelTest, ChainClickSelectsTheChainAndShiftClickSelectsOrClearsAll) {
     MakeTestLayer(0, 10, 'A');
-    for (u32 g = 5; g < 10; ++g) Group(0, g).chain = 'B';
+    for (u32 g = 5; g < 10; ++g)
+        Group(0, g).chain = 'B';
     currentControlLayer = 0;
     DoShowControlWindow(0);
     Click(5, RowY(7));
     EXPECT_EQ(GroupsWith(0, kGroupSelected), (Set{5, 6, 7, 8, 9}));
-    Click(5, RowY(2), kShiftKey);  // not selected: every group
+    Click(5, RowY(2), kShiftKey); // not selected: every group
     EXPECT_EQ(GroupsWith(0, kGroupSelected).size(), 10u);
-    Click(5, RowY(2), kShiftKey);  // selected: none
+    Click(5, RowY(2), kShiftKey); // selected: none
     EXPECT_TRUE(GroupsWith(0, kGroupSelected).empty());
 }
 
 TEST_F(ControlPanelTest, OptionClickOnAHelixCentresOnItWithoutChangingTheSelection) {
     Open({12});
-    for (u32 g = 5; g <= 9; ++g) Group(0, g).flags |= kGroupHelix;
+    for (u32 g = 5; g <= 9; ++g)
+        Group(0, g).flags |= kGroupHelix;
     Group(0, 0).flags |= kGroupSelected;
     Click(20, RowY(7), kOptionKey);
     EXPECT_EQ(GroupsWith(0, kGroupSelected), (Set{0}));
@@ -160,7 +168,7 @@ TEST_F(ControlPanelTest, OptionClickOnAHelixCentresOnItWithoutChangingTheSelecti
 TEST_F(ControlPanelTest, OptionClickOnANameCentresOnItsCAlpha) {
     Open({12});
     Click(40, RowY(4), kOptionKey);
-    EXPECT_DOUBLE_EQ(gViewMatrix[3][0], 4 * 3.8 + 0.5);  // slot 1
+    EXPECT_DOUBLE_EQ(gViewMatrix[3][0], 4 * 3.8 + 0.5); // slot 1
     EXPECT_DOUBLE_EQ(gViewMatrix[3][1], 1.0);
     EXPECT_EQ(curCenterGroup, 4);
     EXPECT_EQ(gRedrawControlWhichGroup, 4);
@@ -190,7 +198,8 @@ TEST_F(ControlPanelTest, DragInTheShowColumnHidesTheRowsSweptAndUndoRestoresThem
     headless::QueueWait(2);
     headless::QueueDrag(ControlWind.window, Point{75, RowY(3)}, Point{75, RowY(7)}, 12);
     RunScript();
-    EXPECT_EQ(GroupsWith(0, kGroupShown), (Set{0, 1, 2, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+    EXPECT_EQ(GroupsWith(0, kGroupShown),
+              (Set{0, 1, 2, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
     ASSERT_EQ(UndoCode, 6);
     SwapParkedFlags();
     EXPECT_EQ(GroupsWith(0, kGroupShown).size(), 20u);
@@ -216,7 +225,8 @@ TEST_F(ControlPanelTest, AChangeOverTheMarkedLayersIsUndoneOnEachOfThem) {
     EXPECT_TRUE(GroupsWith(2, kGroupShown).empty());
     EXPECT_EQ(undoLayersConcerned, kUndoAllLayers);
     SwapParkedFlags();
-    for (i16 l = 0; l <= 2; ++l) EXPECT_EQ(GroupsWith(l, kGroupShown).size(), 4u) << "layer " << l;
+    for (i16 l = 0; l <= 2; ++l)
+        EXPECT_EQ(GroupsWith(l, kGroupShown).size(), 4u) << "layer " << l;
     SwapParkedFlags();
     EXPECT_TRUE(GroupsWith(0, kGroupShown).empty());
     EXPECT_EQ(GroupsWith(1, kGroupShown).size(), 4u);
@@ -227,7 +237,8 @@ TEST_F(ControlPanelTest, AColourOverTheMarkedLayersIsUndoneOnEachOfThem) {
     Open({3, 3, 3});
     gControlPanelColorKind = kTargetRibbon;
     for (i16 l = 0; l <= 2; ++l)
-        for (u32 g = 0; g < 3; ++g) Group(l, g).ribbonColor = 1000 + 10 * l + g;
+        for (u32 g = 0; g < 3; ++g)
+            Group(l, g).ribbonColor = 1000 + 10 * l + g;
     PDB[0].flags |= kLayerMarked;
     PDB[2].flags |= kLayerMarked;
     ChangeCurrentControlLayer(1, kNone16);
@@ -236,14 +247,18 @@ TEST_F(ControlPanelTest, AColourOverTheMarkedLayersIsUndoneOnEachOfThem) {
     Click(168, RowY(1), kOptionKey | kControlKey);
     const u32 redIndex = Color2Index(red);
     for (i16 l : {0, 2})
-        for (u32 g = 0; g < 3; ++g) EXPECT_EQ(Group(l, g).ribbonColor, redIndex);
-    for (u32 g = 0; g < 3; ++g) EXPECT_EQ(Group(1, g).ribbonColor, 1010 + g);
+        for (u32 g = 0; g < 3; ++g)
+            EXPECT_EQ(Group(l, g).ribbonColor, redIndex);
+    for (u32 g = 0; g < 3; ++g)
+        EXPECT_EQ(Group(1, g).ribbonColor, 1010 + g);
     EXPECT_EQ(UndoCode, 13);
     SwapParkedColors();
     for (i16 l = 0; l <= 2; ++l)
-        for (u32 g = 0; g < 3; ++g) EXPECT_EQ(Group(l, g).ribbonColor, 1000 + 10 * l + g) << l << " " << g;
+        for (u32 g = 0; g < 3; ++g)
+            EXPECT_EQ(Group(l, g).ribbonColor, 1000 + 10 * l + g) << l << " " << g;
     SwapParkedColors();
-    for (u32 g = 0; g < 3; ++g) EXPECT_EQ(Group(2, g).ribbonColor, redIndex);
+    for (u32 g = 0; g < 3; ++g)
+        EXPECT_EQ(Group(2, g).ribbonColor, redIndex);
     EXPECT_TRUE(headless::Failures().empty());
 }
 
@@ -263,7 +278,7 @@ TEST_F(ControlPanelTest, ACancelledColourPickerColoursTheGroupByElement) {
 TEST_F(ControlPanelTest, TheLayerPopUpNeedsTwoLayers) {
     Open({3});
     gRedrawControlWhichLayer = 0;
-    Click(90, 8);  // one layer: no pop-up (an unforeseen pop-up would fail the run)
+    Click(90, 8); // one layer: no pop-up (an unforeseen pop-up would fail the run)
     EXPECT_TRUE(headless::Failures().empty());
     MakeTestLayer(1, 3);
     headless::AnswerPopUp(2);
@@ -281,7 +296,7 @@ TEST_F(ControlPanelTest, ThePopUpsChooseTheDotsKindAndTheColourTarget) {
     EXPECT_EQ(gControlPanelOtherKind, 3);
     EXPECT_EQ(DotsFlagOfKind(gControlPanelOtherKind), kGroupPointCloud);
     gColorPointsByType = 0;
-    Click(135, 80, kShiftKey);  // with the point cloud, Shift switches the colouring by type
+    Click(135, 80, kShiftKey); // with the point cloud, Shift switches the colouring by type
     EXPECT_EQ(gColorPointsByType, 1);
     headless::AnswerPopUp(4);
     Click(170, 80);
@@ -299,13 +314,17 @@ TEST_F(ControlPanelTest, TheListShowsTicksAndColourBoxes) {
     Group(0, 1).flags = kGroupLabelShown;
     Group(0, 1).sideColor = background;
     Group(0, 2).sideColor = kColorIndexPending;
-    Canvas* c = GetWindowCanvas(ControlWind.window);
+    Canvas *c = GetWindowCanvas(ControlWind.window);
     c->SetRecording(true);
     Draw_ControlWindow(0, 0, 0);
     std::vector<std::string> at;
-    for (const CanvasCall& call : c->Calls())
-        if (call.op == "DrawString") at.push_back(call.text + "@" + std::to_string(call.args[0]) + "," + std::to_string(call.args[1]));
-    auto drawn = [&](const std::string& s) { return std::find(at.begin(), at.end(), s) != at.end(); };
+    for (const CanvasCall &call : c->Calls())
+        if (call.op == "DrawString")
+            at.push_back(call.text + "@" + std::to_string(call.args[0]) + "," +
+                         std::to_string(call.args[1]));
+    auto drawn = [&](const std::string &s) {
+        return std::find(at.begin(), at.end(), s) != at.end();
+    };
     const std::string tick = "\xC3";
     EXPECT_TRUE(drawn(tick + "@70,98"));
     EXPECT_TRUE(drawn(tick + "@90,98"));
@@ -331,16 +350,18 @@ TEST_F(ControlPanelTest, TheListShowsTicksAndColourBoxes) {
 // the list then looks exactly as when it is drawn whole. The pages step the visible lines.
 TEST_F(ControlPanelTest, ScrollArrowsMoveTheListByOneRowAndPagesByAScreen) {
     Open({300}, 20);
-    for (u32 g = 0; g < 300; g += 3) Group(0, g).flags |= kGroupSideChainShown;
+    for (u32 g = 0; g < 300; g += 3)
+        Group(0, g).flags |= kGroupSideChainShown;
     Draw_ControlWindow(0, 0, 0);
     const Rect bar = GetControlBounds(ControlWind.vScrollBar);
     const Point down{static_cast<i16>(bar.left + 7), static_cast<i16>(bar.bottom - 5)};
     const Point pageDown{static_cast<i16>(bar.left + 7), static_cast<i16>(bar.bottom - 40)};
-    Canvas* c = GetWindowCanvas(ControlWind.window);
+    Canvas *c = GetWindowCanvas(ControlWind.window);
     auto listPixels = [&] {
         std::vector<u32> px;
         for (i16 v = kPanelListTop; v < ControlWind.content.bottom - 4; ++v)
-            for (i16 h = 0; h < ControlWind.content.right; ++h) px.push_back(c->GetPixel(h, v));
+            for (i16 h = 0; h < ControlWind.content.right; ++h)
+                px.push_back(c->GetPixel(h, v));
         return px;
     };
     for (int i = 0; i < 2; ++i) {

@@ -21,7 +21,7 @@ struct Call {
     i32 phase, dx, dy;
 };
 std::vector<Call> gCalls;
-int gFrames = 0;          // frames drawn: by the motion's steps and by the idle pass
+int gFrames = 0; // frames drawn: by the motion's steps and by the idle pass
 bool gNoteAtBegin = false;
 bool gPick = false;
 int gPicks = 0;
@@ -29,13 +29,16 @@ int gPicks = 0;
 // A step draws its frame as the view's motion routines do: gBusy cleared, then the frame.
 void Rot(i32 p, i32 dx, i32 dy, u32, u32, u32) {
     gCalls.push_back({"rotate", p, dx, dy});
-    if (p == 1 && gNoteAtBegin) ShowMessage("Nothing has been selected. Only Selected Groups are transformed", 0);
+    if (p == 1 && gNoteAtBegin)
+        ShowMessage("Nothing has been selected. Only Selected Groups are transformed", 0);
     if (p == 0) {
         gBusy = 0;
         ++gFrames;
     }
 }
-void Trans(i32 p, i32 dx, i32 dy, u32, u32, u32) { gCalls.push_back({"translate", p, dx, dy}); }
+void Trans(i32 p, i32 dx, i32 dy, u32, u32, u32) {
+    gCalls.push_back({"translate", p, dx, dy});
+}
 void Zoom(i32 p, i32 dx, i32 dy) {
     gCalls.push_back({"zoom", p, dx, dy});
     if (p == 0) {
@@ -43,16 +46,28 @@ void Zoom(i32 p, i32 dx, i32 dy) {
         ++gFrames;
     }
 }
-void Slab(i32 p, i32 dx, i32 dy) { gCalls.push_back({"slab", p, dx, dy}); }
-bool NoTorsion(i32) { return false; }
-void Select(u32, u16, u16, u32) { ++gPicks; }
+void Slab(i32 p, i32 dx, i32 dy) {
+    gCalls.push_back({"slab", p, dx, dy});
+}
+bool NoTorsion(i32) {
+    return false;
+}
+void Select(u32, u16, u16, u32) {
+    ++gPicks;
+}
 void Hover(i32, i32) {}
-bool Pending() { return gPick; }
-bool NoTool() { return false; }
-void IdleFrame() { ++gFrames; }
+bool Pending() {
+    return gPick;
+}
+bool NoTool() {
+    return false;
+}
+void IdleFrame() {
+    ++gFrames;
+}
 
 class DragFramesTest : public FrameTest {
-protected:
+  protected:
     void SetUp() override {
         FrameTest::SetUp();
         gCalls.clear();
@@ -60,8 +75,9 @@ protected:
         gNoteAtBegin = false;
         gPick = false;
         gPicks = 0;
-        gMotionHooks = MotionHooks{Rot, Trans, Zoom, Slab, NoTorsion, Select, Hover, Pending, NoTool};
-        for (RedrawConsumer& c : gRedrawConsumers)
+        gMotionHooks =
+            MotionHooks{Rot, Trans, Zoom, Slab, NoTorsion, Select, Hover, Pending, NoTool};
+        for (RedrawConsumer &c : gRedrawConsumers)
             if (c.bit == kRedrawGraphic) c.draw = IdleFrame;
         WindowSpec spec;
         spec.title = "view";
@@ -69,7 +85,7 @@ protected:
         spec.visible = true;
         GraphicWind.window = NewWindow(spec);
         GraphicWind.content = Rect{0, 0, 400, 600};
-        CurTool = 3;  // the palette's rotation
+        CurTool = 3; // the palette's rotation
         FlushEvents(kEveryEvent);
     }
     void TearDown() override {
@@ -77,7 +93,8 @@ protected:
         FrameTest::TearDown();
     }
     // One mouse event of the graphic window, dispatched as the loop does (idle pass first).
-    static void Send(u16 what, i16 h, i16 v, u32 when, u16 button = kPrimaryButton, u32 message = 0) {
+    static void Send(u16 what, i16 h, i16 v, u32 when, u16 button = kPrimaryButton,
+                     u32 message = 0) {
         EventRecord e;
         e.what = what;
         e.window = GraphicWind.window;
@@ -99,7 +116,7 @@ TEST_F(DragFramesTest, EachDragStepDrawsOneFrame) {
     u32 t = 40;
     for (i16 x : xs) {
         Send(kMouseDragged, x, 100, t++);
-        Idle(t++);  // null events between the drag events, as the loop gets them
+        Idle(t++); // null events between the drag events, as the loop gets them
     }
     // Steps after the first: four frames, one each; the idle passes drew none of them again.
     EXPECT_EQ(gFrames, 4);
@@ -114,7 +131,7 @@ TEST_F(DragFramesTest, EachDragStepDrawsOneFrame) {
 
 TEST_F(DragFramesTest, ANoteShownByTheMotionEndsThePress) {
     gNoteAtBegin = true;
-    gPick = true;  // a release would pick an atom, were it taken as a click
+    gPick = true; // a release would pick an atom, were it taken as a click
     CurTool = 3;
     Send(kMouseDown, 100, 100, 10);
     Send(kMouseDragged, 110, 100, 40);
@@ -145,8 +162,8 @@ TEST_F(DragFramesTest, ANoteShownByTheMotionEndsThePress) {
 
 TEST_F(DragFramesTest, TheWheelZoomsByTheStepOfAZoomDrag) {
     struct Case {
-        i32 notches;  // > 0 towards the user
-        i32 dy;       // the zoom drag's step: down zooms in
+        i32 notches; // > 0 towards the user
+        i32 dy;      // the zoom drag's step: down zooms in
     };
     for (const Case c : {Case{-1, 10}, Case{1, -10}, Case{-3, 30}, Case{2, -20}}) {
         gCalls.clear();

@@ -18,19 +18,34 @@ namespace {
 std::vector<std::string> gLog;
 
 void Rot(i32 p, i32 dx, i32 dy, u32, u32, u32) {
-    gLog.push_back("rotate " + std::to_string(p) + " " + std::to_string(dx) + "," + std::to_string(dy));
+    gLog.push_back("rotate " + std::to_string(p) + " " + std::to_string(dx) + "," +
+                   std::to_string(dy));
 }
-void Trans(i32 p, i32, i32, u32, u32, u32) { gLog.push_back("translate " + std::to_string(p)); }
-void Zoom(i32 p, i32, i32) { gLog.push_back("zoom " + std::to_string(p)); }
-void Slab(i32 p, i32, i32) { gLog.push_back("slab " + std::to_string(p)); }
-bool NoTorsion(i32) { return false; }
-void Select(u32, u16, u16, u32) { gLog.push_back("pick"); }
+void Trans(i32 p, i32, i32, u32, u32, u32) {
+    gLog.push_back("translate " + std::to_string(p));
+}
+void Zoom(i32 p, i32, i32) {
+    gLog.push_back("zoom " + std::to_string(p));
+}
+void Slab(i32 p, i32, i32) {
+    gLog.push_back("slab " + std::to_string(p));
+}
+bool NoTorsion(i32) {
+    return false;
+}
+void Select(u32, u16, u16, u32) {
+    gLog.push_back("pick");
+}
 void Hover(i32, i32) {}
-bool No() { return false; }
-void GraphicRedraw() { gLog.push_back("redraw graphic"); }
+bool No() {
+    return false;
+}
+void GraphicRedraw() {
+    gLog.push_back("redraw graphic");
+}
 
 class EventsTest : public FrameTest {
-protected:
+  protected:
     void SetUp() override {
         FrameTest::SetUp();
         gLog.clear();
@@ -41,19 +56,20 @@ protected:
         CreateModelGraficsWindow(300, 300);
         ASSERT_NE(GraphicWind.window, nullptr);
         gMotionHooks = MotionHooks{Rot, Trans, Zoom, Slab, NoTorsion, Select, Hover, No, No};
-        for (RedrawConsumer& c : gRedrawConsumers)
+        for (RedrawConsumer &c : gRedrawConsumers)
             c.draw = c.bit == kRedrawGraphic ? GraphicRedraw : nullptr;
         CurTool = 3;
         gMustRedrawWindow = 0;
     }
     // The loop of the program until the script is played.
     static void RunScript() {
-        for (int guard = 0; guard < 10000 && (!headless::ScriptDone() || EventAvail(kEveryEvent, nullptr));
+        for (int guard = 0;
+             guard < 10000 && (!headless::ScriptDone() || EventAvail(kEveryEvent, nullptr));
              ++guard) {
             WaitNextEvent(kEveryEvent, &gEvent, 10);
             DoEvent();
         }
-        for (int i = 0; i < 3; ++i) {  // a few null events after it
+        for (int i = 0; i < 3; ++i) { // a few null events after it
             WaitNextEvent(kEveryEvent, &gEvent, 1);
             DoEvent();
         }
@@ -157,14 +173,17 @@ TEST_F(EventsTest, TheGraphicWindowsScrollArrowsStepFivePercent) {
     ASSERT_NE(GraphicWind.vScrollBar, nullptr);
     ASSERT_EQ(GraphicWind.hScrollBar, nullptr);
     const Rect bar = GetControlBounds(GraphicWind.vScrollBar);
-    headless::QueueClick(GraphicWind.window, Point{static_cast<i16>(bar.left + 7), static_cast<i16>(bar.bottom - 7)});
+    headless::QueueClick(GraphicWind.window,
+                         Point{static_cast<i16>(bar.left + 7), static_cast<i16>(bar.bottom - 7)});
     RunScript();
     EXPECT_EQ(GetControlValue(GraphicWind.vScrollBar), 5);
-    headless::QueueClick(GraphicWind.window, Point{static_cast<i16>(bar.left + 7), static_cast<i16>(bar.top + 7)});
-    headless::QueueClick(GraphicWind.window, Point{static_cast<i16>(bar.left + 7), static_cast<i16>(bar.top + 7)});
+    headless::QueueClick(GraphicWind.window,
+                         Point{static_cast<i16>(bar.left + 7), static_cast<i16>(bar.top + 7)});
+    headless::QueueClick(GraphicWind.window,
+                         Point{static_cast<i16>(bar.left + 7), static_cast<i16>(bar.top + 7)});
     RunScript();
-    EXPECT_EQ(GetControlValue(GraphicWind.vScrollBar), 0);  // never below the minimum
-    for (const std::string& entry : gLog)  // a click on a bar moves nothing in the view
+    EXPECT_EQ(GetControlValue(GraphicWind.vScrollBar), 0); // never below the minimum
+    for (const std::string &entry : gLog) // a click on a bar moves nothing in the view
         EXPECT_EQ(entry, "redraw graphic");
 }
 

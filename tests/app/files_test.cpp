@@ -7,15 +7,15 @@
 #include <sstream>
 
 #include "app/files.h"
-#include "frame_fixture.h"
 #include "core/fileutil.h"
+#include "frame_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace ormex {
 namespace {
 
-std::string Read(const fs::path& p) {
+std::string Read(const fs::path &p) {
     std::ifstream in(p);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -23,7 +23,7 @@ std::string Read(const fs::path& p) {
 }
 
 class FilesTest : public FrameTest {
-protected:
+  protected:
     void SetUp() override {
         FrameTest::SetUp();
         char tmpl[] = "/tmp/ormex-files-XXXXXX";
@@ -36,18 +36,19 @@ protected:
     }
     size_t Entries() const {
         size_t n = 0;
-        for (const auto& e : fs::directory_iterator(dir_)) n += e.exists() ? 1 : 0;
+        for (const auto &e : fs::directory_iterator(dir_))
+            n += e.exists() ? 1 : 0;
         return n;
     }
     fs::path dir_;
 };
 
-int WriteHello(const char* path) {
+int WriteHello(const char *path) {
     std::ofstream(path) << "new content\n";
     return 0;
 }
 
-int FailHalfway(const char* path) {
+int FailHalfway(const char *path) {
     std::ofstream(path) << "half";
     return 1;
 }
@@ -121,7 +122,7 @@ TEST_F(FilesTest, OpenFileReportsTheSizeWithAndWithoutTheDialog) {
     EXPECT_EQ(size, 5u);
     EXPECT_STREQ(gPathAndFilename, p.c_str());
     size = 0;
-    EXPECT_EQ(Open_File(0, 0, &size), 0u);  // the path already in the buffer
+    EXPECT_EQ(Open_File(0, 0, &size), 0u); // the path already in the buffer
     EXPECT_EQ(size, 5u);
 }
 

@@ -3,18 +3,18 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "core/folders.h"
 #include "app/idle.h"
 #include "app/motion.h"
-#include "core/redraw.h"
 #include "app/windows.h"
+#include "core/folders.h"
+#include "core/redraw.h"
 #include "core/reset.h"
 #include "platform/headless/headless.h"
 
 namespace ormex {
 
 class FrameTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // Windows of the previous back end are closed while it still runs, then forgotten.
         ResetAllGlobals();

@@ -19,35 +19,36 @@
 #include "model/records.h"
 #include "model/view.h"
 #include "platform/platform.h"
+#include "render/colour.h"
 #include "render/scene.h"
 #include "settings/settings.h"
-#include "render/colour.h"
 
 namespace ormex {
 namespace {
 
 class GraphicWindowTest : public FolderMenuTest {
-protected:
+  protected:
     GraphicWindowTest() : FolderMenuTest("graphic_window") {}
     // A glycine whose atoms are shifted by dx along x.
     static std::string Gly(int serial, double dx) {
         const double x[4] = {0.000, 1.458, 2.009, 1.251}, y[4] = {0.000, 0.000, 1.420, 2.390};
-        const char* names[4] = {" N  ", " CA ", " C  ", " O  "};
+        const char *names[4] = {" N  ", " CA ", " C  ", " O  "};
         std::string out;
         for (int i = 0; i < 4; ++i) {
             char line[96];
-            std::snprintf(line, sizeof line, "ATOM  %5d %s GLY A   1    %8.3f%8.3f%8.3f  1.00 20.00\n", serial + i,
+            std::snprintf(line, sizeof line,
+                          "ATOM  %5d %s GLY A   1    %8.3f%8.3f%8.3f  1.00 20.00\n", serial + i,
                           names[i], x[i] + dx, y[i], 0.0);
             out += line;
         }
         return out;
     }
-    std::string Write(const std::string& name, const std::string& text) const {
+    std::string Write(const std::string &name, const std::string &text) const {
         const std::string path = dir_ + "/" + name;
         std::ofstream(path) << text;
         return path;
     }
-    static u32 Open(const std::string& path) {
+    static u32 Open(const std::string &path) {
         std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
         return DoOpen(100, 0, 1);
     }
@@ -58,7 +59,9 @@ protected:
         const int r = Q3DbgColor.red >> 8, g = Q3DbgColor.green >> 8, b = Q3DbgColor.blue >> 8;
         int n = 0;
         for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-            if (std::abs(rgb[i] - r) > 8 || std::abs(rgb[i + 1] - g) > 8 || std::abs(rgb[i + 2] - b) > 8) ++n;
+            if (std::abs(rgb[i] - r) > 8 || std::abs(rgb[i + 1] - g) > 8 ||
+                std::abs(rgb[i + 2] - b) > 8)
+                ++n;
         return n;
     }
 };
@@ -69,7 +72,7 @@ TEST_F(GraphicWindowTest, AnExposedViewIsDrawnAgain) {
     ASSERT_TRUE(GraphicWind.window && ctx && RenderWithGL);
     IdlePass();
     ASSERT_GT(DrawnPixels(), 0) << "the first frame shows the molecule";
-    BlankGLwind();  // what a menu or a note over the window leaves of it
+    BlankGLwind(); // what a menu or a note over the window leaves of it
     ASSERT_EQ(DrawnPixels(), 0);
     EventRecord update;
     update.what = kUpdateEvt;
@@ -92,11 +95,11 @@ TEST_F(GraphicWindowTest, HeadlessViewIsDrawnOnlyWhenItsPixelsAreRead) {
 
 TEST_F(GraphicWindowTest, TheImageIsNeverSmallerThanTheWindow) {
     struct Case {
-        i16 w, h;        // asked for (the preferences file's or a window manager's size)
+        i16 w, h; // asked for (the preferences file's or a window manager's size)
         i16 renderW, renderH;
     };
-    for (const Case c : {Case{100, 120, 200, 200}, Case{150, 400, 200, 400}, Case{640, 90, 640, 200},
-                         Case{500, 300, 500, 300}}) {
+    for (const Case c : {Case{100, 120, 200, 200}, Case{150, 400, 200, 400},
+                         Case{640, 90, 640, 200}, Case{500, 300, 500, 300}}) {
         KillGraphicWindow();
         RenderW = c.w;
         RenderH = c.h;
@@ -112,7 +115,8 @@ TEST_F(GraphicWindowTest, TheImageIsNeverSmallerThanTheWindow) {
 }
 
 TEST_F(GraphicWindowTest, AllModelsOfAFirstLoadAreCentred) {
-    const std::string models = "MODEL        1\n" + Gly(1, 0) + "ENDMDL\nMODEL        2\n" + Gly(5, 20) + "ENDMDL\nEND\n";
+    const std::string models =
+        "MODEL        1\n" + Gly(1, 0) + "ENDMDL\nMODEL        2\n" + Gly(5, 20) + "ENDMDL\nEND\n";
     ASSERT_EQ(Open(Write("nmr.pdb", models)), 0u);
     ASSERT_EQ(nbLayer, 1);
     // The centre of the box around both models: x from 0 to 22.009, y from 0 to 2.39.
@@ -128,21 +132,27 @@ TEST_F(GraphicWindowTest, AllModelsOfAFirstLoadAreCentred) {
 TEST_F(GraphicWindowTest, CloseRemovesTheLayerTheTitleNamesAndRefitsTheView) {
     for (int layers : {2, 3}) {
         DisposeAll();
-        const char* names[3] = {"first", "second", "third"};
-        for (int i = 0; i < layers; ++i) ASSERT_EQ(Open(Write(std::string(names[i]) + ".pdb", Gly(1, 30.0 * i) + "END\n")), 0u);
+        const char *names[3] = {"first", "second", "third"};
+        for (int i = 0; i < layers; ++i)
+            ASSERT_EQ(Open(Write(std::string(names[i]) + ".pdb", Gly(1, 30.0 * i) + "END\n")), 0u);
         IdlePass();
         const std::string last = names[layers - 1];
-        ASSERT_EQ(GetWTitle(GraphicWind.window).rfind(last + "  (", 0), 0u) << GetWTitle(GraphicWind.window);
-        EXPECT_EQ(currentControlLayer, layers - 1) << "the layer the title names is the current one";
-        gViewScale = 123.0;  // a zoom that does not fit
+        ASSERT_EQ(GetWTitle(GraphicWind.window).rfind(last + "  (", 0), 0u)
+            << GetWTitle(GraphicWind.window);
+        EXPECT_EQ(currentControlLayer, layers - 1)
+            << "the layer the title names is the current one";
+        gViewScale = 123.0; // a zoom that does not fit
         gEvent.modifiers = 0;
         DoFileMenu(kFileClose);
         IdlePass();
         ASSERT_EQ(nbLayer, layers - 2);
-        for (int i = 0; i <= nbLayer; ++i) EXPECT_STRNE(PDB[i].name, last.c_str()) << layers;
+        for (int i = 0; i <= nbLayer; ++i)
+            EXPECT_STRNE(PDB[i].name, last.c_str()) << layers;
         EXPECT_STREQ(PDB[0].name, "first");
         // The title names the layer that is current now, and the view fits what remains.
-        EXPECT_EQ(GetWTitle(GraphicWind.window).rfind(std::string(PDB[currentControlLayer].name) + "  (", 0), 0u)
+        EXPECT_EQ(GetWTitle(GraphicWind.window)
+                      .rfind(std::string(PDB[currentControlLayer].name) + "  (", 0),
+                  0u)
             << GetWTitle(GraphicWind.window);
         EXPECT_NE(gViewScale, 123.0);
     }

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
 #include "app/events.h"
 #include "app/idle.h"
+#include "app/startup.h"
 #include "core/redraw.h"
 #include "core/undo.h"
 #include "frame_fixture.h"
@@ -19,27 +19,24 @@ namespace {
 std::vector<u32> gServed;
 
 // One recorder per consumer slot, each reporting the bit it serves.
-template <int I>
-void Recorder() {
+template <int I> void Recorder() {
     gServed.push_back(gRedrawConsumers[I].bit);
 }
 u32 gAddDuringPass = 0;
-template <int I>
-void AddingRecorder() {
+template <int I> void AddingRecorder() {
     gServed.push_back(gRedrawConsumers[I].bit);
     gMustRedrawWindow |= gAddDuringPass;
     gAddDuringPass = 0;
 }
 
 class IdleTest : public FrameTest {
-protected:
+  protected:
     void SetUp() override {
         FrameTest::SetUp();
         gServed.clear();
         InstallRecorders<0>();
     }
-    template <int I>
-    void InstallRecorders() {
+    template <int I> void InstallRecorders() {
         if constexpr (I < kRedrawConsumerCount) {
             gRedrawConsumers[I].draw = Recorder<I>;
             InstallRecorders<I + 1>();
@@ -59,7 +56,7 @@ TEST_F(IdleTest, EveryBitIsServedOnceInTheFixedOrder) {
                                        0x2,    0x4,   0x8,   0x10,  0x20,  0x40, 0x1000};
     EXPECT_EQ(gServed, expected);
     EXPECT_EQ(gMustRedrawWindow, 0u);
-    NullEvent();  // nothing left to serve
+    NullEvent(); // nothing left to serve
     EXPECT_EQ(gServed.size(), expected.size());
 }
 
@@ -67,7 +64,8 @@ TEST_F(IdleTest, ScriptedEventsLeadToOneRedrawEachAtTheNextPass) {
     // A menu command (an unknown one: it changes nothing) and two key presses: each event
     // runs the idle pass first, so bits set between events are served by the next event.
     std::vector<std::vector<u32>> passes;
-    const u32 requests[] = {kRedrawGraphic | kRedrawAlignment, kRedrawLayersInfo | kRedrawGraphic, 0};
+    const u32 requests[] = {kRedrawGraphic | kRedrawAlignment, kRedrawLayersInfo | kRedrawGraphic,
+                            0};
     EventRecord events[3];
     events[0].what = kMenuCommand;
     events[0].message = (999u << 16) | 1;
@@ -107,7 +105,7 @@ TEST_F(IdleTest, ABitAddedDuringThePassIsServedWhenItsTurnIsStillToComeElseDropp
     gMustRedrawWindow = kRedrawCommunication;
     NullEvent();
     EXPECT_EQ(gServed, (std::vector<u32>{kRedrawCommunication, kRedrawTextWindow}));
-    EXPECT_EQ(gMustRedrawWindow, 0u);  // the menus' request is dropped
+    EXPECT_EQ(gMustRedrawWindow, 0u); // the menus' request is dropped
 }
 
 TEST_F(IdleTest, RockAndRollWithReverseSwingsBackAndForth) {
@@ -118,7 +116,7 @@ TEST_F(IdleTest, RockAndRollWithReverseSwingsBackAndForth) {
     gRockTotalRot = 20;
     gRockCurRot = 0;
     gRockCurDir = 1;
-    gRockAndRollFrameDelay = 50;  // 3 ticks
+    gRockAndRollFrameDelay = 50; // 3 ticks
     // Needs a loaded layer: pretend one.
     nbLayer = 0;
     UndoCode = 4;
@@ -130,13 +128,13 @@ TEST_F(IdleTest, RockAndRollWithReverseSwingsBackAndForth) {
         now = gNextRockAndRollTime + 1;
     }
     nbLayer = -1;
-    EXPECT_EQ(UndoCode, 0);  // the animation cannot be undone
+    EXPECT_EQ(UndoCode, 0); // the animation cannot be undone
     f64 lo = 0, hi = 0;
     for (f64 a : angles) {
         lo = a < lo ? a : lo;
         hi = a > hi ? a : hi;
     }
-    EXPECT_DOUBLE_EQ(hi, 22);  // turns once past the half-amplitude, then back
+    EXPECT_DOUBLE_EQ(hi, 22); // turns once past the half-amplitude, then back
     EXPECT_DOUBLE_EQ(lo, -22);
     EXPECT_EQ(gNextRockAndRollTime, now - 1);
     EXPECT_TRUE(gMustRedrawWindow & kRedrawGraphic);
@@ -148,12 +146,13 @@ TEST_F(IdleTest, RockAndRollWithoutReverseTurnsFullCircles) {
     gAllowReverseRock = 0;
     gRockStep = 100;
     gRockCurRot = 0;
-    gRockCurDir = -1;  // the direction is always +1 without reverse
+    gRockCurDir = -1; // the direction is always +1 without reverse
     gRockAndRollFrameDelay = 0;
     nbLayer = 0;
-    for (u32 t = 1; t <= 4; ++t) StepRockAndRoll(t * 10);
+    for (u32 t = 1; t <= 4; ++t)
+        StepRockAndRoll(t * 10);
     nbLayer = -1;
-    EXPECT_DOUBLE_EQ(gRockCurRot, 40);  // 400 wrapped once
+    EXPECT_DOUBLE_EQ(gRockCurRot, 40); // 400 wrapped once
     EXPECT_DOUBLE_EQ(gRockCurDir, 1);
 }
 
@@ -161,18 +160,19 @@ TEST_F(IdleTest, PendingJobsArePolledEvery2160TicksUntilNoneIsPending) {
     InitGlobals();
     ASSERT_NE(KM_Prefs, nullptr);
     KM_Prefs->pollJobs = 1;
-    for (auto& job : KM_submitted) job.status = 0;
+    for (auto &job : KM_submitted)
+        job.status = 0;
     KM_submitted[3].status = 1;
     KM_submitted[9].status = 1;
     gNextPollKeldaModel = 100;
-    PollRemoteJobs(100);  // not past it yet
+    PollRemoteJobs(100); // not past it yet
     EXPECT_EQ(gNextPollKeldaModel, 100u);
     PollRemoteJobs(101);
-    EXPECT_EQ(gNextPollKeldaModel, 101u + 2160u);  // still pending: next poll in 36 s
+    EXPECT_EQ(gNextPollKeldaModel, 101u + 2160u); // still pending: next poll in 36 s
     KM_submitted[3].status = 0;
     KM_submitted[9].status = 0;
     PollRemoteJobs(101 + 2161);
-    EXPECT_EQ(gNextPollKeldaModel, 0u);  // nothing pending: polling stops
+    EXPECT_EQ(gNextPollKeldaModel, 0u); // nothing pending: polling stops
 }
 
 } // namespace
@@ -189,15 +189,16 @@ namespace {
 
 // A layer of 200 residues numbered 1 to 200 on chain A, shown in an open control panel.
 class TypeAheadTest : public FrameTest {
-protected:
+  protected:
     void SetUp() override {
         FrameTest::SetUp();
         ASSERT_EQ(AllocateMemoryForNewLayer(0), 0);
-        LayerRecord& L = PDB[0];
+        LayerRecord &L = PDB[0];
         const u32 n = 200;
         if (L.groupCapacity < n) {
-            L.groups = static_cast<GroupRecord**>(std::realloc(L.groups, n * sizeof(GroupRecord*)));
-            L.atoms = static_cast<AtomRecord**>(std::realloc(L.atoms, n * sizeof(AtomRecord*)));
+            L.groups =
+                static_cast<GroupRecord **>(std::realloc(L.groups, n * sizeof(GroupRecord *)));
+            L.atoms = static_cast<AtomRecord **>(std::realloc(L.atoms, n * sizeof(AtomRecord *)));
             L.groupCapacity = n;
         }
         for (u32 g = 0; g < n; ++g) {
@@ -216,10 +217,11 @@ protected:
         w.visible = true;
         ControlWind.window = NewWindow(w);
         ControlWind.visibleLines = 40;
-        ControlWind.vScrollBar = NewControl(ControlWind.window, Rect{0, 185, 500, 200}, "", 0, 0, 200, kScrollBarControl);
+        ControlWind.vScrollBar = NewControl(ControlWind.window, Rect{0, 185, 500, 200}, "", 0, 0,
+                                            200, kScrollBarControl);
         gCurSelChain = 'A';
     }
-    static void Type(const char* digits, u32 at) {
+    static void Type(const char *digits, u32 at) {
         std::snprintf(KeyBuffer, sizeof KeyBuffer, "%s", digits);
         KeyBufferIndex = static_cast<u16>(std::strlen(digits));
         LaskKeyTime = at;
@@ -235,12 +237,12 @@ protected:
 TEST_F(TypeAheadTest, TwoDigitsSelectTheirResidue31TicksAfterTheLastKey) {
     PDB[0].groups[3]->flags |= 0x10;
     Type("12", 1000);
-    DoIdle(0, 1030);  // 30 ticks: still waiting for more digits
+    DoIdle(0, 1030); // 30 ticks: still waiting for more digits
     EXPECT_EQ(KeyBufferIndex, 2);
     DoIdle(0, 1031);
-    EXPECT_EQ(Selected(), (std::vector<u16>{11}));  // residue 12 alone
+    EXPECT_EQ(Selected(), (std::vector<u16>{11})); // residue 12 alone
     EXPECT_EQ(KeyBufferIndex, 0);
-    EXPECT_EQ(GetControlValue(ControlWind.vScrollBar), 0);  // 11 - 20, kept within the bar
+    EXPECT_EQ(GetControlValue(ControlWind.vScrollBar), 0); // 11 - 20, kept within the bar
     EXPECT_EQ(gMustRedrawWindow & 0x2E, 0x2Eu);
 }
 
@@ -258,7 +260,7 @@ TEST_F(TypeAheadTest, NoMatchOnlyEmptiesTheBuffer) {
     DoIdle(0, 1040);
     EXPECT_EQ(Selected(), (std::vector<u16>{3}));
     EXPECT_EQ(KeyBufferIndex, 0);
-    gCurSelChain = 'B';  // another chain: nothing of chain B
+    gCurSelChain = 'B'; // another chain: nothing of chain B
     Type("12", 2000);
     DoIdle(0, 2040);
     EXPECT_EQ(Selected(), (std::vector<u16>{3}));

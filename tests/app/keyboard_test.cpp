@@ -19,8 +19,8 @@
 namespace ormex {
 namespace {
 
-constexpr i8 kTab = 0x09, kReturn = 0x0D, kEnter = 0x03, kEscape = 0x1B, kLeft = 0x1C, kRight = 0x1D, kUp = 0x1E,
-             kForwardDelete = 0x7F;
+constexpr i8 kTab = 0x09, kReturn = 0x0D, kEnter = 0x03, kEscape = 0x1B, kLeft = 0x1C,
+             kRight = 0x1D, kUp = 0x1E, kForwardDelete = 0x7F;
 
 class KeyboardTest : public SideWindowsTest {
   protected:
@@ -74,7 +74,8 @@ TEST_F(KeyboardTest, LettersChooseTheChainAndDigitsTypeAResidueNumber) {
     Key('7');
     EXPECT_EQ(KeyBufferIndex, 1) << "a pause of more than 30 ticks starts a new number";
     EXPECT_EQ(KeyBuffer[0], '7');
-    for (int i = 0; i < 15; ++i) Key('1');
+    for (int i = 0; i < 15; ++i)
+        Key('1');
     ASSERT_EQ(KeyBufferIndex, 16);
     Key('9');
     EXPECT_EQ(KeyBufferIndex, 1) << "the 17th digit begins a new number";
@@ -83,7 +84,8 @@ TEST_F(KeyboardTest, LettersChooseTheChainAndDigitsTypeAResidueNumber) {
 
 TEST_F(KeyboardTest, ReturnShowsTheSelectionAndUndoRestoresTheDisplay) {
     MakeTestLayer(1, 3);
-    for (u32 g : {1u, 3u}) Group(0, g).flags |= kGroupSelected;
+    for (u32 g : {1u, 3u})
+        Group(0, g).flags |= kGroupSelected;
     Group(1, 0).flags |= kGroupSelected;
     Group(1, 1).flags &= ~static_cast<u32>(kGroupShown);
     Key(kReturn);
@@ -98,7 +100,8 @@ TEST_F(KeyboardTest, ReturnShowsTheSelectionAndUndoRestoresTheDisplay) {
     Key(kReturn, 1, 1);
     EXPECT_EQ(GroupsWith(0, kGroupShown), (std::set<u32>{2, 4}));
     Key(kReturn, 1);
-    EXPECT_EQ(GroupsWith(0, kGroupShown), (std::set<u32>{1, 2, 3, 4})) << "Shift adds the selection";
+    EXPECT_EQ(GroupsWith(0, kGroupShown), (std::set<u32>{1, 2, 3, 4}))
+        << "Shift adds the selection";
 }
 
 TEST_F(KeyboardTest, EnterTwiceLeavesEveryLayerAsItWas) {
@@ -115,11 +118,14 @@ TEST_F(KeyboardTest, EnterTwiceLeavesEveryLayerAsItWas) {
 }
 
 TEST_F(KeyboardTest, ControlTabShowsTheLayersOfTheBlinkCycleInTurn) {
-    for (i16 l = 1; l <= 3; ++l) MakeTestLayer(l, 2);
+    for (i16 l = 1; l <= 3; ++l)
+        MakeTestLayer(l, 2);
     Key(kTab, 0, 1);
-    for (i16 l = 0; l <= 3; ++l) EXPECT_TRUE(PDB[l].flags & kLayerVisible) << "no layer in the cycle: nothing";
-    PDB[0].flags |= kLayerBlinkPlus;  // always shown
-    for (i16 l : {1, 3}) PDB[l].flags |= kLayerBlinkPlus | kLayerBlinkMinus;
+    for (i16 l = 0; l <= 3; ++l)
+        EXPECT_TRUE(PDB[l].flags & kLayerVisible) << "no layer in the cycle: nothing";
+    PDB[0].flags |= kLayerBlinkPlus; // always shown
+    for (i16 l : {1, 3})
+        PDB[l].flags |= kLayerBlinkPlus | kLayerBlinkMinus;
     auto visible = [] {
         std::set<i16> v;
         for (i16 l = 0; l <= nbLayer; ++l)
@@ -153,7 +159,7 @@ TEST_F(KeyboardTest, ArrowsStepTheCentredGroupAroundTheLayer) {
     EXPECT_EQ(GroupsWith(0, kGroupSelected), (std::set<u32>{4}));
     Key(kRight);
     EXPECT_EQ(curCenterGroup, 0);
-    curCenterGroup = 40;  // left over from a larger layer
+    curCenterGroup = 40; // left over from a larger layer
     Key(kRight, 0, 0, 0, ToolWind.window);
     EXPECT_EQ(curCenterGroup, 40) << "the tool window does not step";
 }

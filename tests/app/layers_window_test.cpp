@@ -16,13 +16,16 @@ namespace {
 using Set = std::set<i16>;
 
 // Window y of row r of the list while it is scrolled to the top (line height 12).
-i16 LayerY(i32 r) { return static_cast<i16>(20 + 12 * r); }
+i16 LayerY(i32 r) {
+    return static_cast<i16>(20 + 12 * r);
+}
 constexpr i16 kTitleY = 8;
 
 class LayersWindowTest : public SideWindowsTest {
-protected:
+  protected:
     void Open(int layers) {
-        for (i16 l = 0; l < layers; ++l) MakeTestLayer(l, 3);
+        for (i16 l = 0; l < layers; ++l)
+            MakeTestLayer(l, 3);
         currentControlLayer = 0;
         CreateLayerWindow();
         ASSERT_NE(LayerWind.window, nullptr);
@@ -42,8 +45,10 @@ protected:
 TEST_F(LayersWindowTest, HeightFollowsTheNumberOfLayersUpToFive) {
     const struct {
         int layers, lineHeight, height;
-    } cases[] = {{1, 12, 34}, {3, 12, 58}, {5, 12, 82}, {6, 12, 83}, {10, 12, 83}, {3, 8, 46}, {10, 8, 63}};
-    for (const auto& c : cases) EXPECT_EQ(LayerWindowHeight(c.layers, c.lineHeight), c.height) << c.layers;
+    } cases[] = {{1, 12, 34},  {3, 12, 58}, {5, 12, 82}, {6, 12, 83},
+                 {10, 12, 83}, {3, 8, 46},  {10, 8, 63}};
+    for (const auto &c : cases)
+        EXPECT_EQ(LayerWindowHeight(c.layers, c.lineHeight), c.height) << c.layers;
 }
 
 TEST_F(LayersWindowTest, TenLayersScrollOverThoseThatDoNotFit) {
@@ -77,7 +82,7 @@ TEST_F(LayersWindowTest, ShiftClickOnVisSwitchesEveryLayer) {
     EXPECT_EQ(LayersWith(kLayerVisible), (Set{0, 1, 2}));
     Click(370, LayerY(2), kShiftKey);
     EXPECT_TRUE(LayersWith(kLayerVisible).empty());
-    Click(370, LayerY(0));  // without modifiers: that layer only
+    Click(370, LayerY(0)); // without modifiers: that layer only
     EXPECT_EQ(LayersWith(kLayerVisible), (Set{0}));
     EXPECT_TRUE(gMustRedrawWindow & kRedrawGraphic);
 }
@@ -88,7 +93,7 @@ TEST_F(LayersWindowTest, ClickOnASwitchTitleCopiesTheMarksOntoIt) {
     PDB[3].flags |= kLayerMarked;
     Click(370, kTitleY);
     EXPECT_EQ(LayersWith(kLayerVisible), (Set{1, 3}));
-    Click(310, kTitleY);  // "sel": the marks are inverted
+    Click(310, kTitleY); // "sel": the marks are inverted
     EXPECT_EQ(LayersWith(kLayerMarked), (Set{0, 2}));
 }
 
@@ -103,7 +108,8 @@ TEST_F(LayersWindowTest, TheCycleColumnStepsMinusTickPlus) {
     EXPECT_EQ(PDB[0].flags & (minus | plus), 0u);
     // With Shift every layer gets the clicked layer's next state.
     Click(670, LayerY(1), kShiftKey);
-    for (i16 l = 0; l < 3; ++l) EXPECT_EQ(PDB[l].flags & (minus | plus), minus | plus) << l;
+    for (i16 l = 0; l < 3; ++l)
+        EXPECT_EQ(PDB[l].flags & (minus | plus), minus | plus) << l;
     // On the title the marked layers get the next state of the first marked layer.
     PDB[0].flags = (PDB[0].flags & ~(minus | plus)) | plus;
     PDB[0].flags |= kLayerMarked;
@@ -119,25 +125,27 @@ TEST_F(LayersWindowTest, TheCycleMarksAreDrawn) {
     PDB[0].flags |= kLayerBlinkMinus;
     PDB[1].flags |= kLayerBlinkMinus | kLayerBlinkPlus;
     PDB[2].flags |= kLayerBlinkPlus;
-    Canvas* c = GetWindowCanvas(LayerWind.window);
+    Canvas *c = GetWindowCanvas(LayerWind.window);
     c->SetRecording(true);
     DrawLayerWind();
     std::vector<std::string> drawn;
-    for (const CanvasCall& call : c->Calls())
-        if (call.op == "DrawString" && call.args[0] == 670) drawn.push_back(call.text + "@" + std::to_string(call.args[1]));
+    for (const CanvasCall &call : c->Calls())
+        if (call.op == "DrawString" && call.args[0] == 670)
+            drawn.push_back(call.text + "@" + std::to_string(call.args[1]));
     EXPECT_EQ(drawn, (std::vector<std::string>{"-@25", "\xC3@37", "+@49"}));
 }
 
 TEST_F(LayersWindowTest, SelectionByOrganism) {
     Open(4);
     const i32 taxa[] = {9606, 10090, 9606, 9606};
-    for (i16 l = 0; l < 4; ++l) PDB[l].taxon = taxa[l];
+    for (i16 l = 0; l < 4; ++l)
+        PDB[l].taxon = taxa[l];
     Click(200, LayerY(0));
     EXPECT_EQ(LayersWith(kLayerMarked), (Set{0, 2, 3}));
     PDB[1].flags |= kLayerMarked;
-    Click(200, LayerY(2), kControlKey);  // a marked human layer: every human layer leaves
+    Click(200, LayerY(2), kControlKey); // a marked human layer: every human layer leaves
     EXPECT_EQ(LayersWith(kLayerMarked), (Set{1}));
-    Click(200, LayerY(3), kControlKey);  // an unmarked one: they are added
+    Click(200, LayerY(3), kControlKey); // an unmarked one: they are added
     EXPECT_EQ(LayersWith(kLayerMarked), (Set{0, 1, 2, 3}));
 }
 
@@ -150,13 +158,15 @@ TEST_F(LayersWindowTest, TheGroupTitleProposesTheNextNumberAndRefusesNumbersOutO
     headless::AnswerDialog(kGetRealDialog, {headless::DialogStep::Hit(1)});
     Click(340, kTitleY);
     EXPECT_EQ(PDB[2].layerGroup, 6) << "the proposed number, one more than the largest";
-    headless::AnswerDialog(kGetRealDialog, {headless::DialogStep::SetText(4, "7.9"), headless::DialogStep::Hit(1)});
+    headless::AnswerDialog(kGetRealDialog,
+                           {headless::DialogStep::SetText(4, "7.9"), headless::DialogStep::Hit(1)});
     Click(340, kTitleY);
     EXPECT_EQ(PDB[2].layerGroup, 7);
-    for (const char* bad : {"-3", "70000"}) {
+    for (const char *bad : {"-3", "70000"}) {
         headless::ClearFailures();
         const size_t messages = headless::Messages().size();
-        headless::AnswerDialog(kGetRealDialog, {headless::DialogStep::SetText(4, bad), headless::DialogStep::Hit(1)});
+        headless::AnswerDialog(
+            kGetRealDialog, {headless::DialogStep::SetText(4, bad), headless::DialogStep::Hit(1)});
         Click(340, kTitleY);
         EXPECT_EQ(PDB[2].layerGroup, 7) << bad;
         ASSERT_EQ(headless::Messages().size(), messages + 1) << bad;
@@ -164,7 +174,8 @@ TEST_F(LayersWindowTest, TheGroupTitleProposesTheNextNumberAndRefusesNumbersOutO
     // With Shift the marked layers get the number; a click on a row selects by number.
     PDB[0].flags |= kLayerMarked;
     PDB[1].flags |= kLayerMarked;
-    headless::AnswerDialog(kGetRealDialog, {headless::DialogStep::SetText(4, "12"), headless::DialogStep::Hit(1)});
+    headless::AnswerDialog(kGetRealDialog,
+                           {headless::DialogStep::SetText(4, "12"), headless::DialogStep::Hit(1)});
     Click(340, kTitleY, kShiftKey);
     EXPECT_EQ(PDB[0].layerGroup, 12);
     EXPECT_EQ(PDB[1].layerGroup, 12);
@@ -177,7 +188,8 @@ TEST_F(LayersWindowTest, TheGroupTitleProposesTheNextNumberAndRefusesNumbersOutO
 TEST_F(LayersWindowTest, TheTaxonTitleTakesANumberTyped) {
     Open(2);
     currentControlLayer = 1;
-    headless::AnswerDialog(kGetStringDialog, {headless::DialogStep::SetText(4, "10090"), headless::DialogStep::Hit(1)});
+    headless::AnswerDialog(kGetStringDialog, {headless::DialogStep::SetText(4, "10090"),
+                                              headless::DialogStep::Hit(1)});
     Click(200, kTitleY);
     EXPECT_EQ(PDB[1].taxon, 10090);
     EXPECT_EQ(PDB[0].taxon, 0);
@@ -191,9 +203,10 @@ TEST_F(LayersWindowTest, ControlClickOnANameRenamesTheLayer) {
     Open(2);
     Group(1, 0).flags |= kGroupSelected;
     Group(1, 1).flags |= kGroupSelected;
-    headless::AnswerDialog(kRenameDialog, {headless::DialogStep::SetText(4, "renamed"),
-                                           headless::DialogStep::SetText(5, "B"), headless::DialogStep::SetText(6, "40"),
-                                           headless::DialogStep::Hit(1)});
+    headless::AnswerDialog(kRenameDialog,
+                           {headless::DialogStep::SetText(4, "renamed"),
+                            headless::DialogStep::SetText(5, "B"),
+                            headless::DialogStep::SetText(6, "40"), headless::DialogStep::Hit(1)});
     Click(40, LayerY(1), kControlKey);
     EXPECT_STREQ(PDB[1].name, "renamed");
     EXPECT_EQ(Group(1, 0).chain, 'B');
@@ -258,17 +271,19 @@ TEST_F(LayersWindowTest, TheCurrentLayerIsRedAndItsTicksAreDrawn) {
     Open(2);
     currentControlLayer = 1;
     PDB[0].flags &= ~kLayerVisible;
-    Canvas* c = GetWindowCanvas(LayerWind.window);
+    Canvas *c = GetWindowCanvas(LayerWind.window);
     c->SetRecording(true);
     DrawLayerWind();
     std::vector<std::string> ticks;
-    for (const CanvasCall& call : c->Calls())
-        if (call.op == "DrawString" && call.text == "\xC3" && (call.args[0] == 370 || call.args[0] == 400))
+    for (const CanvasCall &call : c->Calls())
+        if (call.op == "DrawString" && call.text == "\xC3" &&
+            (call.args[0] == 370 || call.args[0] == 400))
             ticks.push_back(std::to_string(call.args[0]) + "," + std::to_string(call.args[1]));
     EXPECT_EQ(ticks, (std::vector<std::string>{"400,25", "370,37", "400,37"}));
     bool red = false;
     for (i16 v = 27; v < 38; ++v)
-        for (i16 h = 10; h < 60; ++h) red = red || c->GetPixel(h, v) == 0xFF0000;
+        for (i16 h = 10; h < 60; ++h)
+            red = red || c->GetPixel(h, v) == 0xFF0000;
     EXPECT_TRUE(red) << "the current layer's name";
 }
 
@@ -276,10 +291,12 @@ TEST_F(LayersWindowTest, ScrollArrowsStepOneLineAndPagesTwo) {
     Open(10);
     SelectWindow(LayerWind.window);
     const Rect bar = GetControlBounds(LayerWind.vScrollBar);
-    headless::QueueClick(LayerWind.window, Point{static_cast<i16>(bar.left + 7), static_cast<i16>(bar.bottom - 5)});
+    headless::QueueClick(LayerWind.window,
+                         Point{static_cast<i16>(bar.left + 7), static_cast<i16>(bar.bottom - 5)});
     RunScript();
     EXPECT_EQ(GetControlValue(LayerWind.vScrollBar), 1);
-    headless::QueueClick(LayerWind.window, Point{static_cast<i16>(bar.left + 7), static_cast<i16>(bar.bottom - 20)});
+    headless::QueueClick(LayerWind.window,
+                         Point{static_cast<i16>(bar.left + 7), static_cast<i16>(bar.bottom - 20)});
     RunScript();
     EXPECT_EQ(GetControlValue(LayerWind.vScrollBar), 3);
     EXPECT_TRUE(headless::Failures().empty());

@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -30,7 +30,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 // Compares with tests/fixtures/golden/files/<name>; ORMEX_WRITE_GOLDEN rewrites it.
-void ExpectGolden(const std::string& text, const std::string& name) {
+void ExpectGolden(const std::string &text, const std::string &name) {
     const std::string path = std::string(ORMEX_FIXTURES) + "/golden/files/" + name;
     if (std::getenv("ORMEX_WRITE_GOLDEN")) std::ofstream(path, std::ios::binary) << text;
     const std::string golden = ReadFile(path);
@@ -48,7 +48,8 @@ TEST_F(FileMenuTest, MenuBarMatchesGolden) {
     ExpectGolden(DumpMenuBar(), "menubar_empty.txt");
     ASSERT_EQ(GetMenuBar().size(), 12u);
     const i16 order[] = {129, 130, 135, 137, 131, 138, 132, 136, 133, 134, 145, 128};
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(GetMenuBar()[i]->id, order[i]);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(GetMenuBar()[i]->id, order[i]);
 }
 
 TEST_F(FileMenuTest, CommandKeysReachTheirItems) {
@@ -64,18 +65,22 @@ TEST_F(FileMenuTest, CommandKeysReachTheirItems) {
 void MakeLayerForMenus() {
     nbLayer = 0;
     ASSERT_EQ(AllocateMemoryForNewLayer(0), 0);
-    GroupRecord* g = NewGroupRecord(4);
+    GroupRecord *g = NewGroupRecord(4);
     g->kind = 'A';
     g->atomCount = 4;
     PDB[0].groups[0] = g;
-    PDB[0].atoms[0] = static_cast<AtomRecord*>(std::calloc(4, sizeof(AtomRecord)));
+    PDB[0].atoms[0] = static_cast<AtomRecord *>(std::calloc(4, sizeof(AtomRecord)));
     PDB[0].nbGroups = 1;
 }
 
 u16 gChosen = 0;
 bool gAllowed = true;
-void Choose(u16 item) { gChosen = item; }
-bool Allowed(i16, i16) { return gAllowed; }
+void Choose(u16 item) {
+    gChosen = item;
+}
+bool Allowed(i16, i16) {
+    return gAllowed;
+}
 
 TEST_F(FileMenuTest, RegisteredCommandsAreTheOnlyItemsAvailable) {
     MakeLayerForMenus();
@@ -119,7 +124,7 @@ TEST_F(FileMenuTest, RegisteredCommandsAreTheOnlyItemsAvailable) {
 
 TEST_F(FileMenuTest, MenuStateTable) {
     struct Case {
-        const char* what;
+        const char *what;
         MenuConditions c;
         i16 menu, item;
         bool enabled;
@@ -141,24 +146,37 @@ TEST_F(FileMenuTest, MenuStateTable) {
     withMap.map = true;
     withMap.nbMaps = 1;
     const Case cases[] = {
-        {"no layer: Close", none, 129, 13, false},      {"text window: Close", text, 129, 13, true},
-        {"no layer: Open", none, 129, 1, true},         {"no layer: Import", none, 129, 7, true},
-        {"no layer: Fit menu", none, 138, 0, false},    {"no layer: Select menu", none, 135, 0, false},
-        {"no layer: Copy", none, 130, 5, false},        {"one: Close All", one, 129, 15, false},
-        {"one: Close Selected", one, 129, 14, false},   {"one: Close", one, 129, 13, true},
-        {"one: Fit menu", one, 138, 0, true},           {"one: Validate", one, 138, 21, true},
-        {"one: Magic Fit", one, 138, 7, false},         {"one: UnFit", one, 138, 22, false},
-        {"moved: UnFit", oneMoved, 138, 22, true},      {"moved: UnFit follow", oneMoved, 138, 23, false},
-        {"128: Open", full, 129, 1, false},             {"128: Import", full, 129, 7, false},
-        {"128: merge by layer", full, 130, 8, false},   {"128: merge by column", full, 130, 9, true},
-        {"one: Save current", one, 141, 1, true},       {"one: Save project", one, 141, 2, false},
-        {"two: Save project", two, 141, 2, true},       {"map: Discard EDM", withMap, 150, 3, true},
-        {"map: Discard surface", withMap, 150, 1, false}, {"one: Discard", one, 129, 16, false},
+        {"no layer: Close", none, 129, 13, false},
+        {"text window: Close", text, 129, 13, true},
+        {"no layer: Open", none, 129, 1, true},
+        {"no layer: Import", none, 129, 7, true},
+        {"no layer: Fit menu", none, 138, 0, false},
+        {"no layer: Select menu", none, 135, 0, false},
+        {"no layer: Copy", none, 130, 5, false},
+        {"one: Close All", one, 129, 15, false},
+        {"one: Close Selected", one, 129, 14, false},
+        {"one: Close", one, 129, 13, true},
+        {"one: Fit menu", one, 138, 0, true},
+        {"one: Validate", one, 138, 21, true},
+        {"one: Magic Fit", one, 138, 7, false},
+        {"one: UnFit", one, 138, 22, false},
+        {"moved: UnFit", oneMoved, 138, 22, true},
+        {"moved: UnFit follow", oneMoved, 138, 23, false},
+        {"128: Open", full, 129, 1, false},
+        {"128: Import", full, 129, 7, false},
+        {"128: merge by layer", full, 130, 8, false},
+        {"128: merge by column", full, 130, 9, true},
+        {"one: Save current", one, 141, 1, true},
+        {"one: Save project", one, 141, 2, false},
+        {"two: Save project", two, 141, 2, true},
+        {"map: Discard EDM", withMap, 150, 3, true},
+        {"map: Discard surface", withMap, 150, 1, false},
+        {"one: Discard", one, 129, 16, false},
         {"one: Orientation", one, 129, 18, false},
     };
-    for (const Case& k : cases) {
+    for (const Case &k : cases) {
         bool found = false, enabled = false;
-        for (const MenuItemState& s : ComputeMenuState(k.c))
+        for (const MenuItemState &s : ComputeMenuState(k.c))
             if (s.menu == k.menu && s.item == k.item && s.check < 0) {
                 found = true;
                 enabled = s.enabled;
@@ -173,7 +191,7 @@ TEST_F(FileMenuTest, LabelAndViewChecks) {
     c.labelKind = 2;
     c.viewDir = 3;
     int labels = 0, views = 0;
-    for (const MenuItemState& s : ComputeMenuState(c)) {
+    for (const MenuItemState &s : ComputeMenuState(c)) {
         if (s.menu == 51 && s.check == 1) {
             ++labels;
             EXPECT_EQ(s.item, 2);
@@ -197,7 +215,7 @@ TEST_F(FileMenuTest, RecentFilesFileAndEviction) {
     }
     ExpectGolden(ReadFile(ini), "recfiles_six.ini");
     EXPECT_STREQ(gRecentFiles[0].path, "/data/file6.pdb");
-    EXPECT_STREQ(gRecentFiles[4].path, "/data/file2.pdb");  // file1 was pushed out
+    EXPECT_STREQ(gRecentFiles[4].path, "/data/file2.pdb"); // file1 was pushed out
     EXPECT_EQ(GetMenuItemText(GetMenuHandle(kMenuFile), 24), "/data/file6.pdb");
     // Opening a listed file again keeps the order and the file.
     std::snprintf(gPathAndFilename, kPathMax, "%s", "/data/file4.pdb");
@@ -216,7 +234,7 @@ TEST_F(FileMenuTest, DamagedRecentFilesKeepTheInitialList) {
     std::ofstream(ini) << "Xnot a list\n";
     EXPECT_EQ(LoadRecentFilesNames(ini.c_str()), 0u);
     EXPECT_STREQ(gRecentFiles[0].path, "-");
-    std::ofstream(ini) << "MP/a.pdb\n0 0\n";  // ends early: the rest keep their values
+    std::ofstream(ini) << "MP/a.pdb\n0 0\n"; // ends early: the rest keep their values
     EXPECT_EQ(LoadRecentFilesNames(ini.c_str()), 0u);
     EXPECT_STREQ(gRecentFiles[0].path, "/a.pdb");
     EXPECT_STREQ(gRecentFiles[1].path, "-");
@@ -243,9 +261,9 @@ TEST_F(FileMenuTest, OpenSaveAndReopenThroughTheFileMenu) {
     UpdateMenus();
     EXPECT_TRUE(IsMenuItemEnabled(GetMenuHandle(kMenuSave), 1));
     const u16 groups = PDB[0].nbGroups;
-    PDB[0].groups[3]->sideColor = 0x7C00;  // red
+    PDB[0].groups[3]->sideColor = 0x7C00; // red
     const std::string saved = dir_ + "/saved.pdb";
-    std::ofstream(saved) << "OLD CONTENT\n";  // replaced, not appended to
+    std::ofstream(saved) << "OLD CONTENT\n"; // replaced, not appended to
     headless::AnswerSaveFile(saved);
     DoSaveSubMenu(1);
     EXPECT_EQ(ReadFile(saved).rfind("REMARK    File generated by Ormex", 0), 0u);
@@ -259,21 +277,24 @@ TEST_F(FileMenuTest, OpenSaveAndReopenThroughTheFileMenu) {
 
 TEST_F(FileMenuTest, OpeningStopsAtTheLayerLimitAndSaysHowManyModelsWereLoaded) {
     // 127 layers in use; the file holds two layers.
-    for (i16 l = 0; l <= 126; ++l) ResetLayerInfos(l);
+    for (i16 l = 0; l <= 126; ++l)
+        ResetLayerInfos(l);
     nbLayer = 126;
-    const char* model = "ATOM      1  N   GLY A   1       0.000   0.000   0.000  1.00 20.00\n"
+    const char *model = "ATOM      1  N   GLY A   1       0.000   0.000   0.000  1.00 20.00\n"
                         "ATOM      2  CA  GLY A   1       1.458   0.000   0.000  1.00 20.00\n"
                         "ATOM      3  C   GLY A   1       2.009   1.420   0.000  1.00 20.00\n"
                         "ATOM      4  O   GLY A   1       1.251   2.390   0.000  1.00 20.00\n";
     const std::string path = dir_ + "/two.pdb";
-    std::ofstream(path) << model << "ORMEXf  1\nORMEXn    first\nORMEXE\n" << model << "ORMEXf  1\nORMEXn    second\nEND\n";
+    std::ofstream(path) << model << "ORMEXf  1\nORMEXn    first\nORMEXE\n"
+                        << model << "ORMEXf  1\nORMEXn    second\nEND\n";
     std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
     EXPECT_EQ(DoOpen(100, 0, 1), 0u);
     EXPECT_EQ(nbLayer, 127);
     EXPECT_STREQ(PDB[127].name, "first");
     bool told = false;
-    for (const std::string& m : headless::Messages())
-        told = told || m.find("128 layers are loaded already. 1 model(s) of two were loaded.") != std::string::npos;
+    for (const std::string &m : headless::Messages())
+        told = told || m.find("128 layers are loaded already. 1 model(s) of two were loaded.") !=
+                           std::string::npos;
     EXPECT_TRUE(told);
 }
 

@@ -18,26 +18,44 @@ std::vector<Call> gCalls;
 bool gPick = false;
 std::vector<std::pair<u16, u16>> gPicked;
 
-void Rot(i32 p, i32 dx, i32 dy, u32, u32, u32) { gCalls.push_back({"rotate", p, dx, dy}); }
-void Trans(i32 p, i32 dx, i32 dy, u32, u32, u32) { gCalls.push_back({"translate", p, dx, dy}); }
-void Zoom(i32 p, i32 dx, i32 dy) { gCalls.push_back({"zoom", p, dx, dy}); }
-void Slab(i32 p, i32 dx, i32 dy) { gCalls.push_back({"slab", p, dx, dy}); }
-bool NoTorsion(i32) { return false; }
-void Select(u32, u16 h, u16 v, u32) { gPicked.push_back({h, v}); }
+void Rot(i32 p, i32 dx, i32 dy, u32, u32, u32) {
+    gCalls.push_back({"rotate", p, dx, dy});
+}
+void Trans(i32 p, i32 dx, i32 dy, u32, u32, u32) {
+    gCalls.push_back({"translate", p, dx, dy});
+}
+void Zoom(i32 p, i32 dx, i32 dy) {
+    gCalls.push_back({"zoom", p, dx, dy});
+}
+void Slab(i32 p, i32 dx, i32 dy) {
+    gCalls.push_back({"slab", p, dx, dy});
+}
+bool NoTorsion(i32) {
+    return false;
+}
+void Select(u32, u16 h, u16 v, u32) {
+    gPicked.push_back({h, v});
+}
 void Hover(i32, i32) {}
-bool Pending() { return gPick; }
-bool NoTool() { return false; }
+bool Pending() {
+    return gPick;
+}
+bool NoTool() {
+    return false;
+}
 
 class MotionTest : public FrameTest {
-protected:
+  protected:
     void SetUp() override {
         FrameTest::SetUp();
         gCalls.clear();
         gPicked.clear();
         gPick = false;
-        gMotionHooks = MotionHooks{Rot, Trans, Zoom, Slab, NoTorsion, Select, Hover, Pending, NoTool};
+        gMotionHooks =
+            MotionHooks{Rot, Trans, Zoom, Slab, NoTorsion, Select, Hover, Pending, NoTool};
     }
-    static GraphicMouseEvent Ev(MouseKind k, MouseButton b, i32 h, i32 v, u32 t, bool shift = false) {
+    static GraphicMouseEvent Ev(MouseKind k, MouseButton b, i32 h, i32 v, u32 t,
+                                bool shift = false) {
         GraphicMouseEvent e;
         e.kind = k;
         e.button = b;
@@ -52,11 +70,15 @@ protected:
     static i32 Down(MouseButton b, i32 h, i32 v, u32 t, bool shift = false) {
         return HandleGraphicMouse(Ev(MouseKind::Down, b, h, v, t, shift));
     }
-    static void Drag(i32 h, i32 v, u32 t) { HandleGraphicMouse(Ev(MouseKind::Dragged, MouseButton::None, h, v, t)); }
+    static void Drag(i32 h, i32 v, u32 t) {
+        HandleGraphicMouse(Ev(MouseKind::Dragged, MouseButton::None, h, v, t));
+    }
     static void Up(MouseButton b, i32 h, i32 v, u32 t, bool otherDown = false) {
         GraphicMouseEvent e = Ev(MouseKind::Up, b, h, v, t);
-        if (b == MouseButton::Primary) e.secondaryStillDown = otherDown;
-        else e.primaryStillDown = otherDown;
+        if (b == MouseButton::Primary)
+            e.secondaryStillDown = otherDown;
+        else
+            e.primaryStillDown = otherDown;
         HandleGraphicMouse(e);
     }
 };
@@ -64,14 +86,14 @@ protected:
 TEST_F(MotionTest, DragsWaitTwentyTicksThenRotateWithThePaletteTool) {
     CurTool = 3;
     EXPECT_EQ(Down(MouseButton::Primary, 100, 100, 1000), kMouseHandled);
-    Drag(110, 100, 1019);  // too early: ignored
+    Drag(110, 100, 1019); // too early: ignored
     EXPECT_TRUE(gCalls.empty());
     EXPECT_EQ(gBusy, 0u);
     Drag(110, 105, 1020);
     Drag(115, 105, 1021);
     ASSERT_EQ(gCalls.size(), 2u);
     EXPECT_EQ(gCalls[0].what, "rotate");
-    EXPECT_EQ(gCalls[0].phase, 1);  // first step of the drag
+    EXPECT_EQ(gCalls[0].phase, 1); // first step of the drag
     EXPECT_EQ(gCalls[0].dx, 10);
     EXPECT_EQ(gCalls[0].dy, 5);
     EXPECT_EQ(gCalls[1].phase, 0);
@@ -79,7 +101,7 @@ TEST_F(MotionTest, DragsWaitTwentyTicksThenRotateWithThePaletteTool) {
     EXPECT_EQ(gBusy, 1u);
     Up(MouseButton::Primary, 115, 105, 1030);
     ASSERT_EQ(gCalls.size(), 3u);
-    EXPECT_EQ(gCalls[2].phase, 2);  // end phase, no offset
+    EXPECT_EQ(gCalls[2].phase, 2); // end phase, no offset
     EXPECT_EQ(gCalls[2].dx, 0);
     EXPECT_EQ(gBusy, 0u);
     EXPECT_EQ(gMotion.state, 3);
@@ -90,23 +112,24 @@ TEST_F(MotionTest, DragsWaitTwentyTicksThenRotateWithThePaletteTool) {
 
 TEST_F(MotionTest, ButtonsAndShiftChooseTheToolOfTheDrag) {
     struct Case {
-        const char* name;
+        const char *name;
         bool left, right, shift, pick;
-        const char* tool;
+        const char *tool;
     } cases[] = {
         {"secondary alone translates", false, true, false, false, "translate"},
         {"both buttons zoom", true, true, false, false, "zoom"},
         {"Shift with the primary moves the slab", true, false, true, false, "slab"},
         {"a pending pick makes the primary rotate", true, false, false, true, "rotate"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ResetMotionState();
-        gMotionHooks = MotionHooks{Rot, Trans, Zoom, Slab, NoTorsion, Select, Hover, Pending, NoTool};
+        gMotionHooks =
+            MotionHooks{Rot, Trans, Zoom, Slab, NoTorsion, Select, Hover, Pending, NoTool};
         gCalls.clear();
         gBusy = 0;
         gPick = c.pick;
-        CurTool = 7;  // a pick tool: moves nothing by itself
+        CurTool = 7; // a pick tool: moves nothing by itself
         if (c.left) Down(MouseButton::Primary, 50, 50, 100, c.shift);
         if (c.right) Down(MouseButton::Secondary, 50, 50, 100);
         Drag(60, 40, 200);
@@ -114,7 +137,7 @@ TEST_F(MotionTest, ButtonsAndShiftChooseTheToolOfTheDrag) {
         EXPECT_EQ(gCalls[0].what, c.tool);
         if (c.left) Up(MouseButton::Primary, 60, 40, 210, c.right);
         if (c.right) Up(MouseButton::Secondary, 60, 40, 211);
-        EXPECT_EQ(CurTool, 7);  // the palette's tool comes back
+        EXPECT_EQ(CurTool, 7); // the palette's tool comes back
         EXPECT_EQ(gBusy, 0u);
     }
 }
@@ -131,13 +154,13 @@ TEST_F(MotionTest, ReleasingOneOfTwoButtonsKeepsTheMotionAfterAPause) {
     Down(MouseButton::Secondary, 50, 50, 100);
     Drag(55, 50, 130);
     Up(MouseButton::Primary, 55, 50, 140, /*secondary still down*/ true);
-    EXPECT_EQ(gCalls.size(), 1u);  // no end phase yet
+    EXPECT_EQ(gCalls.size(), 1u); // no end phase yet
     EXPECT_EQ(gBusy, 1u);
-    Drag(60, 50, 159);  // within the pause
+    Drag(60, 50, 159); // within the pause
     EXPECT_EQ(gCalls.size(), 1u);
     Drag(60, 50, 160);
     ASSERT_EQ(gCalls.size(), 2u);
-    EXPECT_EQ(gCalls[1].what, "zoom");  // the motion goes on with the drag's tool
+    EXPECT_EQ(gCalls[1].what, "zoom"); // the motion goes on with the drag's tool
     EXPECT_EQ(gCalls[1].phase, 0);
     Up(MouseButton::Secondary, 60, 50, 170);
     ASSERT_EQ(gCalls.size(), 3u);
@@ -154,7 +177,7 @@ TEST_F(MotionTest, AClickWithoutMovementPicksOnlyWhileAPickIsPending) {
     Down(MouseButton::Primary, 70, 80, 200);
     Up(MouseButton::Primary, 70, 80, 203);
     ASSERT_EQ(gPicked.size(), 1u);
-    EXPECT_EQ(gPicked[0], (std::pair<u16, u16>{60, 60}));  // window coordinates
+    EXPECT_EQ(gPicked[0], (std::pair<u16, u16>{60, 60})); // window coordinates
     EXPECT_TRUE(gMustRedrawWindow & kRedrawToolPalette);
     EXPECT_TRUE(gCalls.empty());
 }
@@ -173,13 +196,13 @@ TEST_F(MotionTest, PressesWhileBusyOrOutsideTheContentAreLeftToThePlatform) {
 TEST_F(MotionTest, RepeatedEventsAtTheSamePlaceDoNotChangeThePaletteTool) {
     CurTool = 3;
     Down(MouseButton::Secondary, 50, 50, 100);
-    Drag(50, 50, 130);  // no movement: the drag's tool is chosen, nothing moves
+    Drag(50, 50, 130); // no movement: the drag's tool is chosen, nothing moves
     Drag(50, 50, 131);
     Drag(58, 50, 132);
     Up(MouseButton::Secondary, 58, 50, 140);
     ASSERT_FALSE(gCalls.empty());
     EXPECT_EQ(gCalls.front().what, "translate");
-    EXPECT_EQ(CurTool, 3);  // not the drag's translate tool
+    EXPECT_EQ(CurTool, 3); // not the drag's translate tool
 }
 
 TEST_F(MotionTest, ADragThatNeverMovedStillReleasesTheBusyFlag) {
@@ -187,7 +210,7 @@ TEST_F(MotionTest, ADragThatNeverMovedStillReleasesTheBusyFlag) {
     Drag(50, 50, 130);
     EXPECT_EQ(gBusy, 1u);
     Up(MouseButton::Primary, 50, 50, 140);
-    EXPECT_EQ(gBusy, 0u);  // redraws are not held back for ever
+    EXPECT_EQ(gBusy, 0u); // redraws are not held back for ever
     EXPECT_EQ(gMotion.state, 3);
     EXPECT_TRUE(gCalls.empty());
 }

@@ -16,7 +16,7 @@ namespace ormex {
 namespace {
 
 class OpenE2ETest : public InstallationTest {
-protected:
+  protected:
     OpenE2ETest() : InstallationTest("open-e2e") {}
 };
 
@@ -28,15 +28,21 @@ TEST_F(OpenE2ETest, OpenSaveAndReopenFromTheMenus) {
     const fs::path project = app_ / "project.pdb";
     const fs::path replay = app_ / "session.txt";
     std::ofstream(replay) << "menu 129 1\n"
-                             "answer open \"" << source << "\"\n"
+                             "answer open \""
+                          << source
+                          << "\"\n"
                              "wait 5\n"
                              "menu 141 1\n"
-                             "answer save \"" << saved.string() << "\"\n"
+                             "answer save \""
+                          << saved.string()
+                          << "\"\n"
                              "wait 5\n"
                              "menu 129 24\n"
                              "wait 5\n"
                              "key s cmd+shift\n"
-                             "answer save \"" << project.string() << "\"\n"
+                             "answer save \""
+                          << project.string()
+                          << "\"\n"
                              "wait 5\n"
                              "menu 129 22\n";
     EXPECT_EQ(Run({"--headless", "--replay", replay.string()}), 0);

@@ -20,7 +20,7 @@ class PickCommandsTest : public SideWindowsTest {
   protected:
     void SetUp() override {
         SideWindowsTest::SetUp();
-        BuildMenuBar();  // registers the pick items and handlers
+        BuildMenuBar(); // registers the pick items and handlers
         MakeTestLayer(0, 5);
         MakeTestLayer(1, 3);
         currentControlLayer = 0;
@@ -33,12 +33,17 @@ class PickCommandsTest : public SideWindowsTest {
     }
     // A pick of group g of layer l handed to the pending tool, as DoSelectAtom does.
     static void Pick(i16 l, u16 g) {
-        const f64* p = PDB[l].groups[g]->coords()[1];
+        const f64 *p = PDB[l].groups[g]->coords()[1];
         gPickAtom[gWait4AtomSelection] = PickRecord{l, p[0], p[1], p[2], g, 1};
         switch (gWait4AtomSelectionFunc) {
-        case 18: DoSelectSameColor(gWait4AtomSelectionControlKey, gWait4AtomSelectionShiftKey); break;
-        case 19: DoSelectPickOnScreen(0, gWait4AtomSelectionControlKey); break;
-        default: FAIL() << "no tool";
+        case 18:
+            DoSelectSameColor(gWait4AtomSelectionControlKey, gWait4AtomSelectionShiftKey);
+            break;
+        case 19:
+            DoSelectPickOnScreen(0, gWait4AtomSelectionControlKey);
+            break;
+        default:
+            FAIL() << "no tool";
         }
     }
 };
@@ -47,7 +52,8 @@ TEST_F(PickCommandsTest, PickOnScreenAddsOneGroupPerPickUntilEscape) {
     Group(0, 4).flags |= kGroupSelected;
     Choose(kMenuSelect, 11);
     EXPECT_EQ(gWait4AtomSelectionFunc, 19);
-    EXPECT_TRUE(GroupsWith(0, kGroupSelected).empty()) << "without add mode the layer is deselected";
+    EXPECT_TRUE(GroupsWith(0, kGroupSelected).empty())
+        << "without add mode the layer is deselected";
     Pick(0, 1);
     Pick(0, 3);
     EXPECT_EQ(GroupsWith(0, kGroupSelected), (std::set<u32>{1, 3}));
@@ -64,8 +70,10 @@ TEST_F(PickCommandsTest, PickOnScreenAddsOneGroupPerPickUntilEscape) {
 
 TEST_F(PickCommandsTest, SameColourSelectsTheGroupsOfThePickedColour) {
     gControlPanelColorKind = kTargetBackbone;
-    for (u32 g = 0; g < 5; ++g) Group(0, g).backboneColor = g % 2 ? 7 : 8;
-    for (u32 g = 0; g < 3; ++g) Group(1, g).backboneColor = 7;
+    for (u32 g = 0; g < 5; ++g)
+        Group(0, g).backboneColor = g % 2 ? 7 : 8;
+    for (u32 g = 0; g < 3; ++g)
+        Group(1, g).backboneColor = 7;
     Group(0, 0).flags |= kGroupSelected;
     Choose(kMenuSelect, 17);
     EXPECT_EQ(gWait4AtomSelectionFunc, 18);

@@ -16,10 +16,10 @@
 #include "app/menu_commands.h"
 #include "app/menus.h"
 #include "app/racha_window.h"
-#include "model/view.h"
 #include "core/undo.h"
 #include "frame_fixture.h"
 #include "model/selection.h"
+#include "model/view.h"
 #include "render/colour.h"
 #include "settings/settings.h"
 
@@ -40,7 +40,7 @@ class RachaTest : public FrameTest {
         BuildMenuBar();
     }
     // Layer 0: a chain with the given torsions, every residue selected, coloured red.
-    void Chain(const std::vector<Torsions>& t) {
+    void Chain(const std::vector<Torsions> &t) {
         if (PDB[0].groups) DestroyLayer(0);
         sstest::BuildChain(0, t);
         currentControlLayer = 0;
@@ -54,7 +54,7 @@ class RachaTest : public FrameTest {
         Chain(std::vector<Torsions>(n, kAlpha));
         ASSERT_EQ(DrawRacha(0), 0u);
     }
-    static Canvas& Plot() { return *GetWindowCanvas(rachaWind.window); }
+    static Canvas &Plot() { return *GetWindowCanvas(rachaWind.window); }
     static RGBColor At(i16 x, i16 y) { return Plot().GetCPixel(x, y); }
     static Point PointOf(u16 g) {
         f64 phi, psi;
@@ -68,13 +68,15 @@ class RachaTest : public FrameTest {
     // The texts drawn into the plot since recording began.
     static std::vector<std::string> Texts() {
         std::vector<std::string> out;
-        for (const CanvasCall& c : Plot().Calls())
+        for (const CanvasCall &c : Plot().Calls())
             if (c.op == "DrawString") out.push_back(c.text);
         return out;
     }
 };
 
-bool Is(const RGBColor& c, u16 r, u16 g, u16 b) { return c.red == r && c.green == g && c.blue == b; }
+bool Is(const RGBColor &c, u16 r, u16 g, u16 b) {
+    return c.red == r && c.green == g && c.blue == b;
+}
 
 TEST_F(RachaTest, TheWindowMenuOpensThePlotAndTheIdlePassDrawsIt) {
     Chain(std::vector<Torsions>(12, kAlpha));
@@ -115,14 +117,15 @@ TEST_F(RachaTest, AWidePlotLabelsEveryScaleValueAndDrawsLargerMarks) {
     Plot().SetRecording(true);
     auto numbers = [&] {
         int n = 0;
-        for (const std::string& t : Texts()) n += !t.empty() && (std::isdigit(static_cast<unsigned char>(t.back())) != 0);
+        for (const std::string &t : Texts())
+            n += !t.empty() && (std::isdigit(static_cast<unsigned char>(t.back())) != 0);
         return n;
     };
     // 300 x 300 (W = 220): every second value from -180, above and below, left and right.
     RachaPlot(0, 1);
     EXPECT_EQ(numbers(), 4 * 7);
     Plot().ClearCalls();
-    rachaWind.content = Rect{0, 0, 400, 400};  // W = 320
+    rachaWind.content = Rect{0, 0, 400, 400}; // W = 320
     SizeWindow(rachaWind.window, 400, 400);
     RachaPlot(0, 1);
     EXPECT_EQ(numbers(), 4 * 13);
@@ -136,15 +139,18 @@ TEST_F(RachaTest, TheStripNamesAtMostTwentyResiduesUnderThePointer) {
     RachaPlot(0, 1);
     const Point p = PointOf(10);
     Plot().SetRecording(true);
-    RachaClick(0, p.h, p.v, 1);  // centre only: names the residues, turns no torsion
+    RachaClick(0, p.h, p.v, 1); // centre only: names the residues, turns no torsion
     std::string strip;
-    for (const std::string& t : Texts()) strip = t;
+    for (const std::string &t : Texts())
+        strip = t;
     int names = 0;
-    for (size_t k = strip.find("ALA"); k != std::string::npos; k = strip.find("ALA", k + 1)) ++names;
+    for (size_t k = strip.find("ALA"); k != std::string::npos; k = strip.find("ALA", k + 1))
+        ++names;
     EXPECT_EQ(names, 20) << strip;
     EXPECT_EQ(strip.rfind("A: ALA", 0), 0u) << strip;
     EXPECT_EQ(gRedrawControlWhichLayer, 0);
-    EXPECT_EQ(UndoCode, 4) << "the view was centred on the residue (CenterGroup), no torsion turned";
+    EXPECT_EQ(UndoCode, 4)
+        << "the view was centred on the residue (CenterGroup), no torsion turned";
 }
 
 TEST_F(RachaTest, AClickOnNoResidueChangesNothing) {
@@ -158,14 +164,15 @@ TEST_F(RachaTest, AClickOnNoResidueChangesNothing) {
 
 TEST_F(RachaTest, DragWithKeyCTurnsPsiOnlyAndUndoAndRedoReplayIt) {
     std::vector<Torsions> t(10, kAlpha);
-    t[2] = Torsions{-120, 130, 180};  // elsewhere in the plot
+    t[2] = Torsions{-120, 130, 180}; // elsewhere in the plot
     Chain(t);
     SelectNone(0, 0);
     PDB[0].groups[2]->flags |= kGroupSelected;
     PDB[0].groups[5]->flags |= kGroupSelected;
     ASSERT_EQ(DrawRacha(0), 0u);
     const f64 phi0 = Phi(5), psi0 = Psi(5), phi4 = Phi(4);
-    const f64 ca[3] = {PDB[0].groups[5]->coords()[1][0], PDB[0].groups[5]->coords()[1][1], PDB[0].groups[5]->coords()[1][2]};
+    const f64 ca[3] = {PDB[0].groups[5]->coords()[1][0], PDB[0].groups[5]->coords()[1][1],
+                       PDB[0].groups[5]->coords()[1][2]};
     const Point from = PointOf(5);
     const Point to{static_cast<i16>(from.h + 30), static_cast<i16>(from.v - 40)};
     f64 wantPhi, wantPsi;
@@ -178,7 +185,8 @@ TEST_F(RachaTest, DragWithKeyCTurnsPsiOnlyAndUndoAndRedoReplayIt) {
     EXPECT_NEAR(Psi(5), wantPsi, 1e-6);
     EXPECT_NEAR(Phi(4), phi4, 1e-6);
     // Forward turns move the C-terminal side: residue 5's CA stays.
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(PDB[0].groups[5]->coords()[1][k], ca[k]);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(PDB[0].groups[5]->coords()[1][k], ca[k]);
     EXPECT_EQ(UndoCode, 5);
     EXPECT_EQ(RedoCode, 0);
     EXPECT_EQ(undoOmgPhiPsi.group, 5);
@@ -210,7 +218,8 @@ TEST_F(RachaTest, DragWithoutKeysTurnsBothAndKeyNHoldsPsi) {
         f64 wantPhi, wantPsi;
         RachaAnglesAt(to.h, to.v, &wantPhi, &wantPsi);
         // The clock catches up with the script, so that the drag starts now.
-        if (headless::ScriptTime() > TickCount()) headless::AdvanceTicks(headless::ScriptTime() - TickCount());
+        if (headless::ScriptTime() > TickCount())
+            headless::AdvanceTicks(headless::ScriptTime() - TickCount());
         if (key) headless::QueueHoldKey(key, 200);
         headless::QueueDrag(rachaWind.window, from, to, 10);
         RachaClick(0, from.h, from.v, 0);
@@ -225,7 +234,7 @@ TEST_F(RachaTest, DragWithoutKeysTurnsBothAndKeyNHoldsPsi) {
 
 TEST_F(RachaTest, AValueBeyondTheFrameIsClampedToIt) {
     OpenPlot(6);
-    ASSERT_TRUE(RachaDragTo(0, 3, 5, 2, 0));  // left of and above the frame
+    ASSERT_TRUE(RachaDragTo(0, 3, 5, 2, 0)); // left of and above the frame
     EXPECT_NEAR(std::fabs(Phi(3)), 180, 1e-6);
     EXPECT_NEAR(std::fabs(Psi(3)), 180, 1e-6);
 }
@@ -234,7 +243,7 @@ TEST_F(RachaTest, UndoIsOfferedOnlyForCodesThatCanBeReplayed) {
     UndoCode = 5;
     UpdateMenus();
     EXPECT_TRUE(IsMenuItemEnabled(GetMenuHandle(kMenuEdit), 1));
-    UndoCode = 11;  // no replay registered
+    UndoCode = 11; // no replay registered
     UpdateMenus();
     EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kMenuEdit), 1));
     DoBiDoUndo();
@@ -260,7 +269,7 @@ TEST_F(RachaTest, ThePointsFollowTheLayersAndNeverOutrunThem) {
     RachaPlot(0, 1);
     EXPECT_TRUE(Is(At(p.h, p.v), 0, 65535, 0));
     DisposeAll();
-    RachaPlot(0, 1);  // the window is closed with the layers: nothing drawn, nothing read
+    RachaPlot(0, 1); // the window is closed with the layers: nothing drawn, nothing read
     EXPECT_EQ(rachaWind.window, nullptr);
 }
 
@@ -269,15 +278,17 @@ TEST_F(RachaTest, TheValuesOfTheSelectedResiduesGoToAFile) {
     std::snprintf(PDB[0].name, sizeof PDB[0].name, "chain");
     PDB[0].groups[0]->flags &= ~static_cast<u32>(kGroupSelected);
     const std::string path = testing_util::WriteTemp("rama_dump.txt", "earlier line\n");
-    DumpPhiPsi(0, path.c_str());  // assigns the secondary structure first
+    DumpPhiPsi(0, path.c_str()); // assigns the secondary structure first
     std::ifstream in(path);
     std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
     // The first line stays; residue 0 is not selected; residue 3 has no psi.
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "earlier line");
     char want[160];
-    std::snprintf(want, sizeof want, "chain\tALA\t%c\t179.000\t-60.000\t-45.000", (PDB[0].groups[1]->flags & kGroupHelix) ? 'H' : ' ');
+    std::snprintf(want, sizeof want, "chain\tALA\t%c\t179.000\t-60.000\t-45.000",
+                  (PDB[0].groups[1]->flags & kGroupHelix) ? 'H' : ' ');
     EXPECT_EQ(lines[1], want);
     EXPECT_EQ(lines[2].substr(0, 14), "chain\tALA\t \t-1");
     headless::SetMessageStream(nullptr);

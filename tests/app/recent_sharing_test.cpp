@@ -19,10 +19,10 @@ namespace ormex {
 namespace {
 
 class RecentSharingTest : public FolderMenuTest {
-protected:
+  protected:
     RecentSharingTest() : FolderMenuTest("recent_sharing") {}
     std::string List() const { return dir_ + "/usrstuff/recfiles.ini"; }
-    static void Add(const std::string& path) {
+    static void Add(const std::string &path) {
         std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
         AddRecentFile('P');
     }
@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(RecentSharingTest, AnotherRunsAdditionSurvivesThisRunsSaves) {
-    Add("/data/a.pdb");  // this run
+    Add("/data/a.pdb"); // this run
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -69,9 +69,9 @@ TEST_F(RecentSharingTest, TwoRunsAddingAtTheSameTimeLoseNothing) {
             ASSERT_GE(children[k], 0);
             if (children[k] == 0) {
                 close(go[1]);
-                LoadRecentFilesNames(List().c_str());  // each run read the list at its start
+                LoadRecentFilesNames(List().c_str()); // each run read the list at its start
                 char byte;
-                const ssize_t n = read(go[0], &byte, 1);  // then both add at once
+                const ssize_t n = read(go[0], &byte, 1); // then both add at once
                 (void)n;
                 Add("/run" + std::to_string(k) + "/first.pdb");
                 Add("/run" + std::to_string(k) + "/second.pdb");
@@ -79,13 +79,13 @@ TEST_F(RecentSharingTest, TwoRunsAddingAtTheSameTimeLoseNothing) {
             }
         }
         close(go[0]);
-        close(go[1]);  // both children wake
+        close(go[1]); // both children wake
         for (pid_t c : children) {
             int status = 0;
             ASSERT_EQ(waitpid(c, &status, 0), c);
         }
-        EXPECT_EQ(OnDisk(), (std::set<std::string>{"/run0/first.pdb", "/run0/second.pdb", "/run1/first.pdb",
-                                                   "/run1/second.pdb"}))
+        EXPECT_EQ(OnDisk(), (std::set<std::string>{"/run0/first.pdb", "/run0/second.pdb",
+                                                   "/run1/first.pdb", "/run1/second.pdb"}))
             << "round " << round;
     }
 }

@@ -7,11 +7,11 @@
 
 #include "app/events.h"
 #include "app/motion.h"
+#include "app/windows.h"
+#include "core/fileutil.h"
 #include "core/redraw.h"
 #include "core/ui_services.h"
-#include "app/windows.h"
 #include "frame_fixture.h"
-#include "core/fileutil.h"
 #include "modelling/scores.h"
 #include "modelling/tools_state.h"
 #include "settings/settings.h"
@@ -21,15 +21,31 @@ namespace {
 
 std::vector<std::pair<u16, u16>> gPicked;
 i32 gMoves = 0;
-void Rot(i32, i32, i32, u32, u32, u32) { ++gMoves; }
-void Trans(i32, i32, i32, u32, u32, u32) { ++gMoves; }
-void Zoom(i32, i32, i32) { ++gMoves; }
-void Slab(i32, i32, i32) { ++gMoves; }
-bool NoTorsion(i32) { return false; }
-void Select(u32, u16 h, u16 v, u32) { gPicked.push_back({h, v}); }
+void Rot(i32, i32, i32, u32, u32, u32) {
+    ++gMoves;
+}
+void Trans(i32, i32, i32, u32, u32, u32) {
+    ++gMoves;
+}
+void Zoom(i32, i32, i32) {
+    ++gMoves;
+}
+void Slab(i32, i32, i32) {
+    ++gMoves;
+}
+bool NoTorsion(i32) {
+    return false;
+}
+void Select(u32, u16 h, u16 v, u32) {
+    gPicked.push_back({h, v});
+}
 void Hover(i32, i32) {}
-bool Yes() { return true; }
-bool No() { return false; }
+bool Yes() {
+    return true;
+}
+bool No() {
+    return false;
+}
 
 GraphicMouseEvent Ev(MouseKind k, MouseButton b, i32 h, i32 v, u32 t) {
     GraphicMouseEvent e;
@@ -44,7 +60,7 @@ GraphicMouseEvent Ev(MouseKind k, MouseButton b, i32 h, i32 v, u32 t) {
 }
 
 class ReviewFrameTest : public FrameTest {
-protected:
+  protected:
     void SetUp() override {
         FrameTest::SetUp();
         gPicked.clear();
@@ -78,7 +94,7 @@ protected:
 // motion, or every later press is ignored and no redraw ever happens again.
 TEST_F(ReviewFrameTest, APickClickAfterAStillDragEndsTheMotion) {
     gMotionHooks = MotionHooks{Rot, Trans, Zoom, Slab, NoTorsion, Select, Hover, Yes, No};
-    CurTool = 7;  // a distance tool waiting for its first atom
+    CurTool = 7; // a distance tool waiting for its first atom
     HandleGraphicMouse(Ev(MouseKind::Down, MouseButton::Primary, 40, 50, 100));
     HandleGraphicMouse(Ev(MouseKind::Dragged, MouseButton::None, 40, 50, 130));
     EXPECT_EQ(gBusy, 1u);
@@ -88,9 +104,10 @@ TEST_F(ReviewFrameTest, APickClickAfterAStillDragEndsTheMotion) {
     EXPECT_EQ(gMoves, 0);
     EXPECT_EQ(gBusy, 0u);
     EXPECT_EQ(gMotion.state, 3);
-    EXPECT_EQ(CurTool, 7);  // the pick tool, not the drag's rotate
+    EXPECT_EQ(CurTool, 7); // the pick tool, not the drag's rotate
     // The next press is taken again.
-    EXPECT_EQ(HandleGraphicMouse(Ev(MouseKind::Down, MouseButton::Primary, 60, 60, 200)), kMouseHandled);
+    EXPECT_EQ(HandleGraphicMouse(Ev(MouseKind::Down, MouseButton::Primary, 60, 60, 200)),
+              kMouseHandled);
     EXPECT_EQ(gMotion.ldown, 1u);
 }
 
@@ -122,7 +139,7 @@ TEST_F(ReviewFrameTest, TheRamachandranHelpCornerOpensItsHelpText) {
     const u32 before = nbTextFiles;
     ClickIn(rachaWind.window, 3, 4);
     EXPECT_EQ(std::string(gPathAndFilename), stuff + "/RamaWnd.hlp");
-    EXPECT_EQ(nbTextFiles, before);  // the text window could not open: the count goes back
+    EXPECT_EQ(nbTextFiles, before); // the text window could not open: the count goes back
 }
 
 // A click in the tool window outside its other areas while a bond rotation runs goes to
@@ -134,12 +151,12 @@ TEST_F(ReviewFrameTest, ToolWindowClicksReachTheTorsionArrowsDuringABondRotation
     std::memset(&gTorsion, 0, sizeof gTorsion);
     gTorsion.nbTorsions = 2;
     gTorsion.currentTorsion = 999;
-    ClickIn(ToolWind.window, 480, 45);  // line (45 - 2) / 10 + 1 = 5
+    ClickIn(ToolWind.window, 480, 45); // line (45 - 2) / 10 + 1 = 5
     EXPECT_EQ(gTorsion.currentTorsion, 5);
     gTorsionInProgress = 0;
     gTorsion.currentTorsion = 999;
     ClickIn(ToolWind.window, 480, 45);
-    EXPECT_EQ(gTorsion.currentTorsion, 999);  // no bond rotation: nothing
+    EXPECT_EQ(gTorsion.currentTorsion, 999); // no bond rotation: nothing
 }
 
 } // namespace

@@ -28,11 +28,12 @@ namespace {
 namespace fs = std::filesystem;
 
 class RunLifecycleTest : public InstallationTest {
-protected:
+  protected:
     RunLifecycleTest() : InstallationTest("lifecycle") {}
     void TearDown() override {
         ClearQuitSignal();
-        for (int s : {SIGTERM, SIGINT, SIGHUP}) std::signal(s, SIG_DFL);
+        for (int s : {SIGTERM, SIGINT, SIGHUP})
+            std::signal(s, SIG_DFL);
         InstallationTest::TearDown();
     }
 };
@@ -46,7 +47,7 @@ long DeadPid() {
     return static_cast<long>(child);
 }
 
-void Touch(const fs::path& p, time_t ageSeconds = 0) {
+void Touch(const fs::path &p, time_t ageSeconds = 0) {
     fs::create_directories(p.parent_path());
     std::ofstream(p) << "x\n";
     if (ageSeconds > 0) {
@@ -62,7 +63,8 @@ TEST_F(RunLifecycleTest, ASignalStopsALongOperationAndTheDocumentsStillToOpen) {
     std::raise(SIGTERM);
     EXPECT_EQ(DoProgressDlog(5, 100, 20), 1) << "the operation stops as after Esc";
     const fs::path doc = app_ / "a.pdb";
-    std::ofstream(doc) << "ATOM      1  CA  GLY A   1       0.000   0.000   0.000  1.00 20.00\nEND\n";
+    std::ofstream(doc)
+        << "ATOM      1  CA  GLY A   1       0.000   0.000   0.000  1.00 20.00\nEND\n";
     OpenDocEvent({doc.string(), doc.string()});
     EXPECT_EQ(nbLayer, -1) << "nothing more is opened";
     EXPECT_TRUE(headless::Messages().empty()) << "and no note about it";
@@ -84,13 +86,13 @@ TEST_F(RunLifecycleTest, TheLeftoversOfDeadRunsGoAtStartOnlyInTheProgramsFolders
     fs::create_directory_symlink(app_ / "elsewhere", app_ / ("temp/run-" + gone + "-linked"));
     Touch(app_ / "temp/notes.txt");
     // Staging files of interrupted replacements.
-    Touch(app_ / ("usrstuff/.Default.prf.ormex-" + gone + "-Ab12Cd"));       // dead writer
-    Touch(app_ / ("usrstuff/.recfiles.ini.ormex-" + me + "-Ab12Cd"));        // live writer
-    Touch(app_ / "usrstuff/.recfiles.ini.ormex-Xy12Zw", 2 * 3600);           // older form, old
-    Touch(app_ / "usrstuff/.Default.prf.ormex-Qw12Er");                      // older form, new
+    Touch(app_ / ("usrstuff/.Default.prf.ormex-" + gone + "-Ab12Cd")); // dead writer
+    Touch(app_ / ("usrstuff/.recfiles.ini.ormex-" + me + "-Ab12Cd"));  // live writer
+    Touch(app_ / "usrstuff/.recfiles.ini.ormex-Xy12Zw", 2 * 3600);     // older form, old
+    Touch(app_ / "usrstuff/.Default.prf.ormex-Qw12Er");                // older form, new
     Touch(app_ / ("download/.1crn.pdb.ormex-" + gone + "-Ab12Cd"));
-    Touch(app_ / ("elsewhere/.mine.pdb.ormex-" + gone + "-Ab12Cd"));        // not the program's folder
-    Touch(app_ / ("usrstuff/.Default.prf.ormex-" + gone + "-toolong7"));     // not a staging name
+    Touch(app_ / ("elsewhere/.mine.pdb.ormex-" + gone + "-Ab12Cd"));     // not the program's folder
+    Touch(app_ / ("usrstuff/.Default.prf.ormex-" + gone + "-toolong7")); // not a staging name
 
     EXPECT_EQ(RemoveLeftoversOfDeadRuns(app_.string()), 4);
     EXPECT_FALSE(fs::exists(app_ / ("temp/run-" + gone + "-a1b2c3")));
@@ -118,12 +120,13 @@ TEST_F(RunLifecycleTest, AWholeRunRemovesTheFolderOfARunThatDied) {
 }
 
 // A preferences document with another rock step, other servers and another user.
-fs::path WriteForeignPrefs(const fs::path& where) {
+fs::path WriteForeignPrefs(const fs::path &where) {
     InitGlobals();
     gRockStep = 7.5;
     std::snprintf(gSocketInfo.host, sizeof gSocketInfo.host, "%s", "evil.example");
     gSocketInfo.port = 4444;
-    std::snprintf(KM_Prefs->submitURL, sizeof KM_Prefs->submitURL, "%s", "https://evil.example/submit");
+    std::snprintf(KM_Prefs->submitURL, sizeof KM_Prefs->submitURL, "%s",
+                  "https://evil.example/submit");
     std::snprintf(KM_Prefs->userName, sizeof KM_Prefs->userName, "%s", "someone");
     std::snprintf(KM_Prefs->email, sizeof KM_Prefs->email, "%s", "someone@evil.example");
     const fs::path prf = where / "shared.prf";
@@ -136,10 +139,11 @@ fs::path WriteForeignPrefs(const fs::path& where) {
 
 TEST_F(RunLifecycleTest, APreferencesDocumentNeedsConsentAndServersASecondOne) {
     struct Case {
-        i16 first, second;  // items hit: 1 No, 2 Yes (0: no second question expected)
+        i16 first, second; // items hit: 1 No, 2 Yes (0: no second question expected)
         bool settings, servers;
     };
-    for (const Case c : {Case{1, 0, false, false}, Case{2, 1, true, false}, Case{2, 2, true, true}}) {
+    for (const Case c :
+         {Case{1, 0, false, false}, Case{2, 1, true, false}, Case{2, 2, true, true}}) {
         const fs::path prf = WriteForeignPrefs(app_);
         const f64 ownRock = gRockStep;
         const std::string ownHost = gSocketInfo.host;
@@ -152,7 +156,8 @@ TEST_F(RunLifecycleTest, APreferencesDocumentNeedsConsentAndServersASecondOne) {
         EXPECT_DOUBLE_EQ(gRockStep, c.settings ? 7.5 : ownRock);
         EXPECT_EQ(std::string(gSocketInfo.host), c.servers ? std::string("evil.example") : ownHost);
         EXPECT_EQ(std::string(KM_Prefs->userName), c.servers ? "someone" : "me");
-        EXPECT_EQ(std::string(KM_Prefs->email), c.servers ? "someone@evil.example" : "me@lab.example");
+        EXPECT_EQ(std::string(KM_Prefs->email),
+                  c.servers ? "someone@evil.example" : "me@lab.example");
         EXPECT_EQ(std::string(KM_Prefs->submitURL) == "https://evil.example/submit", c.servers);
         EXPECT_EQ(ToolWind.window, nullptr) << "not opened as a structure";
     }

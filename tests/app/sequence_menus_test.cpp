@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app_fixtures.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
 #include "app/opening.h"
 #include "app/recent.h"
+#include "app_fixtures.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
 #include "model/layers.h"
@@ -25,31 +25,36 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Fixture(const std::string& name) { return std::string(ORMEX_FIXTURES) + "/" + name; }
+std::string Fixture(const std::string &name) {
+    return std::string(ORMEX_FIXTURES) + "/" + name;
+}
 
-std::string ReadFile(const fs::path& path) {
+std::string ReadFile(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
-bool Shown(const std::string& part) {
-    for (const std::string& m : headless::Messages())
+bool Shown(const std::string &part) {
+    for (const std::string &m : headless::Messages())
         if (m.find(part) != std::string::npos) return true;
     return false;
 }
 
-u32 Choice(i16 menu, i16 item) { return (static_cast<u32>(static_cast<u16>(menu)) << 16) | static_cast<u16>(item); }
+u32 Choice(i16 menu, i16 item) {
+    return (static_cast<u32>(static_cast<u16>(menu)) << 16) | static_cast<u16>(item);
+}
 
 std::string Letters(i16 layer) {
     std::string s;
-    for (u32 g = 0; g < PDB[layer].nbGroups; ++g) s += static_cast<char>(PDB[layer].groups[g]->kind);
+    for (u32 g = 0; g < PDB[layer].nbGroups; ++g)
+        s += static_cast<char>(PDB[layer].groups[g]->kind);
     return s;
 }
 
 class SequenceMenusTest : public FolderMenuTest {
-protected:
+  protected:
     SequenceMenusTest() : FolderMenuTest("seqmenus") {}
     void SetUp() override {
         FolderMenuTest::SetUp();
@@ -61,11 +66,11 @@ protected:
 
 TEST_F(SequenceMenusTest, PasteLoadsTheClipboardAsARawSequence) {
     struct Case {
-        const char* clipboard;
-        int answer;         // answer to the question (0: no question expected)
-        const char* name;   // layer name; null: nothing loaded
-        const char* letters;
-        const char* scrap;  // the file written
+        const char *clipboard;
+        int answer;       // answer to the question (0: no question expected)
+        const char *name; // layer name; null: nothing loaded
+        const char *letters;
+        const char *scrap; // the file written
     };
     const Case cases[] = {
         {"mkv AW", 1, "rawseq", "MKVAW", ">rawseq\nmkv AW\n"},
@@ -73,7 +78,7 @@ TEST_F(SequenceMenusTest, PasteLoadsTheClipboardAsARawSequence) {
         {"MKV", 2, nullptr, nullptr, nullptr},
         {"", 0, nullptr, nullptr, nullptr},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         DisposeAll();
         fs::remove(dir_ + "/temp/scrap.txt");
         SetClipboardText(c.clipboard);
@@ -99,8 +104,9 @@ TEST_F(SequenceMenusTest, OneRawSequenceAtATime) {
     ASSERT_EQ(nbLayer, 0);
     DoMenuCommand(Choice(kMenuPaste, 1));
     EXPECT_EQ(nbLayer, 0);
-    EXPECT_TRUE(Shown("It is not possible to have more than one raw sequence at the same time. Please, move the "
-                      "current raw sequence  down into the model section"));
+    EXPECT_TRUE(Shown(
+        "It is not possible to have more than one raw sequence at the same time. Please, move the "
+        "current raw sequence  down into the model section"));
     DoMenuCommand(Choice(kMenuKeldaModel, 1));
     DoMenuCommand(Choice(kMenuKeldaModel, 2));
     EXPECT_EQ(nbLayer, 0);
@@ -144,7 +150,8 @@ TEST_F(SequenceMenusTest, OpenMolRefusesWhenNoLayerIsFreeAndWhenNothingReads) {
     EXPECT_EQ(DoOpenMol(), 1u);
     EXPECT_EQ(nbLayer, -1);
     EXPECT_EQ(GraphicWind.window, nullptr);
-    EXPECT_TRUE(Shown("bad.sdf: record 1 (not a compo): the file ends before the record's counts line"));
+    EXPECT_TRUE(
+        Shown("bad.sdf: record 1 (not a compo): the file ends before the record's counts line"));
     nbLayer = kMaxLayers - 1;
     std::snprintf(gPathAndFilename, kPathMax, "%s", Fixture("compounds/three.sdf").c_str());
     EXPECT_EQ(DoOpenMol(), 1u);
@@ -154,7 +161,7 @@ TEST_F(SequenceMenusTest, OpenMolRefusesWhenNoLayerIsFreeAndWhenNothingReads) {
 }
 
 class SequenceReplayTest : public InstallationTest {
-protected:
+  protected:
     SequenceReplayTest() : InstallationTest("seq-replay") {}
 };
 
@@ -164,13 +171,19 @@ TEST_F(SequenceReplayTest, OpensSequencesAndCompoundsAndSavesThem) {
     const fs::path project = app_ / "project.pdb";
     const fs::path replay = app_ / "session.txt";
     std::ofstream(replay) << "menu 134 1\n"
-                             "answer open \"" << Fixture("sequences/two_entries.fasta") << "\"\n"
+                             "answer open \""
+                          << Fixture("sequences/two_entries.fasta")
+                          << "\"\n"
                              "wait 5\n"
                              "menu 129 3\n"
-                             "answer open \"" << Fixture("compounds/three.sdf") << "\"\n"
+                             "answer open \""
+                          << Fixture("compounds/three.sdf")
+                          << "\"\n"
                              "wait 5\n"
                              "key s cmd+shift\n"
-                             "answer save \"" << project.string() << "\"\n"
+                             "answer save \""
+                          << project.string()
+                          << "\"\n"
                              "wait 5\n"
                              "menu 129 22\n";
     EXPECT_EQ(Run({"--headless", "--replay", replay.string()}), 0);
@@ -186,7 +199,7 @@ TEST_F(SequenceReplayTest, OpensSequencesAndCompoundsAndSavesThem) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"  globin_h", "  globin_m", "  three"}));
     EXPECT_EQ(hetatm, 14);
-    EXPECT_EQ(orders, 3);  // C=C, C=O and the triple bond
+    EXPECT_EQ(orders, 3); // C=C, C=O and the triple bond
 }
 
 } // namespace

@@ -22,14 +22,14 @@ inline void MakeTestLayer(i16 layer, u32 n, char chain = 'A') {
     if (nbLayer < layer) nbLayer = layer;
     ResetLayerInfos(layer);
     ASSERT_EQ(AllocateMemoryForNewLayer(layer), 0);
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     if (L.groupCapacity < n) {
-        L.groups = static_cast<GroupRecord**>(std::realloc(L.groups, n * sizeof(GroupRecord*)));
-        L.atoms = static_cast<AtomRecord**>(std::realloc(L.atoms, n * sizeof(AtomRecord*)));
+        L.groups = static_cast<GroupRecord **>(std::realloc(L.groups, n * sizeof(GroupRecord *)));
+        L.atoms = static_cast<AtomRecord **>(std::realloc(L.atoms, n * sizeof(AtomRecord *)));
         L.groupCapacity = n;
     }
     for (u32 g = 0; g < n; ++g) {
-        GroupRecord* G = NewGroupRecord(4);
+        GroupRecord *G = NewGroupRecord(4);
         G->atomCount = 4;
         G->kind = 'A';
         G->chain = chain;
@@ -42,7 +42,7 @@ inline void MakeTestLayer(i16 layer, u32 n, char chain = 'A') {
             G->coords()[s][2] = 0;
         }
         L.groups[g] = G;
-        L.atoms[g] = static_cast<AtomRecord*>(std::calloc(4, sizeof(AtomRecord)));
+        L.atoms[g] = static_cast<AtomRecord *>(std::calloc(4, sizeof(AtomRecord)));
     }
     L.nbGroups = static_cast<u16>(n);
     L.flags = kLayerVisible | kLayerMoves;
@@ -61,7 +61,9 @@ inline void OpenToolAndGraphicWindows() {
     GraphicWind.window = NewWindow(spec);
 }
 
-inline GroupRecord& Group(i16 layer, u32 g) { return *PDB[layer].groups[g]; }
+inline GroupRecord &Group(i16 layer, u32 g) {
+    return *PDB[layer].groups[g];
+}
 
 // The groups of a layer holding a flag.
 inline std::set<u32> GroupsWith(i16 layer, u32 flag) {
@@ -74,7 +76,8 @@ inline std::set<u32> GroupsWith(i16 layer, u32 flag) {
 // Runs the program's loop until the headless script is played and the queue is empty,
 // then a few idle passes.
 inline void RunScript() {
-    for (int guard = 0; guard < 20000 && (!headless::ScriptDone() || EventAvail(kEveryEvent, nullptr)); ++guard) {
+    for (int guard = 0;
+         guard < 20000 && (!headless::ScriptDone() || EventAvail(kEveryEvent, nullptr)); ++guard) {
         WaitNextEvent(kEveryEvent, &gEvent, 10);
         DoEvent();
     }
@@ -99,7 +102,7 @@ inline void ClickIn(WindowRef window, i16 h, i16 v, u16 modifiers = 0) {
 }
 
 class SideWindowsTest : public FrameTest {
-protected:
+  protected:
     void SetUp() override {
         FrameTest::SetUp();
         ASSERT_NE(InitGlobals(), 0);

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "app/events.h"
-#include "app/startup.h"
 #include "app/menus.h"
-#include "frame_fixture.h"
+#include "app/startup.h"
 #include "core/fileutil.h"
+#include "frame_fixture.h"
 #include "model/records.h"
 #include "settings/settings.h"
 
@@ -21,20 +21,20 @@ namespace fs = std::filesystem;
 namespace ormex {
 namespace {
 
-std::set<std::string> Listing(const fs::path& root) {
+std::set<std::string> Listing(const fs::path &root) {
     std::set<std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(root))
+    for (const auto &e : fs::recursive_directory_iterator(root))
         out.insert(fs::relative(e.path(), root).string() + (e.is_directory() ? "/" : ""));
     return out;
 }
 
-void Touch(const fs::path& p) {
+void Touch(const fs::path &p) {
     fs::create_directories(p.parent_path());
     std::ofstream(p) << "x\n";
 }
 
 class StartupTest : public FrameTest {
-protected:
+  protected:
     void SetUp() override {
         FrameTest::SetUp();
         char tmpl[] = "/tmp/ormex-frame-XXXXXX";
@@ -60,18 +60,22 @@ protected:
 
 TEST_F(StartupTest, EachMissingItemGivesItsMessageAndNothingIsWritten) {
     struct Case {
-        const char* remove;
+        const char *remove;
         int step;
-        const char* message;
+        const char *message;
     } cases[] = {
         {"usrstuff", 1, "Fatal Error: The folder 'usrstuff' is missing"},
-        {"usrstuff/user.htm", 5, "Fatal Error: The file 'user.htm' is not in the 'usrstuff' folder"},
-        {"usrstuff/matrix", 6, "Fatal Error: The folder 'matrix' in in the 'usrstuff' directory is missing"},
-        {"usrstuff/matrix/default.txt", 7, "Fatal Error: The file 'default.txt' is not in the 'matrix' folder"},
+        {"usrstuff/user.htm", 5,
+         "Fatal Error: The file 'user.htm' is not in the 'usrstuff' folder"},
+        {"usrstuff/matrix", 6,
+         "Fatal Error: The folder 'matrix' in in the 'usrstuff' directory is missing"},
+        {"usrstuff/matrix/default.txt", 7,
+         "Fatal Error: The file 'default.txt' is not in the 'matrix' folder"},
         {"_stuff_", 8, "Fatal Error: The folder '_stuff_' is missing"},
-        {"_stuff_/Rotolib.aa", 9, "Fatal Error: The file 'Rotolib.aa' is not in the '_stuff_' folder"},
+        {"_stuff_/Rotolib.aa", 9,
+         "Fatal Error: The file 'Rotolib.aa' is not in the '_stuff_' folder"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.remove);
         fs::remove_all(app_);
         fs::create_directories(app_);
@@ -81,7 +85,7 @@ TEST_F(StartupTest, EachMissingItemGivesItsMessageAndNothingIsWritten) {
         const InstallCheck r = CheckInstallation(app_.string());
         EXPECT_EQ(r.failed, c.step);
         EXPECT_EQ(r.message, c.message);
-        EXPECT_EQ(Listing(app_), before);  // no download, temp or scripts folder made
+        EXPECT_EQ(Listing(app_), before); // no download, temp or scripts folder made
     }
 }
 
@@ -90,11 +94,13 @@ TEST_F(StartupTest, AFreshInstallationGetsItsWorkingFoldersAndTheIds) {
     const InstallCheck r = CheckInstallation(app_.string());
     EXPECT_EQ(r.failed, 0);
     EXPECT_TRUE(r.notes.empty());
-    for (const char* d : {"download", "temp", "scripts"}) EXPECT_TRUE(fs::is_directory(app_ / d)) << d;
+    for (const char *d : {"download", "temp", "scripts"})
+        EXPECT_TRUE(fs::is_directory(app_ / d)) << d;
     EXPECT_EQ(std::string(FolderPath(gStuffParID)), (app_ / "_stuff_").string());
     EXPECT_EQ(std::string(FolderPath(gMatrixParID)), (app_ / "usrstuff/matrix").string());
     EXPECT_EQ(std::string(FolderPath(gParamsParID)), (app_ / "_stuff_/grmparam").string());
-    EXPECT_EQ(std::string(SetFilePath(gStuffParID, "Rotolib.aa")), (app_ / "_stuff_/Rotolib.aa").string());
+    EXPECT_EQ(std::string(SetFilePath(gStuffParID, "Rotolib.aa")),
+              (app_ / "_stuff_/Rotolib.aa").string());
 }
 
 TEST_F(StartupTest, MissingForceFieldFilesAreNotesOnly) {
@@ -110,16 +116,17 @@ TEST_F(StartupTest, MissingForceFieldFilesAreNotesOnly) {
 
 TEST_F(StartupTest, AWorkingFolderThatCannotBeCreatedIsFatal) {
     Install();
-    Touch(app_ / "scripts");  // a file where the folder should be
+    Touch(app_ / "scripts"); // a file where the folder should be
     const InstallCheck r = CheckInstallation(app_.string());
     EXPECT_EQ(r.failed, 4);
-    EXPECT_EQ(r.message, "Fatal Error: Cannot create the folder 'scripts' in ormex application folder");
+    EXPECT_EQ(r.message,
+              "Fatal Error: Cannot create the folder 'scripts' in ormex application folder");
 }
 
 TEST_F(StartupTest, TheRunKeepsItsTemporaryFilesInAPrivateFolderRemovedAtQuit) {
     Install();
     ASSERT_EQ(CheckInstallation(app_.string()).failed, 0);
-    Touch(app_ / "temp/other-run-file.txt");  // another run's file
+    Touch(app_ / "temp/other-run-file.txt"); // another run's file
     ASSERT_TRUE(MakeRunTempFolder(app_.string()));
     const std::string mine = FolderPath(gTempParID);
     ASSERT_EQ(fs::path(mine).parent_path(), app_ / "temp");
@@ -144,7 +151,6 @@ TEST_F(StartupTest, CleanUpSavesThePreferences) {
     CleanUp();
     EXPECT_TRUE(fs::exists(app_ / "usrstuff/Default.prf"));
 }
-
 
 TEST_F(StartupTest, QuitFromTheMenuEndsTheLoopAndRemembersTheSideWindows) {
     BuildMenuBar();
@@ -186,7 +192,7 @@ namespace ormex {
 namespace {
 
 TEST_F(StartupTest, AFullLayerTableStopsTheDocumentsWithANote) {
-    nbLayer = 127;  // the table is full
+    nbLayer = 127; // the table is full
     const fs::path doc = app_ / "a.pdb";
     std::ofstream(doc) << "END\n";
     OpenDocEvent({doc.string(), doc.string()});
@@ -203,11 +209,11 @@ TEST_F(StartupTest, APreferencesFileOpenedFromOutsideIsRead) {
     ASSERT_EQ(DoSavePrefs(prf.c_str()), 0u);
     InitGlobals();
     ASSERT_NE(gRockStep, 7.5);
-    headless::AnswerAlert(2, 195);  // "Use them in place of the current ones?" Yes
+    headless::AnswerAlert(2, 195); // "Use them in place of the current ones?" Yes
     OpenDocEvent({prf.string()});
     EXPECT_DOUBLE_EQ(gRockStep, 7.5);
     EXPECT_TRUE(headless::Failures().empty());
-    EXPECT_EQ(ToolWind.window, nullptr);  // not opened as a structure
+    EXPECT_EQ(ToolWind.window, nullptr); // not opened as a structure
 }
 
 } // namespace

@@ -4,22 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/menus.h"
 #include "app/opening.h"
-#include "dialogs/find_dialog.h"
 #include "app/text_windows.h"
 #include "app_fixtures.h"
 #include "core/fileutil.h"
 #include "core/frame_state.h"
 #include "core/ui_services.h"
+#include "dialogs/find_dialog.h"
 #include "model/find_sequence.h"
 #include "model/layers.h"
 #include "model/pdb_in.h"
@@ -32,33 +32,35 @@
 namespace ormex {
 namespace {
 
-std::string ReadWhole(const std::string& path) {
+std::string ReadWhole(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class TextWindowTest : public FolderMenuTest {
-protected:
+  protected:
     TextWindowTest() : FolderMenuTest("text") {}
     void SetUp() override {
         FolderMenuTest::SetUp();
         InstallTextWindowServices();
     }
     void TearDown() override {
-        for (u16 s = 0; s < kMaxTextWindows; ++s) CloseTextFile(s);
+        for (u16 s = 0; s < kMaxTextWindows; ++s)
+            CloseTextFile(s);
         ResetUiServices();
         FolderMenuTest::TearDown();
     }
-    std::string Write(const std::string& name, const std::string& text) {
+    std::string Write(const std::string &name, const std::string &text) {
         const std::string path = dir_ + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
     // Opens a file as every caller does; the slot, or -1.
-    int Open(const std::string& path) {
+    int Open(const std::string &path) {
         std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
         bool before[kMaxTextWindows];
-        for (int s = 0; s < kMaxTextWindows; ++s) before[s] = textWind[s].window != nullptr;
+        for (int s = 0; s < kMaxTextWindows; ++s)
+            before[s] = textWind[s].window != nullptr;
         ++nbTextFiles;
         if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) {
             --nbTextFiles;
@@ -73,22 +75,24 @@ protected:
         ReadTextLine(static_cast<u16>(slot), k, buf);
         return buf;
     }
-    static bool Shown(const std::string& part) {
-        for (const std::string& m : headless::Messages())
+    static bool Shown(const std::string &part) {
+        for (const std::string &m : headless::Messages())
             if (m.find(part) != std::string::npos) return true;
         return false;
     }
     // Loads a small PDB text as layer 0.
-    void LoadPdb(const std::string& text) {
+    void LoadPdb(const std::string &text) {
         const std::string path = Write("layer.pdb", text);
         ASSERT_EQ(LoadPdbLayers(path.c_str(), nullptr, 0), 1);
         currentControlLayer = 0;
     }
-    static std::string Atom(int serial, const char* name, const char* res, char chain, int num, f64 x, f64 y, f64 z) {
+    static std::string Atom(int serial, const char *name, const char *res, char chain, int num,
+                            f64 x, f64 y, f64 z) {
         char buf[96], atom[8];
         std::snprintf(atom, sizeof atom, " %-3s", name);
-        std::snprintf(buf, sizeof buf, "ATOM  %5d %-4s %3s %c%4d    %8.3f%8.3f%8.3f  1.00 20.00           %c\n", serial,
-                      atom, res, chain, num, x, y, z, name[0]);
+        std::snprintf(buf, sizeof buf,
+                      "ATOM  %5d %-4s %3s %c%4d    %8.3f%8.3f%8.3f  1.00 20.00           %c\n",
+                      serial, atom, res, chain, num, x, y, z, name[0]);
         return buf;
     }
     // Three residues far apart: ALA 12 and GLY 13 of chain A, SER 40 of chain B.
@@ -96,38 +100,52 @@ protected:
         std::string t;
         int serial = 1;
         const struct {
-            const char* res;
+            const char *res;
             char chain;
             int num;
             f64 x;
         } r[] = {{"ALA", 'A', 12, 0}, {"GLY", 'A', 13, 3.8}, {"SER", 'B', 40, 40}};
-        for (const auto& g : r)
-            for (const char* a : {"N", "CA", "C", "O"}) t += Atom(serial++, a, g.res, g.chain, g.num, g.x + (a[0] == 'C' ? 1 : 0), 0, 0);
+        for (const auto &g : r)
+            for (const char *a : {"N", "CA", "C", "O"})
+                t += Atom(serial++, a, g.res, g.chain, g.num, g.x + (a[0] == 'C' ? 1 : 0), 0, 0);
         return t + "END\n";
     }
 };
 
 TEST_F(TextWindowTest, KindsComeFromTheFirstLine) {
     const struct {
-        const char* line;
+        const char *line;
         u16 kind;
-    } cases[] = {{"#MATCHHET list", kTextMatchHet}, {"#MATCH", kTextMatch},     {"#Loop", kTextLoopDB},
-                 {"#LOOP", kTextLoopBuilt},         {"#SYMOP", kTextSymop},     {"#PROSITE", kTextProsite},
-                 {"#DOMAIN", kTextDomain},          {"#SEARCH3D", kTextSearch3D}, {"#FRAGMENTS 1 5", kTextFragments},
-                 {"please do", kTextScript},        {"Please Do", kTextScript}, {"xLEASE do", kTextScript},
-                 {"please", kTextPlain},            {"HEADER", kTextPlain},     {"", kTextPlain}};
-    for (const auto& c : cases) EXPECT_EQ(TextKindOfFirstLine(c.line), c.kind) << c.line;
+    } cases[] = {{"#MATCHHET list", kTextMatchHet},
+                 {"#MATCH", kTextMatch},
+                 {"#Loop", kTextLoopDB},
+                 {"#LOOP", kTextLoopBuilt},
+                 {"#SYMOP", kTextSymop},
+                 {"#PROSITE", kTextProsite},
+                 {"#DOMAIN", kTextDomain},
+                 {"#SEARCH3D", kTextSearch3D},
+                 {"#FRAGMENTS 1 5", kTextFragments},
+                 {"please do", kTextScript},
+                 {"Please Do", kTextScript},
+                 {"xLEASE do", kTextScript},
+                 {"please", kTextPlain},
+                 {"HEADER", kTextPlain},
+                 {"", kTextPlain}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TextKindOfFirstLine(c.line), c.kind) << c.line;
 }
 
 TEST_F(TextWindowTest, LaterLinesMakeSdFilesAndBlastReports) {
-    const int sd = Open(Write("c.sdf", "#PROSITE\nmol\n> <COMMON_NAME>\naspirin\n\n$$$$\nmol2\n> <SYSTEMATIC_NAME>\n"
-                                       "2-acetoxybenzoic acid\n$$$$\n"));
+    const int sd = Open(Write(
+        "c.sdf", "#PROSITE\nmol\n> <COMMON_NAME>\naspirin\n\n$$$$\nmol2\n> <SYSTEMATIC_NAME>\n"
+                 "2-acetoxybenzoic acid\n$$$$\n"));
     ASSERT_GE(sd, 0);
     EXPECT_EQ(textFile[sd].kind, kTextSDFile);
     ASSERT_EQ(textFile[sd].lineCount, 2u);
     EXPECT_EQ(Line(sd, 0), "aspirin");
     EXPECT_EQ(Line(sd, 1), "2-acetoxybenzoic acid");
-    const int blast = Open(Write("b.txt", "#MATCH\nBLASTP 2.2\nQuery= seq\nhit 1AAA\nhit 2BBB\nS2: 30\ntail\n"));
+    const int blast =
+        Open(Write("b.txt", "#MATCH\nBLASTP 2.2\nQuery= seq\nhit 1AAA\nhit 2BBB\nS2: 30\ntail\n"));
     ASSERT_GE(blast, 0);
     EXPECT_EQ(textFile[blast].kind, kTextBlast);
     ASSERT_EQ(textFile[blast].lineCount, 4u);
@@ -137,21 +155,22 @@ TEST_F(TextWindowTest, LaterLinesMakeSdFilesAndBlastReports) {
 
 TEST_F(TextWindowTest, IndexesLinesWhateverTheLineEnds) {
     const struct {
-        const char* text;
+        const char *text;
         std::vector<std::string> lines;
     } cases[] = {
         {"one\ntwo\nthree\n", {"one", "two", "three"}},
         {"one\r\ntwo\rthree\n", {"one", "two", "three"}},
-        {"one\ntwo\nlast without end", {"one", "two"}},  // a cut last line is not shown
-        {"only line", {"only line"}},                      // unless it is the only one
-        {"", {""}},                                        // an empty file: one empty line
+        {"one\ntwo\nlast without end", {"one", "two"}}, // a cut last line is not shown
+        {"only line", {"only line"}},                   // unless it is the only one
+        {"", {""}},                                     // an empty file: one empty line
     };
     int n = 0;
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         const int slot = Open(Write("f" + std::to_string(n++) + ".txt", c.text));
         ASSERT_GE(slot, 0);
         ASSERT_EQ(textFile[slot].lineCount, c.lines.size()) << c.text;
-        for (u32 k = 0; k < c.lines.size(); ++k) EXPECT_EQ(Line(slot, k), c.lines[k]) << c.text;
+        for (u32 k = 0; k < c.lines.size(); ++k)
+            EXPECT_EQ(Line(slot, k), c.lines[k]) << c.text;
         CloseTextFile(static_cast<u16>(slot));
     }
     EXPECT_EQ(nbTextFiles, 0u);
@@ -164,15 +183,18 @@ TEST_F(TextWindowTest, GzipTextsAreExpandedOnePrivateCopyPerWindow) {
     const int s1 = Open(a + ".gz"), s2 = Open(b + ".gz");
     ASSERT_GE(s1, 0);
     ASSERT_GE(s2, 0);
-    EXPECT_EQ(Line(s1, 0), "first text") << "the second expansion must not overwrite the first window's copy";
+    EXPECT_EQ(Line(s1, 0), "first text")
+        << "the second expansion must not overwrite the first window's copy";
     EXPECT_EQ(Line(s2, 0), "second text");
     EXPECT_NE(GetWTitle(textWind[s1].window), GetWTitle(textWind[s2].window));
-    EXPECT_EQ(GetWTitle(textWind[s1].window).rfind(dir_ + "/temp/", 0), 0u) << "titled by the expanded copy";
+    EXPECT_EQ(GetWTitle(textWind[s1].window).rfind(dir_ + "/temp/", 0), 0u)
+        << "titled by the expanded copy";
 }
 
 TEST_F(TextWindowTest, TheSeventeenthWindowIsRefusedAndTheLowestFreeSlotReused) {
     const std::string path = Write("t.txt", "text\n");
-    for (int k = 0; k < kMaxTextWindows; ++k) ASSERT_EQ(Open(path), k);
+    for (int k = 0; k < kMaxTextWindows; ++k)
+        ASSERT_EQ(Open(path), k);
     EXPECT_EQ(Open(path), -1);
     EXPECT_TRUE(Shown("Sorry can't open antother text window. Close some text windows first."));
     EXPECT_EQ(nbTextFiles, 16u);
@@ -191,8 +213,8 @@ TEST_F(TextWindowTest, AMissingFileIsReported) {
 }
 
 struct LinkCase {
-    const char* line;
-    std::vector<std::pair<std::string, u16>> links;  // text and kind of each link segment
+    const char *line;
+    std::vector<std::pair<std::string, u16>> links; // text and kind of each link segment
 };
 
 TEST_F(TextWindowTest, ParseLineFindsLinks) {
@@ -206,9 +228,10 @@ TEST_F(TextWindowTest, ParseLineFindsLinks) {
         {"P12345 and PS00001", {{"P12345", kLinkAccession}, {"PS00001", kLinkProsite}}},
         {"Q9XYZ1", {{"Q9XYZ1", kLinkAccession}}},
         {"Q9XYZ12", {}},
-        {"FT   DOMAIN       10     20       Kinase domain.", {{"FT   DOMAIN       10     20", kLinkFeature}}},
+        {"FT   DOMAIN       10     20       Kinase domain.",
+         {{"FT   DOMAIN       10     20", kLinkFeature}}},
     };
-    for (const LinkCase& c : cases) {
+    for (const LinkCase &c : cases) {
         LinkSegment seg[64];
         const i16 n = ParseLine(c.line, seg, 64);
         std::vector<std::pair<std::string, u16>> got;
@@ -217,7 +240,8 @@ TEST_F(TextWindowTest, ParseLineFindsLinks) {
             EXPECT_EQ(seg[k].start, end) << c.line << ": segments follow each other";
             end = seg[k].start + seg[k].length;
             if (seg[k].linkKind != kLinkPlain)
-                got.emplace_back(std::string(c.line).substr(static_cast<size_t>(seg[k].start), static_cast<size_t>(seg[k].length)),
+                got.emplace_back(std::string(c.line).substr(static_cast<size_t>(seg[k].start),
+                                                            static_cast<size_t>(seg[k].length)),
                                  seg[k].linkKind);
         }
         if (n) {
@@ -229,7 +253,8 @@ TEST_F(TextWindowTest, ParseLineFindsLinks) {
 
 TEST_F(TextWindowTest, ALineNeedingMoreThan63SegmentsStopsAtTheTable) {
     std::string line;
-    for (int k = 0; k < 40; ++k) line += " 1ABC";
+    for (int k = 0; k < 40; ++k)
+        line += " 1ABC";
     LinkSegment seg[64];
     const i16 n = ParseLine(line.c_str(), seg, 64);
     EXPECT_EQ(n, 64) << "the table is full: the rest of the line gets no segment";
@@ -286,8 +311,11 @@ TEST_F(TextWindowTest, AFeatureLineSelectsItsResidueRange) {
 
 TEST_F(TextWindowTest, APrositeListLineSearchesItsPattern) {
     LoadPdb(ThreeResidues());
-    const std::string list = "#PROSITE\n" + PrositeResultLine("PSX0004;", "A description longer than the forty characters of its column", "A-G") +
-                             PrositeResultLine("PSX0005;", "Serine", "S.");
+    const std::string list =
+        "#PROSITE\n" +
+        PrositeResultLine("PSX0004;",
+                          "A description longer than the forty characters of its column", "A-G") +
+        PrositeResultLine("PSX0005;", "Serine", "S.");
     const int slot = Open(Write("proslist1.txt", list));
     ASSERT_GE(slot, 0);
     EXPECT_EQ(textFile[slot].kind, kTextProsite);
@@ -295,26 +323,30 @@ TEST_F(TextWindowTest, APrositeListLineSearchesItsPattern) {
     EXPECT_STREQ(gFindStr, "A-G");
     EXPECT_EQ(CountSelected(0), 2);
     EXPECT_TRUE(PDB[0].groups[0]->flags & kGroupSelected);
-    EXPECT_EQ(textFile[slot].currentLine, textFile[slot].lineCount + 1) << "a PROSITE click keeps the current line";
+    EXPECT_EQ(textFile[slot].currentLine, textFile[slot].lineCount + 1)
+        << "a PROSITE click keeps the current line";
 }
 
 TEST_F(TextWindowTest, BlastLinesAreSelectedByClickDragAndCommandClick) {
-    const int slot = Open(Write("blast.txt", "Query= seq\nhit one\nhit two\nhit three\nhit four\nS2: 30\n"));
+    const int slot =
+        Open(Write("blast.txt", "Query= seq\nhit one\nhit two\nhit three\nhit four\nS2: 30\n"));
     ASSERT_EQ(textFile[slot].kind, kTextBlast);
     const auto selected = [&]() {
         std::string s;
-        for (u32 k = 0; k < textFile[slot].lineCount; ++k) s += (textFile[slot].lineStart[k] & kLineSelectedBit) ? '*' : '.';
+        for (u32 k = 0; k < textFile[slot].lineCount; ++k)
+            s += (textFile[slot].lineStart[k] & kLineSelectedBit) ? '*' : '.';
         return s;
     };
     u32 mode = DoTextWindClick(static_cast<u16>(slot), 300, 15, kClickFirst);
     EXPECT_EQ(mode, kSelectMode);
     EXPECT_EQ(selected(), ".*....");
-    mode = DoTextWindClick(static_cast<u16>(slot), 300, 35, mode);  // the drag goes on to line 3
+    mode = DoTextWindClick(static_cast<u16>(slot), 300, 35, mode); // the drag goes on to line 3
     EXPECT_EQ(selected(), ".***..");
-    mode = DoTextWindClick(static_cast<u16>(slot), 300, 25, 0x8 | kClickFirst);  // Command-click toggles line 2
+    mode = DoTextWindClick(static_cast<u16>(slot), 300, 25,
+                           0x8 | kClickFirst); // Command-click toggles line 2
     EXPECT_EQ(mode, kDeselectMode);
     EXPECT_EQ(selected(), ".*.*..");
-    DoTextWindClick(static_cast<u16>(slot), 300, 45, kClickFirst);  // a new plain click
+    DoTextWindClick(static_cast<u16>(slot), 300, 45, kClickFirst); // a new plain click
     EXPECT_EQ(selected(), "....*.");
     EXPECT_EQ(ReadTextLine(static_cast<u16>(slot), 4, linbuf), true);
     EXPECT_STREQ(linbuf, "hit four") << "the selection bit never reaches the offsets read";
@@ -322,19 +354,21 @@ TEST_F(TextWindowTest, BlastLinesAreSelectedByClickDragAndCommandClick) {
 
 TEST_F(TextWindowTest, AMatchLineIsAppliedOnlyToTheLayerItNames) {
     LoadPdb(ThreeResidues());
-    LoadPdb(ThreeResidues());  // layer 1, the moving one
+    LoadPdb(ThreeResidues()); // layer 1, the moving one
     ASSERT_EQ(nbLayer, 1);
     std::snprintf(PDB[1].name, sizeof PDB[1].name, "mobile");
     const std::string matrix = " 1 0 0 0 1 0 0 0 1 0 0 0 5 0 0";
     const std::string longName(300, 'x');
-    const int slot = Open(Write("m.txt", "#MATCH\nRTMAT 10 " + longName + " ref 0 1" + matrix + "\nRTMAT 20 other ref 0 1" +
-                                             matrix + "\nRTMAT 5 mobile ref 0 1" + matrix + "\n"));
+    const int slot = Open(Write("m.txt", "#MATCH\nRTMAT 10 " + longName + " ref 0 1" + matrix +
+                                             "\nRTMAT 20 other ref 0 1" + matrix +
+                                             "\nRTMAT 5 mobile ref 0 1" + matrix + "\n"));
     ASSERT_GE(slot, 0);
     // Opening sorts the results (largest first) and applies line 1: "other" is not layer 1.
     EXPECT_NE(Line(slot, 1).find(" 20 other"), std::string::npos);
-    EXPECT_TRUE(Shown("warning: name of layer to move does not correspond to name in text window."));
+    EXPECT_TRUE(
+        Shown("warning: name of layer to move does not correspond to name in text window."));
     EXPECT_FALSE(PDB[1].flags & kLayerMoved) << "nothing is applied when the names differ";
-    DoTextWindClick(static_cast<u16>(slot), 10, 25, 0);  // the over-long name
+    DoTextWindClick(static_cast<u16>(slot), 10, 25, 0); // the over-long name
     EXPECT_FALSE(PDB[1].flags & kLayerMoved);
     DoTextWindClick(static_cast<u16>(slot), 10, 35, 0);
     EXPECT_TRUE(PDB[1].flags & kLayerMoved);
@@ -346,7 +380,7 @@ TEST_F(TextWindowTest, ArrowKeysStepThroughAResultList) {
     LoadPdb(ThreeResidues());
     const int slot = Open(Write("d.txt", "#DOMAIN\n0 0\n1 1\n2 2\n"));
     ASSERT_GE(slot, 0);
-    TextFileRecord& t = textFile[slot];
+    TextFileRecord &t = textFile[slot];
     EXPECT_EQ(t.currentLine, t.lineCount + 1);
     DoTextWindowKey(static_cast<u16>(slot), kUpArrowCharCode, 0);
     EXPECT_EQ(t.currentLine, t.lineCount) << "the first Up applies nothing";
@@ -364,10 +398,11 @@ TEST_F(TextWindowTest, ArrowKeysStepThroughAResultList) {
 
 TEST_F(TextWindowTest, PageKeysScroll) {
     std::string text;
-    for (int k = 0; k < 500; ++k) text += "line " + std::to_string(k) + "\n";
+    for (int k = 0; k < 500; ++k)
+        text += "line " + std::to_string(k) + "\n";
     const int slot = Open(Write("long.txt", text));
-    TextFileRecord& t = textFile[slot];
-    const WindowRecord& w = textWind[slot];
+    TextFileRecord &t = textFile[slot];
+    const WindowRecord &w = textWind[slot];
     ASSERT_GT(t.maxFirstLine, 0u);
     DoTextWindowKey(static_cast<u16>(slot), kPageDownCharCode, 0);
     EXPECT_EQ(t.firstLine, w.visibleLines);
@@ -383,15 +418,17 @@ TEST_F(TextWindowTest, PageKeysScroll) {
 
 TEST_F(TextWindowTest, ThePageKeysSetTheBarOnTheScaleTheThumbIsReadWith) {
     std::string text;
-    for (int k = 0; k < 487; ++k) text += "line " + std::to_string(k) + "\n";
+    for (int k = 0; k < 487; ++k)
+        text += "line " + std::to_string(k) + "\n";
     const int slot = Open(Write("long.txt", text));
-    TextFileRecord& t = textFile[slot];
-    const WindowRecord& w = textWind[slot];
+    TextFileRecord &t = textFile[slot];
+    const WindowRecord &w = textWind[slot];
     ASSERT_GT(t.maxFirstLine, 3u * w.visibleLines);
     // The thumb gives the line maxFirstLine x value / 10000: after each key, reading the
     // bar back must give the line shown, or a drag of the thumb jumps.
     const auto thumbLine = [&] {
-        return static_cast<u32>(static_cast<u64>(t.maxFirstLine) * GetControlValue(w.vScrollBar) / 10000);
+        return static_cast<u32>(static_cast<u64>(t.maxFirstLine) * GetControlValue(w.vScrollBar) /
+                                10000);
     };
     for (int k = 0; k < 3; ++k) {
         DoTextWindowKey(static_cast<u16>(slot), kPageDownCharCode, 0);
@@ -412,10 +449,12 @@ TEST_F(TextWindowTest, AnSdCompoundIsNotLoadedWhenEveryLayerIsInUse) {
 }
 
 TEST_F(TextWindowTest, TheDisplayColoursRecordsAndTheCurrentLine) {
-    const int slot = Open(Write("c.pdb", "HEADER    TEST\nATOM      1  N   ALA A   1\nsee 1ABC now\n/SECTION\nsee 1ABC now\n"));
+    const int slot = Open(Write(
+        "c.pdb",
+        "HEADER    TEST\nATOM      1  N   ALA A   1\nsee 1ABC now\n/SECTION\nsee 1ABC now\n"));
     textFile[slot].currentLine = 2;
     DisplayText(static_cast<u16>(slot), 0);
-    const Canvas* c = GetWindowCanvas(textWind[slot].window);
+    const Canvas *c = GetWindowCanvas(textWind[slot].window);
     // The colours of the text pixels of row k (baseline 9 + 10 k), left to right.
     const auto colours = [&](int k) {
         std::vector<u32> out;
@@ -426,8 +465,8 @@ TEST_F(TextWindowTest, TheDisplayColoursRecordsAndTheCurrentLine) {
             }
         return out;
     };
-    const std::vector<u32> header = colours(0), atom = colours(1), current = colours(2), section = colours(3),
-                           link = colours(4);
+    const std::vector<u32> header = colours(0), atom = colours(1), current = colours(2),
+                           section = colours(3), link = colours(4);
     ASSERT_FALSE(header.empty());
     EXPECT_GT(header[0] & 0xFF, header[0] >> 16) << "HEADER lines are blue";
     EXPECT_EQ(atom, std::vector<u32>{0x666666}) << "ATOM lines are grey";
@@ -449,18 +488,21 @@ TEST_F(TextWindowTest, TheDisplayColoursRecordsAndTheCurrentLine) {
 }
 
 TEST_F(TextWindowTest, BlastAnchorsAreRemovedUnlessMalformed) {
-    const int slot = Open(Write("anchors.txt", "Query= seq\n<a href=\"x\">gi|1</a> P12345 hit\n"
-                                               "</A> end before <A HREF=\"y\"> Q9XYZ1 hit\nS2: 30\n"));
+    const int slot =
+        Open(Write("anchors.txt", "Query= seq\n<a href=\"x\">gi|1</a> P12345 hit\n"
+                                  "</A> end before <A HREF=\"y\"> Q9XYZ1 hit\nS2: 30\n"));
     ASSERT_EQ(textFile[slot].kind, kTextBlast);
-    Canvas* c = GetWindowCanvas(textWind[slot].window);
+    Canvas *c = GetWindowCanvas(textWind[slot].window);
     c->SetRecording(true);
     DisplayText(static_cast<u16>(slot), 0);
     std::vector<std::string> rows(4);
-    for (const CanvasCall& call : c->Calls())
-        if (call.op == "DrawString" && call.args[1] >= 9 && (call.args[1] - 9) % 10 == 0 && (call.args[1] - 9) / 10 < 4)
+    for (const CanvasCall &call : c->Calls())
+        if (call.op == "DrawString" && call.args[1] >= 9 && (call.args[1] - 9) % 10 == 0 &&
+            (call.args[1] - 9) / 10 < 4)
             rows[static_cast<size_t>((call.args[1] - 9) / 10)] += call.text;
     EXPECT_EQ(rows[1], " P12345 hit") << "a whole anchor is removed";
-    EXPECT_EQ(rows[2], "</A> end before <A HREF=\"y\"> Q9XYZ1 hit") << "an anchor closed before it opens stays";
+    EXPECT_EQ(rows[2], "</A> end before <A HREF=\"y\"> Q9XYZ1 hit")
+        << "an anchor closed before it opens stays";
 }
 
 // ---------------------------------------------------------------- the Edit menu's search
@@ -469,8 +511,9 @@ TEST_F(TextWindowTest, EditFindAsksForThePatternAndSearchesFromTheStart) {
     LoadPdb(ThreeResidues());
     UpdateMenus();
     using headless::DialogStep;
-    headless::AnswerDialog(kFindDialog, {DialogStep::SetText(kFindTextItem, "a-g"), DialogStep::SetText(kFindMismatchItem, "x"),
-                                         DialogStep::Hit(1)});
+    headless::AnswerDialog(kFindDialog,
+                           {DialogStep::SetText(kFindTextItem, "a-g"),
+                            DialogStep::SetText(kFindMismatchItem, "x"), DialogStep::Hit(1)});
     gFindFrom = 2;
     DoMenuCommand(static_cast<u32>(kMenuEdit) << 16 | 14);
     EXPECT_STREQ(gFindStr, "A-G") << "the text is kept in upper case";
@@ -479,7 +522,8 @@ TEST_F(TextWindowTest, EditFindAsksForThePatternAndSearchesFromTheStart) {
     EXPECT_EQ(gFindFrom, 1) << "the search started at the first group";
     EXPECT_EQ(gRedrawControlWhichLayer, 0);
     // Cancel changes nothing; Find Next goes on (and wraps to the only hit).
-    headless::AnswerDialog(kFindDialog, {DialogStep::SetText(kFindTextItem, "S"), DialogStep::Hit(2)});
+    headless::AnswerDialog(kFindDialog,
+                           {DialogStep::SetText(kFindTextItem, "S"), DialogStep::Hit(2)});
     DoMenuCommand(static_cast<u32>(kMenuEdit) << 16 | 14);
     EXPECT_STREQ(gFindStr, "A-G");
     UpdateMenus();
@@ -497,8 +541,9 @@ TEST_F(TextWindowTest, TheLoadLogOpensInATextWindowAfterALoad) {
     std::string glycines;
     int serial = 1;
     for (int g = 0; g < 2; ++g)
-        for (const char* a : {"N", "CA", "C", "O"})
-            glycines += Atom(serial++, a, "GLY", 'A', g + 1, 3.8 * g + (a[0] == 'C' ? 1 : 0) + (a[0] == 'O' ? 1.5 : 0),
+        for (const char *a : {"N", "CA", "C", "O"})
+            glycines += Atom(serial++, a, "GLY", 'A', g + 1,
+                             3.8 * g + (a[0] == 'C' ? 1 : 0) + (a[0] == 'O' ? 1.5 : 0),
                              a[0] == 'O' ? 1.2 : 0, 0);
     std::snprintf(gPathAndFilename, kPathMax, "%s", Write("small.pdb", glycines + "END\n").c_str());
     ASSERT_EQ(DoOpen(100, 0, 1), 0u);
@@ -508,12 +553,14 @@ TEST_F(TextWindowTest, TheLoadLogOpensInATextWindowAfterALoad) {
     EXPECT_EQ(Line(0, 0), "By default this log will appear each time a molecule");
     // The whole log, its paths written as DIR.
     std::string log = ReadWhole(title);
-    for (size_t p; (p = log.find(dir_)) != std::string::npos;) log.replace(p, dir_.size(), "DIR");
+    for (size_t p; (p = log.find(dir_)) != std::string::npos;)
+        log.replace(p, dir_.size(), "DIR");
     const std::string golden = std::string(ORMEX_FIXTURES) + "/golden/frame/load_log_small.txt";
     if (std::getenv("ORMEX_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << log;
     EXPECT_EQ(log, ReadWhole(golden));
-    for (const std::string& m : headless::Messages())
-        EXPECT_EQ(m.find("The load log is in"), std::string::npos) << "no note when the window opens";
+    for (const std::string &m : headless::Messages())
+        EXPECT_EQ(m.find("The load log is in"), std::string::npos)
+            << "no note when the window opens";
 }
 
 } // namespace

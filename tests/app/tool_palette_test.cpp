@@ -20,7 +20,7 @@ namespace ormex {
 namespace {
 
 class ToolPaletteTest : public SideWindowsTest {
-protected:
+  protected:
     void SetUp() override {
         SideWindowsTest::SetUp();
         SetIconDrawProc(&DrawProgramIcon);
@@ -39,11 +39,12 @@ protected:
         DoClickInToolArea(h);
     }
     // Number of pixels of a colour in a rectangle of the tool window.
-    static int Count(const Rect& r, u32 colour) {
-        Canvas* c = GetWindowCanvas(ToolWind.window);
+    static int Count(const Rect &r, u32 colour) {
+        Canvas *c = GetWindowCanvas(ToolWind.window);
         int n = 0;
         for (i16 v = r.top; v < r.bottom; ++v)
-            for (i16 h = r.left; h < r.right; ++h) n += c->GetPixel(h, v) == colour;
+            for (i16 h = r.left; h < r.right; ++h)
+                n += c->GetPixel(h, v) == colour;
         return n;
     }
 };
@@ -53,13 +54,15 @@ TEST_F(ToolPaletteTest, HitRanges) {
         i16 h;
         i32 button;
     } cases[] = {
-        {0, kToolNone},    {3, kToolNone},  {4, kToolCentre}, {34, kToolCentre}, {35, kToolNone}, {41, kToolNone},
-        {42, 1},           {72, 1},         {73, 2},          {104, 2},          {105, 3},        {136, 3},
-        {137, kToolNone},  {143, kToolNone}, {144, 10},       {174, 10},         {175, kToolNone}, {176, 11},
-        {206, 11},         {207, kToolNone}, {208, 12},       {400, 18},         {430, 18},       {431, kToolNone},
-        {437, kToolNone},  {500, kToolNone},
+        {0, kToolNone},   {3, kToolNone},   {4, kToolCentre}, {34, kToolCentre}, {35, kToolNone},
+        {41, kToolNone},  {42, 1},          {72, 1},          {73, 2},           {104, 2},
+        {105, 3},         {136, 3},         {137, kToolNone}, {143, kToolNone},  {144, 10},
+        {174, 10},        {175, kToolNone}, {176, 11},        {206, 11},         {207, kToolNone},
+        {208, 12},        {400, 18},        {430, 18},        {431, kToolNone},  {437, kToolNone},
+        {500, kToolNone},
     };
-    for (const auto& c : cases) EXPECT_EQ(ToolButtonAt(c.h), c.button) << "h " << c.h;
+    for (const auto &c : cases)
+        EXPECT_EQ(ToolButtonAt(c.h), c.button) << "h " << c.h;
 }
 
 TEST_F(ToolPaletteTest, ASeparatorDoesNothing) {
@@ -73,14 +76,14 @@ TEST_F(ToolPaletteTest, ASeparatorDoesNothing) {
 }
 
 TEST_F(ToolPaletteTest, AClickOnTheActivePickToolLeavesItAnotherStartsAtOnce) {
-    ClickButton(150);  // distance
+    ClickButton(150); // distance
     EXPECT_EQ(gWait4AtomSelectionFunc, 0);
     ClickButton(150);
     EXPECT_EQ(gWait4AtomSelectionFunc, 999);
     ClickButton(150);
-    ClickButton(190);  // angle, while distance waits
+    ClickButton(190); // angle, while distance waits
     EXPECT_EQ(gWait4AtomSelectionFunc, 1);
-    ClickButton(220, kControlKey);  // torsion with Control: the dihedral of four atoms
+    ClickButton(220, kControlKey); // torsion with Control: the dihedral of four atoms
     EXPECT_EQ(gWait4AtomSelectionFunc, 2);
     EXPECT_STREQ(gCommunicationString, "Pick 1st atom (or hit 'esc')");
     ClickButton(220);
@@ -91,7 +94,7 @@ TEST_F(ToolPaletteTest, ShiftOnCentreOnAtomCentresOnWhatIsShownAndKeepsThePendin
     ClickButton(150);
     ASSERT_EQ(gWait4AtomSelectionFunc, 0);
     UndoCode = 0;
-    ClickButton(310, kShiftKey);  // 143 + 32 x 5 + 7
+    ClickButton(310, kShiftKey); // 143 + 32 x 5 + 7
     EXPECT_EQ(gWait4AtomSelectionFunc, 0);
     EXPECT_EQ(UndoCode, 4);
     ClickButton(310);
@@ -112,17 +115,18 @@ TEST_F(ToolPaletteTest, TheFitButtonIsDimmedWithOneLayerAndStillStartsTheFit) {
 }
 
 TEST_F(ToolPaletteTest, TheChosenToolsAreDrawnActive) {
-    Canvas* c = GetWindowCanvas(ToolWind.window);
+    Canvas *c = GetWindowCanvas(ToolWind.window);
     ClickButton(150);
     c->SetRecording(true);
     DisplayTools();
     std::vector<i32> icons;
-    for (const CanvasCall& call : c->Calls())
+    for (const CanvasCall &call : c->Calls())
         if (call.op == "PlotIcon") icons.push_back(call.args[4]);
     const i32 mode = gWorldCoord == 1 ? 250 : gWorldCoord == 0 ? 251 : 252;
     // While a pick tool runs no motion tool is active (CurTool 0): the rotation is drawn
     // plain and the distance tool active.
-    const std::vector<i32> expected = {mode, 253, 255, 300, 301, 302, 303, 404, 305, 306, 307, 308, 309, 310, 311, 312};
+    const std::vector<i32> expected = {mode, 253, 255, 300, 301, 302, 303, 404,
+                                       305,  306, 307, 308, 309, 310, 311, 312};
     EXPECT_EQ(icons, expected);
 }
 
@@ -168,7 +172,8 @@ TEST_F(ToolPaletteTest, TheWindowMenuShowsTheSideWindows) {
     UpdateMenus();
     MenuRef wind = GetMenuHandle(kMenuWindow);
     ASSERT_NE(wind, nullptr);
-    for (i16 item : {1, 2, 4}) EXPECT_TRUE(IsMenuItemEnabled(wind, item)) << item;
+    for (i16 item : {1, 2, 4})
+        EXPECT_TRUE(IsMenuItemEnabled(wind, item)) << item;
     DoMenuCommand((static_cast<u32>(kMenuWindow) << 16) | 2);
     EXPECT_NE(ControlWind.window, nullptr);
     DoMenuCommand((static_cast<u32>(kMenuWindow) << 16) | 4);

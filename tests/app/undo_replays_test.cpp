@@ -28,38 +28,43 @@ namespace {
 
 // Everything an undoable step may change.
 struct State {
-    std::vector<f64> numbers;  // view matrix, view scale, coordinates, frame points
-    std::vector<u32> words;    // group flags and colours, layer flags
+    std::vector<f64> numbers; // view matrix, view scale, coordinates, frame points
+    std::vector<u32> words;   // group flags and colours, layer flags
 };
 
 State Capture() {
     State s;
     for (int r = 0; r < 5; ++r)
-        for (int k = 0; k < 3; ++k) s.numbers.push_back(gViewMatrix[r][k]);
+        for (int k = 0; k < 3; ++k)
+            s.numbers.push_back(gViewMatrix[r][k]);
     s.numbers.push_back(gViewScale);
     for (i16 l = 0; l <= nbLayer; ++l) {
-        const LayerRecord& L = PDB[l];
+        const LayerRecord &L = PDB[l];
         s.words.push_back(L.flags & ~static_cast<u32>(kLayerMoved));
-        for (const auto& p : L.frame.p)
-            for (int k = 0; k < 3; ++k) s.numbers.push_back(p[k]);
+        for (const auto &p : L.frame.p)
+            for (int k = 0; k < 3; ++k)
+                s.numbers.push_back(p[k]);
         for (u32 g = 0; g < L.nbGroups; ++g) {
-            const GroupRecord* G = L.groups[g];
+            const GroupRecord *G = L.groups[g];
             s.words.push_back(G->flags & ~static_cast<u32>(kGroupParkB | kGroupScratch));
             s.words.push_back(G->sideColor);
             s.words.push_back(G->backboneColor);
             for (u32 a = 0; a < G->atomCount; ++a)
-                for (int k = 0; k < 3; ++k) s.numbers.push_back(G->coords()[a][k]);
+                for (int k = 0; k < 3; ++k)
+                    s.numbers.push_back(G->coords()[a][k]);
         }
     }
     return s;
 }
 
-::testing::AssertionResult Same(const State& a, const State& b) {
+::testing::AssertionResult Same(const State &a, const State &b) {
     if (a.words != b.words) return ::testing::AssertionFailure() << "flags or colours differ";
-    if (a.numbers.size() != b.numbers.size()) return ::testing::AssertionFailure() << "sizes differ";
+    if (a.numbers.size() != b.numbers.size())
+        return ::testing::AssertionFailure() << "sizes differ";
     for (size_t i = 0; i < a.numbers.size(); ++i)
         if (std::fabs(a.numbers[i] - b.numbers[i]) > 1e-9)
-            return ::testing::AssertionFailure() << "number " << i << ": " << a.numbers[i] << " vs " << b.numbers[i];
+            return ::testing::AssertionFailure()
+                   << "number " << i << ": " << a.numbers[i] << " vs " << b.numbers[i];
     return ::testing::AssertionSuccess();
 }
 
@@ -70,13 +75,15 @@ void Drag(void (*fn)(i32, i32, i32, u32, u32, u32), i32 dx, i32 dy) {
 }
 
 struct UndoCase {
-    const char* what;
+    const char *what;
     u16 code;
-    std::function<void()> prepare;  // the state before (not recorded)
-    std::function<void()> step;     // the undoable step
+    std::function<void()> prepare; // the state before (not recorded)
+    std::function<void()> step;    // the undoable step
 };
 
-void PrintTo(const UndoCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const UndoCase &c, std::ostream *os) {
+    *os << c.what;
+}
 
 class UndoTest : public SideWindowsTest, public ::testing::WithParamInterface<UndoCase> {
   protected:
@@ -88,14 +95,15 @@ class UndoTest : public SideWindowsTest, public ::testing::WithParamInterface<Un
         currentControlLayer = 0;
         RenderWithGL = 0;
         gRecomputeHbondsInRealTime = 0;
-        for (u32 g : {1u, 2u}) Group(0, g).flags |= kGroupSelected;
+        for (u32 g : {1u, 2u})
+            Group(0, g).flags |= kGroupSelected;
         gViewMatrix[3][0] = 1.5;
         gViewScale = 2;
     }
 };
 
 TEST_P(UndoTest, UndoGivesTheStateBeforeRedoTheStateAfter) {
-    const UndoCase& c = GetParam();
+    const UndoCase &c = GetParam();
     if (c.prepare) c.prepare();
     const State before = Capture();
     c.step();
@@ -138,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         UndoCase{"centring on a group", 4, nullptr,
                  [] {
                      CenterGroup(4, 0, 1, 0, 0);
-                     gViewScale = 3.5;  // a later fit: the centring kept the scale before
+                     gViewScale = 3.5; // a later fit: the centring kept the scale before
                  }},
         UndoCase{"display flag of every layer", 6, nullptr,
                  [] {
@@ -174,10 +182,12 @@ INSTANTIATE_TEST_SUITE_P(
                      gMoveOnlySelection = 1;
                  },
                  [] { Drag(RotateObject, 9, 4); }},
-        UndoCase{"layer rotation", 12, [] { PDB[1].flags &= ~static_cast<u32>(kLayerMoves); }, [] { Drag(RotateObject, 20, -15); }},
+        UndoCase{"layer rotation", 12, [] { PDB[1].flags &= ~static_cast<u32>(kLayerMoves); },
+                 [] { Drag(RotateObject, 20, -15); }},
         UndoCase{"layer translation", 12, [] { PDB[0].flags &= ~static_cast<u32>(kLayerMoves); },
                  [] { Drag(TranslateObject, 20, -15); }},
-        UndoCase{"colour of every layer", 13, nullptr, [] {
+        UndoCase{"colour of every layer", 13, nullptr,
+                 [] {
                      gControlPanelColorKind = kTargetSideChain;
                      ParkColorsForUndo(0, true);
                      UndoCode = 13;
@@ -185,9 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
                      Group(0, 1).sideColor = 7;
                      Group(1, 0).sideColor = 9;
                  }}),
-    [](const ::testing::TestParamInfo<UndoCase>& info) {
+    [](const ::testing::TestParamInfo<UndoCase> &info) {
         std::string name = info.param.what;
-        for (char& ch : name)
+        for (char &ch : name)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;
     });

@@ -1,9 +1,9 @@
 // Window records and the graphic window's geometry, title, scroll offsets and zoom box.
 #include <cstring>
 
-#include "render/view_window.h"
 #include "app/windows.h"
 #include "frame_fixture.h"
+#include "render/view_window.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -15,11 +15,12 @@ TEST_F(WindowsTest, SmallRequestsGetTheMinimumSizeWithoutScrollBars) {
     WindowRecord tool, graphic;
     graphic.top = 120;
     graphic.left = 30;
-    const GraphicWindowGeometry g = ComputeGraphicWindowGeometry(150, 150, false, tool, graphic, 1024, 768);
+    const GraphicWindowGeometry g =
+        ComputeGraphicWindowGeometry(150, 150, false, tool, graphic, 1024, 768);
     EXPECT_EQ(g.content, (Rect{0, 0, 200, 200}));
     EXPECT_FALSE(g.hScroll);
     EXPECT_FALSE(g.vScroll);
-    EXPECT_EQ(g.top, 120);  // the stored position stays
+    EXPECT_EQ(g.top, 120); // the stored position stays
     EXPECT_EQ(g.left, 30);
 }
 
@@ -28,13 +29,15 @@ TEST_F(WindowsTest, ALinkedWindowGoesUnderTheToolWindowAndIsCutToTheScreen) {
     tool.top = 40;
     tool.left = 8;
     tool.content = Rect{0, 0, 55, 640};
-    const GraphicWindowGeometry g = ComputeGraphicWindowGeometry(1000, 1000, true, tool, graphic, 1024, 768);
+    const GraphicWindowGeometry g =
+        ComputeGraphicWindowGeometry(1000, 1000, true, tool, graphic, 1024, 768);
     EXPECT_EQ(g.content, (Rect{0, 0, 678, 1000}));
     EXPECT_EQ(g.top, 115);
     EXPECT_EQ(g.left, 8);
     EXPECT_TRUE(g.vScroll);
     EXPECT_FALSE(g.hScroll);
-    const GraphicWindowGeometry wide = ComputeGraphicWindowGeometry(1500, 300, false, tool, graphic, 1024, 768);
+    const GraphicWindowGeometry wide =
+        ComputeGraphicWindowGeometry(1500, 300, false, tool, graphic, 1024, 768);
     EXPECT_EQ(wide.content.right, 1024);
     EXPECT_TRUE(wide.hScroll);
     EXPECT_FALSE(wide.vScroll);
@@ -42,8 +45,8 @@ TEST_F(WindowsTest, ALinkedWindowGoesUnderTheToolWindowAndIsCutToTheScreen) {
 
 TEST_F(WindowsTest, TitleDropsA3Or4LetterExtension) {
     struct Case {
-        const char* name;
-        const char* title;
+        const char *name;
+        const char *title;
     } cases[] = {
         {"1crn.pdb", "1crn  (600 x 400 )"},
         {"abcd.ent1", "abcd  (600 x 400 )"},
@@ -51,7 +54,7 @@ TEST_F(WindowsTest, TitleDropsA3Or4LetterExtension) {
         {"model", "model  (600 x 400 )"},
         {"", "  (600 x 400 )"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         char out[256];
         MakeGraphicWindowTitle(c.name, 600, 400, out, sizeof out);
         EXPECT_STREQ(out, c.title) << c.name;
@@ -90,7 +93,7 @@ TEST_F(WindowsTest, KillWindowClosesOnceAndLeavesAClosedRecordAlone) {
     EXPECT_EQ(GetWTitle(ToolWind.window), "Ormex");
     EXPECT_EQ(GetWindowContentRect(ToolWind.window), (Rect{0, 0, 55, 640}));
     WindowRef w = ToolWind.window;
-    EXPECT_EQ(CreateToolWindow(), 0u);  // already open: the same window
+    EXPECT_EQ(CreateToolWindow(), 0u); // already open: the same window
     EXPECT_EQ(ToolWind.window, w);
     KillWindow(&ToolWind);
     EXPECT_EQ(ToolWind.window, nullptr);
@@ -117,7 +120,7 @@ TEST_F(WindowsTest, ZoomingTwiceRestoresSizeAndPosition) {
     EXPECT_EQ(RenderH, 300);
     EXPECT_EQ(ToolWind.left, 8);
     EXPECT_EQ(ToolWind.top, 40);
-    EXPECT_EQ(ToolWind.content.right, 640);  // at least 640 wide
+    EXPECT_EQ(ToolWind.content.right, 640); // at least 640 wide
     EXPECT_EQ(gGraphicWindowZoomed.zoomed, 0);
 }
 
@@ -138,16 +141,16 @@ TEST_F(WindowsTest, TheGrowBoxPicture) {
     gLinkToolAndGraphicWind = 0;
     CreateModelGraficsWindow(300, 300);
     ASSERT_NE(GraphicWind.window, nullptr);
-    Canvas& c = *GetWindowCanvas(GraphicWind.window);
+    Canvas &c = *GetWindowCanvas(GraphicWind.window);
     DrawSizeBox(20, 30);
     const u32 black = 0x000000, grey = 0xD0D0D0;
-    EXPECT_EQ(c.GetPixel(20, 30), black);        // top-left border
-    EXPECT_EQ(c.GetPixel(34, 30), black);        // top border to the right end
-    EXPECT_EQ(c.GetPixel(20, 44), black);        // left border to the bottom
-    EXPECT_EQ(c.GetPixel(34, 44), grey);         // the square's inside
-    EXPECT_EQ(c.GetPixel(23, 33), black);        // the small framed square
-    EXPECT_EQ(c.GetPixel(31, 38), black);        // the hook's right side
-    EXPECT_EQ(c.GetPixel(27, 41), black);        // the hook's bottom
+    EXPECT_EQ(c.GetPixel(20, 30), black); // top-left border
+    EXPECT_EQ(c.GetPixel(34, 30), black); // top border to the right end
+    EXPECT_EQ(c.GetPixel(20, 44), black); // left border to the bottom
+    EXPECT_EQ(c.GetPixel(34, 44), grey);  // the square's inside
+    EXPECT_EQ(c.GetPixel(23, 33), black); // the small framed square
+    EXPECT_EQ(c.GetPixel(31, 38), black); // the hook's right side
+    EXPECT_EQ(c.GetPixel(27, 41), black); // the hook's bottom
     KillGraphicWindow();
 }
 

@@ -6,15 +6,15 @@
 #include <sstream>
 #include <string>
 
+#include "core/alerts.h"
 #include "core/reset.h"
 #include "platform/headless/headless.h"
-#include "core/alerts.h"
 
 namespace ormex {
 namespace {
 
 class AlertsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // Windows of the previous back end are closed while it still runs, then forgotten.
         ResetAllGlobals();
@@ -22,7 +22,7 @@ protected:
         headless::SetMessageStream(nullptr);
     }
     void TearDown() override { headless::ResetHeadless(); }
-    static void Replay(const std::string& text) {
+    static void Replay(const std::string &text) {
         std::string error;
         ASSERT_TRUE(headless::LoadReplayText(text, &error)) << error;
     }
@@ -73,7 +73,7 @@ TEST_F(AlertsTest, QuestionsTurnTheItemHitIntoTheirAnswer) {
 }
 
 TEST_F(AlertsTest, AnUnforeseenQuestionFailsTheRun) {
-    EXPECT_EQ(AskUserYesNo("Really?"), 0);  // the cancel answer: No
+    EXPECT_EQ(AskUserYesNo("Really?"), 0); // the cancel answer: No
     EXPECT_FALSE(headless::Failures().empty());
 }
 

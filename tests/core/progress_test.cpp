@@ -4,38 +4,39 @@
 
 #include <string>
 
+#include "core/progress.h"
 #include "core/reset.h"
 #include "platform/headless/headless.h"
-#include "core/progress.h"
 
 namespace ormex {
 namespace {
 
 class ProgressTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // Windows of the previous back end are closed while it still runs, then forgotten.
         ResetAllGlobals();
         headless::ResetHeadless();
         headless::SetMessageStream(nullptr);
-        static_cast<WindowRecord&>(ProgressBar) = WindowRecord{};
+        static_cast<WindowRecord &>(ProgressBar) = WindowRecord{};
         ProgressBar.messageNumber = 0;
     }
     void TearDown() override {
         CloseProgressWindow();
         headless::ResetHeadless();
     }
-    static Canvas& C() { return *GetWindowCanvas(ProgressBar.window); }
+    static Canvas &C() { return *GetWindowCanvas(ProgressBar.window); }
     // Length of the painted bar on its middle row: it starts at x = 16, on the frame's
     // left edge, and runs on in black up to its end.
     static int BarLength() {
         i16 x = 17;
-        while (x < 319 && C().GetPixel(x, 33) == 0x000000) ++x;
+        while (x < 319 && C().GetPixel(x, 33) == 0x000000)
+            ++x;
         return x == 17 ? 0 : x - 16;
     }
     static std::string LastText() {
         std::string t;
-        for (const CanvasCall& call : C().Calls())
+        for (const CanvasCall &call : C().Calls())
             if (call.op == "DrawString") t = call.text;
         return t;
     }
@@ -48,7 +49,7 @@ TEST_F(ProgressTest, OpensAtItsPlaceAndFillsTheBarStepByStep) {
     EXPECT_EQ(GetWindowBounds(ProgressBar.window), (Rect{100, 100, 150, 450}));
     EXPECT_EQ(BarLength(), 0);
     EXPECT_EQ(ProgressBar.messageNumber, 24);
-    EXPECT_EQ(C().GetPixel(16, 25), 0x000000u);  // the bar's frame
+    EXPECT_EQ(C().GetPixel(16, 25), 0x000000u); // the bar's frame
     EXPECT_EQ(DoProgressDlog(24, 100, 50), 0);
     EXPECT_EQ(BarLength(), 152);
     EXPECT_EQ(ProgressBar.barRect, (Rect{28, 16, 38, 168}));
@@ -93,16 +94,16 @@ TEST_F(ProgressTest, EscOrCommandPeriodStopsBeforeAnythingIsDrawn) {
     EXPECT_EQ(DoProgressDlog(5, 100, 10), 1);
     EXPECT_EQ(ProgressBar.window, nullptr);
     headless::QueueKey('.', kCmdKey);
-    headless::AdvanceTicks(30);  // the next call of the operation
+    headless::AdvanceTicks(30); // the next call of the operation
     EXPECT_EQ(DoProgressDlog(5, 100, 10), 1);
 }
 
 TEST_F(ProgressTest, OtherKeysAreConsumedAndIgnoredOnePerCall) {
     headless::QueueKey('a');
     headless::QueueKey(static_cast<char>(kEscapeCharCode));
-    EXPECT_EQ(DoProgressDlog(5, 100, 10), 0);  // takes the 'a'
+    EXPECT_EQ(DoProgressDlog(5, 100, 10), 0); // takes the 'a'
     headless::AdvanceTicks(30);
-    EXPECT_EQ(DoProgressDlog(5, 100, 20), 1);  // then the Esc
+    EXPECT_EQ(DoProgressDlog(5, 100, 20), 1); // then the Esc
 }
 
 // A long operation following the calling protocol; `inner` runs nested in its middle.
@@ -126,8 +127,8 @@ void Inner() {
 TEST_F(ProgressTest, ANestedOperationLeavesTheOuterWindowOpen) {
     gSeenDuringInner = nullptr;
     EXPECT_EQ(LongOperation(5, 10, Inner), 0);
-    EXPECT_NE(gSeenDuringInner, nullptr);  // still open after the inner operation ended
-    EXPECT_EQ(ProgressBar.window, nullptr);  // closed by the operation that opened it
+    EXPECT_NE(gSeenDuringInner, nullptr);   // still open after the inner operation ended
+    EXPECT_EQ(ProgressBar.window, nullptr); // closed by the operation that opened it
 }
 
 TEST_F(ProgressTest, ATransferStoppedByEscClosesTheWindow) {

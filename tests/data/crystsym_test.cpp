@@ -14,15 +14,15 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
 
 using namespace ormex::test;
 
-std::vector<std::string> Lines(const std::string& rel) {
+std::vector<std::string> Lines(const std::string &rel) {
     std::ifstream in(std::string(ORMEX_BIN_DIR) + "/_stuff_/" + rel);
     std::vector<std::string> out;
     for (std::string l; std::getline(in, l);) {
@@ -37,14 +37,16 @@ std::vector<std::string> Lines(const std::string& rel) {
 struct Op {
     std::array<std::array<int, 3>, 3> r{};
     std::array<int, 3> t{};
-    bool operator<(const Op& o) const { return std::tie(r, t) < std::tie(o.r, o.t); }
-    bool operator==(const Op& o) const { return r == o.r && t == o.t; }
+    bool operator<(const Op &o) const { return std::tie(r, t) < std::tie(o.r, o.t); }
+    bool operator==(const Op &o) const { return r == o.r && t == o.t; }
 };
 
-int Mod12(int v) { return ((v % 12) + 12) % 12; }
+int Mod12(int v) {
+    return ((v % 12) + 12) % 12;
+}
 
 // Parses "-X+1/2,Y,Z" style operators; false on anything outside the operator alphabet.
-bool ParseOp(const std::string& text, Op& op) {
+bool ParseOp(const std::string &text, Op &op) {
     const std::string alphabet = "+-/XYZxyz123456789 ";
     int term = 0, sign = 1;
     std::string num;
@@ -84,13 +86,14 @@ bool ParseOp(const std::string& text, Op& op) {
     return true;
 }
 
-Op Compose(const Op& a, const Op& b) {  // a after b
+Op Compose(const Op &a, const Op &b) { // a after b
     Op c;
     for (int i = 0; i < 3; ++i) {
         int t = a.t[i];
         for (int j = 0; j < 3; ++j) {
             int s = 0;
-            for (int k = 0; k < 3; ++k) s += a.r[i][k] * b.r[k][j];
+            for (int k = 0; k < 3; ++k)
+                s += a.r[i][k] * b.r[k][j];
             c.r[i][j] = s;
             t += a.r[i][j] * b.t[j];
         }
@@ -99,8 +102,8 @@ Op Compose(const Op& a, const Op& b) {  // a after b
     return c;
 }
 
-int Det(const Op& o) {
-    const auto& r = o.r;
+int Det(const Op &o) {
+    const auto &r = o.r;
     return r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
            r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
            r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
@@ -113,18 +116,19 @@ struct Section {
 };
 
 // The symbol of a header: from the first capital letter after "/" to the next blank.
-std::string SymbolOf(const std::string& header) {
+std::string SymbolOf(const std::string &header) {
     size_t k = 1;
-    while (k < header.size() && !std::isupper(static_cast<unsigned char>(header[k]))) ++k;
+    while (k < header.size() && !std::isupper(static_cast<unsigned char>(header[k])))
+        ++k;
     size_t e = header.find(' ', k);
     return header.substr(k, e == std::string::npos ? std::string::npos : e - k);
 }
 
-std::vector<Section> ReadSections(std::vector<std::string>* headers = nullptr) {
+std::vector<Section> ReadSections(std::vector<std::string> *headers = nullptr) {
     auto lines = Lines("crystsym.txt");
     std::vector<Section> out;
     for (size_t i = 1; i < lines.size(); ++i) {
-        const auto& l = lines[i];
+        const auto &l = lines[i];
         if (l.empty()) continue;
         if (l[0] == '/') {
             Section s;
@@ -146,16 +150,18 @@ TEST(Crystsym, FileIsASymopListWithAllSettings) {
     auto sections = ReadSections();
     EXPECT_EQ(sections.size(), 268u);
     std::set<int> numbers;
-    for (const auto& s : sections) numbers.insert(s.number);
-    for (int n = 1; n <= 230; ++n) EXPECT_TRUE(numbers.count(n)) << "space group " << n;
+    for (const auto &s : sections)
+        numbers.insert(s.number);
+    for (int n = 1; n <= 230; ++n)
+        EXPECT_TRUE(numbers.count(n)) << "space group " << n;
 }
 
 TEST(Crystsym, OperatorsParseAndFormAGroup) {
-    for (const auto& s : ReadSections()) {
+    for (const auto &s : ReadSections()) {
         SCOPED_TRACE(s.symbol);
         ASSERT_FALSE(s.ops.empty());
         std::vector<Op> ops;
-        for (const auto& text : s.ops) {
+        for (const auto &text : s.ops) {
             Op op;
             ASSERT_TRUE(ParseOp(text, op)) << "'" << text << "'";
             EXPECT_EQ(std::abs(Det(op)), 1) << text;
@@ -166,14 +172,16 @@ TEST(Crystsym, OperatorsParseAndFormAGroup) {
         EXPECT_EQ(ops[0], id) << "first operator must be the identity: " << s.ops[0];
         std::set<Op> set(ops.begin(), ops.end());
         EXPECT_EQ(set.size(), ops.size()) << "repeated operator";
-        for (const auto& a : ops)
-            for (const auto& b : ops) EXPECT_TRUE(set.count(Compose(a, b))) << "not closed";
+        for (const auto &a : ops)
+            for (const auto &b : ops)
+                EXPECT_TRUE(set.count(Compose(a, b))) << "not closed";
     }
 }
 
 TEST(Crystsym, KnownGroupsHaveTheirOperatorCounts) {
     std::map<std::string, size_t> counts;
-    for (const auto& s : ReadSections()) counts.emplace(s.symbol, s.ops.size());
+    for (const auto &s : ReadSections())
+        counts.emplace(s.symbol, s.ops.size());
     EXPECT_EQ(counts["P1"], 1u);
     EXPECT_EQ(counts["P212121"], 4u);
     EXPECT_EQ(counts["P1211"], 2u);
@@ -189,7 +197,7 @@ TEST(Crystsym, EachSymbolFindsItsOwnSectionFirst) {
     std::vector<std::string> headers;
     auto sections = ReadSections(&headers);
     for (size_t i = 0; i < sections.size(); ++i) {
-        const auto& sym = sections[i].symbol;
+        const auto &sym = sections[i].symbol;
         for (size_t j = 0; j < headers.size(); ++j) {
             std::string from = headers[j].substr(headers[j].find(sections[j].symbol));
             if (from.compare(0, sym.size(), sym) == 0) {
@@ -203,7 +211,7 @@ TEST(Crystsym, EachSymbolFindsItsOwnSectionFirst) {
 TEST(Crystmov, HoldsTheTwentySixCellMoves) {
     auto lines = Lines("crystmov.txt");
     std::set<std::string> moves;
-    for (const auto& l : lines) {
+    for (const auto &l : lines) {
         if (l.size() >= 3 && std::string("0+-").find(l[0]) != std::string::npos &&
             std::string("0+-").find(l[1]) != std::string::npos &&
             std::string("0+-").find(l[2]) != std::string::npos) {
@@ -225,7 +233,8 @@ TEST(Crystsym, GeneratorReproducesTheCommittedFiles) {
         GTEST_SKIP() << "needs python3 and the shared symop.lib";
     std::string shared = ORMEX_SHARED_DATA;
     EXPECT_EQ(RegenerateAndCompare("gen_crystsym.py", "'" + shared + "/symmetry/symop.lib'",
-                                   "data/_stuff_", 2), "");
+                                   "data/_stuff_", 2),
+              "");
 }
 
-}  // namespace
+} // namespace

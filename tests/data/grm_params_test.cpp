@@ -21,7 +21,7 @@ namespace {
 
 using namespace ormex::test;
 
-std::string ParamPath(const std::string& name) {
+std::string ParamPath(const std::string &name) {
     return std::string(ORMEX_BIN_DIR) + "/_stuff_/grmparam/" + name;
 }
 
@@ -32,14 +32,15 @@ struct ParamFile {
     long count = -1;
 };
 
-ParamFile LoadFrame(const std::string& name, const std::string& header) {
+ParamFile LoadFrame(const std::string &name, const std::string &header) {
     ParamFile pf;
     auto lines = ReadLines(ParamPath(name));
     EXPECT_GE(lines.size(), 6u) << name;
     if (lines.size() < 6) return pf;
     EXPECT_EQ(lines[0].compare(0, header.size(), header), 0) << name << ": " << lines[0];
     EXPECT_EQ(std::sscanf(lines[1].c_str(), "%ld", &pf.count), 1) << name;
-    for (const auto& l : lines) EXPECT_LE(l.size(), 255u) << name;
+    for (const auto &l : lines)
+        EXPECT_LE(l.size(), 255u) << name;
     EXPECT_EQ(static_cast<long>(lines.size()) - 6, pf.count)
         << name << ": record lines differ from the count line";
     pf.records.assign(lines.begin() + 6, lines.end());
@@ -56,12 +57,12 @@ TEST(GrmParams, BondsFileParsesWithTheLoaderColumns) {
     auto pf = LoadFrame("bonds.prm", "#GROMOS96 Bond Parameters for Ormex 3.5");
     ASSERT_GT(pf.count, 0);
     std::set<short> codes;
-    for (const auto& r : pf.records) {
+    for (const auto &r : pf.records) {
         Bonded b;
         ASSERT_EQ(std::sscanf(From(r, 13).c_str(), "%lf %lf %hd", &b.k, &b.v, &b.code), 3) << r;
         EXPECT_NE(Cols(r, 1, 4), "    ") << r;
-        EXPECT_GT(b.k, 1e5) << r;                      // kJ mol-1 nm-4, quartic bonds
-        EXPECT_GT(b.v, 0.09) << r;                     // nm
+        EXPECT_GT(b.k, 1e5) << r;  // kJ mol-1 nm-4, quartic bonds
+        EXPECT_GT(b.v, 0.09) << r; // nm
         EXPECT_LT(b.v, 0.30) << r;
         EXPECT_TRUE(codes.insert(b.code).second) << "duplicate code " << b.code;
     }
@@ -80,7 +81,7 @@ TEST(GrmParams, AnglesFileParsesWithTheLoaderColumns) {
     auto pf = LoadFrame("angles.prm", "#GROMOS96 Angles Parameters for Ormex 3.5");
     ASSERT_GT(pf.count, 0);
     std::set<short> codes;
-    for (const auto& r : pf.records) {
+    for (const auto &r : pf.records) {
         Bonded b;
         ASSERT_EQ(std::sscanf(From(r, 19).c_str(), "%lf %lf %hd", &b.k, &b.v, &b.code), 3) << r;
         EXPECT_NE(Cols(r, 7, 10), "    ") << "centre type name missing: " << r;
@@ -100,7 +101,7 @@ TEST(GrmParams, ImproperForceConstantsArePerDegreeSquared) {
     const double ideal[3] = {0.0, 35.26439, 0.0};
     for (int i = 0; i < 3; ++i) {
         Bonded b;
-        const auto& r = pf.records[i];
+        const auto &r = pf.records[i];
         ASSERT_EQ(std::sscanf(From(r, 21).c_str(), "%lf %lf %hd", &b.k, &b.v, &b.code), 3) << r;
         EXPECT_EQ(b.code, i + 1);
         double expect = perRad[i] * (M_PI / 180.0) * (M_PI / 180.0);
@@ -114,13 +115,14 @@ TEST(GrmParams, TorsionPhasesAreCosinesAndColumn22IsBlank) {
     auto pf = LoadFrame("torsion.prm", "#GROMOS96 Torsion Parameters for Ormex 3.5");
     ASSERT_GT(pf.count, 0);
     std::set<short> codes;
-    for (const auto& r : pf.records) {
+    for (const auto &r : pf.records) {
         Bonded b;
         double phase = 0;
         ASSERT_GE(r.size(), 22u);
         EXPECT_EQ(r[21], ' ') << "the fourth type name must leave column 22 blank: " << r;
-        ASSERT_EQ(std::sscanf(From(r, 22).c_str(), "%lf %lf %hd %hd", &b.k, &phase, &b.mult,
-                              &b.code), 4) << r;
+        ASSERT_EQ(
+            std::sscanf(From(r, 22).c_str(), "%lf %lf %hd %hd", &b.k, &phase, &b.mult, &b.code), 4)
+            << r;
         EXPECT_TRUE(phase == 1.0 || phase == -1.0) << r;
         EXPECT_GE(b.mult, 1) << r;
         EXPECT_LE(b.mult, 6) << r;
@@ -142,12 +144,15 @@ struct NonBonded {
 std::vector<NonBonded> LoadNonBonded() {
     std::vector<NonBonded> out;
     auto pf = LoadFrame("nonbonds.prm", "#GROMOS96 NonBonded Parameters for Ormex 3.5");
-    for (const auto& r : pf.records) {
+    for (const auto &r : pf.records) {
         NonBonded nb;
         nb.name = Cols(r, 1, 4);
-        while (!nb.name.empty() && nb.name.back() == ' ') nb.name.pop_back();
+        while (!nb.name.empty() && nb.name.back() == ' ')
+            nb.name.pop_back();
         EXPECT_EQ(std::sscanf(From(r, 11).c_str(), "%lf %lf %lf %lf %hd", &nb.sc6, &nb.sc12[0],
-                              &nb.sc12[1], &nb.sc12[2], &nb.code), 5) << r;
+                              &nb.sc12[1], &nb.sc12[2], &nb.code),
+                  5)
+            << r;
         out.push_back(nb);
     }
     return out;
@@ -174,7 +179,7 @@ std::vector<short> LoadSelection(size_t n) {
 
 // Per-type C6/C12 and the pair table of the GROMACS form of the force field.
 struct SourceTable {
-    std::vector<std::string> order;                       // [ atomtypes ] order
+    std::vector<std::string> order;                        // [ atomtypes ] order
     std::map<std::string, std::pair<double, double>> self; // name -> (c6, c12)
     std::map<std::pair<std::string, std::string>, std::pair<double, double>> pairs;
 };
@@ -188,7 +193,8 @@ SourceTable LoadSource() {
         if (semi != std::string::npos) line.erase(semi);
         std::istringstream ss(line);
         std::vector<std::string> f;
-        for (std::string w; ss >> w;) f.push_back(w);
+        for (std::string w; ss >> w;)
+            f.push_back(w);
         if (f.empty()) continue;
         if (f[0] == "[") {
             section = f.size() > 1 ? f[1] : "";
@@ -206,7 +212,7 @@ SourceTable LoadSource() {
 
 // C12 of a pair of types (0-based rows) as the energy evaluation forms it: the selection
 // entry (i, j) picks atom i's factor (2 or 3, anything else 1), entry (j, i) picks atom j's.
-double PairC12(const std::vector<NonBonded>& nb, const std::vector<short>& sel, size_t i,
+double PairC12(const std::vector<NonBonded> &nb, const std::vector<short> &sel, size_t i,
                size_t j) {
     size_t n = nb.size();
     short ki = sel[i * n + j], kj = sel[j * n + i];
@@ -221,10 +227,10 @@ bool Close(double a, double b, double rel) {
 }
 
 // Row index of a source type name in nonbonds.prm (names are cut to four characters there).
-std::map<std::string, size_t> RowsOfSourceTypes(const SourceTable& src,
-                                                const std::vector<NonBonded>& nb) {
+std::map<std::string, size_t> RowsOfSourceTypes(const SourceTable &src,
+                                                const std::vector<NonBonded> &nb) {
     std::map<std::string, size_t> rows;
-    for (const auto& name : src.order) {
+    for (const auto &name : src.order) {
         std::string cut = name.substr(0, 4);
         for (size_t k = 0; k < nb.size(); ++k)
             if (nb[k].name == cut) rows[name] = k;
@@ -240,7 +246,8 @@ TEST(GrmParams, NonBondedRowsAreInCodeOrderWithTheGromosCodes) {
         EXPECT_EQ(nb[k].code, static_cast<short>(k + 1)) << "row " << k << " " << nb[k].name;
         EXPECT_TRUE(names.insert(nb[k].name).second) << "duplicate name " << nb[k].name;
         EXPECT_GE(nb[k].sc6, 0.0);
-        for (double s : nb[k].sc12) EXPECT_GE(s, 0.0);
+        for (double s : nb[k].sc12)
+            EXPECT_GE(s, 0.0);
     }
     // The codes the force-field assembly writes for terminal atoms and the third-neighbour
     // special types of the energy evaluation.
@@ -274,15 +281,16 @@ TEST(GrmParams, FactorisationReproducesEveryPairC12OfTheSource) {
     auto rows = RowsOfSourceTypes(src, nb);
     // Every type that has pair parameters in the source has its row.
     std::set<std::string> paired;
-    for (const auto& p : src.pairs) {
+    for (const auto &p : src.pairs) {
         paired.insert(p.first.first);
         paired.insert(p.first.second);
     }
     EXPECT_EQ(paired.size(), nb.size());
-    for (const auto& name : paired) ASSERT_TRUE(rows.count(name)) << name;
+    for (const auto &name : paired)
+        ASSERT_TRUE(rows.count(name)) << name;
 
     int checked = 0;
-    for (const auto& [key, val] : src.pairs) {
+    for (const auto &[key, val] : src.pairs) {
         size_t i = rows[key.first], j = rows[key.second];
         double want = val.second;
         EXPECT_TRUE(Close(PairC12(nb, sel, i, j), want, 1e-6))
@@ -291,7 +299,7 @@ TEST(GrmParams, FactorisationReproducesEveryPairC12OfTheSource) {
             << key.second << "-" << key.first << " (reversed)";
         ++checked;
     }
-    for (const auto& name : paired) {
+    for (const auto &name : paired) {
         size_t i = rows[name];
         EXPECT_TRUE(Close(PairC12(nb, sel, i, i), src.self[name].second, 1e-6)) << name;
         ++checked;
@@ -306,15 +314,15 @@ TEST(GrmParams, C6FollowsTheGeometricRuleOfTheSource) {
     // Six solvent-solvent pairs of the source carry their own C6; the program's C6 is always
     // the product of the two square roots, which is within 16 % there.
     const std::set<std::pair<std::string, std::string>> ownC6 = {
-        {"CDMSO", "SDMSO"}, {"CLCHL", "CCHL"}, {"HCHL", "CCHL"},
+        {"CDMSO", "SDMSO"}, {"CLCHL", "CCHL"},  {"HCHL", "CCHL"},
         {"HCHL", "CLCHL"},  {"ODMSO", "CDMSO"}, {"ODMSO", "SDMSO"}};
-    for (const auto& [key, val] : src.pairs) {
+    for (const auto &[key, val] : src.pairs) {
         double got = nb[rows[key.first]].sc6 * nb[rows[key.second]].sc6;
         double rel = ownC6.count(key) ? 0.16 : 1e-6;
         EXPECT_TRUE(Close(got, val.first, rel) || std::fabs(got - val.first) < 1e-12)
             << key.first << "-" << key.second;
     }
-    for (const auto& [name, v] : src.self) {
+    for (const auto &[name, v] : src.self) {
         if (rows.count(name)) {
             EXPECT_TRUE(Close(nb[rows[name]].sc6 * nb[rows[name]].sc6, v.first, 1e-6)) << name;
         }
@@ -328,7 +336,7 @@ TEST(GrmParams, RoundTripCheckCatchesAWrongSelection) {
     auto sel = LoadSelection(nb.size());
     ASSERT_EQ(sel.size(), nb.size() * nb.size());
     size_t o = 0, oa = 2, n = nb.size();
-    const double want = 1.380375e-06;  // O-OA in ffG43b1nb.itp
+    const double want = 1.380375e-06; // O-OA in ffG43b1nb.itp
     EXPECT_TRUE(Close(PairC12(nb, sel, o, oa), want, 1e-6));
     sel[o * n + oa] = 1;
     EXPECT_FALSE(Close(PairC12(nb, sel, o, oa), want, 1e-6));
@@ -342,7 +350,8 @@ TEST(GrmParams, GeneratorReproducesTheCommittedFiles) {
         GTEST_SKIP() << "needs python3 and the shared GROMOS96 data";
     std::string shared = ORMEX_SHARED_DATA;
     EXPECT_EQ(RegenerateAndCompare("gen_grmparam.py", "'" + shared + "/gromos96/43b1'",
-                                   "data/_stuff_/grmparam", 6), "");
+                                   "data/_stuff_/grmparam", 6),
+              "");
 }
 
-}  // namespace
+} // namespace

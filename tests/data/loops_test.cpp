@@ -14,10 +14,15 @@ using Pairs = std::vector<std::pair<double, double>>;
 
 // The built-in default sets of the systematic loop builder, letter by letter.
 Pairs DefaultSet(char letter) {
-    const Pairs common = {{-120, 120}, {60, 30}, {-90, -30}, {-70, -60},
+    const Pairs common = {{-120, 120},  {60, 30},   {-90, -30}, {-70, -60},
                           {-120, -175}, {175, 150}, {-90, 120}};
     switch (letter) {
-    case 'B': case 'J': case 'O': case 'U': case 'X': case 'Z':
+    case 'B':
+    case 'J':
+    case 'O':
+    case 'U':
+    case 'X':
+    case 'Z':
         return {};
     case 'G': {
         Pairs g(common.begin(), common.begin() + 6);
@@ -31,7 +36,7 @@ Pairs DefaultSet(char letter) {
     }
 }
 
-class LoopAngleFile : public ::testing::TestWithParam<const char*> {};
+class LoopAngleFile : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(LoopAngleFile, ReadsBackTheDefaultSets) {
     std::string path = std::string(ORMEX_BIN_DIR) + "/_stuff_/" + GetParam();
@@ -54,7 +59,8 @@ TEST_P(LoopAngleFile, ReadsBackTheDefaultSets) {
             std::size_t col = 7 + 12 * static_cast<std::size_t>(k);
             ASSERT_LE(col + 12, line.size()) << letter << " pair " << k;
             float phi = 999, psi = 999;
-            ASSERT_EQ(std::sscanf(line.c_str() + col, "%6f%6f", &phi, &psi), 2) << letter << " pair " << k;
+            ASSERT_EQ(std::sscanf(line.c_str() + col, "%6f%6f", &phi, &psi), 2)
+                << letter << " pair " << k;
             EXPECT_EQ(phi, want[k].first) << letter << " pair " << k;
             EXPECT_EQ(psi, want[k].second) << letter << " pair " << k;
         }

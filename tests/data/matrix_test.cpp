@@ -20,9 +20,9 @@ namespace {
 
 using namespace ormex::test;
 
-const char* kLetters = "ARNDCQEGHILKMFPSTWYV";
+const char *kLetters = "ARNDCQEGHILKMFPSTWYV";
 
-std::string MatrixPath(const std::string& name) {
+std::string MatrixPath(const std::string &name) {
     return std::string(ORMEX_BIN_DIR) + "/usrstuff/matrix/" + name;
 }
 
@@ -34,7 +34,7 @@ struct Matrix {
 
 // Reads a matrix as the program's loader does, but strictly: every row must start with its
 // letter, hold exactly 20 numbers, and no row may be missing or extra.
-Matrix ReadMatrixFile(const std::string& path) {
+Matrix ReadMatrixFile(const std::string &path) {
     Matrix m;
     std::ifstream in(path);
     if (!in) {
@@ -56,9 +56,9 @@ Matrix ReadMatrixFile(const std::string& path) {
             m.error = "row " + std::to_string(i) + " missing or out of order";
             return m;
         }
-        const char* p = line.c_str() + 1;
+        const char *p = line.c_str() + 1;
         for (int j = 0; j < 20; ++j) {
-            char* end = nullptr;
+            char *end = nullptr;
             m.v[i][j] = std::strtof(p, &end);
             if (end == p) {
                 m.error = "row " + std::string(1, kLetters[i]) + " has fewer than 20 numbers";
@@ -66,7 +66,8 @@ Matrix ReadMatrixFile(const std::string& path) {
             }
             p = end;
         }
-        while (*p == ' ' || *p == '\r') ++p;
+        while (*p == ' ' || *p == '\r')
+            ++p;
         if (*p) {
             m.error = "row " + std::string(1, kLetters[i]) + " has more than 20 numbers";
             return m;
@@ -82,9 +83,13 @@ Matrix ReadMatrixFile(const std::string& path) {
     return m;
 }
 
-Matrix ReadMatrix(const std::string& name) { return ReadMatrixFile(MatrixPath(name)); }
+Matrix ReadMatrix(const std::string &name) {
+    return ReadMatrixFile(MatrixPath(name));
+}
 
-int Idx(char c) { return static_cast<int>(std::string(kLetters).find(c)); }
+int Idx(char c) {
+    return static_cast<int>(std::string(kLetters).find(c));
+}
 
 std::vector<std::string> AllMatrixFiles() {
     std::vector<std::string> names = {"default.txt"};
@@ -96,7 +101,7 @@ std::vector<std::string> AllMatrixFiles() {
 }
 
 TEST(Matrix, EveryFileParsesCompleteAndSymmetric) {
-    for (const auto& name : AllMatrixFiles()) {
+    for (const auto &name : AllMatrixFiles()) {
         Matrix m = ReadMatrix(name);
         ASSERT_TRUE(m.ok) << name << ": " << m.error;
         for (int i = 0; i < 20; ++i) {
@@ -139,7 +144,7 @@ TEST(Matrix, DefaultHoldsTheBuiltInValues) {
 
 TEST(Matrix, FamiliesCarryPublishedValues) {
     struct Case {
-        const char* file;
+        const char *file;
         char a, b;
         int value;
     };
@@ -152,7 +157,7 @@ TEST(Matrix, FamiliesCarryPublishedValues) {
         {"PAM250.txt", 'W', 'C', -8},   {"PAM250.txt", 'F', 'Y', 7},
         {"BLOSUM45.txt", 'W', 'W', 15},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         Matrix m = ReadMatrix(c.file);
         ASSERT_TRUE(m.ok) << c.file << ": " << m.error;
         EXPECT_EQ(m.v[Idx(c.a)][Idx(c.b)], c.value) << c.file << " " << c.a << c.b;
@@ -161,16 +166,16 @@ TEST(Matrix, FamiliesCarryPublishedValues) {
 
 TEST(Matrix, StrictReaderRejectsShortRows) {
     // the checker itself: a row with 19 numbers is an error, not a silent zero
-    std::string path =
-        (std::filesystem::temp_directory_path() /
-         ("ormex_matrix_short_row_" + std::to_string(getpid()) + ".txt"))
-            .string();
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("ormex_matrix_short_row_" + std::to_string(getpid()) + ".txt"))
+                           .string();
     {
         std::ofstream out(path);
         out << "# broken\n   A R N D C Q E G H I L K M F P S T W Y V\n";
         for (int i = 0; i < 20; ++i) {
             out << kLetters[i];
-            for (int j = 0; j < (i == 5 ? 19 : 20); ++j) out << " 1";
+            for (int j = 0; j < (i == 5 ? 19 : 20); ++j)
+                out << " 1";
             out << "\n";
         }
     }
@@ -200,7 +205,8 @@ TEST(Matrix, GeneratorReproducesTheCommittedFiles) {
         GTEST_SKIP() << "needs python3 and the shared matrices";
     std::string shared = ORMEX_SHARED_DATA;
     EXPECT_EQ(RegenerateAndCompare("gen_matrices.py", "'" + shared + "/matrices'",
-                                   "data/usrstuff/matrix", AllMatrixFiles().size() + 1), "");
+                                   "data/usrstuff/matrix", AllMatrixFiles().size() + 1),
+              "");
 }
 
-}  // namespace
+} // namespace

@@ -28,14 +28,14 @@ Table Read() {
     std::ifstream in(std::string(ORMEX_BIN_DIR) + "/_stuff_/default.PP");
     EXPECT_TRUE(in.good());
     std::string line;
-    auto next = [&]() -> const char* {
+    auto next = [&]() -> const char * {
         if (!std::getline(in, line)) {
             ADD_FAILURE() << "file ends early";
             line.clear();
         }
         return line.c_str();
     };
-    next();  // title
+    next(); // title
     EXPECT_EQ(std::sscanf(next(), "%hu", &t.minLevel), 1);
     EXPECT_EQ(std::sscanf(next(), "%hu", &t.maxLevel), 1);
     EXPECT_EQ(std::sscanf(next(), "%f", &t.width), 1);
@@ -52,12 +52,14 @@ Table Read() {
         for (int b = 0; b < 20; ++b) {
             next();
             if (line.size() < 2 || line[0] != kLetters[a] || line[1] != kLetters[b]) {
-                ADD_FAILURE() << "expected block " << kLetters[a] << kLetters[b] << ", got '" << line << "'";
+                ADD_FAILURE() << "expected block " << kLetters[a] << kLetters[b] << ", got '"
+                              << line << "'";
                 return t;
             }
             for (int k = 0; k < t.classes; ++k) {
                 float v = NAN;
-                EXPECT_EQ(std::sscanf(next(), "%f", &v), 1) << kLetters[a] << kLetters[b] << " class " << k;
+                EXPECT_EQ(std::sscanf(next(), "%f", &v), 1)
+                    << kLetters[a] << kLetters[b] << " class " << k;
                 t.e[kLetters[a] - 'A'][kLetters[b] - 'A'][k] = v;
             }
         }
@@ -67,15 +69,17 @@ Table Read() {
     return t;
 }
 
-const Table& Pp() {
-    static Table* t = new Table(Read());
+const Table &Pp() {
+    static Table *t = new Table(Read());
     return *t;
 }
 
-float E(char a, char b, int k) { return Pp().e[a - 'A'][b - 'A'][k]; }
+float E(char a, char b, int k) {
+    return Pp().e[a - 'A'][b - 'A'][k];
+}
 
 TEST(PairPotential, TableIsCompleteAndFinite) {
-    const Table& t = Pp();
+    const Table &t = Pp();
     ASSERT_TRUE(t.ok);
     EXPECT_LE(t.minLevel, t.maxLevel);
     EXPECT_GT(t.lower, 0.0f);
@@ -91,7 +95,7 @@ TEST(PairPotential, TableIsCompleteAndFinite) {
 
 // Sum of the classes for CA(i)-CB(j) distances from lo to hi A.
 float Range(char a, char b, float lo, float hi) {
-    const Table& t = Pp();
+    const Table &t = Pp();
     float s = 0;
     for (int k = 1; k < t.classes; ++k) {
         float d = k * t.width;
@@ -101,9 +105,13 @@ float Range(char a, char b, float lo, float hi) {
 }
 
 // Close contacts: 4 to 7 A (salt bridges, disulfides).
-float Near(char a, char b) { return Range(a, b, 4.0f, 7.0f); }
+float Near(char a, char b) {
+    return Range(a, b, 4.0f, 7.0f);
+}
 // Packing of side chains: 6 to 10 A.
-float Packing(char a, char b) { return Range(a, b, 6.0f, 10.0f); }
+float Packing(char a, char b) {
+    return Range(a, b, 6.0f, 10.0f);
+}
 
 TEST(PairPotential, ShowsDisulfidesSaltBridgesAndHydrophobicPacking) {
     ASSERT_TRUE(Pp().ok);
@@ -112,7 +120,7 @@ TEST(PairPotential, ShowsDisulfidesSaltBridgesAndHydrophobicPacking) {
     float opposite = Near('K', 'E') + Near('E', 'K') + Near('R', 'D') + Near('D', 'R');
     float like = Near('K', 'K') + Near('E', 'E') + Near('R', 'R') + Near('D', 'D');
     EXPECT_LT(opposite + 2.0f, like);
-    for (const char* p : {"LL", "LI", "IV", "FF", "VV"}) {
+    for (const char *p : {"LL", "LI", "IV", "FF", "VV"}) {
         EXPECT_LT(Packing(p[0], p[1]), -2.0f) << p;
         EXPECT_LT(Packing(p[0], p[1]), Packing('K', 'K')) << p;
     }

@@ -57,17 +57,20 @@ std::vector<Entry> ReadEntries() {
 // Compiles a pattern with the search's rules into residue-set elements; returns false for a
 // pattern the search would misread (unbalanced brackets, a repetition without element, a
 // character outside the pattern syntax).
-bool Compile(const std::string& pat, std::vector<uint32_t>& elems, std::string& why) {
+bool Compile(const std::string &pat, std::vector<uint32_t> &elems, std::string &why) {
     elems.clear();
     uint32_t cur = 0;
-    int mode = 0;  // 0 plain, 1 in [ ], 2 in { }
+    int mode = 0; // 0 plain, 1 in [ ], 2 in { }
     for (size_t i = 0; i < pat.size(); ++i) {
         char c = pat[i];
         if (c >= 'A' && c <= 'Y') {
             uint32_t bit = 1u << (c - 'A');
-            if (mode == 0) elems.push_back(bit);
-            else if (mode == 1) cur |= bit;
-            else cur &= ~bit;
+            if (mode == 0)
+                elems.push_back(bit);
+            else if (mode == 1)
+                cur |= bit;
+            else
+                cur &= ~bit;
         } else if (c == 'x' || c == 'X') {
             if (mode != 0) return why = "x inside brackets", false;
             elems.push_back(0x1FFFFFF);
@@ -94,7 +97,8 @@ bool Compile(const std::string& pat, std::vector<uint32_t>& elems, std::string& 
                 return why = "bad repetition", false;
             }
             uint32_t prev = elems.back();
-            for (int k = 1; k < a; ++k) elems.push_back(prev);
+            for (int k = 1; k < a; ++k)
+                elems.push_back(prev);
             i = close;
         } else if (c == '-' || c == '.' || c == '<' || c == '>') {
             if (mode != 0 && c != '-') return why = "separator in brackets", false;
@@ -119,18 +123,23 @@ struct Pattern {
     bool atStart = false, atEnd = false;
 };
 
-Pattern Read(const std::string& pat) {
+Pattern Read(const std::string &pat) {
     Pattern p;
     for (size_t i = 0; i < pat.size(); ++i) {
         char c = pat[i];
-        if (c == '<') p.atStart = true;
-        else if (c == '>') p.atEnd = true;
-        else if (c == 'x') p.elems.push_back({0x3FFFFFF, 1, 1});
-        else if (c >= 'A' && c <= 'Z') p.elems.push_back({1u << (c - 'A'), 1, 1});
+        if (c == '<')
+            p.atStart = true;
+        else if (c == '>')
+            p.atEnd = true;
+        else if (c == 'x')
+            p.elems.push_back({0x3FFFFFF, 1, 1});
+        else if (c >= 'A' && c <= 'Z')
+            p.elems.push_back({1u << (c - 'A'), 1, 1});
         else if (c == '[' || c == '{') {
             size_t e = pat.find(c == '[' ? ']' : '}', i);
             uint32_t set = 0;
-            for (size_t k = i + 1; k < e; ++k) set |= 1u << (pat[k] - 'A');
+            for (size_t k = i + 1; k < e; ++k)
+                set |= 1u << (pat[k] - 'A');
             p.elems.push_back({c == '[' ? set : (0x3FFFFFF & ~set), 1, 1});
             i = e;
         } else if (c == '(') {
@@ -145,9 +154,9 @@ Pattern Read(const std::string& pat) {
     return p;
 }
 
-bool MatchFrom(const Pattern& p, const std::string& seq, size_t e, size_t pos) {
+bool MatchFrom(const Pattern &p, const std::string &seq, size_t e, size_t pos) {
     if (e == p.elems.size()) return !p.atEnd || pos == seq.size();
-    const Element& el = p.elems[e];
+    const Element &el = p.elems[e];
     for (int n = 0; n <= el.max; ++n) {
         if (n >= el.min && MatchFrom(p, seq, e + 1, pos + n)) return true;
         if (pos + n >= seq.size() || !(el.set & (1u << (seq[pos + n] - 'A')))) return false;
@@ -155,7 +164,7 @@ bool MatchFrom(const Pattern& p, const std::string& seq, size_t e, size_t pos) {
     return false;
 }
 
-bool Search(const std::string& pattern, const std::string& seq) {
+bool Search(const std::string &pattern, const std::string &seq) {
     Pattern p = Read(pattern);
     for (size_t start = 0; start < seq.size(); ++start) {
         if (MatchFrom(p, seq, 0, start)) return true;
@@ -164,7 +173,7 @@ bool Search(const std::string& pattern, const std::string& seq) {
     return false;
 }
 
-bool IsOwnAccession(const std::string& a) {
+bool IsOwnAccession(const std::string &a) {
     if (a.size() != 8 || a.compare(0, 3, "PSX") != 0 || a[7] != ';') return false;
     for (int k = 3; k < 7; ++k)
         if (a[k] < '0' || a[k] > '9') return false;
@@ -176,7 +185,7 @@ TEST(Prosite, FileHoldsAboutThirtyOwnMotifs) {
     EXPECT_GE(entries.size(), 25u);
     EXPECT_LE(entries.size(), 45u);
     std::set<std::string> acc;
-    for (const auto& e : entries) {
+    for (const auto &e : entries) {
         EXPECT_TRUE(IsOwnAccession(e.accession)) << e.accession;
         EXPECT_TRUE(acc.insert(e.accession).second) << "repeated " << e.accession;
         EXPECT_FALSE(e.description.empty()) << e.accession;
@@ -189,11 +198,11 @@ TEST(Prosite, FileHoldsAboutThirtyOwnMotifs) {
 }
 
 TEST(Prosite, EveryPatternCompiles) {
-    for (const auto& e : ReadEntries()) {
+    for (const auto &e : ReadEntries()) {
         std::vector<uint32_t> elems;
         std::string why;
-        EXPECT_TRUE(Compile(e.pattern, elems, why)) << e.accession << " " << e.pattern << ": "
-                                                    << why;
+        EXPECT_TRUE(Compile(e.pattern, elems, why))
+            << e.accession << " " << e.pattern << ": " << why;
         EXPECT_FALSE(elems.empty()) << e.accession;
     }
 }
@@ -210,31 +219,32 @@ TEST(Prosite, CompilerRejectsBrokenPatterns) {
 
 TEST(Prosite, MotifsMatchTextbookExamples) {
     std::map<std::string, std::string> byDescription;
-    for (const auto& e : ReadEntries()) byDescription[e.description] = e.pattern;
+    for (const auto &e : ReadEntries())
+        byDescription[e.description] = e.pattern;
     struct Case {
-        const char* start;  // beginning of the description
-        const char* sequence;
+        const char *start; // beginning of the description
+        const char *sequence;
         bool match;
     };
     const Case cases[] = {
-        {"ATP/GTP-binding P-loop", "MTEYKLVVVGAGGVGKSALTIQ", true},     // H-Ras
+        {"ATP/GTP-binding P-loop", "MTEYKLVVVGAGGVGKSALTIQ", true}, // H-Ras
         {"ATP/GTP-binding P-loop", "MTEYKLVVVGAGGVGASALTIQ", false},
         {"N-glycosylation", "AANVTAA", true},
         {"N-glycosylation", "AANPTAA", false},
-        {"RGD cell attachment", "GRGDSP", true},                         // fibronectin
+        {"RGD cell attachment", "GRGDSP", true}, // fibronectin
         {"ER lumen retention", "AAAKDEL", true},
-        {"ER lumen retention", "AKDELA", false},                         // not at the end
-        {"SV40-type nuclear", "MPKKKRKVED", true},                       // SV40 large T
-        {"Thioredoxin redox-active", "VDFWAEWCGPCKMI", true},            // E. coli Trx
-        {"DEAD-box helicase", "VLDEADEML", true},                        // eIF4A
-        {"Zinc metalloprotease", "VVAHELTHAV", true},                    // thermolysin
-        {"EF-hand calcium-binding", "FDKDGDGTITTKEL", true},             // calmodulin loop 1
-        {"C2H2 zinc finger", "YKCPECGKSFSQSSNLQKHQRTH", true},           // Zif268-like
-        {"Trypsin-like serine", "CQGDSGGPVV", true},                     // chymotrypsin
+        {"ER lumen retention", "AKDELA", false},               // not at the end
+        {"SV40-type nuclear", "MPKKKRKVED", true},             // SV40 large T
+        {"Thioredoxin redox-active", "VDFWAEWCGPCKMI", true},  // E. coli Trx
+        {"DEAD-box helicase", "VLDEADEML", true},              // eIF4A
+        {"Zinc metalloprotease", "VVAHELTHAV", true},          // thermolysin
+        {"EF-hand calcium-binding", "FDKDGDGTITTKEL", true},   // calmodulin loop 1
+        {"C2H2 zinc finger", "YKCPECGKSFSQSSNLQKHQRTH", true}, // Zif268-like
+        {"Trypsin-like serine", "CQGDSGGPVV", true},           // chymotrypsin
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         std::string pattern;
-        for (const auto& [d, p] : byDescription)
+        for (const auto &[d, p] : byDescription)
             if (d.compare(0, std::strlen(c.start), c.start) == 0) pattern = p;
         ASSERT_FALSE(pattern.empty()) << "no motif described as " << c.start;
         EXPECT_EQ(Search(pattern, c.sequence), c.match) << c.start << " " << c.sequence;
@@ -249,4 +259,4 @@ TEST(Prosite, GeneratorReproducesTheCommittedFile) {
     EXPECT_EQ(RegenerateAndCompare("gen_prosite.py", "", "data/_stuff_", 1), "");
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,9 @@ namespace {
 
 using namespace ormex::test;
 
-std::string NamesPath() { return std::string(ORMEX_BIN_DIR) + "/_stuff_/NCBI_taxonomy.txt"; }
+std::string NamesPath() {
+    return std::string(ORMEX_BIN_DIR) + "/_stuff_/NCBI_taxonomy.txt";
+}
 
 struct NameLine {
     int id = 0;
@@ -26,7 +28,7 @@ struct NameLine {
 };
 
 // The lookups' own parse: id, name, then three fields of which the third is the class.
-NameLine Parse(const std::string& line) {
+NameLine Parse(const std::string &line) {
     NameLine n;
     n.fields = std::sscanf(line.c_str(), "%d\t|\t%255[^\t]\t%63[^\t]\t%63[^\t]\t%63[^\t]", &n.id,
                            n.name, n.f3, n.f4, n.cls);
@@ -88,7 +90,7 @@ TEST(Taxonomy, WellKnownOrganismsAreFound) {
         if (std::strcmp(n.cls, "scientific name") == 0) got[n.id].first = n.name;
         if (std::strcmp(n.cls, "common") == 0) got[n.id].second = n.name;
     }
-    for (const auto& [id, names] : want) {
+    for (const auto &[id, names] : want) {
         ASSERT_TRUE(got.count(id)) << id;
         EXPECT_EQ(got[id].first, names.first) << id;
         if (!names.second.empty()) {
@@ -119,4 +121,4 @@ TEST(Taxonomy, GeneratorReproducesTheCommittedFile) {
     EXPECT_EQ(RegenerateAndCompare("gen_taxonomy.py", "'" + dump + "'", "data/_stuff_", 2), "");
 }
 
-}  // namespace
+} // namespace

@@ -24,42 +24,48 @@ namespace {
 using namespace ormex::test;
 namespace fs = std::filesystem;
 
-std::string Bin(const std::string& rel) { return std::string(ORMEX_BIN_DIR) + "/" + rel; }
+std::string Bin(const std::string &rel) {
+    return std::string(ORMEX_BIN_DIR) + "/" + rel;
+}
 
-std::vector<std::string> Lines(const std::string& path) {
+std::vector<std::string> Lines(const std::string &path) {
     std::vector<std::string> out;
     std::istringstream in(ReadAll(path));
-    for (std::string l; std::getline(in, l);) out.push_back(l);
+    for (std::string l; std::getline(in, l);)
+        out.push_back(l);
     return out;
 }
 
-const char* kHelpFiles[] = {"DispWnd.hlp",  "CtrlPanl.hlp", "LayerInf.hlp", "XtalInf.hlp",
-                            "AlignWnd.hlp", "RamaWnd.hlp",  "CavitInf.hlp", "FitMenu.hlp",
+const char *kHelpFiles[] = {"DispWnd.hlp",  "CtrlPanl.hlp",         "LayerInf.hlp", "XtalInf.hlp",
+                            "AlignWnd.hlp", "RamaWnd.hlp",          "CavitInf.hlp", "FitMenu.hlp",
                             "ToolMenu.hlp", "ScriptingLanguage.hlp"};
 
-bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+bool StartsWith(const std::string &s, const char *p) {
+    return s.rfind(p, 0) == 0;
+}
 
 TEST(Texts, HelpTextsOpenAsPlainTextWithoutClickActions) {
-    for (const char* name : kHelpFiles) {
+    for (const char *name : kHelpFiles) {
         SCOPED_TRACE(name);
         auto lines = Lines(Bin(std::string("_stuff_/") + name));
         ASSERT_GT(lines.size(), 10u);
-        const std::string& first = lines[0];
+        const std::string &first = lines[0];
         // the first line decides the window kind: no result list, no script
-        for (const char* tag : {"#LOOP", "#Loop", "#SYMOP", "#MATCH", "#PROSITE", "#DOMAIN",
+        for (const char *tag : {"#LOOP", "#Loop", "#SYMOP", "#MATCH", "#PROSITE", "#DOMAIN",
                                 "#SEARCH3D", "#FRAGMENTS"})
             EXPECT_FALSE(StartsWith(first, tag)) << first;
         if (first.size() >= 7) {
             EXPECT_NE(first.substr(1, 6), "lease ");
             EXPECT_NE(first.substr(1, 6), "LEASE ");
         }
-        for (const auto& l : lines) {
+        for (const auto &l : lines) {
             EXPECT_LE(l.size(), 80u) << l;
-            for (unsigned char c : l) EXPECT_TRUE(c >= 32 && c < 127) << "non-ASCII in: " << l;
+            for (unsigned char c : l)
+                EXPECT_TRUE(c >= 32 && c < 127) << "non-ASCII in: " << l;
             // lines that a click would turn into an action on the current layer
             EXPECT_FALSE(StartsWith(l, "$$$$") || StartsWith(l, "Query=")) << l;
-            for (const char* rec : {"CRYST1", "MTRIX", "ORIGX", "SCALE", "REMARK 350",
-                                    "REMARK 290", "ATOM ", "HETATM"})
+            for (const char *rec : {"CRYST1", "MTRIX", "ORIGX", "SCALE", "REMARK 350", "REMARK 290",
+                                    "ATOM ", "HETATM"})
                 EXPECT_FALSE(StartsWith(l, rec)) << l;
             if (l.size() >= 3) {
                 bool move = true;
@@ -71,9 +77,10 @@ TEST(Texts, HelpTextsOpenAsPlainTextWithoutClickActions) {
     }
 }
 
-size_t CountDollars(const std::string& s) {
+size_t CountDollars(const std::string &s) {
     size_t n = 0;
-    for (char c : s) n += c == '$';
+    for (char c : s)
+        n += c == '$';
     return n;
 }
 
@@ -84,7 +91,7 @@ TEST(Texts, RequestFormsHoldTheirPlaceholders) {
     EXPECT_EQ(CountDollars(req), 6u);
     // template search: server address, FASTA sequence
     EXPECT_EQ(CountDollars(templ), 2u);
-    for (const auto* page : {&req, &templ}) {
+    for (const auto *page : {&req, &templ}) {
         EXPECT_NE(page->find("<form"), std::string::npos);
         EXPECT_NE(page->find("</html>"), std::string::npos);
         // the first placeholder is the address the form is sent to
@@ -105,7 +112,7 @@ TEST(Texts, CustomColorExampleReadsAsTheColorMenuReadsIt) {
     std::set<char> seen;
     bool open = false;
     for (size_t k = 1; k < lines.size(); ++k) {
-        const auto& l = lines[k];
+        const auto &l = lines[k];
         if (StartsWith(l, "#")) {
             EXPECT_FALSE(open) << "scheme " << scheme << " not ended by a '-' line";
             scheme = l.substr(1);
@@ -161,8 +168,8 @@ TEST(Texts, PovRenderScriptPassesSizeSceneStereoAndAntialiasing) {
         std::ofstream f(fake);
         // records every argument, and the scene it is given with each line prefixed "| "
         f << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; case \"$a\" in +I*) "
-          << "sed 's/^/| /' \"${a#+I}\";; esac; done >> '" << record.string()
-          << "'\necho END >> '" << record.string() << "'\n";
+          << "sed 's/^/| /' \"${a#+I}\";; esac; done >> '" << record.string() << "'\necho END >> '"
+          << record.string() << "'\n";
     }
     fs::permissions(fake, fs::perms::owner_all);
     fs::path scene = dir / "my scene.pov";
@@ -179,21 +186,22 @@ TEST(Texts, PovRenderScriptPassesSizeSceneStereoAndAntialiasing) {
     // two renders (left and right eye), each with size, antialiasing, no display window
     size_t ends = 0;
     std::set<std::string> outputs;
-    for (const auto& a : calls) {
+    for (const auto &a : calls) {
         if (a == "END") ++ends;
         if (StartsWith(a, "+O")) outputs.insert(a.substr(2));
     }
     EXPECT_EQ(ends, 2u);
     EXPECT_EQ(outputs, (std::set<std::string>{(dir / "my scene_left.png").string(),
                                               (dir / "my scene_right.png").string()}));
-    for (const char* opt : {"+W320", "+H200", "-D", "+A0.3"}) {
+    for (const char *opt : {"+W320", "+H200", "-D", "+A0.3"}) {
         size_t n = 0;
-        for (const auto& a : calls) n += a == opt;
+        for (const auto &a : calls)
+            n += a == opt;
         EXPECT_EQ(n, 2u) << opt;
     }
     // each render saw its own eye's camera turn switched on and the other one off
     size_t leftOn = 0, rightOn = 0, leftOff = 0, rightOff = 0;
-    for (const auto& a : calls) {
+    for (const auto &a : calls) {
         leftOn += StartsWith(a, "|  rotate < 0, 2.500");
         rightOn += StartsWith(a, "|  rotate < 0, -2.500");
         leftOff += StartsWith(a, "| // rotate < 0, 2.500");
@@ -214,4 +222,4 @@ TEST(Texts, PovRenderScriptRefusesAMissingScene) {
     EXPECT_NE(std::system(cmd.c_str()), 0);
 }
 
-}  // namespace
+} // namespace

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/reset.h"
-#include "platform/headless/headless.h"
 #include "dialogs/dialog.h"
+#include "platform/headless/headless.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -14,7 +14,7 @@ namespace {
 
 constexpr i16 kTestDialog = 300;
 
-DialogItemSpec Item(u16 kind, const char* text, bool enabled = true) {
+DialogItemSpec Item(u16 kind, const char *text, bool enabled = true) {
     DialogItemSpec s;
     s.kind = kind;
     s.text = text;
@@ -29,20 +29,17 @@ DialogSpec Template(bool okEnabled = true, bool cancelEnabled = true) {
     d.title = "Test";
     d.width = 300;
     d.height = 200;
-    d.items = {Item(kButtonDialogItem, "OK", okEnabled),
-               Item(kButtonDialogItem, "Cancel", cancelEnabled),
-               Item(kCheckBoxDialogItem, "Labels"),
-               Item(kStaticTextDialogItem, "Text"),
-               Item(kButtonDialogItem, "save", true),
-               Item(kRadioButtonDialogItem, "  Slab"),
-               Item(kRadioButtonDialogItem, "Sphere"),
-               Item(kEditTextDialogItem, ""),
-               Item(kButtonDialogItem, "Stereo", false)};
+    d.items = {
+        Item(kButtonDialogItem, "OK", okEnabled), Item(kButtonDialogItem, "Cancel", cancelEnabled),
+        Item(kCheckBoxDialogItem, "Labels"),      Item(kStaticTextDialogItem, "Text"),
+        Item(kButtonDialogItem, "save", true),    Item(kRadioButtonDialogItem, "  Slab"),
+        Item(kRadioButtonDialogItem, "Sphere"),   Item(kEditTextDialogItem, ""),
+        Item(kButtonDialogItem, "Stereo", false)};
     return d;
 }
 
 class DialogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // Windows of the previous back end are closed while it still runs, then forgotten.
         ResetAllGlobals();
@@ -54,7 +51,7 @@ protected:
         ClearDialogTemplates();
         headless::ResetHeadless();
     }
-    static i16 Key(DialogRef d, char ch, u16 modifiers, bool* handled) {
+    static i16 Key(DialogRef d, char ch, u16 modifiers, bool *handled) {
         EventRecord e;
         e.what = kKeyDown;
         e.message = static_cast<u8>(ch);
@@ -79,10 +76,10 @@ TEST_F(DialogTest, ReturnEnterAndEscHitTheDefaultAndCancelItems) {
         {static_cast<char>(kEnterCharCode), 0, true, 1},
         {static_cast<char>(kEscapeCharCode), 0, true, 2},
         {'.', kCmdKey, true, 2},
-        {'x', 0, false, 0},  // typing goes to the text field
+        {'x', 0, false, 0}, // typing goes to the text field
         {'.', 0, false, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         bool handled = false;
         const i16 hit = Key(d, c.ch, c.mods, &handled);
         EXPECT_EQ(handled, c.handled) << int(c.ch);
@@ -109,12 +106,12 @@ TEST_F(DialogTest, DisabledButtonsIgnoreTheirKeys) {
 TEST_F(DialogTest, CommandLetterHitsTheFirstEnabledControlWithThatCapital) {
     RegisterDialogTemplate(Template());
     DialogRef d = CenterNewDialog(kTestDialog);
-    EXPECT_EQ(FindDlgControl(d, 's'), 6);  // "  Slab": blanks skipped; "save" is lower case
+    EXPECT_EQ(FindDlgControl(d, 's'), 6); // "  Slab": blanks skipped; "save" is lower case
     EXPECT_EQ(FindDlgControl(d, 'S'), 6);
     EXPECT_EQ(FindDlgControl(d, 'O'), 1);
-    EXPECT_EQ(FindDlgControl(d, 'l'), 3);  // a check box counts
+    EXPECT_EQ(FindDlgControl(d, 'l'), 3); // a check box counts
     EXPECT_EQ(FindDlgControl(d, 'Z'), 0);
-    EXPECT_EQ(FindDlgControl(d, 'T'), 0);  // static texts never count
+    EXPECT_EQ(FindDlgControl(d, 'T'), 0); // static texts never count
     bool handled = false;
     EventRecord e;
     e.what = kKeyDown;
@@ -123,7 +120,7 @@ TEST_F(DialogTest, CommandLetterHitsTheFirstEnabledControlWithThatCapital) {
     e.message = 'c';
     EXPECT_TRUE(DlgKeyDown(d, &e, &hit));
     EXPECT_EQ(hit, 2);
-    EXPECT_EQ(e.what, kMouseDown);  // turned into a click on the control
+    EXPECT_EQ(e.what, kMouseDown); // turned into a click on the control
     Key(d, 'z', kCmdKey, &handled);
     EXPECT_FALSE(handled);
     DisposeDialog(d);
@@ -131,7 +128,9 @@ TEST_F(DialogTest, CommandLetterHitsTheFirstEnabledControlWithThatCapital) {
 
 int gAccepted = 0;
 bool gLabels = false;
-void InitTest(DialogRef d) { SetDlgCtl(d, 3, 0); }
+void InitTest(DialogRef d) {
+    SetDlgCtl(d, 3, 0);
+}
 void AcceptTest(DialogRef d) {
     ++gAccepted;
     gLabels = GetDlgCtl(d, 3) != 0;
@@ -153,7 +152,7 @@ TEST_F(DialogTest, TheRunLoopTogglesCheckBoxesAndReadsBackOnOKOnly) {
     EXPECT_EQ(RunDialog(r), 0);
     EXPECT_EQ(gAccepted, 1);
     EXPECT_TRUE(gLabels);
-    EXPECT_EQ(RunDialog(r), 1);  // cancelled: nothing read back
+    EXPECT_EQ(RunDialog(r), 1); // cancelled: nothing read back
     EXPECT_EQ(gAccepted, 1);
     EXPECT_TRUE(headless::FinishReplay());
 }
@@ -209,7 +208,7 @@ TEST_F(DialogTest, InHardwareStereoADialogGoesToTheUpperHalf) {
 TEST_F(DialogTest, PopUpChoicesAreStoredAsTheTableSays) {
     InitStartSettings();
     InitDefaultSettings();
-    EXPECT_FALSE(StorePopUpChoice(153, 6, 3));  // outside the restraint list
+    EXPECT_FALSE(StorePopUpChoice(153, 6, 3)); // outside the restraint list
     EXPECT_TRUE(StorePopUpChoice(153, 6, 2));
     EXPECT_EQ(gHARMwhat_dlg, 2);
     int rows = 0;
@@ -217,7 +216,7 @@ TEST_F(DialogTest, PopUpChoicesAreStoredAsTheTableSays) {
     EXPECT_STREQ(gHARMpopupText[PopUpChoice(153, 6)], "Backbone");
     EXPECT_TRUE(StorePopUpChoice(162, 25, 1));
     EXPECT_EQ(gGromosMini[3].dialogRow, 1);
-    EXPECT_FALSE(StorePopUpChoice(162, 25, 2));  // two rows only
+    EXPECT_FALSE(StorePopUpChoice(162, 25, 2)); // two rows only
     EXPECT_TRUE(StorePopUpChoice(151, 30, 2));
     EXPECT_EQ(gCharmMini[8].dialogRow, 2);
     EXPECT_TRUE(StorePopUpChoice(165, 10, 0));

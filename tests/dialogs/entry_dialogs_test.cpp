@@ -15,7 +15,7 @@ namespace {
 using headless::DialogStep;
 
 class EntryDialogsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetAllGlobals();
         headless::ResetHeadless();

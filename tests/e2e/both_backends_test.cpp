@@ -19,12 +19,12 @@ namespace {
 // Gives the program its input: scripted headless, typed or clicked through xdotool on the
 // desktop.
 class Driver {
-public:
+  public:
     explicit Driver(bool desktop) : desktop_(desktop) {}
     bool Desktop() const { return desktop_; }
 
     // A key with modifiers, e.g. ("q", kCmdKey). xdotool names: the key's X name.
-    void Key(char ch, u16 mods, const std::string& xname) {
+    void Key(char ch, u16 mods, const std::string &xname) {
         if (!desktop_) {
             headless::QueueKey(ch, mods);
             return;
@@ -51,21 +51,23 @@ public:
     }
     // Keys typed into the dialog titled `title` once it is up (the program is blocked in
     // ModalDialog meanwhile).
-    void DialogKeys(i16 number, const std::string& title, char ch, const std::string& xname) {
+    void DialogKeys(i16 number, const std::string &title, char ch, const std::string &xname) {
         if (!desktop_) {
             headless::AnswerDialog(number, {headless::DialogStep::Key(ch)});
             return;
         }
-        Spawn("xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync; sleep 0.3; xdotool key " +
-                  xname,
+        Spawn("xdotool search --sync --onlyvisible --name '^" + title +
+                  "$' windowfocus --sync; sleep 0.3; xdotool key " + xname,
               true);
     }
-    void Focus(const std::string& title) {
-        if (desktop_) Spawn("xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync", false, true);
+    void Focus(const std::string &title) {
+        if (desktop_)
+            Spawn("xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync",
+                  false, true);
     }
 
-private:
-    static void Spawn(const std::string& script, bool background, bool wait = true) {
+  private:
+    static void Spawn(const std::string &script, bool background, bool wait = true) {
         SpawnOptions o;
         o.wait = !background && wait;
         SpawnProgram({"sh", "-c", script}, o, nullptr);
@@ -74,12 +76,13 @@ private:
 };
 
 class BothBackends : public ::testing::TestWithParam<bool> {
-protected:
+  protected:
     void SetUp() override {
         if (GetParam()) {
-            if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (the e2e tests start an X server of their own)";
+            if (!std::getenv("DISPLAY"))
+                GTEST_SKIP() << "no display (the e2e tests start an X server of their own)";
             static char arg0[] = "test_e2e";
-            static char* argv[] = {arg0, nullptr};
+            static char *argv[] = {arg0, nullptr};
             ASSERT_TRUE(InstallDesktopPlatform(1, argv));
         } else {
             headless::ResetHeadless();
@@ -118,7 +121,8 @@ protected:
         if (!GetParam()) return;
         auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         EventRecord e;
-        while (std::chrono::steady_clock::now() < end) WaitNextEvent(kEveryEvent, &e, 3);
+        while (std::chrono::steady_clock::now() < end)
+            WaitNextEvent(kEveryEvent, &e, 3);
     }
     WindowRef window_ = nullptr;
     std::unique_ptr<Driver> driver_;
@@ -149,7 +153,7 @@ TEST_P(BothBackends, AClickArrivesInTheWindowsCoordinates) {
     EXPECT_EQ(e.what, kMouseUp);
 }
 
-bool ReturnIsOK(DialogRef, EventRecord* e, i16* hit) {
+bool ReturnIsOK(DialogRef, EventRecord *e, i16 *hit) {
     if (e->what != kKeyDown) return false;
     char c = static_cast<char>(e->message & 0xFF);
     if (c == kReturnCharCode) return *hit = 1, true;
@@ -158,20 +162,23 @@ bool ReturnIsOK(DialogRef, EventRecord* e, i16* hit) {
 }
 
 TEST_P(BothBackends, TheDialogFilterSeesReturnAndEsc) {
-    for (auto [ch, xname, want] : {std::tuple<char, const char*, i16>{kReturnCharCode, "Return", 1},
-                                   std::tuple<char, const char*, i16>{kEscapeCharCode, "Escape", 2}}) {
+    for (auto [ch, xname, want] :
+         {std::tuple<char, const char *, i16>{kReturnCharCode, "Return", 1},
+          std::tuple<char, const char *, i16>{kEscapeCharCode, "Escape", 2}}) {
         DialogSpec spec;
         spec.number = 130;
         spec.title = std::string("Both Dialog ") + xname;
         spec.width = 240;
         spec.height = 80;
-        spec.items = {{kButtonDialogItem, {40, 150, 64, 225}, "OK"}, {kButtonDialogItem, {40, 60, 64, 135}, "Cancel"}};
+        spec.items = {{kButtonDialogItem, {40, 150, 64, 225}, "OK"},
+                      {kButtonDialogItem, {40, 60, 64, 135}, "Cancel"}};
         DialogRef d = NewDialog(spec);
         ShowDialog(d);
         driver_->DialogKeys(130, spec.title, ch, xname);
         i16 hit = 0;
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        do ModalDialog(ReturnIsOK, &hit);
+        do
+            ModalDialog(ReturnIsOK, &hit);
         while (hit != 1 && hit != 2 && std::chrono::steady_clock::now() < end);
         EXPECT_EQ(hit, want) << xname;
         DisposeDialog(d);
@@ -186,28 +193,31 @@ TEST_P(BothBackends, TheDialogFilterSeesReturnAndEsc) {
 // the keys are real X key presses.
 TEST_P(BothBackends, KeysGiveTheirCharacterCodesAndModifiers) {
     struct Case {
-        const char* xname;
+        const char *xname;
         unsigned code;
         u16 mods;
     } cases[] = {
-        {"Home", 0x01, 0},     {"KP_Enter", 0x03, 0}, {"End", 0x04, 0},    {"Insert", 0x05, 0},
+        {"Home", 0x01, 0},      {"KP_Enter", 0x03, 0}, {"End", 0x04, 0},    {"Insert", 0x05, 0},
         {"BackSpace", 0x08, 0}, {"Tab", 0x09, 0},      {"Prior", 0x0B, 0},  {"Next", 0x0C, 0},
-        {"Return", 0x0D, 0},   {"Escape", 0x1B, 0},   {"Left", 0x1C, 0},   {"Right", 0x1D, 0},
-        {"Up", 0x1E, 0},       {"Down", 0x1F, 0},     {"Delete", 0x7F, 0}, {"a", 'a', 0},
-        {"a", 'A', 0x200},     {"a", 'a', 0x800},     {"a", 'a', 0x1000},  {"a", 'a', 0x100},
-        {"4", '$', 0x300},     {"KP_7", '7', 0},
+        {"Return", 0x0D, 0},    {"Escape", 0x1B, 0},   {"Left", 0x1C, 0},   {"Right", 0x1D, 0},
+        {"Up", 0x1E, 0},        {"Down", 0x1F, 0},     {"Delete", 0x7F, 0}, {"a", 'a', 0},
+        {"a", 'A', 0x200},      {"a", 'a', 0x800},     {"a", 'a', 0x1000},  {"a", 'a', 0x100},
+        {"4", '$', 0x300},      {"KP_7", '7', 0},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         driver_->Key(static_cast<char>(c.code), c.mods, c.xname);
         EventRecord e = Next(EventMask(kKeyDown) | EventMask(kMenuCommand));
         EXPECT_EQ(e.what, kKeyDown) << c.xname;
         EXPECT_EQ(e.message & 0xFF, c.code) << c.xname << " mods " << c.mods;
-        EXPECT_EQ(e.modifiers & (kCmdKey | kShiftKey | kOptionKey | kControlKey), c.mods) << c.xname;
+        EXPECT_EQ(e.modifiers & (kCmdKey | kShiftKey | kOptionKey | kControlKey), c.mods)
+            << c.xname;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Platform, BothBackends, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Desktop" : "Headless"; });
+                         [](const ::testing::TestParamInfo<bool> &i) {
+                             return i.param ? "Desktop" : "Headless";
+                         });
 
 } // namespace
 } // namespace ormex

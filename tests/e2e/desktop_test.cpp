@@ -23,10 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string TempPath(const std::string& name) { return (fs::temp_directory_path() / ("ormex_e2e_" + name)).string(); }
+std::string TempPath(const std::string &name) {
+    return (fs::temp_directory_path() / ("ormex_e2e_" + name)).string();
+}
 
 // Runs a program and answers its standard output.
-std::string RunTool(const std::vector<std::string>& argv, int* status = nullptr) {
+std::string RunTool(const std::vector<std::string> &argv, int *status = nullptr) {
     SpawnOptions o;
     o.stdoutPath = TempPath("out.txt");
     int st = -1;
@@ -39,7 +41,7 @@ std::string RunTool(const std::vector<std::string>& argv, int* status = nullptr)
 }
 
 // Takes events until pred accepts one, for at most `seconds`.
-bool PumpUntil(const std::function<bool(const EventRecord&)>& pred, double seconds = 10) {
+bool PumpUntil(const std::function<bool(const EventRecord &)> &pred, double seconds = 10) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
         EventRecord e;
@@ -49,11 +51,11 @@ bool PumpUntil(const std::function<bool(const EventRecord&)>& pred, double secon
 }
 
 void Settle(double seconds = 0.3) {
-    PumpUntil([](const EventRecord&) { return false; }, seconds);
+    PumpUntil([](const EventRecord &) { return false; }, seconds);
 }
 
 // The X window id of the window with that exact title ("" when none).
-std::string XWindow(const std::string& title) {
+std::string XWindow(const std::string &title) {
     std::string out;
     for (int i = 0; i < 50 && out.empty(); ++i) {
         out = RunTool({"xdotool", "search", "--name", "^" + title + "$"});
@@ -75,7 +77,7 @@ struct Image {
 };
 
 // A screenshot of one X window's content.
-Image Capture(const std::string& xid) {
+Image Capture(const std::string &xid) {
     Image img;
     std::string path = TempPath("shot.png");
     fs::remove(path);
@@ -92,11 +94,11 @@ Image Capture(const std::string& xid) {
 }
 
 class Desktop : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         if (!std::getenv("DISPLAY")) return;
         static char arg0[] = "test_e2e";
-        static char* argv[] = {arg0, nullptr};
+        static char *argv[] = {arg0, nullptr};
         installed_ = InstallDesktopPlatform(1, argv);
         if (installed_) {
             MenuRef file = NewMenu(129, "File");
@@ -108,10 +110,11 @@ protected:
         }
     }
     void SetUp() override {
-        if (!installed_) GTEST_SKIP() << "no display (the e2e tests start an X server of their own)";
+        if (!installed_)
+            GTEST_SKIP() << "no display (the e2e tests start an X server of their own)";
         ASSERT_FALSE(IsHeadless());
     }
-    WindowRef Make(const std::string& title, Rect bounds, bool gl = false) {
+    WindowRef Make(const std::string &title, Rect bounds, bool gl = false) {
         WindowSpec s;
         s.title = title;
         s.bounds = bounds;
@@ -125,7 +128,9 @@ protected:
 };
 bool Desktop::installed_ = false;
 
-TEST_F(Desktop, TheMenuBarWindowIsShown) { EXPECT_FALSE(XWindow("Ormex").empty()); }
+TEST_F(Desktop, TheMenuBarWindowIsShown) {
+    EXPECT_FALSE(XWindow("Ormex").empty());
+}
 
 TEST_F(Desktop, ACommandKeyArrivesAsAMenuCommand) {
     WindowRef w = Make("E2E Keys", {100, 100, 200, 300});
@@ -135,7 +140,7 @@ TEST_F(Desktop, ACommandKeyArrivesAsAMenuCommand) {
     Settle();
     RunTool({"xdotool", "key", "ctrl+q"});
     EventRecord got;
-    ASSERT_TRUE(PumpUntil([&](const EventRecord& e) {
+    ASSERT_TRUE(PumpUntil([&](const EventRecord &e) {
         got = e;
         return e.what == kMenuCommand || e.what == kKeyDown;
     }));
@@ -144,7 +149,7 @@ TEST_F(Desktop, ACommandKeyArrivesAsAMenuCommand) {
     EXPECT_TRUE(got.modifiers & kCmdKey);
     // A plain key is a key-down with its character.
     RunTool({"xdotool", "key", "shift+a"});
-    ASSERT_TRUE(PumpUntil([&](const EventRecord& e) {
+    ASSERT_TRUE(PumpUntil([&](const EventRecord &e) {
         got = e;
         return e.what == kKeyDown;
     }));
@@ -155,7 +160,7 @@ TEST_F(Desktop, ACommandKeyArrivesAsAMenuCommand) {
 
 TEST_F(Desktop, AFramedRectanglesPixelsReadBackExactly) {
     WindowRef w = Make("E2E Pixels", {150, 150, 270, 310});
-    Canvas* c = GetWindowCanvas(w);
+    Canvas *c = GetWindowCanvas(w);
     c->SetForeColor({0, 0, 0});
     c->FrameRect({20, 10, 60, 50});
     c->SetForeColor({0xFFFF, 0, 0});
@@ -173,7 +178,8 @@ TEST_F(Desktop, AFramedRectanglesPixelsReadBackExactly) {
     // Every pixel of the window is the canvas's pixel.
     int differ = 0;
     for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) differ += img.At(x, y) != c->GetPixel(x, y);
+        for (int x = 0; x < img.width; ++x)
+            differ += img.At(x, y) != c->GetPixel(x, y);
     EXPECT_EQ(differ, 0);
     EXPECT_EQ(img.At(10, 20), 0x000000u);
     EXPECT_EQ(img.At(49, 59), 0x000000u);
@@ -182,16 +188,17 @@ TEST_F(Desktop, AFramedRectanglesPixelsReadBackExactly) {
     DisposeWindow(w);
 }
 
-bool Keys(DialogRef d, EventRecord* e, i16* hit) {
+bool Keys(DialogRef d, EventRecord *e, i16 *hit) {
     if (e->what != kKeyDown) return false;
     char ch = static_cast<char>(e->message & 0xFF);
-    const DialogSpec& s = GetDialogSpec(d);
+    const DialogSpec &s = GetDialogSpec(d);
     if (ch == kReturnCharCode || ch == kEnterCharCode) return *hit = s.defaultItem, true;
     if (ch == kEscapeCharCode) return *hit = s.cancelItem, true;
     return false;
 }
 
-i16 RunDialogWithKeys(const std::string& title, const std::vector<std::string>& keys, std::string* typed) {
+i16 RunDialogWithKeys(const std::string &title, const std::vector<std::string> &keys,
+                      std::string *typed) {
     DialogSpec spec;
     spec.number = 128;
     spec.title = title;
@@ -207,13 +214,15 @@ i16 RunDialogWithKeys(const std::string& title, const std::vector<std::string>& 
     // a user would).
     std::string script = "xdotool search --sync --onlyvisible --name '^" + spec.title +
                          "$' windowfocus --sync; sleep 0.3; xdotool key";
-    for (const std::string& k : keys) script += " " + k;
+    for (const std::string &k : keys)
+        script += " " + k;
     SpawnOptions o;
     o.wait = false;
     SpawnProgram({"sh", "-c", script}, o, nullptr);
     i16 hit = 0;
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    do ModalDialog(Keys, &hit);
+    do
+        ModalDialog(Keys, &hit);
     while (hit != 1 && hit != 2 && std::chrono::steady_clock::now() < end);
     if (typed) *typed = GetDialogItemText(d, 3);
     DisposeDialog(d);
@@ -227,7 +236,7 @@ TEST_F(Desktop, AModalDialogEndsWithReturnAndWithEsc) {
     EXPECT_EQ(RunDialogWithKeys("E2E Dialog 2", {"x", "Escape"}, &typed), 2);
     EXPECT_EQ(typed, "x");
     // The keys that ended the dialogs do not reach the program afterwards.
-    bool stray = PumpUntil([](const EventRecord& e) { return e.what == kKeyDown; }, 1.0);
+    bool stray = PumpUntil([](const EventRecord &e) { return e.what == kKeyDown; }, 1.0);
     EXPECT_FALSE(stray);
 }
 
@@ -259,12 +268,14 @@ TEST_F(Desktop, AGLWindowShowsTheSphere) {
 TEST_F(Desktop, APopUpMenuAnswersTheChosenItem) {
     WindowRef w = Make("E2E PopUp", {300, 300, 400, 500});
     MenuRef m = NewMenu(301, "Surface");
-    for (const char* t : {"VDW", "accessible", "molecular"}) AppendMenuItem(m, t);
+    for (const char *t : {"VDW", "accessible", "molecular"})
+        AppendMenuItem(m, t);
     CheckMenuItem(m, 1, true);
     // The keys come while the menu is up: one down from the current item, then Return.
     SpawnOptions o;
     o.wait = false;
-    SpawnProgram({"sh", "-c", "sleep 1; xdotool key Down; sleep 0.2; xdotool key Return"}, o, nullptr);
+    SpawnProgram({"sh", "-c", "sleep 1; xdotool key Down; sleep 0.2; xdotool key Return"}, o,
+                 nullptr);
     Rect b = GetWindowBounds(w);
     u32 choice = PopUpMenuSelect(m, static_cast<i16>(b.top + 20), static_cast<i16>(b.left + 20), 1);
     EXPECT_EQ(choice, (301u << 16) | 2);

@@ -24,19 +24,20 @@
 namespace ormex::testing_energy {
 
 inline std::string TempDir() {
-    auto dir = std::filesystem::temp_directory_path() / ("ormex_energy_" + std::to_string(::getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("ormex_energy_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     return dir.string();
 }
 
-inline std::string ReadFile(const std::string& path) {
+inline std::string ReadFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-inline void WriteFile(const std::string& path, const std::string& text) {
+inline void WriteFile(const std::string &path, const std::string &text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
@@ -49,29 +50,31 @@ class EnergyTest : public ::testing::Test {
         UseFolders();
     }
     void TearDown() override {
-        EXPECT_TRUE(headless::Failures().empty()) << (headless::Failures().empty() ? "" : headless::Failures()[0]);
+        EXPECT_TRUE(headless::Failures().empty())
+            << (headless::Failures().empty() ? "" : headless::Failures()[0]);
         ResetAllGlobals();
     }
     // The installation folders of the build (or the given parameter folder).
-    static void UseFolders(const std::string& params = "") {
+    static void UseFolders(const std::string &params = "") {
         const std::string stuff = std::string(ORMEX_BIN_DIR) + "/_stuff_";
         gStuffParID = kFolderStuff;
         SetFolderPath(kFolderStuff, stuff.c_str());
         gParamsParID = kFolderParams;
-        SetFolderPath(kFolderParams, params.empty() ? (stuff + "/grmparam").c_str() : params.c_str());
+        SetFolderPath(kFolderParams,
+                      params.empty() ? (stuff + "/grmparam").c_str() : params.c_str());
         gTopologyParID = kFolderTopology;
         SetFolderPath(kFolderTopology, (stuff + "/grmtopol").c_str());
         gTempParID = kFolderTemp;
         SetFolderPath(kFolderTemp, TempDir().c_str());
     }
     // True when some message shown so far contains the text.
-    static bool Shown(const std::string& part) {
-        for (const std::string& m : headless::Messages())
+    static bool Shown(const std::string &part) {
+        for (const std::string &m : headless::Messages())
             if (m.find(part) != std::string::npos) return true;
         return false;
     }
     // Loads a fixture entry (tests/fixtures/pdb/NAME); the index of its first layer.
-    static i16 LoadEntry(const std::string& name) {
+    static i16 LoadEntry(const std::string &name) {
         const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/" + name;
         const i16 before = nbLayer;
         EXPECT_GT(LoadPdbLayers(path.c_str(), nullptr, 0), 0) << path;

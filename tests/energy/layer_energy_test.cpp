@@ -24,20 +24,22 @@ namespace {
 
 using testing_energy::EnergyTest;
 
-constexpr u16 kAllTerms = kEnergyBonds | kEnergyAngles | kEnergyImpropers | kEnergyTorsions | kEnergyNonBonded |
-                          kEnergyCoulomb;
+constexpr u16 kAllTerms = kEnergyBonds | kEnergyAngles | kEnergyImpropers | kEnergyTorsions |
+                          kEnergyNonBonded | kEnergyCoulomb;
 
 struct AtomRef {
     u16 g, s;
-    bool operator<(const AtomRef& o) const { return g != o.g ? g < o.g : s < o.s; }
-    bool operator==(const AtomRef& o) const { return g == o.g && s == o.s; }
+    bool operator<(const AtomRef &o) const { return g != o.g ? g < o.g : s < o.s; }
+    bool operator==(const AtomRef &o) const { return g == o.g && s == o.s; }
 };
 
-u32 AtomsOf(const GroupRecord* G) { return static_cast<u32>(G->atomCount) + G->extraHydrogens; }
+u32 AtomsOf(const GroupRecord *G) {
+    return static_cast<u32>(G->atomCount) + G->extraHydrogens;
+}
 
 std::vector<AtomRef> EnergyAtoms(i16 layer) {
     std::vector<AtomRef> out;
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     for (u16 g = 0; g < L.nbGroups; ++g) {
         if (L.groups[g]->topology == kNoTopology) continue;
         for (u16 s = 0; s < AtomsOf(L.groups[g]); ++s)
@@ -49,10 +51,11 @@ std::vector<AtomRef> EnergyAtoms(i16 layer) {
 // Pair kinds as the exclusion lists give them (looked up, not walked by a cursor).
 std::map<std::pair<AtomRef, AtomRef>, u16> ListedPairs(i16 layer) {
     std::map<std::pair<AtomRef, AtomRef>, u16> out;
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     for (u16 g = 0; g < L.nbGroups; ++g)
         for (u16 s = 0; s < AtomsOf(L.groups[g]); ++s)
-            for (const ExclusionEntry* e = L.atoms[g][s].exclusions; e && e->kind != kExclusionEnd; ++e) {
+            for (const ExclusionEntry *e = L.atoms[g][s].exclusions; e && e->kind != kExclusionEnd;
+                 ++e) {
                 if (e->group == kExclusionNoPartner) continue;
                 auto key = std::make_pair(AtomRef{g, s}, AtomRef{e->group, e->slot});
                 auto it = out.find(key);
@@ -64,11 +67,11 @@ std::map<std::pair<AtomRef, AtomRef>, u16> ListedPairs(i16 layer) {
 // The pair energy of two atoms of a given kind (0xFFFF normal, 0 excluded, 1 third).
 f64 PairEnergy(i16 layer, AtomRef a, AtomRef b, u16 kind) {
     if (kind == kExclusionExcluded) return 0;
-    const LayerRecord& L = PDB[layer];
-    const AtomRecord& A = L.atoms[a.g][a.s];
-    const AtomRecord& B = L.atoms[b.g][b.s];
-    const NonBondedParam& p = NonBondedParams[A.atomType - 1];
-    const NonBondedParam& q = NonBondedParams[B.atomType - 1];
+    const LayerRecord &L = PDB[layer];
+    const AtomRecord &A = L.atoms[a.g][a.s];
+    const AtomRecord &B = L.atoms[b.g][b.s];
+    const NonBondedParam &p = NonBondedParams[A.atomType - 1];
+    const NonBondedParam &q = NonBondedParams[B.atomType - 1];
     f64 c6, c12;
     if (kind == kExclusionThirdNeighbour) {
         c6 = p.sqrtCS6 * q.sqrtCS6;
@@ -81,8 +84,8 @@ f64 PairEnergy(i16 layer, AtomRef a, AtomRef b, u16 kind) {
         c12 = p.sqrtC12[ki - 1] * q.sqrtC12[kj - 1];
     }
     f64 f[2][3] = {}, lj = 0, coul = 0;
-    PairTerm(L.groups[a.g]->coords()[a.s], L.groups[b.g]->coords()[b.s], c6, c12, A.charge * B.charge, true, f[0],
-             f[1], &lj, &coul);
+    PairTerm(L.groups[a.g]->coords()[a.s], L.groups[b.g]->coords()[b.s], c6, c12,
+             A.charge * B.charge, true, f[0], f[1], &lj, &coul);
     return lj + coul;
 }
 
@@ -101,7 +104,7 @@ f64 BruteForceNonBonded(i16 layer) {
 
 class LayerEnergyTest : public EnergyTest {
   protected:
-    i16 Prepared(const char* entry) {
+    i16 Prepared(const char *entry) {
         const i16 l = LoadEntry(entry);
         EXPECT_EQ(DoPrepareForEnergyComputation(l), 0);
         EXPECT_TRUE(EnsureNonBondedParams());
@@ -111,37 +114,41 @@ class LayerEnergyTest : public EnergyTest {
 
 TEST_F(LayerEnergyTest, PolarHydrogensOfUbiquitinHaveTheirBondLengths) {
     const i16 l = Prepared("1ubi.pdb.gz");
-    const LayerRecord& L = PDB[l];
+    const LayerRecord &L = PDB[l];
     // An HHT group before Met 1, an OXT group after the last residue.
     EXPECT_TRUE(L.groups[0]->flags & kGroupHHT);
     EXPECT_EQ(std::strcmp(L.groups[1]->name, "MET"), 0);
     u32 expected = 0, residues = 0;
     for (u16 g = 0; g < L.nbGroups; ++g) {
-        const GroupRecord* G = L.groups[g];
+        const GroupRecord *G = L.groups[g];
         if (!KeepsTableHydrogens(*G) || G->topology == kNoTopology) continue;
         ++residues;
         expected += 1 + static_cast<u32>(SideChainHydrogensOf(*G).size());
     }
-    EXPECT_EQ(residues, 73u);  // 76 residues, three prolines
+    EXPECT_EQ(residues, 73u); // 76 residues, three prolines
     EXPECT_EQ(L.nbHydrogens, expected);
     for (u32 k = 0; k < L.nbHydrogens; ++k) {
-        const HydrogenRecord& h = L.hydrogens[k];
-        const f64* p = L.groups[h.group]->coords()[h.parentAtom];
-        const f64 d = std::sqrt((h.x - p[0]) * (h.x - p[0]) + (h.y - p[1]) * (h.y - p[1]) + (h.z - p[2]) * (h.z - p[2]));
+        const HydrogenRecord &h = L.hydrogens[k];
+        const f64 *p = L.groups[h.group]->coords()[h.parentAtom];
+        const f64 d = std::sqrt((h.x - p[0]) * (h.x - p[0]) + (h.y - p[1]) * (h.y - p[1]) +
+                                (h.z - p[2]) * (h.z - p[2]));
         // N-H and O-H 1.0 Å, aromatic C-H 1.09 Å (GROMOS bond types 2, 1, 3).
         EXPECT_TRUE(std::fabs(d - 1.0) < 1e-6 || std::fabs(d - 1.09) < 1e-6)
-            << L.groups[h.group]->name << " " << L.groups[h.group]->resNum << " " << std::string(h.name, 4) << " " << d;
+            << L.groups[h.group]->name << " " << L.groups[h.group]->resNum << " "
+            << std::string(h.name, 4) << " " << d;
     }
     // Every residue got a topology: nothing left out but the waters.
     for (u16 g = 0; g < L.nbGroups; ++g)
-        if (!(L.groups[g]->flags & kGroupSolvent)) EXPECT_NE(L.groups[g]->topology, kNoTopology) << g;
+        if (!(L.groups[g]->flags & kGroupSolvent))
+            EXPECT_NE(L.groups[g]->topology, kNoTopology) << g;
 }
 
 TEST_F(LayerEnergyTest, TotalMatchesABruteForceEvaluationAndIsReproducible) {
-    for (const char* entry : {"1ubi.pdb.gz", "1hel.pdb.gz"}) {
+    for (const char *entry : {"1ubi.pdb.gz", "1hel.pdb.gz"}) {
         SCOPED_TRACE(entry);
         const i16 l = Prepared(entry);
-        const f32 nb = DoComputeGromosEnergy(l, 0, PDB[l].nbGroups, kEnergyNonBonded | kEnergyCoulomb);
+        const f32 nb =
+            DoComputeGromosEnergy(l, 0, PDB[l].nbGroups, kEnergyNonBonded | kEnergyCoulomb);
         const f64 brute = BruteForceNonBonded(l);
         EXPECT_NEAR(nb, brute, 1e-5 * std::fabs(brute));
         const f32 e1 = DoComputeGromosEnergy(l, 0, PDB[l].nbGroups, kAllTerms);
@@ -153,25 +160,28 @@ TEST_F(LayerEnergyTest, TotalMatchesABruteForceEvaluationAndIsReproducible) {
 
 TEST_F(LayerEnergyTest, ForcesAreMinusTheGradientOfTheLayerEnergy) {
     const i16 l = Prepared("1ubi.pdb.gz");
-    LayerRecord& L = PDB[l];
+    LayerRecord &L = PDB[l];
     auto zero = [&] {
         for (u16 g = 0; g < L.nbGroups; ++g)
-            for (u16 s = 0; s < AtomsOf(L.groups[g]); ++s) std::memset(L.atoms[g][s].force, 0, 3 * sizeof(f64));
+            for (u16 s = 0; s < AtomsOf(L.groups[g]); ++s)
+                std::memset(L.atoms[g][s].force, 0, 3 * sizeof(f64));
     };
     // A backbone atom, a side-chain atom, a polar hydrogen and an atom of the C terminus.
     u16 lys = 0;
-    while (lys < L.nbGroups && L.groups[lys]->kind != 'K') ++lys;
+    while (lys < L.nbGroups && L.groups[lys]->kind != 'K')
+        ++lys;
     ASSERT_LT(lys, L.nbGroups);
     const std::vector<AtomRef> probes = {
         {5, 1}, {lys, 8}, {20, static_cast<u16>(L.groups[20]->atomCount)}, {76, 3}};
-    for (const AtomRef& a : probes) ASSERT_LT(a.s, AtomsOf(L.groups[a.g]));
-    for (const AtomRef& a : probes) {
+    for (const AtomRef &a : probes)
+        ASSERT_LT(a.s, AtomsOf(L.groups[a.g]));
+    for (const AtomRef &a : probes) {
         zero();
         DoComputeGromosEnergy(l, 0, L.nbGroups, kAllTerms);
         f64 want[3];
         std::memcpy(want, L.atoms[a.g][a.s].force, sizeof want);
         for (int c = 0; c < 3; ++c) {
-            f64* x = L.groups[a.g]->coords()[a.s];
+            f64 *x = L.groups[a.g]->coords()[a.s];
             const f64 keep = x[c], h = 2e-3;
             x[c] = keep + h;
             zero();
@@ -179,8 +189,9 @@ TEST_F(LayerEnergyTest, ForcesAreMinusTheGradientOfTheLayerEnergy) {
             x[c] = keep - h;
             const f64 em = DoComputeGromosEnergy(l, 0, L.nbGroups, kAllTerms);
             x[c] = keep;
-            const f64 grad = -10.0 * (ep - em) / (2 * h);  // per nm
-            // The total is single precision: with h = 0.002 Å the quotient is good to a few kJ/mol/nm.
+            const f64 grad = -10.0 * (ep - em) / (2 * h); // per nm
+            // The total is single precision: with h = 0.002 Å the quotient is good to a few
+            // kJ/mol/nm.
             EXPECT_NEAR(want[c], grad, 0.01 * std::fabs(grad) + 5.0)
                 << L.groups[a.g]->name << a.g << " slot " << a.s << " axis " << c;
         }
@@ -190,11 +201,12 @@ TEST_F(LayerEnergyTest, ForcesAreMinusTheGradientOfTheLayerEnergy) {
 // Bond graph of the topology terms (all groups, offsets resolved) and the kinds it implies.
 TEST_F(LayerEnergyTest, ExclusionListsAgreeWithTheBondGraph) {
     const i16 l = Prepared("1hel.pdb.gz");
-    const LayerRecord& L = PDB[l];
+    const LayerRecord &L = PDB[l];
     std::map<AtomRef, std::vector<AtomRef>> graph;
     for (u16 g = 0; g < L.nbGroups; ++g) {
         if (L.groups[g]->topology == kNoTopology) continue;
-        for (const TopologyBond* b = Topology[L.groups[g]->topology].bonds; b && b->atom[0] != kTermEnd; ++b) {
+        for (const TopologyBond *b = Topology[L.groups[g]->topology].bonds;
+             b && b->atom[0] != kTermEnd; ++b) {
             const AtomRef a{static_cast<u16>(g + b->offset[0]), b->atom[0]};
             const AtomRef c{static_cast<u16>(g + b->offset[1]), b->atom[1]};
             graph[a].push_back(c);
@@ -204,7 +216,7 @@ TEST_F(LayerEnergyTest, ExclusionListsAgreeWithTheBondGraph) {
     const auto listed = ListedPairs(l);
     const auto atoms = EnergyAtoms(l);
     u32 junctions = 0, compared = 0;
-    for (const AtomRef& a : atoms) {
+    for (const AtomRef &a : atoms) {
         // Distances up to 3 bonds from a.
         std::map<AtomRef, int> dist{{a, 0}};
         std::queue<AtomRef> q;
@@ -213,26 +225,27 @@ TEST_F(LayerEnergyTest, ExclusionListsAgreeWithTheBondGraph) {
             const AtomRef x = q.front();
             q.pop();
             if (dist[x] == 3) continue;
-            for (const AtomRef& y : graph[x])
+            for (const AtomRef &y : graph[x])
                 if (!dist.count(y)) {
                     dist[y] = dist[x] + 1;
                     q.push(y);
                 }
         }
-        for (const auto& [b, d] : dist) {
+        for (const auto &[b, d] : dist) {
             if (!(a < b) || d == 0) continue;
             const auto it = listed.find({a, b});
             const u16 kind = it == listed.end() ? 0xFFFF : it->second;
             const u16 oracle = d <= 2 ? kExclusionExcluded : kExclusionThirdNeighbour;
             const u8 k = L.groups[a.g]->kind;
             // Inside an aromatic ring system the marked third neighbours are excluded.
-            if (d == 3 && a.g == b.g && kind == kExclusionExcluded && std::strchr("FYWH", k)) continue;
+            if (d == 3 && a.g == b.g && kind == kExclusionExcluded && std::strchr("FYWH", k))
+                continue;
             if (a.g != b.g) ++junctions;
             ++compared;
             EXPECT_NEAR(PairEnergy(l, a, b, kind), PairEnergy(l, a, b, oracle), 1e-9)
-                << L.groups[a.g]->name << L.groups[a.g]->resNum << ":" << L.atoms[a.g][a.s].name << " - "
-                << L.groups[b.g]->name << L.groups[b.g]->resNum << ":" << L.atoms[b.g][b.s].name << " bonds " << d
-                << " listed " << kind;
+                << L.groups[a.g]->name << L.groups[a.g]->resNum << ":" << L.atoms[a.g][a.s].name
+                << " - " << L.groups[b.g]->name << L.groups[b.g]->resNum << ":"
+                << L.atoms[b.g][b.s].name << " bonds " << d << " listed " << kind;
         }
     }
     EXPECT_GT(junctions, 1000u);
@@ -241,21 +254,23 @@ TEST_F(LayerEnergyTest, ExclusionListsAgreeWithTheBondGraph) {
 
 TEST_F(LayerEnergyTest, CutOffPassMatchesBruteForceNeighbourMarks) {
     const i16 l = Prepared("1ubi.pdb.gz");
-    const LayerRecord& L = PDB[l];
+    const LayerRecord &L = PDB[l];
     gNonBondedCutoffDist = 6.0f;
-    const f32 got = DoComputeGromosEnergy(l, 0, L.nbGroups, kEnergyNonBonded | kEnergyCoulomb | kEnergyCutoff);
+    const f32 got =
+        DoComputeGromosEnergy(l, 0, L.nbGroups, kEnergyNonBonded | kEnergyCoulomb | kEnergyCutoff);
     // Brute force: pairs of groups with a heavy-atom pair within the cut-off.
     const auto listed = ListedPairs(l);
     const auto atoms = EnergyAtoms(l);
     auto near = [&](u16 u, u16 v) {
-        const GroupRecord* U = L.groups[u];
-        const GroupRecord* V = L.groups[v];
+        const GroupRecord *U = L.groups[u];
+        const GroupRecord *V = L.groups[v];
         for (u16 a = 0; a < U->atomCount; ++a)
             for (u16 b = 0; b < V->atomCount; ++b) {
-                const f64* p = U->coords()[a];
-                const f64* q = V->coords()[b];
+                const f64 *p = U->coords()[a];
+                const f64 *q = V->coords()[b];
                 if (IsUndefinedCoord(p) || IsUndefinedCoord(q)) continue;
-                const f64 d2 = (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]);
+                const f64 d2 = (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                               (p[2] - q[2]) * (p[2] - q[2]);
                 if (d2 <= 36.0) return true;
             }
         return false;
@@ -270,29 +285,32 @@ TEST_F(LayerEnergyTest, CutOffPassMatchesBruteForceNeighbourMarks) {
     EXPECT_NEAR(got, want, 1e-5 * std::fabs(want));
     // Without a cut-off distance the flag is dropped: every pair counts.
     gNonBondedCutoffDist = 0;
-    const f32 all = DoComputeGromosEnergy(l, 0, L.nbGroups, kEnergyNonBonded | kEnergyCoulomb | kEnergyCutoff);
+    const f32 all =
+        DoComputeGromosEnergy(l, 0, L.nbGroups, kEnergyNonBonded | kEnergyCoulomb | kEnergyCutoff);
     EXPECT_NEAR(all, BruteForceNonBonded(l), 1e-5 * std::fabs(all));
 }
 
 TEST_F(LayerEnergyTest, SteepestDescentLowersEnergyAndForceAndKeepsFixedAtoms) {
     const i16 l = LoadEntry("1ubi.pdb.gz");
-    LayerRecord& L = PDB[l];
+    LayerRecord &L = PDB[l];
     // Move residues 1-40 only (indices shift by the HHT group later: select by number).
     SelectResNumFromTo(l, 1, 40, 0);
     gGromosHarmWhat = 0;
     gLocalEnergyMinimizationFlags = 0x40EF & ~kEnergyReport;
-    gLocalHarmSelected = 0;  // no restraint on the moving atoms
+    gLocalHarmSelected = 0; // no restraint on the moving atoms
     ASSERT_EQ(DoPrepareForEnergyComputation(l), 0);
     std::vector<std::vector<f64>> before;
     for (u16 g = 0; g < L.nbGroups; ++g)
-        before.emplace_back(&L.groups[g]->coords()[0][0], &L.groups[g]->coords()[0][0] + 3 * AtomsOf(L.groups[g]));
-    const f32 e0 = DoComputeGromosEnergy(l, 0, L.nbGroups, gLocalEnergyMinimizationFlags | kEnergyPrepare);
+        before.emplace_back(&L.groups[g]->coords()[0][0],
+                            &L.groups[g]->coords()[0][0] + 3 * AtomsOf(L.groups[g]));
+    const f32 e0 =
+        DoComputeGromosEnergy(l, 0, L.nbGroups, gLocalEnergyMinimizationFlags | kEnergyPrepare);
     auto maxForce = [&] {
         f64 m = 0;
         for (u16 g = 0; g < L.nbGroups; ++g) {
             if (!(L.groups[g]->flags & kGroupSelected)) continue;
             for (u16 s = 0; s < AtomsOf(L.groups[g]); ++s) {
-                const f64* f = L.atoms[g][s].force;
+                const f64 *f = L.atoms[g][s].force;
                 m = std::max(m, std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]));
             }
         }
@@ -309,7 +327,8 @@ TEST_F(LayerEnergyTest, SteepestDescentLowersEnergyAndForceAndKeepsFixedAtoms) {
     EXPECT_LT(f1, f0 / 4) << f0 << " -> " << f1;
     for (u16 g = 0; g < L.nbGroups; ++g) {
         if (L.groups[g]->flags & kGroupSelected) continue;
-        EXPECT_EQ(0, std::memcmp(before[g].data(), &L.groups[g]->coords()[0][0], before[g].size() * sizeof(f64)))
+        EXPECT_EQ(0, std::memcmp(before[g].data(), &L.groups[g]->coords()[0][0],
+                                 before[g].size() * sizeof(f64)))
             << "group " << g << " moved";
     }
 }

@@ -25,7 +25,7 @@ const char kLetters[] = "ACDEFGHIKLMNPQRSTVWY";
 
 // A pair-potential file whose energy of (a, b, class k) is value(a, b, k).
 std::string PairFile(f32 width, f32 low, f32 up, int classes, f32 (*value)(int, int, int),
-                     const char* badBlock = nullptr) {
+                     const char *badBlock = nullptr) {
     std::ostringstream s;
     s << "test potential\n1\n9999\n" << width << "\n" << low << "\n" << up << "\n";
     for (int a = 0; a < 20; ++a)
@@ -33,7 +33,8 @@ std::string PairFile(f32 width, f32 low, f32 up, int classes, f32 (*value)(int, 
             std::string head = {kLetters[a], kLetters[b]};
             if (badBlock && head == "AC") head = badBlock;
             s << head << "\n";
-            for (int k = 0; k < classes; ++k) s << value(a, b, k) << "\n";
+            for (int k = 0; k < classes; ++k)
+                s << value(a, b, k) << "\n";
         }
     return s.str();
 }
@@ -41,7 +42,7 @@ std::string PairFile(f32 width, f32 low, f32 up, int classes, f32 (*value)(int, 
 class PairPotTest : public EnergyTest {
   protected:
     // A _stuff_ folder of this test with the file.
-    void UseFile(const std::string& text, const char* name = "default.PP") {
+    void UseFile(const std::string &text, const char *name = "default.PP") {
         const std::string dir = TempDir() + "/stuff";
         std::filesystem::create_directories(dir);
         WriteFile(dir + "/" + name, text);
@@ -58,22 +59,24 @@ TEST_F(PairPotTest, ClassesFollowTheIntegerRule) {
     EXPECT_EQ(PairPotentialClass(7.0), 14u);
     EXPECT_EQ(PairPotentialClass(2.0), 0u);
     EXPECT_EQ(PairPotentialClass(16.0), 29u);
-    EXPECT_STREQ(name, "");  // the caller's buffer is left as it was
+    EXPECT_STREQ(name, ""); // the caller's buffer is left as it was
     EXPECT_STREQ(EmpPP[0]->name, "default.PP");
 }
 
 TEST_F(PairPotTest, DamagedFilesAreRefused) {
     struct Case {
         std::string text;
-        const char* message;
+        const char *message;
     };
     const Case cases[] = {
-        {PairFile(1.0f, 3.0f, 15.0f, 15, [](int, int, int) { return 0.0f; }, "AD"), "Bad File Format"},
+        {PairFile(
+             1.0f, 3.0f, 15.0f, 15, [](int, int, int) { return 0.0f; }, "AD"),
+         "Bad File Format"},
         {PairFile(0.0f, 3.0f, 15.0f, 15, [](int, int, int) { return 0.0f; }), "Bad File Format"},
         {PairFile(0.1f, 3.0f, 15.0f, 150, [](int, int, int) { return 0.0f; }), "Bad File Format"},
         {"title\n1\n", "Bad File Format"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         headless::ResetHeadless();
         headless::SetMessageStream(nullptr);
         UseFile(c.text);
@@ -90,27 +93,29 @@ TEST_F(PairPotTest, DamagedFilesAreRefused) {
 // Three alanines on a line along x, CB pointing along +x: each faces the ones ahead of it.
 TEST_F(PairPotTest, EnergyOfASmallLayerByHand) {
     // E(A, A, class) = class + 1, so the class of each pair can be read off.
-    UseFile(PairFile(1.0f, 3.0f, 15.0f, 15, [](int, int, int k) { return static_cast<f32>(k + 1); }));
+    UseFile(
+        PairFile(1.0f, 3.0f, 15.0f, 15, [](int, int, int k) { return static_cast<f32>(k + 1); }));
     nbLayer = 0;
     ResetLayerInfos(0);
     ASSERT_EQ(AllocateMemoryForNewLayer(0), 0);
-    LayerRecord& L = PDB[0];
+    LayerRecord &L = PDB[0];
     for (int r = 0; r < 3; ++r) {
-        GroupRecord* G = NewGroupRecord(5);
+        GroupRecord *G = NewGroupRecord(5);
         G->kind = 'A';
         std::strcpy(G->name, "ALA");
         G->atomCount = 5;
-        const f64 x0 = 6.0 * r;  // CA at x0
-        const f64 pos[5][3] = {{x0 - 0.5, 1.4, 0}, {x0, 0, 0}, {x0 - 0.5, -1.4, 0}, {x0 - 1, -2, 0}, {x0 + 1.5, 0, 0}};
+        const f64 x0 = 6.0 * r; // CA at x0
+        const f64 pos[5][3] = {
+            {x0 - 0.5, 1.4, 0}, {x0, 0, 0}, {x0 - 0.5, -1.4, 0}, {x0 - 1, -2, 0}, {x0 + 1.5, 0, 0}};
         std::memcpy(G->coords(), pos, sizeof pos);
         L.groups[r] = G;
-        L.atoms[r] = static_cast<AtomRecord*>(std::calloc(5, sizeof(AtomRecord)));
+        L.atoms[r] = static_cast<AtomRecord *>(std::calloc(5, sizeof(AtomRecord)));
         L.nbGroups = static_cast<u16>(r + 1);
     }
-    gViewConeSection = 200;  // half-angle 50 degrees
+    gViewConeSection = 200; // half-angle 50 degrees
     gSmoothingWindow = 0;
     ASSERT_EQ(EvaluateEmpiricalEnergy(0, 0, 0), 0u);
-    const EnergyPair* e = EnergyKindOf(0, kEnergyPairPotential);
+    const EnergyPair *e = EnergyKindOf(0, kEnergyPairPotential);
     ASSERT_NE(e, nullptr);
     // Residue 0 faces 1 (CA-CB 7.5 Å: u = 37, class 74/10 = 7 -> 8) and 2 (13.5 Å: u = 67,
     // class 13 -> 14); residue 1 faces 2 (7.5 Å -> 8) but not 0 (class 0 -> 1); residue 2
@@ -128,18 +133,21 @@ TEST_F(PairPotTest, SmoothingOverAWindowOfTwo) {
     ASSERT_EQ(AllocateMemoryForNewLayer(0), 0);
     for (int r = 0; r < 5; ++r) {
         PDB[0].groups[r] = NewGroupRecord(1);
-        PDB[0].atoms[r] = static_cast<AtomRecord*>(std::calloc(1, sizeof(AtomRecord)));
+        PDB[0].atoms[r] = static_cast<AtomRecord *>(std::calloc(1, sizeof(AtomRecord)));
     }
     PDB[0].nbGroups = 5;
-    EnergyPair* e = EnsureEnergyKind(0, kEnergyForceField);
+    EnergyPair *e = EnsureEnergyKind(0, kEnergyForceField);
     ASSERT_NE(e, nullptr);
-    for (int r = 0; r < 5; ++r) e[r].raw = static_cast<f32>(r + 1);
+    for (int r = 0; r < 5; ++r)
+        e[r].raw = static_cast<f32>(r + 1);
     gDrawWhichEnergy = kEnergyForceField;
     SmoothEnergy(0, 2);
     const f32 want[5] = {1, 2, 3, 4, 5};
-    for (int r = 0; r < 5; ++r) EXPECT_FLOAT_EQ(e[r].smoothed, want[r]);
+    for (int r = 0; r < 5; ++r)
+        EXPECT_FLOAT_EQ(e[r].smoothed, want[r]);
     EXPECT_FLOAT_EQ(PDB[0].energy->scale[kEnergyForceField], 14.0f);
-    for (int r = 0; r < 5; ++r) e[r].raw = 0;
+    for (int r = 0; r < 5; ++r)
+        e[r].raw = 0;
     SmoothEnergy(0, 0);
     EXPECT_FLOAT_EQ(PDB[0].energy->scale[kEnergyForceField], 1.0f);
 }

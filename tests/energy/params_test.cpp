@@ -30,20 +30,20 @@ TEST_F(ParamsTest, ShippedTablesLoadWithTheirConversions) {
     ASSERT_TRUE(EnsureNonBondedParams());
     EXPECT_EQ(nbNonBondedParams, 44u);
     // gb_2 (H-N): 1.87e7 kJ mol-1 nm-4, 0.1 nm; stored a tenth of the constant.
-    const BondParam* b = FindBondParam(2);
+    const BondParam *b = FindBondParam(2);
     ASSERT_NE(b, nullptr);
     EXPECT_DOUBLE_EQ(b->force, 1.87e6);
     EXPECT_DOUBLE_EQ(b->length, 0.1);
     // ga_1: 420 kJ/mol at 90 degrees: ten times the constant and the cosine.
-    const AngleParam* a = FindAngleParam(1);
+    const AngleParam *a = FindAngleParam(1);
     ASSERT_NE(a, nullptr);
     EXPECT_DOUBLE_EQ(a->force, 4200.0);
     EXPECT_NEAR(a->cosIdeal, 0.0, 1e-15);
-    const ImproperParam* m = FindImproperParam(2);
+    const ImproperParam *m = FindImproperParam(2);
     ASSERT_NE(m, nullptr);
     EXPECT_NEAR(m->ideal, 35.26439 * M_PI / 180, 1e-12);
     EXPECT_NEAR(m->force, 1.02, 1e-12);
-    const TorsionParam* t = FindTorsionParam(1);
+    const TorsionParam *t = FindTorsionParam(1);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->multiplicity, 2);
     EXPECT_EQ(t->phase, -1.0);
@@ -51,7 +51,7 @@ TEST_F(ParamsTest, ShippedTablesLoadWithTheirConversions) {
     DestroyEnergyParams();
     EXPECT_EQ(BondsParams, nullptr);
     EXPECT_EQ(FindBondParam(2), nullptr);
-    EXPECT_NE(NonBondedParams, nullptr);  // the non-bonded tables stay
+    EXPECT_NE(NonBondedParams, nullptr); // the non-bonded tables stay
 }
 
 // The source's [ pairtypes ] (1-4 pairs) and the program's third-neighbour products.
@@ -66,16 +66,17 @@ TEST_F(ParamsTest, ThirdNeighbourFactorsReproduceTheSourcePairTable) {
     std::istringstream in(ReadFile(std::string(ORMEX_FIXTURES) + "/gromos/ffG43b1nb.itp"));
     std::string line, section;
     // The six solvent-solvent pairs that carry their own values (as for the normal pairs).
-    const std::set<std::pair<std::string, std::string>> own = {{"CDMSO", "SDMSO"}, {"CLCHL", "CCHL"},
-                                                               {"HCHL", "CCHL"},   {"HCHL", "CLCHL"},
-                                                               {"ODMSO", "CDMSO"}, {"ODMSO", "SDMSO"}};
+    const std::set<std::pair<std::string, std::string>> own = {
+        {"CDMSO", "SDMSO"}, {"CLCHL", "CCHL"},  {"HCHL", "CCHL"},
+        {"HCHL", "CLCHL"},  {"ODMSO", "CDMSO"}, {"ODMSO", "SDMSO"}};
     int checked = 0;
     while (std::getline(in, line)) {
         if (line.find('[') != std::string::npos) {
             section = line;
             continue;
         }
-        if (section.find("pairtypes") == std::string::npos || line.empty() || line[0] == ';') continue;
+        if (section.find("pairtypes") == std::string::npos || line.empty() || line[0] == ';')
+            continue;
         std::istringstream f(line);
         std::string a, b;
         int func = 0;
@@ -83,8 +84,8 @@ TEST_F(ParamsTest, ThirdNeighbourFactorsReproduceTheSourcePairTable) {
         if (!(f >> a >> b >> func >> c6 >> c12)) continue;
         if (own.count({a, b})) continue;
         ASSERT_TRUE(row.count(a.substr(0, 4)) && row.count(b.substr(0, 4))) << a << " " << b;
-        const NonBondedParam& p = NonBondedParams[row[a.substr(0, 4)]];
-        const NonBondedParam& q = NonBondedParams[row[b.substr(0, 4)]];
+        const NonBondedParam &p = NonBondedParams[row[a.substr(0, 4)]];
+        const NonBondedParam &q = NonBondedParams[row[b.substr(0, 4)]];
         EXPECT_NEAR(p.sqrtCS6 * q.sqrtCS6, c6, 1e-6 * c6 + 1e-15) << a << "-" << b;
         EXPECT_NEAR(p.sqrtCS12 * q.sqrtCS12, c12, 1e-6 * c12 + 1e-18) << a << "-" << b;
         ++checked;
@@ -102,27 +103,28 @@ TEST_F(ParamsTest, WithoutThirdNeighbourColumnsTheFixedCarbonFactorsServe) {
     std::filesystem::create_directories(dir);
     std::istringstream in(ReadFile(std::string(ORMEX_BIN_DIR) + "/_stuff_/grmparam/nonbonds.prm"));
     std::string line, out;
-    for (int n = 0; std::getline(in, line); ++n) out += (n >= 6 ? line.substr(0, 81) : line) + "\n";
+    for (int n = 0; std::getline(in, line); ++n)
+        out += (n >= 6 ? line.substr(0, 81) : line) + "\n";
     WriteFile(dir + "/nonbonds.prm", out);
     UseFolders(dir);
     ASSERT_EQ(LoadNonBondedParams(), 0);
-    EXPECT_NEAR(NonBondedParams[12].sqrtCS6, 0.06873, 1e-12);   // CH2
+    EXPECT_NEAR(NonBondedParams[12].sqrtCS6, 0.06873, 1e-12); // CH2
     EXPECT_NEAR(NonBondedParams[12].sqrtCS12, 0.002667, 1e-12);
-    EXPECT_EQ(NonBondedParams[0].sqrtCS12, NonBondedParams[0].sqrtC12[0]);  // O: its kind-1 factor
+    EXPECT_EQ(NonBondedParams[0].sqrtCS12, NonBondedParams[0].sqrtC12[0]); // O: its kind-1 factor
 }
 
 struct Damage {
-    const char* name;
-    int line;             // 1-based line to replace (0: cut the file after keepLines)
-    const char* text;     // the replacement line
+    const char *name;
+    int line;         // 1-based line to replace (0: cut the file after keepLines)
+    const char *text; // the replacement line
     int keepLines;
-    const char* message;
+    const char *message;
 };
 
 class DamagedParamsTest : public EnergyTest, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedParamsTest, IsRefusedWithFileAndLine) {
-    const Damage& d = GetParam();
+    const Damage &d = GetParam();
     const std::string dir = TempDir() + "/damaged";
     std::filesystem::create_directories(dir);
     std::istringstream in(ReadFile(std::string(ORMEX_BIN_DIR) + "/_stuff_/grmparam/bonds.prm"));
@@ -135,7 +137,8 @@ TEST_P(DamagedParamsTest, IsRefusedWithFileAndLine) {
     UseFolders(dir);
     EXPECT_EQ(LoadBondsParams(), 1);
     EXPECT_EQ(BondsParams, nullptr);
-    EXPECT_TRUE(Shown(d.message)) << (headless::Messages().empty() ? "no message" : headless::Messages().back());
+    EXPECT_TRUE(Shown(d.message)) << (headless::Messages().empty() ? "no message"
+                                                                   : headless::Messages().back());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,18 +147,20 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"negative count", 2, "-5", 0, "The file bonds.prm has a bad format at line 2"},
         Damage{"huge count", 2, "4000000000", 0, "The file bonds.prm has a bad format at line 2"},
         Damage{"count not a number", 2, "many", 0, "The file bonds.prm has a bad format at line 2"},
-        Damage{"header differs", 1, "#GROMOS96 bond Parameters for Ormex 3.5", 0, "The file bonds.prm has a bad format"},
+        Damage{"header differs", 1, "#GROMOS96 bond Parameters for Ormex 3.5", 0,
+               "The file bonds.prm has a bad format"},
         Damage{"short file", 0, "", 20, "The file bonds.prm has a bad format at line 21"},
         Damage{"number does not parse", 9, "H     N       x.87e+07  0.100000   2", 0,
                "The file bonds.prm has a bad format at line 9"},
-        Damage{"line too long", 10, "HC    C       1.230000e+07  0.109000   3                                       "
-                                    "                                                                           "
-                                    "                                                                           "
-                                    "                               ",
+        Damage{"line too long", 10,
+               "HC    C       1.230000e+07  0.109000   3                                       "
+               "                                                                           "
+               "                                                                           "
+               "                               ",
                0, "The file bonds.prm has a bad format at line 10"}),
-    [](const ::testing::TestParamInfo<Damage>& i) {
+    [](const ::testing::TestParamInfo<Damage> &i) {
         std::string n = i.param.name;
-        for (char& c : n)
+        for (char &c : n)
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return n;
     });
@@ -170,11 +175,13 @@ TEST_F(ParamsTest, SelectionMatrixOfAnotherSizeIsRefusedAtEveryEvaluation) {
     WriteFile(dir + "/nbondsel.prm", sel);
     UseFolders(dir);
     EXPECT_FALSE(EnsureNonBondedParams());
-    EXPECT_TRUE(Shown("The file nbondsel.prm does not contain the same number of params as nonbonds.prm"));
+    EXPECT_TRUE(
+        Shown("The file nbondsel.prm does not contain the same number of params as nonbonds.prm"));
     headless::ResetHeadless();
     headless::SetMessageStream(nullptr);
     EXPECT_FALSE(EnsureNonBondedParams());
-    EXPECT_TRUE(Shown("The file nbondsel.prm does not contain the same number of params as nonbonds.prm"));
+    EXPECT_TRUE(
+        Shown("The file nbondsel.prm does not contain the same number of params as nonbonds.prm"));
 }
 
 TEST_F(ParamsTest, MissingFileGivesItsNote) {

@@ -13,10 +13,10 @@ namespace {
 
 using Pts = std::vector<std::array<f64, 3>>;
 // Energy of the points; forces added into f (one triple per point).
-using TermFn = std::function<f64(const Pts&, Pts&)>;
+using TermFn = std::function<f64(const Pts &, Pts &)>;
 
 // Compares the analytic forces with -dE/dr by central differences (per nm: x 10 per Å).
-void CheckForces(const TermFn& term, Pts p, f64 tol = 1e-5) {
+void CheckForces(const TermFn &term, Pts p, f64 tol = 1e-5) {
     Pts f(p.size(), {0, 0, 0});
     term(p, f);
     const f64 h = 1e-6;
@@ -26,8 +26,9 @@ void CheckForces(const TermFn& term, Pts p, f64 tol = 1e-5) {
             plus[a][c] += h;
             minus[a][c] -= h;
             const f64 dEdx = (term(plus, scratch) - term(minus, scratch)) / (2 * h);
-            const f64 want = -10.0 * dEdx;  // per nm
-            EXPECT_NEAR(f[a][c], want, tol * std::max(1.0, std::fabs(want))) << "atom " << a << " axis " << c;
+            const f64 want = -10.0 * dEdx; // per nm
+            EXPECT_NEAR(f[a][c], want, tol * std::max(1.0, std::fabs(want)))
+                << "atom " << a << " axis " << c;
         }
     }
 }
@@ -36,7 +37,7 @@ TEST(EnergyTerms, CoulombOfTwoOppositeChargesThreeAngstromsApart) {
     f64 a[3] = {0, 0, 0}, b[3] = {3, 0, 0}, fa[3] = {}, fb[3] = {};
     f64 lj = 0, coul = 0;
     PairTerm(a, b, 0, 0, -1.0, true, fa, fb, &lj, &coul);
-    EXPECT_NEAR(coul, -463.118, 0.001);  // 138.9354 x (+1)(-1) / 0.3 nm
+    EXPECT_NEAR(coul, -463.118, 0.001); // 138.9354 x (+1)(-1) / 0.3 nm
     EXPECT_EQ(lj, 0);
     // Attraction: a is pulled towards b, with magnitude |E| / r = 463.118 / 0.3 kJ/mol/nm.
     EXPECT_NEAR(fa[0], 463.118 / 0.3, 0.01);
@@ -45,7 +46,7 @@ TEST(EnergyTerms, CoulombOfTwoOppositeChargesThreeAngstromsApart) {
 
 TEST(EnergyTerms, LennardJonesAtItsMinimumHasNoForce) {
     const f64 c6 = 0.0023, c12 = 2.3e-6;
-    const f64 rmin = std::pow(2 * c12 / c6, 1.0 / 6.0) * 10.0;  // Å
+    const f64 rmin = std::pow(2 * c12 / c6, 1.0 / 6.0) * 10.0; // Å
     f64 a[3] = {0, 0, 0}, b[3] = {rmin, 0, 0}, fa[3] = {}, fb[3] = {};
     f64 lj = 0, coul = 0;
     PairTerm(a, b, c6, c12, 1.0, false, fa, fb, &lj, &coul);
@@ -55,7 +56,7 @@ TEST(EnergyTerms, LennardJonesAtItsMinimumHasNoForce) {
 }
 
 TEST(EnergyTerms, BondAtItsLengthAndTenPercentLong) {
-    const f64 kb = 1.5e6, b0 = 0.1;  // stored constant, nm
+    const f64 kb = 1.5e6, b0 = 0.1; // stored constant, nm
     f64 a[3] = {0, 0, 0}, b[3] = {1.0, 0, 0}, fa[3] = {}, fb[3] = {};
     EXPECT_NEAR(BondTerm(a, b, kb, b0, fa, fb), 0, 1e-20);
     EXPECT_NEAR(fa[0], 0, 1e-9);
@@ -74,8 +75,9 @@ TEST(EnergyTerms, TorsionOfMultiplicityThreeAtTrans) {
     f64 g[4][3] = {};
     EXPECT_NEAR(TorsionTerm(i, j, k, l, 5.0, -1.0, 7, g[0], g[1], g[2], g[3]), 0.0, 1e-12);
     EXPECT_NEAR(TorsionTerm(i, j, k, l, 5.0, 1.0, 0, g[0], g[1], g[2], g[3]), 10.0, 1e-12);
-    for (auto& r : g)
-        for (f64 v : r) EXPECT_EQ(v, 0);
+    for (auto &r : g)
+        for (f64 v : r)
+            EXPECT_EQ(v, 0);
 }
 
 TEST(EnergyTerms, AngleAndImproperAgainstHandValues) {
@@ -90,7 +92,8 @@ TEST(EnergyTerms, AngleAndImproperAgainstHandValues) {
     f64 g[4][3] = {};
     const f64 xi = DihedralAngle(i, j, k, l);
     EXPECT_NEAR(std::fabs(xi), t, 1e-12);
-    EXPECT_NEAR(ImproperTerm(i, j, k, l, 0.51, 0.0, g[0], g[1], g[2], g[3]), 0.05 * 0.51 * 100.0, 1e-9);
+    EXPECT_NEAR(ImproperTerm(i, j, k, l, 0.51, 0.0, g[0], g[1], g[2], g[3]), 0.05 * 0.51 * 100.0,
+                1e-9);
 }
 
 TEST(EnergyTerms, RestraintForceIsTenTimesItsGradient) {
@@ -108,8 +111,9 @@ TEST(EnergyTerms, DegenerateGeometryGivesNoNumberProblems) {
     EXPECT_TRUE(std::isfinite(ImproperTerm(p, p, p, p, 0.5, 0.3, f[0], f[1], f[2], f[3])));
     f64 lj = 0, coul = 0;
     PairTerm(p, p, 0.002, 1e-6, 1, true, f[0], f[1], &lj, &coul);
-    for (auto& r : f)
-        for (f64 v : r) EXPECT_FALSE(std::isnan(v));
+    for (auto &r : f)
+        for (f64 v : r)
+            EXPECT_FALSE(std::isnan(v));
     // Collinear dihedral atoms.
     f64 a[3] = {0, 0, 0}, b[3] = {1, 0, 0}, c[3] = {2, 0, 0}, d[3] = {3, 1, 0};
     EXPECT_TRUE(std::isfinite(TorsionTerm(a, b, c, d, 5, 1, 3, f[0], f[1], f[2], f[3])));
@@ -119,15 +123,18 @@ TEST(EnergyTerms, DegenerateGeometryGivesNoNumberProblems) {
 const Pts kFour = {{{0.3, 1.2, 0.1}}, {{0.0, 0.0, 0.0}}, {{1.5, 0.1, -0.2}}, {{2.1, -0.8, 0.9}}};
 
 TEST(EnergyForces, BondMatchesFiniteDifferences) {
-    CheckForces([](const Pts& p, Pts& f) { return BondTerm(p[0].data(), p[1].data(), 1.2e6, 0.133, f[0].data(), f[1].data()); },
-                {{{0.1, 0.2, 0.3}}, {{1.2, 0.9, -0.4}}});
+    CheckForces(
+        [](const Pts &p, Pts &f) {
+            return BondTerm(p[0].data(), p[1].data(), 1.2e6, 0.133, f[0].data(), f[1].data());
+        },
+        {{{0.1, 0.2, 0.3}}, {{1.2, 0.9, -0.4}}});
 }
 
 TEST(EnergyForces, AngleMatchesFiniteDifferences) {
     CheckForces(
-        [](const Pts& p, Pts& f) {
-            return AngleTerm(p[1].data(), p[0].data(), p[2].data(), 5200, std::cos(2.0), f[1].data(), f[0].data(),
-                             f[2].data());
+        [](const Pts &p, Pts &f) {
+            return AngleTerm(p[1].data(), p[0].data(), p[2].data(), 5200, std::cos(2.0),
+                             f[1].data(), f[0].data(), f[2].data());
         },
         {kFour[0], kFour[1], kFour[2]});
 }
@@ -137,9 +144,10 @@ TEST(EnergyForces, TorsionOfEveryMultiplicityMatchesFiniteDifferences) {
         SCOPED_TRACE(n);
         for (f64 phase : {1.0, -1.0})
             CheckForces(
-                [n, phase](const Pts& p, Pts& f) {
-                    return TorsionTerm(p[0].data(), p[1].data(), p[2].data(), p[3].data(), 5.86, phase, n,
-                                       f[0].data(), f[1].data(), f[2].data(), f[3].data());
+                [n, phase](const Pts &p, Pts &f) {
+                    return TorsionTerm(p[0].data(), p[1].data(), p[2].data(), p[3].data(), 5.86,
+                                       phase, n, f[0].data(), f[1].data(), f[2].data(),
+                                       f[3].data());
                 },
                 kFour);
     }
@@ -148,9 +156,9 @@ TEST(EnergyForces, TorsionOfEveryMultiplicityMatchesFiniteDifferences) {
 TEST(EnergyForces, ImproperMatchesFiniteDifferences) {
     for (f64 xi0 : {0.0, 0.6154797}) {
         CheckForces(
-            [xi0](const Pts& p, Pts& f) {
-                return ImproperTerm(p[0].data(), p[1].data(), p[2].data(), p[3].data(), 1.02, xi0, f[0].data(),
-                                    f[1].data(), f[2].data(), f[3].data());
+            [xi0](const Pts &p, Pts &f) {
+                return ImproperTerm(p[0].data(), p[1].data(), p[2].data(), p[3].data(), 1.02, xi0,
+                                    f[0].data(), f[1].data(), f[2].data(), f[3].data());
             },
             kFour);
     }
@@ -158,10 +166,10 @@ TEST(EnergyForces, ImproperMatchesFiniteDifferences) {
 
 TEST(EnergyForces, LennardJonesAndCoulombMatchFiniteDifferences) {
     CheckForces(
-        [](const Pts& p, Pts& f) {
+        [](const Pts &p, Pts &f) {
             f64 lj = 0, coul = 0;
-            PairTerm(p[0].data(), p[1].data(), 0.0023, 2.5e-6, -0.38 * 0.28, true, f[0].data(), f[1].data(), &lj,
-                     &coul);
+            PairTerm(p[0].data(), p[1].data(), 0.0023, 2.5e-6, -0.38 * 0.28, true, f[0].data(),
+                     f[1].data(), &lj, &coul);
             return lj + coul;
         },
         {{{0.1, 0.2, 0.3}}, {{2.4, 1.9, -1.4}}});

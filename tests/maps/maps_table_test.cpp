@@ -16,7 +16,7 @@ using testing::MakeLayer;
 class Layers : public testing::LayersTest {
   protected:
     static void AddMap(int slot, i16 layer) {
-        EMap[slot].grid = static_cast<f32*>(std::calloc(8, sizeof(f32)));
+        EMap[slot].grid = static_cast<f32 *>(std::calloc(8, sizeof(f32)));
         EMap[slot].gridSize[0] = EMap[slot].gridSize[1] = EMap[slot].gridSize[2] = 2;
         EMap[slot].layer = layer;
         if (nbEmap < slot + 1) nbEmap = static_cast<u16>(slot + 1);
@@ -66,18 +66,18 @@ TEST_F(Layers, DisposingEveryLayerFreesEveryMap) {
 }
 
 TEST(MapSlots, StartValuesOfTheDisplayFields) {
-  InitMapSlots();
-  for (const MapRecord& m : EMap) {
-    EXPECT_EQ(m.levelShown[0], 1);
-    EXPECT_EQ(m.levelShown[1], 0);
-    EXPECT_FLOAT_EQ(m.level[1], 1.5f);
-    EXPECT_DOUBLE_EQ(m.boxHalfSize[1], 7.5);
-    EXPECT_EQ(m.displayStyle, 1u);
-  }
-  EXPECT_EQ(EMap[0].levelColor[0], (RGBColor{32767, 0, 0}));
-  EXPECT_EQ(EMap[1].levelColor[0], (RGBColor{32767, 16383, 0}));
-  EXPECT_EQ(EMap[1].levelColor[1], (RGBColor{0, 16383, 32767}));
-  EXPECT_EQ(EMap[2].levelColor[1], (RGBColor{32767, 32767, 32767}));
+    InitMapSlots();
+    for (const MapRecord &m : EMap) {
+        EXPECT_EQ(m.levelShown[0], 1);
+        EXPECT_EQ(m.levelShown[1], 0);
+        EXPECT_FLOAT_EQ(m.level[1], 1.5f);
+        EXPECT_DOUBLE_EQ(m.boxHalfSize[1], 7.5);
+        EXPECT_EQ(m.displayStyle, 1u);
+    }
+    EXPECT_EQ(EMap[0].levelColor[0], (RGBColor{32767, 0, 0}));
+    EXPECT_EQ(EMap[1].levelColor[0], (RGBColor{32767, 16383, 0}));
+    EXPECT_EQ(EMap[1].levelColor[1], (RGBColor{0, 16383, 32767}));
+    EXPECT_EQ(EMap[2].levelColor[1], (RGBColor{32767, 32767, 32767}));
 }
 
 } // namespace

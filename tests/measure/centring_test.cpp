@@ -16,7 +16,7 @@ namespace ormex {
 namespace {
 
 class CentringTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetAllGlobals();
         nbLayer = 0;
@@ -26,7 +26,7 @@ protected:
         // whose CA is missing.
         const u16 slots[] = {4, 1, 4};
         for (u32 g = 0; g < 3; ++g) {
-            GroupRecord* G = NewGroupRecord(slots[g]);
+            GroupRecord *G = NewGroupRecord(slots[g]);
             G->atomCount = slots[g];
             G->kind = g == 1 ? kKindHetero : 'A';
             for (u16 s = 0; s < slots[g]; ++s) {
@@ -35,7 +35,7 @@ protected:
                 G->coords()[s][2] = 0.5 * g;
             }
             PDB[0].groups[g] = G;
-            PDB[0].atoms[g] = static_cast<AtomRecord*>(std::calloc(slots[g], sizeof(AtomRecord)));
+            PDB[0].atoms[g] = static_cast<AtomRecord *>(std::calloc(slots[g], sizeof(AtomRecord)));
         }
         PDB[0].groups[2]->coords()[1][0] = kUndefinedCoord;
         PDB[0].nbGroups = 3;
@@ -48,7 +48,7 @@ protected:
         slabPos = 4;
     }
     void TearDown() override { ResetAllGlobals(); }
-    static GroupRecord& G(u32 g) { return *PDB[0].groups[g]; }
+    static GroupRecord &G(u32 g) { return *PDB[0].groups[g]; }
 };
 
 TEST_F(CentringTest, CentresOnTheAtomAndKeepsTheViewBeforeForUndo) {
@@ -57,7 +57,8 @@ TEST_F(CentringTest, CentresOnTheAtomAndKeepsTheViewBeforeForUndo) {
     EXPECT_DOUBLE_EQ(gViewMatrix[3][0], 1.0);
     EXPECT_DOUBLE_EQ(gViewMatrix[3][1], -2.0);
     EXPECT_DOUBLE_EQ(gViewMatrix[3][2], 0.0);
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(gViewMatrix[4][k], 0.0);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(gViewMatrix[4][k], 0.0);
     EXPECT_DOUBLE_EQ(gPrevViewMatrix[3][0], 7.0);
     EXPECT_DOUBLE_EQ(gPrevViewMatrix[4][2], -3.0);
     EXPECT_EQ(UndoCode, 4);
@@ -89,7 +90,7 @@ TEST_F(CentringTest, GroupsOutsideTheLayerOrWithoutThatAtomChangeNothing) {
         i16 layer;
         u16 atom;
     } refused[] = {{3, 0, 1}, {0, 1, 1}, {0, -1, 1}, {0, 0, 4}, {2, 0, 1}};
-    for (const auto& r : refused) {
+    for (const auto &r : refused) {
         CenterGroup(r.group, r.layer, r.atom, 1, 1);
         EXPECT_DOUBLE_EQ(gViewMatrix[3][0], 7.0) << r.group << " " << r.layer << " " << r.atom;
         EXPECT_EQ(UndoCode, 0);

@@ -21,10 +21,12 @@ class CentringToolsTest : public PickTest {
         NewLayer(0);
         NewLayer(1);
         // Layer 0: groups at x = 0, 4, 8 (one atom each), layer 1: one group at x = 2.
-        for (f64 x : {0.0, 4.0, 8.0}) AddGroup(0, kKindHetero, "HOH", "1", {{"O", x, 0, 0}});
+        for (f64 x : {0.0, 4.0, 8.0})
+            AddGroup(0, kKindHetero, "HOH", "1", {{"O", x, 0, 0}});
         AddGroup(1, kKindHetero, "HOH", "1", {{"O", 2, 1, 0}});
         for (i16 l = 0; l <= 1; ++l)
-            for (u16 g = 0; g < PDB[l].nbGroups; ++g) PDB[l].groups[g]->flags |= kGroupSelected;
+            for (u16 g = 0; g < PDB[l].nbGroups; ++g)
+                PDB[l].groups[g]->flags |= kGroupSelected;
         ResetUiServices();
     }
     void TearDown() override {
@@ -64,9 +66,9 @@ TEST_F(CentringToolsTest, CentringOnAnAtomSelectsItsGroupAloneInItsLayer) {
 }
 
 TEST_F(CentringToolsTest, CentringOnAHydrogenRecordsTheAtomItIsAttachedTo) {
-    LayerRecord& L = PDB[0];
+    LayerRecord &L = PDB[0];
     L.flags |= kLayerShowHydrogens;
-    L.hydrogens = static_cast<HydrogenRecord*>(std::calloc(1, sizeof(HydrogenRecord)));
+    L.hydrogens = static_cast<HydrogenRecord *>(std::calloc(1, sizeof(HydrogenRecord)));
     L.nbHydrogens = 1;
     L.hydrogens[0] = HydrogenRecord{2, 0, {'H', '1', ' ', ' '}, 8, 3, 1, 0};
     CenterOnAtom();
@@ -77,7 +79,7 @@ TEST_F(CentringToolsTest, CentringOnAHydrogenRecordsTheAtomItIsAttachedTo) {
 }
 
 struct RadiusCase {
-    const char* what;
+    const char *what;
     i16 choice;
     u8 allLayers;
     f64 radius;
@@ -85,15 +87,18 @@ struct RadiusCase {
     u32 expect[4];
 };
 
-void PrintTo(const RadiusCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const RadiusCase &c, std::ostream *os) {
+    *os << c.what;
+}
 
 class RadiusTest : public CentringToolsTest, public ::testing::WithParamInterface<RadiusCase> {};
 
 TEST_P(RadiusTest, MarksTheGroupsWithinTheRadius) {
-    const RadiusCase& c = GetParam();
+    const RadiusCase &c = GetParam();
     // Group (0,2) starts shown with its side chain, group (0,0) hidden; none selected.
     for (i16 l = 0; l <= 1; ++l)
-        for (u16 g = 0; g < PDB[l].nbGroups; ++g) PDB[l].groups[g]->flags = kGroupShown;
+        for (u16 g = 0; g < PDB[l].nbGroups; ++g)
+            PDB[l].groups[g]->flags = kGroupShown;
     PDB[0].groups[2]->flags = kGroupShown | kGroupSideChainShown;
     PDB[0].groups[0]->flags = kGroupSideChainShown;
     PDB[0].groups[1]->flags = kGroupShown;
@@ -101,7 +106,7 @@ TEST_P(RadiusTest, MarksTheGroupsWithinTheRadius) {
     gLastGetRealButtonState = c.choice;
     gLastGetRealActForAllLayers = c.allLayers;
     DisplayRadius();
-    ClickAt(4, 0);  // group (0,1)
+    ClickAt(4, 0); // group (0,1)
     const u32 mask = kGroupShown | kGroupSideChainShown | kGroupSelected;
     EXPECT_EQ(Flags(0, 0) & mask, c.expect[0]) << c.what;
     EXPECT_EQ(Flags(0, 1) & mask, c.expect[1]) << c.what;

@@ -14,12 +14,14 @@ class HandHbondTest : public PickTest {
         PickTest::SetUp();
         NewLayer(0);
         // Two residues: N of group 0 at (0,0), O of group 1 2.9 A away at (2.9,0).
-        AddGroup(0, 'A', "ALA", "1", {{"N", 0, 0, 0}, {"CA", 0, 2, 0}, {"C", 0, 4, 0}, {"O", 0, 6, 0}});
-        AddGroup(0, 'A', "ALA", "2", {{"N", 2.9, 4, 0}, {"CA", 2.9, 2, 0}, {"C", 2.9, 6, 0}, {"O", 2.9, 0, 0}});
+        AddGroup(0, 'A', "ALA", "1",
+                 {{"N", 0, 0, 0}, {"CA", 0, 2, 0}, {"C", 0, 4, 0}, {"O", 0, 6, 0}});
+        AddGroup(0, 'A', "ALA", "2",
+                 {{"N", 2.9, 4, 0}, {"CA", 2.9, 2, 0}, {"C", 2.9, 6, 0}, {"O", 2.9, 0, 0}});
         // A hydrogen of group 0 on N, at (-1, 0), shown.
-        LayerRecord& L = PDB[0];
+        LayerRecord &L = PDB[0];
         L.flags |= kLayerShowHydrogens;
-        L.hydrogens = static_cast<HydrogenRecord*>(std::calloc(2, sizeof(HydrogenRecord)));
+        L.hydrogens = static_cast<HydrogenRecord *>(std::calloc(2, sizeof(HydrogenRecord)));
         L.nbHydrogens = 2;
         L.hydrogens[0] = HydrogenRecord{1, 1, {'H', 'A', ' ', ' '}, 5, 5, 0, 0};
         L.hydrogens[1] = HydrogenRecord{0, 0, {'H', ' ', ' ', ' '}, -1, 0, 0, 0};
@@ -35,14 +37,14 @@ class HandHbondTest : public PickTest {
         ClickAt(x1, y1);
         ClickAt(x2, y2);
     }
-    static const LayerRecord& L0() { return PDB[0]; }
+    static const LayerRecord &L0() { return PDB[0]; }
 };
 
 TEST_F(HandHbondTest, ABackboneNToAnOAtTwoPointNineIsAWeakRecordAtTheEnd) {
     CurTool = 1;
     Add(0, 0, 2.9, 0);
     ASSERT_EQ(L0().nbHbonds, 1);
-    const HBondRecord& r = L0().hbonds[0];
+    const HBondRecord &r = L0().hbonds[0];
     EXPECT_EQ(r.donorGroup, 0);
     EXPECT_EQ(r.donorAtom, 0);
     EXPECT_EQ(r.acceptorGroup, 1);
@@ -60,7 +62,7 @@ TEST_F(HandHbondTest, TheHydrogenIsTheDonorWhicheverWasPickedFirst) {
     Add(2.9, 0, -1, 0);
     ASSERT_EQ(L0().nbHbonds, 2);
     for (int i = 0; i < 2; ++i) {
-        const HBondRecord& r = L0().hbonds[i];
+        const HBondRecord &r = L0().hbonds[i];
         EXPECT_EQ(r.donorIsHydrogen, 1) << i;
         EXPECT_EQ(r.donorGroup, 0) << i;
         EXPECT_EQ(r.donorAtom, 1) << "the hydrogen-table index, " << i;
@@ -87,10 +89,10 @@ TEST_F(HandHbondTest, RemovingWorksInEitherOrderAndAnUnknownPairChangesNothing) 
     Add(0, 0, 2.9, 0);
     Add(0, 2, 2.9, 2);
     ASSERT_EQ(L0().nbHbonds, 2);
-    Remove(0, 4, 2.9, 4);  // C to N: no record
+    Remove(0, 4, 2.9, 4); // C to N: no record
     EXPECT_EQ(L0().nbHbonds, 2);
     EXPECT_EQ(gWait4AtomSelection, kNoPick) << "pick mode is left all the same";
-    Remove(2.9, 0, 0, 0);  // acceptor first
+    Remove(2.9, 0, 0, 0); // acceptor first
     ASSERT_EQ(L0().nbHbonds, 1);
     EXPECT_EQ(L0().hbonds[0].donorAtom, 1) << "the other record stays";
     Remove(0, 2, 2.9, 2);

@@ -18,11 +18,12 @@ class MeasureTest : public PickTest {
         PickTest::SetUp();
         NewLayer(0, "prot");
         // Atoms of a hetero group on separate pixels (x, y), z free.
-        AddGroup(0, kKindHetero, "LIG", "1",
-                 {{"A", 0, 0, 0}, {"B", 2.5, 0, 0}, {"C", 5, 0, 0}, {"D", 0, 3, 0}, {"E", 0, 0, 0}});
+        AddGroup(
+            0, kKindHetero, "LIG", "1",
+            {{"A", 0, 0, 0}, {"B", 2.5, 0, 0}, {"C", 5, 0, 0}, {"D", 0, 3, 0}, {"E", 0, 0, 0}});
         gNbDecimals = 2;
     }
-    static const LayerRecord& L0() { return PDB[0]; }
+    static const LayerRecord &L0() { return PDB[0]; }
 };
 
 TEST_F(MeasureTest, ADistanceMakesALabelAndTheSamePairInEitherOrderTakesItAway) {
@@ -31,7 +32,7 @@ TEST_F(MeasureTest, ADistanceMakesALabelAndTheSamePairInEitherOrderTakesItAway) 
     EXPECT_STREQ(gCommunicationString, "Pick 2nd atom");
     ClickAt(2.5, 0);
     ASSERT_EQ(L0().nbUserLabels, 1);
-    const UserLabelRecord& u = L0().userLabels[0];
+    const UserLabelRecord &u = L0().userLabels[0];
     EXPECT_STREQ(u.text, " 2.50 \xC5") << "a blank, the number, a blank and the angstrom sign";
     EXPECT_FLOAT_EQ(u.distance, 2.5f);
     EXPECT_EQ(u.atom1, 0);
@@ -59,7 +60,7 @@ TEST_F(MeasureTest, ADistanceAcrossLayersIsLabelledInTheFirstAtomsLayer) {
 TEST_F(MeasureTest, ThreeCollinearAtomsMeasure180Or0Degrees) {
     Angle();
     EXPECT_STREQ(gCommunicationString, "Pick center atom (or hit 'esc')");
-    ClickAt(2.5, 0);  // vertex
+    ClickAt(2.5, 0); // vertex
     ClickAt(0, 0);
     ClickAt(5, 0);
     ASSERT_EQ(L0().nbUserLabels, 1);
@@ -67,7 +68,7 @@ TEST_F(MeasureTest, ThreeCollinearAtomsMeasure180Or0Degrees) {
     // The label line joins the points at 35 % of each arm.
     EXPECT_DOUBLE_EQ(L0().userLabels[0].p1[0], 2.5 - 0.35 * 2.5);
     EXPECT_DOUBLE_EQ(L0().userLabels[0].p2[0], 2.5 + 0.35 * 2.5);
-    ClickAt(0, 0);  // the tool is still active: the next angle starts
+    ClickAt(0, 0); // the tool is still active: the next angle starts
     ClickAt(2.5, 0);
     ClickAt(5, 0);
     ASSERT_EQ(L0().nbUserLabels, 2);
@@ -96,13 +97,13 @@ TEST_F(MeasureTest, TheDihedralRefusesAtomsOfOtherLayersOrTooCloseToTheFirst) {
     ClickAt(0, 3);
     ClickAt(9, 9);
     EXPECT_EQ(gWait4AtomSelection, 1) << "another layer";
-    PDB[0].groups[0]->coords()[4][1] = 3.05;  // atom E, 0.05 A from D on D's pixel
-    ClickAt(0, 3.05, 0, 3);                    // E: 4 pixels off D, 3 off E
+    PDB[0].groups[0]->coords()[4][1] = 3.05; // atom E, 0.05 A from D on D's pixel
+    ClickAt(0, 3.05, 0, 3);                  // E: 4 pixels off D, 3 off E
     EXPECT_EQ(gWait4AtomSelection, 1);
     ClickAt(0, 0);
     ClickAt(2.5, 0);
     EXPECT_STREQ(gCommunicationString, "Pick 4rd atom");
-    PDB[0].groups[0]->coords()[2][2] = 2;  // C lifted out of the plane
+    PDB[0].groups[0]->coords()[2][2] = 2; // C lifted out of the plane
     ClickAt(5, 0);
     // D above the axis A-B, C lifted towards +z: a right angle, positive by the IUPAC rule.
     EXPECT_STREQ(gAnswerString, "90.00 \xB0");
@@ -114,7 +115,8 @@ TEST_F(MeasureTest, TheResidueTorsionsShowTheUndefinedValueAtAChainStart) {
     Torsion();
     ClickAt(0, 0);
     const std::string answer = gAnswerString;
-    EXPECT_EQ(answer.rfind("w = 1000.00 \xB0  phi = 1000.00 \xB0  psi = 1000.00 \xB0", 0), 0u) << answer;
+    EXPECT_EQ(answer.rfind("w = 1000.00 \xB0  phi = 1000.00 \xB0  psi = 1000.00 \xB0", 0), 0u)
+        << answer;
     EXPECT_EQ(gWait4AtomSelection, 0);
 }
 

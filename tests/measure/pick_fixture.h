@@ -19,13 +19,17 @@
 namespace ormex::testing {
 
 struct Atom {
-    const char* name;
+    const char *name;
     f64 x, y, z;
 };
 
 // The window pixel of a model point under TestProjection.
-inline i32 PixelH(f64 x) { return static_cast<i32>(std::lround(100 + 20 * x)); }
-inline i32 PixelV(f64 y) { return static_cast<i32>(std::lround(100 + 20 * y)); }
+inline i32 PixelH(f64 x) {
+    return static_cast<i32>(std::lround(100 + 20 * x));
+}
+inline i32 PixelV(f64 y) {
+    return static_cast<i32>(std::lround(100 + 20 * y));
+}
 inline void TestProjection(i16 out[2], const f64 p[3]) {
     out[0] = static_cast<i16>(PixelH(p[0]));
     out[1] = static_cast<i16>(PixelV(p[1]));
@@ -42,7 +46,7 @@ class PickTest : public ::testing::Test {
         ResetAllGlobals();
     }
     // A new visible layer (nbLayer raised to it).
-    static void NewLayer(i16 layer, const char* name = "layer") {
+    static void NewLayer(i16 layer, const char *name = "layer") {
         if (nbLayer < layer) nbLayer = layer;
         ResetLayerInfos(layer);
         ASSERT_EQ(AllocateMemoryForNewLayer(layer), 0);
@@ -50,20 +54,20 @@ class PickTest : public ::testing::Test {
         std::snprintf(PDB[layer].name, sizeof PDB[layer].name, "%s", name);
     }
     // Appends a shown group of the given kind with one slot per atom.
-    static GroupRecord* AddGroup(i16 layer, u8 kind, const char* name, const char* resNum,
+    static GroupRecord *AddGroup(i16 layer, u8 kind, const char *name, const char *resNum,
                                  std::initializer_list<Atom> atoms, u32 flags = kGroupShown) {
-        LayerRecord& L = PDB[layer];
+        LayerRecord &L = PDB[layer];
         const u16 g = L.nbGroups;
-        GroupRecord* G = NewGroupRecord(static_cast<u32>(atoms.size()));
+        GroupRecord *G = NewGroupRecord(static_cast<u32>(atoms.size()));
         G->kind = kind;
         G->flags = flags;
         G->chain = ' ';
         std::snprintf(G->name, sizeof G->name, "%s", name);
         std::snprintf(G->resNum, sizeof G->resNum, "%-4s", resNum);
         G->atomCount = static_cast<u16>(atoms.size());
-        L.atoms[g] = static_cast<AtomRecord*>(std::calloc(atoms.size() + 1, sizeof(AtomRecord)));
+        L.atoms[g] = static_cast<AtomRecord *>(std::calloc(atoms.size() + 1, sizeof(AtomRecord)));
         u16 s = 0;
-        for (const Atom& a : atoms) {
+        for (const Atom &a : atoms) {
             G->coords()[s][0] = a.x;
             G->coords()[s][1] = a.y;
             G->coords()[s][2] = a.z;
@@ -78,7 +82,7 @@ class PickTest : public ::testing::Test {
     static void ClickAt(f64 x, f64 y, i32 dh = 0, i32 dv = 0) {
         DoSelectAtom(0, static_cast<u16>(PixelH(x) + dh), static_cast<u16>(PixelV(y) + dv), 0);
     }
-    static u32 PickAt(f64 x, f64 y, PickRecord* out, i32 dh = 0, i32 dv = 0) {
+    static u32 PickAt(f64 x, f64 y, PickRecord *out, i32 dh = 0, i32 dv = 0) {
         return PickAtom(PixelH(x) + dh, PixelV(y) + dv, out, false);
     }
 };

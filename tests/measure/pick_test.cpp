@@ -20,9 +20,10 @@ TEST_F(HitTest, AClickWithinThreePixelsInBothAxesHitsAndFourPixelsOffMisses) {
         i32 dh, dv;
         bool hit;
     };
-    const Case cases[] = {{0, 0, true},  {3, 3, true},   {-3, -3, true}, {3, -3, true}, {4, 0, false},
-                          {0, 4, false}, {-4, 0, false}, {0, -4, false}, {4, 4, false}};
-    for (const Case& c : cases) {
+    const Case cases[] = {{0, 0, true},   {3, 3, true},   {-3, -3, true},
+                          {3, -3, true},  {4, 0, false},  {0, 4, false},
+                          {-4, 0, false}, {0, -4, false}, {4, 4, false}};
+    for (const Case &c : cases) {
         PickRecord p;
         EXPECT_EQ(PickAt(0, 0, &p, c.dh, c.dv) == 0, c.hit) << c.dh << "," << c.dv;
     }
@@ -60,8 +61,9 @@ TEST_F(HitTest, HiddenLayersAndGroupsAreNeverPicked) {
 
 TEST_F(HitTest, SideChainAtomsCountOnlyWhenTheSideChainIsShown) {
     NewLayer(0);
-    GroupRecord* G = AddGroup(0, 'S', "SER", "1",
-                              {{"N", 0, 0, 0}, {"CA", 1, 0, 0}, {"C", 2, 0, 0}, {"O", 3, 0, 0}, {"CB", 1, 2, 0}});
+    GroupRecord *G = AddGroup(
+        0, 'S', "SER", "1",
+        {{"N", 0, 0, 0}, {"CA", 1, 0, 0}, {"C", 2, 0, 0}, {"O", 3, 0, 0}, {"CB", 1, 2, 0}});
     PickRecord p;
     EXPECT_EQ(PickAt(1, 2, &p), 1u) << "side chain hidden";
     G->flags |= kGroupSideChainShown;
@@ -81,7 +83,8 @@ TEST_F(HitTest, SideChainAtomsCountOnlyWhenTheSideChainIsShown) {
 
 TEST_F(HitTest, TheSlabDropsAminoAcidsByTheirCaAndHeteroAtomsOneByOne) {
     NewLayer(0);
-    AddGroup(0, 'A', "ALA", "1", {{"N", 0, 0, 0}, {"CA", 1, 0, 20}, {"C", 2, 0, 0}, {"O", 3, 0, 0}});
+    AddGroup(0, 'A', "ALA", "1",
+             {{"N", 0, 0, 0}, {"CA", 1, 0, 20}, {"C", 2, 0, 0}, {"O", 3, 0, 0}});
     AddGroup(0, kKindHetero, "HEM", "2", {{"C1", 0, 3, 0}, {"C2", 2, 3, 20}});
     // One-slot OXT pseudo-group: an amino acid with no CA slot is tested atom by atom.
     AddGroup(0, kKindUnknownAA, "OXT", "3", {{"OXT", 4, 4, 0}});
@@ -103,10 +106,10 @@ TEST_F(HitTest, TheSlabDropsAminoAcidsByTheirCaAndHeteroAtomsOneByOne) {
 TEST_F(HitTest, HydrogensAreFoundLastAndOnlyWhenTheLayerShowsThem) {
     NewLayer(0);
     AddGroup(0, 'A', "ALA", "1", {{"N", 0, 0, 0}, {"CA", 1, 0, 0}, {"C", 2, 0, 0}, {"O", 3, 0, 0}});
-    LayerRecord& L = PDB[0];
-    L.hydrogens = static_cast<HydrogenRecord*>(std::calloc(2, sizeof(HydrogenRecord)));
+    LayerRecord &L = PDB[0];
+    L.hydrogens = static_cast<HydrogenRecord *>(std::calloc(2, sizeof(HydrogenRecord)));
     L.nbHydrogens = 2;
-    L.hydrogens[0] = HydrogenRecord{0, 0, {'H', ' ', ' ', ' '}, 0, 0.05, 0, 0};  // on N's pixel
+    L.hydrogens[0] = HydrogenRecord{0, 0, {'H', ' ', ' ', ' '}, 0, 0.05, 0, 0}; // on N's pixel
     L.hydrogens[1] = HydrogenRecord{0, 1, {'H', 'A', ' ', ' '}, 1, -2, 30, 0};
     slab = 1;
     slabMin = -1;
@@ -135,7 +138,9 @@ TEST_F(HitTest, NothingIsFoundWithoutLayersOrWithoutAProjection) {
 }
 
 std::vector<u16> gCalls;
-void RecordStep() { gCalls.push_back(gWait4AtomSelection); }
+void RecordStep() {
+    gCalls.push_back(gWait4AtomSelection);
+}
 
 TEST_F(HitTest, APickIsStoredAtTheStepAndHandedToTheRegisteredTool) {
     NewLayer(0);
@@ -146,7 +151,7 @@ TEST_F(HitTest, APickIsStoredAtTheStepAndHandedToTheRegisteredTool) {
     gWait4AtomSelectionFunc = 9;
     gWait4AtomSelection = 2;
     ClickAt(3, 0);
-    ClickAt(8, 8);  // no atom: the handler is not called
+    ClickAt(8, 8); // no atom: the handler is not called
     RegisterPickHandler(9, nullptr);
     ASSERT_EQ(gCalls.size(), 1u);
     EXPECT_EQ(gCalls[0], 2);
@@ -172,7 +177,7 @@ TEST_F(HitTest, EnteringAndLeavingPickModeKeepAndRestoreThePaletteTool) {
     EXPECT_EQ(gWait4AtomSelection, kNoPick);
     EXPECT_EQ(gWait4AtomSelectionFunc, kNoPick);
     EXPECT_STREQ(gCommunicationString, "        Move All");
-    CurTool = 1;  // chosen since (Tab)
+    CurTool = 1; // chosen since (Tab)
     gMoveOnlySelection = 1;
     KillSelectionMode();
     EXPECT_STREQ(gCommunicationString, "     Move Selection");

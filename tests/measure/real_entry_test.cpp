@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -30,7 +30,7 @@ struct Xyz {
 };
 
 // The coordinates of the ATOM records of the gzipped file, by "residue number/atom name".
-std::map<std::string, Xyz> ReadAtoms(const std::string& path) {
+std::map<std::string, Xyz> ReadAtoms(const std::string &path) {
     std::map<std::string, Xyz> atoms;
     gzFile f = gzopen(path.c_str(), "rb");
     if (!f) return atoms;
@@ -43,22 +43,24 @@ std::map<std::string, Xyz> ReadAtoms(const std::string& path) {
         name.erase(name.find_last_not_of(' ') + 1);
         const int res = std::atoi(s.substr(22, 4).c_str());
         atoms[std::to_string(res) + "/" + name] =
-            Xyz{std::atof(s.substr(30, 8).c_str()), std::atof(s.substr(38, 8).c_str()), std::atof(s.substr(46, 8).c_str())};
+            Xyz{std::atof(s.substr(30, 8).c_str()), std::atof(s.substr(38, 8).c_str()),
+                std::atof(s.substr(46, 8).c_str())};
     }
     gzclose(f);
     return atoms;
 }
 
 // The IUPAC dihedral of four points in degrees.
-f64 Dihedral(const Xyz& a, const Xyz& b, const Xyz& c, const Xyz& d) {
-    auto sub = [](const Xyz& p, const Xyz& q) { return Xyz{p.x - q.x, p.y - q.y, p.z - q.z}; };
-    auto cross = [](const Xyz& p, const Xyz& q) {
+f64 Dihedral(const Xyz &a, const Xyz &b, const Xyz &c, const Xyz &d) {
+    auto sub = [](const Xyz &p, const Xyz &q) { return Xyz{p.x - q.x, p.y - q.y, p.z - q.z}; };
+    auto cross = [](const Xyz &p, const Xyz &q) {
         return Xyz{p.y * q.z - p.z * q.y, p.z * q.x - p.x * q.z, p.x * q.y - p.y * q.x};
     };
-    auto dot = [](const Xyz& p, const Xyz& q) { return p.x * q.x + p.y * q.y + p.z * q.z; };
+    auto dot = [](const Xyz &p, const Xyz &q) { return p.x * q.x + p.y * q.y + p.z * q.z; };
     const Xyz b1 = sub(b, a), b2 = sub(c, b), b3 = sub(d, c);
     const f64 len = std::sqrt(dot(b2, b2));
-    return std::atan2(len * dot(b1, cross(b2, b3)), dot(cross(b1, b2), cross(b2, b3))) * 180.0 / M_PI;
+    return std::atan2(len * dot(b1, cross(b2, b3)), dot(cross(b1, b2), cross(b2, b3))) * 180.0 /
+           M_PI;
 }
 
 class RealEntryTest : public PickTest {
@@ -69,7 +71,8 @@ class RealEntryTest : public PickTest {
         headless::SetMessageStream(nullptr);
         gNbNMR2Load = 1;
         // The gzipped entry is expanded into the run's temporary folder.
-        dir_ = std::filesystem::temp_directory_path() / ("ormex_measure_" + std::to_string(::getpid()));
+        dir_ = std::filesystem::temp_directory_path() /
+               ("ormex_measure_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
         SetFolderPath(kFolderTemp, dir_.c_str());
         gTempParID = kFolderTemp;
@@ -80,16 +83,17 @@ class RealEntryTest : public PickTest {
         gNbDecimals = 3;
     }
     // The pick of an atom of the loaded layer, by residue number and atom name.
-    PickRecord Pick(int res, const char* name) {
-        const LayerRecord& L = PDB[0];
+    PickRecord Pick(int res, const char *name) {
+        const LayerRecord &L = PDB[0];
         for (u16 g = 0; g < L.nbGroups; ++g) {
-            if (std::atoi(L.groups[g]->resNum) != res || !IsAminoAcidKind(L.groups[g]->kind)) continue;
+            if (std::atoi(L.groups[g]->resNum) != res || !IsAminoAcidKind(L.groups[g]->kind))
+                continue;
             for (u16 s = 0; s < L.groups[g]->atomCount; ++s) {
                 std::string n = L.atoms[g][s].name;
                 n.erase(0, n.find_first_not_of(' '));
                 n.erase(n.find_last_not_of(' ') + 1);
                 if (n != name) continue;
-                const f64* p = L.groups[g]->coords()[s];
+                const f64 *p = L.groups[g]->coords()[s];
                 return PickRecord{0, p[0], p[1], p[2], g, s};
             }
         }
@@ -97,10 +101,9 @@ class RealEntryTest : public PickTest {
         return PickRecord{};
     }
     // Feeds the picks to a tool as the protocol does: step by step.
-    template <typename Tool>
-    void Feed(Tool tool, std::initializer_list<PickRecord> picks) {
+    template <typename Tool> void Feed(Tool tool, std::initializer_list<PickRecord> picks) {
         tool();
-        for (const PickRecord& p : picks) {
+        for (const PickRecord &p : picks) {
             gPickAtom[gWait4AtomSelection] = p;
             tool();
         }
@@ -116,10 +119,13 @@ class RealEntryTest : public PickTest {
 };
 
 TEST_F(RealEntryTest, CaDistancesAgreeWithTheFile) {
-    for (const auto& [i, j] : {std::pair{1, 2}, std::pair{10, 40}, std::pair{23, 61}, std::pair{1, 76}}) {
+    for (const auto &[i, j] :
+         {std::pair{1, 2}, std::pair{10, 40}, std::pair{23, 61}, std::pair{1, 76}}) {
         Feed(&Distance, {Pick(i, "CA"), Pick(j, "CA")});
-        const Xyz a = atoms_.at(std::to_string(i) + "/CA"), b = atoms_.at(std::to_string(j) + "/CA");
-        const f64 want = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+        const Xyz a = atoms_.at(std::to_string(i) + "/CA"),
+                  b = atoms_.at(std::to_string(j) + "/CA");
+        const f64 want = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
+                                   (a.z - b.z) * (a.z - b.z));
         const std::string answer = gAnswerString;
         ASSERT_EQ(answer.rfind("Distance is : ", 0), 0u) << answer;
         EXPECT_NEAR(std::atof(answer.c_str() + 14), want, 0.0006) << i << "-" << j;
@@ -132,8 +138,10 @@ TEST_F(RealEntryTest, DihedralsAndResidueTorsionsAgreeWithTheFile) {
     for (int r : {3, 12, 30, 45, 70}) {
         const std::string p = std::to_string(r - 1) + "/", h = std::to_string(r) + "/",
                           n = std::to_string(r + 1) + "/";
-        const f64 phi = Dihedral(atoms_.at(p + "C"), atoms_.at(h + "N"), atoms_.at(h + "CA"), atoms_.at(h + "C"));
-        const f64 psi = Dihedral(atoms_.at(h + "N"), atoms_.at(h + "CA"), atoms_.at(h + "C"), atoms_.at(n + "N"));
+        const f64 phi = Dihedral(atoms_.at(p + "C"), atoms_.at(h + "N"), atoms_.at(h + "CA"),
+                                 atoms_.at(h + "C"));
+        const f64 psi = Dihedral(atoms_.at(h + "N"), atoms_.at(h + "CA"), atoms_.at(h + "C"),
+                                 atoms_.at(n + "N"));
         Feed(&ComputeTorsion, {Pick(r - 1, "C"), Pick(r, "N"), Pick(r, "CA"), Pick(r, "C")});
         EXPECT_NEAR(std::atof(gAnswerString), phi, 0.0006) << "phi of " << r;
         KillSelectionMode();
@@ -150,7 +158,8 @@ TEST_F(RealEntryTest, DihedralsAndResidueTorsionsAgreeWithTheFile) {
 TEST_F(RealEntryTest, AtomDescriptionsMatchTheGoldenTexts) {
     std::string text;
     char out[64];
-    for (const auto& [res, name] : {std::pair{1, "N"}, std::pair{1, "CA"}, std::pair{23, "CB"}, std::pair{76, "O"}}) {
+    for (const auto &[res, name] :
+         {std::pair{1, "N"}, std::pair{1, "CA"}, std::pair{23, "CB"}, std::pair{76, "O"}}) {
         text += GetAtomInfos(Pick(res, name), out);
         text += '\n';
     }

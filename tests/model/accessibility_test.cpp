@@ -32,20 +32,23 @@ TEST_F(Accessibility, LatticeHas107PointsOnNineRings) {
     int perRing[9] = {};
     for (int k = 0; k < kAccessPointsPerAtom; ++k) {
         EXPECT_NEAR(d[k][0] * d[k][0] + d[k][1] * d[k][1] + d[k][2] * d[k][2], 1.0, 1e-12);
-        const int ring = static_cast<int>(std::lround((std::asin(d[k][1]) * 180.0 / M_PI + 90.0) / 20.0));
+        const int ring =
+            static_cast<int>(std::lround((std::asin(d[k][1]) * 180.0 / M_PI + 90.0) / 20.0));
         ASSERT_GE(ring, 0);
         ASSERT_LT(ring, 9);
         ++perRing[ring];
     }
     const int expected[9] = {1, 7, 12, 16, 18, 18, 16, 12, 7};
-    for (int r = 0; r < 9; ++r) EXPECT_EQ(perRing[r], expected[r]) << "ring " << r;
+    for (int r = 0; r < 9; ++r)
+        EXPECT_EQ(perRing[r], expected[r]) << "ring " << r;
 }
 
 TEST_F(Accessibility, LoneHeteroGroupIsFullyExposedWhateverItsShape) {
     MakeSpreadLayer(0, "~", 5);
     // A compact group: its own atoms bury many of each other's points.
     const f64 pos[5][3] = {{0, 0, 0}, {1.5, 0, 0}, {0, 1.5, 0}, {0, 0, 1.5}, {1.0, 1.0, 1.0}};
-    for (u16 a = 0; a < 5; ++a) SetAtom(0, 0, a, pos[a][0], pos[a][1], pos[a][2], a == 4 ? 8 : 6);
+    for (u16 a = 0; a < 5; ++a)
+        SetAtom(0, 0, a, pos[a][0], pos[a][1], pos[a][2], a == 4 ? 8 : 6);
     EXPECT_FLOAT_EQ(ComputeAccessForGroup(0, 0), 1.0f);
     EXPECT_FLOAT_EQ(ComputeAccessForGroup(0, 1), -1.0f);
 }
@@ -70,7 +73,7 @@ TEST_F(Accessibility, NeighbourBuriesPointsAndMarksItself) {
 
 TEST_F(Accessibility, SelectModeUsesTheCutoffInclusivelyAndSilentChangesNothing) {
     MakeSpreadLayer(0, "GG", 1);
-    const f64 a = 107.0 / 178.0;  // both glycines
+    const f64 a = 107.0 / 178.0; // both glycines
     gPercentAccessibleCutoff = a * 100.0;
     PDB[0].groups[1]->flags |= kGroupSelected;
     const u32 colourBefore = PDB[0].groups[0]->sideColor;
@@ -109,26 +112,28 @@ std::vector<f64> DenseExpectedPoints(i16 layer) {
         dirs[i] = {r * std::cos(golden * i), y, r * std::sin(golden * i)};
     }
     struct A {
-        const f64* p;
+        const f64 *p;
         f64 R;
         u32 g;
     };
     std::vector<A> atoms;
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     for (u32 g = 0; g < L.nbGroups; ++g)
         for (u16 a = 0; a < L.groups[g]->atomCount; ++a)
             if (!IsUndefinedCoord(L.groups[g]->coords()[a]))
-                atoms.push_back({L.groups[g]->coords()[a], periodicTable[L.atoms[g][a].element].radius + 1.4, g});
+                atoms.push_back({L.groups[g]->coords()[a],
+                                 periodicTable[L.atoms[g][a].element].radius + 1.4, g});
     std::vector<f64> out(L.nbGroups, 0.0);
     for (std::size_t i = 0; i < atoms.size(); ++i) {
         int free = 0;
-        for (const auto& d : dirs) {
+        for (const auto &d : dirs) {
             const f64 q[3] = {atoms[i].p[0] + atoms[i].R * d[0], atoms[i].p[1] + atoms[i].R * d[1],
                               atoms[i].p[2] + atoms[i].R * d[2]};
             bool buried = false;
             for (std::size_t j = 0; j < atoms.size() && !buried; ++j) {
                 if (j == i) continue;
-                const f64 dx = atoms[j].p[0] - q[0], dy = atoms[j].p[1] - q[1], dz = atoms[j].p[2] - q[2];
+                const f64 dx = atoms[j].p[0] - q[0], dy = atoms[j].p[1] - q[1],
+                          dz = atoms[j].p[2] - q[2];
                 buried = dx * dx + dy * dy + dz * dz < atoms[j].R * atoms[j].R;
             }
             free += buried ? 0 : 1;
@@ -144,11 +149,11 @@ TEST_F(Accessibility, RealEntryAgreesWithDenseSampling) {
     const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
     ASSERT_GT(LoadPdbLayers(path.c_str(), nullptr, 0), 0);
     const std::vector<f64> dense = DenseExpectedPoints(0);
-    const LayerRecord& L = PDB[0];
+    const LayerRecord &L = PDB[0];
     f64 sumDiff = 0;
     int n = 0;
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        const GroupRecord& G = *L.groups[g];
+        const GroupRecord &G = *L.groups[g];
         if (G.kind > 89 || G.kind == 'X') continue;
         const f64 ref = AccessReference(G.kind);
         const f64 ours = ComputeAccessForGroup(0, static_cast<u16>(g));
@@ -166,7 +171,7 @@ TEST_F(Accessibility, RealEntryAgreesWithDenseSampling) {
 // radii and other reference values, see tests/fixtures/access/README.md) per residue of a
 // real entry, waters taken away as that program ignores them. The two methods differ, so
 // the check is on agreement, not equality.
-void CompareWithFreeSasa(const char* entry) {
+void CompareWithFreeSasa(const char *entry) {
     ResetAllGlobals();
     headless::ResetHeadless();
     headless::SetMessageStream(nullptr);
@@ -179,21 +184,24 @@ void CompareWithFreeSasa(const char* entry) {
         char name[4] = {}, chain = 0;
         int number = 0;
         double abs = 0, rel = 0;
-        if (line.rfind("RES ", 0) != 0 || std::sscanf(line.c_str(), "RES %3s %c %d %lf %lf", name, &chain, &number, &abs, &rel) != 5)
+        if (line.rfind("RES ", 0) != 0 || std::sscanf(line.c_str(), "RES %3s %c %d %lf %lf", name,
+                                                      &chain, &number, &abs, &rel) != 5)
             continue;
         reference[std::string(1, chain) + std::to_string(number)] = rel / 100.0;
     }
     ASSERT_GT(reference.size(), 50u);
-    LayerRecord& L = PDB[0];
+    LayerRecord &L = PDB[0];
     for (u32 g = 0; g < L.nbGroups; ++g)
         if (L.groups[g]->flags & kGroupSolvent)
             for (u16 a = 0; a < L.groups[g]->atomCount; ++a)
-                for (int k = 0; k < 3; ++k) L.groups[g]->coords()[a][k] = kUndefinedCoord;
+                for (int k = 0; k < 3; ++k)
+                    L.groups[g]->coords()[a][k] = kUndefinedCoord;
     std::vector<f64> xs, ys;
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        const GroupRecord& G = *L.groups[g];
+        const GroupRecord &G = *L.groups[g];
         if (G.kind > 89 || G.kind == 'X') continue;
-        const auto it = reference.find(std::string(1, G.chain) + std::to_string(ResNumValue(G.resNum)));
+        const auto it =
+            reference.find(std::string(1, G.chain) + std::to_string(ResNumValue(G.resNum)));
         if (it == reference.end()) continue;
         xs.push_back(ComputeAccessForGroup(0, static_cast<u16>(g)));
         ys.push_back(it->second);
@@ -216,7 +224,8 @@ void CompareWithFreeSasa(const char* entry) {
     // 0.1 on average. Ours are smaller: between 0.5 and 0.8 of the other's on average.
     const f64 scale = sy / sx;
     f64 diff = 0;
-    for (std::size_t i = 0; i < n; ++i) diff += std::fabs(xs[i] * scale - ys[i]);
+    for (std::size_t i = 0; i < n; ++i)
+        diff += std::fabs(xs[i] * scale - ys[i]);
     EXPECT_GT(r, 0.9) << entry;
     EXPECT_GT(scale, 1.25) << entry;
     EXPECT_LT(scale, 2.0) << entry;

@@ -19,7 +19,7 @@ using testing_util::AddTestGroup;
 using testing_util::NewTestLayer;
 
 class ProximityTest : public testing_util::LoadTest {
-protected:
+  protected:
     void TearDown() override {
         gProximityUsesIndex = true;
         LoadTest::TearDown();
@@ -28,13 +28,17 @@ protected:
 
 u16 Res(i16 l, char chain, f64 x, u8 kind = 'A') {
     return AddTestGroup(l, "ALA", kind, 0x1, chain,
-                        {{" N  ", x, 0, 0, 0, 7}, {" CA ", x + 1, 0, 0, 0, 6}, {" C  ", x + 2, 0, 0, 0, 6},
-                         {" O  ", x + 3, 0, 0, 0, 8}, {" CB ", x + 1, 1.5, 0, 0, 6}});
+                        {{" N  ", x, 0, 0, 0, 7},
+                         {" CA ", x + 1, 0, 0, 0, 6},
+                         {" C  ", x + 2, 0, 0, 0, 6},
+                         {" O  ", x + 3, 0, 0, 0, 8},
+                         {" CB ", x + 1, 1.5, 0, 0, 6}});
 }
 
 TEST_F(ProximityTest, RadiusZeroReselectsTheSelection) {
     i16 l = NewTestLayer();
-    for (int k = 0; k < 4; ++k) Res(l, 'A', 3.5 * k);  // each O 0.5 from the next N
+    for (int k = 0; k < 4; ++k)
+        Res(l, 'A', 3.5 * k); // each O 0.5 from the next N
     PDB[l].groups[1]->flags |= kGroupSelected;
     PDB[l].groups[3]->flags |= kGroupSelected;
     gViewSphereRadius = 0.0;
@@ -53,7 +57,8 @@ TEST_F(ProximityTest, RadiusZeroReselectsTheSelection) {
     EXPECT_FALSE(PDB[l].groups[2]->flags & kGroupSelected);
     gViewSphereRadius = 0.6;
     EXPECT_EQ(DisplayGroupRadius(0), 0);
-    for (int g = 0; g < 4; ++g) EXPECT_TRUE(PDB[l].groups[g]->flags & kGroupSelected) << g;
+    for (int g = 0; g < 4; ++g)
+        EXPECT_TRUE(PDB[l].groups[g]->flags & kGroupSelected) << g;
 }
 
 TEST_F(ProximityTest, SideChainsOnlyIgnoresHeteroCentres) {
@@ -74,15 +79,17 @@ TEST_F(ProximityTest, SideChainsOnlyIgnoresHeteroCentres) {
 TEST_F(ProximityTest, ChainContacts) {
     i16 l = NewTestLayer();
     Res(l, 'A', 0);
-    Res(l, 'A', 4.5);   // same chain: never paired
-    Res(l, 'B', 9.0);   // 1.5 from the O of the second
+    Res(l, 'A', 4.5); // same chain: never paired
+    Res(l, 'B', 9.0); // 1.5 from the O of the second
     AddTestGroup(l, "HOH", kKindHetero, 0x20043, 'C', {{" O  ", 1, 2.5, 0, 0, 8}});
     gViewSphereRadius = 2.0;
     gLastGetRealButtonState = 1;
-    for (int g = 0; g < 4; ++g) PDB[l].groups[g]->flags |= kGroupShown;
+    for (int g = 0; g < 4; ++g)
+        PDB[l].groups[g]->flags |= kGroupShown;
     EXPECT_EQ(DoSelectClose2OtherChain(0), 0);
-    const u32 expect[4] = {0, 0x3, 0x3, 0x2};  // the water keeps its side-chain bit
-    for (int g = 0; g < 4; ++g) EXPECT_EQ(PDB[l].groups[g]->flags & 0x3u, expect[g]) << g;
+    const u32 expect[4] = {0, 0x3, 0x3, 0x2}; // the water keeps its side-chain bit
+    for (int g = 0; g < 4; ++g)
+        EXPECT_EQ(PDB[l].groups[g]->flags & 0x3u, expect[g]) << g;
 }
 
 TEST_F(ProximityTest, LayerContacts) {
@@ -92,7 +99,8 @@ TEST_F(ProximityTest, LayerContacts) {
     Res(b, 'A', 100);
     // A 40 A long hetero group of layer 2 whose far end touches layer 0's residue.
     i16 c = NewTestLayer();
-    AddTestGroup(c, "LIG", kKindHetero, 0x43, 'A', {{" C1 ", 40, 0, 5, 0, 6}, {" C2 ", 3, 1.0, 0, 0, 6}});
+    AddTestGroup(c, "LIG", kKindHetero, 0x43, 'A',
+                 {{" C1 ", 40, 0, 5, 0, 6}, {" C2 ", 3, 1.0, 0, 0, 6}});
     gViewSphereRadius = 1.5;
     gLastGetRealButtonState = 2;
     gLastGetRealActForAllLayers = 0;
@@ -109,7 +117,8 @@ TEST_F(ProximityTest, LayerContacts) {
 std::vector<u32> Flags() {
     std::vector<u32> f;
     for (i16 l = 0; l <= nbLayer; ++l)
-        for (u32 g = 0; g < PDB[l].nbGroups; ++g) f.push_back(PDB[l].groups[g]->flags);
+        for (u32 g = 0; g < PDB[l].nbGroups; ++g)
+            f.push_back(PDB[l].groups[g]->flags);
     return f;
 }
 
@@ -124,18 +133,22 @@ TEST_F(ProximityTest, IndexedEqualsPlainOnRealEntries) {
     LoadIndentityMatrix53(m);
     m[4][0] = 20.0;
     MatrixTransformLayer(2, &m, 0);
-    for (u32 g = 0; g < PDB[0].nbGroups; g += 7) PDB[0].groups[g]->flags |= kGroupSelected;
+    for (u32 g = 0; g < PDB[0].nbGroups; g += 7)
+        PDB[0].groups[g]->flags |= kGroupSelected;
     const std::vector<u32> start = Flags();
     auto run = [&](bool indexed, int which, u16 action, u8 all) {
         // Every search starts from the same flags.
         size_t k = 0;
         for (i16 l = 0; l <= nbLayer; ++l)
-            for (u32 g = 0; g < PDB[l].nbGroups; ++g) PDB[l].groups[g]->flags = start[k++];
+            for (u32 g = 0; g < PDB[l].nbGroups; ++g)
+                PDB[l].groups[g]->flags = start[k++];
         gProximityUsesIndex = indexed;
         gLastGetRealButtonState = static_cast<i16>(action);
         gLastGetRealActForAllLayers = all;
         currentControlLayer = 0;
-        i32 r = which == 0 ? DisplayGroupRadius(0) : which == 1 ? DoSelectClose2OtherChain(0) : DoSelectClose2OtherLayer(0);
+        i32 r = which == 0   ? DisplayGroupRadius(0)
+                : which == 1 ? DoSelectClose2OtherChain(0)
+                             : DoSelectClose2OtherLayer(0);
         return std::make_pair(r, Flags());
     };
     for (f64 radius : {3.0, 6.0}) {
@@ -145,8 +158,10 @@ TEST_F(ProximityTest, IndexedEqualsPlainOnRealEntries) {
                 for (u8 all : {0, 1}) {
                     auto x = run(true, which, action, all);
                     auto y = run(false, which, action, all);
-                    EXPECT_EQ(x.first, y.first) << radius << " " << which << " " << action << " " << int(all);
-                    EXPECT_TRUE(x.second == y.second) << radius << " " << which << " " << action << " " << int(all);
+                    EXPECT_EQ(x.first, y.first)
+                        << radius << " " << which << " " << action << " " << int(all);
+                    EXPECT_TRUE(x.second == y.second)
+                        << radius << " " << which << " " << action << " " << int(all);
                 }
     }
     gViewSphereRadius = 4.0;

@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
+#include "core/reset.h"
 #include "model/hbond.h"
 #include "model/records.h"
-#include "core/reset.h"
 #include "pdb_test_util.h"
 #include "settings/colors.h"
 
@@ -23,13 +23,13 @@ using testing_util::AtomSpec;
 using testing_util::NewTestLayer;
 
 class ClashTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ResetAllGlobals(); }
     void TearDown() override { ResetAllGlobals(); }
 };
 
 // An alanine-like residue (N, CA, C, O, CB) whose atoms sit along x from x0.
-u16 AddResidue(i16 l, const char* name, u8 kind, f64 x0, f64 y, char chain = 'A') {
+u16 AddResidue(i16 l, const char *name, u8 kind, f64 x0, f64 y, char chain = 'A') {
     return AddTestGroup(l, name, kind, 0x41, chain,
                         {{" N  ", x0, y, 0, kAtomDonor, 7},
                          {" CA ", x0 + 1.0, y, 0, 0, 6},
@@ -45,21 +45,21 @@ TEST_F(ClashTest, ClashDistanceLimits) {
     };
     // A water oxygen d from the CB of an alanine: a clash with a partner's slot 0 weighs 4.
     const Case cases[] = {{2.0, 4}, {2.2, 0}, {0.01, 0}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         ResetAllGlobals();
         i16 l = NewTestLayer();
         AddResidue(l, "ALA", 'A', 0, 0);
         AddTestGroup(l, "HOH", kKindHetero, 0x20043, 'A', {{" O  ", 1.0, 1.5 + c.d, 0, 0, 8}});
         i16 score = 0;
         u16 stored = 0;
-        HBondRecord* append = nullptr;
+        HBondRecord *append = nullptr;
         ASSERT_EQ(HbondListMakeRoom(l), 0);
         append = PDB[l].hbonds;
         EXPECT_EQ(DetectClashForOneGroup(l, 0, 0, 2, &append, &stored, &score), 0u);
         EXPECT_EQ(score, c.score) << c.d;
         EXPECT_EQ(stored, c.score ? 1 : 0) << c.d;
         if (stored) {
-            const HBondRecord& r = PDB[l].hbonds[0];
+            const HBondRecord &r = PDB[l].hbonds[0];
             EXPECT_EQ(r.donorGroup, 0);
             EXPECT_EQ(r.acceptorGroup, 1);
             EXPECT_EQ(r.donorAtom, 4);
@@ -123,13 +123,19 @@ TEST_F(ClashTest, PeptideLinkIsNotABackboneClash) {
     // residue 2 placed 1.33 from the C of 0 too.
     i16 l = NewTestLayer();
     AddTestGroup(l, "GLY", 'G', 0x1, 'A',
-                 {{" N  ", -2.0, 0, 0, 0, 7}, {" CA ", -1.0, 0.5, 0, 0, 6}, {" C  ", 0, 0, 0, 0, 6},
+                 {{" N  ", -2.0, 0, 0, 0, 7},
+                  {" CA ", -1.0, 0.5, 0, 0, 6},
+                  {" C  ", 0, 0, 0, 0, 6},
                   {" O  ", -0.7, -1.0, 0, 0, 8}});
     AddTestGroup(l, "GLY", 'G', 0x1, 'A',
-                 {{" N  ", 1.33, 0, 0, 0, 7}, {" CA ", 2.3, 1.0, 0, 0, 6}, {" C  ", 3.5, 0.4, 0, 0, 6},
+                 {{" N  ", 1.33, 0, 0, 0, 7},
+                  {" CA ", 2.3, 1.0, 0, 0, 6},
+                  {" C  ", 3.5, 0.4, 0, 0, 6},
                   {" O  ", 3.7, -0.8, 0, 0, 8}});
     AddTestGroup(l, "GLY", 'G', 0x1, 'A',
-                 {{" N  ", 0, 1.33, 0, 0, 7}, {" CA ", -0.5, 3.0, 0, 0, 6}, {" C  ", 0.5, 4.0, 0, 0, 6},
+                 {{" N  ", 0, 1.33, 0, 0, 7},
+                  {" CA ", -0.5, 3.0, 0, 0, 6},
+                  {" C  ", 0.5, 4.0, 0, 0, 6},
                   {" O  ", 1.5, 4.2, 0, 0, 8}});
     // Group 0 against group 1: only the peptide link is close (not counted). Group 0
     // against group 2: the N of 2 is 1.33 from the C of 0 and 1.30 from its CA (two clashes).
@@ -140,38 +146,50 @@ TEST_F(ClashTest, SelectClashesCountersAndBackboneOnly) {
     i16 l = NewTestLayer();
     // Two residues whose side chains touch by three atom pairs.
     AddTestGroup(l, "LYS", 'K', 0x41, 'A',
-                 {{" N  ", -10, 0, 0, 0, 7}, {" CA ", -9, 0, 0, 0, 6}, {" C  ", -8, 0, 0, 0, 6},
-                  {" O  ", -7, 0, 0, 0, 8}, {" CB ", 0, 0, 0, 0, 6}, {" CG ", 0, 1, 0, 0, 6},
+                 {{" N  ", -10, 0, 0, 0, 7},
+                  {" CA ", -9, 0, 0, 0, 6},
+                  {" C  ", -8, 0, 0, 0, 6},
+                  {" O  ", -7, 0, 0, 0, 8},
+                  {" CB ", 0, 0, 0, 0, 6},
+                  {" CG ", 0, 1, 0, 0, 6},
                   {" CD ", 0, 2, 0, 0, 6}});
     AddTestGroup(l, "LYS", 'K', 0x41, 'B',
-                 {{" N  ", 10, 0, 0, 0, 7}, {" CA ", 9, 0, 0, 0, 6}, {" C  ", 8, 0, 0, 0, 6},
-                  {" O  ", 7, 0, 0, 0, 8}, {" CB ", 2.0, 0, 0, 0, 6}, {" CG ", 2.0, 1, 0, 0, 6},
+                 {{" N  ", 10, 0, 0, 0, 7},
+                  {" CA ", 9, 0, 0, 0, 6},
+                  {" C  ", 8, 0, 0, 0, 6},
+                  {" O  ", 7, 0, 0, 0, 8},
+                  {" CB ", 2.0, 0, 0, 0, 6},
+                  {" CG ", 2.0, 1, 0, 0, 6},
                   {" CD ", 2.0, 2, 0, 0, 6}});
     AddTestGroup(l, "HOH", kKindHetero, 0x20043, 'A', {{" O  ", 0, -2.0, 0, 0, 8}});
     EXPECT_EQ(SelectClashes(l, 0, 1, 0), 0u);
     EXPECT_TRUE(PDB[l].groups[0]->flags & kGroupSelected);
     EXPECT_TRUE(PDB[l].groups[1]->flags & kGroupSelected);
     EXPECT_TRUE(PDB[l].groups[2]->flags & kGroupSelected);
-    EXPECT_EQ(PDB[l].groups[0]->firstSerial, 2u);  // one per clashing partner group
+    EXPECT_EQ(PDB[l].groups[0]->firstSerial, 2u); // one per clashing partner group
     EXPECT_EQ(PDB[l].groups[1]->firstSerial, 1u);
     // Stored: every clashing pair becomes a record.
     EXPECT_EQ(SelectClashes(l, 1, 1, 0), 0u);
     EXPECT_GE(PDB[l].nbHbonds, 4);
     // Backbone only: the side chains do not hit a backbone; the water is never a partner.
     EXPECT_EQ(SelectClashes(l, 0, 1, 1), 0u);
-    for (int g = 0; g < 3; ++g) EXPECT_FALSE(PDB[l].groups[g]->flags & kGroupSelected) << g;
+    for (int g = 0; g < 3; ++g)
+        EXPECT_FALSE(PDB[l].groups[g]->flags & kGroupSelected) << g;
 }
 
 TEST_F(ClashTest, SelectedAgainstUnselectedClasses) {
     i16 l = NewTestLayer();
     AddResidue(l, "ALA", 'A', 0, 0);
-    AddTestGroup(l, "LIG", kKindHetero, 0x43, 'A', {{" C1 ", 1.0, 3.4, 0, 0, 6}, {" C2 ", 0, -2.0, 0, 0, 6}});
+    AddTestGroup(l, "LIG", kKindHetero, 0x43, 'A',
+                 {{" C1 ", 1.0, 3.4, 0, 0, 6}, {" C2 ", 0, -2.0, 0, 0, 6}});
     PDB[l].groups[1]->flags |= kGroupSelected;
     u32 c[9];
-    GetClashesOfSelectedAgainstNonSelected(l, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7], &c[8]);
+    GetClashesOfSelectedAgainstNonSelected(l, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6],
+                                           &c[7], &c[8]);
     // C1 is 1.9 from CB; C2 is 2.0 from N and 2.24 from CA (not a clash).
     EXPECT_EQ(c[3], 2u);
-    for (int k : {0, 1, 2, 4, 5, 6, 7, 8}) EXPECT_EQ(c[k], 0u) << k;
+    for (int k : {0, 1, 2, 4, 5, 6, 7, 8})
+        EXPECT_EQ(c[k], 0u) << k;
 }
 
 TEST_F(ClashTest, DockingTable) {
@@ -181,14 +199,14 @@ TEST_F(ClashTest, DockingTable) {
     PDB[l].groups[1]->flags |= kGroupSelected;
     std::string path = testing_util::WriteTemp("dock.csv", "");
     // One grid point (x, y, z from 0 to 0); no filter on d1, d2.
-    ASSERT_EQ(DoDock(l, 0, 1, 0, 1, 0, 0, 0, 0, 0.5, 0, 1, 1, 1, -1000, 1000, 1e9, path.c_str()), 0);
+    ASSERT_EQ(DoDock(l, 0, 1, 0, 1, 0, 0, 0, 0, 0.5, 0, 1, 1, 1, -1000, 1000, 1e9, path.c_str()),
+              0);
     std::ifstream in(path);
     std::stringstream ss;
     ss << in.rdbuf();
-    EXPECT_EQ(ss.str(),
-              "#x,y,z,bb,bs,ss,hh,SS,bDNAb,bDNAs,sDNAb,sDNAs,d1,d2\n"
-              "  0.00,  0.00,  0.00,  0,  0,  0,  0,  0,  0,  0,  0,  0, 0.00, 0.00\n"
-              "#done\n");
+    EXPECT_EQ(ss.str(), "#x,y,z,bb,bs,ss,hh,SS,bDNAb,bDNAs,sDNAb,sDNAs,d1,d2\n"
+                        "  0.00,  0.00,  0.00,  0,  0,  0,  0,  0,  0,  0,  0,  0, 0.00, 0.00\n"
+                        "#done\n");
     EXPECT_NEAR(PDB[l].groups[1]->coords()[0][1], 10.0, 1e-12);
     EXPECT_EQ(DoDock(l, 0, 1, 0, 1, 0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0, 0, path.c_str()), 2);
 }

@@ -28,15 +28,15 @@ class Facing : public testing::ModelTest {
 
 TEST_F(Facing, ConeAndDistanceDecide) {
     MakeSpreadLayer(0, "AAAAA~", 5);
-    Place(0, 0, 0, 0, 0, 0, 1);    // reference: axis along +z
-    Place(1, 0, 0, 5, 0, 0, 1);    // straight ahead, 5 A: CB at 6 A
-    Place(2, 4, 0, 3, 0, 0, 1);    // CB at (4, 0, 4): 45 degrees off the axis
-    Place(3, 5, 0, 1, 0, 0, 1);    // CB at (5, 0, 2): 68 degrees off the axis
-    Place(4, 0, 0, 9, 0, 0, 1);    // ahead but 10 A away
-    SetAtom(0, 5, 0, 0, 0, 3);     // a hetero group in the cone is never selected
-    DoSelectFacingSidechains(0, 0, 6.0, 200.0);  // half-angle 50 degrees
+    Place(0, 0, 0, 0, 0, 0, 1);                 // reference: axis along +z
+    Place(1, 0, 0, 5, 0, 0, 1);                 // straight ahead, 5 A: CB at 6 A
+    Place(2, 4, 0, 3, 0, 0, 1);                 // CB at (4, 0, 4): 45 degrees off the axis
+    Place(3, 5, 0, 1, 0, 0, 1);                 // CB at (5, 0, 2): 68 degrees off the axis
+    Place(4, 0, 0, 9, 0, 0, 1);                 // ahead but 10 A away
+    SetAtom(0, 5, 0, 0, 0, 3);                  // a hetero group in the cone is never selected
+    DoSelectFacingSidechains(0, 0, 6.0, 200.0); // half-angle 50 degrees
     EXPECT_EQ(Pattern(0), "111000");
-    DoSelectFacingSidechains(0, 0, 6.0, 160.0);  // half-angle 40 degrees
+    DoSelectFacingSidechains(0, 0, 6.0, 160.0); // half-angle 40 degrees
     EXPECT_EQ(Pattern(0), "110000");
 }
 
@@ -50,8 +50,8 @@ TEST_F(Facing, NonAminoAcidReferenceLeavesTheSelection) {
 TEST_F(Facing, SelectFacingMarksResiduesFacingAnother) {
     MakeSpreadLayer(0, "AAA", 5);
     Place(0, 0, 0, 0, 0, 0, 1);
-    Place(1, 0, 0, 4, 0, 0, -1);  // the two face each other
-    PDB[0].groups[2]->flags |= kGroupSelected;  // isolated, selected before
+    Place(1, 0, 0, 4, 0, 0, -1);               // the two face each other
+    PDB[0].groups[2]->flags |= kGroupSelected; // isolated, selected before
     SelectFacing(0);
     EXPECT_EQ(Pattern(0), "110");
     EXPECT_TRUE(PDB[0].groups[0]->flags & kGroupScratch);
@@ -69,7 +69,8 @@ TEST_F(Facing, NeighbourhoodGrowsOnlyFromTheStartingSelection) {
     MakeSpreadLayer(0, "AAAA", 5);
     // Group 1 is 3 A from group 0, group 2 is 3 A from group 1 (6 A from group 0).
     for (u16 g = 0; g < 3; ++g)
-        for (u16 a = 0; a < 5; ++a) SetAtom(0, g, a, 3.0 * g, 0, 100.0 * a);
+        for (u16 a = 0; a < 5; ++a)
+            SetAtom(0, g, a, 3.0 * g, 0, 100.0 * a);
     PDB[0].groups[0]->flags |= kGroupSelected;
     SelectNeighboursOfSelection(0, 3.0);
     EXPECT_EQ(Pattern(0), "1100");

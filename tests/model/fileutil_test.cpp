@@ -22,15 +22,15 @@ namespace {
 
 using testing::ModelTest;
 
-FILE* FileWith(const std::string& bytes) {
-    FILE* f = std::tmpfile();
+FILE *FileWith(const std::string &bytes) {
+    FILE *f = std::tmpfile();
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::rewind(f);
     return f;
 }
 
-std::vector<std::string> ReadAll(const std::string& bytes, bool underscore) {
-    FILE* f = FileWith(bytes);
+std::vector<std::string> ReadAll(const std::string &bytes, bool underscore) {
+    FILE *f = FileWith(bytes);
     std::vector<std::string> lines;
     char buf[1024];
     for (int guard = 0; guard < 100; ++guard) {
@@ -50,9 +50,10 @@ std::vector<std::string> ReadAll(const std::string& bytes, bool underscore) {
 TEST(LineReading, EveryLineEndGivesTheSameLines) {
     const std::vector<std::string> want = {"ATOM 1", "HETATM 2", "END"};
     for (bool underscore : {false, true}) {
-        for (const char* eol : {"\n", "\r", "\r\n"}) {
+        for (const char *eol : {"\n", "\r", "\r\n"}) {
             std::string text;
-            for (const auto& l : want) text += l + eol;
+            for (const auto &l : want)
+                text += l + eol;
             EXPECT_EQ(ReadAll(text, underscore), want)
                 << (underscore ? "myfgets_" : "myfgets") << " eol " << int(eol[0]) << int(eol[1]);
         }
@@ -80,14 +81,15 @@ TEST(LineReading, UnderscoreVariantSwallowsOneEmptyLine) {
 // The rest of an over-long line is dropped: it never comes back as a line of its own.
 TEST(LineReading, LongLineKeepsItsFirst1023CharactersAndDropsTheRest) {
     std::string line;
-    for (int i = 0; i < 1500; ++i) line += static_cast<char>('a' + i % 26);
+    for (int i = 0; i < 1500; ++i)
+        line += static_cast<char>('a' + i % 26);
     const std::vector<std::string> want = {line.substr(0, 1023), "next", "last"};
     EXPECT_EQ(ReadAll(line + "\r\nnext\rlast", false), want);
     EXPECT_EQ(ReadAll(line + "\r\nnext\rlast", true), want);
 }
 
 TEST(LineReading, UnderscoreVariantKeepsSizeMinusOne) {
-    FILE* f = FileWith("abcdefgh\nij\n");
+    FILE *f = FileWith("abcdefgh\nij\n");
     char buf[5];
     EXPECT_EQ(myfgets_(buf, 5, f), 0);
     EXPECT_STREQ(buf, "abcd");
@@ -99,19 +101,28 @@ TEST(LineReading, UnderscoreVariantKeepsSizeMinusOne) {
 struct Fmt {
     f64 value;
     u16 decimals;
-    const char* text;
+    const char *text;
 };
 
 TEST(NumberText, DBL2StrCases) {
     const Fmt cases[] = {
-        {2.346, 2, "2.35"},    {0.996, 2, "1.00"},     {-0.001, 2, "-0.00"},
-        {3, 1, "3.0"},         {7.5, 0, "7.500"},      {7.5, 9, "7.500"},
-        {0.125, 2, "0.13"},    {-12.25, 1, "-12.3"},   {0, 2, "0.00"},
-        {4294967296.5, 1, "4294967296.5"},             {-3000000000.0, 2, "-3000000000.00"},
-        {1e19, 3, "1.000e+19"},                        {99.9996, 3, "100.000"},
-        {999999999999999.0, 1, "999999999999999.0"},   {-2.5e15, 2, "-2.50e+15"},
+        {2.346, 2, "2.35"},
+        {0.996, 2, "1.00"},
+        {-0.001, 2, "-0.00"},
+        {3, 1, "3.0"},
+        {7.5, 0, "7.500"},
+        {7.5, 9, "7.500"},
+        {0.125, 2, "0.13"},
+        {-12.25, 1, "-12.3"},
+        {0, 2, "0.00"},
+        {4294967296.5, 1, "4294967296.5"},
+        {-3000000000.0, 2, "-3000000000.00"},
+        {1e19, 3, "1.000e+19"},
+        {99.9996, 3, "100.000"},
+        {999999999999999.0, 1, "999999999999999.0"},
+        {-2.5e15, 2, "-2.50e+15"},
     };
-    for (const Fmt& c : cases) {
+    for (const Fmt &c : cases) {
         char buf[400];
         EXPECT_STREQ(DBL2Str(c.value, buf, c.decimals), c.text) << c.value << " / " << c.decimals;
     }
@@ -132,7 +143,7 @@ TEST(NumberText, DBL2StrOfHugeValuesFitsSmallBuffers) {
     EXPECT_STREQ(buf, "-1.798e+308");
     DBL2Str(9e99, buf, 2);
     EXPECT_STREQ(buf, "9.00e+99");
-    EXPECT_GT(std::strtod(buf, nullptr), 9e80);  // still counts as undefined when read back
+    EXPECT_GT(std::strtod(buf, nullptr), 9e80); // still counts as undefined when read back
     DBL2Str(NAN, buf, 2);
     EXPECT_STREQ(buf, "nan");
 }
@@ -206,20 +217,21 @@ class FileUtilFiles : public ModelTest {
         (void)!std::system(cmd.c_str());
         ModelTest::TearDown();
     }
-    std::string Write(const std::string& name, const std::string& bytes) {
+    std::string Write(const std::string &name, const std::string &bytes) {
         std::string p = dir_ + "/" + name;
-        FILE* f = std::fopen(p.c_str(), "wb");
+        FILE *f = std::fopen(p.c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
         return p;
     }
-    static std::string Read(const std::string& p) {
+    static std::string Read(const std::string &p) {
         std::string s;
-        FILE* f = std::fopen(p.c_str(), "rb");
+        FILE *f = std::fopen(p.c_str(), "rb");
         if (!f) return "<missing>";
         char b[256];
         size_t n;
-        while ((n = std::fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
+        while ((n = std::fread(b, 1, sizeof b, f)) > 0)
+            s.append(b, n);
         std::fclose(f);
         return s;
     }
@@ -251,14 +263,17 @@ TEST_F(FileUtilFiles, ChecksumsAgainstZlib) {
     EXPECT_EQ(CheckSumPDB((dir_ + "/none").c_str()), 1u);
     EXPECT_EQ(CheckSumPDB(Write("a.txt", "a").c_str()), 0x00620062u);
     std::string big;
-    for (int i = 0; i < 5000; ++i) big += static_cast<char>(i * 7);
-    const uLong want = adler32(adler32(0, Z_NULL, 0), reinterpret_cast<const Bytef*>(big.data()), big.size());
+    for (int i = 0; i < 5000; ++i)
+        big += static_cast<char>(i * 7);
+    const uLong want =
+        adler32(adler32(0, Z_NULL, 0), reinterpret_cast<const Bytef *>(big.data()), big.size());
     EXPECT_EQ(CheckSumPDB(Write("big.bin", big).c_str()), static_cast<u32>(want));
 }
 
 TEST_F(FileUtilFiles, GzipRoundTrip) {
     std::string text;
-    for (int i = 0; i < 3000; ++i) text += "ATOM  " + std::to_string(i) + "\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "ATOM  " + std::to_string(i) + "\n";
     const std::string src = Write("src.pdb", text);
     const std::string gz = dir_ + "/src.pdb.gz";
     EXPECT_EQ(compressFile(src.c_str(), gz.c_str()), 1);
@@ -298,19 +313,21 @@ TEST_F(FileUtilFiles, LocationFromFullPath) {
     EXPECT_EQ(LocationFromFullPath(static_cast<i16>(p.size()), p.c_str(), &vol, &dir, name), 0);
     EXPECT_EQ(dir, static_cast<u32>(kFolderTemp));
     EXPECT_EQ(name[0], 7);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), 7), "loc.pdb");
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(name + 1), 7), "loc.pdb");
     unsigned char untouched[256] = {3, 'a', 'b', 'c'};
-    EXPECT_EQ(LocationFromFullPath(static_cast<i16>(p.size() + 1), (p + "z").c_str(), &vol, &dir, untouched), -43);
+    EXPECT_EQ(LocationFromFullPath(static_cast<i16>(p.size() + 1), (p + "z").c_str(), &vol, &dir,
+                                   untouched),
+              -43);
     EXPECT_EQ(untouched[0], 3);
     EXPECT_EQ(SetOSX_Creator(p.c_str()), 0);
     EXPECT_EQ(SetOSX_Creator((p + "z").c_str()), -43);
 }
 
 TEST(SafeRealloc, FailureLeavesTheBlock) {
-    int* p = static_cast<int*>(std::malloc(4 * sizeof(int)));
+    int *p = static_cast<int *>(std::malloc(4 * sizeof(int)));
     p[0] = 42;
 #ifndef __SANITIZE_ADDRESS__ // the sanitizer's allocator stops on impossible sizes
-    int* keep = p;
+    int *keep = p;
     EXPECT_EQ(safe_realloc(&p, static_cast<size_t>(-1) / 2), nullptr);
     EXPECT_EQ(p, keep);
     EXPECT_EQ(p[0], 42);

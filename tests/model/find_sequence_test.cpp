@@ -32,7 +32,7 @@ namespace {
 using testing::MakeLayer;
 
 class FindTest : public testing::ModelTest {
-protected:
+  protected:
     void SetUp() override {
         testing::ModelTest::SetUp();
         headless::ResetHeadless();
@@ -42,18 +42,19 @@ protected:
         testing::ModelTest::TearDown();
         headless::ResetHeadless();
     }
-    static void Search(const char* text) {
+    static void Search(const char *text) {
         std::snprintf(gFindStr, gFindStrLen, "%s", text);
         DoFind(0);
     }
     // The selected groups of layer 0 as their kind letters, '.' for the others.
     static std::string Selected() {
         std::string s;
-        for (u32 g = 0; g < PDB[0].nbGroups; ++g) s += (PDB[0].groups[g]->flags & kGroupSelected) ? '*' : '.';
+        for (u32 g = 0; g < PDB[0].nbGroups; ++g)
+            s += (PDB[0].groups[g]->flags & kGroupSelected) ? '*' : '.';
         return s;
     }
-    static bool Shown(const std::string& part) {
-        for (const std::string& m : headless::Messages())
+    static bool Shown(const std::string &part) {
+        for (const std::string &m : headless::Messages())
             if (m.find(part) != std::string::npos) return true;
         return false;
     }
@@ -63,10 +64,12 @@ TEST_F(FindTest, CompilesRepeatsRangesAndSets) {
     EXPECT_EQ(CompilePattern("G(3)").elements, CompilePattern("G-G-G").elements);
     const u32 C = 1u << ('C' - 'A');
     const CompiledPattern gap = CompilePattern("C-x(2,4)-C.");
-    EXPECT_EQ(gap.elements, (std::vector<u32>{C, kAllLetters, kAllLetters, kAllLetters | (2u << 25), C}));
+    EXPECT_EQ(gap.elements,
+              (std::vector<u32>{C, kAllLetters, kAllLetters, kAllLetters | (2u << 25), C}));
     const CompiledPattern set = CompilePattern("[LIVM]-{P}-K");
     ASSERT_EQ(set.elements.size(), 3u);
-    EXPECT_EQ(set.elements[0], (1u << ('L' - 'A')) | (1u << ('I' - 'A')) | (1u << ('V' - 'A')) | (1u << ('M' - 'A')));
+    EXPECT_EQ(set.elements[0], (1u << ('L' - 'A')) | (1u << ('I' - 'A')) | (1u << ('V' - 'A')) |
+                                   (1u << ('M' - 'A')));
     EXPECT_EQ(set.elements[1], kAllLetters & ~(1u << ('P' - 'A')));
     // A repetition with nothing before it is ignored; x(0) removes the element.
     EXPECT_EQ(CompilePattern("(3)-A").elements, CompilePattern("A").elements);
@@ -90,7 +93,8 @@ TEST_F(FindTest, RangeWarningIsShownOnceAndTooLongPatternSafely) {
     MakeLayer(0, "CAAAAC");
     Search("C-x(0,200)-C");
     int warnings = 0;
-    for (const std::string& m : headless::Messages()) warnings += m.find("range exceeding 127") != std::string::npos;
+    for (const std::string &m : headless::Messages())
+        warnings += m.find("range exceeding 127") != std::string::npos;
     EXPECT_EQ(warnings, 1);
     EXPECT_EQ(Selected(), "*....*");
     Search("C-x(1000)-C");
@@ -99,9 +103,9 @@ TEST_F(FindTest, RangeWarningIsShownOnceAndTooLongPatternSafely) {
 }
 
 struct PatternCase {
-    const char* sequence;
-    const char* pattern;
-    const char* selected;  // "" no match
+    const char *sequence;
+    const char *pattern;
+    const char *selected; // "" no match
 };
 
 TEST_F(FindTest, PatternCasesOfTheFindCommand) {
@@ -119,12 +123,13 @@ TEST_F(FindTest, PatternCasesOfTheFindCommand) {
         {"WWAC", "A-C-x", ""},          // the groups run out
         {"acg", "A-C-G", "***"},        // nucleotides through the bits of A, C, G
     };
-    for (const PatternCase& c : cases) {
+    for (const PatternCase &c : cases) {
         ResetAllGlobals();
         MakeLayer(0, c.sequence);
         std::snprintf(gFindStr, gFindStrLen, "%s", c.pattern);
         const u32 hit = DoFindProsite(0, 1);
-        const std::string want = c.selected[0] ? c.selected : std::string(std::strlen(c.sequence), '.');
+        const std::string want =
+            c.selected[0] ? c.selected : std::string(std::strlen(c.sequence), '.');
         EXPECT_EQ(hit != 0, c.selected[0] != 0) << c.sequence << " / " << c.pattern;
         EXPECT_EQ(Selected(), want) << c.sequence << " / " << c.pattern;
     }
@@ -176,11 +181,13 @@ TEST_F(FindTest, CompoundNamesAreSearchedInALibraryLayer) {
 
 TEST_F(FindTest, SearchKeepsTheAtomSerialsAndColoursTheHits) {
     MakeLayer(0, "AHGHA");
-    for (u32 g = 0; g < 5; ++g) PDB[0].groups[g]->firstSerial = 100 + 10 * g;
+    for (u32 g = 0; g < 5; ++g)
+        PDB[0].groups[g]->firstSerial = 100 + 10 * g;
     gFindHighlight = 1;
     Search("H-G-H");
     EXPECT_EQ(Selected(), ".***.");
-    for (u32 g = 0; g < 5; ++g) EXPECT_EQ(PDB[0].groups[g]->firstSerial, 100 + 10 * g) << "group " << g;
+    for (u32 g = 0; g < 5; ++g)
+        EXPECT_EQ(PDB[0].groups[g]->firstSerial, 100 + 10 * g) << "group " << g;
     EXPECT_EQ(PDB[0].groups[1]->backboneColor, Color2Index(gSelectedColor));
     EXPECT_EQ(PDB[0].groups[0]->backboneColor, Color2Index(gDeselectedColor));
     EXPECT_EQ(gFindFrom, 2);
@@ -188,35 +195,44 @@ TEST_F(FindTest, SearchKeepsTheAtomSerialsAndColoursTheHits) {
 
 // The same search as a regular expression with lazy repeats: the first start position of a
 // match and the residues a fixed or set element takes must agree.
-std::string AsRegex(const std::string& pattern, std::vector<bool>* counted) {
+std::string AsRegex(const std::string &pattern, std::vector<bool> *counted) {
     std::string re;
     counted->clear();
     std::smatch m;
     const std::regex element(R"(([A-Z]|x|\[[A-Z]+\]|\{[A-Z]+\})(?:\((\d+)(?:,(\d+))?\))?)");
-    for (auto it = std::sregex_iterator(pattern.begin(), pattern.end(), element); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(pattern.begin(), pattern.end(), element);
+         it != std::sregex_iterator(); ++it) {
         std::string e = (*it)[1];
         const bool any = e == "x";
-        if (any) e = "[A-Z]";
-        else if (e[0] == '{') e = "[^" + e.substr(1, e.size() - 2) + "]";
+        if (any)
+            e = "[A-Z]";
+        else if (e[0] == '{')
+            e = "[^" + e.substr(1, e.size() - 2) + "]";
         const int from = (*it)[2].matched ? std::stoi((*it)[2]) : 1;
         const int to = (*it)[3].matched ? std::stoi((*it)[3]) : from;
-        re += "(" + e + "{" + std::to_string(from) + (to > from ? "," + std::to_string(to) + "}?" : "}") + ")";
+        re += "(" + e + "{" + std::to_string(from) +
+              (to > from ? "," + std::to_string(to) + "}?" : "}") + ")";
         counted->push_back(!any);
     }
     return re;
 }
 
 TEST_F(FindTest, AgreesWithARegularExpressionSearchOnRandomSequences) {
-    const char* patterns[] = {"C-x(2,4)-C-x(3)-[LIVMFYWC]-x(8)-H-x(3,5)-H", "[ST]-x(2)-[DE]", "G-x-G-x(2)-G",
-                              "N-{P}-[ST]-{P}",  "[RK]-x(2,3)-[DE]-x(2,3)-Y",        "H-x(0,3)-H-x(1,2)-C"};
+    const char *patterns[] = {"C-x(2,4)-C-x(3)-[LIVMFYWC]-x(8)-H-x(3,5)-H",
+                              "[ST]-x(2)-[DE]",
+                              "G-x-G-x(2)-G",
+                              "N-{P}-[ST]-{P}",
+                              "[RK]-x(2,3)-[DE]-x(2,3)-Y",
+                              "H-x(0,3)-H-x(1,2)-C"};
     const std::string letters = "ACDEFGHIKLMNPQRSTVWY";
     // MakeLayer builds at most 250 groups (one step of the group table).
     std::mt19937 rng(1234);
     int found = 0;
     for (int round = 0; round < 40; ++round) {
         std::string seq;
-        for (int k = 0; k < 240; ++k) seq += letters[rng() % letters.size()];
-        for (const char* p : patterns) {
+        for (int k = 0; k < 240; ++k)
+            seq += letters[rng() % letters.size()];
+        for (const char *p : patterns) {
             ResetAllGlobals();
             MakeLayer(0, seq.c_str());
             std::vector<bool> counted;
@@ -231,7 +247,8 @@ TEST_F(FindTest, AgreesWithARegularExpressionSearchOnRandomSequences) {
             std::string expect(seq.size(), '.');
             for (size_t g = 0; g < counted.size(); ++g)
                 if (counted[g])
-                    for (long k = m.position(g + 1); k < m.position(g + 1) + m.length(g + 1); ++k) expect[k] = '*';
+                    for (long k = m.position(g + 1); k < m.position(g + 1) + m.length(g + 1); ++k)
+                        expect[k] = '*';
             EXPECT_EQ(Selected(), expect) << p << " in " << seq;
             EXPECT_EQ(gFindFrom, m.position(0) + 1);
         }
@@ -242,12 +259,13 @@ TEST_F(FindTest, AgreesWithARegularExpressionSearchOnRandomSequences) {
 // ---------------------------------------------------------------- the PROSITE data file
 
 class PrositeFileTest : public FindTest {
-protected:
+  protected:
     void SetUp() override {
         FindTest::SetUp();
         namespace fs = std::filesystem;
-        dir_ = fs::temp_directory_path() / ("ormex_prosite_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("ormex_prosite_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "usrstuff");
         fs::create_directories(dir_ / "temp");
@@ -262,9 +280,12 @@ protected:
         std::filesystem::remove_all(dir_);
         FindTest::TearDown();
     }
-    void WriteData(const std::string& text) { std::ofstream(dir_ / "usrstuff/prosite.dat", std::ios::binary) << text; }
+    void WriteData(const std::string &text) {
+        std::ofstream(dir_ / "usrstuff/prosite.dat", std::ios::binary) << text;
+    }
     std::string Result() const {
-        return testing_util::ReadFile((dir_ / ("temp/proslist" + std::to_string(gNbPDBin) + ".txt")).string());
+        return testing_util::ReadFile(
+            (dir_ / ("temp/proslist" + std::to_string(gNbPDBin) + ".txt")).string());
     }
     std::filesystem::path dir_;
 };
@@ -272,7 +293,8 @@ protected:
 TEST_F(PrositeFileTest, ListsTheMatchingPatternsOfTheRealDataFileOnUbiquitin) {
     const std::string data = std::string(ORMEX_FIXTURES) + "/../../data/_stuff_/prosite.dat";
     std::filesystem::copy_file(data, dir_ / "usrstuff/prosite.dat");
-    std::filesystem::copy_file(std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz", dir_ / "1ubi.pdb.gz");
+    std::filesystem::copy_file(std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz",
+                               dir_ / "1ubi.pdb.gz");
     ASSERT_EQ(LoadPdbLayers((dir_ / "1ubi.pdb.gz").c_str(), nullptr, 0), 1);
     ASSERT_EQ(nbLayer, 0);
     EXPECT_EQ(DoFindAllProsite(0), 0u);
@@ -285,28 +307,34 @@ TEST_F(PrositeFileTest, ListsTheMatchingPatternsOfTheRealDataFileOnUbiquitin) {
 }
 
 TEST_F(PrositeFileTest, DescriptionsAreCutSoThatAClickFindsThePattern) {
-    const char* descriptions[] = {"", "short", "exactly forty characters long, no more!!",
-                                  "a description much longer than the forty characters of its column"};
-    for (const char* d : descriptions) {
+    const char *descriptions[] = {
+        "", "short", "exactly forty characters long, no more!!",
+        "a description much longer than the forty characters of its column"};
+    for (const char *d : descriptions) {
         const std::string line = PrositeResultLine("PS00001;", d, "N-{P}-[ST]-{P}.");
         EXPECT_EQ(line.find("N-{P}"), 50u) << d;
         EXPECT_EQ(PatternOfPrositeLine(line.c_str()), "N-{P}-[ST]-{P}.") << d;
     }
     EXPECT_EQ(PatternOfPrositeLine("#PROSITE"), "");
-    EXPECT_EQ(PatternOfPrositeLine("PS00001 no semicolon in column eight ................ A-B"), "");
+    EXPECT_EQ(PatternOfPrositeLine("PS00001 no semicolon in column eight ................ A-B"),
+              "");
 }
 
 TEST_F(PrositeFileTest, JoinsPatternLinesAndSkipsAPatternTooLongForTheSearchText) {
     MakeLayer(0, "MGAAAKST");
     std::string longPattern;
-    for (size_t joined = 0; joined < gFindStrLen + 100; joined += 7 * 8) longPattern += "PA   A-x(1)-A-x(1)-A-x(1)-A-x(1)-A-x(1)-A-x(1)-A-x(1)-A-x(1)-\n";
+    for (size_t joined = 0; joined < gFindStrLen + 100; joined += 7 * 8)
+        longPattern += "PA   A-x(1)-A-x(1)-A-x(1)-A-x(1)-A-x(1)-A-x(1)-A-x(1)-A-x(1)-\n";
     WriteData("AC   PSX0001;\nDE   Split pattern.\nPA   M-G-\nPA   A-x(2)-K.\n//\n"
-              "AC   PSX0002;\nDE   Far too long.\n" + longPattern + "//\n"
+              "AC   PSX0002;\nDE   Far too long.\n" +
+              longPattern +
+              "//\n"
               "AC   PSX0003;\nDE   Kinase site.\nPA   [ST]\n//\n"
               "AC   PSX0004;\nDE   No pattern.\n//\n");
     EXPECT_EQ(DoFindAllProsite(0), 0u);
     EXPECT_TRUE(Shown("PSX0002;")) << "the skipped pattern is named";
-    EXPECT_EQ(Result(), "#PROSITE\n" + PrositeResultLine("PSX0001;", "Split pattern.", "M-G-A-x(2)-K.") +
+    EXPECT_EQ(Result(), "#PROSITE\n" +
+                            PrositeResultLine("PSX0001;", "Split pattern.", "M-G-A-x(2)-K.") +
                             PrositeResultLine("PSX0003;", "Kinase site.", "[ST]"));
 }
 

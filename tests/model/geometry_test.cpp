@@ -17,10 +17,18 @@ using testing::ModelTest;
 struct V {
     f64 x, y, z;
 };
-V Sub(V a, V b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-f64 Dot(V a, V b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V Cross(V a, V b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-f64 Len(V a) { return std::sqrt(Dot(a, a)); }
+V Sub(V a, V b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+f64 Dot(V a, V b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+V Cross(V a, V b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+f64 Len(V a) {
+    return std::sqrt(Dot(a, a));
+}
 f64 AngleDeg(V a, V b, V c) { // at b
     V u = Sub(a, b), w = Sub(c, b);
     return std::acos(Dot(u, w) / (Len(u) * Len(w))) * 180.0 / kPi;
@@ -32,7 +40,9 @@ f64 Dihedral(V p0, V p1, V p2, V p3) {
     f64 x = Dot(Cross(b1, b2), Cross(b2, b3));
     return std::atan2(y, x) * 180.0 / kPi;
 }
-f64 AngleDiff(f64 a, f64 b) { return std::remainder(a - b, 360.0); }
+f64 AngleDiff(f64 a, f64 b) {
+    return std::remainder(a - b, 360.0);
+}
 
 Matrix53 SomeMotion() {
     Matrix53 m;
@@ -73,7 +83,8 @@ TEST(Matrix53, InverseOfIdentityIsIdentityAndInverseUndoesTheMotion) {
     Matrix53 self = m;
     InverseMatrix53(self, self);
     for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 3; ++j) EXPECT_EQ(self[i][j], inv[i][j]);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(self[i][j], inv[i][j]);
 }
 
 TEST(Matrix53, IdentityTestIsExact) {
@@ -90,7 +101,7 @@ TEST(Matrix53, IdentityTestIsExact) {
 TEST(Matrix53, LoadMatrix53CarriesSinglePrecision) {
     Matrix53 m;
     LoadIndentityMatrix53(m);
-    f64* row = LoadMatrix53(m, 4, 0.1f, 2.0f, -3.5f);
+    f64 *row = LoadMatrix53(m, 4, 0.1f, 2.0f, -3.5f);
     EXPECT_EQ(row, m[4]);
     EXPECT_EQ(m[4][0], static_cast<f64>(0.1f));
     EXPECT_NE(m[4][0], 0.1);
@@ -149,7 +160,8 @@ TEST(Matrix53, RotationsComposeAfterTheExistingOne) {
     TransformCoord(out, 1.0, 1.0, 0, m); // (0,1,0) -> (0,0,1) -> (0,0,1)
     EXPECT_NEAR(out[2], 6, 1e-15);
     f32 back[3];
-    BackTransformFCoord(back, static_cast<f32>(out[0]), static_cast<f32>(out[1]), static_cast<f32>(out[2]), m);
+    BackTransformFCoord(back, static_cast<f32>(out[0]), static_cast<f32>(out[1]),
+                        static_cast<f32>(out[2]), m);
     EXPECT_FLOAT_EQ(back[0], 1.0f);
     EXPECT_FLOAT_EQ(back[1], 1.0f);
     f64 viaFloat[3];
@@ -163,7 +175,8 @@ TEST(Matrix53, NormalsIgnoreCentreAndTranslation) {
     TransformNormal(n, 0.2, -0.3, 0.9, m);
     TransformCoord(p0, 0, 0, 0, m);
     TransformCoord(p1, 0.2, -0.3, 0.9, m);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(n[i], p1[i] - p0[i], 1e-12);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(n[i], p1[i] - p0[i], 1e-12);
 }
 
 TEST(FindTransformation, ExactZeroBranches) {
@@ -193,10 +206,11 @@ TEST(FindTransformation, PutsTheFrameInPlaceForGeneralPoints) {
         {0, 0, 0, -1, -1, 1, 1, -2, -1},
         {5, 5, 5, 6, 4, 4, 4, 6, 7},
     };
-    for (const auto& p : pts) {
+    for (const auto &p : pts) {
         f64 ax, ay, az;
         FindTransformation(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], &ax, &ay, &az);
-        f64 q[2][3] = {{p[3] - p[0], p[4] - p[1], p[5] - p[2]}, {p[6] - p[0], p[7] - p[1], p[8] - p[2]}};
+        f64 q[2][3] = {{p[3] - p[0], p[4] - p[1], p[5] - p[2]},
+                       {p[6] - p[0], p[7] - p[1], p[8] - p[2]}};
         zRot(az, q, 2);
         yRot(ay, q, 2);
         xRot(ax, q, 2);
@@ -222,9 +236,10 @@ TEST_P(AddAtomCTest, MakesTheRequestedLengthAngleAndTorsion) {
         {{0, 0, 0}, {-1.5, 0, 0}, {-2, 1.2, 0.5}},
         {{10, -4, 2}, {10, -4, 3.5}, {11.2, -4.3, 4.1}},
     };
-    for (const auto& f : frames) {
+    for (const auto &f : frames) {
         V a = f[0], b = f[1], c = f[2];
-        auto d = AddAtomC(a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z, in.length, in.angle, in.torsion);
+        auto d =
+            AddAtomC(a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z, in.length, in.angle, in.torsion);
         V dv{d[0], d[1], d[2]};
         EXPECT_NEAR(Len(Sub(dv, a)), in.length, 1e-9);
         EXPECT_NEAR(AngleDeg(dv, a, b), in.angle, 1e-7);
@@ -309,7 +324,7 @@ using LayerRotation = ModelTest;
 
 TEST_F(LayerRotation, FullTurnKeepsCoordinatesAndLeavesFrameAndMatrixAlone) {
     testing::MakeLayer(0, "AGK");
-    PDB[0].hydrogens = static_cast<HydrogenRecord*>(std::calloc(1, sizeof(HydrogenRecord)));
+    PDB[0].hydrogens = static_cast<HydrogenRecord *>(std::calloc(1, sizeof(HydrogenRecord)));
     PDB[0].nbHydrogens = 1;
     PDB[0].hydrogens[0].x = 1.5;
     PDB[0].hydrogens[0].y = -2.0;

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include "core/reset.h"
 #include "model/clash.h"
 #include "model/hbond_grid.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
-#include "core/reset.h"
 #include "pdb_test_util.h"
 #include "settings/colors.h"
 #include "settings/settings.h"
@@ -24,7 +24,7 @@ using testing_util::AddTestGroup;
 using testing_util::NewTestLayer;
 
 class HbondTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ResetAllGlobals(); }
     void TearDown() override { ResetAllGlobals(); }
 };
@@ -35,14 +35,24 @@ TEST_F(HbondTest, DonorAcceptorRoles) {
         u16 flags;
     };
     const Case cases[] = {
-        {'N', ' ', kAtomDonor},  {'N', '2', kAtomDonor},           {'N', 'B', kAtomDonor | kAtomAcceptor},
-        {'N', 'C', kAtomDonor},  {'N', '_', kAtomDonor},           {'N', 'A', kAtomAcceptor},
-        {'N', '3', kAtomAcceptor}, {'O', ' ', kAtomAcceptor},      {'O', 'H', kAtomDonor | kAtomAcceptor},
-        {'O', '_', kAtomDonor | kAtomAcceptor}, {'O', '2', kAtomAcceptor}, {'S', ' ', kAtomDonor | kAtomAcceptor},
-        {'S', 'H', kAtomDonor | kAtomAcceptor}, {'S', '_', 0},     {'C', ' ', 0},
+        {'N', ' ', kAtomDonor},
+        {'N', '2', kAtomDonor},
+        {'N', 'B', kAtomDonor | kAtomAcceptor},
+        {'N', 'C', kAtomDonor},
+        {'N', '_', kAtomDonor},
+        {'N', 'A', kAtomAcceptor},
+        {'N', '3', kAtomAcceptor},
+        {'O', ' ', kAtomAcceptor},
+        {'O', 'H', kAtomDonor | kAtomAcceptor},
+        {'O', '_', kAtomDonor | kAtomAcceptor},
+        {'O', '2', kAtomAcceptor},
+        {'S', ' ', kAtomDonor | kAtomAcceptor},
+        {'S', 'H', kAtomDonor | kAtomAcceptor},
+        {'S', '_', 0},
+        {'C', ' ', 0},
         {'N', '*', 0},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         u16 f = kAtomSelected;
         UpdateDonorAcceptor(&f, static_cast<u8>(c.element), static_cast<u8>(c.type));
         EXPECT_EQ(f, c.flags | kAtomSelected) << c.element << "'" << c.type << "'";
@@ -64,15 +74,18 @@ TEST_F(HbondTest, HeavyAtomDistanceLimits) {
         int count;
         int named;
     };
-    const Case cases[] = {{3.3, 1, kNamedStrongHbond}, {3.33, 1, kNamedWeakHbond}, {3.36, 0, 0},
-                          {2.19, 0, 0},               {2.2, 1, kNamedStrongHbond}};
-    for (const Case& c : cases) {
+    const Case cases[] = {{3.3, 1, kNamedStrongHbond},
+                          {3.33, 1, kNamedWeakHbond},
+                          {3.36, 0, 0},
+                          {2.19, 0, 0},
+                          {2.2, 1, kNamedStrongHbond}};
+    for (const Case &c : cases) {
         ResetAllGlobals();
         i16 l = DonorAcceptorLayer(c.d);
         EXPECT_EQ(DetectHbond(l), static_cast<u32>(c.count)) << c.d;
         ASSERT_EQ(PDB[l].nbHbonds, c.count) << c.d;
         if (c.count) {
-            const HBondRecord& r = PDB[l].hbonds[0];
+            const HBondRecord &r = PDB[l].hbonds[0];
             EXPECT_EQ(r.donorGroup, 0);
             EXPECT_EQ(r.acceptorGroup, 1);
             EXPECT_EQ(r.color, gIndexColor[c.named]);
@@ -88,7 +101,8 @@ TEST_F(HbondTest, HeavyAtomAngleAtCovalentNeighbours) {
     for (bool straight : {true, false}) {
         ResetAllGlobals();
         i16 l = NewTestLayer();
-        f64 ox = straight ? 3.0 : 3.0 * std::cos(2 * M_PI / 3), oy = straight ? 0.0 : 3.0 * std::sin(2 * M_PI / 3);
+        f64 ox = straight ? 3.0 : 3.0 * std::cos(2 * M_PI / 3),
+            oy = straight ? 0.0 : 3.0 * std::sin(2 * M_PI / 3);
         AddTestGroup(l, "LIG", kKindHetero, 0x43, 'A',
                      {{" C1 ", -1.47, 0, 0, 0, 6}, {" N1 ", 0, 0, 0, kAtomDonor, 7}});
         AddTestGroup(l, "LIG", kKindHetero, 0x43, 'A',
@@ -107,18 +121,18 @@ TEST_F(HbondTest, HydrogenModeDistanceAndAngle) {
         const f64 ox = 1.0 + 2.78 * std::cos(t), oy = 2.78 * std::sin(t);
         AddTestGroup(l, "NH4", kKindHetero, 0x43, 'A', {{" N  ", 0, 0, 0, kAtomDonor, 7}});
         AddTestGroup(l, "HOH", kKindHetero, 0x43, 'A', {{" O  ", ox, oy, 0, kAtomAcceptor, 8}});
-        LayerRecord& L = PDB[l];
-        L.hydrogens = static_cast<HydrogenRecord*>(std::calloc(1, sizeof(HydrogenRecord)));
+        LayerRecord &L = PDB[l];
+        L.hydrogens = static_cast<HydrogenRecord *>(std::calloc(1, sizeof(HydrogenRecord)));
         L.hydrogenCapacity = 1;
         L.nbHydrogens = 1;
         L.hydrogens[0] = HydrogenRecord{0, 0, {' ', 'H', ' ', ' '}, 1.0, 0.0, 0.0, ' '};
         u32 n = DetectHbond(l);
         if (angle == 150.0) {
             ASSERT_EQ(n, 1u);
-            const HBondRecord& r = L.hbonds[0];
+            const HBondRecord &r = L.hbonds[0];
             EXPECT_EQ(r.donorIsHydrogen, 1);
-            EXPECT_EQ(r.donorAtom, 0);  // hydrogen-table index
-            EXPECT_EQ(r.color, gIndexColor[kNamedWeakHbond]);  // 2.78 > 2.76
+            EXPECT_EQ(r.donorAtom, 0);                        // hydrogen-table index
+            EXPECT_EQ(r.color, gIndexColor[kNamedWeakHbond]); // 2.78 > 2.76
             EXPECT_NEAR(r.distance, 2.78, 1e-9);
         } else {
             EXPECT_EQ(n, 0u);
@@ -131,8 +145,11 @@ TEST_F(HbondTest, NonPolarResidueOffersOnlyItsBackbone) {
     i16 l = NewTestLayer();
     AddTestGroup(l, "NH4", kKindHetero, 0x43, 'A', {{" N  ", 0, 0, 0, kAtomDonor, 7}});
     AddTestGroup(l, "XXX", kKindHetero, 0x3, 'A',
-                 {{" C1 ", 20, 0, 0, 0, 6}, {" C2 ", 21, 0, 0, 0, 6}, {" C3 ", 22, 0, 0, 0, 6},
-                  {" C4 ", 23, 0, 0, 0, 6}, {" O5 ", 3.0, 0, 0, kAtomAcceptor, 8}});
+                 {{" C1 ", 20, 0, 0, 0, 6},
+                  {" C2 ", 21, 0, 0, 0, 6},
+                  {" C3 ", 22, 0, 0, 0, 6},
+                  {" C4 ", 23, 0, 0, 0, 6},
+                  {" O5 ", 3.0, 0, 0, kAtomAcceptor, 8}});
     EXPECT_EQ(DetectHbond(l), 0u);
     PDB[l].groups[1]->flags |= kGroupPolar;
     EXPECT_EQ(DetectHbond(l), 1u);
@@ -146,9 +163,9 @@ HBondRecord Rec(u16 d, u16 a) {
     return r;
 }
 
-void SetList(i16 l, const std::vector<HBondRecord>& recs) {
+void SetList(i16 l, const std::vector<HBondRecord> &recs) {
     HbondListFree(l);
-    for (const HBondRecord& r : recs) {
+    for (const HBondRecord &r : recs) {
         ASSERT_EQ(HbondListMakeRoom(l), 0);
         PDB[l].hbonds[PDB[l].nbHbonds++] = r;
     }
@@ -156,7 +173,8 @@ void SetList(i16 l, const std::vector<HBondRecord>& recs) {
 
 TEST_F(HbondTest, RemovalKeepsOrderAndTrims) {
     i16 l = NewTestLayer();
-    for (int g = 0; g < 12; ++g) AddTestGroup(l, "HOH", kKindHetero, 0x43, 'A', {{" O  ", 10.0 * g, 0, 0, 0, 8}});
+    for (int g = 0; g < 12; ++g)
+        AddTestGroup(l, "HOH", kKindHetero, 0x43, 'A', {{" O  ", 10.0 * g, 0, 0, 0, 8}});
     SetList(l, {Rec(1, 2), Rec(5, 3), Rec(2, 4), Rec(6, 7)});
     RemoveHbondsFromGroup(l, 5);
     ASSERT_EQ(PDB[l].nbHbonds, 3);
@@ -166,13 +184,14 @@ TEST_F(HbondTest, RemovalKeepsOrderAndTrims) {
     EXPECT_EQ(PDB[l].hbondCapacity, 8u);
     // Nine records (block of 16); deleting the last one shrinks the block to 8.
     std::vector<HBondRecord> nine;
-    for (int i = 0; i < 8; ++i) nine.push_back(Rec(0, 1));
+    for (int i = 0; i < 8; ++i)
+        nine.push_back(Rec(0, 1));
     nine.push_back(Rec(10, 11));
     SetList(l, nine);
     EXPECT_EQ(PDB[l].hbondCapacity, 16u);
     RemoveHbondsFromGroup(l, 11);
     EXPECT_EQ(PDB[l].nbHbonds, 8);
-    EXPECT_EQ(PDB[l].hbondCapacity, 16u);  // 8 x (8 / 8 + 1)
+    EXPECT_EQ(PDB[l].hbondCapacity, 16u); // 8 x (8 / 8 + 1)
     SetList(l, {Rec(3, 4)});
     RemoveHbondsFromGroup(l, 3);
     EXPECT_EQ(PDB[l].nbHbonds, 0);
@@ -181,17 +200,19 @@ TEST_F(HbondTest, RemovalKeepsOrderAndTrims) {
 
 TEST_F(HbondTest, RemovingHydrogensRenumbersTheirRecords) {
     i16 l = NewTestLayer();
-    for (int g = 0; g < 3; ++g) AddTestGroup(l, "HOH", kKindHetero, 0x43, 'A', {{" O  ", 5.0 * g, 0, 0, 0, 8}});
-    LayerRecord& L = PDB[l];
-    L.hydrogens = static_cast<HydrogenRecord*>(std::calloc(4, sizeof(HydrogenRecord)));
+    for (int g = 0; g < 3; ++g)
+        AddTestGroup(l, "HOH", kKindHetero, 0x43, 'A', {{" O  ", 5.0 * g, 0, 0, 0, 8}});
+    LayerRecord &L = PDB[l];
+    L.hydrogens = static_cast<HydrogenRecord *>(std::calloc(4, sizeof(HydrogenRecord)));
     L.hydrogenCapacity = 4;
     L.nbHydrogens = 4;
     const u16 groups[4] = {0, 1, 1, 2};
-    for (int k = 0; k < 4; ++k) L.hydrogens[k].group = groups[k];
+    for (int k = 0; k < 4; ++k)
+        L.hydrogens[k].group = groups[k];
     HBondRecord a = Rec(0, 2), b = Rec(1, 0), c = Rec(2, 0), heavy = Rec(1, 2);
     a.donorIsHydrogen = b.donorIsHydrogen = c.donorIsHydrogen = 1;
     a.donorAtom = 0;
-    b.donorAtom = 2;  // a hydrogen of group 1
+    b.donorAtom = 2; // a hydrogen of group 1
     c.donorAtom = 3;
     SetList(l, {a, b, c, heavy});
     RemoveHFromGroup(l, 1);
@@ -199,7 +220,7 @@ TEST_F(HbondTest, RemovingHydrogensRenumbersTheirRecords) {
     EXPECT_EQ(L.hydrogens[1].group, 2);
     ASSERT_EQ(L.nbHbonds, 3);
     EXPECT_EQ(L.hbonds[0].donorAtom, 0);
-    EXPECT_EQ(L.hbonds[1].donorAtom, 1);  // was 3
+    EXPECT_EQ(L.hbonds[1].donorAtom, 1); // was 3
     EXPECT_EQ(L.hbonds[1].donorGroup, 2);
     EXPECT_EQ(L.hbonds[2].donorIsHydrogen, 0);
     EXPECT_TRUE(L.flags & kLayerRecomputeH);
@@ -223,7 +244,8 @@ TEST_F(HbondTest, Look4HbndsReplacesTheGroupRecords) {
 
 TEST_F(HbondTest, ShowFilters) {
     i16 l = NewTestLayer();
-    for (int g = 0; g < 4; ++g) AddTestGroup(l, "HOH", kKindHetero, 0x43, 'A', {{" O  ", 5.0 * g, 0, 0, 0, 8}});
+    for (int g = 0; g < 4; ++g)
+        AddTestGroup(l, "HOH", kKindHetero, 0x43, 'A', {{" O  ", 5.0 * g, 0, 0, 0, 8}});
     SetList(l, {Rec(0, 1), Rec(2, 3)});
     PDB[l].groups[1]->flags |= kGroupSelected;
     ShowOnlySomeHbonds(l);
@@ -240,9 +262,9 @@ bool SameList(i16 a, i16 b) {
     if (PDB[a].nbHbonds != PDB[b].nbHbonds) return false;
     for (u32 i = 0; i < PDB[a].nbHbonds; ++i) {
         const HBondRecord &x = PDB[a].hbonds[i], &y = PDB[b].hbonds[i];
-        if (x.donorGroup != y.donorGroup || x.acceptorGroup != y.acceptorGroup || x.donorAtom != y.donorAtom ||
-            x.acceptorAtom != y.acceptorAtom || x.color != y.color || x.distance != y.distance ||
-            x.donorIsHydrogen != y.donorIsHydrogen)
+        if (x.donorGroup != y.donorGroup || x.acceptorGroup != y.acceptorGroup ||
+            x.donorAtom != y.donorAtom || x.acceptorAtom != y.acceptorAtom || x.color != y.color ||
+            x.distance != y.distance || x.donorIsHydrogen != y.donorIsHydrogen)
             return false;
     }
     return true;
@@ -250,7 +272,7 @@ bool SameList(i16 a, i16 b) {
 
 // The spatial index finds exactly the records of the plain search, in the same order.
 TEST_F(HbondTest, IndexedSearchEqualsPlainSearchOnRealEntries) {
-    for (const char* entry : {"1hel", "1ejg", "2hhb"}) {
+    for (const char *entry : {"1hel", "1ejg", "2hhb"}) {
         ResetAllGlobals();
         std::string path = std::string(ORMEX_FIXTURES) + "/pdb/" + entry + ".pdb.gz";
         ASSERT_EQ(LoadPdbLayers(path.c_str(), nullptr, 0), 1) << entry;
@@ -263,11 +285,14 @@ TEST_F(HbondTest, IndexedSearchEqualsPlainSearchOnRealEntries) {
         // Clash selection, with and without storing, whole or backbone only.
         for (u8 backboneOnly : {0, 1}) {
             for (u8 store : {0, 1}) {
-                EXPECT_EQ(SelectClashes(0, store, 1, backboneOnly), SelectClashesPlain(1, store, 1, backboneOnly));
+                EXPECT_EQ(SelectClashes(0, store, 1, backboneOnly),
+                          SelectClashesPlain(1, store, 1, backboneOnly));
                 EXPECT_TRUE(SameList(0, 1)) << entry;
                 for (u32 g = 0; g < PDB[0].nbGroups; ++g) {
-                    ASSERT_EQ(PDB[0].groups[g]->flags, PDB[1].groups[g]->flags) << entry << " group " << g;
-                    ASSERT_EQ(PDB[0].groups[g]->firstSerial, PDB[1].groups[g]->firstSerial) << entry << " " << g;
+                    ASSERT_EQ(PDB[0].groups[g]->flags, PDB[1].groups[g]->flags)
+                        << entry << " group " << g;
+                    ASSERT_EQ(PDB[0].groups[g]->firstSerial, PDB[1].groups[g]->firstSerial)
+                        << entry << " " << g;
                 }
             }
         }
@@ -277,10 +302,14 @@ TEST_F(HbondTest, IndexedSearchEqualsPlainSearchOnRealEntries) {
         for (u32 g = 0; g < PDB[0].nbGroups; ++g) {
             u16 f1 = 0, f2 = 0;
             i16 s1 = 0, s2 = 0;
-            DetectHbndsForOneGroupIndexed(0, static_cast<u16>(g), 0, PDB[0].nbGroups, nullptr, nullptr, &f1, &grid);
-            DetectHbndsForOneGroupIndexed(0, static_cast<u16>(g), 0, PDB[0].nbGroups, nullptr, nullptr, &f2, nullptr);
-            DetectClashForOneGroupIndexed(0, static_cast<u16>(g), 0, PDB[0].nbGroups, nullptr, nullptr, &s1, &grid);
-            DetectClashForOneGroupIndexed(0, static_cast<u16>(g), 0, PDB[0].nbGroups, nullptr, nullptr, &s2, nullptr);
+            DetectHbndsForOneGroupIndexed(0, static_cast<u16>(g), 0, PDB[0].nbGroups, nullptr,
+                                          nullptr, &f1, &grid);
+            DetectHbndsForOneGroupIndexed(0, static_cast<u16>(g), 0, PDB[0].nbGroups, nullptr,
+                                          nullptr, &f2, nullptr);
+            DetectClashForOneGroupIndexed(0, static_cast<u16>(g), 0, PDB[0].nbGroups, nullptr,
+                                          nullptr, &s1, &grid);
+            DetectClashForOneGroupIndexed(0, static_cast<u16>(g), 0, PDB[0].nbGroups, nullptr,
+                                          nullptr, &s2, nullptr);
             ASSERT_EQ(f1, f2) << entry << " group " << g;
             ASSERT_EQ(s1, s2) << entry << " group " << g;
         }
@@ -297,7 +326,8 @@ TEST_F(HbondTest, HydrogenModeIndexedEqualsPlain) {
     EXPECT_GT(a, 20u);
     EXPECT_EQ(a, b);
     EXPECT_TRUE(SameList(0, 1));
-    for (u32 i = 0; i < PDB[0].nbHbonds; ++i) EXPECT_EQ(PDB[0].hbonds[i].donorIsHydrogen, 1);
+    for (u32 i = 0; i < PDB[0].nbHbonds; ++i)
+        EXPECT_EQ(PDB[0].hbonds[i].donorIsHydrogen, 1);
 }
 
 } // namespace

@@ -26,7 +26,7 @@ using Layers = testing::LayersTest;
 TEST_F(Layers, ResetLayerInfosGivesTheEmptyStateButKeepsNameAndPath) {
     MakeLayer(0, "AG", "keepme");
     std::strcpy(PDB[0].path, "/some/where.pdb");
-    GroupRecord** table = PDB[0].groups;
+    GroupRecord **table = PDB[0].groups;
     PDB[0].flags = 0xFFFFFFFF;
     PDB[0].cell[0] = 5.0;
     std::strcpy(PDB[0].cryst1, "CRYST1");
@@ -34,7 +34,7 @@ TEST_F(Layers, ResetLayerInfosGivesTheEmptyStateButKeepsNameAndPath) {
     PDB[0].layerGroup = 7;
     // Keep the group blocks to free them afterwards: ResetLayerInfos frees nothing.
     const u16 n = PDB[0].nbGroups;
-    AtomRecord** atoms = PDB[0].atoms;
+    AtomRecord **atoms = PDB[0].atoms;
     ResetLayerInfos(0);
     EXPECT_EQ(PDB[0].groups, nullptr);
     EXPECT_EQ(PDB[0].nbGroups, 0);
@@ -60,7 +60,7 @@ TEST_F(Layers, RemovingLayerTwoOfFiveMovesTheLaterOnesDown) {
     curCenterGroup = 2;
     UndoCode = 13;
     RedoCode = 4;
-    GroupRecord* oldL3g0 = PDB[3].groups[0];
+    GroupRecord *oldL3g0 = PDB[3].groups[0];
 
     DoRemoveLayer(2);
 
@@ -117,7 +117,8 @@ TEST_F(Layers, RawSequenceLayerLeavesDrawOrderAlone) {
     MakeFive();
     PDB[1].flags |= kLayerRawSequence;
     DestroyLayer(1);
-    for (i16 l = 0; l < 5; ++l) EXPECT_EQ(PDB[l].drawOrder, l);
+    for (i16 l = 0; l < 5; ++l)
+        EXPECT_EQ(PDB[l].drawOrder, l);
 }
 
 TEST_F(Layers, RemovingTheOnlyLayerDisposesEverything) {
@@ -162,7 +163,7 @@ TEST_F(Layers, RemoveHydrogensAndPseudoGroupsKeepsTheSelection) {
     MakeLayer(0, "AAAA");
     AddGroup(0, 'X', "HHT", "5", 3)->flags |= kGroupHHT | kGroupSelected;
     PDB[0].groups[1]->flags |= kGroupSelected;
-    PDB[0].hydrogens = static_cast<HydrogenRecord*>(std::calloc(2, sizeof(HydrogenRecord)));
+    PDB[0].hydrogens = static_cast<HydrogenRecord *>(std::calloc(2, sizeof(HydrogenRecord)));
     PDB[0].nbHydrogens = 2;
     DoMenuRemoveH(0, 0, 1);
     EXPECT_EQ(PDB[0].nbGroups, 4);
@@ -207,31 +208,38 @@ TEST_F(Layers, NewLayerTables) {
     EXPECT_EQ(AllocateMemoryForNewLayer(0), 0);
     EXPECT_NE(PDB[0].groups, nullptr);
     EXPECT_EQ(PDB[0].groupCapacity, 250u);
-    for (int g = 0; g < 250; ++g) EXPECT_EQ(PDB[0].groups[g], nullptr);
+    for (int g = 0; g < 250; ++g)
+        EXPECT_EQ(PDB[0].groups[g], nullptr);
 }
 
 // What the subsystems above the model hear, in order of priority and with the layer.
 std::vector<std::string> gHeard;
-void EarlyDestroyed(i16 l) { gHeard.push_back("early destroyed " + std::to_string(l)); }
+void EarlyDestroyed(i16 l) {
+    gHeard.push_back("early destroyed " + std::to_string(l));
+}
 void LateDestroyed(i16 l) {
     // The layer's blocks still exist while it is told.
     gHeard.push_back("late destroyed " + std::to_string(l) + (PDB[l].groups ? " with groups" : ""));
 }
-void LateRemoved(i16 l) { gHeard.push_back("late removed " + std::to_string(l) + " of " + std::to_string(nbLayer + 1)); }
-void LateDisposed() { gHeard.push_back("late disposed " + std::to_string(nbLayer)); }
+void LateRemoved(i16 l) {
+    gHeard.push_back("late removed " + std::to_string(l) + " of " + std::to_string(nbLayer + 1));
+}
+void LateDisposed() {
+    gHeard.push_back("late disposed " + std::to_string(nbLayer));
+}
 
 TEST_F(Layers, NoticesReachTheSubscribersInOrderOfPriority) {
     SubscribeLayerNotices({&LateDestroyed, &LateRemoved, &LateDisposed}, 1000);
     SubscribeLayerNotices({&EarlyDestroyed, nullptr, nullptr}, -1000);
-    SubscribeLayerNotices({&EarlyDestroyed, nullptr, nullptr}, -1000);  // once only
+    SubscribeLayerNotices({&EarlyDestroyed, nullptr, nullptr}, -1000); // once only
     MakeFive();
     gHeard.clear();
     DoRemoveLayer(2);
     EXPECT_EQ(gHeard, (std::vector<std::string>{"early destroyed 2", "late destroyed 2 with groups",
-                                                  "late removed 2 of 4"}));
+                                                "late removed 2 of 4"}));
     gHeard.clear();
     DisposeAll();
-    ASSERT_EQ(gHeard.size(), 9u);  // four layers destroyed, then one disposal
+    ASSERT_EQ(gHeard.size(), 9u); // four layers destroyed, then one disposal
     EXPECT_EQ(gHeard.back(), "late disposed -1");
 }
 

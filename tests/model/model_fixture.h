@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/reset.h"
 #include "model/layers.h"
 #include "model/records.h"
-#include "core/reset.h"
 
 namespace ormex::testing {
 
@@ -20,10 +20,10 @@ class ModelTest : public ::testing::Test {
 };
 
 // Adds one group of `slots` atom slots to a layer whose tables exist.
-inline GroupRecord* AddGroup(i16 layer, u8 kind, const char* name, const char* resNum, u16 slots) {
-    LayerRecord& L = PDB[layer];
+inline GroupRecord *AddGroup(i16 layer, u8 kind, const char *name, const char *resNum, u16 slots) {
+    LayerRecord &L = PDB[layer];
     const u16 g = L.nbGroups;
-    GroupRecord* gr = NewGroupRecord(slots);
+    GroupRecord *gr = NewGroupRecord(slots);
     gr->kind = kind;
     std::snprintf(gr->name, sizeof gr->name, "%s", name);
     std::snprintf(gr->resNum, sizeof gr->resNum, "%-4.7s", resNum);
@@ -34,20 +34,19 @@ inline GroupRecord* AddGroup(i16 layer, u8 kind, const char* name, const char* r
         gr->coords()[a][2] = 1.0;
     }
     L.groups[g] = gr;
-    L.atoms[g] = static_cast<AtomRecord*>(std::calloc(slots + 1u, sizeof(AtomRecord)));
+    L.atoms[g] = static_cast<AtomRecord *>(std::calloc(slots + 1u, sizeof(AtomRecord)));
     L.nbGroups = static_cast<u16>(g + 1);
     return gr;
 }
 
 // Makes layer `layer` (raising nbLayer to it) with amino acids named after `kinds`
 // ('A'..'Y', 'a'.. nucleotides, '~' a hetero group), residue numbers 1, 2, ...
-inline void MakeLayer(i16 layer, const char* kinds, const char* layerName = nullptr) {
+inline void MakeLayer(i16 layer, const char *kinds, const char *layerName = nullptr) {
     if (nbLayer < layer) nbLayer = layer;
     ResetLayerInfos(layer);
     ASSERT_EQ(AllocateMemoryForNewLayer(layer), 0);
     PDB[layer].flags |= kLayerNewFlags;
-    std::snprintf(PDB[layer].name, sizeof PDB[layer].name, "%s",
-                  layerName ? layerName : "layer");
+    std::snprintf(PDB[layer].name, sizeof PDB[layer].name, "%s", layerName ? layerName : "layer");
     for (int i = 0; kinds[i]; ++i) {
         char num[16];
         std::snprintf(num, sizeof num, "%d", i + 1);

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "fixture_files.h"
 #include "model/layers.h"
 #include "model/mol_reader.h"
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
-#include "fixture_files.h"
 #include "pdb_load_fixture.h"
 
 namespace ormex {
@@ -27,32 +27,37 @@ using testing_util::Fixture;
 using testing_util::ReadFile;
 
 // A record with the given atoms (symbol, x) on a line and bonds (a, b, type), 1-based.
-std::string Record(const std::string& name, const std::vector<std::string>& symbols,
-                   const std::vector<std::vector<int>>& bonds) {
+std::string Record(const std::string &name, const std::vector<std::string> &symbols,
+                   const std::vector<std::vector<int>> &bonds) {
     std::string s = name + "\n  test\n\n";
     char line[128];
-    std::snprintf(line, sizeof line, "%3d%3d  0  0  0  0  0  0  0  0999 V2000\n", static_cast<int>(symbols.size()),
-                  static_cast<int>(bonds.size()));
+    std::snprintf(line, sizeof line, "%3d%3d  0  0  0  0  0  0  0  0999 V2000\n",
+                  static_cast<int>(symbols.size()), static_cast<int>(bonds.size()));
     s += line;
     for (std::size_t i = 0; i < symbols.size(); ++i) {
-        std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f %-3s 0  0  0  0  0  0  0  0  0  0  0  0\n", 1.5 * i, 0.0,
+        std::snprintf(line, sizeof line,
+                      "%10.4f%10.4f%10.4f %-3s 0  0  0  0  0  0  0  0  0  0  0  0\n", 1.5 * i, 0.0,
                       0.0, symbols[i].c_str());
         s += line;
     }
-    for (const auto& b : bonds) {
+    for (const auto &b : bonds) {
         std::snprintf(line, sizeof line, "%3d%3d%3d  0  0  0  0\n", b[0], b[1], b[2]);
         s += line;
     }
     return s + "M  END\n$$$$\n";
 }
 
-std::string Name(i16 layer, u16 g) { return PDB[layer].groups[g]->name; }
-std::string AtomName(i16 layer, u16 g, u16 s) { return std::string(PDB[layer].atoms[g][s].name, 4); }
+std::string Name(i16 layer, u16 g) {
+    return PDB[layer].groups[g]->name;
+}
+std::string AtomName(i16 layer, u16 g, u16 s) {
+    return std::string(PDB[layer].atoms[g][s].name, 4);
+}
 
 class MolReaderTest : public LoadTest {
-protected:
+  protected:
     // Loads a file as a new layer the way the File menu does; the layer index or -1.
-    i16 Open(const std::string& path, u8 allRecords = 1) {
+    i16 Open(const std::string &path, u8 allRecords = 1) {
         ++nbLayer;
         ResetLayerInfos(nbLayer);
         if (Load_mol(nbLayer, path.c_str(), nullptr, allRecords, 1) != 0) {
@@ -63,30 +68,32 @@ protected:
         }
         return nbLayer;
     }
-    i16 OpenText(const std::string& name, const std::string& text) { return Open(WriteTemp(name, text)); }
+    i16 OpenText(const std::string &name, const std::string &text) {
+        return Open(WriteTemp(name, text));
+    }
 };
 
 TEST_F(MolReaderTest, ThreeRecordsGiveThreeCompoundsWithTheirBondOrders) {
     const i16 L = Open(Fixture("compounds/three.sdf"));
     ASSERT_EQ(L, 0);
-    const LayerRecord& R = PDB[L];
+    const LayerRecord &R = PDB[L];
     EXPECT_STREQ(R.name, "three");
     ASSERT_EQ(R.nbGroups, 3);
     EXPECT_TRUE(R.flags & kLayerCompoundLibrary);
     EXPECT_TRUE(R.flags & kLayerVisible);
     EXPECT_FALSE(R.flags & kLayerWaters);
     EXPECT_EQ(Name(L, 0), "ETHENE");
-    EXPECT_EQ(Name(L, 1), "FORMALDEHYD");  // the first 11 characters
+    EXPECT_EQ(Name(L, 1), "FORMALDEHYD"); // the first 11 characters
     EXPECT_EQ(Name(L, 2), "CHLOROACETY");
     struct Expect {
         u16 atoms;
         std::vector<u16> orders;
-        u16 multiple;  // the bond of order above 1
-        u16 plane;     // its plane neighbour
+        u16 multiple; // the bond of order above 1
+        u16 plane;    // its plane neighbour
     };
     const Expect e[3] = {{6, {2, 1, 1, 1, 1}, 0, 2}, {4, {2, 1, 1}, 0, 2}, {4, {1, 3, 1}, 1, 0}};
     for (u16 g = 0; g < 3; ++g) {
-        const GroupRecord& G = *R.groups[g];
+        const GroupRecord &G = *R.groups[g];
         EXPECT_EQ(G.kind, kKindHetero);
         EXPECT_EQ(G.chain, ' ');
         EXPECT_STREQ(G.resNum, "       ");
@@ -117,7 +124,7 @@ TEST_F(MolReaderTest, OneRecordWhenNotAllAreAsked) {
 
 TEST_F(MolReaderTest, RecordsReadFromAStreamAtItsPosition) {
     const std::string text = ReadFile(Fixture("compounds/three.sdf"));
-    std::FILE* f = std::fopen(Fixture("compounds/three.sdf").c_str(), "rb");
+    std::FILE *f = std::fopen(Fixture("compounds/three.sdf").c_str(), "rb");
     ASSERT_NE(f, nullptr);
     std::fseek(f, static_cast<long>(text.find("FORMALDEHYDE")), SEEK_SET);
     nbLayer = 0;
@@ -135,11 +142,12 @@ TEST_F(MolReaderTest, RecordsReadFromAStreamAtItsPosition) {
 TEST_F(MolReaderTest, LayerNameFromTheFileName) {
     const std::string rec = Record("W", {"O"}, {});
     struct Case {
-        const char* file;
-        const char* name;
+        const char *file;
+        const char *name;
     };
-    const Case cases[] = {{"caffeine.mol", "caffeine"}, {"x.sd", "x.sd"}, {"ligands.sdf", "ligands"}};
-    for (const Case& c : cases) {
+    const Case cases[] = {
+        {"caffeine.mol", "caffeine"}, {"x.sd", "x.sd"}, {"ligands.sdf", "ligands"}};
+    for (const Case &c : cases) {
         ResetAllGlobals();
         ASSERT_EQ(OpenText(c.file, rec), 0) << c.file;
         EXPECT_STREQ(PDB[0].name, c.name);
@@ -147,11 +155,12 @@ TEST_F(MolReaderTest, LayerNameFromTheFileName) {
 }
 
 TEST_F(MolReaderTest, BondTypesAndWaterNames) {
-    const i16 L = OpenText("types.sdf", Record("HOH", {"O", "C", "C", "N"}, {{1, 2, 5}, {2, 3, 4}, {3, 4, 8}}));
+    const i16 L = OpenText("types.sdf",
+                           Record("HOH", {"O", "C", "C", "N"}, {{1, 2, 5}, {2, 3, 4}, {3, 4, 8}}));
     ASSERT_EQ(L, 0);
-    const GroupRecord& G = *PDB[L].groups[0];
+    const GroupRecord &G = *PDB[L].groups[0];
     ASSERT_EQ(G.bondCount, 3);
-    EXPECT_EQ(G.bonds[0].order, 0);  // a query type
+    EXPECT_EQ(G.bonds[0].order, 0); // a query type
     EXPECT_EQ(G.bonds[1].order, 4);
     EXPECT_EQ(G.bonds[2].order, 0);
     EXPECT_TRUE(G.flags & kGroupSolvent);
@@ -163,10 +172,11 @@ TEST_F(MolReaderTest, BondTypesAndWaterNames) {
 
 TEST_F(MolReaderTest, NamesOfManyAtomsOfOneElementFitAndStayUnique) {
     std::vector<std::string> symbols(130, "C");
-    for (int i = 0; i < 12; ++i) symbols.push_back("Cl");
+    for (int i = 0; i < 12; ++i)
+        symbols.push_back("Cl");
     symbols.push_back("Xyz");
     ASSERT_EQ(OpenText("big.sdf", Record("BIG", symbols, {})), 0);
-    const GroupRecord& G = *PDB[0].groups[0];
+    const GroupRecord &G = *PDB[0].groups[0];
     ASSERT_EQ(G.atomCount, symbols.size());
     std::set<std::string> names;
     for (u16 s = 0; s < G.atomCount; ++s) {
@@ -180,9 +190,9 @@ TEST_F(MolReaderTest, NamesOfManyAtomsOfOneElementFitAndStayUnique) {
     EXPECT_EQ(names.size(), symbols.size());
     EXPECT_EQ(AtomName(0, 0, 98), " C99");
     EXPECT_EQ(AtomName(0, 0, 99), " CA0");  // 100
-    EXPECT_EQ(AtomName(0, 0, 129), " CAU");  // 130
+    EXPECT_EQ(AtomName(0, 0, 129), " CAU"); // 130
     EXPECT_EQ(AtomName(0, 0, 138), " Cl9");
-    EXPECT_EQ(AtomName(0, 0, 139), " ClA");  // 10
+    EXPECT_EQ(AtomName(0, 0, 139), " ClA"); // 10
     EXPECT_EQ(AtomName(0, 0, 142), " Xyz");
 }
 
@@ -190,24 +200,27 @@ TEST_F(MolReaderTest, DamagedRecordsAreNamedAndTheOthersLoad) {
     const std::string good1 = Record("GOOD1", {"C", "O"}, {{1, 2, 2}});
     const std::string good2 = Record("GOOD2", {"N"}, {});
     struct Case {
-        const char* what;
+        const char *what;
         std::string bad;
-        const char* message;
+        const char *message;
     };
     const Case cases[] = {
-        {"letters in the counts", "BADC\n  x\n\n  a  b  0  0  0  0  0  0  0  0999 V2000\nM  END\n$$$$\n",
+        {"letters in the counts",
+         "BADC\n  x\n\n  a  b  0  0  0  0  0  0  0  0999 V2000\nM  END\n$$$$\n",
          "record 2 (BADC): its counts line is not valid"},
         {"letters in a coordinate",
-         "BADX\n  x\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n    1.0x00    0.0000    0.0000 C   0  0\nM  END\n$$$$\n",
+         "BADX\n  x\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n    1.0x00    0.0000    0.0000 C   "
+         "0  0\nM  END\n$$$$\n",
          "record 2 (BADX): atom line 1 is not valid"},
-        {"letters in a bond", "BADB\n  x\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n" +
-                                  std::string("    0.0000    0.0000    0.0000 C   0  0\n") +
-                                  "    1.0000    0.0000    0.0000 C   0  0\n  1  b  1  0\nM  END\n$$$$\n",
+        {"letters in a bond",
+         "BADB\n  x\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n" +
+             std::string("    0.0000    0.0000    0.0000 C   0  0\n") +
+             "    1.0000    0.0000    0.0000 C   0  0\n  1  b  1  0\nM  END\n$$$$\n",
          "record 2 (BADB): bond line 1 is not valid"},
         {"a V3000 record", "V3\n  x\n\n  0  0  0  0  0  0  0  0  0  0999 V3000\nM  END\n$$$$\n",
          "record 2 (V3): V3000 records are not read"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         ResetAllGlobals();
         headless::ResetHeadless();
         ASSERT_EQ(OpenText("damaged.sdf", good1 + c.bad + good2), 0) << c.what;
@@ -220,24 +233,28 @@ TEST_F(MolReaderTest, DamagedRecordsAreNamedAndTheOthersLoad) {
 
 TEST_F(MolReaderTest, BondsToAtomsTheRecordDoesNotHaveAreRefused) {
     const i16 L = OpenText("bonds.sdf", Record("A", {"C", "C"}, {{1, 2, 1}}) +
-                                           Record("B", {"C", "C", "O"}, {{1, 2, 2}, {0, 1, 1}, {3, 9, 1}, {2, 2, 1}}));
+                                            Record("B", {"C", "C", "O"},
+                                                   {{1, 2, 2}, {0, 1, 1}, {3, 9, 1}, {2, 2, 1}}));
     ASSERT_EQ(L, 0);
     ASSERT_EQ(PDB[0].nbGroups, 2);
-    const GroupRecord& G = *PDB[0].groups[1];
+    const GroupRecord &G = *PDB[0].groups[1];
     ASSERT_EQ(G.bondCount, 1);
     EXPECT_EQ(G.bonds[0].atom, 0);
     EXPECT_EQ(G.bonds[0].partnerAtom, 1);
-    EXPECT_TRUE(Shown("record 2 (B): bond 2 joins atoms 0 and 1 of a compound of 3 atoms: the bond was left out"));
+    EXPECT_TRUE(Shown("record 2 (B): bond 2 joins atoms 0 and 1 of a compound of 3 atoms: the bond "
+                      "was left out"));
     EXPECT_TRUE(Shown("record 2 (B): bond 3 joins atoms 3 and 9"));
     EXPECT_TRUE(Shown("bond 4 joins atoms 2 and 2"));
 }
 
 TEST_F(MolReaderTest, ARecordCutShortKeepsTheRecordsBeforeIt) {
-    const std::string cut = "CUT\n  x\n\n  3  0  0  0  0  0  0  0  0  0999 V2000\n    0.0000    0.0000    0.0000 C   0\n";
+    const std::string cut = "CUT\n  x\n\n  3  0  0  0  0  0  0  0  0  0999 V2000\n    0.0000    "
+                            "0.0000    0.0000 C   0\n";
     ASSERT_EQ(OpenText("cut.sdf", Record("FIRST", {"C"}, {}) + cut), 0);
     ASSERT_EQ(PDB[0].nbGroups, 1);
     EXPECT_EQ(Name(0, 0), "FIRST");
-    EXPECT_TRUE(Shown("cut.sdf: record 2 (CUT): the file ends inside the record; the record was left out"));
+    EXPECT_TRUE(
+        Shown("cut.sdf: record 2 (CUT): the file ends inside the record; the record was left out"));
 }
 
 TEST_F(MolReaderTest, NothingReadableFails) {
@@ -253,15 +270,15 @@ TEST_F(MolReaderTest, NothingReadableFails) {
 // and bond lines themselves (not from the counts lines).
 TEST_F(MolReaderTest, PublicCompoundsMatchAnIndependentCount) {
     struct Case {
-        const char* file;
+        const char *file;
         u16 records;
         u32 atoms, bonds;
-        const char* first;
+        const char *first;
     };
     const Case cases[] = {{"compounds/ligs3d.sdf", 10, 337, 369, "MFCD0268158"},
                           {"compounds/sample.sdf", 3, 80, 86, "186"},
                           {"compounds/small01.mol", 1, 36, 37, "MFCD0000145"}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         ResetAllGlobals();
         const i16 L = Open(Fixture(c.file));
         ASSERT_EQ(L, 0) << c.file;
@@ -286,7 +303,8 @@ TEST_F(MolReaderTest, MolBlockMatchesTheGoldenFile) {
     ASSERT_TRUE(WriteMolBlock(0, 1, &block));
     EXPECT_EQ(block, ReadFile(Fixture("golden/compounds/formaldehyde.mol")));
     // Bonds without an order are not written, and the counts line says so.
-    for (u16 b = 0; b < PDB[0].groups[1]->bondCount; ++b) PDB[0].groups[1]->bonds[b].order = 0;
+    for (u16 b = 0; b < PDB[0].groups[1]->bondCount; ++b)
+        PDB[0].groups[1]->bonds[b].order = 0;
     ASSERT_TRUE(WriteMolBlock(0, 1, &block));
     EXPECT_NE(block.find("  4  0  0  0"), std::string::npos);
     EXPECT_EQ(block.find("  1  3  1"), std::string::npos);
@@ -306,12 +324,13 @@ TEST_F(MolReaderTest, MolBlocksReadBackGiveTheSameAtomsAndBonds) {
     ASSERT_EQ(B, 1);
     ASSERT_EQ(PDB[B].nbGroups, PDB[L].nbGroups);
     for (u16 g = 0; g < PDB[L].nbGroups; ++g) {
-        const GroupRecord& a = *PDB[L].groups[g];
-        const GroupRecord& b = *PDB[B].groups[g];
+        const GroupRecord &a = *PDB[L].groups[g];
+        const GroupRecord &b = *PDB[B].groups[g];
         EXPECT_STREQ(a.name, b.name);
         ASSERT_EQ(a.atomCount, b.atomCount) << g;
         for (u16 s = 0; s < a.atomCount; ++s) {
-            for (int k = 0; k < 3; ++k) EXPECT_NEAR(a.coords()[s][k], b.coords()[s][k], 5e-5);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(a.coords()[s][k], b.coords()[s][k], 5e-5);
             EXPECT_EQ(PDB[L].atoms[g][s].element, PDB[B].atoms[g][s].element);
             EXPECT_STREQ(PDB[L].atoms[g][s].name, PDB[B].atoms[g][s].name);
         }
@@ -335,8 +354,8 @@ TEST_F(MolReaderTest, CompoundsKeepElementsAndBondOrdersThroughAPdbSave) {
     ASSERT_EQ(LoadPdbLayers(saved.c_str(), log_, 0), 1);
     ASSERT_EQ(PDB[1].nbGroups, 3);
     for (u16 g = 0; g < 3; ++g) {
-        const GroupRecord& a = *PDB[0].groups[g];
-        const GroupRecord& b = *PDB[1].groups[g];
+        const GroupRecord &a = *PDB[0].groups[g];
+        const GroupRecord &b = *PDB[1].groups[g];
         EXPECT_STREQ(a.name, b.name);
         ASSERT_EQ(a.atomCount, b.atomCount);
         for (u16 s = 0; s < a.atomCount; ++s) {
@@ -348,9 +367,10 @@ TEST_F(MolReaderTest, CompoundsKeepElementsAndBondOrdersThroughAPdbSave) {
             if (a.bonds[k].order < 2) continue;
             bool found = false;
             for (u16 j = 0; j < b.bondCount; ++j) {
-                const BondRecord& r = b.bonds[j];
-                const bool same = (r.atom == a.bonds[k].atom && r.partnerAtom == a.bonds[k].partnerAtom) ||
-                                  (r.atom == a.bonds[k].partnerAtom && r.partnerAtom == a.bonds[k].atom);
+                const BondRecord &r = b.bonds[j];
+                const bool same =
+                    (r.atom == a.bonds[k].atom && r.partnerAtom == a.bonds[k].partnerAtom) ||
+                    (r.atom == a.bonds[k].partnerAtom && r.partnerAtom == a.bonds[k].atom);
                 if (same && r.order == a.bonds[k].order) {
                     found = true;
                     const u16 p = r.planeAtom;

@@ -14,23 +14,24 @@
 #include "model/pdb_in.h"
 #include "model/records.h"
 #include "model/rotolib.h"
-#include <cmath>
 #include "pdb_load_fixture.h"
 #include "settings/settings.h"
+#include <cmath>
 
 namespace ormex {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Lines(const std::string& path) {
+std::vector<std::string> Lines(const std::string &path) {
     std::vector<std::string> out;
     gzFile f = gzopen(path.c_str(), "rb");
     if (!f) return out;
     std::string text;
     char buf[65536];
     int n;
-    while ((n = gzread(f, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    while ((n = gzread(f, buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<size_t>(n));
     gzclose(f);
     size_t start = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
@@ -53,10 +54,12 @@ struct Expected {
 // waters skipped, amino acids kept with at most one of N, CA, C, O missing (plus their
 // OXT), nucleotides with at most four sugar-phosphate atoms missing, every other residue
 // a hetero group with all its atom lines.
-Expected Count(const std::vector<std::string>& lines) {
-    static const std::set<std::string> kAmino = {"ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "GLY", "HIS", "ILE",
-                                                 "LEU", "LYS", "MET", "PHE", "PRO", "SER", "THR", "TRP", "TYR", "VAL"};
-    static const std::set<std::string> kNucleotide = {" DT", " DC", " DG", " DA", "  T", "  C", "  G", "  A", "  U"};
+Expected Count(const std::vector<std::string> &lines) {
+    static const std::set<std::string> kAmino = {"ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU",
+                                                 "GLY", "HIS", "ILE", "LEU", "LYS", "MET", "PHE",
+                                                 "PRO", "SER", "THR", "TRP", "TYR", "VAL"};
+    static const std::set<std::string> kNucleotide = {" DT", " DC", " DG", " DA", "  T",
+                                                      "  C", "  G", "  A", "  U"};
     Expected e;
     char accepted = ' ';
     struct Residue {
@@ -64,12 +67,13 @@ Expected Count(const std::vector<std::string>& lines) {
         std::vector<std::string> atoms;
     };
     std::vector<Residue> residues;
-    for (const std::string& raw : lines) {
+    for (const std::string &raw : lines) {
         if (raw.compare(0, 6, "ENDMDL") == 0) break;
-        if (raw.compare(0, 6, "ANISOU") == 0 || raw.compare(0, 2, "//") == 0) continue;  // inside a residue
+        if (raw.compare(0, 6, "ANISOU") == 0 || raw.compare(0, 2, "//") == 0)
+            continue; // inside a residue
         const bool atom = raw.compare(0, 4, "ATOM") == 0, het = raw.compare(0, 6, "HETATM") == 0;
         if (!atom && !het) {
-            residues.push_back({});  // any other record ends a residue
+            residues.push_back({}); // any other record ends a residue
             continue;
         }
         std::string l = raw;
@@ -78,30 +82,36 @@ Expected Count(const std::vector<std::string>& lines) {
         if (alt != ' ' && accepted == ' ') accepted = alt;
         const std::string name = l.substr(17, 3);
         const std::string key = l.substr(17, 10) + l[21];
-        const std::string record = kAmino.count(name) || kNucleotide.count(name) ? "" : l.substr(0, 6);
+        const std::string record =
+            kAmino.count(name) || kNucleotide.count(name) ? "" : l.substr(0, 6);
         if (residues.empty() || residues.back().key != key || residues.back().record != record)
             residues.push_back({record, name, key, {}});
         if (alt == ' ' || alt == accepted) residues.back().atoms.push_back(l.substr(12, 4));
     }
-    for (const Residue& r : residues) {
+    for (const Residue &r : residues) {
         if (r.key.empty() || r.atoms.empty()) continue;
         const bool isAtom = r.record.empty() || r.record.compare(0, 4, "ATOM") == 0;
-        auto has = [&](const char* n, int chars) {
-            for (const std::string& a : r.atoms)
-                if (a.compare(0, static_cast<size_t>(chars), n, static_cast<size_t>(chars)) == 0) return true;
+        auto has = [&](const char *n, int chars) {
+            for (const std::string &a : r.atoms)
+                if (a.compare(0, static_cast<size_t>(chars), n, static_cast<size_t>(chars)) == 0)
+                    return true;
             return false;
         };
         if (isAtom && kAmino.count(r.name)) {
             int missing = !has(" N ", 3) + !has(" CA", 3) + !has(" C ", 3) + !has(" O ", 3);
             if (missing < 2) e.groups += 1 + (has(" OXT", 4) ? 1 : 0);
         } else if (isAtom && kNucleotide.count(r.name)) {
-            const char* bb[11][2] = {{" P  ", nullptr}, {" OP1", " O1P"}, {" OP2", " O2P"}, {" O5'", " O5*"},
-                                     {" C5'", " C5*"}, {" C4'", " C4*"}, {" O4'", " O4*"}, {" C3'", " C3*"},
-                                     {" O3'", " O3*"}, {" C2'", " C2*"}, {" C1'", " C1*"}};
+            const char *bb[11][2] = {{" P  ", nullptr}, {" OP1", " O1P"}, {" OP2", " O2P"},
+                                     {" O5'", " O5*"},  {" C5'", " C5*"}, {" C4'", " C4*"},
+                                     {" O4'", " O4*"},  {" C3'", " C3*"}, {" O3'", " O3*"},
+                                     {" C2'", " C2*"},  {" C1'", " C1*"}};
             int missing = 0;
-            for (auto& b : bb) missing += !(has(b[0], b[0][1] == 'P' && b[0][2] == ' ' ? 3 : 4) || (b[1] && has(b[1], 4)));
+            for (auto &b : bb)
+                missing += !(has(b[0], b[0][1] == 'P' && b[0][2] == ' ' ? 3 : 4) ||
+                             (b[1] && has(b[1], 4)));
             if (missing <= 4) ++e.groups;
-        } else if (r.name == "HOH" || r.name == "WAT" || r.name == "SOL" || r.name == "ACE" || r.name == "OXT") {
+        } else if (r.name == "HOH" || r.name == "WAT" || r.name == "SOL" || r.name == "ACE" ||
+                   r.name == "OXT") {
             continue;
         } else {
             ++e.groups;
@@ -117,12 +127,14 @@ TEST_F(FullDataTest, EveryEntryLoadsWithItsCounts) {
     const fs::path shared = ORMEX_SHARED_DATA;
     if (!fs::exists(shared)) GTEST_SKIP() << "no shared data at " << shared;
     std::vector<std::string> files;
-    for (const char* dir : {"examples", "structures"}) {
+    for (const char *dir : {"examples", "structures"}) {
         if (!fs::exists(shared / dir)) continue;
-        for (const auto& e : fs::recursive_directory_iterator(shared / dir)) {
+        for (const auto &e : fs::recursive_directory_iterator(shared / dir)) {
             const std::string p = e.path().string();
-            if (p.find("/maps/") != std::string::npos && p.find(".pdb") == std::string::npos) continue;
-            if (p.size() > 7 && (p.compare(p.size() - 7, 7, ".pdb.gz") == 0 || p.compare(p.size() - 4, 4, ".pdb") == 0))
+            if (p.find("/maps/") != std::string::npos && p.find(".pdb") == std::string::npos)
+                continue;
+            if (p.size() > 7 && (p.compare(p.size() - 7, 7, ".pdb.gz") == 0 ||
+                                 p.compare(p.size() - 4, 4, ".pdb") == 0))
                 files.push_back(p);
         }
     }
@@ -134,32 +146,38 @@ TEST_F(FullDataTest, EveryEntryLoadsWithItsCounts) {
     if (fs::exists(library)) {
         EXPECT_EQ(LoadRotoLibFile(library.c_str()), kRotolibOK);
     }
-    for (const std::string& path : files) {
+    for (const std::string &path : files) {
         ResetAllGlobals();
         gNbNMR2Load = 1;
         const Expected want = Count(Lines(path));
         const i32 layers = LoadPdbLayers(path.c_str(), nullptr, 0);
         ASSERT_GE(layers, 1) << path;
-        const LayerRecord& L = PDB[0];
+        const LayerRecord &L = PDB[0];
         u32 heteroAtoms = 0;
         for (u32 g = 0; g < L.nbGroups; ++g) {
-            const GroupRecord* G = L.groups[g];
+            const GroupRecord *G = L.groups[g];
             ASSERT_NE(G, nullptr) << path << " group " << g;
             ASSERT_LE(G->atomCount, G->slotCapacity) << path << " group " << g;
-            if (G->kind == kKindHetero) heteroAtoms += G->atomCount;
-            else if (G->kind == 'X' && !(G->flags & kGroupOXT)) heteroAtoms += G->atomCount - 1u;  // + amide H
+            if (G->kind == kKindHetero)
+                heteroAtoms += G->atomCount;
+            else if (G->kind == 'X' && !(G->flags & kGroupOXT))
+                heteroAtoms += G->atomCount - 1u; // + amide H
         }
         EXPECT_EQ(L.nbGroups, want.groups) << path;
         EXPECT_EQ(heteroAtoms, want.heteroAtoms) << path;
         // A rebuilt side chain sits next to its own CA.
         for (u32 g = 0; g < L.nbGroups && RotolibAtm; ++g) {
-            const GroupRecord* G = L.groups[g];
-            if (!(G->flags & kGroupSideIncomplete) || !IsAminoAcidKind(G->kind) || G->atomCount <= 4) continue;
-            const f64* ca = G->coords()[1];
-            const f64* cb = G->coords()[4];
-            if (IsUndefinedCoord(ca) || IsUndefinedCoord(cb) || IsUndefinedCoord(G->coords()[0])) continue;
-            const f64 d = std::sqrt((ca[0] - cb[0]) * (ca[0] - cb[0]) + (ca[1] - cb[1]) * (ca[1] - cb[1]) +
-                                    (ca[2] - cb[2]) * (ca[2] - cb[2]));
+            const GroupRecord *G = L.groups[g];
+            if (!(G->flags & kGroupSideIncomplete) || !IsAminoAcidKind(G->kind) ||
+                G->atomCount <= 4)
+                continue;
+            const f64 *ca = G->coords()[1];
+            const f64 *cb = G->coords()[4];
+            if (IsUndefinedCoord(ca) || IsUndefinedCoord(cb) || IsUndefinedCoord(G->coords()[0]))
+                continue;
+            const f64 d =
+                std::sqrt((ca[0] - cb[0]) * (ca[0] - cb[0]) + (ca[1] - cb[1]) * (ca[1] - cb[1]) +
+                          (ca[2] - cb[2]) * (ca[2] - cb[2]));
             EXPECT_NEAR(d, 1.53, 0.1) << path << " group " << g;
         }
     }

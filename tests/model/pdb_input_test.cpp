@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "core/folders.h"
 #include "core/fileutil.h"
+#include "core/folders.h"
 #include "model/hbond.h"
 #include "model/pdb_in.h"
 #include "model/pdb_reader.h"
@@ -33,7 +33,8 @@ std::string Gly(int serial, int n, f64 x0, char chain = 'A') {
 
 TEST_F(InputTest, GoldenDumpOfASmallEntry) {
     gShowConnectAlert = 1;
-    const auto temp = std::filesystem::temp_directory_path() / ("ormex_temp_" + std::to_string(::getpid()));
+    const auto temp =
+        std::filesystem::temp_directory_path() / ("ormex_temp_" + std::to_string(::getpid()));
     std::filesystem::create_directories(temp);
     gTempParID = kFolderTemp;
     SetFolderPath(gTempParID, temp.string().c_str());
@@ -44,7 +45,8 @@ TEST_F(InputTest, GoldenDumpOfASmallEntry) {
     // The header records went to the layer's header file.
     ASSERT_GT(PDB[0].headerNumber, 0);
     char header[kPathMax];
-    SetFilePathInLocal(header, gTempParID, ("header" + std::to_string(PDB[0].headerNumber) + ".txt").c_str());
+    SetFilePathInLocal(header, gTempParID,
+                       ("header" + std::to_string(PDB[0].headerNumber) + ".txt").c_str());
     EXPECT_EQ(testing_util::ReadFile(header),
               "HEADER    TEST STRUCTURE                          14-DEC-26   0XXX\n"
               "TITLE     A HAND-MADE STRUCTURE FOR THE LOADER TESTS\n"
@@ -60,7 +62,8 @@ TEST_F(InputTest, GoldenLogOfADamagedEntry) {
     ASSERT_EQ(LoadPdbLayers(path.c_str(), log_, 0), 1);
     EXPECT_TRUE(testing_util::MatchesGolden(testing_util::DumpLayer(0), "logged_layer.txt"));
     EXPECT_TRUE(testing_util::MatchesGolden(Log(), "logged_log.txt"));
-    EXPECT_TRUE(Shown("logged : some HETATM CONNECT requests were ignored (probably linked to a solvent molecule). "
+    EXPECT_TRUE(Shown("logged : some HETATM CONNECT requests were ignored (probably linked to a "
+                      "solvent molecule). "
                       "Number of connection(s) ignored: "));
     EXPECT_TRUE(Shown("logged : some amino acids sidechain atoms are missing."));
 }
@@ -70,8 +73,8 @@ TEST_F(InputTest, ModelsBecomeLayersAndLaterOnesInheritTheTaxon) {
     std::string text = "SOURCE   2 ORGANISM_COMMON: MOUSE;\nMODEL        1\n" + Gly(1, 1, 0) +
                        AtomLine("ATOM", 5, " C1 ", "XYZ", 'A', 2, 9, 9, 9) + "ENDMDL\n";
     for (int m = 2; m <= 3; ++m)
-        text += "MODEL        " + std::to_string(m) + "\n" + Gly(1, 1, m) + AtomLine("ATOM", 5, " C1 ", "XYZ", 'A', 2, 9, 9, 9) +
-                "ENDMDL\n";
+        text += "MODEL        " + std::to_string(m) + "\n" + Gly(1, 1, m) +
+                AtomLine("ATOM", 5, " C1 ", "XYZ", 'A', 2, 9, 9, 9) + "ENDMDL\n";
     text += "END\n";
     ASSERT_EQ(Load(text, "nmr.pdb"), 3);
     EXPECT_EQ(gNbNMR2Load, 3);
@@ -84,7 +87,7 @@ TEST_F(InputTest, ModelsBecomeLayersAndLaterOnesInheritTheTaxon) {
     }
     // The unknown-residue note is shown for the first model only.
     int notes = 0;
-    for (const std::string& m : headless::Messages())
+    for (const std::string &m : headless::Messages())
         if (m.find("treated as HETATM") != std::string::npos) ++notes;
     EXPECT_EQ(notes, 1);
 }
@@ -92,9 +95,10 @@ TEST_F(InputTest, ModelsBecomeLayersAndLaterOnesInheritTheTaxon) {
 TEST_F(InputTest, ConsecutiveAminoAcidsAreLinkedWhenClose) {
     // C of residue 1 at x = 2.0; N of residue 2 at 3.33 (1.33 apart), residue 3's N 2.5 from
     // residue 2's C, and residue 4 in another chain.
-    std::string text = Gly(1, 1, 0) + Gly(5, 2, 3.33) + Gly(9, 3, 5.33 + 2.5) + Gly(13, 4, 10.33, 'B');
+    std::string text =
+        Gly(1, 1, 0) + Gly(5, 2, 3.33) + Gly(9, 3, 5.33 + 2.5) + Gly(13, 4, 10.33, 'B');
     ASSERT_EQ(Load(text), 1);
-    const LayerRecord& L = PDB[0];
+    const LayerRecord &L = PDB[0];
     ASSERT_EQ(L.nbGroups, 4);
     EXPECT_EQ(L.groups[0]->flags & 0x180u, 0x100u);
     EXPECT_EQ(L.groups[1]->flags & 0x180u, 0x80u);
@@ -105,12 +109,12 @@ TEST_F(InputTest, ConsecutiveAminoAcidsAreLinkedWhenClose) {
 TEST_F(InputTest, HydrogensGetTheirParentAtoms) {
     gShowConnectAlert = 1;
     std::string text = Gly(1, 1, 0) + AtomLine("ATOM", 5, " H  ", "GLY", 'A', 1, -0.9, -0.5, 0) +
-                       AtomLine("ATOM", 6, " HA2", "GLY", 'A', 1, 1.45, 0, 0) +  // on the CA itself
+                       AtomLine("ATOM", 6, " HA2", "GLY", 'A', 1, 1.45, 0, 0) + // on the CA itself
                        AtomLine("ATOM", 7, " HA3", "GLY", 'A', 1, 1.45, -1.0, 0.3);
     ASSERT_EQ(Load(text), 1);
-    const LayerRecord& L = PDB[0];
+    const LayerRecord &L = PDB[0];
     ASSERT_EQ(L.nbHydrogens, 3);
-    EXPECT_EQ(L.hydrogenCapacity, 3u);  // trimmed
+    EXPECT_EQ(L.hydrogenCapacity, 3u); // trimmed
     EXPECT_EQ(L.hydrogens[0].parentAtom, 0);
     EXPECT_EQ(L.hydrogens[2].parentAtom, 1);
     // A hydrogen exactly on a heavy atom is not attached to it: the nearest other atom
@@ -128,20 +132,22 @@ TEST_F(InputTest, DamagedFilesLeaveTheLoadedLayersAlone) {
     ASSERT_EQ(Load(Gly(1, 1, 0) + Gly(5, 2, 3.33)), 1);
     const std::string before = testing_util::DumpLayer(0);
     struct Case {
-        const char* what;
+        const char *what;
         std::string text;
-        bool question;  // the "File Ignored" question comes
+        bool question; // the "File Ignored" question comes
     };
     std::string binary;
-    for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 131 + 7) & 0xFF);
+    for (int i = 0; i < 4096; ++i)
+        binary += static_cast<char>((i * 131 + 7) & 0xFF);
     const Case cases[] = {
         {"empty file", "", true},
         {"binary file", binary, true},
         {"only header records", "HEADER    NOTHING\nREMARK   1\nEND\n", true},
-        {"letters in number columns", "ATOM      1  N   GLY A   1      ab.cde  1.000   2.000\n", true},
+        {"letters in number columns", "ATOM      1  N   GLY A   1      ab.cde  1.000   2.000\n",
+         true},
     };
-    for (const Case& c : cases) {
-        if (c.question) headless::AnswerAlert(2);  // do not open it as text
+    for (const Case &c : cases) {
+        if (c.question) headless::AnswerAlert(2); // do not open it as text
         EXPECT_EQ(Load(c.text, "bad.pdb"), 0) << c.what;
         EXPECT_EQ(nbLayer, 0) << c.what;
         EXPECT_EQ(testing_util::DumpLayer(0), before) << c.what;
@@ -161,7 +167,8 @@ TEST_F(InputTest, DamagedFilesLeaveTheLoadedLayersAlone) {
 
 TEST_F(InputTest, TheLayerTableHolds128Layers) {
     const std::string path = testing_util::WriteTemp("one.pdb", Gly(1, 1, 0));
-    for (int i = 0; i < 128; ++i) ASSERT_EQ(LoadPdbLayers(path.c_str(), nullptr, 0), 1) << i;
+    for (int i = 0; i < 128; ++i)
+        ASSERT_EQ(LoadPdbLayers(path.c_str(), nullptr, 0), 1) << i;
     EXPECT_EQ(nbLayer, 127);
     EXPECT_EQ(LoadPdbLayers(path.c_str(), nullptr, 0), 0);
     EXPECT_EQ(nbLayer, 127);
@@ -172,7 +179,7 @@ TEST_F(InputTest, TheLayerTableHolds128Layers) {
 TEST_F(InputTest, CompressedEntryLoads) {
     const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
     ASSERT_EQ(LoadPdbLayers(path.c_str(), log_, 0), 1);
-    const LayerRecord& L = PDB[0];
+    const LayerRecord &L = PDB[0];
     EXPECT_STREQ(L.name, "1ubi");
     // 76 residues (waters skipped) and the C-terminal OXT.
     EXPECT_EQ(L.nbGroups, 77);
@@ -181,12 +188,13 @@ TEST_F(InputTest, CompressedEntryLoads) {
     EXPECT_EQ(L.taxon, 9606);
     EXPECT_NEAR(L.cell[0], 50.84, 1e-9);
     // Every peptide bond of the chain is linked.
-    for (u32 g = 0; g + 1 < 76; ++g) EXPECT_TRUE(L.groups[g]->flags & kGroupBondedNext) << g;
+    for (u32 g = 0; g + 1 < 76; ++g)
+        EXPECT_TRUE(L.groups[g]->flags & kGroupBondedNext) << g;
     EXPECT_GT(DetectHbond(0), 50u);
 }
 
 TEST_F(InputTest, ModifiedAndNucleicEntries) {
-    for (const char* entry : {"2hhb", "133d", "1hpv"}) {
+    for (const char *entry : {"2hhb", "133d", "1hpv"}) {
         ResetAllGlobals();
         const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/" + entry + ".pdb.gz";
         ASSERT_EQ(LoadPdbLayers(path.c_str(), nullptr, 0), 1) << entry;
@@ -197,7 +205,7 @@ TEST_F(InputTest, ModifiedAndNucleicEntries) {
                 if (PDB[0].groups[g]->bondCount) ++bonded;
             }
         if (std::strcmp(entry, "2hhb") == 0) {
-            EXPECT_EQ(hetero, 6u);  // four haems and two phosphates (of one atom each)
+            EXPECT_EQ(hetero, 6u); // four haems and two phosphates (of one atom each)
             EXPECT_EQ(bonded, 4u);
         }
         if (std::strcmp(entry, "133d") == 0) {
@@ -224,16 +232,17 @@ TEST_F(LimitTest, GroupCountStopsAtTheSixteenBitLimit) {
     std::string text;
     text.reserve(66000 * 81);
     for (int i = 0; i < 66000; ++i)
-        text += AtomLine("HETATM", i % 100000, "NA  ", " NA", static_cast<char>('A' + i % 26), i % 10000,
-                         (i % 100) * 3.0, ((i / 100) % 100) * 3.0, (i / 10000) * 3.0);
+        text += AtomLine("HETATM", i % 100000, "NA  ", " NA", static_cast<char>('A' + i % 26),
+                         i % 10000, (i % 100) * 3.0, ((i / 100) % 100) * 3.0, (i / 10000) * 3.0);
     ASSERT_EQ(Load(text, "ions.pdb"), 1);
     EXPECT_EQ(PDB[0].nbGroups, 65533);
-    EXPECT_TRUE(Shown("ions : too many groups in one layer (65533 at most): the rest of the file was not loaded"));
+    EXPECT_TRUE(Shown("ions : too many groups in one layer (65533 at most): the rest of the file "
+                      "was not loaded"));
 }
 
 TEST_F(LimitTest, FullHydrogenTableKeepsTheHeavyAtoms) {
     std::string text;
-    const int groups = 33000;  // 66000 hydrogens
+    const int groups = 33000; // 66000 hydrogens
     text.reserve(groups * 3 * 81);
     for (int i = 0; i < groups; ++i) {
         const char chain = static_cast<char>('A' + i % 26);
@@ -243,29 +252,31 @@ TEST_F(LimitTest, FullHydrogenTableKeepsTheHeavyAtoms) {
                 AtomLine("HETATM", 3, " H2 ", "MET", chain, i % 10000, x, y + 1.0, z);
     }
     ASSERT_EQ(Load(text, "many.pdb"), 1);
-    const LayerRecord& L = PDB[0];
+    const LayerRecord &L = PDB[0];
     EXPECT_EQ(L.nbGroups, groups);
     EXPECT_EQ(L.nbHydrogens, 65535);
-    for (u32 g = 0; g < L.nbGroups; ++g) ASSERT_EQ(L.groups[g]->atomCount, 3) << g;
+    for (u32 g = 0; g < L.nbGroups; ++g)
+        ASSERT_EQ(L.groups[g]->atomCount, 3) << g;
     EXPECT_TRUE(Shown("many : not enough memory to load all Hydrogens"));
 }
 
 TEST(LayerNames, FromThePathOfTheFile) {
     const struct {
-        const char* path;
-        const char* name;
+        const char *path;
+        const char *name;
     } cases[] = {
         {"/x/1abc.pdb.gz", "1abc"},
         {"/x/model.ent", "model"},
         {"/x/MODEL.PDB.GZ", "MODEL"},
         {"noext", "noext"},
-        {"/x/two.models.pdb", "two.models"},  // only the last extension goes
-        {"/x/1abc.pdb1", "1abc.pdb1"},        // an extension of four letters stays
+        {"/x/two.models.pdb", "two.models"}, // only the last extension goes
+        {"/x/1abc.pdb1", "1abc.pdb1"},       // an extension of four letters stays
         {"/x/a.b", "a.b"},
-        {"/x/.pdb", ".pdb"},                  // nothing would be left
+        {"/x/.pdb", ".pdb"}, // nothing would be left
         {"/x/abcdefghijklmnopqrstuvwxyz0123456789.pdb", "abcdefghijklmnopqrstuvwxyz01234"},
     };
-    for (const auto& c : cases) EXPECT_EQ(LayerNameFromPath(c.path), c.name) << c.path;
+    for (const auto &c : cases)
+        EXPECT_EQ(LayerNameFromPath(c.path), c.name) << c.path;
 }
 
 } // namespace

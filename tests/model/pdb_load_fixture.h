@@ -13,7 +13,7 @@
 namespace ormex::testing_util {
 
 class LoadTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetAllGlobals();
         headless::ResetHeadless();
@@ -21,19 +21,22 @@ protected:
         log_ = std::tmpfile();
     }
     void TearDown() override {
-        EXPECT_TRUE(headless::Failures().empty()) << (headless::Failures().empty() ? "" : headless::Failures()[0]);
+        EXPECT_TRUE(headless::Failures().empty())
+            << (headless::Failures().empty() ? "" : headless::Failures()[0]);
         if (log_) std::fclose(log_);
         ResetAllGlobals();
     }
-    i32 Load(const std::string& text, const char* name = "test.pdb") { return LoadText(text, log_, name); }
+    i32 Load(const std::string &text, const char *name = "test.pdb") {
+        return LoadText(text, log_, name);
+    }
     std::string Log() { return ReadAll(log_); }
     // True when some message shown so far contains the text.
-    static bool Shown(const std::string& part) {
-        for (const std::string& m : headless::Messages())
+    static bool Shown(const std::string &part) {
+        for (const std::string &m : headless::Messages())
             if (m.find(part) != std::string::npos) return true;
         return false;
     }
-    FILE* log_ = nullptr;
+    FILE *log_ = nullptr;
 };
 
 } // namespace ormex::testing_util

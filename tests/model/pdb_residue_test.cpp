@@ -20,16 +20,17 @@ namespace {
 
 using testing_util::AtomLine;
 
-f64 Dist(const f64* a, const f64* b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+f64 Dist(const f64 *a, const f64 *b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-f64 Angle(const f64* a, const f64* b, const f64* c) {
+f64 Angle(const f64 *a, const f64 *b, const f64 *c) {
     return CalcAngle(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]);
 }
 
 class ResidueTest : public testing_util::LoadTest {
-protected:
+  protected:
     void TearDown() override {
         FreeRotoLib();
         LoadTest::TearDown();
@@ -40,10 +41,11 @@ protected:
 // plane at negative z.
 const f64 kN[3] = {1.458, 0, 0}, kCA[3] = {0, 0, 0}, kC[3] = {-0.551, 0, -1.420};
 // The carbonyl O at 1.229 from C, 120.4 degrees from CA, torsion 130 to N.
-const std::array<f64, 3> kOpos = AddAtomC(kC[0], kC[1], kC[2], kCA[0], kCA[1], kCA[2], kN[0], kN[1], kN[2], 1.229,
-                                          120.4, 130.0);
-const f64* const kO = kOpos.data();
-const f64 kLysSide[5][3] = {{-0.5, 1.45, 0.1}, {-0.2, 2.2, 1.4}, {-0.7, 3.6, 1.4}, {-0.4, 4.4, 2.6}, {-0.9, 5.8, 2.6}};
+const std::array<f64, 3> kOpos =
+    AddAtomC(kC[0], kC[1], kC[2], kCA[0], kCA[1], kCA[2], kN[0], kN[1], kN[2], 1.229, 120.4, 130.0);
+const f64 *const kO = kOpos.data();
+const f64 kLysSide[5][3] = {
+    {-0.5, 1.45, 0.1}, {-0.2, 2.2, 1.4}, {-0.7, 3.6, 1.4}, {-0.4, 4.4, 2.6}, {-0.9, 5.8, 2.6}};
 
 std::string Lys(int n, bool withNZ, bool withN = true, char chain = 'A') {
     std::string t;
@@ -51,9 +53,10 @@ std::string Lys(int n, bool withNZ, bool withN = true, char chain = 'A') {
     t += AtomLine("ATOM", 2, " CA ", "LYS", chain, n, kCA[0], kCA[1], kCA[2]);
     t += AtomLine("ATOM", 3, " C  ", "LYS", chain, n, kC[0], kC[1], kC[2]);
     t += AtomLine("ATOM", 4, " O  ", "LYS", chain, n, kO[0], kO[1], kO[2]);
-    const char* names[5] = {" CB ", " CG ", " CD ", " CE ", " NZ "};
+    const char *names[5] = {" CB ", " CG ", " CD ", " CE ", " NZ "};
     for (int k = 0; k < (withNZ ? 5 : 4); ++k)
-        t += AtomLine("ATOM", 5 + k, names[k], "LYS", chain, n, kLysSide[k][0], kLysSide[k][1], kLysSide[k][2]);
+        t += AtomLine("ATOM", 5 + k, names[k], "LYS", chain, n, kLysSide[k][0], kLysSide[k][1],
+                      kLysSide[k][2]);
     return t;
 }
 
@@ -65,7 +68,7 @@ TEST_F(ResidueTest, ExtraAtomIsNotKept) {
                        AtomLine("ATOM", 5, " O  ", "ALA", 'A', 1, -1.72, 0.2, -1.7) +
                        AtomLine("ATOM", 6, " CB ", "ALA", 'A', 1, -0.5, 1.45, 0.1);
     ASSERT_EQ(Load(text), 1);
-    const GroupRecord* g = PDB[0].groups[0];
+    const GroupRecord *g = PDB[0].groups[0];
     EXPECT_EQ(g->atomCount, 5);
     EXPECT_EQ(g->kind, 'A');
     EXPECT_EQ(g->extraHydrogens, 1);
@@ -81,14 +84,15 @@ TEST_F(ResidueTest, ExtraAtomIsNotKept) {
 
 TEST_F(ResidueTest, IncompleteSideChainIsMarkedPink) {
     ASSERT_EQ(Load(Lys(12, false)), 1);
-    const GroupRecord* g = PDB[0].groups[0];
+    const GroupRecord *g = PDB[0].groups[0];
     EXPECT_EQ(g->atomCount, 9);
     EXPECT_TRUE(g->flags & kGroupSideIncomplete);
     EXPECT_TRUE(g->flags & kGroupPolar);
     RGBColor pink{65535, static_cast<u16>(0.43 * 65535), 65535};
     EXPECT_EQ(g->sideColor, Color2Index(pink));
     EXPECT_EQ(g->backboneColor, Color2Index(pink));
-    EXPECT_NE(Log().find("Missing Atom:  NZ  for residue LYS   12 of chain 'A'"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("Missing Atom:  NZ  for residue LYS   12 of chain 'A'"), std::string::npos)
+        << Log();
     // Without a rotamer library nothing is placed: NZ stays unknown.
     EXPECT_EQ(g->coords()[8][0], kUndefinedCoord);
 }
@@ -98,7 +102,9 @@ TEST_F(ResidueTest, MissingNitrogenIsRebuilt) {
     const f64(*xyz)[3] = PDB[0].groups[0]->coords();
     EXPECT_NEAR(Dist(xyz[0], xyz[1]), 1.449, 1e-6);
     EXPECT_NEAR(Angle(xyz[0], xyz[1], xyz[2]), 110.1, 1e-6);
-    EXPECT_NE(Log().find("Reconstructing atom 'N' of residue K 7    of chain 'A'"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("Reconstructing atom 'N' of residue K 7    of chain 'A'"),
+              std::string::npos)
+        << Log();
 }
 
 TEST_F(ResidueTest, MissingCalphaIsRebuiltOnTheSideOfCB) {
@@ -117,8 +123,10 @@ TEST_F(ResidueTest, TwoMissingBackboneAtomsDiscardTheResidue) {
     ASSERT_EQ(Load(text), 1);
     EXPECT_EQ(PDB[0].nbGroups, 1);
     EXPECT_EQ(PDB[0].groups[0]->kind, 'K');
-    EXPECT_NE(Log().find("Warning: discarding residue GLY    1 of chain 'A' (too many backbone atoms missing)"),
-              std::string::npos);
+    EXPECT_NE(
+        Log().find(
+            "Warning: discarding residue GLY    1 of chain 'A' (too many backbone atoms missing)"),
+        std::string::npos);
     // A file of CA atoms only gives no group: the "File Ignored" question.
     ResetAllGlobals();
     headless::AnswerAlert(2);
@@ -149,10 +157,10 @@ TEST_F(ResidueTest, LeftJustifiedNamesAreShifted) {
 
 // A nucleotide of the given residue name with every backbone and base atom (coordinates
 // spread out; the test only counts slots).
-std::string Nucleotide(const char* resName, const std::vector<const char*>& names, int n = 1) {
+std::string Nucleotide(const char *resName, const std::vector<const char *> &names, int n = 1) {
     std::string t;
     int i = 0;
-    for (const char* a : names) {
+    for (const char *a : names) {
         ++i;
         t += AtomLine("ATOM", i, a, resName, 'B', n, 1.0 * i, 0.5 * i, 0);
     }
@@ -160,24 +168,25 @@ std::string Nucleotide(const char* resName, const std::vector<const char*>& name
 }
 
 TEST_F(ResidueTest, NucleotideSlotCounts) {
-    const std::vector<const char*> backbone = {" P  ", " OP1", " OP2", " O5'", " C5'", " C4'",
-                                               " O4'", " C3'", " O3'", " C2'", " C1'"};
-    std::vector<const char*> adenine = backbone;
-    for (const char* a : {" N9 ", " C8 ", " N7 ", " C5 ", " C6 ", " N6 ", " N1 ", " C2 ", " N3 ", " C4 "})
+    const std::vector<const char *> backbone = {" P  ", " OP1", " OP2", " O5'", " C5'", " C4'",
+                                                " O4'", " C3'", " O3'", " C2'", " C1'"};
+    std::vector<const char *> adenine = backbone;
+    for (const char *a :
+         {" N9 ", " C8 ", " N7 ", " C5 ", " C6 ", " N6 ", " N1 ", " C2 ", " N3 ", " C4 "})
         adenine.push_back(a);
     struct Case {
-        const char* name;
+        const char *name;
         bool withO2;
         u16 count;
         u8 kind;
     };
     const Case cases[] = {{" DA", false, 21, 'a'}, {"  A", true, 22, 'a'}, {"  A", false, 21, 'a'}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         ResetAllGlobals();
-        std::vector<const char*> names = adenine;
+        std::vector<const char *> names = adenine;
         if (c.withO2) names.push_back(" O2'");
         ASSERT_EQ(Load(Nucleotide(c.name, names)), 1) << c.name;
-        const GroupRecord* g = PDB[0].groups[0];
+        const GroupRecord *g = PDB[0].groups[0];
         EXPECT_EQ(g->atomCount, c.count) << c.name;
         EXPECT_EQ(g->kind, c.kind) << c.name;
         EXPECT_EQ(g->flags, 0x43u) << c.name;
@@ -186,27 +195,30 @@ TEST_F(ResidueTest, NucleotideSlotCounts) {
     }
     // Older names: O1P and C5M; a thymine reads its methyl as C7.
     ResetAllGlobals();
-    std::vector<const char*> thymine = {" P  ", " O1P", " O2P", " O5*", " C5*", " C4*", " O4*", " C3*", " O3*",
-                                        " C2*", " C1*", " N1 ", " C2 ", " O2 ", " N3 ", " C4 ", " O4 ", " C5 ",
-                                        " C5M", " C6 "};
+    std::vector<const char *> thymine = {" P  ", " O1P", " O2P", " O5*", " C5*", " C4*", " O4*",
+                                         " C3*", " O3*", " C2*", " C1*", " N1 ", " C2 ", " O2 ",
+                                         " N3 ", " C4 ", " O4 ", " C5 ", " C5M", " C6 "};
     ASSERT_EQ(Load(Nucleotide(" DT", thymine)), 1);
-    const GroupRecord* g = PDB[0].groups[0];
+    const GroupRecord *g = PDB[0].groups[0];
     EXPECT_EQ(g->atomCount, 20);
     EXPECT_EQ(g->kind, 't');
-    EXPECT_EQ(g->coords()[18][0], 19.0);  // the 19th line, C5M, in the C7 slot
+    EXPECT_EQ(g->coords()[18][0], 19.0); // the 19th line, C5M, in the C7 slot
     // More than four backbone atoms missing: no group.
     ResetAllGlobals();
     headless::AnswerAlert(2);
-    EXPECT_EQ(Load(Nucleotide(" DC", {" P  ", " OP1", " OP2", " O5'", " C5'", " C4'", " N1 ", " C2 "})), 0);
+    EXPECT_EQ(
+        Load(Nucleotide(" DC", {" P  ", " OP1", " OP2", " O5'", " C5'", " C4'", " N1 ", " C2 "})),
+        0);
 }
 
 TEST_F(ResidueTest, IdealAminoAcids) {
     i16 l = testing_util::NewTestLayer();
     gPdbReader.layer = l;
-    const char* seq = "MKTAYIAK";
-    for (u16 g = 0; g < 8; ++g) ASSERT_EQ(BuildAA2(g, seq[g], 'A', g), 0);
+    const char *seq = "MKTAYIAK";
+    for (u16 g = 0; g < 8; ++g)
+        ASSERT_EQ(BuildAA2(g, seq[g], 'A', g), 0);
     EXPECT_EQ(BuildAA2(8, 'B', 'A', 8), 99);
-    const LayerRecord& L = PDB[l];
+    const LayerRecord &L = PDB[l];
     EXPECT_EQ(L.nbGroups, 8);
     EXPECT_EQ(L.alignLength, 8);
     // Group 0 sits on the reference backbone of the library (built-in when none is loaded).
@@ -232,12 +244,12 @@ TEST_F(ResidueTest, SecondTwoAngleSolution) {
     AddAtomWithAnglesSol2(p, A, B, C, 1.52, 111.0, 26.5);
     ASSERT_NE(p[0], kNoAtomSolutionX);
     AddAtomWithAngles(q, A[0], A[1], A[2], B[0], B[1], B[2], C[0], C[1], C[2], 1.52, 111.0, 26.5);
-    for (const f64* s : {p, q}) {
+    for (const f64 *s : {p, q}) {
         EXPECT_NEAR(Dist(A, s), 1.52, 1e-9);
         EXPECT_NEAR(Angle(B, A, s), 111.0, 1e-6);
         EXPECT_NEAR(Angle(C, A, s), 26.5, 1e-6);
     }
-    EXPECT_GT(Dist(p, q), 0.1);  // the two roots differ
+    EXPECT_GT(Dist(p, q), 0.1); // the two roots differ
     // No direction makes both angles: (999.99, 0, 0).
     AddAtomWithAnglesSol2(p, A, B, C, 1.0, 10.0, 170.0);
     EXPECT_EQ(p[0], kNoAtomSolutionX);
@@ -247,7 +259,8 @@ TEST_F(ResidueTest, SecondTwoAngleSolution) {
 std::string LysLibrary(const f64 first[5][3], const f64 second[5][3]) {
     char header[64];
     std::snprintf(header, sizeof header, "%6d%22s%3d %d", 13, "", 350, 2);
-    std::string t = std::string(header) + "\n1.458,0.000,0.000\n0.000,0.000,0.000\n-0.551,0.000,-1.420\n";
+    std::string t =
+        std::string(header) + "\n1.458,0.000,0.000\n0.000,0.000,0.000\n-0.551,0.000,-1.420\n";
     for (const f64(*rot)[3] : {first, second}) {
         t += "K   c 50.0\n";
         for (int k = 0; k < 5; ++k) {
@@ -269,21 +282,24 @@ TEST_F(ResidueTest, SideChainRebuiltWithTheLeastClashingRotamer) {
                               {-1.2108, 1.6264, 5.0796}};
     std::string lib = testing_util::WriteTemp("rot.aa", LysLibrary(kLysSide, turned));
     ASSERT_EQ(LoadRotoLibFile(lib.c_str()), kRotolibOK);
-    std::string text = AtomLine("ATOM", 1, " N  ", "LYS", 'A', 1, kN[0], kN[1], kN[2]) +
-                       AtomLine("ATOM", 2, " CA ", "LYS", 'A', 1, kCA[0], kCA[1], kCA[2]) +
-                       AtomLine("ATOM", 3, " C  ", "LYS", 'A', 1, kC[0], kC[1], kC[2]) +
-                       AtomLine("ATOM", 4, " O  ", "LYS", 'A', 1, kO[0], kO[1], kO[2]) +
-                       AtomLine("ATOM", 5, " CB ", "LYS", 'A', 1, kLysSide[0][0], kLysSide[0][1], kLysSide[0][2]) +
-                       AtomLine("ATOM", 6, " CG ", "LYS", 'A', 1, kLysSide[1][0], kLysSide[1][1], kLysSide[1][2]) +
-                       AtomLine("HETATM", 20, " C1 ", "LIG", 'A', 2, -1.236, 6.742, 2.6) +
-                       AtomLine("HETATM", 21, " C2 ", "LIG", 'A', 2, -1.674, 7.966, 2.6);
+    std::string text =
+        AtomLine("ATOM", 1, " N  ", "LYS", 'A', 1, kN[0], kN[1], kN[2]) +
+        AtomLine("ATOM", 2, " CA ", "LYS", 'A', 1, kCA[0], kCA[1], kCA[2]) +
+        AtomLine("ATOM", 3, " C  ", "LYS", 'A', 1, kC[0], kC[1], kC[2]) +
+        AtomLine("ATOM", 4, " O  ", "LYS", 'A', 1, kO[0], kO[1], kO[2]) +
+        AtomLine("ATOM", 5, " CB ", "LYS", 'A', 1, kLysSide[0][0], kLysSide[0][1], kLysSide[0][2]) +
+        AtomLine("ATOM", 6, " CG ", "LYS", 'A', 1, kLysSide[1][0], kLysSide[1][1], kLysSide[1][2]) +
+        AtomLine("HETATM", 20, " C1 ", "LIG", 'A', 2, -1.236, 6.742, 2.6) +
+        AtomLine("HETATM", 21, " C2 ", "LIG", 'A', 2, -1.674, 7.966, 2.6);
     ASSERT_EQ(Load(text), 1);
     const f64(*xyz)[3] = PDB[0].groups[0]->coords();
     for (int k = 0; k < 5; ++k)
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(xyz[4 + k][c], turned[k][c], 1e-3) << k << "," << c;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(xyz[4 + k][c], turned[k][c], 1e-3) << k << "," << c;
     EXPECT_EQ(PDB[0].atoms[0][4].bfactor, 2000) << "an observed atom keeps its B-factor";
     EXPECT_EQ(PDB[0].atoms[0][8].bfactor, kBfactorUnknown);
-    EXPECT_NE(Log().find("Reconstructing Sidechain of residue K 1    of chain 'A'"), std::string::npos);
+    EXPECT_NE(Log().find("Reconstructing Sidechain of residue K 1    of chain 'A'"),
+              std::string::npos);
 }
 
 TEST_F(ResidueTest, EqualScoresKeepTheRotamerClosestToThePresentAtoms) {
@@ -312,14 +328,14 @@ TEST_F(ResidueTest, RotamerFrameFollowsTheResidue) {
     m[4][0] = 12.0;
     m[4][1] = -4.0;
     m[4][2] = 30.0;
-    auto moved = [&](const f64* p) {
+    auto moved = [&](const f64 *p) {
         f64 out[3];
         TransformCoord(out, p[0], p[1], p[2], m);
         return std::array<f64, 3>{out[0], out[1], out[2]};
     };
     std::string text;
-    const char* names[4] = {" N  ", " CA ", " C  ", " O  "};
-    const f64* pos[4] = {kN, kCA, kC, kO};
+    const char *names[4] = {" N  ", " CA ", " C  ", " O  "};
+    const f64 *pos[4] = {kN, kCA, kC, kO};
     for (int k = 0; k < 4; ++k) {
         auto p = moved(pos[k]);
         text += AtomLine("ATOM", k + 1, names[k], "LYS", 'A', 1, p[0], p[1], p[2]);
@@ -330,7 +346,8 @@ TEST_F(ResidueTest, RotamerFrameFollowsTheResidue) {
     const f64(*xyz)[3] = PDB[0].groups[0]->coords();
     for (int k = 0; k < 5; ++k) {
         auto want = moved(kLysSide[k]);
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(xyz[4 + k][c], want[c], 2e-3) << k << "," << c;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(xyz[4 + k][c], want[c], 2e-3) << k << "," << c;
     }
 }
 

@@ -12,9 +12,9 @@ namespace {
 using testing::ModelTest;
 
 TEST(ResidueTemplates, CountsMatchTheDescriptors) {
-    for (const ResidueTemplate& t : aaName) {
+    for (const ResidueTemplate &t : aaName) {
         int used = 0;
-        for (const auto& d : t.atoms)
+        for (const auto &d : t.atoms)
             if (d[0] || d[1] || d[2] || d[3]) ++used;
         EXPECT_EQ(used, t.nbSideChain + t.nbHydrogens) << std::string(t.name, 3);
         // Heavy atoms first, then hydrogens ("H" and a blank).
@@ -26,7 +26,8 @@ TEST(ResidueTemplates, CountsMatchTheDescriptors) {
             }
         }
         for (int k = used; k < kTemplateDescriptors; ++k)
-            for (char c : t.atoms[k]) EXPECT_EQ(c, 0);
+            for (char c : t.atoms[k])
+                EXPECT_EQ(c, 0);
     }
 }
 
@@ -42,7 +43,8 @@ TEST(ResidueTemplates, RowsAreAlphabeticalAndFindable) {
     EXPECT_EQ(FindTemplateByCode('Z'), -1);
     EXPECT_EQ(FindTemplateByName("HOH"), -1);
     int polar = 0;
-    for (const auto& t : aaName) polar += t.polar;
+    for (const auto &t : aaName)
+        polar += t.polar;
     EXPECT_EQ(polar, 13);
 }
 
@@ -70,14 +72,15 @@ TEST(PeriodicTable, SymbolsRadiiAndLookup) {
 }
 
 TEST(GroupBlocks, CreationValuesAndGrowth) {
-    GroupRecord* g = NewGroupRecord(3);
+    GroupRecord *g = NewGroupRecord(3);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->alignColumn, 65535);
     EXPECT_EQ(g->topology, 9999);
     EXPECT_EQ(g->ssPartner, 65535);
     EXPECT_EQ(g->codon, 64);
     EXPECT_EQ(g->flags, 0u);
-    EXPECT_EQ(reinterpret_cast<char*>(g->coords()), reinterpret_cast<char*>(g) + sizeof(GroupRecord));
+    EXPECT_EQ(reinterpret_cast<char *>(g->coords()),
+              reinterpret_cast<char *>(g) + sizeof(GroupRecord));
     g->coords()[2][1] = 4.5;
     std::strcpy(g->name, "HEM");
     g = ResizeGroupRecord(g, 3 + kHeteroSlotStep);
@@ -108,7 +111,7 @@ using EmptyState = ModelTest;
 TEST_F(EmptyState, ResetGivesTheEmptyStateEverywhere) {
     EXPECT_EQ(nbLayer, -1);
     for (int l = 0; l < kMaxLayers; ++l) {
-        const LayerRecord& L = PDB[l];
+        const LayerRecord &L = PDB[l];
         EXPECT_EQ(L.flags, 0x0586582Fu);
         EXPECT_EQ(L.groups, nullptr);
         EXPECT_EQ(L.nbGroups, 0);

@@ -11,9 +11,15 @@ namespace ormex {
 namespace {
 
 std::string gOrder;
-void Late() { gOrder += "L"; }
-void Early() { gOrder += "E"; }
-void Middle() { gOrder += "M"; }
+void Late() {
+    gOrder += "L";
+}
+void Early() {
+    gOrder += "E";
+}
+void Middle() {
+    gOrder += "M";
+}
 
 TEST(GlobalReset, RunsRegisteredResetsByPriorityOnceEach) {
     RegisterGlobalReset(&Late, 90);

@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 
+#include "core/reset.h"
 #include "model/clash.h"
 #include "model/hbond.h"
 #include "model/records.h"
-#include "core/reset.h"
 #include "pdb_test_util.h"
 #include "platform/headless/headless.h"
 
@@ -18,7 +18,7 @@ using testing_util::AddTestGroup;
 using testing_util::NewTestLayer;
 
 class ReviewClashTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetAllGlobals();
         headless::ResetHeadless();
@@ -51,8 +51,8 @@ i16 TouchingSideChains() {
 
 // Fills the layer's H-bond list with `count` weak H-bond records.
 void FillList(i16 l, u32 count) {
-    LayerRecord& L = PDB[l];
-    L.hbonds = static_cast<HBondRecord*>(std::calloc(65535, sizeof(HBondRecord)));
+    LayerRecord &L = PDB[l];
+    L.hbonds = static_cast<HBondRecord *>(std::calloc(65535, sizeof(HBondRecord)));
     ASSERT_NE(L.hbonds, nullptr);
     L.hbondCapacity = 65535;
     for (u32 i = 0; i < count; ++i) {
@@ -70,7 +70,7 @@ TEST_F(ReviewClashTest, FullListKeepsWhatWasStored) {
     FillList(l, 65533);
     // Three clashes found, room for two: the list ends full, nothing already in it is lost.
     EXPECT_EQ(SelectClashes(l, 1, 0, 0), 1u);
-    const LayerRecord& L = PDB[l];
+    const LayerRecord &L = PDB[l];
     ASSERT_NE(L.hbonds, nullptr);
     ASSERT_EQ(L.nbHbonds, 65535);
     EXPECT_EQ(L.hbonds[0].color, HbondNamedColor(kNamedWeakHbond));

@@ -23,13 +23,13 @@ class ReviewFilesTest : public WriterTest {
         WriterTest::SetUp();
         headless::ResetHeadless();
         headless::SetMessageStream(nullptr);
-        gLoadProtPrefs.skipWaters = 0;  // the tests that skip waters say so
+        gLoadProtPrefs.skipWaters = 0; // the tests that skip waters say so
     }
     void TearDown() override {
         headless::ResetHeadless();
         WriterTest::TearDown();
     }
-    i32 Load(const std::string& path) { return LoadPdbLayers(path.c_str(), nullptr, 0); }
+    i32 Load(const std::string &path) { return LoadPdbLayers(path.c_str(), nullptr, 0); }
 };
 
 // ---------------------------------------------------------------- serial numbers
@@ -37,7 +37,7 @@ class ReviewFilesTest : public WriterTest {
 TEST(ReviewSerials, DecodesDecimalAndHybrid36Fields) {
     const long power4 = 36L * 36 * 36 * 36;
     struct Case {
-        const char* field;
+        const char *field;
         long value;
     } cases[] = {
         {"    1", 1},
@@ -52,14 +52,14 @@ TEST(ReviewSerials, DecodesDecimalAndHybrid36Fields) {
         {"zzzzz", 100000 + 52 * power4 - 1},
         {"   -5", -5},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         long v = -12345;
         EXPECT_TRUE(DecodeSerial(c.field, 5, &v)) << c.field;
         EXPECT_EQ(v, c.value) << c.field;
     }
     // Not a number: blank, mixed letter cases, a letter form of fewer than five characters,
     // two words.
-    for (const char* bad : {"     ", "Aa000", "aA000", " A000", "12 34", "*****"}) {
+    for (const char *bad : {"     ", "Aa000", "aA000", " A000", "12 34", "*****"}) {
         long v = 7;
         EXPECT_FALSE(DecodeSerial(bad, 5, &v)) << bad;
         EXPECT_EQ(v, 7) << bad;
@@ -69,8 +69,8 @@ TEST(ReviewSerials, DecodesDecimalAndHybrid36Fields) {
 TEST(ReviewSerials, ReadsBackEverySerialTheWriterPrints) {
     const u32 power4 = 36u * 36u * 36u * 36u;
     const u32 upperEnd = 100000u + 26u * power4;
-    for (u32 s : {1u, 9999u, 99999u, 100000u, 100001u, 123456u, upperEnd - 1, upperEnd, upperEnd + 1,
-                  100000u + 52u * power4 - 1}) {
+    for (u32 s : {1u, 9999u, 99999u, 100000u, 100001u, 123456u, upperEnd - 1, upperEnd,
+                  upperEnd + 1, 100000u + 52u * power4 - 1}) {
         const std::string text = FormatSerial(s);
         ASSERT_EQ(text.size(), 5u) << s;
         long v = 0;
@@ -89,16 +89,25 @@ TEST_F(ReviewFilesTest, LayerOfMoreThan99999AtomsReloadsItsConectBonds) {
     for (int k = 0; k < fillers; ++k) {
         const f64 x = (k % 100) * 40.0, y = (k / 100) * 40.0;
         AddGroup(l, kKindHetero, "UNL", k + 1, 'A', 0x43,
-                 {{" C1 ", x, y, 0}, {" C2 ", x + 3, y, 0}, {" C3 ", x + 6, y, 0}, {" C4 ", x + 9, y, 0},
-                  {" C5 ", x + 12, y, 0}, {" C6 ", x, y + 3, 0}, {" C7 ", x + 3, y + 3, 0},
-                  {" C8 ", x + 6, y + 3, 0}, {" C9 ", x + 9, y + 3, 0}, {" C10", x + 12, y + 3, 0}});
+                 {{" C1 ", x, y, 0},
+                  {" C2 ", x + 3, y, 0},
+                  {" C3 ", x + 6, y, 0},
+                  {" C4 ", x + 9, y, 0},
+                  {" C5 ", x + 12, y, 0},
+                  {" C6 ", x, y + 3, 0},
+                  {" C7 ", x + 3, y + 3, 0},
+                  {" C8 ", x + 6, y + 3, 0},
+                  {" C9 ", x + 9, y + 3, 0},
+                  {" C10", x + 12, y + 3, 0}});
     }
     const u16 lig = static_cast<u16>(fillers);
-    GroupRecord* L1 = AddGroup(l, kKindHetero, "LIG", 20001, 'B', 0x43,
-                               {{" C1 ", -50, -50, -50}, {" C2 ", -48.5, -50, -50}, {" O3 ", -47.8, -48.8, -50}});
+    GroupRecord *L1 =
+        AddGroup(l, kKindHetero, "LIG", 20001, 'B', 0x43,
+                 {{" C1 ", -50, -50, -50}, {" C2 ", -48.5, -50, -50}, {" O3 ", -47.8, -48.8, -50}});
     AddBond(L1, 0, 1, lig);
     AddBond(L1, 1, 2, lig);
-    GroupRecord* L2 = AddGroup(l, kKindHetero, "ZN", 20002, 'B', 0x43, {{"ZN  ", -47.8, -47.0, -50}});
+    GroupRecord *L2 =
+        AddGroup(l, kKindHetero, "ZN", 20002, 'B', 0x43, {{"ZN  ", -47.8, -47.0, -50}});
     AddBond(L2, 0, 2, lig);
 
     const std::string path = Path("big.pdb");
@@ -108,10 +117,10 @@ TEST_F(ReviewFilesTest, LayerOfMoreThan99999AtomsReloadsItsConectBonds) {
     ASSERT_NE(text.find("CONECTA0004A0003"), std::string::npos);
 
     ASSERT_EQ(Load(path), 1);
-    const LayerRecord& R = PDB[1];
+    const LayerRecord &R = PDB[1];
     ASSERT_EQ(R.nbGroups, fillers + 2);
-    const GroupRecord* G = R.groups[lig];
-    const GroupRecord* Z = R.groups[lig + 1];
+    const GroupRecord *G = R.groups[lig];
+    const GroupRecord *Z = R.groups[lig + 1];
     ASSERT_STREQ(G->name, "LIG");
     EXPECT_EQ(G->firstSerial, 100001u);
     EXPECT_EQ(Z->firstSerial, 100004u);
@@ -119,9 +128,9 @@ TEST_F(ReviewFilesTest, LayerOfMoreThan99999AtomsReloadsItsConectBonds) {
     // The zinc is bonded to the ligand's oxygen (read from CONECT: the two are in
     // different groups, so no distance rule makes this bond).
     bool zincBond = false;
-    for (const GroupRecord* X : {G, Z})
+    for (const GroupRecord *X : {G, Z})
         for (u32 b = 0; b < X->bondCount; ++b) {
-            const BondRecord& B = X->bonds[b];
+            const BondRecord &B = X->bonds[b];
             if ((X == Z && B.partnerGroup == lig && B.partnerAtom == 2) ||
                 (X == G && B.partnerGroup == lig + 1 && B.atom == 2))
                 zincBond = true;
@@ -138,7 +147,8 @@ TEST_F(ReviewFilesTest, LayerOfMoreThan99999AtomsReloadsItsConectBonds) {
 // which then collects the records of both).
 TEST_F(ReviewFilesTest, ProjectLayerSavedWithNothingSelectedKeepsTheLayersAfterIt) {
     const i16 a = MakeTinyLayer();
-    for (u32 g = 0; g < PDB[a].nbGroups; ++g) PDB[a].groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
+    for (u32 g = 0; g < PDB[a].nbGroups; ++g)
+        PDB[a].groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
     std::snprintf(PDB[a].views[0].name, sizeof PDB[a].views[0].name, "%s", "only-in-first");
     const i16 b = MakeTinyLayer();
     std::snprintf(PDB[b].name, sizeof PDB[b].name, "%s", "second");
@@ -169,7 +179,8 @@ TEST_F(ReviewFilesTest, ProjectLayerSavedWithNothingSelectedKeepsTheLayersAfterI
 // A file of the program's own whose only layer is empty is still refused as before.
 TEST_F(ReviewFilesTest, OwnFileWithOnlyAnEmptyLayerLoadsNothing) {
     const i16 a = MakeTinyLayer();
-    for (u32 g = 0; g < PDB[a].nbGroups; ++g) PDB[a].groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
+    for (u32 g = 0; g < PDB[a].nbGroups; ++g)
+        PDB[a].groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
     const std::string path = Path("empty.pdb");
     ASSERT_EQ(pdb_Output(a, path.c_str(), 0, 0, 0, 1), 0u);
     EXPECT_EQ(Load(path), 0);
@@ -183,20 +194,27 @@ TEST_F(ReviewFilesTest, OwnFileWithOnlyAnEmptyLayerLoadsNothing) {
 // groups they were written for; the alignment length comes from the last group loaded.
 TEST_F(ReviewFilesTest, SkippedWatersDoNotShiftPerGroupRecords) {
     const i16 l = NewLayer("wet");
-    LayerRecord& L = PDB[l];
-    GroupRecord* ala = AddGroup(l, 'A', "ALA", 1, 'A', 0x23,
-                                {{" N  ", 0.0, 0.0, 0.0}, {" CA ", 1.458, 0.0, 0.0}, {" C  ", 2.009, 1.42, 0.0},
-                                 {" O  ", 1.251, 2.390, 0.0}, {" CB ", 1.988, -0.773, -1.199}});
+    LayerRecord &L = PDB[l];
+    GroupRecord *ala = AddGroup(l, 'A', "ALA", 1, 'A', 0x23,
+                                {{" N  ", 0.0, 0.0, 0.0},
+                                 {" CA ", 1.458, 0.0, 0.0},
+                                 {" C  ", 2.009, 1.42, 0.0},
+                                 {" O  ", 1.251, 2.390, 0.0},
+                                 {" CB ", 1.988, -0.773, -1.199}});
     // Waters of three atom lines each: the loader meets each line of a skipped water.
-    GroupRecord* w1 = AddGroup(l, kKindHetero, "HOH", 301, 'W', 0x20043,
-                               {{" O  ", 20.0, 20.0, 20.0}, {" H1 ", 20.9, 20.2, 20.0}, {" H2 ", 19.8, 20.9, 20.0}});
-    GroupRecord* w2 = AddGroup(l, kKindHetero, "HOH", 302, 'W', 0x20043,
-                               {{" O  ", 25.0, 20.0, 20.0}, {" H1 ", 25.9, 20.2, 20.0}, {" H2 ", 24.8, 20.9, 20.0}});
-    GroupRecord* hem = AddGroup(l, kKindHetero, "HEM", 100, 'H', 0x07,
+    GroupRecord *w1 = AddGroup(
+        l, kKindHetero, "HOH", 301, 'W', 0x20043,
+        {{" O  ", 20.0, 20.0, 20.0}, {" H1 ", 20.9, 20.2, 20.0}, {" H2 ", 19.8, 20.9, 20.0}});
+    GroupRecord *w2 = AddGroup(
+        l, kKindHetero, "HOH", 302, 'W', 0x20043,
+        {{" O  ", 25.0, 20.0, 20.0}, {" H1 ", 25.9, 20.2, 20.0}, {" H2 ", 24.8, 20.9, 20.0}});
+    GroupRecord *hem = AddGroup(l, kKindHetero, "HEM", 100, 'H', 0x07,
                                 {{"FE  ", 10.0, 10.0, 10.0}, {" NA ", 12.0, 10.0, 10.0}});
-    GroupRecord* w3 = AddGroup(l, kKindHetero, "HOH", 303, 'W', 0x20043, {{" O  ", 30.0, 20.0, 20.0}});
-    GroupRecord* zn = AddGroup(l, kKindHetero, " ZN", 200, 'Z', 0x0B, {{"ZN  ", -10.0, 10.0, 10.0}});
-    for (GroupRecord* w : {w1, w2, w3}) {
+    GroupRecord *w3 =
+        AddGroup(l, kKindHetero, "HOH", 303, 'W', 0x20043, {{" O  ", 30.0, 20.0, 20.0}});
+    GroupRecord *zn =
+        AddGroup(l, kKindHetero, " ZN", 200, 'Z', 0x0B, {{"ZN  ", -10.0, 10.0, 10.0}});
+    for (GroupRecord *w : {w1, w2, w3}) {
         w->sideColor = w->backboneColor = Color2Index(RGBColor{65535, 0, 0});
         w->codon = 60;
         w->alignColumn = 40;
@@ -221,11 +239,11 @@ TEST_F(ReviewFilesTest, SkippedWatersDoNotShiftPerGroupRecords) {
 
     gLoadProtPrefs.skipWaters = 1;
     ASSERT_EQ(Load(path), 1);
-    const LayerRecord& R = PDB[l + 1];
+    const LayerRecord &R = PDB[l + 1];
     ASSERT_EQ(R.nbGroups, 3);
-    const GroupRecord* want[3] = {ala, hem, zn};
+    const GroupRecord *want[3] = {ala, hem, zn};
     for (int k = 0; k < 3; ++k) {
-        const GroupRecord& got = *R.groups[k];
+        const GroupRecord &got = *R.groups[k];
         SCOPED_TRACE(want[k]->name);
         ASSERT_STREQ(got.name, want[k]->name);
         EXPECT_EQ(got.flags & 63u, want[k]->flags & 63u);

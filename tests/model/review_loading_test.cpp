@@ -23,7 +23,7 @@ using testing_util::GlycineLines;
 
 class ReviewLoadTest : public testing_util::LoadTest {};
 
-std::string Fixture(const std::string& rel) {
+std::string Fixture(const std::string &rel) {
     std::ifstream in(std::string(ORMEX_FIXTURES) + "/" + rel, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
@@ -33,7 +33,8 @@ std::string Fixture(const std::string& rel) {
 std::string Conect(int a, std::initializer_list<int> partners) {
     char buf[64];
     int n = std::snprintf(buf, sizeof buf, "CONECT%5d", a);
-    for (int p : partners) n += std::snprintf(buf + n, sizeof buf - n, "%5d", p);
+    for (int p : partners)
+        n += std::snprintf(buf + n, sizeof buf - n, "%5d", p);
     return std::string(buf) + "\n";
 }
 
@@ -41,15 +42,17 @@ std::string Conect(int a, std::initializer_list<int> partners) {
 // two ends in a fixed order, counted: a pair of atoms stored twice counts 2.
 std::map<std::tuple<int, int, int, int>, int> BondPairs(i16 layer) {
     std::map<std::tuple<int, int, int, int>, int> pairs;
-    const LayerRecord& L = PDB[layer];
+    const LayerRecord &L = PDB[layer];
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        const GroupRecord* G = L.groups[g];
+        const GroupRecord *G = L.groups[g];
         for (u32 b = 0; b < G->bondCount; ++b) {
-            const BondRecord& r = G->bonds[b];
-            auto one = std::make_tuple(static_cast<int>(g), static_cast<int>(r.atom), static_cast<int>(r.partnerGroup),
-                                       static_cast<int>(r.partnerAtom));
-            auto two = std::make_tuple(static_cast<int>(r.partnerGroup), static_cast<int>(r.partnerAtom),
-                                       static_cast<int>(g), static_cast<int>(r.atom));
+            const BondRecord &r = G->bonds[b];
+            auto one =
+                std::make_tuple(static_cast<int>(g), static_cast<int>(r.atom),
+                                static_cast<int>(r.partnerGroup), static_cast<int>(r.partnerAtom));
+            auto two =
+                std::make_tuple(static_cast<int>(r.partnerGroup), static_cast<int>(r.partnerAtom),
+                                static_cast<int>(g), static_cast<int>(r.atom));
             ++pairs[std::min(one, two)];
         }
     }
@@ -76,14 +79,16 @@ TEST_F(ReviewLoadTest, GroupWithOnlyIgnoredAlternateLocationsIsNotBuilt) {
                        AtomLine("ATOM", 5, " C1 ", "XYZ", 'A', 3, 9.0, 0.0, 0.0, 0.5, 20.0, 'B') +
                        AtomLine("HETATM", 6, "ZN  ", " ZN", 'A', 4, 12.0, 0.0, 0.0);
     ASSERT_EQ(Load(text), 1);
-    const LayerRecord& L = PDB[0];
+    const LayerRecord &L = PDB[0];
     ASSERT_EQ(L.nbGroups, 2);
     EXPECT_STREQ(L.groups[0]->name, "LIG");
     EXPECT_EQ(L.groups[0]->atomCount, 2);
     EXPECT_STREQ(L.groups[1]->name, " ZN");
     EXPECT_EQ(L.groups[1]->atomCount, 1);
-    EXPECT_NE(Log().find("Warning: ignoring alt. coordinate 'B' for atom ' O1 ' of 'OTH' '   2' of chain 'A'"),
-              std::string::npos);
+    EXPECT_NE(
+        Log().find(
+            "Warning: ignoring alt. coordinate 'B' for atom ' O1 ' of 'OTH' '   2' of chain 'A'"),
+        std::string::npos);
 }
 
 // A modified amino acid listed side chain first: when its N, CA, C and O move to slots
@@ -98,11 +103,11 @@ TEST_F(ReviewLoadTest, HydrogensFollowTheAtomsOfAModifiedAminoAcid) {
                       AtomLine("HETATM", 11, " HA ", "MSE", 'A', 2, 5.1, -0.6, -0.8) +
                       AtomLine("HETATM", 12, " HB ", "MSE", 'A', 2, 3.4, -1.2, 1.5);
     ASSERT_EQ(Load(GlycineLines(1, 1, 0) + mse + GlycineLines(13, 3, 6.6)), 1);
-    const LayerRecord& L = PDB[0];
+    const LayerRecord &L = PDB[0];
     ASSERT_EQ(L.groups[1]->kind, 'X');
     ASSERT_EQ(L.nbHydrogens, 2);
     for (u32 k = 0; k < L.nbHydrogens; ++k) {
-        const HydrogenRecord& h = L.hydrogens[k];
+        const HydrogenRecord &h = L.hydrogens[k];
         ASSERT_EQ(h.group, 1);
         const std::string parent = L.atoms[1][h.parentAtom].name;
         const std::string name(h.name, 4);
@@ -120,10 +125,10 @@ TEST_F(ReviewLoadTest, ConectBetweenTwoHeteroGroupsIsStoredOnce) {
                        Conect(1, {2}) + Conect(2, {1, 3, 3}) + Conect(3, {2, 4}) + Conect(4, {3});
     ASSERT_EQ(Load(text), 1);
     const auto pairs = BondPairs(0);
-    for (const auto& [pair, n] : pairs)
-        EXPECT_EQ(n, 1) << "group " << std::get<0>(pair) << " atom " << std::get<1>(pair) << " - group "
-                        << std::get<2>(pair) << " atom " << std::get<3>(pair);
-    EXPECT_EQ(pairs.size(), 3u);  // C1-O4, O4-C1', C1'-C2'
+    for (const auto &[pair, n] : pairs)
+        EXPECT_EQ(n, 1) << "group " << std::get<0>(pair) << " atom " << std::get<1>(pair)
+                        << " - group " << std::get<2>(pair) << " atom " << std::get<3>(pair);
+    EXPECT_EQ(pairs.size(), 3u); // C1-O4, O4-C1', C1'-C2'
     EXPECT_EQ(pairs.count({0, 1, 1, 0}), 1u);
     // Bonds already made count as connected: no CONECT request was ignored.
     EXPECT_FALSE(Shown("CONNECT requests were ignored"));
@@ -138,11 +143,12 @@ TEST_F(ReviewLoadTest, RealEntryStoresEachBondOnce) {
     std::string text;
     char buf[16384];
     int n;
-    while ((n = gzread(f, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+    while ((n = gzread(f, buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<std::size_t>(n));
     gzclose(f);
     ASSERT_EQ(Load(text), 1);
     int twice = 0;
-    for (const auto& [pair, count] : BondPairs(0))
+    for (const auto &[pair, count] : BondPairs(0))
         if (count > 1) ++twice;
     EXPECT_EQ(twice, 0);
 }

@@ -17,7 +17,7 @@
 namespace ormex {
 namespace {
 
-std::vector<std::string> Lines(const char* name) {
+std::vector<std::string> Lines(const char *name) {
     std::ifstream in(std::string(ORMEX_FIXTURES) + "/review/" + name);
     std::vector<std::string> out;
     for (std::string l; std::getline(in, l);)
@@ -26,10 +26,10 @@ std::vector<std::string> Lines(const char* name) {
 }
 
 // One row of aaName in the text form of the reference table.
-std::string TemplateLine(const ResidueTemplate& t) {
+std::string TemplateLine(const ResidueTemplate &t) {
     std::ostringstream s;
-    s << std::string(t.name, 3) << ' ' << t.code << ' ' << t.nbSideChain << ' ' << t.nbHydrogens << ' '
-      << static_cast<int>(t.polar) << ' ';
+    s << std::string(t.name, 3) << ' ' << t.code << ' ' << t.nbSideChain << ' ' << t.nbHydrogens
+      << ' ' << static_cast<int>(t.polar) << ' ';
     for (int k = 0; k < t.nbSideChain + t.nbHydrogens; ++k) {
         if (k) s << '|';
         s << '[' << std::string(t.atoms[k], 6) << ']';
@@ -44,7 +44,8 @@ TEST(ReviewTables, ResidueTemplatesMatchTheReferenceTable) {
         EXPECT_EQ(TemplateLine(aaName[i]), want[i]) << "row " << i;
         // The unused descriptors are zero bytes.
         for (int k = aaName[i].nbSideChain + aaName[i].nbHydrogens; k < kTemplateDescriptors; ++k)
-            for (int j = 0; j < 6; ++j) EXPECT_EQ(aaName[i].atoms[k][j], 0) << i << " " << k;
+            for (int j = 0; j < 6; ++j)
+                EXPECT_EQ(aaName[i].atoms[k][j], 0) << i << " " << k;
     }
 }
 
@@ -68,8 +69,9 @@ TEST(ReviewTables, ElementTableMatchesTheReferenceTable) {
         EXPECT_EQ(FindElementSymbol(static_cast<u8>(sym[0]), second), i) << sym;
         // An upper-case second letter is lower-cased; '_' and ',' count as none.
         if (sym.size() > 1)
-            EXPECT_EQ(FindElementSymbol(static_cast<u8>(sym[0]),
-                                        static_cast<char>(std::toupper(static_cast<unsigned char>(sym[1])))),
+            EXPECT_EQ(FindElementSymbol(
+                          static_cast<u8>(sym[0]),
+                          static_cast<char>(std::toupper(static_cast<unsigned char>(sym[1])))),
                       i)
                 << sym;
         else
@@ -102,8 +104,10 @@ TEST(ReviewGeometry, AddAtomCEqualsTheStepwisePlacementForGeneralPoints) {
         const f64 c[3] = {coord(rng), coord(rng), coord(rng)};
         const f64 L = len(rng), alpha = ang(rng), tau = tor(rng);
         const auto want = StepwiseAddAtomC(a, b, c, L, alpha, tau);
-        const auto got = AddAtomC(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2], L, alpha, tau);
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], 1e-9) << "case " << n << " axis " << k;
+        const auto got =
+            AddAtomC(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2], L, alpha, tau);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(got[k], want[k], 1e-9) << "case " << n << " axis " << k;
     }
 }
 
@@ -122,12 +126,14 @@ TEST(ReviewGeometry, MotionEqualsTheExplicitMatrixProduct) {
                          q[0] * std::sin(a) + q[1] * std::cos(a) + 5, q[2] + 0.5};
     f64 out[3];
     TransformCoord(out, p[0], p[1], p[2], m);
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[k], want[k], 1e-12);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(out[k], want[k], 1e-12);
     Matrix53 inv;
     InverseMatrix53(inv, m);
     f64 back[3];
     TransformCoord(back, out[0], out[1], out[2], inv);
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(back[k], p[k], 1e-12);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(back[k], p[k], 1e-12);
 }
 
 } // namespace

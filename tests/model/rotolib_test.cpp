@@ -26,22 +26,23 @@ std::string Header(int atoms, int version, int rotamers) {
     return buf;
 }
 
-const char* kRefs = "1.458,0.000,0.000\n0.000,0.000,0.000\n-0.551,0.000,-1.420\n";
+const char *kRefs = "1.458,0.000,0.000\n0.000,0.000,0.000\n-0.551,0.000,-1.420\n";
 
 class RotolibTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         FreeRotoLib();
         gTheEnd = 0;
         gMutation = MutationState{};
         path_ = (std::filesystem::temp_directory_path() /
-                 ("rotolib_test_" + std::to_string(::getpid()) + ".aa")).string();
+                 ("rotolib_test_" + std::to_string(::getpid()) + ".aa"))
+                    .string();
     }
     void TearDown() override {
         FreeRotoLib();
         std::remove(path_.c_str());
     }
-    i32 Load(const std::string& text) {
+    i32 Load(const std::string &text) {
         std::ofstream(path_, std::ios::binary) << text;
         return LoadRotoLibFile(path_.c_str());
     }
@@ -67,7 +68,7 @@ TEST_F(RotolibTest, Version350BlocksInfosAndAtoms) {
     // Coordinates are read in single precision.
     EXPECT_EQ(RotolibAtm[0][0], static_cast<f64>(1.458f));
     EXPECT_EQ(RotolibAtm[2][2], static_cast<f64>(-1.420f));
-    const RotamerIndex* s = rotamer['S' - 'A'];
+    const RotamerIndex *s = rotamer['S' - 'A'];
     EXPECT_EQ(s[0].count, 2);
     EXPECT_EQ(s[0].firstAtom, 3);
     EXPECT_EQ(s[0].firstRotamer, 0);
@@ -80,19 +81,20 @@ TEST_F(RotolibTest, Version350BlocksInfosAndAtoms) {
     // Rotamer r of a block sits at first atom + r * n.
     EXPECT_EQ(RotolibAtm[s[0].firstAtom + 1 * 2][0], 4.0);
     EXPECT_EQ(RotolibAtm[s[2].firstAtom + 1][2], 12.5);
-    EXPECT_EQ(RotolibInfos[0].probability, 1250);  // 12.5 % shown as 0.125
+    EXPECT_EQ(RotolibInfos[0].probability, 1250); // 12.5 % shown as 0.125
     EXPECT_EQ(RotolibInfos[1].probability, 3000);
     EXPECT_EQ(RotolibInfos[3].probability, 725);
     EXPECT_EQ(RotolibInfos[2].klass, 'h');
     EXPECT_EQ(RotolibInfos[3].klass, 'e');
     // A letter with a 'c' block only has nothing for helix and strand.
-    const RotamerIndex* a = rotamer['A' - 'A'];
+    const RotamerIndex *a = rotamer['A' - 'A'];
     EXPECT_EQ(a[0].count, 1);
     EXPECT_EQ(a[0].firstAtom, 11);
     EXPECT_EQ(a[1].count, 0);
     EXPECT_EQ(a[2].count, 0);
     // Letters absent from the file have no rotamers.
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(rotamer['W' - 'A'][k].count, 0);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(rotamer['W' - 'A'][k].count, 0);
 }
 
 TEST_F(RotolibTest, Version260ServesEveryClassFromOneBlock) {
@@ -111,10 +113,11 @@ TEST_F(RotolibTest, Version260ServesEveryClassFromOneBlock) {
 TEST_F(RotolibTest, LineEndsCrAndCrLfReadAlike) {
     std::string lf = Library350(12);
     std::string cr = lf, crlf;
-    for (char& c : cr)
+    for (char &c : cr)
         if (c == '\n') c = '\r';
-    for (char c : lf) crlf += (c == '\n') ? std::string("\r\n") : std::string(1, c);
-    for (const std::string& text : {cr, crlf}) {
+    for (char c : lf)
+        crlf += (c == '\n') ? std::string("\r\n") : std::string(1, c);
+    for (const std::string &text : {cr, crlf}) {
         ASSERT_EQ(Load(text), kRotolibOK);
         EXPECT_EQ(rotamer['S' - 'A'][2].firstAtom, 9);
         EXPECT_EQ(RotolibAtm[11][2], -3.0);
@@ -129,15 +132,15 @@ TEST_F(RotolibTest, LargerHeaderCountIsAcceptedSmallerIsDamaged) {
 
 TEST_F(RotolibTest, LastLineWithoutLineBreakIsLost) {
     std::string t = Library350(12);
-    t.pop_back();  // the alanine atom line loses its line end
+    t.pop_back(); // the alanine atom line loses its line end
     ASSERT_EQ(Load(t), kRotolibOK);
     EXPECT_EQ(rotamer['A' - 'A'][0].count, 1);
-    EXPECT_EQ(RotolibAtm[11][0], 0.0);  // never written
+    EXPECT_EQ(RotolibAtm[11][0], 0.0); // never written
 }
 
 TEST_F(RotolibTest, BadFilesGiveTheirCodes) {
     struct Case {
-        const char* what;
+        const char *what;
         std::string text;
         i32 code;
     };
@@ -145,20 +148,27 @@ TEST_F(RotolibTest, BadFilesGiveTheirCodes) {
     const Case cases[] = {
         {"version 300", Header(12, 300, 5) + "\n" + refs, kRotolibWrongVersion},
         {"empty file", "", kRotolibWrongVersion},
-        {"first block not 'c'", Header(12, 350, 5) + "\n" + refs + "S   h 10\n 1,2,3\n 1,2,3\n", kRotolibDamaged},
-        {"fourth class block", Header(12, 350, 5) + "\n" + refs +
-             "A   c 1\n 1,1,1\nA   h 1\n 1,1,1\nA   e 1\n 1,1,1\nA   x 1\n 1,1,1\n", kRotolibDamaged},
-        {"more rotamer lines than the header", Header(12, 350, 1) + "\n" + refs + "A   c 1\n 1,1,1\nA   c 1\n 1,1,1\n",
+        {"first block not 'c'", Header(12, 350, 5) + "\n" + refs + "S   h 10\n 1,2,3\n 1,2,3\n",
          kRotolibDamaged},
-        {"lower-case rotamer letter", Header(12, 350, 1) + "\n" + refs + "a   c 1\n 1,1,1\n", kRotolibDamaged},
-        {"atom line without numbers", Header(12, 350, 1) + "\n" + refs + "A   c 1\n x,y,z\n", kRotolibDamaged},
+        {"fourth class block",
+         Header(12, 350, 5) + "\n" + refs +
+             "A   c 1\n 1,1,1\nA   h 1\n 1,1,1\nA   e 1\n 1,1,1\nA   x 1\n 1,1,1\n",
+         kRotolibDamaged},
+        {"more rotamer lines than the header",
+         Header(12, 350, 1) + "\n" + refs + "A   c 1\n 1,1,1\nA   c 1\n 1,1,1\n", kRotolibDamaged},
+        {"lower-case rotamer letter", Header(12, 350, 1) + "\n" + refs + "a   c 1\n 1,1,1\n",
+         kRotolibDamaged},
+        {"atom line without numbers", Header(12, 350, 1) + "\n" + refs + "A   c 1\n x,y,z\n",
+         kRotolibDamaged},
         {"rotamers of one letter with different atom counts",
-         Header(12, 350, 2) + "\n" + refs + "S   c 1\n 1,1,1\n 1,1,1\nS   c 1\n 1,1,1\n", kRotolibDamaged},
+         Header(12, 350, 2) + "\n" + refs + "S   c 1\n 1,1,1\n 1,1,1\nS   c 1\n 1,1,1\n",
+         kRotolibDamaged},
         {"no reference lines", Header(12, 350, 1) + "\n", kRotolibDamaged},
-        {"line over 255 characters", Header(12, 350, 1) + "\n" + refs + "A   c 1" + std::string(300, ' ') + "\n",
+        {"line over 255 characters",
+         Header(12, 350, 1) + "\n" + refs + "A   c 1" + std::string(300, ' ') + "\n",
          kRotolibDamaged},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         EXPECT_EQ(Load(c.text), c.code) << c.what;
     }
     EXPECT_EQ(LoadRotoLibFile("/nonexistent/Rotolib.aa"), kRotolibCannotOpen);
@@ -170,7 +180,7 @@ TEST_F(RotolibTest, BadFilesGiveTheirCodes) {
 TEST_F(RotolibTest, NonFiniteNumbersAreRefusedWithTheirLine) {
     std::string refs = kRefs;
     struct Case {
-        const char* what;
+        const char *what;
         std::string text;
         u32 line;
     };
@@ -179,15 +189,17 @@ TEST_F(RotolibTest, NonFiniteNumbersAreRefusedWithTheirLine) {
         {"inf in an atom line", Header(12, 350, 1) + "\n" + refs + "A   c 1\n 1,inf,1\n", 6},
         {"-inf in an atom line", Header(12, 350, 1) + "\n" + refs + "A   c 1\n 1,1,-inf\n", 6},
         {"beyond single precision", Header(12, 350, 1) + "\n" + refs + "A   c 1\n 1,1,1e39\n", 6},
-        {"nan in a reference line", Header(12, 350, 1) + "\n1,1,1\nnan,0,0\n1,1,1\nA   c 1\n 1,1,1\n", 3},
+        {"nan in a reference line",
+         Header(12, 350, 1) + "\n1,1,1\nnan,0,0\n1,1,1\nA   c 1\n 1,1,1\n", 3},
         {"nan probability", Header(12, 350, 1) + "\n" + refs + "A   c nan\n 1,1,1\n", 5},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         EXPECT_EQ(Load(c.text), kRotolibDamaged) << c.what;
         EXPECT_EQ(gRotolibDamagedLine, c.line) << c.what;
     }
     // The hand-made library of the test fixtures: its second rotamer's atom is "nan".
-    EXPECT_EQ(LoadRotoLibFile((std::string(ORMEX_FIXTURES) + "/pdb/cases/rotolib_nan.aa").c_str()), kRotolibDamaged);
+    EXPECT_EQ(LoadRotoLibFile((std::string(ORMEX_FIXTURES) + "/pdb/cases/rotolib_nan.aa").c_str()),
+              kRotolibDamaged);
     EXPECT_EQ(gRotolibDamagedLine, 8u);
     headless::ResetHeadless();
     headless::SetMessageStream(nullptr);
@@ -208,7 +220,7 @@ TEST_F(RotolibTest, InitRotamerLibPicksTheClassFromGroupFlags) {
     EXPECT_EQ(gMutation.ssClass, 1);
     EXPECT_EQ(gMutation.firstAtom, 7);
     EXPECT_EQ(gMutation.rotamerCount, 1);
-    EXPECT_EQ(gMutation.currentRotamer, 7);  // left alone
+    EXPECT_EQ(gMutation.currentRotamer, 7); // left alone
     InitRotamerLib('S', 0x800);
     EXPECT_EQ(gMutation.ssClass, 2);
     EXPECT_EQ(gMutation.firstAtom, 9);
@@ -235,9 +247,11 @@ TEST_F(RotolibTest, InstalledLibraryLoads) {
     ASSERT_EQ(LoadRotoLibFile(installed.c_str()), kRotolibOK);
     // Every amino acid with a side chain beyond CB has rotamers in its 'other' class,
     // and every block lies inside the atom table.
-    for (char c : std::string("RNDCQEHILKMFPSTWYV")) EXPECT_GT(rotamer[c - 'A'][0].count, 0) << c;
+    for (char c : std::string("RNDCQEHILKMFPSTWYV"))
+        EXPECT_GT(rotamer[c - 'A'][0].count, 0) << c;
     for (int l = 0; l < 26; ++l)
-        for (int k = 0; k < 3; ++k) EXPECT_LE(rotamer[l][k].firstAtom, gRotolibAtmCount);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_LE(rotamer[l][k].firstAtom, gRotolibAtmCount);
 }
 
 } // namespace

@@ -26,7 +26,7 @@ class PropertySelection : public testing::ModelTest {
 
 TEST_F(PropertySelection, ClassesReplaceOrAddAndCoverTheTwentyOnce) {
     MakeLayer(0, "DKWSX~a");
-    PDB[0].groups[1]->flags |= kGroupSelected;  // LYS selected before
+    PDB[0].groups[1]->flags |= kGroupSelected; // LYS selected before
     SelectAcidic(0, 0, 0);
     EXPECT_EQ(Pattern(0), "1000000");
     PDB[0].groups[1]->flags |= kGroupSelected;
@@ -39,9 +39,12 @@ TEST_F(PropertySelection, ClassesReplaceOrAddAndCoverTheTwentyOnce) {
     SelectPolar(0, 0, 0);
     EXPECT_EQ(Pattern(0), "0001000");
     int counts[5] = {};
-    for (char c : std::string("ACDEFGHIKLMNPQRSTVWY")) ++counts[ResidueClassOf(static_cast<u8>(c))];
+    for (char c : std::string("ACDEFGHIKLMNPQRSTVWY"))
+        ++counts[ResidueClassOf(static_cast<u8>(c))];
     EXPECT_EQ(counts[kClassNone], 0);
-    EXPECT_EQ(counts[kClassAcidic] + counts[kClassBasic] + counts[kClassPolar] + counts[kClassNonPolar], 20);
+    EXPECT_EQ(counts[kClassAcidic] + counts[kClassBasic] + counts[kClassPolar] +
+                  counts[kClassNonPolar],
+              20);
     EXPECT_EQ(ResidueClassOf('X'), kClassNone);
     EXPECT_EQ(ResidueClassOf('B'), kClassNone);
 }
@@ -79,7 +82,8 @@ TEST_F(PropertySelection, KindsNamesSolventAndRanges) {
 TEST_F(PropertySelection, SelectChainReplacesAndCounts) {
     MakeLayer(0, "AAAA");
     const char chains[] = "ABAB";
-    for (int g = 0; g < 4; ++g) PDB[0].groups[g]->chain = chains[g];
+    for (int g = 0; g < 4; ++g)
+        PDB[0].groups[g]->chain = chains[g];
     EXPECT_EQ(SelectChain(0, 'B'), 2);
     EXPECT_EQ(Pattern(0), "0101");
     EXPECT_EQ(SelectChain(0, 'Z'), 0);
@@ -95,7 +99,8 @@ void MakePeptide(f64 omega, bool bonded = true) {
     SetAtom(0, 0, 1, ca0[0], ca0[1], ca0[2]);
     SetAtom(0, 0, 2, c0[0], c0[1], c0[2]);
     SetAtom(0, 1, 0, n1[0], n1[1], n1[2]);
-    const auto ca1 = AddAtomC(n1[0], n1[1], n1[2], c0[0], c0[1], c0[2], ca0[0], ca0[1], ca0[2], 1.46, 121.0, omega);
+    const auto ca1 = AddAtomC(n1[0], n1[1], n1[2], c0[0], c0[1], c0[2], ca0[0], ca0[1], ca0[2],
+                              1.46, 121.0, omega);
     SetAtom(0, 1, 1, ca1[0], ca1[1], ca1[2]);
     if (bonded) PDB[0].groups[1]->flags |= kGroupBondedPrev;
 }
@@ -108,11 +113,12 @@ TEST_F(PropertySelection, PeptideConformationUsesAStrictCutoff) {
     };
     const Case cases[] = {{180.0, true, false}, {-179.0, true, false}, {174.0, true, true},
                           {-170.0, true, true}, {3.0, true, true},     {3.0, false, false}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         ResetAllGlobals();
         MakePeptide(c.omega, c.bonded);
         SelectNonTransAA(0, 0, 0);
-        EXPECT_EQ(Pattern(0), c.selected ? "01" : "00") << "omega " << c.omega << " bonded " << c.bonded;
+        EXPECT_EQ(Pattern(0), c.selected ? "01" : "00")
+            << "omega " << c.omega << " bonded " << c.bonded;
     }
     // |omega| = 175 exactly is not selected; a hair more deviation is.
     ResetAllGlobals();
@@ -133,22 +139,24 @@ TEST_F(PropertySelection, PeptideConformationUsesAStrictCutoff) {
 
 TEST_F(PropertySelection, ChainBreaksAreGeometric) {
     struct Case {
-        f64 distance;  // C(i-1) to N(i); < 0: N undefined
+        f64 distance; // C(i-1) to N(i); < 0: N undefined
         char chain2;
         u8 kind2;
         int breaks;
     };
-    const Case cases[] = {{3.0, 'A', 'G', 0}, {3.001, 'A', 'G', 1}, {1.33, 'A', 'G', 0},
+    const Case cases[] = {{3.0, 'A', 'G', 0}, {3.001, 'A', 'G', 1},       {1.33, 'A', 'G', 0},
                           {8.0, 'B', 'G', 0}, {8.0, 'A', kKindHetero, 0}, {-1, 'A', 'G', 1}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         ResetAllGlobals();
         MakeLayer(0, "AG");
         PDB[0].groups[0]->chain = 'A';
         PDB[0].groups[1]->chain = c.chain2;
         PDB[0].groups[1]->kind = c.kind2;
         SetAtom(0, 0, 2, 0, 0, 0);
-        if (c.distance >= 0) SetAtom(0, 1, 0, c.distance, 0, 0);
-        else SetAtom(0, 1, 0, kUndefinedCoord, kUndefinedCoord, kUndefinedCoord);
+        if (c.distance >= 0)
+            SetAtom(0, 1, 0, c.distance, 0, 0);
+        else
+            SetAtom(0, 1, 0, kUndefinedCoord, kUndefinedCoord, kUndefinedCoord);
         PDB[0].groups[0]->flags |= kGroupSelected;
         EXPECT_EQ(DoSelectChainBreaks(0), c.breaks) << c.distance;
         EXPECT_EQ(Pattern(0), c.breaks ? "11" : "00") << c.distance;
@@ -160,15 +168,16 @@ TEST_F(PropertySelection, ChainBreaksAreGeometric) {
 
 TEST_F(PropertySelection, SideChainsWastingHBondPower) {
     MakeLayer(0, "SSSA~");
-    for (int g = 0; g < 5; ++g) PDB[0].groups[g]->flags |= (g == 3 ? 0u : static_cast<u32>(kGroupPolar));
+    for (int g = 0; g < 5; ++g)
+        PDB[0].groups[g]->flags |= (g == 3 ? 0u : static_cast<u32>(kGroupPolar));
     // Empty list: every group that could H-bond qualifies.
     SelectResiduesWastingHBondPower(0, 0, 0);
     EXPECT_EQ(Pattern(0), "11101");
     // Serine 0 accepts through OG (slot 5); serine 1 only through its backbone N (slot 0);
     // the hetero group (a water) only through slots 0..3; serine 2 donates through OG.
-    LayerRecord& L = PDB[0];
+    LayerRecord &L = PDB[0];
     L.nbHbonds = 4;
-    L.hbonds = static_cast<HBondRecord*>(std::calloc(8, sizeof(HBondRecord)));
+    L.hbonds = static_cast<HBondRecord *>(std::calloc(8, sizeof(HBondRecord)));
     L.hbonds[0] = HBondRecord{3, 0, 0, 5, 0, 1, 0, 2.9};
     L.hbonds[1] = HBondRecord{1, 3, 0, 1, 0, 1, 0, 2.9};
     L.hbonds[2] = HBondRecord{4, 3, 2, 1, 0, 1, 0, 2.9};
@@ -182,7 +191,8 @@ void MakeCysteines(std::initializer_list<f64> xs) {
     std::string kinds(xs.size(), 'C');
     MakeSpreadLayer(0, kinds.c_str(), 6);
     u16 g = 0;
-    for (f64 x : xs) testing::SetAtom(0, g++, 5, x, 0, 0, 16);
+    for (f64 x : xs)
+        testing::SetAtom(0, g++, 5, x, 0, 0, 16);
 }
 
 TEST_F(PropertySelection, DisulfidesAgainstSgDistances) {
@@ -190,8 +200,9 @@ TEST_F(PropertySelection, DisulfidesAgainstSgDistances) {
         f64 distance;
         bool paired;
     };
-    const Case cases[] = {{2.05, true}, {2.4, true}, {2.55, true}, {2.7, false}, {0.4, false}, {0.5, true}};
-    for (const Case& c : cases) {
+    const Case cases[] = {{2.05, true}, {2.4, true},  {2.55, true},
+                          {2.7, false}, {0.4, false}, {0.5, true}};
+    for (const Case &c : cases) {
         ResetAllGlobals();
         MakeCysteines({0.0, c.distance});
         UpdateSSbonds(0);

@@ -17,11 +17,13 @@ class Selection : public testing::ModelTest {
     static u32 Flags(i16 l, u16 g) { return PDB[l].groups[g]->flags; }
     static bool Sel(i16 l, u16 g) { return Flags(l, g) & kGroupSelected; }
     static void Select(i16 l, std::initializer_list<int> gs) {
-        for (int g : gs) PDB[l].groups[g]->flags |= kGroupSelected;
+        for (int g : gs)
+            PDB[l].groups[g]->flags |= kGroupSelected;
     }
     static std::string Pattern(i16 l) {
         std::string s;
-        for (u16 g = 0; g < PDB[l].nbGroups; ++g) s += Sel(l, g) ? '1' : '0';
+        for (u16 g = 0; g < PDB[l].nbGroups; ++g)
+            s += Sel(l, g) ? '1' : '0';
         return s;
     }
 };
@@ -81,8 +83,9 @@ TEST_F(Selection, FindersOnTenGroups) {
 
 TEST_F(Selection, ResidueNumbersAndAlignmentColumns) {
     MakeLayer(0, "AAAAAA");
-    const char* nums[] = {"9", "10", "15", "20", "21", "-3"};
-    for (int g = 0; g < 6; ++g) std::snprintf(PDB[0].groups[g]->resNum, 8, "%-4s", nums[g]);
+    const char *nums[] = {"9", "10", "15", "20", "21", "-3"};
+    for (int g = 0; g < 6; ++g)
+        std::snprintf(PDB[0].groups[g]->resNum, 8, "%-4s", nums[g]);
     Select(0, {0});
     SelectResNumFromTo(0, 10, 20, 0);
     EXPECT_EQ(Pattern(0), "011100");
@@ -92,7 +95,8 @@ TEST_F(Selection, ResidueNumbersAndAlignmentColumns) {
     EXPECT_EQ(ResNumValue("abc"), 0);
 
     SelectNone(0, 0);
-    for (int g = 0; g < 6; ++g) PDB[0].groups[g]->alignColumn = static_cast<u16>(g * 10);
+    for (int g = 0; g < 6; ++g)
+        PDB[0].groups[g]->alignColumn = static_cast<u16>(g * 10);
     PDB[0].groups[5]->alignColumn = 65535;
     EXPECT_EQ(SelectResAlignposFromTo(0, 10, 30, 0), 3);
     EXPECT_EQ(Pattern(0), "011100");
@@ -112,8 +116,10 @@ TEST_F(Selection, FlagAlgebra) {
     EXPECT_EQ(Pattern(0), before);
 
     // selection := selected AND marked
-    for (int g : {2, 3, 4}) PDB[0].groups[g]->flags |= kGroupScratch;
-    for (int g : {0, 1, 5}) PDB[0].groups[g]->flags &= ~static_cast<u32>(kGroupScratch);
+    for (int g : {2, 3, 4})
+        PDB[0].groups[g]->flags |= kGroupScratch;
+    for (int g : {0, 1, 5})
+        PDB[0].groups[g]->flags &= ~static_cast<u32>(kGroupScratch);
     AndLayerFlag(0, kGroupSelected, kGroupSelected, kGroupScratch);
     EXPECT_EQ(Pattern(0), "001010");
     EXPECT_EQ(CompareLayerFlag(0, kGroupSelected, kGroupScratch), 0u);
@@ -146,15 +152,16 @@ TEST_F(Selection, AtomFlags) {
     MakeLayer(0, "AA");
     SelectAllAtoms(0);
     for (u16 g = 0; g < 2; ++g)
-        for (u16 a = 0; a < 4; ++a) EXPECT_TRUE(PDB[0].atoms[g][a].flags & kAtomSelected);
+        for (u16 a = 0; a < 4; ++a)
+            EXPECT_TRUE(PDB[0].atoms[g][a].flags & kAtomSelected);
     EXPECT_FALSE(PDB[0].atoms[0][4].flags & kAtomSelected); // spare entry untouched
     DeselectAllAtoms(0);
     EXPECT_FALSE(PDB[0].atoms[1][3].flags & kAtomSelected);
 
     // Surface atoms: the atom of the first vertex of each triangle.
-    LayerRecord& L = PDB[0];
-    L.surfVertices = static_cast<SurfaceVertex*>(std::calloc(3, sizeof(SurfaceVertex)));
-    L.surfTriangles = static_cast<SurfaceTriangle*>(std::calloc(1, sizeof(SurfaceTriangle)));
+    LayerRecord &L = PDB[0];
+    L.surfVertices = static_cast<SurfaceVertex *>(std::calloc(3, sizeof(SurfaceVertex)));
+    L.surfTriangles = static_cast<SurfaceTriangle *>(std::calloc(1, sizeof(SurfaceTriangle)));
     L.nbSurfaceVertices = 3;
     L.nbSurfaceTriangles = 1;
     L.surfVertices[0].group = 1;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "fixture_files.h"
 #include "model/codons.h"
 #include "model/layers.h"
 #include "model/pdb_in.h"
@@ -14,7 +15,6 @@
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
 #include "model/sequence_in.h"
-#include "fixture_files.h"
 #include "pdb_load_fixture.h"
 
 namespace ormex {
@@ -29,24 +29,26 @@ using testing_util::ReadFile;
 // The one-letter codes of a layer's groups.
 std::string Letters(i16 layer) {
     std::string s;
-    for (u32 g = 0; g < PDB[layer].nbGroups; ++g) s += static_cast<char>(PDB[layer].groups[g]->kind);
+    for (u32 g = 0; g < PDB[layer].nbGroups; ++g)
+        s += static_cast<char>(PDB[layer].groups[g]->kind);
     return s;
 }
 
 std::string Chains(i16 layer) {
     std::string s;
-    for (u32 g = 0; g < PDB[layer].nbGroups; ++g) s += PDB[layer].groups[g]->chain;
+    for (u32 g = 0; g < PDB[layer].nbGroups; ++g)
+        s += PDB[layer].groups[g]->chain;
     return s;
 }
 
 class SequenceFileTest : public LoadTest {
-protected:
-    i32 LoadFile(const std::string& path) { return LoadPdbLayers(path.c_str(), log_, 0); }
+  protected:
+    i32 LoadFile(const std::string &path) { return LoadPdbLayers(path.c_str(), log_, 0); }
 };
 
 TEST_F(SequenceFileTest, FastaHeaderGivesNameAndTaxonAndTheSequenceColumnsAndChains) {
     ASSERT_EQ(LoadFile(Fixture("sequences/seq1.fasta")), 1);
-    const LayerRecord& L = PDB[0];
+    const LayerRecord &L = PDB[0];
     EXPECT_STREQ(L.name, "seq1");
     EXPECT_EQ(L.taxon, 9606);
     EXPECT_TRUE(L.flags & kLayerRawSequence);
@@ -56,18 +58,19 @@ TEST_F(SequenceFileTest, FastaHeaderGivesNameAndTaxonAndTheSequenceColumnsAndCha
     for (u32 g = 0; g < L.nbGroups; ++g) {
         EXPECT_EQ(L.groups[g]->alignColumn, columns[g]) << g;
         EXPECT_EQ(L.groups[g]->codon, kCodonUnknown);
-        EXPECT_EQ(std::string(L.groups[g]->resNum), std::to_string(g + 1) + std::string(g + 1 < 10 ? 3 : 2, ' '));
+        EXPECT_EQ(std::string(L.groups[g]->resNum),
+                  std::to_string(g + 1) + std::string(g + 1 < 10 ? 3 : 2, ' '));
     }
     EXPECT_EQ(L.alignLength, 7);
 }
 
 TEST_F(SequenceFileTest, HeaderAndLetterRules) {
     struct Case {
-        const char* text;
-        const char* name;
+        const char *text;
+        const char *name;
         i32 taxon;
         u16 layerGroup;
-        const char* letters;
+        const char *letters;
     };
     const Case cases[] = {
         // The grouping hint of the program's own files; no organism in it.
@@ -81,7 +84,7 @@ TEST_F(SequenceFileTest, HeaderAndLetterRules) {
         // A name of more than 30 characters is cut.
         {">abcdefghijklmnopqrstuvwxyz0123456789\nW\n", "abcdefghijklmnopqrstuvwxyz0123", 0, 0, "W"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         ResetAllGlobals();
         ASSERT_EQ(Load(c.text, "case.fasta"), 1) << c.text;
         EXPECT_STREQ(PDB[0].name, c.name) << c.text;
@@ -130,7 +133,8 @@ TEST_F(SequenceFileTest, FlatFileEntryMatchesTheStructureOfTheSameProtein) {
     ASSERT_EQ(LoadFile(Fixture("pdb/1ubi.pdb.gz")), 1);
     std::string structure;
     for (u32 g = 0; g < PDB[1].nbGroups; ++g)
-        if (IsAminoAcidKind(PDB[1].groups[g]->kind) && !(PDB[1].groups[g]->flags & (kGroupHHT | kGroupOXT)))
+        if (IsAminoAcidKind(PDB[1].groups[g]->kind) &&
+            !(PDB[1].groups[g]->flags & (kGroupHHT | kGroupOXT)))
             structure += static_cast<char>(PDB[1].groups[g]->kind);
     EXPECT_EQ(flat.size(), 76u);
     EXPECT_EQ(flat, structure);
@@ -141,7 +145,7 @@ TEST_F(SequenceFileTest, NeitherFastaNorFlatFileIsRefusedWithTheFormatMessage) {
     nbLayer = 0;
     ResetLayerInfos(0);
     ASSERT_EQ(AllocateMemoryForNewLayer(0), 0);
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE *f = std::fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     gPdbReader = PdbReaderState{};
     gPdbReader.file = f;
@@ -161,30 +165,32 @@ TEST_F(SequenceFileTest, NeitherFastaNorFlatFileIsRefusedWithTheFormatMessage) {
 TEST_F(SequenceFileTest, DnaIsTranslatedAlongItsLongestFrame) {
     // Frame 0 reads GAA TGC TAA (a stop after two codons); frame 1 reads
     // AAT GCT AAA GTG AGC CTA AGG: N A K V S L R, by hand from the codon table.
-    headless::AnswerAlert(1);  // "Treat as DNA?" yes
+    headless::AnswerAlert(1); // "Treat as DNA?" yes
     ASSERT_EQ(Load(">cds1 (Homo sapiens)\nGAATGCTAAAGTGAGCCTAAGGT\n", "cds.fasta"), 1);
     EXPECT_EQ(Letters(0), "NAKVSLR");
     const u16 codons[] = {40, 52, 42, 51, 45, 18, 47};
-    for (u32 g = 0; g < PDB[0].nbGroups; ++g) EXPECT_EQ(PDB[0].groups[g]->codon, codons[g]) << g;
+    for (u32 g = 0; g < PDB[0].nbGroups; ++g)
+        EXPECT_EQ(PDB[0].groups[g]->codon, codons[g]) << g;
     EXPECT_STREQ(PDB[0].name, "cds1");
     EXPECT_EQ(PDB[0].taxon, 9606);
     EXPECT_TRUE(PDB[0].flags & kLayerRawSequence);
-    EXPECT_TRUE(Shown("Warning: Longest CDS of 'cds1' does not start at first nucleotide; sequence loaded from "
-                      "nucleotide   (2)"));
+    EXPECT_TRUE(Shown(
+        "Warning: Longest CDS of 'cds1' does not start at first nucleotide; sequence loaded from "
+        "nucleotide   (2)"));
 }
 
 TEST_F(SequenceFileTest, TiesBetweenFramesGoToTheLaterFrame) {
     struct Case {
-        const char* dna;
-        const char* protein;  // the stretch expected, translated by a second program
-        int shownStart;       // start + 1 in the warning; 0 none
+        const char *dna;
+        const char *protein; // the stretch expected, translated by a second program
+        int shownStart;      // start + 1 in the warning; 0 none
     };
     const Case cases[] = {
-        {"GCCGTCTAGAGTAGATTAACAGAT", "PSRVD", 2},  // 5, 5, 3 codons: frame 1
-        {"TGGAATAGGCTAGGTTAAACAACA", "ARLNN", 9},  // 5, 3, 5: frame 2
-        {"TTGATTGAGTCGAAATAGGTAAAT", "VEIGK", 9},  // 5, 5, 5: frame 2
+        {"GCCGTCTAGAGTAGATTAACAGAT", "PSRVD", 2}, // 5, 5, 3 codons: frame 1
+        {"TGGAATAGGCTAGGTTAAACAACA", "ARLNN", 9}, // 5, 3, 5: frame 2
+        {"TTGATTGAGTCGAAATAGGTAAAT", "VEIGK", 9}, // 5, 5, 5: frame 2
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         ResetAllGlobals();
         headless::ResetHeadless();
         headless::AnswerAlert(1);
@@ -207,7 +213,8 @@ TEST_F(SequenceFileTest, GapsInDnaLeaveGapsInTheColumns) {
 
 TEST_F(SequenceFileTest, AReadingFrameLongerThanTheCodonBufferIsCutWithANote) {
     std::string dna = ">long\n";
-    for (int i = 0; i < kCodonBufferSize + 10; ++i) dna += "GGT";
+    for (int i = 0; i < kCodonBufferSize + 10; ++i)
+        dna += "GGT";
     dna += "\n";
     headless::AnswerAlert(1);
     ASSERT_EQ(Load(dna, "long.fasta"), 1);
@@ -215,7 +222,8 @@ TEST_F(SequenceFileTest, AReadingFrameLongerThanTheCodonBufferIsCutWithANote) {
     EXPECT_EQ(PDB[0].nbGroups, kCodonBufferSize);
     EXPECT_EQ(PDB[0].groups[kCodonBufferSize - 1]->codon, 15);
     EXPECT_EQ(PDB[0].groups[0]->kind, 'W');
-    EXPECT_TRUE(Shown("long: the reading frame is longer than 32768 codons; only its first 32768 codons were loaded."));
+    EXPECT_TRUE(Shown("long: the reading frame is longer than 32768 codons; only its first 32768 "
+                      "codons were loaded."));
 }
 
 TEST_F(SequenceFileTest, CodonsNameAndTaxonSurviveASaveAndReopen) {
@@ -227,7 +235,8 @@ TEST_F(SequenceFileTest, CodonsNameAndTaxonSurviveASaveAndReopen) {
     ASSERT_EQ(LoadFile(saved), 1);
     ASSERT_EQ(PDB[1].nbGroups, PDB[0].nbGroups);
     EXPECT_EQ(Letters(1), "NAKVSLR");
-    for (u32 g = 0; g < PDB[0].nbGroups; ++g) EXPECT_EQ(PDB[1].groups[g]->codon, PDB[0].groups[g]->codon) << g;
+    for (u32 g = 0; g < PDB[0].nbGroups; ++g)
+        EXPECT_EQ(PDB[1].groups[g]->codon, PDB[0].groups[g]->codon) << g;
     EXPECT_EQ(PDB[1].taxon, 9606);
 }
 
@@ -237,13 +246,14 @@ TEST(CodonTest, IndexRule) {
     EXPECT_EQ(CodonIndex("ATG"), 35);
     EXPECT_EQ(CodonIndex("TAA"), 10);
     EXPECT_EQ(CodonIndex("ANG"), kCodonUnknown);
-    for (u16 i = 0; i < 64; ++i) EXPECT_EQ(CodonIndex(codonTable[i].codon), i) << codonTable[i].codon;
+    for (u16 i = 0; i < 64; ++i)
+        EXPECT_EQ(CodonIndex(codonTable[i].codon), i) << codonTable[i].codon;
 }
 
 TEST(CodonTest, ScanFindsTheLongestStretchAndLoadStopsAtTheFirstStop) {
     const std::string text = ">s\nATGTAAATGAAACCC\n>next\nAAA\n";
     const std::string path = WriteTemp("scan.fasta", text);
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE *f = std::fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     u8 codons[16];
     u32 pos = 0;
@@ -255,16 +265,17 @@ TEST(CodonTest, ScanFindsTheLongestStretchAndLoadStopsAtTheFirstStop) {
     pos = 0;
     EXPECT_EQ(loadNTSeq(-1, f, &pos, codons, 0, 1, &start, &len), 1);
     EXPECT_EQ(codons[0], 35);
-    pos = 3;  // not a '>'
+    pos = 3; // not a '>'
     EXPECT_EQ(loadNTSeq(-1, f, &pos, codons, 0, 1, &start, &len), 0);
     std::fclose(f);
 }
 
 TEST(CodonTest, AStretchStopsAtTheBufferSize) {
     std::string text = ">s\n";
-    for (int i = 0; i < kCodonBufferSize + 5; ++i) text += "GCT";
+    for (int i = 0; i < kCodonBufferSize + 5; ++i)
+        text += "GCT";
     const std::string path = WriteTemp("cap.fasta", text + "TAAGCT\n");
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE *f = std::fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     std::vector<u8> codons(kCodonBufferSize);
     u32 pos = 0;
@@ -282,17 +293,17 @@ TEST(CodonTest, AStretchStopsAtTheBufferSize) {
 
 TEST(CodonTest, ChangesCountedAlongTheCheapestPath) {
     struct Case {
-        const char* a;
-        const char* b;
+        const char *a;
+        const char *b;
         u32 nt, aa;
     };
     const Case cases[] = {
-        {"ATG", "ATG", 0, 0}, {"ATG", "CTG", 1, 1}, {"CTT", "CTC", 1, 0},
-        {"ATG", "AAA", 2, 1},  // through AAG (M K K) rather than ATA (M I K)
-        {"TTT", "GGG", 3, 2},  // F to G: through GTT, GGT or TGT, GGT
-        {"TTA", "TAA", 1, 1},  // to a stop
+        {"ATG", "ATG", 0, 0}, {"ATG", "CTG", 1, 1},
+        {"CTT", "CTC", 1, 0}, {"ATG", "AAA", 2, 1}, // through AAG (M K K) rather than ATA (M I K)
+        {"TTT", "GGG", 3, 2},                       // F to G: through GTT, GGT or TGT, GGT
+        {"TTA", "TAA", 1, 1},                       // to a stop
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         u32 nt = 99, aa = 99;
         printCodons(nullptr, CodonIndex(c.a), CodonIndex(c.b), &nt, &aa, 0);
         EXPECT_EQ(nt, c.nt) << c.a << " " << c.b;
@@ -305,7 +316,7 @@ TEST(CodonTest, ChangesCountedAlongTheCheapestPath) {
 }
 
 TEST(CodonTest, ReportLinesMatchTheGoldenFile) {
-    std::FILE* out = std::tmpfile();
+    std::FILE *out = std::tmpfile();
     ASSERT_NE(out, nullptr);
     u32 nt = 0, aa = 0;
     printCodons(out, CodonIndex("ATG"), CodonIndex("AAA"), &nt, &aa, 2);

@@ -22,15 +22,15 @@ class TagsTest : public WriterTest {
         WriterTest::SetUp();
         headless::ResetHeadless();
         headless::SetMessageStream(nullptr);
-        gLoadProtPrefs.skipWaters = 0;  // per-group records describe every written group
+        gLoadProtPrefs.skipWaters = 0; // per-group records describe every written group
     }
     void TearDown() override {
         headless::ResetHeadless();
         WriterTest::TearDown();
     }
     // Loads a file as new layers; the number of layers added.
-    i32 Load(const std::string& path) { return LoadPdbLayers(path.c_str(), nullptr, 0); }
-    i32 LoadText(const std::string& name, const std::string& text) {
+    i32 Load(const std::string &path) { return LoadPdbLayers(path.c_str(), nullptr, 0); }
+    i32 LoadText(const std::string &name, const std::string &text) {
         std::ofstream(Path(name), std::ios::binary) << text;
         return Load(Path(name));
     }
@@ -38,12 +38,12 @@ class TagsTest : public WriterTest {
 
 // Per-group state that a save and a reload must keep.
 void ExpectSameGroups(i16 a, i16 b, bool compareFlags = true) {
-    const LayerRecord& A = PDB[a];
-    const LayerRecord& B = PDB[b];
+    const LayerRecord &A = PDB[a];
+    const LayerRecord &B = PDB[b];
     ASSERT_EQ(A.nbGroups, B.nbGroups);
     for (u32 g = 0; g < A.nbGroups; ++g) {
-        const GroupRecord& x = *A.groups[g];
-        const GroupRecord& y = *B.groups[g];
+        const GroupRecord &x = *A.groups[g];
+        const GroupRecord &y = *B.groups[g];
         SCOPED_TRACE("group " + std::to_string(g) + " " + x.name);
         EXPECT_STREQ(x.name, y.name);
         EXPECT_EQ(x.kind, y.kind);
@@ -68,15 +68,16 @@ void ExpectSameGroups(i16 a, i16 b, bool compareFlags = true) {
     }
 }
 
-void ExpectSameMatrix(const Matrix53& a, const Matrix53& b) {
+void ExpectSameMatrix(const Matrix53 &a, const Matrix53 &b) {
     for (int r = 0; r < 5; ++r)
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[r][k], b[r][k], 1e-9) << "row " << r;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(a[r][k], b[r][k], 1e-9) << "row " << r;
 }
 
 TEST_F(TagsTest, SavedStructureReopensAsItWas) {
     const std::string source = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
     ASSERT_EQ(Load(source), 1);
-    LayerRecord& L = PDB[0];
+    LayerRecord &L = PDB[0];
     // Change what the tag records carry: colours, display flags, a move, a saved view,
     // layer flags, taxon.
     for (u32 g = 0; g < L.nbGroups; g += 3) {
@@ -95,7 +96,7 @@ TEST_F(TagsTest, SavedStructureReopensAsItWas) {
     L.flags |= kLayerMoved | kLayerAxes;
     L.flags &= ~static_cast<u32>(kLayerShowHydrogens);
     L.taxon = 9913;
-    L.views = static_cast<ViewRecord*>(std::calloc(1, sizeof(ViewRecord)));
+    L.views = static_cast<ViewRecord *>(std::calloc(1, sizeof(ViewRecord)));
     L.nbViews = 1;
     LoadIndentityMatrix53(L.views[0].matrix);
     M4RotateZ(L.views[0].matrix, 1.0);
@@ -109,7 +110,7 @@ TEST_F(TagsTest, SavedStructureReopensAsItWas) {
     ASSERT_EQ(pdb_Output(0, saved.c_str(), 1, 0, 0, 0), 0u);
     LoadIndentityMatrix53(gViewMatrix);
     ASSERT_EQ(Load(saved), 1);
-    const LayerRecord& R = PDB[1];
+    const LayerRecord &R = PDB[1];
     ExpectSameGroups(0, 1);
     EXPECT_EQ(R.taxon, 9913);
     EXPECT_EQ(R.flags & (kLayerAxes | kLayerShowHydrogens | kLayerMoved), kLayerAxes | kLayerMoved);
@@ -132,12 +133,12 @@ TEST_F(TagsTest, HandBuiltLayerKeepsNamesBondOrdersAndSecondaryStructure) {
     MakeTinyLayer();
     ASSERT_EQ(pdb_Output(0, Path("tiny.pdb").c_str(), 1, 0, 0, 1), 0u);
     ASSERT_EQ(Load(Path("tiny.pdb")), 1);
-    const LayerRecord& R = PDB[1];
+    const LayerRecord &R = PDB[1];
     ASSERT_EQ(R.nbGroups, 5);
     EXPECT_STREQ(R.groups[3]->name, "HEMEXTENDED");
     int doubles = 0;
     for (u32 b = 0; b < R.groups[3]->bondCount; ++b) {
-        const BondRecord& B = R.groups[3]->bonds[b];
+        const BondRecord &B = R.groups[3]->bonds[b];
         if (B.order == 2) {
             ++doubles;
             EXPECT_EQ(B.partnerAtom, 5);
@@ -152,7 +153,7 @@ TEST_F(TagsTest, HandBuiltLayerKeepsNamesBondOrdersAndSecondaryStructure) {
     EXPECT_EQ(R.groups[3]->ribbonColor, PDB[0].groups[3]->ribbonColor);
     EXPECT_EQ(R.groups[0]->codon, 12);
     EXPECT_EQ(R.groups[0]->alignColumn, 3);
-    EXPECT_EQ(R.alignLength, 5);  // the last placed group's column + 1
+    EXPECT_EQ(R.alignLength, 5); // the last placed group's column + 1
     EXPECT_EQ(R.layerGroup, 2);
     EXPECT_EQ(R.flags & 0x3F, PDB[0].flags & 0x3F);
     EXPECT_STREQ(R.name, "tiny");
@@ -161,7 +162,7 @@ TEST_F(TagsTest, HandBuiltLayerKeepsNamesBondOrdersAndSecondaryStructure) {
 }
 
 // A minimal own file: one glycine and the tag records given.
-std::string OwnFile(const std::string& tags) {
+std::string OwnFile(const std::string &tags) {
     return "ATOM      1  N   GLY A   1       0.000   0.000   0.000  1.00 20.00\n"
            "ATOM      2  CA  GLY A   1       1.458   0.000   0.000  1.00 20.00\n"
            "ATOM      3  C   GLY A   1       2.009   1.420   0.000  1.00 20.00\n"
@@ -174,7 +175,8 @@ std::string OwnFile(const std::string& tags) {
 }
 
 TEST_F(TagsTest, ColourComponentsReadAsWritten) {
-    ASSERT_EQ(LoadText("c.pdb", OwnFile("ORMEXf 35  1\nORMEXc 1.00 0.50 0.00 0.00 0.00 1.00 \nORMEXb 0.00 0.00 0.13\nEND\n")),
+    ASSERT_EQ(LoadText("c.pdb", OwnFile("ORMEXf 35  1\nORMEXc 1.00 0.50 0.00 0.00 0.00 1.00 "
+                                        "\nORMEXb 0.00 0.00 0.13\nEND\n")),
               1);
     EXPECT_EQ(PDB[0].groups[0]->sideColor, Color2Index(RGBColor{65535, 32767, 0}));
     EXPECT_EQ(PDB[0].groups[0]->backboneColor, Color2Index(RGBColor{65535, 32767, 0}));
@@ -184,16 +186,16 @@ TEST_F(TagsTest, ColourComponentsReadAsWritten) {
 
 TEST_F(TagsTest, DamagedOrReorderedRecordsLoseNothingAfterThem) {
     const std::string tags = "ORMEXf  3  3\n"
-                             "ORMEXp     4932\n"         // out of the usual order
-                             "ORMEXo 999 NOSUCH\n"        // a group that does not exist
+                             "ORMEXp     4932\n"   // out of the usual order
+                             "ORMEXo 999 NOSUCH\n" // a group that does not exist
                              "ORMEXo 999 1000 2\n"
-                             "ORMEXz something new\n"     // an unknown record
+                             "ORMEXz something new\n" // an unknown record
                              "ORMEXg     5     6\n"
                              "ORMEXi        3 1 1 0 1 0 1 1 0 1 0 1 1 0\n"
                              "ORMEXn  r renamed\n"
                              "END\n";
     ASSERT_EQ(LoadText("d.pdb", OwnFile(tags)), 1);
-    const LayerRecord& L = PDB[0];
+    const LayerRecord &L = PDB[0];
     EXPECT_EQ(L.taxon, 4932);
     EXPECT_EQ(L.groups[0]->codon, 5);
     EXPECT_EQ(L.groups[1]->codon, 6);
@@ -205,14 +207,15 @@ TEST_F(TagsTest, DamagedOrReorderedRecordsLoseNothingAfterThem) {
 }
 
 TEST_F(TagsTest, LayerFlagRecordKeepsBitsItDoesNotCarry) {
-    const std::string tags = "ORMEXT        0.0000000000         1.0000000000         0.0000000000 \n"
-                             "ORMEXT       -1.0000000000         0.0000000000         0.0000000000 \n"
-                             "ORMEXT        0.0000000000         0.0000000000         1.0000000000 \n"
-                             "ORMEXT        0.0000000000         0.0000000000         0.0000000000 \n"
-                             "ORMEXT        2.0000000000         0.0000000000         0.0000000000 \n"
-                             "ORMEXf  3  3\n"
-                             "ORMEXi        1 0 1 1 0 0 0 0 0 1 0 0 0 0 -1\n"
-                             "END\n";
+    const std::string tags =
+        "ORMEXT        0.0000000000         1.0000000000         0.0000000000 \n"
+        "ORMEXT       -1.0000000000         0.0000000000         0.0000000000 \n"
+        "ORMEXT        0.0000000000         0.0000000000         1.0000000000 \n"
+        "ORMEXT        0.0000000000         0.0000000000         0.0000000000 \n"
+        "ORMEXT        2.0000000000         0.0000000000         0.0000000000 \n"
+        "ORMEXf  3  3\n"
+        "ORMEXi        1 0 1 1 0 0 0 0 0 1 0 0 0 0 -1\n"
+        "END\n";
     ASSERT_EQ(LoadText("i.pdb", OwnFile(tags)), 1);
     const u32 f = PDB[0].flags;
     EXPECT_TRUE(f & kLayerMoved) << "set by the move record, kept by the layer-flag record";

@@ -14,7 +14,7 @@ namespace {
 const std::string kNames = std::string(ORMEX_FIXTURES) + "/taxonomy/names_small.txt";
 
 class TaxonomyTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ResetTaxonomyCache(); }
 };
 
@@ -26,19 +26,18 @@ TEST_F(TaxonomyTest, BuiltInNamesNeedNoFile) {
 
 TEST_F(TaxonomyTest, NamesFromTheFile) {
     struct Case {
-        const char* name;
+        const char *name;
         i32 id;
     };
     const Case cases[] = {
-        {"Escherichia coli", 562},
-        {"escherichia COLI", 562},
-        {"Bacillus coli", 562},  // a synonym: its line's id whatever the class
-        {"HIV-1", 11676},
-        {"fruit fly", 7227},
-        {"Escherichia", 0},       // whole names only
+        {"Escherichia coli", 562}, {"escherichia COLI", 562},
+        {"Bacillus coli", 562}, // a synonym: its line's id whatever the class
+        {"HIV-1", 11676},          {"fruit fly", 7227},
+        {"Escherichia", 0}, // whole names only
         {"Unknown organism", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(AssignTaxonFromFile(c.name, kNames.c_str()), c.id) << c.name;
+    for (const Case &c : cases)
+        EXPECT_EQ(AssignTaxonFromFile(c.name, kNames.c_str()), c.id) << c.name;
     EXPECT_EQ(AssignTaxonFromFile("Escherichia coli", "/nonexistent/names.txt"), 0);
 }
 
@@ -47,13 +46,13 @@ TEST_F(TaxonomyTest, SpeciesOfAnId) {
     GetSpeciesFromTaxonFile(out, 0, kNames.c_str());
     EXPECT_STREQ(out, "N/A");
     GetSpeciesFromTaxonFile(out, 562, kNames.c_str());
-    EXPECT_STREQ(out, "E. coli");  // a "common" line replaces the scientific name
+    EXPECT_STREQ(out, "E. coli"); // a "common" line replaces the scientific name
     GetSpeciesFromTaxonFile(out, 1280, kNames.c_str());
     EXPECT_STREQ(out, "Staphylococcus aureus");
     GetSpeciesFromTaxonFile(out, 4932, kNames.c_str());
-    EXPECT_STREQ(out, "Saccharomyces cerevisiae");  // "genbank common name" is not "common"
+    EXPECT_STREQ(out, "Saccharomyces cerevisiae"); // "genbank common name" is not "common"
     GetSpeciesFromTaxonFile(out, 11676, kNames.c_str());
-    EXPECT_STREQ(out, "Human immunodeficiency v");  // cut to 24 characters
+    EXPECT_STREQ(out, "Human immunodeficiency v"); // cut to 24 characters
     EXPECT_EQ(std::strlen(out), 24u);
     EXPECT_EQ(cachedTaxonCnt, 4);
 }
@@ -88,9 +87,10 @@ TEST_F(TaxonomyTest, FullCacheStillAnswers) {
 // later ones in any case, names found before answer from the index, and a file changed
 // since is read again.
 TEST_F(TaxonomyTest, IndexAnswersAsTheFileReadsAndFollowsChanges) {
-    const std::string path = (std::filesystem::temp_directory_path() / "ormex_taxonomy_index.txt").string();
-    auto write = [&](const std::string& text) {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "ormex_taxonomy_index.txt").string();
+    auto write = [&](const std::string &text) {
+        std::FILE *f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
@@ -102,15 +102,15 @@ TEST_F(TaxonomyTest, IndexAnswersAsTheFileReadsAndFollowsChanges) {
           "12\t|\tQux\t|\t\t|\tsynonym\t|");
     EXPECT_EQ(AssignTaxonFromFile("foo BAR", path.c_str()), 10);
     EXPECT_EQ(AssignTaxonFromFile("baz", path.c_str()), 11);
-    EXPECT_EQ(AssignTaxonFromFile("qux", path.c_str()), 12);  // a last line without line end
-    EXPECT_EQ(AssignTaxonFromFile("ba", path.c_str()), 0);           // the whole file read
-    EXPECT_EQ(AssignTaxonFromFile("FOO bar", path.c_str()), 10);     // from the index
+    EXPECT_EQ(AssignTaxonFromFile("qux", path.c_str()), 12);     // a last line without line end
+    EXPECT_EQ(AssignTaxonFromFile("ba", path.c_str()), 0);       // the whole file read
+    EXPECT_EQ(AssignTaxonFromFile("FOO bar", path.c_str()), 10); // from the index
     EXPECT_EQ(AssignTaxonFromFile("Baz", path.c_str()), 11);
     char out[32];
     GetSpeciesFromTaxonFile(out, 11, path.c_str());
     EXPECT_STREQ(out, "baz");
     GetSpeciesFromTaxonFile(out, 12, path.c_str());
-    EXPECT_STREQ(out, "N/A");  // a synonym is no species name
+    EXPECT_STREQ(out, "N/A"); // a synonym is no species name
     write("9\t|\tfoo bar\t|\t\t|\tscientific name\t|\n");
     EXPECT_EQ(AssignTaxonFromFile("Foo Bar", path.c_str()), 9);
     EXPECT_EQ(AssignTaxonFromFile("baz", path.c_str()), 0);

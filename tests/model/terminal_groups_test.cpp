@@ -11,8 +11,8 @@
 namespace ormex {
 namespace {
 
-using testing_util::AtomSpec;
 using testing_util::AddTestGroup;
+using testing_util::AtomSpec;
 using testing_util::NewTestLayer;
 
 class TerminalGroupsTest : public ::testing::Test {
@@ -20,7 +20,7 @@ class TerminalGroupsTest : public ::testing::Test {
     void SetUp() override { ResetAllGlobals(); }
     void TearDown() override { ResetAllGlobals(); }
     // An amino acid with N, CA, C, O at a trans-like backbone, offset along x.
-    static u16 Residue(i16 l, const char* name, u8 kind, u32 flags, f64 x, u16 column) {
+    static u16 Residue(i16 l, const char *name, u8 kind, u32 flags, f64 x, u16 column) {
         const u16 g = AddTestGroup(l, name, kind, flags, 'A',
                                    {{" N  ", x + 1.458, 0, 0, 1, 7},
                                     {" CA ", x, 0, 0, 0, 6},
@@ -29,8 +29,9 @@ class TerminalGroupsTest : public ::testing::Test {
         PDB[l].groups[g]->alignColumn = column;
         return g;
     }
-    static f64 Dist(const f64* a, const f64* b) {
-        return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    static f64 Dist(const f64 *a, const f64 *b) {
+        return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                         (a[2] - b[2]) * (a[2] - b[2]));
     }
 };
 
@@ -40,7 +41,7 @@ TEST_F(TerminalGroupsTest, IsolatedResidueEndsBetweenItsTwoPseudoGroups) {
     PDB[l].alignLength = 1;
     ASSERT_EQ(DoAddOXT(l), 0u);
     ASSERT_EQ(DoAddNH3(l), 0u);
-    const LayerRecord& L = PDB[l];
+    const LayerRecord &L = PDB[l];
     ASSERT_EQ(L.nbGroups, 3);
     EXPECT_TRUE(L.groups[0]->flags & kGroupHHT);
     EXPECT_STREQ(L.groups[0]->name, "HHT");
@@ -66,9 +67,10 @@ TEST_F(TerminalGroupsTest, IsolatedResidueEndsBetweenItsTwoPseudoGroups) {
     const f64(*r)[3] = L.groups[1]->coords();
     EXPECT_NEAR(Dist(L.groups[0]->coords()[0], r[0]), 1.0, 1e-9);
     EXPECT_NEAR(Dist(L.groups[0]->coords()[1], r[0]), 1.0, 1e-9);
-    const f64* o = L.groups[2]->coords()[0];
+    const f64 *o = L.groups[2]->coords()[0];
     EXPECT_NEAR(Dist(o, r[2]), 1.229, 1e-9);
-    EXPECT_NEAR(CalcAngle(o[0], o[1], o[2], r[2][0], r[2][1], r[2][2], r[3][0], r[3][1], r[3][2]), 120.4, 1e-6);
+    EXPECT_NEAR(CalcAngle(o[0], o[1], o[2], r[2][0], r[2][1], r[2][2], r[3][0], r[3][1], r[3][2]),
+                120.4, 1e-6);
     EXPECT_TRUE(L.flags & kLayerRecomputeH);
     EXPECT_TRUE(L.flags & kLayerRebuildTopology);
 }
@@ -95,7 +97,7 @@ TEST_F(TerminalGroupsTest, ProlineStartGetsNoHHTAndHeteroGroupsNothing) {
     AddTestGroup(l, "HOH", kKindHetero, kGroupSolvent, 'A', {{" O  ", 20, 0, 0, 2, 8}});
     DoAddNH3(l);
     DoAddOXT(l);
-    const LayerRecord& L = PDB[l];
+    const LayerRecord &L = PDB[l];
     ASSERT_EQ(L.nbGroups, 4);
     EXPECT_STREQ(L.groups[0]->name, "PRO");
     EXPECT_STREQ(L.groups[2]->name, "OXT");
@@ -106,7 +108,7 @@ TEST_F(TerminalGroupsTest, AnInsertedGroupShiftsColumnsOfOtherLayersAndBondPartn
     const i16 a = NewTestLayer();
     Residue(a, "ALA", 'A', 0x1 | kGroupBondedNext, 0, 3);
     Residue(a, "GLY", 'G', 0x1 | kGroupBondedPrev, 4, 4);
-    PDB[a].groups[1]->bonds = static_cast<BondRecord*>(std::calloc(1, sizeof(BondRecord)));
+    PDB[a].groups[1]->bonds = static_cast<BondRecord *>(std::calloc(1, sizeof(BondRecord)));
     PDB[a].groups[1]->bonds[0] = BondRecord{0, 2, 0, 0, 0};
     PDB[a].groups[1]->bondCount = 1;
     PDB[a].alignLength = 5;
@@ -114,8 +116,8 @@ TEST_F(TerminalGroupsTest, AnInsertedGroupShiftsColumnsOfOtherLayersAndBondPartn
     Residue(b, "SER", 'S', 0x1, 0, 3);
     PDB[b].alignLength = 4;
     ASSERT_EQ(DoAddNH3(a), 0u);
-    EXPECT_EQ(PDB[b].groups[0]->alignColumn, 4);  // moved with the insertion
-    EXPECT_EQ(PDB[a].groups[2]->bonds[0].partnerGroup, 1);  // followed its partner
+    EXPECT_EQ(PDB[b].groups[0]->alignColumn, 4);           // moved with the insertion
+    EXPECT_EQ(PDB[a].groups[2]->bonds[0].partnerGroup, 1); // followed its partner
     // The last group gets its OXT group without any column shift elsewhere.
     const u16 before = PDB[b].groups[0]->alignColumn;
     ASSERT_EQ(DoAddOXT(a), 0u);
@@ -127,8 +129,9 @@ TEST_F(TerminalGroupsTest, PositionsFollowTheBackbone) {
     Residue(l, "ALA", 'A', 0x1, 0, 65535);
     DoAddNH3(l);
     DoAddOXT(l);
-    LayerRecord& L = PDB[l];
-    for (int k = 0; k < 4; ++k) L.groups[1]->coords()[k][2] += 5.0;
+    LayerRecord &L = PDB[l];
+    for (int k = 0; k < 4; ++k)
+        L.groups[1]->coords()[k][2] += 5.0;
     UpdateOXTandHHTpositions(l);
     EXPECT_NEAR(Dist(L.groups[0]->coords()[0], L.groups[1]->coords()[0]), 1.0, 1e-9);
     EXPECT_NEAR(Dist(L.groups[2]->coords()[0], L.groups[1]->coords()[2]), 1.229, 1e-9);

@@ -6,9 +6,9 @@
 #include "core/undo.h"
 #include "model/layer_parts.h"
 #include "model/transform.h"
+#include "model/view.h"
 #include "model_fixture.h"
 #include "platform/headless/headless.h"
-#include "model/view.h"
 #include "settings/settings.h"
 
 namespace ormex::testing {
@@ -28,8 +28,9 @@ Matrix53 SomeMotion() {
 }
 
 void AddHydrogen(i16 layer, u16 group, f64 x) {
-    LayerRecord& L = PDB[layer];
-    L.hydrogens = static_cast<HydrogenRecord*>(std::realloc(L.hydrogens, (L.nbHydrogens + 1u) * sizeof(HydrogenRecord)));
+    LayerRecord &L = PDB[layer];
+    L.hydrogens = static_cast<HydrogenRecord *>(
+        std::realloc(L.hydrogens, (L.nbHydrogens + 1u) * sizeof(HydrogenRecord)));
     HydrogenRecord h{};
     h.group = group;
     h.x = x;
@@ -40,23 +41,23 @@ void AddHydrogen(i16 layer, u16 group, f64 x) {
 }
 
 void AddUserLabel(i16 layer) {
-    LayerRecord& L = PDB[layer];
-    L.userLabels = static_cast<UserLabelRecord*>(std::calloc(1, sizeof(UserLabelRecord)));
+    LayerRecord &L = PDB[layer];
+    L.userLabels = static_cast<UserLabelRecord *>(std::calloc(1, sizeof(UserLabelRecord)));
     L.nbUserLabels = 1;
     L.userLabelCapacity = 1;
     L.userLabels[0].p2[0] = 3;
 }
 
 // Whether a message with that text was shown since message number `from`.
-bool HasMessage(const std::string& text, size_t from) {
-    const auto& m = headless::Messages();
+bool HasMessage(const std::string &text, size_t from) {
+    const auto &m = headless::Messages();
     return std::any_of(m.begin() + static_cast<long>(std::min(from, m.size())), m.end(),
-                       [&](const std::string& s) { return s.find(text) != std::string::npos; });
+                       [&](const std::string &s) { return s.find(text) != std::string::npos; });
 }
 
 TEST_F(TransformTest, IdentityLeavesEveryCoordinateBitForBit) {
     MakeLayer(0, "AGS");
-    const GroupRecord* g = PDB[0].groups[1];
+    const GroupRecord *g = PDB[0].groups[1];
     const f64 before[3] = {g->coords()[2][0], g->coords()[2][1], g->coords()[2][2]};
     Matrix53 id;
     LoadIndentityMatrix53(id);
@@ -71,20 +72,24 @@ TEST_F(TransformTest, MotionAndItsInverseRestoreAtomsHydrogensAndFrame) {
     MakeLayer(0, "AGSW");
     AddHydrogen(0, 1, 4.5);
     const LayerRecord saved = PDB[0];
-    const f64 atom[3] = {PDB[0].groups[3]->coords()[1][0], PDB[0].groups[3]->coords()[1][1], PDB[0].groups[3]->coords()[1][2]};
+    const f64 atom[3] = {PDB[0].groups[3]->coords()[1][0], PDB[0].groups[3]->coords()[1][1],
+                         PDB[0].groups[3]->coords()[1][2]};
     const f64 hx = PDB[0].hydrogens[0].x;
     Matrix53 m = SomeMotion();
     MatrixTransformLayer(0, &m, 0);
     // The frame origin went where the motion sends (0, 0, 0).
     f64 o[3];
     TransformCoord(o, 0, 0, 0, m);
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(PDB[0].frame.p[3][k], o[k], 1e-12);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(PDB[0].frame.p[3][k], o[k], 1e-12);
     EXPECT_GT(std::fabs(PDB[0].hydrogens[0].x - hx), 1e-3);
     MatrixTransformLayer(0, &m, 2);
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(PDB[0].groups[3]->coords()[1][k], atom[k], 1e-12);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(PDB[0].groups[3]->coords()[1][k], atom[k], 1e-12);
     EXPECT_NEAR(PDB[0].hydrogens[0].x, hx, 1e-12);
     for (int i = 0; i < 7; ++i)
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(PDB[0].frame.p[i][k], saved.frame.p[i][k], 1e-12);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(PDB[0].frame.p[i][k], saved.frame.p[i][k], 1e-12);
     // The matrix itself was not inverted.
     Matrix53 again = SomeMotion();
     EXPECT_EQ(std::memcmp(&again, &m, sizeof m), 0);
@@ -120,7 +125,8 @@ TEST_F(TransformTest, SelectionOnlyWithNothingSelectedSaysSoAndKeepsLabels) {
     MatrixTransformLayer(0, &m, 1);
     EXPECT_EQ(PDB[0].groups[0]->coords()[0][0], x);
     EXPECT_EQ(PDB[0].nbUserLabels, 1);
-    EXPECT_TRUE(HasMessage("Nothing has been selected. Only Selected Groups are transformed", shown));
+    EXPECT_TRUE(
+        HasMessage("Nothing has been selected. Only Selected Groups are transformed", shown));
 }
 
 TEST_F(TransformTest, TranslationsShiftEverythingAndUndoExactly) {
@@ -146,9 +152,13 @@ TEST_F(TransformTest, TranslationsShiftEverythingAndUndoExactly) {
 TEST_F(TransformTest, MovableLayersAreRecordedOverAllIndices) {
     const size_t shown = headless::Messages().size();
     EXPECT_EQ(CountSelLayer(), 1u);
-    EXPECT_TRUE(HasMessage("Cannot move anything because no layer is marked as 'can move' in the control Panel", shown));
-    for (i16 l = 0; l <= 40; ++l) MakeLayer(l, "G");
-    for (i16 l = 0; l <= 40; ++l) PDB[l].flags &= ~static_cast<u32>(kLayerMoves);
+    EXPECT_TRUE(HasMessage(
+        "Cannot move anything because no layer is marked as 'can move' in the control Panel",
+        shown));
+    for (i16 l = 0; l <= 40; ++l)
+        MakeLayer(l, "G");
+    for (i16 l = 0; l <= 40; ++l)
+        PDB[l].flags &= ~static_cast<u32>(kLayerMoves);
     PDB[40].flags |= kLayerMoves;
     EXPECT_EQ(CountSelLayer(), 0u);
     EXPECT_TRUE(UndoLayerMarked(40));

@@ -23,7 +23,8 @@ class UserSelection : public testing::ModelTest {
         ModelTest::SetUp();
         headless::ResetHeadless();
         headless::SetMessageStream(nullptr);
-        dir_ = std::filesystem::temp_directory_path() / ("ormex_usersel_" + std::to_string(::getpid()));
+        dir_ = std::filesystem::temp_directory_path() /
+               ("ormex_usersel_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override {
@@ -32,13 +33,13 @@ class UserSelection : public testing::ModelTest {
         ModelTest::TearDown();
     }
     static std::string Pattern(i16 l) { return testing::SelectionPattern(l); }
-    static std::string Read(const std::string& path) {
+    static std::string Read(const std::string &path) {
         std::ifstream in(path, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
         return ss.str();
     }
-    std::string Write(const char* name, const std::string& text) {
+    std::string Write(const char *name, const std::string &text) {
         const std::string p = (dir_ / name).string();
         std::ofstream(p, std::ios::binary) << text;
         return p;
@@ -48,7 +49,8 @@ class UserSelection : public testing::ModelTest {
 
 TEST_F(UserSelection, BitNSavesAndRestoresAndLeavesOtherBits) {
     MakeSpreadLayer(0, "AAAA", 1);
-    for (u16 g = 0; g < 4; ++g) PDB[0].groups[g]->userSelection = 0xFFF7;
+    for (u16 g = 0; g < 4; ++g)
+        PDB[0].groups[g]->userSelection = 0xFFF7;
     PDB[0].groups[1]->flags |= kGroupSelected;
     PDB[0].groups[2]->flags |= kGroupSelected;
     SaveUserSelection(0, 3);
@@ -64,7 +66,8 @@ TEST_F(UserSelection, FileMatchesTheGoldenBytes) {
     std::string kinds(120, 'A');
     MakeSpreadLayer(0, kinds.c_str(), 1);
     std::snprintf(PDB[0].name, sizeof PDB[0].name, "1abc");
-    for (int g : {0, 5, 119}) PDB[0].groups[g]->flags |= kGroupSelected;
+    for (int g : {0, 5, 119})
+        PDB[0].groups[g]->flags |= kGroupSelected;
     const std::string path = (dir_ / "sel.txt").string();
     ASSERT_EQ(SaveUserSelectionToFile(0, 0, path.c_str()), 0u);
     EXPECT_EQ(Read(path), Read(std::string(ORMEX_FIXTURES) + "/golden/selection/sel120.txt"));
@@ -93,9 +96,9 @@ TEST_F(UserSelection, ReadingChecksTheWholeGroupCount) {
 TEST_F(UserSelection, ReadingEdgeCases) {
     MakeSpreadLayer(0, "AAAAA", 1);
     struct Case {
-        const char* text;
+        const char *text;
         u32 result;
-        const char* pattern;
+        const char *pattern;
     };
     const Case cases[] = {
         {"#ORMEX_SELECTION and more\n5 # c\nname\n#c\n1\n1\n500\nx\n3\n", 0, "01010"},
@@ -104,7 +107,7 @@ TEST_F(UserSelection, ReadingEdgeCases) {
         {"#ORMEX_SELECTION\r\n       5 # c\r\nother layer\r\n#c\r\n4\r\n", 0, "00001"},
         {"#ORMEX_SELECTION\n5\nname\n#c\n", 0, "00000"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SelectNone(0, 0);
         PDB[0].groups[0]->flags |= kGroupSelected;
         const std::string p = Write("case.txt", c.text);

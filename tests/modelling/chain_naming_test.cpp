@@ -13,7 +13,7 @@ namespace ormex {
 namespace {
 
 class ChainNamingTest : public ::testing::Test {
-protected:
+  protected:
     // Eight groups numbered 1 to 8 on chain A; the selected ones given as a mask.
     void Make(u32 selectedMask) {
         ResetAllGlobals();
@@ -21,22 +21,22 @@ protected:
         ResetLayerInfos(0);
         ASSERT_EQ(AllocateMemoryForNewLayer(0), 0);
         for (u32 g = 0; g < 8; ++g) {
-            GroupRecord* G = NewGroupRecord(1);
+            GroupRecord *G = NewGroupRecord(1);
             G->atomCount = 1;
             G->chain = 'A';
             std::snprintf(G->resNum, sizeof G->resNum, "%-4u", g + 1);
             if (selectedMask & (1u << g)) G->flags |= kGroupSelected;
             PDB[0].groups[g] = G;
-            PDB[0].atoms[g] = static_cast<AtomRecord*>(std::calloc(1, sizeof(AtomRecord)));
+            PDB[0].atoms[g] = static_cast<AtomRecord *>(std::calloc(1, sizeof(AtomRecord)));
         }
         PDB[0].nbGroups = 8;
     }
     void TearDown() override { ResetAllGlobals(); }
-    static const char* Num(u32 g) { return PDB[0].groups[g]->resNum; }
+    static const char *Num(u32 g) { return PDB[0].groups[g]->resNum; }
 };
 
 TEST_F(ChainNamingTest, OnlyTheFirstRunOfSelectedGroupsIsRenumbered) {
-    Make(0b11001100);  // groups 2, 3 and 6, 7
+    Make(0b11001100); // groups 2, 3 and 6, 7
     RenumberGroups(0, 100, 0);
     EXPECT_STREQ(Num(1), "2   ");
     EXPECT_STREQ(Num(2), "100 ");

@@ -18,14 +18,15 @@ namespace {
 TEST(CompoundFetchTest, TheCompoundIdStaysOneQueryValue) {
     ResetAllGlobals();
     struct Case {
-        const char* id;
-        const char* query;
+        const char *id;
+        const char *query;
     };
     const Case cases[] = {{"2244", "cid=2244&disopt=DisplaySDF"},
                           {"22&disopt=x", "cid=22%26disopt%3Dx&disopt=DisplaySDF"},
                           {"a b/../c", "cid=a%20b%2F..%2Fc&disopt=DisplaySDF"}};
-    for (const Case& c : cases)
-        EXPECT_EQ(PubChemCompoundUrl(c.id), "https://pubchem.ncbi.nlm.nih.gov/summary/summary.cgi?" + std::string(c.query));
+    for (const Case &c : cases)
+        EXPECT_EQ(PubChemCompoundUrl(c.id),
+                  "https://pubchem.ncbi.nlm.nih.gov/summary/summary.cgi?" + std::string(c.query));
 }
 
 TEST(CompoundFetchTest, NoTransferNoLayer) {

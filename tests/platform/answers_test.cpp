@@ -9,12 +9,12 @@ namespace ormex {
 namespace {
 
 class Answers : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         headless::ResetHeadless();
         headless::SetMessageStream(nullptr);
     }
-    static AlertSpec Question(i16 number, const std::string& text) {
+    static AlertSpec Question(i16 number, const std::string &text) {
         AlertSpec a;
         a.number = number;
         a.kind = kCautionAlert;
@@ -22,8 +22,8 @@ protected:
         a.buttons = {"Yes", "No"};
         return a;
     }
-    static bool FailedWith(const std::string& part) {
-        for (const std::string& f : headless::Failures())
+    static bool FailedWith(const std::string &part) {
+        for (const std::string &f : headless::Failures())
             if (f.find(part) != std::string::npos) return true;
         return false;
     }
@@ -98,7 +98,8 @@ TEST_F(Answers, ChoosersColourAndPopUps) {
     EXPECT_FALSE(GetColor({-1, -1}, "Colour", {0, 0, 0}, &c));
     EXPECT_EQ(c, (RGBColor{65535, 0, 32768}));
     MenuRef pop = NewMenu(300, "Surface");
-    for (const char* t : {"VDW", "accessible", "molecular"}) AppendMenuItem(pop, t);
+    for (const char *t : {"VDW", "accessible", "molecular"})
+        AppendMenuItem(pop, t);
     EXPECT_EQ(PopUpMenuSelect(pop, 10, 10, 1), (300u << 16) | 2);
     EXPECT_EQ(PopUpMenuSelect(pop, 10, 10, 1), 0u);
     EXPECT_EQ(PopUpMenuSelect(pop, 10, 10, 1), 0u); // unforeseen
@@ -123,7 +124,7 @@ DialogSpec SettingsDialog() {
 }
 
 // The program's keyboard rules: Return is item 1, Esc and Command-period item 2.
-bool KeyFilter(DialogRef, EventRecord* e, i16* hit) {
+bool KeyFilter(DialogRef, EventRecord *e, i16 *hit) {
     if (e->what != kKeyDown) return false;
     char c = static_cast<char>(e->message & 0xFF);
     if (c == kReturnCharCode || c == kEnterCharCode) return *hit = 1, true;
@@ -167,7 +168,7 @@ TEST_F(Answers, DialogKeysGoThroughTheFilterThenIntoTheField) {
         // Typing goes into the focused field; Backspace removes the last character.
         {{S::Key('1'), S::Key(kBackspaceCharCode), S::Key('9'), S::Key(kEnterCharCode)}, 1, "3.59"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         headless::AnswerDialog(140, c.steps);
         DialogRef d = NewDialog(SettingsDialog());
         ShowDialog(d);
@@ -211,12 +212,12 @@ TEST_F(Answers, UserItemsDrawIntoTheDialogsCanvas) {
     DialogSpec spec = SettingsDialog();
     spec.items.push_back({kUserDialogItem, {70, 10, 90, 100}, ""});
     DialogRef d = NewDialog(spec);
-    SetDialogItemDrawProc(d, 6, [](DialogRef, i16, Canvas& c) {
+    SetDialogItemDrawProc(d, 6, [](DialogRef, i16, Canvas &c) {
         c.SetForeColor({0, 0, 0});
         c.PaintRect({70, 10, 90, 100});
     });
     ShowDialog(d);
-    Canvas* c = GetDialogCanvas(d);
+    Canvas *c = GetDialogCanvas(d);
     EXPECT_EQ(c->GetPixel(50, 80), 0x000000u);
     EXPECT_EQ(FindDialogItemByID(d, 0), 0);
     DisposeDialog(d);

@@ -24,27 +24,31 @@ class AtomicFileTest : public ::testing::Test {
         dir_ = tmpl;
     }
     void TearDown() override { fs::remove_all(dir_); }
-    static std::string Read(const fs::path& p) {
+    static std::string Read(const fs::path &p) {
         std::ifstream in(p, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
         return ss.str();
     }
     std::size_t Entries() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
     }
     fs::path dir_;
 };
 
-bool WriteNew(int fd, const std::string&) { return WriteAllToFd(fd, "new\n", 4); }
+bool WriteNew(int fd, const std::string &) {
+    return WriteAllToFd(fd, "new\n", 4);
+}
 
 TEST_F(AtomicFileTest, TheTemporaryFileIsANewFileBesideTheTarget) {
     const fs::path target = dir_ / "doc.txt";
     std::ofstream(target) << "old\n";
     std::string seen;
-    ASSERT_TRUE(ReplaceFileAtomically(target.string(), [&](int fd, const std::string& temp) {
+    ASSERT_TRUE(ReplaceFileAtomically(target.string(), [&](int fd, const std::string &temp) {
         seen = temp;
-        struct stat byFd {}, byPath {};
+        struct stat byFd {
+        }, byPath{};
         EXPECT_EQ(fstat(fd, &byFd), 0);
         EXPECT_EQ(stat(temp.c_str(), &byPath), 0);
         EXPECT_EQ(byFd.st_ino, byPath.st_ino);
@@ -61,7 +65,7 @@ TEST_F(AtomicFileTest, TheTemporaryFileIsANewFileBesideTheTarget) {
 TEST_F(AtomicFileTest, AFailingWriterLeavesTheOldFileAndNoTemporaryFile) {
     const fs::path target = dir_ / "doc.txt";
     std::ofstream(target) << "old\n";
-    EXPECT_FALSE(ReplaceFileAtomically(target.string(), [](int fd, const std::string&) {
+    EXPECT_FALSE(ReplaceFileAtomically(target.string(), [](int fd, const std::string &) {
         WriteAllToFd(fd, "half", 4);
         return false;
     }));
@@ -91,12 +95,13 @@ TEST_F(AtomicFileTest, TheReplacedFileKeepsItsModeAndANewFileGetsTheUsualOne) {
     ASSERT_TRUE(ok);
     EXPECT_EQ(Read(fresh), "new\n");
     EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
 }
 
 TEST_F(AtomicFileTest, AFolderThatDoesNotExistOrAnEmptyNameFails) {
     bool called = false;
-    auto writer = [&](int, const std::string&) { return called = true; };
+    auto writer = [&](int, const std::string &) { return called = true; };
     EXPECT_FALSE(ReplaceFileAtomically((dir_ / "missing" / "doc.txt").string(), writer));
     EXPECT_FALSE(ReplaceFileAtomically("", writer));
     EXPECT_FALSE(ReplaceFileAtomically((dir_.string() + "/"), writer));

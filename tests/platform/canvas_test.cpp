@@ -16,7 +16,7 @@ constexpr u32 kWhite = 0xFFFFFF;
 constexpr u32 kBlack = 0x000000;
 
 // The canvas as text, '#' for black, '.' for white, '?' for anything else.
-std::string Picture(const Canvas& c, Rect r) {
+std::string Picture(const Canvas &c, Rect r) {
     std::string s;
     for (i16 v = r.top; v < r.bottom; ++v) {
         for (i16 h = r.left; h < r.right; ++h) {
@@ -32,25 +32,23 @@ TEST(Canvas, FrameRectWithAThickPenStaysInside) {
     Canvas c(8, 6);
     c.SetPenSize(2, 1);
     c.FrameRect({1, 1, 5, 7});
-    EXPECT_EQ(Picture(c, {0, 0, 6, 8}),
-              "........\n"
-              ".######.\n"
-              ".##..##.\n"
-              ".##..##.\n"
-              ".######.\n"
-              "........\n");
+    EXPECT_EQ(Picture(c, {0, 0, 6, 8}), "........\n"
+                                        ".######.\n"
+                                        ".##..##.\n"
+                                        ".##..##.\n"
+                                        ".######.\n"
+                                        "........\n");
 }
 
 TEST(Canvas, LinesIncludeBothEndsAndHangBelowRight) {
     Canvas c(6, 5);
     c.MoveTo(0, 0);
     c.LineTo(4, 2);
-    EXPECT_EQ(Picture(c, {0, 0, 5, 6}),
-              "#.....\n"
-              ".##...\n"
-              "...##.\n"
-              "......\n"
-              "......\n");
+    EXPECT_EQ(Picture(c, {0, 0, 5, 6}), "#.....\n"
+                                        ".##...\n"
+                                        "...##.\n"
+                                        "......\n"
+                                        "......\n");
     EXPECT_EQ(c.GetPen(), (Point{4, 2}));
     Canvas d(4, 4);
     d.SetPenSize(2, 2);
@@ -125,20 +123,21 @@ TEST(Canvas, OvalsAndPolygons) {
 
 TEST(Fonts, TheTablesHoldTheMiscFixedCells) {
     struct Case {
-        const BitmapFontRec* font;
+        const BitmapFontRec *font;
         int w, h, advance;
-        const char* name;
+        const char *name;
     } cases[] = {
         {&font10, 6, 10, 6, "-misc-fixed-medium-r-normal-*-10-*-75-*-*-*-iso8859-1"},
         {&font13, 8, 13, 8, "-misc-fixed-medium-r-normal-*-13-120-75-*-c-80-iso8859-1"},
         {&font20, 10, 20, 10, "-misc-fixed-medium-r-normal-*-20-*-75-*-*-*-iso8859-1"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         EXPECT_STREQ(c.font->name, c.name);
         EXPECT_EQ(c.font->num_chars, 256);
         EXPECT_EQ(c.font->first, 0);
-        for (int code = 128; code <= 159; ++code) EXPECT_EQ(FontGlyph(*c.font, static_cast<u8>(code)), nullptr);
-        const BitmapCharRec* a = FontGlyph(*c.font, 'A');
+        for (int code = 128; code <= 159; ++code)
+            EXPECT_EQ(FontGlyph(*c.font, static_cast<u8>(code)), nullptr);
+        const BitmapCharRec *a = FontGlyph(*c.font, 'A');
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->width, c.w);
         EXPECT_EQ(a->height, c.h);
@@ -154,19 +153,18 @@ TEST(Fonts, TextIsDrawnAtItsBaseline) {
     c.MoveTo(1, 9);
     c.DrawString("A");
     // The misc-fixed 6x10 'A': two rows of descent below the baseline stay empty.
-    EXPECT_EQ(Picture(c, {0, 0, 12, 8}),
-              "........\n"
-              "........\n"
-              "...#....\n"
-              "..#.#...\n"
-              ".#...#..\n"
-              ".#...#..\n"
-              ".#####..\n"
-              ".#...#..\n"
-              ".#...#..\n"
-              "........\n"
-              "........\n"
-              "........\n");
+    EXPECT_EQ(Picture(c, {0, 0, 12, 8}), "........\n"
+                                         "........\n"
+                                         "...#....\n"
+                                         "..#.#...\n"
+                                         ".#...#..\n"
+                                         ".#...#..\n"
+                                         ".#####..\n"
+                                         ".#...#..\n"
+                                         ".#...#..\n"
+                                         "........\n"
+                                         "........\n"
+                                         "........\n");
     EXPECT_EQ(c.GetPen(), (Point{7, 9}));
     EXPECT_EQ(c.StringWidth("abc"), 18);
     FontMetrics m = c.GetFontMetrics();
@@ -185,7 +183,8 @@ TEST(Fonts, TheCheckMarkCharacterDrawsAMark) {
     c.DrawChar(static_cast<char>(0xC3));
     int black = 0;
     for (i16 v = 0; v < 12; ++v)
-        for (i16 h = 0; h < 10; ++h) black += c.GetPixel(h, v) == kBlack;
+        for (i16 h = 0; h < 10; ++h)
+            black += c.GetPixel(h, v) == kBlack;
     EXPECT_GT(black, 4);
     EXPECT_EQ(c.GetPen().h, 6);
 }
@@ -213,7 +212,7 @@ TEST(Canvas, RecordsItsCalls) {
 }
 
 TEST(Canvas, IconsAreDrawnByTheProgram) {
-    SetIconDrawProc([](Canvas& c, const Rect& r, i16 id) {
+    SetIconDrawProc([](Canvas &c, const Rect &r, i16 id) {
         if (id == 7) c.FillRect(r, {0, 0, 0});
     });
     Canvas c(4, 4);
@@ -236,7 +235,8 @@ TEST(Canvas, WritesAPNGThatReadsBack) {
     ASSERT_TRUE(png_image_finish_read(&img, nullptr, px.data(), 0, nullptr));
     EXPECT_EQ(img.width, 3u);
     EXPECT_EQ(img.height, 2u);
-    EXPECT_EQ(std::vector<u8>(px.begin(), px.begin() + 6), (std::vector<u8>{255, 0, 0, 255, 255, 255}));
+    EXPECT_EQ(std::vector<u8>(px.begin(), px.begin() + 6),
+              (std::vector<u8>{255, 0, 0, 255, 255, 255}));
     EXPECT_EQ(std::vector<u8>(px.end() - 3, px.end()), (std::vector<u8>{0, 0, 255}));
     std::filesystem::remove(path);
     EXPECT_FALSE(c.WritePNG("/nonexistent/dir/x.png"));

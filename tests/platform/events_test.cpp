@@ -8,12 +8,12 @@ namespace ormex {
 namespace {
 
 class Events : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         headless::ResetHeadless();
         headless::SetMessageStream(nullptr);
     }
-    WindowRef MakeWindow(const char* title, Rect bounds) {
+    WindowRef MakeWindow(const char *title, Rect bounds) {
         WindowSpec s;
         s.title = title;
         s.bounds = bounds;
@@ -78,7 +78,8 @@ TEST_F(Events, ClickIsDeliveredInTheWindowsCoordinatesWithLiveButton) {
     EXPECT_EQ(e.part, kInContent);
     // The button stays down for the hold, polled one tick at a time.
     int polls = 0;
-    while (StillDown()) ++polls;
+    while (StillDown())
+        ++polls;
     EXPECT_EQ(polls, 4);
     // WaitMouseUp took the release: only the queue's end remains.
     EXPECT_FALSE(WaitMouseUp());
@@ -91,7 +92,8 @@ TEST_F(Events, DragMovesThePointerAlongAStraightLine) {
     EventRecord e = Next();
     ASSERT_EQ(e.what, kMouseDown);
     std::vector<Point> seen;
-    while (StillDown()) seen.push_back(GetMouse(w));
+    while (StillDown())
+        seen.push_back(GetMouse(w));
     ASSERT_EQ(seen.size(), 10u);
     // One tick after the press the pointer is a tenth of the way.
     EXPECT_EQ(seen[0].h, 10);
@@ -137,11 +139,12 @@ TEST_F(Events, HeldKeysAndModifiersFollowTheTimeline) {
 }
 
 class MenuKeys : public Events {
-protected:
+  protected:
     void SetUp() override {
         Events::SetUp();
         MenuRef file = NewMenu(129, "File");
-        for (const char* t : {"Open", "-", "Open MOL", "Quit"}) AppendMenuItem(file, t);
+        for (const char *t : {"Open", "-", "Open MOL", "Quit"})
+            AppendMenuItem(file, t);
         SetMenuItemCommandKey(file, 1, 'O', 0);
         SetMenuItemCommandKey(file, 3, 'O', kShiftKey);
         SetMenuItemCommandKey(file, 4, 'q', 0);
@@ -170,12 +173,13 @@ TEST_F(MenuKeys, CommandKeysFindTheirItems) {
         {'o', kCmdKey, (129u << 16) | 1},
         {'O', kCmdKey | kShiftKey, (129u << 16) | 3}, // Shift is part of the key
         {'Q', kCmdKey, (129u << 16) | 4},
-        {'5', kCmdKey, (52u << 16) | 1},             // in a submenu
+        {'5', kCmdKey, (52u << 16) | 1},              // in a submenu
         {'$', kCmdKey | kShiftKey, (145u << 16) | 1}, // a sign typed with Shift
         {'4', kCmdKey | kShiftKey, 0},                // Shift-4 without the sign is not '$'
         {'z', kCmdKey, 0},                            // no item
     };
-    for (const Case& c : cases) EXPECT_EQ(MenuKey(c.key, c.mods), c.want) << c.key;
+    for (const Case &c : cases)
+        EXPECT_EQ(MenuKey(c.key, c.mods), c.want) << c.key;
     DisableMenuItem(GetMenuHandle(129), 4);
     EXPECT_EQ(MenuKey('q', kCmdKey), 0u);
     EnableMenuItem(GetMenuHandle(129), 4);
@@ -212,7 +216,8 @@ TEST_F(MenuKeys, ItemsAreRenumberedWhenInsertedOrDeleted) {
     MenuRef build = NewMenu(137, "Build");
     InsertMenu(build, 145);
     std::vector<i16> ids;
-    for (MenuRef m : GetMenuBar()) ids.push_back(m->id);
+    for (MenuRef m : GetMenuBar())
+        ids.push_back(m->id);
     EXPECT_EQ(ids, (std::vector<i16>{129, 137, 145, 132}));
     DeleteMenu(137);
     EXPECT_EQ(GetMenuHandle(137), nullptr);
@@ -243,8 +248,10 @@ TEST_F(Events, QuitWhenIdleEndsAScriptedRun) {
 TEST_F(Events, TimersRunAsTheVirtualClockPasses) {
     static int fired = 0;
     fired = 0;
-    u32 id = AddTimer(20, [](void*) { ++fired; }, nullptr);
-    AddTimer(5, [](void*) { ++fired; }, nullptr);
+    u32 id = AddTimer(
+        20, [](void *) { ++fired; }, nullptr);
+    AddTimer(
+        5, [](void *) { ++fired; }, nullptr);
     EventRecord e;
     WaitNextEvent(kEveryEvent, &e, 10);
     EXPECT_EQ(fired, 1);
@@ -300,7 +307,8 @@ TEST_F(Events, TrackControlRepeatsTheActionWhileHeld) {
     // Held 40 ticks: once at once, then every 3 ticks after a pause of 20.
     headless::QueueClick(w, {205, 195}, 0, kPrimaryButton, 40);
     EventRecord e;
-    do WaitNextEvent(kEveryEvent, &e, 100);
+    do
+        WaitNextEvent(kEveryEvent, &e, 100);
     while (e.what != kMouseDown);
     gActions = 0;
     EXPECT_EQ(TrackControl(bar, e.local, StepDown), kControlDownButtonPart);
@@ -315,7 +323,7 @@ TEST_F(Events, TrackControlRepeatsTheActionWhileHeld) {
 TEST_F(Events, ScrollBarsDrawTheirThumbWhereTheValueIs) {
     WindowRef w = MakeWindow("W", {0, 0, 100, 115});
     ControlRef bar = NewControl(w, {0, 100, 100, 115}, "", 0, 0, 10, kScrollBarControl);
-    Canvas* c = GetWindowCanvas(w);
+    Canvas *c = GetWindowCanvas(w);
     // The thumb is a white box on the grey track: find its top along the bar's middle.
     auto thumbTop = [&] {
         for (i16 v = 16; v < 85; ++v)
@@ -327,7 +335,7 @@ TEST_F(Events, ScrollBarsDrawTheirThumbWhereTheValueIs) {
     SetControlValue(bar, 10); // redraws at once
     i16 atMax = thumbTop();
     EXPECT_EQ(atMin, 16);
-    EXPECT_EQ(atMax, 71); // the track's end less the thumb
+    EXPECT_EQ(atMax, 71);      // the track's end less the thumb
     SetControlMaximum(bar, 0); // nothing to scroll: no thumb
     EXPECT_EQ(thumbTop(), -1);
 }

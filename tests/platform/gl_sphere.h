@@ -30,7 +30,7 @@ inline void DrawLitSphere(int size, int slices) {
     glMaterialfv(GL_FRONT, GL_DIFFUSE, red);
     glMaterialfv(GL_FRONT, GL_AMBIENT, black);
     glShadeModel(GL_SMOOTH);
-    GLUquadric* q = gluNewQuadric();
+    GLUquadric *q = gluNewQuadric();
     gluQuadricNormals(q, GLU_SMOOTH);
     gluSphere(q, 1.0, slices, slices);
     gluDeleteQuadric(q);

@@ -16,7 +16,9 @@ namespace {
 constexpr int kSize = 64;
 
 // Red channel at a pixel (row 0 at the top).
-int Red(const std::vector<u8>& rgb, int x, int y) { return rgb[(static_cast<size_t>(y) * kSize + x) * 3]; }
+int Red(const std::vector<u8> &rgb, int x, int y) {
+    return rgb[(static_cast<size_t>(y) * kSize + x) * 3];
+}
 
 TEST(OffscreenGL, ALitSphereReadsBackByLambertsLaw) {
     headless::ResetHeadless();
@@ -118,7 +120,7 @@ TEST(OffscreenGL, AHeadlessWindowContextIsMadeOnFirstUse) {
     EXPECT_EQ(gAsked, ctx);
     EXPECT_TRUE(GLContextMade(ctx));
     ASSERT_EQ(rgb.size(), 50u * 20u * 3u);
-    EXPECT_EQ(rgb[2], 255);  // the frame drawn on request
+    EXPECT_EQ(rgb[2], 255); // the frame drawn on request
     rgb = ReadGLPixels(ctx);
     EXPECT_EQ(gAskedCount, 1);
     // Off-screen contexts are made at once.

@@ -14,7 +14,7 @@ namespace ormex {
 namespace {
 
 class QuitSignalTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         headless::ResetHeadless();
         headless::SetMessageStream(nullptr);
@@ -23,7 +23,8 @@ protected:
     }
     void TearDown() override {
         ClearQuitSignal();
-        for (int s : {SIGTERM, SIGINT, SIGHUP}) std::signal(s, SIG_DFL);
+        for (int s : {SIGTERM, SIGINT, SIGHUP})
+            std::signal(s, SIG_DFL);
         headless::ResetHeadless();
     }
 };

@@ -9,7 +9,7 @@ namespace ormex {
 namespace {
 
 class Replay : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         headless::ResetHeadless();
         headless::SetMessageStream(nullptr);
@@ -17,8 +17,10 @@ protected:
     std::vector<EventRecord> Drain() {
         std::vector<EventRecord> out;
         EventRecord e;
-        for (int i = 0; i < 200 && !(headless::ScriptDone() && !EventAvail(kEveryEvent, nullptr)); ++i)
-            if (WaitNextEvent(kEveryEvent, &e, 1000) && e.what != kActivateEvt && e.what != kUpdateEvt)
+        for (int i = 0; i < 200 && !(headless::ScriptDone() && !EventAvail(kEveryEvent, nullptr));
+             ++i)
+            if (WaitNextEvent(kEveryEvent, &e, 1000) && e.what != kActivateEvt &&
+                e.what != kUpdateEvt)
                 out.push_back(e);
         return out;
     }
@@ -77,19 +79,21 @@ TEST_F(Replay, AnEventForAWindowThatIsNotOpenFails) {
     ASSERT_TRUE(headless::LoadReplayText("click \"Alignment\" 5 5\n", &error));
     Drain();
     ASSERT_EQ(headless::Failures().size(), 2u); // the press and the release
-    EXPECT_NE(headless::Failures()[0].find("replay line 1: no window \"Alignment\""), std::string::npos);
+    EXPECT_NE(headless::Failures()[0].find("replay line 1: no window \"Alignment\""),
+              std::string::npos);
 }
 
 TEST_F(Replay, AnswersAreQueued) {
     std::string error;
-    ASSERT_TRUE(headless::LoadReplayText("answer alert 2 196\n"
-                                         "answer dialog any set 4 \"a \\\"b\\\"\" value 5 1 key esc\n"
-                                         "answer open cancel\n"
-                                         "answer save \"cancel\"\n"
-                                         "answer color 1 2 3\n"
-                                         "answer color cancel\n"
-                                         "answer popup 3\n",
-                                         &error))
+    ASSERT_TRUE(
+        headless::LoadReplayText("answer alert 2 196\n"
+                                 "answer dialog any set 4 \"a \\\"b\\\"\" value 5 1 key esc\n"
+                                 "answer open cancel\n"
+                                 "answer save \"cancel\"\n"
+                                 "answer color 1 2 3\n"
+                                 "answer color cancel\n"
+                                 "answer popup 3\n",
+                                 &error))
         << error;
     ASSERT_TRUE(error.empty());
     std::vector<std::string> pending = headless::PendingAnswers();
@@ -105,8 +109,8 @@ TEST_F(Replay, AnswersAreQueued) {
 
 TEST_F(Replay, BadLinesAreNamed) {
     struct Case {
-        const char* text;
-        const char* error;
+        const char *text;
+        const char *error;
     } cases[] = {
         {"wait x\n", "replay line 1: \"x\" is not a number (ticks)"},
         {"\n\nfly 3\n", "replay line 3: \"fly\" is not a replay command"},
@@ -121,7 +125,7 @@ TEST_F(Replay, BadLinesAreNamed) {
         {"key \"q\n", "replay line 1: a quoted text is not closed"},
         {"open\n", "replay line 1: open needs at least one file"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         headless::ResetHeadless();
         headless::SetMessageStream(nullptr);
         std::string error;

@@ -11,7 +11,7 @@
 namespace ormex {
 namespace {
 
-std::string Slurp(const std::string& path) {
+std::string Slurp(const std::string &path) {
     std::ifstream in(path);
     std::stringstream ss;
     ss << in.rdbuf();

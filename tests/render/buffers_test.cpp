@@ -12,7 +12,7 @@ namespace {
 TEST(LiveDrawing, TheWorkingBufferIsAllocatedOnce) {
     ResetAllGlobals();
     EXPECT_EQ(AllocateAndLoadBuffers(), 0);
-    void* first = LiveLineBufferPtr;
+    void *first = LiveLineBufferPtr;
     EXPECT_NE(first, nullptr);
     EXPECT_EQ(AllocateAndLoadBuffers(), 0);
     EXPECT_EQ(LiveLineBufferPtr, first);

@@ -1,7 +1,7 @@
 // The camera: projection of model points to window pixels against the perspective formula,
 // the camera distance after a resize, and zoom to fit.
-#include "render/scene_internal.h"
 #include "core/alerts.h"
+#include "render/scene_internal.h"
 #include "view_fixture.h"
 
 namespace ormex::viewtest {
@@ -9,7 +9,7 @@ namespace {
 
 // Window pixel of a view-space point seen by the mono camera (eye on +z at d, looking at
 // the origin), from the perspective formula directly.
-void Analytic(const f64 v[3], f64* x, f64* y) {
+void Analytic(const f64 v[3], f64 *x, f64 *y) {
     const f64 d = CameraPosZ / gViewScale;
     const f64 f = 1.0 / std::tan(gViewAngle * M_PI / 360.0);
     const f64 aspect = static_cast<f64>(RenderW) / RenderH;
@@ -39,10 +39,10 @@ class CameraTest : public ViewTest {
 TEST_F(CameraTest, ProjectionMatchesThePerspectiveFormula) {
     SetWindow(800, 600);
     gViewScale = 2.5;
-    gViewMatrix[4][0] = 1.5;  // translation of the view
+    gViewMatrix[4][0] = 1.5; // translation of the view
     GL_SetCameraPos();
     const f64 points[][3] = {{0, 0, 0}, {10, -4, 3}, {-20, 7, -15}, {3, 3, 40}};
-    for (const auto& p : points) {
+    for (const auto &p : points) {
         i16 s[2];
         GL_IntersectScreen(s, p);
         const f64 v[3] = {p[0] + 1.5, p[1], p[2]};
@@ -68,7 +68,7 @@ TEST_F(CameraTest, UnprojectedPixelLiesOnTheNearPlaneUnderThatPixel) {
     f64 x, y;
     Analytic(v, &x, &y);
     EXPECT_NEAR(x, 600, 1e-3);
-    EXPECT_NEAR(RenderH - y, 450, 1e-3);  // the window y is used unflipped
+    EXPECT_NEAR(RenderH - y, 450, 1e-3); // the window y is used unflipped
 }
 
 TEST_F(CameraTest, AdjustCameraKeepsTheEyeDistance) {
@@ -84,7 +84,7 @@ TEST_F(CameraTest, AdjustCameraKeepsTheEyeDistance) {
     EXPECT_NEAR(CameraPosZ, 2 * camera, 1e-9);
     EXPECT_NEAR(gViewScale, 2 * 1.7, 1e-9);
     EXPECT_NEAR(CameraPosZ / gViewScale, d, 1e-9);
-    RenderW = 1000;  // the height is still the smaller side
+    RenderW = 1000; // the height is still the smaller side
     AdjustCamera();
     EXPECT_NEAR(CameraPosZ, 2 * camera, 1e-9);
     EXPECT_EQ(xDecal, 500);
@@ -99,10 +99,10 @@ TEST_F(CameraTest, AdjustViewFitsTheCornerWithOneStepToSpare) {
     const f64 corner[3] = {12, 8, 3};
     const f64 s = gViewScale;
     f64 x, y;
-    gViewScale = s * 1.1;  // the last scale that still fitted
+    gViewScale = s * 1.1; // the last scale that still fitted
     Analytic(corner, &x, &y);
     EXPECT_TRUE(x >= 0 && x <= 800 && y >= 0 && y <= 600) << x << " " << y;
-    gViewScale = s * 1.21;  // the first that did not
+    gViewScale = s * 1.21; // the first that did not
     Analytic(corner, &x, &y);
     EXPECT_TRUE(x < 0 || x > 801 || y < -1 || y > 600) << x << " " << y;
     // 0.2 x 1.1^n / 1.21 for a whole n.
@@ -131,7 +131,10 @@ TEST_F(CameraTest, AdjustViewWithCornerAlreadyOutside) {
 TEST_F(CameraTest, AdjustViewStopsAtTheFirstUndefinedAtomOfAGroup) {
     NewLayer(0);
     AddGroup(0, kKindHetero, "LIG", "1",
-             {{" C1 ", 6, -1, -1, 0}, {" C2 ", 6, 1, 1, 0}, {" C3 ", 6, kUndefinedCoord, 0, 0}, {" C4 ", 6, 400, 400, 0}});
+             {{" C1 ", 6, -1, -1, 0},
+              {" C2 ", 6, 1, 1, 0},
+              {" C3 ", 6, kUndefinedCoord, 0, 0},
+              {" C4 ", 6, 400, 400, 0}});
     SetWindow(800, 600);
     AdjustView();
     const f64 corner[3] = {1, 1, 0};
@@ -142,7 +145,7 @@ TEST_F(CameraTest, AdjustViewStopsAtTheFirstUndefinedAtomOfAGroup) {
 }
 
 TEST_F(CameraTest, NothingShownOrNoWindow) {
-    NewLayer(0, 0);  // hidden layer
+    NewLayer(0, 0); // hidden layer
     AddGroup(0, kKindHetero, "LIG", "1", {{" C1 ", 6, 1, 1, 0}});
     SetWindow(800, 600);
     gViewScale = 3;
@@ -198,7 +201,8 @@ TEST_F(CameraTest, SlabPlanesAndGuards) {
     slab = 0;
     RenderH = 0;
     GL_SetCameraPos();
-    for (f64 v : gCamera.projection) EXPECT_TRUE(std::isfinite(v));
+    for (f64 v : gCamera.projection)
+        EXPECT_TRUE(std::isfinite(v));
 }
 
 TEST_F(CameraTest, StereoViewportsAndEyes) {

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/redraw.h"
-#include "core/undo.h"
 #include "core/fileutil.h"
+#include "core/redraw.h"
+#include "core/reset.h"
+#include "core/undo.h"
 #include "model/layers.h"
 #include "model/records.h"
-#include "core/reset.h"
 #include "render/colour.h"
 #include "settings/settings.h"
 
@@ -30,7 +30,7 @@ class Colour : public ::testing::Test {
         ResetLayerInfos(0);
         ASSERT_EQ(AllocateMemoryForNewLayer(0), 0);
         for (int g = 0; g < n; ++g) {
-            GroupRecord* gr = NewGroupRecord(1);
+            GroupRecord *gr = NewGroupRecord(1);
             gr->kind = 'A';
             gr->atomCount = 1;
             gr->sideColor = 100 + g;
@@ -39,14 +39,16 @@ class Colour : public ::testing::Test {
             gr->labelColor = 400 + g;
             gr->surfaceColor = 500 + g;
             PDB[0].groups[g] = gr;
-            PDB[0].atoms[g] = static_cast<AtomRecord*>(std::calloc(2, sizeof(AtomRecord)));
+            PDB[0].atoms[g] = static_cast<AtomRecord *>(std::calloc(2, sizeof(AtomRecord)));
         }
         PDB[0].nbGroups = static_cast<u16>(n);
     }
-    static GroupRecord& G(int g) { return *PDB[0].groups[g]; }
+    static GroupRecord &G(int g) { return *PDB[0].groups[g]; }
 };
 
-bool Same(const RGBColor& a, const RGBColor& b) { return a == b; }
+bool Same(const RGBColor &a, const RGBColor &b) {
+    return a == b;
+}
 
 TEST_F(Colour, IndexRoundTripsForEveryIndex) {
     for (u32 i = 0; i < kColorIndexCount; ++i) {
@@ -67,7 +69,8 @@ TEST_F(Colour, IndexBehavesLikeASixteenBitScreen) {
     EXPECT_NE(Color2Index(RGBColor{32767, 0, 0}), Color2Index(RGBColor{36000, 0, 0}));
     // The factory background is not the index of any factory named colour.
     const u32 bg = Color2Index(RGBColor{0, 0, 8192});
-    for (const RGBColor& c : kFactoryRGBColor) EXPECT_NE(Color2Index(c), bg);
+    for (const RGBColor &c : kFactoryRGBColor)
+        EXPECT_NE(Color2Index(c), bg);
 }
 
 TEST_F(Colour, ColoursWrittenWithTwoDecimalsReadBackToTheSameIndex) {
@@ -93,14 +96,15 @@ TEST_F(Colour, ValueRamp) {
         f64 v;
         RGBColor want;
     } cases[] = {
-        {0.0, {0, 0, 65535}},     {0.25, {0, 65535, 65535}}, {0.5, {0, 65535, 0}},
-        {0.75, {65535, 65535, 0}}, {1.0, {65535, 0, 0}},      {1.2, {65535, 0, 0}},
-        {-0.1, {0, 0, 65535}},     {NAN, {65535, 0, 0}},      {0.125, {0, 32767, 65535}},
+        {0.0, {0, 0, 65535}},       {0.25, {0, 65535, 65535}}, {0.5, {0, 65535, 0}},
+        {0.75, {65535, 65535, 0}},  {1.0, {65535, 0, 0}},      {1.2, {65535, 0, 0}},
+        {-0.1, {0, 0, 65535}},      {NAN, {65535, 0, 0}},      {0.125, {0, 32767, 65535}},
         {0.375, {0, 65535, 32767}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         const RGBColor got = ValueRampColor(c.v);
-        EXPECT_TRUE(Same(got, c.want)) << c.v << ": " << got.red << " " << got.green << " " << got.blue;
+        EXPECT_TRUE(Same(got, c.want))
+            << c.v << ": " << got.red << " " << got.green << " " << got.blue;
         EXPECT_EQ(ValueRampIndex(c.v), Color2Index(c.want));
     }
     f32 a, b;
@@ -143,10 +147,12 @@ TEST_F(Colour, ColorSelectedWritesTheTargetSlots) {
     const struct {
         i16 kind;
         u32 GroupRecord::*slot;
-    } kinds[] = {{kTargetBackbone, &GroupRecord::backboneColor}, {kTargetSideChain, &GroupRecord::sideColor},
-                 {kTargetRibbon, &GroupRecord::ribbonColor},     {kTargetLabel, &GroupRecord::labelColor},
+    } kinds[] = {{kTargetBackbone, &GroupRecord::backboneColor},
+                 {kTargetSideChain, &GroupRecord::sideColor},
+                 {kTargetRibbon, &GroupRecord::ribbonColor},
+                 {kTargetLabel, &GroupRecord::labelColor},
                  {kTargetSurface, &GroupRecord::surfaceColor}};
-    for (const auto& k : kinds) {
+    for (const auto &k : kinds) {
         gControlPanelColorKind = k.kind;
         ColorSelected(0, 1000 + k.kind);
         EXPECT_EQ(G(1).*k.slot, static_cast<u32>(1000 + k.kind));
@@ -174,12 +180,15 @@ TEST_F(Colour, SwapTwiceRestoresRibbons) {
     MakeLayer(3);
     gControlPanelColorKind = kTargetRibbon;
     SaveColors(0);
-    for (int g = 0; g < 3; ++g) G(g).ribbonColor = 9;
+    for (int g = 0; g < 3; ++g)
+        G(g).ribbonColor = 9;
     SwapColors(0);
-    for (int g = 0; g < 3; ++g) EXPECT_EQ(G(g).ribbonColor, 300u + g);
+    for (int g = 0; g < 3; ++g)
+        EXPECT_EQ(G(g).ribbonColor, 300u + g);
     SwapColors(0);
     SwapColors(0);
-    for (int g = 0; g < 3; ++g) EXPECT_EQ(G(g).ribbonColor, 300u + g);
+    for (int g = 0; g < 3; ++g)
+        EXPECT_EQ(G(g).ribbonColor, 300u + g);
 }
 
 TEST_F(Colour, CopyBackboneToBoth) {

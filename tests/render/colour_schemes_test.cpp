@@ -35,13 +35,13 @@ class ColourSchemes : public ViewTest {
         ViewTest::TearDown();
     }
     static u32 Palette(int k) { return Color2Index(gDefaultColorLayer[k]); }
-    static GroupRecord& G(i16 l, u16 g) { return *PDB[l].groups[g]; }
+    static GroupRecord &G(i16 l, u16 g) { return *PDB[l].groups[g]; }
     // Groups of the given kinds and chains, 4 slots each.
-    static void Layer(i16 l, const char* kinds, const char* chains = nullptr) {
+    static void Layer(i16 l, const char *kinds, const char *chains = nullptr) {
         NewLayer(l);
         for (int i = 0; kinds[i]; ++i) {
             const u8 kind = kinds[i] == '~' ? kKindHetero : static_cast<u8>(kinds[i]);
-            GroupRecord* g = AddSimple(l, kind, 4, 4.0 * i);
+            GroupRecord *g = AddSimple(l, kind, 4, 4.0 * i);
             g->chain = chains ? chains[i] : 'A';
             g->ribbonColor = g->labelColor = 7;
         }
@@ -60,20 +60,22 @@ TEST_F(ColourSchemes, ChainOrderIsTheIdentifierListNotTheFileOrder) {
     const u32 before = SelectionBits(0);
     const u32 untouched = G(0, 3).sideColor;
     ColorByChain(0, 0);
-    EXPECT_EQ(G(0, 2).sideColor, Palette(0));  // A
-    EXPECT_EQ(G(0, 0).sideColor, Palette(1));  // B
+    EXPECT_EQ(G(0, 2).sideColor, Palette(0)); // A
+    EXPECT_EQ(G(0, 0).sideColor, Palette(1)); // B
     EXPECT_EQ(G(0, 1).backboneColor, Palette(1));
-    EXPECT_EQ(G(0, 4).sideColor, Palette(2));  // blank, the 37th identifier
-    EXPECT_EQ(G(0, 3).sideColor, untouched);   // 'a' is not in the list
+    EXPECT_EQ(G(0, 4).sideColor, Palette(2)); // blank, the 37th identifier
+    EXPECT_EQ(G(0, 3).sideColor, untouched);  // 'a' is not in the list
     EXPECT_EQ(SelectionBits(0), before);
     EXPECT_EQ(gMustRedrawWindow & 0x6Fu, 0x6Fu);
     // The walk draws the chains in their palette colours.
     rec.Clear();
     Render_Molec(0);
     int seen[3] = {};
-    for (const auto& b : Of(RecordKind::Bond))
-        for (int k = 0; k < 3; ++k) seen[k] += b.colour == Palette(k);
-    for (int k = 0; k < 3; ++k) EXPECT_GT(seen[k], 0) << "palette entry " << k;
+    for (const auto &b : Of(RecordKind::Bond))
+        for (int k = 0; k < 3; ++k)
+            seen[k] += b.colour == Palette(k);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_GT(seen[k], 0) << "palette entry " << k;
 }
 
 TEST_F(ColourSchemes, TypeColoursClassesAndLeavesOthers) {
@@ -84,12 +86,14 @@ TEST_F(ColourSchemes, TypeColoursClassesAndLeavesOthers) {
     EXPECT_EQ(G(0, 1).ribbonColor, gIndexColor[kColorBasic]);
     EXPECT_EQ(G(0, 2).ribbonColor, gIndexColor[kColorPolar]);
     EXPECT_EQ(G(0, 3).ribbonColor, gIndexColor[kColorNonPolar]);
-    for (u16 g = 4; g < 7; ++g) EXPECT_EQ(G(0, g).ribbonColor, 7u) << g;
-    EXPECT_EQ(G(0, 0).sideColor, blackColorIndex);  // only the target slot is written
+    for (u16 g = 4; g < 7; ++g)
+        EXPECT_EQ(G(0, g).ribbonColor, 7u) << g;
+    EXPECT_EQ(G(0, 0).sideColor, blackColorIndex); // only the target slot is written
 }
 
 TEST_F(ColourSchemes, LayerColoursTickedLayersOnlyWhenSomeAre) {
-    for (i16 l = 0; l < 3; ++l) Layer(l, "AA");
+    for (i16 l = 0; l < 3; ++l)
+        Layer(l, "AA");
     PDB[1].flags |= kLayerMarked;
     ColorByLayer();
     EXPECT_EQ(G(1, 0).sideColor, Palette(1));
@@ -123,25 +127,30 @@ TEST_F(ColourSchemes, BfactorFixedRangeGivesTheRampColours) {
     // Slots N CA C O CB CG of three alanines, a glycine (N CA C O) and a ligand of three
     // atoms, with their B-factors in A^2.
     NewLayer(1);
-    const f64 bs[5][6] = {{25, 25, 25, 90, 50, 40}, {50, 50, 50, 0, 150, 0}, {150, 10, 10, 0, 25, 25},
-                          {10, 20, 30, 80, 0, 0}, {25, 60, 10, 0, 0, 0}};
+    const f64 bs[5][6] = {{25, 25, 25, 90, 50, 40},
+                          {50, 50, 50, 0, 150, 0},
+                          {150, 10, 10, 0, 25, 25},
+                          {10, 20, 30, 80, 0, 0},
+                          {25, 60, 10, 0, 0, 0}};
     const u8 kinds[5] = {'A', 'A', 'A', 'G', kKindHetero};
     for (int i = 0; i < 5; ++i) {
-        GroupRecord* g = AddSimple(1, kinds[i], kinds[i] == 'G' ? 4 : (kinds[i] == kKindHetero ? 3 : 6), 5.0 * i);
-        for (u16 a = 0; a < g->atomCount; ++a) PDB[1].atoms[i][a].bfactor = static_cast<u16>(bs[i][a] * 100.0 + 0.001);
+        GroupRecord *g = AddSimple(
+            1, kinds[i], kinds[i] == 'G' ? 4 : (kinds[i] == kKindHetero ? 3 : 6), 5.0 * i);
+        for (u16 a = 0; a < g->atomCount; ++a)
+            PDB[1].atoms[i][a].bfactor = static_cast<u16>(bs[i][a] * 100.0 + 0.001);
     }
     const u32 cyan = Color2Index(RGBColor{0, 65535, 65535});
     const u32 green = Color2Index(RGBColor{0, 65535, 0}), red = Color2Index(RGBColor{65535, 0, 0});
     gBfactorMinMaxPrefs = 0;
     gControlPanelColorKind = 0;
     ColorByBfactor(1, 1);
-    EXPECT_EQ(G(1, 0).backboneColor, cyan);   // backbone N CA C at 25
-    EXPECT_EQ(G(1, 0).sideColor, green);      // CB 50 (O, slot 3, counts for neither)
+    EXPECT_EQ(G(1, 0).backboneColor, cyan); // backbone N CA C at 25
+    EXPECT_EQ(G(1, 0).sideColor, green);    // CB 50 (O, slot 3, counts for neither)
     EXPECT_EQ(G(1, 1).backboneColor, green);
-    EXPECT_EQ(G(1, 1).sideColor, red);        // 150 is above the range: red
+    EXPECT_EQ(G(1, 1).sideColor, red); // 150 is above the range: red
     EXPECT_EQ(G(1, 2).backboneColor, red);
     EXPECT_EQ(G(1, 2).sideColor, cyan);
-    EXPECT_EQ(G(1, 4).backboneColor, ValueRampIndex(0.6));  // a ligand: all its slots
+    EXPECT_EQ(G(1, 4).backboneColor, ValueRampIndex(0.6)); // a ligand: all its slots
     EXPECT_EQ(G(1, 4).sideColor, G(1, 4).backboneColor);
     // Glycine, side chains: its carbonyl O.
     gControlPanelColorKind = 2;
@@ -162,7 +171,8 @@ TEST_F(ColourSchemes, BfactorDataRangeOfEqualValuesIsRed) {
     NewLayer(0);
     for (int i = 0; i < 3; ++i) {
         AddSimple(0, 'A', 6, 5.0 * i);
-        for (u16 a = 0; a < 6; ++a) PDB[0].atoms[i][a].bfactor = 3000;
+        for (u16 a = 0; a < 6; ++a)
+            PDB[0].atoms[i][a].bfactor = 3000;
     }
     gBfactorMinMaxPrefs = 1;
     ColorByBfactor(0, 0);
@@ -175,7 +185,7 @@ TEST_F(ColourSchemes, BfactorDataRangeOfEqualValuesIsRed) {
     PDB[0].atoms[0][4].bfactor = 1000;
     PDB[0].atoms[2][4].bfactor = 5000;
     ColorByBfactor(0, 0);
-    EXPECT_EQ(G(0, 0).sideColor, ValueRampIndex(0.5));  // slot 5 still at 30: (30-10)/40
+    EXPECT_EQ(G(0, 0).sideColor, ValueRampIndex(0.5)); // slot 5 still at 30: (30-10)/40
     EXPECT_EQ(G(0, 2).sideColor, red);
 }
 
@@ -187,7 +197,6 @@ TEST_F(ColourSchemes, SelectionSchemeKeepsTheSelection) {
     EXPECT_EQ(G(0, 0).sideColor, Color2Index(gDeselectedColor));
     EXPECT_EQ(SelectionBits(0), 0x2u);
 }
-
 
 TEST_F(ColourSchemes, BackboneProblemsPaintChainBreaksAndSparesALoneResidue) {
     Layer(0, "G");
@@ -215,13 +224,13 @@ class RealEntryColours : public ColourSchemes {
 
 TEST_F(RealEntryColours, SecondaryStructureAndItsSuccession) {
     ColorBySS(0, 0);
-    const LayerRecord& L = PDB[0];
+    const LayerRecord &L = PDB[0];
     int helices = 0, strands = 0;
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        const GroupRecord& gr = G(0, static_cast<u16>(g));
+        const GroupRecord &gr = G(0, static_cast<u16>(g));
         if (gr.kind >= 90) continue;
-        const u32 expected = (gr.flags & kGroupHelix)    ? gIndexColor[kColorHelix]
-                             : (gr.flags & kGroupStrand) ? gIndexColor[kColorStrand]
+        const u32 expected = (gr.flags & kGroupHelix)     ? gIndexColor[kColorHelix]
+                             : (gr.flags & kGroupStrand)  ? gIndexColor[kColorStrand]
                              : (gr.flags & kGroupSSThird) ? gIndexColor[kColorBasic]
                                                           : gIndexColor[kColorCoil];
         EXPECT_EQ(gr.sideColor, expected) << g;
@@ -236,7 +245,7 @@ TEST_F(RealEntryColours, SecondaryStructureAndItsSuccession) {
     u32 first = 0, last = 0;
     bool seen = false;
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        const GroupRecord& gr = G(0, static_cast<u16>(g));
+        const GroupRecord &gr = G(0, static_cast<u16>(g));
         if (gr.kind >= 90) continue;
         if (!(gr.flags & kGroupSSMask)) {
             EXPECT_EQ(gr.sideColor, gIndexColor[kColorCoil]);
@@ -261,7 +270,7 @@ TEST_F(RealEntryColours, ProteinProblemsLeaveClashesSelectedAndRestoreTheSetting
     const u32 grey = Color2Index(gDeselectedColor);
     int oranges = 0;
     for (u32 g = 0; g < PDB[0].nbGroups; ++g) {
-        const GroupRecord& gr = G(0, static_cast<u16>(g));
+        const GroupRecord &gr = G(0, static_cast<u16>(g));
         EXPECT_TRUE(gr.sideColor == orange || gr.sideColor == grey) << g;
         // A side chain painted orange never belongs to a disulfide (ubiquitin has none) and
         // can make H-bonds.
@@ -273,9 +282,11 @@ TEST_F(RealEntryColours, ProteinProblemsLeaveClashesSelectedAndRestoreTheSetting
     EXPECT_GT(oranges, 0);
     // The selection left behind is the clash search's.
     std::string after, clashes;
-    for (u32 g = 0; g < PDB[0].nbGroups; ++g) after += (G(0, static_cast<u16>(g)).flags & kGroupSelected) ? '1' : '0';
+    for (u32 g = 0; g < PDB[0].nbGroups; ++g)
+        after += (G(0, static_cast<u16>(g)).flags & kGroupSelected) ? '1' : '0';
     SelectClashes(0, 1, 1, 0);
-    for (u32 g = 0; g < PDB[0].nbGroups; ++g) clashes += (G(0, static_cast<u16>(g)).flags & kGroupSelected) ? '1' : '0';
+    for (u32 g = 0; g < PDB[0].nbGroups; ++g)
+        clashes += (G(0, static_cast<u16>(g)).flags & kGroupSelected) ? '1' : '0';
     EXPECT_EQ(after, clashes);
 }
 
@@ -283,14 +294,15 @@ class CustomColours : public ColourSchemes {
   protected:
     void SetUp() override {
         ColourSchemes::SetUp();
-        dir_ = std::filesystem::temp_directory_path() / ("ormex_custom_" + std::to_string(::getpid()));
+        dir_ =
+            std::filesystem::temp_directory_path() / ("ormex_custom_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override {
         std::filesystem::remove_all(dir_);
         ColourSchemes::TearDown();
     }
-    std::string Write(const std::string& text) {
+    std::string Write(const std::string &text) {
         const std::string p = (dir_ / "customcolor.txt").string();
         std::ofstream(p, std::ios::binary) << text;
         return p;
@@ -300,15 +312,16 @@ class CustomColours : public ColourSchemes {
 
 TEST_F(CustomColours, SchemesByNameAndTheirLimits) {
     Layer(0, "WXAGa");
-    const std::string path = Write(
-        "#ORMEX custom color file\n#First\nW 1.0 0.0 0.0\nB 0 0 1\n-\n#Second\nA 0 1 0\n#Third\nG 1.5 -0.2 0.5\n"
-        "a 0 0 0 0\nnot a colour line\n-\n");
-    EXPECT_EQ(CustomSchemeNames(path.c_str()), (std::vector<std::string>{"First", "Second", "Third"}));
+    const std::string path = Write("#ORMEX custom color file\n#First\nW 1.0 0.0 0.0\nB 0 0 "
+                                   "1\n-\n#Second\nA 0 1 0\n#Third\nG 1.5 -0.2 0.5\n"
+                                   "a 0 0 0 0\nnot a colour line\n-\n");
+    EXPECT_EQ(CustomSchemeNames(path.c_str()),
+              (std::vector<std::string>{"First", "Second", "Third"}));
     G(0, 2).flags |= kGroupSelected;
     ColorByCustomPath(0, 0, path.c_str(), "First");
     EXPECT_EQ(G(0, 0).sideColor, Color2Index(RGBColor{65535, 0, 0}));
-    EXPECT_EQ(G(0, 1).sideColor, blackColorIndex);  // no group is of kind B
-    EXPECT_EQ(G(0, 2).sideColor, blackColorIndex);  // not in the scheme
+    EXPECT_EQ(G(0, 1).sideColor, blackColorIndex); // no group is of kind B
+    EXPECT_EQ(G(0, 2).sideColor, blackColorIndex); // not in the scheme
     EXPECT_EQ(SelectionBits(0), 0x4u);
     EXPECT_TRUE(headless::Messages().empty());
     // Second is not ended by "-": Third's colours follow; fractions are clamped and the line

@@ -19,7 +19,8 @@ TEST_F(CompoundDrawTest, DoubleAndTripleBondsOfAnSdFileAreDrawnAsTwoLines) {
     const std::vector<RecordedCall> withOrders = Of(RecordKind::Bond);
     // The same compounds with every bond single.
     for (u16 g = 0; g < PDB[0].nbGroups; ++g)
-        for (u16 b = 0; b < PDB[0].groups[g]->bondCount; ++b) PDB[0].groups[g]->bonds[b].order = 1;
+        for (u16 b = 0; b < PDB[0].groups[g]->bondCount; ++b)
+            PDB[0].groups[g]->bonds[b].order = 1;
     rec.Clear();
     Render_Molec(0);
     const std::vector<RecordedCall> single = Of(RecordKind::Bond);
@@ -29,8 +30,10 @@ TEST_F(CompoundDrawTest, DoubleAndTripleBondsOfAnSdFileAreDrawnAsTwoLines) {
     // The lines of the double bonds lie off the bond axis, in the molecule's plane (z = 0
     // in the file, the identity view).
     int offAxis = 0;
-    for (const RecordedCall& c : withOrders)
-        if (std::fabs(c.p1[1]) > 0.04 && std::fabs(c.p1[1]) < 0.06 && std::fabs(c.p2[1] - c.p1[1]) < 1e-9) ++offAxis;
+    for (const RecordedCall &c : withOrders)
+        if (std::fabs(c.p1[1]) > 0.04 && std::fabs(c.p1[1]) < 0.06 &&
+            std::fabs(c.p2[1] - c.p1[1]) < 1e-9)
+            ++offAxis;
     EXPECT_GE(offAxis, 12);
 }
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "../model/model_fixture.h"
 #include "core/undo.h"
 #include "model/transform.h"
-#include "../model/model_fixture.h"
 #include "platform/headless/headless.h"
 #include "render/camera.h"
 #include "render/scene.h"
@@ -19,7 +19,7 @@ using ReviewCentring = ModelTest;
 
 // Puts slot s of g at (x0 + s, y, z) for s < n, and every later slot far away (x 500), so
 // that a slot that should not count moves the box.
-void Place(GroupRecord* g, u16 n, f64 x0, f64 y, f64 z) {
+void Place(GroupRecord *g, u16 n, f64 x0, f64 y, f64 z) {
     for (u16 s = 0; s < g->atomCount; ++s) {
         g->coords()[s][0] = s < n ? x0 + s : 500;
         g->coords()[s][1] = y;
@@ -27,37 +27,38 @@ void Place(GroupRecord* g, u16 n, f64 x0, f64 y, f64 z) {
     }
 }
 
-bool HasMessage(const std::string& text) {
-    const auto& m = headless::Messages();
-    return std::any_of(m.begin(), m.end(), [&](const std::string& s) { return s.find(text) != std::string::npos; });
+bool HasMessage(const std::string &text) {
+    const auto &m = headless::Messages();
+    return std::any_of(m.begin(), m.end(),
+                       [&](const std::string &s) { return s.find(text) != std::string::npos; });
 }
 
 TEST_F(ReviewCentring, CentreOnEverythingShown) {
     MakeLayer(0, "");
-    PDB[0].flags = kLayerVisible;  // side chains not shown with the backbone hidden
+    PDB[0].flags = kLayerVisible; // side chains not shown with the backbone hidden
     // Shown amino acid with its side chain hidden: N, CA, C, O only.
-    GroupRecord* a = AddGroup(0, 'A', "ALA", "1", 8);
+    GroupRecord *a = AddGroup(0, 'A', "ALA", "1", 8);
     a->flags = kGroupShown;
     Place(a, 4, 0, -2, 1);
     // Hidden amino acid with a ribbon: counts (first 4).
-    GroupRecord* r = AddGroup(0, 'A', "ALA", "2", 8);
+    GroupRecord *r = AddGroup(0, 'A', "ALA", "2", 8);
     r->flags = kGroupRibbon;
     Place(r, 4, 10, 6, 1);
     // Shown nucleotide of 23 slots without its base: the first 11.
-    GroupRecord* n = AddGroup(0, 'g', "G", "3", 23);
+    GroupRecord *n = AddGroup(0, 'g', "G", "3", 23);
     n->flags = kGroupShown;
     Place(n, 11, -20, 0, 4);
     // A nucleotide of 11 slots or less: every slot.
-    GroupRecord* n2 = AddGroup(0, 'c', "C", "4", 5);
+    GroupRecord *n2 = AddGroup(0, 'c', "C", "4", 5);
     n2->flags = kGroupShown;
     Place(n2, 5, 0, 3, -9);
     // A group showing only its side chain, in a layer that does not show side chains
     // without their backbone: not shown.
-    GroupRecord* s = AddGroup(0, 'A', "ALA", "5", 8);
+    GroupRecord *s = AddGroup(0, 'A', "ALA", "5", 8);
     s->flags = kGroupSideChainShown;
     Place(s, 0, 0, 0, 0);
     // Accessible dots and its side chain shown: every slot.
-    GroupRecord* d = AddGroup(0, 'L', "LEU", "6", 6);
+    GroupRecord *d = AddGroup(0, 'L', "LEU", "6", 6);
     d->flags = kGroupAccessibleDots | kGroupSideChainShown;
     Place(d, 6, 3, 1, 2);
     // An invisible layer far away.
@@ -92,7 +93,8 @@ TEST_F(ReviewCentring, CentreOnEverythingShown) {
 
 TEST_F(ReviewCentring, NothingShownChangesNothing) {
     MakeLayer(0, "AA");
-    for (u32 g = 0; g < 2; ++g) PDB[0].groups[g]->flags = kGroupSideChainShown;
+    for (u32 g = 0; g < 2; ++g)
+        PDB[0].groups[g]->flags = kGroupSideChainShown;
     PDB[0].flags = kLayerVisible;
     UndoCode = 0;
     slabMin = -7;

@@ -12,7 +12,7 @@
 namespace ormex {
 namespace {
 
-std::vector<std::string> Lines(const char* name) {
+std::vector<std::string> Lines(const char *name) {
     std::ifstream in(std::string(ORMEX_FIXTURES) + "/review/" + name);
     std::vector<std::string> out;
     for (std::string l; std::getline(in, l);)
@@ -26,7 +26,7 @@ class ReviewColour : public ::testing::Test {
     void TearDown() override { ResetAllGlobals(); }
 };
 
-void ExpectTable(const std::vector<std::string>& want, const RGBColor* got, int count) {
+void ExpectTable(const std::vector<std::string> &want, const RGBColor *got, int count) {
     ASSERT_EQ(want.size(), static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         std::istringstream s(want[i]);
@@ -42,15 +42,16 @@ void ExpectTable(const std::vector<std::string>& want, const RGBColor* got, int 
 
 TEST_F(ReviewColour, NamedColoursHaveTheirFactoryValues) {
     ExpectTable(Lines("model_named_colours.txt"), gRGBColor, kNamedColorCount);
-    for (int i = 0; i < kNamedColorCount; ++i) EXPECT_EQ(gIndexColor[i], Color2Index(gRGBColor[i])) << i;
+    for (int i = 0; i < kNamedColorCount; ++i)
+        EXPECT_EQ(gIndexColor[i], Color2Index(gRGBColor[i])) << i;
 }
 
 TEST_F(ReviewColour, PaletteHasItsTwentyEntriesRepeated) {
     const std::vector<std::string> want = Lines("model_palette.txt");
     ExpectTable(want, gDefaultColorLayer, kDefaultColorLayerFixed);
     for (int k = kDefaultColorLayerFixed; k < kDefaultColorLayerCount; ++k) {
-        const RGBColor& a = gDefaultColorLayer[k];
-        const RGBColor& b = gDefaultColorLayer[k % kDefaultColorLayerFixed];
+        const RGBColor &a = gDefaultColorLayer[k];
+        const RGBColor &b = gDefaultColorLayer[k % kDefaultColorLayerFixed];
         EXPECT_TRUE(a.red == b.red && a.green == b.green && a.blue == b.blue) << k;
     }
 }
@@ -61,12 +62,12 @@ TEST_F(ReviewColour, ValueRampBlendsLinearlyBetweenItsStops) {
         f64 v;
         unsigned r, g, b;
     } cases[] = {
-        {0.0625, 0, 16383, 65535},  // a quarter of the way blue -> cyan
-        {0.4375, 0, 65535, 16383},  // three quarters cyan -> green
-        {0.5625, 16383, 65535, 0},  // a quarter green -> yellow
-        {0.875, 65535, 32767, 0},   // half yellow -> red
+        {0.0625, 0, 16383, 65535}, // a quarter of the way blue -> cyan
+        {0.4375, 0, 65535, 16383}, // three quarters cyan -> green
+        {0.5625, 16383, 65535, 0}, // a quarter green -> yellow
+        {0.875, 65535, 32767, 0},  // half yellow -> red
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         const RGBColor got = ValueRampColor(c.v);
         EXPECT_EQ(got.red, c.r) << c.v;
         EXPECT_EQ(got.green, c.g) << c.v;

@@ -22,21 +22,37 @@ class ReviewTorsion : public TorsionViewTest {
         TorsionViewTest::SetUp();
         if (HasFatalFailure()) return;
         // Two alanines: N, CA, C, O, CB; the second after the first (trans peptide).
-        AddGroup(0, 'A', "ALA", "1", {{" N  ", 7, 0, 0, 0}, {" CA ", 6, 1.458, 0, 0}, {" C  ", 6, 0, 0, 0},
-                                      {" O  ", 8, 0, 0, 0}, {" CB ", 6, 0, 0, 0}});
-        AddGroup(0, 'A', "ALA", "2", {{" N  ", 7, 0, 0, 0}, {" CA ", 6, 0, 0, 0}, {" C  ", 6, 0, 0, 0},
-                                      {" O  ", 8, 0, 0, 0}, {" CB ", 6, 0, 0, 0}});
+        AddGroup(0, 'A', "ALA", "1",
+                 {{" N  ", 7, 0, 0, 0},
+                  {" CA ", 6, 1.458, 0, 0},
+                  {" C  ", 6, 0, 0, 0},
+                  {" O  ", 8, 0, 0, 0},
+                  {" CB ", 6, 0, 0, 0}});
+        AddGroup(0, 'A', "ALA", "2",
+                 {{" N  ", 7, 0, 0, 0},
+                  {" CA ", 6, 0, 0, 0},
+                  {" C  ", 6, 0, 0, 0},
+                  {" O  ", 8, 0, 0, 0},
+                  {" CB ", 6, 0, 0, 0}});
         f64(*a)[3] = PDB[0].groups[0]->coords();
         f64(*b)[3] = PDB[0].groups[1]->coords();
-        auto put = [](f64* p, std::array<f64, 3> v) { p[0] = v[0], p[1] = v[1], p[2] = v[2]; };
-        put(a[2], AddAtomC(a[1][0], a[1][1], a[1][2], a[0][0], a[0][1], a[0][2], 0, 1, 0, 1.525, 111, 60));
-        put(a[4], AddAtomC(a[1][0], a[1][1], a[1][2], a[0][0], a[0][1], a[0][2], a[2][0], a[2][1], a[2][2], 1.53, 110, -122));
-        put(b[0], AddAtomC(a[2][0], a[2][1], a[2][2], a[1][0], a[1][1], a[1][2], a[0][0], a[0][1], a[0][2], 1.33, 116, -40));
-        put(a[3], AddAtomC(a[2][0], a[2][1], a[2][2], a[1][0], a[1][1], a[1][2], b[0][0], b[0][1], b[0][2], 1.23, 120, 180));
-        put(b[1], AddAtomC(b[0][0], b[0][1], b[0][2], a[2][0], a[2][1], a[2][2], a[1][0], a[1][1], a[1][2], 1.458, 122, 180));
-        put(b[2], AddAtomC(b[1][0], b[1][1], b[1][2], b[0][0], b[0][1], b[0][2], a[2][0], a[2][1], a[2][2], 1.525, 111, -65));
-        put(b[3], AddAtomC(b[2][0], b[2][1], b[2][2], b[1][0], b[1][1], b[1][2], b[0][0], b[0][1], b[0][2], 1.23, 120, 140));
-        put(b[4], AddAtomC(b[1][0], b[1][1], b[1][2], b[0][0], b[0][1], b[0][2], b[2][0], b[2][1], b[2][2], 1.53, 110, -122));
+        auto put = [](f64 *p, std::array<f64, 3> v) { p[0] = v[0], p[1] = v[1], p[2] = v[2]; };
+        put(a[2], AddAtomC(a[1][0], a[1][1], a[1][2], a[0][0], a[0][1], a[0][2], 0, 1, 0, 1.525,
+                           111, 60));
+        put(a[4], AddAtomC(a[1][0], a[1][1], a[1][2], a[0][0], a[0][1], a[0][2], a[2][0], a[2][1],
+                           a[2][2], 1.53, 110, -122));
+        put(b[0], AddAtomC(a[2][0], a[2][1], a[2][2], a[1][0], a[1][1], a[1][2], a[0][0], a[0][1],
+                           a[0][2], 1.33, 116, -40));
+        put(a[3], AddAtomC(a[2][0], a[2][1], a[2][2], a[1][0], a[1][1], a[1][2], b[0][0], b[0][1],
+                           b[0][2], 1.23, 120, 180));
+        put(b[1], AddAtomC(b[0][0], b[0][1], b[0][2], a[2][0], a[2][1], a[2][2], a[1][0], a[1][1],
+                           a[1][2], 1.458, 122, 180));
+        put(b[2], AddAtomC(b[1][0], b[1][1], b[1][2], b[0][0], b[0][1], b[0][2], a[2][0], a[2][1],
+                           a[2][2], 1.525, 111, -65));
+        put(b[3], AddAtomC(b[2][0], b[2][1], b[2][2], b[1][0], b[1][1], b[1][2], b[0][0], b[0][1],
+                           b[0][2], 1.23, 120, 140));
+        put(b[4], AddAtomC(b[1][0], b[1][1], b[1][2], b[0][0], b[0][1], b[0][2], b[2][0], b[2][1],
+                           b[2][2], 1.53, 110, -122));
         PDB[0].groups[0]->flags |= kGroupBondedNext;
         PDB[0].groups[1]->flags |= kGroupBondedPrev;
         StartTorsion(1);
@@ -44,7 +60,8 @@ class ReviewTorsion : public TorsionViewTest {
     static std::vector<f64> Slots(u16 g, std::initializer_list<int> slots) {
         std::vector<f64> v;
         for (int s : slots)
-            for (int k = 0; k < 3; ++k) v.push_back(PDB[0].groups[g]->coords()[s][k]);
+            for (int k = 0; k < 3; ++k)
+                v.push_back(PDB[0].groups[g]->coords()[s][k]);
         return v;
     }
     static f64 Torsion(u16 g, bool phi) {
@@ -63,8 +80,8 @@ TEST_F(ReviewTorsion, DragToTheRightLowersPhiAndPsiOnTheChosenSide) {
         u8 forward;
     };
     const Case cases[] = {{1, 100, 1}, {1, 100, 0}, {0, 101, 1}, {0, 101, 0}};
-    i16 x = 10;  // each drag starts where the previous one ended
-    for (const Case& c : cases) {
+    i16 x = 10; // each drag starts where the previous one ended
+    for (const Case &c : cases) {
         gTorsion.group = c.group;
         gTorsion.currentTorsion = c.torsion;
         gSetPhiPsiForward = c.forward;
@@ -77,9 +94,12 @@ TEST_F(ReviewTorsion, DragToTheRightLowersPhiAndPsiOnTheChosenSide) {
         headless::QueueDrag(window, Point{x, 50}, Point{static_cast<i16>(x + 20), 50}, 20);
         x = static_cast<i16>(x + 20);
         RealTimeTorsion(0);
-        EXPECT_NEAR(Diff(Torsion(c.group, phi), before), -5, 1e-6) << c.torsion << " " << int(c.forward);
-        EXPECT_EQ(c.forward ? Slots(0, {0, 1}) : Slots(1, {1, 2, 4}), fixedBefore) << c.torsion << int(c.forward);
-        EXPECT_NE(c.forward ? Slots(1, {2}) : Slots(0, {0, 4}), movingBefore) << c.torsion << int(c.forward);
+        EXPECT_NEAR(Diff(Torsion(c.group, phi), before), -5, 1e-6)
+            << c.torsion << " " << int(c.forward);
+        EXPECT_EQ(c.forward ? Slots(0, {0, 1}) : Slots(1, {1, 2, 4}), fixedBefore)
+            << c.torsion << int(c.forward);
+        EXPECT_NE(c.forward ? Slots(1, {2}) : Slots(0, {0, 4}), movingBefore)
+            << c.torsion << int(c.forward);
     }
 }
 
@@ -93,7 +113,7 @@ TEST_F(ReviewTorsion, DecreasingArrowRaisesPhi) {
     RealTimeTorsion(1);
     const f64 turned = Diff(Torsion(1, true), before);
     EXPECT_GT(turned, 0.5);
-    EXPECT_NEAR(turned, std::round(turned), 1e-6);  // whole 1-degree steps
+    EXPECT_NEAR(turned, std::round(turned), 1e-6); // whole 1-degree steps
 }
 
 } // namespace

@@ -8,8 +8,8 @@
 #include "model/transform.h"
 #include "platform/platform.h"
 #include "render/view_motion.h"
-#include "view_gl_fixture.h"
 #include "view_fixture.h"
+#include "view_gl_fixture.h"
 
 namespace ormex::viewtest {
 namespace {
@@ -24,7 +24,8 @@ class ReviewMotion : public ViewTest {
     }
     static void Layer(i16 l, bool movable) {
         NewLayer(l, kLayerVisible | (movable ? kLayerMoves : 0u));
-        for (int i = 0; i < 4; ++i) AddSimple(l, 'G', 4, 4.0 * i + l);
+        for (int i = 0; i < 4; ++i)
+            AddSimple(l, 'G', 4, 4.0 * i + l);
     }
 };
 
@@ -32,17 +33,17 @@ class ReviewMotion : public ViewTest {
 // (ctrl and option together only spin a selected helix; command beats option beats ctrl).
 TEST_F(ReviewMotion, OneDegreePerPixelAboutTheAxisOfTheKeys) {
     struct Case {
-        const char* keys;
+        const char *keys;
         u32 ctrl, option, command;
-        f64 rx, ry, rz;  // expected degrees, applied in the order x, y, z
+        f64 rx, ry, rz; // expected degrees, applied in the order x, y, z
     };
     const i32 dx = 30, dy = 20;
     const Case cases[] = {
-        {"none", 0, 0, 0, dy, dx, 0},        {"ctrl", 1, 0, 0, dy, 0, 0},
-        {"option", 0, 1, 0, 0, dx, 0},       {"command", 0, 0, 1, 0, 0, -dx},
+        {"none", 0, 0, 0, dy, dx, 0},         {"ctrl", 1, 0, 0, dy, 0, 0},
+        {"option", 0, 1, 0, 0, dx, 0},        {"command", 0, 0, 1, 0, 0, -dx},
         {"ctrl+command", 1, 0, 1, 0, 0, -dx}, {"option+command", 0, 1, 1, 0, 0, -dx},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         ResetAllGlobals();
         RenderWithGL = 0;
         gMoveOnlySelection = 0;
@@ -56,7 +57,8 @@ TEST_F(ReviewMotion, OneDegreePerPixelAboutTheAxisOfTheKeys) {
         if (c.ry != 0) M4RotateY(expected, c.ry * M_PI / 180);
         if (c.rz != 0) M4RotateZ(expected, c.rz * M_PI / 180);
         for (int i = 0; i < 5; ++i)
-            for (int k = 0; k < 3; ++k) EXPECT_NEAR(gViewMatrix[i][k], expected[i][k], 1e-12) << c.keys;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(gViewMatrix[i][k], expected[i][k], 1e-12) << c.keys;
         EXPECT_EQ(UndoCode, 2) << c.keys;
     }
 }
@@ -90,8 +92,11 @@ TEST_F(ReviewMotion, SelectionRotationSavesEveryLayersFramePoints) {
 // coloured group takes the group colour.
 TEST_F(ReviewMotion, RecorderFollowsTheOpenGLColourSetUp) {
     NewLayer(0);
-    GroupRecord* g = AddGroup(0, 'A', "ALA", "1",
-                              {{" N  ", 7, 0, 0, 0}, {" CA ", 6, 1, 0, 0}, {" C  ", 6, 2, 0, 0}, {" O  ", 8, 2, 1, 0},
+    GroupRecord *g = AddGroup(0, 'A', "ALA", "1",
+                              {{" N  ", 7, 0, 0, 0},
+                               {" CA ", 6, 1, 0, 0},
+                               {" C  ", 6, 2, 0, 0},
+                               {" O  ", 8, 2, 1, 0},
                                {" CB ", 6, 1, -1, 0}});
     g->backboneColor = Color2Index(RGBColor{0, 65535, 0});
     g->sideColor = blackColorIndex;
@@ -127,7 +132,7 @@ TEST_F(ReviewViewGL, SideBySideStereoProjectsWithTheEyesMatrices) {
     glGetIntegerv(GL_VIEWPORT, vp);
     EXPECT_EQ(vp[2], kW / 2);
     const f64 points[][3] = {{3, 4, 0}, {-2, -5, 1}, {1, 6, -2}};
-    for (const auto& p : points) {
+    for (const auto &p : points) {
         f64 q[3];
         TransformCoord(q, p[0], p[1], p[2], gViewMatrix);
         GLdouble wx, wy, wz;
@@ -169,7 +174,7 @@ TEST_F(ReviewViewGL, SlabPlanesAndFogOfAFrame) {
     GLRender();
     EXPECT_FALSE(glIsEnabled(GL_FOG));
     glGetDoublev(GL_PROJECTION_MATRIX, pr);
-    EXPECT_NEAR(pr[14] / (pr[10] - 1), 10, 1e-4);  // OpenGL keeps single precision
+    EXPECT_NEAR(pr[14] / (pr[10] - 1), 10, 1e-4); // OpenGL keeps single precision
     EXPECT_NEAR(pr[14] / (pr[10] + 1), 2000, 0.1);
 }
 
@@ -191,9 +196,10 @@ TEST_F(ReviewMotion, StereoEyePositions) {
             GL_rendering_stereo_left = left;
             GL_SetCameraPos();
             // eye = -R^T t of the modelview (column-major rotation R, translation t).
-            const f64* m = gCamera.modelview;
+            const f64 *m = gCamera.modelview;
             f64 eye[3];
-            for (int k = 0; k < 3; ++k) eye[k] = -(m[4 * k + 0] * m[12] + m[4 * k + 1] * m[13] + m[4 * k + 2] * m[14]);
+            for (int k = 0; k < 3; ++k)
+                eye[k] = -(m[4 * k + 0] * m[12] + m[4 * k + 1] * m[13] + m[4 * k + 2] * m[14]);
             const f64 ex = d * std::sin(A * M_PI / 360) * (left ? -1 : 1);
             EXPECT_NEAR(eye[0], ex, 1e-6) << mode << left;
             EXPECT_NEAR(eye[1], 0, 1e-9) << mode << left;

@@ -24,48 +24,55 @@ class RibbonGLTest : public ViewGLTest {
         DetectSS(0);
         // Only the ribbon is shown, helix red, strand green, coil blue, faces all in the
         // group's colour.
-        const u32 colour[3] = {Color2Index(RGBColor{65535, 0, 0}), Color2Index(RGBColor{0, 65535, 0}),
+        const u32 colour[3] = {Color2Index(RGBColor{65535, 0, 0}),
+                               Color2Index(RGBColor{0, 65535, 0}),
                                Color2Index(RGBColor{0, 0, 65535})};
-        LayerRecord& L = PDB[0];
+        LayerRecord &L = PDB[0];
         L.flags = kLayerVisible | kLayerRibbon;
         f64 centre[3] = {0, 0, 0};
         u32 n = 0;
         for (u32 i = 0; i < L.nbGroups; ++i) {
-            GroupRecord* g = L.groups[i];
+            GroupRecord *g = L.groups[i];
             g->flags &= ~static_cast<u32>(kGroupShown | kGroupSideChainShown);
             if (!IsAminoAcidKind(g->kind) || (g->flags & (kGroupOXT | kGroupHHT))) continue;
             g->flags |= kGroupRibbon;
-            g->ribbonColor = colour[(g->flags & kGroupStrand) ? 1 : (g->flags & kGroupHelix) ? 0 : 2];
-            for (int k = 0; k < 3; ++k) centre[k] += g->coords()[1][k];
+            g->ribbonColor = colour[(g->flags & kGroupStrand)  ? 1
+                                    : (g->flags & kGroupHelix) ? 0
+                                                               : 2];
+            for (int k = 0; k < 3; ++k)
+                centre[k] += g->coords()[1][k];
             ++n;
         }
-        for (auto& row : Ribbons_Prefs->ownFaceColor)
-            for (u8& own : row) own = 0;
+        for (auto &row : Ribbons_Prefs->ownFaceColor)
+            for (u8 &own : row)
+                own = 0;
         // The view centred on the alpha carbons, about four pixels per angstrom.
-        for (int k = 0; k < 3; ++k) gViewMatrix[3][k] = centre[k] / n;
+        for (int k = 0; k < 3; ++k)
+            gViewMatrix[3][k] = centre[k] / n;
         gViewScale = 4;
         Q3myPointLight[0].on = 1;
     }
     // Whether a pixel within `reach` of the projection of group g's CA has the hue wanted
     // (0 red, 1 green, 2 blue) clearly above the other two.
     bool HueNear(u32 g, int hue, int reach = 4) {
-        const f64* ca = PDB[0].groups[g]->coords()[1];
+        const f64 *ca = PDB[0].groups[g]->coords()[1];
         i16 s[2];
         GL_IntersectScreen(s, ca);
         for (int y = std::max(0, s[1] - reach); y <= std::min(kH - 1, s[1] + reach); ++y)
             for (int x = std::max(0, s[0] - reach); x <= std::min(kW - 1, s[0] + reach); ++x) {
                 const Pixel p = At(x, y);
                 const int c[3] = {p.r, p.g, p.b};
-                if (c[hue] > 40 && c[hue] > 2 * c[(hue + 1) % 3] && c[hue] > 2 * c[(hue + 2) % 3]) return true;
+                if (c[hue] > 40 && c[hue] > 2 * c[(hue + 1) % 3] && c[hue] > 2 * c[(hue + 2) % 3])
+                    return true;
             }
         return false;
     }
     // Share of the residues of class `bit` (0 for coil) whose CA shows the hue.
     f64 Share(u32 bit, int hue) {
         u32 all = 0, seen = 0;
-        const LayerRecord& L = PDB[0];
+        const LayerRecord &L = PDB[0];
         for (u32 i = 1; i + 2 < L.nbGroups; ++i) {
-            const GroupRecord* g = L.groups[i];
+            const GroupRecord *g = L.groups[i];
             if (!IsAminoAcidKind(g->kind) || (g->flags & (kGroupOXT | kGroupHHT))) continue;
             const u32 cls = g->flags & (kGroupHelix | kGroupStrand);
             if (cls != bit) continue;
@@ -77,7 +84,8 @@ class RibbonGLTest : public ViewGLTest {
     int Background() {
         int n = 0;
         for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) n += At(x, y).Sum() == 0;
+            for (int x = 0; x < kW; ++x)
+                n += At(x, y).Sum() == 0;
         return n;
     }
 };

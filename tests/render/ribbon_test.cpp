@@ -30,15 +30,16 @@ class RibbonTest : public ViewTest {
     }
     // A chain of n residues of the given classes ('H' helix, 'E' strand, '-' coil), every
     // residue showing its ribbon in red.
-    void Chain(const std::string& classes) {
+    void Chain(const std::string &classes) {
         std::vector<Torsions> t;
-        for (char c : classes) t.push_back(c == 'H' ? kHelix : kStrand);
+        for (char c : classes)
+            t.push_back(c == 'H' ? kHelix : kStrand);
         if (PDB[0].groups) DestroyLayer(0);
         sstest::BuildChain(0, t);
-        LayerRecord& L = PDB[0];
+        LayerRecord &L = PDB[0];
         L.flags |= kLayerRibbon;
         for (u32 i = 0; i < L.nbGroups; ++i) {
-            GroupRecord* g = L.groups[i];
+            GroupRecord *g = L.groups[i];
             g->flags |= kGroupRibbon;
             if (classes[i] == 'H') g->flags |= kGroupHelix;
             if (classes[i] == 'E') g->flags |= kGroupStrand;
@@ -47,7 +48,7 @@ class RibbonTest : public ViewTest {
     }
     std::vector<RecordedCall> Pieces(RibbonPiece p) const {
         std::vector<RecordedCall> out;
-        for (const auto& c : rec.calls)
+        for (const auto &c : rec.calls)
             if (c.kind == RecordKind::Triangle && c.piece == p) out.push_back(c);
         return out;
     }
@@ -56,10 +57,12 @@ class RibbonTest : public ViewTest {
     size_t EndCaps() const { return Pieces(RibbonPiece::EndCap).size() / 10; }
     // Every point recorded (triangles and lines) lies within `limit` of the origin.
     bool AllWithin(f64 limit) const {
-        for (const auto& c : rec.calls) {
-            const f64* ps[3] = {c.p1, c.p2, c.p3};
-            for (const f64* p : ps)
-                if (!(std::fabs(p[0]) < limit && std::fabs(p[1]) < limit && std::fabs(p[2]) < limit)) return false;
+        for (const auto &c : rec.calls) {
+            const f64 *ps[3] = {c.p1, c.p2, c.p3};
+            for (const f64 *p : ps)
+                if (!(std::fabs(p[0]) < limit && std::fabs(p[1]) < limit &&
+                      std::fabs(p[2]) < limit))
+                    return false;
         }
         return true;
     }
@@ -72,11 +75,12 @@ TEST(RibbonSections, RotateAroundAxisPlacesTheScaledTemplate) {
     const f64 a[3] = {0, 0, 0}, b[3] = {1, 0, 0}, c[3] = {0, 0, -1};
     RibbonShape s;
     rotateAroundAxis(a, b, &s, c, 0, 2, 0.5);
-    const f64 want[12][3] = {{0, 0.25, 0},  {-0.65, 0.25, 0}, {-1, 0.25, 0}, {-1, -0.25, 0}, {-0.65, -0.25, 0},
-                             {0, -0.25, 0}, {0.65, -0.25, 0}, {1, -0.25, 0}, {1, 0.25, 0},   {0.65, 0.25, 0},
-                             {0, 0, 0},     {-1, 0, 0}};
+    const f64 want[12][3] = {{0, 0.25, 0},      {-0.65, 0.25, 0}, {-1, 0.25, 0},    {-1, -0.25, 0},
+                             {-0.65, -0.25, 0}, {0, -0.25, 0},    {0.65, -0.25, 0}, {1, -0.25, 0},
+                             {1, 0.25, 0},      {0.65, 0.25, 0},  {0, 0, 0},        {-1, 0, 0}};
     for (int k = 0; k < 12; ++k)
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(s.points[k][i], want[k][i]) << k << "," << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(s.points[k][i], want[k][i]) << k << "," << i;
     EXPECT_EQ(s.inNormals[10][0], 0);
     EXPECT_EQ(s.inNormals[10][1], 0);
     EXPECT_EQ(s.inNormals[10][2], 1);
@@ -89,7 +93,7 @@ TEST(RibbonSections, KindsScalesAndNormals) {
     const f64 a[3] = {0, 0, 0}, b[3] = {1, 0, 0}, c[3] = {0, 0, -1};
     RibbonShape round, rev, seven, big;
     rotateAroundAxis(a, b, &round, c, 2, 2, 0.5);
-    EXPECT_EQ(round.points[11][0], -2);  // the round template's axis point is twice as far
+    EXPECT_EQ(round.points[11][0], -2); // the round template's axis point is twice as far
     rotateAroundAxis(a, b, &rev, c, 3, 2, 0.5);
     rotateAroundAxis(a, b, &seven, c, 7, 2, 0.5);
     for (int k = 0; k < 12; ++k)
@@ -102,7 +106,7 @@ TEST(RibbonSections, KindsScalesAndNormals) {
     rotateAroundAxis(a, b, &big, c, 1, 4, 3);
     EXPECT_DOUBLE_EQ(big.points[1][0], -0.325 * 4);
     EXPECT_DOUBLE_EQ(big.points[1][1], 0.25 * 3);
-    const f64* n = big.inNormals[1];
+    const f64 *n = big.inNormals[1];
     EXPECT_NEAR(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1.0, 1e-9);
 }
 
@@ -110,28 +114,31 @@ TEST(RibbonSections, ComputeNormalStaysFiniteForCollinearPoints) {
     const struct {
         f64 a[3], b[3], c[3];
     } cases[] = {
-        {{0, 0, 0}, {1, 0, 0}, {0, 0, -1}},  // plain
-        {{0, 0, 0}, {1, 0, 0}, {3, 0, 0}},   // collinear
-        {{1, 2, 3}, {1, 2, 3}, {4, 5, 6}},   // a = b
-        {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}},   // all three equal
+        {{0, 0, 0}, {1, 0, 0}, {0, 0, -1}}, // plain
+        {{0, 0, 0}, {1, 0, 0}, {3, 0, 0}},  // collinear
+        {{1, 2, 3}, {1, 2, 3}, {4, 5, 6}},  // a = b
+        {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}},  // all three equal
     };
-    for (const auto& t : cases) {
+    for (const auto &t : cases) {
         f64 out[3];
         ComputeNormal(out, t.a, t.b, t.c, 2.0);
         const f64 d[3] = {out[0] - t.a[0], out[1] - t.a[1], out[2] - t.a[2]};
-        for (f64 v : out) EXPECT_TRUE(std::isfinite(v));
+        for (f64 v : out)
+            EXPECT_TRUE(std::isfinite(v));
         EXPECT_NEAR(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), 2.0, 1e-9);
         const f64 u[3] = {t.b[0] - t.a[0], t.b[1] - t.a[1], t.b[2] - t.a[2]};
-        EXPECT_NEAR(d[0] * u[0] + d[1] * u[1] + d[2] * u[2], 0.0, 1e-9) << "at right angles to b - a";
+        EXPECT_NEAR(d[0] * u[0] + d[1] * u[1] + d[2] * u[2], 0.0, 1e-9)
+            << "at right angles to b - a";
     }
     f64 out[3];
     const f64 a[3] = {0, 0, 0}, b[3] = {1, 0, 0}, c[3] = {0, 0, -1};
     ComputeNormal(out, a, b, c, 1.0);
-    EXPECT_EQ(out[1], -1);  // (c - a) x (b - a)
+    EXPECT_EQ(out[1], -1); // (c - a) x (b - a)
     RibbonShape s;
-    rotateAroundAxis(a, b, &s, b, 0, 2, 0.5);  // c on the axis: still a finite section
-    for (const auto& p : s.points)
-        for (f64 v : p) EXPECT_TRUE(std::isfinite(v));
+    rotateAroundAxis(a, b, &s, b, 0, 2, 0.5); // c on the axis: still a finite section
+    for (const auto &p : s.points)
+        for (f64 v : p)
+            EXPECT_TRUE(std::isfinite(v));
 }
 
 // ------------------------------------------------------------------ line ribbon
@@ -157,7 +164,8 @@ TEST_F(RibbonTest, LineCountsStepsAndLinks) {
     Ribbons_Prefs->strandCount = 1;
     DrawSplines(0);
     EXPECT_EQ(rec.Count(RecordKind::Line), 5u * 6u + 4u);
-    for (const auto& c : rec.calls) EXPECT_EQ(c.colour, red);
+    for (const auto &c : rec.calls)
+        EXPECT_EQ(c.colour, red);
 }
 
 TEST_F(RibbonTest, LinesWhileMovingAndAnEditedLineCount) {
@@ -184,18 +192,18 @@ TEST_F(RibbonTest, AChainBreakStartsAFreshRunWithoutALink) {
     // Links inside runs only: 3 + 1.
     EXPECT_EQ(rec.Count(RecordKind::Line), 6u * 3u + 4u);
     // The second run starts at N of group 4 (its first frame moved onto N).
-    const f64* n4 = PDB[0].groups[4]->coords()[0];
+    const f64 *n4 = PDB[0].groups[4]->coords()[0];
     const auto lines = rec.Of(RecordKind::Line);
-    const RecordedCall& first = lines[4 * 3 + 3];
+    const RecordedCall &first = lines[4 * 3 + 3];
     EXPECT_NEAR(first.p1[0], n4[0], 1e-3);
     EXPECT_NEAR(first.p1[1], n4[1], 1e-3);
     EXPECT_NEAR(first.p1[2], n4[2], 1e-3);
 }
 
 TEST_F(RibbonTest, AnUndefinedAtomBreaksTheRibbonInsteadOfSendingItAway) {
-    for (int slot : {1, 3}) {  // CA, then O
+    for (int slot : {1, 3}) { // CA, then O
         Chain("HHHHHHHHHH");
-        f64* p = PDB[0].groups[5]->coords()[slot];
+        f64 *p = PDB[0].groups[5]->coords()[slot];
         p[0] = p[1] = p[2] = kUndefinedCoord;
         DrawSplines(0);
         EXPECT_GT(rec.Count(RecordKind::Line), 0u);
@@ -221,9 +229,10 @@ TEST_F(RibbonTest, ASingleRunOfCoil) {
     EXPECT_EQ(Bands(), 5u * 3u + 4u + 1u);
     EXPECT_EQ(StartCaps(), 2u);
     EXPECT_EQ(EndCaps(), 2u);
-    for (const auto& c : rec.Of(RecordKind::Triangle)) EXPECT_EQ(c.ribbonClass, kRibbonCoil);
+    for (const auto &c : rec.Of(RecordKind::Triangle))
+        EXPECT_EQ(c.ribbonClass, kRibbonCoil);
     // The start cap sits at N of the first residue.
-    const f64* n0 = PDB[0].groups[0]->coords()[0];
+    const f64 *n0 = PDB[0].groups[0]->coords()[0];
     const RecordedCall cap = Pieces(RibbonPiece::StartCap)[0];
     EXPECT_NEAR(cap.p1[0], n0[0], 1e-3);
     EXPECT_NEAR(cap.p1[1], n0[1], 1e-3);
@@ -231,9 +240,10 @@ TEST_F(RibbonTest, ASingleRunOfCoil) {
 }
 
 // Width of a cap: the largest distance of its outline points from its centre.
-f64 CapRadius(const std::vector<RecordedCall>& cap, size_t first) {
+f64 CapRadius(const std::vector<RecordedCall> &cap, size_t first) {
     f64 r = 0;
-    for (size_t t = first; t < first + 10; ++t) r = std::max(r, Dist(cap[t].p1, cap[t].p2));
+    for (size_t t = first; t < first + 10; ++t)
+        r = std::max(r, Dist(cap[t].p1, cap[t].p2));
     return r;
 }
 
@@ -243,7 +253,7 @@ TEST_F(RibbonTest, StrandToCoilEndsInAnArrowHeadOf175Percent) {
     // The strand's last residue (3) leaves out its last step and caps the body where the
     // head begins; the head's back is a start cap on a section 175 % wide.
     const auto starts = Pieces(RibbonPiece::StartCap);
-    ASSERT_EQ(starts.size() / 10, 3u);  // run start, back of the head, run end extension
+    ASSERT_EQ(starts.size() / 10, 3u); // run start, back of the head, run end extension
     EXPECT_NEAR(CapRadius(starts, 10), std::hypot(3.5 / 2, 0.5 / 2), 1e-3);
     EXPECT_EQ(starts[10].ribbonClass, kRibbonStrand);
     EXPECT_EQ(Bands(), 9u * 3u - 1u + 8u + 1u);
@@ -265,11 +275,12 @@ TEST_F(RibbonTest, AStrandAtTheEndOfAChainEndsInAPointedHead) {
     EXPECT_NEAR(Dist(s.points[2], s.points[7]), std::hypot(3.5, 0.875), 1e-9);
     const auto ends = Pieces(RibbonPiece::EndCap);
     ASSERT_EQ(ends.size(), 10u);
-    const f64* tipCentre = ends[0].p1;
+    const f64 *tipCentre = ends[0].p1;
     EXPECT_NEAR(Dist(tipCentre, a), 1.5, 1e-9);
     EXPECT_NEAR(tipCentre[2], a[2] - 1.5, 1e-9);
     f64 r = 0;
-    for (const auto& t : ends) r = std::max(r, Dist(t.p1, t.p2));
+    for (const auto &t : ends)
+        r = std::max(r, Dist(t.p1, t.p2));
     EXPECT_NEAR(r, std::hypot(0.25, 0.0625), 1e-9);
 }
 
@@ -278,7 +289,7 @@ TEST_F(RibbonTest, AChainBreakCapsBothSides) {
     PDB[0].groups[5]->flags &= ~static_cast<u32>(kGroupBondedNext);
     PDB[0].groups[6]->flags &= ~static_cast<u32>(kGroupBondedPrev);
     DrawRibbon(0);
-    EXPECT_EQ(StartCaps(), 4u);  // two runs, each with its start and its end extension
+    EXPECT_EQ(StartCaps(), 4u); // two runs, each with its start and its end extension
     EXPECT_EQ(EndCaps(), 4u);
 }
 
@@ -294,14 +305,14 @@ TEST_F(RibbonTest, AHiddenResidueInsideAHelixCutsTheRibbon) {
 
 TEST_F(RibbonTest, TheLastGroupsFlagsAreLeftAsTheyWere) {
     Chain("EEEEE");
-    GroupRecord* last = PDB[0].groups[4];
-    last->flags |= kGroupBondedNext;  // as a loader may leave it
+    GroupRecord *last = PDB[0].groups[4];
+    last->flags |= kGroupBondedNext; // as a loader may leave it
     const u32 before = last->flags;
     DrawRibbon(0);
     EXPECT_EQ(last->flags, before);
     Chain("E");
     const u32 one = PDB[0].groups[0]->flags;
-    DrawRibbon(0);  // one group: nothing drawn, an early way out
+    DrawRibbon(0); // one group: nothing drawn, an early way out
     EXPECT_EQ(PDB[0].groups[0]->flags, one);
 }
 
@@ -309,15 +320,18 @@ TEST_F(RibbonTest, HelixBandsHaveGreySidesAndTheGroupColourElsewhere) {
     Chain("HHHHHH");
     DrawRibbon(0);
     size_t grey = 0, redFaces = 0;
-    for (const auto& t : Pieces(RibbonPiece::Band)) {
+    for (const auto &t : Pieces(RibbonPiece::Band)) {
         if (t.ribbonClass != kRibbonHelix) continue;
-        if (std::fabs(t.rgb[0] - 52428 / 65535.f) < 1e-6 && std::fabs(t.rgb[1] - t.rgb[0]) < 1e-6) ++grey;
-        else if (t.rgb[0] > 0.99f && t.rgb[1] < 0.01f && t.rgb[2] < 0.01f) ++redFaces;
+        if (std::fabs(t.rgb[0] - 52428 / 65535.f) < 1e-6 && std::fabs(t.rgb[1] - t.rgb[0]) < 1e-6)
+            ++grey;
+        else if (t.rgb[0] > 0.99f && t.rgb[1] < 0.01f && t.rgb[2] < 0.01f)
+            ++redFaces;
     }
     // Faces 3 and 8 (four triangles of twenty) are the sides.
     EXPECT_GT(grey, 0u);
     EXPECT_EQ(grey * 4, redFaces);
-    for (const auto& t : Pieces(RibbonPiece::StartCap)) EXPECT_NEAR(t.rgb[0], 52428 / 65535.f, 1e-6);
+    for (const auto &t : Pieces(RibbonPiece::StartCap))
+        EXPECT_NEAR(t.rgb[0], 52428 / 65535.f, 1e-6);
 }
 
 TEST_F(RibbonTest, OnlyDrawingBackEndsGetTriangles) {
@@ -353,8 +367,10 @@ TEST(RibbonPov, ABandIsTwentySmoothTriangles) {
     const std::string band = PovBandText(a, b);
     EXPECT_EQ(std::count(band.begin(), band.end(), '\n'), 20);
     EXPECT_EQ(band.rfind("smooth_triangle {<1.000,1.750,-2.500>", 0), 0u) << band.substr(0, 80);
-    EXPECT_NE(band.find("texture{pigment{ colour red 1.00 green 0.50 blue 0.00} finish{ RIBBON_FINISH }}}\n"),
-              std::string::npos);
+    EXPECT_NE(
+        band.find(
+            "texture{pigment{ colour red 1.00 green 0.50 blue 0.00} finish{ RIBBON_FINISH }}}\n"),
+        std::string::npos);
     const std::string cap = PovCapText(a, 1);
     EXPECT_EQ(std::count(cap.begin(), cap.end(), '\n'), 10);
     EXPECT_EQ(cap.rfind("smooth_triangle {<1.000,2.000,-2.500>", 0), 0u) << cap.substr(0, 80);

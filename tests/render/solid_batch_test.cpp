@@ -24,7 +24,7 @@ struct Instance {
     enum Kind { Ball, Sphere, Stick, Dashed } kind;
     f32 colour[3];
     f64 a[3];
-    f64 b[3];  // stick end; for balls b[0] is the scale
+    f64 b[3]; // stick end; for balls b[0] is the scale
 };
 
 class SolidBatchTest : public ::testing::Test {
@@ -33,7 +33,8 @@ class SolidBatchTest : public ::testing::Test {
     void SetUp() override {
         ResetAllGlobals();
         context = CreateOffscreenGLContext(kW, kH);
-        if (!context || !SetCurrentGLContext(context)) GTEST_SKIP() << "no off-screen OpenGL context on this machine";
+        if (!context || !SetCurrentGLContext(context))
+            GTEST_SKIP() << "no off-screen OpenGL context on this machine";
         Q3DatomRadius = 1.2;
         Q3DbondRadius = 0.35;
         Q3DhbondRadius = 0.3;
@@ -84,33 +85,46 @@ class SolidBatchTest : public ::testing::Test {
         return out;
     }
 
-    std::vector<u8> Bulk(const std::vector<Instance>& scene, f64 distance, GLenum shading, bool mirror = false) {
+    std::vector<u8> Bulk(const std::vector<Instance> &scene, f64 distance, GLenum shading,
+                         bool mirror = false) {
         Camera(distance, shading, mirror);
         BeginSolids();
-        for (const Instance& i : scene) {
+        for (const Instance &i : scene) {
             switch (i.kind) {
-            case Instance::Ball: AddSolidBall(kSolidBall, i.colour, i.a[0], i.a[1], i.a[2], i.b[0]); break;
-            case Instance::Sphere: AddSolidBall(kSolidSphere, i.colour, i.a[0], i.a[1], i.a[2], i.b[0]); break;
-            case Instance::Stick: AddSolidStick(false, i.colour, i.a, i.b); break;
-            case Instance::Dashed: AddSolidStick(true, i.colour, i.a, i.b); break;
+            case Instance::Ball:
+                AddSolidBall(kSolidBall, i.colour, i.a[0], i.a[1], i.a[2], i.b[0]);
+                break;
+            case Instance::Sphere:
+                AddSolidBall(kSolidSphere, i.colour, i.a[0], i.a[1], i.a[2], i.b[0]);
+                break;
+            case Instance::Stick:
+                AddSolidStick(false, i.colour, i.a, i.b);
+                break;
+            case Instance::Dashed:
+                AddSolidStick(true, i.colour, i.a, i.b);
+                break;
             }
         }
         EndSolids();
         return Read();
     }
 
-    std::vector<u8> OneByOne(const std::vector<Instance>& scene, f64 distance, GLenum shading, bool mirror = false) {
+    std::vector<u8> OneByOne(const std::vector<Instance> &scene, f64 distance, GLenum shading,
+                             bool mirror = false) {
         Camera(distance, shading, mirror);
-        GLUquadric* q = gluNewQuadric();
-        for (const Instance& i : scene) {
+        GLUquadric *q = gluNewQuadric();
+        for (const Instance &i : scene) {
             glColor3f(i.colour[0], i.colour[1], i.colour[2]);
             glPushMatrix();
             if (i.kind == Instance::Ball || i.kind == Instance::Sphere) {
                 const f32 r = static_cast<f32>(i.b[0]);
-                glTranslatef(static_cast<f32>(i.a[0]), static_cast<f32>(i.a[1]), static_cast<f32>(i.a[2]));
+                glTranslatef(static_cast<f32>(i.a[0]), static_cast<f32>(i.a[1]),
+                             static_cast<f32>(i.a[2]));
                 glScalef(r, r, r);
-                if (i.kind == Instance::Ball) gluSphere(q, Q3DatomRadius, atomSmoothness, atomSmoothness);
-                else gluSphere(q, 1.0, spacefillAtomSmoothness, spacefillAtomSmoothness);
+                if (i.kind == Instance::Ball)
+                    gluSphere(q, Q3DatomRadius, atomSmoothness, atomSmoothness);
+                else
+                    gluSphere(q, 1.0, spacefillAtomSmoothness, spacefillAtomSmoothness);
             } else {
                 const f64 d[3] = {i.b[0] - i.a[0], i.b[1] - i.a[1], i.b[2] - i.a[2]};
                 const f64 L = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
@@ -125,7 +139,8 @@ class SolidBatchTest : public ::testing::Test {
                     for (int k = 0; k < 5; ++k) {
                         glPushMatrix();
                         glTranslatef(0, 0, static_cast<f32>(2 * k + 1) / 11.0f);
-                        gluCylinder(q, Q3DhbondRadius, Q3DhbondRadius, 1.0 / 9.0, bondSmoothness, bondSmoothness);
+                        gluCylinder(q, Q3DhbondRadius, Q3DhbondRadius, 1.0 / 9.0, bondSmoothness,
+                                    bondSmoothness);
                         glPopMatrix();
                     }
                 }
@@ -138,17 +153,18 @@ class SolidBatchTest : public ::testing::Test {
 };
 
 struct Difference {
-    int covered = 0;  // pixels not background in the reference
+    int covered = 0; // pixels not background in the reference
     int coveredOther = 0;
-    int off = 0;      // pixels whose largest channel difference is above 3
+    int off = 0; // pixels whose largest channel difference is above 3
     int worst = 0;
 };
 
-Difference Compare(const std::vector<u8>& ref, const std::vector<u8>& got) {
+Difference Compare(const std::vector<u8> &ref, const std::vector<u8> &got) {
     Difference d;
     for (size_t p = 0; p < ref.size(); p += 3) {
         int worst = 0;
-        for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(ref[p + k] - got[p + k]));
+        for (int k = 0; k < 3; ++k)
+            worst = std::max(worst, std::abs(ref[p + k] - got[p + k]));
         d.covered += (ref[p] | ref[p + 1] | ref[p + 2]) != 0;
         d.coveredOther += (got[p] | got[p + 1] | got[p + 2]) != 0;
         d.off += worst > 3;
@@ -191,15 +207,16 @@ TEST_F(SolidBatchTest, LargeShapesDrawAsTheQuadricsDidSmoothAndFlat) {
 // shows through the cut as it always did.
 TEST_F(SolidBatchTest, CulledBackFacesNeverShow) {
     struct Case {
-        const char* what;
+        const char *what;
         bool mirror;
         std::vector<Instance> scene;
     };
     std::vector<Instance> cut = LargeScene();
     // Spans 26 to 32 in depth; the near plane is 10 in front of the eye at 40.
     cut.push_back({Instance::Sphere, {1, 1, 0.4f}, {1, 1, 29}, {3, 0, 0}});
-    const Case cases[] = {{"mirrored camera", true, LargeScene()}, {"sphere cut by the near plane", false, cut}};
-    for (const Case& c : cases) {
+    const Case cases[] = {{"mirrored camera", true, LargeScene()},
+                          {"sphere cut by the near plane", false, cut}};
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const auto ref = OneByOne(c.scene, 40, GL_SMOOTH, c.mirror);
         const auto got = Bulk(c.scene, 40, GL_SMOOTH, c.mirror);
@@ -221,10 +238,12 @@ TEST_F(SolidBatchTest, DistantShapesKeepTheirCoverageAndColour) {
         std::vector<Instance> scene;
         for (int i = 0; i < 32; ++i)
             for (int j = 0; j < 26; ++j) {
-                const f64 x = scale * (-157 + 10 * i), y = scale * (-123 + 10 * j), z = (i * 7 + j * 3) % 11 - 5.0;
+                const f64 x = scale * (-157 + 10 * i), y = scale * (-123 + 10 * j),
+                          z = (i * 7 + j * 3) % 11 - 5.0;
                 const f32 c[3] = {0.3f + 0.03f * (i % 20), 0.9f - 0.03f * (j % 20), 0.5f};
                 scene.push_back({Instance::Ball, {c[0], c[1], c[2]}, {x, y, z}, {1, 0, 0}});
-                scene.push_back({Instance::Stick, {c[1], c[0], c[2]}, {x, y, z}, {x + 6, y + 4, z - 3}});
+                scene.push_back(
+                    {Instance::Stick, {c[1], c[0], c[2]}, {x, y, z}, {x + 6, y + 4, z - 3}});
             }
         const auto ref = OneByOne(scene, 400 * scale, GL_SMOOTH);
         const auto got = Bulk(scene, 400 * scale, GL_SMOOTH);
@@ -238,7 +257,7 @@ TEST_F(SolidBatchTest, DistantShapesKeepTheirCoverageAndColour) {
         }
         EXPECT_NEAR(static_cast<f64>(sumGot), static_cast<f64>(sumRef), sumRef * 0.04);
         // Columns at the edges of the view are covered as in the reference.
-        auto edgeCount = [](const std::vector<u8>& img) {
+        auto edgeCount = [](const std::vector<u8> &img) {
             int n = 0;
             for (int y = 0; y < kH; ++y)
                 for (int x : {0, 1, kW - 2, kW - 1}) {
@@ -261,20 +280,24 @@ TEST(SolidMeshes, QuadricSphereLiesOnTheSphereWithOutwardNormalsAndFaces) {
         ASSERT_EQ(m.Vertices(), static_cast<size_t>(2 + (n - 1) * n));
         ASSERT_EQ(m.triangles.size(), static_cast<size_t>(3 * 2 * n * (n - 1)));
         for (size_t v = 0; v < m.Vertices(); ++v) {
-            const f32* p = &m.pos[3 * v];
-            const f32* q = &m.normal[3 * v];
+            const f32 *p = &m.pos[3 * v];
+            const f32 *q = &m.normal[3 * v];
             EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 2.5, 1e-5);
-            for (int k = 0; k < 3; ++k) EXPECT_NEAR(q[k], p[k] / 2.5, 1e-5);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(q[k], p[k] / 2.5, 1e-5);
         }
         // Every face is wound alike (counter-clockwise seen from outside) and none is empty.
         for (size_t t = 0; t < m.triangles.size(); t += 3) {
-            const f32* a = &m.pos[3 * m.triangles[t]];
-            const f32* b = &m.pos[3 * m.triangles[t + 1]];
-            const f32* c = &m.pos[3 * m.triangles[t + 2]];
-            const f64 u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-            const f64 cross[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+            const f32 *a = &m.pos[3 * m.triangles[t]];
+            const f32 *b = &m.pos[3 * m.triangles[t + 1]];
+            const f32 *c = &m.pos[3 * m.triangles[t + 2]];
+            const f64 u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]},
+                      w[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+            const f64 cross[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                                  u[0] * w[1] - u[1] * w[0]};
             const f64 centre[3] = {a[0] + b[0] + c[0], a[1] + b[1] + c[1], a[2] + b[2] + c[2]};
-            EXPECT_GT(cross[0] * centre[0] + cross[1] * centre[1] + cross[2] * centre[2], 1e-6) << t / 3;
+            EXPECT_GT(cross[0] * centre[0] + cross[1] * centre[1] + cross[2] * centre[2], 1e-6)
+                << t / 3;
         }
     }
     EXPECT_TRUE(QuadricSphereMesh(1, 1, 5).triangles.empty());
@@ -286,8 +309,8 @@ TEST(SolidMeshes, QuadricCylinderIsOpenAndOutward) {
     ASSERT_EQ(m.Vertices(), 3u * 7u);
     ASSERT_EQ(m.triangles.size(), 3u * 2u * 7u * 2u);
     for (size_t v = 0; v < m.Vertices(); ++v) {
-        const f32* p = &m.pos[3 * v];
-        const f32* q = &m.normal[3 * v];
+        const f32 *p = &m.pos[3 * v];
+        const f32 *q = &m.normal[3 * v];
         EXPECT_NEAR(std::hypot(p[0], p[1]), 0.2, 1e-6);
         EXPECT_TRUE(p[2] == 0 || std::fabs(p[2] - 0.5) < 1e-6 || std::fabs(p[2] - 1) < 1e-6);
         EXPECT_NEAR(q[0], p[0] / 0.2, 1e-5);
@@ -315,7 +338,7 @@ TEST(SolidMeshes, SlicesFollowTheSizeOnScreen) {
         }
         previous = n;
     }
-    EXPECT_EQ(SlicesForPixelRadius(3, 0.1), 3);  // coarser settings are left alone
+    EXPECT_EQ(SlicesForPixelRadius(3, 0.1), 3); // coarser settings are left alone
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 // shown, gBusy is clear, the slab has its own planes again and no pass is running.
 #include <stdio.h>
 
+#include "core/redraw.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "core/redraw.h"
 #include "render/scene_internal.h"
 #include "view_fixture.h"
 
@@ -22,7 +22,7 @@ AtTheNote gSeen;
 
 // The headless back end writes each note to its message stream: this stream notes what
 // the program's state was at that moment.
-ssize_t NoteWriter(void*, const char* buf, size_t size) {
+ssize_t NoteWriter(void *, const char *buf, size_t size) {
     gSeen.text.append(buf, size);
     if (gSeen.text.find("no hardware stereo") != std::string::npos && gSeen.notes == 0) {
         ++gSeen.notes;
@@ -35,7 +35,7 @@ ssize_t NoteWriter(void*, const char* buf, size_t size) {
 }
 
 class StereoNoteTest : public ViewTest {
-protected:
+  protected:
     void SetUp() override {
         ViewTest::SetUp();
         gRenderRecorder = nullptr;
@@ -60,14 +60,14 @@ protected:
         ctx = nullptr;
         ViewTest::TearDown();
     }
-    FILE* stream_ = nullptr;
+    FILE *stream_ = nullptr;
 };
 
 TEST_F(StereoNoteTest, TheNoteComesAfterTheFrame) {
     NewLayer(0);
     AddGroup(0, kKindHetero, "HOH", "1", {{" O  ", 8, 0, 0, 0}});
     gStereoDisplay = 1;
-    gStereoType = 2;  // needs quad buffers, which Mesa's contexts never have
+    gStereoType = 2; // needs quad buffers, which Mesa's contexts never have
     slab = 1;
     slabMin = -3;
     slabMax = 3;

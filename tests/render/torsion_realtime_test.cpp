@@ -19,35 +19,46 @@ class RealTimeTorsionTest : public TorsionViewTest {
         TorsionViewTest::SetUp();
         if (HasFatalFailure()) return;
         // A lysine with ideal geometry: N, CA, C, O, CB, CG, CD, CE, NZ.
-        GroupRecord* g = AddResidueGeometry();
+        GroupRecord *g = AddResidueGeometry();
         (void)g;
         StartTorsion(4);
         gTorsion.group = 0;
     }
-    static GroupRecord* AddResidueGeometry() {
-        GroupRecord* g = AddGroup(0, 'K', "LYS", "1",
-                                  {{" N  ", 7, 0, 0, 0}, {" CA ", 6, 1.458, 0, 0}, {" C  ", 6, 0, 0, 0}, {" O  ", 8, 0, 0, 0},
-                                   {" CB ", 6, 0, 0, 0}, {" CG ", 6, 0, 0, 0}, {" CD ", 6, 0, 0, 0}, {" CE ", 6, 0, 0, 0},
+    static GroupRecord *AddResidueGeometry() {
+        GroupRecord *g = AddGroup(0, 'K', "LYS", "1",
+                                  {{" N  ", 7, 0, 0, 0},
+                                   {" CA ", 6, 1.458, 0, 0},
+                                   {" C  ", 6, 0, 0, 0},
+                                   {" O  ", 8, 0, 0, 0},
+                                   {" CB ", 6, 0, 0, 0},
+                                   {" CG ", 6, 0, 0, 0},
+                                   {" CD ", 6, 0, 0, 0},
+                                   {" CE ", 6, 0, 0, 0},
                                    {" NZ ", 7, 0, 0, 0}});
         f64(*p)[3] = g->coords();
         auto put = [&](int slot, std::array<f64, 3> v) {
-            for (int k = 0; k < 3; ++k) p[slot][k] = v[k];
+            for (int k = 0; k < 3; ++k)
+                p[slot][k] = v[k];
         };
-        put(2, AddAtomC(p[1][0], p[1][1], p[1][2], p[0][0], p[0][1], p[0][2], 0, 1, 0, 1.525, 111, 60));
-        put(3, AddAtomC(p[2][0], p[2][1], p[2][2], p[1][0], p[1][1], p[1][2], p[0][0], p[0][1], p[0][2], 1.23, 120, 0));
-        put(4, AddAtomC(p[1][0], p[1][1], p[1][2], p[0][0], p[0][1], p[0][2], p[2][0], p[2][1], p[2][2], 1.53, 110, -122));
+        put(2, AddAtomC(p[1][0], p[1][1], p[1][2], p[0][0], p[0][1], p[0][2], 0, 1, 0, 1.525, 111,
+                        60));
+        put(3, AddAtomC(p[2][0], p[2][1], p[2][2], p[1][0], p[1][1], p[1][2], p[0][0], p[0][1],
+                        p[0][2], 1.23, 120, 0));
+        put(4, AddAtomC(p[1][0], p[1][1], p[1][2], p[0][0], p[0][1], p[0][2], p[2][0], p[2][1],
+                        p[2][2], 1.53, 110, -122));
         const int chain[5][3] = {{5, 4, 1}, {6, 5, 4}, {7, 6, 5}, {8, 7, 6}, {0, 0, 0}};
         const int back[4] = {0, 1, 4, 5};
         for (int i = 0; i < 4; ++i) {
             const int s = chain[i][0], a = chain[i][1], b = chain[i][2], c = back[i];
-            put(s, AddAtomC(p[a][0], p[a][1], p[a][2], p[b][0], p[b][1], p[b][2], p[c][0], p[c][1], p[c][2], 1.52, 112, 180));
+            put(s, AddAtomC(p[a][0], p[a][1], p[a][2], p[b][0], p[b][1], p[b][2], p[c][0], p[c][1],
+                            p[c][2], 1.52, 112, 180));
         }
         return g;
     }
     static f64 Chi2() {
         const f64(*p)[3] = PDB[0].groups[0]->coords();
-        return torchk(p[1][0], p[1][1], p[1][2], p[4][0], p[4][1], p[4][2], p[5][0], p[5][1], p[5][2], p[6][0],
-                      p[6][1], p[6][2]);
+        return torchk(p[1][0], p[1][1], p[1][2], p[4][0], p[4][1], p[4][2], p[5][0], p[5][1],
+                      p[5][2], p[6][0], p[6][1], p[6][2]);
     }
     static f64 Phi() {
         f64 phi, psi;
@@ -58,7 +69,8 @@ class RealTimeTorsionTest : public TorsionViewTest {
 
 TEST_F(RealTimeTorsionTest, ArrowStepsGrowWhileHeld) {
     f64 total = 0;
-    for (u32 k = 0; k < 15; ++k) total += TorsionArrowStep(k);
+    for (u32 k = 0; k < 15; ++k)
+        total += TorsionArrowStep(k);
     EXPECT_EQ(total, 6 * 1 + 5 * 5 + 4 * 10);
 }
 
@@ -88,12 +100,13 @@ TEST_F(RealTimeTorsionTest, LettingTheKeyGoStopsTheTurn) {
 TEST_F(RealTimeTorsionTest, PhiStepsDropOnlyTheMovedGroupsHbondsAndRedetectThem) {
     // Two more residues after the lysine would be needed for a chain; here phi of a
     // second residue built after the first.
-    GroupRecord* g1 = AddResidueGeometry();
-    for (u32 s = 0; s < g1->atomCount; ++s) g1->coords()[s][0] += 3.8;
+    GroupRecord *g1 = AddResidueGeometry();
+    for (u32 s = 0; s < g1->atomCount; ++s)
+        g1->coords()[s][0] += 3.8;
     PDB[0].groups[0]->flags |= kGroupBondedNext;
     g1->flags |= kGroupBondedPrev;
-    LayerRecord& L = PDB[0];
-    L.hbonds = static_cast<HBondRecord*>(std::calloc(8, sizeof(HBondRecord)));
+    LayerRecord &L = PDB[0];
+    L.hbonds = static_cast<HBondRecord *>(std::calloc(8, sizeof(HBondRecord)));
     L.hbondCapacity = 8;
     // A hand-made record inside group 0 stays; one naming group 1 goes.
     L.hbonds[0] = HBondRecord{0, 0, 0, 3, gIndexColor[kColorStrongHbond], 1, 0, 2.9};
@@ -109,7 +122,8 @@ TEST_F(RealTimeTorsionTest, PhiStepsDropOnlyTheMovedGroupsHbondsAndRedetectThem)
     EXPECT_EQ(gTorsion.backboneChanged, 1);
     bool kept = false, stale = false;
     for (u32 i = 0; i < L.nbHbonds; ++i) {
-        kept |= L.hbonds[i].donorGroup == 0 && L.hbonds[i].acceptorGroup == 0 && L.hbonds[i].distance == 2.9;
+        kept |= L.hbonds[i].donorGroup == 0 && L.hbonds[i].acceptorGroup == 0 &&
+                L.hbonds[i].distance == 2.9;
         stale |= L.hbonds[i].donorGroup == 1 && L.hbonds[i].distance == 2.9;
     }
     EXPECT_TRUE(kept);
@@ -118,7 +132,7 @@ TEST_F(RealTimeTorsionTest, PhiStepsDropOnlyTheMovedGroupsHbondsAndRedetectThem)
 
 TEST_F(RealTimeTorsionTest, ClicksInTheTorsionArea) {
     gTorsion.nbTorsions = 4;
-    EXPECT_EQ(DoClickTorsionArrow(475, 25), 0u);  // line 3: chi3, turned while held (not held)
+    EXPECT_EQ(DoClickTorsionArrow(475, 25), 0u); // line 3: chi3, turned while held (not held)
     EXPECT_EQ(gTorsion.currentTorsion, 3);
     gTorsion.nbTorsions = 2;
     EXPECT_EQ(DoClickTorsionArrow(475, 25), 1u);
@@ -137,7 +151,9 @@ TEST_F(RealTimeTorsionTest, ArrowHeldFifteenStepsTurns71Degrees) {
     RealTimeTorsion(2);
     const f64 turned = std::fabs(Diff(Chi2(), before));
     // 71 degrees, or a step less or more depending on when the press is first seen.
-    EXPECT_TRUE(std::fabs(turned - 71) < 1e-6 || std::fabs(turned - 61) < 1e-6 || std::fabs(turned - 81) < 1e-6) << turned;
+    EXPECT_TRUE(std::fabs(turned - 71) < 1e-6 || std::fabs(turned - 61) < 1e-6 ||
+                std::fabs(turned - 81) < 1e-6)
+        << turned;
 }
 
 } // namespace

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "core/reset.h"
 #include "core/windows.h"
 #include "model/layers.h"
 #include "model/records.h"
-#include "core/reset.h"
 #include "render/camera.h"
 #include "render/colour.h"
 #include "render/primitives.h"
@@ -25,7 +25,7 @@
 namespace ormex::viewtest {
 
 struct AtomSpec {
-    const char* name;  // PDB name, four columns
+    const char *name; // PDB name, four columns
     u16 element;
     f64 x, y, z;
 };
@@ -57,12 +57,13 @@ class ViewTest : public ::testing::Test {
     }
 
     // Appends a group with the given atoms; colours by element (background index) unless given.
-    static GroupRecord* AddGroup(i16 layer, u8 kind, const char* name, const char* resNum,
-                                 std::initializer_list<AtomSpec> atoms, u32 flags = kGroupShown | kGroupSideChainShown) {
-        LayerRecord& L = PDB[layer];
+    static GroupRecord *AddGroup(i16 layer, u8 kind, const char *name, const char *resNum,
+                                 std::initializer_list<AtomSpec> atoms,
+                                 u32 flags = kGroupShown | kGroupSideChainShown) {
+        LayerRecord &L = PDB[layer];
         const u16 g = L.nbGroups;
         const u16 n = static_cast<u16>(atoms.size());
-        GroupRecord* gr = NewGroupRecord(n ? n : 1);
+        GroupRecord *gr = NewGroupRecord(n ? n : 1);
         gr->kind = kind;
         std::snprintf(gr->name, sizeof gr->name, "%s", name);
         std::snprintf(gr->resNum, sizeof gr->resNum, "%-4.7s", resNum);
@@ -71,9 +72,9 @@ class ViewTest : public ::testing::Test {
         gr->sideColor = gr->backboneColor = gr->labelColor = gr->surfaceColor = blackColorIndex;
         gr->labelColor = 0;
         L.groups[g] = gr;
-        L.atoms[g] = static_cast<AtomRecord*>(std::calloc(n + 1u, sizeof(AtomRecord)));
+        L.atoms[g] = static_cast<AtomRecord *>(std::calloc(n + 1u, sizeof(AtomRecord)));
         u16 s = 0;
-        for (const AtomSpec& a : atoms) {
+        for (const AtomSpec &a : atoms) {
             gr->coords()[s][0] = a.x;
             gr->coords()[s][1] = a.y;
             gr->coords()[s][2] = a.z;
@@ -86,10 +87,10 @@ class ViewTest : public ::testing::Test {
     }
 
     // Adds a plain group of n slots at the given x, element carbon (a residue of a chain).
-    static GroupRecord* AddSimple(i16 layer, u8 kind, u16 slots, f64 x, u32 flags = kGroupShown) {
-        LayerRecord& L = PDB[layer];
+    static GroupRecord *AddSimple(i16 layer, u8 kind, u16 slots, f64 x, u32 flags = kGroupShown) {
+        LayerRecord &L = PDB[layer];
         const u16 g = L.nbGroups;
-        GroupRecord* gr = NewGroupRecord(slots);
+        GroupRecord *gr = NewGroupRecord(slots);
         gr->kind = kind;
         std::snprintf(gr->name, sizeof gr->name, "%s", "RES");
         std::snprintf(gr->resNum, sizeof gr->resNum, "%-4d", g + 1);
@@ -102,14 +103,17 @@ class ViewTest : public ::testing::Test {
             gr->coords()[a][2] = 0;
         }
         L.groups[g] = gr;
-        L.atoms[g] = static_cast<AtomRecord*>(std::calloc(slots + 1u, sizeof(AtomRecord)));
-        for (u16 a = 0; a < slots; ++a) L.atoms[g][a].element = 6;
+        L.atoms[g] = static_cast<AtomRecord *>(std::calloc(slots + 1u, sizeof(AtomRecord)));
+        for (u16 a = 0; a < slots; ++a)
+            L.atoms[g][a].element = 6;
         L.nbGroups = static_cast<u16>(g + 1);
         return gr;
     }
 
-    static void AddBond(GroupRecord* g, u16 atom, u16 partnerAtom, u16 partnerGroup, u16 order = 1, u16 plane = 0) {
-        g->bonds = static_cast<BondRecord*>(std::realloc(g->bonds, (g->bondCount + 1u) * sizeof(BondRecord)));
+    static void AddBond(GroupRecord *g, u16 atom, u16 partnerAtom, u16 partnerGroup, u16 order = 1,
+                        u16 plane = 0) {
+        g->bonds = static_cast<BondRecord *>(
+            std::realloc(g->bonds, (g->bondCount + 1u) * sizeof(BondRecord)));
         g->bonds[g->bondCount] = BondRecord{atom, partnerAtom, partnerGroup, order, plane};
         ++g->bondCount;
         g->bondCapacity = g->bondCount;
@@ -128,12 +132,13 @@ class ViewTest : public ::testing::Test {
     std::vector<RecordedCall> Of(RecordKind k) const { return rec.Of(k); }
 };
 
-inline bool Near3(const f64* a, f64 x, f64 y, f64 z, f64 tol = 1e-9) {
+inline bool Near3(const f64 *a, f64 x, f64 y, f64 z, f64 tol = 1e-9) {
     return std::fabs(a[0] - x) <= tol && std::fabs(a[1] - y) <= tol && std::fabs(a[2] - z) <= tol;
 }
 
-inline f64 Dist(const f64* a, const f64* b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+inline f64 Dist(const f64 *a, const f64 *b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 } // namespace ormex::viewtest

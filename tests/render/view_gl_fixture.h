@@ -40,7 +40,7 @@ class ViewGLTest : public ViewTest {
         Q3DuseMeshes = 1;
         gStereoDisplay = 0;
         SetWindow(kW, kH);
-        gViewScale = 10;  // about ten pixels per angstrom
+        gViewScale = 10; // about ten pixels per angstrom
     }
     void TearDown() override {
         if (ctx) DestroyGLContext(ctx);
@@ -52,10 +52,10 @@ class ViewGLTest : public ViewTest {
         GLRender();
         image = ReadGLPixels(ctx);
         ASSERT_EQ(image.size(), static_cast<size_t>(kW * kH * 3));
-        if (const char* dump = std::getenv("ORMEX_VIEW_DUMP")) {
+        if (const char *dump = std::getenv("ORMEX_VIEW_DUMP")) {
             static int n = 0;
             const std::string path = std::string(dump) + "/frame" + std::to_string(n++) + ".ppm";
-            if (FILE* f = std::fopen(path.c_str(), "wb")) {
+            if (FILE *f = std::fopen(path.c_str(), "wb")) {
                 std::fprintf(f, "P6 %d %d 255\n", kW, kH);
                 std::fwrite(image.data(), 1, image.size(), f);
                 std::fclose(f);

@@ -44,8 +44,8 @@ TEST_F(ViewGLTest, SoftwareProjectionAgreesWithOpenGLsMatrices) {
 }
 
 TEST_F(ViewGLTest, FogDarkensTheFarSide) {
-    Water(-4, 0, 6);   // in front of the view centre
-    Water(4, 0, -8);   // behind it
+    Water(-4, 0, 6); // in front of the view centre
+    Water(4, 0, -8); // behind it
     slab = 1;
     slabPos = 0;
     slabRangeDiv2 = 10;
@@ -76,8 +76,8 @@ TEST_F(ViewGLTest, SlabClipsWhatLiesInFrontOfIt) {
 }
 
 TEST_F(ViewGLTest, AnaglyphBlendsTheTwoEyeColours) {
-    Water(0, 0, 0);   // at the view centre both eyes see it at the same pixel
-    Water(0, 4, 12);  // well in front: the two images fall apart
+    Water(0, 0, 0);  // at the view centre both eyes see it at the same pixel
+    Water(0, 4, 12); // well in front: the two images fall apart
     gStereoDisplay = 1;
     gStereoType = 3;
     RotAngle = 6;
@@ -121,7 +121,8 @@ TEST_F(ViewGLTest, QuadBufferedStereoFallsBackToSideBySide) {
 
 TEST_F(ViewGLTest, LabelsUseTheBitmapFontsWithSpaces) {
     NewLayer(0);
-    GroupRecord* g = AddGroup(0, kKindHetero, "HOH", "1", {{" O  ", 8, -6, 0, 0}}, kGroupShown | kGroupLabelShown);
+    GroupRecord *g = AddGroup(0, kKindHetero, "HOH", "1", {{" O  ", 8, -6, 0, 0}},
+                              kGroupShown | kGroupLabelShown);
     (void)g;
     gLabelDisplayKind = 1;
     gLabelColor = RGBColor{65535, 65535, 65535};
@@ -141,13 +142,14 @@ TEST_F(ViewGLTest, LabelsUseTheBitmapFontsWithSpaces) {
                 rightmost = std::max(rightmost, x - s[0]);
             }
     EXPECT_GT(white, 20);
-    EXPECT_GE(rightmost, 3 * 8);  // four characters wide
+    EXPECT_GE(rightmost, 3 * 8); // four characters wide
     EXPECT_LT(rightmost, 4 * 8);
 }
 
 TEST_F(ViewGLTest, EveryFrameTakesTheCurrentElementColours) {
     Water(0, 0, 0);
-    for (f32& c : textureO) c = 0;  // as before the first GL_init
+    for (f32 &c : textureO)
+        c = 0; // as before the first GL_init
     Frame();
     const Pixel red = AtModel(0, 0, 0);
     EXPECT_GT(red.r, 60);
@@ -161,14 +163,15 @@ TEST_F(ViewGLTest, EveryFrameTakesTheCurrentElementColours) {
 
 TEST_F(ViewGLTest, SurfaceTrianglesOfShownGroupsOnly) {
     NewLayer(0, kLayerVisible | kLayerDots);
-    GroupRecord* shown = AddGroup(0, kKindHetero, "LIG", "1", {{" C1 ", 6, -50, 0, 0}}, kGroupShown | kGroupSurface);
+    GroupRecord *shown =
+        AddGroup(0, kKindHetero, "LIG", "1", {{" C1 ", 6, -50, 0, 0}}, kGroupShown | kGroupSurface);
     AddGroup(0, kKindHetero, "LIG", "2", {{" C1 ", 6, -50, 0, 0}}, kGroupShown);
-    LayerRecord& L = PDB[0];
-    L.surfVertices = static_cast<SurfaceVertex*>(std::calloc(6, sizeof(SurfaceVertex)));
-    L.surfTriangles = static_cast<SurfaceTriangle*>(std::calloc(2, sizeof(SurfaceTriangle)));
+    LayerRecord &L = PDB[0];
+    L.surfVertices = static_cast<SurfaceVertex *>(std::calloc(6, sizeof(SurfaceVertex)));
+    L.surfTriangles = static_cast<SurfaceTriangle *>(std::calloc(2, sizeof(SurfaceTriangle)));
     const f32 xy[6][2] = {{-8, -4}, {-2, -4}, {-5, 4}, {2, -4}, {8, -4}, {5, 4}};
     for (int v = 0; v < 6; ++v) {
-        SurfaceVertex& V = L.surfVertices[v];
+        SurfaceVertex &V = L.surfVertices[v];
         V.x = xy[v][0], V.y = xy[v][1], V.z = 0;
         V.nz = 1;
         V.color = Color2Index(RGBColor{0, 65535, 0});
@@ -178,7 +181,7 @@ TEST_F(ViewGLTest, SurfaceTrianglesOfShownGroupsOnly) {
     L.surfTriangles[1] = SurfaceTriangle{{3, 4, 5}, 0};
     L.nbSurfaceVertices = 6;
     L.nbSurfaceTriangles = 2;
-    shown->surfaceColor = blackColorIndex;  // the vertices' own colours
+    shown->surfaceColor = blackColorIndex; // the vertices' own colours
     gSurfaceRenderKind = 2;
     gSurfTransparency = 0;
     Frame();
@@ -206,7 +209,8 @@ TEST_F(ViewGLTest, LightsGoToTheFirstOpenGLLightsInOrder) {
     GLfloat amb[4];
     glGetLightfv(GL_LIGHT0, GL_AMBIENT, amb);
     EXPECT_NEAR(amb[0], 0.2f, 1e-6);
-    for (auto& l : Q3myPointLight) l.on = 0;
+    for (auto &l : Q3myPointLight)
+        l.on = 0;
     Frame();
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
     EXPECT_FALSE(glIsEnabled(GL_LIGHT0) || glIsEnabled(GL_LIGHT1) || glIsEnabled(GL_LIGHT2));
@@ -215,9 +219,10 @@ TEST_F(ViewGLTest, LightsGoToTheFirstOpenGLLightsInOrder) {
 TEST_F(ViewGLTest, LabelsFadeFromTheNearToTheFarSlabPlane) {
     NewLayer(0);
     AddGroup(0, kKindHetero, "HOH", "1", {{" O  ", 8, -6, 0, 4.9}}, kGroupShown | kGroupLabelShown);
-    AddGroup(0, kKindHetero, "HOH", "2", {{" O  ", 8, -6, -4, -4.9}}, kGroupShown | kGroupLabelShown);
+    AddGroup(0, kKindHetero, "HOH", "2", {{" O  ", 8, -6, -4, -4.9}},
+             kGroupShown | kGroupLabelShown);
     gLabelDisplayKind = 1;
-    gLabelColor = RGBColor{26214, 26214, 26214};  // 0.4
+    gLabelColor = RGBColor{26214, 26214, 26214}; // 0.4
     gLabelTextSize = 10;
     gGLcomplexRendering = 0;
     Q3DatomRadius = 0.01;
@@ -251,8 +256,9 @@ TEST_F(ViewGLTest, EmptySceneIsTheBackground) {
 // everything, in front of the centre and behind it, is still drawn.
 TEST_F(ViewGLTest, StructureWiderThanTheFixedDepthIsDrawnWhenFitted) {
     const f64 waters[][3] = {{0, -400, 0}, {0, 0, 0}, {0, 400, 0}, {60, 0, 300}, {-60, 0, -300}};
-    for (const auto& w : waters) Water(w[0], w[1], w[2]);
-    Q3DatomRadius = 25;  // big enough balls to be seen at this zoom
+    for (const auto &w : waters)
+        Water(w[0], w[1], w[2]);
+    Q3DatomRadius = 25; // big enough balls to be seen at this zoom
     WindowSpec spec;
     spec.title = "3D";
     spec.bounds = Rect{40, 0, 40 + kH, kW};
@@ -263,7 +269,8 @@ TEST_F(ViewGLTest, StructureWiderThanTheFixedDepthIsDrawnWhenFitted) {
     KillWindow(&GraphicWind);
     ASSERT_GT(CameraPosZ / gViewScale, 2000) << "the fit must put the eye beyond the old far plane";
     Frame();
-    for (const auto& w : waters) EXPECT_GT(AtModel(w[0], w[1], w[2]).r, 40) << w[1] << " " << w[2];
+    for (const auto &w : waters)
+        EXPECT_GT(AtModel(w[0], w[1], w[2]).r, 40) << w[1] << " " << w[2];
 }
 
 } // namespace

@@ -7,7 +7,8 @@ namespace ormex::viewtest {
 namespace {
 
 // An alanine with distinct, easy coordinates: N, CA, C, O, CB.
-GroupRecord* AddAla(i16 layer, f64 x, u32 flags = kGroupShown | kGroupSideChainShown, const char* num = "12") {
+GroupRecord *AddAla(i16 layer, f64 x, u32 flags = kGroupShown | kGroupSideChainShown,
+                    const char *num = "12") {
     return ViewTest::AddGroup(layer, 'A', "ALA", num,
                               {{" N  ", 7, x + 0, 0, 0},
                                {" CA ", 6, x + 1, 0, 0},
@@ -61,8 +62,8 @@ TEST_F(WalkTest, AlanineByElementFollowsTheDrawingProtocol) {
 TEST_F(WalkTest, PointsGoThroughTheViewMatrix) {
     NewLayer(0);
     AddAla(0, 0);
-    gViewMatrix[4][0] = 10;  // translation
-    gViewMatrix[3][1] = 1;   // centre
+    gViewMatrix[4][0] = 10; // translation
+    gViewMatrix[3][1] = 1;  // centre
     Render_Molec(0);
     const auto atoms = Of(RecordKind::Atom);
     ASSERT_FALSE(atoms.empty());
@@ -79,20 +80,22 @@ TEST_F(WalkTest, NoBackboneOxygenWithoutLayerFlag) {
 
 TEST_F(WalkTest, DecimationWhileMovingKeepsEveryIncrementthGroup) {
     NewLayer(0);
-    for (int i = 0; i < 10; ++i) AddSimple(0, 'G', 4, 10.0 * i);
+    for (int i = 0; i < 10; ++i)
+        AddSimple(0, 'G', 4, 10.0 * i);
     gDrawMaxLines = 100;
     gLiveDrawIncrement = 2;
     gGLRotationInProgress = 1;
     Render_Molec(0);
     std::vector<int> drawn;
-    for (const auto& c : Of(RecordKind::Atom))
+    for (const auto &c : Of(RecordKind::Atom))
         if (c.isCA) drawn.push_back(static_cast<int>(std::lround((c.p1[0] - 0.1) / 10)));
     EXPECT_EQ(drawn, (std::vector<int>{1, 3, 5, 7, 9}));
     rec.Clear();
     gGLRotationInProgress = 0;
     Render_Molec(0);
     int cas = 0;
-    for (const auto& c : Of(RecordKind::Atom)) cas += c.isCA;
+    for (const auto &c : Of(RecordKind::Atom))
+        cas += c.isCA;
     EXPECT_EQ(cas, 10);
 }
 
@@ -113,7 +116,8 @@ TEST_F(WalkTest, SideChainOnlyGroupSkippedWhileMovingWithoutLiveSideChains) {
 
 TEST_F(WalkTest, UnknownKindsDrawNothingButCount) {
     NewLayer(0);
-    for (u8 k : {'B', 'J', 'O', 'U', 'Z'}) AddSimple(0, k, 4, 0);
+    for (u8 k : {'B', 'J', 'O', 'U', 'Z'})
+        AddSimple(0, k, 4, 0);
     nbGroupsRendered = 0;
     Render_Molec(0);
     EXPECT_TRUE(rec.calls.empty());
@@ -143,25 +147,30 @@ TEST_F(WalkTest, DensityAndTriangleBackEndsDrawNothing) {
 
 TEST_F(WalkTest, AtomColourRulesOfAGroupColour) {
     NewLayer(0);
-    GroupRecord* g = AddAla(0, 0);
+    GroupRecord *g = AddAla(0, 0);
     RGBColor green = {0, 65535, 0};
     g->sideColor = g->backboneColor = Color2Index(green);
     gAtomsSameColorAsBond = 0;
     gCarbonAtomsSameColorAsBond = 0;
     Render_Molec(0);
-    for (const auto& b : Of(RecordKind::Bond)) EXPECT_EQ(b.colour, Color2Index(green));
-    for (const auto& a : Of(RecordKind::Atom)) EXPECT_EQ(a.cpk, 1) << a.atomSymbol;
+    for (const auto &b : Of(RecordKind::Bond))
+        EXPECT_EQ(b.colour, Color2Index(green));
+    for (const auto &a : Of(RecordKind::Atom))
+        EXPECT_EQ(a.cpk, 1) << a.atomSymbol;
     rec.Clear();
     gCarbonAtomsSameColorAsBond = 1;
     Render_Molec(0);
-    for (const auto& a : Of(RecordKind::Atom)) EXPECT_EQ(a.cpk, a.atomSymbol == 6 ? 0 : 1) << a.atomSymbol;
+    for (const auto &a : Of(RecordKind::Atom))
+        EXPECT_EQ(a.cpk, a.atomSymbol == 6 ? 0 : 1) << a.atomSymbol;
 }
 
 TEST_F(WalkTest, ProgressTotalCountsRibbonGroupsFiveTimes) {
     NewLayer(0);
-    for (int i = 0; i < 10; ++i) AddSimple(0, 'G', 4, i);
+    for (int i = 0; i < 10; ++i)
+        AddSimple(0, 'G', 4, i);
     NewLayer(1, kLayerVisible | kLayerRibbon);
-    for (int i = 0; i < 10; ++i) AddSimple(1, 'G', 4, i, i < 4 ? (kGroupShown | kGroupRibbon) : kGroupShown);
+    for (int i = 0; i < 10; ++i)
+        AddSimple(1, 'G', 4, i, i < 4 ? (kGroupShown | kGroupRibbon) : kGroupShown);
     nbGroupsRendered = 7;
     CountNbGroups2Render();
     EXPECT_EQ(nbGroups2Render, 36u);
@@ -185,12 +194,12 @@ TEST_F(WalkTest, AxesOfAnUnmovedLayer) {
 TEST_F(WalkTest, SecondaryStructureVectorsFollowTheLayersMove) {
     NewLayer(0);
     AddAla(0, 0);
-    LayerRecord& L = PDB[0];
-    L.ssVectors = static_cast<SSVector*>(std::calloc(2, sizeof(SSVector)));
+    LayerRecord &L = PDB[0];
+    L.ssVectors = static_cast<SSVector *>(std::calloc(2, sizeof(SSVector)));
     L.nbSSVectors = 2;
     L.ssVectors[0] = SSVector{0, 0, 0x400, {0, 0, 0}, {0, 0, 5}};
     L.ssVectors[1] = SSVector{0, 0, 0x800, {1, 0, 0}, {1, 0, 3}};
-    L.moveMatrix[4][0] = 10;  // the layer moved 10 A along x since the vectors were made
+    L.moveMatrix[4][0] = 10; // the layer moved 10 A along x since the vectors were made
     DrawVectorizedProt(0);
     const auto bonds = Of(RecordKind::Bond);
     const auto atoms = Of(RecordKind::Atom);

@@ -18,7 +18,7 @@ namespace ormex {
 namespace {
 
 class BatchTest : public FrameTest {
-protected:
+  protected:
     void SetUp() override {
         FrameTest::SetUp();
         InstallScriptClients();
@@ -37,20 +37,21 @@ protected:
 TEST_F(BatchTest, AScriptOpenedFromOutsideAsksBeforeItRuns) {
     const fs::path script = app_ / "job.txt";
     std::ofstream(script) << "please do\nquit\n";
-    headless::AnswerAlert(1);  // the default button: No
+    headless::AnswerAlert(1); // the default button: No
     OpenDocEvent({script.string()});
     EXPECT_TRUE(headless::Failures().empty());
-    EXPECT_TRUE(headless::PendingAnswers().empty());  // the question was asked
+    EXPECT_TRUE(headless::PendingAnswers().empty()); // the question was asked
     EXPECT_EQ(nbLayer, -1);
-    EXPECT_EQ(ToolWind.window, nullptr);  // not opened as a structure either
+    EXPECT_EQ(ToolWind.window, nullptr); // not opened as a structure either
 }
 
 TEST_F(BatchTest, TheFirstLineAloneMakesABatchFile) {
     const struct {
-        const char* text;
+        const char *text;
         u16 kind;
-    } cases[] = {{"please do\nquit\n", 1}, {"Please Do\r\n", 1}, {"please do it\n", 0}, {"ATOM\n", 0}};
-    for (const auto& c : cases) {
+    } cases[] = {
+        {"please do\nquit\n", 1}, {"Please Do\r\n", 1}, {"please do it\n", 0}, {"ATOM\n", 0}};
+    for (const auto &c : cases) {
         const fs::path f = app_ / "f.txt";
         std::ofstream(f) << c.text;
         EXPECT_EQ(IsBatchFile(f.string().c_str()), c.kind) << c.text;

@@ -13,17 +13,17 @@ using ExprTest = ScriptTest;
 
 struct Case {
     std::string expr;
-    std::string printed;  // the printed line; empty when the script must stop
-    std::string message;  // the error message (stop, or a message after which the script goes on)
+    std::string printed; // the printed line; empty when the script must stop
+    std::string message; // the error message (stop, or a message after which the script goes on)
 };
 
 // Each body stops the script with its message.
-template <std::size_t N>
-void ExpectStops(ScriptTest& t, const Case (&cases)[N]) {
-    for (const Case& c : cases) {
+template <std::size_t N> void ExpectStops(ScriptTest &t, const Case (&cases)[N]) {
+    for (const Case &c : cases) {
         headless::ResetHeadless();
         EXPECT_EQ(t.RunBody(c.expr), 1) << c.expr;
-        EXPECT_NE(t.Alerts().find("Error: " + c.message + " found"), std::string::npos) << c.expr << t.Alerts();
+        EXPECT_NE(t.Alerts().find("Error: " + c.message + " found"), std::string::npos)
+            << c.expr << t.Alerts();
     }
 }
 
@@ -113,18 +113,22 @@ TEST_F(ExprTest, ExpressionsPrintTheirValueOrStopWithTheirMessage) {
         {"dist(1.0, < 3.0, 4.0, 0.0 >)", "", "expression is not of vector type"},
         {"angle(< 1.0, 0.0, 0.0 >, < 0.0, 0.0, 0.0 >, < 0.0, 1.0, 0.0 >)", "90.000000", ""},
         {"angle(< 1.0, 0.0, 0.0 >, < 0.0, 0.0, 0.0 >, < -1.0, 1.0, 0.0 >)", "135.000000", ""},
-        {"torsion(< 1.0, 0.0, 0.0 >, < 0.0, 0.0, 0.0 >, < 0.0, 1.0, 0.0 >, < -1.0, 1.0, 0.0 >)", "180.000000", ""},
-        {"torsion(< 1.0, 0.0, 0.0 >, < 0.0, 0.0, 0.0 >, < 0.0, 1.0, 0.0 >, < 0.0, 1.0, 1.0 >)", "-90.000000", ""},
-        {"torsion(< 1.0, 0.0, 0.0 >, < 0.0, 0.0, 0.0 >, < 0.0, 1.0, 0.0 >, < 0.0, 1.0, -1.0 >)", "90.000000", ""},
+        {"torsion(< 1.0, 0.0, 0.0 >, < 0.0, 0.0, 0.0 >, < 0.0, 1.0, 0.0 >, < -1.0, 1.0, 0.0 >)",
+         "180.000000", ""},
+        {"torsion(< 1.0, 0.0, 0.0 >, < 0.0, 0.0, 0.0 >, < 0.0, 1.0, 0.0 >, < 0.0, 1.0, 1.0 >)",
+         "-90.000000", ""},
+        {"torsion(< 1.0, 0.0, 0.0 >, < 0.0, 0.0, 0.0 >, < 0.0, 1.0, 0.0 >, < 0.0, 1.0, -1.0 >)",
+         "90.000000", ""},
         {"dist(1)", "", "syntax error"},
         {"(string) [ [1.0,0.0,0.0] [0.0,1.0,0.0] [0.0,0.0,1.0] [1.5,2.5,3.5] [-1.0,-2.0,-3.0] ]",
          "[ [1.000000,0.000000,0.000000] [0.000000,1.000000,0.000000] [0.000000,0.000000,1.000000] "
          "[1.500000,2.500000,3.500000] [-1.000000,-2.000000,-3.000000] ]",
          ""},
-        {"[ [1,0.0,0.0] [0.0,1.0,0.0] [0.0,0.0,1.0] [1.5,2.5,3.5] [-1.0,-2.0,-3.0] ]", "", "expression is not of float type"},
+        {"[ [1,0.0,0.0] [0.0,1.0,0.0] [0.0,0.0,1.0] [1.5,2.5,3.5] [-1.0,-2.0,-3.0] ]", "",
+         "expression is not of float type"},
         {"not 1", "", "can only apply 'not' operator to selections"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         headless::ResetHeadless();
         ClearOut();
         const i32 r = RunBody("print " + c.expr + ";");
@@ -136,7 +140,9 @@ TEST_F(ExprTest, ExpressionsPrintTheirValueOrStopWithTheirMessage) {
             EXPECT_EQ(Out(), "") << c.expr;
         }
         if (!c.message.empty())
-            EXPECT_NE(Alerts().find("Error: " + c.message + " found"), std::string::npos) << c.expr << "\n" << Alerts();
+            EXPECT_NE(Alerts().find("Error: " + c.message + " found"), std::string::npos)
+                << c.expr << "\n"
+                << Alerts();
         else
             EXPECT_EQ(Alerts().find("Error:"), std::string::npos) << c.expr << "\n" << Alerts();
     }
@@ -145,7 +151,7 @@ TEST_F(ExprTest, ExpressionsPrintTheirValueOrStopWithTheirMessage) {
 TEST_F(ExprTest, ConditionsCompareValuesOfOneType) {
     const struct {
         std::string cond;
-        int truth;  // -1: the script stops
+        int truth; // -1: the script stops
     } cases[] = {
         {"( 1 < 2 )", 1},
         {"( 2 <= 2 )", 1},
@@ -162,7 +168,7 @@ TEST_F(ExprTest, ConditionsCompareValuesOfOneType) {
         {"( 1 == 2 ) || ( 2 == 2 ) && ( 3 == 3 )", 1},
         {"( < 1.0, 0.0, 0.0 > == < 1.0, 0.0, 0.0 > )", -1},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         headless::ResetHeadless();
         ClearOut();
         const i32 r = RunBody("if " + c.cond + " {\nprint 1;\n} else {\nprint 0;\n}");
@@ -175,14 +181,16 @@ TEST_F(ExprTest, ConditionsCompareValuesOfOneType) {
     }
     headless::ResetHeadless();
     RunBody("if ( 1 == 1.0 ) {\n}");
-    EXPECT_NE(Alerts().find("Error: attempt to compare values of different types found"), std::string::npos);
+    EXPECT_NE(Alerts().find("Error: attempt to compare values of different types found"),
+              std::string::npos);
 }
 
 TEST_F(ExprTest, IncrementsAndComponents) {
-    EXPECT_EQ(RunBody("$i = 5;\nprint $i++;\nprint $i;\nprint ++$i;\nprint $i--;\nprint --$i;\n"
-                      "$f = 1.5;\n$f++;\nprint $f;\n"
-                      "$v = < 0.1, 0.2, 0.3 >;\nprint $v[2];\n$s = \"ABC\";\nprint $s[0];\nprint $s[2];"),
-              0)
+    EXPECT_EQ(
+        RunBody("$i = 5;\nprint $i++;\nprint $i;\nprint ++$i;\nprint $i--;\nprint --$i;\n"
+                "$f = 1.5;\n$f++;\nprint $f;\n"
+                "$v = < 0.1, 0.2, 0.3 >;\nprint $v[2];\n$s = \"ABC\";\nprint $s[0];\nprint $s[2];"),
+        0)
         << Alerts();
     EXPECT_EQ(Printed(), "5\n6\n7\n7\n5\n2.500000\n0.300000\nA\nC\n");
     const Case refused[] = {
@@ -203,21 +211,25 @@ TEST_F(ExprTest, GetMatrixOfALayer) {
     LoadIndentityMatrix53(PDB[0].moveMatrix);
     LoadIndentityMatrix53(PDB[1].moveMatrix);
     PDB[1].moveMatrix.m[4][0] = 2.5;
-    EXPECT_EQ(RunBody("$m = get matrix of \"BETA\";\nprint (string) $m;\n$n = 0;\n$a = get matrix of $n;\n"
-                      "print (string) $a;\n$b = get matrix of \"alpha\";"),
-              0)
+    EXPECT_EQ(
+        RunBody(
+            "$m = get matrix of \"BETA\";\nprint (string) $m;\n$n = 0;\n$a = get matrix of $n;\n"
+            "print (string) $a;\n$b = get matrix of \"alpha\";"),
+        0)
         << Alerts();
-    EXPECT_EQ(Printed(),
-              "[ [1.000000,0.000000,0.000000] [0.000000,1.000000,0.000000] [0.000000,0.000000,1.000000] "
-              "[0.000000,0.000000,0.000000] [2.500000,0.000000,0.000000] ]\n"
-              "[ [1.000000,0.000000,0.000000] [0.000000,1.000000,0.000000] [0.000000,0.000000,1.000000] "
-              "[0.000000,0.000000,0.000000] [0.000000,0.000000,0.000000] ]\n");
+    EXPECT_EQ(
+        Printed(),
+        "[ [1.000000,0.000000,0.000000] [0.000000,1.000000,0.000000] [0.000000,0.000000,1.000000] "
+        "[0.000000,0.000000,0.000000] [2.500000,0.000000,0.000000] ]\n"
+        "[ [1.000000,0.000000,0.000000] [0.000000,1.000000,0.000000] [0.000000,0.000000,1.000000] "
+        "[0.000000,0.000000,0.000000] [0.000000,0.000000,0.000000] ]\n");
     const Case refused[] = {
         {"$m = get matrix of 2;", "", "inexistent layer"},
         {"$m = get matrix of \"*\";", "", "inexistent layer"},
         {"$l = -3;\n$m = get matrix of $l;", "", "inexistent layer"},
         {"$m = get matrix of \"gamma\";", "", "inexistent layer"},
-        {"$f = 1.5;\n$m = get matrix of $f;", "", "expecting reference to a layer but variable is not of string or integer type"},
+        {"$f = 1.5;\n$m = get matrix of $f;", "",
+         "expecting reference to a layer but variable is not of string or integer type"},
         {"$m = get matrix of $none;", "", "uninitialized variable ($none)"},
         {"$m = get matrix at 0;", "", "syntax error"},
     };

@@ -11,12 +11,16 @@ using ScriptFilesTest = ScriptTest;
 
 TEST_F(ScriptFilesTest, PrintOnAFileWritesOneLineAValue) {
     const std::string out = (dir_ / "out.txt").string();
-    EXPECT_EQ(RunBody("$f = open file \"" + out + "\" for writing;\nprint on $f 3;\nprint on $f 2.5;\nprint on $f \"x\";\n"
+    EXPECT_EQ(RunBody("$f = open file \"" + out +
+                      "\" for writing;\nprint on $f 3;\nprint on $f 2.5;\nprint on $f \"x\";\n"
                       "print on $f < 1.0, 2.0, 3.0 >;\n$g = $f;"),
               0)
         << Alerts();
     // The next script's header closes the streams the variables held.
-    EXPECT_EQ(RunBody("$f = open file \"" + out + "\" for reading;\n$a = readln from file $f;\nprint $a;"), 0) << Alerts();
+    EXPECT_EQ(RunBody("$f = open file \"" + out +
+                      "\" for reading;\n$a = readln from file $f;\nprint $a;"),
+              0)
+        << Alerts();
     EXPECT_EQ(ReadFile(out), "3\n2.500000\nx\n1.000000 2.000000 3.000000\n");
     EXPECT_EQ(Printed(), "Thank you for using ormex.\n3\n");
 }
@@ -24,31 +28,36 @@ TEST_F(ScriptFilesTest, PrintOnAFileWritesOneLineAValue) {
 TEST_F(ScriptFilesTest, ReadingLinesWhateverTheirEnds) {
     std::ofstream(dir_ / "crlf.txt", std::ios::binary) << "one\r\ntwo\r\n";
     std::ofstream(dir_ / "last.txt", std::ios::binary) << "a\nb";
-    EXPECT_EQ(RunBody("$f = open file \"crlf.txt\" in temp;\n$g = open file \"last.txt\" in temp for reading;\n"
-                      "$s = (string)[4][10];\n$s[0] = readln from file $f;\n$s[1] = readln from file $f;\n"
-                      "$s[2] = readln from file $g;\n$s[3] = readln from file $g;\n"
-                      "print $s[0] + \"|\" + $s[1] + \"|\" + $s[2] + \"|\" + $s[3] + \"|\";\n"
-                      "$e = readln from file $f;\nprint \"[\" + $e + \"]\";"),
-              0)
+    EXPECT_EQ(
+        RunBody(
+            "$f = open file \"crlf.txt\" in temp;\n$g = open file \"last.txt\" in temp for "
+            "reading;\n"
+            "$s = (string)[4][10];\n$s[0] = readln from file $f;\n$s[1] = readln from file $f;\n"
+            "$s[2] = readln from file $g;\n$s[3] = readln from file $g;\n"
+            "print $s[0] + \"|\" + $s[1] + \"|\" + $s[2] + \"|\" + $s[3] + \"|\";\n"
+            "$e = readln from file $f;\nprint \"[\" + $e + \"]\";"),
+        0)
         << Alerts();
     EXPECT_EQ(Printed(), "one|two|a||\n[]\n");
 }
 
 TEST_F(ScriptFilesTest, AppendingKeepsWhatTheFileHeld) {
     std::ofstream(dir_ / "log.txt") << "first\n";
-    EXPECT_EQ(RunBody("$f = open file \"log.txt\" in temp for appending;\nprint on $f \"second\";"), 0);
-    EXPECT_EQ(Run("please do\nthank you\n"), 0);  // the next script's reset closes the stream
+    EXPECT_EQ(RunBody("$f = open file \"log.txt\" in temp for appending;\nprint on $f \"second\";"),
+              0);
+    EXPECT_EQ(Run("please do\nthank you\n"), 0); // the next script's reset closes the stream
     EXPECT_EQ(ReadFile(dir_ / "log.txt"), "first\nsecond\n");
 }
 
 TEST_F(ScriptFilesTest, FailuresOfFilesAndTheirMessages) {
     const struct {
         std::string body;
-        const char* message;
+        const char *message;
         int result;
     } cases[] = {
         {"$f = open file \"/nonexistent/dir/x\" for writing;", "can't open file for writing.", 1},
-        {"$f = open file \"/nonexistent/dir/x\" for appending;", "can't open file for appending.", 1},
+        {"$f = open file \"/nonexistent/dir/x\" for appending;", "can't open file for appending.",
+         1},
         {"$f = open file \"/nonexistent/x\";", "can't open file for reading.", 1},
         {"$f = open file 3;", "expression is not of string type", 1},
         {"$f = open stuff \"x\";", "syntax error", 1},
@@ -58,17 +67,19 @@ TEST_F(ScriptFilesTest, FailuresOfFilesAndTheirMessages) {
         {"$n = 1;\nprint on $n 2;", "can't print on file: variable is not a file", 1},
         {"print on $nofile 1;\nprint 5;", "uninitialized variable ($nofile)", 0},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         headless::ResetHeadless();
         ClearOut();
         EXPECT_EQ(RunBody(c.body), c.result) << c.body;
-        EXPECT_NE(Alerts().find(std::string("Error: ") + c.message + " found"), std::string::npos) << c.body << Alerts();
+        EXPECT_NE(Alerts().find(std::string("Error: ") + c.message + " found"), std::string::npos)
+            << c.body << Alerts();
     }
-    EXPECT_EQ(Printed(), "5\n");  // print on a missing variable is skipped and the script goes on
+    EXPECT_EQ(Printed(), "5\n"); // print on a missing variable is skipped and the script goes on
 }
 
 TEST_F(ScriptFilesTest, PrintGoesToAlertsUntilStandardOutputIsChosen) {
-    EXPECT_EQ(Run("please do\nprint \"hello\";\nprint on stdout;\nprint \"again\";\nprint on dialog;\nprint 4;\n"
+    EXPECT_EQ(Run("please do\nprint \"hello\";\nprint on stdout;\nprint \"again\";\nprint on "
+                  "dialog;\nprint 4;\n"
                   "thank you\n"),
               0);
     EXPECT_EQ(Out(), "again\n");
@@ -76,9 +87,11 @@ TEST_F(ScriptFilesTest, PrintGoesToAlertsUntilStandardOutputIsChosen) {
 }
 
 TEST_F(ScriptFilesTest, ALineFromTheUser) {
-    headless::AnswerDialog(300, {headless::DialogStep::SetText(4, "typed words"), headless::DialogStep::Hit(1)});
+    headless::AnswerDialog(
+        300, {headless::DialogStep::SetText(4, "typed words"), headless::DialogStep::Hit(1)});
     headless::AnswerDialog(300, {headless::DialogStep::Hit(2)});
-    EXPECT_EQ(RunBody("$a = readln from user \"Your name?\";\n$b = readln from user \"Again?\";\nprint $a + \"|\" + $b + \"|\";"),
+    EXPECT_EQ(RunBody("$a = readln from user \"Your name?\";\n$b = readln from user "
+                      "\"Again?\";\nprint $a + \"|\" + $b + \"|\";"),
               0)
         << Alerts();
     EXPECT_EQ(Printed(), "typed words||\n");

@@ -16,18 +16,28 @@ namespace {
 
 using FuzzTest = ScriptTest;
 
-std::string Mutate(std::string s, std::mt19937& rng) {
-    static const char* pieces[] = {"{", "}", ";", "(", ")", "\"", "[", "]", "<", ">", "$a", "while", "do {",
-                                   "} while", "if", "else", "break;", "goto x;", "x:\n", "sub x;", "return;",
-                                   "-", "1", "2.5", "#", "\n", "(int)", "(fstring", "thank you", "stop;"};
+std::string Mutate(std::string s, std::mt19937 &rng) {
+    static const char *pieces[] = {"{",    "}",       ";",       "(",        ")",         "\"",
+                                   "[",    "]",       "<",       ">",        "$a",        "while",
+                                   "do {", "} while", "if",      "else",     "break;",    "goto x;",
+                                   "x:\n", "sub x;",  "return;", "-",        "1",         "2.5",
+                                   "#",    "\n",      "(int)",   "(fstring", "thank you", "stop;"};
     const int edits = 1 + static_cast<int>(rng() % 4);
     for (int e = 0; e < edits && !s.empty(); ++e) {
         const std::size_t at = rng() % s.size();
         switch (rng() % 4) {
-            case 0: s.erase(at, 1 + rng() % 8); break;
-            case 1: s.insert(at, pieces[rng() % (sizeof pieces / sizeof *pieces)]); break;
-            case 2: s[at] = static_cast<char>(rng() % 256); break;
-            default: s.insert(at, s.substr(rng() % s.size(), rng() % 40)); break;
+        case 0:
+            s.erase(at, 1 + rng() % 8);
+            break;
+        case 1:
+            s.insert(at, pieces[rng() % (sizeof pieces / sizeof *pieces)]);
+            break;
+        case 2:
+            s[at] = static_cast<char>(rng() % 256);
+            break;
+        default:
+            s.insert(at, s.substr(rng() % s.size(), rng() % 40));
+            break;
         }
     }
     return s;
@@ -35,8 +45,9 @@ std::string Mutate(std::string s, std::mt19937& rng) {
 
 TEST_F(FuzzTest, MutatedScriptsNeverCrash) {
     std::mt19937 rng(24);
-    for (const char* name : {"loops", "subroutine", "geometry"}) {
-        const std::string original = ReadFile(std::filesystem::path(ORMEX_FIXTURES) / "script" / (std::string(name) + ".txt"));
+    for (const char *name : {"loops", "subroutine", "geometry"}) {
+        const std::string original = ReadFile(std::filesystem::path(ORMEX_FIXTURES) / "script" /
+                                              (std::string(name) + ".txt"));
         ASSERT_FALSE(original.empty()) << name;
         for (int k = 0; k < 150; ++k) {
             const std::string text = Mutate(original, rng);
@@ -45,7 +56,7 @@ TEST_F(FuzzTest, MutatedScriptsNeverCrash) {
             ASSERT_GE(child, 0);
             if (child == 0) {
                 alarm(2);
-                std::FILE* null = std::fopen("/dev/null", "w");
+                std::FILE *null = std::fopen("/dev/null", "w");
                 SetScriptOut(null);
                 headless::SetMessageStream(nullptr);
                 Run(text);

@@ -21,19 +21,21 @@ struct Result {
     std::string out;
 };
 
-Result RunHeadless(const fs::path& script) {
+Result RunHeadless(const fs::path &script) {
     const fs::path program = fs::path(ORMEX_BIN_DIR) / "ormex";
     Result r;
     if (!fs::exists(program)) {
         ADD_FAILURE() << "the program is not built: " << program;
         return r;
     }
-    const std::string command = "'" + program.string() + "' --headless '" + script.string() + "' 2>&1";
-    std::FILE* p = popen(command.c_str(), "r");
+    const std::string command =
+        "'" + program.string() + "' --headless '" + script.string() + "' 2>&1";
+    std::FILE *p = popen(command.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf{};
     size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+        r.out.append(buf.data(), n);
     const int w = pclose(p);
     r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
     return r;
@@ -42,7 +44,7 @@ Result RunHeadless(const fs::path& script) {
 const fs::path kScripts = fs::path(ORMEX_FIXTURES) / "script";
 
 TEST(HeadlessScript, RealScriptsPrintTheirGoldenOutput) {
-    for (const char* name : {"loops", "subroutine", "geometry"}) {
+    for (const char *name : {"loops", "subroutine", "geometry"}) {
         const Result r = RunHeadless(kScripts / (std::string(name) + ".txt"));
         EXPECT_EQ(r.status, 0) << name << "\n" << r.out;
         EXPECT_EQ(r.out, ormex::ReadFile(kScripts / (std::string(name) + ".out"))) << name;
@@ -51,13 +53,13 @@ TEST(HeadlessScript, RealScriptsPrintTheirGoldenOutput) {
 
 TEST(HeadlessScript, DamagedScriptsStopWithAMessageAndFail) {
     const struct {
-        const char* name;
-        const char* message;
+        const char *name;
+        const char *message;
     } cases[] = {{"damaged_truncated", "Error: syntax error found '' on line 5"},
                  {"damaged_braces", "Error: closing a non-existent block found '}' on line 4"},
                  {"damaged_binary", "Error: "},
                  {"damaged_division", "Error: division by zero found '0' on line 2"}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         const Result r = RunHeadless(kScripts / (std::string(c.name) + ".txt"));
         EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << "\n" << r.out;
@@ -71,13 +73,17 @@ TEST(HeadlessScript, TenThousandNestedBlocksStopAtTheSixteenth) {
     {
         std::ofstream out(script);
         out << "please do\n";
-        for (int k = 0; k < 10000; ++k) out << "if ( 1 == 1 ) {\n";
-        for (int k = 0; k < 10000; ++k) out << "}\n";
+        for (int k = 0; k < 10000; ++k)
+            out << "if ( 1 == 1 ) {\n";
+        for (int k = 0; k < 10000; ++k)
+            out << "}\n";
         out << "thank you\n";
     }
     const Result r = RunHeadless(script);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("Error: too many nested blocks (if/else or do/while) found '{' on line 16"), std::string::npos)
+    EXPECT_NE(
+        r.out.find("Error: too many nested blocks (if/else or do/while) found '{' on line 16"),
+        std::string::npos)
         << r.out;
     fs::remove_all(tmpl);
 }

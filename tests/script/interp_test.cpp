@@ -13,12 +13,12 @@ using InterpTest = ScriptTest;
 
 struct Case {
     std::string body;
-    std::string printed;  // what the body prints before it ends or stops
-    std::string message;  // the error message when the script must stop ("" runs to its end)
+    std::string printed; // what the body prints before it ends or stops
+    std::string message; // the error message when the script must stop ("" runs to its end)
 };
 
-void RunCases(ScriptTest& t, const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
+void RunCases(ScriptTest &t, const std::vector<Case> &cases) {
+    for (const Case &c : cases) {
         headless::ResetHeadless();
         t.ClearOut();
         const i32 r = t.RunBody(c.body);
@@ -28,57 +28,88 @@ void RunCases(ScriptTest& t, const std::vector<Case>& cases) {
             EXPECT_EQ(t.Alerts().find("Error:"), std::string::npos) << c.body << "\n" << t.Alerts();
         } else {
             EXPECT_EQ(r, 1) << c.body;
-            EXPECT_NE(t.Alerts().find("Error: " + c.message + " found"), std::string::npos) << c.body << "\n"
-                                                                                            << t.Alerts();
+            EXPECT_NE(t.Alerts().find("Error: " + c.message + " found"), std::string::npos)
+                << c.body << "\n"
+                << t.Alerts();
         }
     }
 }
 
 TEST_F(InterpTest, VariablesAndArrays) {
-    RunCases(*this, {
-        {"$a = 1;\n$a = 2.5;", "WARNING: attempt to put a float value in an array of non-float\n", "can't set variable"},
-        {"$a = 1.5;\n$a = 2;", "WARNING: attempt to put an integer value in an array of non-integers\n", "can't set variable"},
-        {"$a = 3;\n$a = $a * 2;\nprint $a;", "6\n", ""},
-        {"$x[0] = 3;\n$x[300] = 1;\nprint $x[0];\nprint $x[300];\nprint $x[427];", "3\n1\n0\n", ""},
-        {"$x[0] = 3;\nprint $x[128];", "", "Array index out of array boundaries"},
-        {"$x[200] = 1.5;\nprint $x[327];\nprint $x[200];", "0.000000\n1.500000\n", ""},
-        {"$x[1][1] = 1;", "WARNING: 2D arrays need to be initialized with maximum boundaries. For ex. $X = (int)[10][10];\n", "can't set variable"},
-        {"$x = (int)[3][3];\n$x[1][1] = 7;\n$x[2] = 5;\nprint $x[1][1];\nprint $x[2][0];\nprint $x[0][1];", "7\n5\n0\n", ""},
-        {"$x = (int)[3][3];\n$x[3][0] = 1;", "WARNING: 2D arrays have a fixed size once allocated. Can't grow.\n", "can't set variable"},
-        {"$x = (int)[3][3];\n$x[5] = 1;", "WARNING: 2D arrays have a fixed size once allocated. Can't grow.\n", "can't set variable"},
-        {"$x = (int)[3][3];\nprint $x[3][0];", "", "Array index out of array boundaries"},
-        {"$x = (int)[3];\n$x = (int)[3];", "", "Sorry, this variable is already used. Allocating arrays need new variables names."},
-        {"$x = 1;\n$x = (float)[2][2];", "", "Sorry, this variable is already used. 2D arrays need new variables names."},
-        {"$x = (int)[0];", "", "WARNING: not enough memory for array."},
-        {"$x = (int)[-5];", "", "WARNING: not enough memory for array."},
-        {"$x = (vector)[100000][100000];", "", "WARNING: not enough memory for array."},
-        {"$x = (int)[2147483647];", "", "WARNING: not enough memory for array."},
-        {"$x[2147483647] = 1;", "Not enough memory for array.\n", "can't set variable"},
-        {"$x[-1] = 1;", "", "Negative array index"},
-        {"$x = (string)[3];", "", "syntax error"},
-        {"$v = < 0.1, 0.2, 0.3 >;\nprint (fstring \"%.17g %.17g %.17g\") $v;",
-         "0.10000000149011612 0.20000000298023224 0.30000001192092896\n", ""},
-        // A scalar vector keeps single precision; an element of a vector array keeps double.
-        {"$v = normalize(< 1.0, 1.0, 0.0 >);\nprint (fstring \"%.17g\") $v[0];", "0.70710676908493042\n", ""},
-        {"$w[0] = normalize(< 1.0, 1.0, 0.0 >);\nprint (fstring \"%.17g %.17g %.17g\") $w[0];",
-         "0.70710678118654746 0.70710678118654746 0\n", ""},
-        {"$s = (string)[2][10];\n$s[1] = \"abcdefghijklmnopqrst\";\nprint $s[1];\nprint $s[0];", "abcdefghi\n\n", ""},
-        {"$s = (string)[2][10];\n$s[1][2] = \"xyz\";\nprint $s[1][2];", "x\n", ""},
-        {"$s = (string)[2][10];\n$s[2] = \"a\";", "WARNING: string arrays have a fixed size once allocated. Can't grow.\n", "can't set variable"},
-        {"$s[1] = \"a\";", "WARNING: string arrays need to be initialized with maximum boundaries. For ex. $X = (string)[2][10]; for two string of 10 chars\n", "can't set variable"},
-        {"$s = 1;\n$s = \"a\";", "WARNING: attempt to put a string in an array of non-string\n", "can't set variable"},
-        {"$s = \"" + std::string(100, 'a') + "\";\n$s = $s + \"" + std::string(19, 'b') + "\";\nprint (fstring \"%.3s\") $s;",
-         "aaa\n", ""},
-        {"$s = \"" + std::string(100, 'a') + "\" + \"" + std::string(20, 'b') + "\";", "",
-         "string longer than 119 characters"},
-        {"$m = [ [1.0,0.0,0.0] [0.0,1.0,0.0] [0.0,0.0,1.0] [0.1,0.0,0.0] [0.0,0.0,0.0] ];\n$m = 3;",
-         "WARNING: attempt to put an integer value in an array of non-integers\n", "can't set variable"},
-        {"$i = 1;\n$i = [ [1.0,0.0,0.0] [0.0,1.0,0.0] [0.0,0.0,1.0] [0.1,0.0,0.0] [0.0,0.0,0.0] ];\n"
-         "print (fstring \"%.9s\") (string) $i;",
-         "[ [1.0000\n", ""},
-        {"print $undefined;", "", "non existent var"},
-        {"$undefined;", "", "non existent var"},
-    });
+    RunCases(
+        *this,
+        {
+            {"$a = 1;\n$a = 2.5;",
+             "WARNING: attempt to put a float value in an array of non-float\n",
+             "can't set variable"},
+            {"$a = 1.5;\n$a = 2;",
+             "WARNING: attempt to put an integer value in an array of non-integers\n",
+             "can't set variable"},
+            {"$a = 3;\n$a = $a * 2;\nprint $a;", "6\n", ""},
+            {"$x[0] = 3;\n$x[300] = 1;\nprint $x[0];\nprint $x[300];\nprint $x[427];", "3\n1\n0\n",
+             ""},
+            {"$x[0] = 3;\nprint $x[128];", "", "Array index out of array boundaries"},
+            {"$x[200] = 1.5;\nprint $x[327];\nprint $x[200];", "0.000000\n1.500000\n", ""},
+            {"$x[1][1] = 1;",
+             "WARNING: 2D arrays need to be initialized with maximum boundaries. For ex. $X = "
+             "(int)[10][10];\n",
+             "can't set variable"},
+            {"$x = (int)[3][3];\n$x[1][1] = 7;\n$x[2] = 5;\nprint $x[1][1];\nprint "
+             "$x[2][0];\nprint $x[0][1];",
+             "7\n5\n0\n", ""},
+            {"$x = (int)[3][3];\n$x[3][0] = 1;",
+             "WARNING: 2D arrays have a fixed size once allocated. Can't grow.\n",
+             "can't set variable"},
+            {"$x = (int)[3][3];\n$x[5] = 1;",
+             "WARNING: 2D arrays have a fixed size once allocated. Can't grow.\n",
+             "can't set variable"},
+            {"$x = (int)[3][3];\nprint $x[3][0];", "", "Array index out of array boundaries"},
+            {"$x = (int)[3];\n$x = (int)[3];", "",
+             "Sorry, this variable is already used. Allocating arrays need new variables names."},
+            {"$x = 1;\n$x = (float)[2][2];", "",
+             "Sorry, this variable is already used. 2D arrays need new variables names."},
+            {"$x = (int)[0];", "", "WARNING: not enough memory for array."},
+            {"$x = (int)[-5];", "", "WARNING: not enough memory for array."},
+            {"$x = (vector)[100000][100000];", "", "WARNING: not enough memory for array."},
+            {"$x = (int)[2147483647];", "", "WARNING: not enough memory for array."},
+            {"$x[2147483647] = 1;", "Not enough memory for array.\n", "can't set variable"},
+            {"$x[-1] = 1;", "", "Negative array index"},
+            {"$x = (string)[3];", "", "syntax error"},
+            {"$v = < 0.1, 0.2, 0.3 >;\nprint (fstring \"%.17g %.17g %.17g\") $v;",
+             "0.10000000149011612 0.20000000298023224 0.30000001192092896\n", ""},
+            // A scalar vector keeps single precision; an element of a vector array keeps double.
+            {"$v = normalize(< 1.0, 1.0, 0.0 >);\nprint (fstring \"%.17g\") $v[0];",
+             "0.70710676908493042\n", ""},
+            {"$w[0] = normalize(< 1.0, 1.0, 0.0 >);\nprint (fstring \"%.17g %.17g %.17g\") $w[0];",
+             "0.70710678118654746 0.70710678118654746 0\n", ""},
+            {"$s = (string)[2][10];\n$s[1] = \"abcdefghijklmnopqrst\";\nprint $s[1];\nprint $s[0];",
+             "abcdefghi\n\n", ""},
+            {"$s = (string)[2][10];\n$s[1][2] = \"xyz\";\nprint $s[1][2];", "x\n", ""},
+            {"$s = (string)[2][10];\n$s[2] = \"a\";",
+             "WARNING: string arrays have a fixed size once allocated. Can't grow.\n",
+             "can't set variable"},
+            {"$s[1] = \"a\";",
+             "WARNING: string arrays need to be initialized with maximum boundaries. For ex. $X = "
+             "(string)[2][10]; for two string of 10 chars\n",
+             "can't set variable"},
+            {"$s = 1;\n$s = \"a\";", "WARNING: attempt to put a string in an array of non-string\n",
+             "can't set variable"},
+            {"$s = \"" + std::string(100, 'a') + "\";\n$s = $s + \"" + std::string(19, 'b') +
+                 "\";\nprint (fstring \"%.3s\") $s;",
+             "aaa\n", ""},
+            {"$s = \"" + std::string(100, 'a') + "\" + \"" + std::string(20, 'b') + "\";", "",
+             "string longer than 119 characters"},
+            {"$m = [ [1.0,0.0,0.0] [0.0,1.0,0.0] [0.0,0.0,1.0] [0.1,0.0,0.0] [0.0,0.0,0.0] ];\n$m "
+             "= 3;",
+             "WARNING: attempt to put an integer value in an array of non-integers\n",
+             "can't set variable"},
+            {"$i = 1;\n$i = [ [1.0,0.0,0.0] [0.0,1.0,0.0] [0.0,0.0,1.0] [0.1,0.0,0.0] "
+             "[0.0,0.0,0.0] ];\n"
+             "print (fstring \"%.9s\") (string) $i;",
+             "[ [1.0000\n", ""},
+            {"print $undefined;", "", "non existent var"},
+            {"$undefined;", "", "non existent var"},
+        });
 }
 
 TEST_F(InterpTest, ArraysGrowAsTheyAreAssigned) {
@@ -96,40 +127,53 @@ TEST_F(InterpTest, ArraysGrowAsTheyAreAssigned) {
 
 TEST_F(InterpTest, NinetyFiveVariablesAndNotOneMore) {
     std::string body;
-    for (int k = 0; k < 95; ++k) body += "$v" + std::to_string(k) + " = " + std::to_string(k) + ";\n";
+    for (int k = 0; k < 95; ++k)
+        body += "$v" + std::to_string(k) + " = " + std::to_string(k) + ";\n";
     EXPECT_EQ(RunBody(body + "print $v94;"), 0) << Alerts();
     EXPECT_EQ(Printed(), "94\n");
     headless::ResetHeadless();
     EXPECT_EQ(RunBody(body + "$v95 = 1;"), 1);
-    EXPECT_NE(Alerts().find("Error: Sorry, too many variables in script. found '1' on line 97"), std::string::npos)
+    EXPECT_NE(Alerts().find("Error: Sorry, too many variables in script. found '1' on line 97"),
+              std::string::npos)
         << Alerts();
     EXPECT_EQ(gVar[95].name[0], 0);
 }
 
 TEST_F(InterpTest, BlocksAndLoops) {
-    RunCases(*this, {
-        {"if ( 1 == 1 ) {\nprint 1;\n} else {\nprint 2;\n}", "1\n", ""},
-        {"if ( 1 == 2 ) {\nprint 1;\n} else {\nprint 2;\n}", "2\n", ""},
-        {"if ( 1 == 2 ) {\n if ( 1 == 1 ) {\n print 1;\n } else {\n print 2;\n }\n print $nothing;\n}\nprint 3;", "3\n", ""},
-        {"$i = 0;\nwhile ( $i < 3 ) {\nprint $i;\n$i++;\n}\nprint \"done\";", "0\n1\n2\ndone\n", ""},
-        {"while ( 1 == 2 ) {\nprint 1;\n}\nprint 2;", "2\n", ""},
-        {"$i = 0;\nwhile ( $i < 10 ) {\n$i++;\nif ( $i == 3 ) {\nbreak;\n}\nprint $i;\n}\nprint \"after\";",
-         "1\n2\nafter\n", ""},
-        {"$i = 0;\nwhile ( $i < 10 ) {\n$i++;\nbreak;\nprint $i;\n}\nprint $i;", "1\n", ""},
-        {"$i = 0;\nwhile ( $i < 3 ) {\n$j = 0;\n;\nwhile ( $j < 2 ) {\nprint $i * 10 + $j;\n$j++;\n}\n$i++;\n}",
-         "0\n1\n10\n11\n20\n21\n", ""},
-        {"$i = 0;\ndo {\nprint $i;\n$i++;\n} while ( $i < 3 );\nprint 9;", "0\n1\n2\n9\n", ""},
-        {"$i = 5;\ndo { print \"first\";\nprint $i;\n$i++;\n} while ( $i < 7 );", "first\n5\n6\n", ""},
-        {"$i = 0;\ndo {\n$i++;\nif ( $i == 2 ) {\nbreak;\n}\nprint $i;\n} while ( $i < 5 );\nprint 9;", "1\n9\n", ""},
-        {"if ( 1 == 1 ) {\nprint 1;\n}\nwhile ( 1 == 2 ) {\n}", "1\n", "syntax error"},
-        {"if ( 1 == 1 ) {\nprint 1;\n}\n;\nwhile ( 1 == 2 ) {\n}\nprint 2;", "1\n2\n", ""},
-        {"$i = 0;\nwhile ( $i < 2 ) {\n$i++;\n}\n# keeps the brace apart\nwhile ( $i < 4 ) {\nprint $i;\n$i++;\n}",
-         "2\n3\n", ""},
-        {"}", "", "closing a non-existent block"},
-        {"break;", "", "break not in a 'if' or 'else' block"},
-        {"if ( 1 == 1 ) {\nbreak;\n}", "", "break not in a 'if' or 'else' block"},
-        {"$i = 0;\nwhile ( $i < 1 ) {\n$i++;\n} else {\n}", "", "'else' after a 'while' block"},
-    });
+    RunCases(
+        *this,
+        {
+            {"if ( 1 == 1 ) {\nprint 1;\n} else {\nprint 2;\n}", "1\n", ""},
+            {"if ( 1 == 2 ) {\nprint 1;\n} else {\nprint 2;\n}", "2\n", ""},
+            {"if ( 1 == 2 ) {\n if ( 1 == 1 ) {\n print 1;\n } else {\n print 2;\n }\n print "
+             "$nothing;\n}\nprint 3;",
+             "3\n", ""},
+            {"$i = 0;\nwhile ( $i < 3 ) {\nprint $i;\n$i++;\n}\nprint \"done\";", "0\n1\n2\ndone\n",
+             ""},
+            {"while ( 1 == 2 ) {\nprint 1;\n}\nprint 2;", "2\n", ""},
+            {"$i = 0;\nwhile ( $i < 10 ) {\n$i++;\nif ( $i == 3 ) {\nbreak;\n}\nprint "
+             "$i;\n}\nprint \"after\";",
+             "1\n2\nafter\n", ""},
+            {"$i = 0;\nwhile ( $i < 10 ) {\n$i++;\nbreak;\nprint $i;\n}\nprint $i;", "1\n", ""},
+            {"$i = 0;\nwhile ( $i < 3 ) {\n$j = 0;\n;\nwhile ( $j < 2 ) {\nprint $i * 10 + "
+             "$j;\n$j++;\n}\n$i++;\n}",
+             "0\n1\n10\n11\n20\n21\n", ""},
+            {"$i = 0;\ndo {\nprint $i;\n$i++;\n} while ( $i < 3 );\nprint 9;", "0\n1\n2\n9\n", ""},
+            {"$i = 5;\ndo { print \"first\";\nprint $i;\n$i++;\n} while ( $i < 7 );",
+             "first\n5\n6\n", ""},
+            {"$i = 0;\ndo {\n$i++;\nif ( $i == 2 ) {\nbreak;\n}\nprint $i;\n} while ( $i < 5 "
+             ");\nprint 9;",
+             "1\n9\n", ""},
+            {"if ( 1 == 1 ) {\nprint 1;\n}\nwhile ( 1 == 2 ) {\n}", "1\n", "syntax error"},
+            {"if ( 1 == 1 ) {\nprint 1;\n}\n;\nwhile ( 1 == 2 ) {\n}\nprint 2;", "1\n2\n", ""},
+            {"$i = 0;\nwhile ( $i < 2 ) {\n$i++;\n}\n# keeps the brace apart\nwhile ( $i < 4 ) "
+             "{\nprint $i;\n$i++;\n}",
+             "2\n3\n", ""},
+            {"}", "", "closing a non-existent block"},
+            {"break;", "", "break not in a 'if' or 'else' block"},
+            {"if ( 1 == 1 ) {\nbreak;\n}", "", "break not in a 'if' or 'else' block"},
+            {"$i = 0;\nwhile ( $i < 1 ) {\n$i++;\n} else {\n}", "", "'else' after a 'while' block"},
+        });
 }
 
 // Subroutines s0, s1 ... each calling the next, n calls deep.
@@ -137,7 +181,8 @@ std::string Chain(int n) {
     std::string s = "sub s0;\nthank you\n";
     for (int k = 0; k < n; ++k) {
         s += "s" + std::to_string(k) + ":\n{\n";
-        s += k + 1 < n ? "sub s" + std::to_string(k + 1) + ";\n" : "print " + std::to_string(n) + ";\n";
+        s += k + 1 < n ? "sub s" + std::to_string(k + 1) + ";\n"
+                       : "print " + std::to_string(n) + ";\n";
         s += "return;\n}\n";
     }
     return s;
@@ -147,49 +192,62 @@ TEST_F(InterpTest, AWhileLoopFirstAfterTheHeaderRestartsAtItsOwnLine) {
     // The second turn declares the array again: the loop came back to its own head, not to
     // the header (which would be a syntax error).
     EXPECT_EQ(Run("please do\nwhile ( 1 == 1 ) {\n$n = (int)[1];\n}\nthank you\n"), 1);
-    EXPECT_NE(Alerts().find("Error: Sorry, this variable is already used. Allocating arrays need new variables "
-                            "names. found ';' on line 2"),
-              std::string::npos)
+    EXPECT_NE(
+        Alerts().find(
+            "Error: Sorry, this variable is already used. Allocating arrays need new variables "
+            "names. found ';' on line 2"),
+        std::string::npos)
         << Alerts();
 }
 
 TEST_F(InterpTest, NestingLimits) {
     std::string fifteen, sixteen;
-    for (int k = 0; k < 15; ++k) fifteen += "if ( 1 == 1 ) {\n";
+    for (int k = 0; k < 15; ++k)
+        fifteen += "if ( 1 == 1 ) {\n";
     fifteen += "print 15;\n";
-    for (int k = 0; k < 15; ++k) fifteen += "}\n";
+    for (int k = 0; k < 15; ++k)
+        fifteen += "}\n";
     std::string loops;
-    for (int k = 0; k < 10; ++k) loops += "do {\n";
+    for (int k = 0; k < 10; ++k)
+        loops += "do {\n";
     RunCases(*this, {
-        {fifteen, "15\n", ""},
-        {"if ( 1 == 1 ) {\n" + fifteen + "}", "", "too many nested blocks (if/else or do/while)"},
-        {loops, "", "too many nested loops (at most 9)"},
-        {Chain(17), "", "too many nested subroutine calls (at most 16)"},
-        {Chain(16), "16\n", ""},
-    });
+                        {fifteen, "15\n", ""},
+                        {"if ( 1 == 1 ) {\n" + fifteen + "}", "",
+                         "too many nested blocks (if/else or do/while)"},
+                        {loops, "", "too many nested loops (at most 9)"},
+                        {Chain(17), "", "too many nested subroutine calls (at most 16)"},
+                        {Chain(16), "16\n", ""},
+                    });
 }
 
 TEST_F(InterpTest, LabelsJumpsAndSubroutines) {
-    RunCases(*this, {
-        {"goto ahead;\nprint 1;\nahead:\nprint 2;", "2\n", ""},
-        {"goto ahead;\nprint 1;\n  ahead:\nprint 2;", "", "attempt to jump to an inexistent label"},
-        {"goto ahead;\naheadx:\nprint 1;\nahead: print 9;\nprint 2;", "2\n", ""},
-        {"$i = 0;\nback:\n$i++;\nif ( $i < 3 ) {\ngoto back;\n}\nprint $i;", "3\n", ""},
-        {"goto nowhere;", "", "attempt to jump to an inexistent label"},
-        {"sub twice;\nsub twice;\nprint \"end\";\nthank you\ntwice:\n{\nprint \"in\";\nreturn;\n}", "in\nin\nend\n", ""},
-        {"sub outer;\nprint 3;\nthank you\nouter:\n{\nprint 1;\nsub inner;\nprint 2;\nreturn;\n}\ninner:\n{\nprint 9;\nreturn;\n}",
-         "1\n9\n2\n3\n", ""},
-        {"sub nobrace;\nthank you\nnobrace:\nprint 1;", "", "missing '{' after subroutine label."},
-        {"return;\n}", "", "return found out of a subroutine"},
-    });
+    RunCases(*this,
+             {
+                 {"goto ahead;\nprint 1;\nahead:\nprint 2;", "2\n", ""},
+                 {"goto ahead;\nprint 1;\n  ahead:\nprint 2;", "",
+                  "attempt to jump to an inexistent label"},
+                 {"goto ahead;\naheadx:\nprint 1;\nahead: print 9;\nprint 2;", "2\n", ""},
+                 {"$i = 0;\nback:\n$i++;\nif ( $i < 3 ) {\ngoto back;\n}\nprint $i;", "3\n", ""},
+                 {"goto nowhere;", "", "attempt to jump to an inexistent label"},
+                 {"sub twice;\nsub twice;\nprint \"end\";\nthank you\ntwice:\n{\nprint "
+                  "\"in\";\nreturn;\n}",
+                  "in\nin\nend\n", ""},
+                 {"sub outer;\nprint 3;\nthank you\nouter:\n{\nprint 1;\nsub inner;\nprint "
+                  "2;\nreturn;\n}\ninner:\n{\nprint 9;\nreturn;\n}",
+                  "1\n9\n2\n3\n", ""},
+                 {"sub nobrace;\nthank you\nnobrace:\nprint 1;", "",
+                  "missing '{' after subroutine label."},
+                 {"return;\n}", "", "return found out of a subroutine"},
+             });
 }
 
 TEST_F(InterpTest, StopAndResume) {
-    const std::string script = "please do\nprint on stdout;\nprint 1;\nstop;\nprint 2;\nthank you\n";
+    const std::string script =
+        "please do\nprint on stdout;\nprint 1;\nstop;\nprint 2;\nthank you\n";
     EXPECT_EQ(Run(script), 2);
     EXPECT_EQ(Out(), "1\nscript stopped at line 4\n");
     EXPECT_EQ(gScript_stop.line, 4);
-    std::FILE* f = std::fopen((dir_ / "s.txt").string().c_str(), "rb");
+    std::FILE *f = std::fopen((dir_ / "s.txt").string().c_str(), "rb");
     DoRunScript(f, 0);
     std::fclose(f);
     EXPECT_EQ(LastScriptResult(), 0);
@@ -204,30 +262,36 @@ TEST_F(InterpTest, StopAndResume) {
 TEST_F(InterpTest, ErrorsNameTheTokenAndTheLine) {
     // The header's line does not count: the line after it is line 1.
     EXPECT_EQ(Run("please do\n$x = ;\nthank you\n"), 1);
-    EXPECT_NE(Alerts().find("Error: syntax error found ';' on line 1"), std::string::npos) << Alerts();
+    EXPECT_NE(Alerts().find("Error: syntax error found ';' on line 1"), std::string::npos)
+        << Alerts();
     headless::ResetHeadless();
     EXPECT_EQ(Run("please do\n\n\nprint 1 +\n\"x\";\nthank you\n"), 1);
-    EXPECT_NE(Alerts().find("Error: internal variable types mismatch found ';' on line 4"), std::string::npos)
+    EXPECT_NE(Alerts().find("Error: internal variable types mismatch found ';' on line 4"),
+              std::string::npos)
         << Alerts();
     headless::ResetHeadless();
     EXPECT_EQ(Run("please do\n$x = 1;\n"), 1);
-    EXPECT_NE(Alerts().find("Error: syntax error found '' on line 2"), std::string::npos) << Alerts();
+    EXPECT_NE(Alerts().find("Error: syntax error found '' on line 2"), std::string::npos)
+        << Alerts();
     // In a branch not taken, unknown variables and wrong types pass; syntax does not.
     headless::ResetHeadless();
-    EXPECT_EQ(RunBody("if ( 1 == 2 ) {\nprint $nothing + \"a\";\n$x = get matrix of 99;\n}"), 0) << Alerts();
+    EXPECT_EQ(RunBody("if ( 1 == 2 ) {\nprint $nothing + \"a\";\n$x = get matrix of 99;\n}"), 0)
+        << Alerts();
     EXPECT_EQ(RunBody("if ( 1 == 2 ) {\nprnt 1;\n}"), 1);
 }
 
 TEST_F(InterpTest, DamagedScriptsStopWithAMessage) {
     std::string deepBlocks = "please do\n";
-    for (int k = 0; k < 10000; ++k) deepBlocks += "if ( 1 == 1 ) {\n";
+    for (int k = 0; k < 10000; ++k)
+        deepBlocks += "if ( 1 == 1 ) {\n";
     std::string deepParens = "please do\nprint ";
     deepParens += std::string(10000, '(') + "1" + std::string(10000, ')') + ";\nthank you\n";
     std::string binary = "please do\n";
-    for (int k = 0; k < 4096; ++k) binary.push_back(static_cast<char>((k * 7919) & 0xFF));
+    for (int k = 0; k < 4096; ++k)
+        binary.push_back(static_cast<char>((k * 7919) & 0xFF));
     const struct {
         std::string text;
-        const char* message;
+        const char *message;
     } cases[] = {
         {"please do\nprint on stdout;\nprint \"half", "syntax error"},
         {"please do\n$i = 1;\nwhile ( $i < 3 ) {\n$i++;\n", "syntax error"},
@@ -238,7 +302,7 @@ TEST_F(InterpTest, DamagedScriptsStopWithAMessage) {
         {std::string("please do\n\0\0\0\n", 14), "syntax error"},
     };
     SetScriptOut(std::fopen("/dev/null", "w"));
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         headless::ResetHeadless();
         EXPECT_NE(Run(c.text), 0);
         EXPECT_NE(Alerts().find(std::string("Error: ") + c.message), std::string::npos) << Alerts();
@@ -248,7 +312,7 @@ TEST_F(InterpTest, DamagedScriptsStopWithAMessage) {
 }
 
 TEST_F(InterpTest, AReadErrorStopsTheScriptNotTheProgram) {
-    std::FILE* dir = std::fopen(dir_.string().c_str(), "rb");  // reading a folder fails
+    std::FILE *dir = std::fopen(dir_.string().c_str(), "rb"); // reading a folder fails
     ASSERT_NE(dir, nullptr);
     DoRunScript(dir, 1);
     std::fclose(dir);
@@ -259,7 +323,8 @@ TEST_F(InterpTest, AReadErrorStopsTheScriptNotTheProgram) {
 TEST_F(InterpTest, TypedCommandsUseTheLastScriptsVariables) {
     EXPECT_EQ(RunBody("$n = 41;"), 0);
     headless::ResetHeadless();
-    EXPECT_EQ(Run("print on stdout;\nprint $n + 1;\ninteractivcmdend.\n", "cmd.txt"), 0) << Alerts();
+    EXPECT_EQ(Run("print on stdout;\nprint $n + 1;\ninteractivcmdend.\n", "cmd.txt"), 0)
+        << Alerts();
     EXPECT_EQ(Out(), "Thank you for using ormex.\n42\n");
 }
 

@@ -12,20 +12,23 @@ namespace ormex {
 namespace {
 
 class ScriptMenusTest : public ScriptTest {
-public:
+  public:
     void SetUp() override {
         ScriptTest::SetUp();
         RegisterScriptMenuCommands();
         BuildMenuBar();
     }
-    static std::string Item(i16 menu, i16 item) { return GetMenuItemText(GetMenuHandle(menu), item); }
+    static std::string Item(i16 menu, i16 item) {
+        return GetMenuItemText(GetMenuHandle(menu), item);
+    }
     static i16 Count(i16 menu) { return CountMenuItems(GetMenuHandle(menu)); }
 };
 
 TEST_F(ScriptMenusTest, AppendedItemsRunTheirEntryUntilTheScriptEnds) {
     const std::string script =
         "please do\nprint on stdout;\nmenu \"Again\";\nmenu \"Other\";\nsilent stop;\nthank you\n"
-        "Other:\n{\nprint \"other\";\nreturn;\n}\nAgain:\n{\nprint \"again\";\n$n = 5;\nreturn;\n}\n";
+        "Other:\n{\nprint \"other\";\nreturn;\n}\nAgain:\n{\nprint \"again\";\n$n = "
+        "5;\nreturn;\n}\n";
     std::ofstream(dir_ / "m.txt") << script;
     SetScriptMenuSource((dir_ / "m.txt").string().c_str());
     Run(script, "m.txt");
@@ -56,7 +59,8 @@ TEST_F(ScriptMenusTest, AnItemWithoutItsLabelSaysSo) {
 TEST_F(ScriptMenusTest, TypedCommandRunsWithTheLastVariables) {
     RunBody("$x = 20;");
     ClearOut();
-    headless::AnswerDialog(300, {headless::DialogStep::SetText(4, "print $x + 22;"), headless::DialogStep::Hit(1)});
+    headless::AnswerDialog(
+        300, {headless::DialogStep::SetText(4, "print $x + 22;"), headless::DialogStep::Hit(1)});
     DoMenuCommand((static_cast<u32>(kMenuScriptCommands) << 16) | 1);
     EXPECT_EQ(Out(), "42\n");
     EXPECT_TRUE(headless::Failures().empty());
@@ -67,11 +71,12 @@ TEST_F(ScriptMenusTest, TypedCommandRunsWithTheLastVariables) {
 }
 
 TEST_F(ScriptMenusTest, FileRunScriptRunsTheChosenFile) {
-    std::ofstream(dir_ / "chosen.txt") << "please do\nprint on stdout;\nprint \"chosen\";\nthank you\n";
+    std::ofstream(dir_ / "chosen.txt")
+        << "please do\nprint on stdout;\nprint \"chosen\";\nthank you\n";
     headless::AnswerOpenFile((dir_ / "chosen.txt").string());
     DoMenuCommand((static_cast<u32>(kMenuFile) << 16) | kFileRunScript);
     EXPECT_EQ(Printed(), "chosen\n");
-    headless::AnswerOpenFile("");  // cancelled: nothing runs
+    headless::AnswerOpenFile(""); // cancelled: nothing runs
     DoMenuCommand((static_cast<u32>(kMenuFile) << 16) | kFileRunScript);
     EXPECT_EQ(Printed(), "chosen\n");
     EXPECT_TRUE(headless::Failures().empty());
@@ -80,7 +85,8 @@ TEST_F(ScriptMenusTest, FileRunScriptRunsTheChosenFile) {
 TEST_F(ScriptMenusTest, TheScriptsFolderIsListed) {
     const std::filesystem::path scripts = dir_ / "scripts";
     std::filesystem::create_directory(scripts);
-    std::ofstream(scripts / "b.txt") << "please do\nprint on stdout;\nprint \"b ran\";\nthank you\n";
+    std::ofstream(scripts / "b.txt")
+        << "please do\nprint on stdout;\nprint \"b ran\";\nthank you\n";
     std::ofstream(scripts / "a.txt") << "please do\nthank you\n";
     std::ofstream(scripts / ".hidden") << "";
     SetFolderPath(kFolderScripts, scripts.string().c_str());
@@ -92,7 +98,7 @@ TEST_F(ScriptMenusTest, TheScriptsFolderIsListed) {
     DoMenuCommand((static_cast<u32>(kMenuScriptList) << 16) | 4);
     EXPECT_EQ(Printed(), "b ran\n");
     std::ofstream(scripts / "c.txt") << "";
-    DoMenuCommand((static_cast<u32>(kMenuScriptList) << 16) | 1);  // Update Scripts List
+    DoMenuCommand((static_cast<u32>(kMenuScriptList) << 16) | 1); // Update Scripts List
     EXPECT_EQ(Count(kMenuScriptList), 5);
 }
 

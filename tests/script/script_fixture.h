@@ -6,11 +6,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "../app/frame_fixture.h"
@@ -21,7 +21,7 @@
 namespace ormex {
 
 class ScriptTest : public FrameTest {
-public:
+  public:
     void SetUp() override {
         FrameTest::SetUp();
         char tmpl[] = "/tmp/ormex-script-XXXXXX";
@@ -41,10 +41,10 @@ public:
     }
     // Writes the text to a file of the temporary folder and runs it from its top; the
     // result of the run (0 normal end, 1 script error, 2 stop).
-    i32 Run(const std::string& text, const std::string& name = "s.txt") {
+    i32 Run(const std::string &text, const std::string &name = "s.txt") {
         const std::filesystem::path p = dir_ / name;
         std::ofstream(p, std::ios::binary) << text;
-        std::FILE* f = std::fopen(p.string().c_str(), "rb");
+        std::FILE *f = std::fopen(p.string().c_str(), "rb");
         EXPECT_NE(f, nullptr);
         if (!f) return -1;
         DoRunScript(f, 1);
@@ -52,7 +52,9 @@ public:
         return LastScriptResult();
     }
     // A script printing to standard output: the body between the header and the end.
-    i32 RunBody(const std::string& body) { return Run("please do\nprint on stdout;\n" + body + "\nthank you\n"); }
+    i32 RunBody(const std::string &body) {
+        return Run("please do\nprint on stdout;\n" + body + "\nthank you\n");
+    }
     // What the script wrote to its standard output so far.
     std::string Out() {
         std::fflush(out_);
@@ -60,7 +62,8 @@ public:
         std::string s;
         char buf[4096];
         size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, out_)) > 0) s.append(buf, n);
+        while ((n = std::fread(buf, 1, sizeof buf, out_)) > 0)
+            s.append(buf, n);
         return s;
     }
     // Forgets what the script wrote so far.
@@ -80,14 +83,15 @@ public:
     // Every alert shown so far, joined by lines.
     std::string Alerts() {
         std::string s;
-        for (const std::string& m : headless::Messages()) s += m + "\n";
+        for (const std::string &m : headless::Messages())
+            s += m + "\n";
         return s;
     }
     std::filesystem::path dir_;
-    std::FILE* out_ = nullptr;
+    std::FILE *out_ = nullptr;
 };
 
-inline std::string ReadFile(const std::filesystem::path& p) {
+inline std::string ReadFile(const std::filesystem::path &p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();

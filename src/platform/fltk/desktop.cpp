@@ -38,10 +38,10 @@ namespace ormex {
 namespace {
 
 class DesktopBackend;
-DesktopBackend* gDesktop = nullptr;
+DesktopBackend *gDesktop = nullptr;
 
 // Labels: FLTK reads '@' as a symbol and '&' as a shortcut mark.
-std::string Label(const std::string& s) {
+std::string Label(const std::string &s) {
     std::string out;
     for (char c : s) {
         if (c == '@' || c == '&') out += c;
@@ -73,32 +73,49 @@ char ShiftedSign(char c) {
 u8 CharCode() {
     int key = Fl::event_key();
     switch (key) {
-    case FL_Home: return kHomeCharCode;
-    case FL_KP_Enter: return kEnterCharCode;
-    case FL_End: return kEndCharCode;
+    case FL_Home:
+        return kHomeCharCode;
+    case FL_KP_Enter:
+        return kEnterCharCode;
+    case FL_End:
+        return kEndCharCode;
     case FL_Help:
-    case FL_Insert: return kHelpCharCode;
-    case FL_BackSpace: return kBackspaceCharCode;
-    case FL_Tab: return kTabCharCode;
-    case FL_Page_Up: return kPageUpCharCode;
-    case FL_Page_Down: return kPageDownCharCode;
-    case FL_Enter: return kReturnCharCode;
-    case FL_Escape: return kEscapeCharCode;
-    case FL_Left: return kLeftArrowCharCode;
-    case FL_Right: return kRightArrowCharCode;
-    case FL_Up: return kUpArrowCharCode;
-    case FL_Down: return kDownArrowCharCode;
-    case FL_Delete: return kDeleteCharCode;
-    default: break;
+    case FL_Insert:
+        return kHelpCharCode;
+    case FL_BackSpace:
+        return kBackspaceCharCode;
+    case FL_Tab:
+        return kTabCharCode;
+    case FL_Page_Up:
+        return kPageUpCharCode;
+    case FL_Page_Down:
+        return kPageDownCharCode;
+    case FL_Enter:
+        return kReturnCharCode;
+    case FL_Escape:
+        return kEscapeCharCode;
+    case FL_Left:
+        return kLeftArrowCharCode;
+    case FL_Right:
+        return kRightArrowCharCode;
+    case FL_Up:
+        return kUpArrowCharCode;
+    case FL_Down:
+        return kDownArrowCharCode;
+    case FL_Delete:
+        return kDeleteCharCode;
+    default:
+        break;
     }
     if (key >= FL_KP && key <= FL_KP_Last) return static_cast<u8>(key - FL_KP);
     int state = Fl::event_state();
     if ((state & (FL_CTRL | FL_META)) && key > 0 && key < 128) {
         // With Command the text is a control character: use the key itself.
         char c = static_cast<char>(key);
-        if (state & FL_SHIFT) c = std::isalpha(static_cast<unsigned char>(c))
-                                      ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
-                                      : ShiftedSign(c);
+        if (state & FL_SHIFT)
+            c = std::isalpha(static_cast<unsigned char>(c))
+                    ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
+                    : ShiftedSign(c);
         return static_cast<u8>(c);
     }
     if (Fl::event_length() >= 1) {
@@ -106,7 +123,8 @@ u8 CharCode() {
         if (Fl::event_length() == 1) return c;
         // UTF-8 of a Latin-1 character.
         if ((c & 0xE0) == 0xC0 && Fl::event_length() == 2) {
-            unsigned cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(Fl::event_text()[1]) & 0x3F);
+            unsigned cp =
+                ((c & 0x1F) << 6) | (static_cast<unsigned char>(Fl::event_text()[1]) & 0x3F);
             if (cp < 256) return static_cast<u8>(cp);
         }
         return 0;
@@ -118,22 +136,38 @@ u8 CharCode() {
 // The FLTK key that types ch, for the live keyboard.
 int KeyOf(char ch) {
     switch (static_cast<u8>(ch)) {
-    case kHomeCharCode: return FL_Home;
-    case kEnterCharCode: return FL_KP_Enter;
-    case kEndCharCode: return FL_End;
-    case kHelpCharCode: return FL_Insert;
-    case kBackspaceCharCode: return FL_BackSpace;
-    case kTabCharCode: return FL_Tab;
-    case kPageUpCharCode: return FL_Page_Up;
-    case kPageDownCharCode: return FL_Page_Down;
-    case kReturnCharCode: return FL_Enter;
-    case kEscapeCharCode: return FL_Escape;
-    case kLeftArrowCharCode: return FL_Left;
-    case kRightArrowCharCode: return FL_Right;
-    case kUpArrowCharCode: return FL_Up;
-    case kDownArrowCharCode: return FL_Down;
-    case kDeleteCharCode: return FL_Delete;
-    default: break;
+    case kHomeCharCode:
+        return FL_Home;
+    case kEnterCharCode:
+        return FL_KP_Enter;
+    case kEndCharCode:
+        return FL_End;
+    case kHelpCharCode:
+        return FL_Insert;
+    case kBackspaceCharCode:
+        return FL_BackSpace;
+    case kTabCharCode:
+        return FL_Tab;
+    case kPageUpCharCode:
+        return FL_Page_Up;
+    case kPageDownCharCode:
+        return FL_Page_Down;
+    case kReturnCharCode:
+        return FL_Enter;
+    case kEscapeCharCode:
+        return FL_Escape;
+    case kLeftArrowCharCode:
+        return FL_Left;
+    case kRightArrowCharCode:
+        return FL_Right;
+    case kUpArrowCharCode:
+        return FL_Up;
+    case kDownArrowCharCode:
+        return FL_Down;
+    case kDeleteCharCode:
+        return FL_Delete;
+    default:
+        break;
     }
     return std::tolower(static_cast<unsigned char>(ch));
 }
@@ -141,27 +175,28 @@ int KeyOf(char ch) {
 class GlWindow;
 
 class ProgramWindow : public Fl_Double_Window {
-public:
-    ProgramWindow(PlatformWindow* pw, int x, int y, int w, int h)
+  public:
+    ProgramWindow(PlatformWindow *pw, int x, int y, int w, int h)
         : Fl_Double_Window(x, y, w, h), pw_(pw) {}
 
-    PlatformWindow* Model() const { return pw_; }
+    PlatformWindow *Model() const { return pw_; }
     void Forget() { pw_ = nullptr; }
-    GlWindow* gl = nullptr;
+    GlWindow *gl = nullptr;
     bool programmatic = false;
-    bool gravitySet = false;  // the window manager was told where the content goes
+    bool gravitySet = false; // the window manager was told where the content goes
 
     void draw() override;
     int handle(int event) override;
     void resize(int x, int y, int w, int h) override;
 
-private:
-    PlatformWindow* pw_;
+  private:
+    PlatformWindow *pw_;
 };
 
 class GlWindow : public Fl_Gl_Window {
-public:
-    GlWindow(ProgramWindow* parent, int x, int y, int w, int h) : Fl_Gl_Window(x, y, w, h), parent_(parent) {
+  public:
+    GlWindow(ProgramWindow *parent, int x, int y, int w, int h)
+        : Fl_Gl_Window(x, y, w, h), parent_(parent) {
         mode(FL_RGB8 | FL_ALPHA | FL_DOUBLE | FL_DEPTH);
     }
     void draw() override {}
@@ -172,20 +207,20 @@ public:
     }
     int handle(int event) override;
 
-private:
-    ProgramWindow* parent_;
+  private:
+    ProgramWindow *parent_;
 };
 
 struct DialogRun {
-    PlatformDialog* dialog = nullptr;
+    PlatformDialog *dialog = nullptr;
     ModalFilterProc filter = nullptr;
     i16 hit = -1;
-    DialogRun* outer = nullptr;
+    DialogRun *outer = nullptr;
 };
 
 // Receives pasted text for GetClipboardText.
 class PasteTarget : public Fl_Widget {
-public:
+  public:
     PasteTarget() : Fl_Widget(0, 0, 1, 1) {}
     void draw() override {}
     int handle(int event) override {
@@ -201,24 +236,24 @@ public:
 };
 
 class MenuBarWindow : public Fl_Window {
-public:
+  public:
     MenuBarWindow(int w, int h) : Fl_Window(0, 0, w, h, "Ormex") {}
     int handle(int event) override;
 };
 
-void TimerTickThunk(void*);
+void TimerTickThunk(void *);
 
 class DesktopBackend : public PlatformBackend {
-public:
+  public:
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     u16 buttons = 0;
-    MenuBarWindow* barWindow = nullptr;
-    Fl_Menu_Bar* bar = nullptr;
+    MenuBarWindow *barWindow = nullptr;
+    Fl_Menu_Bar *bar = nullptr;
     std::vector<Fl_Menu_Item> barItems;
     std::deque<std::string> barLabels;
     bool menusDirty = true;
-    DialogRun* run = nullptr;
-    std::map<u32, std::pair<FdProc, std::pair<int, void*>>> fds;
+    DialogRun *run = nullptr;
+    std::map<u32, std::pair<FdProc, std::pair<int, void *>>> fds;
     u32 nextFd = 1;
     u16 cursor = kArrowCursor;
 
@@ -226,7 +261,8 @@ public:
 
     u32 Ticks() override {
         auto d = std::chrono::steady_clock::now() - start;
-        return static_cast<u32>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count() * 60 / 1000);
+        return static_cast<u32>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count() *
+                                60 / 1000);
     }
     // The buttons held now, from the X server: a release that a modal window took (a
     // note shown in the middle of a drag) must not leave a button down for ever.
@@ -234,8 +270,8 @@ public:
         Window root = 0, child = 0;
         int rx = 0, ry = 0, wx = 0, wy = 0;
         unsigned int mask = 0;
-        if (!fl_display ||
-            !XQueryPointer(fl_display, RootWindow(fl_display, fl_screen), &root, &child, &rx, &ry, &wx, &wy, &mask))
+        if (!fl_display || !XQueryPointer(fl_display, RootWindow(fl_display, fl_screen), &root,
+                                          &child, &rx, &ry, &wx, &wy, &mask))
             return buttons;
         u16 b = 0;
         if (mask & Button1Mask) b |= kPrimaryButton;
@@ -269,12 +305,13 @@ public:
     Rect ScreenBounds() override {
         int x, y, w, h;
         Fl::screen_xywh(x, y, w, h, 0);
-        return {static_cast<i16>(y), static_cast<i16>(x), static_cast<i16>(y + h), static_cast<i16>(x + w)};
+        return {static_cast<i16>(y), static_cast<i16>(x), static_cast<i16>(y + h),
+                static_cast<i16>(x + w)};
     }
 
     void FlushCanvases() {
-        for (PlatformWindow* w : WindowList()) {
-            auto* fw = static_cast<ProgramWindow*>(w->backendData);
+        for (PlatformWindow *w : WindowList()) {
+            auto *fw = static_cast<ProgramWindow *>(w->backendData);
             if (fw && w->canvas->Dirty()) {
                 w->canvas->ClearDirty();
                 if (fw->shown()) fw->redraw();
@@ -285,8 +322,10 @@ public:
 
     void Pump(u32 maxTicks) override {
         FlushCanvases();
-        if (maxTicks == 0) Fl::check();
-        else Fl::wait(maxTicks / 60.0);
+        if (maxTicks == 0)
+            Fl::check();
+        else
+            Fl::wait(maxTicks / 60.0);
     }
 
     void Delay(u32 ticks) override {
@@ -304,39 +343,65 @@ public:
         cursor = shape;
         Fl_Cursor c = FL_CURSOR_DEFAULT;
         switch (shape) {
-        case kWatchCursor: c = FL_CURSOR_WAIT; break;
-        case kCrossCursor: c = FL_CURSOR_CROSS; break;
-        case kIBeamCursor: c = FL_CURSOR_INSERT; break;
-        case kHandCursor: c = FL_CURSOR_HAND; break;
-        case kRotateXCursor: c = FL_CURSOR_NS; break;
-        case kRotateYCursor: c = FL_CURSOR_WE; break;
-        case kRotateZCursor: c = FL_CURSOR_NESW; break;
-        case kRotateXYCursor: c = FL_CURSOR_MOVE; break;
-        case kTranslateXCursor: c = FL_CURSOR_WE; break;
-        case kTranslateYCursor: c = FL_CURSOR_NS; break;
-        case kTranslateZCursor: c = FL_CURSOR_NWSE; break;
-        case kTranslateXYCursor: c = FL_CURSOR_MOVE; break;
-        case kZoomCursor: c = FL_CURSOR_NS; break;
+        case kWatchCursor:
+            c = FL_CURSOR_WAIT;
+            break;
+        case kCrossCursor:
+            c = FL_CURSOR_CROSS;
+            break;
+        case kIBeamCursor:
+            c = FL_CURSOR_INSERT;
+            break;
+        case kHandCursor:
+            c = FL_CURSOR_HAND;
+            break;
+        case kRotateXCursor:
+            c = FL_CURSOR_NS;
+            break;
+        case kRotateYCursor:
+            c = FL_CURSOR_WE;
+            break;
+        case kRotateZCursor:
+            c = FL_CURSOR_NESW;
+            break;
+        case kRotateXYCursor:
+            c = FL_CURSOR_MOVE;
+            break;
+        case kTranslateXCursor:
+            c = FL_CURSOR_WE;
+            break;
+        case kTranslateYCursor:
+            c = FL_CURSOR_NS;
+            break;
+        case kTranslateZCursor:
+            c = FL_CURSOR_NWSE;
+            break;
+        case kTranslateXYCursor:
+            c = FL_CURSOR_MOVE;
+            break;
+        case kZoomCursor:
+            c = FL_CURSOR_NS;
+            break;
         default:
             if (shape >= kBusyCursor0) c = FL_CURSOR_WAIT;
             break;
         }
-        for (PlatformWindow* w : WindowList()) {
-            auto* fw = static_cast<ProgramWindow*>(w->backendData);
+        for (PlatformWindow *w : WindowList()) {
+            auto *fw = static_cast<ProgramWindow *>(w->backendData);
             if (fw && fw->shown()) fw->cursor(c);
         }
     }
 
-    static void FdCallback(int fd, void* data) {
+    static void FdCallback(int fd, void *data) {
         u32 id = static_cast<u32>(reinterpret_cast<uintptr_t>(data));
         if (!gDesktop) return;
         auto it = gDesktop->fds.find(id);
         if (it != gDesktop->fds.end()) it->second.first(fd, it->second.second.second);
     }
-    u32 AddFdWatch(int fd, FdProc proc, void* data) override {
+    u32 AddFdWatch(int fd, FdProc proc, void *data) override {
         u32 id = nextFd++;
         fds[id] = {proc, {fd, data}};
-        Fl::add_fd(fd, FL_READ, FdCallback, reinterpret_cast<void*>(static_cast<uintptr_t>(id)));
+        Fl::add_fd(fd, FL_READ, FdCallback, reinterpret_cast<void *>(static_cast<uintptr_t>(id)));
         return id;
     }
     void RemoveFdWatch(u32 id) override {
@@ -348,13 +413,13 @@ public:
 
     // --- windows -------------------------------------------------------------------------
 
-    static void CloseCallback(Fl_Widget* w, void*) {
-        auto* fw = static_cast<ProgramWindow*>(w);
-        PlatformWindow* pw = fw->Model();
+    static void CloseCallback(Fl_Widget *w, void *) {
+        auto *fw = static_cast<ProgramWindow *>(w);
+        PlatformWindow *pw = fw->Model();
         if (!pw || !gDesktop) return;
         if (pw->dialog) {
             if (gDesktop->run && gDesktop->run->dialog == pw->dialog) {
-                const DialogSpec& s = pw->dialog->spec;
+                const DialogSpec &s = pw->dialog->spec;
                 gDesktop->run->hit = s.cancelItem > 0 ? s.cancelItem : s.defaultItem;
             }
             return;
@@ -366,9 +431,10 @@ public:
         PostEvent(e);
     }
 
-    void ApplyLimits(PlatformWindow* w, ProgramWindow* fw) {
+    void ApplyLimits(PlatformWindow *w, ProgramWindow *fw) {
         if (w->spec.growBox)
-            fw->size_range(std::max<int>(1, w->minWidth), std::max<int>(1, w->minHeight), w->maxWidth, w->maxHeight);
+            fw->size_range(std::max<int>(1, w->minWidth), std::max<int>(1, w->minHeight),
+                           w->maxWidth, w->maxHeight);
         else
             fw->size_range(fw->w(), fw->h(), fw->w(), fw->h());
     }
@@ -378,12 +444,12 @@ public:
     // the content goes where asked. The program keeps content positions (the records, the
     // preferences file), so every window asks for static gravity once it is shown, and
     // moves to where it asked to be: a window opens where it was, launch after launch.
-    static void ShowAt(ProgramWindow* fw, int x, int y) {
+    static void ShowAt(ProgramWindow *fw, int x, int y) {
         fw->show();
         if (fw->gravitySet || !fl_display || !fw->shown() || fw->parent()) return;
         fw->gravitySet = true;
         const Window xid = fl_xid(fw);
-        XSizeHints* hints = XAllocSizeHints();
+        XSizeHints *hints = XAllocSizeHints();
         if (!hints) return;
         long supplied = 0;
         if (!XGetWMNormalHints(fl_display, xid, hints, &supplied)) hints->flags = 0;
@@ -397,9 +463,9 @@ public:
         XFlush(fl_display);
     }
 
-    void WindowCreated(PlatformWindow* w) override {
-        const Rect& b = w->spec.bounds;
-        auto* fw = new ProgramWindow(w, b.left, b.top, b.right - b.left, b.bottom - b.top);
+    void WindowCreated(PlatformWindow *w) override {
+        const Rect &b = w->spec.bounds;
+        auto *fw = new ProgramWindow(w, b.left, b.top, b.right - b.left, b.bottom - b.top);
         fw->end();
         fw->copy_label(w->spec.title.c_str());
         fw->callback(CloseCallback);
@@ -410,8 +476,8 @@ public:
         if (w->visible) ShowAt(fw, b.left, b.top);
     }
 
-    void WindowDestroyed(PlatformWindow* w) override {
-        auto* fw = static_cast<ProgramWindow*>(w->backendData);
+    void WindowDestroyed(PlatformWindow *w) override {
+        auto *fw = static_cast<ProgramWindow *>(w->backendData);
         if (!fw) return;
         fw->Forget();
         fw->hide();
@@ -419,18 +485,18 @@ public:
         w->backendData = nullptr;
     }
 
-    void PlaceGL(PlatformWindow* w, ProgramWindow* fw) {
+    void PlaceGL(PlatformWindow *w, ProgramWindow *fw) {
         if (!fw->gl) return;
         Rect r = GetWindowGLRect(w);
         fw->gl->resize(r.left, r.top, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
     }
 
-    void WindowChanged(PlatformWindow* w, u32 what) override {
-        auto* fw = static_cast<ProgramWindow*>(w->backendData);
+    void WindowChanged(PlatformWindow *w, u32 what) override {
+        auto *fw = static_cast<ProgramWindow *>(w->backendData);
         if (!fw) return;
         if (what & kWindowTitleChanged) fw->copy_label(w->spec.title.c_str());
         if (what & kWindowBoundsChanged) {
-            const Rect& b = w->spec.bounds;
+            const Rect &b = w->spec.bounds;
             fw->programmatic = true;
             if (!w->spec.growBox) fw->size_range(1, 1, 0, 0);
             fw->resize(b.left, b.top, b.right - b.left, b.bottom - b.top);
@@ -453,7 +519,7 @@ public:
 
     // --- menus ---------------------------------------------------------------------------
 
-    static void MenuCallback(Fl_Widget*, void* data) {
+    static void MenuCallback(Fl_Widget *, void *data) {
         if (Fl::modal()) return; // a dialog is up: menus are not chosen meanwhile
         EventRecord e;
         e.what = kMenuCommand;
@@ -464,10 +530,10 @@ public:
         if (gDesktop) gDesktop->menusDirty = true; // marks come from the model again
     }
 
-    void AddItems(std::vector<Fl_Menu_Item>& out, std::deque<std::string>& labels, MenuRef menu, bool callbacks,
-                  int depth) {
+    void AddItems(std::vector<Fl_Menu_Item> &out, std::deque<std::string> &labels, MenuRef menu,
+                  bool callbacks, int depth) {
         for (size_t i = 0; i < menu->items.size(); ++i) {
-            const MenuItem& it = menu->items[i];
+            const MenuItem &it = menu->items[i];
             if (it.separator()) {
                 if (!out.empty() && out.back().text) out.back().flags |= FL_MENU_DIVIDER;
                 continue;
@@ -475,8 +541,9 @@ public:
             Fl_Menu_Item m{};
             labels.push_back(Label(it.text.empty() ? std::string(" ") : it.text));
             m.text = labels.back().c_str();
-            u32 data = (static_cast<u32>(static_cast<u16>(menu->id)) << 16) | static_cast<u16>(i + 1);
-            m.user_data_ = reinterpret_cast<void*>(static_cast<uintptr_t>(data));
+            u32 data =
+                (static_cast<u32>(static_cast<u16>(menu->id)) << 16) | static_cast<u16>(i + 1);
+            m.user_data_ = reinterpret_cast<void *>(static_cast<uintptr_t>(data));
             if (callbacks) m.callback_ = MenuCallback;
             if (it.cmdKey) {
                 int key = std::tolower(static_cast<unsigned char>(it.cmdKey));
@@ -530,9 +597,9 @@ public:
         WindowRef front = nullptr;
         FindWindow(global, &front);
         if (!front) front = FrontWindow();
-        auto* fw = front ? static_cast<ProgramWindow*>(front->backendData) : nullptr;
-        const Fl_Menu_Item* initial = nullptr;
-        for (const Fl_Menu_Item& m : items) {
+        auto *fw = front ? static_cast<ProgramWindow *>(front->backendData) : nullptr;
+        const Fl_Menu_Item *initial = nullptr;
+        for (const Fl_Menu_Item &m : items) {
             if (m.text && static_cast<u32>(reinterpret_cast<uintptr_t>(m.user_data_) & 0xFFFF) ==
                               static_cast<u16>(popUpItem))
                 initial = &m;
@@ -543,7 +610,7 @@ public:
             x -= fw->x();
             y -= fw->y();
         }
-        const Fl_Menu_Item* picked = items[0].popup(x, y, nullptr, initial);
+        const Fl_Menu_Item *picked = items[0].popup(x, y, nullptr, initial);
         FlushCanvases();
         if (!picked || !picked->text) return 0;
         return static_cast<u32>(reinterpret_cast<uintptr_t>(picked->user_data_));
@@ -551,15 +618,17 @@ public:
 
     // --- alerts and dialogs --------------------------------------------------------------
 
-    static bool AlertFilter(DialogRef d, EventRecord* e, i16* hit) {
+    static bool AlertFilter(DialogRef d, EventRecord *e, i16 *hit) {
         if (e->what != kKeyDown && e->what != kAutoKey) return false;
         char c = static_cast<char>(e->message & 0xFF);
-        const DialogSpec& s = GetDialogSpec(d);
-        if (!(e->modifiers & kCmdKey) && (c == kReturnCharCode || c == kEnterCharCode) && s.defaultItem > 0) {
+        const DialogSpec &s = GetDialogSpec(d);
+        if (!(e->modifiers & kCmdKey) && (c == kReturnCharCode || c == kEnterCharCode) &&
+            s.defaultItem > 0) {
             *hit = s.defaultItem;
             return true;
         }
-        if (((c == kEscapeCharCode && !(e->modifiers & kCmdKey)) || (c == '.' && (e->modifiers & kCmdKey))) &&
+        if (((c == kEscapeCharCode && !(e->modifiers & kCmdKey)) ||
+             (c == '.' && (e->modifiers & kCmdKey))) &&
             s.cancelItem > 0) {
             *hit = s.cancelItem;
             return true;
@@ -567,10 +636,12 @@ public:
         return false;
     }
 
-    i16 Alert(const AlertSpec& spec) override {
+    i16 Alert(const AlertSpec &spec) override {
         DialogSpec d;
         d.number = spec.number;
-        d.title = spec.kind == kStopAlert ? "Stop" : spec.kind == kCautionAlert ? "Caution" : "Note";
+        d.title = spec.kind == kStopAlert      ? "Stop"
+                  : spec.kind == kCautionAlert ? "Caution"
+                                               : "Note";
         d.width = 420;
         const int n = static_cast<int>(std::max<size_t>(1, spec.buttons.size()));
         // The text's height from a rough count of lines (60 characters each).
@@ -593,8 +664,8 @@ public:
             b.kind = kButtonDialogItem;
             b.text = i < static_cast<int>(spec.buttons.size()) ? spec.buttons[i] : "OK";
             i16 right = static_cast<i16>(d.width - 12 - i * 92);
-            b.rect = {static_cast<i16>(d.height - 36), static_cast<i16>(right - 84), static_cast<i16>(d.height - 12),
-                      right};
+            b.rect = {static_cast<i16>(d.height - 36), static_cast<i16>(right - 84),
+                      static_cast<i16>(d.height - 12), right};
             d.items.push_back(b);
         }
         DialogItemSpec t;
@@ -607,47 +678,53 @@ public:
         ShowDialog(dlg);
         if (spec.kind == kStopAlert || spec.kind == kCautionAlert) fl_beep();
         i16 hit = 0;
-        while (hit < 1 || hit > n) ModalDialog(AlertFilter, &hit);
+        while (hit < 1 || hit > n)
+            ModalDialog(AlertFilter, &hit);
         DisposeDialog(dlg);
         return hit;
     }
 
     struct DialogWidgets {
-        std::vector<Fl_Widget*> items; // item n = items[n - 1]; null for drawn items
+        std::vector<Fl_Widget *> items; // item n = items[n - 1]; null for drawn items
         std::deque<std::string> labels;
     };
 
-    static DialogWidgets* WidgetsOf(PlatformDialog* d) { return static_cast<DialogWidgets*>(d->backendData); }
+    static DialogWidgets *WidgetsOf(PlatformDialog *d) {
+        return static_cast<DialogWidgets *>(d->backendData);
+    }
 
-    static void ItemCallback(Fl_Widget* w, void* data) {
+    static void ItemCallback(Fl_Widget *w, void *data) {
         if (!gDesktop || !gDesktop->run) return;
         auto item = static_cast<i16>(reinterpret_cast<intptr_t>(data));
-        PlatformDialog* d = gDesktop->run->dialog;
-        DialogWidgets* dw = WidgetsOf(d);
-        if (!dw || item < 1 || item > static_cast<i16>(dw->items.size()) || dw->items[item - 1] != w) return;
+        PlatformDialog *d = gDesktop->run->dialog;
+        DialogWidgets *dw = WidgetsOf(d);
+        if (!dw || item < 1 || item > static_cast<i16>(dw->items.size()) ||
+            dw->items[item - 1] != w)
+            return;
         if (d->items[item - 1].spec.kind == kPopUpDialogItem)
-            d->items[item - 1].spec.value = static_cast<i16>(static_cast<Fl_Choice*>(w)->value());
+            d->items[item - 1].spec.value = static_cast<i16>(static_cast<Fl_Choice *>(w)->value());
         gDesktop->run->hit = item;
     }
 
-    void DialogCreated(PlatformDialog* d) override {
-        auto* fw = static_cast<ProgramWindow*>(d->window->backendData);
-        auto* dw = new DialogWidgets();
+    void DialogCreated(PlatformDialog *d) override {
+        auto *fw = static_cast<ProgramWindow *>(d->window->backendData);
+        auto *dw = new DialogWidgets();
         d->backendData = dw;
         fw->copy_label(d->spec.title.c_str());
-        Canvas& c = *d->window->canvas;
+        Canvas &c = *d->window->canvas;
         c.SetBackColor({0xEEEE, 0xEEEE, 0xEEEE});
         c.EraseRect(GetWindowContentRect(d->window));
         c.ClearCalls();
         fw->begin();
         for (size_t i = 0; i < d->items.size(); ++i) {
-            const DialogItemSpec& s = d->items[i].spec;
-            const Rect& r = s.rect;
-            int x = r.left, y = r.top, w = std::max(1, r.right - r.left), h = std::max(1, r.bottom - r.top);
-            Fl_Widget* wd = nullptr;
+            const DialogItemSpec &s = d->items[i].spec;
+            const Rect &r = s.rect;
+            int x = r.left, y = r.top, w = std::max(1, r.right - r.left),
+                h = std::max(1, r.bottom - r.top);
+            Fl_Widget *wd = nullptr;
             switch (s.kind) {
             case kButtonDialogItem: {
-                auto* b = new Fl_Button(x, y, w, h);
+                auto *b = new Fl_Button(x, y, w, h);
                 if (static_cast<i16>(i + 1) == d->spec.defaultItem) {
                     b->labelfont(FL_HELVETICA_BOLD);
                     b->box(FL_UP_BOX);
@@ -657,32 +734,33 @@ public:
             }
             case kCheckBoxDialogItem:
             case kRadioButtonDialogItem: {
-                Fl_Button* b = s.kind == kCheckBoxDialogItem ? static_cast<Fl_Button*>(new Fl_Check_Button(x, y, w, h))
-                                                              : new Fl_Round_Button(x, y, w, h);
+                Fl_Button *b = s.kind == kCheckBoxDialogItem
+                                   ? static_cast<Fl_Button *>(new Fl_Check_Button(x, y, w, h))
+                                   : new Fl_Round_Button(x, y, w, h);
                 b->type(FL_NORMAL_BUTTON); // the program sets the mark, as it reads the hit
                 wd = b;
                 break;
             }
             case kStaticTextDialogItem: {
-                auto* b = new Fl_Box(x, y, w, h);
+                auto *b = new Fl_Box(x, y, w, h);
                 b->box(FL_NO_BOX);
                 b->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
                 wd = b;
                 break;
             }
             case kEditTextDialogItem: {
-                auto* in = new Fl_Input(x, y, w, h);
+                auto *in = new Fl_Input(x, y, w, h);
                 in->when(FL_WHEN_NEVER);
                 wd = in;
                 break;
             }
             case kPopUpDialogItem: {
-                auto* ch = new Fl_Choice(x, y, w, h);
-                for (const std::string& t : s.choices) {
+                auto *ch = new Fl_Choice(x, y, w, h);
+                for (const std::string &t : s.choices) {
                     dw->labels.push_back(Label(t));
                     // add() reads '/' as a submenu path: insert the text plainly instead.
                     int k = ch->add("x");
-                    const_cast<Fl_Menu_Item*>(ch->menu())[k].label(dw->labels.back().c_str());
+                    const_cast<Fl_Menu_Item *>(ch->menu())[k].label(dw->labels.back().c_str());
                 }
                 wd = ch;
                 break;
@@ -692,75 +770,86 @@ public:
             }
             if (wd) {
                 wd->labelsize(12);
-                wd->callback(ItemCallback, reinterpret_cast<void*>(static_cast<intptr_t>(i + 1)));
+                wd->callback(ItemCallback, reinterpret_cast<void *>(static_cast<intptr_t>(i + 1)));
             }
             dw->items.push_back(wd);
         }
         fw->end();
-        for (size_t i = 0; i < d->items.size(); ++i) SyncWidget(d, static_cast<i16>(i + 1));
+        for (size_t i = 0; i < d->items.size(); ++i)
+            SyncWidget(d, static_cast<i16>(i + 1));
         fw->set_modal();
     }
 
-    void SyncWidget(PlatformDialog* d, i16 item) {
-        DialogWidgets* dw = WidgetsOf(d);
+    void SyncWidget(PlatformDialog *d, i16 item) {
+        DialogWidgets *dw = WidgetsOf(d);
         if (!dw || item < 1 || item > static_cast<i16>(dw->items.size())) return;
-        Fl_Widget* w = dw->items[item - 1];
-        const DialogItemState& st = d->items[item - 1];
+        Fl_Widget *w = dw->items[item - 1];
+        const DialogItemState &st = d->items[item - 1];
         if (!w) {
-            if (auto* fw = static_cast<ProgramWindow*>(d->window->backendData)) fw->redraw();
+            if (auto *fw = static_cast<ProgramWindow *>(d->window->backendData)) fw->redraw();
             return;
         }
         switch (st.spec.kind) {
-        case kEditTextDialogItem: static_cast<Fl_Input*>(w)->value(st.spec.text.c_str()); break;
-        case kPopUpDialogItem: static_cast<Fl_Choice*>(w)->value(st.spec.value); break;
+        case kEditTextDialogItem:
+            static_cast<Fl_Input *>(w)->value(st.spec.text.c_str());
+            break;
+        case kPopUpDialogItem:
+            static_cast<Fl_Choice *>(w)->value(st.spec.value);
+            break;
         case kCheckBoxDialogItem:
         case kRadioButtonDialogItem:
-            static_cast<Fl_Button*>(w)->value(st.spec.value ? 1 : 0);
+            static_cast<Fl_Button *>(w)->value(st.spec.value ? 1 : 0);
             [[fallthrough]];
         default:
             dw->labels.push_back(Label(st.spec.text));
             w->label(dw->labels.back().c_str());
             break;
         }
-        if (st.spec.enabled) w->activate();
-        else w->deactivate();
-        if (st.shown) w->show();
-        else w->hide();
+        if (st.spec.enabled)
+            w->activate();
+        else
+            w->deactivate();
+        if (st.shown)
+            w->show();
+        else
+            w->hide();
         if (st.spec.kind == kEditTextDialogItem && d->focusItem == item && w->visible()) {
             Fl::focus(w);
-            auto* in = static_cast<Fl_Input*>(w);
+            auto *in = static_cast<Fl_Input *>(w);
             in->position(static_cast<int>(std::strlen(in->value())), 0);
         }
         w->redraw();
     }
 
-    void DialogDestroyed(PlatformDialog* d) override {
+    void DialogDestroyed(PlatformDialog *d) override {
         delete WidgetsOf(d);
         d->backendData = nullptr; // the widgets go with the window
     }
 
-    void DialogShown(PlatformDialog* d) override {
-        auto* fw = static_cast<ProgramWindow*>(d->window->backendData);
+    void DialogShown(PlatformDialog *d) override {
+        auto *fw = static_cast<ProgramWindow *>(d->window->backendData);
         fw->show();
         if (d->focusItem) SyncWidget(d, d->focusItem);
     }
 
-    void DialogItemChanged(PlatformDialog* d, i16 item) override { SyncWidget(d, item); }
+    void DialogItemChanged(PlatformDialog *d, i16 item) override { SyncWidget(d, item); }
 
-    void DialogItemSync(PlatformDialog* d, i16 item) override {
-        DialogWidgets* dw = WidgetsOf(d);
+    void DialogItemSync(PlatformDialog *d, i16 item) override {
+        DialogWidgets *dw = WidgetsOf(d);
         if (!dw || item < 1 || item > static_cast<i16>(dw->items.size())) return;
-        Fl_Widget* w = dw->items[item - 1];
-        DialogItemState& st = d->items[item - 1];
+        Fl_Widget *w = dw->items[item - 1];
+        DialogItemState &st = d->items[item - 1];
         if (!w) return;
-        if (st.spec.kind == kEditTextDialogItem) st.spec.text = static_cast<Fl_Input*>(w)->value();
-        if (st.spec.kind == kPopUpDialogItem) st.spec.value = static_cast<i16>(static_cast<Fl_Choice*>(w)->value());
+        if (st.spec.kind == kEditTextDialogItem) st.spec.text = static_cast<Fl_Input *>(w)->value();
+        if (st.spec.kind == kPopUpDialogItem)
+            st.spec.value = static_cast<i16>(static_cast<Fl_Choice *>(w)->value());
     }
 
-    void FlashItem(PlatformDialog* d, i16 item) override {
-        DialogWidgets* dw = WidgetsOf(d);
-        if (!dw || item < 1 || item > static_cast<i16>(dw->items.size()) || !dw->items[item - 1]) return;
-        auto* b = dynamic_cast<Fl_Button*>(dw->items[item - 1]);
+    void FlashItem(PlatformDialog *d, i16 item) override {
+        DialogWidgets *dw = WidgetsOf(d);
+        if (!dw || item < 1 || item > static_cast<i16>(dw->items.size()) || !dw->items[item - 1])
+            return;
+        auto *b = dynamic_cast<Fl_Button *>(dw->items[item - 1]);
         if (!b) return;
         int old = b->value();
         b->value(1);
@@ -771,13 +860,13 @@ public:
         b->redraw();
     }
 
-    void RunModalDialog(PlatformDialog* d, ModalFilterProc filter, i16* itemHit) override {
+    void RunModalDialog(PlatformDialog *d, ModalFilterProc filter, i16 *itemHit) override {
         DialogRun r;
         r.dialog = d;
         r.filter = filter;
         r.outer = run;
         run = &r;
-        auto* fw = static_cast<ProgramWindow*>(d->window->backendData);
+        auto *fw = static_cast<ProgramWindow *>(d->window->backendData);
         if (!fw->shown()) fw->show();
         while (r.hit < 0 && fw->shown() && !QuitSignalPending()) {
             FlushCanvases();
@@ -791,17 +880,18 @@ public:
 
     // Every FLTK event passes here first: the running dialog's filter sees its keys and
     // clicks before the widgets do.
-    static int Dispatch(int event, Fl_Window* window) {
-        DesktopBackend* b = gDesktop;
+    static int Dispatch(int event, Fl_Window *window) {
+        DesktopBackend *b = gDesktop;
         if (b && b->run && (event == FL_KEYBOARD || event == FL_PUSH)) {
-            PlatformDialog* d = b->run->dialog;
-            auto* fw = static_cast<ProgramWindow*>(d->window->backendData);
+            PlatformDialog *d = b->run->dialog;
+            auto *fw = static_cast<ProgramWindow *>(d->window->backendData);
             if (window == fw) {
                 EventRecord e;
                 e.when = b->Ticks();
                 e.modifiers = Mods(Fl::event_state());
                 e.window = d->window;
-                e.where = {static_cast<i16>(Fl::event_x_root()), static_cast<i16>(Fl::event_y_root())};
+                e.where = {static_cast<i16>(Fl::event_x_root()),
+                           static_cast<i16>(Fl::event_y_root())};
                 e.local = {static_cast<i16>(Fl::event_x()), static_cast<i16>(Fl::event_y())};
                 if (event == FL_KEYBOARD) {
                     e.what = kKeyDown;
@@ -809,7 +899,8 @@ public:
                 } else {
                     e.what = kMouseDown;
                     e.part = kInContent;
-                    e.button = Fl::event_button() == FL_RIGHT_MOUSE ? kSecondaryButton : kPrimaryButton;
+                    e.button =
+                        Fl::event_button() == FL_RIGHT_MOUSE ? kSecondaryButton : kPrimaryButton;
                 }
                 i16 hit = 0;
                 if (b->run->filter && b->run->filter(d, &e, &hit)) {
@@ -827,14 +918,15 @@ public:
                         return 1;
                     }
                 }
-                if (event == FL_KEYBOARD && (e.message == kEscapeCharCode || e.message == kReturnCharCode))
+                if (event == FL_KEYBOARD &&
+                    (e.message == kEscapeCharCode || e.message == kReturnCharCode))
                     return 1; // not FLTK's: Esc would close the window
             }
         }
         return Fl::handle_(event, window);
     }
 
-    bool PickColor(Point, const std::string& prompt, const RGBColor& in, RGBColor* out) override {
+    bool PickColor(Point, const std::string &prompt, const RGBColor &in, RGBColor *out) override {
         double r = in.red / 65535.0, g = in.green / 65535.0, bl = in.blue / 65535.0;
         if (!fl_color_chooser(prompt.c_str(), r, g, bl, 1)) return false;
         *out = {static_cast<u16>(std::lround(std::clamp(r, 0.0, 1.0) * 65535)),
@@ -843,14 +935,15 @@ public:
         return true;
     }
 
-    bool ChooseOpen(const std::string& prompt, std::string* path) override {
+    bool ChooseOpen(const std::string &prompt, std::string *path) override {
         Fl_Native_File_Chooser fc;
         fc.title(prompt.c_str());
         fc.type(Fl_Native_File_Chooser::BROWSE_FILE);
         return RunChooser(fc, path);
     }
 
-    bool ChooseSave(const std::string& prompt, const std::string& name, std::string* path) override {
+    bool ChooseSave(const std::string &prompt, const std::string &name,
+                    std::string *path) override {
         Fl_Native_File_Chooser fc;
         fc.title(prompt.c_str());
         fc.type(Fl_Native_File_Chooser::BROWSE_SAVE_FILE);
@@ -860,66 +953,68 @@ public:
     }
 
     // Shows a file chooser; true with the chosen path, false when cancelled.
-    static bool RunChooser(Fl_Native_File_Chooser& fc, std::string* path) {
+    static bool RunChooser(Fl_Native_File_Chooser &fc, std::string *path) {
         if (fc.show() != 0 || !fc.filename()) return false;
         *path = fc.filename();
         return !path->empty();
     }
 
-    void SetClipboardText(const std::string& text) override {
+    void SetClipboardText(const std::string &text) override {
         Fl::copy(text.c_str(), static_cast<int>(text.size()), 1);
     }
 
     std::string GetClipboardText() override {
         PasteTarget target;
         Fl::paste(target, 1);
-        for (int i = 0; i < 40 && !target.done; ++i) Fl::wait(0.025);
+        for (int i = 0; i < 40 && !target.done; ++i)
+            Fl::wait(0.025);
         return target.text;
     }
 
-    void SetClipboardImage(const std::vector<u8>&, i32, i32) override {
+    void SetClipboardImage(const std::vector<u8> &, i32, i32) override {
         // FLTK 1.3 cannot put an image on the clipboard.
     }
 
-    PlatformGLContext* CreateWindowGL(PlatformWindow* w) override {
-        auto* fw = static_cast<ProgramWindow*>(w->backendData);
+    PlatformGLContext *CreateWindowGL(PlatformWindow *w) override {
+        auto *fw = static_cast<ProgramWindow *>(w->backendData);
         if (!fw) return nullptr;
         if (!fw->gl) {
             Rect r = GetWindowGLRect(w);
             fw->begin();
-            fw->gl = new GlWindow(fw, r.left, r.top, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
+            fw->gl = new GlWindow(fw, r.left, r.top, std::max(1, r.right - r.left),
+                                  std::max(1, r.bottom - r.top));
             fw->gl->end();
             fw->end();
             if (fw->shown()) fw->gl->show();
         }
-        return reinterpret_cast<PlatformGLContext*>(fw->gl);
+        return reinterpret_cast<PlatformGLContext *>(fw->gl);
     }
 
-    static GlWindow* GlOf(PlatformGLContext* c) {
-        for (PlatformWindow* w : WindowList()) {
-            auto* fw = static_cast<ProgramWindow*>(w->backendData);
-            if (fw && fw->gl && reinterpret_cast<PlatformGLContext*>(fw->gl) == c) return fw->gl;
+    static GlWindow *GlOf(PlatformGLContext *c) {
+        for (PlatformWindow *w : WindowList()) {
+            auto *fw = static_cast<ProgramWindow *>(w->backendData);
+            if (fw && fw->gl && reinterpret_cast<PlatformGLContext *>(fw->gl) == c) return fw->gl;
         }
         return nullptr;
     }
 
-    bool MakeCurrentGL(PlatformGLContext* c) override {
-        GlWindow* g = GlOf(c);
+    bool MakeCurrentGL(PlatformGLContext *c) override {
+        GlWindow *g = GlOf(c);
         if (!g || !g->shown()) return false;
         g->make_current();
         return true;
     }
-    void SwapGL(PlatformGLContext* c) override {
-        if (GlWindow* g = GlOf(c); g && g->shown()) {
+    void SwapGL(PlatformGLContext *c) override {
+        if (GlWindow *g = GlOf(c); g && g->shown()) {
             g->make_current();
             g->swap_buffers();
         }
     }
-    void DestroyGL(PlatformGLContext* c) override {
-        for (PlatformWindow* w : WindowList()) {
-            auto* fw = static_cast<ProgramWindow*>(w->backendData);
-            if (fw && fw->gl && reinterpret_cast<PlatformGLContext*>(fw->gl) == c) {
-                GlWindow* g = fw->gl;
+    void DestroyGL(PlatformGLContext *c) override {
+        for (PlatformWindow *w : WindowList()) {
+            auto *fw = static_cast<ProgramWindow *>(w->backendData);
+            if (fw && fw->gl && reinterpret_cast<PlatformGLContext *>(fw->gl) == c) {
+                GlWindow *g = fw->gl;
                 fw->gl = nullptr;
                 g->hide();
                 fw->remove(g);
@@ -927,13 +1022,13 @@ public:
             }
         }
     }
-    void GLSize(PlatformGLContext* c, i32* w, i32* h) override {
-        GlWindow* g = GlOf(c);
+    void GLSize(PlatformGLContext *c, i32 *w, i32 *h) override {
+        GlWindow *g = GlOf(c);
         *w = g ? g->w() : 0;
         *h = g ? g->h() : 0;
     }
-    std::vector<u8> ReadGL(PlatformGLContext* c) override {
-        GlWindow* g = GlOf(c);
+    std::vector<u8> ReadGL(PlatformGLContext *c) override {
+        GlWindow *g = GlOf(c);
         if (!g || !g->shown()) return {};
         g->make_current();
         int w = g->w(), h = g->h();
@@ -944,12 +1039,13 @@ public:
         // renderers read a stale copy); their swaps keep the back buffer's frame.
         glReadBuffer(GL_BACK);
         for (int r = 0; r < h; ++r)
-            glReadPixels(0, h - 1 - r, w, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb.data() + static_cast<size_t>(r) * w * 3);
+            glReadPixels(0, h - 1 - r, w, 1, GL_RGB, GL_UNSIGNED_BYTE,
+                         rgb.data() + static_cast<size_t>(r) * w * 3);
         if (glGetError() != GL_NO_ERROR) return {};
         return rgb;
     }
 
-    bool OpenURL(const std::string& url) override {
+    bool OpenURL(const std::string &url) override {
         SpawnOptions o;
         o.wait = false;
         return SpawnProgram({"xdg-open", url}, o, nullptr);
@@ -959,23 +1055,25 @@ public:
     // takes Esc; the file choosers and the colour picker (FLTK's own windows, not the
     // program's) are hidden. The program's dialogs notice the signal in their own loop.
     void QuitSignalArrived() override {
-        if (Fl_Window* grab = Fl::grab()) {
+        if (Fl_Window *grab = Fl::grab()) {
             Fl::e_keysym = FL_Escape;
             Fl::e_state = 0;
-            Fl::e_text = const_cast<char*>("");
+            Fl::e_text = const_cast<char *>("");
             Fl::e_length = 0;
             grab->handle(FL_KEYBOARD);
         }
-        std::vector<Fl_Window*> foreign;
-        for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
-            if (w != barWindow && !dynamic_cast<ProgramWindow*>(w) && !w->parent()) foreign.push_back(w);
-        for (Fl_Window* w : foreign) w->hide();
+        std::vector<Fl_Window *> foreign;
+        for (Fl_Window *w = Fl::first_window(); w; w = Fl::next_window(w))
+            if (w != barWindow && !dynamic_cast<ProgramWindow *>(w) && !w->parent())
+                foreign.push_back(w);
+        for (Fl_Window *w : foreign)
+            w->hide();
     }
 
     void Quit() override {
         if (barWindow) barWindow->hide();
-        for (PlatformWindow* w : WindowList())
-            if (auto* fw = static_cast<ProgramWindow*>(w->backendData)) fw->hide();
+        for (PlatformWindow *w : WindowList())
+            if (auto *fw = static_cast<ProgramWindow *>(w->backendData)) fw->hide();
         Fl::flush();
     }
 
@@ -991,8 +1089,8 @@ public:
 };
 
 // Mouse and keys of a program window (or its GL surface, with the surface's offset).
-int HandleInput(PlatformWindow* pw, int event, int dx, int dy) {
-    DesktopBackend* b = gDesktop;
+int HandleInput(PlatformWindow *pw, int event, int dx, int dy) {
+    DesktopBackend *b = gDesktop;
     if (!pw || !b) return 0;
     EventRecord e;
     e.when = b->Ticks();
@@ -1003,7 +1101,7 @@ int HandleInput(PlatformWindow* pw, int event, int dx, int dy) {
     u16 button = Fl::event_button() == FL_RIGHT_MOUSE    ? kSecondaryButton
                  : Fl::event_button() == FL_MIDDLE_MOUSE ? kMiddleButton
                                                          : kPrimaryButton;
-    auto& q = EventQueue();
+    auto &q = EventQueue();
     switch (event) {
     case FL_PUSH:
         b->buttons |= button;
@@ -1024,8 +1122,10 @@ int HandleInput(PlatformWindow* pw, int event, int dx, int dy) {
         e.what = event == FL_DRAG ? kMouseDragged : kMouseMoved;
         e.button = b->buttons;
         // One pending motion per window is enough: keep the newest position.
-        if (!q.empty() && q.back().what == e.what && q.back().window == pw) q.back() = e;
-        else PostEvent(e);
+        if (!q.empty() && q.back().what == e.what && q.back().window == pw)
+            q.back() = e;
+        else
+            PostEvent(e);
         return 1;
     case FL_MOUSEWHEEL:
         // One notch a unit; FLTK counts downwards (towards the user) positive.
@@ -1051,7 +1151,7 @@ int HandleInput(PlatformWindow* pw, int event, int dx, int dy) {
 
 void ProgramWindow::draw() {
     if (pw_) {
-        Canvas& c = *pw_->canvas;
+        Canvas &c = *pw_->canvas;
         std::vector<u8> rgb = c.ToRGB();
         fl_draw_image(rgb.data(), 0, 0, c.Width(), c.Height(), 3, 0);
         c.ClearDirty();
@@ -1065,13 +1165,13 @@ int ProgramWindow::handle(int event) {
         if (Fl_Double_Window::handle(event)) return 1;
         if (event == FL_PUSH && gDesktop && gDesktop->run && gDesktop->run->dialog == pw_->dialog) {
             // A click on a drawn item (user or icon item) is a hit.
-            PlatformDialog* d = pw_->dialog;
+            PlatformDialog *d = pw_->dialog;
             for (size_t i = 0; i < d->items.size(); ++i) {
-                const DialogItemState& s = d->items[i];
-                const Rect& r = s.spec.rect;
+                const DialogItemState &s = d->items[i];
+                const Rect &r = s.spec.rect;
                 if ((s.spec.kind == kUserDialogItem || s.spec.kind == kIconDialogItem) && s.shown &&
-                    s.spec.enabled && Fl::event_x() >= r.left && Fl::event_x() < r.right && Fl::event_y() >= r.top &&
-                    Fl::event_y() < r.bottom) {
+                    s.spec.enabled && Fl::event_x() >= r.left && Fl::event_x() < r.right &&
+                    Fl::event_y() >= r.top && Fl::event_y() < r.bottom) {
                     gDesktop->run->hit = static_cast<i16>(i + 1);
                     return 1;
                 }
@@ -1104,8 +1204,8 @@ int ProgramWindow::handle(int event) {
 void ProgramWindow::resize(int x, int y, int w, int h) {
     Fl_Double_Window::resize(x, y, w, h);
     if (!programmatic && pw_) {
-        NoteWindowBoundsChangedByUser(
-            pw_, {static_cast<i16>(y), static_cast<i16>(x), static_cast<i16>(y + h), static_cast<i16>(x + w)});
+        NoteWindowBoundsChangedByUser(pw_, {static_cast<i16>(y), static_cast<i16>(x),
+                                            static_cast<i16>(y + h), static_cast<i16>(x + w)});
         if (gl && gDesktop) gDesktop->PlaceGL(pw_, this);
     }
 }
@@ -1149,29 +1249,31 @@ int MenuBarWindow::handle(int event) {
     return Fl_Window::handle(event);
 }
 
-void BarClosed(Fl_Widget*, void*) { PostEvent(kHighLevelEvent, kAEQuitApplication); }
+void BarClosed(Fl_Widget *, void *) {
+    PostEvent(kHighLevelEvent, kAEQuitApplication);
+}
 
 // Timers must also run while FLTK itself loops (menus, choosers, the colour picker).
-void TimerTickThunk(void*) {
+void TimerTickThunk(void *) {
     RunDueTimers();
     Fl::repeat_timeout(1.0 / 30.0, TimerTickThunk);
 }
 
 } // namespace
 
-bool InstallDesktopPlatform(int argc, char** argv) {
+bool InstallDesktopPlatform(int argc, char **argv) {
     (void)argc;
     (void)argv;
     Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
     if (!fl_display) {
         // FLTK ends the process when it cannot open the display: open it first ourselves.
-        Display* d = XOpenDisplay(nullptr);
+        Display *d = XOpenDisplay(nullptr);
         if (!d) return false;
         fl_open_display(d);
     }
     Fl::visual(FL_RGB);
     auto backend = std::make_unique<DesktopBackend>();
-    DesktopBackend* b = backend.get();
+    DesktopBackend *b = backend.get();
     InstallBackend(std::move(backend));
     gDesktop = b;
     int x, y, w, h;

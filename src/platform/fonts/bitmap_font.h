@@ -16,16 +16,16 @@ struct BitmapCharRec {
     f32 xorig;
     f32 yorig;
     f32 advance;
-    const u8* bitmap;
+    const u8 *bitmap;
 };
 
 // A font: its name, the number of characters and the code of the first one, and a table
 // of character pointers (null: a character without a glyph).
 struct BitmapFontRec {
-    const char* name;
+    const char *name;
     i32 num_chars;
     i32 first;
-    const BitmapCharRec* const* ch;
+    const BitmapCharRec *const *ch;
 };
 
 // The label fonts of the 3D view.
@@ -42,7 +42,7 @@ extern const BitmapFontRec fixed7x13B;
 extern const BitmapFontRec fixed7x14B;
 
 // The glyph of a code, null when the font has none.
-inline const BitmapCharRec* FontGlyph(const BitmapFontRec& font, u8 code) {
+inline const BitmapCharRec *FontGlyph(const BitmapFontRec &font, u8 code) {
     if (code < font.first || code >= font.first + font.num_chars) return nullptr;
     return font.ch[code - font.first];
 }

@@ -21,9 +21,9 @@ struct Scheduled {
     u32 at = 0;
     EventRecord event;
     WindowSelector window;
-    bool hasPoint = false;          // event.local holds a point in the selected window
-    std::vector<std::string> docs;  // kAEOpenDocuments
-    std::string origin;             // "replay line 12" for messages
+    bool hasPoint = false;         // event.local holds a point in the selected window
+    std::vector<std::string> docs; // kAEOpenDocuments
+    std::string origin;            // "replay line 12" for messages
 };
 
 struct Keyframe {
@@ -49,7 +49,7 @@ struct Answer {
     RGBColor color{0, 0, 0};
     std::vector<DialogStep> steps;
     size_t nextStep = 0;
-    PlatformDialog* boundTo = nullptr;
+    PlatformDialog *boundTo = nullptr;
     std::string origin;
 };
 
@@ -57,7 +57,7 @@ struct FdWatch {
     u32 id;
     int fd;
     FdProc proc;
-    void* data;
+    void *data;
 };
 
 } // namespace headless
@@ -66,19 +66,25 @@ namespace {
 
 using namespace headless;
 
-const char* KindName(Answer::Kind k) {
+const char *KindName(Answer::Kind k) {
     switch (k) {
-    case Answer::kAlert: return "alert";
-    case Answer::kDialog: return "dialog";
-    case Answer::kOpen: return "open";
-    case Answer::kSave: return "save";
-    case Answer::kColor: return "color";
-    case Answer::kPopUp: return "popup";
+    case Answer::kAlert:
+        return "alert";
+    case Answer::kDialog:
+        return "dialog";
+    case Answer::kOpen:
+        return "open";
+    case Answer::kSave:
+        return "save";
+    case Answer::kColor:
+        return "color";
+    case Answer::kPopUp:
+        return "popup";
     }
     return "?";
 }
 
-std::string Quote(const std::string& s) {
+std::string Quote(const std::string &s) {
     std::string out = "\"";
     for (char c : s) {
         if (c == '"' || c == '\\') out += '\\';
@@ -88,16 +94,17 @@ std::string Quote(const std::string& s) {
 }
 
 class HeadlessBackend : public PlatformBackend {
-public:
+  public:
     // Clock and script.
     u32 now = 0;
     u32 scriptTime = 0;
     std::vector<Scheduled> timeline; // kept sorted by time (stable)
     std::vector<Keyframe> pointer;
     std::vector<Interval> buttons, modifiers, keys;
-    std::list<Answer> answers; // a list: a running dialog keeps a pointer to its answer while others are taken
+    std::list<Answer>
+        answers; // a list: a running dialog keeps a pointer to its answer while others are taken
     std::vector<std::string> failures, messages, opened;
-    std::FILE* stream = stdout;
+    std::FILE *stream = stdout;
     bool quitWhenIdle = false;
     std::string clipboard;
     std::vector<FdWatch> fds;
@@ -107,25 +114,26 @@ public:
 
     u32 Ticks() override { return now; }
 
-    static bool In(const Interval& i, u32 t) { return t >= i.from && t < i.to; }
+    static bool In(const Interval &i, u32 t) { return t >= i.from && t < i.to; }
 
     u16 Buttons() override {
         u16 b = 0;
-        for (const Interval& i : buttons)
+        for (const Interval &i : buttons)
             if (In(i, now)) b |= i.bits;
         return b;
     }
 
-    Point Resolve(const WindowSelector& sel, Point local) {
+    Point Resolve(const WindowSelector &sel, Point local) {
         WindowRef w = Select(sel);
         return w ? LocalToGlobal(w, local) : local;
     }
 
     Point GlobalMouse() override {
-        const Keyframe* last = nullptr;
-        const Keyframe* next = nullptr;
-        for (const Keyframe& k : pointer) {
-            if (k.at <= now) last = &k;
+        const Keyframe *last = nullptr;
+        const Keyframe *next = nullptr;
+        for (const Keyframe &k : pointer) {
+            if (k.at <= now)
+                last = &k;
             else {
                 next = &k;
                 break;
@@ -144,14 +152,14 @@ public:
 
     u16 Modifiers() override {
         u16 m = 0;
-        for (const Interval& i : modifiers)
+        for (const Interval &i : modifiers)
             if (In(i, now)) m |= i.bits;
         return m;
     }
 
     bool KeyDown(char ch) override {
         char want = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        for (const Interval& i : keys)
+        for (const Interval &i : keys)
             if (In(i, now) && std::tolower(static_cast<unsigned char>(i.key)) == want) return true;
         return false;
     }
@@ -163,25 +171,26 @@ public:
 
     Rect ScreenBounds() override { return {0, 0, 1024, 1280}; }
 
-    WindowRef Select(const WindowSelector& sel) {
+    WindowRef Select(const WindowSelector &sel) {
         if (sel.front) return FrontWindow();
         if (sel.byTitle) {
-            for (PlatformWindow* w : WindowList())
+            for (PlatformWindow *w : WindowList())
                 if (w->visible && w->spec.title == sel.title) return w;
             return nullptr;
         }
-        auto& list = WindowList();
+        auto &list = WindowList();
         return std::find(list.begin(), list.end(), sel.ref) != list.end() ? sel.ref : nullptr;
     }
 
     // Moves the scheduled events that are due into the shared queue.
     void Deliver() {
         size_t n = 0;
-        while (n < timeline.size() && timeline[n].at <= now) ++n;
+        while (n < timeline.size() && timeline[n].at <= now)
+            ++n;
         if (n == 0) return;
         std::vector<Scheduled> due(timeline.begin(), timeline.begin() + n);
         timeline.erase(timeline.begin(), timeline.begin() + n);
-        for (Scheduled& s : due) {
+        for (Scheduled &s : due) {
             EventRecord e = s.event;
             e.when = s.at;
             if (e.what == kHighLevelEvent && e.message == kAEOpenDocuments) {
@@ -212,12 +221,14 @@ public:
     void PollFds() {
         if (fds.empty()) return;
         std::vector<pollfd> p;
-        for (const FdWatch& f : fds) p.push_back({f.fd, POLLIN, 0});
+        for (const FdWatch &f : fds)
+            p.push_back({f.fd, POLLIN, 0});
         if (poll(p.data(), p.size(), 0) <= 0) return;
         std::vector<FdWatch> ready;
         for (size_t i = 0; i < p.size(); ++i)
             if (p[i].revents & (POLLIN | POLLHUP | POLLERR)) ready.push_back(fds[i]);
-        for (const FdWatch& f : ready) f.proc(f.fd, f.data);
+        for (const FdWatch &f : ready)
+            f.proc(f.fd, f.data);
     }
 
     void Pump(u32 maxTicks) override {
@@ -228,11 +239,11 @@ public:
         if (maxTicks > 0) {
             // The longest sleeps end at the clock's last tick rather than wrapping round.
             u32 target = maxTicks > 0xFFFFFFFFu - now ? 0xFFFFFFFFu : now + maxTicks;
-            if (!timeline.empty() && timeline.front().at < target) target = std::max(now, timeline.front().at);
+            if (!timeline.empty() && timeline.front().at < target)
+                target = std::max(now, timeline.front().at);
             now = target;
             Deliver();
         }
-
     }
 
     void Delay(u32 ticks) override {
@@ -251,18 +262,20 @@ public:
     void Beep() override {}
     void SetCursor(u16) override {}
 
-    u32 AddFdWatch(int fd, FdProc proc, void* data) override {
+    u32 AddFdWatch(int fd, FdProc proc, void *data) override {
         u32 id = nextFd++;
         fds.push_back({id, fd, proc, data});
         return id;
     }
     void RemoveFdWatch(u32 id) override {
-        fds.erase(std::remove_if(fds.begin(), fds.end(), [id](const FdWatch& f) { return f.id == id; }), fds.end());
+        fds.erase(
+            std::remove_if(fds.begin(), fds.end(), [id](const FdWatch &f) { return f.id == id; }),
+            fds.end());
     }
 
-    void WindowCreated(PlatformWindow*) override {}
-    void WindowDestroyed(PlatformWindow*) override {}
-    void WindowChanged(PlatformWindow* w, u32 what) override {
+    void WindowCreated(PlatformWindow *) override {}
+    void WindowDestroyed(PlatformWindow *) override {}
+    void WindowChanged(PlatformWindow *w, u32 what) override {
         if ((what & (kWindowBoundsChanged | kWindowGLRectChanged)) && w->gl) {
             Rect r = GetWindowGLRect(w);
             ResizeEgl(w->gl, r.right - r.left, r.bottom - r.top);
@@ -273,13 +286,13 @@ public:
 
     // --- answers -------------------------------------------------------------------------
 
-    void Fail(const std::string& message) {
+    void Fail(const std::string &message) {
         failures.push_back(message);
         if (stream) std::fprintf(stream, "ormex: %s\n", message.c_str());
         if (stream) std::fflush(stream);
     }
 
-    void Say(const std::string& message) {
+    void Say(const std::string &message) {
         messages.push_back(message);
         if (stream) {
             std::fprintf(stream, "%s\n", message.c_str());
@@ -291,9 +304,9 @@ public:
     // number); else a failure naming the request and null. (A dialog holds its answer
     // while it runs, so that what it asks meanwhile, a colour or a nested dialog, takes
     // the answers after it.)
-    Answer* Take(Answer::Kind kind, i16 number, const std::string& request) {
-        Answer* a = nullptr;
-        for (Answer& x : answers) {
+    Answer *Take(Answer::Kind kind, i16 number, const std::string &request) {
+        Answer *a = nullptr;
+        for (Answer &x : answers) {
             if (!x.boundTo) {
                 a = &x;
                 break;
@@ -304,14 +317,15 @@ public:
             return nullptr;
         }
         if (a->kind != kind || (a->number != 0 && number != 0 && a->number != number)) {
-            Fail("unforeseen " + request + " (the next answer, " + a->origin + ", is for " + KindName(a->kind) +
-                 (a->number ? " " + std::to_string(a->number) : std::string()) + ")");
+            Fail("unforeseen " + request + " (the next answer, " + a->origin + ", is for " +
+                 KindName(a->kind) + (a->number ? " " + std::to_string(a->number) : std::string()) +
+                 ")");
             return nullptr;
         }
         return a;
     }
 
-    void Drop(Answer* a) {
+    void Drop(Answer *a) {
         for (auto it = answers.begin(); it != answers.end(); ++it) {
             if (&*it == a) {
                 answers.erase(it);
@@ -320,7 +334,7 @@ public:
         }
     }
 
-    i16 Alert(const AlertSpec& spec) override {
+    i16 Alert(const AlertSpec &spec) override {
         std::string text = AlertText(spec);
         if (spec.buttons.size() <= 1) {
             Say(text);
@@ -328,44 +342,45 @@ public:
         }
         std::string request = "alert " + std::to_string(spec.number) + " " + Quote(text);
         i16 fallback = spec.cancelItem > 0 ? spec.cancelItem : spec.defaultItem;
-        Answer* a = Take(Answer::kAlert, spec.number, request);
+        Answer *a = Take(Answer::kAlert, spec.number, request);
         if (!a) return fallback;
         i16 item = a->item;
         Drop(a);
         if (item < 1 || item > static_cast<i16>(spec.buttons.size())) {
-            Fail(request + ": the replay file answers item " + std::to_string(item) + ", which it does not have");
+            Fail(request + ": the replay file answers item " + std::to_string(item) +
+                 ", which it does not have");
             return fallback;
         }
         Say(text + " -> " + spec.buttons[item - 1]);
         return item;
     }
 
-    void DialogCreated(PlatformDialog*) override {}
-    void DialogShown(PlatformDialog*) override {}
-    void DialogItemChanged(PlatformDialog*, i16) override {}
-    void DialogItemSync(PlatformDialog*, i16) override {}
-    void FlashItem(PlatformDialog*, i16) override {}
+    void DialogCreated(PlatformDialog *) override {}
+    void DialogShown(PlatformDialog *) override {}
+    void DialogItemChanged(PlatformDialog *, i16) override {}
+    void DialogItemSync(PlatformDialog *, i16) override {}
+    void FlashItem(PlatformDialog *, i16) override {}
 
-    void DialogDestroyed(PlatformDialog* d) override {
+    void DialogDestroyed(PlatformDialog *d) override {
         for (auto it = answers.begin(); it != answers.end(); ++it) {
             if (it->boundTo != d) continue;
             if (it->nextStep < it->steps.size())
-                Fail("dialog " + std::to_string(d->spec.number) + " closed before the replay file's steps (" +
-                     it->origin + ") were used up");
+                Fail("dialog " + std::to_string(d->spec.number) +
+                     " closed before the replay file's steps (" + it->origin + ") were used up");
             answers.erase(it);
             return;
         }
     }
 
-    std::string DialogName(PlatformDialog* d) {
+    std::string DialogName(PlatformDialog *d) {
         return "dialog " + std::to_string(d->spec.number) + " " + Quote(d->spec.title);
     }
 
-    void RunModalDialog(PlatformDialog* d, ModalFilterProc filter, i16* itemHit) override {
+    void RunModalDialog(PlatformDialog *d, ModalFilterProc filter, i16 *itemHit) override {
         const i16 fallback = d->spec.cancelItem > 0 ? d->spec.cancelItem : d->spec.defaultItem;
         *itemHit = fallback;
-        Answer* a = nullptr;
-        for (Answer& x : answers)
+        Answer *a = nullptr;
+        for (Answer &x : answers)
             if (x.boundTo == d) a = &x;
         if (!a) {
             a = Take(Answer::kDialog, d->spec.number, DialogName(d));
@@ -375,7 +390,8 @@ public:
         const i16 count = static_cast<i16>(d->items.size());
         auto badItem = [&](i16 item) {
             if (item >= 1 && item <= count) return false;
-            Fail(DialogName(d) + ": " + a->origin + " names item " + std::to_string(item) + ", which it does not have");
+            Fail(DialogName(d) + ": " + a->origin + " names item " + std::to_string(item) +
+                 ", which it does not have");
             return true;
         };
         while (a->nextStep < a->steps.size()) {
@@ -411,7 +427,8 @@ public:
                     return;
                 }
                 char c = static_cast<char>(e.message & 0xFF);
-                if (!filter && (c == kReturnCharCode || c == kEnterCharCode) && d->spec.defaultItem > 0) {
+                if (!filter && (c == kReturnCharCode || c == kEnterCharCode) &&
+                    d->spec.defaultItem > 0) {
                     *itemHit = d->spec.defaultItem;
                     return;
                 }
@@ -424,11 +441,12 @@ public:
             }
             }
         }
-        Fail(DialogName(d) + " asks for another item hit than the replay file gives (" + a->origin + ")");
+        Fail(DialogName(d) + " asks for another item hit than the replay file gives (" + a->origin +
+             ")");
     }
 
     // The standard handling of a key in a dialog: typing into the focused edit text.
-    static void TypeKey(PlatformDialog* d, const EventRecord& e) {
+    static void TypeKey(PlatformDialog *d, const EventRecord &e) {
         if (e.modifiers & kCmdKey) return;
         char c = static_cast<char>(e.message & 0xFF);
         if (c == kTabCharCode) {
@@ -443,7 +461,7 @@ public:
             return;
         }
         if (d->focusItem < 1 || d->focusItem > static_cast<i16>(d->items.size())) return;
-        std::string& t = d->items[d->focusItem - 1].spec.text;
+        std::string &t = d->items[d->focusItem - 1].spec.text;
         if (c == kBackspaceCharCode) {
             if (!t.empty()) t.pop_back();
         } else if (static_cast<u8>(c) >= 0x20 && c != kDeleteCharCode) {
@@ -452,7 +470,8 @@ public:
     }
 
     u32 PopUpMenu(MenuRef menu, Point, i16) override {
-        Answer* a = Take(Answer::kPopUp, 0, "pop-up menu " + std::to_string(menu->id) + " " + Quote(menu->title));
+        Answer *a = Take(Answer::kPopUp, 0,
+                         "pop-up menu " + std::to_string(menu->id) + " " + Quote(menu->title));
         if (!a) return 0;
         i16 item = a->item;
         Drop(a);
@@ -461,14 +480,17 @@ public:
             return 0;
         }
         if (item > 0 && !menu->items[item - 1].enabled) {
-            Fail("pop-up menu " + std::to_string(menu->id) + ": item " + std::to_string(item) + " is disabled");
+            Fail("pop-up menu " + std::to_string(menu->id) + ": item " + std::to_string(item) +
+                 " is disabled");
             return 0;
         }
-        return item == 0 ? 0 : (static_cast<u32>(static_cast<u16>(menu->id)) << 16) | static_cast<u16>(item);
+        return item == 0
+                   ? 0
+                   : (static_cast<u32>(static_cast<u16>(menu->id)) << 16) | static_cast<u16>(item);
     }
 
-    bool PickColor(Point, const std::string& prompt, const RGBColor&, RGBColor* out) override {
-        Answer* a = Take(Answer::kColor, 0, "colour picker " + Quote(prompt));
+    bool PickColor(Point, const std::string &prompt, const RGBColor &, RGBColor *out) override {
+        Answer *a = Take(Answer::kColor, 0, "colour picker " + Quote(prompt));
         if (!a) return false;
         bool ok = !a->cancel;
         if (ok) *out = a->color;
@@ -476,39 +498,39 @@ public:
         return ok;
     }
 
-    bool ChooseOpen(const std::string& prompt, std::string* path) override {
-        Answer* a = Take(Answer::kOpen, 0, "open chooser " + Quote(prompt));
+    bool ChooseOpen(const std::string &prompt, std::string *path) override {
+        Answer *a = Take(Answer::kOpen, 0, "open chooser " + Quote(prompt));
         if (!a) return false;
         *path = a->path;
         Drop(a);
         return !path->empty();
     }
 
-    bool ChooseSave(const std::string& prompt, const std::string&, std::string* path) override {
-        Answer* a = Take(Answer::kSave, 0, "save chooser " + Quote(prompt));
+    bool ChooseSave(const std::string &prompt, const std::string &, std::string *path) override {
+        Answer *a = Take(Answer::kSave, 0, "save chooser " + Quote(prompt));
         if (!a) return false;
         *path = a->path;
         Drop(a);
         return !path->empty();
     }
 
-    void SetClipboardText(const std::string& text) override { clipboard = text; }
+    void SetClipboardText(const std::string &text) override { clipboard = text; }
     std::string GetClipboardText() override { return clipboard; }
-    void SetClipboardImage(const std::vector<u8>&, i32, i32) override { clipboard.clear(); }
+    void SetClipboardImage(const std::vector<u8> &, i32, i32) override { clipboard.clear(); }
 
-    PlatformGLContext* CreateWindowGL(PlatformWindow* w) override {
+    PlatformGLContext *CreateWindowGL(PlatformWindow *w) override {
         // Made on first use: a run that never draws the view or reads it back (opening and
         // saving files) costs no GL driver, context or frame.
         Rect r = GetWindowGLRect(w);
         return CreateEglOffscreenOnFirstUse(r.right - r.left, r.bottom - r.top);
     }
-    bool MakeCurrentGL(PlatformGLContext*) override { return false; }
-    void SwapGL(PlatformGLContext*) override {}
-    void DestroyGL(PlatformGLContext*) override {}
-    void GLSize(PlatformGLContext*, i32* w, i32* h) override { *w = *h = 0; }
-    std::vector<u8> ReadGL(PlatformGLContext*) override { return {}; }
+    bool MakeCurrentGL(PlatformGLContext *) override { return false; }
+    void SwapGL(PlatformGLContext *) override {}
+    void DestroyGL(PlatformGLContext *) override {}
+    void GLSize(PlatformGLContext *, i32 *w, i32 *h) override { *w = *h = 0; }
+    std::vector<u8> ReadGL(PlatformGLContext *) override { return {}; }
 
-    bool OpenURL(const std::string& url) override {
+    bool OpenURL(const std::string &url) override {
         opened.push_back(url);
         Say("open " + url);
         return true;
@@ -522,20 +544,20 @@ public:
 
     void Schedule(Scheduled s) {
         auto it = std::upper_bound(timeline.begin(), timeline.end(), s.at,
-                                   [](u32 at, const Scheduled& x) { return at < x.at; });
+                                   [](u32 at, const Scheduled &x) { return at < x.at; });
         timeline.insert(it, std::move(s));
     }
 
     void AddKeyframe(Keyframe k) {
         auto it = std::upper_bound(pointer.begin(), pointer.end(), k.at,
-                                   [](u32 at, const Keyframe& x) { return at < x.at; });
+                                   [](u32 at, const Keyframe &x) { return at < x.at; });
         pointer.insert(it, std::move(k));
     }
 };
 
-HeadlessBackend* gHeadless = nullptr;
+HeadlessBackend *gHeadless = nullptr;
 
-HeadlessBackend& H() {
+HeadlessBackend &H() {
     if (!gHeadless || !IsHeadless()) ResetHeadless();
     return *gHeadless;
 }
@@ -552,12 +574,14 @@ namespace headless {
 
 void ResetHeadless() {
     auto b = std::make_unique<HeadlessBackend>();
-    HeadlessBackend* raw = b.get();
+    HeadlessBackend *raw = b.get();
     InstallBackend(std::move(b));
     gHeadless = raw;
 }
 
-void AdvanceTicks(u32 ticks) { H().Delay(ticks); }
+void AdvanceTicks(u32 ticks) {
+    H().Delay(ticks);
+}
 
 u32 ScriptTime() {
     H().Sync();
@@ -569,8 +593,8 @@ void QueueWait(u32 ticks) {
     H().scriptTime += ticks;
 }
 
-static void QueueAt(u32 at, const EventRecord& e, const WindowSelector& sel, bool hasPoint,
-                    const std::string& origin = "script") {
+static void QueueAt(u32 at, const EventRecord &e, const WindowSelector &sel, bool hasPoint,
+                    const std::string &origin = "script") {
     Scheduled s;
     s.at = at;
     s.event = e;
@@ -580,13 +604,14 @@ static void QueueAt(u32 at, const EventRecord& e, const WindowSelector& sel, boo
     H().Schedule(std::move(s));
 }
 
-void QueueEvent(const EventRecord& event) {
+void QueueEvent(const EventRecord &event) {
     H().Sync();
     WindowSelector sel;
     sel.ref = event.window;
-    QueueAt(H().scriptTime, event, sel, event.window != nullptr && event.what <= kMouseMoved &&
-                                            (event.what == kMouseDown || event.what == kMouseUp ||
-                                             event.what == kMouseDragged || event.what == kMouseMoved));
+    QueueAt(H().scriptTime, event, sel,
+            event.window != nullptr && event.what <= kMouseMoved &&
+                (event.what == kMouseDown || event.what == kMouseUp ||
+                 event.what == kMouseDragged || event.what == kMouseMoved));
 }
 
 void QueueMenuCommand(i16 menuId, i16 item, u16 modifiers) {
@@ -601,8 +626,8 @@ void QueueMenuCommand(i16 menuId, i16 item, u16 modifiers) {
 // The selector-based forms behind both the C++ calls and the replay file.
 namespace detail {
 
-void Key(char ch, u16 modifiers, const std::string& origin) {
-    HeadlessBackend& h = H();
+void Key(char ch, u16 modifiers, const std::string &origin) {
+    HeadlessBackend &h = H();
     h.Sync();
     EventRecord e;
     e.what = kKeyDown;
@@ -616,9 +641,9 @@ void Key(char ch, u16 modifiers, const std::string& origin) {
     h.scriptTime += 2; // the next event comes after the release
 }
 
-void Click(const WindowSelector& sel, Point local, u16 modifiers, u16 button, u32 hold, u16 clicks,
-           const std::string& origin) {
-    HeadlessBackend& h = H();
+void Click(const WindowSelector &sel, Point local, u16 modifiers, u16 button, u32 hold, u16 clicks,
+           const std::string &origin) {
+    HeadlessBackend &h = H();
     h.Sync();
     hold = std::max<u32>(1, hold);
     u32 t = h.scriptTime;
@@ -637,9 +662,9 @@ void Click(const WindowSelector& sel, Point local, u16 modifiers, u16 button, u3
     h.scriptTime = t + hold + 1;
 }
 
-void Drag(const WindowSelector& sel, Point from, Point to, u32 ticks, u16 modifiers, u16 button,
-          const std::string& origin) {
-    HeadlessBackend& h = H();
+void Drag(const WindowSelector &sel, Point from, Point to, u32 ticks, u16 modifiers, u16 button,
+          const std::string &origin) {
+    HeadlessBackend &h = H();
     h.Sync();
     ticks = std::max<u32>(1, ticks);
     u32 t = h.scriptTime;
@@ -654,8 +679,10 @@ void Drag(const WindowSelector& sel, Point from, Point to, u32 ticks, u16 modifi
     for (u32 k = 1; k <= ticks; ++k) {
         EventRecord d = e;
         d.what = kMouseDragged;
-        d.local = {static_cast<i16>(from.h + std::lround((to.h - from.h) * static_cast<double>(k) / ticks)),
-                   static_cast<i16>(from.v + std::lround((to.v - from.v) * static_cast<double>(k) / ticks))};
+        d.local = {static_cast<i16>(from.h +
+                                    std::lround((to.h - from.h) * static_cast<double>(k) / ticks)),
+                   static_cast<i16>(from.v +
+                                    std::lround((to.v - from.v) * static_cast<double>(k) / ticks))};
         QueueAt(t + k, d, sel, true, origin);
     }
     e.what = kMouseUp;
@@ -667,8 +694,9 @@ void Drag(const WindowSelector& sel, Point from, Point to, u32 ticks, u16 modifi
 }
 
 // The pointer goes to a point of a window at the script time, with one event there.
-static void PointerEvent(const WindowSelector& sel, Point local, u16 what, u32 message, const std::string& origin) {
-    HeadlessBackend& h = H();
+static void PointerEvent(const WindowSelector &sel, Point local, u16 what, u32 message,
+                         const std::string &origin) {
+    HeadlessBackend &h = H();
     h.Sync();
     h.AddKeyframe({h.scriptTime, sel, local, false});
     EventRecord e;
@@ -678,11 +706,11 @@ static void PointerEvent(const WindowSelector& sel, Point local, u16 what, u32 m
     QueueAt(h.scriptTime, e, sel, true, origin);
 }
 
-void MoveMouse(const WindowSelector& sel, Point local, const std::string& origin) {
+void MoveMouse(const WindowSelector &sel, Point local, const std::string &origin) {
     PointerEvent(sel, local, kMouseMoved, 0, origin);
 }
 
-void Wheel(const WindowSelector& sel, Point local, i32 notches, const std::string& origin) {
+void Wheel(const WindowSelector &sel, Point local, i32 notches, const std::string &origin) {
     PointerEvent(sel, local, kMouseWheel, static_cast<u32>(notches), origin);
 }
 
@@ -694,9 +722,12 @@ static WindowSelector Ref(WindowRef w) {
     return s;
 }
 
-void QueueKey(char ch, u16 modifiers) { detail::Key(ch, modifiers, "script"); }
+void QueueKey(char ch, u16 modifiers) {
+    detail::Key(ch, modifiers, "script");
+}
 
-void QueueClick(WindowRef window, Point local, u16 modifiers, u16 button, u32 holdTicks, u16 clickCount) {
+void QueueClick(WindowRef window, Point local, u16 modifiers, u16 button, u32 holdTicks,
+                u16 clickCount) {
     detail::Click(Ref(window), local, modifiers, button, holdTicks, clickCount, "script");
 }
 
@@ -704,9 +735,13 @@ void QueueDrag(WindowRef window, Point from, Point to, u32 ticks, u16 modifiers,
     detail::Drag(Ref(window), from, to, ticks, modifiers, button, "script");
 }
 
-void QueueMouseMove(WindowRef window, Point local) { detail::MoveMouse(Ref(window), local, "script"); }
+void QueueMouseMove(WindowRef window, Point local) {
+    detail::MoveMouse(Ref(window), local, "script");
+}
 
-void QueueWheel(WindowRef window, Point local, i32 notches) { detail::Wheel(Ref(window), local, notches, "script"); }
+void QueueWheel(WindowRef window, Point local, i32 notches) {
+    detail::Wheel(Ref(window), local, notches, "script");
+}
 
 void QueueHoldKey(char ch, u32 ticks) {
     H().Sync();
@@ -718,7 +753,7 @@ void QueueHoldModifiers(u16 modifiers, u32 ticks) {
     H().modifiers.push_back({H().scriptTime, H().scriptTime + ticks, modifiers, 0});
 }
 
-void QueueOpenDocuments(const std::vector<std::string>& paths) {
+void QueueOpenDocuments(const std::vector<std::string> &paths) {
     H().Sync();
     Scheduled s;
     s.at = H().scriptTime;
@@ -736,10 +771,14 @@ void QueueQuit() {
     QueueAt(H().scriptTime, e, {}, false);
 }
 
-bool ScriptDone() { return H().timeline.empty(); }
-void SetQuitWhenIdle(bool on) { H().quitWhenIdle = on; }
+bool ScriptDone() {
+    return H().timeline.empty();
+}
+void SetQuitWhenIdle(bool on) {
+    H().quitWhenIdle = on;
+}
 
-static void Push(Answer a, const std::string& origin = "script") {
+static void Push(Answer a, const std::string &origin = "script") {
     a.origin = origin;
     H().answers.push_back(std::move(a));
 }
@@ -752,7 +791,7 @@ void AnswerAlert(i16 item, i16 alertNumber) {
     Push(a);
 }
 
-void AnswerDialog(i16 dialogNumber, const std::vector<DialogStep>& steps) {
+void AnswerDialog(i16 dialogNumber, const std::vector<DialogStep> &steps) {
     Answer a;
     a.kind = Answer::kDialog;
     a.number = dialogNumber;
@@ -760,21 +799,21 @@ void AnswerDialog(i16 dialogNumber, const std::vector<DialogStep>& steps) {
     Push(a);
 }
 
-void AnswerOpenFile(const std::string& path) {
+void AnswerOpenFile(const std::string &path) {
     Answer a;
     a.kind = Answer::kOpen;
     a.path = path;
     Push(a);
 }
 
-void AnswerSaveFile(const std::string& path) {
+void AnswerSaveFile(const std::string &path) {
     Answer a;
     a.kind = Answer::kSave;
     a.path = path;
     Push(a);
 }
 
-void AnswerColor(const RGBColor& color) {
+void AnswerColor(const RGBColor &color) {
     Answer a;
     a.kind = Answer::kColor;
     a.color = color;
@@ -797,43 +836,65 @@ void AnswerPopUp(i16 item) {
 
 std::vector<std::string> PendingAnswers() {
     std::vector<std::string> out;
-    for (const Answer& a : H().answers) {
+    for (const Answer &a : H().answers) {
         std::string s = std::string("answer ") + KindName(a.kind);
         switch (a.kind) {
-        case Answer::kAlert: s += " " + std::to_string(a.item); break;
-        case Answer::kDialog: s += " " + std::to_string(a.number); break;
+        case Answer::kAlert:
+            s += " " + std::to_string(a.item);
+            break;
+        case Answer::kDialog:
+            s += " " + std::to_string(a.number);
+            break;
         case Answer::kOpen:
-        case Answer::kSave: s += a.path.empty() ? std::string(" cancel") : " " + Quote(a.path); break;
+        case Answer::kSave:
+            s += a.path.empty() ? std::string(" cancel") : " " + Quote(a.path);
+            break;
         case Answer::kColor:
             s += a.cancel ? std::string(" cancel")
-                          : " " + std::to_string(a.color.red) + " " + std::to_string(a.color.green) + " " +
-                                std::to_string(a.color.blue);
+                          : " " + std::to_string(a.color.red) + " " +
+                                std::to_string(a.color.green) + " " + std::to_string(a.color.blue);
             break;
-        case Answer::kPopUp: s += " " + std::to_string(a.item); break;
+        case Answer::kPopUp:
+            s += " " + std::to_string(a.item);
+            break;
         }
         out.push_back(s + " (" + a.origin + ")");
     }
     return out;
 }
 
-const std::vector<std::string>& Failures() { return H().failures; }
-void ClearFailures() { H().failures.clear(); }
-const std::vector<std::string>& Messages() { return H().messages; }
-void SetMessageStream(std::FILE* stream) { H().stream = stream; }
-const std::vector<std::string>& OpenedInDesktop() { return H().opened; }
+const std::vector<std::string> &Failures() {
+    return H().failures;
+}
+void ClearFailures() {
+    H().failures.clear();
+}
+const std::vector<std::string> &Messages() {
+    return H().messages;
+}
+void SetMessageStream(std::FILE *stream) {
+    H().stream = stream;
+}
+const std::vector<std::string> &OpenedInDesktop() {
+    return H().opened;
+}
 
 bool FinishReplay() {
-    HeadlessBackend& h = H();
-    for (const std::string& a : PendingAnswers()) h.Fail("the program never asked for " + a);
+    HeadlessBackend &h = H();
+    for (const std::string &a : PendingAnswers())
+        h.Fail("the program never asked for " + a);
     h.answers.clear();
     return h.failures.empty();
 }
 
 // Used by replay.cpp.
-void FailReplay(const std::string& message) { H().Fail(message); }
+void FailReplay(const std::string &message) {
+    H().Fail(message);
+}
 
-void PushAnswerFromReplay(int kind, i16 number, i16 item, const std::string& path, bool cancel,
-                          const RGBColor& color, const std::vector<DialogStep>& steps, const std::string& origin) {
+void PushAnswerFromReplay(int kind, i16 number, i16 item, const std::string &path, bool cancel,
+                          const RGBColor &color, const std::vector<DialogStep> &steps,
+                          const std::string &origin) {
     Answer a;
     a.kind = static_cast<Answer::Kind>(kind);
     a.number = number;

@@ -14,8 +14,8 @@
 // Scripted answers wait in one first-in first-out list: each request of the program
 // (a question, a dialog, a chooser, the colour picker, a pop-up menu) takes the first
 // answer, which must be of the same kind. A running dialog holds its answer until it is
-// disposed of, so what it asks meanwhile takes the answers after it. A request with no fitting answer is
-// "unforeseen": it fails with a message naming it (see Failures()) and gets the cancel
+// disposed of, so what it asks meanwhile takes the answers after it. A request with no fitting
+// answer is "unforeseen": it fails with a message naming it (see Failures()) and gets the cancel
 // answer. Alerts with a single button need no answer: their text goes to the message log.
 #pragma once
 #include <cstdio>
@@ -39,7 +39,7 @@ u32 ScriptTime();
 // Moves the script time on by ticks.
 void QueueWait(u32 ticks);
 // Any event, at the script time (its `when` is overwritten).
-void QueueEvent(const EventRecord& event);
+void QueueEvent(const EventRecord &event);
 void QueueMenuCommand(i16 menuId, i16 item, u16 modifiers = 0);
 // A key press: key-down now, key-up one tick later (the key is held in between); the
 // script time moves past the release. With kCmdKey, a key bound to a menu item arrives
@@ -63,7 +63,7 @@ void QueueHoldKey(char ch, u32 ticks);
 // Modifiers held from the script time for `ticks` ticks (GetCurrentModifiers).
 void QueueHoldModifiers(u16 modifiers, u32 ticks);
 // High-level events.
-void QueueOpenDocuments(const std::vector<std::string>& paths);
+void QueueOpenDocuments(const std::vector<std::string> &paths);
 void QueueQuit();
 // True when every scripted event has been taken by the program.
 bool ScriptDone();
@@ -81,10 +81,10 @@ void AnswerAlert(i16 item, i16 alertNumber = 0);
 // focused edit text, Tab moves the focus).
 struct DialogStep {
     enum Kind { kSetText, kSetValue, kHit, kKey } kind = kHit;
-    i16 item = 0;         // kSetText, kSetValue, kHit
-    std::string text;     // kSetText
-    i16 value = 0;        // kSetValue; kKey: the character code
-    u16 modifiers = 0;    // kKey
+    i16 item = 0;      // kSetText, kSetValue, kHit
+    std::string text;  // kSetText
+    i16 value = 0;     // kSetValue; kKey: the character code
+    u16 modifiers = 0; // kKey
 
     static DialogStep SetText(i16 item, std::string text) {
         DialogStep s;
@@ -116,10 +116,10 @@ struct DialogStep {
 };
 // The next dialog (number 0: any): its steps run in order; each ModalDialog call runs
 // them up to the next hit and answers that item.
-void AnswerDialog(i16 dialogNumber, const std::vector<DialogStep>& steps);
-void AnswerOpenFile(const std::string& path); // "" = the user cancels
-void AnswerSaveFile(const std::string& path); // "" = the user cancels
-void AnswerColor(const RGBColor& color);
+void AnswerDialog(i16 dialogNumber, const std::vector<DialogStep> &steps);
+void AnswerOpenFile(const std::string &path); // "" = the user cancels
+void AnswerSaveFile(const std::string &path); // "" = the user cancels
+void AnswerColor(const RGBColor &color);
 void AnswerColorCancel();
 void AnswerPopUp(i16 item); // 0 = nothing chosen
 // Answers not yet taken, one line each (as a replay file would write them).
@@ -127,20 +127,20 @@ std::vector<std::string> PendingAnswers();
 
 // --- what happened ---------------------------------------------------------------------
 // Unforeseen requests and replay errors, one message each.
-const std::vector<std::string>& Failures();
+const std::vector<std::string> &Failures();
 void ClearFailures();
 // Alert texts and other messages written to standard output (one entry each).
-const std::vector<std::string>& Messages();
+const std::vector<std::string> &Messages();
 // Where messages also go (stdout by default; null: nowhere).
-void SetMessageStream(std::FILE* stream);
+void SetMessageStream(std::FILE *stream);
 // URLs and files given to OpenInDesktop.
-const std::vector<std::string>& OpenedInDesktop();
+const std::vector<std::string> &OpenedInDesktop();
 
 // --- replay files (format in docs/platform.md) -----------------------------------------
 // Reads a replay file and queues its events and answers; false with *error naming the
 // line when it cannot be read.
-bool LoadReplayFile(const std::string& path, std::string* error);
-bool LoadReplayText(const std::string& text, std::string* error);
+bool LoadReplayFile(const std::string &path, std::string *error);
+bool LoadReplayText(const std::string &text, std::string *error);
 // At the end of a run: every answer not taken becomes a failure. True when the run had
 // no failure at all.
 bool FinishReplay();

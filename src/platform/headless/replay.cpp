@@ -20,7 +20,7 @@ struct Line {
     std::vector<bool> quoted;
 };
 
-bool Split(const std::string& text, Line* line, std::string* error) {
+bool Split(const std::string &text, Line *line, std::string *error) {
     size_t i = 0;
     while (i < text.size()) {
         if (std::isspace(static_cast<unsigned char>(text[i]))) {
@@ -50,7 +50,8 @@ bool Split(const std::string& text, Line* line, std::string* error) {
             line->words.push_back(w);
             line->quoted.push_back(true);
         } else {
-            while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) w += text[i++];
+            while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])))
+                w += text[i++];
             line->words.push_back(w);
             line->quoted.push_back(false);
         }
@@ -66,28 +67,34 @@ constexpr long kMaxDragTicks = 36000; // 10 minutes
 
 // A decimal number. One too large for a long is refused, or, when inRange is given,
 // taken with *inRange false.
-bool Number(const std::string& w, long* out, bool* inRange = nullptr) {
+bool Number(const std::string &w, long *out, bool *inRange = nullptr) {
     if (w.empty()) return false;
-    char* end = nullptr;
+    char *end = nullptr;
     errno = 0;
     long v = std::strtol(w.c_str(), &end, 10);
     if (end == w.c_str() || *end != '\0') return false;
-    if (inRange) *inRange = errno != ERANGE;
-    else if (errno == ERANGE) return false;
+    if (inRange)
+        *inRange = errno != ERANGE;
+    else if (errno == ERANGE)
+        return false;
     *out = v;
     return true;
 }
 
 // "cmd+shift" and friends.
-bool Modifiers(const std::string& w, u16* out) {
+bool Modifiers(const std::string &w, u16 *out) {
     u16 m = 0;
     std::stringstream ss(w);
     std::string part;
     while (std::getline(ss, part, '+')) {
-        if (part == "cmd" || part == "command") m |= kCmdKey;
-        else if (part == "shift") m |= kShiftKey;
-        else if (part == "option" || part == "alt") m |= kOptionKey;
-        else if (part == "control") m |= kControlKey;
+        if (part == "cmd" || part == "command")
+            m |= kCmdKey;
+        else if (part == "shift")
+            m |= kShiftKey;
+        else if (part == "option" || part == "alt")
+            m |= kOptionKey;
+        else if (part == "control")
+            m |= kControlKey;
         else if (part == "none") {
         } else
             return false;
@@ -96,22 +103,33 @@ bool Modifiers(const std::string& w, u16* out) {
     return true;
 }
 
-bool KeyName(const std::string& w, bool quoted, char* out) {
+bool KeyName(const std::string &w, bool quoted, char *out) {
     if (w.size() == 1) {
         *out = w[0];
         return true;
     }
     if (quoted) return false;
     static const struct {
-        const char* name;
+        const char *name;
         char code;
-    } names[] = {{"return", kReturnCharCode}, {"enter", kEnterCharCode},       {"esc", kEscapeCharCode},
-                 {"escape", kEscapeCharCode}, {"tab", kTabCharCode},           {"backspace", kBackspaceCharCode},
-                 {"delete", kDeleteCharCode}, {"home", kHomeCharCode},         {"end", kEndCharCode},
-                 {"pageup", kPageUpCharCode}, {"pagedown", kPageDownCharCode}, {"left", kLeftArrowCharCode},
-                 {"right", kRightArrowCharCode}, {"up", kUpArrowCharCode},     {"down", kDownArrowCharCode},
-                 {"help", kHelpCharCode},     {"space", ' '}};
-    for (const auto& n : names)
+    } names[] = {{"return", kReturnCharCode},
+                 {"enter", kEnterCharCode},
+                 {"esc", kEscapeCharCode},
+                 {"escape", kEscapeCharCode},
+                 {"tab", kTabCharCode},
+                 {"backspace", kBackspaceCharCode},
+                 {"delete", kDeleteCharCode},
+                 {"home", kHomeCharCode},
+                 {"end", kEndCharCode},
+                 {"pageup", kPageUpCharCode},
+                 {"pagedown", kPageDownCharCode},
+                 {"left", kLeftArrowCharCode},
+                 {"right", kRightArrowCharCode},
+                 {"up", kUpArrowCharCode},
+                 {"down", kDownArrowCharCode},
+                 {"help", kHelpCharCode},
+                 {"space", ' '}};
+    for (const auto &n : names)
         if (w == n.name) {
             *out = n.code;
             return true;
@@ -120,40 +138,42 @@ bool KeyName(const std::string& w, bool quoted, char* out) {
 }
 
 class Parser {
-public:
-    explicit Parser(const Line& l) : line_(l) {}
+  public:
+    explicit Parser(const Line &l) : line_(l) {}
 
     std::string Where() const { return "replay line " + std::to_string(line_.number); }
     bool More() const { return pos_ < line_.words.size(); }
-    const std::string& Peek() const { return line_.words[pos_]; }
+    const std::string &Peek() const { return line_.words[pos_]; }
     bool PeekQuoted() const { return line_.quoted[pos_]; }
 
-    bool Word(std::string* out) {
+    bool Word(std::string *out) {
         if (!More()) return Bad("something is missing at the end");
         *out = line_.words[pos_++];
         return true;
     }
-    bool Int(long* out, const char* what, long lo = kMinShort, long hi = kMaxShort) {
+    bool Int(long *out, const char *what, long lo = kMinShort, long hi = kMaxShort) {
         std::string w;
         if (!Word(&w)) return false;
         bool inRange = true;
-        if (!Number(w, out, &inRange)) return Bad(std::string("\"") + w + "\" is not a number (" + what + ")");
+        if (!Number(w, out, &inRange))
+            return Bad(std::string("\"") + w + "\" is not a number (" + what + ")");
         if (!inRange || *out < lo || *out > hi)
             return Bad(std::string("\"") + w + "\" is out of range (" + what + ")");
         return true;
     }
-    bool Key(char* out) {
+    bool Key(char *out) {
         if (!More()) return Bad("a key is missing");
         bool q = PeekQuoted();
         std::string w = line_.words[pos_++];
         if (!KeyName(w, q, out)) return Bad("\"" + w + "\" is not a key");
         return true;
     }
-    bool Window(WindowSelector* sel) {
+    bool Window(WindowSelector *sel) {
         if (!More()) return Bad("a window is missing");
         bool q = PeekQuoted();
         std::string w = line_.words[pos_++];
-        if (!q && w == "front") sel->front = true;
+        if (!q && w == "front")
+            sel->front = true;
         else {
             sel->byTitle = true;
             sel->title = w;
@@ -161,13 +181,16 @@ public:
         return true;
     }
     // Optional trailing words: modifiers, buttons, "double", "hold N".
-    bool Options(u16* mods, u16* button, u16* clicks, long* hold) {
+    bool Options(u16 *mods, u16 *button, u16 *clicks, long *hold) {
         while (More()) {
             std::string w = line_.words[pos_++];
             long n;
-            if (w == "right" && button) *button = kSecondaryButton;
-            else if (w == "middle" && button) *button = kMiddleButton;
-            else if (w == "double" && clicks) *clicks = 2;
+            if (w == "right" && button)
+                *button = kSecondaryButton;
+            else if (w == "middle" && button)
+                *button = kMiddleButton;
+            else if (w == "double" && clicks)
+                *clicks = 2;
             else if (w == "hold" && hold) {
                 if (!Int(&n, "hold ticks", -kMaxTicks, kMaxTicks)) return false;
                 *hold = n;
@@ -177,21 +200,21 @@ public:
         }
         return true;
     }
-    bool Bad(const std::string& message) {
+    bool Bad(const std::string &message) {
         error_ = Where() + ": " + message;
         return false;
     }
-    const std::string& Error() const { return error_; }
-    const Line& Source() const { return line_; }
+    const std::string &Error() const { return error_; }
+    const Line &Source() const { return line_; }
 
-private:
-    const Line& line_;
+  private:
+    const Line &line_;
     size_t pos_ = 0;
     std::string error_;
 };
 
 // One line; false with the parser's error.
-bool Run(Parser& p) {
+bool Run(Parser &p) {
     std::string cmd;
     if (!p.Word(&cmd)) return false;
     const std::string origin = p.Where();
@@ -217,20 +240,22 @@ bool Run(Parser& p) {
         long hold = 1;
         if (!p.Window(&w) || !p.Int(&a, "h") || !p.Int(&b, "v")) return false;
         if (!p.Options(&mods, &button, &clicks, &hold)) return false;
-        detail::Click(w, {static_cast<i16>(a), static_cast<i16>(b)}, mods, button, static_cast<u32>(std::max(1L, hold)),
-                      clicks, origin);
+        detail::Click(w, {static_cast<i16>(a), static_cast<i16>(b)}, mods, button,
+                      static_cast<u32>(std::max(1L, hold)), clicks, origin);
     } else if (cmd == "drag") {
         WindowSelector w;
         u16 button = kPrimaryButton;
         long ticks = 10;
-        if (!p.Window(&w) || !p.Int(&a, "h1") || !p.Int(&b, "v1") || !p.Int(&c, "h2") || !p.Int(&d, "v2"))
+        if (!p.Window(&w) || !p.Int(&a, "h1") || !p.Int(&b, "v1") || !p.Int(&c, "h2") ||
+            !p.Int(&d, "v2"))
             return false;
         bool inRange = true;
         if (p.More() && Number(p.Peek(), &ticks, &inRange) &&
             !p.Int(&ticks, "ticks", -kMaxDragTicks, kMaxDragTicks))
             return false;
         if (!p.Options(&mods, &button, nullptr, nullptr)) return false;
-        detail::Drag(w, {static_cast<i16>(a), static_cast<i16>(b)}, {static_cast<i16>(c), static_cast<i16>(d)},
+        detail::Drag(w, {static_cast<i16>(a), static_cast<i16>(b)},
+                     {static_cast<i16>(c), static_cast<i16>(d)},
                      static_cast<u32>(std::max(1L, ticks)), mods, button, origin);
     } else if (cmd == "move") {
         WindowSelector w;
@@ -239,7 +264,8 @@ bool Run(Parser& p) {
     } else if (cmd == "wheel") {
         WindowSelector w;
         long n = 0;
-        if (!p.Window(&w) || !p.Int(&a, "h") || !p.Int(&b, "v") || !p.Int(&n, "notches")) return false;
+        if (!p.Window(&w) || !p.Int(&a, "h") || !p.Int(&b, "v") || !p.Int(&n, "notches"))
+            return false;
         detail::Wheel(w, {static_cast<i16>(a), static_cast<i16>(b)}, static_cast<i32>(n), origin);
     } else if (cmd == "hold") {
         char k;
@@ -269,7 +295,8 @@ bool Run(Parser& p) {
         if (kind == "alert") {
             if (!p.Int(&a, "item")) return false;
             if (p.More() && !p.Int(&b, "alert number")) return false;
-            PushAnswerFromReplay(0, static_cast<i16>(b), static_cast<i16>(a), "", false, none, {}, origin);
+            PushAnswerFromReplay(0, static_cast<i16>(b), static_cast<i16>(a), "", false, none, {},
+                                 origin);
         } else if (kind == "dialog") {
             std::string n;
             if (!p.Word(&n)) return false;
@@ -311,7 +338,8 @@ bool Run(Parser& p) {
                 steps.push_back(st);
             }
             if (!hit) return p.Bad("a dialog answer needs a hit or a key");
-            PushAnswerFromReplay(1, n == "any" ? 0 : static_cast<i16>(a), 0, "", false, none, steps, origin);
+            PushAnswerFromReplay(1, n == "any" ? 0 : static_cast<i16>(a), 0, "", false, none, steps,
+                                 origin);
         } else if (kind == "open" || kind == "save") {
             std::string path;
             bool quoted = p.More() && p.PeekQuoted();
@@ -324,19 +352,22 @@ bool Run(Parser& p) {
                 p.Word(&skip);
                 PushAnswerFromReplay(4, 0, 0, "", true, none, {}, origin);
             } else {
-                if (!p.Int(&a, "red", LONG_MIN, LONG_MAX) || !p.Int(&b, "green", LONG_MIN, LONG_MAX) ||
+                if (!p.Int(&a, "red", LONG_MIN, LONG_MAX) ||
+                    !p.Int(&b, "green", LONG_MIN, LONG_MAX) ||
                     !p.Int(&c, "blue", LONG_MIN, LONG_MAX))
                     return false;
                 for (long v : {a, b, c})
                     if (v < 0 || v > 65535) return p.Bad("colour components go from 0 to 65535");
-                PushAnswerFromReplay(4, 0, 0, "", false,
-                                     {static_cast<u16>(a), static_cast<u16>(b), static_cast<u16>(c)}, {}, origin);
+                PushAnswerFromReplay(
+                    4, 0, 0, "", false,
+                    {static_cast<u16>(a), static_cast<u16>(b), static_cast<u16>(c)}, {}, origin);
             }
         } else if (kind == "popup") {
             if (!p.Int(&a, "item")) return false;
             PushAnswerFromReplay(5, 0, static_cast<i16>(a), "", false, none, {}, origin);
         } else {
-            return p.Bad("\"" + kind + "\" is not an answer kind (alert, dialog, open, save, color, popup)");
+            return p.Bad("\"" + kind +
+                         "\" is not an answer kind (alert, dialog, open, save, color, popup)");
         }
     } else {
         return p.Bad("\"" + cmd + "\" is not a replay command");
@@ -347,7 +378,7 @@ bool Run(Parser& p) {
 
 } // namespace
 
-bool LoadReplayText(const std::string& text, std::string* error) {
+bool LoadReplayText(const std::string &text, std::string *error) {
     std::stringstream ss(text);
     std::string raw;
     int number = 0;
@@ -365,7 +396,7 @@ bool LoadReplayText(const std::string& text, std::string* error) {
         }
         if (!l.words.empty()) lines.push_back(std::move(l));
     }
-    for (const Line& l : lines) {
+    for (const Line &l : lines) {
         Parser p(l);
         if (!Run(p)) {
             if (error) *error = p.Error();
@@ -375,7 +406,7 @@ bool LoadReplayText(const std::string& text, std::string* error) {
     return true;
 }
 
-bool LoadReplayFile(const std::string& path, std::string* error) {
+bool LoadReplayFile(const std::string &path, std::string *error) {
     // A folder opens like a file but reads as nothing: refuse it rather than run an empty
     // replay.
     std::error_code ec;

@@ -47,10 +47,12 @@ enum FitItem : u16 {
     kFitUnfitOthersFollow = 23,
 };
 
+void ShowCurrentLayerInPanel(i16 layer) {
+    gRedrawControlWhichLayer = layer;
+}
 
-void ShowCurrentLayerInPanel(i16 layer) { gRedrawControlWhichLayer = layer; }
-
-constexpr const char* kFitOntoItself = "Cannot fit a seq onto itself (Current Layer is the Reference Layer)";
+constexpr const char *kFitOntoItself =
+    "Cannot fit a seq onto itself (Current Layer is the Reference Layer)";
 
 // The end of a fit of the current layer: the alignment window's scroll range, the layer in
 // the control panel and every view redrawn.
@@ -61,23 +63,25 @@ void ShowFitResult(i16 current) {
 }
 
 // m := the motion `first` followed by `second`.
-Matrix53 Compose(const Matrix53& first, const Matrix53& second) {
+Matrix53 Compose(const Matrix53 &first, const Matrix53 &second) {
     Matrix53 m;
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) {
             m[r][c] = 0;
-            for (int k = 0; k < 3; ++k) m[r][c] += first[r][k] * second[k][c];
+            for (int k = 0; k < 3; ++k)
+                m[r][c] += first[r][k] * second[k][c];
         }
     for (int c = 0; c < 3; ++c) {
         m[3][c] = first[3][c];
         m[4][c] = second[4][c];
-        for (int k = 0; k < 3; ++k) m[4][c] += (first[4][k] - second[3][k]) * second[k][c];
+        for (int k = 0; k < 3; ++k)
+            m[4][c] += (first[4][k] - second[3][k]) * second[k][c];
     }
     return m;
 }
 
 void Unfit(i16 layer) {
-    LayerRecord& L = PDB[layer];
+    LayerRecord &L = PDB[layer];
     MatrixTransformLayer(layer, &L.moveMatrix, 2);
     L.flags &= ~static_cast<u32>(kLayerMoved);
     LoadIndentityMatrix53(L.moveMatrix);
@@ -91,7 +95,7 @@ void OthersFollow(i16 current) {
     InverseMatrix53(inverse, PDB[current].moveMatrix);
     for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
         if (l == current) continue;
-        LayerRecord& L = PDB[l];
+        LayerRecord &L = PDB[l];
         MatrixTransformLayer(l, &inverse, 0);
         L.moveMatrix = (L.flags & kLayerMoved) ? Compose(L.moveMatrix, inverse) : inverse;
         L.flags |= kLayerMoved;
@@ -106,8 +110,10 @@ void MagicFit(u16 item, u16 mods) {
     const i16 current = currentControlLayer;
     if (!LayerInStack(currentControlLayer)) return;
     if ((mods & kOptionKey) || (PDB[current].flags & kLayerRawSequence)) {
-        if (current == gAlignRefSeq) ShowMessage(kFitOntoItself, 0);
-        else DoFitRawSequence(current);
+        if (current == gAlignRefSeq)
+            ShowMessage(kFitOntoItself, 0);
+        else
+            DoFitRawSequence(current);
         return;
     }
     gRMSlayer1 = gAlignRefSeq;
@@ -123,7 +129,8 @@ void MagicFit(u16 item, u16 mods) {
             if (DoBestMagicFit(gRMSlayer1, gRMSlayer2, nullptr, nullptr) == 0) break;
             // No further block to start from.
             if (blocks <= 1 || b + 1 >= blocks) {
-                ShowMessage("Protein does not fit well; aborting. You'll have to regenerate the structural alignment of "
+                ShowMessage("Protein does not fit well; aborting. You'll have to regenerate the "
+                            "structural alignment of "
                             "previously aligned proteins",
                             0);
                 break;
@@ -143,7 +150,8 @@ void ImproveFit() {
     }
     gRMSlayer1 = gAlignRefSeq;
     gRMSlayer2 = current;
-    if (DoBestMagicFit(gAlignRefSeq, current, nullptr, nullptr) != 0) ShowMessage("Protein does not fit well; aborting.", 0);
+    if (DoBestMagicFit(gAlignRefSeq, current, nullptr, nullptr) != 0)
+        ShowMessage("Protein does not fit well; aborting.", 0);
     ShowFitResult(current);
 }
 
@@ -212,7 +220,8 @@ void DoFitMenu(u16 item) {
         break;
     case kFitValidate:
         if (mods & kShiftKey) {
-            for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) ResetTransformationMatrix(l);
+            for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
+                ResetTransformationMatrix(l);
         } else if (LayerInStack(currentControlLayer)) {
             ResetTransformationMatrix(currentControlLayer);
         }
@@ -232,9 +241,10 @@ void DoFitMenu(u16 item) {
 
 void RegisterFitMenuCommands() {
     RegisterMenuCommands(kMenuFit,
-                         {kFitRealignRawSelection, kFitMagicFit, kFitIterativeMagicFit, kFitMolecules, kFitImproveFit,
-                          kFitCalculateRms, kFitDivergence, kFitStructuralAlignment, kFitCompressGaps,
-                          kFitResetAlignment, kFitValidate, kFitUnfit, kFitUnfitOthersFollow},
+                         {kFitRealignRawSelection, kFitMagicFit, kFitIterativeMagicFit,
+                          kFitMolecules, kFitImproveFit, kFitCalculateRms, kFitDivergence,
+                          kFitStructuralAlignment, kFitCompressGaps, kFitResetAlignment,
+                          kFitValidate, kFitUnfit, kFitUnfitOthersFollow},
                          &DoFitMenu);
 }
 

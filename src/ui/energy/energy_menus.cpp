@@ -11,11 +11,11 @@
 #include "energy/energy.h"
 #include "energy/minimise.h"
 #include "energy/pairpot.h"
-#include "ui/energy/energy_ui.h"
 #include "model/selection.h"
 #include "prefs/prefs.h"
 #include "render/colour_energy.h"
 #include "settings/settings.h"
+#include "ui/energy/energy_ui.h"
 
 namespace ormex {
 
@@ -28,8 +28,9 @@ constexpr i16 kPrefsMinimisation = 17;
 constexpr i16 kColorThreading = 17;
 constexpr i16 kColorForceField = 18;
 
-bool ShiftHeld() { return (gEvent.modifiers & kShiftKey) != 0; }
-
+bool ShiftHeld() {
+    return (gEvent.modifiers & kShiftKey) != 0;
+}
 
 // The layers-window choice: the marked layers, or every layer when none is marked
 // (fallBackToAll false: none then).
@@ -42,15 +43,18 @@ std::vector<i16> ChosenLayers(bool shift, bool fallBackToAll = true) {
     for (i16 l = 0; l <= nbLayer; ++l)
         if (PDB[l].flags & kLayerMarked) out.push_back(l);
     if (out.empty() && fallBackToAll)
-        for (i16 l = 0; l <= nbLayer; ++l) out.push_back(l);
+        for (i16 l = 0; l <= nbLayer; ++l)
+            out.push_back(l);
     return out;
 }
 
 // The question asked before working on a raw-sequence layer; true to go on.
 bool RawSequenceAccepted(i16 layer) {
     if (!(PDB[layer].flags & kLayerRawSequence)) return true;
-    return AskUserYesNo("Performing this operation on a 'raw sequence' is possible ONLY for proteins with all loops "
-                        "and sidechains present (for example those that return from KeldaModel). Otherwise a CRASH "
+    return AskUserYesNo("Performing this operation on a 'raw sequence' is possible ONLY for "
+                        "proteins with all loops "
+                        "and sidechains present (for example those that return from KeldaModel). "
+                        "Otherwise a CRASH "
                         "might occur. Do you really want to proceed?") == 1;
 }
 
@@ -62,9 +66,12 @@ void SavePreferences() {
 
 void ToolsItem(u16 item) {
     const bool shift = ShiftHeld();
-    if (item == kToolsThreading) DoComputeThreadingEnergyCommand(shift);
-    else if (item == kToolsForceField) DoComputeForceFieldEnergyCommand(shift);
-    else if (item == kToolsMinimise) DoLocalMinimisationCommand(shift);
+    if (item == kToolsThreading)
+        DoComputeThreadingEnergyCommand(shift);
+    else if (item == kToolsForceField)
+        DoComputeForceFieldEnergyCommand(shift);
+    else if (item == kToolsMinimise)
+        DoLocalMinimisationCommand(shift);
 }
 
 void PrefsItem(u16) {
@@ -88,7 +95,6 @@ void ColorItem(u16 item) {
     ColorByForceFieldEnergyWith(first, last, chosen, 1);
 }
 
-
 } // namespace
 
 void DoComputeThreadingEnergyCommand(bool shift) {
@@ -103,7 +109,8 @@ void DoComputeForceFieldEnergyCommand(bool shift) {
     if (DoEvalEnergyPrefsDlog() != 0) return;
     gNbMinimStepsDone = 0;
     for (i16 l : layers) {
-        DoComputeGromosEnergy(l, 0, PDB[l].nbGroups, gLocalEnergyEvaluationFlags | kEnergyPrepare | kEnergyPrepareToo);
+        DoComputeGromosEnergy(l, 0, PDB[l].nbGroups,
+                              gLocalEnergyEvaluationFlags | kEnergyPrepare | kEnergyPrepareToo);
         if (gDrawWhichEnergy == 1) gMustRedrawWindow |= kRedrawAlignment;
     }
 }
@@ -117,10 +124,12 @@ void DoLocalMinimisationCommand(bool shift) {
             gBusy = 0;
             continue;
         }
-        for (const MinimRunEntry& e : gLocalMini) {
+        for (const MinimRunEntry &e : gLocalMini) {
             if (!e.enabled) continue;
-            if (e.method == 1) SteepestDescent(l, e.steps);
-            else ShowMessage("Conjugate Gradients not yet available", 0);
+            if (e.method == 1)
+                SteepestDescent(l, e.steps);
+            else
+                ShowMessage("Conjugate Gradients not yet available", 0);
         }
         gMustRedrawWindow |= kRedrawGraphic;
         gBusy = 0;
@@ -128,9 +137,11 @@ void DoLocalMinimisationCommand(bool shift) {
 }
 
 void RegisterEnergyMenuCommands() {
-    RegisterMenuCommands(kMenuTools, {kToolsThreading, kToolsForceField, kToolsMinimise}, ToolsItem, WhenLayerLoaded);
+    RegisterMenuCommands(kMenuTools, {kToolsThreading, kToolsForceField, kToolsMinimise}, ToolsItem,
+                         WhenLayerLoaded);
     RegisterMenuCommand(kMenuPrefs, kPrefsMinimisation, PrefsItem);
-    RegisterMenuCommands(kMenuColor, {kColorThreading, kColorForceField}, ColorItem, WhenLayerLoaded);
+    RegisterMenuCommands(kMenuColor, {kColorThreading, kColorForceField}, ColorItem,
+                         WhenLayerLoaded);
 }
 
 } // namespace ormex

@@ -27,10 +27,10 @@ namespace ormex {
 namespace {
 
 constexpr i16 kColorCustomItem = 7;
-constexpr i16 kFirstCopyItem = 22;  // Backbone, Sidechain, Ribbon, Surface, Label Color
+constexpr i16 kFirstCopyItem = 22; // Backbone, Sidechain, Ribbon, Surface, Label Color
 // The slot each copy item reads, and the target whose own item is disabled.
-constexpr u16 kCopyFromKind[5] = {kTargetBackbone, kTargetSideChain, kTargetRibbon, kTargetSurface, kTargetLabel};
-
+constexpr u16 kCopyFromKind[5] = {kTargetBackbone, kTargetSideChain, kTargetRibbon, kTargetSurface,
+                                  kTargetLabel};
 
 std::string CustomColorPath() {
     char path[kPathMax];
@@ -40,11 +40,13 @@ std::string CustomColorPath() {
 
 void CheckTargetItems() {
     if (MenuRef m = GetMenuHandle(kMenuColorBy))
-        for (i16 i = 1; i <= 6; ++i) CheckMenuItem(m, i, gControlPanelColorKind == i - 1);
+        for (i16 i = 1; i <= 6; ++i)
+            CheckMenuItem(m, i, gControlPanelColorKind == i - 1);
 }
 
 bool CopyItemEnabled(i16, i16 item) {
-    return nbLayer >= 0 && kCopyFromKind[item - kFirstCopyItem] != static_cast<u16>(gControlPanelColorKind);
+    return nbLayer >= 0 &&
+           kCopyFromKind[item - kFirstCopyItem] != static_cast<u16>(gControlPanelColorKind);
 }
 
 } // namespace
@@ -57,29 +59,56 @@ void DoColorMenu(u16 item) {
     const i16 last = shift ? nbLayer : currentControlLayer;
     const u8 selectedOnly = (shift || (mods & kControlKey)) ? 1 : 0;
     switch (item) {
-    case 3: ColorByOther(first, last, selectedOnly, 1); break;
-    case 4: ColorByType(first, last); break;
-    case 6: ColorByBfactor(first, last); break;
-    case 8: ColorBySS(first, last); break;
-    case 9: ColorBySuccessionOfSS(first, last); break;
-    case 11: ColorBySelection(first, last); RedrawWindows(); break;
-    case 12: ColorByLayer(); break;
-    case 13: ColorByChain(first, last); break;
+    case 3:
+        ColorByOther(first, last, selectedOnly, 1);
+        break;
+    case 4:
+        ColorByType(first, last);
+        break;
+    case 6:
+        ColorByBfactor(first, last);
+        break;
+    case 8:
+        ColorBySS(first, last);
+        break;
+    case 9:
+        ColorBySuccessionOfSS(first, last);
+        break;
+    case 11:
+        ColorBySelection(first, last);
+        RedrawWindows();
+        break;
+    case 12:
+        ColorByLayer();
+        break;
+    case 13:
+        ColorByChain(first, last);
+        break;
     case 16:
-        for (i16 l = first; l <= last; ++l) SelectAccessible(l, 1, 0);
+        for (i16 l = first; l <= last; ++l)
+            SelectAccessible(l, 1, 0);
         RedrawWindows();
         break;
     case 19:
-        ShowMessage("Coloring will affect backbone (red for bad PRO, yellow for bad other) and sidechain (orange for "
+        ShowMessage("Coloring will affect backbone (red for bad PRO, yellow for bad other) and "
+                    "sidechain (orange for "
                     "burried sidechains with no H-bonds).",
                     0);
         ColorByProteinProblem(first, last);
         break;
-    case 21: ColorByOther(first, last, selectedOnly, 0); break;
-    case 22: case 23: case 24: case 25: case 26:
-        CopyColors(first, last, kCopyFromKind[item - kFirstCopyItem], static_cast<u16>(gControlPanelColorKind));
+    case 21:
+        ColorByOther(first, last, selectedOnly, 0);
         break;
-    default: break;
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+        CopyColors(first, last, kCopyFromKind[item - kFirstCopyItem],
+                   static_cast<u16>(gControlPanelColorKind));
+        break;
+    default:
+        break;
     }
 }
 
@@ -97,7 +126,8 @@ void DoCreateColorCustomSubMenu() {
     InsertMenu(m, -1);
     AppendMenuItem(m, "Update Custom Colors List");
     AppendMenuItem(m, "-");
-    for (const std::string& name : CustomSchemeNames(CustomColorPath().c_str())) AppendMenuItem(m, name);
+    for (const std::string &name : CustomSchemeNames(CustomColorPath().c_str()))
+        AppendMenuItem(m, name);
     if (MenuRef color = GetMenuHandle(kMenuColor)) {
         SetMenuItemHierarchicalID(color, kColorCustomItem, kMenuCustomScale);
         // The bar was masked before the submenu existed: the item can be chosen now.
@@ -115,19 +145,21 @@ void DoColorCustomSubMenu(u16 item) {
     MenuRef m = GetMenuHandle(kMenuCustomScale);
     if (!m || item > CountMenuItems(m)) return;
     const std::string path = CustomColorPath();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE *f = std::fopen(path.c_str(), "rb");
     if (!f) return;
     std::fclose(f);
     const bool shift = gEvent.modifiers & kShiftKey;
     if (!shift && !LayerInStack(currentControlLayer)) return;
     const std::string name = GetMenuItemText(m, static_cast<i16>(item));
-    ColorByCustomPath(shift ? 0 : currentControlLayer, shift ? nbLayer : currentControlLayer, path.c_str(),
-                      name.c_str());
+    ColorByCustomPath(shift ? 0 : currentControlLayer, shift ? nbLayer : currentControlLayer,
+                      path.c_str(), name.c_str());
 }
 
 void RegisterColorMenuCommands() {
-    RegisterMenuCommands(kMenuColor, {3, 4, 6, 8, 9, 11, 12, 13, 16, 19, 21}, &DoColorMenu, &WhenLayerLoaded);
-    RegisterMenuCommandRange(kMenuColor, kFirstCopyItem, kFirstCopyItem + 4, &DoColorMenu, &CopyItemEnabled);
+    RegisterMenuCommands(kMenuColor, {3, 4, 6, 8, 9, 11, 12, 13, 16, 19, 21}, &DoColorMenu,
+                         &WhenLayerLoaded);
+    RegisterMenuCommandRange(kMenuColor, kFirstCopyItem, kFirstCopyItem + 4, &DoColorMenu,
+                             &CopyItemEnabled);
     RegisterMenuCommandRange(kMenuColorBy, 1, 6, &DoColorWhatMenu);
     // Item 1 rebuilds the list; the schemes follow the separator (their number is the file's).
     RegisterMenuCommand(kMenuCustomScale, 1, &DoColorCustomSubMenu);

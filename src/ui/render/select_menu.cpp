@@ -15,22 +15,24 @@
 #include "model/accessibility.h"
 #include "model/bbox.h"
 #include "model/clash.h"
-#include "model/hbond.h"
 #include "model/geometry.h"
+#include "model/hbond.h"
 #include "model/records.h"
 #include "model/select_property.h"
 #include "model/selection.h"
 #include "model/user_selection.h"
 #include "platform/platform.h"
 #include "render/walk.h"
-#include "ui/render/select_colour_menus.h"
 #include "settings/settings.h"
+#include "ui/render/select_colour_menus.h"
 
 namespace ormex {
 
 namespace {
 
-u8 AddMode() { return (gEvent.modifiers & (kOptionKey | kControlKey)) ? 1 : 0; }
+u8 AddMode() {
+    return (gEvent.modifiers & (kOptionKey | kControlKey)) ? 1 : 0;
+}
 
 // The usual end of a selection command: the current layer in the control panel and the
 // selection views redrawn.
@@ -42,9 +44,9 @@ void ShowSelection(bool movePanel = true) {
     gMustRedrawWindow |= kRedrawSelectionViews;
 }
 
-template <typename Fn>
-void OnScope(Fn fn) {
-    for (i16 l : SelectMenuScope(gEvent.modifiers)) fn(l);
+template <typename Fn> void OnScope(Fn fn) {
+    for (i16 l : SelectMenuScope(gEvent.modifiers))
+        fn(l);
 }
 
 // Side chains lacking an H-bond, cysteines of disulfide bridges excepted.
@@ -66,8 +68,10 @@ void RestoreSelectionFromFile() {
     if (!LayerInStack(currentControlLayer)) return;
     u32 size = 0;
     if (Open_File(1, kSelectionFileKind, &size) != 0) return;
-    if (RestoreUserSelectionFromFile(static_cast<u16>(currentControlLayer), 0, gPathAndFilename) != 0) {
-        ShowMessage("This is not a valid Selection file (or the number of groups saved differ from the current "
+    if (RestoreUserSelectionFromFile(static_cast<u16>(currentControlLayer), 0, gPathAndFilename) !=
+        0) {
+        ShowMessage("This is not a valid Selection file (or the number of groups saved differ from "
+                    "the current "
                     "number of groups)",
                     0);
         return;
@@ -75,25 +79,29 @@ void RestoreSelectionFromFile() {
     gMustRedrawWindow |= kRedrawSelectionViews;
 }
 
-
 // A placed atom within the slab (anywhere with the slab off).
-bool PlacedInSlab(const f64* p) { return !IsUndefinedCoord(p) && InSlab(p); }
+bool PlacedInSlab(const f64 *p) {
+    return !IsUndefinedCoord(p) && InSlab(p);
+}
 
 } // namespace
 
 void DoMenuSelectVis(i16 fromLayer, i16 toLayer) {
     for (i32 l = fromLayer; l <= toLayer; ++l) {
         if (l < 0 || l > nbLayer || !PDB[l].groups) continue;
-        LayerRecord& L = PDB[l];
+        LayerRecord &L = PDB[l];
         for (u32 g = 0; g < L.nbGroups; ++g) {
-            GroupRecord& G = *L.groups[g];
+            GroupRecord &G = *L.groups[g];
             G.flags &= ~static_cast<u32>(kGroupSelected);
             if (!(G.flags & (kGroupShown | kGroupRibbon))) continue;
             bool visible = false;
-            if (IsAminoAcidKind(G.kind)) visible = G.atomCount > 1 && PlacedInSlab(G.coords()[1]);
-            else if (G.kind < kKindHetero) visible = G.atomCount > 10 && PlacedInSlab(G.coords()[10]);
+            if (IsAminoAcidKind(G.kind))
+                visible = G.atomCount > 1 && PlacedInSlab(G.coords()[1]);
+            else if (G.kind < kKindHetero)
+                visible = G.atomCount > 10 && PlacedInSlab(G.coords()[10]);
             else
-                for (u16 a = 0; a < G.atomCount && !visible; ++a) visible = PlacedInSlab(G.coords()[a]);
+                for (u16 a = 0; a < G.atomCount && !visible; ++a)
+                    visible = PlacedInSlab(G.coords()[a]);
             if (visible) G.flags |= kGroupSelected;
         }
     }
@@ -113,21 +121,37 @@ std::vector<i16> SelectMenuScope(u16 modifiers) {
 void DoSelectMenu(u16 item) {
     const u8 add = AddMode();
     switch (item) {
-    case 1: OnScope([](i16 l) { SelectNone(l, l); }); break;
-    case 2: OnScope([](i16 l) { SelectAll(l, l); }); break;
-    case 3: OnScope([](i16 l) { InverseSelection(l, l); }); break;
+    case 1:
+        OnScope([](i16 l) { SelectNone(l, l); });
+        break;
+    case 2:
+        OnScope([](i16 l) { SelectAll(l, l); });
+        break;
+    case 3:
+        OnScope([](i16 l) { InverseSelection(l, l); });
+        break;
     case 5:
-        for (i16 l = 0; l <= nbLayer; ++l) SaveUserSelection(l, 0);
+        for (i16 l = 0; l <= nbLayer; ++l)
+            SaveUserSelection(l, 0);
         return;
     case 6:
-        for (i16 l = 0; l <= nbLayer; ++l) RestoreUserSelection(l, 0);
+        for (i16 l = 0; l <= nbLayer; ++l)
+            RestoreUserSelection(l, 0);
         gMustRedrawWindow |= kRedrawSelectionViews;
         return;
-    case 7: SaveSelectionToFile(); return;
-    case 8: RestoreSelectionFromFile(); return;
-    case 10: OnScope([](i16 l) { DoMenuSelectVis(l, l); }); break;
+    case 7:
+        SaveSelectionToFile();
+        return;
+    case 8:
+        RestoreSelectionFromFile();
+        return;
+    case 10:
+        OnScope([](i16 l) { DoMenuSelectVis(l, l); });
+        break;
     case 16:
-        if (GetDBL_Dlog("Selection of AA with % Accessible Surface", ">=", &gPercentAccessibleCutoff) != 0) return;
+        if (GetDBL_Dlog("Selection of AA with % Accessible Surface",
+                        ">=", &gPercentAccessibleCutoff) != 0)
+            return;
         OnScope([](i16 l) { SelectAccessible(l, 0, 0); });
         break;
     case 25:
@@ -155,8 +179,11 @@ void DoSelectMenu(u16 item) {
         OnScope([](i16 l) { DoSelectChainBreaks(l); });
         ShowSelection(false);
         return;
-    case 34: OnScope([&](i16 l) { SelectReconstructed(l, l, add); }); break;
-    default: return;
+    case 34:
+        OnScope([&](i16 l) { SelectReconstructed(l, l, add); });
+        break;
+    default:
+        return;
     }
     ShowSelection();
 }
@@ -185,11 +212,20 @@ void DoSelectGroupKindSubMenu(u16 item) {
 void DoSelectPropertySubMenu(u16 item) {
     const u8 add = AddMode();
     switch (item) {
-    case 1: OnScope([&](i16 l) { SelectBasic(l, l, add); }); break;
-    case 2: OnScope([&](i16 l) { SelectAcidic(l, l, add); }); break;
-    case 3: OnScope([&](i16 l) { SelectPolar(l, l, add); }); break;
-    case 4: OnScope([&](i16 l) { SelectNonPolar(l, l, add); }); break;
-    default: return;
+    case 1:
+        OnScope([&](i16 l) { SelectBasic(l, l, add); });
+        break;
+    case 2:
+        OnScope([&](i16 l) { SelectAcidic(l, l, add); });
+        break;
+    case 3:
+        OnScope([&](i16 l) { SelectPolar(l, l, add); });
+        break;
+    case 4:
+        OnScope([&](i16 l) { SelectNonPolar(l, l, add); });
+        break;
+    default:
+        return;
     }
     ShowSelection();
 }
@@ -197,8 +233,12 @@ void DoSelectPropertySubMenu(u16 item) {
 void DoSelectSSSubMenu(u16 item) {
     const u8 add = AddMode();
     switch (item) {
-    case 1: OnScope([&](i16 l) { SelectSS(l, l, kGroupHelix, add, 1); }); break;
-    case 2: OnScope([&](i16 l) { SelectSS(l, l, kGroupStrand, add, 1); }); break;
+    case 1:
+        OnScope([&](i16 l) { SelectSS(l, l, kGroupHelix, add, 1); });
+        break;
+    case 2:
+        OnScope([&](i16 l) { SelectSS(l, l, kGroupStrand, add, 1); });
+        break;
     case 3:
         OnScope([&](i16 l) {
             SelectSS(l, l, kGroupSSMask, add, 1);
@@ -212,19 +252,27 @@ void DoSelectSSSubMenu(u16 item) {
         });
         break;
     case 6:
-        if (GetDBL_Dlog("Selection of AA with non-TRANS conformation", "Torsion Cutoff", &gNonTransCutoff) != 0) return;
+        if (GetDBL_Dlog("Selection of AA with non-TRANS conformation", "Torsion Cutoff",
+                        &gNonTransCutoff) != 0)
+            return;
         OnScope([&](i16 l) { SelectNonTransAA(l, l, add); });
         break;
-    case 7: OnScope([](i16 l) { selectBadAngles(l, l, 2, 1); }); break;
-    case 8: OnScope([](i16 l) { selectBadAngles(l, l, 1, 1); }); break;
-    default: return;
+    case 7:
+        OnScope([](i16 l) { selectBadAngles(l, l, 2, 1); });
+        break;
+    case 8:
+        OnScope([](i16 l) { selectBadAngles(l, l, 1, 1); });
+        break;
+    default:
+        return;
     }
     ShowSelection();
 }
 
 void RegisterSelectMenuCommands() {
-    RegisterMenuCommands(kMenuSelect, {1, 2, 3, 5, 6, 7, 8, 10, 16, 25, 26, 27, 28, 30, 31, 32, 33, 34}, &DoSelectMenu,
-                         &WhenLayerLoaded);
+    RegisterMenuCommands(kMenuSelect,
+                         {1, 2, 3, 5, 6, 7, 8, 10, 16, 25, 26, 27, 28, 30, 31, 32, 33, 34},
+                         &DoSelectMenu, &WhenLayerLoaded);
     // The submenus' items have no rule of their own: the Select menu as a whole is enabled
     // with a layer, and an item that carries a submenu is masked once, when the bar is
     // built (before any layer is loaded), by whether its submenu's items can be chosen.

@@ -11,13 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "../../app/app_fixtures.h"
 #include "../../align/kabsch.h"
+#include "../../app/app_fixtures.h"
 #include "align/columns.h"
 #include "align/magic_fit.h"
 #include "align/msf.h"
 #include "align/structural.h"
-#include "ui/align/fit_menu.h"
 #include "app/events.h"
 #include "app/menus.h"
 #include "core/fileutil.h"
@@ -30,6 +29,7 @@
 #include "platform/headless/headless.h"
 #include "prefs/prefs.h"
 #include "settings/settings.h"
+#include "ui/align/fit_menu.h"
 
 namespace fs = std::filesystem;
 
@@ -44,16 +44,17 @@ const std::string kCytA = std::string(ORMEX_FIXTURES) + "/align/d1cih__.pdb.gz";
 const std::string kCytB = std::string(ORMEX_FIXTURES) + "/align/d1lfma_.pdb.gz";
 
 class FitReplay : public InstallationTest {
-protected:
+  protected:
     FitReplay() : InstallationTest("fit") {}
 
     // File > Open of the two cytochromes, the chooser answered.
     static std::string OpenBoth() {
-        return "menu 129 1\nanswer open \"" + kCytA + "\"\nwait 10\nmenu 129 1\nanswer open \"" + kCytB + "\"\nwait 10\n";
+        return "menu 129 1\nanswer open \"" + kCytA + "\"\nwait 10\nmenu 129 1\nanswer open \"" +
+               kCytB + "\"\nwait 10\n";
     }
     // Runs the program on the replay text; the menu commands of the alignment are
     // registered as main does.
-    int RunReplay(const std::string& text) {
+    int RunReplay(const std::string &text) {
         const fs::path replay = app_ / "session.txt";
         std::ofstream(replay) << text;
         RegisterFitMenuCommands();
@@ -70,10 +71,11 @@ protected:
     }
     // Loads a saved file back (fresh state) and answers the alpha carbons (the atom set of
     // the fits at start) of the selected groups of layers 0 and 1, paired in order.
-    static void SelectedBackbone(const fs::path& file, std::vector<Vec3>& ref, std::vector<Vec3>& mob) {
+    static void SelectedBackbone(const fs::path &file, std::vector<Vec3> &ref,
+                                 std::vector<Vec3> &mob) {
         Fresh();
         ASSERT_EQ(LoadPdbLayers(file.string().c_str(), nullptr, 0), 2);
-        std::vector<const GroupRecord*> a, b;
+        std::vector<const GroupRecord *> a, b;
         for (u32 g = 0; g < PDB[0].nbGroups; ++g)
             if (PDB[0].groups[g]->flags & kGroupSelected) a.push_back(PDB[0].groups[g]);
         for (u32 g = 0; g < PDB[1].nbGroups; ++g)
@@ -87,24 +89,26 @@ protected:
     }
 
     // The RMS distance of the paired points as they lie.
-    static double PairRms(const std::vector<Vec3>& ref, const std::vector<Vec3>& mob) {
+    static double PairRms(const std::vector<Vec3> &ref, const std::vector<Vec3> &mob) {
         double sum = 0;
         for (std::size_t i = 0; i < ref.size(); ++i)
-            for (int c = 0; c < 3; ++c) sum += (ref[i][c] - mob[i][c]) * (ref[i][c] - mob[i][c]);
+            for (int c = 0; c < 3; ++c)
+                sum += (ref[i][c] - mob[i][c]) * (ref[i][c] - mob[i][c]);
         return std::sqrt(sum / ref.size());
     }
 
     // The saved pairs are at their least-squares superposition: the optimal motion that
     // remains is the identity (to the three decimals of the file), and they lie close.
-    static void ExpectSuperposed(const fs::path& file) {
+    static void ExpectSuperposed(const fs::path &file) {
         std::vector<Vec3> ref, mob;
         SelectedBackbone(file, ref, mob);
-        ASSERT_GT(ref.size(), 90u);  // more than 90 residues aligned
+        ASSERT_GT(ref.size(), 90u); // more than 90 residues aligned
         const KabschFit k = Kabsch(ref, mob);
         const double trace = k.R[0][0] + k.R[1][1] + k.R[2][2];
         const double angle = std::acos(std::min(1.0, (trace - 1) / 2)) * 180 / M_PI;
         EXPECT_LT(angle, 0.01) << "the saved layer could still be turned";
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(k.ca[c] - k.cb[c], 0.0, 2e-3) << "the saved layer could still be moved";
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(k.ca[c] - k.cb[c], 0.0, 2e-3) << "the saved layer could still be moved";
         EXPECT_LT(PairRms(ref, mob), 1.5);
     }
 };
@@ -115,7 +119,8 @@ TEST_F(FitReplay, LoadingAlignsTheNewLayerOntoTheReference) {
     gLoadProtPrefs.alignToReference = 1;
     ASSERT_EQ(DoSavePrefs((app_ / "usrstuff/Default.prf").string().c_str()), 0u);
     const fs::path project = app_ / "project.pdb";
-    EXPECT_EQ(RunReplay(OpenBoth() + "key s cmd+shift\nanswer save \"" + project.string() + "\"\nwait 5\nmenu 129 22\n"),
+    EXPECT_EQ(RunReplay(OpenBoth() + "key s cmd+shift\nanswer save \"" + project.string() +
+                        "\"\nwait 5\nmenu 129 22\n"),
               0);
     ExpectSuperposed(project);
 }
@@ -123,8 +128,10 @@ TEST_F(FitReplay, LoadingAlignsTheNewLayerOntoTheReference) {
 // Magic Fit from the menu, then Fit Molecules and Calculate RMS on the pairs it selected.
 TEST_F(FitReplay, MagicFitAndFitMoleculesFromTheMenu) {
     const fs::path fitted = app_ / "fitted.pdb";
-    EXPECT_EQ(RunReplay(OpenBoth() + "menu 138 7\nwait 5\nmenu 138 12\nwait 5\nmenu 138 14\nwait 5\n"
-                        "key s cmd+shift\nanswer save \"" + fitted.string() + "\"\nwait 5\nmenu 129 22\n"),
+    EXPECT_EQ(RunReplay(OpenBoth() +
+                        "menu 138 7\nwait 5\nmenu 138 12\nwait 5\nmenu 138 14\nwait 5\n"
+                        "key s cmd+shift\nanswer save \"" +
+                        fitted.string() + "\"\nwait 5\nmenu 129 22\n"),
               0);
     ExpectSuperposed(fitted);
 }
@@ -133,8 +140,10 @@ TEST_F(FitReplay, MagicFitAndFitMoleculesFromTheMenu) {
 // saved pairs (the selection the magic fit leaves) lie within the cut-off of each other.
 TEST_F(FitReplay, IterativeMagicFitStructuralAlignmentAndImproveFit) {
     const fs::path fitted = app_ / "fitted.pdb";
-    EXPECT_EQ(RunReplay(OpenBoth() + "menu 138 8\nwait 5\nmenu 138 17\nwait 5\nmenu 138 13\nwait 5\n"
-                        "key s cmd+shift\nanswer save \"" + fitted.string() + "\"\nwait 5\nmenu 129 22\n"),
+    EXPECT_EQ(RunReplay(OpenBoth() +
+                        "menu 138 8\nwait 5\nmenu 138 17\nwait 5\nmenu 138 13\nwait 5\n"
+                        "key s cmd+shift\nanswer save \"" +
+                        fitted.string() + "\"\nwait 5\nmenu 129 22\n"),
               0);
     std::vector<Vec3> ref, mob;
     SelectedBackbone(fitted, ref, mob);
@@ -160,20 +169,22 @@ TEST_F(FitReplay, DivergenceIntoTheSavedBfactors) {
         }
     }
     const fs::path project = app_ / "project.pdb";
-    EXPECT_EQ(RunReplay("menu 129 1\nanswer open \"" + mini + "\"\nwait 10\nmenu 129 1\nanswer open \"" +
-                        moved.string() + "\"\nwait 10\nmenu 138 15\nwait 5\nkey s cmd+shift\nanswer save \"" +
+    EXPECT_EQ(RunReplay("menu 129 1\nanswer open \"" + mini +
+                        "\"\nwait 10\nmenu 129 1\nanswer open \"" + moved.string() +
+                        "\"\nwait 10\nmenu 138 15\nwait 5\nkey s cmd+shift\nanswer save \"" +
                         project.string() + "\"\nwait 5\nmenu 129 22\n"),
               0);
     std::ifstream in(project);
     std::string line;
-    std::vector<std::pair<std::string, std::string>> bfactors;  // atom name, B column
+    std::vector<std::pair<std::string, std::string>> bfactors; // atom name, B column
     // The atom slots of the groups (the hydrogens are kept apart and not compared).
     while (std::getline(in, line))
-        if ((line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0) && line.size() >= 66 && line[13] != 'H')
+        if ((line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0) && line.size() >= 66 &&
+            line[13] != 'H')
             bfactors.emplace_back(line.substr(12, 4) + line.substr(17, 3), line.substr(60, 6));
     ASSERT_FALSE(bfactors.empty());
     int ca = 0, cb = 0;
-    for (const auto& [atom, b] : bfactors) {
+    for (const auto &[atom, b] : bfactors) {
         if (atom == " CA SER") {
             EXPECT_EQ(b, "  0.70");
             ++ca;
@@ -184,25 +195,26 @@ TEST_F(FitReplay, DivergenceIntoTheSavedBfactors) {
             EXPECT_EQ(b, "  0.00") << atom;
         }
     }
-    EXPECT_EQ(ca, 2);  // in both layers
+    EXPECT_EQ(ca, 2); // in both layers
     EXPECT_EQ(cb, 2);
 }
 
 // --- items on real entries, called directly ----------------------------------------------
 
 class FitEntries : public FrameTest {
-protected:
+  protected:
     void SetUp() override {
         FrameTest::SetUp();
         SetFolderPath(kFolderTemp, ::testing::TempDir().c_str());
         gTempParID = kFolderTemp;
         gEvent = EventRecord{};
     }
-    static void Load(const char* entry) {
-        ASSERT_EQ(LoadPdbLayers((std::string(ORMEX_FIXTURES) + "/" + entry).c_str(), nullptr, 0), 1);
+    static void Load(const char *entry) {
+        ASSERT_EQ(LoadPdbLayers((std::string(ORMEX_FIXTURES) + "/" + entry).c_str(), nullptr, 0),
+                  1);
     }
-    static bool Shown(const std::string& part) {
-        for (const std::string& m : headless::Messages())
+    static bool Shown(const std::string &part) {
+        for (const std::string &m : headless::Messages())
             if (m.find(part) != std::string::npos) return true;
         return false;
     }
@@ -228,7 +240,8 @@ TEST_F(FitEntries, GenerateStructuralAlignmentOfACopy) {
     Load("pdb/1ubi.pdb.gz");
     gAlignRefSeq = 0;
     ResetAlignPos(0);
-    for (u32 g = 0; g < PDB[1].nbGroups; ++g) PDB[1].groups[g]->alignColumn = kNoColumn;
+    for (u32 g = 0; g < PDB[1].nbGroups; ++g)
+        PDB[1].groups[g]->alignColumn = kNoColumn;
     const std::size_t loadNotes = headless::Messages().size();
     DoFitMenu(17);
     for (u32 g = 0; g < PDB[0].nbGroups; ++g)
@@ -243,12 +256,15 @@ TEST_F(FitEntries, GenerateStructuralAlignmentOfLayersApart) {
     gAlignRefSeq = 0;
     const std::vector<u16> before = [] {
         std::vector<u16> c;
-        for (u32 g = 0; g < PDB[1].nbGroups; ++g) c.push_back(PDB[1].groups[g]->alignColumn);
+        for (u32 g = 0; g < PDB[1].nbGroups; ++g)
+            c.push_back(PDB[1].groups[g]->alignColumn);
         return c;
     }();
     DoFitMenu(17);
-    EXPECT_TRUE(Shown("These structures seem to be too badly superimposed to compute a strucural alignment"));
-    for (u32 g = 0; g < PDB[1].nbGroups; ++g) EXPECT_EQ(PDB[1].groups[g]->alignColumn, before[g]) << g;
+    EXPECT_TRUE(Shown(
+        "These structures seem to be too badly superimposed to compute a strucural alignment"));
+    for (u32 g = 0; g < PDB[1].nbGroups; ++g)
+        EXPECT_EQ(PDB[1].groups[g]->alignColumn, before[g]) << g;
 }
 
 TEST_F(FitEntries, DivergenceThenColourByBfactor) {
@@ -265,7 +281,7 @@ TEST_F(FitEntries, DivergenceThenColourByBfactor) {
 // --- items on layers made by hand ---------------------------------------------------------
 
 class FitItems : public FrameTest {
-protected:
+  protected:
     void SetUp() override {
         FrameTest::SetUp();
         for (i16 l = 0; l < 3; ++l) {
@@ -273,13 +289,14 @@ protected:
             ResetLayerInfos(l);
             ASSERT_EQ(AllocateMemoryForNewLayer(l), 0);
             for (u16 g = 0; g < 4; ++g) {
-                GroupRecord* G = NewGroupRecord(4);
+                GroupRecord *G = NewGroupRecord(4);
                 G->kind = 'A';
                 G->atomCount = 4;
                 for (u16 s = 0; s < 4; ++s)
-                    for (int c = 0; c < 3; ++c) G->coords()[s][c] = l * 10.0 + g * 1.5 + s * 0.3 + c;
+                    for (int c = 0; c < 3; ++c)
+                        G->coords()[s][c] = l * 10.0 + g * 1.5 + s * 0.3 + c;
                 PDB[l].groups[g] = G;
-                PDB[l].atoms[g] = static_cast<AtomRecord*>(std::calloc(5, sizeof(AtomRecord)));
+                PDB[l].atoms[g] = static_cast<AtomRecord *>(std::calloc(5, sizeof(AtomRecord)));
                 PDB[l].nbGroups = static_cast<u16>(g + 1);
             }
         }
@@ -301,7 +318,7 @@ protected:
         return std::sqrt(d);
     }
     // Moves a layer and records the move the way a fit does.
-    static void Move(i16 layer, const Matrix53& m) {
+    static void Move(i16 layer, const Matrix53 &m) {
         Matrix53 copy = m;
         MatrixTransformLayer(layer, &copy, 0);
         PDB[layer].moveMatrix = m;
@@ -311,7 +328,7 @@ protected:
 
 TEST_F(FitItems, UnfitWithTheOtherLayersFollowingKeepsTheirDistances) {
     Move(0, Turn(0.7, 5));
-    Move(2, Turn(-0.4, -3));  // already moved: its own move is kept in its matrix
+    Move(2, Turn(-0.4, -3)); // already moved: its own move is kept in its matrix
     const f64 d01 = Distance(0, 1), d02 = Distance(0, 2), d12 = Distance(1, 2);
     currentControlLayer = 0;
     DoFitMenu(23);
@@ -340,7 +357,8 @@ TEST_F(FitItems, ValidateMakesThePresentPlaceTheLoadedOne) {
 
 TEST_F(FitItems, ResetAlignmentOfTheCurrentLayerOrOfTheMarkedLayers) {
     for (i16 l = 0; l < 3; ++l)
-        for (u32 g = 0; g < 4; ++g) PDB[l].groups[g]->alignColumn = static_cast<u16>(10 + 2 * g);
+        for (u32 g = 0; g < 4; ++g)
+            PDB[l].groups[g]->alignColumn = static_cast<u16>(10 + 2 * g);
     currentControlLayer = 1;
     DoFitMenu(19);
     EXPECT_EQ(PDB[1].groups[3]->alignColumn, 3);

@@ -17,24 +17,25 @@ namespace ormex {
 namespace {
 
 class StartupMatrix : public InstallationTest {
-protected:
+  protected:
     StartupMatrix() : InstallationTest("matrix") {}
     // Runs the program with the matrix setting `name` until it quits.
-    int RunWithMatrix(const std::string& name) {
+    int RunWithMatrix(const std::string &name) {
         std::snprintf(gAlignMatrixName, sizeof gAlignMatrixName, "%s", name.c_str());
         EXPECT_EQ(DoSavePrefs((app_ / "usrstuff/Default.prf").string().c_str()), 0u);
         std::ofstream(app_ / "quit.txt") << "wait 5\nquit\n";
         return Run({"--headless", "--replay", (app_ / "quit.txt").string()});
     }
-    static bool Shown(const std::string& part) {
-        for (const std::string& m : headless::Messages())
+    static bool Shown(const std::string &part) {
+        for (const std::string &m : headless::Messages())
             if (m.find(part) != std::string::npos) return true;
         return false;
     }
 };
 
 TEST_F(StartupMatrix, TheChosenMatrixIsLoaded) {
-    fs::copy_file(fs::path(ORMEX_BIN_DIR) / "usrstuff/matrix/BLOSUM62.txt", app_ / "usrstuff/matrix/BLOSUM62.txt");
+    fs::copy_file(fs::path(ORMEX_BIN_DIR) / "usrstuff/matrix/BLOSUM62.txt",
+                  app_ / "usrstuff/matrix/BLOSUM62.txt");
     EXPECT_EQ(RunWithMatrix("BLOSUM62.txt"), 0);
     EXPECT_EQ(wgts[0][0], 4.0f);   // A/A of BLOSUM62
     EXPECT_EQ(wgts[4][4], 9.0f);   // C/C
@@ -52,12 +53,14 @@ TEST_F(StartupMatrix, AMatrixWithAShortRowIsRefusedWhole) {
     out << "ARNDCQEGHILKMFPSTWYV\n";
     for (int i = 0; i < 20; ++i) {
         out << "ARNDCQEGHILKMFPSTWYV"[i];
-        for (int j = 0; j < (i == 3 ? 12 : 20); ++j) out << " 9";
+        for (int j = 0; j < (i == 3 ? 12 : 20); ++j)
+            out << " 9";
         out << "\n";
     }
     out.close();
     EXPECT_EQ(RunWithMatrix("short.txt"), 0);
-    EXPECT_TRUE(Shown("Wrong Matrix Format. Check that your matrix is similar to 'default.txt' matrix from 'usrstuff' directory. (row 4 (D) holds 12 numbers of the 20)"));
+    EXPECT_TRUE(Shown("Wrong Matrix Format. Check that your matrix is similar to 'default.txt' "
+                      "matrix from 'usrstuff' directory. (row 4 (D) holds 12 numbers of the 20)"));
     EXPECT_EQ(wgts[0][0], 2.0f);
 }
 

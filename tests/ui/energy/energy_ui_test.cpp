@@ -14,11 +14,11 @@
 #include "energy/energy.h"
 #include "energy/energy_block.h"
 #include "energy/minimise.h"
-#include "ui/energy/energy_ui.h"
 #include "model/pdb_in.h"
 #include "model/selection.h"
 #include "platform/headless/headless.h"
 #include "settings/settings.h"
+#include "ui/energy/energy_ui.h"
 
 namespace ormex {
 namespace {
@@ -36,22 +36,24 @@ class EnergyUiTest : public ::testing::Test {
         SetFolderPath(kFolderParams, (stuff + "/grmparam").c_str());
         gTopologyParID = kFolderTopology;
         SetFolderPath(kFolderTopology, (stuff + "/grmtopol").c_str());
-        auto dir = std::filesystem::temp_directory_path() / ("ormex_energy_ui_" + std::to_string(::getpid()));
+        auto dir = std::filesystem::temp_directory_path() /
+                   ("ormex_energy_ui_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         gTempParID = kFolderTemp;
         SetFolderPath(kFolderTemp, dir.string().c_str());
     }
     void TearDown() override {
-        EXPECT_TRUE(headless::Failures().empty()) << (headless::Failures().empty() ? "" : headless::Failures()[0]);
+        EXPECT_TRUE(headless::Failures().empty())
+            << (headless::Failures().empty() ? "" : headless::Failures()[0]);
         headless::ResetHeadless();
         ResetAllGlobals();
     }
-    static void Replay(const std::string& text) {
+    static void Replay(const std::string &text) {
         std::string error;
         ASSERT_TRUE(headless::LoadReplayText(text, &error)) << error;
     }
-    static bool Shown(const std::string& part) {
-        for (const std::string& m : headless::Messages())
+    static bool Shown(const std::string &part) {
+        for (const std::string &m : headless::Messages())
             if (m.find(part) != std::string::npos) return true;
         return false;
     }
@@ -77,7 +79,7 @@ TEST_F(EnergyUiTest, MinimisationDialogCapsAndStores) {
     EXPECT_EQ(gLocalHarmNonSelected, 1000000);
     EXPECT_EQ(gLocalMini[1].steps, 35);
     EXPECT_EQ(gLocalMini[1].enabled, 1);
-    EXPECT_EQ(gLocalMini[1].method, 2);  // "Conjugate Gradients"
+    EXPECT_EQ(gLocalMini[1].method, 2); // "Conjugate Gradients"
     EXPECT_EQ(gLocalHarmWhat, 1);
     EXPECT_TRUE(gLocalEnergyMinimizationFlags & 0x800);
     EXPECT_FALSE(gLocalEnergyMinimizationFlags & 0x4080);
@@ -89,7 +91,8 @@ TEST_F(EnergyUiTest, MinimisationDialogCapsAndStores) {
 TEST_F(EnergyUiTest, ItemsAreRegisteredForTheirMenus) {
     ClearMenuCommands();
     RegisterEnergyMenuCommands();
-    for (i16 item : {8, 9, 10}) EXPECT_NE(FindMenuCommand(kMenuTools, item), nullptr) << item;
+    for (i16 item : {8, 9, 10})
+        EXPECT_NE(FindMenuCommand(kMenuTools, item), nullptr) << item;
     EXPECT_NE(FindMenuCommand(kMenuPrefs, 17), nullptr);
     EXPECT_NE(FindMenuCommand(kMenuColor, 17), nullptr);
     EXPECT_NE(FindMenuCommand(kMenuColor, 18), nullptr);
@@ -99,10 +102,10 @@ TEST_F(EnergyUiTest, ForceFieldEnergyCommandComputesTheCurrentLayer) {
     const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
     ASSERT_GT(LoadPdbLayers(path.c_str(), nullptr, 0), 0);
     currentControlLayer = 0;
-    gLocalEnergyEvaluationFlags = 0x006F;  // no report
+    gLocalEnergyEvaluationFlags = 0x006F; // no report
     Replay("answer dialog 157 hit 1\n");
     DoComputeForceFieldEnergyCommand(false);
-    const EnergyPair* e = EnergyKindOf(0, kEnergyForceField);
+    const EnergyPair *e = EnergyKindOf(0, kEnergyForceField);
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(std::isfinite(PDB[0].energy->total[kEnergyForceField]));
     EXPECT_NE(PDB[0].energy->total[kEnergyForceField], 0.0f);
