@@ -52,15 +52,13 @@ endfunction()
 
 # ormex_add_test(NAME SOURCES a.cpp ... LIBS ormex_model ...): one GoogleTest program,
 # its cases registered with CTest. Tests run with the build's bin/ folder as the
-# working directory and ORMEX_TEST_FIXTURES pointing at tests/fixtures.
+# working directory and ORMEX_HOME pointing there; ORMEX_FIXTURES, ORMEX_SHARED_DATA and
+# ORMEX_BIN_DIR (tests/test_paths.h) name the fixtures, the public data and that folder.
 function(ormex_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
-    ORMEX_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
-    ORMEX_SHARED_DATA="${CMAKE_SOURCE_DIR}/../shared/data"
-    ORMEX_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
+                                        ormex_test_paths)
   add_dependencies(${name} ormex_data)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin

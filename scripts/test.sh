@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what Ormex needs, builds it with AddressSanitizer and UBSan, and runs every
 # test: the GoogleTest programs through CTest, then the end-to-end runs of the real
-# desktop program under Xvfb. Exits non-zero on any failure.
+# desktop program under Xvfb. Exits non-zero on any failure. The build (build-asan/) treats
+# compiler warnings as errors. ORMEX_SKIP_INSTALL=1 skips the installation of the Debian
+# packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${ORMEX_SKIP_INSTALL:-0}" != 1 ]; then bash scripts/install-deps.sh; fi
-ORMEX_SANITIZE=1 bash scripts/build.sh build-asan -DORMEX_BUILD_BENCH=OFF
+ORMEX_SANITIZE=1 bash scripts/build.sh build-asan -DORMEX_BUILD_BENCH=OFF -DORMEX_WERROR=ON
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The test programs run without a display and with leak detection (the GL driver's own
 # leaks suppressed). The end-to-end runs of the desktop program each start an X server of

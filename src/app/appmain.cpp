@@ -110,16 +110,21 @@ void StartUp(const char *argv0) {
         ShowMessage(
             "Fatal Error: Cannot allocate memory for preferences, color table, and ribbons shapes",
             1);
-    const std::string app = FindAppFolder(argv0);
+    const RunFolders folders = FindRunFolders(argv0);
     MarkScrollBarsAbsent();
-    const InstallCheck check = CheckInstallation(app);
+    const InstallCheck check = CheckInstallation(folders);
     if (check.failed) ShowMessage(check.message.c_str(), 1);
     for (const std::string &note : check.notes)
         ShowMessage(note.c_str(), 0);
     // Runs that died (killed, crashed) left their temporary folders and files: they go now.
-    RemoveLeftoversOfDeadRuns(app);
-    if (!MakeRunTempFolder(app))
-        ShowMessage("Fatal Error: Cannot create the folder 'temp' in ormex application folder", 1);
+    RemoveLeftoversOfDeadRuns(folders);
+    if (!MakeRunTempFolder(folders)) {
+        const std::string text =
+            folders.split
+                ? "Fatal Error: Cannot create the folder 'temp' at " + folders.temp
+                : "Fatal Error: Cannot create the folder 'temp' in ormex application folder";
+        ShowMessage(text.c_str(), 1);
+    }
 
     char prefs[kPathMax];
     SetFilePathInLocal(prefs, gUsrStuffParID, kDefaultPrefsName);

@@ -5,6 +5,7 @@
 #include "render/ribbon_draw.h"
 
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,7 +43,7 @@ u16 gNbLoopsDone = 0;
 
 namespace {
 
-std::string gRunTempFolder; // this run's private folder inside <app>/temp
+std::string gRunTempFolder; // this run's private folder inside RunFolders::temp
 bool gCleanupRegistered = false;
 
 bool IsDir(const std::string &path) {
@@ -62,6 +63,89 @@ bool EnsureDir(const std::string &path) {
     return errno == EEXIST && IsDir(path);
 }
 
+// A folder of this user's only: made with mode 0700, or found as a directory (not a link)
+// owned by this user, whose access by others is then taken away.
+bool EnsurePrivateDir(const std::string &path) {
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        return false;
+    return (st.st_mode & 077) == 0 || chmod(path.c_str(), 0700) == 0;
+}
+
+// Each missing folder of an absolute path, made with the given mode.
+bool EnsurePath(const std::string &path, mode_t mode) {
+    if (IsDir(path)) return true;
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !EnsurePath(path.substr(0, slash), mode))
+        return false;
+    if (mkdir(path.c_str(), mode) == 0) return true;
+    return errno == EEXIST && IsDir(path);
+}
+
+// The folder of the executable (/proc/self/exe, else argv[0]); "." when unknown.
+std::string ExecutableFolder(const char *argv0) {
+    char buf[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string exe;
+    if (n > 0) {
+        buf[n] = 0;
+        exe = buf;
+    } else if (argv0 && realpath(argv0, buf)) {
+        exe = buf;
+    }
+    const size_t slash = exe.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : exe.substr(0, slash);
+}
+
+// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config (HOME, else the password
+// entry's home).
+std::string ConfigHome() {
+    const char *config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') return config;
+    std::string home;
+    if (const char *h = std::getenv("HOME"); h && *h) {
+        home = h;
+    } else if (const passwd *pw = getpwuid(geteuid()); pw && pw->pw_dir) {
+        home = pw->pw_dir;
+    }
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    return (home.empty() || home == "/" ? "" : home) + "/.config";
+}
+
+// The user's usrstuff on a first run: the installed defaults are copied into a new folder
+// beside it, then renamed into place, so that an interrupted copy never passes for the
+// user's folder. The copies are the user's own (writable by the owner).
+bool MakeUserFolderFromDefaults(const std::string &defaults, const std::string &user,
+                                std::string *why) {
+    namespace fs = std::filesystem;
+    if (!EnsurePath(user, 0700)) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    std::string pattern = user + "/.usrstuff-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    std::error_code ec;
+    fs::copy(defaults, pattern, fs::copy_options::recursive, ec);
+    for (auto it = fs::recursive_directory_iterator(pattern, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        fs::permissions(it->path(), fs::perms::owner_read | fs::perms::owner_write,
+                        fs::perm_options::add, ec);
+    const std::string usr = user + "/usrstuff";
+    if (!ec && std::rename(pattern.c_str(), usr.c_str()) != 0 && !IsDir(usr))
+        ec = std::error_code(errno, std::generic_category());
+    const bool made = !ec;
+    if (!made) *why = ec.message();
+    std::error_code ignored;
+    fs::remove_all(pattern, ignored); // gone after the rename; what another run beat us to
+    return made;
+}
+
 void RemoveRunTempAtExit() {
     RemoveRunTempFolder();
 }
@@ -77,34 +161,68 @@ void DeleteNumbered(const char *stem, const char *ending, u32 count) {
 
 } // namespace
 
-std::string FindAppFolder(const char *argv0) {
+RunFolders FoldersInHome(const std::string &home) {
+    return RunFolders{home, home, home + "/temp", false};
+}
+
+RunFolders FindRunFolders(const char *argv0) {
     if (const char *home = std::getenv("ORMEX_HOME"); home && *home) {
         std::string h = home;
         while (h.size() > 1 && h.back() == '/')
             h.pop_back();
-        return h;
+        return FoldersInHome(h);
     }
-    char buf[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string exe;
-    if (n > 0) {
-        buf[n] = 0;
-        exe = buf;
-    } else if (argv0 && realpath(argv0, buf)) {
-        exe = buf;
+    RunFolders f;
+    f.split = true;
+    const std::string exe = ExecutableFolder(argv0);
+    const std::string shared = exe + "/../share/ormex";
+    if (IsDir(exe + "/_stuff_") || !IsDir(shared + "/_stuff_")) {
+        f.data = exe;
+    } else {
+        char buf[PATH_MAX];
+        f.data = realpath(shared.c_str(), buf) ? buf : shared;
     }
-    const size_t slash = exe.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : exe.substr(0, slash);
+    f.user = ConfigHome() + "/ormex";
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/' && IsDir(runtime))
+        f.temp = std::string(runtime) + "/ormex";
+    else
+        f.temp = "/tmp/ormex-" + std::to_string(static_cast<unsigned long>(geteuid()));
+    return f;
+}
+
+std::string FindAppFolder(const char *argv0) {
+    return FindRunFolders(argv0).data;
 }
 
 InstallCheck CheckInstallation(const std::string &app) {
+    return CheckInstallation(FoldersInHome(app));
+}
+
+InstallCheck CheckInstallation(const RunFolders &folders) {
     InstallCheck r;
     ResetFolders();
+    const std::string &app = folders.data;
     SetFolderPath(kFolderApp, app.c_str());
     gParID = kFolderApp;
-    const std::string usr = app + "/usrstuff";
+    const std::string usr = folders.user + "/usrstuff";
     const std::string stuff = app + "/_stuff_";
+    // A user's first run: usrstuff is made from the installed defaults, unless the
+    // installation itself is broken.
+    if (folders.split && !IsDir(usr) && IsDir(app + "/usrstuff")) {
+        if (!IsDir(stuff)) {
+            r.failed = 8;
+            r.message = "Fatal Error: The folder '_stuff_' is missing";
+            return r;
+        }
+        std::string why;
+        if (!MakeUserFolderFromDefaults(app + "/usrstuff", folders.user, &why)) {
+            r.failed = 1;
+            r.message = "Fatal Error: Cannot create the folder 'usrstuff' in " + folders.user +
+                        " (" + why + ")";
+            return r;
+        }
+    }
     // The items the program cannot run without are all looked at before anything is
     // created, so that a broken installation is left exactly as it was found.
     struct Required {
@@ -134,27 +252,26 @@ InstallCheck CheckInstallation(const std::string &app) {
     struct Created {
         int step;
         const char *name;
+        std::string path;
         u32 id;
         u32 *global;
-        const char *message;
     };
     const Created created[] = {
-        {2, "download", kFolderDownload, &gDownloadParID,
-         "Fatal Error: Cannot create the folder 'download' in ormex application folder"},
-        {3, "temp", kFolderUnknown, nullptr,
-         "Fatal Error: Cannot create the folder 'temp' in ormex application folder"},
-        {4, "scripts", kFolderScripts, &gScriptsParID,
-         "Fatal Error: Cannot create the folder 'scripts' in ormex application folder"},
+        {2, "download", folders.user + "/download", kFolderDownload, &gDownloadParID},
+        {3, "temp", folders.temp, kFolderUnknown, nullptr},
+        {4, "scripts", folders.user + "/scripts", kFolderScripts, &gScriptsParID},
     };
     for (const Created &c : created) {
-        const std::string path = app + "/" + c.name;
-        if (!EnsureDir(path)) {
+        const bool made =
+            c.id == kFolderUnknown && folders.split ? EnsurePrivateDir(c.path) : EnsureDir(c.path);
+        if (!made) {
             r.failed = c.step;
-            r.message = c.message;
+            r.message = std::string("Fatal Error: Cannot create the folder '") + c.name + "' ";
+            r.message += folders.split ? "at " + c.path : "in ormex application folder";
             return r;
         }
         if (c.global) {
-            SetFolderPath(c.id, path.c_str());
+            SetFolderPath(c.id, c.path.c_str());
             *c.global = c.id;
         }
     }
@@ -180,8 +297,12 @@ InstallCheck CheckInstallation(const std::string &app) {
 }
 
 int RemoveLeftoversOfDeadRuns(const std::string &app) {
+    return RemoveLeftoversOfDeadRuns(FoldersInHome(app));
+}
+
+int RemoveLeftoversOfDeadRuns(const RunFolders &folders) {
     int removed = 0;
-    const std::string temp = app + "/temp";
+    const std::string &temp = folders.temp;
     if (DIR *dir = opendir(temp.c_str())) {
         std::vector<std::string> dead;
         while (const dirent *e = readdir(dir)) {
@@ -203,14 +324,19 @@ int RemoveLeftoversOfDeadRuns(const std::string &app) {
             if (!ec) ++removed;
         }
     }
-    for (const char *folder : {"usrstuff", "usrstuff/matrix", "download", "scripts", "temp"})
-        removed += RemoveStaleStagingFiles(app + "/" + folder);
+    for (const char *folder : {"usrstuff", "usrstuff/matrix", "download", "scripts"})
+        removed += RemoveStaleStagingFiles(folders.user + "/" + folder);
+    removed += RemoveStaleStagingFiles(temp);
     return removed;
 }
 
 bool MakeRunTempFolder(const std::string &app) {
-    const std::string temp = app + "/temp";
-    if (!EnsureDir(temp)) return false;
+    return MakeRunTempFolder(FoldersInHome(app));
+}
+
+bool MakeRunTempFolder(const RunFolders &folders) {
+    const std::string &temp = folders.temp;
+    if (!(folders.split ? EnsurePrivateDir(temp) : EnsureDir(temp))) return false;
     std::string pattern = temp + "/run-" + std::to_string(getpid()) + "-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back(0);

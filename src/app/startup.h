@@ -35,20 +35,47 @@ u32 InitGlobals();
 using DesktopInstaller = bool (*)(int argc, char **argv);
 void SetDesktopInstaller(DesktopInstaller installer);
 
+// Where a run keeps things. `data` is the installation's read-only data (_stuff_, the
+// default usrstuff, examples); `user` the user's own folder, holding usrstuff (preferences,
+// recent files, matrices, colour files), download and scripts; `temp` the folder holding
+// the runs' private temporary folders. With ORMEX_HOME all three are that folder (temp its
+// "temp" subfolder).
+struct RunFolders {
+    std::string data;
+    std::string user;
+    std::string temp;
+    bool split = false; // the user's and the temporary folders are apart from the data
+};
+// Every folder inside one home folder: the layout of ORMEX_HOME and of the tests.
+RunFolders FoldersInHome(const std::string &home);
+// The folders of this run: ORMEX_HOME when set (FoldersInHome). Otherwise the data is the
+// executable's folder when it holds _stuff_ (a build tree), else <exe>/../share/ormex (an
+// installed tree); the user's folder is $XDG_CONFIG_HOME/ormex (an absolute
+// XDG_CONFIG_HOME; else ~/.config/ormex); temp is $XDG_RUNTIME_DIR/ormex (an absolute,
+// existing XDG_RUNTIME_DIR; else /tmp/ormex-<uid>).
+RunFolders FindRunFolders(const char *argv0);
+
 // Result of the installation check.
 struct InstallCheck {
     int failed = 0;                 // 0: the check passed; else the step that failed (1 to 9)
     std::string message;            // the fatal message of that step
     std::vector<std::string> notes; // non-fatal notes (bonds.prm, ALA.tpl)
 };
-// Checks the installation folders beside appFolder in the fixed order, creating download,
-// temp and scripts when missing, and fills the folder records. Writes nothing else.
+// Checks the installation folders in the fixed order and fills the folder records. Creates
+// download, temp and scripts when missing, and on a user's first run (folders.split, no
+// usrstuff in folders.user yet) makes usrstuff from the installed defaults in folders.data.
+// The temporary folder of split folders is private: made with mode 0700, refused when it is
+// not a directory of this user's own (a link, another user's). Writes nothing else.
+InstallCheck CheckInstallation(const RunFolders &folders);
+// The same for everything in one folder (FoldersInHome).
 InstallCheck CheckInstallation(const std::string &appFolder);
-// The application folder: ORMEX_HOME when set, else the folder of the executable.
+// The installation data folder (RunFolders::data of FindRunFolders).
 std::string FindAppFolder(const char *argv0);
 
-// Creates this run's private temporary folder inside <app>/temp (mode 0700) and makes it
+// Creates this run's private temporary folder inside folders.temp (mode 0700) and makes it
 // the temp folder of FolderPath(gTempParID); false when it cannot be made.
+bool MakeRunTempFolder(const RunFolders &folders);
+// The same inside <appFolder>/temp.
 bool MakeRunTempFolder(const std::string &appFolder);
 // Removes this run's private temporary folder and all it holds.
 void RemoveRunTempFolder();
@@ -76,10 +103,13 @@ void CleanUp();
 // address (No is the default of both). False when the file was refused as damaged; true
 // otherwise (also when the user declined).
 bool OpenPrefsDocument(const char *path);
-// Removes what runs of this installation that are gone left behind: their private folders
-// temp/run-PID-* and the temporary files of interrupted replacements (.NAME.ormex-PID-*)
-// in the folders the program owns (usrstuff, its matrix folder, download, scripts, temp).
-// Folders of runs still alive stay. Answers how many folders and files went.
+// Removes what runs of this user that are gone left behind: their private folders
+// run-PID-* in folders.temp and the temporary files of interrupted replacements
+// (.NAME.ormex-PID-*) in the folders the program owns (usrstuff, its matrix folder,
+// download, scripts, temp). Folders of runs still alive stay. Answers how many folders and
+// files went.
+int RemoveLeftoversOfDeadRuns(const RunFolders &folders);
+// The same for everything in one folder (FoldersInHome).
 int RemoveLeftoversOfDeadRuns(const std::string &appFolder);
 
 // Asked before a batch command file opened from outside runs; answers true to run it.

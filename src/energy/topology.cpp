@@ -419,7 +419,8 @@ bool LoadTopology(u16 s, i16 layer, u16 g) {
     FreeEntry(t);
     std::memset(&t, 0, sizeof t);
     const GroupRecord *G = PDB[layer].groups[g];
-    std::snprintf(t.name, sizeof t.name, "%s", G->name);
+    // The topology keeps at most 7 characters of the group's name.
+    std::snprintf(t.name, sizeof t.name, "%.*s", static_cast<int>(sizeof t.name - 1), G->name);
     Loader ld{layer, g, SetFilePath(gTopologyParID, TopologyFileName(G->name).c_str()), {}, 0, {},
               0,     {}};
     bool tooLong = false;

@@ -353,10 +353,6 @@ std::string Join(const std::vector<std::string> &units) {
     return out;
 }
 
-std::string FormatPrefs() {
-    return Join(FormatPrefsUnits());
-}
-
 // Cuts text into units of the line counts of `like` (units of this program's layout); false
 // when the text is not laid out that way (another version's file, a damaged one): the
 // headers must stand where `like` has them and no line may be left over.

@@ -27,7 +27,7 @@ class AlignTest : public ::testing::Test {
         ResetAllGlobals();
         headless::ResetHeadless();
         headless::SetMessageStream(nullptr);
-        SetFolderPath(kFolderMatrix, ORMEX_BIN_DIR "/usrstuff/matrix");
+        SetFolderPath(kFolderMatrix, (std::string(ORMEX_BIN_DIR) + "/usrstuff/matrix").c_str());
         gMatrixParID = kFolderMatrix;
         SetFolderPath(kFolderTemp, ::testing::TempDir().c_str());
         gTempParID = kFolderTemp;

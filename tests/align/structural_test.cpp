@@ -184,7 +184,9 @@ TEST_F(StructuralTest, GroupsWithoutAnAlphaCarbonAreNotRead) {
     // The residues with carbons all find their partners.
     const std::vector<i32> r = ColumnsOf(ref), m = ColumnsOf(mob);
     for (int i = 0; i < 12; ++i) {
-        if (i != 6 && i != 11) EXPECT_EQ(m[i], r[i]) << i;
+        if (i != 6 && i != 11) {
+            EXPECT_EQ(m[i], r[i]) << i;
+        }
     }
 }
 

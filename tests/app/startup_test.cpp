@@ -143,6 +143,159 @@ TEST_F(StartupTest, TheRunKeepsItsTemporaryFilesInAPrivateFolderRemovedAtQuit) {
     EXPECT_EQ(gTempParID, 0u);
 }
 
+// The installed layout: the data in one folder, the user's folder and the temporary
+// folder elsewhere (what FindRunFolders gives without ORMEX_HOME).
+class SplitFoldersTest : public StartupTest {
+  protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        folders_.data = (app_ / "share/ormex").string();
+        folders_.user = (app_ / "config/ormex").string();
+        folders_.temp = (app_ / "runtime/ormex").string();
+        folders_.split = true;
+        fs::create_directories(app_ / "runtime");
+        const fs::path data = folders_.data;
+        Touch(data / "usrstuff/user.htm");
+        Touch(data / "usrstuff/matrix/default.txt");
+        Touch(data / "usrstuff/customcolor.txt");
+        Touch(data / "_stuff_/Rotolib.aa");
+        Touch(data / "_stuff_/grmparam/bonds.prm");
+        Touch(data / "_stuff_/grmtopol/ALA.tpl");
+    }
+    RunFolders folders_;
+};
+
+TEST_F(SplitFoldersTest, AFirstRunMakesTheUsersFolderFromTheInstalledDefaults) {
+    const auto installed = Listing(folders_.data);
+    const InstallCheck r = CheckInstallation(folders_);
+    ASSERT_EQ(r.failed, 0) << r.message;
+    EXPECT_EQ(Listing(folders_.data), installed) << "nothing is written into the installation";
+    EXPECT_EQ(Listing(fs::path(folders_.user) / "usrstuff"),
+              Listing(fs::path(folders_.data) / "usrstuff"));
+    EXPECT_EQ(Listing(folders_.user),
+              (std::set<std::string>{"download/", "scripts/", "usrstuff/",
+                                     "usrstuff/customcolor.txt", "usrstuff/matrix/",
+                                     "usrstuff/matrix/default.txt", "usrstuff/user.htm"}))
+        << "no half-made copy is left beside it";
+    EXPECT_EQ(std::string(FolderPath(gUsrStuffParID)), folders_.user + "/usrstuff");
+    EXPECT_EQ(std::string(FolderPath(gMatrixParID)), folders_.user + "/usrstuff/matrix");
+    EXPECT_EQ(std::string(FolderPath(gDownloadParID)), folders_.user + "/download");
+    EXPECT_EQ(std::string(FolderPath(gScriptsParID)), folders_.user + "/scripts");
+    EXPECT_EQ(std::string(FolderPath(gStuffParID)), folders_.data + "/_stuff_");
+    EXPECT_EQ(std::string(FolderPath(gParamsParID)), folders_.data + "/_stuff_/grmparam");
+    struct stat st {};
+    ASSERT_EQ(stat(folders_.temp.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_TRUE(MakeRunTempFolder(folders_));
+    EXPECT_EQ(fs::path(FolderPath(gTempParID)).parent_path(), fs::path(folders_.temp));
+}
+
+TEST_F(SplitFoldersTest, ALaterRunKeepsTheUsersChanges) {
+    ASSERT_EQ(CheckInstallation(folders_).failed, 0);
+    const fs::path usr = fs::path(folders_.user) / "usrstuff";
+    std::ofstream(usr / "customcolor.txt") << "mine\n";
+    fs::remove(usr / "user.htm"); // a file the user removed is not brought back...
+    Touch(usr / "matrix/mine.txt");
+    const InstallCheck r = CheckInstallation(folders_);
+    EXPECT_EQ(r.failed, 5) << "...and the check says so";
+    std::ifstream in(usr / "customcolor.txt");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "mine");
+    EXPECT_TRUE(fs::exists(usr / "matrix/mine.txt"));
+}
+
+TEST_F(SplitFoldersTest, ABrokenInstallationGivesItsMessageAndMakesNoUserFolder) {
+    struct Case {
+        const char *remove;
+        int step;
+        bool userFolderMade;
+    } cases[] = {
+        {"usrstuff", 1, false}, {"_stuff_", 8, false}, {"usrstuff/matrix/default.txt", 7, true}};
+    const fs::path kept = app_ / "kept";
+    fs::copy(folders_.data, kept, fs::copy_options::recursive);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.remove);
+        fs::remove_all(folders_.user);
+        fs::remove_all(folders_.data);
+        fs::copy(kept, folders_.data, fs::copy_options::recursive);
+        fs::remove_all(fs::path(folders_.data) / c.remove);
+        const InstallCheck r = CheckInstallation(folders_);
+        EXPECT_EQ(r.failed, c.step) << r.message;
+        EXPECT_EQ(fs::exists(folders_.user), c.userFolderMade);
+    }
+}
+
+TEST_F(SplitFoldersTest, ATemporaryFolderNotPrivatelyOursIsRefused) {
+    fs::create_directories(app_ / "elsewhere");
+    fs::create_directory_symlink(app_ / "elsewhere", folders_.temp);
+    InstallCheck r = CheckInstallation(folders_);
+    EXPECT_EQ(r.failed, 3);
+    EXPECT_EQ(r.message, "Fatal Error: Cannot create the folder 'temp' at " + folders_.temp);
+    EXPECT_FALSE(MakeRunTempFolder(folders_));
+    EXPECT_TRUE(fs::is_empty(app_ / "elsewhere"));
+
+    fs::remove(folders_.temp);
+    fs::create_directory(folders_.temp);
+    fs::permissions(folders_.temp, fs::perms(0777));
+    ASSERT_EQ(CheckInstallation(folders_).failed, 0) << "our own folder is made private";
+    EXPECT_EQ(fs::status(folders_.temp).permissions(), fs::perms(0700));
+
+    if (geteuid() == 0) { // only root can hand a folder to another user
+        ASSERT_EQ(chown(folders_.temp.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(CheckInstallation(folders_).failed, 3);
+    }
+}
+
+// The folders a run takes from its environment.
+class RunFoldersTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char *v : kVars)
+            if (const char *old = std::getenv(v)) saved_.emplace_back(v, old);
+    }
+    void TearDown() override {
+        for (const char *v : kVars)
+            unsetenv(v);
+        for (const auto &[name, value] : saved_)
+            setenv(name.c_str(), value.c_str(), 1);
+    }
+    static constexpr const char *kVars[] = {"ORMEX_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR",
+                                            "HOME"};
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(RunFoldersTest, TheEnvironmentChoosesTheUsersAndTheTemporaryFolders) {
+    const std::string uid = std::to_string(static_cast<unsigned long>(geteuid()));
+    struct Case {
+        const char *home, *config, *runtime, *homeVar;
+        std::string user, temp;
+    } cases[] = {
+        {nullptr, "/cfg", "/proc", "/h", "/cfg/ormex", "/proc/ormex"},
+        {nullptr, nullptr, nullptr, "/h", "/h/.config/ormex", "/tmp/ormex-" + uid},
+        {nullptr, "relative/cfg", "relative", "/h/", "/h/.config/ormex", "/tmp/ormex-" + uid},
+        {nullptr, "", "/no/such/folder", "/h", "/h/.config/ormex", "/tmp/ormex-" + uid},
+        {"/inst/", "/cfg", "/proc", "/h", "/inst", "/inst/temp"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.user + " " + c.temp);
+        for (const char *v : kVars)
+            unsetenv(v);
+        const char *values[] = {c.home, c.config, c.runtime, c.homeVar};
+        for (size_t i = 0; i < 4; ++i)
+            if (values[i]) setenv(kVars[i], values[i], 1);
+        const RunFolders f = FindRunFolders("ormex");
+        EXPECT_EQ(f.user, c.user);
+        EXPECT_EQ(f.temp, c.temp);
+        EXPECT_EQ(f.split, c.home == nullptr);
+        if (c.home) EXPECT_EQ(f.data, "/inst");
+    }
+    // A build tree: the data is beside the executable (this test program's folder).
+    unsetenv("ORMEX_HOME");
+    EXPECT_EQ(fs::path(FindRunFolders("ormex").data),
+              fs::canonical("/proc/self/exe").parent_path());
+}
+
 TEST_F(StartupTest, CleanUpSavesThePreferences) {
     Install();
     ASSERT_EQ(CheckInstallation(app_.string()).failed, 0);

@@ -139,8 +139,9 @@ TEST_F(LayerEnergyTest, PolarHydrogensOfUbiquitinHaveTheirBondLengths) {
     }
     // Every residue got a topology: nothing left out but the waters.
     for (u16 g = 0; g < L.nbGroups; ++g)
-        if (!(L.groups[g]->flags & kGroupSolvent))
+        if (!(L.groups[g]->flags & kGroupSolvent)) {
             EXPECT_NE(L.groups[g]->topology, kNoTopology) << g;
+        }
 }
 
 TEST_F(LayerEnergyTest, TotalMatchesABruteForceEvaluationAndIsReproducible) {

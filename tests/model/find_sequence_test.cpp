@@ -1,6 +1,12 @@
 // The sequence search: pattern compilation, letter and pattern searches against sequences
 // with known motif positions (checked against a regular-expression search), the PROSITE data
 // file run and its result list.
+
+// GCC 12 warns that libstdc++'s own regex automaton may use an uninitialised std::function
+// (-Wmaybe-uninitialized, a false positive inside the library); the warning is off for
+// this file, whose oracle is std::regex.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>

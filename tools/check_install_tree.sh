@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs a build into a fresh prefix (`cmake --install`) and runs the installed program
+# headless twice as a new user, on the installed example: the first run makes the user's
+# folder from the installed defaults, the second keeps the user's changes, each run removes
+# its temporary folder at quit, and nothing is written under the prefix.
+# Usage: check_install_tree.sh BUILD_DIR
+set -euo pipefail
+build=$1
+work=$(mktemp -d "${TMPDIR:-/tmp}/ormex-install-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+[ -x "$prefix/bin/ormex" ] || fail "no program in $prefix/bin"
+for f in _stuff_/Rotolib.aa usrstuff/user.htm usrstuff/matrix/default.txt examples/1ubi.pdb.gz; do
+  [ -f "$prefix/share/ormex/$f" ] || fail "share/ormex/$f not installed"
+done
+# Every entry under the prefix with its size and time of change (a file or folder created,
+# written or removed under it shows).
+snapshot() { find "$prefix" -printf '%p %s %T@ %C@\n' | sort; }
+before=$(snapshot)
+
+mkdir -m 700 "$work/home" "$work/runtime"
+run() {
+  env -u ORMEX_HOME -u XDG_CONFIG_HOME HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" \
+    "$prefix/bin/ormex" --headless "$prefix/share/ormex/examples/1ubi.pdb.gz" >"$work/log" 2>&1 ||
+    { cat "$work/log"; fail "the installed program failed"; }
+}
+user=$work/home/.config/ormex
+run
+for f in usrstuff/user.htm usrstuff/matrix/default.txt usrstuff/customcolor.txt usrstuff/Default.prf; do
+  [ -f "$user/$f" ] || fail "first run: $user/$f missing"
+done
+[ -d "$user/download" ] && [ -d "$user/scripts" ] || fail "first run: no download or scripts folder"
+cmp -s "$prefix/share/ormex/usrstuff/customcolor.txt" "$user/usrstuff/customcolor.txt" ||
+  fail "first run: customcolor.txt is not the installed default"
+[ "$(stat -c %a "$work/runtime/ormex")" = 700 ] || fail "the temporary folder is not private"
+[ -z "$(ls -A "$work/runtime/ormex")" ] || fail "the run left its temporary folder: $(ls "$work/runtime/ormex")"
+
+echo "mine 1.0 0.5 0.25" >>"$user/usrstuff/customcolor.txt"
+echo "my matrix" >"$user/usrstuff/matrix/mine.txt"
+rm "$user/usrstuff/POVrender.sh"
+mine=$(md5sum "$user/usrstuff/customcolor.txt")
+run
+[ "$(md5sum "$user/usrstuff/customcolor.txt")" = "$mine" ] || fail "second run: customcolor.txt changed"
+[ -f "$user/usrstuff/matrix/mine.txt" ] || fail "second run: the user's matrix is gone"
+[ ! -e "$user/usrstuff/POVrender.sh" ] || fail "second run: a file the user removed came back"
+[ -z "$(ls -A "$work/runtime/ormex")" ] || fail "the second run left its temporary folder"
+
+[ "$(snapshot)" = "$before" ] || { diff <(echo "$before") <(snapshot) >&2; fail "the runs wrote under the prefix"; }
+echo "install tree: ok"

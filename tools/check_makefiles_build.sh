@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Configures the sources with the Makefiles generator (CMake's default) in a fresh folder and
+# builds the script grammar there: the generated files' folder must exist before bison runs,
+# which Ninja (the generator of scripts/build.sh) hides by creating it on its own.
+# Usage: check_makefiles_build.sh SOURCE_DIR [COMPILER_LAUNCHER]
+set -euo pipefail
+src=$1
+launcher=${2:-}
+work=$(mktemp -d "${TMPDIR:-/tmp}/ormex-makefiles-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+args=(-G "Unix Makefiles" -DORMEX_BUILD_TESTS=OFF -DORMEX_BUILD_BENCH=OFF)
+if [ -n "$launcher" ]; then
+  args+=(-DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_C_COMPILER_LAUNCHER="$launcher")
+fi
+cmake -S "$src" -B "$work" "${args[@]}" >"$work.log" 2>&1 || { cat "$work.log"; rm -f "$work.log"; exit 1; }
+rm -f "$work.log"
+cmake --build "$work" --target ormex_script_grammar
+test -s "$work/generated/script/parser.cpp"
