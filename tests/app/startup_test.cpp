@@ -288,7 +288,9 @@ TEST_F(RunFoldersTest, TheEnvironmentChoosesTheUsersAndTheTemporaryFolders) {
         EXPECT_EQ(f.user, c.user);
         EXPECT_EQ(f.temp, c.temp);
         EXPECT_EQ(f.split, c.home == nullptr);
-        if (c.home) EXPECT_EQ(f.data, "/inst");
+        if (c.home) {
+            EXPECT_EQ(f.data, "/inst");
+        }
     }
     // A build tree: the data is beside the executable (this test program's folder).
     unsetenv("ORMEX_HOME");
