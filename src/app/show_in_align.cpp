@@ -1,6 +1,6 @@
 // Bringing a group into view in the alignment window.
 #include "app/keyboard.h"
-#include "core/windows.h"
+#include "app/window_records.h"
 #include "model/records.h"
 
 namespace ormex {
