@@ -118,26 +118,27 @@ namespace {
 GlobalResetRegistrar gResetWindowGeometry(&InitWindowGeometry, 55);
 
 // ---------------------------------------------------------------- frame-window services
+// The windows the layers below know by name: as a frame window and as a window whose
+// geometry the preferences file keeps.
+struct KnownWindow {
+    FrameWindow frame;
+    SavedWindow saved;
+    WindowRecord *record;
+};
+const KnownWindow kKnownWindows[] = {
+    {FrameWindow::Graphic, SavedWindow::Graphic, &GraphicWind},
+    {FrameWindow::Tool, SavedWindow::Tool, &ToolWind},
+    {FrameWindow::ControlPanel, SavedWindow::ControlPanel, &ControlWind},
+    {FrameWindow::Alignment, SavedWindow::Alignment, &AlignWind},
+    {FrameWindow::Layers, SavedWindow::Layers, &LayerWind},
+    {FrameWindow::Ramachandran, SavedWindow::Ramachandran, &rachaWind},
+    {FrameWindow::MapInfo, SavedWindow::MapInfo, &XtalWind},
+    {FrameWindow::Cavity, SavedWindow::Cavity, &CavityWind}};
+
 WindowRecord &RecordOf(FrameWindow which) {
-    switch (which) {
-    case FrameWindow::Graphic:
-        return GraphicWind;
-    case FrameWindow::Tool:
-        return ToolWind;
-    case FrameWindow::ControlPanel:
-        return ControlWind;
-    case FrameWindow::Alignment:
-        return AlignWind;
-    case FrameWindow::Layers:
-        return LayerWind;
-    case FrameWindow::Ramachandran:
-        return rachaWind;
-    case FrameWindow::MapInfo:
-        return XtalWind;
-    case FrameWindow::Cavity:
-        return CavityWind;
-    }
-    return ToolWind;
+    for (const KnownWindow &k : kKnownWindows)
+        if (k.frame == which) return *k.record;
+    return ToolWind; // not reached: every frame window is listed
 }
 
 WindowRef WindowOf(FrameWindow which) {
@@ -162,27 +163,10 @@ struct InstallFrameWindows {
 
 // ---------------------------------------------------------------- saved geometry
 WindowRecord &RecordOf(SavedWindow which) {
-    switch (which) {
-    case SavedWindow::Graphic:
-        return GraphicWind;
-    case SavedWindow::Tool:
-        return ToolWind;
-    case SavedWindow::ControlPanel:
-        return ControlWind;
-    case SavedWindow::Alignment:
-        return AlignWind;
-    case SavedWindow::Layers:
-        return LayerWind;
-    case SavedWindow::Ramachandran:
-        return rachaWind;
-    case SavedWindow::MapInfo:
-        return XtalWind;
-    case SavedWindow::Cavity:
-        return CavityWind;
-    case SavedWindow::FirstText:
-        return textWind[0];
-    }
-    return ToolWind;
+    if (which == SavedWindow::FirstText) return textWind[0];
+    for (const KnownWindow &k : kKnownWindows)
+        if (k.saved == which) return *k.record;
+    return ToolWind; // not reached: every other saved window is listed
 }
 
 WindowGeometry GeometryOf(SavedWindow which) {
