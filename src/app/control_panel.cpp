@@ -142,12 +142,12 @@ std::vector<HeaderText> ControlHeaderTexts(i16 right) {
         const char *title;
         i16 left, width;
         bool high, marks;
-    } columns[] = {{"show", 65, 20, false, true}, {"side", 85, 20, true, true},
+    } columns[] = {{"show", 65, 20, false, true},  {"side", 85, 20, true, true},
                    {"labl", 105, 20, false, true}, {"::", 125, 20, true, true},
                    {"ribn", 145, 20, false, true}, {"col", 161, 16, true, false}};
     for (const auto &col : columns) {
-        texts.push_back({col.title, centred(col.title, col.left, col.width),
-                         col.high ? kHigh : kLow, kSize});
+        texts.push_back(
+            {col.title, centred(col.title, col.left, col.width), col.high ? kHigh : kLow, kSize});
         if (!col.marks) continue;
         texts.push_back({"+", centred("+", col.left, col.width), kPlus, kSize});
         texts.push_back({"-", centred("-", col.left, col.width), kMinus, kSize});
@@ -166,8 +166,8 @@ std::vector<HeaderText> ControlHeaderTexts(i16 right) {
         texts.push_back({std::string(1, kColorLetters[kind - 1]), right, kLetters, kSize});
     } else {
         texts.push_back({"B", right, kLetters, kSize});
-        texts.push_back({"S", static_cast<i16>(right + measure.CharWidth('B') + 2), kLetters,
-                         kSize});
+        texts.push_back(
+            {"S", static_cast<i16>(right + measure.CharWidth('B') + 2), kLetters, kSize});
     }
     return texts;
 }

@@ -43,8 +43,7 @@ struct OpenChooser {
 OpenChooser ChooserOf(u32 kind) {
     switch (kind) {
     case kOpenStructureKind:
-        return {"Open",
-                {{"PDB files", {"pdb", "ent", "brk", "pdb.gz", "ent.gz", "brk.gz", "gz"}}}};
+        return {"Open", {{"PDB files", {"pdb", "ent", "brk", "pdb.gz", "ent.gz", "brk.gz", "gz"}}}};
     case kOpenSequenceKind:
         return {"Open",
                 {{"Sequence files", {"fasta", "fa", "fas", "faa", "fna", "seq", "pir", "txt"}}}};

@@ -196,10 +196,10 @@ u32 DrawRacha(i16 layer) {
         spec.title = "Ramachandran Plot";
         // Moved (never cut) to where it covers neither the tool window nor a title bar.
         const i16 height = static_cast<i16>(r.bottom - r.top);
-        spec.bounds = PlaceAmongWindows(
-            Rect{rachaWind.top, rachaWind.left, static_cast<i16>(rachaWind.top + height),
-                 static_cast<i16>(rachaWind.left + r.right - r.left)},
-            height);
+        spec.bounds = PlaceAmongWindows(Rect{rachaWind.top, rachaWind.left,
+                                             static_cast<i16>(rachaWind.top + height),
+                                             static_cast<i16>(rachaWind.left + r.right - r.left)},
+                                        height);
         rachaWind.top = spec.bounds.top;
         rachaWind.left = spec.bounds.left;
         spec.style = kDocumentWindow;

@@ -273,9 +273,10 @@ bool CreateTextWindow(u16 slot, u32 width, const std::string &title) {
     {
         // Opened where it covers neither the tool window nor a title bar, inside the screen.
         const i32 extra = hBar ? 16 : 0;
-        const Rect placed = PlaceAmongWindows(
-            Rect{w.top, w.left, static_cast<i16>(w.top + h + extra), static_cast<i16>(w.left + right)},
-            static_cast<i16>(50 + extra));
+        const Rect placed =
+            PlaceAmongWindows(Rect{w.top, w.left, static_cast<i16>(w.top + h + extra),
+                                   static_cast<i16>(w.left + right)},
+                              static_cast<i16>(50 + extra));
         w.top = placed.top;
         w.left = placed.left;
         right = placed.right - placed.left;

@@ -41,15 +41,30 @@ TEST(PlaceNewWindow, FreePlacesAreKeptAndOthersMovedTheShortestWay) {
     };
     const Case cases[] = {
         {"a free place", Sized(300, 700, 200, 300), 50, {tool}, Sized(300, 700, 200, 300)},
-        {"over the tool window: just below it", Sized(40, 10, 166, 494), 50, {tool},
+        {"over the tool window: just below it",
+         Sized(40, 10, 166, 494),
+         50,
+         {tool},
          Sized(tool.bottom + kTitleBarHeight + 1, 10, 166, 494)},
-        {"past the screen's right edge: moved left", Sized(40, 1131, 60, 795), 60, {},
+        {"past the screen's right edge: moved left",
+         Sized(40, 1131, 60, 795),
+         60,
+         {},
          Sized(40, 1280 - 795, 60, 795)},
-        {"taller than the room below: cut to the screen", Sized(200, 10, 924, 200), 100, {},
+        {"taller than the room below: cut to the screen",
+         Sized(200, 10, 924, 200),
+         100,
+         {},
          Sized(200, 10, 824, 200)},
-        {"over a title bar: below it", Sized(100, 300, 100, 200), 50,
-         {Rect{95, 100, 115, 900}}, Sized(136, 300, 100, 200)},
-        {"above the top: moved down under the menu bar", Sized(0, 10, 100, 100), 50, {},
+        {"over a title bar: below it",
+         Sized(100, 300, 100, 200),
+         50,
+         {Rect{95, 100, 115, 900}},
+         Sized(136, 300, 100, 200)},
+        {"above the top: moved down under the menu bar",
+         Sized(0, 10, 100, 100),
+         50,
+         {},
          Sized(kFirstContentTop, 10, 100, 100)},
     };
     for (const Case &c : cases) {
@@ -108,8 +123,8 @@ TEST_F(OpeningWindowsTest, LoadLogsLeaveTheToolWindowAndEveryTitleBarUncovered) 
         EXPECT_FALSE(Meets(frame, Frame(GetWindowBounds(ToolWind.window)))) << name;
         for (WindowRef before : opened) {
             const Rect b = GetWindowBounds(before);
-            EXPECT_FALSE(Meets(frame, Rect{static_cast<i16>(b.top - kTitleBarHeight), b.left,
-                                           b.top, b.right}))
+            EXPECT_FALSE(Meets(
+                frame, Rect{static_cast<i16>(b.top - kTitleBarHeight), b.left, b.top, b.right}))
                 << name;
         }
         EXPECT_GE(frame.top, 0);
