@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "app/window_records.h"
 #include "core/progress.h"
-#include "core/windows.h"
 
 namespace ormex {
 

@@ -2,17 +2,13 @@
 // title bar, as near as they can to where they asked to be.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <string>
 #include <vector>
 
 #include "app/layers_window.h"
 #include "app/placement.h"
-#include "app/text_windows.h"
+#include "app/window_records.h"
 #include "app/windows.h"
-#include "app_fixtures.h"
-#include "core/ui_services.h"
+#include "frame_fixture.h"
 #include "platform/headless/headless.h"
 
 namespace ormex {
@@ -82,57 +78,7 @@ TEST(PlaceNewWindow, NowhereFreeGivesTheWantedPlaceInsideTheScreen) {
     EXPECT_EQ(got, Sized(300, 400, 300, 400));
 }
 
-class OpeningWindowsTest : public FolderMenuTest {
-  protected:
-    OpeningWindowsTest() : FolderMenuTest("placement") {}
-    void SetUp() override {
-        FolderMenuTest::SetUp();
-        InstallTextWindowServices();
-    }
-    void TearDown() override {
-        for (u16 s = 0; s < kMaxTextWindows; ++s)
-            CloseTextFile(s);
-        ResetUiServices();
-        FolderMenuTest::TearDown();
-    }
-    WindowRef OpenText(const std::string &name) {
-        const std::string path = dir_ + "/" + name;
-        std::ofstream(path) << "one line\nanother line\n";
-        std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
-        ++nbTextFiles;
-        if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) {
-            --nbTextFiles;
-            return nullptr;
-        }
-        return textWind[nbTextFiles - 1].window;
-    }
-};
-
-// Load logs, one per file, open one under the other: none covers the tool window or the
-// title bar of a window opened before it, and all stay on the screen.
-TEST_F(OpeningWindowsTest, LoadLogsLeaveTheToolWindowAndEveryTitleBarUncovered) {
-    screenWidth = 1280;
-    screenHeight = 1024;
-    InitWindowGeometry();
-    ASSERT_EQ(CreateToolWindow(), 0u);
-    std::vector<WindowRef> opened = {ToolWind.window};
-    for (const char *name : {"inputlog1.txt", "inputlog2.txt", "inputlog3.txt"}) {
-        WindowRef w = OpenText(name);
-        ASSERT_NE(w, nullptr) << name;
-        const Rect frame = Frame(GetWindowBounds(w));
-        EXPECT_FALSE(Meets(frame, Frame(GetWindowBounds(ToolWind.window)))) << name;
-        for (WindowRef before : opened) {
-            const Rect b = GetWindowBounds(before);
-            EXPECT_FALSE(Meets(
-                frame, Rect{static_cast<i16>(b.top - kTitleBarHeight), b.left, b.top, b.right}))
-                << name;
-        }
-        EXPECT_GE(frame.top, 0);
-        EXPECT_LE(frame.bottom, screenHeight);
-        EXPECT_LE(frame.right, screenWidth);
-        opened.push_back(w);
-    }
-}
+class OpeningWindowsTest : public FrameTest {};
 
 // The layers window (795 pixels wide with its bar) asks for x = 1130 on a 1600-pixel screen:
 // it opens whole on the screen.

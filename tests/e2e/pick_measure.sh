@@ -28,13 +28,6 @@ MIDY=$((HEIGHT / 2))
 
 graphic_shot() { import -window "$GRAPHIC" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the view"; }
 tool_shot() { import -window "$TOOL" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the tool window"; }
-# Number of pixels that differ between two screenshots.
-differ() {
-    local d
-    d=$(compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1 || true)
-    d=${d%% *}
-    echo "${d%.*}"
-}
 # The red text of the tool window's strip (its rows 39 to 51): "LEFT RIGHT" of its pixels.
 strip_red() {
     convert "$WORK/$1.png" -crop "x12+0+39" +repage -fuzz 25% -fill black +opaque red \

@@ -68,12 +68,6 @@ expect_placed "$LOG1" "the first load log" "$GRAPHIC" "$PANEL"
 # 2. File > Open PDB File... with the mouse, the chooser cancelled: the 3D view shows neither
 # the menu nor the chooser afterwards.
 graphic_shot() { import -window "$GRAPHIC" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the view"; }
-differ() {
-    local d
-    d=$(compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1 || true)
-    d=${d%% *}
-    echo "${d%.*}"
-}
 # Chooses item $1 (its row's middle, in pixels below the bar) of the File menu.
 file_menu_item() {
     xdotool mousemove 20 12 click 1
