@@ -53,7 +53,7 @@ below 0.9 "$(darkest "$WORK/panel.png" 8x10+108+89)" || fail "a tick in the labe
 # Chain A selected (its chain letter), its side chains hidden from the minus row of "side".
 shot "$GRAPHIC" "$WORK/view_before.png"
 click_at "$PANEL" 5 94
-click_at "$PANEL" 95 50
+click_at "$PANEL" 95 48
 sleep 1
 shot "$GRAPHIC" "$WORK/view_after.png"
 shot "$PANEL" "$WORK/panel_hidden.png"
