@@ -280,9 +280,10 @@ TEST_F(GromosJobTest, HeteroGroupsAreWrittenFromTheirDescriptionOrListed) {
                        "file:\n2\n"),
               std::string::npos);
     // The MOH chain: building blocks from the description, no OE line, no tail atoms.
-    EXPECT_NE(job.find("    1 MEOH  OM         1    3.000000000    3.000000000    3.000000000\n"
-                       "    2 MEOH  OM         2    3.300000000    3.000000000    3.000000000\nEND\n"),
-              std::string::npos);
+    EXPECT_NE(
+        job.find("    1 MEOH  OM         1    3.000000000    3.000000000    3.000000000\n"
+                 "    2 MEOH  OM         2    3.300000000    3.000000000    3.000000000\nEND\n"),
+        std::string::npos);
     EXPECT_NE(job.find("0       0           2       0\n#\n#building block names\n"
                        "#AANM[1..NRAA+NHEME+NMOL]\nMEOH MEOH \n"),
               std::string::npos);

@@ -32,8 +32,8 @@ inline std::string PdbOf(const std::vector<Res> &residues) {
         lastChain = r.chain;
         auto atom = [&](const char *name, f64 ax, f64 ay, f64 az) {
             const int n = serial++;
-            AppendFormat(out, "ATOM  %5d %-4s %3s %c%4d%c   %8.3f%8.3f%8.3f  1.00 %5.2f\n", n,
-                         name, r.name, r.chain, r.number, r.ins, ax, ay, az, 10.0 + n % 7);
+            AppendFormat(out, "ATOM  %5d %-4s %3s %c%4d%c   %8.3f%8.3f%8.3f  1.00 %5.2f\n", n, name,
+                         r.name, r.chain, r.number, r.ins, ax, ay, az, 10.0 + n % 7);
         };
         atom(" N", x, 0, 0);
         atom(" CA", x + 1.45, 0, 0);
