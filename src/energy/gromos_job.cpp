@@ -114,6 +114,26 @@ f32 RestraintValue(bool selected) {
     return 100.0f / static_cast<f32>(weight);
 }
 
+// The list of enabled runs of gGromosMini, from its heading to its closing "1;": each run
+// with its restraint switch (NTR) and, in a whole job, its restraint weight factor (CHO).
+void AppendRunList(std::string &out, int ntr, bool withCho) {
+    out += "# List of GROMOS Minimisation jobs.\n#\n";
+    int enabled = 0;
+    for (const MinimRunEntry &e : gGromosMini)
+        enabled += e.enabled ? 1 : 0;
+    AppendFormat(out, "$NBMIN = %d;\n", enabled);
+    for (int i = 0; i < 9; ++i) {
+        const MinimRunEntry &e = gGromosMini[i];
+        if (!e.enabled) continue;
+        AppendFormat(out, "#\n# Minimisation %d:\n", i);
+        AppendFormat(out, "$NTEM[%d] = %d;\n", i, e.method);
+        AppendFormat(out, "$NSTLIM[%d] = %d;\n", i, e.steps);
+        AppendFormat(out, "$NTR[%d] = %d;\n", i, ntr);
+        if (withCho) AppendFormat(out, "$CHO[%d] = %f;\n", i, 100.0);
+    }
+    out += "1;\n";
+}
+
 struct Chain {
     char id = ' ';
     std::size_t first = 0; // index in the included list
@@ -561,21 +581,8 @@ class GromosJob {
     }
 
     void RunList(std::string &out) {
-        out += std::string(kRule) + "\n#\n# List of GROMOS Minimisation jobs.\n#\n";
-        int enabled = 0;
-        for (const MinimRunEntry &e : gGromosMini)
-            enabled += e.enabled ? 1 : 0;
-        AppendFormat(out, "$NBMIN = %d;\n", enabled);
-        for (int i = 0; i < 9; ++i) {
-            const MinimRunEntry &e = gGromosMini[i];
-            if (!e.enabled) continue;
-            AppendFormat(out, "#\n# Minimisation %d:\n", i);
-            AppendFormat(out, "$NTEM[%d] = %d;\n", i, e.method);
-            AppendFormat(out, "$NSTLIM[%d] = %d;\n", i, e.steps);
-            AppendFormat(out, "$NTR[%d] = %d;\n", i, 3);
-            AppendFormat(out, "$CHO[%d] = %f;\n", i, 100.0);
-        }
-        out += "1;\n";
+        out += std::string(kRule) + "\n#\n";
+        AppendRunList(out, 3, true);
     }
 
     // The runs of unselected groups of each chain, numbered on from the chains before it.
@@ -657,20 +664,8 @@ i32 MinimizeZoneWithGromos(i16 layer, const char *path) {
         return 1;
     }
     const bool all = w.selected == w.groups.size();
-    std::string out = std::string(kDash) + "\n# List of GROMOS Minimisation jobs.\n#\n";
-    int enabled = 0;
-    for (const MinimRunEntry &e : gGromosMini)
-        enabled += e.enabled ? 1 : 0;
-    AppendFormat(out, "$NBMIN = %d;\n", enabled);
-    for (int i = 0; i < 9; ++i) {
-        const MinimRunEntry &e = gGromosMini[i];
-        if (!e.enabled) continue;
-        AppendFormat(out, "#\n# Minimisation %d:\n", i);
-        AppendFormat(out, "$NTEM[%d] = %d;\n", i, e.method);
-        AppendFormat(out, "$NSTLIM[%d] = %d;\n", i, e.steps);
-        AppendFormat(out, "$NTR[%d] = %d;\n", i, all ? 0 : 3);
-    }
-    out += "1;\n";
+    std::string out = std::string(kDash) + "\n";
+    AppendRunList(out, all ? 0 : 3, false);
     if (!all) {
         out += std::string(kDash) + "\n# List of Locked residues (Those not selected in ORMEX).\n";
         long runFirst = -1, runLast = -1;

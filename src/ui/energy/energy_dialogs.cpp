@@ -302,61 +302,32 @@ void Accept162(DialogRef d) {
     gGromosHarmNonSelected = CapWeight(GetILong(d, 34));
 }
 
+// Runs a dialog of this file once its templates are registered: 0 OK, 1 Cancel.
+u16 Run(const DialogRunner &runner) {
+    RegisterTemplates();
+    return static_cast<u16>(RunDialog(runner));
+}
+
 } // namespace
 
 u16 DoMinimizeDlog() {
-    RegisterTemplates();
-    DialogRunner r;
-    r.number = 151;
-    r.init = Init151;
-    r.accept = Accept151;
-    r.onItem = Item151;
-    r.selectTextItem = 13;
-    return static_cast<u16>(RunDialog(r));
+    return Run({151, Init151, Accept151, Item151, MyEventFilter, {}, 13});
 }
 
 u16 DoAmberMinimizeDlog() {
-    RegisterTemplates();
-    DialogRunner r;
-    r.number = 153;
-    r.init = Init153;
-    r.accept = Accept153;
-    r.onItem = Item153;
-    r.selectTextItem = 4;
-    return static_cast<u16>(RunDialog(r));
+    return Run({153, Init153, Accept153, Item153, MyEventFilter, {}, 4});
 }
 
 u16 DoGromosMinimizeDlog() {
-    RegisterTemplates();
-    DialogRunner r;
-    r.number = 162;
-    r.init = Init162;
-    r.accept = Accept162;
-    r.onItem = Item162;
-    r.radioGroups = {{31, 32}};
-    r.selectTextItem = 13;
-    return static_cast<u16>(RunDialog(r));
+    return Run({162, Init162, Accept162, Item162, MyEventFilter, {{31, 32}}, 13});
 }
 
 u16 DoEvalEnergyPrefsDlog() {
-    RegisterTemplates();
-    DialogRunner r;
-    r.number = 157;
-    r.init = Init157;
-    r.accept = Accept157;
-    return static_cast<u16>(RunDialog(r));
+    return Run({157, Init157, Accept157, nullptr, MyEventFilter, {}, 0});
 }
 
 u16 MinimPrefsDlog() {
-    RegisterTemplates();
-    DialogRunner r;
-    r.number = 165;
-    r.init = Init165;
-    r.accept = Accept165;
-    r.onItem = Item165;
-    r.radioGroups = {{25, 26}};
-    r.selectTextItem = 7;
-    return static_cast<u16>(RunDialog(r));
+    return Run({165, Init165, Accept165, Item165, MyEventFilter, {{25, 26}}, 7});
 }
 
 } // namespace ormex
