@@ -32,7 +32,7 @@ inline std::string ReadFile(const std::string &path) {
 }
 
 // Compares text with tests/fixtures/golden/pdbwrite/<name>. With ORMEX_WRITE_GOLDEN set in
-// the environment the golden file is (re)written instead, for review before committing.
+// the environment the golden file is (re)written instead, to be checked before committing.
 inline void ExpectGolden(const std::string &text, const std::string &name) {
     const std::string path = std::string(ORMEX_FIXTURES) + "/golden/pdbwrite/" + name;
     if (std::getenv("ORMEX_WRITE_GOLDEN")) {

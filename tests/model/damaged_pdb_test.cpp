@@ -130,7 +130,7 @@ std::string Mutate(std::vector<std::string> lines, std::mt19937 &rng) {
     return out;
 }
 
-class ReviewFuzzTest : public ::testing::TestWithParam<const char *> {
+class DamagedPdbTest : public ::testing::TestWithParam<const char *> {
   protected:
     void SetUp() override {
         ResetAllGlobals();
@@ -140,7 +140,7 @@ class ReviewFuzzTest : public ::testing::TestWithParam<const char *> {
     void TearDown() override { ResetAllGlobals(); }
 };
 
-TEST_P(ReviewFuzzTest, DamagedFilesLoadOrFailCleanly) {
+TEST_P(DamagedPdbTest, DamagedFilesLoadOrFailCleanly) {
     const std::string text = ReadFixture(GetParam());
     ASSERT_FALSE(text.empty());
     const std::vector<std::string> lines = Shorten(SplitLines(text), 260);
@@ -224,7 +224,7 @@ TEST_P(ReviewFuzzTest, DamagedFilesLoadOrFailCleanly) {
 }
 
 // Files of random bytes, or of random lines that start with the records the loader knows.
-TEST(ReviewFuzzRandomTest, RandomFilesLoadOrFailCleanly) {
+TEST(RandomPdbTest, RandomFilesLoadOrFailCleanly) {
     int iterations = 60;
     if (const char *env = std::getenv("ORMEX_FUZZ_ITERATIONS")) iterations = std::atoi(env);
     std::mt19937 rng(777u);
@@ -256,10 +256,10 @@ TEST(ReviewFuzzRandomTest, RandomFilesLoadOrFailCleanly) {
     ResetAllGlobals();
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, ReviewFuzzTest,
+INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedPdbTest,
                          ::testing::Values("pdb/mini.pdb", "pdb/logged.pdb", "pdb/1ubi.pdb.gz",
                                            "pdb/133d.pdb.gz", "pdb/1ejg.pdb.gz", "pdb/1hpv.pdb.gz",
-                                           "pdb/review/fract.txt",
+                                           "pdb/cases/fract.txt",
                                            "golden/pdbwrite/project_two_layers.pdb",
                                            "golden/pdbwrite/merge_three_layers.pdb"));
 

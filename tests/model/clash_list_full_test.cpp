@@ -17,7 +17,7 @@ namespace {
 using testing_util::AddTestGroup;
 using testing_util::NewTestLayer;
 
-class ReviewClashTest : public ::testing::Test {
+class ClashListFullTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetAllGlobals();
@@ -65,7 +65,7 @@ void FillList(i16 l, u32 count) {
     L.nbHbonds = static_cast<u16>(count);
 }
 
-TEST_F(ReviewClashTest, FullListKeepsWhatWasStored) {
+TEST_F(ClashListFullTest, FullListKeepsWhatWasStored) {
     const i16 l = TouchingSideChains();
     FillList(l, 65533);
     // Three clashes found, room for two: the list ends full, nothing already in it is lost.
