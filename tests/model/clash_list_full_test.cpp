@@ -10,6 +10,7 @@
 #include "model/records.h"
 #include "pdb_test_util.h"
 #include "platform/headless/headless.h"
+#include "start_state.h"
 
 namespace ormex {
 namespace {
@@ -17,15 +18,7 @@ namespace {
 using testing_util::AddTestGroup;
 using testing_util::NewTestLayer;
 
-class ClashListFullTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ResetAllGlobals();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
-    }
-    void TearDown() override { ResetAllGlobals(); }
-};
+class ClashListFullTest : public StartStateTest {};
 
 // Two residues whose side chains touch by three atom pairs (1.8 A apart).
 i16 TouchingSideChains() {

@@ -20,6 +20,7 @@
 #include "pdb_test_util.h"
 #include "platform/headless/headless.h"
 #include "settings/settings.h"
+#include "start_state.h"
 
 namespace ormex {
 namespace {
@@ -130,15 +131,7 @@ std::string Mutate(std::vector<std::string> lines, std::mt19937 &rng) {
     return out;
 }
 
-class DamagedPdbTest : public ::testing::TestWithParam<const char *> {
-  protected:
-    void SetUp() override {
-        ResetAllGlobals();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
-    }
-    void TearDown() override { ResetAllGlobals(); }
-};
+class DamagedPdbTest : public StartStateTest, public ::testing::WithParamInterface<const char *> {};
 
 TEST_P(DamagedPdbTest, DamagedFilesLoadOrFailCleanly) {
     const std::string text = ReadFixture(GetParam());
@@ -152,9 +145,7 @@ TEST_P(DamagedPdbTest, DamagedFilesLoadOrFailCleanly) {
     std::mt19937 rng(seed + static_cast<unsigned>(text.size()));
     long loaded = 0, groups = 0;
     for (int it = 0; it < iterations; ++it) {
-        ResetAllGlobals();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
+        ResetToStartState();
         const std::string damaged = Mutate(lines, rng);
         SCOPED_TRACE("iteration " + std::to_string(it));
         const i32 added = LoadText(damaged, nullptr, "fuzz.pdb");
@@ -229,9 +220,7 @@ TEST(RandomPdbTest, RandomFilesLoadOrFailCleanly) {
     if (const char *env = std::getenv("ORMEX_FUZZ_ITERATIONS")) iterations = std::atoi(env);
     std::mt19937 rng(777u);
     for (int it = 0; it < iterations; ++it) {
-        ResetAllGlobals();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
+        ResetToStartState();
         std::string text;
         const int lines = 1 + static_cast<int>(rng() % 40);
         for (int l = 0; l < lines; ++l) {

@@ -33,15 +33,6 @@ using testing::MakeLayer;
 
 class FindTest : public testing::ModelTest {
   protected:
-    void SetUp() override {
-        testing::ModelTest::SetUp();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
-    }
-    void TearDown() override {
-        testing::ModelTest::TearDown();
-        headless::ResetHeadless();
-    }
     static void Search(const char *text) {
         std::snprintf(gFindStr, gFindStrLen, "%s", text);
         DoFind(0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../platform/file_size_limit.h"
+#include "start_state.h"
 
 #include <cmath>
 #include <filesystem>
@@ -32,13 +33,7 @@ class PdbWritingRulesTest : public WriterTest {
   protected:
     void SetUp() override {
         WriterTest::SetUp();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
         gLoadProtPrefs.skipWaters = 0;
-    }
-    void TearDown() override {
-        headless::ResetHeadless();
-        WriterTest::TearDown();
     }
     static std::string CasePath(const std::string &name) {
         return std::string(ORMEX_FIXTURES) + "/pdb/cases/" + name;
@@ -146,9 +141,7 @@ TEST_F(PdbWritingRulesTest, CoordinatesOutsideTheColumnsAreRefused) {
     const f64 nan = std::numeric_limits<f64>::quiet_NaN();
     const f64 inf = std::numeric_limits<f64>::infinity();
     for (const f64 bad : {-1000.0, -999.9996, 10000.0, 9999.99, nan, inf, -inf}) {
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
-        ResetAllGlobals();
+        ResetToStartState();
         MakeTinyLayer();
         PDB[0].groups[0]->coords()[1][2] = bad; // CA of ALA 1
         const std::string path = Path("kept.pdb");

@@ -23,15 +23,6 @@ using namespace pdbwrite_test;
 
 class PdbWriteTest : public WriterTest {
   protected:
-    void SetUp() override {
-        WriterTest::SetUp();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
-    }
-    void TearDown() override {
-        headless::ResetHeadless();
-        WriterTest::TearDown();
-    }
     // The tiny layer and a raw-sequence layer of one glycine.
     void MakeTwoLayerProject() {
         MakeTinyLayer();

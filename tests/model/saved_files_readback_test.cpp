@@ -21,13 +21,7 @@ class SavedFilesReadBackTest : public WriterTest {
   protected:
     void SetUp() override {
         WriterTest::SetUp();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
         gLoadProtPrefs.skipWaters = 0; // the tests that skip waters say so
-    }
-    void TearDown() override {
-        headless::ResetHeadless();
-        WriterTest::TearDown();
     }
     i32 Load(const std::string &path) { return LoadPdbLayers(path.c_str(), nullptr, 0); }
 };

@@ -24,14 +24,8 @@ using viewtest::ViewTest;
 
 class ColourSchemes : public ViewTest {
   protected:
-    void SetUp() override {
-        ViewTest::SetUp();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
-    }
     void TearDown() override {
         EXPECT_TRUE(headless::Failures().empty());
-        headless::ResetHeadless();
         ViewTest::TearDown();
     }
     static u32 Palette(int k) { return Color2Index(gDefaultColorLayer[k]); }
