@@ -17,11 +17,7 @@ DOC="$WORK/1ubi.pdb.gz"
 cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$DOC"
 GOLDEN="$HERE/../fixtures/golden/find/1ubi_prosite.txt"
 
-(cd "$WORK" && ORMEX_HOME="$WORK" exec "$ORMEX" "$DOC") > "$LOG" 2>&1 &
-PID=$!
-
-GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
-expect_load_log 1
+start_on --log 1 "$DOC"
 
 # Screenshots of a window, and measures of them. The graphic window is raised first (text
 # windows open in front of it) and its top rows, under the load log, are left out.
