@@ -6,6 +6,7 @@
 #include "core/windows.h"
 #include "model/records.h"
 #include "render/scene.h"
+#include "settings/colors.h"
 #include "settings/settings.h"
 
 namespace ormex {

@@ -24,6 +24,7 @@
 #include "pdb_dump.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "settings/colors.h"
 #include "settings/settings.h"
 
 namespace ormex {

@@ -15,6 +15,7 @@
 #include "model/tags.h"
 #include "pdbwrite_util.h"
 #include "platform/headless/headless.h"
+#include "settings/colors.h"
 
 namespace ormex {
 namespace {

@@ -11,6 +11,7 @@
 #include "model/tags.h"
 #include "pdbwrite_util.h"
 #include "platform/headless/headless.h"
+#include "settings/colors.h"
 
 namespace ormex {
 namespace {

@@ -10,6 +10,7 @@
 #include "model/transform.h"
 #include "pdbwrite_util.h"
 #include "platform/headless/headless.h"
+#include "settings/colors.h"
 
 namespace ormex {
 namespace {

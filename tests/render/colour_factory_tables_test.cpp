@@ -8,6 +8,7 @@
 
 #include "core/reset.h"
 #include "render/colour.h"
+#include "settings/colors.h"
 
 namespace ormex {
 namespace {

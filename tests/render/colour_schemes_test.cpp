@@ -15,6 +15,7 @@
 #include "platform/headless/headless.h"
 #include "render/colour_custom.h"
 #include "render/colour_schemes.h"
+#include "settings/colors.h"
 #include "view_fixture.h"
 
 namespace ormex {

@@ -8,6 +8,7 @@
 #include "model/transform.h"
 #include "platform/platform.h"
 #include "render/view_motion.h"
+#include "settings/colors.h"
 #include "view_fixture.h"
 #include "view_gl_fixture.h"
 

@@ -24,6 +24,7 @@
 #include "model/view.h"
 #include "platform/headless/headless.h"
 #include "render/colour.h"
+#include "settings/colors.h"
 #include "settings/settings.h"
 #include "start_state.h"
 #include "ui/render/select_colour_menus.h"
