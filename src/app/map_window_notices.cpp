@@ -2,7 +2,7 @@
 // map table hears the layer notice before the frame) and an open map window is resized to
 // the maps that remain.
 #include "app/map_window.h"
-#include "core/windows.h"
+#include "app/window_records.h"
 #include "maps/maps.h"
 #include "model/layers.h"
 
