@@ -17,9 +17,10 @@ DOC="$WORK/1ubi.pdb.gz"
 cp "$HERE/../../data/examples/1ubi.pdb.gz" "$DOC"
 
 start_on --log 1 "$DOC"
-# The tool window is 640 x 55 (start_on found it by its height).
+# The tool window is 55 pixels high (start_on found it by its height) and at least 640 wide
+# (as wide as its message strip needs).
 eval "$(xdotool getwindowgeometry --shell "$TOOL")"
-[ "$WIDTH" -eq 640 ] || fail "the tool window is $WIDTH pixels wide, not 640"
+[ "$WIDTH" -ge 640 ] || fail "the tool window is $WIDTH pixels wide, less than 640"
 
 import -window root "$WORK/shot.png" 2>/dev/null || true
 
