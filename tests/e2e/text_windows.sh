@@ -81,12 +81,8 @@ gshot "$WORK/g2.png"
 [ "$(changed_pixels "$WORK/g1.png" "$WORK/g2.png")" -gt 30 ] || fail "a click on the PROSITE list changed nothing"
 [ "$(cyan_pixels "$WORK/g2.png")" -gt 50 ] || fail "the PROSITE list's pattern shows no hit"
 
-# --- The layer's own file in a text window, and a click on one of its ATOM lines.
-TOOL=""
-for id in $(xdotool search --onlyvisible --name '^Ormex$'); do
-    case "$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')" in *x55) TOOL=$id ;; esac
-done
-[ -n "$TOOL" ] || fail "no tool window"
+# --- The layer's own file in a text window, and a click on one of its ATOM lines (the tool
+# window, TOOL, was found by start_on).
 xdotool windowraise "$TOOL"
 sleep 0.3
 xdotool mousemove --window "$TOOL" 25 47 click 1
