@@ -184,6 +184,9 @@ void ReadAlignmentRecords() {
             if (!groups[i]) return;
             groups[i]->alignColumn = value;
             if (value <= 65499) L.alignLength = static_cast<u16>(value + 1);
+        } else if (i == groups.size()) {
+            // The layer's alignment length as written (it may run past its last column).
+            if (value <= 65500) L.alignLength = value;
         } else if (i == groups.size() + 1) {
             L.drawOrder = value;
         }
