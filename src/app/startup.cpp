@@ -329,7 +329,7 @@ i32 OpenDocEvent(const std::vector<std::string> &paths) {
             continue;
         }
         const u16 answer = DispachBatchJob(gPathAndFilename);
-        if (answer == 2 && DoOpen(0, 0, 1) != 0) gDocumentNotOpened = true;
+        if (answer == 2 && OpenDocumentFile(path, 1) != 0) gDocumentNotOpened = true;
     }
     if (i < paths.size() && !QuitSignalPending()) {
         ShowMessage("Not all molecules could be added: the table of layers is full.", 0);

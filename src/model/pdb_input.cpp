@@ -538,9 +538,8 @@ i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOff
                      : "the sequence has no residue (gaps are not residues).") +
                 " Would you like to Open the file as text ?";
         if (AskUserYesNo(q.c_str())) {
-            std::snprintf(gPathAndFilename, kPathMax, "%s", path);
             ++nbTextFiles;
-            if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+            if (OpenTextFileAt(path, static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
         }
         return 1;
     }
