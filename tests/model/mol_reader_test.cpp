@@ -248,8 +248,9 @@ TEST_F(MolReaderTest, BondsToAtomsTheRecordDoesNotHaveAreRefused) {
 }
 
 TEST_F(MolReaderTest, ARepeatedBondLineGivesOneBondAndANote) {
-    // 999 copies of the bond 1-2 (one written the other way round), then a bond 2-3.
-    std::vector<std::vector<int>> bonds(998, {1, 2, 2});
+    // 998 lines of the bond 1-2 (the last written the other way round), then a bond 2-3:
+    // the 999 bond lines a counts line can announce.
+    std::vector<std::vector<int>> bonds(997, {1, 2, 2});
     bonds.push_back({2, 1, 1});
     bonds.push_back({2, 3, 1});
     ASSERT_EQ(OpenText("repeat.sdf", Record("REP", {"C", "C", "O"}, bonds)), 0);
@@ -257,7 +258,7 @@ TEST_F(MolReaderTest, ARepeatedBondLineGivesOneBondAndANote) {
     ASSERT_EQ(G.bondCount, 2);
     EXPECT_EQ(G.bonds[0].order, 2) << "the first bond line's order";
     EXPECT_EQ(G.bonds[1].partnerAtom, 2);
-    EXPECT_TRUE(Shown("record 1 (REP): 998 bond lines repeat a bond read before (the first: bond "
+    EXPECT_TRUE(Shown("record 1 (REP): 997 bond lines repeat a bond read before (the first: bond "
                       "2): each bond was kept once, with its first bond order"));
     // Saved, the compound has one CONECT line per atom with a bond, not hundreds.
     const std::string saved = WriteTemp("repeat_saved.pdb", "");
