@@ -137,7 +137,9 @@ void ReadViewRecords(i16 layer) {
                 gViewScale = v.viewScale;
                 CameraPosZ = v.cameraDistance;
                 gViewAngle = v.viewAngle;
-                gViewFromFile = true;
+                // A view saved where none was shown (no camera distance yet, as a run
+                // without a window saves) is fitted when shown; any other is kept.
+                gViewFromFile = v.cameraDistance > 0;
             }
             first = false;
         } else {

@@ -177,6 +177,20 @@ TEST_F(GraphicWindowTest, AMultiModelProjectSavedAgainAfterReopeningIsTheSame) {
     DisposeAll();
 }
 
+// A view saved where none was shown (camera distance 0, scale 1: a run without a window)
+// is fitted when the file is opened.
+TEST_F(GraphicWindowTest, AViewSavedWithoutACameraIsFittedOnOpening) {
+    const std::string text = Gly(1, 0) + "ORMEXV default;\n"
+                                         "ORMEXV      1.000000000000       0.000000000000      "
+                                         "20.000000000000\n"
+                                         "ORMEXV 1 0 0\nORMEXV 0 1 0\nORMEXV 0 0 1\n"
+                                         "ORMEXV 1 1 0\nORMEXV 0 0 0\nEND\n";
+    ASSERT_EQ(Open(Write("unshown.pdb", text)), 0u);
+    IdlePass();
+    EXPECT_GT(gViewScale, 2.0) << "a glycine fitted to the window is drawn large";
+    DisposeAll();
+}
+
 TEST_F(GraphicWindowTest, CloseRemovesTheLayerTheTitleNamesAndRefitsTheView) {
     for (int layers : {2, 3}) {
         DisposeAll();

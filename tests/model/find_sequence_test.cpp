@@ -332,15 +332,19 @@ TEST(PatternMatcherTest, OneMatcherOverEveryStartAgreesWithTheMatcherWithoutMemo
     EXPECT_GT(missed, 1000);
 }
 
+// x(0,127) twenty times, then W(12).
+CompiledPattern TwentyGapsThenTwelveW() {
+    std::string pattern;
+    for (int k = 0; k < 20; ++k)
+        pattern += "x(0,127)-";
+    return CompilePattern((pattern + "W(12)").c_str());
+}
+
 TEST(PatternMatcherTest, ManyWideOptionalElementsStayFastAndMatchWhereTheyShould) {
     // Twenty x(0,127) then twelve W against 3000 residues without W but at the end: every
     // start fails until the last W run can be reached. Without the memo kept across starts
     // this takes minutes; the answer is checked against where the W run is.
-    std::string pattern;
-    for (int k = 0; k < 20; ++k)
-        pattern += "x(0,127)-";
-    pattern += "W(12)";
-    const CompiledPattern p = CompilePattern(pattern.c_str());
+    const CompiledPattern p = TwentyGapsThenTwelveW();
     ASSERT_EQ(p.status, PatternStatus::kOk);
     std::vector<u32> masks(3000, 1u << ('A' - 'A'));
     for (u32 g = 2988; g < 3000; ++g)
@@ -353,11 +357,7 @@ TEST(PatternMatcherTest, ManyWideOptionalElementsStayFastAndMatchWhereTheyShould
 }
 
 TEST(PatternMatcherTest, APollAnsweringTrueStopsTheSearchWithoutAnAnswer) {
-    std::string pattern;
-    for (int k = 0; k < 20; ++k)
-        pattern += "x(0,127)-";
-    pattern += "W(12)";
-    const CompiledPattern p = CompilePattern(pattern.c_str());
+    const CompiledPattern p = TwentyGapsThenTwelveW();
     const std::vector<u32> masks(3000, 1u);
     PatternMatcher m(p.elements, masks, 0);
     int asked = 0;
