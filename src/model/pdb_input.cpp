@@ -137,6 +137,9 @@ void ReadViewRecords(i16 layer) {
                 gViewScale = v.viewScale;
                 CameraPosZ = v.cameraDistance;
                 gViewAngle = v.viewAngle;
+                // A view saved where none was shown (no camera distance yet, as a run
+                // without a window saves) is fitted when shown; any other is kept.
+                gViewFromFile = v.cameraDistance > 0;
             }
             first = false;
         } else {
@@ -530,6 +533,13 @@ i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOff
         std::string q = std::string(L.name) + ": File Ignored (either it is not a valid PDB file, "
                                               "or it contains only a Carbon Alpha trace). "
                                               "Would you like to Open the file as text ?";
+        if (sequences)
+            q = std::string(L.name) + ": File Ignored: " +
+                (gLoadRawSeqFlag == 2
+                     ? "the nucleotide sequence has no codon to translate (at least three "
+                       "bases other than gaps are needed before a stop codon)."
+                     : "the sequence has no residue (gaps are not residues).") +
+                " Would you like to Open the file as text ?";
         if (AskUserYesNo(q.c_str())) {
             ++nbTextFiles;
             if (OpenTextFileAt(path, static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
