@@ -260,7 +260,11 @@ bool ConfirmOutsideScript(const char *path) {
 }
 
 void TrustCommandLineScripts(const std::vector<std::string> &paths) {
-    gTrustedScripts = paths;
+    // Kept in the absolute form the documents are opened by, so that "a.txt" and
+    // "/here/a.txt" name the same script.
+    gTrustedScripts.clear();
+    for (const std::string &p : paths)
+        gTrustedScripts.push_back(AbsolutePath(p.c_str()));
 }
 
 bool OpenPrefsDocument(const char *path) {
