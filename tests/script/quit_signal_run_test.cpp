@@ -232,7 +232,7 @@ TEST_F(QuitSignalRun, ALongLoadStops) {
         ASSERT_TRUE(WaitForReading(r.file)) << r.file << " was never read\n" << Output();
         const int status = TerminateAndWait();
         ASSERT_NE(status, -1) << r.file << ": still loading after SIGTERM";
-        EXPECT_LT(status, 128) << r.file << ": ended by the signal, not by the road of Quit";
+        EXPECT_EQ(status, 0) << r.file << ": not the road of Quit\n" << Output();
         ExpectQuitRoad(r.file.string());
         EXPECT_EQ(ormex::ReadFile(home_ / "usrstuff" / "recfiles.ini").find(r.file.string()),
                   std::string::npos)
