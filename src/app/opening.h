@@ -7,11 +7,18 @@
 
 namespace ormex {
 
-// Loads one file. kind 100: the path is already in gPathAndFilename; any other kind goes
-// through the open dialog (showDialog 1) or takes the path in gPathAndFilename (0).
-// finish 1 does the whole load; 0 reads the first model only, applies its loading
-// preferences and returns with gBusy still set. 0 when at least one layer was loaded, 1
-// when nothing was (cancelled, missing file, refused, no free layer).
+// Loads the structure or sequence file at path as new layers through LoadDocument
+// (render/load_document.h), with the frame's part around it: the graphic window's name,
+// the windows of a first load (OpenWindows), the recent-files entry and the load log in a
+// text window when the settings ask for it. gLoadRawSeqFlag says whether the file is read
+// as raw sequences. finish 1 does the whole load; 0 reads the first model only, applies its
+// loading preferences and returns with gBusy still set. 0 when at least one layer was
+// loaded, 1 when nothing was (missing file, refused, no free layer).
+u32 OpenDocumentFile(const std::string &path, u8 finish);
+// OpenDocumentFile for the path in gPathAndFilename. kind 100: the path is already there;
+// any other kind goes through the open dialog (showDialog 1) or takes the path already
+// there (0). After a load that read the file to its end the buffer holds the file's
+// absolute path. 1 also when the dialog was cancelled.
 u32 DoOpen(u16 kind, u8 showDialog, u8 finish);
 // Loads the MOL or SD file named in gPathAndFilename (every record) as a new
 // compound-library layer; on success records it among the recent files, places the layer in

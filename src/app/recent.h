@@ -35,7 +35,9 @@ u32 SaveRecentFilesNames(const char *path);
 // Records the file named in gPathAndFilename as the newest entry (unless it is listed
 // already), updates the menu and saves the list to usrstuff/recfiles.ini.
 void AddRecentFile(u8 kind);
-// Reopens slot 0..4; option is handed to DoOpen as its third argument.
+// The same for the file at path.
+void AddRecentPath(const char *path, u8 kind);
+// Reopens slot 0..4; option is the finish argument of OpenDocumentFile.
 void DoOpenRecentFile(i16 slot, u8 option);
 // Whether slot 0..4 holds a file.
 bool RecentSlotHoldsFile(int slot);

@@ -183,24 +183,28 @@ u32 SaveRecentFilesNames(const char *path) {
 }
 
 void AddRecentFile(u8 kind) {
-    if (!gCanAddRecentFile) return;
+    AddRecentPath(gPathAndFilename, kind);
+}
+
+void AddRecentPath(const char *path, u8 kind) {
+    if (!gCanAddRecentFile || !path) return;
     // Each entry is one line of recfiles.ini: a path with a line end (or another control
     // character) is not recorded, so that no file name can add entries of its own.
-    for (const char *p = gPathAndFilename; *p; ++p) {
+    for (const char *p = path; *p; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c < 0x20 || c == 0x7F) return;
     }
     RecentFileEntry first{};
-    std::snprintf(first.path, sizeof first.path, "%s", gPathAndFilename);
+    std::snprintf(first.path, sizeof first.path, "%s", path);
     first.dirID = gLastFileOpenParID;
     first.vRefNum = gLastFileOpenvRefNum;
     first.kind = static_cast<char>(kind);
     if (!PutOnTop(first)) return;
     gUnsavedAdditions.push_back(first);
     UpdateRecentFilesNames();
-    char path[kPathMax];
-    SetFilePathInLocal(path, gUsrStuffParID, kRecentFileName);
-    if (path[0]) SaveRecentFilesNames(path);
+    char list[kPathMax];
+    SetFilePathInLocal(list, gUsrStuffParID, kRecentFileName);
+    if (list[0]) SaveRecentFilesNames(list);
 }
 
 void DoOpenRecentFile(i16 slot, u8 option) {
@@ -225,14 +229,14 @@ void DoOpenRecentFile(i16 slot, u8 option) {
     std::snprintf(gPathAndFilename, kPathMax, "%s", entry.path);
     switch (entry.kind) {
     case 'P':
-        DoOpen(0, 0, option);
+        OpenDocumentFile(entry.path, option);
         gMustRedrawWindow |=
             kRedrawGraphic | kRedrawAlignment | kRedrawLayersInfo | kRedrawCommunication;
         break;
     case 'r':
     case 'D':
         gLoadRawSeqFlag = entry.kind == 'r' ? 1 : 2;
-        DoOpen(9, 0, option);
+        OpenDocumentFile(entry.path, option);
         break;
     case 'm':
         DoOpenMol();

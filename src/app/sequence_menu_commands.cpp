@@ -56,9 +56,8 @@ void DoPasteRawSequence(u16) {
         ShowMessage("Cannot create file", 0);
         return;
     }
-    std::snprintf(gPathAndFilename, kPathMax, "%s", path);
     gLoadRawSeqFlag = 1;
-    DoOpen(9, 0, 1);
+    OpenDocumentFile(path, 1);
     gLoadRawSeqFlag = 0;
     gMustRedrawWindow |= 0x2F;
 }

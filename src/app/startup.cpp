@@ -334,7 +334,8 @@ i32 OpenDocEvent(const std::vector<std::string> &paths) {
         }
         const u16 answer = DispachBatchJob(gPathAndFilename);
         // A load stopped by a quit signal is the road of Quit, not a failure of the run.
-        if (answer == 2 && DoOpen(0, 0, 1) != 0 && !QuitSignalPending()) gDocumentNotOpened = true;
+        if (answer == 2 && OpenDocumentFile(path, 1) != 0 && !QuitSignalPending())
+            gDocumentNotOpened = true;
     }
     if (i < paths.size() && !QuitSignalPending()) {
         ShowMessage("Not all molecules could be added: the table of layers is full.", 0);

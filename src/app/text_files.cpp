@@ -259,7 +259,7 @@ u32 WidthInCharacters(const TextFileRecord &t) {
     }
 }
 
-bool CreateTextWindow(u16 slot, u32 width) {
+bool CreateTextWindow(u16 slot, u32 width, const std::string &title) {
     TextFileRecord &t = textFile[slot];
     WindowRecord &w = textWind[slot];
     const bool hBar = HasHorizontalBar(t.kind);
@@ -279,7 +279,7 @@ bool CreateTextWindow(u16 slot, u32 width) {
         w.visibleColumns = static_cast<u16>((right - 15) / 8);
     }
     WindowSpec spec;
-    spec.title = gPathAndFilename;
+    spec.title = title;
     spec.bounds = Rect{w.top, w.left, static_cast<i16>(w.top + windowHeight),
                        static_cast<i16>(w.left + right)};
     spec.style = kDocumentWindow;
@@ -365,7 +365,8 @@ bool ReadTextLine(u16 slot, u32 line, char *buf) {
     return true;
 }
 
-u32 OpenTextFileWindow(u16 newCount) {
+u32 OpenTextFileWindowAt(const char *file, u16 newCount) {
+    std::string path = file ? file : "";
     if (newCount > kMaxTextWindows) {
         ShowMessage("Sorry can't open antother text window. Close some text windows first.", 0);
         return 1;
@@ -381,10 +382,10 @@ u32 OpenTextFileWindow(u16 newCount) {
     TextFileRecord &t = textFile[slot];
     const auto cannotOpen = [&]() {
         FreeSlot(slot);
-        ShowMessage((std::string("Can't open file:  ") + gPathAndFilename).c_str(), 0);
+        ShowMessage((std::string("Can't open file:  ") + path).c_str(), 0);
         return 1u;
     };
-    t.file = std::fopen(gPathAndFilename, "rb");
+    t.file = std::fopen(path.c_str(), "rb");
     if (!t.file) return cannotOpen();
     gTextFileSortedBy = 0;
     char first[kLineMax];
@@ -392,12 +393,14 @@ u32 OpenTextFileWindow(u16 newCount) {
     if (static_cast<u8>(first[0]) == 0x1F && static_cast<u8>(first[1]) == 0x8B) {
         std::fclose(t.file);
         t.file = nullptr;
-        const std::string source = gPathAndFilename;
-        if (uncompressFile(source.c_str(), ExpandedCopyName(slot).c_str(), 1) != 0) {
-            std::snprintf(gPathAndFilename, kPathMax, "%s", source.c_str());
+        // The expanded copy (whose path uncompressFile leaves in gPathAndFilename) is shown.
+        const std::string kept = gPathAndFilename;
+        if (uncompressFile(path.c_str(), ExpandedCopyName(slot).c_str(), 1) != 0) {
+            std::snprintf(gPathAndFilename, kPathMax, "%s", kept.c_str());
             return cannotOpen();
         }
-        t.file = std::fopen(gPathAndFilename, "rb");
+        path = gPathAndFilename;
+        t.file = std::fopen(path.c_str(), "rb");
         if (!t.file) return cannotOpen();
         myfgets(t.file, first);
     }
@@ -418,7 +421,7 @@ u32 OpenTextFileWindow(u16 newCount) {
             return 1;
         }
         std::fclose(t.file);
-        t.file = std::fopen(gPathAndFilename, "r+b");
+        t.file = std::fopen(path.c_str(), "r+b");
         if (!t.file) return cannotOpen();
         u32 loops = 0;
         if (ParseLoopFileHeader(t.file, 1, &loops) != 0) {
@@ -453,7 +456,7 @@ u32 OpenTextFileWindow(u16 newCount) {
     }
     std::memcpy(t.lineStart, ix.starts.data(), ix.starts.size() * sizeof(u32));
     const u32 width = WidthInCharacters(t);
-    if (!CreateTextWindow(slot, width)) {
+    if (!CreateTextWindow(slot, width, path)) {
         FreeSlot(slot);
         InitCursor();
         return cannotOpen();
@@ -503,9 +506,14 @@ u32 OpenTextFileWindow(u16 newCount) {
     return 0;
 }
 
+u32 OpenTextFileWindow(u16 newCount) {
+    return OpenTextFileWindowAt(gPathAndFilename, newCount);
+}
+
 void InstallTextWindowServices() {
     UiServices s;
     s.openTextFile = &OpenTextFileWindow;
+    s.openTextFileAt = &OpenTextFileWindowAt;
     InstallUiServices(s);
 }
 

@@ -64,7 +64,10 @@ u16 TextKindOfFirstLine(const char *line);
 // OpenTextFile as the frame provides it: opens the file named in gPathAndFilename in the
 // first free slot; 0 when the window is open, 1 on failure (nothing stays open then).
 u32 OpenTextFileWindow(u16 newCount);
-// Makes OpenTextFile (core/ui_services.h) open text windows (start-up, and tests).
+// The same for the file at path (OpenTextFileAt as the frame provides it).
+u32 OpenTextFileWindowAt(const char *path, u16 newCount);
+// Makes OpenTextFile and OpenTextFileAt (core/ui_services.h) open text windows (start-up,
+// and tests).
 void InstallTextWindowServices();
 // Closes text window slot: file, line table, window; nbTextFiles goes down by one.
 void CloseTextFile(u16 slot);

@@ -13,6 +13,10 @@ u32 OpenTextFile(u16 newCount) {
     return gServices.openTextFile ? gServices.openTextFile(newCount) : 1;
 }
 
+u32 OpenTextFileAt(const char *path, u16 newCount) {
+    return gServices.openTextFileAt ? gServices.openTextFileAt(path, newCount) : 1;
+}
+
 void RebuildViewMenu(i16 layer) {
     if (gServices.rebuildViewMenu) gServices.rebuildViewMenu(layer);
 }
@@ -27,6 +31,7 @@ u32 GetReal(u8 kind) {
 
 void InstallUiServices(const UiServices &s) {
     if (s.openTextFile) gServices.openTextFile = s.openTextFile;
+    if (s.openTextFileAt) gServices.openTextFileAt = s.openTextFileAt;
     if (s.rebuildViewMenu) gServices.rebuildViewMenu = s.rebuildViewMenu;
     if (s.askModelsToLoad) gServices.askModelsToLoad = s.askModelsToLoad;
     if (s.askReal) gServices.askReal = s.askReal;

@@ -12,6 +12,8 @@ namespace ormex {
 // Opens the file in gPathAndFilename in the next text window; 0 ok, 1 failure (the caller
 // counted the window in nbTextFiles first and takes it back on failure).
 u32 OpenTextFile(u16 newCount);
+// The same for the file at path, for callers that hold the path themselves.
+u32 OpenTextFileAt(const char *path, u16 newCount);
 // Number of open text windows.
 extern u32 nbTextFiles;
 // Rebuilds the saved-view items of the Views submenu for a layer (-1: none).
@@ -24,6 +26,7 @@ u32 GetReal(u8 kind);
 
 struct UiServices {
     u32 (*openTextFile)(u16 newCount) = nullptr;
+    u32 (*openTextFileAt)(const char *path, u16 newCount) = nullptr;
     void (*rebuildViewMenu)(i16 layer) = nullptr;
     i32 (*askModelsToLoad)() = nullptr;
     u32 (*askReal)(u8 kind) = nullptr;

@@ -11,7 +11,7 @@
 
 namespace ormex {
 
-// Models loaded so far from the current multi-model file (DoOpen resets it to 0).
+// Models loaded so far from the current multi-model file (LoadDocument resets it to 0).
 extern i16 gNbNMRLoaded;
 // 0 structure, 1 protein sequences, 2 DNA sequences.
 extern u8 gLoadRawSeqFlag;

@@ -533,9 +533,8 @@ i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOff
                                               "or it contains only a Carbon Alpha trace). "
                                               "Would you like to Open the file as text ?";
         if (AskUserYesNo(q.c_str())) {
-            std::snprintf(gPathAndFilename, kPathMax, "%s", path);
             ++nbTextFiles;
-            if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+            if (OpenTextFileAt(path, static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
         }
         return 1;
     }

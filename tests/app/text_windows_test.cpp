@@ -14,10 +14,12 @@
 
 #include "app/menus.h"
 #include "app/opening.h"
+#include "app/recent.h"
 #include "app/text_windows.h"
 #include "app_fixtures.h"
 #include "core/fileutil.h"
 #include "core/frame_state.h"
+#include "core/redraw.h"
 #include "core/ui_services.h"
 #include "dialogs/find_dialog.h"
 #include "model/find_sequence.h"
@@ -94,6 +96,18 @@ class TextWindowTest : public FolderMenuTest {
                       "ATOM  %5d %-4s %3s %c%4d    %8.3f%8.3f%8.3f  1.00 20.00           %c\n",
                       serial, atom, res, chain, num, x, y, z, name[0]);
         return buf;
+    }
+    // Two whole glycines: the reader has nothing to report, the log holds the load's own
+    // lines.
+    static std::string TwoGlycines() {
+        std::string glycines;
+        int serial = 1;
+        for (int g = 0; g < 2; ++g)
+            for (const char *a : {"N", "CA", "C", "O"})
+                glycines += Atom(serial++, a, "GLY", 'A', g + 1,
+                                 3.8 * g + (a[0] == 'C' ? 1 : 0) + (a[0] == 'O' ? 1.5 : 0),
+                                 a[0] == 'O' ? 1.2 : 0, 0);
+        return glycines + "END\n";
     }
     // Three residues far apart: ALA 12 and GLY 13 of chain A, SER 40 of chain B.
     std::string ThreeResidues() {
@@ -537,15 +551,7 @@ TEST_F(TextWindowTest, EditFindAsksForThePatternAndSearchesFromTheStart) {
 
 TEST_F(TextWindowTest, TheLoadLogOpensInATextWindowAfterALoad) {
     gLoadPdbAlert = 1;
-    // Two whole glycines: the reader has nothing to report, the log holds the load's own lines.
-    std::string glycines;
-    int serial = 1;
-    for (int g = 0; g < 2; ++g)
-        for (const char *a : {"N", "CA", "C", "O"})
-            glycines += Atom(serial++, a, "GLY", 'A', g + 1,
-                             3.8 * g + (a[0] == 'C' ? 1 : 0) + (a[0] == 'O' ? 1.5 : 0),
-                             a[0] == 'O' ? 1.2 : 0, 0);
-    std::snprintf(gPathAndFilename, kPathMax, "%s", Write("small.pdb", glycines + "END\n").c_str());
+    std::snprintf(gPathAndFilename, kPathMax, "%s", Write("small.pdb", TwoGlycines()).c_str());
     ASSERT_EQ(DoOpen(100, 0, 1), 0u);
     ASSERT_EQ(nbTextFiles, 1u);
     const std::string title = GetWTitle(textWind[0].window);
@@ -561,6 +567,25 @@ TEST_F(TextWindowTest, TheLoadLogOpensInATextWindowAfterALoad) {
     for (const std::string &m : headless::Messages())
         EXPECT_EQ(m.find("The load log is in"), std::string::npos)
             << "no note when the window opens";
+    EXPECT_EQ(std::string(gPathAndFilename), dir_ + "/small.pdb")
+        << "the chosen file's path is back in the shared buffer";
+}
+
+// The road by path: the layer, the log in its window and the recent-files entry, with the
+// shared path buffer left as it was.
+TEST_F(TextWindowTest, LoadingByPathOpensTheLogWithoutTheSharedPathBuffer) {
+    gLoadPdbAlert = 1;
+    const std::string path = Write("small.pdb", TwoGlycines());
+    std::snprintf(gPathAndFilename, kPathMax, "%s", "left alone");
+    ASSERT_EQ(OpenDocumentFile(path, 1), 0u);
+    EXPECT_EQ(nbLayer, 0);
+    EXPECT_STREQ(PDB[0].name, "small");
+    ASSERT_EQ(nbTextFiles, 1u);
+    EXPECT_EQ(GetWTitle(textWind[0].window), dir_ + "/temp/inputlog1.txt");
+    EXPECT_STREQ(gRecentFiles[0].path, path.c_str());
+    EXPECT_EQ(gRecentFiles[0].kind, 'P');
+    EXPECT_STREQ(gPathAndFilename, "left alone");
+    EXPECT_EQ(gBusy, 0u);
 }
 
 } // namespace

@@ -1,0 +1,191 @@
+// LoadDocument: a structure or sequence file becomes layers, each given the user's loading
+// policy, with the load log.
+#include "render/load_document.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "align/align_select.h"
+#include "align/columns.h"
+#include "align/match.h"
+#include "align/msf.h"
+#include "align/pairwise.h"
+#include "align/secondary_structure.h"
+#include "align/structural.h"
+#include "core/alerts.h"
+#include "core/fileutil.h"
+#include "core/frame_state.h"
+#include "core/progress.h"
+#include "model/group_colors.h"
+#include "model/layers.h"
+#include "model/pdb_in.h"
+#include "model/pdb_reader.h"
+#include "model/records.h"
+#include "render/colour_energy.h"
+#include "render/colour_schemes.h"
+#include "render/rms_colour.h"
+#include "render/view_window.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+namespace {
+
+void LogLine(FILE *log, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void LogLine(FILE *log, const char *format, ...) {
+    if (!log) return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(log, format, args);
+    va_end(args);
+}
+
+// Shows a note of the load and keeps it in the result.
+void Note(LoadResult &result, const std::string &text) {
+    result.messages.push_back(text);
+    ShowMessage(text.c_str(), 0);
+}
+
+// The automatic colouring of a new layer, on the ribbon slot when the layer is shown as a
+// ribbon and on backbone and side chains otherwise.
+void ColorNewLayer(i16 layer) {
+    const i16 keptKind = gControlPanelColorKind;
+    gControlPanelColorKind = gLoadProtPrefs.display == 3 ? kTargetRibbon : kTargetBackboneAndSide;
+    switch (gLoadProtPrefs.colouring) {
+    case 1:
+        ColorBySS(layer, layer);
+        break;
+    case 2:
+        ColorByBfactor(layer, layer);
+        break;
+    case 3:
+        ColorByEnergy(layer, layer, 1);
+        break;
+    case 4:
+        if (layer > 0) ColorByRMS(layer);
+        break;
+    default:
+        break;
+    }
+    gControlPanelColorKind = keptKind;
+}
+
+// The loading preferences of one new layer that this build can apply.
+void ApplyLoadingPrefs(i16 layer, bool ownFile) {
+    LayerRecord &L = PDB[layer];
+    if (!(ownFile && gLoadProtPrefs.keepOwnAttributes)) {
+        ColorNewLayer(layer);
+        if (gLoadProtPrefs.showHydrogens)
+            L.flags |= kLayerShowHydrogens;
+        else
+            L.flags &= ~static_cast<u32>(kLayerShowHydrogens);
+        if (gLoadProtPrefs.showWaters)
+            L.flags |= kLayerWaters;
+        else
+            L.flags &= ~static_cast<u32>(kLayerWaters);
+        if (gLoadProtPrefs.display == 0)
+            L.flags |= kLayerCATrace;
+        else
+            L.flags &= ~static_cast<u32>(kLayerCATrace);
+    }
+    UpdateShowRibbonFlag(layer);
+}
+
+// A new layer aligned by sequence and fitted onto the alignment's reference layer, then,
+// when asked, given the structural alignment of the superposed pair.
+void AlignOntoReference(i16 layer, LoadResult &result) {
+    if (layer < 1 || !gLoadProtPrefs.alignToReference || gAlignRefSeq == layer) return;
+    gRMSlayer1 = gAlignRefSeq;
+    gRMSlayer2 = layer;
+    u16 blocks = 0;
+    AlignSeq(gAlignRefSeq, layer, -1, &blocks);
+    if (gLoadProtPrefs.structuralAlignment && DeduceStructuralAlignment(gAlignRefSeq, layer) != 0)
+        Note(result,
+             "These structures seem to be too badly superimposed to compute a strucural alignment");
+}
+
+// The layers of one load form a new layer group, one above the largest group of the
+// layers loaded before it.
+void GroupNewLayers(const LoadResult &result) {
+    const i16 first = result.layers.front();
+    u16 group = 0;
+    for (i16 l = 0; l < first; ++l)
+        if (PDB[l].layerGroup > group) group = PDB[l].layerGroup;
+    for (const i16 l : result.layers)
+        PDB[l].layerGroup = static_cast<u16>(group + 1);
+}
+
+} // namespace
+
+LoadResult LoadDocument(const std::string &path, const LoadOptions &options) {
+    LoadResult result;
+    gLoadRawSeqFlag = options.rawSequence;
+    gNbNMRLoaded = 0;
+    // The layers keep the file's absolute path: it opens again from any folder.
+    result.path = AbsolutePath(path.c_str());
+    const char *chosen = result.path.c_str();
+    // Only a regular file is read; a gzip file is expanded into the temp folder first.
+    const bool gzip = IsGzipFile(chosen);
+    if (gzip) DoProgressDlog(5, 10, 2);
+    const DocumentFile doc = PrepareDocument(chosen, "tmpunzip.pdb");
+    if (gzip) CloseProgressWindow();
+    if (doc.problem != DocumentProblem::kNone) {
+        Note(result, doc.problem == DocumentProblem::kMissing ? "file not found: " + result.path
+                                                              : DocumentProblemText(doc, chosen));
+        gLoadRawSeqFlag = 0;
+        return result;
+    }
+    result.opened = true;
+    char logPath[kPathMax] = {};
+    FILE *log = CreateNumberedResultFile("inputlog", logPath);
+    if (log) result.logPath = logPath;
+    LogLine(log, "By default this log will appear each time a molecule\n");
+    LogLine(log, "is loaded. This option can be disabled in\nthe General Preferences dialog.\n \n");
+    LogLine(log, "/LOAD PDB log file for %s\n", chosen);
+    LogLine(log, "/=====================================================\n");
+
+    result.name = LayerNameFromPath(chosen);
+    // Made on the first model and kept for the file: the alignment steps run for every
+    // model of an NMR file or of a file of one model, for none of another multi-model file.
+    bool alignSteps = true;
+    const auto before = [&](i16 L) {
+        PDB[L].folder = static_cast<i32>(options.folder);
+        PDB[L].volume = options.volume;
+        LogLine(log, "/loading layer %d\n", static_cast<int>(L));
+    };
+    const auto after = [&](i16 L, u32 next) {
+        result.layers.push_back(L);
+        if (gPdbReader.isORMEXfile) result.ownFile = true;
+        LogLine(log, "/done loading layer %d:%s\n", static_cast<int>(L), PDB[L].name);
+        LogLine(log, "/-------------------------------------------------------\n");
+        if (result.layers.size() == 1) alignSteps = gNbNMRLoaded > 0 || next == 0;
+        if (gLoadProtPrefs.assignSS) DetectSS(L);
+        if (alignSteps && gLoadRawSeqFlag == 0) ResetAlignPos(L);
+        UpdateDrawOrder();
+        if (alignSteps) AlignOntoReference(L, result);
+        ApplyLoadingPrefs(L, result.ownFile);
+        if (!options.finish) result.stopped = true;
+        return !result.stopped;
+    };
+    const PdbModelsRead read = ReadPdbModels(doc.readPath.c_str(), chosen, result.name, log,
+                                             options.interactive, before, after);
+    result.failed = read.failed;
+    result.tableFull = read.tableFull;
+    if (read.tableFull) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "Cannot load another layer: 128 layers are loaded already. %d model(s) of %s "
+                      "were loaded.",
+                      static_cast<int>(result.layers.size()), result.name.c_str());
+        Note(result, text);
+    }
+    if (log) std::fclose(log);
+    if (result.stopped) return result;
+    if (!result.failed && !result.layers.empty() &&
+        !(result.ownFile && gLoadProtPrefs.keepOwnAttributes))
+        GroupNewLayers(result);
+    gLoadRawSeqFlag = 0;
+    return result;
+}
+
+} // namespace ormex
