@@ -12,8 +12,8 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/frame_state.h"
+#include "core/frame_windows.h"
 #include "core/redraw.h"
-#include "core/windows.h"
 #include "model/geometry.h"
 
 namespace ormex {
@@ -133,7 +133,7 @@ f64 RMS(i16 layerA, i16 layerB) {
         }
     }
     const f64 rms = count ? std::sqrt(sum / count) : 0.0;
-    if (ToolWind.window) {
+    if (FrameWindowOpen(FrameWindow::Tool)) {
         std::snprintf(gAnswerString, sizeof gAnswerString,
                       "nb atoms involved: %u    RMS: ", static_cast<unsigned>(count));
         char number[64];

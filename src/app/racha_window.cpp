@@ -9,9 +9,9 @@
 
 #include "align/rama_zones.h"
 #include "app/racha_points.h"
+#include "app/window_records.h"
 #include "core/redraw.h"
 #include "core/reset.h"
-#include "core/windows.h"
 #include "model/group_colors.h"
 #include "model/layers.h"
 #include "model/records.h"

@@ -1,7 +1,7 @@
 // What the side windows with a list share: a document window of fixed width with a vertical
 // scroll bar along its right edge, the resize rule, and small drawing helpers.
 #pragma once
-#include "core/windows.h"
+#include "app/window_records.h"
 #include "platform/platform.h"
 
 namespace ormex {

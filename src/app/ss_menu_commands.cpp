@@ -9,10 +9,10 @@
 #include "app/menu_commands.h"
 #include "app/menus.h"
 #include "app/racha_window.h"
+#include "app/window_records.h"
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/redraw.h"
-#include "core/windows.h"
 #include "model/records.h"
 
 namespace ormex {

@@ -1,6 +1,6 @@
 // Minimal version until the full implementation lands: the map window is never open.
 #include "app/map_window.h"
-#include "core/windows.h"
+#include "app/window_records.h"
 #include "maps/maps.h"
 #include "model/layers.h"
 

@@ -1,6 +1,6 @@
 // The text windows: up to 16 windows that show text files line by line (plain texts, help
 // texts, load logs, reports and the result lists of searches), with their clickable links
-// and result lines. A text window is the WindowRecord textWind[slot] (core/windows.h) paired
+// and result lines. A text window is the WindowRecord textWind[slot] (app/window_records.h) paired
 // with the TextFileRecord textFile[slot]: the file stays open and only the start offsets of
 // its lines are kept; each line is read when it is drawn or clicked.
 //
@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/windows.h"
+#include "app/window_records.h"
 #include "platform/platform.h"
 
 namespace ormex {

@@ -6,7 +6,7 @@
 #include "app/map_window.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
-#include "core/windows.h"
+#include "app/window_records.h"
 #include "maps/maps.h"
 #include "model/records.h"
 

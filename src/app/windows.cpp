@@ -11,10 +11,10 @@
 
 #include "app/glcontext.h"
 #include "app/typeahead.h"
+#include "app/window_records.h"
 #include "core/alerts.h"
 #include "core/progress.h"
 #include "core/redraw.h"
-#include "core/windows.h"
 #include "model/records.h"
 #include "render/view_motion.h"
 #include "settings/settings.h"

@@ -1,10 +1,10 @@
 // The graphic window (3D view) and the tool window (tool palette and message strip): their
 // creation, geometry, title, zoom box and the copy of the 3D image. The window records
-// themselves are in core/windows.h.
+// themselves are in app/window_records.h.
 #pragma once
 #include <cstddef>
 
-#include "core/windows.h"
+#include "app/window_records.h"
 #include "platform/platform.h"
 
 namespace ormex {

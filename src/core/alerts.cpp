@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/windows.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 
@@ -13,6 +12,10 @@ namespace ormex {
 
 void (*gBlankGraphicWindHook)() = nullptr;
 void (*gRefreshGraphicWindHook)() = nullptr;
+
+bool InHardwareStereo() {
+    return gStereoDisplay && gStereoType == 1;
+}
 
 namespace {
 

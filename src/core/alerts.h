@@ -21,6 +21,10 @@ int DoProgressDlog(u16 index, f64 total, f64 done);
 // Copies fixed text number `index` of the message table into buffer (a C string).
 void MyGetIndString(char *buffer, u16 index);
 
+// The graphic window shows hardware (shutter-glasses) stereo: alerts and dialogs blank the
+// 3D view before they open and copy it back after.
+bool InHardwareStereo();
+
 // In hardware stereo the graphic window is painted with the background colour before an
 // alert or dialog and its picture copied back after it. The application installs these
 // at start-up (null: nothing to do).

@@ -1,5 +1,5 @@
 # Run-wide services: installation folders, file and number utilities, the reset of all
-# globals, redraw bits, the undo record, window records, alerts, the progress window, and
-# the services the user interface installs for the layers below it.
+# globals, redraw bits, the undo record, the window record type, alerts, the progress window,
+# and the services the user interface and the frame install for the layers below them.
 set(ORMEX_MODULE_DEPS settings platform)
 set(ORMEX_MODULE_LIBS ZLIB::ZLIB)

@@ -6,7 +6,7 @@
 // opened the window, close it with KillWindow(&ProgressBar).
 #pragma once
 #include "core/alerts.h"
-#include "core/windows.h"
+#include "core/window_record.h"
 #include "platform/types.h"
 
 namespace ormex {

@@ -8,7 +8,6 @@
 #include <map>
 
 #include "core/alerts.h"
-#include "core/windows.h"
 #include "settings/settings.h"
 
 namespace ormex {

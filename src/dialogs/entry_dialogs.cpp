@@ -6,11 +6,11 @@
 #include <string>
 #include <utility>
 
-#include "core/windows.h"
 #include "dialogs/dialog.h"
 #include "model/layers.h"
 #include "model/records.h"
 #include "modelling/chain_naming.h"
+#include "render/graphic_window.h"
 #include "settings/settings.h"
 
 namespace ormex {

@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "core/frame_state.h"
+#include "core/frame_windows.h"
 #include "core/redraw.h"
 #include "core/reset.h"
-#include "core/windows.h"
 #include "model/layers.h"
 
 namespace ormex {
@@ -69,7 +69,7 @@ void ForgetMapsOfLayer(i16 layer) {
             curEmap = 0;
             gMustRedrawWindow |= kRedrawMapInfo;
         } else {
-            KillWindow(&XtalWind);
+            CloseFrameWindow(FrameWindow::MapInfo);
         }
         gMustRedrawWindow |= kRedrawGraphic;
         gAnswerString[0] = 0;

@@ -2,8 +2,8 @@
 // the mutation and bond-rotation tools.
 #include <utility>
 
+#include "core/frame_windows.h"
 #include "core/redraw.h"
-#include "core/windows.h"
 #include "measure/pick.h"
 #include "model/mutation_state.h"
 #include "modelling/tools_state.h"
@@ -14,8 +14,8 @@ namespace ormex {
 namespace {
 
 Canvas *StripCanvas() {
-    if (!ToolWind.window) return nullptr;
-    return GetWindowCanvas(ToolWind.window);
+    WindowRef tool = FrameWindowRef(FrameWindow::Tool);
+    return tool ? GetWindowCanvas(tool) : nullptr;
 }
 
 // A right arrow 11 pixels right of a left arrow.

@@ -2,12 +2,11 @@
 #include <cstring>
 
 #include "core/alerts.h"
+#include "core/frame_windows.h"
 #include "core/redraw.h"
-#include "core/windows.h"
 #include "model/find_sequence.h"
 #include "model/group_colors.h"
 #include "model/records.h"
-#include "model/scroll_views.h"
 #include "model/selection.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -30,8 +29,7 @@ void ShowHit(i16 layer, u16 s) {
         ColorBySelection(layer, layer);
         gMustRedrawWindow |= kRedrawGraphic;
     }
-    ScrollControlPanelTo(layer, s);
-    ScrollAlignmentToGroup(layer, s);
+    ScrollListsToGroup(layer, s);
 }
 
 u16 FirstStart(u16 count) {
@@ -53,10 +51,8 @@ void FindCompoundName(i16 layer) {
             G->flags &= ~static_cast<u32>(kGroupSelected);
         }
     }
-    if (first >= 0 && ControlWind.window) {
-        ScrollControlPanelTo(layer, static_cast<u16>(first));
-        ScrollAlignmentToGroup(layer, static_cast<u16>(first));
-    }
+    if (first >= 0 && FrameWindowOpen(FrameWindow::ControlPanel))
+        ScrollListsToGroup(layer, static_cast<u16>(first));
 }
 
 void FindLetters(i16 layer) {

@@ -9,10 +9,10 @@
 
 #include "core/alerts.h"
 #include "core/fileutil.h"
+#include "core/frame_windows.h"
 #include "core/redraw.h"
 #include "core/reset.h"
 #include "core/undo.h"
-#include "core/windows.h"
 #include "model/mutation_state.h"
 #include "model/selection.h"
 #include "model/view.h"
@@ -164,7 +164,7 @@ void DestroySurface(i16 layer) {
     FreeAndNull(L.surfPieces);
     L.nbSurfaceVertices = L.nbSurfaceTriangles = 0;
     L.nbSurfacePieces = 0;
-    KillWindow(&CavityWind);
+    CloseFrameWindow(FrameWindow::Cavity);
 }
 
 void DestroyUserDots(i16 layer) {
@@ -284,28 +284,13 @@ void DoRemoveLayer(u16 layer) {
 }
 
 void DisposeAll() {
-    // 1. which list windows to show again
-    gAutoShowAlignWind = AlignWind.window ? 1 : 0;
-    gAutoShowControlWind = ControlWind.window ? 1 : 0;
-    gAutoShowLayerWind = LayerWind.window ? 1 : 0;
-
-    // 2. every layer
+    // 1. every layer
     for (i32 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
         DestroyLayer(static_cast<i16>(l));
         ResetLayerInfos(static_cast<i16>(l));
     }
 
-    // 3. windows
-    KillWindow(&ToolWind);
-    KillWindow(&ControlWind);
-    KillWindow(&AlignWind);
-    KillWindow(&rachaWind);
-    KillWindow(&LayerWind);
-    KillWindow(&XtalWind);
-    KillWindow(&CavityWind);
-    KillGraphicWindow();
-
-    // 4. counters, undo and the placement record
+    // 2. counters, undo and the placement record
     nbLayer = -1;
     UndoCode = 0;
     RedoCode = 0;
@@ -314,21 +299,18 @@ void DisposeAll() {
     gRedrawControlWhichGroup = kNone16;
     gMutateInProgress = 0;
 
-    // 5. centring
+    // 3. centring
     curCenterLayer = 0;
     curCenterGroup = 0;
     curCenterAtom = 0;
 
-    // 6. the tool window comes back below the menu bar
-    if (ToolWind.top < 40) ToolWind.top = 40;
-
-    // 7. views
+    // 4. views
     LoadIndentityMatrix53(gViewMatrix);
     curView = 0;
     gMoveOnlySelection = 0;
 
-    // 8. the subsystems that keep state about layers (alignment, tools, maps, pair
-    //    potentials, the frame's plots and menus)
+    // 5. the subsystems that keep state about layers (the frame's windows first, then
+    //    alignment, tools, maps, pair potentials, the frame's plots and menus)
     Tell([](const LayerNotices &n) {
         if (n.allDisposed) n.allDisposed();
     });

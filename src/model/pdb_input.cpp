@@ -13,9 +13,9 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/frame_state.h"
+#include "core/frame_windows.h"
 #include "core/reset.h"
 #include "core/ui_services.h"
-#include "core/windows.h"
 #include "model/bbox.h"
 #include "model/disulfide.h"
 #include "model/layers.h"
@@ -307,7 +307,8 @@ i32 processFile(u8 interactive) {
                 name[i] = (10u + i < len) ? line[10 + i] : ' ';
             name[5] = 0;
             std::snprintf(L.name, sizeof L.name, "%s", name);
-            if (GraphicWind.window) SetWTitle(GraphicWind.window, L.name);
+            if (WindowRef graphic = FrameWindowRef(FrameWindow::Graphic))
+                SetWTitle(graphic, L.name);
         } else if (Starts(line, "NOTHIN")) {
             L.flags |= kLayerNothin;
         } else if (Starts(line, "CENMAT")) {

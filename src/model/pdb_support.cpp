@@ -2,7 +2,7 @@
 #include "model/pdb_support.h"
 
 #include "core/progress.h"
-#include "core/windows.h"
+#include "core/window_record.h"
 
 namespace ormex {
 

@@ -2,8 +2,8 @@
 // backbone bond, rebuilding the carbonyl oxygen and setting the torsions of a selection.
 #include <cmath>
 
+#include "core/frame_windows.h"
 #include "core/redraw.h"
-#include "core/windows.h"
 #include "model/disulfide.h"
 #include "model/geometry.h"
 #include "model/hbond.h"
@@ -272,7 +272,7 @@ void DoSetPhiPsi(i16 layer, f64 phi, f64 psi, f64 omega) {
         }
     }
     UpdateSSbonds(layer);
-    if (rachaWind.window) gMustRedrawWindow |= kRedrawRamachandran;
+    if (FrameWindowOpen(FrameWindow::Ramachandran)) gMustRedrawWindow |= kRedrawRamachandran;
 }
 
 } // namespace ormex

@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "core/alerts.h"
-#include "core/windows.h"
 #include "model/mutation_state.h"
 #include "model/records.h"
 #include "modelling/pending_questions.h"

@@ -2,10 +2,10 @@
 #include "prefs/prefs.h"
 
 #include "core/fileutil.h"
-#include "core/windows.h"
 #include "maps/maps.h"
 #include "platform/atomic_file.h"
 #include "prefs/prefs_layout.h"
+#include "prefs/window_geometry.h"
 #include "settings/settings.h"
 #include "settings/settings_table.h"
 
@@ -263,14 +263,14 @@ class Reader {
 // Writing
 // ---------------------------------------------------------------------------------------
 
-void WriteGeometry(Writer &w, const WindowRecord &win) {
+void WriteGeometry(Writer &w, const WindowGeometry &win) {
     w.WRITEline(FormatInteger(win.top));
     w.WRITEline(FormatInteger(win.left));
     w.WRITEline(FormatInteger(win.content.right - win.content.left));
     w.WRITEline(FormatInteger(win.content.bottom - win.content.top));
 }
 
-void WriteStereoGeometry(Writer &w, const WindowRecord &win) {
+void WriteStereoGeometry(Writer &w, const WindowGeometry &win) {
     w.WRITEline(FormatInteger(win.stereoTop));
     w.WRITEline(FormatInteger(win.stereoRect.right - win.stereoRect.left));
     w.WRITEline(FormatInteger(win.stereoRect.bottom - win.stereoRect.top));
@@ -316,10 +316,13 @@ void WriteLine(Writer &w, const PrefsLine &l) {
         w.WRITEline((*static_cast<const u16 *>(l.addr) & l.mask) ? "1" : "0");
         break;
     case PrefsLineKind::Geometry:
-        WriteGeometry(w, *l.window);
+        WriteGeometry(w, GetWindowGeometry(l.window));
         break;
     case PrefsLineKind::StereoGeometry:
-        WriteStereoGeometry(w, *l.window);
+        WriteStereoGeometry(w, GetWindowGeometry(l.window));
+        break;
+    case PrefsLineKind::ContentBottom:
+        w.WRITEline(FormatInteger(GetWindowGeometry(l.window).content.bottom));
         break;
     case PrefsLineKind::GLwinSize:
     case PrefsLineKind::StereoOff:
@@ -404,36 +407,52 @@ bool WriteFileAtomically(const std::string &path, const std::string &text) {
 // Reading
 // ---------------------------------------------------------------------------------------
 
-bool GeometryFits(i32 top, i32 left, i32 width, i32 height) {
-    return top > 19 && left >= 0 && width >= 0 && height >= 0 && left + width < screenWidth - 8 &&
-           top + height < screenHeight - 8;
+struct Screen {
+    i32 width, height;
+};
+
+Screen ScreenSize() {
+    i16 width = 0, height = 0;
+    GetScreenSize(&width, &height);
+    return {width, height};
 }
 
-void ApplyGeometry(WindowRecord &win, const i64 v[4]) {
+bool GeometryFits(i32 top, i32 left, i32 width, i32 height) {
+    const Screen screen = ScreenSize();
+    return top > 19 && left >= 0 && width >= 0 && height >= 0 && left + width < screen.width - 8 &&
+           top + height < screen.height - 8;
+}
+
+void ApplyGeometry(SavedWindow which, const i64 v[4]) {
     i32 width = static_cast<i32>(FitToType(SettingType::I16, static_cast<f64>(v[2])));
     i32 height = static_cast<i32>(FitToType(SettingType::I16, static_cast<f64>(v[3])));
     const i32 top = static_cast<i32>(FitToType(SettingType::I16, static_cast<f64>(v[0])));
     const i32 left = static_cast<i32>(FitToType(SettingType::I16, static_cast<f64>(v[1])));
-    if (&win == &ControlWind) width = 185;
-    if (&win == &ToolWind) {
+    if (which == SavedWindow::ControlPanel) width = 185;
+    if (which == SavedWindow::Tool) {
         width = 640;
         height = 55;
     }
     if (!GeometryFits(top, left, width, height)) return;
+    WindowGeometry win = GetWindowGeometry(which);
     win.top = static_cast<i16>(top);
     win.left = static_cast<i16>(left);
     win.content = Rect{0, 0, static_cast<i16>(height), static_cast<i16>(width)};
+    SetWindowGeometry(which, win);
 }
 
-void ApplyStereoGeometry(WindowRecord &win, const i64 v[3]) {
+void ApplyStereoGeometry(SavedWindow which, const i64 v[3]) {
     const i32 top = static_cast<i32>(FitToType(SettingType::I16, static_cast<f64>(v[0])));
     const i32 width = static_cast<i32>(FitToType(SettingType::I16, static_cast<f64>(v[1])));
     const i32 height = static_cast<i32>(FitToType(SettingType::I16, static_cast<f64>(v[2])));
-    if (!(top > 19 && width >= 0 && height >= 0 && width < screenWidth &&
-          top + height < screenHeight / 2))
+    const Screen screen = ScreenSize();
+    if (!(top > 19 && width >= 0 && height >= 0 && width < screen.width &&
+          top + height < screen.height / 2))
         return;
+    WindowGeometry win = GetWindowGeometry(which);
     win.stereoTop = static_cast<i16>(top);
     win.stereoRect = Rect{0, 0, static_cast<i16>(height), static_cast<i16>(width)};
+    SetWindowGeometry(which, win);
 }
 
 // A matrix name names a file inside the matrix folder: a plain file name only.
@@ -466,8 +485,9 @@ class SectionReader {
             switch (l.kind) {
             case PrefsLineKind::GLwinSize: {
                 LimitGLwinSize();
-                GraphicWind.content =
-                    Rect{0, 0, static_cast<i16>(gGLwinH), static_cast<i16>(gGLwinW)};
+                WindowGeometry graphic = GetWindowGeometry(SavedWindow::Graphic);
+                graphic.content = Rect{0, 0, static_cast<i16>(gGLwinH), static_cast<i16>(gGLwinW)};
+                SetWindowGeometry(SavedWindow::Graphic, graphic);
                 continue;
             }
             case PrefsLineKind::StereoOff:
@@ -476,13 +496,13 @@ class SectionReader {
             case PrefsLineKind::Geometry: {
                 i64 v[4];
                 if (!ReadIntegers(v, 4)) return false;
-                ApplyGeometry(*l.window, v);
+                ApplyGeometry(l.window, v);
                 continue;
             }
             case PrefsLineKind::StereoGeometry: {
                 i64 v[3];
                 if (!ReadIntegers(v, 3)) return false;
-                ApplyStereoGeometry(*l.window, v);
+                ApplyStereoGeometry(l.window, v);
                 continue;
             }
             default:
@@ -530,8 +550,9 @@ class SectionReader {
     }
 
     static void LimitGLwinSize() {
-        const i32 maxW = screenWidth > 200 ? screenWidth : 200;
-        const i32 maxH = screenHeight > 100 ? screenHeight : 100;
+        const Screen screen = ScreenSize();
+        const i32 maxW = screen.width > 200 ? screen.width : 200;
+        const i32 maxH = screen.height > 100 ? screen.height : 100;
         if (gGLwinW < 200) gGLwinW = 200;
         if (gGLwinW > maxW) gGLwinW = maxW;
         if (gGLwinH < 100) gGLwinH = 100;

@@ -2,7 +2,6 @@
 // comments count the value lines after each section's header line.
 #include "prefs/prefs_layout.h"
 
-#include "core/windows.h"
 #include "maps/maps.h"
 #include "settings/colors.h"
 #include "settings/settings.h"
@@ -31,22 +30,22 @@ class Section {
     void flagBit(u16 *word, u16 mask) { add(PrefsLineKind::FlagBit, word, mask); }
     void flagBitLast(u16 *word, u16 mask) { add(PrefsLineKind::FlagBitLast, word, mask); }
     void const0() {
-        s.lines.push_back({PrefsLineKind::Const0, SettingType::I32, nullptr, 0, nullptr, false});
+        s.lines.push_back({PrefsLineKind::Const0, SettingType::I32, nullptr, 0, {}, false});
     }
 
-    // A field that is not a setting (map slots, window records).
+    // A field that is not a setting (map slots).
     template <class T> void field(T *addr, PrefsLineKind kind = PrefsLineKind::Value) {
-        s.lines.push_back({kind, SettingTypeOf<T>(), addr, 0, nullptr, false});
+        s.lines.push_back({kind, SettingTypeOf<T>(), addr, 0, {}, false});
     }
 
-    void geometry(WindowRecord &w) {
-        s.lines.push_back({PrefsLineKind::Geometry, SettingType::I16, nullptr, 0, &w, false});
+    // Lines of a window's geometry (Geometry, StereoGeometry, ContentBottom).
+    void window(PrefsLineKind kind, SavedWindow w) {
+        s.lines.push_back({kind, SettingType::I16, nullptr, 0, w, false});
     }
-    void stereoGeometry(WindowRecord &w) {
-        s.lines.push_back({PrefsLineKind::StereoGeometry, SettingType::I16, nullptr, 0, &w, false});
-    }
+    void geometry(SavedWindow w) { window(PrefsLineKind::Geometry, w); }
+    void stereoGeometry(SavedWindow w) { window(PrefsLineKind::StereoGeometry, w); }
     void action(PrefsLineKind kind) {
-        s.lines.push_back({kind, SettingType::I32, nullptr, 0, nullptr, false});
+        s.lines.push_back({kind, SettingType::I32, nullptr, 0, {}, false});
     }
 
     void minimPlan(MinimRunEntry *plan, int n) {
@@ -64,7 +63,7 @@ class Section {
             std::fprintf(stderr, "preferences layout names storage that is not a setting\n");
             std::abort();
         }
-        s.lines.push_back({kind, def->type, addr, mask, nullptr, true});
+        s.lines.push_back({kind, def->type, addr, mask, {}, true});
     }
 };
 
@@ -160,11 +159,11 @@ std::vector<PrefsSection> BuildSections() {
         s.value(&km.noteNumber);
         s.value(&km.threadAfterEdit);
         s.value(&km.dialogOption);
-        s.geometry(AlignWind);   // 38 to 41
-        s.geometry(rachaWind);   // 42 to 45
-        s.geometry(ControlWind); // 46 to 49
+        s.geometry(SavedWindow::Alignment);    // 38 to 41
+        s.geometry(SavedWindow::Ramachandran); // 42 to 45
+        s.geometry(SavedWindow::ControlPanel); // 46 to 49
         for (int i = 0; i < 4; ++i)
-            s.field(&ControlWind.content.bottom, PrefsLineKind::Skip); // 50 to 53
+            s.window(PrefsLineKind::ContentBottom, SavedWindow::ControlPanel); // 50 to 53
         for (int i = 0; i < kNamedColorCount; ++i)
             s.field(&gRGBColor[i]); // 54 to 107
         out.push_back(std::move(s.s));
@@ -213,7 +212,7 @@ std::vector<PrefsSection> BuildSections() {
         s.value(&gStereoDisplay);
         s.value(&StereoDist);
         s.value(&RotAngle);
-        s.geometry(textWind[0]); // 28 to 31
+        s.geometry(SavedWindow::FirstText); // 28 to 31
         s.value(&gSmoothingWindow);
         s.value(&gViewConeSection);
         s.value(&gPercentAccessibleCutoff); // 34, applied again
@@ -235,8 +234,8 @@ std::vector<PrefsSection> BuildSections() {
         for (f64 &h : m0.boxHalfSize)
             s.field(&h); // 79 to 81
         s.field(&m0.displayStyle);
-        s.geometry(textWind[0]); // 83 to 86, applied again
-        s.field(&m0.corX);       // 87 to 89
+        s.geometry(SavedWindow::FirstText); // 83 to 86, applied again
+        s.field(&m0.corX);                  // 87 to 89
         s.field(&m0.corY);
         s.field(&m0.corZ);
         out.push_back(std::move(s.s));
@@ -251,7 +250,7 @@ std::vector<PrefsSection> BuildSections() {
         s.value(&gAtomsSameColorAsBond);
         s.value(&km.threadingDisplay);
         s.value(&km.colourByThreading);
-        s.geometry(LayerWind); // 9 to 12
+        s.geometry(SavedWindow::Layers); // 9 to 12
         s.value(&gViewAngle);
         s.value(&gRMSMinMaxPrefs);
         s.field(&EMap[0].unitCell);
@@ -272,9 +271,9 @@ std::vector<PrefsSection> BuildSections() {
         s.flagBitLast(&gLocalEnergyEvaluationFlags, 0x80); // 13
         s.value(&gRealTimeDrawEDM);
         s.value(&gAutoDisplayAroundCutoff);
-        s.field(&EMap[1].levelColor[0]); // 16 to 18
-        s.field(&EMap[1].levelColor[1]); // 19 to 21
-        s.geometry(XtalWind);            // 22 to 25
+        s.field(&EMap[1].levelColor[0]);  // 16 to 18
+        s.field(&EMap[1].levelColor[1]);  // 19 to 21
+        s.geometry(SavedWindow::MapInfo); // 22 to 25
         out.push_back(std::move(s.s));
     }
     { // 3.1: 25 lines
@@ -342,19 +341,21 @@ std::vector<PrefsSection> BuildSections() {
         s.value(&gSurfaceRealTimeRenderKind);
         s.value(&gTriangulationAccuracy);
         s.value(&gSurfaceExcludeSelection);
-        s.geometry(CavityWind); // 77 to 80
+        s.geometry(SavedWindow::Cavity); // 77 to 80
         s.value(&gLineWidth);
         s.value(&gPotKTneg);
         s.value(&gPotKTpos);
         s.value(&gEDMsigma1);
         s.value(&gEDMsigma2);
-        s.geometry(ToolWind);    // 86 to 89
-        s.geometry(GraphicWind); // 90 to 93
+        s.geometry(SavedWindow::Tool);    // 86 to 89
+        s.geometry(SavedWindow::Graphic); // 90 to 93
         s.value(&gLinkToolAndGraphicWind);
         s.value(&gGlStereoVertOffset);
-        for (WindowRecord *w : {&textWind[0], &ToolWind, &LayerWind, &XtalWind, &CavityWind,
-                                &rachaWind, &ControlWind, &AlignWind, &GraphicWind})
-            s.stereoGeometry(*w); // 96 to 122
+        for (SavedWindow w :
+             {SavedWindow::FirstText, SavedWindow::Tool, SavedWindow::Layers, SavedWindow::MapInfo,
+              SavedWindow::Cavity, SavedWindow::Ramachandran, SavedWindow::ControlPanel,
+              SavedWindow::Alignment, SavedWindow::Graphic})
+            s.stereoGeometry(w); // 96 to 122
         s.value(&gRotAngle_HWstereo);
         s.value(&gStereoTypePrefs);
         s.action(PrefsLineKind::StereoOff);

@@ -3,14 +3,13 @@
 // they name are entries of the settings table (settings_table.h).
 #pragma once
 #include "platform/types.h"
+#include "prefs/window_geometry.h"
 #include "settings/settings_table.h"
 
 #include <string>
 #include <vector>
 
 namespace ormex {
-
-struct WindowRecord;
 
 enum class PrefsLineKind : u8 {
     Value,          // a setting (or a map-slot field) in the format of its type
@@ -22,6 +21,7 @@ enum class PrefsLineKind : u8 {
     FlagBitLast,    // the last bit line of a flag word: sets mask and 0x4000 together
     Geometry,       // 4 lines: top, left, content width, content height of a window
     StereoGeometry, // 3 lines: stereoTop, stereoRect width and height of a window
+    ContentBottom,  // a window's content bottom, written, read and thrown away
     GLwinSize, // after gGLwinH: the graphic window takes gGLwinW x gGLwinH (no line of its own)
     StereoOff  // after gStereoTypePrefs: hardware kind 1 with stereo on switches stereo off (no
                // line)
@@ -29,11 +29,11 @@ enum class PrefsLineKind : u8 {
 
 struct PrefsLine {
     PrefsLineKind kind;
-    SettingType type;     // format of Value, Skip and flag lines
-    void *addr;           // the value (setting, map-slot field, flag word)
-    u16 mask;             // FlagBit, FlagBitLast
-    WindowRecord *window; // Geometry, StereoGeometry
-    bool isSetting;       // addr is an entry of the settings table
+    SettingType type;   // format of Value, Skip and flag lines
+    void *addr;         // the value (setting, map-slot field, flag word)
+    u16 mask;           // FlagBit, FlagBitLast
+    SavedWindow window; // Geometry, StereoGeometry, ContentBottom
+    bool isSetting;     // addr is an entry of the settings table
 };
 
 struct PrefsSection {

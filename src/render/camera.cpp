@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "core/alerts.h"
-#include "core/windows.h"
 #include "model/records.h"
 #include "model/transform.h"
+#include "render/graphic_window.h"
 #include "render/scene.h"
 #include "settings/settings.h"
 

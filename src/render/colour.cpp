@@ -3,8 +3,8 @@
 #include "render/colour.h"
 
 #include "core/reset.h"
-#include "core/windows.h"
 #include "model/records.h"
+#include "render/graphic_window.h"
 #include "render/scene.h"
 #include "settings/settings.h"
 

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "core/windows.h"
 #include "model/layer_parts.h"
 #include "model/records.h"
 #include "render/colour.h"
 #include "render/draw_atoms.h"
+#include "render/graphic_window.h"
 #include "render/primitives.h"
 #include "render/scene.h"
 #include "render/scene_internal.h"

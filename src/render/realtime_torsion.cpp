@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/frame_state.h"
+#include "core/frame_windows.h"
 #include "core/redraw.h"
-#include "core/windows.h"
 #include "model/hbond.h"
 #include "model/records.h"
 #include "model/torsion.h"
@@ -105,7 +105,7 @@ void RealTimeTorsion(u16 mode) {
                 fixOxygen(out, layer, group);
                 Redraw();
                 ++k;
-                if (rachaWind.window && layer == currentControlLayer)
+                if (FrameWindowOpen(FrameWindow::Ramachandran) && layer == currentControlLayer)
                     gMustRedrawWindow |= kRedrawRamachandran;
             } else {
                 bool digit = false;

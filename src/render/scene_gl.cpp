@@ -4,9 +4,9 @@
 
 #include "core/alerts.h"
 #include "core/redraw.h"
-#include "core/windows.h"
 #include "model/records.h"
 #include "platform/platform.h"
+#include "render/graphic_window.h"
 #include "render/primitives.h"
 #include "render/scene.h"
 #include "render/scene_internal.h"

@@ -9,7 +9,7 @@
 
 #include "core/alerts.h"
 #include "core/reset.h"
-#include "core/windows.h"
+#include "render/graphic_window.h"
 #include "render/scene.h"
 #include "render/scene_internal.h"
 #include "settings/settings.h"

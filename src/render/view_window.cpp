@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "core/alerts.h"
-#include "core/windows.h"
 #include "model/layers.h"
 #include "model/records.h"
+#include "render/graphic_window.h"
 #include "render/scene.h"
 #include "settings/settings.h"
 

@@ -2,8 +2,8 @@
 // the window, painting the window before dialogs in hardware stereo, and the off-screen
 // image itself.
 #pragma once
-#include "core/windows.h"
 #include "platform/platform.h"
+#include "render/graphic_window.h"
 
 namespace ormex {
 

@@ -8,9 +8,9 @@
 #include "app/events.h"
 #include "app/idle.h"
 #include "app/motion.h"
+#include "app/window_records.h"
 #include "core/alerts.h"
 #include "core/redraw.h"
-#include "core/windows.h"
 #include "frame_fixture.h"
 
 namespace ormex {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/layers_window.h"
-#include "core/windows.h"
+#include "app/window_records.h"
 #include "dialogs/entry_dialogs.h"
 #include "platform/headless/headless.h"
 #include "side_windows_fixture.h"

@@ -1,6 +1,6 @@
-// The preferences file: the factory file against its golden copy, the section layout,
-// round trips of every saved setting, cut files, refused files and their backup, line ends,
-// text escaping, and the limits applied to values read.
+// The preferences file: the section layout, round trips of every saved setting, the window
+// geometry rules, cut files, refused files and their backup, line ends, text escaping, and
+// the limits applied to values read.
 #include "maps/maps.h"
 #include "prefs/prefs.h"
 #include "prefs/prefs_layout.h"
@@ -42,19 +42,18 @@ class PrefsFile : public test::PrefsFixture {};
     return ::testing::AssertionFailure() << "line ends differ";
 }
 
-const std::string kGolden = std::string(ORMEX_FIXTURES) + "/golden/settings/Default.prf";
-
 // --------------------------------------------------------------------------------------
-// The factory file
+// The factory file (its golden copy, with the frame's first window geometry, is checked
+// with the frame)
 // --------------------------------------------------------------------------------------
 
-TEST_F(PrefsFile, FactoryFileMatchesGolden) {
-    const std::string path = PathOf("Default.prf");
-    ASSERT_EQ(DoSavePrefs(path.c_str()), 0u);
-    const std::string text = ReadAll(path);
-    if (const char *regen = std::getenv("ORMEX_REGENERATE_GOLDEN"); regen && *regen)
-        WriteAll(kGolden, text);
-    EXPECT_TRUE(SameText(text, ReadAll(kGolden)));
+// The file DoSavePrefs writes from the state of the test, written beside path.
+std::string FactoryText(const std::string &path) {
+    const std::string side = path + ".factory";
+    EXPECT_EQ(DoSavePrefs(side.c_str()), 0u);
+    const std::string text = ReadAll(side);
+    std::filesystem::remove(side);
+    return text;
 }
 
 TEST_F(PrefsFile, SectionsHaveTheirLineCounts) {
@@ -382,7 +381,7 @@ TEST_F(PrefsFile, RefusedDefaultFileIsKeptAsBackup) {
     std::string notice;
     EXPECT_EQ(ReadOrCreatePrefs(path.c_str(), &notice), 1u);
     EXPECT_EQ(ReadAll(path + ".bak"), damaged);
-    EXPECT_TRUE(SameText(ReadAll(path), ReadAll(kGolden)));
+    EXPECT_TRUE(SameText(ReadAll(path), FactoryText(path)));
     EXPECT_NE(notice.find("Default.prf.bak"), std::string::npos) << notice;
 }
 
@@ -391,7 +390,7 @@ TEST_F(PrefsFile, MissingDefaultFileIsCreatedWithoutNotice) {
     std::string notice = "x";
     EXPECT_EQ(ReadOrCreatePrefs(path.c_str(), &notice), 1u);
     EXPECT_EQ(notice, "");
-    EXPECT_TRUE(SameText(ReadAll(path), ReadAll(kGolden)));
+    EXPECT_TRUE(SameText(ReadAll(path), FactoryText(path)));
     EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
     // And the next start reads it.
     EXPECT_EQ(ReadOrCreatePrefs(path.c_str(), &notice), 0u);
@@ -401,7 +400,9 @@ TEST_F(PrefsFile, WriteReplacesTheFileWholeAndLeavesNoTemporaryFile) {
     const std::string path = PathOf("Default.prf");
     WriteAll(path, "old contents\n");
     ASSERT_EQ(DoSavePrefs(path.c_str()), 0u);
-    EXPECT_TRUE(SameText(ReadAll(path), ReadAll(kGolden)));
+    const std::string written = ReadAll(path);
+    EXPECT_NE(written, "old contents\n");
+    EXPECT_TRUE(SameText(written, FactoryText(path)));
     int files = 0;
     for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator(dir))
         ++files;
@@ -600,42 +601,51 @@ TEST_F(PrefsFile, MapSlotFieldsRoundTrip) {
 // Window geometry
 // --------------------------------------------------------------------------------------
 
+// Places a window: screen position and content rectangle (its stereo geometry is kept).
+void Place(SavedWindow which, i16 top, i16 left, i16 width, i16 height) {
+    WindowGeometry g = GetWindowGeometry(which);
+    g.top = top;
+    g.left = left;
+    g.content = Rect{0, 0, height, width};
+    SetWindowGeometry(which, g);
+}
+
 TEST_F(PrefsFile, WindowGeometryRules) {
     const std::string path = PathOf("p.prf");
-    rachaWind.top = 100;
-    rachaWind.left = 200;
-    rachaWind.content = Rect{0, 0, 250, 260};
-    ControlWind.content.right = 300;
-    ToolWind.top = 60;
-    ToolWind.content = Rect{0, 0, 80, 700};
-    LayerWind.top = 10; // too high: not applied
+    Place(SavedWindow::Ramachandran, 100, 200, 260, 250);
+    Place(SavedWindow::ControlPanel, 40, 789, 300, 668);
+    Place(SavedWindow::Tool, 60, 20, 700, 80);
+    Place(SavedWindow::Layers, 10, 554, 250, 60); // too high: not applied
     ASSERT_EQ(DoSavePrefs(path.c_str()), 0u);
     ResetAllGlobals();
-    screenWidth = 1024;
-    screenHeight = 768;
-    InitWindowGeometry();
+    Place(SavedWindow::Layers, 40, 554, 250, 60);
     ASSERT_EQ(ReadPrefs(path.c_str()), 0u);
-    EXPECT_EQ(rachaWind.top, 100);
-    EXPECT_EQ(rachaWind.left, 200);
-    EXPECT_EQ(rachaWind.content.right, 260);
-    EXPECT_EQ(rachaWind.content.bottom, 250);
-    EXPECT_EQ(ControlWind.content.right, 185);
-    EXPECT_EQ(ToolWind.top, 60);
-    EXPECT_EQ(ToolWind.content.right, 640);
-    EXPECT_EQ(ToolWind.content.bottom, 55);
-    EXPECT_EQ(LayerWind.top, 40);
-    EXPECT_EQ(LayerWind.left, 1024 - 470);
+    const WindowGeometry racha = GetWindowGeometry(SavedWindow::Ramachandran);
+    EXPECT_EQ(racha.top, 100);
+    EXPECT_EQ(racha.left, 200);
+    EXPECT_EQ(racha.content.right, 260);
+    EXPECT_EQ(racha.content.bottom, 250);
+    // The control panel keeps its width, the tool window its size.
+    EXPECT_EQ(GetWindowGeometry(SavedWindow::ControlPanel).content.right, 185);
+    const WindowGeometry tool = GetWindowGeometry(SavedWindow::Tool);
+    EXPECT_EQ(tool.top, 60);
+    EXPECT_EQ(tool.content.right, 640);
+    EXPECT_EQ(tool.content.bottom, 55);
+    const WindowGeometry layers = GetWindowGeometry(SavedWindow::Layers);
+    EXPECT_EQ(layers.top, 40);
+    EXPECT_EQ(layers.left, 554);
 }
 
 TEST_F(PrefsFile, WindowsOffScreenKeepTheirGeometry) {
     const std::string path = PathOf("p.prf");
+    Place(SavedWindow::Layers, 40, 554, 250, 60);
     ASSERT_EQ(DoSavePrefs(path.c_str()), 0u);
     const auto lines0 = SplitLines(ReadAll(path));
     struct Case {
         const char *what;
         int top, left, width, height;
     };
-    // Layers window geometry, section 2.6 lines 9 to 12.
+    // Layers window geometry, section 2.6 lines 9 to 12, on the 1024 x 768 screen.
     const Case cases[] = {
         {"top above 20", 10, 100, 250, 60},       {"right edge off screen", 100, 900, 250, 60},
         {"bottom off screen", 700, 100, 250, 60}, {"negative left", 100, -500, 250, 60},
@@ -649,11 +659,12 @@ TEST_F(PrefsFile, WindowsOffScreenKeepTheirGeometry) {
         lines[i + 2] = std::to_string(c.width);
         lines[i + 3] = std::to_string(c.height);
         WriteAll(path, JoinLines(lines));
-        InitWindowGeometry();
+        Place(SavedWindow::Layers, 40, 554, 250, 60);
         ASSERT_EQ(ReadPrefs(path.c_str()), 0u);
-        EXPECT_EQ(LayerWind.top, 40);
-        EXPECT_EQ(LayerWind.left, 1024 - 470);
-        EXPECT_EQ(LayerWind.content.right, 250);
+        const WindowGeometry layers = GetWindowGeometry(SavedWindow::Layers);
+        EXPECT_EQ(layers.top, 40);
+        EXPECT_EQ(layers.left, 554);
+        EXPECT_EQ(layers.content.right, 250);
     }
 }
 
@@ -661,13 +672,13 @@ TEST_F(PrefsFile, GraphicWindowTakesTheSavedSize) {
     const std::string path = PathOf("p.prf");
     gGLwinW = 500;
     gGLwinH = 300;
+    Place(SavedWindow::Graphic, 115, 20, 739, 568);
     ASSERT_EQ(DoSavePrefs(path.c_str()), 0u);
     ResetToFactory();
-    GraphicWind.content = Rect{0, 0, 1, 1};
-    GraphicWind.top = 5; // the saved geometry (top 115) then applies over it
+    Place(SavedWindow::Graphic, 5, 20, 1, 1); // the saved geometry (top 115) then applies over it
     ASSERT_EQ(ReadPrefs(path.c_str()), 0u);
     EXPECT_EQ(gGLwinW, 500);
-    EXPECT_EQ(GraphicWind.top, 115);
+    EXPECT_EQ(GetWindowGeometry(SavedWindow::Graphic).top, 115);
 }
 
 // --------------------------------------------------------------------------------------

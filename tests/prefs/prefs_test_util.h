@@ -1,8 +1,8 @@
 // Helpers of the preferences-file tests: a scratch folder, whole-file reads and writes,
-// and a known screen with the first window geometry.
+// and the fixture that starts each test from the reset of all globals.
 #pragma once
 #include "core/reset.h"
-#include "core/windows.h"
+#include "prefs/window_geometry.h"
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
@@ -56,9 +56,6 @@ class PrefsFixture : public ::testing::Test {
 
     void SetUp() override {
         ResetAllGlobals();
-        screenWidth = 1024;
-        screenHeight = 768;
-        InitWindowGeometry();
         const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = (std::filesystem::temp_directory_path() /
                (std::string("ormex_prefs_") + info->test_suite_name() + "_" + info->name()))

@@ -7,10 +7,12 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "align/match.h"
 #include "align/secondary_structure.h"
 #include "core/folders.h"
 #include "core/reset.h"
@@ -260,6 +262,26 @@ TEST_F(LoadDocumentTest, LoadsThatReadNothingSayWhyAndLeaveTheLayersAlone) {
                 << "the note was shown";
         }
     }
+}
+
+// A second structure is aligned onto the reference layer when the setting asks; the note
+// of a structural alignment that cannot be made comes back with the load.
+TEST_F(LoadDocumentTest, ALaterLayerIsAlignedOntoTheReferenceAndItsNoteReturned) {
+    ASSERT_EQ(LoadDocument(Fixture("1ubi.pdb.gz"), LoadOptions{}).layers, Layers({0}));
+    gLoadProtPrefs.alignToReference = 1;
+    gLoadProtPrefs.structuralAlignment = 1;
+    // A ligand alone: no residue to pair with the reference's.
+    std::string lines;
+    std::istringstream atoms(MiniAtoms());
+    for (std::string line; std::getline(atoms, line);)
+        if (line.find(" LIG ") != std::string::npos) lines += line + "\n";
+    const LoadResult r = LoadDocument(Write("ligand.pdb", lines + "END\n"), LoadOptions{});
+    ASSERT_EQ(r.layers, Layers({1}));
+    EXPECT_EQ(gRMSlayer1, 0);
+    EXPECT_EQ(gRMSlayer2, 1);
+    EXPECT_EQ(r.messages, std::vector<std::string>{"These structures seem to be too badly "
+                                                   "superimposed to compute a strucural "
+                                                   "alignment"});
 }
 
 TEST_F(LoadDocumentTest, AFullLayerTableStopsTheLoadWithANote) {

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "core/reset.h"
-#include "core/windows.h"
 #include "model/layers.h"
 #include "model/records.h"
 #include "render/camera.h"
 #include "render/colour.h"
+#include "render/graphic_window.h"
 #include "render/primitives.h"
 #include "render/scene.h"
 #include "render/walk.h"

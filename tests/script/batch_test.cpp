@@ -9,7 +9,7 @@
 
 #include "../app/frame_fixture.h"
 #include "app/startup.h"
-#include "core/windows.h"
+#include "app/window_records.h"
 #include "model/records.h"
 #include "script/batch.h"
 

@@ -1,8 +1,8 @@
 // The first geometry of the window records.
 #include <gtest/gtest.h>
 
+#include "app/window_records.h"
 #include "core/reset.h"
-#include "core/windows.h"
 
 namespace ormex {
 namespace {

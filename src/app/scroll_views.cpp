@@ -1,7 +1,7 @@
 // Scrolling the control panel and the alignment window to a group.
-#include "model/scroll_views.h"
+#include "app/scroll_views.h"
 
-#include "core/windows.h"
+#include "app/window_records.h"
 #include "model/records.h"
 
 namespace ormex {
