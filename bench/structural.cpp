@@ -117,4 +117,41 @@ void BM_MagicFit1tii(benchmark::State &state) {
 }
 BENCHMARK(BM_MagicFit1tii)->Unit(benchmark::kMillisecond);
 
+// The magic fit of a lattice layer of n groups (none bonded to the next: n one-residue
+// chains) onto a copy turned by a few degrees: how its cost grows with the groups.
+void BM_MagicFitUnbondedGroups(benchmark::State &state) {
+    const u32 n = static_cast<u32>(state.range(0));
+    Fresh();
+    const i16 ref = LatticeLayer(n, 0);
+    const i16 mob = LatticeLayer(n, 0);
+    Matrix53 turn;
+    LoadIndentityMatrix53(turn);
+    M4RotateX(turn, 3 * M_PI / 180);
+    turn[4][0] = 0.5;
+    MatrixTransformLayer(mob, &turn, 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetAlignPos(ref);
+        ResetAlignPos(mob);
+        for (u32 g = 0; g < n; ++g) {
+            PDB[ref].groups[g]->flags |= kGroupSelected;
+            PDB[mob].groups[g]->flags |= kGroupSelected;
+        }
+        state.ResumeTiming();
+        f32 rms = 0;
+        u32 pairs = 0;
+        benchmark::DoNotOptimize(DoBestMagicFit(ref, mob, &rms, &pairs));
+        state.counters["rms"] = rms;
+        state.counters["pairs"] = pairs;
+    }
+    state.SetComplexityN(n);
+    Fresh();
+}
+BENCHMARK(BM_MagicFitUnbondedGroups)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 } // namespace

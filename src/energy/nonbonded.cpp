@@ -86,9 +86,20 @@ void NonBondedPass::BuildGrid(f64 cutoff) {
         dims_[0] = dims_[1] = dims_[2] = 0;
         return;
     }
+    // Cells at least the cut-off wide (a neighbour is then in one of the 27 cells around),
+    // wider where atoms far apart would need more cells than a few per atom.
+    const f64 maxCells = std::max<f64>(4096.0, 8.0 * static_cast<f64>(heavy_.size()));
+    cell_ = cutoff;
+    for (;;) {
+        f64 cells = 1.0;
+        for (int c = 0; c < 3; ++c)
+            cells *= std::floor((hi[c] - lo[c]) / cell_) + 1;
+        if (cells <= maxCells) break;
+        cell_ *= 1.25;
+    }
     for (int c = 0; c < 3; ++c) {
         origin_[c] = lo[c];
-        dims_[c] = static_cast<i32>(std::floor((hi[c] - lo[c]) / cutoff)) + 1;
+        dims_[c] = static_cast<i32>(std::floor((hi[c] - lo[c]) / cell_)) + 1;
     }
     const std::size_t cells = static_cast<std::size_t>(dims_[0]) * dims_[1] * dims_[2];
     cellStart_.assign(cells + 1, 0);
@@ -96,7 +107,7 @@ void NonBondedPass::BuildGrid(f64 cutoff) {
     for (std::size_t k = 0; k < heavy_.size(); ++k) {
         i32 c[3];
         for (int d = 0; d < 3; ++d)
-            c[d] = std::min(dims_[d] - 1, static_cast<i32>((heavy_[k].x[d] - origin_[d]) / cutoff));
+            c[d] = std::min(dims_[d] - 1, static_cast<i32>((heavy_[k].x[d] - origin_[d]) / cell_));
         cellOf[k] =
             static_cast<u32>((static_cast<std::size_t>(c[0]) * dims_[1] + c[1]) * dims_[2] + c[2]);
         ++cellStart_[cellOf[k] + 1];
@@ -110,7 +121,9 @@ void NonBondedPass::BuildGrid(f64 cutoff) {
 }
 
 void NonBondedPass::MarkNeighbours(u16 u, f64 cutoff) {
-    std::fill(marks_.begin(), marks_.end(), 0);
+    for (u32 v : marked_)
+        marks_[v] = 0;
+    marked_.clear();
     if (gridCell_ != cutoff) BuildGrid(cutoff);
     if (dims_[0] == 0) return;
     const f64 cut2 = cutoff * cutoff;
@@ -120,7 +133,7 @@ void NonBondedPass::MarkNeighbours(u16 u, f64 cutoff) {
         if (IsUndefinedCoord(x[s])) continue;
         i32 c[3];
         for (int d = 0; d < 3; ++d)
-            c[d] = static_cast<i32>(std::floor((x[s][d] - origin_[d]) / cutoff));
+            c[d] = static_cast<i32>(std::floor((x[s][d] - origin_[d]) / cell_));
         for (i32 a = c[0] - 1; a <= c[0] + 1; ++a) {
             if (a < 0 || a >= dims_[0]) continue;
             for (i32 b = c[1] - 1; b <= c[1] + 1; ++b) {
@@ -134,12 +147,16 @@ void NonBondedPass::MarkNeighbours(u16 u, f64 cutoff) {
                         if (marks_[h.group]) continue;
                         const f64 dx = h.x[0] - x[s][0], dy = h.x[1] - x[s][1],
                                   dz = h.x[2] - x[s][2];
-                        if (dx * dx + dy * dy + dz * dz <= cut2) marks_[h.group] = 1;
+                        if (dx * dx + dy * dy + dz * dz <= cut2) {
+                            marks_[h.group] = 1;
+                            marked_.push_back(h.group);
+                        }
                     }
                 }
             }
         }
     }
+    std::sort(marked_.begin(), marked_.end());
 }
 
 f64 NonBondedPass::Centre(u16 u, u16 first, u16 end, bool useMarks, bool coulomb, f64 *coulombOut,
@@ -149,12 +166,22 @@ f64 NonBondedPass::Centre(u16 u, u16 first, u16 end, bool useMarks, bool coulomb
     const u32 nGroups = static_cast<u32>(hasTopology_.size());
     const bool uIn = u >= first && u < end;
     f64 ljSum = 0, coulSum = 0;
+    // The partner groups v >= u in increasing order: with the cut-off, the marked ones only
+    // (the same groups, in the same order, as testing every group's mark).
+    const u32 *partners = nullptr;
+    u32 nPartners = nGroups - u;
+    if (useMarks) {
+        const auto from = std::lower_bound(marked_.begin(), marked_.end(), u);
+        partners = marked_.data() + (from - marked_.begin());
+        nPartners = static_cast<u32>(marked_.end() - from);
+    }
     for (u32 ai = start_[u]; ai < start_[u + 1]; ++ai) {
         const NbAtom &A = atoms_[ai];
         if (A.skip) continue;
         const ExclusionEntry *cur = A.excl;
-        for (u32 v = u; v < nGroups; ++v) {
-            if (!hasTopology_[v] || (useMarks && !marks_[v])) continue;
+        for (u32 k = 0; k < nPartners; ++k) {
+            const u32 v = partners ? partners[k] : u + k;
+            if (!hasTopology_[v]) continue;
             if (!uIn && (v < first || v >= end)) continue;
             const u32 from = v == u ? ai + 1 : start_[v];
             for (u32 bj = from; bj < start_[v + 1]; ++bj) {

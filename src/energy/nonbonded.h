@@ -39,13 +39,15 @@ class NonBondedPass {
     std::vector<u32> start_; // per group, then the end
     std::vector<u8> hasTopology_;
     std::vector<u8> marks_;
+    std::vector<u32> marked_;     // the groups whose mark is set, increasing
     u32 n_ = 0;                   // parameter rows
     std::vector<f64> c6_, c12_;   // normal pairs, n x n
     std::vector<f64> cs6_, cs12_; // third-neighbour factors per row
     u32 badTypes_ = 0;
     const NbAtom *firstBad_ = nullptr;
     // Cell grid of heavy atoms for the neighbour marks.
-    f64 gridCell_ = 0;
+    f64 gridCell_ = 0; // the cut-off the grid was built for
+    f64 cell_ = 0;     // its cell width: at least the cut-off
     f64 origin_[3] = {0, 0, 0};
     i32 dims_[3] = {0, 0, 0};
     std::vector<u32> cellStart_;

@@ -9,6 +9,7 @@
 #include "core/alerts.h"
 #include "model/geometry.h"
 #include "model/group_colors.h"
+#include "model/hbond_grid.h"
 #include "model/pdb_support.h"
 #include "model/records.h"
 #include "platform/platform.h"
@@ -135,56 +136,164 @@ f64 AccessReference(u8 kind) {
     }
 }
 
-f32 ComputeAccessForGroup(i16 layer, u16 group) {
-    LayerRecord &L = PDB[layer];
-    if (!L.groups || group >= L.nbGroups) return -1.0f;
+namespace {
+
+// The atoms gathered for one group (its neighbour groups' defined atoms), with a cell index
+// for the search of the atoms that can cover a sample point of one of its atoms. Whether a
+// point is buried does not depend on the order in which the atoms are tried, so searching
+// a superset of the covering atoms, found through the cells, gives the very result of a scan
+// of all of them.
+class AroundAtoms {
+  public:
+    std::vector<Atom> atoms;
+
+    void Clear() { atoms.clear(); }
+
+    // Indexes the atoms; call after they were all gathered.
+    void Index() {
+        cells_.clear();
+        maxR_ = 0.0;
+        for (const Atom &a : atoms)
+            maxR_ = std::max(maxR_, std::sqrt(a.r2));
+        if (atoms.size() < kIndexFrom) return;
+        cell_ = 2.0 * maxR_ + kSlack;
+        cells_.reserve(atoms.size());
+        for (u32 i = 0; i < atoms.size(); ++i) {
+            const f64 *p = atoms[i].p;
+            cells_.emplace_back(Key(CellOf(p[0]), CellOf(p[1]), CellOf(p[2])), i);
+        }
+        std::sort(cells_.begin(), cells_.end());
+    }
+
+    // The indices (increasing) of the atoms whose sphere can hold a point at distance R of
+    // p: every atom i with |p - p_i| < R + r_i, and perhaps a few more.
+    void Near(const f64 *p, f64 R, std::vector<u32> &out) const {
+        out.clear();
+        auto consider = [&](u32 i) {
+            const f64 reach = R + std::sqrt(atoms[i].r2) + kSlack;
+            if (Dist2(atoms[i].p, p) < reach * reach) out.push_back(i);
+        };
+        if (cells_.empty() || R > maxR_) {
+            for (u32 i = 0; i < atoms.size(); ++i)
+                consider(i);
+            return;
+        }
+        const i64 c[3] = {CellOf(p[0]), CellOf(p[1]), CellOf(p[2])};
+        for (i64 dx = -1; dx <= 1; ++dx)
+            for (i64 dy = -1; dy <= 1; ++dy)
+                for (i64 dz = -1; dz <= 1; ++dz) {
+                    const u64 key = Key(Clamp(c[0] + dx), Clamp(c[1] + dy), Clamp(c[2] + dz));
+                    auto it =
+                        std::lower_bound(cells_.begin(), cells_.end(), std::make_pair(key, u32{0}));
+                    for (; it != cells_.end() && it->first == key; ++it)
+                        consider(it->second);
+                }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+
+  private:
+    // Below this many atoms a plain scan is as fast as the cells.
+    static constexpr std::size_t kIndexFrom = 256;
+    // Covers the rounding of the sample points and of the distances.
+    static constexpr f64 kSlack = 1e-3;
+    static constexpr i64 kCellLimit = (1 << 20) - 2;
+
+    static i64 Clamp(i64 c) {
+        return c < -kCellLimit ? -kCellLimit : c > kCellLimit ? kCellLimit : c;
+    }
+    // Cell numbers saturate far out: clamping keeps neighbours within one cell of each other.
+    i64 CellOf(f64 v) const {
+        const f64 c = std::floor(v / cell_);
+        return c < -static_cast<f64>(kCellLimit)  ? -kCellLimit
+               : c > static_cast<f64>(kCellLimit) ? kCellLimit
+                                                  : static_cast<i64>(c);
+    }
+    static u64 Key(i64 x, i64 y, i64 z) {
+        const u64 m = (1u << 21) - 1;
+        return (static_cast<u64>(x + kCellLimit + 2) & m) << 42 |
+               (static_cast<u64>(y + kCellLimit + 2) & m) << 21 |
+               (static_cast<u64>(z + kCellLimit + 2) & m);
+    }
+
+    f64 cell_ = 1.0;
+    f64 maxR_ = 0.0;
+    std::vector<std::pair<u64, u32>> cells_;
+};
+
+// Whether group H has a defined atom within 6.6 A of a defined atom of G.
+bool NearGroup(const GroupRecord *G, const AtomBox &box, const GroupRecord *H) {
+    for (u16 b = 0; b < H->atomCount; ++b) {
+        const f64 *pb = H->coords()[b];
+        if (IsUndefinedCoord(pb) || !box.Within2(pb, kNeighbourLimit2)) continue;
+        for (u16 a = 0; a < G->atomCount; ++a)
+            if (DefinedWithin2(G->coords()[a], pb, kNeighbourLimit2)) return true;
+    }
+    return false;
+}
+
+// The accessibility of one group, the groups near it found through the layer's grid.
+// `marked` holds the groups marked by the previous call (their marks are cleared) and
+// receives the groups this call marks; every other group of the layer must be unmarked.
+f32 AccessOfGroup(LayerRecord &L, u16 group, const GroupGrid &grid, std::vector<u32> &marked,
+                  AroundAtoms &around, std::vector<u32> &scratch) {
+    for (u32 h : marked)
+        L.groups[h]->flags &= ~static_cast<u32>(kGroupSavedSelection);
+    marked.clear();
     const GroupRecord *G = L.groups[group];
     const AtomRecord *GA = L.atoms ? L.atoms[group] : nullptr;
 
     // Neighbour marks: every group with an atom within 6.6 A of an atom of g (g included).
-    std::vector<Atom> around;  // atoms of the marked groups
-    std::vector<int> ownIndex; // for each atom slot of g: its index in `around` (-1 undefined)
-    ownIndex.assign(G->atomCount, -1);
+    // The grid answers a superset of them; the exact test decides.
+    std::vector<int> ownIndex(G->atomCount, -1); // per atom slot of g: its index in `around`
     const AtomBox box(*G);
-    for (u32 h = 0; h < L.nbGroups; ++h) {
+    scratch.clear();
+    if (box.any) grid.Candidates(box.lo, box.hi, std::sqrt(kNeighbourLimit2), scratch);
+    if (!std::binary_search(scratch.begin(), scratch.end(), static_cast<u32>(group)))
+        scratch.insert(std::lower_bound(scratch.begin(), scratch.end(), static_cast<u32>(group)),
+                       static_cast<u32>(group));
+    around.Clear();
+    u32 ownFirst = 0, ownEnd = 0; // g's own atoms in `around`
+    for (u32 h : scratch) {
         GroupRecord *H = L.groups[h];
-        H->flags &= ~static_cast<u32>(kGroupSavedSelection);
-        bool near = (h == group);
-        for (u16 b = 0; b < H->atomCount && !near; ++b) {
-            const f64 *pb = H->coords()[b];
-            if (IsUndefinedCoord(pb) || !box.Within2(pb, kNeighbourLimit2)) continue;
-            for (u16 a = 0; a < G->atomCount; ++a)
-                if (DefinedWithin2(G->coords()[a], pb, kNeighbourLimit2)) {
-                    near = true;
-                    break;
-                }
-        }
-        if (!near) continue;
+        if (h != group && !NearGroup(G, box, H)) continue;
         H->flags |= kGroupSavedSelection;
+        marked.push_back(h);
         const AtomRecord *HA = L.atoms ? L.atoms[h] : nullptr;
+        if (h == group) ownFirst = static_cast<u32>(around.atoms.size());
         for (u16 b = 0; b < H->atomCount; ++b) {
             const f64 *pb = H->coords()[b];
             if (IsUndefinedCoord(pb)) continue;
-            if (h == group) ownIndex[b] = static_cast<int>(around.size());
+            if (h == group) ownIndex[b] = static_cast<int>(around.atoms.size());
             const f64 r = AtomRadius(HA, b);
-            around.push_back({pb, r * r});
+            around.atoms.push_back({pb, r * r});
         }
+        if (h == group) ownEnd = static_cast<u32>(around.atoms.size());
     }
+    around.Index();
 
     const bool standard = G->kind <= 89 && G->kind != kKindUnknownAA;
     const SphereTable &S = Sphere();
     long accessible = 0, total = 0;
+    std::vector<u32> near, ownNear;
     for (u16 a = 0; a < G->atomCount; ++a) {
         if (ownIndex[a] < 0) continue;
         const f64 *pa = G->coords()[a];
         const f64 R = AtomRadius(GA, a);
+        // The atoms that can cover a point of a's sphere: any other cannot, in either test.
+        around.Near(pa, R, near);
+        ownNear.clear();
+        for (u32 i : near)
+            if (i >= ownFirst && i < ownEnd && static_cast<int>(i) != ownIndex[a])
+                ownNear.push_back(i);
         for (int k = 0; k < S.n; ++k) {
             const f64 q[3] = {pa[0] + R * S.dir[k][0], pa[1] + R * S.dir[k][1],
                               pa[2] + R * S.dir[k][2]};
             bool buried = false;
-            for (std::size_t i = 0; i < around.size() && !buried; ++i)
-                if (static_cast<int>(i) != ownIndex[a] && Dist2(around[i].p, q) < around[i].r2)
-                    buried = true;
+            for (std::size_t j = 0; j < near.size() && !buried; ++j) {
+                const Atom &o = around.atoms[near[j]];
+                if (static_cast<int>(near[j]) != ownIndex[a] && Dist2(o.p, q) < o.r2) buried = true;
+            }
             if (!buried) {
                 ++accessible;
                 ++total;
@@ -193,9 +302,8 @@ f32 ComputeAccessForGroup(i16 layer, u16 group) {
             if (standard) continue;
             // Any other group: what its own atoms leave free counts in the total.
             bool ownBuried = false;
-            for (u16 b = 0; b < G->atomCount && !ownBuried; ++b) {
-                if (b == a || ownIndex[b] < 0) continue;
-                const Atom &o = around[static_cast<std::size_t>(ownIndex[b])];
+            for (std::size_t j = 0; j < ownNear.size() && !ownBuried; ++j) {
+                const Atom &o = around.atoms[ownNear[j]];
                 if (Dist2(o.p, q) < o.r2) ownBuried = true;
             }
             if (!ownBuried) ++total;
@@ -206,6 +314,20 @@ f32 ComputeAccessForGroup(i16 layer, u16 group) {
     return static_cast<f32>(static_cast<f64>(accessible) / static_cast<f64>(total));
 }
 
+} // namespace
+
+f32 ComputeAccessForGroup(i16 layer, u16 group) {
+    LayerRecord &L = PDB[layer];
+    if (!L.groups || group >= L.nbGroups) return -1.0f;
+    for (u32 h = 0; h < L.nbGroups; ++h)
+        L.groups[h]->flags &= ~static_cast<u32>(kGroupSavedSelection);
+    GroupGrid grid;
+    grid.Build(LayerGridSource(L));
+    std::vector<u32> marked, scratch;
+    AroundAtoms around;
+    return AccessOfGroup(L, group, grid, marked, around, scratch);
+}
+
 f32 SelectAccessible(i16 layer, u8 colour, u8 silent) {
     if (layer < 0 || layer >= kMaxLayers) return 0.0f;
     LayerRecord &L = PDB[layer];
@@ -213,6 +335,14 @@ f32 SelectAccessible(i16 layer, u8 colour, u8 silent) {
     if (!L.groups) return sum;
     ProgressGuard progress;
     if (!silent) SetCursorShape(kWatchCursor);
+    // One grid for all the groups (nothing here moves an atom); the marks of each group's
+    // neighbours are cleared before the next group's are set.
+    for (u32 h = 0; h < L.nbGroups; ++h)
+        L.groups[h]->flags &= ~static_cast<u32>(kGroupSavedSelection);
+    GroupGrid grid;
+    grid.Build(LayerGridSource(L));
+    std::vector<u32> marked, scratch;
+    AroundAtoms around;
     u32 deadline = TickCount() + 120;
     for (u32 g = 0; g < L.nbGroups; ++g) {
         if (!silent && TickCount() > deadline) {
@@ -223,7 +353,7 @@ f32 SelectAccessible(i16 layer, u8 colour, u8 silent) {
             }
             deadline = TickCount() + 30;
         }
-        const f32 a = ComputeAccessForGroup(layer, static_cast<u16>(g));
+        const f32 a = AccessOfGroup(L, static_cast<u16>(g), grid, marked, around, scratch);
         sum += a;
         if (silent) continue;
         GroupRecord *G = L.groups[g];

@@ -39,21 +39,6 @@ f64 ClashDistance() {
     return HbondParams[4];
 }
 
-// Walks the partner groups j of [from, to), visiting only the candidates when a grid is
-// given. fn(j) returns false to stop the walk.
-template <class Fn> void ForPartners(const std::vector<u32> *candidates, u32 from, u32 to, Fn fn) {
-    if (candidates) {
-        for (u32 j : *candidates) {
-            if (j < from) continue;
-            if (j >= to) break;
-            if (!fn(j)) return;
-        }
-        return;
-    }
-    for (u32 j = from; j < to; ++j)
-        if (!fn(j)) return;
-}
-
 int AppendClash(i16 layer, u16 g, u16 j, u16 a, u16 b, f64 d2, HBondRecord **append) {
     int rc = HbondListMakeRoom(layer);
     if (rc) return rc;
@@ -126,12 +111,9 @@ u32 DetectClashForOneGroupIndexed(i16 layer, u16 g, u16 from, u16 to, HBondRecor
 
 u32 DetectClashForOneGroup(i16 layer, u16 g, u16 from, u16 to, HBondRecord **append, u16 *stored,
                            i16 *score) {
-    const LayerRecord &L = PDB[layer];
-    if (!L.groups || L.nbGroups < 64)
-        return DetectClashForOneGroupIndexed(layer, g, from, to, append, stored, score, nullptr);
-    GroupGrid grid;
-    grid.Build(LayerGridSource(L));
-    return DetectClashForOneGroupIndexed(layer, g, from, to, append, stored, score, &grid);
+    return WithOneOffGrid(PDB[layer], [&](const GroupGrid *grid) {
+        return DetectClashForOneGroupIndexed(layer, g, from, to, append, stored, score, grid);
+    });
 }
 
 namespace {

@@ -91,21 +91,11 @@ u32 DetectHbndsForOneGroupIndexed(i16 layer, u16 g, u16 from, u16 to, HBondRecor
         if (!DefinedBox(L, g, 0, nA, lo, hi)) return 0;
         grid->Candidates(lo, hi, std::fabs(hiDist), candidates);
     }
-    std::size_t ci = 0;
-    for (u32 jj = from;; ++jj) {
-        u32 j;
-        if (grid) {
-            while (ci < candidates.size() && candidates[ci] < from)
-                ++ci;
-            if (ci >= candidates.size() || candidates[ci] >= to) break;
-            j = candidates[ci++];
-        } else {
-            if (jj >= to) break;
-            j = jj;
-        }
-        if (j == g) continue;
+    u32 result = 0;
+    ForPartners(grid ? &candidates : nullptr, from, to, [&](u32 j) {
+        if (j == g) return true;
         const GroupRecord *J = L.groups[j];
-        if (!J) continue;
+        if (!J) return true;
         const AtomRecord *JA = L.atoms[j];
         const bool bothAmino = IsAminoAcidKind(G->kind) && IsAminoAcidKind(J->kind);
         const u16 nB = HbondSlots(J);
@@ -141,24 +131,23 @@ u32 DetectHbndsForOneGroupIndexed(i16 layer, u16 g, u16 from, u16 to, HBondRecor
                 r.shown = 1;
                 r.donorIsHydrogen = 0;
                 r.distance = std::sqrt(d2);
-                int rc = AppendRecord(layer, r, append);
-                if (rc) return 1;
+                if (AppendRecord(layer, r, append)) {
+                    result = 1;
+                    return false;
+                }
                 if (stored) ++*stored;
             }
         }
-    }
-    return 0;
+        return true;
+    });
+    return result;
 }
 
 u32 DetectHbndsForOneGroup(i16 layer, u16 g, u16 from, u16 to, HBondRecord **append, u16 *stored,
                            u16 *found) {
-    const LayerRecord &L = PDB[layer];
-    // A one-off search over a few groups is as fast without the index.
-    if (!L.groups || L.nbGroups < 64)
-        return DetectHbndsForOneGroupIndexed(layer, g, from, to, append, stored, found, nullptr);
-    GroupGrid grid;
-    grid.Build(LayerGridSource(L));
-    return DetectHbndsForOneGroupIndexed(layer, g, from, to, append, stored, found, &grid);
+    return WithOneOffGrid(PDB[layer], [&](const GroupGrid *grid) {
+        return DetectHbndsForOneGroupIndexed(layer, g, from, to, append, stored, found, grid);
+    });
 }
 
 namespace {
@@ -182,22 +171,14 @@ int HydrogenModeSearch(i16 layer, const GroupGrid *grid, u32 &stored) {
             const u16 G = h.group;
             const GroupRecord *GR = L.groups[G];
             const f64 *pp = GR->coords()[h.parentAtom];
-            std::size_t ci = 0;
             if (grid) grid->CandidatesNear(ph, std::fabs(hiDist), candidates);
-            for (u32 jj = 0;; ++jj) {
-                u32 j;
-                if (grid) {
-                    if (ci >= candidates.size()) break;
-                    j = candidates[ci++];
-                } else {
-                    if (jj >= L.nbGroups) break;
-                    j = jj;
-                }
-                if (j == G || !L.groups[j]) continue;
+            bool full = false;
+            ForPartners(grid ? &candidates : nullptr, 0, L.nbGroups, [&](u32 j) {
+                if (j == G || !L.groups[j]) return true;
                 const GroupRecord *J = L.groups[j];
                 if (IsAminoAcidKind(GR->kind) && IsAminoAcidKind(J->kind) &&
                     Dist2(J->coords()[0], ph) > 225.0)
-                    continue;
+                    return true;
                 const u16 nB = HbondSlots(J);
                 for (u16 b = 0; b < nB; ++b) {
                     if (!(L.atoms[j][b].flags & kAtomAcceptor)) continue;
@@ -215,10 +196,15 @@ int HydrogenModeSearch(i16 layer, const GroupGrid *grid, u32 &stored) {
                     r.shown = 1;
                     r.donorIsHydrogen = 1;
                     r.distance = std::sqrt(d2);
-                    if (AppendRecord(layer, r, nullptr)) return 1;
+                    if (AppendRecord(layer, r, nullptr)) {
+                        full = true;
+                        return false;
+                    }
                     ++stored;
                 }
-            }
+                return true;
+            });
+            if (full) return 1;
         }
         if (TickCount() > deadline) {
             if (DoProgressDlog(19, L.nbHydrogens, k) == 1) return 2;

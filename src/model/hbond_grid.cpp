@@ -60,7 +60,13 @@ void GroupGrid::Place(std::size_t g) {
         return;
     }
     e.key = KeyOf(CellOf(e.ref[0]), CellOf(e.ref[1]), CellOf(e.ref[2]));
-    cells_[e.key].push_back(static_cast<u32>(g));
+    smallReach_ = std::max(smallReach_, e.radius);
+    // Groups placed by Build go to the sorted cells; a group placed again by Update goes to
+    // the map of moved groups.
+    if (building_)
+        sorted_.push_back({e.key, static_cast<u32>(g)});
+    else
+        moved_[e.key].push_back(static_cast<u32>(g));
 }
 
 void GroupGrid::Unplace(std::size_t g) {
@@ -71,21 +77,37 @@ void GroupGrid::Unplace(std::size_t g) {
         if (it != big_.end() && *it == g) big_.erase(it);
         return;
     }
-    auto c = cells_.find(e.key);
-    if (c == cells_.end()) return;
-    auto &v = c->second;
-    v.erase(std::remove(v.begin(), v.end(), static_cast<u32>(g)), v.end());
-    if (v.empty()) cells_.erase(c);
+    auto c = moved_.find(e.key);
+    if (c != moved_.end()) {
+        auto &v = c->second;
+        const auto before = v.size();
+        v.erase(std::remove(v.begin(), v.end(), static_cast<u32>(g)), v.end());
+        const bool found = v.size() != before;
+        if (v.empty()) moved_.erase(c);
+        if (found) return;
+    }
+    // In the sorted cells: marked as left (the searches skip it) rather than erased.
+    auto it = std::lower_bound(sorted_.begin(), sorted_.end(), CellEntry{e.key, 0});
+    for (; it != sorted_.end() && it->key == e.key; ++it)
+        if (it->group == g) it->group = kLeft;
 }
 
 void GroupGrid::Build(const Source &src) {
     entries_.assign(src.GroupCount(), Entry{});
-    cells_.clear();
+    sorted_.clear();
+    moved_.clear();
     big_.clear();
+    smallReach_ = 0.0;
+    building_ = true;
     for (std::size_t g = 0; g < entries_.size(); ++g) {
         Measure(src, g, entries_[g]);
         Place(g);
     }
+    building_ = false;
+    std::sort(sorted_.begin(), sorted_.end());
+    occupied_ = 0;
+    for (std::size_t k = 0; k < sorted_.size(); ++k)
+        if (k == 0 || sorted_[k].key != sorted_[k - 1].key) ++occupied_;
 }
 
 void GroupGrid::Update(const Source &src, std::size_t g) {
@@ -112,28 +134,34 @@ void GroupGrid::Candidates(const f64 lo[3], const f64 hi[3], f64 cutoff,
         f64 reach = e.radius + cutoff + 1e-6;
         return d2 <= reach * reach;
     };
-    f64 reach = maxSmallRadius_ + cutoff + 1e-6;
+    auto consider = [&](u32 g) {
+        if (g != kLeft && nearBox(entries_[g])) out.push_back(g);
+    };
+    const f64 reach = smallReach_ + cutoff + 1e-6;
     long long c0[3], c1[3];
     for (int k = 0; k < 3; ++k) {
         c0[k] = CellOf(lo[k] - reach);
         c1[k] = CellOf(hi[k] + reach);
     }
-    long long cellsInBox = (c1[0] - c0[0] + 1) * (c1[1] - c0[1] + 1) * (c1[2] - c0[2] + 1);
-    if (cellsInBox > static_cast<long long>(cells_.size()) * 2) {
-        // A box wider than the structure: look at every occupied cell instead.
-        for (const auto &[key, groups] : cells_)
-            for (u32 g : groups)
-                if (nearBox(entries_[g])) out.push_back(g);
+    const long long columns = (c1[0] - c0[0] + 1) * (c1[1] - c0[1] + 1);
+    if (columns > static_cast<long long>(occupied_)) {
+        // A box wider than the structure: look at every group instead.
+        for (const CellEntry &c : sorted_)
+            consider(c.group);
     } else {
+        // The cells of one (x, y) column are consecutive in the sorted order, z increasing.
         for (long long ix = c0[0]; ix <= c1[0]; ++ix)
-            for (long long iy = c0[1]; iy <= c1[1]; ++iy)
-                for (long long iz = c0[2]; iz <= c1[2]; ++iz) {
-                    auto c = cells_.find(KeyOf(ix, iy, iz));
-                    if (c == cells_.end()) continue;
-                    for (u32 g : c->second)
-                        if (nearBox(entries_[g])) out.push_back(g);
-                }
+            for (long long iy = c0[1]; iy <= c1[1]; ++iy) {
+                const long long last = KeyOf(ix, iy, c1[2]);
+                auto it = std::lower_bound(sorted_.begin(), sorted_.end(),
+                                           CellEntry{KeyOf(ix, iy, c0[2]), 0});
+                for (; it != sorted_.end() && it->key <= last; ++it)
+                    consider(it->group);
+            }
     }
+    for (const auto &[key, groups] : moved_)
+        for (u32 g : groups)
+            consider(g);
     for (u32 g : big_)
         if (nearBox(entries_[g])) out.push_back(g);
     std::sort(out.begin(), out.end());

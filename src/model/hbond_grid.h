@@ -60,12 +60,29 @@ class GroupGrid {
     long long KeyOf(long long ix, long long iy, long long iz) const;
     long long CellOf(f64 v) const;
 
+    struct CellEntry {
+        long long key;
+        u32 group;
+        bool operator<(const CellEntry &o) const {
+            return key != o.key ? key < o.key : group < o.group;
+        }
+    };
+    static constexpr u32 kLeft = 0xFFFFFFFFu; // a sorted entry whose group moved away
+
     f64 cell_;
     // Groups with a larger radius go to the list searched on every query, so that the
     // cell search can stop at radius + cutoff.
     f64 maxSmallRadius_ = 12.0;
+    // The largest radius of the groups in the cells (never lowered by Update): the cell
+    // search goes that far around the query, not the whole 12 A.
+    f64 smallReach_ = 0.0;
     std::vector<Entry> entries_;
-    std::unordered_map<long long, std::vector<u32>> cells_;
+    // The groups placed by Build by cell key (then group), and the groups placed again by
+    // Update, by cell.
+    std::vector<CellEntry> sorted_;
+    std::size_t occupied_ = 0; // cells of sorted_
+    std::unordered_map<long long, std::vector<u32>> moved_;
+    bool building_ = false;
     std::vector<u32> big_;
 };
 
@@ -85,5 +102,30 @@ class LayerGridSource : public GroupGrid::Source {
 
 // The box [lo, hi] of the defined slots [first, last) of group g; false when none is defined.
 bool DefinedBox(const LayerRecord &layer, u16 g, u16 first, u16 last, f64 lo[3], f64 hi[3]);
+
+// Walks the partner groups j of [from, to) in increasing order: only the candidates (sorted,
+// as Candidates gives them) when given, else every group. fn(j) returns false to stop.
+template <class Fn> void ForPartners(const std::vector<u32> *candidates, u32 from, u32 to, Fn fn) {
+    if (candidates) {
+        for (u32 j : *candidates) {
+            if (j < from) continue;
+            if (j >= to) break;
+            if (!fn(j)) return;
+        }
+        return;
+    }
+    for (u32 j = from; j < to; ++j)
+        if (!fn(j)) return;
+}
+
+// Runs search(grid) for a one-off search around one group: with a grid of the layer's
+// groups, or with none (a null grid) for a layer of a few groups, where a loop over them
+// all is as fast as building the index.
+template <class Search> auto WithOneOffGrid(const LayerRecord &layer, Search search) {
+    if (!layer.groups || layer.nbGroups < 64) return search(nullptr);
+    GroupGrid grid;
+    grid.Build(LayerGridSource(layer));
+    return search(static_cast<const GroupGrid *>(&grid));
+}
 
 } // namespace ormex

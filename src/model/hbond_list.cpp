@@ -1,5 +1,6 @@
 // Storage of a layer's H-bond list and the operations on its records: removal by group,
 // counts by atom class, display filters, and the removal of a group's hydrogens.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,7 +35,8 @@ int HbondListMakeRoom(i16 layer) {
         ShowMessage("The H-bond list is full (65535 records): the search stopped there.", 0);
         return 2;
     }
-    u32 want = L.hbonds ? L.nbHbonds + kHBondListStep : kHBondListStep;
+    // Geometric growth: a search that stores n records costs O(n) copies in all.
+    u32 want = L.hbonds ? std::max(L.nbHbonds + kHBondListStep, 2u * L.nbHbonds) : kHBondListStep;
     if (want > kMaxHbondRecords) want = kMaxHbondRecords;
     void *block = std::realloc(L.hbonds, want * sizeof(HBondRecord));
     if (!block) {

@@ -1,6 +1,7 @@
 // Residue assembly: amino-acid and nucleotide groups in template slot order from the
 // gathered atom lines, missing backbone atoms rebuilt, hydrogens moved to the hydrogen
 // table, C-terminal OXT, and amino acids built with ideal geometry from a letter.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -119,6 +120,21 @@ const NtAtom kGuanine[] = {
     {" N3 ", nullptr, "NC"}, {" C4 ", nullptr, "CB"}};
 const NtAtom kO2prime = {" O2'", " O2*", "OH"};
 
+// A new amino-acid group at g of the layer being read, sized for template T: its backbone
+// and side-chain slots, then one entry per template hydrogen. Null group when out of memory.
+struct ResidueBlock {
+    GroupRecord *group;
+    AtomRecord *atoms;
+    u32 slots; // backbone and side-chain slots
+};
+ResidueBlock NewResidueAt(u16 g, const ResidueTemplate &T) {
+    const i16 layer = gPdbReader.layer;
+    const u32 slots = T.nbSideChain + 4u;
+    const u32 entries = slots + T.nbHydrogens;
+    GroupRecord *G = NewGroupAt(layer, g, entries, entries);
+    return {G, G ? PDB[layer].atoms[g] : nullptr, slots};
+}
+
 // Looks an atom up by its name, then by its other name; 1 when both are absent.
 int GetNtAtom(f64 *coord, AtomRecord *atom, const NtAtom &a, int nChars) {
     if (GetAtom(coord, atom, a.name, a.types, nChars) == 0) return 0;
@@ -126,15 +142,19 @@ int GetNtAtom(f64 *coord, AtomRecord *atom, const NtAtom &a, int nChars) {
     return 1;
 }
 
+// Groups are u16 indices below 65535: the tables never need more entries.
+constexpr u32 kMaxGroupTableEntries = 65535;
+
 } // namespace
 
 bool EnsureGroupCapacity(i16 layer, u32 index) {
     LayerRecord &L = PDB[layer];
-    if (index >= 65535) return false;
+    if (index >= kMaxGroupTableEntries) return false;
     if (L.groups && L.atoms && index < L.groupCapacity) return true;
-    u32 want = L.groupCapacity + kGroupTableStep;
-    while (want <= index)
-        want += kGroupTableStep;
+    // The tables double (by kGroupTableStep at least): a layer of n groups costs O(n)
+    // copies of them in all.
+    u32 want = std::max({L.groupCapacity + kGroupTableStep, 2 * L.groupCapacity, index + 1});
+    if (want > kMaxGroupTableEntries) want = kMaxGroupTableEntries;
     auto *g = static_cast<GroupRecord **>(std::realloc(L.groups, want * sizeof(GroupRecord *)));
     if (!g) return false;
     L.groups = g;
@@ -194,11 +214,11 @@ i16 Read_aa(u16 g) {
     const ResidueTemplate &T = aaName[t];
     const i16 layer = R.layer;
     LayerRecord &L = PDB[layer];
-    const u32 slots = T.nbSideChain + 4u;
-    const u32 entries = slots + T.nbHydrogens;
-    GroupRecord *G = NewGroupAt(layer, g, entries, entries);
-    if (!G) return -1;
-    AtomRecord *A = L.atoms[g];
+    const ResidueBlock block = NewResidueAt(g, T);
+    if (!block.group) return -1;
+    GroupRecord *G = block.group;
+    AtomRecord *A = block.atoms;
+    const u32 slots = block.slots;
     Fill_Header(G, R.displayFlags, R.curSerial, R.curChain, R.curName, R.curNum,
                 static_cast<u8>(T.code));
     f64(*xyz)[3] = G->coords();
@@ -444,13 +464,12 @@ i32 BuildAA2(u16 g, char code, char chain, u16 alignColumn) {
     const int t = FindTemplateByCode(code);
     if (t < 0) return 99;
     const ResidueTemplate &T = aaName[t];
-    const i16 layer = gPdbReader.layer;
-    LayerRecord &L = PDB[layer];
-    const u32 slots = T.nbSideChain + 4u;
-    const u32 entries = slots + T.nbHydrogens;
-    GroupRecord *G = NewGroupAt(layer, g, entries, entries);
-    if (!G) return -1;
-    AtomRecord *A = L.atoms[g];
+    LayerRecord &L = PDB[gPdbReader.layer];
+    const ResidueBlock block = NewResidueAt(g, T);
+    if (!block.group) return -1;
+    GroupRecord *G = block.group;
+    AtomRecord *A = block.atoms;
+    const u32 slots = block.slots;
     std::memset(G->name, 0, sizeof G->name);
     std::memcpy(G->name, T.name, 3);
     std::snprintf(G->resNum, sizeof G->resNum, "%-4d", g + 1);

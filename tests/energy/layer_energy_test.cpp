@@ -252,13 +252,10 @@ TEST_F(LayerEnergyTest, ExclusionListsAgreeWithTheBondGraph) {
     EXPECT_GT(compared, 5000u);
 }
 
-TEST_F(LayerEnergyTest, CutOffPassMatchesBruteForceNeighbourMarks) {
-    const i16 l = Prepared("1ubi.pdb.gz");
+// The non-bonded energy of the pairs of groups having a heavy-atom pair within the cut-off,
+// every pair computed directly.
+f64 CutOffByBruteForce(i16 l, f64 cutoff) {
     const LayerRecord &L = PDB[l];
-    gNonBondedCutoffDist = 6.0f;
-    const f32 got =
-        DoComputeGromosEnergy(l, 0, L.nbGroups, kEnergyNonBonded | kEnergyCoulomb | kEnergyCutoff);
-    // Brute force: pairs of groups with a heavy-atom pair within the cut-off.
     const auto listed = ListedPairs(l);
     const auto atoms = EnergyAtoms(l);
     auto near = [&](u16 u, u16 v) {
@@ -271,7 +268,7 @@ TEST_F(LayerEnergyTest, CutOffPassMatchesBruteForceNeighbourMarks) {
                 if (IsUndefinedCoord(p) || IsUndefinedCoord(q)) continue;
                 const f64 d2 = (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
                                (p[2] - q[2]) * (p[2] - q[2]);
-                if (d2 <= 36.0) return true;
+                if (d2 <= cutoff * cutoff) return true;
             }
         return false;
     };
@@ -282,12 +279,45 @@ TEST_F(LayerEnergyTest, CutOffPassMatchesBruteForceNeighbourMarks) {
             auto it = listed.find({atoms[i], atoms[j]});
             want += PairEnergy(l, atoms[i], atoms[j], it == listed.end() ? 0xFFFF : it->second);
         }
+    return want;
+}
+
+TEST_F(LayerEnergyTest, CutOffPassMatchesBruteForceNeighbourMarks) {
+    const i16 l = Prepared("1ubi.pdb.gz");
+    const LayerRecord &L = PDB[l];
+    gNonBondedCutoffDist = 6.0f;
+    const f32 got =
+        DoComputeGromosEnergy(l, 0, L.nbGroups, kEnergyNonBonded | kEnergyCoulomb | kEnergyCutoff);
+    const f64 want = CutOffByBruteForce(l, 6.0);
     EXPECT_NEAR(got, want, 1e-5 * std::fabs(want));
     // Without a cut-off distance the flag is dropped: every pair counts.
     gNonBondedCutoffDist = 0;
     const f32 all =
         DoComputeGromosEnergy(l, 0, L.nbGroups, kEnergyNonBonded | kEnergyCoulomb | kEnergyCutoff);
     EXPECT_NEAR(all, BruteForceNonBonded(l), 1e-5 * std::fabs(all));
+    // A cut-off wider than the entry keeps every pair, visited in the order of the pass
+    // without a cut-off: the same sum to the bit.
+    gNonBondedCutoffDist = 1000.0f;
+    const f32 wide =
+        DoComputeGromosEnergy(l, 0, L.nbGroups, kEnergyNonBonded | kEnergyCoulomb | kEnergyCutoff);
+    EXPECT_EQ(wide, DoComputeGromosEnergy(l, 0, L.nbGroups, kEnergyNonBonded | kEnergyCoulomb));
+}
+
+// A group a million angstroms away along each axis: the neighbour grid stays a few cells per atom
+// (cells the cut-off wide over that span would not fit in memory) and finds the same pairs.
+TEST_F(LayerEnergyTest, CutOffPassWithAFarGroup) {
+    const i16 l = Prepared("1ubi.pdb.gz");
+    const LayerRecord &L = PDB[l];
+    GroupRecord *G = L.groups[30];
+    ASSERT_NE(G->topology, kNoTopology);
+    for (u16 s = 0; s < AtomsOf(*G); ++s)
+        for (int k = 0; k < 3; ++k)
+            G->coords()[s][k] += 1.0e6;
+    gNonBondedCutoffDist = 6.0f;
+    const f32 got =
+        DoComputeGromosEnergy(l, 0, L.nbGroups, kEnergyNonBonded | kEnergyCoulomb | kEnergyCutoff);
+    const f64 want = CutOffByBruteForce(l, 6.0);
+    EXPECT_NEAR(got, want, 1e-5 * std::fabs(want));
 }
 
 TEST_F(LayerEnergyTest, SteepestDescentLowersEnergyAndForceAndKeepsFixedAtoms) {

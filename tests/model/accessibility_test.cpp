@@ -100,6 +100,115 @@ TEST_F(Accessibility, ColourModeScalesAminoAcidsByFourThirds) {
     EXPECT_EQ(PDB[0].groups[1]->ribbonColor, ValueRampIndex(1.0));
 }
 
+// The accessibility of one group by scanning every group of the layer and every atom of
+// its neighbours for every sample point, with its neighbour marks: the computation the
+// program makes through its grids, written out directly.
+f32 DirectAccess(i16 layer, u16 group) {
+    LayerRecord &L = PDB[layer];
+    const GroupRecord *G = L.groups[group];
+    auto radius = [&](u32 g, u16 a) {
+        return periodicTable[L.atoms[g][a].element].radius + kAccessProbe;
+    };
+    struct Near {
+        const f64 *p;
+        f64 r2;
+        bool own;
+    };
+    std::vector<Near> around;
+    std::vector<int> ownIndex(G->atomCount, -1);
+    for (u32 h = 0; h < L.nbGroups; ++h) {
+        GroupRecord *H = L.groups[h];
+        H->flags &= ~static_cast<u32>(kGroupSavedSelection);
+        bool near = h == group;
+        for (u16 b = 0; b < H->atomCount && !near; ++b)
+            for (u16 a = 0; a < G->atomCount && !near; ++a)
+                near = DefinedWithin2(G->coords()[a], H->coords()[b], 6.6 * 6.6);
+        if (!near) continue;
+        H->flags |= kGroupSavedSelection;
+        for (u16 b = 0; b < H->atomCount; ++b) {
+            if (IsUndefinedCoord(H->coords()[b])) continue;
+            if (h == group) ownIndex[b] = static_cast<int>(around.size());
+            const f64 r = radius(h, b);
+            around.push_back({H->coords()[b], r * r, h == group});
+        }
+    }
+    const bool standard = G->kind <= 89 && G->kind != kKindUnknownAA;
+    const f64(*dir)[3] = AccessSphereDirections();
+    long accessible = 0, total = 0;
+    for (u16 a = 0; a < G->atomCount; ++a) {
+        if (ownIndex[a] < 0) continue;
+        const f64 *pa = G->coords()[a];
+        const f64 R = radius(group, a);
+        for (int k = 0; k < kAccessPointsPerAtom; ++k) {
+            const f64 q[3] = {pa[0] + R * dir[k][0], pa[1] + R * dir[k][1], pa[2] + R * dir[k][2]};
+            bool buried = false, ownBuried = false;
+            for (std::size_t i = 0; i < around.size(); ++i) {
+                if (static_cast<int>(i) == ownIndex[a] || !(Dist2(around[i].p, q) < around[i].r2))
+                    continue;
+                buried = true;
+                ownBuried = ownBuried || around[i].own;
+            }
+            accessible += buried ? 0 : 1;
+            total += (!buried || (!standard && !ownBuried)) ? 1 : 0;
+        }
+    }
+    if (standard) return static_cast<f32>(static_cast<f64>(accessible) / AccessReference(G->kind));
+    return total == 0 ? 0.0f : static_cast<f32>(static_cast<f64>(accessible) / total);
+}
+
+// Every group of layer 0 by the program and by the direct scan: the same value to the bit
+// and the same neighbour marks; the sum over the layer as SelectAccessible gives it.
+void ExpectSameAsDirectScan(const char *what) {
+    const LayerRecord &L = PDB[0];
+    f32 sum = 0.0f;
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        const f32 direct = DirectAccess(0, static_cast<u16>(g));
+        std::vector<bool> marks;
+        for (u32 h = 0; h < L.nbGroups; ++h)
+            marks.push_back(L.groups[h]->flags & kGroupSavedSelection);
+        EXPECT_EQ(ComputeAccessForGroup(0, static_cast<u16>(g)), direct) << what << " group " << g;
+        for (u32 h = 0; h < L.nbGroups; ++h)
+            ASSERT_EQ(static_cast<bool>(L.groups[h]->flags & kGroupSavedSelection), marks[h])
+                << what << " group " << g << " mark of " << h;
+        sum += direct;
+    }
+    EXPECT_EQ(SelectAccessible(0, 0, 1), sum) << what;
+}
+
+TEST_F(Accessibility, GridsGiveTheDirectScanOnARealEntry) {
+    headless::ResetHeadless();
+    headless::SetMessageStream(nullptr);
+    const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1hel.pdb.gz";
+    ASSERT_GT(LoadPdbLayers(path.c_str(), nullptr, 0), 0);
+    ExpectSameAsDirectScan("1hel");
+}
+
+// Large hetero groups (their own atoms searched through cells), one reaching into another,
+// atoms at the edge of the cells' range and undefined atoms.
+TEST_F(Accessibility, GridsGiveTheDirectScanOnLargeAndFarGroups) {
+    MakeSpreadLayer(0, "~~~G~", 400);
+    u32 seed = 12345;
+    auto next = [&seed](f64 span) {
+        seed = seed * 1664525u + 1013904223u;
+        return span * (static_cast<f64>(seed >> 8) / 16777216.0);
+    };
+    const u16 elements[4] = {6, 7, 8, 16};
+    for (u16 a = 0; a < 400; ++a) {
+        SetAtom(0, 0, a, next(18), next(18), next(18), elements[a % 4]);
+        SetAtom(0, 1, a, 15 + next(18), next(18), next(18), elements[(a + 1) % 4]);
+        // A long thin group: its sphere is larger than the grid's cells.
+        SetAtom(0, 2, a, -30 + 0.1 * a, 5 + next(1), 5 + next(1), 6);
+        SetAtom(0, 4, a, 9.0e9 + next(30), -9.0e9 + next(30), next(30), 8);
+    }
+    SetAtom(0, 3, 0, 10, 10, 10);
+    for (u16 a = 1; a < 400; ++a)
+        for (int k = 0; k < 3; ++k)
+            PDB[0].groups[3]->coords()[a][k] = kUndefinedCoord;
+    for (u16 a = 0; a < 400; a += 7)
+        PDB[0].groups[0]->coords()[a][1] = kUndefinedCoord;
+    ExpectSameAsDirectScan("synthetic");
+}
+
 // Exposed fraction of every atom by dense sampling (4000 points on a Fibonacci sphere),
 // summed per residue as the expected number of exposed points out of 107 per atom.
 std::vector<f64> DenseExpectedPoints(i16 layer) {

@@ -316,6 +316,46 @@ TEST_F(HbondTest, IndexedSearchEqualsPlainSearchOnRealEntries) {
     }
 }
 
+// Groups moved after the grid was built and re-read one by one: every query answers what a
+// grid built afresh answers (moved into other cells, far out, back again, made undefined).
+TEST_F(HbondTest, GridUpdatedAfterMovesAnswersAsAFreshGrid) {
+    std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1hel.pdb.gz";
+    ASSERT_EQ(LoadPdbLayers(path.c_str(), nullptr, 0), 1);
+    LayerRecord &L = PDB[0];
+    GroupGrid grid;
+    grid.Build(LayerGridSource(L));
+    auto shift = [&](u32 g, f64 dx, f64 dy, f64 dz) {
+        GroupRecord *G = L.groups[g];
+        for (u16 s = 0; s < G->atomCount; ++s) {
+            G->coords()[s][0] += dx;
+            G->coords()[s][1] += dy;
+            G->coords()[s][2] += dz;
+        }
+        grid.Update(LayerGridSource(L), g);
+    };
+    const f64 moves[][3] = {{9, 0, 0}, {0, -17, 3}, {4e7, 0, 0}, {0, 0, 25}, {-2, 2, -2}};
+    for (u32 g = 3; g < 60; g += 4)
+        shift(g, moves[g % 5][0], moves[g % 5][1], moves[g % 5][2]);
+    for (u32 g = 3; g < 20; g += 4) // some back where they were
+        shift(g, -moves[g % 5][0], -moves[g % 5][1], -moves[g % 5][2]);
+    shift(7, 0, 0, 0); // twice in a row in the same place
+    for (u16 s = 0; s < L.groups[11]->atomCount; ++s)
+        L.groups[11]->coords()[s][0] = kUndefinedCoord;
+    grid.Update(LayerGridSource(L), 11);
+    GroupGrid fresh;
+    fresh.Build(LayerGridSource(L));
+    std::vector<u32> a, b;
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        f64 lo[3], hi[3];
+        if (!DefinedBox(L, static_cast<u16>(g), 0, L.groups[g]->atomCount, lo, hi)) continue;
+        for (f64 cutoff : {0.0, 3.5, 12.0}) {
+            grid.Candidates(lo, hi, cutoff, a);
+            fresh.Candidates(lo, hi, cutoff, b);
+            ASSERT_EQ(a, b) << "group " << g << " cut-off " << cutoff;
+        }
+    }
+}
+
 TEST_F(HbondTest, HydrogenModeIndexedEqualsPlain) {
     // 1ejg carries hydrogens: the whole-layer search runs in hydrogen mode.
     std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1ejg.pdb.gz";
