@@ -122,6 +122,56 @@ void updateControlScrollbar(i16 layer) {
 }
 
 // ---------------------------------------------------------------- the header
+std::vector<HeaderText> ControlHeaderTexts(i16 right) {
+    constexpr i16 kSize = 8;
+    // Baselines: the minus and plus rows, the two title rows, the pop-up letters. At size 8
+    // a glyph's ink reaches 5 rows above its baseline and one below, so that no two rows
+    // share a pixel row (the letters stay beside the low titles).
+    constexpr i16 kMinus = 50, kPlus = 57, kHigh = 64, kLow = 71, kLetters = 77;
+    Canvas measure(1, 1);
+    measure.TextFont(kSansFont);
+    measure.TextFace(kPlainStyle);
+    measure.TextSize(kSize);
+    const auto centred = [&](const std::string &text, i16 left, i16 width) {
+        return static_cast<i16>(left + (width - measure.StringWidth(text)) / 2);
+    };
+    std::vector<HeaderText> texts;
+    texts.push_back({"group", 19, kLow, kSize});
+    // The flag columns are 20 pixels wide from x 65; the colour column holds its box.
+    const struct {
+        const char *title;
+        i16 left, width;
+        bool high, marks;
+    } columns[] = {{"show", 65, 20, false, true},  {"side", 85, 20, true, true},
+                   {"labl", 105, 20, false, true}, {"::", 125, 20, true, true},
+                   {"ribn", 145, 20, false, true}, {"col", 161, 16, true, false}};
+    for (const auto &col : columns) {
+        texts.push_back(
+            {col.title, centred(col.title, col.left, col.width), col.high ? kHigh : kLow, kSize});
+        if (!col.marks) continue;
+        texts.push_back({"+", centred("+", col.left, col.width), kPlus, kSize});
+        texts.push_back({"-", centred("-", col.left, col.width), kMinus, kSize});
+    }
+    const char chain = static_cast<char>(gCurSelChain);
+    texts.push_back({std::string(1, chain ? chain : ' '), 3, 76, kSize});
+
+    // The dots pop-up's letter right of its mark, the colour pop-up's past the colour column.
+    static const char kDotsLetters[] = {'v', 'a', 'm', 'u'};
+    const i16 dots = gControlPanelOtherKind;
+    texts.push_back({std::string(1, (dots >= 0 && dots <= 3) ? kDotsLetters[dots] : 'm'), 139,
+                     kLetters, kSize});
+    static const char kColorLetters[] = {'B', 'S', 'R', 'L', 'U'};
+    const i16 kind = gControlPanelColorKind;
+    if (kind >= 1 && kind <= 5) {
+        texts.push_back({std::string(1, kColorLetters[kind - 1]), right, kLetters, kSize});
+    } else {
+        texts.push_back({"B", right, kLetters, kSize});
+        texts.push_back(
+            {"S", static_cast<i16>(right + measure.CharWidth('B') + 2), kLetters, kSize});
+    }
+    return texts;
+}
+
 void Draw_ControlWindowHeader(i16 layer) {
     if (!ControlWind.window) return;
     Canvas *c = GetWindowCanvas(ControlWind.window);
@@ -157,41 +207,13 @@ void Draw_ControlWindowHeader(i16 layer) {
                "can move");
     c->PlotIcon(Rect{25, 89, 41, 105}, 255);
 
-    // Column titles with their plus and minus rows, in the small size so that neighbouring
-    // titles do not run into each other.
-    c->TextSize(8);
-    const struct {
-        const char *title;
-        i16 x;
-        bool marks;
-    } columns[] = {{"group", 19, false}, {"show", 63, true}, {"side", 87, true},
-                   {"labl", 107, true},  {"::", 130, true},  {"ribn", 148, true},
-                   {"col", 169, false}};
-    for (const auto &col : columns) {
-        DrawTextAt(c, col.x, 73, col.title);
-        if (!col.marks) continue;
-        DrawTextAt(c, col.x, 63, " +  ");
-        DrawTextAt(c, col.x, 53, " -  ");
+    // The column band's texts, and the two pop-up marks under their letters.
+    for (const HeaderText &t : ControlHeaderTexts(right)) {
+        c->TextSize(t.size);
+        DrawTextAt(c, t.h, t.v, t.text.c_str());
     }
-    const char chain[2] = {static_cast<char>(gCurSelChain), 0};
-    DrawTextAt(c, 3, 76, chain[0] ? chain : " ");
-
-    // The two pop-up marks with the letters of the current choices.
     DownTriangle(c, 128, 138, kPanelBarTop, 83);
-    static const char kDotsLetters[] = {'v', 'a', 'm', 'u'};
-    const i16 dots = gControlPanelOtherKind;
-    const char dotsLetter[2] = {(dots >= 0 && dots <= 3) ? kDotsLetters[dots] : 'm', 0};
-    DrawTextAt(c, 135, 77, dotsLetter);
     DownTriangle(c, static_cast<i16>(right - 14), static_cast<i16>(right - 4), kPanelBarTop, 83);
-    static const char kColorLetters[] = {'B', 'S', 'R', 'L', 'U'};
-    const i16 kind = gControlPanelColorKind;
-    if (kind >= 1 && kind <= 5) {
-        const char letter[2] = {kColorLetters[kind - 1], 0};
-        DrawTextAt(c, right, 77, letter);
-    } else {
-        DrawTextAt(c, right, 77, "B");
-        DrawTextAt(c, static_cast<i16>(right + 9), 77, "S");
-    }
 
     if (LayerExists(layer)) {
         SetControlValue(visCtl, (PDB[layer].flags & kLayerVisible) ? 1 : 0);

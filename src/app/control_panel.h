@@ -3,6 +3,9 @@
 // and "can move" check boxes, the column titles and their plus and minus rows. The window
 // record is ControlWind; the layer shown is currentControlLayer.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "platform/platform.h"
 #include "platform/types.h"
 
@@ -35,6 +38,24 @@ u16 PanelVisibleLines(i16 contentHeight);
 void DoShowControlWindow(i16 layer);
 // Draws the header (the redraw bit kRedrawControlHeader).
 void Draw_ControlWindowHeader(i16 layer);
+
+// One text of the header's column band: where it is drawn and at which text size.
+struct HeaderText {
+    std::string text;
+    i16 h, v; // the start of its baseline
+    i16 size;
+};
+// The texts of the column band for a panel whose list is `right` pixels wide, laid out with
+// the fonts in use so that none runs into another: the column titles centred on their
+// columns on two staggered rows ("show", "labl", "ribn" and "group" low, "side", "::" and
+// "col" high), a plus and a minus over each flag column, the chain letter, and the letters
+// of the dots and colour pop-ups beside their marks.
+std::vector<HeaderText> ControlHeaderTexts(i16 right);
+
+// The header rows a click selects: the minus row up to this line, the plus row up to the
+// next, the titles below.
+constexpr i16 kHeaderMinusRowEnd = 51;
+constexpr i16 kHeaderPlusRowEnd = 58;
 // Draws the list rows of groups first..end-1 of the layer (0, 0: the visible rows). When
 // first is not the scroll value the single row goes to the last visible line (the list
 // scrolled down by one row).

@@ -83,9 +83,9 @@ void HeaderClick(i16 x, i16 y, i16 layer, Keys k) {
     if (!LayerExists(layer)) return;
 
     // The plus row counts as Shift, the minus row as Shift and Control.
-    if (y <= 54)
+    if (y <= kHeaderMinusRowEnd)
         k.shift = k.control = true;
-    else if (y <= 64)
+    else if (y <= kHeaderPlusRowEnd)
         k.shift = true;
 
     if (col == Column::Color) {

@@ -94,7 +94,7 @@ void DoFileMenu(u16 item) {
         break;
     case 3: {
         u32 size = 0;
-        if (Open_File(1, 9, &size) == 0) DoOpenMol();
+        if (Open_File(1, kOpenMolKind, &size) == 0) DoOpenMol();
         break;
     }
     case kFileClose:

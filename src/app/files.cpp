@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/image_export.h"
 #include "app/windows.h"
@@ -34,13 +35,37 @@ u32 SizeOf(const char *path) {
     return static_cast<u32>(st.st_size);
 }
 
+// The title and the file filters of the open chooser of a kind.
+struct OpenChooser {
+    const char *title;
+    std::vector<FileFilter> filters;
+};
+OpenChooser ChooserOf(u32 kind) {
+    switch (kind) {
+    case kOpenStructureKind:
+        return {"Open", {{"PDB files", {"pdb", "ent", "brk", "pdb.gz", "ent.gz", "brk.gz", "gz"}}}};
+    case kOpenSequenceKind:
+        return {"Open",
+                {{"Sequence files", {"fasta", "fa", "fas", "faa", "fna", "seq", "pir", "txt"}}}};
+    case kOpenMolKind:
+        return {"Open", {{"MOL and SDF files", {"mol", "sdf", "sd"}}}};
+    case kOpenScriptKind:
+        return {"Run Script", {}};
+    default:
+        return {"Open", {}};
+    }
+}
+
 } // namespace
 
-u32 Open_File(u8 showDialog, u32, u32 *fileSize) {
+u32 Open_File(u8 showDialog, u32 kind, u32 *fileSize) {
     if (showDialog == 1) {
         gPathAndFilename[0] = 0;
         std::string path;
-        if (!ChooseFileToOpen("Open", &path) || path.empty() || !PutPath(path)) return 1;
+        const OpenChooser chooser = ChooserOf(kind);
+        if (!ChooseFileToOpen(chooser.title, &path, chooser.filters) || path.empty() ||
+            !PutPath(path))
+            return 1;
     }
     if (fileSize) *fileSize = SizeOf(gPathAndFilename);
     return 0;

@@ -12,9 +12,19 @@
 
 namespace ormex {
 
-// showDialog 1: asks for an existing file; otherwise the path already in gPathAndFilename
-// is used. *fileSize gets the file's size. 0 when a file was chosen, 1 when cancelled.
-// kind is accepted and not used.
+// What an open chooser asks for: its title and the files it lists at first (every file is
+// one choice away). Other kinds ask for any file.
+enum OpenFileKind : u32 {
+    kOpenStructureKind = 0, // PDB files
+    kOpenAnyKind = 9,
+    kOpenSequenceKind = 30, // raw sequences
+    kOpenMolKind = 31,      // MOL and SDF compounds
+    kOpenScriptKind = 32    // a script to run
+};
+
+// showDialog 1: asks for an existing file with the chooser of `kind`; otherwise the path
+// already in gPathAndFilename is used. *fileSize gets the file's size. 0 when a file was
+// chosen, 1 when cancelled.
 u32 Open_File(u8 showDialog, u32 kind, u32 *fileSize);
 
 // Asks for the name of a file to write; 0 with its path in gPathAndFilename, 1 when

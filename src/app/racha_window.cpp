@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "align/rama_zones.h"
+#include "app/placement.h"
 #include "app/racha_points.h"
 #include "app/window_records.h"
 #include "core/redraw.h"
@@ -193,9 +194,14 @@ u32 DrawRacha(i16 layer) {
         const Rect &r = rachaWind.content;
         WindowSpec spec;
         spec.title = "Ramachandran Plot";
-        spec.bounds =
-            Rect{rachaWind.top, rachaWind.left, static_cast<i16>(rachaWind.top + r.bottom - r.top),
-                 static_cast<i16>(rachaWind.left + r.right - r.left)};
+        // Moved (never cut) to where it covers neither the tool window nor a title bar.
+        const i16 height = static_cast<i16>(r.bottom - r.top);
+        spec.bounds = PlaceAmongWindows(Rect{rachaWind.top, rachaWind.left,
+                                             static_cast<i16>(rachaWind.top + height),
+                                             static_cast<i16>(rachaWind.left + r.right - r.left)},
+                                        height);
+        rachaWind.top = spec.bounds.top;
+        rachaWind.left = spec.bounds.left;
         spec.style = kDocumentWindow;
         spec.closeBox = true;
         spec.growBox = true;

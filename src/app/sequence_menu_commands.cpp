@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/files.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
 #include "app/opening.h"
@@ -68,7 +69,7 @@ void DoLoadRawSequenceItem(u16 item) {
         return;
     }
     gLoadRawSeqFlag = item == kLoadRawNucleotides ? 2 : 1;
-    DoOpen(9, 1, 1);
+    DoOpen(kOpenSequenceKind, 1, 1);
     gLoadRawSeqFlag = 0;
 }
 

@@ -1,12 +1,23 @@
 // What the side windows with a list share.
 #include "app/side_window.h"
 
+#include "app/placement.h"
+
 namespace ormex {
 
 bool OpenListWindow(WindowRecord &record, const char *title, i16 width, i16 height, i16 minHeight,
                     i16 barTop) {
-    record.content = Rect{0, 0, height, width};
     const i16 fixedWidth = static_cast<i16>(width + 15);
+    // Opened where it covers neither the tool window nor a title bar, inside the screen;
+    // a window taller than the room there is cut (never below its least height).
+    const Rect placed =
+        PlaceAmongWindows(Rect{record.top, record.left, static_cast<i16>(record.top + height),
+                               static_cast<i16>(record.left + fixedWidth)},
+                          minHeight);
+    record.top = placed.top;
+    record.left = placed.left;
+    height = static_cast<i16>(placed.bottom - placed.top);
+    record.content = Rect{0, 0, height, width};
     WindowSpec spec;
     spec.title = title;
     spec.bounds = Rect{record.top, record.left, static_cast<i16>(record.top + height),

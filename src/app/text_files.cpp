@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/clients.h"
+#include "app/placement.h"
 #include "app/text_windows.h"
 #include "core/alerts.h"
 #include "core/fileutil.h"
@@ -265,10 +266,22 @@ bool CreateTextWindow(u16 slot, u32 width, const std::string &title) {
     const bool hBar = HasHorizontalBar(t.kind);
     i32 p = static_cast<i32>(std::min<u32>(width, 4000)) * 7 + 25;
     p = std::min(p, hBar ? screenWidth - w.left - 20 : screenWidth - 20);
-    const i32 right = std::max(p, 90);
+    i32 right = std::max(p, 90);
     i32 h = static_cast<i32>(std::min<u32>(t.lineCount, 100000)) * 10 + 50;
     h = std::min(h, screenHeight - w.top - 50);
     h = std::max(h, 50);
+    {
+        // Opened where it covers neither the tool window nor a title bar, inside the screen.
+        const i32 extra = hBar ? 16 : 0;
+        const Rect placed =
+            PlaceAmongWindows(Rect{w.top, w.left, static_cast<i16>(w.top + h + extra),
+                                   static_cast<i16>(w.left + right)},
+                              static_cast<i16>(50 + extra));
+        w.top = placed.top;
+        w.left = placed.left;
+        right = placed.right - placed.left;
+        h = std::max<i32>(placed.bottom - placed.top - extra, 50);
+    }
     w.content = Rect{0, 0, static_cast<i16>(h), static_cast<i16>(right)};
     w.visibleLines =
         static_cast<u16>(h / 10 - ((t.kind == kTextLoopBuilt || t.kind == kTextLoopDB) ? 4 : 0));

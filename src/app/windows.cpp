@@ -15,6 +15,7 @@
 #include "core/alerts.h"
 #include "core/progress.h"
 #include "core/redraw.h"
+#include "measure/pick.h"
 #include "model/records.h"
 #include "render/view_motion.h"
 #include "settings/settings.h"
@@ -24,9 +25,14 @@ namespace ormex {
 namespace {
 constexpr i16 kScrollBarWidth = 15;
 constexpr i16 kMinGraphicSize = 200;
-constexpr i16 kToolWidth = 640;
 constexpr i16 kToolHeight = 55;
 constexpr u32 kZoomBusyBit = 0x10;
+
+// The tool window is as wide as its message strip needs at the fonts in use.
+i16 ToolWidth() {
+    static const i16 width = CommunicationStripLayout().windowWidth;
+    return width;
+}
 } // namespace
 
 GraphicWindowGeometry ComputeGraphicWindowGeometry(u16 width, u16 height, bool linked,
@@ -109,11 +115,11 @@ void CreateModelGraficsWindow(u16 width, u16 height) {
 
 u32 CreateToolWindow() {
     if (ToolWind.window) return 0;
-    ToolWind.content = Rect{0, 0, kToolHeight, kToolWidth};
+    ToolWind.content = Rect{0, 0, kToolHeight, ToolWidth()};
     WindowSpec desc;
     desc.title = "Ormex";
     desc.bounds = Rect{ToolWind.top, ToolWind.left, static_cast<i16>(ToolWind.top + kToolHeight),
-                       static_cast<i16>(ToolWind.left + kToolWidth)};
+                       static_cast<i16>(ToolWind.left + ToolWidth())};
     desc.style = kDocumentWindow;
     desc.closeBox = true;
     desc.visible = true;
@@ -137,7 +143,7 @@ void ZoomGraphicWind() {
         if (linked) {
             ToolWind.left = z.savedToolLeft;
             ToolWind.top = z.savedToolTop;
-            ToolWind.content.right = std::max<i16>(RenderW, kToolWidth);
+            ToolWind.content.right = std::max<i16>(RenderW, ToolWidth());
             if (ToolWind.window) {
                 SizeWindow(ToolWind.window, ToolWind.content.right, ToolWind.content.bottom);
                 MoveWindow(ToolWind.window, ToolWind.left, ToolWind.top);

@@ -61,11 +61,20 @@ u32 PickAtom(i32 h, i32 v, PickRecord *out, bool beep);
 // A click at the window point (h, v) while a pick is pending: the atom found is stored at
 // the current step and the tool's handler runs; no atom, a beep.
 void DoSelectAtom(u32 modifiers, u16 h, u16 v, u32 shift);
-// The description of the atom drawn near the window point (h, v) into `out` (64 bytes);
-// false when no atom is there.
+// The description of the atom drawn near the window point (h, v) into `out` (64 bytes)
+// when the pointer has come onto that atom; false when no atom is there, or when it is the
+// atom the pointer was already on (last described or just picked), whose answer stays.
 bool DescribeAtomAt(i32 h, i32 v, char *out);
 // Draws the message strip of the tool window now.
 void DisplayCommunication();
+// Where the strip's prompt and answer boxes lie in the tool window, sized for the fonts in
+// use so that the widest prompt and a full answer line show whole, and the tool window's
+// width that holds them.
+struct StripLayout {
+    Rect commRect, answerRect;
+    i16 windowWidth = 640;
+};
+StripLayout CommunicationStripLayout();
 // Two small filled triangles of the strip (5 pixels wide, 8 tall), tip right or left.
 void DrawRightArrow(i16 x, i16 y, i16 extra);
 void DrawLeftArrow(i16 x, i16 y, i16 extra);

@@ -5,10 +5,12 @@
 
 #include "core/fileutil.h"
 #include "core/redraw.h"
+#include "core/reset.h"
 #include "measure/centring.h"
 #include "measure/measure_tools.h"
 #include "measure/pick.h"
 #include "measure/pick_tools.h"
+#include "model/layers.h"
 #include "model/records.h"
 #include "model/view.h"
 #include "platform/platform.h"
@@ -21,6 +23,31 @@ namespace {
 constexpr i32 kPickTolerance = 3; // pixels, in both axes
 
 PickProjection gProjection = nullptr;
+
+// The atom the pointer was last found on, by a hover or a pick. A hover describes an atom
+// only when the pointer comes onto it: the pointer resting on the atom it just picked (the
+// window reports moves without movement, as after a click) leaves the answer the pick gave
+// (a distance, an angle) in the strip.
+struct PointerAtom {
+    bool known = false;
+    PickRecord atom;
+};
+PointerAtom gPointerAtom;
+
+void ForgetPointerAtom() {
+    gPointerAtom = PointerAtom{};
+}
+GlobalResetRegistrar gResetPointerAtom(&ForgetPointerAtom, 61);
+// Layer indices move when a layer goes: the remembered atom means nothing after it.
+void ForgetPointerAtomOfLayer(i16) {
+    ForgetPointerAtom();
+}
+LayerNoticeSubscriber gPointerAtomNotices({&ForgetPointerAtomOfLayer, nullptr, &ForgetPointerAtom},
+                                          11);
+
+bool SameAtom(const PickRecord &a, const PickRecord &b) {
+    return a.layer == b.layer && a.group == b.group && a.atom == b.atom;
+}
 
 PickHandler *HandlerTable() {
     static PickHandler table[kPickToolCodes] = {};
@@ -180,6 +207,7 @@ void InitSelectionMode() {
     gCommunicationString[0] = 0;
     gAnswerString[0] = 0;
     gWait4AtomSelection = 0;
+    ForgetPointerAtom(); // the answer is empty: the atom under the pointer is news again
     InitCursor();
     gMustRedrawWindow |= kRedrawToolPalette | kRedrawCommunication;
 }
@@ -209,6 +237,7 @@ void KillSelectionMode() {
     std::snprintf(gCommunicationString, sizeof gCommunicationString, "%s",
                   gMoveOnlySelection ? "     Move Selection" : "        Move All");
     gAnswerString[0] = 0;
+    ForgetPointerAtom();
     RestorePaletteTool();
 }
 
@@ -217,6 +246,7 @@ void LeavePickTool() {
     gWait4AtomSelectionFunc = kNoPick;
     gCommunicationString[0] = 0;
     gAnswerString[0] = 0;
+    ForgetPointerAtom();
     RestorePaletteTool();
 }
 
@@ -244,6 +274,7 @@ void DoSelectAtom(u32, u16 h, u16 v, u32) {
     const u16 step = gWait4AtomSelection;
     if (step >= kPickEntries) return;
     if (PickAtom(h, v, &gPickAtom[step], true) != 0) return;
+    gPointerAtom = PointerAtom{true, gPickAtom[step]};
     const u16 code = gWait4AtomSelectionFunc;
     if (code >= kPickToolCodes) return;
     if (PickHandler handler = HandlerTable()[code])
@@ -256,7 +287,12 @@ bool DescribeAtomAt(i32 h, i32 v, char *out) {
     if (!out) return false;
     out[0] = 0;
     PickRecord p;
-    if (PickAtom(h, v, &p, false) != 0) return false;
+    if (PickAtom(h, v, &p, false) != 0) {
+        gPointerAtom.known = false;
+        return false;
+    }
+    if (gPointerAtom.known && SameAtom(gPointerAtom.atom, p)) return false;
+    gPointerAtom = PointerAtom{true, p};
     GetAtomInfos(p, out);
     return true;
 }

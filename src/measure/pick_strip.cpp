@@ -1,5 +1,7 @@
 // The message strip of the tool window: the prompt and answer boxes and the arrow buttons of
 // the mutation and bond-rotation tools.
+#include <algorithm>
+#include <string>
 #include <utility>
 
 #include "core/frame_windows.h"
@@ -37,7 +39,28 @@ void Arrow(i16 x, i16 y, i16 extra, int dir) {
     }
 }
 
+// The widest prompt the pick tools write, and the answer line's length.
+constexpr const char *kWidestPrompt = "Pick center atom (or hit 'esc')";
+constexpr int kAnswerCharacters = 63;
+
 } // namespace
+
+StripLayout CommunicationStripLayout() {
+    Canvas measure(1, 1);
+    measure.TextFont(kSansFont);
+    measure.TextSize(10);
+    measure.TextFace(kPlainStyle);
+    StripLayout s;
+    // The prompt box holds the widest prompt, the answer box a full answer line, each with a
+    // little room after the text; never narrower than the original boxes.
+    const i16 prompt = measure.StringWidth(kWidestPrompt);
+    const i16 answer = measure.StringWidth(std::string(kAnswerCharacters, 'W'));
+    s.commRect = Rect{39, 43, 51, static_cast<i16>(std::max(195, 43 + prompt + 4))};
+    const i16 answerLeft = static_cast<i16>(s.commRect.right + 28);
+    s.answerRect = Rect{39, answerLeft, 51, static_cast<i16>(answerLeft + answer + 4)};
+    s.windowWidth = static_cast<i16>(std::max<i32>(640, s.answerRect.right + 8));
+    return s;
+}
 
 void DrawRightArrow(i16 x, i16 y, i16 extra) {
     Arrow(x, y, extra, 1);
@@ -50,9 +73,8 @@ void DisplayCommunication() {
     Canvas *c = StripCanvas();
     if (!c) return;
     const RGBColor fore = c->GetForeColor();
-    const Rect commRect{39, 43, 51, 195};
-    const Rect answerRect{39, static_cast<i16>(commRect.right + 28), 51,
-                          static_cast<i16>(commRect.right + 520)};
+    static const StripLayout layout = CommunicationStripLayout();
+    const Rect commRect = layout.commRect, answerRect = layout.answerRect;
     c->TextFont(kSansFont);
     c->TextSize(10);
     c->TextFace(kPlainStyle);

@@ -113,7 +113,11 @@ class PlatformBackend {
     virtual void FlashItem(PlatformDialog *dialog, i16 item) = 0;
     virtual bool PickColor(Point where, const std::string &prompt, const RGBColor &in,
                            RGBColor *out) = 0;
-    virtual bool ChooseOpen(const std::string &prompt, std::string *path) = 0;
+    // A modal window (alert, dialog, chooser, colour picker, menu) has just gone: the back
+    // end has the program draw again what it uncovered. Nothing by default.
+    virtual void ModalWindowClosed() {}
+    virtual bool ChooseOpen(const std::string &prompt, const std::vector<FileFilter> &filters,
+                            std::string *path) = 0;
     virtual bool ChooseSave(const std::string &prompt, const std::string &name,
                             std::string *path) = 0;
 

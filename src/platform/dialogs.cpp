@@ -45,7 +45,9 @@ i16 RunAlert(const AlertSpec &spec) {
     // A program asked to quit shows nothing more: the cancel answer (OK of a note).
     if (QuitSignalPending())
         return spec.buttons.size() > 1 && spec.cancelItem > 0 ? spec.cancelItem : spec.defaultItem;
-    return Backend().Alert(spec);
+    const i16 answer = Backend().Alert(spec);
+    Backend().ModalWindowClosed();
+    return answer;
 }
 
 DialogRef NewDialog(const DialogSpec &spec) {
@@ -95,6 +97,7 @@ void DisposeDialog(DialogRef dialog) {
     dialog->window->dialog = nullptr;
     DisposeWindow(dialog->window);
     delete dialog;
+    Backend().ModalWindowClosed();
 }
 
 const DialogSpec &GetDialogSpec(DialogRef dialog) {
@@ -227,19 +230,22 @@ WindowRef GetDialogWindow(DialogRef dialog) {
 bool GetColor(Point where, const std::string &prompt, const RGBColor &in, RGBColor *out) {
     RGBColor answer = in;
     NoteModalSessionBegun();
-    if (QuitSignalPending() || !Backend().PickColor(where, prompt, in, &answer) ||
-        QuitSignalPending())
-        return false;
+    if (QuitSignalPending()) return false;
+    const bool picked = Backend().PickColor(where, prompt, in, &answer);
+    Backend().ModalWindowClosed();
+    if (!picked || QuitSignalPending()) return false;
     if (out) *out = answer;
     return true;
 }
 
-bool ChooseFileToOpen(const std::string &prompt, std::string *path) {
+bool ChooseFileToOpen(const std::string &prompt, std::string *path,
+                      const std::vector<FileFilter> &filters) {
     std::string p;
     NoteModalSessionBegun();
-    if (QuitSignalPending() || !Backend().ChooseOpen(prompt, &p) || p.empty() ||
-        QuitSignalPending())
-        return false;
+    if (QuitSignalPending()) return false;
+    const bool chosen = Backend().ChooseOpen(prompt, filters, &p);
+    Backend().ModalWindowClosed();
+    if (!chosen || p.empty() || QuitSignalPending()) return false;
     if (path) *path = p;
     return true;
 }
@@ -248,9 +254,10 @@ bool ChooseFileToSave(const std::string &prompt, const std::string &defaultName,
                       std::string *path) {
     std::string p;
     NoteModalSessionBegun();
-    if (QuitSignalPending() || !Backend().ChooseSave(prompt, defaultName, &p) || p.empty() ||
-        QuitSignalPending())
-        return false;
+    if (QuitSignalPending()) return false;
+    const bool chosen = Backend().ChooseSave(prompt, defaultName, &p);
+    Backend().ModalWindowClosed();
+    if (!chosen || p.empty() || QuitSignalPending()) return false;
     if (path) *path = p;
     return true;
 }

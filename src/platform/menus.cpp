@@ -266,6 +266,7 @@ u32 PopUpMenuSelect(MenuRef menu, i16 top, i16 left, i16 popUpItem) {
     NoteModalSessionBegun();
     if (QuitSignalPending()) return 0;
     const u32 choice = Backend().PopUpMenu(menu, Point{left, top}, popUpItem);
+    Backend().ModalWindowClosed();
     return QuitSignalPending() ? 0 : choice;
 }
 

@@ -508,8 +508,18 @@ WindowRef GetDialogWindow(DialogRef dialog);
 // the user confirmed (the answer in *out), false when cancelled (*out untouched).
 bool GetColor(Point where, const std::string &prompt, const RGBColor &in, RGBColor *out);
 
-// The open chooser: true with the chosen file's full path, false when cancelled.
-bool ChooseFileToOpen(const std::string &prompt, std::string *path);
+// A choice of the open chooser's file list: the files whose names end in one of the
+// extensions ("pdb", "pdb.gz"; upper case matches too). The chooser always offers every
+// file as its last choice.
+struct FileFilter {
+    std::string name; // "Structure files"
+    std::vector<std::string> extensions;
+};
+// The open chooser, titled `prompt`: true with the chosen file's full path, false when
+// cancelled. The filters, when given, are its choices of which files to list (the first
+// shown at first).
+bool ChooseFileToOpen(const std::string &prompt, std::string *path,
+                      const std::vector<FileFilter> &filters = {});
 // The save chooser: true with the full path the user named (the file is not created),
 // false when cancelled. A name the user confirms over an existing file is allowed.
 bool ChooseFileToSave(const std::string &prompt, const std::string &defaultName, std::string *path);

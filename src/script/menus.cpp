@@ -162,7 +162,7 @@ void DoScriptListMenu(u16 item) {
 
 void DoRunScriptFile(u16) {
     u32 size = 0;
-    if (Open_File(1, 0, &size) != 0) return;
+    if (Open_File(1, kOpenScriptKind, &size) != 0) return;
     const std::string file = gPathAndFilename;
     ++nbTextFiles;
     if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;

@@ -98,9 +98,9 @@ TEST_F(ControlPanelTest, HeaderClicksByModifiers) {
         {70, kControlKey, {1, 3}, {1, 3}},
         {70, kCmdKey, {0, 1, 2, 3}, {0, 1, 2}},
         {70, kCmdKey | kControlKey, {0, 1, 2, 3}, {0, 1, 2}},
-        {60, 0, {0, 1, 2, 3}, {0, 1, 2}},
-        {60, kControlKey, {3}, {0, 1, 2}},
-        {50, 0, {3}, {0, 1, 2}},
+        {55, 0, {0, 1, 2, 3}, {0, 1, 2}}, // on the plus mark
+        {55, kControlKey, {3}, {0, 1, 2}},
+        {48, 0, {3}, {0, 1, 2}}, // on the minus mark
     };
     Open({6});
     for (const auto &c : cases) {
@@ -403,6 +403,60 @@ TEST_F(ControlPanelTest, ResizingKeepsWholeRowsAndOnlyTheLastOfARunCounts) {
     EXPECT_EQ(GetControlMaximum(ControlWind.vScrollBar), 300 - 33);
     GrowControlPanel(200, 100);
     EXPECT_EQ(ControlWind.content.bottom, kPanelMinHeight);
+}
+
+// The header's column band at the fonts in use: no text's ink runs into another's (a blank
+// column at least between texts on common rows), every text stays inside the window and
+// inside the band, whatever the pop-ups show.
+TEST(ControlPanelHeader, NoTextOfTheColumnBandRunsIntoAnother) {
+    struct Ink {
+        std::string text;
+        i16 left = 9999, top = 9999, right = -1, bottom = -1;
+    };
+    const auto inkOf = [](const HeaderText &t) {
+        Canvas c(400, 120);
+        c.TextFont(kSansFont);
+        c.TextFace(kPlainStyle);
+        c.TextSize(t.size);
+        c.MoveTo(t.h, t.v);
+        c.DrawString(t.text);
+        Ink ink{t.text};
+        for (i16 v = 0; v < 120; ++v)
+            for (i16 h = 0; h < 400; ++h)
+                if (c.GetPixel(h, v) != 0xFFFFFF) {
+                    ink.left = std::min(ink.left, h);
+                    ink.right = std::max(ink.right, h);
+                    ink.top = std::min(ink.top, v);
+                    ink.bottom = std::max(ink.bottom, v);
+                }
+        return ink;
+    };
+    const i16 right = 185; // the panel's list width; the window is 15 pixels wider
+    for (i16 dots : {0, 1, 2, 3})
+        for (i16 colour : {0, 1, 2, 3, 4, 5}) {
+            gControlPanelOtherKind = dots;
+            gControlPanelColorKind = colour;
+            gCurSelChain = 'W';
+            std::vector<Ink> inks;
+            for (const HeaderText &t : ControlHeaderTexts(right))
+                if (t.text != " ") inks.push_back(inkOf(t));
+            for (const Ink &a : inks) {
+                ASSERT_LE(a.left, a.right) << a.text << " draws nothing";
+                EXPECT_GE(a.left, 0) << a.text;
+                EXPECT_LT(a.right, right + 15) << a.text;
+                EXPECT_GT(a.top, 38) << a.text << " reaches the line over the band";
+                EXPECT_LT(a.bottom, kPanelBarTop) << a.text << " reaches the band's bottom line";
+            }
+            for (size_t i = 0; i < inks.size(); ++i)
+                for (size_t j = i + 1; j < inks.size(); ++j) {
+                    const Ink &a = inks[i], &b = inks[j];
+                    const bool rowsShared = a.top <= b.bottom && b.top <= a.bottom;
+                    const bool touching = a.left <= b.right + 1 && b.left <= a.right + 1;
+                    EXPECT_FALSE(rowsShared && touching)
+                        << '"' << a.text << "\" and \"" << b.text << "\" (dots " << dots
+                        << ", colour " << colour << ")";
+                }
+        }
 }
 
 } // namespace

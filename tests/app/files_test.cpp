@@ -2,6 +2,7 @@
 // the old file whole.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -124,6 +125,40 @@ TEST_F(FilesTest, OpenFileReportsTheSizeWithAndWithoutTheDialog) {
     size = 0;
     EXPECT_EQ(Open_File(0, 0, &size), 0u); // the path already in the buffer
     EXPECT_EQ(size, 5u);
+}
+
+// Each open chooser carries its title and lists the files of its kind first: a structure
+// file, a sequence, a compound; a script or any other file is chosen among all files.
+TEST_F(FilesTest, EachOpenChooserIsTitledAndFilteredForWhatItOpens) {
+    struct Case {
+        u32 kind;
+        const char *title;
+        std::vector<std::string> extensions; // among the first filter's; none: no filter
+    };
+    const Case cases[] = {
+        {kOpenStructureKind, "Open", {"pdb", "ent", "pdb.gz", "ent.gz"}},
+        {kOpenSequenceKind, "Open", {"fasta", "fa", "seq"}},
+        {kOpenMolKind, "Open", {"mol", "sdf"}},
+        {kOpenScriptKind, "Run Script", {}},
+        {kOpenAnyKind, "Open", {}},
+    };
+    for (const Case &c : cases) {
+        headless::AnswerOpenFile("");
+        u32 size = 0;
+        EXPECT_EQ(Open_File(1, c.kind, &size), 1u);
+        ASSERT_FALSE(headless::OpenChoosersShown().empty());
+        const headless::OpenChooserShown &shown = headless::OpenChoosersShown().back();
+        EXPECT_EQ(shown.title, c.title) << c.kind;
+        if (c.extensions.empty()) {
+            EXPECT_TRUE(shown.filters.empty()) << c.kind;
+            continue;
+        }
+        ASSERT_FALSE(shown.filters.empty()) << c.kind;
+        const std::vector<std::string> &have = shown.filters[0].extensions;
+        for (const std::string &e : c.extensions)
+            EXPECT_NE(std::find(have.begin(), have.end(), e), have.end()) << c.kind << " " << e;
+    }
+    EXPECT_TRUE(headless::Failures().empty());
 }
 
 } // namespace

@@ -58,9 +58,9 @@ TEST_F(SideWindowsReplayTest, FlagsAndColoursSetInTheControlPanelSurviveSaveAndR
     std::ofstream(app_ / "edit.txt")
         << "wait 10\n"
            "click \"Control Panel\" 5 94 shift\n"      // every group selected
-           "click \"Control Panel\" 95 60\n"           // side chains shown (plus row)
+           "click \"Control Panel\" 95 55\n"           // side chains shown (plus row)
            "click \"Control Panel\" 5 94\n"            // chain A selected
-           "click \"Control Panel\" 95 50\n"           // its side chains hidden (minus row)
+           "click \"Control Panel\" 95 48\n"           // its side chains hidden (minus row)
            "drag \"Control Panel\" 40 130 40 190 12\n" // groups 3 to 8 selected
            "click \"Control Panel\" 168 70\n"          // colour of the selected groups
            "answer color 65535 0 0\n"

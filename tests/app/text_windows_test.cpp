@@ -14,8 +14,11 @@
 
 #include "app/menus.h"
 #include "app/opening.h"
+#include "app/placement.h"
 #include "app/recent.h"
 #include "app/text_windows.h"
+#include "app/window_records.h"
+#include "app/windows.h"
 #include "app_fixtures.h"
 #include "core/fileutil.h"
 #include "core/frame_state.h"
@@ -203,6 +206,39 @@ TEST_F(TextWindowTest, GzipTextsAreExpandedOnePrivateCopyPerWindow) {
     EXPECT_NE(GetWTitle(textWind[s1].window), GetWTitle(textWind[s2].window));
     EXPECT_EQ(GetWTitle(textWind[s1].window).rfind(dir_ + "/temp/", 0), 0u)
         << "titled by the expanded copy";
+}
+
+// Load logs, one per file, open one under the other: none covers the tool window or the
+// title bar of a window opened before it, and all stay on the screen.
+TEST_F(TextWindowTest, LoadLogsLeaveTheToolWindowAndEveryTitleBarUncovered) {
+    const auto frame = [](const Rect &c) {
+        return Rect{static_cast<i16>(c.top - kTitleBarHeight), c.left, c.bottom, c.right};
+    };
+    const auto meet = [](const Rect &a, const Rect &b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    screenWidth = 1280;
+    screenHeight = 1024;
+    InitWindowGeometry();
+    ASSERT_EQ(CreateToolWindow(), 0u);
+    std::vector<WindowRef> opened = {ToolWind.window};
+    for (const char *name : {"inputlog1.txt", "inputlog2.txt", "inputlog3.txt"}) {
+        const int slot = Open(Write(name, "one line\nanother line\n"));
+        ASSERT_GE(slot, 0) << name;
+        WindowRef w = textWind[slot].window;
+        const Rect f = frame(GetWindowBounds(w));
+        EXPECT_FALSE(meet(f, frame(GetWindowBounds(ToolWind.window)))) << name;
+        for (WindowRef before : opened) {
+            const Rect b = GetWindowBounds(before);
+            EXPECT_FALSE(
+                meet(f, Rect{static_cast<i16>(b.top - kTitleBarHeight), b.left, b.top, b.right}))
+                << name;
+        }
+        EXPECT_GE(f.top, 0);
+        EXPECT_LE(f.bottom, screenHeight);
+        EXPECT_LE(f.right, screenWidth);
+        opened.push_back(w);
+    }
 }
 
 TEST_F(TextWindowTest, TheSeventeenthWindowIsRefusedAndTheLowestFreeSlotReused) {

@@ -1,8 +1,12 @@
 // Window records and the graphic window's geometry, title, scroll offsets and zoom box.
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/windows.h"
 #include "frame_fixture.h"
+#include "measure/pick.h"
+#include "platform/canvas.h"
 #include "render/view_window.h"
 #include "settings/settings.h"
 
@@ -91,7 +95,8 @@ TEST_F(WindowsTest, KillWindowClosesOnceAndLeavesAClosedRecordAlone) {
     ASSERT_EQ(CreateToolWindow(), 0u);
     ASSERT_NE(ToolWind.window, nullptr);
     EXPECT_EQ(GetWTitle(ToolWind.window), "Ormex");
-    EXPECT_EQ(GetWindowContentRect(ToolWind.window), (Rect{0, 0, 55, 640}));
+    EXPECT_EQ(GetWindowContentRect(ToolWind.window),
+              (Rect{0, 0, 55, CommunicationStripLayout().windowWidth}));
     WindowRef w = ToolWind.window;
     EXPECT_EQ(CreateToolWindow(), 0u); // already open: the same window
     EXPECT_EQ(ToolWind.window, w);
@@ -120,7 +125,8 @@ TEST_F(WindowsTest, ZoomingTwiceRestoresSizeAndPosition) {
     EXPECT_EQ(RenderH, 300);
     EXPECT_EQ(ToolWind.left, 8);
     EXPECT_EQ(ToolWind.top, 40);
-    EXPECT_EQ(ToolWind.content.right, 640); // at least 640 wide
+    // At least as wide as the message strip needs.
+    EXPECT_EQ(ToolWind.content.right, CommunicationStripLayout().windowWidth);
     EXPECT_EQ(gGraphicWindowZoomed.zoomed, 0);
 }
 
@@ -174,6 +180,44 @@ TEST_F(WindowsTest, AViewLargerThanTheScreenIsShownThroughItsScrollBars) {
     KillGraphicWindow();
     EXPECT_EQ(GraphicWind.hScrollBar, nullptr);
     EXPECT_EQ(GraphicWind.vScrollBar, nullptr);
+}
+
+// The strip's texts show whole in the tool window at the fonts in use: every red pixel the
+// prompt and a full answer line make on a canvas of their own is found inside their boxes,
+// and the boxes lie inside the window without touching each other.
+TEST_F(WindowsTest, TheWidestPromptAndAFullAnswerShowWholeInTheToolWindow) {
+    const auto redPixels = [](const Canvas &c, const Rect &r) {
+        int n = 0;
+        for (i16 v = r.top; v < r.bottom; ++v)
+            for (i16 h = r.left; h < r.right; ++h)
+                n += c.GetPixel(h, v) == 0xFF0000 ? 1 : 0;
+        return n;
+    };
+    const auto alone = [&](const std::string &text) {
+        Canvas c(1000, 20);
+        c.TextFont(kSansFont);
+        c.TextSize(10);
+        c.SetForeColor(RGBColor{0xFFFF, 0, 0});
+        c.MoveTo(2, 15);
+        c.DrawString(text);
+        return redPixels(c, Rect{0, 0, 20, 1000});
+    };
+    const std::string prompts[] = {"Pick center atom (or hit 'esc')",
+                                   "Pick one atom (or hit 'esc')", "Pick 1st atom (or hit 'esc')"};
+    std::string answer(63, 'W');
+    ASSERT_EQ(CreateToolWindow(), 0u);
+    const StripLayout s = CommunicationStripLayout();
+    const Rect content = GetWindowContentRect(ToolWind.window);
+    EXPECT_LE(s.answerRect.right, content.right);
+    EXPECT_LE(s.commRect.right, s.answerRect.left);
+    for (const std::string &prompt : prompts) {
+        std::snprintf(gCommunicationString, sizeof gCommunicationString, "%s", prompt.c_str());
+        std::snprintf(gAnswerString, sizeof gAnswerString, "%s", answer.c_str());
+        DisplayCommunication();
+        const Canvas &c = *GetWindowCanvas(ToolWind.window);
+        EXPECT_EQ(redPixels(c, s.commRect), alone(prompt)) << prompt;
+        EXPECT_EQ(redPixels(c, s.answerRect), alone(answer));
+    }
 }
 
 } // namespace

@@ -58,6 +58,14 @@ expect_load_log() {
     expect_no_note "the load"
 }
 
+# Number of pixels that differ between the screenshots $WORK/$1.png and $WORK/$2.png.
+differ() {
+    local d
+    d=$(compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1 || true)
+    d=${d%% *}
+    echo "${d%.*}"
+}
+
 # Waits until the file $1 exists and is not empty (ten seconds at most).
 wait_file() {
     for _ in $(seq 1 100); do

@@ -25,14 +25,16 @@ expect_load_log 1
 TOOLS=$(xdotool search --onlyvisible --name '^Ormex$' 2>/dev/null | wc -l)
 [ "$TOOLS" -ge 2 ] || fail "the tool window did not appear (windows titled Ormex: $TOOLS)"
 
-# The tool window is 640 x 55; the menu bar is the other window titled Ormex.
+# The tool window is 55 pixels high and at least 640 wide (as wide as its message strip
+# needs); the menu bar is the other window titled Ormex.
 TOOL=""
 BAR=""
 for id in $(xdotool search --onlyvisible --name '^Ormex$'); do
     geo=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')
-    if [ "$geo" = "640x55" ]; then TOOL=$id; else BAR=$id; fi
+    w=${geo%x*}
+    if [ "${geo#*x}" = 55 ] && [ "$w" -ge 640 ]; then TOOL=$id; else BAR=$id; fi
 done
-[ -n "$TOOL" ] || fail "no 640x55 tool window"
+[ -n "$TOOL" ] || fail "no tool window 55 pixels high and at least 640 wide"
 [ -n "$BAR" ] || fail "no menu bar"
 
 import -window root "$WORK/shot.png" 2>/dev/null || true

@@ -2,7 +2,9 @@
 # End-to-end run of the atom-pick protocol under Xvfb on a real entry (1ubi): the right
 # arrow centres the view on the alpha carbon of the next residue, the distance tool picks
 # two of them at the middle of the graphic window, the distance shows in the tool window's
-# strip and as a label in the 3D view; picking the same pair again takes the label away;
+# strip and as a label in the 3D view; the prompt shows whole; the distance stays in the
+# strip while the pointer rests on the second atom and gives way to the description of the
+# atom the pointer comes onto; picking the same pair again takes the label away;
 # Esc leaves the tool and gives the motion tool back; Ctrl+Z undoes a rotation.
 #
 #   pick_measure.sh PATH/TO/ormex
@@ -26,12 +28,11 @@ MIDY=$((HEIGHT / 2))
 
 graphic_shot() { import -window "$GRAPHIC" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the view"; }
 tool_shot() { import -window "$TOOL" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the tool window"; }
-# Number of pixels that differ between two screenshots.
-differ() {
-    local d
-    d=$(compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1 || true)
-    d=${d%% *}
-    echo "${d%.*}"
+# The red text of the tool window's strip (its rows 39 to 51): "LEFT RIGHT" of its pixels.
+strip_red() {
+    convert "$WORK/$1.png" -crop "x12+0+39" +repage -fuzz 25% -fill black +opaque red \
+        -fill white -opaque red -trim -format '%X %w' info: 2>/dev/null | tr -d '+' |
+        awk '{print $1, $1 + $2}'
 }
 key_in_view() {
     xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
@@ -50,6 +51,10 @@ key_in_view Right
 tool_shot tool_idle
 xdotool mousemove --window "$TOOL" 160 19 click 1
 sleep 0.8
+tool_shot tool_prompt
+read -r LEFT RIGHT <<< "$(strip_red tool_prompt)"
+# "Pick one atom (or hit 'esc')": 28 characters of 6 pixels at the strip's font.
+[ $((RIGHT - LEFT)) -ge 160 ] || fail "the prompt is cut: its text spans $LEFT to $RIGHT"
 graphic_shot view_a
 pick_middle
 key_in_view Right                       # centred on the CA of the next residue (B)
@@ -57,6 +62,16 @@ tool_shot tool_before_b
 pick_middle
 tool_shot tool_after_b
 [ "$(differ tool_before_b tool_after_b)" -ge 20 ] || fail "the distance did not show in the tool window"
+read -r _ DISTANCE_END <<< "$(strip_red tool_after_b)"
+# Off the atoms and back onto the second one: its description, longer than the distance.
+xdotool mousemove --window "$GRAPHIC" 5 5
+sleep 0.5
+xdotool mousemove --window "$GRAPHIC" "$MIDX" "$MIDY"
+sleep 0.8
+tool_shot tool_describe_b
+read -r _ DESCRIPTION_END <<< "$(strip_red tool_describe_b)"
+[ "$DESCRIPTION_END" -gt $((DISTANCE_END + 60)) ] ||
+    fail "no description on the atom after the distance ($DISTANCE_END, $DESCRIPTION_END)"
 key_in_view Left                        # back to A: the label is drawn
 graphic_shot view_a_label
 [ "$(differ view_a view_a_label)" -ge 20 ] || fail "no distance label in the view"

@@ -53,7 +53,7 @@ below 0.9 "$(darkest "$WORK/panel.png" 8x10+108+89)" || fail "a tick in the labe
 # Chain A selected (its chain letter), its side chains hidden from the minus row of "side".
 shot "$GRAPHIC" "$WORK/view_before.png"
 click_at "$PANEL" 5 94
-click_at "$PANEL" 95 50
+click_at "$PANEL" 95 48
 sleep 1
 shot "$GRAPHIC" "$WORK/view_after.png"
 shot "$PANEL" "$WORK/panel_hidden.png"
@@ -65,6 +65,9 @@ below "$(darkest "$WORK/panel_hidden.png" 8x10+68+89)" 0.3 || fail "the show tic
 # The layers window: one row with the "vis" tick; clicking it hides the layer, again shows it.
 xdotool windowfocus --sync "$PANEL" key ctrl+i
 LAYERS=$(wait_window '^Layers Info$') || fail "Window > Layers Info (Ctrl+I) opened nothing"
+# It opens over the 3D view (clear of the tool window and the title bars): moved below the
+# view, where the pictures of the view leave it out.
+xdotool windowmove "$LAYERS" 300 955
 sleep 1
 shot "$LAYERS" "$WORK/layers.png"
 below "$(darkest "$WORK/layers.png" 8x10+369+16)" 0.3 || fail "no vis tick in the layers window"

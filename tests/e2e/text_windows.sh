@@ -88,7 +88,7 @@ gshot "$WORK/g2.png"
 # --- The layer's own file in a text window, and a click on one of its ATOM lines.
 TOOL=""
 for id in $(xdotool search --onlyvisible --name '^Ormex$'); do
-    [ "$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')" = "640x55" ] && TOOL=$id
+    case "$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')" in *x55) TOOL=$id ;; esac
 done
 [ -n "$TOOL" ] || fail "no tool window"
 xdotool windowraise "$TOOL"

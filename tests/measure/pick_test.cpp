@@ -1,5 +1,7 @@
 // The hit test and the dispatch of the atom-pick protocol, on hand-made layers whose atoms
 // are placed on known pixels.
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/frame_state.h"
@@ -193,6 +195,40 @@ TEST_F(HitTest, RemovingALayerLeavesPickMode) {
     DoRemoveLayer(0);
     EXPECT_EQ(gWait4AtomSelection, kNoPick);
     EXPECT_EQ(gWait4AtomSelectionFunc, kNoPick);
+}
+
+// The hover of the graphic window describes the atom the pointer comes onto; the answer of a
+// measurement stays while the pointer rests on the atom it picked last (the window reports
+// moves without movement after a click), and comes back to descriptions on another atom.
+TEST_F(HitTest, TheDistanceStaysInTheStripWhileThePointerRestsOnTheSecondAtom) {
+    NewLayer(0, "two");
+    AddGroup(0, kKindHetero, "HEM", "1", {{"C1", 0, 0, 0}, {"C2", 3, 0, 0}});
+    const auto hover = [](f64 x, f64 y, i32 dh = 0) {
+        char out[64];
+        if (DescribeAtomAt(PixelH(x) + dh, PixelV(y), out))
+            std::snprintf(gAnswerString, sizeof gAnswerString, "%s", out);
+    };
+    Distance();
+    hover(0, 0);
+    EXPECT_NE(std::string(gAnswerString).find("C1"), std::string::npos) << gAnswerString;
+    ClickAt(0, 0);
+    hover(3, 0);
+    ClickAt(3, 0);
+    const std::string distance = gAnswerString;
+    ASSERT_EQ(distance.rfind("Distance is : 3.00", 0), 0u) << distance;
+    hover(3, 0);    // a move without movement
+    hover(3, 0, 2); // still on the same atom
+    EXPECT_EQ(gAnswerString, distance);
+    hover(0, 0); // onto the other atom: its description
+    EXPECT_NE(std::string(gAnswerString).find("C1"), std::string::npos) << gAnswerString;
+    hover(8, 8); // off every atom, then back onto the picked one
+    hover(3, 0);
+    EXPECT_NE(std::string(gAnswerString).find("C2"), std::string::npos) << gAnswerString;
+    // A tool started again describes the atom under the pointer at once.
+    KillSelectionMode();
+    Distance();
+    hover(3, 0);
+    EXPECT_NE(std::string(gAnswerString).find("C2"), std::string::npos) << gAnswerString;
 }
 
 } // namespace

@@ -80,6 +80,9 @@ TEST_F(ScriptMenusTest, FileRunScriptRunsTheChosenFile) {
     DoMenuCommand((static_cast<u32>(kMenuFile) << 16) | kFileRunScript);
     EXPECT_EQ(Printed(), "chosen\n");
     EXPECT_TRUE(headless::Failures().empty());
+    // The chooser says what it is for.
+    ASSERT_EQ(headless::OpenChoosersShown().size(), 2u);
+    EXPECT_EQ(headless::OpenChoosersShown().back().title, "Run Script");
 }
 
 TEST_F(ScriptMenusTest, TheScriptsFolderIsListed) {

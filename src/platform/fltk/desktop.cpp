@@ -519,7 +519,16 @@ class DesktopBackend : public PlatformBackend {
 
     // --- menus ---------------------------------------------------------------------------
 
+    // Every program window is drawn again (an update event each) once a modal window or a
+    // menu closed: the 3D view, which the program draws itself, would otherwise keep the
+    // picture of what covered it until something else redrew it.
+    void ModalWindowClosed() override {
+        for (PlatformWindow *w : WindowList())
+            if (w->visible && !w->dialog) InvalWindowRect(w, nullptr);
+    }
+
     static void MenuCallback(Fl_Widget *, void *data) {
+        if (gDesktop) gDesktop->ModalWindowClosed(); // the menu that was chosen from is gone
         if (Fl::modal()) return; // a dialog is up: menus are not chosen meanwhile
         EventRecord e;
         e.what = kMenuCommand;
@@ -935,11 +944,34 @@ class DesktopBackend : public PlatformBackend {
         return true;
     }
 
-    bool ChooseOpen(const std::string &prompt, std::string *path) override {
+    bool ChooseOpen(const std::string &prompt, const std::vector<FileFilter> &filters,
+                    std::string *path) override {
         Fl_Native_File_Chooser fc;
         fc.title(prompt.c_str());
         fc.type(Fl_Native_File_Chooser::BROWSE_FILE);
+        const std::string filter = ChooserFilter(filters);
+        if (!filter.empty()) fc.filter(filter.c_str());
         return RunChooser(fc, path);
+    }
+
+    // FLTK's filter text: one "NAME\t*.{ext,EXT,...}" line per filter, then every file.
+    static std::string ChooserFilter(const std::vector<FileFilter> &filters) {
+        std::string text;
+        for (const FileFilter &f : filters) {
+            std::string list;
+            for (const std::string &ext : f.extensions) {
+                std::string upper = ext;
+                for (char &ch : upper)
+                    ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                if (ext.empty() || ext.find_first_of("{},*?[]\t\n") != std::string::npos) continue;
+                list += (list.empty() ? "" : ",") + ext;
+                if (upper != ext) list += "," + upper;
+            }
+            if (list.empty()) continue;
+            text += f.name + "\t*.{" + list + "}\n";
+        }
+        if (!text.empty()) text += "All Files\t*";
+        return text;
     }
 
     bool ChooseSave(const std::string &prompt, const std::string &name,

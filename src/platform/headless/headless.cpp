@@ -104,6 +104,7 @@ class HeadlessBackend : public PlatformBackend {
     std::list<Answer>
         answers; // a list: a running dialog keeps a pointer to its answer while others are taken
     std::vector<std::string> failures, messages, opened;
+    std::vector<OpenChooserShown> openChoosers;
     std::FILE *stream = stdout;
     bool quitWhenIdle = false;
     std::string clipboard;
@@ -498,7 +499,9 @@ class HeadlessBackend : public PlatformBackend {
         return ok;
     }
 
-    bool ChooseOpen(const std::string &prompt, std::string *path) override {
+    bool ChooseOpen(const std::string &prompt, const std::vector<FileFilter> &filters,
+                    std::string *path) override {
+        openChoosers.push_back({prompt, filters});
         Answer *a = Take(Answer::kOpen, 0, "open chooser " + Quote(prompt));
         if (!a) return false;
         *path = a->path;
@@ -883,6 +886,10 @@ const std::vector<std::string> &Messages() {
 void SetMessageStream(std::FILE *stream) {
     H().stream = stream;
 }
+const std::vector<OpenChooserShown> &OpenChoosersShown() {
+    return H().openChoosers;
+}
+
 const std::vector<std::string> &OpenedInDesktop() {
     return H().opened;
 }

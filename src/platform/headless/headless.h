@@ -137,6 +137,12 @@ const std::vector<std::string> &Messages();
 void SetMessageStream(std::FILE *stream);
 // URLs and files given to OpenInDesktop.
 const std::vector<std::string> &OpenedInDesktop();
+// The open choosers asked for, in order: their titles and file filters.
+struct OpenChooserShown {
+    std::string title;
+    std::vector<FileFilter> filters;
+};
+const std::vector<OpenChooserShown> &OpenChoosersShown();
 
 // --- replay files (format in docs/platform.md) -----------------------------------------
 // Reads a replay file and queues its events and answers; false with *error naming the
