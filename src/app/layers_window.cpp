@@ -367,6 +367,25 @@ void GrowLayerWindow(i16 width, i16 height) {
 }
 
 // ---------------------------------------------------------------- drawing
+std::vector<LayerTitle> LayerWindowTitles() {
+    Canvas measure(1, 1);
+    measure.TextFont(kFixedFont);
+    measure.TextSize(9);
+    measure.TextFace(kPlainStyle);
+    // Each title starts at its column, but right of the help icon (16 pixels) and of the
+    // title before it, and ends before the scroll bar.
+    std::vector<LayerTitle> titles;
+    i32 previousEnd = 16;
+    for (const Column &col : kColumns) {
+        const i32 width = measure.StringWidth(col.title);
+        i32 x = std::max<i32>(col.x, previousEnd + 2);
+        x = std::min<i32>(x, kLayerWindowWidth - width - 1);
+        titles.push_back({col.title, static_cast<i16>(x)});
+        previousEnd = x + width;
+    }
+    return titles;
+}
+
 void DrawLayerWind() {
     if (!LayerWind.window) return;
     Canvas *c = GetWindowCanvas(LayerWind.window);
@@ -382,8 +401,8 @@ void DrawLayerWind() {
     c->PlotIcon(Rect{0, 0, 16, 16}, 255);
     c->SetForeColor(kBlack);
     c->ClipRect(Rect{0, 0, LayerWind.content.bottom, kLayerWindowWidth});
-    for (const Column &col : kColumns)
-        DrawTextAt(c, col.x, 10, col.title);
+    for (const LayerTitle &t : LayerWindowTitles())
+        DrawTextAt(c, t.x, 10, t.text);
     c->MoveTo(0, 14);
     c->LineTo(kLayerWindowWidth, 14);
 

@@ -2,6 +2,8 @@
 // window ("sel"), layer group number ("grp"), its display switches as tick columns, its
 // blink-cycle state and its number of selected groups. The window record is LayerWind.
 #pragma once
+#include <vector>
+
 #include "platform/platform.h"
 #include "platform/types.h"
 
@@ -19,6 +21,14 @@ u16 LayerWindowVisibleLines(i32 contentHeight, i32 lineHeight);
 void CreateLayerWindow();
 // Draws the title band and the visible rows; nothing when the window is closed.
 void DrawLayerWind();
+// The column titles of the title band with where they start (baseline y 10): at their
+// columns, moved only as far as the fonts in use need so that none touches the help icon,
+// the title before it or the scroll bar.
+struct LayerTitle {
+    const char *text;
+    i16 x;
+};
+std::vector<LayerTitle> LayerWindowTitles();
 // A click in the content (window coordinates) with the current event's modifiers; -1 when
 // the click means nothing, else 0.
 i32 DoLayerWindClick(i16 x, i16 y);

@@ -302,5 +302,25 @@ TEST_F(LayersWindowTest, ScrollArrowsStepOneLineAndPagesTwo) {
     EXPECT_TRUE(headless::Failures().empty());
 }
 
+// The title band at the fonts in use: every title is drawn whole left of the scroll bar, none
+// touches the help icon (16 pixels at the left) or the title before it, and each stays
+// where its column begins unless that would make them touch.
+TEST(LayersWindowTitles, EveryTitleShowsWholeBetweenTheIconAndTheScrollBar) {
+    const std::vector<LayerTitle> titles = LayerWindowTitles();
+    ASSERT_EQ(titles.size(), 18u);
+    Canvas c(1, 1);
+    c.TextFont(kFixedFont);
+    c.TextSize(9);
+    i32 previousEnd = 16;
+    for (const LayerTitle &t : titles) {
+        const i32 width = c.StringWidth(t.text);
+        EXPECT_GT(t.x, previousEnd) << t.text;
+        EXPECT_LT(t.x + width, kLayerWindowWidth) << t.text;
+        previousEnd = t.x + width;
+    }
+    EXPECT_EQ(std::string(titles[1].text), "taxon");
+    EXPECT_EQ(titles[1].x, 140) << "a title with room stays at its column";
+}
+
 } // namespace
 } // namespace ormex
