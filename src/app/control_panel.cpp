@@ -122,6 +122,22 @@ void updateControlScrollbar(i16 layer) {
 }
 
 // ---------------------------------------------------------------- the header
+HeaderText PanelLayerName(const std::string &name, i16 right, bool popUpMark) {
+    Canvas measure(1, 1);
+    measure.TextFont(kSansFont);
+    measure.TextFace(kPlainStyle);
+    measure.TextSize(10);
+    // Centred in the band; a name too long for it is cut where it would reach the layer
+    // pop-up's mark (right - 12) or the window's left edge.
+    const i32 room = popUpMark ? right - 14 : right - 2;
+    std::string shown = name;
+    while (!shown.empty() && measure.StringWidth(shown) > room)
+        shown.pop_back();
+    const i32 w = measure.StringWidth(shown);
+    const i32 x = std::min<i32>(std::max<i32>((right - w) / 2, 1), room - w);
+    return {shown, static_cast<i16>(std::max<i32>(x, 0)), 14, 10};
+}
+
 std::vector<HeaderText> ControlHeaderTexts(i16 right) {
     constexpr i16 kSize = 8;
     // Baselines: the minus and plus rows, the two title rows, the pop-up letters. At size 8
@@ -192,9 +208,8 @@ void Draw_ControlWindowHeader(i16 layer) {
     c->TextFace(kPlainStyle);
     c->TextSize(10);
     if (LayerExists(layer)) {
-        const char *name = PDB[layer].name;
-        const i16 w = c->StringWidth(name);
-        DrawTextAt(c, static_cast<i16>((right - w) / 2), 14, name);
+        const HeaderText name = PanelLayerName(PDB[layer].name, right, nbLayer > 0);
+        DrawTextAt(c, name.h, name.v, name.text.c_str());
     }
     if (nbLayer > 0)
         DownTriangle(c, static_cast<i16>(right - 12), static_cast<i16>(right - 2), 12, 16);

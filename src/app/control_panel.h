@@ -52,6 +52,10 @@ struct HeaderText {
 // of the dots and colour pop-ups beside their marks.
 std::vector<HeaderText> ControlHeaderTexts(i16 right);
 
+// The layer's name in the header's title band (size 10, baseline 14): centred, cut to the
+// room left of the layer pop-up's mark (shown when there is more than one layer).
+HeaderText PanelLayerName(const std::string &name, i16 right, bool popUpMark);
+
 // The header rows a click selects: the minus row up to this line, the plus row up to the
 // next, the titles below.
 constexpr i16 kHeaderMinusRowEnd = 51;

@@ -405,6 +405,26 @@ TEST_F(ControlPanelTest, ResizingKeepsWholeRowsAndOnlyTheLastOfARunCounts) {
     EXPECT_EQ(ControlWind.content.bottom, kPanelMinHeight);
 }
 
+// The layer's name in the title band: a short one centred as before, a long one cut so that
+// it ends before the layer pop-up's mark and starts inside the window.
+TEST(ControlPanelHeader, ALongLayerNameIsCutBeforeThePopUpMark) {
+    Canvas c(1, 1);
+    c.TextFont(kSansFont);
+    c.TextSize(10);
+    const i16 right = 185;
+    const HeaderText shortName = PanelLayerName("1ubi", right, true);
+    EXPECT_EQ(shortName.text, "1ubi");
+    EXPECT_EQ(shortName.h, (right - c.StringWidth("1ubi")) / 2);
+    const std::string longName(67, 'N');
+    for (bool mark : {true, false}) {
+        const HeaderText t = PanelLayerName(longName, right, mark);
+        ASSERT_FALSE(t.text.empty());
+        EXPECT_EQ(longName.rfind(t.text, 0), 0u) << "the start of the name is shown";
+        EXPECT_GE(t.h, 0);
+        EXPECT_LE(t.h + c.StringWidth(t.text), mark ? right - 14 : right - 2);
+    }
+}
+
 // The header's column band at the fonts in use: no text's ink runs into another's (a blank
 // column at least between texts on common rows), every text stays inside the window and
 // inside the band, whatever the pop-ups show.
