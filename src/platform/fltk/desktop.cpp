@@ -766,10 +766,16 @@ class DesktopBackend : public PlatformBackend {
             case kPopUpDialogItem: {
                 auto *ch = new Fl_Choice(x, y, w, h);
                 for (const std::string &t : s.choices) {
-                    dw->labels.push_back(Label(t));
-                    // add() reads '/' as a submenu path: insert the text plainly instead.
-                    int k = ch->add("x");
-                    const_cast<Fl_Menu_Item *>(ch->menu())[k].label(dw->labels.back().c_str());
+                    // add() copies the text (and frees its copies with the menu); it reads
+                    // '/' as a submenu path and '\\' as an escape, so both are escaped. A
+                    // label set in place of the copy would be freed by the menu though it is
+                    // not its own.
+                    std::string text;
+                    for (char c : Label(t)) {
+                        if (c == '/' || c == '\\') text += '\\';
+                        text += c;
+                    }
+                    ch->add(text.c_str(), 0, nullptr);
                 }
                 wd = ch;
                 break;

@@ -1,4 +1,5 @@
-// Dialogs 157 (energy terms of an evaluation) and 165 (local minimisation settings).
+// Dialogs 157 (energy terms of an evaluation), 165 (local minimisation settings) and the
+// run plans of the job files for outside programs: 151 (CHARMM), 153 (AMBER), 162 (GROMOS).
 #include <algorithm>
 #include <cstdio>
 
@@ -85,6 +86,66 @@ void RegisterTemplates() {
     it.push_back(Item(kStaticTextDialogItem, 270, 265, 125, "Restraint, selected:"));
     it.push_back(Item(kStaticTextDialogItem, 270, 291, 125, "Restraint, others:"));
     RegisterDialogTemplate(d165);
+
+    // 151 and 162: nine runs (enabled 4..12, steps 13..21, method 22..30) and the restraints.
+    auto plan = [](i16 number, const char *title, const char *const *methods, int rows) {
+        DialogSpec d;
+        d.number = number;
+        d.title = title;
+        d.width = 520;
+        d.height = 400;
+        std::vector<DialogItemSpec> &v = d.items;
+        v.push_back(Item(kButtonDialogItem, 430, 365, 70, "OK"));
+        v.push_back(Item(kButtonDialogItem, 340, 365, 70, "Cancel"));
+        v.push_back(Item(kStaticTextDialogItem, 20, 10, 300, "Runs (steps, method):"));
+        static const char *const kRuns[9] = {"Run 1", "Run 2", "Run 3", "Run 4", "Run 5",
+                                             "Run 6", "Run 7", "Run 8", "Run 9"};
+        for (int k = 0; k < 9; ++k) // 4..12 enabled
+            v.push_back(Item(kCheckBoxDialogItem, 20, static_cast<i16>(35 + 26 * k), 70, kRuns[k]));
+        for (int k = 0; k < 9; ++k) // 13..21 steps
+            v.push_back(Item(kEditTextDialogItem, 100, static_cast<i16>(35 + 26 * k), 60, ""));
+        for (int k = 0; k < 9; ++k) { // 22..30 method
+            DialogItemSpec p = Item(kPopUpDialogItem, 170, static_cast<i16>(35 + 26 * k), 220, "");
+            for (int r = 0; r < rows; ++r)
+                p.choices.push_back(methods[r]);
+            v.push_back(p);
+        }
+        return d;
+    };
+    DialogSpec d151 = plan(151, "CHARMM Energy Minimization", gCHARMminiMethodpopupText, 3);
+    d151.items.push_back(Item(kEditTextDialogItem, 170, 280, 80, "")); // 31 force constant
+    DialogItemSpec harm = Item(kPopUpDialogItem, 170, 306, 150, "");   // 32 restrained atoms
+    harm.choices = {gHARMpopupText[0], gHARMpopupText[1], gHARMpopupText[2]};
+    d151.items.push_back(harm);
+    d151.items.push_back(Item(kStaticTextDialogItem, 20, 280, 145, "Restraint constant:"));
+    d151.items.push_back(Item(kStaticTextDialogItem, 20, 306, 145, "Restrained atoms:"));
+    RegisterDialogTemplate(d151);
+
+    DialogSpec d162 = plan(162, "GROMOS Energy Minimization", gGROMOSminiMethodpopupText, 2);
+    d162.items.push_back(Item(kRadioButtonDialogItem, 20, 280, 230, "Lock unselected residues"));
+    d162.items.push_back(Item(kRadioButtonDialogItem, 20, 302, 230, "Restrain all residues"));
+    d162.items.push_back(Item(kEditTextDialogItem, 420, 280, 80, "")); // 33 selected
+    d162.items.push_back(Item(kEditTextDialogItem, 420, 306, 80, "")); // 34 the others
+    d162.items.push_back(Item(kStaticTextDialogItem, 270, 280, 145, "Restraint, selected:"));
+    d162.items.push_back(Item(kStaticTextDialogItem, 270, 306, 145, "Restraint, others:"));
+    RegisterDialogTemplate(d162);
+
+    DialogSpec d153;
+    d153.number = 153;
+    d153.title = "AMBER Energy Minimization";
+    d153.width = 340;
+    d153.height = 130;
+    d153.items = {
+        Item(kButtonDialogItem, 250, 95, 70, "OK"),
+        Item(kButtonDialogItem, 160, 95, 70, "Cancel"),
+        Item(kStaticTextDialogItem, 20, 15, 170, "Maximum number of cycles:"),
+        Item(kEditTextDialogItem, 200, 15, 80, ""), // 4
+        Item(kStaticTextDialogItem, 20, 50, 170, "Atoms of the belly groups:"),
+    };
+    DialogItemSpec amberHarm = Item(kPopUpDialogItem, 200, 50, 120, ""); // 6
+    amberHarm.choices = {gHARMpopupText[0], gHARMpopupText[1], gHARMpopupText[2]};
+    d153.items.push_back(amberHarm);
+    RegisterDialogTemplate(d153);
 }
 
 constexpr u16 kEvalBits[6] = {kEnergyBonds,     kEnergyAngles, kEnergyTorsions, kEnergyImpropers,
@@ -164,27 +225,109 @@ void Accept165(DialogRef d) {
     gLocalHarmNonSelected = CapWeight(GetILong(d, 28));
 }
 
+// The run plan of dialogs 151 and 162: the working method is the pop-up row, filled from
+// the method (less `offset`) and written back on OK.
+void InitPlan(DialogRef d, MinimRunEntry *plan, int offset, int rows) {
+    for (int k = 0; k < 9; ++k) {
+        MinimRunEntry &e = plan[k];
+        const int row = static_cast<int>(e.method) - offset;
+        e.dialogRow = static_cast<u16>(row >= 0 && row < rows ? row : 0);
+        SetDlgCtl(d, static_cast<i16>(4 + k), e.enabled ? 1 : 0);
+        SetLongStrItem(e.steps, d, static_cast<i16>(13 + k));
+        SetDialogItemValue(d, static_cast<i16>(22 + k), static_cast<i16>(e.dialogRow));
+    }
+}
+
+void AcceptPlan(DialogRef d, MinimRunEntry *plan, int offset) {
+    for (int k = 0; k < 9; ++k) {
+        MinimRunEntry &e = plan[k];
+        e.enabled = GetDlgCtl(d, static_cast<i16>(4 + k)) ? 1 : 0;
+        e.steps = static_cast<u16>(GetILong(d, static_cast<i16>(13 + k)));
+        e.method = static_cast<u16>(e.dialogRow + offset);
+    }
+}
+
+void Init151(DialogRef d) {
+    InitPlan(d, gCharmMini, 0, 3);
+    SetDBLStrItem(gHARM, d, 31);
+    gHARMwhat_dlg = gHARMwhat >= 0 && gHARMwhat < 3 ? gHARMwhat : 0;
+    SetDialogItemValue(d, 32, gHARMwhat_dlg);
+    gActiveDlg = 151;
+}
+
+void Item151(DialogRef d, i16 item) {
+    if ((item >= 22 && item <= 30) || item == 32)
+        StorePopUpChoice(151, item, GetDialogItemValue(d, item));
+}
+
+void Accept151(DialogRef d) {
+    AcceptPlan(d, gCharmMini, 0);
+    gHARM = GetDBLStrItem(d, 31);
+    gHARMwhat = gHARMwhat_dlg;
+}
+
+void Init153(DialogRef d) {
+    SetLongStrItem(gAmberMini, d, 4);
+    gHARMwhat_dlg = gAmberHARMwhat >= 0 && gAmberHARMwhat < 3 ? gAmberHARMwhat : 0;
+    SetDialogItemValue(d, 6, gHARMwhat_dlg);
+    gActiveDlg = 153;
+}
+
+void Item153(DialogRef d, i16 item) {
+    if (item == 6) StorePopUpChoice(153, item, GetDialogItemValue(d, item));
+}
+
+void Accept153(DialogRef d) {
+    gAmberMini = static_cast<u16>(GetILong(d, 4));
+    gAmberHARMwhat = gHARMwhat_dlg;
+}
+
+void Init162(DialogRef d) {
+    InitPlan(d, gGromosMini, 1, 2);
+    SetDlgCtl(d, 31, gGromosHarmWhat == 0 ? 1 : 0);
+    SetDlgCtl(d, 32, gGromosHarmWhat == 0 ? 0 : 1);
+    SetLongStrItem(gGromosHarmSelected, d, 33);
+    SetLongStrItem(gGromosHarmNonSelected, d, 34);
+    gActiveDlg = 162;
+}
+
+void Item162(DialogRef d, i16 item) {
+    if (item >= 22 && item <= 30) StorePopUpChoice(162, item, GetDialogItemValue(d, item));
+}
+
+void Accept162(DialogRef d) {
+    AcceptPlan(d, gGromosMini, 1);
+    gGromosHarmWhat = GetDlgCtl(d, 31) ? 0 : 1;
+    gGromosHarmSelected = CapWeight(GetILong(d, 33));
+    gGromosHarmNonSelected = CapWeight(GetILong(d, 34));
+}
+
+// Runs a dialog of this file once its templates are registered: 0 OK, 1 Cancel.
+u16 Run(const DialogRunner &runner) {
+    RegisterTemplates();
+    return static_cast<u16>(RunDialog(runner));
+}
+
 } // namespace
 
+u16 DoMinimizeDlog() {
+    return Run({151, Init151, Accept151, Item151, MyEventFilter, {}, 13});
+}
+
+u16 DoAmberMinimizeDlog() {
+    return Run({153, Init153, Accept153, Item153, MyEventFilter, {}, 4});
+}
+
+u16 DoGromosMinimizeDlog() {
+    return Run({162, Init162, Accept162, Item162, MyEventFilter, {{31, 32}}, 13});
+}
+
 u16 DoEvalEnergyPrefsDlog() {
-    RegisterTemplates();
-    DialogRunner r;
-    r.number = 157;
-    r.init = Init157;
-    r.accept = Accept157;
-    return static_cast<u16>(RunDialog(r));
+    return Run({157, Init157, Accept157, nullptr, MyEventFilter, {}, 0});
 }
 
 u16 MinimPrefsDlog() {
-    RegisterTemplates();
-    DialogRunner r;
-    r.number = 165;
-    r.init = Init165;
-    r.accept = Accept165;
-    r.onItem = Item165;
-    r.radioGroups = {{25, 26}};
-    r.selectTextItem = 7;
-    return static_cast<u16>(RunDialog(r));
+    return Run({165, Init165, Accept165, Item165, MyEventFilter, {{25, 26}}, 7});
 }
 
 } // namespace ormex

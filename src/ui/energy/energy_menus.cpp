@@ -1,7 +1,8 @@
-// The energy items of the Tools, Prefs and Color menus.
+// The energy items of the Tools, Prefs and Color menus, and File > Save Remote Job.
 #include <vector>
 
 #include "app/events.h"
+#include "app/files.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
 #include "core/alerts.h"
@@ -10,7 +11,9 @@
 #include "core/redraw.h"
 #include "energy/energy.h"
 #include "energy/minimise.h"
+#include "energy/mm_jobs.h"
 #include "energy/pairpot.h"
+#include "model/pdbwrite_output.h"
 #include "model/selection.h"
 #include "prefs/prefs.h"
 #include "render/colour_energy.h"
@@ -56,6 +59,11 @@ bool RawSequenceAccepted(i16 layer) {
                         "and sidechains present (for example those that return from KeldaModel). "
                         "Otherwise a CRASH "
                         "might occur. Do you really want to proceed?") == 1;
+}
+
+// Save Remote Job: a layer with groups to write.
+bool LayerZeroHasGroups(i16, i16) {
+    return nbLayer >= 0 && PDB[0].nbGroups > 0;
 }
 
 void SavePreferences() {
@@ -136,12 +144,39 @@ void DoLocalMinimisationCommand(bool shift) {
     }
 }
 
+void DoSaveRemoteJobSubMenu(u16 item) {
+    if (nbLayer < 0 || item < 1 || item > 3) return;
+    const i16 layer = LayerInStack(currentControlLayer) ? currentControlLayer : 0;
+    if (item == 3) {
+        if (DoGromosMinimizeDlog() != 0) return;
+        SaveFileThrough(
+            0, [layer](const char *path) { return static_cast<int>(Gromos_Output(layer, path)); });
+        return;
+    }
+    const bool amber = item == 2;
+    if ((amber ? DoAmberMinimizeDlog() : DoMinimizeDlog()) != 0) return;
+    // A job that would be refused asks for no file and writes none.
+    const std::string refusal = MinimisationJobRefusal(layer, amber);
+    if (!refusal.empty()) {
+        ShowMessage(refusal.c_str(), 0);
+        return;
+    }
+    // The PDB text and the job go into one temporary file that replaces the chosen file
+    // only when both were written.
+    SaveFileThrough(0, [layer, amber](const char *path) {
+        if (pdb_Output(layer, path, 1, 0, amber ? 2 : 1, 0) != 0) return 1;
+        return (amber ? MinimizeZoneWithAmber(layer, path) : MinimizeZone(layer, path)) != 0 ? 1
+                                                                                             : 0;
+    });
+}
+
 void RegisterEnergyMenuCommands() {
     RegisterMenuCommands(kMenuTools, {kToolsThreading, kToolsForceField, kToolsMinimise}, ToolsItem,
                          WhenLayerLoaded);
     RegisterMenuCommand(kMenuPrefs, kPrefsMinimisation, PrefsItem);
     RegisterMenuCommands(kMenuColor, {kColorThreading, kColorForceField}, ColorItem,
                          WhenLayerLoaded);
+    RegisterMenuCommandRange(kMenuSaveRemoteJob, 1, 3, DoSaveRemoteJobSubMenu, LayerZeroHasGroups);
 }
 
 } // namespace ormex

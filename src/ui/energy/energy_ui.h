@@ -1,7 +1,8 @@
 // The energy commands of the menus and their dialogs: the energy terms of an evaluation
 // (dialog 157), the local minimisation settings (dialog 165), the Tools menu's threading
 // energy, force-field energy and minimisation, the Prefs menu's minimisation settings and
-// the Color menu's colouring by threading and force-field energy.
+// the Color menu's colouring by threading and force-field energy, and the File menu's jobs
+// for outside minimisation programs with their dialogs (151 CHARMM, 153 AMBER, 162 GROMOS).
 #pragma once
 #include "platform/types.h"
 
@@ -14,10 +15,16 @@ void RegisterEnergyMenuCommands();
 u16 DoEvalEnergyPrefsDlog();
 // Dialog 165: the local minimisation settings; 0 OK, 1 Cancel.
 u16 MinimPrefsDlog();
+// The run plans of the job files: 0 OK, 1 Cancel.
+u16 DoMinimizeDlog();       // 151, CHARMM
+u16 DoAmberMinimizeDlog();  // 153, AMBER
+u16 DoGromosMinimizeDlog(); // 162, GROMOS
 
 // The commands, by item (exposed for the tests).
 void DoComputeThreadingEnergyCommand(bool shift);
 void DoComputeForceFieldEnergyCommand(bool shift);
 void DoLocalMinimisationCommand(bool shift);
+// File > Save Remote Job: 1 CHARMM, 2 AMBER, 3 GROMOS job of the current layer.
+void DoSaveRemoteJobSubMenu(u16 item);
 
 } // namespace ormex

@@ -1,8 +1,12 @@
-// The energy dialogs (157, 165) and menu commands, driven by replayed answers.
+// The energy dialogs (157, 165, and 151, 153, 162 of the job files) and menu commands, driven
+// by replayed answers.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -14,6 +18,7 @@
 #include "energy/energy.h"
 #include "energy/energy_block.h"
 #include "energy/minimise.h"
+#include "energy/mm_jobs.h"
 #include "model/pdb_in.h"
 #include "model/selection.h"
 #include "platform/headless/headless.h"
@@ -124,6 +129,103 @@ TEST_F(EnergyUiTest, MinimisationNeedsASelection) {
     gNbMinimStepsDone = 0;
     DoLocalMinimisationCommand(false);
     EXPECT_EQ(gNbMinimStepsDone, 20u);
+}
+
+TEST_F(EnergyUiTest, GromosDialogStoresMethodsWeightsAndTheLockChoice) {
+    Replay(
+        "answer dialog 162 value 22 1 hit 22 set 33 \"5000000\" set 34 \"-3\" set 16 \"75\" hit 8 "
+        "hit 32 hit 1\n");
+    EXPECT_EQ(DoGromosMinimizeDlog(), 0);
+    EXPECT_EQ(gGromosMini[0].method, 2); // "Conjugate Gradients"
+    EXPECT_EQ(gGromosMini[3].steps, 75);
+    EXPECT_EQ(gGromosMini[4].enabled, 1);
+    EXPECT_EQ(gGromosHarmSelected, 1000000);
+    EXPECT_EQ(gGromosHarmNonSelected, 1000000);
+    EXPECT_EQ(gGromosHarmWhat, 1);
+    // Cancel after changing pop-ups leaves every method as it was.
+    Replay("answer dialog 162 value 22 0 hit 22 value 23 0 hit 23 hit 2\n");
+    EXPECT_EQ(DoGromosMinimizeDlog(), 1);
+    EXPECT_EQ(gGromosMini[0].method, 2);
+    EXPECT_EQ(gGromosMini[1].method, 2);
+}
+
+TEST_F(EnergyUiTest, CharmmAndAmberDialogsKeepTheirOwnRestraintChoice) {
+    // The CHARMM dialog stores the pop-up row itself: row 2 is method 2 (ABNR).
+    Replay("answer dialog 151 value 22 2 hit 22 set 31 \"0\" value 32 2 hit 32 hit 1\n");
+    EXPECT_EQ(DoMinimizeDlog(), 0);
+    EXPECT_EQ(gCharmMini[0].method, 2);
+    EXPECT_EQ(gHARM, 0.0);
+    EXPECT_EQ(gHARMwhat, 2);
+    // The AMBER dialog starts from its own setting, whatever the CHARMM dialog left.
+    gAmberHARMwhat = 1;
+    Replay("answer dialog 153 set 4 \"350\" hit 1\n");
+    EXPECT_EQ(DoAmberMinimizeDlog(), 0);
+    EXPECT_EQ(gAmberMini, 350);
+    EXPECT_EQ(gAmberHARMwhat, 1);
+}
+
+TEST_F(EnergyUiTest, SaveRemoteJobWritesThePdbTextAndTheJobInOneFile) {
+    ClearMenuCommands();
+    RegisterEnergyMenuCommands();
+    for (i16 item : {1, 2, 3})
+        EXPECT_NE(FindMenuCommand(kMenuSaveRemoteJob, item), nullptr) << item;
+    const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
+    ASSERT_GT(LoadPdbLayers(path.c_str(), nullptr, 0), 0);
+    currentControlLayer = 0;
+    SelectResNumFromTo(0, 10, 20, 0);
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("ormex_energy_ui_" + std::to_string(::getpid()));
+    const auto read = [](const std::filesystem::path &p) {
+        std::ifstream in(p);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    struct Case {
+        u16 item;
+        i16 dialog;
+        const char *file;
+        const char *start;
+        const char *end;
+    };
+    for (const Case &c :
+         {Case{1, 151, "job.charmm", "ATOM      1  N   MET A   1",
+               "WRITE COOR PDB UNIT 15\nSTOP\n"},
+          Case{2, 153, "job.amber", "ATOM      1  N   MET A   1", "RES 10 20\nEND\nEND\n"},
+          Case{3, 162, "job.gromos", "GROMOS_MINIMISATION_JOB\n", "1-9\n21-77\n"}}) {
+        SCOPED_TRACE(c.file);
+        const auto job = dir / c.file;
+        std::filesystem::remove(job);
+        // An earlier file of that name is replaced whole.
+        std::ofstream(job) << "an older job\n";
+        Replay("answer dialog " + std::to_string(c.dialog) + " hit 1\nanswer save \"" +
+               job.string() + "\"\n");
+        DoSaveRemoteJobSubMenu(c.item);
+        const std::string text = read(job);
+        EXPECT_EQ(text.rfind(c.start, 0), 0u) << text.substr(0, 80);
+        ASSERT_GE(text.size(), std::strlen(c.end));
+        EXPECT_EQ(text.substr(text.size() - std::strlen(c.end)), c.end);
+        EXPECT_TRUE(headless::PendingAnswers().empty());
+    }
+    // (The GROMOS chain holds the layer's OXT pseudo-group as its 77th group.)
+    // A job that would be refused asks for no file (no save answer is given) and writes none.
+    SelectNone(0, 0);
+    const auto refused = dir / "refused.charmm";
+    std::filesystem::remove(refused);
+    Replay("answer dialog 151 hit 1\n");
+    DoSaveRemoteJobSubMenu(1);
+    EXPECT_TRUE(Shown("No amino-acids selected for minimisation"));
+    EXPECT_FALSE(std::filesystem::exists(refused));
+    // The GROMOS refusal comes after the file name: the chosen file stays as it was.
+    const auto kept = dir / "kept.gromos";
+    std::ofstream(kept) << "kept\n";
+    Replay("answer dialog 162 hit 1\nanswer save \"" + kept.string() + "\"\n");
+    DoSaveRemoteJobSubMenu(3);
+    EXPECT_EQ(read(kept), "kept\n");
+    // Cancelling the dialog asks for nothing more.
+    Replay("answer dialog 153 hit 2\n");
+    DoSaveRemoteJobSubMenu(2);
+    EXPECT_TRUE(headless::PendingAnswers().empty());
 }
 
 } // namespace

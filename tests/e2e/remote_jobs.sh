@@ -1,0 +1,90 @@
+#!/bin/bash
+# End-to-end run of File > Save Remote Job under Xvfb, looking at the screen: ubiquitin is
+# opened and selected whole; each of the three items (CHARMM, AMBER, GROMOS) shows its
+# settings dialog on the screen, is answered with OK, then asks for a file name with the save
+# dialog; the file written holds the PDB part and the job (CHARMM and AMBER) or the GROMOS
+# job, and the layer is unchanged. The menus are walked with the keyboard from the menu bar's
+# first title (Down to the next item that can be chosen, Right into a submenu).
+#
+#   remote_jobs.sh PATH/TO/ormex
+set -euo pipefail
+
+source "$(dirname "$0")/e2e_lib.bash"
+
+private_install Default.prf recfiles.ini
+SOURCE="$WORK/1ubi.pdb.gz"
+cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$SOURCE"
+
+start_empty
+command_key "$BAR" ctrl+o
+answer_chooser "Open" "$SOURCE"
+GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear after File > Open"
+expect_load_log 1
+LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
+xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
+sleep 0.5
+find_palette
+eval "$(xdotool getwindowgeometry --shell "$BAR")"
+BX=$X
+BY=$Y
+
+# Select > All (Ctrl+A in the graphic window).
+command_key "$GRAPHIC" ctrl+a
+sleep 0.5
+
+# File > Save Remote Job (the eighth item of File that can be chosen with a layer open: Open
+# PDB, mmcif and MOL File, Open Text File, Run Script, Close, Save, Save Remote Job) > item
+# $1. The graphic window comes forward first: the job items act on its layer.
+REMOTE=8
+open_job_item() {
+    xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
+    xdotool windowraise "$GRAPHIC"
+    sleep 0.5
+    xdotool mousemove $((BX + 18)) $((BY + 14)) click 1
+    sleep 0.8
+    local i
+    for ((i = 0; i < REMOTE; i++)); do xdotool key Down; sleep 0.05; done
+    xdotool key Right
+    sleep 0.3
+    for ((i = 1; i < $1; i++)); do xdotool key Down; sleep 0.05; done
+    xdotool key Return
+}
+
+# Item $1, dialog title $2, file $3.
+write_job() {
+    import -window root "$WORK/before.png" 2>/dev/null || fail "no screenshot"
+    open_job_item "$1"
+    local dlg
+    dlg=$(wait_window "^$2\$") || fail "the dialog \"$2\" did not appear"
+    sleep 0.5
+    import -window root "$WORK/dialog.png" 2>/dev/null || fail "no screenshot"
+    local diff
+    diff=$(compare -metric AE "$WORK/before.png" "$WORK/dialog.png" null: 2>&1 || true)
+    diff=${diff%% *}
+    [ "${diff%.*}" -ge 1000 ] || fail "the dialog \"$2\" is not on the screen ($diff pixels changed)"
+    xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+    xdotool key Return
+    answer_chooser "Save as" "$3"
+    wait_file "$3" || fail "$2 wrote nothing"
+    sleep 0.5
+    dismiss_notes
+}
+
+write_job 1 "CHARMM Energy Minimization" "$WORK/job.charmm"
+grep -q '^ATOM      1  N   MET A   1' "$WORK/job.charmm" || fail "the CHARMM job has no PDB part"
+grep -q '^GENERATE XA SETUP$' "$WORK/job.charmm" || fail "the CHARMM job has no sequence"
+[ "$(tail -n 1 "$WORK/job.charmm")" = "STOP" ] || fail "the CHARMM job does not end with STOP"
+
+write_job 2 "AMBER Energy Minimization" "$WORK/job.amber"
+grep -q '^TER' "$WORK/job.amber" || grep -q '^END$' "$WORK/job.amber" || fail "the AMBER job has no PDB part"
+grep -q '^    imin=1, maxcyc=200, cut=12.0,$' "$WORK/job.amber" || fail "the AMBER job has no control block"
+
+write_job 3 "GROMOS Energy Minimization" "$WORK/job.gromos"
+[ "$(head -n 1 "$WORK/job.gromos")" = "GROMOS_MINIMISATION_JOB" ] || fail "the GROMOS job has no heading"
+grep -q '^    1 MET   N          1' "$WORK/job.gromos" || fail "the GROMOS job has no coordinates"
+grep -q '^\$NBMIN = 3;$' "$WORK/job.gromos" || fail "the GROMOS job has no run list"
+
+kill -0 "$PID" 2>/dev/null || fail "the program ended"
+command_key "$GRAPHIC" ctrl+q
+expect_exit "Quit"
+echo "PASS: File > Save Remote Job writes the CHARMM, AMBER and GROMOS jobs"
