@@ -68,16 +68,29 @@ void SetIconDrawProc(IconDrawProc proc) {
     gIconDraw = proc;
 }
 
+// The pixels are made (white) on first use: a canvas nothing draws on or reads from, as
+// most of a headless run's windows, costs no pixel memory.
 Canvas::Canvas(i16 width, i16 height)
-    : width_(std::max<i16>(1, width)), height_(std::max<i16>(1, height)),
-      pixels_(static_cast<size_t>(width_) * height_, 0xFFFFFF) {
+    : width_(std::max<i16>(1, width)), height_(std::max<i16>(1, height)) {
     clip_ = {0, 0, height_, width_};
+}
+
+std::vector<u32> &Canvas::Px() const {
+    if (pixels_.empty()) pixels_.assign(static_cast<size_t>(width_) * height_, 0xFFFFFF);
+    return pixels_;
 }
 
 void Canvas::Resize(i16 width, i16 height) {
     width = std::max<i16>(1, width);
     height = std::max<i16>(1, height);
     if (width == width_ && height == height_) return;
+    if (pixels_.empty()) { // never used: stays unmade
+        width_ = width;
+        height_ = height;
+        clip_ = {0, 0, height_, width_};
+        dirty_ = true;
+        return;
+    }
     std::vector<u32> p(static_cast<size_t>(width) * height, 0xFFFFFF);
     for (i32 v = 0; v < std::min(height, height_); ++v)
         for (i32 h = 0; h < std::min(width, width_); ++h)
@@ -96,7 +109,7 @@ void Canvas::Record(const char *op, std::vector<i32> args, std::string text) {
 
 void Canvas::Plot(i32 h, i32 v, u32 rgb) {
     if (h < clip_.left || h >= clip_.right || v < clip_.top || v >= clip_.bottom) return;
-    u32 &p = pixels_[static_cast<size_t>(v) * width_ + h];
+    u32 &p = Px()[static_cast<size_t>(v) * width_ + h];
     p = penMode_ == kXorMode ? (p ^ 0xFFFFFF) : rgb;
 }
 
@@ -117,7 +130,7 @@ void Canvas::InvertRectRaw(const Rect &r) {
     Rect c = Intersect(r, clip_);
     for (i32 v = c.top; v < c.bottom; ++v)
         for (i32 h = c.left; h < c.right; ++h)
-            pixels_[static_cast<size_t>(v) * width_ + h] ^= 0xFFFFFF;
+            Px()[static_cast<size_t>(v) * width_ + h] ^= 0xFFFFFF;
 }
 
 void Canvas::MoveTo(i16 h, i16 v) {
@@ -441,14 +454,14 @@ void Canvas::ScrollRect(const Rect &r0, i16 dh, i16 dv) {
     copy.reserve(static_cast<size_t>(w) * hgt);
     for (i32 v = r.top; v < r.bottom; ++v)
         for (i32 h = r.left; h < r.right; ++h)
-            copy.push_back(pixels_[static_cast<size_t>(v) * width_ + h]);
+            copy.push_back(Px()[static_cast<size_t>(v) * width_ + h]);
     for (i32 v = r.top; v < r.bottom; ++v)
         for (i32 h = r.left; h < r.right; ++h) {
             i32 sh = h - dh, sv = v - dv;
             u32 p = back_;
             if (sh >= r.left && sh < r.right && sv >= r.top && sv < r.bottom)
                 p = copy[static_cast<size_t>(sv - r.top) * w + (sh - r.left)];
-            pixels_[static_cast<size_t>(v) * width_ + h] = p;
+            Px()[static_cast<size_t>(v) * width_ + h] = p;
         }
 }
 
@@ -457,9 +470,9 @@ void Canvas::CopyBits(const Canvas &src, const Rect &s, const Rect &d) {
     i32 sw = s.right - s.left, sh = s.bottom - s.top, dw = d.right - d.left, dh = d.bottom - d.top;
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
     std::vector<u32> tmp; // src may be this canvas
-    const u32 *sp = src.pixels_.data();
+    const u32 *sp = src.Px().data();
     if (&src == this) {
-        tmp = pixels_;
+        tmp = Px();
         sp = tmp.data();
     }
     for (i32 v = 0; v < dh; ++v) {
@@ -472,7 +485,7 @@ void Canvas::CopyBits(const Canvas &src, const Rect &s, const Rect &d) {
             if (dx < clip_.left || dx >= clip_.right) continue;
             i32 sx = s.left + static_cast<i32>(static_cast<i64>(h) * sw / dw);
             if (sx < 0 || sx >= src.width_) continue;
-            pixels_[static_cast<size_t>(dv) * width_ + dx] =
+            Px()[static_cast<size_t>(dv) * width_ + dx] =
                 sp[static_cast<size_t>(sv) * src.width_ + sx];
         }
     }
@@ -480,13 +493,13 @@ void Canvas::CopyBits(const Canvas &src, const Rect &s, const Rect &d) {
 
 u32 Canvas::GetPixel(i16 h, i16 v) const {
     if (h < 0 || v < 0 || h >= width_ || v >= height_) return 0;
-    return pixels_[static_cast<size_t>(v) * width_ + h];
+    return Px()[static_cast<size_t>(v) * width_ + h];
 }
 
 void Canvas::SetPixel(i16 h, i16 v, u32 rgb) {
     if (h < 0 || v < 0 || h >= width_ || v >= height_) return;
     dirty_ = true;
-    pixels_[static_cast<size_t>(v) * width_ + h] = rgb & 0xFFFFFF;
+    Px()[static_cast<size_t>(v) * width_ + h] = rgb & 0xFFFFFF;
 }
 
 RGBColor Canvas::GetCPixel(i16 h, i16 v) const {
@@ -498,8 +511,8 @@ void Canvas::SetCPixel(i16 h, i16 v, const RGBColor &c) {
 
 std::vector<u8> Canvas::ToRGB() const {
     std::vector<u8> out;
-    out.reserve(pixels_.size() * 3);
-    for (u32 p : pixels_) {
+    out.reserve(Px().size() * 3);
+    for (u32 p : Px()) {
         out.push_back(static_cast<u8>(p >> 16));
         out.push_back(static_cast<u8>(p >> 8));
         out.push_back(static_cast<u8>(p));

@@ -113,8 +113,8 @@ class Canvas {
     void SetPixel(i16 h, i16 v, u32 rgb);
     RGBColor GetCPixel(i16 h, i16 v) const;
     void SetCPixel(i16 h, i16 v, const RGBColor &color);
-    u32 *BaseAddress() { return pixels_.data(); }
-    const u32 *BaseAddress() const { return pixels_.data(); }
+    u32 *BaseAddress() { return Px().data(); }
+    const u32 *BaseAddress() const { return Px().data(); }
     i32 RowBytes() const { return width_ * 4; }
     // The pixels as RGB bytes, rows top first.
     std::vector<u8> ToRGB() const;
@@ -143,7 +143,9 @@ class Canvas {
 
     i16 width_;
     i16 height_;
-    std::vector<u32> pixels_;
+    // Made on first use (Px): empty until something draws or reads.
+    mutable std::vector<u32> pixels_;
+    std::vector<u32> &Px() const;
     Point pen_;
     i16 penWidth_ = 1;
     i16 penHeight_ = 1;

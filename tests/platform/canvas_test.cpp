@@ -107,6 +107,29 @@ TEST(Canvas, CopyBitsCopiesAndScales) {
     EXPECT_EQ(Picture(dst, {0, 0, 4, 4}), "##..\n##..\n....\n....\n");
 }
 
+// The pixels are made on first use: a canvas resized before anything drew on it, after,
+// or used only as the source of a copy, shows the same white as one made at its size.
+TEST(Canvas, ResizedAndUnusedCanvasesReadWhite) {
+    for (bool drawnFirst : {false, true}) {
+        Canvas c(3, 2);
+        if (drawnFirst) c.SetPixel(1, 1, kBlack);
+        c.Resize(5, 4);
+        c.SetPixel(4, 3, kBlack);
+        EXPECT_EQ(Picture(c, {0, 0, 4, 5}),
+                  drawnFirst ? ".....\n.#...\n.....\n....#\n" : ".....\n.....\n.....\n....#\n");
+        c.Resize(2, 2);
+        EXPECT_EQ(Picture(c, {0, 0, 2, 2}), drawnFirst ? "..\n.#\n" : "..\n..\n");
+        EXPECT_EQ(c.RowBytes(), 8);
+        ASSERT_NE(c.BaseAddress(), nullptr);
+        EXPECT_EQ(c.BaseAddress()[0], kWhite);
+    }
+    Canvas unused(2, 2), dst(2, 2);
+    dst.SetForeColor({0, 0, 0});
+    dst.PaintRect({0, 0, 2, 2});
+    dst.CopyBits(unused, {0, 0, 2, 2}, {0, 0, 2, 2});
+    EXPECT_EQ(Picture(dst, {0, 0, 2, 2}), "..\n..\n");
+}
+
 TEST(Canvas, OvalsAndPolygons) {
     Canvas c(9, 9);
     c.SetForeColor({0, 0, 0});
