@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Checks that the source folders stay in layers.
+"""Checks that the source folders stay in layers and that the modules declare what they use.
 
-Every module of src/ (a folder with a module.cmake) names the lower modules it may call in
-ORMEX_MODULE_DEPS. A file may include headers of its own module and of the modules its
-module reaches through those names, never of a higher one. Test folders tests/<module>/
-follow the rule of the module they test. The module graph itself must have no cycle, and
-neither may the folders at the top of src/: a folder never includes a folder that includes
-it back (a subsystem's user interface that needs the frame lives in ui/<subsystem>/, not in
-a subfolder of the subsystem).
+Every module of src/ (a folder with a module.cmake) names in ORMEX_MODULE_DEPS the lower
+modules its code calls, exactly: a file of the module may include headers of its own module
+and of the modules named there, never of another (not even of one those reach), and every
+module named there must be included by some file of the module. Test folders tests/<module>/
+may include what the module reaches through those names (the test program links the module
+and, through it, the modules below it). The module graph itself must have no cycle, and
+neither may the folders at the top of src/: a folder never includes a folder that includes it
+back (a subsystem's user interface that needs the frame lives in ui/<subsystem>/, not in a
+subfolder of the subsystem).
 
 Usage: check_layers.py [REPO]   (exit status 1 and one line per fault when the rule is broken)
 """
@@ -109,21 +111,31 @@ def main():
     src = os.path.join(repo, "src")
     modules = read_modules(src)
     reach, faults = closure(modules)
+    used = {name: set() for name in modules}
 
-    def check_file(path, module):
+    def check_file(path, module, allowed):
+        """Faults for the includes of `path` outside `allowed`; returns the modules it includes."""
         text = open(path, encoding="utf-8", errors="replace").read()
-        allowed = {module} | reach.get(module, set())
+        included = set()
         for m in INCLUDE.finditer(text):
             inc = m.group(1)
             if not os.path.isfile(os.path.join(src, inc)):
                 continue  # a header beside the file (tests' own helpers) or a generated one
             target = owner(inc, modules)
-            if target is None or target in allowed:
+            if target is None:
+                continue
+            included.add(target)
+            if target in allowed:
                 continue
             line = text.count("\n", 0, m.start()) + 1
             rel = os.path.relpath(path, repo)
-            faults.append(f"{rel}:{line}: module {module} includes \"{inc}\" of module {target}, "
-                          f"which is not below it (its module.cmake names {modules.get(module, [])})")
+            if target in reach and module in reach[target] | {target}:
+                why = "which is above it"
+            else:
+                why = (f"which src/{module}/module.cmake does not name (it names {modules.get(module, [])}): "
+                       f"name {target} there if it is below {module}")
+            faults.append(f"{rel}:{line}: module {module} includes \"{inc}\" of module {target}, {why}")
+        return included
 
     for root, _dirs, files in os.walk(src):
         for f in files:
@@ -134,7 +146,13 @@ def main():
             module = owner(rel, modules)
             if module is None:
                 continue  # main.cpp and the program's own start-up: everything is below it
-            check_file(path, module)
+            used[module] |= check_file(path, module, {module} | set(modules[module]))
+
+    for name, deps in sorted(modules.items()):
+        for dep in deps:
+            if dep in modules and dep not in used[name]:
+                faults.append(f"src/{name}/module.cmake names {dep}, which no file of src/{name} includes: "
+                              f"remove it")
 
     faults += folder_cycles(src)
 
@@ -152,14 +170,14 @@ def main():
             continue
         for f in files:
             if f.endswith((".cpp", ".h")):
-                check_file(os.path.join(root, f), module)
+                check_file(os.path.join(root, f), module, {module} | reach.get(module, set()))
 
     for fault in faults:
         print(fault)
     if faults:
         print(f"{len(faults)} layer fault(s); see docs/architecture.md for the order of the layers")
         return 1
-    print(f"layers: {len(modules)} modules, no include of a higher layer")
+    print(f"layers: {len(modules)} modules, each including exactly the lower modules it names")
     return 0
 
 

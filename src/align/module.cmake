@@ -1,2 +1,2 @@
 # Sequence and structure alignment engines.
-set(ORMEX_MODULE_DEPS model)
+set(ORMEX_MODULE_DEPS model core settings platform)

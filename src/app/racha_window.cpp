@@ -18,6 +18,7 @@
 #include "model/records.h"
 #include "model/torsion.h"
 #include "platform/platform.h"
+#include "settings/colors.h"
 #include "settings/settings.h"
 
 namespace ormex {

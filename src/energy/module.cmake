@@ -1,2 +1,2 @@
 # Force field and energy engines.
-set(ORMEX_MODULE_DEPS align model)
+set(ORMEX_MODULE_DEPS align model core settings platform)

@@ -1,2 +1,2 @@
 # Density maps, surfaces and electrostatics engines.
-set(ORMEX_MODULE_DEPS modelling energy align model)
+set(ORMEX_MODULE_DEPS model core platform)

@@ -610,9 +610,6 @@ void DisposeOffscreenImage(Canvas *image) {
     delete image;
 }
 
-// Color2Index and Index2Color are defined by the colour model (render/colour.cpp,
-// docs/colour.md): one screen colour index for the whole program.
-
 // ---------------------------------------------------------------------------------------
 // Controls
 // ---------------------------------------------------------------------------------------

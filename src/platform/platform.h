@@ -284,11 +284,6 @@ Canvas *GetWindowCanvas(WindowRef window);
 Canvas *NewOffscreenImage(i16 width, i16 height);
 void DisposeOffscreenImage(Canvas *image);
 
-// Screen colour indices: a 16-bit screen's colour, 5 bits per component (defined by the
-// colour model, render/colour.cpp; see docs/colour.md).
-u32 Color2Index(const RGBColor &color);
-RGBColor Index2Color(u32 index);
-
 // ---------------------------------------------------------------------------------------
 // Controls: scroll bars (15 pixels wide) and the few window check boxes
 // ---------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "model/records.h"
 #include "render/graphic_window.h"
 #include "render/scene.h"
+#include "settings/colors.h"
 #include "settings/settings.h"
 
 namespace ormex {

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "render/colour.h"
 #include "render/colour_schemes.h"
+#include "settings/colors.h"
 #include "settings/settings.h"
 
 namespace ormex {

@@ -13,6 +13,7 @@
 #include "model/selection.h"
 #include "render/colour.h"
 #include "render/colour_schemes.h"
+#include "settings/colors.h"
 #include "settings/settings.h"
 
 namespace ormex {

@@ -14,6 +14,7 @@
 #include "render/scene_internal.h"
 #include "render/walk.h"
 #include "render/walk_record.h"
+#include "settings/colors.h"
 #include "settings/settings.h"
 
 namespace ormex {

@@ -14,6 +14,7 @@
 #include "render/primitives.h"
 #include "render/scene.h"
 #include "render/walk.h"
+#include "settings/colors.h"
 #include "settings/settings.h"
 
 namespace ormex {

@@ -18,6 +18,7 @@
 #include "render/solid_batch.h"
 #include "render/walk.h"
 #include "render/walk_record.h"
+#include "settings/colors.h"
 #include "settings/settings.h"
 
 namespace ormex {

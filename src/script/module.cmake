@@ -1,5 +1,5 @@
 # The script language: it drives the commands of every subsystem.
-set(ORMEX_MODULE_DEPS net app)
+set(ORMEX_MODULE_DEPS app dialogs render model core platform)
 # The grammar (parser.y) becomes parser.cpp and parser.hpp in the build's generated/script
 # (included as "script/parser.hpp"); its object joins the library.
 BISON_TARGET(ormex_script_parser ${CMAKE_SOURCE_DIR}/src/script/parser.y

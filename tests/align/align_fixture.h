@@ -18,15 +18,14 @@
 #include "model/pdb_in.h"
 #include "model/records.h"
 #include "platform/headless/headless.h"
+#include "start_state.h"
 
 namespace ormex::align_test {
 
-class AlignTest : public ::testing::Test {
+class AlignTest : public StartStateTest {
   protected:
     void SetUp() override {
-        ResetAllGlobals();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
+        StartStateTest::SetUp();
         SetFolderPath(kFolderMatrix, ORMEX_BIN_DIR "/usrstuff/matrix");
         gMatrixParID = kFolderMatrix;
         SetFolderPath(kFolderTemp, ::testing::TempDir().c_str());
@@ -35,7 +34,7 @@ class AlignTest : public ::testing::Test {
     void TearDown() override {
         EXPECT_TRUE(headless::Failures().empty())
             << (headless::Failures().empty() ? "" : headless::Failures()[0]);
-        ResetAllGlobals();
+        StartStateTest::TearDown();
         ResetFolders();
     }
     // True when some message shown so far contains the text.

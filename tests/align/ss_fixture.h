@@ -21,6 +21,7 @@
 #include "model/records.h"
 #include "model/torsion.h"
 #include "platform/headless/headless.h"
+#include "start_state.h"
 
 namespace ormex::sstest {
 
@@ -28,15 +29,7 @@ struct Torsions {
     f64 phi, psi, omega;
 };
 
-class SSTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ResetAllGlobals();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
-    }
-    void TearDown() override { ResetAllGlobals(); }
-};
+class SSTest : public StartStateTest {};
 
 inline void NewLayer(i16 layer) {
     if (nbLayer < layer) nbLayer = layer;

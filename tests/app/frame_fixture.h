@@ -10,21 +10,15 @@
 #include "core/redraw.h"
 #include "core/reset.h"
 #include "platform/headless/headless.h"
+#include "start_state.h"
 
 namespace ormex {
 
-class FrameTest : public ::testing::Test {
+class FrameTest : public StartStateTest {
   protected:
     void SetUp() override {
-        // Windows of the previous back end are closed while it still runs, then forgotten.
-        ResetAllGlobals();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
+        StartStateTest::SetUp();
         ResetFolders();
-    }
-    void TearDown() override {
-        ResetAllGlobals();
-        headless::ResetHeadless();
     }
 };
 

@@ -21,6 +21,7 @@
 #include "model/selection.h"
 #include "model/view.h"
 #include "render/colour.h"
+#include "settings/colors.h"
 #include "settings/settings.h"
 
 namespace ormex {

@@ -11,19 +11,13 @@
 #include "core/reset.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "start_state.h"
 
 namespace ormex {
 namespace {
 
-class AlertsTest : public ::testing::Test {
+class AlertsTest : public StartStateTest {
   protected:
-    void SetUp() override {
-        // Windows of the previous back end are closed while it still runs, then forgotten.
-        ResetAllGlobals();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
-    }
-    void TearDown() override { headless::ResetHeadless(); }
     static void Replay(const std::string &text) {
         std::string error;
         ASSERT_TRUE(headless::LoadReplayText(text, &error)) << error;

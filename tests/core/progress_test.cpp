@@ -7,23 +7,21 @@
 #include "core/progress.h"
 #include "core/reset.h"
 #include "platform/headless/headless.h"
+#include "start_state.h"
 
 namespace ormex {
 namespace {
 
-class ProgressTest : public ::testing::Test {
+class ProgressTest : public StartStateTest {
   protected:
     void SetUp() override {
-        // Windows of the previous back end are closed while it still runs, then forgotten.
-        ResetAllGlobals();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
+        StartStateTest::SetUp();
         static_cast<WindowRecord &>(ProgressBar) = WindowRecord{};
         ProgressBar.messageNumber = 0;
     }
     void TearDown() override {
         CloseProgressWindow();
-        headless::ResetHeadless();
+        StartStateTest::TearDown();
     }
     static Canvas &C() { return *GetWindowCanvas(ProgressBar.window); }
     // Length of the painted bar on its middle row: it starts at x = 16, on the frame's

@@ -8,6 +8,7 @@
 #include "dialogs/dialog.h"
 #include "platform/headless/headless.h"
 #include "settings/settings.h"
+#include "start_state.h"
 
 namespace ormex {
 namespace {
@@ -38,18 +39,15 @@ DialogSpec Template(bool okEnabled = true, bool cancelEnabled = true) {
     return d;
 }
 
-class DialogTest : public ::testing::Test {
+class DialogTest : public StartStateTest {
   protected:
     void SetUp() override {
-        // Windows of the previous back end are closed while it still runs, then forgotten.
-        ResetAllGlobals();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
+        StartStateTest::SetUp();
         ClearDialogTemplates();
     }
     void TearDown() override {
         ClearDialogTemplates();
-        headless::ResetHeadless();
+        StartStateTest::TearDown();
     }
     static i16 Key(DialogRef d, char ch, u16 modifiers, bool *handled) {
         EventRecord e;

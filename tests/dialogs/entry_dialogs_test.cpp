@@ -8,23 +8,18 @@
 #include "core/reset.h"
 #include "dialogs/entry_dialogs.h"
 #include "platform/headless/headless.h"
+#include "start_state.h"
 
 namespace ormex {
 namespace {
 
 using headless::DialogStep;
 
-class EntryDialogsTest : public ::testing::Test {
+class EntryDialogsTest : public StartStateTest {
   protected:
-    void SetUp() override {
-        ResetAllGlobals();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
-    }
     void TearDown() override {
         EXPECT_TRUE(headless::Failures().empty());
-        ResetAllGlobals();
-        headless::ResetHeadless();
+        StartStateTest::TearDown();
     }
 };
 

@@ -143,22 +143,32 @@ command_key() {
     xdotool key "$2"
 }
 
-# Starts the program with no document, in $WORK, and waits for its menu bar; sets PID and
-# BAR.
-start_empty() {
-    (cd "$WORK" && ORMEX_HOME="$WORK" exec "$ORMEX") > "$LOG" 2>&1 &
+# Starts the program on the arguments given (documents; none for an empty start), with
+# $WORK as its working folder (where its choosers open) and its private installation there;
+# its output is added to $LOG (a second run of one script keeps what the first said). Sets
+# PID; what to wait for is the caller's.
+launch() {
+    (cd "$WORK" && ORMEX_HOME="$WORK" exec "$ORMEX" "$@") >> "$LOG" 2>&1 &
     PID=$!
+}
+
+# Starts the program with no document and waits for its menu bar; sets PID and BAR.
+start_empty() {
+    launch
     BAR=$(wait_window '^Ormex$') || fail "the menu bar did not appear"
 }
 
-# Starts the program on the document $1 and waits for its windows, answering the load's
-# notes; sets PID, GRAPHIC (the 3D view), TOOL (the tool window) and BAR (the menu bar).
+# Starts the program on the documents given and waits for its windows; sets PID, GRAPHIC
+# (the 3D view), TOOL (the tool window) and BAR (the menu bar). The notes the load shows are
+# answered; with "--log N" first, none may show: the load log of the first document
+# ("inputlogN.txt") must open in a text window instead.
 start_on() {
-    ORMEX_HOME="$WORK" "$ORMEX" "$1" > "$LOG" 2>&1 &
-    PID=$!
+    local log=""
+    if [ "${1:-}" = "--log" ]; then log=$2; shift 2; fi
+    launch "$@"
     GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
     sleep 1
-    dismiss_notes
+    if [ -n "$log" ]; then expect_load_log "$log"; else dismiss_notes; fi
     sleep 1
     find_palette
 }

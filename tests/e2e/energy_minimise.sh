@@ -14,19 +14,7 @@ private_install Default.prf
 DOC="$WORK/1ubi.pdb.gz"
 cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$DOC"
 
-ORMEX_HOME="$WORK" "$ORMEX" "$DOC" > "$LOG" 2>&1 &
-PID=$!
-
-GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
-sleep 1
-# The load log's note.
-for _ in 1 2 3 4 5; do
-    NOTE=$(xdotool search --onlyvisible --name '^Note$' 2>/dev/null | head -n 1 || true)
-    [ -z "$NOTE" ] && break
-    xdotool windowfocus --sync "$NOTE" 2>/dev/null || true
-    xdotool key Return
-    sleep 0.5
-done
+start_on "$DOC"
 [ -z "$(xdotool search --onlyvisible --name '^Note$' 2>/dev/null || true)" ] || fail "the load note did not close"
 
 xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true

@@ -16,26 +16,11 @@ echo keep > "$WORK/temp/run-other/keep.txt"
 DOC="$WORK/1ubi.pdb.gz"
 cp "$HERE/../../data/examples/1ubi.pdb.gz" "$DOC"
 
-ORMEX_HOME="$WORK" "$ORMEX" "$DOC" > "$LOG" 2>&1 &
-PID=$!
-
-GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
-sleep 1
-expect_load_log 1
-TOOLS=$(xdotool search --onlyvisible --name '^Ormex$' 2>/dev/null | wc -l)
-[ "$TOOLS" -ge 2 ] || fail "the tool window did not appear (windows titled Ormex: $TOOLS)"
-
-# The tool window is 55 pixels high and at least 640 wide (as wide as its message strip
-# needs); the menu bar is the other window titled Ormex.
-TOOL=""
-BAR=""
-for id in $(xdotool search --onlyvisible --name '^Ormex$'); do
-    geo=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')
-    w=${geo%x*}
-    if [ "${geo#*x}" = 55 ] && [ "$w" -ge 640 ]; then TOOL=$id; else BAR=$id; fi
-done
-[ -n "$TOOL" ] || fail "no tool window 55 pixels high and at least 640 wide"
-[ -n "$BAR" ] || fail "no menu bar"
+start_on --log 1 "$DOC"
+# The tool window is 55 pixels high (start_on found it by its height) and at least 640 wide
+# (as wide as its message strip needs).
+eval "$(xdotool getwindowgeometry --shell "$TOOL")"
+[ "$WIDTH" -ge 640 ] || fail "the tool window is $WIDTH pixels wide, less than 640"
 
 import -window root "$WORK/shot.png" 2>/dev/null || true
 
@@ -63,11 +48,7 @@ LEFT=$(find "$WORK/temp" -mindepth 1 -maxdepth 1 -name 'run-*' ! -name run-other
 [ -f "$WORK/temp/run-other/keep.txt" ] || fail "another run's temporary file was removed"
 
 # SIGTERM takes the road of Quit too.
-ORMEX_HOME="$WORK" "$ORMEX" "$DOC" > "$LOG" 2>&1 &
-PID=$!
-wait_window ' x [0-9]+ \)$' > /dev/null || fail "the graphic window did not appear (second run)"
-sleep 1
-expect_load_log 1
+start_on --log 1 "$DOC"
 kill -TERM "$PID"
 expect_exit "SIGTERM"
 LEFT=$(find "$WORK/temp" -mindepth 1 -maxdepth 1 -name 'run-*' ! -name run-other | wc -l)

@@ -12,23 +12,10 @@ source "$(dirname "$0")/e2e_lib.bash"
 private_install
 cp "$HERE/../../data/examples/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
 
-# Starts the program on a structure and waits for its menu bar; sets PID, BAR, X, Y.
+# Starts the program on a structure and waits for its windows; sets PID, BAR, X, Y.
 start() {
-    ORMEX_HOME="$WORK" "$ORMEX" "$WORK/1ubi.pdb.gz" > "$LOG" 2>&1 &
-    PID=$!
-    BAR=""
-    for _ in $(seq 1 150); do
-        for id in $(xdotool search --onlyvisible --name '^Ormex$' 2>/dev/null || true); do
-            eval "$(xdotool getwindowgeometry --shell "$id")"
-            [ "$HEIGHT" -eq 28 ] && BAR=$id && break
-        done
-        [ -n "$BAR" ] && break
-        kill -0 "$PID" 2>/dev/null || fail "the program ended before showing its menu bar"
-        sleep 0.1
-    done
-    [ -n "$BAR" ] || fail "no menu bar"
+    start_on --log 1 "$WORK/1ubi.pdb.gz"
     eval "$(xdotool getwindowgeometry --shell "$BAR")"
-    expect_load_log 1
 }
 
 # Waits for the program to end with status 0 and no fatal message.

@@ -16,8 +16,7 @@ cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
 # Starts the program with the arguments given; sets PID.
 start() {
     rm -f "$WORK/usrstuff/Default.prf" "$WORK/usrstuff/recfiles.ini"
-    ORMEX_HOME="$WORK" "$ORMEX" "$@" > "$LOG" 2>&1 &
-    PID=$!
+    launch "$@"
 }
 
 # Sends the signal $1 and checks that the program quits at once by the road of Quit; $2

@@ -25,15 +25,6 @@ use_display() {
         "$FACTORY" > "$WORK/usrstuff/Default.prf"
 }
 
-# Starts the program in $WORK on the documents given; sets PID and GRAPHIC.
-start() {
-    (cd "$WORK" && ORMEX_HOME="$WORK" exec "$ORMEX" "$@") > "$LOG" 2>&1 &
-    PID=$!
-    GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
-    sleep 1
-    dismiss_notes
-    sleep 0.5
-}
 
 # Sends a command key to a window.
 command_key() {
@@ -65,7 +56,7 @@ quit_program() {
 
 # ---------------------------------------------------------------- 1. ribbons on loading
 use_display 3
-start "$WORK/1ubi.pdb.gz"
+start_on "$WORK/1ubi.pdb.gz"
 shot "$GRAPHIC" "$WORK/ribbons.png"
 [ "$(colours "$WORK/ribbons.png")" -ge 20 ] || fail "no shaded ribbons ($(colours "$WORK/ribbons.png") colours)"
 [ "$(coverage "$WORK/ribbons.png")" -ge 5 ] || fail "the ribbons cover almost nothing"
@@ -93,7 +84,7 @@ quit_program "the first run"
 
 # ---------------------------------------------------------------- 2. kept through saving
 use_display 2
-start "$WORK/saved.pdb"
+start_on "$WORK/saved.pdb"
 shot "$GRAPHIC" "$WORK/reopened.png"
 [ "$(coverage "$WORK/reopened.png")" -ge 5 ] || fail "the reopened file shows no ribbons"
 DIFF=$(differ "$WORK/ribbons.png" "$WORK/reopened.png")
@@ -102,7 +93,7 @@ TOTAL=$(identify -format '%[fx:w*h]' "$WORK/ribbons.png")
 quit_program "the second run"
 
 # ---------------------------------------------------------------- 3. drag and undo
-start "$WORK/selected.pdb.gz"
+start_on "$WORK/selected.pdb.gz"
 command_key "$GRAPHIC" ctrl+r
 PLOT=$(wait_window '^Ramachandran Plot$') || fail "no Ramachandran window in the third run"
 sleep 1

@@ -26,21 +26,10 @@ return;
 SCRIPT
 cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
 
-ORMEX_HOME="$WORK" "$ORMEX" "$WORK/1ubi.pdb.gz" > "$LOG" 2>&1 &
-PID=$!
-BAR=$(wait_window '^Ormex$') || fail "the menu bar did not appear"
-wait_window ' x [0-9]+ \)$' > /dev/null || fail "the graphic window did not appear"
-# The notes of the load can come late (a slow build): watch for two seconds.
-for _ in $(seq 1 4); do
-    dismiss_notes
-    sleep 0.5
-done
-# The menu bar is the window "Ormex" 28 pixels high (the tool window has the same title).
-for id in $(xdotool search --onlyvisible --name '^Ormex$' 2>/dev/null || true); do
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    [ "$HEIGHT" -eq 28 ] && BAR=$id && break
-done
-[ "$HEIGHT" -eq 28 ] || fail "no menu bar"
+start_on "$WORK/1ubi.pdb.gz"
+# The notes of the load can come late (a slow build): watch for two more seconds.
+wait_notes
+eval "$(xdotool getwindowgeometry --shell "$BAR")"
 
 wait_log() {
     for _ in $(seq 1 50); do

@@ -30,14 +30,8 @@ changed_pixels() {
 # Clicks at a point of a window (window coordinates).
 click_at() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.4; }
 start_program() {
-    (cd "$WORK" && ORMEX_HOME="$WORK" exec "$ORMEX" "$1") >> "$LOG" 2>&1 &
-    PID=$!
-    GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
-    sleep 1
-    dismiss_notes
+    start_on "$1"
     PANEL=$(wait_window '^Control Panel$') || fail "the control panel did not open after the load"
-    sleep 1
-    find_palette
 }
 
 start_program "$WORK/2hhb.pdb.gz"

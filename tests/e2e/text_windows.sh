@@ -17,11 +17,7 @@ DOC="$WORK/1ubi.pdb.gz"
 cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$DOC"
 GOLDEN="$HERE/../fixtures/golden/find/1ubi_prosite.txt"
 
-(cd "$WORK" && ORMEX_HOME="$WORK" exec "$ORMEX" "$DOC") > "$LOG" 2>&1 &
-PID=$!
-
-GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
-expect_load_log 1
+start_on --log 1 "$DOC"
 
 # Screenshots of a window, and measures of them. The graphic window is raised first (text
 # windows open in front of it) and its top rows, under the load log, are left out.
@@ -85,12 +81,8 @@ gshot "$WORK/g2.png"
 [ "$(changed_pixels "$WORK/g1.png" "$WORK/g2.png")" -gt 30 ] || fail "a click on the PROSITE list changed nothing"
 [ "$(cyan_pixels "$WORK/g2.png")" -gt 50 ] || fail "the PROSITE list's pattern shows no hit"
 
-# --- The layer's own file in a text window, and a click on one of its ATOM lines.
-TOOL=""
-for id in $(xdotool search --onlyvisible --name '^Ormex$'); do
-    case "$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')" in *x55) TOOL=$id ;; esac
-done
-[ -n "$TOOL" ] || fail "no tool window"
+# --- The layer's own file in a text window, and a click on one of its ATOM lines (the tool
+# window, TOOL, was found by start_on).
 xdotool windowraise "$TOOL"
 sleep 0.3
 xdotool mousemove --window "$TOOL" 25 47 click 1

@@ -13,13 +13,7 @@ private_install Default.prf
 DOC="$WORK/1ubi.pdb.gz"
 cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$DOC"
 
-ORMEX_HOME="$WORK" "$ORMEX" "$DOC" > "$LOG" 2>&1 &
-PID=$!
-
-GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
-sleep 1
-expect_load_log 1
-sleep 0.5
+start_on --log 1 "$DOC"
 
 # Number of distinct colours of a screenshot of the graphic window.
 shot() {

@@ -20,6 +20,7 @@
 #include "model/records.h"
 #include "platform/headless/headless.h"
 #include "settings/settings.h"
+#include "start_state.h"
 
 namespace ormex::testing_energy {
 
@@ -41,18 +42,16 @@ inline void WriteFile(const std::string &path, const std::string &text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-class EnergyTest : public ::testing::Test {
+class EnergyTest : public StartStateTest {
   protected:
     void SetUp() override {
-        ResetAllGlobals();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
+        StartStateTest::SetUp();
         UseFolders();
     }
     void TearDown() override {
         EXPECT_TRUE(headless::Failures().empty())
             << (headless::Failures().empty() ? "" : headless::Failures()[0]);
-        ResetAllGlobals();
+        StartStateTest::TearDown();
     }
     // The installation folders of the build (or the given parameter folder).
     static void UseFolders(const std::string &params = "") {

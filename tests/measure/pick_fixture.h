@@ -15,6 +15,7 @@
 #include "model/records.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "start_state.h"
 
 namespace ormex::testing {
 
@@ -35,15 +36,15 @@ inline void TestProjection(i16 out[2], const f64 p[3]) {
     out[1] = static_cast<i16>(PixelV(p[1]));
 }
 
-class PickTest : public ::testing::Test {
+class PickTest : public StartStateTest {
   protected:
     void SetUp() override {
-        ResetAllGlobals();
+        StartStateTest::SetUp();
         SetPickProjection(&TestProjection);
     }
     void TearDown() override {
         SetPickProjection(nullptr);
-        ResetAllGlobals();
+        StartStateTest::TearDown();
     }
     // A new visible layer (nbLayer raised to it).
     static void NewLayer(i16 layer, const char *name = "layer") {

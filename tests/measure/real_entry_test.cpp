@@ -67,8 +67,6 @@ class RealEntryTest : public PickTest {
   protected:
     void SetUp() override {
         PickTest::SetUp();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
         gNbNMR2Load = 1;
         // The gzipped entry is expanded into the run's temporary folder.
         dir_ = std::filesystem::temp_directory_path() /

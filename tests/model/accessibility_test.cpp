@@ -18,6 +18,7 @@
 #include "select_fixture.h"
 #include "settings/colors.h"
 #include "settings/settings.h"
+#include "start_state.h"
 
 namespace ormex {
 namespace {
@@ -281,9 +282,7 @@ TEST_F(Accessibility, RealEntryAgreesWithDenseSampling) {
 // real entry, waters taken away as that program ignores them. The two methods differ, so
 // the check is on agreement, not equality.
 void CompareWithFreeSasa(const char *entry) {
-    ResetAllGlobals();
-    headless::ResetHeadless();
-    headless::SetMessageStream(nullptr);
+    ResetToStartState();
     const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/" + entry + ".pdb.gz";
     ASSERT_GT(LoadPdbLayers(path.c_str(), nullptr, 0), 0);
     std::map<std::string, f64> reference;

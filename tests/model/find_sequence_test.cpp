@@ -24,6 +24,7 @@
 #include "pdb_dump.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "settings/colors.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -33,15 +34,6 @@ using testing::MakeLayer;
 
 class FindTest : public testing::ModelTest {
   protected:
-    void SetUp() override {
-        testing::ModelTest::SetUp();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
-    }
-    void TearDown() override {
-        testing::ModelTest::TearDown();
-        headless::ResetHeadless();
-    }
     static void Search(const char *text) {
         std::snprintf(gFindStr, gFindStrLen, "%s", text);
         DoFind(0);

@@ -9,15 +9,12 @@
 #include "core/reset.h"
 #include "model/layers.h"
 #include "model/records.h"
+#include "start_state.h"
 
 namespace ormex::testing {
 
 // Every test starts and ends from the program's start state.
-class ModelTest : public ::testing::Test {
-  protected:
-    void SetUp() override { ResetAllGlobals(); }
-    void TearDown() override { ResetAllGlobals(); }
-};
+class ModelTest : public StartStateTest {};
 
 // Adds one group of `slots` atom slots to a layer whose tables exist.
 inline GroupRecord *AddGroup(i16 layer, u8 kind, const char *name, const char *resNum, u16 slots) {

@@ -12,6 +12,7 @@
 #include "model/records.h"
 #include "pdb_load_fixture.h"
 #include "settings/settings.h"
+#include "start_state.h"
 
 namespace ormex {
 namespace {
@@ -79,9 +80,7 @@ TEST_F(HeteroTest, ConectToAnotherGroupBondsEveryAtomInRange) {
 TEST_F(HeteroTest, LongConectBondsAreCheckedAndRebuilt) {
     gShowConnectAlert = 1;
     for (f64 d : {2.7, 3.1}) {
-        ResetAllGlobals();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
+        ResetToStartState();
         std::fseek(log_, 0, SEEK_SET);
         std::string text = AtomLine("HETATM", 1, " C1 ", "LIG", 'A', 1, 0, 0, 0) +
                            AtomLine("HETATM", 2, " C2 ", "LIG", 'A', 1, d, 0, 0) +

@@ -9,22 +9,21 @@
 #include "core/reset.h"
 #include "pdb_test_util.h"
 #include "platform/headless/headless.h"
+#include "start_state.h"
 
 namespace ormex::testing_util {
 
-class LoadTest : public ::testing::Test {
+class LoadTest : public StartStateTest {
   protected:
     void SetUp() override {
-        ResetAllGlobals();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
+        StartStateTest::SetUp();
         log_ = std::tmpfile();
     }
     void TearDown() override {
         EXPECT_TRUE(headless::Failures().empty())
             << (headless::Failures().empty() ? "" : headless::Failures()[0]);
         if (log_) std::fclose(log_);
-        ResetAllGlobals();
+        StartStateTest::TearDown();
     }
     i32 Load(const std::string &text, const char *name = "test.pdb") {
         return LoadText(text, log_, name);

@@ -15,6 +15,7 @@
 #include "model/tags.h"
 #include "pdbwrite_util.h"
 #include "platform/headless/headless.h"
+#include "settings/colors.h"
 
 namespace ormex {
 namespace {
@@ -23,15 +24,6 @@ using namespace pdbwrite_test;
 
 class PdbWriteTest : public WriterTest {
   protected:
-    void SetUp() override {
-        WriterTest::SetUp();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
-    }
-    void TearDown() override {
-        headless::ResetHeadless();
-        WriterTest::TearDown();
-    }
     // The tiny layer and a raw-sequence layer of one glycine.
     void MakeTwoLayerProject() {
         MakeTinyLayer();

@@ -21,6 +21,7 @@
 #include "model/view.h"
 #include "settings/colors.h"
 #include "settings/settings.h"
+#include "start_state.h"
 
 namespace ormex::pdbwrite_test {
 
@@ -32,7 +33,7 @@ inline std::string ReadFile(const std::string &path) {
 }
 
 // Compares text with tests/fixtures/golden/pdbwrite/<name>. With ORMEX_WRITE_GOLDEN set in
-// the environment the golden file is (re)written instead, for review before committing.
+// the environment the golden file is (re)written instead, to be checked before committing.
 inline void ExpectGolden(const std::string &text, const std::string &name) {
     const std::string path = std::string(ORMEX_FIXTURES) + "/golden/pdbwrite/" + name;
     if (std::getenv("ORMEX_WRITE_GOLDEN")) {
@@ -45,10 +46,10 @@ inline void ExpectGolden(const std::string &text, const std::string &name) {
 }
 
 // Start state, a private temp folder known as the program's temp folder.
-class WriterTest : public ::testing::Test {
+class WriterTest : public StartStateTest {
   protected:
     void SetUp() override {
-        ResetAllGlobals();
+        StartStateTest::SetUp();
         dir_ = (std::filesystem::temp_directory_path() /
                 ("ormex_pdbwrite_" + std::to_string(::getpid()) + "_" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name()))
@@ -64,7 +65,7 @@ class WriterTest : public ::testing::Test {
         gViewAngle = 20.0;
     }
     void TearDown() override {
-        ResetAllGlobals();
+        StartStateTest::TearDown();
         std::filesystem::remove_all(dir_);
     }
     std::string Path(const std::string &name) const { return dir_ + "/" + name; }

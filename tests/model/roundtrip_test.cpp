@@ -31,8 +31,6 @@ class RoundTripTest : public WriterTest {
   protected:
     void SetUp() override {
         WriterTest::SetUp();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
         const std::string library = std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa";
         if (fs::exists(library)) {
             ASSERT_EQ(LoadRotoLibFile(library.c_str()), kRotolibOK);
@@ -40,7 +38,6 @@ class RoundTripTest : public WriterTest {
     }
     void TearDown() override {
         FreeRotoLib();
-        headless::ResetHeadless();
         WriterTest::TearDown();
     }
     // The state of a new load: no layer, the test's folder as temp folder, the first model.

@@ -10,6 +10,7 @@
 #include "model/transform.h"
 #include "pdbwrite_util.h"
 #include "platform/headless/headless.h"
+#include "settings/colors.h"
 
 namespace ormex {
 namespace {
@@ -20,13 +21,7 @@ class TagsTest : public WriterTest {
   protected:
     void SetUp() override {
         WriterTest::SetUp();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
         gLoadProtPrefs.skipWaters = 0; // per-group records describe every written group
-    }
-    void TearDown() override {
-        headless::ResetHeadless();
-        WriterTest::TearDown();
     }
     // Loads a file as new layers; the number of layers added.
     i32 Load(const std::string &path) { return LoadPdbLayers(path.c_str(), nullptr, 0); }

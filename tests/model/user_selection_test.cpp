@@ -21,15 +21,12 @@ class UserSelection : public testing::ModelTest {
   protected:
     void SetUp() override {
         ModelTest::SetUp();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
         dir_ = std::filesystem::temp_directory_path() /
                ("ormex_usersel_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override {
         std::filesystem::remove_all(dir_);
-        headless::ResetHeadless();
         ModelTest::TearDown();
     }
     static std::string Pattern(i16 l) { return testing::SelectionPattern(l); }

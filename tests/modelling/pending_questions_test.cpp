@@ -6,6 +6,7 @@
 #include "core/reset.h"
 #include "modelling/pending_questions.h"
 #include "platform/headless/headless.h"
+#include "start_state.h"
 
 namespace ormex {
 namespace {
@@ -21,9 +22,7 @@ TEST(PendingChange, TheNameAndNumberFieldHoldsAtMostSevenCharacters) {
 }
 
 TEST(PendingChange, TheTorsionQuestionAnswersTheItemHit) {
-    headless::ResetHeadless();
-    headless::SetMessageStream(nullptr);
-    ResetAllGlobals();
+    ResetToStartState();
     std::string error;
     ASSERT_TRUE(headless::LoadReplayText("answer alert 2 197\n", &error)) << error;
     EXPECT_EQ(askIfCancelTorsion(), 2);

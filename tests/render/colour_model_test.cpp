@@ -14,6 +14,7 @@
 #include "model/layers.h"
 #include "model/records.h"
 #include "render/colour.h"
+#include "settings/colors.h"
 #include "settings/settings.h"
 
 namespace ormex {

@@ -15,6 +15,7 @@
 #include "platform/headless/headless.h"
 #include "render/colour_custom.h"
 #include "render/colour_schemes.h"
+#include "settings/colors.h"
 #include "view_fixture.h"
 
 namespace ormex {
@@ -24,14 +25,8 @@ using viewtest::ViewTest;
 
 class ColourSchemes : public ViewTest {
   protected:
-    void SetUp() override {
-        ViewTest::SetUp();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
-    }
     void TearDown() override {
         EXPECT_TRUE(headless::Failures().empty());
-        headless::ResetHeadless();
         ViewTest::TearDown();
     }
     static u32 Palette(int k) { return Color2Index(gDefaultColorLayer[k]); }

@@ -6,6 +6,7 @@
 #include "model/layer_parts.h"
 #include "modelling/scores.h"
 #include "modelling/tools_state.h"
+#include "settings/colors.h"
 #include "view_fixture.h"
 
 namespace ormex::viewtest {

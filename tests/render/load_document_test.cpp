@@ -23,6 +23,7 @@
 #include "platform/headless/headless.h"
 #include "render/load_document.h"
 #include "settings/settings.h"
+#include "start_state.h"
 
 namespace ormex {
 namespace {
@@ -47,12 +48,10 @@ std::string MiniAtoms() {
     return atoms;
 }
 
-class LoadDocumentTest : public ::testing::Test {
+class LoadDocumentTest : public StartStateTest {
   protected:
     void SetUp() override {
-        ResetAllGlobals();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
+        StartStateTest::SetUp();
         dir_ = fs::temp_directory_path() /
                ("ormex_load_document_" + std::to_string(getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -64,8 +63,7 @@ class LoadDocumentTest : public ::testing::Test {
     void TearDown() override {
         EXPECT_TRUE(headless::Failures().empty())
             << (headless::Failures().empty() ? "" : headless::Failures()[0]);
-        headless::ResetHeadless();
-        ResetAllGlobals();
+        StartStateTest::TearDown();
         ResetFolders();
         fs::remove_all(dir_);
     }

@@ -7,6 +7,7 @@
 #include "align/secondary_structure.h"
 #include "model/pdb_in.h"
 #include "render/ribbon_draw.h"
+#include "settings/colors.h"
 #include "settings/settings.h"
 #include "view_gl_fixture.h"
 

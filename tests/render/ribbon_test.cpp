@@ -12,6 +12,7 @@
 #include "render/ribbon_draw.h"
 #include "render/ribbon_output.h"
 #include "render/ribbon_shapes.h"
+#include "settings/colors.h"
 #include "view_fixture.h"
 
 namespace ormex::viewtest {

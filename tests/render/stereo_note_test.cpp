@@ -39,7 +39,6 @@ class StereoNoteTest : public ViewTest {
     void SetUp() override {
         ViewTest::SetUp();
         gRenderRecorder = nullptr;
-        headless::ResetHeadless();
         ctx = CreateOffscreenGLContext(200, 150);
         if (!ctx) GTEST_SKIP() << "no off-screen OpenGL context on this machine";
         RenderWithGL = 1;

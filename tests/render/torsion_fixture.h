@@ -18,8 +18,6 @@ class TorsionViewTest : public ViewTest {
     WindowRef window = nullptr;
     void SetUp() override {
         ViewTest::SetUp();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
         RenderType = kRenderOpenGL;
         gRenderRecorder = nullptr;
         WindowSpec spec;

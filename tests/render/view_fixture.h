@@ -21,6 +21,7 @@
 #include "render/walk.h"
 #include "render/walk_record.h"
 #include "settings/settings.h"
+#include "start_state.h"
 
 namespace ormex::viewtest {
 
@@ -31,11 +32,11 @@ struct AtomSpec {
 };
 
 // Every test starts from the start state with the recording back end installed.
-class ViewTest : public ::testing::Test {
+class ViewTest : public StartStateTest {
   public:
     RenderRecorder rec;
     void SetUp() override {
-        ResetAllGlobals();
+        StartStateTest::SetUp();
         InitIndexedColors();
         GL_init();
         RenderType = kRenderRecord;
@@ -45,7 +46,7 @@ class ViewTest : public ::testing::Test {
     }
     void TearDown() override {
         gRenderRecorder = nullptr;
-        ResetAllGlobals();
+        StartStateTest::TearDown();
     }
 
     // A new empty layer (visible), raising nbLayer to it.

@@ -6,6 +6,7 @@
 
 #include "model/layer_parts.h"
 #include "platform/headless/headless.h"
+#include "settings/colors.h"
 #include "view_gl_fixture.h"
 
 namespace ormex::viewtest {

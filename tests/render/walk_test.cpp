@@ -1,6 +1,7 @@
 // The drawing walk with the recording back end: which groups reach their drawers, what
 // Atom and Bond pass on, decimation while the view moves, and the progress totals.
 #include "align/msf.h"
+#include "settings/colors.h"
 #include "view_fixture.h"
 
 namespace ormex::viewtest {

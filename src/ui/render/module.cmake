@@ -1,2 +1,2 @@
 # The Select and Color menus and the entry dialogs they need (they need the frame).
-set(ORMEX_MODULE_DEPS app dialogs render prefs align model core settings platform)
+set(ORMEX_MODULE_DEPS app dialogs render align model core settings platform)

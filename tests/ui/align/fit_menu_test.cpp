@@ -29,6 +29,7 @@
 #include "platform/headless/headless.h"
 #include "prefs/prefs.h"
 #include "settings/settings.h"
+#include "start_state.h"
 #include "ui/align/fit_menu.h"
 
 namespace fs = std::filesystem;
@@ -63,9 +64,7 @@ class FitReplay : public InstallationTest {
 
     // A fresh program state that can expand gzip files into the test's folder.
     static void Fresh() {
-        ResetAllGlobals();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
+        ResetToStartState();
         SetFolderPath(kFolderTemp, ::testing::TempDir().c_str());
         gTempParID = kFolderTemp;
     }

@@ -23,17 +23,16 @@
 #include "model/selection.h"
 #include "platform/headless/headless.h"
 #include "settings/settings.h"
+#include "start_state.h"
 #include "ui/energy/energy_ui.h"
 
 namespace ormex {
 namespace {
 
-class EnergyUiTest : public ::testing::Test {
+class EnergyUiTest : public StartStateTest {
   protected:
     void SetUp() override {
-        ResetAllGlobals();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
+        StartStateTest::SetUp();
         const std::string stuff = std::string(ORMEX_BIN_DIR) + "/_stuff_";
         gStuffParID = kFolderStuff;
         SetFolderPath(kFolderStuff, stuff.c_str());
@@ -50,8 +49,7 @@ class EnergyUiTest : public ::testing::Test {
     void TearDown() override {
         EXPECT_TRUE(headless::Failures().empty())
             << (headless::Failures().empty() ? "" : headless::Failures()[0]);
-        headless::ResetHeadless();
-        ResetAllGlobals();
+        StartStateTest::TearDown();
     }
     static void Replay(const std::string &text) {
         std::string error;

@@ -24,7 +24,9 @@
 #include "model/view.h"
 #include "platform/headless/headless.h"
 #include "render/colour.h"
+#include "settings/colors.h"
 #include "settings/settings.h"
+#include "start_state.h"
 #include "ui/render/select_colour_menus.h"
 
 namespace fs = std::filesystem;
@@ -286,9 +288,7 @@ TEST_F(SelectColourReplay, ChainColoursAndHetatmSelectionSurviveSaveAndReopen) {
     RegisterSelectColorMenuCommands();
     EXPECT_EQ(Run({"--headless", "--replay", replay.string()}), 0);
     ASSERT_TRUE(fs::exists(saved));
-    ResetAllGlobals();
-    headless::ResetHeadless();
-    headless::SetMessageStream(nullptr);
+    ResetToStartState();
     SetFolderPath(kFolderTemp, ::testing::TempDir().c_str());
     gTempParID = kFolderTemp;
     ASSERT_EQ(LoadPdbLayers(saved.string().c_str(), nullptr, 0), 1);

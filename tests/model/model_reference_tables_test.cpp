@@ -1,4 +1,4 @@
-// Review checks of the data-model tables and geometry against independent references: the
+// The data-model tables and geometry against independent references: the
 // residue templates and the element table against hand-written tables, and AddAtomC against
 // the step-by-step placement through the angles of FindTransformation.
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ namespace ormex {
 namespace {
 
 std::vector<std::string> Lines(const char *name) {
-    std::ifstream in(std::string(ORMEX_FIXTURES) + "/review/" + name);
+    std::ifstream in(std::string(ORMEX_FIXTURES) + "/reference_tables/" + name);
     std::vector<std::string> out;
     for (std::string l; std::getline(in, l);)
         if (!l.empty()) out.push_back(l);
@@ -37,7 +37,7 @@ std::string TemplateLine(const ResidueTemplate &t) {
     return s.str();
 }
 
-TEST(ReviewTables, ResidueTemplatesMatchTheReferenceTable) {
+TEST(ModelReferenceTables, ResidueTemplatesMatchTheReferenceTable) {
     const std::vector<std::string> want = Lines("model_residue_templates.txt");
     ASSERT_EQ(want.size(), static_cast<std::size_t>(kNbResidueTemplates));
     for (int i = 0; i < kNbResidueTemplates; ++i) {
@@ -49,7 +49,7 @@ TEST(ReviewTables, ResidueTemplatesMatchTheReferenceTable) {
     }
 }
 
-TEST(ReviewTables, ElementTableMatchesTheReferenceTable) {
+TEST(ModelReferenceTables, ElementTableMatchesTheReferenceTable) {
     ResetPeriodicTable();
     const std::vector<std::string> want = Lines("model_elements.txt");
     ASSERT_EQ(want.size(), static_cast<std::size_t>(kNbElements));
@@ -94,7 +94,7 @@ std::array<f64, 3> StepwiseAddAtomC(const f64 a[3], const f64 b[3], const f64 c[
     return {a[0] + d[0][0], a[1] + d[0][1], a[2] + d[0][2]};
 }
 
-TEST(ReviewGeometry, AddAtomCEqualsTheStepwisePlacementForGeneralPoints) {
+TEST(AddAtomGeometry, AddAtomCEqualsTheStepwisePlacementForGeneralPoints) {
     std::mt19937 rng(12345);
     std::uniform_real_distribution<f64> coord(-20.0, 20.0), len(0.9, 2.1), ang(20.0, 170.0),
         tor(-180.0, 180.0);
@@ -111,7 +111,7 @@ TEST(ReviewGeometry, AddAtomCEqualsTheStepwisePlacementForGeneralPoints) {
     }
 }
 
-TEST(ReviewGeometry, MotionEqualsTheExplicitMatrixProduct) {
+TEST(AddAtomGeometry, MotionEqualsTheExplicitMatrixProduct) {
     // p' = (p - c) R + t written out with an independently built rotation: R = Rz(a) as a
     // matrix acting on row vectors, turning +a about z.
     const f64 a = 0.7;

@@ -1,4 +1,4 @@
-// Loader behaviour checked in review: the order of the log lines of one atom line, and
+// Loader details: the order of the log lines of one atom line, and
 // CONECT bonds between two hetero groups stored once per pair of atoms.
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -21,7 +21,7 @@ namespace {
 using testing_util::AtomLine;
 using testing_util::GlycineLines;
 
-class ReviewLoadTest : public testing_util::LoadTest {};
+class LoadLogConectTest : public testing_util::LoadTest {};
 
 std::string Fixture(const std::string &rel) {
     std::ifstream in(std::string(ORMEX_FIXTURES) + "/" + rel, std::ios::binary);
@@ -61,17 +61,17 @@ std::map<std::tuple<int, int, int, int>, int> BondPairs(i16 layer) {
 
 // An atom line with a partial occupancy and a negative B-factor gives both log lines in
 // the order of the reading steps: occupancy first, then the B-factor.
-TEST_F(ReviewLoadTest, OccupancyLineIsLoggedBeforeBfactorLine) {
+TEST_F(LoadLogConectTest, OccupancyLineIsLoggedBeforeBfactorLine) {
     gPartialOccupancyWarning = 1;
     gMissingAtomWarning = 0;
     std::string text = AtomLine("HETATM", 1, "ZN  ", " ZN", 'A', 301, 1.0, 2.0, 3.0, 0.5, -2.0);
     ASSERT_EQ(Load(text), 1);
-    EXPECT_EQ(Log(), Fixture("golden/review/occupancy_bfactor.log"));
+    EXPECT_EQ(Log(), Fixture("golden/loading/occupancy_bfactor.log"));
 }
 
 // A residue whose every line is on an alternate location that is not the accepted one
 // builds nothing, also when it is read as a hetero group: no group without atoms.
-TEST_F(ReviewLoadTest, GroupWithOnlyIgnoredAlternateLocationsIsNotBuilt) {
+TEST_F(LoadLogConectTest, GroupWithOnlyIgnoredAlternateLocationsIsNotBuilt) {
     std::string text = AtomLine("HETATM", 1, " C1 ", "LIG", 'A', 1, 0.0, 0.0, 0.0, 0.5, 20.0, 'A') +
                        AtomLine("HETATM", 2, " C2 ", "LIG", 'A', 1, 1.5, 0.0, 0.0, 0.5, 20.0, 'A') +
                        AtomLine("HETATM", 3, " O1 ", "OTH", 'A', 2, 5.0, 0.0, 0.0, 0.5, 20.0, 'B') +
@@ -93,7 +93,7 @@ TEST_F(ReviewLoadTest, GroupWithOnlyIgnoredAlternateLocationsIsNotBuilt) {
 
 // A modified amino acid listed side chain first: when its N, CA, C and O move to slots
 // 0-3, its hydrogens in the hydrogen table keep their heavy atoms.
-TEST_F(ReviewLoadTest, HydrogensFollowTheAtomsOfAModifiedAminoAcid) {
+TEST_F(LoadLogConectTest, HydrogensFollowTheAtomsOfAModifiedAminoAcid) {
     std::string mse = AtomLine("HETATM", 5, " CB ", "MSE", 'A', 2, 4.3, -1.0, 1.0) +
                       AtomLine("HETATM", 6, "SE  ", "MSE", 'A', 2, 4.9, -2.5, 2.0) +
                       AtomLine("HETATM", 7, " N  ", "MSE", 'A', 2, 3.3, 0, 0) +
@@ -117,7 +117,7 @@ TEST_F(ReviewLoadTest, HydrogensFollowTheAtomsOfAModifiedAminoAcid) {
 
 // Two ligands bonded to each other: the PDB format lists the bond from both atoms, and an
 // old convention repeats a partner for a double bond. The pair is stored once.
-TEST_F(ReviewLoadTest, ConectBetweenTwoHeteroGroupsIsStoredOnce) {
+TEST_F(LoadLogConectTest, ConectBetweenTwoHeteroGroupsIsStoredOnce) {
     std::string text = AtomLine("HETATM", 1, " C1 ", "NAG", 'A', 1, 0.0, 0.0, 0.0) +
                        AtomLine("HETATM", 2, " O4 ", "NAG", 'A', 1, 1.4, 0.0, 0.0) +
                        AtomLine("HETATM", 3, " C1 ", "GAL", 'A', 2, 2.8, 0.0, 0.0) +
@@ -136,7 +136,7 @@ TEST_F(ReviewLoadTest, ConectBetweenTwoHeteroGroupsIsStoredOnce) {
 
 // The same on a real entry (haemoglobin: haems, phosphates and waters with CONECT records):
 // no pair of atoms is stored twice.
-TEST_F(ReviewLoadTest, RealEntryStoresEachBondOnce) {
+TEST_F(LoadLogConectTest, RealEntryStoresEachBondOnce) {
     gLoadProtPrefs.skipWaters = 0;
     gzFile f = gzopen((std::string(ORMEX_FIXTURES) + "/pdb/2hhb.pdb.gz").c_str(), "rb");
     ASSERT_NE(f, nullptr);

@@ -1,5 +1,6 @@
-// Minimal version until structure editing lands: the selected groups are freed and the
-// gaps in the tables closed.
+// Removing the selected groups of a layer: each is freed with its atom records, and the
+// groups after it move up to close the gap. Only the layer's group and atom tables change:
+// what else refers to the removed groups is not updated here.
 #include <cstdlib>
 
 #include "model/layers.h"

@@ -1,4 +1,4 @@
-// Review tests of the headless back end: replay numbers out of range are refused with a
+// The headless back end's limits: replay numbers out of range are refused with a
 // clear message (a huge drag would otherwise queue billions of events), and a dialog's
 // filter may ask a question while the dialog runs on its own scripted answer.
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 namespace ormex {
 namespace {
 
-class ReviewPlatform : public ::testing::Test {
+class HeadlessLimits : public ::testing::Test {
   protected:
     void SetUp() override {
         headless::ResetHeadless();
@@ -17,7 +17,7 @@ class ReviewPlatform : public ::testing::Test {
     }
 };
 
-TEST_F(ReviewPlatform, NumbersOutOfRangeAreRefused) {
+TEST_F(HeadlessLimits, NumbersOutOfRangeAreRefused) {
     struct Case {
         const char *text;
         const char *error;
@@ -46,7 +46,7 @@ TEST_F(ReviewPlatform, NumbersOutOfRangeAreRefused) {
     }
 }
 
-TEST_F(ReviewPlatform, LargestNumbersInRangeAreTaken) {
+TEST_F(HeadlessLimits, LargestNumbersInRangeAreTaken) {
     std::string error;
     EXPECT_TRUE(headless::LoadReplayText(
         "menu 32767 1\nwait 100000\nclick front -32768 32767 hold 60\n", &error))
@@ -55,7 +55,7 @@ TEST_F(ReviewPlatform, LargestNumbersInRangeAreTaken) {
 
 // Every key name and modifier of a replay file gives the code the program's key handling
 // expects (the numbers written out, not the program's constants).
-TEST_F(ReviewPlatform, ReplayKeysGiveTheirCharacterCodesAndModifiers) {
+TEST_F(HeadlessLimits, ReplayKeysGiveTheirCharacterCodesAndModifiers) {
     struct Case {
         const char *line;
         unsigned code;
@@ -101,7 +101,7 @@ TEST_F(ReviewPlatform, ReplayKeysGiveTheirCharacterCodesAndModifiers) {
 
 // A folder given as the replay file is refused like a missing file, not run as an empty
 // replay that would end in success.
-TEST_F(ReviewPlatform, AFolderIsNoReplayFile) {
+TEST_F(HeadlessLimits, AFolderIsNoReplayFile) {
     std::string error;
     EXPECT_FALSE(headless::LoadReplayFile(ORMEX_FIXTURES, &error));
     EXPECT_EQ(error, std::string("cannot read the replay file ") + ORMEX_FIXTURES);
@@ -109,7 +109,7 @@ TEST_F(ReviewPlatform, AFolderIsNoReplayFile) {
 
 // A program that sleeps "for ever" (the largest sleep) still gets the next scripted event
 // at its time: the virtual clock never wraps round and runs backwards.
-TEST_F(ReviewPlatform, TheLongestSleepWakesForTheNextScriptedEvent) {
+TEST_F(HeadlessLimits, TheLongestSleepWakesForTheNextScriptedEvent) {
     headless::AdvanceTicks(5);
     headless::QueueWait(10);
     headless::QueueKey('a');
@@ -148,7 +148,7 @@ bool AskingFilter(DialogRef, EventRecord *e, i16 *hit) {
     return true;
 }
 
-TEST_F(ReviewPlatform, AFilterMayAskAQuestionWhileTheDialogRuns) {
+TEST_F(HeadlessLimits, AFilterMayAskAQuestionWhileTheDialogRuns) {
     using S = headless::DialogStep;
     // The dialog's answer, then the question's, then more answers behind them: taking
     // the question's answer must not disturb the dialog's, which is still in use.

@@ -1,5 +1,6 @@
-// Minimal version until the full implementation lands: the graphic window gets its GL
-// context and off-screen image, with no stereo handling.
+// The graphic window's OpenGL drawing: its GL context and off-screen image, made when GL is
+// switched on and the context destroyed when it is switched off. Hardware stereo is not
+// handled yet, so there is nothing to switch back from.
 #include "app/glcontext.h"
 
 #include "app/windows.h"

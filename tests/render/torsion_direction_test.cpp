@@ -1,4 +1,4 @@
-// Review checks of the real-time torsion: the sign of the turn (a drag to the right lowers
+// The real-time torsion: the sign of the turn (a drag to the right lowers
 // phi and psi, the decreasing arrow raises them) and the side of the chain that moves.
 #include <array>
 #include <cmath>
@@ -16,7 +16,7 @@
 namespace ormex::viewtest {
 namespace {
 
-class ReviewTorsion : public TorsionViewTest {
+class TorsionDirection : public TorsionViewTest {
   protected:
     void SetUp() override {
         TorsionViewTest::SetUp();
@@ -74,7 +74,7 @@ class ReviewTorsion : public TorsionViewTest {
 // A drag of 20 pixels to the right is +5 degrees, which the backbone rotations take off
 // the torsion; the forward setting turns the chain after the residue, the other the chain
 // before it.
-TEST_F(ReviewTorsion, DragToTheRightLowersPhiAndPsiOnTheChosenSide) {
+TEST_F(TorsionDirection, DragToTheRightLowersPhiAndPsiOnTheChosenSide) {
     struct Case {
         u16 group, torsion;
         u8 forward;
@@ -104,7 +104,7 @@ TEST_F(ReviewTorsion, DragToTheRightLowersPhiAndPsiOnTheChosenSide) {
 }
 
 // The decreasing arrow turns by -1 degree a step: phi goes up.
-TEST_F(ReviewTorsion, DecreasingArrowRaisesPhi) {
+TEST_F(TorsionDirection, DecreasingArrowRaisesPhi) {
     gTorsion.group = 1;
     gTorsion.currentTorsion = 100;
     gSetPhiPsiForward = 1;

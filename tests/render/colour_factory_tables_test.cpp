@@ -1,4 +1,4 @@
-// Review checks of the colour model's factory tables against the reference tables.
+// The colour model's factory tables against the tables in tests/fixtures/reference_tables/.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,19 +8,20 @@
 
 #include "core/reset.h"
 #include "render/colour.h"
+#include "settings/colors.h"
 
 namespace ormex {
 namespace {
 
 std::vector<std::string> Lines(const char *name) {
-    std::ifstream in(std::string(ORMEX_FIXTURES) + "/review/" + name);
+    std::ifstream in(std::string(ORMEX_FIXTURES) + "/reference_tables/" + name);
     std::vector<std::string> out;
     for (std::string l; std::getline(in, l);)
         if (!l.empty()) out.push_back(l);
     return out;
 }
 
-class ReviewColour : public ::testing::Test {
+class ColourFactoryTables : public ::testing::Test {
   protected:
     void SetUp() override { ResetAllGlobals(); }
     void TearDown() override { ResetAllGlobals(); }
@@ -40,13 +41,13 @@ void ExpectTable(const std::vector<std::string> &want, const RGBColor *got, int 
     }
 }
 
-TEST_F(ReviewColour, NamedColoursHaveTheirFactoryValues) {
+TEST_F(ColourFactoryTables, NamedColoursHaveTheirFactoryValues) {
     ExpectTable(Lines("model_named_colours.txt"), gRGBColor, kNamedColorCount);
     for (int i = 0; i < kNamedColorCount; ++i)
         EXPECT_EQ(gIndexColor[i], Color2Index(gRGBColor[i])) << i;
 }
 
-TEST_F(ReviewColour, PaletteHasItsTwentyEntriesRepeated) {
+TEST_F(ColourFactoryTables, PaletteHasItsTwentyEntriesRepeated) {
     const std::vector<std::string> want = Lines("model_palette.txt");
     ExpectTable(want, gDefaultColorLayer, kDefaultColorLayerFixed);
     for (int k = kDefaultColorLayerFixed; k < kDefaultColorLayerCount; ++k) {
@@ -56,7 +57,7 @@ TEST_F(ReviewColour, PaletteHasItsTwentyEntriesRepeated) {
     }
 }
 
-TEST_F(ReviewColour, ValueRampBlendsLinearlyBetweenItsStops) {
+TEST_F(ColourFactoryTables, ValueRampBlendsLinearlyBetweenItsStops) {
     // Between two stops one channel moves linearly while the others hold.
     struct Case {
         f64 v;

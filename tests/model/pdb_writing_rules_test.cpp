@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../platform/file_size_limit.h"
+#include "start_state.h"
 
 #include <cmath>
 #include <filesystem>
@@ -28,17 +29,11 @@ namespace {
 
 using namespace pdbwrite_test;
 
-class ReviewWritingTest : public WriterTest {
+class PdbWritingRulesTest : public WriterTest {
   protected:
     void SetUp() override {
         WriterTest::SetUp();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
         gLoadProtPrefs.skipWaters = 0;
-    }
-    void TearDown() override {
-        headless::ResetHeadless();
-        WriterTest::TearDown();
     }
     static std::string CasePath(const std::string &name) {
         return std::string(ORMEX_FIXTURES) + "/pdb/cases/" + name;
@@ -77,7 +72,7 @@ class ReviewWritingTest : public WriterTest {
 // A selenomethionine between two residues, with its hydrogens: they are written once, as
 // atoms of the group, so the file reopens with the same three groups, linked as before, and
 // saving it again gives the same text.
-TEST_F(ReviewWritingTest, HydrogensOfALinkedModifiedResidueAreWrittenOnce) {
+TEST_F(PdbWritingRulesTest, HydrogensOfALinkedModifiedResidueAreWrittenOnce) {
     ASSERT_EQ(Load(CasePath("modres_hydrogens.pdb")), 1);
     ASSERT_EQ(PDB[0].nbGroups, 3);
     ASSERT_EQ(PDB[0].groups[1]->kind, 'X');
@@ -100,7 +95,7 @@ TEST_F(ReviewWritingTest, HydrogensOfALinkedModifiedResidueAreWrittenOnce) {
 
 // The hydrogens of an inserted residue (GLN 210B) carry its insertion code, so they come
 // back on that residue.
-TEST_F(ReviewWritingTest, HydrogensKeepTheInsertionCodeOfTheirResidue) {
+TEST_F(PdbWritingRulesTest, HydrogensKeepTheInsertionCodeOfTheirResidue) {
     ASSERT_EQ(Load(CasePath("insertion_hydrogens.pdb")), 1);
     ASSERT_EQ(PDB[0].nbGroups, 3);
     ASSERT_EQ(HydrogensOf(0, 1), 2u);
@@ -117,7 +112,7 @@ TEST_F(ReviewWritingTest, HydrogensKeepTheInsertionCodeOfTheirResidue) {
 
 // Two merges one after the other: the second file holds the CONECT and tag lines of its
 // own layers only.
-TEST_F(ReviewWritingTest, ASecondMergeCarriesNothingOfTheFirst) {
+TEST_F(PdbWritingRulesTest, ASecondMergeCarriesNothingOfTheFirst) {
     MakeTinyLayer(); // its haem group has six CONECT bonds
     const std::string a = Path("a.pdb");
     ASSERT_EQ(pdb_Output(0, a.c_str(), 1, 1, 0, 0), 0u);
@@ -142,13 +137,11 @@ TEST_F(ReviewWritingTest, ASecondMergeCarriesNothingOfTheFirst) {
 
 // Coordinates the columns cannot hold (or that are not numbers) are refused with a
 // message naming the atom; the file written before stays as it was.
-TEST_F(ReviewWritingTest, CoordinatesOutsideTheColumnsAreRefused) {
+TEST_F(PdbWritingRulesTest, CoordinatesOutsideTheColumnsAreRefused) {
     const f64 nan = std::numeric_limits<f64>::quiet_NaN();
     const f64 inf = std::numeric_limits<f64>::infinity();
     for (const f64 bad : {-1000.0, -999.9996, 10000.0, 9999.99, nan, inf, -inf}) {
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
-        ResetAllGlobals();
+        ResetToStartState();
         MakeTinyLayer();
         PDB[0].groups[0]->coords()[1][2] = bad; // CA of ALA 1
         const std::string path = Path("kept.pdb");
@@ -165,7 +158,7 @@ TEST_F(ReviewWritingTest, CoordinatesOutsideTheColumnsAreRefused) {
 
 // The widest coordinates that fit are written; unknown positions are written as 9999.999
 // and come back unknown.
-TEST_F(ReviewWritingTest, CoordinatesAtTheEdgesAndUnknownPositionsRoundTrip) {
+TEST_F(PdbWritingRulesTest, CoordinatesAtTheEdgesAndUnknownPositionsRoundTrip) {
     MakeTinyLayer();
     f64 *cb = PDB[0].groups[0]->coords()[4];
     cb[0] = -999.999;
@@ -189,7 +182,7 @@ TEST_F(ReviewWritingTest, CoordinatesAtTheEdgesAndUnknownPositionsRoundTrip) {
 
 // A save through a temporary file (as the File menu saves) that fails names the file the
 // user chose, not the temporary one.
-TEST_F(ReviewWritingTest, AFailedSaveNamesTheChosenFile) {
+TEST_F(PdbWritingRulesTest, AFailedSaveNamesTheChosenFile) {
     MakeTinyLayer();
     const std::string target = Path("chosen.pdb");
     bool ok = true;
@@ -208,7 +201,7 @@ TEST_F(ReviewWritingTest, AFailedSaveNamesTheChosenFile) {
 }
 
 // A layer of a project that cannot be written says which layer and why.
-TEST_F(ReviewWritingTest, AFailedLayerSaysWhichLayerAndWhy) {
+TEST_F(PdbWritingRulesTest, AFailedLayerSaysWhichLayerAndWhy) {
     MakeTinyLayer();
     EXPECT_EQ(pdb_Output(0, Path("no/such/folder/p.pdb").c_str(), 1, 0, 0, 1), 1u);
     ASSERT_EQ(headless::Messages().size(), 1u);
@@ -271,7 +264,7 @@ void SpoilLastAtom() {
 
 // The atom records come out as the entry has them (renumbered), each once and in order,
 // followed by the tag records and the end, in one piece.
-TEST_F(ReviewWritingTest, LargeLayerHasEveryAtomOnceInOrder) {
+TEST_F(PdbWritingRulesTest, LargeLayerHasEveryAtomOnceInOrder) {
     LoadLarge();
     const std::string path = Path("big.pdb");
     ASSERT_EQ(pdb_Output(0, path.c_str(), 1, 0, 0, 0), 0u);
@@ -303,7 +296,7 @@ TEST_F(ReviewWritingTest, LargeLayerHasEveryAtomOnceInOrder) {
 
 // An atom refused after a megabyte of the layer was staged: the file keeps its text and no
 // staged file is left beside it.
-TEST_F(ReviewWritingTest, LargeLayerRefusedAfterSomeBlocksLeavesTheFile) {
+TEST_F(PdbWritingRulesTest, LargeLayerRefusedAfterSomeBlocksLeavesTheFile) {
     LoadLarge();
     SpoilLastAtom();
     const std::string path = Path("kept.pdb");
@@ -317,7 +310,7 @@ TEST_F(ReviewWritingTest, LargeLayerRefusedAfterSomeBlocksLeavesTheFile) {
 
 // In a project saved as one batch, a refused layer adds nothing to the batch's file: the
 // committed file holds the other layer alone, as a save of that layer by itself gives it.
-TEST_F(ReviewWritingTest, LargeLayerRefusedAddsNothingToABatch) {
+TEST_F(PdbWritingRulesTest, LargeLayerRefusedAddsNothingToABatch) {
     LoadLarge();
     ASSERT_EQ(Load(std::string(ORMEX_FIXTURES) + "/pdb/3nzl.pdb.gz"), 1);
     ASSERT_EQ(nbLayer, 1);
@@ -334,7 +327,7 @@ TEST_F(ReviewWritingTest, LargeLayerRefusedAddsNothingToABatch) {
 
 // A write that fails once blocks are being staged (the disk full) is reported, and the file
 // keeps its text.
-TEST_F(ReviewWritingTest, LargeLayerWriteFailingMidwayLeavesTheFile) {
+TEST_F(PdbWritingRulesTest, LargeLayerWriteFailingMidwayLeavesTheFile) {
     LoadLarge();
     const std::string path = Path("full.pdb");
     std::ofstream(path, std::ios::trunc) << "HEADER    OLD\nEND\n";

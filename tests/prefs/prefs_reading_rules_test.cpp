@@ -15,11 +15,11 @@ using test::ReadAll;
 using test::SplitLines;
 using test::WriteAll;
 
-class ReviewPrefs : public test::PrefsFixture {};
+class PrefsReadingRules : public test::PrefsFixture {};
 
 // The reader takes the first line (empty when the program wrote the file) without looking
 // at it; the second line must be the 1.3 header.
-TEST_F(ReviewPrefs, FirstLineIsThrownAwayWhateverItHolds) {
+TEST_F(PrefsReadingRules, FirstLineIsThrownAwayWhateverItHolds) {
     const std::string path = PathOf("p.prf");
     gLabelTextSize = 11;
     gRachaBlackBg = 0;
@@ -35,7 +35,7 @@ TEST_F(ReviewPrefs, FirstLineIsThrownAwayWhateverItHolds) {
     EXPECT_EQ(gRachaBlackBg, 0);   // section 2.0: every later section still follows
 }
 
-TEST_F(ReviewPrefs, SecondLineMustStillBeTheHeader) {
+TEST_F(PrefsReadingRules, SecondLineMustStillBeTheHeader) {
     const std::string path = PathOf("p.prf");
     for (const std::string text :
          {"first\nsecond\nORMEX1.3 Preferences\n5000\n", "first\n5000\n"}) {
@@ -48,7 +48,7 @@ TEST_F(ReviewPrefs, SecondLineMustStillBeTheHeader) {
 }
 
 // Section 2.0 line 5: written truncated to a whole number, read back as a real.
-TEST_F(ReviewPrefs, MatchingCutoffLineIsReadAsAReal) {
+TEST_F(PrefsReadingRules, MatchingCutoffLineIsReadAsAReal) {
     const std::string path = PathOf("p.prf");
     ASSERT_EQ(DoSavePrefs(path.c_str()), 0u);
     auto lines = SplitLines(ReadAll(path));

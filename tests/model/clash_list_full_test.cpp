@@ -10,6 +10,7 @@
 #include "model/records.h"
 #include "pdb_test_util.h"
 #include "platform/headless/headless.h"
+#include "start_state.h"
 
 namespace ormex {
 namespace {
@@ -17,15 +18,7 @@ namespace {
 using testing_util::AddTestGroup;
 using testing_util::NewTestLayer;
 
-class ReviewClashTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ResetAllGlobals();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
-    }
-    void TearDown() override { ResetAllGlobals(); }
-};
+class ClashListFullTest : public StartStateTest {};
 
 // Two residues whose side chains touch by three atom pairs (1.8 A apart).
 i16 TouchingSideChains() {
@@ -65,7 +58,7 @@ void FillList(i16 l, u32 count) {
     L.nbHbonds = static_cast<u16>(count);
 }
 
-TEST_F(ReviewClashTest, FullListKeepsWhatWasStored) {
+TEST_F(ClashListFullTest, FullListKeepsWhatWasStored) {
     const i16 l = TouchingSideChains();
     FillList(l, 65533);
     // Three clashes found, room for two: the list ends full, nothing already in it is lost.

@@ -1,4 +1,4 @@
-// Review of the frame's mouse handling and content clicks: a pick click after a drag event
+// The frame's mouse handling and content clicks: a pick click after a drag event
 // that never moved ends the motion; the Ramachandran window's left strip (help text and the
 // phi/psi direction toggle); the tool window's torsion arrows.
 #include <cstring>
@@ -59,7 +59,7 @@ GraphicMouseEvent Ev(MouseKind k, MouseButton b, i32 h, i32 v, u32 t) {
     return e;
 }
 
-class ReviewFrameTest : public FrameTest {
+class FrameClicksTest : public FrameTest {
   protected:
     void SetUp() override {
         FrameTest::SetUp();
@@ -92,7 +92,7 @@ class ReviewFrameTest : public FrameTest {
 // A press with a pick pending whose drag events never moved the pointer: the drag's first
 // step took the tool and set gBusy; the release picks the atom and must still end the
 // motion, or every later press is ignored and no redraw ever happens again.
-TEST_F(ReviewFrameTest, APickClickAfterAStillDragEndsTheMotion) {
+TEST_F(FrameClicksTest, APickClickAfterAStillDragEndsTheMotion) {
     gMotionHooks = MotionHooks{Rot, Trans, Zoom, Slab, NoTorsion, Select, Hover, Yes, No};
     CurTool = 7; // a distance tool waiting for its first atom
     HandleGraphicMouse(Ev(MouseKind::Down, MouseButton::Primary, 40, 50, 100));
@@ -113,7 +113,7 @@ TEST_F(ReviewFrameTest, APickClickAfterAStillDragEndsTheMotion) {
 
 // The left strip of the Ramachandran window: v <= 11 opens its help text, 12..21 toggles
 // the phi/psi direction and asks for the plot's redraw.
-TEST_F(ReviewFrameTest, TheRamachandranStripTogglesThePhiPsiDirection) {
+TEST_F(FrameClicksTest, TheRamachandranStripTogglesThePhiPsiDirection) {
     rachaWind.window = Plain(100, 100, 300, 300);
     ASSERT_NE(rachaWind.window, nullptr);
     gSetPhiPsiForward = 1;
@@ -129,7 +129,7 @@ TEST_F(ReviewFrameTest, TheRamachandranStripTogglesThePhiPsiDirection) {
     EXPECT_EQ(gSetPhiPsiForward, 1);
 }
 
-TEST_F(ReviewFrameTest, TheRamachandranHelpCornerOpensItsHelpText) {
+TEST_F(FrameClicksTest, TheRamachandranHelpCornerOpensItsHelpText) {
     const std::string stuff = std::string(ORMEX_BIN_DIR) + "/_stuff_";
     SetFolderPath(kFolderStuff, stuff.c_str());
     gStuffParID = kFolderStuff;
@@ -145,7 +145,7 @@ TEST_F(ReviewFrameTest, TheRamachandranHelpCornerOpensItsHelpText) {
 // A click in the tool window outside its other areas while a bond rotation runs goes to
 // the torsion arrows: a click on the arrow column at a line beyond the torsions of the
 // residue names that torsion and turns nothing.
-TEST_F(ReviewFrameTest, ToolWindowClicksReachTheTorsionArrowsDuringABondRotation) {
+TEST_F(FrameClicksTest, ToolWindowClicksReachTheTorsionArrowsDuringABondRotation) {
     ASSERT_EQ(CreateToolWindow(), 0u);
     gTorsionInProgress = 1;
     std::memset(&gTorsion, 0, sizeof gTorsion);

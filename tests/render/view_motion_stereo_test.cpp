@@ -1,4 +1,4 @@
-// Review checks of the 3D view: the rotation each key and pixel gives, the frame points
+// The 3D view: the rotation each key and pixel gives, the frame points
 // saved when a selection rotation begins, and the projection of side-by-side stereo.
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -8,13 +8,14 @@
 #include "model/transform.h"
 #include "platform/platform.h"
 #include "render/view_motion.h"
+#include "settings/colors.h"
 #include "view_fixture.h"
 #include "view_gl_fixture.h"
 
 namespace ormex::viewtest {
 namespace {
 
-class ReviewMotion : public ViewTest {
+class ViewMotion : public ViewTest {
   protected:
     void SetUp() override {
         ViewTest::SetUp();
@@ -31,7 +32,7 @@ class ReviewMotion : public ViewTest {
 
 // The view target turns by one degree per pixel about the screen axis the keys choose
 // (ctrl and option together only spin a selected helix; command beats option beats ctrl).
-TEST_F(ReviewMotion, OneDegreePerPixelAboutTheAxisOfTheKeys) {
+TEST_F(ViewMotion, OneDegreePerPixelAboutTheAxisOfTheKeys) {
     struct Case {
         const char *keys;
         u32 ctrl, option, command;
@@ -65,7 +66,7 @@ TEST_F(ReviewMotion, OneDegreePerPixelAboutTheAxisOfTheKeys) {
 
 // A rotation of the selection copies every layer's frame points into their saved copy when
 // it begins (the undo of the move exchanges the two).
-TEST_F(ReviewMotion, SelectionRotationSavesEveryLayersFramePoints) {
+TEST_F(ViewMotion, SelectionRotationSavesEveryLayersFramePoints) {
     Layer(0, true);
     Layer(1, false);
     PDB[0].groups[1]->flags |= kGroupSelected;
@@ -90,7 +91,7 @@ TEST_F(ReviewMotion, SelectionRotationSavesEveryLayersFramePoints) {
 // colour and whose side chain is coloured by element draws its side chain by element (the
 // backbone drawer switches the solid colours to the side chain's), and a hydrogen of a
 // coloured group takes the group colour.
-TEST_F(ReviewMotion, RecorderFollowsTheOpenGLColourSetUp) {
+TEST_F(ViewMotion, RecorderFollowsTheOpenGLColourSetUp) {
     NewLayer(0);
     GroupRecord *g = AddGroup(0, 'A', "ALA", "1",
                               {{" N  ", 7, 0, 0, 0},
@@ -112,12 +113,12 @@ TEST_F(ReviewMotion, RecorderFollowsTheOpenGLColourSetUp) {
 // ---------------------------------------------------------------- OpenGL
 
 // The frames of the view fixture (a 240 x 180 off-screen context, ten pixels per angstrom).
-using ReviewViewGL = ViewGLTest;
+using StereoProjectionGL = ViewGLTest;
 
 // Side-by-side stereo draws each eye with y scaled by 0.5 in its half of the window; a
 // point projected after the frame (as the dots of the pass and the atom picking do) lands
 // where OpenGL's own matrices put it.
-TEST_F(ReviewViewGL, SideBySideStereoProjectsWithTheEyesMatrices) {
+TEST_F(StereoProjectionGL, SideBySideStereoProjectsWithTheEyesMatrices) {
     NewLayer(0);
     AddGroup(0, kKindHetero, "HOH", "1", {{" O  ", 8, 0, 0, 0}});
     gStereoDisplay = 1;
@@ -146,7 +147,7 @@ TEST_F(ReviewViewGL, SideBySideStereoProjectsWithTheEyesMatrices) {
 
 // With the slab on, the frame clips at the slab's own limits (the widening by 12 of the
 // frame is taken off again by the camera) and fogs from the view centre to the far plane.
-TEST_F(ReviewViewGL, SlabPlanesAndFogOfAFrame) {
+TEST_F(StereoProjectionGL, SlabPlanesAndFogOfAFrame) {
     NewLayer(0);
     AddGroup(0, kKindHetero, "HOH", "1", {{" O  ", 8, 0, 0, 0}});
     slab = 1;
@@ -180,7 +181,7 @@ TEST_F(ReviewViewGL, SlabPlanesAndFogOfAFrame) {
 
 // The eyes of the stereo modes sit at (-+d sin(A/2), 0, d) and look at the view centre:
 // the left eye on the left; A is RotAngle in modes 0 and 3, gRotAngle_HWstereo in 1.
-TEST_F(ReviewMotion, StereoEyePositions) {
+TEST_F(ViewMotion, StereoEyePositions) {
     RenderW = 800;
     RenderH = 600;
     CameraPosZ = 0;

@@ -40,9 +40,9 @@ std::string Messages() {
     return all;
 }
 
-class ReviewDocumentsTest : public FolderMenuTest {
+class DocumentOpeningTest : public FolderMenuTest {
   protected:
-    ReviewDocumentsTest() : FolderMenuTest("review_documents") {}
+    DocumentOpeningTest() : FolderMenuTest("document_opening") {}
     u32 Open(const std::string &path) {
         std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
         return DoOpen(100, 0, 1);
@@ -59,7 +59,7 @@ class ReviewDocumentsTest : public FolderMenuTest {
 };
 
 // A gzip file cut short: the message says the file is damaged, not that it is missing.
-TEST_F(ReviewDocumentsTest, ADamagedGzipFileIsReportedAsDamaged) {
+TEST_F(DocumentOpeningTest, ADamagedGzipFileIsReportedAsDamaged) {
     const std::string whole = ReadText(Fixture("1ubi.pdb.gz"));
     const std::string cut = dir_ + "/cut.pdb.gz";
     std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() / 2);
@@ -73,7 +73,7 @@ TEST_F(ReviewDocumentsTest, ADamagedGzipFileIsReportedAsDamaged) {
 
 // A gzip file that expands past the limit set for it is stopped there, with a message; no
 // layer and no expanded file stay.
-TEST_F(ReviewDocumentsTest, AnExpansionPastItsLimitIsStopped) {
+TEST_F(DocumentOpeningTest, AnExpansionPastItsLimitIsStopped) {
     gMaxExpandedFileMB = 1;
     EXPECT_EQ(Open(Fixture("cases/bomb.pdb.gz")), 1u);
     EXPECT_EQ(nbLayer, -1);
@@ -83,7 +83,7 @@ TEST_F(ReviewDocumentsTest, AnExpansionPastItsLimitIsStopped) {
 
 // The temporary folder cannot take the expanded file (a file-size limit stands for a full
 // disk): the message says so, with the reason.
-TEST_F(ReviewDocumentsTest, AFullTemporaryFolderIsReported) {
+TEST_F(DocumentOpeningTest, AFullTemporaryFolderIsReported) {
     u32 rc = 0;
     {
         ScopedFileSizeLimit limit(4096);
@@ -98,7 +98,7 @@ TEST_F(ReviewDocumentsTest, AFullTemporaryFolderIsReported) {
 
 // A named pipe or a device given as a document is refused at once (reading it would never
 // end).
-TEST_F(ReviewDocumentsTest, OnlyRegularFilesAreOpened) {
+TEST_F(DocumentOpeningTest, OnlyRegularFilesAreOpened) {
     const std::string fifo = dir_ + "/pipe.pdb";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string &path : {fifo, std::string("/dev/zero"), dir_}) {
@@ -113,7 +113,7 @@ TEST_F(ReviewDocumentsTest, OnlyRegularFilesAreOpened) {
 
 // A document named with a relative path is kept with its absolute path, in the layer and
 // in recfiles.ini.
-TEST_F(ReviewDocumentsTest, RelativeDocumentPathsAreKeptAbsolute) {
+TEST_F(DocumentOpeningTest, RelativeDocumentPathsAreKeptAbsolute) {
     fs::copy_file(Fixture("mini.pdb"), dir_ + "/mini.pdb");
     const fs::path before = fs::current_path();
     fs::current_path(dir_);
@@ -129,7 +129,7 @@ TEST_F(ReviewDocumentsTest, RelativeDocumentPathsAreKeptAbsolute) {
 
 // A file name with a line end (or another control character) cannot add lines to
 // recfiles.ini: such a path is not recorded.
-TEST_F(ReviewDocumentsTest, APathWithControlCharactersIsNotRecorded) {
+TEST_F(DocumentOpeningTest, APathWithControlCharactersIsNotRecorded) {
     for (const char *path :
          {"/tmp/a\nPinjected.pdb", "/tmp/b\rc.pdb", "/tmp/tab\there.pdb", "/tmp/\x1b[31m.pdb"}) {
         std::snprintf(gPathAndFilename, kPathMax, "%s", path);
@@ -145,14 +145,14 @@ TEST_F(ReviewDocumentsTest, APathWithControlCharactersIsNotRecorded) {
 
 // ---------------------------------------------------------------- the command line
 
-class ReviewCommandLineTest : public InstallationTest {
+class CommandLineDocumentTest : public InstallationTest {
   protected:
-    ReviewCommandLineTest() : InstallationTest("review_cmdline") {}
+    CommandLineDocumentTest() : InstallationTest("cmdline_documents") {}
 };
 
 // A document of the command line that does not exist: the run says so and ends with a
 // non-zero status; one that opens ends with 0.
-TEST_F(ReviewCommandLineTest, AMissingDocumentEndsAHeadlessRunWithAFailure) {
+TEST_F(CommandLineDocumentTest, AMissingDocumentEndsAHeadlessRunWithAFailure) {
     const fs::path replay = app_ / "quit.txt";
     std::ofstream(replay) << "wait 3\nquit\n";
     const std::string missing = (app_ / "no-such-file.pdb").string();

@@ -20,6 +20,7 @@
 #include "pdb_test_util.h"
 #include "platform/headless/headless.h"
 #include "settings/settings.h"
+#include "start_state.h"
 
 namespace ormex {
 namespace {
@@ -130,17 +131,9 @@ std::string Mutate(std::vector<std::string> lines, std::mt19937 &rng) {
     return out;
 }
 
-class ReviewFuzzTest : public ::testing::TestWithParam<const char *> {
-  protected:
-    void SetUp() override {
-        ResetAllGlobals();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
-    }
-    void TearDown() override { ResetAllGlobals(); }
-};
+class DamagedPdbTest : public StartStateTest, public ::testing::WithParamInterface<const char *> {};
 
-TEST_P(ReviewFuzzTest, DamagedFilesLoadOrFailCleanly) {
+TEST_P(DamagedPdbTest, DamagedFilesLoadOrFailCleanly) {
     const std::string text = ReadFixture(GetParam());
     ASSERT_FALSE(text.empty());
     const std::vector<std::string> lines = Shorten(SplitLines(text), 260);
@@ -152,9 +145,7 @@ TEST_P(ReviewFuzzTest, DamagedFilesLoadOrFailCleanly) {
     std::mt19937 rng(seed + static_cast<unsigned>(text.size()));
     long loaded = 0, groups = 0;
     for (int it = 0; it < iterations; ++it) {
-        ResetAllGlobals();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
+        ResetToStartState();
         const std::string damaged = Mutate(lines, rng);
         SCOPED_TRACE("iteration " + std::to_string(it));
         const i32 added = LoadText(damaged, nullptr, "fuzz.pdb");
@@ -224,14 +215,12 @@ TEST_P(ReviewFuzzTest, DamagedFilesLoadOrFailCleanly) {
 }
 
 // Files of random bytes, or of random lines that start with the records the loader knows.
-TEST(ReviewFuzzRandomTest, RandomFilesLoadOrFailCleanly) {
+TEST(RandomPdbTest, RandomFilesLoadOrFailCleanly) {
     int iterations = 60;
     if (const char *env = std::getenv("ORMEX_FUZZ_ITERATIONS")) iterations = std::atoi(env);
     std::mt19937 rng(777u);
     for (int it = 0; it < iterations; ++it) {
-        ResetAllGlobals();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
+        ResetToStartState();
         std::string text;
         const int lines = 1 + static_cast<int>(rng() % 40);
         for (int l = 0; l < lines; ++l) {
@@ -256,10 +245,10 @@ TEST(ReviewFuzzRandomTest, RandomFilesLoadOrFailCleanly) {
     ResetAllGlobals();
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, ReviewFuzzTest,
+INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedPdbTest,
                          ::testing::Values("pdb/mini.pdb", "pdb/logged.pdb", "pdb/1ubi.pdb.gz",
                                            "pdb/133d.pdb.gz", "pdb/1ejg.pdb.gz", "pdb/1hpv.pdb.gz",
-                                           "pdb/review/fract.txt",
+                                           "pdb/cases/fract.txt",
                                            "golden/pdbwrite/project_two_layers.pdb",
                                            "golden/pdbwrite/merge_three_layers.pdb"));
 

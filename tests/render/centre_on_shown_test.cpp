@@ -1,4 +1,4 @@
-// Review checks of the centring on everything shown: which groups and which of their atoms
+// The centring on everything shown: which groups and which of their atoms
 // make the box, the centre kept in single precision, and the undo record.
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@
 namespace ormex::testing {
 namespace {
 
-using ReviewCentring = ModelTest;
+using CentreOnShown = ModelTest;
 
 // Puts slot s of g at (x0 + s, y, z) for s < n, and every later slot far away (x 500), so
 // that a slot that should not count moves the box.
@@ -33,7 +33,7 @@ bool HasMessage(const std::string &text) {
                        [&](const std::string &s) { return s.find(text) != std::string::npos; });
 }
 
-TEST_F(ReviewCentring, CentreOnEverythingShown) {
+TEST_F(CentreOnShown, CentreOnEverythingShown) {
     MakeLayer(0, "");
     PDB[0].flags = kLayerVisible; // side chains not shown with the backbone hidden
     // Shown amino acid with its side chain hidden: N, CA, C, O only.
@@ -91,7 +91,7 @@ TEST_F(ReviewCentring, CentreOnEverythingShown) {
     EXPECT_EQ(slabMax, 2);
 }
 
-TEST_F(ReviewCentring, NothingShownChangesNothing) {
+TEST_F(CentreOnShown, NothingShownChangesNothing) {
     MakeLayer(0, "AA");
     for (u32 g = 0; g < 2; ++g)
         PDB[0].groups[g]->flags = kGroupSideChainShown;

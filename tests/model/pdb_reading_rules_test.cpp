@@ -28,7 +28,7 @@ namespace {
 
 using testing_util::AtomLine;
 
-class ReviewReadingTest : public testing_util::LoadTest {
+class PdbReadingRulesTest : public testing_util::LoadTest {
   protected:
     void TearDown() override {
         FreeRotoLib();
@@ -80,7 +80,7 @@ TEST(UndefinedRule, NotANumberAndMagnitudesAbove9e80AreUndefined) {
 
 // Consecutive residues whose linking atoms are unknown are not linked: two unknown
 // positions are not "0 A apart".
-TEST_F(ReviewReadingTest, ResiduesWithUnknownLinkingAtomsAreNotLinked) {
+TEST_F(PdbReadingRulesTest, ResiduesWithUnknownLinkingAtomsAreNotLinked) {
     using testing_util::AddTestGroup;
     const f64 u = kUndefinedCoord;
     const i16 l = testing_util::NewTestLayer();
@@ -119,7 +119,7 @@ TEST_F(ReviewReadingTest, ResiduesWithUnknownLinkingAtomsAreNotLinked) {
 
 // A CONECT between two ligands whose atoms are unknown bonds nothing (no distance can be
 // checked) and counts as a request that could not be made.
-TEST_F(ReviewReadingTest, ConectBetweenUnknownAtomsMakesNoBond) {
+TEST_F(PdbReadingRulesTest, ConectBetweenUnknownAtomsMakesNoBond) {
     std::string text = AtomLine("HETATM", 1, " C1 ", "LIG", 'A', 1, 9999.999, 9999.999, 9999.999) +
                        AtomLine("HETATM", 2, " C1 ", "OTH", 'A', 2, 9999.999, 9999.999, 9999.999) +
                        AtomLine("HETATM", 3, "ZN  ", " ZN", 'A', 3, 5.0, 5.0, 5.0) + Conect(1, 2) +
@@ -134,7 +134,7 @@ TEST_F(ReviewReadingTest, ConectBetweenUnknownAtomsMakesNoBond) {
 
 // A modified amino acid whose N and C are unknown is not linked to neighbours whose C and
 // N are unknown too.
-TEST_F(ReviewReadingTest, ModifiedResidueWithUnknownAtomsIsNotLinked) {
+TEST_F(PdbReadingRulesTest, ModifiedResidueWithUnknownAtomsIsNotLinked) {
     using testing_util::AddTestGroup;
     const f64 u = kUndefinedCoord;
     const i16 l = testing_util::NewTestLayer();
@@ -165,7 +165,7 @@ TEST_F(ReviewReadingTest, ModifiedResidueWithUnknownAtomsIsNotLinked) {
 
 // The rest of a line longer than the line buffer is dropped: it never becomes a record of
 // its own (here a HETATM record hidden at column 1025 of a REMARK line).
-TEST_F(ReviewReadingTest, TheRestOfAnOverLongLineIsDropped) {
+TEST_F(PdbReadingRulesTest, TheRestOfAnOverLongLineIsDropped) {
     const std::string text = Fixture("long_remark.pdb");
     ASSERT_GT(text.find('\n'), 1100u);
     ASSERT_EQ(Load(text), 1);
@@ -177,7 +177,7 @@ TEST_F(ReviewReadingTest, TheRestOfAnOverLongLineIsDropped) {
 
 // ---------------------------------------------------------------- each line parsed once
 
-TEST_F(ReviewReadingTest, TheFirstAtomOfAResidueIsLoggedOnce) {
+TEST_F(PdbReadingRulesTest, TheFirstAtomOfAResidueIsLoggedOnce) {
     std::string text;
     for (int n = 1; n <= 3; ++n) {
         const f64 x = 3.8 * n;
@@ -197,7 +197,7 @@ TEST_F(ReviewReadingTest, TheFirstAtomOfAResidueIsLoggedOnce) {
 // One ligand atom CONECTed to a crowded group bonds to every atom of it within the cutoff;
 // a group cannot hold more than 65535 bonds. The bonds past the cap are left out with a
 // log line and the rest of the file loads.
-TEST_F(ReviewReadingTest, BondsBeyondTheCapOfAGroupAreLeftOutAndTheFileLoads) {
+TEST_F(PdbReadingRulesTest, BondsBeyondTheCapOfAGroupAreLeftOutAndTheFileLoads) {
     std::string text;
     int serial = 0;
     auto cloud = [&](const char *res, int resNum, int n, const char *name) {
@@ -228,7 +228,7 @@ TEST_F(ReviewReadingTest, BondsBeyondTheCapOfAGroupAreLeftOutAndTheFileLoads) {
 
 // Bonds by distance: a pair with a hydrogen is bonded up to 1.5625 A (an S-H bond is
 // 1.33 A), and two hydrogens are never bonded (those of a water are 1.51 A apart).
-TEST_F(ReviewReadingTest, HydrogensBondUpTo1_5625AAndNeverToEachOther) {
+TEST_F(PdbReadingRulesTest, HydrogensBondUpTo1_5625AAndNeverToEachOther) {
     gLoadProtPrefs.skipWaters = 0;
     ASSERT_EQ(Load(Fixture("hetero_sh.pdb")), 1);
     const LayerRecord &L = PDB[0];
@@ -256,7 +256,7 @@ TEST_F(ReviewReadingTest, HydrogensBondUpTo1_5625AAndNeverToEachOther) {
 
 // A file of thousands of unusable residues: the first few hundred of one kind of line are
 // written, the rest are counted at the end.
-TEST_F(ReviewReadingTest, RepeatedLogLinesAreCountedAfterAFewHundred) {
+TEST_F(PdbReadingRulesTest, RepeatedLogLinesAreCountedAfterAFewHundred) {
     std::string text;
     for (int n = 1; n <= 2000; ++n)
         text += AtomLine("ATOM", n, " CA ", "ALA", 'A', n % 9999, 3.8 * (n % 50), 0, 0);
@@ -278,7 +278,7 @@ TEST_F(ReviewReadingTest, RepeatedLogLinesAreCountedAfterAFewHundred) {
 
 // A named pipe or a device is refused at once; a gzip file that expands past the limit is
 // stopped there, leaving no layer and no expanded file.
-TEST_F(ReviewReadingTest, OnlyRegularFilesAreReadAndExpansionsStopAtTheirLimit) {
+TEST_F(PdbReadingRulesTest, OnlyRegularFilesAreReadAndExpansionsStopAtTheirLimit) {
     const std::string fifo = testing_util::WriteTemp("pipe.pdb", "");
     std::remove(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -305,7 +305,7 @@ TEST_F(ReviewReadingTest, OnlyRegularFilesAreReadAndExpansionsStopAtTheirLimit) 
 // A lysine of a real entry with only NZ missing: the observed CB, CG, CD and CE stay where
 // they were, with their B-factors; NZ is placed at a bond's length from CE; the hydrogens
 // of CE stay on CE.
-TEST_F(ReviewReadingTest, OnlyTheMissingAtomOfASideChainIsPlaced) {
+TEST_F(PdbReadingRulesTest, OnlyTheMissingAtomOfASideChainIsPlaced) {
     const std::string library = std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa";
     ASSERT_EQ(LoadRotoLibFile(library.c_str()), kRotolibOK);
     const std::string text = Fixture("lysine_missing_nz.pdb");

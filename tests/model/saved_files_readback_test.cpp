@@ -11,30 +11,25 @@
 #include "model/tags.h"
 #include "pdbwrite_util.h"
 #include "platform/headless/headless.h"
+#include "settings/colors.h"
 
 namespace ormex {
 namespace {
 
 using namespace pdbwrite_test;
 
-class ReviewFilesTest : public WriterTest {
+class SavedFilesReadBackTest : public WriterTest {
   protected:
     void SetUp() override {
         WriterTest::SetUp();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
         gLoadProtPrefs.skipWaters = 0; // the tests that skip waters say so
-    }
-    void TearDown() override {
-        headless::ResetHeadless();
-        WriterTest::TearDown();
     }
     i32 Load(const std::string &path) { return LoadPdbLayers(path.c_str(), nullptr, 0); }
 };
 
 // ---------------------------------------------------------------- serial numbers
 
-TEST(ReviewSerials, DecodesDecimalAndHybrid36Fields) {
+TEST(AtomSerials, DecodesDecimalAndHybrid36Fields) {
     const long power4 = 36L * 36 * 36 * 36;
     struct Case {
         const char *field;
@@ -66,7 +61,7 @@ TEST(ReviewSerials, DecodesDecimalAndHybrid36Fields) {
     }
 }
 
-TEST(ReviewSerials, ReadsBackEverySerialTheWriterPrints) {
+TEST(AtomSerials, ReadsBackEverySerialTheWriterPrints) {
     const u32 power4 = 36u * 36u * 36u * 36u;
     const u32 upperEnd = 100000u + 26u * power4;
     for (u32 s : {1u, 9999u, 99999u, 100000u, 100001u, 123456u, upperEnd - 1, upperEnd,
@@ -83,7 +78,7 @@ TEST(ReviewSerials, ReadsBackEverySerialTheWriterPrints) {
 // bonded to a one-atom group. The ligand's atoms carry hybrid-36 serials in ATOM and
 // CONECT lines; reloaded, they must name the same atoms (first serials, and the bonds
 // read from CONECT, the one between the two groups included).
-TEST_F(ReviewFilesTest, LayerOfMoreThan99999AtomsReloadsItsConectBonds) {
+TEST_F(SavedFilesReadBackTest, LayerOfMoreThan99999AtomsReloadsItsConectBonds) {
     const i16 l = NewLayer("big");
     const int fillers = 10000;
     for (int k = 0; k < fillers; ++k) {
@@ -145,7 +140,7 @@ TEST_F(ReviewFilesTest, LayerOfMoreThan99999AtomsReloadsItsConectBonds) {
 // name) and the separator after them must still be read, so that the next layer is read
 // as a layer of its own, with its own name and records (not read on into the empty layer,
 // which then collects the records of both).
-TEST_F(ReviewFilesTest, ProjectLayerSavedWithNothingSelectedKeepsTheLayersAfterIt) {
+TEST_F(SavedFilesReadBackTest, ProjectLayerSavedWithNothingSelectedKeepsTheLayersAfterIt) {
     const i16 a = MakeTinyLayer();
     for (u32 g = 0; g < PDB[a].nbGroups; ++g)
         PDB[a].groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
@@ -177,7 +172,7 @@ TEST_F(ReviewFilesTest, ProjectLayerSavedWithNothingSelectedKeepsTheLayersAfterI
 }
 
 // A file of the program's own whose only layer is empty is still refused as before.
-TEST_F(ReviewFilesTest, OwnFileWithOnlyAnEmptyLayerLoadsNothing) {
+TEST_F(SavedFilesReadBackTest, OwnFileWithOnlyAnEmptyLayerLoadsNothing) {
     const i16 a = MakeTinyLayer();
     for (u32 g = 0; g < PDB[a].nbGroups; ++g)
         PDB[a].groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
@@ -192,7 +187,7 @@ TEST_F(ReviewFilesTest, OwnFileWithOnlyAnEmptyLayerLoadsNothing) {
 // Waters between other groups: with the loading option that skips waters, the per-group
 // records (display flags, colours, alignment, codons, secondary structure) still go to the
 // groups they were written for; the alignment length comes from the last group loaded.
-TEST_F(ReviewFilesTest, SkippedWatersDoNotShiftPerGroupRecords) {
+TEST_F(SavedFilesReadBackTest, SkippedWatersDoNotShiftPerGroupRecords) {
     const i16 l = NewLayer("wet");
     LayerRecord &L = PDB[l];
     GroupRecord *ala = AddGroup(l, 'A', "ALA", 1, 'A', 0x23,

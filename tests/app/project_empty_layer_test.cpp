@@ -18,9 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ReviewOpenTest : public FolderMenuTest {
+class ProjectOpenTest : public FolderMenuTest {
   protected:
-    ReviewOpenTest() : FolderMenuTest("review_open") {}
+    ProjectOpenTest() : FolderMenuTest("project_open") {}
 };
 
 const char *const kModel = "ATOM      1  N   GLY A   1       0.000   0.000   0.000  1.00 20.00\n"
@@ -39,7 +39,7 @@ const char *const kEmptyLayer =
     "ORMEXn    empty\n"
     "ORMEXE\n";
 
-TEST_F(ReviewOpenTest, EmptyLayerOfAProjectIsPassedOver) {
+TEST_F(ProjectOpenTest, EmptyLayerOfAProjectIsPassedOver) {
     const std::string path = dir_ + "/project.pdb";
     std::ofstream(path) << kModel << "ORMEXf  1\nORMEXn    first\nORMEXE\n"
                         << kEmptyLayer << kModel << "ORMEXf  3\nORMEXn    third\nEND\n";

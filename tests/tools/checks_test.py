@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""The source-tree checks of tools/ run on small trees made here: each rule they guard is
+broken once, and the check must name the fault (and pass the tree that keeps the rules).
+
+Usage: checks_test.py   (run by CTest as tools_checks)
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
+REPO = os.path.join(TOOLS, "..")
+
+
+def write(root, path, text):
+    full = os.path.join(root, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def run(tool, root):
+    done = subprocess.run([sys.executable, os.path.join(TOOLS, tool), root], capture_output=True, text=True)
+    return done.returncode, done.stdout
+
+
+class LayersCheck(unittest.TestCase):
+    """Modules low < mid < top; mid calls low, top calls mid."""
+
+    def tree(self, files):
+        root = tempfile.mkdtemp(prefix="ormex_layers_")
+        self.addCleanup(shutil.rmtree, root)
+        base = {
+            "src/low/module.cmake": "set(ORMEX_MODULE_DEPS)\n",
+            "src/low/low.h": "int Low();\n",
+            "src/mid/module.cmake": "set(ORMEX_MODULE_DEPS low)\n",
+            "src/mid/mid.h": '#include "low/low.h"\n',
+            "src/top/module.cmake": "# calls mid only\nset(ORMEX_MODULE_DEPS mid)\n",
+            "src/top/top.cpp": '#include "mid/mid.h"\n',
+        }
+        base.update(files)
+        for path, text in base.items():
+            if text is not None:
+                write(root, path, text)
+        return root
+
+    def test_cases(self):
+        cases = [
+            # (what, files changed, fault expected in the output or None for a pass)
+            ("the rules kept", {}, None),
+            ("a test folder includes what its module reaches",
+             {"tests/top/top_test.cpp": '#include "low/low.h"\n#include "top/top.cpp"\n'}, None),
+            ("an include of a module reached but not named",
+             {"src/top/top.cpp": '#include "mid/mid.h"\n#include "low/low.h"\n'},
+             'src/top/top.cpp:2: module top includes "low/low.h" of module low, which src/top/module.cmake '
+             "does not name"),
+            ("an include of a higher module",
+             {"src/low/low.cpp": '#include "top/top.cpp"\n'},
+             'module low includes "top/top.cpp" of module top, which is above it'),
+            ("a named module no file includes",
+             {"src/top/module.cmake": "set(ORMEX_MODULE_DEPS mid low)\n"},
+             "src/top/module.cmake names low, which no file of src/top includes: remove it"),
+            ("a name in a comment does not count",
+             {"src/top/module.cmake": "# set(ORMEX_MODULE_DEPS low)\nset(ORMEX_MODULE_DEPS mid)\n"}, None),
+            ("a test folder includes a module above its own",
+             {"tests/mid/mid_test.cpp": '#include "top/top.cpp"\n'},
+             'tests/mid/mid_test.cpp:1: module mid includes "top/top.cpp" of module top, which is above it'),
+            ("a module names one that does not exist",
+             {"src/top/module.cmake": "set(ORMEX_MODULE_DEPS mid gone)\n"},
+             "module top names gone, which is no module"),
+            ("a module cycle",
+             {"src/low/module.cmake": "set(ORMEX_MODULE_DEPS top)\n", "src/low/low.cpp": '#include "top/top.cpp"\n'},
+             "module cycle:"),
+        ]
+        for what, files, fault in cases:
+            with self.subTest(what):
+                status, out = run("check_layers.py", self.tree(files))
+                if fault is None:
+                    self.assertEqual(status, 0, out)
+                else:
+                    self.assertEqual(status, 1, out)
+                    self.assertIn(fault, out)
+
+
+@unittest.skipUnless(shutil.which("git"), "git is not installed")
+class FormatCheck(unittest.TestCase):
+    """A git tree with the repository's .clang-format."""
+
+    def tree(self, files, tracked):
+        root = tempfile.mkdtemp(prefix="ormex_format_")
+        self.addCleanup(shutil.rmtree, root)
+        shutil.copy(os.path.join(REPO, ".clang-format"), root)
+        for path, text in files.items():
+            write(root, path, text)
+        subprocess.run(["git", "init", "-q", root], check=True)
+        subprocess.run(["git", "-C", root, "add", "--", *tracked], check=True)
+        return root
+
+    def setUp(self):
+        status, out = run("check_format.py", self.tree({"src/a/ok.cpp": "\n"}, ["src/a/ok.cpp"]))
+        if "is not installed" in out or "says" in out:
+            self.skipTest(out.strip())
+
+    def test_cases(self):
+        good = "int f() {\n    return 1;\n}\n"
+        bad = "int  g( ){return 2;}\n"
+        cases = [
+            ("formatted sources pass", {"src/a/ok.cpp": good, "tests/b/ok.h": "#pragma once\n" + good},
+             ["src/a/ok.cpp", "tests/b/ok.h"], 0, []),
+            ("an unformatted source is named, not the formatted one",
+             {"src/a/ok.cpp": good, "src/a/bad.cpp": bad}, ["src/a/ok.cpp", "src/a/bad.cpp"], 1, ["src/a/bad.cpp"]),
+            ("an unformatted header is named", {"src/a/bad.h": bad}, ["src/a/bad.h"], 1, ["src/a/bad.h"]),
+            ("an untracked file is not judged", {"src/a/ok.cpp": good, "src/a/new.cpp": bad}, ["src/a/ok.cpp"], 0, []),
+        ]
+        for what, files, tracked, status_wanted, named in cases:
+            with self.subTest(what):
+                status, out = run("check_format.py", self.tree(files, tracked))
+                self.assertEqual(status, status_wanted, out)
+                faulty = [line.split(":")[0] for line in out.splitlines() if "not formatted with" in line]
+                self.assertEqual(faulty, named, out)
+
+
+if __name__ == "__main__":
+    unittest.main()
