@@ -20,6 +20,7 @@
 #include "model/pdb_reader.h"
 #include "model/records.h"
 #include "model/view.h"
+#include "platform/platform.h"
 
 namespace ormex {
 
@@ -372,7 +373,13 @@ i16 Load_mol(i16 layer, const char *path, std::FILE *stream, u8 allRecords, u8 n
     MolFileReader reader(f, &problems);
     MolRecord rec;
     bool memoryShort = false;
+    bool quit = false;
     for (;;) {
+        // A program asked to quit stops the load: what was read is dropped with the layer.
+        if (QuitSignalPending()) {
+            quit = true;
+            break;
+        }
         if (!allRecords && reader.Number() >= 1) break;
         const RecordRead r = reader.Next(&rec);
         if (r == RecordRead::kEnd) break;
@@ -389,6 +396,7 @@ i16 Load_mol(i16 layer, const char *path, std::FILE *stream, u8 allRecords, u8 n
         ++L.nbGroups;
     }
     if (path) std::fclose(f);
+    if (quit) return 1; // stopped: no message, the program is on its way out
     if (memoryShort) problems.push_back("memory is short: some compounds were not loaded");
     for (u32 g = firstNew; g < L.nbGroups; ++g)
         SetMultipleBondNeighbours(L.groups[g]);

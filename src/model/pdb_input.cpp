@@ -241,6 +241,9 @@ i32 processFile(u8 interactive) {
     const u32 start = TickCount();
     u32 nextPoll = start + (interactive ? 120 : 10800);
     for (;;) {
+        // A program asked to quit stops the load at once (the progress window is not shown
+        // for the first seconds, nor for a long while in a scripted load).
+        if (QuitSignalPending()) return 2;
         if (TickCount() >= nextPoll) {
             long pos = std::ftell(R.file);
             if (DoProgressDlog(5, R.fileSize, pos < 0 ? 0 : static_cast<f64>(pos)) == 1) return 2;
@@ -600,6 +603,7 @@ PdbModelsRead ReadPdbModels(const char *readPath, const char *path, const std::s
     const u32 bytes = ec ? 0u : static_cast<u32>(std::min<std::uintmax_t>(size, 0xFFFFFFFFu));
     u32 offset = 0;
     do {
+        if (QuitSignalPending()) break; // the program was asked to quit: no more models
         if (nbLayer >= kMaxLayers - 1) {
             read.tableFull = true;
             break;

@@ -202,7 +202,7 @@ i32 processSeq(u32 *nextPos) {
             return -1;
         }
         ++column;
-        if (TickCount() >= nextPoll) {
+        if (QuitSignalPending() || TickCount() >= nextPoll) {
             const long at = std::ftell(f);
             if (DoProgressDlog(kProgressBuildingBackbone, R.fileSize,
                                at < 0 ? 0 : static_cast<f64>(at)) == 1) {
