@@ -386,7 +386,11 @@ bool ConfirmOutsideScript(const char *path) {
 }
 
 void TrustCommandLineScripts(const std::vector<std::string> &paths) {
-    gTrustedScripts = paths;
+    // Kept in the absolute form the documents are opened by, so that "a.txt" and
+    // "/here/a.txt" name the same script.
+    gTrustedScripts.clear();
+    for (const std::string &p : paths)
+        gTrustedScripts.push_back(AbsolutePath(p.c_str()));
 }
 
 bool OpenPrefsDocument(const char *path) {
@@ -455,7 +459,9 @@ i32 OpenDocEvent(const std::vector<std::string> &paths) {
             continue;
         }
         const u16 answer = DispachBatchJob(gPathAndFilename);
-        if (answer == 2 && OpenDocumentFile(path, 1) != 0) gDocumentNotOpened = true;
+        // A load stopped by a quit signal is the road of Quit, not a failure of the run.
+        if (answer == 2 && OpenDocumentFile(path, 1) != 0 && !QuitSignalPending())
+            gDocumentNotOpened = true;
     }
     if (i < paths.size() && !QuitSignalPending()) {
         ShowMessage("Not all molecules could be added: the table of layers is full.", 0);

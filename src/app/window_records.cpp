@@ -6,10 +6,16 @@
 
 #include <cstring>
 
+#include "app/idle.h"
+#include "app/motion.h"
 #include "app/scroll_views.h"
+#include "app/startup.h"
+#include "app/windows.h"
 #include "core/frame_windows.h"
 #include "core/progress.h"
+#include "core/redraw.h"
 #include "core/reset.h"
+#include "core/undo.h"
 #include "model/layers.h"
 #include "prefs/window_geometry.h"
 #include "settings/settings.h"
@@ -213,6 +219,38 @@ void CloseWindowsWithTheLayers() {
 }
 // Before every other subsystem hears that the layers are gone.
 LayerNoticeSubscriber gWindowNotices({nullptr, nullptr, &CloseWindowsWithTheLayers}, 0);
+
+} // namespace
+
+namespace {
+
+// The frame's part of ResetAllGlobals. It lives with the window records so that it is
+// linked into every program that has the frame's globals: window records, redraw state, mouse
+// state, undo, type-ahead and the quit flag back to their start values.
+void ResetFrameGlobals() {
+    ResetWindowRecords(); // only forgets the windows: the back end owns them
+    ResetMotionState();
+    ResetRedrawConsumers();
+    gMustRedrawWindow = 0;
+    gBusy = 0;
+    gRedrawControlWhichLayer = 0;
+    gRedrawControlWhichGroup = 65535;
+    gMustRedrawWhichText = 0;
+    ClearUndo();
+    undoLayersConcerned = 0;
+    KeyBufferIndex = 0;
+    LaskKeyTime = 0;
+    gCurSelChain = ' ';
+    gNextRockAndRollTime = 0;
+    CurTool = 3;
+    SaveTool = 0;
+    gTheEnd = 0;
+    gNbPDBin = gNbAlignWind = gNbError_list = 0;
+    gNbLoopsDone = 0;
+}
+
+// Before the factory settings (10), which give the windows their first geometry.
+GlobalResetRegistrar gResetFrame(&ResetFrameGlobals, 5);
 
 } // namespace
 

@@ -17,6 +17,9 @@
 #include "core/redraw.h"
 #include "measure/pick.h"
 #include "model/records.h"
+#include "model/view.h"
+#include "render/camera.h"
+#include "render/scene.h"
 #include "render/view_motion.h"
 #include "settings/settings.h"
 
@@ -108,7 +111,15 @@ void CreateModelGraficsWindow(u16 width, u16 height) {
     ShowWindow(GraphicWind.window);
     RenderWithGL = 0;
     DoCreateGLcontext(1);
-    AdjustView();
+    // A view read from the file is kept as it was saved (only the camera follows the
+    // window); otherwise the view is fitted to what is shown.
+    if (gViewFromFile) {
+        gViewFromFile = false;
+        AdjustCamera();
+        if (RenderWithGL) GL_SetCameraPos();
+    } else {
+        AdjustView();
+    }
     UpdateWindName();
     gMustRedrawWindow |= kRedrawGraphic;
 }

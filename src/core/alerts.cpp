@@ -58,7 +58,9 @@ void ShowMessageAlert(AlertSpec &desc, u8 fatal) {
     if (stereo) Refresh();
 }
 
-i16 AskQuestion(i16 number, const char *text, const char *first, const char *second) {
+// The question's cancel item is its safe answer: Esc, Command-period, the close box, a
+// pending quit signal and a scripted run with no answer for it all take that item.
+i16 AskQuestion(i16 number, const char *text, const char *first, const char *second, i16 safeItem) {
     if (InHardwareStereo()) BlankGraphicWind();
     InitCursor();
     AlertSpec desc;
@@ -67,7 +69,7 @@ i16 AskQuestion(i16 number, const char *text, const char *first, const char *sec
     desc.params[0] = Param(text);
     desc.buttons = {first, second};
     desc.defaultItem = 1;
-    desc.cancelItem = 2;
+    desc.cancelItem = safeItem;
     return RunAlert(desc);
 }
 
@@ -91,11 +93,11 @@ void ShowMessageCode(const char *text, i32 number, u8 fatal) {
 }
 
 int AskUserYesNo(const char *text) {
-    return AskQuestion(kAlertYesNo, text, "Yes", "No") == 1 ? 1 : 0;
+    return AskQuestion(kAlertYesNo, text, "Yes", "No", 2) == 1 ? 1 : 0;
 }
 
 int AskUserNoYes(const char *text) {
-    return AskQuestion(kAlertNoYes, text, "No", "Yes") == 1 ? 0 : 1;
+    return AskQuestion(kAlertNoYes, text, "No", "Yes", 1) == 2 ? 1 : 0;
 }
 
 } // namespace ormex

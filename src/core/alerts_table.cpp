@@ -87,6 +87,8 @@ const char *IndexedText(u16 index) {
         return "Saving picture ...";
     case 38:
         return "Preparing for PB computation ...";
+    case 39:
+        return "Searching the pattern...";
     case 99:
         return "Assigning Parent Groups";
     default:

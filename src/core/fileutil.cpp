@@ -350,14 +350,17 @@ int uncompressFile(const char *gzPath, const char *name, u32 where) {
     return ExpandGzip(gzPath, name, where, 0, nullptr) == DocumentProblem::kNone ? 0 : 1;
 }
 
-FILE *OpenRegularFile(const char *path, std::string *why) {
+namespace {
+
+// Opens with flags (O_NONBLOCK added: a named pipe with no partner would block), then keeps
+// the stream only for a regular file.
+FILE *OpenRegular(const char *path, int flags, const char *how, std::string *why) {
     if (!path || !path[0]) {
         errno = ENOENT;
         if (why) *why = std::strerror(errno);
         return nullptr;
     }
-    // Opened without waiting (a named pipe with no writer would block), then checked.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (why) *why = std::strerror(errno);
         return nullptr;
@@ -369,14 +372,34 @@ FILE *OpenRegularFile(const char *path, std::string *why) {
         if (why) *why = kNotRegularFile;
         return nullptr;
     }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    FILE *f = fdopen(fd, "rb");
+    const int now = fcntl(fd, F_GETFL);
+    if (now >= 0) fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+    FILE *f = fdopen(fd, how);
     if (!f) {
         const int e = errno;
         close(fd);
         errno = e;
         if (why) *why = std::strerror(e);
+    }
+    return f;
+}
+
+} // namespace
+
+FILE *OpenRegularFile(const char *path, std::string *why) {
+    return OpenRegular(path, O_RDONLY, "rb", why);
+}
+
+FILE *OpenRegularFileForWriting(const char *path, bool append, std::string *why) {
+    // Emptied only once it is known to be a regular file.
+    FILE *f =
+        OpenRegular(path, O_WRONLY | O_CREAT | (append ? O_APPEND : 0), append ? "ab" : "wb", why);
+    if (f && !append && ftruncate(fileno(f), 0) != 0) {
+        const int e = errno;
+        std::fclose(f);
+        errno = e;
+        if (why) *why = std::strerror(e);
+        return nullptr;
     }
     return f;
 }
@@ -387,6 +410,18 @@ bool IsGzipFile(const char *path) {
     const int b0 = std::fgetc(f), b1 = std::fgetc(f);
     std::fclose(f);
     return b0 == 0x1F && b1 == 0x8B;
+}
+
+bool NameStaysInFolder(const char *name) {
+    if (!name || !name[0] || name[0] == '/') return false;
+    const char *part = name;
+    for (;;) {
+        const char *end = std::strchr(part, '/');
+        const std::size_t n = end ? static_cast<std::size_t>(end - part) : std::strlen(part);
+        if (n == 2 && part[0] == '.' && part[1] == '.') return false;
+        if (!end) return true;
+        part = end + 1;
+    }
 }
 
 std::string AbsolutePath(const char *path) {

@@ -134,6 +134,13 @@ int uncompressFile(const char *gzPath, const char *name, u32 where);
 // as a document would block or never end). Null with the reason in *why otherwise
 // (errno is kept: ENOENT for a missing file).
 FILE *OpenRegularFile(const char *path, std::string *why = nullptr);
+// The same for writing ("w": emptied first, created when missing) or appending ("a"): a
+// named pipe, a device or a folder is refused without waiting and without being touched.
+FILE *OpenRegularFileForWriting(const char *path, bool append, std::string *why = nullptr);
+
+// Whether a name given relative to a folder stays inside it: not empty, not absolute and
+// without a ".." component.
+bool NameStaysInFolder(const char *name);
 
 // Whether path is a regular file that begins with the gzip magic bytes.
 bool IsGzipFile(const char *path);

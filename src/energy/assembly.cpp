@@ -181,7 +181,7 @@ void AppendJunctionEntries(i16 layer, u16 g) {
 }
 
 // Step 5 for group g: topology, charges, types and lists.
-void FirstPass(i16 layer, u16 g, bool *solventSeen) {
+void FirstPass(i16 layer, u16 g, bool *solventSeen, std::string *damaged) {
     LayerRecord &L = PDB[layer];
     GroupRecord *G = L.groups[g];
     if (G->flags & kGroupSolvent) {
@@ -202,7 +202,7 @@ void FirstPass(i16 layer, u16 g, bool *solventSeen) {
     }
     TopologyRecord &T = Topology[s];
     if (!T.bonds) {
-        if (!LoadTopology(s, layer, g)) return;
+        if (!LoadTopology(s, layer, g, damaged)) return;
         if (s + 1 == gNbLoadedTopologies && NeedsPrivateEntry(L, g)) {
             if (g > 0 && IsOXT(L.groups[g - 1])) {
                 RemovePreviousGroupTerms<TopologyAngle, 3>(T.angles);
@@ -370,25 +370,36 @@ i32 InitEnergyParams(i16 layer) {
     if (!AnglesParams) LoadAnglesParams();
     if (!ImpropersParams) LoadImproperParams();
     if (!TorsionsParams) LoadTorsionParams();
-    const bool paramsOk = BondsParams && AnglesParams && ImpropersParams && TorsionsParams;
+    if (!BondsParams || !AnglesParams || !ImpropersParams || !TorsionsParams) {
+        // A parameter file could not be read (its loader said which and where): no
+        // assembly, and the layer is assembled again next time.
+        DestroyEnergyParams();
+        return 1;
+    }
     Gromosize(layer);
     const TerminalCharges tc = TerminalChargesOf(gUseChargeList);
     OpenProblemFile();
     DestroyExclusionLists(layer);
     DestroyTopologies();
     bool solventSeen = false;
+    std::string damaged;
     for (u16 g = 0; L.groups && g < L.nbGroups; ++g)
-        FirstPass(layer, g, &solventSeen);
+        FirstPass(layer, g, &solventSeen, &damaged);
     for (u16 g = 0; L.groups && g < L.nbGroups; ++g)
         SecondPass(layer, g, tc);
     SortExclusionList(layer);
     CloseProblemFile();
     DestroyEnergyParams();
+    // No energy from a damaged topology: the layer is assembled again next time, and refused
+    // again while the file stays as it is.
+    if (!damaged.empty()) {
+        ShowMessage((damaged + " No energy is computed until it is repaired.").c_str(), 0);
+        return 1;
+    }
     L.flags &= ~static_cast<u32>(kLayerRebuildTopology);
     bool any = false;
     for (u16 g = 0; L.groups && g < L.nbGroups; ++g)
         any |= L.groups[g]->topology != kNoTopology;
-    if (!paramsOk) return 1;
     if (!any) {
         ShowMessage("No residue of this layer could be given a force-field topology: its energy "
                     "cannot be computed.",

@@ -58,12 +58,15 @@ struct ParamReader {
         if (myfgets(f, buf) == 1) return false;
         return std::strlen(buf) <= kMaxParamLine;
     }
-    bool bad() {
-        char text[160];
+    // Shows "The file NAME has a bad format at line N" (with the reason when one is given).
+    bool bad(const char *reason = nullptr) {
+        char text[256];
         if (line > 0)
-            std::snprintf(text, sizeof text, "The file %s has a bad format at line %u", name, line);
+            std::snprintf(text, sizeof text, "The file %s has a bad format at line %u%s%s", name,
+                          line, reason ? ": " : "", reason ? reason : "");
         else
-            std::snprintf(text, sizeof text, "The file %s has a bad format", name);
+            std::snprintf(text, sizeof text, "The file %s has a bad format%s%s", name,
+                          reason ? ": " : "", reason ? reason : "");
         ShowMessage(text, 0);
         return false;
     }
@@ -77,6 +80,7 @@ struct ParamReader {
         char *end = nullptr;
         const long v = std::strtol(buf, &end, 10);
         if (end == buf || v < 0 || v > kMaxParamRecords) return bad();
+        if (v == 0) return bad("a count of 0 parameters");
         *count = v;
         return true;
     }
@@ -121,9 +125,10 @@ i32 LoadTable(const char *file, const char *header, const char *what, T **table,
         return 1;
     }
     for (long k = 0; k < n; ++k) {
-        if (!r.next() || !parse(r, block[k])) {
+        const char *reason = nullptr;
+        if (!r.next() || !parse(r, block[k], &reason)) {
             std::free(block);
-            r.bad();
+            r.bad(reason);
             return 1;
         }
     }
@@ -132,42 +137,98 @@ i32 LoadTable(const char *file, const char *header, const char *what, T **table,
     return 0;
 }
 
-bool ParseBond(ParamReader &r, BondParam &p) {
-    r.name4(p.type1, 1);
-    r.name4(p.type2, 7);
-    f64 k = 0, b = 0;
-    if (std::sscanf(r.from(13), "%lf %lf %hd", &k, &b, &p.code) != 3) return false;
-    p.force = k * 0.1;
-    p.length = b;
+// The numbers of a record, each checked: a value that is not a finite number or lies outside
+// what the force field can hold (99999 where an angle belongs, a code beyond the 16-bit type
+// codes) refuses the record with the reason.
+struct Field {
+    const char *what;
+    f64 low, high;
+};
+
+bool CheckValues(const f64 *v, const Field *fields, int n, const char **reason) {
+    static thread_local char text[128];
+    for (int k = 0; k < n; ++k) {
+        if (!std::isfinite(v[k])) {
+            std::snprintf(text, sizeof text, "the %s is not a finite number", fields[k].what);
+            *reason = text;
+            return false;
+        }
+        if (v[k] < fields[k].low || v[k] > fields[k].high) {
+            std::snprintf(text, sizeof text, "the %s %g is outside %g to %g", fields[k].what, v[k],
+                          fields[k].low, fields[k].high);
+            *reason = text;
+            return false;
+        }
+    }
     return true;
 }
 
-bool ParseAngle(ParamReader &r, AngleParam &p) {
+// Reads n numbers from column col; false (with a reason) when fewer parse.
+bool ReadValues(const ParamReader &r, u32 col, f64 *v, int n, const char **reason) {
+    const char *p = r.from(col);
+    for (int k = 0; k < n; ++k) {
+        char *end = nullptr;
+        v[k] = std::strtod(p, &end);
+        if (end == p) {
+            *reason = "a number is missing";
+            return false;
+        }
+        p = end;
+    }
+    return true;
+}
+
+constexpr Field kCode{"code", 1, 32767};
+
+bool ParseBond(ParamReader &r, BondParam &p, const char **reason) {
+    r.name4(p.type1, 1);
+    r.name4(p.type2, 7);
+    static const Field fields[] = {{"force constant", 0, 1e10}, {"bond length", 0.01, 1}, kCode};
+    f64 v[3];
+    if (!ReadValues(r, 13, v, 3, reason) || !CheckValues(v, fields, 3, reason)) return false;
+    p.force = v[0] * 0.1;
+    p.length = v[1];
+    p.code = static_cast<i16>(v[2]);
+    return true;
+}
+
+bool ParseAngle(ParamReader &r, AngleParam &p, const char **reason) {
     r.name4(p.type1, 1);
     r.name4(p.centre, 7);
     r.name4(p.type3, 13);
-    f64 k = 0, a = 0;
-    if (std::sscanf(r.from(19), "%lf %lf %hd", &k, &a, &p.code) != 3) return false;
-    p.force = k * 10.0;
-    p.cosIdeal = std::cos(a * kDegToRad);
+    static const Field fields[] = {{"force constant", 0, 10000}, {"angle", 0, 180}, kCode};
+    f64 v[3];
+    if (!ReadValues(r, 19, v, 3, reason) || !CheckValues(v, fields, 3, reason)) return false;
+    p.force = v[0] * 10.0;
+    p.cosIdeal = std::cos(v[1] * kDegToRad);
+    p.code = static_cast<i16>(v[2]);
     return true;
 }
 
-bool ParseImproper(ParamReader &r, ImproperParam &p) {
+bool ParseImproper(ParamReader &r, ImproperParam &p, const char **reason) {
     for (u32 k = 0; k < 4; ++k)
         r.name4(p.types[k], 1 + 5 * k);
-    f64 k = 0, x = 0;
-    if (std::sscanf(r.from(21), "%lf %lf %hd", &k, &x, &p.code) != 3) return false;
-    p.force = k * 10.0;
-    p.ideal = x * kDegToRad;
+    static const Field fields[] = {{"force constant", 0, 100}, {"angle", -180, 180}, kCode};
+    f64 v[3];
+    if (!ReadValues(r, 21, v, 3, reason) || !CheckValues(v, fields, 3, reason)) return false;
+    p.force = v[0] * 10.0;
+    p.ideal = v[1] * kDegToRad;
+    p.code = static_cast<i16>(v[2]);
     return true;
 }
 
-bool ParseTorsion(ParamReader &r, TorsionParam &p) {
+bool ParseTorsion(ParamReader &r, TorsionParam &p, const char **reason) {
     for (u32 k = 0; k < 4; ++k)
         r.name4(p.types[k], 1 + 6 * k);
-    return std::sscanf(r.from(22), "%lf %lf %hd %hd", &p.force, &p.phase, &p.multiplicity,
-                       &p.code) == 4;
+    static const Field fields[] = {
+        {"force constant", -1000, 1000}, {"phase", -1, 1}, {"multiplicity", 0, 6}, kCode};
+    f64 v[4];
+    if (!ReadValues(r, 22, v, 4, reason) || !CheckValues(v, fields, 4, reason)) return false;
+    p.force = v[0];
+    p.phase = v[1];
+    p.multiplicity = static_cast<i16>(v[2]);
+    p.code = static_cast<i16>(v[3]);
+    return true;
 }
 
 // The fixed third-neighbour factors of the united-atom carbons (used when the file does not
@@ -195,15 +256,24 @@ bool FixedThirdNeighbour(i16 type, f64 *c6, f64 *c12) {
     }
 }
 
-bool ParseNonBonded(ParamReader &r, NonBondedParam &p, u32 row) {
+bool ParseNonBonded(ParamReader &r, NonBondedParam &p, u32 row, const char **reason) {
     r.name4(p.name, 1);
-    f64 cs6 = 0, cs12 = 0;
-    const int got = std::sscanf(r.from(11), "%lf %lf %lf %lf %hd %lf %lf", &p.sqrtC6, &p.sqrtC12[0],
-                                &p.sqrtC12[1], &p.sqrtC12[2], &p.code, &cs6, &cs12);
-    if (got < 5) return false;
-    if (got == 7) {
-        p.sqrtCS6 = cs6;
-        p.sqrtCS12 = cs12;
+    static const Field fields[] = {
+        {"sqrt(C6)", 0, 1},  {"sqrt(C12)", 0, 1}, {"sqrt(C12)", 0, 1}, {"sqrt(C12)", 0, 1}, kCode,
+        {"sqrt(CS6)", 0, 1}, {"sqrt(CS12)", 0, 1}};
+    f64 v[7];
+    if (!ReadValues(r, 11, v, 5, reason)) return false;
+    // The two third-neighbour columns are optional.
+    const char *dummy = nullptr;
+    const bool thirdNeighbour = ReadValues(r, 11, v, 7, &dummy);
+    if (!CheckValues(v, fields, thirdNeighbour ? 7 : 5, reason)) return false;
+    p.sqrtC6 = v[0];
+    for (int k = 0; k < 3; ++k)
+        p.sqrtC12[k] = v[1 + k];
+    p.code = static_cast<i16>(v[4]);
+    if (thirdNeighbour) {
+        p.sqrtCS6 = v[5];
+        p.sqrtCS12 = v[6];
     } else if (!FixedThirdNeighbour(static_cast<i16>(row + 1), &p.sqrtCS6, &p.sqrtCS12)) {
         p.sqrtCS6 = p.sqrtC6;
         p.sqrtCS12 = p.sqrtC12[0];
@@ -235,10 +305,11 @@ i32 LoadTorsionParams() {
 
 i32 LoadNonBondedParams() {
     u32 row = 0;
-    return LoadTable(
-        "nonbonds.prm", "#GROMOS96 NonBonded Parameters for Ormex 3.5", "NonBonded parameters",
-        &NonBondedParams, &nbNonBondedParams,
-        [&row](ParamReader &r, NonBondedParam &p) { return ParseNonBonded(r, p, row++); });
+    return LoadTable("nonbonds.prm", "#GROMOS96 NonBonded Parameters for Ormex 3.5",
+                     "NonBonded parameters", &NonBondedParams, &nbNonBondedParams,
+                     [&row](ParamReader &r, NonBondedParam &p, const char **reason) {
+                         return ParseNonBonded(r, p, row++, reason);
+                     });
 }
 
 i32 LoadNonBondedSelectionParams() {

@@ -141,10 +141,11 @@ u16 DoPrepareForEnergyComputation(i16 layer) {
     DoAddOXT(layer);
     DoAddNH3(layer);
     LayerRecord &L = PDB[layer];
-    if (L.flags & kLayerRecomputeH)
-        DoAddPolarH(layer);
-    else
+    if (L.flags & kLayerRecomputeH) {
+        if (DoAddPolarH(layer) != 0) return 1;
+    } else {
         CopyHtableIntoGroups(layer);
+    }
     displacmentStep = 0.1;
     if (InitEnergyParams(layer) != 0) return 1;
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
@@ -171,12 +172,14 @@ u16 DoPrepareForEnergyComputation(i16 layer) {
 f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags) {
     if (layer < 0 || layer > nbLayer) return 0;
     LayerRecord &L = PDB[layer];
-    const bool nbOk = EnsureNonBondedParams();
     if (flags & kEnergyPrepare) {
         const bool whole = first == 0 && end == L.nbGroups;
         if (DoPrepareForEnergyComputation(layer) != 0) return 0;
         if (whole) end = L.nbGroups;
     }
+    // No energy from non-bonded parameters that could not be read (the loader said why).
+    const bool nbOk = EnsureNonBondedParams();
+    if ((flags & kEnergyNonBonded) && !nbOk) return 0;
     if (end > L.nbGroups) end = L.nbGroups;
     if (first > end) first = end;
     const u16 n = L.nbGroups;

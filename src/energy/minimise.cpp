@@ -9,6 +9,7 @@
 #include "core/reset.h"
 #include "energy/assembly.h"
 #include "energy/energy.h"
+#include "energy/energy_params.h"
 #include "energy/polar_h.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -76,6 +77,10 @@ f32 SteepestDescent(i16 layer, u32 nSteps) {
     }
     LayerRecord &L = PDB[layer];
     const u16 flags = gLocalEnergyMinimizationFlags;
+    if ((flags & kEnergyNonBonded) && !EnsureNonBondedParams()) {
+        gLastMinimStop = MinimStop::NotPrepared;
+        return 0.0f;
+    }
     // The report is written once, at the end; the steps only need the energy and forces.
     const u16 stepFlags = flags & ~(kEnergyShow | kEnergyReport);
     f32 E = DoComputeGromosEnergy(layer, 0, L.nbGroups, stepFlags | kEnergyPrepare);

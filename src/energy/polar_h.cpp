@@ -338,13 +338,13 @@ void Gromosize(i16 layer) {
     }
 }
 
-void DoAddPolarH(i16 layer) {
-    if (layer < 0 || layer > nbLayer) return;
+i32 DoAddPolarH(i16 layer) {
+    if (layer < 0 || layer > nbLayer) return 0;
     DoAddNH3(layer);
     DoMenuRemoveH(layer, layer, 0);
-    InitEnergyParams(layer);
+    if (InitEnergyParams(layer) != 0) return 1;
     LayerRecord &L = PDB[layer];
-    if (!L.groups || L.nbGroups == 0) return;
+    if (!L.groups || L.nbGroups == 0) return 0;
     u32 total = 0;
     for (u16 g = 0; g < L.nbGroups; ++g) {
         GroupRecord *G = L.groups[g];
@@ -355,14 +355,14 @@ void DoAddPolarH(i16 layer) {
             h = static_cast<u16>(h + PlaceHydrogensOn(layer, g, a, h, prevHHT));
         if (G->kind != 'X') total += h;
     }
-    if (total == 0) return;
+    if (total == 0) return 0;
     std::free(L.hydrogens);
     L.hydrogens = static_cast<HydrogenRecord *>(std::calloc(total, sizeof(HydrogenRecord)));
     L.hydrogenCapacity = L.hydrogens ? total : 0;
     L.nbHydrogens = 0;
     if (!L.hydrogens) {
         ShowMessage("Cannot Allocate Hydrogen table", 0);
-        return;
+        return 0;
     }
     u32 count = 0;
     for (u16 g = 0; g < L.nbGroups; ++g)
@@ -370,6 +370,7 @@ void DoAddPolarH(i16 layer) {
             CopyPolarHydrogenIntoHtable(layer, g, &count, total);
     L.flags &= ~static_cast<u32>(kLayerRecomputeH);
     L.nbHydrogens = static_cast<u16>(count);
+    return 0;
 }
 
 } // namespace ormex

@@ -12,8 +12,9 @@ namespace ormex {
 // extra-hydrogen count; may set layer flag 0x40000.
 void Gromosize(i16 layer);
 // Terminal pseudo-groups HHT, then the topology (when flag 0x40000 is set), then every
-// hydrogen of the groups with a topology, then the hydrogen table.
-void DoAddPolarH(i16 layer);
+// hydrogen of the groups with a topology, then the hydrogen table. 1 (nothing placed) when
+// the force field could not be assembled (InitEnergyParams said why), else 0.
+i32 DoAddPolarH(i16 layer);
 // Score of a candidate hydrogen H on parent P: H-bonds to acceptors of other groups count
 // for, contacts against.
 f64 EvalHposition(i16 layer, u16 ownGroup, const f64 P[3], const f64 H[3], u8 allAtoms);

@@ -1,10 +1,14 @@
 // Loading residue topology files and resolving their atom names to atom slots.
 #include "energy/topology.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/fileutil.h"
@@ -61,17 +65,25 @@ std::string Name4(const char *n) {
     return std::string(n, strnlen(n, 4));
 }
 
-// Reads a topology file whole; false when it cannot be opened.
-bool ReadLines(const char *path, std::vector<std::string> &lines, bool *tooLong) {
+// Reads a topology file whole. 0 read; 1 no such file; 2 there but not a regular file.
+int ReadLines(const char *path, std::vector<std::string> &lines) {
+    struct stat st {};
+    if (::stat(path, &st) != 0) return 1;
+    if (!S_ISREG(st.st_mode)) return 2;
     FILE *f = std::fopen(path, "rb");
-    if (!f) return false;
+    if (!f) return 1;
     char buf[kLineMax];
-    *tooLong = false;
-    while (myfgets(f, buf) == 0) {
+    while (myfgets(f, buf) == 0)
         lines.emplace_back(buf);
-        if (lines.back().size() > kMaxTopologyLine) *tooLong = true;
-    }
     std::fclose(f);
+    return 0;
+}
+
+// A line of text: no control characters but tabs (a binary file has them, or NUL bytes
+// that cut its lines short).
+bool IsTextLine(const std::string &l) {
+    for (unsigned char c : l)
+        if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
     return true;
 }
 
@@ -85,10 +97,17 @@ struct Loader {
     TopologyAtomLine atoms[kMaxTopologyAtoms];
     u16 nbAtoms = 0;
     std::string complaint;
+    std::string damaged; // the file's own fault, with its line
 
     bool fail(const std::string &text) {
         complaint = text;
         return false;
+    }
+    // The file is damaged at line index `at` (0-based): the complaint and the damage note.
+    bool broken(std::size_t at, const std::string &reason) {
+        damaged = "The topology file " + path + " is damaged at line " + std::to_string(at + 1) +
+                  ": " + reason + ".";
+        return fail(damaged);
     }
     // The atom name of slot `slot` of group g + offset, four characters.
     std::string atomName(u16 slot, i16 offset) const {
@@ -97,20 +116,21 @@ struct Loader {
         if (t < 0 || t >= L.nbGroups || !L.atoms[t]) return "????";
         return Name4(L.atoms[t][slot].name);
     }
-    // The lines of a section from pos up to the next keyword line (comments left out); pos
-    // ends on that keyword line (or the end).
-    std::vector<std::string> section() {
-        std::vector<std::string> out;
+    // The indices of the lines of a section from pos up to the next keyword line (comments
+    // left out); pos ends on that keyword line (or the end).
+    std::vector<std::size_t> section() {
+        std::vector<std::size_t> out;
         while (pos < lines.size() && !IsKeyword(lines[pos])) {
-            if (!IsComment(lines[pos])) out.push_back(lines[pos]);
+            if (!IsComment(lines[pos])) out.push_back(pos);
             ++pos;
         }
         return out;
     }
     bool keyword(const char *word, const char *missing) {
         if (pos >= lines.size() || lines[pos].compare(0, std::strlen(word), word) != 0)
-            return fail("Bad file format for topology: " + path + "  " + missing +
-                        " statement not found");
+            return broken(std::min(pos, lines.size()),
+                          std::string(missing) + " statement not found" +
+                              (pos >= lines.size() ? " (the file ends before it)" : ""));
         pos += 2; // the keyword and the column-title line
         return true;
     }
@@ -131,8 +151,15 @@ struct Loader {
     }
 };
 
+// The term code at column col: a number of 1 to 32767.
 bool ReadCode(const std::string &l, std::size_t col, i16 *code) {
-    return col - 1 < l.size() && std::sscanf(l.c_str() + col - 1, "%hd", code) == 1;
+    if (col - 1 >= l.size()) return false;
+    const char *p = l.c_str() + col - 1;
+    char *end = nullptr;
+    const long v = std::strtol(p, &end, 10);
+    if (end == p || v < 1 || v > 32767) return false;
+    *code = static_cast<i16>(v);
+    return true;
 }
 
 // Adds v to a working list (room kMaxExclusionWork values, the terminator included).
@@ -237,9 +264,9 @@ bool LoadAtoms(Loader &ld, TopologyRecord &t) {
     const GroupRecord *G = L.groups[ld.g];
     const AtomRecord *A = L.atoms[ld.g];
     const u32 nGroupAtoms = AtomsOf(*G);
-    std::vector<std::string> atomLines = ld.section();
+    std::vector<std::size_t> atomLines = ld.section();
     if (atomLines.size() > kMaxTopologyAtoms)
-        return ld.fail("Too many atoms (more than 64) in topology " + ld.path);
+        return ld.broken(atomLines[kMaxTopologyAtoms], "more than 64 atoms");
     t.atomCount = static_cast<u16>(atomLines.size());
     // Arrays indexed by slot: room for every slot of the group as well.
     const u32 room = std::max<u32>(t.atomCount, nGroupAtoms);
@@ -251,16 +278,21 @@ bool LoadAtoms(Loader &ld, TopologyRecord &t) {
         return ld.fail("Not enough memory to load Non Bonded Exclusion List for " + ld.path);
     t.types = static_cast<i16 *>(std::calloc(room, sizeof(i16)));
     if (!t.types) return ld.fail("Not enough memory to load Atoms definitions" + ld.path);
-    for (const std::string &l : atomLines) {
+    for (const std::size_t at : atomLines) {
+        const std::string &l = ld.lines[at];
         TopologyAtomLine &e = ld.atoms[ld.nbAtoms];
         Field5(l, 1, e.name);
         for (int k = 0; k < 4; ++k)
             e.typeName[k] = (9 + k < static_cast<int>(l.size())) ? l[9 + k] : ' ';
         f32 charge = 0;
         e.type = 0;
-        if (l.size() < 20 || std::sscanf(l.c_str() + 19, "%f", &charge) != 1 || l.size() < 31 ||
-            std::sscanf(l.c_str() + 30, "%hd", &e.type) != 1)
-            return ld.fail("Bad atom line in topology " + ld.path + ": " + l);
+        i32 type = 0;
+        if (l.size() < 20 || std::sscanf(l.c_str() + 19, "%f", &charge) != 1 ||
+            !std::isfinite(charge) || charge < -3.0f || charge > 3.0f || l.size() < 31 ||
+            std::sscanf(l.c_str() + 30, "%d", &type) != 1 || type < 1 || type > 32767)
+            return ld.broken(at, "a bad atom line (charge from column 20 of -3 to 3, type code "
+                                 "from column 31 of 1 to 32767)");
+        e.type = static_cast<i16>(type);
         if (gUseChargeList == 1 || gUseChargeList == 2) {
             const std::size_t col = gUseChargeList == 1 ? 37 : 47;
             f32 alt = 0;
@@ -317,17 +349,18 @@ template <typename Term, u16 N, typename Fill>
 bool LoadTerms(Loader &ld, Term **list, const char *keyword, const char *what,
                const std::size_t (&cols)[N], std::size_t codeCol, Fill fill) {
     if (!ld.keyword(keyword, keyword + 2)) return false;
-    std::vector<std::string> ls = ld.section();
+    std::vector<std::size_t> ls = ld.section();
     *list = AllocTerms<Term>(ld, ls.size(), what);
     if (!*list) return false;
     std::size_t n = 0;
-    for (const std::string &l : ls) {
+    for (const std::size_t at : ls) {
+        const std::string &l = ld.lines[at];
         Term term{};
+        if (!ReadCode(l, codeCol, &term.code))
+            return ld.broken(at, "no term code of 1 to 32767 in column " + std::to_string(codeCol));
         const int r = ld.resolve(l, cols, N, term.atom, term.offset);
         if (r < 0) return false;
         if (r == 0) continue;
-        if (!ReadCode(l, codeCol, &term.code))
-            return ld.fail("Unknown atom name in file " + ld.path + " in line " + l);
         const std::string missing = fill(term);
         if (!missing.empty()) return ld.fail(missing);
         (*list)[n++] = term;
@@ -414,21 +447,35 @@ bool LoadTemplates(Loader &ld, TopologyRecord &t) {
 
 } // namespace
 
-bool LoadTopology(u16 s, i16 layer, u16 g) {
+bool LoadTopology(u16 s, i16 layer, u16 g, std::string *damaged) {
     TopologyRecord &t = Topology[s];
     FreeEntry(t);
     std::memset(&t, 0, sizeof t);
     const GroupRecord *G = PDB[layer].groups[g];
     // The topology keeps at most 7 characters of the group's name.
     std::snprintf(t.name, sizeof t.name, "%.*s", static_cast<int>(sizeof t.name - 1), G->name);
-    Loader ld{layer, g, SetFilePath(gTopologyParID, TopologyFileName(G->name).c_str()), {}, 0, {},
-              0,     {}};
-    bool tooLong = false;
+    Loader ld{layer, g,  SetFilePath(gTopologyParID, TopologyFileName(G->name).c_str()),
+              {},    0,  {},
+              0,     {}, {}};
     bool ok = true;
-    if (!ReadLines(ld.path.c_str(), ld.lines, &tooLong)) {
+    const int read = ReadLines(ld.path.c_str(), ld.lines);
+    std::size_t bad = 0;
+    while (bad < ld.lines.size() && ld.lines[bad].size() <= kMaxTopologyLine &&
+           IsTextLine(ld.lines[bad]))
+        ++bad;
+    if (read == 1) {
         ok = ld.fail("Unknown Topology: Cannot open file " + ld.path);
-    } else if (tooLong || ld.lines.size() < 7 || ld.lines[6].compare(0, 6, "//NAME") != 0) {
-        ok = ld.fail("Bad file format for topology: " + ld.path);
+    } else if (read == 2) {
+        ok = ld.broken(0, "it is not a regular file");
+    } else if (ld.lines.empty()) {
+        ok = ld.broken(0, "the file is empty");
+    } else if (bad < ld.lines.size()) {
+        ok = ld.broken(bad, ld.lines[bad].size() > kMaxTopologyLine
+                                ? "a line longer than 255 characters"
+                                : "it is not text (control characters or NUL bytes)");
+    } else if (ld.lines.size() < 7 || ld.lines[6].compare(0, 6, "//NAME") != 0) {
+        ok = ld.broken(std::min<std::size_t>(6, ld.lines.size()),
+                       "no //NAME line as the seventh line");
     } else {
         ld.pos = 7;
         ok = LoadAtoms(ld, t) && LoadBonds(ld, t) && LoadAngles(ld, t) && LoadImpropers(ld, t) &&
@@ -437,6 +484,7 @@ bool LoadTopology(u16 s, i16 layer, u16 g) {
         if (ok) ok = LoadTemplates(ld, t);
     }
     if (!ok) {
+        if (damaged && !ld.damaged.empty() && damaged->empty()) *damaged = ld.damaged;
         WriteProblem(ld.complaint + "\n");
         FreeEntry(t);
         std::memset(&t, 0, sizeof t);

@@ -86,8 +86,10 @@ u16 GetAtmPos(const char field[5], i16 layer, u16 g, const TopologyAtomLine *ato
               i16 *offset);
 
 // Loads the topology file of group g's residue name into entry s; false on a complaint
-// (written into the problem file; the entry is left empty).
-bool LoadTopology(u16 s, i16 layer, u16 g);
+// (written into the problem file; the entry is left empty). A file that is there but
+// damaged (not a regular file, empty, binary, cut short, a line that does not read) also
+// sets *damaged, when given, to "The topology file PATH is damaged at line N: REASON.".
+bool LoadTopology(u16 s, i16 layer, u16 g, std::string *damaged = nullptr);
 
 // The first loaded entry whose name equals name; -1 when none.
 i32 FindLoadedTopology(const char *name);

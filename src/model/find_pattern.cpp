@@ -2,6 +2,8 @@
 // the letter masks of a layer's groups, and matching with variable gaps.
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "model/find_sequence.h"
 #include "model/records.h"
@@ -127,17 +129,26 @@ std::vector<u32> LetterMasks(i16 layer) {
 namespace {
 
 // Depth-first matching: an optional element takes as few groups as possible first, and the
-// most recent one grows first. failedWith[k][pos] remembers, for the k-th optional element
-// reached at group pos, the smallest mismatch count that already failed from there.
+// most recent one grows first. failedWith[rank][pos] remembers, for the optional element of
+// that rank reached at group pos, the smallest mismatch count that already failed from
+// there. What follows an element at a group does not depend on where the match started, so
+// the memo holds for every start: each (element, group) is explored in full at most once per
+// mismatch count, and a whole search costs optional elements x groups x their widths.
 struct Matcher {
     const std::vector<u32> &el;
     const std::vector<u32> &masks;
     u32 maxMismatch;
-    std::vector<u16> *taken;
-    u32 start;
-    std::vector<u32> optionalRank; // per element: its rank among the optional ones
-    std::vector<u32> failedWith;   // optional rank x (groups + 1)
-    u32 end = 0;                   // first group after a successful match
+    std::vector<u16> *taken = nullptr;
+    u32 start = 0;
+    std::vector<u32> optionalRank;               // per element: its rank among the optional ones
+    std::vector<u32> failedWith;                 // optional rank x (groups + 1)
+    u32 end = 0;                                 // first group after a successful match
+    const std::function<bool()> *poll = nullptr; // asked now and then; true stops the search
+    u32 steps = 0;
+    bool stopped = false;
+
+    Matcher(const std::vector<u32> &elements, const std::vector<u32> &groupMasks, u32 most)
+        : el(elements), masks(groupMasks), maxMismatch(most) {}
 
     bool Fits(u32 set, u32 g) const { return (masks[g] & set) != 0; }
 
@@ -156,32 +167,59 @@ struct Matcher {
         }
         const u32 set = el[e] & kSetMask;
         const u32 most = el[e] >> 25;
-        u32 &failed = failedWith[optionalRank[e] * (count + 1) + pos];
-        if (mism >= failed) return false;
+        const size_t memo = optionalRank[e] * (static_cast<size_t>(count) + 1) + pos;
+        if (mism >= failedWith[memo]) return false;
+        if (poll && (++steps & 0xFFF) == 0 && (*poll)()) stopped = true;
+        if (stopped) return false;
         u32 m = mism;
         for (u32 k = 0;; ++k) {
             if (Match(e + 1, pos + k, m)) return true;
+            if (stopped) return false; // not a failure: nothing is remembered
             if (k == most || pos + k >= count) break;
             if (!Fits(set, pos + k) && ++m > maxMismatch) break;
             if (taken) (*taken)[pos + k - start] = static_cast<u16>(e);
         }
-        failed = mism;
+        failedWith[memo] = mism;
         return false;
     }
 };
 
 } // namespace
 
-bool MatchPatternAt(const std::vector<u32> &elements, const std::vector<u32> &masks, u32 s,
-                    u32 maxMismatch, std::vector<u16> *taken) {
-    Matcher m{elements, masks, maxMismatch, taken, s, {}, {}};
+struct PatternMatcher::State {
+    Matcher m;
+};
+
+PatternMatcher::PatternMatcher(const std::vector<u32> &elements, const std::vector<u32> &masks,
+                               u32 maxMismatch)
+    : state_(new State{Matcher(elements, masks, maxMismatch)}) {
+    Matcher &m = state_->m;
     u32 optional = 0;
     m.optionalRank.resize(elements.size(), 0);
     for (size_t e = 0; e < elements.size(); ++e)
         if (elements[e] > kSetMask) m.optionalRank[e] = optional++;
     if (optional)
         m.failedWith.assign(static_cast<size_t>(optional) * (masks.size() + 1), 0xFFFFFFFFu);
-    if (taken) taken->assign(masks.size() > s ? masks.size() - s : 0, 0xFFFF);
+}
+
+PatternMatcher::~PatternMatcher() = default;
+
+void PatternMatcher::SetPoll(std::function<bool()> poll) {
+    poll_ = std::move(poll);
+    state_->m.poll = poll_ ? &poll_ : nullptr;
+}
+
+bool PatternMatcher::Stopped() const {
+    return state_->m.stopped;
+}
+
+bool PatternMatcher::MatchAt(u32 s, std::vector<u16> *taken) {
+    Matcher &m = state_->m;
+    m.taken = taken;
+    m.start = s;
+    m.end = 0;
+    if (m.stopped) return false;
+    if (taken) taken->assign(m.masks.size() > s ? m.masks.size() - s : 0, 0xFFFF);
     const bool ok = m.Match(0, s, 0);
     // Attempts given up may have written past the end of the match: the groups from the
     // match's end on were not taken. Before it, the successful path wrote last.
@@ -191,6 +229,11 @@ bool MatchPatternAt(const std::vector<u32> &elements, const std::vector<u32> &ma
             (*taken)[k] = 0xFFFF;
     }
     return ok;
+}
+
+bool MatchPatternAt(const std::vector<u32> &elements, const std::vector<u32> &masks, u32 s,
+                    u32 maxMismatch, std::vector<u16> *taken) {
+    return PatternMatcher(elements, masks, maxMismatch).MatchAt(s, taken);
 }
 
 } // namespace ormex

@@ -3,6 +3,7 @@
 
 #include "core/alerts.h"
 #include "core/frame_windows.h"
+#include "core/progress.h"
 #include "core/redraw.h"
 #include "model/find_sequence.h"
 #include "model/group_colors.h"
@@ -14,6 +15,8 @@
 namespace ormex {
 
 namespace {
+
+constexpr u16 kProgressSearchingPattern = 39; // "Searching the pattern..."
 
 bool IsPatternText(const char *text) {
     for (const char *p = text; *p; ++p)
@@ -111,12 +114,26 @@ u32 DoFindProsite(i16 layer, u16 prepare) {
     const u32 count = L.nbGroups;
     const u16 s0 = FirstStart(static_cast<u16>(count));
     std::vector<u16> taken;
-    for (u32 tried = 0; tried < count; ++tried) {
+    // A long search shows its progress over the starts tried and stops on Esc.
+    PatternMatcher matcher(pattern.elements, masks, gFindNbMismatch);
+    const bool nested = ProgressBar.window != nullptr;
+    const u32 began = TickCount();
+    u32 nextPoll = began + 120;
+    u32 tried = 0;
+    matcher.SetPoll([&]() {
+        if (TickCount() < nextPoll) return false;
+        nextPoll = TickCount() + 30;
+        return DoProgressDlog(kProgressSearchingPattern, count, tried) == 1;
+    });
+    u32 found = 0;
+    for (; tried < count; ++tried) {
         const u32 s = (s0 + tried) % count;
-        if (!MatchPatternAt(pattern.elements, masks, s, gFindNbMismatch,
-                            prepare ? &taken : nullptr))
+        if (!matcher.MatchAt(s, prepare ? &taken : nullptr)) {
+            if (matcher.Stopped()) break;
             continue;
-        if (!prepare) return 1;
+        }
+        found = 1;
+        if (!prepare) break;
         for (size_t k = 0; k < taken.size(); ++k) {
             const u16 e = taken[k];
             if (e == 0xFFFF || (pattern.elements[e] & kAllLetters) == kAllLetters) continue;
@@ -124,9 +141,10 @@ u32 DoFindProsite(i16 layer, u16 prepare) {
         }
         ShowHit(layer, static_cast<u16>(s));
         gMustRedrawWindow |= kRedrawSelectionViews;
-        return 1;
+        break;
     }
-    return 0;
+    if (!nested && ProgressBar.window) CloseProgressWindow();
+    return found;
 }
 
 u32 DoFind(i16 layer) {

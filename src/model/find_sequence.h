@@ -8,6 +8,8 @@
 // The search text is gFindStr, with gFindFrom, gFindNbMismatch and gFindHighlight
 // (settings/settings.h).
 #pragma once
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,28 @@ CompiledPattern CompilePattern(const char *text);
 std::vector<u32> LetterMasks(i16 layer);
 // Matches the compiled elements against the masks from start position s: true with the
 // groups each element took (taken[k] = index of the element that took group s + k).
+// The matcher keeps what it learnt of failing (element, group) pairs across starts, so a
+// search over every start of a layer stays polynomial with optional elements; the elements
+// and masks must outlive it.
+class PatternMatcher {
+  public:
+    PatternMatcher(const std::vector<u32> &elements, const std::vector<u32> &masks,
+                   u32 maxMismatch);
+    ~PatternMatcher();
+    PatternMatcher(const PatternMatcher &) = delete;
+    PatternMatcher &operator=(const PatternMatcher &) = delete;
+    bool MatchAt(u32 s, std::vector<u16> *taken);
+    // A function asked every few thousand steps of a long match; when it answers true the
+    // search stops: MatchAt answers false from then on and Stopped() is true.
+    void SetPoll(std::function<bool()> poll);
+    bool Stopped() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+    std::function<bool()> poll_;
+};
+// One start with a matcher of its own.
 bool MatchPatternAt(const std::vector<u32> &elements, const std::vector<u32> &masks, u32 s,
                     u32 maxMismatch, std::vector<u16> *taken);
 

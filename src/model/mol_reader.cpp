@@ -1,5 +1,6 @@
 // The MOL/SDF reader: each record of a MOL or SD file becomes one hetero group (a compound)
 // of a compound-library layer, with its atoms, bonds and bond orders.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "model/pdb_reader.h"
 #include "model/records.h"
 #include "model/view.h"
+#include "platform/platform.h"
 
 namespace ormex {
 
@@ -201,6 +203,7 @@ class MolFileReader {
                 return Damaged(*rec, "atom line " + std::to_string(i + 1) + " is not valid");
             rec->atoms.push_back(a);
         }
+        long repeats = 0, firstRepeat = 0;
         for (long i = 0; i < nBonds; ++i) {
             if (myfgets(f_, line) != 0) return CutShort(*rec);
             long a = 0, b = 0;
@@ -214,9 +217,22 @@ class MolFileReader {
                                std::to_string(nAtoms) + " atoms: the bond was left out");
                 continue;
             }
-            rec->bonds.push_back({static_cast<u16>(a - 1), static_cast<u16>(b - 1),
-                                  static_cast<u16>(type >= 1 && type <= 4 ? type : 0)});
+            const u16 sa = static_cast<u16>(a - 1), sb = static_cast<u16>(b - 1);
+            const bool repeated =
+                std::any_of(rec->bonds.begin(), rec->bonds.end(), [&](const MolBond &o) {
+                    return (o.a == sa && o.b == sb) || (o.a == sb && o.b == sa);
+                });
+            if (repeated) {
+                if (repeats++ == 0) firstRepeat = i + 1;
+                continue;
+            }
+            rec->bonds.push_back({sa, sb, static_cast<u16>(type >= 1 && type <= 4 ? type : 0)});
         }
+        if (repeats)
+            Note(*rec, std::to_string(repeats) + " bond line" + (repeats > 1 ? "s" : "") +
+                           " repeat a bond read before (the first: bond " +
+                           std::to_string(firstRepeat) +
+                           "): each bond was kept once, with its first bond order");
         SkipToNextRecord();
         return RecordRead::kRecord;
     }
@@ -357,7 +373,13 @@ i16 Load_mol(i16 layer, const char *path, std::FILE *stream, u8 allRecords, u8 n
     MolFileReader reader(f, &problems);
     MolRecord rec;
     bool memoryShort = false;
+    bool quit = false;
     for (;;) {
+        // A program asked to quit stops the load: what was read is dropped with the layer.
+        if (QuitSignalPending()) {
+            quit = true;
+            break;
+        }
         if (!allRecords && reader.Number() >= 1) break;
         const RecordRead r = reader.Next(&rec);
         if (r == RecordRead::kEnd) break;
@@ -374,6 +396,7 @@ i16 Load_mol(i16 layer, const char *path, std::FILE *stream, u8 allRecords, u8 n
         ++L.nbGroups;
     }
     if (path) std::fclose(f);
+    if (quit) return 1; // stopped: no message, the program is on its way out
     if (memoryShort) problems.push_back("memory is short: some compounds were not loaded");
     for (u32 g = firstNew; g < L.nbGroups; ++g)
         SetMultipleBondNeighbours(L.groups[g]);

@@ -62,7 +62,13 @@ i16 Read_aa(u16 g);
 // Nucleotide backbone (slots 0-10) from the gathered residue into a new group at g.
 i32 Read_NT_Backbone(u16 g, u32 groupSlots, u32 atomEntries, GroupRecord **outGroup,
                      AtomRecord **outAtoms);
-// An amino acid with ideal helical geometry after group g - 1 of the current layer.
+// An amino acid with ideal helical geometry after group g - 1 of the current layer. The
+// placeholder backbone of a sequence is laid out in runs of kPlaceholderRun residues: each
+// run is a helix that starts afresh (as group 0 does) kPlaceholderRunSpacing along y from
+// the run before, so that every coordinate of the longest sequence (65533 residues) fits the
+// columns of a PDB file.
+constexpr u32 kPlaceholderRun = 500;
+constexpr f64 kPlaceholderRunSpacing = 20.0;
 i32 BuildAA2(u16 g, char code, char chain, u16 alignColumn);
 // Sets the bonded-to-previous and bonded-to-next flags of consecutive groups of a layer.
 u32 ConnectAA_and_NT(i16 layer, u8 fixOxygenFlag);

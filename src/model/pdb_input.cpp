@@ -137,6 +137,9 @@ void ReadViewRecords(i16 layer) {
                 gViewScale = v.viewScale;
                 CameraPosZ = v.cameraDistance;
                 gViewAngle = v.viewAngle;
+                // A view saved where none was shown (no camera distance yet, as a run
+                // without a window saves) is fitted when shown; any other is kept.
+                gViewFromFile = v.cameraDistance > 0;
             }
             first = false;
         } else {
@@ -238,6 +241,9 @@ i32 processFile(u8 interactive) {
     const u32 start = TickCount();
     u32 nextPoll = start + (interactive ? 120 : 10800);
     for (;;) {
+        // A program asked to quit stops the load at once (the progress window is not shown
+        // for the first seconds, nor for a long while in a scripted load).
+        if (QuitSignalPending()) return 2;
         if (TickCount() >= nextPoll) {
             long pos = std::ftell(R.file);
             if (DoProgressDlog(5, R.fileSize, pos < 0 ? 0 : static_cast<f64>(pos)) == 1) return 2;
@@ -530,6 +536,13 @@ i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOff
         std::string q = std::string(L.name) + ": File Ignored (either it is not a valid PDB file, "
                                               "or it contains only a Carbon Alpha trace). "
                                               "Would you like to Open the file as text ?";
+        if (sequences)
+            q = std::string(L.name) + ": File Ignored: " +
+                (gLoadRawSeqFlag == 2
+                     ? "the nucleotide sequence has no codon to translate (at least three "
+                       "bases other than gaps are needed before a stop codon)."
+                     : "the sequence has no residue (gaps are not residues).") +
+                " Would you like to Open the file as text ?";
         if (AskUserYesNo(q.c_str())) {
             ++nbTextFiles;
             if (OpenTextFileAt(path, static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
@@ -590,6 +603,7 @@ PdbModelsRead ReadPdbModels(const char *readPath, const char *path, const std::s
     const u32 bytes = ec ? 0u : static_cast<u32>(std::min<std::uintmax_t>(size, 0xFFFFFFFFu));
     u32 offset = 0;
     do {
+        if (QuitSignalPending()) break; // the program was asked to quit: no more models
         if (nbLayer >= kMaxLayers - 1) {
             read.tableFull = true;
             break;

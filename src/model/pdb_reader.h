@@ -24,6 +24,7 @@ struct GenericAtom {
     char resInsertion; // insertion code of the residue
     char chain;
     char lineInsertion; // insertion code of the line
+    bool taken;         // GetAtom gave it to an atom slot
 };
 extern GenericAtom generic_aa[kGenericAtoms];
 

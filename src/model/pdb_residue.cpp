@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "model/geometry.h"
 #include "model/hbond.h"
@@ -71,6 +72,29 @@ bool CollectHydrogens(u16 g, bool alsoLeadingH) {
         if (AppendHydrogen(g, e.name, e.x, e.y, e.z, e.lineInsertion)) ok = false;
     }
     return ok;
+}
+
+// Every gathered heavy atom that no slot took (the hydrogen table takes the hydrogens, the
+// OXT group the OXT) is named in the load log with the reason it was not kept.
+void LogAtomsNotKept(const char *templateName, bool alsoLeadingH) {
+    const PdbReaderState &R = gPdbReader;
+    for (int i = 0; i < kGenericAtoms; ++i) {
+        const GenericAtom &e = generic_aa[i];
+        if (!e.name[0] || e.taken || IsHydrogenName(e.name, alsoLeadingH) ||
+            std::strncmp(e.name, " OXT", 4) == 0)
+            continue;
+        bool repeat = false;
+        for (int j = 0; j < i && !repeat; ++j)
+            repeat = generic_aa[j].name[0] && std::strncmp(generic_aa[j].name, e.name, 4) == 0;
+        if (repeat)
+            LoadLog("Warning: atom '%s' of residue %s %s of chain '%c' repeats an atom of the "
+                    "same name: it was not kept\n",
+                    e.name, R.curName, R.curNum, R.curChain);
+        else
+            LoadLog("Warning: atom '%s' of residue %s %s of chain '%c' is not an atom of the "
+                    "%.3s template: it was not kept\n",
+                    e.name, R.curName, R.curNum, R.curChain, templateName);
+    }
 }
 
 // Moves every gathered name one column to the right (files that write atom names one
@@ -231,6 +255,7 @@ i16 Read_aa(u16 g) {
         R.isAmber = true;
     if (R.isAmber) ShiftGatheredNames();
 
+    static const char *const kBackboneNames[4] = {"N", "CA", "C", "O"};
     int missing = 0;
     missing += GetAtom(xyz[0], &A[0], " N  ", "N ", 3);
     missing += GetAtom(xyz[1], &A[1], " CA ", T.code == 'G' ? "C2" : "CH", 3);
@@ -248,12 +273,15 @@ i16 Read_aa(u16 g) {
                 break;
             }
         } else {
-            if (gMissingAtomWarning)
-                LoadLog("Warning: discarding residue %s %s of chain '%c' (too many backbone atoms "
-                        "missing)\n",
-                        R.curName, R.curNum, R.curChain);
-            FreeGroupAt(layer, g);
-            return 0;
+            // The atoms the file gives are kept where it puts them; the missing backbone
+            // atoms stay undefined (no backbone to rebuild them from).
+            std::string absent;
+            for (int k = 0; k < 4; ++k)
+                if (IsUndefinedCoord(xyz[k]))
+                    absent += std::string(absent.empty() ? "" : ", ") + kBackboneNames[k];
+            LoadLog("Warning: residue %s %s of chain '%c' lacks %s of its backbone: it is kept "
+                    "with those atoms undefined\n",
+                    R.curName, R.curNum, R.curChain, absent.c_str());
         }
     }
 
@@ -285,7 +313,7 @@ i16 Read_aa(u16 g) {
                 G->flags |= kGroupSideIncomplete;
                 R.ReconstructedAA = true;
             }
-        } else {
+        } else if (L.flags & kLayerNothin) {
             for (int k = 0; k < T.nbSideChain; ++k)
                 for (int c = 0; c < 3; ++c)
                     xyz[4 + k][c] = xyz[0][c];
@@ -362,8 +390,13 @@ i16 Read_aa(u16 g) {
             L.atoms[g + 1][0].bfactor = oxt->bfactor;
             L.atoms[g + 1][0].occupancy = oxt->occupancy;
             L.atoms[g + 1][0].insertionCode = oxt->lineInsertion;
+        } else {
+            LoadLog("Warning: atom ' OXT' of residue %s %s of chain '%c' could not be given a "
+                    "group of its own: it was not kept\n",
+                    R.curName, R.curNum, R.curChain);
         }
     }
+    LogAtomsNotKept(T.name, true);
     return 0;
 }
 
@@ -381,10 +414,17 @@ i32 Read_NT_Backbone(u16 g, u32 groupSlots, u32 atomEntries, GroupRecord **outGr
     for (int k = 0; k < 11; ++k)
         missing += GetNtAtom(xyz[k], &A[k], kNtBackbone[k], k == 0 ? 3 : 4);
     if (missing > 4) {
-        FreeGroupAt(layer, g);
-        *outGroup = nullptr;
-        *outAtoms = nullptr;
-        return 0;
+        // Kept with the atoms the file gives; the others stay undefined.
+        std::string absent;
+        for (int k = 0; k < 11; ++k) {
+            if (!IsUndefinedCoord(xyz[k])) continue;
+            std::string name = kNtBackbone[k].name;
+            name.erase(name.find_last_not_of(' ') + 1);
+            absent += (absent.empty() ? "" : ",") + name;
+        }
+        LoadLog("Warning: nucleotide %s %s of chain '%c' lacks%s of its backbone: it is kept "
+                "with those atoms undefined\n",
+                R.curName, R.curNum, R.curChain, absent.c_str());
     }
     if (missing > 0 && IsUndefinedCoord(xyz[0]) && !IsUndefinedCoord(xyz[3]) &&
         !IsUndefinedCoord(xyz[4]) && !IsUndefinedCoord(xyz[5])) {
@@ -457,6 +497,7 @@ i32 ReadNucleotide(u16 g) {
     }
     G->kind = kind;
     G->atomCount = static_cast<u16>(count);
+    LogAtomsNotKept(R.curName, false);
     return 0;
 }
 
@@ -506,7 +547,7 @@ i32 BuildAA2(u16 g, char code, char chain, u16 alignColumn) {
         setAtom(4 + k, T.atoms[k], T.atoms[k][4], T.atoms[k][5]);
         SetUndefined(xyz[4 + k]);
     }
-    if (g > 0 && L.groups[g - 1] && L.groups[g - 1]->atomCount >= 3) {
+    if (g % kPlaceholderRun != 0 && L.groups[g - 1] && L.groups[g - 1]->atomCount >= 3) {
         const f64(*p)[3] = L.groups[g - 1]->coords();
         PlaceAtom(xyz[0], p[2], p[1], p[0], 1.335, 116.1, -40.0);
         PlaceAtom(xyz[1], xyz[0], p[2], p[1], 1.449, 121.9, 180.0);
@@ -514,10 +555,14 @@ i32 BuildAA2(u16 g, char code, char chain, u16 alignColumn) {
     } else {
         static const f64 kReference[3][3] = {
             {1.458, 0.0, 0.0}, {0.0, 0.0, 0.0}, {-0.551, 0.0, -1.420}};
+        // A new run starts at the first residue's positions, moved along y.
+        const f64 shift = static_cast<f64>(g / kPlaceholderRun) * kPlaceholderRunSpacing;
         for (int k = 0; k < 3; ++k)
             for (int c = 0; c < 3; ++c)
                 xyz[k][c] =
                     (RotolibAtm && gRotolibAtmCount >= 3) ? RotolibAtm[k][c] : kReference[k][c];
+        for (int k = 0; k < 3; ++k)
+            xyz[k][1] += shift;
     }
     PlaceAtom(xyz[3], xyz[2], xyz[1], xyz[0], 1.229, 120.4, 128.0);
     L.nbGroups = static_cast<u16>(g + 1);

@@ -312,6 +312,7 @@ int GatherResidue() {
                 e.resInsertion = R.curInsertion;
                 e.chain = a.chain;
                 e.lineInsertion = a.insertion;
+                e.taken = false;
                 WidenLoadBox(a.x, a.y, a.z);
             } else {
                 LoadLog("Warning: more than %d atoms in residue %s %s of chain '%c': atom '%s' "
@@ -341,9 +342,10 @@ i16 GetAtom(f64 coord[3], AtomRecord *atom, const char name[4], const char types
     UpdateDonorAcceptor(&atom->flags, static_cast<u8>(types[0]), static_cast<u8>(types[1]));
     atom->element = FindElementSymbol(static_cast<u8>(types[0]), 0);
     for (int i = 0; i < kGenericAtoms; ++i) {
-        const GenericAtom &e = generic_aa[i];
+        GenericAtom &e = generic_aa[i];
         if (!e.name[0]) continue;
         if (std::strncmp(e.name, name, static_cast<std::size_t>(nChars)) != 0) continue;
+        e.taken = true;
         if (e.x > 9999.98) {
             coord[0] = coord[1] = coord[2] = kUndefinedCoord;
             if (gMissingAtomWarning)

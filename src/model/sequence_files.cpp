@@ -112,6 +112,11 @@ void FoldIntoLoadBox(const LayerRecord &L) {
 // Room for groups is kept below the 16-bit group numbers (as the structure reader does).
 constexpr u32 kMaxSequenceGroups = 65533;
 
+// The chain ids of a PDB file, in the order chains of a sequence take them: upper-case
+// letters, lower-case letters, digits. The first chain of a sequence with ';' breaks is 'A'.
+constexpr char kChainIds[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int kChainIdCount = sizeof kChainIds - 1;
+
 } // namespace
 
 bool IsFlatSequenceEntry(std::FILE *f) {
@@ -154,10 +159,13 @@ i32 processSeq(u32 *nextPos) {
     }
     char chain = ' ';
     bool chains = false;
+    int chainIndex = 0;         // index in kChainIds of the chain being read
+    u32 chainsPastAlphabet = 0; // ';' breaks read after the last chain id was given
     u16 column = 0;
     const u32 start = TickCount();
     u32 nextPoll = start + 120;
     bool tooLong = false;
+    u32 pastLastColumn = 0; // residues after the last alignment column
     for (;;) {
         c = std::fgetc(f);
         if (c == EOF || c == '/') break;
@@ -168,7 +176,11 @@ i32 processSeq(u32 *nextPos) {
         }
         c = std::toupper(c);
         if (c == ';') {
-            chain = chain == ' ' ? 'B' : static_cast<char>(chain + 1);
+            // Past the last id the remaining chains share it: their residues are kept.
+            if (chainIndex + 1 < kChainIdCount)
+                chain = kChainIds[++chainIndex];
+            else
+                ++chainsPastAlphabet;
             chains = true;
             continue;
         }
@@ -177,8 +189,12 @@ i32 processSeq(u32 *nextPos) {
             continue;
         }
         if (!IsResidueLetter(c)) continue;
-        if (L.nbGroups >= kMaxSequenceGroups || column >= 65534) {
+        if (L.nbGroups >= kMaxSequenceGroups) {
             tooLong = true;
+            continue;
+        }
+        if (column >= 65534) {
+            ++pastLastColumn;
             continue;
         }
         if (BuildResidue(L.nbGroups, static_cast<char>(c), chain, column) != 0) {
@@ -186,7 +202,7 @@ i32 processSeq(u32 *nextPos) {
             return -1;
         }
         ++column;
-        if (TickCount() >= nextPoll) {
+        if (QuitSignalPending() || TickCount() >= nextPoll) {
             const long at = std::ftell(f);
             if (DoProgressDlog(kProgressBuildingBackbone, R.fileSize,
                                at < 0 ? 0 : static_cast<f64>(at)) == 1) {
@@ -199,12 +215,30 @@ i32 processSeq(u32 *nextPos) {
     if (chains)
         for (u32 g = 0; g < L.nbGroups; ++g)
             if (L.groups[g] && L.groups[g]->chain == ' ') L.groups[g]->chain = 'A';
+    if (chainsPastAlphabet) {
+        char text[320];
+        std::snprintf(text, sizeof text,
+                      "%s: the sequence has %u chains, more than the %d chain ids of a PDB file; "
+                      "its last %u chains were all given the chain id '%c'.",
+                      L.name, static_cast<unsigned>(kChainIdCount + chainsPastAlphabet),
+                      kChainIdCount, static_cast<unsigned>(chainsPastAlphabet + 1),
+                      kChainIds[kChainIdCount - 1]);
+        ShowMessage(text, 0);
+    }
     if (tooLong) {
         char text[256];
         std::snprintf(
             text, sizeof text,
             "%s: the sequence is longer than %u residues; only its first %u residues were loaded.",
             L.name, static_cast<unsigned>(kMaxSequenceGroups), static_cast<unsigned>(L.nbGroups));
+        ShowMessage(text, 0);
+    }
+    if (pastLastColumn) {
+        char text[320];
+        std::snprintf(text, sizeof text,
+                      "%s: the sequence runs past the last alignment column (65534, gaps "
+                      "included); its %u residues after that column were not loaded.",
+                      L.name, static_cast<unsigned>(pastLastColumn));
         ShowMessage(text, 0);
     }
     if (*nextPos) R.moreModels = true;

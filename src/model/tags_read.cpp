@@ -7,6 +7,7 @@
 // reading goes on, so one damaged line never loses the records after it. Per-group records
 // give their values to the layer's groups in index order, HHT pseudo-groups left out (the
 // writer leaves them out too).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -184,6 +185,12 @@ void ReadAlignmentRecords() {
             if (!groups[i]) return;
             groups[i]->alignColumn = value;
             if (value <= 65499) L.alignLength = static_cast<u16>(value + 1);
+        } else if (i == groups.size()) {
+            // The layer's alignment length as written (it may run past its last column),
+            // unless groups of the file were left out (skipped waters): their columns may be
+            // what made it.
+            if (value <= 65500 && std::find(groups.begin(), groups.end(), nullptr) == groups.end())
+                L.alignLength = value;
         } else if (i == groups.size() + 1) {
             L.drawOrder = value;
         }

@@ -11,6 +11,7 @@ Matrix53 gPrevViewMatrix = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 
 i16 curView = 0;
 f64 CameraPosZ = 0;
 i16 CurViewDir = 0;
+bool gViewFromFile = false;
 i16 curCenterLayer = 0;
 u16 curCenterGroup = 0;
 u16 curCenterAtom = 0;
@@ -22,6 +23,7 @@ void ResetViewState() {
     curView = 0;
     CameraPosZ = 0;
     CurViewDir = 0;
+    gViewFromFile = false;
     curCenterLayer = 0;
     curCenterGroup = 0;
     curCenterAtom = 0;

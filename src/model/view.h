@@ -13,6 +13,10 @@ extern Matrix53 gPrevViewMatrix; // copy kept for the undo of a view change
 extern i16 curView;              // saved view in use
 extern f64 CameraPosZ;           // camera distance at zoom 1
 extern i16 CurViewDir;           // direction of "Rotate View to see From" (0 front)
+// The first layer read took its view (matrix, scale, camera, angle) from the file's first
+// view record, saved from a shown view (a camera distance above 0): the graphic window made
+// for it shows that view instead of fitting one.
+extern bool gViewFromFile;
 
 // Layer, group and atom of the last centring.
 extern i16 curCenterLayer;

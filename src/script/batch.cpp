@@ -34,7 +34,7 @@ GlobalResetRegistrar gResetBatch(&ResetBatchStatus, 50);
 } // namespace
 
 u16 IsBatchFile(const char *path) {
-    std::FILE *f = path ? std::fopen(path, "rb") : nullptr;
+    std::FILE *f = path ? OpenRegularFile(path) : nullptr;
     if (!f) return 2;
     char line[kLineMax];
     if (myfgets(f, line) != 0) line[0] = 0;
@@ -53,7 +53,7 @@ u16 DispatchBatchFile(const char *path) {
     // the file through a stream of its own, so it does not depend on the window.
     ++nbTextFiles;
     if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
-    std::FILE *f = std::fopen(path, "rb");
+    std::FILE *f = OpenRegularFile(path);
     if (!f) return 1;
     SetScriptMenuSource(path);
     DoRunScript(f, 1);

@@ -21,15 +21,18 @@ struct ScriptBlock {
     i32 owner;
     i32 taken;
     i32 part;
+    i64 at = 0; // the reading point when the block opened: which block it is, turn after turn
 };
 extern ScriptBlock gBlock[kScriptMaxBlockDepth + 1];
 extern i32 gCurBlock;
 
 extern ScriptPosition gScriptLoop[kScriptLoopSlots];
+extern u8 gScriptLoopIsDo[kScriptLoopSlots]; // the entry is a do-loop's (else a while loop's)
 extern i32 gScriptCurLoop;
 extern ScriptLabel gScriptLabel[kScriptMaxLabels];
 extern i32 gNbScriptLabel;
 extern ScriptLabel gSubroutine[kScriptMaxSubDepth];
+extern i32 gSubBlockBase[kScriptMaxSubDepth]; // the block depth of each call in progress
 extern i32 gSubDepth;
 extern u8 mustBreak;
 extern u8 expect_left_curly;

@@ -4,6 +4,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,9 +35,12 @@ constexpr i16 kMaxAppendedItems = 64;
 
 // Runs a file with the interpreter, from the top, and closes it.
 void RunFileFromTop(const char *path) {
-    std::FILE *f = std::fopen(path, "rb");
+    // Only a regular file: a named pipe or a device would block or never end.
+    std::string why;
+    std::FILE *f = OpenRegularFile(path, &why);
     if (!f) {
-        ShowMessage("file not found", 0);
+        ShowMessage(errno == ENOENT ? "file not found" : ("Cannot open file (" + why + ")").c_str(),
+                    0);
         return;
     }
     DoRunScript(f, 1);
@@ -66,7 +70,7 @@ void MenuEntry(u16 item) {
     const std::string name = GetMenuItemText(m, static_cast<i16>(item));
     const std::string &source = ScriptMenuSource();
     if (source.empty()) return;
-    std::FILE *f = std::fopen(source.c_str(), "rb");
+    std::FILE *f = OpenRegularFile(source.c_str());
     if (!f) return;
     char line[kLineMax];
     i32 n = 0;

@@ -90,22 +90,13 @@ std::vector<const char *> OpenPatterns() {
 
 const char *gOpenFailure = nullptr;
 
-// One line up to LF, CR LF or CR, without its end, cut to fit. A line that the end of the
-// file cuts short reads as empty, like the end of the file itself (also the end of a file
-// opened for writing).
+// One line up to LF, CR LF or CR, without its end, cut to fit (the rest of a longer line
+// is read and dropped). A line that the end of the file cuts short reads as empty, like the
+// end of the file itself (also the end of a file opened for writing).
 void ReadScriptLine(std::FILE *f, char *line) {
-    std::size_t n = 0;
-    int c;
-    while ((c = std::getc(f)) != EOF) {
-        if (c == '\n') break;
-        if (c == '\r') {
-            const int d = std::getc(f);
-            if (d != '\n' && d != EOF) std::ungetc(d, f);
-            break;
-        }
-        if (n + 1 < kLineMax) line[n++] = static_cast<char>(c);
-    }
-    line[c == EOF ? 0 : n] = 0;
+    LineSource src(f);
+    const LineRead r = ReadTextLine(src, line, kLineMax);
+    if (!r.ended) line[0] = 0;
     std::clearerr(f);
 }
 
@@ -117,8 +108,11 @@ ScriptValue OpenFileValue(int, const ScriptCommandArgs &args) {
     std::string path = ArgString(args.values[0]);
     const std::vector<std::string> &w = args.words; // "file", then "in" folder, then "for" mode
     std::string mode = "reading";
+    bool leavesFolder = false;
     for (std::size_t k = 0; k + 1 < w.size(); ++k) {
         if (w[k] == "in") {
+            // A name given relative to one of the program's folders stays inside it.
+            leavesFolder = !NameStaysInFolder(path.c_str());
             const u32 folder = w[k + 1] == "usrstuff"   ? gUsrStuffParID
                                : w[k + 1] == "download" ? gDownloadParID
                                                         : gTempParID;
@@ -129,10 +123,17 @@ ScriptValue OpenFileValue(int, const ScriptCommandArgs &args) {
             mode = w[k + 1];
         }
     }
-    const char *how = mode == "writing" ? "w" : mode == "appending" ? "a" : "r";
     ScriptValue v{};
     v.type = kScriptFile;
-    v.value.file = path.empty() ? nullptr : std::fopen(path.c_str(), how);
+    if (leavesFolder) {
+        gOpenFailure = "can't open file: the name must stay inside the folder.";
+        return v;
+    }
+    // Only regular files: a named pipe or a device would block the script or never end.
+    if (!path.empty())
+        v.value.file = mode == "reading"
+                           ? OpenRegularFile(path.c_str())
+                           : OpenRegularFileForWriting(path.c_str(), mode == "appending");
     if (!v.value.file) {
         gOpenFailure = mode == "writing"     ? "can't open file for writing."
                        : mode == "appending" ? "can't open file for appending."

@@ -54,7 +54,7 @@ void ParseFromLabel(ScriptLabel label) {
     yylineno = label.line;
 }
 
-i32 JumpToDownstreamLabel(const char *name) {
+i32 JumpToDownstreamLabel(const char *name, std::string *passed) {
     SeekTo(curLabelPos);
     std::FILE *in = ScannerStream();
     if (!in) return 1;
@@ -68,6 +68,7 @@ i32 JumpToDownstreamLabel(const char *name) {
             return 1;
         }
         if (line.size() > n && line.compare(0, n, name) == 0 && line[n] == ':') return 0;
+        if (passed) *passed += line + "\n";
     }
 }
 

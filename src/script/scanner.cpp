@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/fileutil.h"
+#include "platform/platform.h"
 #include "script/commands.h"
 #include "script/functions.h"
 #include "script/interp.h"
@@ -133,11 +134,12 @@ void RecordStatementEnd() {
     lastinstruction = ScannerStreamPos();
 }
 
-void PushLoop(i64 pos, i32 line) {
+void PushLoop(i64 pos, i32 line, bool isDo) {
     if (gScriptCurLoop + 1 >= kScriptLoopSlots)
         ScriptFailf("too many nested loops (at most %d)", kScriptLoopSlots - 1);
     ++gScriptCurLoop;
     gScriptLoop[gScriptCurLoop] = ScriptPosition{pos, line};
+    gScriptLoopIsDo[gScriptCurLoop] = isDo ? 1 : 0;
 }
 
 void FillLabel(ParseValue &v, std::size_t start, std::size_t len) {
@@ -293,7 +295,7 @@ int Word(ParseValue &v) {
         const std::size_t blanks = SpaceRun(k);
         if (blanks > 0 && Peek(k + blanks) == '{') {
             Take(k + blanks + 1);
-            PushLoop(ScannerStreamPos(), yylineno);
+            PushLoop(ScannerStreamPos(), yylineno, true);
             return DOSTART;
         }
     }
@@ -319,7 +321,7 @@ int Word(ParseValue &v) {
     std::strcpy(v.text, kw->canonical);
     switch (kw->kind) {
     case KeywordKind::kWhile:
-        PushLoop(lastinstruction, yylineno);
+        PushLoop(lastinstruction, yylineno, false);
         return WHILE;
     case KeywordKind::kStop:
         gScript_stop = ScriptPosition{ScannerStreamPos(), yylineno + 1};
@@ -463,6 +465,12 @@ int Scan(ParseValue &v) {
 } // namespace
 
 int yylex() {
+    // A program asked to quit (a signal) stops the script at its next token: an endless
+    // loop, a jump back or a long run of statements all pass here.
+    if (QuitSignalPending()) {
+        ScriptNotice("script stopped: the program was asked to quit");
+        throw ScriptError{2};
+    }
     ParseValue &v = yylval;
     v = ParseValue{};
     int t = Scan(v);
@@ -489,6 +497,10 @@ void DiscardScannerInput() {
     gBuf.clear();
     gPos = 0;
     gPushedSemicolon = false;
+}
+
+std::string ScannerRestOfLine() {
+    return gPos < gBuf.size() ? gBuf.substr(gPos) : std::string();
 }
 
 i64 ScannerStreamPos() {

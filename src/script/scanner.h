@@ -27,10 +27,14 @@ std::FILE *ScannerStream();
 void DiscardScannerInput();
 // The stream's position as the tokens record it.
 i64 ScannerStreamPos();
+// What the scanner has read of the current line and not turned into tokens yet.
+std::string ScannerRestOfLine();
 
 // Reading again from a saved point (script/reread.cpp).
 void ParseFrom(i32 index);
 void ParseFromLabel(ScriptLabel label);
-i32 JumpToDownstreamLabel(const char *name);
+// The forward search for a label line "name:"; 0 when found (reading goes on after it),
+// 1 when not. The lines passed over are added to *passed when given.
+i32 JumpToDownstreamLabel(const char *name, std::string *passed = nullptr);
 
 } // namespace ormex

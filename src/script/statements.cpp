@@ -11,6 +11,11 @@ void ClearFunctionArgs();
 void ClearCommandItems();
 
 void ThankYou() {
+    // The end of the script inside a block or a do-loop: the script is cut short or lacks
+    // a closing brace.
+    if (gCurBlock > 0) ScriptFail("a block is not closed (missing '}')");
+    for (i32 k = 1; k <= gScriptCurLoop; ++k)
+        if (gScriptLoopIsDo[k]) ScriptFail("a do loop is not closed (missing '} while')");
     ScriptNotice("Thank you for using ormex.");
     gMustRedrawWindow |= kRedrawSelectionViews;
     freeScriptMemeory();

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/events.h"
@@ -16,6 +17,7 @@
 #include "app_fixtures.h"
 #include "core/fileutil.h"
 #include "model/layers.h"
+#include "model/pdbwrite_output.h"
 #include "model/records.h"
 #include "model/view.h"
 #include "platform/platform.h"
@@ -127,6 +129,66 @@ TEST_F(GraphicWindowTest, AllModelsOfAFirstLoadAreCentred) {
     const f64 cx = gViewMatrix[3][0];
     ASSERT_EQ(Open(Write("far.pdb", Gly(1, 100) + "END\n")), 0u);
     EXPECT_DOUBLE_EQ(gViewMatrix[3][0], cx);
+}
+
+// Saves every layer as a project (as Save > Project does) and answers the file's text.
+std::string SaveProject(const std::string &path) {
+    BeginPdbOutputBatch(path.c_str());
+    for (i16 l = 0; l <= nbLayer; ++l)
+        if (pdb_Output(l, path.c_str(), 1, 0, 0, 1) != 0) {
+            EndPdbOutputBatch(false);
+            return "";
+        }
+    EXPECT_TRUE(EndPdbOutputBatch(true));
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A multi-model entry (the first three models of 1s40) opened, zoomed and saved as a project,
+// then that project opened in a program just started and saved again: the two saves are the
+// same, the view record included (the view the file gives is the view shown, not fitted
+// again).
+TEST_F(GraphicWindowTest, AMultiModelProjectSavedAgainAfterReopeningIsTheSame) {
+    ASSERT_EQ(Open(std::string(ORMEX_FIXTURES) + "/pdb/1s40_models1-3.pdb.gz"), 0u);
+    ASSERT_EQ(nbLayer, 2);
+    IdlePass();
+    // The user zooms in: the view saved is no longer the fitted one.
+    gViewScale *= 1.5;
+    const f64 scale = gViewScale;
+    const std::string first = SaveProject(dir_ + "/first.pdb");
+    ASSERT_FALSE(first.empty());
+    // A program just started: no layer, no graphic window, the factory view.
+    DisposeAll();
+    KillGraphicWindow();
+    gViewScale = 1.0;
+    ASSERT_EQ(Open(dir_ + "/first.pdb"), 0u);
+    ASSERT_EQ(nbLayer, 2);
+    IdlePass();
+    EXPECT_NEAR(gViewScale, scale, 1e-9 * scale) << "the saved view, to its 12 decimals";
+    const std::string second = SaveProject(dir_ + "/second.pdb");
+
+    std::size_t at = 0, line = 1;
+    while (at < first.size() && at < second.size() && first[at] == second[at])
+        line += first[at++] == '\n';
+    EXPECT_EQ(first.size(), second.size());
+    EXPECT_TRUE(first == second) << "the saves differ at line " << line << ":\n"
+                                 << first.substr(first.rfind('\n', at) + 1, 80) << "\n"
+                                 << second.substr(second.rfind('\n', at) + 1, 80);
+    DisposeAll();
+}
+
+// A view saved where none was shown (camera distance 0, scale 1: a run without a window)
+// is fitted when the file is opened.
+TEST_F(GraphicWindowTest, AViewSavedWithoutACameraIsFittedOnOpening) {
+    const std::string text = Gly(1, 0) + "ORMEXV default;\n"
+                                         "ORMEXV      1.000000000000       0.000000000000      "
+                                         "20.000000000000\n"
+                                         "ORMEXV 1 0 0\nORMEXV 0 1 0\nORMEXV 0 0 1\n"
+                                         "ORMEXV 1 1 0\nORMEXV 0 0 0\nEND\n";
+    ASSERT_EQ(Open(Write("unshown.pdb", text)), 0u);
+    IdlePass();
+    EXPECT_GT(gViewScale, 2.0) << "a glycine fitted to the window is drawn large";
+    DisposeAll();
 }
 
 TEST_F(GraphicWindowTest, CloseRemovesTheLayerTheTitleNamesAndRefitsTheView) {

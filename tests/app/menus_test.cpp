@@ -260,6 +260,9 @@ TEST_F(FileMenuTest, OpenSaveAndReopenThroughTheFileMenu) {
     EXPECT_NE(GraphicWind.window, nullptr);
     UpdateMenus();
     EXPECT_TRUE(IsMenuItemEnabled(GetMenuHandle(kMenuSave), 1));
+    // Save > Sequence (FASTA)... has no command in this build: disabled with a layer loaded.
+    ASSERT_EQ(GetMenuItemText(GetMenuHandle(kMenuSave), 9), "Sequence (FASTA)...");
+    EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kMenuSave), 9));
     const u16 groups = PDB[0].nbGroups;
     PDB[0].groups[3]->sideColor = 0x7C00; // red
     const std::string saved = dir_ + "/saved.pdb";

@@ -163,6 +163,37 @@ TEST_F(RunLifecycleTest, APreferencesDocumentNeedsConsentAndServersASecondOne) {
     }
 }
 
+// Esc or the close box, a pending quit signal and a scripted run without an answer leave
+// the settings, and after a first yes the servers and the user's identity, as they were.
+TEST_F(RunLifecycleTest, CancellingEitherPreferencesQuestionKeepsWhatWasThere) {
+    enum Road { kEscapeOrClose, kQuitPending, kUnforeseen };
+    InstallQuitSignalHandlers();
+    for (bool atServers : {false, true}) {
+        for (Road road : {kEscapeOrClose, kQuitPending, kUnforeseen}) {
+            // A signal pending from the start never lets the first question say yes.
+            if (atServers && road == kQuitPending) continue;
+            const fs::path prf = WriteForeignPrefs(app_);
+            const f64 ownRock = gRockStep;
+            const std::string ownHost = gSocketInfo.host;
+            headless::ResetHeadless();
+            headless::SetMessageStream(nullptr);
+            if (atServers) headless::AnswerAlert(2, 195); // the settings: Yes
+            if (road == kEscapeOrClose) headless::AnswerAlertCancel(195);
+            if (road == kQuitPending) std::raise(SIGTERM);
+            EXPECT_TRUE(OpenPrefsDocument(prf.c_str()));
+            ClearQuitSignal();
+            const std::string what =
+                std::string(atServers ? "servers" : "settings") + " road " + std::to_string(road);
+            EXPECT_DOUBLE_EQ(gRockStep, atServers ? 7.5 : ownRock) << what;
+            EXPECT_EQ(std::string(gSocketInfo.host), ownHost) << what;
+            EXPECT_EQ(std::string(KM_Prefs->userName), "me") << what;
+            EXPECT_EQ(std::string(KM_Prefs->email), "me@lab.example") << what;
+            EXPECT_TRUE(headless::PendingAnswers().empty()) << what;
+            EXPECT_EQ(headless::Failures().empty(), road != kUnforeseen) << what;
+        }
+    }
+}
+
 TEST_F(RunLifecycleTest, ADocumentWithTheUsersOwnServersAsksOnce) {
     InitGlobals();
     gRockStep = 9.25;

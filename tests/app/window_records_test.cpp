@@ -10,7 +10,9 @@
 
 #include "app/control_panel.h"
 #include "app/window_records.h"
+#include "core/frame_state.h"
 #include "core/frame_windows.h"
+#include "core/reset.h"
 #include "model/find_sequence.h"
 #include "model/layers.h"
 #include "prefs/prefs.h"
@@ -155,6 +157,25 @@ TEST_F(SavedGeometryTest, EachWindowsGeometryComesBackIntoItsRecord) {
         EXPECT_EQ(r->stereoRect.bottom, 40 + k);
         ++k;
     }
+}
+
+// The reset of all globals reaches the frame's own state in every program that links the
+// frame, so that one test's tool, quit request, open documents or type-ahead never carry
+// into the next test of the same process.
+TEST_F(WindowRecordsTest, TheResetOfAllGlobalsReturnsTheFramesStateToItsStart) {
+    CurTool = 7;
+    gTheEnd = 1;
+    gNbPDBin = 4;
+    KeyBufferIndex = 3;
+    gNbLoopsDone = 2;
+    ControlWind.top = 300;
+    ResetAllGlobals();
+    EXPECT_EQ(CurTool, 3);
+    EXPECT_EQ(gTheEnd, 0);
+    EXPECT_EQ(gNbPDBin, 0u);
+    EXPECT_EQ(KeyBufferIndex, 0);
+    EXPECT_EQ(gNbLoopsDone, 0);
+    EXPECT_NE(ControlWind.top, 300);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // scripted run answers them.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "core/alerts.h"
 #include "core/reset.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "start_state.h"
 
 namespace ormex {
@@ -69,6 +71,36 @@ TEST_F(AlertsTest, QuestionsTurnTheItemHitIntoTheirAnswer) {
 TEST_F(AlertsTest, AnUnforeseenQuestionFailsTheRun) {
     EXPECT_EQ(AskUserYesNo("Really?"), 0); // the cancel answer: No
     EXPECT_FALSE(headless::Failures().empty());
+}
+
+// Every road that is not the Yes button answers no, whichever button is the default: the
+// No button, Esc or the close box, a pending quit signal, a scripted run without an answer.
+TEST_F(AlertsTest, EveryRoadButTheYesButtonAnswersNo) {
+    enum Road { kYesButton, kNoButton, kEscapeOrClose, kQuitPending, kUnforeseen };
+    struct Question {
+        const char *name;
+        int (*ask)(const char *);
+        i16 number, yesItem, noItem;
+    };
+    const Question questions[] = {{"AskUserYesNo", &AskUserYesNo, 196, 1, 2},
+                                  {"AskUserNoYes", &AskUserNoYes, 195, 2, 1}};
+    InstallQuitSignalHandlers();
+    for (const Question &q : questions) {
+        for (Road road : {kYesButton, kNoButton, kEscapeOrClose, kQuitPending, kUnforeseen}) {
+            headless::ResetHeadless();
+            headless::SetMessageStream(nullptr);
+            if (road == kYesButton) headless::AnswerAlert(q.yesItem, q.number);
+            if (road == kNoButton) headless::AnswerAlert(q.noItem, q.number);
+            if (road == kEscapeOrClose) headless::AnswerAlertCancel(q.number);
+            if (road == kQuitPending) std::raise(SIGTERM);
+            EXPECT_EQ(q.ask("Run the script?"), road == kYesButton ? 1 : 0)
+                << q.name << " road " << road;
+            ClearQuitSignal();
+            EXPECT_EQ(headless::Failures().empty(), road != kUnforeseen) << q.name << " " << road;
+            EXPECT_TRUE(headless::PendingAnswers().empty()) << q.name << " " << road;
+        }
+    }
+    std::signal(SIGTERM, SIG_DFL);
 }
 
 TEST(AlertsFatal, AFatalMessageEndsTheProgramAtOnce) {

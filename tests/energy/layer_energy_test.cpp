@@ -4,8 +4,10 @@
 // steepest descent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <queue>
 #include <set>
@@ -362,6 +364,50 @@ TEST_F(LayerEnergyTest, SteepestDescentLowersEnergyAndForceAndKeepsFixedAtoms) {
                                  before[g].size() * sizeof(f64)))
             << "group " << g << " moved";
     }
+}
+
+// Residues kept with most of their backbone missing (as the loader keeps them): one without
+// C and O, one with only N, one with only its last side-chain atom. The energy leaves their
+// undefined atoms out with its note, stays finite, and a minimisation moves the defined
+// atoms only.
+TEST_F(LayerEnergyTest, ResiduesWithoutMostOfTheirBackboneAreLeftOutWhereUndefined) {
+    const i16 l = LoadEntry("1ubi.pdb.gz");
+    LayerRecord &L = PDB[l];
+    auto undefine = [&](u16 g, std::initializer_list<u16> keep) {
+        for (u16 s = 0; s < L.groups[g]->atomCount; ++s)
+            if (std::find(keep.begin(), keep.end(), s) == keep.end())
+                for (int c = 0; c < 3; ++c)
+                    L.groups[g]->coords()[s][c] = kUndefinedCoord;
+    };
+    // Prepared once first: the terminal pseudo-groups are inserted, so the indices hold.
+    ASSERT_EQ(DoPrepareForEnergyComputation(l), 0);
+    std::vector<u16> kept;
+    for (u16 g = 0; g < L.nbGroups && kept.size() < 3; ++g)
+        if (IsAminoAcidKind(L.groups[g]->kind) && g > 10 + 10 * kept.size() &&
+            L.groups[g]->atomCount > 6)
+            kept.push_back(g);
+    ASSERT_EQ(kept.size(), 3u);
+    undefine(kept[0], {0, 1, 4, 5, 6});
+    undefine(kept[1], {0});
+    undefine(kept[2], {static_cast<u16>(L.groups[kept[2]]->atomCount - 1)});
+    gGromosHarmWhat = 0;
+    gLocalEnergyMinimizationFlags = 0x40EF & ~kEnergyReport;
+    const f32 e = DoComputeGromosEnergy(l, 0, L.nbGroups, kAllTerms | kEnergyPrepare);
+    EXPECT_TRUE(std::isfinite(e));
+    EXPECT_TRUE(Shown("atoms have no coordinates"));
+    SelectAll(l, l);
+    gNbMinimStepsDone = 0;
+    EXPECT_TRUE(std::isfinite(SteepestDescent(l, 5)));
+    EXPECT_GT(gNbMinimStepsDone, 0u);
+    EXPECT_TRUE(IsUndefinedCoord(L.groups[kept[1]]->coords()[1])) << "nothing was invented";
+    EXPECT_FALSE(IsUndefinedCoord(L.groups[kept[1]]->coords()[0]));
+    for (u16 g = 0; g < L.nbGroups; ++g)
+        for (u16 s = 0; s < L.groups[g]->atomCount; ++s) {
+            const f64 *p = L.groups[g]->coords()[s];
+            if (IsUndefinedCoord(p)) continue;
+            ASSERT_TRUE(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]))
+                << g << " " << s;
+        }
 }
 
 TEST_F(LayerEnergyTest, MinimisationWithNothingToMoveStopsCleanly) {

@@ -8,8 +8,12 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "energy/energy.h"
 #include "energy/energy_params.h"
+#include "energy/minimise.h"
 #include "energy_fixture.h"
 
 namespace ormex {
@@ -164,6 +168,160 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return n;
     });
+
+// A damaged copy of one force-field file: the energy of a real entry and its minimisation
+// are refused with a message naming the file and the line, and nothing moves.
+struct ForceFieldDamage {
+    const char *name;
+    const char *file; // "grmparam/..." or "grmtopol/..."
+    // The damaged text from the shipped one (lines without their line ends).
+    std::string (*damage)(const std::vector<std::string> &lines);
+    const char *message;
+};
+
+std::string Joined(std::vector<std::string> lines) {
+    std::string out;
+    for (const std::string &l : lines)
+        out += l + "\n";
+    return out;
+}
+
+std::string Replace(std::vector<std::string> lines, std::size_t line, const std::string &text) {
+    lines[line - 1] = text;
+    return Joined(lines);
+}
+
+class DamagedForceFieldTest : public EnergyTest,
+                              public ::testing::WithParamInterface<ForceFieldDamage> {};
+
+TEST_P(DamagedForceFieldTest, RefusesTheEnergyNamingFileAndLine) {
+    namespace fs = std::filesystem;
+    const ForceFieldDamage &d = GetParam();
+    const fs::path dir = fs::path(TempDir()) / ("ff_" + std::string(d.name));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path stuff = fs::path(ORMEX_BIN_DIR) / "_stuff_";
+    fs::copy(stuff / "grmparam", dir / "grmparam", fs::copy_options::recursive);
+    fs::copy(stuff / "grmtopol", dir / "grmtopol", fs::copy_options::recursive);
+    const fs::path target = dir / d.file;
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(ReadFile(target.string()));
+        for (std::string l; std::getline(in, l);)
+            lines.push_back(l);
+    }
+    const std::string text = d.damage(lines);
+    fs::remove(target);
+    if (text == "<folder>")
+        fs::create_directories(target);
+    else
+        WriteFile(target.string(), text);
+    UseFolders((dir / "grmparam").string());
+    SetFolderPath(kFolderTopology, (dir / "grmtopol").c_str());
+
+    const i16 l = LoadEntry("1ubi.pdb.gz");
+    // Every coordinate of the layer's groups (the terminal pseudo-groups that a preparation
+    // adds left out), in group and slot order.
+    auto coords = [l]() {
+        std::vector<f64> all;
+        for (u16 g = 0; g < PDB[l].nbGroups; ++g)
+            for (u16 s = 0; !(PDB[l].groups[g]->flags & (kGroupHHT | kGroupOXT)) &&
+                            s < PDB[l].groups[g]->atomCount;
+                 ++s)
+                all.insert(all.end(), PDB[l].groups[g]->coords()[s],
+                           PDB[l].groups[g]->coords()[s] + 3);
+        return all;
+    };
+    const std::vector<f64> before = coords();
+    gLocalEnergyMinimizationFlags = 0x40EF & ~kEnergyReport;
+    gGromosHarmWhat = 1;
+    gNbMinimStepsDone = 0;
+    SteepestDescent(l, 5);
+    EXPECT_EQ(gLastMinimStop, MinimStop::NotPrepared);
+    EXPECT_EQ(gNbMinimStepsDone, 0u);
+    EXPECT_EQ(coords(), before) << "nothing moved";
+    EXPECT_TRUE(Shown(d.message)) << (headless::Messages().empty() ? "no message"
+                                                                   : headless::Messages().back());
+    // An evaluation asked for afterwards gives no energy either.
+    headless::ResetHeadless();
+    headless::SetMessageStream(nullptr);
+    EXPECT_EQ(DoComputeGromosEnergy(l, 0, PDB[l].nbGroups,
+                                    kEnergyPrepare | kEnergyBonds | kEnergyAngles |
+                                        kEnergyImpropers | kEnergyTorsions | kEnergyNonBonded),
+              0.0f);
+    EXPECT_TRUE(Shown(d.message));
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedForceFieldTest,
+    ::testing::
+        Values(
+            ForceFieldDamage{
+                "nan_nonbonded", "grmparam/nonbonds.prm",
+                [](const std::vector<std::string> &l) {
+                    return Replace(l, 8,
+                                   "OM        nan              8.6110000000e-04 "
+                                   "1.1250000000e-03 8.6110000000e-04   2");
+                },
+                "The file nonbonds.prm has a bad format at line 8: the sqrt(C6) is not a "
+                "finite number"},
+            ForceFieldDamage{
+                "nan_improper", "grmparam/improper.prm",
+                [](const std::vector<std::string> &l) {
+                    return Replace(l, 8, "X    X    X    X      NaN      35.26439   2");
+                },
+                "The file improper.prm has a bad format at line 8: the force constant is "
+                "not a finite number"},
+            ForceFieldDamage{
+                "no_angles", "grmparam/angles.prm",
+                [](const std::vector<std::string> &l) { return Replace(l, 2, "0"); },
+                "The file angles.prm has a bad format at line 2: a count of 0 parameters"},
+            ForceFieldDamage{"no_torsions", "grmparam/torsion.prm",
+                             [](const std::vector<std::string> &l) { return Replace(l, 2, "0"); },
+                             "The file torsion.prm has a bad format at line 2: a count of 0 "
+                             "parameters"},
+            ForceFieldDamage{"angle_99999", "grmparam/angles.prm",
+                             [](const std::vector<std::string> &l) {
+                                 return Replace(l, 7, "NR    FE    NR       420.00 99999      1");
+                             },
+                             "The file angles.prm has a bad format at line 7: the angle 99999 is "
+                             "outside 0 to 180"},
+            ForceFieldDamage{"code_99999", "grmparam/bonds.prm",
+                             [](const std::vector<std::string> &l) {
+                                 return Replace(l, 7,
+                                                "H     OA      1.570000e+07  0.100000   99999");
+                             },
+                             "The file bonds.prm has a bad format at line 7: the code 99999 is "
+                             "outside 1 to 32767"},
+            ForceFieldDamage{"empty_topology", "grmtopol/PRO.tpl",
+                             [](const std::vector<std::string> &) { return std::string(); },
+                             "PRO.tpl is damaged at line 1: the file is empty."},
+            ForceFieldDamage{"binary_topology", "grmtopol/PRO.tpl",
+                             [](const std::vector<std::string> &l) {
+                                 std::string t = Joined(l);
+                                 t[t.find("//NAME") + 200] = '\x01';
+                                 return t;
+                             },
+                             "PRO.tpl is damaged at line"},
+            ForceFieldDamage{"half_topology", "grmtopol/PRO.tpl",
+                             [](const std::vector<std::string> &l) {
+                                 return Joined({l.begin(), l.begin() + 20});
+                             },
+                             "PRO.tpl is damaged at line 21: ANGLE statement not found (the file "
+                             "ends before it)."},
+            ForceFieldDamage{
+                "folder_topology", "grmtopol/PRO.tpl",
+                [](const std::vector<std::string> &) { return std::string("<folder>"); },
+                "PRO.tpl is damaged at line 1: it is not a regular file."},
+            ForceFieldDamage{"type_99999", "grmtopol/PRO.tpl",
+                             [](const std::vector<std::string> &l) {
+                                 return Replace(
+                                     l, 9,
+                                     " CA      CH1          0.000   99999     0.000     0.000");
+                             },
+                             "PRO.tpl is damaged at line 9: a bad atom line"}),
+    [](const ::testing::TestParamInfo<ForceFieldDamage> &i) { return std::string(i.param.name); });
 
 TEST_F(ParamsTest, SelectionMatrixOfAnotherSizeIsRefusedAtEveryEvaluation) {
     const std::string dir = TempDir() + "/sel";

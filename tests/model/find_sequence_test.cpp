@@ -254,6 +254,118 @@ TEST_F(FindTest, AgreesWithARegularExpressionSearchOnRandomSequences) {
     EXPECT_GT(found, 40) << "the patterns should match often enough to test something";
 }
 
+// The matcher without any memo, trying the same choices in the same order: an optional
+// element takes as few groups as possible first and the most recent one grows first. Its
+// first success is the one a memo that only prunes failures must find too.
+struct PlainMatcher {
+    const std::vector<u32> &el;
+    const std::vector<u32> &masks;
+    u32 maxMismatch;
+    std::vector<u16> taken;
+    u32 start = 0;
+    u32 end = 0;
+
+    bool Match(size_t e, u32 pos, u32 mism) {
+        const u32 count = static_cast<u32>(masks.size());
+        if (e == el.size()) {
+            end = pos;
+            return true;
+        }
+        if (el[e] <= kAllLetters) {
+            if (pos >= count) return false;
+            if (!(masks[pos] & el[e]) && ++mism > maxMismatch) return false;
+            taken[pos - start] = static_cast<u16>(e);
+            return Match(e + 1, pos + 1, mism);
+        }
+        const u32 set = el[e] & kAllLetters, most = el[e] >> 25;
+        for (u32 k = 0;; ++k) {
+            if (Match(e + 1, pos + k, mism)) return true;
+            if (k == most || pos + k >= count) return false;
+            if (!(masks[pos + k] & set) && ++mism > maxMismatch) return false;
+            taken[pos + k - start] = static_cast<u16>(e);
+        }
+    }
+    bool At(u32 s) {
+        start = s;
+        taken.assign(masks.size() - s, 0xFFFF);
+        if (!Match(0, s, 0)) {
+            taken.assign(masks.size() - s, 0xFFFF);
+            return false;
+        }
+        for (size_t k = end - s; k < taken.size(); ++k)
+            taken[k] = 0xFFFF;
+        return true;
+    }
+};
+
+TEST(PatternMatcherTest, OneMatcherOverEveryStartAgreesWithTheMatcherWithoutMemo) {
+    // Small alphabets and short sequences make matches, misses and mismatches all common.
+    std::mt19937 rng(77);
+    int matched = 0, missed = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const u32 letters = 2 + rng() % 3;
+        std::vector<u32> masks(1 + rng() % 14);
+        for (u32 &m : masks)
+            m = (rng() % 10 == 0) ? kAllLetters : 1u << (rng() % letters); // some 'X' residues
+        std::vector<u32> el(1 + rng() % 6);
+        for (u32 &e : el) {
+            u32 set = 0;
+            while (!set)
+                set = static_cast<u32>(rng()) & ((1u << letters) - 1);
+            e = set;
+            if (rng() % 2) e |= (1 + rng() % 4) << 25;
+        }
+        const u32 maxMismatch = rng() % 3;
+        PatternMatcher shared(el, masks, maxMismatch);
+        for (u32 s = 0; s < masks.size(); ++s) {
+            PlainMatcher plain{el, masks, maxMismatch, {}};
+            const bool want = plain.At(s);
+            std::vector<u16> taken;
+            ASSERT_EQ(shared.MatchAt(s, &taken), want) << "round " << round << " start " << s;
+            EXPECT_EQ(taken, plain.taken) << "round " << round << " start " << s;
+            want ? ++matched : ++missed;
+        }
+    }
+    EXPECT_GT(matched, 1000);
+    EXPECT_GT(missed, 1000);
+}
+
+// x(0,127) twenty times, then W(12).
+CompiledPattern TwentyGapsThenTwelveW() {
+    std::string pattern;
+    for (int k = 0; k < 20; ++k)
+        pattern += "x(0,127)-";
+    return CompilePattern((pattern + "W(12)").c_str());
+}
+
+TEST(PatternMatcherTest, ManyWideOptionalElementsStayFastAndMatchWhereTheyShould) {
+    // Twenty x(0,127) then twelve W against 3000 residues without W but at the end: every
+    // start fails until the last W run can be reached. Without the memo kept across starts
+    // this takes minutes; the answer is checked against where the W run is.
+    const CompiledPattern p = TwentyGapsThenTwelveW();
+    ASSERT_EQ(p.status, PatternStatus::kOk);
+    std::vector<u32> masks(3000, 1u << ('A' - 'A'));
+    for (u32 g = 2988; g < 3000; ++g)
+        masks[g] = 1u << ('W' - 'A');
+    PatternMatcher m(p.elements, masks, 0);
+    u32 first = 0xFFFFFFFF;
+    for (u32 s = 0; s < masks.size() && first == 0xFFFFFFFF; ++s)
+        if (m.MatchAt(s, nullptr)) first = s;
+    EXPECT_EQ(first, 2988u - 20 * 127) << "the 20 gaps reach at most 2540 residues";
+}
+
+TEST(PatternMatcherTest, APollAnsweringTrueStopsTheSearchWithoutAnAnswer) {
+    const CompiledPattern p = TwentyGapsThenTwelveW();
+    const std::vector<u32> masks(3000, 1u);
+    PatternMatcher m(p.elements, masks, 0);
+    int asked = 0;
+    m.SetPoll([&]() { return ++asked == 3; });
+    EXPECT_FALSE(m.MatchAt(0, nullptr));
+    EXPECT_TRUE(m.Stopped());
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(m.MatchAt(1, nullptr)) << "a stopped search answers nothing more";
+}
+
 // ---------------------------------------------------------------- the PROSITE data file
 
 class PrositeFileTest : public FindTest {

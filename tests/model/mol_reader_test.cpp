@@ -247,6 +247,31 @@ TEST_F(MolReaderTest, BondsToAtomsTheRecordDoesNotHaveAreRefused) {
     EXPECT_TRUE(Shown("bond 4 joins atoms 2 and 2"));
 }
 
+TEST_F(MolReaderTest, ARepeatedBondLineGivesOneBondAndANote) {
+    // 998 lines of the bond 1-2 (the last written the other way round), then a bond 2-3:
+    // the 999 bond lines a counts line can announce.
+    std::vector<std::vector<int>> bonds(997, {1, 2, 2});
+    bonds.push_back({2, 1, 1});
+    bonds.push_back({2, 3, 1});
+    ASSERT_EQ(OpenText("repeat.sdf", Record("REP", {"C", "C", "O"}, bonds)), 0);
+    const GroupRecord &G = *PDB[0].groups[0];
+    ASSERT_EQ(G.bondCount, 2);
+    EXPECT_EQ(G.bonds[0].order, 2) << "the first bond line's order";
+    EXPECT_EQ(G.bonds[1].partnerAtom, 2);
+    EXPECT_TRUE(Shown("record 1 (REP): 997 bond lines repeat a bond read before (the first: bond "
+                      "2): each bond was kept once, with its first bond order"));
+    // Saved, the compound has one CONECT line per atom with a bond, not hundreds.
+    const std::string saved = WriteTemp("repeat_saved.pdb", "");
+    std::remove(saved.c_str());
+    ASSERT_EQ(pdb_Output(0, saved.c_str(), 1, 0, 0, 0), 0);
+    std::istringstream in(ReadFile(saved));
+    int conect = 0;
+    for (std::string line; std::getline(in, line);)
+        conect += line.rfind("CONECT", 0) == 0;
+    EXPECT_LE(conect, 3);
+    EXPECT_GE(conect, 2);
+}
+
 TEST_F(MolReaderTest, ARecordCutShortKeepsTheRecordsBeforeIt) {
     const std::string cut = "CUT\n  x\n\n  3  0  0  0  0  0  0  0  0  0999 V2000\n    0.0000    "
                             "0.0000    0.0000 C   0\n";

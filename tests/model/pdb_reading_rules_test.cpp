@@ -266,7 +266,7 @@ TEST_F(PdbReadingRulesTest, RepeatedLogLinesAreCountedAfterAFewHundred) {
             AtomLine("ATOM", 2004, " O  ", "GLY", 'B', 1, 1.4, 32.45, 0);
     ASSERT_EQ(Load(text), 1);
     const std::string log = Log();
-    const std::size_t discarded = Count(log, "Warning: discarding residue ALA");
+    const std::size_t discarded = Count(log, "Warning: residue ALA");
     EXPECT_GE(discarded, 100u);
     EXPECT_LE(discarded, 500u);
     EXPECT_NE(log.find(std::to_string(2000 - discarded) + " more lines"), std::string::npos)

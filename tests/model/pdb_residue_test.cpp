@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "model/geometry.h"
 #include "model/pdb_in.h"
 #include "model/pdb_reader.h"
+#include "model/pdbwrite_output.h"
 #include "model/records.h"
 #include "model/rotolib.h"
+#include "pdb_dump.h"
 #include "pdb_load_fixture.h"
 #include "settings/colors.h"
 #include "settings/settings.h"
@@ -118,22 +122,102 @@ TEST_F(ResidueTest, MissingCalphaIsRebuiltOnTheSideOfCB) {
     EXPECT_LE(Dist(xyz[1], xyz[4]), 2.0);
 }
 
-TEST_F(ResidueTest, TwoMissingBackboneAtomsDiscardTheResidue) {
-    std::string text = AtomLine("ATOM", 1, " CA ", "GLY", 'A', 1, 0, 0, 0) + Lys(2, true);
+TEST_F(ResidueTest, ResiduesMissingMostOfTheirBackboneKeepTheAtomsTheFileGives) {
+    // A histidine with N, CA and its side chain but no C and O, a residue holding only N,
+    // a cysteine holding only SG, then a complete lysine.
+    const std::string text = AtomLine("ATOM", 1, " N  ", "HIS", 'A', 1, 1.0, 0, 0) +
+                             AtomLine("ATOM", 2, " CA ", "HIS", 'A', 1, 2.4, 0, 0) +
+                             AtomLine("ATOM", 3, " CB ", "HIS", 'A', 1, 3.0, 1.4, 0) +
+                             AtomLine("ATOM", 4, " CG ", "HIS", 'A', 1, 4.5, 1.4, 0) +
+                             AtomLine("ATOM", 5, " ND1", "HIS", 'A', 1, 5.2, 2.5, 0) +
+                             AtomLine("ATOM", 6, " CD2", "HIS", 'A', 1, 5.3, 0.3, 0) +
+                             AtomLine("ATOM", 7, " CE1", "HIS", 'A', 1, 6.5, 2.1, 0) +
+                             AtomLine("ATOM", 8, " NE2", "HIS", 'A', 1, 6.5, 0.8, 0) +
+                             AtomLine("ATOM", 9, " N  ", "GLY", 'A', 2, 10, 0, 0) +
+                             AtomLine("ATOM", 10, " SG ", "CYS", 'A', 3, 15, 0, 0) + Lys(4, true);
     ASSERT_EQ(Load(text), 1);
-    EXPECT_EQ(PDB[0].nbGroups, 1);
-    EXPECT_EQ(PDB[0].groups[0]->kind, 'K');
-    EXPECT_NE(
-        Log().find(
-            "Warning: discarding residue GLY    1 of chain 'A' (too many backbone atoms missing)"),
-        std::string::npos);
-    // A file of CA atoms only gives no group: the "File Ignored" question.
-    ResetAllGlobals();
-    headless::AnswerAlert(2);
-    EXPECT_EQ(Load(AtomLine("ATOM", 1, " CA ", "GLY", 'A', 1, 0, 0, 0) +
-                   AtomLine("ATOM", 2, " CA ", "GLY", 'A', 2, 3.8, 0, 0)),
-              0);
-    EXPECT_EQ(nbLayer, -1);
+    const LayerRecord &L = PDB[0];
+    ASSERT_EQ(L.nbGroups, 4);
+    const std::string log = Log();
+    struct Kept {
+        u16 g;
+        char kind;
+        const char *defined; // slot names with coordinates, in slot order
+        const char *logLine;
+    };
+    const Kept kept[] = {
+        {0, 'H', " N  | CA | CB | CG | ND1| CD2| CE1| NE2|",
+         "Warning: residue HIS    1 of chain 'A' lacks C, O of its backbone: it is kept with "
+         "those atoms undefined"},
+        {1, 'G', " N  |",
+         "Warning: residue GLY    2 of chain 'A' lacks CA, C, O of its backbone: it is kept with "
+         "those atoms undefined"},
+        {2, 'C', " SG |",
+         "Warning: residue CYS    3 of chain 'A' lacks N, CA, C, O of its backbone: it is kept "
+         "with those atoms undefined"},
+    };
+    for (const Kept &k : kept) {
+        const GroupRecord *G = L.groups[k.g];
+        EXPECT_EQ(G->kind, k.kind) << k.g;
+        std::string defined;
+        for (u32 s = 0; s < G->atomCount; ++s)
+            if (!IsUndefinedCoord(G->coords()[s]))
+                defined += std::string(L.atoms[k.g][s].name, 4) + "|";
+        EXPECT_EQ(defined, k.defined) << k.g;
+        EXPECT_NE(log.find(k.logLine), std::string::npos) << k.logLine << "\n" << log;
+        EXPECT_FALSE(G->flags & kGroupSideIncomplete) << "no backbone to rebuild from: " << k.g;
+    }
+    EXPECT_EQ(L.groups[0]->coords()[9][0], 6.5) << "NE2 where the file puts it";
+    EXPECT_EQ(L.groups[3]->kind, 'K');
+    // Saved and reopened, the same atoms come back, and a second save is the first.
+    const std::string saved = testing_util::WriteTemp("kept.pdb", "");
+    const std::string again = testing_util::WriteTemp("kept_again.pdb", "");
+    std::remove(saved.c_str());
+    std::remove(again.c_str());
+    ASSERT_EQ(pdb_Output(0, saved.c_str(), 1, 0, 0, 0), 0);
+    ASSERT_EQ(LoadPdbLayers(saved.c_str(), log_, 0), 1);
+    ASSERT_EQ(PDB[1].nbGroups, 4);
+    for (u16 g = 0; g < 4; ++g)
+        for (u32 s = 0; s < L.groups[g]->atomCount; ++s) {
+            const f64 *a = L.groups[g]->coords()[s], *b = PDB[1].groups[g]->coords()[s];
+            EXPECT_EQ(IsUndefinedCoord(a), IsUndefinedCoord(b)) << g << " " << s;
+            if (!IsUndefinedCoord(a)) {
+                EXPECT_EQ(a[0], b[0]) << g << " " << s;
+            }
+        }
+    ASSERT_EQ(pdb_Output(1, again.c_str(), 1, 0, 0, 0), 0);
+    auto atomLines = [](const std::string &path) {
+        std::istringstream in(testing_util::ReadFile(path));
+        std::string out;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("ATOM", 0) == 0 || line.rfind("TER", 0) == 0) out += line + "\n";
+        return out;
+    };
+    EXPECT_EQ(atomLines(again), atomLines(saved));
+    EXPECT_NE(atomLines(saved).find(" SG  CYS A   3      15.000"), std::string::npos);
+}
+
+TEST_F(ResidueTest, AtomsNoSlotTakesAreNamedInTheLog) {
+    // An extra ' CG ' on an alanine and a second ' CB '.
+    std::string text = AtomLine("ATOM", 1, " N  ", "ALA", 'A', 1, 1.458, 0, 0) +
+                       AtomLine("ATOM", 2, " CA ", "ALA", 'A', 1, 0, 0, 0) +
+                       AtomLine("ATOM", 3, " C  ", "ALA", 'A', 1, -0.551, 0, -1.42) +
+                       AtomLine("ATOM", 4, " O  ", "ALA", 'A', 1, -1.7, 0.2, -1.7) +
+                       AtomLine("ATOM", 5, " CB ", "ALA", 'A', 1, -0.5, 1.45, 0.1) +
+                       AtomLine("ATOM", 6, " CB ", "ALA", 'A', 1, -0.6, 1.45, 0.1) +
+                       AtomLine("ATOM", 7, " CG ", "ALA", 'A', 1, -0.2, 2.2, 1.4);
+    ASSERT_EQ(Load(text), 1);
+    ASSERT_EQ(PDB[0].nbGroups, 1);
+    EXPECT_EQ(PDB[0].groups[0]->coords()[4][0], -0.5) << "the first CB is kept";
+    const std::string log = Log();
+    EXPECT_NE(log.find("Warning: atom ' CB ' of residue ALA    1 of chain 'A' repeats an atom of "
+                       "the same name: it was not kept"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Warning: atom ' CG ' of residue ALA    1 of chain 'A' is not an atom of "
+                       "the ALA template: it was not kept"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(ResidueTest, LeftJustifiedNamesAreShifted) {
@@ -203,12 +287,19 @@ TEST_F(ResidueTest, NucleotideSlotCounts) {
     EXPECT_EQ(g->atomCount, 20);
     EXPECT_EQ(g->kind, 't');
     EXPECT_EQ(g->coords()[18][0], 19.0); // the 19th line, C5M, in the C7 slot
-    // More than four backbone atoms missing: no group.
+    // More than four backbone atoms missing: kept with the others undefined, and said.
     ResetAllGlobals();
-    headless::AnswerAlert(2);
-    EXPECT_EQ(
+    ASSERT_EQ(
         Load(Nucleotide(" DC", {" P  ", " OP1", " OP2", " O5'", " C5'", " C4'", " N1 ", " C2 "})),
-        0);
+        1);
+    const GroupRecord *c = PDB[0].groups[0];
+    EXPECT_EQ(c->kind, 'c');
+    EXPECT_EQ(c->coords()[11][0], 7.0) << "N1 where the file puts it";
+    EXPECT_TRUE(IsUndefinedCoord(c->coords()[6]));
+    EXPECT_NE(Log().find("Warning: nucleotide  DC    1 of chain 'B' lacks O4', C3', O3', C2', "
+                         "C1' of its backbone: it is kept with those atoms undefined"),
+              std::string::npos)
+        << Log();
 }
 
 TEST_F(ResidueTest, IdealAminoAcids) {

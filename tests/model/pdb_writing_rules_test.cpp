@@ -227,21 +227,14 @@ std::string ReadGzip(const std::string &path) {
     return text;
 }
 
-// Columns 13-54 (atom name to z) of the ATOM and HETATM records, in file order; with
-// `dropLoneAtoms`, without the amino-acid residues of a single ATOM record (the lone N that
-// ends each chain of 1ojx, which the reader leaves out).
-std::vector<std::string> AtomFields(const std::string &text, bool dropLoneAtoms = false) {
-    std::vector<std::string> lines;
-    std::map<std::string, int> perResidue;
+// Columns 13-54 (atom name to z) of the ATOM and HETATM records, in file order, without the
+// lines of unknown positions (9999.999: the atoms a residue lacks, written as such).
+std::vector<std::string> AtomFields(const std::string &text) {
+    std::vector<std::string> out;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0) {
-            lines.push_back(line);
-            if (line.rfind("ATOM  ", 0) == 0) ++perResidue[line.substr(17, 10)];
-        }
-    std::vector<std::string> out;
-    for (const std::string &line : lines)
-        if (!dropLoneAtoms || line.rfind("ATOM  ", 0) != 0 || perResidue[line.substr(17, 10)] > 1)
+        if ((line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0) &&
+            line.substr(30, 8) != "9999.999")
             out.push_back(line.substr(12, 42));
     return out;
 }
@@ -270,10 +263,11 @@ TEST_F(PdbWritingRulesTest, LargeLayerHasEveryAtomOnceInOrder) {
     ASSERT_EQ(pdb_Output(0, path.c_str(), 1, 0, 0, 0), 0u);
     const std::string text = ReadFile(path);
     ASSERT_GT(text.size(), 1u << 20) << "the save must span more than one block";
+    // Every atom of the entry, the lone N that ends each of its chains too.
     EXPECT_EQ(AtomFields(text),
-              AtomFields(ReadGzip(std::string(ORMEX_FIXTURES) + "/pdb/1ojx.pdb.gz"), true));
+              AtomFields(ReadGzip(std::string(ORMEX_FIXTURES) + "/pdb/1ojx.pdb.gz")));
     // Serials run 1, 2, 3 ... without a gap or a repeat.
-    long expected = 1, atoms = 0;
+    long expected = 1, atoms = 0, unknown = 0;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("ATOM  ", 0) != 0 && line.rfind("HETATM", 0) != 0 &&
@@ -282,8 +276,9 @@ TEST_F(PdbWritingRulesTest, LargeLayerHasEveryAtomOnceInOrder) {
         ASSERT_EQ(FormatSerial(static_cast<u32>(expected)), line.substr(6, 5)) << line;
         ++expected;
         ++atoms;
+        unknown += line.rfind("TER", 0) != 0 && line.substr(30, 8) == "9999.999";
     }
-    EXPECT_EQ(atoms, 21474 - 10);
+    EXPECT_EQ(atoms - unknown, 21474);
     // One end record, last.
     EXPECT_EQ(text.find("\nEND\n"), text.size() - 5);
     // Saved again from what was read back: the same text.

@@ -2,6 +2,8 @@
 // sequences translated along their longest reading frame, codons kept through a save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -25,6 +27,9 @@ using testing_util::WriteTemp;
 
 using testing_util::Fixture;
 using testing_util::ReadFile;
+
+// The most residues a sequence layer holds.
+constexpr u32 kMaxSequenceGroupsForTest = 65533;
 
 // The one-letter codes of a layer's groups.
 std::string Letters(i16 layer) {
@@ -158,6 +163,108 @@ TEST_F(SequenceFileTest, NeitherFastaNorFlatFileIsRefusedWithTheFormatMessage) {
     std::fclose(f);
     gPdbReader.file = nullptr;
     DestroyLayer(0);
+}
+
+TEST_F(SequenceFileTest, ChainBreaksTakeThePdbChainIdsAndShareTheLastWhenTheyRunOut) {
+    // 70 chains of two residues: A-Z, a-z, 0-9, then the last 9 chains all take '9'.
+    std::string text = ">many\n";
+    for (int c = 0; c < 70; ++c)
+        text += std::string(c ? ";" : "") + "MK";
+    ASSERT_EQ(Load(text + "\n", "many.fasta"), 1);
+    const std::string ids = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string want;
+    for (int c = 0; c < 70; ++c)
+        want += std::string(2, ids[std::min<int>(c, 61)]);
+    EXPECT_EQ(Chains(0), want);
+    EXPECT_TRUE(Shown("many: the sequence has 70 chains, more than the 62 chain ids of a PDB "
+                      "file; its last 9 chains were all given the chain id '9'."));
+    // Saved and reopened, every residue comes back in its chain.
+    const std::string saved = WriteTemp("many.pdb", "");
+    std::remove(saved.c_str());
+    ASSERT_EQ(pdb_Output(0, saved.c_str(), 1, 0, 0, 0), 0);
+    ASSERT_EQ(LoadFile(saved), 1);
+    EXPECT_EQ(Letters(1), Letters(0));
+    EXPECT_EQ(Chains(1), want);
+}
+
+TEST_F(SequenceFileTest, PlaceholderBackbonesOfLongSequencesFitThePdbColumns) {
+    // 1,067 residues of one helix ran past -999.999; the longest sequence must fit too.
+    for (const u32 n : {1500u, kMaxSequenceGroupsForTest}) {
+        ResetAllGlobals();
+        std::string text = ">long\n";
+        for (u32 k = 0; k < n; ++k)
+            text += "ACDEFGHIKLMNPQRSTVWY"[k % 20];
+        ASSERT_EQ(Load(text + "\n", "long.fasta"), 1);
+        const LayerRecord &L = PDB[0];
+        ASSERT_EQ(L.nbGroups, n);
+        f64 low = 0, high = 0;
+        for (u32 g = 0; g < n; ++g)
+            for (u32 s = 0; s < 4; ++s)
+                for (int c = 0; c < 3; ++c) {
+                    low = std::min(low, L.groups[g]->coords()[s][c]);
+                    high = std::max(high, L.groups[g]->coords()[s][c]);
+                }
+        EXPECT_GE(low, -999.999) << n;
+        EXPECT_LE(high, 9999.98) << n;
+        // Within a run the helix goes on with a peptide bond; a run starts afresh.
+        auto gap = [&](u32 g) {
+            const f64 *c = L.groups[g - 1]->coords()[2], *nn = L.groups[g]->coords()[0];
+            return std::sqrt((c[0] - nn[0]) * (c[0] - nn[0]) + (c[1] - nn[1]) * (c[1] - nn[1]) +
+                             (c[2] - nn[2]) * (c[2] - nn[2]));
+        };
+        EXPECT_NEAR(gap(kPlaceholderRun - 1), 1.335, 1e-6);
+        EXPECT_GT(gap(kPlaceholderRun), 3.0);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(L.groups[kPlaceholderRun]->coords()[1][c],
+                        L.groups[0]->coords()[1][c] + (c == 1 ? kPlaceholderRunSpacing : 0.0),
+                        1e-9);
+    }
+    // The 1,500 residues are saved and come back.
+    ResetAllGlobals();
+    std::string text = ">long\n";
+    for (u32 k = 0; k < 1500; ++k)
+        text += "ACDEFGHIKLMNPQRSTVWY"[k % 20];
+    ASSERT_EQ(Load(text + "\n", "long.fasta"), 1);
+    const std::string saved = WriteTemp("long.pdb", "");
+    std::remove(saved.c_str());
+    ASSERT_EQ(pdb_Output(0, saved.c_str(), 1, 0, 0, 0), 0);
+    ASSERT_EQ(LoadFile(saved), 1);
+    EXPECT_EQ(Letters(1), Letters(0));
+}
+
+TEST_F(SequenceFileTest, SequenceFilesWithoutResiduesSayWhy) {
+    struct Case {
+        const char *what;
+        std::string text;
+        int dna; // the answer to "Treat as DNA?" (1 yes, 2 no)
+        const char *message;
+    };
+    const Case cases[] = {
+        {"two bases", ">nt\nAC\n", 1,
+         "nt: File Ignored: the nucleotide sequence has no codon to translate"},
+        {"only gaps, as DNA", ">gaps\n------\n", 1,
+         "gaps: File Ignored: the nucleotide sequence has no codon to translate"},
+        {"only gaps", ">gaps\n------\n", 2,
+         "gaps: File Ignored: the sequence has no residue (gaps are not residues)."},
+    };
+    for (const Case &c : cases) {
+        ResetAllGlobals();
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+        headless::AnswerAlert(static_cast<i16>(c.dna)); // "Treat as DNA?"
+        headless::AnswerAlert(2);                       // do not open it as text
+        EXPECT_EQ(Load(c.text, "none.fasta"), 0) << c.what;
+        EXPECT_TRUE(Shown(c.message)) << c.what;
+        EXPECT_EQ(nbLayer, -1) << c.what;
+    }
+}
+
+TEST_F(SequenceFileTest, ResiduesPastTheLastAlignmentColumnAreNamedInANote) {
+    // 70,000 gaps leave no column for the residues after them.
+    ASSERT_EQ(Load(">wide\nMK" + std::string(70000, '-') + "WWW\n", "wide.fasta"), 1);
+    EXPECT_EQ(Letters(0), "MK");
+    EXPECT_TRUE(Shown("wide: the sequence runs past the last alignment column (65534, gaps "
+                      "included); its 3 residues after that column were not loaded."));
 }
 
 // ---------------------------------------------------------------- nucleotide sequences

@@ -30,5 +30,21 @@ TEST(PendingChange, TheTorsionQuestionAnswersTheItemHit) {
     headless::ResetHeadless();
 }
 
+// Esc or the close box and a scripted run without an answer take Cancel (item 2), which
+// puts the residue back as it was.
+TEST(PendingChange, EveryCancelRoadCancelsThePendingChange) {
+    for (i16 (*ask)() : {&askIfCancelMutation, &askIfCancelTorsion}) {
+        for (bool replayed : {true, false}) {
+            headless::ResetHeadless();
+            headless::SetMessageStream(nullptr);
+            ResetAllGlobals();
+            if (replayed) headless::AnswerAlertCancel(197);
+            EXPECT_EQ(ask(), 2);
+            EXPECT_EQ(headless::Failures().empty(), replayed);
+        }
+    }
+    headless::ResetHeadless();
+}
+
 } // namespace
 } // namespace ormex

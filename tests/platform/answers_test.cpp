@@ -56,6 +56,19 @@ TEST_F(Answers, QuestionsTakeTheirAnswersInOrder) {
     EXPECT_TRUE(headless::FinishReplay());
 }
 
+TEST_F(Answers, AReplayedCancelTakesTheCancelItemWhereverItIs) {
+    std::string error;
+    ASSERT_TRUE(headless::LoadReplayText("answer alert cancel 195\nanswer alert cancel\n", &error))
+        << error;
+    AlertSpec noFirst = Question(195, "Run it?");
+    noFirst.buttons = {"No", "Yes"};
+    noFirst.cancelItem = 1;
+    EXPECT_EQ(RunAlert(noFirst), 1);
+    EXPECT_EQ(RunAlert(Question(196, "Save?")), 2);
+    EXPECT_TRUE(headless::FinishReplay());
+    EXPECT_FALSE(headless::LoadReplayText("answer alert cancelled\n", &error));
+}
+
 TEST_F(Answers, AnUnforeseenQuestionFailsAndIsCancelled) {
     EXPECT_EQ(RunAlert(Question(196, "Replace the layer?")), 2);
     ASSERT_EQ(headless::Failures().size(), 1u);

@@ -24,7 +24,8 @@ for i in $(seq 1 120); do
 done
 
 for sig in TERM INT HUP; do
-    rm -f "$WORK/usrstuff/Default.prf" "$WORK/usrstuff/recfiles.ini"
+    # The last run's output goes first: the wait below must not find its "load log".
+    rm -f "$WORK/usrstuff/Default.prf" "$WORK/usrstuff/recfiles.ini" "$WORK/out"
     ORMEX_HOME="$WORK" "$ORMEX" --headless "${docs[@]}" > "$WORK/out" 2>&1 &
     PID=$!
     # Wait until the loading has begun (the first load's note), then ask it to quit.

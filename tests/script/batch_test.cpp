@@ -1,6 +1,7 @@
 // Batch command files opened from outside the program.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +44,54 @@ TEST_F(BatchTest, AScriptOpenedFromOutsideAsksBeforeItRuns) {
     EXPECT_TRUE(headless::PendingAnswers().empty()); // the question was asked
     EXPECT_EQ(nbLayer, -1);
     EXPECT_EQ(ToolWind.window, nullptr); // not opened as a structure either
+}
+
+// A script that leaves a file behind when it runs.
+fs::path MarkingScript(const fs::path &folder) {
+    const fs::path script = folder / "job.txt";
+    std::ofstream(script) << "please do\n$f = open file \"" << (folder / "ran").string()
+                          << "\" for writing;\nthank you\n";
+    return script;
+}
+
+TEST_F(BatchTest, OnlyTheYesButtonRunsAScriptFromOutside) {
+    enum Road { kYes, kNo, kEscapeOrClose, kQuitPending, kUnforeseen };
+    const fs::path script = MarkingScript(app_);
+    InstallQuitSignalHandlers();
+    for (Road road : {kYes, kNo, kEscapeOrClose, kQuitPending, kUnforeseen}) {
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+        fs::remove(app_ / "ran");
+        if (road == kYes) headless::AnswerAlert(2, 195);
+        if (road == kNo) headless::AnswerAlert(1, 195);
+        if (road == kEscapeOrClose) headless::AnswerAlertCancel(195);
+        if (road == kQuitPending) std::raise(SIGTERM);
+        OpenDocEvent({script.string()});
+        ClearQuitSignal();
+        EXPECT_EQ(fs::exists(app_ / "ran"), road == kYes) << "road " << road;
+        EXPECT_TRUE(headless::PendingAnswers().empty()) << "road " << road;
+        EXPECT_EQ(headless::Failures().empty(), road != kUnforeseen) << "road " << road;
+    }
+    std::signal(SIGTERM, SIG_DFL);
+}
+
+TEST_F(BatchTest, AScriptNamedOnTheCommandLineRunsByRelativeOrAbsolutePath) {
+    const fs::path script = MarkingScript(app_);
+    const fs::path here = fs::current_path();
+    fs::current_path(app_);
+    for (const std::string &named :
+         {std::string("job.txt"), std::string("./job.txt"), script.string()}) {
+        for (const std::string &opened : {std::string("job.txt"), script.string()}) {
+            headless::ResetHeadless();
+            headless::SetMessageStream(nullptr);
+            fs::remove(app_ / "ran");
+            TrustCommandLineScripts({named});
+            OpenDocEvent({opened});
+            EXPECT_TRUE(fs::exists(app_ / "ran")) << named << " opened as " << opened;
+            EXPECT_TRUE(headless::Failures().empty()) << named << " opened as " << opened;
+        }
+    }
+    fs::current_path(here);
 }
 
 TEST_F(BatchTest, TheFirstLineAloneMakesABatchFile) {

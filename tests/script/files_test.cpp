@@ -1,5 +1,9 @@
 // File variables: opening, printing on them, reading lines; printing to standard output
 // or to alerts.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "script_fixture.h"
@@ -7,6 +11,7 @@
 namespace ormex {
 namespace {
 
+namespace fs = std::filesystem;
 using ScriptFilesTest = ScriptTest;
 
 TEST_F(ScriptFilesTest, PrintOnAFileWritesOneLineAValue) {
@@ -75,6 +80,74 @@ TEST_F(ScriptFilesTest, FailuresOfFilesAndTheirMessages) {
             << c.body << Alerts();
     }
     EXPECT_EQ(Printed(), "5\n"); // print on a missing variable is skipped and the script goes on
+}
+
+// A name given relative to one of the program's folders stays inside it, whatever the mode.
+TEST_F(ScriptFilesTest, ANameRelativeToAFolderCannotLeaveIt) {
+    fs::create_directories(dir_ / "sub");
+    std::ofstream(dir_ / "sub" / "in.txt") << "inside\n";
+    const std::string escaped = dir_.filename().string() + "-escaped.txt";
+    const fs::path outside = dir_.parent_path() / escaped;
+    for (const std::string &name : {"../" + escaped, "sub/../../" + escaped, std::string(".."),
+                                    std::string("/etc/passwd"), std::string("")}) {
+        for (const char *mode : {"for writing", "for appending", "for reading"}) {
+            headless::ResetHeadless();
+            ClearOut();
+            EXPECT_EQ(RunBody("$f = open file \"" + name + "\" in temp " + mode + ";"), 1)
+                << name << " " << mode;
+            EXPECT_NE(
+                Alerts().find("Error: can't open file: the name must stay inside the folder."),
+                std::string::npos)
+                << name << " " << mode << Alerts();
+            EXPECT_FALSE(fs::exists(outside)) << name << " " << mode;
+        }
+    }
+    // A subfolder is inside.
+    headless::ResetHeadless();
+    ClearOut();
+    EXPECT_EQ(
+        RunBody("$f = open file \"sub/in.txt\" in temp;\n$a = readln from file $f;\nprint $a;"), 0)
+        << Alerts();
+    EXPECT_EQ(Printed(), "inside\n");
+}
+
+// Only regular files are opened: a named pipe without a partner, a device that never ends
+// and a folder are refused at once, for reading and for writing.
+TEST_F(ScriptFilesTest, OnlyRegularFilesAreOpened) {
+    ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    fs::create_directories(dir_ / "folder");
+    fs::create_symlink("/dev/zero", dir_ / "zero");
+    const struct {
+        std::string body;
+        const char *message;
+    } cases[] = {
+        {"$f = open file \"pipe\" in temp;", "can't open file for reading."},
+        {"$f = open file \"pipe\" in temp for writing;", "can't open file for writing."},
+        {"$f = open file \"pipe\" in temp for appending;", "can't open file for appending."},
+        {"$f = open file \"/dev/zero\";\n$s = readln from file $f;",
+         "can't open file for reading."},
+        {"$f = open file \"zero\" in temp;", "can't open file for reading."},
+        {"$f = open file \"/dev/null\" for writing;", "can't open file for writing."},
+        {"$f = open file \"folder\" in temp for writing;", "can't open file for writing."},
+    };
+    for (const auto &c : cases) {
+        headless::ResetHeadless();
+        ClearOut();
+        EXPECT_EQ(RunBody(c.body), 1) << c.body;
+        EXPECT_NE(Alerts().find(std::string("Error: ") + c.message + " found"), std::string::npos)
+            << c.body << Alerts();
+    }
+    EXPECT_TRUE(fs::is_fifo(dir_ / "pipe"));
+}
+
+// An over-long line is cut, its rest dropped: the next read gets the next line.
+TEST_F(ScriptFilesTest, AnOverLongLineIsCutAndItsRestDropped) {
+    std::ofstream(dir_ / "long.txt") << std::string(100000, 'x') << "\nnext\n";
+    EXPECT_EQ(RunBody("$f = open file \"long.txt\" in temp;\n$a = readln from file $f;\n"
+                      "$b = readln from file $f;\nprint $b;"),
+              0)
+        << Alerts();
+    EXPECT_EQ(Printed(), "next\n");
 }
 
 TEST_F(ScriptFilesTest, PrintGoesToAlertsUntilStandardOutputIsChosen) {

@@ -241,6 +241,63 @@ TEST_F(InterpTest, LabelsJumpsAndSubroutines) {
              });
 }
 
+// A goto leaves the blocks and loops it jumps out of, so that a label loop runs any number
+// of turns; a jump into a block is refused, and a script that ends inside a block stops
+// with a message.
+TEST_F(InterpTest, AGotoLeavesTheBlocksItJumpsOutOf) {
+    RunCases(
+        *this,
+        {
+            // Backward out of one and of two if blocks, far more turns than 15 blocks.
+            {"$i = 0;\nback:\n$i++;\nif ( $i < 100 ) {\ngoto back;\n}\nprint $i;", "100\n", ""},
+            {"$i = 0;\nback:\n$i++;\nif ( $i < 50 ) {\nif ( 1 == 1 ) {\ngoto back;\n}\n}\nprint "
+             "$i;",
+             "50\n", ""},
+            // Backward out of a while loop and out of a do-loop: more turns than 9 loops.
+            {"$n = 0;\nagain:\n$n++;\n$i = 0;\nwhile ( $i < 5 ) {\n$i++;\nif ( $n < 20 ) "
+             "{\ngoto again;\n}\n}\nprint $n;\nprint $i;",
+             "20\n5\n", ""},
+            {"$n = 0;\nagain:\n$n++;\ndo {\nif ( $n < 20 ) {\ngoto again;\n}\n} while ( 1 == 2 "
+             ");\nprint $n;",
+             "20\n", ""},
+            // A backward jump inside a loop body stays in the loop.
+            {"$i = 0;\nwhile ( $i < 3 ) {\n$j = 0;\ninner:\n$j++;\nif ( $j < 4 ) {\ngoto "
+             "inner;\n}\n$i++;\n}\nprint $i * 10 + $j;",
+             "34\n", ""},
+            // Forward out of blocks, the closing brace on the jump's own line or on its own.
+            {"if ( 1 == 1 ) { goto out; }\nprint 1;\nout:\nprint 2;", "2\n", ""},
+            {"if ( 1 == 1 ) {\nif ( 1 == 1 ) {\ngoto out;\n}\n}\nprint 1;\nout:\nprint 2;", "2\n",
+             ""},
+            // Forward out of a while loop and out of a do-loop, again and again.
+            {"$n = 0;\ntop:\n$n++;\nwhile ( 1 == 1 ) {\nif ( 1 == 1 ) {\ngoto next;\n}\n}\n"
+             "next:\nif ( $n < 20 ) {\ngoto top;\n}\nprint $n;",
+             "20\n", ""},
+            {"$n = 0;\ntop:\n$n++;\ndo {\ngoto next;\n} while ( 1 == 1 );\nnext:\nif ( $n < 20 ) "
+             "{\ngoto top;\n}\nprint $n;",
+             "20\n", ""},
+            // Whole blocks, texts and comments with braces passed over.
+            {"if ( 1 == 1 ) {\ngoto out;\n}\nif ( 1 == 2 ) {\nprint \"}\";\n} else {\nprint "
+             "\"{\";\n}\n# }\nout:\nprint 4;",
+             "4\n", ""},
+            // A subroutine called inside a block jumps within its body and returns to it.
+            {"$i = 0;\nif ( 1 == 1 ) {\nsub count;\nprint $i;\n}\nsub count;\nprint $i;\nthank "
+             "you\ncount:\n{\nagain:\n$i++;\nif ( $i < 20 ) {\ngoto again;\n}\nreturn;\n}",
+             "20\n21\n", ""},
+            // Into a block, forward and backward.
+            {"goto in;\nif ( 1 == 2 ) {\nin:\nprint 1;\n}", "",
+             "a goto cannot jump into a block or loop"},
+            {"$i = 0;\nif ( 1 == 1 ) {\ninside:\n$i++;\n}\nif ( $i < 2 ) {\ngoto inside;\n}", "",
+             "a goto cannot jump into a block or loop"},
+            {"goto in;\ndo {\nin:\nprint 1;\n} while ( 1 == 2 );", "",
+             "a goto cannot jump into a block or loop"},
+            // The end of the script inside a block or a do-loop.
+            {"if ( 1 == 1 ) {\nprint 1;", "1\n", "a block is not closed (missing '}')"},
+            {"if ( 1 == 2 ) {\nprint 1;", "", "a block is not closed (missing '}')"},
+            {"$i = 0;\nwhile ( $i < 1 ) {\n$i++;", "", "a block is not closed (missing '}')"},
+            {"do {\nprint 1;", "1\n", "a do loop is not closed (missing '} while')"},
+        });
+}
+
 TEST_F(InterpTest, StopAndResume) {
     const std::string script =
         "please do\nprint on stdout;\nprint 1;\nstop;\nprint 2;\nthank you\n";

@@ -345,7 +345,7 @@ class HeadlessBackend : public PlatformBackend {
         i16 fallback = spec.cancelItem > 0 ? spec.cancelItem : spec.defaultItem;
         Answer *a = Take(Answer::kAlert, spec.number, request);
         if (!a) return fallback;
-        i16 item = a->item;
+        i16 item = a->cancel ? fallback : a->item;
         Drop(a);
         if (item < 1 || item > static_cast<i16>(spec.buttons.size())) {
             Fail(request + ": the replay file answers item " + std::to_string(item) +
@@ -794,6 +794,14 @@ void AnswerAlert(i16 item, i16 alertNumber) {
     Push(a);
 }
 
+void AnswerAlertCancel(i16 alertNumber) {
+    Answer a;
+    a.kind = Answer::kAlert;
+    a.cancel = true;
+    a.number = alertNumber;
+    Push(a);
+}
+
 void AnswerDialog(i16 dialogNumber, const std::vector<DialogStep> &steps) {
     Answer a;
     a.kind = Answer::kDialog;
@@ -843,7 +851,7 @@ std::vector<std::string> PendingAnswers() {
         std::string s = std::string("answer ") + KindName(a.kind);
         switch (a.kind) {
         case Answer::kAlert:
-            s += " " + std::to_string(a.item);
+            s += a.cancel ? std::string(" cancel") : " " + std::to_string(a.item);
             break;
         case Answer::kDialog:
             s += " " + std::to_string(a.number);

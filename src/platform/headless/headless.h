@@ -75,6 +75,8 @@ void SetQuitWhenIdle(bool on);
 // The item hit of the next question alert (any alert with more than one button); number
 // 0 matches any alert number.
 void AnswerAlert(i16 item, i16 alertNumber = 0);
+// The next question alert is dismissed as with Esc or its close box: its cancel item.
+void AnswerAlertCancel(i16 alertNumber = 0);
 
 // One step of a dialog answer: set an item's text or value, hit an item, or press a key
 // (the key goes through the dialog's filter; a key the filter leaves is typed into the

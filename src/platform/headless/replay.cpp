@@ -293,9 +293,16 @@ bool Run(Parser &p) {
         if (!p.Word(&kind)) return false;
         RGBColor none{0, 0, 0};
         if (kind == "alert") {
-            if (!p.Int(&a, "item")) return false;
+            // "cancel": dismissed as with Esc or the close box (the alert's cancel item).
+            const bool cancel = p.More() && !p.PeekQuoted() && p.Peek() == "cancel";
+            if (cancel) {
+                std::string skip;
+                p.Word(&skip);
+            } else if (!p.Int(&a, "item")) {
+                return false;
+            }
             if (p.More() && !p.Int(&b, "alert number")) return false;
-            PushAnswerFromReplay(0, static_cast<i16>(b), static_cast<i16>(a), "", false, none, {},
+            PushAnswerFromReplay(0, static_cast<i16>(b), static_cast<i16>(a), "", cancel, none, {},
                                  origin);
         } else if (kind == "dialog") {
             std::string n;
