@@ -48,6 +48,14 @@ void SwapSymmetric(u8 kind, std::vector<std::array<f64, 3>> &c) {
     }
 }
 
+// Adds one atom pair to the RMS sums; an atom without a position (a backbone atom the file
+// did not give) is left out, as in the side-chain sum.
+void AddPair(const f64 *a, const f64 *b, f64 &sum, u32 &count) {
+    if (IsUndefinedValue(a[0]) || IsUndefinedValue(b[0])) return;
+    sum += Dist2(a, b);
+    ++count;
+}
+
 } // namespace
 
 f64 ComputeSidechainRMS(const GroupRecord *a, const GroupRecord *b, u16 slots, u32 *count) {
@@ -117,20 +125,16 @@ f64 RMS(i16 layerA, i16 layerB) {
         const u16 common = std::min(a->atomCount, b->atomCount);
         if (method == 1 || method == 3) {
             const u16 n = std::min<u16>(4, common);
-            for (u16 s = 0; s < n; ++s) {
-                sum += Dist2(a->coords()[s], b->coords()[s]);
-                ++count;
-            }
+            for (u16 s = 0; s < n; ++s)
+                AddPair(a->coords()[s], b->coords()[s], sum, count);
         }
         if (method == 2 || method == 3) {
             u32 side = 0;
             sum += ComputeSidechainRMS(a, b, a->atomCount, &side);
             count += side;
         }
-        if (method != 1 && method != 2 && method != 3 && common > 1) {
-            sum += Dist2(a->coords()[1], b->coords()[1]);
-            ++count;
-        }
+        if (method != 1 && method != 2 && method != 3 && common > 1)
+            AddPair(a->coords()[1], b->coords()[1], sum, count);
     }
     const f64 rms = count ? std::sqrt(sum / count) : 0.0;
     if (FrameWindowOpen(FrameWindow::Tool)) {

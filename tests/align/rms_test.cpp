@@ -113,6 +113,28 @@ TEST_F(RmsTest, SidechainSumTakesTheBetterNamingAndSkipsUnknownAtoms) {
     EXPECT_EQ(count, 0u);
 }
 
+// A backbone atom the file did not give (a residue kept without its CA, say) has no position:
+// it is left out of the CA and backbone sums instead of counting 9e99 A.
+TEST_F(RmsTest, BackboneAtomsWithoutAPositionAreLeftOut) {
+    const i16 a = NewLayer(), b = NewLayer();
+    for (i16 l : {a, b}) {
+        AddGroup(l, 'A', 5);
+        AddGroup(l, 'A', 5);
+    }
+    PDB[b].groups[1]->coords()[1][0] = 3;    // the second CA 3 A off
+    PDB[b].groups[0]->coords()[1][0] = 9e99; // the first CA unknown in one layer
+    PDB[a].groups[1]->coords()[0][0] = 9e99; // the second N unknown in the other
+    SelectAll(a, b);
+    struct Case {
+        i16 method;
+        f64 rms;
+    } cases[] = {{0, 3.0}, {1, 3.0 / std::sqrt(6.0)}};
+    for (const Case &c : cases) {
+        gRMS_method = c.method;
+        EXPECT_NEAR(RMS(a, b), c.rms, 1e-12) << c.method;
+    }
+}
+
 TEST_F(RmsTest, PairsPassedOverAndRefusals) {
     const i16 a = NewLayer(), b = NewLayer();
     // A glycine (4 slots), a water, an alanine 2 A apart in CA only.

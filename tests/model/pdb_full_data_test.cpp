@@ -51,8 +51,8 @@ struct Expected {
 
 // What the first model of an entry holds, read from its records independently of the
 // loader: residues (consecutive lines of one chain, name, number and insertion code),
-// waters skipped, amino acids kept with at most one of N, CA, C, O missing (plus their
-// OXT), nucleotides with at most four sugar-phosphate atoms missing, every other residue
+// waters skipped, every amino acid kept whatever backbone atoms it lacks (plus its OXT),
+// nucleotides with at most four sugar-phosphate atoms missing, every other residue
 // a hetero group with all its atom lines.
 Expected Count(const std::vector<std::string> &lines) {
     static const std::set<std::string> kAmino = {"ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU",
@@ -98,8 +98,7 @@ Expected Count(const std::vector<std::string> &lines) {
             return false;
         };
         if (isAtom && kAmino.count(r.name)) {
-            int missing = !has(" N ", 3) + !has(" CA", 3) + !has(" C ", 3) + !has(" O ", 3);
-            if (missing < 2) e.groups += 1 + (has(" OXT", 4) ? 1 : 0);
+            e.groups += 1 + (has(" OXT", 4) ? 1 : 0);
         } else if (isAtom && kNucleotide.count(r.name)) {
             const char *bb[11][2] = {{" P  ", nullptr}, {" OP1", " O1P"}, {" OP2", " O2P"},
                                      {" O5'", " O5*"},  {" C5'", " C5*"}, {" C4'", " C4*"},
