@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/fonts/bitmap_font.h"
+#include "platform/text_measure.h"
 
 namespace ormex {
 
@@ -353,6 +354,14 @@ void Canvas::TextSize(i16 size) {
 void Canvas::TextFace(u16 style) {
     face_ = style;
     if (recording_) calls_.push_back({"TextFace", {style}, {}});
+}
+
+Canvas TextMeasure(u16 family, i16 size, u16 style) {
+    Canvas measure(1, 1);
+    measure.TextFont(family);
+    measure.TextSize(size);
+    measure.TextFace(style);
+    return measure;
 }
 
 FontMetrics Canvas::GetFontMetrics() const {
