@@ -18,6 +18,7 @@
 #include "model/group_colors.h"
 #include "model/records.h"
 #include "model/view.h"
+#include "platform/text_measure.h"
 #include "render/view_window.h"
 #include "settings/colors.h"
 #include "settings/settings.h"
@@ -123,10 +124,7 @@ void updateControlScrollbar(i16 layer) {
 
 // ---------------------------------------------------------------- the header
 HeaderText PanelLayerName(const std::string &name, i16 right, bool popUpMark) {
-    Canvas measure(1, 1);
-    measure.TextFont(kSansFont);
-    measure.TextFace(kPlainStyle);
-    measure.TextSize(10);
+    const Canvas measure = TextMeasure(kSansFont, 10);
     // Centred in the band; a name too long for it is cut where it would reach the layer
     // pop-up's mark (right - 12) or the window's left edge.
     const i32 room = popUpMark ? right - 14 : right - 2;
@@ -144,10 +142,7 @@ std::vector<HeaderText> ControlHeaderTexts(i16 right) {
     // a glyph's ink reaches 5 rows above its baseline and one below, so that no two rows
     // share a pixel row (the letters stay beside the low titles).
     constexpr i16 kMinus = 50, kPlus = 57, kHigh = 64, kLow = 71, kLetters = 77;
-    Canvas measure(1, 1);
-    measure.TextFont(kSansFont);
-    measure.TextFace(kPlainStyle);
-    measure.TextSize(kSize);
+    const Canvas measure = TextMeasure(kSansFont, kSize);
     const auto centred = [&](const std::string &text, i16 left, i16 width) {
         return static_cast<i16>(left + (width - measure.StringWidth(text)) / 2);
     };

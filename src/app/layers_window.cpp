@@ -22,6 +22,7 @@
 #include "model/records.h"
 #include "model/selection.h"
 #include "model/taxonomy.h"
+#include "platform/text_measure.h"
 
 namespace ormex {
 
@@ -368,10 +369,7 @@ void GrowLayerWindow(i16 width, i16 height) {
 
 // ---------------------------------------------------------------- drawing
 std::vector<LayerTitle> LayerWindowTitles() {
-    Canvas measure(1, 1);
-    measure.TextFont(kFixedFont);
-    measure.TextSize(9);
-    measure.TextFace(kPlainStyle);
+    const Canvas measure = TextMeasure(kFixedFont, 9);
     // Each title starts at its column, but right of the help icon (16 pixels) and of the
     // title before it, and ends before the scroll bar.
     std::vector<LayerTitle> titles;

@@ -57,8 +57,6 @@ LoadResult LoadIntoFrame(const std::string &path, u8 finish) {
         return result;
     }
     if (result.stopped) return result; // the caller completes the load and clears gBusy
-    gLastFileOpenParID = options.folder;
-    gLastFileOpenvRefNum = options.volume;
     if (!result.layers.empty()) {
         AddRecentPath(result.path.c_str(), rawSequence == 1 ? 'r' : rawSequence == 2 ? 'D' : 'P');
         // The layer the title names (the last one read) becomes the current layer, so that

@@ -22,6 +22,13 @@ Rect WithTitleBar(const Rect &content) {
                 content.right};
 }
 
+// The title bar alone, above the window's content.
+Rect TitleBarOf(const Rect &content) {
+    Rect bar = WithTitleBar(content);
+    bar.bottom = content.top;
+    return bar;
+}
+
 } // namespace
 
 Rect PlaceNewWindow(const Rect &wanted, i16 minHeight, const std::vector<Rect> &keepClear,
@@ -81,11 +88,7 @@ std::vector<Rect> WindowAreasToKeepClear(WindowRef self) {
     for (WindowRef w = GetNextWindow(nullptr); w; w = GetNextWindow(w)) {
         if (w == self || w == ProgressBar.window) continue;
         const Rect content = GetWindowBounds(w);
-        if (w == ToolWind.window)
-            areas.push_back(WithTitleBar(content));
-        else
-            areas.push_back(Rect{static_cast<i16>(content.top - kTitleBarHeight), content.left,
-                                 content.top, content.right});
+        areas.push_back(w == ToolWind.window ? WithTitleBar(content) : TitleBarOf(content));
     }
     return areas;
 }

@@ -56,10 +56,10 @@ bool IsFile(const std::string &path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The folder exists, or is created now.
-bool EnsureDir(const std::string &path) {
+// The folder exists, or is created now with the given mode.
+bool EnsureDir(const std::string &path, mode_t mode = 0755) {
     if (IsDir(path)) return true;
-    if (mkdir(path.c_str(), 0755) == 0) return true;
+    if (mkdir(path.c_str(), mode) == 0) return true;
     return errno == EEXIST && IsDir(path);
 }
 
@@ -79,8 +79,7 @@ bool EnsurePath(const std::string &path, mode_t mode) {
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && !EnsurePath(path.substr(0, slash), mode))
         return false;
-    if (mkdir(path.c_str(), mode) == 0) return true;
-    return errno == EEXIST && IsDir(path);
+    return EnsureDir(path, mode);
 }
 
 // The folder of the executable (/proc/self/exe, else argv[0]); "." when unknown.

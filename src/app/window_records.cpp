@@ -52,24 +52,30 @@ void ResetWindowRecords() {
     ToolWind.left = 4;
 }
 
-void MarkScrollBarsAbsent() {
-    WindowRecord *all[] = {&GraphicWind, &ToolWind, &ControlWind, &AlignWind, &LayerWind,
-                           &rachaWind,   &XtalWind, &CavityWind,  &PlotWind,  &ProgressBar};
-    for (WindowRecord *r : all)
-        r->hScrollBar = r->vScrollBar = nullptr;
+namespace {
+// Every window record of the program: the frame's, the graphic window's, the progress
+// window's and the text windows'; stops at the first record for which visit answers true.
+template <class Visit> WindowRecord *FindRecord(Visit visit) {
+    WindowRecord *named[] = {&GraphicWind, &ToolWind, &ControlWind, &AlignWind, &LayerWind,
+                             &rachaWind,   &XtalWind, &CavityWind,  &PlotWind,  &ProgressBar};
+    for (WindowRecord *r : named)
+        if (visit(*r)) return r;
     for (WindowRecord &r : textWind)
+        if (visit(r)) return &r;
+    return nullptr;
+}
+} // namespace
+
+void MarkScrollBarsAbsent() {
+    FindRecord([](WindowRecord &r) {
         r.hScrollBar = r.vScrollBar = nullptr;
+        return false;
+    });
 }
 
 WindowRecord *RecordOfWindow(WindowRef window) {
     if (!window) return nullptr;
-    WindowRecord *all[] = {&GraphicWind, &ToolWind, &ControlWind, &AlignWind, &LayerWind,
-                           &rachaWind,   &XtalWind, &CavityWind,  &PlotWind,  &ProgressBar};
-    for (WindowRecord *r : all)
-        if (r->window == window) return r;
-    for (WindowRecord &r : textWind)
-        if (r.window == window) return &r;
-    return nullptr;
+    return FindRecord([window](const WindowRecord &r) { return r.window == window; });
 }
 
 u32 LookForTextWind(WindowRef window) {

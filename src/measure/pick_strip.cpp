@@ -9,6 +9,7 @@
 #include "measure/pick.h"
 #include "model/mutation_state.h"
 #include "modelling/tools_state.h"
+#include "platform/text_measure.h"
 #include "settings/colors.h"
 
 namespace ormex {
@@ -46,10 +47,7 @@ constexpr int kAnswerCharacters = 63;
 } // namespace
 
 StripLayout CommunicationStripLayout() {
-    Canvas measure(1, 1);
-    measure.TextFont(kSansFont);
-    measure.TextSize(10);
-    measure.TextFace(kPlainStyle);
+    const Canvas measure = TextMeasure(kSansFont, 10);
     StripLayout s;
     // The prompt box holds the widest prompt, the answer box a full answer line, each with a
     // little room after the text; never narrower than the original boxes.

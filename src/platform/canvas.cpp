@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/fonts/bitmap_font.h"
+#include "platform/text_measure.h"
 
 namespace ormex {
 
@@ -128,9 +129,10 @@ void Canvas::FillRectRaw(const Rect &r, u32 rgb) {
 
 void Canvas::InvertRectRaw(const Rect &r) {
     Rect c = Intersect(r, clip_);
+    std::vector<u32> &px = Px();
     for (i32 v = c.top; v < c.bottom; ++v)
         for (i32 h = c.left; h < c.right; ++h)
-            Px()[static_cast<size_t>(v) * width_ + h] ^= 0xFFFFFF;
+            px[static_cast<size_t>(v) * width_ + h] ^= 0xFFFFFF;
 }
 
 void Canvas::MoveTo(i16 h, i16 v) {
@@ -354,6 +356,14 @@ void Canvas::TextFace(u16 style) {
     if (recording_) calls_.push_back({"TextFace", {style}, {}});
 }
 
+Canvas TextMeasure(u16 family, i16 size, u16 style) {
+    Canvas measure(1, 1);
+    measure.TextFont(family);
+    measure.TextSize(size);
+    measure.TextFace(style);
+    return measure;
+}
+
 FontMetrics Canvas::GetFontMetrics() const {
     Extent e = FontExtent(FontFor(face_, size_));
     return {e.ascent, e.descent, e.advance, 0};
@@ -452,16 +462,17 @@ void Canvas::ScrollRect(const Rect &r0, i16 dh, i16 dv) {
     std::vector<u32> copy;
     i32 w = r.right - r.left, hgt = r.bottom - r.top;
     copy.reserve(static_cast<size_t>(w) * hgt);
+    std::vector<u32> &px = Px();
     for (i32 v = r.top; v < r.bottom; ++v)
         for (i32 h = r.left; h < r.right; ++h)
-            copy.push_back(Px()[static_cast<size_t>(v) * width_ + h]);
+            copy.push_back(px[static_cast<size_t>(v) * width_ + h]);
     for (i32 v = r.top; v < r.bottom; ++v)
         for (i32 h = r.left; h < r.right; ++h) {
             i32 sh = h - dh, sv = v - dv;
             u32 p = back_;
             if (sh >= r.left && sh < r.right && sv >= r.top && sv < r.bottom)
                 p = copy[static_cast<size_t>(sv - r.top) * w + (sh - r.left)];
-            Px()[static_cast<size_t>(v) * width_ + h] = p;
+            px[static_cast<size_t>(v) * width_ + h] = p;
         }
 }
 
@@ -469,10 +480,11 @@ void Canvas::CopyBits(const Canvas &src, const Rect &s, const Rect &d) {
     Record("CopyBits", {s.top, s.left, s.bottom, s.right, d.top, d.left, d.bottom, d.right});
     i32 sw = s.right - s.left, sh = s.bottom - s.top, dw = d.right - d.left, dh = d.bottom - d.top;
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+    std::vector<u32> &px = Px();
     std::vector<u32> tmp; // src may be this canvas
     const u32 *sp = src.Px().data();
     if (&src == this) {
-        tmp = Px();
+        tmp = px;
         sp = tmp.data();
     }
     for (i32 v = 0; v < dh; ++v) {
@@ -485,7 +497,7 @@ void Canvas::CopyBits(const Canvas &src, const Rect &s, const Rect &d) {
             if (dx < clip_.left || dx >= clip_.right) continue;
             i32 sx = s.left + static_cast<i32>(static_cast<i64>(h) * sw / dw);
             if (sx < 0 || sx >= src.width_) continue;
-            Px()[static_cast<size_t>(dv) * width_ + dx] =
+            px[static_cast<size_t>(dv) * width_ + dx] =
                 sp[static_cast<size_t>(sv) * src.width_ + sx];
         }
     }
@@ -511,8 +523,9 @@ void Canvas::SetCPixel(i16 h, i16 v, const RGBColor &c) {
 
 std::vector<u8> Canvas::ToRGB() const {
     std::vector<u8> out;
-    out.reserve(Px().size() * 3);
-    for (u32 p : Px()) {
+    const std::vector<u32> &px = Px();
+    out.reserve(px.size() * 3);
+    for (u32 p : px) {
         out.push_back(static_cast<u8>(p >> 16));
         out.push_back(static_cast<u8>(p >> 8));
         out.push_back(static_cast<u8>(p));
