@@ -20,8 +20,7 @@ SCRIPT
 # Starts the program on the script and waits for its question; sets PID and QUESTION.
 ask() {
     rm -f "$WORK/ran"
-    ORMEX_HOME="$WORK" "$ORMEX" "$WORK/job.txt" > "$LOG" 2>&1 &
-    PID=$!
+    launch "$WORK/job.txt"
     QUESTION=$(wait_window '^Caution$') || fail "$1: the question was not asked"
     sleep 0.5
     xdotool windowfocus --sync "$QUESTION" 2>/dev/null || true
