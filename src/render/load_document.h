@@ -43,10 +43,11 @@ struct LoadResult {
 // Reads every model of the document at path into new layers after nbLayer and applies the
 // loading policy to each (secondary structure, alignment columns, draw order, the fit and
 // alignment onto the reference layer, the colouring and display flags of the loading
-// preferences), then gives the layers of this load one new layer group. Writes the load
-// log into the run's temporary folder. Each note is shown through ShowMessage as it arises
-// and listed in the result. Layers loaded before are never touched; a layer that cannot
-// be read is removed again.
+// preferences), then gives the layers of a complete load one new layer group (none when
+// the document is this program's own and its attributes are kept, when the load failed or
+// stopped after its first model). Writes the load log into the run's temporary folder.
+// Each note is shown through ShowMessage as it arises and listed in the result. Layers
+// loaded before are never touched; a layer that cannot be read is removed again.
 LoadResult LoadDocument(const std::string &path, const LoadOptions &options);
 
 } // namespace ormex
