@@ -142,12 +142,13 @@ void ReadViewRecords(i16 layer) {
                 gViewFromFile = v.cameraDistance > 0;
             }
             first = false;
-        } else {
+        } else if (L.nbViews < 65535) {
+            // The count is checked first: a block grown by realloc must be kept.
             auto *views = static_cast<ViewRecord *>(
                 std::realloc(L.views, (L.nbViews + 1u) * sizeof(ViewRecord)));
             if (!views) {
                 if (L.nbViews == 0) ShowMessage("sorry, can't add another view...", 0);
-            } else if (L.nbViews < 65535) {
+            } else {
                 L.views = views;
                 L.views[L.nbViews++] = v;
             }
