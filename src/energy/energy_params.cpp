@@ -60,14 +60,10 @@ struct ParamReader {
     }
     // Shows "The file NAME has a bad format at line N" (with the reason when one is given).
     bool bad(const char *reason = nullptr) {
-        char text[256];
-        if (line > 0)
-            std::snprintf(text, sizeof text, "The file %s has a bad format at line %u%s%s", name,
-                          line, reason ? ": " : "", reason ? reason : "");
-        else
-            std::snprintf(text, sizeof text, "The file %s has a bad format%s%s", name,
-                          reason ? ": " : "", reason ? reason : "");
-        ShowMessage(text, 0);
+        std::string text = std::string("The file ") + name + " has a bad format";
+        if (line > 0) text += " at line " + std::to_string(line);
+        if (reason) text += std::string(": ") + reason;
+        ShowMessage(text.c_str(), 0);
         return false;
     }
     // Line 1 begins with the header; line 2 holds a sensible count.
@@ -163,19 +159,23 @@ bool CheckValues(const f64 *v, const Field *fields, int n, const char **reason) 
     return true;
 }
 
-// Reads n numbers from column col; false (with a reason) when fewer parse.
-bool ReadValues(const ParamReader &r, u32 col, f64 *v, int n, const char **reason) {
+// Reads up to n numbers from column col: how many parse before the first that does not.
+int ReadNumbers(const ParamReader &r, u32 col, f64 *v, int n) {
     const char *p = r.from(col);
     for (int k = 0; k < n; ++k) {
         char *end = nullptr;
         v[k] = std::strtod(p, &end);
-        if (end == p) {
-            *reason = "a number is missing";
-            return false;
-        }
+        if (end == p) return k;
         p = end;
     }
-    return true;
+    return n;
+}
+
+// Reads n numbers from column col; false (with a reason) when fewer parse.
+bool ReadValues(const ParamReader &r, u32 col, f64 *v, int n, const char **reason) {
+    if (ReadNumbers(r, col, v, n) == n) return true;
+    *reason = "a number is missing";
+    return false;
 }
 
 constexpr Field kCode{"code", 1, 32767};
@@ -262,10 +262,13 @@ bool ParseNonBonded(ParamReader &r, NonBondedParam &p, u32 row, const char **rea
         {"sqrt(C6)", 0, 1},  {"sqrt(C12)", 0, 1}, {"sqrt(C12)", 0, 1}, {"sqrt(C12)", 0, 1}, kCode,
         {"sqrt(CS6)", 0, 1}, {"sqrt(CS12)", 0, 1}};
     f64 v[7];
-    if (!ReadValues(r, 11, v, 5, reason)) return false;
+    const int got = ReadNumbers(r, 11, v, 7);
+    if (got < 5) {
+        *reason = "a number is missing";
+        return false;
+    }
     // The two third-neighbour columns are optional.
-    const char *dummy = nullptr;
-    const bool thirdNeighbour = ReadValues(r, 11, v, 7, &dummy);
+    const bool thirdNeighbour = got == 7;
     if (!CheckValues(v, fields, thirdNeighbour ? 7 : 5, reason)) return false;
     p.sqrtC6 = v[0];
     for (int k = 0; k < 3; ++k)

@@ -151,7 +151,7 @@ struct Loader {
     }
 };
 
-// The term code at column col: a number of 1 to 32767.
+// The code (of a term, or an atom type) at column col: a number of 1 to 32767.
 bool ReadCode(const std::string &l, std::size_t col, i16 *code) {
     if (col - 1 >= l.size()) return false;
     const char *p = l.c_str() + col - 1;
@@ -286,13 +286,10 @@ bool LoadAtoms(Loader &ld, TopologyRecord &t) {
             e.typeName[k] = (9 + k < static_cast<int>(l.size())) ? l[9 + k] : ' ';
         f32 charge = 0;
         e.type = 0;
-        i32 type = 0;
         if (l.size() < 20 || std::sscanf(l.c_str() + 19, "%f", &charge) != 1 ||
-            !std::isfinite(charge) || charge < -3.0f || charge > 3.0f || l.size() < 31 ||
-            std::sscanf(l.c_str() + 30, "%d", &type) != 1 || type < 1 || type > 32767)
+            !std::isfinite(charge) || charge < -3.0f || charge > 3.0f || !ReadCode(l, 31, &e.type))
             return ld.broken(at, "a bad atom line (charge from column 20 of -3 to 3, type code "
                                  "from column 31 of 1 to 32767)");
-        e.type = static_cast<i16>(type);
         if (gUseChargeList == 1 || gUseChargeList == 2) {
             const std::size_t col = gUseChargeList == 1 ? 37 : 47;
             f32 alt = 0;

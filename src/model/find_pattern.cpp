@@ -140,10 +140,10 @@ struct Matcher {
     u32 maxMismatch;
     std::vector<u16> *taken = nullptr;
     u32 start = 0;
-    std::vector<u32> optionalRank;               // per element: its rank among the optional ones
-    std::vector<u32> failedWith;                 // optional rank x (groups + 1)
-    u32 end = 0;                                 // first group after a successful match
-    const std::function<bool()> *poll = nullptr; // asked now and then; true stops the search
+    std::vector<u32> optionalRank; // per element: its rank among the optional ones
+    std::vector<u32> failedWith;   // optional rank x (groups + 1)
+    u32 end = 0;                   // first group after a successful match
+    std::function<bool()> poll;    // asked now and then; true stops the search
     u32 steps = 0;
     bool stopped = false;
 
@@ -169,7 +169,7 @@ struct Matcher {
         const u32 most = el[e] >> 25;
         const size_t memo = optionalRank[e] * (static_cast<size_t>(count) + 1) + pos;
         if (mism >= failedWith[memo]) return false;
-        if (poll && (++steps & 0xFFF) == 0 && (*poll)()) stopped = true;
+        if (poll && (++steps & 0xFFF) == 0 && poll()) stopped = true;
         if (stopped) return false;
         u32 m = mism;
         for (u32 k = 0;; ++k) {
@@ -205,8 +205,7 @@ PatternMatcher::PatternMatcher(const std::vector<u32> &elements, const std::vect
 PatternMatcher::~PatternMatcher() = default;
 
 void PatternMatcher::SetPoll(std::function<bool()> poll) {
-    poll_ = std::move(poll);
-    state_->m.poll = poll_ ? &poll_ : nullptr;
+    state_->m.poll = std::move(poll);
 }
 
 bool PatternMatcher::Stopped() const {

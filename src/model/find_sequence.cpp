@@ -7,6 +7,7 @@
 #include "core/redraw.h"
 #include "model/find_sequence.h"
 #include "model/group_colors.h"
+#include "model/pdb_support.h"
 #include "model/records.h"
 #include "model/selection.h"
 #include "platform/platform.h"
@@ -116,7 +117,7 @@ u32 DoFindProsite(i16 layer, u16 prepare) {
     std::vector<u16> taken;
     // A long search shows its progress over the starts tried and stops on Esc.
     PatternMatcher matcher(pattern.elements, masks, gFindNbMismatch);
-    const bool nested = ProgressBar.window != nullptr;
+    ProgressGuard progress;
     const u32 began = TickCount();
     u32 nextPoll = began + 120;
     u32 tried = 0;
@@ -143,7 +144,7 @@ u32 DoFindProsite(i16 layer, u16 prepare) {
         gMustRedrawWindow |= kRedrawSelectionViews;
         break;
     }
-    if (!nested && ProgressBar.window) CloseProgressWindow();
+    progress.Close();
     return found;
 }
 

@@ -72,7 +72,6 @@ class PatternMatcher {
   private:
     struct State;
     std::unique_ptr<State> state_;
-    std::function<bool()> poll_;
 };
 // One start with a matcher of its own.
 bool MatchPatternAt(const std::vector<u32> &elements, const std::vector<u32> &masks, u32 s,

@@ -56,8 +56,9 @@ PdbModelsRead ReadPdbModels(const char *readPath, const char *path, const std::s
 i32 LoadPdbLayers(const char *path, FILE *log, u8 interactive);
 
 // ---- builders (the layer being loaded is the reader's current layer)
-// Amino acid from the gathered residue: 0 done (also when discarded), 99 not an amino
-// acid, -1 out of memory, 1 the hydrogen table is full.
+// Amino acid from the gathered residue: 0 done (a residue short of backbone atoms is kept
+// with them undefined; a full hydrogen table keeps it without its hydrogens), 99 not an
+// amino acid, -1 out of memory.
 i16 Read_aa(u16 g);
 // Nucleotide backbone (slots 0-10) from the gathered residue into a new group at g.
 i32 Read_NT_Backbone(u16 g, u32 groupSlots, u32 atomEntries, GroupRecord **outGroup,

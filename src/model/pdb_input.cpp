@@ -142,12 +142,13 @@ void ReadViewRecords(i16 layer) {
                 gViewFromFile = v.cameraDistance > 0;
             }
             first = false;
-        } else {
+        } else if (L.nbViews < 65535) {
+            // The count is checked first: a block grown by realloc must be kept.
             auto *views = static_cast<ViewRecord *>(
                 std::realloc(L.views, (L.nbViews + 1u) * sizeof(ViewRecord)));
             if (!views) {
                 if (L.nbViews == 0) ShowMessage("sorry, can't add another view...", 0);
-            } else if (L.nbViews < 65535) {
+            } else {
                 L.views = views;
                 L.views[L.nbViews++] = v;
             }
@@ -533,16 +534,15 @@ i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOff
             if (fileOffset) *fileOffset = R.posWhenCloseFile;
             return 1;
         }
-        std::string q = std::string(L.name) + ": File Ignored (either it is not a valid PDB file, "
-                                              "or it contains only a Carbon Alpha trace). "
-                                              "Would you like to Open the file as text ?";
-        if (sequences)
-            q = std::string(L.name) + ": File Ignored: " +
-                (gLoadRawSeqFlag == 2
-                     ? "the nucleotide sequence has no codon to translate (at least three "
-                       "bases other than gaps are needed before a stop codon)."
-                     : "the sequence has no residue (gaps are not residues).") +
-                " Would you like to Open the file as text ?";
+        const char *why =
+            !sequences ? " (either it is not a valid PDB file, or it contains only a Carbon "
+                         "Alpha trace)."
+            : gLoadRawSeqFlag == 2
+                ? ": the nucleotide sequence has no codon to translate (at least three bases "
+                  "other than gaps are needed before a stop codon)."
+                : ": the sequence has no residue (gaps are not residues).";
+        const std::string q = std::string(L.name) + ": File Ignored" + why +
+                              " Would you like to Open the file as text ?";
         if (AskUserYesNo(q.c_str())) {
             ++nbTextFiles;
             if (OpenTextFileAt(path, static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;

@@ -141,7 +141,7 @@ int AppendHydrogen(u16 group, const char name[4], f64 x, f64 y, f64 z, char inse
 bool ParseCurrentAtomLine();
 
 // Reads a nucleotide (backbone and base) from the gathered residue into group g: 0 done
-// or discarded, 99 not a nucleotide name, -1 out of memory.
+// (atoms the file lacks stay undefined), 99 not a nucleotide name, -1 out of memory.
 i32 ReadNucleotide(u16 g);
 
 // Hetero groups and connectivity (the driver calls these in its order).

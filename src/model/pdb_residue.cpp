@@ -159,6 +159,21 @@ ResidueBlock NewResidueAt(u16 g, const ResidueTemplate &T) {
     return {G, G ? PDB[layer].atoms[g] : nullptr, slots};
 }
 
+// The names, spaces trimmed and joined by ", ", of those of the first n atoms whose
+// coordinates stay undefined; nameOf(k) is the column name of atom k.
+template <typename NameOf>
+std::string UndefinedAtomNames(const f64 (*xyz)[3], int n, NameOf nameOf) {
+    std::string out;
+    for (int k = 0; k < n; ++k) {
+        if (!IsUndefinedCoord(xyz[k])) continue;
+        std::string name = nameOf(k);
+        name.erase(name.find_last_not_of(' ') + 1);
+        name.erase(0, name.find_first_not_of(' '));
+        out += (out.empty() ? "" : ", ") + name;
+    }
+    return out;
+}
+
 // Looks an atom up by its name, then by its other name; 1 when both are absent.
 int GetNtAtom(f64 *coord, AtomRecord *atom, const NtAtom &a, int nChars) {
     if (GetAtom(coord, atom, a.name, a.types, nChars) == 0) return 0;
@@ -255,12 +270,12 @@ i16 Read_aa(u16 g) {
         R.isAmber = true;
     if (R.isAmber) ShiftGatheredNames();
 
-    static const char *const kBackboneNames[4] = {"N", "CA", "C", "O"};
+    static const char *const kBackboneNames[4] = {" N  ", " CA ", " C  ", " O  "};
     int missing = 0;
-    missing += GetAtom(xyz[0], &A[0], " N  ", "N ", 3);
-    missing += GetAtom(xyz[1], &A[1], " CA ", T.code == 'G' ? "C2" : "CH", 3);
-    missing += GetAtom(xyz[2], &A[2], " C  ", "C ", 3);
-    missing += GetAtom(xyz[3], &A[3], " O  ", "O ", 3);
+    missing += GetAtom(xyz[0], &A[0], kBackboneNames[0], "N ", 3);
+    missing += GetAtom(xyz[1], &A[1], kBackboneNames[1], T.code == 'G' ? "C2" : "CH", 3);
+    missing += GetAtom(xyz[2], &A[2], kBackboneNames[2], "C ", 3);
+    missing += GetAtom(xyz[3], &A[3], kBackboneNames[3], "O ", 3);
 
     if (missing >= 2) {
         if (L.flags & kLayerNothin) {
@@ -275,10 +290,8 @@ i16 Read_aa(u16 g) {
         } else {
             // The atoms the file gives are kept where it puts them; the missing backbone
             // atoms stay undefined (no backbone to rebuild them from).
-            std::string absent;
-            for (int k = 0; k < 4; ++k)
-                if (IsUndefinedCoord(xyz[k]))
-                    absent += std::string(absent.empty() ? "" : ", ") + kBackboneNames[k];
+            const std::string absent =
+                UndefinedAtomNames(xyz, 4, [](int k) { return kBackboneNames[k]; });
             LoadLog("Warning: residue %s %s of chain '%c' lacks %s of its backbone: it is kept "
                     "with those atoms undefined\n",
                     R.curName, R.curNum, R.curChain, absent.c_str());
@@ -415,14 +428,9 @@ i32 Read_NT_Backbone(u16 g, u32 groupSlots, u32 atomEntries, GroupRecord **outGr
         missing += GetNtAtom(xyz[k], &A[k], kNtBackbone[k], k == 0 ? 3 : 4);
     if (missing > 4) {
         // Kept with the atoms the file gives; the others stay undefined.
-        std::string absent;
-        for (int k = 0; k < 11; ++k) {
-            if (!IsUndefinedCoord(xyz[k])) continue;
-            std::string name = kNtBackbone[k].name;
-            name.erase(name.find_last_not_of(' ') + 1);
-            absent += (absent.empty() ? "" : ",") + name;
-        }
-        LoadLog("Warning: nucleotide %s %s of chain '%c' lacks%s of its backbone: it is kept "
+        const std::string absent =
+            UndefinedAtomNames(xyz, 11, [](int k) { return kNtBackbone[k].name; });
+        LoadLog("Warning: nucleotide %s %s of chain '%c' lacks %s of its backbone: it is kept "
                 "with those atoms undefined\n",
                 R.curName, R.curNum, R.curChain, absent.c_str());
     }
@@ -439,7 +447,8 @@ i32 Read_NT_Backbone(u16 g, u32 groupSlots, u32 atomEntries, GroupRecord **outGr
     return 0;
 }
 
-// Reads a nucleotide (backbone and base) at group g; 0 done or discarded, -1 out of memory.
+// Reads a nucleotide (backbone and base) at group g; 0 done, 99 not a nucleotide name, -1
+// out of memory.
 i32 ReadNucleotide(u16 g) {
     PdbReaderState &R = gPdbReader;
     const char last = R.curName[2];

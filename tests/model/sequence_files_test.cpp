@@ -49,7 +49,22 @@ std::string Chains(i16 layer) {
 class SequenceFileTest : public LoadTest {
   protected:
     i32 LoadFile(const std::string &path) { return LoadPdbLayers(path.c_str(), log_, 0); }
+    // Saves layer 0 as a new PDB file of that name and opens it again as layer 1.
+    void SaveAndReopen(const char *name) {
+        const std::string saved = WriteTemp(name, "");
+        std::remove(saved.c_str());
+        ASSERT_EQ(pdb_Output(0, saved.c_str(), 1, 0, 0, 0), 0);
+        ASSERT_EQ(LoadFile(saved), 1);
+    }
 };
+
+// A FastA file of one sequence of n residues, the 20 amino-acid letters over and over.
+std::string LongFasta(u32 n) {
+    std::string text = ">long\n";
+    for (u32 k = 0; k < n; ++k)
+        text += "ACDEFGHIKLMNPQRSTVWY"[k % 20];
+    return text + "\n";
+}
 
 TEST_F(SequenceFileTest, FastaHeaderGivesNameAndTaxonAndTheSequenceColumnsAndChains) {
     ASSERT_EQ(LoadFile(Fixture("sequences/seq1.fasta")), 1);
@@ -179,10 +194,7 @@ TEST_F(SequenceFileTest, ChainBreaksTakeThePdbChainIdsAndShareTheLastWhenTheyRun
     EXPECT_TRUE(Shown("many: the sequence has 70 chains, more than the 62 chain ids of a PDB "
                       "file; its last 9 chains were all given the chain id '9'."));
     // Saved and reopened, every residue comes back in its chain.
-    const std::string saved = WriteTemp("many.pdb", "");
-    std::remove(saved.c_str());
-    ASSERT_EQ(pdb_Output(0, saved.c_str(), 1, 0, 0, 0), 0);
-    ASSERT_EQ(LoadFile(saved), 1);
+    ASSERT_NO_FATAL_FAILURE(SaveAndReopen("many.pdb"));
     EXPECT_EQ(Letters(1), Letters(0));
     EXPECT_EQ(Chains(1), want);
 }
@@ -191,10 +203,7 @@ TEST_F(SequenceFileTest, PlaceholderBackbonesOfLongSequencesFitThePdbColumns) {
     // 1,067 residues of one helix ran past -999.999; the longest sequence must fit too.
     for (const u32 n : {1500u, kMaxSequenceGroupsForTest}) {
         ResetAllGlobals();
-        std::string text = ">long\n";
-        for (u32 k = 0; k < n; ++k)
-            text += "ACDEFGHIKLMNPQRSTVWY"[k % 20];
-        ASSERT_EQ(Load(text + "\n", "long.fasta"), 1);
+        ASSERT_EQ(Load(LongFasta(n), "long.fasta"), 1);
         const LayerRecord &L = PDB[0];
         ASSERT_EQ(L.nbGroups, n);
         f64 low = 0, high = 0;
@@ -221,14 +230,8 @@ TEST_F(SequenceFileTest, PlaceholderBackbonesOfLongSequencesFitThePdbColumns) {
     }
     // The 1,500 residues are saved and come back.
     ResetAllGlobals();
-    std::string text = ">long\n";
-    for (u32 k = 0; k < 1500; ++k)
-        text += "ACDEFGHIKLMNPQRSTVWY"[k % 20];
-    ASSERT_EQ(Load(text + "\n", "long.fasta"), 1);
-    const std::string saved = WriteTemp("long.pdb", "");
-    std::remove(saved.c_str());
-    ASSERT_EQ(pdb_Output(0, saved.c_str(), 1, 0, 0, 0), 0);
-    ASSERT_EQ(LoadFile(saved), 1);
+    ASSERT_EQ(Load(LongFasta(1500), "long.fasta"), 1);
+    ASSERT_NO_FATAL_FAILURE(SaveAndReopen("long.pdb"));
     EXPECT_EQ(Letters(1), Letters(0));
 }
 
@@ -336,10 +339,7 @@ TEST_F(SequenceFileTest, AReadingFrameLongerThanTheCodonBufferIsCutWithANote) {
 TEST_F(SequenceFileTest, CodonsNameAndTaxonSurviveASaveAndReopen) {
     headless::AnswerAlert(1);
     ASSERT_EQ(Load(">cds1 (Homo sapiens)\nGAATGCTAAAGTGAGCCTAAGGT\n", "cds.fasta"), 1);
-    const std::string saved = WriteTemp("saved_cds.pdb", "");
-    std::remove(saved.c_str());
-    ASSERT_EQ(pdb_Output(0, saved.c_str(), 1, 0, 0, 0), 0);
-    ASSERT_EQ(LoadFile(saved), 1);
+    ASSERT_NO_FATAL_FAILURE(SaveAndReopen("saved_cds.pdb"));
     ASSERT_EQ(PDB[1].nbGroups, PDB[0].nbGroups);
     EXPECT_EQ(Letters(1), "NAKVSLR");
     for (u32 g = 0; g < PDB[0].nbGroups; ++g)
