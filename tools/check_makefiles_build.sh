@@ -12,7 +12,7 @@ args=(-G "Unix Makefiles" -DORMEX_BUILD_TESTS=OFF -DORMEX_BUILD_BENCH=OFF)
 if [ -n "$launcher" ]; then
   args+=(-DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_C_COMPILER_LAUNCHER="$launcher")
 fi
-cmake -S "$src" -B "$work" "${args[@]}" >"$work.log" 2>&1 || { cat "$work.log"; rm -f "$work.log"; exit 1; }
-rm -f "$work.log"
+# The configure step's output is shown only when it fails (the trap removes it with the rest).
+cmake -S "$src" -B "$work" "${args[@]}" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
 cmake --build "$work" --target ormex_script_grammar
 test -s "$work/generated/script/parser.cpp"

@@ -91,10 +91,6 @@ void LeaveBlocksFor(i32 k) {
     gExecBlock = Executes(gCurBlock) ? 1 : 0;
 }
 
-bool IsWord(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
-
 // Blanks, tabs and line ends from i on.
 std::size_t SkipSpace(const std::string &t, std::size_t i) {
     while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r'))
@@ -117,7 +113,7 @@ void LeaveBlocksByText(const std::string &t) {
             i = end == std::string::npos ? t.size() : end + 1;
         } else if (c == '$' || std::isalpha(static_cast<unsigned char>(c))) {
             std::size_t e = i + 1;
-            while (e < t.size() && IsWord(t[e]))
+            while (e < t.size() && IsWordChar(static_cast<unsigned char>(t[e])))
                 ++e;
             const std::string word = t.substr(i, e - i);
             const std::size_t next = SkipSpace(t, e);
@@ -141,7 +137,7 @@ void LeaveBlocksByText(const std::string &t) {
             const bool doEnd =
                 next > i + 1 &&
                 (t.compare(next, 5, "while") == 0 || t.compare(next, 5, "WHILE") == 0) &&
-                (next + 5 >= t.size() || !IsWord(t[next + 5]));
+                (next + 5 >= t.size() || !IsWordChar(static_cast<unsigned char>(t[next + 5])));
             if (doEnd) {
                 if (openedDo > 0)
                     --openedDo;

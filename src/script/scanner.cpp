@@ -83,9 +83,6 @@ int Peek(std::size_t k = 0) {
     return static_cast<unsigned char>(gBuf[gPos + k]);
 }
 
-bool IsWordChar(int c) {
-    return c >= 0 && (std::isalnum(c) || c == '_');
-}
 bool IsLetter(int c) {
     return c >= 0 && std::isalpha(c);
 }
@@ -463,6 +460,10 @@ int Scan(ParseValue &v) {
 }
 
 } // namespace
+
+bool IsWordChar(int c) {
+    return c >= 0 && (std::isalnum(c) || c == '_');
+}
 
 int yylex() {
     // A program asked to quit (a signal) stops the script at its next token: an endless

@@ -19,6 +19,9 @@ extern std::vector<std::string> gScriptArg; // what $1, $2 ... stand for (empty)
 
 // The next token of the script stream (0 at its end); fills yylval.
 int yylex();
+// Whether c (a character as unsigned char, or -1) may stand in a word: a letter, a digit
+// or '_'.
+bool IsWordChar(int c);
 // Reads from stream from now on; everything buffered is discarded.
 void yyrestart(std::FILE *stream);
 // The stream being read.

@@ -58,13 +58,16 @@ expect_load_log() {
     expect_no_note "the load"
 }
 
-# Number of pixels that differ between the screenshots $WORK/$1.png and $WORK/$2.png.
-differ() {
+# Number of pixels that differ between the screenshots (files) $1 and $2.
+changed_pixels() {
     local d
-    d=$(compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1 || true)
+    d=$(compare -metric AE "$1" "$2" null: 2>&1 || true)
     d=${d%% *}
     echo "${d%.*}"
 }
+
+# The same for the screenshots $WORK/$1.png and $WORK/$2.png.
+differ() { changed_pixels "$WORK/$1.png" "$WORK/$2.png"; }
 
 # Waits until the file $1 exists and is not empty (ten seconds at most).
 wait_file() {

@@ -23,9 +23,8 @@ xdotool key ctrl+n
 NOTE=$(wait_window '^Note$') || fail "Energy Minimization... showed no note without a selection"
 sleep 0.5
 import -window root "$WORK/after.png" 2>/dev/null || fail "no screenshot"
-DIFF=$(compare -metric AE "$WORK/before.png" "$WORK/after.png" null: 2>&1 || true)
-DIFF=${DIFF%% *}
-[ "${DIFF%.*}" -ge 1000 ] || fail "the note is not on the screen ($DIFF pixels changed)"
+DIFF=$(changed_pixels "$WORK/before.png" "$WORK/after.png")
+[ "$DIFF" -ge 1000 ] || fail "the note is not on the screen ($DIFF pixels changed)"
 xdotool windowfocus --sync "$NOTE" 2>/dev/null || true
 xdotool key Return
 sleep 0.5

@@ -40,9 +40,8 @@ expect_superposed() {
     AFTER=$(drawn_box "$WORK/after.png")
     kill -0 "$PID" 2>/dev/null || fail "the program ended during $1"
     local diff
-    diff=$(compare -metric AE "$WORK/before.png" "$WORK/after.png" null: 2>&1 || true)
-    diff=${diff%% *}
-    [ "${diff%.*}" -ge 500 ] || fail "the picture did not change after $1 ($diff pixels)"
+    diff=$(changed_pixels "$WORK/before.png" "$WORK/after.png")
+    [ "$diff" -ge 500 ] || fail "the picture did not change after $1 ($diff pixels)"
     [ "$AFTER" -lt $((BEFORE * 9 / 10)) ] ||
         fail "the molecules do not cover a smaller box after $1 ($BEFORE before, $AFTER after)"
 }

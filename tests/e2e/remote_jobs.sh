@@ -59,9 +59,8 @@ write_job() {
     sleep 0.5
     import -window root "$WORK/dialog.png" 2>/dev/null || fail "no screenshot"
     local diff
-    diff=$(compare -metric AE "$WORK/before.png" "$WORK/dialog.png" null: 2>&1 || true)
-    diff=${diff%% *}
-    [ "${diff%.*}" -ge 1000 ] || fail "the dialog \"$2\" is not on the screen ($diff pixels changed)"
+    diff=$(changed_pixels "$WORK/before.png" "$WORK/dialog.png")
+    [ "$diff" -ge 1000 ] || fail "the dialog \"$2\" is not on the screen ($diff pixels changed)"
     xdotool windowfocus --sync "$dlg" 2>/dev/null || true
     xdotool key Return
     answer_chooser "Save as" "$3"

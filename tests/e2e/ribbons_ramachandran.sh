@@ -43,12 +43,6 @@ coverage() {
 }
 colours() { identify -format '%k' "$1"; }
 pixel() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
-differ() {
-    local d
-    d=$(compare -metric AE "$1" "$2" null: 2>&1 || true)
-    d=${d%% *}
-    echo "${d%.*}"
-}
 quit_program() {
     command_key "$GRAPHIC" ctrl+q
     expect_exit "$1"
@@ -87,7 +81,7 @@ use_display 2
 start_on "$WORK/saved.pdb"
 shot "$GRAPHIC" "$WORK/reopened.png"
 [ "$(coverage "$WORK/reopened.png")" -ge 5 ] || fail "the reopened file shows no ribbons"
-DIFF=$(differ "$WORK/ribbons.png" "$WORK/reopened.png")
+DIFF=$(changed_pixels "$WORK/ribbons.png" "$WORK/reopened.png")
 TOTAL=$(identify -format '%[fx:w*h]' "$WORK/ribbons.png")
 [ "$DIFF" -le $((TOTAL / 100)) ] || fail "the reopened file looks different ($DIFF pixels)"
 quit_program "the second run"
@@ -136,13 +130,13 @@ xdotool mouseup 1
 sleep 1
 kill -0 "$PID" 2>/dev/null || fail "the program ended during the drag in the plot"
 shot "$GRAPHIC" "$WORK/after.png"
-MOVED=$(differ "$WORK/before.png" "$WORK/after.png")
+MOVED=$(changed_pixels "$WORK/before.png" "$WORK/after.png")
 [ "$MOVED" -ge 200 ] || fail "the drag did not turn the backbone ($MOVED pixels changed)"
 
 command_key "$GRAPHIC" ctrl+z
 sleep 1
 shot "$GRAPHIC" "$WORK/undone.png"
-BACK=$(differ "$WORK/before.png" "$WORK/undone.png")
+BACK=$(changed_pixels "$WORK/before.png" "$WORK/undone.png")
 [ "$BACK" -le $((MOVED / 4)) ] || fail "Undo did not turn it back ($BACK pixels differ, $MOVED after the drag)"
 quit_program "the third run"
 echo "PASS: ribbons on loading and after reopening, the plot, its drag and undo"

@@ -51,9 +51,8 @@ wait_window '^three  \(' > /dev/null || fail "the graphic window does not name t
 expect_no_note "the SD file"
 sleep 1
 shot "$GRAPHIC" "$WORK/compounds.png"
-DIFF=$(compare -metric AE "$WORK/sequences.png" "$WORK/compounds.png" null: 2>&1 || true)
-DIFF=${DIFF%% *}
-[ "${DIFF%.*}" -ge 50 ] || fail "the compounds did not change the picture ($DIFF pixels)"
+DIFF=$(changed_pixels "$WORK/sequences.png" "$WORK/compounds.png")
+[ "$DIFF" -ge 50 ] || fail "the compounds did not change the picture ($DIFF pixels)"
 
 save_project_and_quit "$PROJECT"
 

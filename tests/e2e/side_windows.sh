@@ -22,11 +22,6 @@ lightest() { convert "$1" -crop "$2" +repage -format '%[fx:maxima.intensity]' in
 pixel() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
 below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 shot() { import -window "$1" "$2" 2>/dev/null || fail "no screenshot of $2"; }
-changed_pixels() {
-    local d
-    d=$(compare -metric AE "$1" "$2" null: 2>&1 || true)
-    echo "${d%% *}" | cut -d. -f1
-}
 # Clicks at a point of a window (window coordinates).
 click_at() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.4; }
 start_program() {

@@ -35,11 +35,6 @@ pixels_near() {
 }
 cyan_pixels() { pixels_near "$1" '#00FFFF'; }
 red_pixels() { pixels_near "$1" '#FF0000'; }
-changed_pixels() {
-    local d
-    d=$(compare -metric AE "$1" "$2" null: 2>&1 || true)
-    echo "${d%% *}" | cut -d. -f1
-}
 
 # --- Edit > Find with a PROSITE pattern ([LIVM]-{P}-K: Ile-Gln-Lys 61-63 of ubiquitin).
 gshot "$WORK/g0.png"

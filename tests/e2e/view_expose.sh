@@ -16,8 +16,6 @@ cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
 
 start_on "$WORK/1ubi.pdb.gz"
 
-# Pixels that differ between two screenshots.
-differ() { local d; d=$(compare -metric AE "$1" "$2" null: 2>&1 || true); echo "${d%% *}" | cut -d. -f1; }
 shot() { import -window "$1" "$2" 2>/dev/null || fail "no screenshot of $1"; }
 
 # Every visible top-level window carries a title (no "Unnamed Window" under a manager).
@@ -45,15 +43,15 @@ shot "$TOOL" "$WORK/toolmenu.png"
 convert "$WORK/tool0.png" -crop 220x40+0+0 +repage "$WORK/tool0l.png"
 convert "$WORK/toolmenu.png" -crop 220x40+0+0 +repage "$WORK/toolmenul.png"
 [ "$(identify -format '%k' "$WORK/tool0l.png")" -ge 3 ] || fail "the tool window shows no palette"
-D=$(differ "$WORK/tool0l.png" "$WORK/toolmenul.png")
+D=$(changed_pixels "$WORK/tool0l.png" "$WORK/toolmenul.png")
 [ "$D" -le 20 ] || fail "the tool window lost $D pixels of its palette while a menu is open"
 xdotool key Escape
 sleep 1.5
 shot "$GRAPHIC" "$WORK/view1.png"
 shot "$TOOL" "$WORK/tool1.png"
-D=$(differ "$WORK/view0.png" "$WORK/view1.png")
+D=$(changed_pixels "$WORK/view0.png" "$WORK/view1.png")
 [ "$D" -le 50 ] || fail "the menu left $D pixels of itself on the view"
-D=$(differ "$WORK/tool0.png" "$WORK/tool1.png")
+D=$(changed_pixels "$WORK/tool0.png" "$WORK/tool1.png")
 [ "$D" -le 50 ] || fail "the menu left $D pixels of itself on the tool window"
 
 # 2. Only the selection moves (the tool window's switch at its bottom left), and nothing is
@@ -71,14 +69,14 @@ sleep 0.5
 xdotool windowfocus --sync "$NOTE" key Return
 sleep 1.5
 shot "$GRAPHIC" "$WORK/view3.png"
-D=$(differ "$WORK/view2.png" "$WORK/view3.png")
+D=$(changed_pixels "$WORK/view2.png" "$WORK/view3.png")
 [ "$D" -le 50 ] || fail "the note left $D pixels of itself on the view"
 
 # 3. The drag has ended: the view answers the wheel (nothing holds the redraws back).
 xdotool mousemove --window "$GRAPHIC" 300 300 click 4 click 4
 sleep 1.5
 shot "$GRAPHIC" "$WORK/view4.png"
-D=$(differ "$WORK/view3.png" "$WORK/view4.png")
+D=$(changed_pixels "$WORK/view3.png" "$WORK/view4.png")
 [ "$D" -ge 200 ] || fail "the view does not answer the wheel after the note ($D pixels changed)"
 
 xdotool windowfocus --sync "$BAR" key ctrl+q

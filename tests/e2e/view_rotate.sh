@@ -30,9 +30,8 @@ drag_across_view
 kill -0 "$PID" 2>/dev/null || fail "the program ended during the drag"
 
 shot "$WORK/after.png" > /dev/null
-DIFF=$(compare -metric AE "$WORK/before.png" "$WORK/after.png" null: 2>&1 || true)
-DIFF=${DIFF%% *}
-[ "${DIFF%.*}" -ge 200 ] || fail "the picture did not change after the drag ($DIFF pixels)"
+DIFF=$(changed_pixels "$WORK/before.png" "$WORK/after.png")
+[ "$DIFF" -ge 200 ] || fail "the picture did not change after the drag ($DIFF pixels)"
 
 kill "$PID" 2>/dev/null || true
 wait "$PID" 2>/dev/null || true
