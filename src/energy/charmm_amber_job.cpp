@@ -18,10 +18,6 @@ namespace {
 constexpr const char *kCharmmMethods[3] = {"SD", "CONJ", "ABNR"};
 constexpr u16 kAbnr = 2;
 
-bool Pseudo(const GroupRecord &G) {
-    return (G.flags & (kGroupHHT | kGroupOXT)) != 0;
-}
-
 // The residues of the sequences: the amino acids without the terminal pseudo-groups (which
 // are termini, not residues), in table order.
 struct Residue {
@@ -41,7 +37,7 @@ Sequences FindSequences(const LayerRecord &L) {
     char previous = 0;
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
         const GroupRecord *G = L.groups[g];
-        if (!G || G->kind > 'Y' || Pseudo(*G)) continue;
+        if (!G || !IsAminoResidue(*G)) continue;
         if (s.chains.empty() || G->chain != previous) {
             s.chains.push_back(G->chain);
             s.chainFirst.push_back(static_cast<u16>(g));

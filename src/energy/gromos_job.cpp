@@ -134,6 +134,34 @@ void AppendRunList(std::string &out, int ntr, bool withCho) {
     out += "1;\n";
 }
 
+// The list of locked residues: its heading, then each run of consecutive locked residue
+// numbers as "first-last", the numbers shifted by `offset`.
+class LockedRuns {
+  public:
+    LockedRuns(std::string &out, long offset) : out_(out), offset_(offset) {}
+    static void Heading(std::string &out) {
+        out += std::string(kDash) + "\n# List of Locked residues (Those not selected in ORMEX).\n";
+    }
+    void Add(long number, bool locked) {
+        if (!locked) {
+            End();
+            return;
+        }
+        if (first_ < 0) first_ = number;
+        last_ = number;
+    }
+    // Writes the open run, if any.
+    void End() {
+        if (first_ >= 0) AppendFormat(out_, "%ld-%ld\n", first_ + offset_, last_ + offset_);
+        first_ = -1;
+    }
+
+  private:
+    std::string &out_;
+    long offset_;
+    long first_ = -1, last_ = -1;
+};
+
 struct Chain {
     char id = ' ';
     std::size_t first = 0; // index in the included list
@@ -149,7 +177,7 @@ struct Bridge {
 
 class GromosJob {
   public:
-    GromosJob(i16 layer, LayerRecord &L) : layer_(layer), L_(L) {}
+    explicit GromosJob(LayerRecord &L) : L_(L) {}
 
     // Classifies the groups; false when the job is refused (message shown).
     bool Classify() {
@@ -161,9 +189,9 @@ class GromosJob {
             if (G->kind <= 'Y') {
                 take = true;
             } else if (G->kind > 'u') {
-                auto it = het_.find(HetFileStem(G->name));
-                if (it == het_.end())
-                    it = het_.emplace(HetFileStem(G->name), ReadHetDescription(G->name)).first;
+                const std::string stem = HetFileStem(G->name);
+                auto it = het_.find(stem);
+                if (it == het_.end()) it = het_.emplace(stem, ReadHetDescription(G->name)).first;
                 take = it->second.found;
             }
             if (!take) {
@@ -208,6 +236,8 @@ class GromosJob {
   private:
     const GroupRecord &Group(u16 g) const { return *L_.groups[g]; }
     bool Amino(u16 g) const { return Group(g).kind <= 'Y'; }
+    // The description of an included hetero group (read by Classify).
+    const HetDescription &Het(u16 g) const { return het_.at(HetFileStem(Group(g).name)); }
 
     std::string Where(const GroupRecord &G) const {
         char text[64];
@@ -283,16 +313,12 @@ class GromosJob {
             for (std::size_t i = c.first + 1; i < c.first + c.count; ++i) {
                 const GroupRecord &P = Group(included_[i - 1]);
                 const GroupRecord &G = Group(included_[i]);
-                if (P.kind > 'Y' || G.kind > 'Y' || (P.flags & (kGroupHHT | kGroupOXT)) ||
-                    (G.flags & (kGroupHHT | kGroupOXT)))
-                    continue;
-                if (!(G.flags & kGroupBondedPrev))
+                if (IsAminoResidue(P) && IsAminoResidue(G) && !(G.flags & kGroupBondedPrev))
                     problems_.Add("chain break between " + Where(P) + " and " + Where(G));
             }
         for (u16 g : included_) {
             const GroupRecord &G = Group(g);
-            if (G.kind <= 'Y' && !(G.flags & (kGroupHHT | kGroupOXT)) &&
-                FirstCarbonNumber(BlockName(g)) == 0)
+            if (IsAminoResidue(G) && FirstCarbonNumber(BlockName(g)) == 0)
                 problems_.Add("residue unknown to the GROMOS force field: " + Where(G));
         }
     }
@@ -372,7 +398,7 @@ class GromosJob {
 
     void HetAtoms(std::string &out, int pass, u16 g, unsigned long &counter, const f64 *&last) {
         const GroupRecord &G = Group(g);
-        const HetDescription &d = het_.at(HetFileStem(G.name));
+        const HetDescription &d = Het(g);
         if (!d.wellFormed) {
             if (pass == 1) problems_.Add("Wrong File Format for residue " + d.file);
             return;
@@ -456,8 +482,8 @@ class GromosJob {
             std::string name;
             if (c.aminoChain)
                 name = Amino(g) ? BlockName(g) : ResidueName4(Group(g));
-            else if (!Amino(g) && het_.at(HetFileStem(Group(g).name)).wellFormed)
-                name = std::string(het_.at(HetFileStem(Group(g).name)).block, 4);
+            else if (!Amino(g) && Het(g).wellFormed)
+                name = std::string(Het(g).block, 4);
             else
                 name = ResidueName4(Group(g));
             out += name + " ";
@@ -587,28 +613,21 @@ class GromosJob {
 
     // The runs of unselected groups of each chain, numbered on from the chains before it.
     void LockedList(std::string &out) {
-        out += std::string(kDash) + "\n# List of Locked residues (Those not selected in ORMEX).\n";
+        LockedRuns::Heading(out);
         if (gGromosHarmWhat != 0) return;
         long before = 0;
         for (const Chain &c : chains_) {
-            long runFirst = -1, runLast = -1;
+            LockedRuns runs(out, before);
             for (std::size_t i = c.first; i < c.first + c.count; ++i) {
                 const u16 g = included_[i];
                 if (number_[g] >= 65535) break;
-                if (!(Group(g).flags & kGroupSelected)) {
-                    if (runFirst < 0) runFirst = number_[g];
-                    runLast = number_[g];
-                } else if (runFirst >= 0) {
-                    AppendFormat(out, "%ld-%ld\n", runFirst + before, runLast + before);
-                    runFirst = -1;
-                }
+                runs.Add(number_[g], !(Group(g).flags & kGroupSelected));
             }
-            if (runFirst >= 0) AppendFormat(out, "%ld-%ld\n", runFirst + before, runLast + before);
+            runs.End();
             before += static_cast<long>(c.count);
         }
     }
 
-    i16 layer_;
     LayerRecord &L_;
     std::map<std::string, HetDescription> het_;
     std::vector<u16> included_;
@@ -641,7 +660,7 @@ u32 Gromos_Output(i16 layer, const char *path) {
         ShowMessage(kNoAminoAcidsSelected, 0);
         return 1;
     }
-    GromosJob job(layer, *L);
+    GromosJob job(*L);
     if (!job.Classify()) return 1;
     const std::string text = job.Write();
     if (!AppendThroughTemporary(path, text)) {
@@ -667,22 +686,15 @@ i32 MinimizeZoneWithGromos(i16 layer, const char *path) {
     std::string out = std::string(kDash) + "\n";
     AppendRunList(out, all ? 0 : 3, false);
     if (!all) {
-        out += std::string(kDash) + "\n# List of Locked residues (Those not selected in ORMEX).\n";
-        long runFirst = -1, runLast = -1;
+        LockedRuns::Heading(out);
+        LockedRuns runs(out, 0);
         for (u16 g : w.groups) {
             const GroupRecord &G = *L->groups[g];
             const long n = GroupNumber(G);
             if (n >= 65535) break;
-            const long rel = n - w.first + 1;
-            if (!(G.flags & kGroupSelected)) {
-                if (runFirst < 0) runFirst = rel;
-                runLast = rel;
-            } else if (runFirst >= 0) {
-                AppendFormat(out, "%ld-%ld\n", runFirst, runLast);
-                runFirst = -1;
-            }
+            runs.Add(n - w.first + 1, !(G.flags & kGroupSelected));
         }
-        if (runFirst >= 0) AppendFormat(out, "%ld-%ld\n", runFirst, runLast);
+        runs.End();
     }
     if (!AppendThroughTemporary(path, out)) {
         ShowMessage("Cannot append to file", 0);

@@ -38,10 +38,17 @@ LayerRecord *JobLayer(i16 layer) {
     return &PDB[layer];
 }
 
+bool IsTerminalPseudo(const GroupRecord &G) {
+    return (G.flags & (kGroupHHT | kGroupOXT)) != 0;
+}
+
+bool IsAminoResidue(const GroupRecord &G) {
+    return G.kind <= 'Y' && !IsTerminalPseudo(G);
+}
+
 int WrittenSlots(const GroupRecord &G) {
-    const bool pseudo = G.flags & (kGroupHHT | kGroupOXT);
     int slots = G.atomCount;
-    if (G.kind == kKindUnknownAA && !pseudo && slots > 0) slots -= 1;
+    if (G.kind == kKindUnknownAA && !IsTerminalPseudo(G) && slots > 0) slots -= 1;
     return slots;
 }
 
@@ -53,8 +60,7 @@ AminoAcidWalk WalkAminoAcids(const LayerRecord &L) {
     AminoAcidWalk w;
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
         const GroupRecord *G = L.groups[g];
-        // Terminal pseudo-groups carry the number of their residue: they are not residues.
-        if (!G || G->kind > 'Y' || (G->flags & (kGroupHHT | kGroupOXT))) continue;
+        if (!G || !IsAminoResidue(*G)) continue;
         const long n = GroupNumber(*G);
         if (w.groups.empty())
             w.first = n;

@@ -12,6 +12,14 @@ namespace ormex::mmjobs {
 // The layer's record, or null when there is no such layer.
 LayerRecord *JobLayer(i16 layer);
 
+// Whether a group is a terminal pseudo-group (HHT or OXT): it carries the number of its
+// residue and is not a residue itself.
+bool IsTerminalPseudo(const GroupRecord &G);
+
+// Whether a group is an amino-acid residue: kind code at most 'Y', not a terminal
+// pseudo-group.
+bool IsAminoResidue(const GroupRecord &G);
+
 // The atom slots of a group that hold its atoms: an unknown amino acid (kind 'X' that is not
 // a terminal pseudo-group) keeps one more slot than it has atoms.
 int WrittenSlots(const GroupRecord &G);

@@ -160,7 +160,7 @@ class AroundAtoms {
         cells_.reserve(atoms.size());
         for (u32 i = 0; i < atoms.size(); ++i) {
             const f64 *p = atoms[i].p;
-            cells_.emplace_back(Key(CellOf(p[0]), CellOf(p[1]), CellOf(p[2])), i);
+            cells_.emplace_back(GridCellKey(CellOf(p[0]), CellOf(p[1]), CellOf(p[2])), i);
         }
         std::sort(cells_.begin(), cells_.end());
     }
@@ -178,11 +178,12 @@ class AroundAtoms {
                 consider(i);
             return;
         }
-        const i64 c[3] = {CellOf(p[0]), CellOf(p[1]), CellOf(p[2])};
-        for (i64 dx = -1; dx <= 1; ++dx)
-            for (i64 dy = -1; dy <= 1; ++dy)
-                for (i64 dz = -1; dz <= 1; ++dz) {
-                    const u64 key = Key(Clamp(c[0] + dx), Clamp(c[1] + dy), Clamp(c[2] + dz));
+        // A cell one past the saturated numbers still has a key (of an empty cell).
+        const long long c[3] = {CellOf(p[0]), CellOf(p[1]), CellOf(p[2])};
+        for (long long dx = -1; dx <= 1; ++dx)
+            for (long long dy = -1; dy <= 1; ++dy)
+                for (long long dz = -1; dz <= 1; ++dz) {
+                    const long long key = GridCellKey(c[0] + dx, c[1] + dy, c[2] + dz);
                     auto it =
                         std::lower_bound(cells_.begin(), cells_.end(), std::make_pair(key, u32{0}));
                     for (; it != cells_.end() && it->first == key; ++it)
@@ -197,28 +198,11 @@ class AroundAtoms {
     static constexpr std::size_t kIndexFrom = 256;
     // Covers the rounding of the sample points and of the distances.
     static constexpr f64 kSlack = 1e-3;
-    static constexpr i64 kCellLimit = (1 << 20) - 2;
-
-    static i64 Clamp(i64 c) {
-        return c < -kCellLimit ? -kCellLimit : c > kCellLimit ? kCellLimit : c;
-    }
-    // Cell numbers saturate far out: clamping keeps neighbours within one cell of each other.
-    i64 CellOf(f64 v) const {
-        const f64 c = std::floor(v / cell_);
-        return c < -static_cast<f64>(kCellLimit)  ? -kCellLimit
-               : c > static_cast<f64>(kCellLimit) ? kCellLimit
-                                                  : static_cast<i64>(c);
-    }
-    static u64 Key(i64 x, i64 y, i64 z) {
-        const u64 m = (1u << 21) - 1;
-        return (static_cast<u64>(x + kCellLimit + 2) & m) << 42 |
-               (static_cast<u64>(y + kCellLimit + 2) & m) << 21 |
-               (static_cast<u64>(z + kCellLimit + 2) & m);
-    }
+    long long CellOf(f64 v) const { return GridCellOf(v, cell_); }
 
     f64 cell_ = 1.0;
     f64 maxR_ = 0.0;
-    std::vector<std::pair<u64, u32>> cells_;
+    std::vector<std::pair<long long, u32>> cells_;
 };
 
 // Whether group H has a defined atom within 6.6 A of a defined atom of G.

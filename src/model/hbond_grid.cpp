@@ -8,20 +8,14 @@
 
 namespace ormex {
 
-namespace {
-// Cell numbers are kept in 21 bits per axis; coordinates far outside any structure
-// share the outermost cells, which keeps the index a superset of the true neighbours.
-constexpr long long kCellLimit = (1LL << 20) - 2;
-} // namespace
-
-long long GroupGrid::CellOf(f64 v) const {
-    f64 c = std::floor(v / cell_);
-    if (c > static_cast<f64>(kCellLimit)) return kCellLimit;
-    if (c < -static_cast<f64>(kCellLimit)) return -kCellLimit;
+long long GridCellOf(f64 v, f64 cell) {
+    const f64 c = std::floor(v / cell);
+    if (c > static_cast<f64>(kGridCellLimit)) return kGridCellLimit;
+    if (c < -static_cast<f64>(kGridCellLimit)) return -kGridCellLimit;
     return static_cast<long long>(c);
 }
 
-long long GroupGrid::KeyOf(long long ix, long long iy, long long iz) const {
+long long GridCellKey(long long ix, long long iy, long long iz) {
     const long long off = 1LL << 20;
     return ((ix + off) << 42) | ((iy + off) << 21) | (iz + off);
 }
@@ -59,7 +53,7 @@ void GroupGrid::Place(std::size_t g) {
                     static_cast<u32>(g));
         return;
     }
-    e.key = KeyOf(CellOf(e.ref[0]), CellOf(e.ref[1]), CellOf(e.ref[2]));
+    e.key = GridCellKey(CellOf(e.ref[0]), CellOf(e.ref[1]), CellOf(e.ref[2]));
     smallReach_ = std::max(smallReach_, e.radius);
     // Groups placed by Build go to the sorted cells; a group placed again by Update goes to
     // the map of moved groups.
@@ -152,9 +146,9 @@ void GroupGrid::Candidates(const f64 lo[3], const f64 hi[3], f64 cutoff,
         // The cells of one (x, y) column are consecutive in the sorted order, z increasing.
         for (long long ix = c0[0]; ix <= c1[0]; ++ix)
             for (long long iy = c0[1]; iy <= c1[1]; ++iy) {
-                const long long last = KeyOf(ix, iy, c1[2]);
+                const long long last = GridCellKey(ix, iy, c1[2]);
                 auto it = std::lower_bound(sorted_.begin(), sorted_.end(),
-                                           CellEntry{KeyOf(ix, iy, c0[2]), 0});
+                                           CellEntry{GridCellKey(ix, iy, c0[2]), 0});
                 for (; it != sorted_.end() && it->key <= last; ++it)
                     consider(it->group);
             }

@@ -17,6 +17,16 @@
 
 namespace ormex {
 
+// The cells of a grid `cell` wide: the cell number of coordinate v on one axis. Numbers
+// saturate at +-kGridCellLimit, so coordinates far outside any structure share the
+// outermost cells, which keeps the cells around a point a superset of its true neighbours.
+constexpr long long kGridCellLimit = (1LL << 20) - 2;
+long long GridCellOf(f64 v, f64 cell);
+// The key of cell (ix, iy, iz), each number within kGridCellLimit + 1 of 0: 21 bits per
+// axis, x highest, so that sorted keys hold the cells of one (x, y) column together in
+// increasing z.
+long long GridCellKey(long long ix, long long iy, long long iz);
+
 class GroupGrid {
   public:
     // coords(g) gives the slot coordinates of group g; count(g) its slot count.
@@ -57,8 +67,7 @@ class GroupGrid {
     void Place(std::size_t g);
     void Unplace(std::size_t g);
     void Measure(const Source &src, std::size_t g, Entry &e) const;
-    long long KeyOf(long long ix, long long iy, long long iz) const;
-    long long CellOf(f64 v) const;
+    long long CellOf(f64 v) const { return GridCellOf(v, cell_); }
 
     struct CellEntry {
         long long key;

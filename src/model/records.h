@@ -24,7 +24,7 @@ namespace ormex {
 
 // ---------------------------------------------------------------- capacities and markers
 constexpr int kMaxLayers = 128;          // entries of PDB
-constexpr u32 kGroupTableStep = 250;     // group table and atom table grow by this
+constexpr u32 kGroupTableStep = 250;     // group and atom tables: first size, least growth
 constexpr u32 kHeteroSlotStep = 64;      // a hetero group's slots grow by this
 constexpr u32 kBondListStep = 64;        // a group's bond list grows by this
 constexpr u32 kHydrogenTableStep = 64;   // the hydrogen table grows by this
