@@ -80,8 +80,8 @@ u32 HetPairing::Evaluate(const HetGroup &ref, const HetGroup &mov, f64 *pairPosi
         f32 *row = &distm_[static_cast<std::size_t>(j) * nR];
         const bool undefined = IsUndefinedCoord(mc[j]);
         for (u32 i = 0; i < nR; ++i)
-            row[i] = undefined || IsUndefinedCoord(rc[i]) ? kFar
-                                                            : static_cast<f32>(Dist2(mc[j], rc[i]));
+            row[i] =
+                undefined || IsUndefinedCoord(rc[i]) ? kFar : static_cast<f32>(Dist2(mc[j], rc[i]));
         bestdist_[j] = kFar;
         pair_[j] = kNoPartner;
     }

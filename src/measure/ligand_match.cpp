@@ -229,8 +229,8 @@ class TripletSearch {
         Place(mov_, saved_, M);
         f32 rms = 0;
         u32 same = 0;
-        u32 count = pairing_.Evaluate(ref_, mov_, pairPositions_.data(), pairSlots_.data(), &rms,
-                                      &same);
+        u32 count =
+            pairing_.Evaluate(ref_, mov_, pairPositions_.data(), pairSlots_.data(), &rms, &same);
         if (count < minCount_) return;
         // Refinement: fit again on the pairs that came close while that pairs more atoms,
         // or as many with a lower RMS.

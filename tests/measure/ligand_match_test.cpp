@@ -94,8 +94,9 @@ class TripletFitTest : public LigandTest {
             G->coords()[s][1] = (s % 2) * 0.8;
             G->coords()[s][2] = 0.01 * s * s;
             L.atoms[0][s].element = 6;
-            if (s + 1 < n) G->bonds[G->bondCount++] = BondRecord{static_cast<u16>(s),
-                                                                 static_cast<u16>(s + 1), 0, 0, 0};
+            if (s + 1 < n)
+                G->bonds[G->bondCount++] =
+                    BondRecord{static_cast<u16>(s), static_cast<u16>(s + 1), 0, 0, 0};
         }
         L.groups[0] = G;
         L.nbGroups = 1;
