@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "align/magic_fit.h"
 #include "align/match.h"
 #include "core/alerts.h"
 #include "core/frame_state.h"
@@ -16,6 +17,7 @@
 #include "core/redraw.h"
 #include "core/ui_services.h"
 #include "measure/het_pairing.h"
+#include "measure/ligand_torsions.h"
 #include "model/hbond_grid.h"
 #include "model/records.h"
 #include "model/transform.h"
@@ -389,6 +391,7 @@ u32 FitHetByTriplets(i16 refLayer, i16 movLayer) {
 
 void InstallLigandMatching() {
     InstallFitHet(&FitHetHook);
+    InstallRefineHetFit(&RefineHetFitByTorsions);
 }
 
 } // namespace ormex

@@ -54,8 +54,9 @@ void PutLayerBackUnmoved(i16 layer);
 constexpr u32 kMaxHetMatchSlots = 200;
 u32 FitHetByTriplets(i16 refLayer, i16 movLayer);
 
-// Hands the layer fit (DoMatch) its hetero-group routine, the triplet superposition. The
-// frame calls it at start-up.
+// Hands the layer fit (DoMatch) and the magic fit (DoBestMagicFit) their hetero-group
+// routines: the triplet superposition and the torsion refinement. The frame calls it at
+// start-up.
 void InstallLigandMatching();
 
 } // namespace ormex
