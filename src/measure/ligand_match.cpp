@@ -321,9 +321,27 @@ void WriteHetMatchLine(std::FILE *f, const HetMatchSolution &s, i16 refLayer, i1
     std::fprintf(f, "%d\n", s.clashScore);
 }
 
-void ShowResultList(const char *path) {
+std::FILE *CreateHetMatchList(char *path) {
+    path[0] = 0;
+    std::FILE *f = CreateNumberedResultFile("match", path);
+    if (!f) {
+        ShowMessage("Error: Cannot write temp file.", 0);
+        return nullptr;
+    }
+    std::fprintf(f, "#MATCHHET\n");
+    return f;
+}
+
+bool FinishHetMatchList(std::FILE *f, const char *path) {
+    const bool written = std::fflush(f) == 0 && !std::ferror(f);
+    std::fclose(f);
+    if (!written) {
+        ShowMessage("Error: Cannot write temp file.", 0);
+        return false;
+    }
     ++nbTextFiles;
     if (OpenTextFileAt(path, static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+    return true;
 }
 
 void PutLayerBackUnmoved(i16 layer) {
@@ -337,13 +355,9 @@ void PutLayerBackUnmoved(i16 layer) {
 
 u32 FitHetByTriplets(i16 refLayer, i16 movLayer) {
     if (!LayerHasGroups(refLayer) || !LayerHasGroups(movLayer)) return 1;
-    char path[1024] = "";
-    std::FILE *f = CreateNumberedResultFile("match", path);
-    if (!f) {
-        ShowMessage("Error: Cannot write temp file.", 0);
-        return 1;
-    }
-    std::fprintf(f, "#MATCHHET\n");
+    char path[1024];
+    std::FILE *f = CreateHetMatchList(path);
+    if (!f) return 1;
     const HetGroup ref = HetGroup::FirstSelectedHetero(refLayer);
     const HetGroup mov = HetGroup::FirstSelectedHetero(movLayer);
     const u32 nA = ref.G ? ref.G->atomCount : 0, nB = mov.G ? mov.G->atomCount : 0;
@@ -379,13 +393,7 @@ u32 FitHetByTriplets(i16 refLayer, i16 movLayer) {
     }
     for (const HetMatchSolution &s : kept)
         WriteHetMatchLine(f, s, refLayer, movLayer, ref.group, mov.group);
-    const bool written = std::fflush(f) == 0;
-    std::fclose(f);
-    if (!written) {
-        ShowMessage("Error: Cannot write temp file.", 0);
-        return 1;
-    }
-    ShowResultList(path);
+    FinishHetMatchList(f, path);
     return 1;
 }
 

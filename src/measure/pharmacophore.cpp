@@ -328,13 +328,9 @@ void IdentifyPharmacophores(i16 layer, u16 group) {
 
 u32 PharmacophoreMatch(i16 queryLayer, i16 candidateLayer) {
     if (!LayerHasGroups(queryLayer) || !LayerHasGroups(candidateLayer)) return 1;
-    char path[1024] = "";
-    std::FILE *f = CreateNumberedResultFile("match", path);
-    if (!f) {
-        ShowMessage("Error: Cannot write temp file.", 0);
-        return 1;
-    }
-    std::fprintf(f, "#MATCHHET\n");
+    char path[1024];
+    std::FILE *f = CreateHetMatchList(path);
+    if (!f) return 1;
     PutLayerBackUnmoved(candidateLayer);
     const LayerRecord &C = PDB[candidateLayer];
     const LayerRecord &Q = PDB[queryLayer];
@@ -349,7 +345,18 @@ u32 PharmacophoreMatch(i16 queryLayer, i16 candidateLayer) {
             const HetGroup qh = HetGroup::Of(queryLayer, h);
             queries.push_back(qh.G ? ReadQuery(qh) : QueryGroup{});
         }
+        // A long library shows the progress window too: after two seconds, then every half
+        // second, whatever each search takes.
+        const u32 begin = TickCount();
+        u32 lastPoll = begin;
+        bool polled = false;
         for (u16 g = 0; g < C.nbGroups && !stopped; ++g) {
+            const u32 now = TickCount();
+            if ((!polled && now - begin > kSearchTicks) || (polled && now - lastPoll > 30)) {
+                polled = true;
+                lastPoll = now;
+                if (DoProgressDlog(kProgressMessage, C.nbGroups, g) == 1) break;
+            }
             const HetGroup cg = HetGroup::Of(candidateLayer, g);
             if (!cg.G) continue;
             const bool sameName =
@@ -394,18 +401,11 @@ u32 PharmacophoreMatch(i16 queryLayer, i16 candidateLayer) {
         return 1;
     }
     if (ownsProgress && ProgressBar.window) CloseProgressWindow();
-    const bool written = std::fflush(f) == 0;
-    std::fclose(f);
-    if (!written) {
-        ShowMessage("Error: Cannot write temp file.", 0);
-        return 1;
-    }
     if (tooLarge)
         ShowMessage("Query groups of more than 16 points were not searched (a pharmacophore "
                     "query holds at most 16 points).",
                     0);
-    ShowResultList(path);
-    return 0;
+    return FinishHetMatchList(f, path) ? 0 : 1;
 }
 
 } // namespace ormex
