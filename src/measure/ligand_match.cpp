@@ -181,6 +181,7 @@ class TripletSearch {
         const u32 start = TickCount();
         u32 lastUpdate = 0;
         bool shown = false;
+        SetCursorShape(kWatchCursor);
         for (u32 i = 0; i < nb; ++i) {
             if (TouchesHydrogen(ref_, ref_.G->bonds[i])) continue;
             for (u32 t = perBond[i]; t < perBond[i + 1]; ++t)
@@ -192,6 +193,7 @@ class TripletSearch {
                 if (DoProgressDlog(kProgressMessage, nb, i) == 1) break;
             }
         }
+        SetCursorShape(kArrowCursor);
         if (ownsProgress && ProgressBar.window) CloseProgressWindow();
     }
 
@@ -239,7 +241,6 @@ class TripletSearch {
         HetMatchSolution best;
         best.matrix = M;
         best.rms = 100000;
-        SetCursorShape(kWatchCursor);
         for (int cycle = 0; cycle < kRefinementCycles; ++cycle) {
             if (cycle > 0)
                 count = pairing_.Evaluate(ref_, mov_, pairPositions_.data(), pairSlots_.data(),
@@ -259,7 +260,6 @@ class TripletSearch {
             M = Fit(pairPositions_.data(), saved_, pairSlots_.data(), count, fitA_, fitB_);
             Place(mov_, saved_, M);
         }
-        SetCursorShape(kArrowCursor);
         Place(mov_, saved_, M);
         HetMatchSolution s;
         s.matched = static_cast<i32>(count);
