@@ -12,6 +12,7 @@
 set -euo pipefail
 
 source "$(dirname "$0")/e2e_lib.bash"
+source "$(dirname "$0")/fit_lib.bash"
 
 private_install recfiles.ini
 
@@ -46,16 +47,6 @@ to_pdb "$WORK/copy.sdf" "$WORK/copy.pdb" 1
 start_on "$WORK/ref.pdb" "$WORK/copy.pdb"
 sleep 1
 
-# Chooses the Fit menu's row $1 (counted from 0 at the first item, 21 pixels a row,
-# separators apart).
-choose_fit() {
-    eval "$(xdotool getwindowgeometry --shell "$BAR")"
-    xdotool mousemove $((X + 267)) $((Y + 14)) click 1
-    sleep 1
-    xdotool mousemove $((X + 300)) $((Y + 39 + 21 * $1))
-    sleep 0.5
-    xdotool click 1
-}
 FIT_MOLECULES=9
 
 # Select > All with Shift held: every group of the marked layers (both are marked when
