@@ -49,19 +49,7 @@ sleep 1
 
 FIT_MOLECULES=9
 
-# Select > All with Shift held: every group of the marked layers (both are marked when
-# loaded). The Select menu is the third title; All its second row.
-eval "$(xdotool getwindowgeometry --shell "$BAR")"
-xdotool mousemove $((X + 115)) $((Y + 14)) click 1
-sleep 1
-xdotool mousemove $((X + 140)) $((Y + 39 + 21))
-sleep 0.5
-xdotool keydown shift
-sleep 0.2
-xdotool click 1
-sleep 0.2
-xdotool keyup shift
-sleep 1
+select_all_marked
 shot() {
     xdotool mousemove 5 1000 2>/dev/null || true
     sleep 0.5

@@ -147,6 +147,60 @@ TEST_F(TorsionTest, AFlexibleMovedLigandIsFoundByTripletsAndRefinedThroughTheMag
     InstallFitHet(nullptr);
 }
 
+// A chain C0-C1-C2-C3-C4-O5 whose terminal pair C4-O5 is turned about C3-C4 in the copy.
+class SmallSideTest : public TorsionTest {
+  protected:
+    static void Chain(i16 layer, bool reversed) {
+        nbLayer = layer;
+        ResetLayerInfos(layer);
+        ASSERT_EQ(AllocateMemoryForNewLayer(layer), 0);
+        const f64 p[6][3] = {{0, 0, 0},      {1.5, 0, 0},     {2.25, 1.3, 0},
+                             {3.75, 1.3, 0}, {4.5, 2.6, 0.0}, {6.0, 2.6, 0}};
+        GroupRecord *G = NewGroupRecord(6);
+        G->kind = kKindHetero;
+        G->flags = kGroupShown | kGroupSelected;
+        G->atomCount = 6;
+        PDB[layer].atoms[0] = static_cast<AtomRecord *>(std::calloc(7, sizeof(AtomRecord)));
+        const u16 bonds[][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}};
+        G->bonds = static_cast<BondRecord *>(std::calloc(5, sizeof(BondRecord)));
+        for (const auto &b : bonds) {
+            const bool flip = reversed && b[0] == 3;
+            G->bonds[G->bondCount++] = BondRecord{flip ? b[1] : b[0], flip ? b[0] : b[1], 0, 0, 0};
+        }
+        for (u32 s = 0; s < 6; ++s) {
+            PDB[layer].atoms[0][s].element = s == 5 ? 8 : 6;
+            for (int d = 0; d < 3; ++d)
+                G->coords()[s][d] = p[s][d];
+        }
+        PDB[layer].groups[0] = G;
+        PDB[layer].nbGroups = 1;
+    }
+};
+
+TEST_F(SmallSideTest, ABondWhoseMovingSideHoldsTwoSlotsIsNeverTurned) {
+    // Listed C3 -> C4 the bond's moving side is C4, O5 (two slots): it is never chosen and O5
+    // stays where the copy put it. Listed C4 -> C3 its moving side is the rest of the chain,
+    // the bond is chosen and its smaller side (C4, O5) turns O5 back.
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "listed C4 -> C3" : "listed C3 -> C4");
+        ResetToStartState();
+        Chain(0, reversed);
+        Chain(1, reversed);
+        TurnSide(1, 0, 3, 4, 90);
+        const f64 *o = PDB[1].groups[0]->coords()[5];
+        const std::vector<f64> turned(o, o + 3);
+        RefineHetFitByTorsions(0, 1);
+        const f64 *ref = PDB[0].groups[0]->coords()[5];
+        if (reversed) {
+            EXPECT_LT(std::sqrt(Dist2(o, ref)), 1e-6);
+        } else {
+            EXPECT_NEAR(o[0], turned[0], 1e-9);
+            EXPECT_NEAR(o[1], turned[1], 1e-9);
+            EXPECT_NEAR(o[2], turned[2], 1e-9);
+        }
+    }
+}
+
 // A symmetric rotor: A-B-C0-C1 with three atoms M on C1 at exact three-fold symmetry about
 // the C0-C1 axis (the x axis).
 class RotorTest : public TorsionTest {
