@@ -11,42 +11,46 @@
 
 namespace ormex {
 
-void NonBondedPairKernel(const f64 a[3], const f64 *__restrict bx, const f64 *__restrict by,
-                         const f64 *__restrict bz, const f64 *__restrict c6,
-                         const f64 *__restrict c12, const f64 *__restrict qq, std::size_t n,
-                         bool coulomb, f64 *__restrict dx, f64 *__restrict dy, f64 *__restrict dz,
-                         f64 *__restrict lj, f64 *__restrict cl, f64 *__restrict f) {
+namespace {
+
+// The kernel's loop with or without Coulomb: no branch inside, each value computed as
+// PairTerm does (s = 10 / r, or 1e10 for atoms closer than 1e-9 A).
+template <bool kCoulomb>
+void PairLoop(const f64 a[3], const f64 *__restrict bx, const f64 *__restrict by,
+              const f64 *__restrict bz, const f64 *__restrict c6, const f64 *__restrict c12,
+              const f64 *__restrict qq, std::size_t n, f64 *__restrict dx, f64 *__restrict dy,
+              f64 *__restrict dz, f64 *__restrict lj, f64 *__restrict cl, f64 *__restrict f) {
     const f64 ax = a[0], ay = a[1], az = a[2];
-    // Two loops without a branch inside, each computing as PairTerm does (s = 10 / r, or
-    // 1e10 for atoms closer than 1e-9 A).
-    if (coulomb) {
-        for (std::size_t k = 0; k < n; ++k) {
-            const f64 x = ax - bx[k], y = ay - by[k], z = az - bz[k];
-            const f64 r = std::sqrt(x * x + y * y + z * z);
-            const bool apart = r > 1e-9;
-            const f64 q = 10.0 / (apart ? r : 1.0); // no division by zero: no branch
-            const f64 s = apart ? q : 1e10;
-            const f64 s2 = s * s, s6 = s2 * s2 * s2;
+    for (std::size_t k = 0; k < n; ++k) {
+        const f64 x = ax - bx[k], y = ay - by[k], z = az - bz[k];
+        const f64 r = std::sqrt(x * x + y * y + z * z);
+        const bool apart = r > 1e-9;
+        const f64 q = 10.0 / (apart ? r : 1.0); // no division by zero: no branch
+        const f64 s = apart ? q : 1e10;
+        const f64 s2 = s * s, s6 = s2 * s2 * s2;
+        dx[k] = x, dy[k] = y, dz[k] = z;
+        lj[k] = (c12[k] * s6 - c6[k]) * s6;
+        const f64 fLJ = 0.6 * (2 * c12[k] * s6 - c6[k]) * s6 * s2;
+        if constexpr (kCoulomb) {
             const f64 c = kCoulombFactor * qq[k] * s;
-            dx[k] = x, dy[k] = y, dz[k] = z;
-            lj[k] = (c12[k] * s6 - c6[k]) * s6;
             cl[k] = c;
-            f[k] = 0.6 * (2 * c12[k] * s6 - c6[k]) * s6 * s2 + 0.1 * c * s2;
-        }
-    } else {
-        for (std::size_t k = 0; k < n; ++k) {
-            const f64 x = ax - bx[k], y = ay - by[k], z = az - bz[k];
-            const f64 r = std::sqrt(x * x + y * y + z * z);
-            const bool apart = r > 1e-9;
-            const f64 q = 10.0 / (apart ? r : 1.0); // no division by zero: no branch
-            const f64 s = apart ? q : 1e10;
-            const f64 s2 = s * s, s6 = s2 * s2 * s2;
-            dx[k] = x, dy[k] = y, dz[k] = z;
-            lj[k] = (c12[k] * s6 - c6[k]) * s6;
+            f[k] = fLJ + 0.1 * c * s2;
+        } else {
             cl[k] = 0;
-            f[k] = 0.6 * (2 * c12[k] * s6 - c6[k]) * s6 * s2;
+            f[k] = fLJ;
         }
     }
+}
+
+} // namespace
+
+void NonBondedPairKernel(const f64 a[3], const f64 *bx, const f64 *by, const f64 *bz, const f64 *c6,
+                         const f64 *c12, const f64 *qq, std::size_t n, bool coulomb, f64 *dx,
+                         f64 *dy, f64 *dz, f64 *lj, f64 *cl, f64 *f) {
+    if (coulomb)
+        PairLoop<true>(a, bx, by, bz, c6, c12, qq, n, dx, dy, dz, lj, cl, f);
+    else
+        PairLoop<false>(a, bx, by, bz, c6, c12, qq, n, dx, dy, dz, lj, cl, f);
 }
 
 void NonBondedPass::PairBlock::Room(std::size_t want) {
