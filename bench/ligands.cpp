@@ -28,11 +28,20 @@ namespace {
 
 using namespace ormex;
 
+// The run's own folder for the tiled libraries and the lists, removed at exit.
+struct BenchFolder {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("ormex_bench_ligands_" + std::to_string(::getpid()));
+    BenchFolder() { std::filesystem::create_directories(dir); }
+    ~BenchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
 std::filesystem::path TempDir() {
-    static const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                             ("ormex_bench_ligands_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return dir;
+    static const BenchFolder folder;
+    return folder.dir;
 }
 
 void Fresh() {
