@@ -21,9 +21,6 @@ xdotool windowmove "$LOGWIN" 1000 800
 sleep 0.5
 find_palette
 
-eval "$(xdotool getwindowgeometry --shell "$GRAPHIC")"
-MIDX=$((WIDTH / 2))
-MIDY=$((HEIGHT / 2))
 eval "$(xdotool getwindowgeometry --shell "$BAR")"
 BX=$X
 BY=$Y
@@ -32,17 +29,6 @@ graphic_shot() {
     xdotool mousemove --window "$GRAPHIC" 5 5
     sleep 0.5
     import -window "$GRAPHIC" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the view"
-}
-key_in_view() {
-    xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
-    xdotool key "$1"
-    sleep 0.8
-}
-pick_middle() {
-    xdotool mousemove --window "$GRAPHIC" "$MIDX" "$MIDY"
-    sleep 0.3
-    xdotool click 1
-    sleep 0.8
 }
 # The distance tool labels the alpha carbons of the residue the view is centred on and of
 # the next one (or takes their label away when they have one); Esc leaves the tool.
