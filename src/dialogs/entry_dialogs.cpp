@@ -91,10 +91,9 @@ void AcceptRename(DialogRef d) {
         RenameChain(layer, static_cast<u8>(chain[0]));
         renamed = true;
     }
-    if (!number.empty() && number[0] != '-') {
-        RenumberGroups(layer, static_cast<u16>(GetILong(d, 6)), 0);
+    if (!number.empty() && number[0] != '-' &&
+        RenumberGroups(layer, static_cast<u16>(GetILong(d, 6)), 0))
         renamed = true;
-    }
     if (renamed) DestroyUserLabels(layer);
 }
 

@@ -42,7 +42,11 @@ GlobalResetRegistrar gResetPointerAtom(&ForgetPointerAtom, 61);
 void ForgetPointerAtomOfLayer(i16) {
     ForgetPointerAtom();
 }
-LayerNoticeSubscriber gPointerAtomNotices({&ForgetPointerAtomOfLayer, nullptr, &ForgetPointerAtom},
+void ForgetPointerAtomOfGroups(i16, const u16 *, u16) {
+    ForgetPointerAtom();
+}
+LayerNoticeSubscriber gPointerAtomNotices({&ForgetPointerAtomOfLayer, nullptr, &ForgetPointerAtom,
+                                           &ForgetPointerAtomOfGroups},
                                           11);
 
 bool SameAtom(const PickRecord &a, const PickRecord &b) {
