@@ -24,6 +24,13 @@
 
 namespace ormex::testing_util {
 
+// Only the given groups of the layer are selected.
+inline void SelectOnly(i16 layer, std::initializer_list<u32> groups) {
+    SelectNone(layer, layer);
+    for (u32 g : groups)
+        PDB[layer].groups[g]->flags |= kGroupSelected;
+}
+
 class EditTest : public StartStateTest {
   protected:
     void SetUp() override {
@@ -54,11 +61,7 @@ class EditTest : public StartStateTest {
         const i16 first = static_cast<i16>(nbLayer + 1);
         return LoadPdbLayers(path.c_str(), nullptr, 0) >= 1 ? first : static_cast<i16>(-1);
     }
-    static void Select(i16 layer, std::initializer_list<u32> groups) {
-        SelectNone(layer, layer);
-        for (u32 g : groups)
-            PDB[layer].groups[g]->flags |= kGroupSelected;
-    }
+    static void Select(i16 layer, std::initializer_list<u32> groups) { SelectOnly(layer, groups); }
     static bool Shown(const std::string &part) {
         for (const std::string &m : headless::Messages())
             if (m.find(part) != std::string::npos) return true;

@@ -85,11 +85,23 @@ void BuiltInHandler(u16 code) {
     case 6:
         FitLayer();
         break;
+    case 9:
+        DoAddBond();
+        break;
+    case 10:
+        DoRemoveBond();
+        break;
     case 11:
         DoAddHBond();
         break;
     case 12:
         DoRemoveHBond();
+        break;
+    case 20:
+        DoBreakBackbone();
+        break;
+    case 22:
+        DoLigatePick();
         break;
     default:
         break;

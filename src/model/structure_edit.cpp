@@ -160,7 +160,8 @@ void DoLigate(i16 layer, u16 g, u8 rebuildOxygen) {
 u32 AddBond(i16 layer, u16 gA, u16 aA, u16 gB, u16 aB) {
     GroupRecord *A = GroupOf(layer, gA);
     GroupRecord *B = GroupOf(layer, gB);
-    if (!A || !B) return 0;
+    if (!A || !B || aA >= AtomsOf(*A) || aB >= AtomsOf(*B)) return 0;
+    if (gA == gB && aA == aB) return 0; // an atom is not bonded to itself
     if (FindBond(*A, aA, gB, aB, 0) >= 0 || FindBond(*B, aB, gA, aA, 0) >= 0) return 0;
     if (A->bondCount >= A->bondCapacity) {
         if (A->bondCapacity >= kNone16 - 1) return 1;
@@ -174,6 +175,12 @@ u32 AddBond(i16 layer, u16 gA, u16 aA, u16 gB, u16 aB) {
     PDB[layer].flags |= kLayerRebuildTopology;
     PDB[layer].flags &= ~static_cast<u32>(kLayerNothin);
     return 0;
+}
+
+bool HasBond(i16 layer, u16 gA, u16 aA, u16 gB, u16 aB) {
+    const GroupRecord *A = GroupOf(layer, gA);
+    const GroupRecord *B = GroupOf(layer, gB);
+    return A && B && (FindBond(*A, aA, gB, aB, 0) >= 0 || FindBond(*B, aB, gA, aA, 0) >= 0);
 }
 
 void DoDestroyBond(i16 layer, u16 gA, i16 aA, u16 gB, i16 aB, u16 start) {

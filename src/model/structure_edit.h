@@ -36,8 +36,11 @@ u16 TransferHETATM(i16 dest, i16 src);
 void DoLigate(i16 layer, u16 group, u8 rebuildOxygen);
 
 // Adds an explicit bond from atom aA of gA to atom aB of gB, stored in gA's list, unless one
-// already joins them (in either list). 0 added or present, 1 out of memory.
+// already joins them (in either list), the two are one atom, or either atom does not exist.
+// 0 added or present (or nothing to add), 1 out of memory.
 u32 AddBond(i16 layer, u16 gA, u16 aA, u16 gB, u16 aB);
+// Whether a bond joins atom aA of gA and atom aB of gB (in either group's list).
+bool HasBond(i16 layer, u16 gA, u16 aA, u16 gB, u16 aB);
 // Removes the bond joining atom aA of gA and atom aB of gB: the first record of gA's list
 // from `start` on naming it, then (unless gA's list became empty) the first reverse record
 // of gB's list. Redraws the graphic window.

@@ -63,7 +63,9 @@ TEST_F(StructureEditTest, LoadedEntriesPassTheConsistencyCheck) {
         const i16 first = Load(entry);
         for (i16 l = first; l <= nbLayer; ++l)
             EXPECT_LAYER_CONSISTENT(l);
-        if (std::string(entry).rfind("1s40", 0) == 0) EXPECT_EQ(nbLayer, first + 2);
+        if (std::string(entry).rfind("1s40", 0) == 0) {
+            EXPECT_EQ(nbLayer, first + 2) << "three models, three layers";
+        }
     }
 }
 
@@ -295,6 +297,10 @@ TEST_F(StructureEditTest, AddBondStoresOnceAndRemoveBondTakesItBack) {
     EXPECT_EQ(AddBond(l, 24, 1, static_cast<u16>(het), 0), 0u);
     EXPECT_EQ(L.groups[het]->bondCount, count + 1);
     EXPECT_EQ(L.groups[24]->bondCount, 0);
+    // an atom to itself, or an atom past the group's slots: nothing
+    EXPECT_EQ(AddBond(l, static_cast<u16>(het), 1, static_cast<u16>(het), 1), 0u);
+    EXPECT_EQ(AddBond(l, static_cast<u16>(het), 1, 24, 500), 0u);
+    EXPECT_EQ(L.groups[het]->bondCount, count + 1);
     EXPECT_EQ(BondSet(l).size(), before.size() + 1);
     // removed by naming it from the residue's side
     DoDestroyBond(l, 24, 1, static_cast<u16>(het), 0, 0);
@@ -305,12 +311,12 @@ TEST_F(StructureEditTest, AddBondStoresOnceAndRemoveBondTakesItBack) {
 TEST_F(StructureEditTest, RemovingTheLastBondFreesTheList) {
     const i16 l = Load("1hel.pdb.gz");
     LayerRecord &L = PDB[l];
-    ASSERT_EQ(AddBond(l, 3, 5, 7, 6), 0u);
-    ASSERT_NE(L.groups[3]->bonds, nullptr);
-    DoDestroyBond(l, 3, 5, 7, 6, 0);
-    EXPECT_EQ(L.groups[3]->bondCount, 0);
-    EXPECT_EQ(L.groups[3]->bonds, nullptr);
-    DoDestroyBond(l, 3, 5, 7, 6, 0); // no such bond any more: nothing happens
+    ASSERT_EQ(AddBond(l, 4, 5, 7, 6), 0u); // ARG 5 NE to LEU 8 CD1
+    ASSERT_NE(L.groups[4]->bonds, nullptr);
+    DoDestroyBond(l, 4, 5, 7, 6, 0);
+    EXPECT_EQ(L.groups[4]->bondCount, 0);
+    EXPECT_EQ(L.groups[4]->bonds, nullptr);
+    DoDestroyBond(l, 4, 5, 7, 6, 0); // no such bond any more: nothing happens
     EXPECT_LAYER_CONSISTENT(l);
 }
 
