@@ -16,6 +16,7 @@ namespace {
 
 constexpr u16 kAddBondCode = 9, kRemoveBondCode = 10, kBreakCode = 20, kLigateCode = 22;
 
+// A refused pick: a beep and the answer; the tool waits for that pick again.
 void Refuse(const char *answer) {
     SysBeep(1);
     std::snprintf(gAnswerString, sizeof gAnswerString, "%s", answer);
@@ -27,11 +28,31 @@ GroupRecord *PickedGroup(const PickRecord &p) {
     return PDB[p.layer].groups[p.group];
 }
 
-// Step 0 of both bond tools: the first atom must belong to a hetero group; true when it
-// does (the answer is written otherwise).
-bool HeteroPicked(const GroupRecord *G) {
-    if (!G || G->kind != kKindHetero) {
-        Refuse("Atom does not belong to HET group");
+// The two picks of both bond tools; true when both atoms are acceptable (the answer is
+// written and the tool waits otherwise). The first atom must belong to a hetero group with
+// a bond table, the second to the same layer; adding a bond takes no table hydrogen.
+bool BondPicks(bool adding) {
+    const PickRecord &first = gPickAtom[0];
+    gMustRedrawWindow |= kRedrawCommunication;
+    if (gWait4AtomSelection == 0) {
+        const GroupRecord *G = PickedGroup(first);
+        if (!G || G->kind != kKindHetero)
+            Refuse("Atom does not belong to HET group");
+        else if (!G->bonds)
+            Refuse("HET group has no connections");
+        else if (adding && first.atom == kPickedHydrogen)
+            Refuse("Adding a bond from an Hydrogen is not yet implemented");
+        else
+            NextPick(1, "Pick 2nd atom");
+        return false;
+    }
+    const PickRecord &second = gPickAtom[1];
+    if (second.layer != first.layer) {
+        Refuse("Atom does not belong to same layer");
+        return false;
+    }
+    if (adding && second.atom == kPickedHydrogen) {
+        Refuse("Adding a bond to an Hydrogen is not yet implemented");
         return false;
     }
     return true;
@@ -42,37 +63,14 @@ bool HeteroPicked(const GroupRecord *G) {
 u32 DoAddBond() {
     if (gWait4AtomSelection == kNoPick)
         return EnterPickTool(kAddBondCode, "Pick one atom (or hit 'esc')");
-    const PickRecord &first = gPickAtom[0];
-    if (gWait4AtomSelection == 0) {
-        const GroupRecord *G = PickedGroup(first);
-        if (!HeteroPicked(G)) {
-        } else if (!G->bonds) {
-            Refuse("HET group has no connections");
-        } else if (first.atom == kPickedHydrogen) {
-            Refuse("Adding a bond from an Hydrogen is not yet implemented");
-        } else {
-            NextPick(1, "Pick 2nd atom");
-        }
-        gMustRedrawWindow |= kRedrawCommunication;
-        return 0;
-    }
-    const PickRecord &second = gPickAtom[1];
-    if (second.layer != first.layer) {
-        Refuse("Atom does not belong to same layer");
-        gMustRedrawWindow |= kRedrawCommunication;
-        return 0;
-    }
-    if (second.atom == kPickedHydrogen) {
-        Refuse("Adding a bond to an Hydrogen is not yet implemented");
-        gMustRedrawWindow |= kRedrawCommunication;
-        return 0;
-    }
+    if (!BondPicks(true)) return 0;
+    const PickRecord &a = gPickAtom[0], &b = gPickAtom[1];
     // a bond that is there already changes nothing, and the undo kept before stays
-    if (!HasBond(first.layer, first.group, first.atom, second.group, second.atom)) {
-        SaveLayerForUndo(first.layer);
-        AddBond(first.layer, first.group, first.atom, second.group, second.atom);
+    if (!HasBond(a.layer, a.group, a.atom, b.group, b.atom)) {
+        SaveLayerForUndo(a.layer);
+        AddBond(a.layer, a.group, a.atom, b.group, b.atom);
     }
-    gMustRedrawWindow |= kRedrawCommunication | kRedrawToolPalette | kRedrawGraphic;
+    gMustRedrawWindow |= kRedrawToolPalette | kRedrawGraphic;
     KillSelectionMode();
     return 0;
 }
@@ -80,29 +78,11 @@ u32 DoAddBond() {
 u32 DoRemoveBond() {
     if (gWait4AtomSelection == kNoPick)
         return EnterPickTool(kRemoveBondCode, "Pick one atom (or hit 'esc')");
-    const PickRecord &first = gPickAtom[0];
-    if (gWait4AtomSelection == 0) {
-        const GroupRecord *G = PickedGroup(first);
-        if (HeteroPicked(G)) {
-            if (G->bonds)
-                NextPick(1, "Pick 2nd atom");
-            else
-                Refuse("HET group has no connections");
-        }
-        gMustRedrawWindow |= kRedrawCommunication;
-        return 0;
-    }
-    const PickRecord &second = gPickAtom[1];
-    if (second.layer != first.layer) {
-        Refuse("Atom does not belong to same layer");
-        gMustRedrawWindow |= kRedrawCommunication;
-        return 0;
-    }
-    if (HasBond(first.layer, first.group, first.atom, second.group, second.atom))
-        SaveLayerForUndo(first.layer);
-    DoDestroyBond(first.layer, first.group, static_cast<i16>(first.atom), second.group,
-                  static_cast<i16>(second.atom), 0);
-    gMustRedrawWindow |= kRedrawCommunication | kRedrawToolPalette;
+    if (!BondPicks(false)) return 0;
+    const PickRecord &a = gPickAtom[0], &b = gPickAtom[1];
+    if (HasBond(a.layer, a.group, a.atom, b.group, b.atom)) SaveLayerForUndo(a.layer);
+    DoDestroyBond(a.layer, a.group, static_cast<i16>(a.atom), b.group, static_cast<i16>(b.atom), 0);
+    gMustRedrawWindow |= kRedrawToolPalette;
     KillSelectionMode();
     return 0;
 }
