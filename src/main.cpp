@@ -12,6 +12,7 @@
 #include "ui/align/fit_menu.h"
 #include "ui/energy/energy_ui.h"
 #include "ui/render/select_colour_menus.h"
+#include "ui/surface/surface_ui.h"
 
 int main(int argc, char **argv) {
     ormex::SetDesktopInstaller(ormex::InstallDesktopPlatform);
@@ -21,5 +22,6 @@ int main(int argc, char **argv) {
     ormex::RegisterScriptMenuCommands();
     ormex::RegisterFitMenuCommands();
     ormex::RegisterSelectColorMenuCommands();
+    ormex::RegisterSurfaceMenuCommands();
     return ormex::AppMain(argc, argv);
 }
