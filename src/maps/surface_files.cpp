@@ -125,6 +125,18 @@ bool TypeLineMatches(const std::string &line, const char *type) {
            std::strcmp(second, type) == 0;
 }
 
+// The start of an own file: the byte-order marker and the type line. 0 with *swap set and
+// the cursor after the type line, else the code of the fault.
+int OwnFileStart(Bytes &b, const char *type, bool *swap) {
+    const int order = ByteOrder(b);
+    if (order < 0) return 4;
+    *swap = order == 1;
+    b.pos = 4;
+    std::string line;
+    if (!b.Line(line)) return 1;
+    return TypeLineMatches(line, type) ? 0 : 4;
+}
+
 // A surface being read, installed in a layer only when complete.
 struct NewSurface {
     std::vector<SurfaceVertex> verts;
@@ -233,13 +245,9 @@ i32 openORMEXsurface(u16 layer, const char *path) {
     NewSurface s;
     auto parse = [&]() -> int {
         if (code) return code;
-        const int order = ByteOrder(b);
-        if (order < 0) return 4;
-        const bool swap = order == 1;
-        b.pos = 4;
+        bool swap = false;
+        if (const int start = OwnFileStart(b, kSurfType, &swap)) return start;
         std::string line, word;
-        if (!b.Line(line)) return 1;
-        if (!TypeLineMatches(line, kSurfType)) return 4;
         const char *names[6] = {"NbOfVertices", "NbOfTriangles", "StartVertices",
                                 "StartNormals", "StartCharges",  "StartTriangle"};
         long long val[6];
@@ -584,14 +592,10 @@ i32 ReadPotentialMap(const char *path, PotentialGrid &result) {
     PotentialGrid m;
     auto parse = [&]() -> int {
         if (code) return code;
-        const int order = ByteOrder(b);
-        if (order < 0) return 4;
-        const bool swap = order == 1;
-        b.pos = 4;
+        bool swap = false;
+        if (const int first = OwnFileStart(b, kPotType, &swap)) return first;
         std::string line, word;
         long long n, start, size;
-        if (!b.Line(line)) return 1;
-        if (!TypeLineMatches(line, kPotType)) return 4;
         if (!b.Line(line)) return 1;
         if (!WordAndNumber(line, word, n) || !StartsWith(word, "NbGridP") || n < 100) return 4;
         if (!b.Line(line)) return 1;

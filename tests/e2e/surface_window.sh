@@ -9,6 +9,7 @@
 set -euo pipefail
 
 source "$(dirname "$0")/e2e_lib.bash"
+# SURF_KEEP=FOLDER keeps the pictures and the log there.
 keep() { [ -n "${SURF_KEEP:-}" ] && cp "$WORK"/*.png "$WORK"/ormex.log "$SURF_KEEP"/ 2>/dev/null || true; }
 
 private_install
@@ -19,41 +20,12 @@ LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open
 xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
 sleep 0.5
 
-eval "$(xdotool getwindowgeometry --shell "$BAR")"
-BX=$X
-BY=$Y
-
-# Opens the menu bar's title number $1 (0 = File), goes down to the $2-th item that can be
-# chosen and, when $3 is given, into its submenu to the $3-th item; then Return.
-choose() {
-    xdotool windowfocus --sync "$BAR" 2>/dev/null || true
-    xdotool mousemove $((BX + 18)) $((BY + 14)) click 1
-    sleep 0.8
-    local i
-    for ((i = 0; i < $1; i++)); do xdotool key Right; sleep 0.1; done
-    for ((i = 0; i < $2; i++)); do xdotool key Down; sleep 0.05; done
-    if [ $# -ge 3 ]; then
-        xdotool key Right
-        sleep 0.3
-        for ((i = 1; i < $3; i++)); do xdotool key Down; sleep 0.05; done
-    fi
-    import -window root "$WORK/menu$1.png" 2>/dev/null || true
-    xdotool key Return
-    sleep 1.5
-}
-
-shot() {
-    xdotool mousemove $((BX + 5)) $((BY + 700)) 2>/dev/null || true
-    sleep 0.5
-    import -window "$GRAPHIC" "$1" 2>/dev/null || fail "no screenshot of $1"
-}
-
 # Prefs (the ninth title) > Surfaces...: the items before it that can be chosen depend on
 # what this build serves, so go down one more each time until the dialog titled "Surfaces"
 # opens; any other window that opens is closed with Escape (its cancel answer).
 DIALOG=""
 for k in $(seq 1 14); do
-    choose 8 "$k"
+    choose_menu 8 "$k"
     DIALOG=$(xdotool search --onlyvisible --name '^Surfaces$' 2>/dev/null | head -1 || true)
     [ -n "$DIALOG" ] && break
     for _ in 1 2 3; do
@@ -76,11 +48,11 @@ import -window root "$WORK/afterok.png" 2>/dev/null || true
 keep
 [ -z "$(xdotool search --onlyvisible --name '^Surfaces$' 2>/dev/null || true)" ] || fail "the surfaces dialog did not close"
 
-shot "$WORK/before.png"
+shot_view "$WORK/before.png"
 # Tools (the fifth title) > Surface (its first item) > Compute.
-choose 4 1 1
+choose_menu 4 1 1
 expect_no_note "Compute"
-shot "$WORK/surface.png"
+shot_view "$WORK/surface.png"
 COVER=$(changed_pixels "$WORK/before.png" "$WORK/surface.png")
 eval "$(xdotool getwindowgeometry --shell "$GRAPHIC")"
 AREA=$((WIDTH * HEIGHT))
@@ -102,7 +74,7 @@ COLOURS=$(convert "$WORK/cavities.png" -format '%k' info:)
 eval "$(xdotool getwindowgeometry --shell "$CAV")"
 xdotool mousemove $((X + 32)) $((Y + 20)) click 1
 sleep 1.5
-shot "$WORK/hidden.png"
+shot_view "$WORK/hidden.png"
 BACK=$(changed_pixels "$WORK/before.png" "$WORK/hidden.png")
 GONE=$(changed_pixels "$WORK/surface.png" "$WORK/hidden.png")
 echo "after hiding: $BACK pixels differ from before, $GONE from the surface"
@@ -110,15 +82,7 @@ echo "after hiding: $BACK pixels differ from before, $GONE from the surface"
 [ "$BACK" -le $((COVER / 4)) ] || fail "the view did not go back to the bare molecule ($BACK pixels)"
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
 
-xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
-xdotool key ctrl+q
-sleep 1
-for _ in $(seq 1 10); do
-    q=$(xdotool search --onlyvisible --name '^(Question|Caution|Note)$' 2>/dev/null | head -1 || true)
-    [ -z "$q" ] && break
-    xdotool windowfocus --sync "$q" key n 2>/dev/null || true
-    sleep 0.5
-done
+quit_without_saving
 keep
 expect_exit "Quit"
 echo "PASS: the surface of 1ubi is drawn solid, listed in its window, and a piece hides"

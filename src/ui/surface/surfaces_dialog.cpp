@@ -9,12 +9,6 @@ namespace ormex {
 
 namespace {
 
-DialogItemSpec Item(u16 kind, i16 left, i16 top, i16 width, const char *text, i16 height = 20) {
-    return DialogItemSpec(
-        kind, Rect{top, left, static_cast<i16>(top + height), static_cast<i16>(left + width)},
-        text);
-}
-
 void RegisterTemplate() {
     static bool done = false;
     if (done) return;
@@ -25,38 +19,38 @@ void RegisterTemplate() {
     d.width = 440;
     d.height = 400;
     d.items = {
-        Item(kButtonDialogItem, 350, 365, 70, "OK"),                   // 1
-        Item(kButtonDialogItem, 260, 365, 70, "Cancel"),               // 2
-        Item(kStaticTextDialogItem, 20, 10, 200, "Draw surfaces as:"), // 3
-        Item(kRadioButtonDialogItem, 30, 32, 90, "Dots"),              // 4
-        Item(kRadioButtonDialogItem, 130, 32, 90, "Mesh"),             // 5
-        Item(kRadioButtonDialogItem, 230, 32, 90, "Solid"),            // 6
-        Item(kEditTextDialogItem, 330, 62, 60, ""),                    // 7 quality
-        Item(kEditTextDialogItem, 330, 88, 60, ""),                    // 8 transparency
-        Item(kStaticTextDialogItem, 20, 118, 300, "Potential shown red, white, blue:"), // 9
-        Item(kEditTextDialogItem, 30, 140, 70, ""),                                     // 10 red
-        Item(kEditTextDialogItem, 120, 140, 70, ""),                                    // 11 white
-        Item(kEditTextDialogItem, 210, 140, 70, ""),                                    // 12 blue
-        Item(kRadioButtonDialogItem, 30, 192, 120, "By cavity"),                        // 13
-        Item(kRadioButtonDialogItem, 150, 192, 120, "By atom"),                         // 14
-        Item(kRadioButtonDialogItem, 270, 192, 160, "By potential"),                    // 15
-        Item(kStaticTextDialogItem, 20, 62, 300, "Quality (0 coarse to 6 fine):"),      // 16
-        Item(kStaticTextDialogItem, 20, 88, 300, "Transparency (percent):"),            // 17
-        Item(kStaticTextDialogItem, 20, 170, 300, "Colour a new surface:"),             // 18
-        Item(kStaticTextDialogItem, 0, 0, 0, ""),                                       // 19
-        Item(kStaticTextDialogItem, 0, 0, 0, ""),                                       // 20
-        Item(kStaticTextDialogItem, 0, 0, 0, ""),                                       // 21
-        Item(kStaticTextDialogItem, 0, 0, 0, ""),                                       // 22
-        Item(kStaticTextDialogItem, 0, 0, 0, ""),                                       // 23
-        Item(kStaticTextDialogItem, 0, 0, 0, ""),                                       // 24
-        Item(kStaticTextDialogItem, 20, 222, 300, "While the view moves, draw as:"),    // 25
-        Item(kRadioButtonDialogItem, 30, 244, 90, "Nothing"),                           // 26
-        Item(kRadioButtonDialogItem, 120, 244, 90, "Dots"),                             // 27
-        Item(kRadioButtonDialogItem, 210, 244, 90, "Mesh"),                             // 28
-        Item(kRadioButtonDialogItem, 300, 244, 120, "Solid"),                           // 29
-        Item(kStaticTextDialogItem, 0, 0, 0, ""),                                       // 30
-        Item(kCheckBoxDialogItem, 20, 280, 400,
-             "Compute surfaces without the selected residues"), // 31
+        DialogItemAt(kButtonDialogItem, 350, 365, 70, "OK"),                   // 1
+        DialogItemAt(kButtonDialogItem, 260, 365, 70, "Cancel"),               // 2
+        DialogItemAt(kStaticTextDialogItem, 20, 10, 200, "Draw surfaces as:"), // 3
+        DialogItemAt(kRadioButtonDialogItem, 30, 32, 90, "Dots"),              // 4
+        DialogItemAt(kRadioButtonDialogItem, 130, 32, 90, "Mesh"),             // 5
+        DialogItemAt(kRadioButtonDialogItem, 230, 32, 90, "Solid"),            // 6
+        DialogItemAt(kEditTextDialogItem, 330, 62, 60, ""),                    // 7 quality
+        DialogItemAt(kEditTextDialogItem, 330, 88, 60, ""),                    // 8 transparency
+        DialogItemAt(kStaticTextDialogItem, 20, 118, 300, "Potential shown red, white, blue:"), // 9
+        DialogItemAt(kEditTextDialogItem, 30, 140, 70, ""),                  // 10 red
+        DialogItemAt(kEditTextDialogItem, 120, 140, 70, ""),                 // 11 white
+        DialogItemAt(kEditTextDialogItem, 210, 140, 70, ""),                 // 12 blue
+        DialogItemAt(kRadioButtonDialogItem, 30, 192, 120, "By cavity"),     // 13
+        DialogItemAt(kRadioButtonDialogItem, 150, 192, 120, "By atom"),      // 14
+        DialogItemAt(kRadioButtonDialogItem, 270, 192, 160, "By potential"), // 15
+        DialogItemAt(kStaticTextDialogItem, 20, 62, 300, "Quality (0 coarse to 6 fine):"),   // 16
+        DialogItemAt(kStaticTextDialogItem, 20, 88, 300, "Transparency (percent):"),         // 17
+        DialogItemAt(kStaticTextDialogItem, 20, 170, 300, "Colour a new surface:"),          // 18
+        DialogItemAt(kStaticTextDialogItem, 0, 0, 0, ""),                                    // 19
+        DialogItemAt(kStaticTextDialogItem, 0, 0, 0, ""),                                    // 20
+        DialogItemAt(kStaticTextDialogItem, 0, 0, 0, ""),                                    // 21
+        DialogItemAt(kStaticTextDialogItem, 0, 0, 0, ""),                                    // 22
+        DialogItemAt(kStaticTextDialogItem, 0, 0, 0, ""),                                    // 23
+        DialogItemAt(kStaticTextDialogItem, 0, 0, 0, ""),                                    // 24
+        DialogItemAt(kStaticTextDialogItem, 20, 222, 300, "While the view moves, draw as:"), // 25
+        DialogItemAt(kRadioButtonDialogItem, 30, 244, 90, "Nothing"),                        // 26
+        DialogItemAt(kRadioButtonDialogItem, 120, 244, 90, "Dots"),                          // 27
+        DialogItemAt(kRadioButtonDialogItem, 210, 244, 90, "Mesh"),                          // 28
+        DialogItemAt(kRadioButtonDialogItem, 300, 244, 120, "Solid"),                        // 29
+        DialogItemAt(kStaticTextDialogItem, 0, 0, 0, ""),                                    // 30
+        DialogItemAt(kCheckBoxDialogItem, 20, 280, 400,
+                     "Compute surfaces without the selected residues"), // 31
     };
     RegisterDialogTemplate(d);
 }
