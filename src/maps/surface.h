@@ -122,6 +122,15 @@ void FreeSurfacePieces(i16 layer);
 // memory is short (the layer then has no table).
 bool AllocSurfacePieces(i16 layer, u16 last);
 
+// ---------------------------------------------------------------- grooves
+// Replaces the layer's surface by the grooves: the space a 1.4 A probe reaches and a probe
+// of the given radius does not (away from the large probe's reach), as closed volumes. 0
+// done; otherwise the status of the failed grid (message shown), the layer then without a
+// surface only when the grids were built.
+i32 ComputeGrooves(i16 layer, f32 probe, u8 showProgress);
+// The Surface menu's groove command (probes 2.8, 4.2 and 5.6 A).
+void DoDetectGroove(i16 layer, f32 probe);
+
 // ---------------------------------------------------------------- colouring
 void ColorSurfaceByPotential(i16 layer);
 void ColorSurfaceByAtom(i16 layer);

@@ -345,3 +345,232 @@ INSTANTIATE_TEST_SUITE_P(Entries, SurfaceEntries,
 
 } // namespace
 } // namespace ormex
+
+namespace ormex {
+namespace {
+
+// ---------------------------------------------------------------- pieces on hand-made meshes
+// A layer whose surface is the given meshes: each an octahedron of "radius" r at a centre
+// (6 vertices, 8 outward triangles), then single triangles (fragments).
+class Pieces : public Surface {
+  protected:
+    struct Mesh {
+        std::vector<SurfaceVertex> v;
+        std::vector<SurfaceTriangle> t;
+        void Octahedron(f32 cx, f32 cy, f32 cz, f32 r, u16 group = 0) {
+            const u32 b = static_cast<u32>(v.size());
+            const f32 d[6][3] = {{r, 0, 0},  {-r, 0, 0}, {0, r, 0},
+                                 {0, -r, 0}, {0, 0, r},  {0, 0, -r}};
+            for (const auto &p : d) {
+                SurfaceVertex s{};
+                s.x = cx + p[0];
+                s.y = cy + p[1];
+                s.z = cz + p[2];
+                const f32 n = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+                s.nx = p[0] / n;
+                s.ny = p[1] / n;
+                s.nz = p[2] / n;
+                s.group = group;
+                v.push_back(s);
+            }
+            const u32 f[8][3] = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4},
+                                 {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
+            for (const auto &tri : f)
+                t.push_back(SurfaceTriangle{{b + tri[0], b + tri[1], b + tri[2]}, 0});
+        }
+        void Fragment(f32 x, f32 y, f32 z) {
+            const u32 b = static_cast<u32>(v.size());
+            for (int k = 0; k < 3; ++k) {
+                SurfaceVertex s{};
+                s.x = x + (k == 1 ? 1.0f : 0.0f);
+                s.y = y + (k == 2 ? 1.0f : 0.0f);
+                s.z = z;
+                s.nz = 1;
+                v.push_back(s);
+            }
+            t.push_back(SurfaceTriangle{{b, b + 1, b + 2}, 0});
+        }
+        void Install(i16 layer) {
+            LayerRecord &L = PDB[layer];
+            DestroySurface(layer);
+            L.surfVertices =
+                static_cast<SurfaceVertex *>(std::malloc(v.size() * sizeof(SurfaceVertex)));
+            L.surfTriangles =
+                static_cast<SurfaceTriangle *>(std::malloc(t.size() * sizeof(SurfaceTriangle)));
+            std::copy(v.begin(), v.end(), L.surfVertices);
+            std::copy(t.begin(), t.end(), L.surfTriangles);
+            L.nbSurfaceVertices = static_cast<u32>(v.size());
+            L.nbSurfaceTriangles = static_cast<u32>(t.size());
+        }
+    };
+    static f32 OctahedronRadiusForVolume(f64 volume) {
+        return static_cast<f32>(std::cbrt(volume * 3.0 / 4.0));
+    }
+};
+
+TEST_F(Pieces, FragmentsJoinOrWaitForTheNextPiece) {
+    MakeLayer(0, "AG");
+    Mesh m;
+    m.Fragment(100, 0, 0);     // alone, before any piece: goes with the next piece
+    m.Octahedron(0, 0, 0, 3);  // piece 0
+    m.Fragment(3.05f, 0, 0);   // within 0.1 A of the octahedron's vertex: joins it
+    m.Octahedron(20, 0, 0, 3); // piece 1
+    m.Fragment(-50, 0, 0);     // after the last piece: a piece of its own
+    m.Install(0);
+    DetectCavities(0);
+    const LayerRecord &L = PDB[0];
+    EXPECT_EQ(L.nbSurfacePieces, 2);
+    EXPECT_EQ(L.surfTriangles[0].piece, 0);  // the first fragment
+    EXPECT_EQ(L.surfTriangles[1].piece, 0);  // octahedron A
+    EXPECT_EQ(L.surfTriangles[9].piece, 0);  // the touching fragment
+    EXPECT_EQ(L.surfTriangles[10].piece, 1); // octahedron B
+    EXPECT_EQ(L.surfTriangles[18].piece, 2); // the last fragment
+}
+
+TEST_F(Pieces, VolumeThresholdAndRowOrder) {
+    MakeLayer(0, "A");
+    Mesh m;
+    m.Octahedron(0, 0, 0, OctahedronRadiusForVolume(67.9));
+    m.Octahedron(30, 0, 0, OctahedronRadiusForVolume(68.05));
+    m.Octahedron(60, 0, 0, 5);
+    m.Octahedron(90, 0, 0, 5); // the same area as the one before
+    m.Install(0);
+    ASSERT_EQ(DoDetectCavities(0), 0u);
+    const LayerRecord &L = PDB[0];
+    ASSERT_EQ(L.nbSurfacePieces, 3);
+    EXPECT_NEAR(L.surfPieces[0].volume, 67.9, 0.01);
+    EXPECT_FALSE(L.surfPieces[0].flags & 1);
+    EXPECT_TRUE(L.surfPieces[1].flags & 1);
+    // Octahedron area: 8 equilateral faces of side r sqrt(2).
+    EXPECT_NEAR(L.surfPieces[2].area, 8 * std::sqrt(3.0) / 4 * 50.0, 1e-3);
+    EXPECT_NEAR(L.surfPieces[2].volume, 4.0 / 3.0 * 125.0, 1e-3);
+    // Rows by area, equal areas in their previous order.
+    EXPECT_EQ(L.surfPieces[2].displayRow, 0);
+    EXPECT_EQ(L.surfPieces[3].displayRow, 1);
+    EXPECT_EQ(L.surfPieces[1].displayRow, 2);
+    EXPECT_EQ(L.surfPieces[0].displayRow, 3);
+    // Recolouring by piece resets the measures.
+    ColorSurfaceByCavity(0);
+    EXPECT_EQ(L.surfPieces[2].area, 0.0f);
+    EXPECT_EQ(L.surfPieces[2].displayRow, 2);
+}
+
+TEST_F(Pieces, PaletteStopsAtItsLastEntryAndOnePieceTakesAColour) {
+    MakeLayer(0, "A");
+    Mesh m;
+    for (int k = 0; k < 201; ++k)
+        m.Fragment(static_cast<f32>(5 * k), 0, 0);
+    m.Install(0);
+    LayerRecord &L = PDB[0];
+    for (u32 t = 0; t < L.nbSurfaceTriangles; ++t)
+        L.surfTriangles[t].piece = static_cast<u16>(t);
+    ColorSurfaceByCavity(0);
+    EXPECT_EQ(L.surfVertices[3 * 5].color, Color2Index(gDefaultColorLayer[5]));
+    EXPECT_EQ(L.surfVertices[3 * 127].color, Color2Index(gDefaultColorLayer[127]));
+    EXPECT_EQ(L.surfVertices[3 * 200].color, Color2Index(gDefaultColorLayer[127]));
+    // ColorCavityBy on a piece no triangle carries changes only the entry.
+    ASSERT_TRUE(AllocSurfacePieces(0, 201));
+    const u32 before = L.surfVertices[0].color;
+    ColorCavityBy(0, 201, RGBColor{1000, 2000, 3000});
+    EXPECT_EQ(L.surfPieces[201].green, 2000);
+    EXPECT_EQ(L.surfVertices[0].color, before);
+    ColorCavityBy(0, 0, RGBColor{65535, 0, 0});
+    EXPECT_EQ(L.surfVertices[0].color, Color2Index(RGBColor{65535, 0, 0}));
+}
+
+TEST_F(Pieces, AtomAreasSelectionMatchAndLining) {
+    // Two amino acids, each owning one octahedron; atom 0 of group 0 owns the top half
+    // of its octahedron's vertices.
+    MakeLayer(0, "AG");
+    for (u16 g = 0; g < 2; ++g)
+        for (u16 a = 0; a < 4; ++a) {
+            PDB[0].atoms[g][a].element = a == 1 ? 7 : 6;
+            std::snprintf(PDB[0].atoms[g][a].name, 5, " X%d ", a);
+        }
+    PDB[0].groups[1]->chain = 'A';
+    Mesh m;
+    m.Octahedron(0, 0, 0, 5, 0);
+    m.Octahedron(30, 0, 0, 5, 1);
+    for (int k = 0; k < 6; ++k)
+        m.v[k].atom = k == 4 ? 0 : 5; // vertex 4 (top) on atom 0, the others on atom 5
+    for (int k = 6; k < 12; ++k)
+        m.v[k].atom = k % 2 ? 1 : 2; // group 1: atoms 1 and 2
+    m.Install(0);
+    ASSERT_EQ(DoDetectCavities(0), 0u);
+    const f64 face = std::sqrt(3.0) / 4 * 50.0;
+    // Atom 0 is one vertex of the four upper faces: a third of each.
+    EXPECT_NEAR(ComputeSurfaceOfAtom(0, 0, 0), 4 * face / 3, 1e-3);
+    // Group 1: everything, backbone (slots 0-3) everything, side chain nothing, nitrogen
+    // (atom 1) half its vertex shares.
+    EXPECT_NEAR(ComputeSurfaceOfGroup(0, 1, "all", '*'), 8 * face, 1e-3);
+    EXPECT_NEAR(ComputeSurfaceOfGroup(0, 1, "backbone", '*'), 8 * face, 1e-3);
+    EXPECT_EQ(ComputeSurfaceOfGroup(0, 1, "sidechain", '*'), 0.0f);
+    EXPECT_NEAR(ComputeSurfaceOfGroup(0, 1, "all", 'N') + ComputeSurfaceOfGroup(0, 1, "all", 'C'),
+                8 * face, 1e-3);
+    EXPECT_EQ(ComputeSurfaceOfGroup(0, 1, "other", '*'), 0.0f);
+
+    EXPECT_EQ(FindBestCavityMatchingSelection(0), -1); // nothing selected
+    PDB[0].groups[1]->flags |= kGroupSelected;
+    EXPECT_EQ(FindBestCavityMatchingSelection(0), 1);
+
+    std::FILE *f = std::tmpfile();
+    ListAtomsAdjacentToCavity(0, 1, f);
+    std::rewind(f);
+    char buf[4096] = {};
+    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    const std::string text(buf, n);
+    // Atoms 1 and 2 of group 1, once each, whatever the number of triangles.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+    EXPECT_NE(text.find("G:RES:A:2   : X1 :c:bckb: 86.6\n"), std::string::npos) << text;
+    EXPECT_TRUE(PDB[0].atoms[1][1].flags & kAtomSelected);
+}
+
+} // namespace
+} // namespace ormex
+
+namespace ormex {
+namespace {
+
+// A U-shaped cleft of carbon sheets: walls at x = 0 and x = 7.5, floor at y = 0, 12 A
+// deep and 12 A long. A 1.4 A probe fits between the walls, a 5.6 A probe does not.
+void MakeCleft(i16 layer, std::vector<std::array<f64, 3>> &c) {
+    for (f64 a = 0; a <= 12.01; a += 1.5)
+        for (f64 z = 0; z <= 12.01; z += 1.5) {
+            c.push_back({0.0, a, z});
+            c.push_back({7.5, a, z});
+            if (a > 0 && a < 7.5) c.push_back({a, 0.0, z});
+        }
+    (void)layer;
+}
+
+TEST_F(Surface, GroovesAreWhereOnlyTheSmallProbeGoes) {
+    std::vector<std::array<f64, 3>> c;
+    MakeCleft(0, c);
+    MakeAtoms(0, c);
+    ASSERT_EQ(ComputeGrooves(0, 5.6f, 0), 0);
+    const LayerRecord &L = PDB[0];
+    ASSERT_GT(L.nbSurfaceTriangles, 0u);
+    ExpectClosedAndOriented(0);
+    // Every groove vertex lies between the walls and above the floor.
+    for (u32 v = 0; v < L.nbSurfaceVertices; ++v) {
+        ASSERT_GT(L.surfVertices[v].x, 0.5f);
+        ASSERT_LT(L.surfVertices[v].x, 7.0f);
+        ASSERT_GT(L.surfVertices[v].y, 0.5f);
+    }
+    ASSERT_EQ(DoDetectCavities(0), 0u);
+    f32 largest = 0;
+    for (u32 k = 0; k <= L.nbSurfacePieces; ++k)
+        largest = std::max(largest, L.surfPieces[k].volume);
+    // The cleft holds about 4 x 10 x 12 A of probe-reachable room; the filter keeps the
+    // part away from the large probe's reach.
+    EXPECT_GT(largest, 40.0f);
+    EXPECT_LT(largest, 4.1f * 12.5f * 13.0f);
+
+    // With the standard probe itself there is no groove.
+    ASSERT_EQ(ComputeGrooves(0, 1.4f, 0), 0);
+    EXPECT_EQ(L.nbSurfaceTriangles, 0u);
+}
+
+} // namespace
+} // namespace ormex

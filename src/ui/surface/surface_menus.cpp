@@ -22,7 +22,8 @@ namespace ormex {
 
 namespace {
 
-constexpr i16 kSurfaceCompute = 1, kSurfaceDiscard = 2, kSurfaceOverlap = 4, kSurfaceCavities = 7;
+constexpr i16 kSurfaceCompute = 1, kSurfaceDiscard = 2, kSurfaceOverlap = 4, kSurfaceCavities = 7,
+              kSurfaceNarrowGrooves = 8, kSurfaceNormalGrooves = 9, kSurfaceWideGrooves = 10;
 constexpr i16 kWindowCavities = 8;
 constexpr i16 kSaveSurface = 6;
 constexpr i16 kPrefsSurfaces = 14;
@@ -78,6 +79,14 @@ void DoSurfaceSubMenu(u16 item) {
             gMustRedrawWindow |= kRedrawPieces;
             break;
         }
+        CavityTail();
+        break;
+    case kSurfaceNarrowGrooves:
+    case kSurfaceNormalGrooves:
+    case kSurfaceWideGrooves:
+        if (!LayerHasGroups(layer)) break;
+        // Probes of 2.8, 4.2 and 5.6 A.
+        DoDetectGroove(layer, 1.4f * static_cast<f32>(item - kSurfaceCavities + 1));
         CavityTail();
         break;
     default:
@@ -186,7 +195,8 @@ void RegisterSurfaceMenuCommands() {
     // masked when the bar is built (no layer then), so the menu-state pass and the Tools
     // menu's whole-menu state decide, and each command checks its layer itself.
     RegisterMenuCommands(kMenuSurface,
-                         {kSurfaceCompute, kSurfaceDiscard, kSurfaceOverlap, kSurfaceCavities},
+                         {kSurfaceCompute, kSurfaceDiscard, kSurfaceOverlap, kSurfaceCavities,
+                          kSurfaceNarrowGrooves, kSurfaceNormalGrooves, kSurfaceWideGrooves},
                          &DoSurfaceSubMenu);
     RegisterMenuCommand(kMenuWindow, kWindowCavities, &DoWindowCavities, &CurrentHasSurface);
     RegisterMenuCommandRange(kMenuLoadSurface, 1, 3, &DoOpenSurfSubMenu);

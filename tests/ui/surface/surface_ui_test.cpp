@@ -215,6 +215,10 @@ TEST_F(SurfaceUi, DiscardAndMenuRules) {
     Choose(kMenuSurface, 2);
     EXPECT_EQ(PDB[0].nbSurfaceTriangles, 0u);
     EXPECT_EQ(PDB[0].surfVertices, nullptr);
+    // Detect Wide Grooves: a 5.6 A probe; the balls have none, so no piece and no window.
+    Choose(kMenuSurface, 10);
+    EXPECT_EQ(PDB[0].nbSurfaceTriangles, 0u);
+    EXPECT_EQ(CavityWind.window, nullptr);
     // "Quantify Surface Overlap" only says it is not there yet.
     Choose(kMenuSurface, 4);
     EXPECT_EQ(headless::Messages().back(), "In Development");
