@@ -122,6 +122,14 @@ void FreeSurfacePieces(i16 layer);
 // memory is short (the layer then has no table).
 bool AllocSurfacePieces(i16 layer, u16 last);
 
+// ---------------------------------------------------------------- patches
+// Splits the layer's surface into hydrophobic patches (regions whose triangles carry the
+// colour of carbon on every vertex; the surface is coloured by atom first): piece 0 the
+// rest, patches of 25 A^2 or less dropped, those of 100 A^2 and more shown. 0 when the
+// layer has a piece table afterwards (also when it had one already), 1 otherwise (without
+// triangles after a message).
+u32 DoDetectHydrophobicPatches(i16 layer);
+
 // ---------------------------------------------------------------- grooves
 // Replaces the layer's surface by the grooves: the space a 1.4 A probe reaches and a probe
 // of the given radius does not (away from the large probe's reach), as closed volumes. 0

@@ -574,3 +574,76 @@ TEST_F(Surface, GroovesAreWhereOnlyTheSmallProbeGoes) {
 
 } // namespace
 } // namespace ormex
+
+namespace ormex {
+namespace {
+
+// A compact cluster: 60 atoms on a jittered lattice of 1.5 A in a 5 x 4 x 3 block.
+std::vector<std::array<f64, 3>> Cluster(f64 dx) {
+    std::vector<std::array<f64, 3>> c;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 3; ++k)
+                c.push_back({dx + 1.5 * i + 0.2 * ((i + j) % 2), 1.5 * j + 0.15 * (k % 2),
+                             1.5 * k + 0.1 * ((i + k) % 3)});
+    return c;
+}
+
+TEST_F(Surface, CarbonSurfaceFormsHydrophobicPatches) {
+    MakeAtoms(0, Cluster(0));
+    // Nothing to look at yet.
+    EXPECT_EQ(DoDetectHydrophobicPatches(0), 1u);
+    EXPECT_NE(Said().find("Please, compute a molecular surface prior to detecting hydrophobic "
+                          "patches"),
+              std::string::npos);
+    Compute(0, SurfPresetFor(3, 1.4f));
+    ASSERT_EQ(DoDetectHydrophobicPatches(0), 0u);
+    const LayerRecord &L = PDB[0];
+    ASSERT_NE(L.surfPieces, nullptr);
+    f64 total = 0;
+    for (u32 k = 0; k <= L.nbSurfacePieces; ++k) {
+        const SurfacePiece &P = L.surfPieces[k];
+        EXPECT_GT(P.area, 25.0f) << "piece " << k;
+        EXPECT_EQ(P.volume, 0.0f);
+        EXPECT_EQ((P.flags & 1) != 0, k >= 1 && P.area >= 100.0f) << "piece " << k;
+        total += P.area;
+    }
+    f64 area;
+    SurfaceAreaVolume(0, &area, nullptr);
+    EXPECT_NEAR(total, area, 1e-3 * area); // every triangle belongs to one piece
+    for (u32 t = 0; t < L.nbSurfaceTriangles; ++t)
+        ASSERT_LE(L.surfTriangles[t].piece, L.nbSurfacePieces);
+    // The surface stays coloured by atom: all carbon.
+    EXPECT_EQ(L.surfVertices[0].color, periodicTable[6].color);
+    // A layer that has pieces keeps them.
+    SurfacePiece *table = L.surfPieces;
+    EXPECT_EQ(DoDetectHydrophobicPatches(0), 0u);
+    EXPECT_EQ(L.surfPieces, table);
+}
+
+TEST_F(Surface, PatchesStayOnTheCarbonSide) {
+    // Carbon block at x < 0, an oxygen block beside it at x > 8.
+    auto c = Cluster(-8.5);
+    const std::size_t carbons = c.size();
+    for (const auto &p : Cluster(1.0))
+        c.push_back(p);
+    MakeAtoms(0, c);
+    for (std::size_t a = carbons; a < c.size(); ++a)
+        PDB[0].atoms[0][a].element = 8;
+    Compute(0, SurfPresetFor(3, 1.4f));
+    ASSERT_EQ(DoDetectHydrophobicPatches(0), 0u);
+    const LayerRecord &L = PDB[0];
+    f64 carbonSide = 0, oxygenSide = 0;
+    for (u32 t = 0; t < L.nbSurfaceTriangles; ++t) {
+        const SurfaceTriangle &T = L.surfTriangles[t];
+        if (T.piece == 0 || !(L.surfPieces[T.piece].flags & 1)) continue;
+        const f64 x =
+            (L.surfVertices[T.v[0]].x + L.surfVertices[T.v[1]].x + L.surfVertices[T.v[2]].x) / 3;
+        (x < -0.5 ? carbonSide : oxygenSide) += 1;
+    }
+    EXPECT_GT(carbonSide, 100);
+    EXPECT_LT(oxygenSide, 0.05 * carbonSide);
+}
+
+} // namespace
+} // namespace ormex

@@ -22,8 +22,9 @@ namespace ormex {
 
 namespace {
 
-constexpr i16 kSurfaceCompute = 1, kSurfaceDiscard = 2, kSurfaceOverlap = 4, kSurfaceCavities = 7,
-              kSurfaceNarrowGrooves = 8, kSurfaceNormalGrooves = 9, kSurfaceWideGrooves = 10;
+constexpr i16 kSurfaceCompute = 1, kSurfaceDiscard = 2, kSurfacePatches = 3, kSurfaceOverlap = 4,
+              kSurfaceCavities = 7, kSurfaceNarrowGrooves = 8, kSurfaceNormalGrooves = 9,
+              kSurfaceWideGrooves = 10;
 constexpr i16 kWindowCavities = 8;
 constexpr i16 kSaveSurface = 6;
 constexpr i16 kPrefsSurfaces = 14;
@@ -69,6 +70,14 @@ void DoSurfaceSubMenu(u16 item) {
         if (!LayerInStack(layer)) break;
         DestroySurface(layer);
         gMustRedrawWindow |= kRedrawGraphic;
+        break;
+    case kSurfacePatches:
+        if (!LayerHasGroups(layer)) break;
+        if (DoComputeSurface(layer, 1) == SurfaceCommandResult::kFailed) break;
+        FreeSurfacePieces(layer); // the computation may have built the cavities
+        if (DoDetectHydrophobicPatches(layer) != 0) break;
+        CreateCavityWindow(layer);
+        gMustRedrawWindow |= kRedrawPieces;
         break;
     case kSurfaceOverlap:
         ShowMessage("In Development", 0);
@@ -195,8 +204,9 @@ void RegisterSurfaceMenuCommands() {
     // masked when the bar is built (no layer then), so the menu-state pass and the Tools
     // menu's whole-menu state decide, and each command checks its layer itself.
     RegisterMenuCommands(kMenuSurface,
-                         {kSurfaceCompute, kSurfaceDiscard, kSurfaceOverlap, kSurfaceCavities,
-                          kSurfaceNarrowGrooves, kSurfaceNormalGrooves, kSurfaceWideGrooves},
+                         {kSurfaceCompute, kSurfaceDiscard, kSurfacePatches, kSurfaceOverlap,
+                          kSurfaceCavities, kSurfaceNarrowGrooves, kSurfaceNormalGrooves,
+                          kSurfaceWideGrooves},
                          &DoSurfaceSubMenu);
     RegisterMenuCommand(kMenuWindow, kWindowCavities, &DoWindowCavities, &CurrentHasSurface);
     RegisterMenuCommandRange(kMenuLoadSurface, 1, 3, &DoOpenSurfSubMenu);
