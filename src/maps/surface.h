@@ -76,6 +76,22 @@ u32 TriangulateSurfGrid(i16 layer, const SurfGrid &grid);
 // gSurfaceExcludeSelection; triangulates on success. 0 done, 1 failed.
 i16 ComputeMolecularSurface(i16 layer, u8 showProgress);
 
+// The scratch slots of the map table a surface command holds while it runs (the grid
+// itself is a SurfGrid): a computation needs room in the table as a map would, and is
+// refused with the table's message when every slot holds a map.
+class ScratchMapSlots {
+  public:
+    explicit ScratchMapSlots(u16 count);
+    ~ScratchMapSlots();
+    ScratchMapSlots(const ScratchMapSlots &) = delete;
+    ScratchMapSlots &operator=(const ScratchMapSlots &) = delete;
+    bool Held() const { return first_ >= 0; }
+
+  private:
+    i16 first_;
+    u16 count_;
+};
+
 // What DoComputeSurface did.
 enum class SurfaceCommandResult : u8 {
     kFailed,         // no surface (message shown)

@@ -11,6 +11,7 @@
 
 #include "core/alerts.h"
 #include "core/fileutil.h"
+#include "maps/maps.h"
 #include "maps/surface.h"
 #include "model/geometry.h"
 #include "model/layers.h"
@@ -718,6 +719,93 @@ u32 MapPotential2Surf(const PotentialGrid &m, i16 layer) {
             inside ? static_cast<std::size_t>((at[2] * m.extent[1] + at[1]) * m.extent[0] + at[0])
                    : 0;
         V.scalar = inside && i < m.values.size() ? m.values[i] : 0.0f;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- map slots
+PotentialGrid PotentialGridFromSlot(u16 slot) {
+    PotentialGrid g;
+    if (slot >= kMaxMaps) return g;
+    const MapRecord &m = EMap[slot];
+    g.potentialKind = static_cast<u16>(m.potentialKind);
+    g.scale = m.scale;
+    for (int k = 0; k < 3; ++k) {
+        g.centre[k] = m.centre[k];
+        g.spacing[k] = static_cast<f32>(m.spacing[k]);
+        g.firstIndex[k] = m.firstIndex[k];
+        g.lastIndex[k] = m.lastIndex[k];
+        g.gridIntervals[k] = m.gridIntervals[k];
+        g.extent[k] = m.extent[k];
+        g.shownFirst[k] = m.shownFirst[k];
+        g.shownLast[k] = m.shownLast[k];
+    }
+    for (int k = 0; k < 6; ++k)
+        g.cell[k] = static_cast<f32>(m.cell[k]);
+    g.spaceGroup = m.spaceGroup;
+    g.level[0] = m.level[0];
+    g.level[1] = m.level[1];
+    g.showLevel[0] = m.showLevel[0];
+    g.showLevel[1] = m.showLevel[1];
+    g.sigma = m.sigma;
+    g.displayStyle = m.displayStyle;
+    g.name.assign(m.name, strnlen(m.name, sizeof m.name));
+    if (m.grid) g.values.assign(m.grid, m.grid + MapPointCount(m));
+    return g;
+}
+
+bool PotentialGridToSlot(const PotentialGrid &g, u16 slot) {
+    if (slot >= kMaxMaps) return false;
+    f32 *values = static_cast<f32 *>(std::malloc(std::max<std::size_t>(1, g.values.size()) * 4));
+    if (!values) return false;
+    std::copy(g.values.begin(), g.values.end(), values);
+    MapRecord &m = EMap[slot];
+    std::free(m.grid);
+    m.grid = values;
+    m.potentialKind = static_cast<i16>(g.potentialKind ? g.potentialKind : 1);
+    m.scale = g.scale;
+    for (int k = 0; k < 3; ++k) {
+        m.centre[k] = g.centre[k];
+        m.spacing[k] = g.spacing[k];
+        m.firstIndex[k] = g.firstIndex[k];
+        m.lastIndex[k] = g.lastIndex[k];
+        m.gridIntervals[k] = g.gridIntervals[k];
+        m.extent[k] = g.extent[k];
+        m.shownFirst[k] = g.shownFirst[k];
+        m.shownLast[k] = g.shownLast[k];
+    }
+    for (int k = 0; k < 6; ++k)
+        m.cell[k] = g.cell[k];
+    m.spaceGroup = static_cast<u16>(std::clamp(g.spaceGroup, 0, 65535));
+    m.level[0] = g.level[0];
+    m.level[1] = g.level[1];
+    m.showLevel[0] = g.showLevel[0];
+    m.showLevel[1] = g.showLevel[1];
+    m.sigma = g.sigma;
+    m.displayStyle = g.displayStyle;
+    std::snprintf(m.name, sizeof m.name, "%s", g.name.c_str());
+    return true;
+}
+
+u32 potential_Output(u16 slot, const char *path) {
+    if (slot >= kMaxMaps || !EMap[slot].grid) {
+        ShowMessage("Cannot create file", 0);
+        return 1;
+    }
+    return WritePotentialMap(PotentialGridFromSlot(slot), path);
+}
+
+i32 openORMEXpotMap(u16 slot, const char *path) {
+    if (slot >= kMaxMaps) return -1;
+    PotentialGrid g;
+    if (ReadPotentialMap(path, g) != 0) {
+        EmptyMapSlot(EMap[slot]);
+        return -1;
+    }
+    if (!PotentialGridToSlot(g, slot)) {
+        EmptyMapSlot(EMap[slot]);
+        ShowMessage(CodeMessage(2), 0);
+        return -1;
     }
     return 0;
 }

@@ -59,6 +59,16 @@ struct PotentialGrid {
 u32 WritePotentialMap(const PotentialGrid &map, const char *path);
 // Reads a potential-map file into out: 0 done, -1 after a message (out unchanged then).
 i32 ReadPotentialMap(const char *path, PotentialGrid &out);
+// The potential grid of a map slot (its values copied) and the way back: the slot takes
+// the grid's fields and values (malloc); false when memory is short (the slot unchanged).
+PotentialGrid PotentialGridFromSlot(u16 slot);
+bool PotentialGridToSlot(const PotentialGrid &grid, u16 slot);
+// The map slot as the program's own potential-map file: 0 done, 1 after a message.
+u32 potential_Output(u16 slot, const char *path);
+// Reads the program's own potential-map file into a map slot: 0 done, -1 after a message
+// (the slot then without values and of kind 0).
+i32 openORMEXpotMap(u16 slot, const char *path);
+
 // Copies the grid's values onto the layer's surface vertices (nearest grid point; 0
 // outside the stored block). 1 when the layer has no surface, else 0.
 u32 MapPotential2Surf(const PotentialGrid &map, i16 layer);

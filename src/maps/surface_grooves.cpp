@@ -11,6 +11,8 @@ namespace ormex {
 
 i32 ComputeGrooves(i16 layer, f32 probe, u8 showProgress) {
     if (!LayerHasGroups(layer)) return 1;
+    const ScratchMapSlots scratch(2);
+    if (!scratch.Held()) return 1;
     // Both grids on the same lattice: spacing 1.4 A, margin 13 points, the same box.
     SurfParams small = SurfPresetFor(7, kStandardProbe);
     SurfParams large = SurfPresetFor(8, probe);

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "core/alerts.h"
+#include "maps/maps.h"
 #include "maps/surface.h"
 #include "model/layers.h"
 #include "model/records.h"
@@ -234,8 +235,17 @@ i16 ComputeMolecularSurface(i16 layer, u8 showProgress) {
     return status;
 }
 
+ScratchMapSlots::ScratchMapSlots(u16 count)
+    : first_(ReserveScratchMapSlots(count)), count_(count) {}
+
+ScratchMapSlots::~ScratchMapSlots() {
+    if (first_ >= 0) ReleaseScratchMapSlots(first_, count_);
+}
+
 SurfaceCommandResult DoComputeSurface(i16 layer, u8 showProgress) {
     if (!LayerHasGroups(layer)) return SurfaceCommandResult::kFailed;
+    const ScratchMapSlots scratch(1);
+    if (!scratch.Held()) return SurfaceCommandResult::kFailed;
     if (ComputeMolecularSurface(layer, showProgress) != 0) return SurfaceCommandResult::kFailed;
     if (!PDB[layer].surfVertices) return SurfaceCommandResult::kColouredByAtom; // empty
     if (gSurfInitialColor == 0) {

@@ -16,6 +16,7 @@
 #include "../model/model_fixture.h"
 #include "../model/pdb_test_util.h"
 #include "core/fileutil.h"
+#include "maps/maps.h"
 #include "maps/surface.h"
 #include "maps/surface_files.h"
 #include "model/layers.h"
@@ -539,6 +540,54 @@ TEST_F(SurfaceFiles, PotentialGoesOntoTheNearestGridPoint) {
     EXPECT_EQ(L.surfVertices[2].scalar, at(-2, -1, 0));
     MakeLayer(1, "A");
     EXPECT_EQ(MapPotential2Surf(m, 1), 1u);
+}
+
+} // namespace
+} // namespace ormex
+
+namespace ormex {
+namespace {
+
+TEST_F(SurfaceFiles, PotentialMapSlotsWrittenAndReadBack) {
+    const PotentialGrid m = SmallPotential();
+    ASSERT_TRUE(PotentialGridToSlot(m, 0));
+    nbEmap = 1;
+    ASSERT_EQ(potential_Output(0, Path("slot.pot").c_str()), 0u);
+    ASSERT_EQ(openORMEXpotMap(1, Path("slot.pot").c_str()), 0);
+    const MapRecord &a = EMap[0], &b = EMap[1];
+    ASSERT_NE(b.grid, nullptr);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(b.firstIndex[k], a.firstIndex[k]);
+        EXPECT_EQ(b.lastIndex[k], a.lastIndex[k]);
+        EXPECT_EQ(b.extent[k], a.extent[k]);
+        EXPECT_FLOAT_EQ(static_cast<f32>(b.spacing[k]), static_cast<f32>(a.spacing[k]));
+    }
+    EXPECT_EQ(b.potentialKind, 2);
+    EXPECT_STREQ(b.name, "potential_of_1ubi");
+    for (u64 i = 0; i < MapPointCount(a); ++i)
+        ASSERT_EQ(b.grid[i], a.grid[i]) << i;
+    // A damaged file leaves the slot without values and of kind 0.
+    Spit(Path("bad.pot"), Slurp(Path("slot.pot")).substr(0, 500));
+    EXPECT_EQ(openORMEXpotMap(2, Path("bad.pot").c_str()), -1);
+    EXPECT_EQ(EMap[2].grid, nullptr);
+    EXPECT_EQ(EMap[2].potentialKind, 0);
+}
+
+TEST_F(SurfaceFiles, ASurfaceNeedsRoomInTheMapTable) {
+    MakeSurfaceLayer(0);
+    for (int s = 0; s < kMaxMaps; ++s)
+        EMap[s].grid = static_cast<f32 *>(std::calloc(1, sizeof(f32)));
+    nbEmap = kMaxMaps;
+    u32 before = PDB[0].nbSurfaceTriangles;
+    EXPECT_EQ(DoComputeSurface(0, 0), SurfaceCommandResult::kFailed);
+    EXPECT_EQ(LastMessage(), "Maximum number of Maps exceeded.");
+    EXPECT_EQ(PDB[0].nbSurfaceTriangles, before);
+    nbEmap = kMaxMaps - 1;
+    std::free(EMap[kMaxMaps - 1].grid);
+    EMap[kMaxMaps - 1].grid = nullptr;
+    EXPECT_NE(DoComputeSurface(0, 0), SurfaceCommandResult::kFailed);
+    EXPECT_EQ(nbEmap, kMaxMaps - 1); // the scratch slot is given back
+    EXPECT_EQ(curEmap, 0);
 }
 
 } // namespace

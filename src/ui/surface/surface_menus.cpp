@@ -4,6 +4,7 @@
 #include "app/cavity_window.h"
 #include "app/events.h"
 #include "app/files.h"
+#include "app/map_window.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
 #include "app/window_records.h"
@@ -11,6 +12,7 @@
 #include "core/fileutil.h"
 #include "core/frame_windows.h"
 #include "core/redraw.h"
+#include "maps/maps.h"
 #include "maps/surface.h"
 #include "maps/surface_files.h"
 #include "model/layers.h"
@@ -26,7 +28,8 @@ constexpr i16 kSurfaceCompute = 1, kSurfaceDiscard = 2, kSurfacePatches = 3, kSu
               kSurfaceCavities = 7, kSurfaceNarrowGrooves = 8, kSurfaceNormalGrooves = 9,
               kSurfaceWideGrooves = 10;
 constexpr i16 kWindowCavities = 8;
-constexpr i16 kSaveSurface = 6;
+constexpr i16 kSaveSurface = 6, kSavePotential = 7;
+constexpr i16 kMenuLoadPotential = 140;
 constexpr i16 kPrefsSurfaces = 14;
 constexpr u32 kRedrawPieces = 0x102F;
 
@@ -174,6 +177,34 @@ void DoSaveSurface(u16) {
     surface_Output(static_cast<u16>(layer), gPathAndFilename);
 }
 
+// Load Electrostatic Potential > ORMEX: the program's own potential map into a new slot,
+// put on the current layer's surface when the settings say so.
+void DoOpenPotential(u16) {
+    if (!MapSlotFree()) return;
+    u32 size = 0;
+    if (Open_File(1, kOpenAnyKind, &size) != 0) return;
+    curEmap = nbEmap;
+    if (openORMEXpotMap(curEmap, gPathAndFilename) != 0) {
+        curEmap = 0;
+        return;
+    }
+    const i16 layer = currentControlLayer;
+    EMap[curEmap].layer = static_cast<u16>(LayerInStack(layer) ? layer : 0);
+    ++nbEmap;
+    if (LayerInStack(layer) && PDB[layer].surfVertices && gMapToSurf) {
+        MapPotential2Surf(PotentialGridFromSlot(curEmap), layer);
+        ColorSurfaceByPotential(layer);
+    }
+    ResizeXtalWindow();
+    gMustRedrawWindow |= kRedrawGraphic | kRedrawMapInfo;
+}
+
+void DoSavePotential(u16) {
+    if (curEmap >= nbEmap || !EMap[curEmap].grid) return;
+    if (SaveFile(16) != 0) return;
+    potential_Output(curEmap, gPathAndFilename);
+}
+
 void DoDiscardSurface(u16) {
     if (!LayerInStack(currentControlLayer)) return;
     DestroySurface(currentControlLayer);
@@ -211,6 +242,8 @@ void RegisterSurfaceMenuCommands() {
     RegisterMenuCommand(kMenuWindow, kWindowCavities, &DoWindowCavities, &CurrentHasSurface);
     RegisterMenuCommandRange(kMenuLoadSurface, 1, 3, &DoOpenSurfSubMenu);
     RegisterMenuCommand(kMenuSave, kSaveSurface, &DoSaveSurface);
+    RegisterMenuCommand(kMenuSave, kSavePotential, &DoSavePotential);
+    RegisterMenuCommand(kMenuLoadPotential, 1, &DoOpenPotential);
     RegisterMenuCommand(kMenuDiscard, 1, &DoDiscardSurface);
     RegisterMenuCommand(kMenuPrefs, kPrefsSurfaces, &DoSurfacesPrefs);
 }

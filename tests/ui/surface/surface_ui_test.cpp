@@ -14,7 +14,9 @@
 #include "app/menus.h"
 #include "app/window_records.h"
 #include "core/redraw.h"
+#include "maps/maps.h"
 #include "maps/surface.h"
+#include "maps/surface_files.h"
 #include "model/layers.h"
 #include "model/selection.h"
 #include "platform/headless/headless.h"
@@ -222,6 +224,39 @@ TEST_F(SurfaceUi, DiscardAndMenuRules) {
     // "Quantify Surface Overlap" only says it is not there yet.
     Choose(kMenuSurface, 4);
     EXPECT_EQ(headless::Messages().back(), "In Development");
+}
+
+TEST_F(SurfaceUi, LoadedPotentialGoesOntoTheSurface) {
+    MakeBalls(0);
+    gSurfInitialColor = 1;
+    gMapToSurf = 1;
+    ComputeSurfaceCommand(0);
+    // A potential of -5 everywhere around the balls, on a 1 A grid.
+    PotentialGrid g;
+    for (int k = 0; k < 3; ++k) {
+        g.spacing[k] = 1;
+        g.firstIndex[k] = -10;
+        g.lastIndex[k] = 30;
+        g.extent[k] = 41;
+        g.gridIntervals[k] = 40;
+    }
+    g.values.assign(41 * 41 * 41, -5.0f);
+    g.name = "minus5";
+    const std::string path = std::string(::testing::TempDir()) + "surface_ui_minus5.pot";
+    ASSERT_EQ(WritePotentialMap(g, path.c_str()), 0u);
+    RegisterSurfaceMenuCommands();
+    headless::AnswerOpenFile(path);
+    Choose(140, 1);
+    EXPECT_EQ(nbEmap, 1);
+    ASSERT_NE(EMap[0].grid, nullptr);
+    const LayerRecord &L = PDB[0];
+    EXPECT_EQ(L.surfVertices[0].scalar, -5.0f);
+    EXPECT_EQ(L.surfVertices[0].color, Color2Index(RGBColor{65535, 0, 0}));
+    // Cancelling the chooser adds nothing.
+    headless::AnswerOpenFile("");
+    Choose(140, 1);
+    EXPECT_EQ(nbEmap, 1);
+    std::remove(path.c_str());
 }
 
 } // namespace
