@@ -146,6 +146,15 @@ bool AllocSurfacePieces(i16 layer, u16 last);
 // triangles after a message).
 u32 DoDetectHydrophobicPatches(i16 layer);
 
+// ---------------------------------------------------------------- contacts
+// Labels both layers' triangles 1 where the two surfaces touch (a vertex of one within
+// 0.8 A of a vertex of the other, among the groups in contact) and 0 elsewhere, and gives
+// both a two-piece table. Selections and the proximity settings are put back.
+void SelectContactSurface(i16 first, i16 second);
+// A new piece table of last + 1 entries for the labels the triangles carry: coloured by
+// piece, areas measured, volumes 0, pieces 0 to 3 shown in their own rows.
+void ComputeSurfaceContact(i16 layer, u16 last);
+
 // ---------------------------------------------------------------- grooves
 // Replaces the layer's surface by the grooves: the space a 1.4 A probe reaches and a probe
 // of the given radius does not (away from the large probe's reach), as closed volumes. 0

@@ -647,3 +647,43 @@ TEST_F(Surface, PatchesStayOnTheCarbonSide) {
 
 } // namespace
 } // namespace ormex
+
+namespace ormex {
+namespace {
+
+TEST_F(Surface, ContactSurfaceIsWhereTwoLayersTouch) {
+    // Two clusters 8 A apart along x: their surfaces meet around x = 4.
+    auto left = Cluster(-7.5);
+    auto right = Cluster(1.5);
+    MakeAtoms(0, left);
+    MakeAtoms(1, right);
+    Compute(0, SurfPresetFor(3, 1.4f));
+    Compute(1, SurfPresetFor(3, 1.4f));
+    PDB[1].groups[0]->flags |= kGroupSelected; // a selection to be put back
+    SelectContactSurface(0, 1);
+    for (i16 l = 0; l < 2; ++l) {
+        SCOPED_TRACE(l);
+        const LayerRecord &L = PDB[l];
+        ASSERT_NE(L.surfPieces, nullptr);
+        ASSERT_EQ(L.nbSurfacePieces, 1);
+        EXPECT_GT(L.surfPieces[1].area, 5.0f);
+        EXPECT_LT(L.surfPieces[1].area, 0.5f * L.surfPieces[0].area);
+        EXPECT_TRUE(L.surfPieces[0].flags & 1);
+        EXPECT_TRUE(L.surfPieces[1].flags & 1);
+        EXPECT_EQ(L.surfPieces[1].volume, 0.0f);
+        // The contact triangles face the other cluster.
+        for (u32 t = 0; t < L.nbSurfaceTriangles; ++t) {
+            const SurfaceTriangle &T = L.surfTriangles[t];
+            if (T.piece != 1) continue;
+            const f32 x = L.surfVertices[T.v[0]].x;
+            ASSERT_GT(x, -3.0f);
+            ASSERT_LT(x, 3.0f);
+        }
+    }
+    EXPECT_FALSE(PDB[0].groups[0]->flags & kGroupSelected);
+    EXPECT_TRUE(PDB[1].groups[0]->flags & kGroupSelected);
+    EXPECT_EQ(gViewSphereRadius, 6.0);
+}
+
+} // namespace
+} // namespace ormex

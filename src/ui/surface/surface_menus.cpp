@@ -1,6 +1,7 @@
 // The surface items of the menus (see ui/surface/surface_ui.h).
 #include <vector>
 
+#include "align/msf.h"
 #include "app/cavity_window.h"
 #include "app/events.h"
 #include "app/files.h"
@@ -25,8 +26,8 @@ namespace ormex {
 namespace {
 
 constexpr i16 kSurfaceCompute = 1, kSurfaceDiscard = 2, kSurfacePatches = 3, kSurfaceOverlap = 4,
-              kSurfaceCavities = 7, kSurfaceNarrowGrooves = 8, kSurfaceNormalGrooves = 9,
-              kSurfaceWideGrooves = 10;
+              kSurfaceContact = 5, kSurfaceCavities = 7, kSurfaceNarrowGrooves = 8,
+              kSurfaceNormalGrooves = 9, kSurfaceWideGrooves = 10;
 constexpr i16 kWindowCavities = 8;
 constexpr i16 kSaveSurface = 6, kSavePotential = 7;
 constexpr i16 kMenuLoadPotential = 140;
@@ -85,6 +86,24 @@ void DoSurfaceSubMenu(u16 item) {
     case kSurfaceOverlap:
         ShowMessage("In Development", 0);
         break;
+    case kSurfaceContact: {
+        const i16 ref = gAlignRefSeq;
+        if (!LayerInStack(layer)) break;
+        if (ref == layer) {
+            ShowMessage("Contact Surface are only detected between the current Layer and the "
+                        "reference Layer; switch to an other layer.",
+                        0);
+            break;
+        }
+        if (!LayerInStack(ref) || !PDB[ref].nbSurfaceTriangles || !PDB[layer].nbSurfaceTriangles) {
+            ShowMessage("Please, compute both molecular surfaces first.", 0);
+            break;
+        }
+        SelectContactSurface(ref, layer);
+        CreateCavityWindow(layer);
+        gMustRedrawWindow |= kRedrawGraphic | kRedrawCavities | kRedrawLayersInfo;
+        break;
+    }
     case kSurfaceCavities:
         if (!LayerHasGroups(layer)) break;
         if (DoComputeSurface(layer, 1) == SurfaceCommandResult::kFailed) {
