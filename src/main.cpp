@@ -29,5 +29,6 @@ int main(int argc, char **argv) {
     ormex::RegisterMotifMenuCommands();
     ormex::RegisterSurfaceMenuCommands();
     ormex::RegisterPrefsMenuCommands();
+    ormex::RegisterDisplayMenuCommands();
     return ormex::AppMain(argc, argv);
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "app/control_panel.h"
+#include "app/files.h"
 #include "app/glcontext.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
@@ -27,6 +29,38 @@ namespace ormex {
 namespace {
 
 constexpr i16 kPrefsLast = 1;
+constexpr i16 kPrefsOpen = 2;
+constexpr i16 kPrefsSaveAs = 3;
+constexpr i16 kPrefsReset = 4;
+constexpr u32 kPrefsFileKind = 3;
+
+// Prefs > Open Preferences...: the file chosen replaces the settings it holds.
+void OpenPrefsFile() {
+    u32 size = 0;
+    if (Open_File(1, kPrefsFileKind, &size) != 0) return;
+    if (ReadPrefs(gPathAndFilename) != 0) {
+        ShowMessage("This is not a valid Preferences file", 0);
+        return;
+    }
+    InitIndexedColors();
+    gMustRedrawWindow |= kRedrawGraphic;
+}
+
+// Prefs > Save Preferences As...: the settings into a file of the user's choice.
+void SavePrefsFileAs() {
+    if (SaveFileThrough(kPrefsFileKind,
+                        [](const char *path) { return DoSavePrefs(path) == 0 ? 0 : 1; }) == 2)
+        ShowMessage("Cannot save Prefs", 0);
+}
+
+// Prefs > Reset To Default Preferences: the factory values, written at once.
+void ResetPrefs() {
+    InitDefaultSettings();
+    InitIndexedColors();
+    if (LayerInStack(currentControlLayer)) DoShowControlWindow(currentControlLayer);
+    gMustRedrawWindow |= 0x2F;
+    SavePrefsToDefault();
+}
 
 // The memory budget of the display dialog: the free memory plus the picture now shown, less
 // a reserve (bytes at four per pixel counted as pixels).
@@ -102,28 +136,35 @@ void SavePrefsToDefault() {
 void DoPrefsDialogItem(u16 menuItem) {
     i16 item = static_cast<i16>(menuItem);
     if (item == kPrefsLast) item = gLastPrefDlg;
-    gLastPrefDlg = item;
     if (item == kPrefsLast) return;
-    if (const MenuCommand *c = FindMenuCommand(kMenuPrefs, item);
-        c && c->handler && c->handler != DoPrefsDialogItem) {
+    // The item handled is remembered after the command (a preferences file opened by it
+    // holds a value of its own).
+    if (item == kPrefsOpen) {
+        OpenPrefsFile();
+    } else if (item == kPrefsSaveAs) {
+        SavePrefsFileAs();
+    } else if (item == kPrefsReset) {
+        ResetPrefs();
+    } else if (const MenuCommand *c = FindMenuCommand(kMenuPrefs, item);
+               c && c->handler && c->handler != DoPrefsDialogItem) {
         c->handler(static_cast<u16>(item));
+    } else if (RunItemDialog(item)) {
         gLastPrefDlg = item;
-        return;
-    }
-    if (RunItemDialog(item)) {
         gMustRedrawWindow |= kRedrawGraphic;
         SavePrefsToDefault();
     }
+    gLastPrefDlg = item;
 }
 
 void RegisterPrefsMenuCommands() {
     RegisterMenuCommands(kMenuPrefs,
-                         {kPrefsLast, kPrefsGeneral, kPrefsLoading, kPrefsRealTime,
-                          kPrefsRockAndRoll, kPrefsLabels, kPrefsColors, kPrefsRibbons,
-                          kPrefsHbonds, kPrefsRamachandran, kPrefsRendering, kPrefsLights,
-                          kPrefsStereo},
+                         {kPrefsLast, kPrefsOpen, kPrefsSaveAs, kPrefsReset, kPrefsGeneral,
+                          kPrefsLoading, kPrefsRealTime, kPrefsRockAndRoll, kPrefsLabels,
+                          kPrefsColors, kPrefsRibbons, kPrefsHbonds, kPrefsRamachandran,
+                          kPrefsRendering, kPrefsLights, kPrefsStereo},
                          DoPrefsDialogItem);
     RegisterMenuCommand(kMenuPrefs, kPrefsDisplay, DoPrefsDialogItem, WhenLayerLoaded);
+    RegisterHelpMenuCommands();
 }
 
 } // namespace ormex
