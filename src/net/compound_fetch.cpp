@@ -32,13 +32,7 @@ std::string PubChemCompoundUrl(const char *compoundId) {
 i32 ImportCompoundFromPubChem(const char *compoundId) {
     char path[kPathMax];
     SetFilePathInLocal(path, gDownloadParID, "pubmed.sdf");
-    std::FILE *f = path[0] ? std::fopen(path, "w") : nullptr;
-    if (!f) return 1;
-    if (DownloadToFile(PubChemCompoundUrl(compoundId), f) != 0) {
-        std::fclose(f);
-        return 1;
-    }
-    std::fclose(f);
+    if (!path[0] || DownloadToFile(PubChemCompoundUrl(compoundId), path) != 0) return 1;
     std::snprintf(gPathAndFilename, kPathMax, "%s", path);
     if (DoOpenMol() == 0) SelectAll(nbLayer, nbLayer);
     return 0;
