@@ -52,6 +52,17 @@ i32 OpenPage(const char *path) {
     return 0;
 }
 
+// A form template of _stuff_, open for reading; null after the message naming it.
+std::FILE *OpenForm(const char *name) {
+    char path[kPathMax];
+    SetFilePathInLocal(path, gStuffParID, name);
+    std::FILE *f = path[0] ? std::fopen(path, "r") : nullptr;
+    if (!f)
+        ShowMessage(
+            (std::string("Cannot open Kelda-Model submission form: \"") + name + "\"").c_str(), 0);
+    return f;
+}
+
 } // namespace
 
 std::string HtmlEscape(const std::string &text) {
@@ -109,13 +120,8 @@ u32 FillTemplate(const char *outPath, std::FILE *templ) {
 }
 
 i32 SubmitTemplateRequest() {
-    char templPath[kPathMax];
-    SetFilePathInLocal(templPath, gStuffParID, "KM_templ.htm");
-    std::FILE *templ = templPath[0] ? std::fopen(templPath, "r") : nullptr;
-    if (!templ) {
-        ShowMessage("Cannot open Kelda-Model submission form: \"KM_templ.htm\"", 0);
-        return 1;
-    }
+    std::FILE *templ = OpenForm("KM_templ.htm");
+    if (!templ) return 1;
     SetCursorShape(kWatchCursor);
     char page[kPathMax];
     SetFilePathInLocal(page, gUsrStuffParID, "temp-000.htm");
@@ -127,13 +133,8 @@ i32 SubmitTemplateRequest() {
 }
 
 i32 SubmitModelRequest() {
-    char templPath[kPathMax];
-    SetFilePathInLocal(templPath, gStuffParID, "KM_req.htm");
-    std::FILE *templ = templPath[0] ? std::fopen(templPath, "r") : nullptr;
-    if (!templ) {
-        ShowMessage("Cannot open Kelda-Model submission form: \"KM_req.htm\"", 0);
-        return 1;
-    }
+    std::FILE *templ = OpenForm("KM_req.htm");
+    if (!templ) return 1;
     SetCursorShape(kWatchCursor);
     char page[kPathMax], project[kPathMax];
     SetFilePathInLocal(page, gTempParID, "KeldaModelRequest-000.htm");

@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 
+#include "http_server_process.h"
+
 namespace ormex::testing {
 
 namespace fs = std::filesystem;
@@ -26,52 +28,6 @@ inline std::string ReadWhole(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-// http_server.py in a child process; the port it listens on.
-class LocalHttpServer {
-  public:
-    // Starts the server on the replies folder, over TLS with cert and key when given.
-    bool Start(const std::string &replies, const std::string &log, const std::string &cert = "",
-               const std::string &key = "") {
-        int out[2];
-        if (pipe(out) != 0) return false;
-        const std::string script = std::string(ORMEX_FIXTURES) + "/../net/http_server.py";
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            if (cert.empty())
-                execlp("python3", "python3", script.c_str(), replies.c_str(), log.c_str(),
-                       static_cast<char *>(nullptr));
-            else
-                execlp("python3", "python3", script.c_str(), replies.c_str(), log.c_str(),
-                       cert.c_str(), key.c_str(), static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        char line[32] = {};
-        size_t n = 0;
-        while (n < sizeof line - 1 && read(out[0], line + n, 1) == 1 && line[n] != '\n')
-            ++n;
-        close(out[0]);
-        port_ = std::atoi(line);
-        return port_ > 0;
-    }
-    void Stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        pid_ = -1;
-    }
-    ~LocalHttpServer() { Stop(); }
-    int Port() const { return port_; }
-
-  private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
 
 // A self-signed certificate for 127.0.0.1 (or for another name) made with openssl.
 inline bool MakeCertificate(const std::string &dir, const std::string &name, bool forLoopback) {
