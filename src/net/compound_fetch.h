@@ -17,4 +17,9 @@ std::string PubChemCompoundUrl(const char *compoundId);
 // download (whether or not it opened), 1 when the download failed (nothing was replaced).
 i32 ImportCompoundFromPubChem(const char *compoundId);
 
+// Sends one hetero group as a MOL block to the small-molecule minimisation service
+// (kProdrgBase) and appends the minimised compound it returns to the current layer. 0 done
+// (also when the reply names no result), 1 failure.
+i32 Make3DfromSDF(i16 layer, u16 group);
+
 } // namespace ormex

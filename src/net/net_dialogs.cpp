@@ -1,6 +1,7 @@
 // The network settings dialog and the Import window.
 #include "net/net_dialogs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,7 +129,96 @@ void RegisterImportTemplate() {
     RegisterDialogTemplate(spec);
 }
 
+void RegisterModelServerTemplate() {
+    DialogSpec spec;
+    spec.number = kModelServerDialog;
+    spec.title = "Kelda-Model Preferences";
+    spec.width = 520;
+    spec.height = 230;
+    spec.items = {
+        Item(kButtonDialogItem, 192, 428, 216, 508, "OK"),                         // 1
+        Item(kButtonDialogItem, 192, 336, 216, 416, "Cancel"),                     // 2
+        Item(kStaticTextDialogItem, 10, 12, 28, 508, "Modelling server"),          // 3
+        Item(kEditTextDialogItem, 34, 150, 52, 508),                               // 4
+        Item(kEditTextDialogItem, 62, 150, 80, 508),                               // 5
+        Item(kEditTextDialogItem, 90, 150, 108, 508),                              // 6
+        Item(kEditTextDialogItem, 118, 150, 136, 508),                             // 7
+        Item(kCheckBoxDialogItem, 150, 12, 168, 508, "Show this dialog at login"), // 8
+        Item(kStaticTextDialogItem, 34, 12, 52, 145, "Submission address:"),       // 9
+        Item(kStaticTextDialogItem, 62, 12, 80, 145, "Template search:"),          // 10
+        Item(kStaticTextDialogItem, 90, 12, 108, 145, "User name:"),               // 11
+        Item(kStaticTextDialogItem, 118, 12, 136, 145, "E-mail:"),                 // 12
+    };
+    RegisterDialogTemplate(spec);
+}
+
+void InitModelServer(DialogRef d) {
+    SetCStrItem(d, 4, KM_Prefs->submitURL);
+    SetCStrItem(d, 5, KM_Prefs->templateURL);
+    SetCStrItem(d, 6, KM_Prefs->userName);
+    SetCStrItem(d, 7, KM_Prefs->email);
+    SetDlgCtl(d, 8, KM_Prefs->dialogOption ? 1 : 0);
+}
+
+void AcceptModelServer(DialogRef d) {
+    const auto store = [&](i16 item, char *field, size_t size) {
+        const std::string text = GetDialogItemText(d, item);
+        std::snprintf(field, size, "%.*s", static_cast<int>(size - 1), text.c_str());
+    };
+    store(4, KM_Prefs->submitURL, sizeof KM_Prefs->submitURL);
+    store(5, KM_Prefs->templateURL, sizeof KM_Prefs->templateURL);
+    store(6, KM_Prefs->userName, sizeof KM_Prefs->userName);
+    store(7, KM_Prefs->email, sizeof KM_Prefs->email);
+    KM_Prefs->dialogOption = GetDlgCtl(d, 8) ? 1 : 0;
+}
+
+void RegisterPasswordTemplate() {
+    DialogSpec spec;
+    spec.number = kPasswordDialog;
+    spec.title = "Password";
+    spec.width = 320;
+    spec.height = 110;
+    DialogItemSpec field = Item(kEditTextDialogItem, 40, 12, 60, 308, "", 4);
+    field.secret = true;
+    spec.items = {Item(kButtonDialogItem, 74, 228, 98, 308, "OK"),
+                  Item(kButtonDialogItem, 74, 140, 98, 220, "Cancel"),
+                  Item(kStaticTextDialogItem, 10, 12, 30, 308, "Password of the modelling server:"),
+                  field};
+    RegisterDialogTemplate(spec);
+}
+
+char *gPasswordOut = nullptr;
+
+void AcceptPassword(DialogRef d) {
+    std::string text = GetDialogItemText(d, 4);
+    std::snprintf(gPasswordOut, 33, "%.32s", text.c_str());
+    std::fill(text.begin(), text.end(), '\0');
+}
+
 } // namespace
+
+void DoKeldaModelPrefsDlog() {
+    RegisterModelServerTemplate();
+    DialogRunner runner;
+    runner.number = kModelServerDialog;
+    runner.init = &InitModelServer;
+    runner.accept = &AcceptModelServer;
+    runner.selectTextItem = 6;
+    RunDialog(runner);
+}
+
+i32 DoPasswordDlog(char *buf) {
+    if (!buf) return 1;
+    RegisterPasswordTemplate();
+    gPasswordOut = buf;
+    DialogRunner runner;
+    runner.number = kPasswordDialog;
+    runner.accept = &AcceptPassword;
+    runner.selectTextItem = 4;
+    const i32 rc = RunDialog(runner);
+    gPasswordOut = nullptr;
+    return rc;
+}
 
 i32 DoNetworkDlog() {
     RegisterNetworkTemplate();

@@ -61,6 +61,7 @@ char kSequenceDbBase[kServiceBaseLen];
 char kEntrezBase[kServiceBaseLen];
 char kStructureArchiveBase[kServiceBaseLen];
 char kDensityServerBase[kServiceBaseLen];
+char kProdrgBase[kServiceBaseLen];
 u32 gHttpConnectSeconds;
 u32 gHttpStallSeconds;
 u32 gHttpMaxReplyMB;

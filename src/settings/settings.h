@@ -416,6 +416,7 @@ extern char kSequenceDbBase[kServiceBaseLen];       // the protein sequence data
 extern char kEntrezBase[kServiceBaseLen];           // the NCBI Entrez searches
 extern char kStructureArchiveBase[kServiceBaseLen]; // the public structure archive
 extern char kDensityServerBase[kServiceBaseLen];    // the electron-density map server
+extern char kProdrgBase[kServiceBaseLen];           // the small-molecule minimisation service
 // Limits of every web transfer: seconds to connect, seconds without progress before a
 // transfer is given up, the largest reply kept (MB), redirects followed; and a file of
 // certificate authorities to trust in place of the system's (empty: the system's).

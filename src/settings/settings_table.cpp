@@ -123,6 +123,7 @@ std::vector<SettingDef> BuildTable() {
     service("kEntrezBase", kEntrezBase, "https://eutils.ncbi.nlm.nih.gov");
     service("kStructureArchiveBase", kStructureArchiveBase, "https://www.rcsb.org");
     service("kDensityServerBase", kDensityServerBase, "https://eds.bmc.uu.se");
+    service("kProdrgBase", kProdrgBase, "http://prodrg1.dyndns.org");
     b.num("gHttpConnectSeconds", &gHttpConnectSeconds, 20, "-");
     b.num("gHttpStallSeconds", &gHttpStallSeconds, 60, "-");
     b.num("gHttpMaxReplyMB", &gHttpMaxReplyMB, 1024, "-");

@@ -18,6 +18,54 @@ import urllib.parse
 
 REPLIES, LOG = sys.argv[1], sys.argv[2]
 
+# The modelling server's state: the valid session token, the logins so far, and how many
+# times each job was polled.
+STATE = {"token": None, "logins": 0, "polls": {}}
+PASSWORD = "s3cret&pw"
+
+
+def modelling_server(handler, q, body):
+    """The modelling server's endpoints: login, status, jobs, results, submissions."""
+    func = q.get("func", [""])[0]
+    if func == "account_login2":
+        fields = urllib.parse.parse_qs(body.decode())
+        if fields.get("password", [""])[0] != PASSWORD:
+            return handler.reply(200, b'<a href="ws?x=1&token=TOKEN>">', "text/html")
+        STATE["logins"] += 1
+        STATE["token"] = "TK%04d" % STATE["logins"]
+        return handler.reply(200, ('<a href="ws?x=1&token=%s">go</a>' % STATE["token"]).encode(), "text/html")
+    if q.get("pid", [""])[0] == "kmw10":
+        if q.get("token", [""])[0] != STATE["token"] or STATE["token"] is None:
+            return handler.reply(200, b"<STATUS>Logout</STATUS>")
+        wid = q.get("wid", [""])[0]
+        if not wid:
+            return handler.reply(200, b"<STATUS>Ready</STATUS>")
+        n = STATE["polls"].get(wid, 0) + 1
+        STATE["polls"][wid] = n
+        if wid.startswith("failed"):
+            return handler.reply(200, b"<STATUS>Failed</STATUS>\nno results")
+        if n < 3:
+            return handler.reply(200, ("<STATUS>Running since %d minutes</STATUS>\nStatus: running\n" % n).encode())
+        return handler.reply(200, b"<STATUS>OK</STATUS>\nTemplate hits for " + wid.encode() + b"\n")
+    if func == "getFile":
+        if q.get("token", [""])[0] != STATE["token"]:
+            return handler.reply(200, b"Status: running\n")
+        prj = q.get("prjid", [""])[0]
+        data = handler.recorded("model_" + prj + ".pdb")
+        if data is None:
+            return handler.reply(200, b"Status: running\n")
+        return handler.reply(200, data)
+    if func in ("modelling_project2", "tools_targetidentification2"):
+        if q.get("token", [""])[0] != STATE["token"]:
+            return handler.reply(200, b"<html>Logout</html>")
+        if b'name="title"\r\n\r\nnoid\r\n' in body:
+            return handler.reply(200, b"<html>accepted</html>")
+        return handler.reply(200, b'<a href="ws?x=1&prjid=P42">project</a>', "text/html")
+    if q.get("expire", [""])[0] == "1":
+        STATE["token"] = "EXPIRED"
+        return handler.reply(200, b"expired")
+    return handler.reply(404, b"<html>404</html>", "text/html")
+
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
@@ -45,10 +93,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return f.read()
         return None
 
-    def route(self):
+    def route(self, body=b""):
         url = urllib.parse.urlsplit(self.path)
         q = urllib.parse.parse_qs(url.query)
         p = url.path
+        if p == "/workspace/index.php":
+            return modelling_server(self, q, body)
+        if p == "/cgi-bin/motifsearch.cgi":
+            return self.reply(200, b"<html><body>12345\n</body></html>", "text/html")
+        if p == "/cgi-bin/viewmotif.cgi":
+            jid = q.get("id", [""])[0]
+            n = STATE["polls"].get(jid, 0) + 1
+            STATE["polls"][jid] = n
+            text = b"Done.\nno hits\n" if n >= 2 else b"Queued\n"
+            return self.reply(200, text)
+        if p == "/cgi-bin/prodrg_beta":
+            return self.reply(200, b'<html><a href="/cgi-bin/prodrg_beta/JOB123/index.html">r</a></html>',
+                              "text/html")
+        if p == "/cgi-bin/prodrg_beta/JOB123/asdl/DRGFIN.MOL":
+            data = self.recorded("DRGFIN.MOL")
+            return self.reply(200, data) if data else self.reply(404, b"none")
+        if p == "/cgi-bin/align.cgi":
+            return self.reply(200, b"aligned\n")
         if p.startswith("/pdb/files/") or p.startswith("/uniprot/") or p.startswith("/eds/"):
             data = self.recorded(os.path.basename(p))
             if data is None:
@@ -110,7 +176,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         n = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(n) if n else b""
         self.record(body)
-        self.route()
+        self.route(body)
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
