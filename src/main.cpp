@@ -10,9 +10,11 @@
 #include "script/batch.h"
 #include "script/menus.h"
 #include "ui/align/fit_menu.h"
+#include "ui/editing/editing_menus.h"
 #include "ui/energy/energy_ui.h"
 #include "ui/measure/motif_menu.h"
 #include "ui/render/select_colour_menus.h"
+#include "ui/surface/surface_ui.h"
 
 int main(int argc, char **argv) {
     ormex::SetDesktopInstaller(ormex::InstallDesktopPlatform);
@@ -22,6 +24,8 @@ int main(int argc, char **argv) {
     ormex::RegisterScriptMenuCommands();
     ormex::RegisterFitMenuCommands();
     ormex::RegisterSelectColorMenuCommands();
+    ormex::RegisterEditingMenuCommands();
     ormex::RegisterMotifMenuCommands();
+    ormex::RegisterSurfaceMenuCommands();
     return ormex::AppMain(argc, argv);
 }
