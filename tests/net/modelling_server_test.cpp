@@ -1,6 +1,6 @@
 // The modelling and motif servers against the local stand-in over TLS with a certificate
 // made for the run: login with the password kept in memory only, an expired token and one
-// automatic re-login, job registration and polling (a job that finishes after three polls, a
+// automatic re-login, job registration and polling (a job that finishes when the server says so, a
 // failed job), a modelling request and its result copied into the job's layer, the motif
 // search, and the replies and ids that are refused.
 #include <gtest/gtest.h>
@@ -164,18 +164,19 @@ TEST_F(ModellingServerTest, AnExpiredTokenIsRenewedOnce) {
     EXPECT_EQ(logins, 3u);
 }
 
-TEST_F(ModellingServerTest, ATemplateSearchFinishesAfterThreePolls) {
+TEST_F(ModellingServerTest, ATemplateSearchFinishesWhenTheServerSaysSo) {
     LogIn();
     RegisterKeldamodelWorkidTracking("job3", "target", 0, 25);
     RegisterKeldamodelWorkidTracking("failed1", "other", 0, 25);
     ASSERT_EQ(Registered(), 2);
     const std::string page = (dir_ / "download" / "job3.txt").string();
-    for (int poll = 1; poll <= 3; ++poll) {
-        DoKeldaModelJobMenu(3, 0);
-        EXPECT_EQ(KM_submitted[0].status, poll < 3 ? 1 : 0) << poll;
-        // A running job's page is never stored.
-        EXPECT_EQ(fs::exists(page), poll == 3) << poll;
-    }
+    // The server answers "running" to the first two requests about the job and "OK" from the
+    // third; each poll asks twice (the status, then the page), so the second poll finishes it.
+    DoKeldaModelJobMenu(3, 0);
+    EXPECT_EQ(KM_submitted[0].status, 1);
+    EXPECT_FALSE(fs::exists(page)); // a running job's page is never stored
+    DoKeldaModelJobMenu(3, 0);
+    EXPECT_EQ(KM_submitted[0].status, 0);
     EXPECT_NE(ReadWhole(page).find("Template hits for job3"), std::string::npos);
     // A failed job's page is stored, but the job is not finished (its status is not "OK").
     DoKeldaModelJobMenu(4, 0);
