@@ -9,6 +9,7 @@
 #include "platform/desktop.h"
 #include "script/batch.h"
 #include "script/menus.h"
+#include "ui/align/align_window_ui.h"
 #include "ui/align/fit_menu.h"
 #include "ui/energy/energy_ui.h"
 #include "ui/render/select_colour_menus.h"
@@ -20,6 +21,7 @@ int main(int argc, char **argv) {
     ormex::RegisterEnergyMenuCommands();
     ormex::RegisterScriptMenuCommands();
     ormex::RegisterFitMenuCommands();
+    ormex::RegisterAlignWindow();
     ormex::RegisterSelectColorMenuCommands();
     return ormex::AppMain(argc, argv);
 }

@@ -3,7 +3,7 @@
 // start-up; until then (and in the tests of the engines, which link no window) each does
 // the least: nothing is drawn, and the window counts as closed.
 #pragma once
-#include "platform/types.h"
+#include "platform/platform.h"
 
 namespace ormex {
 
@@ -21,6 +21,9 @@ void updateAlignScrollbar();
 void ResizeAlignWindow();
 // The number of columns the open window shows; 0 when it is closed.
 i32 AlignWindowVisibleColumns();
+// The cursor update over the window (window coordinates): the residue under the pointer
+// is named and blinked; a point outside the content ends a blink.
+void AlignWindowHover(Point where);
 
 struct AlignWindowHooks {
     void (*draw)(i32 from, i32 to) = nullptr;
@@ -30,6 +33,7 @@ struct AlignWindowHooks {
     void (*updateScrollbar)() = nullptr;
     void (*resize)() = nullptr;
     i32 (*visibleColumns)() = nullptr;
+    void (*hover)(Point where) = nullptr;
 };
 // Installs the window's routines (a null field keeps the default).
 void InstallAlignWindowHooks(const AlignWindowHooks &hooks);

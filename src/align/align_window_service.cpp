@@ -29,6 +29,9 @@ void updateAlignScrollbar() {
 void ResizeAlignWindow() {
     if (gHooks.resize) gHooks.resize();
 }
+void AlignWindowHover(Point where) {
+    if (gHooks.hover) gHooks.hover(where);
+}
 i32 AlignWindowVisibleColumns() {
     return gHooks.visibleColumns ? gHooks.visibleColumns() : 0;
 }
