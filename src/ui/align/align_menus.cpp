@@ -176,7 +176,7 @@ void Hover(Point p) {
 
 // ---------------------------------------------------------------- menus
 constexpr i16 kWindowAlignment = 3;
-constexpr i16 kSaveGappedFasta = 10, kSaveGappedCodons = 11, kSaveAlignment = 12,
+constexpr i16 kSaveSequence = 9, kSaveGappedFasta = 10, kSaveGappedCodons = 11, kSaveAlignment = 12,
               kSaveSummaryTable = 13;
 constexpr i16 kKeldaLoadTressel = 4, kKeldaSaveTressel = 5;
 constexpr i16 kColorRMS = 5, kColorDiversity = 15;
@@ -207,6 +207,9 @@ void DoSaveAlignment(u16 item) {
     if (SaveFile(5) != 0) return;
     const std::string path = gPathAndFilename;
     switch (item) {
+    case kSaveSequence:
+        DumpSeq(Current(), path.c_str());
+        break;
     case kSaveGappedFasta:
         DumpGappedFasta(path.c_str(), 0);
         break;
