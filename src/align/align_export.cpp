@@ -26,9 +26,6 @@ namespace ormex {
 
 namespace {
 
-bool Placed(const GroupRecord *G) {
-    return IsAlignedGroup(G) && G->alignColumn != kNoColumn;
-}
 bool Terminal(const GroupRecord *G) {
     return (G->flags & (kGroupHHT | kGroupOXT)) != 0;
 }
@@ -93,7 +90,7 @@ void WriteSeqName(i16 layer, i32 firstColumn, u16 width, bool numbered, std::str
         const LayerRecord &L = PDB[layer];
         for (u32 g = 0; g < L.nbGroups; ++g) {
             const GroupRecord *G = L.groups[g];
-            if (!Placed(G) || G->kind == 'X' || Terminal(G)) continue;
+            if (!IsPlacedGroup(G) || G->kind == 'X' || Terminal(G)) continue;
             if (G->alignColumn < firstColumn || G->alignColumn >= firstColumn + width) continue;
             AppendFormat(out, "%-4u ", static_cast<u32>(static_cast<u16>(std::atoi(G->resNum))));
             return;
@@ -231,7 +228,7 @@ std::string FastaRecord(i16 layer, u32 perLine) {
     const LayerRecord &L = PDB[layer];
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
         const GroupRecord *G = L.groups[g];
-        if (!Placed(G) || Terminal(G)) continue;
+        if (!IsPlacedGroup(G) || Terminal(G)) continue;
         out += static_cast<char>(G->kind);
         if (++n % perLine == 0) out += '\n';
     }
@@ -255,7 +252,7 @@ std::string FormatGappedFasta(u32 codons) {
     i32 maxColumn = -1;
     for (i16 l = 0; Loaded(l); ++l)
         for (u32 g = 0; PDB[l].groups && g < PDB[l].nbGroups; ++g)
-            if (Placed(PDB[l].groups[g]))
+            if (IsPlacedGroup(PDB[l].groups[g]))
                 maxColumn = std::max<i32>(maxColumn, PDB[l].groups[g]->alignColumn);
     const i32 perLine = codons ? 20 : 50;
     for (i16 l = 0; Loaded(l); ++l) {
@@ -266,7 +263,7 @@ std::string FormatGappedFasta(u32 codons) {
         // The layer's residue at each column, in one walk.
         std::vector<const GroupRecord *> at(static_cast<std::size_t>(maxColumn + 1), nullptr);
         for (u32 g = 0; L.groups && g < L.nbGroups; ++g)
-            if (Placed(L.groups[g]) && L.groups[g]->alignColumn <= maxColumn)
+            if (IsPlacedGroup(L.groups[g]) && L.groups[g]->alignColumn <= maxColumn)
                 at[L.groups[g]->alignColumn] = L.groups[g];
         for (i32 c = 0; c <= maxColumn; ++c) {
             const GroupRecord *G = at[c];
@@ -294,7 +291,7 @@ std::string FormatSelectedCorrespondTable() {
         if (!(PDB[l].flags & kLayerMarked)) continue;
         rows.push_back(l);
         for (u32 g = 0; PDB[l].groups && g < PDB[l].nbGroups; ++g)
-            if (Placed(PDB[l].groups[g]))
+            if (IsPlacedGroup(PDB[l].groups[g]))
                 maxColumn = std::max<i32>(maxColumn, PDB[l].groups[g]->alignColumn);
     }
     const std::size_t width = static_cast<std::size_t>(maxColumn + 1);
@@ -305,7 +302,7 @@ std::string FormatSelectedCorrespondTable() {
         const LayerRecord &L = PDB[rows[r]];
         for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
             const GroupRecord *G = L.groups[g];
-            if (!Placed(G)) continue;
+            if (!IsPlacedGroup(G)) continue;
             at[r][G->alignColumn] = G;
             if (G->flags & kGroupSelected) used[G->alignColumn] = true;
         }
@@ -340,7 +337,7 @@ bool SelectedColumnRange(i32 *lo, i32 *hi) {
     for (i16 l = 0; Loaded(l); ++l)
         for (u32 g = 0; PDB[l].groups && g < PDB[l].nbGroups; ++g) {
             const GroupRecord *G = PDB[l].groups[g];
-            if (!Placed(G) || !(G->flags & kGroupSelected)) continue;
+            if (!IsPlacedGroup(G) || !(G->flags & kGroupSelected)) continue;
             if (a < 0 || G->alignColumn < a) a = G->alignColumn;
             b = std::max<i32>(b, G->alignColumn);
         }
@@ -356,7 +353,7 @@ std::string FormatAlignSelectionRequest(i32 lo, i32 hi) {
         AppendFormat(out, ">%d %d %d %s\n", l, lo, hi, PDB[l].name);
         for (u32 g = 0; PDB[l].groups && g < PDB[l].nbGroups; ++g) {
             const GroupRecord *G = PDB[l].groups[g];
-            if (Placed(G) && G->alignColumn >= lo && G->alignColumn <= hi)
+            if (IsPlacedGroup(G) && G->alignColumn >= lo && G->alignColumn <= hi)
                 out += static_cast<char>(G->kind);
         }
         out += '\n';
@@ -376,7 +373,7 @@ std::vector<u32> GroupsInRange(i16 layer, i32 lo, i32 hi) {
     std::vector<u32> out;
     for (u32 g = 0; PDB[layer].groups && g < PDB[layer].nbGroups; ++g) {
         const GroupRecord *G = PDB[layer].groups[g];
-        if (Placed(G) && G->alignColumn >= lo && G->alignColumn <= hi) out.push_back(g);
+        if (IsPlacedGroup(G) && G->alignColumn >= lo && G->alignColumn <= hi) out.push_back(g);
     }
     return out;
 }
@@ -387,7 +384,7 @@ bool ColumnsConsistent() {
         i32 prev = -1;
         for (u32 g = 0; PDB[l].groups && g < PDB[l].nbGroups; ++g) {
             const GroupRecord *G = PDB[l].groups[g];
-            if (!Placed(G)) continue;
+            if (!IsPlacedGroup(G)) continue;
             if (G->alignColumn <= prev || G->alignColumn >= PDB[l].alignLength) return false;
             prev = G->alignColumn;
         }

@@ -18,10 +18,6 @@ namespace ormex {
 
 namespace {
 
-bool Placed(const GroupRecord *G) {
-    return IsAlignedGroup(G) && G->alignColumn != kNoColumn;
-}
-
 // The first selected placed residue of the layer and the end of its selected stretch (the
 // first group after it that is not selected, or the group count).
 struct Stretch {
@@ -36,7 +32,7 @@ Stretch FirstSelected(i16 layer) {
     const LayerRecord &L = PDB[layer];
     for (u32 g = 0; g < L.nbGroups; ++g) {
         const GroupRecord *G = L.groups[g];
-        if ((G->flags & kGroupSelected) && Placed(G)) {
+        if ((G->flags & kGroupSelected) && IsPlacedGroup(G)) {
             s.first = static_cast<i32>(g);
             s.column = G->alignColumn;
             break;
@@ -53,7 +49,7 @@ Stretch FirstSelected(i16 layer) {
 i32 PreviousColumn(i16 layer, i32 g) {
     const LayerRecord &L = PDB[layer];
     for (i32 k = g - 1; k >= 0; --k)
-        if (Placed(L.groups[k])) return L.groups[k]->alignColumn;
+        if (IsPlacedGroup(L.groups[k])) return L.groups[k]->alignColumn;
     return -1;
 }
 
@@ -61,7 +57,7 @@ i32 PreviousColumn(i16 layer, i32 g) {
 i32 NextColumn(i16 layer, i32 g) {
     const LayerRecord &L = PDB[layer];
     for (i32 k = g; k < static_cast<i32>(L.nbGroups); ++k)
-        if (Placed(L.groups[k])) return L.groups[k]->alignColumn;
+        if (IsPlacedGroup(L.groups[k])) return L.groups[k]->alignColumn;
     return -1;
 }
 
@@ -69,7 +65,7 @@ i32 NextColumn(i16 layer, i32 g) {
 i32 LastColumnIn(i16 layer, i32 from, i32 to) {
     const LayerRecord &L = PDB[layer];
     for (i32 k = to - 1; k >= from; --k)
-        if (Placed(L.groups[k])) return L.groups[k]->alignColumn;
+        if (IsPlacedGroup(L.groups[k])) return L.groups[k]->alignColumn;
     return -1;
 }
 
@@ -78,14 +74,14 @@ bool HasColumn(i16 layer, i32 column) {
     if (!LayerHasGroups(layer)) return false;
     const LayerRecord &L = PDB[layer];
     for (u32 g = 0; g < L.nbGroups; ++g)
-        if (Placed(L.groups[g]) && L.groups[g]->alignColumn == column) return true;
+        if (IsPlacedGroup(L.groups[g]) && L.groups[g]->alignColumn == column) return true;
     return false;
 }
 bool HasColumnFrom(i16 layer, i32 column) {
     if (!LayerHasGroups(layer)) return false;
     const LayerRecord &L = PDB[layer];
     for (u32 g = 0; g < L.nbGroups; ++g)
-        if (Placed(L.groups[g]) && L.groups[g]->alignColumn >= column) return true;
+        if (IsPlacedGroup(L.groups[g]) && L.groups[g]->alignColumn >= column) return true;
     return false;
 }
 
@@ -99,13 +95,14 @@ void MoveFrom(i16 layer, i32 column, i16 delta) {
     LayerRecord &L = PDB[layer];
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
         GroupRecord *G = L.groups[g];
-        if (Placed(G) && G->alignColumn >= column)
+        if (IsPlacedGroup(G) && G->alignColumn >= column)
             G->alignColumn = static_cast<u16>(G->alignColumn + delta);
     }
     i32 length = L.alignLength + delta;
     // The length never falls below what the placed residues need.
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g)
-        if (Placed(L.groups[g])) length = std::max<i32>(length, L.groups[g]->alignColumn + 1);
+        if (IsPlacedGroup(L.groups[g]))
+            length = std::max<i32>(length, L.groups[g]->alignColumn + 1);
     L.alignLength = static_cast<u16>(std::clamp<i32>(length, 0, 0xFFFF));
 }
 
@@ -115,7 +112,7 @@ void MoveStretch(i16 layer, const Stretch &s, i16 delta) {
     LayerRecord &L = PDB[layer];
     const bool reachesEnd = NextColumn(layer, s.end) < 0;
     for (i32 g = s.first; g < s.end; ++g)
-        if (Placed(L.groups[g]))
+        if (IsPlacedGroup(L.groups[g]))
             L.groups[g]->alignColumn = static_cast<u16>(L.groups[g]->alignColumn + delta);
     if (reachesEnd) L.alignLength = static_cast<u16>(L.alignLength + delta);
 }

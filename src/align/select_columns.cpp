@@ -14,9 +14,6 @@ namespace ormex {
 
 namespace {
 
-bool Placed(const GroupRecord *G) {
-    return IsAlignedGroup(G) && G->alignColumn != kNoColumn;
-}
 void SetSelected(GroupRecord *G, bool on) {
     if (on)
         G->flags |= kGroupSelected;
@@ -32,7 +29,7 @@ std::vector<u32> ByColumn(i16 l) {
     std::vector<u32> at;
     for (u32 g = 0; PDB[l].groups && g < PDB[l].nbGroups; ++g) {
         const GroupRecord *G = PDB[l].groups[g];
-        if (!Placed(G)) continue;
+        if (!IsPlacedGroup(G)) continue;
         if (at.size() <= G->alignColumn) at.resize(G->alignColumn + 1u, 0xFFFFFFFFu);
         at[G->alignColumn] = g;
     }
@@ -78,7 +75,7 @@ void ExtendSelection2All(i16 layer, u16 from, u16 to, u8 exclusive) {
             continue;
         for (u32 g = 0; g < PDB[l].nbGroups; ++g) {
             GroupRecord *G = PDB[l].groups[g];
-            const bool in = Placed(G) && G->alignColumn >= a && G->alignColumn <= b;
+            const bool in = IsPlacedGroup(G) && G->alignColumn >= a && G->alignColumn <= b;
             if (in)
                 SetSelected(G, true);
             else if (exclusive)
@@ -98,7 +95,8 @@ void ExtendDeselection2All(i16 layer, u16 from, u16 to) {
             continue;
         for (u32 g = 0; g < PDB[l].nbGroups; ++g) {
             GroupRecord *G = PDB[l].groups[g];
-            if (Placed(G) && G->alignColumn >= a && G->alignColumn <= b) SetSelected(G, false);
+            if (IsPlacedGroup(G) && G->alignColumn >= a && G->alignColumn <= b)
+                SetSelected(G, false);
         }
     }
 }
@@ -110,7 +108,7 @@ void ExtendSelection(u32 from, u32 to) {
     const std::vector<u32> at = ByColumn(f);
     for (u32 g = 0; PDB[t].groups && g < PDB[t].nbGroups; ++g) {
         GroupRecord *G = PDB[t].groups[g];
-        if (!Placed(G)) continue;
+        if (!IsPlacedGroup(G)) continue;
         const GroupRecord *P = Partner(f, at, G->alignColumn);
         if (P && (P->flags & kGroupSelected)) SetSelected(G, true);
     }
@@ -137,7 +135,7 @@ void DoMenuSelectConservedColumn(i16 layer, u32 maxDiff, u8 ignoreGaps) {
         if (l != layer) at[l] = ByColumn(l);
     for (u32 g = 0; g < PDB[layer].nbGroups; ++g) {
         GroupRecord *G = PDB[layer].groups[g];
-        if (!Placed(G)) continue;
+        if (!IsPlacedGroup(G)) continue;
         u32 diff = 0;
         for (i16 l = 0; Loaded(l); ++l) {
             if (l == layer) continue;
@@ -157,7 +155,7 @@ i32 DoMenuSelectIdenticalAA(i16 ref, i16 layer, u16 mode) {
     i32 pairs = 0;
     for (u32 g = 0; g < PDB[layer].nbGroups; ++g) {
         GroupRecord *G = PDB[layer].groups[g];
-        if (!Placed(G)) continue;
+        if (!IsPlacedGroup(G)) continue;
         GroupRecord *P = const_cast<GroupRecord *>(Partner(ref, at, G->alignColumn));
         if (!P) continue;
         const bool ok =
@@ -178,7 +176,7 @@ void GetIdentAndSimilinSelection(i16 ref, i16 layer, u32 *ident, u32 *simil, u32
         const std::vector<u32> at = ByColumn(ref);
         for (u32 g = 0; g < PDB[layer].nbGroups; ++g) {
             const GroupRecord *G = PDB[layer].groups[g];
-            if (!Placed(G) || !(G->flags & kGroupSelected)) continue;
+            if (!IsPlacedGroup(G) || !(G->flags & kGroupSelected)) continue;
             const GroupRecord *P = Partner(ref, at, G->alignColumn);
             if (!P) continue;
             ++n;

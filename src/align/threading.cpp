@@ -25,9 +25,6 @@ namespace {
 
 void (*gThreadingEnergy)(i16 model) = nullptr;
 
-bool Placed(const GroupRecord *G) {
-    return IsAlignedGroup(G) && G->alignColumn != kNoColumn;
-}
 bool Terminal(const GroupRecord *G) {
     return (G->flags & (kGroupHHT | kGroupOXT)) != 0;
 }
@@ -39,7 +36,7 @@ std::vector<u32> GroupsByColumn(i16 layer) {
     const LayerRecord &L = PDB[layer];
     for (u32 g = 0; g < L.nbGroups; ++g) {
         const GroupRecord *G = L.groups[g];
-        if (!Placed(G)) continue;
+        if (!IsPlacedGroup(G)) continue;
         if (at.size() <= G->alignColumn) at.resize(G->alignColumn + 1u, 0xFFFFFFFFu);
         at[G->alignColumn] = g;
     }
@@ -116,7 +113,8 @@ void ThreadRefOntoQuery(i16 ref, i16 model) {
     LayerRecord &M = PDB[model];
     const LayerRecord &R = PDB[ref];
     auto partner = [&](const GroupRecord *G) -> GroupRecord * {
-        if (!Placed(G) || G->alignColumn >= refAt.size() || refAt[G->alignColumn] == 0xFFFFFFFFu)
+        if (!IsPlacedGroup(G) || G->alignColumn >= refAt.size() ||
+            refAt[G->alignColumn] == 0xFFFFFFFFu)
             return nullptr;
         return R.groups[refAt[G->alignColumn]];
     };
@@ -185,7 +183,7 @@ u32 MultimerLink() {
             }
         }
         for (u32 g = s[1]; g-- > s[0];)
-            if (Placed(PDB[l].groups[g])) {
+            if (IsPlacedGroup(PDB[l].groups[g])) {
                 M = std::max<i32>(M, PDB[l].groups[g]->alignColumn);
                 break;
             }
@@ -196,7 +194,7 @@ u32 MultimerLink() {
         const LayerRecord &L = PDB[layers[k]];
         std::vector<i32> col(L.nbGroups);
         for (u32 g = 0; g < L.nbGroups; ++g)
-            col[g] = Placed(L.groups[g]) ? L.groups[g]->alignColumn : -1;
+            col[g] = IsPlacedGroup(L.groups[g]) ? L.groups[g]->alignColumn : -1;
         const std::vector<u32> &s = starts[k];
         for (std::size_t c = 0; c + 2 < s.size(); ++c)
             for (u32 i = 0; i < s[c + 1] - s[c]; ++i) {
@@ -243,7 +241,7 @@ u16 FindAAalignedwithQuery(i16 layer, u16 column, u16 *cursor, u8 *code) {
     const LayerRecord &L = PDB[layer];
     for (u32 g = cursor ? *cursor : 0; g < L.nbGroups; ++g) {
         const GroupRecord *G = L.groups[g];
-        if (!Placed(G)) continue;
+        if (!IsPlacedGroup(G)) continue;
         if (G->alignColumn > column) break;
         if (G->alignColumn == column) {
             if (cursor) *cursor = static_cast<u16>(g);

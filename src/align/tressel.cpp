@@ -36,9 +36,7 @@ std::vector<u32> ListedResidues(i16 layer) {
     const LayerRecord &L = PDB[layer];
     for (u32 g = 0; g < L.nbGroups; ++g) {
         const GroupRecord *G = L.groups[g];
-        if (IsAlignedGroup(G) && G->alignColumn != kNoColumn &&
-            !(G->flags & (kGroupHHT | kGroupOXT)))
-            out.push_back(g);
+        if (IsPlacedGroup(G) && !(G->flags & (kGroupHHT | kGroupOXT))) out.push_back(g);
     }
     return out;
 }

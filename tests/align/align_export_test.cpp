@@ -37,21 +37,6 @@ class Export : public AlignTest {
     std::string Temp(const std::string &name) const { return ::testing::TempDir() + name; }
 };
 
-// A layer of letters placed by a gapped string ('-' an empty column).
-i16 GappedLayer(const char *gapped, const char *name, u16 rank) {
-    std::string letters;
-    for (const char *p = gapped; *p; ++p)
-        if (*p != '-') letters += *p;
-    const i16 l = SequenceLayer(letters.c_str(), name);
-    u32 g = 0;
-    i32 c = 0;
-    for (const char *p = gapped; *p; ++p, ++c)
-        if (*p != '-') PDB[l].groups[g++]->alignColumn = static_cast<u16>(c);
-    PDB[l].alignLength = static_cast<u16>(c);
-    PDB[l].drawOrder = rank;
-    return l;
-}
-
 std::string ReadFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;

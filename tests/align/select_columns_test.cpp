@@ -17,16 +17,9 @@ namespace {
 
 using SelectColumns = AlignTest;
 
+// A placed layer, not marked in the layers window.
 i16 Placed(const char *gapped, const char *name) {
-    std::string letters;
-    for (const char *p = gapped; *p; ++p)
-        if (*p != '-') letters += *p;
-    const i16 l = SequenceLayer(letters.c_str(), name);
-    u32 g = 0;
-    i32 c = 0;
-    for (const char *p = gapped; *p; ++p, ++c)
-        if (*p != '-') PDB[l].groups[g++]->alignColumn = static_cast<u16>(c);
-    PDB[l].alignLength = static_cast<u16>(c);
+    const i16 l = GappedLayer(gapped, name);
     PDB[l].flags &= ~static_cast<u32>(kLayerMarked);
     return l;
 }

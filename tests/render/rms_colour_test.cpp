@@ -15,20 +15,11 @@
 namespace ormex {
 namespace {
 
-using align_test::SequenceLayer;
-
 class AlignColours : public StartStateTest {};
 
+// A placed layer whose side-chain colours are a mark no scheme gives.
 i16 Placed(const char *gapped, const char *name) {
-    std::string letters;
-    for (const char *p = gapped; *p; ++p)
-        if (*p != '-') letters += *p;
-    const i16 l = SequenceLayer(letters.c_str(), name);
-    u32 g = 0;
-    i32 c = 0;
-    for (const char *p = gapped; *p; ++p, ++c)
-        if (*p != '-') PDB[l].groups[g++]->alignColumn = static_cast<u16>(c);
-    PDB[l].alignLength = static_cast<u16>(c);
+    const i16 l = align_test::GappedLayer(gapped, name);
     for (u32 k = 0; k < PDB[l].nbGroups; ++k)
         PDB[l].groups[k]->sideColor = 12345;
     return l;

@@ -30,11 +30,8 @@
 namespace ormex {
 namespace {
 
-using align_test::AddGroup;
 using align_test::ColumnsOf;
-using align_test::NewLayer;
 using align_test::Selected;
-using align_test::SequenceLayer;
 
 class AlignWindow : public FolderMenuTest {
   protected:
@@ -52,18 +49,9 @@ class AlignWindow : public FolderMenuTest {
         InstallAlignWindowHooks(AlignWindowHooks{});
         FolderMenuTest::TearDown();
     }
-    // A layer placed by a gapped string ('-' an empty column), with a line in the window.
+    // A placed layer with a line in the window.
     static i16 Gapped(const char *gapped, const char *name, u16 rank) {
-        std::string letters;
-        for (const char *p = gapped; *p; ++p)
-            if (*p != '-') letters += *p;
-        const i16 l = SequenceLayer(letters.c_str(), name);
-        u32 g = 0;
-        i32 c = 0;
-        for (const char *p = gapped; *p; ++p, ++c)
-            if (*p != '-') PDB[l].groups[g++]->alignColumn = static_cast<u16>(c);
-        PDB[l].alignLength = static_cast<u16>(c);
-        PDB[l].drawOrder = rank;
+        const i16 l = align_test::GappedLayer(gapped, name, rank);
         PDB[l].flags |= kLayerInAlignment;
         return l;
     }
