@@ -12,6 +12,7 @@
 #include "ui/align/align_window_ui.h"
 #include "ui/align/fit_menu.h"
 #include "ui/energy/energy_ui.h"
+#include "ui/measure/motif_menu.h"
 #include "ui/render/select_colour_menus.h"
 
 int main(int argc, char **argv) {
@@ -23,5 +24,6 @@ int main(int argc, char **argv) {
     ormex::RegisterFitMenuCommands();
     ormex::RegisterAlignWindow();
     ormex::RegisterSelectColorMenuCommands();
+    ormex::RegisterMotifMenuCommands();
     return ormex::AppMain(argc, argv);
 }
