@@ -24,6 +24,18 @@ extern u16 DrawOrder[128];
 // has), sets gAlignRefSeq to its first entry and kRedrawLayersInfo.
 void UpdateDrawOrder();
 
+// The layer one line up in the alignment window: it takes the rank of the shown layer
+// above it. The reference (rank 0) becomes the raw sequence after a question, refused with
+// a message when there is one already.
+void DoMoveSeqUpInAlignWind(i16 layer);
+// The layer one line down; the raw sequence becomes the reference after a question.
+void DoMoveSeqDownInAlignWind(i16 layer);
+// The layer becomes the raw sequence (its hydrogens, H-bonds and pseudo-groups removed);
+// the layers ranked below it move up one rank.
+void DoMenuMoveStructToRaw(i16 layer);
+// The raw sequence becomes the reference.
+void DoMenuMoveRawToStruct();
+
 // Root-mean-square distance of the first four slots (N, CA, C, O) of two groups; 9999.9
 // when either is a terminal pseudo-group (or lacks one of those slots).
 f64 RMSfrom2aa(i16 layerA, i16 layerB, u16 groupA, u16 groupB);

@@ -2,6 +2,7 @@
 // blink cycle over layers, stereo offsets, the rock-and-roll animation, removing a layer.
 #include "app/keyboard.h"
 
+#include "align/align_select.h"
 #include "align/align_window.h"
 #include "align/columns_edit.h"
 #include "align/threading.h"
@@ -311,6 +312,12 @@ void AlignmentKeys(const Keys &k) {
     case '-':
     case '+':
         SwitchMark2Ignore(L, k.key == '-' ? 1 : 0);
+        return;
+    case kKeyUp:
+        DoMoveSeqUpInAlignWind(L);
+        return;
+    case kKeyDown:
+        DoMoveSeqDownInAlignWind(L);
         return;
     case kKeyForwardDelete:
         if (AnyLayer()) RemoveLayerKey(k.option);
