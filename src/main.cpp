@@ -11,6 +11,7 @@
 #include "script/menus.h"
 #include "ui/align/align_window_ui.h"
 #include "ui/align/fit_menu.h"
+#include "ui/editing/editing_menus.h"
 #include "ui/energy/energy_ui.h"
 #include "ui/measure/motif_menu.h"
 #include "ui/render/select_colour_menus.h"
@@ -24,6 +25,7 @@ int main(int argc, char **argv) {
     ormex::RegisterFitMenuCommands();
     ormex::RegisterAlignWindow();
     ormex::RegisterSelectColorMenuCommands();
+    ormex::RegisterEditingMenuCommands();
     ormex::RegisterMotifMenuCommands();
     return ormex::AppMain(argc, argv);
 }
