@@ -47,8 +47,13 @@ def density_block(structure_path):
     dc.put_model_density_on_grid(st[0])
     grid = dc.grid
     full = np.array(grid, copy=True)  # indexed [x, y, z]
-    start = (3, 5, 2)
+    # A block of 14 x 11 x 9 points around the centre of the model (in grid indices).
     extent = (14, 11, 9)
+    atoms = [a.pos for ch in st[0] for res in ch for a in res]
+    centre = [sum(getattr(p, k) for p in atoms) / len(atoms) for k in "xyz"]
+    frac = grid.unit_cell.fractionalize(gemmi.Position(*centre))
+    n = (grid.nu, grid.nv, grid.nw)
+    start = tuple(int(round(f * n[k])) - extent[k] // 2 for k, f in enumerate((frac.x, frac.y, frac.z)))
     block = full[start[0]:start[0] + extent[0], start[1]:start[1] + extent[1],
                  start[2]:start[2] + extent[2]].astype(np.float32)
     cell = grid.unit_cell
