@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "app/crystal_records.h"
@@ -15,6 +16,7 @@
 #include "app/text_windows.h"
 #include "app/window_records.h"
 #include "app_fixtures.h"
+#include "core/ui_services.h"
 #include "dialogs/entry_dialogs.h"
 #include "maps/crystal.h"
 #include "maps/maps.h"
@@ -222,6 +224,40 @@ TEST_F(MapWindowTest, AnOperatorBuildsAPlacedCopyOfARecentFile) {
     const f64 *ca = PDB[1].groups[0]->coords()[0], *cb = PDB[1].groups[1]->coords()[0];
     EXPECT_NEAR(std::sqrt(Dist2(a, b)), std::sqrt(Dist2(ca, cb)), 1e-9);
     EXPECT_NEAR(ca[1], a[1], 1e-9); // y is kept by -x,y,-z
+}
+
+// A click on a section header of a "#SYMOP" list builds one copy per operator of the
+// section but its first (the identity), up to the next header.
+TEST_F(MapWindowTest, ASectionHeaderBuildsACopyPerOperatorButTheFirst) {
+    InstallTextWindowServices();
+    DisposeAll();
+    const std::string pdb = MapFixture("1zff.pdb.gz");
+    ASSERT_GT(LoadPdbLayers(pdb.c_str(), nullptr, 0), 0);
+    std::snprintf(gPathAndFilename, kPathMax, "%s", PDB[0].path);
+    gCanAddRecentFile = 1;
+    AddRecentFile('P');
+    currentControlLayer = 0;
+    RecomputeBBox(0);
+    const std::string list = dir_ + "/symop.txt";
+    std::ofstream(list) << "#SYMOP test\n/5 C121 (C2 monoclinic)\n X,Y,Z\n -X,Y,-Z\n"
+                           " 1/2+X,1/2+Y,Z\n 1/2-X,1/2+Y,-Z\n/6 P1m1 (Pm monoclinic)\n X,Y,Z\n"
+                           " X,-Y,Z\n";
+    std::snprintf(gPathAndFilename, kPathMax, "%s", list.c_str());
+    ++nbTextFiles;
+    ASSERT_EQ(OpenTextFile(static_cast<u16>(nbTextFiles)), 0u);
+    u16 slot = 0;
+    while (slot < kMaxTextWindows && !textWind[slot].window)
+        ++slot;
+    ASSERT_LT(slot, kMaxTextWindows);
+    char header[] = "/5 C121 (C2 monoclinic)";
+    EXPECT_EQ(ProcessSym(header, slot, 2, 1), 0u);
+    ASSERT_EQ(nbLayer, 3);
+    EXPECT_STREQ(PDB[1].name, "-X,Y,-Z");
+    EXPECT_STREQ(PDB[2].name, "1/2+X,1/2+Y,Z");
+    EXPECT_STREQ(PDB[3].name, "1/2-X,1/2+Y,-Z");
+    for (u16 s = 0; s < kMaxTextWindows; ++s)
+        CloseTextFile(s);
+    ResetUiServices();
 }
 
 TEST_F(MapWindowTest, ACellMoveLineMovesTheLayerByCellEdges) {
