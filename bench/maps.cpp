@@ -81,6 +81,12 @@ std::string BigMap() {
     return path.string();
 }
 
+// Heap in use, the blocks malloc maps of their own (a large grid) included.
+size_t HeapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
 std::string MapPath(int which) {
     const std::string shared = std::string(ORMEX_SHARED_DATA) + "/examples/maps/";
     switch (which) {
@@ -108,7 +114,7 @@ void BM_ReadCCP4(benchmark::State &state) {
         SetFolderPath(kFolderTemp, TempDir().c_str());
         gTempParID = kFolderTemp;
         malloc_trim(0);
-        const size_t before = mallinfo2().uordblks;
+        const size_t before = HeapInUse();
         curEmap = 0;
         state.ResumeTiming();
         if (LoadCCP4Map(path.c_str()) != 0) {
@@ -117,7 +123,7 @@ void BM_ReadCCP4(benchmark::State &state) {
         }
         state.PauseTiming();
         points = MapPointCount(EMap[0]);
-        beyondGrid = static_cast<long long>(mallinfo2().uordblks) - static_cast<long long>(before) -
+        beyondGrid = static_cast<long long>(HeapInUse()) - static_cast<long long>(before) -
                      static_cast<long long>(points * sizeof(f32));
         ResetAllGlobals();
         state.ResumeTiming();

@@ -22,8 +22,6 @@ namespace ormex {
 namespace {
 
 constexpr i16 kMapWindowWidth = 390;
-constexpr RGBColor kTitleGrey{0xC000, 0xC000, 0xC000};
-constexpr RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
 constexpr RGBColor kBlack{0, 0, 0};
 constexpr RGBColor kRed{0xFFFF, 0, 0};
 constexpr i16 kSeparators[] = {125, 155, 185, 245, 275, 305, 335, 365};
@@ -84,15 +82,7 @@ void DrawXtalWind() {
     if (XtalWind.content.bottom != MapWindowHeight()) FitXtalWindow();
     Canvas *c = GetWindowCanvas(XtalWind.window);
     if (!c) return;
-    c->PenNormal();
-    c->ClipAll();
-    c->SetBackColor(kWhite);
-    c->TextFont(kFixedFont);
-    c->TextSize(9);
-    c->TextFace(kPlainStyle);
-    c->FillRect(Rect{0, 0, 14, kMapWindowWidth}, kTitleGrey);
-    c->SetForeColor(kBlack);
-    c->PlotIcon(Rect{0, 0, 16, 16}, 255);
+    BeginListWindowDrawing(c, 14, kMapWindowWidth);
     const struct {
         i16 x;
         const char *title;

@@ -211,3 +211,42 @@ drag_across_view() {
     xdotool mouseup 1
     sleep 1
 }
+
+# The menus walked with the keyboard from the menu bar ($BAR): its place, for choose_menu.
+menu_bar_origin() {
+    eval "$(xdotool getwindowgeometry --shell "$BAR")"
+    BX=$X
+    BY=$Y
+}
+
+# Opens the menu bar's title number $1 (0 = File; Right to the next title), goes Down to
+# the $2-th item that can be chosen and, when $3 is given, Right into its submenu and Down
+# to its $3-th item; Return chooses. The open menu is kept in $WORK/menu.png.
+choose_menu() {
+    xdotool windowfocus --sync "$BAR" 2>/dev/null || true
+    xdotool mousemove $((BX + 18)) $((BY + 14)) click 1
+    sleep 0.8
+    local i
+    for ((i = 0; i < $1; i++)); do xdotool key Right; sleep 0.1; done
+    for ((i = 0; i < $2; i++)); do xdotool key Down; sleep 0.05; done
+    if [ $# -ge 3 ]; then
+        xdotool key Right
+        sleep 0.3
+        for ((i = 1; i < $3; i++)); do xdotool key Down; sleep 0.05; done
+    fi
+    import -window root "$WORK/menu.png" 2>/dev/null || true
+    xdotool key Return
+    sleep 1.5
+}
+
+# A screenshot of the 3D view ($GRAPHIC) into the file $1, the pointer moved off it.
+shot_view() {
+    xdotool mousemove $((BX + 5)) $((BY + 700)) 2>/dev/null || true
+    sleep 0.5
+    import -window "$GRAPHIC" "$1" 2>/dev/null || fail "no screenshot of $1"
+}
+
+# Number of pixels of the image $1 within 8% of the colour $2.
+count_colour() {
+    convert "$1" -fuzz 8% -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:int(mean*w*h+0.5)]' info:
+}

@@ -19,61 +19,30 @@ LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open
 xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
 sleep 0.5
 
-eval "$(xdotool getwindowgeometry --shell "$BAR")"
-BX=$X
-BY=$Y
+menu_bar_origin
 
-# Opens the menu bar's title number $1 (0 = File), goes down $2 items that can be chosen,
-# and when $3 is given into the submenu and down to its $3-th item; Return chooses.
-choose() {
-    xdotool windowfocus --sync "$BAR" 2>/dev/null || true
-    xdotool mousemove $((BX + 18)) $((BY + 14)) click 1
-    sleep 0.8
-    local i
-    for ((i = 0; i < $1; i++)); do xdotool key Right; sleep 0.1; done
-    for ((i = 0; i < $2; i++)); do xdotool key Down; sleep 0.05; done
-    if [ $# -ge 3 ]; then
-        xdotool key Right
-        sleep 0.3
-        for ((i = 1; i < $3; i++)); do xdotool key Down; sleep 0.05; done
-    fi
-    import -window root "$WORK/menu.png" 2>/dev/null || true
-    xdotool key Return
-    sleep 1
-}
-
-shot() {
-    xdotool mousemove $((BX + 5)) $((BY + 700)) 2>/dev/null || true
-    sleep 0.5
-    import -window "$GRAPHIC" "$1" 2>/dev/null || fail "no screenshot of $1"
-}
-# Number of pixels of $1 within 6% of the colour $2.
-count() {
-    convert "$1" -fuzz 6% -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:int(mean*w*h+0.5)]' info:
-}
-
-shot "$WORK/before.png"
-R0=$(count "$WORK/before.png" 'rgb(255,0,0)')
+shot_view "$WORK/before.png"
+R0=$(count_colour "$WORK/before.png" 'rgb(255,0,0)')
 
 # File > Load Electron Density Map (the seventh item that can be chosen) > CCP4.
-choose 0 7 2
+choose_menu 0 7 2
 answer_chooser "Open" "$WORK/density_xyz.ccp4"
 DIALOG=$(wait_window '^Electron Density Map$') || fail "the map dialog did not appear"
 xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
 xdotool key Return
 sleep 1.5
 expect_no_note "the map load"
-shot "$WORK/map.png"
-R1=$(count "$WORK/map.png" 'rgb(255,0,0)')
+shot_view "$WORK/map.png"
+R1=$(count_colour "$WORK/map.png" 'rgb(255,0,0)')
 echo "red $R0 -> $R1"
 [ "$R1" -ge $((R0 + 150)) ] || fail "the map's box is not drawn ($R0 -> $R1 red pixels)"
 
 # Window (the last but one title) > Electron Density and Potential Maps.
-choose 10 6
+choose_menu 10 6
 INFO=$(wait_window '^Map Infos$') || fail "Window > Electron Density and Potential Maps opened no window"
 sleep 0.5
 import -window "$INFO" "$WORK/info.png" 2>/dev/null || fail "no screenshot of the map window"
-RED=$(count "$WORK/info.png" 'rgb(255,0,0)')
+RED=$(count_colour "$WORK/info.png" 'rgb(255,0,0)')
 echo "map window: $RED red pixels"
 [ "$RED" -ge 20 ] || fail "the map window does not show the current map's name in red"
 
