@@ -44,10 +44,11 @@ label_pair() {
 }
 # Tools (the fifth title) > the $1-th item that can be chosen, walking down from the top.
 # With a layer open, the items that can be chosen above the motif items are Detect
-# Secondary Structure and the three energy items; when a command above them is added, these
-# two numbers grow with it.
-GENERATE_ITEM=5
-SEARCH_ITEM=6
+# Secondary Structure, the three energy items and the two crystallographic items (Build
+# Crystallographic Symmetry, Translate Layer Along Unit Cell); when a command above them is
+# added, these two numbers grow with it.
+GENERATE_ITEM=7
+SEARCH_ITEM=8
 choose_tools() {
     xdotool windowfocus --sync "$BAR" 2>/dev/null || true
     xdotool mousemove $((BX + 18)) $((BY + 14)) click 1
