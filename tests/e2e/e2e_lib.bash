@@ -212,19 +212,15 @@ drag_across_view() {
     sleep 1
 }
 
-# The menus walked with the keyboard from the menu bar ($BAR): its place, for choose_menu.
-menu_bar_origin() {
-    eval "$(xdotool getwindowgeometry --shell "$BAR")"
-    BX=$X
-    BY=$Y
-}
-
-# Opens the menu bar's title number $1 (0 = File; Right to the next title), goes Down to
-# the $2-th item that can be chosen and, when $3 is given, Right into its submenu and Down
-# to its $3-th item; Return chooses. The open menu is kept in $WORK/menu.png.
+# Walks the menus with the keyboard from the menu bar ($BAR): opens the title number $1
+# (0 = File; Right to the next title), goes down to the $2-th item that can be chosen and,
+# when $3 is given, into its submenu to its $3-th item; then Return. $WORK/menu.png shows
+# the menus just before the choice.
 choose_menu() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$BAR")"
     xdotool windowfocus --sync "$BAR" 2>/dev/null || true
-    xdotool mousemove $((BX + 18)) $((BY + 14)) click 1
+    xdotool mousemove $((X + 18)) $((Y + 14)) click 1
     sleep 0.8
     local i
     for ((i = 0; i < $1; i++)); do xdotool key Right; sleep 0.1; done
@@ -239,9 +235,11 @@ choose_menu() {
     sleep 1.5
 }
 
-# A screenshot of the 3D view ($GRAPHIC) into the file $1, the pointer moved off it.
+# A picture of the 3D view ($GRAPHIC) in $1, the pointer moved off it first.
 shot_view() {
-    xdotool mousemove $((BX + 5)) $((BY + 700)) 2>/dev/null || true
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$BAR")"
+    xdotool mousemove $((X + 5)) $((Y + 700)) 2>/dev/null || true
     sleep 0.5
     import -window "$GRAPHIC" "$1" 2>/dev/null || fail "no screenshot of $1"
 }
@@ -249,6 +247,20 @@ shot_view() {
 # Number of pixels of the image $1 within 8% of the colour $2.
 count_colour() {
     convert "$1" -fuzz 8% -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# Quits with Ctrl+Q from the 3D view, answering No to each question (do not save).
+quit_without_saving() {
+    xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
+    xdotool key ctrl+q
+    sleep 1
+    local q
+    for _ in $(seq 1 10); do
+        q=$(xdotool search --onlyvisible --name '^(Question|Caution|Note)$' 2>/dev/null | head -1 || true)
+        [ -z "$q" ] && break
+        xdotool windowfocus --sync "$q" key n 2>/dev/null || true
+        sleep 0.5
+    done
 }
 
 # A key ($1, as xdotool names it) in the graphic window ($GRAPHIC), given time to act.

@@ -19,13 +19,13 @@ LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open
 xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
 sleep 0.5
 
-menu_bar_origin
-
 shot_view "$WORK/before.png"
 R0=$(count_colour "$WORK/before.png" 'rgb(255,0,0)')
 
-# File > Load Electron Density Map (the seventh item that can be chosen) > CCP4.
-choose_menu 0 7 2
+# File > Load Electron Density Map (the eighth item that can be chosen: Open PDB, mmcif and
+# MOL File, Open Text File, Run Script, Load Surface, Load Electrostatic Potential, Load
+# Electron Density Map) > CCP4.
+choose_menu 0 8 2
 answer_chooser "Open" "$WORK/density_xyz.ccp4"
 DIALOG=$(wait_window '^Electron Density Map$') || fail "the map dialog did not appear"
 xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true

@@ -20,8 +20,6 @@ LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open
 xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
 sleep 0.5
 
-menu_bar_origin
-
 shot_view "$WORK/before.png"
 Y0=$(count_colour "$WORK/before.png" 'rgb(255,255,0)')
 G0=$(count_colour "$WORK/before.png" 'rgb(0,255,0)')
@@ -50,15 +48,7 @@ echo "cyan $C2, yellow $Y2, grey $GR2"
 [ "$GR2" -ge $((4 * C2)) ] || fail "the rest is not in the deselected colour ($GR2 grey, $C2 cyan)"
 [ "$Y2" -le $((Y1 / 10)) ] || fail "Color > Selection left the chain colours ($Y2 yellow pixels)"
 
-xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
-xdotool key ctrl+q
-sleep 1
 # A question may ask to save the changes: do not save.
-for _ in $(seq 1 10); do
-    q=$(xdotool search --onlyvisible --name '^(Question|Caution|Note)$' 2>/dev/null | head -1 || true)
-    [ -z "$q" ] && break
-    xdotool windowfocus --sync "$q" key n 2>/dev/null || true
-    sleep 0.5
-done
+quit_without_saving
 expect_exit "Quit"
 echo "ok"
