@@ -37,8 +37,9 @@ R1=$(count_colour "$WORK/map.png" 'rgb(255,0,0)')
 echo "red $R0 -> $R1"
 [ "$R1" -ge $((R0 + 150)) ] || fail "the map's box is not drawn ($R0 -> $R1 red pixels)"
 
-# Window (the last but one title) > Electron Density and Potential Maps.
-choose_menu 10 6
+# Window (the last but one title) > Electron Density and Potential Maps (the fifth item that
+# can be chosen with one layer: Toolbar, Control Panel, Layers Info, Ramachandran Plot).
+choose_menu 10 5
 INFO=$(wait_window '^Map Infos$') || fail "Window > Electron Density and Potential Maps opened no window"
 sleep 0.5
 import -window "$INFO" "$WORK/info.png" 2>/dev/null || fail "no screenshot of the map window"
