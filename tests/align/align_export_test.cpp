@@ -3,6 +3,7 @@
 // seqret and Biopython when they are installed), the correspondence table, the remote
 // exchange answer, the Tressel file round trip and its refusals, and readers fed garbage.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
@@ -34,7 +35,11 @@ class Export : public AlignTest {
         gDrawSelection = 0;
         gAlignWindowDrawStyle = 0;
     }
-    std::string Temp(const std::string &name) const { return ::testing::TempDir() + name; }
+    // Each test program runs in a process of its own, side by side with the others: the
+    // files of one carry its process id.
+    std::string Temp(const std::string &name) const {
+        return ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
+    }
 };
 
 std::string ReadFile(const std::string &path) {
