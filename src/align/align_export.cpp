@@ -426,8 +426,7 @@ u32 UpdateAlignmentSelection(const char *path) {
         ShowMessage("Error Processing Output. Check File AlignSelectionResult.txt in the temp "
                     "folder for details.",
                     0);
-        ++nbTextFiles;
-        if (OpenTextFileAt(path, static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+        OpenNewTextWindowAt(path);
         return 1;
     }
     // Every record is checked against the residues of its range before anything moves.

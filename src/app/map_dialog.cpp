@@ -16,12 +16,6 @@ namespace {
 // The colours chosen in the dialog: written into the map on OK only.
 RGBColor gWorkingColor[2];
 
-DialogItemSpec Item(u16 kind, i16 left, i16 top, i16 width, const char *text, i16 height = 20) {
-    return DialogItemSpec(
-        kind, Rect{top, left, static_cast<i16>(top + height), static_cast<i16>(left + width)},
-        text);
-}
-
 void RegisterTemplate() {
     static bool done = false;
     if (done) return;
@@ -32,42 +26,48 @@ void RegisterTemplate() {
     d.width = 560;
     d.height = 430;
     std::vector<DialogItemSpec> &it = d.items;
-    it.push_back(Item(kButtonDialogItem, 470, 395, 70, "OK"));              // 1
-    it.push_back(Item(kButtonDialogItem, 380, 395, 70, "Cancel"));          // 2
-    it.push_back(Item(kStaticTextDialogItem, 20, 10, 300, "Current map:")); // 3
-    for (int k = 0; k < 6; ++k)                                             // 4..9 cell
-        it.push_back(Item(kStaticTextDialogItem, static_cast<i16>(120 + 70 * k), 35, 65, ""));
+    it.push_back(DialogItemAt(kButtonDialogItem, 470, 395, 70, "OK"));              // 1
+    it.push_back(DialogItemAt(kButtonDialogItem, 380, 395, 70, "Cancel"));          // 2
+    it.push_back(DialogItemAt(kStaticTextDialogItem, 20, 10, 300, "Current map:")); // 3
+    for (int k = 0; k < 6; ++k)                                                     // 4..9 cell
+        it.push_back(
+            DialogItemAt(kStaticTextDialogItem, static_cast<i16>(120 + 70 * k), 35, 65, ""));
     for (int k = 0; k < 3; ++k) // 10..12 grid points
-        it.push_back(Item(kStaticTextDialogItem, static_cast<i16>(120 + 70 * k), 60, 65, ""));
+        it.push_back(
+            DialogItemAt(kStaticTextDialogItem, static_cast<i16>(120 + 70 * k), 60, 65, ""));
     for (int k = 0; k < 6; ++k) // 13..18 stored block
-        it.push_back(Item(kStaticTextDialogItem, static_cast<i16>(120 + 70 * k), 85, 65, ""));
+        it.push_back(
+            DialogItemAt(kStaticTextDialogItem, static_cast<i16>(120 + 70 * k), 85, 65, ""));
     for (int k = 0; k < 6; ++k) // 19..24 displayed sub-box
-        it.push_back(Item(kEditTextDialogItem, static_cast<i16>(120 + 70 * k), 115, 60, ""));
+        it.push_back(
+            DialogItemAt(kEditTextDialogItem, static_cast<i16>(120 + 70 * k), 115, 60, ""));
     for (int k = 0; k < 3; ++k) // 25..27 half-sizes
-        it.push_back(Item(kEditTextDialogItem, static_cast<i16>(120 + 70 * k), 145, 60, ""));
+        it.push_back(
+            DialogItemAt(kEditTextDialogItem, static_cast<i16>(120 + 70 * k), 145, 60, ""));
     for (int l = 0; l < 2; ++l) {
         const i16 y = static_cast<i16>(185 + 30 * l);
-        it.push_back(
-            Item(kCheckBoxDialogItem, 20, y, 90, l == 0 ? "Level 1" : "Level 2")); // 28 / 32
-        it.push_back(Item(kEditTextDialogItem, 120, y, 60, ""));                   // 29 / 33
-        it.push_back(Item(kButtonDialogItem, 200, y, 80, "Color..."));             // 30 / 34
-        it.push_back(Item(kCheckBoxDialogItem, 300, y, 90, "Dotted"));             // 31 / 35
+        it.push_back(DialogItemAt(kCheckBoxDialogItem, 20, y, 90,
+                                  l == 0 ? "Level 1" : "Level 2"));            // 28 / 32
+        it.push_back(DialogItemAt(kEditTextDialogItem, 120, y, 60, ""));       // 29 / 33
+        it.push_back(DialogItemAt(kButtonDialogItem, 200, y, 80, "Color...")); // 30 / 34
+        it.push_back(DialogItemAt(kCheckBoxDialogItem, 300, y, 90, "Dotted")); // 31 / 35
     }
-    it.push_back(Item(kRadioButtonDialogItem, 20, 255, 240, "Displayed sub-box"));          // 36
-    it.push_back(Item(kRadioButtonDialogItem, 20, 277, 240, "Box around the centre atom")); // 37
-    it.push_back(Item(kRadioButtonDialogItem, 20, 299, 240, "Whole map, fixed"));           // 38
+    it.push_back(DialogItemAt(kRadioButtonDialogItem, 20, 255, 240, "Displayed sub-box")); // 36
+    it.push_back(
+        DialogItemAt(kRadioButtonDialogItem, 20, 277, 240, "Box around the centre atom")); // 37
+    it.push_back(DialogItemAt(kRadioButtonDialogItem, 20, 299, 240, "Whole map, fixed"));  // 38
     const char *labels[] = {"Cell (A, deg):", "Grid points:",    "Stored block:",
                             "Shown box:",     "Half-sizes (A):", "Levels are in sigma units",
                             "Display:",       "Coarse drawing:"};
     const i16 labelTop[] = {35, 60, 85, 115, 145, 165, 235, 330};
     for (int k = 0; k < 8; ++k) // 39..46
-        it.push_back(Item(kStaticTextDialogItem, 20, labelTop[k], 100, labels[k]));
+        it.push_back(DialogItemAt(kStaticTextDialogItem, 20, labelTop[k], 100, labels[k]));
     for (int k = 0; k < 8; ++k) // 47..54: not used
-        it.push_back(Item(kStaticTextDialogItem, 0, 0, 0, "", 0));
-    it.push_back(Item(kCheckBoxDialogItem, 120, 330, 50, "x"));                  // 55
-    it.push_back(Item(kCheckBoxDialogItem, 180, 330, 50, "y"));                  // 56
-    it.push_back(Item(kCheckBoxDialogItem, 240, 330, 50, "z"));                  // 57
-    it.push_back(Item(kCheckBoxDialogItem, 20, 360, 200, "Draw the unit cell")); // 58
+        it.push_back(DialogItemAt(kStaticTextDialogItem, 0, 0, 0, "", 0));
+    it.push_back(DialogItemAt(kCheckBoxDialogItem, 120, 330, 50, "x"));                  // 55
+    it.push_back(DialogItemAt(kCheckBoxDialogItem, 180, 330, 50, "y"));                  // 56
+    it.push_back(DialogItemAt(kCheckBoxDialogItem, 240, 330, 50, "z"));                  // 57
+    it.push_back(DialogItemAt(kCheckBoxDialogItem, 20, 360, 200, "Draw the unit cell")); // 58
     RegisterDialogTemplate(d);
 }
 

@@ -87,9 +87,7 @@ bool MapLoadedRule(i16, i16) {
 void DoMapPrefsItem(u16) {
     if (DoEmapDlog() != 0) return;
     gMustRedrawWindow |= kRedrawGraphic | kRedrawMapInfo;
-    char path[kPathMax];
-    SetFilePathInLocal(path, gUsrStuffParID, "Default.prf");
-    if (path[0]) DoSavePrefs(path);
+    SavePrefsToDefault();
 }
 
 } // namespace

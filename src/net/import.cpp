@@ -37,19 +37,8 @@ namespace {
 // Whether an exchange with the download server announced a newer program in this command.
 bool gNewerAnnounced = false;
 
-std::string DownloadPath(const std::string &name) {
-    char path[kPathMax];
-    SetFilePathInLocal(path, gDownloadParID, name.c_str());
-    return path;
-}
-
 bool Readable(const std::string &path) {
     return !path.empty() && access(path.c_str(), R_OK) == 0;
-}
-
-void OpenAsText(const std::string &path) {
-    ++nbTextFiles;
-    if (OpenTextFileAt(path.c_str(), static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
 }
 
 void OpenAsLayer(const std::string &path) {
@@ -82,7 +71,7 @@ std::string SelectedCodes() {
 // The next numbered "blast<n>.txt" of the download folder.
 std::string NextBlastFile() {
     ++gNbPDBin;
-    return DownloadPath("blast" + std::to_string(gNbPDBin) + ".txt");
+    return DownloadFolderPath("blast" + std::to_string(gNbPDBin) + ".txt");
 }
 
 // Structure by code (a digit and three more characters) or a keyword search.
@@ -105,8 +94,9 @@ void ImportStructure(std::string text) {
         ShowNameRefused(text);
         return;
     }
-    const std::string path = DownloadPath(name);
-    if (AskDownloadServer(RequestHeader() + "SEARCH_KW " + text, path) == 0) OpenAsText(path);
+    const std::string path = DownloadFolderPath(name);
+    if (AskDownloadServer(RequestHeader() + "SEARCH_KW " + text, path) == 0)
+        OpenNewTextWindowAt(path.c_str());
 }
 
 // From the folder of local PDB files, flat or divided ("ab/pdb1abc.gz").
@@ -152,7 +142,7 @@ u8 ImportTemplate(const std::string &text) {
         ShowNameRefused(text);
         return 0;
     }
-    const std::string path = DownloadPath(name);
+    const std::string path = DownloadFolderPath(name);
     HttpRequest request;
     request.url = std::string(kModelServerBase) +
                   "/workspace/index.php?func=tools_kmtl&method=download&type=ormex&pdbid=" +
@@ -208,12 +198,12 @@ void ImportEntryText(const std::string &text, bool throughFetcher) {
         }
         HttpRequest request;
         request.url = std::string(kSequenceDbBase) + "/uniprot/" + EncodeQueryValue(name);
-        const std::string path = DownloadPath(name);
+        const std::string path = DownloadFolderPath(name);
         std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
         rc = HttpToFile(request, path).result == kHttpDone ? 0 : 1;
     }
     if (rc == 0)
-        OpenAsText(gPathAndFilename);
+        OpenNewTextWindowAt(gPathAndFilename);
     else
         ShowMessage(("Sorry, the entry " + text + " could not be downloaded.").c_str(), 0);
 }
@@ -240,7 +230,7 @@ void SearchSelection(i16 kind) {
     const std::string path = NextBlastFile();
     if (kind == 14) {
         if (AskDownloadServer(RequestHeader() + "BLAST_SEQ PDB " + codes, path) == 0)
-            OpenAsText(path);
+            OpenNewTextWindowAt(path.c_str());
         return;
     }
     HttpRequest request;
@@ -254,7 +244,7 @@ void SearchSelection(i16 kind) {
                     {"identity", "", {}}};
     std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
     if (HttpToFile(request, path).result == kHttpDone)
-        OpenAsText(path);
+        OpenNewTextWindowAt(path.c_str());
     else
         ShowMessage("Sorry, the sequence search could not be done.", 0);
 }
@@ -349,7 +339,7 @@ u8 DoImport(const char *given, i16 kind) {
     case 16: {
         const std::string path = NextBlastFile();
         if (AskDownloadServer(RequestHeader() + "SEARCH_SUB " + SelectedCodes(), path) == 0)
-            OpenAsText(path);
+            OpenNewTextWindowAt(path.c_str());
         break;
     }
     case 18:
@@ -363,7 +353,7 @@ u8 DoImport(const char *given, i16 kind) {
         break;
     }
     case 20:
-        if (ImportMotifSearchResults(t.c_str()) == 0) OpenAsText(gPathAndFilename);
+        if (ImportMotifSearchResults(t.c_str()) == 0) OpenNewTextWindowAt(gPathAndFilename);
         break;
     case 21:
         ShowMessage("In Preparation", 0);

@@ -64,17 +64,6 @@ std::string Identity() {
            "&token=" + EncodeQueryValue(KM_Prefs->token);
 }
 
-std::string DownloadPath(const std::string &name) {
-    char path[kPathMax];
-    SetFilePathInLocal(path, gDownloadParID, name.c_str());
-    return path;
-}
-
-void OpenAsText(const std::string &path) {
-    ++nbTextFiles;
-    if (OpenTextFileAt(path.c_str(), static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
-}
-
 std::string JobItemText(const RemoteJobRecord &r, const char *title) {
     const char *prefix = r.kind == 26 ? "Mdl:" : r.kind == 20 ? "S3D:" : "Tpl:";
     return std::string(prefix) + r.workUnit + ":" + (title ? title : "");
@@ -344,7 +333,7 @@ void DoKeldaModelJobMenu(u16 item, u8 interactive) {
         const bool done =
             std::strncmp(first, "#SEARCH3D", 9) == 0 || std::strncmp(first, "Done.", 5) == 0;
         if (done) MarkFinished(slot);
-        if (done || interactive) OpenAsText(gPathAndFilename);
+        if (done || interactive) OpenNewTextWindowAt(gPathAndFilename);
         return;
     }
     char status[64] = {};
@@ -375,10 +364,10 @@ void DoKeldaModelJobMenu(u16 item, u8 interactive) {
         return;
     }
     if (r.kind == 25) {
-        const std::string path = DownloadPath(std::string(r.workUnit) + ".txt");
+        const std::string path = DownloadFolderPath(std::string(r.workUnit) + ".txt");
         if (BlastGet(KM_Prefs->email, KM_Prefs->token, r.workUnit, path.c_str()) != 0) return;
         if (std::strcmp(status, "OK") == 0) MarkFinished(slot);
-        if (interactive) OpenAsText(path);
+        if (interactive) OpenNewTextWindowAt(path.c_str());
     }
 }
 
@@ -409,7 +398,7 @@ void ImportModellingResults(const char *projectId) {
             return;
         }
     }
-    const std::string path = DownloadPath(name);
+    const std::string path = DownloadFolderPath(name);
     if (KeldamodelGet(KM_Prefs->email, KM_Prefs->token, id.c_str(), path.c_str(), nullptr) != 0) {
         ShowMessage(("The results of project " + id + " are not available yet.").c_str(), 0);
         return;
@@ -426,9 +415,9 @@ void ImportTemplateSearchResults(const char *jobId) {
         return;
     }
     if (!ModellingServerReady(id.c_str())) return;
-    const std::string path = DownloadPath(name);
+    const std::string path = DownloadFolderPath(name);
     if (BlastGet(KM_Prefs->email, KM_Prefs->token, id.c_str(), path.c_str()) == 0)
-        OpenAsText(path);
+        OpenNewTextWindowAt(path.c_str());
     else if (stillRunning)
         ShowMessage("Blast is still running", 0);
 }
@@ -460,7 +449,7 @@ void SubmitTemplateSearch() {
 
 i32 ImportMotifSearchResults(const char *jobId) {
     const std::string id = jobId ? jobId : "";
-    const std::string path = DownloadPath(ImportFileName(id, ""));
+    const std::string path = DownloadFolderPath(ImportFileName(id, ""));
     if (ImportFileName(id, "").empty() || path.empty()) {
         ShowNameRefused(id);
         return 1;

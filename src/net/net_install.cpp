@@ -56,18 +56,12 @@ void FileImport(u16) {
 void EditBlast(u16 item) {
     DoImport("", item == kEditBlastUniprot ? 13 : 14);
 }
-void SavePreferences() {
-    char path[kPathMax];
-    SetFilePathInLocal(path, gUsrStuffParID, "Default.prf");
-    if (path[0]) DoSavePrefs(path);
-}
-
 void PrefsNetwork(u16) {
-    if (DoNetworkDlog() == 0) SavePreferences();
+    if (DoNetworkDlog() == 0) SavePrefsToDefault();
 }
 void PrefsModelServer(u16) {
     DoKeldaModelPrefsDlog();
-    SavePreferences();
+    SavePrefsToDefault();
 }
 
 bool TwoLayers(i16, i16) {

@@ -20,12 +20,6 @@ namespace {
 constexpr size_t kMaxFileName = 64;
 
 // The path of a name in the download folder; empty when the folder is unknown.
-std::string DownloadPath(const std::string &name) {
-    char path[kPathMax];
-    SetFilePathInLocal(path, gDownloadParID, name.c_str());
-    return path;
-}
-
 // A file download that replaces path only when complete; the path is left in
 // gPathAndFilename.
 bool Fetch(const HttpRequest &request, const std::string &path) {
@@ -35,6 +29,12 @@ bool Fetch(const HttpRequest &request, const std::string &path) {
 }
 
 } // namespace
+
+std::string DownloadFolderPath(const std::string &name) {
+    char path[kPathMax];
+    SetFilePathInLocal(path, gDownloadParID, name.c_str());
+    return path;
+}
 
 std::string ImportFileName(const std::string &text, const std::string &suffix) {
     const std::string name = text + suffix;
@@ -59,7 +59,7 @@ i32 DoImportKeldaprot(const char *id, const char *suffix) {
     }
     HttpRequest request;
     request.url = std::string(kSequenceDbBase) + "/uniprot/" + EncodeQueryValue(name);
-    if (!Fetch(request, DownloadPath(name))) return 1;
+    if (!Fetch(request, DownloadFolderPath(name))) return 1;
     gLoadRawSeqFlag = 1;
     return 0;
 }
@@ -82,7 +82,7 @@ i32 DoImportNCBI(const char *text, u32 protein) {
     HttpRequest fetch;
     fetch.url = std::string(kEntrezBase) + "/entrez/viewer.fcgi?db=" + db +
                 "&uids=" + EncodeQueryValue(id) + "&dopt=fasta&dispmax=1&sendto=t";
-    if (!Fetch(fetch, DownloadPath(name))) return 1;
+    if (!Fetch(fetch, DownloadFolderPath(name))) return 1;
     gLoadRawSeqFlag = protein ? 1 : 2;
     return 0;
 }
@@ -96,7 +96,7 @@ i32 ImportPdbFromRCSB(const char *code) {
     HttpRequest request;
     request.url = std::string(kStructureArchiveBase) + "/pdb/files/" + EncodeQueryValue(name);
     request.downloadProgress = true;
-    return Fetch(request, DownloadPath(name)) ? 0 : 1;
+    return Fetch(request, DownloadFolderPath(name)) ? 0 : 1;
 }
 
 i32 ImportDN6_FromUppsala(const char *code) {
@@ -125,7 +125,7 @@ i32 ImportDN6_FromUppsala(const char *code) {
     HttpRequest get;
     get.url = std::string(kDensityServerBase) + link;
     get.downloadProgress = true;
-    const std::string packed = DownloadPath(name + ".gz");
+    const std::string packed = DownloadFolderPath(name + ".gz");
     if (!Fetch(get, packed)) return 1;
     const int rc = uncompressFile(packed.c_str(), name.c_str(), 2);
     std::remove(packed.c_str());

@@ -13,6 +13,8 @@
 
 namespace ormex {
 
+// The path of a file of that name in the download folder; empty when the folder is unknown.
+std::string DownloadFolderPath(const std::string &name);
 // The file name for an imported text: the text followed by suffix when the text consists of
 // letters, digits, '-', '_' and '.', does not begin with '.', and the whole name has at most
 // 64 characters; empty otherwise (the caller refuses with NameRefusedMessage).

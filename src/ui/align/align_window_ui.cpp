@@ -672,13 +672,11 @@ i32 DoAlignWindClick(u16 x, u16 y, u16 *group, i32 doubleClick) {
             const std::string path = std::string(FolderPath(gTempParID)) + "/" + name;
             std::remove(path.c_str());
             if (DumpAlignedSeq(path.c_str(), gNbAAperLine) == 0) {
-                ++nbTextFiles;
-                if (OpenTextFileAt(path.c_str(), static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+                OpenNewTextWindowAt(path.c_str());
             }
         } else {
             const std::string path = std::string(FolderPath(gStuffParID)) + "/AlignWnd.hlp";
-            ++nbTextFiles;
-            if (OpenTextFileAt(path.c_str(), static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+            OpenNewTextWindowAt(path.c_str());
         }
         return -1;
     }
