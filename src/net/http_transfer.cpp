@@ -205,10 +205,13 @@ HttpOutcome HttpToFile(const HttpRequest &request, const std::string &path) {
     if (!target.Open(ResolveWriteTarget(path))) return out;
     std::FILE *file = fdopen(dup(target.Fd()), "wb");
     if (!file) return out;
+    if (request.blastReply) stillRunning = 0;
     FileSink sink{file, 0, false, request.blastReply};
     out = Perform(request, curl.get(), &WriteFileSink, &sink, &sink.tooLarge);
     const bool closed = std::fclose(file) == 0;
     if (out.result == kHttpDone && !closed) out.result = kHttpFailed;
+    if (out.result == kHttpDone && request.blastReply && stillRunning)
+        out.result = kHttpStillRunning;
     if (out.result == kHttpDone && !target.Commit()) out.result = kHttpNotStarted;
     return out;
 }

@@ -51,16 +51,19 @@ struct HttpRequest {
     bool post = false;
     std::string postFields;
     std::vector<FormPart> form;
-    bool blastReply = false; // write through WriteBlastFileCallback (files only)
+    // Write through WriteBlastFileCallback (files only): a reply that says the job is still
+    // running stores nothing.
+    bool blastReply = false;
 };
 
 enum HttpResult : i32 {
-    kHttpDone = 0,       // complete reply with a 2xx status
-    kHttpNotStarted = 1, // no handle, or the target could not be made
-    kHttpFailed = 2,     // network error, time-out, certificate refused, cut reply
-    kHttpStatus = 3,     // the server answered with a status other than 2xx
-    kHttpCancelled = 4,  // the user cancelled in the progress window
-    kHttpTooLarge = 5    // the reply passed gHttpMaxReplyMB
+    kHttpDone = 0,        // complete reply with a 2xx status
+    kHttpNotStarted = 1,  // no handle, or the target could not be made
+    kHttpFailed = 2,      // network error, time-out, certificate refused, cut reply
+    kHttpStatus = 3,      // the server answered with a status other than 2xx
+    kHttpCancelled = 4,   // the user cancelled in the progress window
+    kHttpTooLarge = 5,    // the reply passed gHttpMaxReplyMB
+    kHttpStillRunning = 6 // a blastReply transfer heard "Status: running": nothing stored
 };
 
 struct HttpOutcome {
@@ -70,7 +73,8 @@ struct HttpOutcome {
 };
 
 // The reply into the file at path, through a temporary file beside it that replaces it only
-// when the reply is complete with a 2xx status (stillRunning replies included).
+// when the reply is complete with a 2xx status (and, for a blastReply
+// request, did not say the job is still running).
 HttpOutcome HttpToFile(const HttpRequest &request, const std::string &path);
 // The reply into memory (chunk empty at the call); on any failure the chunk is emptied
 // again (data null).

@@ -185,23 +185,10 @@ void ImportSequence(const std::string &text) {
     gLoadRawSeqFlag = 0;
 }
 
-void ImportEntryText(const std::string &text, bool throughFetcher) {
-    i32 rc = 1;
-    if (throughFetcher) {
-        rc = DoImportKeldaprot(text.c_str(), ".txt");
-        gLoadRawSeqFlag = 0;
-    } else {
-        const std::string name = ImportFileName(text, ".txt");
-        if (name.empty()) {
-            ShowNameRefused(text);
-            return;
-        }
-        HttpRequest request;
-        request.url = std::string(kSequenceDbBase) + "/uniprot/" + EncodeQueryValue(name);
-        const std::string path = DownloadFolderPath(name);
-        std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
-        rc = HttpToFile(request, path).result == kHttpDone ? 0 : 1;
-    }
+// A sequence-database entry as text, shown in a text window.
+void ImportEntryText(const std::string &text) {
+    const i32 rc = DoImportKeldaprot(text.c_str(), ".txt");
+    gLoadRawSeqFlag = 0;
     if (rc == 0)
         OpenNewTextWindowAt(gPathAndFilename);
     else
@@ -322,7 +309,7 @@ u8 DoImport(const char *given, i16 kind) {
         break;
     case 9:
     case 11:
-        ImportEntryText(t, kind == 9);
+        ImportEntryText(t);
         break;
     case 10:
         ImportModellingResults(t.c_str());

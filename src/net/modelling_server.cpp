@@ -226,17 +226,11 @@ i32 KeldamodelGet(const char *email, const char *token, const char *projectId, c
                   "&token=" + EncodeQueryValue(token ? token : "") +
                   "&prjid=" + EncodeQueryValue(projectId ? projectId : "");
     request.userAgent = true;
-    stillRunning = 0;
     if (path) {
         request.downloadProgress = true;
-        request.blastReply = true;
         // A reply that says the job is still running is no project: nothing is stored.
-        const std::string staged = std::string(path) + ".part";
-        if (HttpToFile(request, staged).result != kHttpDone || stillRunning) {
-            std::remove(staged.c_str());
-            return 1;
-        }
-        return std::rename(staged.c_str(), path) == 0 ? 0 : 1;
+        request.blastReply = true;
+        return HttpToFile(request, path).result == kHttpDone ? 0 : 1;
     }
     MemoryChunk reply;
     HttpToMemory(request, &reply);
@@ -260,13 +254,7 @@ u32 BlastGet(const char *email, const char *token, const char *workId, const cha
     if (workId) request.url += "&wid=" + EncodeQueryValue(workId);
     request.userAgent = true;
     request.blastReply = true;
-    stillRunning = 0;
-    const std::string staged = std::string(path) + ".part";
-    if (HttpToFile(request, staged).result != kHttpDone || stillRunning) {
-        std::remove(staged.c_str());
-        return 1;
-    }
-    return std::rename(staged.c_str(), path) == 0 ? 0 : 1;
+    return HttpToFile(request, path).result == kHttpDone ? 0 : 1;
 }
 
 void DoReplaceCoordinatesFromPDB(i16 layer, const char *pdbText) {
