@@ -12,12 +12,12 @@
 #include "app/image_export.h"
 #include "app/opening.h"
 #include "app/text_windows.h"
-#include "model/layers.h"
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
 #include "core/ui_services.h"
 #include "maps/surface_files.h"
+#include "model/layers.h"
 #include "model/pdb_in.h"
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
@@ -36,7 +36,7 @@ std::string ScriptFilePath(const std::string &name, const std::string &folder, c
     if (folder.empty()) return name;
     if (!NameStaysInFolder(name.c_str()))
         ScriptFailf("%s: the name must stay inside the folder.", what);
-    const u32 id = folder == "usrstuff" ? gUsrStuffParID
+    const u32 id = folder == "usrstuff"   ? gUsrStuffParID
                    : folder == "download" ? gDownloadParID
                                           : gTempParID;
     const char *base = FolderPath(id);
@@ -128,7 +128,8 @@ void RunClearFile(const ScriptCommandArgs &args) {
 // All groups (allGroups 1) or the selected ones of a layer, or of every layer (-1) into
 // one file that loads back as one layer per model.
 int WritePdb(i32 layer, u8 allGroups, const char *path) {
-    if (layer >= 0) return static_cast<int>(pdb_Output(static_cast<i16>(layer), path, allGroups, 0, 0, 0));
+    if (layer >= 0)
+        return static_cast<int>(pdb_Output(static_cast<i16>(layer), path, allGroups, 0, 0, 0));
     if (nbLayer < 0) {
         ShowMessage("No layer to save.", 0);
         return 1;
@@ -169,7 +170,7 @@ void RunSave(int pattern, const ScriptCommandArgs &args) {
         WriteScriptFile(path, [layer](const char *p) { return WritePdb(layer, 0, p); });
         return;
     }
-    case 8: // seq of <layer> as <name>
+    case 8:   // seq of <layer> as <name>
     case 9: { // <layer> as seq <name>
         const i32 layer = OneLayer(v[0]);
         DumpSeq(static_cast<i16>(layer), ArgString(v[1]).c_str());
@@ -272,9 +273,9 @@ void RunExport(int pattern, const ScriptCommandArgs &args) {
             return drawn ? 0 : 1;
         });
         if (!drawn)
-            ShowMessage(("Cannot write the image " + path + ": the 3D view could not be drawn.")
-                            .c_str(),
-                        0);
+            ShowMessage(
+                ("Cannot write the image " + path + ": the 3D view could not be drawn.").c_str(),
+                0);
         return;
     }
     if (pattern <= 9) { // pov [in folder] as <name> [and render]

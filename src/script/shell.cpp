@@ -76,7 +76,8 @@ i32 RunShellCommand(const std::string &command, bool *cancelled) {
                                         POSIX_SPAWN_SETSIGDEF);
     const char *argv[] = {"sh", "-c", command.c_str(), nullptr};
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, "/bin/sh", &actions, &attr, const_cast<char **>(argv), environ);
+    const int rc =
+        posix_spawn(&pid, "/bin/sh", &actions, &attr, const_cast<char **>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) return -1;
@@ -123,9 +124,8 @@ i32 System(const ScriptCommandArgs &args) {
         const std::string &source = ScriptMenuSource();
         const std::size_t slash = source.rfind('/');
         const std::string name = slash == std::string::npos ? source : source.substr(slash + 1);
-        const std::string question = "The script \"" + name +
-                                     "\" wants to run a shell command:\n" + command +
-                                     "\nAllow its shell commands?";
+        const std::string question = "The script \"" + name + "\" wants to run a shell command:\n" +
+                                     command + "\nAllow its shell commands?";
         if (AskUserNoYes(question.c_str()) != 1)
             ScriptFail("shell command refused: the script was not started from Ormex");
         gShellAllowed = true;
@@ -153,7 +153,11 @@ void Pause(const ScriptCommandArgs &args) {
 
 std::vector<ScriptCommand> ShellCommands() {
     return {
-        {"system", {"e"}, [](int, const ScriptCommandArgs &a) { System(a); }, false, {"e"},
+        {"system",
+         {"e"},
+         [](int, const ScriptCommandArgs &a) { System(a); },
+         false,
+         {"e"},
          [](int, const ScriptCommandArgs &a) { return MakeInt(System(a)); }},
         {"pause", {"e"}, [](int, const ScriptCommandArgs &a) { Pause(a); }},
     };

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "model/records.h"
-#include "settings/settings.h"
 #include "script_fixture.h"
+#include "settings/settings.h"
 
 namespace ormex {
 namespace {
@@ -26,7 +26,8 @@ std::vector<std::string> AtomCoordinates(const std::string &text) {
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line))
-        if (line.compare(0, 4, "ATOM") == 0 && line.size() >= 54) out.push_back(line.substr(30, 24));
+        if (line.compare(0, 4, "ATOM") == 0 && line.size() >= 54)
+            out.push_back(line.substr(30, 24));
     return out;
 }
 
