@@ -69,6 +69,7 @@ void RegisterFrameMenuCommands() {
     RegisterCrystalMenuCommands();
     RegisterTextWindowMenuCommands();
     RegisterSecondaryStructureMenuCommands();
+    RegisterToolsMenuCommands();
     RegisterEditUndoCommands();
     RegisterPickMenuCommands();
     RegisterSequenceMenuCommands();
