@@ -68,6 +68,7 @@ void RegisterFrameMenuCommands() {
     RegisterEditUndoCommands();
     RegisterPickMenuCommands();
     RegisterSequenceMenuCommands();
+    RegisterImageMenuCommands();
 }
 
 } // namespace ormex
