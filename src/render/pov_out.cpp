@@ -588,9 +588,9 @@ void Render_Molec(i16 layer) {
         Out("\n//---- Electron Density Map ----\n");
         std::snprintf(radiusName, sizeof radiusName, "rEDM");
         for (int k = 0; k < 2; ++k) {
-            if (!m.levelShown[k]) continue;
+            if (!m.showLevel[k]) continue;
             std::snprintf(gTextureFinish, sizeof gTextureFinish, "EDM%d_tex", k + 1);
-            EMapDotted = m.levelDotted[k];
+            EMapDotted = m.dottedLevel[k];
             DrawEmap(m.sigma * m.level[k]);
         }
     }
