@@ -12,6 +12,57 @@
 namespace ormex {
 
 namespace {
+
+// The kernel's loop with or without Coulomb: no branch inside, each value computed as
+// PairTerm does (s = 10 / r, or 1e10 for atoms closer than 1e-9 A).
+template <bool kCoulomb>
+void PairLoop(const f64 a[3], const f64 *__restrict bx, const f64 *__restrict by,
+              const f64 *__restrict bz, const f64 *__restrict c6, const f64 *__restrict c12,
+              const f64 *__restrict qq, std::size_t n, f64 *__restrict dx, f64 *__restrict dy,
+              f64 *__restrict dz, f64 *__restrict lj, f64 *__restrict cl, f64 *__restrict f) {
+    const f64 ax = a[0], ay = a[1], az = a[2];
+    for (std::size_t k = 0; k < n; ++k) {
+        const f64 x = ax - bx[k], y = ay - by[k], z = az - bz[k];
+        const f64 r = std::sqrt(x * x + y * y + z * z);
+        const bool apart = r > 1e-9;
+        const f64 q = 10.0 / (apart ? r : 1.0); // no division by zero: no branch
+        const f64 s = apart ? q : 1e10;
+        const f64 s2 = s * s, s6 = s2 * s2 * s2;
+        dx[k] = x, dy[k] = y, dz[k] = z;
+        lj[k] = (c12[k] * s6 - c6[k]) * s6;
+        const f64 fLJ = 0.6 * (2 * c12[k] * s6 - c6[k]) * s6 * s2;
+        if constexpr (kCoulomb) {
+            const f64 c = kCoulombFactor * qq[k] * s;
+            cl[k] = c;
+            f[k] = fLJ + 0.1 * c * s2;
+        } else {
+            cl[k] = 0;
+            f[k] = fLJ;
+        }
+    }
+}
+
+} // namespace
+
+void NonBondedPairKernel(const f64 a[3], const f64 *bx, const f64 *by, const f64 *bz, const f64 *c6,
+                         const f64 *c12, const f64 *qq, std::size_t n, bool coulomb, f64 *dx,
+                         f64 *dy, f64 *dz, f64 *lj, f64 *cl, f64 *f) {
+    if (coulomb)
+        PairLoop<true>(a, bx, by, bz, c6, c12, qq, n, dx, dy, dz, lj, cl, f);
+    else
+        PairLoop<false>(a, bx, by, bz, c6, c12, qq, n, dx, dy, dz, lj, cl, f);
+}
+
+void NonBondedPass::PairBlock::Room(std::size_t want) {
+    if (want <= atom.size()) return;
+    const std::size_t size = std::max(want, 2 * atom.size());
+    atom.resize(size);
+    group.resize(size);
+    for (std::vector<f64> *v : {&bx, &by, &bz, &c6, &c12, &qq, &dx, &dy, &dz, &lj, &cl, &f})
+        v->resize(size);
+}
+
+namespace {
 // How far beyond the cut-off a kept pass lists the groups near a centre (twice this, A),
 // and how far an atom may move before the lists are made again: the atoms of a
 // minimisation step move by hundredths of an angstrom.
@@ -299,9 +350,25 @@ f64 NonBondedPass::Centre(u16 u, u16 first, u16 end, bool useMarks, bool coulomb
         partners = marked_.data() + (from - marked_.begin());
         nPartners = static_cast<u32>(marked_.end() - from);
     }
+    // Room for the pairs of any atom of the centre: every atom of its partners.
+    std::size_t most = 0;
+    for (u32 k = 0; k < nPartners; ++k) {
+        const u32 v = partners ? partners[k] : u + k;
+        most += start_[v + 1] - start_[v];
+    }
+    PairBlock &P = block_;
+    P.Room(most);
+    u32 *const pAtom = P.atom.data();
+    u16 *const pGroup = P.group.data();
+    f64 *const bx = P.bx.data(), *const by = P.by.data(), *const bz = P.bz.data();
+    f64 *const c6 = P.c6.data(), *const c12 = P.c12.data(), *const qq = P.qq.data();
+    f64 *const dx = P.dx.data(), *const dy = P.dy.data(), *const dz = P.dz.data();
+    f64 *const ljOf = P.lj.data(), *const clOf = P.cl.data(), *const fOf = P.f.data();
     for (u32 ai = start_[u]; ai < start_[u + 1]; ++ai) {
         const NbAtom &A = atoms_[ai];
         if (A.skip) continue;
+        // The partners in the order of the pass, with their parameters, side by side.
+        std::size_t n = 0;
         const ExclusionEntry *cur = A.excl;
         for (u32 k = 0; k < nPartners; ++k) {
             const u32 v = partners ? partners[k] : u + k;
@@ -322,29 +389,59 @@ f64 NonBondedPass::Centre(u16 u, u16 first, u16 end, bool useMarks, bool coulomb
                         kind = cur->kind;
                 }
                 if (B.skip || kind == kExclusionExcluded) continue;
-                f64 c6, c12;
                 if (kind == 0xFFFF) {
                     const std::size_t p = static_cast<std::size_t>(A.row) * n_ + B.row;
-                    c6 = c6_[p];
-                    c12 = c12_[p];
+                    c6[n] = c6_[p];
+                    c12[n] = c12_[p];
                 } else {
-                    c6 = cs6_[A.row] * cs6_[B.row];
-                    c12 = cs12_[A.row] * cs12_[B.row];
+                    c6[n] = cs6_[A.row] * cs6_[B.row];
+                    c12[n] = cs12_[A.row] * cs12_[B.row];
                 }
-                f64 lj = 0, cl = 0;
-                PairTerm(A.x, B.x, c6, c12, A.q * B.q, coulomb, A.f, B.f, &lj, &cl);
-                ljSum += lj;
-                coulSum += cl;
-                if (ljPerGroup) {
-                    ljPerGroup[u] += static_cast<f32>(lj / 2);
-                    ljPerGroup[v] += static_cast<f32>(lj / 2);
-                }
-                if (coulombPerGroup && coulomb) {
-                    coulombPerGroup[u] += static_cast<f32>(cl / 2);
-                    coulombPerGroup[v] += static_cast<f32>(cl / 2);
-                }
+                pAtom[n] = bj;
+                pGroup[n] = static_cast<u16>(v);
+                bx[n] = B.x[0];
+                by[n] = B.x[1];
+                bz[n] = B.x[2];
+                qq[n] = A.q * B.q;
+                ++n;
             }
         }
+        NonBondedPairKernel(A.x, bx, by, bz, c6, c12, qq, n, coulomb, dx, dy, dz, ljOf, clOf, fOf);
+        // The sums and forces in the order of the pairs, as one pair at a time gave them (the
+        // centre atom's force and the centre group's shares kept in hand meanwhile: the same
+        // additions in the same order).
+        f64 fa[3] = {A.f[0], A.f[1], A.f[2]};
+        f32 ljU = ljPerGroup ? ljPerGroup[u] : 0, clU = coulombPerGroup ? coulombPerGroup[u] : 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const f64 lj = ljOf[k], cl = clOf[k], f = fOf[k];
+            ljSum += lj;
+            coulSum += cl;
+            const u32 v = pGroup[k];
+            if (ljPerGroup) {
+                ljU += static_cast<f32>(lj / 2);
+                if (v == u)
+                    ljU += static_cast<f32>(lj / 2);
+                else
+                    ljPerGroup[v] += static_cast<f32>(lj / 2);
+            }
+            if (coulombPerGroup && coulomb) {
+                clU += static_cast<f32>(cl / 2);
+                if (v == u)
+                    clU += static_cast<f32>(cl / 2);
+                else
+                    coulombPerGroup[v] += static_cast<f32>(cl / 2);
+            }
+            const f64 d[3] = {dx[k], dy[k], dz[k]};
+            f64 *fb = atoms_[pAtom[k]].f;
+            for (int c = 0; c < 3; ++c) {
+                fa[c] += f * d[c];
+                fb[c] -= f * d[c];
+            }
+        }
+        for (int c = 0; c < 3; ++c)
+            A.f[c] = fa[c];
+        if (ljPerGroup) ljPerGroup[u] = ljU;
+        if (coulombPerGroup) coulombPerGroup[u] = clU;
     }
     *coulombOut = coulSum;
     return ljSum;

@@ -23,6 +23,16 @@ struct NbAtom {
     bool skip; // no coordinates or no parameters: left out
 };
 
+// The pair terms of one atom a with n partners, side by side (structure of arrays, so that
+// the compiler vectorises the loop): for pair k, the partner's coordinates bx, by, bz, the
+// parameters c6, c12 and the charge product qq. Writes the separation a - b (dx, dy, dz), the
+// Lennard-Jones energy lj, the Coulomb energy cl (0 without coulomb) and the force factor f
+// (the force on a is f times the separation, on b its opposite): each value the very one
+// PairTerm gives, operation for operation.
+void NonBondedPairKernel(const f64 a[3], const f64 *bx, const f64 *by, const f64 *bz, const f64 *c6,
+                         const f64 *c12, const f64 *qq, std::size_t n, bool coulomb, f64 *dx,
+                         f64 *dy, f64 *dz, f64 *lj, f64 *cl, f64 *f);
+
 class NonBondedPass {
   public:
     // Needs both non-bonded tables loaded. A pass kept across evaluations (see Refresh)
@@ -119,6 +129,15 @@ class NonBondedPass {
     f64 listCut_ = -1;
     f64 moved_ = 0;
     void BuildLists(f64 cutoff);
+    // The pairs of the atom in hand, gathered for the kernel, and the kernel's results.
+    struct PairBlock {
+        std::vector<u32> atom;
+        std::vector<u16> group;
+        std::vector<f64> bx, by, bz, c6, c12, qq;
+        std::vector<f64> dx, dy, dz, lj, cl, f;
+        void Room(std::size_t want);
+    };
+    PairBlock block_;
     bool AnyPairWithin(u16 u, u32 v, f64 cut2) const;
 };
 
