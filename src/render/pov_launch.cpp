@@ -15,6 +15,8 @@
 #include "core/fileutil.h"
 #include "core/progress.h"
 #include "platform/platform.h"
+#include "platform/png_image.h"
+#include "render/pov_out.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -148,6 +150,72 @@ PovRenderResult RenderPovScene(const std::string &scenePath, i32 width, i32 heig
     return result;
 }
 
+namespace {
+
+// The message of a run that made no picture (nothing for a cancelled one); false then.
+bool RunReported(const PovRenderResult &r) {
+    if (!r.started) {
+        ShowMessage("system command failed: can't launch POV-Ray ", 0);
+        return false;
+    }
+    if (r.cancelled) return false;
+    if (r.image.empty()) {
+        const std::string text = "POV-Ray stopped with exit status " +
+                                 std::to_string(r.exitStatus) + ": " + LastLines(r.log, 3);
+        ShowMessage(text.c_str(), 0);
+        return false;
+    }
+    return true;
+}
+
+// The stereo pair: the scene written again for each eye (the camera turned by half the
+// stereo angle, Q3DviewKind 0 and 2) beside the scene, both rendered, and the two pictures
+// joined side by side (left eye on the left) into "stereo.png" beside the right eye's.
+std::string RenderStereoPair(const std::string &scenePath) {
+    std::string base = scenePath;
+    if (base.size() > 4 && base.compare(base.size() - 4, 4, ".pov") == 0)
+        base.resize(base.size() - 4);
+    const i16 savedKind = Q3DviewKind;
+    std::string images[2];
+    for (int eye = 0; eye < 2; ++eye) {
+        const std::string path = base + (eye == 0 ? "_left.pov" : "_right.pov");
+        char buf[kPathMax];
+        if (path.size() >= sizeof buf) return "";
+        std::snprintf(buf, sizeof buf, "%s", path.c_str());
+        Q3DviewKind = eye == 0 ? 0 : 2;
+        const u32 written = CreatePOV_Molec(buf);
+        Q3DviewKind = savedKind;
+        if (written != 0) return "";
+        const PovRenderResult r =
+            RenderPovScene(path, gPovSgiWidth, gPovSgiHeight, gPovSgiAntialias != 0);
+        if (!RunReported(r)) return "";
+        images[eye] = r.image;
+    }
+    std::vector<u8> data[2], rgb[2];
+    i32 w[2] = {0, 0}, h[2] = {0, 0};
+    for (int eye = 0; eye < 2; ++eye)
+        if (!ReadWholeFile(images[eye], &data[eye]) ||
+            !DecodePNG(data[eye], &rgb[eye], &w[eye], &h[eye]))
+            return "";
+    if (w[0] != w[1] || h[0] != h[1]) return "";
+    const size_t row = static_cast<size_t>(w[0]) * 3;
+    std::vector<u8> pair(2 * row * h[0]);
+    for (i32 v = 0; v < h[0]; ++v) {
+        std::memcpy(pair.data() + 2 * row * v, rgb[0].data() + row * v, row);
+        std::memcpy(pair.data() + 2 * row * v + row, rgb[1].data() + row * v, row);
+    }
+    std::vector<u8> png;
+    const std::string out = images[1].substr(0, images[1].rfind('/') + 1) + "stereo.png";
+    if (!EncodePNG(pair.data(), 2 * w[0], h[0], {{"Software", "Ormex"}}, &png) ||
+        !WriteFileAtomically(out, png.data(), png.size())) {
+        ShowMessage("Cannot create file", 0);
+        return "";
+    }
+    return out;
+}
+
+} // namespace
+
 u32 DoLaunchCommandLinePov(const char *scenePath) {
     if (!scenePath || !*scenePath) return 1;
     if (PovRayProgram().empty()) {
@@ -156,20 +224,16 @@ u32 DoLaunchCommandLinePov(const char *scenePath) {
                     0);
         return 1;
     }
-    const PovRenderResult r =
-        RenderPovScene(scenePath, gPovSgiWidth, gPovSgiHeight, gPovSgiAntialias != 0);
-    if (!r.started) {
-        ShowMessage("system command failed: can't launch POV-Ray ", 0);
-        return 1;
+    std::string picture;
+    if (gPovSgiStereo) {
+        picture = RenderStereoPair(scenePath);
+    } else {
+        const PovRenderResult r =
+            RenderPovScene(scenePath, gPovSgiWidth, gPovSgiHeight, gPovSgiAntialias != 0);
+        if (RunReported(r)) picture = r.image;
     }
-    if (r.cancelled) return 1;
-    if (r.image.empty()) {
-        const std::string text = "POV-Ray stopped with exit status " +
-                                 std::to_string(r.exitStatus) + ": " + LastLines(r.log, 3);
-        ShowMessage(text.c_str(), 0);
-        return 1;
-    }
-    OpenInDesktop(r.image);
+    if (picture.empty()) return 1;
+    OpenInDesktop(picture);
     return 0;
 }
 

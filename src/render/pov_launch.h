@@ -35,8 +35,10 @@ struct PovRenderResult {
 // two seconds; Esc or Command-period stops the ray tracer. Waits for it and reaps it.
 PovRenderResult RenderPovScene(const std::string &scenePath, i32 width, i32 height, bool antialias);
 
-// Renders the scene at the render settings (gPovSgiWidth, gPovSgiHeight, gPovSgiAntialias)
-// and opens the picture in the desktop's image viewer. A missing ray tracer, a failed
+// Renders the scene at the render settings (gPovSgiWidth, gPovSgiHeight, gPovSgiAntialias;
+// with gPovSgiStereo a stereo pair: the view written again for each eye as NAME_left.pov
+// and NAME_right.pov beside the scene, rendered, and joined side by side, left eye on the
+// left) and opens the picture in the desktop's image viewer. A missing ray tracer, a failed
 // start or run (with its exit status and last messages) and a cancelled run each give a
 // message. 0 when the picture was made and handed to the desktop.
 u32 DoLaunchCommandLinePov(const char *scenePath);

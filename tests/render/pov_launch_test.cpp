@@ -14,6 +14,7 @@
 
 #include "core/folders.h"
 #include "platform/headless/headless.h"
+#include "platform/png_image.h"
 #include "render/pov_launch.h"
 #include "settings/settings.h"
 #include "start_state.h"
@@ -131,6 +132,37 @@ TEST_F(PovLaunchTest, OpeningAMissingSceneSaysSo) {
     EXPECT_EQ(headless::Messages().back().rfind("Problem spawning POV ", 0), 0u);
     std::ofstream(dir_ / "there.pov") << "x";
     EXPECT_EQ(DoOpenPOV((dir_ / "there.pov").c_str()), 0u);
+}
+
+TEST_F(PovLaunchTest, AStereoPairRendersEachEyesSceneAndJoinsThemLeftEyeFirst) {
+    // A stand-in that paints its picture from the scene's eye: white for the left eye (its
+    // rotation line active), black for the right.
+    const fs::path program = dir_ / "eyes";
+    std::ofstream(program)
+        << "#!/bin/sh\n"
+           "if grep -q '^ rotate < 0, [0-9]' scene.pov; then c=white; else c=black; fi\n"
+           "convert -size 4x3 xc:$c scene.png\n";
+    fs::permissions(program, fs::perms::owner_all);
+    if (std::system("command -v convert > /dev/null") != 0) GTEST_SKIP() << "no convert";
+    std::snprintf(gPovRayProgram, sizeof gPovRayProgram, "%s", program.c_str());
+    gPovSgiStereo = 1;
+    gPovSgiWidth = 4;
+    gPovSgiHeight = 3;
+    const fs::path scene = dir_ / "pair.pov";
+    std::ofstream(scene) << "x";
+    ASSERT_EQ(DoLaunchCommandLinePov(scene.c_str()), 0u);
+    EXPECT_TRUE(fs::exists(dir_ / "pair_left.pov"));
+    EXPECT_TRUE(fs::exists(dir_ / "pair_right.inc"));
+    EXPECT_EQ(Q3DviewKind, 1);
+    ASSERT_EQ(headless::OpenedInDesktop().size(), 1u);
+    std::vector<u8> data, rgb;
+    i32 w = 0, h = 0;
+    ASSERT_TRUE(ReadWholeFile(headless::OpenedInDesktop()[0], &data));
+    ASSERT_TRUE(DecodePNG(data, &rgb, &w, &h));
+    ASSERT_EQ(w, 8);
+    ASSERT_EQ(h, 3);
+    EXPECT_EQ(rgb[0], 255);   // left half: the left eye
+    EXPECT_EQ(rgb[3 * 7], 0); // right half: the right eye
 }
 
 } // namespace
