@@ -79,6 +79,23 @@ void OutNumber(f64 v, u16 decimals) {
     Out(DBL2Str(v, buf, decimals));
 }
 
+// A text object at the view point v (z written negated): the text escaped, its texture
+// (the inside of texture{...}), scaled by PREFIX_scale and moved by PREFIX_XDecal,
+// PREFIX_YDecal and PREFIX_ZDecal (the scene's declarations).
+void WriteTextObject(const std::string &text, const std::string &texture, const char *prefix,
+                     const f64 v[3]) {
+    Out("   text{ttf \"cyrvetic.ttf\", \"");
+    Out(PovStringText(text).c_str());
+    Outf("\",.5,0.1*x \n   texture{%s} scale <%s_scale,%s_scale,%s_scale>\n   translate <",
+         texture.c_str(), prefix, prefix, prefix);
+    OutNumber(v[0], 3);
+    Outf("+%s_XDecal,", prefix);
+    OutNumber(v[1], 3);
+    Outf("+%s_YDecal,", prefix);
+    OutNumber(-v[2], 3);
+    Outf("+%s_ZDecal>}\n", prefix);
+}
+
 // A comment text: control characters (a line end would end the comment) become blanks.
 std::string CommentText(const char *text, size_t max) {
     std::string s;
@@ -263,24 +280,15 @@ void WriteResidueLabel(const GroupRecord *g) {
             num[--n] = 0;
         std::snprintf(text, sizeof text, "%.4s%s", g->name, num);
     }
-    Out("   text{ttf \"cyrvetic.ttf\", \"");
-    Out(PovStringText(text).c_str());
-    Out("\",.5,0.1*x \n   texture{ pigment{ colour red ");
     const RGBColor c = g->labelColor ? Index2Color(g->labelColor) : gLabelColor;
-    OutNumber(Fraction(c.red), 2);
-    Out(" green ");
-    OutNumber(Fraction(c.green), 2);
-    Out(" blue ");
-    OutNumber(Fraction(c.blue), 2);
-    Out("} finish{ LABEL_FINISH }} scale <Label_scale,Label_scale,Label_scale>\n   translate <");
+    char num[3][64];
+    const std::string texture = std::string(" pigment{ colour red ") +
+                                DBL2Str(Fraction(c.red), num[0], 2) + " green " +
+                                DBL2Str(Fraction(c.green), num[1], 2) + " blue " +
+                                DBL2Str(Fraction(c.blue), num[2], 2) + "} finish{ LABEL_FINISH }";
     f64 q[3];
     TransformCoord(q, p[0], p[1], p[2], *gCurViewMatrix);
-    OutNumber(q[0], 3);
-    Out("+Label_XDecal,");
-    OutNumber(q[1], 3);
-    Out("+Label_YDecal,");
-    OutNumber(-q[2], 3);
-    Out("+Label_ZDecal>}\n");
+    WriteTextObject(text, texture, "Label", q);
 }
 
 void WriteObjects(const std::string &includePath) {
@@ -445,16 +453,9 @@ void POVWriteDist(const f64 midpoint[3], f64 distance) {
     if (!outfile) return;
     f64 p[3];
     TransformCoord(p, midpoint[0], midpoint[1], midpoint[2], *gCurViewMatrix);
-    Out("   text{ttf \"cyrvetic.ttf\", \"");
-    OutNumber(distance, static_cast<u16>(gNbDecimals));
-    Out("\",.5,0.1*x \n   texture{Dist_tex} scale <Dist_scale,Dist_scale,Dist_scale>\n   "
-        "translate <");
-    OutNumber(p[0], 3);
-    Out("+Dist_XDecal,");
-    OutNumber(p[1], 3);
-    Out("+Dist_YDecal,");
-    OutNumber(-p[2], 3);
-    Out("+Dist_ZDecal>}\n");
+    char text[64];
+    DBL2Str(distance, text, static_cast<u16>(gNbDecimals));
+    WriteTextObject(text, "Dist_tex", "Dist", p);
 }
 
 void DoDrawPOVLine(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2) {
@@ -633,16 +634,8 @@ void Render_Molec(i16 layer) {
             char text[sizeof u.text + 1];
             std::memcpy(text, u.text, sizeof u.text);
             text[sizeof u.text] = 0;
-            Out("   text{ttf \"cyrvetic.ttf\", \"");
-            Out(PovStringText(text).c_str());
-            Out("\",.5,0.1*x \n   texture{Label_tex} scale <Label_scale,Label_scale,Label_scale>\n"
-                "   translate <");
-            OutNumber(v[0], 3);
-            Out("+Label_XDecal,");
-            OutNumber(v[1], 3);
-            Out("+Label_YDecal,");
-            OutNumber(-v[2], 3);
-            Out("+Label_ZDecal>}\n\n\n\n");
+            WriteTextObject(text, "Label_tex", "Label", v);
+            Out("\n\n\n");
         }
         CPKcolors = savedCPK;
         isHbond = savedHbond;
