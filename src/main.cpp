@@ -10,6 +10,7 @@
 #include "script/batch.h"
 #include "script/menus.h"
 #include "ui/align/fit_menu.h"
+#include "ui/editing/editing_menus.h"
 #include "ui/energy/energy_ui.h"
 #include "ui/measure/motif_menu.h"
 #include "ui/render/select_colour_menus.h"
@@ -22,6 +23,7 @@ int main(int argc, char **argv) {
     ormex::RegisterScriptMenuCommands();
     ormex::RegisterFitMenuCommands();
     ormex::RegisterSelectColorMenuCommands();
+    ormex::RegisterEditingMenuCommands();
     ormex::RegisterMotifMenuCommands();
     return ormex::AppMain(argc, argv);
 }
