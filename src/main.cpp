@@ -14,6 +14,7 @@
 #include "ui/energy/energy_ui.h"
 #include "ui/measure/motif_menu.h"
 #include "ui/render/select_colour_menus.h"
+#include "ui/surface/surface_ui.h"
 
 int main(int argc, char **argv) {
     ormex::SetDesktopInstaller(ormex::InstallDesktopPlatform);
@@ -25,5 +26,6 @@ int main(int argc, char **argv) {
     ormex::RegisterSelectColorMenuCommands();
     ormex::RegisterEditingMenuCommands();
     ormex::RegisterMotifMenuCommands();
+    ormex::RegisterSurfaceMenuCommands();
     return ormex::AppMain(argc, argv);
 }
