@@ -58,7 +58,8 @@ long Atoms() {
 }
 
 void BM_PngOfFrame(benchmark::State &state) {
-    const std::string entry = std::string(ORMEX_FIXTURES) + "/pdb/1hel.pdb.gz";
+    const auto [entry, n] = bench::TiledEntry(1, bench::TiledLines::AtomOnly, "pictures");
+    (void)n;
     if (!Load(entry, 1600, 1000)) {
         state.SkipWithError("no entry");
         return;
@@ -96,7 +97,9 @@ void Export(benchmark::State &state) {
 }
 
 void BM_SceneRibbon2hhb(benchmark::State &state) {
-    if (!Load(std::string(ORMEX_FIXTURES) + "/pdb/2hhb.pdb.gz", 800, 600)) {
+    const auto [entry, n] = bench::TiledEntry(1, bench::TiledLines::AtomOnly, "pictures", "2hhb");
+    (void)n;
+    if (!Load(entry, 800, 600)) {
         state.SkipWithError("no entry");
         return;
     }
