@@ -7,6 +7,10 @@
 // another program (tools/surface_references.sh runs EDTSurf) compares at equal accuracy.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/reset.h"
@@ -46,11 +50,22 @@ void Run(benchmark::State &state, const std::string &path) {
     state.counters["area"] = area;
 }
 
+// A fixture expanded into a plain file of the temporary folder (the loader expands gzip
+// files only into a run's own temporary folder, which a benchmark has not made).
+std::string Plain(const std::string &entry) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() /
+         ("ormex_bench_surface_" + entry + "_" + std::to_string(getpid()) + ".pdb"))
+            .string();
+    std::ofstream(path) << bench::ReadGz(std::string(ORMEX_FIXTURES) + "/pdb/" + entry + ".pdb.gz");
+    return path;
+}
+
 void BM_Surface1ubi(benchmark::State &state) {
-    Run(state, std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz");
+    Run(state, Plain("1ubi"));
 }
 void BM_Surface2hhb(benchmark::State &state) {
-    Run(state, std::string(ORMEX_FIXTURES) + "/pdb/2hhb.pdb.gz");
+    Run(state, Plain("2hhb"));
 }
 void BM_Surface1helTimes5(benchmark::State &state) {
     Run(state, bench::TiledEntry(5, bench::TiledLines::AtomAndHetatm, "surface").first);

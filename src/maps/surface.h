@@ -155,6 +155,15 @@ void SelectContactSurface(i16 first, i16 second);
 // piece, areas measured, volumes 0, pieces 0 to 3 shown in their own rows.
 void ComputeSurfaceContact(i16 layer, u16 last);
 
+// The element letter of a triangle: the letter two of its vertices' atoms share (a
+// hydrogen counts as the atom it is bonded to), or 0.
+i8 GetMajorityTriangleAtmTypes(i16 layer, u32 triangle);
+// Labels the first layer's triangles with their contact class against the second layer
+// (0 none; 1 surface contact, same majority element; 2 atom contact only, within 2.5 A;
+// 3 surface contact, different elements), builds its four-piece table and returns the
+// overlap score (1 - a0 / total) (a1 + a3) / total of the classes' areas.
+f32 QuantifySurfaceOverlap(i16 first, i16 second);
+
 // ---------------------------------------------------------------- grooves
 // Replaces the layer's surface by the grooves: the space a 1.4 A probe reaches and a probe
 // of the given radius does not (away from the large probe's reach), as closed volumes. 0
@@ -163,6 +172,15 @@ void ComputeSurfaceContact(i16 layer, u16 last);
 i32 ComputeGrooves(i16 layer, f32 probe, u8 showProgress);
 // The Surface menu's groove command (probes 2.8, 4.2 and 5.6 A).
 void DoDetectGroove(i16 layer, f32 probe);
+
+// ---------------------------------------------------------------- domains
+// Ranks the spans from one secondary-structure run to a later one (at least 30 groups) by
+// the area / volume ratio of the surface of the span alone, computed at the coarsest
+// preset, and writes them in ascending ratio as a "#DOMAIN" list ("LAYER_domain.txt" in
+// the temp folder). Returns the number of spans written (0 after a message when the layer
+// has no secondary structure or the file cannot be written). The layer is left without a
+// surface and with the selection of the last span computed.
+i32 DetectDomain(i16 layer);
 
 // ---------------------------------------------------------------- colouring
 void ColorSurfaceByPotential(i16 layer);

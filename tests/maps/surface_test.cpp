@@ -15,6 +15,8 @@
 
 #include "../model/model_fixture.h"
 #include "../model/pdb_test_util.h"
+#include "core/fileutil.h"
+#include "core/folders.h"
 #include "maps/surface.h"
 #include "model/layers.h"
 #include "model/pdb_in.h"
@@ -683,6 +685,128 @@ TEST_F(Surface, ContactSurfaceIsWhereTwoLayersTouch) {
     EXPECT_FALSE(PDB[0].groups[0]->flags & kGroupSelected);
     EXPECT_TRUE(PDB[1].groups[0]->flags & kGroupSelected);
     EXPECT_EQ(gViewSphereRadius, 6.0);
+}
+
+} // namespace
+} // namespace ormex
+
+namespace ormex {
+namespace {
+
+TEST_F(Surface, OverlapClassesAndScore) {
+    const auto c = Cluster(0);
+    MakeAtoms(0, c);
+    Compute(0, SurfPresetFor(3, 1.4f));
+    struct Case {
+        const char *what;
+        f64 shift;
+        u16 element;
+        u16 piece; // the class every triangle takes
+        f32 score;
+    };
+    for (const Case k :
+         {Case{"same place, same element", 0, 6, 1, 1.0f},
+          Case{"same place, other element", 0, 8, 3, 1.0f}, Case{"far away", 60, 6, 0, 0.0f}}) {
+        SCOPED_TRACE(k.what);
+        std::vector<std::array<f64, 3>> moved = c;
+        for (auto &p : moved)
+            p[0] += k.shift;
+        MakeAtoms(1, moved, k.element);
+        Compute(1, SurfPresetFor(3, 1.4f));
+        FreeSurfacePieces(0);
+        EXPECT_NEAR(QuantifySurfaceOverlap(0, 1), k.score, 1e-5);
+        const LayerRecord &L = PDB[0];
+        ASSERT_EQ(L.nbSurfacePieces, 3);
+        u32 others = 0;
+        for (u32 t = 0; t < L.nbSurfaceTriangles; ++t)
+            others += L.surfTriangles[t].piece != k.piece;
+        EXPECT_EQ(others, 0u);
+        DestroyLayer(1);
+    }
+}
+
+TEST_F(Surface, HydrogensCountAsTheirHeavyAtom) {
+    MakeAtoms(0, {{{0, 0, 0}}, {{1.0, 0, 0}}, {{0, 1.0, 0}}});
+    LayerRecord &L = PDB[0];
+    L.atoms[0][1].element = 1;
+    L.atoms[0][2].element = 1;
+    GroupRecord *G = L.groups[0];
+    G->bonds = static_cast<BondRecord *>(std::calloc(2, sizeof(BondRecord)));
+    G->bondCount = 2;
+    G->bonds[0] = BondRecord{1, 0, 0, 0, 0}; // H 1 - C 0
+    G->bonds[1] = BondRecord{0, 2, 0, 0, 0}; // C 0 - H 2
+    L.surfVertices = static_cast<SurfaceVertex *>(std::calloc(3, sizeof(SurfaceVertex)));
+    L.surfTriangles = static_cast<SurfaceTriangle *>(std::calloc(1, sizeof(SurfaceTriangle)));
+    L.nbSurfaceVertices = 3;
+    L.nbSurfaceTriangles = 1;
+    for (u16 v = 0; v < 3; ++v) {
+        L.surfVertices[v].atom = v;
+        L.surfTriangles[0].v[v] = v;
+    }
+    EXPECT_EQ(GetMajorityTriangleAtmTypes(0, 0), 'C');
+    G->bondCount = 0; // no bond: the hydrogens stay hydrogens
+    EXPECT_EQ(GetMajorityTriangleAtmTypes(0, 0), 'H');
+    L.surfVertices[1].atom = 0; // C, C, H
+    EXPECT_EQ(GetMajorityTriangleAtmTypes(0, 0), 'C');
+    EXPECT_EQ(GetMajorityTriangleAtmTypes(0, 5), 0);
+}
+
+} // namespace
+} // namespace ormex
+
+namespace ormex {
+namespace {
+
+TEST_F(Surface, DomainsOfUbiquitinByRatio) {
+    const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
+    ASSERT_GT(LoadPdbLayers(path.c_str(), nullptr, 0), 0) << Said();
+    LayerRecord &L = PDB[0];
+    // Ubiquitin's strands and helices (as its HELIX and SHEET records give them).
+    const int ss[][3] = {{0, 6, kGroupStrand},   {9, 16, kGroupStrand},  {22, 33, kGroupHelix},
+                         {39, 44, kGroupStrand}, {47, 49, kGroupStrand}, {55, 58, kGroupHelix},
+                         {65, 71, kGroupStrand}};
+    for (const auto &r : ss)
+        for (int g = r[0]; g <= r[1]; ++g)
+            L.groups[g]->flags |= static_cast<u32>(r[2]);
+    int runs = 0;
+    for (u16 g = 0; g < L.nbGroups; ++g)
+        runs += (L.groups[g]->flags & kGroupSSMask) &&
+                (g == 0 ||
+                 (L.groups[g - 1]->flags & kGroupSSMask) != (L.groups[g]->flags & kGroupSSMask));
+    ASSERT_EQ(runs, 7);
+    const i32 n = DetectDomain(0);
+    ASSERT_GT(n, 0) << Said();
+    char file[kPathMax];
+    SetFilePathInLocal(file, gTempParID, (std::string(L.name) + "_domain.txt").c_str());
+    std::ifstream in(file);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "#DOMAIN");
+    int count = 0;
+    f64 lastRatio = -1;
+    while (std::getline(in, line)) {
+        int first, last;
+        f64 area, volume, ratio;
+        ASSERT_EQ(
+            std::sscanf(line.c_str(), "%d %d %lf %lf %lf", &first, &last, &area, &volume, &ratio),
+            5)
+            << line;
+        EXPECT_GE(last - first + 1, 30);
+        EXPECT_GE(ratio, lastRatio);
+        EXPECT_NEAR(ratio, area / volume, 1e-3 * ratio + 1e-4);
+        lastRatio = ratio;
+        ++count;
+    }
+    EXPECT_EQ(count, n);
+    EXPECT_EQ(L.surfVertices, nullptr); // the layer is left without a surface
+    EXPECT_EQ(gSurfQuality, 1);
+    EXPECT_EQ(gSurfaceExcludeSelection, 0);
+}
+
+TEST_F(Surface, DomainsNeedSecondaryStructure) {
+    MakeAtoms(0, Cluster(0));
+    EXPECT_EQ(DetectDomain(0), 0);
+    EXPECT_NE(Said().find("cannot find domain for this protein"), std::string::npos);
 }
 
 } // namespace
