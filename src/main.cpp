@@ -13,6 +13,7 @@
 #include "ui/editing/editing_menus.h"
 #include "ui/energy/energy_ui.h"
 #include "ui/measure/motif_menu.h"
+#include "ui/prefs/prefs_ui.h"
 #include "ui/render/select_colour_menus.h"
 #include "ui/surface/surface_ui.h"
 
@@ -27,5 +28,7 @@ int main(int argc, char **argv) {
     ormex::RegisterEditingMenuCommands();
     ormex::RegisterMotifMenuCommands();
     ormex::RegisterSurfaceMenuCommands();
+    ormex::RegisterPrefsMenuCommands();
+    ormex::RegisterDisplayMenuCommands();
     return ormex::AppMain(argc, argv);
 }
