@@ -73,6 +73,7 @@ void RegisterFrameMenuCommands() {
     RegisterEditUndoCommands();
     RegisterPickMenuCommands();
     RegisterSequenceMenuCommands();
+    RegisterImageMenuCommands();
 }
 
 } // namespace ormex
