@@ -3,7 +3,6 @@
 
 namespace ormex {
 
-void DoShowMutationScore() {}
 void DoShowTorsionScore() {}
 bool TryTorsionDrag(i32) {
     return false;
