@@ -85,17 +85,6 @@ bool BackboneDefined(const GroupRecord &G) {
            !IsUndefinedCoord(G.coords()[1]) && !IsUndefinedCoord(G.coords()[2]);
 }
 
-// Drops the residue's H-bonds and, in a layer with hydrogens, its hydrogens and the whole
-// list (whose entries may name hydrogen-table positions that have moved).
-void DropResidueHbonds(i16 layer, u16 g) {
-    LayerRecord &L = PDB[layer];
-    if (L.hbonds) RemoveHbondsFromGroup(layer, g);
-    if (L.hydrogens && L.nbHydrogens) {
-        RemoveHFromGroup(layer, g);
-        HbondListFree(layer);
-    }
-}
-
 void SaveResidue(i16 layer, u16 g) {
     const GroupRecord &G = *PDB[layer].groups[g];
     const AtomRecord *A = PDB[layer].atoms[g];
@@ -171,6 +160,15 @@ struct ScopedPlacementGrid {
 };
 
 } // namespace
+
+void DropResidueHbonds(i16 layer, u16 g) {
+    LayerRecord &L = PDB[layer];
+    if (L.hbonds) RemoveHbondsFromGroup(layer, g);
+    if (L.hydrogens && L.nbHydrogens) {
+        RemoveHFromGroup(layer, g);
+        HbondListFree(layer);
+    }
+}
 
 void SetPlacementGrid(const GroupGrid *grid) {
     gPlacementGrid = grid;

@@ -45,6 +45,11 @@ void DoShowMutationScore();
 // keep it current with GroupGrid::Update after each placement); null: a one-off search.
 void SetPlacementGrid(const GroupGrid *grid);
 
+// Drops the residue's records from the layer's H-bond list and, in a layer with hydrogens,
+// its hydrogens and the whole list (whose entries may name hydrogen-table positions that
+// moved).
+void DropResidueHbonds(i16 layer, u16 group);
+
 // Whether the residue is one the placement can rebuild: an amino-acid kind with a template
 // ('X' excepted) that is no terminal pseudo-group.
 bool IsPlaceableResidue(i16 layer, u16 group);

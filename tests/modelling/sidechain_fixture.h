@@ -18,6 +18,7 @@
 #include "model/records.h"
 #include "model/rotolib.h"
 #include "model/torsion.h"
+#include "modelling/torsion_tool.h"
 #include "platform/headless/headless.h"
 #include "settings/settings.h"
 #include "start_state.h"
@@ -73,48 +74,11 @@ inline f64 Dihedral(const f64 *a, const f64 *b, const f64 *c, const f64 *d) {
     return torchk(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2], d[0], d[1], d[2]);
 }
 
-// Number of chi angles by residue kind (C, S, T, V 1; D, F, H, I, L, N, W, Y 2; E, M, Q 3;
-// K 4; R 5).
-inline int ChiCount(u8 kind) {
-    switch (kind) {
-    case 'C':
-    case 'S':
-    case 'T':
-    case 'V':
-        return 1;
-    case 'D':
-    case 'F':
-    case 'H':
-    case 'I':
-    case 'L':
-    case 'N':
-    case 'W':
-    case 'Y':
-        return 2;
-    case 'E':
-    case 'M':
-    case 'Q':
-        return 3;
-    case 'K':
-        return 4;
-    case 'R':
-        return 5;
-    default:
-        return 0;
-    }
-}
-
 // chi n (1-based) of a group, or NaN when an atom is missing.
 inline f64 Chi(const GroupRecord &G, int n) {
-    int s[4];
-    if (n == 1) {
-        s[0] = 0, s[1] = 1, s[2] = 4, s[3] = 5;
-    } else if (n == 2) {
-        s[0] = 1, s[1] = 4, s[2] = 5, s[3] = G.kind == 'I' ? 7 : 6;
-    } else {
-        s[0] = n + 1, s[1] = n + 2, s[2] = n + 3, s[3] = n + 4;
-    }
-    for (int k : s)
+    u16 s[4];
+    ChiSlots(G.kind, static_cast<u16>(n), s);
+    for (u16 k : s)
         if (k >= G.atomCount || IsUndefinedCoord(G.coords()[k])) return std::nan("");
     return Dihedral(G.coords()[s[0]], G.coords()[s[1]], G.coords()[s[2]], G.coords()[s[3]]);
 }
