@@ -1,8 +1,8 @@
 // Force-field energy: assembly with polar hydrogens, full and cut-off evaluation of 2hhb
 // and of tiled lysozyme entries (1, 4 and 8 copies: how the cost grows with atoms; the
 // cut-off pass marks neighbours through a cell grid and should grow about linearly, the
-// full pass quadratically), the per-residue report, and 100 steepest-descent steps of
-// ubiquitin.
+// full pass quadratically), the per-residue report, 100 steepest-descent steps of
+// ubiquitin and 20 steps with the cut-off on the tiled entries.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -123,5 +123,26 @@ void BM_Minimise1ubi100Steps(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_Minimise1ubi100Steps)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Twenty steps with the 10 A cut-off on tiled lysozyme (1, 4 and 8 copies): the cost of a
+// step, which keeps its non-bonded tables and neighbour grid between steps.
+void BM_MinimiseTiledCutoff20Steps(benchmark::State &state) {
+    const std::string path = Tiled(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Load(path);
+        SelectAll(0, 0);
+        gNonBondedCutoffDist = 10.0f;
+        gLocalEnergyMinimizationFlags = (0x40EF & ~0x4080) | 0x400;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(SteepestDescent(0, 20));
+    }
+}
+BENCHMARK(BM_MinimiseTiledCutoff20Steps)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 } // namespace

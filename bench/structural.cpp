@@ -129,8 +129,21 @@ void BM_MagicFitUnbondedGroups(benchmark::State &state) {
     M4RotateX(turn, 3 * M_PI / 180);
     turn[4][0] = 0.5;
     MatrixTransformLayer(mob, &turn, 0);
+    // The turned copy, put back before every fit (the fit moves it).
+    std::vector<f64> start;
+    for (u32 g = 0; g < n; ++g)
+        for (u32 s = 0; s < 4; ++s)
+            for (int k = 0; k < 3; ++k)
+                start.push_back(PDB[mob].groups[g]->coords()[s][k]);
     for (auto _ : state) {
         state.PauseTiming();
+        std::size_t c = 0;
+        for (u32 g = 0; g < n; ++g)
+            for (u32 s = 0; s < 4; ++s)
+                for (int k = 0; k < 3; ++k)
+                    PDB[mob].groups[g]->coords()[s][k] = start[c++];
+        LoadIndentityMatrix53(PDB[mob].moveMatrix);
+        PDB[mob].flags &= ~static_cast<u32>(kLayerMoved);
         ResetAlignPos(ref);
         ResetAlignPos(mob);
         for (u32 g = 0; g < n; ++g) {
@@ -151,6 +164,7 @@ BENCHMARK(BM_MagicFitUnbondedGroups)
     ->Arg(1000)
     ->Arg(2000)
     ->Arg(4000)
+    ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 

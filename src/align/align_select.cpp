@@ -1,7 +1,10 @@
 // Lookups and selections through the alignment columns.
 #include "align/align_select.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "align/columns.h"
 #include "align/msf.h"
@@ -113,12 +116,24 @@ i16 DoSelectMatching(i16 ref, i16 mob) {
     LayerRecord &M = PDB[mob];
     for (u32 g = 0; g < R.nbGroups; ++g)
         R.groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
+    // The reference groups by (column, index): the partner of a column is the first group
+    // from the cursor on that holds it (what GetRefEquivalent answers), found by a binary
+    // search instead of a scan to the end for every column the reference lacks.
+    std::vector<std::pair<u16, u16>> byColumn;
+    byColumn.reserve(R.nbGroups);
+    for (u32 g = 0; g < R.nbGroups; ++g)
+        if (R.groups[g]->alignColumn != kNoColumn)
+            byColumn.emplace_back(R.groups[g]->alignColumn, static_cast<u16>(g));
+    std::sort(byColumn.begin(), byColumn.end());
     i16 pairs = 0;
     u16 cursor = 0;
     for (u32 g = 0; g < M.nbGroups; ++g) {
         GroupRecord *G = M.groups[g];
         if (G->alignColumn == kNoColumn) continue;
-        const u16 partner = GetRefEquivalent(ref, G->alignColumn, cursor);
+        const auto at = std::lower_bound(byColumn.begin(), byColumn.end(),
+                                         std::make_pair(G->alignColumn, cursor));
+        const u16 partner =
+            at != byColumn.end() && at->first == G->alignColumn ? at->second : kNoColumn;
         if (partner == kNoColumn) {
             G->flags &= ~static_cast<u32>(kGroupSelected);
             continue;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "align/columns_edit.h"
 #include "core/alerts.h"
@@ -12,6 +13,8 @@
 #include "model/selection.h"
 
 namespace ormex {
+
+bool gColumnShiftsOneByOne = false;
 
 namespace {
 
@@ -93,12 +96,28 @@ void AssignPos2RemainingAA(i16 layer) {
     if (c < static_cast<u32>(f) && ShiftAllRight(static_cast<u16>(f - c), 0, kShiftAllLayers) != 0)
         return;
     // Room in every inner run of unplaced groups: opened in the middle of the existing gap.
-    const bool roomMade = ForEachInnerRun(L, f, [G](i32 i, i32 j) {
+    // A shift moves the columns from the middle of its gap on; where every later run lies
+    // above that middle (placed columns increasing, as CHECK keeps them), the room of the
+    // later runs is the same before and after it, so the shifts are gathered first and made
+    // in one pass over the layers. Otherwise they are made one by one, each run reading the
+    // columns the shifts before it moved.
+    std::vector<ColumnShift> shifts;
+    const bool together = !gColumnShiftsOneByOne && ForEachInnerRun(L, f, [&](i32 i, i32 j) {
         const i32 p = G[i - 1]->alignColumn, q = G[j]->alignColumn;
+        if (!IsAlignedGroup(G[i - 1]) || !IsAlignedGroup(G[j]) || q <= p ||
+            (!shifts.empty() && p < shifts.back().fromColumn))
+            return false;
         const i32 room = q - p - 1, need = j - i;
-        return need <= room ||
-               ShiftAllRight(static_cast<u16>(need - room), q - room / 2, kShiftAllLayers) == 0;
+        if (need > room) shifts.push_back({q - room / 2, static_cast<u16>(need - room)});
+        return true;
     });
+    const bool roomMade =
+        together ? ShiftAllRightInTurn(shifts) == 0 : ForEachInnerRun(L, f, [G](i32 i, i32 j) {
+            const i32 p = G[i - 1]->alignColumn, q = G[j]->alignColumn;
+            const i32 room = q - p - 1, need = j - i;
+            return need <= room ||
+                   ShiftAllRight(static_cast<u16>(need - room), q - room / 2, kShiftAllLayers) == 0;
+        });
     if (!roomMade) return;
     // Leading groups.
     c = G[f]->alignColumn;

@@ -38,6 +38,9 @@ u32 CHECK(i16 layer);
 // neighbours, shifting every layer right where there is no room. A layer with no placed
 // group is left alone.
 void AssignPos2RemainingAA(i16 layer);
+// For tests: true makes AssignPos2RemainingAA open the room of each run by its own
+// ShiftAllRight (what it does when the placed columns do not increase), to compare.
+extern bool gColumnShiftsOneByOne;
 // The groups of mob from firstGroup on lose their columns; then the k-th selected group of
 // mob takes the column of the k-th selected group of ref; the rest is completed.
 // Sets kRedrawAlignment.

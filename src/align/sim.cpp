@@ -10,7 +10,16 @@
 //
 // Among equal scores a path keeps the later start point, and among equal candidates the
 // one found first is taken. Memory stays linear in the lengths (a few rows plus one record
-// per aligned pair); each alignment costs one pass over the M x N matrix.
+// per aligned pair, and a bounded number of saved rows).
+//
+// What is kept between alignments: the recorded pairs of an alignment change no cell in the
+// rows above its first pair, so the next pass starts from a saved state of the pass before
+// (the rows of scores and start points after some row above it) instead of from row 1. The
+// candidate list, though, holds at most as many entries as alignments are still wanted, so
+// the list of a later pass is not the list of the pass before: every pass also keeps the
+// lists it would have kept with each smaller cap (the same cells feed them all), and saves
+// them with the rows. A resumed pass thus goes on from exactly the state it would have
+// reached from row 1.
 #include "align/sim.h"
 
 #include <algorithm>
@@ -20,6 +29,8 @@
 #include <vector>
 
 namespace ormex {
+
+bool gSimPassesFromTheTop = false;
 
 namespace {
 
@@ -59,19 +70,26 @@ class Engine {
         EE_.resize(n);
         SS_.resize(n);
         FF_.resize(n);
+        // At most 32 saved states and about 16 MB of them.
+        const std::size_t rowBytes = 6 * sizeof(i32) * n;
+        const i32 saves =
+            static_cast<i32>(std::clamp<std::size_t>((std::size_t{16} << 20) / rowBytes, 1, 32));
+        saveEvery_ = std::max<i32>(1, (M + saves) / (saves + 1));
     }
 
     i16 Run(i32 K, SimAlignment *results) {
-        ForwardPass(K);
+        ForwardPass(K, 1);
         for (i32 count = K - 1; count >= 0; --count) {
-            if (list_.empty()) return kSimFewerAlignments;
-            const Candidate best = FindMax();
+            List &list = lists_[static_cast<std::size_t>(count)]; // the cap count + 1
+            if (list.entries.empty()) return kSimFewerAlignments;
+            const Candidate best = FindMax(list);
             const i32 stari = best.startI + 1, starj = best.startJ + 1;
             ops_.clear();
             last_ = 0;
             Diff(stari - 1, starj - 1, best.endI - stari + 1, best.endJ - starj + 1, Q_, Q_);
             if (!Output(stari, starj, best.score, results[K - 1 - count])) return kSimNoMemory;
-            if (count) ForwardPass(count);
+            // Its pairs lie in rows stari and below.
+            if (count) ForwardPass(count, gSimPassesFromTheTop ? 1 : stari);
         }
         return kSimDone;
     }
@@ -85,76 +103,108 @@ class Engine {
     }
     i32 Gap(i32 k) const { return k <= 0 ? 0 : Q_ + R_ * k; }
 
-    // The candidate list: one entry per start point, holding its best end; at most cap
-    // entries, the lowest replaced when full. Answers the score a new candidate must beat.
-    i32 AddNode(i32 c, i32 ci, i32 cj, i32 i, i32 j, i32 cap, i32 cost) {
+    // A candidate list: one entry per start point, holding its best end; at most cap
+    // entries, the lowest replaced when full; min is the score a new candidate must beat.
+    struct List {
+        std::vector<Candidate> entries;
+        i32 most = -1, low = -1, min = 0;
+    };
+
+    // Enters a cell's score in the list of the given cap; answers the list's new min.
+    static i32 AddNode(List &L, i32 c, i32 ci, i32 cj, i32 i, i32 j, i32 cap) {
+        std::vector<Candidate> &list = L.entries;
         i32 found = -1;
-        if (most_ >= 0 && list_[most_].startI == ci && list_[most_].startJ == cj) {
-            found = most_;
+        if (L.most >= 0 && list[L.most].startI == ci && list[L.most].startJ == cj) {
+            found = L.most;
         } else {
-            for (std::size_t d = 0; d < list_.size(); ++d)
-                if (list_[d].startI == ci && list_[d].startJ == cj) {
+            for (std::size_t d = 0; d < list.size(); ++d)
+                if (list[d].startI == ci && list[d].startJ == cj) {
                     found = static_cast<i32>(d);
                     break;
                 }
         }
         if (found >= 0) {
-            most_ = found;
-            Candidate &n = list_[found];
+            L.most = found;
+            Candidate &n = list[found];
             if (n.score < c) {
                 n.score = c;
                 n.endI = i;
                 n.endJ = j;
             }
         } else {
-            if (static_cast<i32>(list_.size()) == cap) {
-                most_ = low_;
+            if (static_cast<i32>(list.size()) == cap) {
+                L.most = L.low;
             } else {
-                list_.push_back({});
-                most_ = static_cast<i32>(list_.size()) - 1;
+                list.push_back({});
+                L.most = static_cast<i32>(list.size()) - 1;
             }
-            list_[most_] = {c, ci, cj, i, j};
+            list[L.most] = {c, ci, cj, i, j};
         }
-        if (static_cast<i32>(list_.size()) == cap) {
-            if (low_ == most_ || low_ < 0) {
-                low_ = 0;
-                for (std::size_t d = 1; d < list_.size(); ++d)
-                    if (list_[d].score < list_[low_].score) low_ = static_cast<i32>(d);
+        if (static_cast<i32>(list.size()) == cap) {
+            if (L.low == L.most || L.low < 0) {
+                L.low = 0;
+                for (std::size_t d = 1; d < list.size(); ++d)
+                    if (list[d].score < list[L.low].score) L.low = static_cast<i32>(d);
             }
-            return list_[low_].score;
+            return list[L.low].score;
         }
-        return cost;
+        return L.min;
     }
 
     // Takes the best candidate out of the list (the first of equal ones).
-    Candidate FindMax() {
+    static Candidate FindMax(List &L) {
+        std::vector<Candidate> &list = L.entries;
         std::size_t j = 0;
-        for (std::size_t i = 1; i < list_.size(); ++i)
-            if (list_[i].score > list_[j].score) j = i;
-        const Candidate c = list_[j];
-        list_[j] = list_.back();
-        list_.pop_back();
-        most_ = list_.empty() ? -1 : 0;
-        low_ = -1;
+        for (std::size_t i = 1; i < list.size(); ++i)
+            if (list[i].score > list[j].score) j = i;
+        const Candidate c = list[j];
+        list[j] = list.back();
+        list.pop_back();
+        L.most = list.empty() ? -1 : 0;
+        L.low = -1;
         return c;
     }
 
+    // The state of a pass after one of its rows: the rows of scores and start points, and
+    // the list of each cap up to the pass's.
+    struct Saved {
+        i32 row;
+        std::vector<i32> CC, DD, RR, EE, SS, FF;
+        std::vector<List> lists;
+    };
+
     // Scores of the local alignments ending at every cell, with their start points; keeps
-    // the cap best start points.
-    void ForwardPass(i32 cap) {
-        list_.clear();
-        most_ = low_ = -1;
-        i32 min = 0;
+    // the cap best start points (in lists_[cap - 1]) and the lists of every smaller cap.
+    // Rows before firstChanged are those of the pass before: the pass goes on from the last
+    // state saved above it.
+    void ForwardPass(i32 cap, i32 firstChanged) {
+        while (!saved_.empty() && saved_.back().row >= firstChanged)
+            saved_.pop_back();
         const i32 qr = Q_ + R_;
-        for (i32 j = 1; j <= N_; ++j) {
-            CC_[j] = 0;
-            RR_[j] = 0;
-            EE_[j] = j;
-            DD_[j] = -Q_;
-            SS_[j] = 0;
-            FF_[j] = j;
+        i32 from = 1;
+        if (!saved_.empty()) {
+            const Saved &s = saved_.back();
+            CC_ = s.CC, DD_ = s.DD, RR_ = s.RR, EE_ = s.EE, SS_ = s.SS, FF_ = s.FF;
+            lists_.assign(s.lists.begin(), s.lists.begin() + cap);
+            from = s.row + 1;
+        } else {
+            lists_.assign(static_cast<std::size_t>(cap), List{});
+            for (i32 j = 1; j <= N_; ++j) {
+                CC_[j] = 0;
+                RR_[j] = 0;
+                EE_[j] = j;
+                DD_[j] = -Q_;
+                SS_[j] = 0;
+                FF_[j] = j;
+            }
         }
-        for (i32 i = 1; i <= M_; ++i) {
+        // The lowest min of the lists: a cell below it enters none.
+        i32 min = lists_[0].min;
+        for (const List &L : lists_)
+            min = std::min(min, L.min);
+        for (i32 i = from; i <= M_; ++i) {
+            if (i > from && (i - 1) % saveEvery_ == 0)
+                saved_.push_back({i - 1, CC_, DD_, RR_, EE_, SS_, FF_, lists_});
             i32 c = 0, f = -Q_;
             i32 ci = i, fi = i, cj = 0, fj = 0;
             i32 p = 0, pi = i - 1, pj = 0;
@@ -193,7 +243,15 @@ class Engine {
                 DD_[j] = d;
                 SS_[j] = di;
                 FF_[j] = dj;
-                if (c > min) min = AddNode(c, ci, cj, i, j, cap, min);
+                if (c > min) {
+                    for (std::size_t k = 0; k < lists_.size(); ++k) {
+                        List &L = lists_[k];
+                        if (c > L.min) L.min = AddNode(L, c, ci, cj, i, j, static_cast<i32>(k) + 1);
+                    }
+                    min = lists_[0].min;
+                    for (const List &L : lists_)
+                        min = std::min(min, L.min);
+                }
             }
         }
     }
@@ -413,8 +471,9 @@ class Engine {
     i32 Q_, R_;
     std::vector<std::vector<i32>> used_; // per row of A, the columns of B aligned to it
     std::vector<i32> CC_, DD_, RR_, EE_, SS_, FF_;
-    std::vector<Candidate> list_;
-    i32 most_ = -1, low_ = -1;
+    std::vector<List> lists_;  // lists_[k]: the list of cap k + 1
+    std::vector<Saved> saved_; // by increasing row
+    i32 saveEvery_ = 1;
     std::vector<i32> ops_;
     i32 last_ = 0;
 };

@@ -49,5 +49,8 @@ void FreeSimAlignments(SimAlignment *results, i32 n);
 // results[0..K-1] by decreasing score and answers a status as SimGlue does.
 i16 SIM(const u8 *A, const u8 *B, i32 M, i32 N, i32 K, const i32 *V, i32 stride, i32 Q, i32 R,
         SimAlignment *results);
+// For tests: true makes every pass of SIM start from the first row (nothing kept between
+// alignments), to compare.
+extern bool gSimPassesFromTheTop;
 
 } // namespace ormex

@@ -6,15 +6,24 @@
 // passes go on until no pair superposes within 2.83 A; the rest is completed.
 //
 // Cost: the reference residues are indexed by column (for the anchors that bound each
-// search) and their alpha carbons in a grid of cells as wide as the starting distance, so
-// that a pass looks only at the reference residues near each mob residue: a pass costs the
-// residues times the candidates per residue, not the product of the two lengths.
+// search) and their alpha carbons in a grid of cells as wide as the starting distance. The
+// starting pairs each mob residue can make (the reference residues near it whose next
+// residue lies near mob's next) are listed once, sorted by distance, and the best of each
+// residue waits in a heap: a pass takes the heap's top, checking it against the anchors as
+// they are now, instead of looking at every residue again. The anchors only close in as
+// runs are placed (the placed residues hold reference residues in increasing order), so a
+// residue's best pair can only be lost, never bettered: the top that is still in its range
+// is the best of all. Where the placed residues do not hold the reference residues in
+// increasing order (columns of the reference out of order), every pass scans all
+// residues, as the heap could then miss a pair that came back into range.
 #include "align/structural.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <queue>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +39,8 @@
 #include "platform/platform.h"
 
 namespace ormex {
+
+bool gStructuralScanEveryPass = false;
 
 namespace {
 
@@ -125,7 +136,7 @@ class Deduction {
             assigned += 2;
             assigned += ExtendForward(i + 2, k + 2);
             assigned += ExtendBackward(static_cast<i64>(i) - 1, static_cast<i64>(k) - 1);
-            if (Crossing()) {
+            if (NoteNewlyPlaced()) {
                 for (u32 g = 0; g < M_.nbGroups; ++g)
                     M_.groups[g]->alignColumn = former[g];
                 M_.alignLength = formerLength;
@@ -180,6 +191,122 @@ class Deduction {
     // between the anchors: the lowest squared distance below 8.0 of the first carbons, the
     // second pair within 8.0; ties keep the lowest mob, then reference index.
     bool FindStartingPair(u32 &bestI, u32 &bestK) {
+        if (scanEveryPass_) return ScanForStartingPair(bestI, bestK);
+        if (!heapBuilt_) BuildHeap();
+        while (!heap_.empty()) {
+            const Start top = heap_.top();
+            heap_.pop();
+            const u32 i = top.i;
+            if (!Unplaced(i) || !Unplaced(i + 1)) continue; // never a start again
+            const Range r = RangeOf(i);
+            if (top.k >= r.start && top.k < r.end) {
+                heap_.push(top); // still the residue's best until it is placed
+                bestI = i;
+                bestK = top.k;
+                return true;
+            }
+            PushBest(i, r);
+        }
+        return false;
+    }
+
+    // A starting pair of mob residue i (and i + 1) on reference residue k (and k + 1).
+    struct Start {
+        f64 d1; // squared distance of the first carbons
+        u32 i, k;
+        // The heap's top is the lowest distance, then the lowest mob, then reference index.
+        bool operator<(const Start &o) const {
+            if (d1 != o.d1) return d1 > o.d1;
+            if (i != o.i) return i > o.i;
+            return k > o.k;
+        }
+    };
+    struct Range {
+        i64 start, end; // the reference residues k with start <= k < end
+    };
+
+    // Lists each residue's starting pairs (whatever the anchors) by increasing distance, then
+    // reference index, and puts each residue's best within its range in the heap.
+    void BuildHeap() {
+        heapBuilt_ = true;
+        const u32 nM = M_.nbGroups, nR = R_.nbGroups;
+        startsFrom_.assign(nM + 1, 0);
+        starts_.clear();
+        if (nM < 2 || nR < 2) return;
+        std::vector<u32> near;
+        for (u32 i = 0; i + 1 < nM; ++i) {
+            startsFrom_[i] = static_cast<u32>(starts_.size());
+            if (!MobAminoAcid(i) || !MobAminoAcid(i + 1)) continue;
+            if (!mobCarbon_[i] || !mobCarbon_[i + 1]) continue;
+            grid_.Near(mobCarbon_[i], refCarbon_, near);
+            const std::size_t from = starts_.size();
+            for (u32 k : near) {
+                if (k + 1 >= nR || !refCarbon_[k + 1]) continue;
+                if (Dist2(refCarbon_[k + 1], mobCarbon_[i + 1]) > kStartLimit2) continue;
+                starts_.push_back({Dist2(refCarbon_[k], mobCarbon_[i]), i, k});
+            }
+            std::sort(starts_.begin() + static_cast<std::ptrdiff_t>(from), starts_.end(),
+                      [](const Start &a, const Start &b) {
+                          return a.d1 != b.d1 ? a.d1 < b.d1 : a.k < b.k;
+                      });
+        }
+        startsFrom_[nM - 1] = startsFrom_[nM] = static_cast<u32>(starts_.size());
+        for (u32 i = 0; i + 1 < nM; ++i)
+            if (Unplaced(i) && Unplaced(i + 1)) PushBest(i, RangeOf(i));
+    }
+
+    // Puts residue i's best starting pair within r in the heap, if it has one.
+    void PushBest(u32 i, const Range &r) {
+        for (u32 s = startsFrom_[i]; s < startsFrom_[i + 1]; ++s)
+            if (starts_[s].k >= r.start && starts_[s].k < r.end) {
+                heap_.push(starts_[s]);
+                return;
+            }
+    }
+
+    // The reference residues a run starting at mob residue i may take: after the one held
+    // by the nearest placed residue before i, before the one held by the nearest placed
+    // residue from i + 2 on (up to nM - 2).
+    Range RangeOf(u32 i) const {
+        const u32 nM = M_.nbGroups, nR = R_.nbGroups;
+        Range r{0, static_cast<i64>(nR) - 1};
+        auto after = placed_.lower_bound(i);
+        if (after != placed_.begin()) r.start = RefHolding(*std::prev(after)) + 1;
+        if (i + 2 <= nM - 2) {
+            const auto upper = placed_.lower_bound(i + 2);
+            if (upper != placed_.end() && *upper <= nM - 2) r.end = RefHolding(*upper) - 1;
+        }
+        return r;
+    }
+
+    // Takes the residues placed by the last pass into the ordered set of placed residues;
+    // answers true when the placed residues cross (a placed amino acid does not lie after
+    // every placed group before it). Where the reference residues they hold do not follow
+    // their order, the later passes scan every residue.
+    bool NoteNewlyPlaced() {
+        bool crossing = false;
+        for (u32 g : newlyPlaced_)
+            placed_.insert(g);
+        for (u32 g : newlyPlaced_) {
+            const auto it = placed_.find(g);
+            const u16 c = M_.groups[g]->alignColumn;
+            const i32 r = RefHolding(g);
+            if (it != placed_.begin()) {
+                const u32 p = *std::prev(it);
+                if (M_.groups[p]->alignColumn >= c) crossing = true;
+                if (RefHolding(p) > r) scanEveryPass_ = true;
+            }
+            if (const auto next = std::next(it); next != placed_.end()) {
+                if (M_.groups[*next]->alignColumn <= c) crossing = true;
+                if (RefHolding(*next) < r) scanEveryPass_ = true;
+            }
+        }
+        newlyPlaced_.clear();
+        return crossing;
+    }
+
+    // The former search, looking at every mob residue.
+    bool ScanForStartingPair(u32 &bestI, u32 &bestK) {
         const u32 nM = M_.nbGroups, nR = R_.nbGroups;
         if (nM < 2 || nR < 2) return false;
         // Lower anchors: the reference residue after the nearest placed mob residue before i.
@@ -220,7 +347,10 @@ class Deduction {
         return found;
     }
 
-    void Place(u32 i, u32 k) { M_.groups[i]->alignColumn = R_.groups[k]->alignColumn; }
+    void Place(u32 i, u32 k) {
+        M_.groups[i]->alignColumn = R_.groups[k]->alignColumn;
+        newlyPlaced_.push_back(i);
+    }
 
     // Squared distance of two alpha carbons; beyond any limit when either is missing.
     f64 Distance(u32 i, u32 k) const {
@@ -268,24 +398,20 @@ class Deduction {
         return IsAlignedGroup(R_.groups[k]) && R_.groups[k]->alignColumn != kNoColumn;
     }
 
-    // True when a placed amino acid of mob does not lie after every placed group before it.
-    bool Crossing() const {
-        i32 last = -1;
-        for (u32 g = 0; g < M_.nbGroups; ++g) {
-            const GroupRecord *G = M_.groups[g];
-            if (G->alignColumn == kNoColumn) continue;
-            if (IsAlignedGroup(G) && static_cast<i32>(G->alignColumn) <= last) return true;
-            last = G->alignColumn;
-        }
-        return false;
-    }
-
     i16 mob_;
     LayerRecord &R_;
     LayerRecord &M_;
     std::vector<const f64 *> refCarbon_, mobCarbon_;
     std::vector<i32> refAtColumn_;
     CarbonGrid grid_;
+    // The incremental search.
+    bool scanEveryPass_ = gStructuralScanEveryPass;
+    bool heapBuilt_ = false;
+    std::vector<Start> starts_;   // each residue's starting pairs, best first
+    std::vector<u32> startsFrom_; // per mob residue, its first in starts_; then the end
+    std::priority_queue<Start> heap_;
+    std::set<u32> placed_;         // the mob residues placed so far
+    std::vector<u32> newlyPlaced_; // placed by the pass under way
 };
 
 } // namespace

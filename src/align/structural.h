@@ -25,4 +25,8 @@ i32 DeduceStructuralAlignment(i16 ref, i16 mob);
 // keeps its former columns, with a note. Sets kRedrawAlignment.
 void DoDeduceStructuralAlignment();
 
+// For tests: true makes every pass of DeduceStructuralAlignment look at every mob residue
+// (the search without the heap of best pairs), to compare the two.
+extern bool gStructuralScanEveryPass;
+
 } // namespace ormex

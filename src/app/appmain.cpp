@@ -20,6 +20,7 @@
 #include "core/fileutil.h"
 #include "core/progress.h"
 #include "core/redraw.h"
+#include "measure/ligand_match.h"
 #include "model/layers.h"
 #include "model/radii.h"
 #include "model/records.h"
@@ -106,6 +107,7 @@ void StartUp(const char *argv0) {
     gBlankGraphicWindHook = BlankGraphicWind;
     gRefreshGraphicWindHook = RedrawGraphicContent;
     InstallTextWindowServices();
+    InstallLigandMatching();
     if (InitGlobals() == 0)
         ShowMessage(
             "Fatal Error: Cannot allocate memory for preferences, color table, and ribbons shapes",

@@ -141,7 +141,7 @@ void DoMatchWindowClick(u16 kind) {
         f32 rms = 0;
         EvaluateHetSuperposition(static_cast<i16>(reference), static_cast<u16>(refGroup),
                                  static_cast<i16>(moving), static_cast<u16>(movGroup), nullptr,
-                                 nullptr, &pairs, &rms, &same, 1);
+                                 nullptr, &pairs, &rms, &same);
         SelectFromTo(static_cast<i16>(reference), static_cast<u16>(refGroup),
                      static_cast<u16>(refGroup));
         SelectFromTo(static_cast<i16>(moving), static_cast<u16>(movGroup),

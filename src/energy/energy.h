@@ -2,10 +2,14 @@
 // Lennard-Jones and Coulomb, with positional restraints; forces into the atom records,
 // per-group energies into the layer's energy block, and the per-residue report.
 #pragma once
+#include <memory>
+
 #include "energy/topology.h"
 #include "model/records.h"
 
 namespace ormex {
+
+class NonBondedPass;
 
 // EnergyTermFlags.
 enum : u16 {
@@ -31,7 +35,14 @@ extern u32 gNbEnergy;
 // The energy of groups [first, end) in kJ/mol (restraints left out of the total); see the
 // flags above. With kEnergyPrepare and the whole layer, the layer is first prepared and the
 // whole (possibly longer) layer evaluated. 0 when the preparation failed.
-f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags);
+//
+// kept, when given, holds a non-bonded pass between calls (the steps of a minimisation): the
+// pass is made when it is empty, no longer describes the layer, or the call prepares the
+// layer, and is otherwise used again with its parameter tables, atom list and neighbour
+// grid (made again only when the atoms have moved too far for it). The pairs and sums are
+// those of a new pass.
+f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags,
+                          std::unique_ptr<NonBondedPass> *kept = nullptr);
 // Terminal pseudo-groups, hydrogens, topology; forces zeroed and restraint positions set
 // to the present coordinates. 0 ready; 1 when the layer cannot be given a force field.
 u16 DoPrepareForEnergyComputation(i16 layer);

@@ -169,10 +169,14 @@ u16 DoPrepareForEnergyComputation(i16 layer) {
     return 0;
 }
 
-f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags) {
+f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags,
+                          std::unique_ptr<NonBondedPass> *kept) {
     if (layer < 0 || layer > nbLayer) return 0;
     LayerRecord &L = PDB[layer];
     if (flags & kEnergyPrepare) {
+        // Preparing may give groups new blocks (a freed block's address can come back):
+        // a kept pass is not trusted across it.
+        if (kept) kept->reset();
         const bool whole = first == 0 && end == L.nbGroups;
         if (DoPrepareForEnergyComputation(layer) != 0) return 0;
         if (whole) end = L.nbGroups;
@@ -211,7 +215,13 @@ f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags) {
     }
     if ((flags & kEnergyNonBonded) && nbOk) {
         const bool cut = (flags & kEnergyCutoff) && gNonBondedCutoffDist > 0;
-        NonBondedPass pass(layer);
+        std::unique_ptr<NonBondedPass> made;
+        std::unique_ptr<NonBondedPass> &slot = kept ? *kept : made;
+        if (slot && slot->StillFor(layer))
+            slot->Refresh();
+        else
+            slot = std::make_unique<NonBondedPass>(layer, kept != nullptr);
+        NonBondedPass &pass = *slot;
         if (pass.badTypes() > 0) {
             const NbAtom *a = pass.firstBadType();
             char text[200];

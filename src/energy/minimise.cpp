@@ -10,6 +10,7 @@
 #include "energy/assembly.h"
 #include "energy/energy.h"
 #include "energy/energy_params.h"
+#include "energy/nonbonded.h"
 #include "energy/polar_h.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -83,7 +84,10 @@ f32 SteepestDescent(i16 layer, u32 nSteps) {
     }
     // The report is written once, at the end; the steps only need the energy and forces.
     const u16 stepFlags = flags & ~(kEnergyShow | kEnergyReport);
-    f32 E = DoComputeGromosEnergy(layer, 0, L.nbGroups, stepFlags | kEnergyPrepare);
+    // The non-bonded pass (parameter tables, atom list, neighbour grid) is kept across the
+    // steps: only the coordinates change between them.
+    std::unique_ptr<NonBondedPass> kept;
+    f32 E = DoComputeGromosEnergy(layer, 0, L.nbGroups, stepFlags | kEnergyPrepare, &kept);
     gLastMinimStop = MinimStop::Steps;
     const bool holdCA = (flags & kEnergyRestrainCAOnly) != 0;
     for (u32 k = 0; k < nSteps;) {
@@ -95,7 +99,7 @@ f32 SteepestDescent(i16 layer, u32 nSteps) {
         }
         Displace(L, displacmentStep / fs.norm, holdCA);
         ++gNbMinimStepsDone;
-        const f32 Enew = DoComputeGromosEnergy(layer, 0, L.nbGroups, stepFlags);
+        const f32 Enew = DoComputeGromosEnergy(layer, 0, L.nbGroups, stepFlags, &kept);
         bool stop = false;
         if (Enew < E) {
             displacmentStep = std::min(1.2 * displacmentStep, 0.5);
@@ -126,7 +130,7 @@ f32 SteepestDescent(i16 layer, u32 nSteps) {
         ++k;
     }
     if (!progressWasOpen) CloseProgressWindow();
-    if (flags & kEnergyReport) E = DoComputeGromosEnergy(layer, 0, L.nbGroups, flags);
+    if (flags & kEnergyReport) E = DoComputeGromosEnergy(layer, 0, L.nbGroups, flags, &kept);
     u32 count = 0;
     for (u16 g = 0; g < L.nbGroups; ++g)
         CopyPolarHydrogenIntoHtable(layer, g, &count, L.nbHydrogens);

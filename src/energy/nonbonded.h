@@ -3,8 +3,11 @@
 // the neighbour marks of the group-based cut-off (found through a cell grid, which gives
 // the same marks as comparing every pair of heavy atoms).
 #pragma once
+#include <cmath>
+#include <cstddef>
 #include <vector>
 
+#include "energy/energy_params.h"
 #include "model/records.h"
 
 namespace ormex {
@@ -20,10 +23,33 @@ struct NbAtom {
     bool skip; // no coordinates or no parameters: left out
 };
 
+// The pair terms of one atom a with n partners, side by side (structure of arrays, so that
+// the compiler vectorises the loop): for pair k, the partner's coordinates bx, by, bz, the
+// parameters c6, c12 and the charge product qq. Writes the separation a - b (dx, dy, dz), the
+// Lennard-Jones energy lj, the Coulomb energy cl (0 without coulomb) and the force factor f
+// (the force on a is f times the separation, on b its opposite): each value the very one
+// PairTerm gives, operation for operation.
+void NonBondedPairKernel(const f64 a[3], const f64 *bx, const f64 *by, const f64 *bz, const f64 *c6,
+                         const f64 *c12, const f64 *qq, std::size_t n, bool coulomb, f64 *dx,
+                         f64 *dy, f64 *dz, f64 *lj, f64 *cl, f64 *f);
+
 class NonBondedPass {
   public:
-    // Needs both non-bonded tables loaded.
-    explicit NonBondedPass(i16 layer);
+    // Needs both non-bonded tables loaded. A pass kept across evaluations (see Refresh)
+    // lists once, for each centre, the groups that lie within the cut-off plus a skin, and
+    // takes each evaluation's neighbour marks from those lists until an atom has moved
+    // further than the skin.
+    explicit NonBondedPass(i16 layer, bool kept = false);
+    // Whether the pass still describes the layer: the same groups with the same atom arrays,
+    // slot counts and topologies, and the same parameter tables. Charges and types are read
+    // when the pass is made: a pass is kept only while nothing but coordinates changes (the
+    // steps of one minimisation).
+    bool StillFor(i16 layer) const;
+    // Before an evaluation with a kept pass: atoms without coordinates are left out as they
+    // are now, and the lists are made again when an atom has moved further than the skin
+    // or an atom has lost or gained its coordinates. The marks, the pairs and their order
+    // are those of a new pass.
+    void Refresh();
     // Marks the groups having a heavy atom within `cutoff` Å of a heavy atom of u.
     void MarkNeighbours(u16 u, f64 cutoff);
     // The pairs of centre u: Lennard-Jones returned, Coulomb into *coulomb.
@@ -58,6 +84,61 @@ class NonBondedPass {
     };
     std::vector<Heavy> heavy_;
     void BuildGrid(f64 cutoff);
+    // What the pass was made from, for StillFor.
+    struct Seen {
+        const GroupRecord *group;
+        const AtomRecord *atoms;
+        u32 slots, count;
+        u16 topology;
+    };
+    std::vector<Seen> seen_;
+    const NonBondedParam *params_ = nullptr;
+    const i16 *selection_ = nullptr;
+    // The heavy atoms in the 27 cells around p (the grid's cells are at least the reach of
+    // the query wide).
+    template <class Fn> void ForEachNearCell(const f64 *p, Fn fn) const {
+        i32 c[3];
+        for (int d = 0; d < 3; ++d)
+            c[d] = static_cast<i32>(std::floor((p[d] - origin_[d]) / cell_));
+        for (i32 a = c[0] - 1; a <= c[0] + 1; ++a) {
+            if (a < 0 || a >= dims_[0]) continue;
+            for (i32 b = c[1] - 1; b <= c[1] + 1; ++b) {
+                if (b < 0 || b >= dims_[1]) continue;
+                for (i32 e = c[2] - 1; e <= c[2] + 1; ++e) {
+                    if (e < 0 || e >= dims_[2]) continue;
+                    const std::size_t cell =
+                        (static_cast<std::size_t>(a) * dims_[1] + b) * dims_[2] + e;
+                    for (u32 k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k)
+                        fn(heavy_[cellAtoms_[k]]);
+                }
+            }
+        }
+    }
+    // A kept pass (skin_ > 0) keeps, for each centre, the groups within the cut-off plus
+    // twice the skin when the lists were made, with their least heavy-atom distance then;
+    // the heavy atoms' positions then; the cut-off the lists are for (-1: to be made); the
+    // largest move of an atom since.
+    struct NearGroup {
+        u32 group;
+        f64 d;
+    };
+    f64 skin_ = 0;
+    std::vector<f64> heavyAt_;
+    std::vector<u32> nearStart_;
+    std::vector<NearGroup> near_;
+    f64 listCut_ = -1;
+    f64 moved_ = 0;
+    void BuildLists(f64 cutoff);
+    // The pairs of the atom in hand, gathered for the kernel, and the kernel's results.
+    struct PairBlock {
+        std::vector<u32> atom;
+        std::vector<u16> group;
+        std::vector<f64> bx, by, bz, c6, c12, qq;
+        std::vector<f64> dx, dy, dz, lj, cl, f;
+        void Room(std::size_t want);
+    };
+    PairBlock block_;
+    bool AnyPairWithin(u16 u, u32 v, f64 cut2) const;
 };
 
 } // namespace ormex

@@ -1,6 +1,14 @@
-// The map table: up to kMaxMaps density or potential maps, packed (removing a map moves
-// the later slots down), with the display fields of each slot.
-// Minimal version until the full implementation lands.
+// The map table: up to kMaxMaps density or potential maps (and the scratch grids of the
+// surface computations), packed: removing a map moves the later slots down.
+//
+// Grid indices are absolute: grid point i along an axis lies at the fractional coordinate
+// i / gridIntervals of that axis; the axes x, y, z run along the cell edges a, b, c. The
+// values of point (x, y, z) stand at ((z - firstIndex z) * extent y + (y - firstIndex y)) *
+// extent x + (x - firstIndex x): x fastest, then y, then z.
+//
+// Protocol of a slot's writer: refuse a seventh map (MapSlotFree), set curEmap = nbEmap,
+// fill the slot; on success raise nbEmap, on failure set curEmap back to 0 (the slot stays
+// free; a reader frees any grid it allocated).
 #pragma once
 #include "platform/rgbcolor.h"
 #include "platform/types.h"
@@ -10,33 +18,72 @@ namespace ormex {
 constexpr int kMaxMaps = 6;
 
 struct MapRecord {
-    char name[64];          // the first 17 characters are shown
-    i16 layer;              // layer that owns the map
-    f32 *grid;              // grid values; null when the slot holds no map
-    i32 gridSize[3];        // number of grid points stored along x, y, z
-    f64 cell[6];            // a, b, c, alpha, beta, gamma
-    i32 gridIntervals[3];   // grid intervals along a, b, c
-    i32 blockFirst[3];      // first grid index of the stored block, x y z
-    i32 blockLast[3];       // last grid index of the stored block
-    i32 boxFirst[3];        // first grid index of the displayed sub-box
-    i32 boxLast[3];         // last grid index of the displayed sub-box
-    f64 boxHalfSize[3];     // half-sizes of the box around the centre atom (angstrom)
-    u8 levelShown[2];       // contour level 1 and 2 shown
-    u8 levelDotted[2];      // contour level 1 and 2 drawn dotted
-    f32 level[2];           // contour levels in sigma units
-    RGBColor levelColor[2]; // colours of the two levels
-    f32 sigma;
-    u32 displayStyle;    // 0 sub-box, 1 around the centre atom, 2 whole map fixed
-    u8 corX, corY, corZ; // coarse drawing (or the section) along that axis
-    u8 unitCell;         // draw the unit cell
-    u16 potentialKind;   // non-zero for a potential map read from a file
+    char name[32];        // file name without its folder; the map window shows 17 characters
+    i32 gridIntervals[3]; // grid intervals along a, b, c over one unit cell
+    i32 firstIndex[3];    // first grid index of the stored block along x, y, z
+    i32 lastIndex[3];     // last grid index of the stored block (inclusive)
+    i32 extent[3];        // points of the stored block: last - first + 1
+    i32 shownFirst[3];    // first grid index of the displayed sub-box
+    i32 shownLast[3];     // last grid index of the displayed sub-box (inclusive)
+    f64 halfSize[3];      // half-sizes (angstrom) of the box around the centre atom
+    u8 showLevel[2];      // contour level 1 / level 2 drawn
+    u8 dottedLevel[2];    // contour level 1 / level 2 drawn dotted
+    f32 sigma;            // standard deviation of the values; levels are multiples of it
+    f32 level[2];         // contour levels in sigma units
+    RGBColor levelColor[2];
+    f64 cell[6];       // a, b, c (angstrom), alpha, beta, gamma (degrees)
+    f64 spacing[3];    // grid spacing along a, b, c: cell length / gridIntervals
+    i32 displayStyle;  // 0 the displayed sub-box, 1 a box around the centre atom, 2 all
+    u8 coarse[3];      // along x / y / z only every second grid point is used
+    u8 drawCell;       // the unit cell is drawn with the map
+    u16 layer;         // owning layer (the contours follow its moves)
+    u16 spaceGroup;    // space-group number of a CCP4 header; 0 from the other readers
+    i16 potentialKind; // 0 density; 1, 2 DelPhi / GRASP; 3, 5 computed; non-zero: potential
+    f32 scale;         // potential maps: grid points per angstrom
+    f32 centre[3];     // potential maps: centre of the grid (angstrom)
+    f32 *grid;         // extent x * extent y * extent z values (malloc); null: no values
+    f64 mean;          // mean of the values (0 without values)
 };
 
 extern MapRecord EMap[kMaxMaps];
-extern u16 curEmap; // slot being contoured / shown
+extern u16 curEmap; // the slot every map operation acts on
 extern u16 nbEmap;  // number of slots in use
 
 // Every slot's display fields at their start values (slot 1 has colours of its own).
 void InitMapSlots();
+
+// Clamps a requested displayed sub-box into the stored block of EMap[curEmap] and stores it.
+void Check_EmapBoundaries(i32 x0, i32 y0, i32 z0, i32 x1, i32 y1, i32 z1);
+
+// Removes one map from the table (a slot without values stays as it is); later slots move
+// down, the map window follows, the answer text is emptied.
+void DestroyEDM(i16 map);
+
+// Frees the values of a slot and clears its owner and kind (the slot's count is untouched).
+void EmptyMapSlot(MapRecord &m);
+
+// Whether a map can be added: false, after the message "Maximum number of Maps exceeded.",
+// when every slot is in use.
+bool MapSlotFree();
+
+// Scratch grids of the surface computations: `count` free slots from nbEmap on, not counted
+// in nbEmap. Returns the first slot, or -1 after the message "Maximum number of Maps
+// exceeded." when fewer than `count` slots are free. ReleaseScratchMapSlots frees their
+// values and puts curEmap back to 0.
+i16 ReserveScratchMapSlots(u16 count);
+void ReleaseScratchMapSlots(i16 first, u16 count);
+
+// Mean and standard deviation (sum of squares over N - 1) of n values, summed in double
+// precision; sigma 0 for fewer than two values.
+struct MapStatistics {
+    f64 mean = 0;
+    f64 sigma = 0;
+    f32 min = 0;
+    f32 max = 0;
+};
+MapStatistics ComputeMapStatistics(const f32 *values, u64 n);
+
+// Number of values of a slot's stored block (0 when any extent is below 1).
+u64 MapPointCount(const MapRecord &m);
 
 } // namespace ormex

@@ -1,2 +1,2 @@
 # Density maps, surfaces and electrostatics engines.
-set(ORMEX_MODULE_DEPS model core platform)
+set(ORMEX_MODULE_DEPS model core settings platform)

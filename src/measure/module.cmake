@@ -1,2 +1,2 @@
 # Measurement, motif search and ligand matching engines, and the atom-pick protocol's state.
-set(ORMEX_MODULE_DEPS modelling model core settings platform)
+set(ORMEX_MODULE_DEPS align modelling model core settings platform)

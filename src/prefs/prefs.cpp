@@ -638,8 +638,8 @@ void LimitSettingsToDialogRanges() {
     if (gSmoothingWindow < 0) gSmoothingWindow = 0;
     // Graphic window size and the map slot's display style.
     SectionReader::LimitGLwinSize();
-    if (EMap[0].displayStyle > 2) EMap[0].displayStyle = 1;
-    for (f64 &h : EMap[0].boxHalfSize)
+    if (EMap[0].displayStyle < 0 || EMap[0].displayStyle > 2) EMap[0].displayStyle = 1;
+    for (f64 &h : EMap[0].halfSize)
         if (!(h >= 0)) h = 7.5;
 }
 

@@ -223,21 +223,21 @@ std::vector<PrefsSection> BuildSections() {
         s.value(&gAmberHARMwhat);
         s.value(&gAmberHARM);
         MapRecord &m0 = EMap[0];
-        s.field(&m0.levelShown[0]); // 67 to 70
-        s.field(&m0.levelShown[1]);
-        s.field(&m0.levelDotted[0]);
-        s.field(&m0.levelDotted[1]);
+        s.field(&m0.showLevel[0]); // 67 to 70
+        s.field(&m0.showLevel[1]);
+        s.field(&m0.dottedLevel[0]);
+        s.field(&m0.dottedLevel[1]);
         s.field(&m0.level[0]); // 71, 72
         s.field(&m0.level[1]);
         s.field(&m0.levelColor[0]); // 73 to 75
         s.field(&m0.levelColor[1]); // 76 to 78
-        for (f64 &h : m0.boxHalfSize)
+        for (f64 &h : m0.halfSize)
             s.field(&h); // 79 to 81
         s.field(&m0.displayStyle);
         s.geometry(SavedWindow::FirstText); // 83 to 86, applied again
-        s.field(&m0.corX);                  // 87 to 89
-        s.field(&m0.corY);
-        s.field(&m0.corZ);
+        s.field(&m0.coarse[0]);             // 87 to 89
+        s.field(&m0.coarse[1]);
+        s.field(&m0.coarse[2]);
         out.push_back(std::move(s.s));
     }
     { // 2.6: 17 lines
@@ -253,7 +253,7 @@ std::vector<PrefsSection> BuildSections() {
         s.geometry(SavedWindow::Layers); // 9 to 12
         s.value(&gViewAngle);
         s.value(&gRMSMinMaxPrefs);
-        s.field(&EMap[0].unitCell);
+        s.field(&EMap[0].drawCell);
         s.value(&gDrawRefAxis);
         s.value(&gLoadProtPrefs.skipWaters);
         out.push_back(std::move(s.s));

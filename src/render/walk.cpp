@@ -226,21 +226,21 @@ void DrawMaps() {
     for (u16 s = 0; s < kMaxMaps; ++s) {
         curEmap = s;
         MapRecord &m = EMap[s];
-        if (!m.grid && !m.unitCell) continue;
+        if (!m.grid && !m.drawCell) continue;
         bool drewLevel1 = false;
-        if (m.levelShown[0]) {
+        if (m.showLevel[0]) {
             theColorForFastLine = Color2Index(m.levelColor[0]);
-            EMapDotted = m.levelDotted[0];
+            EMapDotted = m.dottedLevel[0];
             DrawEmap(m.sigma * m.level[0]);
             drewLevel1 = true;
         }
-        if (m.levelShown[1]) {
+        if (m.showLevel[1]) {
             theColorForFastLine = Color2Index(m.levelColor[1]);
-            EMapDotted = m.levelDotted[1];
-            const u8 cell = m.unitCell;
-            if (cell && drewLevel1) m.unitCell = 0;
+            EMapDotted = m.dottedLevel[1];
+            const u8 cell = m.drawCell;
+            if (cell && drewLevel1) m.drawCell = 0;
             DrawEmap(m.sigma * m.level[1]);
-            m.unitCell = cell;
+            m.drawCell = cell;
         }
     }
     curEmap = savedCur;

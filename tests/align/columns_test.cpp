@@ -3,6 +3,7 @@
 // leave the column range, and the purge of empty columns.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,83 @@ TEST_F(Columns, DrawOrderFollowsTheRanks) {
 
 // Residue pairs whose backbones coincide within the cut-off are selected; a terminal
 // pseudo-group, a residue lacking backbone slots or an unknown position never matches.
+TEST_F(Columns, CompletionShiftsGatheredMatchShiftsOneByOne) {
+    // Layers with many short runs lacking room (and runs with room), beside other layers:
+    // the shifts made in one pass leave every column and length as the shifts made one by
+    // one; near the column limit both stop at the same refused shift with the same note.
+    struct Case {
+        unsigned seed;
+        int groups;
+        int start; // column of the first placed group
+        bool hetero;
+    };
+    const Case cases[] = {{1, 200, 0, false},      {2, 500, 5, true},     {3, 60, 40, false},
+                          {4, 2000, 62000, false}, {5, 300, 64900, true}, {6, 200, 65000, false}};
+    for (const Case &c : cases) {
+        std::vector<i32> result[2];
+        std::size_t notes[2] = {0, 0};
+        for (int oneByOne = 0; oneByOne < 2; ++oneByOne) {
+            ResetAllGlobals();
+            std::mt19937 rng(c.seed);
+            std::uniform_int_distribution<int> percent(0, 99);
+            std::string letters;
+            for (int g = 0; g < c.groups; ++g)
+                letters += c.hetero && percent(rng) < 5 ? '~' : 'A';
+            const i16 l = SequenceLayer(letters.c_str());
+            const i16 o = SequenceLayer(std::string(c.groups, 'A').c_str());
+            std::vector<i32> columns, other;
+            i32 column = c.start;
+            for (int g = 0; g < c.groups; ++g) {
+                const bool placed = letters[g] == 'A' && (g == 0 || percent(rng) < 40);
+                columns.push_back(placed ? column : -1);
+                column += (percent(rng) < 70 ? 0 : 3) + (placed ? 1 : 0);
+                other.push_back(std::min(c.start + 2 * g, 65534));
+            }
+            SetColumns(l, columns);
+            SetColumns(o, other);
+            PDB[l].alignLength = PDB[o].alignLength = static_cast<u16>(std::min(column, 65535));
+            gColumnShiftsOneByOne = oneByOne == 1;
+            const std::size_t before = MessageCount();
+            AssignPos2RemainingAA(l);
+            gColumnShiftsOneByOne = false;
+            result[oneByOne] = ColumnsOf(l);
+            const std::vector<i32> o2 = ColumnsOf(o);
+            result[oneByOne].insert(result[oneByOne].end(), o2.begin(), o2.end());
+            result[oneByOne].push_back(PDB[l].alignLength);
+            result[oneByOne].push_back(PDB[o].alignLength);
+            notes[oneByOne] = MessageCount() - before;
+        }
+        EXPECT_EQ(result[0], result[1]) << c.seed;
+        EXPECT_EQ(notes[0], notes[1]) << c.seed;
+    }
+}
+
+TEST_F(Columns, MatchingPairsFindTheFirstPartnerFromTheCursor) {
+    // The reference lacks some of mob's columns and holds others twice: the pairs are those
+    // GetRefEquivalent gives from the partner found before.
+    const i16 ref = SequenceLayer("AAAAAAAA"), mob = SequenceLayer("AAAAAA");
+    SetColumns(ref, {0, 2, 3, 3, 5, 7, 7, 9});
+    SetColumns(mob, {1, 3, 4, 7, 8, 9});
+    for (i16 l : {ref, mob})
+        for (u32 g = 0; g < PDB[l].nbGroups; ++g)
+            for (u32 s = 0; s < 4; ++s)
+                for (int k = 0; k < 3; ++k)
+                    PDB[l].groups[g]->coords()[s][k] = s + k;
+    std::string expectRef(8, '.'), expectMob(6, '.');
+    u16 cursor = 0;
+    for (u32 g = 0; g < 6; ++g) {
+        const u16 partner = GetRefEquivalent(ref, PDB[mob].groups[g]->alignColumn, cursor);
+        if (partner == kNoColumn) continue;
+        cursor = partner;
+        expectRef[partner] = expectMob[g] = '+';
+    }
+    gSelectMatchingCutoff = 1.0;
+    EXPECT_EQ(DoSelectMatching(ref, mob), 3);
+    EXPECT_EQ(Selected(ref), expectRef);
+    EXPECT_EQ(Selected(mob), expectMob);
+    EXPECT_EQ(expectRef, "..+..+.+");
+}
+
 TEST_F(Columns, SpatiallyMatchingPairs) {
     const i16 ref = SequenceLayer("AAAAX"), mob = SequenceLayer("AAAAX");
     for (i16 l : {ref, mob})

@@ -180,6 +180,51 @@ TEST_F(Sim, EveryAlignmentIsTheBestAvoidingTheEarlierPairs) {
     }
 }
 
+TEST_F(Sim, PassesGoingOnFromSavedRowsGiveTheAlignmentsOfFullPasses) {
+    // Long pairs (many saved rows), short ones (none), repeats of a small alphabet (many
+    // equal scores and start points, where the lists' history decides) and related pairs:
+    // the five alignments, their blocks, scores and identities are those of passes that
+    // each start from the first row.
+    std::mt19937 rng(11);
+    const std::string letters = "ARNDCQEGHILKMFPSTWYV";
+    struct Case {
+        int la, lb;
+        int alphabet; // letters used
+        bool related;
+    };
+    std::vector<Case> cases = {{400, 380, 20, true}, {300, 320, 2, false}, {250, 260, 3, true},
+                               {5, 7, 20, false},    {1, 1, 1, false},     {120, 90, 4, false},
+                               {600, 100, 20, true}, {100, 600, 20, true}};
+    std::uniform_int_distribution<int> length(40, 160), small(2, 4);
+    for (int n = 0; n < 80; ++n)
+        cases.push_back({length(rng), length(rng), small(rng), n % 2 == 0});
+    for (const Case &c : cases) {
+        std::uniform_int_distribution<int> pick(0, c.alphabet - 1), percent(0, 99);
+        std::string a, b;
+        for (int i = 0; i < c.la; ++i)
+            a += letters[pick(rng)];
+        for (int i = 0; i < c.lb; ++i)
+            b += c.related && i < c.la && percent(rng) < 70 ? a[i] : letters[pick(rng)];
+        Result kept, full;
+        Align(a, b, kept);
+        gSimPassesFromTheTop = true;
+        Align(a, b, full);
+        gSimPassesFromTheTop = false;
+        EXPECT_EQ(kept.status, full.status) << c.la << "x" << c.lb;
+        for (int k = 0; k < kSimAlignments; ++k) {
+            const SimAlignment &x = kept.r[k], &y = full.r[k];
+            EXPECT_EQ(x.score, y.score) << c.la << "x" << c.lb << " alignment " << k;
+            ASSERT_EQ(x.nbBlocks, y.nbBlocks) << c.la << "x" << c.lb << " alignment " << k;
+            for (u16 n = 0; n < x.nbBlocks; ++n) {
+                const SimBlock &p = x.blocks[n], &q = y.blocks[n];
+                EXPECT_TRUE(p.startA == q.startA && p.startB == q.startB && p.endA == q.endA &&
+                            p.endB == q.endB && p.identity == q.identity)
+                    << c.la << "x" << c.lb << " alignment " << k << " block " << n;
+            }
+        }
+    }
+}
+
 TEST_F(Sim, FewerThanFiveAlignmentsKeepTheOnesFound) {
     Result r;
     Align("W", "W", r);

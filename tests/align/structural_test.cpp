@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,67 @@ TEST_F(StructuralTest, RealEntriesWithTerminalGroupsUnderTheSanitizer) {
         Shift(1, 0.3, 0.3, 0);
         EXPECT_EQ(DeduceStructuralAlignment(0, 1), kStructAligned) << entry;
         EXPECT_EQ(CHECK(1), 0u) << entry;
+    }
+}
+
+TEST_F(StructuralTest, TheHeapOfBestPairsFindsWhatAScanOfEveryResidueFinds) {
+    // Random compact chains and noisy copies of them (short runs: many passes), with hetero
+    // groups, residues without a carbon, many equal distances (carbons on a 0.5 A lattice)
+    // and, in some cases, reference columns out of order (the scan takes over, or the pairs
+    // cross): both searches must give the same answer and the same columns.
+    struct Case {
+        unsigned seed;
+        int n;
+        double noise;
+        bool swapColumns;
+    };
+    const Case cases[] = {{1, 60, 1.2, false},  {2, 300, 1.6, false}, {3, 300, 2.2, false},
+                          {4, 500, 1.0, false}, {5, 200, 1.6, true},  {6, 300, 1.9, true},
+                          {7, 2, 0.5, false},   {8, 3, 0.5, false},   {9, 120, 2.6, false}};
+    for (const Case &c : cases) {
+        std::mt19937 rng(c.seed);
+        std::uniform_int_distribution<int> step(-1, 1), percent(0, 99);
+        std::uniform_int_distribution<int> jitter(-static_cast<int>(2 * c.noise),
+                                                  static_cast<int>(2 * c.noise));
+        std::vector<std::array<f64, 3>> ca{{0, 0, 0}};
+        while (static_cast<int>(ca.size()) < c.n) {
+            std::array<f64, 3> p = ca.back();
+            for (f64 &v : p)
+                v = std::clamp(v + 3.5 * step(rng), 0.0, 21.0); // a small box: a dense fold
+            ca.push_back(p);
+        }
+        std::vector<std::array<f64, 3>> moved = ca;
+        for (auto &p : moved)
+            for (f64 &v : p)
+                v += 0.5 * jitter(rng);
+        std::vector<i32> result[2];
+        i32 answer[2] = {-1, -1};
+        for (int scan = 0; scan < 2; ++scan) {
+            ResetAllGlobals();
+            std::mt19937 kinds(c.seed + 100);
+            const i16 ref = CarbonLayer(ca);
+            const i16 mob = CarbonLayer(moved);
+            for (i16 l : {ref, mob})
+                for (u32 g = 0; g < PDB[l].nbGroups; ++g) {
+                    const int p = percent(kinds);
+                    if (p < 5)
+                        PDB[l].groups[g]->kind = kKindHetero;
+                    else if (p < 9)
+                        PDB[l].groups[g]->coords()[1][0] = 9e99;
+                }
+            ResetAlignPos(ref);
+            ResetAlignPos(mob);
+            if (c.swapColumns)
+                for (u32 g = 10; g + 1 < PDB[ref].nbGroups; g += 37)
+                    std::swap(PDB[ref].groups[g]->alignColumn, PDB[ref].groups[g + 1]->alignColumn);
+            gStructuralScanEveryPass = scan == 1;
+            answer[scan] = DeduceStructuralAlignment(ref, mob);
+            gStructuralScanEveryPass = false;
+            result[scan] = ColumnsOf(mob);
+            result[scan].push_back(PDB[mob].alignLength);
+        }
+        EXPECT_EQ(answer[0], answer[1]) << c.seed;
+        EXPECT_EQ(result[0], result[1]) << c.seed;
     }
 }
 

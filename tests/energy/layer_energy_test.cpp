@@ -17,6 +17,7 @@
 #include "energy/energy_params.h"
 #include "energy/energy_terms.h"
 #include "energy/minimise.h"
+#include "energy/nonbonded.h"
 #include "energy/polar_h.h"
 #include "energy_fixture.h"
 #include "model/selection.h"
@@ -321,6 +322,62 @@ TEST_F(LayerEnergyTest, CutOffPassWithAFarGroup) {
         DoComputeGromosEnergy(l, 0, L.nbGroups, kEnergyNonBonded | kEnergyCoulomb | kEnergyCutoff);
     const f64 want = CutOffByBruteForce(l, 6.0);
     EXPECT_NEAR(got, want, 1e-5 * std::fabs(want));
+}
+
+TEST_F(LayerEnergyTest, AKeptPassGivesTheSumsAndForcesOfANewPass) {
+    // The pass a minimisation keeps between steps, after the atoms move a little (its grid
+    // kept), further (its grid made again), a group laid elsewhere, an atom losing and regaining
+    // its coordinates: energy and every force to the bit of a pass made anew.
+    const i16 l = Prepared("1ubi.pdb.gz");
+    LayerRecord &L = PDB[l];
+    gNonBondedCutoffDist = 6.0f;
+    const u16 flags = kEnergyNonBonded | kEnergyCoulomb | kEnergyCutoff | kEnergyBonds;
+    auto forces = [&] {
+        std::vector<f64> f;
+        for (u16 g = 0; g < L.nbGroups; ++g)
+            for (u16 s = 0; s < AtomsOf(L.groups[g]); ++s) {
+                f64 *v = L.atoms[g][s].force;
+                f.insert(f.end(), v, v + 3);
+                v[0] = v[1] = v[2] = 0;
+            }
+        return f;
+    };
+    auto moveAll = [&](f64 by) {
+        for (u16 g = 0; g < L.nbGroups; ++g)
+            for (u16 s = 0; s < AtomsOf(L.groups[g]); ++s)
+                for (int k = 0; k < 3; ++k)
+                    if (!IsUndefinedCoord(L.groups[g]->coords()[s]))
+                        L.groups[g]->coords()[s][k] += by * ((g * 7 + s * 3 + k) % 5 - 2);
+    };
+    std::unique_ptr<NonBondedPass> kept;
+    forces();
+    const f64 saved = L.groups[20]->coords()[3][1];
+    for (int step = 0; step < 9; ++step) {
+        if (step >= 1 && step <= 3) moveAll(0.01); // within the grid's extra width
+        if (step == 4) moveAll(0.2);               // beyond it
+        if (step == 5) {
+            // Group 40 laid 3 A beside group 10, far from where it was.
+            f64 by[3];
+            for (int k = 0; k < 3; ++k)
+                by[k] = L.groups[10]->coords()[1][k] - L.groups[40]->coords()[1][k] + 3.0;
+            for (u16 s = 0; s < AtomsOf(L.groups[40]); ++s)
+                for (int k = 0; k < 3; ++k)
+                    L.groups[40]->coords()[s][k] += by[k];
+        }
+        if (step == 6) L.groups[20]->coords()[3][1] = kUndefinedCoord;
+        if (step == 7) L.groups[20]->coords()[3][1] = saved;
+        if (step == 8) gNonBondedCutoffDist = 8.0f;
+        const f32 withKept = DoComputeGromosEnergy(l, 0, L.nbGroups, flags, &kept);
+        const std::vector<f64> keptForces = forces();
+        ASSERT_TRUE(kept);
+        const f32 anew = DoComputeGromosEnergy(l, 0, L.nbGroups, flags);
+        EXPECT_EQ(withKept, anew) << step;
+        EXPECT_TRUE(keptForces == forces()) << step;
+    }
+    // A pass made for the layer no longer describes it once a group changes.
+    EXPECT_TRUE(kept->StillFor(l));
+    L.groups[5]->topology = kNoTopology;
+    EXPECT_FALSE(kept->StillFor(l));
 }
 
 TEST_F(LayerEnergyTest, SteepestDescentLowersEnergyAndForceAndKeepsFixedAtoms) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "energy/energy_terms.h"
+#include "energy/nonbonded.h"
 
 namespace ormex {
 namespace {
@@ -121,6 +124,46 @@ TEST(EnergyTerms, DegenerateGeometryGivesNoNumberProblems) {
 
 // Off-axis points so that no derivative sits on a singularity.
 const Pts kFour = {{{0.3, 1.2, 0.1}}, {{0.0, 0.0, 0.0}}, {{1.5, 0.1, -0.2}}, {{2.1, -0.8, 0.9}}};
+
+TEST(EnergyTerms, ThePairKernelGivesPairTermsValuesToTheBit) {
+    // The vectorised kernel of the non-bonded pass against PairTerm, pair by pair: random
+    // separations from touching to far, coincident atoms, atoms closer than 1e-9 A, an odd
+    // number of pairs (the vector loop's remainder), with and without Coulomb.
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<f64> coord(-12.0, 12.0), c6(0.0005, 0.005), c12(1e-7, 5e-6),
+        q(-0.8, 0.8);
+    const f64 a[3] = {1.25, -0.5, 3.0};
+    std::vector<f64> bx, by, bz, p6, p12, qq;
+    for (int k = 0; k < 301; ++k) {
+        f64 b[3] = {coord(rng), coord(rng), coord(rng)};
+        if (k == 7) std::memcpy(b, a, sizeof b);
+        if (k == 8) b[0] = a[0] + 5e-10, b[1] = a[1], b[2] = a[2];
+        if (k == 9) b[0] = a[0] + 1e-9, b[1] = a[1], b[2] = a[2];
+        if (k % 10 == 3) b[0] = a[0] + 0.3 * coord(rng) / 12.0, b[1] = a[1], b[2] = a[2];
+        bx.push_back(b[0]), by.push_back(b[1]), bz.push_back(b[2]);
+        p6.push_back(c6(rng)), p12.push_back(c12(rng)), qq.push_back(q(rng) * q(rng));
+    }
+    const std::size_t n = bx.size();
+    for (bool coulomb : {true, false}) {
+        std::vector<f64> dx(n), dy(n), dz(n), lj(n), cl(n), f(n);
+        NonBondedPairKernel(a, bx.data(), by.data(), bz.data(), p6.data(), p12.data(), qq.data(), n,
+                            coulomb, dx.data(), dy.data(), dz.data(), lj.data(), cl.data(),
+                            f.data());
+        auto same = [](f64 x, f64 y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+        for (std::size_t k = 0; k < n; ++k) {
+            const f64 b[3] = {bx[k], by[k], bz[k]};
+            f64 fa[3] = {0, 0, 0}, fb[3] = {0, 0, 0}, wantLj = 0, wantCl = 0;
+            PairTerm(a, b, p6[k], p12[k], qq[k], coulomb, fa, fb, &wantLj, &wantCl);
+            EXPECT_TRUE(same(lj[k], wantLj)) << k << " " << lj[k] << " " << wantLj;
+            EXPECT_TRUE(same(cl[k], wantCl)) << k << " " << cl[k] << " " << wantCl;
+            const f64 d[3] = {dx[k], dy[k], dz[k]};
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_TRUE(same(0.0 + f[k] * d[c], fa[c])) << k << " " << c;
+                EXPECT_TRUE(same(0.0 - f[k] * d[c], fb[c])) << k << " " << c;
+            }
+        }
+    }
+}
 
 TEST(EnergyForces, BondMatchesFiniteDifferences) {
     CheckForces(

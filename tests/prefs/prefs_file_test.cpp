@@ -572,27 +572,27 @@ TEST_F(PrefsFile, MatrixNameCannotLeaveTheMatrixFolder) {
 TEST_F(PrefsFile, MapSlotFieldsRoundTrip) {
     const std::string path = PathOf("p.prf");
     MapRecord &m0 = EMap[0];
-    m0.levelShown[1] = 1;
-    m0.levelDotted[0] = 0;
+    m0.showLevel[1] = 1;
+    m0.dottedLevel[0] = 0;
     m0.level[0] = 2.25f;
     m0.levelColor[1] = {0, 65535, 13107};
-    m0.boxHalfSize[2] = 12.5;
+    m0.halfSize[2] = 12.5;
     m0.displayStyle = 2;
-    m0.corY = 1;
-    m0.unitCell = 1;
+    m0.coarse[1] = 1;
+    m0.drawCell = 1;
     EMap[1].levelColor[0] = {65535, 65535, 0};
     ASSERT_EQ(DoSavePrefs(path.c_str()), 0u);
     ResetAllGlobals();
     EXPECT_FLOAT_EQ(EMap[0].level[0], 1.0f);
     ASSERT_EQ(ReadPrefs(path.c_str()), 0u);
-    EXPECT_EQ(m0.levelShown[1], 1);
-    EXPECT_EQ(m0.levelDotted[0], 0);
+    EXPECT_EQ(m0.showLevel[1], 1);
+    EXPECT_EQ(m0.dottedLevel[0], 0);
     EXPECT_FLOAT_EQ(m0.level[0], 2.25f);
     EXPECT_EQ(m0.levelColor[1], (RGBColor{0, 65535, 13107}));
-    EXPECT_DOUBLE_EQ(m0.boxHalfSize[2], 12.5);
+    EXPECT_DOUBLE_EQ(m0.halfSize[2], 12.5);
     EXPECT_EQ(m0.displayStyle, 2u);
-    EXPECT_EQ(m0.corY, 1);
-    EXPECT_EQ(m0.unitCell, 1);
+    EXPECT_EQ(m0.coarse[1], 1);
+    EXPECT_EQ(m0.drawCell, 1);
     EXPECT_EQ(EMap[1].levelColor[0], (RGBColor{65535, 65535, 0}));
     EXPECT_EQ(EMap[1].levelColor[1], (RGBColor{0, 16383, 32767})); // not in the file: start value
 }
@@ -709,7 +709,7 @@ TEST_F(PrefsFile, DamagedValuesAreLimited) {
         {"ORMEX2.2", 17, "500", [] { return Ribbons_Prefs->strandCountMoving == 21; }},
         {"ORMEX2.3", 20, "0", [] { return gDotDensity == 1; }},
         {"ORMEX2.3", 21, "50", [] { return gSurfDotDensity == 13; }},
-        {"ORMEX2.3", 82, "9", [] { return EMap[0].displayStyle == 1u; }},
+        {"ORMEX2.3", 82, "9", [] { return EMap[0].displayStyle == 1; }},
         {"ORMEX2.6", 13, "0", [] { return gViewAngle == 1.0; }},
         {"ORMEX2.6", 13, "1e308", [] { return gViewAngle == 179.0; }},
         {"ORMEX3.2", 50, "1.5", [] { return gNonBondedCutoffDist == 3.0f; }},

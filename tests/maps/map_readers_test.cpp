@@ -1,0 +1,459 @@
+// The map readers against an independent reading: the CCP4 / MRC maps (small model-density
+// fixtures and, when the shared data is beside the repository, the example maps) compared
+// with gemmi's reading of the same files, and the other formats with the values their
+// writer put in (tools/gen_map_fixtures.py wrote the fixtures and reference.txt).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/folders.h"
+#include "core/reset.h"
+#include "maps/map_readers.h"
+#include "maps/maps.h"
+#include "platform/headless/headless.h"
+#include "start_state.h"
+
+namespace ormex {
+namespace {
+
+struct RefPoint {
+    i32 x, y, z;
+    f64 value;
+};
+struct RefMap {
+    i32 extentFile[3] = {}, startFile[3] = {}, intervals[3] = {}, axes[3] = {};
+    f64 cell[6] = {};
+    i32 spaceGroup = 0;
+    f64 rmsHeader = 0;
+    f64 min = 0, max = 0, mean = 0, sigma = 0;
+    bool hasHeader = false;
+    std::vector<RefPoint> points;
+};
+
+std::string FixturePath(const std::string &name) {
+    return std::string(ORMEX_FIXTURES) + "/maps/" + name;
+}
+
+const std::map<std::string, RefMap> &References() {
+    static const std::map<std::string, RefMap> refs = [] {
+        std::map<std::string, RefMap> out;
+        std::ifstream in(FixturePath("reference.txt"));
+        std::string line;
+        RefMap *cur = nullptr;
+        while (std::getline(in, line)) {
+            std::istringstream s(line);
+            std::string key;
+            s >> key;
+            if (key == "map") {
+                std::string name;
+                s >> name;
+                cur = &out[name];
+            } else if (!cur || key.empty() || key[0] == '#') {
+                continue;
+            } else if (key == "extent_file") {
+                s >> cur->extentFile[0] >> cur->extentFile[1] >> cur->extentFile[2];
+                cur->hasHeader = true;
+            } else if (key == "start_file") {
+                s >> cur->startFile[0] >> cur->startFile[1] >> cur->startFile[2];
+            } else if (key == "intervals") {
+                s >> cur->intervals[0] >> cur->intervals[1] >> cur->intervals[2];
+            } else if (key == "cell" || key == "cell_dn6") {
+                for (f64 &c : cur->cell)
+                    s >> c;
+            } else if (key == "axes") {
+                s >> cur->axes[0] >> cur->axes[1] >> cur->axes[2];
+            } else if (key == "spacegroup") {
+                s >> cur->spaceGroup;
+            } else if (key == "rms_header") {
+                s >> cur->rmsHeader;
+            } else if (key == "stats") {
+                s >> cur->min >> cur->max >> cur->mean >> cur->sigma;
+            } else if (key == "point") {
+                RefPoint p;
+                s >> p.x >> p.y >> p.z >> p.value;
+                cur->points.push_back(p);
+            }
+        }
+        return out;
+    }();
+    return refs;
+}
+
+f32 ValueAt(const MapRecord &m, i32 x, i32 y, i32 z) {
+    const u64 ix = static_cast<u64>(x - m.firstIndex[0]),
+              iy = static_cast<u64>(y - m.firstIndex[1]),
+              iz = static_cast<u64>(z - m.firstIndex[2]);
+    return m.grid[(iz * static_cast<u64>(m.extent[1]) + iy) * static_cast<u64>(m.extent[0]) + ix];
+}
+
+// Gzip maps are expanded into the temporary folder: each test has one of its own.
+class MapReaders : public StartStateTest {
+  protected:
+    void SetUp() override {
+        StartStateTest::SetUp();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("ormex_maps_" + std::to_string(getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        SetFolderPath(kFolderTemp, dir_.c_str());
+        gTempParID = kFolderTemp;
+    }
+    void TearDown() override {
+        StartStateTest::TearDown();
+        ResetFolders();
+        std::filesystem::remove_all(dir_);
+    }
+    void ResetToStartState() {
+        ormex::ResetToStartState();
+        SetFolderPath(kFolderTemp, dir_.c_str());
+        gTempParID = kFolderTemp;
+    }
+    std::filesystem::path dir_;
+    // Loads into the next free slot as the menus do; the reader's result.
+    u32 Load(u32 (*reader)(const char *), const std::string &path) {
+        curEmap = nbEmap;
+        const u32 r = reader(path.c_str());
+        if (r == 0)
+            ++nbEmap;
+        else
+            curEmap = 0;
+        return r;
+    }
+    // A CCP4 map compared with gemmi's reading of the same file.
+    void ExpectLikeGemmi(const std::string &path, const RefMap &ref) {
+        ASSERT_TRUE(ref.hasHeader);
+        ASSERT_EQ(Load(&LoadCCP4Map, path), 0u) << path;
+        const MapRecord &m = EMap[nbEmap - 1];
+        ASSERT_NE(m.grid, nullptr);
+        for (int k = 0; k < 3; ++k) {
+            const int axis = ref.axes[k] - 1;
+            EXPECT_EQ(m.extent[axis], ref.extentFile[k]);
+            EXPECT_EQ(m.firstIndex[axis], ref.startFile[k]);
+            EXPECT_EQ(m.lastIndex[axis], ref.startFile[k] + ref.extentFile[k] - 1);
+            EXPECT_EQ(m.gridIntervals[k], ref.intervals[k]);
+            EXPECT_EQ(m.shownFirst[k], m.firstIndex[k]);
+            EXPECT_EQ(m.shownLast[k], m.lastIndex[k]);
+            EXPECT_DOUBLE_EQ(m.spacing[k], m.cell[k] / m.gridIntervals[k]);
+        }
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(static_cast<f32>(m.cell[k]), static_cast<f32>(ref.cell[k])) << k;
+        EXPECT_EQ(m.spaceGroup, ref.spaceGroup);
+        if (ref.rmsHeader > 0)
+            EXPECT_EQ(m.sigma, static_cast<f32>(ref.rmsHeader));
+        else
+            EXPECT_NEAR(m.sigma, ref.sigma, 1e-6 * ref.sigma);
+        const MapStatistics st = ComputeMapStatistics(m.grid, MapPointCount(m));
+        EXPECT_EQ(st.min, static_cast<f32>(ref.min));
+        EXPECT_EQ(st.max, static_cast<f32>(ref.max));
+        EXPECT_NEAR(st.mean, ref.mean, 1e-9 * (std::fabs(ref.mean) + ref.sigma));
+        EXPECT_NEAR(st.sigma, ref.sigma, 1e-9 * ref.sigma);
+        EXPECT_NEAR(m.mean, ref.mean, 1e-9 * (std::fabs(ref.mean) + ref.sigma));
+        ASSERT_EQ(ref.points.size(), 100u);
+        for (const RefPoint &p : ref.points)
+            EXPECT_EQ(ValueAt(m, p.x, p.y, p.z), static_cast<f32>(p.value))
+                << p.x << " " << p.y << " " << p.z;
+    }
+};
+
+TEST_F(MapReaders, CCP4FixturesReadAsGemmiReadsThem) {
+    // Little- and big-endian, columns along x, y or z, gzip-compressed.
+    for (const char *name : {"density_xyz.ccp4", "density_xyz.ccp4.gz", "density_be.ccp4",
+                             "density_yxz.ccp4", "density_zyx.ccp4"}) {
+        SCOPED_TRACE(name);
+        ResetToStartState();
+        ExpectLikeGemmi(FixturePath(name), References().at(name));
+        EXPECT_STREQ(EMap[0].name, name);
+        EXPECT_FLOAT_EQ(EMap[0].level[0], 1.0f);
+        EXPECT_FLOAT_EQ(EMap[0].level[1], 1.5f);
+        EXPECT_TRUE(headless::Messages().empty());
+    }
+}
+
+TEST_F(MapReaders, ExampleMapsReadAsGemmiReadsThem) {
+    const std::string dir = std::string(ORMEX_SHARED_DATA) + "/examples/maps/";
+    std::FILE *probe = std::fopen((dir + "1jzv.ccp4.gz").c_str(), "rb");
+    if (!probe) GTEST_SKIP() << "the shared example maps are not beside the repository";
+    std::fclose(probe);
+    // 1jzv: columns along y with symmetry records; an EM map without an rms in its header;
+    // a map with columns along z and a non-zero origin.
+    for (const char *name : {"1jzv.ccp4.gz", "1C3W_10.mrc.gz", "non_zero_origin_map.ccp4.gz"}) {
+        SCOPED_TRACE(name);
+        ResetToStartState();
+        ExpectLikeGemmi(dir + name, References().at(name));
+    }
+}
+
+// Values written by the generator for the formats gemmi does not read.
+void ExpectPoints(const MapRecord &m, const RefMap &ref, f64 relative) {
+    ASSERT_NE(m.grid, nullptr);
+    ASSERT_EQ(ref.points.size(), 100u);
+    for (const RefPoint &p : ref.points)
+        EXPECT_NEAR(ValueAt(m, p.x, p.y, p.z), p.value, relative * (std::fabs(p.value) + 1e-6))
+            << p.x << " " << p.y << " " << p.z;
+}
+
+TEST_F(MapReaders, XPlorMapHoldsTheWrittenValuesAndTheCCP4Block) {
+    ASSERT_EQ(Load(&LoadMap, FixturePath("density.xplor")), 0u);
+    ASSERT_EQ(Load(&LoadCCP4Map, FixturePath("density_xyz.ccp4")), 0u);
+    const MapRecord &x = EMap[0], &c = EMap[1];
+    ExpectPoints(x, References().at("density.xplor"), 1e-6);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(x.firstIndex[k], c.firstIndex[k]);
+        EXPECT_EQ(x.extent[k], c.extent[k]);
+        EXPECT_EQ(x.gridIntervals[k], c.gridIntervals[k]);
+    }
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(x.cell[k], c.cell[k], 1e-3);
+    EXPECT_EQ(x.spaceGroup, 0);
+    // Sigma is computed from the values; it agrees with the CCP4 header's rms to the five
+    // digits the text keeps.
+    EXPECT_NEAR(x.sigma, c.sigma, 1e-3 * c.sigma);
+}
+
+TEST_F(MapReaders, BrickMapsHoldTheQuantisedValues) {
+    ASSERT_EQ(Load(&LoadDN6Map, FixturePath("density.dn6")), 0u);
+    ASSERT_EQ(Load(&LoadDN6Map, FixturePath("density.brix")), 0u);
+    ExpectPoints(EMap[0], References().at("density.dn6"), 1e-6);
+    ExpectPoints(EMap[1], References().at("density.brix"), 1e-5);
+    const RefMap &ref = References().at("density.dn6");
+    for (int k = 0; k < 6; ++k)
+        EXPECT_DOUBLE_EQ(EMap[0].cell[k], ref.cell[k]);
+    EXPECT_EQ(EMap[0].extent[0], 14);
+    EXPECT_EQ(EMap[1].lastIndex[2], 2 + 9 - 1);
+}
+
+TEST_F(MapReaders, DelPhiMapsInEitherByteOrder) {
+    for (const char *name : {"delphi_be.phi", "delphi_le.phi"}) {
+        SCOPED_TRACE(name);
+        ResetToStartState();
+        ASSERT_EQ(Load(&LoadDelPhiMap, FixturePath(name)), 0u);
+        const MapRecord &m = EMap[0];
+        ExpectPoints(m, References().at("delphi.phi"), 1e-7);
+        EXPECT_EQ(m.potentialKind, 2);
+        EXPECT_FLOAT_EQ(m.scale, 2.0f);
+        // scale * centre - (igrid + 1) / 2 + 0.5 truncated toward zero: 15.5, -4.5, -10.5.
+        EXPECT_EQ(m.firstIndex[0], 15);
+        EXPECT_EQ(m.firstIndex[1], -4);
+        EXPECT_EQ(m.firstIndex[2], -10);
+        EXPECT_EQ(m.gridIntervals[0], 8);
+        EXPECT_DOUBLE_EQ(m.cell[0], 4.5);
+        EXPECT_FLOAT_EQ(m.level[1], -1.6f);
+        EXPECT_EQ(m.levelColor[0], (RGBColor{0, 0, 65535}));
+        EXPECT_EQ(m.displayStyle, 0);
+    }
+}
+
+// --- the fixed form of the DelPhi map (65 points, 1098662 bytes) -----------------------
+
+void PutBE32(std::string &s, std::size_t at, u32 v) {
+    for (int k = 0; k < 4; ++k)
+        s[at + k] = static_cast<char>(v >> (24 - 8 * k));
+}
+void PutBEF(std::string &s, std::size_t at, f32 v) {
+    u32 u;
+    std::memcpy(&u, &v, 4);
+    PutBE32(s, at, u);
+}
+
+std::string WriteTemp(const std::string &name, const std::string &bytes) {
+    const std::string path = std::string(ORMEX_BIN_DIR) + "/maps_test_" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+TEST_F(MapReaders, DelPhiFixedFormStartsAtTruncatedHalfGrid) {
+    std::string s(1098662, '\0');
+    s.replace(32, 10, "potential ");
+    for (u32 i = 0; i < 65u * 65 * 65; ++i)
+        PutBEF(s, 110 + 4 * i, static_cast<f32>(i % 65) * 0.25f);
+    s.replace(1098662 - 43, 13, "end of phimap");
+    PutBEF(s, 1098642, 2.0f);
+    PutBEF(s, 1098646, 10.0f);
+    ASSERT_EQ(Load(&LoadDelPhiMap, WriteTemp("fixed.phi", s)), 0u);
+    const MapRecord &m = EMap[0];
+    EXPECT_EQ(m.potentialKind, 1);
+    EXPECT_EQ(m.firstIndex[0], -12);
+    EXPECT_EQ(m.firstIndex[1], -32);
+    EXPECT_EQ(m.firstIndex[2], -32);
+    EXPECT_DOUBLE_EQ(m.cell[0], 32.5);
+    EXPECT_FLOAT_EQ(ValueAt(m, -12 + 7, -30, 0), 7 * 0.25f);
+}
+
+// --- bad input: a message naming the file, the table as it was -------------------------
+
+std::string Fixture(const std::string &name) {
+    std::ifstream in(FixturePath(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void PutLE32(std::string &s, std::size_t at, u32 v) {
+    for (int k = 0; k < 4; ++k)
+        s[at + k] = static_cast<char>(v >> (8 * k));
+}
+void PutLEF(std::string &s, std::size_t at, f32 v) {
+    u32 u;
+    std::memcpy(&u, &v, 4);
+    PutLE32(s, at, u);
+}
+
+struct BadCase {
+    const char *what;
+    u32 (*reader)(const char *);
+    const char *fixture;
+    void (*damage)(std::string &);
+    const char *message; // part of the message
+};
+
+const BadCase kBadCases[] = {
+    {"ccp4 truncated values", &LoadCCP4Map, "density_xyz.ccp4",
+     [](std::string &s) { s.resize(s.size() - 5); }, "truncated"},
+    {"ccp4 shorter than its header", &LoadCCP4Map, "density_xyz.ccp4",
+     [](std::string &s) { s.resize(600); }, "mode 2"},
+    {"ccp4 mode 1", &LoadCCP4Map, "density_xyz.ccp4", [](std::string &s) { PutLE32(s, 12, 1); },
+     "mode 2"},
+    {"ccp4 no MAP tag", &LoadCCP4Map, "density_xyz.ccp4", [](std::string &s) { s[208] = 'X'; },
+     "MAP"},
+    {"ccp4 zero columns", &LoadCCP4Map, "density_xyz.ccp4",
+     [](std::string &s) { PutLE32(s, 0, 0); }, "grid sizes"},
+    {"ccp4 negative rows", &LoadCCP4Map, "density_xyz.ccp4",
+     [](std::string &s) { PutLE32(s, 4, static_cast<u32>(-11)); }, "grid sizes"},
+    {"ccp4 sizes past 32 bits", &LoadCCP4Map, "density_xyz.ccp4",
+     [](std::string &s) {
+         PutLE32(s, 0, 65536);
+         PutLE32(s, 4, 65536);
+         PutLE32(s, 8, 65536);
+     },
+     "truncated"},
+    {"ccp4 start index overflows", &LoadCCP4Map, "density_xyz.ccp4",
+     [](std::string &s) { PutLE32(s, 16, 0x7FFFFFFF); }, "grid sizes"},
+    {"ccp4 zero grid intervals", &LoadCCP4Map, "density_xyz.ccp4",
+     [](std::string &s) { PutLE32(s, 28, 0); }, "grid intervals"},
+    {"ccp4 negative symmetry bytes", &LoadCCP4Map, "density_xyz.ccp4",
+     [](std::string &s) { PutLE32(s, 92, static_cast<u32>(-4)); }, "truncated"},
+    {"ccp4 symmetry bytes past the end", &LoadCCP4Map, "density_xyz.ccp4",
+     [](std::string &s) { PutLE32(s, 92, 1u << 30); }, "truncated"},
+    {"ccp4 zero angle", &LoadCCP4Map, "density_xyz.ccp4", [](std::string &s) { PutLEF(s, 52, 0); },
+     "unit cell"},
+    {"ccp4 impossible angles", &LoadCCP4Map, "density_xyz.ccp4",
+     [](std::string &s) {
+         PutLEF(s, 52, 10);
+         PutLEF(s, 56, 10);
+     },
+     "unit cell"},
+    {"ccp4 zero cell length", &LoadCCP4Map, "density_xyz.ccp4",
+     [](std::string &s) { PutLEF(s, 44, 0); }, "unit cell"},
+    {"ccp4 repeated axis", &LoadCCP4Map, "density_xyz.ccp4",
+     [](std::string &s) { PutLE32(s, 68, 1); }, "not supported"},
+    {"xplor not zyx", &LoadMap, "density.xplor",
+     [](std::string &s) { s.replace(s.find("ZYX"), 3, "XYZ"); }, "X-PLOR"},
+    {"xplor zyx with a blank", &LoadMap, "density.xplor",
+     [](std::string &s) { s.replace(s.find("ZYX"), 3, "ZYX "); }, "X-PLOR"},
+    {"xplor truncated", &LoadMap, "density.xplor", [](std::string &s) { s.resize(s.size() / 2); },
+     "truncated"},
+    {"xplor empty last block", &LoadMap, "density.xplor",
+     [](std::string &s) { s.resize(s.size() / 2 + 20); }, "truncated"},
+    {"xplor sizes past the file", &LoadMap, "density.xplor",
+     [](std::string &s) {
+         const std::size_t at = s.find("      64       3");
+         s.replace(at, 24, "      64       3  900000");
+     },
+     "truncated"},
+    {"xplor reversed block", &LoadMap, "density.xplor",
+     [](std::string &s) {
+         const std::size_t at = s.find("      64       3");
+         s.replace(at, 24, "      64       3      -9");
+     },
+     "grid sizes"},
+    {"dn6 short file", &LoadDN6Map, "density.dn6", [](std::string &s) { s.resize(4096); },
+     "bad file size"},
+    {"dn6 cell divisor 0", &LoadDN6Map, "density.dn6", [](std::string &s) { s[34] = s[35] = 0; },
+     "divisor"},
+    {"dn6 value scale 0", &LoadDN6Map, "density.dn6", [](std::string &s) { s[30] = s[31] = 0; },
+     "scale"},
+    {"dn6 zero points", &LoadDN6Map, "density.dn6", [](std::string &s) { s[6] = s[7] = 0; },
+     "grid sizes"},
+    {"brix without cell", &LoadDN6Map, "density.brix",
+     [](std::string &s) { s.replace(s.find("cell"), 4, "cel_"); }, "BRIX"},
+    {"delphi without the tag", &LoadDelPhiMap, "delphi_be.phi", [](std::string &s) { s[32] = 'P'; },
+     "DelPhi"},
+    {"delphi grid past the file", &LoadDelPhiMap, "delphi_be.phi",
+     [](std::string &s) { PutBE32(s, s.size() - 8, 4000); }, "truncated"},
+    {"delphi zero scale", &LoadDelPhiMap, "delphi_be.phi",
+     [](std::string &s) { PutBEF(s, s.size() - 24, 0); }, "DelPhi"},
+    {"delphi negative grid", &LoadDelPhiMap, "delphi_be.phi",
+     [](std::string &s) { PutBE32(s, s.size() - 8, static_cast<u32>(-9)); }, "DelPhi"},
+};
+
+TEST_F(MapReaders, BadInputIsRefusedWithAMessageAndTheTableStaysAsItWas) {
+    for (const BadCase &c : kBadCases) {
+        SCOPED_TRACE(c.what);
+        ResetToStartState();
+        ASSERT_EQ(Load(&LoadCCP4Map, FixturePath("density_xyz.ccp4")), 0u);
+        std::string bytes = Fixture(c.fixture);
+        ASSERT_FALSE(bytes.empty());
+        c.damage(bytes);
+        const std::string path = WriteTemp("bad_" + std::string(c.fixture), bytes);
+        headless::ResetHeadless();
+        EXPECT_EQ(Load(c.reader, path), 1u);
+        EXPECT_EQ(nbEmap, 1);
+        EXPECT_EQ(curEmap, 0);
+        EXPECT_NE(EMap[0].grid, nullptr);
+        EXPECT_EQ(EMap[1].grid, nullptr);
+        EXPECT_EQ(EMap[1].potentialKind, 0);
+        ASSERT_EQ(headless::Messages().size(), 1u);
+        const std::string &msg = headless::Messages()[0];
+        EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
+        EXPECT_NE(msg.find(std::string("maps_test_bad_") + c.fixture), std::string::npos) << msg;
+        std::remove(path.c_str());
+    }
+}
+
+TEST_F(MapReaders, AMissingFileFailsSilently) {
+    EXPECT_EQ(Load(&LoadCCP4Map, FixturePath("no_such_map.ccp4")), 1u);
+    EXPECT_TRUE(headless::Messages().empty());
+    EXPECT_EQ(nbEmap, 0);
+}
+
+TEST_F(MapReaders, DN6LargerThanExpectedLoadsAfterANote) {
+    std::string bytes = Fixture("density.dn6");
+    bytes.append(512, '\0');
+    ASSERT_EQ(Load(&LoadDN6Map, WriteTemp("long.dn6", bytes)), 0u);
+    ASSERT_EQ(headless::Messages().size(), 1u);
+    EXPECT_NE(headless::Messages()[0].find("larger than expected"), std::string::npos);
+    ExpectPoints(EMap[0], References().at("density.dn6"), 1e-6);
+}
+
+TEST_F(MapReaders, ASkewFlagGivesANoteAndTheMapLoads) {
+    std::string bytes = Fixture("density_xyz.ccp4");
+    PutLE32(bytes, 96, 1);
+    ASSERT_EQ(Load(&LoadCCP4Map, WriteTemp("skew.ccp4", bytes)), 0u);
+    ASSERT_EQ(headless::Messages().size(), 1u);
+    EXPECT_NE(headless::Messages()[0].find("Skew"), std::string::npos);
+}
+
+u16 CancelDialog() {
+    return 1;
+}
+
+TEST_F(MapReaders, ACancelledMapDialogLoadsTheMapWithoutValues) {
+    InstallMapDialog(&CancelDialog);
+    EXPECT_EQ(Load(&LoadCCP4Map, FixturePath("density_xyz.ccp4")), 0u);
+    InstallMapDialog(nullptr);
+    EXPECT_EQ(nbEmap, 1);
+    EXPECT_EQ(EMap[0].grid, nullptr);
+    EXPECT_EQ(EMap[0].extent[0], 14);
+    EXPECT_NEAR(EMap[0].cell[0], 50.84, 1e-4);
+}
+
+} // namespace
+} // namespace ormex
