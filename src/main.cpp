@@ -11,6 +11,7 @@
 #include "script/menus.h"
 #include "ui/align/fit_menu.h"
 #include "ui/energy/energy_ui.h"
+#include "ui/modelling/modelling_ui.h"
 #include "ui/render/select_colour_menus.h"
 
 int main(int argc, char **argv) {
@@ -21,5 +22,6 @@ int main(int argc, char **argv) {
     ormex::RegisterScriptMenuCommands();
     ormex::RegisterFitMenuCommands();
     ormex::RegisterSelectColorMenuCommands();
+    ormex::RegisterSidechainMenuCommands();
     return ormex::AppMain(argc, argv);
 }

@@ -443,6 +443,19 @@ void CancelMutation() {
                          kRedrawControlList | kRedrawGraphic;
 }
 
+void StepRotamer(bool previous) {
+    if (!gMutateInProgress || gMutation.rotamerCount == 0 || !MutationGroup()) return;
+    const u16 n = gMutation.rotamerCount;
+    u16 &r = gMutation.currentRotamer;
+    if (previous)
+        r = r == 0 ? static_cast<u16>(n - 1) : static_cast<u16>(r - 1);
+    else
+        r = r + 1u >= n ? 0 : static_cast<u16>(r + 1);
+    const i32 score = getNextRotamer();
+    gMutation.score = static_cast<i16>(score);
+    gMustRedrawWindow |= kRedrawGraphic | kRedrawMutationScore | kRedrawCommunication;
+}
+
 void DoShowMutationScore() {
     if (!gMutateInProgress) return;
     const GroupRecord *G = MutationGroup();

@@ -38,6 +38,10 @@ void AcceptMutation();
 // while its backbone has not moved, bit-identical coordinates; after a backbone move the old
 // side chain follows the moved backbone.
 void CancelMutation();
+// The key that steps through the rotamers of the mutation in progress: the next rotamer
+// (wrapping to 0), or with previous the one before (wrapping to the last); placed and its
+// score kept as the mutation's score. Nothing when no mutation is in progress.
+void StepRotamer(bool previous);
 // The tool strip's text of the mutation in progress (gAnswerString); nothing when none runs.
 void DoShowMutationScore();
 

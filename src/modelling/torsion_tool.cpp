@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "core/alerts.h"
 #include "core/fileutil.h"
@@ -17,6 +18,7 @@
 #include "model/pdb_reader.h"
 #include "model/records.h"
 #include "model/torsion.h"
+#include "modelling/bond_rotation.h"
 #include "modelling/naming.h"
 #include "modelling/placement.h"
 #include "modelling/scores.h"
@@ -266,6 +268,58 @@ u16 BeginHeteroTorsion(i16 layer, u16 group, u16 atomA, u16 atomB) {
     DropResidueHbonds(layer, group);
     gMustRedrawWindow |= kRedrawGraphic;
     return 0;
+}
+
+namespace {
+
+bool HasBondList() {
+    return gTorsionInProgress && gTorsion.heteroMode && gTorsion.work[1] && gTorsion.nbTorsions;
+}
+
+void Rearm(u16 a, u16 b) {
+    if (Look4Atoms2Move(gTorsion.layer, gTorsion.group, a, b) == 0) {
+        const AtomRecord *A = PDB[gTorsion.layer].atoms[gTorsion.group];
+        std::snprintf(gAnswerString, sizeof gAnswerString,
+                      "rotate around %.4s -> %.4s (Tab to invert)", A[a].name, A[b].name);
+    }
+    gMustRedrawWindow |= kRedrawGraphic | kRedrawCommunication;
+}
+
+} // namespace
+
+bool SwapHeteroBond() {
+    if (!HasBondList()) return false;
+    u16 *list = static_cast<u16 *>(gTorsion.work[1]);
+    const u16 i = gTorsion.currentTorsion < gTorsion.nbTorsions ? gTorsion.currentTorsion : 0;
+    std::swap(list[2 * i], list[2 * i + 1]);
+    Rearm(list[2 * i], list[2 * i + 1]);
+    return true;
+}
+
+bool StepHeteroBond(i32 step) {
+    if (!HasBondList()) return false;
+    const u16 n = gTorsion.nbTorsions;
+    u16 i = gTorsion.currentTorsion < n ? gTorsion.currentTorsion : 0;
+    if (step > 0)
+        i = i + 1u >= n ? 0 : static_cast<u16>(i + 1);
+    else
+        i = i == 0 ? static_cast<u16>(n - 1) : static_cast<u16>(i - 1);
+    gTorsion.currentTorsion = i;
+    const u16 *list = static_cast<const u16 *>(gTorsion.work[1]);
+    Rearm(list[2 * i], list[2 * i + 1]);
+    return true;
+}
+
+bool TurnHeteroBond(i32 degrees) {
+    if (!HasBondList()) return false;
+    RotateHETATMbond(gTorsion.layer, gTorsion.group, gTorsion.atomA, gTorsion.atomB,
+                     degrees * M_PI / 180.0);
+    if (!(PDB[gTorsion.layer].flags & kLayerCompoundLibrary)) {
+        u16 nh = 0, nc = 0;
+        Look4Hbnds(gTorsion.layer, gTorsion.group, 1, &nh, &nc);
+    }
+    gMustRedrawWindow |= kRedrawGraphic;
+    return true;
 }
 
 void AcceptTorsion() {

@@ -35,6 +35,14 @@ u16 DoIdentifyRotatableBond(i16 layer, u16 group);
 // The i-th rotatable bond of the list (atom A and atom B); false when there is none.
 bool RotatableBond(u16 i, u16 *atomA, u16 *atomB);
 
+// The keys of a hetero-group rotation that has a rotatable-bond list: Tab swaps the ends of
+// the current bond, Up and Down (step +1 / -1) move to the next or previous bond; the
+// rotation is re-armed on the new bond with its answer text. False when there is no list.
+bool SwapHeteroBond();
+bool StepHeteroBond(i32 step);
+// Left / Right: turns the hetero group's moving atoms by -1 / +1 degree about the bond.
+bool TurnHeteroBond(i32 degrees);
+
 // Makes the rotation final: the moved atoms' B-factors unknown, the naming convention
 // checked (Part of every accepted amino-acid rotation).
 void AcceptTorsion();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "core/folders.h"
@@ -97,7 +98,12 @@ class SidechainTest : public StartStateTest {
   protected:
     void SetUp() override {
         StartStateTest::SetUp();
-        SetFolderPath(kFolderTemp, ::testing::TempDir().c_str());
+        // A folder of this test's own: the annealing writes fixed file names there.
+        temp_ = fs::path(::testing::TempDir()) /
+                ("sidechain_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(temp_);
+        SetFolderPath(kFolderTemp, temp_.c_str());
         gTempParID = kFolderTemp;
         const std::string library = std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa";
         ASSERT_TRUE(fs::exists(library)) << library;
@@ -107,7 +113,10 @@ class SidechainTest : public StartStateTest {
         FreeRotoLib();
         StartStateTest::TearDown();
         ResetFolders();
+        std::error_code ec;
+        fs::remove_all(temp_, ec);
     }
+    fs::path temp_;
     // Loads a structure as layer 0 (first model only).
     static bool LoadStructure(const std::string &path) {
         gNbNMR2Load = 1;

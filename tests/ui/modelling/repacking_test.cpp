@@ -58,7 +58,7 @@ class RepackingTest : public SidechainTest {
     // every side chain and selects the residues to rebuild (at most `limit`).
     bool Prepare(const std::string &id, u32 limit, std::map<u16, Observed> &observed) {
         ResetToStartState();
-        SetFolderPath(kFolderTemp, ::testing::TempDir().c_str());
+        SetFolderPath(kFolderTemp, temp_.c_str());
         gTempParID = kFolderTemp;
         const std::string library = std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa";
         if (LoadRotoLibFile(library.c_str()) != kRotolibOK) return false;
