@@ -3,10 +3,12 @@
 // view moves (the decimated frame: line budget gDrawMaxLines 100,000 of the factory
 // settings, one group in three drawn beyond it). The cost must grow no faster than linearly with
 // the atoms drawn; the "atoms_drawn" counter gives the denominator. The same entries as ribbons
-// (solid and line ribbon) grow with the residues.
+// (solid and line ribbon) grow with the residues. The first solid frame of a new context is
+// set against the steady ones after it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <string>
 
 #include "align/secondary_structure.h"
@@ -169,6 +171,56 @@ void Sticks(benchmark::State &state, bool solid) {
         benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The CPU time of the process (every thread: the software renderer draws in several).
+f64 CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<f64>(t.tv_sec) + 1e-9 * static_cast<f64>(t.tv_nsec);
+}
+
+// The first solid-stick frame of a freshly loaded tiling in a new context against the
+// steady frames after it (the same view turned a little), in CPU time of the process:
+// manual time is the first frame; the counters give the steady frame (the mean of the next
+// three), the ratio, and the ratio for the slowest first frame (the process's first).
+void BM_FrameSolidSticksFirst(benchmark::State &state) {
+    f64 steadySum = 0, firstSum = 0, coldest = 0, coldSteady = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (ctx) DestroyGLContext(ctx);
+        ctx = 0;
+        long atoms = 0;
+        if (!Setup(static_cast<int>(state.range(0)), &atoms, "1ojx")) {
+            state.SkipWithError("no entry or no off-screen OpenGL context");
+            return;
+        }
+        gGLcomplexRendering = 1;
+        gBusy = 0;
+        const f64 t0 = CpuSeconds();
+        GLRender();
+        const f64 first = CpuSeconds() - t0;
+        f64 steady = 0;
+        for (int k = 0; k < 3; ++k) {
+            gBusy = 0;
+            M4RotateY(gViewMatrix, 0.01);
+            const f64 t1 = CpuSeconds();
+            GLRender();
+            steady += (CpuSeconds() - t1) / 3;
+        }
+        gGLcomplexRendering = 0;
+        state.SetIterationTime(first);
+        if (first > coldest) coldest = first, coldSteady = steady;
+        firstSum += first;
+        steadySum += steady;
+        state.ResumeTiming();
+    }
+    const f64 n = static_cast<f64>(state.iterations());
+    state.counters["steady_ms"] = 1000 * steadySum / n;
+    state.counters["first_over_steady"] = firstSum / steadySum;
+    // The slowest first frame (the process's first, with the renderer's code still to be
+    // generated) over the steady frames after it.
+    state.counters["slowest_first_over_steady"] = coldSteady > 0 ? coldest / coldSteady : 0;
+}
+
 void BM_FrameLines(benchmark::State &state) {
     Sticks(state, false);
 }
@@ -190,6 +242,12 @@ BENCHMARK(BM_FrameSolidSticks)
     ->Arg(20)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+BENCHMARK(BM_FrameSolidSticksFirst)
+    ->Arg(1)
+    ->Arg(5)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame)
     ->Arg(1)
     ->Arg(10)
