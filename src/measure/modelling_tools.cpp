@@ -47,8 +47,9 @@ bool TakenAsAminoAcid(const GroupRecord &G) {
 i16 PopUpAtMouse(MenuRef menu) {
     const Point where = GetGlobalMouse();
     const u32 result = PopUpMenuSelect(menu, where.v, where.h, 0);
-    DeleteMenu(menu->id);
-    if ((result >> 16) != static_cast<u32>(static_cast<u16>(menu->id))) return 0;
+    const i16 id = menu->id;
+    DeleteMenu(id);
+    if ((result >> 16) != static_cast<u32>(static_cast<u16>(id))) return 0;
     return static_cast<i16>(result & 0xFFFF);
 }
 
