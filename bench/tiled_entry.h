@@ -67,9 +67,12 @@ inline std::pair<std::string, long> TiledEntry(int copies, TiledLines which, con
     const double step =
         std::max({70.0, hi[0] - lo[0] + 20, hi[1] - lo[1] + 20, hi[2] - lo[2] + 20});
     const std::string chains = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    // An entry in a subfolder of the fixtures ("motif/3k6y") names the file without its '/'.
+    std::string flatEntry = entry;
+    std::replace(flatEntry.begin(), flatEntry.end(), '/', '_');
     const std::string path = (std::filesystem::temp_directory_path() /
-                              ("ormex_" + tag + "_" + entry + "_" + std::to_string(getpid()) + "_" +
-                               std::to_string(copies) + ".pdb"))
+                              ("ormex_" + tag + "_" + flatEntry + "_" + std::to_string(getpid()) +
+                               "_" + std::to_string(copies) + ".pdb"))
                                  .string();
     std::ofstream out(path);
     long serial = 0, count = 0;

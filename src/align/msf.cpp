@@ -84,7 +84,17 @@ void DisposeSnapshot() {
     NilMSF(1);
 }
 
-LayerNoticeSubscriber gAlignNotices({nullptr, &FollowRemovedLayer, &DisposeSnapshot}, 20);
+// The snapshot's cells name groups: a row of a layer whose groups moved is stale.
+void DropSnapshotOfLayer(i16 layer, const u16 *, u16) {
+    for (u16 r = 0; r < gNbSEQ && r < kMsfRows; ++r)
+        if (gMSF[r].layer == static_cast<u16>(layer)) {
+            NilMSF(1);
+            return;
+        }
+}
+
+LayerNoticeSubscriber
+    gAlignNotices({nullptr, &FollowRemovedLayer, &DisposeSnapshot, &DropSnapshotOfLayer}, 20);
 
 } // namespace
 

@@ -120,8 +120,16 @@ void DrawPoints(Canvas &c, i16 layer, i32 W, const RGBColor &ink) {
 void FreePointsOfRemovedLayer(i16) {
     FreeRachaPoints();
 }
+// The plotted layer's groups moved (an edit): its points are made again.
+void RecomputePointsOfLayer(i16 layer, const u16 *, u16) {
+    if (gRachaPoints.layer != layer) return;
+    chainAngles(layer);
+    gMustRedrawWindow |= kRedrawRamachandran;
+}
 // The plot's points belong to the layers as they were: a removal or disposal frees them.
-LayerNoticeSubscriber gRachaNotices({nullptr, &FreePointsOfRemovedLayer, &FreeRachaPoints}, 90);
+LayerNoticeSubscriber gRachaNotices({nullptr, &FreePointsOfRemovedLayer, &FreeRachaPoints,
+                                     &RecomputePointsOfLayer},
+                                    90);
 
 void ResetRacha() {
     FreeRachaPoints();

@@ -25,7 +25,7 @@
 #include "core/progress.h"
 #include "core/redraw.h"
 #include "measure/ligand_match.h"
-#include "measure/motif_hits.h"
+#include "measure/motif.h"
 #include "model/layers.h"
 #include "model/mol_reader.h"
 #include "model/records.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "core/alerts.h"
 #include "dialogs/dialog.h"
 #include "model/layers.h"
 #include "model/records.h"
@@ -91,11 +92,77 @@ void AcceptRename(DialogRef d) {
         RenameChain(layer, static_cast<u8>(chain[0]));
         renamed = true;
     }
-    if (!number.empty() && number[0] != '-') {
-        RenumberGroups(layer, static_cast<u16>(GetILong(d, 6)), 0);
+    if (!number.empty() && number[0] != '-' &&
+        RenumberGroups(layer, static_cast<u16>(GetILong(d, 6)), 0))
         renamed = true;
-    }
     if (renamed) DestroyUserLabels(layer);
+}
+
+// ---------------------------------------------------------------- hetero-group rename
+constexpr int kHetPieces = 6;      // items 5 to 10
+constexpr int kHetPieceChars = 40; // characters a piece shows
+
+// The first selected hetero group of the current control layer, or null.
+GroupRecord *FirstSelectedHetero(i16 layer, u32 *index) {
+    if (!LayerHasGroups(layer)) return nullptr;
+    const LayerRecord &L = PDB[layer];
+    for (u32 g = 0; g < L.nbGroups; ++g)
+        if (L.groups[g] && L.groups[g]->kind == kKindHetero &&
+            (L.groups[g]->flags & kGroupSelected)) {
+            *index = g;
+            return L.groups[g];
+        }
+    return nullptr;
+}
+
+void InitHetRename(DialogRef d) {
+    const i16 layer = currentControlLayer;
+    u32 g = 0;
+    const GroupRecord *G = FirstSelectedHetero(layer, &g);
+    std::string list;
+    if (G) {
+        for (u32 a = 0; a < G->atomCount && a < kHetPieces * kHetPieceChars / 5; ++a) {
+            char name[5];
+            std::memcpy(name, PDB[layer].atoms[g][a].name, 4);
+            for (char &c : name)
+                if (c == 0) c = ' ';
+            name[4] = '|';
+            list.append(name, 5);
+        }
+    }
+    SetCStrItem(d, 4, G ? std::string(G->name).substr(0, 5).c_str() : "");
+    for (int k = 0; k < kHetPieces; ++k) {
+        const std::size_t at = static_cast<std::size_t>(k) * kHetPieceChars;
+        SetCStrItem(d, static_cast<i16>(5 + k),
+                    at < list.size() ? list.substr(at, kHetPieceChars).c_str() : "");
+    }
+}
+
+void AcceptHetRename(DialogRef d) {
+    const i16 layer = currentControlLayer;
+    if (!LayerHasGroups(layer)) return;
+    LayerRecord &L = PDB[layer];
+    const std::string name = GetDialogItemText(d, 4);
+    std::string list;
+    for (int k = 0; k < kHetPieces; ++k)
+        list += GetDialogItemText(d, static_cast<i16>(5 + k));
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        GroupRecord *G = L.groups[g];
+        if (!G || G->kind != kKindHetero || !(G->flags & kGroupSelected)) continue;
+        std::memset(G->name, 0, sizeof G->name);
+        std::memcpy(G->name, name.c_str(), name.size() < 5 ? name.size() : 5);
+        // the names in order, each up to its '|'; slots past the end of the list keep theirs
+        std::size_t at = 0;
+        for (u32 a = 0; a < G->atomCount && at < list.size(); ++a) {
+            const std::size_t bar = list.find('|', at);
+            const std::size_t end = bar == std::string::npos ? list.size() : bar;
+            char atom[5] = {' ', ' ', ' ', ' ', 0};
+            for (std::size_t i = at; i < end && i < at + 4; ++i)
+                atom[i - at] = list[i];
+            std::memcpy(L.atoms[g][a].name, atom, 5);
+            at = end + 1;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- radius
@@ -159,6 +226,50 @@ void DoRenameDlog() {
     spec.items.push_back(Item(kStaticTextDialogItem, 64, 12, 80, 110, "First number:"));
     RegisterDialogTemplate(spec);
     RunEntry(kRenameDialog, InitRename, AcceptRename);
+}
+
+u32 CheckSelection(i16 layer) {
+    if (!LayerHasGroups(layer) || PDB[layer].nbGroups == 0) {
+        ShowMessage("Sorry: no HETATMs selected", 0);
+        return 1;
+    }
+    const LayerRecord &L = PDB[layer];
+    i32 atoms = -1;
+    bool others = false;
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        const GroupRecord *G = L.groups[g];
+        if (!G || !(G->flags & kGroupSelected)) continue;
+        if (G->kind != kKindUnknownAA && G->kind != kKindHetero) {
+            others = true;
+            continue;
+        }
+        if (atoms < 0) {
+            atoms = G->atomCount;
+        } else if (atoms != G->atomCount) {
+            ShowMessage("Sorry: All Selected HETATMs don't have the same number of atoms", 0);
+            return 1;
+        }
+    }
+    if (atoms < 0) {
+        ShowMessage("Sorry: no HETATMs selected", 0);
+        return 1;
+    }
+    if (others) ShowMessage("Note: Only HETATM will be considered.", 0);
+    return 0;
+}
+
+void DoRenameHETATMDlog() {
+    DialogSpec spec = SpecWithButtons(kRenameHetDialog, "Rename HETATM", 380, 250);
+    spec.items.push_back(Item(kStaticTextDialogItem, 12, 12, 28, 120, "Residue name:"));
+    spec.items.push_back(Item(kEditTextDialogItem, 10, 125, 28, 200));
+    for (int k = 0; k < kHetPieces; ++k) {
+        const i16 top = static_cast<i16>(58 + 22 * k);
+        spec.items.push_back(Item(kEditTextDialogItem, top, 12, static_cast<i16>(top + 18), 368));
+    }
+    spec.items.push_back(
+        Item(kStaticTextDialogItem, 36, 12, 52, 368, "Atom names, each followed by '|':"));
+    RegisterDialogTemplate(spec);
+    RunEntry(kRenameHetDialog, InitHetRename, AcceptHetRename);
 }
 
 u32 GetRealDlog(u8) {

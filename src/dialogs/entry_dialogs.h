@@ -12,6 +12,7 @@ constexpr i16 kGetStringDialog = 300;
 constexpr i16 kGetRealDialog = 142;
 constexpr i16 kRenameDialog = 146;
 constexpr i16 kRadiusDialog = 135;
+constexpr i16 kRenameHetDialog = 163;
 
 // A line of text: the window is titled `title`, the prompt is item 3 and the field item 4
 // (filled with buf). OK copies the field into buf, cut to 96 characters; 0 OK, 1 Cancel
@@ -26,6 +27,16 @@ i32 GetDBL_Dlog(const char *prompt, const char *label, f64 *value);
 // labels, which name the old residues. The graphic window's name field follows the new
 // name; the caller renews its title.
 void DoRenameDlog();
+// Before the hetero-group rename: 1 (refused, with a message) when the layer has no
+// groups, no selected group of kind 'X' or 127, or two of them with different atom counts;
+// otherwise 0, after the note "Note: Only HETATM will be considered." when other groups are
+// selected too.
+u32 CheckSelection(i16 layer);
+// Renames the selected hetero groups (kind 127) of the current control layer: item 4 the
+// residue name (5 characters), items 5 to 10 the atom names of the first of them, each
+// followed by '|', in pieces of 40 characters. OK gives every selected hetero group the
+// name and its atom slots the names in order; slots past the end of the list keep theirs.
+void DoRenameHETATMDlog();
 // The radius of the proximity tools: items 4 to 7 a radio group (gLastGetRealButtonState =
 // item - 4, which of the caller's four actions), item 8 gViewSphereRadius (selected at the
 // start), item 10 gLastGetRealActForAllLayers. 0 OK, 1 Cancel.

@@ -43,7 +43,11 @@ GlobalResetRegistrar gResetPointerAtom(&ForgetPointerAtom, 61);
 void ForgetPointerAtomOfLayer(i16) {
     ForgetPointerAtom();
 }
-LayerNoticeSubscriber gPointerAtomNotices({&ForgetPointerAtomOfLayer, nullptr, &ForgetPointerAtom},
+void ForgetPointerAtomOfGroups(i16, const u16 *, u16) {
+    ForgetPointerAtom();
+}
+LayerNoticeSubscriber gPointerAtomNotices({&ForgetPointerAtomOfLayer, nullptr, &ForgetPointerAtom,
+                                           &ForgetPointerAtomOfGroups},
                                           11);
 
 bool SameAtom(const PickRecord &a, const PickRecord &b) {
@@ -88,11 +92,23 @@ void BuiltInHandler(u16 code) {
     case 8:
         DoRotateBond();
         break;
+    case 9:
+        DoAddBond();
+        break;
+    case 10:
+        DoRemoveBond();
+        break;
     case 11:
         DoAddHBond();
         break;
     case 12:
         DoRemoveHBond();
+        break;
+    case 20:
+        DoBreakBackbone();
+        break;
+    case 22:
+        DoLigatePick();
         break;
     default:
         break;

@@ -34,7 +34,25 @@ void LeavePickMode(i16) {
     if (gWait4AtomSelection != kNoPick || gWait4AtomSelectionFunc != kNoPick) KillSelectionMode();
 }
 
-LayerNoticeSubscriber gPickNotices({&LeavePickMode, nullptr, nullptr}, 10);
+// The picks follow the groups of their layer; a pending tool whose picked group went ends.
+void FollowMovedGroups(i16 layer, const u16 *newIndex, u16 oldCount) {
+    bool lost = false;
+    for (int i = 0; i < kPickEntries; ++i) {
+        PickRecord &p = gPickAtom[i];
+        if (p.layer != layer) continue;
+        const u16 g = p.group < oldCount ? newIndex[p.group] : 65535;
+        const bool pending = gWait4AtomSelection != kNoPick && i < gWait4AtomSelection;
+        if (g == 65535) {
+            if (pending) lost = true;
+            p = PickRecord{};
+        } else {
+            p.group = g;
+        }
+    }
+    if (lost) KillSelectionMode();
+}
+
+LayerNoticeSubscriber gPickNotices({&LeavePickMode, nullptr, nullptr, &FollowMovedGroups}, 10);
 
 } // namespace
 

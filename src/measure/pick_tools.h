@@ -32,5 +32,13 @@ u16 FitLayer();
 // atoms of one layer.
 i32 DoAddHBond();
 u32 DoRemoveHBond();
+// The bond and backbone editing tools (measure/bond_tools.cpp): an explicit bond from an
+// atom of a hetero group to another atom of its layer added (code 9) or removed (code 10),
+// the peptide link of a residue broken at a picked N or C (code 20), and the links of a
+// picked residue with its neighbours in the chain made (code 22; returns 1 after a pick).
+u32 DoAddBond();
+u32 DoRemoveBond();
+u32 DoBreakBackbone();
+u32 DoLigatePick();
 
 } // namespace ormex

@@ -60,11 +60,17 @@ void SubscribeLayerNotices(const LayerNotices &n, int priority) {
     auto &list = Subscribers();
     for (const NoticeEntry &e : list)
         if (e.notices.destroyed == n.destroyed && e.notices.removed == n.removed &&
-            e.notices.allDisposed == n.allDisposed)
+            e.notices.allDisposed == n.allDisposed && e.notices.groupsMoved == n.groupsMoved)
             return;
     list.push_back({n, priority, static_cast<int>(list.size())});
     std::stable_sort(list.begin(), list.end(), [](const NoticeEntry &a, const NoticeEntry &b) {
         return a.priority != b.priority ? a.priority < b.priority : a.order < b.order;
+    });
+}
+
+void TellGroupsMoved(i16 layer, const u16 *newIndex, u16 oldCount) {
+    Tell([&](const LayerNotices &n) {
+        if (n.groupsMoved) n.groupsMoved(layer, newIndex, oldCount);
     });
 }
 

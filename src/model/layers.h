@@ -47,7 +47,8 @@ void DoMenuRemoveH(i16 first, i16 last, u8 alsoPseudoGroups);
 // the draw order; every other ordinary layer moves one place down. With no raw-sequence
 // layer: the note "Sorry, you need to load a raw sequence first".
 void DoMoveRawToStruct();
-// Deletes the selected groups of a layer and closes the gaps in its tables.
+// Deletes the selected groups of a layer and closes the gaps in its tables
+// (model/structure_edit.h has the details).
 void DoRemoveGroups(i16 layer);
 // Frees the exclusion list of every AtomRecord (slots and extra hydrogens) of the layer.
 void DestroyExclusionLists(i16 layer);
@@ -62,7 +63,12 @@ struct LayerNotices {
     void (*removed)(i16 layer) = nullptr;
     // Every layer was disposed of (nbLayer is -1).
     void (*allDisposed)() = nullptr;
+    // Groups of the layer were removed or replaced: newIndex[g], for each of the oldCount
+    // groups the layer had, is the index group g has now, or 65535 when it is gone.
+    void (*groupsMoved)(i16 layer, const u16 *newIndex, u16 oldCount) = nullptr;
 };
+// Tells every subscriber that the groups of a layer moved (see groupsMoved).
+void TellGroupsMoved(i16 layer, const u16 *newIndex, u16 oldCount);
 // Adds a subscriber; lower priorities hear first, equal priorities in order of subscription.
 // Subscribing the same notices twice keeps one entry.
 void SubscribeLayerNotices(const LayerNotices &notices, int priority = 50);

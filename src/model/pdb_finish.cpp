@@ -304,6 +304,21 @@ void RebuildSideChains(i16 layer) {
 
 void LinkBackbone(i16 layer) {
     ConnectAA_and_NT(layer, 0);
+    // In a file this program wrote, a TER between two residues of one chain is a link the
+    // user broke: it stays broken.
+    const PdbReaderState &R = gPdbReader;
+    if (!R.writtenByOrmex) return;
+    LayerRecord &L = PDB[layer];
+    for (const auto &[l, t] : R.terBefore) {
+        if (l != layer || t == 0 || t >= L.nbGroups) continue;
+        GroupRecord *P = L.groups[t - 1];
+        GroupRecord *G = L.groups[t];
+        if (!P || !G || !IsAminoAcidKind(P->kind) || !IsAminoAcidKind(G->kind) ||
+            P->chain != G->chain || ((P->flags | G->flags) & (kGroupHHT | kGroupOXT)))
+            continue;
+        P->flags &= ~static_cast<u32>(kGroupBondedNext);
+        G->flags &= ~static_cast<u32>(kGroupBondedPrev);
+    }
 }
 
 bool ApplyStoredRotation(i16 layer) {

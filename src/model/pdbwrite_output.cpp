@@ -178,6 +178,19 @@ void CopyHeader(std::string &out, i32 headerNumber) {
     std::fclose(f);
 }
 
+// Whether residue g is not linked to residue g + 1 of its chain although the reader would
+// link them by distance (a link broken by the user).
+bool BrokenLinkAfter(const LayerRecord &L, u32 g) {
+    if (g + 1 >= L.nbGroups) return false;
+    const GroupRecord *G = L.groups[g];
+    const GroupRecord *N = L.groups[g + 1];
+    if (!G || !N || (G->flags & kGroupBondedNext) || G->chain != N->chain) return false;
+    if (!IsAminoAcidKind(G->kind) || !IsAminoAcidKind(N->kind)) return false;
+    if ((G->flags | N->flags) & (kGroupHHT | kGroupOXT)) return false;
+    if (G->atomCount <= 2 || N->atomCount == 0) return false;
+    return DefinedWithin2(G->coords()[2], N->coords()[0], 4.0);
+}
+
 // CONECT lines of one layer (after its atom lines).
 void WriteConectLines(std::string &out, i16 layer, u8 allGroups) {
     const LayerRecord &L = PDB[layer];
@@ -409,6 +422,13 @@ struct AtomWriter {
                              hht[1][2], occ);
             }
             hhtPending = false;
+            // A link the user broke between residues close enough to be linked again on
+            // reading: a TER record keeps it broken.
+            if (flavour == 0 && BrokenLinkAfter(L, g)) {
+                AppendFormat(out, "TER   %5s      %3s %c%4d%40s\n", FormatSerial(serial).c_str(),
+                             ownName.c_str(), G->chain, resNum, "");
+                ++serial;
+            }
         }
     }
 };

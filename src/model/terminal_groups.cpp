@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/redraw.h"
 #include "model/geometry.h"
@@ -125,6 +126,11 @@ bool OpenSlot(i16 layer, u16 i) {
     }
     for (u32 v = 0; L.surfVertices && v < L.nbSurfaceVertices; ++v)
         if (L.surfVertices[v].group >= i) ++L.surfVertices[v].group;
+    // what other subsystems keep about the later groups follows them one place up
+    std::vector<u16> to(L.nbGroups - 1u);
+    for (u32 g = 0; g < to.size(); ++g)
+        to[g] = static_cast<u16>(g < i ? g : g + 1);
+    TellGroupsMoved(layer, to.data(), static_cast<u16>(to.size()));
     return true;
 }
 
@@ -145,6 +151,10 @@ void CloseSlot(i16 layer, u16 i) {
     }
     for (u32 v = 0; L.surfVertices && v < L.nbSurfaceVertices; ++v)
         if (L.surfVertices[v].group > i) --L.surfVertices[v].group;
+    std::vector<u16> to(L.nbGroups + 1u);
+    for (u32 g = 0; g < to.size(); ++g)
+        to[g] = static_cast<u16>(g < i ? g : g == i ? kNone16 : g - 1);
+    TellGroupsMoved(layer, to.data(), static_cast<u16>(to.size()));
 }
 
 void ClosingRefreshes() {

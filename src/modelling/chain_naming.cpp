@@ -2,7 +2,12 @@
 #include "modelling/chain_naming.h"
 
 #include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "core/alerts.h"
 #include "model/records.h"
 #include "model/selection.h"
 
@@ -23,19 +28,39 @@ void RenameChain(i16 layer, u8 chain) {
             L->groups[g]->chain = static_cast<char>(chain);
 }
 
-void RenumberGroups(i16 layer, u16 start, u8 relative) {
+namespace {
+
+// The identity two residues of a layer may not share: chain, number and insertion code.
+u64 ResidueKey(char chain, i32 number, char insertion) {
+    return (static_cast<u64>(static_cast<u8>(chain)) << 40) |
+           (static_cast<u64>(static_cast<u32>(number)) << 8) | static_cast<u8>(insertion);
+}
+
+char InsertionOf(const LayerRecord &L, u32 g) {
+    const GroupRecord *G = L.groups[g];
+    return G->atomCount > 0 && L.atoms && L.atoms[g] ? L.atoms[g][0].insertionCode : ' ';
+}
+
+// Terminal pseudo-groups carry the number of their residue.
+bool Counted(const GroupRecord &G) {
+    return !(G.flags & (kGroupHHT | kGroupOXT));
+}
+
+} // namespace
+
+bool RenumberGroups(i16 layer, u16 start, u8 relative) {
     LayerRecord *L = LayerOf(layer);
-    if (!L) return;
-    bool inRun = false;
+    if (!L) return false;
+    // the new numbers of the first run of consecutive selected groups
+    std::vector<std::pair<u32, u16>> run;
     u32 next = start;
     for (u32 g = 0; g < L->nbGroups; ++g) {
         GroupRecord *G = L->groups[g];
         const bool selected = G && (G->flags & kGroupSelected);
         if (!selected) {
-            if (inRun) break; // the first run of selected groups only
+            if (!run.empty()) break; // the first run of selected groups only
             continue;
         }
-        inRun = true;
         u16 value;
         if (relative) {
             value = static_cast<u16>(start + ResNumValue(G->resNum));
@@ -43,8 +68,43 @@ void RenumberGroups(i16 layer, u16 start, u8 relative) {
             value = static_cast<u16>(next > 9999 ? 9999 : next);
             ++next;
         }
-        std::snprintf(G->resNum, sizeof G->resNum, "%-4hu", value);
+        run.emplace_back(g, value);
     }
+    if (run.empty()) return false;
+
+    // no two residues of the layer may end with the same chain, number and insertion code
+    std::unordered_map<u64, u32> owner;
+    std::vector<bool> inRun(L->nbGroups, false);
+    for (const auto &[g, value] : run)
+        inRun[g] = true;
+    auto clash = [&](u32 a, u32 b, i32 number) {
+        std::string id = std::to_string(number);
+        const char ins = InsertionOf(*L, a);
+        if (ins != ' ' && ins != 0) id += ins;
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "Renumbering refused: chain '%c' would hold two residues numbered %s "
+                      "(%.4s and %.4s).",
+                      L->groups[a]->chain, id.c_str(), L->groups[b]->name, L->groups[a]->name);
+        ShowMessage(text, 0);
+    };
+    for (u32 g = 0; g < L->nbGroups; ++g) {
+        const GroupRecord *G = L->groups[g];
+        if (!G || inRun[g] || !Counted(*G)) continue;
+        owner.emplace(ResidueKey(G->chain, ResNumValue(G->resNum), InsertionOf(*L, g)), g);
+    }
+    for (const auto &[g, value] : run) {
+        const GroupRecord *G = L->groups[g];
+        if (!Counted(*G)) continue;
+        const auto [it, added] = owner.emplace(ResidueKey(G->chain, value, InsertionOf(*L, g)), g);
+        if (!added) {
+            clash(g, it->second, value);
+            return false;
+        }
+    }
+    for (const auto &[g, value] : run)
+        std::snprintf(L->groups[g]->resNum, sizeof L->groups[g]->resNum, "%-4hu", value);
+    return true;
 }
 
 } // namespace ormex

@@ -51,7 +51,33 @@ void DisposeAllLayers() {
     FreeTorsionWork();
 }
 
-LayerNoticeSubscriber gToolNotices({&ForgetLayer, &FollowRemovedLayer, &DisposeAllLayers}, 30);
+// A bond rotation follows its group, and is abandoned when the group goes; a rebuilt loop
+// follows its segment, and its loaded loops are forgotten when a group of it goes.
+void FollowMovedGroups(i16 layer, const u16 *newIndex, u16 oldCount) {
+    auto moved = [&](u32 g) -> u16 { return g < oldCount ? newIndex[g] : 65535; };
+    if (gTorsion.layer == layer) {
+        const u16 g = moved(gTorsion.group);
+        if (g == 65535) {
+            gTorsionInProgress = 0;
+            FreeTorsionWork();
+        } else {
+            gTorsion.group = g;
+        }
+    }
+    if (gRebuiltLoop.layer == layer && gRebuiltLoop.nbLoaded > 0) {
+        const u32 first = gRebuiltLoop.firstGroup;
+        bool whole = true;
+        for (u32 g = first; g <= first + gRebuiltLoop.length; ++g)
+            if (moved(g) == 65535) whole = false;
+        if (whole)
+            gRebuiltLoop.firstGroup = moved(first);
+        else
+            gRebuiltLoop.nbLoaded = 0;
+    }
+}
+
+LayerNoticeSubscriber
+    gToolNotices({&ForgetLayer, &FollowRemovedLayer, &DisposeAllLayers, &FollowMovedGroups}, 30);
 
 } // namespace
 

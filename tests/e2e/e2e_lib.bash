@@ -211,3 +211,21 @@ drag_across_view() {
     xdotool mouseup 1
     sleep 1
 }
+
+# A key ($1, as xdotool names it) in the graphic window ($GRAPHIC), given time to act.
+key_in_view() {
+    xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
+    xdotool key "$1"
+    sleep 0.8
+}
+
+# A click at the middle of the graphic window, where the view is centred: the atom the
+# arrow keys centred on is picked there.
+pick_middle() {
+    local X Y WIDTH HEIGHT SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$GRAPHIC")"
+    xdotool mousemove --window "$GRAPHIC" $((WIDTH / 2)) $((HEIGHT / 2))
+    sleep 0.3
+    xdotool click 1
+    sleep 0.8
+}

@@ -34,17 +34,6 @@ strip_red() {
         -fill white -opaque red -trim -format '%X %w' info: 2>/dev/null | tr -d '+' |
         awk '{print $1, $1 + $2}'
 }
-key_in_view() {
-    xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
-    xdotool key "$1"
-    sleep 0.8
-}
-pick_middle() {
-    xdotool mousemove --window "$GRAPHIC" "$MIDX" "$MIDY"
-    sleep 0.3
-    xdotool click 1
-    sleep 0.8
-}
 
 # Centre on the CA of a residue (A), keep the palette as it is, start the distance tool.
 key_in_view Right

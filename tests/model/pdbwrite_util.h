@@ -151,7 +151,8 @@ inline i16 NewLayer(const char *name) {
 inline i16 MakeTinyLayer() {
     const i16 l = NewLayer("tiny");
     LayerRecord &L = PDB[l];
-    GroupRecord *ala = AddGroup(l, 'A', "ALA", 1, 'A', 0x23,
+    // ALA and GLY are one chain (their C and N 1.33 A apart): linked, as a load links them
+    GroupRecord *ala = AddGroup(l, 'A', "ALA", 1, 'A', 0x123,
                                 {{" N  ", 0.0, 0.0, 0.0},
                                  {" CA ", 1.458, 0.0, 0.0},
                                  {" C  ", 2.009, 1.42, 0.0},
@@ -163,7 +164,7 @@ inline i16 MakeTinyLayer() {
     ala->loadedSS = 0x400;
     ala->alignColumn = 3;
     ala->codon = 12;
-    GroupRecord *gly = AddGroup(l, 'G', "GLY", 2, 'A', 0x01,
+    GroupRecord *gly = AddGroup(l, 'G', "GLY", 2, 'A', 0x81,
                                 {{" N  ", 3.332, 1.536, 0.0},
                                  {" CA ", 3.988, 2.839, 0.0},
                                  {" C  ", 5.504, 2.693, 0.0},

@@ -3,11 +3,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "core/reset.h"
 #include "model/layers.h"
 #include "model/records.h"
 #include "modelling/chain_naming.h"
+#include "platform/headless/headless.h"
 
 namespace ormex {
 namespace {
@@ -23,11 +26,13 @@ class ChainNamingTest : public ::testing::Test {
         for (u32 g = 0; g < 8; ++g) {
             GroupRecord *G = NewGroupRecord(1);
             G->atomCount = 1;
+            std::snprintf(G->name, sizeof G->name, "ALA");
             G->chain = 'A';
             std::snprintf(G->resNum, sizeof G->resNum, "%-4u", g + 1);
             if (selectedMask & (1u << g)) G->flags |= kGroupSelected;
             PDB[0].groups[g] = G;
             PDB[0].atoms[g] = static_cast<AtomRecord *>(std::calloc(1, sizeof(AtomRecord)));
+            PDB[0].atoms[g][0].insertionCode = ' ';
         }
         PDB[0].nbGroups = 8;
     }
@@ -45,11 +50,65 @@ TEST_F(ChainNamingTest, OnlyTheFirstRunOfSelectedGroupsIsRenumbered) {
 }
 
 TEST_F(ChainNamingTest, NumbersAboveTheLargestStayAtIt) {
-    Make(0b00000111);
-    RenumberGroups(0, 9998, 0);
-    EXPECT_STREQ(Num(0), "9998");
-    EXPECT_STREQ(Num(1), "9999");
-    EXPECT_STREQ(Num(2), "9999");
+    Make(0b00000001);
+    EXPECT_TRUE(RenumberGroups(0, 10000, 0));
+    EXPECT_STREQ(Num(0), "9999");
+}
+
+// Renumbering never gives two residues one chain, number and insertion code: it is refused
+// with a message naming the clash, and nothing changes.
+TEST_F(ChainNamingTest, RenumberingThatWouldRepeatAResidueIsRefused) {
+    struct Case {
+        const char *name;
+        u32 mask;
+        u16 start;
+        u8 relative;
+        const char *message; // empty: renumbered
+    } cases[] = {
+        {"past the largest number", 0b00000111, 9998, 0,
+         "Renumbering refused: chain 'A' would hold two residues numbered 9999 (ALA and ALA)."},
+        {"onto an unselected residue", 0b00000011, 4, 0,
+         "Renumbering refused: chain 'A' would hold two residues numbered 4 (ALA and ALA)."},
+        {"relative onto an unselected residue", 0b00000001, 3, 1,
+         "Renumbering refused: chain 'A' would hold two residues numbered 4 (ALA and ALA)."},
+        {"onto the run's own old numbers", 0b00001111, 0, 0, ""},
+        {"past every residue", 0b00000011, 20, 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(c.mask);
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+        std::vector<std::string> before;
+        for (u32 g = 0; g < 8; ++g)
+            before.push_back(Num(g));
+        const bool done = RenumberGroups(0, c.start, c.relative);
+        EXPECT_EQ(done, c.message[0] == 0);
+        if (c.message[0]) {
+            ASSERT_EQ(headless::Messages().size(), 1u);
+            EXPECT_EQ(headless::Messages()[0], c.message);
+            for (u32 g = 0; g < 8; ++g)
+                EXPECT_EQ(before[g], Num(g)) << g;
+        } else {
+            EXPECT_TRUE(headless::Messages().empty());
+        }
+    }
+}
+
+// Another chain, or another insertion code, is another residue.
+TEST_F(ChainNamingTest, TheSameNumberInAnotherChainOrWithAnInsertionCodeIsNoClash) {
+    Make(0b00000001);
+    PDB[0].groups[4]->chain = 'B';          // B 5
+    PDB[0].atoms[5][0].insertionCode = 'A'; // A 6A
+    EXPECT_TRUE(RenumberGroups(0, 5, 0));
+    EXPECT_STREQ(Num(0), "5   ");
+    Make(0b00000001);
+    PDB[0].atoms[0][0].insertionCode = 'A';
+    EXPECT_TRUE(RenumberGroups(0, 5, 0)) << "A 5A next to A 5";
+    Make(0b00000001);
+    PDB[0].atoms[0][0].insertionCode = 'A';
+    PDB[0].atoms[5][0].insertionCode = 'A';
+    EXPECT_FALSE(RenumberGroups(0, 6, 0));
 }
 
 TEST_F(ChainNamingTest, RelativeNumberingAddsTheStart) {

@@ -1,0 +1,480 @@
+// Writing motif constraint blocks from a layer's selection and distance labels, the
+// triplet generator, the motif-set generators and the listing of modelling distances.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/alerts.h"
+#include "core/fileutil.h"
+#include "core/reset.h"
+#include "measure/measure_tools.h"
+#include "measure/motif.h"
+#include "measure/pick.h"
+#include "model/layers.h"
+#include "model/records.h"
+#include "model/selection.h"
+#include "platform/atomic_file.h"
+
+namespace ormex {
+
+void AddMotifLabel(u16 groupA, u16 slotA, const f64 *a, u16 groupB, u16 slotB, const f64 *b,
+                   const char *text) {
+    gPickAtom[0].group = groupA;
+    gPickAtom[0].atom = slotA;
+    gPickAtom[0].x = a[0];
+    gPickAtom[0].y = a[1];
+    gPickAtom[0].z = a[2];
+    gPickAtom[1].group = groupB;
+    gPickAtom[1].atom = slotB;
+    gPickAtom[1].x = b[0];
+    gPickAtom[1].y = b[1];
+    gPickAtom[1].z = b[2];
+    AddUserLabel(&gPickAtom[0], &gPickAtom[1], text, a, b);
+}
+
+void AddConstraint(f64 xa, f64 ya, f64 za, f64 xb, f64 yb, f64 zb, u16 groupA, u16 groupB,
+                   u32 slotA, u32 slotB) {
+    const f64 a[3] = {xa, ya, za}, b[3] = {xb, yb, zb};
+    const f64 d = std::sqrt((xa - xb) * (xa - xb) + (ya - yb) * (ya - yb) + (za - zb) * (za - zb));
+    char text[128] = "Distance is : ";
+    ConcatFloat(text, d);
+    std::strcat(text, kAngstromSign);
+    AddMotifLabel(groupA, static_cast<u16>(slotA), a, groupB, static_cast<u16>(slotB), b, text);
+}
+
+namespace {
+
+// The motif block of a layer's selected groups and labels, as text. Fills the motif-index
+// table (kMotifNone for groups outside the motif); false with a message when the motif would
+// have more residues than a reader takes.
+struct BlockText {
+    std::string text;
+    u32 residues = 0;
+};
+
+bool IsAminoAcidLetter(u8 kind) {
+    return kind >= 'A' && kind <= 'Y' && kind != 'X';
+}
+
+char StructureLetter(const GroupRecord &G) {
+    return (G.flags & kGroupHelix) ? 'h' : (G.flags & kGroupStrand) ? 's' : 'c';
+}
+
+// An atom name as one word of a DIST line: the four columns, with a blank inside the name
+// (hetero names such as "N A") written as '_' so that the line keeps its word count.
+std::string DistName(const char *name) {
+    std::string n = name;
+    const size_t first = n.find_first_not_of(' ');
+    const size_t last = n.find_last_not_of(' ');
+    if (first != std::string::npos)
+        for (size_t i = first; i < last; ++i)
+            if (n[i] == ' ') n[i] = '_';
+    return n;
+}
+
+bool BuildBlock(i16 layer, f32 tolerance, u32 motifNumber, BlockText &out) {
+    LayerRecord &L = PDB[layer];
+    std::string &t = out.text;
+    if (motifNumber != 0)
+        AppendFormat(t, "#SEARCH3D M%06u\n", static_cast<unsigned>(motifNumber));
+    else
+        t += "#SEARCH3D\n";
+    AppendFormat(t, "# pattern defined from: %s\n# list of residues\n", L.name);
+    t += motifNumber != 0 ? "# GroupNum allowed_kind allowed_Sec_Struct ; name chain num ss score\n"
+                          : "# GroupNum allowed_kind allowed_Sec_Struct ; name chain num ss\n";
+
+    // The labelled groups join the motif; hetero ends mark their atoms.
+    DeselectAllAtoms(layer);
+    bool hydrogenEnds = false;
+    for (u16 i = 0; i < L.nbUserLabels; ++i) {
+        const UserLabelRecord &U = L.userLabels[i];
+        for (int end = 0; end < 2; ++end) {
+            const u16 g = end ? U.group2 : U.group1;
+            const u16 a = end ? U.atom2 : U.atom1;
+            if (g >= L.nbGroups || !L.groups[g]) continue;
+            L.groups[g]->flags |= kGroupSelected;
+            if (a == kPickedHydrogen) {
+                hydrogenEnds = true;
+                continue;
+            }
+            if (L.groups[g]->kind == kKindHetero && a < L.groups[g]->atomCount)
+                L.atoms[g][a].flags |= kAtomSelected;
+        }
+    }
+
+    // The residue section; index[g] is the motif index of group g (its first hetero atom
+    // for a hetero group).
+    std::vector<u16> index(L.nbGroups, kMotifNone);
+    u32 next = 0;
+    for (u16 g = 0; g < L.nbGroups; ++g) {
+        const GroupRecord *G = L.groups[g];
+        if (!G || !(G->flags & kGroupSelected)) continue;
+        if (G->kind == kKindHetero) {
+            for (u16 s = 0; s < G->atomCount; ++s) {
+                const AtomRecord &A = L.atoms[g][s];
+                if (!(A.flags & kAtomSelected)) continue;
+                if (index[g] == kMotifNone) index[g] = static_cast<u16>(next);
+                const char *sym = A.element < kNbElements ? periodicTable[A.element].symbol : "";
+                AppendFormat(t, "ATMTP %5u %c%c     *   ; '%s' '%c' '%s' '%s'\n", next,
+                             sym[0] ? sym[0] : ' ', sym[0] && sym[1] ? sym[1] : ' ', G->name,
+                             G->chain, G->resNum, A.name);
+                ++next;
+            }
+            continue;
+        }
+        index[g] = static_cast<u16>(next);
+        AppendFormat(t, "GROUP %5u %c      %c   ; '%s' '%c' '%s' '%c'", next, G->kind, '*', G->name,
+                     G->chain, G->resNum, StructureLetter(*G));
+        t += motifNumber != 0 ? " 0\n" : "\n";
+        ++next;
+    }
+    out.residues = next;
+    if (next > kMotifMaxResidues) {
+        ShowMessageCode("Please, define a motif with less residues. The maximum number of "
+                        "residues in a motif is ",
+                        kMotifMaxResidues, 0);
+        return false;
+    }
+    if (hydrogenEnds)
+        ShowMessage("Distance labels that end on a hydrogen are left out of the motif.", 0);
+
+    // The motif index of one label end.
+    const auto motifIndex = [&](u16 g, u16 a) -> u32 {
+        const GroupRecord &G = *L.groups[g];
+        if (G.kind != kKindHetero) return index[g];
+        u32 before = 0;
+        for (u16 s = 0; s < a; ++s)
+            if (L.atoms[g][s].flags & kAtomSelected) ++before;
+        return index[g] + before;
+    };
+    t += "# distances constraints\n# (FromGrp FromAtom ToGrp ToAtom minDist optimalDist maxDist)\n";
+    for (u16 i = 0; i < L.nbUserLabels; ++i) {
+        const UserLabelRecord &U = L.userLabels[i];
+        if (!(U.distance > 0)) continue;
+        if (U.group1 >= L.nbGroups || U.group2 >= L.nbGroups || !L.groups[U.group1] ||
+            !L.groups[U.group2])
+            continue;
+        if (U.atom1 == kPickedHydrogen || U.atom2 == kPickedHydrogen) continue;
+        if (U.atom1 >= L.groups[U.group1]->atomCount || U.atom2 >= L.groups[U.group2]->atomCount)
+            continue;
+        const f32 d = U.distance;
+        f64 lo, hi;
+        if (tolerance >= 0) {
+            lo = static_cast<f32>(d - tolerance);
+            hi = static_cast<f32>(d + tolerance);
+        } else {
+            lo = static_cast<f64>(d) * (1.0 + tolerance / 100.0);
+            hi = static_cast<f64>(d) * (1.0 - tolerance / 100.0);
+        }
+        AppendFormat(
+            t, "DIST %5u %s %5u %s %5.2f %5.2f %5.2f\n", motifIndex(U.group1, U.atom1),
+            DistName(L.atoms[U.group1][U.atom1].name).c_str(), motifIndex(U.group2, U.atom2),
+            DistName(L.atoms[U.group2][U.atom2].name).c_str(), lo, static_cast<f64>(d), hi);
+    }
+
+    t += "# backbone separation\n# (FromGrp ToGrp min max)\n";
+    u16 previous = kMotifNone;
+    for (u16 g = 0; g < L.nbGroups; ++g) {
+        const GroupRecord *G = L.groups[g];
+        if (!G || !(G->flags & kGroupSelected) || G->kind == kKindHetero) continue;
+        if (previous != kMotifNone) {
+            const int diff = g - previous;
+            AppendFormat(t, "DELTA %5u %5u %5d %5d\n", index[g], index[previous], diff, diff);
+        }
+        previous = g;
+    }
+    for (u16 g = 0; g < L.nbGroups; ++g) {
+        const GroupRecord *G = L.groups[g];
+        if (!G || !(G->flags & kGroupSelected) || G->kind != kKindHetero || index[g] == kMotifNone)
+            continue;
+        u32 k = index[g];
+        bool first = true;
+        for (u16 s = 0; s < G->atomCount; ++s) {
+            if (!(L.atoms[g][s].flags & kAtomSelected)) continue;
+            if (!first) AppendFormat(t, "DELTA %5u %5u     0     0\n", k, index[g]);
+            first = false;
+            ++k;
+        }
+    }
+    t += "# END\n";
+    return true;
+}
+
+// Appends text to the file at path; on any failure the file is cut back to its old length.
+bool AppendWhole(const char *path, const std::string &text) {
+    std::FILE *f = std::fopen(path, "ab");
+    if (!f) return false;
+    std::fseek(f, 0, SEEK_END);
+    const long before = std::ftell(f);
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = std::fflush(f) == 0 && ok;
+    if (!ok && before >= 0) {
+        const int rc = ftruncate(fileno(f), before);
+        (void)rc;
+    }
+    return std::fclose(f) == 0 && ok;
+}
+
+} // namespace
+
+u16 GenerateConstraintFile(i16 layer, f32 tolerance, u32 motifNumber) {
+    if (!LayerHasGroups(layer)) return 1;
+    if (CountSelected(layer) > kMotifMaxResidues) {
+        ShowMessageCode("Please, define a motif with less residues. The maximum number of "
+                        "residues in a motif is ",
+                        kMotifMaxResidues, 0);
+        return 1;
+    }
+    if (PDB[layer].nbUserLabels == 0) {
+        ShowMessage("Prepare some distance constraints first (with the distance measuring tool)",
+                    0);
+        return 1;
+    }
+    const std::string path = gPathAndFilename;
+    BlockText block;
+    const bool built = BuildBlock(layer, tolerance, motifNumber, block);
+    DeselectAllAtoms(layer);
+    if (!built) return 1;
+    const bool written = motifNumber <= 1
+                             ? ReplaceFileAtomically(path,
+                                                     [&](int fd, const std::string &) {
+                                                         return WriteAllToFd(fd, block.text.data(),
+                                                                             block.text.size());
+                                                     })
+                             : AppendWhole(path.c_str(), block.text);
+    if (!written) {
+        const std::string text = "Can't write file:  " + path;
+        ShowMessage(text.c_str(), 0);
+        return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+constexpr u16 kSlotN = 0, kSlotCA = 1, kSlotC = 2, kSlotO = 3, kSlotCB = 4;
+
+// One label between two atom slots, through AddConstraint; nothing when either atom is
+// missing or has no position.
+void LabelSlots(const LayerRecord &L, u16 ga, u16 sa, u16 gb, u16 sb) {
+    const GroupRecord &A = *L.groups[ga];
+    const GroupRecord &B = *L.groups[gb];
+    if (sa >= A.atomCount || sb >= B.atomCount) return;
+    const f64 *a = A.coords()[sa];
+    const f64 *b = B.coords()[sb];
+    if (IsUndefinedCoord(a) || IsUndefinedCoord(b)) return;
+    AddConstraint(a[0], a[1], a[2], b[0], b[1], b[2], ga, gb, sa, sb);
+}
+
+bool IsGlycine(const LayerRecord &L, u16 g) {
+    return L.groups[g]->kind == 'G';
+}
+
+// The labels of one motif of groups gs: each set over the pairs (i < j) or the ordered
+// pairs, in the order the motif files list them.
+struct LabelPlan {
+    bool backbone;
+    bool setMembers;      // the motif-set generators (N-O and N-C, and N-CB and C-CB)
+    bool cbNeedsBackbone; // six-residue sets: N-CB and C-CB only with the backbone
+};
+
+void MakeLabels(const LayerRecord &L, const std::vector<u16> &gs, const LabelPlan &plan) {
+    const size_t k = gs.size();
+    const auto pairs = [&](u16 sa, u16 sb, bool skipGly) {
+        for (size_t i = 0; i < k; ++i)
+            for (size_t j = i + 1; j < k; ++j)
+                if (!skipGly || (!IsGlycine(L, gs[i]) && !IsGlycine(L, gs[j])))
+                    LabelSlots(L, gs[i], sa, gs[j], sb);
+    };
+    const auto ordered = [&](u16 sa, u16 sb) {
+        for (size_t i = 0; i < k; ++i)
+            for (size_t j = 0; j < k; ++j)
+                if (i != j) LabelSlots(L, gs[i], sa, gs[j], sb);
+    };
+    // Ordered pairs whose second group is no glycine, by the second group, then the first.
+    const auto toCB = [&](u16 sa) {
+        for (size_t j = 0; j < k; ++j) {
+            if (IsGlycine(L, gs[j])) continue;
+            for (size_t i = 0; i < k; ++i)
+                if (i != j) LabelSlots(L, gs[i], sa, gs[j], kSlotCB);
+        }
+    };
+    pairs(kSlotCA, kSlotCA, false);
+    if (plan.backbone) {
+        pairs(kSlotN, kSlotN, false);
+        pairs(kSlotC, kSlotC, false);
+        ordered(kSlotN, kSlotCA);
+        if (plan.setMembers) ordered(kSlotN, kSlotO);
+        ordered(kSlotC, kSlotCA);
+        if (plan.setMembers) ordered(kSlotN, kSlotC);
+    }
+    pairs(kSlotCB, kSlotCB, true);
+    toCB(kSlotCA);
+    if (plan.setMembers && (plan.backbone || !plan.cbNeedsBackbone)) {
+        toCB(kSlotN);
+        toCB(kSlotC);
+    }
+}
+
+// The selected amino acids of a layer in group order.
+std::vector<u16> SelectedAminoAcids(const LayerRecord &L) {
+    std::vector<u16> out;
+    for (u16 g = 0; g < L.nbGroups; ++g)
+        if (L.groups[g] && (L.groups[g]->flags & kGroupSelected) &&
+            IsAminoAcidLetter(L.groups[g]->kind))
+            out.push_back(g);
+    return out;
+}
+
+void SelectExactly(i16 layer, const std::vector<u16> &gs) {
+    SelectNone(layer, layer);
+    for (u16 g : gs)
+        PDB[layer].groups[g]->flags |= kGroupSelected;
+}
+
+} // namespace
+
+void GenerateConstraints(i16 layer, f32 tolerance, i32 backbone) {
+    if (!LayerHasGroups(layer)) return;
+    LayerRecord &L = PDB[layer];
+    const std::vector<u16> list = SelectedAminoAcids(L);
+    constexpr size_t kMaxTripletResidues = 1000;
+    if (list.size() > kMaxTripletResidues) {
+        ShowMessageCode("Too many selected residues for triplet motifs; the limit is ",
+                        static_cast<i32>(kMaxTripletResidues), 0);
+        return;
+    }
+    const std::string base = gPathAndFilename;
+    DestroyUserLabels(layer);
+    gPickAtom[0].layer = gPickAtom[1].layer = layer;
+    const LabelPlan plan{backbone == 1, false, false};
+    for (size_t i = 0; i + 2 < list.size(); ++i)
+        for (size_t j = i + 1; j + 1 < list.size(); ++j)
+            for (size_t k = j + 1; k < list.size(); ++k) {
+                const std::vector<u16> gs = {list[i], list[j], list[k]};
+                MakeLabels(L, gs, plan);
+                std::snprintf(gPathAndFilename, kPathMax, "%s.%d.%d.%d", base.c_str(), gs[0], gs[1],
+                              gs[2]);
+                SaveSelection(layer);
+                SelectExactly(layer, gs);
+                GenerateConstraintFile(layer, tolerance, 0);
+                RestoreSelection(layer);
+                DestroyUserLabels(layer);
+            }
+}
+
+void DumpModelingConstraints(i16 layer) {
+    if (!LayerHasGroups(layer)) return;
+    const LayerRecord &L = PDB[layer];
+    for (u16 g = 0; g < L.nbGroups; ++g) {
+        const GroupRecord *G = L.groups[g];
+        if (!G || !(G->flags & kGroupSelected)) continue;
+        for (u16 h = g + 1; h < L.nbGroups; ++h) {
+            const GroupRecord *H = L.groups[h];
+            if (!H || !(H->flags & kGroupSelected)) continue;
+            for (u16 a = 0; a < G->atomCount; ++a)
+                for (u16 b = 0; b < H->atomCount; ++b) {
+                    const f64 *p = G->coords()[a];
+                    const f64 *q = H->coords()[b];
+                    const f64 d =
+                        std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                                  (p[2] - q[2]) * (p[2] - q[2]));
+                    std::printf("%s %s %s %s %.3f\n", G->resNum, L.atoms[g][a].name, H->resNum,
+                                L.atoms[h][b].name, static_cast<f64>(static_cast<f32>(d)));
+                }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- motif sets
+
+namespace {
+
+// The combinations written in the current run of numbered motifs, whatever their size.
+std::set<std::vector<u16>> gWrittenMotifs;
+void ResetWrittenMotifs() {
+    gWrittenMotifs.clear();
+}
+GlobalResetRegistrar gResetWrittenMotifs(&ResetWrittenMotifs);
+
+constexpr size_t kMaxSetCandidates = 2000;
+
+u32 GenerateSet(size_t k, u32 capacity, i16 layer, u16 central, f32 tolerance, i32 backbone,
+                u32 m) {
+    // A run numbered from 0 would write a single motif and then replace it with the first
+    // numbered one: such a run starts at 1 like any other.
+    if (m == 0) m = 1;
+    if (m == 1) gWrittenMotifs.clear();
+    if (!LayerHasGroups(layer)) return m;
+    LayerRecord &L = PDB[layer];
+    const std::vector<u16> list = SelectedAminoAcids(L);
+    if (list.size() < k) return m;
+    if (list.size() > kMaxSetCandidates) {
+        ShowMessageCode("Too many selected residues for motif sets; the limit is ",
+                        static_cast<i32>(kMaxSetCandidates), 0);
+        return m;
+    }
+    DestroyUserLabels(layer);
+    gPickAtom[0].layer = gPickAtom[1].layer = layer;
+    const LabelPlan plan{backbone == 1, true, k == 6};
+    // Only the combinations that hold the central group are written: the k - 1 others are
+    // chosen from the rest of the list in lexicographic order, which with the central group
+    // merged in is the lexicographic order of the whole combinations.
+    std::vector<u16> others;
+    for (u16 g : list)
+        if (g != central) others.push_back(g);
+    if (others.size() == list.size()) return m;
+    const size_t r = k - 1;
+    std::vector<size_t> pos(r);
+    for (size_t i = 0; i < r; ++i)
+        pos[i] = i;
+    std::vector<u16> gs;
+    for (;;) {
+        gs.clear();
+        for (size_t i = 0; i < r; ++i)
+            gs.push_back(others[pos[i]]);
+        gs.insert(std::lower_bound(gs.begin(), gs.end(), central), central);
+        if (!gWrittenMotifs.count(gs)) {
+            if (m > capacity) {
+                ShowMessageCode("The motif set is full; motifs written: ", static_cast<i32>(m - 1),
+                                0);
+                return m;
+            }
+            gWrittenMotifs.insert(gs);
+            SelectExactly(layer, gs);
+            MakeLabels(L, gs, plan);
+            GenerateConstraintFile(layer, tolerance, m);
+            ++m;
+            DestroyUserLabels(layer);
+        }
+        size_t i = r;
+        while (i > 0 && pos[i - 1] == others.size() - r + (i - 1))
+            --i;
+        if (i == 0) break;
+        ++pos[i - 1];
+        for (size_t j = i; j < r; ++j)
+            pos[j] = pos[j - 1] + 1;
+    }
+    return m;
+}
+
+} // namespace
+
+u32 Generate3Constraints(i16 layer, u16 central, f32 tolerance, i32 backbone, u32 motifNumber) {
+    return GenerateSet(3, 333333, layer, central, tolerance, backbone, motifNumber);
+}
+u32 Generate4Constraints(i16 layer, u16 central, f32 tolerance, i32 backbone, u32 motifNumber) {
+    return GenerateSet(4, 250000, layer, central, tolerance, backbone, motifNumber);
+}
+u32 Generate5Constraints(i16 layer, u16 central, f32 tolerance, i32 backbone, u32 motifNumber) {
+    return GenerateSet(5, 200000, layer, central, tolerance, backbone, motifNumber);
+}
+u32 Generate6Constraints(i16 layer, u16 central, f32 tolerance, i32 backbone, u32 motifNumber) {
+    return GenerateSet(6, 200000, layer, central, tolerance, backbone, motifNumber);
+}
+
+} // namespace ormex

@@ -1,0 +1,22 @@
+// The undo of structure edits (removing groups, bonds, hydrogens, breaking and linking the
+// backbone, renaming, renumbering, copying groups in): before the edit the caller keeps a
+// copy of the layer's groups, atoms, bonds, hydrogen table, H-bonds, user labels and chain
+// table; undo exchanges the layer's records with that copy, and redo exchanges them back.
+#pragma once
+#include "platform/types.h"
+
+namespace ormex {
+
+// The undo code of a structure edit.
+constexpr u16 kUndoStructureEdit = 40;
+
+// Keeps a copy of the layer for undo and records kUndoStructureEdit; false (nothing
+// recorded, the undo before is forgotten) when memory is short.
+bool SaveLayerForUndo(i16 layer);
+// Undo and redo of kUndoStructureEdit: the layer's records and the kept copy are exchanged;
+// the subsystems that keep group indices of the layer hear that every group was replaced.
+void SwapLayerWithUndoCopy();
+// The layer the kept copy belongs to; -1 when none.
+i16 UndoCopyLayer();
+
+} // namespace ormex

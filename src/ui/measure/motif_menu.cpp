@@ -1,0 +1,79 @@
+#include "ui/measure/motif_menu.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/events.h"
+#include "app/files.h"
+#include "app/menu_commands.h"
+#include "app/menus.h"
+#include "core/alerts.h"
+#include "core/fileutil.h"
+#include "core/frame_state.h"
+#include "core/redraw.h"
+#include "core/ui_services.h"
+#include "dialogs/entry_dialogs.h"
+#include "measure/motif.h"
+#include "model/records.h"
+
+namespace ormex {
+
+namespace {
+
+constexpr i16 kToolsGenerateMotif = 18;
+constexpr i16 kToolsSearchMotif = 19;
+constexpr u16 kSaveMotifKind = 5;
+constexpr u32 kRedrawMotif = 0x2A;
+
+void GenerateMotif() {
+    if (SaveFile(kSaveMotifKind) == 0) {
+        f64 tolerance = 1.0;
+        if (GetDBL_Dlog("Dist. tolerance [A] (use neg. number for pct)", "dist. +/-", &tolerance) ==
+            0)
+            GenerateConstraintFile(currentControlLayer, static_cast<f32>(tolerance), 0);
+    }
+    gMustRedrawWindow |= kRedrawMotif;
+}
+
+void SearchMotif(bool allLayers) {
+    u32 size = 0;
+    if (Open_File(1, kOpenAnyKind, &size) != 0) return;
+    std::FILE *motif = std::fopen(gPathAndFilename, "r");
+    if (!motif) {
+        ShowMessage((std::string("Can't open file:  ") + gPathAndFilename).c_str(), 0);
+        return;
+    }
+    char resultPath[kPathMax];
+    std::FILE *results = CreateNumberedResultFile("search", resultPath);
+    if (!results) {
+        std::fclose(motif);
+        ShowMessage((std::string("Can't write file:  ") + resultPath).c_str(), 0);
+        return;
+    }
+    Search3D(allLayers ? -1 : currentControlLayer, motif, results, 1);
+    std::fclose(motif);
+    const bool written = std::fclose(results) == 0;
+    if (!written) {
+        ShowMessage((std::string("Can't write file:  ") + resultPath).c_str(), 0);
+    } else {
+        ++nbTextFiles;
+        if (OpenTextFileAt(resultPath, static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+    }
+    gMustRedrawWindow |= kRedrawMotif;
+}
+
+void MotifItem(u16 item) {
+    if (item == kToolsGenerateMotif)
+        GenerateMotif();
+    else if (item == kToolsSearchMotif)
+        SearchMotif((gEvent.modifiers & kShiftKey) != 0);
+}
+
+} // namespace
+
+void RegisterMotifMenuCommands() {
+    RegisterMenuCommands(kMenuTools, {kToolsGenerateMotif, kToolsSearchMotif}, &MotifItem,
+                         &WhenLayerLoaded);
+}
+
+} // namespace ormex

@@ -1,0 +1,124 @@
+#!/bin/bash
+# End-to-end run of structure editing under Xvfb, looking at the screen, on HIV protease
+# with its inhibitor (1hpv; the inhibitor's lines first, so that it is group 0 and wins the
+# pick where its atoms and the protein's lie on one pixel): the
+# right arrow centres the view on a residue and selects it; Build > Remove Selected
+# Residues takes it out of the view and Ctrl+Z brings it back; Build > Add Bond refuses a
+# protein atom as first pick, then a bond from an atom of the inhibitor to the alpha carbon
+# of the first residue, each picked in the middle of the view after the arrows centred it,
+# is drawn across the view and Ctrl+Z takes it away. The Build menu is walked with the
+# keyboard from its last item upwards (the keys skip the items that cannot be chosen).
+#
+#   structure_editing.sh PATH/TO/ormex
+set -euo pipefail
+
+source "$(dirname "$0")/e2e_lib.bash"
+
+private_install Default.prf
+DOC="$WORK/1hpv_dry.pdb"
+{
+    zcat "$HERE/../fixtures/pdb/1hpv.pdb.gz" | grep '^HETATM' | grep -v ' HOH '
+    zcat "$HERE/../fixtures/pdb/1hpv.pdb.gz" | grep -v '^HETATM'
+} > "$DOC"
+start_on "$DOC"
+
+LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
+xdotool windowmove "$LOGWIN" 1200 800 2>/dev/null || true
+sleep 0.5
+
+eval "$(xdotool getwindowgeometry --shell "$BAR")"
+BX=$X
+BY=$Y
+eval "$(xdotool getwindowgeometry --shell "$GRAPHIC")"
+MIDX=$((WIDTH / 2))
+MIDY=$((HEIGHT / 2))
+
+graphic_shot() {
+    xdotool mousemove $((BX + 5)) $((BY + 700)) 2>/dev/null || true
+    sleep 0.5
+    import -window "$GRAPHIC" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the view"
+}
+tool_shot() { import -window "$TOOL" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the tool window"; }
+# The width of the red text of the tool window's strip (its rows 39 to 51).
+strip_width() {
+    convert "$WORK/$1.png" -crop "x12+0+39" +repage -fuzz 25% -fill black +opaque red \
+        -fill white -opaque red -trim -format '%w' info: 2>/dev/null || echo 0
+}
+key_in_view() {
+    xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
+    xdotool key "$1"
+    sleep 0.8
+}
+pick_middle() {
+    xdotool mousemove --window "$GRAPHIC" "$MIDX" "$MIDY"
+    sleep 0.3
+    xdotool click 1
+    sleep 0.8
+}
+# Opens the Build menu (the fourth title) and chooses the $1-th item that can be chosen,
+# counted from its end: Down past the last item stays on it, then Up.
+build_from_end() {
+    xdotool windowfocus --sync "$BAR" 2>/dev/null || true
+    xdotool mousemove $((BX + 18)) $((BY + 14)) click 1
+    sleep 0.8
+    local i
+    for ((i = 0; i < 3; i++)); do xdotool key Right; sleep 0.1; done
+    for ((i = 0; i < 30; i++)); do xdotool key Down; sleep 0.03; done
+    for ((i = 1; i < $1; i++)); do xdotool key Up; sleep 0.05; done
+    import -window root "$WORK/menu.png" 2>/dev/null || true
+    xdotool key Return
+    sleep 1.2
+}
+
+# ---------------------------------------------------------------- 1. remove, undo
+for _ in 1 2 3 4 5; do key_in_view Right; done # residue 6, centred and selected
+graphic_shot before_remove
+# Remove Selected Residues: above Remove Bond and Remove H-Bond (the two Remove Hydrogens
+# items cannot be chosen: the layer has no hydrogens).
+build_from_end 3
+graphic_shot removed
+CHANGED=$(differ before_remove removed)
+echo "removing the residue changed $CHANGED pixels"
+[ "$CHANGED" -ge 40 ] || fail "Remove Selected Residues did not take the residue out of the view"
+key_in_view ctrl+z
+graphic_shot remove_undone
+[ "$(differ before_remove remove_undone)" -le 10 ] || fail "Ctrl+Z did not bring the residue back"
+
+# ---------------------------------------------------------------- 2. add a bond, undo
+# Add Bond is six or seven places up (Add H2O above Add Hydrogens may be there): the one whose
+# first pick of a protein atom is refused (the H-bond tool would take it and ask for a 2nd).
+FOUND=""
+for UP in 6 7; do
+    build_from_end "$UP"
+    pick_middle # the CA the view is centred on
+    tool_shot strip
+    W=$(strip_width strip)
+    echo "$UP up: strip text $W pixels wide after a protein atom"
+    # "Pick one atom (or hit 'esc')" and the refusal: far wider than "Pick 2nd atom".
+    if [ "$W" -ge 200 ]; then FOUND=$UP; break; fi
+    key_in_view Escape
+done
+[ -n "$FOUND" ] || fail "no Build item refused a protein atom as Add Bond does"
+# The removal left the centring on the first group, the inhibitor: Right then Left centre
+# the view on its second atom (the Add Bond tool still waits for its first atom); then
+# Right centres the view on the first residue's CA, the second atom. (Centring is a step of
+# its own for Ctrl+Z, so the view is not moved after the bond.)
+key_in_view Right
+key_in_view Left
+pick_middle                                 # an atom of the inhibitor
+key_in_view Right
+graphic_shot before_bond
+pick_middle                                 # the second atom: the bond is added
+graphic_shot bonded
+CHANGED=$(differ before_bond bonded)
+echo "the new bond changed $CHANGED pixels"
+[ "$CHANGED" -ge 40 ] || fail "the new bond is not drawn"
+key_in_view ctrl+z
+graphic_shot bond_undone
+[ "$(differ before_bond bond_undone)" -le 10 ] || fail "Ctrl+Z did not take the bond away"
+kill -0 "$PID" 2>/dev/null || fail "the program ended"
+
+kill "$PID" 2>/dev/null || true
+wait "$PID" 2>/dev/null || true
+PID=""
+echo "PASS: a residue removed and a bond added from the Build menu, both undone"

@@ -1,0 +1,37 @@
+// The picks of a pending tool follow the groups of their layer when groups are removed, and
+// the tool ends when a picked group goes.
+#include <gtest/gtest.h>
+
+#include "edit_fixture.h"
+#include "measure/pick.h"
+#include "measure/pick_tools.h"
+#include "model/structure_edit.h"
+
+namespace ormex {
+namespace {
+
+using PicksFollowGroupsTest = testing_util::EditTest;
+
+TEST_F(PicksFollowGroupsTest, PicksFollowAndATargetThatGoesEndsTheTool) {
+    const i16 l = Load("1hel.pdb.gz");
+    EnterPickTool(11, "Pick one atom (or hit 'esc')");
+    gPickAtom[0].layer = l;
+    gPickAtom[0].group = 20;
+    gPickAtom[0].atom = 1;
+    NextPick(1, "Pick 2nd atom");
+    const std::string picked = testing_util::AtomId(l, 20, 1);
+
+    DeleteFragment(l, 5, 2, 0);
+    EXPECT_EQ(gWait4AtomSelection, 1) << "the tool still waits";
+    EXPECT_EQ(testing_util::AtomId(l, gPickAtom[0].group, gPickAtom[0].atom), picked);
+
+    DeleteFragment(l, 30, 1, 0); // after the pick: nothing moves
+    EXPECT_EQ(testing_util::AtomId(l, gPickAtom[0].group, gPickAtom[0].atom), picked);
+
+    DeleteFragment(l, gPickAtom[0].group, 1, 0);
+    EXPECT_EQ(gWait4AtomSelection, kNoPick) << "the picked residue went: the tool ends";
+    EXPECT_EQ(gWait4AtomSelectionFunc, kNoPick);
+}
+
+} // namespace
+} // namespace ormex
