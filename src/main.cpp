@@ -12,11 +12,8 @@
 #include "ui/align/fit_menu.h"
 #include "ui/editing/editing_menus.h"
 #include "ui/energy/energy_ui.h"
-<<<<<<< HEAD
-#include "ui/modelling/modelling_ui.h"
-=======
 #include "ui/measure/motif_menu.h"
->>>>>>> main
+#include "ui/modelling/modelling_ui.h"
 #include "ui/render/select_colour_menus.h"
 
 int main(int argc, char **argv) {
@@ -27,11 +24,8 @@ int main(int argc, char **argv) {
     ormex::RegisterScriptMenuCommands();
     ormex::RegisterFitMenuCommands();
     ormex::RegisterSelectColorMenuCommands();
-<<<<<<< HEAD
-    ormex::RegisterSidechainMenuCommands();
-=======
     ormex::RegisterEditingMenuCommands();
     ormex::RegisterMotifMenuCommands();
->>>>>>> main
+    ormex::RegisterSidechainMenuCommands();
     return ormex::AppMain(argc, argv);
 }
