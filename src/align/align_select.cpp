@@ -110,7 +110,7 @@ f64 RMSfrom2aa(i16 layerA, i16 layerB, u16 groupA, u16 groupB) {
     return std::sqrt(sum / 4.0);
 }
 
-i16 DoSelectMatching(i16 ref, i16 mob) {
+u32 DoSelectMatching(i16 ref, i16 mob) {
     if (ref == mob || !LayerHasGroups(ref) || !LayerHasGroups(mob)) return 0;
     LayerRecord &R = PDB[ref];
     LayerRecord &M = PDB[mob];
@@ -125,7 +125,7 @@ i16 DoSelectMatching(i16 ref, i16 mob) {
         if (R.groups[g]->alignColumn != kNoColumn)
             byColumn.emplace_back(R.groups[g]->alignColumn, static_cast<u16>(g));
     std::sort(byColumn.begin(), byColumn.end());
-    i16 pairs = 0;
+    u32 pairs = 0;
     u16 cursor = 0;
     for (u32 g = 0; g < M.nbGroups; ++g) {
         GroupRecord *G = M.groups[g];

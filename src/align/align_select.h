@@ -29,7 +29,8 @@ void UpdateDrawOrder();
 f64 RMSfrom2aa(i16 layerA, i16 layerB, u16 groupA, u16 groupB);
 // Deselects ref; then every placed group of mob with a partner in ref's same column whose
 // backbone distance is at most gSelectMatchingCutoff is selected with its partner, every
-// other placed group of mob deselected. Answers the number of pairs selected.
-i16 DoSelectMatching(i16 ref, i16 mob);
+// other placed group of mob deselected. Answers the number of pairs selected (up to the
+// 65,535 groups of a layer).
+u32 DoSelectMatching(i16 ref, i16 mob);
 
 } // namespace ormex

@@ -23,15 +23,15 @@ constexpr f64 kFirstCutoff = 1.5;  // the pairs of the first fit; 0.2 more each 
 constexpr f64 kCutoffStep = 0.2;
 constexpr int kCycles = 6;
 constexpr f64 kImprovement = 0.005; // an RMS that does not drop by this has converged
-constexpr i16 kMinPairs = 5;
+constexpr u32 kMinPairs = 5;
 
 // The pairs within the cut-off, selected in both layers, and nothing else: the matching
 // leaves the groups of mob that have no column (hetero groups, waters) as they were, and a
 // selected one would leave the two layers with different numbers of selected groups, which
 // every fit and RMS then refuses.
-i16 SelectWithin(i16 ref, i16 mob, f64 cutoff) {
+u32 SelectWithin(i16 ref, i16 mob, f64 cutoff) {
     gSelectMatchingCutoff = cutoff;
-    const i16 pairs = DoSelectMatching(ref, mob);
+    const u32 pairs = DoSelectMatching(ref, mob);
     const LayerRecord &M = PDB[mob];
     for (u32 g = 0; g < M.nbGroups; ++g)
         if (M.groups[g]->alignColumn == kNoColumn)
@@ -107,8 +107,8 @@ u16 DoBestMagicFit(i16 ref, i16 mob, f32 *rms, u32 *pairs) {
         const f64 r = RMS(ref, mob);
         if (r >= best - kImprovement) {
             DeduceStructuralAlignment(ref, mob);
-            const i16 n = SelectWithin(ref, mob, kFinalCutoff);
-            if (pairs) *pairs = n > 0 ? static_cast<u32>(n) : 0;
+            const u32 n = SelectWithin(ref, mob, kFinalCutoff);
+            if (pairs) *pairs = n;
             if (rms) *rms = static_cast<f32>(RMS(ref, mob));
             return 0;
         }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "align/align_select.h"
 #include "align/columns.h"
 #include "align/magic_fit.h"
 #include "align/match.h"
@@ -61,6 +62,33 @@ TEST_F(MagicFitTest, AnExactCopyConvergesAtOnceAndStaysInPlace) {
     EXPECT_EQ(gRMS_method, 3);
     EXPECT_EQ(gSelectMatchingCutoff, 2.75);
     EXPECT_EQ(gAlignRefSeq, 0);
+}
+
+TEST_F(MagicFitTest, ALayerOfMoreThan32767ResiduesFitsAndCountsItsPairs) {
+    // Two copies of 33,000 residues (a chain walking a lattice 3.8 A a step), the second
+    // moved by 0.3 A: every residue pairs, the count goes past the 32,767 of a 16-bit number
+    // (which once turned negative and refused the fit).
+    constexpr u32 n = 33000;
+    i16 layers[2];
+    for (int c = 0; c < 2; ++c) {
+        layers[c] = NewLayer(c ? "mob" : "ref");
+        for (u32 i = 0; i < n; ++i) {
+            GroupRecord *G = AddGroup(layers[c], 'A');
+            const f64 p[3] = {3.8 * (i % 40), 3.8 * ((i / 40) % 40), 3.8 * (i / 1600)};
+            for (u32 s = 0; s < 4; ++s)
+                for (int k = 0; k < 3; ++k)
+                    G->coords()[s][k] = p[k] + 0.5 * s + (c && k == 0 ? 0.3 : 0);
+        }
+        ResetAlignPos(layers[c]);
+    }
+    gSelectMatchingCutoff = 2.0;
+    EXPECT_EQ(DoSelectMatching(layers[0], layers[1]), n);
+    f32 rms = -1;
+    u32 pairs = 0;
+    ResetAlignPos(layers[1]);
+    EXPECT_EQ(DoBestMagicFit(layers[0], layers[1], &rms, &pairs), 0);
+    EXPECT_EQ(pairs, n);
+    EXPECT_LT(rms, 1e-3f);
 }
 
 TEST_F(MagicFitTest, AKnownRigidMotionOfARealEntryIsUndone) {
