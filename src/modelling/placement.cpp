@@ -170,6 +170,30 @@ void DropResidueHbonds(i16 layer, u16 g) {
     }
 }
 
+void FollowBackbone(const f64 (*saved)[3], f64 (*xyz)[3], u32 first, u32 n) {
+    f64 ax, ay, az, bx, by, bz;
+    FindTransformation(xyz[1][0], xyz[1][1], xyz[1][2], xyz[0][0], xyz[0][1], xyz[0][2], xyz[2][0],
+                       xyz[2][1], xyz[2][2], &ax, &ay, &az);
+    FindTransformation(saved[1][0], saved[1][1], saved[1][2], saved[0][0], saved[0][1], saved[0][2],
+                       saved[2][0], saved[2][1], saved[2][2], &bx, &by, &bz);
+    for (u32 s = first; s < n; ++s) {
+        if (IsUndefinedCoord(saved[s])) {
+            for (int c = 0; c < 3; ++c)
+                xyz[s][c] = saved[s][c];
+            continue;
+        }
+        f64 p[1][3] = {
+            {saved[s][0] - saved[1][0], saved[s][1] - saved[1][1], saved[s][2] - saved[1][2]}};
+        zRot(bz, p, 1);
+        yRot(by, p, 1);
+        xRot(bx - ax, p, 1);
+        yRot(-ay, p, 1);
+        zRot(-az, p, 1);
+        for (int c = 0; c < 3; ++c)
+            xyz[s][c] = xyz[1][c] + p[0][c];
+    }
+}
+
 void SetPlacementGrid(const GroupGrid *grid) {
     gPlacementGrid = grid;
 }
@@ -404,27 +428,7 @@ void CancelMutation() {
     } else {
         // The backbone moved since: the old side chain follows it (its place in the frame of
         // N, CA, C is kept); the backbone stays where it is now.
-        f64 ax, ay, az, bx, by, bz;
-        FindTransformation(xyz[1][0], xyz[1][1], xyz[1][2], xyz[0][0], xyz[0][1], xyz[0][2],
-                           xyz[2][0], xyz[2][1], xyz[2][2], &ax, &ay, &az);
-        FindTransformation(saved[1][0], saved[1][1], saved[1][2], saved[0][0], saved[0][1],
-                           saved[0][2], saved[2][0], saved[2][1], saved[2][2], &bx, &by, &bz);
-        for (u32 s = 4; s < n; ++s) {
-            if (IsUndefinedCoord(saved[s])) {
-                for (int c = 0; c < 3; ++c)
-                    xyz[s][c] = saved[s][c];
-                continue;
-            }
-            f64 p[1][3] = {
-                {saved[s][0] - saved[1][0], saved[s][1] - saved[1][1], saved[s][2] - saved[1][2]}};
-            zRot(bz, p, 1);
-            yRot(by, p, 1);
-            xRot(bx - ax, p, 1);
-            yRot(-ay, p, 1);
-            zRot(-az, p, 1);
-            for (int c = 0; c < 3; ++c)
-                xyz[s][c] = xyz[1][c] + p[0][c];
-        }
+        FollowBackbone(saved, xyz, 4, n);
     }
     G->atomCount = gSaved.atomCount;
     G->extraHydrogens = gSaved.extraHydrogens;

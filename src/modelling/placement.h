@@ -54,6 +54,11 @@ void SetPlacementGrid(const GroupGrid *grid);
 // moved).
 void DropResidueHbonds(i16 layer, u16 group);
 
+// Puts the saved slots [first, n) of a residue onto its present backbone: each keeps its
+// place in the frame of the saved N, CA, C and follows where N, CA, C (slots 0 to 2 of xyz)
+// are now. Undefined saved slots are copied as they are.
+void FollowBackbone(const f64 (*saved)[3], f64 (*xyz)[3], u32 first, u32 n);
+
 // Whether the residue is one the placement can rebuild: an amino-acid kind with a template
 // ('X' excepted) that is no terminal pseudo-group.
 bool IsPlaceableResidue(i16 layer, u16 group);

@@ -393,24 +393,7 @@ void CancelTorsion() {
                 // The backbone moved (phi or psi turned): the saved carbonyl oxygen and side
                 // chain follow it, keeping their observed places relative to N, CA and C
                 // (no ideal oxygen is built over the observed one).
-                f64 ax, ay, az, bx, by, bz;
-                FindTransformation(xyz[1][0], xyz[1][1], xyz[1][2], xyz[0][0], xyz[0][1], xyz[0][2],
-                                   xyz[2][0], xyz[2][1], xyz[2][2], &ax, &ay, &az);
-                FindTransformation(saved[1][0], saved[1][1], saved[1][2], saved[0][0], saved[0][1],
-                                   saved[0][2], saved[2][0], saved[2][1], saved[2][2], &bx, &by,
-                                   &bz);
-                for (u32 s = 3; s < n; ++s) {
-                    if (IsUndefinedCoord(saved[s])) continue;
-                    f64 p[1][3] = {{saved[s][0] - saved[1][0], saved[s][1] - saved[1][1],
-                                    saved[s][2] - saved[1][2]}};
-                    zRot(bz, p, 1);
-                    yRot(by, p, 1);
-                    xRot(bx - ax, p, 1);
-                    yRot(-ay, p, 1);
-                    zRot(-az, p, 1);
-                    for (int c = 0; c < 3; ++c)
-                        xyz[s][c] = xyz[1][c] + p[0][c];
-                }
+                FollowBackbone(saved, xyz, 3, n);
             }
         }
         if (G->kind == 'C') UpdateSSbonds(layer);
