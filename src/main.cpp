@@ -15,6 +15,7 @@
 #include "ui/measure/motif_menu.h"
 #include "ui/modelling/modelling_ui.h"
 #include "ui/render/select_colour_menus.h"
+#include "ui/surface/surface_ui.h"
 
 int main(int argc, char **argv) {
     ormex::SetDesktopInstaller(ormex::InstallDesktopPlatform);
@@ -27,5 +28,6 @@ int main(int argc, char **argv) {
     ormex::RegisterEditingMenuCommands();
     ormex::RegisterMotifMenuCommands();
     ormex::RegisterSidechainMenuCommands();
+    ormex::RegisterSurfaceMenuCommands();
     return ormex::AppMain(argc, argv);
 }

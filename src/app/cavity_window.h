@@ -1,11 +1,24 @@
-// The surfaces and cavities window.
+// The surfaces and cavities window: one row per piece of the current layer's surface (the
+// outer surface, cavities, patches, contact classes or grooves) with a visibility tick,
+// the area, the enclosed volume and the colour of the piece.
 #pragma once
 #include "platform/types.h"
 
 namespace ormex {
 
+// Opens the window for the pieces of a layer (brought to the front when open).
+void CreateCavityWindow(i16 layer);
+// Draws the window when it is open and the current layer has a piece table.
 void DrawCavityWind();
-// A click in the cavity window (window coordinates).
-void DoCavityWindClick(i16 h, i16 v);
+// A click at content position (h, v): the tick shows or hides a piece (with Shift all
+// pieces), the colour box recolours it (with Shift all); with Control the view centres on
+// the groups lining the piece. 0 when handled, -1 when the click hit nothing.
+i32 DoCavityWindClick(i16 h, i16 v);
+
+// Geometry: a 14-pixel title strip, then row r from 14 + 11 r to 24 + 11 r.
+constexpr i16 kCavityWindowWidth = 278;
+inline i16 CavityWindowHeight(u16 lastPiece) {
+    return static_cast<i16>(26 + 11 * lastPiece);
+}
 
 } // namespace ormex

@@ -344,4 +344,10 @@ i16 PopUpChoice(i16 dialog, i16 item) {
     return -1;
 }
 
+DialogItemSpec DialogItemAt(u16 kind, i16 left, i16 top, i16 width, const char *text, i16 height) {
+    return DialogItemSpec(
+        kind, Rect{top, left, static_cast<i16>(top + height), static_cast<i16>(left + width)},
+        text);
+}
+
 } // namespace ormex

@@ -16,6 +16,9 @@ namespace ormex {
 
 // Templates: each dialog's module registers its numbered template once; CenterNewDialog makes
 // dialogs from them.
+// An item of a template placed by its left, top, width and height (pixels).
+DialogItemSpec DialogItemAt(u16 kind, i16 left, i16 top, i16 width, const char *text,
+                            i16 height = 20);
 void RegisterDialogTemplate(const DialogSpec &spec);
 const DialogSpec *FindDialogTemplate(i16 number);
 void ClearDialogTemplates();

@@ -212,6 +212,52 @@ drag_across_view() {
     sleep 1
 }
 
+# Walks the menus with the keyboard from the menu bar ($BAR): opens the title number $1
+# (0 = File; Right to the next title), goes down to the $2-th item that can be chosen and,
+# when $3 is given, into its submenu to its $3-th item; then Return. $WORK/menu.png shows
+# the menus just before the choice.
+choose_menu() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$BAR")"
+    xdotool windowfocus --sync "$BAR" 2>/dev/null || true
+    xdotool mousemove $((X + 18)) $((Y + 14)) click 1
+    sleep 0.8
+    local i
+    for ((i = 0; i < $1; i++)); do xdotool key Right; sleep 0.1; done
+    for ((i = 0; i < $2; i++)); do xdotool key Down; sleep 0.05; done
+    if [ $# -ge 3 ]; then
+        xdotool key Right
+        sleep 0.3
+        for ((i = 1; i < $3; i++)); do xdotool key Down; sleep 0.05; done
+    fi
+    import -window root "$WORK/menu.png" 2>/dev/null || true
+    xdotool key Return
+    sleep 1.5
+}
+
+# A picture of the 3D view ($GRAPHIC) in $1, the pointer moved off it first.
+shot_view() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$BAR")"
+    xdotool mousemove $((X + 5)) $((Y + 700)) 2>/dev/null || true
+    sleep 0.5
+    import -window "$GRAPHIC" "$1" 2>/dev/null || fail "no screenshot of $1"
+}
+
+# Quits with Ctrl+Q from the 3D view, answering No to each question (do not save).
+quit_without_saving() {
+    xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
+    xdotool key ctrl+q
+    sleep 1
+    local q
+    for _ in $(seq 1 10); do
+        q=$(xdotool search --onlyvisible --name '^(Question|Caution|Note)$' 2>/dev/null | head -1 || true)
+        [ -z "$q" ] && break
+        xdotool windowfocus --sync "$q" key n 2>/dev/null || true
+        sleep 0.5
+    done
+}
+
 # A key ($1, as xdotool names it) in the graphic window ($GRAPHIC), given time to act.
 key_in_view() {
     xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true

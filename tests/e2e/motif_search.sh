@@ -43,11 +43,11 @@ label_pair() {
     key_in_view Escape
 }
 # Tools (the fifth title) > the $1-th item that can be chosen, walking down from the top.
-# With a layer open, the items that can be chosen above the motif items are Detect
+# With a layer open, the items that can be chosen above the motif items are Surface, Detect
 # Secondary Structure and the three energy items; when a command above them is added, these
 # two numbers grow with it.
-GENERATE_ITEM=5
-SEARCH_ITEM=6
+GENERATE_ITEM=6
+SEARCH_ITEM=7
 choose_tools() {
     xdotool windowfocus --sync "$BAR" 2>/dev/null || true
     xdotool mousemove $((BX + 18)) $((BY + 14)) click 1

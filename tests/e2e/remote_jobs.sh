@@ -32,10 +32,11 @@ BY=$Y
 command_key "$GRAPHIC" ctrl+a
 sleep 0.5
 
-# File > Save Remote Job (the eighth item of File that can be chosen with a layer open: Open
-# PDB, mmcif and MOL File, Open Text File, Run Script, Close, Save, Save Remote Job) > item
-# $1. The graphic window comes forward first: the job items act on its layer.
-REMOTE=8
+# File > Save Remote Job (the tenth item of File that can be chosen with a layer open: Open
+# PDB, mmcif and MOL File, Open Text File, Run Script, Load Surface, Load Electrostatic
+# Potential, Close, Save, Save Remote Job) > item $1. The graphic window comes forward
+# first: the job items act on its layer.
+REMOTE=10
 open_job_item() {
     xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
     xdotool windowraise "$GRAPHIC"

@@ -20,47 +20,19 @@ LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open
 xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
 sleep 0.5
 
-eval "$(xdotool getwindowgeometry --shell "$BAR")"
-BX=$X
-BY=$Y
-
-# Opens the menu bar's title number $1 (0 = File) and chooses, going down, the $2-th item
-# that can be chosen; then, when $3 is given, the $3-th item of its submenu.
-choose() {
-    xdotool windowfocus --sync "$BAR" 2>/dev/null || true
-    xdotool mousemove $((BX + 18)) $((BY + 14)) click 1
-    sleep 0.8
-    local i
-    for ((i = 0; i < $1; i++)); do xdotool key Right; sleep 0.1; done
-    for ((i = 0; i < $2; i++)); do xdotool key Down; sleep 0.05; done
-    if [ $# -ge 3 ]; then
-        xdotool key Right
-        sleep 0.3
-        for ((i = 1; i < $3; i++)); do xdotool key Down; sleep 0.05; done
-    fi
-    import -window root "$WORK/menu.png" 2>/dev/null || true
-    xdotool key Return
-    sleep 1.5
-}
-
-shot() {
-    xdotool mousemove $((BX + 5)) $((BY + 700)) 2>/dev/null || true
-    sleep 0.5
-    import -window "$GRAPHIC" "$1" 2>/dev/null || fail "no screenshot of $1"
-}
 # Number of pixels of $1 within 8% of the colour $2.
 count() {
     convert "$1" -fuzz 8% -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
-shot "$WORK/before.png"
+shot_view "$WORK/before.png"
 Y0=$(count "$WORK/before.png" 'rgb(255,255,0)')
 G0=$(count "$WORK/before.png" 'rgb(0,255,0)')
 
 # Color (the eighth title) > Chain (the tenth item that can be chosen: RMS needs two
 # layers).
-choose 7 10
-shot "$WORK/chain.png"
+choose_menu 7 10
+shot_view "$WORK/chain.png"
 Y1=$(count "$WORK/chain.png" 'rgb(255,255,0)')
 G1=$(count "$WORK/chain.png" 'rgb(0,255,0)')
 echo "yellow $Y0 -> $Y1, green $G0 -> $G1"
@@ -69,10 +41,10 @@ echo "yellow $Y0 -> $Y1, green $G0 -> $G1"
 
 # Select (the third title) > Group Kind (the tenth item that can be chosen) > HETATM (the
 # 26th item of the submenu), then Color > Selection.
-choose 2 10 26
+choose_menu 2 10 26
 # Color > Selection (the eighth item that can be chosen).
-choose 7 8
-shot "$WORK/selection.png"
+choose_menu 7 8
+shot_view "$WORK/selection.png"
 C2=$(count "$WORK/selection.png" 'rgb(0,255,255)')
 Y2=$(count "$WORK/selection.png" 'rgb(255,255,0)')
 GR2=$(count "$WORK/selection.png" 'rgb(132,132,132)')
@@ -81,15 +53,7 @@ echo "cyan $C2, yellow $Y2, grey $GR2"
 [ "$GR2" -ge $((4 * C2)) ] || fail "the rest is not in the deselected colour ($GR2 grey, $C2 cyan)"
 [ "$Y2" -le $((Y1 / 10)) ] || fail "Color > Selection left the chain colours ($Y2 yellow pixels)"
 
-xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
-xdotool key ctrl+q
-sleep 1
 # A question may ask to save the changes: do not save.
-for _ in $(seq 1 10); do
-    q=$(xdotool search --onlyvisible --name '^(Question|Caution|Note)$' 2>/dev/null | head -1 || true)
-    [ -z "$q" ] && break
-    xdotool windowfocus --sync "$q" key n 2>/dev/null || true
-    sleep 0.5
-done
+quit_without_saving
 expect_exit "Quit"
 echo "ok"

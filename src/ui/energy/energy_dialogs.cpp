@@ -12,12 +12,6 @@ namespace ormex {
 
 namespace {
 
-DialogItemSpec Item(u16 kind, i16 left, i16 top, i16 width, const char *text, i16 height = 20) {
-    return DialogItemSpec(
-        kind, Rect{top, left, static_cast<i16>(top + height), static_cast<i16>(left + width)},
-        text);
-}
-
 void RegisterTemplates() {
     static bool done = false;
     if (done) return;
@@ -28,17 +22,17 @@ void RegisterTemplates() {
     d157.width = 300;
     d157.height = 280;
     d157.items = {
-        Item(kButtonDialogItem, 210, 245, 70, "OK"),
-        Item(kButtonDialogItem, 120, 245, 70, "Cancel"),
-        Item(kStaticTextDialogItem, 20, 12, 260, "Terms of the force-field energy:"),
-        Item(kCheckBoxDialogItem, 30, 40, 240, "Bonds"),
-        Item(kCheckBoxDialogItem, 30, 62, 240, "Angles"),
-        Item(kCheckBoxDialogItem, 30, 84, 240, "Torsions"),
-        Item(kCheckBoxDialogItem, 30, 106, 240, "Impropers"),
-        Item(kCheckBoxDialogItem, 30, 128, 240, "Non-bonded (Lennard-Jones)"),
-        Item(kCheckBoxDialogItem, 30, 150, 240, "Electrostatics"),
-        Item(kStaticTextDialogItem, 20, 178, 260, "Results:"),
-        Item(kCheckBoxDialogItem, 30, 200, 250, "Report and color by energy"),
+        DialogItemAt(kButtonDialogItem, 210, 245, 70, "OK"),
+        DialogItemAt(kButtonDialogItem, 120, 245, 70, "Cancel"),
+        DialogItemAt(kStaticTextDialogItem, 20, 12, 260, "Terms of the force-field energy:"),
+        DialogItemAt(kCheckBoxDialogItem, 30, 40, 240, "Bonds"),
+        DialogItemAt(kCheckBoxDialogItem, 30, 62, 240, "Angles"),
+        DialogItemAt(kCheckBoxDialogItem, 30, 84, 240, "Torsions"),
+        DialogItemAt(kCheckBoxDialogItem, 30, 106, 240, "Impropers"),
+        DialogItemAt(kCheckBoxDialogItem, 30, 128, 240, "Non-bonded (Lennard-Jones)"),
+        DialogItemAt(kCheckBoxDialogItem, 30, 150, 240, "Electrostatics"),
+        DialogItemAt(kStaticTextDialogItem, 20, 178, 260, "Results:"),
+        DialogItemAt(kCheckBoxDialogItem, 30, 200, 250, "Report and color by energy"),
     };
     RegisterDialogTemplate(d157);
 
@@ -48,18 +42,19 @@ void RegisterTemplates() {
     d165.width = 520;
     d165.height = 420;
     std::vector<DialogItemSpec> &it = d165.items;
-    it.push_back(Item(kButtonDialogItem, 430, 385, 70, "OK"));
-    it.push_back(Item(kButtonDialogItem, 340, 385, 70, "Cancel"));
-    it.push_back(Item(kStaticTextDialogItem, 20, 10, 300, "Runs (steps, method):"));
+    it.push_back(DialogItemAt(kButtonDialogItem, 430, 385, 70, "OK"));
+    it.push_back(DialogItemAt(kButtonDialogItem, 340, 385, 70, "Cancel"));
+    it.push_back(DialogItemAt(kStaticTextDialogItem, 20, 10, 300, "Runs (steps, method):"));
     for (int k = 0; k < 3; ++k) // 4..6 enabled
-        it.push_back(Item(kCheckBoxDialogItem, 20, static_cast<i16>(35 + 26 * k), 70,
-                          k == 0   ? "Run 1"
-                          : k == 1 ? "Run 2"
-                                   : "Run 3"));
+        it.push_back(DialogItemAt(kCheckBoxDialogItem, 20, static_cast<i16>(35 + 26 * k), 70,
+                                  k == 0   ? "Run 1"
+                                  : k == 1 ? "Run 2"
+                                           : "Run 3"));
     for (int k = 0; k < 3; ++k) // 7..9 steps
-        it.push_back(Item(kEditTextDialogItem, 100, static_cast<i16>(35 + 26 * k), 60, ""));
+        it.push_back(DialogItemAt(kEditTextDialogItem, 100, static_cast<i16>(35 + 26 * k), 60, ""));
     for (int k = 0; k < 3; ++k) { // 10..12 method
-        DialogItemSpec p = Item(kPopUpDialogItem, 170, static_cast<i16>(35 + 26 * k), 180, "");
+        DialogItemSpec p =
+            DialogItemAt(kPopUpDialogItem, 170, static_cast<i16>(35 + 26 * k), 180, "");
         p.choices = {gGROMOSminiMethodpopupText[0], gGROMOSminiMethodpopupText[1]};
         it.push_back(p);
     }
@@ -71,20 +66,22 @@ void RegisterTemplates() {
                            "Electrostatics",
                            "Report and color by energy"};
     for (int k = 0; k < 7; ++k) // 13..19
-        it.push_back(Item(kCheckBoxDialogItem, 20, static_cast<i16>(125 + 22 * k), 230, terms[k]));
-    it.push_back(Item(kEditTextDialogItem, 400, 125, 80, ""));                 // 20 cut-off
-    it.push_back(Item(kCheckBoxDialogItem, 270, 155, 130, "Stop at delta E")); // 21
-    it.push_back(Item(kCheckBoxDialogItem, 270, 181, 130, "Stop at force"));   // 22
-    it.push_back(Item(kEditTextDialogItem, 400, 155, 80, ""));                 // 23
-    it.push_back(Item(kEditTextDialogItem, 400, 181, 80, ""));                 // 24
-    it.push_back(Item(kRadioButtonDialogItem, 270, 215, 230, "Move selected residues only")); // 25
-    it.push_back(Item(kRadioButtonDialogItem, 270, 237, 230, "Move all residues"));           // 26
-    it.push_back(Item(kEditTextDialogItem, 400, 265, 80, "")); // 27 restraint on selected
-    it.push_back(Item(kEditTextDialogItem, 400, 291, 80, "")); // 28 restraint on the others
-    it.push_back(Item(kCheckBoxDialogItem, 20, 291, 230, "Restrain CA atoms only")); // 29
-    it.push_back(Item(kStaticTextDialogItem, 270, 125, 125, "Cut-off (A):"));
-    it.push_back(Item(kStaticTextDialogItem, 270, 265, 125, "Restraint, selected:"));
-    it.push_back(Item(kStaticTextDialogItem, 270, 291, 125, "Restraint, others:"));
+        it.push_back(
+            DialogItemAt(kCheckBoxDialogItem, 20, static_cast<i16>(125 + 22 * k), 230, terms[k]));
+    it.push_back(DialogItemAt(kEditTextDialogItem, 400, 125, 80, ""));                 // 20 cut-off
+    it.push_back(DialogItemAt(kCheckBoxDialogItem, 270, 155, 130, "Stop at delta E")); // 21
+    it.push_back(DialogItemAt(kCheckBoxDialogItem, 270, 181, 130, "Stop at force"));   // 22
+    it.push_back(DialogItemAt(kEditTextDialogItem, 400, 155, 80, ""));                 // 23
+    it.push_back(DialogItemAt(kEditTextDialogItem, 400, 181, 80, ""));                 // 24
+    it.push_back(
+        DialogItemAt(kRadioButtonDialogItem, 270, 215, 230, "Move selected residues only")); // 25
+    it.push_back(DialogItemAt(kRadioButtonDialogItem, 270, 237, 230, "Move all residues"));  // 26
+    it.push_back(DialogItemAt(kEditTextDialogItem, 400, 265, 80, "")); // 27 restraint on selected
+    it.push_back(DialogItemAt(kEditTextDialogItem, 400, 291, 80, "")); // 28 restraint on the others
+    it.push_back(DialogItemAt(kCheckBoxDialogItem, 20, 291, 230, "Restrain CA atoms only")); // 29
+    it.push_back(DialogItemAt(kStaticTextDialogItem, 270, 125, 125, "Cut-off (A):"));
+    it.push_back(DialogItemAt(kStaticTextDialogItem, 270, 265, 125, "Restraint, selected:"));
+    it.push_back(DialogItemAt(kStaticTextDialogItem, 270, 291, 125, "Restraint, others:"));
     RegisterDialogTemplate(d165);
 
     // 151 and 162: nine runs (enabled 4..12, steps 13..21, method 22..30) and the restraints.
@@ -95,17 +92,20 @@ void RegisterTemplates() {
         d.width = 520;
         d.height = 400;
         std::vector<DialogItemSpec> &v = d.items;
-        v.push_back(Item(kButtonDialogItem, 430, 365, 70, "OK"));
-        v.push_back(Item(kButtonDialogItem, 340, 365, 70, "Cancel"));
-        v.push_back(Item(kStaticTextDialogItem, 20, 10, 300, "Runs (steps, method):"));
+        v.push_back(DialogItemAt(kButtonDialogItem, 430, 365, 70, "OK"));
+        v.push_back(DialogItemAt(kButtonDialogItem, 340, 365, 70, "Cancel"));
+        v.push_back(DialogItemAt(kStaticTextDialogItem, 20, 10, 300, "Runs (steps, method):"));
         static const char *const kRuns[9] = {"Run 1", "Run 2", "Run 3", "Run 4", "Run 5",
                                              "Run 6", "Run 7", "Run 8", "Run 9"};
         for (int k = 0; k < 9; ++k) // 4..12 enabled
-            v.push_back(Item(kCheckBoxDialogItem, 20, static_cast<i16>(35 + 26 * k), 70, kRuns[k]));
+            v.push_back(
+                DialogItemAt(kCheckBoxDialogItem, 20, static_cast<i16>(35 + 26 * k), 70, kRuns[k]));
         for (int k = 0; k < 9; ++k) // 13..21 steps
-            v.push_back(Item(kEditTextDialogItem, 100, static_cast<i16>(35 + 26 * k), 60, ""));
+            v.push_back(
+                DialogItemAt(kEditTextDialogItem, 100, static_cast<i16>(35 + 26 * k), 60, ""));
         for (int k = 0; k < 9; ++k) { // 22..30 method
-            DialogItemSpec p = Item(kPopUpDialogItem, 170, static_cast<i16>(35 + 26 * k), 220, "");
+            DialogItemSpec p =
+                DialogItemAt(kPopUpDialogItem, 170, static_cast<i16>(35 + 26 * k), 220, "");
             for (int r = 0; r < rows; ++r)
                 p.choices.push_back(methods[r]);
             v.push_back(p);
@@ -113,21 +113,24 @@ void RegisterTemplates() {
         return d;
     };
     DialogSpec d151 = plan(151, "CHARMM Energy Minimization", gCHARMminiMethodpopupText, 3);
-    d151.items.push_back(Item(kEditTextDialogItem, 170, 280, 80, "")); // 31 force constant
-    DialogItemSpec harm = Item(kPopUpDialogItem, 170, 306, 150, "");   // 32 restrained atoms
+    d151.items.push_back(DialogItemAt(kEditTextDialogItem, 170, 280, 80, "")); // 31 force constant
+    DialogItemSpec harm = DialogItemAt(kPopUpDialogItem, 170, 306, 150, ""); // 32 restrained atoms
     harm.choices = {gHARMpopupText[0], gHARMpopupText[1], gHARMpopupText[2]};
     d151.items.push_back(harm);
-    d151.items.push_back(Item(kStaticTextDialogItem, 20, 280, 145, "Restraint constant:"));
-    d151.items.push_back(Item(kStaticTextDialogItem, 20, 306, 145, "Restrained atoms:"));
+    d151.items.push_back(DialogItemAt(kStaticTextDialogItem, 20, 280, 145, "Restraint constant:"));
+    d151.items.push_back(DialogItemAt(kStaticTextDialogItem, 20, 306, 145, "Restrained atoms:"));
     RegisterDialogTemplate(d151);
 
     DialogSpec d162 = plan(162, "GROMOS Energy Minimization", gGROMOSminiMethodpopupText, 2);
-    d162.items.push_back(Item(kRadioButtonDialogItem, 20, 280, 230, "Lock unselected residues"));
-    d162.items.push_back(Item(kRadioButtonDialogItem, 20, 302, 230, "Restrain all residues"));
-    d162.items.push_back(Item(kEditTextDialogItem, 420, 280, 80, "")); // 33 selected
-    d162.items.push_back(Item(kEditTextDialogItem, 420, 306, 80, "")); // 34 the others
-    d162.items.push_back(Item(kStaticTextDialogItem, 270, 280, 145, "Restraint, selected:"));
-    d162.items.push_back(Item(kStaticTextDialogItem, 270, 306, 145, "Restraint, others:"));
+    d162.items.push_back(
+        DialogItemAt(kRadioButtonDialogItem, 20, 280, 230, "Lock unselected residues"));
+    d162.items.push_back(
+        DialogItemAt(kRadioButtonDialogItem, 20, 302, 230, "Restrain all residues"));
+    d162.items.push_back(DialogItemAt(kEditTextDialogItem, 420, 280, 80, "")); // 33 selected
+    d162.items.push_back(DialogItemAt(kEditTextDialogItem, 420, 306, 80, "")); // 34 the others
+    d162.items.push_back(
+        DialogItemAt(kStaticTextDialogItem, 270, 280, 145, "Restraint, selected:"));
+    d162.items.push_back(DialogItemAt(kStaticTextDialogItem, 270, 306, 145, "Restraint, others:"));
     RegisterDialogTemplate(d162);
 
     DialogSpec d153;
@@ -136,13 +139,13 @@ void RegisterTemplates() {
     d153.width = 340;
     d153.height = 130;
     d153.items = {
-        Item(kButtonDialogItem, 250, 95, 70, "OK"),
-        Item(kButtonDialogItem, 160, 95, 70, "Cancel"),
-        Item(kStaticTextDialogItem, 20, 15, 170, "Maximum number of cycles:"),
-        Item(kEditTextDialogItem, 200, 15, 80, ""), // 4
-        Item(kStaticTextDialogItem, 20, 50, 170, "Atoms of the belly groups:"),
+        DialogItemAt(kButtonDialogItem, 250, 95, 70, "OK"),
+        DialogItemAt(kButtonDialogItem, 160, 95, 70, "Cancel"),
+        DialogItemAt(kStaticTextDialogItem, 20, 15, 170, "Maximum number of cycles:"),
+        DialogItemAt(kEditTextDialogItem, 200, 15, 80, ""), // 4
+        DialogItemAt(kStaticTextDialogItem, 20, 50, 170, "Atoms of the belly groups:"),
     };
-    DialogItemSpec amberHarm = Item(kPopUpDialogItem, 200, 50, 120, ""); // 6
+    DialogItemSpec amberHarm = DialogItemAt(kPopUpDialogItem, 200, 50, 120, ""); // 6
     amberHarm.choices = {gHARMpopupText[0], gHARMpopupText[1], gHARMpopupText[2]};
     d153.items.push_back(amberHarm);
     RegisterDialogTemplate(d153);
