@@ -211,6 +211,22 @@ char VertexElementLetter(const LayerRecord &L, const SurfaceVertex &V) {
     return own;
 }
 
+// The centre of a triangle and the mean of its vertex normals, in the atoms' frame.
+void CentreAndNormal(const LayerRecord &L, const SurfaceTriangle &T, f64 *c, f64 *n) {
+    for (int k = 0; k < 3; ++k)
+        c[k] = n[k] = 0;
+    for (const u32 v : T.v) {
+        const SurfaceVertex &V = L.surfVertices[v];
+        f64 p[3], m[3] = {V.nx, V.ny, V.nz};
+        WorldPoint(L, V, p);
+        if (L.flags & kLayerMoved) transformFNormal(m, V.nx, V.ny, V.nz, L.moveMatrix);
+        for (int k = 0; k < 3; ++k) {
+            c[k] += p[k] * 0.333333333;
+            n[k] += m[k] / 3;
+        }
+    }
+}
+
 } // namespace
 
 i8 GetMajorityTriangleAtmTypes(i16 layer, u32 triangle) {
@@ -241,48 +257,19 @@ f32 QuantifySurfaceOverlap(i16 first, i16 second) {
     for (u32 u = 0; B.surfTriangles && u < B.nbSurfaceTriangles; ++u) {
         const SurfaceTriangle &U = B.surfTriangles[u];
         if (!ValidTriangle(B, U)) continue;
-        bc[u] = {0, 0, 0};
-        bn[u] = {0, 0, 0};
+        CentreAndNormal(B, U, bc[u].data(), bn[u].data());
         for (const u32 v : U.v) {
-            f64 p[3], n[3];
-            WorldPoint(B, B.surfVertices[v], p);
-            const SurfaceVertex &V = B.surfVertices[v];
-            if (B.flags & kLayerMoved)
-                transformFNormal(n, V.nx, V.ny, V.nz, B.moveMatrix);
-            else {
-                n[0] = V.nx;
-                n[1] = V.ny;
-                n[2] = V.nz;
-            }
-            for (int k = 0; k < 3; ++k) {
-                bc[u][k] += p[k] * 0.333333333;
-                bn[u][k] += n[k] / 3;
-            }
-            if (V.group < B.nbGroups && (byGroup[V.group].empty() || byGroup[V.group].back() != u))
-                byGroup[V.group].push_back(u);
+            const u16 g = B.surfVertices[v].group;
+            if (g < B.nbGroups && (byGroup[g].empty() || byGroup[g].back() != u))
+                byGroup[g].push_back(u);
         }
     }
     for (u32 t = 0; t < A.nbSurfaceTriangles; ++t) {
         SurfaceTriangle &T = A.surfTriangles[t];
         T.piece = 0;
         if (!ValidTriangle(A, T)) continue;
-        f64 c[3] = {0, 0, 0}, n[3] = {0, 0, 0};
-        for (const u32 v : T.v) {
-            f64 p[3], m[3];
-            const SurfaceVertex &V = A.surfVertices[v];
-            WorldPoint(A, V, p);
-            if (A.flags & kLayerMoved)
-                transformFNormal(m, V.nx, V.ny, V.nz, A.moveMatrix);
-            else {
-                m[0] = V.nx;
-                m[1] = V.ny;
-                m[2] = V.nz;
-            }
-            for (int k = 0; k < 3; ++k) {
-                c[k] += p[k] * 0.333333333;
-                n[k] += m[k] / 3;
-            }
-        }
+        f64 c[3], n[3];
+        CentreAndNormal(A, T, c, n);
         // The group of the second layer with the atom nearest to c.
         f64 best = 1e7;
         i32 group = -1;

@@ -810,4 +810,61 @@ i32 openORMEXpotMap(u16 slot, const char *path) {
     return 0;
 }
 
+// ---------------------------------------------------------------- point file
+u32 DoOpenProbeOutput(i16 layer, const char *path) {
+    if (!LayerHasGroups(layer) || !path) return 1;
+    Bytes b;
+    if (ReadFile(path, b) != 0) {
+        ShowMessage((std::string("Can't open file:  ") + path).c_str(), 0);
+        return 1;
+    }
+    LayerRecord &L = PDB[layer];
+    std::string line;
+    while (b.Line(line)) {
+        if (line.size() < 15) continue;
+        const char chain = line[0];
+        long long number;
+        if (std::sscanf(line.c_str() + 1, "%lld", &number) != 1) continue;
+        f32 x, y, z, unused, value;
+        if (std::sscanf(line.c_str() + 14, "%f %f %f %f %f", &x, &y, &z, &unused, &value) != 5)
+            continue;
+        const char *name = line.c_str() + 10;
+        i32 group = -1;
+        for (u16 g = 0; g < L.nbGroups && group < 0; ++g) {
+            const GroupRecord *G = L.groups[g];
+            if (G && G->chain == chain && std::atoll(G->resNum) == number) group = g;
+        }
+        if (group < 0) continue;
+        GroupRecord &G = *L.groups[group];
+        // The atom of that name, else the nearest atom (the later one of equal distances).
+        i32 atom = -1;
+        for (u16 a = 0; a < G.atomCount && atom < 0 && L.atoms[group]; ++a)
+            if (std::strncmp(L.atoms[group][a].name, name, 4) == 0) atom = a;
+        if (atom < 0) {
+            f64 best = 9999.99;
+            for (u16 a = 0; a < G.atomCount; ++a) {
+                const f64 *p = G.coords()[a];
+                if (IsUndefinedCoord(p)) continue;
+                const f64 d =
+                    (p[0] - x) * (p[0] - x) + (p[1] - y) * (p[1] - y) + (p[2] - z) * (p[2] - z);
+                if (d <= best) {
+                    best = d;
+                    atom = a;
+                }
+            }
+        }
+        if (atom < 0) atom = 0;
+        // Room in steps of 32 points (the block is sized again each time: a list made
+        // elsewhere may hold just its points).
+        const std::size_t room = (static_cast<std::size_t>(G.pointCount) + 1 + 31) / 32 * 32;
+        auto *grown = static_cast<GroupPointRecord *>(
+            std::realloc(G.points, room * sizeof(GroupPointRecord)));
+        if (!grown) continue; // the point is skipped
+        G.points = grown;
+        G.points[G.pointCount++] = GroupPointRecord{x, y, z, value, static_cast<u16>(atom), 0};
+        G.flags |= kGroupPointCloud;
+    }
+    return 0;
+}
+
 } // namespace ormex

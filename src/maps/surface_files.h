@@ -32,6 +32,13 @@ u32 ReadSurfaceGrasp(i16 layer, const char *path);
 // through a grid of the atoms; warns when vertices lie farther from every atom.
 void GetSurfParentGroups(i16 layer);
 
+// Reads a point file (per line: chain in column 0, residue number from column 1, atom name
+// in columns 10-13, then x, y, z, a value not used and the point's value) into the point
+// clouds of the layer's groups (appended; lines of residues the layer lacks are skipped; a
+// point whose atom name matches no atom goes to the nearest atom of the residue). 0 done,
+// 1 when the file cannot be read (message).
+u32 DoOpenProbeOutput(i16 layer, const char *path);
+
 // A potential (or density) grid with the header of the program's potential-map file.
 struct PotentialGrid {
     u16 potentialKind = 1;

@@ -592,3 +592,46 @@ TEST_F(SurfaceFiles, ASurfaceNeedsRoomInTheMapTable) {
 
 } // namespace
 } // namespace ormex
+
+namespace ormex {
+namespace {
+
+TEST_F(SurfaceFiles, PointFileGoesToTheGroupsPointClouds) {
+    MakeLayer(0, "AG");
+    LayerRecord &L = PDB[0];
+    L.groups[0]->chain = 'A';
+    L.groups[1]->chain = 'A';
+    for (u16 a = 0; a < 4; ++a) {
+        std::snprintf(L.atoms[1][a].name, 5, "%s", a == 1 ? " CA " : " XX ");
+        L.groups[1]->coords()[a][0] = 10.0 * a;
+        L.groups[1]->coords()[a][1] = 0;
+        L.groups[1]->coords()[a][2] = 0;
+    }
+    const std::string text = "A2    GLY  CA   1.0 2.0 3.0 0.0 -1.5\n" // by name: slot 1
+                             "A2    GLY  OXX 29.0 0.0 0.0 0.0  2.5\n" // nearest: slot 3
+                             "B2    GLY  CA   1.0 2.0 3.0 0.0  7.0\n" // chain B: none
+                             "A9    GLY  CA   1.0 2.0 3.0 0.0  7.0\n" // residue 9: none
+                             "short\n";
+    Spit(Path("p.txt"), text);
+    ASSERT_EQ(DoOpenProbeOutput(0, Path("p.txt").c_str()), 0u);
+    const GroupRecord &G = *L.groups[1];
+    ASSERT_EQ(G.pointCount, 2u);
+    EXPECT_EQ(G.points[0].atom, 1);
+    EXPECT_FLOAT_EQ(G.points[0].value, -1.5f);
+    EXPECT_FLOAT_EQ(G.points[0].z, 3.0f);
+    EXPECT_EQ(G.points[1].atom, 3);
+    EXPECT_TRUE(G.flags & kGroupPointCloud);
+    EXPECT_EQ(L.groups[0]->pointCount, 0u);
+    // A second file appends, past the first 32 points.
+    std::string many;
+    for (int i = 0; i < 40; ++i)
+        many += "A2    GLY  CA   1.0 2.0 3.0 0.0 1.0\n";
+    Spit(Path("q.txt"), many);
+    ASSERT_EQ(DoOpenProbeOutput(0, Path("q.txt").c_str()), 0u);
+    EXPECT_EQ(G.pointCount, 42u);
+    EXPECT_EQ(DoOpenProbeOutput(0, Path("missing.txt").c_str()), 1u);
+    EXPECT_EQ(LastMessage(), "Can't open file:  " + Path("missing.txt"));
+}
+
+} // namespace
+} // namespace ormex
