@@ -292,6 +292,7 @@ i16 RunDialog(const DialogRunner &runner) {
                 }
             }
             if (hit != 1 && hit != 2 && runner.onItem) runner.onItem(dialog, hit);
+            if (hit == 1 && runner.validate && !runner.validate(dialog)) hit = 0;
         } while (hit != 1 && hit != 2);
         if (hit == 1) {
             if (runner.accept) runner.accept(dialog);

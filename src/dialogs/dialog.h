@@ -78,6 +78,9 @@ struct DialogRunner {
     ModalFilterProc filter = MyEventFilter;
     std::vector<std::vector<i16>> radioGroups;
     i16 selectTextItem = 0; // an edit text selected whole at the start (0: none)
+    // Checks the items when OK is hit (may be null); false keeps the dialog open (it has
+    // told the user what is wrong) and nothing is read back.
+    bool (*validate)(DialogRef dialog) = nullptr;
 };
 i16 RunDialog(const DialogRunner &runner);
 

@@ -20,11 +20,12 @@ LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open
 xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
 sleep 0.5
 
-# Prefs (the ninth title) > Surfaces...: the items before it that can be chosen depend on
-# what this build serves, so go down one more each time until the dialog titled "Surfaces"
-# opens; any other window that opens is closed with Escape (its cancel answer).
+# Prefs (the ninth title) > Surfaces...: the eleven items before it (the last dialog again,
+# open, save as, reset, and the seven settings dialogs) can all be chosen, so it is the
+# twelfth; should fewer be served, go down one more each time until the dialog titled
+# "Surfaces" opens; any other window that opens is closed with Escape (its cancel answer).
 DIALOG=""
-for k in $(seq 1 14); do
+for k in $(seq 12 14); do
     choose_menu 8 "$k"
     DIALOG=$(xdotool search --onlyvisible --name '^Surfaces$' 2>/dev/null | head -1 || true)
     [ -n "$DIALOG" ] && break

@@ -1,0 +1,175 @@
+// The Display menu's switches, the views of a layer, looking from a side, the label kinds
+// and the Window menu's window link.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "app/events.h"
+#include "app/menu_commands.h"
+#include "app/menus.h"
+#include "app/window_records.h"
+#include "core/fileutil.h"
+#include "core/folders.h"
+#include "core/redraw.h"
+#include "core/ui_services.h"
+#include "core/undo.h"
+#include "model/pdb_in.h"
+#include "model/records.h"
+#include "model/view.h"
+#include "platform/headless/headless.h"
+#include "render/scene.h"
+#include "settings/settings.h"
+#include "start_state.h"
+#include "ui/prefs/prefs_ui.h"
+
+namespace ormex {
+namespace {
+
+class DisplayMenuTest : public StartStateTest {
+  protected:
+    void SetUp() override {
+        StartStateTest::SetUp();
+        const std::string stuff = std::string(ORMEX_BIN_DIR) + "/_stuff_";
+        gStuffParID = kFolderStuff;
+        SetFolderPath(kFolderStuff, stuff.c_str());
+        dir = std::filesystem::temp_directory_path() /
+              ("ormex_display_menu_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        gTempParID = kFolderTemp;
+        SetFolderPath(kFolderTemp, dir.string().c_str());
+        ClearMenuCommands();
+        RegisterDisplayMenuCommands();
+    }
+    std::filesystem::path dir;
+    void TearDown() override {
+        std::filesystem::remove_all(dir);
+        ResetUiServices();
+        StartStateTest::TearDown();
+    }
+    static void Load(int times) {
+        const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
+        for (int k = 0; k < times; ++k)
+            ASSERT_GT(LoadPdbLayers(path.c_str(), nullptr, 0), 0);
+        currentControlLayer = 0;
+    }
+    static void Choose(i16 menu, i16 item, u16 modifiers = 0) {
+        gEvent.modifiers = modifiers;
+        const MenuCommand *c = FindMenuCommand(menu, item);
+        ASSERT_NE(c, nullptr) << menu << " " << item;
+        ASSERT_TRUE(!c->enabled || c->enabled(menu, item)) << menu << " " << item;
+        c->handler(static_cast<u16>(item));
+        gEvent.modifiers = 0;
+    }
+    static void Replay(const std::string &text) {
+        std::string error;
+        ASSERT_TRUE(headless::LoadReplayText(text, &error)) << error;
+    }
+};
+
+bool SameMatrix(const Matrix53 &a, const Matrix53 &b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST_F(DisplayMenuTest, LookingFromASideTurnsOnceAndFrontRestores) {
+    Load(1);
+    M4RotateX(gViewMatrix, 0.3); // some front view
+    const Matrix53 front = gViewMatrix;
+    UndoCode = 3;
+    Choose(52, 2); // Top
+    EXPECT_EQ(CurViewDir, 1);
+    EXPECT_EQ(UndoCode, 0);
+    const Matrix53 top = gViewMatrix;
+    EXPECT_FALSE(SameMatrix(top, front));
+    EXPECT_EQ(DoViewChange(1), 1u); // already from the top: nothing
+    EXPECT_TRUE(SameMatrix(gViewMatrix, top));
+    Choose(52, 6); // Back: from the kept front, not from the top view
+    Matrix53 back = front;
+    M4RotateY(back, M_PI);
+    EXPECT_TRUE(SameMatrix(gViewMatrix, back));
+    Choose(52, 1); // Front
+    EXPECT_TRUE(SameMatrix(gViewMatrix, front));
+    EXPECT_EQ(CurViewDir, 0);
+}
+
+TEST_F(DisplayMenuTest, ViewsAreSavedRecalledAndDeletedPerLayer) {
+    Load(2);
+    const Matrix53 first = gViewMatrix;
+    CameraPosZ = 55;
+    const std::string longName(80, 'v');
+    Replay("answer dialog any set 4 \"" + longName + "\" hit 1\n");
+    Choose(146, 1);
+    ASSERT_EQ(PDB[0].nbViews, 1);
+    EXPECT_EQ(std::strlen(PDB[0].views[0].name), 67u);
+    EXPECT_EQ(gNbViewsInMenu, 1);
+    // Another layer has no views; coming back shows the view again.
+    RebuildViewMenu(1);
+    EXPECT_EQ(gNbViewsInMenu, 0);
+    RebuildViewMenu(0);
+    EXPECT_EQ(gNbViewsInMenu, 1);
+    // Recall: the view comes back.
+    M4RotateY(gViewMatrix, 1.0);
+    CameraPosZ = 10;
+    Choose(146, 5);
+    EXPECT_TRUE(SameMatrix(gViewMatrix, first));
+    EXPECT_EQ(CameraPosZ, 55);
+    // A cancelled name adds nothing.
+    Replay("answer dialog any hit 2\n");
+    Choose(146, 1);
+    EXPECT_EQ(PDB[0].nbViews, 1);
+    // With Control: deleted; the layer's table is freed.
+    Choose(146, 5, kControlKey);
+    EXPECT_EQ(PDB[0].nbViews, 0);
+    EXPECT_EQ(PDB[0].views, nullptr);
+    EXPECT_EQ(gNbViewsInMenu, 0);
+    EXPECT_TRUE(headless::Failures().empty())
+        << (headless::Failures().empty() ? "" : headless::Failures()[0]);
+}
+
+TEST_F(DisplayMenuTest, SwitchesAndLayerFlags) {
+    Load(2);
+    const u8 slabBefore = slab;
+    Choose(kMenuDisplay, 5);
+    EXPECT_NE(slab, slabBefore);
+    const u8 axis = gDrawRefAxis;
+    Choose(kMenuDisplay, 7);
+    EXPECT_NE(gDrawRefAxis, axis);
+    const u32 solid = gGLcomplexRendering;
+    Choose(kMenuDisplay, 21);
+    EXPECT_NE(gGLcomplexRendering, solid);
+    // Without Shift the current layer only; with Shift every layer.
+    const u32 f0 = PDB[0].flags, f1 = PDB[1].flags;
+    Choose(kMenuDisplay, 9);
+    EXPECT_EQ(PDB[0].flags, f0 ^ kLayerCATrace);
+    EXPECT_EQ(PDB[1].flags, f1);
+    Choose(kMenuDisplay, 10, kShiftKey);
+    EXPECT_EQ(PDB[0].flags, f0 ^ kLayerCATrace ^ kLayerShowBackboneO);
+    EXPECT_EQ(PDB[1].flags, f1 ^ kLayerShowBackboneO);
+    // Label kinds: the kind in use again does nothing.
+    gLabelDisplayKind = 1;
+    gMustRedrawWindow = 0;
+    Choose(51, 1);
+    EXPECT_EQ(gMustRedrawWindow, 0u);
+    Choose(51, 3);
+    EXPECT_EQ(gLabelDisplayKind, 3);
+}
+
+TEST_F(DisplayMenuTest, WindowLinkMovesTheToolAndGraphicWindows) {
+    gLinkToolAndGraphicWind = 0;
+    ToolWind.top = 20;
+    ToolWind.left = 15;
+    Choose(kMenuWindow, 10);
+    EXPECT_EQ(gLinkToolAndGraphicWind, 1);
+    EXPECT_EQ(gSaveLinkToolAndGraphicWind, 1);
+    EXPECT_EQ(ToolWind.top, 40);
+    EXPECT_EQ(GraphicWind.top, 111);
+    EXPECT_EQ(GraphicWind.left, 15);
+    Choose(kMenuWindow, 10);
+    EXPECT_EQ(gLinkToolAndGraphicWind, 0);
+}
+
+} // namespace
+} // namespace ormex
