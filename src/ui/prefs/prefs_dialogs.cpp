@@ -63,53 +63,20 @@ PrefItem Colour(i16 item, const char *name, const char *label, RGBColor *addr) {
     return Bound(item, PrefBind::Colour, name, label, addr);
 }
 
+// The setting of an item as the settings table reads and writes numbers.
+SettingDef AsSetting(const PrefItem &p) {
+    SettingDef d{};
+    d.type = static_cast<SettingType>(p.type);
+    d.addr = p.addr;
+    return d;
+}
+
 f64 ReadNumber(const PrefItem &p) {
-    switch (static_cast<SettingType>(p.type)) {
-    case SettingType::U8:
-        return *static_cast<u8 *>(p.addr);
-    case SettingType::I16:
-        return *static_cast<i16 *>(p.addr);
-    case SettingType::U16:
-        return *static_cast<u16 *>(p.addr);
-    case SettingType::I32:
-        return *static_cast<i32 *>(p.addr);
-    case SettingType::U32:
-        return *static_cast<u32 *>(p.addr);
-    case SettingType::F32:
-        return *static_cast<f32 *>(p.addr);
-    case SettingType::F64:
-        return *static_cast<f64 *>(p.addr);
-    default:
-        return 0;
-    }
+    return GetSettingNumber(AsSetting(p));
 }
 
 void WriteNumber(const PrefItem &p, f64 v) {
-    switch (static_cast<SettingType>(p.type)) {
-    case SettingType::U8:
-        *static_cast<u8 *>(p.addr) = static_cast<u8>(v);
-        break;
-    case SettingType::I16:
-        *static_cast<i16 *>(p.addr) = static_cast<i16>(v);
-        break;
-    case SettingType::U16:
-        *static_cast<u16 *>(p.addr) = static_cast<u16>(v);
-        break;
-    case SettingType::I32:
-        *static_cast<i32 *>(p.addr) = static_cast<i32>(v);
-        break;
-    case SettingType::U32:
-        *static_cast<u32 *>(p.addr) = static_cast<u32>(v);
-        break;
-    case SettingType::F32:
-        *static_cast<f32 *>(p.addr) = static_cast<f32>(v);
-        break;
-    case SettingType::F64:
-        *static_cast<f64 *>(p.addr) = v;
-        break;
-    default:
-        break;
-    }
+    SetSettingNumber(AsSetting(p), v);
 }
 
 bool IsInteger(const PrefItem &p) {
