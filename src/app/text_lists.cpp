@@ -2,6 +2,7 @@
 // "#MATCHHET") with their sorting, the compounds of SD files, the sorting of loop lists by
 // a score and the motif hits of "#SEARCH3D" lists.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +70,23 @@ void SortLines(TextFileRecord &t, u32 from, std::vector<f64> &values, Less less)
     values.swap(sorted);
 }
 
+// Whether the fifteen numbers of a line are a rigid motion: finite, and rows 0-2 a proper
+// rotation to the precision the lists are written with. Anything else would distort the
+// layer for good (its inverse is taken as the transpose when the next line is applied).
+bool IsRigidMotion(const f64 v[15]) {
+    for (int k = 0; k < 15; ++k)
+        if (!std::isfinite(v[k]) || std::fabs(v[k]) > 1e7) return false;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const f64 dot =
+                v[r * 3] * v[c * 3] + v[r * 3 + 1] * v[c * 3 + 1] + v[r * 3 + 2] * v[c * 3 + 2];
+            if (std::fabs(dot - (r == c ? 1.0 : 0.0)) > 1e-4) return false;
+        }
+    const f64 det = v[0] * (v[4] * v[8] - v[5] * v[7]) - v[1] * (v[3] * v[8] - v[5] * v[6]) +
+                    v[2] * (v[3] * v[7] - v[4] * v[6]);
+    return det > 0;
+}
+
 } // namespace
 
 void SortMatchLines(u16 slot) {
@@ -128,6 +146,12 @@ void DoMatchWindowClick(u16 kind) {
     if (kind == kTextMatchHet && (refGroup < 0 || refGroup >= PDB[reference].nbGroups ||
                                   movGroup < 0 || movGroup >= PDB[moving].nbGroups))
         return;
+    if (!IsRigidMotion(v)) {
+        ShowMessage("warning: the matrix of this line is not a rigid motion; the layer was not "
+                    "moved.",
+                    0);
+        return;
+    }
     LayerRecord &M = PDB[moving];
     MatrixTransformLayer(static_cast<i16>(moving), &M.moveMatrix, 2);
     for (int r = 0; r < 5; ++r)

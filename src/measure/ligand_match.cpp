@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "align/magic_fit.h"
 #include "align/match.h"
 #include "core/alerts.h"
 #include "core/frame_state.h"
@@ -16,6 +17,7 @@
 #include "core/redraw.h"
 #include "core/ui_services.h"
 #include "measure/het_pairing.h"
+#include "measure/ligand_torsions.h"
 #include "model/hbond_grid.h"
 #include "model/records.h"
 #include "model/transform.h"
@@ -179,6 +181,7 @@ class TripletSearch {
         const u32 start = TickCount();
         u32 lastUpdate = 0;
         bool shown = false;
+        SetCursorShape(kWatchCursor);
         for (u32 i = 0; i < nb; ++i) {
             if (TouchesHydrogen(ref_, ref_.G->bonds[i])) continue;
             for (u32 t = perBond[i]; t < perBond[i + 1]; ++t)
@@ -190,6 +193,7 @@ class TripletSearch {
                 if (DoProgressDlog(kProgressMessage, nb, i) == 1) break;
             }
         }
+        SetCursorShape(kArrowCursor);
         if (ownsProgress && ProgressBar.window) CloseProgressWindow();
     }
 
@@ -237,7 +241,6 @@ class TripletSearch {
         HetMatchSolution best;
         best.matrix = M;
         best.rms = 100000;
-        SetCursorShape(kWatchCursor);
         for (int cycle = 0; cycle < kRefinementCycles; ++cycle) {
             if (cycle > 0)
                 count = pairing_.Evaluate(ref_, mov_, pairPositions_.data(), pairSlots_.data(),
@@ -257,7 +260,6 @@ class TripletSearch {
             M = Fit(pairPositions_.data(), saved_, pairSlots_.data(), count, fitA_, fitB_);
             Place(mov_, saved_, M);
         }
-        SetCursorShape(kArrowCursor);
         Place(mov_, saved_, M);
         HetMatchSolution s;
         s.matched = static_cast<i32>(count);
@@ -319,9 +321,27 @@ void WriteHetMatchLine(std::FILE *f, const HetMatchSolution &s, i16 refLayer, i1
     std::fprintf(f, "%d\n", s.clashScore);
 }
 
-void ShowResultList(const char *path) {
+std::FILE *CreateHetMatchList(char *path) {
+    path[0] = 0;
+    std::FILE *f = CreateNumberedResultFile("match", path);
+    if (!f) {
+        ShowMessage("Error: Cannot write temp file.", 0);
+        return nullptr;
+    }
+    std::fprintf(f, "#MATCHHET\n");
+    return f;
+}
+
+bool FinishHetMatchList(std::FILE *f, const char *path) {
+    const bool written = std::fflush(f) == 0 && !std::ferror(f);
+    std::fclose(f);
+    if (!written) {
+        ShowMessage("Error: Cannot write temp file.", 0);
+        return false;
+    }
     ++nbTextFiles;
     if (OpenTextFileAt(path, static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+    return true;
 }
 
 void PutLayerBackUnmoved(i16 layer) {
@@ -335,13 +355,9 @@ void PutLayerBackUnmoved(i16 layer) {
 
 u32 FitHetByTriplets(i16 refLayer, i16 movLayer) {
     if (!LayerHasGroups(refLayer) || !LayerHasGroups(movLayer)) return 1;
-    char path[1024] = "";
-    std::FILE *f = CreateNumberedResultFile("match", path);
-    if (!f) {
-        ShowMessage("Error: Cannot write temp file.", 0);
-        return 1;
-    }
-    std::fprintf(f, "#MATCHHET\n");
+    char path[1024];
+    std::FILE *f = CreateHetMatchList(path);
+    if (!f) return 1;
     const HetGroup ref = HetGroup::FirstSelectedHetero(refLayer);
     const HetGroup mov = HetGroup::FirstSelectedHetero(movLayer);
     const u32 nA = ref.G ? ref.G->atomCount : 0, nB = mov.G ? mov.G->atomCount : 0;
@@ -377,18 +393,13 @@ u32 FitHetByTriplets(i16 refLayer, i16 movLayer) {
     }
     for (const HetMatchSolution &s : kept)
         WriteHetMatchLine(f, s, refLayer, movLayer, ref.group, mov.group);
-    const bool written = std::fflush(f) == 0;
-    std::fclose(f);
-    if (!written) {
-        ShowMessage("Error: Cannot write temp file.", 0);
-        return 1;
-    }
-    ShowResultList(path);
+    FinishHetMatchList(f, path);
     return 1;
 }
 
 void InstallLigandMatching() {
     InstallFitHet(&FitHetHook);
+    InstallRefineHetFit(&RefineHetFitByTorsions);
 }
 
 } // namespace ormex

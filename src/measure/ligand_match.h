@@ -39,8 +39,12 @@ constexpr u32 kHetSolutionsKept = 63;
 // Writes one "RTMAT" line of a "#MATCHHET" list (layer names cut to 31 characters).
 void WriteHetMatchLine(std::FILE *f, const HetMatchSolution &s, i16 refLayer, i16 movLayer,
                        u16 refGroup, u16 movGroup);
-// Opens a finished result list (closed by the caller) in a text window.
-void ShowResultList(const char *path);
+// A new "#MATCHHET" list, "match<n>.txt" of the temporary folder (its path into path, 1024
+// bytes), its first line written; null after "Error: Cannot write temp file.".
+std::FILE *CreateHetMatchList(char *path);
+// Closes the list and opens it in a text window; false (after the message) when the file
+// could not be written whole.
+bool FinishHetMatchList(std::FILE *f, const char *path);
 // Puts a moved layer back to its loaded coordinates: identity move matrix, flag cleared.
 void PutLayerBackUnmoved(i16 layer);
 
@@ -54,8 +58,9 @@ void PutLayerBackUnmoved(i16 layer);
 constexpr u32 kMaxHetMatchSlots = 200;
 u32 FitHetByTriplets(i16 refLayer, i16 movLayer);
 
-// Hands the layer fit (DoMatch) its hetero-group routine, the triplet superposition. The
-// frame calls it at start-up.
+// Hands the layer fit (DoMatch) and the magic fit (DoBestMagicFit) their hetero-group
+// routines: the triplet superposition and the torsion refinement. The frame calls it at
+// start-up.
 void InstallLigandMatching();
 
 } // namespace ormex

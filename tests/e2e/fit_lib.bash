@@ -1,6 +1,7 @@
 # What the Fit menu's end-to-end scripts share, sourced after e2e_lib.bash: the program
-# started in $WORK on two homologous cytochromes, and the size of what the graphic window
-# draws. (Named .bash so that the build does not register it as a test of its own.)
+# started in $WORK on two homologous cytochromes, the size of what the graphic window draws,
+# the choice of a Fit menu row and the selection of every group. (Named .bash so that the
+# build does not register it as a test of its own.)
 
 # Starts the program in $WORK and opens cytA.pdb.gz and cytB.pdb.gz (copied there) with
 # File > Open (Ctrl+O, the chooser answered by typing the name); sets PID, BAR and GRAPHIC.
@@ -44,4 +45,31 @@ expect_superposed() {
     [ "$diff" -ge 500 ] || fail "the picture did not change after $1 ($diff pixels)"
     [ "$AFTER" -lt $((BEFORE * 9 / 10)) ] ||
         fail "the molecules do not cover a smaller box after $1 ($BEFORE before, $AFTER after)"
+}
+
+# Chooses the Fit menu's row $1 (counted from 0 at the first item, 21 pixels a row,
+# separators apart).
+choose_fit() {
+    eval "$(xdotool getwindowgeometry --shell "$BAR")"
+    xdotool mousemove $((X + 267)) $((Y + 14)) click 1
+    sleep 1
+    xdotool mousemove $((X + 300)) $((Y + 39 + 21 * $1))
+    sleep 0.5
+    xdotool click 1
+}
+
+# Select > All with Shift held: every group of the marked layers (layers are marked when
+# loaded). The Select menu is the third title; All its second row.
+select_all_marked() {
+    eval "$(xdotool getwindowgeometry --shell "$BAR")"
+    xdotool mousemove $((X + 115)) $((Y + 14)) click 1
+    sleep 1
+    xdotool mousemove $((X + 140)) $((Y + 39 + 21))
+    sleep 0.5
+    xdotool keydown shift
+    sleep 0.2
+    xdotool click 1
+    sleep 0.2
+    xdotool keyup shift
+    sleep 1
 }

@@ -28,15 +28,6 @@ note_up() {
 
 open_two_cytochromes
 
-# Chooses the Fit menu's row $1 (counted from 0 at the first item, 21 pixels a row).
-choose_fit() {
-    eval "$(xdotool getwindowgeometry --shell "$BAR")"
-    xdotool mousemove $((X + 267)) $((Y + 14)) click 1
-    sleep 1
-    xdotool mousemove $((X + 300)) $((Y + 39 + 21 * $1))
-    sleep 0.5
-    xdotool click 1
-}
 # Answers the note on screen, failing with $1 when there is none.
 expect_note() {
     local note

@@ -205,6 +205,15 @@ TEST_F(TripletFitTest, GroupsTooSmallTooLargeOrNotSelectedAreRefused) {
     // Three atoms in each: a list with its first line only (a solution needs 4 pairs).
     EXPECT_EQ(Fit(0, 1).size(), 0u);
     EXPECT_TRUE(headless::Messages().empty());
+    // Groups without bonds give no triplet: the list has its first line only.
+    ResetToStartState();
+    SetFolderPath(kFolderTemp, dir_.c_str());
+    gTempParID = kFolderTemp;
+    NewLayerWithGroup(0, 12);
+    NewLayerWithGroup(1, 12);
+    PDB[0].groups[0]->bondCount = 0;
+    EXPECT_EQ(Fit(0, 1).size(), 0u);
+    EXPECT_TRUE(headless::Messages().empty());
     struct Case {
         u32 refAtoms, movAtoms;
         bool selected;
