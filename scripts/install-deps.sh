@@ -11,4 +11,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libfltk1.3-dev fluid libgl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri \
   libglx-mesa0 zlib1g-dev libpng-dev libcurl4-openssl-dev \
   libgtest-dev libgmock-dev libbenchmark-dev bison fonts-dejavu-core xfonts-base \
-  xvfb xauth xdotool imagemagick x11-utils xdg-utils openbox clang-format-14
+  xvfb xauth xdotool imagemagick x11-utils xdg-utils openbox clang-format-14 openssl \
+  ca-certificates emboss python3-biopython

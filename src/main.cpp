@@ -9,6 +9,7 @@
 #include "platform/desktop.h"
 #include "script/batch.h"
 #include "script/menus.h"
+#include "ui/align/align_window_ui.h"
 #include "ui/align/fit_menu.h"
 #include "ui/editing/editing_menus.h"
 #include "ui/energy/energy_ui.h"
@@ -25,6 +26,7 @@ int main(int argc, char **argv) {
     ormex::RegisterEnergyMenuCommands();
     ormex::RegisterScriptMenuCommands();
     ormex::RegisterFitMenuCommands();
+    ormex::RegisterAlignWindow();
     ormex::RegisterSelectColorMenuCommands();
     ormex::RegisterEditingMenuCommands();
     ormex::RegisterMotifMenuCommands();

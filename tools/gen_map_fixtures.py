@@ -2,6 +2,7 @@
 """Writes the small map fixtures of tests/fixtures/maps/ and their reference numbers.
 
 Usage: /usr/bin/python3 tools/gen_map_fixtures.py STRUCTURE.pdb[.gz] OUTPUT_DIR [SHARED_MAPS_DIR]
+       /usr/bin/python3 tools/gen_map_fixtures.py --big PATH   (a 256^3 CCP4 map for the benchmark)
 
 Needs python3-gemmi and python3-numpy (Debian). Deterministic.
 
@@ -47,8 +48,13 @@ def density_block(structure_path):
     dc.put_model_density_on_grid(st[0])
     grid = dc.grid
     full = np.array(grid, copy=True)  # indexed [x, y, z]
-    start = (3, 5, 2)
+    # A block of 14 x 11 x 9 points around the centre of the model (in grid indices).
     extent = (14, 11, 9)
+    atoms = [a.pos for ch in st[0] for res in ch for a in res]
+    centre = [sum(getattr(p, k) for p in atoms) / len(atoms) for k in "xyz"]
+    frac = grid.unit_cell.fractionalize(gemmi.Position(*centre))
+    n = (grid.nu, grid.nv, grid.nw)
+    start = tuple(int(round(f * n[k])) - extent[k] // 2 for k, f in enumerate((frac.x, frac.y, frac.z)))
     block = full[start[0]:start[0] + extent[0], start[1]:start[1] + extent[1],
                  start[2]:start[2] + extent[2]].astype(np.float32)
     cell = grid.unit_cell
@@ -227,8 +233,23 @@ def write_delphi(name, big, igrid, scale, centre):
     return v
 
 
+def write_big(path, n=256):
+    """A smooth n^3 map written by gemmi (cell 200 A, P1)."""
+    x = np.arange(n, dtype=np.float32)
+    v = (np.sin(0.1 * x)[:, None, None] * np.cos(0.07 * x)[None, :, None]
+         + 0.01 * x[None, None, :]).astype(np.float32)
+    m = gemmi.Ccp4Map()
+    m.grid = gemmi.FloatGrid(np.ascontiguousarray(v), gemmi.UnitCell(200, 200, 200, 90, 90, 90),
+                             gemmi.find_spacegroup_by_number(1))
+    m.update_ccp4_header(2, True)
+    m.write_ccp4_map(path)
+
+
 def main():
     global OUT
+    if len(sys.argv) == 3 and sys.argv[1] == "--big":
+        write_big(sys.argv[2])
+        return
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     OUT = sys.argv[2]

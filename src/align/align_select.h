@@ -24,6 +24,18 @@ extern u16 DrawOrder[128];
 // has), sets gAlignRefSeq to its first entry and kRedrawLayersInfo.
 void UpdateDrawOrder();
 
+// The layer one line up in the alignment window: it takes the rank of the shown layer
+// above it. The reference (rank 0) becomes the raw sequence after a question, refused with
+// a message when there is one already.
+void DoMoveSeqUpInAlignWind(i16 layer);
+// The layer one line down; the raw sequence becomes the reference after a question.
+void DoMoveSeqDownInAlignWind(i16 layer);
+// The layer becomes the raw sequence (its hydrogens, H-bonds and pseudo-groups removed);
+// the layers ranked below it move up one rank.
+void DoMenuMoveStructToRaw(i16 layer);
+// The raw sequence becomes the reference.
+void DoMenuMoveRawToStruct();
+
 // Root-mean-square distance of the first four slots (N, CA, C, O) of two groups; 9999.9
 // when either is a terminal pseudo-group (or lacks one of those slots).
 f64 RMSfrom2aa(i16 layerA, i16 layerB, u16 groupA, u16 groupB);
@@ -32,5 +44,29 @@ f64 RMSfrom2aa(i16 layerA, i16 layerB, u16 groupA, u16 groupB);
 // other placed group of mob deselected. Answers the number of pairs selected (up to the
 // 65,535 groups of a layer).
 u32 DoSelectMatching(i16 ref, i16 mob);
+
+// Whether letter a (of the examined layer) is similar to r (of the reference): not blank,
+// and equal or of a wgts score of at least gSimilarityCutoff.
+bool SimilarLetters(char a, char r);
+// A drag over amino acids from..to (ordinals from 1) of the layer: the columns they span
+// are selected in the other layers (the layers marked in the layers window when the layer
+// is, else its layer group); exclusive: everything else there is deselected.
+void ExtendSelection2All(i16 layer, u16 from, u16 to, u8 exclusive);
+// The same columns deselected in the other layers of the layer group.
+void ExtendDeselection2All(i16 layer, u16 from, u16 to);
+// Layer to takes layer from's selection by column; kRedrawAlignment.
+void ExtendSelection(u32 from, u32 to);
+// Every other layer (or every other marked layer) takes the layer's selection by column.
+void DoMenuExtendSelection(i16 layer);
+void DoMenuExtendSelectionToSameGroup(i16 layer);
+// Selects the layer's placed residues whose column differs in at most maxDiff other layers
+// (a missing residue counts unless ignoreGaps).
+void DoMenuSelectConservedColumn(i16 layer, u32 maxDiff, u8 ignoreGaps);
+// Selects the pairs of identical (mode 20) or similar (21) residues of ref and layer that
+// share a column; the number of pairs.
+i32 DoMenuSelectIdenticalAA(i16 ref, i16 layer, u16 mode);
+// Over the layer's selected placed residues facing a residue of ref: how many, how many
+// identical, how many similar.
+void GetIdentAndSimilinSelection(i16 ref, i16 layer, u32 *ident, u32 *simil, u32 *count);
 
 } // namespace ormex

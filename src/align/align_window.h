@@ -1,6 +1,9 @@
-// The alignment window as the idle pass redraws it.
+// What the alignment engines and the frame ask of the alignment window. The window itself
+// is drawn by the user interface above the frame, which installs its routines here at
+// start-up; until then (and in the tests of the engines, which link no window) each does
+// the least: nothing is drawn, and the window counts as closed.
 #pragma once
-#include "platform/types.h"
+#include "platform/platform.h"
 
 namespace ormex {
 
@@ -14,5 +17,25 @@ void AutoScrollVerticalAlign(i16 layer);
 void RecreateAlignWind();
 // Renews the alignment window's horizontal scroll range after the columns changed.
 void updateAlignScrollbar();
+// Rebuilds the window's line list and scroll bars after the set of layers changed.
+void ResizeAlignWindow();
+// The number of columns the open window shows; 0 when it is closed.
+i32 AlignWindowVisibleColumns();
+// The cursor update over the window (window coordinates): the residue under the pointer
+// is named and blinked; a point outside the content ends a blink.
+void AlignWindowHover(Point where);
+
+struct AlignWindowHooks {
+    void (*draw)(i32 from, i32 to) = nullptr;
+    void (*click)(i32 h, u16 v, u8 shift, u8 control, u8 option) = nullptr;
+    void (*autoScrollVertical)(i16 layer) = nullptr;
+    void (*recreate)() = nullptr;
+    void (*updateScrollbar)() = nullptr;
+    void (*resize)() = nullptr;
+    i32 (*visibleColumns)() = nullptr;
+    void (*hover)(Point where) = nullptr;
+};
+// Installs the window's routines (a null field keeps the default).
+void InstallAlignWindowHooks(const AlignWindowHooks &hooks);
 
 } // namespace ormex

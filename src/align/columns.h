@@ -23,6 +23,10 @@ constexpr u32 kMaxColumn = 0xFFFE;
 inline bool IsAlignedGroup(const GroupRecord *g) {
     return g && IsAminoAcidKind(g->kind);
 }
+// An aligned group that has a column.
+inline bool IsPlacedGroup(const GroupRecord *g) {
+    return IsAlignedGroup(g) && g->alignColumn != kNoColumn;
+}
 
 // The layer's chain table: a chain starts at every change of the chain character between
 // neighbouring groups (the first group compared with the byte 0); the table ends with the

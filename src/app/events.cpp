@@ -139,11 +139,10 @@ void ContentClick(WindowRef window) {
     } else if (window == ControlWind.window) {
         ControlPanelContentClick(p);
     } else if (window == AlignWind.window) {
-        ControlRef c = nullptr;
-        if (FindControl(p, window, &c) == kControlNoPart)
-            TrackAlignWindClick(p.h, static_cast<u16>(p.v), (gEvent.modifiers & kShiftKey) ? 1 : 0,
-                                (gEvent.modifiers & kControlKey) ? 1 : 0,
-                                (gEvent.modifiers & kOptionKey) ? 1 : 0);
+        // The window's own handler works its scroll bars too.
+        TrackAlignWindClick(p.h, static_cast<u16>(p.v), (gEvent.modifiers & kShiftKey) ? 1 : 0,
+                            (gEvent.modifiers & kControlKey) ? 1 : 0,
+                            (gEvent.modifiers & kOptionKey) ? 1 : 0);
     } else if (LookForTextWind(window) != 9999) {
         TextWindowContentClick(static_cast<u16>(LookForTextWind(window)), p, code);
     } else if (window == GraphicWind.window) {
@@ -280,6 +279,7 @@ void DoGrow(WindowRef window, i16 width, i16 height) {
 void UpdateCursor() {
     WindowRef front = FrontWindow();
     if (front && front == rachaWind.window) RachaHover();
+    if (front && front == AlignWind.window) AlignWindowHover(GetMouse(front));
     if (front && front == GraphicWind.window) {
         const Point p = GetMouse(front);
         if (InContent(GraphicWind, p)) {

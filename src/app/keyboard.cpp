@@ -2,8 +2,10 @@
 // blink cycle over layers, stereo offsets, the rock-and-roll animation, removing a layer.
 #include "app/keyboard.h"
 
+#include "align/align_select.h"
 #include "align/align_window.h"
 #include "align/columns_edit.h"
+#include "align/threading.h"
 #include "app/events.h"
 #include "app/idle.h"
 #include "app/layers_window.h"
@@ -296,10 +298,42 @@ void GeneralKeys(const Keys &k) {
     if (key == kKeyEnd || key == kKeyPageUp || key == kKeyPageDown) ScrollList(k);
 }
 
-// The keys of the alignment window that need nothing of the alignment editor: removing the
-// current layer, showing or toggling the selection over every layer, scrolling.
+// The keys of the alignment window: gap edits and slides of the selection, the ignore mark,
+// removing the current layer, showing or toggling the selection over every layer, scrolling.
 void AlignmentKeys(const Keys &k) {
+    const i16 L = currentControlLayer;
     switch (k.key) {
+    case kKeyBackspace:
+    case ' ': {
+        // A gap before the selection: deleted (Backspace) or inserted (blank).
+        const i16 delta = k.key == ' ' ? 1 : -1;
+        if (k.shift)
+            InsertGapInSelectedLayers(L, delta, 0);
+        else if (k.control)
+            InsertGapInCurrentLayerOnly(L, delta);
+        else
+            InsertGapInSelectedLayers(L, delta, 1);
+        return;
+    }
+    case kKeyLeft:
+    case kKeyRight: {
+        const i16 delta = k.key == kKeyRight ? 1 : -1;
+        if (k.control)
+            DoSlideSelection(delta, static_cast<u16>(L), 0);
+        else
+            DoSlideSelectionInSelectedLayers(L, delta);
+        return;
+    }
+    case '-':
+    case '+':
+        SwitchMark2Ignore(L, k.key == '-' ? 1 : 0);
+        return;
+    case kKeyUp:
+        DoMoveSeqUpInAlignWind(L);
+        return;
+    case kKeyDown:
+        DoMoveSeqDownInAlignWind(L);
+        return;
     case kKeyForwardDelete:
         if (AnyLayer()) RemoveLayerKey(k.option);
         return;

@@ -29,9 +29,7 @@ namespace ormex {
 namespace {
 
 constexpr RGBColor kBlack{0, 0, 0};
-constexpr RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
 constexpr RGBColor kRed{0xFFFF, 0, 0};
-constexpr RGBColor kTitleGrey{49152, 49152, 49152};
 constexpr u32 kCycleMinus = kLayerBlinkMinus; // 0x800000
 constexpr u32 kCyclePlus = kLayerBlinkPlus;   // 0x1000000
 
@@ -389,15 +387,7 @@ void DrawLayerWind() {
     Canvas *c = GetWindowCanvas(LayerWind.window);
     if (!c) return;
     const i32 lh = LineHeight();
-    c->PenNormal();
-    c->ClipAll();
-    c->SetBackColor(kWhite);
-    c->TextFont(kFixedFont);
-    c->TextSize(9);
-    c->TextFace(kPlainStyle);
-    c->FillRect(Rect{0, 0, static_cast<i16>(25 - lh), kLayerWindowWidth}, kTitleGrey);
-    c->PlotIcon(Rect{0, 0, 16, 16}, 255);
-    c->SetForeColor(kBlack);
+    BeginListWindowDrawing(c, static_cast<i16>(25 - lh), kLayerWindowWidth);
     c->ClipRect(Rect{0, 0, LayerWind.content.bottom, kLayerWindowWidth});
     for (const LayerTitle &t : LayerWindowTitles())
         DrawTextAt(c, t.x, 10, t.text);

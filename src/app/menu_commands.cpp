@@ -1,5 +1,7 @@
 // The command table of the menus.
 #include "app/menu_commands.h"
+#include "app/crystal_records.h"
+#include "app/map_window.h"
 
 #include "app/pick_commands.h"
 #include "app/undo_replays.h"
@@ -63,6 +65,8 @@ void RegisterFrameMenuCommands() {
     RegisterMenuCommandRange(kMenuFile, kFileFirstRecent, kFileFirstRecent + 4, &DoFileMenu);
     RegisterMenuCommandRange(kMenuSave, 1, 4, &DoSaveSubMenu);
     RegisterWindowMenuCommands();
+    RegisterMapMenuCommands();
+    RegisterCrystalMenuCommands();
     RegisterTextWindowMenuCommands();
     RegisterSecondaryStructureMenuCommands();
     RegisterEditUndoCommands();

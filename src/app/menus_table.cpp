@@ -386,7 +386,7 @@ const std::vector<MenuItemSpec> kColorBy = {{"act on Backbone + Sidechains"},
                                             {"act on Ribbon"},
                                             {"act on Label"},
                                             {"act on Molecular Surface"}};
-const std::vector<MenuItemSpec> kJobs = {};
+const std::vector<MenuItemSpec> kJobs = {{"Periodic Automatic Check For Completion"}, {"-"}};
 
 } // namespace
 

@@ -50,7 +50,7 @@ std::vector<MenuItemState> ComputeMenuState(const MenuConditions &c) {
     b.Check(kMenuFile, 18, false);
     b.Set(kMenuFile, {19, 20}, L >= 0);
     b.Set(kMenuFile, 16, gr && (c.map || c.surface));
-    b.Set(150, {3, 2}, gr && c.map);
+    b.Set(150, {3, 2}, gr && c.nbMaps > 0); // a map without values can go too
     b.Set(150, 1, gr && c.surface);
     const bool mapRoom = c.nbMaps < 6 && gr && L >= 0;
     b.Set(11, {1, 2, 3}, mapRoom);

@@ -65,9 +65,7 @@ LoadResult LoadIntoFrame(const std::string &path, u8 finish) {
         gRedrawControlWhichGroup = 0xFFFF;
         OpenWindows();
         if ((gLoadPdbAlert & 0x1) && !result.logPath.empty()) {
-            ++nbTextFiles;
-            if (OpenTextFileAt(result.logPath.c_str(), static_cast<u16>(nbTextFiles)) != 0) {
-                --nbTextFiles;
+            if (OpenNewTextWindowAt(result.logPath.c_str()) != 0) {
                 const std::string note = "The load log is in " + result.logPath;
                 ShowMessage(note.c_str(), 0);
             }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/files.h"
+#include "app/map_window.h"
 #include "app/menus.h"
 #include "app/opening.h"
 #include "app/windows.h"
@@ -241,9 +242,12 @@ void DoOpenRecentFile(i16 slot, u8 option) {
     case 'm':
         DoOpenMol();
         break;
+    case 'd':
+    case '4':
+    case 'M':
+        LoadMapOfKind(entry.kind, entry.path);
+        break;
     default:
-        // Maps are opened by a subsystem this build does not have yet.
-        ShowMessage("This kind of file cannot be opened in this version of the program.", 0);
         break;
     }
     gCanAddRecentFile = 1;

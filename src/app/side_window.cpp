@@ -77,4 +77,16 @@ void DrawDottedSeparator(Canvas *canvas, i16 x, i16 top, i16 bottom) {
         canvas->SetCPixel(x, y, RGBColor{40000, 40000, 40000});
 }
 
+void BeginListWindowDrawing(Canvas *c, i16 stripHeight, i16 width) {
+    c->PenNormal();
+    c->ClipAll();
+    c->SetBackColor(RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
+    c->TextFont(kFixedFont);
+    c->TextSize(9);
+    c->TextFace(kPlainStyle);
+    c->FillRect(Rect{0, 0, stripHeight, width}, RGBColor{49152, 49152, 49152});
+    c->PlotIcon(Rect{0, 0, 16, 16}, 255);
+    c->SetForeColor(RGBColor{0, 0, 0});
+}
+
 } // namespace ormex

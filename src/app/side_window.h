@@ -20,6 +20,10 @@ i32 StepScrollBar(ControlRef bar, i16 part, i32 line, i32 page);
 // True when a later resize of the same window is already queued: of a run of resize events
 // from the window manager, only the last one is acted on.
 bool LaterResizeQueued(WindowRef window);
+// Starts drawing a list window: plain pen, no clip, white background, fixed-pitch text of
+// size 9, then its title strip of `stripHeight` pixels painted light grey over `width`, the
+// help icon in its corner and black as the foreground colour.
+void BeginListWindowDrawing(Canvas *canvas, i16 stripHeight, i16 width);
 // Text at a baseline position.
 void DrawTextAt(Canvas *canvas, i16 h, i16 v, const char *text);
 // A grey dotted vertical line (the column separators of the lists).

@@ -545,8 +545,7 @@ void CloseLoopTextWindows() {
 void OpenCurLayerAsTextFile() {
     if (!LayerHasGroups(currentControlLayer) || !PDB[currentControlLayer].path[0]) return;
     std::snprintf(gPathAndFilename, kPathMax, "%s", PDB[currentControlLayer].path);
-    ++nbTextFiles;
-    if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+    OpenNewTextWindow();
 }
 
 void updateTextScrollbar(u16 slot) {

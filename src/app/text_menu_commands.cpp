@@ -33,8 +33,7 @@ void ShowSearchedLayer(i16 layer) {
 void DoOpenTextFileItem(u16) {
     u32 size = 0;
     if (Open_File(1, 9, &size) != 0) return;
-    ++nbTextFiles;
-    if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+    OpenNewTextWindow();
 }
 
 void DoFindItems(u16 item) {

@@ -41,4 +41,18 @@ void ResetUiServices() {
     gServices = UiServices{};
 }
 
+u32 OpenNewTextWindow() {
+    ++nbTextFiles;
+    if (OpenTextFile(static_cast<u16>(nbTextFiles)) == 0) return 0;
+    --nbTextFiles;
+    return 1;
+}
+
+u32 OpenNewTextWindowAt(const char *path) {
+    ++nbTextFiles;
+    if (OpenTextFileAt(path, static_cast<u16>(nbTextFiles)) == 0) return 0;
+    --nbTextFiles;
+    return 1;
+}
+
 } // namespace ormex

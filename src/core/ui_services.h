@@ -16,6 +16,10 @@ u32 OpenTextFile(u16 newCount);
 u32 OpenTextFileAt(const char *path, u16 newCount);
 // Number of open text windows.
 extern u32 nbTextFiles;
+// OpenTextFile and OpenTextFileAt with the count kept: the new window is counted in
+// nbTextFiles and the count taken back when it could not be opened. 0 ok, 1 failure.
+u32 OpenNewTextWindow();
+u32 OpenNewTextWindowAt(const char *path);
 // Rebuilds the saved-view items of the Views submenu for a layer (-1: none).
 void RebuildViewMenu(i16 layer);
 // Shows and edits gNbNMR2Load, the number of models to load: 0 accepted, 1 cancelled.

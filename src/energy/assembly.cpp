@@ -101,9 +101,7 @@ void CloseProblemFile() {
     char name[40];
     std::snprintf(name, sizeof name, "error_list%u.txt", gNbError_list);
     SetFilePath(gTempParID, name);
-    ++nbTextFiles;
-    if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) {
-        --nbTextFiles;
+    if (OpenNewTextWindow() != 0) {
         ShowMessage(
             (std::string("Warning: some topologies were not assigned. Details can be found in your "
                          "'usrstuff' directory in the file: ") +

@@ -112,8 +112,7 @@ void EnergyReport::Close(const f64 t[kEnergyTermColumns], f64 total, i16 layer, 
 void EnergyReport::Show() {
     if (path_.empty()) return;
     std::snprintf(gPathAndFilename, sizeof gPathAndFilename, "%s", path_.c_str());
-    ++nbTextFiles;
-    if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+    OpenNewTextWindow();
 }
 
 } // namespace ormex

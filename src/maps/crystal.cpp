@@ -345,3 +345,46 @@ bool XtalSym(i16 layer, const char *text) {
 }
 
 } // namespace ormex
+
+namespace ormex {
+
+void CellBoxEdges(const f64 cell[6], const f64 lo[3], const f64 hi[3], f64 edges[12][2][3]) {
+    f64 e[3][3];
+    CellVectors(cell, e[0], e[1], e[2]);
+    auto corner = [&](int bits, f64 out[3]) {
+        const f64 u = bits & 1 ? hi[0] : lo[0], v = bits & 2 ? hi[1] : lo[1],
+                  w = bits & 4 ? hi[2] : lo[2];
+        for (int k = 0; k < 3; ++k)
+            out[k] = u * e[0][k] + v * e[1][k] + w * e[2][k];
+    };
+    // Each edge joins two corners that differ in one bit.
+    int n = 0;
+    for (int bits = 0; bits < 8; ++bits)
+        for (int axis = 0; axis < 3; ++axis)
+            if (!(bits & (1 << axis))) {
+                corner(bits, edges[n][0]);
+                corner(bits | (1 << axis), edges[n][1]);
+                ++n;
+            }
+}
+
+bool MapBlockEdges(const MapRecord &m, f64 edges[12][2][3]) {
+    if (!CellIsValid(m.cell)) return false;
+    f64 lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) {
+        if (m.gridIntervals[k] < 1) return false;
+        lo[k] = static_cast<f64>(m.firstIndex[k]) / m.gridIntervals[k];
+        hi[k] = static_cast<f64>(m.lastIndex[k]) / m.gridIntervals[k];
+    }
+    CellBoxEdges(m.cell, lo, hi, edges);
+    return true;
+}
+
+bool MapCellEdges(const MapRecord &m, f64 edges[12][2][3]) {
+    if (!CellIsValid(m.cell)) return false;
+    const f64 lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
+    CellBoxEdges(m.cell, lo, hi, edges);
+    return true;
+}
+
+} // namespace ormex

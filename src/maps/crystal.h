@@ -7,6 +7,10 @@
 #include "platform/types.h"
 
 namespace ormex {
+struct MapRecord;
+}
+
+namespace ormex {
 
 // Corner vectors: 0 origin, 1 b, 2 a + b, 3 a, 4 c, 5 b + c, 6 a + b + c, 7 a + c; built
 // from a layer's cell (SetEDMcellFromLayer) or one grid step of a map (SetEDMcell),
@@ -58,5 +62,13 @@ bool XtalSymSurround(i16 cellLayer, i16 copyLayer, const char *text);
 // Applies an operator to a layer with its own cell, in place. False, after a message, when
 // the text is not an operator.
 bool XtalSym(i16 layer, const char *text);
+
+// The twelve edges of a box given by fractional corners lo and hi of a cell, in the cell
+// frame (angstrom): edges[k][0] and edges[k][1] are the ends of edge k.
+void CellBoxEdges(const f64 cell[6], const f64 lo[3], const f64 hi[3], f64 edges[12][2][3]);
+// The edges of the stored block of a map (grid index / gridIntervals along each axis), and
+// of its unit cell; false when the map's cell cannot be used.
+bool MapBlockEdges(const MapRecord &m, f64 edges[12][2][3]);
+bool MapCellEdges(const MapRecord &m, f64 edges[12][2][3]);
 
 } // namespace ormex

@@ -174,7 +174,7 @@ bool CheckBlock(const MapRecord &m, const char *name) {
 
 void SetBlockAndSpacing(MapRecord &m) {
     for (int k = 0; k < 3; ++k) {
-        m.lastIndex[k] = m.firstIndex[k] + m.extent[k] - 1;
+        m.lastIndex[k] = static_cast<i32>(static_cast<i64>(m.firstIndex[k]) + m.extent[k] - 1);
         m.spacing[k] = m.cell[k] / m.gridIntervals[k];
         m.shownFirst[k] = m.firstIndex[k];
         m.shownLast[k] = m.lastIndex[k];
@@ -369,9 +369,9 @@ u32 ReadCCP4(std::FILE *f, u64 size, MapRecord &m, const char *name) {
     auto real = [&](int w) { return GetF32(h + 4 * (w - 1), big); };
     // The file's columns, rows and sections run along the axes MAPC, MAPR, MAPS (1 x, 2 y,
     // 3 z); any permutation of the three axes is read.
-    const i32 axis[3] = {word(17) - 1, word(18) - 1, word(19) - 1};
+    const i64 axis[3] = {i64{word(17)} - 1, i64{word(18)} - 1, i64{word(19)} - 1};
     bool seen[3] = {false, false, false};
-    for (i32 a : axis) {
+    for (i64 a : axis) {
         if (a < 0 || a > 2 || seen[a]) {
             Tell(name, "This type of map (XZY or YZX) are not supported; convert it to DN6 "
                        "format to be able to read it.");
@@ -675,12 +675,15 @@ u32 ReadDelPhi(std::FILE *f, u64 size, MapRecord &m, const char *name) {
 
 // Opens a map file (a gzip file is expanded first) and runs a format reader on it; 1 without
 // a message when the file cannot be opened.
-u32 LoadMapFile(MapFormat format, const char *path) {
-    if (!path || !*path) return 1;
+u32 LoadMapFile(MapFormat format, const char *pathIn) {
+    if (!pathIn || !*pathIn) return 1;
+    // The expansion of a gzip file writes the shared path buffer, which callers may hand in.
+    const std::string kept = pathIn;
+    const char *path = kept.c_str();
     MapRecord &m = EMap[curEmap];
+    const MapRecord before = m;
     char name[1024];
     StripFileName(path, name);
-    SetName(m, name);
     const DocumentFile doc = PrepareDocument(path, "tmpunzip.map");
     if (doc.problem != DocumentProblem::kNone) {
         if (doc.problem != DocumentProblem::kMissing && doc.problem != DocumentProblem::kCannotOpen)
@@ -696,6 +699,14 @@ u32 LoadMapFile(MapFormat format, const char *path) {
         std::fclose(f);
     }
     if (doc.expanded) std::remove(doc.readPath.c_str());
+    // A failed read leaves the slot as it was (its grid, when it had one, was freed).
+    if (result != 0) {
+        std::free(m.grid);
+        m = before;
+        m.grid = nullptr;
+    } else {
+        SetName(m, name);
+    }
     return result;
 }
 

@@ -55,8 +55,8 @@ void InitMapSlots();
 // Clamps a requested displayed sub-box into the stored block of EMap[curEmap] and stores it.
 void Check_EmapBoundaries(i32 x0, i32 y0, i32 z0, i32 x1, i32 y1, i32 z1);
 
-// Removes one map from the table (a slot without values stays as it is); later slots move
-// down, the map window follows, the answer text is emptied.
+// Removes one map in use from the table, with or without values; later slots move down, the
+// map window follows, the answer text is emptied. A free slot is left alone.
 void DestroyEDM(i16 map);
 
 // Frees the values of a slot and clears its owner and kind (the slot's count is untouched).

@@ -94,9 +94,10 @@ void RemoveSlot(int s) {
 
 } // namespace
 
+// A map in use goes, with or without values (a map whose dialog was cancelled holds none
+// and must be removable too).
 void DestroyEDM(i16 map) {
     if (map < 0 || map >= kMaxMaps || map >= nbEmap) return;
-    if (!EMap[map].grid) return;
     RemoveSlot(map);
 }
 
@@ -189,6 +190,8 @@ struct MapSlotsAtLoad {
 } gMapSlotsAtLoad;
 void ResetMapTable() {
     DisposeAllMaps();
+    for (MapRecord &m : EMap)
+        m = MapRecord{};
     InitMapSlots();
 }
 GlobalResetRegistrar gResetMapSlots(&ResetMapTable, 10);

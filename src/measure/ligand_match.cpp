@@ -339,8 +339,7 @@ bool FinishHetMatchList(std::FILE *f, const char *path) {
         ShowMessage("Error: Cannot write temp file.", 0);
         return false;
     }
-    ++nbTextFiles;
-    if (OpenTextFileAt(path, static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+    OpenNewTextWindowAt(path);
     return true;
 }
 

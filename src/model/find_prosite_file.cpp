@@ -143,8 +143,7 @@ u32 DoFindAllProsite(i16 layer) {
         return 1;
     }
     std::snprintf(gPathAndFilename, kPathMax, "%s", resultPath);
-    ++nbTextFiles;
-    if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+    OpenNewTextWindow();
     return 0;
 }
 

@@ -548,8 +548,7 @@ i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOff
         const std::string q = std::string(L.name) + ": File Ignored" + why +
                               " Would you like to Open the file as text ?";
         if (AskUserYesNo(q.c_str())) {
-            ++nbTextFiles;
-            if (OpenTextFileAt(path, static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+            OpenNewTextWindowAt(path);
         }
         return 1;
     }

@@ -109,24 +109,27 @@ void RemapLayerRecords(LayerRecord &L, const std::vector<u16> &to) {
     }));
 }
 
-// The model's own records that name a group of the layer: the mutation in progress and the
-// centring atom. A mutation whose residue went is abandoned.
-void FollowInModel(i16 layer, const std::vector<u16> &to) {
+// The model's own records that name a group of the layer follow any move of its groups
+// (removal, insertion of a terminal pseudo-group, undo): the mutation in progress, abandoned
+// when its residue went, and the centring atom, back to the first group when its went.
+void FollowInModel(i16 layer, const u16 *newIndex, u16 oldCount) {
+    auto moved = [&](u32 g) -> u16 { return g < oldCount ? newIndex[g] : kNone16; };
     if (gMutation.layer == layer) {
-        const u16 g = Moved(to, gMutation.group);
+        const u16 g = moved(gMutation.group);
         if (g == kNone16)
             gMutateInProgress = 0;
         else
             gMutation.group = g;
     }
     if (curCenterLayer == layer) {
-        const u16 g = Moved(to, curCenterGroup);
+        const u16 g = moved(curCenterGroup);
         if (g == kNone16) curCenterAtom = 0;
         curCenterGroup = g == kNone16 ? 0 : g;
     }
     if (gRedrawControlWhichLayer == layer && gRedrawControlWhichGroup != kNone16)
         gRedrawControlWhichGroup = kNone16;
 }
+LayerNoticeSubscriber gModelFollowsGroups({nullptr, nullptr, nullptr, &FollowInModel}, 1);
 
 } // namespace
 
@@ -189,7 +192,6 @@ void DeleteMarkedGroups(i16 layer, const u8 *gone, u8 shiftColumns) {
         gMustRedrawWindow |= kRedrawAlignment;
     }
     if (L.controlScroll >= kept) L.controlScroll = kept > 0 ? static_cast<u16>(kept - 1) : 0;
-    FollowInModel(layer, to);
 
     UpdateSSbonds(layer);
     L.flags |= kLayerRecomputeH | kLayerRebuildTopology;

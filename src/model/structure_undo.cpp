@@ -10,9 +10,7 @@
 #include "core/reset.h"
 #include "core/undo.h"
 #include "model/layers.h"
-#include "model/mutation_state.h"
 #include "model/records.h"
-#include "model/view.h"
 
 namespace ormex {
 
@@ -225,14 +223,15 @@ void SwapLayerWithUndoCopy() {
     gCopy.flags = now;
     L.flags |= kLayerRecomputeH | kLayerRebuildTopology;
 
-    // every group was replaced: whatever named one forgets it
-    if (gMutation.layer == layer) gMutateInProgress = 0;
-    if (curCenterLayer == layer && curCenterGroup >= L.nbGroups)
-        curCenterGroup = 0, curCenterAtom = 0;
     if (L.controlScroll >= L.nbGroups)
         L.controlScroll = L.nbGroups > 0 ? static_cast<u16>(L.nbGroups - 1) : 0;
-    const std::vector<u16> none(oldCount, kNone16);
-    TellGroupsMoved(layer, none.data(), oldCount);
+    // the same number of groups: the same residues (an edit of bonds, hydrogens, links or
+    // names); otherwise every group was replaced
+    std::vector<u16> to(oldCount, kNone16);
+    if (oldCount == L.nbGroups)
+        for (u32 g = 0; g < oldCount; ++g)
+            to[g] = static_cast<u16>(g);
+    TellGroupsMoved(layer, to.data(), oldCount);
     gRedrawControlWhichLayer = layer;
     gRedrawControlWhichGroup = kNone16;
     gMustRedrawWindow |= 0x2F;

@@ -14,7 +14,8 @@ constexpr u16 kUndoStructureEdit = 40;
 // recorded, the undo before is forgotten) when memory is short.
 bool SaveLayerForUndo(i16 layer);
 // Undo and redo of kUndoStructureEdit: the layer's records and the kept copy are exchanged;
-// the subsystems that keep group indices of the layer hear that every group was replaced.
+// the subsystems that keep group indices of the layer hear that the groups stayed (the same
+// count before and after) or that every group was replaced.
 void SwapLayerWithUndoCopy();
 // The layer the kept copy belongs to; -1 when none.
 i16 UndoCopyLayer();

@@ -1,2 +1,4 @@
-# Remote services: the download server's socket protocol, HTTP, the modelling server.
-set(ORMEX_MODULE_DEPS app model core platform)
+# Remote services: the download server's socket protocol, HTTP, the import command, the
+# public downloads, the modelling server.
+set(ORMEX_MODULE_DEPS app dialogs prefs align maps model core settings platform)
+set(ORMEX_MODULE_LIBS CURL::libcurl)

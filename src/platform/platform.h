@@ -441,6 +441,7 @@ struct DialogItemSpec {
     i16 value = 0; // check box, radio button or pop-up initial value
     i16 icon = 0;
     std::vector<std::string> choices; // pop-up
+    bool secret = false;              // edit text shown as dots (a password)
 };
 
 struct DialogSpec {

@@ -1,7 +1,9 @@
 // The preferences file: its line codec, the writer and the reader of the eight sections.
 #include "prefs/prefs.h"
 
+#include "core/alerts.h"
 #include "core/fileutil.h"
+#include "core/folders.h"
 #include "maps/maps.h"
 #include "platform/atomic_file.h"
 #include "prefs/prefs_layout.h"
@@ -775,6 +777,16 @@ bool SameServerIdentity(const ServerIdentity &a, const ServerIdentity &b) {
     return same(a.server, b.server) && same(a.server2, b.server2) && a.submitURL == b.submitURL &&
            a.templateURL == b.templateURL && a.userName == b.userName && a.email == b.email &&
            a.pdbPath == b.pdbPath;
+}
+
+} // namespace ormex
+
+namespace ormex {
+
+void SavePrefsToDefault() {
+    char path[kPathMax];
+    SetFilePathInLocal(path, gUsrStuffParID, kDefaultPrefsName);
+    if (!path[0] || DoSavePrefs(path) != 0) ShowMessage("Cannot save Prefs", 0);
 }
 
 } // namespace ormex

@@ -26,6 +26,9 @@ extern const char *const kDefaultPrefsName; // "Default.prf"
 // again under a lock on its folder, and each value this run has not changed since it last
 // read or wrote the file keeps what is in the file now (another run's change).
 u32 DoSavePrefs(const char *path);
+// DoSavePrefs on "Default.prf" in usrstuff, after a settings dialog's OK; a failure is told
+// ("Cannot save Prefs").
+void SavePrefsToDefault();
 
 // Reads a preferences file. 0 when it was read (possibly only in part), 1 when it cannot
 // be opened or its first section header is not the 1.3 one (no setting changes then).

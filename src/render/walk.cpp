@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "align/msf.h"
+#include "maps/crystal.h"
 #include "maps/map_draw.h"
 #include "maps/maps.h"
 #include "model/records.h"
@@ -221,12 +222,34 @@ void CallDrawer(i16 layer, GroupRecord *g, u16 index) {
     }
 }
 
+// The outline of a map: its stored block, and its unit cell when the map's cell flag is on,
+// in the frame of the layer that owns the map (they follow its moves).
+void DrawMapOutline(const MapRecord &m) {
+    if (!LayerInStack(m.layer)) return;
+    const Matrix53 &move = PDB[m.layer].moveMatrix;
+    f64 edges[12][2][3];
+    auto draw = [&] {
+        for (auto &e : edges) {
+            f64 a[3], b[3];
+            TransformCoord(a, e[0][0], e[0][1], e[0][2], move);
+            TransformCoord(b, e[1][0], e[1][1], e[1][2], move);
+            Bond(a[0], a[1], a[2], b[0], b[1], b[2]);
+        }
+    };
+    theColorForFastLine = Color2Index(m.levelColor[0]);
+    if (m.grid && MapBlockEdges(m, edges)) draw();
+    if (m.drawCell && MapCellEdges(m, edges)) draw();
+}
+
+// The maps owned by the layer being walked.
 void DrawMaps() {
     const u16 savedCur = curEmap;
     for (u16 s = 0; s < kMaxMaps; ++s) {
         curEmap = s;
         MapRecord &m = EMap[s];
         if (!m.grid && !m.drawCell) continue;
+        if (m.layer != static_cast<u16>(gWalkLayer)) continue;
+        DrawMapOutline(m);
         bool drewLevel1 = false;
         if (m.showLevel[0]) {
             theColorForFastLine = Color2Index(m.levelColor[0]);

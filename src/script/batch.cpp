@@ -51,8 +51,7 @@ u16 DispatchBatchFile(const char *path) {
     std::memcpy(gPathAndFilename, path, n + 1);
     // The script is shown in a text window, which reports its own failure; the run reads
     // the file through a stream of its own, so it does not depend on the window.
-    ++nbTextFiles;
-    if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+    OpenNewTextWindow();
     std::FILE *f = OpenRegularFile(path);
     if (!f) return 1;
     SetScriptMenuSource(path);

@@ -153,8 +153,7 @@ void DoScriptListMenu(u16 item) {
     char *path = SetFilePath(gScriptsParID, name.c_str());
     if (!path || !*path) return;
     const std::string file = path;
-    ++nbTextFiles;
-    if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+    OpenNewTextWindow();
     SetScriptMenuSource(file.c_str());
     RunFileFromTop(file.c_str());
     gMustRedrawWindow |= 0x43F;
@@ -164,8 +163,7 @@ void DoRunScriptFile(u16) {
     u32 size = 0;
     if (Open_File(1, kOpenScriptKind, &size) != 0) return;
     const std::string file = gPathAndFilename;
-    ++nbTextFiles;
-    if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+    OpenNewTextWindow();
     SetScriptMenuSource(file.c_str());
     RunFileFromTop(file.c_str());
 }

@@ -54,6 +54,20 @@ u8 gAutoWindowSize;
 f64 gMaxSSbndDist2;
 i16 gNbNMR2Load;
 u32 gMaxExpandedFileMB;
+char kModelServerBase[kServiceBaseLen];
+char kMotifServerBase[kServiceBaseLen];
+char kBlastPortalBase[kServiceBaseLen];
+char kSequenceDbBase[kServiceBaseLen];
+char kEntrezBase[kServiceBaseLen];
+char kStructureArchiveBase[kServiceBaseLen];
+char kDensityServerBase[kServiceBaseLen];
+char kProdrgBase[kServiceBaseLen];
+u32 gHttpConnectSeconds;
+u32 gHttpStallSeconds;
+u32 gHttpMaxReplyMB;
+u32 gHttpMaxRedirects;
+char gHttpCABundle[kServiceBaseLen];
+u32 gSocketTimeoutSeconds;
 u8 gSaveInOriginalOrientation;
 
 // Labels and colours.

@@ -406,6 +406,27 @@ extern i16 ORMEX_PDB_PATH_vRefNum;       // its volume (0 at start)
 extern u32 gNextPollKeldaModel;
 
 // Factory values of the server addresses (the program's own servers).
+// The web services' schemes and hosts (the program fixes each request's path and query);
+// not saved in the preferences file. kServiceBaseLen bytes each.
+constexpr u32 kServiceBaseLen = 256;
+extern char kModelServerBase[kServiceBaseLen];      // the modelling server
+extern char kMotifServerBase[kServiceBaseLen];      // motif search and remote alignment
+extern char kBlastPortalBase[kServiceBaseLen];      // the web portal's sequence search
+extern char kSequenceDbBase[kServiceBaseLen];       // the protein sequence database
+extern char kEntrezBase[kServiceBaseLen];           // the NCBI Entrez searches
+extern char kStructureArchiveBase[kServiceBaseLen]; // the public structure archive
+extern char kDensityServerBase[kServiceBaseLen];    // the electron-density map server
+extern char kProdrgBase[kServiceBaseLen];           // the small-molecule minimisation service
+// Limits of every web transfer: seconds to connect, seconds without progress before a
+// transfer is given up, the largest reply kept (MB), redirects followed; and a file of
+// certificate authorities to trust in place of the system's (empty: the system's).
+extern u32 gHttpConnectSeconds;
+extern u32 gHttpStallSeconds;
+extern u32 gHttpMaxReplyMB;
+extern u32 gHttpMaxRedirects;
+extern char gHttpCABundle[kServiceBaseLen];
+// The download server's exchanges: seconds a read may wait.
+extern u32 gSocketTimeoutSeconds;
 extern const char *const kFactoryDownloadHost;
 extern const char *const kFactorySubmitURL;
 extern const char *const kFactoryTemplateURL;

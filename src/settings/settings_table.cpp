@@ -5,6 +5,7 @@
 #include "settings/settings.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -109,6 +110,26 @@ std::vector<SettingDef> BuildTable() {
     b.num("gNbNMR2Load", &gNbNMR2Load, 4, "3.1");
     b.num("gSaveInOriginalOrientation", &gSaveInOriginalOrientation, 1, "2.6");
     b.num("gMaxExpandedFileMB", &gMaxExpandedFileMB, 512, "-");
+    // Web services and transfers. A service's factory address can be given by the
+    // environment variable ORMEX_<name> (a mirror, or a local server in tests).
+    const auto service = [&](const char *name, char *p, const char *factory) {
+        const char *env = std::getenv((std::string("ORMEX_") + name).c_str());
+        b.text(name, p, kServiceBaseLen, env && *env ? env : factory, "-");
+    };
+    service("kModelServerBase", kModelServerBase, "https://modelling.ormex.org");
+    service("kMotifServerBase", kMotifServerBase, "https://motif.ormex.org");
+    service("kBlastPortalBase", kBlastPortalBase, "https://www.ormex.org");
+    service("kSequenceDbBase", kSequenceDbBase, "https://rest.uniprot.org");
+    service("kEntrezBase", kEntrezBase, "https://eutils.ncbi.nlm.nih.gov");
+    service("kStructureArchiveBase", kStructureArchiveBase, "https://www.rcsb.org");
+    service("kDensityServerBase", kDensityServerBase, "https://eds.bmc.uu.se");
+    service("kProdrgBase", kProdrgBase, "http://prodrg1.dyndns.org");
+    b.num("gHttpConnectSeconds", &gHttpConnectSeconds, 20, "-");
+    b.num("gHttpStallSeconds", &gHttpStallSeconds, 60, "-");
+    b.num("gHttpMaxReplyMB", &gHttpMaxReplyMB, 1024, "-");
+    b.num("gHttpMaxRedirects", &gHttpMaxRedirects, 5, "-");
+    service("gHttpCABundle", gHttpCABundle, "");
+    b.num("gSocketTimeoutSeconds", &gSocketTimeoutSeconds, 60, "-");
 
     // Labels and colours.
     b.num("gLabelType", &gLabelType, 0, "1.3");

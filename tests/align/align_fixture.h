@@ -91,6 +91,21 @@ inline i16 SequenceLayer(const char *letters, const char *name = "seq") {
     return l;
 }
 
+// A layer of amino acids placed by a gapped string ('-' an empty column), with its draw rank.
+inline i16 GappedLayer(const char *gapped, const char *name, u16 rank = 0) {
+    std::string letters;
+    for (const char *p = gapped; *p; ++p)
+        if (*p != '-') letters += *p;
+    const i16 l = SequenceLayer(letters.c_str(), name);
+    u32 g = 0;
+    i32 c = 0;
+    for (const char *p = gapped; *p; ++p, ++c)
+        if (*p != '-') PDB[l].groups[g++]->alignColumn = static_cast<u16>(c);
+    PDB[l].alignLength = static_cast<u16>(c);
+    PDB[l].drawOrder = rank;
+    return l;
+}
+
 // Loads a structure file into new layers through the real loader; the number of layers added.
 inline i32 LoadEntry(const std::string &path) {
     std::FILE *log = std::tmpfile();

@@ -244,6 +244,11 @@ shot_view() {
     import -window "$GRAPHIC" "$1" 2>/dev/null || fail "no screenshot of $1"
 }
 
+# Number of pixels of the image $1 within 8% of the colour $2.
+count_colour() {
+    convert "$1" -fuzz 8% -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
 # Quits with Ctrl+Q from the 3D view, answering No to each question (do not save).
 quit_without_saving() {
     xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true

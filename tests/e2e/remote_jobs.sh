@@ -32,11 +32,11 @@ BY=$Y
 command_key "$GRAPHIC" ctrl+a
 sleep 0.5
 
-# File > Save Remote Job (the tenth item of File that can be chosen with a layer open: Open
-# PDB, mmcif and MOL File, Open Text File, Run Script, Load Surface, Load Electrostatic
-# Potential, Close, Save, Save Remote Job) > item $1. The graphic window comes forward
-# first: the job items act on its layer.
-REMOTE=10
+# File > Save Remote Job (the twelfth item of File that can be chosen with a layer open:
+# Open PDB, mmcif and MOL File, Open Text File, Run Script, Import, Load Surface, Load
+# Electrostatic Potential, Load Electron Density Map, Close, Save, Save Remote Job) > item $1.
+# The graphic window comes forward first: the job items act on its layer.
+REMOTE=12
 open_job_item() {
     xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
     xdotool windowraise "$GRAPHIC"

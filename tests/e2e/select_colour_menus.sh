@@ -20,21 +20,16 @@ LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open
 xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
 sleep 0.5
 
-# Number of pixels of $1 within 8% of the colour $2.
-count() {
-    convert "$1" -fuzz 8% -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:int(mean*w*h+0.5)]' info:
-}
-
 shot_view "$WORK/before.png"
-Y0=$(count "$WORK/before.png" 'rgb(255,255,0)')
-G0=$(count "$WORK/before.png" 'rgb(0,255,0)')
+Y0=$(count_colour "$WORK/before.png" 'rgb(255,255,0)')
+G0=$(count_colour "$WORK/before.png" 'rgb(0,255,0)')
 
 # Color (the eighth title) > Chain (the tenth item that can be chosen: RMS needs two
 # layers).
 choose_menu 7 10
 shot_view "$WORK/chain.png"
-Y1=$(count "$WORK/chain.png" 'rgb(255,255,0)')
-G1=$(count "$WORK/chain.png" 'rgb(0,255,0)')
+Y1=$(count_colour "$WORK/chain.png" 'rgb(255,255,0)')
+G1=$(count_colour "$WORK/chain.png" 'rgb(0,255,0)')
 echo "yellow $Y0 -> $Y1, green $G0 -> $G1"
 [ "$Y1" -ge $((Y0 + 300)) ] || fail "Color > Chain: chain A is not yellow ($Y0 -> $Y1 pixels)"
 [ "$G1" -ge $((G0 + 300)) ] || fail "Color > Chain: chain C is not green ($G0 -> $G1 pixels)"
@@ -45,9 +40,9 @@ choose_menu 2 10 26
 # Color > Selection (the eighth item that can be chosen).
 choose_menu 7 8
 shot_view "$WORK/selection.png"
-C2=$(count "$WORK/selection.png" 'rgb(0,255,255)')
-Y2=$(count "$WORK/selection.png" 'rgb(255,255,0)')
-GR2=$(count "$WORK/selection.png" 'rgb(132,132,132)')
+C2=$(count_colour "$WORK/selection.png" 'rgb(0,255,255)')
+Y2=$(count_colour "$WORK/selection.png" 'rgb(255,255,0)')
+GR2=$(count_colour "$WORK/selection.png" 'rgb(132,132,132)')
 echo "cyan $C2, yellow $Y2, grey $GR2"
 [ "$C2" -ge 100 ] || fail "the haems selected by HETATM are not in the selection colour ($C2 pixels)"
 [ "$GR2" -ge $((4 * C2)) ] || fail "the rest is not in the deselected colour ($GR2 grey, $C2 cyan)"

@@ -230,7 +230,8 @@ TEST_F(MapReaders, BrickMapsHoldTheQuantisedValues) {
     for (int k = 0; k < 6; ++k)
         EXPECT_DOUBLE_EQ(EMap[0].cell[k], ref.cell[k]);
     EXPECT_EQ(EMap[0].extent[0], 14);
-    EXPECT_EQ(EMap[1].lastIndex[2], 2 + 9 - 1);
+    EXPECT_EQ(EMap[1].lastIndex[2], EMap[1].firstIndex[2] + 9 - 1);
+    EXPECT_EQ(EMap[1].firstIndex[0], EMap[0].firstIndex[0]);
 }
 
 TEST_F(MapReaders, DelPhiMapsInEitherByteOrder) {
@@ -306,6 +307,14 @@ void PutLEF(std::string &s, std::size_t at, f32 v) {
     PutLE32(s, at, u);
 }
 
+// Line `index` (from 0) of a text replaced.
+void ReplaceLine(std::string &s, int index, const std::string &line) {
+    std::size_t at = 0;
+    for (int k = 0; k < index; ++k)
+        at = s.find('\n', at) + 1;
+    s.replace(at, s.find('\n', at) - at, line);
+}
+
 struct BadCase {
     const char *what;
     u32 (*reader)(const char *);
@@ -364,14 +373,14 @@ const BadCase kBadCases[] = {
      [](std::string &s) { s.resize(s.size() / 2 + 20); }, "truncated"},
     {"xplor sizes past the file", &LoadMap, "density.xplor",
      [](std::string &s) {
-         const std::size_t at = s.find("      64       3");
-         s.replace(at, 24, "      64       3  900000");
+         ReplaceLine(s, 4,
+                     "      64       0  900000      54       0      10      36       0       8");
      },
      "truncated"},
     {"xplor reversed block", &LoadMap, "density.xplor",
      [](std::string &s) {
-         const std::size_t at = s.find("      64       3");
-         s.replace(at, 24, "      64       3      -9");
+         ReplaceLine(s, 4,
+                     "      64       5      -9      54       0      10      36       0       8");
      },
      "grid sizes"},
     {"dn6 short file", &LoadDN6Map, "density.dn6", [](std::string &s) { s.resize(4096); },
@@ -410,6 +419,10 @@ TEST_F(MapReaders, BadInputIsRefusedWithAMessageAndTheTableStaysAsItWas) {
         EXPECT_NE(EMap[0].grid, nullptr);
         EXPECT_EQ(EMap[1].grid, nullptr);
         EXPECT_EQ(EMap[1].potentialKind, 0);
+        // The free slot keeps its fields: no cell of the refused map is left to draw.
+        EXPECT_EQ(EMap[1].cell[3], 0.0);
+        EXPECT_EQ(EMap[1].extent[0], 0);
+        EXPECT_EQ(EMap[1].name[0], 0);
         ASSERT_EQ(headless::Messages().size(), 1u);
         const std::string &msg = headless::Messages()[0];
         EXPECT_NE(msg.find(c.message), std::string::npos) << msg;

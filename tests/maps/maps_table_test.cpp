@@ -133,14 +133,16 @@ TEST_F(MapTable, DestroyingTheMiddleMapMovesTheLaterOnesDown) {
     EXPECT_EQ(nbEmap, 0);
 }
 
-TEST_F(MapTable, ASlotWithoutValuesStaysAndAFreeSlotIsNoMap) {
+TEST_F(MapTable, AMapWithoutValuesIsRemovableAndAFreeSlotIsNoMap) {
+    AddMap();
     AddMap();
     std::free(EMap[0].grid);
     EMap[0].grid = nullptr;
+    DestroyEDM(4); // a free slot
+    EXPECT_EQ(nbEmap, 2);
     DestroyEDM(0);
     EXPECT_EQ(nbEmap, 1);
-    DestroyEDM(4); // a free slot
-    EXPECT_EQ(nbEmap, 1);
+    EXPECT_STREQ(EMap[0].name, "map1");
 }
 
 TEST_F(MapTable, TheDisplayedSubBoxIsClampedIntoTheStoredBlock) {

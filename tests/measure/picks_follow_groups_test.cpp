@@ -6,6 +6,7 @@
 #include "measure/pick.h"
 #include "measure/pick_tools.h"
 #include "model/structure_edit.h"
+#include "model/terminal_groups.h"
 
 namespace ormex {
 namespace {
@@ -31,6 +32,23 @@ TEST_F(PicksFollowGroupsTest, PicksFollowAndATargetThatGoesEndsTheTool) {
     DeleteFragment(l, gPickAtom[0].group, 1, 0);
     EXPECT_EQ(gWait4AtomSelection, kNoPick) << "the picked residue went: the tool ends";
     EXPECT_EQ(gWait4AtomSelectionFunc, kNoPick);
+}
+
+// An HHT pseudo-group put before the first residue moves every group one place up: the pick
+// follows its atom.
+TEST_F(PicksFollowGroupsTest, PicksFollowAnInsertedPseudoGroup) {
+    const i16 l = Load("3nzl.pdb.gz");
+    EnterPickTool(11, "Pick one atom (or hit 'esc')");
+    gPickAtom[0].layer = l;
+    gPickAtom[0].group = 20;
+    gPickAtom[0].atom = 1;
+    NextPick(1, "Pick 2nd atom");
+    const std::string picked = testing_util::AtomId(l, 20, 1);
+    const u16 count = PDB[l].nbGroups;
+    ASSERT_EQ(DoAddNH3(l), 0u);
+    ASSERT_GT(PDB[l].nbGroups, count);
+    EXPECT_EQ(gWait4AtomSelection, 1);
+    EXPECT_EQ(testing_util::AtomId(l, gPickAtom[0].group, gPickAtom[0].atom), picked);
 }
 
 } // namespace

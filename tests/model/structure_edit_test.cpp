@@ -257,6 +257,20 @@ TEST_F(StructureEditTest, RemovalLeavesNoDanglingReferences) {
     EXPECT_LAYER_CONSISTENT(l);
 }
 
+// Inserting a terminal pseudo-group moves the later groups up: the mutation in progress and
+// the centring atom follow.
+TEST_F(StructureEditTest, InsertedPseudoGroupsMoveTheMutationAndTheCentring) {
+    const i16 l = Load("3nzl.pdb.gz");
+    gMutation.layer = l, gMutation.group = 12, gMutateInProgress = 1;
+    curCenterLayer = l, curCenterGroup = 30, curCenterAtom = 1;
+    const std::string mutated = ResidueId(l, 12), centred = AtomId(l, 30, 1);
+    ASSERT_EQ(DoAddNH3(l), 0u);
+    EXPECT_EQ(ResidueId(l, gMutation.group), mutated);
+    EXPECT_EQ(gMutateInProgress, 1);
+    EXPECT_EQ(AtomId(l, curCenterGroup, curCenterAtom), centred);
+    EXPECT_LAYER_CONSISTENT(l);
+}
+
 TEST_F(StructureEditTest, DeleteFragmentShiftsAlignmentColumnsWhenAsked) {
     const i16 l = Load("1hel.pdb.gz");
     LayerRecord &L = PDB[l];

@@ -1,5 +1,5 @@
-// The compound fetch from the public small-molecule archive, against the transfer layer of
-// this build (which cannot set up a transfer yet).
+// The compound fetch from the public small-molecule archive: the address it asks, and no
+// layer when nothing could be fetched.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,6 +36,7 @@ TEST(CompoundFetchTest, NoTransferNoLayer) {
     std::filesystem::create_directories(dir);
     SetFolderPath(kFolderDownload, dir.c_str());
     gDownloadParID = kFolderDownload;
+    gPubChemBase = "http://127.0.0.1:1"; // nothing listens there
     EXPECT_EQ(ImportCompoundFromPubChem("2244"), 1);
     EXPECT_EQ(nbLayer, -1);
     gDownloadParID = 0;

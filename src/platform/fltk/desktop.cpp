@@ -760,6 +760,7 @@ class DesktopBackend : public PlatformBackend {
             case kEditTextDialogItem: {
                 auto *in = new Fl_Input(x, y, w, h);
                 in->when(FL_WHEN_NEVER);
+                if (s.secret) in->type(FL_SECRET_INPUT);
                 wd = in;
                 break;
             }

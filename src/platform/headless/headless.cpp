@@ -260,7 +260,8 @@ class HeadlessBackend : public PlatformBackend {
     // is never queued, so no flush loses it and no early wait leaves it behind).
     bool IdleQuit() override { return quitWhenIdle && timeline.empty() && EventQueue().empty(); }
 
-    void Beep() override {}
+    void Beep() override { ++beeps; }
+    u32 beeps = 0;
     void SetCursor(u16) override {}
 
     u32 AddFdWatch(int fd, FdProc proc, void *data) override {
@@ -882,6 +883,9 @@ void ClearFailures() {
 }
 const std::vector<std::string> &Messages() {
     return H().messages;
+}
+u32 BeepCount() {
+    return H().beeps;
 }
 void SetMessageStream(std::FILE *stream) {
     H().stream = stream;

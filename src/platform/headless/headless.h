@@ -133,6 +133,8 @@ const std::vector<std::string> &Failures();
 void ClearFailures();
 // Alert texts and other messages written to standard output (one entry each).
 const std::vector<std::string> &Messages();
+// How many times the program beeped.
+u32 BeepCount();
 // Where messages also go (stdout by default; null: nowhere).
 void SetMessageStream(std::FILE *stream);
 // URLs and files given to OpenInDesktop.

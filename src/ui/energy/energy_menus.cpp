@@ -66,12 +66,6 @@ bool LayerZeroHasGroups(i16, i16) {
     return nbLayer >= 0 && PDB[0].nbGroups > 0;
 }
 
-void SavePreferences() {
-    char path[kPathMax];
-    SetFilePathInLocal(path, gUsrStuffParID, "Default.prf");
-    if (path[0]) DoSavePrefs(path);
-}
-
 void ToolsItem(u16 item) {
     const bool shift = ShiftHeld();
     if (item == kToolsThreading)
@@ -83,7 +77,7 @@ void ToolsItem(u16 item) {
 }
 
 void PrefsItem(u16) {
-    if (MinimPrefsDlog() == 0) SavePreferences();
+    if (MinimPrefsDlog() == 0) SavePrefsToDefault();
 }
 
 void ColorItem(u16 item) {

@@ -56,8 +56,7 @@ void SearchMotif(bool allLayers) {
     if (!written) {
         ShowMessage((std::string("Can't write file:  ") + resultPath).c_str(), 0);
     } else {
-        ++nbTextFiles;
-        if (OpenTextFileAt(resultPath, static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+        OpenNewTextWindowAt(resultPath);
     }
     gMustRedrawWindow |= kRedrawMotif;
 }

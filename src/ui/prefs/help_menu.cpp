@@ -33,8 +33,7 @@ void DoHelpMenu(u16 menuItem) {
     const char *file = HelpFileOf(item);
     if (!file) return;
     SetFilePathInLocal(gPathAndFilename, gStuffParID, file);
-    ++nbTextFiles;
-    if (OpenTextFile(static_cast<u16>(nbTextFiles)) != 0) --nbTextFiles;
+    OpenNewTextWindow();
 }
 
 void RegisterHelpMenuCommands() {

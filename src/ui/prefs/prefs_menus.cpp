@@ -127,12 +127,6 @@ bool RunItemDialog(i16 item) {
 
 } // namespace
 
-void SavePrefsToDefault() {
-    char path[kPathMax];
-    SetFilePathInLocal(path, gUsrStuffParID, "Default.prf");
-    if (!path[0] || DoSavePrefs(path) != 0) ShowMessage("Cannot save Prefs", 0);
-}
-
 void DoPrefsDialogItem(u16 menuItem) {
     i16 item = static_cast<i16>(menuItem);
     if (item == kPrefsLast) item = gLastPrefDlg;

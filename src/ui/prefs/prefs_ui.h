@@ -20,8 +20,6 @@ constexpr i16 kPrefsLights = 26;
 constexpr i16 kPrefsDisplay = 27;
 constexpr i16 kPrefsStereo = 28;
 
-// Writes the settings to "Default.prf" in usrstuff; a failure is told ("Cannot save Prefs").
-void SavePrefsToDefault();
 // A Prefs menu item: its settings dialog, then, after an OK, the preferences file. Item 1
 // repeats the item handled last (an item another module serves is handed to it).
 void DoPrefsDialogItem(u16 item);

@@ -1,0 +1,121 @@
+// The menu items of the density and potential maps: File > Load Electron Density Map (DN6,
+// CCP4, XPLOR), File > Load Electrostatic Potential > GRASP/DELPHI, the two map items of
+// File > Discard, Window > Electron Density and Potential Maps and Prefs > Electron Density
+// Maps (dialog 154). The map readers ask dialog 154 through the hook installed here.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/files.h"
+#include "app/map_dialog.h"
+#include "app/map_window.h"
+#include "app/menu_commands.h"
+#include "app/menus.h"
+#include "app/recent.h"
+#include "core/alerts.h"
+#include "core/fileutil.h"
+#include "core/folders.h"
+#include "core/frame_state.h"
+#include "core/redraw.h"
+#include "maps/map_readers.h"
+#include "maps/maps.h"
+#include "model/records.h"
+#include "prefs/prefs.h"
+
+namespace ormex {
+
+namespace {
+
+constexpr i16 kMenuOpenEDM = 11;
+constexpr i16 kMenuOpenPotential = 140;
+constexpr i16 kMenuDiscard = 150;
+constexpr i16 kWindowMaps = 7;
+constexpr i16 kPrefsMaps = 16;
+
+void MapLoaded() {
+    ResizeXtalWindow();
+    gMustRedrawWindow |= kRedrawGraphic | kRedrawMapInfo;
+}
+
+// File > Load Electron Density Map: DN6, CCP4, XPLOR.
+void DoOpenEDMSubMenu(u16 item) {
+    gAnswerString[0] = 0;
+    static const char kKinds[] = {'d', '4', 'M'};
+    if (item < 1 || item > 3) return;
+    u32 size = 0;
+    if (Open_File(1, item == 3 ? 11 : 8, &size) != 0) return;
+    const char kind = kKinds[item - 1];
+    // The readers use the shared path buffer (gzip files): the chosen path is kept aside.
+    const std::string path = gPathAndFilename;
+    if (LoadMapOfKind(kind, path.c_str()) == 0) {
+        std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
+        AddRecentFile(static_cast<u8>(kind));
+    }
+}
+
+// File > Load Electrostatic Potential > GRASP/DELPHI.
+void DoOpenPotentialSubMenu(u16) {
+    if (!MapSlotFree()) return;
+    u32 size = 0;
+    if (Open_File(1, 15, &size) != 0) return;
+    curEmap = nbEmap;
+    const std::string path = gPathAndFilename;
+    if (LoadDelPhiMap(path.c_str()) != 0) {
+        EmptyMapSlot(EMap[curEmap]);
+        curEmap = 0;
+        gMustRedrawWindow |= kRedrawMapInfo;
+        return;
+    }
+    ++nbEmap;
+    MapLoaded();
+}
+
+void DoDiscardMapItem(u16) {
+    DestroyEDM(static_cast<i16>(curEmap));
+    gAnswerString[0] = 0;
+    gMustRedrawWindow |= kRedrawCommunication;
+}
+
+void DoMapWindowItem(u16) {
+    CreateXtalWindow();
+}
+
+bool MapLoadedRule(i16, i16) {
+    return nbLayer >= 0 && PDB[0].nbGroups > 0 && EMap[0].grid != nullptr;
+}
+
+void DoMapPrefsItem(u16) {
+    if (DoEmapDlog() != 0) return;
+    gMustRedrawWindow |= kRedrawGraphic | kRedrawMapInfo;
+    SavePrefsToDefault();
+}
+
+} // namespace
+
+u32 LoadMapOfKind(char kind, const char *path) {
+    if (nbEmap >= kMaxMaps) {
+        ShowMessage("You can't open more EDM. Close one first", 0);
+        return 1;
+    }
+    curEmap = nbEmap;
+    const u32 r = kind == 'd' ? LoadDN6Map(path) : kind == '4' ? LoadCCP4Map(path) : LoadMap(path);
+    if (r != 0) {
+        curEmap = 0;
+        gMustRedrawWindow |= kRedrawMapInfo;
+        return 1;
+    }
+    ++nbEmap;
+    MapLoaded();
+    return 0;
+}
+
+void RegisterMapMenuCommands() {
+    InstallMapDialog(&DoEmapDlog);
+    RegisterMenuCommandRange(kMenuOpenEDM, 1, 3, &DoOpenEDMSubMenu);
+    RegisterMenuCommand(kMenuOpenPotential, 2, &DoOpenPotentialSubMenu);
+    RegisterMenuCommands(kMenuDiscard, {2, 3}, &DoDiscardMapItem);
+    RegisterMenuCommand(kMenuWindow, kWindowMaps, &DoMapWindowItem, &MapLoadedRule);
+    RegisterMenuCommand(kMenuPrefs, kPrefsMaps, &DoMapPrefsItem);
+}
+
+} // namespace ormex

@@ -1,0 +1,239 @@
+// The HTTP transfers of the remote services through libcurl.
+#include "net/http_transfer.h"
+
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "core/progress.h"
+#include "platform/atomic_file.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+i32 stillRunning = 0;
+
+size_t WriteFileCallback(void *data, size_t size, size_t count, void *file) {
+    const size_t bytes = size * count;
+    return std::fwrite(data, 1, bytes, static_cast<std::FILE *>(file)) == bytes ? bytes : 0;
+}
+
+size_t WriteMemoryCallback(void *data, size_t size, size_t count, void *user) {
+    const size_t bytes = size * count;
+    MemoryChunk *chunk = static_cast<MemoryChunk *>(user);
+    const u64 limit = static_cast<u64>(gHttpMaxReplyMB) << 20;
+    if (limit && static_cast<u64>(chunk->size) + bytes > limit) return 0;
+    char *grown = static_cast<char *>(std::realloc(chunk->data, chunk->size + bytes + 1));
+    if (!grown) return 0; // libcurl then stops the transfer with a write error
+    chunk->data = grown;
+    std::memcpy(chunk->data + chunk->size, data, bytes);
+    chunk->size += static_cast<u32>(bytes);
+    chunk->data[chunk->size] = 0;
+    return bytes;
+}
+
+size_t WriteBlastFileCallback(void *data, size_t size, size_t count, void *file) {
+    const size_t bytes = size * count;
+    if (stillRunning) return bytes;
+    static const char kRunning[] = "Status: running";
+    const char *p = static_cast<const char *>(data);
+    const size_t n = sizeof kRunning - 1;
+    for (size_t i = 0; i + n <= bytes; ++i)
+        if (std::memcmp(p + i, kRunning, n) == 0) {
+            stillRunning = 1;
+            return bytes;
+        }
+    return WriteFileCallback(data, size, count, file);
+}
+
+std::string TextAfterMarker(const char *text, const char *marker, const char *terminators,
+                            size_t limit) {
+    if (!text || !marker) return {};
+    const char *at = std::strstr(text, marker);
+    if (!at) return {};
+    at += std::strlen(marker);
+    std::string out;
+    while (*at && out.size() < limit && !std::strchr(terminators, *at))
+        out += *at++;
+    return out;
+}
+
+namespace {
+
+struct Progress {
+    bool upload;
+    bool cancelled = false;
+};
+
+int OnProgress(void *user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+               curl_off_t ulnow) {
+    Progress *p = static_cast<Progress *>(user);
+    const int stop =
+        p->upload ? my_curl_uploadprogress_callback(nullptr, 0, 0, static_cast<double>(ultotal),
+                                                    static_cast<double>(ulnow))
+                  : my_curl_progress_callback(nullptr, static_cast<double>(dltotal),
+                                              static_cast<double>(dlnow), 0, 0);
+    if (stop) p->cancelled = true;
+    return stop;
+}
+
+// A file sink that refuses to grow past the reply limit.
+struct FileSink {
+    std::FILE *file;
+    u64 written = 0;
+    bool tooLarge = false;
+    bool blast;
+};
+
+size_t WriteFileSink(void *data, size_t size, size_t count, void *user) {
+    FileSink *sink = static_cast<FileSink *>(user);
+    const size_t bytes = size * count;
+    const u64 limit = static_cast<u64>(gHttpMaxReplyMB) << 20;
+    if (limit && sink->written + bytes > limit) {
+        sink->tooLarge = true;
+        return 0;
+    }
+    sink->written += bytes;
+    return sink->blast ? WriteBlastFileCallback(data, size, count, sink->file)
+                       : WriteFileCallback(data, size, count, sink->file);
+}
+
+struct MemorySink {
+    MemoryChunk *chunk;
+    bool tooLarge = false;
+};
+
+size_t WriteMemorySink(void *data, size_t size, size_t count, void *user) {
+    MemorySink *sink = static_cast<MemorySink *>(user);
+    const u64 limit = static_cast<u64>(gHttpMaxReplyMB) << 20;
+    if (limit && static_cast<u64>(sink->chunk->size) + size * count > limit) {
+        sink->tooLarge = true;
+        return 0;
+    }
+    return WriteMemoryCallback(data, size, count, sink->chunk);
+}
+
+struct CurlDeleter {
+    void operator()(CURL *c) const { curl_easy_cleanup(c); }
+};
+struct MimeDeleter {
+    void operator()(curl_mime *m) const { curl_mime_free(m); }
+};
+
+// Runs one transfer with the shared options; the sink is set by the caller.
+using SinkWriter = size_t (*)(void *, size_t, size_t, void *);
+
+HttpOutcome Perform(const HttpRequest &request, CURL *curl, SinkWriter write, void *sink,
+                    bool *tooLarge) {
+    HttpOutcome out;
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)initialised;
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (gHttpCABundle[0]) curl_easy_setopt(curl, CURLOPT_CAINFO, gHttpCABundle);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(gHttpConnectSeconds));
+    // A transfer that moves less than one byte a second for the stall time is given up.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(gHttpStallSeconds));
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, gHttpMaxRedirects > 0 ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(gHttpMaxRedirects));
+#if LIBCURL_VERSION_NUM >= 0x075500
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+#else
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
+#endif
+    const u64 limit = static_cast<u64>(gHttpMaxReplyMB) << 20;
+    if (limit) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit));
+    if (request.userAgent) curl_easy_setopt(curl, CURLOPT_USERAGENT, "libcurl-agent/1.0");
+    Progress progress{request.uploadProgress};
+    if (request.downloadProgress || request.uploadProgress) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
+    }
+    std::unique_ptr<curl_mime, MimeDeleter> mime;
+    if (!request.form.empty()) {
+        mime.reset(curl_mime_init(curl));
+        for (const FormPart &part : request.form) {
+            curl_mimepart *p = curl_mime_addpart(mime.get());
+            curl_mime_name(p, part.name.c_str());
+            if (!part.filePath.empty()) {
+                curl_mime_filedata(p, part.filePath.c_str());
+                curl_mime_type(p, "text/text");
+            } else {
+                curl_mime_data(p, part.value.c_str(), part.value.size());
+            }
+        }
+        curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime.get());
+    } else if (request.post) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.postFields.size()));
+        curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, request.postFields.c_str());
+    }
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &out.status);
+    if (request.downloadProgress || request.uploadProgress) CloseProgressWindow();
+    if (rc == CURLE_OK) {
+        out.result = out.status >= 200 && out.status < 300 ? kHttpDone : kHttpStatus;
+        return out;
+    }
+    out.detail = curl_easy_strerror(rc);
+    if (progress.cancelled || rc == CURLE_ABORTED_BY_CALLBACK)
+        out.result = kHttpCancelled;
+    else if ((tooLarge && *tooLarge) || rc == CURLE_FILESIZE_EXCEEDED)
+        out.result = kHttpTooLarge;
+    else
+        out.result = kHttpFailed;
+    return out;
+}
+
+} // namespace
+
+HttpOutcome HttpToFile(const HttpRequest &request, const std::string &path) {
+    HttpOutcome out;
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl) return out;
+    AtomicFile target;
+    if (!target.Open(ResolveWriteTarget(path))) return out;
+    std::FILE *file = fdopen(dup(target.Fd()), "wb");
+    if (!file) return out;
+    if (request.blastReply) stillRunning = 0;
+    FileSink sink{file, 0, false, request.blastReply};
+    out = Perform(request, curl.get(), &WriteFileSink, &sink, &sink.tooLarge);
+    const bool closed = std::fclose(file) == 0;
+    if (out.result == kHttpDone && !closed) out.result = kHttpFailed;
+    if (out.result == kHttpDone && request.blastReply && stillRunning)
+        out.result = kHttpStillRunning;
+    if (out.result == kHttpDone && !target.Commit()) out.result = kHttpNotStarted;
+    return out;
+}
+
+HttpOutcome HttpToMemory(const HttpRequest &request, MemoryChunk *chunk) {
+    HttpOutcome out;
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl || !chunk) return out;
+    MemorySink sink{chunk};
+    out = Perform(request, curl.get(), &WriteMemorySink, &sink, &sink.tooLarge);
+    if (out.result != kHttpDone) {
+        std::free(chunk->data);
+        chunk->data = nullptr;
+        chunk->size = 0;
+    }
+    return out;
+}
+
+i32 DownloadToFile(const std::string &url, const std::string &path) {
+    HttpRequest request;
+    request.url = url;
+    return HttpToFile(request, path).result == kHttpDone ? 0 : 1;
+}
+
+} // namespace ormex

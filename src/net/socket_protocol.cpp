@@ -1,0 +1,379 @@
+// The download server's socket protocol, client side.
+#include "net/socket_protocol.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+#include "core/alerts.h"
+#include "core/fileutil.h"
+#include "core/folders.h"
+#include "core/progress.h"
+#include "core/ui_services.h"
+#include "platform/atomic_file.h"
+#include "platform/platform.h"
+
+namespace ormex {
+
+namespace {
+
+constexpr size_t kChunk = 2048;
+constexpr long kMaxNotice = 2048;
+// Whether the last exchange ended by the user's cancel (the second server is then not asked).
+bool gLastCancelled = false;
+
+// A connected socket, closed when it goes.
+class Connection {
+  public:
+    explicit Connection(int fd) : fd_(fd) {}
+    ~Connection() {
+        if (fd_ >= 0) close(fd_);
+    }
+    int fd() const { return fd_; }
+
+    // Waits until the socket can be read (or written); false after the time-out.
+    bool Wait(short events) const {
+        pollfd p{fd_, events, 0};
+        const int ms = static_cast<int>(std::min<u32>(gSocketTimeoutSeconds, 3600) * 1000);
+        for (;;) {
+            const int r = poll(&p, 1, ms > 0 ? ms : -1);
+            if (r < 0 && errno == EINTR) continue;
+            return r > 0;
+        }
+    }
+    // One read of at most n bytes: the count, 0 when the peer closed, -1 on error or time-out.
+    long ReadSome(char *buf, size_t n) const {
+        if (!Wait(POLLIN)) return -1;
+        for (;;) {
+            const ssize_t r = recv(fd_, buf, n, 0);
+            if (r < 0 && errno == EINTR) continue;
+            return r;
+        }
+    }
+    // Exactly n bytes, unless the peer closes first: the count read, -1 on error.
+    long ReadExactly(char *buf, size_t n) const {
+        size_t got = 0;
+        while (got < n) {
+            const long r = ReadSome(buf + got, n - got);
+            if (r < 0) return -1;
+            if (r == 0) break;
+            got += static_cast<size_t>(r);
+        }
+        return static_cast<long>(got);
+    }
+    bool SendAll(const void *data, size_t n) const {
+        const char *p = static_cast<const char *>(data);
+        while (n > 0) {
+            if (!Wait(POLLOUT)) return false;
+            const ssize_t w = send(fd_, p, n, MSG_NOSIGNAL);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            p += w;
+            n -= static_cast<size_t>(w);
+        }
+        return true;
+    }
+
+  private:
+    int fd_;
+};
+
+// A TCP connection to host:port (the port's low 16 bits), or -1 after its message.
+int Connect(const SocketInfo &server) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    char host[sizeof server.host + 1] = {};
+    std::memcpy(host, server.host, sizeof server.host);
+    const std::string port = std::to_string(server.port & 0xFFFF);
+    if (getaddrinfo(host, port.c_str(), &hints, &found) != 0 || !found) {
+        ShowMessage("Can't resolve host name.", 0);
+        return -1;
+    }
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        freeaddrinfo(found);
+        ShowMessage("Can't open socket connection", 0);
+        return -1;
+    }
+    // A connect that waits at most the time-out.
+    const int flags = fcntl(fd, F_GETFL, 0);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    int rc = connect(fd, found->ai_addr, found->ai_addrlen);
+    freeaddrinfo(found);
+    if (rc != 0 && errno == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        const int ms = static_cast<int>(std::min<u32>(gSocketTimeoutSeconds, 3600) * 1000);
+        int err = ETIMEDOUT;
+        if (poll(&p, 1, ms > 0 ? ms : -1) > 0) {
+            socklen_t len = sizeof err;
+            getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+        }
+        rc = err == 0 ? 0 : -1;
+    }
+    if (rc != 0) {
+        close(fd);
+        ShowMessage("Can't establish socket connection", 0);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+i32 ProtocolError() {
+    ShowMessage("Server Protocol Error !", 0);
+    return 1;
+}
+
+// The alignment lines of temp "AlignSelection.txt", framed, then the end field.
+bool SendAlignment(const Connection &c) {
+    char path[kPathMax];
+    SetFilePathInLocal(path, gTempParID, "AlignSelection.txt");
+    std::FILE *f = path[0] ? std::fopen(path, "r") : nullptr;
+    if (f) {
+        char line[kLineMax];
+        // Every line is sent, the last one too when it has no line break.
+        while (myfgets(f, line) == 0) {
+            std::string framed = line;
+            framed += '\n';
+            char field[16];
+            std::snprintf(field, sizeof field, "%-8d", static_cast<int>(framed.size()));
+            if (!c.SendAll(field, 8) || !c.SendAll(framed.data(), framed.size())) {
+                std::fclose(f);
+                return false;
+            }
+            Delay(60);
+        }
+        std::fclose(f);
+    }
+    static const char kEnd[8] = {'0', ' ', ' ', ' ', ' ', ' ', ' ', 0};
+    if (!c.SendAll(kEnd, 8)) return false;
+    SetFilePathInLocal(gPathAndFilename, gTempParID, "AlignSelectionResult.txt");
+    return true;
+}
+
+} // namespace
+
+std::string RequestHeader() {
+    char header[32];
+    std::snprintf(header, sizeof header, "MAC %4ld %4ld ", static_cast<long>(gCurrentVersion),
+                  static_cast<long>(gCurrentBeta));
+    return header;
+}
+
+bool ServerDefined(const SocketInfo &server) {
+    return std::strncmp(server.host, "0.0.0.0", sizeof server.host) != 0 && server.host[0] &&
+           server.port != 0;
+}
+
+GreetingResult ParseGreeting(const char *bytes, size_t count, Greeting *out) {
+    char text[65] = {};
+    std::memcpy(text, bytes, std::min<size_t>(count, 64));
+    if (std::strncmp(text, "ORMEX_SERVER", 12) != 0) return kGreetingWrongServer;
+    char word[65];
+    long f[11];
+    const int n =
+        std::sscanf(text, "%64s %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld", word, &f[0], &f[1],
+                    &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8], &f[9], &f[10]);
+    if (n < 12) return kGreetingMalformed;
+    if (f[10] < 0 || f[10] > kMaxNotice) return kGreetingMalformed;
+    if (out) *out = Greeting{f[2], f[3], f[10]};
+    return kGreetingOk;
+}
+
+bool IsNewerVersion(long serverVersion, long serverBeta) {
+    const long version = static_cast<long>(gCurrentVersion), beta = static_cast<long>(gCurrentBeta);
+    if (serverVersion > version) return true;
+    return serverVersion == version && (serverBeta > beta || (serverBeta == 0 && beta != 0));
+}
+
+long ParseReplyLength(const char *bytes, size_t count) {
+    size_t i = 0;
+    while (i < count && (bytes[i] == ' ' || bytes[i] == '\t'))
+        ++i;
+    if (i == count || bytes[i] < '0' || bytes[i] > '9') return -1;
+    long value = 0;
+    for (; i < count && bytes[i] >= '0' && bytes[i] <= '9'; ++i) {
+        if (value > (1L << 40)) return -1;
+        value = value * 10 + (bytes[i] - '0');
+    }
+    for (; i < count; ++i)
+        if (bytes[i] != ' ' && bytes[i] != 0 && bytes[i] != '\n' && bytes[i] != '\r') return -1;
+    return value;
+}
+
+i32 ConnectToServer(SocketInfo *server, char *request, u8, u8 expectNotice, u8 *newVersion) {
+    gLastCancelled = false;
+    if (newVersion) *newVersion = 0;
+    if (!server || !request) return 1;
+    const bool nested = ProgressBar.window != nullptr;
+    DoProgressDlog(0, 1.0, 0.0);
+    struct CloseAtEnd {
+        bool nested;
+        ~CloseAtEnd() {
+            if (!nested) CloseProgressWindow();
+        }
+    } closeAtEnd{nested};
+
+    const int fd = Connect(*server);
+    if (fd < 0) return 1;
+    server->socket = fd;
+    Connection c(fd);
+    struct ForgetDescriptor {
+        SocketInfo *s;
+        ~ForgetDescriptor() { s->socket = 0; }
+    } forget{server};
+
+    char buffer[kChunk + 32];
+    const long greeted = c.ReadSome(buffer, 64);
+    if (greeted <= 0) {
+        ShowMessage("Can't confirm socket connection", 0);
+        return 1;
+    }
+    Greeting g;
+    const GreetingResult gr = ParseGreeting(buffer, static_cast<size_t>(greeted), &g);
+    if (gr == kGreetingWrongServer) {
+        ShowMessage("Wrong server version.", 0);
+        return 1;
+    }
+    if (gr != kGreetingOk) return ProtocolError();
+    if (g.noticeLength > 0 && c.ReadExactly(buffer, static_cast<size_t>(g.noticeLength)) < 1)
+        return ProtocolError();
+    if (!expectNotice && newVersion && IsNewerVersion(g.version, g.beta)) *newVersion = 1;
+
+    const size_t length = std::strlen(request);
+    char field[24];
+    std::snprintf(field, sizeof field, "%-8ld", static_cast<long>(length));
+    if (!c.SendAll(field, 8) || !c.SendAll(request, length)) {
+        ShowMessage("LOST connection", 0);
+        return 1;
+    }
+    if (std::strstr(request, "ALIGN AA") && !SendAlignment(c)) {
+        ShowMessage("LOST connection", 0);
+        return 1;
+    }
+    if (expectNotice) {
+        const long got = c.ReadExactly(buffer, 16);
+        const long m = got == 16 ? ParseReplyLength(buffer, 16) : -1;
+        if (m < 0 || m > kMaxNotice) return ProtocolError();
+        if (m > 0 && c.ReadExactly(buffer, static_cast<size_t>(m)) != m) return ProtocolError();
+    }
+
+    const long headerBytes = c.ReadExactly(buffer, 16);
+    const bool checksum = std::strstr(request, "CHK_PDB ") != nullptr;
+    if (checksum) {
+        if (headerBytes <= 0) {
+            std::strcpy(request, "NO_CHECKSUM ");
+        } else {
+            std::memcpy(request, buffer, static_cast<size_t>(headerBytes));
+            request[headerBytes] = ' ';
+            request[headerBytes + 1] = 0;
+        }
+        return 0;
+    }
+    if (headerBytes < 0) {
+        ShowMessage("LOST connection", 0);
+        return 1;
+    }
+    if (headerBytes == 0) return -1; // closed right after the request: no reply
+    if (headerBytes < 16) return -1;
+    const long announced = ParseReplyLength(buffer, 16);
+    if (announced < 0) return ProtocolError();
+
+    // The reply goes to a temporary file that takes the target's place only when complete.
+    AtomicFile file;
+    if (!file.Open(ResolveWriteTarget(gPathAndFilename))) {
+        ShowMessage("Cannot create temp. file", 0);
+        return 1;
+    }
+    u64 received = 0;
+    u32 nextStep = TickCount() + 30;
+    for (;;) {
+        const long r = c.ReadSome(buffer, kChunk);
+        if (r < 0) {
+            ShowMessage("LOST connection", 0);
+            return 1;
+        }
+        if (r == 0) break;
+        if (!WriteAllToFd(file.Fd(), buffer, static_cast<size_t>(r))) {
+            ShowMessage("Cannot create temp. file", 0);
+            return 1;
+        }
+        received += static_cast<u64>(r);
+        if (TickCount() >= nextStep) {
+            if (DoProgressDlog(0, announced > 0 ? static_cast<f64>(announced) : 0.0,
+                               static_cast<f64>(received)) == 1) {
+                gLastCancelled = true;
+                return 1;
+            }
+            nextStep = TickCount() + 30;
+        }
+    }
+    if (received == 0) return -1;
+    if (announced > 0 && received != static_cast<u64>(announced)) {
+        ShowMessage("LOST connection", 0);
+        return 1;
+    }
+    if (!file.Commit()) {
+        ShowMessage("Cannot create temp. file", 0);
+        return 1;
+    }
+    return 0;
+}
+
+i16 ConnectToMultiServer(SocketInfo *server, char *request, u8 rawBytes, u8 expectNotice,
+                         u8 *newVersion) {
+    const i32 first = ConnectToServer(server, request, rawBytes, expectNotice, newVersion);
+    if (first == 0) return 0;
+    if (gLastCancelled || !ServerDefined(gSocketInfo2)) return 1;
+    return static_cast<i16>(
+        ConnectToServer(&gSocketInfo2, request, rawBytes, expectNotice, newVersion));
+}
+
+u32 CheckCachedPDB(const char *prefix, const char *id) {
+    char request[96];
+    std::snprintf(request, sizeof request, "%sCHK_PDB %s", prefix ? prefix : "", id ? id : "");
+    const u32 local = CheckSumPDB(gPathAndFilename);
+    if (local == static_cast<u32>(adler32(0L, Z_NULL, 0))) return 0;
+    u8 newer = 0;
+    if (ConnectToServer(&gSocketInfo, request, 1, 0, &newer) != 0 &&
+        (!ServerDefined(gSocketInfo2) ||
+         ConnectToServer(&gSocketInfo2, request, 1, 0, &newer) != 0))
+        return 0;
+    unsigned long remote = 0;
+    if (std::sscanf(request, "%lu ", &remote) != 1) return 0;
+    return remote == local ? 1 : 0;
+}
+
+i32 DoUpdateProgram() {
+    char path[kPathMax];
+    SetFilePathInLocal(path, gDownloadParID, "newormex.gz");
+    if (!path[0]) return 1;
+    std::snprintf(gPathAndFilename, kPathMax, "%s", path);
+    std::string request = RequestHeader() + "UPDATE ormex";
+    std::vector<char> buffer(request.begin(), request.end());
+    buffer.resize(request.size() + 32, 0);
+    u8 newer = 0;
+    if (ConnectToMultiServer(&gSocketInfo, buffer.data(), 1, 1, &newer) != 0) return 1;
+    const std::string text = "The newer version of Ormex was saved as " + std::string(path) +
+                             ". Install it with your system's package manager; this program is "
+                             "left as it is.";
+    ShowMessage(text.c_str(), 0);
+    return 0;
+}
+
+} // namespace ormex

@@ -1,0 +1,181 @@
+// The request-form pages and opening files with their desktop application.
+#include "net/web_pages.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/alerts.h"
+#include "core/fileutil.h"
+#include "core/folders.h"
+#include "model/pdbwrite_output.h"
+#include "model/records.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+namespace {
+
+// The raw-sequence layer in FASTA form ('>' and its name, a line break after every 50th
+// code); empty when there is none.
+std::string RawSequenceFasta(std::string *name = nullptr) {
+    for (i16 l = 0; l <= nbLayer; ++l) {
+        const LayerRecord &L = PDB[l];
+        if (!(L.flags & kLayerRawSequence)) continue;
+        if (name) *name = L.name;
+        std::string out = std::string(">") + L.name + "\n";
+        u32 n = 0;
+        for (u32 g = 0; g < L.nbGroups; ++g) {
+            if (!L.groups[g]) continue;
+            out += static_cast<char>(L.groups[g]->kind);
+            if (++n % 50 == 0) out += '\n';
+        }
+        if (n % 50 != 0) out += '\n';
+        return out;
+    }
+    return {};
+}
+
+// Removes the page of an earlier request; false when it exists and stays.
+bool RemoveOld(const char *path) {
+    return access(path, F_OK) != 0 || std::remove(path) == 0;
+}
+
+i32 OpenPage(const char *path) {
+    if (!OpenInDesktop(path)) {
+        ShowMessage("system command failed: can't launch your web browser ", 0);
+        return 1;
+    }
+    return 0;
+}
+
+// A form template of _stuff_, open for reading; null after the message naming it.
+std::FILE *OpenForm(const char *name) {
+    char path[kPathMax];
+    SetFilePathInLocal(path, gStuffParID, name);
+    std::FILE *f = path[0] ? std::fopen(path, "r") : nullptr;
+    if (!f)
+        ShowMessage(
+            (std::string("Cannot open Kelda-Model submission form: \"") + name + "\"").c_str(), 0);
+    return f;
+}
+
+} // namespace
+
+std::string HtmlEscape(const std::string &text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+u32 FillTemplateWith(const char *outPath, std::FILE *templ,
+                     const std::vector<std::string> &values) {
+    std::FILE *out = outPath ? std::fopen(outPath, "a") : nullptr;
+    if (!out) {
+        ShowMessage("Cannot write temp. file", 0);
+        return 1;
+    }
+    size_t next = 0;
+    int c;
+    while (templ && (c = std::fgetc(templ)) != EOF) {
+        if (c != '$') {
+            std::fputc(c, out);
+            continue;
+        }
+        if (next < values.size()) std::fputs(HtmlEscape(values[next]).c_str(), out);
+        ++next;
+    }
+    if (std::fclose(out) != 0) {
+        ShowMessage("Cannot write temp. file", 0);
+        return 1;
+    }
+    return 0;
+}
+
+u32 FillTemplate(const char *outPath, std::FILE *templ) {
+    return FillTemplateWith(outPath, templ, {KM_Prefs->templateURL, RawSequenceFasta()});
+}
+
+i32 SubmitTemplateRequest() {
+    std::FILE *templ = OpenForm("KM_templ.htm");
+    if (!templ) return 1;
+    SetCursorShape(kWatchCursor);
+    char page[kPathMax];
+    SetFilePathInLocal(page, gUsrStuffParID, "temp-000.htm");
+    i32 rc = 1;
+    if (page[0] && RemoveOld(page) && FillTemplate(page, templ) == 0) rc = OpenPage(page);
+    std::fclose(templ);
+    SetCursorShape(kArrowCursor);
+    return rc;
+}
+
+i32 SubmitModelRequest() {
+    std::FILE *templ = OpenForm("KM_req.htm");
+    if (!templ) return 1;
+    SetCursorShape(kWatchCursor);
+    char page[kPathMax], project[kPathMax];
+    SetFilePathInLocal(page, gTempParID, "KeldaModelRequest-000.htm");
+    SetFilePathInLocal(project, gTempParID, "KeldaModelRequest-000.orx");
+    i32 rc = 1;
+    if (page[0] && project[0] && RemoveOld(page) && RemoveOld(project)) {
+        bool written = true;
+        BeginPdbOutputBatch(project);
+        for (i16 l = 0; l <= nbLayer && written; ++l)
+            written = pdb_Output(l, project, 1, 0, 0, 5) == 0;
+        written = EndPdbOutputBatch(written) && written;
+        std::string rawName;
+        RawSequenceFasta(&rawName);
+        if (!written) {
+            ShowMessage("Cannot write request", 0);
+        } else if (FillTemplateWith(page, templ,
+                                    {KM_Prefs->submitURL, KM_Prefs->email, KM_Prefs->userName,
+                                     rawName, project, project}) == 0) {
+            rc = OpenPage(page);
+        }
+    }
+    std::fclose(templ);
+    SetCursorShape(kArrowCursor);
+    return rc;
+}
+
+i16 OpenSelection(const char *path) {
+    return path && OpenInDesktop(path) ? 0 : -600;
+}
+
+i32 DoOpenWWW(const char *name) {
+    const bool user = name && std::strcmp(name, "user.htm") == 0;
+    char path[kPathMax];
+    SetFilePathInLocal(path, user ? gUsrStuffParID : gStuffParID, name ? name : "");
+    if (!path[0] || access(path, R_OK) != 0) {
+        const std::string text = std::string("can't open the file \"") + (name ? name : "") +
+                                 "\" in the directory \"" + (user ? "usrstuff" : "_stuff_") + "\"";
+        ShowMessageCode(text.c_str(), -43, 0);
+        return -43;
+    }
+    return OpenSelection(path);
+}
+
+} // namespace ormex

@@ -1,0 +1,699 @@
+// The alignment window: creation and geometry, scroll bars, the list of lines, drawing,
+// hover feedback with its blink, clicks and the drag selection through the columns.
+#include "ui/align/align_window_ui.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "align/align_export.h"
+#include "align/align_select.h"
+#include "align/align_window.h"
+#include "align/columns.h"
+#include "align/matrix.h"
+#include "align/msf.h"
+#include "app/side_window.h"
+#include "app/startup.h"
+#include "app/window_records.h"
+#include "core/folders.h"
+#include "core/redraw.h"
+#include "core/reset.h"
+#include "core/ui_services.h"
+#include "model/codons.h"
+#include "model/group_colors.h"
+#include "model/records.h"
+#include "platform/canvas.h"
+#include "platform/platform.h"
+#include "render/view_window.h"
+#include "settings/colors.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+std::vector<AlignLine> gAlignWindowDrawList;
+u16 gAlignWindowLineHeight = 11;
+i16 gAlignWindFontSize = 12;
+
+namespace {
+
+constexpr RGBColor kBlack{0, 0, 0};
+constexpr RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
+constexpr RGBColor kRed{0xFFFF, 0, 0};
+constexpr RGBColor kStripGrey{53248, 53248, 53248};
+
+// The blink of the residue under the pointer.
+bool gNeedToRedrawAfterBlink = false;
+i16 gLayerToRedrawAfterBlink = -1;
+u8 gAlignFeedbackCol = 1;
+
+void ResetAlignWindowState() {
+    gAlignWindowDrawList.clear();
+    gAlignWindowLineHeight = 11;
+    gAlignWindFontSize = 12;
+    gNeedToRedrawAfterBlink = false;
+    gLayerToRedrawAfterBlink = -1;
+    gAlignFeedbackCol = 1;
+}
+GlobalResetRegistrar gResetAlignWindow(&ResetAlignWindowState);
+
+i16 LineHeight() {
+    return static_cast<i16>(gAlignWindowLineHeight ? gAlignWindowLineHeight : 11);
+}
+bool Loaded(i32 l) {
+    return l >= 0 && l <= nbLayer && l < kMaxLayers;
+}
+i32 HScroll() {
+    return AlignWind.hScrollBar ? GetControlValue(AlignWind.hScrollBar) : 0;
+}
+i32 VScroll() {
+    return AlignWind.vScrollBar ? GetControlValue(AlignWind.vScrollBar) : 0;
+}
+i16 ContentRight() {
+    return AlignWind.content.right;
+}
+i16 ContentBottom() {
+    return AlignWind.content.bottom;
+}
+bool CodonLayout() {
+    return (gAlignWindowDrawStyle & 0x1) != 0;
+}
+i32 LongestAlignment() {
+    i32 longest = 0;
+    for (i16 l = 0; Loaded(l); ++l)
+        longest = std::max<i32>(longest, PDB[l].alignLength);
+    return longest;
+}
+i32 VisibleColumnsFor(i16 right) {
+    return std::max<i32>(0, (right - kAlignNamesWidth) / AlignColumnWidth());
+}
+Canvas *WindowCanvas() {
+    return AlignWind.window ? GetWindowCanvas(AlignWind.window) : nullptr;
+}
+void TextAt(Canvas *c, i32 h, i32 v, const std::string &text) {
+    c->MoveTo(static_cast<i16>(h), static_cast<i16>(v));
+    c->DrawString(text);
+}
+// The group of a layer at a column, 0xFFFF when none.
+u16 GroupAt(i16 layer, i32 column) {
+    if (!Loaded(layer) || column < 0 || column > static_cast<i32>(kMaxColumn)) return kNoColumn;
+    return GetRefEquivalent(layer, static_cast<u16>(column), 0);
+}
+
+void PlaceBars() {
+    const i16 right = ContentRight(), bottom = ContentBottom();
+    const i16 P = AlignPanelTop();
+    if (AlignWind.hScrollBar) {
+        MoveControl(AlignWind.hScrollBar, 250, static_cast<i16>(bottom - kAlignStripHeight));
+        SizeControl(AlignWind.hScrollBar, static_cast<i16>(std::max(15, right - 250)),
+                    kAlignStripHeight);
+    }
+    if (AlignWind.vScrollBar) {
+        MoveControl(AlignWind.vScrollBar, right, P);
+        SizeControl(AlignWind.vScrollBar, 15,
+                    static_cast<i16>(std::max(15, bottom - kAlignStripHeight - P)));
+    }
+    AlignWind.visibleColumns = static_cast<u16>(VisibleColumnsFor(right));
+}
+
+} // namespace
+
+i16 AlignColumnWidth() {
+    return CodonLayout() ? 30 : 10;
+}
+i16 AlignPanelTop() {
+    return (KM_Prefs && KM_Prefs->threadingDisplay) ? kAlignPanelHeight : 0;
+}
+i32 AlignColumnAt(i32 x) {
+    return HScroll() + (x - kAlignNamesWidth) / AlignColumnWidth();
+}
+
+void CreateAlignWindowDrawList() {
+    gAlignWindowDrawList.clear();
+    auto add = [](u16 kind, i32 layer = 0, i32 second = 0) {
+        gAlignWindowDrawList.push_back(
+            {kind, static_cast<u16>(std::max(layer, 0)), static_cast<u16>(std::max(second, 0))});
+    };
+    if (nbLayer < 0) return;
+    UpdateDrawOrder();
+    const i16 raw = FindRawSequenceLayer();
+    std::vector<i16> listed;
+    for (i32 k = 0; k <= nbLayer && k < 128; ++k) {
+        const i16 l = static_cast<i16>(DrawOrder[k]);
+        if (Loaded(l) && l != raw && (PDB[l].flags & kLayerInAlignment) &&
+            std::find(listed.begin(), listed.end(), l) == listed.end())
+            listed.push_back(l);
+    }
+    if ((gAlignWindowDrawStyle & 0x10) && raw >= 0) {
+        for (i16 l : listed) {
+            add(kAlignLineSequence, raw);
+            add(kAlignLineSimilarity, raw, l);
+            add(kAlignLineSequence, l);
+            add(kAlignLineRule);
+        }
+        if (listed.empty())
+            add(kAlignLineSequence, raw);
+        else
+            gAlignWindowDrawList.pop_back();
+    } else {
+        if (raw >= 0) {
+            add(kAlignLineSequence, raw);
+            if (nbLayer > 0 && Loaded(gAlignRefSeq) &&
+                (PDB[gAlignRefSeq].flags & kLayerInAlignment))
+                add(kAlignLineSimilarity, raw, gAlignRefSeq);
+            else
+                add(kAlignLineRule);
+        } else {
+            add(kAlignLineBlank);
+            add(kAlignLineRule);
+        }
+        for (i16 l : listed)
+            add(kAlignLineSequence, l);
+    }
+    for (u16 bit : {u16{0x2}, u16{0x1}}) {
+        if (!(gAlignWindowDrawStyle & bit)) continue;
+        const u16 kind = bit == 0x2 ? kAlignLineSecondary : kAlignLineCodons;
+        add(kAlignLineRule);
+        if (raw >= 0) add(kind, raw);
+        for (i16 l : listed)
+            add(kind, l);
+    }
+}
+
+void updateAlignVerticalScrollbar() {
+    if (!AlignWind.window) return;
+    const i32 lines = static_cast<i32>(gAlignWindowDrawList.size());
+    AlignWind.visibleLines = static_cast<u16>(
+        std::max(0, (ContentBottom() - AlignPanelTop() - kAlignStripHeight) / LineHeight() + 1));
+    if (!AlignWind.vScrollBar) return;
+    SetControlMinimum(AlignWind.vScrollBar, 0);
+    SetControlMaximum(AlignWind.vScrollBar,
+                      lines > AlignWind.visibleLines ? lines - AlignWind.visibleLines + 1 : 1);
+}
+
+namespace {
+
+void UpdateHorizontalRange() {
+    if (!AlignWind.window || !AlignWind.hScrollBar) return;
+    SetControlMinimum(AlignWind.hScrollBar, 0);
+    SetControlMaximum(AlignWind.hScrollBar,
+                      std::max<i32>(0, LongestAlignment() - AlignWind.visibleColumns));
+}
+
+} // namespace
+
+void AlignResize() {
+    if (!AlignWind.window) return;
+    CreateAlignWindowDrawList();
+    PlaceBars();
+    updateAlignVerticalScrollbar();
+    UpdateHorizontalRange();
+    gMustRedrawWindow |= kRedrawAlignment;
+}
+
+void AlignAutoScrollVertical(i16 layer) {
+    if (!AlignWind.window || !AlignWind.vScrollBar) return;
+    const i32 v = VScroll();
+    const i32 e =
+        std::min<i32>(v + AlignWind.visibleLines, static_cast<i32>(gAlignWindowDrawList.size()));
+    i32 first = -1;
+    for (std::size_t k = 0; k < gAlignWindowDrawList.size(); ++k)
+        if (gAlignWindowDrawList[k].kind <= kAlignLineSecondary &&
+            gAlignWindowDrawList[k].layer == layer) {
+            first = static_cast<i32>(k);
+            break;
+        }
+    if (first < 0 || (first >= v && first < e)) return;
+    SetControlValue(AlignWind.vScrollBar, first < v ? first : v + (first - e) + 2);
+}
+
+void AlignRecreate() {
+    if (!AlignWind.window) return;
+    CreateAlignWind(static_cast<i16>(HScroll()));
+}
+
+i32 AlignVisibleColumns() {
+    return AlignWind.window ? AlignWind.visibleColumns : 0;
+}
+
+void AlignUpdateScrollbar() {
+    UpdateHorizontalRange();
+}
+
+void AlignFeedbackPhase(u8 yellow) {
+    gAlignFeedbackCol = yellow;
+}
+
+u32 CreateAlignWind(i16 scroll) {
+    CreateAlignWindowDrawList();
+    if (AlignWind.window) KillWindow(&AlignWind);
+    const i16 P = AlignPanelTop();
+    const i32 lines =
+        nbLayer + 1 >= 10 ? 9 : std::max<i32>(1, static_cast<i32>(gAlignWindowDrawList.size()));
+    const i16 height = static_cast<i16>(P + kAlignStripHeight + LineHeight() * lines);
+    i16 width = AlignWind.content.right;
+    if (width < kAlignNamesWidth + 100) width = static_cast<i16>(kAlignNamesWidth + 400);
+    i16 top = AlignWind.top;
+    if (P && top >= 111) top = static_cast<i16>(top - kAlignPanelHeight);
+    WindowSpec spec;
+    spec.title = "Alignment";
+    spec.bounds = Rect{top, AlignWind.left, static_cast<i16>(top + height),
+                       static_cast<i16>(AlignWind.left + width + 15)};
+    spec.style = kDocumentWindow;
+    spec.closeBox = true;
+    spec.growBox = true;
+    spec.visible = false;
+    spec.inFront = true;
+    AlignWind.window = NewWindow(spec);
+    if (!AlignWind.window) return 1;
+    AlignWind.top = top;
+    AlignWind.content = Rect{0, 0, height, width};
+    AlignWind.hScrollBar = NewControl(
+        AlignWind.window, Rect{static_cast<i16>(height - kAlignStripHeight), 250, height, width},
+        "", 0, 0, 100, kScrollBarControl);
+    AlignWind.vScrollBar = NewControl(
+        AlignWind.window,
+        Rect{P, width, static_cast<i16>(height - kAlignStripHeight), static_cast<i16>(width + 15)},
+        "", 0, 0, 1, kScrollBarControl);
+    PlaceBars();
+    updateAlignVerticalScrollbar();
+    SetControlValue(AlignWind.vScrollBar, 0);
+    UpdateHorizontalRange();
+    SetControlValue(AlignWind.hScrollBar, scroll);
+    ShowWindow(AlignWind.window);
+    gMustRedrawWindow |= kRedrawAlignment;
+    return 0;
+}
+
+void DrawFeedbackBox(const char *text) {
+    Canvas *c = WindowCanvas();
+    if (!c) return;
+    const i16 bottom = ContentBottom();
+    c->ClipAll();
+    c->FillRect(Rect{static_cast<i16>(bottom - kAlignStripHeight + 1), 0, bottom, 250}, kStripGrey);
+    if (text && *text) {
+        c->SetForeColor(kBlack);
+        c->TextFont(kFixedFont);
+        c->TextSize(10);
+        TextAt(c, 2, bottom - 2, text);
+    }
+}
+
+namespace {
+
+struct DrawContext {
+    Canvas *c;
+    i16 w;            // column width
+    i32 scroll;       // horizontal scroll value
+    RGBColor ink, bg; // text and background of the window
+};
+
+// Identity of the line's layer against the current control layer: over all of the control
+// layer's residues facing one of the layer, and over its selected ones.
+void IdentityFigures(i16 layer, char *all, char *selected) {
+    const i16 C = currentControlLayer;
+    if (layer == C) {
+        std::strcpy(all, "100.0");
+        std::strcpy(selected, "100.0");
+        return;
+    }
+    all[0] = selected[0] = 0;
+    if (!Loaded(C) || !LayerHasGroups(C) || !LayerHasGroups(layer)) return;
+    u32 ident = 0, count = 0, identSel = 0, countSel = 0;
+    const LayerRecord &L = PDB[C];
+    u16 cursor = 0;
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        const GroupRecord *G = L.groups[g];
+        if (!IsAlignedGroup(G) || G->alignColumn == kNoColumn) continue;
+        const u16 p = GetRefEquivalent(layer, G->alignColumn, cursor);
+        if (p == kNoColumn) continue;
+        cursor = p;
+        const bool same = PDB[layer].groups[p]->kind == G->kind;
+        ++count;
+        ident += same;
+        if (G->flags & kGroupSelected) ++countSel, identSel += same;
+    }
+    auto figure = [](char *out, u32 i, u32 n) {
+        if (n == 0)
+            std::strcpy(out, " N/A");
+        else
+            std::snprintf(out, 8, "%5.1f", 100.0 * i / n);
+    };
+    figure(all, ident, count);
+    figure(selected, identSel, countSel);
+}
+
+void DrawOneSeqLine(const DrawContext &d, i32 top, i16 layer, i32 first, i32 end, u16 kind) {
+    Canvas *c = d.c;
+    const i16 h = LineHeight();
+    const LayerRecord &L = PDB[layer];
+    c->SetBackColor(d.bg);
+    c->EraseRect(Rect{static_cast<i16>(top), static_cast<i16>(kAlignNamesWidth + d.w * first),
+                      static_cast<i16>(top + h), static_cast<i16>(kAlignNamesWidth + d.w * end)});
+    c->EraseRect(Rect{static_cast<i16>(top), 0, static_cast<i16>(top + h), kAlignNamesWidth});
+    if (L.alignLength == 0) return;
+    CHECK(layer);
+    const i32 base = top + 10;
+    c->SetForeColor(layer == currentControlLayer ? kRed : d.ink);
+    char name[16];
+    std::snprintf(name, sizeof name, "%.15s", L.name);
+    TextAt(c, 18, base, name);
+    if (kind == kAlignLineSequence) {
+        char all[8], sel[8];
+        IdentityFigures(layer, all, sel);
+        c->SetForeColor(d.ink);
+        TextAt(c, 130, base, all);
+        TextAt(c, 170, base, sel);
+    }
+    // The first group of the layer shows blanks before it, not gaps.
+    i32 firstColumn = -1;
+    for (u32 g = 0; g < L.nbGroups; ++g)
+        if (IsAlignedGroup(L.groups[g]) && L.groups[g]->alignColumn != kNoColumn) {
+            firstColumn = L.groups[g]->alignColumn;
+            break;
+        }
+    // The layer's groups by column over the drawn range, in one walk.
+    std::vector<const GroupRecord *> at(static_cast<std::size_t>(std::max(0, end - first)),
+                                        nullptr);
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        const GroupRecord *G = L.groups[g];
+        if (!IsAlignedGroup(G) || G->alignColumn == kNoColumn) continue;
+        const i32 k = G->alignColumn - d.scroll - first;
+        if (k >= 0 && k < end - first) at[k] = G;
+    }
+    const RGBColor selection = gAlignBlackBg ? gSelectBlackBgColor : gSelectWhiteBgColor;
+    for (i32 k = first; k < end; ++k) {
+        const i32 column = d.scroll + k;
+        if (column >= L.alignLength) break;
+        const GroupRecord *G = at[k - first];
+        const i32 x = kAlignNamesWidth + d.w * k;
+        std::string text;
+        if (!G) {
+            if (firstColumn < 0 || column < firstColumn) continue;
+            text = kind == kAlignLineCodons ? "---" : "-";
+            c->SetForeColor(d.ink);
+        } else {
+            if (G->flags & kGroupSelected)
+                c->FillRect(Rect{static_cast<i16>(top), static_cast<i16>(x),
+                                 static_cast<i16>(top + h - 1),
+                                 static_cast<i16>(x + h - 1 + (d.w == 30 ? 20 : 0))},
+                            selection);
+            char ch = static_cast<char>(G->kind);
+            if (G->flags & kGroupHHT) ch = '<';
+            if (G->flags & kGroupOXT) ch = '>';
+            if (kind == kAlignLineSecondary)
+                ch = (G->flags & kGroupHelix) ? 'h' : (G->flags & kGroupStrand) ? 's' : ' ';
+            if (gDrawAAtoIgnoreAsStar && kind != kAlignLineCodons &&
+                (G->flags & (kGroupIgnoredInModelling | kGroupLocked)))
+                ch = '*';
+            if (kind == kAlignLineCodons)
+                text.assign(codonTable[G->codon < kNbCodons ? G->codon : 64].codon, 3);
+            else
+                text.assign(1, ch);
+            RGBColor ink = d.ink;
+            if (gAlignWithColor) {
+                const u32 index = GetGroupColorByKind(*G, gControlPanelColorKind);
+                ink = Index2Color(index);
+                // A colour too close to the background is drawn in the text colour.
+                auto light = [](const RGBColor &k) {
+                    return (299 * static_cast<i32>(k.red) + 587 * static_cast<i32>(k.green) +
+                            114 * static_cast<i32>(k.blue)) /
+                           1000;
+                };
+                if (std::abs(light(ink) - light(d.bg)) < 16000) ink = d.ink;
+            }
+            c->SetForeColor(ink);
+        }
+        if (kind == kAlignLineCodons) {
+            for (int n = 0; n < 3; ++n) {
+                c->MoveTo(static_cast<i16>(212 + 9 * n + d.w * k), static_cast<i16>(base));
+                c->DrawChar(text[n]);
+            }
+        } else {
+            c->MoveTo(static_cast<i16>(x + (d.w == 30 ? 11 : 1)), static_cast<i16>(base));
+            c->DrawChar(text[0]);
+        }
+    }
+}
+
+// The similarity marks of layer a against layer b (or every layer in "maxsim" mode).
+void DrawSimilarityLine(const DrawContext &d, i32 top, i16 a, i16 b, i32 first, i32 end) {
+    Canvas *c = d.c;
+    const i16 h = LineHeight();
+    c->SetBackColor(d.bg);
+    c->EraseRect(Rect{static_cast<i16>(top), 0, static_cast<i16>(top + h), ContentRight()});
+    const bool maxsim = (gAlignWindowDrawStyle & 0x8) && !(gAlignWindowDrawStyle & 0x10);
+    c->SetForeColor(d.ink);
+    if (top < 16) TextAt(c, 18, top + 9, maxsim ? "maxsim" : "refsim");
+    for (i32 k = first; k < end; ++k) {
+        const i32 column = d.scroll + k;
+        u16 ca = 0, cb = 0;
+        const char x = FindAAPos(a, column, &ca);
+        char mark = ' ';
+        if (maxsim) {
+            for (i16 l = 0; Loaded(l); ++l) {
+                if (l == a) continue;
+                u16 cl = 0;
+                const char m = static_cast<char>(evalSimilarity(
+                    static_cast<u8>(x), static_cast<u8>(FindAAPos(l, column, &cl)), nullptr));
+                if (m == '|')
+                    mark = '|';
+                else if (m == ':' && mark != '|')
+                    mark = ':';
+                else if (m == '.' && mark == ' ')
+                    mark = '.';
+            }
+        } else if (Loaded(b)) {
+            mark = static_cast<char>(evalSimilarity(
+                static_cast<u8>(x), static_cast<u8>(FindAAPos(b, column, &cb)), nullptr));
+        }
+        if (mark == ' ') continue;
+        c->MoveTo(static_cast<i16>((d.w == 30 ? 223 : 213) + d.w * k), static_cast<i16>(top + 9));
+        c->DrawChar(mark);
+    }
+}
+
+} // namespace
+
+void NewDrawAlignedSeq(i32 first, i32 end) {
+    Canvas *c = WindowCanvas();
+    if (!c || gAlignWindowDrawList.empty()) return;
+    UpdateDrawOrder();
+    DrawContext d{c, AlignColumnWidth(), HScroll(), gAlignBlackBg ? kWhite : kBlack,
+                  gAlignBlackBg ? kBlack : kWhite};
+    first = std::max(0, first);
+    end = std::min<i32>(end, AlignWind.visibleColumns);
+    c->PenNormal();
+    c->ClipAll();
+    c->TextFont(kFixedFont);
+    c->TextSize(static_cast<i16>(std::max(9, gAlignWindFontSize - 1)));
+    c->TextFace(kPlainStyle);
+    const i16 P = AlignPanelTop();
+    const i16 h = LineHeight();
+    const i16 linesBottom = static_cast<i16>(ContentBottom() - kAlignStripHeight);
+    c->FillRect(Rect{P, 0, linesBottom, kAlignNamesWidth}, d.bg);
+    if (P) {
+        c->FillRect(Rect{0, 0, P, end - first == 1 ? kAlignNamesWidth : ContentRight()}, kWhite);
+        c->SetForeColor(kBlack);
+        c->MoveTo(kAlignNamesWidth, 75);
+        c->LineTo(ContentRight(), 75);
+        c->MoveTo(199, 5);
+        c->LineTo(199, 145);
+        if (Loaded(currentControlLayer)) {
+            c->SetForeColor(kRed);
+            char name[16];
+            std::snprintf(name, sizeof name, "%.15s", PDB[currentControlLayer].name);
+            TextAt(c, 2, 10, name);
+        }
+        c->SetForeColor(kBlack);
+        char smooth[32];
+        std::snprintf(smooth, sizeof smooth, "smooth = %d", gSmoothingWindow);
+        TextAt(c, 2, 34, smooth);
+        TextAt(c, 2, 46,
+               gDrawWhichEnergy == 1   ? "Force Field"
+               : gDrawWhichEnergy == 2 ? "RotamerProb"
+                                       : "MeanForce");
+    }
+    // The panel's disclosure triangle: up when the panel is shown, right when hidden.
+    c->SetForeColor(d.ink);
+    if (P)
+        c->PaintPolygon({{12, static_cast<i16>(P + 8)},
+                         {18, static_cast<i16>(P + 8)},
+                         {15, static_cast<i16>(P + 2)}});
+    else
+        c->PaintPolygon({{12, static_cast<i16>(P + 2)},
+                         {12, static_cast<i16>(P + 8)},
+                         {18, static_cast<i16>(P + 5)}});
+    c->PlotIcon(Rect{P, 0, static_cast<i16>(P + 16), 16}, 255);
+    c->PlotIcon(Rect{static_cast<i16>(P + 16), 0, static_cast<i16>(P + 32), 16}, 254);
+    const i32 v = VScroll();
+    i32 top = P;
+    for (i32 k = 0; k < AlignWind.visibleLines; ++k, top += h) {
+        const std::size_t n = static_cast<std::size_t>(v + k);
+        if (n >= gAlignWindowDrawList.size() || top >= linesBottom) break;
+        const AlignLine &line = gAlignWindowDrawList[n];
+        c->ClipRect(Rect{static_cast<i16>(top), 0,
+                         std::min<i16>(static_cast<i16>(top + h), linesBottom), ContentRight()});
+        switch (line.kind) {
+        case kAlignLineSequence:
+        case kAlignLineCodons:
+        case kAlignLineSecondary:
+            if (Loaded(line.layer))
+                DrawOneSeqLine(d, top, static_cast<i16>(line.layer), first, end, line.kind);
+            break;
+        case kAlignLineSimilarity:
+            DrawSimilarityLine(d, top, static_cast<i16>(line.layer), static_cast<i16>(line.second),
+                               first, end);
+            break;
+        default:
+            c->FillRect(Rect{static_cast<i16>(top), 0, static_cast<i16>(top + h), ContentRight()},
+                        d.bg);
+            if (line.kind == kAlignLineRule) {
+                c->SetForeColor(d.ink);
+                c->MoveTo(0, static_cast<i16>(top + 4));
+                c->LineTo(ContentRight(), static_cast<i16>(top + 4));
+            }
+            break;
+        }
+    }
+    c->ClipAll();
+    if (top < linesBottom)
+        c->FillRect(Rect{static_cast<i16>(top), kAlignNamesWidth, linesBottom, ContentRight()},
+                    d.bg);
+    DrawFeedbackBox("");
+    c->SetForeColor(kBlack);
+}
+
+i32 FindLayerFromClickInAlignWind(i16 y) {
+    if (!AlignWind.window || gAlignWindowDrawList.empty()) return -1;
+    const i16 h = LineHeight();
+    i32 top = AlignPanelTop();
+    const i32 v = VScroll();
+    for (i32 k = 0; k < AlignWind.visibleLines; ++k, top += h) {
+        const std::size_t n = static_cast<std::size_t>(v + k);
+        if (n >= gAlignWindowDrawList.size()) break;
+        const AlignLine &line = gAlignWindowDrawList[n];
+        if (line.kind <= kAlignLineSecondary && top < y && y < top + h) return line.layer;
+    }
+    return -1;
+}
+
+void AlignFeedbackText(i16 layer, u16 group, char *out, u32 size) {
+    const GroupRecord *G = PDB[layer].groups[group];
+    std::string text = PDB[layer].name;
+    if (G->chain != ' ' && G->chain != 0) {
+        text += '(';
+        text += G->chain;
+        text += ')';
+    }
+    char res[8], num[sizeof G->resNum + 1];
+    std::snprintf(res, sizeof res, "%.5s", G->name);
+    std::snprintf(num, sizeof num, "%.*s", static_cast<int>(sizeof G->resNum), G->resNum);
+    text += ": ";
+    text += res;
+    text += num;
+    const i16 ref = gAlignRefSeq;
+    if (Loaded(ref) && ref != layer && G->alignColumn != kNoColumn) {
+        const u16 r = GetRefEquivalent(ref, G->alignColumn, 0);
+        if (r != kNoColumn) {
+            const f64 rms = RMSfrom2aa(ref, layer, r, group);
+            if (rms < 9999.0) {
+                char value[32];
+                std::snprintf(value, sizeof value, "  rms: %.*f",
+                              rms >= 100  ? 1
+                              : rms >= 10 ? 2
+                                          : 3,
+                              rms);
+                text += value;
+            }
+        }
+    }
+    std::snprintf(out, size, "%s", text.c_str());
+}
+
+namespace {
+
+void EndBlink() {
+    if (!gNeedToRedrawAfterBlink) return;
+    gNeedToRedrawAfterBlink = false;
+    PDBpreview();
+}
+
+} // namespace
+
+void RefreshAfterBlink() {
+    if (AlignWind.window) EndBlink();
+}
+
+void AlignFeedback(u16 x, i16 y) {
+    if (!AlignWind.window) return;
+    if (x < 211 || x >= ContentRight()) {
+        DrawFeedbackBox("");
+        return;
+    }
+    const i32 layer = FindLayerFromClickInAlignWind(y);
+    const u16 group = layer < 0 ? kNoColumn : GroupAt(static_cast<i16>(layer), AlignColumnAt(x));
+    if (layer < 0 || group == kNoColumn) {
+        EndBlink();
+        return;
+    }
+    GroupRecord *G = PDB[layer].groups[group];
+    const u32 side = G->sideColor, backbone = G->backboneColor;
+    G->sideColor = G->backboneColor = gAlignFeedbackCol ? yellowIndex : blueIndex;
+    if (gNeedToRedrawAfterBlink && gLayerToRedrawAfterBlink != layer) EndBlink();
+    PDBpreview();
+    gNeedToRedrawAfterBlink = true;
+    gLayerToRedrawAfterBlink = static_cast<i16>(layer);
+    G->sideColor = side;
+    G->backboneColor = backbone;
+    char text[160];
+    AlignFeedbackText(static_cast<i16>(layer), group, text, sizeof text);
+    DrawFeedbackBox(text);
+}
+
+i32 DoAlignWindClick(u16 x, u16 y, u16 *group, i32 doubleClick) {
+    const i16 P = AlignPanelTop();
+    if (x >= 13 && x <= 21 && y > P + 2 && y < P + 12) {
+        if (KM_Prefs) KM_Prefs->threadingDisplay = KM_Prefs->threadingDisplay ? 0 : 1;
+        CreateAlignWind(static_cast<i16>(HScroll()));
+        return -1;
+    }
+    if (P && x < 50 && y > 34 && y < 46) {
+        gDrawWhichEnergy = static_cast<u16>((gDrawWhichEnergy + 1) % 3);
+        gMustRedrawWindow |= kRedrawAlignment;
+        return -1;
+    }
+    if (x > 0 && x < 10 && y + 16 > P && y < P + 32 && y != 0) {
+        if (y >= P + 16) {
+            // The alignment text in a new numbered preview file, shown in a text window.
+            char name[32];
+            std::snprintf(name, sizeof name, "AlignPrv%u.txt", ++gNbAlignWind);
+            const std::string path = std::string(FolderPath(gTempParID)) + "/" + name;
+            std::remove(path.c_str());
+            if (DumpAlignedSeq(path.c_str(), gNbAAperLine) == 0) {
+                OpenNewTextWindowAt(path.c_str());
+            }
+        } else {
+            const std::string path = std::string(FolderPath(gStuffParID)) + "/AlignWnd.hlp";
+            OpenNewTextWindowAt(path.c_str());
+        }
+        return -1;
+    }
+    const i32 layer = FindLayerFromClickInAlignWind(static_cast<i16>(y));
+    if (x >= 18 && x <= 201 && layer >= 0) {
+        gRedrawControlWhichLayer = static_cast<i16>(layer);
+        gRedrawControlWhichGroup = 0xFFFF;
+        (void)doubleClick;
+        gMustRedrawWindow |= kRedrawGraphic | kRedrawControlList | kRedrawControlHeader |
+                             kRedrawAlignment | kRedrawRamachandran | kRedrawLayersInfo;
+        return -1;
+    }
+    if (layer < 0) return -1;
+    if (group)
+        *group =
+            x >= kAlignNamesWidth ? GroupAt(static_cast<i16>(layer), AlignColumnAt(x)) : kNoColumn;
+    return layer;
+}
+
+} // namespace ormex

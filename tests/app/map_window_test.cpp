@@ -1,0 +1,303 @@
+// The map information window, dialog 154, the map items of the menus and the crystallographic
+// lines of the text windows (CRYST1, symmetry operators, cell moves).
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "app/crystal_records.h"
+#include "app/map_dialog.h"
+#include "app/map_window.h"
+#include "app/menu_commands.h"
+#include "app/menus.h"
+#include "app/recent.h"
+#include "app/text_windows.h"
+#include "app/window_records.h"
+#include "app_fixtures.h"
+#include "core/ui_services.h"
+#include "dialogs/entry_dialogs.h"
+#include "maps/crystal.h"
+#include "maps/maps.h"
+#include "model/bbox.h"
+#include "model/layers.h"
+#include "model/pdb_in.h"
+#include "platform/headless/headless.h"
+#include "side_windows_fixture.h"
+
+namespace ormex {
+namespace {
+
+std::string MapFixture(const std::string &name) {
+    return std::string(ORMEX_FIXTURES) + "/maps/" + name;
+}
+
+class MapWindowTest : public FolderMenuTest {
+  protected:
+    MapWindowTest() : FolderMenuTest("mapwindow") {}
+    void SetUp() override {
+        FolderMenuTest::SetUp();
+        headless::SetMessageStream(nullptr);
+        RegisterFrameMenuCommands();
+        MakeTestLayer(0, 3);
+        currentControlLayer = 0;
+    }
+    // A map of the fixture in the next slot (the map dialog accepted).
+    void AddMap() {
+        headless::AnswerDialog(154, {headless::DialogStep::Hit(1)});
+        ASSERT_EQ(LoadMapOfKind('4', MapFixture("density_xyz.ccp4").c_str()), 0u);
+    }
+    static void Choose(i16 menu, i16 item) {
+        DoMenuCommand((static_cast<u32>(menu) << 16) | static_cast<u32>(item));
+    }
+    static i32 Click(i16 h, i16 v, u16 mods = 0) {
+        gEvent.modifiers = mods;
+        return DoXtalWindClick(h, v);
+    }
+};
+
+TEST_F(MapWindowTest, HeightFollowsTheMapsAndNearTheBottomTheWindowMovesUp) {
+    AddMap();
+    CreateXtalWindow();
+    ASSERT_NE(XtalWind.window, nullptr);
+    EXPECT_EQ(XtalWind.content.bottom, 37);
+    for (int k = 0; k < 5; ++k)
+        AddMap();
+    EXPECT_EQ(nbEmap, 6);
+    EXPECT_EQ(XtalWind.content.bottom, 147);
+    EXPECT_EQ(GetWindowContentRect(XtalWind.window).bottom -
+                  GetWindowContentRect(XtalWind.window).top,
+              147);
+    // A seventh map is refused.
+    EXPECT_EQ(LoadMapOfKind('4', MapFixture("density_xyz.ccp4").c_str()), 1u);
+    EXPECT_EQ(headless::Messages().back(), "You can't open more EDM. Close one first");
+    // Near the bottom of the screen the window moves up by 10 pixels.
+    XtalWind.top = static_cast<i16>(screenHeight - 100);
+    ResizeXtalWindow();
+    EXPECT_EQ(XtalWind.top, screenHeight - 110);
+    // Destroying the maps: the window follows, and closes with the last one.
+    DestroyEDM(0);
+    DrawXtalWind();
+    EXPECT_EQ(XtalWind.content.bottom, 125);
+    for (int k = 0; k < 5; ++k)
+        DestroyEDM(0);
+    EXPECT_EQ(nbEmap, 0);
+    EXPECT_EQ(XtalWind.window, nullptr);
+}
+
+TEST_F(MapWindowTest, ClicksToggleTheFieldsOfTheClickedRow) {
+    AddMap();
+    AddMap();
+    CreateXtalWindow();
+    gMustRedrawWindow = 0;
+    // The title strip counts as the first map's level 1.
+    const u8 shown = EMap[0].showLevel[0];
+    EXPECT_EQ(Click(140, 8), 0);
+    EXPECT_EQ(EMap[0].showLevel[0], !shown);
+    EXPECT_EQ(gMustRedrawWindow & (kRedrawGraphic | kRedrawMapInfo),
+              kRedrawGraphic | kRedrawMapInfo);
+    // Second map (rows at 36 .. 57): level 2 dotted, corY, cell.
+    const u8 dotted = EMap[1].dottedLevel[1];
+    Click(170, 52);
+    EXPECT_EQ(EMap[1].dottedLevel[1], !dotted);
+    Click(290, 40);
+    EXPECT_EQ(EMap[1].coarse[1], 1);
+    Click(350, 40);
+    EXPECT_EQ(EMap[1].drawCell, 1);
+    // A name makes its map current.
+    curEmap = 0;
+    EXPECT_EQ(Click(20, 45), 0);
+    EXPECT_EQ(curEmap, 1);
+    // Below the last map, and past the last column: nothing.
+    EXPECT_EQ(Click(140, 70), -1);
+    EXPECT_EQ(Click(420, 20), -1);
+}
+
+TEST_F(MapWindowTest, SigmaAndColourClicksAskAndCancelKeepsTheValue) {
+    AddMap();
+    CreateXtalWindow();
+    headless::AnswerDialog(kGetRealDialog, {headless::DialogStep::Hit(2)});
+    Click(200, 20);
+    EXPECT_FLOAT_EQ(EMap[0].level[0], 1.0f);
+    headless::AnswerDialog(
+        kGetRealDialog, {headless::DialogStep::SetText(4, "2.25"), headless::DialogStep::Hit(1)});
+    Click(200, 30);
+    EXPECT_FLOAT_EQ(EMap[0].level[1], 2.25f);
+    headless::AnswerColor({1, 2, 3});
+    Click(375, 20);
+    EXPECT_EQ(EMap[0].levelColor[0], (RGBColor{1, 2, 3}));
+    headless::AnswerColorCancel();
+    Click(375, 20);
+    EXPECT_EQ(EMap[0].levelColor[0], (RGBColor{1, 2, 3}));
+}
+
+TEST_F(MapWindowTest, MapDialogClampsTheSubBoxAndCancelKeepsTheColour) {
+    AddMap(); // x 31..44, y 31..41, z 15..23
+    curEmap = 0;
+    headless::AnswerDialog(
+        154, {headless::DialogStep::SetText(19, "-50"), headless::DialogStep::SetText(22, "999"),
+              headless::DialogStep::SetText(23, "7"), headless::DialogStep::SetText(29, "2.5"),
+              headless::DialogStep::Hit(38), headless::DialogStep::Hit(1)});
+    EXPECT_EQ(DoEmapDlog(), 0);
+    const MapRecord &m = EMap[0];
+    EXPECT_EQ(m.shownFirst[0], 31);
+    EXPECT_EQ(m.shownLast[0], 44);
+    EXPECT_EQ(m.shownLast[1], 31); // 7 lies before the block: its near edge
+    EXPECT_FLOAT_EQ(m.level[0], 2.5f);
+    EXPECT_EQ(m.displayStyle, 2);
+    const RGBColor before = m.levelColor[0];
+    headless::AnswerDialog(154, {headless::DialogStep::Hit(30), headless::DialogStep::Hit(2)});
+    headless::AnswerColor({9, 9, 9});
+    EXPECT_EQ(DoEmapDlog(), 1);
+    EXPECT_EQ(m.levelColor[0], before);
+    headless::AnswerDialog(154, {headless::DialogStep::Hit(34), headless::DialogStep::Hit(1)});
+    headless::AnswerColor({9, 9, 9});
+    EXPECT_EQ(DoEmapDlog(), 0);
+    EXPECT_EQ(m.levelColor[1], (RGBColor{9, 9, 9}));
+}
+
+TEST_F(MapWindowTest, ACancelledMapDialogLoadsTheMapWithoutValues) {
+    headless::AnswerDialog(154, {headless::DialogStep::Hit(2)});
+    ASSERT_EQ(LoadMapOfKind('4', MapFixture("density_xyz.ccp4").c_str()), 0u);
+    EXPECT_EQ(nbEmap, 1);
+    EXPECT_EQ(EMap[0].grid, nullptr);
+}
+
+// ---------------------------------------------------------------- crystallographic lines
+
+TEST_F(MapWindowTest, ACryst1LineLoadsTheCellAndAsksToDrawIt) {
+    std::snprintf(linbuf, sizeof linbuf, "%s",
+                  "CRYST1   34.292   20.318   33.482  90.00 112.00  90.00 C 1 2 1       4");
+    EMap[0].drawCell = 0;
+    headless::AnswerAlert(2); // Yes
+    DoCrystalRecordClick(0, 0);
+    EXPECT_DOUBLE_EQ(PDB[0].cell[4], 112.0);
+    EXPECT_DOUBLE_EQ(EMap[0].cell[0], 34.292);
+    EXPECT_EQ(EMap[0].drawCell, 1);
+    ASSERT_FALSE(headless::Messages().empty());
+    EXPECT_EQ(headless::Messages()[0], "Unit Cell loaded. You can now build symmetric units.");
+    // A line without six numbers, or with an impossible cell, changes nothing.
+    std::snprintf(linbuf, sizeof linbuf, "%s", "CRYST1   10.0   10.0   10.0  10.00  10.00  90.00");
+    DoCrystalRecordClick(0, 0);
+    EXPECT_DOUBLE_EQ(PDB[0].cell[0], 34.292);
+}
+
+TEST_F(MapWindowTest, OperatorLinesWithoutACellOrWithTheIdentityDoNothing) {
+    char op[] = "-X+1/2,-Y,Z+1/2";
+    PDB[0].cell[0] = 0;
+    EXPECT_EQ(ProcessSym(op, 0, 0, 0), 0u);
+    EXPECT_NE(headless::Messages().back().find("No unit cell size info"), std::string::npos);
+    const f64 cell[6] = {10, 20, 30, 90, 90, 90};
+    std::memcpy(PDB[0].cell, cell, sizeof cell);
+    char identity[] = "X,Y,Z+1/2";
+    EXPECT_EQ(ProcessSym(identity, 0, 0, 0), 0u);
+    EXPECT_EQ(headless::Messages().back(),
+              "This is the identity transformation. Nothing will be done.");
+    char none[] = "X+0.5,Y,Z";
+    EXPECT_EQ(ProcessSym(none, 0, 0, 0), 1u);
+    char text[] = "no operator here";
+    EXPECT_EQ(ProcessSym(text, 0, 0, 0), 1u);
+    EXPECT_EQ(nbLayer, 0);
+}
+
+TEST_F(MapWindowTest, AnOperatorBuildsAPlacedCopyOfARecentFile) {
+    // The structure is read as a document (it becomes a recent file), then an operator line
+    // with a leading label builds one copy next to it.
+    DisposeAll();
+    const std::string pdb = MapFixture("1zff.pdb.gz");
+    ASSERT_GT(LoadPdbLayers(pdb.c_str(), nullptr, 0), 0);
+    ASSERT_EQ(nbLayer, 0);
+    std::snprintf(gPathAndFilename, kPathMax, "%s", PDB[0].path);
+    gCanAddRecentFile = 1;
+    AddRecentFile('P');
+    currentControlLayer = 0;
+    RecomputeBBox(0);
+    char line[] = "2: -X,Y,-Z";
+    EXPECT_EQ(ProcessSym(line, 0, 0, 0), 0u);
+    ASSERT_EQ(nbLayer, 1);
+    EXPECT_STREQ(PDB[1].name, "-X,Y,-Z");
+    // The copy is the operator's image of the layer by whole cells: same groups, same
+    // distances, and its box centre nearest the layer's among the neighbouring cells.
+    ASSERT_EQ(PDB[1].nbGroups, PDB[0].nbGroups);
+    const f64 *a = PDB[0].groups[0]->coords()[0], *b = PDB[0].groups[1]->coords()[0];
+    const f64 *ca = PDB[1].groups[0]->coords()[0], *cb = PDB[1].groups[1]->coords()[0];
+    EXPECT_NEAR(std::sqrt(Dist2(a, b)), std::sqrt(Dist2(ca, cb)), 1e-9);
+    EXPECT_NEAR(ca[1], a[1], 1e-9); // y is kept by -x,y,-z
+}
+
+// A click on a section header of a "#SYMOP" list builds one copy per operator of the
+// section but its first (the identity), up to the next header.
+TEST_F(MapWindowTest, ASectionHeaderBuildsACopyPerOperatorButTheFirst) {
+    InstallTextWindowServices();
+    DisposeAll();
+    const std::string pdb = MapFixture("1zff.pdb.gz");
+    ASSERT_GT(LoadPdbLayers(pdb.c_str(), nullptr, 0), 0);
+    std::snprintf(gPathAndFilename, kPathMax, "%s", PDB[0].path);
+    gCanAddRecentFile = 1;
+    AddRecentFile('P');
+    currentControlLayer = 0;
+    RecomputeBBox(0);
+    const std::string list = dir_ + "/symop.txt";
+    std::ofstream(list) << "#SYMOP test\n/5 C121 (C2 monoclinic)\n X,Y,Z\n -X,Y,-Z\n"
+                           " 1/2+X,1/2+Y,Z\n 1/2-X,1/2+Y,-Z\n/6 P1m1 (Pm monoclinic)\n X,Y,Z\n"
+                           " X,-Y,Z\n";
+    std::snprintf(gPathAndFilename, kPathMax, "%s", list.c_str());
+    ++nbTextFiles;
+    ASSERT_EQ(OpenTextFile(static_cast<u16>(nbTextFiles)), 0u);
+    u16 slot = 0;
+    while (slot < kMaxTextWindows && !textWind[slot].window)
+        ++slot;
+    ASSERT_LT(slot, kMaxTextWindows);
+    char header[] = "/5 C121 (C2 monoclinic)";
+    EXPECT_EQ(ProcessSym(header, slot, 2, 1), 0u);
+    ASSERT_EQ(nbLayer, 3);
+    EXPECT_STREQ(PDB[1].name, "-X,Y,-Z");
+    EXPECT_STREQ(PDB[2].name, "1/2+X,1/2+Y,Z");
+    EXPECT_STREQ(PDB[3].name, "1/2-X,1/2+Y,-Z");
+    for (u16 s = 0; s < kMaxTextWindows; ++s)
+        CloseTextFile(s);
+    ResetUiServices();
+}
+
+TEST_F(MapWindowTest, ACellMoveLineMovesTheLayerByCellEdges) {
+    const f64 cell[6] = {10, 20, 30, 90, 90, 90};
+    std::memcpy(PDB[0].cell, cell, sizeof cell);
+    const f64 x = PDB[0].groups[0]->coords()[0][0], z = PDB[0].groups[0]->coords()[0][2];
+    std::snprintf(linbuf, sizeof linbuf, "%s", "+0- a - c");
+    DoUnitCellWindowClick(0);
+    EXPECT_NEAR(PDB[0].groups[0]->coords()[0][0], x + 10, 1e-9);
+    EXPECT_NEAR(PDB[0].groups[0]->coords()[0][2], z - 30, 1e-9);
+    PDB[0].cell[0] = 0;
+    DoUnitCellWindowClick(0);
+    EXPECT_NE(headless::Messages().back().find("No unit cell size info"), std::string::npos);
+}
+
+TEST_F(MapWindowTest, MenuItemsOfTheMaps) {
+    // File > Load Electron Density Map > CCP4 through the chooser, then Discard.
+    OpenToolAndGraphicWindows();
+    headless::AnswerOpenFile(MapFixture("density_be.ccp4"));
+    headless::AnswerDialog(154, {headless::DialogStep::Hit(1)});
+    Choose(11, 2);
+    ASSERT_EQ(nbEmap, 1);
+    EXPECT_STREQ(EMap[0].name, "density_be.ccp4");
+    EXPECT_EQ(gRecentFiles[0].kind, '4');
+    // The recent-files entry reopens it as a second map.
+    headless::AnswerDialog(154, {headless::DialogStep::Hit(1)});
+    DoOpenRecentFile(0, 1);
+    EXPECT_EQ(nbEmap, 2);
+    headless::AnswerOpenFile("");
+    Choose(11, 3);
+    EXPECT_EQ(nbEmap, 2);
+    curEmap = 1;
+    Choose(150, 3);
+    EXPECT_EQ(nbEmap, 1);
+    // GRASP / DelPhi potential.
+    headless::AnswerOpenFile(MapFixture("delphi_le.phi"));
+    Choose(140, 2);
+    ASSERT_EQ(nbEmap, 2);
+    EXPECT_EQ(EMap[1].potentialKind, 2);
+}
+
+} // namespace
+} // namespace ormex

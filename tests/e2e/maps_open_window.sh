@@ -1,0 +1,54 @@
+#!/bin/bash
+# End-to-end run of the density maps under Xvfb, looking at the screen: ubiquitin is opened,
+# File > Load Electron Density Map > CCP4 reads a model-density map of it (the chooser
+# answered by typing its name, the map dialog accepted with Return), and the map's box is
+# drawn in the 3D view in the first level's colour (red). Window > Electron Density and
+# Potential Maps opens "Map Infos", whose row shows the current map's name in red.
+#
+#   maps_open_window.sh PATH/TO/ormex
+set -euo pipefail
+
+source "$(dirname "$0")/e2e_lib.bash"
+
+private_install recfiles.ini
+cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
+cp "$HERE/../fixtures/maps/density_xyz.ccp4" "$WORK/density_xyz.ccp4"
+start_on "$WORK/1ubi.pdb.gz"
+
+LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
+xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
+sleep 0.5
+
+shot_view "$WORK/before.png"
+R0=$(count_colour "$WORK/before.png" 'rgb(255,0,0)')
+
+# File > Load Electron Density Map (the ninth item that can be chosen: Open PDB, mmcif and
+# MOL File, Open Text File, Run Script, Import, Load Surface, Load Electrostatic Potential,
+# Load Electron Density Map) > CCP4.
+choose_menu 0 9 2
+answer_chooser "Open" "$WORK/density_xyz.ccp4"
+DIALOG=$(wait_window '^Electron Density Map$') || fail "the map dialog did not appear"
+xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
+xdotool key Return
+sleep 1.5
+expect_no_note "the map load"
+shot_view "$WORK/map.png"
+R1=$(count_colour "$WORK/map.png" 'rgb(255,0,0)')
+echo "red $R0 -> $R1"
+[ "$R1" -ge $((R0 + 150)) ] || fail "the map's box is not drawn ($R0 -> $R1 red pixels)"
+
+# Window (the last but one title) > Electron Density and Potential Maps (the sixth item that
+# can be chosen with one layer: Toolbar, Control Panel, Alignment, Layers Info, Ramachandran
+# Plot).
+choose_menu 10 6
+INFO=$(wait_window '^Map Infos$') || fail "Window > Electron Density and Potential Maps opened no window"
+sleep 0.5
+import -window "$INFO" "$WORK/info.png" 2>/dev/null || fail "no screenshot of the map window"
+RED=$(count_colour "$WORK/info.png" 'rgb(255,0,0)')
+echo "map window: $RED red pixels"
+[ "$RED" -ge 20 ] || fail "the map window does not show the current map's name in red"
+
+command_key "$GRAPHIC" ctrl+q
+dismiss_notes
+expect_exit "Quit"
+echo "PASS: a CCP4 map opened from the File menu draws its box, and the map window lists it"

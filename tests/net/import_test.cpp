@@ -1,0 +1,188 @@
+// The Import command against the local stand-ins of the web services and of the download
+// server: what each kind asks for, what it opens, and what it refuses.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/fileutil.h"
+#include "core/folders.h"
+#include "local_servers.h"
+#include "maps/maps.h"
+#include "model/records.h"
+#include "net/import.h"
+#include "net/socket_protocol.h"
+#include "platform/headless/headless.h"
+#include "settings/settings.h"
+#include "start_state.h"
+
+namespace ormex::testing {
+namespace {
+
+class ImportTest : public StartStateTest {
+  protected:
+    void SetUp() override {
+        StartStateTest::SetUp();
+        dir_ = fs::temp_directory_path() / ("ormex_import_" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "download");
+        fs::create_directories(dir_ / "replies");
+        for (const auto &e :
+             fs::directory_iterator(std::string(ORMEX_FIXTURES) + "/../net/replies"))
+            fs::copy_file(e.path(), dir_ / "replies" / e.path().filename());
+        Expand(std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz", dir_ / "replies" / "1ubi.pdb");
+        const std::string map = ReadWhole(std::string(ORMEX_FIXTURES) + "/maps/density.dn6");
+        gzFile out = gzopen((dir_ / "replies" / "1abc.omap.gz").c_str(), "wb");
+        gzwrite(out, map.data(), static_cast<unsigned>(map.size()));
+        gzclose(out);
+        SetFolderPath(kFolderDownload, (dir_ / "download").c_str());
+        gDownloadParID = kFolderDownload;
+        SetFolderPath(kFolderTemp, dir_.c_str());
+        gTempParID = kFolderTemp;
+        gNbNMR2Load = 1;
+        log_ = (dir_ / "requests.log").string();
+        ASSERT_TRUE(http_.Start((dir_ / "replies").string(), log_));
+        const std::string base = "http://127.0.0.1:" + std::to_string(http_.Port());
+        for (char *s : {kSequenceDbBase, kEntrezBase, kStructureArchiveBase, kDensityServerBase,
+                        kBlastPortalBase, kModelServerBase, kMotifServerBase})
+            std::snprintf(s, kServiceBaseLen, "%s", base.c_str());
+        gSocketTimeoutSeconds = 5;
+    }
+    void TearDown() override {
+        http_.Stop();
+        ResetFolders();
+        fs::remove_all(dir_);
+        StartStateTest::TearDown();
+    }
+    static void Expand(const std::string &gz, const fs::path &to) {
+        gzFile in = gzopen(gz.c_str(), "rb");
+        std::ofstream out(to, std::ios::binary);
+        char buf[4096];
+        int n;
+        while ((n = gzread(in, buf, sizeof buf)) > 0)
+            out.write(buf, n);
+        gzclose(in);
+    }
+    // The download server of a test: answers every request with body, keeping the request.
+    LocalSocketServer::Script Answer(const std::string &body) {
+        return [this, body](int fd) {
+            LocalSocketServer::Send(fd, "ORMEX_SERVER 1 2 400 0 6 7 8 9 10 11 0");
+            usleep(60000);
+            requests_ += LocalSocketServer::ReceiveRequest(fd) + "\n";
+            LocalSocketServer::Send(fd,
+                                    LocalSocketServer::Header16(static_cast<long>(body.size())));
+            usleep(60000);
+            LocalSocketServer::Send(fd, body);
+        };
+    }
+    static void UseServer(int port) {
+        std::snprintf(gSocketInfo.host, sizeof gSocketInfo.host, "127.0.0.1");
+        gSocketInfo.port = port;
+    }
+    static void SelectFirst(int n) {
+        for (int g = 0; g < n; ++g)
+            PDB[0].groups[g]->flags |= kGroupSelected;
+    }
+    static std::string LastMessage() {
+        return headless::Messages().empty() ? "" : headless::Messages().back();
+    }
+
+    fs::path dir_;
+    std::string log_;
+    std::string requests_;
+    LocalHttpServer http_;
+};
+
+TEST_F(ImportTest, WithoutADownloadServerEveryKindButTheLocalOnesAsksForOne) {
+    std::snprintf(gSocketInfo.host, sizeof gSocketInfo.host, "0.0.0.0");
+    for (i16 kind : {0, 1, 8, 18}) {
+        EXPECT_EQ(DoImport("1ubi", kind), 1) << kind;
+        EXPECT_EQ(LastMessage(),
+                  "To download files from the network, you need to define the server IP address "
+                  "and port where to connect to.");
+    }
+    EXPECT_EQ(ReadWhole(log_), "");
+}
+
+TEST_F(ImportTest, AStructureCodeOpensTheArchivesEntryAsALayer) {
+    LocalSocketServer server(Answer(""));
+    UseServer(server.Port());
+    EXPECT_EQ(DoImport("1ubi.pdb", 1), 0);
+    ASSERT_EQ(nbLayer, 0) << LastMessage();
+    EXPECT_GE(PDB[0].nbGroups, 76u); // the 76 residues and the waters
+    EXPECT_NE(ReadWhole(log_).find("GET /pdb/files/1ubi.pdb"), std::string::npos);
+}
+
+TEST_F(ImportTest, KeywordsGoToTheDownloadServer) {
+    LocalSocketServer server(Answer("1ubi ubiquitin\n"));
+    UseServer(server.Port());
+    EXPECT_EQ(DoImport("heme oxygenase", 1), 0);
+    EXPECT_EQ(requests_, "MAC  400    0 SEARCH_KW heme oxygenase\n");
+    EXPECT_EQ(ReadWhole((dir_ / "download" / "heme_oxygenase.txt").string()), "1ubi ubiquitin\n");
+    // A keyword text that cannot name a file is refused before anything is asked.
+    requests_.clear();
+    EXPECT_EQ(DoImport("../../etc/x", 1), 0);
+    EXPECT_NE(LastMessage().find("cannot be used as the name of a file"), std::string::npos);
+    EXPECT_EQ(requests_, "");
+}
+
+TEST_F(ImportTest, TheLocalFolderIsSearchedFlatThenDivided) {
+    fs::create_directories(dir_ / "pdb" / "ub");
+    fs::copy_file(std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz",
+                  dir_ / "pdb" / "ub" / "pdb1ubi.gz");
+    std::snprintf(ORMEX_PDB_PATH, kPdbPathLen, "%s", (dir_ / "pdb").c_str());
+    EXPECT_EQ(DoImport("1ubi", 5), 0);
+    EXPECT_EQ(nbLayer, 0) << LastMessage();
+    EXPECT_EQ(DoImport("2xyz", 5), 1);
+    EXPECT_NE(LastMessage().find("Can't open "), std::string::npos);
+    EXPECT_NE(LastMessage().find("/xy/pdb2xyz.gz (even with extensions"), std::string::npos);
+    EXPECT_EQ(DoImport("../1ubi", 5), 1);
+}
+
+TEST_F(ImportTest, AnAccessionOpensARawSequenceLayer) {
+    LocalSocketServer server(Answer(""));
+    UseServer(server.Port());
+    EXPECT_EQ(DoImport("P69905", 8), 0);
+    ASSERT_EQ(nbLayer, 0) << LastMessage();
+    EXPECT_TRUE(PDB[0].flags & kLayerRawSequence);
+    EXPECT_EQ(PDB[0].nbGroups, 142u);
+    EXPECT_NE(ReadWhole(log_).find("GET /uniprot/P69905.fasta"), std::string::npos);
+}
+
+TEST_F(ImportTest, SearchesOfTheSelectionNeedTenResidues) {
+    LocalSocketServer server(Answer("hits\n"));
+    UseServer(server.Port());
+    ASSERT_EQ(DoImport("1ubi", 1), 0);
+    ASSERT_EQ(nbLayer, 0);
+    currentControlLayer = 0;
+    SelectFirst(9);
+    EXPECT_EQ(DoImport("", 14), 0);
+    EXPECT_EQ(LastMessage(), "Not enough residues selected.");
+    EXPECT_EQ(requests_, "");
+    SelectFirst(10);
+    EXPECT_EQ(DoImport("", 14), 0);
+    EXPECT_EQ(requests_, "MAC  400    0 BLAST_SEQ PDB MQIFVKTLTG\n");
+    EXPECT_EQ(DoImport("", 13), 0);
+    const std::string log = ReadWhole(log_);
+    EXPECT_NE(log.find("POST /cgi-bin/blast/blast.pl"), std::string::npos);
+    EXPECT_NE(log.find(">1ubi                       \nMQIFVKTLTG"), std::string::npos) << log;
+    EXPECT_NE(log.find("name=\"dbtype\"\r\n\r\nUniProtKB"), std::string::npos);
+}
+
+TEST_F(ImportTest, ADensityMapJoinsTheMapTable) {
+    LocalSocketServer server(Answer(""));
+    UseServer(server.Port());
+    ASSERT_EQ(DoImport("1ubi", 1), 0);
+    EXPECT_EQ(DoImport("1abc", 18), 0);
+    EXPECT_EQ(nbEmap, 1) << LastMessage();
+    EXPECT_EQ(DoImport("evil", 18), 0);
+    EXPECT_EQ(LastMessage(), "Error importing the map. It might not be  available.");
+    EXPECT_EQ(nbEmap, 1);
+}
+
+} // namespace
+} // namespace ormex::testing

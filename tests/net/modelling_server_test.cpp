@@ -1,0 +1,317 @@
+// The modelling and motif servers against the local stand-in over TLS with a certificate
+// made for the run: login with the password kept in memory only, an expired token and one
+// automatic re-login, job registration and polling (a job that finishes when the server says so, a
+// failed job), a modelling request and its result copied into the job's layer, the motif
+// search, and the replies and ids that are refused.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/fileutil.h"
+#include "core/folders.h"
+#include "dialogs/entry_dialogs.h"
+#include "local_servers.h"
+#include "model/layers.h"
+#include "model/mol_reader.h"
+#include "model/pdb_in.h"
+#include "model/records.h"
+#include "net/compound_fetch.h"
+#include "net/http_transfer.h"
+#include "net/modelling_server.h"
+#include "net/net_dialogs.h"
+#include "platform/headless/headless.h"
+#include "prefs/prefs.h"
+#include "settings/settings.h"
+#include "start_state.h"
+
+namespace ormex::testing {
+namespace {
+
+using headless::DialogStep;
+
+const char *kPassword = "s3cret&pw";
+
+class ModellingServerTest : public StartStateTest {
+  protected:
+    void SetUp() override {
+        StartStateTest::SetUp();
+        dir_ = fs::temp_directory_path() / ("ormex_model_" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        for (const char *sub : {"download", "usrstuff", "replies"})
+            fs::create_directories(dir_ / sub);
+        std::ofstream(dir_ / "replies" / "model_P42.pdb")
+            << "REMARK model\n"
+               "ATOM      1  N   MET A   1      12.500   6.250  -3.750  1.00  0.00           N\n"
+               "ATOM      2  N   MET A  99      1.000   1.000   1.000  1.00  0.00           N\n";
+        SetFolderPath(kFolderDownload, (dir_ / "download").c_str());
+        gDownloadParID = kFolderDownload;
+        SetFolderPath(kFolderUsrStuff, (dir_ / "usrstuff").c_str());
+        gUsrStuffParID = kFolderUsrStuff;
+        SetFolderPath(kFolderTemp, dir_.c_str());
+        gTempParID = kFolderTemp;
+        gNbNMR2Load = 1;
+        ASSERT_TRUE(MakeCertificate(dir_.string(), "server", true));
+        log_ = (dir_ / "requests.log").string();
+        ASSERT_TRUE(server_.Start((dir_ / "replies").string(), log_, (dir_ / "server.crt").string(),
+                                  (dir_ / "server.key").string()));
+        base_ = "https://127.0.0.1:" + std::to_string(server_.Port());
+        for (char *s : {kModelServerBase, kMotifServerBase})
+            std::snprintf(s, kServiceBaseLen, "%s", base_.c_str());
+        std::snprintf(gHttpCABundle, kServiceBaseLen, "%s", (dir_ / "server.crt").c_str());
+        std::snprintf(KM_Prefs->email, sizeof KM_Prefs->email, "someone@example.org");
+        std::snprintf(KM_Prefs->submitURL, sizeof KM_Prefs->submitURL, "%s/submit", base_.c_str());
+        for (RemoteJobRecord &r : KM_submitted)
+            r = RemoteJobRecord{{}, 0, kRemoteJobFree, 0};
+    }
+    void TearDown() override {
+        server_.Stop();
+        ResetFolders();
+        fs::remove_all(dir_);
+        StartStateTest::TearDown();
+    }
+    static void AnswerPassword(const char *password) {
+        headless::AnswerDialog(kPasswordDialog,
+                               {DialogStep::SetText(4, password), DialogStep::Hit(1)});
+    }
+    void LogIn() {
+        AnswerPassword(kPassword);
+        ASSERT_EQ(DoKeldaModelLogin(), 0) << LastMessage();
+    }
+    static std::string LastMessage() {
+        return headless::Messages().empty() ? "" : headless::Messages().back();
+    }
+    // Makes the server forget the current token, as after a session time-out.
+    void Expire() {
+        HttpRequest r;
+        r.url = base_ + "/workspace/index.php?expire=1";
+        MemoryChunk c;
+        HttpToMemory(r, &c);
+        std::free(c.data);
+    }
+    static int Registered() {
+        int n = 0;
+        for (const RemoteJobRecord &r : KM_submitted)
+            n += r.layer != kRemoteJobFree;
+        return n;
+    }
+
+    fs::path dir_;
+    std::string log_, base_;
+    LocalHttpServer server_;
+};
+
+TEST_F(ModellingServerTest, TheLoginKeepsPasswordAndTokenInMemoryOnly) {
+    LogIn();
+    EXPECT_STREQ(KM_Prefs->token, "TK0001");
+    EXPECT_STREQ(KM_Prefs->password, kPassword);
+    // The body carried the password encoded, so that its '&' stayed part of it.
+    EXPECT_NE(ReadWhole(log_).find("password=s3cret%26pw"), std::string::npos);
+    // Neither is written to the preferences file nor shown.
+    const std::string prefs = (dir_ / "saved.prf").string();
+    ASSERT_EQ(DoSavePrefs(prefs.c_str()), 0u);
+    const std::string text = ReadWhole(prefs);
+    EXPECT_EQ(text.find(kPassword), std::string::npos);
+    EXPECT_EQ(text.find("TK0001"), std::string::npos);
+    for (const std::string &m : headless::Messages())
+        EXPECT_EQ(m.find(kPassword), std::string::npos) << m;
+}
+
+TEST_F(ModellingServerTest, ARefusedPasswordIsForgotten) {
+    AnswerPassword("wrong");
+    EXPECT_EQ(DoKeldaModelLogin(), 1);
+    EXPECT_STREQ(KM_Prefs->token, "TOKEN");
+    EXPECT_STREQ(KM_Prefs->password, "");
+    EXPECT_EQ(LastMessage().rfind("Login failed: password has not been accepted.", 0), 0u);
+}
+
+TEST_F(ModellingServerTest, APasswordGoesOnlyToAnEncryptedServer) {
+    std::snprintf(kModelServerBase, kServiceBaseLen, "http://127.0.0.1:%d", server_.Port());
+    AnswerPassword(kPassword);
+    EXPECT_EQ(DoKeldaModelLogin(), 1);
+    EXPECT_NE(LastMessage().find("https://"), std::string::npos);
+    EXPECT_EQ(ReadWhole(log_), "");
+}
+
+TEST_F(ModellingServerTest, WithoutEmailNothingIsSent) {
+    KM_Prefs->email[0] = 0;
+    EXPECT_EQ(DoKeldaModelLogin(), 1);
+    EXPECT_EQ(LastMessage().rfind("Please ensure that both your email", 0), 0u);
+    EXPECT_EQ(DoKeldaModelPoll(nullptr, nullptr), 1);
+    EXPECT_EQ(ReadWhole(log_), "");
+}
+
+TEST_F(ModellingServerTest, AnExpiredTokenIsRenewedOnce) {
+    LogIn();
+    Expire();
+    char status[64] = {};
+    EXPECT_EQ(DoKeldaModelPoll(nullptr, status), 0);
+    EXPECT_STREQ(status, "Ready");
+    EXPECT_STREQ(KM_Prefs->token, "TK0002");
+    // A password the server no longer takes: one re-login, then the poll fails.
+    Expire();
+    std::snprintf(KM_Prefs->password, sizeof KM_Prefs->password, "changed");
+    EXPECT_EQ(DoKeldaModelPoll(nullptr, status), 1);
+    size_t logins = 0;
+    const std::string log = ReadWhole(log_);
+    for (size_t at = log.find("account_login2"); at != std::string::npos;
+         at = log.find("account_login2", at + 1))
+        ++logins;
+    EXPECT_EQ(logins, 3u);
+}
+
+TEST_F(ModellingServerTest, ATemplateSearchFinishesWhenTheServerSaysSo) {
+    LogIn();
+    RegisterKeldamodelWorkidTracking("job3", "target", 0, 25);
+    RegisterKeldamodelWorkidTracking("failed1", "other", 0, 25);
+    ASSERT_EQ(Registered(), 2);
+    const std::string page = (dir_ / "download" / "job3.txt").string();
+    // The server answers "running" to the first two requests about the job and "OK" from the
+    // third; each poll asks twice (the status, then the page), so the second poll finishes it.
+    DoKeldaModelJobMenu(3, 0);
+    EXPECT_EQ(KM_submitted[0].status, 1);
+    EXPECT_FALSE(fs::exists(page)); // a running job's page is never stored
+    DoKeldaModelJobMenu(3, 0);
+    EXPECT_EQ(KM_submitted[0].status, 0);
+    EXPECT_NE(ReadWhole(page).find("Template hits for job3"), std::string::npos);
+    // A failed job's page is stored, but the job is not finished (its status is not "OK").
+    DoKeldaModelJobMenu(4, 0);
+    EXPECT_EQ(KM_submitted[1].status, 1);
+    EXPECT_TRUE(fs::exists(dir_ / "download" / "failed1.txt"));
+}
+
+TEST_F(ModellingServerTest, AModellingRequestAndItsResultInTheJobsLayer) {
+    const std::string ubi = (dir_ / "1ubi.pdb").string();
+    {
+        gzFile in = gzopen((std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz").c_str(), "rb");
+        std::ofstream out(ubi, std::ios::binary);
+        char buf[4096];
+        int n;
+        while ((n = gzread(in, buf, sizeof buf)) > 0)
+            out.write(buf, n);
+        gzclose(in);
+    }
+    ASSERT_EQ(LoadPdbLayers(ubi.c_str(), nullptr, 0), 1);
+    ASSERT_EQ(LoadPdbLayers(ubi.c_str(), nullptr, 0), 1);
+    PDB[0].flags |= kLayerTemplate;
+    currentControlLayer = 1;
+    LogIn();
+    headless::AnswerDialog(kGetStringDialog,
+                           {DialogStep::SetText(4, "My model #2"), DialogStep::Hit(1)});
+    SubmitModelRequestForCurrentLayer();
+    ASSERT_EQ(Registered(), 1) << LastMessage();
+    EXPECT_STREQ(KM_submitted[0].workUnit, "P42");
+    EXPECT_EQ(KM_submitted[0].kind, 26u);
+    EXPECT_EQ(KM_submitted[0].layer, 1);
+    EXPECT_TRUE(fs::exists(dir_ / "usrstuff" / "My_model__2.pdb"));
+    EXPECT_NE(ReadWhole(log_).find("name=\"title\"\r\n\r\nMy model #2\r\n"), std::string::npos);
+
+    // The result goes into the layer the job was submitted for, not the current one.
+    currentControlLayer = 0;
+    const f64 before0[3] = {PDB[0].groups[0]->coords()[0][0], PDB[0].groups[0]->coords()[0][1],
+                            PDB[0].groups[0]->coords()[0][2]};
+    headless::AnswerAlert(1); // replace the coordinates
+    DoKeldaModelJobMenu(3, 1);
+    EXPECT_EQ(KM_submitted[0].status, 0);
+    const f64 *n1 = PDB[1].groups[0]->coords()[0];
+    EXPECT_DOUBLE_EQ(n1[0], 12.5);
+    EXPECT_DOUBLE_EQ(n1[1], 6.25);
+    EXPECT_DOUBLE_EQ(n1[2], -3.75);
+    EXPECT_DOUBLE_EQ(PDB[0].groups[0]->coords()[0][0], before0[0]);
+    EXPECT_DOUBLE_EQ(PDB[0].groups[0]->coords()[0][2], before0[2]);
+
+    // A reply without a project id is a failed submission: nothing is registered.
+    headless::AnswerDialog(kGetStringDialog, {DialogStep::SetText(4, "noid"), DialogStep::Hit(1)});
+    currentControlLayer = 1;
+    SubmitModelRequestForCurrentLayer();
+    EXPECT_EQ(LastMessage(), "Submission failed");
+    EXPECT_EQ(Registered(), 1);
+}
+
+TEST_F(ModellingServerTest, JobIdsThatCannotNameAFileAreNotFollowed) {
+    for (const char *bad :
+         {"", "../x", "a/b", "c:d", "...", "0123456789012345678901234567890123"}) {
+        RegisterKeldamodelWorkidTracking(bad, "t", 0, 26);
+        EXPECT_EQ(Registered(), 0) << bad;
+        EXPECT_NE(LastMessage().find("cannot be followed"), std::string::npos) << bad;
+    }
+    for (int i = 0; i < kRemoteJobSlots; ++i)
+        RegisterKeldamodelWorkidTracking(("j" + std::to_string(i)).c_str(), "t", 0, 25);
+    EXPECT_EQ(Registered(), kRemoteJobSlots);
+    RegisterKeldamodelWorkidTracking("one-more", "t", 0, 25);
+    EXPECT_EQ(Registered(), kRemoteJobSlots);
+    EXPECT_NE(LastMessage().find("is full"), std::string::npos);
+}
+
+TEST_F(ModellingServerTest, CoordinatesAreCopiedByChainResidueAndName) {
+    const std::string ubi = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
+    SetFolderPath(kFolderTemp, dir_.c_str());
+    ASSERT_EQ(LoadPdbLayers(ubi.c_str(), nullptr, 0), 1);
+    const f64 ca[3] = {PDB[0].groups[0]->coords()[1][0], PDB[0].groups[0]->coords()[1][1],
+                       PDB[0].groups[0]->coords()[1][2]};
+    DoReplaceCoordinatesFromPDB(0,
+                                "ATOM      1  N   MET A   1      12.500   6.250  -3.750  1.00\n"
+                                "ATOM      2  N   MET A  99       1.000   1.000   1.000  1.00\n"
+                                "ATOM      3  N   MET B   1       2.000   2.000   2.000  1.00\n");
+    EXPECT_DOUBLE_EQ(PDB[0].groups[0]->coords()[0][0], 12.5);
+    EXPECT_DOUBLE_EQ(PDB[0].groups[0]->coords()[0][1], 6.25);
+    EXPECT_DOUBLE_EQ(PDB[0].groups[0]->coords()[1][0], ca[0]); // CA untouched
+    EXPECT_DOUBLE_EQ(PDB[0].groups[0]->coords()[1][2], ca[2]);
+}
+
+TEST_F(ModellingServerTest, AMotifSearchIsSubmittedAndFollowed) {
+    const std::string motif = (dir_ / "triad.motif").string();
+    std::ofstream(motif)
+        << "#SEARCH3D\nGROUP 0 S *\nGROUP 1 H *\n# d\nDIST 0 OG 1 NE2 2 3 4\n# END\n";
+    ASSERT_EQ(DoSubmitSearch3D(motif.c_str(), 12), 0u);
+    EXPECT_NE(LastMessage().find("ID is '12345'"), std::string::npos);
+    const std::string log = ReadWhole(log_);
+    EXPECT_NE(log.find("name=\"f_name\"\r\n\r\nanonymous"), std::string::npos);
+    EXPECT_NE(log.find("name=\"processID\"\r\n\r\n12"), std::string::npos);
+    ASSERT_EQ(Registered(), 1);
+    EXPECT_EQ(KM_submitted[0].kind, 20u);
+    DoKeldaModelJobMenu(3, 0); // "Queued": not finished
+    EXPECT_EQ(KM_submitted[0].status, 1);
+    DoKeldaModelJobMenu(3, 0); // "Done."
+    EXPECT_EQ(KM_submitted[0].status, 0);
+}
+
+TEST_F(ModellingServerTest, ACompoundIsMinimisedByTheServiceAndAppended) {
+    std::snprintf(kProdrgBase, kServiceBaseLen, "%s", base_.c_str());
+    const std::string mol = std::string(ORMEX_FIXTURES) + "/compounds/small01.mol";
+    fs::copy_file(mol, dir_ / "replies" / "DRGFIN.MOL");
+    ASSERT_EQ(Load_mol(0, mol.c_str(), nullptr, 1, 1), 0);
+    nbLayer = 0;
+    currentControlLayer = 0;
+    const u16 before = PDB[0].nbGroups;
+    ASSERT_EQ(Make3DfromSDF(0, 0), 0) << LastMessage();
+    EXPECT_EQ(PDB[0].nbGroups, before + 1);
+    const std::string log = ReadWhole(log_);
+    // The MOL block went as one encoded form value.
+    EXPECT_NE(log.find("POST /cgi-bin/prodrg_beta\ncoords="), std::string::npos);
+    EXPECT_NE(log.find("V2000%0A"), std::string::npos);
+    EXPECT_NE(log.find("&clax_chir=&clax_cha=VAC&clax_em=EM&clax_ff=FF=gro96pd"),
+              std::string::npos);
+}
+
+TEST_F(ModellingServerTest, TheModelServerDialogStoresOnOkOnly) {
+    headless::AnswerDialog(kModelServerDialog,
+                           {DialogStep::SetText(6, "me"), DialogStep::SetText(7, "me@example.org"),
+                            DialogStep::Hit(8), DialogStep::Hit(1)});
+    const u8 option = KM_Prefs->dialogOption;
+    DoKeldaModelPrefsDlog();
+    EXPECT_STREQ(KM_Prefs->userName, "me");
+    EXPECT_STREQ(KM_Prefs->email, "me@example.org");
+    EXPECT_EQ(KM_Prefs->dialogOption, option ? 0 : 1);
+    headless::AnswerDialog(kModelServerDialog,
+                           {DialogStep::SetText(6, "other"), DialogStep::Hit(2)});
+    DoKeldaModelPrefsDlog();
+    EXPECT_STREQ(KM_Prefs->userName, "me");
+}
+
+} // namespace
+} // namespace ormex::testing

@@ -1,0 +1,94 @@
+// The request-form pages: places filled in order and escaped, the raw sequence in FASTA
+// form, and the messages for missing pages.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/fileutil.h"
+#include "core/folders.h"
+#include "local_servers.h"
+#include "model/pdb_in.h"
+#include "model/records.h"
+#include "net/web_pages.h"
+#include "platform/headless/headless.h"
+#include "settings/settings.h"
+#include "start_state.h"
+
+namespace ormex::testing {
+namespace {
+
+class WebPagesTest : public StartStateTest {
+  protected:
+    void SetUp() override {
+        StartStateTest::SetUp();
+        dir_ = fs::temp_directory_path() / ("ormex_pages_" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        SetFolderPath(kFolderTemp, dir_.c_str());
+        gTempParID = kFolderTemp;
+    }
+    void TearDown() override {
+        ResetFolders();
+        fs::remove_all(dir_);
+        StartStateTest::TearDown();
+    }
+    std::string Fill(const std::string &templ, const std::vector<std::string> *values = nullptr) {
+        const std::string in = (dir_ / "t.htm").string(), out = (dir_ / "page.htm").string();
+        std::ofstream(in) << templ;
+        fs::remove(out);
+        std::FILE *f = std::fopen(in.c_str(), "r");
+        if (values)
+            EXPECT_EQ(FillTemplateWith(out.c_str(), f, *values), 0u);
+        else
+            EXPECT_EQ(FillTemplate(out.c_str(), f), 0u);
+        std::fclose(f);
+        return ReadWhole(out);
+    }
+    fs::path dir_;
+};
+
+TEST_F(WebPagesTest, PlacesAreFilledInOrderAndEscaped) {
+    const std::vector<std::string> values = {"a&b", "<script>\"x\"</script>"};
+    EXPECT_EQ(Fill("1:$ 2:$ 3:$.", &values),
+              "1:a&amp;b 2:&lt;script&gt;&quot;x&quot;&lt;/script&gt; 3:.");
+    EXPECT_EQ(Fill("no places here\n", &values), "no places here\n");
+}
+
+TEST_F(WebPagesTest, TheTemplateSearchTakesTheServerAndTheRawSequence) {
+    gNbNMR2Load = 1;
+    gLoadRawSeqFlag = 1;
+    const std::string fasta = std::string(ORMEX_FIXTURES) + "/../net/replies/P69905.fasta";
+    ASSERT_EQ(LoadPdbLayers(fasta.c_str(), nullptr, 0), 1);
+    gLoadRawSeqFlag = 0;
+    ASSERT_TRUE(PDB[0].flags & kLayerRawSequence);
+    std::snprintf(KM_Prefs->templateURL, sizeof KM_Prefs->templateURL, "https://t.example/s");
+    const std::string page = Fill("[$][$][$]");
+    const std::string name = PDB[0].name;
+    EXPECT_EQ(page, "[https://t.example/s][&gt;" + name +
+                        "\nMVLSPADKTNVKAAWGKVGAHAGEYGAEALERMFLSFPTTKTYFPHFDLS\n"
+                        "HGSAQVKGHGKKVADALTNAVAHVDDMPNALSALSDLHAHKLRVDPVNFK\n"
+                        "LLSHCLLVTLAAHLPAEFTPAVHASLDKFLASVSTVLTSKYR\n][]");
+}
+
+TEST_F(WebPagesTest, MissingPagesNameTheFolderSearched) {
+    SetFolderPath(kFolderStuff, dir_.c_str());
+    gStuffParID = kFolderStuff;
+    SetFolderPath(kFolderUsrStuff, dir_.c_str());
+    gUsrStuffParID = kFolderUsrStuff;
+    EXPECT_NE(DoOpenWWW("missing.htm"), 0);
+    EXPECT_NE(headless::Messages().back().find("\"missing.htm\" in the directory \"_stuff_\""),
+              std::string::npos);
+    EXPECT_NE(DoOpenWWW("user.htm"), 0);
+    EXPECT_NE(headless::Messages().back().find("\"usrstuff\""), std::string::npos);
+    std::ofstream(dir_ / "help.htm") << "<html></html>";
+    EXPECT_EQ(DoOpenWWW("help.htm"), 0);
+    EXPECT_EQ(SubmitTemplateRequest(), 1);
+    EXPECT_EQ(headless::Messages().back(),
+              "Cannot open Kelda-Model submission form: \"KM_templ.htm\"");
+}
+
+} // namespace
+} // namespace ormex::testing
