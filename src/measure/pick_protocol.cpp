@@ -8,6 +8,7 @@
 #include "core/reset.h"
 #include "measure/centring.h"
 #include "measure/measure_tools.h"
+#include "measure/modelling_tools.h"
 #include "measure/pick.h"
 #include "measure/pick_tools.h"
 #include "model/layers.h"
@@ -84,6 +85,12 @@ void BuiltInHandler(u16 code) {
         break;
     case 6:
         FitLayer();
+        break;
+    case 7:
+        DoMutate(1, -1);
+        break;
+    case 8:
+        DoRotateBond();
         break;
     case 9:
         DoAddBond();
