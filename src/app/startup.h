@@ -7,7 +7,6 @@
 #include "core/folders.h"
 #include "core/frame_state.h"
 #include "energy/problem_file.h"
-#include "modelling/tools_state.h"
 #include "platform/types.h"
 
 namespace ormex {
@@ -18,7 +17,7 @@ namespace ormex {
 // gNbPDBin (the load logs "inputlog<n>.txt") is in core/frame_state.h.
 extern u32 gNbAlignWind; // "AlignPrv<n>.txt"
 // gNbError_list ("error_list<n>.txt") is the force-field assembly's: energy/problem_file.h.
-// gNbLoopsDone ("_loops_<n>") belongs to the loop tools: modelling/tools_state.h.
+extern u16 gNbLoopsDone; // "_loops_<n>"
 
 // The program: start-up, event loop, shutdown. Returns the exit status.
 //   ormex [DOCUMENT...]

@@ -301,9 +301,10 @@ void rotatePhiOrPsi(i16 layer, u16 group, u16 endGroup, u16 which, f64 angle) {
     const f64 o[3] = {a[0], a[1], a[2]};
     const f64 c = std::cos(angle), s = -std::sin(angle);
     const f64 t = 1 - c;
-    const f64 R[3][3] = {{c + u[0] * u[0] * t, u[0] * u[1] * t - u[2] * s, u[0] * u[2] * t + u[1] * s},
-                         {u[1] * u[0] * t + u[2] * s, c + u[1] * u[1] * t, u[1] * u[2] * t - u[0] * s},
-                         {u[2] * u[0] * t - u[1] * s, u[2] * u[1] * t + u[0] * s, c + u[2] * u[2] * t}};
+    const f64 R[3][3] = {
+        {c + u[0] * u[0] * t, u[0] * u[1] * t - u[2] * s, u[0] * u[2] * t + u[1] * s},
+        {u[1] * u[0] * t + u[2] * s, c + u[1] * u[1] * t, u[1] * u[2] * t - u[0] * s},
+        {u[2] * u[0] * t - u[1] * s, u[2] * u[1] * t + u[0] * s, c + u[2] * u[2] * t}};
     for (u32 g = group + which; g < endGroup; ++g) {
         const GroupRecord *G = PDB[layer].groups[g];
         f64(*p)[3] = Xyz(layer, g);
@@ -342,10 +343,10 @@ void ResetAABackbone(i16 layer, u16 g) {
     f64(*a)[3] = G->coords();
     const auto n = AddAtomC(p[2][0], p[2][1], p[2][2], p[1][0], p[1][1], p[1][2], p[0][0], p[0][1],
                             p[0][2], 1.335, 116.1, -40.0);
-    const auto ca = AddAtomC(n[0], n[1], n[2], p[2][0], p[2][1], p[2][2], p[1][0], p[1][1],
-                             p[1][2], 1.449, 121.9, 180.0);
-    const auto c = AddAtomC(ca[0], ca[1], ca[2], n[0], n[1], n[2], p[2][0], p[2][1], p[2][2],
-                            1.522, G->kind == 'G' ? 110.3 : 110.1, -65.0);
+    const auto ca = AddAtomC(n[0], n[1], n[2], p[2][0], p[2][1], p[2][2], p[1][0], p[1][1], p[1][2],
+                             1.449, 121.9, 180.0);
+    const auto c = AddAtomC(ca[0], ca[1], ca[2], n[0], n[1], n[2], p[2][0], p[2][1], p[2][2], 1.522,
+                            G->kind == 'G' ? 110.3 : 110.1, -65.0);
     for (int k = 0; k < 3; ++k) {
         a[0][k] = n[k];
         a[1][k] = ca[k];
@@ -374,8 +375,7 @@ std::string LoopSolutionLine(f64 closureDeviation, const u16 *pairIndex, u16 spa
     std::string s;
     char head[96];
     std::snprintf(head, sizeof head, "%6.2f %8.2f %8.2f!%5d%13.2f%9.2f%9.3f ",
-                  static_cast<f64>(static_cast<f32>(closureDeviation)), 0.0, 0.0, 0, 0.0, 0.0,
-                  0.0);
+                  static_cast<f64>(static_cast<f32>(closureDeviation)), 0.0, 0.0, 0, 0.0, 0.0, 0.0);
     s = head;
     for (u32 j = 0; j < span; ++j) {
         char t[8];
@@ -437,19 +437,21 @@ u32 BuildLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidates, u3
     }
     for (u32 g = first + 1u; g < static_cast<u32>(first) + span; ++g)
         ResetAABackbone(layer, static_cast<u16>(g));
-    if (first != 0)
-        PDB[layer].groups[first]->flags |= kGroupBondedPrev | kGroupBondedNext;
+    if (first != 0) PDB[layer].groups[first]->flags |= kGroupBondedPrev | kGroupBondedNext;
     if (en.list) {
         WriteLoopSegmentLines(en.list, layer, first, span);
         for (u32 j = 0; j < span; ++j) {
             std::fprintf(en.list, "%c %4d ", 'A' + j, loopTor[j].count);
             for (u16 k = 0; k < loopTor[j].count; ++k)
-                std::fprintf(en.list, "%6.1f%6.1f", static_cast<f64>(static_cast<f32>(loopTor[j].pairs[k][0])),
+                std::fprintf(en.list, "%6.1f%6.1f",
+                             static_cast<f64>(static_cast<f32>(loopTor[j].pairs[k][0])),
                              static_cast<f64>(static_cast<f32>(loopTor[j].pairs[k][1])));
             std::fputc('\n', en.list);
         }
     }
-    for (u32 g = first + 1u; g < static_cast<u32>(first) + span && g - first - 1 < sizeof gRebuiltLoop.sequence - 1; ++g)
+    for (u32 g = first + 1u;
+         g < static_cast<u32>(first) + span && g - first - 1 < sizeof gRebuiltLoop.sequence - 1;
+         ++g)
         gRebuiltLoop.sequence[g - first - 1] = static_cast<char>(PDB[layer].groups[g]->kind);
     gRebuiltLoop.sequence[std::min<u32>(span - 1u, sizeof gRebuiltLoop.sequence - 1)] = 0;
     if (parts > 1 && loopTor[0].count > 0) {

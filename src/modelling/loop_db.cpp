@@ -120,27 +120,6 @@ void PlaceFragment(i16 layer, u16 first, u16 span, const LoopDBEntry &e, u32 i, 
         LoopScoring().fixSidechains(layer, first, static_cast<u16>(first + span));
 }
 
-// The CA/CB clashes of the loop groups [first, first + span) with the layer.
-i16 LoopClashCount(i16 layer, u16 first, u16 span) {
-    const LayerRecord &L = PDB[layer];
-    i32 n = 0;
-    for (u32 t = first; t < static_cast<u32>(first) + span; ++t) {
-        const f64 *ca = L.groups[t]->coords()[1];
-        for (u32 s = 0; s < L.nbGroups; ++s) {
-            if (s == t) continue;
-            const GroupRecord *S = L.groups[s];
-            if (!IsAminoAcidKind(S->kind)) continue;
-            const bool gly = S->kind == 'G';
-            const u16 atom = gly ? 1 : 4;
-            if (atom >= S->atomCount) continue;
-            const f64 *p = S->coords()[atom];
-            if (!IsUndefinedCoord(p) && !IsUndefinedCoord(ca) && Dist2(ca, p) < (gly ? 8.41 : 11.56))
-                ++n;
-        }
-    }
-    return static_cast<i16>(std::min<i32>(n, 32767));
-}
-
 // Copies of the loop groups' coordinates, put back after scoring candidates.
 struct SavedSegment {
     std::vector<std::vector<f64>> xyz;
@@ -264,8 +243,8 @@ std::string LoopDBHitLine(const char id[8], u32 start, const std::string &codes,
     char line[kLineMax];
     std::snprintf(line, sizeof line, "%c%c%c%c %c%5u %s%6.2f!%5d%13.2f%9.2f%9.3f%11ld%8.5f\n",
                   id[0], id[1], id[2], id[3], id[4] == '_' ? ' ' : id[4],
-                  static_cast<unsigned>(start), codes.c_str(), static_cast<f64>(value), 0, 0.0,
-                  0.0, 0.0, static_cast<long>(offset), angle);
+                  static_cast<unsigned>(start), codes.c_str(), static_cast<f64>(value), 0, 0.0, 0.0,
+                  0.0, static_cast<long>(offset), angle);
     return line;
 }
 
@@ -379,7 +358,7 @@ u32 ScanLoops(i16 layer, u16 first, u16 span, LoopCandidate *candidates) {
                 c.entryOffset = e.offset;
                 c.entryIndex = index;
                 c.start = i;
-                c.clashes = LoopClashCount(layer, first, span);
+                c.clashes = LoopCACBClashCount(layer, first, span);
                 c.c1 = gRebuiltLoop.badPhiPsi;
                 c.c2 = gRebuiltLoop.badGX;
                 c.c3 = gRebuiltLoop.weakXP;

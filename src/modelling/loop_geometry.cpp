@@ -20,7 +20,6 @@ namespace ormex {
 
 namespace {
 
-
 f64 (*Xyz(i16 layer, u16 g))[3] {
     return PDB[layer].groups[g]->coords();
 }
@@ -208,9 +207,8 @@ f64 CloseLoopOntoAnchor(i16 layer, u16 first, u16 span, u32 rounds) {
                            l[2][2], z[0][0], z[0][1], z[0][2]);
     const auto np = AddAtomC(l[2][0], l[2][1], l[2][2], l[1][0], l[1][1], l[1][2], l[0][0], l[0][1],
                              l[0][2], 1.335, 116.6, std::fabs(psi) > 360 ? 180.0 : psi);
-    const auto cap =
-        AddAtomC(np[0], np[1], np[2], l[2][0], l[2][1], l[2][2], l[1][0], l[1][1], l[1][2], 1.449,
-                 121.9, 180.0);
+    const auto cap = AddAtomC(np[0], np[1], np[2], l[2][0], l[2][1], l[2][2], l[1][0], l[1][1],
+                              l[1][2], 1.449, 121.9, 180.0);
     f64 virt[2][3] = {{np[0], np[1], np[2]}, {cap[0], cap[1], cap[2]}};
     const f64 *target[2] = {z[0], z[1]};
     const auto deviation = [&]() {
@@ -302,10 +300,10 @@ LoopClosureGeometry MeasureLoopClosure(i16 layer, u16 first, u16 span) {
     f64(*l)[3] = Xyz(layer, last);
     f64(*z)[3] = Xyz(layer, anchor);
     m.endCN = std::sqrt(Dist2(l[2], z[0]));
-    m.endCACN = CalcAngle(l[1][0], l[1][1], l[1][2], l[2][0], l[2][1], l[2][2], z[0][0], z[0][1],
-                          z[0][2]);
-    m.endCNCA = CalcAngle(l[2][0], l[2][1], l[2][2], z[0][0], z[0][1], z[0][2], z[1][0], z[1][1],
-                          z[1][2]);
+    m.endCACN =
+        CalcAngle(l[1][0], l[1][1], l[1][2], l[2][0], l[2][1], l[2][2], z[0][0], z[0][1], z[0][2]);
+    m.endCNCA =
+        CalcAngle(l[2][0], l[2][1], l[2][2], z[0][0], z[0][1], z[0][2], z[1][0], z[1][1], z[1][2]);
     m.worstCACA = 3.8;
     m.worstBondCN = 1.335;
     for (u16 g = first; g < anchor; ++g) {
@@ -317,6 +315,27 @@ LoopClosureGeometry MeasureLoopClosure(i16 layer, u16 first, u16 span) {
         if (std::fabs(cn - 1.335) > std::fabs(m.worstBondCN - 1.335)) m.worstBondCN = cn;
     }
     return m;
+}
+
+i16 LoopCACBClashCount(i16 layer, u16 first, u16 span) {
+    const LayerRecord &L = PDB[layer];
+    i32 n = 0;
+    for (u32 t = first; t < static_cast<u32>(first) + span; ++t) {
+        const f64 *ca = L.groups[t]->coords()[1];
+        for (u32 s = 0; s < L.nbGroups; ++s) {
+            if (s == t) continue;
+            const GroupRecord *S = L.groups[s];
+            if (!IsAminoAcidKind(S->kind)) continue;
+            const bool gly = S->kind == 'G';
+            const u16 atom = gly ? 1 : 4;
+            if (atom >= S->atomCount) continue;
+            const f64 *p = S->coords()[atom];
+            if (!IsUndefinedCoord(p) && !IsUndefinedCoord(ca) &&
+                Dist2(ca, p) < (gly ? 8.41 : 11.56))
+                ++n;
+        }
+    }
+    return static_cast<i16>(std::min<i32>(n, 32767));
 }
 
 u32 ComputeCACBclashes(i16 layer) {
@@ -362,8 +381,8 @@ u16 FindResiduePos(i16 layer, const char *name, char chain, i32 number) {
     for (u32 g = 0; g < L.nbGroups; ++g) {
         GroupRecord *G = L.groups[g];
         G->flags &= ~static_cast<u32>(kGroupScratch);
-        const bool match = std::strncmp(G->name, name, 3) == 0 &&
-                           std::atoi(G->resNum) == number && G->chain == chain;
+        const bool match = std::strncmp(G->name, name, 3) == 0 && std::atoi(G->resNum) == number &&
+                           G->chain == chain;
         if (match) {
             G->flags |= kGroupSelected | kGroupScratch;
             if (found == L.nbGroups) found = static_cast<u16>(g);

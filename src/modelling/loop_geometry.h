@@ -35,8 +35,7 @@ void RebuildLoopCB(i16 layer, u16 group);
 // The side-chain atoms of a residue whose backbone was rebuilt follow it: slots from 3 on
 // keep their place in the frame of the old N, CA and C (undefined ones stay undefined),
 // then O and CB are rebuilt ideally.
-void CarrySideChain(i16 layer, u16 group, const f64 oldN[3], const f64 oldCA[3],
-                    const f64 oldC[3]);
+void CarrySideChain(i16 layer, u16 group, const f64 oldN[3], const f64 oldCA[3], const f64 oldC[3]);
 
 // Closes the loop between the anchors first and first + span onto the C-terminal anchor:
 // turns the phi and psi of the loop residues first + 1 .. first + span - 1 (cyclic
@@ -58,6 +57,9 @@ struct LoopClosureGeometry {
 };
 LoopClosureGeometry MeasureLoopClosure(i16 layer, u16 first, u16 span);
 
+// The CA/CB clashes of the groups [first, first + span) with the amino acids of the layer:
+// a CA within 3.4 A of another residue's CB, or within 2.9 A of a glycine's CA.
+i16 LoopCACBClashCount(i16 layer, u16 first, u16 span);
 // Replaces the layer's H-bond list with its CA/CB contacts (CA within 3.4 A of the CB of
 // another amino acid, or within 2.9 A of a glycine's CA) and returns their number (at most
 // 1024 entries are kept).
@@ -72,11 +74,10 @@ u16 GetAtomIndexFromName(i16 layer, u16 group, const char *name);
 // The scores of an applied loop that come from the layers above the model builders (pair
 // potential, force field, Ramachandran zones). The defaults give 0 and count nothing.
 struct LoopScoringFunctions {
-    f32 (*pairEnergy)(i16 layer) = nullptr;                        // the layer's total
+    f32 (*pairEnergy)(i16 layer) = nullptr;                            // the layer's total
     f32 (*forceFieldEnergy)(i16 layer, u16 first, u16 last) = nullptr; // the loop's energy
     // c1..c4 of the loop residues first .. last (letters: the loop's template codes or null)
-    void (*ramaCounts)(i16 layer, u16 first, u16 last, const char *letters, u16 out[4]) =
-        nullptr;
+    void (*ramaCounts)(i16 layer, u16 first, u16 last, const char *letters, u16 out[4]) = nullptr;
     // Rebuilds the side chains of the groups [first, end) (rotamer placement).
     void (*fixSidechains)(i16 layer, u16 first, u16 end) = nullptr;
 };

@@ -61,8 +61,9 @@ u16 ParseLoopFileHeader(std::FILE *file, u8, u32 *loopCount) {
                 (!systematic || n + 1 <= kMaxBuiltSpan);
     for (size_t k = 0; fits && k < n; ++k)
         fits = PDB[layer].groups[firstLoopGroup + k]->kind == static_cast<u8>(letters[k]);
-    if (fits) fits = LoopBackboneDefined(layer, static_cast<u16>(firstLoopGroup - 1),
-                                         static_cast<u16>(n + 1));
+    if (fits)
+        fits = LoopBackboneDefined(layer, static_cast<u16>(firstLoopGroup - 1),
+                                   static_cast<u16>(n + 1));
     if (!fits) {
         ShowMessage("The current layer does not have the sequence corresponding to the rebuilt "
                     "loop",
@@ -122,15 +123,14 @@ void ShowLoop(char *line, std::FILE *file, u32 lineOffset) {
     }
     RebuildLoopBackbone(pairs);
     UpdateSSbonds(layer);
-    for (u32 g = first + 1u; g < static_cast<u32>(first) + span &&
-                             g - first - 1u < sizeof gRebuiltLoop.sequence - 1u;
+    for (u32 g = first + 1u;
+         g < static_cast<u32>(first) + span && g - first - 1u < sizeof gRebuiltLoop.sequence - 1u;
          ++g)
         gRebuiltLoop.sequence[g - first - 1] = static_cast<char>(PDB[layer].groups[g]->kind);
     CountLoopAngles(layer, first, span);
     if (ff == 0 && pp == 0) {
         gRebuiltLoop.PP = LoopScoring().pairEnergy ? LoopScoring().pairEnergy(layer) : 0.0f;
-        gRebuiltLoop.clashScore =
-            static_cast<i16>(std::min<u32>(ComputeCACBclashes(layer), 32767));
+        gRebuiltLoop.clashScore = static_cast<i16>(std::min<u32>(ComputeCACBclashes(layer), 32767));
         PDB[layer].flags |= kLayerRecomputeH;
         gRebuiltLoop.FF = LoopForceFieldEnergy(layer, first, span);
         const f64 *ca = PDB[layer].groups[first + span - 1]->coords()[1];
@@ -140,8 +140,8 @@ void ShowLoop(char *line, std::FILE *file, u32 lineOffset) {
         const f64 a1 = CalcAngle(ca[0], ca[1], ca[2], c[0], c[1], c[2], n[0], n[1], n[2]);
         const f64 a2 = CalcAngle(c[0], c[1], c[2], n[0], n[1], n[2], ca2[0], ca2[1], ca2[2]);
         char scores[64];
-        std::snprintf(scores, sizeof scores, "%8.2f %8.2f!%5d%13.2f%9.2f", a1 - 116.6,
-                      a2 - 121.9, gRebuiltLoop.clashScore, static_cast<f64>(gRebuiltLoop.FF),
+        std::snprintf(scores, sizeof scores, "%8.2f %8.2f!%5d%13.2f%9.2f", a1 - 116.6, a2 - 121.9,
+                      gRebuiltLoop.clashScore, static_cast<f64>(gRebuiltLoop.FF),
                       static_cast<f64>(gRebuiltLoop.PP));
         if (std::strlen(scores) == 45) {
             std::fseek(file, static_cast<long>(lineOffset + 24 - 17), SEEK_SET);

@@ -42,9 +42,9 @@ TEST_F(LoopBuildTest, AnIdealBackboneHasIdealBondsAndAngles) {
     EXPECT_NEAR(std::sqrt(Dist2(p[2], a[0])), 1.335, 1e-9);
     EXPECT_NEAR(std::sqrt(Dist2(a[0], a[1])), 1.449, 1e-9);
     EXPECT_NEAR(std::sqrt(Dist2(a[1], a[2])), 1.522, 1e-9);
-    EXPECT_NEAR(CalcAngle(p[2][0], p[2][1], p[2][2], a[0][0], a[0][1], a[0][2], a[1][0], a[1][1],
-                          a[1][2]),
-                121.9, 1e-6);
+    EXPECT_NEAR(
+        CalcAngle(p[2][0], p[2][1], p[2][2], a[0][0], a[0][1], a[0][2], a[1][0], a[1][1], a[1][2]),
+        121.9, 1e-6);
     f64 omega;
     GetOmega(l, 41, &omega);
     EXPECT_NEAR(std::fabs(omega), 180.0, 1e-6);

@@ -14,8 +14,8 @@
 #include "edit_fixture.h"
 #include "model/records.h"
 #include "modelling/loop_db.h"
-#include "modelling/loop_lists.h"
 #include "modelling/loop_geometry.h"
+#include "modelling/loop_lists.h"
 #include "modelling/tools_state.h"
 
 namespace ormex::testing_util {
