@@ -31,46 +31,46 @@ struct BenchLoop {
 // every backbone atom present and no chain break from one residue before the N-terminal
 // anchor to one after the C-terminal anchor.
 const BenchLoop kLoops[] = {
-    {"1hel", 'A', 14, 4}, // CCHC
-    {"1ubi", 'A', 18, 4}, // HCCC
-    {"1hpv", 'A', 33, 4}, // CCEC
-    {"2hhb", 'A', 16, 4}, // HCCC
-    {"2hhb", 'B', 15, 4}, // HCCC
-    {"1hel", 'A', 33, 5}, // HHCCC
-    {"1ubi", 'A', 5, 5}, // CEHCC
-    {"1hpv", 'A', 3, 5}, // CCHEC
-    {"2hhb", 'A', 40, 5}, // HCCHC
-    {"2hhb", 'B', 40, 5}, // CCHHC
-    {"1hel", 'A', 44, 6}, // CEHCCC
-    {"1ubi", 'A', 31, 6}, // HHCCCC
-    {"2hhb", 'A', 87, 6}, // HCCHCC
-    {"2hhb", 'B', 117, 6}, // CCHHCC
-    {"1a5z_A", 'A', 71, 6}, // CECCEC
-    {"1hel", 'A', 55, 7}, // CCCCHHC
-    {"1ubi", 'A', 57, 7}, // HCCCECC
-    {"1a5z_A", 'A', 152, 7}, // HCECCCC
-    {"1tii", 'A', 49, 7}, // ECCCECC
-    {"1tii", 'D', 29, 7}, // CCHHCCC
-    {"1hel", 'A', 66, 8}, // CCCCCCHC
-    {"1a5z_A", 'A', 191, 8}, // ECCCEHCC
-    {"1tii", 'A', 83, 8}, // CEECCECC
-    {"1tii", 'D', 73, 8}, // CCCCEEEC
-    {"1tii", 'E', 28, 8}, // ECCHHCCC
-    {"1a5z_A", 'A', 302, 9}, // CCCCCCHHH
-    {"1tii", 'A', 107, 9}, // HCCECECCC
-    {"1tii", 'G', 26, 9}, // EEECCCCCC
-    {"1tii", 'A', 128, 9}, // ECCECCCEC
-    {"1hel", 'A', 78, 10}, // CHHHCCCHCC
-    {"1hpv", 'A', 59, 10}, // ECECEEECCC
-    {"1a5z_A", 'A', 87, 10}, // CCCCHEEEEC
-    {"1ejg", 'A', 28, 10}, // HCCCEEEHCC
-    {"1hel", 'A', 94, 11}, // HHHHHHCCCCC
+    {"1hel", 'A', 14, 4},     // CCHC
+    {"1ubi", 'A', 18, 4},     // HCCC
+    {"1hpv", 'A', 33, 4},     // CCEC
+    {"2hhb", 'A', 16, 4},     // HCCC
+    {"2hhb", 'B', 15, 4},     // HCCC
+    {"1hel", 'A', 33, 5},     // HHCCC
+    {"1ubi", 'A', 5, 5},      // CEHCC
+    {"1hpv", 'A', 3, 5},      // CCHEC
+    {"2hhb", 'A', 40, 5},     // HCCHC
+    {"2hhb", 'B', 40, 5},     // CCHHC
+    {"1hel", 'A', 44, 6},     // CEHCCC
+    {"1ubi", 'A', 31, 6},     // HHCCCC
+    {"2hhb", 'A', 87, 6},     // HCCHCC
+    {"2hhb", 'B', 117, 6},    // CCHHCC
+    {"1a5z_A", 'A', 71, 6},   // CECCEC
+    {"1hel", 'A', 55, 7},     // CCCCHHC
+    {"1ubi", 'A', 57, 7},     // HCCCECC
+    {"1a5z_A", 'A', 152, 7},  // HCECCCC
+    {"1tii", 'A', 49, 7},     // ECCCECC
+    {"1tii", 'D', 29, 7},     // CCHHCCC
+    {"1hel", 'A', 66, 8},     // CCCCCCHC
+    {"1a5z_A", 'A', 191, 8},  // ECCCEHCC
+    {"1tii", 'A', 83, 8},     // CEECCECC
+    {"1tii", 'D', 73, 8},     // CCCCEEEC
+    {"1tii", 'E', 28, 8},     // ECCHHCCC
+    {"1a5z_A", 'A', 302, 9},  // CCCCCCHHH
+    {"1tii", 'A', 107, 9},    // HCCECECCC
+    {"1tii", 'G', 26, 9},     // EEECCCCCC
+    {"1tii", 'A', 128, 9},    // ECCECCCEC
+    {"1hel", 'A', 78, 10},    // CHHHCCCHCC
+    {"1hpv", 'A', 59, 10},    // ECECEEECCC
+    {"1a5z_A", 'A', 87, 10},  // CCCCHEEEEC
+    {"1ejg", 'A', 28, 10},    // HCCCEEEHCC
+    {"1hel", 'A', 94, 11},    // HHHHHHCCCCC
     {"1a5z_A", 'A', 259, 11}, // HHHCCHCCEEC
-    {"1tii", 'A', 17, 11}, // CCEECHCEHEC
-    {"1tii", 'D', 13, 11}, // HCEEEECCECC
-    {"1hel", 'A', 112, 12}, // HCCCCECHHHHC
-    {"1tii", 'A', 141, 12}, // CCCHHHCCCEEC
-    {"1tii", 'E', 12, 12}, // ECCEEEECCECC
+    {"1tii", 'A', 17, 11},    // CCEECHCEHEC
+    {"1tii", 'D', 13, 11},    // HCEEEECCECC
+    {"1hel", 'A', 112, 12},   // HCCCCECHHHHC
+    {"1tii", 'A', 141, 12},   // CCCHHHCCCEEC
+    {"1tii", 'E', 12, 12},    // ECCEEEECCECC
 };
 
 struct LoopFigures {
@@ -83,7 +83,9 @@ struct LoopFigures {
 std::pair<f64, f64> MedianP90(std::vector<f64> v) {
     std::sort(v.begin(), v.end());
     if (v.empty()) return {0, 0};
-    const auto rank = [&](f64 q) { return v[std::min(v.size() - 1, static_cast<size_t>(q * v.size()))]; };
+    const auto rank = [&](f64 q) {
+        return v[std::min(v.size() - 1, static_cast<size_t>(q * v.size()))];
+    };
     return {v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]),
             rank(0.9)};
 }
@@ -182,6 +184,17 @@ TEST_F(LoopBenchmarkTest, FortyLoopsRebuiltFromTheDatabaseAndSystematically) {
                sys = MedianP90(shortSys);
     std::printf("4-8: db best %.2f %.2f, db scored %.2f %.2f, sys best %.2f %.2f\n", db.first,
                 db.second, dbScored.first, dbScored.second, sys.first, sys.second);
+    // The figures reached (docs/loops.md), with a little room for other compilers' rounding.
+    EXPECT_LE(db.first, 1.3);
+    EXPECT_LE(db.second, 2.5);
+    EXPECT_LE(dbScored.first, 3.1);
+    EXPECT_LE(sys.first, 2.0);
+    u32 built = 0;
+    for (const auto &[length, figures] : byLength)
+        for (const LoopFigures &f : figures)
+            built += f.sysCount > 0 ? 1 : 0;
+    EXPECT_GE(built, 38u);
+    std::printf("systematic solutions found for %u of 40 loops\n", built);
 }
 
 } // namespace
