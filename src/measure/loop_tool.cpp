@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "core/alerts.h"
 #include "core/fileutil.h"
@@ -105,6 +106,16 @@ u8 DoBuildLoop(u8 useDatabase) {
     EndLoopTool();
     if (ran && found > 0) OpenTextFileAt(LastLoopListPath().c_str(), 1);
     return ran ? 0 : 1;
+}
+
+void OpenLoopConstraintFiles(bool open) {
+    // The files of a build begun with Shift and left with Esc do not carry over.
+    CloseLoopFiles();
+    if (!open) return;
+    const std::string constraints = SetFilePath(gUsrStuffParID, "constraints.txt");
+    const std::string angles = SetFilePath(gUsrStuffParID, "angles.txt");
+    gRebuiltLoop.constraintsFile = std::fopen(constraints.c_str(), "rb");
+    gRebuiltLoop.anglesFile = std::fopen(angles.c_str(), "rb");
 }
 
 bool LoopToolRefused() {

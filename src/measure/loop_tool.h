@@ -9,6 +9,10 @@ namespace ormex {
 // the database search (useDatabase 1) or the systematic build between the anchors and opens
 // the list of loops found in a text window. 1 while waiting or refused, 0 after a search.
 u8 DoBuildLoop(u8 useDatabase);
+// Closes the constraint files of an earlier build and, with open set, opens
+// "constraints.txt" and "angles.txt" of the user folder for the next systematic build
+// (Build Loop... with Shift); either may be missing.
+void OpenLoopConstraintFiles(bool open);
 // The pick handler of code 21: the next step of the running variant.
 void DoLoopToolPick();
 // The menu items are refused while a mutation or a bond rotation is in progress (message).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -63,6 +64,22 @@ struct Enumeration {
     bool stepping = false;
     std::chrono::steady_clock::time_point started;
     u16 chunkFrom = 0, chunkTo = 0xFFFF; // combinations of positions 0 and 1 searched
+    std::vector<LoopPositionConstraints> constraints;
+
+    // Whether the CA after level j keeps the constraints of position j.
+    bool Constrained(u32 j, const f64 *ca) const {
+        if (j >= constraints.size()) return true;
+        for (const LoopPointConstraint &c : constraints[j].points) {
+            const f64 p[3] = {c.x, c.y, c.z};
+            const f64 d2 = Dist2(ca, p);
+            if (d2 < c.min2 || d2 > c.max2) return false;
+        }
+        for (const LoopAtomConstraint &c : constraints[j].atoms) {
+            const f64 d2 = Dist2(ca, Xyz(layer, c.group)[c.atom]);
+            if (d2 < c.min2 || d2 > c.max2) return false;
+        }
+        return true;
+    }
 
     void SetPair(u32 j) {
         const u16 g = static_cast<u16>(first + j);
@@ -166,6 +183,10 @@ struct Enumeration {
             const u32 reach = std::min<u32>(first + span - g - 1u, 21u);
             if (Dist2(Xyz(layer, h)[1], ca2) > cacaSquare[reach]) {
                 ++gStats.reachCuts;
+                continue;
+            }
+            if (!Constrained(j, Xyz(layer, h)[1])) {
+                ++gStats.constraintCuts;
                 continue;
             }
             const bool clash = Clashes(h);
@@ -428,6 +449,10 @@ u32 BuildLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidates, u3
         const u8 kind = PDB[layer].groups[first + j]->kind;
         loopTor[j] = (kind >= 'A' && kind <= 'Z') ? loopTorsion[kind - 'A'] : LoopAngleSet{};
     }
+    if (gRebuiltLoop.constraintsFile) {
+        std::rewind(gRebuiltLoop.constraintsFile);
+        LoadConstraints(layer, first, span, gRebuiltLoop.constraintsFile, &en.constraints);
+    }
     if (en.list) {
         for (int line = 0; line < 2; ++line) {
             for (u32 j = 0; j < span; ++j)
@@ -483,6 +508,174 @@ u32 BuildLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidates, u3
     }
     gRebuiltLoop.nbLoaded = en.count;
     return en.count;
+}
+
+namespace {
+
+// Splits text at sep into at most n fields (the last one keeps the rest of the line).
+std::vector<std::string> Fields(const std::string &text, char sep, size_t n) {
+    std::vector<std::string> out;
+    size_t from = 0;
+    while (out.size() + 1 < n) {
+        const size_t at = text.find(sep, from);
+        if (at == std::string::npos) break;
+        out.push_back(text.substr(from, at - from));
+        from = at + 1;
+    }
+    out.push_back(text.substr(from));
+    return out;
+}
+
+std::string Trimmed(const std::string &s) {
+    const size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return std::string();
+    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+// name:chain:number -> group index, or the layer's group count when none.
+u16 ResidueOf(i16 layer, const std::vector<std::string> &f) {
+    if (f.size() < 3 || f[0].size() < 1) return PDB[layer].nbGroups;
+    const std::string name = Trimmed(f[0]);
+    const char chain = f[1].empty() ? ' ' : f[1][0];
+    char *end = nullptr;
+    const long number = std::strtol(f[2].c_str(), &end, 10);
+    if (end == f[2].c_str() || name.empty()) return PDB[layer].nbGroups;
+    return FindResiduePos(layer, name.c_str(), chain, static_cast<i32>(number));
+}
+
+// The pairs of set (name, label) in the angles file; false when the set is not there.
+bool ReadAngleSet(std::FILE *f, const std::string &name, const std::string &label,
+                  LoopAngleSet *set) {
+    std::rewind(f);
+    char line[kLineMax];
+    if (myfgets(f, line) != 0 && !line[0]) return false;
+    if (std::strncmp(line, "#ORMEX_PHIPSI_SETS", 18) != 0) return false;
+    bool found = false;
+    while (!(myfgets(f, line) != 0 && !line[0])) {
+        char n[kLineMax], l[kLineMax];
+        unsigned short count = 0;
+        int used = 0;
+        if (std::sscanf(line, "%1023s %1023s %hu%n", n, l, &count, &used) != 3) continue;
+        if (name != n || label != l) continue;
+        LoopAngleSet s{};
+        const char *p = line + used;
+        for (u16 k = 0; k < count && k < kMaxLoopPairs; ++k) {
+            f64 phi = 0, psi = 0;
+            int more = 0;
+            if (std::sscanf(p, "%lf %lf%n", &phi, &psi, &more) != 2) break;
+            s.pairs[k][0] = phi;
+            s.pairs[k][1] = psi;
+            s.count = static_cast<u16>(k + 1);
+            p += more;
+        }
+        *set = s; // a later matching line wins
+        found = true;
+    }
+    return found;
+}
+
+} // namespace
+
+void LoadConstraints(i16 layer, u16 first, u16 span, std::FILE *file,
+                     std::vector<LoopPositionConstraints> *blocks) {
+    blocks->assign(span, LoopPositionConstraints{});
+    enum { kNone, kBackbone, kDistance } section = kNone;
+    char buf[kLineMax];
+    const u16 nGroups = PDB[layer].nbGroups;
+    while (!(myfgets(file, buf) != 0 && !buf[0])) {
+        const std::string line = buf;
+        if (line.rfind("#BACKBONE", 0) == 0) {
+            section = kBackbone;
+            continue;
+        }
+        if (line.rfind("#DIST", 0) == 0) {
+            section = kDistance;
+            continue;
+        }
+        if (line.rfind("#END", 0) == 0) {
+            section = kNone;
+            continue;
+        }
+        if (section == kNone || Trimmed(line).empty()) continue;
+        if (section == kBackbone) {
+            const std::vector<std::string> f = Fields(line, ':', 5);
+            if (f.size() < 5) {
+                ShowMessage("ignoring backbone constraint for a residue not in loop", 0);
+                continue;
+            }
+            const u16 g = ResidueOf(layer, f);
+            // The named residue's own position (position j is the residue first + j).
+            if (g >= nGroups || g <= first || g >= first + span) {
+                ShowMessage("ignoring backbone constraint for a residue not in loop", 0);
+                continue;
+            }
+            const std::string set = Trimmed(f[3]), label = Trimmed(f[4]);
+            if (set != "extended" && set != "helix" && set != "l-helix" && set != "default" &&
+                set != "custom") {
+                ShowMessage("valid parameters are 'extended','helix','l-helix','default','custom'",
+                            0);
+                continue;
+            }
+            if (!gRebuiltLoop.anglesFile) {
+                ShowMessage("Warning: could not open angles file. Will use Default phi/psi but "
+                            "distance constraints will be honoured",
+                            0);
+                continue;
+            }
+            LoopAngleSet s{};
+            if (ReadAngleSet(gRebuiltLoop.anglesFile, set, label, &s) && s.count > 0)
+                loopTor[g - first] = s;
+            continue;
+        }
+        const std::vector<std::string> parts = Fields(line, '|', 3);
+        if (parts.size() < 3) {
+            ShowMessage("Constraint refers to an unknown aa", 0);
+            continue;
+        }
+        const std::vector<std::string> from = Fields(parts[0], ':', 4);
+        const std::vector<std::string> to = Fields(parts[1], ':', 4);
+        const u16 gFrom = from.size() == 4 ? ResidueOf(layer, from) : nGroups;
+        const u16 gTo = to.size() == 4 ? ResidueOf(layer, to) : nGroups;
+        if (gFrom >= nGroups || gTo >= nGroups) {
+            ShowMessage("Constraint refers to an unknown aa", 0);
+            continue;
+        }
+        const u16 aFrom = GetAtomIndexFromName(layer, gFrom, Trimmed(from[3]).c_str());
+        if (aFrom != 0 && aFrom != 1 && aFrom != 2 && aFrom != 4) {
+            ShowMessage("can only constrain from N CA C or CB", 0);
+            continue;
+        }
+        const u16 aTo = GetAtomIndexFromName(layer, gTo, Trimmed(to[3]).c_str());
+        if (aTo == kNone16) {
+            ShowMessage("reference to an unknown atom", 0);
+            continue;
+        }
+        if (gFrom <= first || gFrom >= first + span) {
+            ShowMessage("from Constraint should refers to a loop residue (excluding anchors)", 0);
+            continue;
+        }
+        f64 lo = 0, hi = 0;
+        if (std::sscanf(parts[2].c_str(), "%lf %lf", &lo, &hi) != 2) {
+            ShowMessage("Constraint refers to an unknown aa", 0);
+            continue;
+        }
+        const f64 min2 = lo * lo, max2 = hi * hi;
+        const u16 k = static_cast<u16>(gFrom - first - 1);
+        if (gTo > first && gTo < first + span) {
+            if (aTo != 0 && aTo != 1 && aTo != 2 && aTo != 4) {
+                ShowMessage("within the loop, can only constrain from or to N CA C or CB", 0);
+                continue;
+            }
+            // Checked when the later of the two residues is placed, against the earlier one.
+            const u16 later = std::max(gFrom, gTo), earlier = std::min(gFrom, gTo);
+            const u16 atomEarlier = earlier == gFrom ? aFrom : aTo;
+            (*blocks)[later - first - 1].atoms.push_back(
+                LoopAtomConstraint{earlier, atomEarlier, min2, max2});
+        } else {
+            const f64 *p = Xyz(layer, gTo)[aTo];
+            (*blocks)[k].points.push_back(LoopPointConstraint{p[0], p[1], p[2], min2, max2});
+        }
+    }
 }
 
 void RebuildLoopBackbone(const u16 *pairIndex) {

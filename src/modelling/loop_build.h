@@ -5,7 +5,9 @@
 // earlier residues that closes onto the C-terminal anchor is one solution. The solutions go
 // to a "#LOOP" list file or into an array of candidates.
 #pragma once
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -52,6 +54,30 @@ void SetLoopTorsion(i16 layer, u16 group, u16 endGroup, u16 which, f64 degrees);
 // Rebuilds the group's backbone with ideal geometry after its predecessor.
 void ResetAABackbone(i16 layer, u16 group);
 
+// The distance constraints of one loop position: the CA placed at that position (the residue
+// after it) must lie between the two squared distances of each point and of each named atom.
+struct LoopPointConstraint {
+    f64 x, y, z;
+    f64 min2, max2;
+};
+struct LoopAtomConstraint {
+    u16 group, atom;
+    f64 min2, max2;
+};
+struct LoopPositionConstraints {
+    std::vector<LoopPointConstraint> points;
+    std::vector<LoopAtomConstraint> atoms;
+};
+// Reads a constraint file ("constraints.txt": "#BACKBONE" and "#DIST" sections ended by
+// "#END") for the loop between first and first + span: backbone lines
+// "name:chain:number:set:label" give the named loop residue the phi/psi pairs of that set in
+// the angles file (gRebuiltLoop.anglesFile, "#ORMEX_PHIPSI_SETS"); distance lines
+// "name:chain:number:atom|name:chain:number:atom|min max" hold the CA of the first residue
+// between min and max A of the second atom. A line that cannot be used gets its note and
+// reading goes on. Fills the position blocks (one per position) and the position sets.
+void LoadConstraints(i16 layer, u16 first, u16 span, std::FILE *file,
+                     std::vector<LoopPositionConstraints> *blocks);
+
 // The limits of one systematic build: it stops (keeping the solutions found) after this
 // many seconds or this many solutions, as after Esc. Defaults: 120 s, 100000 solutions.
 struct LoopBuildLimits {
@@ -71,9 +97,11 @@ u32 BuildLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidates, u3
 // Whether the last BuildLoop was cut short (Esc or a limit).
 bool LoopBuildWasCut();
 // What the last BuildLoop did: pairs tried below the last position, branches cut because the
-// anchor was out of reach or after a second clash, clashes tolerated, closures tested.
+// anchor was out of reach, by a constraint or after a second clash, clashes tolerated, closures
+// tested.
 struct LoopBuildStats {
-    u64 visits = 0, reachCuts = 0, clashCuts = 0, tolerated = 0, closureTests = 0;
+    u64 visits = 0, reachCuts = 0, constraintCuts = 0, clashCuts = 0, tolerated = 0,
+        closureTests = 0;
 };
 const LoopBuildStats &LoopBuildLastStats();
 

@@ -397,12 +397,23 @@ u16 FindResiduePos(i16 layer, const char *name, char chain, i32 number) {
 u16 GetAtomIndexFromName(i16 layer, u16 group, const char *name) {
     const GroupRecord *G = PDB[layer].groups[group];
     const AtomRecord *atoms = PDB[layer].atoms[group];
-    if (!atoms) return kNone16;
+    if (!atoms || !name) return kNone16;
     char want[4] = {' ', ' ', ' ', ' '};
     for (int k = 0; k < 4 && name[k]; ++k)
         want[k] = name[k];
     for (u32 s = 0; s < G->atomCount; ++s)
         if (std::memcmp(atoms[s].name, want, 4) == 0) return static_cast<u16>(s);
+    // A name written without its PDB columns ("CA" for " CA ") is compared without blanks.
+    const auto bare = [](const char *t, size_t n) {
+        std::string b;
+        for (size_t k = 0; k < n && t[k]; ++k)
+            if (t[k] != ' ') b += t[k];
+        return b;
+    };
+    const std::string target = bare(name, 4);
+    if (target.empty()) return kNone16;
+    for (u32 s = 0; s < G->atomCount; ++s)
+        if (bare(atoms[s].name, 4) == target) return static_cast<u16>(s);
     return kNone16;
 }
 

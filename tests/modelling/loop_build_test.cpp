@@ -211,3 +211,133 @@ TEST_F(LoopBuildTest, DamagedHeadersGiveTheirMessage) {
 
 } // namespace
 } // namespace ormex
+
+namespace ormex {
+namespace {
+
+class LoopConstraintTest : public testing_util::LoopTest {
+  protected:
+    // "name:chain:number" of a group of the layer.
+    static std::string Res(i16 l, u16 g) {
+        const GroupRecord *G = PDB[l].groups[g];
+        return std::string(G->name, 3) + ":" + G->chain + ":" +
+               std::to_string(std::atoi(G->resNum));
+    }
+    std::FILE *Write(const std::string &name, const std::string &text) {
+        std::FILE *f = std::fopen(Path(name).c_str(), "w+b");
+        std::fputs(text.c_str(), f);
+        std::rewind(f);
+        return f;
+    }
+};
+
+TEST_F(LoopConstraintTest, ADistanceConstraintCutsTheBranchesThatBreakIt) {
+    const u16 first = 99, span = 5;
+    // Each build on a fresh copy of lysozyme (a build with an array leaves its last try).
+    const auto build = [&](const std::string &constraint) {
+        const i16 l = Load("1hel.pdb.gz");
+        CloseLoopFiles();
+        if (!constraint.empty())
+            gRebuiltLoop.constraintsFile =
+                Write("constraints.txt",
+                      "#DIST\n" + Res(l, first + 2) + ":CA|" + Res(l, 40) + constraint);
+        std::vector<LoopAngleCandidate> c(500);
+        const u32 n = BuildLoop(l, first, span, c.data(), 500, 0, 0);
+        CloseLoopFiles();
+        return n;
+    };
+    const u32 free = build("");
+    ASSERT_GT(free, 2u);
+    // The CA of the second loop residue within 6 A of the CA of residue 41 (far away).
+    EXPECT_EQ(build(":CA|0 6\n#END\n"), 0u);
+    EXPECT_GT(LoopBuildLastStats().constraintCuts, 0u);
+    // Between 0 and 99 A: every solution stays.
+    EXPECT_EQ(build(":CA|0 99\n#END\n"), free);
+    EXPECT_EQ(LoopBuildLastStats().constraintCuts, 0u);
+}
+
+TEST_F(LoopConstraintTest, UnusableLinesGetTheirNoteAndReadingGoesOn) {
+    const i16 l = Load("1hel.pdb.gz");
+    const u16 first = 99, span = 5;
+    const std::string loop1 = Res(l, first + 1), anchor = Res(l, first), far = Res(l, 40);
+    const struct {
+        std::string line;
+        const char *note;
+    } cases[] = {
+        {"#DIST\n" + anchor + ":CA|" + far + ":CA|0 9\n", "(excluding anchors)"},
+        {"#DIST\n" + loop1 + ":O|" + far + ":CA|0 9\n", "can only constrain from N CA C or CB"},
+        {"#DIST\nXXX:A:999:CA|" + far + ":CA|0 9\n", "Constraint refers to an unknown aa"},
+        {"#DIST\n" + loop1 + ":CA|" + far + ":QQ|0 9\n", "reference to an unknown atom"},
+        {"#BACKBONE\n" + loop1 + ":spiral:a\n", "valid parameters are"},
+        {"#BACKBONE\n" + far + ":helix:a\n", "ignoring backbone constraint"},
+        {"#BACKBONE\n" + loop1 + ":helix:a\n", "Warning: could not open angles file."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        headless::ResetHeadless();
+        std::FILE *f = Write("constraints.txt", c.line + "#END\n");
+        std::vector<LoopPositionConstraints> blocks;
+        LoadConstraints(l, first, span, f, &blocks);
+        std::fclose(f);
+        EXPECT_TRUE(Shown(c.note));
+        for (const auto &b : blocks)
+            EXPECT_TRUE(b.points.empty() && b.atoms.empty());
+    }
+}
+
+TEST_F(LoopConstraintTest, ABackboneConstraintGivesItsResidueTheNamedSet) {
+    const i16 l = Load("1hel.pdb.gz");
+    const u16 first = 99, span = 5;
+    gRebuiltLoop.anglesFile = Write("angles.txt", "#ORMEX_PHIPSI_SETS\n"
+                                                  "helix a 2 -57 -47 -60 -45\n"
+                                                  "helix b 1 -70 -40\n");
+    gRebuiltLoop.constraintsFile =
+        Write("constraints.txt", "#BACKBONE\n" + Res(l, first + 2) + ":helix:a\n#END\n");
+    std::vector<LoopAngleCandidate> c(10);
+    BuildLoop(l, first, span, c.data(), 10, 0, 0);
+    EXPECT_EQ(loopTor[2].count, 2);
+    EXPECT_DOUBLE_EQ(loopTor[2].pairs[1][0], -60.0);
+    EXPECT_DOUBLE_EQ(loopTor[2].pairs[1][1], -45.0);
+    // The other positions keep their letters' sets.
+    EXPECT_EQ(loopTor[1].count, loopTorsion[PDB[l].groups[first + 1]->kind - 'A'].count);
+    CloseLoopFiles();
+}
+
+} // namespace
+} // namespace ormex
+
+namespace ormex {
+namespace {
+
+using LoopLookUpTest = testing_util::LoopTest;
+
+TEST_F(LoopLookUpTest, ResiduesAndAtomsAreFoundByNameAndNumber) {
+    const i16 l = Load("1hel.pdb.gz");
+    const GroupRecord *G = PDB[l].groups[40];
+    EXPECT_EQ(FindResiduePos(l, G->name, G->chain, std::atoi(G->resNum)), 40);
+    EXPECT_TRUE(PDB[l].groups[40]->flags & kGroupSelected);
+    EXPECT_FALSE(PDB[l].groups[41]->flags & kGroupSelected);
+    EXPECT_EQ(FindResiduePos(l, G->name, G->chain, 9999), PDB[l].nbGroups);
+    for (const auto &[name, slot] : std::vector<std::pair<const char *, u16>>{
+             {" CA ", 1}, {"CA", 1}, {" N  ", 0}, {"O", 3}, {"XX", kNone16}, {"", kNone16}})
+        EXPECT_EQ(GetAtomIndexFromName(l, 40, name), slot) << name;
+}
+
+TEST_F(LoopLookUpTest, TheCACBListOfALayerWithoutAminoAcidsIsEmpty) {
+    const i16 dna = Load("133d.pdb.gz");
+    EXPECT_EQ(ComputeCACBclashes(dna), 0u);
+    EXPECT_EQ(PDB[dna].nbHbonds, 0);
+    const i16 l = Load("1hel.pdb.gz");
+    const u32 n = ComputeCACBclashes(l);
+    ASSERT_EQ(PDB[l].nbHbonds, n);
+    for (u32 k = 0; k < n; ++k) {
+        const HBondRecord &r = PDB[l].hbonds[k];
+        const GroupRecord *A = PDB[l].groups[r.acceptorGroup];
+        EXPECT_EQ(r.acceptorAtom, A->kind == 'G' ? 1 : 4);
+        EXPECT_LT(r.distance, A->kind == 'G' ? 2.9 : 3.4);
+        EXPECT_NE(r.donorGroup, r.acceptorGroup);
+    }
+}
+
+} // namespace
+} // namespace ormex

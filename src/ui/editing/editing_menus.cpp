@@ -95,6 +95,7 @@ void DoPickTool(u16 item) {
 void DoLoopItem(u16 item) {
     KillSelectionMode();
     if (LoopToolRefused()) return;
+    OpenLoopConstraintFiles(item == kBuildLoop && (gEvent.modifiers & kShiftKey));
     DoBuildLoop(item == kScanLoopDatabase ? 1 : 0);
 }
 
