@@ -10,11 +10,6 @@ namespace {
 
 constexpr i16 kModelBuildDialog = 156;
 
-DialogItemSpec Item(u16 kind, i16 top, i16 left, i16 width, const char *text) {
-    return DialogItemSpec(
-        kind, Rect{top, left, static_cast<i16>(top + 20), static_cast<i16>(left + width)}, text);
-}
-
 void RegisterTemplate() {
     static bool done = false;
     if (done) return;
@@ -25,11 +20,11 @@ void RegisterTemplate() {
     d.width = 360;
     d.height = 150;
     d.items = {
-        Item(kButtonDialogItem, 115, 270, 70, "OK"),
-        Item(kButtonDialogItem, 115, 180, 70, "Cancel"),
-        Item(kStaticTextDialogItem, 10, 20, 320, "Loops of the model:"),
-        Item(kCheckBoxDialogItem, 40, 30, 310, "Rebuild the loops at deletions"),
-        Item(kCheckBoxDialogItem, 70, 30, 310, "Build the loops of insertions"),
+        DialogItemAt(kButtonDialogItem, 270, 115, 70, "OK"),
+        DialogItemAt(kButtonDialogItem, 180, 115, 70, "Cancel"),
+        DialogItemAt(kStaticTextDialogItem, 20, 10, 320, "Loops of the model:"),
+        DialogItemAt(kCheckBoxDialogItem, 30, 40, 310, "Rebuild the loops at deletions"),
+        DialogItemAt(kCheckBoxDialogItem, 30, 70, 310, "Build the loops of insertions"),
     };
     RegisterDialogTemplate(d);
 }
