@@ -10,6 +10,7 @@
 #include "app/files.h"
 #include "app/icons.h"
 #include "app/idle.h"
+#include "app/loop_scoring.h"
 #include "app/menus.h"
 #include "app/motion.h"
 #include "app/recent.h"
@@ -108,6 +109,7 @@ void StartUp(const char *argv0) {
     gRefreshGraphicWindHook = RedrawGraphicContent;
     InstallTextWindowServices();
     InstallLigandMatching();
+    InstallLoopScoringFunctions();
     if (InitGlobals() == 0)
         ShowMessage(
             "Fatal Error: Cannot allocate memory for preferences, color table, and ribbons shapes",

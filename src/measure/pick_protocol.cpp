@@ -7,6 +7,7 @@
 #include "core/redraw.h"
 #include "core/reset.h"
 #include "measure/centring.h"
+#include "measure/loop_tool.h"
 #include "measure/measure_tools.h"
 #include "measure/modelling_tools.h"
 #include "measure/pick.h"
@@ -106,6 +107,9 @@ void BuiltInHandler(u16 code) {
         break;
     case 20:
         DoBreakBackbone();
+        break;
+    case 21:
+        DoLoopToolPick();
         break;
     case 22:
         DoLigatePick();
