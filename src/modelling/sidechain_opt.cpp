@@ -32,6 +32,8 @@ namespace {
 // The grid the contact energy and the objective are looked up in while an optimiser runs.
 const GroupGrid *gOptGrid = nullptr;
 
+constexpr u16 kNoRotamer = 65535;
+
 f32 ContactEnergy(i16 layer, u16 group) {
     return static_cast<f32>(SideChainScore(layer, group, gOptGrid));
 }
@@ -239,6 +241,96 @@ class ContactObjective {
     i64 sum_ = 0;
 };
 
+// The packing terms the quick fix weighs beside the placement score. The placement score
+// counts only contacts under the clash distance (2.2 A) and H-bonds, so most rotamers of a
+// residue tie on it; these terms part them:
+// - a soft overlap of each side-chain atom beyond CB with the heavy atoms of other groups
+//   closer than the sum of their radii (2.6 A for two polar atoms, which may H-bond):
+//   kOverlapWeight x (depth / 0.2 A) squared;
+// - a reward of kContactWeight for each such pair within 1.5 A beyond that distance (a
+//   side chain that packs against its neighbours rather than pointing into the solvent);
+// - the rotamer's rarity in the library: kRarityWeight x ln(p of the block's most probable
+//   rotamer / p of this one).
+// With them the quick fix recovers 0.76 of crystal chi1 angles, 0.61 with the score alone
+// (docs/sidechains.md).
+constexpr f64 kOverlapWeight = 1.0;
+constexpr f64 kContactWeight = 0.05;
+constexpr f64 kRarityWeight = 2.0;
+constexpr f64 kPolarPairDistance = 2.6;
+constexpr f64 kContactReach = 1.5;
+// Passes of the quick fix after the first, each residue again against its neighbours' new
+// side chains, until none changes its choice.
+constexpr int kRefinementPasses = 4;
+
+// Heavy-atom radii (A) of the overlap term.
+f64 PackRadius(u16 element) {
+    switch (element) {
+    case 7:
+        return 1.55;
+    case 8:
+        return 1.52;
+    case 16:
+        return 1.8;
+    default:
+        return 1.7;
+    }
+}
+
+// The overlap and contact terms of the residue's side chain as it is placed.
+f64 PackingTerm(i16 layer, u16 g) {
+    const LayerRecord &L = PDB[layer];
+    const GroupRecord &G = *L.groups[g];
+    const AtomRecord *A = L.atoms[g];
+    f64 lo[3], hi[3];
+    if (G.atomCount <= 5 || !DefinedBox(L, g, 5, G.atomCount, lo, hi)) return 0;
+    constexpr f64 kReach = 2 * 1.8 + kContactReach;
+    std::vector<u32> near;
+    if (gOptGrid)
+        gOptGrid->Candidates(lo, hi, kReach, near);
+    else
+        for (u32 k = 0; k < L.nbGroups; ++k)
+            near.push_back(k);
+    f64 e = 0;
+    for (u32 j : near) {
+        if (j == g || !L.groups[j]) continue;
+        const GroupRecord &J = *L.groups[j];
+        const AtomRecord *B = L.atoms[j];
+        for (u16 t = 0; t < J.atomCount; ++t) {
+            const f64 *p = J.coords()[t];
+            if (IsUndefinedCoord(p)) continue;
+            for (u16 s = 5; s < G.atomCount; ++s) {
+                const f64 *q = G.coords()[s];
+                if (IsUndefinedCoord(q)) continue;
+                const f64 dx = p[0] - q[0], dy = p[1] - q[1], dz = p[2] - q[2];
+                const f64 d2 = dx * dx + dy * dy + dz * dz;
+                if (d2 > kReach * kReach) continue;
+                const u16 ea = A[s].element, eb = B[t].element;
+                if (ea == 16 && eb == 16) continue; // disulfides: the placement score's own
+                const bool polar = (ea == 7 || ea == 8) && (eb == 7 || eb == 8);
+                const f64 r0 = polar ? kPolarPairDistance : PackRadius(ea) + PackRadius(eb);
+                const f64 d = std::sqrt(d2);
+                if (d < r0)
+                    e += kOverlapWeight * (r0 - d) * (r0 - d) / 0.04;
+                else if (d < r0 + kContactReach)
+                    e -= kContactWeight;
+            }
+        }
+    }
+    return e;
+}
+
+// The rarity term of rotamer r of the residue's block (0 for a library without
+// probabilities).
+f64 RarityTerm(u8 kind, u32 flags, u16 r) {
+    if (!RotolibInfos) return 0;
+    const u16 klass = (flags & 0x400) ? 1 : (flags & 0x800) ? 2 : 0;
+    const RotamerIndex &b = rotamer[kind - 'A'][klass];
+    if (b.count == 0 || r >= b.count || b.firstRotamer + r >= gRotolibInfoCount) return 0;
+    const f64 top = RotolibInfos[b.firstRotamer].probability + 1.0;
+    const f64 p = RotolibInfos[b.firstRotamer + r].probability + 1.0;
+    return kRarityWeight * std::log(top / p);
+}
+
 u16 DrawIndex(u16 k) {
     const f64 u = AnnealRandom();
     i32 i = static_cast<i32>((u - 0.001) * k);
@@ -319,32 +411,71 @@ i32 DoFixSelectedSidechains(i16 layer, u16 first, u16 end, u8 showProgress) {
             order.push_back(static_cast<u16>(lo));
             if (hi > lo) order.push_back(static_cast<u16>(hi));
         }
+        std::vector<Candidate> placed;
+        std::vector<i32> scores; // the placement score of each residue's kept rotamer
+        i32 empty = 0;           // 9999 for each residue whose block has no rotamer
+        // The best rotamer of one residue against everything around it now; returns the
+        // placement score of the one kept and whether it differs from the one in place.
+        auto fix = [&](Candidate &c, bool &changed) {
+            const GroupRecord &G = *L.groups[c.group];
+            f64 bound = kNoRotamerScore;
+            u16 best = 0;
+            for (u16 r = 0; r < c.count; ++r) {
+                const i32 s = Place(layer, c, r);
+                const f64 e = s + PackingTerm(layer, c.group) + RarityTerm(G.kind, G.flags, r);
+                if (e < bound) bound = e, best = r;
+            }
+            changed = best != c.best;
+            c.best = best;
+            const i32 score = Place(layer, c, best);
+            grid.Update(c.group);
+            return score;
+        };
+        bool cancelled = false;
         for (u16 g : order) {
             const GroupRecord *G = L.groups[g];
             if (!G || (!rangeMode && !(G->flags & kGroupSelected))) continue;
             ++done;
             if (G->kind == 'G' || !IsPlaceableResidue(layer, g)) continue;
-            const std::vector<f64> before = SideChainOf(layer, g);
+            Candidate c;
+            c.before = SideChainOf(layer, g);
             if (!Prepare(layer, g)) continue;
             if (gMutation.rotamerCount == 0) {
-                sum += kNoRotamerScore;
+                empty += kNoRotamerScore;
                 continue;
             }
-            Candidate c;
             c.group = g;
             c.firstAtom = gMutation.firstAtom;
             c.count = gMutation.rotamerCount;
-            i32 bound = kNoRotamerScore;
-            u16 best = 0;
-            for (u16 r = 0; r < c.count; ++r) {
-                const i32 s = Place(layer, c, r);
-                if (s < bound) bound = s, best = r;
+            c.best = kNoRotamer;
+            bool changed = false;
+            scores.push_back(fix(c, changed));
+            placed.push_back(std::move(c));
+            if (showProgress && clock.Poll(27, total, done)) {
+                cancelled = true;
+                break;
             }
-            sum += Place(layer, c, best);
-            grid.Update(g);
-            MarkIfRebuilt(layer, g, before);
-            if (showProgress && clock.Poll(27, total, done)) break;
         }
+        // Later passes: each residue again, now against the side chains placed after it,
+        // until no choice changes.
+        for (int pass = 0; pass < kRefinementPasses && !cancelled; ++pass) {
+            u32 changes = 0;
+            for (std::size_t k = 0; k < placed.size(); ++k) {
+                bool changed = false;
+                scores[k] = fix(placed[k], changed);
+                changes += changed;
+                if (showProgress && clock.Poll(27, total, total)) {
+                    cancelled = true;
+                    break;
+                }
+            }
+            if (changes == 0) break;
+        }
+        sum = empty;
+        for (i32 s : scores)
+            sum += s;
+        for (const Candidate &c : placed)
+            MarkIfRebuilt(layer, c.group, c.before);
     }
     gMutateInProgress = 0;
     progress.Close();

@@ -1,9 +1,10 @@
 // Side-chain optimisation: rotamers chosen for many residues at once. The quick fix gives
-// each residue in turn its best-scoring rotamer; the exhaustive search tries every
-// combination of the pruned rotamers of at most 10 selected residues; simulated annealing
-// runs a Metropolis search over up to 500 selected residues. All three make their placements
-// final (nothing of them can be cancelled), show the progress window on long runs and stop
-// cleanly on Esc with every residue in a placed rotamer.
+// each residue in turn its best rotamer (placement score, then packing against its
+// neighbours and the rotamer's probability), in passes until no choice changes; the exhaustive
+// search tries every combination of the pruned rotamers of at most 10 selected residues; simulated
+// annealing runs a Metropolis search over up to 500 selected residues. All three make their
+// placements final (nothing of them can be cancelled), show the progress window on long runs and
+// stop cleanly on Esc with every residue in a placed rotamer.
 #pragma once
 #include "platform/types.h"
 
@@ -13,8 +14,8 @@ constexpr u16 kMaxExhaustiveResidues = 10;
 constexpr u16 kMaxAnnealedResidues = 500;
 
 // Quick fix of the groups [first, end); with first 0 and end the layer's group count only
-// the selected ones. Returns the sum of the kept rotamers' scores (9999 for a residue whose
-// block is empty); in range mode the sum also goes into gRebuiltLoop.clashScore.
+// the selected ones. Returns the sum of the kept rotamers' placement scores (9999 for a residue
+// whose block is empty); in range mode the sum also goes into gRebuiltLoop.clashScore.
 i32 DoFixSelectedSidechains(i16 layer, u16 first, u16 end, u8 showProgress);
 // Exhaustive search over the selected residues of the layer (at most 10).
 void OptimiseSidechains(i16 layer);

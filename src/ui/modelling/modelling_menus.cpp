@@ -10,6 +10,7 @@
 #include "measure/modelling_tools.h"
 #include "model/mutation_state.h"
 #include "model/records.h"
+#include "model/structure_undo.h"
 #include "model/terminal_groups.h"
 #include "modelling/naming.h"
 #include "modelling/sidechain_opt.h"
@@ -51,6 +52,11 @@ void DoFixSidechainsSubMenu(u16 item) {
     if (gMutateInProgress) DoMutate(1, -1);
     if (gTorsionInProgress) DoRotateBond();
     const std::vector<i16> layers = ChosenLayers(shift);
+    // A change of one layer can be undone in one step (the terminal oxygens the exhaustive
+    // search and the annealing add to the current layer included); the undo keeps a single
+    // layer, so a change of several layers has none.
+    const i16 only = item == 3 ? currentControlLayer : layers.size() == 1 ? layers[0] : -1;
+    if (LayerInStack(only) && (item == 1 || only == currentControlLayer)) SaveLayerForUndo(only);
     switch (item) {
     case 1:
         for (i16 l : layers)

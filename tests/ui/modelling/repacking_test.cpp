@@ -116,7 +116,10 @@ TEST_F(RepackingTest, QuickFixAndAnnealingRecoverCrystalSideChains) {
 
         observed.clear();
         ASSERT_TRUE(Prepare(id, kMaxAnnealedResidues, observed)) << id;
-        gAnneal.runs = 1;
+        // The default schedule, one run, taken as it is (other tests of this program change
+        // the settings and install the schedule dialog).
+        InstallAnnealDialog(nullptr);
+        gAnneal = AnnealSettings{{{20, 1000, 1000}, {200, 1000, 300}, {100, 300, 300}}, 0, 1};
         MetropolisOptimiseSidechains(0);
         const Tally a = Compare(observed);
         annealed.Add(a);
@@ -125,12 +128,12 @@ TEST_F(RepackingTest, QuickFixAndAnnealingRecoverCrystalSideChains) {
     }
     std::printf("all quick chi1 %.3f chi1+2 %.3f  anneal chi1 %.3f chi1+2 %.3f (%u residues)\n",
                 quick.Chi1(), quick.Chi12(), annealed.Chi1(), annealed.Chi12(), quick.chi1Total);
-    // The figures (docs/sidechains.md): quick fix 0.611 chi1, 0.468 chi1+2; annealing with
+    // The figures (docs/sidechains.md): quick fix 0.757 chi1, 0.623 chi1+2; annealing with
     // the default schedule 0.420 and 0.220. Both runs are deterministic (the annealing
     // restarts its generator); the bounds sit just below.
     EXPECT_GT(quick.chi1Total, 2000u);
-    EXPECT_GE(quick.Chi1(), 0.60);
-    EXPECT_GE(quick.Chi12(), 0.45);
+    EXPECT_GE(quick.Chi1(), 0.75);
+    EXPECT_GE(quick.Chi12(), 0.61);
     EXPECT_GE(annealed.Chi1(), 0.40);
     EXPECT_GE(annealed.Chi12(), 0.20);
     // The quick fix beats a random choice by far; the annealing's default schedule (320
