@@ -20,6 +20,7 @@
 #include "core/fileutil.h"
 #include "core/progress.h"
 #include "core/redraw.h"
+#include "dialogs/entry_dialogs.h"
 #include "measure/ligand_match.h"
 #include "model/layers.h"
 #include "model/radii.h"
@@ -107,6 +108,7 @@ void StartUp(const char *argv0) {
     gBlankGraphicWindHook = BlankGraphicWind;
     gRefreshGraphicWindHook = RedrawGraphicContent;
     InstallTextWindowServices();
+    InstallEntryDialogServices();
     InstallLigandMatching();
     if (InitGlobals() == 0)
         ShowMessage(
