@@ -7,6 +7,7 @@
 
 #include "align/align_export.h"
 #include "align/codon_alignment.h"
+#include "align/columns.h"
 #include "align/secondary_structure.h"
 #include "app/files.h"
 #include "app/image_export.h"
@@ -121,6 +122,19 @@ void RunClearFile(const ScriptCommandArgs &args) {
     // touched).
     std::FILE *f = OpenRegularFileForWriting(path.c_str(), false);
     if (!f || std::fclose(f) != 0) ScriptFail("can't clear file");
+}
+
+void RunClear(int pattern, const ScriptCommandArgs &args) {
+    if (pattern == 0) {
+        RunClearFile(args);
+        return;
+    }
+    const i32 layer = ArgLayer(args.values[0]);
+    if (layer < 0) ScriptFail("inexistent layer");
+    if (pattern == 1)
+        ResetAlignPos(static_cast<i16>(layer));
+    else
+        ResetTransformationMatrix(static_cast<i16>(layer));
 }
 
 // ---- save ------------------------------------------------------------------------------
@@ -486,7 +500,7 @@ ScriptValue OpenValue(int pattern, const ScriptCommandArgs &args) {
 std::vector<ScriptCommand> FileCommands() {
     return {
         {"close", {"file e", "text e", "e"}, &RunClose},
-        {"clear", {"file e"}, [](int, const ScriptCommandArgs &a) { RunClearFile(a); }},
+        {"clear", {"file e", "align_pos of e", "transform matrix of e"}, &RunClear},
         {"save", kSavePatterns, &RunSave},
         {"merge", {"selection as e"}, &RunMerge},
         {"export", kExportPatterns, &RunExport},
