@@ -1,6 +1,7 @@
 // The structure commands of scripts: superposition and RMS, editing, computations, docking,
 // moving and the view. Coordinates after a transform are checked against gemmi's
 // (tools/gen_script_references.py), superpositions against the structure they undo.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "align/match.h"
 #include "maps/maps.h"
+#include "maps/surface.h"
 #include "model/records.h"
 #include "model/view.h"
 #include "script_fixture.h"
@@ -347,6 +349,37 @@ TEST_F(ScriptStructureTest, ComputationsAndTheirWords) {
     EXPECT_EQ(gSurfQuality, 6);
     EXPECT_EQ(currentControlLayer, control);
     EXPECT_GT(PDB[0].nbSurfaceTriangles, 0u);
+    // The atoms lining the surface's first piece, one line each, and the clash counts.
+    ASSERT_EQ(DoDetectCavities(0), 0u);
+    const std::string lining = (dir_ / "lining.txt").string();
+    ClearOut();
+    ASSERT_EQ(RunBody("$f = open file \"" + lining +
+                      "\" for writing;\nprint on $f cavity 0 of 0;\nclose file $f;\n"
+                      "print clashcount of 0;"),
+              0)
+        << Alerts();
+    const std::string lines = ReadFile(lining);
+    EXPECT_GT(std::count(lines.begin(), lines.end(), '\n'), 100) << lines.substr(0, 200);
+    // "%c:%3s:%c:%4s:%4s:%c:%s:%5.1f": letter, residue, chain, number, atom, structure,
+    // part, area.
+    std::istringstream each(lines);
+    for (std::string line; std::getline(each, line);) {
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string x; std::getline(fields, x, ':');)
+            f.push_back(x);
+        ASSERT_EQ(f.size(), 8u) << line;
+        EXPECT_EQ(f[0].size(), 1u) << line;
+        EXPECT_EQ(f[1].size(), 3u) << line;
+        EXPECT_EQ(f[2], "A") << line;
+        EXPECT_EQ(f[3].size(), 4u) << line;
+        EXPECT_EQ(f[4].size(), 4u) << line;
+        EXPECT_NE(std::string("hsc").find(f[5]), std::string::npos) << line;
+        EXPECT_TRUE(f[6] == "bckb" || f[6] == "side" || f[6] == "heta") << line;
+        EXPECT_EQ(f[7].size(), 5u) << line;
+    }
+    const std::string counts = Printed();
+    EXPECT_EQ(std::count(counts.begin(), counts.end(), ' '), 8) << counts;
     ASSERT_EQ(RunBody("delete in 0 molecular surface;"), 0);
     EXPECT_EQ(PDB[0].nbSurfaceTriangles, 0u);
     // The potential of layer 0 goes; the current map, another layer's, stays.
