@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "app/files.h"
 #include "app/opening.h"
 #include "core/fileutil.h"
+#include "core/folders.h"
 #include "core/reset.h"
 #include "model/layers.h"
 #include "model/pdbwrite_output.h"
@@ -51,8 +53,11 @@ fs::path OutFolder() {
 
 void Fresh() {
     ResetAllGlobals();
+    // Compressed entries are expanded into the temp folder.
+    SetFolderPath(kFolderTemp, OutFolder().c_str());
+    gTempParID = kFolderTemp;
     headless::ResetHeadless();
-    headless::SetMessageStream(nullptr);
+    headless::SetMessageStream(std::getenv("ORMEX_BENCH_MESSAGES") ? stderr : nullptr);
 }
 
 void BM_ScriptWorkflow(benchmark::State &state) {
@@ -75,7 +80,10 @@ void BM_ScriptWorkflow(benchmark::State &state) {
         std::FILE *f = std::fopen(script.c_str(), "rb");
         DoRunScript(f, 1);
         std::fclose(f);
-        if (LastScriptResult() != 0) state.SkipWithError("the script failed");
+        if (LastScriptResult() != 0) {
+            state.SkipWithError("the script failed");
+            break;
+        }
     }
     state.counters["entries"] =
         benchmark::Counter(static_cast<double>(entries.size()) * state.iterations(),
@@ -98,7 +106,7 @@ void BM_DirectWorkflow(benchmark::State &state) {
                 OpenDocumentFile(entries[k], 1);
             if (nbLayer != 1) {
                 state.SkipWithError("an entry did not load");
-                break;
+                return;
             }
             PDB[1].moveMatrix = m;
             MatrixTransformLayer(1, &m, 0);
