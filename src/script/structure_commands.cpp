@@ -38,6 +38,7 @@
 #include "modelling/chain_naming.h"
 #include "render/graphic_window.h"
 #include "script/args.h"
+#include "script/file_commands.h"
 #include "script/interp.h"
 #include "script/output.h"
 #include "script/vars.h"
@@ -467,11 +468,6 @@ void ResetMotifNumbering() {
 }
 GlobalResetRegistrar gResetMotifNumbering(&ResetMotifNumbering, 50);
 
-void PathIntoBuffer(const std::string &path) {
-    if (path.size() >= kPathMax) ScriptFail("the path of the file is too long");
-    std::memcpy(gPathAndFilename, path.c_str(), path.size() + 1);
-}
-
 void RunGenerate(int pattern, const ScriptCommandArgs &args) {
     const std::vector<ScriptValue> &v = args.values;
     switch (pattern) {
@@ -489,7 +485,7 @@ void RunGenerate(int pattern, const ScriptCommandArgs &args) {
         const std::string file = ArgString(v[0]);
         const i16 layer = OneLayer(v[1]);
         const f64 tolerance = ArgFloat(v[2]);
-        PathIntoBuffer(file);
+        PutScriptPath(file);
         GenerateConstraints(layer, static_cast<f32>(tolerance), pattern == 3 ? 1 : 0);
         return;
     }
@@ -509,7 +505,7 @@ void RunGenerate(int pattern, const ScriptCommandArgs &args) {
             ScriptFailf("generate constraint: %d is not a group of layer %d", central, layer);
         const int size = (pattern - 4) % 4 + 3;
         const i32 backbone = pattern >= 8 ? 1 : 0;
-        PathIntoBuffer(file);
+        PutScriptPath(file);
         if (layer != lastGenerateMotifLayerID) motifUID = 1;
         lastGenerateMotifLayerID = layer;
         u32 (*const generators[])(i16, u16, f32, i32,
