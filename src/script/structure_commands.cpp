@@ -82,14 +82,20 @@ i16 TakeSelection(const ScriptValue &v) {
     Known(v);
     if (v.type != kScriptSelection) ScriptFail("var does not contain a selection");
     const i16 layer = v.value.sel.layer;
-    const i16 bit = v.value.sel.level;
+    const i16 level = v.value.sel.level;
     if (!LayerInStack(layer) || !PDB[layer].groups) ScriptFail("inexistent layer");
-    if (bit < 0 || bit > 15) ScriptFail("var does not contain a selection");
+    // A selection variable read as it is stored names one of the groups' 16 user-selection
+    // bits; a selection value (a variable expanded into a selection level, an expression)
+    // names a level, whose bit is 0x8000000 shifted by the level.
+    const bool stored = v.name[0] != 0;
+    if (level < 0 || level > (stored ? 15 : 3)) ScriptFail("var does not contain a selection");
     LayerRecord &L = PDB[layer];
     for (u16 g = 0; g < L.nbGroups; ++g) {
         GroupRecord *G = L.groups[g];
         if (!G) continue;
-        if (G->userSelection & (1u << bit))
+        const bool member = stored ? (G->userSelection & (1u << level)) != 0
+                                   : (G->flags & (0x8000000u << level)) != 0;
+        if (member)
             G->flags |= kGroupSelected;
         else
             G->flags &= ~static_cast<u32>(kGroupSelected);

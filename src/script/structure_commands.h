@@ -9,9 +9,10 @@
 
 namespace ormex {
 
-// The layer of a selection variable, whose members become the layer's current selection
-// (group flag 0x10 set on them, cleared on the other groups): what the commands that take
-// "$s" act on. "var does not contain a selection" for another value.
+// The layer of a selection variable (as stored: a user-selection bit) or selection value (a
+// selection level), whose members become the layer's current selection (group flag 0x10 set
+// on them, cleared on the other groups): what the commands that take "$s" act on. "var does
+// not contain a selection" for another value.
 i16 TakeSelection(const ScriptValue &v);
 
 // The superposition of moving onto reference with the atoms of option ("CA", "backbone",

@@ -15,6 +15,7 @@
 #include "maps/surface.h"
 #include "model/records.h"
 #include "model/view.h"
+#include "script/structure_commands.h"
 #include "script_fixture.h"
 #include "settings/settings.h"
 
@@ -245,6 +246,25 @@ TEST_F(ScriptStructureTest, MoveAndRotateTheSelectedGroups) {
 
 // The bond of "rotate atom of" is found by its atoms' names in the first selected group
 // that has them: no guessed atom turns a bond.
+// A selection value names a selection level (an expanded variable, an expression): its level
+// bit, not a user-selection bit, gives the members.
+TEST_F(ScriptStructureTest, ASelectionValueByItsLevel) {
+    Open(1);
+    LayerRecord &L = PDB[0];
+    for (u16 g = 0; g < L.nbGroups; ++g) {
+        L.groups[g]->flags = (L.groups[g]->flags & ~(0x10u | (0x8000000u << 1))) |
+                             ((g == 4 || g == 9) ? (0x8000000u << 1) : 0u);
+        L.groups[g]->userSelection = 0x2; // bit 1 everywhere: not what a level value reads
+    }
+    ScriptValue level{};
+    level.type = kScriptSelection;
+    level.value.sel.layer = 0;
+    level.value.sel.level = 1;
+    EXPECT_EQ(TakeSelection(level), 0);
+    for (u16 g = 0; g < L.nbGroups; ++g)
+        EXPECT_EQ((L.groups[g]->flags & 0x10u) != 0, g == 4 || g == 9) << g;
+}
+
 TEST_F(ScriptStructureTest, ATorsionNeedsBothNamedAtomsOfAHeteroGroup) {
     Open(1);
     const Xyz before = AtomAt(0, 0, 4);
