@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/text_windows.h"
+#include "core/ui_services.h"
 #include "model/records.h"
 #include "script_fixture.h"
 #include "settings/settings.h"
@@ -184,6 +186,44 @@ TEST_F(ScriptFileCommandsTest, CloseAndClear) {
     headless::ResetHeadless();
     EXPECT_EQ(RunBody("clear file \"/nonexistent/x\";"), 1);
     EXPECT_NE(Alerts().find("Error: can't clear file"), std::string::npos) << Alerts();
+}
+
+// "close text" closes a window that exists; a free slot or one out of range is left alone,
+// and the window of a script stays open while a script runs.
+TEST_F(ScriptFileCommandsTest, CloseTextClosesOnlyAWindowThatExists) {
+    InstallTextWindowServices();
+    std::ofstream(dir_ / "notes.txt") << "some notes\n";
+    std::ofstream(dir_ / "job.txt") << "please do\nthank you\n";
+    const u32 before = nbTextFiles;
+    ASSERT_EQ(RunBody("$n = open text \"" + (dir_ / "notes.txt").string() +
+                      "\";\nprint $n;\n$m = open text \"" + (dir_ / "job.txt").string() +
+                      "\";\nprint $m;"),
+              0)
+        << Alerts();
+    EXPECT_EQ(Printed(), "1\n1\n");
+    ASSERT_EQ(nbTextFiles, before + 2);
+    int notes = -1, job = -1;
+    for (int k = 0; k < kMaxTextWindows; ++k) {
+        if (!textFile[k].file) continue;
+        (textFile[k].kind == kTextScript ? job : notes) = k;
+    }
+    ASSERT_GE(notes, 0);
+    ASSERT_GE(job, 0);
+    int freeSlot = 0;
+    while (textFile[freeSlot].file)
+        ++freeSlot;
+    ClearOut();
+    EXPECT_EQ(RunBody("close text " + std::to_string(freeSlot) +
+                      ";\nclose text 99;\nclose text -1;\n" + "close text " + std::to_string(job) +
+                      ";\nclose text " + std::to_string(notes) + ";\nprint 2;"),
+              0)
+        << Alerts();
+    EXPECT_EQ(nbTextFiles, before + 1);
+    EXPECT_EQ(textFile[notes].file, nullptr);
+    EXPECT_NE(textFile[job].file, nullptr);
+    EXPECT_NE(Printed().find("The text window of a script is not closed while a script runs."),
+              std::string::npos)
+        << Printed();
 }
 
 } // namespace
