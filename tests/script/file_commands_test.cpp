@@ -9,6 +9,7 @@
 #include "app/text_windows.h"
 #include "core/ui_services.h"
 #include "model/records.h"
+#include "script/batch.h"
 #include "script_fixture.h"
 #include "settings/settings.h"
 
@@ -192,6 +193,9 @@ TEST_F(ScriptFileCommandsTest, CloseAndClear) {
 // and the window of a script stays open while a script runs.
 TEST_F(ScriptFileCommandsTest, CloseTextClosesOnlyAWindowThatExists) {
     InstallTextWindowServices();
+    // A script shown in a text window resets the interpreter, but not the running script's
+    // variables ($m is stored after its window opened).
+    InstallScriptClients();
     std::ofstream(dir_ / "notes.txt") << "some notes\n";
     std::ofstream(dir_ / "job.txt") << "please do\nthank you\n";
     const u32 before = nbTextFiles;
