@@ -8,6 +8,7 @@
 
 #include "app/text_windows.h"
 #include "core/ui_services.h"
+#include "model/pdb_in.h"
 #include "model/records.h"
 #include "script/batch.h"
 #include "script_fixture.h"
@@ -228,6 +229,36 @@ TEST_F(ScriptFileCommandsTest, CloseTextClosesOnlyAWindowThatExists) {
     EXPECT_NE(Printed().find("The text window of a script is not closed while a script runs."),
               std::string::npos)
         << Printed();
+}
+
+// A sequence file becomes a raw-sequence layer, and the next structure is read as a
+// structure again.
+TEST_F(ScriptFileCommandsTest, SequenceThenStructure) {
+    EXPECT_EQ(RunBody("$a = open seq \"" + Fixture("sequences/seq1.fasta") + "\";\nprint $a;\n" +
+                      "$b = open pdb \"" + Fixture("pdb/1ubi.pdb.gz") + "\";\nprint $b;"),
+              0)
+        << Alerts();
+    EXPECT_EQ(Printed(), "1\n1\n");
+    ASSERT_EQ(nbLayer, 1);
+    EXPECT_TRUE(PDB[0].flags & kLayerRawSequence);
+    EXPECT_FALSE(PDB[1].flags & kLayerRawSequence);
+    EXPECT_EQ(gLoadRawSeqFlag, 0);
+}
+
+// Without a drawn view the image export says so, writes nothing and the script goes on.
+TEST_F(ScriptFileCommandsTest, AnImageThatCannotBeDrawnIsSaid) {
+    EXPECT_EQ(RunBody("export png in usrstuff as \"../v.png\";"), 1);
+    EXPECT_NE(Alerts().find("Error: can't write file: the name must stay inside the folder."),
+              std::string::npos)
+        << Alerts();
+    headless::ResetHeadless();
+    const std::string png = (dir_ / "v.png").string();
+    EXPECT_EQ(RunBody("export png as \"" + png + "\";\nexport image as \"x\";\nprint 3;"), 0);
+    EXPECT_NE(Alerts().find("Cannot write the image " + png + ": the 3D view could not be drawn."),
+              std::string::npos)
+        << Alerts();
+    EXPECT_FALSE(fs::exists(png));
+    EXPECT_EQ(Printed(), "3\n");
 }
 
 } // namespace
