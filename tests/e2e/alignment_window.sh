@@ -18,6 +18,7 @@ private_install Default.prf recfiles.ini
 open_two_cytochromes
 
 command_key "$GRAPHIC" ctrl+shift+m
+accept_layer_choice
 sleep 2
 wait_notes
 

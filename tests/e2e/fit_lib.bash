@@ -73,3 +73,15 @@ select_all_marked() {
     xdotool keyup shift
     sleep 1
 }
+
+# Accepts the layer-choice window of the fit commands ("RMS", "SelectTwoLayers" or
+# "AlignSeqGroup", $1; "RMS" by default) with Return: with two layers it proposes the
+# first as the reference and the second as the moving layer.
+accept_layer_choice() {
+    local id
+    id=$(wait_window "^${1:-RMS}\$") || fail "the layer choice \"${1:-RMS}\" did not appear"
+    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    sleep 0.3
+    xdotool key Return
+    sleep 0.5
+}

@@ -128,7 +128,9 @@ TEST_F(FitReplay, LoadingAlignsTheNewLayerOntoTheReference) {
 TEST_F(FitReplay, MagicFitAndFitMoleculesFromTheMenu) {
     const fs::path fitted = app_ / "fitted.pdb";
     EXPECT_EQ(RunReplay(OpenBoth() +
-                        "menu 138 7\nwait 5\nmenu 138 12\nwait 5\nmenu 138 14\nwait 5\n"
+                        "answer dialog 1380 hit 1\nmenu 138 7\nwait 5\n"
+                        "answer dialog 1380 hit 1\nmenu 138 12\nwait 5\n"
+                        "answer dialog 1380 hit 1\nmenu 138 14\nwait 5\n"
                         "key s cmd+shift\nanswer save \"" +
                         fitted.string() + "\"\nwait 5\nmenu 129 22\n"),
               0);
@@ -140,7 +142,8 @@ TEST_F(FitReplay, MagicFitAndFitMoleculesFromTheMenu) {
 TEST_F(FitReplay, IterativeMagicFitStructuralAlignmentAndImproveFit) {
     const fs::path fitted = app_ / "fitted.pdb";
     EXPECT_EQ(RunReplay(OpenBoth() +
-                        "menu 138 8\nwait 5\nmenu 138 17\nwait 5\nmenu 138 13\nwait 5\n"
+                        "answer dialog 1380 hit 1\nmenu 138 8\nwait 5\nmenu 138 17\nwait 5\nmenu "
+                        "138 13\nwait 5\n"
                         "key s cmd+shift\nanswer save \"" +
                         fitted.string() + "\"\nwait 5\nmenu 129 22\n"),
               0);
