@@ -46,20 +46,18 @@ DialogSpec BuildSpec(u32 mode) {
     const i16 buttons = static_cast<i16>(d.height - 35);
     d.items.push_back(DialogItemAt(kButtonDialogItem, 290, buttons, 70, "OK"));
     d.items.push_back(DialogItemAt(kButtonDialogItem, 200, buttons, 70, "Cancel"));
-    d.items.push_back(DialogItemAt(kStaticTextDialogItem, 20, 20, 140,
-                                   mode == 4 ? "Reference (not selected):" : "Reference layer:"));
-    DialogItemSpec first = DialogItemAt(kPopUpDialogItem, 170, 20, 190, "Layer");
-    first.id = kIdFirst;
-    for (i16 l : gFirstRows)
-        first.choices.push_back(PDB[l].name);
-    d.items.push_back(first);
-    d.items.push_back(DialogItemAt(kStaticTextDialogItem, 20, 55, 140,
-                                   mode == 4 ? "Realigned (selected):" : "Moving layer:"));
-    DialogItemSpec second = DialogItemAt(kPopUpDialogItem, 170, 55, 190, "Layer");
-    second.id = kIdSecond;
-    for (i16 l : gSecondRows)
-        second.choices.push_back(PDB[l].name);
-    d.items.push_back(second);
+    // A labelled pop-up "Layer" listing the layers of the rows by name.
+    auto layerChoice = [&](i16 top, const char *label, i16 id, const std::vector<i16> &rows) {
+        d.items.push_back(DialogItemAt(kStaticTextDialogItem, 20, top, 140, label));
+        DialogItemSpec p = DialogItemAt(kPopUpDialogItem, 170, top, 190, "Layer");
+        p.id = id;
+        for (i16 l : rows)
+            p.choices.push_back(PDB[l].name);
+        d.items.push_back(p);
+    };
+    layerChoice(20, mode == 4 ? "Reference (not selected):" : "Reference layer:", kIdFirst,
+                gFirstRows);
+    layerChoice(55, mode == 4 ? "Realigned (selected):" : "Moving layer:", kIdSecond, gSecondRows);
     if (gWithAtomSet) {
         d.items.push_back(DialogItemAt(kStaticTextDialogItem, 20, 90, 140, "Atoms:"));
         DialogItemSpec atoms = DialogItemAt(kPopUpDialogItem, 170, 90, 190, "Atoms");

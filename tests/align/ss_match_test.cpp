@@ -239,26 +239,27 @@ void ExpectNearTmAlign(i16 ref, i16 mob, const Reference &tm, const char *what) 
     EXPECT_LE(rms, 1.2 * tm.withinRms) << what;
 }
 
-TEST_F(SSMatch, TheVectorSearchSuperposesSameFoldDehydrogenasesLikeTmAlign) {
-    const i16 ref = LoadWithSS("align/msa/1ceq_A.pdb.gz");
-    const i16 mob = LoadWithSS("align/msa/1b8p_A.pdb.gz");
-    gRMS_method = 1;
-    ASSERT_GT(MatchVectorizedProteins(ref, mob, 0), 0);
-    ExpectNearTmAlign(ref, mob, TmAlign("1b8p_A", "1ceq_A"), "vector search");
-}
-
-TEST_F(SSMatch, TheIterativeAlignmentSuperposesSameFoldDehydrogenasesLikeTmAlign) {
-    const i16 ref = LoadWithSS("align/msa/1ceq_A.pdb.gz");
-    const i16 mob = LoadWithSS("align/msa/1b8p_A.pdb.gz");
-    gRMSlayer1 = ref;
-    gRMSlayer2 = mob;
-    gRMS_method = 1;
-    u32 residues = 0;
-    f32 rms = 0;
-    EXPECT_GT(IterativeStructAlignment_Go(6, 0.3f, 1.8f, &residues, &rms), 0u);
-    EXPECT_GT(residues, 0u);
-    EXPECT_GT(rms, 0.0f);
-    ExpectNearTmAlign(ref, mob, TmAlign("1b8p_A", "1ceq_A"), "iterative alignment");
+// Both searches on the same-fold dehydrogenases 1ceq (reference) and 1b8p (moving).
+TEST_F(SSMatch, BothSearchesSuperposeSameFoldDehydrogenasesLikeTmAlign) {
+    for (const char *search : {"vector search", "iterative alignment"}) {
+        SCOPED_TRACE(search);
+        SetUp(); // the start state and the fixture's folders again
+        const i16 ref = LoadWithSS("align/msa/1ceq_A.pdb.gz");
+        const i16 mob = LoadWithSS("align/msa/1b8p_A.pdb.gz");
+        gRMSlayer1 = ref;
+        gRMSlayer2 = mob;
+        gRMS_method = 1;
+        if (search[0] == 'v') {
+            ASSERT_GT(MatchVectorizedProteins(ref, mob, 0), 0);
+        } else {
+            u32 residues = 0;
+            f32 rms = 0;
+            EXPECT_GT(IterativeStructAlignment_Go(6, 0.3f, 1.8f, &residues, &rms), 0u);
+            EXPECT_GT(residues, 0u);
+            EXPECT_GT(rms, 0.0f);
+        }
+        ExpectNearTmAlign(ref, mob, TmAlign("1b8p_A", "1ceq_A"), search);
+    }
 }
 
 TEST_F(SSMatch, TheIterativeAlignmentOfACopyEndsOnTheIdentity) {
