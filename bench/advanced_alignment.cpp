@@ -157,14 +157,15 @@ double TmAlignSeconds() {
     return ProgramSeconds({"TMalign", files[1], files[0]});
 }
 
-void BM_VectorSearch(benchmark::State &state) {
+// Times one search on the pair, loaded afresh before each run, against TM-align.
+template <typename Search> void TimeSearch(benchmark::State &state, Search search) {
     double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (!LoadPair(state)) return;
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(MatchVectorizedProteins(0, 1, 0));
+        search();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     const double tm = TmAlignSeconds();
@@ -172,24 +173,18 @@ void BM_VectorSearch(benchmark::State &state) {
         state.counters["tmalign_ratio"] = seconds / static_cast<double>(state.iterations()) / tm;
     Fresh();
 }
+
+void BM_VectorSearch(benchmark::State &state) {
+    TimeSearch(state, [] { benchmark::DoNotOptimize(MatchVectorizedProteins(0, 1, 0)); });
+}
 BENCHMARK(BM_VectorSearch)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_IterativeAlignment(benchmark::State &state) {
-    double seconds = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!LoadPair(state)) return;
-        state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
+    TimeSearch(state, [] {
         u32 residues = 0;
         f32 rms = 0;
         benchmark::DoNotOptimize(IterativeStructAlignment_Go(6, 0.3f, 1.8f, &residues, &rms));
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    const double tm = TmAlignSeconds();
-    if (tm > 0)
-        state.counters["tmalign_ratio"] = seconds / static_cast<double>(state.iterations()) / tm;
-    Fresh();
+    });
 }
 BENCHMARK(BM_IterativeAlignment)->Unit(benchmark::kMillisecond)->Iterations(1);
 
