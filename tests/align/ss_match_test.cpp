@@ -4,7 +4,10 @@
 // (tests/fixtures/align/superposition_reference.txt, tools/gen_superposition_reference.py).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,7 +25,25 @@
 namespace ormex::align_test {
 namespace {
 
-using SSMatch = AlignTest;
+// The searches write "match.txt" of the temporary folder: each test process has a folder of
+// its own, since the test cases run side by side.
+class SSMatch : public AlignTest {
+  protected:
+    void SetUp() override {
+        AlignTest::SetUp();
+        std::filesystem::create_directories(dir_);
+        SetFolderPath(kFolderTemp, dir_.c_str());
+        gTempParID = kFolderTemp;
+    }
+    void TearDown() override {
+        AlignTest::TearDown();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+  private:
+    const std::string dir_ = ::testing::TempDir() + "/ormex_ss_match_" + std::to_string(::getpid());
+};
 
 struct MatchLine {
     int pairs = 0;
