@@ -38,20 +38,17 @@ ink() {
 shot_align before
 BEFORE=$(ink before)
 
-# Prefs (the ninth title) > Alignments...: the items before it that can be chosen are not
-# all served in every build, so go down one more each time until the dialog opens; any
-# other window that opens is closed with Escape (its cancel answer).
+# Prefs (the ninth title) > Alignments...: the 17th item that can be chosen (the four file
+# items, the seven settings dialogs, surfaces, maps and energies, H-bonds and Ramachandran
+# come before it; the electrostatic potential's item is off without a map), the 18th should
+# that item be served; a window the 17th opened instead is closed with Escape.
 DIALOG=""
-for k in $(seq 14 20); do
+for k in 17 18; do
     choose_menu 8 "$k"
     DIALOG=$(xdotool search --onlyvisible --name '^Alignment Preferences$' 2>/dev/null | head -1 || true)
     [ -n "$DIALOG" ] && break
-    for _ in 1 2 3; do
-        w=$(xdotool getactivewindow 2>/dev/null || true)
-        [ -n "$w" ] && [ "$w" != "$GRAPHIC" ] && [ "$w" != "$BAR" ] && [ "$w" != "$ALIGN" ] || break
-        xdotool key Escape
-        sleep 0.5
-    done
+    xdotool key Escape
+    sleep 1
 done
 [ -n "$DIALOG" ] || fail "Prefs > Alignments... did not open the alignment preferences"
 # "Small font" (item 33, at 20, 270 in the dialog), then OK.

@@ -15,6 +15,8 @@
 #include "core/alerts.h"
 #include "core/redraw.h"
 #include "dialogs/dialog.h"
+#include "dialogs/matrix_dialog.h"
+#include "model/transform.h"
 #include "platform/platform.h"
 #include "prefs/prefs.h"
 #include "settings/settings.h"
@@ -25,6 +27,7 @@ namespace ormex {
 namespace {
 
 constexpr i16 kPrefsAlignments = 21;
+constexpr i16 kToolsApplyTransformation = 14;
 
 // The check boxes and the setting each one shows (items 6, 7, 9 to 12, 14, 28).
 struct Box {
@@ -163,6 +166,14 @@ void Accept(DialogRef d) {
     }
 }
 
+// Tools > Apply Transformation on Current Layer...: the matrix entered applied to the
+// current layer's selection (or to every layer).
+void ApplyTransformation(u16) {
+    if (DoApplyMatrixTransform() != 0) return;
+    DoMatrixTransform();
+    gMustRedrawWindow |= kRedrawGraphic;
+}
+
 void PrefsAlignments(u16) {
     if (AlignPrefsDlog() != 0) return;
     gMustRedrawWindow |= kRedrawAlignment;
@@ -184,6 +195,8 @@ u32 AlignPrefsDlog() {
 
 void RegisterAlignPrefsCommand() {
     RegisterMenuCommand(kMenuPrefs, kPrefsAlignments, &PrefsAlignments);
+    RegisterMenuCommand(kMenuTools, kToolsApplyTransformation, &ApplyTransformation,
+                        &WhenLayerLoaded);
 }
 
 } // namespace ormex

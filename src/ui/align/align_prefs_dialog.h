@@ -13,7 +13,8 @@ constexpr i16 kAlignPrefsDialog = 141;
 // matrix (item 25 loads one at once, whatever the answer). A change of layout or font
 // rebuilds the alignment and layers windows. 0 OK, 1 Cancel.
 u32 AlignPrefsDlog();
-// Registers Preferences > Alignments... (which saves the preferences after an OK).
+// Registers Preferences > Alignments... (which saves the preferences after an OK) and Tools >
+// Apply Transformation on Current Layer... (the matrix dialog, then DoMatrixTransform).
 void RegisterAlignPrefsCommand();
 
 } // namespace ormex
