@@ -19,12 +19,16 @@
 
 #include <unistd.h>
 
+#include "../model/model_fixture.h"
 #include "core/folders.h"
 #include "maps/contour.h"
 #include "maps/crystal.h"
 #include "maps/map_draw.h"
 #include "maps/map_readers.h"
 #include "maps/maps.h"
+#include "maps/surface.h"
+#include "model/layers.h"
+#include "model/records.h"
 #include "platform/headless/headless.h"
 #include "settings/colors.h"
 #include "settings/settings.h"
@@ -679,6 +683,110 @@ TEST_F(DrawPass, TheBoxAroundACentreIsClampedIntoTheStoredBlock) {
     EXPECT_EQ(m.shownLast[1], 4);
     EXPECT_EQ(m.shownFirst[2], 11);
     EXPECT_EQ(m.shownLast[2], 15);
+}
+
+// ---------------------------------------------------------------- triangulation
+
+// Two spheres of density, each around the atoms of one group of a two-group layer.
+class Triangulate : public Contour {
+  protected:
+    void SetUp() override {
+        Contour::SetUp();
+        testing::MakeLayer(0, "AG");
+        for (u16 g = 0; g < 2; ++g)
+            for (u16 a = 0; a < 4; ++a) {
+                f64 *p = PDB[0].groups[g]->coords()[a];
+                p[0] = centre_[g][0] + 0.3 * a;
+                p[1] = centre_[g][1];
+                p[2] = centre_[g][2];
+            }
+        MakeMap(40, 0.5, [this](f64 x, f64 y, f64 z) {
+            f64 v = -1;
+            for (const auto &c : centre_)
+                v = std::max(v, 4.0 - std::sqrt((x - c[0]) * (x - c[0]) + (y - c[1]) * (y - c[1]) +
+                                                (z - c[2]) * (z - c[2])));
+            return v;
+        });
+        EMap[0].displayStyle = 0;
+        Check_EmapBoundaries(0, 0, 0, 39, 39, 39);
+        EMap[0].sigma = 1.0f;
+        EMap[0].level[0] = 0.0f;
+        EMap[0].showLevel[0] = 1;
+        EMap[0].showLevel[1] = 0;
+    }
+    const f64 centre_[2][3] = {{5.1, 9.7, 9.9}, {14.6, 9.8, 10.2}};
+};
+
+TEST_F(Triangulate, TheContoursBecomeAClosedSurfaceOwnedByTheNearestGroups) {
+    ASSERT_EQ(DoTriangulateMap(0), 0u);
+    const LayerRecord &L = PDB[0];
+    ASSERT_GT(L.nbSurfaceTriangles, 500u);
+    // Every directed side of a triangle is met once the other way.
+    std::map<std::pair<u32, u32>, int> sides;
+    f64 area = 0;
+    for (u32 t = 0; t < L.nbSurfaceTriangles; ++t) {
+        const SurfaceTriangle &T = L.surfTriangles[t];
+        Vec p[3];
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_LT(T.v[i], L.nbSurfaceVertices);
+            const SurfaceVertex &V = L.surfVertices[T.v[i]];
+            p[i] = {V.x, V.y, V.z};
+            sides[{T.v[i], T.v[(i + 1) % 3]}] += 1;
+            sides[{T.v[(i + 1) % 3], T.v[i]}] -= 1;
+        }
+        const Vec n = Cross(Sub(p[1], p[0]), Sub(p[2], p[0]));
+        area += 0.5 * std::sqrt(Dot(n, n));
+    }
+    for (const auto &[k, n] : sides)
+        EXPECT_EQ(n, 0);
+    const f64 sphere = 4 * 3.14159265358979323846 * 16;
+    EXPECT_NEAR(area, 2 * sphere, 0.02 * 2 * sphere);
+    // Each vertex belongs to the group whose sphere it lies on; its normal points inward,
+    // toward the higher density.
+    u32 perGroup[2] = {0, 0};
+    for (u32 v = 0; v < L.nbSurfaceVertices; ++v) {
+        const SurfaceVertex &V = L.surfVertices[v];
+        const int g = V.x < (centre_[0][0] + centre_[1][0]) / 2 ? 0 : 1;
+        EXPECT_EQ(V.group, g);
+        ++perGroup[V.group & 1];
+        const Vec out = Sub({V.x, V.y, V.z}, {centre_[g][0], centre_[g][1], centre_[g][2]});
+        EXPECT_LT(Dot(out, {V.nx, V.ny, V.nz}), 0);
+        if (v > 0) {
+            EXPECT_LE(L.surfVertices[v - 1].group, V.group) << "vertices ordered by group";
+        }
+    }
+    EXPECT_GT(perGroup[0], 100u);
+    EXPECT_GT(perGroup[1], 100u);
+    EXPECT_TRUE(L.groups[0]->flags & kGroupSurface);
+    EXPECT_TRUE(L.groups[1]->flags & kGroupSurface);
+    EXPECT_EQ(L.groups[0]->surfaceColor, Color2Index(EMap[0].levelColor[0]));
+    EXPECT_NE(EMap[0].grid, nullptr) << "the map keeps its values";
+}
+
+TEST_F(Triangulate, AMapWithoutValuesIsRefusedAndLeavesTheSurface) {
+    ASSERT_EQ(DoTriangulateMap(0), 0u);
+    const u32 triangles = PDB[0].nbSurfaceTriangles;
+    std::free(EMap[0].grid);
+    EMap[0].grid = nullptr;
+    const std::size_t before = headless::Messages().size();
+    EXPECT_EQ(DoTriangulateMap(0), 1u);
+    EXPECT_EQ(PDB[0].nbSurfaceTriangles, triangles);
+    EXPECT_EQ(headless::Messages().size(), before + 1);
+}
+
+TEST_F(Triangulate, APotentialIsSplitBySignWithNormalsOutOfThePositiveRegion) {
+    EMap[0].potentialKind = 1;
+    EMap[0].level[0] = 1.0f; // contour at +1: inside the spheres
+    ASSERT_EQ(DoTriangulateMap(0), 0u);
+    const LayerRecord &L = PDB[0];
+    ASSERT_GT(L.nbSurfaceVertices, 0u);
+    for (u32 v = 0; v < L.nbSurfaceVertices; ++v) {
+        const SurfaceVertex &V = L.surfVertices[v];
+        EXPECT_EQ(V.group, 0) << "positive values belong to group 0";
+        const int g = V.x < (centre_[0][0] + centre_[1][0]) / 2 ? 0 : 1;
+        const Vec out = Sub({V.x, V.y, V.z}, {centre_[g][0], centre_[g][1], centre_[g][2]});
+        EXPECT_GT(Dot(out, {V.nx, V.ny, V.nz}), 0);
+    }
 }
 
 } // namespace
