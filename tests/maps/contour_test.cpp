@@ -23,6 +23,7 @@
 #include "core/folders.h"
 #include "maps/contour.h"
 #include "maps/crystal.h"
+#include "maps/density_fit.h"
 #include "maps/map_draw.h"
 #include "maps/map_readers.h"
 #include "maps/maps.h"
@@ -787,6 +788,76 @@ TEST_F(Triangulate, APotentialIsSplitBySignWithNormalsOutOfThePositiveRegion) {
         const Vec out = Sub({V.x, V.y, V.z}, {centre_[g][0], centre_[g][1], centre_[g][2]});
         EXPECT_GT(Dot(out, {V.nx, V.ny, V.nz}), 0);
     }
+}
+
+// ---------------------------------------------------------------- density fitting
+
+TEST_F(Contour, TheScorerKeepsTheClosestVertexAndItsNormals) {
+    // Atom 0 lies 3.6 A above a vertex, atom 1 exactly on one, atom 2 1 A below the
+    // triangle's plane next to the vertex whose normal points up (toward the low values).
+    const f64 atoms[3][3] = {{0, 0, 3.6}, {10, 0, 0}, {20, 0, -1}};
+    LoadFitAtoms(atoms, 3);
+    auto tri = [](f64 x, u8 inverse) {
+        // d1 x d2 = +z for the vertex order below: the scorer's normal points up.
+        UpdateClosestPoints(x, 0, 0, x + 1, 0, 0, x, 1, 0, inverse);
+    };
+    tri(0, 0);
+    tri(10, 0);
+    tri(20, 0);
+    // The same vertex met again within 0.0001 A^2: normals add up.
+    UpdateClosestPoints(20.005, 0, 0, 25, 0, 0, 20, 5, 0, 0);
+    EXPECT_NEAR(EDMfit.normal[2][2], 2.0, 1e-12);
+    EXPECT_DOUBLE_EQ(EDMfit.closest[2][0], 20.0) << "the vertex met again is kept";
+    ScoreFitAtoms();
+    EXPECT_EQ(EDMfit.inside[0], 0) << "3.6 A away: outside whatever the normal";
+    EXPECT_NEAR(EDMfit.dist[0], 3.6, 1e-6);
+    EXPECT_EQ(EDMfit.inside[1], 1) << "on its vertex: inside";
+    EXPECT_EQ(EDMfit.dist[1], 0.0f);
+    EXPECT_EQ(EDMfit.inside[2], 1) << "behind the normal: inside";
+    EXPECT_EQ(EDMfit.insideCount, 2);
+    EXPECT_EQ(EDMfit.outsideCount, 1);
+    EXPECT_NEAR(EDMfit.score, -3.6 + 0 + 1.0, 1e-5);
+    // Inverted triangles point the normal down: atom 2 is then outside.
+    LoadFitAtoms(atoms, 3);
+    tri(20, 1);
+    ScoreFitAtoms();
+    EXPECT_EQ(EDMfit.inside[2], 0);
+    // No contour at all: every atom outside.
+    LoadFitAtoms(atoms, 3);
+    ScoreFitAtoms();
+    EXPECT_EQ(EDMfit.outsideCount, 3);
+}
+
+TEST_F(Contour, FittingFindsTheAtomsInsideTheDensity) {
+    // A ball of density of radius 3 A; the group's atoms 1 A from its centre are inside, those
+    // 5 A away outside.
+    const f64 c = 10.1;
+    MakeMap(40, 0.5, [&](f64 x, f64 y, f64 z) {
+        return 3.0 - std::sqrt((x - c) * (x - c) + (y - c) * (y - c) + (z - c) * (z - c));
+    });
+    EMap[0].sigma = 1.0f;
+    testing::MakeLayer(0, "A");
+    GroupRecord *G = PDB[0].groups[0];
+    const f64 offsets[4] = {1.0, -1.0, 5.0, -5.0};
+    for (u16 a = 0; a < 4; ++a) {
+        G->coords()[a][0] = c + offsets[a];
+        G->coords()[a][1] = c;
+        G->coords()[a][2] = c;
+    }
+    {
+        DensityFitScope scope(7.6);
+        FitEmap222(0, 0, 0, 0, 0.0f);
+    }
+    ASSERT_EQ(EDMfit.atomCount, 4);
+    EXPECT_EQ(EDMfit.inside[0], 1);
+    EXPECT_EQ(EDMfit.inside[1], 1);
+    EXPECT_EQ(EDMfit.inside[2], 0);
+    EXPECT_EQ(EDMfit.inside[3], 0);
+    for (int a = 0; a < 4; ++a)
+        EXPECT_NEAR(EDMfit.dist[a], 2.0, 0.1);
+    EXPECT_NEAR(EDMfit.score, 0.0, 0.2);
+    EXPECT_EQ(EDMfit.active, 0);
+    EXPECT_DOUBLE_EQ(EMap[0].halfSize[0], 7.5) << "the box half-size is put back";
 }
 
 } // namespace
