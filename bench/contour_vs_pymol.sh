@@ -10,6 +10,8 @@ set -euo pipefail
 BUILD=$(readlink -f "${1:?usage: $0 BUILD_DIR}")
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 MAPS="$ROOT/../shared/data/examples/maps"
+# Debian's pymol runs on the system's Python.
+export PATH="/usr/bin:$PATH"
 command -v pymol >/dev/null || { echo "pymol is not installed (Debian package pymol)"; exit 1; }
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT

@@ -31,6 +31,7 @@
 #include "model/layers.h"
 #include "model/records.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "settings/colors.h"
 #include "settings/settings.h"
 #include "start_state.h"
@@ -668,6 +669,45 @@ TEST_F(DrawPass, ContourLinesFollowTheDottedFlagAndTheBox) {
     Check_EmapBoundaries(0, 0, 0, 15, 15, 15);
     DrawEmap(0.0f);
     EXPECT_TRUE(gSegments.empty());
+}
+
+// The walk looks for a key between planes once 30 ticks have gone: Esc stops it (the cell is
+// still drawn), another key is taken and the walk goes on.
+void TickingLine(const f64 a[3], const f64 b[3], bool dotted, const u32 *colour) {
+    RecordLine(a, b, dotted, colour);
+    headless::AdvanceTicks(1);
+}
+
+TEST_F(DrawPass, EscapeStopsTheWalkBetweenPlanesAndTheCellIsStillDrawn) {
+    ContourView view;
+    view.backend = [] { return gBackend; };
+    view.line = TickingLine;
+    InstallContourView(view);
+    MakeMap(24, 1.0,
+            [](f64 x, f64 y, f64 z) { return std::sin(0.7 * x) * std::cos(0.5 * y) + 0.1 * z; });
+    MapRecord &m = EMap[0];
+    m.displayStyle = 0;
+    Check_EmapBoundaries(0, 0, 0, 23, 23, 23);
+    DrawEmap(0.3f);
+    const std::size_t whole = gSegments.size();
+    ASSERT_GT(whole, 1000u);
+    for (char key : {'a', static_cast<char>(kEscapeCharCode)}) {
+        SCOPED_TRACE(static_cast<int>(key));
+        gSegments.clear();
+        m.drawCell = 1;
+        PostEvent(kKeyDown, static_cast<u8>(key));
+        DrawEmap(0.3f);
+        EXPECT_FALSE(EventAvail(EventMask(kKeyDown), nullptr)) << "the key is taken";
+        const std::size_t cell = 12 * 12; // 24 intervals: 23 pieces, every second one drawn
+        if (key == 'a') {
+            EXPECT_EQ(gSegments.size(), whole + cell);
+        } else {
+            EXPECT_LT(gSegments.size(), whole / 2);
+            EXPECT_GT(gSegments.size(), cell);
+        }
+        // The last lines are the cell's, its three axes first.
+        EXPECT_TRUE(gSegments[gSegments.size() - cell].ownColour);
+    }
 }
 
 TEST_F(DrawPass, TheBoxAroundACentreIsClampedIntoTheStoredBlock) {
