@@ -30,6 +30,7 @@
 #include "maps/surface.h"
 #include "model/layers.h"
 #include "model/records.h"
+#include "model/view.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "settings/colors.h"
@@ -708,6 +709,44 @@ TEST_F(DrawPass, EscapeStopsTheWalkBetweenPlanesAndTheCellIsStillDrawn) {
         // The last lines are the cell's, its three axes first.
         EXPECT_TRUE(gSegments[gSegments.size() - cell].ownColour);
     }
+}
+
+// Style 1: every pass contours the box around the atom of the last centring, so the contour
+// follows the centring; a moved layer's atom is brought back into the map's frame.
+TEST_F(DrawPass, TheBoxFollowsTheCentreAtom) {
+    MakeMap(40, 0.5, [](f64 x, f64, f64) { return x; });
+    MapRecord &m = EMap[0];
+    m.displayStyle = 1;
+    for (f64 &hs : m.halfSize)
+        hs = 2.0; // 4 grid points
+    testing::MakeLayer(0, "AG");
+    m.layer = 0;
+    PDB[0].groups[0]->coords()[1][0] = 5.0;
+    PDB[0].groups[0]->coords()[1][1] = 6.0;
+    PDB[0].groups[0]->coords()[1][2] = 7.0;
+    PDB[0].groups[1]->coords()[3][0] = 15.2;
+    PDB[0].groups[1]->coords()[3][1] = 10.0;
+    PDB[0].groups[1]->coords()[3][2] = 1.0;
+    curCenterLayer = 0;
+    curCenterGroup = 0;
+    curCenterAtom = 1;
+    DrawEmap(5.0f);
+    EXPECT_EQ(m.shownFirst[0], 6);
+    EXPECT_EQ(m.shownLast[0], 14);
+    EXPECT_EQ(m.shownFirst[2], 10);
+    EXPECT_EQ(m.shownLast[2], 18);
+    const std::size_t first = gSegments.size();
+    EXPECT_GT(first, 0u);
+    for (const Segment &s : gSegments) // the plane x = 5 inside the box
+        EXPECT_NEAR(s.a[0], 5.0, 1e-6);
+    curCenterGroup = 1;
+    curCenterAtom = 3;
+    DrawEmap(5.0f);
+    EXPECT_EQ(m.shownFirst[0], 26);
+    EXPECT_EQ(m.shownLast[0], 34);
+    EXPECT_EQ(m.shownFirst[2], 0);
+    EXPECT_EQ(m.shownLast[2], 6);
+    EXPECT_EQ(gSegments.size(), first) << "the plane x = 5 lies outside the new box";
 }
 
 TEST_F(DrawPass, TheBoxAroundACentreIsClampedIntoTheStoredBlock) {
