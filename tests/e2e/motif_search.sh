@@ -44,11 +44,12 @@ label_pair() {
 }
 # Tools (the fifth title) > the $1-th item that can be chosen, walking down from the top.
 # With a layer open, the items that can be chosen above the motif items are Surface, Detect
-# Secondary Structure, the three energy items, the minimisation of one compound and the two
-# crystallographic items (Build Crystallographic Symmetry, Translate Layer Along Unit Cell);
-# when a command above them is added, these two numbers grow with it.
-GENERATE_ITEM=9
-SEARCH_ITEM=10
+# Secondary Structure, Compute Electrostatic Potential, the three energy items, the
+# minimisation of one compound and the two crystallographic items (Build Crystallographic
+# Symmetry, Translate Layer Along Unit Cell); when a command above them is added, these two
+# numbers grow with it.
+GENERATE_ITEM=10
+SEARCH_ITEM=11
 choose_tools() {
     xdotool windowfocus --sync "$BAR" 2>/dev/null || true
     xdotool mousemove $((BX + 18)) $((BY + 14)) click 1

@@ -1,0 +1,111 @@
+#!/bin/bash
+# End-to-end run of the electrostatic potential under Xvfb, looking at the screen: ubiquitin
+# is opened; Prefs > Surfaces... (dialog 139) is set to draw surfaces solid and colour them
+# by potential; Tools > Surface > Compute covers the molecule with a surface coloured by its
+# Coulomb potential, with red (negative) and blue (positive) regions; Tools > Compute
+# Electrostatic Potential opens dialog 164, which is switched to Poisson-Boltzmann; the
+# solver's "Converged" note is answered and the surface shows red and blue regions again.
+#
+#   electrostatics.sh PATH/TO/ormex
+set -euo pipefail
+
+source "$(dirname "$0")/e2e_lib.bash"
+# ELEC_KEEP=FOLDER keeps the pictures and the log there.
+keep() { [ -n "${ELEC_KEEP:-}" ] && cp "$WORK"/*.png "$WORK"/ormex.log "$ELEC_KEEP"/ 2>/dev/null || true; }
+
+# Pixels of the picture $1 of a clearly red (or blue, $2) hue: the channel well above the
+# other two, whatever the shading.
+count_hue() {
+    local fx
+    if [ "$2" = red ]; then fx='r>0.3&&g<0.7*r&&b<0.7*r'; else fx='b>0.3&&r<0.7*b&&g<0.7*b'; fi
+    convert "$1" -fx "$fx" -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# Chooses item $2.. $3 of menu title $1 until a window titled $4 is up; any other window
+# that opens meanwhile is closed with Escape. Prints the window's id.
+open_dialog() {
+    local id="" k w
+    for k in $(seq "$2" "$3"); do
+        choose_menu "$1" "$k"
+        id=$(xdotool search --onlyvisible --name "$4" 2>/dev/null | head -1 || true)
+        [ -n "$id" ] && break
+        for _ in 1 2 3; do
+            w=$(xdotool getactivewindow 2>/dev/null || true)
+            [ -n "$w" ] && [ "$w" != "$GRAPHIC" ] && [ "$w" != "$BAR" ] && [ "$w" != "$TOOL" ] || break
+            xdotool key Escape
+            sleep 0.5
+        done
+    done
+    echo "$id"
+}
+
+private_install
+cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
+start_on "$WORK/1ubi.pdb.gz"
+
+LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
+xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
+sleep 0.5
+shot_view "$WORK/before.png"
+AREA_RED0=$(count_hue "$WORK/before.png" red)
+AREA_BLUE0=$(count_hue "$WORK/before.png" blue)
+
+# Prefs (the ninth title) > Surfaces...: draw solid (item 6), colour by potential (item 15).
+DIALOG=$(open_dialog 8 12 14 '^Surfaces$')
+[ -n "$DIALOG" ] || fail "Prefs > Surfaces... did not open the surfaces dialog"
+eval "$(xdotool getwindowgeometry --shell "$DIALOG")"
+xdotool mousemove $((X + 240)) $((Y + 42)) click 1
+sleep 0.3
+xdotool mousemove $((X + 280)) $((Y + 202)) click 1
+sleep 0.3
+import -window "$DIALOG" "$WORK/surfaces_dialog.png" 2>/dev/null || true
+xdotool mousemove $((X + 385)) $((Y + 375)) click 1
+sleep 1
+[ -z "$(xdotool search --onlyvisible --name '^Surfaces$' 2>/dev/null || true)" ] || fail "the surfaces dialog did not close"
+
+# Tools (the fifth title) > Surface > Compute: coloured by the Coulomb potential.
+choose_menu 4 1 1
+expect_no_note "Compute"
+shot_view "$WORK/coulomb.png"
+eval "$(xdotool getwindowgeometry --shell "$GRAPHIC")"
+AREA=$((WIDTH * HEIGHT))
+RED=$(count_hue "$WORK/coulomb.png" red)
+BLUE=$(count_hue "$WORK/coulomb.png" blue)
+echo "Coulomb surface: $RED red and $BLUE blue pixels of $AREA (before: $AREA_RED0, $AREA_BLUE0)"
+keep
+[ "$RED" -ge $((AREA / 200 + AREA_RED0 * 2)) ] || fail "no red region on the surface ($RED pixels)"
+[ "$BLUE" -ge $((AREA / 200 + AREA_BLUE0 * 2)) ] || fail "no blue region on the surface ($BLUE pixels)"
+
+# Tools > Compute Electrostatic Potential: dialog 164, Poisson-Boltzmann (item 13), OK.
+ELEC=$(open_dialog 4 3 6 '^Electrostatic Potential$')
+[ -n "$ELEC" ] || fail "Tools > Compute Electrostatic Potential did not open its dialog"
+eval "$(xdotool getwindowgeometry --shell "$ELEC")"
+xdotool mousemove $((X + 190)) $((Y + 232)) click 1
+sleep 0.3
+import -window "$ELEC" "$WORK/potential_dialog.png" 2>/dev/null || true
+xdotool mousemove $((X + 405)) $((Y + 395)) click 1
+# The relaxation runs, then says how many sweeps it needed.
+NOTE=""
+for _ in $(seq 1 600); do
+    NOTE=$(xdotool search --onlyvisible --name '^Note$' 2>/dev/null | head -1 || true)
+    [ -n "$NOTE" ] && break
+    kill -0 "$PID" 2>/dev/null || fail "the program ended during the computation"
+    sleep 0.2
+done
+[ -n "$NOTE" ] || fail "the Poisson-Boltzmann computation did not end with its note"
+import -window root "$WORK/converged.png" 2>/dev/null || true
+dismiss_notes
+sleep 1
+shot_view "$WORK/pb.png"
+RED=$(count_hue "$WORK/pb.png" red)
+BLUE=$(count_hue "$WORK/pb.png" blue)
+echo "Poisson-Boltzmann surface: $RED red and $BLUE blue pixels"
+keep
+[ "$RED" -ge $((AREA / 200 + AREA_RED0 * 2)) ] || fail "no red region after Poisson-Boltzmann ($RED pixels)"
+[ "$BLUE" -ge $((AREA / 200 + AREA_BLUE0 * 2)) ] || fail "no blue region after Poisson-Boltzmann ($BLUE pixels)"
+kill -0 "$PID" 2>/dev/null || fail "the program ended"
+
+quit_without_saving
+keep
+expect_exit "Quit"
+echo "PASS: the surface of 1ubi shows red and blue regions by its Coulomb and Poisson-Boltzmann potential"
