@@ -235,6 +235,26 @@ choose_menu() {
     sleep 1.5
 }
 
+# Chooses item $2, then $2 + 1 ... up to $3 of menu title $1 (as choose_menu counts) until a
+# window titled $4 (a pattern) is up, for menus whose items above it may or may not be
+# served; any other window that opens meanwhile is closed with Escape (its cancel answer).
+# Prints the window's id (nothing when none opened).
+choose_until_window() {
+    local id="" k w
+    for k in $(seq "$2" "$3"); do
+        choose_menu "$1" "$k"
+        id=$(xdotool search --onlyvisible --name "$4" 2>/dev/null | head -1 || true)
+        [ -n "$id" ] && break
+        for _ in 1 2 3; do
+            w=$(xdotool getactivewindow 2>/dev/null || true)
+            [ -n "$w" ] && [ "$w" != "$GRAPHIC" ] && [ "$w" != "$BAR" ] && [ "$w" != "$TOOL" ] || break
+            xdotool key Escape
+            sleep 0.5
+        done
+    done
+    echo "$id"
+}
+
 # A picture of the 3D view ($GRAPHIC) in $1, the pointer moved off it first.
 shot_view() {
     local X Y WIDTH HEIGHT SCREEN WINDOW

@@ -21,22 +21,17 @@ count_hue() {
     convert "$1" -fx "$fx" -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
-# Chooses item $2.. $3 of menu title $1 until a window titled $4 is up; any other window
-# that opens meanwhile is closed with Escape. Prints the window's id.
-open_dialog() {
-    local id="" k w
-    for k in $(seq "$2" "$3"); do
-        choose_menu "$1" "$k"
-        id=$(xdotool search --onlyvisible --name "$4" 2>/dev/null | head -1 || true)
-        [ -n "$id" ] && break
-        for _ in 1 2 3; do
-            w=$(xdotool getactivewindow 2>/dev/null || true)
-            [ -n "$w" ] && [ "$w" != "$GRAPHIC" ] && [ "$w" != "$BAR" ] && [ "$w" != "$TOOL" ] || break
-            xdotool key Escape
-            sleep 0.5
-        done
-    done
-    echo "$id"
+# The 3D view in $WORK/$1.png shows red and blue regions well beyond what the bare molecule
+# showed ($2 says after what).
+expect_red_and_blue() {
+    shot_view "$WORK/$1.png"
+    local red blue
+    red=$(count_hue "$WORK/$1.png" red)
+    blue=$(count_hue "$WORK/$1.png" blue)
+    echo "$2: $red red and $blue blue pixels of $AREA (before: $RED0, $BLUE0)"
+    keep
+    [ "$red" -ge $((AREA / 200 + RED0 * 2)) ] || fail "no red region on the surface after $2 ($red pixels)"
+    [ "$blue" -ge $((AREA / 200 + BLUE0 * 2)) ] || fail "no blue region on the surface after $2 ($blue pixels)"
 }
 
 private_install
@@ -47,11 +42,13 @@ LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open
 xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
 sleep 0.5
 shot_view "$WORK/before.png"
-AREA_RED0=$(count_hue "$WORK/before.png" red)
-AREA_BLUE0=$(count_hue "$WORK/before.png" blue)
+RED0=$(count_hue "$WORK/before.png" red)
+BLUE0=$(count_hue "$WORK/before.png" blue)
+eval "$(xdotool getwindowgeometry --shell "$GRAPHIC")"
+AREA=$((WIDTH * HEIGHT))
 
 # Prefs (the ninth title) > Surfaces...: draw solid (item 6), colour by potential (item 15).
-DIALOG=$(open_dialog 8 12 14 '^Surfaces$')
+DIALOG=$(choose_until_window 8 12 14 '^Surfaces$')
 [ -n "$DIALOG" ] || fail "Prefs > Surfaces... did not open the surfaces dialog"
 eval "$(xdotool getwindowgeometry --shell "$DIALOG")"
 xdotool mousemove $((X + 240)) $((Y + 42)) click 1
@@ -66,18 +63,10 @@ sleep 1
 # Tools (the fifth title) > Surface > Compute: coloured by the Coulomb potential.
 choose_menu 4 1 1
 expect_no_note "Compute"
-shot_view "$WORK/coulomb.png"
-eval "$(xdotool getwindowgeometry --shell "$GRAPHIC")"
-AREA=$((WIDTH * HEIGHT))
-RED=$(count_hue "$WORK/coulomb.png" red)
-BLUE=$(count_hue "$WORK/coulomb.png" blue)
-echo "Coulomb surface: $RED red and $BLUE blue pixels of $AREA (before: $AREA_RED0, $AREA_BLUE0)"
-keep
-[ "$RED" -ge $((AREA / 200 + AREA_RED0 * 2)) ] || fail "no red region on the surface ($RED pixels)"
-[ "$BLUE" -ge $((AREA / 200 + AREA_BLUE0 * 2)) ] || fail "no blue region on the surface ($BLUE pixels)"
+expect_red_and_blue coulomb "Tools > Surface > Compute"
 
 # Tools > Compute Electrostatic Potential: dialog 164, Poisson-Boltzmann (item 13), OK.
-ELEC=$(open_dialog 4 3 6 '^Electrostatic Potential$')
+ELEC=$(choose_until_window 4 3 6 '^Electrostatic Potential$')
 [ -n "$ELEC" ] || fail "Tools > Compute Electrostatic Potential did not open its dialog"
 eval "$(xdotool getwindowgeometry --shell "$ELEC")"
 xdotool mousemove $((X + 190)) $((Y + 232)) click 1
@@ -96,13 +85,11 @@ done
 import -window root "$WORK/converged.png" 2>/dev/null || true
 dismiss_notes
 sleep 1
-shot_view "$WORK/pb.png"
-RED=$(count_hue "$WORK/pb.png" red)
-BLUE=$(count_hue "$WORK/pb.png" blue)
-echo "Poisson-Boltzmann surface: $RED red and $BLUE blue pixels"
-keep
-[ "$RED" -ge $((AREA / 200 + AREA_RED0 * 2)) ] || fail "no red region after Poisson-Boltzmann ($RED pixels)"
-[ "$BLUE" -ge $((AREA / 200 + AREA_BLUE0 * 2)) ] || fail "no blue region after Poisson-Boltzmann ($BLUE pixels)"
+expect_red_and_blue pb "the Poisson-Boltzmann potential"
+# The new potential recoloured the surface: the picture is not the Coulomb one.
+CHANGED=$(differ coulomb pb)
+echo "the Poisson-Boltzmann colours changed $CHANGED pixels"
+[ "$CHANGED" -ge $((AREA / 100)) ] || fail "the surface kept its Coulomb colours ($CHANGED pixels changed)"
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
 
 quit_without_saving

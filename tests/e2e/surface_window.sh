@@ -23,19 +23,8 @@ sleep 0.5
 # Prefs (the ninth title) > Surfaces...: the eleven items before it (the last dialog again,
 # open, save as, reset, and the seven settings dialogs) can all be chosen, so it is the
 # twelfth; should fewer be served, go down one more each time until the dialog titled
-# "Surfaces" opens; any other window that opens is closed with Escape (its cancel answer).
-DIALOG=""
-for k in $(seq 12 14); do
-    choose_menu 8 "$k"
-    DIALOG=$(xdotool search --onlyvisible --name '^Surfaces$' 2>/dev/null | head -1 || true)
-    [ -n "$DIALOG" ] && break
-    for _ in 1 2 3; do
-        w=$(xdotool getactivewindow 2>/dev/null || true)
-        [ -n "$w" ] && [ "$w" != "$GRAPHIC" ] && [ "$w" != "$BAR" ] && [ "$w" != "$TOOL" ] || break
-        xdotool key Escape
-        sleep 0.5
-    done
-done
+# "Surfaces" opens.
+DIALOG=$(choose_until_window 8 12 14 '^Surfaces$')
 [ -n "$DIALOG" ] || fail "Prefs > Surfaces... did not open the surfaces dialog"
 # The radio button "Solid" (item 6) of the drawing kind, then OK.
 eval "$(xdotool getwindowgeometry --shell "$DIALOG")"
