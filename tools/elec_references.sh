@@ -14,6 +14,9 @@
 # multiple Debye-Hueckel boundary values. The potential (kT/e) at each vertex is read from
 # APBS's dx map by trilinear interpolation.
 #
+# ELEC_ENTRIES="entry:ionic ..." chooses other cases; ELEC_TIMES=FILE appends one line per
+# case, "entry ionic seconds", the wall time of APBS (bench/electrostatics_vs_apbs.sh).
+#
 # Needs: apt-get install apbs
 set -euo pipefail
 bin=$(cd "$1" && pwd)
@@ -26,7 +29,7 @@ pdie=4
 sdie=80
 echo "# entry ionic x y z potential(APBS, kT/e)"
 echo "# made by tools/elec_references.sh: $(apbs --version 2>&1 | grep -m1 APBS), pdie $pdie sdie $sdie temp $temp, srfm mol srad 1.4, chgm spl0, bcfl mdh"
-for spec in 1ubi:0 1hel:0 2hhb:0 1ubi:0.15; do
+for spec in ${ELEC_ENTRIES:-1ubi:0 1hel:0 2hhb:0 1ubi:0.15}; do
     entry=${spec%%:*}
     ionic=${spec##*:}
     zcat "$here/tests/fixtures/pdb/$entry.pdb.gz" > "$work/$entry.pdb"
@@ -74,7 +77,11 @@ end
 quit
 EOF
     rm -f "$work/${entry}"_pot*.dx
+    start=$(date +%s.%N)
     (cd "$work" && apbs "$entry.in" > "$entry.apbs.log" 2>&1)
+    if [ -n "${ELEC_TIMES:-}" ]; then
+        echo "$entry $ionic $(python3 -c "print(round($(date +%s.%N) - $start, 3))")" >> "$ELEC_TIMES"
+    fi
     python3 - "$(ls "$work/${entry}"_pot*.dx)" "$work/$entry.points" "$entry" "$ionic" <<'EOF'
 import sys
 dx, points, entry, ionic = sys.argv[1:]

@@ -164,6 +164,38 @@ TEST_F(Electrostatics, CoulombWithoutSurfaceOrRoom) {
     nbEmap = 0;
 }
 
+// A relaxation that stops short of the tolerance asks whether to keep the map: No leaves the
+// table and the surface as they were, Yes keeps the map of the last sweep and puts it on the
+// surface; a cancelled question takes No.
+TEST_F(Electrostatics, UnconvergedRelaxationAsksWhetherToKeep) {
+    const i16 l = LoadWithSurface("1ubi");
+    gPotentialMethod = 1;
+    ElectrostaticsHooks hooks;
+    hooks.maxSweeps = 3;
+    PDB[l].surfVertices[0].scalar = 7.0f;
+    headless::AnswerAlert(2);
+    EXPECT_EQ(ComputeElectrostaticPot(l, nbEmap, hooks), 1u);
+    EXPECT_TRUE(Shown("Not converged. Max shift of "));
+    EXPECT_TRUE(Shown(" after Cycle: 3. Keep this Potential Map?"));
+    EXPECT_EQ(nbEmap, 0);
+    EXPECT_EQ(EMap[0].grid, nullptr);
+    EXPECT_EQ(PDB[l].surfVertices[0].scalar, 7.0f);
+    headless::AnswerAlertCancel();
+    EXPECT_EQ(ComputeElectrostaticPot(l, nbEmap, hooks), 1u);
+    EXPECT_EQ(nbEmap, 0);
+    headless::AnswerAlert(1);
+    EXPECT_EQ(ComputeElectrostaticPot(l, nbEmap, hooks), 0u);
+    ASSERT_EQ(nbEmap, 1);
+    EXPECT_EQ(EMap[0].potentialKind, 5);
+    EXPECT_STREQ(EMap[0].name, (std::string(PDB[l].name).substr(0, 8) + ".phi").c_str());
+    EXPECT_NE(PDB[l].surfVertices[0].scalar, 7.0f);
+    // Without gKeepMap the values stay on the surface and the map goes.
+    gKeepMap = 0;
+    headless::AnswerAlert(1);
+    EXPECT_EQ(ComputeElectrostaticPot(l, nbEmap, hooks), 0u);
+    EXPECT_EQ(nbEmap, 1);
+}
+
 // The reference figures: per (entry, ionic strength), points and APBS's potential.
 struct Reference {
     std::vector<std::array<f64, 3>> points;
