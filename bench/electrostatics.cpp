@@ -4,7 +4,8 @@
 // The Coulomb sum costs points x charges with no cut-off; the counters give both and the
 // time of one point-charge pair. The Poisson-Boltzmann counters give the lattice (points,
 // spacing) and the sweeps, so that bench/electrostatics_vs_apbs.sh can time APBS on the same
-// lattice and report the ratio. ORMEX_HOME names the folder of _stuff_ (else the build's).
+// lattice and report the ratio; "sweeps" is 0 when a run did not converge. ORMEX_HOME names the
+// folder of _stuff_ (else the build's).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -93,6 +94,12 @@ void PoissonBoltzmann(benchmark::State &state, const std::string &entry) {
     }
     state.counters["lattice_points"] = points;
     state.counters["spacing"] = spacing;
+    // The sweeps of the last run, from its note (0: it did not converge).
+    f64 sweeps = 0;
+    for (const std::string &m : headless::Messages())
+        if (m.rfind("Converged.", 0) == 0 && m.find('(') != std::string::npos)
+            sweeps = std::atof(m.c_str() + m.find('(') + 1);
+    state.counters["sweeps"] = sweeps;
 }
 
 void BM_Coulomb1ubi(benchmark::State &s) {

@@ -28,7 +28,7 @@ temp=297.86
 pdie=4
 sdie=80
 echo "# entry ionic x y z potential(APBS, kT/e)"
-echo "# made by tools/elec_references.sh: $(apbs --version 2>&1 | grep -m1 APBS), pdie $pdie sdie $sdie temp $temp, srfm mol srad 1.4, chgm spl0, bcfl mdh"
+echo "# made by tools/elec_references.sh: $(apbs --version < /dev/null 2>&1 | grep -m1 APBS), pdie $pdie sdie $sdie temp $temp, srfm mol srad 1.4, chgm spl0, bcfl mdh"
 for spec in ${ELEC_ENTRIES:-1ubi:0 1hel:0 2hhb:0 1ubi:0.15}; do
     entry=${spec%%:*}
     ionic=${spec##*:}
@@ -78,7 +78,7 @@ quit
 EOF
     rm -f "$work/${entry}"_pot*.dx
     start=$(date +%s.%N)
-    (cd "$work" && apbs "$entry.in" > "$entry.apbs.log" 2>&1)
+    (cd "$work" && apbs "$entry.in" < /dev/null > "$entry.apbs.log" 2>&1)
     if [ -n "${ELEC_TIMES:-}" ]; then
         echo "$entry $ionic $(python3 -c "print(round($(date +%s.%N) - $start, 3))")" >> "$ELEC_TIMES"
     fi

@@ -20,6 +20,7 @@
 #include "maps/maps.h"
 #include "maps/surface.h"
 #include "maps/surface_files.h"
+#include "model/geometry.h"
 #include "settings/colors.h"
 
 namespace ormex {
@@ -105,6 +106,46 @@ TEST_F(Electrostatics, CoulombOnVerticesAndMapMatchesTheDirectSum) {
     EXPECT_EQ(back.potentialKind, 3);
     ASSERT_EQ(back.values.size(), MapPointCount(m));
     EXPECT_EQ(back.values[1234], m.grid[1234]);
+}
+
+// A layer moved in the view keeps its surface in its own frame: the potential is computed in
+// that frame too, so moving the layer changes no value.
+TEST_F(Electrostatics, MovedLayerGivesTheSamePotential) {
+    const i16 l = LoadWithSurface("1ubi");
+    gPotentialMethod = 0;
+    ASSERT_EQ(ComputeElectrostaticPot(l, nbEmap), 0u);
+    LayerRecord &L = PDB[l];
+    std::vector<f32> before;
+    for (u32 v = 0; v < L.nbSurfaceVertices; ++v)
+        before.push_back(L.surfVertices[v].scalar);
+    const std::vector<f32> mapBefore(EMap[0].grid, EMap[0].grid + MapPointCount(EMap[0]));
+    DestroyEDM(0);
+    // Turned by 90 degrees about z and shifted: world = R^T own + t.
+    Matrix53 &m = L.moveMatrix;
+    m = Matrix53{};
+    m[0][1] = 1;
+    m[1][0] = -1;
+    m[2][2] = 1;
+    m[4][0] = 12;
+    m[4][1] = -7;
+    m[4][2] = 30;
+    for (u16 g = 0; g < L.nbGroups; ++g) {
+        GroupRecord *G = L.groups[g];
+        for (u32 a = 0; a < std::min<u32>(AtomsOf(*G), G->slotCapacity); ++a) {
+            f64 *p = G->coords()[a];
+            if (IsUndefinedCoord(p)) continue;
+            const f64 own[3] = {p[0], p[1], p[2]};
+            for (int k = 0; k < 3; ++k)
+                p[k] = m[0][k] * own[0] + m[1][k] * own[1] + m[2][k] * own[2] + m[4][k];
+        }
+    }
+    L.flags |= kLayerMoved;
+    ASSERT_EQ(ComputeElectrostaticPot(l, nbEmap), 0u);
+    for (u32 v = 0; v < L.nbSurfaceVertices; v += 97)
+        ASSERT_NEAR(L.surfVertices[v].scalar, before[v], 1e-4 * std::fabs(before[v]) + 1e-5) << v;
+    ASSERT_EQ(MapPointCount(EMap[0]), mapBefore.size());
+    for (std::size_t i = 0; i < mapBefore.size(); i += 1013)
+        ASSERT_NEAR(EMap[0].grid[i], mapBefore[i], 1e-4 * std::fabs(mapBefore[i]) + 1e-5) << i;
 }
 
 TEST_F(Electrostatics, ChargeSourceFollowsTheSetting) {
