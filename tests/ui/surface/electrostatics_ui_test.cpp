@@ -4,14 +4,13 @@
 
 #include <string>
 
+#include "../../energy/energy_fixture.h"
 #include "../../model/model_fixture.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
-#include "core/folders.h"
 #include "maps/maps.h"
 #include "maps/surface.h"
 #include "maps/surface_files.h"
-#include "model/pdb_in.h"
 #include "platform/headless/headless.h"
 #include "settings/colors.h"
 #include "settings/settings.h"
@@ -20,42 +19,17 @@
 namespace ormex {
 namespace {
 
-class ElectrostaticsUi : public testing::ModelTest {
+class ElectrostaticsUi : public testing_energy::EnergyTest {
   protected:
-    void SetUp() override {
-        testing::ModelTest::SetUp();
-        headless::ResetHeadless();
-        headless::SetMessageStream(nullptr);
-        const std::string stuff = std::string(ORMEX_BIN_DIR) + "/_stuff_";
-        gStuffParID = kFolderStuff;
-        SetFolderPath(kFolderStuff, stuff.c_str());
-        gParamsParID = kFolderParams;
-        SetFolderPath(kFolderParams, (stuff + "/grmparam").c_str());
-        gTopologyParID = kFolderTopology;
-        SetFolderPath(kFolderTopology, (stuff + "/grmtopol").c_str());
-        gTempParID = kFolderTemp;
-        SetFolderPath(kFolderTemp, ::testing::TempDir().c_str());
-    }
     void TearDown() override {
-        EXPECT_TRUE(headless::Failures().empty())
-            << (headless::Failures().empty() ? "" : headless::Failures()[0]);
         ClearMenuCommands();
-        testing::ModelTest::TearDown();
+        testing_energy::EnergyTest::TearDown();
     }
     static void Replay(const std::string &text) {
         std::string error;
         ASSERT_TRUE(headless::LoadReplayText(text, &error)) << error;
     }
-    static bool Shown(const std::string &part) {
-        for (const std::string &m : headless::Messages())
-            if (m.find(part) != std::string::npos) return true;
-        return false;
-    }
-    static void LoadUbiquitin() {
-        const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
-        ASSERT_GT(LoadPdbLayers(path.c_str(), nullptr, 0), 0);
-        currentControlLayer = 0;
-    }
+    static void LoadUbiquitin() { currentControlLayer = LoadEntry("1ubi.pdb.gz"); }
 };
 
 TEST_F(ElectrostaticsUi, DialogClampsWhatItStores) {
