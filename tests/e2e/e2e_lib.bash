@@ -235,24 +235,46 @@ choose_menu() {
     sleep 1.5
 }
 
-# Chooses item $2, then $2 + 1 ... up to $3 of menu title $1 (as choose_menu counts) until a
-# window titled $4 (a pattern) is up, for menus whose items above it may or may not be
-# served; any other window that opens meanwhile is closed with Escape (its cancel answer).
-# Prints the window's id (nothing when none opened).
-choose_until_window() {
-    local id="" k w
-    for k in $(seq "$2" "$3"); do
-        choose_menu "$1" "$k"
-        id=$(xdotool search --onlyvisible --name "$4" 2>/dev/null | head -1 || true)
-        [ -n "$id" ] && break
-        for _ in 1 2 3; do
-            w=$(xdotool getactivewindow 2>/dev/null || true)
-            [ -n "$w" ] && [ "$w" != "$GRAPHIC" ] && [ "$w" != "$BAR" ] && [ "$w" != "$TOOL" ] || break
-            xdotool key Escape
-            sleep 0.5
-        done
-    done
-    echo "$id"
+# Walks the menus with the pointer from the menu bar ($BAR): opens the title number $1
+# (0 = File; Right to the next title), clicks the item on row $2 (the menu's items less its
+# separators, 1 = the first) and, when $3 is given, the item on row $3 of that item's
+# submenu. Unlike choose_menu the row of an item does not depend on which items above it can
+# be chosen, so new commands elsewhere in the menu do not move it. Each open menu is a
+# window of its own with rows of MENU_ROW_HEIGHT pixels. $WORK/menu.png shows the menus
+# just before the click.
+MENU_ROW_HEIGHT=21
+choose_row() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW i menu sub
+    eval "$(xdotool getwindowgeometry --shell "$BAR")"
+    xdotool windowfocus --sync "$BAR" 2>/dev/null || true
+    xdotool mousemove $((X + 18)) $((Y + 14)) click 1
+    sleep 0.8
+    for ((i = 0; i < $1; i++)); do xdotool key Right; sleep 0.1; done
+    sleep 0.5
+    menu=$(top_menu_window) || fail "no menu opened under title $1"
+    read -r WIDTH HEIGHT X Y <<< "$menu"
+    [ $(((HEIGHT - 3) % MENU_ROW_HEIGHT)) -eq 0 ] ||
+        fail "the menu under title $1 is $HEIGHT pixels high: its rows are not $MENU_ROW_HEIGHT pixels"
+    xdotool mousemove $((X + 30)) $((Y + 1 + MENU_ROW_HEIGHT * ($2 - 1) + MENU_ROW_HEIGHT / 2))
+    sleep 0.8
+    if [ $# -ge 3 ]; then
+        sub=$(top_menu_window) || fail "the submenu of row $2 did not open"
+        [ "$sub" != "$menu" ] || fail "the submenu of row $2 did not open"
+        read -r WIDTH HEIGHT X Y <<< "$sub"
+        xdotool mousemove $((X + 30)) $((Y + 1 + MENU_ROW_HEIGHT * ($3 - 1) + MENU_ROW_HEIGHT / 2))
+        sleep 0.5
+    fi
+    import -window root "$WORK/menu.png" 2>/dev/null || true
+    xdotool click 1
+    sleep 1.5
+}
+
+# The topmost open menu: the first window without a name among the screen's top-level
+# windows (topmost first) that is taller than a menu title; prints WIDTH HEIGHT X Y.
+top_menu_window() {
+    xwininfo -root -children 2>/dev/null |
+        sed -n 's/^ *0x[0-9a-f]* (has no name): () *\([0-9]*\)x\([0-9]*\)+\([0-9-]*\)+\([0-9-]*\) .*/\1 \2 \3 \4/p' |
+        awk '$2 > 30 { print; found = 1; exit } END { exit !found }'
 }
 
 # A picture of the 3D view ($GRAPHIC) in $1, the pointer moved off it first.

@@ -47,9 +47,10 @@ BLUE0=$(count_hue "$WORK/before.png" blue)
 eval "$(xdotool getwindowgeometry --shell "$GRAPHIC")"
 AREA=$((WIDTH * HEIGHT))
 
-# Prefs (the ninth title) > Surfaces...: draw solid (item 6), colour by potential (item 15).
-DIALOG=$(choose_until_window 8 12 14 '^Surfaces$')
-[ -n "$DIALOG" ] || fail "Prefs > Surfaces... did not open the surfaces dialog"
+# Prefs (the ninth title) > Surfaces... (row 12): draw solid (item 6), colour by potential
+# (item 15).
+choose_row 8 12
+DIALOG=$(wait_window '^Surfaces$') || fail "Prefs > Surfaces... did not open the surfaces dialog"
 eval "$(xdotool getwindowgeometry --shell "$DIALOG")"
 xdotool mousemove $((X + 240)) $((Y + 42)) click 1
 sleep 0.3
@@ -61,13 +62,15 @@ sleep 1
 [ -z "$(xdotool search --onlyvisible --name '^Surfaces$' 2>/dev/null || true)" ] || fail "the surfaces dialog did not close"
 
 # Tools (the fifth title) > Surface > Compute: coloured by the Coulomb potential.
-choose_menu 4 1 1
+choose_row 4 1 1
 expect_no_note "Compute"
 expect_red_and_blue coulomb "Tools > Surface > Compute"
 
-# Tools > Compute Electrostatic Potential: dialog 164, Poisson-Boltzmann (item 13), OK.
-ELEC=$(choose_until_window 4 3 6 '^Electrostatic Potential$')
-[ -n "$ELEC" ] || fail "Tools > Compute Electrostatic Potential did not open its dialog"
+# Tools > Compute Electrostatic Potential (row 5): dialog 164, Poisson-Boltzmann (item 13),
+# OK.
+choose_row 4 5
+ELEC=$(wait_window '^Electrostatic Potential$') ||
+    fail "Tools > Compute Electrostatic Potential did not open its dialog"
 eval "$(xdotool getwindowgeometry --shell "$ELEC")"
 xdotool mousemove $((X + 190)) $((Y + 232)) click 1
 sleep 0.3
