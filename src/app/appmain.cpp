@@ -21,6 +21,7 @@
 #include "core/fileutil.h"
 #include "core/progress.h"
 #include "core/redraw.h"
+#include "dialogs/entry_dialogs.h"
 #include "measure/ligand_match.h"
 #include "model/layers.h"
 #include "model/radii.h"
@@ -108,6 +109,7 @@ void StartUp(const char *argv0) {
     gBlankGraphicWindHook = BlankGraphicWind;
     gRefreshGraphicWindHook = RedrawGraphicContent;
     InstallTextWindowServices();
+    InstallEntryDialogServices();
     InstallLigandMatching();
     InstallLoopScoringFunctions();
     if (InitGlobals() == 0)

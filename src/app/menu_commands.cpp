@@ -69,9 +69,12 @@ void RegisterFrameMenuCommands() {
     RegisterCrystalMenuCommands();
     RegisterTextWindowMenuCommands();
     RegisterSecondaryStructureMenuCommands();
+    RegisterToolsMenuCommands();
+    RegisterMergedLayerMenuCommands();
     RegisterEditUndoCommands();
     RegisterPickMenuCommands();
     RegisterSequenceMenuCommands();
+    RegisterImageMenuCommands();
 }
 
 } // namespace ormex

@@ -2,11 +2,13 @@
 #include "dialogs/entry_dialogs.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
 
 #include "core/alerts.h"
+#include "core/ui_services.h"
 #include "dialogs/dialog.h"
 #include "model/layers.h"
 #include "model/records.h"
@@ -183,6 +185,42 @@ void AcceptRadius(DialogRef d) {
     gLastGetRealActForAllLayers = GetDlgCtl(d, 10) ? 1 : 0;
 }
 
+// ---------------------------------------------------------------- backbone angles
+struct AnglesEntry {
+    f64 *phi = nullptr, *psi = nullptr, *omega = nullptr;
+};
+AnglesEntry gAngles;
+
+void InitAngles(DialogRef d) {
+    SetCStrItem(d, 4, "-65.0");
+    SetCStrItem(d, 5, "-40.0");
+    SetCStrItem(d, 6, "180.0");
+}
+
+// Each field empty or one real number, blanks around it allowed.
+bool ValidateAngles(DialogRef d) {
+    for (i16 item = 4; item <= 6; ++item) {
+        const std::string text = GetDialogItemText(d, item);
+        const char *s = text.c_str();
+        char *end = nullptr;
+        std::strtod(s, &end);
+        const bool blank = text.find_first_not_of(" \t") == std::string::npos;
+        if (!blank &&
+            (end == s || std::string(end).find_first_not_of(" \t") != std::string::npos)) {
+            ShowMessage(("\"" + text + "\" is not an angle: type the angles in degrees.").c_str(),
+                        0);
+            return false;
+        }
+    }
+    return true;
+}
+
+void AcceptAngles(DialogRef d) {
+    *gAngles.phi = GetDBLStrItem(d, 4);
+    *gAngles.psi = GetDBLStrItem(d, 5);
+    *gAngles.omega = GetDBLStrItem(d, 6);
+}
+
 // Runs an entry dialog whose field item 4 is selected at the start.
 i32 RunEntry(i16 number, void (*init)(DialogRef), void (*accept)(DialogRef)) {
     DialogRunner runner;
@@ -292,6 +330,72 @@ u32 GetRealDlog(u8) {
     runner.radioGroups = {{4, 5, 6, 7}};
     runner.selectTextItem = 8;
     return RunDialog(runner) == 0 ? 0 : 1;
+}
+
+i32 DoSetPhiPsiDlog(f64 *phi, f64 *psi, f64 *omega) {
+    if (!phi || !psi || !omega) return 1;
+    DialogSpec spec = SpecWithButtons(kPhiPsiDialog, "Backbone Angles", 300, 150);
+    spec.items.push_back(Item(kStaticTextDialogItem, 10, 12, 28, 288, "Angles in degrees:"));
+    spec.items.push_back(Item(kEditTextDialogItem, 36, 100, 54, 200));
+    spec.items.push_back(Item(kEditTextDialogItem, 62, 100, 80, 200));
+    spec.items.push_back(Item(kEditTextDialogItem, 88, 100, 106, 200));
+    spec.items.push_back(Item(kStaticTextDialogItem, 38, 12, 54, 95, "Phi:"));
+    spec.items.push_back(Item(kStaticTextDialogItem, 64, 12, 80, 95, "Psi:"));
+    spec.items.push_back(Item(kStaticTextDialogItem, 90, 12, 106, 95, "Omega:"));
+    RegisterDialogTemplate(spec);
+    gAngles = AnglesEntry{phi, psi, omega};
+    DialogRunner runner;
+    runner.number = kPhiPsiDialog;
+    runner.init = &InitAngles;
+    runner.accept = &AcceptAngles;
+    runner.validate = &ValidateAngles;
+    runner.selectTextItem = 4;
+    return RunDialog(runner);
+}
+
+namespace {
+
+void InitModels(DialogRef d) {
+    SetLongStrItem(gNbNMR2Load, d, 4);
+}
+
+bool ValidateModels(DialogRef d) {
+    const std::string text = GetDialogItemText(d, 4);
+    const std::size_t start = text.find_first_not_of(" \t");
+    const std::size_t end = text.find_last_not_of(" \t");
+    const std::string digits =
+        start == std::string::npos ? "" : text.substr(start, end - start + 1);
+    const bool whole = !digits.empty() && digits.size() <= 5 &&
+                       digits.find_first_not_of("0123456789") == std::string::npos &&
+                       std::stol(digits) <= 32767;
+    if (!whole) ShowMessage("The number of models to load is a whole number from 0 to 32767.", 0);
+    return whole;
+}
+
+void AcceptModels(DialogRef d) {
+    gNbNMR2Load = static_cast<i16>(GetILong(d, 4));
+}
+
+} // namespace
+
+i32 AskModelsToLoad() {
+    DialogSpec spec = SpecWithButtons(kModelsToLoadDialog, "Models", 300, 100);
+    spec.items.push_back(Item(kStaticTextDialogItem, 12, 12, 30, 200, "Number of models to load:"));
+    spec.items.push_back(Item(kEditTextDialogItem, 12, 205, 30, 288));
+    RegisterDialogTemplate(spec);
+    DialogRunner runner;
+    runner.number = kModelsToLoadDialog;
+    runner.init = &InitModels;
+    runner.accept = &AcceptModels;
+    runner.validate = &ValidateModels;
+    runner.selectTextItem = 4;
+    return RunDialog(runner);
+}
+
+void InstallEntryDialogServices() {
+    UiServices s;
+    s.askModelsToLoad = &AskModelsToLoad;
+    InstallUiServices(s);
 }
 
 } // namespace ormex

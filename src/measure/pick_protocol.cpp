@@ -9,6 +9,7 @@
 #include "measure/centring.h"
 #include "measure/loop_tool.h"
 #include "measure/measure_tools.h"
+#include "measure/modelling_tools.h"
 #include "measure/pick.h"
 #include "measure/pick_tools.h"
 #include "model/layers.h"
@@ -85,6 +86,12 @@ void BuiltInHandler(u16 code) {
         break;
     case 6:
         FitLayer();
+        break;
+    case 7:
+        DoMutate(1, -1);
+        break;
+    case 8:
+        DoRotateBond();
         break;
     case 9:
         DoAddBond();
