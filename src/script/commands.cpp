@@ -26,6 +26,8 @@ std::vector<ScriptCommand> &Table() {
         {"open", {}, nullptr, false, kOpenFilePatterns, &OpenFileValue},
         {"readln", {}, nullptr, false, {"from file e", "from user e"}, &ReadLineValue},
     };
+    static const bool added = (AddValueCommands(table), true);
+    (void)added;
     return table;
 }
 
@@ -59,7 +61,16 @@ bool Match(const char *pattern, ScriptCommandArgs &args) {
 void RegisterScriptCommand(const ScriptCommand &command) {
     for (ScriptCommand &c : Table()) {
         if (std::strcmp(c.name, command.name) == 0) {
-            c = command;
+            // A word may be a statement and a value: each half registered keeps the other.
+            if (command.run) {
+                c.patterns = command.patterns;
+                c.run = command.run;
+                c.redraws = command.redraws;
+            }
+            if (command.value) {
+                c.valuePatterns = command.valuePatterns;
+                c.value = command.value;
+            }
             return;
         }
     }

@@ -85,6 +85,8 @@ std::vector<ScriptFunction> &Table() {
         {"torsion", 4, 4,
          [](const ScriptValue *a, int) { return Torsion(a[0], a[1], a[2], a[3]); }},
     };
+    static const bool added = (AddQueryFunctions(table), true);
+    (void)added;
     return table;
 }
 

@@ -12,6 +12,7 @@
 #include "script/menus.h"
 #include "script/output.h"
 #include "script/scanner.h"
+#include "script/selections.h"
 #include "script/vars.h"
 
 int yyparse();
@@ -79,6 +80,7 @@ void InitScriptMemory() {
     gNbScriptLabel = 0;
     gStackDepth = 0;
     selDepth = 0;
+    nbSelVar = 0;
     UseStdOut = 0;
     mustBreak = 0;
     expect_left_curly = 0;
