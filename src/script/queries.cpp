@@ -405,7 +405,7 @@ void QueryOf(ParseValue &out, const ParseValue &word, const ParseValue &ref) {
     const char *w = word.text;
     if (Is(w, "rotamercount")) {
         selDepth = 0;
-        const ScriptValue sel = ExpandSelectionVariable(ref.text);
+        const ScriptValue sel = SelectionArg(ref);
         ShowSelectionValue(sel);
         const i16 l = sel.value.sel.layer;
         const u16 g = FindFirstAASelected(l);
@@ -433,7 +433,7 @@ void RotamerProb(ParseValue &out, const ParseValue &n, const ParseValue &ref) {
     if (!Exec()) return;
     const i32 k = ArgInt(n.v);
     selDepth = 0;
-    const ScriptValue sel = ExpandSelectionVariable(ref.text);
+    const ScriptValue sel = SelectionArg(ref);
     ShowSelectionValue(sel);
     const i16 l = sel.value.sel.layer;
     const u16 g = FindFirstAASelected(l);
@@ -463,7 +463,7 @@ void GetOf(ParseValue &out, const ParseValue &word, const ParseValue &ref) {
         return;
     }
     selDepth = 0;
-    const ScriptValue sel = ExpandSelectionVariable(ref.text);
+    const ScriptValue sel = SelectionArg(ref);
     ShowSelectionValue(sel);
     const LayerRecord &L = PDB[sel.value.sel.layer];
     // The text is built to its real length: a string value holds at most 119 characters,
@@ -495,7 +495,7 @@ void GetBfactor(ParseValue &out, const ParseValue &which, const ParseValue &bfac
     out = ParseValue{};
     if (!Exec()) return;
     selDepth = 0;
-    const ScriptValue sel = ExpandSelectionVariable(ref.text);
+    const ScriptValue sel = SelectionArg(ref);
     ShowSelectionValue(sel);
     f64 maxB = 0, meanB = 0;
     GetBackboneBfactor(sel.value.sel.layer, &maxB, &meanB);
@@ -508,7 +508,7 @@ void GetCoord(ParseValue &out, const ParseValue &coord, const ParseValue &atom,
     out = ParseValue{};
     if (!Exec()) return;
     selDepth = 0;
-    const ScriptValue sel = ExpandSelectionVariable(ref.text);
+    const ScriptValue sel = SelectionArg(ref);
     ShowSelectionValue(sel);
     const i32 l = sel.value.sel.layer;
     out.v = MakeVector(0, 0, 0);

@@ -163,6 +163,12 @@ ScriptValue ExpandSelectionVariable(const char *name) {
     return ExpandSelectionValue(gVar[k]);
 }
 
+ScriptValue SelectionArg(const ParseValue &ref) {
+    // A layer number or name written where a selection variable belongs.
+    if (ref.text[0] != '$') ScriptFail("var does not contain a selection");
+    return ExpandSelectionVariable(ref.text);
+}
+
 ScriptValue ArgSelection(const ScriptValue &v) {
     if (Known(v).type != kScriptSelection) ScriptFail("var does not contain a selection");
     return v;

@@ -28,6 +28,9 @@ ScriptValue MakeSelection(i32 layer, i32 level);
 // A selection variable's groups put into a new level: the selection value. The script stops
 // when the name is no variable or the variable holds no selection.
 ScriptValue ExpandSelectionVariable(const char *name);
+// The same for the variable written as a statement's operand (a number or a name there is
+// "var does not contain a selection").
+ScriptValue SelectionArg(const ParseValue &ref);
 // The same for a variable's value already read (a copy of its entry).
 ScriptValue ExpandSelectionValue(const ScriptValue &var);
 // The selection value of an expression ("var does not contain a selection" otherwise).

@@ -10,36 +10,10 @@
 #include "model/records.h"
 #include "model/selection.h"
 #include "script/selections.h"
-#include "script_fixture.h"
+#include "structure_fixture.h"
 
 namespace ormex {
 namespace {
-
-class SelectionScriptTest : public ScriptTest {
-  protected:
-    void SetUp() override {
-        ScriptTest::SetUp();
-        const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
-        ASSERT_GE(LoadPdbLayers(path.c_str(), nullptr, 0), 1);
-        currentControlLayer = 0;
-    }
-    static std::set<u32> Selected(i16 l = 0) {
-        std::set<u32> s;
-        for (u32 g = 0; g < PDB[l].nbGroups; ++g)
-            if (PDB[l].groups[g]->flags & kGroupSelected) s.insert(g);
-        return s;
-    }
-    static std::set<u32> Where(const std::function<bool(const GroupRecord &)> &f, i16 l = 0) {
-        std::set<u32> s;
-        for (u32 g = 0; g < PDB[l].nbGroups; ++g)
-            if (f(*PDB[l].groups[g])) s.insert(g);
-        return s;
-    }
-    static i32 Num(const GroupRecord &G) { return ResNumValue(G.resNum); }
-    static bool Named(const GroupRecord &G, const char *n) {
-        return std::string(G.name).substr(0, 3) == n;
-    }
-};
 
 TEST_F(SelectionScriptTest, PrimariesSelectTheGroupsTheirRecordsName) {
     const struct {
