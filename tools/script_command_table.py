@@ -9,6 +9,9 @@ whose action calls NotBuilt parses but stops at run time with a message naming i
 
   script_command_table.py ROOT           prints the table (Markdown)
   script_command_table.py ROOT --check   compares it with docs/script-commands.md
+  script_command_table.py ROOT --coverage checks that every form of the grammar's sections
+                                         and every function of queries.cpp is written in
+                                         at least one script of tests/fixtures/script
 """
 import re
 import sys
@@ -165,8 +168,57 @@ def table(root):
     return "\n".join(lines) + "\n"
 
 
+def grammar_forms(root):
+    """(section, form) of every alternative of the sections."""
+    grammar = (root / "src" / "script" / "parser.y").read_text()
+    aliases = dict(re.findall(r'([A-Z_]+) "([^"]+)"', "\n".join(
+        l for l in grammar.splitlines() if l.startswith("%token"))))
+    found = rules(grammar)
+    for nonterminal, _ in SECTIONS:
+        for alt in found.get(nonterminal, []):
+            form, _status = render(alt, aliases)
+            if "<bad_set_start>" in form:
+                continue
+            if form == "<sel_list>":
+                form = "res|name|chain|seq|num|pos"
+            if form == "<word>":
+                form = "all|none|water|helix|strand|not_in_rama_core|not_in_rama_allowed|het|aa|nt"
+            yield nonterminal, form
+
+
+def coverage(root):
+    """The forms and functions that no script of tests/fixtures/script writes."""
+    lines = []
+    for path in sorted((root / "tests" / "fixtures" / "script").glob("*.txt")):
+        lines += [l.strip() for l in path.read_text(errors="replace").splitlines()]
+    missing = []
+    for _section, form in grammar_forms(root):
+        words = [w for w in form.split() if re.fullmatch(r"[A-Za-z_|]+", w)]
+        # Each word that may stand at a place must be written there at least once.
+        for i, w in enumerate(words):
+            for alt in w.split("|"):
+                parts = [re.escape(alt) if j == i else "(?:%s)" % "|".join(map(re.escape, x.split("|")))
+                         for j, x in enumerate(words)]
+                pattern = re.compile(r"\b" + r"\b.*?\b".join(parts) + r"\b", re.I)
+                if not any(pattern.search(l) for l in lines):
+                    missing.append("%s  (%s)" % (form, alt))
+    text = (root / "src" / "script" / "queries.cpp").read_text()
+    names = re.findall(r'RESIDUE_FUNCTION\("([A-Za-z_0-9]+)"\)', text)
+    names += [n for n, _a, _b in re.findall(r'\{"([A-Za-z_0-9]+)", (\d+), (\d+),', text)]
+    for n in names:
+        pattern = re.compile(r"\b%s\s*\(" % re.escape(n))
+        if not any(pattern.search(l) for l in lines):
+            missing.append(n + "(...)")
+    return sorted(set(missing))
+
+
 def main():
     root = Path(sys.argv[1])
+    if "--coverage" in sys.argv:
+        missing = coverage(root)
+        for m in missing:
+            sys.stderr.write("no golden script writes: %s\n" % m)
+        return 1 if missing else 0
     text = table(root)
     if "--check" in sys.argv:
         doc = root / "docs" / "script-commands.md"

@@ -25,11 +25,6 @@ namespace ormex {
 
 namespace {
 
-[[noreturn]] void SyntaxError() {
-    yyerror("syntax error");
-    throw ScriptError{1};
-}
-
 bool Is(const ParseValue &w, const char *text) {
     return std::strcmp(w.text, text) == 0;
 }
@@ -99,7 +94,7 @@ void Part(ParseValue &out, const ParseValue &word) {
             return;
         }
     }
-    SyntaxError();
+    ScriptSyntaxError();
 }
 
 void AddPart(ParseValue &out, const ParseValue &parts, const ParseValue &part) {
@@ -161,7 +156,7 @@ void ShowHideVariable(bool show, const ParseValue &parts, const ParseValue &name
 
 void ShowCavity(bool show, const ParseValue &cavity, const ParseValue &layer,
                 const ParseValue &piece) {
-    if (!Is(cavity, "cavity")) SyntaxError();
+    if (!Is(cavity, "cavity")) ScriptSyntaxError();
     if (!Exec()) return;
     const i32 l = OneLayer(layer);
     const i32 p = ArgInt(piece.v);
@@ -177,8 +172,9 @@ void ShowCavity(bool show, const ParseValue &cavity, const ParseValue &layer,
 }
 
 void AlignmentOption(bool show, const ParseValue &option, const ParseValue &alignment) {
-    if (!Is(alignment, "alignment")) SyntaxError();
-    if (!Is(option, "sim_score") && !Is(option, "space") && !Is(option, "codon")) SyntaxError();
+    if (!Is(alignment, "alignment")) ScriptSyntaxError();
+    if (!Is(option, "sim_score") && !Is(option, "space") && !Is(option, "codon"))
+        ScriptSyntaxError();
     if (!Exec()) return;
     if (Is(option, "sim_score"))
         gDrawSimilarity = show ? 1 : 0;
@@ -192,7 +188,7 @@ void AlignmentOption(bool show, const ParseValue &option, const ParseValue &alig
 }
 
 void CenterOnVariable(const ParseValue &on, const ParseValue &name) {
-    if (!Is(on, "on")) SyntaxError();
+    if (!Is(on, "on")) ScriptSyntaxError();
     if (!Exec()) return;
     selDepth = 0;
     const ScriptValue sel = ExpandSelectionVariable(name.text);
@@ -202,7 +198,7 @@ void CenterOnVariable(const ParseValue &on, const ParseValue &name) {
 }
 
 void CenterOnVisible(const ParseValue &on, const ParseValue &visible) {
-    if (!Is(on, "on") || !Is(visible, "visible")) SyntaxError();
+    if (!Is(on, "on") || !Is(visible, "visible")) ScriptSyntaxError();
     if (!Exec()) return;
     CenterVisibleGroups();
     Redraw();
@@ -218,7 +214,7 @@ u32 LayerFlagBit(const ParseValue &word) {
                   {"hbond", kLayerShowHbonds}, {"hydrogen", kLayerShowHydrogens}};
     for (const auto &f : kFlags)
         if (Is(word, f.word)) return f.bit;
-    SyntaxError();
+    ScriptSyntaxError();
 }
 } // namespace
 
@@ -249,7 +245,7 @@ void ActivateLayer(const ParseValue &layer) {
 }
 
 void AutoRedraw(const ParseValue &redraw, const ParseValue &onOff) {
-    if (!Is(redraw, "redraw") || (!Is(onOff, "on") && !Is(onOff, "off"))) SyntaxError();
+    if (!Is(redraw, "redraw") || (!Is(onOff, "on") && !Is(onOff, "off"))) ScriptSyntaxError();
     if (!Exec()) return;
     gAutoRefresh = Is(onOff, "on") ? 1 : 0;
 }

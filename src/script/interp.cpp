@@ -111,6 +111,11 @@ void ScriptFail(const char *message) {
     throw ScriptError{1};
 }
 
+void ScriptSyntaxError() {
+    yyerror("syntax error");
+    throw ScriptError{1};
+}
+
 void ScriptFailf(const char *format, ...) {
     char text[400];
     va_list ap;

@@ -38,11 +38,6 @@ namespace ormex {
 
 namespace {
 
-[[noreturn]] void SyntaxError() {
-    yyerror("syntax error");
-    throw ScriptError{1};
-}
-
 bool Is(const char *a, const char *b) {
     return std::strcmp(a, b) == 0;
 }
@@ -448,7 +443,7 @@ void RotamerProb(ParseValue &out, const ParseValue &n, const ParseValue &ref) {
 void GetOf(ParseValue &out, const ParseValue &word, const ParseValue &ref) {
     const char *w = word.text;
     if (!Is(w, "matrix") && !Is(w, "seq") && !Is(w, "ss") && !Is(w, "codon") && !Is(w, "selection"))
-        SyntaxError();
+        ScriptSyntaxError();
     out = ParseValue{};
     if (!Exec()) return;
     if (Is(w, "matrix")) {
@@ -491,7 +486,7 @@ void GetBfactor(ParseValue &out, const ParseValue &which, const ParseValue &bfac
                 const ParseValue &backbone, const ParseValue &ref) {
     if ((!Is(which.text, "max") && !Is(which.text, "avg")) || !Is(bfactor.text, "bfactor") ||
         !Is(backbone.text, "backbone"))
-        SyntaxError();
+        ScriptSyntaxError();
     out = ParseValue{};
     if (!Exec()) return;
     selDepth = 0;
@@ -504,7 +499,7 @@ void GetBfactor(ParseValue &out, const ParseValue &which, const ParseValue &bfac
 
 void GetCoord(ParseValue &out, const ParseValue &coord, const ParseValue &atom,
               const ParseValue &ref) {
-    if (!Is(coord.text, "coord")) SyntaxError();
+    if (!Is(coord.text, "coord")) ScriptSyntaxError();
     out = ParseValue{};
     if (!Exec()) return;
     selDepth = 0;

@@ -34,11 +34,6 @@ u32 nbSelVar = 0;
 
 namespace {
 
-[[noreturn]] void SyntaxError() {
-    yyerror("syntax error");
-    throw ScriptError{1};
-}
-
 i16 L16(i32 layer) {
     return static_cast<i16>(layer);
 }
@@ -225,7 +220,7 @@ void SelWord(ParseValue &out, const ParseValue &word) {
     bool known = false;
     for (const char *w : kWords)
         known = known || Is(word.text, w);
-    if (!known) SyntaxError();
+    if (!known) ScriptSyntaxError();
     out = ParseValue{};
     if (!Exec()) return;
     const i32 level = TakeSelLevel();
@@ -269,9 +264,9 @@ void SelItem(ParseValue &out, const ParseValue &first, const ParseValue *last) {
 }
 
 void SelListItem(ParseValue &out, const ParseValue &head, const ParseValue &item, bool first) {
-    if (!ListWord(head.text)) SyntaxError();
+    if (!ListWord(head.text)) ScriptSyntaxError();
     const bool range = Is(head.text, "num") || Is(head.text, "pos");
-    if (item.indexed && !range) SyntaxError();
+    if (item.indexed && !range) ScriptSyntaxError();
     if (first) {
         out = ParseValue{};
         std::memcpy(out.text, head.text, sizeof out.text);
@@ -330,7 +325,7 @@ void SelectLayer(const ParseValue &layer, bool on) {
 
 void SelectMatching(const ParseValue &between, const ParseValue &a, const ParseValue &b,
                     const ParseValue &cutoff) {
-    if (!Is(between.text, "between")) SyntaxError();
+    if (!Is(between.text, "between")) ScriptSyntaxError();
     if (!Exec()) return;
     const i32 la = OneLayer(a), lb = OneLayer(b);
     const f64 value = ArgFloat(cutoff.v);
@@ -345,7 +340,7 @@ void SelectMatching(const ParseValue &between, const ParseValue &a, const ParseV
 
 void SelectIdentical(const ParseValue &between, const ParseValue &a, const ParseValue &b,
                      int mode) {
-    if (!Is(between.text, "between")) SyntaxError();
+    if (!Is(between.text, "between")) ScriptSyntaxError();
     if (!Exec()) return;
     const i32 la = OneLayer(a), lb = OneLayer(b);
     SelectNone(L16(la), L16(la));
@@ -391,7 +386,7 @@ void StoreSelection(const ParseValue &sel) {
 
 void SelectWithRms(const ParseValue &a, const ParseValue &rms, const ParseValue &cutoff,
                    const ParseValue &b) {
-    if (!Is(rms.text, "rms")) SyntaxError();
+    if (!Is(rms.text, "rms")) ScriptSyntaxError();
     if (!Exec()) return;
     const i32 la = OneLayer(a), lb = OneLayer(b);
     const f64 value = ArgFloat(cutoff.v);
@@ -404,7 +399,7 @@ void SelectWithRms(const ParseValue &a, const ParseValue &rms, const ParseValue 
 }
 
 void SelectWithin(const ParseValue &distance, const ParseValue &name, const ParseValue *side) {
-    if (side && !Is(side->text, "sidechain")) SyntaxError();
+    if (side && !Is(side->text, "sidechain")) ScriptSyntaxError();
     if (!Exec()) return;
     const f64 d = ArgFloat(distance.v);
     selDepth = 0;

@@ -70,17 +70,12 @@ const ProgramVariable *FindProgramVariable(const char *name) {
 // The program variable between the two halves of "set NAME = value".
 const ProgramVariable *gPending = nullptr;
 
-[[noreturn]] void SyntaxError() {
-    yyerror("syntax error");
-    throw ScriptError{1};
-}
-
 bool Is(const ParseValue &w, const char *text) {
     return std::strcmp(w.text, text) == 0;
 }
 
 void Need(const ParseValue &w, const char *text) {
-    if (!Is(w, text)) SyntaxError();
+    if (!Is(w, text)) ScriptSyntaxError();
 }
 
 void StoreInt(const ProgramVariable &var, i32 value) {
@@ -228,7 +223,7 @@ void SetCoord(const ParseValue &coord, const ParseValue &atom, const ParseValue 
 void SetCaTrace(const ParseValue &word, const ParseValue &onOff, const ParseValue &forWord,
                 const ParseValue &layer) {
     Need(word, "ca_trace");
-    if (!Is(onOff, "on") && !Is(onOff, "off")) SyntaxError();
+    if (!Is(onOff, "on") && !Is(onOff, "off")) ScriptSyntaxError();
     Need(forWord, "for");
     if (!Exec()) return;
     const i32 l = OneLayer(layer);
@@ -240,7 +235,7 @@ void SetCaTrace(const ParseValue &word, const ParseValue &onOff, const ParseValu
 
 void SetLightOn(const ParseValue &light, const ParseValue &n, const ParseValue &onOff) {
     Need(light, "light");
-    if (!Is(onOff, "on") && !Is(onOff, "off")) SyntaxError();
+    if (!Is(onOff, "on") && !Is(onOff, "off")) ScriptSyntaxError();
     if (!Exec()) return;
     Q3myPointLight[LightNumber(n)].on = Is(onOff, "on") ? 1 : 0;
 }
@@ -277,7 +272,7 @@ void SetKind(const ParseValue &what, const ParseValue &w2, const ParseValue *w3,
     else if (Is(what, "surface") && !w3 && Is(w2, "transparency"))
         which = kSurfaceTransparency;
     else
-        SyntaxError();
+        ScriptSyntaxError();
     if (!Exec()) return;
     switch (which) {
     case kLabelType:

@@ -27,11 +27,6 @@ struct SurfaceSnapshotRecord {
 
 constexpr i32 kFirstSnapshots = 128;
 
-[[noreturn]] void SyntaxError() {
-    yyerror("syntax error");
-    throw ScriptError{1};
-}
-
 [[noreturn]] void CantCopy(const char *warning) {
     if (warning) ScriptNotice(warning);
     ScriptFail("can't copy surface");
@@ -53,7 +48,7 @@ void FreeSurfaceSnapshots(ScriptValue &var) {
 }
 
 void SurfaceSnapshot(const ParseValue &surface, const ParseValue &layer) {
-    if (std::strcmp(surface.text, "surface") != 0) SyntaxError();
+    if (std::strcmp(surface.text, "surface") != 0) ScriptSyntaxError();
     if (!Exec()) return;
     const i32 l = OneLayer(layer);
     const ScriptRef t = PopAssignTarget();
@@ -117,7 +112,7 @@ void SurfaceSnapshot(const ParseValue &surface, const ParseValue &layer) {
 void SurfaceOverlap(const ParseValue &surface, const ParseValue &overlap, const ParseValue &a,
                     const ParseValue &b) {
     if (std::strcmp(surface.text, "surface") != 0 || std::strcmp(overlap.text, "overlap") != 0)
-        SyntaxError();
+        ScriptSyntaxError();
     if (!Exec()) return;
     const i32 la = OneLayer(a), lb = OneLayer(b);
     f32 value = 0.0f;

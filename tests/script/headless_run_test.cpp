@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "script_fixture.h"
 
@@ -21,15 +23,15 @@ struct Result {
     std::string out;
 };
 
-Result RunHeadless(const fs::path &script) {
+Result RunHeadless(const fs::path &script, const std::string &documentsBefore = "") {
     const fs::path program = fs::path(ORMEX_BIN_DIR) / "ormex";
     Result r;
     if (!fs::exists(program)) {
         ADD_FAILURE() << "the program is not built: " << program;
         return r;
     }
-    const std::string command =
-        "'" + program.string() + "' --headless '" + script.string() + "' 2>&1";
+    const std::string command = "'" + program.string() + "' --headless " + documentsBefore + "'" +
+                                script.string() + "' 2>&1";
     std::FILE *p = popen(command.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf{};
@@ -49,6 +51,47 @@ TEST(HeadlessScript, RealScriptsPrintTheirGoldenOutput) {
         EXPECT_EQ(r.status, 0) << name << "\n" << r.out;
         EXPECT_EQ(r.out, ormex::ReadFile(kScripts / (std::string(name) + ".out"))) << name;
     }
+}
+
+// Lines of text, split at line ends.
+std::vector<std::string> Lines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Selections, residue numbers, sequences, distances, neighbours and B-factors printed by a
+// script over 2hhb, against the values gemmi reads from the same entry
+// (tools/gen_script_references.py): text exactly, numbers to 1e-4.
+TEST(HeadlessScript, GoldenQueriesAgreeWithAnIndependentReading) {
+    const fs::path entry = fs::path(ORMEX_FIXTURES) / "pdb" / "2hhb.pdb.gz";
+    const Result r = RunHeadless(kScripts / "golden_2hhb.txt", "'" + entry.string() + "' ");
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> got = Lines(r.out);
+    const std::vector<std::string> want = Lines(ormex::ReadFile(kScripts / "golden_2hhb.ref"));
+    ASSERT_EQ(got.size(), want.size()) << r.out;
+    for (std::size_t k = 0; k < want.size(); ++k) {
+        char *end = nullptr;
+        const double w = std::strtod(want[k].c_str(), &end);
+        const bool number = !want[k].empty() && *end == 0;
+        if (number)
+            EXPECT_NEAR(std::strtod(got[k].c_str(), nullptr), w, 1e-4) << "line " << k + 1;
+        else
+            EXPECT_EQ(got[k], want[k]) << "line " << k + 1;
+    }
+}
+
+// Every selection, set, display and query form, run headless on two copies of 1ubi (the
+// question of "ask" answered Yes by the replay file), against its golden output.
+TEST(HeadlessScript, EveryFormRunsToTheEndOfItsGoldenScript) {
+    const fs::path entry = fs::path(ORMEX_FIXTURES) / "pdb" / "1ubi.pdb.gz";
+    const std::string before = "--replay '" + (kScripts / "golden_forms.replay").string() + "' '" +
+                               entry.string() + "' '" + entry.string() + "' ";
+    const Result r = RunHeadless(kScripts / "golden_forms.txt", before);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, ormex::ReadFile(kScripts / "golden_forms.out"));
 }
 
 TEST(HeadlessScript, DamagedScriptsStopWithAMessageAndFail) {

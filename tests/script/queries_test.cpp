@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "maps/surface.h"
 #include "structure_fixture.h"
 
 namespace ormex {
@@ -187,6 +188,37 @@ TEST_F(QueryScriptTest, SurfaceSnapshotsGrowWithinTheArrayBound) {
     EXPECT_EQ(RunBody("$x = (int)[4];\n$x[1] = surface of 0;"), 1);
     EXPECT_NE(Out().find("WARNING: attempt to put a surface in an array of non-surface"),
               std::string::npos);
+}
+
+} // namespace
+} // namespace ormex
+
+namespace ormex {
+namespace {
+
+TEST_F(QueryScriptTest, CavityPiecesAreShownHiddenAndMeasuredWithinTheirTable) {
+    ASSERT_TRUE(AllocSurfacePieces(0, 2));
+    PDB[0].nbSurfacePieces = 2;
+    PDB[0].surfPieces[2].volume = 120.5f;
+    PDB[0].surfPieces[2].area = 80.25f;
+    ASSERT_EQ(RunBody("show cavity (0, 2);\nprint vol(0, 2);\nprint area(0, 2);\n"
+                      "hide cavity (0, 1);\nprint cavitycount of 0;"),
+              0)
+        << Alerts();
+    EXPECT_EQ(Printed(), "120.500000\n80.250000\n2\n");
+    EXPECT_EQ(PDB[0].surfPieces[2].flags & 1, 1);
+    EXPECT_EQ(PDB[0].surfPieces[1].flags & 1, 0);
+    for (const char *body : {"show cavity (0, 3);", "print vol(0, 3);", "print surf(0, -1);"}) {
+        const std::size_t seen = headless::Messages().size();
+        EXPECT_EQ(RunBody(body), 1) << body;
+        EXPECT_NE(AlertsSince(seen).find("has no surface piece"), std::string::npos) << body;
+    }
+}
+
+TEST_F(QueryScriptTest, AQuestionLeftUnansweredTakesItsSafeAnswer) {
+    headless::AnswerAlertCancel();
+    ASSERT_EQ(RunBody("print ask \"Delete everything?\";"), 0) << Alerts();
+    EXPECT_EQ(Printed(), "0\n");
 }
 
 } // namespace
