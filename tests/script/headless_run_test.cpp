@@ -64,7 +64,7 @@ std::vector<std::string> Lines(const std::string &text) {
 
 // Selections, residue numbers, sequences, distances, neighbours and B-factors printed by a
 // script over 2hhb, against the values gemmi reads from the same entry
-// (tools/gen_script_references.py): text exactly, numbers to 1e-4.
+// (tools/gen_script_query_references.py): text exactly, numbers to 1e-4.
 TEST(HeadlessScript, GoldenQueriesAgreeWithAnIndependentReading) {
     const fs::path entry = fs::path(ORMEX_FIXTURES) / "pdb" / "2hhb.pdb.gz";
     const Result r = RunHeadless(kScripts / "golden_2hhb.txt", "'" + entry.string() + "' ");

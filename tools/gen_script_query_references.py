@@ -9,7 +9,7 @@ Counts, chains, residue numbers, sequences, distances, neighbours within a dista
 backbone B-factors come from gemmi's reading of tests/fixtures/pdb/2hhb.pdb.gz (waters left
 out, as the program loads by default). Run with the system python that has gemmi:
 
-  /usr/bin/python3 tools/gen_script_references.py [ROOT]
+  /usr/bin/python3 tools/gen_script_query_references.py [ROOT]
 """
 import gzip
 import math
