@@ -7,6 +7,7 @@
 #include <string>
 
 #include "maps/surface.h"
+#include "model/rotolib.h"
 #include "structure_fixture.h"
 
 namespace ormex {
@@ -143,6 +144,35 @@ TEST_F(QueryScriptTest, StringFunctions) {
               0)
         << Alerts();
     EXPECT_EQ(Printed(), "beta\nc\n\na\n3\n2\n0\n100.000000\n");
+}
+
+TEST_F(QueryScriptTest, RotamersOfTheLibraryAreReadWithinTheResiduesBlock) {
+    ASSERT_EQ(LoadRotoLibFile((std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa").c_str()),
+              kRotolibOK);
+    const GroupRecord &K = *PDB[0].groups[GroupOf(6)];
+    ASSERT_EQ(K.kind, 'K');
+    const RotamerIndex &block = rotamer['K' - 'A'][(K.flags & kGroupHelix)    ? 1
+                                                   : (K.flags & kGroupStrand) ? 2
+                                                                              : 0];
+    ASSERT_GT(block.count, 0);
+    ASSERT_EQ(
+        RunBody("$k = select in 0 num 6;\nprint rotamercount of $k;\nprint rotamerprob 0 of $k;"),
+        0)
+        << Alerts();
+    char want[64];
+    std::snprintf(want, sizeof want, "%d\n%f\n", block.count,
+                  static_cast<f32>(RotolibInfos[block.firstRotamer].probability * 0.0001));
+    EXPECT_EQ(Printed(), want);
+    for (const std::string &n : {std::to_string(block.count), std::string("-1")}) {
+        const std::size_t seen = headless::Messages().size();
+        EXPECT_EQ(RunBody("$k = select in 0 num 6;\nprint rotamerprob " + n + " of $k;"), 1);
+        EXPECT_NE(AlertsSince(seen).find("rotamer " + n + " does not exist"), std::string::npos)
+            << AlertsSince(seen);
+    }
+    // A water has no block: no rotamer at all.
+    const std::size_t seen = headless::Messages().size();
+    EXPECT_EQ(RunBody("$w = select in 0 water;\nprint rotamerprob 0 of $w;"), 1);
+    EXPECT_NE(AlertsSince(seen).find("no rotamer for this residue"), std::string::npos);
 }
 
 TEST_F(QueryScriptTest, IndicesOfFiguresAreCheckedAgainstTheirTables) {
