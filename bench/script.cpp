@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/folders.h"
 #include "core/reset.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
@@ -89,8 +90,13 @@ void BM_SelectWithinEveryResidue(benchmark::State &state) {
     ResetAllGlobals();
     headless::ResetHeadless();
     headless::SetMessageStream(nullptr);
+    gTempParID = kFolderTemp;
+    SetFolderPath(kFolderTemp, std::filesystem::temp_directory_path().c_str());
     const std::string entry = std::string(ORMEX_FIXTURES) + "/pdb/2hhb.pdb.gz";
-    LoadPdbLayers(entry.c_str(), nullptr, 0);
+    if (LoadPdbLayers(entry.c_str(), nullptr, 0) < 1) {
+        state.SkipWithError("2hhb could not be loaded");
+        return;
+    }
     const i32 n = PDB[0].nbGroups;
     state.SetLabel(std::to_string(n) + " groups");
     const auto path = Write("ormex-bench-within.txt",
