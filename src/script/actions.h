@@ -57,6 +57,7 @@ void MatrixLiteral(ParseValue &out, const ParseValue &r0, const ParseValue &r1,
 // Commands (script/commands.cpp).
 void BeginCommand(const ParseValue &word);
 void AddCommandWord(const ParseValue &word);
+void AddCommandText(const char *word); // a word given by the grammar ("and", ",", ">>" ...)
 void AddCommandValue(const ParseValue &value);
 void AddCommandColor(const ParseValue &colour);
 void RunCommand();
