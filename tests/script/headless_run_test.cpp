@@ -94,6 +94,31 @@ TEST(HeadlessScript, EveryFormRunsToTheEndOfItsGoldenScript) {
     EXPECT_EQ(r.out, ormex::ReadFile(kScripts / "golden_forms.out"));
 }
 
+// Colouring by chain and selecting the hetero groups of 2hhb, then saving the layer: done by
+// a script and done through the menus (Color > Chain, Select > Group Kind > HETATM, Save >
+// Current Layer) by a replay, the two saved files are the same.
+TEST(HeadlessScript, AScriptSavesWhatTheSameMenuChoicesSave) {
+    char tmpl[] = "/tmp/ormex-same-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl;
+    const fs::path entry = fs::path(ORMEX_FIXTURES) / "pdb" / "2hhb.pdb.gz";
+    const fs::path byMenus = dir / "menus.pdb", byScript = dir / "script.pdb";
+    std::ofstream(dir / "menus.replay") << "menu 136 13\nwait 5\nmenu 41 28\nwait 5\n"
+                                           "menu 141 1\nanswer save \""
+                                        << byMenus.string() << "\"\nwait 5\n";
+    const Result m = RunHeadless(entry, "--replay '" + (dir / "menus.replay").string() + "' ");
+    EXPECT_EQ(m.status, 0) << m.out;
+    std::ofstream(dir / "same.txt") << "please do\ncolor 0 by \"chain\";\nselect het;\n"
+                                       "save 0 as \""
+                                    << byScript.string() << "\";\nthank you\n";
+    const Result s = RunHeadless(dir / "same.txt", "'" + entry.string() + "' ");
+    EXPECT_EQ(s.status, 0) << s.out;
+    const std::string a = ormex::ReadFile(byMenus), b = ormex::ReadFile(byScript);
+    EXPECT_GT(a.size(), 1000u);
+    EXPECT_TRUE(a == b) << "the files differ";
+    fs::remove_all(dir);
+}
+
 TEST(HeadlessScript, DamagedScriptsStopWithAMessageAndFail) {
     const struct {
         const char *name;
