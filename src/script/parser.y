@@ -90,7 +90,7 @@ header
 
 stmts
     : %empty
-    | stmts stmt
+    | stmts stmt                 { selDepth = 0; /* each statement starts with no selection level */ }
     ;
 
 stmt

@@ -23,6 +23,32 @@ struct Result {
     std::string out;
 };
 
+// A private installation for the runs of this process (ORMEX_HOME): the build's data
+// folder and a copy of its user folder without preferences, so that what a script sets
+// (a background colour, a dot density) is saved there, not beside the build's program where
+// other runs would read it, and every run starts on the default preferences.
+struct PrivateInstallation {
+    fs::path dir;
+    PrivateInstallation() {
+        char tmpl[] = "/tmp/ormex-home-XXXXXX";
+        dir = mkdtemp(tmpl) ? fs::path(tmpl) : fs::temp_directory_path() / "ormex-home";
+        const fs::path bin = ORMEX_BIN_DIR;
+        std::error_code ec;
+        fs::create_directory_symlink(bin / "_stuff_", dir / "_stuff_", ec);
+        fs::copy(bin / "usrstuff", dir / "usrstuff", fs::copy_options::recursive, ec);
+        fs::remove(dir / "usrstuff" / "Default.prf", ec);
+    }
+    ~PrivateInstallation() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+const fs::path &PrivateHome() {
+    static const PrivateInstallation home;
+    return home.dir;
+}
+
 Result RunHeadless(const fs::path &script, const std::string &documentsBefore = "") {
     const fs::path program = fs::path(ORMEX_BIN_DIR) / "ormex";
     Result r;
@@ -30,8 +56,9 @@ Result RunHeadless(const fs::path &script, const std::string &documentsBefore = 
         ADD_FAILURE() << "the program is not built: " << program;
         return r;
     }
-    const std::string command = "'" + program.string() + "' --headless " + documentsBefore + "'" +
-                                script.string() + "' 2>&1";
+    const std::string command = "ORMEX_HOME='" + PrivateHome().string() + "' '" + program.string() +
+                                "' --headless " + documentsBefore + "'" + script.string() +
+                                "' 2>&1";
     std::FILE *p = popen(command.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf{};

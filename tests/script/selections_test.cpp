@@ -138,6 +138,16 @@ TEST_F(SelectionScriptTest, SixteenVariablesRunAndTheSeventeenthStops) {
               std::string::npos);
 }
 
+TEST_F(SelectionScriptTest, EveryStatementStartsWithNoSelectionLevelInUse) {
+    // Each expression statement reads the selection variable into a level; five statements
+    // in a row would need five levels if the levels outlived their statements.
+    ASSERT_EQ(RunBody("$s = select in 0 num 2;\n$s;\n$s;\n$s;\n$s;\n$s;\nselect $s;\n"
+                      "print selcount of 0;"),
+              0)
+        << Alerts();
+    EXPECT_EQ(Printed(), "1\n");
+}
+
 TEST_F(SelectionScriptTest, WithinGrowsAVariableInPlaceAndSelectsTheResult) {
     ASSERT_EQ(RunBody("$s = select in 0 num 30;\n$s = select within 4.0 of $s;"), 0) << Alerts();
     const std::set<u32> grown = Selected();

@@ -188,6 +188,7 @@ TEST_F(SetScriptTest, WrongDisplayCommandsStopTheScript) {
         {"layerflag(0, bogus) = 1;", "syntax error"},
         {"show $x of all;", "syntax error"},
         {"center on $none;", "uninitialized variable ($none)"},
+        {"$e = select in 0 none;\ncenter on $e;", "the selection is empty: nothing to centre on"},
         {"activate layer 4;", "inexistent layer"},
         {"auto redraw maybe;", "syntax error"},
     };
