@@ -388,6 +388,24 @@ void AddQueryFunctions(std::vector<ScriptFunction> &table) {
 
 // ---- query forms of the grammar --------------------------------------------------------------
 
+namespace {
+// The selection variable written as the operand of a query becomes the selection of its
+// layer (the statement's first level).
+ScriptValue SelectVariableOperand(const ParseValue &ref) {
+    selDepth = 0;
+    const ScriptValue sel = SelectionArg(ref);
+    ShowSelectionValue(sel);
+    return sel;
+}
+
+// The rotamer block of the first selected amino acid of the selection's layer, or null.
+const RotamerIndex *FirstSelectedRotamers(const ScriptValue &sel) {
+    const i16 l = sel.value.sel.layer;
+    const u16 g = FindFirstAASelected(l);
+    return g < PDB[l].nbGroups ? RotamerBlock(PDB[l].groups[g]) : nullptr;
+}
+} // namespace
+
 void LayerCount(ParseValue &out) {
     out = ParseValue{};
     if (!Exec()) return;
@@ -399,12 +417,7 @@ void QueryOf(ParseValue &out, const ParseValue &word, const ParseValue &ref) {
     if (!Exec()) return;
     const char *w = word.text;
     if (Is(w, "rotamercount")) {
-        selDepth = 0;
-        const ScriptValue sel = SelectionArg(ref);
-        ShowSelectionValue(sel);
-        const i16 l = sel.value.sel.layer;
-        const u16 g = FindFirstAASelected(l);
-        const RotamerIndex *b = g < PDB[l].nbGroups ? RotamerBlock(PDB[l].groups[g]) : nullptr;
+        const RotamerIndex *b = FirstSelectedRotamers(SelectVariableOperand(ref));
         out.v = MakeInt(b ? b->count : 0);
         return;
     }
@@ -427,12 +440,7 @@ void RotamerProb(ParseValue &out, const ParseValue &n, const ParseValue &ref) {
     out = ParseValue{};
     if (!Exec()) return;
     const i32 k = ArgInt(n.v);
-    selDepth = 0;
-    const ScriptValue sel = SelectionArg(ref);
-    ShowSelectionValue(sel);
-    const i16 l = sel.value.sel.layer;
-    const u16 g = FindFirstAASelected(l);
-    const RotamerIndex *b = g < PDB[l].nbGroups ? RotamerBlock(PDB[l].groups[g]) : nullptr;
+    const RotamerIndex *b = FirstSelectedRotamers(SelectVariableOperand(ref));
     if (!b || b->count == 0) ScriptFail("no rotamer for this residue");
     if (k < 0 || k >= b->count) ScriptFailf("rotamer %d does not exist (0 to %d)", k, b->count - 1);
     const u32 at = static_cast<u32>(b->firstRotamer) + static_cast<u32>(k);
@@ -457,9 +465,7 @@ void GetOf(ParseValue &out, const ParseValue &word, const ParseValue &ref) {
         out.v = MakeSelection(l, level);
         return;
     }
-    selDepth = 0;
-    const ScriptValue sel = SelectionArg(ref);
-    ShowSelectionValue(sel);
+    const ScriptValue sel = SelectVariableOperand(ref);
     const LayerRecord &L = PDB[sel.value.sel.layer];
     // The text is built to its real length: a string value holds at most 119 characters,
     // so a longer one stops the script rather than being cut short.
@@ -489,9 +495,7 @@ void GetBfactor(ParseValue &out, const ParseValue &which, const ParseValue &bfac
         ScriptSyntaxError();
     out = ParseValue{};
     if (!Exec()) return;
-    selDepth = 0;
-    const ScriptValue sel = SelectionArg(ref);
-    ShowSelectionValue(sel);
+    const ScriptValue sel = SelectVariableOperand(ref);
     f64 maxB = 0, meanB = 0;
     GetBackboneBfactor(sel.value.sel.layer, &maxB, &meanB);
     out.v = MakeFloat(static_cast<f32>(Is(which.text, "max") ? maxB : meanB));
@@ -502,9 +506,7 @@ void GetCoord(ParseValue &out, const ParseValue &coord, const ParseValue &atom,
     if (!Is(coord.text, "coord")) ScriptSyntaxError();
     out = ParseValue{};
     if (!Exec()) return;
-    selDepth = 0;
-    const ScriptValue sel = SelectionArg(ref);
-    ShowSelectionValue(sel);
+    const ScriptValue sel = SelectVariableOperand(ref);
     const i32 l = sel.value.sel.layer;
     out.v = MakeVector(0, 0, 0);
     for (u32 g = 0; g < PDB[l].nbGroups; ++g) {

@@ -196,12 +196,8 @@ TEST_F(QueryScriptTest, IndicesOfFiguresAreCheckedAgainstTheirTables) {
         {"print get max Bfactor of side $s;", "syntax error"},
         {"print get nothing;", "Unknown program variable"},
     };
-    for (const auto &c : cases) {
-        const std::size_t seen = headless::Messages().size();
-        EXPECT_EQ(RunBody(c.body), 1) << c.body;
-        const std::string alerts = AlertsSince(seen);
-        EXPECT_NE(alerts.find(c.message), std::string::npos) << c.body << "\n" << alerts;
-    }
+    for (const auto &c : cases)
+        ExpectStops(c.body, c.message);
 }
 
 TEST_F(QueryScriptTest, FiguresOfAGroupInsideItsLayer) {

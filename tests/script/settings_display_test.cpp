@@ -56,13 +56,8 @@ TEST_F(SetScriptTest, OutOfRangeValuesStopTheScriptAndLeaveTheSettingAlone) {
         {"set $x = 3;", "Badly formed SET expression: variable name or '=' is missing: "},
         {"if (1 == 2) {\nset 5;\n}", "Badly formed SET expression"},
     };
-    for (const auto &c : cases) {
-        const std::size_t seen = headless::Messages().size();
-        EXPECT_EQ(RunBody(c.body), 1) << c.body;
-        const std::string alerts = AlertsSince(seen);
-        EXPECT_NE(alerts.find(c.message), std::string::npos) << c.body << "\n" << alerts;
-        EXPECT_NE(alerts.find("on line"), std::string::npos) << c.body;
-    }
+    for (const auto &c : cases)
+        ExpectStops(c.body, c.message);
     EXPECT_EQ(gDotDensity, 5);
     EXPECT_EQ(nbLayer, 0);
     EXPECT_EQ(currentControlLayer, 0);
@@ -192,12 +187,8 @@ TEST_F(SetScriptTest, WrongDisplayCommandsStopTheScript) {
         {"activate layer 4;", "inexistent layer"},
         {"auto redraw maybe;", "syntax error"},
     };
-    for (const auto &c : cases) {
-        const std::size_t seen = headless::Messages().size();
-        EXPECT_EQ(RunBody(c.body), 1) << c.body;
-        const std::string alerts = AlertsSince(seen);
-        EXPECT_NE(alerts.find(c.message), std::string::npos) << c.body << "\n" << alerts;
-    }
+    for (const auto &c : cases)
+        ExpectStops(c.body, c.message);
 }
 
 } // namespace

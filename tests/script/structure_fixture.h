@@ -32,6 +32,15 @@ class SelectionScriptTest : public ScriptTest {
         ASSERT_GE(LoadPdbLayers(path.c_str(), nullptr, 0), 1);
         currentControlLayer = 0;
     }
+    // Runs the body and expects the script to stop with the message, in the error form that
+    // names the line.
+    void ExpectStops(const std::string &body, const std::string &message) {
+        const std::size_t seen = headless::Messages().size();
+        EXPECT_EQ(RunBody(body), 1) << body;
+        const std::string alerts = AlertsSince(seen);
+        EXPECT_NE(alerts.find(message), std::string::npos) << body << "\n" << alerts;
+        EXPECT_NE(alerts.find("on line"), std::string::npos) << body;
+    }
     static std::set<u32> Selected(i16 l = 0) {
         std::set<u32> s;
         for (u32 g = 0; g < PDB[l].nbGroups; ++g)
