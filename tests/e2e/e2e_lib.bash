@@ -33,15 +33,6 @@ private_install() {
     for name in "$@"; do rm -f "$WORK/usrstuff/$name"; done
 }
 
-# Waits up to five seconds for a line matching $1 in the program's log.
-wait_log() {
-    for _ in $(seq 1 50); do
-        grep -q "$1" "$LOG" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 # Waits until a window whose title matches $1 is visible; prints its id.
 wait_window() {
     local id=""

@@ -31,6 +31,13 @@ shot_view "$WORK/before.png"
 R0=$(count_colour "$WORK/before.png" 'rgb(255,0,0)')
 B0=$(convert "$WORK/before.png" -fuzz 3% -fill white +opaque black -fill black -opaque black -format '%[fx:int(mean*w*h+0.5)]' info:)
 
+wait_log() {
+    for _ in $(seq 1 50); do
+        grep -q "$1" "$LOG" && return 0
+        sleep 0.1
+    done
+    return 1
+}
 # Edit (row 8: Scripts) > the first script of the folder; tried again when the script's
 # line does not reach the log (menus open slowly in a slow build).
 ran=0

@@ -31,6 +31,13 @@ start_on "$WORK/1ubi.pdb.gz"
 wait_notes
 eval "$(xdotool getwindowgeometry --shell "$BAR")"
 
+wait_log() {
+    for _ in $(seq 1 50); do
+        grep -q "$1" "$LOG" && return 0
+        sleep 0.1
+    done
+    return 1
+}
 # Edit on the menu bar, its row $1 (21 pixels a row from y 39), then the row $2 of the
 # submenu that opens beside it; tried again when the line $3 does not reach the log (menus
 # open slowly in a slow build).
