@@ -48,17 +48,33 @@ ScriptValue Minimise(const ScriptCommandArgs &args, bool regularize) {
 } // namespace
 
 void AddValueCommands(std::vector<ScriptCommand> &table) {
-    table.push_back({"compute", {}, nullptr, false, {"in e energy"}, &ComputeEnergy});
-    table.push_back(
-        {"minimize", {}, nullptr, false, {"e with e cycles"}, [](int, const ScriptCommandArgs &a) {
-             return Minimise(a, false);
-         }});
-    table.push_back({"regularize",
-                     {},
-                     nullptr,
-                     false,
-                     {"e with e cycles"},
-                     [](int, const ScriptCommandArgs &a) { return Minimise(a, true); }});
+    const ScriptCommand values[] = {
+        {"compute", {}, nullptr, false, {"in e energy"}, &ComputeEnergy},
+        {"minimize",
+         {},
+         nullptr,
+         false,
+         {"e with e cycles"},
+         [](int, const ScriptCommandArgs &a) { return Minimise(a, false); }},
+        {"regularize",
+         {},
+         nullptr,
+         false,
+         {"e with e cycles"},
+         [](int, const ScriptCommandArgs &a) { return Minimise(a, true); }},
+    };
+    // A word that is also a statement ("compute in 0 hbond") keeps one entry with both halves.
+    for (const ScriptCommand &v : values) {
+        bool merged = false;
+        for (ScriptCommand &c : table) {
+            if (std::strcmp(c.name, v.name) == 0 && !c.value) {
+                c.valuePatterns = v.valuePatterns;
+                c.value = v.value;
+                merged = true;
+            }
+        }
+        if (!merged) table.push_back(v);
+    }
 }
 
 } // namespace ormex

@@ -303,6 +303,7 @@ select_stmt
 selection_value
     : K_SELECT K_IN layer { SelPrepare(&$3); } selection  { StoreSelection($5); }
     | K_SELECT K_IN layer K_WITH WORD[rms] expr K_OF layer { SelectWithRms($3, $5, $6, $8); }
+    | K_SELECT K_IN layer K_WITH CMDWORD[rms] expr K_OF layer { SelectWithRms($3, $5, $6, $8); }
     | K_SELECT K_WITHIN expr K_OF VARIABLE                { SelectWithin($3, $5, nullptr); }
     | K_SELECT K_WITHIN expr K_OF VARIABLE WORD[sidechain] { SelectWithin($3, $5, &$6); }
     | WORD[surface] K_OF layer                            { SurfaceSnapshot($1, $3); }
