@@ -164,6 +164,45 @@ TEST_F(MapWindowTest, ACancelledMapDialogLoadsTheMapWithoutValues) {
     EXPECT_EQ(EMap[0].grid, nullptr);
 }
 
+// ---------------------------------------------------------------- Tools > Triangulate Current Map
+
+TEST_F(MapWindowTest, TriangulatingTheMapMakesASurfaceAndOffersToDiscardTheMap) {
+    AddMap();
+    MapRecord &m = EMap[0];
+    m.displayStyle = 0;
+    Check_EmapBoundaries(m.firstIndex[0], m.firstIndex[1], m.firstIndex[2], m.lastIndex[0],
+                         m.lastIndex[1], m.lastIndex[2]);
+    // Escape on the question keeps the map.
+    headless::AnswerAlertCancel();
+    UpdateMenus();
+    Choose(kMenuTools, 6);
+    EXPECT_GT(PDB[0].nbSurfaceTriangles, 0u);
+    EXPECT_EQ(nbEmap, 1);
+    ASSERT_NE(EMap[0].grid, nullptr);
+    // Yes discards it.
+    headless::AnswerAlert(2);
+    UpdateMenus();
+    Choose(kMenuTools, 6);
+    EXPECT_GT(PDB[0].nbSurfaceTriangles, 0u);
+    EXPECT_EQ(nbEmap, 0);
+    EXPECT_TRUE(headless::Failures().empty());
+}
+
+TEST_F(MapWindowTest, TriangulatingNeedsTwoResidues) {
+    DestroyLayer(0);
+    MakeTestLayer(0, 1);
+    currentControlLayer = 0;
+    AddMap();
+    UpdateMenus();
+    Choose(kMenuTools, 6);
+    EXPECT_EQ(PDB[0].nbSurfaceTriangles, 0u);
+    EXPECT_EQ(nbEmap, 1);
+    ASSERT_FALSE(headless::Messages().empty());
+    EXPECT_EQ(headless::Messages().back(),
+              "Sorry, you need at least two residues for this operation, as each contouring "
+              "value will be attached to its own different residue.");
+}
+
 // ---------------------------------------------------------------- crystallographic lines
 
 TEST_F(MapWindowTest, ACryst1LineLoadsTheCellAndAsksToDrawIt) {
