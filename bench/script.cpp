@@ -10,7 +10,10 @@
 #include <fstream>
 #include <string>
 
+#include "core/folders.h"
 #include "core/reset.h"
+#include "model/pdb_in.h"
+#include "model/records.h"
 #include "platform/headless/headless.h"
 #include "script/interp.h"
 
@@ -24,10 +27,12 @@ std::filesystem::path Write(const std::string &name, const std::string &text) {
     return p;
 }
 
-void RunScript(benchmark::State &state, const std::filesystem::path &path) {
-    ResetAllGlobals();
-    headless::ResetHeadless();
-    headless::SetMessageStream(nullptr);
+void RunScript(benchmark::State &state, const std::filesystem::path &path, bool reset = true) {
+    if (reset) {
+        ResetAllGlobals();
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+    }
     for (auto _ : state) {
         std::FILE *f = std::fopen(path.c_str(), "rb");
         DoRunScript(f, 1);
@@ -58,5 +63,51 @@ void BM_SubroutineCalls(benchmark::State &state) {
     RunScript(state, path);
 }
 BENCHMARK(BM_SubroutineCalls)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same sum as BM_WhileLoop in a plain C++ loop: what one turn (a comparison, an addition
+// and an increment) costs without the interpreter.
+void BM_PlainLoop(benchmark::State &state) {
+    const i32 n = static_cast<i32>(state.range(0));
+    for (auto _ : state) {
+        i32 s = 0;
+        for (i32 i = 0; i < n; ++i) {
+            s += i;
+            benchmark::DoNotOptimize(s);
+        }
+    }
+    state.counters["turns"] =
+        benchmark::Counter(static_cast<double>(state.range(0)) * state.iterations(),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlainLoop)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// One million turns of the interpreter's loop: the cost per statement against BM_PlainLoop.
+BENCHMARK(BM_WhileLoop)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// A selection by distance around every residue of 2hhb, one after the other in a loop: the
+// "turns" counter is the cost of one residue's selection (two selections and a loop turn).
+void BM_SelectWithinEveryResidue(benchmark::State &state) {
+    ResetAllGlobals();
+    headless::ResetHeadless();
+    headless::SetMessageStream(nullptr);
+    gTempParID = kFolderTemp;
+    SetFolderPath(kFolderTemp, std::filesystem::temp_directory_path().c_str());
+    const std::string entry = std::string(ORMEX_FIXTURES) + "/pdb/2hhb.pdb.gz";
+    if (LoadPdbLayers(entry.c_str(), nullptr, 0) < 1) {
+        state.SkipWithError("2hhb could not be loaded");
+        return;
+    }
+    const i32 n = PDB[0].nbGroups;
+    state.SetLabel(std::to_string(n) + " groups");
+    const auto path = Write("ormex-bench-within.txt",
+                            "please do\n$g = 0;\nwhile ($g < groupcount of 0) {\n"
+                            "  $t = select in 0 pos $g;\n  $n = select within 5.0 of $t;\n"
+                            "  $g++;\n}\nthank you\n");
+    RunScript(state, path, false);
+    state.counters["turns"] =
+        benchmark::Counter(static_cast<double>(n) * state.iterations(),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SelectWithinEveryResidue)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -38,6 +38,9 @@ std::vector<ScriptCommand> &Table() {
         return true;
     }();
     (void)added;
+    // The value forms join the statements of the same word, so they come last.
+    static const bool values = (AddValueCommands(table), true);
+    (void)values;
     return table;
 }
 
@@ -71,7 +74,16 @@ bool Match(const char *pattern, ScriptCommandArgs &args) {
 void RegisterScriptCommand(const ScriptCommand &command) {
     for (ScriptCommand &c : Table()) {
         if (std::strcmp(c.name, command.name) == 0) {
-            c = command;
+            // A word may be a statement and a value: each half registered keeps the other.
+            if (command.run) {
+                c.patterns = command.patterns;
+                c.run = command.run;
+                c.redraws = command.redraws;
+            }
+            if (command.value) {
+                c.valuePatterns = command.valuePatterns;
+                c.value = command.value;
+            }
             return;
         }
     }

@@ -31,9 +31,13 @@ struct ScriptCommand {
     ScriptValue (*value)(int pattern, const ScriptCommandArgs &args) = nullptr;
 };
 
-// Adds (or replaces) a command.
+// Adds a command. A word registered again takes the new statement half (patterns, run,
+// redraws) and the new value half (valuePatterns, value) of the entry, each when given.
 void RegisterScriptCommand(const ScriptCommand &command);
 // The command of that word, or null.
 const ScriptCommand *FindScriptCommand(const char *name);
+
+// The commands used as values of script/computed.cpp (compute, minimize, regularize).
+void AddValueCommands(std::vector<ScriptCommand> &table);
 
 } // namespace ormex

@@ -15,6 +15,7 @@
 #include "script/keywords.h"
 #include "script/parse_value.h"
 #include "script/parser.hpp"
+#include "script/selections.h"
 
 namespace ormex {
 
@@ -230,6 +231,11 @@ void Binary(ParseValue &out, const ParseValue &pa, int op, const ParseValue &pb)
     const ScriptValue &a = Known(pa.v);
     const ScriptValue &b = Known(pb.v);
     ParseValue r{};
+    if (a.type == kScriptSelection && b.type == kScriptSelection &&
+        (op == '+' || op == '-' || op == '&')) {
+        out.v = SelectionOperator(a, op, b);
+        return;
+    }
     switch (op) {
     case '+':
         Plus(r, a, b);
@@ -269,9 +275,9 @@ void Negate(ParseValue &out, const ParseValue &a) {
 
 void Not(ParseValue &out, const ParseValue &a) {
     if (!Exec()) return;
-    Known(a.v);
-    ScriptFail("can only apply 'not' operator to selections");
-    (void)out;
+    if (Known(a.v).type != kScriptSelection)
+        ScriptFail("can only apply 'not' operator to selections");
+    out.v = SelectionComplement(a.v);
 }
 
 void Cast(ParseValue &out, const ParseValue &cast, const ParseValue &pa) {

@@ -87,6 +87,8 @@ std::vector<ScriptFunction> &Table() {
          [](const ScriptValue *a, int) { return Torsion(a[0], a[1], a[2], a[3]); }},
         {"eof", 1, 1, [](const ScriptValue *a, int) { return EndOfFileValue(a[0]); }},
     };
+    static const bool added = (AddQueryFunctions(table), true);
+    (void)added;
     return table;
 }
 

@@ -3,6 +3,8 @@
 // is adding an entry.
 #pragma once
 
+#include <vector>
+
 #include "script/value.h"
 
 namespace ormex {
@@ -18,5 +20,8 @@ struct ScriptFunction {
 const ScriptFunction *FindScriptFunction(const char *name);
 // Adds (or replaces) a function; the name must be a keyword of the language.
 void RegisterScriptFunction(const ScriptFunction &function);
+
+// The functions that read and compute molecular data (script/queries.cpp).
+void AddQueryFunctions(std::vector<ScriptFunction> &table);
 
 } // namespace ormex

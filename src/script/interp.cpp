@@ -12,6 +12,7 @@
 #include "script/menus.h"
 #include "script/output.h"
 #include "script/scanner.h"
+#include "script/selections.h"
 #include "script/vars.h"
 
 int yyparse();
@@ -79,6 +80,7 @@ void InitScriptMemory() {
     gNbScriptLabel = 0;
     gStackDepth = 0;
     selDepth = 0;
+    nbSelVar = 0;
     UseStdOut = 0;
     mustBreak = 0;
     expect_left_curly = 0;
@@ -106,6 +108,11 @@ i32 yyerror(const char *message) {
 
 void ScriptFail(const char *message) {
     yyerror(message);
+    throw ScriptError{1};
+}
+
+void ScriptSyntaxError() {
+    yyerror("syntax error");
     throw ScriptError{1};
 }
 

@@ -73,6 +73,9 @@ struct ScriptError {
 // Shows the message in the error form and ends the run.
 [[noreturn]] void ScriptFail(const char *message);
 [[noreturn]] void ScriptFailf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// A syntax error found by an action (a word that the grammar takes as any word but the
+// statement does not have): shown in the error form, and the run ends.
+[[noreturn]] void ScriptSyntaxError();
 // A notice of the interpreter: an alert, or a line on standard output with UseStdOut.
 void ScriptNotice(const char *text);
 

@@ -316,6 +316,42 @@ void Build() {
     AddBoth("or", "or", KeywordKind::kToken, OR);
     AddBoth("not", "not", KeywordKind::kToken, NOT);
     AddBoth("get", "get", KeywordKind::kToken, GET);
+    // The words of the selection, set, display and query statements.
+    const struct {
+        const char *word;
+        int token;
+    } statementWords[] = {{"select", K_SELECT},
+                          {"deselect", K_DESELECT},
+                          {"set", K_SET},
+                          {"color", K_COLORCMD},
+                          {"show", K_SHOW},
+                          {"hide", K_HIDE},
+                          {"center", K_CENTER},
+                          {"layerflag", K_LAYERFLAG},
+                          {"activate", K_ACTIVATE},
+                          {"auto", K_AUTO},
+                          {"in", K_IN},
+                          {"of", K_OF},
+                          {"to", K_TO},
+                          {"by", K_BY},
+                          {"layer", K_LAYER},
+                          {"with", K_WITH},
+                          {"within", K_WITHIN},
+                          {"matching", K_MATCHING},
+                          {"identical", K_IDENTICAL},
+                          {"similar", K_SIMILAR},
+                          {"using", K_USING},
+                          {"selcount", QUERY},
+                          {"groupcount", QUERY},
+                          {"cavitycount", QUERY},
+                          {"layername", QUERY},
+                          {"rotamercount", QUERY},
+                          {"substring", SUBSTRING},
+                          {"rotamerprob", ROTAMERPROB},
+                          {"ask", ASK}};
+    for (const auto &w : statementWords)
+        AddBoth(w.word, w.word, KeywordKind::kToken, w.token);
+    Add("layercount", "layercount", KeywordKind::kToken, LAYERCOUNT);
     Add("X", "X", KeywordKind::kToken, CROSS);
     Add("thanks", "thanks", KeywordKind::kToken, THANKYOU);
     Add("Thanks", "thanks", KeywordKind::kToken, THANKYOU);

@@ -52,12 +52,24 @@ using namespace ormex;
 %token EQ NE GE LE SHIFTR INC DEC
 %token BADSTRING
 
+/* Words of the selection, set, display and query statements (script/selections.cpp,
+   script/settings_vars.cpp, script/display.cpp, script/queries.cpp). The quoted alias is
+   the keyword as written; tools/script_command_table.py reads it. */
+%token K_SELECT "select" K_DESELECT "deselect" K_SET "set" K_COLORCMD "color"
+%token K_SHOW "show" K_HIDE "hide" K_CENTER "center" K_LAYERFLAG "layerflag"
+%token K_ACTIVATE "activate" K_AUTO "auto"
+%token K_IN "in" K_OF "of" K_TO "to" K_BY "by" K_LAYER "layer" K_WITH "with"
+%token K_WITHIN "within" K_MATCHING "matching" K_IDENTICAL "identical"
+%token K_SIMILAR "similar" K_USING "using"
+%token QUERY LAYERCOUNT SUBSTRING ROTAMERPROB ASK
+
 %left OR
 %left AND
 %left '&'
 %left '+' '-'
 %left '*' '/' '%' CROSS
 %precedence UNARY
+%precedence K_USING
 
 /* A command's items are expressions written one after the other: "-" after an expression
    is a subtraction (a negative number is one token), "[" after a variable or its first
@@ -78,7 +90,7 @@ header
 
 stmts
     : %empty
-    | stmts stmt
+    | stmts stmt                 { selDepth = 0; /* each statement starts with no selection level */ }
     ;
 
 stmt
@@ -102,6 +114,9 @@ stmt
     | STOP ';'                   { if (Stop(false)) YYACCEPT; }
     | SILENT STOP ';'            { if (Stop(true)) YYACCEPT; }
     | INTERACTIVEEND             { if (TypedCommandEnd()) YYACCEPT; }
+    | select_stmt ';'
+    | set_stmt ';'
+    | display_stmt ';'
     ;
 
 /* ---- assignments and declarations ---- */
@@ -119,6 +134,7 @@ assign_head
 assignment
     : assign_head expr                           { AssignStore($2); }
     | assign_head CMDWORD { BeginCommand($2); } items { StoreCommandValue(); }
+    | assign_head selection_value
     ;
 
 declaration
@@ -138,7 +154,7 @@ items
     ;
 
 item
-    : WORD                       { AddCommandWord($1); }
+    : word                       { AddCommandWord($1); }
     | COLOR                      { AddCommandColor($1); }
     | expr                       { AddCommandValue($1); }
     | word_item
@@ -204,7 +220,7 @@ primary
     | FUNC '(' args ')'          { CallFunction($$, $1, $3.truth, nullptr); }
     | '<' expr ',' expr ',' expr '>' { VectorLiteral($$, $2, $4, $6); }
     | '[' row row row row row ']'      { MatrixLiteral($$, $2, $3, $4, $5, $6); }
-    | GET WORD WORD layer        { GetValue($$, $2, $3, $4); }
+    | query                      { $$ = $1; }
     ;
 
 args
@@ -220,6 +236,149 @@ layer
     : VARIABLE                   { $$ = $1; }
     | STRING                     { StringLiteral($$, $1); }
     | INTEGER                    { $$ = $1; }
+    ;
+
+/* A word of a command's items: the keywords that the statements below use as tokens stay
+   plain words there. */
+word
+    : WORD | K_IN | K_OF | K_TO | K_BY | K_LAYER | K_WITH | K_WITHIN | K_MATCHING
+    | K_IDENTICAL | K_SIMILAR | K_USING | K_SELECT | K_DESELECT | K_SET | K_COLORCMD
+    | K_SHOW | K_HIDE | K_CENTER | K_ACTIVATE | K_AUTO
+    ;
+
+/* ==== Selections, settings, display commands and queries ====
+   A selection expression is evaluated while it is reduced, on the layer its statement set
+   before reading it (SelPrepare), and leaves its result as that layer's selection. */
+
+selection
+    : sel_primary                        { $$ = $1; }
+    | selection AND selection            { SelCombine($$, $1, AND, $3); }
+    | selection OR selection             { SelCombine($$, $1, OR, $3); }
+    | '(' selection ')'                  { $$ = $2; }
+    ;
+
+sel_primary
+    : WORD                               { SelWord($$, $1); }
+    | sel_list                           { $$ = $1; }
+    ;
+
+/* "res", "name", "chain", "num", "pos", "seq" and their items, joined as "or". */
+sel_list
+    : sel_head sel_item                  { SelListItem($$, $1, $2, true); }
+    | sel_list ',' sel_item              { SelListItem($$, $1, $3, false); }
+    ;
+
+sel_head
+    : WORD                               { $$ = $1; }
+    ;
+
+sel_item
+    : sel_arg                            { SelItem($$, $1, nullptr); }
+    | sel_arg K_TO sel_arg               { SelItem($$, $1, &$3); }
+    ;
+
+sel_arg
+    : STRING                             { StringLiteral($$, $1); }
+    | INTEGER                            { $$ = $1; }
+    | VARIABLE                           { ReadVariable($$, $1); }
+    ;
+
+/* The layer of the selection that follows: the current layer. */
+sel_here
+    : %empty                             { SelPrepare(nullptr); }
+    ;
+
+select_stmt
+    : K_SELECT sel_here selection        { SelectStatement($3); }
+    | K_SELECT K_IN layer { SelPrepare(&$3); } selection  { SelectStatement($5); }
+    | K_SELECT VARIABLE                  { SelectVariable($2); }
+    | K_SELECT K_LAYER layer             { SelectLayer($3, true); }
+    | K_DESELECT K_LAYER layer           { SelectLayer($3, false); }
+    | K_SELECT K_MATCHING WORD[between] layer AND layer K_BY expr  { SelectMatching($3, $4, $6, $8); }
+    | K_SELECT K_IDENTICAL WORD[between] layer AND layer           { SelectIdentical($3, $4, $6, 20); }
+    | K_SELECT K_SIMILAR WORD[between] layer AND layer             { SelectIdentical($3, $4, $6, 21); }
+    ;
+
+/* Assignments whose value is a selection or a surface snapshot. */
+selection_value
+    : K_SELECT K_IN layer { SelPrepare(&$3); } selection  { StoreSelection($5); }
+    | K_SELECT K_IN layer K_WITH WORD[rms] expr K_OF layer { SelectWithRms($3, $5, $6, $8); }
+    | K_SELECT K_IN layer K_WITH CMDWORD[rms] expr K_OF layer { SelectWithRms($3, $5, $6, $8); }
+    | K_SELECT K_WITHIN expr K_OF VARIABLE                { SelectWithin($3, $5, nullptr); }
+    | K_SELECT K_WITHIN expr K_OF VARIABLE WORD[sidechain] { SelectWithin($3, $5, &$6); }
+    | WORD[surface] K_OF layer                            { SurfaceSnapshot($1, $3); }
+    | WORD[surface] WORD[overlap] '(' layer ',' layer ')' { SurfaceOverlap($1, $2, $4, $6); }
+    ;
+
+set_stmt
+    : K_SET IDENT '=' { SetProgramBegin($2); } expr       { SetProgramStore($5); }
+    | K_SET WORD[coord] STRING K_OF VARIABLE K_TO expr    { SetCoord($2, $3, $5, $7); }
+    | K_SET WORD[ca_trace] WORD[on_or_off] WORD[for] layer { SetCaTrace($2, $3, $4, $5); }
+    | K_SET WORD[light] expr WORD[on_or_off]              { SetLightOn($2, $3, $4); }
+    | K_SET WORD[light] expr ',' expr                     { SetLightValue($2, $3, $5, false); }
+    | K_SET WORD[light] expr K_TO expr                    { SetLightValue($2, $3, $5, true); }
+    | K_SET WORD[label_or_surface] WORD[render] WORD[kind] K_TO expr { SetKind($2, $3, &$4, $6); }
+    | K_SET WORD[label_or_surface] WORD[kind_or_transparency] K_TO expr { SetKind($2, $3, nullptr, $5); }
+    | K_SET WORD[render] WORD[size] K_TO expr ',' expr    { SetRenderSize($2, $3, $5, $7); }
+    | K_SET WORD[background] K_COLORCMD expr              { SetBackground($2, $4); }
+    | K_SET WORD[atom] STRING K_COLORCMD K_TO expr        { SetAtomColour($2, $3, $6); }
+    | K_SET WORD[Bfactor] WORD[from] layer K_TO layer     { SetBfactorFrom($2, $3, $4, $6); }
+    | K_SET K_IN layer WORD[loop] expr                    { SetLoop($3, $4, $5); }
+    | K_SET bad_set_start                                 { BadSet(); }
+    ;
+
+bad_set_start
+    : VARIABLE | INTEGER | FLOAT | STRING | '=' | ';'
+    ;
+
+parts
+    : part                               { $$ = $1; }
+    | parts ',' part                     { AddPart($$, $1, $3); }
+    ;
+
+part
+    : WORD                               { Part($$, $1); }
+    ;
+
+colour
+    : K_IN COLOR                         { $$ = $2; }
+    | K_BY expr                          { ColourByVector($$, $2); }
+    ;
+
+display_stmt
+    : K_COLORCMD K_IN layer { SelPrepare(&$3); } parts K_OF selection colour  { ColorCommand($5, $7, $8); }
+    | K_COLORCMD parts K_OF sel_here selection colour    { ColorCommand($2, $5, $6); }
+    | K_COLORCMD parts K_OF VARIABLE colour              { ColorVariable($2, $4, $5); }
+    | K_COLORCMD layer K_BY STRING                       { ColorScheme($2, $4); }
+    | K_SHOW K_IN layer { SelPrepare(&$3); } parts K_OF selection   { ShowHide(true, $5, $7); }
+    | K_HIDE K_IN layer { SelPrepare(&$3); } parts K_OF selection   { ShowHide(false, $5, $7); }
+    | K_SHOW parts K_OF VARIABLE                         { ShowHideVariable(true, $2, $4); }
+    | K_HIDE parts K_OF VARIABLE                         { ShowHideVariable(false, $2, $4); }
+    | K_SHOW WORD[cavity] '(' layer ',' expr ')'         { ShowCavity(true, $2, $4, $6); }
+    | K_HIDE WORD[cavity] '(' layer ',' expr ')'         { ShowCavity(false, $2, $4, $6); }
+    | K_SHOW WORD[sim_score_or_space_or_codon] K_IN WORD[alignment]  { AlignmentOption(true, $2, $4); }
+    | K_HIDE WORD[sim_score_or_space_or_codon] K_IN WORD[alignment]  { AlignmentOption(false, $2, $4); }
+    | K_CENTER WORD[on] VARIABLE                         { CenterOnVariable($2, $3); }
+    | K_CENTER WORD[on] WORD[visible]                    { CenterOnVisible($2, $3); }
+    | K_LAYERFLAG '(' layer ',' WORD[flag] ')' '=' expr  { SetLayerFlag($3, $5, $8); }
+    | K_ACTIVATE K_LAYER layer                           { ActivateLayer($3); }
+    | K_AUTO CMDWORD[redraw] WORD[on_or_off]             { AutoRedraw($2, $3); }
+    ;
+
+/* Queries and computed values written as expressions. */
+query
+    : GET WORD[matrix_or_seq_or_ss_or_codon_or_selection] K_OF layer { GetOf($$, $2, $4); }
+    | GET WORD[max_or_avg] WORD[Bfactor] K_OF WORD[backbone] layer  { GetBfactor($$, $2, $3, $5, $6); }
+    | GET WORD[coord] STRING K_OF layer                  { GetCoord($$, $2, $3, $5); }
+    | GET IDENT                                          { GetProgramVariable($$, $2); }
+    | QUERY K_OF layer                                   { QueryOf($$, $1, $3); }
+    | QUERY '(' args ')'                                 { CallFunction($$, $1, $3.truth, nullptr); }
+    | LAYERCOUNT                                         { LayerCount($$); }
+    | K_LAYERFLAG '(' layer ',' WORD[flag] ')'           { GetLayerFlag($$, $3, $5); }
+    | ROTAMERPROB expr K_OF layer                        { RotamerProb($$, $2, $4); }
+    | SUBSTRING expr K_OF expr %prec UNARY               { Substring($$, $2, $4, nullptr); }
+    | SUBSTRING expr K_OF expr K_USING expr %prec UNARY  { Substring($$, $2, $4, &$6); }
+    | ASK expr %prec UNARY                               { Ask($$, $2); }
     ;
 
 %%

@@ -127,6 +127,15 @@ void SetText(ParseValue &v, std::size_t start, std::size_t len) {
     v.text[len] = 0;
 }
 
+// Whether "(" comes next on the line, after blanks and tabs (the rest of the line is read
+// already: no further line is read for the test).
+bool CallFollows() {
+    std::size_t k = 0;
+    while (Peek(k) == ' ' || Peek(k) == '\t')
+        ++k;
+    return Peek(k) == '(';
+}
+
 void RecordStatementEnd() {
     lastinstruction = ScannerStreamPos();
 }
@@ -338,7 +347,9 @@ int Word(ParseValue &v) {
     case KeywordKind::kWord:
         break;
     }
-    if (FindScriptFunction(v.text)) return FUNC;
+    // A function's name is a function only where a call follows ("res (0, 5)"); elsewhere
+    // it is a plain word ("select res \"A\"", "color res of ...", "get ss of $s").
+    if (FindScriptFunction(v.text) && CallFollows()) return FUNC;
     if (FindScriptCommand(v.text)) return CMDWORD;
     return WORD;
 }

@@ -9,6 +9,7 @@
 #include "script/actions.h"
 #include "script/args.h"
 #include "script/interp.h"
+#include "script/selections.h"
 #include "script/vars.h"
 
 namespace ormex {
@@ -31,22 +32,9 @@ std::size_t ElementSize(u32 type) {
     }
 }
 
-// Bytes of count elements of size, or 0 when the count is negative or the size too large.
-std::size_t ArrayBytes(i64 count, std::size_t size) {
-    if (count < 1) return 0;
-    const u64 bytes = static_cast<u64>(count) * size;
-    if (bytes > kMaxArrayBytes) return 0;
-    return static_cast<std::size_t>(bytes);
-}
-
 [[noreturn]] void CantSet(const char *warning) {
     ScriptNotice(warning);
     ScriptFail("can't set variable");
-}
-
-ScriptRef PopTarget() {
-    if (gStackDepth <= 0) ScriptFail("can't set variable");
-    return gStack[--gStackDepth];
 }
 
 void StoreNumber(const ScriptRef &t, const ScriptValue &value) {
@@ -71,7 +59,7 @@ void StoreNumber(const ScriptRef &t, const ScriptValue &value) {
     const std::size_t size = ElementSize(type);
     if (newvar && t.i >= 0) {
         const i32 n = t.i > 127 ? t.i : 128;
-        const std::size_t bytes = ArrayBytes(n, size);
+        const std::size_t bytes = ScriptArrayBytes(n, size);
         void *data = bytes ? std::calloc(1, bytes) : nullptr;
         if (!data) CantSet("Not enough memory for array.");
         var.data = data;
@@ -84,7 +72,7 @@ void StoreNumber(const ScriptRef &t, const ScriptValue &value) {
         if (t.j >= 0 || var.dim2 > 0)
             CantSet("WARNING: 2D arrays have a fixed size once allocated. Can't grow.");
         const i64 n = static_cast<i64>(t.i) + 128;
-        const std::size_t bytes = n <= INT32_MAX ? ArrayBytes(n, size) : 0;
+        const std::size_t bytes = n <= INT32_MAX ? ScriptArrayBytes(n, size) : 0;
         void *data = bytes ? std::realloc(var.data, bytes) : nullptr;
         if (!data) CantSet("not enough memory to increase array size.");
         // The added elements start at zero rather than at whatever the heap held.
@@ -157,6 +145,18 @@ bool StreamHeldElsewhere(std::FILE *f, i32 except) {
 
 // ---- the table ---------------------------------------------------------------------------
 
+std::size_t ScriptArrayBytes(i64 count, std::size_t size) {
+    if (count < 1) return 0;
+    const u64 bytes = static_cast<u64>(count) * size;
+    if (bytes > kMaxArrayBytes) return 0;
+    return static_cast<std::size_t>(bytes);
+}
+
+ScriptRef PopAssignTarget() {
+    if (gStackDepth <= 0) ScriptFail("can't set variable");
+    return gStack[--gStackDepth];
+}
+
 i32 FindVariable(const char *name) {
     for (i32 k = 0; k < kScriptVarSlots && gVar[k].name[0]; ++k)
         if (std::strcmp(gVar[k].name, name) == 0) return k;
@@ -179,6 +179,7 @@ i32 FindOrCreateVariable(const char *name) {
 
 void FreeArrays() {
     for (ScriptValue &v : gVar) {
+        FreeSurfaceSnapshots(v);
         std::free(v.data);
         v.data = nullptr;
         v.dim1 = 0;
@@ -205,7 +206,7 @@ void UnknownVariable(const char *name) {
 }
 
 i32 SetStringVariable(const char *text) {
-    const ScriptRef t = PopTarget();
+    const ScriptRef t = PopAssignTarget();
     return StoreString(t, text);
 }
 
@@ -238,13 +239,13 @@ void AssignStore(const ParseValue &value) {
     case kScriptInt:
     case kScriptFloat:
     case kScriptVector:
-        StoreNumber(PopTarget(), v);
+        StoreNumber(PopAssignTarget(), v);
         return;
     case kScriptString:
         if (SetStringVariable(v.value.s)) ScriptFail("can't set variable");
         return;
     case kScriptMatrix: {
-        const ScriptRef t = PopTarget();
+        const ScriptRef t = PopAssignTarget();
         ScriptValue &var = gVar[t.var];
         for (int k = 0; k < 15; ++k)
             var.value.m[k] = static_cast<f32>(v.value.m[k]);
@@ -253,7 +254,7 @@ void AssignStore(const ParseValue &value) {
     }
     case kScriptFile: {
         // The variable holds the stream even when the open failed (the caller then stops).
-        const ScriptRef t = PopTarget();
+        const ScriptRef t = PopAssignTarget();
         ScriptValue &var = gVar[t.var];
         // The stream the variable held is closed, unless another variable holds it too.
         if (var.type == kScriptFile && var.value.file && var.value.file != v.value.file &&
@@ -263,6 +264,9 @@ void AssignStore(const ParseValue &value) {
         var.value.file = v.value.file;
         return;
     }
+    case kScriptSelection:
+        StoreSelectionValue(v);
+        return;
     default:
         ScriptFail("Don't know how to set this kind of variable");
     }
@@ -290,7 +294,7 @@ void Declare(const ParseValue &target, const ParseValue &decl, const ParseValue 
     ScriptValue &v = gVar[var];
     const u32 type = static_cast<u32>(decl.code);
     const i64 count = m ? (cols < 1 ? -1 : static_cast<i64>(rows) * cols) : rows;
-    const std::size_t bytes = ArrayBytes(count, ElementSize(type));
+    const std::size_t bytes = ScriptArrayBytes(count, ElementSize(type));
     void *data = bytes ? std::calloc(1, bytes) : nullptr;
     if (!data) ScriptFail("WARNING: not enough memory for array.");
     v.type = type;
@@ -316,6 +320,8 @@ void ReadVariable(ParseValue &out, const ParseValue &name) {
     out.v = gVar[k];
     out.v.data = nullptr;
     out.v.dim1 = out.v.dim2 = 0;
+    // A selection variable read as an operand fills a selection level.
+    if (out.v.type == kScriptSelection) out.v = ExpandSelectionValue(gVar[k]);
 }
 
 void ReadElement(ParseValue &out, const ParseValue &name, const ParseValue *i,

@@ -1,5 +1,8 @@
 // The variable table: lookup, creation and release of array storage and open files.
 #pragma once
+#include <cstddef>
+
+#include "script/interp.h"
 #include "script/value.h"
 
 namespace ormex {
@@ -16,5 +19,15 @@ void ReleaseVariables();
 // The error of reading a variable that does not exist: "uninitialized variable (name)",
 // then "non existent var", and the run ends.
 [[noreturn]] void UnknownVariable(const char *name);
+
+// The target of the assignment in progress, taken off the reference stack ("can't set
+// variable" when there is none).
+ScriptRef PopAssignTarget();
+
+// Bytes of an array of count elements of size, or 0 when the count is below 1 or the array
+// would pass the bound of script arrays (256 MiB).
+std::size_t ScriptArrayBytes(i64 count, std::size_t size);
+// Frees the surface copies a surface variable's snapshots own (not the table itself).
+void FreeSurfaceSnapshots(ScriptValue &var);
 
 } // namespace ormex

@@ -73,26 +73,4 @@ void MatrixLiteral(ParseValue &out, const ParseValue &r0, const ParseValue &r1,
     out.v = MakeMatrix(m);
 }
 
-void GetValue(ParseValue &out, const ParseValue &w1, const ParseValue &w2,
-              const ParseValue &layer) {
-    // "get matrix of": the words are part of the syntax.
-    if (std::strcmp(w1.text, "matrix") != 0 || std::strcmp(w2.text, "of") != 0) {
-        yyerror("syntax error");
-        throw ScriptError{1};
-    }
-    out = ParseValue{};
-    if (!Exec()) return;
-    ScriptValue ref = layer.v;
-    if (layer.text[0] == '$' && ref.type == kScriptNone) {
-        // A variable: its value is the reference.
-        const i32 k = FindVariable(layer.text);
-        if (k < 0) ScriptFailf("uninitialized variable (%.23s)", layer.text);
-        ref = gVar[k];
-    }
-    const i32 l = ArgLayer(ref);
-    // Every layer ("*") has no single transform.
-    if (l < 0) ScriptFail("inexistent layer");
-    out.v = MakeMatrix(PDB[l].moveMatrix);
-}
-
 } // namespace ormex

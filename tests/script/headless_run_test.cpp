@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "script_fixture.h"
 
@@ -21,15 +23,42 @@ struct Result {
     std::string out;
 };
 
-Result RunHeadless(const fs::path &script) {
+// A private installation for the runs of this process (ORMEX_HOME): the build's data
+// folder and a copy of its user folder without preferences, so that what a script sets
+// (a background colour, a dot density) is saved there, not beside the build's program where
+// other runs would read it, and every run starts on the default preferences.
+struct PrivateInstallation {
+    fs::path dir;
+    PrivateInstallation() {
+        char tmpl[] = "/tmp/ormex-home-XXXXXX";
+        dir = mkdtemp(tmpl) ? fs::path(tmpl) : fs::temp_directory_path() / "ormex-home";
+        const fs::path bin = ORMEX_BIN_DIR;
+        std::error_code ec;
+        fs::create_directory_symlink(bin / "_stuff_", dir / "_stuff_", ec);
+        fs::copy(bin / "usrstuff", dir / "usrstuff", fs::copy_options::recursive, ec);
+        fs::remove(dir / "usrstuff" / "Default.prf", ec);
+    }
+    ~PrivateInstallation() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+const fs::path &PrivateHome() {
+    static const PrivateInstallation home;
+    return home.dir;
+}
+
+Result RunHeadless(const fs::path &script, const std::string &documentsBefore = "") {
     const fs::path program = fs::path(ORMEX_BIN_DIR) / "ormex";
     Result r;
     if (!fs::exists(program)) {
         ADD_FAILURE() << "the program is not built: " << program;
         return r;
     }
-    const std::string command =
-        "'" + program.string() + "' --headless '" + script.string() + "' 2>&1";
+    const std::string command = "ORMEX_HOME='" + PrivateHome().string() + "' '" + program.string() +
+                                "' --headless " + documentsBefore + "'" + script.string() +
+                                "' 2>&1";
     std::FILE *p = popen(command.c_str(), "r");
     if (!p) return r;
     std::array<char, 4096> buf{};
@@ -49,6 +78,72 @@ TEST(HeadlessScript, RealScriptsPrintTheirGoldenOutput) {
         EXPECT_EQ(r.status, 0) << name << "\n" << r.out;
         EXPECT_EQ(r.out, ormex::ReadFile(kScripts / (std::string(name) + ".out"))) << name;
     }
+}
+
+// Lines of text, split at line ends.
+std::vector<std::string> Lines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Selections, residue numbers, sequences, distances, neighbours and B-factors printed by a
+// script over 2hhb, against the values gemmi reads from the same entry
+// (tools/gen_script_query_references.py): text exactly, numbers to 1e-4.
+TEST(HeadlessScript, GoldenQueriesAgreeWithAnIndependentReading) {
+    const fs::path entry = fs::path(ORMEX_FIXTURES) / "pdb" / "2hhb.pdb.gz";
+    const Result r = RunHeadless(kScripts / "golden_2hhb.txt", "'" + entry.string() + "' ");
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> got = Lines(r.out);
+    const std::vector<std::string> want = Lines(ormex::ReadFile(kScripts / "golden_2hhb.ref"));
+    ASSERT_EQ(got.size(), want.size()) << r.out;
+    for (std::size_t k = 0; k < want.size(); ++k) {
+        char *end = nullptr;
+        const double w = std::strtod(want[k].c_str(), &end);
+        const bool number = !want[k].empty() && *end == 0;
+        if (number)
+            EXPECT_NEAR(std::strtod(got[k].c_str(), nullptr), w, 1e-4) << "line " << k + 1;
+        else
+            EXPECT_EQ(got[k], want[k]) << "line " << k + 1;
+    }
+}
+
+// Every selection, set, display and query form, run headless on two copies of 1ubi (the
+// question of "ask" answered Yes by the replay file), against its golden output.
+TEST(HeadlessScript, EveryFormRunsToTheEndOfItsGoldenScript) {
+    const fs::path entry = fs::path(ORMEX_FIXTURES) / "pdb" / "1ubi.pdb.gz";
+    const std::string before = "--replay '" + (kScripts / "golden_forms.replay").string() + "' '" +
+                               entry.string() + "' '" + entry.string() + "' ";
+    const Result r = RunHeadless(kScripts / "golden_forms.txt", before);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, ormex::ReadFile(kScripts / "golden_forms.out"));
+}
+
+// Colouring by chain and selecting the hetero groups of 2hhb, then saving the layer: done by
+// a script and done through the menus (Color > Chain, Select > Group Kind > HETATM, Save >
+// Current Layer) by a replay, the two saved files are the same.
+TEST(HeadlessScript, AScriptSavesWhatTheSameMenuChoicesSave) {
+    char tmpl[] = "/tmp/ormex-same-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl;
+    const fs::path entry = fs::path(ORMEX_FIXTURES) / "pdb" / "2hhb.pdb.gz";
+    const fs::path byMenus = dir / "menus.pdb", byScript = dir / "script.pdb";
+    std::ofstream(dir / "menus.replay") << "menu 136 13\nwait 5\nmenu 41 28\nwait 5\n"
+                                           "menu 141 1\nanswer save \""
+                                        << byMenus.string() << "\"\nwait 5\n";
+    const Result m = RunHeadless(entry, "--replay '" + (dir / "menus.replay").string() + "' ");
+    EXPECT_EQ(m.status, 0) << m.out;
+    std::ofstream(dir / "same.txt") << "please do\ncolor 0 by \"chain\";\nselect het;\n"
+                                       "save 0 as \""
+                                    << byScript.string() << "\";\nthank you\n";
+    const Result s = RunHeadless(dir / "same.txt", "'" + entry.string() + "' ");
+    EXPECT_EQ(s.status, 0) << s.out;
+    const std::string a = ormex::ReadFile(byMenus), b = ormex::ReadFile(byScript);
+    EXPECT_GT(a.size(), 1000u);
+    EXPECT_TRUE(a == b) << "the files differ";
+    fs::remove_all(dir);
 }
 
 TEST(HeadlessScript, DamagedScriptsStopWithAMessageAndFail) {

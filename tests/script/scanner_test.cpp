@@ -89,6 +89,10 @@ class ScannerTest : public ScriptTest {
             return "BADSTRING";
         case INTERACTIVEEND:
             return "END";
+        case K_SELECT:
+            return "SELECT";
+        case QUERY:
+            return "QUERY:" + std::string(v.text);
         default:
             return t < 256 ? std::string(1, static_cast<char>(t)) : "TOKEN" + std::to_string(t);
         }
@@ -113,8 +117,14 @@ TEST_F(ScannerTest, TokensOfTheLanguage) {
         {"do {", {"DOSTART"}},
         {"do\n{", {"DOSTART"}},
         {"do{", {"IDENT:do", "{"}},
-        {"select SELECT Select", {"WORD:select", "WORD:select", "IDENT:Select"}},
-        {"NORMALIZE NORMILIZE normalize", {"IDENT:NORMALIZE", "FUNC:normalize", "FUNC:normalize"}},
+        {"select SELECT Select", {"SELECT", "SELECT", "IDENT:Select"}},
+        {"aa AA Aa", {"WORD:aa", "WORD:aa", "IDENT:Aa"}},
+        {"NORMALIZE NORMILIZE( normalize (",
+         {"IDENT:NORMALIZE", "FUNC:normalize", "(", "FUNC:normalize", "("}},
+        // A function's name is a function only before "(" on its line.
+        {"res \"A\" res\t(", {"WORD:res", "STR:A", "FUNC:res", "("}},
+        {"ss\n(", {"WORD:ss", "("}},
+        {"selcount SELCOUNT", {"QUERY:selcount", "QUERY:selcount"}},
         {"AXIS AXOS MODEL MODE", {"IDENT:AXIS", "WORD:axis", "IDENT:MODEL", "WORD:model"}},
         {"atoms vdw hoh side", {"WORD:atom", "WORD:dot", "WORD:water", "WORD:sidechain"}},
         {"goto  again;", {"GOTO:again"}},

@@ -1,0 +1,132 @@
+// Surface variables: snapshots of a layer's molecular surface kept in a script variable
+// ($S[i] = surface of L), and the surface overlap of two layers as a value.
+#include <cstdlib>
+#include <cstring>
+
+#include "app/window_records.h"
+#include "core/window_record.h"
+#include "maps/surface.h"
+#include "model/records.h"
+#include "script/actions.h"
+#include "script/args.h"
+#include "script/interp.h"
+#include "script/selections.h"
+#include "script/vars.h"
+
+namespace ormex {
+
+namespace {
+
+struct SurfaceSnapshotRecord {
+    u32 nbVertices;
+    u32 nbTriangles;
+    SurfaceVertex *vertices;    // owned copy
+    SurfaceTriangle *triangles; // owned copy
+    f32 lo[3], hi[3];           // bounding box of the vertices
+};
+
+constexpr i32 kFirstSnapshots = 128;
+
+[[noreturn]] void CantCopy(const char *warning) {
+    if (warning) ScriptNotice(warning);
+    ScriptFail("can't copy surface");
+}
+
+void FreeSnapshot(SurfaceSnapshotRecord &s) {
+    std::free(s.vertices);
+    std::free(s.triangles);
+    s = SurfaceSnapshotRecord{};
+}
+
+} // namespace
+
+void FreeSurfaceSnapshots(ScriptValue &var) {
+    if (var.type != kScriptSurface || !var.data) return;
+    auto *table = static_cast<SurfaceSnapshotRecord *>(var.data);
+    for (i32 k = 0; k < var.dim1; ++k)
+        FreeSnapshot(table[k]);
+}
+
+void SurfaceSnapshot(const ParseValue &surface, const ParseValue &layer) {
+    if (std::strcmp(surface.text, "surface") != 0) ScriptSyntaxError();
+    if (!Exec()) return;
+    const i32 l = OneLayer(layer);
+    const ScriptRef t = PopAssignTarget();
+    ScriptValue &var = gVar[t.var];
+    if (t.j >= 0) CantCopy("WARNING: surfaces are kept in one-dimensional arrays");
+    if (!newvar && var.type != kScriptSurface && var.data)
+        CantCopy("WARNING: attempt to put a surface in an array of non-surface");
+    if (var.type != kScriptSurface) {
+        // A plain value of another kind becomes an empty surface variable.
+        var.type = kScriptSurface;
+        var.data = nullptr;
+        var.dim1 = var.dim2 = 0;
+    }
+    if (t.i < 0) return;
+    if (t.i >= var.dim1) {
+        // The table grows to the index plus 128, within the bound of every array.
+        const i64 n = var.data ? static_cast<i64>(t.i) + kFirstSnapshots
+                               : (t.i >= kFirstSnapshots ? t.i + kFirstSnapshots : kFirstSnapshots);
+        const std::size_t bytes =
+            n <= INT32_MAX ? ScriptArrayBytes(n, sizeof(SurfaceSnapshotRecord)) : 0;
+        void *data = bytes ? std::realloc(var.data, bytes) : nullptr;
+        if (!data) CantCopy(var.data ? "WARNING: realloc failed." : "WARNING: out of memory");
+        const std::size_t old = static_cast<std::size_t>(var.dim1) * sizeof(SurfaceSnapshotRecord);
+        std::memset(static_cast<char *>(data) + old, 0, bytes - old);
+        var.data = data;
+        var.dim1 = static_cast<i32>(n);
+    }
+    SurfaceSnapshotRecord &s = static_cast<SurfaceSnapshotRecord *>(var.data)[t.i];
+    FreeSnapshot(s);
+    const LayerRecord &L = PDB[l];
+    const u32 nv = L.surfVertices ? L.nbSurfaceVertices : 0;
+    const u32 nt = L.surfTriangles ? L.nbSurfaceTriangles : 0;
+    SurfaceVertex *v =
+        nv ? static_cast<SurfaceVertex *>(std::malloc(nv * sizeof(SurfaceVertex))) : nullptr;
+    SurfaceTriangle *tr =
+        nt ? static_cast<SurfaceTriangle *>(std::malloc(nt * sizeof(SurfaceTriangle))) : nullptr;
+    if ((nv && !v) || (nt && !tr)) {
+        std::free(v);
+        std::free(tr);
+        CantCopy("not enough mem for surface");
+    }
+    if (nv) std::memcpy(v, L.surfVertices, nv * sizeof(SurfaceVertex));
+    if (nt) std::memcpy(tr, L.surfTriangles, nt * sizeof(SurfaceTriangle));
+    s.nbVertices = nv;
+    s.nbTriangles = nt;
+    s.vertices = v;
+    s.triangles = tr;
+    for (int k = 0; k < 3; ++k) {
+        s.lo[k] = 1e10f;
+        s.hi[k] = -1e10f;
+    }
+    for (u32 k = 0; k < nv; ++k) {
+        const f32 p[3] = {v[k].x, v[k].y, v[k].z};
+        for (int c = 0; c < 3; ++c) {
+            if (p[c] < s.lo[c]) s.lo[c] = p[c];
+            if (p[c] > s.hi[c]) s.hi[c] = p[c];
+        }
+    }
+}
+
+void SurfaceOverlap(const ParseValue &surface, const ParseValue &overlap, const ParseValue &a,
+                    const ParseValue &b) {
+    if (std::strcmp(surface.text, "surface") != 0 || std::strcmp(overlap.text, "overlap") != 0)
+        ScriptSyntaxError();
+    if (!Exec()) return;
+    const i32 la = OneLayer(a), lb = OneLayer(b);
+    f32 value = 0.0f;
+    if (PDB[la].nbSurfaceTriangles && PDB[la].surfTriangles && PDB[lb].nbSurfaceTriangles &&
+        PDB[lb].surfTriangles) {
+        KillWindow(&CavityWind);
+        const i16 saved = currentControlLayer;
+        currentControlLayer = static_cast<i16>(la);
+        value = QuantifySurfaceOverlap(static_cast<i16>(la), static_cast<i16>(lb));
+        currentControlLayer = saved;
+    }
+    ParseValue v{};
+    v.v = MakeFloat(value);
+    AssignStore(v);
+}
+
+} // namespace ormex
