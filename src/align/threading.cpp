@@ -29,7 +29,8 @@ bool Terminal(const GroupRecord *G) {
     return (G->flags & (kGroupHHT | kGroupOXT)) != 0;
 }
 
-// The layer's group at each column (0xFFFFFFFF when none), built in one walk.
+} // namespace
+
 std::vector<u32> GroupsByColumn(i16 layer) {
     std::vector<u32> at;
     if (!LayerHasGroups(layer)) return at;
@@ -42,6 +43,8 @@ std::vector<u32> GroupsByColumn(i16 layer) {
     }
     return at;
 }
+
+namespace {
 
 // The first rotamer of the group's letter and class, in place on its backbone.
 void BuildFirstRotamer(GroupRecord *G) {
@@ -106,6 +109,10 @@ void InstallThreadingEnergy(void (*energy)(i16 model)) {
     gThreadingEnergy = energy;
 }
 
+void RunThreadingEnergy(i16 model) {
+    if (gThreadingEnergy) gThreadingEnergy(model);
+}
+
 void ThreadRefOntoQuery(i16 ref, i16 model) {
     if (!LayerHasGroups(ref) || !LayerHasGroups(model) || ref == model) return;
     DoMenuRemoveH(model, model, 0);
@@ -134,7 +141,7 @@ void ThreadRefOntoQuery(i16 ref, i16 model) {
         }
         G->flags = (G->flags & ~static_cast<u32>(kGroupShown)) | (P->flags & kGroupShown);
     }
-    if (gThreadingEnergy) gThreadingEnergy(model);
+    RunThreadingEnergy(model);
     for (u32 g = 0; g < M.nbGroups; ++g) {
         GroupRecord *G = M.groups[g];
         const GroupRecord *P = partner(G);

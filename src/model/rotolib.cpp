@@ -12,6 +12,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/frame_state.h"
+#include "model/geometry.h"
 #include "model/mutation_state.h"
 
 namespace ormex {
@@ -246,6 +247,25 @@ void InitRotamerLib(u16 residueLetter, i32 groupFlags) {
     const RotamerIndex &e = rotamer[residueLetter - 'A'][klass];
     gMutation.rotamerCount = e.count;
     gMutation.firstAtom = e.firstAtom;
+}
+
+bool RotamerPositions(u32 firstAtom, u32 rot, u16 n, const f64 *N, const f64 *CA, const f64 *C,
+                      f64 (*out)[3]) {
+    if (!RotolibAtm ||
+        static_cast<u64>(firstAtom) + static_cast<u64>(rot + 1) * n > gRotolibAtmCount)
+        return false;
+    f64 ax = 0, ay = 0, az = 0;
+    FindTransformation(CA[0], CA[1], CA[2], N[0], N[1], N[2], C[0], C[1], C[2], &ax, &ay, &az);
+    for (u16 k = 0; k < n; ++k)
+        for (int c = 0; c < 3; ++c)
+            out[k][c] = RotolibAtm[firstAtom + rot * n + k][c];
+    xRot(-ax, out, static_cast<i16>(n));
+    yRot(-ay, out, static_cast<i16>(n));
+    zRot(-az, out, static_cast<i16>(n));
+    for (u16 k = 0; k < n; ++k)
+        for (int c = 0; c < 3; ++c)
+            out[k][c] += CA[c];
+    return true;
 }
 
 } // namespace ormex

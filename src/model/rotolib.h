@@ -51,6 +51,12 @@ void ReportRotolibError(u16 code);
 // Selects the block of a residue letter for the class given by the group flags
 // (0x400 helix, 0x800 strand, else other) in gMutation.
 void InitRotamerLib(u16 residueLetter, i32 groupFlags);
+// The n side-chain atoms of rotamer `rot` of the block starting at library atom firstAtom,
+// placed on the backbone N, CA, C: out of the library frame (the inverse rotations of
+// FindTransformation in reverse order), then shifted onto CA. False (out untouched) when the
+// rotamer lies outside the loaded table.
+bool RotamerPositions(u32 firstAtom, u32 rot, u16 n, const f64 *N, const f64 *CA, const f64 *C,
+                      f64 (*out)[3]);
 // Frees the tables and clears the index (quit, and between tests).
 void FreeRotoLib();
 
