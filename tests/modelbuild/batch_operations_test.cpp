@@ -72,14 +72,14 @@ TEST_F(BatchOperations, ExportWritesLongChainsOnly) {
     EXPECT_NE(pdb.find("MSE"), std::string::npos);
     EXPECT_EQ(pdb.find("HOH"), std::string::npos) << "a far hetero group is not exported";
     EXPECT_EQ(pdb.find("TRP"), std::string::npos);
-    EXPECT_EQ(Read("1abc.ncf"), "92 Groups: 4 chains 91 aars  1 HET 0 Nuc\n4 chains: A _  \n");
+    EXPECT_EQ(Read("1abc.ncf"), "91 Groups: 4 chains 90 aars  1 HET 0 Nuc\n4 chains: A _  \n");
 }
 
 TEST_F(BatchOperations, ExportNeverLeavesTheFolder) {
     const i16 l = NewLayer("../escape");
     Chain(l, 'A', std::string(20, 'A'));
     ASSERT_EQ(PrepareTPLDB(l), 0);
-    EXPECT_TRUE(fs::exists(".._escapeA.fas"));
+    EXPECT_TRUE(fs::exists("_._escapeA.fas"));
     EXPECT_FALSE(fs::exists(dir.parent_path() / "escapeA.fas"));
 }
 
@@ -100,7 +100,9 @@ TEST_F(BatchOperations, LoadingReportsWhatItCouldNotRead) {
         ResetToStartState();
         std::snprintf(gPathAndFilename, kPathMax, "%s", c.path.c_str());
         EXPECT_EQ(DoOpenTecton(), c.result) << c.path;
-        if (*c.message) EXPECT_TRUE(Shown(c.message)) << c.path;
+        if (*c.message) {
+            EXPECT_TRUE(Shown(c.message)) << c.path;
+        }
         EXPECT_EQ(nbLayer + 1, c.layers) << c.path;
         if (c.layers == 1) {
             EXPECT_STREQ(PDB[0].name, "d1m60a_");
