@@ -29,6 +29,8 @@ u16 IsBatchJobFile(const char *path) {
     return gClients.isBatchJobFile ? gClients.isBatchJobFile(path) : 0;
 }
 
+bool gBatchJobNamedByUser = false;
+
 u16 DispachBatchJob(const char *path) {
     return gClients.dispatchBatchJob ? gClients.dispatchBatchJob(path) : 2;
 }

@@ -50,6 +50,10 @@ void ResetFrameClients();
 // ImportPdbFromRCSB). Without them: no script runs, an import answers 1.
 u16 IsBatchJobFile(const char *path);
 u16 DispachBatchJob(const char *path);
+// While DispachBatchJob runs a file: true when the user named it (a script on the command
+// line of a headless run), false when it came from outside the program and was confirmed.
+// A script from outside asks before its first shell command.
+extern bool gBatchJobNamedByUser;
 void PollRemoteJob(u16 item, u8 interactive);
 void RunScriptFile(std::FILE *file, i32 mode, i64 pos, i32 line);
 void ResetScriptInterpreter();

@@ -453,8 +453,12 @@ i32 OpenDocEvent(const std::vector<std::string> &paths) {
         }
         if (IsBatchJobFile(gPathAndFilename) == 1) {
             // A script from outside runs only when the user says so.
-            if (TakeTrusted(gPathAndFilename) || ConfirmOutsideScript(gPathAndFilename))
+            const bool named = TakeTrusted(gPathAndFilename);
+            if (named || ConfirmOutsideScript(gPathAndFilename)) {
+                gBatchJobNamedByUser = named;
                 DispachBatchJob(gPathAndFilename);
+                gBatchJobNamedByUser = false;
+            }
             continue;
         }
         const u16 answer = DispachBatchJob(gPathAndFilename);

@@ -58,6 +58,7 @@ void GetValue(ParseValue &out, const ParseValue &w1, const ParseValue &w2, const
 // Commands (script/commands.cpp).
 void BeginCommand(const ParseValue &word);
 void AddCommandWord(const ParseValue &word);
+void AddCommandText(const char *word); // a word given by the grammar ("and", ",", ">>" ...)
 void AddCommandValue(const ParseValue &value);
 void AddCommandColor(const ParseValue &colour);
 void RunCommand();

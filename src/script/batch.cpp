@@ -10,6 +10,7 @@
 #include "core/ui_services.h"
 #include "script/interp.h"
 #include "script/menus.h"
+#include "script/shell.h"
 
 namespace ormex {
 
@@ -55,7 +56,11 @@ u16 DispatchBatchFile(const char *path) {
     std::FILE *f = OpenRegularFile(path);
     if (!f) return 1;
     SetScriptMenuSource(path);
+    // A script from outside the program asks before its first shell command; one the user
+    // named on the command line does not.
+    AskBeforeShellCommands(!gBatchJobNamedByUser);
     DoRunScript(f, 1);
+    AskBeforeShellCommands(false);
     std::fclose(f);
     if (LastScriptResult() != 0) gBatchStatus = LastScriptResult();
     return 3;

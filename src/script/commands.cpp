@@ -6,8 +6,10 @@
 
 #include "render/view_window.h"
 #include "script/actions.h"
+#include "script/file_commands.h"
 #include "script/interp.h"
 #include "script/print.h"
+#include "script/shell.h"
 
 namespace ormex {
 
@@ -21,11 +23,20 @@ struct Item {
 
 std::vector<ScriptCommand> &Table() {
     static std::vector<ScriptCommand> table = {
-        {"print", {"on stdout", "on dialog", "on e e", "e"}, &RunPrint},
+        {"print",
+         {"on stdout", "on dialog", "on e e", "on e cavity e of e", "constraint of e",
+          "clashcount of e", "e"},
+         &RunPrint},
         {"redraw", {""}, [](int, const ScriptCommandArgs &) { PDBpreview(); }},
-        {"open", {}, nullptr, false, kOpenFilePatterns, &OpenFileValue},
         {"readln", {}, nullptr, false, {"from file e", "from user e"}, &ReadLineValue},
     };
+    static const bool added = [] {
+        for (auto group : {&FileCommands, &ShellCommands})
+            for (const ScriptCommand &c : group())
+                table.push_back(c);
+        return true;
+    }();
+    (void)added;
     return table;
 }
 
@@ -81,6 +92,10 @@ void AddCommandWord(const ParseValue &word) {
     gItems.push_back(Item{Item::kWord, word.text, {}});
 }
 
+void AddCommandText(const char *word) {
+    gItems.push_back(Item{Item::kWord, word, {}});
+}
+
 void AddCommandValue(const ParseValue &value) {
     gItems.push_back(Item{Item::kValue, "", value.v});
 }
@@ -117,8 +132,9 @@ void StoreCommandValue() {
     selDepth = 0;
     ParseValue v{};
     v.v = gCommand->value(pattern, args);
-    AssignStore(v);
+    // A failed open stores nothing: the variable keeps what it held.
     if (const char *failure = TakeOpenFailure()) ScriptFail(failure);
+    AssignStore(v);
 }
 
 void RunCommand() {

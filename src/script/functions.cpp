@@ -9,6 +9,7 @@
 #include "script/actions.h"
 #include "script/args.h"
 #include "script/interp.h"
+#include "script/print.h"
 #include "script/vectors.h"
 
 namespace ormex {
@@ -84,6 +85,7 @@ std::vector<ScriptFunction> &Table() {
         {"angle", 3, 3, [](const ScriptValue *a, int) { return Angle(a[0], a[1], a[2]); }},
         {"torsion", 4, 4,
          [](const ScriptValue *a, int) { return Torsion(a[0], a[1], a[2], a[3]); }},
+        {"eof", 1, 1, [](const ScriptValue *a, int) { return EndOfFileValue(a[0]); }},
     };
     return table;
 }

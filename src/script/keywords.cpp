@@ -221,6 +221,7 @@ const char *const kBothCases[] = {"aa",
 
 // Keywords in lower case only.
 const char *const kLowerOnly[] = {"section",
+                                  "eof",
                                   "raw2pdb",
                                   "pdb2raw",
                                   "alignscore",

@@ -141,6 +141,20 @@ item
     : WORD                       { AddCommandWord($1); }
     | COLOR                      { AddCommandColor($1); }
     | expr                       { AddCommandValue($1); }
+    | word_item
+    ;
+
+/* ---- words of the file, structure and shell commands ---- */
+/* Inside a command these stand as plain words: a command word ("save surface of ...",
+   "align 1 onto 0 and optimise gaps"), "and" or "&&", ",", ">>", "=" and "inline>". */
+
+word_item
+    : CMDWORD                    { AddCommandWord($1); }
+    | AND                        { AddCommandText("and"); }
+    | ','                        { AddCommandText(","); }
+    | SHIFTR                     { AddCommandText(">>"); }
+    | '='                        { AddCommandText("="); }
+    | INLINE                     { AddCommandText("inline>"); }
     ;
 
 /* ---- conditions ---- */

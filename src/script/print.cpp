@@ -5,6 +5,9 @@
 
 #include "core/fileutil.h"
 #include "dialogs/entry_dialogs.h"
+#include "maps/surface.h"
+#include "measure/motif.h"
+#include "model/clash.h"
 #include "script/args.h"
 #include "script/interp.h"
 #include "script/output.h"
@@ -51,7 +54,8 @@ void RunPrint(int pattern, const ScriptCommandArgs &args) {
     case 1: // on dialog
         UseStdOut = 0;
         return;
-    case 2: { // on $f value
+    case 2:   // on $f value
+    case 3: { // on $f cavity <int> of <layer>
         const ScriptValue &f = args.values[0];
         if (f.type == kScriptUnknownVar) {
             // The statement does nothing and the script goes on.
@@ -60,10 +64,41 @@ void RunPrint(int pattern, const ScriptCommandArgs &args) {
             yyerror(text);
             return;
         }
-        if (f.type != kScriptFile || !f.value.file)
-            ScriptFail("can't print on file: variable is not a file");
-        const std::string text = PrintText(args.values[1]);
-        std::fprintf(f.value.file, "%s\n", text.c_str());
+        if (f.type != kScriptFile) ScriptFail("can't print on file: variable is not a file");
+        if (!f.value.file) ScriptFail("can't print on file: the file is closed");
+        if (pattern == 3) {
+            const i32 cavity = ArgInt(args.values[1]);
+            const i32 layer = ArgLayer(args.values[2]);
+            if (layer < 0) ScriptFail("inexistent layer");
+            if (cavity >= 0 && cavity <= 0xFFFF)
+                ListAtomsAdjacentToCavity(static_cast<i16>(layer), static_cast<u16>(cavity),
+                                          f.value.file);
+        } else {
+            const std::string text = PrintText(args.values[1]);
+            std::fprintf(f.value.file, "%s\n", text.c_str());
+        }
+        if (std::fflush(f.value.file) != 0 || std::ferror(f.value.file))
+            ScriptFail("can't print on file: the write failed");
+        return;
+    }
+    case 4: { // constraint of <layer>: to standard output whatever UseStdOut says
+        const i32 layer = ArgLayer(args.values[0]);
+        if (layer < 0) ScriptFail("inexistent layer");
+        std::fflush(ScriptOut());
+        DumpModelingConstraints(static_cast<i16>(layer));
+        std::fflush(stdout);
+        return;
+    }
+    case 5: { // clashcount of <layer>: the nine counts on one line
+        const i32 layer = ArgLayer(args.values[0]);
+        if (layer < 0) ScriptFail("inexistent layer");
+        u32 n[9] = {};
+        GetClashesOfSelectedAgainstNonSelected(static_cast<i16>(layer), &n[0], &n[1], &n[2], &n[3],
+                                               &n[4], &n[5], &n[6], &n[7], &n[8]);
+        char text[160];
+        std::snprintf(text, sizeof text, "%u %u %u %u %u %u %u %u %u", n[0], n[1], n[2], n[3], n[4],
+                      n[5], n[6], n[7], n[8]);
+        ScriptNotice(text);
         return;
     }
     default: {
@@ -91,12 +126,13 @@ std::vector<const char *> OpenPatterns() {
 const char *gOpenFailure = nullptr;
 
 // One line up to LF, CR LF or CR, without its end, cut to fit (the rest of a longer line
-// is read and dropped). A line that the end of the file cuts short reads as empty, like the
-// end of the file itself (also the end of a file opened for writing).
+// is read and dropped); a last line without a line end is read as it stands. The end of
+// the file reads as the empty string (also the end of a file opened for writing); eof()
+// tells it from an empty line.
 void ReadScriptLine(std::FILE *f, char *line) {
     LineSource src(f);
     const LineRead r = ReadTextLine(src, line, kLineMax);
-    if (!r.ended) line[0] = 0;
+    if (!r.got) line[0] = 0;
     std::clearerr(f);
 }
 
@@ -142,6 +178,19 @@ ScriptValue OpenFileValue(int, const ScriptCommandArgs &args) {
     return v;
 }
 
+ScriptValue EndOfFileValue(const ScriptValue &f) {
+    Known(f);
+    if (f.type != kScriptFile) ScriptFail("can't read from file: variable is not a file");
+    if (!f.value.file) ScriptFail("can't read from file: the file is closed");
+    const int c = std::getc(f.value.file);
+    if (c == EOF) {
+        std::clearerr(f.value.file);
+        return MakeInt(1);
+    }
+    std::ungetc(c, f.value.file);
+    return MakeInt(0);
+}
+
 const char *TakeOpenFailure() {
     const char *f = gOpenFailure;
     gOpenFailure = nullptr;
@@ -152,8 +201,8 @@ ScriptValue ReadLineValue(int pattern, const ScriptCommandArgs &args) {
     char line[kLineMax] = "";
     if (pattern == 0) {
         const ScriptValue &f = Known(args.values[0]);
-        if (f.type != kScriptFile || !f.value.file)
-            ScriptFail("can't read from file: variable is not a file");
+        if (f.type != kScriptFile) ScriptFail("can't read from file: variable is not a file");
+        if (!f.value.file) ScriptFail("can't read from file: the file is closed");
         ReadScriptLine(f.value.file, line);
     } else {
         const std::string prompt = ArgString(args.values[0]);

@@ -24,5 +24,8 @@ ScriptValue OpenFileValue(int pattern, const ScriptCommandArgs &args);
 const char *TakeOpenFailure();
 // "$s = readln from file $f", "$s = readln from user <prompt>".
 ScriptValue ReadLineValue(int pattern, const ScriptCommandArgs &args);
+// "eof($f)": 1 when no line is left to read from the file variable (readln would give the
+// empty string of the end of the file), 0 when one is, even an empty one.
+ScriptValue EndOfFileValue(const ScriptValue &f);
 
 } // namespace ormex

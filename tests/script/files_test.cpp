@@ -43,7 +43,73 @@ TEST_F(ScriptFilesTest, ReadingLinesWhateverTheirEnds) {
             "$e = readln from file $f;\nprint \"[\" + $e + \"]\";"),
         0)
         << Alerts();
-    EXPECT_EQ(Printed(), "one|two|a||\n[]\n");
+    EXPECT_EQ(Printed(), "one|two|a|b|\n[]\n");
+}
+
+// eof() tells the end of the file from an empty line, before the read that would meet it.
+TEST_F(ScriptFilesTest, TheEndOfAFileIsToldFromAnEmptyLine) {
+    std::ofstream(dir_ / "gaps.txt", std::ios::binary) << "x\n\n\nlast";
+    EXPECT_EQ(RunBody("$f = open file \"gaps.txt\" in temp;\n$n = 0;\nwhile (eof($f) == 0) {\n"
+                      "$s = readln from file $f;\nprint \"[\" + $s + \"]\";\n$n = $n + 1;\n}\n"
+                      "print $n;\n$e = readln from file $f;\nprint eof($f);"),
+              0)
+        << Alerts();
+    EXPECT_EQ(Printed(), "[x]\n[]\n[]\n[last]\n4\n1\n");
+    // An empty file is at its end at once; a file opened for writing has nothing to read.
+    std::ofstream(dir_ / "empty.txt");
+    ClearOut();
+    EXPECT_EQ(RunBody("$f = open file \"empty.txt\" in temp;\nprint eof($f);\n"
+                      "$g = open file \"w.txt\" in temp for writing;\nprint eof($g);"),
+              0)
+        << Alerts();
+    EXPECT_EQ(Printed(), "1\n1\n");
+}
+
+// Closing a file variable closes the stream of every copy; a second close does nothing, and
+// a read or print through any copy says that the file is closed.
+TEST_F(ScriptFilesTest, AClosedFileStaysClosedInEveryCopy) {
+    const std::string out = (dir_ / "c.txt").string();
+    const struct {
+        std::string body;
+        const char *message;
+        int result;
+    } cases[] = {
+        {"$f = open file \"" + out +
+             "\" for writing;\nprint on $f 1;\nclose file $f;\n"
+             "close file $f;\nprint 2;",
+         nullptr, 0},
+        {"$f = open file \"" + out + "\";\n$g = $f;\nclose file $f;\n$s = readln from file $g;",
+         "can't read from file: the file is closed", 1},
+        {"$f = open file \"" + out + "\" for appending;\n$g = $f;\nclose file $g;\nprint on $f 3;",
+         "can't print on file: the file is closed", 1},
+        {"$f = open file \"" + out + "\";\nclose file $f;\n$e = eof($f);",
+         "can't read from file: the file is closed", 1},
+        {"close file $nofile;", "non existent var", 1},
+        {"$n = 2;\nclose file $n;", "can't read from file: variable is not a file", 1},
+    };
+    for (const auto &c : cases) {
+        headless::ResetHeadless();
+        ClearOut();
+        EXPECT_EQ(RunBody(c.body), c.result) << c.body << Alerts();
+        if (c.message) {
+            EXPECT_NE(Alerts().find(std::string("Error: ") + c.message + " found"),
+                      std::string::npos)
+                << c.body << Alerts();
+        }
+    }
+    EXPECT_EQ(ReadFile(out), "1\n");
+}
+
+// A failed open leaves the variable as it was: the stream it held is still usable by the
+// next run's reset, which closes it once.
+TEST_F(ScriptFilesTest, AFailedOpenKeepsTheVariable) {
+    const std::string out = (dir_ / "kept.txt").string();
+    EXPECT_EQ(RunBody("$f = open file \"" + out +
+                      "\" for writing;\nprint on $f 5;\n"
+                      "$f = open file \"/nonexistent/x\";"),
+              1);
+    EXPECT_EQ(RunBody("print 1;"), 0); // the reset closes (and flushes) the stream
+    EXPECT_EQ(ReadFile(out), "5\n");
 }
 
 TEST_F(ScriptFilesTest, AppendingKeepsWhatTheFileHeld) {

@@ -1,0 +1,498 @@
+// The file commands of scripts: close and clear, save and export, open.
+#include "script/file_commands.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "align/align_export.h"
+#include "align/codon_alignment.h"
+#include "align/secondary_structure.h"
+#include "app/files.h"
+#include "app/image_export.h"
+#include "app/opening.h"
+#include "app/text_windows.h"
+#include "core/alerts.h"
+#include "core/fileutil.h"
+#include "core/folders.h"
+#include "core/ui_services.h"
+#include "maps/surface_files.h"
+#include "model/layers.h"
+#include "model/pdb_in.h"
+#include "model/pdbwrite_output.h"
+#include "model/records.h"
+#include "net/import.h"
+#include "net/public_downloads.h"
+#include "platform/atomic_file.h"
+#include "script/args.h"
+#include "script/interp.h"
+#include "script/print.h"
+#include "script/vars.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+std::string ScriptFilePath(const std::string &name, const std::string &folder, const char *what) {
+    if (folder.empty()) return name;
+    if (!NameStaysInFolder(name.c_str()))
+        ScriptFailf("%s: the name must stay inside the folder.", what);
+    const u32 id = folder == "usrstuff"   ? gUsrStuffParID
+                   : folder == "download" ? gDownloadParID
+                                          : gTempParID;
+    const char *base = FolderPath(id);
+    if (!base || !*base) ScriptFailf("%s: the %s folder is unknown.", what, folder.c_str());
+    return std::string(base) + "/" + name;
+}
+
+void CloseFileVariable(const ScriptValue &f) {
+    Known(f);
+    if (f.type != kScriptFile) ScriptFail("can't read from file: variable is not a file");
+    std::FILE *stream = f.value.file;
+    if (!stream) return; // closed before: nothing to close twice
+    // Every copy of the variable held the same stream: none may use it after the close.
+    for (ScriptValue &v : gVar)
+        if (v.type == kScriptFile && v.value.file == stream) v.value.file = nullptr;
+    std::fclose(stream);
+}
+
+namespace {
+
+// The folder keyword that follows "in" (or "from") among the words, "" when none.
+std::string FolderWord(const ScriptCommandArgs &args) {
+    const std::vector<std::string> &w = args.words;
+    for (std::size_t k = 0; k + 1 < w.size(); ++k)
+        if ((w[k] == "in" || w[k] == "from") &&
+            (w[k + 1] == "usrstuff" || w[k + 1] == "download" || w[k + 1] == "temp"))
+            return w[k + 1];
+    return "";
+}
+
+// A path for the routines that take it in gPathAndFilename.
+void PutInPathBuffer(const std::string &path) {
+    if (path.size() >= kPathMax) ScriptFail("the path of the file is too long");
+    std::memcpy(gPathAndFilename, path.c_str(), path.size() + 1);
+}
+
+// Writes target through a temporary file filled by writer (0 on success). The writers
+// report their own failures; a temporary file that cannot be made is reported here. The
+// script goes on either way.
+void WriteScriptFile(const std::string &target, const FileWriter &writer) {
+    bool called = false;
+    const u32 r = WriteThroughTemporary(target, [&](const char *temp) {
+        called = true;
+        return writer(temp);
+    });
+    if (r != 0 && !called) ShowMessage(("Cannot create file " + target).c_str(), 0);
+}
+
+// ---- close and clear -------------------------------------------------------------------
+
+void RunClose(int pattern, const ScriptCommandArgs &args) {
+    switch (pattern) {
+    case 0: // file $f
+        CloseFileVariable(args.values[0]);
+        return;
+    case 1: { // text <slot>
+        const i32 slot = ArgInt(args.values[0]);
+        // Only a slot that holds a window; the window of the running script stays open
+        // (closing it would free the script's variables while it runs).
+        if (slot < 0 || slot >= kMaxTextWindows || !textFile[slot].file) return;
+        if (textFile[slot].kind == kTextScript) {
+            ScriptNotice("The text window of a script is not closed while a script runs.");
+            return;
+        }
+        CloseTextFile(static_cast<u16>(slot));
+        return;
+    }
+    default: { // <layer>
+        const i32 layer = ArgLayer(args.values[0]);
+        if (layer < 0)
+            DisposeAll();
+        else
+            DoRemoveLayer(static_cast<u16>(layer));
+        return;
+    }
+    }
+}
+
+void RunClearFile(const ScriptCommandArgs &args) {
+    const std::string path = ArgString(args.values[0]);
+    // Created empty, or emptied, only when it is a regular file (a pipe or a device is not
+    // touched).
+    std::FILE *f = OpenRegularFileForWriting(path.c_str(), false);
+    if (!f || std::fclose(f) != 0) ScriptFail("can't clear file");
+}
+
+// ---- save ------------------------------------------------------------------------------
+
+// All groups (allGroups 1) or the selected ones of a layer, or of every layer (-1) into
+// one file that loads back as one layer per model.
+int WritePdb(i32 layer, u8 allGroups, const char *path) {
+    if (layer >= 0)
+        return static_cast<int>(pdb_Output(static_cast<i16>(layer), path, allGroups, 0, 0, 0));
+    if (nbLayer < 0) {
+        ShowMessage("No layer to save.", 0);
+        return 1;
+    }
+    BeginPdbOutputBatch(path);
+    for (i16 l = 0; l <= nbLayer; ++l)
+        if (pdb_Output(l, path, allGroups, 0, 0, l == nbLayer ? 0x9 : 0x11) != 0)
+            return EndPdbOutputBatch(false), 1;
+    return EndPdbOutputBatch(true) ? 0 : 1;
+}
+
+i32 OneLayer(const ScriptValue &v) {
+    const i32 layer = ArgLayer(v);
+    if (layer < 0) ScriptFail("inexistent layer");
+    return layer;
+}
+
+void RunSave(int pattern, const ScriptCommandArgs &args) {
+    const std::vector<ScriptValue> &v = args.values;
+    const std::string folder = FolderWord(args);
+    const char *what = "can't write file";
+    switch (pattern) {
+    case 0: // <layer> [in folder] as <name>
+    case 1:
+    case 2:
+    case 3: {
+        const i32 layer = ArgLayer(v[0]);
+        const std::string path = ScriptFilePath(ArgString(v[1]), folder, what);
+        WriteScriptFile(path, [layer](const char *p) { return WritePdb(layer, 1, p); });
+        return;
+    }
+    case 4: // selection of <layer> [in folder] as <name>
+    case 5:
+    case 6:
+    case 7: {
+        const i32 layer = ArgLayer(v[0]);
+        const std::string path = ScriptFilePath(ArgString(v[1]), folder, what);
+        WriteScriptFile(path, [layer](const char *p) { return WritePdb(layer, 0, p); });
+        return;
+    }
+    case 8:   // seq of <layer> as <name>
+    case 9: { // <layer> as seq <name>
+        const i32 layer = OneLayer(v[0]);
+        DumpSeq(static_cast<i16>(layer), ArgString(v[1]).c_str());
+        return;
+    }
+    case 10: // alignment as <name>
+        DumpAlignedSeq(ArgString(v[0]).c_str(), gNbAAperLine);
+        return;
+    case 11: { // alignment alignlength <int> as <name>
+        const i32 perLine = ArgInt(v[0]);
+        if (perLine < 1 || perLine > 2048)
+            ScriptFail("the alignment length must be between 1 and 2048");
+        DumpAlignedSeq(ArgString(v[1]).c_str(), static_cast<u16>(perLine));
+        return;
+    }
+    case 12: // fasta alignment as <name>
+        DumpGappedFasta(ArgString(v[0]).c_str(), 0);
+        return;
+    case 13: { // codon alignment of <layer> and <layer> as <name>
+        const i32 a = OneLayer(v[0]), b = OneLayer(v[1]);
+        const std::string path = ArgString(v[2]);
+        if (a == b) return; // the comparison of a layer with itself writes nothing
+        WriteScriptFile(path, [a, b](const char *p) {
+            if (std::strlen(p) >= kPathMax) return 1;
+            std::snprintf(gPathAndFilename, kPathMax, "%s", p);
+            PrintCodonAlignment(static_cast<i16>(a), static_cast<i16>(b), 2);
+            // The report says itself when it cannot write; an empty file is a failure.
+            std::FILE *f = std::fopen(p, "rb");
+            const bool written = f && std::fgetc(f) != EOF;
+            if (f) std::fclose(f);
+            return written ? 0 : 1;
+        });
+        return;
+    }
+    case 14: // surface of <layer> [in temp] as <name>
+    case 15: {
+        const i32 layer = OneLayer(v[0]);
+        const std::string path = ScriptFilePath(ArgString(v[1]), folder, what);
+        surface_Output(static_cast<u16>(layer), path.c_str());
+        return;
+    }
+    default: // mmcif, bin: accepted without effect (their arguments are still checked)
+        for (std::size_t k = 0; k + 1 < v.size(); ++k)
+            ArgLayer(v[k]);
+        ArgString(v.back());
+        return;
+    }
+}
+
+const std::vector<const char *> kSavePatterns = {
+    "e as e",
+    "e in usrstuff as e",
+    "e in temp as e",
+    "e in download as e",
+    "selection of e as e",
+    "selection of e in usrstuff as e",
+    "selection of e in temp as e",
+    "selection of e in download as e",
+    "seq of e as e",
+    "e as seq e",
+    "alignment as e",
+    "alignment alignlength e as e",
+    "fasta alignment as e",
+    "codon alignment of e and e as e",
+    "surface of e as e",
+    "surface of e in temp as e",
+    "e as mmcif e",
+    "e as bin e",
+    "e to e as bin e",
+};
+
+void RunMerge(int, const ScriptCommandArgs &args) {
+    const std::string path = ArgString(args.values[0]);
+    WriteScriptFile(path, [](const char *p) {
+        if (nbLayer < 0) {
+            ShowMessage("No layer to save.", 0);
+            return 1;
+        }
+        // The selected groups of every layer as one structure, in their present place.
+        const u8 saved = gSaveInOriginalOrientation;
+        gSaveInOriginalOrientation = 0;
+        const u32 r = pdb_Output(0, p, 0, 1, 0, 0);
+        gSaveInOriginalOrientation = saved;
+        return static_cast<int>(r);
+    });
+}
+
+// ---- export ----------------------------------------------------------------------------
+
+void RunExport(int pattern, const ScriptCommandArgs &args) {
+    const std::string folder = FolderWord(args);
+    if (pattern <= 1) { // png [in usrstuff] as <name>
+        const std::string path =
+            ScriptFilePath(ArgString(args.values[0]), folder, "can't write file");
+        bool drawn = false;
+        WriteThroughTemporary(path, [&](const char *temp) {
+            if (std::strlen(temp) >= kPathMax) return 1;
+            std::snprintf(gPathAndFilename, kPathMax, "%s", temp);
+            drawn = DoSaveGLimage(0) == 0;
+            return drawn ? 0 : 1;
+        });
+        if (!drawn)
+            ShowMessage(
+                ("Cannot write the image " + path + ": the 3D view could not be drawn.").c_str(),
+                0);
+        return;
+    }
+    if (pattern <= 9) { // pov [in folder] as <name> [and render]
+        ArgString(args.values[0]);
+        ScriptFail("export pov: the ray-tracer export is not available yet");
+    }
+    ArgString(args.values[0]); // image, stereo image: accepted without effect
+}
+
+const std::vector<const char *> kExportPatterns = {
+    "png as e",
+    "png in usrstuff as e",
+    "pov as e",
+    "pov in usrstuff as e",
+    "pov in download as e",
+    "pov in temp as e",
+    "pov as e and render",
+    "pov in usrstuff as e and render",
+    "pov in download as e and render",
+    "pov in temp as e and render",
+    "image as e",
+    "stereo image as e",
+};
+
+// ---- open ------------------------------------------------------------------------------
+
+// What a load added: layers and text windows.
+struct Counts {
+    i32 layers = nbLayer;
+    u32 texts = nbTextFiles;
+    bool Grew() const { return nbLayer > layers || nbTextFiles > texts; }
+};
+
+void LoadStructure(const std::string &path) {
+    PutInPathBuffer(path);
+    DoOpen(100, 0, 1);
+}
+
+void LoadSequence(const std::string &path, u8 flag) {
+    PutInPathBuffer(path);
+    gLoadRawSeqFlag = flag;
+    if (flag == 2) gAlignWindowDrawStyle |= 0x1;
+    DoOpen(100, 0, 1);
+    gLoadRawSeqFlag = 0;
+}
+
+// The import of an id from a server: "disk" (structures only) loads a local file, "net"
+// the configured server, any other text names the server as host[:port] for this import.
+// An id becomes the name of the file it is stored in, so it must pass the strict name
+// rule.
+void ImportFrom(const std::string &server, const std::string &id, i16 kind, bool structure) {
+    if (structure && server == "disk") {
+        LoadStructure(id);
+        return;
+    }
+    if (ImportFileName(id, "").empty()) {
+        ShowNameRefused(id);
+        return;
+    }
+    if (structure && server == "net") {
+        DoImport(id.c_str(), kind);
+        return;
+    }
+    const SocketInfo saved = gSocketInfo;
+    const std::size_t colon = server.find(':');
+    const std::string host = server.substr(0, colon);
+    if (host.empty() || host.size() > sizeof gSocketInfo.host - 1) {
+        ShowMessage(("Not a server name: " + server).c_str(), 0);
+        return;
+    }
+    std::snprintf(gSocketInfo.host, sizeof gSocketInfo.host, "%s", host.c_str());
+    if (colon != std::string::npos) gSocketInfo.port = LeadingInt(server.c_str() + colon + 1);
+    if (gSocketInfo.port > 0 && gSocketInfo.port < 65536) DoImport(id.c_str(), kind);
+    gSocketInfo = saved;
+}
+
+// Runs the open statement of that pattern; true when a layer or text window was added.
+bool Open(int pattern, const ScriptCommandArgs &args) {
+    const std::vector<ScriptValue> &v = args.values;
+    const std::string folder = FolderWord(args);
+    const Counts before;
+    switch (pattern) {
+    case 0: // pdb <string>
+    case 1: // <string>
+        LoadStructure(ArgString(v[0]));
+        break;
+    case 2: // [pdb] from <folder> <name>
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+        LoadStructure(ScriptFilePath(ArgString(v[0]), folder, "can't open file"));
+        break;
+    case 8: // [pdb] from <server> <id>
+    case 9: {
+        const std::string server = ArgString(v[0]), id = ArgString(v[1]);
+        ImportFrom(server, id, 1, true);
+        break;
+    }
+    case 10: // [pdb] inline>: the scanner has written the lines to inline.txt
+    case 11:
+        LoadStructure(ScriptFilePath("inline.txt", "temp", "can't open file"));
+        break;
+    case 12: // sdf <string>
+        PutInPathBuffer(ArgString(v[0]));
+        DoOpenMol();
+        break;
+    case 13: // sdf from <server> <id>
+        ImportFrom(ArgString(v[0]), ArgString(v[1]), 7, false);
+        break;
+    case 14: // seq <string> [in usrstuff]
+    case 15:
+        LoadSequence(ScriptFilePath(ArgString(v[0]), folder, "can't open file"), 1);
+        break;
+    case 16: // seq from <server> <id>
+        ImportFrom(ArgString(v[0]), ArgString(v[1]), 8, false);
+        break;
+    case 17: // dna <string> [in usrstuff]
+    case 18:
+        LoadSequence(ScriptFilePath(ArgString(v[0]), folder, "can't open file"), 2);
+        break;
+    case 19: // text <string> [in usrstuff]
+    case 20: {
+        const std::string path = ScriptFilePath(ArgString(v[0]), folder, "can't open file");
+        PutInPathBuffer(path);
+        OpenNewTextWindow();
+        break;
+    }
+    case 21: { // ss <string> in <layer>
+        const std::string path = ArgString(v[0]);
+        const i32 layer = OneLayer(v[1]);
+        DoLoadSSpredIntoLayer(path.c_str(), static_cast<i16>(layer));
+        break;
+    }
+    case 22: { // surface in <layer> <string>
+        const i32 layer = OneLayer(v[0]);
+        const std::string path = ArgString(v[1]);
+        if (openORMEXsurface(static_cast<u16>(layer), path.c_str()) >= 0)
+            GetSurfParentGroups(static_cast<i16>(layer));
+        break;
+    }
+    case 23: // dn6 from <server> <id>
+        ImportFrom(ArgString(v[0]), ArgString(v[1]), 18, false);
+        break;
+    case 24: // ccp4 from <server> <id>
+        ImportFrom(ArgString(v[0]), ArgString(v[1]), 17, false);
+        break;
+    case 25: // mmcif <string>
+        PutInPathBuffer(ArgString(v[0]));
+        ScriptFail("not implemented yet");
+    default: // bin, matrix, rotolib, tressel alignment: accepted without effect
+        ArgString(v[0]);
+        break;
+    }
+    return before.Grew();
+}
+
+const std::vector<const char *> kOpenPatterns = {
+    "pdb e",
+    "e",
+    "pdb from usrstuff e",
+    "pdb from download e",
+    "pdb from temp e",
+    "from usrstuff e",
+    "from download e",
+    "from temp e",
+    "pdb from e e",
+    "from e e",
+    "pdb inline>",
+    "inline>",
+    "sdf e",
+    "sdf from e e",
+    "seq e",
+    "seq e in usrstuff",
+    "seq from e e",
+    "dna e",
+    "dna e in usrstuff",
+    "text e",
+    "text e in usrstuff",
+    "ss e in e",
+    "surface in e e",
+    "dn6 from e e",
+    "ccp4 from e e",
+    "mmcif e",
+    "bin e",
+    "matrix e",
+    "rotolib e",
+    "tressel alignment e",
+};
+
+// "open" as a value: the file variable of "open file", else whether the load added a layer
+// or a text window (1) or not (0).
+std::vector<const char *> OpenValuePatterns() {
+    std::vector<const char *> p = kOpenFilePatterns;
+    p.insert(p.end(), kOpenPatterns.begin(), kOpenPatterns.end());
+    return p;
+}
+
+ScriptValue OpenValue(int pattern, const ScriptCommandArgs &args) {
+    const int files = static_cast<int>(kOpenFilePatterns.size());
+    if (pattern < files) return OpenFileValue(pattern, args);
+    return MakeInt(Open(pattern - files, args) ? 1 : 0);
+}
+
+} // namespace
+
+std::vector<ScriptCommand> FileCommands() {
+    return {
+        {"close", {"file e", "text e", "e"}, &RunClose},
+        {"clear", {"file e"}, [](int, const ScriptCommandArgs &a) { RunClearFile(a); }},
+        {"save", kSavePatterns, &RunSave},
+        {"merge", {"selection as e"}, &RunMerge},
+        {"export", kExportPatterns, &RunExport},
+        {"open", kOpenPatterns, [](int p, const ScriptCommandArgs &a) { Open(p, a); }, false,
+         OpenValuePatterns(), &OpenValue},
+    };
+}
+
+} // namespace ormex

@@ -1,0 +1,190 @@
+// The file commands of scripts: open, save, merge, export, close and clear; what they write
+// re-read and compared with the file it came from.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/records.h"
+#include "script_fixture.h"
+#include "settings/settings.h"
+
+namespace ormex {
+namespace {
+
+namespace fs = std::filesystem;
+using ScriptFileCommandsTest = ScriptTest;
+
+std::string Fixture(const char *name) {
+    return (fs::path(ORMEX_FIXTURES) / name).string();
+}
+
+// The coordinate fields (columns 31-54) of the ATOM records of a PDB text.
+std::vector<std::string> AtomCoordinates(const std::string &text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, 4, "ATOM") == 0 && line.size() >= 54)
+            out.push_back(line.substr(30, 24));
+    return out;
+}
+
+std::string Gunzipped(const std::string &path) {
+    std::string text;
+    std::FILE *p = popen(("gzip -dc '" + path + "'").c_str(), "r");
+    if (!p) return text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        text.append(buf, n);
+    pclose(p);
+    return text;
+}
+
+TEST_F(ScriptFileCommandsTest, SavedStructureHoldsTheCoordinatesItWasReadWith) {
+    const std::string entry = Fixture("pdb/1ubi.pdb.gz");
+    const std::string out = (dir_ / "one.pdb").string();
+    // Saving twice to one name replaces the file rather than appending to it.
+    EXPECT_EQ(RunBody("$n = open pdb \"" + entry + "\";\nprint $n;\nsave 0 as \"" + out +
+                      "\";\nsave 0 as \"" + out + "\";"),
+              0)
+        << Alerts();
+    EXPECT_EQ(Printed(), "1\n");
+    const std::vector<std::string> original = AtomCoordinates(Gunzipped(entry));
+    ASSERT_EQ(original.size(), 602u);
+    EXPECT_EQ(AtomCoordinates(ReadFile(out)), original);
+    // Read back by the program, written again: the same file.
+    const std::string again = (dir_ / "again.pdb").string();
+    ClearOut();
+    EXPECT_EQ(RunBody("open \"" + out + "\";\nsave 1 as \"" + again + "\";"), 0) << Alerts();
+    EXPECT_EQ(AtomCoordinates(ReadFile(again)), original);
+}
+
+TEST_F(ScriptFileCommandsTest, AllLayersGoToOneFileThatLoadsBackAsManyLayers) {
+    const std::string entry = Fixture("pdb/1ubi.pdb.gz");
+    EXPECT_EQ(RunBody("open pdb \"" + entry + "\";\nopen pdb from \"disk\" \"" + entry +
+                      "\";\nsave \"*\" in temp as \"all.pdb\";\n"
+                      "$n = open pdb from temp \"all.pdb\";\nprint $n;"),
+              0)
+        << Alerts();
+    EXPECT_EQ(nbLayer, 3);
+    EXPECT_EQ(AtomCoordinates(ReadFile(dir_ / "all.pdb")).size(), 2 * 602u);
+}
+
+TEST_F(ScriptFileCommandsTest, SelectionAndMergeWriteOnlySelectedGroups) {
+    const std::string entry = Fixture("pdb/1ubi.pdb.gz");
+    ASSERT_EQ(RunBody("open pdb \"" + entry + "\";"), 0) << Alerts();
+    ASSERT_EQ(nbLayer, 0);
+    // Groups 0 and 1 selected (MET 1, GLN 2: 8 + 9 atoms).
+    for (u16 g = 0; g < PDB[0].nbGroups; ++g)
+        PDB[0].groups[g]->flags &= ~0x10u;
+    PDB[0].groups[0]->flags |= 0x10u;
+    PDB[0].groups[1]->flags |= 0x10u;
+    const std::vector<std::string> all = AtomCoordinates(Gunzipped(entry));
+    const std::vector<std::string> first(all.begin(), all.begin() + 17);
+    ASSERT_EQ(RunBody("save selection of 0 in temp as \"sel.pdb\";\nmerge selection as \"" +
+                      (dir_ / "merged.pdb").string() + "\";"),
+              0)
+        << Alerts();
+    EXPECT_EQ(AtomCoordinates(ReadFile(dir_ / "sel.pdb")), first);
+    EXPECT_EQ(AtomCoordinates(ReadFile(dir_ / "merged.pdb")), first);
+}
+
+TEST_F(ScriptFileCommandsTest, SequenceAndAlignmentFiles) {
+    gNbAAperLine = 30;
+    const std::string entry = Fixture("pdb/1ubi.pdb.gz");
+    EXPECT_EQ(RunBody("open pdb \"" + entry + "\";\nsave seq of 0 as \"" +
+                      (dir_ / "a.fasta").string() + "\";\nsave 0 as seq \"" +
+                      (dir_ / "b.fasta").string() + "\";\nsave alignment alignlength 60 as \"" +
+                      (dir_ / "aln.txt").string() + "\";\nsave fasta alignment as \"" +
+                      (dir_ / "gapped.fasta").string() + "\";"),
+              0)
+        << Alerts();
+    const std::string fasta = ReadFile(dir_ / "a.fasta");
+    EXPECT_EQ(fasta, ReadFile(dir_ / "b.fasta"));
+    // Ubiquitin's 76 residues, whatever the line length.
+    std::string letters;
+    std::istringstream in(fasta);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] != '>') letters += line;
+    EXPECT_EQ(letters, "MQIFVKTLTGKTITLEVEPSDTIENVKAKIQDKEGIPPDQQRLIFAGKQLEDGRTLSDYNIQKES"
+                       "TLHLVLRLRGG");
+    // Blocks of 60 columns, whatever the preference says.
+    EXPECT_NE(ReadFile(dir_ / "aln.txt")
+                  .find("MQIFVKTLTG KTITLEVEPS DTIENVKAKI QDKEGIPPDQ QRLIFAGKQL EDGRTLSDYN\n"),
+              std::string::npos)
+        << ReadFile(dir_ / "aln.txt");
+    EXPECT_FALSE(ReadFile(dir_ / "gapped.fasta").empty());
+}
+
+TEST_F(ScriptFileCommandsTest, FailuresOfOpenAndSave) {
+    const std::string entry = Fixture("pdb/1ubi.pdb.gz");
+    const struct {
+        std::string body;
+        const char *message; // an alert containing it
+        int result;
+    } cases[] = {
+        {"open pdb \"" + entry + "\";\nsave 0 in temp as \"../x.pdb\";",
+         "Error: can't write file: the name must stay inside the folder.", 1},
+        {"open pdb from temp \"/etc/passwd\";",
+         "Error: can't open file: the name must stay inside the folder.", 1},
+        {"open pdb \"" + entry + "\";\nsave seq of \"*\" as \"x\";", "Error: inexistent layer", 1},
+        {"save 3 as \"x.pdb\";", "Error: inexistent layer", 1},
+        {"open mmcif \"x.cif\";", "Error: not implemented yet", 1},
+        {"open pdb 4;", "Error: expression is not of string type", 1},
+        {"save 0 as;", "Error: syntax error", 1},
+        {"open pdb \"" + entry + "\";\nsave 0 as \"/nonexistent-folder/x.pdb\";\nprint 7;",
+         "Cannot create file", 0},
+        {"$n = open pdb \"/nonexistent/x.pdb\";\nprint $n;", "", 0},
+        {"open pdb from \"server1:0\" \"1ABC\";\nprint 7;", "", 0},
+        {"open pdb from \"server1:28000\" \"../../x\";\nprint 7;", "cannot be used as the name", 0},
+        {"open sdf from \"server1\" \"a b\";\nprint 7;", "cannot be used as the name", 0},
+    };
+    for (const auto &c : cases) {
+        headless::ResetHeadless();
+        ClearOut();
+        const SocketInfo before = gSocketInfo;
+        EXPECT_EQ(RunBody(c.body), c.result) << c.body << Alerts();
+        EXPECT_NE(Alerts().find(c.message), std::string::npos) << c.body << Alerts();
+        EXPECT_EQ(std::string(gSocketInfo.host), before.host) << c.body;
+        EXPECT_EQ(gSocketInfo.port, before.port) << c.body;
+    }
+}
+
+TEST_F(ScriptFileCommandsTest, AnInlineStructureLoadsOnlyWhereItRuns) {
+    const std::string entry = Fixture("pdb/mini.pdb");
+    std::ifstream in(entry);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(RunBody("if (1 == 2) {\nopen pdb inline>\n" + text.str() + "<inline\n}"), 0)
+        << Alerts();
+    EXPECT_EQ(nbLayer, -1);
+    ClearOut();
+    EXPECT_EQ(RunBody("open inline>\n" + text.str() + "<inline\nprint 1;"), 0) << Alerts();
+    EXPECT_EQ(nbLayer, 0);
+    EXPECT_EQ(Printed(), "1\n");
+}
+
+TEST_F(ScriptFileCommandsTest, CloseAndClear) {
+    const std::string entry = Fixture("pdb/1ubi.pdb.gz");
+    std::ofstream(dir_ / "full.txt") << "old text\n";
+    EXPECT_EQ(RunBody("open pdb \"" + entry + "\";\nopen pdb \"" + entry + "\";\nclose 0;"), 0)
+        << Alerts();
+    EXPECT_EQ(nbLayer, 0);
+    EXPECT_EQ(RunBody("clear file \"" + (dir_ / "full.txt").string() + "\";\nclear file \"" +
+                      (dir_ / "new.txt").string() + "\";\nclose \"*\";"),
+              0)
+        << Alerts();
+    EXPECT_EQ(nbLayer, -1);
+    EXPECT_EQ(fs::file_size(dir_ / "full.txt"), 0u);
+    EXPECT_EQ(fs::file_size(dir_ / "new.txt"), 0u);
+    headless::ResetHeadless();
+    EXPECT_EQ(RunBody("clear file \"/nonexistent/x\";"), 1);
+    EXPECT_NE(Alerts().find("Error: can't clear file"), std::string::npos) << Alerts();
+}
+
+} // namespace
+} // namespace ormex
