@@ -182,6 +182,7 @@ void ResetCoordinates(i16 layer) {
 
 // What one target residue receives from its templates.
 struct Assignment {
+    explicit Assignment(u16 slots) : slotCount(slots, 0) {}
     u32 templates = 0;     // contributing template residues
     bool shown = false;    // some contributing residue is shown
     bool received = false; // side-chain atoms were received
@@ -263,17 +264,20 @@ void FinishResidue(i16 layer, u16 g, const Assignment &a, bool divideBackbone) {
     G->flags = (G->flags & ~static_cast<u32>(kGroupShown)) | (a.shown ? kGroupShown : 0u);
 }
 
-// The assignment's checks of the target residue's kind: false (after the message) stops it.
-bool KindAccepted(const GroupRecord *G) {
-    if (G->kind > 'Y') {
-        ShowMessage("bug: kind > Y", 0);
-        return false;
+enum class ResidueStart { kAssign, kSkip, kStop };
+
+// The assignment's checks of a target residue: a kind outside 'A'..'Y' stops the assignment
+// (after its message); a terminal pseudo-group only loses flag 0x2000 and is passed over.
+ResidueStart StartResidue(GroupRecord *G) {
+    if (G->kind > 'Y' || G->kind < 'A') {
+        ShowMessage(G->kind > 'Y' ? "bug: kind > Y" : "bug: kind < A", 0);
+        return ResidueStart::kStop;
     }
-    if (G->kind < 'A') {
-        ShowMessage("bug: kind < A", 0);
-        return false;
+    if (Terminal(G)) {
+        G->flags &= ~static_cast<u32>(kGroupSideIncomplete);
+        return ResidueStart::kSkip;
     }
-    return true;
+    return ResidueStart::kAssign;
 }
 
 // Links every chain of the target and, in homo-multimer mode, its identical chains.
@@ -314,8 +318,30 @@ void RepairClashingSidechains(i16 target) {
     }
 }
 
+// The note that lists the model's chain breaks ("GLY 23 - ALA 27"), the first 20 of them.
+void NoteChainBreaks(i16 layer) {
+    const std::vector<std::pair<u16, u16>> breaks = ModelChainBreaks(layer);
+    if (breaks.empty()) return;
+    std::string text = "The model of " + std::string(PDB[layer].name) + " has " +
+                       std::to_string(breaks.size()) +
+                       (breaks.size() == 1 ? " chain break" : " chain breaks") +
+                       " where the alignment leaves residues without a template (close them with "
+                       "the loop tools):";
+    auto residue = [&](u16 g) {
+        const GroupRecord *G = PDB[layer].groups[g];
+        std::string n = G->resNum;
+        n.erase(n.find_last_not_of(' ') + 1);
+        return std::string(G->name, strnlen(G->name, 3)) + " " + n;
+    };
+    for (std::size_t i = 0; i < breaks.size() && i < 20; ++i)
+        text += (i ? ", " : " ") + residue(breaks[i].first) + " - " + residue(breaks[i].second);
+    if (breaks.size() > 20) text += ", ...";
+    ShowMessage(text.c_str(), 0);
+}
+
 // The last step of every build: selection cleared, the threading energy and its colours.
 void FinishBuild(i16 target) {
+    NoteChainBreaks(target);
     SelectNone(target, target);
     RunThreadingEnergy(target);
     PDB[target].flags |= kLayerPdbLoadedFlags;
@@ -362,6 +388,32 @@ void WindowWeights(std::vector<Position> &table, u32 from, u32 to) {
 }
 
 } // namespace
+
+std::vector<std::pair<u16, u16>> ModelChainBreaks(i16 layer) {
+    std::vector<std::pair<u16, u16>> breaks;
+    if (!LayerHasGroups(layer)) return breaks;
+    const LayerRecord &L = PDB[layer];
+    u32 last = kNoGroup;
+    bool gap = false;
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        const GroupRecord *G = L.groups[g];
+        if (!IsAminoAcidKind(G->kind) || Terminal(G)) continue;
+        if (last != kNoGroup && L.groups[last]->chain != G->chain) last = kNoGroup, gap = false;
+        const bool built = G->atomCount >= 3 && !IsUndefinedCoord(G->coords()[1]);
+        if (!built) {
+            gap = gap || last != kNoGroup;
+            continue;
+        }
+        if (last != kNoGroup) {
+            const GroupRecord *P = L.groups[last];
+            if (gap || !DefinedWithin2(P->coords()[2], G->coords()[0], 9.0))
+                breaks.emplace_back(static_cast<u16>(last), static_cast<u16>(g));
+        }
+        last = g;
+        gap = false;
+    }
+    return breaks;
+}
 
 u8 SidechainEquiv(u8 targetLetter, u8 templateLetter) {
     if (targetLetter < 'A' || targetLetter > 'Y' || templateLetter < 'A' || templateLetter > 'Y')
@@ -491,13 +543,10 @@ i32 AverageBackbone(u16 reference, u16 target) {
     ResetCoordinates(tgt);
     for (u32 g = start; g < end; ++g) {
         GroupRecord *G = T.groups[g];
-        if (!KindAccepted(G)) break;
-        if (Terminal(G)) {
-            G->flags &= ~static_cast<u32>(kGroupSideIncomplete);
-            continue;
-        }
-        Assignment a;
-        a.slotCount.assign(G->atomCount, 0);
+        const ResidueStart begin = StartResidue(G);
+        if (begin == ResidueStart::kStop) break;
+        if (begin == ResidueStart::kSkip) continue;
+        Assignment a(G->atomCount);
         bool stop = false;
         for (std::size_t t = 0; t < templates.size() && !stop; ++t) {
             u32 sg = kNoGroup;
@@ -595,13 +644,10 @@ i32 NewAverageBackbone(i16 reference, i16 target) {
     for (u32 g = 0; g < T.nbGroups; ++g) {
         GroupRecord *G = T.groups[g];
         if (G->flags & kGroupLocked) continue;
-        if (!KindAccepted(G)) break;
-        if (Terminal(G)) {
-            G->flags &= ~static_cast<u32>(kGroupSideIncomplete);
-            continue;
-        }
-        Assignment a;
-        a.slotCount.assign(G->atomCount, 0);
+        const ResidueStart begin = StartResidue(G);
+        if (begin == ResidueStart::kStop) break;
+        if (begin == ResidueStart::kSkip) continue;
+        Assignment a(G->atomCount);
         bool stop = false, locked = false;
         for (std::size_t t = 0; t < templates.size() && !stop; ++t) {
             if (facing[t][g] == kNoGroup) continue;

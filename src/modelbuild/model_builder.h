@@ -5,6 +5,9 @@
 // completion, clashing side chains repaired, and B-factors that tell how far each atom may
 // be from the truth.
 #pragma once
+#include <utility>
+#include <vector>
+
 #include "platform/types.h"
 
 namespace ormex {
@@ -24,6 +27,11 @@ void SpecialCase(u8 templateLetter, u8 targetLetter, u16 map[10]);
 // reference's left out). Unaligned chain ends of the target are deleted. 0 built, 1 refused
 // with a message (nothing changed).
 i32 AverageBackbone(u16 reference, u16 target);
+// The chain breaks of a model: each pair of consecutive built residues of one chain (groups
+// with a CA position) between which residues have no position, or whose C and N lie more
+// than 3 A apart. Every build lists them in a note for the loop tools.
+std::vector<std::pair<u16, u16>> ModelChainBreaks(i16 layer);
+
 // Every target atom's B-factor (hundredths) becomes trunc(10 d) x 100 plus the B-factor of
 // the nearest atom d A away in the reference residue of the same column; other groups and
 // atoms with an unknown position keep theirs.

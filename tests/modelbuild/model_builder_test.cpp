@@ -17,26 +17,13 @@
 #include "align/msf.h"
 #include "model/rotolib.h"
 #include "modelbuild/model_builder.h"
+#include "modelbuild_fixture.h"
 #include "settings/settings.h"
 
 namespace ormex::align_test {
 namespace {
 
-class ModelBuilder : public AlignTest {
-  protected:
-    void SetUp() override {
-        AlignTest::SetUp();
-        ASSERT_EQ(LoadRotoLibFile((std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa").c_str()),
-                  kRotolibOK);
-        LoadDefaultWeightMatrix();
-        gBuildInsertedLoopsModel = 0;
-        gBuildDeletetedLoopsModel = 0;
-    }
-    void TearDown() override {
-        FreeRotoLib();
-        AlignTest::TearDown();
-    }
-};
+class ModelBuilder : public ModelBuildTest {};
 
 struct Res {
     char letter;

@@ -15,17 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "align/align_fixture.h"
-#include "align/columns.h"
-#include "align/kabsch.h"
-#include "align/matrix.h"
-#include "align/msf.h"
-#include "align/pairwise.h"
 #include "model/pdbwrite_output.h"
-#include "model/rotolib.h"
 #include "model/torsion.h"
 #include "modelbuild/model_builder.h"
-#include "settings/settings.h"
+#include "modelbuild_fixture.h"
 
 namespace ormex::align_test {
 namespace {
@@ -36,43 +29,30 @@ struct Pair {
     double minChi1; // fraction of side chains with chi1 within 40 degrees
 };
 
-// The crystal residue a model residue stands for, by residue number.
-struct CrystalResidue {
-    Vec3 ca;
-    std::vector<Vec3> chi; // N, CA, CB, gamma atom when the residue has them
-};
-
 double Torsion(const std::vector<Vec3> &p) {
     return torchk(p[0][0], p[0][1], p[0][2], p[1][0], p[1][1], p[1][2], p[2][0], p[2][1], p[2][2],
                   p[3][0], p[3][1], p[3][2]);
 }
 
-std::vector<Vec3> ChiAtoms(const GroupRecord *G) {
-    if (G->atomCount < 6 || G->kind == 'A' || G->kind == 'G') return {};
-    const int slots[4] = {0, 1, 4, 5};
+// N, CA, CB and the gamma atom of a residue with a chi1 (none for a missing atom).
+std::vector<Vec3> ChiAtoms(u8 kind, const std::vector<Vec3> &xyz) {
+    if (xyz.size() < 6 || kind == 'A' || kind == 'G') return {};
     std::vector<Vec3> p;
-    for (int s : slots) {
-        const f64 *x = G->coords()[s];
-        if (IsUndefinedCoord(x)) return {};
-        p.push_back({x[0], x[1], x[2]});
+    for (int s : {0, 1, 4, 5}) {
+        if (xyz[s][0] >= kUndefinedLimit) return {};
+        p.push_back(xyz[s]);
     }
     return p;
 }
 
-class ModellingPairs : public AlignTest {
-  protected:
-    void SetUp() override {
-        AlignTest::SetUp();
-        ASSERT_EQ(LoadRotoLibFile((std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa").c_str()),
-                  kRotolibOK);
-        LoadDefaultWeightMatrix();
-        gBuildInsertedLoopsModel = gBuildDeletetedLoopsModel = 0;
-    }
-    void TearDown() override {
-        FreeRotoLib();
-        AlignTest::TearDown();
-    }
-};
+std::vector<Vec3> Slots(const GroupRecord *G) {
+    std::vector<Vec3> xyz;
+    for (u32 s = 0; s < G->atomCount; ++s)
+        xyz.push_back({G->coords()[s][0], G->coords()[s][1], G->coords()[s][2]});
+    return xyz;
+}
+
+class ModellingPairs : public ModelBuildTest {};
 
 std::string Entry(const std::string &name) {
     const std::string base = std::string(ORMEX_SHARED_DATA) + "/examples/";
@@ -84,58 +64,33 @@ TEST_F(ModellingPairs, ModelsLieOnTheirTargets) {
                           {"d1crj__", "d1lfma_", 0.67, 0.65}, {"d1m60a_", "d1csu__", 1.26, 0.43},
                           {"d1lfma_", "d1kyow_", 0.83, 0.56}, {"1bdm_A", "1b8p_A", 1.07, 0.69},
                           {"1b8p_A", "1bdm_A", 1.15, 0.66},   {"1civ_A", "1b8p_A", 1.44, 0.51},
-                          {"1civ_A", "1bdm_A", 1.28, 0.53},   {"1ceq_A", "1a5z_A", 1.84, 0.52}};
+                          {"1civ_A", "1bdm_A", 1.28, 0.53},   {"1ceq_A", "1a5z_A", 1.80, 0.53}};
     if (!std::filesystem::exists(Entry("d1cih__"))) GTEST_SKIP() << "no public data";
     const char *out = std::getenv("ORMEX_MODEL_OUT");
     for (const Pair &p : pairs) {
         ResetToStartState();
         SetUp();
-        ASSERT_EQ(LoadEntry(Entry(p.templ)), 1) << p.templ;
-        const i16 tpl = nbLayer;
-        ASSERT_GE(LoadEntry(Entry(p.target)), 1) << p.target;
-        const i16 raw = nbLayer;
-        std::map<std::string, CrystalResidue> crystal;
-        for (u32 g = 0; g < PDB[raw].nbGroups; ++g) {
-            const GroupRecord *G = PDB[raw].groups[g];
-            if (!IsAminoAcidKind(G->kind) || G->atomCount < 2 ||
-                (G->flags & (kGroupHHT | kGroupOXT)) || IsUndefinedCoord(G->coords()[1]))
-                continue;
-            crystal[G->resNum] = {{G->coords()[1][0], G->coords()[1][1], G->coords()[1][2]},
-                                  ChiAtoms(G)};
-        }
-        ResetAlignPos(tpl);
-        DoMoveStructToRaw(raw);
-        ResetAlignPos(raw);
-        u16 blocks = 0;
-        AlignSeq(tpl, raw, -1, &blocks);
-        gAlignRefSeq = tpl;
+        i16 tpl = -1, raw = -1;
+        ASSERT_TRUE(LoadPair(Entry(p.templ), Entry(p.target), &tpl, &raw)) << p.target;
         ASSERT_EQ(AverageBackbone(static_cast<u16>(tpl), static_cast<u16>(raw)), 0) << p.target;
         std::vector<Vec3> model, truth;
         u32 chiSeen = 0, chiClose = 0;
         for (u32 g = 0; g < PDB[raw].nbGroups; ++g) {
             const GroupRecord *G = PDB[raw].groups[g];
-            auto it = crystal.find(G->resNum);
+            auto it = crystal.find(ResidueKey(raw, g));
             if (it == crystal.end() || IsUndefinedCoord(G->coords()[1])) continue;
             model.push_back({G->coords()[1][0], G->coords()[1][1], G->coords()[1][2]});
-            truth.push_back(it->second.ca);
-            const std::vector<Vec3> mine = ChiAtoms(G);
-            if (mine.empty() || it->second.chi.empty()) continue;
+            truth.push_back(it->second.xyz[1]);
+            const std::vector<Vec3> mine = ChiAtoms(G->kind, Slots(G));
+            const std::vector<Vec3> theirs = ChiAtoms(it->second.kind, it->second.xyz);
+            if (mine.empty() || theirs.empty()) continue;
             ++chiSeen;
-            double d = std::fabs(Torsion(mine) - Torsion(it->second.chi));
+            double d = std::fabs(Torsion(mine) - Torsion(theirs));
             if (d > 180) d = 360 - d;
             chiClose += d <= 40;
         }
         ASSERT_GT(model.size(), 10u) << p.target;
-        const KabschFit fit = Kabsch(truth, model);
-        double sum = 0;
-        for (std::size_t i = 0; i < model.size(); ++i)
-            for (int r = 0; r < 3; ++r) {
-                double v = fit.ca[r];
-                for (int c = 0; c < 3; ++c)
-                    v += fit.R[r][c] * (model[i][c] - fit.cb[c]);
-                sum += (v - truth[i][r]) * (v - truth[i][r]);
-            }
-        const double rmsd = std::sqrt(sum / static_cast<double>(model.size()));
+        const double rmsd = SuperposedRmsd(truth, model);
         const double chi1 = chiSeen ? static_cast<double>(chiClose) / chiSeen : 0;
         std::printf("%s on %s: %zu of %zu residues built, CA RMSD %.2f A, chi1 within 40: %.2f\n",
                     p.target, p.templ, model.size(), crystal.size(), rmsd, chi1);

@@ -12,49 +12,20 @@
 #include <unistd.h>
 #include <vector>
 
-#include "align/align_fixture.h"
-#include "align/columns.h"
-#include "align/kabsch.h"
-#include "align/matrix.h"
-#include "align/msf.h"
-#include "align/pairwise.h"
 #include "model/pdbwrite_output.h"
-#include "model/rotolib.h"
 #include "modelbuild/model_builder.h"
-#include "settings/settings.h"
+#include "modelbuild_fixture.h"
 
 namespace ormex::align_test {
 namespace {
 
-class RealPair : public AlignTest {
+class RealPair : public ModelBuildTest {
   protected:
     i16 tpl = -1, raw = -1;
-    std::map<std::string, Vec3> crystalCA; // by residue number
     void SetUp() override {
-        AlignTest::SetUp();
-        ASSERT_EQ(LoadRotoLibFile((std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa").c_str()),
-                  kRotolibOK);
-        LoadDefaultWeightMatrix();
-        gBuildInsertedLoopsModel = gBuildDeletetedLoopsModel = 0;
-        ASSERT_EQ(LoadEntry(Fixture("modelbuild/d1m60a_.pdb.gz")), 1);
-        tpl = nbLayer;
-        ASSERT_EQ(LoadEntry(Fixture("modelbuild/d1cih__.pdb.gz")), 1);
-        raw = nbLayer;
-        for (u32 g = 0; g < PDB[raw].nbGroups; ++g) {
-            const GroupRecord *G = PDB[raw].groups[g];
-            if (IsAminoAcidKind(G->kind) && G->atomCount > 1)
-                crystalCA[G->resNum] = {G->coords()[1][0], G->coords()[1][1], G->coords()[1][2]};
-        }
-        ResetAlignPos(tpl);
-        DoMoveStructToRaw(raw);
-        ResetAlignPos(raw);
-        u16 blocks = 0;
-        AlignSeq(tpl, raw, -1, &blocks);
-        gAlignRefSeq = tpl;
-    }
-    void TearDown() override {
-        FreeRotoLib();
-        AlignTest::TearDown();
+        ModelBuildTest::SetUp();
+        ASSERT_TRUE(LoadPair(Fixture("modelbuild/d1m60a_.pdb.gz"),
+                             Fixture("modelbuild/d1cih__.pdb.gz"), &tpl, &raw));
     }
 };
 
@@ -66,27 +37,15 @@ double Distance(const f64 *a, const f64 *b) {
 TEST_F(RealPair, ModelLiesOnTheTargetsCrystalStructure) {
     ASSERT_EQ(AverageBackbone(static_cast<u16>(tpl), static_cast<u16>(raw)), 0);
     // the CA of every built residue against the crystal's, superposed
-    std::vector<Vec3> model, crystal;
+    std::vector<Vec3> model, truth;
     for (u32 g = 0; g < PDB[raw].nbGroups; ++g) {
         const GroupRecord *G = PDB[raw].groups[g];
-        if (IsUndefinedCoord(G->coords()[1]) || !crystalCA.count(G->resNum)) continue;
+        if (IsUndefinedCoord(G->coords()[1]) || !crystal.count(ResidueKey(raw, g))) continue;
         model.push_back({G->coords()[1][0], G->coords()[1][1], G->coords()[1][2]});
-        crystal.push_back(crystalCA[G->resNum]);
+        truth.push_back(crystal[ResidueKey(raw, g)].xyz[1]);
     }
     ASSERT_GT(model.size(), 95u) << "nearly every residue of the 108 is built";
-    const KabschFit fit = Kabsch(crystal, model);
-    double sum = 0;
-    for (std::size_t i = 0; i < model.size(); ++i) {
-        Vec3 p{};
-        for (int r = 0; r < 3; ++r) {
-            p[r] = fit.ca[r];
-            for (int c = 0; c < 3; ++c)
-                p[r] += fit.R[r][c] * (model[i][c] - fit.cb[c]);
-        }
-        for (int k = 0; k < 3; ++k)
-            sum += (p[k] - crystal[i][k]) * (p[k] - crystal[i][k]);
-    }
-    const double rmsd = std::sqrt(sum / static_cast<double>(model.size()));
+    const double rmsd = SuperposedRmsd(truth, model);
     EXPECT_LT(rmsd, 1.5) << "a homologous cytochrome c places the CA within about 1 A";
     // the unaligned N-terminal residues of the yeast protein are gone, nothing else
     EXPECT_LE(PDB[raw].nbGroups, 108);
@@ -111,6 +70,20 @@ TEST_F(RealPair, ModelIsAValidStructure) {
     }
     EXPECT_GT(joined, 90u);
     EXPECT_LE(breaks, 3u) << "only where the alignment deletes template residues";
+    // every break the build lists lies at a true gap of the alignment: target residues without
+    // a template between the two, or template residues left out between their partners
+    const std::vector<std::pair<u16, u16>> listed = ModelChainBreaks(raw);
+    EXPECT_GE(listed.size(), breaks);
+    for (auto [a, b] : listed) {
+        const u16 ca = M.groups[a]->alignColumn, cb = M.groups[b]->alignColumn;
+        u32 ta = 0, tb = 0;
+        for (u32 g = 0; g < PDB[tpl].nbGroups; ++g) {
+            if (PDB[tpl].groups[g]->alignColumn == ca) ta = g;
+            if (PDB[tpl].groups[g]->alignColumn == cb) tb = g;
+        }
+        EXPECT_TRUE(b > a + 1 || tb != ta + 1) << "break " << a << "-" << b << " is no gap";
+    }
+    EXPECT_EQ(Shown("chain break"), !listed.empty()) << "the build lists its breaks";
     // no overlapping atoms between residues that are not neighbours
     u32 overlaps = 0;
     for (u32 a = 0; a < M.nbGroups; ++a)
