@@ -21,15 +21,12 @@
 #include "energy/polar_h.h"
 #include "model/clash.h"
 #include "model/layers.h"
-#include "model/mutation_state.h"
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
 #include "model/selection.h"
 #include "model/structure_edit.h"
 #include "model/terminal_groups.h"
 #include "modelling/model_loops.h"
-#include "modelling/naming.h"
-#include "modelling/placement.h"
 #include "modelling/sidechain_completion.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -310,11 +307,7 @@ void RepairClashingSidechains(i16 target) {
                 worst = g;
         if (worst == kNoGroup) break;
         count[worst] = 0;
-        gMutation.layer = target;
-        gMutation.group = static_cast<u16>(worst);
-        gMutation.requestedRotamer = kBestRotamer;
-        MutateSidechain(0, kBestRotamer);
-        gMutateInProgress = 0;
+        CompleteSidechain(target, static_cast<u16>(worst), 0);
     }
 }
 
@@ -730,8 +723,6 @@ u32 PrepareForMinimization(i16 layer, const char *name, char *path) {
     SelectFromTo(layer, 0, static_cast<u16>(last));
     if (L.groups[last]->alignColumn != kNoColumn)
         L.alignLength = static_cast<u16>(L.groups[last]->alignColumn + 1);
-    u16 fixed = 0;
-    FixNamingConvention(layer, &fixed);
     char file[kPathMax];
     SetFilePathInLocal(file, gTempParID, "modB7.pdb");
     if (!file[0]) return 1;
