@@ -12,6 +12,7 @@
 
 #include "app/image_export.h"
 #include "app/windows.h"
+#include "core/alerts.h"
 #include "core/fileutil.h"
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
@@ -105,14 +106,19 @@ u32 SaveFileThrough(u16, const FileWriter &writer) {
 
 void SavePict(u8 stereoPair) {
     std::string path;
-    if (!ChooseFileToSave("Save picture as", "", &path) || path.empty() || path.size() >= kPathMax)
+    if (!ChooseFileToSave("Save picture as", "", &path) || path.empty()) return;
+    if (path.size() >= kPathMax) {
+        ShowMessage("The file name is too long", 0);
         return;
-    if (!RenderWithGL) return;
-    WriteThroughTemporary(path, [stereoPair](const char *tmp) {
-        std::snprintf(gPathAndFilename, kPathMax, "%s", tmp);
-        return static_cast<int>(DoSaveGLimage(stereoPair));
-    });
+    }
+    if (!RenderWithGL || !ctx) {
+        ShowMessage("The 3D view is not drawn with OpenGL: there is no image to save", 0);
+        return;
+    }
     PutPath(path);
+    // The image replaces the file only once all of it is written (pngout).
+    if (DoSaveGLimage(stereoPair) != 0)
+        ShowMessage(("Cannot save the image in " + path).c_str(), 0);
 }
 
 void SetSFCurVol(i16) {}

@@ -69,9 +69,11 @@ void RegisterFrameMenuCommands() {
     RegisterCrystalMenuCommands();
     RegisterTextWindowMenuCommands();
     RegisterSecondaryStructureMenuCommands();
+    RegisterToolsMenuCommands();
     RegisterEditUndoCommands();
     RegisterPickMenuCommands();
     RegisterSequenceMenuCommands();
+    RegisterImageMenuCommands();
 }
 
 } // namespace ormex

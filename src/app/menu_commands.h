@@ -51,8 +51,14 @@ void RegisterWindowMenuCommands();
 void RegisterTextWindowMenuCommands();
 // Undo and redo, secondary structure and the Ramachandran plot (app/ss_menu_commands.cpp).
 void RegisterSecondaryStructureMenuCommands();
+// Tools > Detect Domains, Compute H-Bonds, Set Omega/Phi/Psi and the phi/psi direction
+// toggle (app/tools_menu_commands.cpp).
+void RegisterToolsMenuCommands();
 // Edit > Paste > Raw Sequence To Model and the modelling-server menu's raw-sequence loads
 // (app/sequence_menu_commands.cpp).
 void RegisterSequenceMenuCommands();
+// File > Save > Image, Image (Stereo) and the ray-tracer scenes, Edit > Copy of the 3D view,
+// Display > Render with POV (app/image_commands.cpp).
+void RegisterImageMenuCommands();
 
 } // namespace ormex

@@ -27,6 +27,8 @@ constexpr i16 kMenuSave = 141;
 constexpr i16 kMenuSaveRemoteJob = 13;
 // Submenu of the Edit menu.
 constexpr i16 kMenuPaste = 180;
+// Submenu of the Tools menu: Set Omega/Phi/Psi.
+constexpr i16 kMenuSetPhiPsi = 142;
 
 // File menu item numbers.
 constexpr i16 kFileOpenPDB = 1;

@@ -164,6 +164,25 @@ bool MenuItemHasCommand(i16 menu, i16 item) {
     return HasCommand(menu, item, 0);
 }
 
+namespace {
+// Items that carry a submenu and that the state pass leaves alone can be chosen while one of
+// their submenu's items can, both ways: a title disabled when the bar was built (no layer
+// yet) is enabled again once its items can be chosen.
+void FollowSubmenus(MenuRef menu, const std::set<std::pair<i16, i16>> &listed, int depth) {
+    if (!menu || depth > 8) return;
+    for (i16 i = 1; i <= CountMenuItems(menu); ++i) {
+        const i16 sub = menu->items[static_cast<std::size_t>(i - 1)].submenu;
+        if (!sub) continue;
+        FollowSubmenus(GetMenuHandle(sub), listed, depth + 1);
+        if (listed.count({menu->id, i})) continue;
+        if (MenuItemHasCommand(menu->id, i))
+            EnableMenuItem(menu, i);
+        else
+            DisableMenuItem(menu, i);
+    }
+}
+} // namespace
+
 void XAbleMenu(i16 menu, i16 item, u8 enable) {
     MenuRef m = GetMenuHandle(menu);
     if (!m) return;
@@ -197,6 +216,8 @@ void UpdateMenus() {
         }
         XAbleMenu(s.menu, s.item, s.enabled);
     }
+    for (MenuRef m : GetMenuBar())
+        FollowSubmenus(m, set, 0);
     // Items without a command in this build stay disabled; the recent-file items only
     // while their slot holds a file.
     for (MenuRef m : GetMenuBar())

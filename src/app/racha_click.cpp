@@ -247,7 +247,11 @@ void DumpPhiPsi(i16 layer, const char *path) {
 }
 
 void SaveRachaPict() {
-    ShowMessage("not implemented", 0);
+    Canvas *canvas = rachaWind.window ? GetWindowCanvas(rachaWind.window) : nullptr;
+    if (!canvas) return;
+    std::string path;
+    if (!ChooseFileToSave("Save picture as", "", &path) || path.empty()) return;
+    if (!canvas->WritePNG(path)) ShowMessage(("Cannot save the image in " + path).c_str(), 0);
 }
 
 } // namespace ormex

@@ -44,7 +44,7 @@ bool RachaDragTo(i16 layer, u16 group, i16 h, i16 v, i32 keys);
 // Appends the torsions of the selected residues to a text file (tab-separated: layer,
 // residue, class, omega, phi, psi).
 void DumpPhiPsi(i16 layer, const char *path);
-// Saving the window as a picture: not available.
+// Asks where to save the plot window as a PNG image and writes it there.
 void SaveRachaPict();
 // Frees the plot's point buffer and forgets it.
 void FreeRachaPoints();

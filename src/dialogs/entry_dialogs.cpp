@@ -2,6 +2,7 @@
 #include "dialogs/entry_dialogs.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -183,6 +184,42 @@ void AcceptRadius(DialogRef d) {
     gLastGetRealActForAllLayers = GetDlgCtl(d, 10) ? 1 : 0;
 }
 
+// ---------------------------------------------------------------- backbone angles
+struct AnglesEntry {
+    f64 *phi = nullptr, *psi = nullptr, *omega = nullptr;
+};
+AnglesEntry gAngles;
+
+void InitAngles(DialogRef d) {
+    SetCStrItem(d, 4, "-65.0");
+    SetCStrItem(d, 5, "-40.0");
+    SetCStrItem(d, 6, "180.0");
+}
+
+// Each field empty or one real number, blanks around it allowed.
+bool ValidateAngles(DialogRef d) {
+    for (i16 item = 4; item <= 6; ++item) {
+        const std::string text = GetDialogItemText(d, item);
+        const char *s = text.c_str();
+        char *end = nullptr;
+        std::strtod(s, &end);
+        const bool blank = text.find_first_not_of(" \t") == std::string::npos;
+        if (!blank &&
+            (end == s || std::string(end).find_first_not_of(" \t") != std::string::npos)) {
+            ShowMessage(("\"" + text + "\" is not an angle: type the angles in degrees.").c_str(),
+                        0);
+            return false;
+        }
+    }
+    return true;
+}
+
+void AcceptAngles(DialogRef d) {
+    *gAngles.phi = GetDBLStrItem(d, 4);
+    *gAngles.psi = GetDBLStrItem(d, 5);
+    *gAngles.omega = GetDBLStrItem(d, 6);
+}
+
 // Runs an entry dialog whose field item 4 is selected at the start.
 i32 RunEntry(i16 number, void (*init)(DialogRef), void (*accept)(DialogRef)) {
     DialogRunner runner;
@@ -292,6 +329,27 @@ u32 GetRealDlog(u8) {
     runner.radioGroups = {{4, 5, 6, 7}};
     runner.selectTextItem = 8;
     return RunDialog(runner) == 0 ? 0 : 1;
+}
+
+i32 DoSetPhiPsiDlog(f64 *phi, f64 *psi, f64 *omega) {
+    if (!phi || !psi || !omega) return 1;
+    DialogSpec spec = SpecWithButtons(kPhiPsiDialog, "Backbone Angles", 300, 150);
+    spec.items.push_back(Item(kStaticTextDialogItem, 10, 12, 28, 288, "Angles in degrees:"));
+    spec.items.push_back(Item(kEditTextDialogItem, 36, 100, 54, 200));
+    spec.items.push_back(Item(kEditTextDialogItem, 62, 100, 80, 200));
+    spec.items.push_back(Item(kEditTextDialogItem, 88, 100, 106, 200));
+    spec.items.push_back(Item(kStaticTextDialogItem, 38, 12, 54, 95, "Phi:"));
+    spec.items.push_back(Item(kStaticTextDialogItem, 64, 12, 80, 95, "Psi:"));
+    spec.items.push_back(Item(kStaticTextDialogItem, 90, 12, 106, 95, "Omega:"));
+    RegisterDialogTemplate(spec);
+    gAngles = AnglesEntry{phi, psi, omega};
+    DialogRunner runner;
+    runner.number = kPhiPsiDialog;
+    runner.init = &InitAngles;
+    runner.accept = &AcceptAngles;
+    runner.validate = &ValidateAngles;
+    runner.selectTextItem = 4;
+    return RunDialog(runner);
 }
 
 } // namespace ormex

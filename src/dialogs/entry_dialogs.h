@@ -13,6 +13,7 @@ constexpr i16 kGetRealDialog = 142;
 constexpr i16 kRenameDialog = 146;
 constexpr i16 kRadiusDialog = 135;
 constexpr i16 kRenameHetDialog = 163;
+constexpr i16 kPhiPsiDialog = 144;
 
 // A line of text: the window is titled `title`, the prompt is item 3 and the field item 4
 // (filled with buf). OK copies the field into buf, cut to 96 characters; 0 OK, 1 Cancel
@@ -41,5 +42,10 @@ void DoRenameHETATMDlog();
 // item - 4, which of the caller's four actions), item 8 gViewSphereRadius (selected at the
 // start), item 10 gLastGetRealActForAllLayers. 0 OK, 1 Cancel.
 u32 GetRealDlog(u8 kind);
+// The backbone angles: items 4 (phi, selected at the start), 5 (psi) and 6 (omega) in
+// degrees, starting from the helix's -65, -40 and 180. OK stores the three reals (an empty
+// field gives 999.99: that angle is left as it is); a field that is not a number keeps the
+// dialog open after a message. 0 OK, 1 Cancel.
+i32 DoSetPhiPsiDlog(f64 *phi, f64 *psi, f64 *omega);
 
 } // namespace ormex

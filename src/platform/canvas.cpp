@@ -2,8 +2,6 @@
 // fonts, plus the optional record of its calls and a PNG writer.
 #include "platform/canvas.h"
 
-#include <png.h> // libpng: WritePNG
-
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -11,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/fonts/bitmap_font.h"
+#include "platform/png_image.h"
 #include "platform/text_measure.h"
 
 namespace ormex {
@@ -534,30 +533,10 @@ std::vector<u8> Canvas::ToRGB() const {
 }
 
 bool Canvas::WritePNG(const std::string &path) const {
-    std::FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    std::vector<u8> rgb = ToRGB();
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, width_, height_, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (i32 v = 0; v < height_; ++v)
-        png_write_row(png, rgb.data() + static_cast<size_t>(v) * width_ * 3);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    const std::vector<u8> rgb = ToRGB();
+    std::vector<u8> png;
+    return EncodePNG(rgb.data(), width_, height_, {}, &png) &&
+           WriteFileAtomically(path, png.data(), png.size());
 }
 
 } // namespace ormex

@@ -573,6 +573,17 @@ struct SpawnOptions {
 // Answers false when it could not be started.
 bool SpawnProgram(const std::vector<std::string> &argv, const SpawnOptions &options,
                   int *exitStatus);
+// Starts argv[0] like SpawnProgram without waiting; *child gets its process id, for the
+// three calls below, one of which must reap it. False when it could not be started.
+bool StartChildProgram(const std::vector<std::string> &argv, const SpawnOptions &options,
+                       long *child);
+// 0 while the child runs; 1 once it has ended (reaped; *exitStatus its exit status, -1 when
+// a signal ended it); -1 for a process that is not a child of this one.
+int PollChildProgram(long child, int *exitStatus);
+// Waits for the child to end and reaps it: its exit status, -1 when a signal ended it.
+int WaitChildProgram(long child);
+// Ends the child (SIGTERM) and reaps it.
+void StopChildProgram(long child);
 // Opens a URL or a file with the desktop's preferred program (xdg-open); does not wait.
 // Headless: only written to standard output.
 bool OpenInDesktop(const std::string &urlOrPath);

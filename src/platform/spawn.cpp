@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <vector>
 
 #include "platform/backend.h"
 
@@ -13,9 +15,29 @@ extern char **environ;
 
 namespace ormex {
 
-bool SpawnProgram(const std::vector<std::string> &argv, const SpawnOptions &options,
-                  int *exitStatus) {
-    if (exitStatus) *exitStatus = -1;
+namespace {
+
+// Programs started without waiting whose end nobody asked about (xdg-open): reaped by the
+// next spawn so that they leave no zombie. Only these are reaped there, never a child
+// another caller is watching (StartChildProgram).
+std::vector<pid_t> &Detached() {
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+void ReapDetached() {
+    auto &pids = Detached();
+    for (size_t i = 0; i < pids.size();) {
+        if (waitpid(pids[i], nullptr, WNOHANG) != 0) {
+            pids[i] = pids.back();
+            pids.pop_back();
+        } else {
+            ++i;
+        }
+    }
+}
+
+bool Start(const std::vector<std::string> &argv, const SpawnOptions &options, pid_t *pid) {
     if (argv.empty() || argv[0].empty()) return false;
     std::vector<char *> args;
     for (const std::string &a : argv)
@@ -31,25 +53,68 @@ bool SpawnProgram(const std::vector<std::string> &argv, const SpawnOptions &opti
     }
     if (!options.workingDirectory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
-
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int rc = posix_spawnp(pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
+    return rc == 0;
+}
+
+int StatusOf(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+bool SpawnProgram(const std::vector<std::string> &argv, const SpawnOptions &options,
+                  int *exitStatus) {
+    if (exitStatus) *exitStatus = -1;
+    ReapDetached();
+    pid_t pid = 0;
+    if (!Start(argv, options, &pid)) return false;
     if (!options.wait) {
-        // Reap it when it ends so that it leaves no zombie: a detached waiter is not
-        // needed, SIGCHLD stays default; the next spawn's waitpid(-1) sweeps finished ones.
-        while (waitpid(-1, nullptr, WNOHANG) > 0) {
-        }
+        Detached().push_back(pid);
         return true;
     }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return false;
     }
-    if (exitStatus) *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (exitStatus) *exitStatus = StatusOf(status);
     // posix_spawnp reports a program that cannot be executed as exit status 127.
     return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+}
+
+bool StartChildProgram(const std::vector<std::string> &argv, const SpawnOptions &options,
+                       long *child) {
+    ReapDetached();
+    pid_t pid = 0;
+    if (!Start(argv, options, &pid)) return false;
+    if (child) *child = pid;
+    return true;
+}
+
+int PollChildProgram(long child, int *exitStatus) {
+    int status = 0;
+    pid_t r;
+    while ((r = waitpid(static_cast<pid_t>(child), &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (r == 0) return 0;
+    if (r < 0) return -1;
+    if (exitStatus) *exitStatus = StatusOf(status);
+    return 1;
+}
+
+int WaitChildProgram(long child) {
+    int status = 0;
+    while (waitpid(static_cast<pid_t>(child), &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return StatusOf(status);
+}
+
+void StopChildProgram(long child) {
+    if (child <= 0) return;
+    kill(static_cast<pid_t>(child), SIGTERM);
+    WaitChildProgram(child);
 }
 
 } // namespace ormex

@@ -7,12 +7,22 @@
 
 namespace ormex {
 
+struct GroupRecord;
+
+// Opens object n of the include file (a declared union named An_shape) for a group.
+void POV_create_obj(u32 n, GroupRecord *group);
 void POV_atm(f64 x, f64 y, f64 z);
 void POV_bnd(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2);
 void POV_point(f64 x, f64 y, f64 z);
 void POVWriteDist(const f64 midpoint[3], f64 distance);
 // A line of the line ribbon (layer coordinates, through the view matrix as DoDrawGLLine).
 void DoDrawPOVLine(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2);
+// How a triangle of the scene is written: not at all when its corners, written with
+// `decimals` decimals, enclose no area; as a flat triangle when its corner normals lie on
+// both sides of its plane (the ray tracer refuses such a smooth triangle with a warning);
+// else as a smooth triangle.
+enum PovTriangleKind { kPovNoTriangle, kPovFlatTriangle, kPovSmoothTriangle };
+PovTriangleKind PovTriangleForm(const f64 *const *corners, const f64 *const *normals, int decimals);
 // Appends text to the scene's objects file (the solid ribbon's triangles).
 void POV_write(const std::string &text);
 

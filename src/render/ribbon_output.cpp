@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "core/alerts.h"
@@ -96,11 +97,13 @@ void PovVector(std::string &out, const f64 *v) {
 }
 
 void PovTriangle(std::string &out, const f64 *const *p, const f64 *const *n, const f64 *colour) {
-    out += "smooth_triangle {";
+    const int form = PovTriangleForm(p, n, 3);
+    if (form == kPovNoTriangle) return;
+    out += form == kPovSmoothTriangle ? "smooth_triangle {" : "triangle {";
     for (int v = 0; v < 3; ++v) {
         if (v) out += ",";
         PovVector(out, p[v]);
-        PovVector(out, n[v]);
+        if (form == kPovSmoothTriangle) PovVector(out, n[v]);
     }
     char buf[160];
     std::snprintf(buf, sizeof buf,

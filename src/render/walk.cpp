@@ -134,9 +134,7 @@ void Bond(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2) {
     }
 }
 
-namespace {
-
-void CallDrawer(i16 layer, GroupRecord *g, u16 index) {
+void CallGroupDrawer(i16 layer, GroupRecord *g, u16 index) {
     switch (g->kind) {
     case 'A':
         Draw_ALA(g);
@@ -221,6 +219,8 @@ void CallDrawer(i16 layer, GroupRecord *g, u16 index) {
         break;
     }
 }
+
+namespace {
 
 // The outline of a map: its stored block, and its unit cell when the map's cell flag is on,
 // in the frame of the layer that owns the map (they follow its moves).
@@ -322,7 +322,7 @@ void Render_Molec(i16 layer) {
         }
         spacefill = ((g->flags & kGroupVdwDots) && gGLcomplexRendering) ? 1 : 0;
         GL_create_obj(g->backboneColor);
-        CallDrawer(layer, g, static_cast<u16>(i));
+        CallGroupDrawer(layer, g, static_cast<u16>(i));
         spacefill = 0;
         if (g->points && g->pointCount && (g->flags & kGroupPointCloud))
             DrawPoints(layer, g, static_cast<u16>(i));

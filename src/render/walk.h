@@ -33,6 +33,8 @@ extern i16 gWalkLayer;
 
 // ---------------------------------------------------------------- the walk
 void Render_Molec(i16 layer);
+// Hands group g (index `index` of the layer) to the drawer of its kind code.
+void CallGroupDrawer(i16 layer, GroupRecord *g, u16 index);
 void Atom(f64 x, f64 y, f64 z);
 void Bond(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2);
 void CountNbGroups2Render();

@@ -104,6 +104,7 @@ i16 gPovSgiWidth;
 i16 gPovSgiHeight;
 u8 gPovSgiAntialias;
 u8 gPovSgiStereo;
+char gPovRayProgram[1024];
 u32 gGLcomplexRendering;
 // The settings blocks live in static storage, so that their address never changes and
 // setting them up cannot fail.

@@ -225,6 +225,8 @@ extern i16 gPovSgiWidth;
 extern i16 gPovSgiHeight;
 extern u8 gPovSgiAntialias;
 extern u8 gPovSgiStereo;
+// The ray tracer's program: empty (the factory value) finds "povray" on the PATH.
+extern char gPovRayProgram[1024];
 extern u32 gGLcomplexRendering; // solid rendering, set from the Display menu
 extern RibbonPrefs *Ribbons_Prefs;
 

@@ -182,6 +182,7 @@ std::vector<SettingDef> BuildTable() {
     b.num("gPovSgiHeight", &gPovSgiHeight, 480, "-");
     b.num("gPovSgiAntialias", &gPovSgiAntialias, 0, "-");
     b.num("gPovSgiStereo", &gPovSgiStereo, 0, "-");
+    b.text("gPovRayProgram", gPovRayProgram, sizeof gPovRayProgram, "", "-");
     b.num("gGLcomplexRendering", &gGLcomplexRendering, 0, "-", S);
     {
         RibbonPrefs &r = *Ribbons_Prefs;

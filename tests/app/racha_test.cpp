@@ -20,6 +20,7 @@
 #include "frame_fixture.h"
 #include "model/selection.h"
 #include "model/view.h"
+#include "platform/png_image.h"
 #include "render/colour.h"
 #include "settings/colors.h"
 #include "settings/settings.h"
@@ -296,6 +297,31 @@ TEST_F(RachaTest, TheValuesOfTheSelectedResiduesGoToAFile) {
     DumpPhiPsi(0, "/nonexistent/folder/dump.txt");
     ASSERT_FALSE(headless::Messages().empty());
     EXPECT_EQ(headless::Messages().back(), "Cannot open file");
+}
+
+TEST_F(RachaTest, FileSaveImageWithThePlotInFrontSavesThePlotAsAPng) {
+    OpenPlot(3);
+    SelectWindow(rachaWind.window);
+    ASSERT_EQ(FrontWindow(), rachaWind.window);
+    const std::string path = testing_util::WriteTemp("rama_plot.png", "old");
+    headless::AnswerSaveFile(path);
+    const MenuCommand *save = FindMenuCommand(kMenuSave, 15);
+    ASSERT_NE(save, nullptr);
+    save->handler(15);
+    std::vector<u8> data, rgb;
+    i32 w = 0, h = 0;
+    ASSERT_TRUE(ReadWholeFile(path, &data));
+    ASSERT_TRUE(DecodePNG(data, &rgb, &w, &h));
+    EXPECT_EQ(w, Plot().Width());
+    EXPECT_EQ(h, Plot().Height());
+    EXPECT_EQ(rgb, Plot().ToRGB());
+    EXPECT_TRUE(headless::Failures().empty());
+    // A folder that does not exist: a message, nothing written.
+    headless::SetMessageStream(nullptr);
+    headless::AnswerSaveFile("/nonexistent/folder/plot.png");
+    save->handler(15);
+    ASSERT_FALSE(headless::Messages().empty());
+    EXPECT_EQ(headless::Messages().back(), "Cannot save the image in /nonexistent/folder/plot.png");
 }
 
 } // namespace

@@ -235,6 +235,48 @@ choose_menu() {
     sleep 1.5
 }
 
+# Walks the menus with the pointer from the menu bar ($BAR): opens the title number $1
+# (0 = File; Right to the next title), clicks the item on row $2 (the menu's items less its
+# separators, 1 = the first) and, when $3 is given, the item on row $3 of that item's
+# submenu. Unlike choose_menu the row of an item does not depend on which items above it can
+# be chosen, so new commands elsewhere in the menu do not move it. Each open menu is a
+# window of its own with rows of MENU_ROW_HEIGHT pixels. $WORK/menu.png shows the menus
+# just before the click.
+MENU_ROW_HEIGHT=21
+choose_row() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW i menu sub
+    eval "$(xdotool getwindowgeometry --shell "$BAR")"
+    xdotool windowfocus --sync "$BAR" 2>/dev/null || true
+    xdotool mousemove $((X + 18)) $((Y + 14)) click 1
+    sleep 0.8
+    for ((i = 0; i < $1; i++)); do xdotool key Right; sleep 0.1; done
+    sleep 0.5
+    menu=$(top_menu_window) || fail "no menu opened under title $1"
+    read -r WIDTH HEIGHT X Y <<< "$menu"
+    [ $(((HEIGHT - 3) % MENU_ROW_HEIGHT)) -eq 0 ] ||
+        fail "the menu under title $1 is $HEIGHT pixels high: its rows are not $MENU_ROW_HEIGHT pixels"
+    xdotool mousemove $((X + 30)) $((Y + 1 + MENU_ROW_HEIGHT * ($2 - 1) + MENU_ROW_HEIGHT / 2))
+    sleep 0.8
+    if [ $# -ge 3 ]; then
+        sub=$(top_menu_window) || fail "the submenu of row $2 did not open"
+        [ "$sub" != "$menu" ] || fail "the submenu of row $2 did not open"
+        read -r WIDTH HEIGHT X Y <<< "$sub"
+        xdotool mousemove $((X + 30)) $((Y + 1 + MENU_ROW_HEIGHT * ($3 - 1) + MENU_ROW_HEIGHT / 2))
+        sleep 0.5
+    fi
+    import -window root "$WORK/menu.png" 2>/dev/null || true
+    xdotool click 1
+    sleep 1.5
+}
+
+# The topmost open menu: the first window without a name among the screen's top-level
+# windows (topmost first) that is taller than a menu title; prints WIDTH HEIGHT X Y.
+top_menu_window() {
+    xwininfo -root -children 2>/dev/null |
+        sed -n 's/^ *0x[0-9a-f]* (has no name): () *\([0-9]*\)x\([0-9]*\)+\([0-9-]*\)+\([0-9-]*\) .*/\1 \2 \3 \4/p' |
+        awk '$2 > 30 { print; found = 1; exit } END { exit !found }'
+}
+
 # A picture of the 3D view ($GRAPHIC) in $1, the pointer moved off it first.
 shot_view() {
     local X Y WIDTH HEIGHT SCREEN WINDOW

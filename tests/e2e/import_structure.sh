@@ -36,13 +36,8 @@ if SPLASH=$(wait_window '^About Ormex$'); then
     sleep 1
 fi
 import -window root "$WORK/before.png" 2>/dev/null || fail "no screenshot"
-# File > Import... (the sixth item that can be chosen with no layer open).
-eval "$(xdotool getwindowgeometry --shell "$BAR")"
-xdotool windowfocus --sync "$BAR" 2>/dev/null || true
-xdotool mousemove $((X + 18)) $((Y + 14)) click 1
-sleep 0.8
-for _ in 1 2 3 4 5 6; do xdotool key Down; sleep 0.05; done
-xdotool key Return
+# File > Import... (row 6).
+choose_row 0 6
 IMPORT=$(wait_window '^Import$') || fail "the Import window did not appear"
 sleep 0.5
 import -window root "$WORK/dialog.png" 2>/dev/null || fail "no screenshot"

@@ -22,10 +22,8 @@ sleep 0.5
 shot_view "$WORK/before.png"
 R0=$(count_colour "$WORK/before.png" 'rgb(255,0,0)')
 
-# File > Load Electron Density Map (the ninth item that can be chosen: Open PDB, mmcif and
-# MOL File, Open Text File, Run Script, Import, Load Surface, Load Electrostatic Potential,
-# Load Electron Density Map) > CCP4.
-choose_menu 0 9 2
+# File > Load Electron Density Map (row 9) > CCP4 (row 2).
+choose_row 0 9 2
 answer_chooser "Open" "$WORK/density_xyz.ccp4"
 DIALOG=$(wait_window '^Electron Density Map$') || fail "the map dialog did not appear"
 xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
@@ -37,10 +35,8 @@ R1=$(count_colour "$WORK/map.png" 'rgb(255,0,0)')
 echo "red $R0 -> $R1"
 [ "$R1" -ge $((R0 + 150)) ] || fail "the map's box is not drawn ($R0 -> $R1 red pixels)"
 
-# Window (the last but one title) > Electron Density and Potential Maps (the sixth item that
-# can be chosen with one layer: Toolbar, Control Panel, Alignment, Layers Info, Ramachandran
-# Plot).
-choose_menu 10 6
+# Window (the last but one title) > Electron Density and Potential Maps (row 6).
+choose_row 10 6
 INFO=$(wait_window '^Map Infos$') || fail "Window > Electron Density and Potential Maps opened no window"
 sleep 0.5
 import -window "$INFO" "$WORK/info.png" 2>/dev/null || fail "no screenshot of the map window"

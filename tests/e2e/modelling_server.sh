@@ -5,8 +5,6 @@
 # in its dialog and logs in; with ubiquitin selected, a template search is submitted and the
 # job shows in the Check Status submenu; the job is polled by hand from that submenu until it
 # finishes, and its result opens in a text window. The password is written to no file.
-# Menu items are clicked at their rows (an item's row does not depend on which items above it
-# can be chosen).
 #
 #   modelling_server.sh PATH/TO/ormex
 set -euo pipefail
@@ -40,58 +38,10 @@ start_on --log 1 "$SOURCE"
 command_key "$GRAPHIC" ctrl+a
 sleep 0.5
 
-# Opens the menu-bar title number $1 (0 = File) and clicks its item on row $2 (1 = the first
-# item; separators take no row); with $3, clicks the item on row $3 of that item's submenu.
-# The rows are measured on the open menu: each menu is a window of its own, with rows of
-# equal height.
-click_menu_row() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW i
-    eval "$(xdotool getwindowgeometry --shell "$BAR")"
-    xdotool windowfocus --sync "$BAR" 2>/dev/null || true
-    xdotool mousemove $((X + 18)) $((Y + 14)) click 1
-    sleep 0.8
-    for ((i = 0; i < $1; i++)); do xdotool key Right; sleep 0.1; done
-    sleep 0.5
-    local geometry
-    geometry=$(top_menu_window) || fail "no menu window is open"
-    read -r WIDTH HEIGHT X Y <<< "$geometry"
-    local row_h=$(((HEIGHT - 3) / $(menu_rows_of "$1")))
-    xdotool mousemove $((X + 30)) $((Y + 1 + row_h * ($2 - 1) + row_h / 2))
-    sleep 0.8
-    if [ $# -ge 3 ]; then
-        local sub
-        sub=$(top_menu_window) || fail "the submenu did not open"
-        [ "$sub" != "$geometry" ] || fail "the submenu did not open"
-        read -r WIDTH HEIGHT X Y <<< "$sub"
-        xdotool mousemove $((X + 30)) $((Y + 1 + row_h * ($3 - 1) + row_h / 2))
-        sleep 0.5
-    fi
-    import -window root "$WORK/menu.png" 2>/dev/null || true
-    xdotool click 1
-    sleep 1.5
-}
-
-# The topmost open menu: the first window without a name among the screen's top-level
-# windows (topmost first) that is taller than a menu title; prints WIDTH HEIGHT X Y.
-top_menu_window() {
-    xwininfo -root -children 2>/dev/null |
-        sed -n 's/^ *0x[0-9a-f]* (has no name): () *\([0-9]*\)x\([0-9]*\)+\([0-9-]*\)+\([0-9-]*\) .*/\1 \2 \3 \4/p' |
-        awk '$2 > 30 { print; found = 1; exit } END { exit !found }'
-}
-
-# Rows (items less separators) of the titles this run opens.
-menu_rows_of() {
-    case $1 in
-    8) echo 24 ;; # Prefs
-    9) echo 26 ;; # KeldaModel
-    *) fail "no row count for title $1" ;;
-    esac
-}
-
 # Prefs > KeldaModel...: the template-search address (field 5) and the e-mail (field 7).
 before="$WORK/before.png"
 import -window root "$before"
-click_menu_row 8 19
+choose_row 8 19
 DLG=$(wait_window '^Kelda-Model Preferences$') || fail "the KeldaModel preferences dialog did not open"
 sleep 0.5
 import -window root "$WORK/prefs.png"
@@ -114,7 +64,7 @@ xdotool search --onlyvisible --name '^Kelda-Model Preferences$' > /dev/null 2>&1
     fail "the preferences dialog stayed open after OK"
 
 # KeldaModel > Login: the password dialog, the login request.
-click_menu_row 9 22
+choose_row 9 22
 PWD_DLG=$(wait_window '^Password$') || fail "the password dialog did not open"
 sleep 0.5
 import -window root "$WORK/password.png"
@@ -126,7 +76,7 @@ expect_no_note "the login"
 grep -q 'account_login2' "$WORK/requests.log" || fail "no login request reached the server"
 
 # KeldaModel > Submit Template Search: the server's job id is announced and followed.
-click_menu_row 9 24
+choose_row 9 24
 NOTE=$(wait_window '^Note$') || fail "no note after the template search was submitted"
 xdotool windowfocus --sync "$NOTE" key Return
 sleep 0.5
@@ -134,10 +84,10 @@ grep -q 'tools_targetidentification2' "$WORK/requests.log" || fail "the template
 
 # KeldaModel > Check Status > the job (row 2 of the submenu): the first poll finds it running
 # and opens nothing; the second finds it finished and its page opens in a text window.
-click_menu_row 9 23 2
+choose_row 9 23 2
 sleep 1
 xdotool search --onlyvisible --name '/P42\.txt$' > /dev/null 2>&1 && fail "a running job's page was shown"
-click_menu_row 9 23 2
+choose_row 9 23 2
 RESULT=$(wait_window '/P42\.txt$') || fail "the finished job's page did not open"
 sleep 0.5
 import -window root "$WORK/result.png"

@@ -21,10 +21,6 @@ xdotool windowmove "$LOGWIN" 1000 800
 sleep 0.5
 find_palette
 
-eval "$(xdotool getwindowgeometry --shell "$BAR")"
-BX=$X
-BY=$Y
-
 graphic_shot() {
     xdotool mousemove --window "$GRAPHIC" 5 5
     sleep 0.5
@@ -42,23 +38,11 @@ label_pair() {
     xdotool mousemove --window "$TOOL" 600 50
     key_in_view Escape
 }
-# Tools (the fifth title) > the $1-th item that can be chosen, walking down from the top.
-# With a layer open, the items that can be chosen above the motif items are Surface, Detect
-# Secondary Structure, the three energy items, the minimisation of one compound and the two
-# crystallographic items (Build Crystallographic Symmetry, Translate Layer Along Unit Cell);
-# when a command above them is added, these two numbers grow with it.
-GENERATE_ITEM=9
-SEARCH_ITEM=10
+# Tools (the fifth title) > the item on row $1.
+GENERATE_ITEM=15
+SEARCH_ITEM=16
 choose_tools() {
-    xdotool windowfocus --sync "$BAR" 2>/dev/null || true
-    xdotool mousemove $((BX + 18)) $((BY + 14)) click 1
-    sleep 0.8
-    local i
-    for ((i = 0; i < 4; i++)); do xdotool key Right; sleep 0.1; done
-    for ((i = 0; i < $1; i++)); do xdotool key Down; sleep 0.05; done
-    import -window root "$WORK/menu_$1.png" 2>/dev/null || true
-    xdotool key Return
-    sleep 1
+    choose_row 4 "$1"
 }
 
 key_in_view Right

@@ -3,8 +3,7 @@
 # opened and selected whole; each of the three items (CHARMM, AMBER, GROMOS) shows its
 # settings dialog on the screen, is answered with OK, then asks for a file name with the save
 # dialog; the file written holds the PDB part and the job (CHARMM and AMBER) or the GROMOS
-# job, and the layer is unchanged. The menus are walked with the keyboard from the menu bar's
-# first title (Down to the next item that can be chosen, Right into a submenu).
+# job, and the layer is unchanged. The menu items are clicked at their rows.
 #
 #   remote_jobs.sh PATH/TO/ormex
 set -euo pipefail
@@ -24,31 +23,18 @@ LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open
 xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
 sleep 0.5
 find_palette
-eval "$(xdotool getwindowgeometry --shell "$BAR")"
-BX=$X
-BY=$Y
 
 # Select > All (Ctrl+A in the graphic window).
 command_key "$GRAPHIC" ctrl+a
 sleep 0.5
 
-# File > Save Remote Job (the twelfth item of File that can be chosen with a layer open:
-# Open PDB, mmcif and MOL File, Open Text File, Run Script, Import, Load Surface, Load
-# Electrostatic Potential, Load Electron Density Map, Close, Save, Save Remote Job) > item $1.
-# The graphic window comes forward first: the job items act on its layer.
-REMOTE=12
+# File > Save Remote Job (row 16) > item $1. The graphic window comes forward first: the
+# job items act on its layer.
 open_job_item() {
     xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
     xdotool windowraise "$GRAPHIC"
     sleep 0.5
-    xdotool mousemove $((BX + 18)) $((BY + 14)) click 1
-    sleep 0.8
-    local i
-    for ((i = 0; i < REMOTE; i++)); do xdotool key Down; sleep 0.05; done
-    xdotool key Right
-    sleep 0.3
-    for ((i = 1; i < $1; i++)); do xdotool key Down; sleep 0.05; done
-    xdotool key Return
+    choose_row 0 16 "$1"
 }
 
 # Item $1, dialog title $2, file $3.

@@ -3,8 +3,7 @@
 # (four chains and four haems) is opened; Color > Chain paints chain A in the first palette
 # colour (yellow) and chain C in the third (green); Select > Group Kind > HETATM followed by
 # Color > Selection paints the haems in the selection colour (cyan) and everything else grey.
-# The menus are walked with the keyboard from the menu bar's first title (Right to the next
-# title, Down to the next item that can be chosen, Right into a submenu).
+# The menu items are clicked at their rows.
 #
 #   select_colour_menus.sh PATH/TO/ormex
 set -euo pipefail
@@ -24,9 +23,8 @@ shot_view "$WORK/before.png"
 Y0=$(count_colour "$WORK/before.png" 'rgb(255,255,0)')
 G0=$(count_colour "$WORK/before.png" 'rgb(0,255,0)')
 
-# Color (the eighth title) > Chain (the tenth item that can be chosen: RMS needs two
-# layers).
-choose_menu 7 10
+# Color (the eighth title) > Chain (row 11).
+choose_row 7 11
 shot_view "$WORK/chain.png"
 Y1=$(count_colour "$WORK/chain.png" 'rgb(255,255,0)')
 G1=$(count_colour "$WORK/chain.png" 'rgb(0,255,0)')
@@ -34,11 +32,10 @@ echo "yellow $Y0 -> $Y1, green $G0 -> $G1"
 [ "$Y1" -ge $((Y0 + 300)) ] || fail "Color > Chain: chain A is not yellow ($Y0 -> $Y1 pixels)"
 [ "$G1" -ge $((G0 + 300)) ] || fail "Color > Chain: chain C is not green ($G0 -> $G1 pixels)"
 
-# Select (the third title) > Group Kind (the tenth item that can be chosen) > HETATM (the
-# 26th item of the submenu), then Color > Selection.
-choose_menu 2 10 26
-# Color > Selection (the eighth item that can be chosen).
-choose_menu 7 8
+# Select (the third title) > Group Kind (row 10) > HETATM (row 26 of the submenu), then
+# Color > Selection (row 9).
+choose_row 2 10 26
+choose_row 7 9
 shot_view "$WORK/selection.png"
 C2=$(count_colour "$WORK/selection.png" 'rgb(0,255,255)')
 Y2=$(count_colour "$WORK/selection.png" 'rgb(255,255,0)')

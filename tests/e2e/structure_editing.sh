@@ -6,8 +6,8 @@
 # Residues takes it out of the view and Ctrl+Z brings it back; Build > Add Bond refuses a
 # protein atom as first pick, then a bond from an atom of the inhibitor to the alpha carbon
 # of the first residue, each picked in the middle of the view after the arrows centred it,
-# is drawn across the view and Ctrl+Z takes it away. The Build menu is walked with the
-# keyboard from its last item upwards (the keys skip the items that cannot be chosen).
+# is drawn across the view and Ctrl+Z takes it away. The menu items are clicked at their
+# rows.
 #
 #   structure_editing.sh PATH/TO/ormex
 set -euo pipefail
@@ -55,27 +55,11 @@ pick_middle() {
     xdotool click 1
     sleep 0.8
 }
-# Opens the Build menu (the fourth title) and chooses the $1-th item that can be chosen,
-# counted from its end: Down past the last item stays on it, then Up.
-build_from_end() {
-    xdotool windowfocus --sync "$BAR" 2>/dev/null || true
-    xdotool mousemove $((BX + 18)) $((BY + 14)) click 1
-    sleep 0.8
-    local i
-    for ((i = 0; i < 3; i++)); do xdotool key Right; sleep 0.1; done
-    for ((i = 0; i < 30; i++)); do xdotool key Down; sleep 0.03; done
-    for ((i = 1; i < $1; i++)); do xdotool key Up; sleep 0.05; done
-    import -window root "$WORK/menu.png" 2>/dev/null || true
-    xdotool key Return
-    sleep 1.2
-}
-
 # ---------------------------------------------------------------- 1. remove, undo
 for _ in 1 2 3 4 5; do key_in_view Right; done # residue 6, centred and selected
 graphic_shot before_remove
-# Remove Selected Residues: above Remove Bond and Remove H-Bond (the two Remove Hydrogens
-# items cannot be chosen: the layer has no hydrogens).
-build_from_end 3
+# Build (the fourth title) > Remove Selected Residues (row 12).
+choose_row 3 12
 graphic_shot removed
 CHANGED=$(differ before_remove removed)
 echo "removing the residue changed $CHANGED pixels"
@@ -85,20 +69,15 @@ graphic_shot remove_undone
 [ "$(differ before_remove remove_undone)" -le 10 ] || fail "Ctrl+Z did not bring the residue back"
 
 # ---------------------------------------------------------------- 2. add a bond, undo
-# Add Bond is six or seven places up (Add H2O above Add Hydrogens may be there): the one whose
-# first pick of a protein atom is refused (the H-bond tool would take it and ask for a 2nd).
-FOUND=""
-for UP in 6 7; do
-    build_from_end "$UP"
-    pick_middle # the CA the view is centred on
-    tool_shot strip
-    W=$(strip_width strip)
-    echo "$UP up: strip text $W pixels wide after a protein atom"
-    # "Pick one atom (or hit 'esc')" and the refusal: far wider than "Pick 2nd atom".
-    if [ "$W" -ge 200 ]; then FOUND=$UP; break; fi
-    key_in_view Escape
-done
-[ -n "$FOUND" ] || fail "no Build item refused a protein atom as Add Bond does"
+# Build > Add Bond (row 8) refuses a protein atom as its first pick (the H-bond tool would
+# take it and ask for a 2nd).
+choose_row 3 8
+pick_middle # the CA the view is centred on
+tool_shot strip
+W=$(strip_width strip)
+echo "strip text $W pixels wide after a protein atom"
+# "Pick one atom (or hit 'esc')" and the refusal: far wider than "Pick 2nd atom".
+[ "$W" -ge 200 ] || fail "Add Bond did not refuse a protein atom as its first pick"
 # The removal left the centring on the first group, the inhibitor: Right then Left centre
 # the view on its second atom (the Add Bond tool still waits for its first atom); then
 # Right centres the view on the first residue's CA, the second atom. (Centring is a step of

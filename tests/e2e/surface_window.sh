@@ -20,23 +20,9 @@ LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open
 xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
 sleep 0.5
 
-# Prefs (the ninth title) > Surfaces...: the eleven items before it (the last dialog again,
-# open, save as, reset, and the seven settings dialogs) can all be chosen, so it is the
-# twelfth; should fewer be served, go down one more each time until the dialog titled
-# "Surfaces" opens; any other window that opens is closed with Escape (its cancel answer).
-DIALOG=""
-for k in $(seq 12 14); do
-    choose_menu 8 "$k"
-    DIALOG=$(xdotool search --onlyvisible --name '^Surfaces$' 2>/dev/null | head -1 || true)
-    [ -n "$DIALOG" ] && break
-    for _ in 1 2 3; do
-        w=$(xdotool getactivewindow 2>/dev/null || true)
-        [ -n "$w" ] && [ "$w" != "$GRAPHIC" ] && [ "$w" != "$BAR" ] && [ "$w" != "$TOOL" ] || break
-        xdotool key Escape
-        sleep 0.5
-    done
-done
-[ -n "$DIALOG" ] || fail "Prefs > Surfaces... did not open the surfaces dialog"
+# Prefs (the ninth title) > Surfaces... (row 12).
+choose_row 8 12
+DIALOG=$(wait_window '^Surfaces$') || fail "Prefs > Surfaces... did not open the surfaces dialog"
 # The radio button "Solid" (item 6) of the drawing kind, then OK.
 eval "$(xdotool getwindowgeometry --shell "$DIALOG")"
 xdotool mousemove $((X + 240)) $((Y + 42)) click 1
@@ -50,8 +36,8 @@ keep
 [ -z "$(xdotool search --onlyvisible --name '^Surfaces$' 2>/dev/null || true)" ] || fail "the surfaces dialog did not close"
 
 shot_view "$WORK/before.png"
-# Tools (the fifth title) > Surface (its first item) > Compute.
-choose_menu 4 1 1
+# Tools (the fifth title) > Surface (row 1) > Compute (row 1).
+choose_row 4 1 1
 expect_no_note "Compute"
 shot_view "$WORK/surface.png"
 COVER=$(changed_pixels "$WORK/before.png" "$WORK/surface.png")

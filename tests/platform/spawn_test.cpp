@@ -60,5 +60,23 @@ TEST(Clipboard, HeadlessKeepsTextInMemory) {
     EXPECT_EQ(GetClipboardText(), "MKV\nLLA");
 }
 
+TEST(Spawn, AChildIsWatchedReapedAndStoppedOnRequest) {
+    SpawnOptions o;
+    long child = 0;
+    ASSERT_TRUE(StartChildProgram({"sh", "-c", "exit 7"}, o, &child));
+    EXPECT_EQ(WaitChildProgram(child), 7);
+    EXPECT_EQ(PollChildProgram(child, nullptr), -1); // reaped: no longer a child
+
+    ASSERT_TRUE(StartChildProgram({"sleep", "30"}, o, &child));
+    int status = -5;
+    EXPECT_EQ(PollChildProgram(child, &status), 0);
+    // A program started without waiting meanwhile does not reap the watched child.
+    ASSERT_TRUE(SpawnProgram({"true"}, SpawnOptions{false, "", ""}, &status));
+    EXPECT_EQ(PollChildProgram(child, &status), 0);
+    StopChildProgram(child);
+    EXPECT_EQ(PollChildProgram(child, &status), -1);
+    EXPECT_FALSE(StartChildProgram({"/nonexistent/program"}, o, &child));
+}
+
 } // namespace
 } // namespace ormex

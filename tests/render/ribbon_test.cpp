@@ -357,7 +357,9 @@ TEST_F(RibbonTest, TheWalkDrawsTheSolidOrTheLineRibbon) {
     EXPECT_GT(rec.Count(RecordKind::Line), 0u);
 }
 
-TEST(RibbonPov, ABandIsTwentySmoothTriangles) {
+// Twenty triangles, less those that enclose no area as written (the ray tracer drops them
+// with a warning): this band's sections meet in one edge, which flattens one of them.
+TEST(RibbonPov, ABandIsTwentyTrianglesLessTheFlatOnes) {
     RibbonShape a, b;
     const f64 p[3] = {1, 2, 2.5}, q[3] = {2, 2, 2.5}, r[3] = {1, 2, 3.5}, s[3] = {1, 2, 1.5};
     rotateAroundAxis(p, q, &a, r, 0, 2, 0.5);
@@ -366,7 +368,7 @@ TEST(RibbonPov, ABandIsTwentySmoothTriangles) {
     SideTexture[0] = SideTexture[1] = SideTexture[2] = 0.8;
     BottomTexture[0] = BottomTexture[1] = BottomTexture[2] = 0;
     const std::string band = PovBandText(a, b);
-    EXPECT_EQ(std::count(band.begin(), band.end(), '\n'), 20);
+    EXPECT_EQ(std::count(band.begin(), band.end(), '\n'), 19) << band;
     EXPECT_EQ(band.rfind("smooth_triangle {<1.000,1.750,-2.500>", 0), 0u) << band.substr(0, 80);
     EXPECT_NE(
         band.find(

@@ -19,6 +19,7 @@
 #include <FL/fl_draw.H>                // fl_draw_image
 #include <FL/gl.h>                     // glReadPixels for the window read-back
 #include <FL/x.H>                      // fl_open_display, fl_display
+#include <X11/Xatom.h>                 // XA_ATOM: the clipboard image's targets
 
 #include <algorithm>
 #include <cctype>
@@ -32,6 +33,7 @@
 
 #include "platform/backend.h"
 #include "platform/desktop.h"
+#include "platform/png_image.h"
 
 namespace ormex {
 
@@ -39,6 +41,77 @@ namespace {
 
 class DesktopBackend;
 DesktopBackend *gDesktop = nullptr;
+
+// An image on the X clipboard, offered as "image/png" (what image programs paste). FLTK
+// 1.3 offers its clipboard images only as "image/bmp", so the program owns the CLIPBOARD
+// selection itself through a window of its own while it holds an image, and answers the
+// requests for it from FLTK's system-event hook. FLTK takes the selection back when text
+// is copied; the image is then dropped.
+struct ClipboardImageOwner {
+    ::Window window = 0;
+    ::Atom clipboard = 0, targets = 0, png = 0;
+    std::vector<u8> data; // the PNG
+    bool hooked = false;
+};
+ClipboardImageOwner gClipImage;
+
+int ClipboardImageEvent(void *event, void *) {
+    const XEvent *e = static_cast<const XEvent *>(event);
+    ClipboardImageOwner &c = gClipImage;
+    if (!c.window) return 0;
+    if (e->type == SelectionClear && e->xselectionclear.window == c.window) {
+        c.data.clear();
+        return 1;
+    }
+    if (e->type != SelectionRequest || e->xselectionrequest.owner != c.window) return 0;
+    const XSelectionRequestEvent &r = e->xselectionrequest;
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.display = r.display;
+    reply.xselection.requestor = r.requestor;
+    reply.xselection.selection = r.selection;
+    reply.xselection.target = r.target;
+    reply.xselection.time = r.time;
+    reply.xselection.property = None;
+    const ::Atom property = r.property != None ? r.property : r.target;
+    // The largest property one request can carry (big requests included), in bytes.
+    long limit = XExtendedMaxRequestSize(fl_display);
+    if (limit == 0) limit = XMaxRequestSize(fl_display);
+    const size_t maxBytes = static_cast<size_t>(limit) * 4 - 1024;
+    if (r.target == c.targets) {
+        const ::Atom list[2] = {c.targets, c.png};
+        XChangeProperty(fl_display, r.requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(list), 2);
+        reply.xselection.property = property;
+    } else if (r.target == c.png && !c.data.empty() && c.data.size() <= maxBytes) {
+        XChangeProperty(fl_display, r.requestor, property, c.png, 8, PropModeReplace, c.data.data(),
+                        static_cast<int>(c.data.size()));
+        reply.xselection.property = property;
+    }
+    XSendEvent(fl_display, r.requestor, False, 0, &reply);
+    XFlush(fl_display);
+    return 1;
+}
+
+void PutImageOnClipboard(std::vector<u8> png) {
+    ClipboardImageOwner &c = gClipImage;
+    if (!fl_display) return;
+    if (!c.window) {
+        c.window =
+            XCreateSimpleWindow(fl_display, RootWindow(fl_display, fl_screen), 0, 0, 1, 1, 0, 0, 0);
+        c.clipboard = XInternAtom(fl_display, "CLIPBOARD", False);
+        c.targets = XInternAtom(fl_display, "TARGETS", False);
+        c.png = XInternAtom(fl_display, "image/png", False);
+    }
+    if (!c.hooked) {
+        Fl::add_system_handler(&ClipboardImageEvent, nullptr);
+        c.hooked = true;
+    }
+    c.data = std::move(png);
+    XSetSelectionOwner(fl_display, c.clipboard, c.window,
+                       fl_event_time ? fl_event_time : CurrentTime);
+    XFlush(fl_display);
+}
 
 // Labels: FLTK reads '@' as a symbol and '&' as a shortcut mark.
 std::string Label(const std::string &s) {
@@ -1010,8 +1083,12 @@ class DesktopBackend : public PlatformBackend {
         return target.text;
     }
 
-    void SetClipboardImage(const std::vector<u8> &, i32, i32) override {
-        // FLTK 1.3 cannot put an image on the clipboard.
+    void SetClipboardImage(const std::vector<u8> &rgb, i32 width, i32 height) override {
+        std::vector<u8> png;
+        if (rgb.size() < static_cast<size_t>(width) * height * 3 ||
+            !EncodePNG(rgb.data(), width, height, {}, &png))
+            return;
+        PutImageOnClipboard(std::move(png));
     }
 
     PlatformGLContext *CreateWindowGL(PlatformWindow *w) override {

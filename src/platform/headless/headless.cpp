@@ -108,6 +108,8 @@ class HeadlessBackend : public PlatformBackend {
     std::FILE *stream = stdout;
     bool quitWhenIdle = false;
     std::string clipboard;
+    std::vector<u8> clipboardImage; // RGB rows of the image on the clipboard (none: empty)
+    i32 clipboardImageWidth = 0, clipboardImageHeight = 0;
     std::vector<FdWatch> fds;
     u32 nextFd = 1;
 
@@ -518,9 +520,18 @@ class HeadlessBackend : public PlatformBackend {
         return !path->empty();
     }
 
-    void SetClipboardText(const std::string &text) override { clipboard = text; }
+    void SetClipboardText(const std::string &text) override {
+        clipboard = text;
+        clipboardImage.clear();
+        clipboardImageWidth = clipboardImageHeight = 0;
+    }
     std::string GetClipboardText() override { return clipboard; }
-    void SetClipboardImage(const std::vector<u8> &, i32, i32) override { clipboard.clear(); }
+    void SetClipboardImage(const std::vector<u8> &rgb, i32 width, i32 height) override {
+        clipboard.clear();
+        clipboardImage = rgb;
+        clipboardImageWidth = width;
+        clipboardImageHeight = height;
+    }
 
     PlatformGLContext *CreateWindowGL(PlatformWindow *w) override {
         // Made on first use: a run that never draws the view or reads it back (opening and
@@ -892,6 +903,14 @@ void SetMessageStream(std::FILE *stream) {
 }
 const std::vector<OpenChooserShown> &OpenChoosersShown() {
     return H().openChoosers;
+}
+bool ClipboardImage(std::vector<u8> *rgb, i32 *width, i32 *height) {
+    const HeadlessBackend &h = H();
+    if (h.clipboardImage.empty()) return false;
+    *rgb = h.clipboardImage;
+    *width = h.clipboardImageWidth;
+    *height = h.clipboardImageHeight;
+    return true;
 }
 
 const std::vector<std::string> &OpenedInDesktop() {

@@ -145,6 +145,8 @@ struct OpenChooserShown {
     std::vector<FileFilter> filters;
 };
 const std::vector<OpenChooserShown> &OpenChoosersShown();
+// The image on the clipboard (RGB rows, top first): false when the clipboard holds none.
+bool ClipboardImage(std::vector<u8> *rgb, i32 *width, i32 *height);
 
 // --- replay files (format in docs/platform.md) -----------------------------------------
 // Reads a replay file and queues its events and answers; false with *error naming the

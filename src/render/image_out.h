@@ -1,0 +1,34 @@
+// The 3D view as pixels leaving the program: a PNG file of the frame (or of a stereo pair,
+// two frames side by side) and the frame on the clipboard as an image.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace ormex {
+
+// Modes of pngout.
+enum : u32 {
+    kPngOfFrame = 0,     // a PNG of the frame
+    kRawRowsOfFrame = 1, // the frame's rows raw (3 bytes a pixel, top row first), no header
+    kPngOfPair = 2,      // a PNG twice as wide: each row of the frame, then the same row of rawPath
+};
+
+// Writes the frame last drawn in the graphic window's GL context (source 0, the back
+// buffer; the only source) as `mode` says, at width x height pixels from the top left. The
+// file replaces path only when all of it was written. The PNG carries the text chunks
+// "Software" = "Ormex" and "Title" = the full path of the file. 0 on success, 1 when the
+// frame cannot be read (no context, a frame smaller than asked), the raw file of mode 2
+// cannot be read or has too few rows, or the file cannot be written.
+u32 pngout(const char *path, const char *rawPath, i32 source, u32 width, i32 height, u32 mode);
+
+// The frame of the graphic window (read back after a frame drawn with the buffer swap
+// off), width x height RGB rows top first; false without a GL context or frame.
+bool ReadViewFrame(u32 width, i32 height, std::vector<u8> *rgb);
+
+// Puts the current frame of the 3D view on the clipboard as an image; false when there is
+// no frame to copy (the clipboard is then left as it was).
+bool DoCopy();
+
+} // namespace ormex

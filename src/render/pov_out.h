@@ -1,0 +1,34 @@
+// The ray-tracer export: what the 3D view shows, written as a POV-Ray scene file and the
+// include file that holds its objects (atoms, bonds, H-bonds, accessible dots, surfaces,
+// ribbons, map contours, labels) in view coordinates, with the current camera, lights and
+// colours. The objects come from the drawing walk with the ray-tracer back end
+// (RenderType kRenderPOV, render/pov_backend.h).
+#pragma once
+#include <string>
+
+#include "platform/types.h"
+
+namespace ormex {
+
+// Writes the scene of the current view. path (a buffer of kPathMax bytes) holds the scene
+// file's full path; on return it holds the include file's path: the scene path with its
+// three-character extension replaced by ".inc", or ".inc" appended. Each file replaces
+// its target only when all of it was written. 0 when both files were written; 1 after a
+// message ("Cannot create file" when a file cannot be written; a scene path that is
+// itself the include file's path is refused before anything is written).
+u32 CreatePOV_Molec(char *path);
+
+// The include file's path of a scene path (the rule above).
+std::string PovIncludePath(const std::string &scenePath);
+// text as the body of a POV-Ray string literal: backslashes and double quotes escaped,
+// control characters replaced by blanks.
+std::string PovStringText(const std::string &text);
+
+namespace pov_out {
+// The exporter's walk of one layer (the objects of the layer into the include file) and
+// its molecular surface output; they run only inside CreatePOV_Molec.
+void Render_Molec(i16 layer);
+void DrawSurface(i16 layer);
+} // namespace pov_out
+
+} // namespace ormex

@@ -1,0 +1,220 @@
+// The Tools menu's items of the frame on the headless back end: Set Omega/Phi/Psi (helix,
+// strand, and angles typed in the backbone angles dialog, with its refusal of a text that is
+// not a number and its cancel), Compute H-Bonds on a helix, Detect Domains' note, the
+// check mark of the phi/psi direction toggle, and the submenu title that follows its items.
+// Angles and distances are measured in the test from the coordinates.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../align/ss_fixture.h"
+#include "app/events.h"
+#include "app/menu_commands.h"
+#include "app/menus.h"
+#include "app/opening.h"
+#include "app_fixtures.h"
+#include "core/fileutil.h"
+#include "dialogs/entry_dialogs.h"
+#include "model/hbond.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+
+namespace ormex {
+namespace {
+
+using headless::DialogStep;
+using sstest::Torsions;
+
+constexpr Torsions kExtended{-150, 150, 180};
+constexpr Torsions kAlpha{-57, -47, 180};
+
+// The dihedral angle a-b-c-d in degrees, from the coordinates.
+f64 Dihedral(const f64 *a, const f64 *b, const f64 *c, const f64 *d) {
+    f64 b1[3], b2[3], b3[3], n1[3], n2[3], m[3];
+    for (int k = 0; k < 3; ++k)
+        b1[k] = b[k] - a[k], b2[k] = c[k] - b[k], b3[k] = d[k] - c[k];
+    const auto cross = [](const f64 *u, const f64 *v, f64 *w) {
+        w[0] = u[1] * v[2] - u[2] * v[1];
+        w[1] = u[2] * v[0] - u[0] * v[2];
+        w[2] = u[0] * v[1] - u[1] * v[0];
+    };
+    cross(b1, b2, n1);
+    cross(b2, b3, n2);
+    const f64 len = std::sqrt(b2[0] * b2[0] + b2[1] * b2[1] + b2[2] * b2[2]);
+    cross(n1, n2, m);
+    const f64 y = (m[0] * b2[0] + m[1] * b2[1] + m[2] * b2[2]) / len;
+    const f64 x = n1[0] * n2[0] + n1[1] * n2[1] + n1[2] * n2[2];
+    return std::atan2(y, x) * 180.0 / M_PI;
+}
+
+// Residue g's N, CA and C are slots 0, 1 and 2.
+const f64 *At(u16 g, int slot) {
+    return PDB[0].groups[g]->coords()[slot];
+}
+f64 PhiOf(u16 g) {
+    return Dihedral(At(g - 1, 2), At(g, 0), At(g, 1), At(g, 2));
+}
+f64 PsiOf(u16 g) {
+    return Dihedral(At(g, 0), At(g, 1), At(g, 2), At(g + 1, 0));
+}
+f64 AngleGap(f64 a, f64 b) {
+    const f64 d = std::fmod(std::fabs(a - b), 360.0);
+    return d > 180.0 ? 360.0 - d : d;
+}
+
+class ToolsMenuTest : public FolderMenuTest {
+  protected:
+    ToolsMenuTest() : FolderMenuTest("tools_menu") {}
+    void SetUp() override {
+        ClearMenuCommands();
+        RegisterFrameMenuCommands();
+        FolderMenuTest::SetUp();
+    }
+    // Layer 0: n residues of the given torsions; residues first..last selected.
+    void Chain(u16 n, Torsions t, u16 first, u16 last) {
+        sstest::BuildChain(0, std::vector<Torsions>(n, t));
+        currentControlLayer = 0;
+        for (u16 g = first; g <= last; ++g)
+            PDB[0].groups[g]->flags |= kGroupSelected;
+    }
+    static void LoadUbiquitin() {
+        const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
+        std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
+        ASSERT_EQ(DoOpen(100, 0, 1), 0u);
+        currentControlLayer = 0;
+    }
+    static void Choose(i16 menu, i16 item) { DoMenuCommand((static_cast<u32>(menu) << 16) | item); }
+    static std::string LastMessage() {
+        return headless::Messages().empty() ? "" : headless::Messages().back();
+    }
+};
+
+TEST_F(ToolsMenuTest, HelixAndStrandSetTheSelectedResiduesOnly) {
+    struct Case {
+        i16 item;
+        f64 phi, psi;
+    };
+    for (const Case c : {Case{1, -65, -40}, Case{2, -120, 120}}) {
+        SCOPED_TRACE(c.item);
+        Chain(10, kExtended, 3, 6);
+        UpdateMenus();
+        ASSERT_NE(FindMenuCommand(kMenuSetPhiPsi, c.item), nullptr);
+        Choose(kMenuSetPhiPsi, static_cast<i16>(c.item));
+        for (u16 g = 3; g <= 6; ++g) {
+            EXPECT_LT(AngleGap(PhiOf(g), c.phi), 0.5) << g;
+            EXPECT_LT(AngleGap(PsiOf(g), c.psi), 0.5) << g;
+        }
+        for (u16 g : {1, 2, 7, 8}) {
+            EXPECT_LT(AngleGap(PhiOf(g), kExtended.phi), 0.5) << g;
+            EXPECT_LT(AngleGap(PsiOf(g), kExtended.psi), 0.5) << g;
+        }
+        DestroyLayer(0);
+    }
+}
+
+TEST_F(ToolsMenuTest, OtherAsksTheAnglesRefusesTextAndKeepsEverythingOnCancel) {
+    LoadUbiquitin();
+    const u16 g = 29; // Ile 30, in the helix
+    PDB[0].groups[g]->flags |= kGroupSelected;
+    ASSERT_GT(DetectHbond(0), 0u);
+    const u16 hbonds = PDB[0].nbHbonds;
+    const f64 phi = PhiOf(g), psi = PsiOf(g);
+    UpdateMenus();
+
+    // Cancel: the angles and the H-bond list stay as they were.
+    headless::AnswerDialog(kPhiPsiDialog, {DialogStep::SetText(4, "-100"), DialogStep::Hit(2)});
+    Choose(kMenuSetPhiPsi, 3);
+    EXPECT_EQ(PDB[0].nbHbonds, hbonds);
+    EXPECT_DOUBLE_EQ(PhiOf(g), phi);
+    EXPECT_DOUBLE_EQ(PsiOf(g), psi);
+
+    // A word in a field is refused and the dialog stays; the corrected angles are applied,
+    // and the H-bonds, which no longer fit the backbone, are gone.
+    headless::AnswerDialog(kPhiPsiDialog,
+                           {DialogStep::SetText(4, "ninety"), DialogStep::Hit(1),
+                            DialogStep::SetText(4, " -80 "), DialogStep::SetText(5, "150"),
+                            DialogStep::SetText(6, "180"), DialogStep::Hit(1)});
+    Choose(kMenuSetPhiPsi, 3);
+    bool refused = false;
+    for (const std::string &m : headless::Messages())
+        refused = refused || m.find("\"ninety\" is not an angle") != std::string::npos;
+    EXPECT_TRUE(refused);
+    EXPECT_LT(AngleGap(PhiOf(g), -80), 0.5);
+    EXPECT_LT(AngleGap(PsiOf(g), 150), 0.5);
+    EXPECT_EQ(PDB[0].nbHbonds, 0);
+
+    // An empty field leaves that angle as it is.
+    const f64 psiBefore = PsiOf(g);
+    headless::AnswerDialog(kPhiPsiDialog, {DialogStep::SetText(4, "-120"),
+                                           DialogStep::SetText(5, ""), DialogStep::Hit(1)});
+    Choose(kMenuSetPhiPsi, 3);
+    EXPECT_LT(AngleGap(PhiOf(g), -120), 0.5);
+    EXPECT_LT(AngleGap(PsiOf(g), psiBefore), 0.5);
+}
+
+TEST_F(ToolsMenuTest, ComputeHBondsListsTheHelixBackboneBonds) {
+    LoadUbiquitin();
+    EXPECT_EQ(PDB[0].nbHbonds, 0);
+    UpdateMenus();
+    Choose(kMenuTools, 4);
+    // Every O(i)...N(i + 4) pair of the helix (residues 23 to 34) closer than 3.1 A, measured
+    // here, is in the list: the record of O (slot 3) of group i and N (slot 0) of i + 4.
+    int close = 0;
+    for (u16 i = 22; i + 4 <= 33; ++i) {
+        const f64 *o = At(i, 3), *n = At(static_cast<u16>(i + 4), 0);
+        const f64 d = std::sqrt((o[0] - n[0]) * (o[0] - n[0]) + (o[1] - n[1]) * (o[1] - n[1]) +
+                                (o[2] - n[2]) * (o[2] - n[2]));
+        if (d >= 3.1) continue;
+        ++close;
+        bool listed = false;
+        for (u16 h = 0; h < PDB[0].nbHbonds; ++h) {
+            const HBondRecord &b = PDB[0].hbonds[h];
+            listed = listed ||
+                     (b.donorGroup == i && b.donorAtom == 3 && b.acceptorGroup == i + 4 &&
+                      b.acceptorAtom == 0) ||
+                     (b.acceptorGroup == i && b.acceptorAtom == 3 && b.donorGroup == i + 4 &&
+                      b.donorAtom == 0);
+        }
+        EXPECT_TRUE(listed) << "O of residue " << i + 1;
+    }
+    EXPECT_GE(close, 5);
+    EXPECT_TRUE(gMustRedrawWindow & kRedrawGraphic);
+}
+
+// The bar is built with no layer: the submenu's title is disabled then, and is enabled once
+// its items can be chosen (and disabled again when they cannot).
+TEST_F(ToolsMenuTest, ASubmenuTitleFollowsItsItems) {
+    MenuRef tools = GetMenuHandle(kMenuTools);
+    UpdateMenus();
+    EXPECT_FALSE(IsMenuItemEnabled(tools, 23));
+    Chain(5, kAlpha, 0, 4);
+    UpdateMenus();
+    EXPECT_TRUE(IsMenuItemEnabled(tools, 23));
+    DestroyLayer(0);
+    nbLayer = -1;
+    UpdateMenus();
+    EXPECT_FALSE(IsMenuItemEnabled(tools, 23));
+}
+
+TEST_F(ToolsMenuTest, DetectDomainsIsNotAvailableYetAndTheToggleShowsItsState) {
+    Chain(5, kAlpha, 0, 4);
+    UpdateMenus();
+    Choose(kMenuTools, 2);
+    EXPECT_EQ(LastMessage(), "In Development");
+
+    gSetPhiPsiForward = 1;
+    UpdateMenus();
+    MenuRef tools = GetMenuHandle(kMenuTools);
+    EXPECT_TRUE(IsMenuItemChecked(tools, 24));
+    Choose(kMenuTools, 24);
+    EXPECT_EQ(gSetPhiPsiForward, 0);
+    UpdateMenus();
+    EXPECT_FALSE(IsMenuItemChecked(tools, 24));
+}
+
+} // namespace
+} // namespace ormex
