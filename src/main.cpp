@@ -14,6 +14,7 @@
 #include "ui/editing/editing_menus.h"
 #include "ui/energy/energy_ui.h"
 #include "ui/measure/motif_menu.h"
+#include "ui/modelling/modelling_ui.h"
 #include "ui/prefs/prefs_ui.h"
 #include "ui/render/select_colour_menus.h"
 #include "ui/surface/surface_ui.h"
@@ -29,6 +30,7 @@ int main(int argc, char **argv) {
     ormex::RegisterSelectColorMenuCommands();
     ormex::RegisterEditingMenuCommands();
     ormex::RegisterMotifMenuCommands();
+    ormex::RegisterSidechainMenuCommands();
     ormex::RegisterSurfaceMenuCommands();
     ormex::RegisterPrefsMenuCommands();
     ormex::RegisterDisplayMenuCommands();

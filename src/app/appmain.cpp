@@ -10,6 +10,7 @@
 #include "app/files.h"
 #include "app/icons.h"
 #include "app/idle.h"
+#include "app/loop_scoring.h"
 #include "app/menus.h"
 #include "app/motion.h"
 #include "app/recent.h"
@@ -20,6 +21,7 @@
 #include "core/fileutil.h"
 #include "core/progress.h"
 #include "core/redraw.h"
+#include "dialogs/entry_dialogs.h"
 #include "measure/ligand_match.h"
 #include "model/layers.h"
 #include "model/radii.h"
@@ -107,7 +109,9 @@ void StartUp(const char *argv0) {
     gBlankGraphicWindHook = BlankGraphicWind;
     gRefreshGraphicWindHook = RedrawGraphicContent;
     InstallTextWindowServices();
+    InstallEntryDialogServices();
     InstallLigandMatching();
+    InstallLoopScoringFunctions();
     if (InitGlobals() == 0)
         ShowMessage(
             "Fatal Error: Cannot allocate memory for preferences, color table, and ribbons shapes",

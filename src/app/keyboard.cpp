@@ -19,9 +19,12 @@
 #include "measure/centring.h"
 #include "measure/pick.h"
 #include "model/layers.h"
+#include "model/mutation_state.h"
 #include "model/records.h"
 #include "model/selection.h"
 #include "model/view.h"
+#include "modelling/placement.h"
+#include "modelling/torsion_tool.h"
 #include "render/camera.h"
 #include "render/scene.h"
 #include "settings/settings.h"
@@ -214,6 +217,8 @@ void GeneralKeys(const Keys &k) {
     if (key == kKeyTab) {
         if (k.control) {
             BlinkCycle();
+        } else if (!k.shift && k.GraphicOrTool() && SwapHeteroBond()) {
+            // The ends of the hetero group's bond under rotation exchanged.
         } else if (k.shift) {
             CurTool = static_cast<i16>(CurTool - 1 >= 1 ? CurTool - 1 : 3);
             gMustRedrawWindow |= kRedrawToolPalette;
@@ -267,6 +272,16 @@ void GeneralKeys(const Keys &k) {
         gNextRockAndRollTime = TickCount() + static_cast<u32>(gRockAndRollFrameDelay * 60 / 1000);
         return;
     }
+    if (key == '*' && gMutateInProgress) {
+        StepRotamer(k.shift);
+        return;
+    }
+    if ((key == kKeyLeft || key == kKeyRight) && k.GraphicOrTool() &&
+        TurnHeteroBond(key == kKeyRight ? 1 : -1))
+        return;
+    if ((key == kKeyUp || key == kKeyDown) && k.GraphicOrTool() &&
+        StepHeteroBond(key == kKeyUp ? 1 : -1))
+        return;
     if (key == kKeyLeft || key == kKeyRight) {
         if (k.In(GraphicWind) || k.In(ControlWind) || k.In(rachaWind))
             StepCentredGroup(key == kKeyRight);

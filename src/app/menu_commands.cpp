@@ -70,6 +70,7 @@ void RegisterFrameMenuCommands() {
     RegisterTextWindowMenuCommands();
     RegisterSecondaryStructureMenuCommands();
     RegisterToolsMenuCommands();
+    RegisterMergedLayerMenuCommands();
     RegisterEditUndoCommands();
     RegisterPickMenuCommands();
     RegisterSequenceMenuCommands();

@@ -54,6 +54,8 @@ void RegisterSecondaryStructureMenuCommands();
 // Tools > Detect Domains, Compute H-Bonds, Set Omega/Phi/Psi and the phi/psi direction
 // toggle (app/tools_menu_commands.cpp).
 void RegisterToolsMenuCommands();
+// Edit > Create Merged Layer from Selection, by layer and by column (app/merged_layers.cpp).
+void RegisterMergedLayerMenuCommands();
 // Edit > Paste > Raw Sequence To Model and the modelling-server menu's raw-sequence loads
 // (app/sequence_menu_commands.cpp).
 void RegisterSequenceMenuCommands();

@@ -6,8 +6,8 @@
 
 #include "core/redraw.h"
 #include "measure/pick.h"
-#include "modelling/scores.h"
 #include "platform/platform.h"
+#include "render/realtime_torsion.h"
 #include "render/view_motion.h"
 
 namespace ormex {

@@ -39,7 +39,6 @@
 namespace ormex {
 
 u32 gNbAlignWind = 0;
-u16 gNbLoopsDone = 0;
 
 namespace {
 

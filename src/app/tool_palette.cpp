@@ -9,6 +9,7 @@
 #include "app/windows.h"
 #include "core/frame_state.h"
 #include "core/redraw.h"
+#include "measure/modelling_tools.h"
 #include "measure/pick.h"
 #include "measure/pick_tools.h"
 #include "model/mutation_state.h"

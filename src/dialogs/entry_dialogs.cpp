@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/alerts.h"
+#include "core/ui_services.h"
 #include "dialogs/dialog.h"
 #include "model/layers.h"
 #include "model/records.h"
@@ -350,6 +351,51 @@ i32 DoSetPhiPsiDlog(f64 *phi, f64 *psi, f64 *omega) {
     runner.validate = &ValidateAngles;
     runner.selectTextItem = 4;
     return RunDialog(runner);
+}
+
+namespace {
+
+void InitModels(DialogRef d) {
+    SetLongStrItem(gNbNMR2Load, d, 4);
+}
+
+bool ValidateModels(DialogRef d) {
+    const std::string text = GetDialogItemText(d, 4);
+    const std::size_t start = text.find_first_not_of(" \t");
+    const std::size_t end = text.find_last_not_of(" \t");
+    const std::string digits =
+        start == std::string::npos ? "" : text.substr(start, end - start + 1);
+    const bool whole = !digits.empty() && digits.size() <= 5 &&
+                       digits.find_first_not_of("0123456789") == std::string::npos &&
+                       std::stol(digits) <= 32767;
+    if (!whole) ShowMessage("The number of models to load is a whole number from 0 to 32767.", 0);
+    return whole;
+}
+
+void AcceptModels(DialogRef d) {
+    gNbNMR2Load = static_cast<i16>(GetILong(d, 4));
+}
+
+} // namespace
+
+i32 AskModelsToLoad() {
+    DialogSpec spec = SpecWithButtons(kModelsToLoadDialog, "Models", 300, 100);
+    spec.items.push_back(Item(kStaticTextDialogItem, 12, 12, 30, 200, "Number of models to load:"));
+    spec.items.push_back(Item(kEditTextDialogItem, 12, 205, 30, 288));
+    RegisterDialogTemplate(spec);
+    DialogRunner runner;
+    runner.number = kModelsToLoadDialog;
+    runner.init = &InitModels;
+    runner.accept = &AcceptModels;
+    runner.validate = &ValidateModels;
+    runner.selectTextItem = 4;
+    return RunDialog(runner);
+}
+
+void InstallEntryDialogServices() {
+    UiServices s;
+    s.askModelsToLoad = &AskModelsToLoad;
+    InstallUiServices(s);
 }
 
 } // namespace ormex

@@ -14,6 +14,7 @@ constexpr i16 kRenameDialog = 146;
 constexpr i16 kRadiusDialog = 135;
 constexpr i16 kRenameHetDialog = 163;
 constexpr i16 kPhiPsiDialog = 144;
+constexpr i16 kModelsToLoadDialog = 160;
 
 // A line of text: the window is titled `title`, the prompt is item 3 and the field item 4
 // (filled with buf). OK copies the field into buf, cut to 96 characters; 0 OK, 1 Cancel
@@ -47,5 +48,11 @@ u32 GetRealDlog(u8 kind);
 // field gives 999.99: that angle is left as it is); a field that is not a number keeps the
 // dialog open after a message. 0 OK, 1 Cancel.
 i32 DoSetPhiPsiDlog(f64 *phi, f64 *psi, f64 *omega);
+// The number of models to read from a file of several (gNbNMR2Load, item 4, selected at the
+// start): a whole number from 0 to 32767, else the dialog stays open after a message.
+// 0 OK, 1 Cancel (gNbNMR2Load unchanged). The PDB reader asks it through DoNMR2LoadDlog
+// once InstallEntryDialogServices has run.
+i32 AskModelsToLoad();
+void InstallEntryDialogServices();
 
 } // namespace ormex

@@ -99,6 +99,15 @@ u16 ResidueByName(i16 layer, const char *name, char chain, i32 number) {
 
 } // namespace
 
+bool TurnHeteroBond(i16 layer, u16 group, u16 a, u16 b, f64 radians) {
+    const HetGroup g = HetGroup::Of(layer, group);
+    if (!g.G || !g.atoms || g.G->kind != kKindHetero || g.G->bondCount == 0 || !g.G->bonds ||
+        a >= g.G->atomCount || b >= g.G->atomCount || a == b)
+        return false;
+    Turn(g, a, b, Side(g, a, b), radians);
+    return true;
+}
+
 std::vector<RotatableBondRecord> RotatableBonds(i16 layer, u16 group) {
     std::vector<RotatableBondRecord> out;
     const HetGroup g = HetGroup::Of(layer, group);

@@ -24,6 +24,12 @@ struct RotatableBondRecord {
 // to terminal atoms are left out; with their moving sides. Empty for any other group.
 std::vector<RotatableBondRecord> RotatableBonds(i16 layer, u16 group);
 
+// Turns the atoms of a hetero group with bonds that lie beyond the bond a-b (reached from b
+// through the group's bonds without crossing a) by radians about the axis a -> b. False,
+// with nothing moved, for a group that is not a hetero group or has no bonds, or slots the
+// group does not have.
+bool TurnHeteroBond(i16 layer, u16 group, u16 a, u16 b, f64 radians);
+
 // Improves the overlap of the first selected group of movLayer (a hetero group with bonds)
 // with the first selected group of refLayer by turning one rotatable bond at a time, largest
 // side first, to the multiple of 10 degrees that pairs the most atoms (then the lowest RMS;

@@ -7,7 +7,9 @@
 #include "core/redraw.h"
 #include "core/reset.h"
 #include "measure/centring.h"
+#include "measure/loop_tool.h"
 #include "measure/measure_tools.h"
+#include "measure/modelling_tools.h"
 #include "measure/pick.h"
 #include "measure/pick_tools.h"
 #include "model/layers.h"
@@ -85,6 +87,12 @@ void BuiltInHandler(u16 code) {
     case 6:
         FitLayer();
         break;
+    case 7:
+        DoMutate(1, -1);
+        break;
+    case 8:
+        DoRotateBond();
+        break;
     case 9:
         DoAddBond();
         break;
@@ -99,6 +107,9 @@ void BuiltInHandler(u16 code) {
         break;
     case 20:
         DoBreakBackbone();
+        break;
+    case 21:
+        DoLoopToolPick();
         break;
     case 22:
         DoLigatePick();

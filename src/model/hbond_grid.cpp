@@ -106,6 +106,20 @@ void GroupGrid::Build(const Source &src) {
 
 void GroupGrid::Update(const Source &src, std::size_t g) {
     if (g >= entries_.size()) return;
+    Entry fresh;
+    Measure(src, g, fresh);
+    Entry &e = entries_[g];
+    if (e.defined && fresh.defined && !e.big && fresh.radius <= maxSmallRadius_ &&
+        GridCellKey(CellOf(fresh.ref[0]), CellOf(fresh.ref[1]), CellOf(fresh.ref[2])) == e.key) {
+        // Still in its cell (a side chain rebuilt about the same CA): the group stays where it
+        // is listed and only its sphere changes. Moving it to the map of moved groups would
+        // make every later search look at it, and a pass that updates every group quadratic.
+        for (int k = 0; k < 3; ++k)
+            e.ref[k] = fresh.ref[k];
+        e.radius = fresh.radius;
+        smallReach_ = std::max(smallReach_, e.radius);
+        return;
+    }
     Unplace(g);
     Measure(src, g, entries_[g]);
     Place(g);

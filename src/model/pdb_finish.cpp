@@ -208,8 +208,6 @@ void RebuildSideChains(i16 layer) {
         const f64 *N = xyz[0], *CA = xyz[1], *C = xyz[2];
         ++done;
         if (IsUndefinedCoord(N) || IsUndefinedCoord(CA) || IsUndefinedCoord(C)) continue;
-        f64 ax = 0, ay = 0, az = 0;
-        FindTransformation(CA[0], CA[1], CA[2], N[0], N[1], N[2], C[0], C[1], C[2], &ax, &ay, &az);
         const u16 n = static_cast<u16>(G->atomCount - 4);
         // The atoms the file gave are data: they keep their positions, B-factors and
         // occupancies; only the missing ones are placed.
@@ -226,7 +224,6 @@ void RebuildSideChains(i16 layer) {
         const u32 count = gMutation.rotamerCount;
         const u32 first = gMutation.firstAtom;
         if (count == 0 || !RotolibAtm || first + count * n > gRotolibAtmCount) continue;
-        const f64 caPos[3] = {CA[0], CA[1], CA[2]};
         // Each rotamer in place on the backbone, and its fit to the observed atoms (the sum of
         // their squared distances).
         std::vector<f64> deviation(count, 0.0);
@@ -234,18 +231,10 @@ void RebuildSideChains(i16 layer) {
         f64 bestDeviation = 1e300;
         for (u32 r = 0; r < count; ++r) {
             f64 pos[kTemplateDescriptors][3];
-            for (u16 k = 0; k < n; ++k)
-                for (int c = 0; c < 3; ++c)
-                    pos[k][c] = RotolibAtm[first + r * n + k][c];
-            // Out of the residue frame: the inverse rotations in reverse order, then CA.
-            xRot(-ax, pos, static_cast<i16>(n));
-            yRot(-ay, pos, static_cast<i16>(n));
-            zRot(-az, pos, static_cast<i16>(n));
+            RotamerPositions(first, r, n, N, CA, C, pos);
             for (u16 k = 0; k < n; ++k) {
-                for (int c = 0; c < 3; ++c) {
-                    pos[k][c] += caPos[c];
+                for (int c = 0; c < 3; ++c)
                     placed[(r * n + k) * 3u + c] = pos[k][c];
-                }
                 if (observed[k]) deviation[r] += Dist2(pos[k], given[k]);
             }
             if (deviation[r] < bestDeviation) bestDeviation = deviation[r];

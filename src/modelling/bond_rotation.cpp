@@ -2,6 +2,7 @@
 // selection drag and the real-time torsion use.
 #include <cmath>
 
+#include "model/disulfide.h"
 #include "model/records.h"
 #include "modelling/bond_rotation.h"
 #include "modelling/tools_state.h"
@@ -46,8 +47,25 @@ void rotateBond(i16 layer, u16 group, u16 axisAtom, u16 firstMovingAtom, f64 ang
     if (!g || axisAtom >= g->atomCount || firstMovingAtom >= g->atomCount) return;
     f64 o[3], u[3];
     if (!Axis(g->coords()[axisAtom], g->coords()[firstMovingAtom], o, u)) return;
-    for (u32 s = firstMovingAtom + 1u; s < g->atomCount; ++s)
+    // chi2 of an isoleucine turns CD1 alone: CG2 hangs on CB, not on CG1.
+    const bool ileChi2 = g->kind == 'I' && firstMovingAtom == 5;
+    for (u32 s = firstMovingAtom + 1u; s < g->atomCount; ++s) {
+        if (ileChi2 && s != 7) continue;
         if (!IsUndefinedCoord(g->coords()[s])) Turn(g->coords()[s], o, u, angle);
+    }
+    if (g->kind == 'C') UpdateSSbonds(layer);
+}
+
+void rotateBondWithArbitraryAxis(i16 layer, u16 group, f64 x1, f64 y1, f64 z1, f64 x2, f64 y2,
+                                 f64 z2, f64 angle) {
+    GroupRecord *g = Group(layer, group);
+    if (!g) return;
+    const f64 a[3] = {x1, y1, z1}, b[3] = {x2, y2, z2};
+    f64 o[3], u[3];
+    if (!Axis(a, b, o, u)) return;
+    for (u32 s = 0; s < g->atomCount; ++s)
+        if (!IsUndefinedCoord(g->coords()[s])) Turn(g->coords()[s], o, u, angle);
+    if (g->kind == 'C') UpdateSSbonds(layer);
 }
 
 void RotateHETATMbond(i16 layer, u16 group, u16 atomA, u16 atomB, f64 angle) {

@@ -1,11 +1,9 @@
-// Minimal version until the mutation and bond-rotation tools land: their palette buttons
-// start nothing.
+// Minimal version until nucleotide mutation lands: the shift-click on the mutation button
+// changes nothing.
 #include "modelling/tool_starts.h"
 
 namespace ormex {
 
-void DoMutate(u8, i16) {}
-void DoRotateBond() {}
 void DoMutateSelection(u16) {}
 
 } // namespace ormex

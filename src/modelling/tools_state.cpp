@@ -12,6 +12,7 @@ namespace ormex {
 TorsionState gTorsion{};
 u8 gTorsionInProgress = 0;
 RebuiltLoopState gRebuiltLoop{};
+u16 gNbLoopsDone = 0;
 
 void FreeTorsionWork() {
     for (void *&p : gTorsion.work) {
@@ -22,13 +23,22 @@ void FreeTorsionWork() {
     gTorsion.movingMask = nullptr;
 }
 
+void CloseLoopFiles() {
+    if (gRebuiltLoop.constraintsFile) std::fclose(gRebuiltLoop.constraintsFile);
+    if (gRebuiltLoop.anglesFile) std::fclose(gRebuiltLoop.anglesFile);
+    gRebuiltLoop.constraintsFile = nullptr;
+    gRebuiltLoop.anglesFile = nullptr;
+}
+
 namespace {
 
 void ResetToolStates() {
     FreeTorsionWork();
     gTorsion = TorsionState{};
     gTorsionInProgress = 0;
+    CloseLoopFiles();
     gRebuiltLoop = RebuiltLoopState{};
+    gNbLoopsDone = 0;
 }
 GlobalResetRegistrar gResetToolStates(&ResetToolStates);
 

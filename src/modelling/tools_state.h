@@ -1,6 +1,7 @@
 // The states of the bond-rotation and loop-rebuilding tools, which forget a layer that goes.
-// Minimal version until the full implementation lands.
 #pragma once
+#include <cstdio>
+
 #include "platform/types.h"
 
 namespace ormex {
@@ -21,11 +22,16 @@ extern TorsionState gTorsion;
 // 1 while a bond rotation can be accepted or cancelled.
 extern u8 gTorsionInProgress;
 
+// The one loop-rebuilding state of the run: the segment between the two anchor groups
+// (firstGroup and firstGroup + length; the loop residues lie between them), the number of
+// loops of the last search or of the loaded list, and the scores of the loop applied last.
 struct RebuiltLoopState {
     i16 layer;
-    u16 nbLoaded;   // loops loaded for the layer
-    u16 firstGroup; // the rebuilt segment: first group and length
-    u16 length;
+    u32 nbLoaded;   // loops found by the last search or build, or read from a loaded list
+    u16 firstGroup; // the N-terminal anchor group
+    u16 length;     // groups from the N-terminal to the C-terminal anchor (the span)
+    std::FILE *constraintsFile; // "constraints.txt" of the user folder during a build
+    std::FILE *anglesFile;      // "angles.txt" of the user folder, opened with it
     // The scores of the loop applied last, as the loop lists' headers show them.
     i16 clashScore;
     i16 badPhiPsi;
@@ -36,10 +42,14 @@ struct RebuiltLoopState {
     f32 PP; // pair-potential energy
     f32 FF; // force-field energy
     f32 rms;
-    char sequence[64]; // one-letter sequence of the candidate
+    char sequence[64]; // one-letter codes of the database fragment of the loop residues
 };
 extern RebuiltLoopState gRebuiltLoop;
+// The number of the last loop list written ("_loops_<n>" in the temp folder).
+extern u16 gNbLoopsDone;
 
+// Closes the constraint and angle files of gRebuiltLoop when open.
+void CloseLoopFiles();
 // Frees the torsion tool's three work arrays and nulls them.
 void FreeTorsionWork();
 

@@ -161,4 +161,21 @@ u32 DoClickTorsionArrow(i16 h, i16 v) {
     return 0;
 }
 
+bool TryTorsionDrag(i32 keys) {
+    if (!gTorsionInProgress || gTorsion.heteroMode) return false;
+    if (keys & (kKeyPhiBit | kKeyPsiBit)) {
+        RealTimeTorsion(0);
+        return true;
+    }
+    gTorsion.currentTorsion = 999;
+    for (int d = 1; d <= 5; ++d)
+        if (keys & (0x20 << (d - 1))) {
+            gTorsion.currentTorsion = static_cast<u16>(d);
+            break;
+        }
+    if (gTorsion.currentTorsion > gTorsion.nbTorsions) return false;
+    RealTimeTorsion(0);
+    return true;
+}
+
 } // namespace ormex

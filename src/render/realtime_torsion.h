@@ -11,6 +11,11 @@ namespace ormex {
 void RealTimeTorsion(u16 mode);
 // A click at (h, v) in the tool window's torsion area: 0 when handled, else 1.
 u32 DoClickTorsionArrow(i16 h, i16 v);
+// A drag in the graphic window while the bond-rotation tool holds an amino acid (not a
+// hetero group): with N/9 or C/0 held (keys: DoGetKey bits) turns phi or psi; else the held
+// digit 1 to 5 chooses the current chi (999 with none) and turns it when the residue has it.
+// True when the drag was taken (and has ended), false for an ordinary motion.
+bool TryTorsionDrag(i32 keys);
 // Degrees of arrow step k (0 first): 1 up to k = 5, 5 up to k = 10, then 10.
 f64 TorsionArrowStep(u32 k);
 

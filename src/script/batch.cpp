@@ -71,8 +71,14 @@ void InstallScriptClients() {
     c.isBatchJobFile = &IsBatchFile;
     c.dispatchBatchJob = &DispatchBatchFile;
     c.runScript = &RunFromFrame;
-    c.resetScript = &InitScriptMemory;
-    c.releaseScript = &freeScriptMemeory;
+    // A script window opened or closed while a script runs (by the script itself: "open
+    // text", "close text") leaves the running script's variables and arrays alone.
+    c.resetScript = [] {
+        if (!ScriptIsRunning()) InitScriptMemory();
+    };
+    c.releaseScript = [] {
+        if (!ScriptIsRunning()) freeScriptMemeory();
+    };
     c.batchStatus = &BatchStatus;
     c.buildScriptMenus = [] { DoCreateScriptListMenu(); };
     InstallFrameClients(c);

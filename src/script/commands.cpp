@@ -10,6 +10,7 @@
 #include "script/interp.h"
 #include "script/print.h"
 #include "script/shell.h"
+#include "script/structure_commands.h"
 
 namespace ormex {
 
@@ -31,7 +32,7 @@ std::vector<ScriptCommand> &Table() {
         {"readln", {}, nullptr, false, {"from file e", "from user e"}, &ReadLineValue},
     };
     static const bool added = [] {
-        for (auto group : {&FileCommands, &ShellCommands})
+        for (auto group : {&FileCommands, &ShellCommands, &StructureCommands})
             for (const ScriptCommand &c : group())
                 table.push_back(c);
         return true;

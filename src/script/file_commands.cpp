@@ -7,6 +7,7 @@
 
 #include "align/align_export.h"
 #include "align/codon_alignment.h"
+#include "align/columns.h"
 #include "align/secondary_structure.h"
 #include "app/files.h"
 #include "app/image_export.h"
@@ -44,6 +45,11 @@ std::string ScriptFilePath(const std::string &name, const std::string &folder, c
     return std::string(base) + "/" + name;
 }
 
+void PutScriptPath(const std::string &path) {
+    if (path.size() >= kPathMax) ScriptFail("the path of the file is too long");
+    std::memcpy(gPathAndFilename, path.c_str(), path.size() + 1);
+}
+
 void CloseFileVariable(const ScriptValue &f) {
     Known(f);
     if (f.type != kScriptFile) ScriptFail("can't read from file: variable is not a file");
@@ -65,12 +71,6 @@ std::string FolderWord(const ScriptCommandArgs &args) {
             (w[k + 1] == "usrstuff" || w[k + 1] == "download" || w[k + 1] == "temp"))
             return w[k + 1];
     return "";
-}
-
-// A path for the routines that take it in gPathAndFilename.
-void PutInPathBuffer(const std::string &path) {
-    if (path.size() >= kPathMax) ScriptFail("the path of the file is too long");
-    std::memcpy(gPathAndFilename, path.c_str(), path.size() + 1);
 }
 
 // Writes target through a temporary file filled by writer (0 on success). The writers
@@ -121,6 +121,19 @@ void RunClearFile(const ScriptCommandArgs &args) {
     // touched).
     std::FILE *f = OpenRegularFileForWriting(path.c_str(), false);
     if (!f || std::fclose(f) != 0) ScriptFail("can't clear file");
+}
+
+void RunClear(int pattern, const ScriptCommandArgs &args) {
+    if (pattern == 0) {
+        RunClearFile(args);
+        return;
+    }
+    const i32 layer = ArgLayer(args.values[0]);
+    if (layer < 0) ScriptFail("inexistent layer");
+    if (pattern == 1)
+        ResetAlignPos(static_cast<i16>(layer));
+    else
+        ResetTransformationMatrix(static_cast<i16>(layer));
 }
 
 // ---- save ------------------------------------------------------------------------------
@@ -310,12 +323,12 @@ struct Counts {
 };
 
 void LoadStructure(const std::string &path) {
-    PutInPathBuffer(path);
+    PutScriptPath(path);
     DoOpen(100, 0, 1);
 }
 
 void LoadSequence(const std::string &path, u8 flag) {
-    PutInPathBuffer(path);
+    PutScriptPath(path);
     gLoadRawSeqFlag = flag;
     if (flag == 2) gAlignWindowDrawStyle |= 0x1;
     DoOpen(100, 0, 1);
@@ -381,7 +394,7 @@ bool Open(int pattern, const ScriptCommandArgs &args) {
         LoadStructure(ScriptFilePath("inline.txt", "temp", "can't open file"));
         break;
     case 12: // sdf <string>
-        PutInPathBuffer(ArgString(v[0]));
+        PutScriptPath(ArgString(v[0]));
         DoOpenMol();
         break;
     case 13: // sdf from <server> <id>
@@ -401,7 +414,7 @@ bool Open(int pattern, const ScriptCommandArgs &args) {
     case 19: // text <string> [in usrstuff]
     case 20: {
         const std::string path = ScriptFilePath(ArgString(v[0]), folder, "can't open file");
-        PutInPathBuffer(path);
+        PutScriptPath(path);
         OpenNewTextWindow();
         break;
     }
@@ -425,7 +438,7 @@ bool Open(int pattern, const ScriptCommandArgs &args) {
         ImportFrom(ArgString(v[0]), ArgString(v[1]), 17, false);
         break;
     case 25: // mmcif <string>
-        PutInPathBuffer(ArgString(v[0]));
+        PutScriptPath(ArgString(v[0]));
         ScriptFail("not implemented yet");
     default: // bin, matrix, rotolib, tressel alignment: accepted without effect
         ArgString(v[0]);
@@ -486,7 +499,7 @@ ScriptValue OpenValue(int pattern, const ScriptCommandArgs &args) {
 std::vector<ScriptCommand> FileCommands() {
     return {
         {"close", {"file e", "text e", "e"}, &RunClose},
-        {"clear", {"file e"}, [](int, const ScriptCommandArgs &a) { RunClearFile(a); }},
+        {"clear", {"file e", "align_pos of e", "transform matrix of e"}, &RunClear},
         {"save", kSavePatterns, &RunSave},
         {"merge", {"selection as e"}, &RunMerge},
         {"export", kExportPatterns, &RunExport},

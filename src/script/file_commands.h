@@ -19,6 +19,10 @@ namespace ormex {
 // ".." component) stops the script with "<what>: the name must stay inside the folder.".
 std::string ScriptFilePath(const std::string &name, const std::string &folder, const char *what);
 
+// Puts a path into gPathAndFilename for the routines that take it there; a path that does
+// not fit stops the script ("the path of the file is too long").
+void PutScriptPath(const std::string &path);
+
 // The command table's entries of this file.
 std::vector<ScriptCommand> FileCommands();
 

@@ -171,6 +171,10 @@ i16 DoRunScript(std::FILE *file, i32 mode) {
     return scriptReturnValue;
 }
 
+bool ScriptIsRunning() {
+    return gRunning;
+}
+
 i32 LastScriptResult() {
     return gLastResult;
 }

@@ -55,6 +55,8 @@ i16 DoRunScript(std::FILE *file, i32 mode);
 // How the last run ended: 0 ended normally ("thank you", "silent stop", the typed-command
 // end, a menu entry's return), 1 a script error, 2 "stop" or the parse stack exhausted.
 i32 LastScriptResult();
+// Whether a script is running now (DoRunScript has not returned).
+bool ScriptIsRunning();
 // The interpreter reset (program start, a script opened in a text window, the header).
 void InitScriptMemory();
 // Frees the array storage of every variable and removes the script's menu items.

@@ -1,5 +1,5 @@
 # The script language: it drives the commands of every subsystem.
-set(ORMEX_MODULE_DEPS net app dialogs render measure maps align model core settings platform)
+set(ORMEX_MODULE_DEPS net app dialogs render measure maps modelling energy align model core settings platform)
 # The grammar (parser.y) becomes parser.cpp and parser.hpp in the build's generated/script
 # (included as "script/parser.hpp"); its object joins the library. bison does not create
 # its output folder, and only some generators (Ninja) do it for a rule's outputs.

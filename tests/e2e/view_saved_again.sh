@@ -22,7 +22,15 @@ molecule_width() {
 
 # The choosers open in the program's working folder: the run's own.
 cd "$WORK"
-start_on "$WORK/nmr.pdb.gz"
+# The file holds three models: the models dialog asks how many to read (OK: all three).
+launch "$WORK/nmr.pdb.gz"
+MODELS=$(wait_window '^Models$') || fail "the models dialog did not appear"
+xdotool windowfocus --sync "$MODELS" key Return
+GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
+sleep 1
+dismiss_notes
+sleep 1
+find_palette
 xdotool mousemove --window "$GRAPHIC" 200 200
 sleep 0.3
 FITTED=$(molecule_width)

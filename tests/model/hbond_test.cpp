@@ -342,6 +342,16 @@ TEST_F(HbondTest, GridUpdatedAfterMovesAnswersAsAFreshGrid) {
     for (u16 s = 0; s < L.groups[11]->atomCount; ++s)
         L.groups[11]->coords()[s][0] = kUndefinedCoord;
     grid.Update(LayerGridSource(L), 11);
+    // Side chains stretched about their CA (the group stays in its cell, its sphere grows),
+    // as a side-chain placement does.
+    for (u32 g = 41; g < 70; g += 3) {
+        GroupRecord *G = L.groups[g];
+        const f64 *ca = G->coords()[1];
+        for (u16 s = 4; s < G->atomCount; ++s)
+            for (int k = 0; k < 3; ++k)
+                G->coords()[s][k] = ca[k] + 2.5 * (G->coords()[s][k] - ca[k]);
+        grid.Update(LayerGridSource(L), g);
+    }
     GroupGrid fresh;
     fresh.Build(LayerGridSource(L));
     std::vector<u32> a, b;

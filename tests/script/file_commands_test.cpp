@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/text_windows.h"
+#include "core/ui_services.h"
+#include "model/pdb_in.h"
 #include "model/records.h"
+#include "script/batch.h"
 #include "script_fixture.h"
 #include "settings/settings.h"
 
@@ -184,6 +188,77 @@ TEST_F(ScriptFileCommandsTest, CloseAndClear) {
     headless::ResetHeadless();
     EXPECT_EQ(RunBody("clear file \"/nonexistent/x\";"), 1);
     EXPECT_NE(Alerts().find("Error: can't clear file"), std::string::npos) << Alerts();
+}
+
+// "close text" closes a window that exists; a free slot or one out of range is left alone,
+// and the window of a script stays open while a script runs.
+TEST_F(ScriptFileCommandsTest, CloseTextClosesOnlyAWindowThatExists) {
+    InstallTextWindowServices();
+    // A script shown in a text window resets the interpreter, but not the running script's
+    // variables ($m is stored after its window opened).
+    InstallScriptClients();
+    std::ofstream(dir_ / "notes.txt") << "some notes\n";
+    std::ofstream(dir_ / "job.txt") << "please do\nthank you\n";
+    const u32 before = nbTextFiles;
+    ASSERT_EQ(RunBody("$n = open text \"" + (dir_ / "notes.txt").string() +
+                      "\";\nprint $n;\n$m = open text \"" + (dir_ / "job.txt").string() +
+                      "\";\nprint $m;"),
+              0)
+        << Alerts();
+    EXPECT_EQ(Printed(), "1\n1\n");
+    ASSERT_EQ(nbTextFiles, before + 2);
+    int notes = -1, job = -1;
+    for (int k = 0; k < kMaxTextWindows; ++k) {
+        if (!textFile[k].file) continue;
+        (textFile[k].kind == kTextScript ? job : notes) = k;
+    }
+    ASSERT_GE(notes, 0);
+    ASSERT_GE(job, 0);
+    int freeSlot = 0;
+    while (textFile[freeSlot].file)
+        ++freeSlot;
+    ClearOut();
+    EXPECT_EQ(RunBody("close text " + std::to_string(freeSlot) +
+                      ";\nclose text 99;\nclose text -1;\n" + "close text " + std::to_string(job) +
+                      ";\nclose text " + std::to_string(notes) + ";\nprint 2;"),
+              0)
+        << Alerts();
+    EXPECT_EQ(nbTextFiles, before + 1);
+    EXPECT_EQ(textFile[notes].file, nullptr);
+    EXPECT_NE(textFile[job].file, nullptr);
+    EXPECT_NE(Printed().find("The text window of a script is not closed while a script runs."),
+              std::string::npos)
+        << Printed();
+}
+
+// A sequence file becomes a raw-sequence layer, and the next structure is read as a
+// structure again.
+TEST_F(ScriptFileCommandsTest, SequenceThenStructure) {
+    EXPECT_EQ(RunBody("$a = open seq \"" + Fixture("sequences/seq1.fasta") + "\";\nprint $a;\n" +
+                      "$b = open pdb \"" + Fixture("pdb/1ubi.pdb.gz") + "\";\nprint $b;"),
+              0)
+        << Alerts();
+    EXPECT_EQ(Printed(), "1\n1\n");
+    ASSERT_EQ(nbLayer, 1);
+    EXPECT_TRUE(PDB[0].flags & kLayerRawSequence);
+    EXPECT_FALSE(PDB[1].flags & kLayerRawSequence);
+    EXPECT_EQ(gLoadRawSeqFlag, 0);
+}
+
+// Without a drawn view the image export says so, writes nothing and the script goes on.
+TEST_F(ScriptFileCommandsTest, AnImageThatCannotBeDrawnIsSaid) {
+    EXPECT_EQ(RunBody("export png in usrstuff as \"../v.png\";"), 1);
+    EXPECT_NE(Alerts().find("Error: can't write file: the name must stay inside the folder."),
+              std::string::npos)
+        << Alerts();
+    headless::ResetHeadless();
+    const std::string png = (dir_ / "v.png").string();
+    EXPECT_EQ(RunBody("export png as \"" + png + "\";\nexport image as \"x\";\nprint 3;"), 0);
+    EXPECT_NE(Alerts().find("Cannot write the image " + png + ": the 3D view could not be drawn."),
+              std::string::npos)
+        << Alerts();
+    EXPECT_FALSE(fs::exists(png));
+    EXPECT_EQ(Printed(), "3\n");
 }
 
 } // namespace

@@ -99,4 +99,36 @@ TEST(HeadlessScript, AStopEndsTheRunWithStatusTwo) {
     fs::remove_all(tmpl);
 }
 
+// A batch job as a user runs it: `ormex --headless job.txt` opens, moves, superposes and
+// saves, its shell command reports through its exit status, and the program's exit status
+// tells whether the job ended well; a command with bad arguments stops it with status 1 and
+// a message naming the line.
+TEST(HeadlessScript, ABatchJobOfStructuresAndItsExitStatus) {
+    char tmpl[] = "/tmp/ormex-job-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl;
+    const std::string entry = (fs::path(ORMEX_FIXTURES) / "pdb/1ubi.pdb.gz").string();
+    const std::string body =
+        "please do\nprint on stdout;\nopen pdb \"" + entry + "\";\nopen pdb \"" + entry +
+        "\";\n$m = [ [0.0, 1.0, 0.0] [-1.0, 0.0, 0.0] [0.0, 0.0, 1.0] [10.0, 20.0, 30.0] "
+        "[1.0, 2.0, 3.0] ];\ntransform 1 by $m;\n$ok = superpose 1 onto 0 using \"CA\";\n"
+        "print $ok;\nsave 1 as \"" +
+        (dir / "back.pdb").string() + "\";\n$r = system \"grep -c '^ATOM' '" +
+        (dir / "back.pdb").string() + "' > '" + (dir / "count.txt").string() + "'\";\nprint $r;\n";
+    std::ofstream(dir / "job.txt") << body << "thank you\n";
+    const Result good = RunHeadless(dir / "job.txt");
+    EXPECT_EQ(good.status, 0) << good.out;
+    EXPECT_EQ(good.out, "1\n0\nThank you for using ormex.\n") << good.out;
+    EXPECT_EQ(ormex::ReadFile(dir / "count.txt"), "602\n");
+
+    std::ofstream(dir / "bad.txt") << body << "save 1 as;\nprint 9;\nthank you\n";
+    const Result bad = RunHeadless(dir / "bad.txt");
+    EXPECT_EQ(bad.status, 1) << bad.out;
+    // Lines are counted from the one after the header.
+    EXPECT_NE(bad.out.find("Error: syntax error found ';' on line 11"), std::string::npos)
+        << bad.out;
+    EXPECT_EQ(bad.out.find("9\n"), std::string::npos) << bad.out;
+    fs::remove_all(dir);
+}
+
 } // namespace

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "../app/frame_fixture.h"
 #include "app/clients.h"
 #include "app/startup.h"
+#include "platform/platform.h"
 #include "script/batch.h"
 #include "script/shell.h"
 #include "script_fixture.h"
@@ -59,6 +61,23 @@ TEST_F(ScriptShellTest, TheCommandInheritsOnlyTheStandardStreams) {
         << Alerts();
     ::close(fd);
     EXPECT_EQ(Printed(), "1\n0\n");
+}
+
+// A long command shows the progress window: Esc stops the command (its whole process group)
+// and the script.
+TEST_F(ScriptShellTest, EscapeStopsALongCommand) {
+    headless::QueueKey(static_cast<char>(kEscapeCharCode));
+    const fs::path marker = dir_ / "late";
+    const auto t0 = std::chrono::steady_clock::now();
+    // The mark would come from a child of the shell, a second after the stop.
+    EXPECT_EQ(
+        RunBody("system \"(sleep 3; touch '" + marker.string() + "') & sleep 30\";\nprint 1;"), 1);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(s, 20.0);
+    std::this_thread::sleep_until(t0 + std::chrono::milliseconds(4000));
+    EXPECT_NE(Alerts().find("Error: shell command stopped"), std::string::npos) << Alerts();
+    EXPECT_EQ(Printed(), "");
+    EXPECT_FALSE(fs::exists(marker));
 }
 
 TEST_F(ScriptShellTest, BadArgumentsStopTheScript) {

@@ -14,6 +14,7 @@
 #include "core/undo.h"
 #include "dialogs/entry_dialogs.h"
 #include "energy/polar_h.h"
+#include "measure/loop_tool.h"
 #include "measure/pick.h"
 #include "measure/pick_tools.h"
 #include "model/layers.h"
@@ -28,6 +29,8 @@ namespace ormex {
 namespace {
 
 enum BuildItem : i16 {
+    kBuildLoop = 1,
+    kScanLoopDatabase = 2,
     kBreakBackbone = 5,
     kLigateBackbone = 6,
     kAddOXT = 7,
@@ -86,6 +89,14 @@ void DoPickTool(u16 item) {
     default:
         break;
     }
+}
+
+// The loop tool: the systematic build or the database search between two picked anchors.
+void DoLoopItem(u16 item) {
+    KillSelectionMode();
+    if (LoopToolRefused()) return;
+    OpenLoopConstraintFiles(item == kBuildLoop && (gEvent.modifiers & kShiftKey));
+    DoBuildLoop(item == kScanLoopDatabase ? 1 : 0);
 }
 
 void DoLayerRangeItem(u16 item) {
@@ -191,6 +202,8 @@ void SwapStructureEdit() {
 void RegisterEditingMenuCommands() {
     RegisterUndoReplay(kUndoStructureEdit, &SwapStructureEdit, &SwapStructureEdit);
     RegisterMenuCommand(kMenuTools, kToolsRandomize, &DoRandomize, &WhenLayerLoaded);
+    RegisterMenuCommands(kMenuBuild, {kBuildLoop, kScanLoopDatabase}, &DoLoopItem,
+                         &WhenCurrentLayer);
     RegisterMenuCommands(kMenuBuild, {kBreakBackbone, kLigateBackbone, kAddBond, kRemoveBond},
                          &DoPickTool, &WhenLayerLoaded);
     RegisterMenuCommands(kMenuBuild, {kAddOXT, kAddHydrogens, kRemoveResidues}, &DoLayerRangeItem,

@@ -1,0 +1,78 @@
+// Loop rebuilding on lysozyme (1hel): the database search and the systematic build for
+// loops of 4, 8 and 12 residues (anchors at residues 14, 66 and 112), each writing its list
+// file. The database search reads the whole database once whatever the length (the cost
+// follows the number of fragments that pass the CA-CA pre-filter); the systematic build
+// grows with the product of the angle-set sizes that survive the reach and clash cuts and
+// stops after 10 s or 100000 solutions (the limits of the benchmark; the program's default
+// is 120 s), as Esc would.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "core/folders.h"
+#include "core/reset.h"
+#include "model/layers.h"
+#include "model/pdb_in.h"
+#include "model/records.h"
+#include "modelling/loop_build.h"
+#include "modelling/loop_db.h"
+#include "platform/headless/headless.h"
+
+namespace {
+
+using namespace ormex;
+
+// 1hel loaded, the _stuff_ folder of the sources and a temp folder of the benchmark's own;
+// the N-terminal anchor group of the loop of `length` residues.
+u16 Prepare(int length) {
+    ResetAllGlobals();
+    headless::ResetHeadless();
+    headless::SetMessageStream(nullptr);
+    static const std::string stuff = std::string(ORMEX_FIXTURES) + "/../../data/_stuff_";
+    static const std::string temp =
+        (std::filesystem::temp_directory_path() / ("ormex_bench_loops_" + std::to_string(getpid())))
+            .string();
+    std::filesystem::create_directories(temp);
+    SetFolderPath(kFolderStuff, stuff.c_str());
+    gStuffParID = kFolderStuff;
+    SetFolderPath(kFolderTemp, temp.c_str());
+    gTempParID = kFolderTemp;
+    const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1hel.pdb.gz";
+    LoadPdbLayers(path.c_str(), nullptr, 0);
+    currentControlLayer = 0;
+    const i32 anchor = length == 4 ? 14 : length == 8 ? 66 : 112;
+    return static_cast<u16>(anchor - 1); // 1hel numbers its residues from 1
+}
+
+void BM_DatabaseSearch(benchmark::State &state) {
+    const int length = static_cast<int>(state.range(0));
+    const u16 first = Prepare(length);
+    u32 hits = 0;
+    for (auto _ : state)
+        hits = ScanLoops(0, first, static_cast<u16>(length + 1), nullptr);
+    state.counters["hits"] = hits;
+}
+BENCHMARK(BM_DatabaseSearch)->Arg(4)->Arg(8)->Arg(12)->Unit(benchmark::kMillisecond);
+
+void BM_SystematicBuild(benchmark::State &state) {
+    const int length = static_cast<int>(state.range(0));
+    const u16 first = Prepare(length);
+    SetLoopBuildLimits(LoopBuildLimits{10.0, 100000});
+    u32 solutions = 0;
+    for (auto _ : state)
+        solutions = BuildLoop(0, first, static_cast<u16>(length + 1), nullptr, 0, 0, 0);
+    state.counters["solutions"] = solutions;
+    state.counters["visits"] = static_cast<f64>(LoopBuildLastStats().visits);
+    state.counters["cut"] = LoopBuildWasCut() ? 1 : 0;
+}
+BENCHMARK(BM_SystematicBuild)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(12)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+} // namespace

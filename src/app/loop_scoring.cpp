@@ -1,0 +1,35 @@
+// The loop builders' scores from the pair potential and the Ramachandran zones.
+#include "app/loop_scoring.h"
+
+#include "align/rama_zones.h"
+#include "energy/pairpot.h"
+#include "model/records.h"
+#include "modelling/loop_geometry.h"
+
+namespace ormex {
+
+namespace {
+
+f32 PairEnergyOfLayer(i16 layer) {
+    if (EvaluateEmpiricalEnergy(layer, layer, 0) != 0 || !PDB[layer].energy) return 0.0f;
+    return PDB[layer].energy->total[0];
+}
+
+void LoopRamaCounts(i16 layer, u16 first, u16 last, const char *letters, u16 out[4]) {
+    const RamaLoopCounts c = CountLoopBadAngles(layer, first, last, letters, 1);
+    out[0] = c.bad;
+    out[1] = c.badAtG;
+    out[2] = c.proline;
+    out[3] = c.prolineFar;
+}
+
+} // namespace
+
+void InstallLoopScoringFunctions() {
+    LoopScoringFunctions f;
+    f.pairEnergy = &PairEnergyOfLayer;
+    f.ramaCounts = &LoopRamaCounts;
+    InstallLoopScoring(f);
+}
+
+} // namespace ormex

@@ -1,0 +1,26 @@
+// The interactive modelling tools of the tool palette, which take their residue through the
+// atom-pick protocol: the mutation tool (pick code 7) and the bond-rotation tool (pick
+// code 8). Their engines are in modelling/ (placement, torsion_tool).
+#pragma once
+#include "platform/types.h"
+
+namespace ormex {
+
+// With a mutation in progress: acceptPending 0 cancels it; otherwise the question "accept or
+// cancel" settles it. With none: enters pick mode, and after the pick mutates the residue to
+// the amino acid (or DNA base) the user chooses from the pop-up at the mouse, placing the
+// given rotamer (-1: the best one). The mutation then stays in progress.
+void DoMutate(u8 acceptPending, i16 rotamer);
+// The amino-acid pop-up "Mutate To": stores the choice in gMutation.targetLetter (dismissed:
+// unchanged).
+void AskDesiredAA();
+// The second half of an amino-acid mutation for callers that filled gMutation themselves:
+// placement, redraw bits, layer flags, disulfides, end of pick mode.
+void FinishAskDesiredAA();
+// With a bond rotation in progress: the question "accept or cancel" settles it. With none:
+// enters pick mode; a residue picked starts the rotation of its chi angles, phi and psi; a
+// hetero group takes a second pick for its bond (the same atom twice: its first rotatable
+// bond).
+void DoRotateBond();
+
+} // namespace ormex

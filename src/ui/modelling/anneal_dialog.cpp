@@ -1,0 +1,79 @@
+// Dialog 159: the schedule of the side-chain annealing (three stages of steps, start and end
+// temperature; the generator's warm-up count; the number of runs).
+#include <algorithm>
+
+#include "dialogs/dialog.h"
+#include "settings/settings.h"
+#include "ui/modelling/modelling_ui.h"
+
+namespace ormex {
+
+namespace {
+
+DialogItemSpec Item(u16 kind, i16 left, i16 top, i16 width, const char *text) {
+    return DialogItemSpec(
+        kind, Rect{top, left, static_cast<i16>(top + 20), static_cast<i16>(left + width)}, text);
+}
+
+void RegisterTemplate() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    DialogSpec d;
+    d.number = 159;
+    d.title = "Simulated Annealing";
+    d.width = 400;
+    d.height = 250;
+    d.items = {
+        Item(kButtonDialogItem, 310, 215, 70, "OK"),
+        Item(kButtonDialogItem, 220, 215, 70, "Cancel"),
+        Item(kStaticTextDialogItem, 20, 10, 360, "Stage:        steps      start T      end T"),
+        Item(kStaticTextDialogItem, 20, 40, 80, "Heating"),
+        Item(kStaticTextDialogItem, 20, 70, 80, "Annealing"),
+    };
+    for (int s = 0; s < 3; ++s) // items 6 to 14: steps, start and end temperature per stage
+        for (int f = 0; f < 3; ++f)
+            d.items.push_back(Item(kEditTextDialogItem, static_cast<i16>(110 + 90 * f),
+                                   static_cast<i16>(40 + 30 * s), 80, ""));
+    d.items.push_back(Item(kEditTextDialogItem, 200, 135, 80, "")); // 15 warm-up
+    d.items.push_back(Item(kEditTextDialogItem, 200, 165, 80, "")); // 16 runs
+    d.items.push_back(Item(kStaticTextDialogItem, 20, 100, 80, "Equilibrating"));
+    d.items.push_back(Item(kStaticTextDialogItem, 20, 135, 170, "Generator warm-up:"));
+    d.items.push_back(Item(kStaticTextDialogItem, 20, 165, 170, "Number of runs:"));
+    RegisterDialogTemplate(d);
+}
+
+void Init159(DialogRef d) {
+    for (int s = 0; s < 3; ++s) {
+        const AnnealStage &st = gAnneal.stage[s];
+        SetLongStrItem(static_cast<i32>(st.steps), d, static_cast<i16>(6 + 3 * s));
+        SetDBLStrItem(st.startTemperature, d, static_cast<i16>(7 + 3 * s));
+        SetDBLStrItem(st.endTemperature, d, static_cast<i16>(8 + 3 * s));
+    }
+    SetDBLStrItem(gAnneal.warmUp, d, 15);
+    SetLongStrItem(static_cast<i32>(gAnneal.runs), d, 16);
+}
+
+u32 NonNegative(i32 v) {
+    return v < 0 ? 0u : static_cast<u32>(v);
+}
+
+void Accept159(DialogRef d) {
+    for (int s = 0; s < 3; ++s) {
+        AnnealStage &st = gAnneal.stage[s];
+        st.steps = NonNegative(GetILong(d, static_cast<i16>(6 + 3 * s)));
+        st.startTemperature = GetDBLStrItem(d, static_cast<i16>(7 + 3 * s));
+        st.endTemperature = GetDBLStrItem(d, static_cast<i16>(8 + 3 * s));
+    }
+    gAnneal.warmUp = GetDBLStrItem(d, 15);
+    gAnneal.runs = NonNegative(GetILong(d, 16));
+}
+
+} // namespace
+
+i16 DoAnnealDlog() {
+    RegisterTemplate();
+    return RunDialog({159, Init159, Accept159, nullptr, MyEventFilter, {}, 6});
+}
+
+} // namespace ormex

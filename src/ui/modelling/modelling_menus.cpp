@@ -1,0 +1,114 @@
+// Tools > Fix Selected Sidechains (submenu 54) and Edit > Fix Atoms Nomenclature.
+#include <string>
+#include <vector>
+
+#include "app/events.h"
+#include "app/menu_commands.h"
+#include "app/menus.h"
+#include "core/alerts.h"
+#include "core/redraw.h"
+#include "measure/modelling_tools.h"
+#include "model/mutation_state.h"
+#include "model/records.h"
+#include "model/structure_undo.h"
+#include "model/terminal_groups.h"
+#include "modelling/naming.h"
+#include "modelling/sidechain_opt.h"
+#include "modelling/tools_state.h"
+#include "platform/platform.h"
+#include "ui/modelling/modelling_ui.h"
+
+namespace ormex {
+
+namespace {
+
+constexpr i16 kMenuFixSidechains = 54;
+constexpr i16 kEditFixNomenclature = 22;
+
+bool ShiftHeld() {
+    return (gEvent.modifiers & kShiftKey) != 0;
+}
+
+// The current layer, or with Shift the layers marked in the layers window (every layer when
+// none is marked).
+std::vector<i16> ChosenLayers(bool shift) {
+    std::vector<i16> out;
+    if (!shift) {
+        if (LayerInStack(currentControlLayer)) out.push_back(currentControlLayer);
+        return out;
+    }
+    for (i16 l = 0; l <= nbLayer; ++l)
+        if (PDB[l].flags & kLayerMarked) out.push_back(l);
+    if (out.empty())
+        for (i16 l = 0; l <= nbLayer; ++l)
+            out.push_back(l);
+    return out;
+}
+
+void DoFixSidechainsSubMenu(u16 item) {
+    const bool shift = ShiftHeld();
+    // A pending mutation is accepted and a pending rotation settled first: the optimisers'
+    // placements are final.
+    if (gMutateInProgress) DoMutate(1, -1);
+    if (gTorsionInProgress) DoRotateBond();
+    const std::vector<i16> layers = ChosenLayers(shift);
+    // A change of one layer can be undone in one step (the terminal oxygens the exhaustive
+    // search and the annealing add to the current layer included); the undo keeps a single
+    // layer, so a change of several layers has none.
+    const i16 only = item == 3 ? currentControlLayer : layers.size() == 1 ? layers[0] : -1;
+    if (LayerInStack(only) && (item == 1 || only == currentControlLayer)) SaveLayerForUndo(only);
+    switch (item) {
+    case 1:
+        for (i16 l : layers)
+            DoFixSelectedSidechains(l, 0, PDB[l].nbGroups, 1);
+        break;
+    case 2:
+        if (LayerInStack(currentControlLayer)) DoAddOXT(currentControlLayer);
+        for (i16 l : layers)
+            OptimiseSidechains(l);
+        break;
+    case 3:
+        if (!LayerInStack(currentControlLayer)) break;
+        DoAddOXT(currentControlLayer);
+        MetropolisOptimiseSidechains(currentControlLayer);
+        ShowMessage("Result can be found in your 'temp' directory. There is one ANNEAL.pdb and "
+                    "ANNEALlog.txt file for each experiment. Current strucutre is the optimum of "
+                    "last experiment",
+                    0);
+        break;
+    default:
+        break;
+    }
+    gMustRedrawWindow |= kRedrawGraphic;
+}
+
+void DoFixNomenclature(u16) {
+    std::vector<i16> layers;
+    if (ShiftHeld()) {
+        for (i16 l = 0; l <= nbLayer; ++l)
+            layers.push_back(l);
+    } else if (LayerInStack(currentControlLayer)) {
+        layers.push_back(currentControlLayer);
+    }
+    u32 redraw = 0;
+    for (i16 l : layers) {
+        u16 fixed = 0;
+        redraw |= FixNamingConvention(l, &fixed);
+        if (fixed > 0)
+            ShowMessageCode((std::string(PDB[l].name) + " Nb of problems fixed: ").c_str(), fixed,
+                            0);
+        else
+            ShowMessage((std::string(PDB[l].name) + ": nomenclature was OK").c_str(), 0);
+    }
+    if (redraw) gMustRedrawWindow |= kRedrawGraphic;
+}
+
+} // namespace
+
+void RegisterSidechainMenuCommands() {
+    RegisterMenuCommandRange(kMenuFixSidechains, 1, 3, &DoFixSidechainsSubMenu, &WhenLayerLoaded);
+    RegisterMenuCommand(kMenuEdit, kEditFixNomenclature, &DoFixNomenclature, &WhenLayerLoaded);
+    InstallAnnealDialog(&DoAnnealDlog);
+}
+
+} // namespace ormex

@@ -1,0 +1,119 @@
+// A loop list in its text window: a click on a line applies that loop and writes its scores
+// into the line; sorting the list by a score (which scores every line) and clicking the
+// same loop again gives the same coordinates; a list that no longer fits the layer is not
+// opened.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/text_windows.h"
+#include "app/window_records.h"
+#include "app_fixtures.h"
+#include "core/fileutil.h"
+#include "core/folders.h"
+#include "core/ui_services.h"
+#include "model/layers.h"
+#include "model/pdb_in.h"
+#include "model/records.h"
+#include "modelling/loop_build.h"
+#include "modelling/loop_db.h"
+#include "modelling/tools_state.h"
+#include "platform/headless/headless.h"
+
+namespace ormex {
+namespace {
+
+class LoopListWindowTest : public FolderMenuTest {
+  protected:
+    LoopListWindowTest() : FolderMenuTest("looplist") {}
+    void SetUp() override {
+        FolderMenuTest::SetUp();
+        InstallTextWindowServices();
+        stuff_ = std::string(ORMEX_BIN_DIR) + "/_stuff_";
+        SetFolderPath(kFolderStuff, stuff_.c_str());
+        gStuffParID = kFolderStuff;
+        const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1hel.pdb.gz";
+        ASSERT_GE(LoadPdbLayers(path.c_str(), nullptr, 0), 1);
+        currentControlLayer = 0;
+    }
+    void TearDown() override {
+        for (u16 s = 0; s < kMaxTextWindows; ++s)
+            CloseTextFile(s);
+        ResetUiServices();
+        FolderMenuTest::TearDown();
+    }
+    int OpenList() {
+        bool before[kMaxTextWindows];
+        for (int s = 0; s < kMaxTextWindows; ++s)
+            before[s] = textWind[s].window != nullptr;
+        if (OpenTextFileAt(LastLoopListPath().c_str(), 1) != 0) return -1;
+        for (int s = 0; s < kMaxTextWindows; ++s)
+            if (textWind[s].window && !before[s]) return s;
+        return -1;
+    }
+    static std::vector<f64> Loop() {
+        std::vector<f64> v;
+        for (u32 g = gRebuiltLoop.firstGroup; g <= gRebuiltLoop.firstGroup + gRebuiltLoop.length;
+             ++g) {
+            const GroupRecord *G = PDB[0].groups[g];
+            v.insert(v.end(), G->coords()[0], G->coords()[0] + 3u * G->atomCount);
+        }
+        return v;
+    }
+    // The list line k (after the four header rows of the window).
+    static void ClickLine(int slot, u32 k) {
+        const u32 first = textFile[slot].firstLine;
+        DoTextWindClick(static_cast<u16>(slot), 20, static_cast<i32>(10 * (k - first + 4) + 5), 0);
+    }
+    static std::string Line(int slot, u32 k) {
+        char buf[1024];
+        ReadTextLine(static_cast<u16>(slot), k, buf);
+        return buf;
+    }
+    std::string stuff_;
+};
+
+TEST_F(LoopListWindowTest, SortingAndClickingAgainGiveTheSameLoop) {
+    for (const bool database : {true, false}) {
+        SCOPED_TRACE(database ? "database" : "systematic");
+        const u32 n =
+            database ? ScanLoops(0, 99, 5, nullptr) : BuildLoop(0, 99, 5, nullptr, 0, 0, 0);
+        ASSERT_GT(n, 3u);
+        const int slot = OpenList();
+        ASSERT_GE(slot, 0);
+        EXPECT_EQ(textFile[slot].lineCount, n);
+        ClickLine(slot, 2);
+        const std::string scored = Line(slot, 2);
+        const std::vector<f64> applied = Loop();
+        // Sorting by a score (force field, clashes) scores every line on the way.
+        if (database)
+            DoLoopeWindowHeaderClick(static_cast<u16>(slot), 10, 30, 10, 0);
+        else
+            DoLoopeWindowHeaderClick(static_cast<u16>(slot), 10, 5, 10, 0);
+        u32 found = textFile[slot].lineCount;
+        for (u32 k = 0; k < textFile[slot].lineCount; ++k)
+            if (Line(slot, k) == scored) found = k;
+        ASSERT_LT(found, textFile[slot].lineCount) << scored;
+        ClickLine(slot, found);
+        const std::vector<f64> again = Loop();
+        ASSERT_EQ(again.size(), applied.size());
+        for (size_t k = 0; k < again.size(); ++k)
+            ASSERT_NEAR(again[k], applied[k], 1e-6) << k;
+        CloseTextFile(static_cast<u16>(slot));
+    }
+}
+
+TEST_F(LoopListWindowTest, AListThatNoLongerFitsTheLayerIsNotOpened) {
+    ASSERT_GT(ScanLoops(0, 99, 5, nullptr), 0u);
+    PDB[0].groups[101]->kind = 'A';
+    EXPECT_LT(OpenList(), 0);
+    bool told = false;
+    for (const std::string &m : headless::Messages())
+        told |= m.find("does not have the sequence corresponding") != std::string::npos;
+    EXPECT_TRUE(told);
+}
+
+} // namespace
+} // namespace ormex

@@ -1,0 +1,230 @@
+// The loop database search and the placement of its hits: a loop rebuilt from a database
+// holding its own chain comes back where it was; every applied hit closes with peptide
+// geometry; damaged databases and lists give their message and change nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "loop_test_util.h"
+#include "modelling/loop_build.h"
+
+namespace ormex {
+namespace {
+
+using testing_util::Backbone;
+using testing_util::DBChain;
+using testing_util::FileLines;
+using testing_util::LoopDBBytes;
+using testing_util::Rmsd;
+
+class LoopDBTest : public testing_util::LoopTest {
+  protected:
+    // 1hel with a database made of its own 129 residues; the loop 61-65 (groups 60 .. 64)
+    // between the anchors 60 and 66 (groups 59 and 65).
+    i16 LysozymeWithOwnDatabase() {
+        const i16 l = Load("1hel.pdb.gz");
+        currentControlLayer = l;
+        UseDatabase(LoopDBBytes({DBChain{"1HELA", 1.7f, l, 0, 129}}));
+        return l;
+    }
+    static void ExpectClosed(i16 l, u16 first, u16 span) {
+        const LoopClosureGeometry m = MeasureLoopClosure(l, first, span);
+        EXPECT_NEAR(m.startCN, 1.33, 0.05);
+        EXPECT_NEAR(m.endCN, 1.33, 0.05);
+        EXPECT_NEAR(m.worstBondCN, 1.335, 0.05);
+        EXPECT_NEAR(m.endCACN, 116.6, 1.0);
+        EXPECT_NEAR(m.endCNCA, 121.9, 1.0);
+        EXPECT_NEAR(m.worstCACA, 3.8, 0.1);
+    }
+};
+
+TEST_F(LoopDBTest, ALoopComesBackFromADatabaseHoldingItsOwnChain) {
+    const i16 l = LysozymeWithOwnDatabase();
+    const u16 first = 59, span = 6;
+    const std::vector<f64> crystal = Backbone(l, first + 1, first + span);
+    const std::vector<f64> before = testing_util::AllCoords(l);
+    const u32 n = ScanLoops(l, first, span, nullptr);
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(gRebuiltLoop.nbLoaded, n);
+    // The search itself moves nothing.
+    EXPECT_EQ(testing_util::AllCoords(l), before);
+    const std::vector<std::string> lines = FileLines(LastLoopListPath());
+    ASSERT_EQ(lines.size(), 6u + n);
+    EXPECT_EQ(lines[3], "RWWCN\n");
+    EXPECT_EQ(lines[4], "60 61\n");
+    // The hits of the loop's own place (database start = the anchor's index).
+    f64 own = 99;
+    for (size_t k = 6; k < lines.size(); ++k) {
+        LoopDBHit hit;
+        ASSERT_TRUE(ParseLoopDBHitLine(lines[k].c_str(), &hit)) << lines[k];
+        EXPECT_EQ(hit.codes.size(), span - 1u);
+        EXPECT_EQ(hit.bangColumn, span + 17u);
+        if (hit.start != first) continue;
+        ApplyLine(LastLoopListPath(), k);
+        own = std::min(own, Rmsd(Backbone(l, first + 1, first + span), crystal));
+        ExpectClosed(l, first, span);
+    }
+    EXPECT_LT(own, 1.0);
+}
+
+TEST_F(LoopDBTest, EveryAppliedHitOfTheInstalledDatabaseCloses) {
+    const i16 l = Load("1hel.pdb.gz");
+    currentControlLayer = l;
+    const u16 first = 99, span = 6;
+    const u32 n = ScanLoops(l, first, span, nullptr);
+    ASSERT_GT(n, 5u);
+    const std::string path = LastLoopListPath();
+    for (size_t k = 6; k < std::min<size_t>(6 + n, 40); ++k) {
+        ApplyLine(path, k);
+        ExpectClosed(l, first, span);
+    }
+}
+
+TEST_F(LoopDBTest, AnAppliedLineCarriesItsScoresAndReappliesToTheSameCoordinates) {
+    const i16 l = LysozymeWithOwnDatabase();
+    ASSERT_GT(ScanLoops(l, 59, 6, nullptr), 1u);
+    const std::string path = LastLoopListPath();
+    ApplyLine(path, 6);
+    const std::vector<f64> firstTime = testing_util::AllCoords(l);
+    const std::string scored = FileLines(path)[6];
+    ApplyLine(path, 7);
+    ApplyLine(path, 6);
+    EXPECT_EQ(FileLines(path)[6], scored);
+    const std::vector<f64> again = testing_util::AllCoords(l);
+    ASSERT_EQ(again.size(), firstTime.size());
+    for (size_t k = 0; k < again.size(); ++k)
+        ASSERT_NEAR(again[k], firstTime[k], 1e-6) << k;
+}
+
+TEST_F(LoopDBTest, CandidatesAreScoredAndTheLayerIsLeftAsItWas) {
+    const i16 l = LysozymeWithOwnDatabase();
+    const std::vector<f64> before = testing_util::AllCoords(l);
+    std::vector<LoopCandidate> c(kMaxLoopCandidates);
+    const u32 n = ScanLoops(l, 59, 6, c.data());
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(testing_util::AllCoords(l), before);
+    for (u32 k = 0; k < n; ++k) {
+        EXPECT_FLOAT_EQ(c[k].score, 1.5f * c[k].clashes + c[k].c1 + 0.5f * c[k].c2 +
+                                        0.25f * c[k].c3 + 0.5f * c[k].c4);
+        EXPECT_STREQ(c[k].id, "1HELA");
+    }
+    gRebuiltLoop.firstGroup = 59;
+    gRebuiltLoop.length = 6;
+    gRebuiltLoop.layer = l;
+    EXPECT_EQ(ShowLoopCandidate(c[0]), 0);
+    ExpectClosed(l, 59, 6);
+}
+
+TEST_F(LoopDBTest, ACandidateArrayHoldsAtMost149) {
+    const i16 l = Load("1hel.pdb.gz");
+    currentControlLayer = l;
+    std::vector<LoopCandidate> c(kMaxLoopCandidates);
+    EXPECT_EQ(ScanLoops(l, 99, 4, c.data()), 149u);
+}
+
+TEST_F(LoopDBTest, DamagedDatabasesGiveTheirMessage) {
+    const i16 l = Load("1hel.pdb.gz");
+    currentControlLayer = l;
+    struct Case {
+        const char *name;
+        std::string bytes;
+        const char *message;
+    };
+    const std::vector<DBChain> own = {DBChain{"1HELA", 1.7f, l, 0, 129}};
+    std::string truncated = LoopDBBytes(own);
+    truncated.resize(truncated.size() / 2);
+    const Case cases[] = {
+        {"version", LoopDBBytes(own, 25), "Bad version of loop DB: "},
+        {"terminator", LoopDBBytes(own, 26, 0), "The loop DB seems to be damaged."},
+        {"truncated", truncated, "The loop DB seems to be damaged."},
+        {"header", std::string("LOOP\0\0", 6), "The loop DB seems to be damaged."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UseDatabase(c.bytes);
+        headless::ResetHeadless();
+        const std::vector<f64> before = testing_util::AllCoords(l);
+        ScanLoops(l, 59, 6, nullptr);
+        EXPECT_TRUE(Shown(c.message));
+        EXPECT_EQ(testing_util::AllCoords(l), before);
+    }
+    std::filesystem::remove(stuff_ + "/_loopDB_");
+    headless::ResetHeadless();
+    EXPECT_EQ(ScanLoops(l, 59, 6, nullptr), 0u);
+    EXPECT_TRUE(Shown("Can't find '_loopDB_' in the '_stuff_' directory. This must be"));
+}
+
+TEST_F(LoopDBTest, AHitOfAnotherDatabaseIsRefused) {
+    const i16 l = LysozymeWithOwnDatabase();
+    ASSERT_GT(ScanLoops(l, 59, 6, nullptr), 0u);
+    const std::string path = LastLoopListPath();
+    // Same bytes but another name at the entry: the list no longer matches the database.
+    UseDatabase(LoopDBBytes({DBChain{"2XYZA", 1.7f, l, 0, 129}}));
+    const std::vector<f64> before = testing_util::AllCoords(l);
+    ApplyLine(path, 6);
+    EXPECT_TRUE(Shown("The current loop DB is not the same as the one used to find these loops"));
+    EXPECT_EQ(testing_util::AllCoords(l), before);
+}
+
+TEST_F(LoopDBTest, HitLinesReadBackField) {
+    const char id[8] = {'1', 'A', 'B', 'C', '_', 0, 0, 0};
+    const std::string line = LoopDBHitLine(id, 17, "GSDK", 1.25f, 123456, 5.0265482457436690);
+    EXPECT_EQ(line, "1ABC     17 GSDK  1.25!    0         0.00     0.00    0.000     123456 "
+                    "5.02655\n");
+    LoopDBHit h;
+    ASSERT_TRUE(ParseLoopDBHitLine(line.c_str(), &h));
+    EXPECT_STREQ(h.id, "1ABC_");
+    EXPECT_EQ(h.start, 17u);
+    EXPECT_EQ(h.codes, "GSDK");
+    EXPECT_FLOAT_EQ(h.value, 1.25f);
+    EXPECT_EQ(h.offset, 123456);
+    EXPECT_NEAR(h.angle, 5.02655, 1e-9);
+    EXPECT_EQ(h.bangColumn, 22u);
+}
+
+// Random damage to a real list never crashes the header check or the line readers, and a
+// refused list leaves the layer as it was.
+TEST_F(LoopDBTest, DamagedListsAreRefusedWithoutHarm) {
+    const i16 l = LysozymeWithOwnDatabase();
+    ASSERT_GT(ScanLoops(l, 59, 6, nullptr), 0u);
+    const std::string good = testing_util::ReadFile(LastLoopListPath());
+    std::mt19937 rng(46);
+    const std::string path = Path("damaged");
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes = good;
+        const int edits = 1 + static_cast<int>(rng() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = rng() % bytes.size();
+            switch (rng() % 3) {
+            case 0:
+                bytes[at] = static_cast<char>(rng() % 256);
+                break;
+            case 1:
+                bytes.erase(at, 1 + rng() % 8);
+                break;
+            default:
+                bytes.resize(at);
+                break;
+            }
+            if (bytes.empty()) bytes = "#";
+        }
+        std::FILE *f = std::fopen(path.c_str(), "w+b");
+        ASSERT_TRUE(f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::rewind(f);
+        u32 count = 0;
+        const u16 rc = ParseLoopFileHeader(f, 1, &count);
+        std::fclose(f);
+        if (rc != 0) continue;
+        const std::vector<std::string> lines = FileLines(path);
+        for (size_t k = 6; k < lines.size() && k < 10; ++k) {
+            LoopDBHit hit;
+            ParseLoopDBHitLine(lines[k].c_str(), &hit);
+            ApplyLine(path, k);
+        }
+    }
+}
+
+} // namespace
+} // namespace ormex

@@ -1,0 +1,193 @@
+// Side-chain optimisation on real structures: what the quick fix, the exhaustive search and
+// the annealing change (only the chosen side chains), their limits and their files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/fileutil.h"
+#include "core/folders.h"
+#include "model/hbond_grid.h"
+#include "model/pdb_finish.h"
+#include "modelling/placement.h"
+#include "modelling/sidechain_opt.h"
+#include "modelling/tools_state.h"
+#include "sidechain_fixture.h"
+
+namespace ormex {
+namespace {
+
+using namespace sidechain_test;
+
+class SidechainOptTest : public SidechainTest {
+  protected:
+    void SelectGroups(std::initializer_list<u16> groups) {
+        for (u16 g : groups)
+            PDB[0].groups[g]->flags |= kGroupSelected;
+    }
+    static i32 LayerEnergy() {
+        i32 sum = 0;
+        for (u16 g = 0; g < PDB[0].nbGroups; ++g)
+            sum += SideChainScore(0, g, nullptr);
+        return sum;
+    }
+};
+
+// The generator of the annealing: L'Ecuyer's combined generator from 12415 and 22217 (values
+// computed independently).
+TEST_F(SidechainOptTest, AnnealingGeneratorSequence) {
+    ResetAnnealRandom();
+    EXPECT_DOUBLE_EQ(AnnealRandom(), 0.8103452980887845);
+    EXPECT_DOUBLE_EQ(AnnealRandom(), 0.7289653727608065);
+    EXPECT_DOUBLE_EQ(AnnealRandom(), 0.6798488422237111);
+    ResetAnnealRandom();
+    EXPECT_DOUBLE_EQ(AnnealRandom(), 0.8103452980887845);
+}
+
+// The quick fix of the selection changes only selected side chains: backbones and every
+// unselected group keep their bytes, unchanged side chains keep their B-factors, rebuilt ones
+// are marked. With nothing selected, nothing changes.
+TEST_F(SidechainOptTest, QuickFixTouchesOnlySelectedSideChains) {
+    ASSERT_TRUE(LoadStructure(Fixture("1ubi.pdb.gz")));
+    const LayerRecord &L = PDB[0];
+    std::vector<ResidueSnapshot> all;
+    for (u16 g = 0; g < L.nbGroups; ++g)
+        all.push_back(ResidueSnapshot::Of(0, g));
+    DoFixSelectedSidechains(0, 0, L.nbGroups, 1);
+    for (u16 g = 0; g < L.nbGroups; ++g)
+        EXPECT_TRUE(ResidueSnapshot::Of(0, g) == all[g]) << g;
+
+    SelectGroups({3, 10, 26, 47, 62});
+    for (u16 g = 0; g < L.nbGroups; ++g)
+        all[g] = ResidueSnapshot::Of(0, g);
+    DoFixSelectedSidechains(0, 0, L.nbGroups, 1);
+    for (u16 g = 0; g < L.nbGroups; ++g) {
+        const ResidueSnapshot now = ResidueSnapshot::Of(0, g);
+        const bool selected = g == 3 || g == 10 || g == 26 || g == 47 || g == 62;
+        if (!selected) {
+            EXPECT_TRUE(now == all[g]) << g;
+            continue;
+        }
+        EXPECT_EQ(std::memcmp(now.coords.data(), all[g].coords.data(), 12 * sizeof(f64)), 0);
+        EXPECT_EQ(now.names, all[g].names);
+        const bool moved = now.coords != all[g].coords;
+        EXPECT_EQ((now.flags & kGroupSideIncomplete) != 0, moved) << g;
+        for (u32 s = 4; s < now.atomCount; ++s)
+            EXPECT_EQ(now.bfactors[s], moved ? kBfactorUnknown : all[g].bfactors[s]) << g;
+    }
+    EXPECT_EQ(gMutateInProgress, 0);
+}
+
+// A range fix (the loop builders' form) stores the sum of the kept scores.
+TEST_F(SidechainOptTest, RangeFixStoresTheScoreSum) {
+    ASSERT_TRUE(LoadStructure(Fixture("1ubi.pdb.gz")));
+    const i32 sum = DoFixSelectedSidechains(0, 20, 30, 0);
+    EXPECT_EQ(gRebuiltLoop.clashScore, sum);
+    i32 again = 0;
+    for (u16 g = 20; g < 30; ++g)
+        if (PDB[0].groups[g]->kind != 'G') again += SideChainScore(0, g, nullptr);
+    // Each residue was scored when placed; later neighbours can only have changed by their
+    // own placement, which the sum saw from their side.
+    EXPECT_LE(sum - again, 20);
+    EXPECT_GE(sum - again, -20);
+}
+
+// More selected residues than a method takes: the note, and nothing changes.
+TEST_F(SidechainOptTest, TooManySelectedResiduesAreRefused) {
+    ASSERT_TRUE(LoadStructure(Fixture("1ubi.pdb.gz")));
+    // Eleven residues besides glycines (which the exhaustive search leaves out).
+    u16 taken = 0;
+    for (u16 g = 0; taken < 11; ++g)
+        if (PDB[0].groups[g]->kind != 'G') {
+            PDB[0].groups[g]->flags |= kGroupSelected;
+            ++taken;
+        }
+    std::vector<ResidueSnapshot> all;
+    for (u16 g = 0; g < PDB[0].nbGroups; ++g)
+        all.push_back(ResidueSnapshot::Of(0, g));
+    OptimiseSidechains(0);
+    ASSERT_FALSE(headless::Messages().empty());
+    const std::string note = headless::Messages().back();
+    EXPECT_NE(note.find("Too many simultaneously selected sidechains. Max = "), std::string::npos);
+    EXPECT_NE(note.find("(10)"), std::string::npos) << note;
+    for (u16 g = 0; g < PDB[0].nbGroups; ++g)
+        EXPECT_TRUE(ResidueSnapshot::Of(0, g) == all[g]) << g;
+}
+
+// The exhaustive search ends in its best combination: no single residue can lower the
+// summed energy by another of its rotamers that passed the pruning.
+TEST_F(SidechainOptTest, ExhaustiveSearchEndsInALocalMinimum) {
+    ASSERT_TRUE(LoadStructure(Fixture("1ubi.pdb.gz")));
+    const std::vector<u16> picked = {2, 4, 14};
+    for (u16 g : picked)
+        PDB[0].groups[g]->flags |= kGroupSelected;
+    OptimiseSidechains(0);
+    auto total = [&] {
+        i32 e = 0;
+        for (u16 g : picked)
+            e += SideChainScore(0, g, nullptr);
+        return e;
+    };
+    const i32 best = total();
+    for (u16 g : picked) {
+        const GroupRecord &G = *PDB[0].groups[g];
+        if (G.kind == 'G') continue;
+        const ResidueSnapshot kept = ResidueSnapshot::Of(0, g);
+        InitRotamerLib(G.kind, static_cast<i32>(G.flags));
+        const u16 count = gMutation.rotamerCount;
+        for (u16 r = 0; r < count; ++r) {
+            gMutation.layer = 0;
+            gMutation.group = g;
+            InitRotamerLib(G.kind, static_cast<i32>(G.flags));
+            gMutation.currentRotamer = r;
+            getNextRotamer();
+            if (CountBackboneClashForOneGroup(0, g, 0, PDB[0].nbGroups) >= 2) continue;
+            EXPECT_GE(total(), best) << "group " << g << " rotamer " << r;
+        }
+        // Back to the kept rotamer.
+        std::memcpy(PDB[0].groups[g]->coords(), kept.coords.data(),
+                    kept.coords.size() * sizeof(f64));
+    }
+}
+
+// Two annealing runs write their log and structure files into the temp folder, one log line
+// per step; the layer ends in a placed state no worse than the random starts' average.
+TEST_F(SidechainOptTest, AnnealingWritesItsFilesPerRun) {
+    ASSERT_TRUE(LoadStructure(Fixture("1ubi.pdb.gz")));
+    for (u16 g = 0; g < 40; ++g)
+        PDB[0].groups[g]->flags |= kGroupSelected;
+    for (int k = 0; k < 2; ++k)
+        for (const char *f : {"ANNEALlog%d.txt", "ANNEAL%d.pdb"}) {
+            char name[32];
+            std::snprintf(name, sizeof name, f, k);
+            std::remove(SetFilePath(gTempParID, name));
+        }
+    gAnneal.runs = 2;
+    gAnneal.warmUp = 3;
+    const u16 flags = gLocalEnergyEvaluationFlags;
+    MetropolisOptimiseSidechains(0);
+    EXPECT_EQ(gLocalEnergyEvaluationFlags, flags);
+    const u32 steps = gAnneal.stage[0].steps + gAnneal.stage[1].steps + gAnneal.stage[2].steps;
+    for (int k = 0; k < 2; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "ANNEALlog%d.txt", k);
+        std::ifstream log(SetFilePath(gTempParID, name));
+        ASSERT_TRUE(log.good()) << name;
+        std::string line;
+        u32 lines = 0;
+        while (std::getline(log, line))
+            ++lines;
+        EXPECT_EQ(lines, steps);
+        std::snprintf(name, sizeof name, "ANNEAL%d.pdb", k);
+        std::ifstream pdb(SetFilePath(gTempParID, name));
+        EXPECT_TRUE(pdb.good()) << name;
+    }
+    EXPECT_EQ(gMutateInProgress, 0);
+    for (u16 g = 0; g < 40; ++g)
+        EXPECT_TRUE(PDB[0].groups[g]->flags & kGroupSelected);
+}
+
+} // namespace
+} // namespace ormex

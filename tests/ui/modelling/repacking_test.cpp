@@ -1,0 +1,145 @@
+// Side-chain repacking accuracy over the twenty best-resolved shared entries: every side
+// chain is removed and rebuilt from its own backbone (quick fix, and simulated annealing),
+// and the rebuilt chi1 and chi1+chi2 are compared with the crystal's (within 40 degrees).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "align/secondary_structure.h"
+#include "core/folders.h"
+#include "modelling/placement.h"
+#include "modelling/sidechain_fixture.h"
+#include "modelling/sidechain_opt.h"
+
+namespace ormex {
+namespace {
+
+using namespace sidechain_test;
+
+struct Tally {
+    u32 chi1Total = 0, chi1Good = 0, chi12Total = 0, chi12Good = 0;
+    void Add(const Tally &o) {
+        chi1Total += o.chi1Total, chi1Good += o.chi1Good;
+        chi12Total += o.chi12Total, chi12Good += o.chi12Good;
+    }
+    f64 Chi1() const { return chi1Total ? static_cast<f64>(chi1Good) / chi1Total : 0; }
+    f64 Chi12() const { return chi12Total ? static_cast<f64>(chi12Good) / chi12Total : 0; }
+};
+
+class RepackingTest : public SidechainTest {
+  protected:
+    // The twenty entries of best resolution.
+    static std::vector<std::string> Entries() {
+        std::vector<std::pair<f64, std::string>> all;
+        std::ifstream in(std::string(ORMEX_SHARED_DATA) + "/structures/resolution.txt");
+        std::string id;
+        f64 res;
+        while (in >> id >> res)
+            all.emplace_back(res, id);
+        std::sort(all.begin(), all.end());
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < all.size() && out.size() < 20; ++i)
+            out.push_back(all[i].second);
+        return out;
+    }
+
+    struct Observed {
+        f64 chi1, chi2;
+        bool hasChi2;
+    };
+
+    // Loads the entry afresh, notes the observed chi angles of complete side chains, removes
+    // every side chain and selects the residues to rebuild (at most `limit`).
+    bool Prepare(const std::string &id, u32 limit, std::map<u16, Observed> &observed) {
+        ResetToStartState();
+        SetFolderPath(kFolderTemp, temp_.c_str());
+        gTempParID = kFolderTemp;
+        const std::string library = std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa";
+        if (LoadRotoLibFile(library.c_str()) != kRotolibOK) return false;
+        const std::string path = std::string(ORMEX_SHARED_DATA) + "/structures/" + id + ".pdb.gz";
+        if (!LoadStructure(path)) return false;
+        // The secondary structure chooses each residue's rotamer class, as after a load.
+        DetectSS(0);
+        LayerRecord &L = PDB[0];
+        u32 taken = 0;
+        for (u16 g = 0; g < L.nbGroups; ++g) {
+            GroupRecord &G = *L.groups[g];
+            if (!IsPlaceableResidue(0, g) || G.kind == 'G' || G.kind == 'A') continue;
+            if (taken >= limit) break;
+            ++taken;
+            G.flags |= kGroupSelected;
+            const bool complete = !(G.flags & kGroupSideIncomplete);
+            const f64 c1 = Chi(G, 1), c2 = Chi(G, 2);
+            if (complete && ChiCount(G.kind) >= 1 && !std::isnan(c1))
+                observed[g] = Observed{c1, c2, ChiCount(G.kind) >= 2 && !std::isnan(c2)};
+            for (u32 s = 4; s < G.atomCount; ++s)
+                for (int c = 0; c < 3; ++c)
+                    G.coords()[s][c] = kUndefinedCoord;
+        }
+        return true;
+    }
+
+    static Tally Compare(const std::map<u16, Observed> &observed) {
+        Tally t;
+        for (const auto &[g, o] : observed) {
+            const GroupRecord &G = *PDB[0].groups[g];
+            const bool ok1 = AngleDiff(Chi(G, 1), o.chi1) <= 40.0;
+            ++t.chi1Total;
+            t.chi1Good += ok1;
+            if (o.hasChi2) {
+                ++t.chi12Total;
+                t.chi12Good += ok1 && AngleDiff(Chi(G, 2), o.chi2, ChiPeriod(G.kind, 2)) <= 40.0;
+            }
+        }
+        return t;
+    }
+};
+
+TEST_F(RepackingTest, QuickFixAndAnnealingRecoverCrystalSideChains) {
+    if (!fs::exists(std::string(ORMEX_SHARED_DATA) + "/structures"))
+        GTEST_SKIP() << "no shared structures";
+    const std::vector<std::string> entries = Entries();
+    ASSERT_EQ(entries.size(), 20u);
+    Tally quick, annealed;
+    for (const std::string &id : entries) {
+        std::map<u16, Observed> observed;
+        ASSERT_TRUE(Prepare(id, 65535, observed)) << id;
+        DoFixSelectedSidechains(0, 0, PDB[0].nbGroups, 0);
+        const Tally q = Compare(observed);
+        quick.Add(q);
+
+        observed.clear();
+        ASSERT_TRUE(Prepare(id, kMaxAnnealedResidues, observed)) << id;
+        // The default schedule, one run, taken as it is (other tests of this program change
+        // the settings and install the schedule dialog).
+        InstallAnnealDialog(nullptr);
+        gAnneal = AnnealSettings{{{20, 1000, 1000}, {200, 1000, 300}, {100, 300, 300}}, 0, 1};
+        MetropolisOptimiseSidechains(0);
+        const Tally a = Compare(observed);
+        annealed.Add(a);
+        std::printf("%s quick chi1 %.3f chi1+2 %.3f  anneal chi1 %.3f chi1+2 %.3f (%u)\n",
+                    id.c_str(), q.Chi1(), q.Chi12(), a.Chi1(), a.Chi12(), q.chi1Total);
+    }
+    std::printf("all quick chi1 %.3f chi1+2 %.3f  anneal chi1 %.3f chi1+2 %.3f (%u residues)\n",
+                quick.Chi1(), quick.Chi12(), annealed.Chi1(), annealed.Chi12(), quick.chi1Total);
+    // The figures (docs/sidechains.md): quick fix 0.757 chi1, 0.623 chi1+2; annealing with
+    // the default schedule 0.420 and 0.220. Both runs are deterministic (the annealing
+    // restarts its generator); the bounds sit just below.
+    EXPECT_GT(quick.chi1Total, 2000u);
+    EXPECT_GE(quick.Chi1(), 0.75);
+    EXPECT_GE(quick.Chi12(), 0.61);
+    EXPECT_GE(annealed.Chi1(), 0.40);
+    EXPECT_GE(annealed.Chi12(), 0.20);
+    // The quick fix beats a random choice by far; the annealing's default schedule (320
+    // steps from a random start) stays behind it.
+    EXPECT_GT(quick.Chi1(), annealed.Chi1());
+}
+
+} // namespace
+} // namespace ormex
