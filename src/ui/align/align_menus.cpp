@@ -30,7 +30,6 @@
 #include "render/rms_colour.h"
 #include "settings/settings.h"
 #include "ui/align/align_window_ui.h"
-#include "ui/align/model_menus.h"
 
 namespace ormex {
 
@@ -355,7 +354,6 @@ void RegisterAlignWindow() {
                          &DoSaveAlignment);
     RegisterMenuCommands(kMenuKeldaModel, {kKeldaLoadTressel, kKeldaSaveTressel}, &DoTressel,
                          &StructureLoaded);
-    RegisterModelBuilderMenus();
     RegisterMenuCommands(kMenuColor, {kColorRMS, kColorDiversity}, &DoColorItem, &SeveralLayers);
     RegisterMenuCommands(
         kMenuSelect,

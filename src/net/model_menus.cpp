@@ -1,6 +1,6 @@
 // The modelling menu's items that build models: the template choice per selected stretch
 // and the preliminary models of the layers selected in the layers window.
-#include "ui/align/model_menus.h"
+#include "net/model_menus.h"
 #include "align/msf.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
