@@ -9,6 +9,7 @@
 #include "platform/desktop.h"
 #include "script/batch.h"
 #include "script/menus.h"
+#include "ui/align/align_prefs_dialog.h"
 #include "ui/align/align_window_ui.h"
 #include "ui/align/fit_menu.h"
 #include "ui/editing/editing_menus.h"
@@ -27,6 +28,7 @@ int main(int argc, char **argv) {
     ormex::RegisterScriptMenuCommands();
     ormex::RegisterFitMenuCommands();
     ormex::RegisterAlignWindow();
+    ormex::RegisterAlignPrefsCommand();
     ormex::RegisterSelectColorMenuCommands();
     ormex::RegisterEditingMenuCommands();
     ormex::RegisterMotifMenuCommands();

@@ -19,9 +19,12 @@
 #include "app/recent.h"
 #include "app/text_windows.h"
 #include "core/alerts.h"
+#include "core/fileutil.h"
 #include "core/frame_state.h"
 #include "core/redraw.h"
+#include "core/undo.h"
 #include "dialogs/entry_dialogs.h"
+#include "dialogs/matrix_dialog.h"
 #include "maps/crystal.h"
 #include "maps/maps.h"
 #include "model/cell.h"
@@ -159,10 +162,48 @@ int ApplyOperatorLine(const char *line) {
     return 0;
 }
 
+// A matrix record (MTRIX, ORIGX, SCALE; BIOMT and SMTRY in REMARK 350 and 290): the row
+// number of the clicked line says where its three rows start; each row line is one line of
+// x' = M p + t and fills the transformation dialog (M by columns of gTransformMatrix, t in
+// its centre row, which the dialog shows as the translation). OK applies it, with undo.
+void MatrixRecordClick(u16 slot, u32 line) {
+    const bool remark = std::strncmp(linbuf, "REMARK", 6) == 0;
+    const std::size_t rowAt = remark ? 18 : 5, numbersAt = remark ? 23 : 11;
+    const char row = std::strlen(linbuf) > rowAt ? linbuf[rowAt] : 0;
+    if (row < '1' || row > '3') return;
+    const u32 back = static_cast<u32>(row - '1');
+    if (line < back) return;
+    f64 rows[3][4];
+    for (u32 r = 0; r < 3; ++r) {
+        char buf[kLineMax] = {};
+        if (!ReadTextLine(slot, line - back + r, buf) || std::strlen(buf) <= numbersAt ||
+            std::sscanf(buf + numbersAt, "%lf %lf %lf %lf", &rows[r][0], &rows[r][1], &rows[r][2],
+                        &rows[r][3]) != 4) {
+            ShowMessage("These lines do not hold the three rows of a transformation matrix.", 0);
+            return;
+        }
+    }
+    LoadMatrix53(gTransformMatrix, 3, 0, 0, 0);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            gTransformMatrix[c][r] = rows[r][c];
+        gTransformMatrix[3][r] = rows[r][3];
+    }
+    if (DoApplyMatrixTransform() == 0) {
+        DoMatrixTransform();
+        UndoCode = 8;
+        RedoCode = 0;
+    }
+    gMustRedrawWindow |= kRedrawGraphic;
+}
+
 } // namespace
 
-void DoCrystalRecordClick(u16, u32) {
-    if (std::strncmp(linbuf, "CRYST1", 6) != 0) return; // matrix records: not handled here
+void DoCrystalRecordClick(u16 slot, u32 line) {
+    if (std::strncmp(linbuf, "CRYST1", 6) != 0) {
+        MatrixRecordClick(slot, line);
+        return;
+    }
     if (!LayerInStack(currentControlLayer)) return;
     f64 cell[6];
     if (std::sscanf(linbuf + 6, "%lf %lf %lf %lf %lf %lf", &cell[0], &cell[1], &cell[2], &cell[3],

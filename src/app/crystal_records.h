@@ -7,8 +7,8 @@
 namespace ormex {
 
 // A CRYST1 or matrix record line (held in linbuf) of text window slot, line `line`: a
-// CRYST1 line loads the cell into the current layer and the current map slot; the matrix
-// records wait for the transformation dialog and do nothing yet.
+// CRYST1 line loads the cell into the current layer and the current map slot; a matrix
+// record's three rows fill the transformation dialog, whose OK applies them (undo code 8).
 void DoCrystalRecordClick(u16 slot, u32 line);
 // Builds symmetry copies of the current layer: section 0 from the operator in text (1 when
 // text holds none); section 1 from every operator of the section whose header is line - 1

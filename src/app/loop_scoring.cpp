@@ -1,10 +1,12 @@
-// The loop builders' scores from the pair potential and the Ramachandran zones.
+// The loop builders' scores from the pair potential and the Ramachandran zones, and the
+// rotamer placement of a rebuilt loop's side chains.
 #include "app/loop_scoring.h"
 
 #include "align/rama_zones.h"
 #include "energy/pairpot.h"
 #include "model/records.h"
 #include "modelling/loop_geometry.h"
+#include "modelling/sidechain_opt.h"
 
 namespace ormex {
 
@@ -23,12 +25,18 @@ void LoopRamaCounts(i16 layer, u16 first, u16 last, const char *letters, u16 out
     out[3] = c.prolineFar;
 }
 
+// The side chains of a rebuilt loop get their best rotamers (the quick fix over the range).
+void FixLoopSidechains(i16 layer, u16 first, u16 end) {
+    DoFixSelectedSidechains(layer, first, end, 0);
+}
+
 } // namespace
 
 void InstallLoopScoringFunctions() {
     LoopScoringFunctions f;
     f.pairEnergy = &PairEnergyOfLayer;
     f.ramaCounts = &LoopRamaCounts;
+    f.fixSidechains = &FixLoopSidechains;
     InstallLoopScoring(f);
 }
 

@@ -1,5 +1,5 @@
-// The scores of an applied loop that the model builders take from the layers above them:
-// the pair potential of the layer and the Ramachandran counts of the loop residues.
+// What the loop builders take from the frame: the pair potential of the layer, the
+// Ramachandran counts of the loop residues and the rotamer placement of their side chains.
 #pragma once
 
 namespace ormex {

@@ -1,7 +1,8 @@
 // The menu items of the density and potential maps: File > Load Electron Density Map (DN6,
 // CCP4, XPLOR), File > Load Electrostatic Potential > GRASP/DELPHI, the two map items of
 // File > Discard, Window > Electron Density and Potential Maps and Prefs > Electron Density
-// Maps (dialog 154). The map readers ask dialog 154 through the hook installed here.
+// Maps (dialog 154) and Tools > Triangulate Current Map. The map readers ask dialog 154
+// through the hook installed here.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +20,7 @@
 #include "core/redraw.h"
 #include "maps/map_readers.h"
 #include "maps/maps.h"
+#include "maps/surface.h"
 #include "model/records.h"
 #include "prefs/prefs.h"
 
@@ -31,6 +33,7 @@ constexpr i16 kMenuOpenPotential = 140;
 constexpr i16 kMenuDiscard = 150;
 constexpr i16 kWindowMaps = 7;
 constexpr i16 kPrefsMaps = 16;
+constexpr i16 kToolsTriangulateMap = 6;
 
 void MapLoaded() {
     ResizeXtalWindow();
@@ -84,6 +87,31 @@ bool MapLoadedRule(i16, i16) {
     return nbLayer >= 0 && PDB[0].nbGroups > 0 && EMap[0].grid != nullptr;
 }
 
+// Tools > Triangulate Current Map: the current map's contours become the current layer's
+// surface; the map may then go (the safe answer keeps it).
+void DoTriangulateMapItem(u16) {
+    const i16 layer = currentControlLayer;
+    if (!LayerHasGroups(layer)) return;
+    if (PDB[layer].nbGroups < 2) {
+        ShowMessage("Sorry, you need at least two residues for this operation, as each "
+                    "contouring value will be attached to its own different residue.",
+                    0);
+        return;
+    }
+    const u32 failed = DoTriangulateMap(layer);
+    gMustRedrawWindow |= kRedrawGraphic;
+    if (failed) return;
+    if (AskUserNoYes("Do you want to discard the map?")) {
+        DestroyEDM(static_cast<i16>(curEmap));
+        gAnswerString[0] = 0;
+        gMustRedrawWindow |= kRedrawCommunication | kRedrawMapInfo;
+    }
+}
+
+bool CurrentMapRule(i16, i16) {
+    return LayerHasGroups(currentControlLayer) && curEmap < kMaxMaps && EMap[curEmap].grid;
+}
+
 void DoMapPrefsItem(u16) {
     if (DoEmapDlog() != 0) return;
     gMustRedrawWindow |= kRedrawGraphic | kRedrawMapInfo;
@@ -116,6 +144,7 @@ void RegisterMapMenuCommands() {
     RegisterMenuCommands(kMenuDiscard, {2, 3}, &DoDiscardMapItem);
     RegisterMenuCommand(kMenuWindow, kWindowMaps, &DoMapWindowItem, &MapLoadedRule);
     RegisterMenuCommand(kMenuPrefs, kPrefsMaps, &DoMapPrefsItem);
+    RegisterMenuCommand(kMenuTools, kToolsTriangulateMap, &DoTriangulateMapItem, &CurrentMapRule);
 }
 
 } // namespace ormex

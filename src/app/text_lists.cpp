@@ -136,9 +136,11 @@ void DoMatchWindowClick(u16 kind) {
         if (read != 24) return;
     }
     // The line names its layers by index: only when the moving layer is the one the line
-    // was written for is the matrix applied.
+    // was written for is the matrix applied. A "#MATCH" line carries the first 7 characters
+    // of the name.
+    const size_t compared = kind == kTextMatch ? 7 : 32;
     if (!LayerHasGroups(moving) || !LayerHasGroups(reference) ||
-        std::strncmp(PDB[moving].name, movingName, 32) != 0) {
+        std::strncmp(PDB[moving].name, movingName, compared) != 0) {
         ShowMessage("warning: name of layer to move does not correspond to name in text window.",
                     0);
         return;

@@ -1,5 +1,5 @@
 # Force field and energy engines.
-set(ORMEX_MODULE_DEPS align model core settings platform)
+set(ORMEX_MODULE_DEPS align maps model core settings platform)
 # The non-bonded pair kernel (NonBondedPairKernel): sqrt without errno (its argument is a
 # sum of squares), comparisons that may not trap (the program reads no floating-point
 # exception flags), so that the kernel's selects need no branch, and the loop vectoriser's

@@ -63,12 +63,4 @@ bool XtalSymSurround(i16 cellLayer, i16 copyLayer, const char *text);
 // the text is not an operator.
 bool XtalSym(i16 layer, const char *text);
 
-// The twelve edges of a box given by fractional corners lo and hi of a cell, in the cell
-// frame (angstrom): edges[k][0] and edges[k][1] are the ends of edge k.
-void CellBoxEdges(const f64 cell[6], const f64 lo[3], const f64 hi[3], f64 edges[12][2][3]);
-// The edges of the stored block of a map (grid index / gridIntervals along each axis), and
-// of its unit cell; false when the map's cell cannot be used.
-bool MapBlockEdges(const MapRecord &m, f64 edges[12][2][3]);
-bool MapCellEdges(const MapRecord &m, f64 edges[12][2][3]);
-
 } // namespace ormex

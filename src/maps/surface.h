@@ -71,6 +71,21 @@ i16 ComputeMolecularSurf(i16 layer, u8 showProgress, const SurfParams &params,
 // without pieces). Vertices are ordered by group; groups that own vertices get flag 0x40000,
 // the others lose it. 0 done; 1 after a message (the layer then has no surface).
 u32 TriangulateSurfGrid(i16 layer, const SurfGrid &grid);
+// Installs a triangle mesh as the layer's surface (after DestroySurface): normals (three per
+// vertex) scaled to unit length, vertices ordered by group (the triangles follow), flag
+// 0x40000 on the groups that own vertices. The vectors are consumed. 0 done; 1 after a
+// message.
+struct SurfaceVertex;
+struct SurfaceTriangle;
+u32 InstallSurfaceMesh(i16 layer, std::vector<SurfaceVertex> &verts,
+                       const std::vector<f64> &normals, std::vector<SurfaceTriangle> &tris);
+// Tools > Triangulate Current Map: the shown levels of the current map, contoured as they
+// are drawn, become the layer's surface. Each vertex belongs to the atom of the layer nearest
+// to the grid point nearest to it (a potential map: group 1 where the value is at most 0,
+// else group 0), and groups 0 and 1 take the two levels' colours. Normals point toward the
+// values above the level (for a potential map at a positive level, away from them). 0 done;
+// 1 after a message (the layer keeps no surface), or when the map holds no values.
+u32 DoTriangulateMap(i16 layer);
 
 // The standard computation: quality preset of gSurfQuality, 1.4 A probe,
 // gSurfaceExcludeSelection; triangulates on success. 0 done, 1 failed.

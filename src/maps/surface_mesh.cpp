@@ -157,24 +157,17 @@ struct MeshBuilder {
 
 } // namespace
 
-u32 TriangulateSurfGrid(i16 layer, const SurfGrid &grid) {
+u32 InstallSurfaceMesh(i16 layer, std::vector<SurfaceVertex> &meshVerts,
+                       const std::vector<f64> &normals, std::vector<SurfaceTriangle> &meshTris) {
     if (!LayerInStack(layer)) return 1;
-    DestroySurface(layer);
     LayerRecord &L = PDB[layer];
     std::vector<SurfaceVertex> verts;
     std::vector<SurfaceTriangle> tris;
     try {
-        MeshBuilder mb(grid);
-        if (grid.Points() && grid.value.size() == grid.Points())
-            for (i32 z = 0; z + 1 < grid.n[2]; ++z)
-                for (i32 y = 0; y + 1 < grid.n[1]; ++y)
-                    for (i32 x = 0; x + 1 < grid.n[0]; ++x)
-                        mb.Cube(x, y, z);
-        mb.edgeVertex.clear();
-        for (std::size_t v = 0; v < mb.verts.size(); ++v) {
-            const f64 *n = &mb.normals[3 * v];
+        for (std::size_t v = 0; v < meshVerts.size(); ++v) {
+            const f64 *n = &normals[3 * v];
             const f64 len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            SurfaceVertex &V = mb.verts[v];
+            SurfaceVertex &V = meshVerts[v];
             V.nx = V.ny = V.nz = 0;
             if (len > 0) {
                 V.nx = static_cast<f32>(n[0] / len);
@@ -184,18 +177,18 @@ u32 TriangulateSurfGrid(i16 layer, const SurfGrid &grid) {
         }
         // Vertices ordered by group, each group's in the order met.
         std::vector<u32> start(static_cast<std::size_t>(L.nbGroups) + 1, 0);
-        for (const SurfaceVertex &V : mb.verts)
+        for (const SurfaceVertex &V : meshVerts)
             if (V.group < L.nbGroups) ++start[V.group + 1];
         for (std::size_t g = 0; g < L.nbGroups; ++g)
             start[g + 1] += start[g];
-        std::vector<u32> where(mb.verts.size());
-        verts.resize(mb.verts.size());
-        for (std::size_t v = 0; v < mb.verts.size(); ++v) {
-            const u16 gi = mb.verts[v].group < L.nbGroups ? mb.verts[v].group : 0;
+        std::vector<u32> where(meshVerts.size());
+        verts.resize(meshVerts.size());
+        for (std::size_t v = 0; v < meshVerts.size(); ++v) {
+            const u16 gi = meshVerts[v].group < L.nbGroups ? meshVerts[v].group : 0;
             where[v] = start[gi]++;
-            verts[where[v]] = mb.verts[v];
+            verts[where[v]] = meshVerts[v];
         }
-        tris = std::move(mb.tris);
+        tris = std::move(meshTris);
         for (SurfaceTriangle &T : tris)
             for (u32 &i : T.v)
                 i = where[i];
@@ -224,6 +217,24 @@ u32 TriangulateSurfGrid(i16 layer, const SurfGrid &grid) {
     L.nbSurfaceVertices = static_cast<u32>(verts.size());
     L.nbSurfaceTriangles = static_cast<u32>(tris.size());
     return 0;
+}
+
+u32 TriangulateSurfGrid(i16 layer, const SurfGrid &grid) {
+    if (!LayerInStack(layer)) return 1;
+    DestroySurface(layer);
+    try {
+        MeshBuilder mb(grid);
+        if (grid.Points() && grid.value.size() == grid.Points())
+            for (i32 z = 0; z + 1 < grid.n[2]; ++z)
+                for (i32 y = 0; y + 1 < grid.n[1]; ++y)
+                    for (i32 x = 0; x + 1 < grid.n[0]; ++x)
+                        mb.Cube(x, y, z);
+        mb.edgeVertex.clear();
+        return InstallSurfaceMesh(layer, mb.verts, mb.normals, mb.tris);
+    } catch (const std::bad_alloc &) {
+        ShowMessage("not enough memory for vertices", 0);
+        return 1;
+    }
 }
 
 i16 ComputeMolecularSurface(i16 layer, u8 showProgress) {

@@ -69,6 +69,13 @@ void Fract2Cartesian(i16 layer) {
             if (!IsUndefinedCoord(p)) toCartesian(p);
         }
     }
+    // The hydrogen table holds coordinates of the same frame.
+    for (u32 h = 0; L.hydrogens && h < L.nbHydrogens; ++h) {
+        HydrogenRecord &H = L.hydrogens[h];
+        f64 p[3] = {H.x, H.y, H.z};
+        toCartesian(p);
+        H.x = p[0], H.y = p[1], H.z = p[2];
+    }
 }
 
 } // namespace ormex

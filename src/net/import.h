@@ -25,5 +25,9 @@ void SubmitTemplateSearch();
 i32 ImportMotifSearchResults(const char *jobId);
 // Reads a remote alignment's answer (temp "AlignSelectionResult.txt") into the alignment.
 void UpdateAlignmentSelection();
+// Fit > Align Selected Columns: writes the request for the columns of the selected residues
+// (all columns when the user agrees, nothing selected) into temp "AlignSelection.txt" and
+// posts it to the remote aligner, whose answer is read back into the alignment.
+void DoRemoteAlignSelection();
 
 } // namespace ormex

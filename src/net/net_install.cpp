@@ -37,6 +37,7 @@ constexpr i16 kEditBlastUniprot = 17;
 constexpr i16 kEditBlastTemplates = 18;
 constexpr i16 kPrefsNetwork = 23;
 constexpr i16 kPrefsModelServer = 22;
+constexpr i16 kFitAlignSelectedColumns = 2;
 constexpr i16 kToolsRemoteMotif = 20;
 constexpr i16 kToolsMinimiseCompound = 11;
 constexpr i16 kMenuJobs = 148;
@@ -56,6 +57,9 @@ void FileImport(u16) {
 }
 void EditBlast(u16 item) {
     DoImport("", item == kEditBlastUniprot ? 13 : 14);
+}
+void RemoteAlignSelection(u16) {
+    DoRemoteAlignSelection();
 }
 void PrefsNetwork(u16) {
     if (DoNetworkDlog() == 0) SavePrefsToDefault();
@@ -188,6 +192,8 @@ void InstallNetClients() {
     RegisterMenuCommand(kMenuFile, kFileImport, &FileImport);
     RegisterMenuCommands(kMenuEdit, {kEditBlastUniprot, kEditBlastTemplates}, &EditBlast,
                          &WhenLayerLoaded);
+    RegisterMenuCommand(kMenuFit, kFitAlignSelectedColumns, &RemoteAlignSelection,
+                        &WhenLayerLoaded);
     RegisterMenuCommand(kMenuPrefs, kPrefsNetwork, &PrefsNetwork);
     RegisterMenuCommand(kMenuPrefs, kPrefsModelServer, &PrefsModelServer);
     RegisterMenuCommand(kMenuTools, kToolsRemoteMotif, &RemoteMotifSearch);

@@ -5,12 +5,13 @@
 #include <cmath>
 
 #include "align/msf.h"
-#include "maps/crystal.h"
+#include "maps/contour.h"
 #include "maps/map_draw.h"
 #include "maps/maps.h"
 #include "model/records.h"
 #include "platform/platform.h"
 #include "render/colour.h"
+#include "render/graphic_window.h"
 #include "render/pov_backend.h"
 #include "render/primitives.h"
 #include "render/ribbon_draw.h"
@@ -222,23 +223,37 @@ void CallGroupDrawer(i16 layer, GroupRecord *g, u16 index) {
 
 namespace {
 
-// The outline of a map: its stored block, and its unit cell when the map's cell flag is on,
-// in the frame of the layer that owns the map (they follow its moves).
-void DrawMapOutline(const MapRecord &m) {
-    if (!LayerInStack(m.layer)) return;
-    const Matrix53 &move = PDB[m.layer].moveMatrix;
-    f64 edges[12][2][3];
-    auto draw = [&] {
-        for (auto &e : edges) {
-            f64 a[3], b[3];
-            TransformCoord(a, e[0][0], e[0][1], e[0][2], move);
-            TransformCoord(b, e[1][0], e[1][1], e[1][2], move);
-            Bond(a[0], a[1], a[2], b[0], b[1], b[2]);
-        }
-    };
-    theColorForFastLine = Color2Index(m.levelColor[0]);
-    if (m.grid && MapBlockEdges(m, edges)) draw();
-    if (m.drawCell && MapCellEdges(m, edges)) draw();
+// The contouring engine's lines through the back end of the walk, in the caller's line
+// colour or in a given one.
+void ContourLine(const f64 a[3], const f64 b[3], bool dotted, const u32 *colour) {
+    const u32 saved = theColorForFastLine;
+    if (colour) theColorForFastLine = *colour;
+    if (RenderType == kRenderPOV)
+        DoDrawPOVLine(a[0], a[1], a[2], b[0], b[1], b[2]);
+    else if (dotted)
+        DoDrawGLLineDotted(a[0], a[1], a[2], b[0], b[1], b[2]);
+    else
+        DoDrawGLLine(a[0], a[1], a[2], b[0], b[1], b[2]);
+    theColorForFastLine = saved;
+}
+
+constexpr bool SameBackend(ContourBackend c, RenderBackend r) {
+    return static_cast<i16>(c) == static_cast<i16>(r);
+}
+static_assert(SameBackend(kContourLines, kRenderOpenGL) && SameBackend(kContourPOV, kRenderPOV) &&
+                  SameBackend(kContourFit, kRenderDensityFit) &&
+                  SameBackend(kContourTriangles, kRenderTriangles) &&
+                  SameBackend(kContourRecord, kRenderRecord),
+              "the contouring engine's back ends are the walk's");
+
+void InstallContourLines() {
+    ContourView view;
+    view.backend = [] { return RenderType; };
+    view.line = ContourLine;
+    // The second image of a stereo pair (the view centre past half the render width)
+    // contours the box of the first.
+    view.secondStereoImage = [] { return gStereoDisplay && RenderW / 2 < xDecal; };
+    InstallContourView(view);
 }
 
 // The maps owned by the layer being walked.
@@ -249,7 +264,7 @@ void DrawMaps() {
         MapRecord &m = EMap[s];
         if (!m.grid && !m.drawCell) continue;
         if (m.layer != static_cast<u16>(gWalkLayer)) continue;
-        DrawMapOutline(m);
+        InstallContourLines();
         bool drewLevel1 = false;
         if (m.showLevel[0]) {
             theColorForFastLine = Color2Index(m.levelColor[0]);

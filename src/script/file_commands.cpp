@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "align/align_export.h"
 #include "align/codon_alignment.h"
@@ -25,6 +26,8 @@
 #include "net/import.h"
 #include "net/public_downloads.h"
 #include "platform/atomic_file.h"
+#include "render/pov_launch.h"
+#include "render/pov_out.h"
 #include "script/args.h"
 #include "script/interp.h"
 #include "script/print.h"
@@ -292,8 +295,15 @@ void RunExport(int pattern, const ScriptCommandArgs &args) {
         return;
     }
     if (pattern <= 9) { // pov [in folder] as <name> [and render]
-        ArgString(args.values[0]);
-        ScriptFail("export pov: the ray-tracer export is not available yet");
+        const std::string scene =
+            ScriptFilePath(ArgString(args.values[0]), folder, "can't write file");
+        // The scene's path is kept whole; the writer takes a path buffer, where it leaves
+        // the include file's path.
+        if (scene.size() + 4 >= kPathMax) ScriptFail("the path of the file is too long");
+        std::vector<char> path(kPathMax, 0);
+        std::memcpy(path.data(), scene.c_str(), scene.size() + 1);
+        if (CreatePOV_Molec(path.data()) == 0 && pattern >= 6) DoOpenPOV(scene.c_str());
+        return;
     }
     ArgString(args.values[0]); // image, stereo image: accepted without effect
 }

@@ -1,5 +1,5 @@
 // The map information window, dialog 154, the map items of the menus and the crystallographic
-// lines of the text windows (CRYST1, symmetry operators, cell moves).
+// lines of the text windows (CRYST1, matrix records, symmetry operators, cell moves).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +14,13 @@
 #include "app/menus.h"
 #include "app/recent.h"
 #include "app/text_windows.h"
+#include "app/undo_replays.h"
 #include "app/window_records.h"
 #include "app_fixtures.h"
 #include "core/ui_services.h"
+#include "core/undo.h"
 #include "dialogs/entry_dialogs.h"
+#include "dialogs/matrix_dialog.h"
 #include "maps/crystal.h"
 #include "maps/maps.h"
 #include "model/bbox.h"
@@ -164,6 +167,45 @@ TEST_F(MapWindowTest, ACancelledMapDialogLoadsTheMapWithoutValues) {
     EXPECT_EQ(EMap[0].grid, nullptr);
 }
 
+// ---------------------------------------------------------------- Tools > Triangulate Current Map
+
+TEST_F(MapWindowTest, TriangulatingTheMapMakesASurfaceAndOffersToDiscardTheMap) {
+    AddMap();
+    MapRecord &m = EMap[0];
+    m.displayStyle = 0;
+    Check_EmapBoundaries(m.firstIndex[0], m.firstIndex[1], m.firstIndex[2], m.lastIndex[0],
+                         m.lastIndex[1], m.lastIndex[2]);
+    // Escape on the question keeps the map.
+    headless::AnswerAlertCancel();
+    UpdateMenus();
+    Choose(kMenuTools, 6);
+    EXPECT_GT(PDB[0].nbSurfaceTriangles, 0u);
+    EXPECT_EQ(nbEmap, 1);
+    ASSERT_NE(EMap[0].grid, nullptr);
+    // Yes discards it.
+    headless::AnswerAlert(2);
+    UpdateMenus();
+    Choose(kMenuTools, 6);
+    EXPECT_GT(PDB[0].nbSurfaceTriangles, 0u);
+    EXPECT_EQ(nbEmap, 0);
+    EXPECT_TRUE(headless::Failures().empty());
+}
+
+TEST_F(MapWindowTest, TriangulatingNeedsTwoResidues) {
+    DestroyLayer(0);
+    MakeTestLayer(0, 1);
+    currentControlLayer = 0;
+    AddMap();
+    UpdateMenus();
+    Choose(kMenuTools, 6);
+    EXPECT_EQ(PDB[0].nbSurfaceTriangles, 0u);
+    EXPECT_EQ(nbEmap, 1);
+    ASSERT_FALSE(headless::Messages().empty());
+    EXPECT_EQ(headless::Messages().back(),
+              "Sorry, you need at least two residues for this operation, as each contouring "
+              "value will be attached to its own different residue.");
+}
+
 // ---------------------------------------------------------------- crystallographic lines
 
 TEST_F(MapWindowTest, ACryst1LineLoadsTheCellAndAsksToDrawIt) {
@@ -255,6 +297,66 @@ TEST_F(MapWindowTest, ASectionHeaderBuildsACopyPerOperatorButTheFirst) {
     EXPECT_STREQ(PDB[1].name, "-X,Y,-Z");
     EXPECT_STREQ(PDB[2].name, "1/2+X,1/2+Y,Z");
     EXPECT_STREQ(PDB[3].name, "1/2-X,1/2+Y,-Z");
+    for (u16 s = 0; s < kMaxTextWindows; ++s)
+        CloseTextFile(s);
+    ResetUiServices();
+}
+
+// Matrix records in a text window: a click on any of the three row lines fills the
+// transformation dialog with x' = M p + t read from the rows; OK moves the selected groups,
+// undo takes the move back; Cancel or a damaged row changes nothing.
+TEST_F(MapWindowTest, AMatrixRecordAppliesItsTransformationWithUndo) {
+    InstallTextWindowServices();
+    RegisterEditUndoCommands();
+    // A quarter turn about z, then 10 A along x (BIOMT), and the same as MTRIX lines with a
+    // damaged third row.
+    const std::string list = dir_ + "/records.txt";
+    std::ofstream(list) << "REMARK 350   BIOMT1   1  0.000000 -1.000000  0.000000       10.00000\n"
+                           "REMARK 350   BIOMT2   1  1.000000  0.000000  0.000000        0.00000\n"
+                           "REMARK 350   BIOMT3   1  0.000000  0.000000  1.000000        0.00000\n"
+                           "MTRIX1   1  0.000000 -1.000000  0.000000       10.00000    1\n"
+                           "MTRIX2   1  1.000000  0.000000  0.000000        0.00000    1\n"
+                           "MTRIX3   1  0.000000  0.000000  1.000000\n";
+    std::snprintf(gPathAndFilename, kPathMax, "%s", list.c_str());
+    ++nbTextFiles;
+    ASSERT_EQ(OpenTextFile(static_cast<u16>(nbTextFiles)), 0u);
+    u16 slot = 0;
+    while (slot < kMaxTextWindows && !textWind[slot].window)
+        ++slot;
+    ASSERT_LT(slot, kMaxTextWindows);
+    for (u32 g = 0; g < PDB[0].nbGroups; ++g)
+        PDB[0].groups[g]->flags |= kGroupSelected;
+    f64 before[3];
+    std::memcpy(before, PDB[0].groups[1]->coords()[0], sizeof before);
+    const auto click = [&](u32 line) {
+        ASSERT_TRUE(ReadTextLine(slot, line, linbuf));
+        DoCrystalRecordClick(slot, line);
+    };
+    const auto at = [&](int k) { return PDB[0].groups[1]->coords()[0][k]; };
+
+    // Cancel: nothing moves.
+    headless::AnswerDialog(kMatrixTransformDialog, {headless::DialogStep::Hit(2)});
+    click(1);
+    EXPECT_DOUBLE_EQ(at(0), before[0]);
+
+    // OK from the second row's line: x' = -y + 10, y' = x, z' = z.
+    headless::AnswerDialog(kMatrixTransformDialog, {headless::DialogStep::Hit(1)});
+    click(1);
+    EXPECT_NEAR(at(0), -before[1] + 10, 1e-6);
+    EXPECT_NEAR(at(1), before[0], 1e-6);
+    EXPECT_NEAR(at(2), before[2], 1e-6);
+    EXPECT_EQ(UndoCode, 8);
+    DoBiDoUndo();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(at(k), before[k], 1e-6) << k;
+
+    // The MTRIX rows: the third lacks its translation: a message, nothing asked, no move.
+    const size_t messages = headless::Messages().size();
+    click(3);
+    ASSERT_GT(headless::Messages().size(), messages);
+    EXPECT_EQ(headless::Messages().back(),
+              "These lines do not hold the three rows of a transformation matrix.");
+    EXPECT_NEAR(at(0), before[0], 1e-6);
     for (u16 s = 0; s < kMaxTextWindows; ++s)
         CloseTextFile(s);
     ResetUiServices();

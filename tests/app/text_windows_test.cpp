@@ -426,6 +426,21 @@ TEST_F(TextWindowTest, AMatchLineIsAppliedOnlyToTheLayerItNames) {
     EXPECT_EQ(textFile[slot].currentLine, 3u);
 }
 
+// A "#MATCH" line carries the first 7 characters of the moving layer's name.
+TEST_F(TextWindowTest, AMatchLineNamesALongLayerByItsFirstSevenCharacters) {
+    LoadPdb(ThreeResidues());
+    LoadPdb(ThreeResidues());
+    std::snprintf(PDB[1].name, sizeof PDB[1].name, "mobile-layer");
+    const std::string matrix = " 1 0 0 0 1 0 0 0 1 0 0 0 5 0 0";
+    const int slot =
+        Open(Write("m7.txt", "#MATCH\nRTMAT    12 mobile- ref      0  1" + matrix + "\n"));
+    ASSERT_GE(slot, 0);
+    EXPECT_FALSE(
+        Shown("warning: name of layer to move does not correspond to name in text window."));
+    EXPECT_TRUE(PDB[1].flags & kLayerMoved);
+    EXPECT_DOUBLE_EQ(PDB[1].groups[0]->coords()[1][0], 1.0 + 5.0);
+}
+
 TEST_F(TextWindowTest, ArrowKeysStepThroughAResultList) {
     LoadPdb(ThreeResidues());
     const int slot = Open(Write("d.txt", "#DOMAIN\n0 0\n1 1\n2 2\n"));

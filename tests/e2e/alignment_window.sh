@@ -15,22 +15,8 @@ source "$(dirname "$0")/e2e_lib.bash"
 source "$(dirname "$0")/fit_lib.bash"
 
 private_install Default.prf recfiles.ini
-open_two_cytochromes
+open_aligned_cytochromes
 
-command_key "$GRAPHIC" ctrl+shift+m
-sleep 2
-wait_notes
-
-command_key "$GRAPHIC" ctrl+l
-ALIGN=$(wait_window '^Alignment$') || fail "Window > Alignment showed no window"
-xdotool windowmove "$ALIGN" 0 560 2>/dev/null || true
-sleep 1
-
-shot_align() {
-    xdotool mousemove 5 300 2>/dev/null || true
-    sleep 0.6
-    import -window "$ALIGN" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the alignment window"
-}
 shot_view() {
     import -window "$GRAPHIC" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the 3D view"
 }

@@ -73,3 +73,36 @@ select_all_marked() {
     xdotool keyup shift
     sleep 1
 }
+
+# Accepts the layer-choice window of the fit commands ("RMS", "SelectTwoLayers" or
+# "AlignSeqGroup", $1; "RMS" by default) with Return: with two layers it proposes the
+# first as the reference and the second as the moving layer.
+accept_layer_choice() {
+    local id
+    id=$(wait_window "^${1:-RMS}\$") || fail "the layer choice \"${1:-RMS}\" did not appear"
+    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    sleep 0.3
+    xdotool key Return
+    sleep 0.5
+}
+
+# The two cytochromes opened and aligned (Fit > Iterative Magic Fit, the layer choice
+# accepted), then Window > Alignment (Ctrl+L) moved to the bottom of the screen; sets ALIGN.
+open_aligned_cytochromes() {
+    open_two_cytochromes
+    command_key "$GRAPHIC" ctrl+shift+m
+    accept_layer_choice
+    sleep 2
+    wait_notes
+    command_key "$GRAPHIC" ctrl+l
+    ALIGN=$(wait_window '^Alignment$') || fail "Window > Alignment showed no window"
+    xdotool windowmove "$ALIGN" 0 560 2>/dev/null || true
+    sleep 1
+}
+
+# A screenshot of the alignment window into $WORK/$1.png, the pointer moved off it first.
+shot_align() {
+    xdotool mousemove 5 300 2>/dev/null || true
+    sleep 0.6
+    import -window "$ALIGN" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the alignment window"
+}

@@ -50,6 +50,7 @@ expect_note "after Set Layer Std Dev. into B-factors on layers of different leng
 
 BEFORE=$(drawn_box "$WORK/before.png")
 command_key "$GRAPHIC" ctrl+shift+m
+accept_layer_choice
 sleep 2
 [ -z "$(note_up)" ] || fail "a note is shown after Iterative Magic Fit"
 expect_superposed "Iterative Magic Fit"

@@ -19,6 +19,7 @@ open_two_cytochromes
 BEFORE=$(drawn_box "$WORK/before.png")
 
 command_key "$GRAPHIC" ctrl+m
+accept_layer_choice
 sleep 2
 wait_notes
 expect_superposed "Magic Fit"

@@ -35,6 +35,7 @@ sleep 1
 select_all_marked
 
 choose_fit 9
+accept_layer_choice
 PROGRESS=$(wait_window '^Completion$') || fail "no progress window during the long search"
 xdotool windowfocus --sync "$PROGRESS" 2>/dev/null || true
 xdotool key Escape

@@ -59,6 +59,7 @@ shot "$WORK/before.png"
 
 # Fit > Fit Molecules (from selection): with two layers the first is the reference.
 choose_fit $FIT_MOLECULES
+accept_layer_choice
 LIST=$(wait_window '/match[0-9]+\.txt$') || fail "no #MATCHHET list opened"
 sleep 1
 xdotool windowmove "$LIST" 1100 650 2>/dev/null || true

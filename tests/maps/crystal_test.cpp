@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -368,6 +369,30 @@ TEST_F(CrystalLayers, SymmetryCopiesOfARealEntryMatchGemmi) {
         ++copies;
     }
     EXPECT_EQ(copies, 4);
+}
+
+// A layer read in fractional coordinates: every atom slot with a position and every entry
+// of the hydrogen table become u a + v b + w c of the cell (a monoclinic cell, so that the
+// three vectors mix).
+TEST_F(CrystalLayers, FractionalCoordinatesOfAtomsAndHydrogensBecomeCartesian) {
+    testing::MakeLayer(0, "A", "frac");
+    LayerRecord &L = PDB[0];
+    const f64 cell[6] = {10, 20, 30, 90, 110, 90};
+    std::memcpy(L.cell, cell, sizeof cell);
+    f64 *p = L.groups[0]->coords()[0];
+    p[0] = 0.5, p[1] = 0.25, p[2] = 0.1;
+    L.hydrogens = static_cast<HydrogenRecord *>(std::calloc(1, sizeof(HydrogenRecord)));
+    L.nbHydrogens = 1;
+    L.hydrogens[0].x = 0.1, L.hydrogens[0].y = 0.2, L.hydrogens[0].z = 0.3;
+    Fract2Cartesian(0);
+    // a = (10, 0, 0), b = (0, 20, 0), c = 30 (cos 110, 0, sin 110).
+    const f64 cb = std::cos(110 * M_PI / 180), sb = std::sin(110 * M_PI / 180);
+    EXPECT_NEAR(p[0], 5 + 3 * cb, 1e-9);
+    EXPECT_NEAR(p[1], 5, 1e-9);
+    EXPECT_NEAR(p[2], 3 * sb, 1e-9);
+    EXPECT_NEAR(L.hydrogens[0].x, 1 + 9 * cb, 1e-9);
+    EXPECT_NEAR(L.hydrogens[0].y, 4, 1e-9);
+    EXPECT_NEAR(L.hydrogens[0].z, 9 * sb, 1e-9);
 }
 
 TEST_F(CrystalLayers, CellMovesAddWholeEdges) {

@@ -261,5 +261,24 @@ TEST_F(ScriptFileCommandsTest, AnImageThatCannotBeDrawnIsSaid) {
     EXPECT_EQ(Printed(), "3\n");
 }
 
+// The ray-tracer scene and its include file; a statement in a branch not taken writes
+// nothing.
+TEST_F(ScriptFileCommandsTest, APovRayScene) {
+    EXPECT_EQ(RunBody("open pdb \"" + Fixture("pdb/1ubi.pdb.gz") +
+                      "\";\nif (1 == 2) {\nexport pov in temp as \"never.pov\" and render;\n}\n"
+                      "export pov in temp as \"scene.pov\";\nprint 1;"),
+              0)
+        << Alerts();
+    EXPECT_EQ(Printed(), "1\n");
+    EXPECT_FALSE(fs::exists(dir_ / "never.pov"));
+    EXPECT_FALSE(fs::exists(dir_ / "never.inc"));
+    EXPECT_NE(ReadFile(dir_ / "scene.pov").find("scene.inc"), std::string::npos);
+    EXPECT_GT(fs::file_size(dir_ / "scene.inc"), 1000u);
+    headless::ResetHeadless();
+    EXPECT_EQ(RunBody("export pov in temp as \"/tmp/x.pov\";"), 1);
+    EXPECT_NE(Alerts().find("Error: can't write file: the name must stay inside the folder."),
+              std::string::npos);
+}
+
 } // namespace
 } // namespace ormex

@@ -2,6 +2,8 @@
 // RMS and manage the alignment columns and the layers' moves.
 #include "ui/align/fit_menu.h"
 
+#include <cstdlib>
+
 #include "align/align_window.h"
 #include "align/columns.h"
 #include "align/columns_edit.h"
@@ -9,9 +11,11 @@
 #include "align/magic_fit.h"
 #include "align/match.h"
 #include "align/msf.h"
+#include "align/multiple.h"
 #include "align/pairwise.h"
 #include "align/raw_fit.h"
 #include "align/rms.h"
+#include "align/ss_match.h"
 #include "align/structural.h"
 #include "align/threading.h"
 #include "app/events.h"
@@ -19,11 +23,13 @@
 #include "app/menus.h"
 #include "core/alerts.h"
 #include "core/redraw.h"
+#include "dialogs/entry_dialogs.h"
 #include "dialogs/rms_dialog.h"
 #include "model/layers.h"
 #include "model/records.h"
 #include "model/transform.h"
 #include "render/colour_schemes.h"
+#include "render/rms_colour.h"
 #include "render/view_window.h"
 #include "settings/settings.h"
 
@@ -32,9 +38,14 @@ namespace ormex {
 namespace {
 
 enum FitItem : u16 {
+    kFitRawSequence = 1,
+    kFitAlignAll = 3,
+    kFitAlignGroups = 4,
     kFitRealignRawSelection = 5,
     kFitMagicFit = 7,
     kFitIterativeMagicFit = 8,
+    kFitExploreFragments = 9,
+    kFitExploreDomains = 10,
     kFitMolecules = 12,
     kFitImproveFit = 13,
     kFitCalculateRms = 14,
@@ -155,6 +166,94 @@ void ImproveFit() {
     ShowFitResult(current);
 }
 
+// Fit Raw Sequence: the first raw-sequence layer onto the reference.
+void FitRawSequence() {
+    const i16 raw = FindRawSequenceLayer();
+    if (raw < 0) {
+        ShowMessage("No raw sequence. Please, select one of your sequence and use the up arrow to "
+                    "move it up in the alignment window.",
+                    0);
+        return;
+    }
+    DoFitRawSequence(raw);
+}
+
+// Align Selected Sequences onto non Selected Sequences: the layers marked in the layers
+// window are realigned onto the others through the two layers chosen.
+void AlignGroups() {
+    gRMSlayer1 = gAlignRefSeq;
+    gRMSlayer2 = currentControlLayer;
+    if (DoRMSDlog(kFitAlignGroups) != 0) return;
+    Refresh();
+    if (!LayerHasGroups(gRMSlayer1) || !LayerHasGroups(gRMSlayer2)) return;
+    const bool marked1 = PDB[gRMSlayer1].flags & kLayerMarked;
+    const bool marked2 = PDB[gRMSlayer2].flags & kLayerMarked;
+    if (marked1 == marked2) {
+        ShowMessage("Cannot perform this operation because the two sequences used to guide the "
+                    "alignment belong to the same group (are marked as selected). Use the Layer "
+                    "Info Window to alter the selection state.",
+                    0);
+    } else if (marked1) {
+        ShowMessage("Cannot perform this operation because the sequence chosen as Reference "
+                    "belongs to the group of sequences selected to be realigned. Please ensure "
+                    "that the reference sequence belongs to the group of non selected sequences.",
+                    0);
+    } else {
+        DoAlignSelectedSequences(gRMSlayer2, gRMSlayer1);
+    }
+}
+
+// The two layers of an Explore item; false (after a note) for the same layer twice.
+bool ChooseTwoLayers(u16 item) {
+    gRMSlayer1 = gAlignRefSeq;
+    gRMSlayer2 = currentControlLayer;
+    if (DoRMSDlog(item) != 0) return false;
+    if (gRMSlayer1 == gRMSlayer2) {
+        ShowMessage("Cannot fit a seq onto itself", 0);
+        return false;
+    }
+    return LayerHasGroups(gRMSlayer1) && LayerHasGroups(gRMSlayer2);
+}
+
+} // namespace
+
+f32 FragmentFitFraction(const char *text) {
+    const f64 percent = std::strtod(text, nullptr);
+    const f64 fraction = percent / 100.0;
+    return static_cast<f32>(fraction < 0.05 ? 0.05 : fraction > 0.99 ? 0.99 : fraction);
+}
+
+namespace {
+
+// Explore Fragment Alternate Fits: the iterative alignment of secondary-structure windows,
+// on the backbone.
+void ExploreFragments() {
+    if (!ChooseTwoLayers(kFitExploreFragments)) return;
+    char buf[256] = "30.0";
+    if (DoGetStringDlog(buf, "Fitting Requirements",
+                        "Percent of structure that need to match reference?") != 0)
+        return;
+    const i16 method = gRMS_method;
+    gRMS_method = 1;
+    u32 residues = 0;
+    f32 rms = 0;
+    const u32 best =
+        IterativeStructAlignment_Go(6, FragmentFitFraction(buf), 1.8f, &residues, &rms);
+    gRMS_method = method;
+    if (best > 0) ColorByRMS(gRMSlayer2);
+}
+
+// Explore Domain Alternate Fits: the search by secondary-structure vectors, on the backbone.
+void ExploreDomains() {
+    if (!ChooseTwoLayers(kFitExploreDomains)) return;
+    const i16 method = gRMS_method;
+    gRMS_method = 1;
+    const u8 selectedOnly =
+        AskUserYesNo("Explore alternate alignments only for selected residues?") ? 1 : 0;
+    MatchVectorizedProteins(gRMSlayer1, gRMSlayer2, selectedOnly);
+    gRMS_method = method;
+}
+
 void TwoLayerCommand(u16 item) {
     gRMSlayer1 = gAlignRefSeq;
     gRMSlayer2 = currentControlLayer;
@@ -172,6 +271,21 @@ void TwoLayerCommand(u16 item) {
 void DoFitMenu(u16 item) {
     const u16 mods = gEvent.modifiers;
     switch (item) {
+    case kFitRawSequence:
+        FitRawSequence();
+        break;
+    case kFitAlignAll:
+        DoAlignAllRawSeq((mods & kShiftKey) ? 1 : 0);
+        break;
+    case kFitAlignGroups:
+        AlignGroups();
+        break;
+    case kFitExploreFragments:
+        ExploreFragments();
+        break;
+    case kFitExploreDomains:
+        ExploreDomains();
+        break;
     case kFitRealignRawSelection: {
         const i16 raw = FindRawSequenceLayer();
         if (raw < 0) return;
@@ -241,10 +355,11 @@ void DoFitMenu(u16 item) {
 
 void RegisterFitMenuCommands() {
     RegisterMenuCommands(kMenuFit,
-                         {kFitRealignRawSelection, kFitMagicFit, kFitIterativeMagicFit,
-                          kFitMolecules, kFitImproveFit, kFitCalculateRms, kFitDivergence,
-                          kFitStructuralAlignment, kFitCompressGaps, kFitResetAlignment,
-                          kFitValidate, kFitUnfit, kFitUnfitOthersFollow},
+                         {kFitRawSequence, kFitAlignAll, kFitAlignGroups, kFitRealignRawSelection,
+                          kFitMagicFit, kFitIterativeMagicFit, kFitExploreFragments,
+                          kFitExploreDomains, kFitMolecules, kFitImproveFit, kFitCalculateRms,
+                          kFitDivergence, kFitStructuralAlignment, kFitCompressGaps,
+                          kFitResetAlignment, kFitValidate, kFitUnfit, kFitUnfitOthersFollow},
                          &DoFitMenu);
 }
 

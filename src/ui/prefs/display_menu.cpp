@@ -45,6 +45,43 @@ bool Loaded(i16, i16) {
     return nbLayer >= 0 && PDB[0].nbGroups > 0;
 }
 
+// The check mark of a Display item: the setting it switches, or the current layer's flag.
+bool DisplayItemChecked(i16 item) {
+    const u32 flags = LayerInStack(currentControlLayer) ? PDB[currentControlLayer].flags : 0;
+    switch (item) {
+    case 5:
+        return slab != 0;
+    case 7:
+        return gDrawRefAxis != 0;
+    case 21:
+        return gGLcomplexRendering != 0;
+    case 9:
+        return flags & kLayerCATrace;
+    case 10:
+        return flags & kLayerShowBackboneO;
+    case 11:
+        return flags & 0x40;
+    case 12:
+        return flags & 0x800;
+    case 13:
+        return flags & kLayerForces;
+    case 15:
+        return flags & kLayerShowHydrogens;
+    case 16:
+        return flags & kLayerShowHbonds;
+    case 17:
+        return flags & kLayerShowHbondDistances;
+    default:
+        return false;
+    }
+}
+
+// An enabling rule that also sets the item's check mark whenever the menus are updated.
+template <bool (*Rule)(i16, i16)> bool Checked(i16 menu, i16 item) {
+    CheckMenuItem(GetMenuHandle(menu), item, DisplayItemChecked(item));
+    return Rule(menu, item);
+}
+
 bool CurrentHasHbonds(i16, i16) {
     return Loaded(0, 0) && LayerInStack(currentControlLayer) &&
            PDB[currentControlLayer].nbHbonds > 0;
@@ -307,9 +344,11 @@ bool TextWindowOpen(i16, i16) {
 } // namespace
 
 void RegisterDisplayMenuCommands() {
-    RegisterMenuCommands(kMenuDisplay, {5, 7, 9, 10, 11, 12, 13, 21}, DoDisplayMenu, Loaded);
-    RegisterMenuCommand(kMenuDisplay, 15, DoDisplayMenu, CurrentHasHydrogens);
-    RegisterMenuCommands(kMenuDisplay, {16, 17, 18, 19}, DoDisplayMenu, CurrentHasHbonds);
+    RegisterMenuCommands(kMenuDisplay, {5, 7, 9, 10, 11, 12, 13, 21}, DoDisplayMenu,
+                         Checked<Loaded>);
+    RegisterMenuCommand(kMenuDisplay, 15, DoDisplayMenu, Checked<CurrentHasHydrogens>);
+    RegisterMenuCommands(kMenuDisplay, {16, 17}, DoDisplayMenu, Checked<CurrentHasHbonds>);
+    RegisterMenuCommands(kMenuDisplay, {18, 19}, DoDisplayMenu, CurrentHasHbonds);
     RegisterMenuCommandRange(kMenuRotateFrom, 1, 6, DoRotateFromMenu, Loaded);
     RegisterMenuCommandRange(kMenuLabelsSub, 1, 5, DoLabelsSubMenu, Loaded);
     RegisterMenuCommand(kMenuLabelsSub, 7, DoLabelsSubMenu, [](i16, i16) {

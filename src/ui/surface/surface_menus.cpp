@@ -244,8 +244,10 @@ void ComputeSurfaceCommand(i16 layer) {
     if (!LayerHasGroups(layer)) return;
     const SurfaceCommandResult r = DoComputeSurface(layer, 1);
     if (r == SurfaceCommandResult::kPieces) CreateCavityWindow(layer);
-    // The potential colouring needs the electrostatics: until then colour by atom.
-    if (r == SurfaceCommandResult::kPotential) ColorSurfaceByAtom(layer);
+    // Colouring by potential: the Coulomb potential onto the vertices (by atom when there is
+    // none to compute).
+    if (r == SurfaceCommandResult::kPotential && PutCoulombPotentialOnSurface(layer) != 0)
+        ColorSurfaceByAtom(layer);
     gMustRedrawWindow |= 0x43 | kRedrawCavities;
 }
 
@@ -265,6 +267,7 @@ void RegisterSurfaceMenuCommands() {
     RegisterMenuCommand(kMenuLoadPotential, 1, &DoOpenPotential);
     RegisterMenuCommand(kMenuDiscard, 1, &DoDiscardSurface);
     RegisterMenuCommand(kMenuPrefs, kPrefsSurfaces, &DoSurfacesPrefs);
+    RegisterElectrostaticsMenuCommands();
 }
 
 } // namespace ormex

@@ -18,6 +18,19 @@ void RegisterSurfaceMenuCommands();
 // colouring, a limit) changed.
 u16 SurfacesPrefsDlog();
 
+// Dialog 164: how the electrostatic potential is computed and shown. 0 OK, 1 Cancel. On
+// OK, when the current layer has a surface and the potential goes onto it: a potential map
+// loaded from a file is put on the surface when that was off before, and the surface is
+// recoloured by potential when that happened or a colour limit changed.
+u16 DoElectrostaticPrefsDlog();
+
+// The Coulomb potential of a layer onto its surface vertices only (no map kept), coloured
+// by it: the surface command's colouring by potential. 0 done, 1 after a message.
+u32 PutCoulombPotentialOnSurface(i16 layer);
+
+// Registers Tools > Compute Electrostatic Potential and Prefs > Electrostatic Potential...
+void RegisterElectrostaticsMenuCommands();
+
 // Computes the surface of a layer and colours it by the colouring setting; opens the
 // cavity window when the pieces were built. Sets the redraw bits.
 void ComputeSurfaceCommand(i16 layer);

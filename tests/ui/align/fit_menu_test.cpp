@@ -15,11 +15,13 @@
 #include "../../app/app_fixtures.h"
 #include "align/columns.h"
 #include "align/magic_fit.h"
+#include "align/match.h"
 #include "align/msf.h"
 #include "align/structural.h"
 #include "app/events.h"
 #include "app/menus.h"
 #include "core/fileutil.h"
+#include "dialogs/rms_dialog.h"
 #include "model/geometry.h"
 #include "model/layers.h"
 #include "model/pdb_in.h"
@@ -128,7 +130,9 @@ TEST_F(FitReplay, LoadingAlignsTheNewLayerOntoTheReference) {
 TEST_F(FitReplay, MagicFitAndFitMoleculesFromTheMenu) {
     const fs::path fitted = app_ / "fitted.pdb";
     EXPECT_EQ(RunReplay(OpenBoth() +
-                        "menu 138 7\nwait 5\nmenu 138 12\nwait 5\nmenu 138 14\nwait 5\n"
+                        "answer dialog 1380 hit 1\nmenu 138 7\nwait 5\n"
+                        "answer dialog 1380 hit 1\nmenu 138 12\nwait 5\n"
+                        "answer dialog 1380 hit 1\nmenu 138 14\nwait 5\n"
                         "key s cmd+shift\nanswer save \"" +
                         fitted.string() + "\"\nwait 5\nmenu 129 22\n"),
               0);
@@ -140,7 +144,8 @@ TEST_F(FitReplay, MagicFitAndFitMoleculesFromTheMenu) {
 TEST_F(FitReplay, IterativeMagicFitStructuralAlignmentAndImproveFit) {
     const fs::path fitted = app_ / "fitted.pdb";
     EXPECT_EQ(RunReplay(OpenBoth() +
-                        "menu 138 8\nwait 5\nmenu 138 17\nwait 5\nmenu 138 13\nwait 5\n"
+                        "answer dialog 1380 hit 1\nmenu 138 8\nwait 5\nmenu 138 17\nwait 5\nmenu "
+                        "138 13\nwait 5\n"
                         "key s cmd+shift\nanswer save \"" +
                         fitted.string() + "\"\nwait 5\nmenu 129 22\n"),
               0);
@@ -368,6 +373,80 @@ TEST_F(FitItems, ResetAlignmentOfTheCurrentLayerOrOfTheMarkedLayers) {
     EXPECT_EQ(PDB[2].groups[3]->alignColumn, 3);
     EXPECT_EQ(PDB[0].groups[3]->alignColumn, 16);
     EXPECT_TRUE(gMustRedrawWindow & kRedrawAlignment);
+}
+
+bool Shown(const std::string &part) {
+    for (const std::string &m : headless::Messages())
+        if (m.find(part) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(FitItems, FitRawSequenceWithoutARawSequenceSaysHowToMakeOne) {
+    DoFitMenu(1);
+    EXPECT_TRUE(Shown("No raw sequence. Please, select one of your sequence and use the up arrow "
+                      "to move it up in the alignment window."));
+}
+
+TEST_F(FitItems, TheFragmentFractionIsTakenIntoFiveToNinetyNinePercent) {
+    const struct {
+        const char *typed;
+        f32 fraction;
+    } cases[] = {{"30.0", 0.30f}, {"150", 0.99f}, {"1", 0.05f}, {"-20", 0.05f}, {"none", 0.05f}};
+    for (const auto &k : cases)
+        EXPECT_FLOAT_EQ(FragmentFitFraction(k.typed), k.fraction) << k.typed;
+}
+
+TEST_F(FitItems, TheLayerChoiceStoresThePopUpsAndCancelKeepsTheLayers) {
+    gRMSlayer1 = 0;
+    gRMSlayer2 = 2;
+    gRMS_method = 0;
+    // Items: 4 the reference's pop-up, 6 the moving layer's, 8 the atom set.
+    headless::AnswerDialog(
+        kRMSDialog, {headless::DialogStep::SetValue(4, 1), headless::DialogStep::SetValue(6, 0),
+                     headless::DialogStep::SetValue(8, 3), headless::DialogStep::Hit(1)});
+    EXPECT_EQ(DoRMSDlog(14), 0u);
+    EXPECT_EQ(gRMSlayer1, 1);
+    EXPECT_EQ(gRMSlayer2, 0);
+    EXPECT_EQ(gRMS_method, 3);
+    headless::AnswerDialog(kSelectTwoLayersDialog,
+                           {headless::DialogStep::SetValue(4, 2), headless::DialogStep::Hit(2)});
+    EXPECT_EQ(DoRMSDlog(9), 1u);
+    EXPECT_EQ(gRMSlayer1, 1);
+    EXPECT_EQ(gRMSlayer2, 0);
+}
+
+TEST_F(FitItems, TheGroupChoiceOffersUnmarkedReferencesAndMarkedRealignedLayers) {
+    PDB[1].flags |= kLayerMarked;
+    gRMSlayer1 = 0;
+    gRMSlayer2 = 0;
+    // Row 1 of the first pop-up is layer 2 (layers 0 and 2 are not marked); the second
+    // pop-up offers layer 1 only.
+    headless::AnswerDialog(kAlignSeqGroupDialog,
+                           {headless::DialogStep::SetValue(4, 1), headless::DialogStep::Hit(1)});
+    EXPECT_EQ(DoRMSDlog(4), 0u);
+    EXPECT_EQ(gRMSlayer1, 2);
+    EXPECT_EQ(gRMSlayer2, 1);
+}
+
+TEST_F(FitItems, AligningGroupsRefusesTwoLayersOfOneGroup) {
+    gAlignRefSeq = 0;
+    currentControlLayer = 1;
+    headless::AnswerDialog(kAlignSeqGroupDialog, {headless::DialogStep::Hit(1)});
+    DoFitMenu(4);
+    EXPECT_TRUE(Shown("Cannot perform this operation because the two sequences used to guide the "
+                      "alignment belong to the same group"));
+}
+
+TEST_F(FitItems, ExploringTheSameLayerTwiceIsRefused) {
+    for (u16 item : {9, 10}) {
+        gAlignRefSeq = 0;
+        currentControlLayer = 0;
+        const size_t before = headless::Messages().size();
+        headless::AnswerDialog(kSelectTwoLayersDialog, {headless::DialogStep::Hit(1)});
+        DoFitMenu(item);
+        ASSERT_EQ(headless::Messages().size(), before + 1) << item;
+        EXPECT_EQ(headless::Messages().back(), "Cannot fit a seq onto itself") << item;
+    }
 }
 
 } // namespace

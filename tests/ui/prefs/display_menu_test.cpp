@@ -157,6 +157,29 @@ TEST_F(DisplayMenuTest, SwitchesAndLayerFlags) {
     EXPECT_EQ(gLabelDisplayKind, 3);
 }
 
+// The check marks follow the switches and the current layer's flags at each menu update.
+TEST_F(DisplayMenuTest, CheckMarksFollowTheSwitchesAndTheCurrentLayer) {
+    Load(2);
+    BuildMenuBar();
+    MenuRef display = GetMenuHandle(kMenuDisplay);
+    ASSERT_NE(display, nullptr);
+    slab = 1;
+    gDrawRefAxis = 0;
+    PDB[0].flags |= kLayerCATrace;
+    PDB[1].flags &= ~kLayerCATrace;
+    UpdateMenus();
+    EXPECT_TRUE(IsMenuItemChecked(display, 5));
+    EXPECT_FALSE(IsMenuItemChecked(display, 7));
+    EXPECT_TRUE(IsMenuItemChecked(display, 9));
+    Choose(kMenuDisplay, 5);
+    Choose(kMenuDisplay, 7);
+    currentControlLayer = 1;
+    UpdateMenus();
+    EXPECT_FALSE(IsMenuItemChecked(display, 5));
+    EXPECT_TRUE(IsMenuItemChecked(display, 7));
+    EXPECT_FALSE(IsMenuItemChecked(display, 9));
+}
+
 TEST_F(DisplayMenuTest, WindowLinkMovesTheToolAndGraphicWindows) {
     gLinkToolAndGraphicWind = 0;
     ToolWind.top = 20;

@@ -1,0 +1,130 @@
+// The electrostatic potential of real entries: ubiquitin (1ubi, 660 atoms), haemoglobin
+// (2hhb, 4,400 atoms) and the ten chains of 1ojx (19,000 atoms), by the Coulomb sum (map and
+// surface vertices) and by the Poisson-Boltzmann solver (lattice set-up and relaxation).
+// The Coulomb sum costs points x charges with no cut-off; the counters give both and the
+// time of one point-charge pair. The Poisson-Boltzmann counters give the lattice (points,
+// spacing) and the sweeps, so that bench/electrostatics_vs_apbs.sh can time APBS on the same
+// lattice and report the ratio; "sweeps" is 0 when a run did not converge. ORMEX_HOME names the
+// folder of _stuff_ (else the build's).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "core/folders.h"
+#include "core/reset.h"
+#include "energy/electrostatic_potential.h"
+#include "maps/maps.h"
+#include "maps/surface.h"
+#include "model/pdb_in.h"
+#include "model/records.h"
+#include "platform/headless/headless.h"
+#include "settings/settings.h"
+#include "tiled_entry.h"
+
+namespace {
+
+using namespace ormex;
+
+std::string StuffFolder() {
+    if (const char *home = std::getenv("ORMEX_HOME")) return std::string(home) + "/_stuff_";
+    return (std::filesystem::canonical("/proc/self/exe").parent_path() / "_stuff_").string();
+}
+
+// The entry loaded as layer 0 with its charges (full charges), its surface at the coarse
+// preset and the settings of a computation that keeps its map.
+void Prepare(const std::string &entry) {
+    ResetAllGlobals();
+    headless::ResetHeadless();
+    headless::SetMessageStream(nullptr);
+    const std::string base = StuffFolder();
+    gStuffParID = kFolderStuff;
+    SetFolderPath(kFolderStuff, base.c_str());
+    gParamsParID = kFolderParams;
+    SetFolderPath(kFolderParams, (base + "/grmparam").c_str());
+    gTopologyParID = kFolderTopology;
+    SetFolderPath(kFolderTopology, (base + "/grmtopol").c_str());
+    gTempParID = kFolderTemp;
+    SetFolderPath(kFolderTemp, "/tmp");
+    const std::string path =
+        (std::filesystem::temp_directory_path() /
+         ("ormex_bench_elec_" + entry + "_" + std::to_string(getpid()) + ".pdb"))
+            .string();
+    std::ofstream(path) << bench::ReadGz(std::string(ORMEX_FIXTURES) + "/pdb/" + entry + ".pdb.gz");
+    LoadPdbLayers(path.c_str(), nullptr, 0);
+    std::filesystem::remove(path);
+    ComputeMolecularSurface(0, 0);
+    gKeepMap = 1;
+    gMapToSurf = 1;
+    gProtDiel = 4;
+    gSolventDiel = 80;
+    gIonicStrength = 0;
+    gPbUpdateRealTime = 0;
+}
+
+void Coulomb(benchmark::State &state, const std::string &entry) {
+    Prepare(entry);
+    gPotentialMethod = 0;
+    f64 points = 0, charges = 0;
+    for (auto _ : state) {
+        ComputeElectrostaticPot(0, nbEmap);
+        points = static_cast<f64>(MapPointCount(EMap[0]) + PDB[0].nbSurfaceVertices);
+        DestroyEDM(0);
+    }
+    charges = static_cast<f64>(CollectLayerCharges(0).size());
+    state.counters["points"] = points;
+    state.counters["charges"] = charges;
+    state.counters["ns_per_pair"] =
+        benchmark::Counter(points * charges * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+
+void PoissonBoltzmann(benchmark::State &state, const std::string &entry) {
+    Prepare(entry);
+    gPotentialMethod = 1;
+    f64 points = 0, spacing = 0;
+    for (auto _ : state) {
+        ComputeElectrostaticPot(0, nbEmap);
+        points = static_cast<f64>(MapPointCount(EMap[0]));
+        spacing = EMap[0].spacing[0];
+        DestroyEDM(0);
+    }
+    state.counters["lattice_points"] = points;
+    state.counters["spacing"] = spacing;
+    // The sweeps of the last run, from its note (0: it did not converge).
+    f64 sweeps = 0;
+    for (const std::string &m : headless::Messages())
+        if (m.rfind("Converged.", 0) == 0 && m.find('(') != std::string::npos)
+            sweeps = std::atof(m.c_str() + m.find('(') + 1);
+    state.counters["sweeps"] = sweeps;
+}
+
+void BM_Coulomb1ubi(benchmark::State &s) {
+    Coulomb(s, "1ubi");
+}
+void BM_Coulomb2hhb(benchmark::State &s) {
+    Coulomb(s, "2hhb");
+}
+void BM_Coulomb1ojx(benchmark::State &s) {
+    Coulomb(s, "1ojx");
+}
+void BM_PoissonBoltzmann1ubi(benchmark::State &s) {
+    PoissonBoltzmann(s, "1ubi");
+}
+void BM_PoissonBoltzmann2hhb(benchmark::State &s) {
+    PoissonBoltzmann(s, "2hhb");
+}
+void BM_PoissonBoltzmann1ojx(benchmark::State &s) {
+    PoissonBoltzmann(s, "1ojx");
+}
+BENCHMARK(BM_Coulomb1ubi)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Coulomb2hhb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Coulomb1ojx)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PoissonBoltzmann1ubi)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PoissonBoltzmann2hhb)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PoissonBoltzmann1ojx)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

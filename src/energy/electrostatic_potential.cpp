@@ -1,0 +1,492 @@
+// The electrostatic potential of a layer (energy/electrostatic_potential.h).
+#include "energy/electrostatic_potential.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "core/alerts.h"
+#include "core/frame_state.h"
+#include "energy/energy_params.h"
+#include "energy/polar_h.h"
+#include "maps/maps.h"
+#include "maps/surface.h"
+#include "maps/surface_files.h"
+#include "model/geometry.h"
+#include "model/pdb_support.h"
+#include "model/records.h"
+#include "model/terminal_groups.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+namespace {
+
+constexpr RGBColor kBlue{0, 0, 65535};
+constexpr RGBColor kRed{65535, 0, 0};
+
+// The charge source of the force-field assembly for the time of one computation; the layer
+// is assembled again from it, and again from the energy's own source at the next energy
+// evaluation.
+class ChargeSourceScope {
+  public:
+    explicit ChargeSourceScope(i16 layer) : layer_(layer) {
+        gUseChargeList = gChargesMethod == 1 ? 1 : 2;
+        DiscardEnergyParams();
+        PDB[layer_].flags |= kLayerRebuildTopology;
+    }
+    ~ChargeSourceScope() {
+        gUseChargeList = 0;
+        DiscardEnergyParams();
+        if (LayerInStack(layer_)) PDB[layer_].flags |= kLayerRebuildTopology;
+    }
+    ChargeSourceScope(const ChargeSourceScope &) = delete;
+    ChargeSourceScope &operator=(const ChargeSourceScope &) = delete;
+
+  private:
+    i16 layer_;
+};
+
+void SetAnswer(const char *text, const ElectrostaticsHooks &hooks) {
+    std::snprintf(gAnswerString, sizeof gAnswerString, "%s", text);
+    if (hooks.communication) hooks.communication();
+}
+
+// "NAME.pot": the first 8 characters of the layer's name and the suffix.
+void NameMap(MapRecord &m, i16 layer, const char *suffix) {
+    std::snprintf(m.name, sizeof m.name, "%.8s%s", PDB[layer].name, suffix);
+}
+
+// Box of the atom slots of every group in the frame of the unmoved layer.
+bool LayerBox(i16 layer, f64 lo[3], f64 hi[3]) {
+    const LayerRecord &L = PDB[layer];
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = 99999.99;
+        hi[k] = -99999.99;
+    }
+    bool any = false;
+    const bool moved = (L.flags & kLayerMoved) != 0;
+    for (u16 g = 0; g < L.nbGroups; ++g) {
+        const GroupRecord *G = L.groups[g];
+        if (!G) continue;
+        for (u16 a = 0; a < G->atomCount; ++a) {
+            const f64 *p = G->coords()[a];
+            if (IsUndefinedCoord(p)) continue;
+            f64 c[3] = {p[0], p[1], p[2]};
+            if (moved) BackTransformCoord(c, p[0], p[1], p[2], L.moveMatrix);
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], c[k]);
+                hi[k] = std::max(hi[k], c[k]);
+            }
+            any = true;
+        }
+    }
+    return any;
+}
+
+void ShowNoCharges() {
+    ShowMessage("No atom of this layer carries a charge (the force field gave none to its "
+                "residues): no electrostatic potential was computed.",
+                0);
+}
+
+void WriteVertexScalars(LayerRecord &L, const CoulombCharges &soa, f64 epsS) {
+    for (u32 v = 0; v < L.nbSurfaceVertices; ++v) {
+        SurfaceVertex &V = L.surfVertices[v];
+        V.scalar = static_cast<f32>(CoulombPotentialAt(soa, V.x, V.y, V.z, epsS));
+    }
+}
+
+// Poll of the progress window, at most every `ticks` ticks; true when the user stopped.
+struct ProgressPoll {
+    u16 message;
+    u32 ticks;
+    u32 last = TickCount();
+    bool Cancelled(f64 total, f64 done) {
+        if (TickCount() - last < ticks) return false;
+        last = TickCount();
+        return DoProgressDlog(message, total, done) == 1;
+    }
+};
+
+// ---------------------------------------------------------------- Coulomb
+u32 Coulomb(i16 layer, u16 mapSlot, const std::vector<PointCharge> &charges) {
+    LayerRecord &L = PDB[layer];
+    const bool toSurface = gMapToSurf && L.surfVertices && L.nbSurfaceVertices > 0;
+    const bool keep = gKeepMap != 0;
+    if (gMapToSurf && !L.surfVertices && !keep) {
+        ShowMessage("Error: No surface for potential calculation loaded.", 0);
+        return 1;
+    }
+    const f64 epsS = gSolventDiel;
+    const CoulombCharges soa(charges);
+    ProgressGuard guard;
+    ProgressPoll poll{33, 30};
+
+    if (keep) {
+        if (mapSlot >= kMaxMaps || mapSlot != nbEmap) {
+            ShowMessage("Maximum numer of Maps exceeded.", 0);
+            ShowMessage("Can not allocate new potential map.", 0);
+            return 1;
+        }
+        MapRecord &m = EMap[mapSlot];
+        EmptyMapSlot(m);
+        f64 lo[3], hi[3];
+        LayerBox(layer, lo, hi);
+        bool sameGrid = false;
+        // The grid of the current potential map when it holds the whole box.
+        if (nbEmap > 0 && curEmap != mapSlot && curEmap < nbEmap && EMap[curEmap].grid &&
+            EMap[curEmap].potentialKind != 0) {
+            const MapRecord &c = EMap[curEmap];
+            const f64 s = c.spacing[0];
+            bool fits = s > 0 && c.spacing[1] == s && c.spacing[2] == s;
+            for (int k = 0; k < 3 && fits; ++k)
+                fits = lo[k] / s >= c.firstIndex[k] && c.lastIndex[k] >= hi[k] / s;
+            if (fits &&
+                AskUserYesNo("Should we use the same Grid as the current Potential Map?.") == 1) {
+                f32 *grid = static_cast<f32 *>(std::calloc(MapPointCount(c), sizeof(f32)));
+                if (!grid) {
+                    ShowMessage("Not enough Memory to initialize Map.", 0);
+                    ShowMessage("Can not allocate new potential map.", 0);
+                    return 1;
+                }
+                m = c;
+                m.grid = grid;
+                m.potentialKind = 3;
+                m.scale = static_cast<f32>(1.0 / s);
+                sameGrid = true;
+            }
+        }
+        if (!sameGrid) {
+            f32 vol = static_cast<f32>((hi[0] - lo[0]) * (hi[1] - lo[1]) * (hi[2] - lo[2]));
+            const i64 V = vol > 0 ? static_cast<i64>(vol) : 0;
+            const f64 s = V > 50000 ? 2.0 : V > 10000 ? 1.0 : 0.5;
+            m.scale = static_cast<f32>(1.0 / s);
+            m.potentialKind = 3;
+            for (int k = 0; k < 3; ++k) {
+                m.centre[k] = static_cast<f32>((lo[k] + hi[k]) / 2);
+                m.spacing[k] = s;
+                m.firstIndex[k] = static_cast<i32>(lo[k] / s - 15);
+                m.lastIndex[k] = static_cast<i32>(hi[k] / s + 15);
+                m.gridIntervals[k] = m.lastIndex[k] - m.firstIndex[k];
+                m.cell[k] = m.gridIntervals[k] * s;
+                m.cell[k + 3] = 90;
+                m.extent[k] = m.lastIndex[k] - m.firstIndex[k] + 1;
+                m.shownFirst[k] = m.firstIndex[k];
+                m.shownLast[k] = m.lastIndex[k];
+            }
+            m.level[0] = 1.8f;
+            m.level[1] = -1.8f;
+            m.showLevel[0] = m.showLevel[1] = 1;
+            m.spaceGroup = 0;
+            m.levelColor[0] = kBlue;
+            m.levelColor[1] = kRed;
+            m.sigma = 1.0f;
+            m.displayStyle = 0;
+            m.grid = static_cast<f32 *>(std::calloc(MapPointCount(m), sizeof(f32)));
+            if (!m.grid) {
+                EmptyMapSlot(m);
+                ShowMessage("Not enough Memory to initialize Map.", 0);
+                ShowMessage("Can not allocate new potential map.", 0);
+                return 1;
+            }
+        }
+        m.layer = static_cast<u16>(layer);
+        NameMap(m, layer, ".pot");
+        curEmap = mapSlot;
+        ++nbEmap;
+    }
+
+    const f64 total = (keep ? static_cast<f64>(EMap[mapSlot].extent[2]) : 0.0) + 1.0;
+    auto cancel = [&]() {
+        guard.Close();
+        if (keep) {
+            DestroyEDM(static_cast<i16>(mapSlot));
+            curEmap = 0;
+        }
+        return 1u;
+    };
+    if (toSurface) {
+        WriteVertexScalars(L, soa, epsS);
+        if (poll.Cancelled(total, 1)) return cancel();
+    }
+    if (keep) {
+        MapRecord &m = EMap[mapSlot];
+        const f64 s = m.spacing[0];
+        f32 *out = m.grid;
+        for (i32 z = 0; z < m.extent[2]; ++z) {
+            for (i32 y = 0; y < m.extent[1]; ++y)
+                for (i32 x = 0; x < m.extent[0]; ++x)
+                    *out++ = static_cast<f32>(CoulombPotentialAt(soa, (m.firstIndex[0] + x) * s,
+                                                                 (m.firstIndex[1] + y) * s,
+                                                                 (m.firstIndex[2] + z) * s, epsS));
+            if (poll.Cancelled(total, 1.0 + z)) return cancel();
+        }
+    }
+    guard.Close();
+    if (toSurface) ColorSurfaceByPotential(layer);
+    return 0;
+}
+
+// ---------------------------------------------------------------- Poisson-Boltzmann
+// The lattice of the dielectric boundary: spacing 1.4 / k A by the volume of the layer's
+// box in probe volumes, and a margin of at least 15 points beyond the surface grid's own.
+SurfParams PbSurfParams(i16 layer) {
+    f64 lo[3], hi[3];
+    LayerBox(layer, lo, hi);
+    const f32 r = kStandardProbe;
+    const f32 V =
+        static_cast<f32>((hi[0] - lo[0]) * (hi[1] - lo[1]) * (hi[2] - lo[2])) / (r * r * r);
+    SurfParams p;
+    p.probe = r;
+    if (V > 50000) {
+        p.spacing = r;
+        p.margin = 7;
+        p.scan = 4;
+        p.level = 0.15f;
+    } else if (V > 10000) {
+        p.spacing = r / 2;
+        p.margin = 9;
+        p.scan = 6;
+        p.level = 0.075f;
+    } else {
+        p.spacing = r / 3;
+        p.margin = 11;
+        p.scan = 8;
+        p.level = 0.01f;
+    }
+    i32 extra = 15;
+    for (int k = 0; k < 3; ++k)
+        extra = std::max(extra, static_cast<i32>(0.1 * (hi[k] - lo[k]) / p.spacing));
+    p.margin += extra;
+    return p;
+}
+
+} // namespace
+
+SurfParams PbLatticeParams(i16 layer) {
+    return PbSurfParams(layer);
+}
+
+namespace {
+
+// Fills a slot's display fields for a Poisson-Boltzmann lattice.
+void DescribePbSlot(MapRecord &m, const PbSolver &solver, i16 layer) {
+    const f64 s = solver.Spacing();
+    m.potentialKind = 5;
+    m.scale = static_cast<f32>(1.0 / s);
+    for (int k = 0; k < 3; ++k) {
+        m.firstIndex[k] = solver.First()[k];
+        m.extent[k] = solver.Extent()[k];
+        m.lastIndex[k] = m.firstIndex[k] + m.extent[k] - 1;
+        m.gridIntervals[k] = m.extent[k];
+        m.spacing[k] = s;
+        m.cell[k] = m.extent[k] * s;
+        m.cell[k + 3] = 90;
+        m.centre[k] = static_cast<f32>((m.firstIndex[k] + m.lastIndex[k]) * s / 2);
+        m.shownFirst[k] = m.firstIndex[k];
+        m.shownLast[k] = m.lastIndex[k];
+    }
+    m.showLevel[0] = m.showLevel[1] = 1;
+    m.level[0] = 1.6f;
+    m.level[1] = -1.6f;
+    m.levelColor[0] = kBlue;
+    m.levelColor[1] = kRed;
+    m.sigma = 1.0f;
+    m.displayStyle = 0;
+    m.spaceGroup = 0;
+    m.layer = static_cast<u16>(layer);
+    NameMap(m, layer, ".phi");
+}
+
+u32 PoissonBoltzmann(i16 layer, const std::vector<PointCharge> &charges,
+                     const ElectrostaticsHooks &hooks) {
+    if (!MapSlotFree()) return 1;
+    const u16 slot = nbEmap;
+    curEmap = slot;
+    EmptyMapSlot(EMap[slot]);
+    auto abandon = [&]() {
+        EmptyMapSlot(EMap[slot]);
+        if (nbEmap > slot) nbEmap = slot;
+        curEmap = 0;
+        SetAnswer("", hooks);
+        return 1u;
+    };
+
+    SurfGrid field;
+    if (ComputeMolecularSurf(layer, 1, PbSurfParams(layer), gSurfaceExcludeSelection != 0, field) !=
+            0 ||
+        field.Points() == 0) {
+        ShowMessage("Can not allocate new potential map for PB solution.", 0);
+        return abandon();
+    }
+    field.owner = {};
+    MapRecord &m = EMap[slot];
+    ++nbEmap;
+    SetAnswer("Setup PB-computation.", hooks);
+
+    PbParams params;
+    params.epsP = gProtDiel;
+    params.epsS = gSolventDiel;
+    params.ionic = gIonicStrength;
+    params.maxSweeps = hooks.maxSweeps;
+    PbSolver solver;
+    {
+        ProgressGuard guard;
+        ProgressPoll poll{38, 30};
+        const PbSetupStatus st =
+            solver.Setup(std::move(field), charges, params,
+                         [&](f64 done, f64 total) { return poll.Cancelled(total, done); });
+        guard.Close();
+        if (st != PbSetupStatus::kReady) return abandon();
+    }
+    DescribePbSlot(m, solver, layer);
+    m.grid = static_cast<f32 *>(std::malloc(solver.Points() * sizeof(f32)));
+    if (!m.grid) {
+        ShowMessage("Not enough Memory for PB-Calculation (DelPhi).", 0);
+        return abandon();
+    }
+    auto show = [&]() { std::copy(solver.Potential().begin(), solver.Potential().end(), m.grid); };
+    show();
+
+    ProgressGuard guard;
+    ProgressPoll poll{33, 60};
+    bool stopped = false;
+    const bool converged = solver.Relax([&](i32 sweep, f32 shift) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Cycle : %d  Max. Shift: %.3f", sweep, shift);
+        SetAnswer(text, hooks);
+        if (gPbUpdateRealTime && gPbUpdateCycles > 0 && sweep > 9 && sweep % gPbUpdateCycles == 0 &&
+            hooks.redraw) {
+            show();
+            hooks.redraw();
+        }
+        if (TickCount() - poll.last >= poll.ticks) {
+            const f64 pct = std::max(0.0, 100.0 - 15.0 * std::log(shift / 0.01));
+            poll.last = TickCount();
+            if (DoProgressDlog(33, 100, std::trunc(pct)) == 1) {
+                stopped = true;
+                return false;
+            }
+        }
+        return true;
+    });
+    guard.Close();
+    if (stopped && solver.LastShift() > 0.02f) return abandon();
+    show();
+    if (converged) {
+        ShowMessageCode("Converged. Iterations needed :", solver.SweepsDone(), 0);
+    } else {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "Not converged. Max shift of %.3f after Cycle: %d. Keep this Potential "
+                      "Map?",
+                      solver.LastShift(), solver.SweepsDone());
+        if (AskUserYesNo(text) != 1) return abandon();
+    }
+    SetAnswer("", hooks);
+    LayerRecord &L = PDB[layer];
+    if (gMapToSurf && L.surfVertices && L.nbSurfaceVertices > 0) {
+        MapPotential2Surf(PotentialGridFromSlot(slot), layer);
+        ColorSurfaceByPotential(layer);
+    }
+    if (!gKeepMap) {
+        DestroyEDM(static_cast<i16>(slot));
+        curEmap = 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::vector<PointCharge> CollectLayerCharges(i16 layer, u32 *unplaced) {
+    std::vector<PointCharge> out;
+    if (unplaced) *unplaced = 0;
+    if (!LayerHasGroups(layer)) return out;
+    const LayerRecord &L = PDB[layer];
+    const bool moved = (L.flags & kLayerMoved) != 0;
+    for (u16 g = 0; g < L.nbGroups; ++g) {
+        const GroupRecord *G = L.groups[g];
+        if (!G || !L.atoms || !L.atoms[g]) continue;
+        const u32 n = std::min<u32>(AtomsOf(*G), G->slotCapacity);
+        for (u32 a = 0; a < n; ++a) {
+            const f32 q = L.atoms[g][a].charge;
+            if (q == 0) continue;
+            const f64 *p = G->coords()[a];
+            if (IsUndefinedCoord(p)) {
+                if (unplaced) ++*unplaced;
+                continue;
+            }
+            PointCharge c{p[0], p[1], p[2], q};
+            if (moved) {
+                f64 b[3];
+                BackTransformCoord(b, p[0], p[1], p[2], L.moveMatrix);
+                c.x = b[0];
+                c.y = b[1];
+                c.z = b[2];
+            }
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+i32 AssignPotentialCharges(i16 layer) {
+    if (!LayerHasGroups(layer)) return 1;
+    const ChargeSourceScope source(layer);
+    DoAddOXT(layer);
+    DoAddNH3(layer);
+    // Only what this assembly gives: a group it gives no topology keeps no earlier charge.
+    LayerRecord &L = PDB[layer];
+    for (u16 g = 0; g < L.nbGroups; ++g)
+        if (L.groups[g] && L.atoms[g])
+            for (u32 a = 0; a < std::min<u32>(AtomsOf(*L.groups[g]), L.groups[g]->slotCapacity);
+                 ++a)
+                L.atoms[g][a].charge = 0;
+    return DoAddPolarH(layer);
+}
+
+u32 ComputeElectrostaticPot(i16 layer, u16 mapSlot, const ElectrostaticsHooks &hooks) {
+    slab = 0;
+    gAnswerString[0] = 0;
+    if (gPotentialMethod != 0 && gPotentialMethod != 1) return 0;
+    if (!LayerHasGroups(layer)) return 1;
+    if (AssignPotentialCharges(layer) != 0) {
+        ShowNoCharges();
+        return 1;
+    }
+    u32 unplaced = 0;
+    std::vector<PointCharge> charges = CollectLayerCharges(layer, &unplaced);
+    // Charges the force field gave out of range are reported and left out.
+    std::vector<PointCharge> used;
+    used.reserve(charges.size());
+    for (const PointCharge &c : charges) {
+        if (std::fabs(c.q) > kMaxAtomCharge) {
+            if (gPotentialMethod == 0) {
+                ShowMessageCode("Strange atom charge found - ignored. ", static_cast<i32>(c.q), 0);
+            } else {
+                char text[80];
+                std::snprintf(text, sizeof text, "Strange atom charge found - ignored: %.3f", c.q);
+                ShowMessage(text, 0);
+            }
+            continue;
+        }
+        used.push_back(c);
+    }
+    if (used.empty()) {
+        ShowNoCharges();
+        return 1;
+    }
+    if (unplaced > 0)
+        ShowMessageCode("Charged atoms without coordinates were left out of the potential:",
+                        static_cast<i32>(unplaced), 0);
+    return gPotentialMethod == 0 ? Coulomb(layer, mapSlot, used)
+                                 : PoissonBoltzmann(layer, used, hooks);
+}
+
+} // namespace ormex

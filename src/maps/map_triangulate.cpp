@@ -1,0 +1,253 @@
+// Tools > Triangulate Current Map: the contours of the current map become the layer's surface,
+// so that a map can be shown, measured and saved as a surface (maps/surface.h).
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <vector>
+
+#include "core/alerts.h"
+#include "maps/contour.h"
+#include "maps/crystal.h"
+#include "maps/map_draw.h"
+#include "maps/maps.h"
+#include "maps/surface.h"
+#include "model/layers.h"
+#include "model/records.h"
+#include "settings/colors.h"
+
+namespace ormex {
+
+namespace {
+
+constexpr u16 kNoOwner = 65535;
+// Points closer than this (angstrom) are one vertex: neighbouring cubes compute a shared
+// edge point from its two ends.
+constexpr f64 kSameVertex = 1e-4;
+
+struct Owner {
+    u16 group = kNoOwner;
+    u16 atom = 0;
+};
+
+// The atoms of a layer binned in cubes of kBin angstrom, for the nearest atom of a point.
+class AtomBins {
+  public:
+    static constexpr f64 kBin = 4.0;
+    explicit AtomBins(const LayerRecord &L) {
+        for (u16 g = 0; g < L.nbGroups; ++g) {
+            const GroupRecord *G = L.groups[g];
+            if (!G) continue;
+            for (u16 a = 0; a < G->atomCount; ++a) {
+                const f64 *p = G->coords()[a];
+                if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
+                bins_[Key(p)].push_back({p, {g, a}});
+                ++count_;
+            }
+        }
+    }
+    // The nearest atom (the first met among equals), searching shells of bins outward.
+    Owner Nearest(const f64 p[3]) const {
+        Owner best;
+        if (!count_) return best;
+        f64 bestD2 = 9e99;
+        const std::array<i64, 3> c = Key(p);
+        for (i64 r = 0;; ++r) {
+            for (i64 dx = -r; dx <= r; ++dx)
+                for (i64 dy = -r; dy <= r; ++dy)
+                    for (i64 dz = -r; dz <= r; ++dz) {
+                        if (std::max({std::llabs(dx), std::llabs(dy), std::llabs(dz)}) != r)
+                            continue;
+                        auto it = bins_.find({c[0] + dx, c[1] + dy, c[2] + dz});
+                        if (it == bins_.end()) continue;
+                        for (const auto &[q, owner] : it->second) {
+                            const f64 d2 = Dist2(p, q);
+                            if (d2 < bestD2) {
+                                bestD2 = d2;
+                                best = owner;
+                            }
+                        }
+                    }
+            // Every atom of a farther shell lies at least r * kBin away.
+            if (best.group != kNoOwner && bestD2 <= (r * kBin) * (r * kBin)) return best;
+            if (r > 4096) return best;
+        }
+    }
+
+  private:
+    static std::array<i64, 3> Key(const f64 *p) {
+        return {static_cast<i64>(std::floor(p[0] / kBin)),
+                static_cast<i64>(std::floor(p[1] / kBin)),
+                static_cast<i64>(std::floor(p[2] / kBin))};
+    }
+    std::map<std::array<i64, 3>, std::vector<std::pair<const f64 *, Owner>>> bins_;
+    std::size_t count_ = 0;
+};
+
+struct Collector {
+    const MapRecord *map = nullptr;
+    const std::vector<Owner> *owners = nullptr;
+    f64 inverse[3][3] = {}; // map frame to fractional grid indices
+    std::vector<SurfaceVertex> verts;
+    std::vector<f64> normals;
+    std::vector<SurfaceTriangle> tris;
+    std::map<std::array<i64, 3>, std::vector<u32>> cells;
+
+    Owner OwnerAt(const f64 p[3]) const {
+        const MapRecord &m = *map;
+        i64 idx[3];
+        for (int k = 0; k < 3; ++k) {
+            const f64 f = inverse[k][0] * p[0] + inverse[k][1] * p[1] + inverse[k][2] * p[2];
+            idx[k] = std::llround(f);
+            idx[k] = std::max<i64>(m.firstIndex[k], std::min<i64>(m.lastIndex[k], idx[k]));
+        }
+        const i64 at =
+            ((idx[2] - m.firstIndex[2]) * m.extent[1] + (idx[1] - m.firstIndex[1])) * m.extent[0] +
+            (idx[0] - m.firstIndex[0]);
+        return (*owners)[static_cast<std::size_t>(at)];
+    }
+
+    u32 Vertex(const f64 p[3]) {
+        const i64 c[3] = {static_cast<i64>(std::floor(p[0] / kSameVertex / 10)),
+                          static_cast<i64>(std::floor(p[1] / kSameVertex / 10)),
+                          static_cast<i64>(std::floor(p[2] / kSameVertex / 10))};
+        for (i64 dx = -1; dx <= 1; ++dx)
+            for (i64 dy = -1; dy <= 1; ++dy)
+                for (i64 dz = -1; dz <= 1; ++dz) {
+                    auto it = cells.find({c[0] + dx, c[1] + dy, c[2] + dz});
+                    if (it == cells.end()) continue;
+                    for (u32 v : it->second) {
+                        const f64 q[3] = {verts[v].x, verts[v].y, verts[v].z};
+                        if (Dist2(p, q) < kSameVertex * kSameVertex) return v;
+                    }
+                }
+        SurfaceVertex V{};
+        V.x = static_cast<f32>(p[0]);
+        V.y = static_cast<f32>(p[1]);
+        V.z = static_cast<f32>(p[2]);
+        const Owner o = OwnerAt(p);
+        V.group = o.group == kNoOwner ? 0 : o.group;
+        V.atom = o.atom;
+        const u32 id = static_cast<u32>(verts.size());
+        verts.push_back(V);
+        normals.insert(normals.end(), {0.0, 0.0, 0.0});
+        cells[{c[0], c[1], c[2]}].push_back(id);
+        return id;
+    }
+};
+
+void CollectTriangle(const f64 p0[3], const f64 p1[3], const f64 p2[3], u8 inverse, void *data) {
+    auto *c = static_cast<Collector *>(data);
+    if (Dist2(p0, p1) == 0 || Dist2(p1, p2) == 0 || Dist2(p2, p0) == 0) return;
+    // The vertex order whose right-hand normal points toward the values above the level.
+    const f64 *q[3] = {p0, inverse ? p1 : p2, inverse ? p2 : p1};
+    const f64 d1[3] = {q[1][0] - q[0][0], q[1][1] - q[0][1], q[1][2] - q[0][2]};
+    const f64 d2[3] = {q[2][0] - q[0][0], q[2][1] - q[0][1], q[2][2] - q[0][2]};
+    f64 n[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2],
+                d1[0] * d2[1] - d1[1] * d2[0]};
+    const f64 len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (len > 0)
+        for (f64 &v : n)
+            v /= len;
+    SurfaceTriangle T{};
+    for (int i = 0; i < 3; ++i) {
+        T.v[i] = c->Vertex(q[i]);
+        for (int k = 0; k < 3; ++k)
+            c->normals[3 * T.v[i] + k] += n[k];
+    }
+    if (T.v[0] == T.v[1] || T.v[1] == T.v[2] || T.v[2] == T.v[0]) return;
+    c->tris.push_back(T);
+}
+
+// The inverse of the single grid steps (columns a, b, c of EDMcell).
+bool InvertSteps(f64 out[3][3]) {
+    const f64 *a = EDMcell[3], *b = EDMcell[1], *c = EDMcell[4];
+    const f64 m[3][3] = {{a[0], b[0], c[0]}, {a[1], b[1], c[1]}, {a[2], b[2], c[2]}};
+    const f64 det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                    m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                    m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    if (!(std::fabs(det) > 0)) return false;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
+            out[i][j] = (m[i1][j1] * m[i2][j2] - m[i1][j2] * m[i2][j1]) / det;
+        }
+    return true;
+}
+
+} // namespace
+
+u32 DoTriangulateMap(i16 layer) {
+    if (!LayerHasGroups(layer) || curEmap >= kMaxMaps) return 1;
+    MapRecord &m = EMap[curEmap];
+    if (!m.grid) {
+        ShowMessage("The current map holds no values to triangulate.", 0);
+        return 1;
+    }
+    LayerRecord &L = PDB[layer];
+    // Single grid steps for the grid points' positions.
+    u8 coarse[3] = {m.coarse[0], m.coarse[1], m.coarse[2]};
+    m.coarse[0] = m.coarse[1] = m.coarse[2] = 0;
+    SetEDMcell(curEmap);
+    Collector c;
+    const bool invertible = InvertSteps(c.inverse);
+    std::vector<Owner> owners;
+    try {
+        owners.resize(MapPointCount(m));
+    } catch (const std::bad_alloc &) {
+        for (int k = 0; k < 3; ++k)
+            m.coarse[k] = coarse[k];
+        ShowMessage("Not enough Memory for grid. Choose a lower resolution", 0);
+        return 1;
+    }
+    if (m.potentialKind != 0) {
+        for (std::size_t i = 0; i < owners.size(); ++i)
+            owners[i] = {static_cast<u16>(m.grid[i] <= 0 ? 1 : 0), 0};
+    } else {
+        const AtomBins bins(L);
+        const bool moved = (L.flags & kLayerMoved) != 0;
+        std::size_t i = 0;
+        for (i32 z = m.firstIndex[2]; z <= m.lastIndex[2]; ++z)
+            for (i32 y = m.firstIndex[1]; y <= m.lastIndex[1]; ++y)
+                for (i32 x = m.firstIndex[0]; x <= m.lastIndex[0]; ++x, ++i) {
+                    f64 p[3];
+                    for (int k = 0; k < 3; ++k)
+                        p[k] = x * EDMcell[3][k] + y * EDMcell[1][k] + z * EDMcell[4][k];
+                    if (moved) TransformCoord(p, p[0], p[1], p[2], L.moveMatrix);
+                    owners[i] = bins.Nearest(p);
+                }
+    }
+    for (int k = 0; k < 3; ++k)
+        m.coarse[k] = coarse[k];
+    if (!invertible) return 1;
+    if (L.groups[0]) L.groups[0]->surfaceColor = Color2Index(m.levelColor[0]);
+    if (L.nbGroups > 1 && L.groups[1]) L.groups[1]->surfaceColor = Color2Index(m.levelColor[1]);
+    DestroySurface(layer);
+    c.map = &m;
+    c.owners = &owners;
+    std::size_t level1Vertices = 0;
+    try {
+        ContourSinkScope sink(CollectTriangle, &c);
+        ContourBackendScope backend(kContourTriangles);
+        if (m.showLevel[0]) DrawEmap(m.sigma * m.level[0]);
+        level1Vertices = c.verts.size();
+        if (m.showLevel[1]) DrawEmap(m.sigma * m.level[1]);
+    } catch (const std::bad_alloc &) {
+        ShowMessage("not enough memory for vertices", 0);
+        return 1;
+    }
+    // A potential contoured at a positive level: the normals point away from the higher
+    // values, out of the positive region.
+    if (m.potentialKind != 0)
+        for (std::size_t v = 0; v < c.verts.size(); ++v) {
+            const int l = v < level1Vertices ? 0 : 1;
+            if (m.sigma * m.level[l] > 0)
+                for (int k = 0; k < 3; ++k)
+                    c.normals[3 * v + k] = -c.normals[3 * v + k];
+        }
+    return InstallSurfaceMesh(layer, c.verts, c.normals, c.tris);
+}
+
+} // namespace ormex
