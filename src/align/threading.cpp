@@ -31,7 +31,7 @@ bool Terminal(const GroupRecord *G) {
 
 } // namespace
 
-std::vector<u32> GroupsByColumn(i16 layer) {
+std::vector<u32> LayerGroupsByColumn(i16 layer) {
     std::vector<u32> at;
     if (!LayerHasGroups(layer)) return at;
     const LayerRecord &L = PDB[layer];
@@ -116,7 +116,7 @@ void RunThreadingEnergy(i16 model) {
 void ThreadRefOntoQuery(i16 ref, i16 model) {
     if (!LayerHasGroups(ref) || !LayerHasGroups(model) || ref == model) return;
     DoMenuRemoveH(model, model, 0);
-    const std::vector<u32> refAt = GroupsByColumn(ref);
+    const std::vector<u32> refAt = LayerGroupsByColumn(ref);
     LayerRecord &M = PDB[model];
     const LayerRecord &R = PDB[ref];
     auto partner = [&](const GroupRecord *G) -> GroupRecord * {

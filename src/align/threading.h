@@ -29,7 +29,7 @@ void InstallThreadingEnergy(void (*energy)(i16 model));
 // Runs the installed threading energy on the model layer (nothing when none is installed).
 void RunThreadingEnergy(i16 model);
 // The layer's amino-acid group at each column (0xFFFFFFFF when none), built in one walk.
-std::vector<u32> GroupsByColumn(i16 layer);
+std::vector<u32> LayerGroupsByColumn(i16 layer);
 // Aligns every further chain of the raw-sequence layer and of the reference like the first
 // (chain k+1 at chain k's columns + M + 1, M the last column of the first chains) and links
 // the raw sequence's chains. Refused with a message, nothing changed, without a raw

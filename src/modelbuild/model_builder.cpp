@@ -111,7 +111,7 @@ bool UsableTemplateResidue(const GroupRecord *G) {
 
 // The group of a layer facing each target group (kNoGroup when none).
 std::vector<u32> FacingGroups(i16 layer, i16 target) {
-    const std::vector<u32> at = GroupsByColumn(layer);
+    const std::vector<u32> at = LayerGroupsByColumn(layer);
     const LayerRecord &T = PDB[target];
     std::vector<u32> facing(T.nbGroups, kNoGroup);
     for (u32 g = 0; g < T.nbGroups; ++g) {
