@@ -29,8 +29,9 @@ bool Terminal(const GroupRecord *G) {
     return (G->flags & (kGroupHHT | kGroupOXT)) != 0;
 }
 
-// The layer's group at each column (0xFFFFFFFF when none), built in one walk.
-std::vector<u32> GroupsByColumn(i16 layer) {
+} // namespace
+
+std::vector<u32> LayerGroupsByColumn(i16 layer) {
     std::vector<u32> at;
     if (!LayerHasGroups(layer)) return at;
     const LayerRecord &L = PDB[layer];
@@ -42,6 +43,8 @@ std::vector<u32> GroupsByColumn(i16 layer) {
     }
     return at;
 }
+
+namespace {
 
 // The first rotamer of the group's letter and class, in place on its backbone.
 void BuildFirstRotamer(GroupRecord *G) {
@@ -106,10 +109,14 @@ void InstallThreadingEnergy(void (*energy)(i16 model)) {
     gThreadingEnergy = energy;
 }
 
+void RunThreadingEnergy(i16 model) {
+    if (gThreadingEnergy) gThreadingEnergy(model);
+}
+
 void ThreadRefOntoQuery(i16 ref, i16 model) {
     if (!LayerHasGroups(ref) || !LayerHasGroups(model) || ref == model) return;
     DoMenuRemoveH(model, model, 0);
-    const std::vector<u32> refAt = GroupsByColumn(ref);
+    const std::vector<u32> refAt = LayerGroupsByColumn(ref);
     LayerRecord &M = PDB[model];
     const LayerRecord &R = PDB[ref];
     auto partner = [&](const GroupRecord *G) -> GroupRecord * {
@@ -134,7 +141,7 @@ void ThreadRefOntoQuery(i16 ref, i16 model) {
         }
         G->flags = (G->flags & ~static_cast<u32>(kGroupShown)) | (P->flags & kGroupShown);
     }
-    if (gThreadingEnergy) gThreadingEnergy(model);
+    RunThreadingEnergy(model);
     for (u32 g = 0; g < M.nbGroups; ++g) {
         GroupRecord *G = M.groups[g];
         const GroupRecord *P = partner(G);

@@ -2,6 +2,8 @@
 // lookup of a layer's residue at a column, the threading of the target onto the reference
 // and the link of the chains of a multimer.
 #pragma once
+#include <vector>
+
 #include "platform/types.h"
 
 namespace ormex {
@@ -24,6 +26,10 @@ void ThreadRefOntoQuery(i16 ref, i16 model);
 // What threading calls after its first pass: the threading energy and its colours (the
 // energy subsystem installs it; default nothing).
 void InstallThreadingEnergy(void (*energy)(i16 model));
+// Runs the installed threading energy on the model layer (nothing when none is installed).
+void RunThreadingEnergy(i16 model);
+// The layer's amino-acid group at each column (0xFFFFFFFF when none), built in one walk.
+std::vector<u32> LayerGroupsByColumn(i16 layer);
 // Aligns every further chain of the raw-sequence layer and of the reference like the first
 // (chain k+1 at chain k's columns + M + 1, M the last column of the first chains) and links
 // the raw sequence's chains. Refused with a message, nothing changed, without a raw

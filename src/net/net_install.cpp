@@ -20,6 +20,7 @@
 #include "net/compound_fetch.h"
 #include "net/import.h"
 #include "net/jobs.h"
+#include "net/model_menus.h"
 #include "net/modelling_server.h"
 #include "net/net_dialogs.h"
 #include "net/public_downloads.h"
@@ -207,6 +208,7 @@ void InstallNetClients() {
                          &TwoLayers);
     RegisterMenuCommand(kMenuJobs, 1, &JobsItem, &JobsRule);
     RegisterMenuCommandRange(kMenuJobs, 3, 2 + kRemoteJobSlots, &JobsItem, &JobsRule);
+    RegisterModelBuilderMenus();
 }
 
 } // namespace ormex

@@ -1,0 +1,83 @@
+// Comparative modelling: the model of a 129-residue target (lysozyme, one copy) and of a
+// 516-residue one (four copies as four chains) built on one and on three templates, and the
+// threading of the same targets. The target is the raw sequence of the entry itself, so that
+// every residue is aligned: with one template each side chain is copied, with three every
+// side chain is completed with a rotamer close to the mean of the three (the side-chain
+// stage). The loop stage has nothing to close. Counters: the target's residues.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "align/columns.h"
+#include "align/msf.h"
+#include "align/threading.h"
+#include "core/reset.h"
+#include "model/pdb_in.h"
+#include "model/records.h"
+#include "model/rotolib.h"
+#include "modelbuild/model_builder.h"
+#include "platform/headless/headless.h"
+#include "settings/settings.h"
+#include "tiled_entry.h"
+
+namespace {
+
+using namespace ormex;
+
+// Templates 0 .. templates - 1 and the raw-sequence target after them, all in one column
+// order; the rotamer library of the build beside the program.
+i16 Prepare(int copies, int templates) {
+    const auto [path, atoms] = bench::TiledEntry(copies, bench::TiledLines::AtomOnly, "modelling");
+    ResetAllGlobals();
+    headless::ResetHeadless();
+    headless::SetMessageStream(nullptr);
+    if (!RotolibAtm) {
+        const std::string exe = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+        LoadRotoLibFile((exe + "/_stuff_/Rotolib.aa").c_str());
+    }
+    for (int t = 0; t <= templates; ++t)
+        LoadPdbLayers(path.c_str(), nullptr, 0);
+    const i16 raw = nbLayer;
+    DoMoveStructToRaw(raw);
+    for (i16 l = 0; l <= nbLayer; ++l)
+        ResetAlignPos(l);
+    gAlignRefSeq = 0;
+    gBuildInsertedLoopsModel = gBuildDeletetedLoopsModel = 0;
+    return raw;
+}
+
+void BM_BuildModel(benchmark::State &state) {
+    const int copies = static_cast<int>(state.range(0)),
+              templates = static_cast<int>(state.range(1));
+    i16 raw = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        raw = Prepare(copies, templates);
+        state.ResumeTiming();
+        AverageBackbone(0, static_cast<u16>(raw));
+    }
+    state.counters["residues"] = PDB[raw].nbGroups;
+}
+BENCHMARK(BM_BuildModel)
+    ->Args({1, 1})
+    ->Args({1, 3})
+    ->Args({4, 1})
+    ->Args({4, 3})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Threading(benchmark::State &state) {
+    const int copies = static_cast<int>(state.range(0));
+    i16 raw = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        raw = Prepare(copies, 1);
+        state.ResumeTiming();
+        ThreadRefOntoQuery(0, raw);
+    }
+    state.counters["residues"] = PDB[raw].nbGroups;
+}
+BENCHMARK(BM_Threading)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,735 @@
+// The comparative-model builder: backbone assignment from one or several templates, side
+// chains copied by residue-type equivalence and completed with rotamers, loop completion,
+// side-chain repair, B-factors from the distance to the reference, and the trimmed model
+// written for an outside minimisation.
+#include "modelbuild/model_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "align/columns.h"
+#include "align/matrix.h"
+#include "align/threading.h"
+#include "core/alerts.h"
+#include "core/fileutil.h"
+#include "core/folders.h"
+#include "core/redraw.h"
+#include "energy/polar_h.h"
+#include "model/clash.h"
+#include "model/layers.h"
+#include "model/pdbwrite_output.h"
+#include "model/records.h"
+#include "model/selection.h"
+#include "model/structure_edit.h"
+#include "model/terminal_groups.h"
+#include "modelling/model_loops.h"
+#include "modelling/sidechain_completion.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+
+namespace ormex {
+
+namespace {
+
+constexpr u32 kNoGroup = 0xFFFFFFFFu;
+constexpr u32 kTerminalGroup = kGroupHHT | kGroupOXT;
+
+// The equivalence table, row = target letter, column = template letter, 'A'..'Y'. Each row
+// lists template letter = slots copied ('*': SpecialCase).
+constexpr const char *kEquivRows[25] = {
+    /* A */ "A=1",
+    /* B */ "",
+    /* C */ "C=2 D=2 E=2 F=2 H=2 K=2 L=2 M=2 N=2 P=2 Q=2 R=2 S=2 W=2 Y=2",
+    /* D */ "C=2 D=4 E=2 F=4 H=4 K=2 L=4 M=2 P=2 Q=2 R=2 S=2 W=2 Y=2",
+    /* E */ "C=2 D=2 E=5 F=2 H=2 K=3 L=2 M=3 N=2 P=2 R=3 S=2 W=2 Y=2",
+    /* F */ "C=2 D=4 E=2 F=7 H=6 K=2 L=4 M=2 N=4 P=2 Q=2 R=2 S=2 W=6 Y=7",
+    /* G */ "",
+    /* H */ "C=2 D=4 E=2 F=6 H=6 K=2 L=4 M=2 N=* P=2 Q=2 R=2 S=2 W=* Y=6",
+    /* I */ "I=4 K=* M=* P=* R=* V=3",
+    /* J */ "",
+    /* K */ "C=2 D=2 E=3 F=2 H=2 I=* K=5 L=2 M=4 N=2 P=2 Q=3 R=5 S=2 W=4 Y=2",
+    /* L */ "C=2 D=4 E=2 F=4 H=4 I=2 K=2 L=4 M=2 N=4 P=2 Q=2 R=2 S=2 W=2 Y=4",
+    /* M */ "C=2 D=2 E=3 F=2 H=2 I=* K=4 L=2 M=4 N=2 P=2 Q=3 R=4 S=2 Y=2",
+    /* N */ "C=2 D=4 E=2 F=4 H=* K=2 L=4 M=2 N=4 P=2 Q=2 R=2 S=2 W=2 Y=2",
+    /* O */ "",
+    /* P */ "P=3",
+    /* Q */ "C=2 D=2 E=5 F=2 H=2 K=3 L=2 M=3 N=2 P=2 Q=5 R=3 S=2 W=2 Y=2",
+    /* R */ "C=2 D=2 E=3 F=2 H=2 I=3 K=5 L=2 M=4 N=2 P=2 Q=2 R=7 S=2 W=2 Y=2",
+    /* S */ "C=2 D=2 E=2 F=2 H=2 K=2 L=2 M=2 N=2 P=2 Q=2 R=2 S=2 W=2 Y=2",
+    /* T */ "I=3 P=2 T=3 V=3",
+    /* U */ "",
+    /* V */ "I=3 T=3 V=3",
+    /* W */ "C=2 D=4 E=2 F=6 H=6 K=* L=4 M=2 N=4 P=2 Q=2 R=* S=2 W=10 Y=6",
+    /* X */ "",
+    /* Y */ "C=2 D=4 E=2 F=6 H=5 K=* L=4 M=2 N=4 P=2 Q=2 R=* S=2 W=6 Y=8",
+};
+
+struct EquivTable {
+    u8 v[25][25]{};
+};
+
+constexpr EquivTable BuildEquiv() {
+    EquivTable t{};
+    for (int r = 0; r < 25; ++r) {
+        const char *p = kEquivRows[r];
+        while (*p) {
+            if (*p == ' ') {
+                ++p;
+                continue;
+            }
+            const int column = p[0] - 'A';
+            p += 2;
+            u8 value = 0;
+            if (*p == '*') {
+                value = kSpecialMapping;
+                ++p;
+            } else {
+                while (*p >= '0' && *p <= '9')
+                    value = static_cast<u8>(value * 10 + (*p++ - '0'));
+            }
+            t.v[r][column] = value;
+        }
+    }
+    return t;
+}
+
+constexpr EquivTable kEquiv = BuildEquiv();
+
+bool Terminal(const GroupRecord *G) {
+    return (G->flags & kTerminalGroup) != 0;
+}
+
+// A template residue that can give a backbone: an amino acid with the four backbone slots,
+// no terminal pseudo-group.
+bool UsableTemplateResidue(const GroupRecord *G) {
+    return G && IsAminoAcidKind(G->kind) && !Terminal(G) && G->atomCount >= 4;
+}
+
+// The group of a layer facing each target group (kNoGroup when none).
+std::vector<u32> FacingGroups(i16 layer, i16 target) {
+    const std::vector<u32> at = LayerGroupsByColumn(layer);
+    const LayerRecord &T = PDB[target];
+    std::vector<u32> facing(T.nbGroups, kNoGroup);
+    for (u32 g = 0; g < T.nbGroups; ++g) {
+        const GroupRecord *G = T.groups[g];
+        if (IsPlacedGroup(G) && G->alignColumn < at.size()) facing[g] = at[G->alignColumn];
+    }
+    return facing;
+}
+
+void Progress(const char *text) {
+    std::fputs(text, stderr);
+}
+
+// The chain limits of the target: first group of each chain and the group count at the end.
+std::vector<u32> ChainLimits(i16 layer) {
+    DetectChainBoundaries(layer);
+    const LayerRecord &L = PDB[layer];
+    std::vector<u32> limits;
+    for (u32 c = 0; L.chains && c < L.nbChains; ++c)
+        limits.push_back(L.chains[c].firstGroup);
+    if (limits.empty() && L.nbGroups) limits.push_back(0);
+    limits.push_back(L.nbGroups);
+    return limits;
+}
+
+// Selects in each chain of the target the groups before its first and after its last group
+// facing a residue of the reference (a last facing residue that is a terminal pseudo-group
+// counts from the group before it). A chain with no facing group is left unselected. True
+// when some group of the target faces the reference.
+bool SelectUnalignedEnds(i16 ref, i16 target) {
+    const std::vector<u32> facing = FacingGroups(ref, target);
+    const std::vector<u32> limits = ChainLimits(target);
+    LayerRecord &T = PDB[target];
+    for (u32 g = 0; g < T.nbGroups; ++g)
+        T.groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
+    bool any = false;
+    for (std::size_t c = 0; c + 1 < limits.size(); ++c) {
+        const u32 f = limits[c], e = limits[c + 1];
+        u32 first = kNoGroup, last = kNoGroup;
+        for (u32 g = f; g < e; ++g)
+            if (facing[g] != kNoGroup) {
+                if (first == kNoGroup) first = g;
+                last = g;
+            }
+        if (first == kNoGroup) continue;
+        any = true;
+        if (last > first && Terminal(PDB[ref].groups[facing[last]])) --last;
+        for (u32 g = f; g < e; ++g)
+            if (g < first || g > last) T.groups[g]->flags |= kGroupSelected;
+    }
+    return any;
+}
+
+void ResetCoordinates(i16 layer) {
+    LayerRecord &L = PDB[layer];
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        GroupRecord *G = L.groups[g];
+        for (u32 s = 0; s < G->atomCount; ++s) {
+            for (int c = 0; c < 3; ++c)
+                G->coords()[s][c] = kUndefinedCoord;
+            if (L.atoms[g]) L.atoms[g][s].bfactor = kBfactorUnknown;
+        }
+    }
+}
+
+// What one target residue receives from its templates.
+struct Assignment {
+    explicit Assignment(u16 slots) : slotCount(slots, 0) {}
+    u32 templates = 0;     // contributing template residues
+    bool shown = false;    // some contributing residue is shown
+    bool received = false; // side-chain atoms were received
+    u8 onlyLetter = 0;     // the letter of the contributing residue when there is one
+    std::vector<u16> slotCount;
+};
+
+enum class AssignStop { kNone, kTooManyAtoms };
+
+// Adds (or copies, the first time) the template residue into the target residue: the
+// backbone times weight, the side chain slot by slot as the residue types allow.
+AssignStop AddTemplateResidue(GroupRecord *T, const GroupRecord *S, f64 weight, Assignment &a) {
+    f64(*to)[3] = T->coords();
+    const f64(*from)[3] = S->coords();
+    const bool first = a.templates == 0;
+    ++a.templates;
+    a.shown = a.shown || (S->flags & kGroupShown);
+    a.onlyLetter = S->kind;
+    for (u32 s = 0; s < 4 && s < T->atomCount; ++s)
+        for (int c = 0; c < 3; ++c)
+            to[s][c] = first ? from[s][c] * weight : to[s][c] + from[s][c] * weight;
+    const u8 n = SidechainEquiv(T->kind, S->kind);
+    if (n == 0) return AssignStop::kNone;
+    auto addSlot = [&](u32 targetSlot, u32 templateSlot) {
+        // a slot the template's file did not hold is not received
+        if (templateSlot >= S->atomCount) return;
+        for (int c = 0; c < 3; ++c)
+            to[targetSlot][c] = a.slotCount[targetSlot] == 0
+                                    ? from[templateSlot][c]
+                                    : to[targetSlot][c] + from[templateSlot][c];
+        ++a.slotCount[targetSlot];
+    };
+    if (n == kSpecialMapping) {
+        u16 map[10];
+        SpecialCase(S->kind, T->kind, map);
+        for (u32 i = 0; i < 10; ++i)
+            if (map[i] && 4 + i < T->atomCount) addSlot(4 + i, map[i]);
+    } else {
+        if (4u + n > T->atomCount) return AssignStop::kTooManyAtoms;
+        for (u32 i = 0; i < n; ++i)
+            addSlot(4 + i, 4 + i);
+    }
+    a.received = true;
+    return AssignStop::kNone;
+}
+
+// The averaging and B-factors after the templates of one target residue, and the side
+// chain kept, completed close to what it received, or left to be built later (0x2000).
+void FinishResidue(i16 layer, u16 g, const Assignment &a, bool divideBackbone) {
+    GroupRecord *G = PDB[layer].groups[g];
+    AtomRecord *atoms = PDB[layer].atoms[g];
+    if (a.templates == 0) {
+        G->flags &= ~static_cast<u32>(kGroupSideIncomplete | kGroupShown);
+        return;
+    }
+    f64(*xyz)[3] = G->coords();
+    const u16 backboneB = static_cast<u16>(5000 / a.templates);
+    for (u32 s = 0; s < 4 && s < G->atomCount; ++s) {
+        if (divideBackbone && a.templates > 1)
+            for (int c = 0; c < 3; ++c)
+                xyz[s][c] /= a.templates;
+        if (atoms) atoms[s].bfactor = backboneB;
+    }
+    for (u32 s = 4; s < G->atomCount; ++s) {
+        const u16 n = a.slotCount[s];
+        if (n > 1)
+            for (int c = 0; c < 3; ++c)
+                xyz[s][c] /= n;
+        if (atoms) atoms[s].bfactor = static_cast<u16>(n > 1 ? 5000 / n : 5000);
+    }
+    if (G->kind == 'G') {
+        G->flags &= ~static_cast<u32>(kGroupSideIncomplete);
+    } else if (!(a.templates == 1 && a.onlyLetter == G->kind)) {
+        if (a.received)
+            CompleteSidechain(layer, g, 1);
+        else
+            G->flags |= kGroupSideIncomplete;
+    }
+    G->flags = (G->flags & ~static_cast<u32>(kGroupShown)) | (a.shown ? kGroupShown : 0u);
+}
+
+enum class ResidueStart { kAssign, kSkip, kStop };
+
+// The assignment's checks of a target residue: a kind outside 'A'..'Y' stops the assignment
+// (after its message); a terminal pseudo-group only loses flag 0x2000 and is passed over.
+ResidueStart StartResidue(GroupRecord *G) {
+    if (G->kind > 'Y' || G->kind < 'A') {
+        ShowMessage(G->kind > 'Y' ? "bug: kind > Y" : "bug: kind < A", 0);
+        return ResidueStart::kStop;
+    }
+    if (Terminal(G)) {
+        G->flags &= ~static_cast<u32>(kGroupSideIncomplete);
+        return ResidueStart::kSkip;
+    }
+    return ResidueStart::kAssign;
+}
+
+// Links every chain of the target and, in homo-multimer mode, its identical chains.
+void LinkChains(i16 target) {
+    const std::vector<u32> limits = ChainLimits(target);
+    for (std::size_t c = 0; c + 1 < limits.size(); ++c)
+        if (limits[c + 1] > limits[c])
+            ConnectChain(target, static_cast<u16>(limits[c]), static_cast<u16>(limits[c + 1] - 1));
+    if (gMultimerLink) MultimerLink();
+}
+
+// Gives the best rotamer to the residues whose side chains clash, the worst first; locked
+// residues and terminal pseudo-groups are left as they are.
+void RepairClashingSidechains(i16 target) {
+    LayerRecord &T = PDB[target];
+    SelectClashes(target, 0, 0, 0);
+    std::vector<i32> count(T.nbGroups, 0);
+    for (u32 g = 0; g < T.nbGroups; ++g) {
+        const GroupRecord *G = T.groups[g];
+        if (!(G->flags & kGroupSelected) || (G->flags & (kGroupLocked | kTerminalGroup))) continue;
+        i16 score = 0;
+        DetectClashForOneGroup(target, static_cast<u16>(g), 0, T.nbGroups, nullptr, nullptr,
+                               &score);
+        count[g] = score;
+    }
+    for (;;) {
+        u32 worst = kNoGroup;
+        for (u32 g = 0; g < T.nbGroups; ++g)
+            if (count[g] > 0 && count[g] < 32768 && (worst == kNoGroup || count[g] > count[worst]))
+                worst = g;
+        if (worst == kNoGroup) break;
+        count[worst] = 0;
+        CompleteSidechain(target, static_cast<u16>(worst), 0);
+    }
+}
+
+// The note that lists the model's chain breaks ("GLY 23 - ALA 27"), the first 20 of them.
+void NoteChainBreaks(i16 layer) {
+    const std::vector<std::pair<u16, u16>> breaks = ModelChainBreaks(layer);
+    if (breaks.empty()) return;
+    std::string text = "The model of " + std::string(PDB[layer].name) + " has " +
+                       std::to_string(breaks.size()) +
+                       (breaks.size() == 1 ? " chain break" : " chain breaks") +
+                       " where the alignment leaves residues without a template (close them with "
+                       "the loop tools):";
+    auto residue = [&](u16 g) {
+        const GroupRecord *G = PDB[layer].groups[g];
+        std::string n = G->resNum;
+        n.erase(n.find_last_not_of(' ') + 1);
+        return std::string(G->name, strnlen(G->name, 3)) + " " + n;
+    };
+    for (std::size_t i = 0; i < breaks.size() && i < 20; ++i)
+        text += (i ? ", " : " ") + residue(breaks[i].first) + " - " + residue(breaks[i].second);
+    if (breaks.size() > 20) text += ", ...";
+    ShowMessage(text.c_str(), 0);
+}
+
+// The last step of every build: selection cleared, the threading energy and its colours.
+void FinishBuild(i16 target) {
+    NoteChainBreaks(target);
+    SelectNone(target, target);
+    RunThreadingEnergy(target);
+    PDB[target].flags |= kLayerPdbLoadedFlags;
+    gMustRedrawWindow |= (KM_Prefs && KM_Prefs->colourByThreading)
+                             ? (kRedrawGraphic | kRedrawControlList | kRedrawAlignment)
+                             : (kRedrawGraphic | kRedrawAlignment);
+    SetCursorShape(kArrowCursor);
+}
+
+bool CheckLayers(i16 ref, i16 target) {
+    if (LayerHasGroups(ref) && LayerHasGroups(target) && ref != target) return true;
+    ShowMessage("To build a model you need a target sequence and a template structure aligned "
+                "with it.",
+                0);
+    return false;
+}
+
+// The substitution weight of a target and a template letter, 0 when not positive or when a
+// letter has no row in the matrix.
+f32 PairWeight(u8 target, u8 templ) {
+    const int a = MatrixLetterIndex(target), b = MatrixLetterIndex(templ);
+    if (a < 0 || b < 0) return 0;
+    const f32 w = wgts[a][b];
+    return w > 0 ? w : 0;
+}
+
+// One template's entries of the complex mode, one per target group.
+struct Position {
+    u32 group = kNoGroup;
+    f32 weight = 0;
+    u8 code = ' ';
+    f64 window = 0;
+};
+
+void WindowWeights(std::vector<Position> &table, u32 from, u32 to) {
+    for (u32 g = from; g < to; ++g) {
+        const u32 lo = g >= from + 5 ? g - 5 : from;
+        const u32 hi = std::min(g + 5, to - 1);
+        f64 sum = 0;
+        for (u32 k = lo; k <= hi; ++k)
+            sum += table[k].weight;
+        table[g].window = sum;
+    }
+}
+
+} // namespace
+
+std::vector<std::pair<u16, u16>> ModelChainBreaks(i16 layer) {
+    std::vector<std::pair<u16, u16>> breaks;
+    if (!LayerHasGroups(layer)) return breaks;
+    const LayerRecord &L = PDB[layer];
+    u32 last = kNoGroup;
+    bool gap = false;
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        const GroupRecord *G = L.groups[g];
+        if (!IsAminoAcidKind(G->kind) || Terminal(G)) continue;
+        if (last != kNoGroup && L.groups[last]->chain != G->chain) last = kNoGroup, gap = false;
+        const bool built = G->atomCount >= 3 && !IsUndefinedCoord(G->coords()[1]);
+        if (!built) {
+            gap = gap || last != kNoGroup;
+            continue;
+        }
+        if (last != kNoGroup) {
+            const GroupRecord *P = L.groups[last];
+            if (gap || !DefinedWithin2(P->coords()[2], G->coords()[0], 9.0))
+                breaks.emplace_back(static_cast<u16>(last), static_cast<u16>(g));
+        }
+        last = g;
+        gap = false;
+    }
+    return breaks;
+}
+
+u8 SidechainEquiv(u8 targetLetter, u8 templateLetter) {
+    if (targetLetter < 'A' || targetLetter > 'Y' || templateLetter < 'A' || templateLetter > 'Y')
+        return 0;
+    return kEquiv.v[targetLetter - 'A'][templateLetter - 'A'];
+}
+
+void SpecialCase(u8 templateLetter, u8 targetLetter, u16 map[10]) {
+    for (int i = 0; i < 10; ++i)
+        map[i] = 0;
+    auto set = [&](std::initializer_list<u16> slots) {
+        int i = 0;
+        for (u16 s : slots)
+            map[i++] = s;
+    };
+    const bool KR = templateLetter == 'K' || templateLetter == 'R';
+    if (targetLetter == 'H' && templateLetter == 'N') set({4, 5, 7, 6});
+    if (targetLetter == 'H' && templateLetter == 'W') set({4, 5, 7, 6, 9, 8});
+    if (targetLetter == 'I' && (KR || templateLetter == 'M' || templateLetter == 'P'))
+        set({4, 5, 0, 6});
+    if ((targetLetter == 'K' || targetLetter == 'M') && templateLetter == 'I') set({4, 5, 7});
+    if (targetLetter == 'N' && templateLetter == 'H') set({4, 5, 7, 6});
+    if (targetLetter == 'W' && KR) set({4, 5, 0, 6, 0, 7});
+    if (targetLetter == 'Y' && KR) set({4, 5, 0, 0, 0, 0, 8});
+}
+
+i32 AverageBackbone(u16 reference, u16 target) {
+    const i16 ref = static_cast<i16>(reference), tgt = static_cast<i16>(target);
+    if (!CheckLayers(ref, tgt)) return 1;
+    bool simple = nbLayer < 2;
+    // 2. unaligned chain ends go; with loops the terminal groups and polar hydrogens come
+    if (!SelectUnalignedEnds(ref, tgt)) {
+        ShowMessage("No residue of the target sequence is aligned with the reference layer: no "
+                    "model was built.",
+                    0);
+        SelectNone(tgt, tgt);
+        return 1;
+    }
+    SetCursorShape(kWatchCursor);
+    if (CountSelected(tgt) > 0) DoRemoveGroups(tgt);
+    const bool loops = gBuildInsertedLoopsModel || gBuildDeletetedLoopsModel;
+    if (loops) {
+        DoAddOXT(tgt);
+        DoAddPolarH(tgt);
+    }
+    ChainLimits(tgt);
+    LayerRecord &T = PDB[tgt];
+    for (u32 g = 0; g < T.nbGroups; ++g)
+        T.groups[g]->flags &= ~static_cast<u32>(kGroupLocked);
+
+    // 3. the templates and, with several, their weights at every target group
+    std::vector<i16> templates;
+    for (i16 l = 0; l <= nbLayer; ++l)
+        if (l != tgt && LayerHasGroups(l)) templates.push_back(l);
+    std::vector<std::vector<Position>> tables;
+    u32 start = 0, end = T.nbGroups;
+    if (!simple) {
+        bool noted = false;
+        try {
+            for (i16 l : templates) {
+                std::vector<Position> table(T.nbGroups);
+                const std::vector<u32> facing = FacingGroups(l, tgt);
+                for (u32 g = 0; g < T.nbGroups; ++g) {
+                    if (facing[g] == kNoGroup) continue;
+                    const GroupRecord *S = PDB[l].groups[facing[g]];
+                    table[g].group = facing[g];
+                    table[g].code = Terminal(S) ? 'c' : S->kind;
+                    if (MatrixLetterIndex(table[g].code) < 0 && !noted) {
+                        ShowMessage("Src residue is not amino-acid", 0);
+                        noted = true;
+                    }
+                    table[g].weight = PairWeight(T.groups[g]->kind, table[g].code);
+                }
+                WindowWeights(table, 0, T.nbGroups);
+                tables.push_back(std::move(table));
+            }
+        } catch (const std::bad_alloc &) {
+            tables.clear();
+            simple = true;
+        }
+    }
+    Progress(simple ? "TectonII: doing simple assignment of backbone\n"
+                    : "TectonII: doing complex assignment of backbone\n");
+    if (!simple) {
+        // 4. templates straying from the reference, or ignored, leave the position
+        const std::vector<u32> refFacing = FacingGroups(ref, tgt);
+        start = kNoGroup;
+        end = 0;
+        for (u32 g = 0; g < T.nbGroups; ++g)
+            if (refFacing[g] != kNoGroup) {
+                if (start == kNoGroup) start = g;
+                end = g + 1;
+            }
+        std::vector<bool> changed(templates.size(), false);
+        for (u32 g = start; g < end; ++g) {
+            if (refFacing[g] == kNoGroup) continue;
+            const f64 *refCA = PDB[ref].groups[refFacing[g]]->coords()[1];
+            const bool refUsable = PDB[ref].groups[refFacing[g]]->atomCount >= 2;
+            for (std::size_t t = 0; t < templates.size(); ++t) {
+                Position &p = tables[t][g];
+                if (p.group == kNoGroup) continue;
+                const GroupRecord *S = PDB[templates[t]].groups[p.group];
+                bool drop = (S->flags & kGroupIgnoredInModelling) != 0;
+                if (!drop && templates[t] != ref)
+                    drop = !refUsable || S->atomCount < 2 ||
+                           !DefinedWithin2(S->coords()[1], refCA, 6.25);
+                if (drop) {
+                    p = Position{};
+                    changed[t] = true;
+                }
+            }
+        }
+        for (std::size_t t = 0; t < templates.size(); ++t)
+            if (changed[t]) WindowWeights(tables[t], start, end);
+        for (u32 g = start; g < end; ++g) {
+            f64 sum = 0;
+            u32 n = 0;
+            for (auto &table : tables)
+                if (table[g].group != kNoGroup) sum += table[g].window, ++n;
+            for (auto &table : tables)
+                if (table[g].group != kNoGroup)
+                    table[g].window = sum > 0 ? table[g].window / sum : 1.0 / n;
+        }
+    }
+
+    // 5. - 7. every target residue from its templates
+    ResetCoordinates(tgt);
+    for (u32 g = start; g < end; ++g) {
+        GroupRecord *G = T.groups[g];
+        const ResidueStart begin = StartResidue(G);
+        if (begin == ResidueStart::kStop) break;
+        if (begin == ResidueStart::kSkip) continue;
+        Assignment a(G->atomCount);
+        bool stop = false;
+        for (std::size_t t = 0; t < templates.size() && !stop; ++t) {
+            u32 sg = kNoGroup;
+            f64 weight = 1.0;
+            if (simple) {
+                u8 code = ' ';
+                const u16 found =
+                    IsPlacedGroup(G)
+                        ? FindAAalignedwithQuery(templates[t], G->alignColumn, nullptr, &code)
+                        : kNone16;
+                sg = found == kNone16 ? kNoGroup : found;
+            } else {
+                sg = tables[t][g].group;
+                weight = tables[t][g].window;
+            }
+            if (sg == kNoGroup) continue;
+            const GroupRecord *S = PDB[templates[t]].groups[sg];
+            if (!UsableTemplateResidue(S)) continue;
+            if (AddTemplateResidue(G, S, weight, a) == AssignStop::kTooManyAtoms) {
+                ShowMessage("bug: too many atoms", 0);
+                stop = true;
+            }
+        }
+        if (stop) break;
+        FinishResidue(tgt, static_cast<u16>(g), a, simple);
+    }
+
+    // 8. terminal groups in place, the side chains left to build get their best rotamer
+    UpdateOXTandHHTpositions(tgt);
+    for (u32 g = start; g < end && g < T.nbGroups; ++g)
+        if (T.groups[g]->flags & kGroupSideIncomplete)
+            CompleteSidechain(tgt, static_cast<u16>(g), 0);
+    // 9. - 11. chains, loops, clashing side chains
+    LinkChains(tgt);
+    if (loops) DoAddPolarH(tgt);
+    if (loops) CompleteModelLoops(tgt, gBuildDeletetedLoopsModel, gBuildInsertedLoopsModel);
+    RepairClashingSidechains(tgt);
+    FinishBuild(tgt);
+    return 0;
+}
+
+void AttributeBfactor(i16 reference, i16 target) {
+    if (!LayerHasGroups(reference) || !LayerHasGroups(target)) return;
+    const std::vector<u32> facing = FacingGroups(reference, target);
+    LayerRecord &T = PDB[target];
+    for (u32 g = 0; g < T.nbGroups; ++g) {
+        const GroupRecord *G = T.groups[g];
+        if (!IsAminoAcidKind(G->kind) || facing[g] == kNoGroup || !T.atoms[g]) continue;
+        const GroupRecord *R = PDB[reference].groups[facing[g]];
+        const AtomRecord *refAtoms = PDB[reference].atoms[facing[g]];
+        if (!IsAminoAcidKind(R->kind) || !refAtoms) continue;
+        for (u32 s = 0; s < G->atomCount; ++s) {
+            const f64 *p = G->coords()[s];
+            if (IsUndefinedCoord(p)) continue;
+            f64 best = 10000000.0;
+            u32 nearest = kNoGroup;
+            for (u32 r = 0; r < R->atomCount; ++r) {
+                const f64 *q = R->coords()[r];
+                if (IsUndefinedCoord(q)) continue;
+                const f64 d2 = (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                               (p[2] - q[2]) * (p[2] - q[2]);
+                if (d2 < best) best = d2, nearest = r;
+            }
+            if (nearest == kNoGroup) continue;
+            const u32 b = static_cast<u32>(std::trunc(10.0 * std::sqrt(best))) * 100u +
+                          refAtoms[nearest].bfactor;
+            // the field holds hundredths up to 655.35; a farther atom keeps the largest value
+            T.atoms[g][s].bfactor = static_cast<u16>(std::min<u32>(b, 65535u));
+        }
+    }
+}
+
+i32 NewAverageBackbone(i16 reference, i16 target) {
+    if (!CheckLayers(reference, target)) return 1;
+    SetCursorShape(kWatchCursor);
+    LayerRecord &T = PDB[target];
+    std::vector<u8> saved(T.nbGroups);
+    for (u32 g = 0; g < T.nbGroups; ++g)
+        saved[g] = (T.groups[g]->flags & kGroupSelected) != 0;
+    // 1. the unaligned chain ends are kept, locked and undefined
+    SelectUnalignedEnds(reference, target);
+    for (u32 g = 0; g < T.nbGroups; ++g) {
+        GroupRecord *G = T.groups[g];
+        G->flags &= ~static_cast<u32>(kGroupLocked);
+        if (G->flags & kGroupSelected) G->flags |= kGroupLocked;
+    }
+    ResetCoordinates(target);
+    std::vector<i16> templates;
+    std::vector<std::vector<u32>> facing;
+    for (i16 l = 0; l <= nbLayer; ++l)
+        if (l != target && LayerHasGroups(l) && (PDB[l].flags & kLayerTemplate)) {
+            templates.push_back(l);
+            facing.push_back(FacingGroups(l, target));
+        }
+    for (u32 g = 0; g < T.nbGroups; ++g) {
+        GroupRecord *G = T.groups[g];
+        if (G->flags & kGroupLocked) continue;
+        const ResidueStart begin = StartResidue(G);
+        if (begin == ResidueStart::kStop) break;
+        if (begin == ResidueStart::kSkip) continue;
+        Assignment a(G->atomCount);
+        bool stop = false, locked = false;
+        for (std::size_t t = 0; t < templates.size() && !stop; ++t) {
+            if (facing[t][g] == kNoGroup) continue;
+            const GroupRecord *S = PDB[templates[t]].groups[facing[t][g]];
+            if ((S->flags & kGroupIgnoredInModelling) || !UsableTemplateResidue(S)) continue;
+            if (AddTemplateResidue(G, S, 1.0, a) == AssignStop::kTooManyAtoms) {
+                ShowMessage("bug: too many atoms", 0);
+                stop = true;
+            }
+            if (G->kind == 'G' || G->kind == 'A' || S->kind == G->kind) {
+                if (!locked)
+                    std::fprintf(stderr, "ORMEX: locking sidechain %c%c%c %3u\n", G->name[0],
+                                 G->name[1], G->name[2], g + 1);
+                locked = true;
+                G->flags |= kGroupLocked;
+            }
+        }
+        if (stop) break;
+        FinishResidue(target, static_cast<u16>(g), a, true);
+    }
+    for (u32 g = 0; g < T.nbGroups; ++g)
+        if (T.groups[g]->flags & kGroupSideIncomplete)
+            CompleteSidechain(target, static_cast<u16>(g), 0);
+    LinkChains(target);
+    RepairClashingSidechains(target);
+    FinishBuild(target);
+    for (u32 g = 0; g < T.nbGroups; ++g)
+        if (saved[g]) T.groups[g]->flags |= kGroupSelected;
+    return 0;
+}
+
+u32 PrepareForMinimization(i16 layer, const char *name, char *path) {
+    (void)name;
+    if (!LayerHasGroups(layer)) return 1;
+    // 1. every chain's leading groups without a backbone N go
+    std::vector<u8> gone(PDB[layer].nbGroups, 0);
+    const std::vector<u32> limits = ChainLimits(layer);
+    for (std::size_t c = 0; c + 1 < limits.size(); ++c)
+        for (u32 g = limits[c]; g < limits[c + 1]; ++g) {
+            const GroupRecord *G = PDB[layer].groups[g];
+            if (G->atomCount > 0 && !IsUndefinedCoord(G->coords()[0])) break;
+            gone[g] = 1;
+        }
+    if (std::find(gone.begin(), gone.end(), 1) != gone.end())
+        DeleteMarkedGroups(layer, gone.data(), 0);
+    if (!LayerHasGroups(layer) || PDB[layer].nbGroups == 0) {
+        ShowMessage("The model has no residue with a backbone: nothing was written.", 0);
+        return 1;
+    }
+    // the alignment starts again at column 0
+    u32 shift = kNoGroup;
+    for (i16 l = 0; l <= nbLayer; ++l)
+        if (LayerHasGroups(l) && PDB[l].nbGroups && IsPlacedGroup(PDB[l].groups[0]))
+            shift = std::min<u32>(shift, PDB[l].groups[0]->alignColumn);
+    if (shift != kNoGroup && shift > 0)
+        for (i16 l = 0; l <= nbLayer; ++l) {
+            if (!LayerHasGroups(l)) continue;
+            for (u32 g = 0; g < PDB[l].nbGroups; ++g) {
+                GroupRecord *G = PDB[l].groups[g];
+                if (G->alignColumn != kNoColumn)
+                    G->alignColumn =
+                        static_cast<u16>(G->alignColumn >= shift ? G->alignColumn - shift : 0);
+            }
+            PDB[l].alignLength =
+                static_cast<u16>(PDB[l].alignLength >= shift ? PDB[l].alignLength - shift : 0);
+        }
+    // 2. the groups up to the last with a backbone N are written
+    LayerRecord &L = PDB[layer];
+    u32 last = kNoGroup;
+    for (u32 g = L.nbGroups; g-- > 0;)
+        if (L.groups[g]->atomCount > 0 && !IsUndefinedCoord(L.groups[g]->coords()[0])) {
+            last = g;
+            break;
+        }
+    if (last == kNoGroup) {
+        ShowMessage("The model has no residue with a backbone: nothing was written.", 0);
+        return 1;
+    }
+    SelectNone(layer, layer);
+    SelectFromTo(layer, 0, static_cast<u16>(last));
+    if (L.groups[last]->alignColumn != kNoColumn)
+        L.alignLength = static_cast<u16>(L.groups[last]->alignColumn + 1);
+    char file[kPathMax];
+    SetFilePathInLocal(file, gTempParID, "modB7.pdb");
+    if (!file[0]) return 1;
+    std::remove(file);
+    const u32 result = pdb_Output(layer, file, 0, 0, 0, 0);
+    if (path) std::snprintf(path, 1024, "%s", file);
+    return result;
+}
+
+} // namespace ormex

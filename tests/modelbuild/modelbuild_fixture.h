@@ -1,0 +1,95 @@
+// The fixture of the model-builder tests: the alignment tests' start state with the rotamer
+// library of the build, the built-in substitution matrix and both loop options off; and the
+// setting of a real pair: a template and a target entry loaded, the target turned into the
+// raw sequence and aligned onto the template, its crystal structure kept by residue number.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "align/align_fixture.h"
+#include "align/columns.h"
+#include "align/kabsch.h"
+#include "align/matrix.h"
+#include "align/msf.h"
+#include "align/pairwise.h"
+#include "model/rotolib.h"
+#include "settings/settings.h"
+
+namespace ormex::align_test {
+
+// A residue's number with its insertion code (the first atom's), unique within a chain.
+inline std::string ResidueKey(i16 layer, u32 g) {
+    const GroupRecord *G = PDB[layer].groups[g];
+    const char code = PDB[layer].atoms[g] ? PDB[layer].atoms[g][0].insertionCode : ' ';
+    return std::string(1, G->chain) + G->resNum + (code ? code : ' ');
+}
+
+class ModelBuildTest : public AlignTest {
+  protected:
+    void SetUp() override {
+        AlignTest::SetUp();
+        ASSERT_EQ(LoadRotoLibFile((std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa").c_str()),
+                  kRotolibOK);
+        LoadDefaultWeightMatrix();
+        gBuildInsertedLoopsModel = 0;
+        gBuildDeletetedLoopsModel = 0;
+    }
+    void TearDown() override {
+        FreeRotoLib();
+        AlignTest::TearDown();
+    }
+    // A residue of the target's crystal structure: its kind and the position of each slot.
+    struct CrystalResidue {
+        u8 kind;
+        std::vector<Vec3> xyz;
+    };
+    // The target's crystal residues by ResidueKey, kept before it becomes the raw sequence.
+    std::map<std::string, CrystalResidue> crystal;
+    // Loads templatePath and targetPath, keeps the target's crystal residues and aligns its
+    // raw sequence onto the template, the alignment's reference; false on failure.
+    bool LoadPair(const std::string &templatePath, const std::string &targetPath, i16 *tpl,
+                  i16 *raw) {
+        if (LoadEntry(templatePath) != 1) return false;
+        *tpl = nbLayer;
+        if (LoadEntry(targetPath) < 1) return false;
+        *raw = nbLayer;
+        crystal.clear();
+        for (u32 g = 0; g < PDB[*raw].nbGroups; ++g) {
+            const GroupRecord *G = PDB[*raw].groups[g];
+            if (!IsAminoAcidKind(G->kind) || G->atomCount < 2 ||
+                (G->flags & (kGroupHHT | kGroupOXT)) || IsUndefinedCoord(G->coords()[1]))
+                continue;
+            CrystalResidue &r = crystal[ResidueKey(*raw, g)];
+            r.kind = G->kind;
+            for (u32 s = 0; s < G->atomCount; ++s)
+                r.xyz.push_back({G->coords()[s][0], G->coords()[s][1], G->coords()[s][2]});
+        }
+        ResetAlignPos(*tpl);
+        DoMoveStructToRaw(*raw);
+        ResetAlignPos(*raw);
+        u16 blocks = 0;
+        AlignSeq(*tpl, *raw, -1, &blocks);
+        gAlignRefSeq = *tpl;
+        return true;
+    }
+};
+
+// The RMSD of the points b onto a after their best superposition.
+inline double SuperposedRmsd(const std::vector<Vec3> &a, const std::vector<Vec3> &b) {
+    const KabschFit fit = Kabsch(a, b);
+    double sum = 0;
+    for (std::size_t i = 0; i < b.size(); ++i)
+        for (int r = 0; r < 3; ++r) {
+            double v = fit.ca[r];
+            for (int c = 0; c < 3; ++c)
+                v += fit.R[r][c] * (b[i][c] - fit.cb[c]);
+            sum += (v - a[i][r]) * (v - a[i][r]);
+        }
+    return std::sqrt(sum / static_cast<double>(b.size()));
+}
+
+} // namespace ormex::align_test

@@ -1,0 +1,108 @@
+// The modelling benchmark over ten target/template pairs of the public data (cytochromes c
+// and lactate/malate dehydrogenases, 34-60 % identity by needle): each target's raw sequence
+// is aligned onto its template, the model built, and compared with the target's crystal
+// structure: the CA RMSD over the built residues after superposition, and the fraction of
+// side chains whose chi1 lies within 40 degrees of the crystal's. The figures held below are
+// those of docs/model-building.md; with ORMEX_MODEL_OUT set the models are written there for
+// tools/modelling_benchmark.sh, which compares them with TM-align.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/pdbwrite_output.h"
+#include "model/torsion.h"
+#include "modelbuild/model_builder.h"
+#include "modelbuild_fixture.h"
+
+namespace ormex::align_test {
+namespace {
+
+struct Pair {
+    const char *target, *templ;
+    double maxRmsd; // CA RMSD over the built residues, A
+    double minChi1; // fraction of side chains with chi1 within 40 degrees
+};
+
+double Torsion(const std::vector<Vec3> &p) {
+    return torchk(p[0][0], p[0][1], p[0][2], p[1][0], p[1][1], p[1][2], p[2][0], p[2][1], p[2][2],
+                  p[3][0], p[3][1], p[3][2]);
+}
+
+// N, CA, CB and the gamma atom of a residue with a chi1 (none for a missing atom).
+std::vector<Vec3> ChiAtoms(u8 kind, const std::vector<Vec3> &xyz) {
+    if (xyz.size() < 6 || kind == 'A' || kind == 'G') return {};
+    std::vector<Vec3> p;
+    for (int s : {0, 1, 4, 5}) {
+        if (xyz[s][0] >= kUndefinedLimit) return {};
+        p.push_back(xyz[s]);
+    }
+    return p;
+}
+
+std::vector<Vec3> Slots(const GroupRecord *G) {
+    std::vector<Vec3> xyz;
+    for (u32 s = 0; s < G->atomCount; ++s)
+        xyz.push_back({G->coords()[s][0], G->coords()[s][1], G->coords()[s][2]});
+    return xyz;
+}
+
+class ModellingPairs : public ModelBuildTest {};
+
+std::string Entry(const std::string &name) {
+    const std::string base = std::string(ORMEX_SHARED_DATA) + "/examples/";
+    return base + (name[0] == 'd' ? "cytochromes/" : "ldh/") + name + ".pdb.gz";
+}
+
+TEST_F(ModellingPairs, ModelsLieOnTheirTargets) {
+    const Pair pairs[] = {{"d1cih__", "d1m60a_", 1.28, 0.49}, {"d1yeb__", "d2pcbb_", 0.82, 0.54},
+                          {"d1crj__", "d1lfma_", 0.67, 0.65}, {"d1m60a_", "d1csu__", 1.26, 0.43},
+                          {"d1lfma_", "d1kyow_", 0.83, 0.56}, {"1bdm_A", "1b8p_A", 1.07, 0.69},
+                          {"1b8p_A", "1bdm_A", 1.15, 0.66},   {"1civ_A", "1b8p_A", 1.44, 0.51},
+                          {"1civ_A", "1bdm_A", 1.28, 0.53},   {"1ceq_A", "1a5z_A", 1.80, 0.53}};
+    if (!std::filesystem::exists(Entry("d1cih__"))) GTEST_SKIP() << "no public data";
+    const char *out = std::getenv("ORMEX_MODEL_OUT");
+    for (const Pair &p : pairs) {
+        ResetToStartState();
+        SetUp();
+        i16 tpl = -1, raw = -1;
+        ASSERT_TRUE(LoadPair(Entry(p.templ), Entry(p.target), &tpl, &raw)) << p.target;
+        ASSERT_EQ(AverageBackbone(static_cast<u16>(tpl), static_cast<u16>(raw)), 0) << p.target;
+        std::vector<Vec3> model, truth;
+        u32 chiSeen = 0, chiClose = 0;
+        for (u32 g = 0; g < PDB[raw].nbGroups; ++g) {
+            const GroupRecord *G = PDB[raw].groups[g];
+            auto it = crystal.find(ResidueKey(raw, g));
+            if (it == crystal.end() || IsUndefinedCoord(G->coords()[1])) continue;
+            model.push_back({G->coords()[1][0], G->coords()[1][1], G->coords()[1][2]});
+            truth.push_back(it->second.xyz[1]);
+            const std::vector<Vec3> mine = ChiAtoms(G->kind, Slots(G));
+            const std::vector<Vec3> theirs = ChiAtoms(it->second.kind, it->second.xyz);
+            if (mine.empty() || theirs.empty()) continue;
+            ++chiSeen;
+            double d = std::fabs(Torsion(mine) - Torsion(theirs));
+            if (d > 180) d = 360 - d;
+            chiClose += d <= 40;
+        }
+        ASSERT_GT(model.size(), 10u) << p.target;
+        const double rmsd = SuperposedRmsd(truth, model);
+        const double chi1 = chiSeen ? static_cast<double>(chiClose) / chiSeen : 0;
+        std::printf("%s on %s: %zu of %zu residues built, CA RMSD %.2f A, chi1 within 40: %.2f\n",
+                    p.target, p.templ, model.size(), crystal.size(), rmsd, chi1);
+        if (out) {
+            const std::string path = std::string(out) + "/" + p.target + "_on_" + p.templ + ".pdb";
+            std::remove(path.c_str());
+            EXPECT_EQ(pdb_Output(raw, path.c_str(), 1, 0, 0, 0), 0u);
+        }
+        EXPECT_LE(rmsd, p.maxRmsd) << p.target << " on " << p.templ;
+        EXPECT_GE(chi1, p.minChi1) << p.target << " on " << p.templ;
+    }
+}
+
+} // namespace
+} // namespace ormex::align_test
