@@ -257,8 +257,8 @@ void RegisterSurfaceMenuCommands() {
     // menu's whole-menu state decide, and each command checks its layer itself.
     RegisterMenuCommands(kMenuSurface,
                          {kSurfaceCompute, kSurfaceDiscard, kSurfacePatches, kSurfaceOverlap,
-                          kSurfaceCavities, kSurfaceNarrowGrooves, kSurfaceNormalGrooves,
-                          kSurfaceWideGrooves},
+                          kSurfaceContact, kSurfaceCavities, kSurfaceNarrowGrooves,
+                          kSurfaceNormalGrooves, kSurfaceWideGrooves},
                          &DoSurfaceSubMenu);
     RegisterMenuCommand(kMenuWindow, kWindowCavities, &DoWindowCavities, &CurrentHasSurface);
     RegisterMenuCommandRange(kMenuLoadSurface, 1, 3, &DoOpenSurfSubMenu);
