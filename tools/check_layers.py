@@ -20,7 +20,7 @@ import sys
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 DEPS = re.compile(r'set\(\s*ORMEX_MODULE_DEPS\b([^)]*)\)')
 # Test folders that are not the tests of one module.
-TESTS_OF_EVERYTHING = {"smoke", "e2e"}
+TESTS_OF_EVERYTHING = {"smoke", "e2e", "menubar"}
 TESTS_OF_NOTHING = {"data", "fixtures"}
 
 
