@@ -88,7 +88,10 @@ bool DecodePNG(const std::vector<u8> &data, std::vector<u8> *rgb, i32 *width, i3
         return false;
     }
     ReadCursor cursor{&data, 0};
+    // Everything with a destructor lives above the jump point: a damaged file leaves through
+    // the jump, which skips the destructors of whatever was declared after it.
     std::vector<u8> pixels;
+    std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
@@ -109,7 +112,7 @@ bool DecodePNG(const std::vector<u8> &data, std::vector<u8> *rgb, i32 *width, i3
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<std::size_t>(w) * 3) png_error(png, "layout");
     pixels.resize(static_cast<std::size_t>(w) * h * 3);
-    std::vector<png_bytep> rows(h);
+    rows.resize(h);
     for (png_uint_32 v = 0; v < h; ++v)
         rows[v] = pixels.data() + static_cast<std::size_t>(v) * w * 3;
     png_read_image(png, rows.data());
