@@ -138,8 +138,6 @@ TEST_F(ScriptStructureTest, UsingWordsAndTheirFailures) {
          "0\n"},
         {"$v = fit improve 1 onto 0 using \"xyz\";\nprint $v;", "Error: unknown using option", 0,
          "0\n"},
-        {"superpose 1 onto 0 using \"ss\";",
-         "Error: superpose using secondary-structure vectors: not available yet", 1, ""},
         // fit and rms: the script stops.
         {"fit 1 onto 0 using \"xyz\";\nprint 1;", "Error: unknown using option", 1, ""},
         {"$v = rms of 0 and 1 using \"xyz\";\nprint 1;", "Error: unknown using option", 1, ""},
@@ -502,12 +500,6 @@ TEST_F(ScriptStructureTest, AlignmentCommands) {
     // The same sequence: every residue of 1 shares its column with the same residue of 0.
     for (u16 g = 0; g < 76; ++g)
         EXPECT_EQ(PDB[1].groups[g]->alignColumn, PDB[0].groups[g]->alignColumn) << g;
-    for (const char *body : {"align all;", "align all and delete;", "align 1 onto 0 using 1;",
-                             "identify conserved met 50.0 10;"}) {
-        headless::ResetHeadless();
-        EXPECT_EQ(RunBody(body), 1) << body;
-        EXPECT_NE(Alerts().find("not available yet"), std::string::npos) << body << Alerts();
-    }
 }
 
 } // namespace
