@@ -152,7 +152,7 @@ TEST(HeadlessScript, TheModellingCommandsWithBadArgumentsStopTheJob) {
         {"superpose 0 onto 3 using \"ss\";", "inexistent layer"},
         {"align 0 onto 0 using 8;", "inexistent layer"},
         {"align all 3;", "syntax error"},
-        {"identify conserved met 50.0 -4;", "the window -4 is negative"},
+        {"identify conserved met 50.0 -4;", "identify conserved met: the window -4 is negative"},
         {"ligate (0);", "var does not contain a selection"},
         {"surface of 0 = $S[200];", "Array index out of array boundaries"},
     };
