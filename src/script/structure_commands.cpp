@@ -748,7 +748,11 @@ std::vector<ScriptCommand> StructureCommands() {
         {"zoom", {"e"}, &RunZoom, true},
         // Mutate and rotamer leave the redraw to the end of the run.
         {"mutate", {"e to e"}, &RunMutate},
-        {"rotamer", {"e of e"}, [](int, Args a) { PlaceRotamer(a); }, false, {"e of e"},
+        {"rotamer",
+         {"e of e"},
+         [](int, Args a) { PlaceRotamer(a); },
+         false,
+         {"e of e"},
          [](int, Args a) { return MakeInt(PlaceRotamer(a)); }},
     };
 }

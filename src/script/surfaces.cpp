@@ -131,12 +131,14 @@ void SurfaceRestore(const ParseValue &surface, const ParseValue &layer, const Pa
     if (var.type != kScriptSurface) ScriptFail("bad var type for surface");
     const SurfaceSnapshotRecord &s = static_cast<const SurfaceSnapshotRecord *>(var.data)[i];
     // The copies are made before the layer's surface goes, so a failure leaves it whole.
-    SurfaceVertex *v = s.nbVertices ? static_cast<SurfaceVertex *>(
-                                          std::malloc(s.nbVertices * sizeof(SurfaceVertex)))
-                                    : nullptr;
-    SurfaceTriangle *tr = s.nbTriangles ? static_cast<SurfaceTriangle *>(std::malloc(
-                                              s.nbTriangles * sizeof(SurfaceTriangle)))
-                                        : nullptr;
+    SurfaceVertex *v =
+        s.nbVertices
+            ? static_cast<SurfaceVertex *>(std::malloc(s.nbVertices * sizeof(SurfaceVertex)))
+            : nullptr;
+    SurfaceTriangle *tr =
+        s.nbTriangles
+            ? static_cast<SurfaceTriangle *>(std::malloc(s.nbTriangles * sizeof(SurfaceTriangle)))
+            : nullptr;
     if ((s.nbVertices && !v) || (s.nbTriangles && !tr)) {
         std::free(v);
         std::free(tr);

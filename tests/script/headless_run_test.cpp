@@ -125,8 +125,8 @@ TEST(HeadlessScript, EveryFormRunsToTheEndOfItsGoldenScript) {
 // copies of 1ubi, against their golden output (the figures themselves are checked against
 // the engines and independent references in modelling_commands_test.cpp).
 TEST(HeadlessScript, TheModellingCommandsRunToTheEndOfTheirGoldenScript) {
-    const std::string entry = "'" + (fs::path(ORMEX_FIXTURES) / "pdb" / "1ubi.pdb.gz").string() +
-                              "' ";
+    const std::string entry =
+        "'" + (fs::path(ORMEX_FIXTURES) / "pdb" / "1ubi.pdb.gz").string() + "' ";
     const Result r = RunHeadless(kScripts / "golden_modelling.txt", entry + entry + entry);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, ormex::ReadFile(kScripts / "golden_modelling.out"));
@@ -138,8 +138,8 @@ TEST(HeadlessScript, TheModellingCommandsWithBadArgumentsStopTheJob) {
     char tmpl[] = "/tmp/ormex-badargs-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const fs::path dir = tmpl;
-    const std::string entry = "'" + (fs::path(ORMEX_FIXTURES) / "pdb" / "1ubi.pdb.gz").string() +
-                              "' ";
+    const std::string entry =
+        "'" + (fs::path(ORMEX_FIXTURES) / "pdb" / "1ubi.pdb.gz").string() + "' ";
     const struct {
         const char *statement;
         const char *message;

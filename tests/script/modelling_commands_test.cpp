@@ -22,10 +22,10 @@
 #include "maps/maps.h"
 #include "maps/surface.h"
 #include "model/layers.h"
-#include "model/transform.h"
 #include "model/mutation_state.h"
 #include "model/records.h"
 #include "model/rotolib.h"
+#include "model/transform.h"
 #include "modelling/placement.h"
 #include "script_fixture.h"
 #include "settings/settings.h"
@@ -216,8 +216,7 @@ TEST_F(ScriptModellingTest, ElectrostaticPotentialAsTheEngineComputesIt) {
     gKeepMap = 1;
     gMapToSurf = 0;
     ASSERT_EQ(
-        RunBody("compute in 0 electrostatic potential using \"coulomb\" with \"full\" charges;"),
-        0)
+        RunBody("compute in 0 electrostatic potential using \"coulomb\" with \"full\" charges;"), 0)
         << Alerts();
     EXPECT_EQ(gPotentialMethod, 0);
     EXPECT_EQ(gChargesMethod, 0);
