@@ -34,7 +34,6 @@ wait_notes
 LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || true
 [ -n "$LOGWIN" ] && xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
 sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$BAR")"
 
 # Pixels clearly red (r above g and b by 80) and clearly blue (b above r and g by 80).
 reds() { convert "$1" -fx 'r-max(g,b) > 0.31 ? 1 : 0' -format '%[fx:int(mean*w*h+0.5)]' info:; }
@@ -44,23 +43,17 @@ shot_view "$WORK/before.png"
 R0=$(reds "$WORK/before.png")
 B0=$(blues "$WORK/before.png")
 
-wait_log() {
-    for _ in $(seq 1 100); do
-        grep -q "$1" "$LOG" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-# Edit (row 8: Scripts) > the first script of the folder; tried again when the script's
-# line does not reach the log (menus open slowly in a slow build).
+# Edit (title 1) > Scripts (row 9) > the first script of the folder (the submenu's second
+# row); chosen again when the script's last line does not reach the log (menus open slowly
+# in a slow build).
 ran=0
 for _try in 1 2 3; do
-    xdotool mousemove $((X + 60)) $((Y + 14)) click 1
-    sleep 1
-    xdotool mousemove $((X + 100)) $((Y + 39 + 21 * 8))
-    sleep 1
-    xdotool mousemove $((X + 540)) $((Y + 39 + 21 * 9)) click 1
-    if wait_log "^modelled$"; then ran=1; break; fi
+    choose_row 1 9 2
+    for _ in $(seq 1 100); do
+        if grep -q "^modelled$" "$LOG"; then ran=1; break; fi
+        sleep 0.1
+    done
+    [ "$ran" = 1 ] && break
     xdotool key Escape
     sleep 0.5
 done

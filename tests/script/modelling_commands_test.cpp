@@ -66,20 +66,6 @@ class ScriptModellingTest : public ScriptTest {
         ASSERT_EQ(nbLayer, static_cast<i16>(entries.size()) - 1);
         ClearOut();
     }
-    // Runs a body with "$s", a selection variable of the layer holding groups first..last.
-    i32 RunWithSelection(const std::string &body, u16 first, u16 last, i16 layer = 0) {
-        LayerRecord &L = PDB[layer];
-        for (u16 g = 0; g < L.nbGroups; ++g) {
-            L.groups[g]->userSelection = (g >= first && g <= last) ? 1 : 0;
-            L.groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
-        }
-        gVar[0] = ScriptValue{};
-        std::strcpy(gVar[0].name, "$s");
-        gVar[0].type = kScriptSelection;
-        gVar[0].value.sel.layer = layer;
-        gVar[0].value.sel.level = 0;
-        return Run("print on stdout;\n" + body + "\nthank you\n");
-    }
     // Whether group g has the same atoms (names and coordinates) in both layers.
     static void ExpectSameGroup(i16 a, i16 b, u16 g) {
         const GroupRecord &A = *PDB[a].groups[g], &B = *PDB[b].groups[g];

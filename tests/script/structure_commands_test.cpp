@@ -67,21 +67,6 @@ class ScriptStructureTest : public ScriptTest {
         ASSERT_EQ(nbLayer, n - 1);
         ClearOut();
     }
-    // Runs a body without the header, so that variables made here stay: "$s" is a
-    // selection variable of layer 0 holding the groups first..last (user-selection bit 0).
-    i32 RunWithSelection(const std::string &body, u16 first, u16 last, i16 layer = 0) {
-        LayerRecord &L = PDB[layer];
-        for (u16 g = 0; g < L.nbGroups; ++g) {
-            L.groups[g]->userSelection = (g >= first && g <= last) ? 1 : 0;
-            L.groups[g]->flags &= ~0x10u;
-        }
-        gVar[0] = ScriptValue{};
-        std::strcpy(gVar[0].name, "$s");
-        gVar[0].type = kScriptSelection;
-        gVar[0].value.sel.layer = layer;
-        gVar[0].value.sel.level = 0;
-        return Run("print on stdout;\n" + body + "\nthank you\n");
-    }
     Xyz AtomAt(i16 layer, u16 g, u16 a) {
         const f64 *p = PDB[layer].groups[g]->coords()[a];
         return {p[0], p[1], p[2]};
