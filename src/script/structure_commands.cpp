@@ -585,10 +585,35 @@ bool ResidueLetter(char c) {
     return c >= 'A' && c <= 'Y' && std::strchr("BJOUX", c) == nullptr;
 }
 
+// The residue whose mutation a mutate command left pending (one residue mutated): the
+// script asked for it, so the next mutate or rotamer command accepts it without a question.
+struct ScriptPendingMutation {
+    bool pending = false;
+    i16 layer = -1;
+    u16 group = 0;
+    i8 letter = 0;
+} gScriptMutation;
+void ForgetScriptMutation() {
+    gScriptMutation = ScriptPendingMutation{};
+}
+GlobalResetRegistrar gResetScriptMutation(&ForgetScriptMutation, 50);
+
+bool PendingIsTheScripts() {
+    return gScriptMutation.pending && gMutation.layer == gScriptMutation.layer &&
+           gMutation.group == gScriptMutation.group &&
+           gMutation.targetLetter == gScriptMutation.letter;
+}
+
 // A mutation or bond rotation left pending by the tools is settled first, as the menus do:
 // the question asks whether to accept it (no answer cancels it).
 void SettlePendingTools() {
-    if (gMutateInProgress) DoMutate(1, -1);
+    if (gMutateInProgress) {
+        if (PendingIsTheScripts())
+            AcceptMutation();
+        else
+            DoMutate(1, -1);
+    }
+    gScriptMutation.pending = false;
     if (gTorsionInProgress) DoRotateBond();
 }
 
@@ -620,6 +645,8 @@ void RunMutate(int, const ScriptCommandArgs &args) {
     if (mutated > 1) {
         if (gMutateInProgress) AcceptMutation();
         DoFixSelectedSidechains(layer, 0, L.nbGroups, 0);
+    } else if (gMutateInProgress) {
+        gScriptMutation = {true, gMutation.layer, gMutation.group, gMutation.targetLetter};
     }
 }
 

@@ -112,6 +112,13 @@ TEST_F(ScriptModellingTest, MutateAsTheEngineDoesAndSettlesWhatIsPending) {
     EXPECT_STREQ(PDB[0].groups[10]->name, "ALA");
     EXPECT_STREQ(PDB[0].groups[11]->name, "GLY");
     EXPECT_EQ(gMutateInProgress, 0);
+    // A mutation a script left pending is the script's: the next mutate keeps it, unasked.
+    headless::ResetHeadless();
+    ASSERT_EQ(RunWithSelection("mutate $s to \"W\";", 30, 30), 0) << Alerts();
+    ASSERT_EQ(RunWithSelection("mutate $s to \"F\";", 40, 40), 0) << Alerts();
+    EXPECT_STREQ(PDB[0].groups[30]->name, "TRP");
+    EXPECT_STREQ(PDB[0].groups[40]->name, "PHE");
+    EXPECT_TRUE(headless::Failures().empty()) << headless::Failures()[0];
 }
 
 TEST_F(ScriptModellingTest, MutateRefusesWhatIsNoAminoAcid) {
