@@ -105,6 +105,24 @@ TEST_F(ScriptModellingTest, MutateAsTheEngineDoesAndSettlesWhatIsPending) {
     // The side chain sits on its backbone: CA-CB as a bond.
     const f64(*w)[3] = PDB[0].groups[5]->coords();
     EXPECT_NEAR(Distance(w[1], w[4]), 1.53, 0.05);
+    // The file written afterwards holds the tryptophan: its fourteen heavy atoms, where the
+    // layer has them.
+    const fs::path saved = dir_ / "mutated.pdb";
+    ASSERT_EQ(RunBody("save 0 as \"" + saved.string() + "\";"), 0) << Alerts();
+    std::istringstream file(ReadFile(saved));
+    int trp = 0;
+    for (std::string line; std::getline(file, line);) {
+        if (line.rfind("ATOM", 0) != 0 || line.size() < 54 ||
+            std::atoi(line.substr(22, 4).c_str()) != 6)
+            continue;
+        EXPECT_EQ(line.substr(17, 3), "TRP") << line;
+        const u16 a = static_cast<u16>(trp++);
+        ASSERT_LT(a, PDB[0].groups[5]->atomCount) << line;
+        EXPECT_EQ(line.substr(12, 4), std::string(PDB[0].atoms[5][a].name, 4)) << line;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(std::stod(line.substr(30 + 8 * c, 8)), w[a][c], 0.0006) << line;
+    }
+    EXPECT_EQ(trp, 14);
     // Layer 1's mutation is pending now; the next command asks, nobody answers: cancelled.
     headless::ResetHeadless();
     ASSERT_EQ(RunWithSelection("mutate $s to \"AG\";", 10, 11), 0) << Alerts();
