@@ -61,6 +61,29 @@ def tmalign(a, b, tmp):
     return seq1, seq2, fig, rot
 
 
+def pairs_within_2a(mob, ref, seq1, seq2, rot):
+    """The aligned alpha-carbon pairs of TM-align's alignment (seq1 of mob, seq2 of ref)
+    that lie within 2 A under its superposition rot: their number and RMS."""
+    ca1 = alpha_carbons(os.path.join(MSA, mob + ".pdb.gz"))
+    ca2 = alpha_carbons(os.path.join(MSA, ref + ".pdb.gz"))
+    i = j = -1
+    close, sum2 = 0, 0.0
+    for c1, c2 in zip(seq1, seq2):
+        if c1 != "-":
+            i += 1
+        if c2 != "-":
+            j += 1
+        if c1 == "-" or c2 == "-":
+            continue
+        x = ca1[i]
+        y = [rot[k][0] + sum(rot[k][1 + m] * x[m] for m in range(3)) for k in range(3)]
+        d2 = sum((y[k] - ca2[j][k]) ** 2 for k in range(3))
+        if d2 < 4.0:
+            close += 1
+            sum2 += d2
+    return close, math.sqrt(sum2 / close)
+
+
 def main():
     print("# TM-align on same-fold pairs, made by tools/gen_superposition_reference.py")
     print("# (%s)" % subprocess.run(["dpkg-query", "-W", "-f", "tm-align ${Version}", "tm-align"],
@@ -69,28 +92,11 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         for mob, ref in PAIRS:
             seq1, seq2, fig, rot = tmalign(mob, ref, tmp)
-            ca1 = alpha_carbons(os.path.join(MSA, mob + ".pdb.gz"))
-            ca2 = alpha_carbons(os.path.join(MSA, ref + ".pdb.gz"))
-            i = j = -1
-            close, sum2 = 0, 0.0
-            for c1, c2 in zip(seq1, seq2):
-                if c1 != "-":
-                    i += 1
-                if c2 != "-":
-                    j += 1
-                if c1 == "-" or c2 == "-":
-                    continue
-                x = ca1[i]
-                y = [rot[k][0] + sum(rot[k][1 + m] * x[m] for m in range(3)) for k in range(3)]
-                d2 = sum((y[k] - ca2[j][k]) ** 2 for k in range(3))
-                if d2 < 4.0:
-                    close += 1
-                    sum2 += d2
+            close, rms = pairs_within_2a(mob, ref, seq1, seq2, rot)
             if fig["tm"] < 0.5 or fig["seqid"] >= 0.2:
                 sys.exit("%s %s is no same-fold pair without sequence similarity" % (mob, ref))
             print("%s %s %.4f %.3f %d %.2f %d %.3f" % (mob, ref, fig["tm"], fig["seqid"],
-                                                      fig["aligned"], fig["rmsd"], close,
-                                                      math.sqrt(sum2 / close)))
+                                                      fig["aligned"], fig["rmsd"], close, rms))
 
 
 if __name__ == "__main__":

@@ -25,6 +25,7 @@ SECTIONS = [
     ("selection_value", "Assignments of selections and surfaces"),
     ("set_stmt", "Set statements"),
     ("display_stmt", "Display and colour commands"),
+    ("surface_stmt", "Surface statements"),
     ("query", "Queries and computed values"),
     ("sel_primary", "Selection primaries"),
 ]

@@ -81,6 +81,9 @@ void SelectWithRms(const ParseValue &a, const ParseValue &rms, const ParseValue 
                    const ParseValue &b);
 void SelectWithin(const ParseValue &distance, const ParseValue &name, const ParseValue *side);
 void SurfaceSnapshot(const ParseValue &surface, const ParseValue &layer);
+// surface of <layer> = $S[i]: the layer's surface replaced by a copy of element i.
+void SurfaceRestore(const ParseValue &surface, const ParseValue &layer, const ParseValue &name,
+                    const ParseValue &index);
 void SurfaceOverlap(const ParseValue &surface, const ParseValue &overlap, const ParseValue &a,
                     const ParseValue &b);
 

@@ -117,6 +117,7 @@ stmt
     | select_stmt ';'
     | set_stmt ';'
     | display_stmt ';'
+    | surface_stmt ';'
     ;
 
 /* ---- assignments and declarations ---- */
@@ -308,6 +309,11 @@ selection_value
     | K_SELECT K_WITHIN expr K_OF VARIABLE WORD[sidechain] { SelectWithin($3, $5, &$6); }
     | WORD[surface] K_OF layer                            { SurfaceSnapshot($1, $3); }
     | WORD[surface] WORD[overlap] '(' layer ',' layer ')' { SurfaceOverlap($1, $2, $4, $6); }
+    ;
+
+/* A layer's surface put back from a surface variable's element. */
+surface_stmt
+    : WORD[surface] K_OF layer '=' VARIABLE '[' expr ']'  { SurfaceRestore($1, $3, $5, $7); }
     ;
 
 set_stmt

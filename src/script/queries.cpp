@@ -25,6 +25,7 @@
 #include "model/rotolib.h"
 #include "model/select_property.h"
 #include "model/selection.h"
+#include "model/structure_edit.h"
 #include "model/torsion.h"
 #include "render/colour_schemes.h"
 #include "script/actions.h"
@@ -125,6 +126,15 @@ ScriptValue ResidueFunction(const char *name, const ScriptValue *a, int n) {
     }
     GetPhiPsi(L16(r.layer), static_cast<u16>(r.group), &phi, &psi);
     return MakeFloat(static_cast<f32>(Is(name, "phi") ? phi : psi));
+}
+
+// ligate G: links the residue and the next group of its layer (both amino acids of one
+// chain, as the link tool requires), the carbonyl oxygen left where it is. A residue beyond
+// its layer links nothing. Written as a statement; its value is 0.
+ScriptValue Ligate(const ScriptValue *a, int n) {
+    const Residue r = ResidueOf(a, n);
+    if (r.G) DoLigate(L16(r.layer), static_cast<u16>(r.group), 0);
+    return MakeInt(0);
 }
 
 #define RESIDUE_FUNCTION(word)                                                                     \
@@ -329,6 +339,7 @@ void AddQueryFunctions(std::vector<ScriptFunction> &table) {
         RESIDUE_FUNCTION("omega"),
         RESIDUE_FUNCTION("ss"),
         RESIDUE_FUNCTION("rotamercount"),
+        {"ligate", 1, 2, Ligate},
         {"is_selected", 1, 2, IsSelected},
         {"first_selected", 1, 1,
          [](const ScriptValue *a, int) {

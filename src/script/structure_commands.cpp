@@ -14,28 +14,40 @@
 #include "align/magic_fit.h"
 #include "align/match.h"
 #include "align/msf.h"
+#include "align/multiple.h"
 #include "align/pairwise.h"
+#include "align/raw_fit.h"
 #include "align/rms.h"
+#include "align/ss_match.h"
 #include "align/structural.h"
+#include "app/map_window.h"
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/redraw.h"
 #include "core/reset.h"
+#include "energy/electrostatic_potential.h"
 #include "energy/polar_h.h"
 #include "maps/maps.h"
 #include "maps/surface.h"
 #include "measure/ligand_torsions.h"
+#include "measure/modelling_tools.h"
 #include "measure/motif.h"
 #include "measure/pharmacophore.h"
 #include "model/clash.h"
 #include "model/geometry.h"
 #include "model/hbond.h"
 #include "model/layers.h"
+#include "model/mutation_state.h"
 #include "model/records.h"
+#include "model/rotolib.h"
+#include "model/selection.h"
 #include "model/transform.h"
 #include "model/view.h"
 #include "modelling/bond_rotation.h"
 #include "modelling/chain_naming.h"
+#include "modelling/placement.h"
+#include "modelling/sidechain_opt.h"
+#include "modelling/tools_state.h"
 #include "render/graphic_window.h"
 #include "script/args.h"
 #include "script/file_commands.h"
@@ -49,11 +61,6 @@ namespace ormex {
 namespace {
 
 constexpr f64 kDegToRad = 0.017453292519943295;
-
-// A command whose engine is not part of the program yet.
-[[noreturn]] void NotAvailable(const char *what) {
-    ScriptFailf("%s: not available yet", what);
-}
 
 i16 OneLayer(const ScriptValue &v) {
     const i32 layer = ArgLayer(v);
@@ -136,8 +143,13 @@ namespace {
 i32 Superpose(const ScriptCommandArgs &args) {
     const i16 a = OneLayer(args.values[0]), b = OneLayer(args.values[1]);
     const std::string option = ArgString(args.values[2]);
-    if (option == "ss_of_selection" || option == "ss" || option == "SS")
-        NotAvailable("superpose using secondary-structure vectors");
+    if (option == "ss_of_selection" || option == "ss" || option == "SS") {
+        // The search over secondary-structure vectors moves A onto B, as the other options
+        // do; its value is the number of solutions it listed.
+        gRMSlayer1 = b;
+        gRMSlayer2 = a;
+        return MatchVectorizedProteins(b, a, option == "ss_of_selection" ? 1 : 0);
+    }
     return ScriptSuperpose(b, a, option.c_str(), true);
 }
 
@@ -328,7 +340,10 @@ void RunCompute(int pattern, const ScriptCommandArgs &args) {
         gChargesMethod = 0;
     else
         ScriptFail("unknown methode: partial or full expected.");
-    NotAvailable("compute electrostatic potential");
+    // The potential goes into the next free map slot; a failure has said why, and the
+    // script goes on.
+    if (ComputeElectrostaticPot(layer, nbEmap) == 0) ResizeXtalWindow();
+    gMustRedrawWindow |= kRedrawGraphic | kRedrawControlList | kRedrawMapInfo;
 }
 
 void RunContour(int, const ScriptCommandArgs &args) {
@@ -547,12 +562,112 @@ void RunAlign(int pattern, const ScriptCommandArgs &args) {
         AlignSeq(b, a, -1, &blocks);
         return;
     }
-    if (pattern == 2) { // <A> onto <B> using <C>
-        for (const ScriptValue &x : args.values)
-            OneLayer(x);
-        NotAvailable("align using a third layer");
+    if (pattern == 2) { // <A> onto <B> using <C>: C aligned onto B, A following C
+        const i16 a = OneLayer(args.values[0]), b = OneLayer(args.values[1]),
+                  c = OneLayer(args.values[2]);
+        DoGroupAlign(a, b, c);
+        return;
     }
-    NotAvailable(pattern == 3 ? "align all" : "align all and delete");
+    DoAlignAllRawSeq(pattern == 4 ? 1 : 0); // all [and delete]
+}
+
+void RunIdentifyMet(int, const ScriptCommandArgs &args) {
+    const f64 percent = ArgFloat(args.values[0]);
+    const i32 window = ArgInt(args.values[1]);
+    if (window < 0) ScriptFailf("identify conserved met: the window %d is negative", window);
+    DeleteBeforeFirstConservedMet(static_cast<f32>(percent), static_cast<u32>(window));
+}
+
+// ---- mutations and rotamers -------------------------------------------------------------
+
+// A letter of the twenty amino acids.
+bool ResidueLetter(char c) {
+    return c >= 'A' && c <= 'Y' && std::strchr("BJOUX", c) == nullptr;
+}
+
+// The residue whose mutation a mutate command left pending (one residue mutated): the
+// script asked for it, so the next mutate or rotamer command accepts it without a question.
+struct ScriptPendingMutation {
+    bool pending = false;
+    i16 layer = -1;
+    u16 group = 0;
+    i8 letter = 0;
+} gScriptMutation;
+void ForgetScriptMutation() {
+    gScriptMutation = ScriptPendingMutation{};
+}
+GlobalResetRegistrar gResetScriptMutation(&ForgetScriptMutation, 50);
+
+bool PendingIsTheScripts() {
+    return gScriptMutation.pending && gMutation.layer == gScriptMutation.layer &&
+           gMutation.group == gScriptMutation.group &&
+           gMutation.targetLetter == gScriptMutation.letter;
+}
+
+// A mutation or bond rotation left pending by the tools is settled first, as the menus do:
+// the question asks whether to accept it (no answer cancels it).
+void SettlePendingTools() {
+    if (gMutateInProgress) {
+        if (PendingIsTheScripts())
+            AcceptMutation();
+        else
+            DoMutate(1, -1);
+    }
+    gScriptMutation.pending = false;
+    if (gTorsionInProgress) DoRotateBond();
+}
+
+void RunMutate(int, const ScriptCommandArgs &args) {
+    const i16 layer = TakeSelection(args.values[0]);
+    const std::string letters = ArgString(args.values[1]);
+    SettlePendingTools();
+    LayerRecord &L = PDB[layer];
+    u32 mutated = 0;
+    std::size_t k = 0;
+    for (u16 g = FindFirstAASelected(layer); g < L.nbGroups;
+         g = FindNextAASelected(layer, g), ++k) {
+        const GroupRecord *G = L.groups[g];
+        const char c = k < letters.size() ? letters[k] : 0;
+        if (!ResidueLetter(c) || G->kind == kKindUnknownAA || (G->flags & (kGroupHHT | kGroupOXT)))
+            ScriptFail("Sorry, only amino-acids can be mutated.");
+        // The residue before this one is final: the next placement keeps its own undo.
+        if (gMutateInProgress) AcceptMutation();
+        gMutation.layer = layer;
+        gMutation.group = g;
+        gMutation.requestedRotamer = kBestRotamer;
+        gMutation.kindBefore = G->kind;
+        gMutation.targetLetter = static_cast<i8>(c);
+        FinishAskDesiredAA();
+        ++mutated;
+    }
+    // One residue stays pending, as after the mutation tool; several are made final and
+    // their side chains packed together.
+    if (mutated > 1) {
+        if (gMutateInProgress) AcceptMutation();
+        DoFixSelectedSidechains(layer, 0, L.nbGroups, 0);
+    } else if (gMutateInProgress) {
+        gScriptMutation = {true, gMutation.layer, gMutation.group, gMutation.targetLetter};
+    }
+}
+
+i32 PlaceRotamer(const ScriptCommandArgs &args) {
+    const i32 n = ArgInt(args.values[0]);
+    const i16 layer = TakeSelection(args.values[1]);
+    SettlePendingTools();
+    const u16 g = FindFirstAASelected(layer);
+    if (g >= PDB[layer].nbGroups) ScriptFail("rotamer: no amino acid is selected");
+    const GroupRecord *G = PDB[layer].groups[g];
+    InitRotamerLib(G->kind, static_cast<i32>(G->flags));
+    if (gMutation.rotamerCount == 0 || !RotolibAtm || G->atomCount <= 4)
+        ScriptFail("no rotamer for this residue");
+    if (n < 0 || n >= gMutation.rotamerCount)
+        ScriptFailf("rotamer %d does not exist (0 to %d)", n, gMutation.rotamerCount - 1);
+    gMutation.layer = layer;
+    gMutation.group = g;
+    gMutation.currentRotamer = static_cast<u16>(n);
+    const i32 score = getNextRotamer();
+    gMustRedrawWindow |= kRedrawGraphic | kRedrawControlList;
+    return score;
 }
 
 // ---- commands accepted without effect ----------------------------------------------------
@@ -614,13 +729,7 @@ std::vector<ScriptCommand> StructureCommands() {
          {"e onto e", "e onto e and optimise gaps", "e onto e using e", "all", "all and delete"},
          &RunAlign,
          true},
-        {"identify",
-         {"conserved met e e"},
-         [](int, Args a) {
-             ArgFloat(a.values[0]);
-             ArgInt(a.values[1]);
-             NotAvailable("identify conserved met");
-         }},
+        {"identify", {"conserved met e e"}, &RunIdentifyMet},
         {"optimise", {"alignment"}, [](int, Args) {}},
         // Editing.
         {"rename", {"chain of e as e", "e as e"}, &RunRename},
@@ -664,27 +773,14 @@ std::vector<ScriptCommand> StructureCommands() {
          &RunRotate,
          true},
         {"zoom", {"e"}, &RunZoom, true},
-        {"mutate",
-         {"e to e"},
-         [](int, Args a) {
-             TakeSelection(a.values[0]);
-             ArgString(a.values[1]);
-             NotAvailable("mutate");
-         }},
+        // Mutate and rotamer leave the redraw to the end of the run.
+        {"mutate", {"e to e"}, &RunMutate},
         {"rotamer",
          {"e of e"},
-         [](int, Args a) {
-             ArgInt(a.values[0]);
-             TakeSelection(a.values[1]);
-             NotAvailable("rotamer");
-         },
-         true,
+         [](int, Args a) { PlaceRotamer(a); },
+         false,
          {"e of e"},
-         [](int, Args a) -> ScriptValue {
-             ArgInt(a.values[0]);
-             TakeSelection(a.values[1]);
-             NotAvailable("rotamer");
-         }},
+         [](int, Args a) { return MakeInt(PlaceRotamer(a)); }},
     };
 }
 

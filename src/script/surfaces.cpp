@@ -1,11 +1,13 @@
 // Surface variables: snapshots of a layer's molecular surface kept in a script variable
 // ($S[i] = surface of L), and the surface overlap of two layers as a value.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/window_records.h"
 #include "core/window_record.h"
 #include "maps/surface.h"
+#include "model/layers.h"
 #include "model/records.h"
 #include "script/actions.h"
 #include "script/args.h"
@@ -107,6 +109,49 @@ void SurfaceSnapshot(const ParseValue &surface, const ParseValue &layer) {
             if (p[c] > s.hi[c]) s.hi[c] = p[c];
         }
     }
+}
+
+void SurfaceRestore(const ParseValue &surface, const ParseValue &layer, const ParseValue &name,
+                    const ParseValue &index) {
+    if (std::strcmp(surface.text, "surface") != 0) ScriptSyntaxError();
+    if (!Exec()) return;
+    const i32 l = OneLayer(layer);
+    const i32 k = FindVariable(name.text);
+    if (k < 0) {
+        // A note: the statement does nothing and the script goes on.
+        char text[80];
+        std::snprintf(text, sizeof text, "uninitialized variable (%.23s)", name.text);
+        yyerror(text);
+        return;
+    }
+    const i32 i = ArgInt(index.v);
+    const ScriptValue &var = gVar[k];
+    if (!var.data) return;
+    if (i < 0 || i >= var.dim1) ScriptFail("Array index out of array boundaries");
+    if (var.type != kScriptSurface) ScriptFail("bad var type for surface");
+    const SurfaceSnapshotRecord &s = static_cast<const SurfaceSnapshotRecord *>(var.data)[i];
+    // The copies are made before the layer's surface goes, so a failure leaves it whole.
+    SurfaceVertex *v =
+        s.nbVertices
+            ? static_cast<SurfaceVertex *>(std::malloc(s.nbVertices * sizeof(SurfaceVertex)))
+            : nullptr;
+    SurfaceTriangle *tr =
+        s.nbTriangles
+            ? static_cast<SurfaceTriangle *>(std::malloc(s.nbTriangles * sizeof(SurfaceTriangle)))
+            : nullptr;
+    if ((s.nbVertices && !v) || (s.nbTriangles && !tr)) {
+        std::free(v);
+        std::free(tr);
+        ScriptFail("not enough memory for surface");
+    }
+    if (v) std::memcpy(v, s.vertices, s.nbVertices * sizeof(SurfaceVertex));
+    if (tr) std::memcpy(tr, s.triangles, s.nbTriangles * sizeof(SurfaceTriangle));
+    DestroySurface(static_cast<i16>(l));
+    LayerRecord &L = PDB[l];
+    L.surfVertices = v;
+    L.surfTriangles = tr;
+    L.nbSurfaceVertices = s.nbVertices;
+    L.nbSurfaceTriangles = s.nbTriangles;
 }
 
 void SurfaceOverlap(const ParseValue &surface, const ParseValue &overlap, const ParseValue &a,

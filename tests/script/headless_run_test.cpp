@@ -121,6 +121,55 @@ TEST(HeadlessScript, EveryFormRunsToTheEndOfItsGoldenScript) {
     EXPECT_EQ(r.out, ormex::ReadFile(kScripts / "golden_forms.out"));
 }
 
+// The modelling, potential, superposition and alignment commands run headless on three
+// copies of 1ubi, against their golden output (the figures themselves are checked against
+// the engines and independent references in modelling_commands_test.cpp).
+TEST(HeadlessScript, TheModellingCommandsRunToTheEndOfTheirGoldenScript) {
+    const std::string entry =
+        "'" + (fs::path(ORMEX_FIXTURES) / "pdb" / "1ubi.pdb.gz").string() + "' ";
+    const Result r = RunHeadless(kScripts / "golden_modelling.txt", entry + entry + entry);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, ormex::ReadFile(kScripts / "golden_modelling.out"));
+}
+
+// Each of those commands with a bad argument stops the job with status 1 and a message
+// naming its line (lines are counted from the one after the header).
+TEST(HeadlessScript, TheModellingCommandsWithBadArgumentsStopTheJob) {
+    char tmpl[] = "/tmp/ormex-badargs-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl;
+    const std::string entry =
+        "'" + (fs::path(ORMEX_FIXTURES) / "pdb" / "1ubi.pdb.gz").string() + "' ";
+    const struct {
+        const char *statement;
+        const char *message;
+    } cases[] = {
+        {"mutate $k to \"J\";", "Sorry, only amino-acids can be mutated."},
+        {"mutate 0 to \"A\";", "var does not contain a selection"},
+        {"rotamer 99 of $k;", "rotamer 99 does not exist"},
+        {"compute in 0 electrostatic potential using \"pb\" with \"no\" charges;",
+         "unknown methode: partial or full expected."},
+        {"superpose 0 onto 3 using \"ss\";", "inexistent layer"},
+        {"align 0 onto 0 using 8;", "inexistent layer"},
+        {"align all 3;", "syntax error"},
+        {"identify conserved met 50.0 -4;", "identify conserved met: the window -4 is negative"},
+        {"ligate (0);", "var does not contain a selection"},
+        {"surface of 0 = $S[200];", "Array index out of array boundaries"},
+    };
+    for (const auto &c : cases) {
+        std::ofstream(dir / "bad.txt") << "please do\nprint on stdout;\n$k = select in 0 num 6;\n"
+                                          "$S[0] = surface of 0;\n"
+                                       << c.statement << "\nprint 9;\nthank you\n";
+        const Result r = RunHeadless(dir / "bad.txt", entry);
+        EXPECT_EQ(r.status, 1) << c.statement << r.out;
+        EXPECT_NE(r.out.find(std::string("Error: ") + c.message), std::string::npos)
+            << c.statement << r.out;
+        EXPECT_NE(r.out.find("on line 4"), std::string::npos) << c.statement << r.out;
+        EXPECT_EQ(r.out.find("9\n"), std::string::npos) << c.statement << r.out;
+    }
+    fs::remove_all(dir);
+}
+
 // Colouring by chain and selecting the hetero groups of 2hhb, then saving the layer: done by
 // a script and done through the menus (Color > Chain, Select > Group Kind > HETATM, Save >
 // Current Layer) by a replay, the two saved files are the same.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,7 @@
 
 #include "../app/frame_fixture.h"
 #include "core/folders.h"
+#include "model/records.h"
 #include "script/interp.h"
 #include "script/output.h"
 
@@ -79,6 +81,21 @@ class ScriptTest : public FrameTest {
         if (s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0)
             s.resize(s.size() - end.size());
         return s;
+    }
+    // Runs a body without the header, so that variables made here stay: "$s" is a
+    // selection variable of the layer holding the groups first..last (user-selection bit 0).
+    i32 RunWithSelection(const std::string &body, u16 first, u16 last, i16 layer = 0) {
+        LayerRecord &L = PDB[layer];
+        for (u16 g = 0; g < L.nbGroups; ++g) {
+            L.groups[g]->userSelection = (g >= first && g <= last) ? 1 : 0;
+            L.groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
+        }
+        gVar[0] = ScriptValue{};
+        std::strcpy(gVar[0].name, "$s");
+        gVar[0].type = kScriptSelection;
+        gVar[0].value.sel.layer = layer;
+        gVar[0].value.sel.level = 0;
+        return Run("print on stdout;\n" + body + "\nthank you\n");
     }
     // Every alert shown so far, joined by lines.
     std::string Alerts() {

@@ -67,21 +67,6 @@ class ScriptStructureTest : public ScriptTest {
         ASSERT_EQ(nbLayer, n - 1);
         ClearOut();
     }
-    // Runs a body without the header, so that variables made here stay: "$s" is a
-    // selection variable of layer 0 holding the groups first..last (user-selection bit 0).
-    i32 RunWithSelection(const std::string &body, u16 first, u16 last, i16 layer = 0) {
-        LayerRecord &L = PDB[layer];
-        for (u16 g = 0; g < L.nbGroups; ++g) {
-            L.groups[g]->userSelection = (g >= first && g <= last) ? 1 : 0;
-            L.groups[g]->flags &= ~0x10u;
-        }
-        gVar[0] = ScriptValue{};
-        std::strcpy(gVar[0].name, "$s");
-        gVar[0].type = kScriptSelection;
-        gVar[0].value.sel.layer = layer;
-        gVar[0].value.sel.level = 0;
-        return Run("print on stdout;\n" + body + "\nthank you\n");
-    }
     Xyz AtomAt(i16 layer, u16 g, u16 a) {
         const f64 *p = PDB[layer].groups[g]->coords()[a];
         return {p[0], p[1], p[2]};
@@ -138,8 +123,6 @@ TEST_F(ScriptStructureTest, UsingWordsAndTheirFailures) {
          "0\n"},
         {"$v = fit improve 1 onto 0 using \"xyz\";\nprint $v;", "Error: unknown using option", 0,
          "0\n"},
-        {"superpose 1 onto 0 using \"ss\";",
-         "Error: superpose using secondary-structure vectors: not available yet", 1, ""},
         // fit and rms: the script stops.
         {"fit 1 onto 0 using \"xyz\";\nprint 1;", "Error: unknown using option", 1, ""},
         {"$v = rms of 0 and 1 using \"xyz\";\nprint 1;", "Error: unknown using option", 1, ""},
@@ -502,12 +485,6 @@ TEST_F(ScriptStructureTest, AlignmentCommands) {
     // The same sequence: every residue of 1 shares its column with the same residue of 0.
     for (u16 g = 0; g < 76; ++g)
         EXPECT_EQ(PDB[1].groups[g]->alignColumn, PDB[0].groups[g]->alignColumn) << g;
-    for (const char *body : {"align all;", "align all and delete;", "align 1 onto 0 using 1;",
-                             "identify conserved met 50.0 10;"}) {
-        headless::ResetHeadless();
-        EXPECT_EQ(RunBody(body), 1) << body;
-        EXPECT_NE(Alerts().find("not available yet"), std::string::npos) << body << Alerts();
-    }
 }
 
 } // namespace

@@ -1,0 +1,74 @@
+#!/bin/bash
+# End-to-end run of the script modelling commands under Xvfb, looking at the screen:
+# ubiquitin is opened; a script chosen from Edit > Scripts builds the molecular surface,
+# keeps it in a surface variable, deletes it and puts it back, computes the Coulomb
+# potential onto it and mutates two residues. The 3D view then shows the surface coloured by
+# the potential (red and blue where it showed neither), and the script prints the new
+# residue names.
+#
+#   script_modelling.sh PATH/TO/ormex
+set -euo pipefail
+
+source "$(dirname "$0")/e2e_lib.bash"
+
+private_install Default.prf
+mkdir -p "$WORK/scripts"
+cat > "$WORK/scripts/modelling.txt" <<'SCRIPT'
+please do
+build in 0 molecular surface of quality 0;
+$S[0] = surface of 0;
+delete in 0 molecular surface;
+surface of 0 = $S[0];
+compute in 0 electrostatic potential using "coulomb" with "full" charges;
+$k = select in 0 num 6 to 7;
+mutate $k to "WA";
+print on stdout;
+print get seq of $k;
+print "modelled";
+thank you
+SCRIPT
+cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
+
+start_on "$WORK/1ubi.pdb.gz"
+wait_notes
+LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || true
+[ -n "$LOGWIN" ] && xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
+sleep 0.5
+
+# Pixels clearly red (r above g and b by 80) and clearly blue (b above r and g by 80).
+reds() { convert "$1" -fx 'r-max(g,b) > 0.31 ? 1 : 0' -format '%[fx:int(mean*w*h+0.5)]' info:; }
+blues() { convert "$1" -fx 'b-max(r,g) > 0.31 ? 1 : 0' -format '%[fx:int(mean*w*h+0.5)]' info:; }
+
+shot_view "$WORK/before.png"
+R0=$(reds "$WORK/before.png")
+B0=$(blues "$WORK/before.png")
+
+# Edit (title 1) > Scripts (row 9) > the first script of the folder (the submenu's second
+# row); chosen again when the script's last line does not reach the log (menus open slowly
+# in a slow build).
+ran=0
+for _try in 1 2 3; do
+    choose_row 1 9 2
+    for _ in $(seq 1 100); do
+        if grep -q "^modelled$" "$LOG"; then ran=1; break; fi
+        sleep 0.1
+    done
+    [ "$ran" = 1 ] && break
+    xdotool key Escape
+    sleep 0.5
+done
+[ "$ran" = 1 ] || fail "Edit > Scripts > modelling.txt did not run the script"
+grep -q "^WA$" "$LOG" || fail "the residues were not mutated to W and A"
+sleep 1
+
+shot_view "$WORK/after.png"
+R1=$(reds "$WORK/after.png")
+B1=$(blues "$WORK/after.png")
+echo "red $R0 -> $R1, blue $B0 -> $B1"
+[ "$R1" -ge $((R0 + 2000)) ] || fail "no surface coloured red by the potential ($R0 -> $R1 pixels)"
+[ "$B1" -ge $((B0 + 2000)) ] || fail "no surface coloured blue by the potential ($B0 -> $B1 pixels)"
+if grep -q "Error:" "$LOG"; then fail "a script error was shown"; fi
+
+quit_without_saving
+expect_exit "Quit"
+echo "ok"
