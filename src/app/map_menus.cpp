@@ -26,7 +26,7 @@
 #include "maps/maps.h"
 #include "maps/surface.h"
 #include "model/records.h"
-#include "modelling/placement.h"
+#include "modelling/density_rotamer.h"
 #include "prefs/prefs.h"
 #include "render/view_window.h"
 

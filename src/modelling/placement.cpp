@@ -24,6 +24,7 @@
 #include "model/records.h"
 #include "model/residue_types.h"
 #include "model/rotolib.h"
+#include "modelling/density_rotamer.h"
 #include "settings/settings.h"
 
 namespace ormex {

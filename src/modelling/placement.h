@@ -15,18 +15,11 @@ constexpr i16 kNoRotamerScore = 9999;
 // gMutation.requestedRotamer and the rotamer argument: the best-scoring rotamer.
 constexpr u16 kBestRotamer = 65535;
 
-// The rotamer of the residue named by gMutation (its block selected) that fits the density of
-// the map shown, placed; -1 when no map is shown. Installed by the frame, which sees the maps.
-using DensityRotamerChoice = i32 (*)();
-extern DensityRotamerChoice gDensityRotamerChoice;
-void InstallDensityRotamerChoice(DensityRotamerChoice choice);
-
 // Turns the residue named by gMutation (layer, group) into the amino acid newLetter (0 keeps
 // its own kind) and places rotamer `rotamer` of its block, or the best-scoring one for
-// kBestRotamer (with a map shown, the rotamer that fits its density best). Returns the placement
-// score; 0 for glycine, when memory runs out, and when the library holds no rotamer for the residue
-// (then nothing changes, with a note). Sets gMutateInProgress; the residue as it was is kept for
-// CancelMutation.
+// kBestRotamer. Returns the placement score; 0 for glycine, when memory runs out, and when
+// the library holds no rotamer for the residue (then nothing changes, with a note).
+// Sets gMutateInProgress; the residue as it was is kept for CancelMutation.
 i16 MutateSidechain(u8 newLetter, u16 rotamer);
 // Places rotamer gMutation.currentRotamer of the selected block on the residue named by
 // gMutation and returns its score (2 x weighted bad contacts - H-bonds, capped at 32767).
