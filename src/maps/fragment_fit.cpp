@@ -137,7 +137,13 @@ void EncodeSeq(i16 layer, u32 masks[]) {
 
 void ScanRotamers(i16 layer, u16 group, std::FILE *file, FragmentPosition &record) {
     gMutation.group = group;
-    record.compatible = 0;
+    record = FragmentPosition{};
+    // A group without an amino acid's N, CA and C has no frame to put rotamers on: no type
+    // fits there.
+    const GroupRecord *B = PDB[layer].groups[group];
+    if (!B || !IsAminoAcidKind(B->kind) || B->atomCount < 4 || IsUndefinedCoord(B->coords()[0]) ||
+        IsUndefinedCoord(B->coords()[1]) || IsUndefinedCoord(B->coords()[2]))
+        return;
     const u32 room = RoomForAnyType();
     for (int k = 0; k < kThreadTypes; ++k) {
         record.bestRotamer[k] = record.inCount[k] = record.outCount[k] = 0;

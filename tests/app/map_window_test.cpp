@@ -213,15 +213,18 @@ TEST_F(MapWindowTest, TriangulatingNeedsTwoResidues) {
 
 // ---------------------------------------------------------------- crystallographic lines
 
-TEST_F(MapWindowTest, FindBestFittingPeptidesNeedsAMap) {
+TEST_F(MapWindowTest, FindBestFittingPeptidesNeedsAMapAndARawSequence) {
     const MenuCommand *c = FindMenuCommand(kMenuBuild, 3);
     ASSERT_NE(c, nullptr);
     EXPECT_FALSE(c->enabled(kMenuBuild, 3)) << "no map in slot 0";
-    Choose(kMenuBuild, 3);
-    EXPECT_NE(headless::Messages().back().find("You must load an electron density map"),
-              std::string::npos);
     AddMap();
     EXPECT_TRUE(c->enabled(kMenuBuild, 3));
+    UpdateMenus();
+    const std::size_t before = headless::Messages().size();
+    Choose(kMenuBuild, 3);
+    ASSERT_EQ(headless::Messages().size(), before + 1);
+    EXPECT_NE(headless::Messages().back().find("load the sequence"), std::string::npos);
+    EXPECT_EQ(nbTextFiles, 0u) << "no list opens";
 }
 
 // With the current map shown, the best rotamer of a placement is the one that fits the
@@ -229,7 +232,7 @@ TEST_F(MapWindowTest, FindBestFittingPeptidesNeedsAMap) {
 TEST_F(MapWindowTest, PlacementTakesTheRotamerThatFitsTheShownMap) {
     const std::string library = std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa";
     ASSERT_EQ(LoadRotoLibFile(library.c_str()), kRotolibOK);
-    DestroyAllLayers();
+    DisposeAll();
     gNbNMR2Load = 1;
     const std::string pdb = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
     ASSERT_EQ(LoadPdbLayers(pdb.c_str(), nullptr, 0), 1);

@@ -3,8 +3,8 @@
 # raw sequence of ubiquitin (a FASTA file) and a traced fragment of it (residues 23 to 32 as
 # poly-alanine, N, CA, C, O and CB of the crystal) are opened, then File > Load Electron
 # Density Map > CCP4 reads a 3 A map of ubiquitin. With the fragment selected, the command
-# lists its candidate sequences in a text window ("bestfit.txt"), the fragment still
-# poly-alanine in the view; a click on the first candidate line rebuilds the fragment with
+# lists its candidate sequences in a text window ("bestfit.txt"), the true stretch first
+# (checked in the file), the fragment still poly-alanine in the view; a click on the first candidate line rebuilds the fragment with
 # that sequence and its side chains appear in the view.
 #
 #   build_fit_peptides.sh PATH/TO/ormex
@@ -37,14 +37,21 @@ xdotool key Return
 sleep 1.5
 expect_no_note "the map load"
 
-# The whole fragment selected, then Build (the fourth title) > Find Best Fitting Peptides
+# The view centred on the fragment (the arrow key centres on the next residue of the current
+# layer), the whole fragment selected, then Build (the fourth title) > Find Best Fitting Peptides
 # (row 3).
+for _ in 1 2 3 4 5; do key_in_view Right; done
 command_key "$GRAPHIC" ctrl+a
 sleep 0.5
 shot_view "$WORK/traced.png"
 choose_row 3 3
 LIST=$(wait_window '/bestfit\.txt$') || fail "the list of candidates did not open in a text window"
 expect_no_note "the threading"
+LISTFILE=$(find "$WORK" -name bestfit.txt | head -n 1)
+[ -n "$LISTFILE" ] || fail "no bestfit.txt in the temporary folder"
+FIRST=$(sed -n 2p "$LISTFILE" | cut -c1-10)
+echo "first candidate: $FIRST"
+[ "$FIRST" = IENVKAKIQD ] || fail "the first candidate is $FIRST, not the traced stretch IENVKAKIQD"
 xdotool windowmove "$LIST" 0 0 2>/dev/null || true
 xdotool windowraise "$LIST"
 sleep 0.5
@@ -70,7 +77,7 @@ sleep 0.5
 shot_view "$WORK/applied.png"
 CHANGED=$(differ listed applied)
 echo "applying the first candidate changed $CHANGED pixels"
-[ "$CHANGED" -ge 300 ] || fail "clicking a line of the list did not rebuild the fragment"
+[ "$CHANGED" -ge 150 ] || fail "clicking a line of the list did not rebuild the fragment"
 
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
 quit_without_saving

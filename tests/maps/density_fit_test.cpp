@@ -174,26 +174,24 @@ RotamerReturn TurnAndFit() {
     return r;
 }
 
-TEST_F(DensityFit, SideChainsTurnedToAWrongRotamerReturnToTheCrystalAtTwoAngstroms) {
-    LoadUbiquitin();
-    LoadMap("1ubi_2A.ccp4.gz");
-    const RotamerReturn r = TurnAndFit();
-    std::printf("2.0 A: %d residues, %d returned within 1 A, %d reachable by the library\n",
-                r.residues, r.returned, r.reachable);
-    ASSERT_GT(r.residues, 40);
-    EXPECT_GE(r.returned, 0.70 * r.residues);
-    EXPECT_EQ(EDMfit.active, 0);
-    EXPECT_DOUBLE_EQ(EMap[0].halfSize[0], 7.5) << "the box half-size is put back";
-}
-
-TEST_F(DensityFit, SideChainsTurnedToAWrongRotamerReturnToTheCrystalAtThreeAngstroms) {
-    LoadUbiquitin();
-    LoadMap("1ubi_3A.ccp4.gz");
-    const RotamerReturn r = TurnAndFit();
-    std::printf("3.0 A: %d residues, %d returned within 1 A, %d reachable by the library\n",
-                r.residues, r.returned, r.reachable);
-    ASSERT_GT(r.residues, 40);
-    EXPECT_GE(r.returned, 0.70 * r.residues);
+TEST_F(DensityFit, SideChainsTurnedToAWrongRotamerReturnToTheCrystal) {
+    // Measured: 50 of 65 residues at 2.0 A and 49 at 3.0 A; the library has a rotamer within
+    // 1 A of the crystal for 53.
+    for (const char *map : {"1ubi_2A.ccp4.gz", "1ubi_3A.ccp4.gz"}) {
+        SCOPED_TRACE(map);
+        DisposeAll();
+        for (MapRecord &m : EMap)
+            EmptyMapSlot(m);
+        LoadUbiquitin();
+        LoadMap(map);
+        const RotamerReturn r = TurnAndFit();
+        std::printf("%s: %d residues, %d returned within 1 A, %d reachable by the library\n", map,
+                    r.residues, r.returned, r.reachable);
+        ASSERT_GT(r.residues, 40);
+        EXPECT_GE(r.returned, 0.70 * r.residues);
+        EXPECT_EQ(EDMfit.active, 0);
+        EXPECT_DOUBLE_EQ(EMap[0].halfSize[0], 7.5) << "the box half-size is put back";
+    }
 }
 
 TEST_F(DensityFit, WithoutValuesTheBestRotamerIsZeroAndNothingMoves) {
