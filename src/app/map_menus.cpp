@@ -1,8 +1,9 @@
 // The menu items of the density and potential maps: File > Load Electron Density Map (DN6,
 // CCP4, XPLOR), File > Load Electrostatic Potential > GRASP/DELPHI, the two map items of
 // File > Discard, Window > Electron Density and Potential Maps and Prefs > Electron Density
-// Maps (dialog 154) and Tools > Triangulate Current Map. The map readers ask dialog 154
-// through the hook installed here.
+// Maps (dialog 154), Tools > Triangulate Current Map and Build > Find Best Fitting Peptides.
+// The map readers ask dialog 154 through the hook installed here, and the side-chain
+// placement asks the density for the best rotamer through another.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,11 +19,16 @@
 #include "core/folders.h"
 #include "core/frame_state.h"
 #include "core/redraw.h"
+#include "core/ui_services.h"
+#include "maps/density_fit.h"
+#include "maps/fragment_fit.h"
 #include "maps/map_readers.h"
 #include "maps/maps.h"
 #include "maps/surface.h"
 #include "model/records.h"
+#include "modelling/density_rotamer.h"
 #include "prefs/prefs.h"
+#include "render/view_window.h"
 
 namespace ormex {
 
@@ -34,6 +40,7 @@ constexpr i16 kMenuDiscard = 150;
 constexpr i16 kWindowMaps = 7;
 constexpr i16 kPrefsMaps = 16;
 constexpr i16 kToolsTriangulateMap = 6;
+constexpr i16 kBuildFindPeptides = 3;
 
 void MapLoaded() {
     ResizeXtalWindow();
@@ -112,6 +119,31 @@ bool CurrentMapRule(i16, i16) {
     return LayerHasGroups(currentControlLayer) && curEmap < kMaxMaps && EMap[curEmap].grid;
 }
 
+// Build > Find Best Fitting Peptides: the raw sequence threaded onto the selected fragment of
+// the current layer, the candidates listed in a new text window.
+void DoFindPeptidesItem(u16) {
+    if (!CurrentMapHasValues()) {
+        ShowMessage("You must load an electron density map before trying to fit peptides onto a "
+                    "backbone.",
+                    0);
+        return;
+    }
+    if (FindPossibleRotamers(currentControlLayer) == 0) return;
+    PDBpreview();
+    const std::string path = SetFilePath(gTempParID, "bestfit.txt");
+    OpenNewTextWindowAt(path.c_str());
+}
+
+bool MapSlot0Rule(i16 menu, i16 item) {
+    return WhenLayerLoaded(menu, item) && EMap[0].grid != nullptr;
+}
+
+// The side-chain placement's best rotamer while the current map is shown at its first level.
+i32 DensityRotamerOfMapShown() {
+    if (!CurrentMapHasValues() || !EMap[curEmap].showLevel[0]) return -1;
+    return GetBestEDMfittingRotamer();
+}
+
 void DoMapPrefsItem(u16) {
     if (DoEmapDlog() != 0) return;
     gMustRedrawWindow |= kRedrawGraphic | kRedrawMapInfo;
@@ -145,6 +177,8 @@ void RegisterMapMenuCommands() {
     RegisterMenuCommand(kMenuWindow, kWindowMaps, &DoMapWindowItem, &MapLoadedRule);
     RegisterMenuCommand(kMenuPrefs, kPrefsMaps, &DoMapPrefsItem);
     RegisterMenuCommand(kMenuTools, kToolsTriangulateMap, &DoTriangulateMapItem, &CurrentMapRule);
+    RegisterMenuCommand(kMenuBuild, kBuildFindPeptides, &DoFindPeptidesItem, &MapSlot0Rule);
+    InstallDensityRotamerChoice(&DensityRotamerOfMapShown);
 }
 
 } // namespace ormex

@@ -7,7 +7,9 @@
 #include "maps/contour.h"
 #include "maps/crystal.h"
 #include "maps/maps.h"
+#include "model/mutation_state.h"
 #include "model/records.h"
+#include "model/rotolib.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -134,6 +136,68 @@ DensityFitScope::~DensityFitScope() {
     std::memcpy(m.halfSize, savedHalf, sizeof savedHalf);
     slab = savedSlab;
     EDMfit.active = 0;
+}
+
+bool CurrentMapHasValues() {
+    return curEmap < kMaxMaps && EMap[curEmap].grid != nullptr;
+}
+
+f32 CurrentFitLevel() {
+    const MapRecord &m = EMap[curEmap];
+    return m.sigma * m.level[0];
+}
+
+bool PlaceLibraryRotamer(i16 layer, u16 group, u32 firstAtom, u32 rot) {
+    GroupRecord *G = PDB[layer].groups[group];
+    if (G->atomCount <= 4) return false;
+    f64(*xyz)[3] = G->coords();
+    return RotamerPositions(firstAtom, rot, static_cast<u16>(G->atomCount - 4), xyz[0], xyz[1],
+                            xyz[2], xyz + 4);
+}
+
+RotamerFit ScanRotamerFits(i16 layer, u16 group) {
+    RotamerFit best;
+    const u16 count = gMutation.rotamerCount;
+    const u32 first = gMutation.firstAtom;
+    const f32 level = CurrentFitLevel();
+    f32 bound = kNoFitScore;
+    for (u16 r = 0; r < count; ++r) {
+        if (!PlaceLibraryRotamer(layer, group, first, r)) break;
+        FitEmap222(layer, group, 2, 4, level);
+        if (EDMfit.atomCount > 0 && EDMfit.inside[0] == 0) {
+            // The CB lies outside the density: the residue type does not fit here at all.
+            EDMfit.insideCount = 0;
+            EDMfit.score = 0;
+            best = {r, 0, EDMfit.outsideCount, 0.0f, true};
+            break;
+        }
+        if (EDMfit.score > bound) {
+            bound = EDMfit.score;
+            EDMfitBestavgDist = EDMfit.score;
+            EDMfitBestnbIN = EDMfit.insideCount;
+            EDMfitBestnbOUT = EDMfit.outsideCount;
+            best = {r, EDMfit.insideCount, EDMfit.outsideCount, EDMfit.score, false};
+        }
+    }
+    return best;
+}
+
+i32 GetBestEDMfittingRotamer() {
+    if (!CurrentMapHasValues()) return 0;
+    const i16 layer = gMutation.layer;
+    if (!LayerHasGroups(layer) || gMutation.group >= PDB[layer].nbGroups) return 0;
+    const u16 group = gMutation.group;
+    GroupRecord *G = PDB[layer].groups[group];
+    if (!G || G->atomCount < 4) return 0;
+    InitRotamerLib(G->kind, static_cast<i32>(G->flags));
+    if (gMutation.rotamerCount == 0) return 0;
+    RotamerFit best;
+    {
+        DensityFitScope scope(kRotamerFitHalfSize);
+        best = ScanRotamerFits(layer, group);
+    }
+    PlaceLibraryRotamer(layer, group, gMutation.firstAtom, best.rotamer);
+    return best.rotamer;
 }
 
 } // namespace ormex

@@ -54,4 +54,37 @@ struct DensityFitScope {
     u8 savedSlab;
 };
 
+// Box half-size (angstrom) of the fits of rotamers and fragments.
+constexpr f64 kRotamerFitHalfSize = 7.6;
+// Start value of every best fit score.
+constexpr f32 kNoFitScore = -99999.9f;
+
+// Whether the current map holds values.
+bool CurrentMapHasValues();
+// The absolute level of the fits: sigma x level 1 of the current map.
+f32 CurrentFitLevel();
+
+// Places rotamer rot of the library block that starts at firstAtom on the group's side-chain
+// slots (4 onward, as many as the group has). False when the rotamer is outside the table.
+bool PlaceLibraryRotamer(i16 layer, u16 group, u32 firstAtom, u32 rot);
+
+// The rotamer a scan reports: the best-scoring one, or the first whose CB lies outside the
+// density (then with no atom inside and score 0).
+struct RotamerFit {
+    u16 rotamer = 0;
+    u16 inside = 0;
+    u16 outside = 0;
+    f32 score = 0.0f;
+    bool cbOutside = false;
+};
+// Fits every rotamer of the block selected in gMutation on the group, within a
+// DensityFitScope the caller holds; the best-rotamer globals follow every improvement. The
+// group keeps the last rotamer tried.
+RotamerFit ScanRotamerFits(i16 layer, u16 group);
+
+// For the residue named by gMutation: places the library rotamer that fits the current map
+// best and returns its index in the residue's block; 0, with nothing placed, when the map has
+// no values or the residue no rotamer.
+i32 GetBestEDMfittingRotamer();
+
 } // namespace ormex

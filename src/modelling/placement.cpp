@@ -22,10 +22,18 @@
 #include "model/pdb_finish.h"
 #include "model/pdb_reader.h"
 #include "model/records.h"
+#include "model/residue_types.h"
 #include "model/rotolib.h"
+#include "modelling/density_rotamer.h"
 #include "settings/settings.h"
 
 namespace ormex {
+
+DensityRotamerChoice gDensityRotamerChoice = nullptr;
+
+void InstallDensityRotamerChoice(DensityRotamerChoice choice) {
+    gDensityRotamerChoice = choice;
+}
 
 namespace {
 
@@ -111,28 +119,6 @@ void SaveResidue(i16 layer, u16 g) {
             gMutation.coordsBefore[s][c] = G.coords()[s][c] - ca[c];
 }
 
-// Resizes the group's atom-record array to n records; records beyond n lose their exclusion
-// lists, new ones start cleared with an unknown B-factor and occupancy 1.00.
-bool ResizeAtomRecords(i16 layer, u16 g, u32 n) {
-    LayerRecord &L = PDB[layer];
-    AtomRecord *old = L.atoms[g];
-    const u32 had = AtomsOf(*L.groups[g]);
-    for (u32 i = n; i < had && old; ++i) {
-        std::free(old[i].exclusions);
-        old[i].exclusions = nullptr;
-    }
-    auto *A = static_cast<AtomRecord *>(std::realloc(old, (n ? n : 1) * sizeof(AtomRecord)));
-    if (!A) return false;
-    for (u32 i = had; i < n; ++i) {
-        std::memset(&A[i], 0, sizeof(AtomRecord));
-        A[i].bfactor = kBfactorUnknown;
-        A[i].occupancy = 100;
-        A[i].insertionCode = ' ';
-    }
-    L.atoms[g] = A;
-    return true;
-}
-
 i32 ScoreOf(i16 layer, u16 g) {
     LayerRecord &L = PDB[layer];
     if (L.hbonds && L.nbHbonds) {
@@ -213,26 +199,8 @@ u8 ChangeSidechainTypes(const char *name) {
     if (!G || !name) return 0;
     const int t = FindTemplateByName(name);
     if (t < 0) return 0;
-    const ResidueTemplate &T = aaName[t];
-    const i16 layer = gMutation.layer;
-    const u16 g = gMutation.group;
-    const u32 n = 4u + T.nbSideChain + T.nbHydrogens;
-    if (!ResizeAtomRecords(layer, g, n)) return 0;
-    // The record's own hydrogen count follows the new array, so that AtomsOf stays true.
-    G->extraHydrogens = static_cast<u16>(n > G->atomCount ? n - G->atomCount : 0);
-    AtomRecord *A = PDB[layer].atoms[g];
-    NilAtomType(layer, g, static_cast<u16>(n));
-    for (u32 j = 0; j < static_cast<u32>(T.nbSideChain + T.nbHydrogens); ++j) {
-        AtomRecord &r = A[4 + j];
-        const char *d = T.atoms[j];
-        std::memcpy(r.name, d, 4);
-        if (r.name[1] >= 'a' && r.name[1] <= 'z') r.name[1] = static_cast<char>(r.name[1] - 32);
-        r.name[4] = 0;
-        r.element = FindElementSymbol(static_cast<u8>(d[4]), ' ');
-        r.flags = 0;
-        UpdateDonorAcceptor(&r.flags, static_cast<u8>(d[4]), static_cast<u8>(d[5]));
-    }
-    return T.polar;
+    const i32 polar = GiveTemplateAtomRecords(gMutation.layer, gMutation.group, t);
+    return polar > 0 ? static_cast<u8>(polar) : 0;
 }
 
 i32 getNextRotamer() {
@@ -325,6 +293,11 @@ i16 MutateSidechain(u8 newLetter, u16 rot) {
         return 0;
     }
     ScopedPlacementGrid scope(L);
+    // With a map shown, the best rotamer is the one that fits the density best.
+    if (rot == kBestRotamer && gDensityRotamerChoice) {
+        const i32 fit = gDensityRotamerChoice();
+        if (fit >= 0) rot = static_cast<u16>(fit);
+    }
     if (rot != kBestRotamer) {
         gMutation.currentRotamer = rot < gMutation.rotamerCount ? rot : 0;
         const i32 s = getNextRotamer();

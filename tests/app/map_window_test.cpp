@@ -22,11 +22,16 @@
 #include "dialogs/entry_dialogs.h"
 #include "dialogs/matrix_dialog.h"
 #include "maps/crystal.h"
+#include "maps/density_fit.h"
 #include "maps/maps.h"
 #include "model/bbox.h"
 #include "model/layers.h"
+#include "model/mutation_state.h"
 #include "model/pdb_in.h"
+#include "model/rotolib.h"
+#include "modelling/placement.h"
 #include "platform/headless/headless.h"
+#include "settings/settings.h"
 #include "side_windows_fixture.h"
 
 namespace ormex {
@@ -207,6 +212,53 @@ TEST_F(MapWindowTest, TriangulatingNeedsTwoResidues) {
 }
 
 // ---------------------------------------------------------------- crystallographic lines
+
+TEST_F(MapWindowTest, FindBestFittingPeptidesNeedsAMapAndARawSequence) {
+    const MenuCommand *c = FindMenuCommand(kMenuBuild, 3);
+    ASSERT_NE(c, nullptr);
+    EXPECT_FALSE(c->enabled(kMenuBuild, 3)) << "no map in slot 0";
+    AddMap();
+    EXPECT_TRUE(c->enabled(kMenuBuild, 3));
+    UpdateMenus();
+    const std::size_t before = headless::Messages().size();
+    Choose(kMenuBuild, 3);
+    ASSERT_EQ(headless::Messages().size(), before + 1);
+    EXPECT_NE(headless::Messages().back().find("load the sequence"), std::string::npos);
+    EXPECT_EQ(nbTextFiles, 0u) << "no list opens";
+}
+
+// With the current map shown, the best rotamer of a placement is the one that fits the
+// density; with its first level hidden, the clash score chooses again.
+TEST_F(MapWindowTest, PlacementTakesTheRotamerThatFitsTheShownMap) {
+    const std::string library = std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa";
+    ASSERT_EQ(LoadRotoLibFile(library.c_str()), kRotolibOK);
+    DisposeAll();
+    gNbNMR2Load = 1;
+    const std::string pdb = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
+    ASSERT_EQ(LoadPdbLayers(pdb.c_str(), nullptr, 0), 1);
+    headless::AnswerDialog(154, {headless::DialogStep::Hit(1)});
+    ASSERT_EQ(LoadMapOfKind('4', MapFixture("1ubi_3A.ccp4.gz").c_str()), 0u);
+    EMap[0].showLevel[0] = 1;
+    int differing = 0;
+    for (u16 g = 0; g < 76; ++g) {
+        const u8 kind = PDB[0].groups[g]->kind;
+        if (kind == 'G' || kind == 'A' || kind == 'P') continue;
+        gMutation.layer = 0;
+        gMutation.group = g;
+        const i32 fit = GetBestEDMfittingRotamer();
+        EMap[0].showLevel[0] = 0;
+        MutateSidechain(0, kBestRotamer);
+        gMutateInProgress = 0;
+        const u16 byClashes = gMutation.currentRotamer;
+        EMap[0].showLevel[0] = 1;
+        MutateSidechain(0, kBestRotamer);
+        gMutateInProgress = 0;
+        EXPECT_EQ(gMutation.currentRotamer, fit) << "group " << g;
+        if (byClashes != fit) ++differing;
+    }
+    EXPECT_GE(differing, 5) << "the density chooses other rotamers than the clash score";
+    FreeRotoLib();
+}
 
 TEST_F(MapWindowTest, ACryst1LineLoadsTheCellAndAsksToDrawIt) {
     std::snprintf(linbuf, sizeof linbuf, "%s",
