@@ -164,7 +164,7 @@ void SetReference(u16) {
 // Item 12: the raw sequence becomes the reference structure.
 void RawToStructures(u16) {
     if (FindRawSequenceLayer() < 0) {
-        ShowMessage("There is no raw sequence to move into the structures section.", 0);
+        ShowMessage("Sorry, you need to load a raw sequence first", 0);
         return;
     }
     KeepPlaces(-1);

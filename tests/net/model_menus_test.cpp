@@ -266,8 +266,17 @@ TEST_F(ModelMenus, TheAlignmentPlacesMoveAndComeBack) {
     EXPECT_FALSE(PDB[0].flags & kLayerRawSequence);
     EXPECT_EQ(gAlignRefSeq, 0);
     EXPECT_EQ(FindRawSequenceLayer(), -1);
+    DoBiDoUndo();
+    EXPECT_EQ(FindRawSequenceLayer(), 0);
+    EXPECT_EQ(gAlignRefSeq, 2);
+    DoBiDoRedo();
+    EXPECT_EQ(FindRawSequenceLayer(), -1);
+    EXPECT_EQ(gAlignRefSeq, 0);
+    const std::size_t shown = headless::Messages().size();
     Choose(kRawToStruct);
-    EXPECT_TRUE(Shown("There is no raw sequence to move"));
+    ASSERT_EQ(headless::Messages().size(), shown + 1);
+    EXPECT_NE(headless::Messages().back().find("you need to load a raw sequence first"),
+              std::string::npos);
     currentControlLayer = 3;
     Choose(kCurrentToRaw);
     EXPECT_EQ(FindRawSequenceLayer(), 3);
@@ -314,6 +323,17 @@ std::vector<Vec3> CrystalCAs(i16 layer) {
     return ca;
 }
 
+// Every atom slot's position of a layer, in order.
+std::vector<Vec3> Coordinates(i16 layer) {
+    std::vector<Vec3> xyz;
+    for (u32 g = 0; g < PDB[layer].nbGroups; ++g) {
+        const GroupRecord *G = PDB[layer].groups[g];
+        for (u32 s = 0; s < G->atomCount; ++s)
+            xyz.push_back({G->coords()[s][0], G->coords()[s][1], G->coords()[s][2]});
+    }
+    return xyz;
+}
+
 double SuperposedRmsd(const std::vector<Vec3> &a, const std::vector<Vec3> &b) {
     const KabschFit fit = Kabsch(a, b);
     double sum = 0;
@@ -347,11 +367,13 @@ TEST_F(RawSequenceModel, TheSequenceModelLiesOnTheTargetsCrystalStructure) {
     DoFitRawSequence(raw);
     const u32 before = PDB[raw].nbGroups;
 
+    const std::vector<Vec3> fitted = Coordinates(raw);
+
     // Cancel in the loop options: nothing is built
     headless::AnswerDialog(156, {DialogStep::Key(27)});
     Choose(kRawModel);
-    EXPECT_TRUE(IsUndefinedCoord(PDB[raw].groups[10]->coords()[1]) || PDB[raw].nbGroups == before);
-    const f64 x = PDB[raw].groups[10]->coords()[1][0];
+    EXPECT_EQ(PDB[raw].nbGroups, before);
+    EXPECT_EQ(Coordinates(raw), fitted);
 
     headless::AnswerDialog(156, {DialogStep::Hit(1)});
     Choose(kRawModel);
@@ -389,12 +411,20 @@ TEST_F(RawSequenceModel, TheSequenceModelLiesOnTheTargetsCrystalStructure) {
 
     // undo gives the sequence back, redo the model
     const u32 built = PDB[raw].nbGroups;
+    const std::vector<Vec3> modelled = Coordinates(raw);
     DoBiDoUndo();
     EXPECT_EQ(PDB[raw].nbGroups, before);
-    EXPECT_TRUE(IsUndefinedCoord(PDB[raw].groups[10]->coords()[1]) ||
-                PDB[raw].groups[10]->coords()[1][0] == x);
+    EXPECT_EQ(Coordinates(raw), fitted);
     DoBiDoRedo();
     EXPECT_EQ(PDB[raw].nbGroups, built);
+    EXPECT_EQ(Coordinates(raw), modelled);
+
+    // the save dialog cancelled: the model stays whole and nothing is written
+    headless::AnswerSaveFile("");
+    currentControlLayer = raw;
+    Choose(kOptimizeJob);
+    EXPECT_EQ(Coordinates(raw), modelled);
+    EXPECT_FALSE(fs::exists(dir_ / "job.pdb"));
 
     // the model saved for minimisation: a PDB file of its residues with a backbone
     const std::string job = (dir_ / "job.pdb").string();
