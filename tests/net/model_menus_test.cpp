@@ -41,8 +41,7 @@ namespace ormex {
 namespace {
 
 namespace fs = std::filesystem;
-using align_test::Kabsch;
-using align_test::KabschFit;
+using align_test::SuperposedRmsd;
 using align_test::Vec3;
 using headless::DialogStep;
 
@@ -332,19 +331,6 @@ std::vector<Vec3> Coordinates(i16 layer) {
             xyz.push_back({G->coords()[s][0], G->coords()[s][1], G->coords()[s][2]});
     }
     return xyz;
-}
-
-double SuperposedRmsd(const std::vector<Vec3> &a, const std::vector<Vec3> &b) {
-    const KabschFit fit = Kabsch(a, b);
-    double sum = 0;
-    for (std::size_t i = 0; i < b.size(); ++i)
-        for (int r = 0; r < 3; ++r) {
-            double v = fit.ca[r];
-            for (int c = 0; c < 3; ++c)
-                v += fit.R[r][c] * (b[i][c] - fit.cb[c]);
-            sum += (v - a[i][r]) * (v - a[i][r]);
-        }
-    return std::sqrt(sum / static_cast<double>(b.size()));
 }
 
 TEST_F(RawSequenceModel, TheSequenceModelLiesOnTheTargetsCrystalStructure) {
