@@ -46,8 +46,8 @@ using align_test::Vec3;
 using headless::DialogStep;
 
 constexpr i16 kIgnore = 7, kUse = 8, kStar = 9, kSetRef = 11, kRawToStruct = 12, kCurrentToRaw = 13,
-              kLock = 15, kUnlock = 16, kMultimer = 19, kRawModel = 20, kSelectedModels = 21,
-              kOptimizeJob = 22;
+              kLock = 15, kUnlock = 16, kSuggest = 17, kMultimer = 19, kRawModel = 20,
+              kSelectedModels = 21, kOptimizeJob = 22;
 
 std::string Fixture(const std::string &name) {
     return std::string(ORMEX_FIXTURES) + "/" + name;
@@ -136,17 +136,18 @@ TEST_F(ModelMenus, EachItemIsEnabledInItsState) {
         const char *name;
         int layers; // 0, 1 (a structure) or 3 (two structures and a raw sequence)
         bool alignment, star;
-        const char *enabled; // items 7, 8, 9, 11, 12, 13, 15, 16, 19, 20, 21, 22 as 0 / 1
+        const char *enabled; // items 7, 8, 9, 11, 12, 13, 15, 16, 19, 20, 21, 22, 17 as 0 / 1
     };
-    const i16 items[] = {kIgnore, kUse,    kStar,     kSetRef,   kRawToStruct,    kCurrentToRaw,
-                         kLock,   kUnlock, kMultimer, kRawModel, kSelectedModels, kOptimizeJob};
+    const i16 items[] = {kIgnore,         kUse,         kStar,   kSetRef,   kRawToStruct,
+                         kCurrentToRaw,   kLock,        kUnlock, kMultimer, kRawModel,
+                         kSelectedModels, kOptimizeJob, kSuggest};
     const State states[] = {
-        {"nothing loaded", 0, false, false, "000000000000"},
-        {"one layer", 1, true, true, "110011000000"},
-        {"one layer, no alignment", 1, false, true, "000011000000"},
-        {"three layers, alignment", 3, true, false, "001111111111"},
-        {"three layers, alignment, stars", 3, true, true, "111111111111"},
-        {"three layers, no alignment", 3, false, true, "000111000111"},
+        {"nothing loaded", 0, false, false, "0000000000000"},
+        {"one layer", 1, true, true, "1100110000000"},
+        {"one layer, no alignment", 1, false, true, "0000110000000"},
+        {"three layers, alignment", 3, true, false, "0011111111111"},
+        {"three layers, alignment, stars", 3, true, true, "1111111111111"},
+        {"three layers, no alignment", 3, false, true, "0001110001110"},
     };
     for (const State &s : states) {
         ResetToStartState();
