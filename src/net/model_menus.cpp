@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <utility>
+#include <vector>
 
 #include "align/align_select.h"
 #include "align/align_window.h"
@@ -71,24 +72,37 @@ bool RawModelRule(i16 menu, i16 item) {
 }
 
 // The undo of the moves between the alignment's places (the reference, the structures and
-// the raw sequence): every layer's draw rank and raw-sequence mark before the move and, when
-// the move removed groups, the copy of that layer kept by the structure undo. Undo and redo
-// exchange the two states.
+// the raw sequence) and of the homo-multimer link: every layer's draw rank and raw-sequence
+// mark before the step, the homo-multimer mode and, when the step removed groups or linked
+// chains, the copy of that layer kept by the structure undo; for the link also the columns
+// of the reference. Undo and redo exchange the two states.
 constexpr u16 kUndoAlignmentPlaces = 41;
 struct Places {
     i16 layers = -1;      // nbLayer when kept
     i16 copiedLayer = -1; // the layer whose records the structure undo keeps, or -1
     u16 drawOrder[kMaxLayers] = {};
     u8 raw[kMaxLayers] = {};
+    u8 multimer = 0;
+    i16 columnsLayer = -1; // the layer whose columns are kept, or -1
+    std::vector<u16> columns;
+    u16 alignLength = 0;
 } gPlaces;
 
-void KeepPlaces(i16 copiedLayer) {
+void KeepPlaces(i16 copiedLayer, i16 columnsLayer = -1) {
     if (copiedLayer >= 0 && !SaveLayerForUndo(copiedLayer)) copiedLayer = -1;
     gPlaces.layers = nbLayer;
     gPlaces.copiedLayer = copiedLayer;
     for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
         gPlaces.drawOrder[l] = PDB[l].drawOrder;
         gPlaces.raw[l] = (PDB[l].flags & kLayerRawSequence) ? 1 : 0;
+    }
+    gPlaces.multimer = gMultimerLink;
+    gPlaces.columns.clear();
+    gPlaces.columnsLayer = LayerHasGroups(columnsLayer) ? columnsLayer : -1;
+    if (gPlaces.columnsLayer >= 0) {
+        for (u32 g = 0; g < PDB[columnsLayer].nbGroups; ++g)
+            gPlaces.columns.push_back(PDB[columnsLayer].groups[g]->alignColumn);
+        gPlaces.alignLength = PDB[columnsLayer].alignLength;
     }
     UndoCode = kUndoAlignmentPlaces;
     RedoCode = 0;
@@ -110,6 +124,13 @@ void SwapPlaces() {
         else
             PDB[l].flags &= ~static_cast<u32>(kLayerRawSequence);
         gPlaces.raw[l] = raw;
+    }
+    std::swap(gPlaces.multimer, gMultimerLink);
+    const i16 c = gPlaces.columnsLayer;
+    if (LayerHasGroups(c) && PDB[c].nbGroups == gPlaces.columns.size()) {
+        for (u32 g = 0; g < PDB[c].nbGroups; ++g)
+            std::swap(gPlaces.columns[g], PDB[c].groups[g]->alignColumn);
+        std::swap(gPlaces.alignLength, PDB[c].alignLength);
     }
     UpdateDrawOrder();
     RecreateAlignWind();
@@ -204,9 +225,15 @@ void SuggestTemplates(u16) {
 }
 
 // Item 19: the chains of the raw sequence and of the reference aligned like their first
-// chains and the raw sequence's chains linked; the mode stays off when they cannot be.
+// chains and the raw sequence's chains linked; the mode stays off when they cannot be. Undo
+// gives back the columns, the links and the mode.
 void HomoMultimer(u16) {
+    const i16 raw = FindRawSequenceLayer();
+    const bool keep = raw >= 0 && LayerInStack(gAlignRefSeq) && gAlignRefSeq != raw;
+    if (keep) KeepPlaces(raw, gAlignRefSeq);
     if (MultimerLink() != 0) {
+        // refused with a message, nothing changed
+        if (keep) UndoCode = 0;
         gMultimerLink = 0;
         return;
     }

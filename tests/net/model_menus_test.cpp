@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "align/align_fixture.h"
 #include "align/align_select.h"
 #include "align/columns.h"
 #include "align/kabsch.h"
@@ -41,6 +42,8 @@ namespace ormex {
 namespace {
 
 namespace fs = std::filesystem;
+using align_test::ChainLayer;
+using align_test::ColumnsOf;
 using align_test::SuperposedRmsd;
 using align_test::Vec3;
 using headless::DialogStep;
@@ -289,12 +292,45 @@ TEST_F(ModelMenus, TheAlignmentPlacesMoveAndComeBack) {
     EXPECT_EQ(FindRawSequenceLayer(), 3);
 }
 
+TEST_F(ModelMenus, HomoMultimerModeLinksTheChainsAndUndoTakesTheLinkBack) {
+    const i16 ref = ChainLayer("ACDEFG/ACDEFG", "template");
+    const i16 raw = ChainLayer("ACEFG/ACEFG", "target");
+    PDB[raw].flags |= kLayerRawSequence;
+    UpdateDrawOrder();
+    ASSERT_EQ(gAlignRefSeq, ref);
+    // the first chains aligned: the target lacks the template's D
+    const std::vector<i32> first = {0, 1, 3, 4, 5};
+    for (u32 g = 0; g < 5; ++g)
+        PDB[raw].groups[g]->alignColumn = static_cast<u16>(first[g]);
+    OpenAlignment();
+    const std::vector<i32> rawBefore = ColumnsOf(raw), refBefore = ColumnsOf(ref);
+    const std::string links = Flags(raw, kGroupBondedPrev | kGroupBondedNext);
+    Choose(kMultimer);
+    EXPECT_EQ(gMultimerLink, 1);
+    const std::vector<i32> rawLinked = {0, 1, 3, 4, 5, 6, 7, 9, 10, 11};
+    EXPECT_EQ(ColumnsOf(raw), rawLinked);
+    EXPECT_EQ(ColumnsOf(ref), (std::vector<i32>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    const std::string linked = Flags(raw, kGroupBondedPrev | kGroupBondedNext);
+    EXPECT_NE(linked, links);
+    DoBiDoUndo();
+    EXPECT_EQ(gMultimerLink, 0);
+    EXPECT_EQ(ColumnsOf(raw), rawBefore);
+    EXPECT_EQ(ColumnsOf(ref), refBefore);
+    EXPECT_EQ(Flags(raw, kGroupBondedPrev | kGroupBondedNext), links);
+    DoBiDoRedo();
+    EXPECT_EQ(gMultimerLink, 1);
+    EXPECT_EQ(ColumnsOf(raw), rawLinked);
+    EXPECT_EQ(Flags(raw, kGroupBondedPrev | kGroupBondedNext), linked);
+}
+
 TEST_F(ModelMenus, HomoMultimerModeStaysOffWhenChainsCannotBeLinked) {
     LoadThree();
     OpenAlignment();
     gMultimerLink = 1;
     Choose(kMultimer);
     EXPECT_EQ(gMultimerLink, 0) << "one chain: nothing to link";
+    EXPECT_TRUE(Shown("only one chain"));
+    EXPECT_EQ(UndoCode, 0) << "nothing changed, nothing to undo";
 }
 
 class RawSequenceModel : public ModelMenus {
