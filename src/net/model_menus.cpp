@@ -72,38 +72,41 @@ bool RawModelRule(i16 menu, i16 item) {
 }
 
 // The undo of the moves between the alignment's places (the reference, the structures and
-// the raw sequence) and of the homo-multimer link: every layer's draw rank and raw-sequence
-// mark before the step, the homo-multimer mode and, when the step removed groups or linked
-// chains, the copy of that layer kept by the structure undo; for the link also the columns
-// of the reference. Undo and redo exchange the two states.
+// the raw sequence), of the homo-multimer link and of the trimming for minimisation: every
+// layer's draw rank and raw-sequence mark before the step, the homo-multimer mode, the
+// columns of the other layers the step moves and, when the step removed groups or linked
+// chains, the copy of that layer kept by the structure undo. Undo and redo exchange the two
+// states.
 constexpr u16 kUndoAlignmentPlaces = 41;
+constexpr i16 kEveryOtherLayer = 999;
 struct Places {
     i16 layers = -1;      // nbLayer when kept
     i16 copiedLayer = -1; // the layer whose records the structure undo keeps, or -1
     u16 drawOrder[kMaxLayers] = {};
     u8 raw[kMaxLayers] = {};
     u8 multimer = 0;
-    i16 columnsLayer = -1; // the layer whose columns are kept, or -1
-    std::vector<u16> columns;
-    u16 alignLength = 0;
+    // the columns and the alignment length of each layer whose columns are kept (none: empty)
+    std::vector<std::vector<u16>> columns;
+    u16 alignLength[kMaxLayers] = {};
 } gPlaces;
 
-void KeepPlaces(i16 copiedLayer, i16 columnsLayer = -1) {
+// columnsOf: the layer whose columns the step moves, kEveryOtherLayer for every layer but the
+// copied one, -1 for none.
+void KeepPlaces(i16 copiedLayer, i16 columnsOf = -1) {
     if (copiedLayer >= 0 && !SaveLayerForUndo(copiedLayer)) copiedLayer = -1;
     gPlaces.layers = nbLayer;
     gPlaces.copiedLayer = copiedLayer;
+    gPlaces.columns.assign(static_cast<std::size_t>(nbLayer + 1), {});
     for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
         gPlaces.drawOrder[l] = PDB[l].drawOrder;
         gPlaces.raw[l] = (PDB[l].flags & kLayerRawSequence) ? 1 : 0;
+        const bool kept = columnsOf == kEveryOtherLayer ? l != copiedLayer : l == columnsOf;
+        if (!kept || !LayerHasGroups(l)) continue;
+        for (u32 g = 0; g < PDB[l].nbGroups; ++g)
+            gPlaces.columns[l].push_back(PDB[l].groups[g]->alignColumn);
+        gPlaces.alignLength[l] = PDB[l].alignLength;
     }
     gPlaces.multimer = gMultimerLink;
-    gPlaces.columns.clear();
-    gPlaces.columnsLayer = LayerHasGroups(columnsLayer) ? columnsLayer : -1;
-    if (gPlaces.columnsLayer >= 0) {
-        for (u32 g = 0; g < PDB[columnsLayer].nbGroups; ++g)
-            gPlaces.columns.push_back(PDB[columnsLayer].groups[g]->alignColumn);
-        gPlaces.alignLength = PDB[columnsLayer].alignLength;
-    }
     UndoCode = kUndoAlignmentPlaces;
     RedoCode = 0;
     undoLayersConcerned = kUndoAllLayers;
@@ -124,14 +127,13 @@ void SwapPlaces() {
         else
             PDB[l].flags &= ~static_cast<u32>(kLayerRawSequence);
         gPlaces.raw[l] = raw;
+        std::vector<u16> &kept = gPlaces.columns[static_cast<std::size_t>(l)];
+        if (kept.empty() || !LayerHasGroups(l) || PDB[l].nbGroups != kept.size()) continue;
+        for (u32 g = 0; g < PDB[l].nbGroups; ++g)
+            std::swap(kept[g], PDB[l].groups[g]->alignColumn);
+        std::swap(gPlaces.alignLength[l], PDB[l].alignLength);
     }
     std::swap(gPlaces.multimer, gMultimerLink);
-    const i16 c = gPlaces.columnsLayer;
-    if (LayerHasGroups(c) && PDB[c].nbGroups == gPlaces.columns.size()) {
-        for (u32 g = 0; g < PDB[c].nbGroups; ++g)
-            std::swap(gPlaces.columns[g], PDB[c].groups[g]->alignColumn);
-        std::swap(gPlaces.alignLength, PDB[c].alignLength);
-    }
     UpdateDrawOrder();
     RecreateAlignWind();
     gMustRedrawWindow |= kRedrawAlignment | kRedrawLayersInfo | kRedrawGraphic;
@@ -295,14 +297,15 @@ void BuildSelectedLayers(u16) {
 
 // Item 22: the current layer trimmed for minimisation (leading residues without a
 // backbone left out) and saved as a PDB file where the user says; undo gives the trimmed
-// residues back.
+// residues and the alignment's columns back.
 void SaveOptimizeJob(u16) {
     const i16 layer = currentControlLayer;
     if (!LayerHasGroups(layer)) return;
     bool prepared = false;
     const u32 saved = SaveFileThrough(5, [&](const char *path) -> int {
-        // the trimming may delete residues even when nothing is written
-        SaveLayerForUndo(layer);
+        // the trimming may delete residues even when nothing is written, and moves every
+        // layer's columns when the alignment no longer starts at column 0
+        KeepPlaces(layer, kEveryOtherLayer);
         char written[1024] = {};
         if (PrepareForMinimization(layer, PDB[layer].name, written) != 0) return 1;
         prepared = true;

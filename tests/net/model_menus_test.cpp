@@ -451,9 +451,22 @@ TEST_F(RawSequenceModel, TheSequenceModelLiesOnTheTargetsCrystalStructure) {
 
     // the model saved for minimisation: a PDB file of its residues with a backbone
     const std::string job = (dir_ / "job.pdb").string();
+    const std::vector<i32> tplColumns = ColumnsOf(tpl), rawColumns = ColumnsOf(raw);
     headless::AnswerSaveFile(job);
     currentControlLayer = raw;
     Choose(kOptimizeJob);
+    // the unaligned N-terminal residues of the sequence are gone, so the alignment starts
+    // again at column 0 in every layer; undo and redo move the columns back and forth
+    EXPECT_GT(tplColumns[0], 0);
+    EXPECT_EQ(ColumnsOf(tpl)[0], 0);
+    const std::vector<i32> tplTrimmed = ColumnsOf(tpl), rawTrimmed = ColumnsOf(raw);
+    DoBiDoUndo();
+    EXPECT_EQ(ColumnsOf(tpl), tplColumns);
+    EXPECT_EQ(ColumnsOf(raw), rawColumns);
+    EXPECT_EQ(Coordinates(raw), modelled);
+    DoBiDoRedo();
+    EXPECT_EQ(ColumnsOf(tpl), tplTrimmed);
+    EXPECT_EQ(ColumnsOf(raw), rawTrimmed);
     std::ifstream in(job);
     std::stringstream text;
     text << in.rdbuf();
