@@ -1,27 +1,224 @@
-// The modelling menu's items that build models: the template choice per selected stretch
-// and the preliminary models of the layers selected in the layers window.
+// The modelling menu's local items: the residues ignored or locked in the model and their
+// star display, the alignment places of the layers (reference, raw sequence, structures),
+// the homo-multimer mode, the template choice per selected stretch, the preliminary models
+// of the raw sequence and of the layers selected in the layers window, and the model saved
+// for an outside minimisation.
 #include "net/model_menus.h"
+
+#include <fstream>
+#include <utility>
+#include <vector>
+
+#include "align/align_select.h"
+#include "align/align_window.h"
+#include "align/columns.h"
 #include "align/msf.h"
+#include "align/threading.h"
+#include "app/files.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
+#include "app/panel_undo.h"
 #include "app/window_records.h"
 #include "core/alerts.h"
 #include "core/redraw.h"
+#include "core/undo.h"
+#include "dialogs/model_build_dialog.h"
 #include "model/records.h"
+#include "model/selection.h"
+#include "model/structure_undo.h"
 #include "modelbuild/model_builder.h"
+#include "platform/platform.h"
 #include "settings/settings.h"
 
 namespace ormex {
 
 namespace {
 
-constexpr i16 kSuggestTemplates = 17, kBuildSelectedLayers = 21;
+constexpr i16 kIgnoreSelected = 7, kUseSelected = 8, kDrawIgnoredAsStar = 9;
+constexpr i16 kSetReference = 11, kRawToStructures = 12, kCurrentToRaw = 13;
+constexpr i16 kLockSelected = 15, kUnlockSelected = 16, kSuggestTemplates = 17;
+constexpr i16 kHomoMultimer = 19, kBuildRawModel = 20, kBuildSelectedLayers = 21;
+constexpr i16 kSaveOptimizeJob = 22;
 
-bool TwoLayersAndAlignment(i16, i16) {
-    return nbLayer >= 1 && AlignWind.window != nullptr;
+const char *const kNoTemplateMark =
+    "Use the LayerInfo Window to select at least one modelling template (mdl column)";
+const char *const kReferenceNotTemplate =
+    "Cannot proceed: the Reference Layer (*) is not selected as a possible modelling template. "
+    "Choose a different Reference Layer using the KeldaModel menu, or mark the current "
+    "reference Layer as a suitable template in the Layer Info Window.";
+
+bool AlignmentOpen() {
+    return AlignWind.window != nullptr;
+}
+bool OneLayer(i16, i16) {
+    return nbLayer >= 0;
 }
 bool TwoLayers(i16, i16) {
     return nbLayer >= 1;
+}
+bool TwoLayersAndAlignment(i16, i16) {
+    return nbLayer >= 1 && AlignmentOpen();
+}
+bool IgnoreMarksRule(i16, i16) {
+    return AlignmentOpen() && gDrawAAtoIgnoreAsStar;
+}
+bool StarRule(i16 menu, i16 item) {
+    CheckMenuItem(GetMenuHandle(menu), item, gDrawAAtoIgnoreAsStar != 0);
+    return TwoLayersAndAlignment(menu, item);
+}
+// The preliminary model of the raw sequence needs the raw sequence and a template beside it.
+bool RawModelRule(i16 menu, i16 item) {
+    return TwoLayers(menu, item) && FindRawSequenceLayer() >= 0;
+}
+
+// The undo of the moves between the alignment's places (the reference, the structures and
+// the raw sequence), of the homo-multimer link and of the trimming for minimisation: every
+// layer's draw rank and raw-sequence mark before the step, the homo-multimer mode, the
+// columns of the other layers the step moves and, when the step removed groups or linked
+// chains, the copy of that layer kept by the structure undo. Undo and redo exchange the two
+// states.
+constexpr u16 kUndoAlignmentPlaces = 41;
+constexpr i16 kEveryOtherLayer = 999;
+struct Places {
+    i16 layers = -1;      // nbLayer when kept
+    i16 copiedLayer = -1; // the layer whose records the structure undo keeps, or -1
+    u16 drawOrder[kMaxLayers] = {};
+    u8 raw[kMaxLayers] = {};
+    u8 multimer = 0;
+    // the columns and the alignment length of each layer whose columns are kept (none: empty)
+    std::vector<std::vector<u16>> columns;
+    u16 alignLength[kMaxLayers] = {};
+} gPlaces;
+
+// columnsOf: the layer whose columns the step moves, kEveryOtherLayer for every layer but the
+// copied one, -1 for none.
+void KeepPlaces(i16 copiedLayer, i16 columnsOf = -1) {
+    if (copiedLayer >= 0 && !SaveLayerForUndo(copiedLayer)) copiedLayer = -1;
+    gPlaces.layers = nbLayer;
+    gPlaces.copiedLayer = copiedLayer;
+    gPlaces.columns.assign(static_cast<std::size_t>(nbLayer + 1), {});
+    for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
+        gPlaces.drawOrder[l] = PDB[l].drawOrder;
+        gPlaces.raw[l] = (PDB[l].flags & kLayerRawSequence) ? 1 : 0;
+        const bool kept = columnsOf == kEveryOtherLayer ? l != copiedLayer : l == columnsOf;
+        if (!kept || !LayerHasGroups(l)) continue;
+        for (u32 g = 0; g < PDB[l].nbGroups; ++g)
+            gPlaces.columns[l].push_back(PDB[l].groups[g]->alignColumn);
+        gPlaces.alignLength[l] = PDB[l].alignLength;
+    }
+    gPlaces.multimer = gMultimerLink;
+    UndoCode = kUndoAlignmentPlaces;
+    RedoCode = 0;
+    undoLayersConcerned = kUndoAllLayers;
+}
+
+void SwapPlaces() {
+    // the layers changed since (a layer closed or opened): nothing to exchange
+    if (gPlaces.layers != nbLayer) return;
+    if (gPlaces.copiedLayer >= 0) {
+        if (UndoCopyLayer() != gPlaces.copiedLayer) return;
+        SwapLayerWithUndoCopy();
+    }
+    for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
+        std::swap(gPlaces.drawOrder[l], PDB[l].drawOrder);
+        const u8 raw = (PDB[l].flags & kLayerRawSequence) ? 1 : 0;
+        if (gPlaces.raw[l])
+            PDB[l].flags |= kLayerRawSequence;
+        else
+            PDB[l].flags &= ~static_cast<u32>(kLayerRawSequence);
+        gPlaces.raw[l] = raw;
+        std::vector<u16> &kept = gPlaces.columns[static_cast<std::size_t>(l)];
+        if (kept.empty() || !LayerHasGroups(l) || PDB[l].nbGroups != kept.size()) continue;
+        for (u32 g = 0; g < PDB[l].nbGroups; ++g)
+            std::swap(kept[g], PDB[l].groups[g]->alignColumn);
+        std::swap(gPlaces.alignLength[l], PDB[l].alignLength);
+    }
+    std::swap(gPlaces.multimer, gMultimerLink);
+    UpdateDrawOrder();
+    RecreateAlignWind();
+    gMustRedrawWindow |= kRedrawAlignment | kRedrawLayersInfo | kRedrawGraphic;
+}
+
+struct RegisterPlacesReplay {
+    RegisterPlacesReplay() { RegisterUndoReplay(kUndoAlignmentPlaces, &SwapPlaces, &SwapPlaces); }
+} gRegisterPlacesReplay;
+
+// Items 7 and 8: the selected residues of the current layer are ignored in the model, or
+// used again.
+void IgnoreOrUse(u16 item) {
+    const i16 layer = currentControlLayer;
+    if (!LayerHasGroups(layer) || !gDrawAAtoIgnoreAsStar) return;
+    if (PDB[layer].flags & kLayerRawSequence) {
+        ShowMessage("The residues of the raw sequence are always modelled: select the template "
+                    "residues to ignore.",
+                    0);
+        return;
+    }
+    ParkFlagForUndo(layer, kGroupIgnoredInModelling, false);
+    SwitchMark2Ignore(layer, item == kIgnoreSelected ? 1 : 0);
+    gMustRedrawWindow |= kRedrawAlignment;
+}
+
+// Item 9: the residues ignored in the model drawn as '*' in the alignment window.
+void ToggleStar(u16) {
+    gDrawAAtoIgnoreAsStar = gDrawAAtoIgnoreAsStar ? 0 : 1;
+    gMustRedrawWindow |= kRedrawAlignment | kRedrawMenus;
+}
+
+// Item 11: the current layer first in the alignment (the reference), the other structures
+// after it in layer order; the raw sequence keeps its place.
+void SetReference(u16) {
+    const i16 current = currentControlLayer;
+    if (!LayerInStack(current)) return;
+    if (PDB[current].flags & kLayerRawSequence) {
+        ShowMessage("A raw sequence cannot become the reference layer", 0);
+        return;
+    }
+    KeepPlaces(-1);
+    PDB[current].drawOrder = 0;
+    u16 rank = 1;
+    for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
+        if (l != current && !(PDB[l].flags & kLayerRawSequence)) PDB[l].drawOrder = rank++;
+    UpdateDrawOrder();
+    RecreateAlignWind();
+    gMustRedrawWindow |= kRedrawAlignment;
+}
+
+// Item 12: the raw sequence becomes the reference structure.
+void RawToStructures(u16) {
+    if (FindRawSequenceLayer() < 0) {
+        ShowMessage("Sorry, you need to load a raw sequence first", 0);
+        return;
+    }
+    KeepPlaces(-1);
+    DoMenuMoveRawToStruct();
+}
+
+// Item 13: the current layer becomes the raw sequence (it loses its hydrogens and hetero
+// groups, which undo gives back).
+void CurrentToRaw(u16) {
+    const i16 layer = currentControlLayer;
+    if (!LayerHasGroups(layer)) return;
+    if (PDB[layer].flags & kLayerRawSequence) return;
+    if (FindRawSequenceLayer() >= 0) {
+        ShowMessage("Sorry, you already have one raw sequence", 0);
+        return;
+    }
+    KeepPlaces(layer);
+    DoMenuMoveStructToRaw(layer);
+}
+
+// Items 15 and 16: the selected residues of the current layer locked in the model, or
+// unlocked.
+void LockOrUnlock(u16 item) {
+    const i16 layer = currentControlLayer;
+    if (!LayerHasGroups(layer)) return;
+    ParkFlagForUndo(layer, kGroupLocked, false);
+    if (item == kLockSelected)
+        IfFlagThenOrFlag(layer, kGroupSelected, kGroupLocked);
+    else
+        IfFlagThenAndFlag(layer, kGroupSelected, ~static_cast<u32>(kGroupLocked));
+    gMustRedrawWindow |= kRedrawAlignment;
 }
 
 void SuggestTemplates(u16) {
@@ -29,22 +226,59 @@ void SuggestTemplates(u16) {
     gMustRedrawWindow |= kRedrawAlignment;
 }
 
+// Item 19: the chains of the raw sequence and of the reference aligned like their first
+// chains and the raw sequence's chains linked; the mode stays off when they cannot be. Undo
+// gives back the columns, the links and the mode.
+void HomoMultimer(u16) {
+    const i16 raw = FindRawSequenceLayer();
+    const bool keep = raw >= 0 && LayerInStack(gAlignRefSeq) && gAlignRefSeq != raw;
+    if (keep) KeepPlaces(raw, gAlignRefSeq);
+    if (MultimerLink() != 0) {
+        // refused with a message, nothing changed
+        if (keep) UndoCode = 0;
+        gMultimerLink = 0;
+        return;
+    }
+    gMultimerLink = 1;
+    gMustRedrawWindow |= kRedrawAlignment;
+}
+
+// Item 20: the model of the raw sequence on the templates aligned with it, after the
+// builder's loop options; undo gives the raw sequence back.
+void BuildRawModel(u16) {
+    const i16 raw = FindRawSequenceLayer();
+    if (raw < 0) {
+        ShowMessage("Sorry, you need to load a raw sequence first", 0);
+        return;
+    }
+    if (!LayerInStack(gAlignRefSeq) || gAlignRefSeq == raw ||
+        (PDB[gAlignRefSeq].flags & kLayerRawSequence)) {
+        ShowMessage("To build a model you need a target sequence and a template structure "
+                    "aligned with it.",
+                    0);
+        return;
+    }
+    if (DoBuildModelPrefsDlog() != 0) return;
+    const bool undo = SaveLayerForUndo(raw);
+    if (AverageBackbone(static_cast<u16>(gAlignRefSeq), static_cast<u16>(raw)) != 0) {
+        // refused before anything changed: nothing to undo
+        if (undo) UndoCode = 0;
+        return;
+    }
+    AttributeBfactor(gAlignRefSeq, raw);
+    gMustRedrawWindow |= kRedrawGraphic | kRedrawAlignment | kRedrawControlList;
+}
+
 void BuildSelectedLayers(u16) {
     bool anyTemplate = false;
     for (i16 l = 0; l <= nbLayer; ++l)
         anyTemplate = anyTemplate || (PDB[l].flags & kLayerTemplate);
     if (!anyTemplate) {
-        ShowMessage("Use the LayerInfo Window to select at least one modelling template (mdl "
-                    "column)",
-                    0);
+        ShowMessage(kNoTemplateMark, 0);
         return;
     }
     if (!LayerInStack(gAlignRefSeq) || !(PDB[gAlignRefSeq].flags & kLayerTemplate)) {
-        ShowMessage("Cannot proceed: the Reference Layer (*) is not selected as a possible "
-                    "modelling template. Choose a different Reference Layer using the KeldaModel "
-                    "menu, or mark the current reference Layer as a suitable template in the "
-                    "Layer Info Window.",
-                    0);
+        ShowMessage(kReferenceNotTemplate, 0);
         return;
     }
     gBuildInsertedLoopsModel = 0;
@@ -61,12 +295,48 @@ void BuildSelectedLayers(u16) {
                     0);
 }
 
+// Item 22: the current layer trimmed for minimisation (leading residues without a
+// backbone left out) and saved as a PDB file where the user says; undo gives the trimmed
+// residues and the alignment's columns back.
+void SaveOptimizeJob(u16) {
+    const i16 layer = currentControlLayer;
+    if (!LayerHasGroups(layer)) return;
+    bool prepared = false;
+    const u32 saved = SaveFileThrough(5, [&](const char *path) -> int {
+        // the trimming may delete residues even when nothing is written, and moves every
+        // layer's columns when the alignment no longer starts at column 0
+        KeepPlaces(layer, kEveryOtherLayer);
+        char written[1024] = {};
+        if (PrepareForMinimization(layer, PDB[layer].name, written) != 0) return 1;
+        prepared = true;
+        std::ifstream in(written, std::ios::binary);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        if (!in || !out) return 1;
+        out << in.rdbuf();
+        out.flush();
+        return out.good() ? 0 : 1;
+    });
+    if (saved == 2 && prepared) ShowMessage("Cannot create file", 0);
+    gMustRedrawWindow |= kRedrawAlignment | kRedrawControlList | kRedrawGraphic;
+}
+
 } // namespace
 
 void RegisterModelBuilderMenus() {
+    RegisterMenuCommands(kMenuKeldaModel, {kIgnoreSelected, kUseSelected}, &IgnoreOrUse,
+                         &IgnoreMarksRule);
+    RegisterMenuCommand(kMenuKeldaModel, kDrawIgnoredAsStar, &ToggleStar, &StarRule);
+    RegisterMenuCommand(kMenuKeldaModel, kSetReference, &SetReference, &TwoLayers);
+    RegisterMenuCommand(kMenuKeldaModel, kRawToStructures, &RawToStructures, &OneLayer);
+    RegisterMenuCommand(kMenuKeldaModel, kCurrentToRaw, &CurrentToRaw, &OneLayer);
+    RegisterMenuCommands(kMenuKeldaModel, {kLockSelected, kUnlockSelected}, &LockOrUnlock,
+                         &TwoLayersAndAlignment);
     RegisterMenuCommand(kMenuKeldaModel, kSuggestTemplates, &SuggestTemplates,
                         &TwoLayersAndAlignment);
+    RegisterMenuCommand(kMenuKeldaModel, kHomoMultimer, &HomoMultimer, &TwoLayersAndAlignment);
+    RegisterMenuCommand(kMenuKeldaModel, kBuildRawModel, &BuildRawModel, &RawModelRule);
     RegisterMenuCommand(kMenuKeldaModel, kBuildSelectedLayers, &BuildSelectedLayers, &TwoLayers);
+    RegisterMenuCommand(kMenuKeldaModel, kSaveOptimizeJob, &SaveOptimizeJob, &TwoLayers);
 }
 
 } // namespace ormex

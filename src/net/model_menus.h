@@ -1,10 +1,11 @@
-// The modelling menu's model-building items.
+// The modelling menu's local items (the ones that work on the loaded layers).
 #pragma once
 
 namespace ormex {
 
-// Registers the template choice (item 17) and the preliminary models of the selected layers
-// (item 21) with the frame's command table.
+// Registers the modelling menu's local items (7-9, 11-13, 15-17 and 19-22: ignored and locked
+// residues, the alignment places, homo-multimer mode, template choice, preliminary models
+// and the model saved for minimisation) with the frame's command table.
 void RegisterModelBuilderMenus();
 
 } // namespace ormex

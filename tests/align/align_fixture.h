@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "align/columns.h"
 #include "core/folders.h"
 #include "core/reset.h"
 #include "model/layers.h"
@@ -81,6 +82,21 @@ inline GroupRecord *AddGroup(i16 layer, u8 kind, u16 slots = 4, const char *name
     L.atoms[g] = static_cast<AtomRecord *>(std::calloc(slots + 1u, sizeof(AtomRecord)));
     L.nbGroups = static_cast<u16>(g + 1);
     return G;
+}
+
+// A layer of amino acids ('A' 'C' ... named "AAA" "CCC" ...) whose chains are separated by
+// '/' (chain A, then B), placed in the alignment.
+inline i16 ChainLayer(const char *chains, const char *name) {
+    const i16 l = NewLayer(name);
+    for (const char *p = chains; *p; ++p) {
+        if (*p == '/') continue;
+        const char chain = static_cast<char>(
+            'A' + (std::string(chains, p).find('/') == std::string::npos ? 0 : 1));
+        char res[4] = {*p, *p, *p, 0};
+        AddGroup(l, static_cast<u8>(*p), 4, res, chain);
+    }
+    ResetAlignPos(l);
+    return l;
 }
 
 // A layer of amino acids from a one-letter string ('~' a hetero group).

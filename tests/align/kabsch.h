@@ -122,6 +122,18 @@ inline KabschFit Kabsch(const std::vector<Vec3> &a, const std::vector<Vec3> &b) 
     return f;
 }
 
+// The RMSD of the points b onto a after their best superposition.
+inline double SuperposedRmsd(const std::vector<Vec3> &a, const std::vector<Vec3> &b) {
+    const KabschFit fit = Kabsch(a, b);
+    double sum = 0;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const Vec3 p = fit.Apply(b[i]);
+        for (int r = 0; r < 3; ++r)
+            sum += (p[r] - a[i][r]) * (p[r] - a[i][r]);
+    }
+    return std::sqrt(sum / static_cast<double>(b.size()));
+}
+
 // The rotation by `degrees` about an axis (normalised here).
 inline Mat3 AxisRotation(Vec3 axis, double degrees) {
     const double n = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);

@@ -127,20 +127,6 @@ TEST_F(Threading, ALockedResidueFacingAGapLosesItsCoordinatesButNotItsVisibility
     EXPECT_TRUE(IsUndefinedCoord(PDB[raw].groups[1]->coords()[0]));
 }
 
-// Two identical chains of the target and the template.
-i16 ChainLayer(const char *chains, const char *name) {
-    const i16 l = NewLayer(name);
-    for (const char *p = chains; *p; ++p) {
-        if (*p == '/') continue;
-        const char chain = static_cast<char>(
-            'A' + (std::string(chains, p).find('/') == std::string::npos ? 0 : 1));
-        char res[4] = {*p, *p, *p, 0};
-        AddGroup(l, static_cast<u8>(*p), 4, res, chain);
-    }
-    ResetAlignPos(l);
-    return l;
-}
-
 TEST_F(Threading, MultimerLinkRepeatsTheFirstChainsAlignment) {
     const i16 ref = ChainLayer("ACDEFG/ACDEFG", "template");
     const i16 raw = ChainLayer("ACEFG/ACEFG", "target");

@@ -78,18 +78,4 @@ class ModelBuildTest : public AlignTest {
     }
 };
 
-// The RMSD of the points b onto a after their best superposition.
-inline double SuperposedRmsd(const std::vector<Vec3> &a, const std::vector<Vec3> &b) {
-    const KabschFit fit = Kabsch(a, b);
-    double sum = 0;
-    for (std::size_t i = 0; i < b.size(); ++i)
-        for (int r = 0; r < 3; ++r) {
-            double v = fit.ca[r];
-            for (int c = 0; c < 3; ++c)
-                v += fit.R[r][c] * (b[i][c] - fit.cb[c]);
-            sum += (v - a[i][r]) * (v - a[i][r]);
-        }
-    return std::sqrt(sum / static_cast<double>(b.size()));
-}
-
 } // namespace ormex::align_test

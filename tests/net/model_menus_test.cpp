@@ -1,0 +1,491 @@
+// The modelling menu's local items: when each can be chosen (and its check mark), what each
+// does to the layers and that undo gives the layers back; and the way from a sequence to a
+// model: the yeast cytochrome c sequence (tests/fixtures/sequences/cyc_yeast.fasta, from the
+// shared examples' alignment) fitted onto the horse-family cytochrome c d1m60a_, the model
+// built by "Build Preliminary Model for Raw Sequence..." and compared with the yeast
+// protein's crystal structure d1cih__. With ORMEX_MODEL_OUT set, the model is written there
+// for tools/raw_sequence_model.sh, which scores it with TM-align.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "align/align_fixture.h"
+#include "align/align_select.h"
+#include "align/columns.h"
+#include "align/kabsch.h"
+#include "align/matrix.h"
+#include "align/msf.h"
+#include "align/raw_fit.h"
+#include "app/menu_commands.h"
+#include "app/menus.h"
+#include "app/window_records.h"
+#include "core/folders.h"
+#include "core/undo.h"
+#include "model/pdb_in.h"
+#include "model/pdbwrite_output.h"
+#include "model/records.h"
+#include "model/rotolib.h"
+#include "net/model_menus.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+#include "start_state.h"
+
+namespace ormex {
+namespace {
+
+namespace fs = std::filesystem;
+using align_test::ChainLayer;
+using align_test::ColumnsOf;
+using align_test::SuperposedRmsd;
+using align_test::Vec3;
+using headless::DialogStep;
+
+constexpr i16 kIgnore = 7, kUse = 8, kStar = 9, kSetRef = 11, kRawToStruct = 12, kCurrentToRaw = 13,
+              kLock = 15, kUnlock = 16, kSuggest = 17, kMultimer = 19, kRawModel = 20,
+              kSelectedModels = 21, kOptimizeJob = 22;
+
+std::string Fixture(const std::string &name) {
+    return std::string(ORMEX_FIXTURES) + "/" + name;
+}
+
+bool Shown(const std::string &part) {
+    for (const std::string &m : headless::Messages())
+        if (m.find(part) != std::string::npos) return true;
+    return false;
+}
+
+i32 Load(const std::string &path) {
+    gNbNMR2Load = 1;
+    return LoadPdbLayers(path.c_str(), nullptr, 0);
+}
+
+i32 LoadRaw(const std::string &path) {
+    gLoadRawSeqFlag = 1;
+    const i32 n = Load(path);
+    gLoadRawSeqFlag = 0;
+    return n;
+}
+
+// Each group's flag bits of the mask, as a string of '+' and '.'.
+std::string Flags(i16 layer, u32 mask) {
+    std::string s;
+    for (u32 g = 0; g < PDB[layer].nbGroups; ++g)
+        s += (PDB[layer].groups[g]->flags & mask) ? '+' : '.';
+    return s;
+}
+
+class ModelMenus : public StartStateTest {
+  protected:
+    void SetUp() override {
+        StartStateTest::SetUp();
+        dir_ = fs::temp_directory_path() / ("ormex_kmenu_" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        SetFolderPath(kFolderTemp, dir_.c_str());
+        gTempParID = kFolderTemp;
+        ClearMenuCommands();
+        RegisterModelBuilderMenus();
+        BuildMenuBar();
+    }
+    void TearDown() override {
+        CloseAlignment();
+        ClearMenuCommands();
+        ResetFolders();
+        fs::remove_all(dir_);
+        StartStateTest::TearDown();
+    }
+    // The alignment window stands open as far as the menu rules can tell.
+    void OpenAlignment() {
+        if (AlignWind.window) return;
+        WindowSpec spec;
+        spec.title = "Alignment";
+        spec.bounds = Rect{100, 100, 300, 600};
+        spec.visible = false;
+        AlignWind.window = NewWindow(spec);
+    }
+    void CloseAlignment() {
+        if (AlignWind.window) DisposeWindow(AlignWind.window);
+        AlignWind.window = nullptr;
+    }
+    static bool Enabled(i16 item) {
+        UpdateMenus();
+        return IsMenuItemEnabled(GetMenuHandle(kMenuKeldaModel), item);
+    }
+    static void Choose(i16 item) {
+        const MenuCommand *c = FindMenuCommand(kMenuKeldaModel, item);
+        ASSERT_NE(c, nullptr) << item;
+        c->handler(static_cast<u16>(item));
+    }
+    // Three small layers: A and B structures, C the raw sequence.
+    void LoadThree() {
+        ASSERT_EQ(Load(Fixture("modelbuild/d1m60a_.pdb.gz")), 1);
+        ASSERT_EQ(Load(Fixture("modelbuild/d1cih__.pdb.gz")), 1);
+        ASSERT_EQ(LoadRaw(Fixture("sequences/cyc_yeast.fasta")), 1);
+        UpdateDrawOrder();
+    }
+    fs::path dir_;
+};
+
+TEST_F(ModelMenus, EachItemIsEnabledInItsState) {
+    struct State {
+        const char *name;
+        int layers; // 0, 1 (a structure) or 3 (two structures and a raw sequence)
+        bool alignment, star;
+        const char *enabled; // items 7, 8, 9, 11, 12, 13, 15, 16, 19, 20, 21, 22, 17 as 0 / 1
+    };
+    const i16 items[] = {kIgnore,         kUse,         kStar,   kSetRef,   kRawToStruct,
+                         kCurrentToRaw,   kLock,        kUnlock, kMultimer, kRawModel,
+                         kSelectedModels, kOptimizeJob, kSuggest};
+    const State states[] = {
+        {"nothing loaded", 0, false, false, "0000000000000"},
+        {"one layer", 1, true, true, "1100110000000"},
+        {"one layer, no alignment", 1, false, true, "0000110000000"},
+        {"three layers, alignment", 3, true, false, "0011111111111"},
+        {"three layers, alignment, stars", 3, true, true, "1111111111111"},
+        {"three layers, no alignment", 3, false, true, "0001110001110"},
+    };
+    for (const State &s : states) {
+        ResetToStartState();
+        BuildMenuBar();
+        if (s.layers == 1) {
+            ASSERT_EQ(Load(Fixture("modelbuild/d1m60a_.pdb.gz")), 1);
+        }
+        if (s.layers == 3) LoadThree();
+        if (s.alignment)
+            OpenAlignment();
+        else
+            CloseAlignment();
+        gDrawAAtoIgnoreAsStar = s.star ? 1 : 0;
+        for (std::size_t i = 0; i < std::size(items); ++i)
+            EXPECT_EQ(Enabled(items[i]), s.enabled[i] == '1') << s.name << ", item " << items[i];
+        EXPECT_EQ(IsMenuItemChecked(GetMenuHandle(kMenuKeldaModel), kStar), s.star) << s.name;
+        CloseAlignment();
+    }
+    // without a raw sequence there is no model of it to build
+    ResetToStartState();
+    BuildMenuBar();
+    ASSERT_EQ(Load(Fixture("modelbuild/d1m60a_.pdb.gz")), 1);
+    ASSERT_EQ(Load(Fixture("modelbuild/d1cih__.pdb.gz")), 1);
+    EXPECT_FALSE(Enabled(kRawModel));
+    EXPECT_TRUE(Enabled(kSelectedModels));
+}
+
+TEST_F(ModelMenus, IgnoreLockAndStarChangeTheMarksAndUndoGivesThemBack) {
+    LoadThree();
+    OpenAlignment();
+    const i16 a = 0;
+    currentControlLayer = a;
+    for (u32 g = 0; g < PDB[a].nbGroups; ++g)
+        if (g % 3 == 0) PDB[a].groups[g]->flags |= kGroupSelected;
+    const std::string selected = Flags(a, kGroupSelected);
+    const std::string none(PDB[a].nbGroups, '.');
+    struct Step {
+        i16 item;
+        u32 mark;
+        bool star;
+        const char *after; // "sel": the selection, "none": no group
+    };
+    const Step steps[] = {
+        {kIgnore, kGroupIgnoredInModelling, true, "sel"},
+        {kUse, kGroupIgnoredInModelling, true, "none"},
+        {kIgnore, kGroupIgnoredInModelling, false, "none"}, // only while stars are drawn
+        {kLock, kGroupLocked, true, "sel"},
+        {kUnlock, kGroupLocked, true, "none"},
+    };
+    for (const Step &s : steps) {
+        gDrawAAtoIgnoreAsStar = s.star ? 1 : 0;
+        const std::string before = Flags(a, s.mark);
+        Choose(s.item);
+        const std::string want = std::string(s.after) == "sel" ? selected : none;
+        EXPECT_EQ(Flags(a, s.mark), want) << "item " << s.item;
+        if (before != want) {
+            DoBiDoUndo();
+            EXPECT_EQ(Flags(a, s.mark), before) << "undo of item " << s.item;
+            DoBiDoRedo();
+            EXPECT_EQ(Flags(a, s.mark), want) << "redo of item " << s.item;
+        }
+        EXPECT_EQ(Flags(a, kGroupSelected), selected) << "the selection stays";
+    }
+    // the raw sequence is never ignored: a note, no mark
+    gDrawAAtoIgnoreAsStar = 1;
+    currentControlLayer = 2;
+    for (u32 g = 0; g < PDB[2].nbGroups; ++g)
+        PDB[2].groups[g]->flags |= kGroupSelected;
+    Choose(kIgnore);
+    EXPECT_EQ(Flags(2, kGroupIgnoredInModelling), std::string(PDB[2].nbGroups, '.'));
+    EXPECT_TRUE(Shown("raw sequence are always modelled"));
+    // the star display toggles
+    gDrawAAtoIgnoreAsStar = 0;
+    Choose(kStar);
+    EXPECT_EQ(gDrawAAtoIgnoreAsStar, 1);
+    Choose(kStar);
+    EXPECT_EQ(gDrawAAtoIgnoreAsStar, 0);
+}
+
+TEST_F(ModelMenus, TheAlignmentPlacesMoveAndComeBack) {
+    // layers: the raw sequence, A, B, C; B current gets place 0, A 1, C 2
+    ASSERT_EQ(LoadRaw(Fixture("sequences/cyc_yeast.fasta")), 1);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(Load(Fixture("modelbuild/d1m60a_.pdb.gz")), 1);
+    UpdateDrawOrder();
+    const u16 rawPlace = PDB[0].drawOrder;
+    currentControlLayer = 2;
+    Choose(kSetRef);
+    EXPECT_EQ(PDB[2].drawOrder, 0);
+    EXPECT_EQ(PDB[1].drawOrder, 1);
+    EXPECT_EQ(PDB[3].drawOrder, 2);
+    EXPECT_EQ(PDB[0].drawOrder, rawPlace);
+    EXPECT_EQ(gAlignRefSeq, 2);
+    DoBiDoUndo();
+    EXPECT_EQ(gAlignRefSeq, 1) << "undo gives the first structure its place back";
+    DoBiDoRedo();
+    EXPECT_EQ(gAlignRefSeq, 2);
+
+    // the raw sequence cannot be the reference
+    currentControlLayer = 0;
+    Choose(kSetRef);
+    EXPECT_TRUE(Shown("A raw sequence cannot become the reference layer"));
+    EXPECT_EQ(gAlignRefSeq, 2);
+
+    // a second raw sequence is refused and the layer keeps everything
+    currentControlLayer = 3;
+    const u32 groups = PDB[3].nbGroups;
+    Choose(kCurrentToRaw);
+    EXPECT_TRUE(Shown("Sorry, you already have one raw sequence"));
+    EXPECT_EQ(PDB[3].nbGroups, groups);
+    EXPECT_FALSE(PDB[3].flags & kLayerRawSequence);
+
+    // raw sequence into the structures: it becomes the reference; then layer 3 becomes the
+    // raw sequence, losing its hetero groups, which undo gives back
+    Choose(kRawToStruct);
+    EXPECT_FALSE(PDB[0].flags & kLayerRawSequence);
+    EXPECT_EQ(gAlignRefSeq, 0);
+    EXPECT_EQ(FindRawSequenceLayer(), -1);
+    DoBiDoUndo();
+    EXPECT_EQ(FindRawSequenceLayer(), 0);
+    EXPECT_EQ(gAlignRefSeq, 2);
+    DoBiDoRedo();
+    EXPECT_EQ(FindRawSequenceLayer(), -1);
+    EXPECT_EQ(gAlignRefSeq, 0);
+    const std::size_t shown = headless::Messages().size();
+    Choose(kRawToStruct);
+    ASSERT_EQ(headless::Messages().size(), shown + 1);
+    EXPECT_NE(headless::Messages().back().find("you need to load a raw sequence first"),
+              std::string::npos);
+    currentControlLayer = 3;
+    Choose(kCurrentToRaw);
+    EXPECT_EQ(FindRawSequenceLayer(), 3);
+    EXPECT_LT(PDB[3].nbGroups, groups) << "the heme and the waters go";
+    DoBiDoUndo();
+    EXPECT_EQ(FindRawSequenceLayer(), -1);
+    EXPECT_EQ(PDB[3].nbGroups, groups);
+    EXPECT_EQ(gAlignRefSeq, 0);
+    DoBiDoRedo();
+    EXPECT_EQ(FindRawSequenceLayer(), 3);
+}
+
+TEST_F(ModelMenus, HomoMultimerModeLinksTheChainsAndUndoTakesTheLinkBack) {
+    const i16 ref = ChainLayer("ACDEFG/ACDEFG", "template");
+    const i16 raw = ChainLayer("ACEFG/ACEFG", "target");
+    PDB[raw].flags |= kLayerRawSequence;
+    UpdateDrawOrder();
+    ASSERT_EQ(gAlignRefSeq, ref);
+    // the first chains aligned: the target lacks the template's D
+    const std::vector<i32> first = {0, 1, 3, 4, 5};
+    for (u32 g = 0; g < 5; ++g)
+        PDB[raw].groups[g]->alignColumn = static_cast<u16>(first[g]);
+    OpenAlignment();
+    const std::vector<i32> rawBefore = ColumnsOf(raw), refBefore = ColumnsOf(ref);
+    const std::string links = Flags(raw, kGroupBondedPrev | kGroupBondedNext);
+    Choose(kMultimer);
+    EXPECT_EQ(gMultimerLink, 1);
+    const std::vector<i32> rawLinked = {0, 1, 3, 4, 5, 6, 7, 9, 10, 11};
+    EXPECT_EQ(ColumnsOf(raw), rawLinked);
+    EXPECT_EQ(ColumnsOf(ref), (std::vector<i32>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    const std::string linked = Flags(raw, kGroupBondedPrev | kGroupBondedNext);
+    EXPECT_NE(linked, links);
+    DoBiDoUndo();
+    EXPECT_EQ(gMultimerLink, 0);
+    EXPECT_EQ(ColumnsOf(raw), rawBefore);
+    EXPECT_EQ(ColumnsOf(ref), refBefore);
+    EXPECT_EQ(Flags(raw, kGroupBondedPrev | kGroupBondedNext), links);
+    DoBiDoRedo();
+    EXPECT_EQ(gMultimerLink, 1);
+    EXPECT_EQ(ColumnsOf(raw), rawLinked);
+    EXPECT_EQ(Flags(raw, kGroupBondedPrev | kGroupBondedNext), linked);
+}
+
+TEST_F(ModelMenus, HomoMultimerModeStaysOffWhenChainsCannotBeLinked) {
+    LoadThree();
+    OpenAlignment();
+    gMultimerLink = 1;
+    Choose(kMultimer);
+    EXPECT_EQ(gMultimerLink, 0) << "one chain: nothing to link";
+    EXPECT_TRUE(Shown("only one chain"));
+    EXPECT_EQ(UndoCode, 0) << "nothing changed, nothing to undo";
+}
+
+class RawSequenceModel : public ModelMenus {
+  protected:
+    void SetUp() override {
+        ModelMenus::SetUp();
+        ASSERT_EQ(LoadRotoLibFile((std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa").c_str()),
+                  kRotolibOK);
+        LoadDefaultWeightMatrix();
+    }
+    void TearDown() override {
+        FreeRotoLib();
+        ModelMenus::TearDown();
+    }
+};
+
+// The amino acids' CA positions of an entry, in order.
+std::vector<Vec3> CrystalCAs(i16 layer) {
+    std::vector<Vec3> ca;
+    for (u32 g = 0; g < PDB[layer].nbGroups; ++g) {
+        const GroupRecord *G = PDB[layer].groups[g];
+        if (!IsAminoAcidKind(G->kind) || G->atomCount < 2 || (G->flags & (kGroupHHT | kGroupOXT)))
+            continue;
+        ca.push_back({G->coords()[1][0], G->coords()[1][1], G->coords()[1][2]});
+    }
+    return ca;
+}
+
+// Every atom slot's position of a layer, in order.
+std::vector<Vec3> Coordinates(i16 layer) {
+    std::vector<Vec3> xyz;
+    for (u32 g = 0; g < PDB[layer].nbGroups; ++g) {
+        const GroupRecord *G = PDB[layer].groups[g];
+        for (u32 s = 0; s < G->atomCount; ++s)
+            xyz.push_back({G->coords()[s][0], G->coords()[s][1], G->coords()[s][2]});
+    }
+    return xyz;
+}
+
+TEST_F(RawSequenceModel, TheSequenceModelLiesOnTheTargetsCrystalStructure) {
+    // the target's crystal structure, kept aside: its CA by residue order
+    ASSERT_EQ(Load(Fixture("modelbuild/d1cih__.pdb.gz")), 1);
+    const std::vector<Vec3> crystal = CrystalCAs(0);
+    ASSERT_EQ(crystal.size(), 108u);
+    ResetToStartState();
+    BuildMenuBar();
+    ASSERT_EQ(Load(Fixture("modelbuild/d1m60a_.pdb.gz")), 1);
+    ASSERT_EQ(LoadRaw(Fixture("sequences/cyc_yeast.fasta")), 1);
+    const i16 tpl = 0, raw = 1;
+    ASSERT_TRUE(PDB[raw].flags & kLayerRawSequence);
+    ASSERT_EQ(PDB[raw].nbGroups, 108u);
+    // as the loading road places every layer in the alignment
+    ResetAlignPos(tpl);
+    ResetAlignPos(raw);
+    UpdateDrawOrder();
+    ASSERT_EQ(gAlignRefSeq, tpl);
+    DoFitRawSequence(raw);
+    const u32 before = PDB[raw].nbGroups;
+
+    const std::vector<Vec3> fitted = Coordinates(raw);
+
+    // Cancel in the loop options: nothing is built
+    headless::AnswerDialog(156, {DialogStep::Key(27)});
+    Choose(kRawModel);
+    EXPECT_EQ(PDB[raw].nbGroups, before);
+    EXPECT_EQ(Coordinates(raw), fitted);
+
+    headless::AnswerDialog(156, {DialogStep::Hit(1)});
+    Choose(kRawModel);
+    std::vector<Vec3> model, truth;
+    for (u32 g = 0; g < PDB[raw].nbGroups; ++g) {
+        const GroupRecord *G = PDB[raw].groups[g];
+        if (!IsAminoAcidKind(G->kind) || IsUndefinedCoord(G->coords()[1])) continue;
+        const int k = std::atoi(G->resNum); // the sequence's residues are numbered from 1
+        ASSERT_GE(k, 1);
+        ASSERT_LE(k, 108);
+        model.push_back({G->coords()[1][0], G->coords()[1][1], G->coords()[1][2]});
+        truth.push_back(crystal[static_cast<std::size_t>(k - 1)]);
+    }
+    ASSERT_GT(model.size(), 95u) << "nearly every residue of the 108 is built";
+    const double rmsd = SuperposedRmsd(truth, model);
+    std::printf("cyc_yeast on d1m60a_: %zu of 108 residues built, CA RMSD %.2f A\n", model.size(),
+                rmsd);
+    EXPECT_LT(rmsd, 1.3) << "as far as the template lies from the target (1.23 A)";
+    // B-factors: each CA is the template's, copied (distance 0), so it takes the B-factor of
+    // the template's CA in its column
+    u32 compared = 0;
+    for (u32 g = 0; g < PDB[raw].nbGroups; ++g) {
+        const GroupRecord *G = PDB[raw].groups[g];
+        if (!IsAminoAcidKind(G->kind) || IsUndefinedCoord(G->coords()[1])) continue;
+        const u16 t = GetRefEquivalent(tpl, G->alignColumn, 0);
+        if (t == 0xFFFF) continue;
+        EXPECT_EQ(PDB[raw].atoms[g][1].bfactor, PDB[tpl].atoms[t][1].bfactor) << g;
+        ++compared;
+    }
+    EXPECT_GT(compared, 95u);
+    if (const char *out = std::getenv("ORMEX_MODEL_OUT")) {
+        EXPECT_EQ(pdb_Output(raw, (std::string(out) + "/cyc_yeast_model.pdb").c_str(), 1, 0, 0, 0),
+                  0u);
+    }
+
+    // undo gives the sequence back, redo the model
+    const u32 built = PDB[raw].nbGroups;
+    const std::vector<Vec3> modelled = Coordinates(raw);
+    DoBiDoUndo();
+    EXPECT_EQ(PDB[raw].nbGroups, before);
+    EXPECT_EQ(Coordinates(raw), fitted);
+    DoBiDoRedo();
+    EXPECT_EQ(PDB[raw].nbGroups, built);
+    EXPECT_EQ(Coordinates(raw), modelled);
+
+    // the save dialog cancelled: the model stays whole and nothing is written
+    headless::AnswerSaveFile("");
+    currentControlLayer = raw;
+    Choose(kOptimizeJob);
+    EXPECT_EQ(Coordinates(raw), modelled);
+    EXPECT_FALSE(fs::exists(dir_ / "job.pdb"));
+
+    // the model saved for minimisation: a PDB file of its residues with a backbone
+    const std::string job = (dir_ / "job.pdb").string();
+    const std::vector<i32> tplColumns = ColumnsOf(tpl), rawColumns = ColumnsOf(raw);
+    headless::AnswerSaveFile(job);
+    currentControlLayer = raw;
+    Choose(kOptimizeJob);
+    // the unaligned N-terminal residues of the sequence are gone, so the alignment starts
+    // again at column 0 in every layer; undo and redo move the columns back and forth
+    EXPECT_GT(tplColumns[0], 0);
+    EXPECT_EQ(ColumnsOf(tpl)[0], 0);
+    const std::vector<i32> tplTrimmed = ColumnsOf(tpl), rawTrimmed = ColumnsOf(raw);
+    DoBiDoUndo();
+    EXPECT_EQ(ColumnsOf(tpl), tplColumns);
+    EXPECT_EQ(ColumnsOf(raw), rawColumns);
+    EXPECT_EQ(Coordinates(raw), modelled);
+    DoBiDoRedo();
+    EXPECT_EQ(ColumnsOf(tpl), tplTrimmed);
+    EXPECT_EQ(ColumnsOf(raw), rawTrimmed);
+    std::ifstream in(job);
+    std::stringstream text;
+    text << in.rdbuf();
+    u32 cas = 0;
+    std::string line;
+    while (std::getline(text, line))
+        cas += line.rfind("ATOM", 0) == 0 && line.substr(12, 4) == " CA ";
+    EXPECT_GE(cas, model.size() - 1) << text.str().substr(0, 400);
+}
+
+TEST_F(RawSequenceModel, WithoutARawSequenceNothingIsBuilt) {
+    ASSERT_EQ(Load(Fixture("modelbuild/d1m60a_.pdb.gz")), 1);
+    ASSERT_EQ(Load(Fixture("modelbuild/d1cih__.pdb.gz")), 1);
+    const f64 x = PDB[1].groups[10]->coords()[1][0];
+    Choose(kRawModel);
+    EXPECT_TRUE(Shown("you need to load a raw sequence first"));
+    EXPECT_EQ(PDB[1].groups[10]->coords()[1][0], x);
+    EXPECT_TRUE(headless::Failures().empty());
+}
+
+} // namespace
+} // namespace ormex
