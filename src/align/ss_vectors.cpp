@@ -99,7 +99,11 @@ std::FILE *CreateMatchList(char *path, const char *failure) {
         ShowMessage(failure, 0);
         return nullptr;
     }
-    std::fputs("#MATCH\n", f);
+    if (std::fputs("#MATCH\n", f) < 0) {
+        std::fclose(f);
+        ShowMessage(failure, 0);
+        return nullptr;
+    }
     return f;
 }
 
@@ -361,8 +365,14 @@ i32 MatchVectorizedProteins(i16 ref, i16 mob, u8 selectedOnly) {
             }
         }
     }
-    std::fclose(f);
+    // A list that could not be written whole (a full disk) is no result to show.
+    const bool written = !std::ferror(f);
+    const bool closed = std::fclose(f) == 0;
     if (ownsProgress) CloseProgressWindow();
+    if (!written || !closed) {
+        ShowMessage("Error: Cannot write temp file.", 0);
+        return 0;
+    }
     if (solutions == 0) {
         ShowMessage("Sorry, no matching solution.", 0);
         return 0;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -212,6 +213,36 @@ f64 ParseReal(const std::string &text) {
         }
     }
     return std::strtod(text.substr(start, i - start).c_str(), nullptr);
+}
+
+FieldNumber ParseFieldNumber(const std::string &text, f64 *value) {
+    const size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos) return FieldNumber::Blank;
+    const size_t end = text.find_last_not_of(" \t") + 1;
+    size_t i = start;
+    if (text[i] == '-' || text[i] == '+') ++i;
+    bool digits = false;
+    while (i < end && std::isdigit(static_cast<unsigned char>(text[i])))
+        ++i, digits = true;
+    if (i < end && text[i] == '.') {
+        ++i;
+        while (i < end && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i, digits = true;
+    }
+    if (digits && i < end && (text[i] == 'e' || text[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < end && (text[j] == '-' || text[j] == '+')) ++j;
+        const size_t first = j;
+        while (j < end && std::isdigit(static_cast<unsigned char>(text[j])))
+            ++j;
+        if (j == first) return FieldNumber::Invalid;
+        i = j;
+    }
+    if (!digits || i != end) return FieldNumber::Invalid;
+    const f64 v = std::strtod(text.substr(start, end - start).c_str(), nullptr);
+    if (!std::isfinite(v)) return FieldNumber::Invalid;
+    if (value) *value = v;
+    return FieldNumber::Number;
 }
 
 f64 GetDBLStrItem(DialogRef dialog, i16 item) {

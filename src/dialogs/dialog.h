@@ -61,6 +61,13 @@ std::string FormatFixed(f64 value, int decimals); // rounded half up, '-' for ne
 i32 ParseLong(const std::string &text);
 f64 ParseReal(const std::string &text); // leading blanks skipped; 0 when no number
 
+// What a number field of a dialog holds, for the dialogs that check their entries before
+// OK: nothing but blanks (the field is left as it was), one finite decimal number with
+// blanks around it allowed (in *value), or anything else: words, "inf", "nan", hexadecimal,
+// a number past the range of a double.
+enum class FieldNumber { Blank, Number, Invalid };
+FieldNumber ParseFieldNumber(const std::string &text, f64 *value);
+
 // Keyboard rules.
 bool MyEventFilter(DialogRef dialog, EventRecord *event, i16 *itemHit);
 bool DlgKeyDown(DialogRef dialog, EventRecord *event, i16 *itemHit);

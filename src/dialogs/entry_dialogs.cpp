@@ -197,17 +197,22 @@ void InitAngles(DialogRef d) {
     SetCStrItem(d, 6, "180.0");
 }
 
-// Each field empty or one real number, blanks around it allowed.
+constexpr const char *kAngleNames[3] = {"Phi", "Psi", "Omega"};
+constexpr f64 kMaxAngle = 360.0;
+
+// Each field empty (the angle is left as it is) or one finite angle in degrees within
+// -360..360, blanks around it allowed.
 bool ValidateAngles(DialogRef d) {
     for (i16 item = 4; item <= 6; ++item) {
         const std::string text = GetDialogItemText(d, item);
-        const char *s = text.c_str();
-        char *end = nullptr;
-        std::strtod(s, &end);
-        const bool blank = text.find_first_not_of(" \t") == std::string::npos;
-        if (!blank &&
-            (end == s || std::string(end).find_first_not_of(" \t") != std::string::npos)) {
-            ShowMessage(("\"" + text + "\" is not an angle: type the angles in degrees.").c_str(),
+        f64 value = 0;
+        const FieldNumber kind = ParseFieldNumber(text, &value);
+        if (kind == FieldNumber::Blank) continue;
+        if (kind == FieldNumber::Invalid || value < -kMaxAngle || value > kMaxAngle) {
+            ShowMessage(("\"" + text + "\" is not an angle for " + kAngleNames[item - 4] +
+                         ": type an angle in degrees from -360 to 360, or leave the field "
+                         "empty to keep the angle.")
+                            .c_str(),
                         0);
             return false;
         }
@@ -215,10 +220,18 @@ bool ValidateAngles(DialogRef d) {
     return true;
 }
 
+// A field left empty gives the value that tells DoSetPhiPsi to leave that angle.
+f64 AngleOf(DialogRef d, i16 item) {
+    f64 value = kEmptyRealField;
+    return ParseFieldNumber(GetDialogItemText(d, item), &value) == FieldNumber::Number
+               ? value
+               : kEmptyRealField;
+}
+
 void AcceptAngles(DialogRef d) {
-    *gAngles.phi = GetDBLStrItem(d, 4);
-    *gAngles.psi = GetDBLStrItem(d, 5);
-    *gAngles.omega = GetDBLStrItem(d, 6);
+    *gAngles.phi = AngleOf(d, 4);
+    *gAngles.psi = AngleOf(d, 5);
+    *gAngles.omega = AngleOf(d, 6);
 }
 
 // Runs an entry dialog whose field item 4 is selected at the start.
@@ -359,21 +372,26 @@ void InitModels(DialogRef d) {
     SetLongStrItem(gNbNMR2Load, d, 4);
 }
 
+// The field empty (the number stays as it was) or a whole number from 0 to 32767.
 bool ValidateModels(DialogRef d) {
     const std::string text = GetDialogItemText(d, 4);
-    const std::size_t start = text.find_first_not_of(" \t");
-    const std::size_t end = text.find_last_not_of(" \t");
-    const std::string digits =
-        start == std::string::npos ? "" : text.substr(start, end - start + 1);
-    const bool whole = !digits.empty() && digits.size() <= 5 &&
-                       digits.find_first_not_of("0123456789") == std::string::npos &&
-                       std::stol(digits) <= 32767;
-    if (!whole) ShowMessage("The number of models to load is a whole number from 0 to 32767.", 0);
-    return whole;
+    f64 value = 0;
+    const FieldNumber kind = ParseFieldNumber(text, &value);
+    const bool ok = kind == FieldNumber::Blank ||
+                    (kind == FieldNumber::Number && value >= 0 && value <= 32767 &&
+                     value == static_cast<f64>(static_cast<i32>(value)));
+    if (!ok)
+        ShowMessage(
+            ("\"" + text + "\" is not a number of models: type a whole number from 0 to 32767.")
+                .c_str(),
+            0);
+    return ok;
 }
 
 void AcceptModels(DialogRef d) {
-    gNbNMR2Load = static_cast<i16>(GetILong(d, 4));
+    f64 value = 0;
+    if (ParseFieldNumber(GetDialogItemText(d, 4), &value) == FieldNumber::Number)
+        gNbNMR2Load = static_cast<i16>(value);
 }
 
 } // namespace

@@ -126,7 +126,8 @@ class PlatformBackend {
     virtual void SetClipboardImage(const std::vector<u8> &rgb, i32 width, i32 height) = 0;
 
     // OpenGL: the back end makes the contexts of windows; off-screen ones are EGL in both.
-    virtual PlatformGLContext *CreateWindowGL(PlatformWindow *window) = 0;
+    // stereo: with quad buffers, null when the display has none.
+    virtual PlatformGLContext *CreateWindowGL(PlatformWindow *window, bool stereo) = 0;
     virtual bool MakeCurrentGL(PlatformGLContext *context) = 0;
     virtual void SwapGL(PlatformGLContext *context) = 0;
     virtual void DestroyGL(PlatformGLContext *context) = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/backend.h"
+#include "platform/gl_stereo.h"
 
 namespace ormex {
 
@@ -273,13 +274,27 @@ void SetClipboardImage(const std::vector<u8> &rgb, i32 width, i32 height) {
     Backend().SetClipboardImage(rgb, width, height);
 }
 
-GLContextRef CreateWindowGLContext(WindowRef window) {
+namespace {
+
+GLContextRef MakeWindowGLContext(WindowRef window, bool stereo) {
     auto &list = WindowList();
     if (!window || std::find(list.begin(), list.end(), window) == list.end()) return nullptr;
     if (window->gl) return window->gl;
     KeepHeapForGL();
-    window->gl = Backend().CreateWindowGL(window);
+    window->gl = Backend().CreateWindowGL(window, stereo);
     return window->gl;
+}
+
+} // namespace
+
+GLContextRef CreateWindowGLContext(WindowRef window) {
+    return MakeWindowGLContext(window, false);
+}
+
+GLContextRef CreateWindowStereoGLContext(WindowRef window) {
+    // A window that has a plain context already keeps it: stereo needs a new window.
+    if (window && window->gl) return nullptr;
+    return MakeWindowGLContext(window, true);
 }
 
 GLContextRef CreateOffscreenGLContext(i32 width, i32 height) {

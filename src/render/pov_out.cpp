@@ -587,6 +587,8 @@ void Render_Molec(i16 layer) {
     MapRecord &m = EMap[curEmap < kMaxMaps ? curEmap : 0];
     if (m.grid) {
         Out("\n//---- Electron Density Map ----\n");
+        // The contours go to this scene whether or not the 3D view has drawn a map yet.
+        InstallContourLines();
         std::snprintf(radiusName, sizeof radiusName, "rEDM");
         for (int k = 0; k < 2; ++k) {
             if (!m.showLevel[k]) continue;

@@ -103,6 +103,9 @@ void BlankGLwind();
 // GL context has no stereo buffers; the first fallback shows a message once.
 bool StereoModeNeedsQuadBuffers(i16 mode);
 i16 EffectiveStereoType();
+// A new GL context was made (with or without stereo buffers): the next frame asks it again
+// whether it has quad buffers.
+void ForgetStereoHardware();
 
 // Per-context set-up of the OpenGL colours (called when the colour table changes).
 void GL_init();

@@ -145,6 +145,10 @@ bool StereoModeNeedsQuadBuffers(i16 mode) {
     return mode >= 2 && mode != 3;
 }
 
+void ForgetStereoHardware() {
+    gQuadBuffersAvailable = -1;
+}
+
 i16 EffectiveStereoType() {
     if (StereoModeNeedsQuadBuffers(gStereoType) && gQuadBuffersAvailable != 1) return 0;
     return gStereoType;

@@ -246,16 +246,6 @@ static_assert(SameBackend(kContourLines, kRenderOpenGL) && SameBackend(kContourP
                   SameBackend(kContourRecord, kRenderRecord),
               "the contouring engine's back ends are the walk's");
 
-void InstallContourLines() {
-    ContourView view;
-    view.backend = [] { return RenderType; };
-    view.line = ContourLine;
-    // The second image of a stereo pair (the view centre past half the render width)
-    // contours the box of the first.
-    view.secondStereoImage = [] { return gStereoDisplay && RenderW / 2 < xDecal; };
-    InstallContourView(view);
-}
-
 // The maps owned by the layer being walked.
 void DrawMaps() {
     const u16 savedCur = curEmap;
@@ -285,6 +275,16 @@ void DrawMaps() {
 }
 
 } // namespace
+
+void InstallContourLines() {
+    ContourView view;
+    view.backend = [] { return RenderType; };
+    view.line = ContourLine;
+    // The second image of a stereo pair (the view centre past half the render width)
+    // contours the box of the first.
+    view.secondStereoImage = [] { return gStereoDisplay && RenderW / 2 < xDecal; };
+    InstallContourView(view);
+}
 
 void Render_Molec(i16 layer) {
     if (layer < 0 || layer >= kMaxLayers) return;

@@ -38,6 +38,9 @@ void CallGroupDrawer(i16 layer, GroupRecord *g, u16 index);
 void Atom(f64 x, f64 y, f64 z);
 void Bond(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2);
 void CountNbGroups2Render();
+// Routes the contouring engine's lines through the back end in use (RenderType): the 3D
+// view's lines, or the ray-tracer scene's cylinders while a scene is written.
+void InstallContourLines();
 void DrawVectorizedProt(i16 layer);
 
 // The view is moving (a mouse motion is in progress).

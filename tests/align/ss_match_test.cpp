@@ -245,6 +245,19 @@ TEST_F(SSMatch, TheVectorSearchFindsTheIdentityOnACopy) {
     EXPECT_TRUE(identity);
 }
 
+// A list that cannot be written whole (here every write fails, as on a full disk) is a
+// failure with a message, never a count of solutions.
+TEST_F(SSMatch, TheVectorSearchFailsWhenItsListCannotBeWritten) {
+    const i16 ref = LoadWithSS("align/d1cih__.pdb.gz");
+    const i16 mob = LoadWithSS("align/d1cih__.pdb.gz");
+    std::filesystem::remove(MatchListPath());
+    std::filesystem::create_symlink("/dev/full", MatchListPath());
+    gRMS_method = 1;
+    EXPECT_EQ(MatchVectorizedProteins(ref, mob, 0), 0);
+    ASSERT_GT(MessageCount(), 0u);
+    EXPECT_EQ(headless::Messages().back(), "Error: Cannot write temp file.");
+}
+
 // The best line of a list, applied as a click applies it, against TM-align's superposition.
 void ExpectNearTmAlign(i16 ref, i16 mob, const Reference &tm, const char *what) {
     const std::vector<MatchLine> lines = ReadMatchList();

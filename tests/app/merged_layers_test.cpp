@@ -169,6 +169,14 @@ TEST_F(MergedLayersTest, TheModelsDialogSaysHowManyModelsAreRead) {
         {{DialogStep::SetText(4, "many"), DialogStep::Hit(1), DialogStep::SetText(4, "3"),
           DialogStep::Hit(1)},
          3},
+        // A blank field keeps the number of the last run.
+        {{DialogStep::SetText(4, "  "), DialogStep::Hit(1)}, 3},
+        // Not finite, not whole or out of range: refused, the dialog stays for a new entry.
+        {{DialogStep::SetText(4, "inf"), DialogStep::Hit(1), DialogStep::SetText(4, "nan"),
+          DialogStep::Hit(1), DialogStep::SetText(4, "1e400"), DialogStep::Hit(1),
+          DialogStep::SetText(4, "2.5"), DialogStep::Hit(1), DialogStep::SetText(4, "-1"),
+          DialogStep::Hit(1), DialogStep::SetText(4, "2"), DialogStep::Hit(1)},
+         2},
         {{DialogStep::Hit(2)}, 1},
     };
     for (const Case &c : cases) {
@@ -177,10 +185,10 @@ TEST_F(MergedLayersTest, TheModelsDialogSaysHowManyModelsAreRead) {
         EXPECT_EQ(nbLayer + 1, c.layers);
         DisposeAll();
     }
-    bool refused = false;
+    int refused = 0;
     for (const std::string &m : headless::Messages())
-        refused = refused || m.find("whole number from 0 to 32767") != std::string::npos;
-    EXPECT_TRUE(refused);
+        refused += m.find("whole number from 0 to 32767") != std::string::npos;
+    EXPECT_EQ(refused, 6) << "\"many\", \"inf\", \"nan\", \"1e400\", \"2.5\" and \"-1\"";
 }
 
 } // namespace

@@ -61,6 +61,9 @@ f64 PhiOf(u16 g) {
 f64 PsiOf(u16 g) {
     return Dihedral(At(g, 0), At(g, 1), At(g, 2), At(g + 1, 0));
 }
+f64 OmegaOf(u16 g) {
+    return Dihedral(At(g - 1, 1), At(g - 1, 2), At(g, 0), At(g, 1));
+}
 f64 AngleGap(f64 a, f64 b) {
     const f64 d = std::fmod(std::fabs(a - b), 360.0);
     return d > 180.0 ? 360.0 - d : d;
@@ -154,6 +157,40 @@ TEST_F(ToolsMenuTest, OtherAsksTheAnglesRefusesTextAndKeepsEverythingOnCancel) {
     Choose(kMenuSetPhiPsi, 3);
     EXPECT_LT(AngleGap(PhiOf(g), -120), 0.5);
     EXPECT_LT(AngleGap(PsiOf(g), psiBefore), 0.5);
+}
+
+// A field of blanks leaves its angle; numbers that are not finite or past a turn are
+// refused with a message naming the angle, and the dialog stays until it is corrected.
+TEST_F(ToolsMenuTest, OtherRefusesNonFiniteAnglesAndLeavesBlankOnes) {
+    LoadUbiquitin();
+    const u16 g = 29;
+    PDB[0].groups[g]->flags |= kGroupSelected;
+    const f64 psiBefore = PsiOf(g), omegaBefore = OmegaOf(g);
+    UpdateMenus();
+    headless::AnswerDialog(
+        kPhiPsiDialog,
+        {DialogStep::SetText(4, "inf"), DialogStep::Hit(1), DialogStep::SetText(4, "-100"),
+         DialogStep::SetText(5, "nan"), DialogStep::Hit(1), DialogStep::SetText(5, "   "),
+         DialogStep::SetText(6, "1e400"), DialogStep::Hit(1), DialogStep::SetText(6, "-1000"),
+         DialogStep::Hit(1), DialogStep::SetText(6, ""), DialogStep::Hit(1)});
+    Choose(kMenuSetPhiPsi, 3);
+    std::vector<std::string> refusals;
+    for (const std::string &m : headless::Messages())
+        if (m.find("is not an angle for") != std::string::npos) refusals.push_back(m);
+    ASSERT_EQ(refusals.size(), 4u);
+    EXPECT_NE(refusals[0].find("\"inf\" is not an angle for Phi"), std::string::npos);
+    EXPECT_NE(refusals[1].find("\"nan\" is not an angle for Psi"), std::string::npos);
+    EXPECT_NE(refusals[2].find("\"1e400\" is not an angle for Omega"), std::string::npos);
+    EXPECT_NE(refusals[3].find("\"-1000\" is not an angle for Omega"), std::string::npos);
+    EXPECT_LT(AngleGap(PhiOf(g), -100), 0.5);
+    EXPECT_LT(AngleGap(PsiOf(g), psiBefore), 0.5);
+    EXPECT_LT(AngleGap(OmegaOf(g), omegaBefore), 0.5);
+    for (u32 k = 0; k < PDB[0].nbGroups; ++k) {
+        const GroupRecord *G = PDB[0].groups[k];
+        for (u16 a = 0; a < G->atomCount; ++a)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_TRUE(std::isfinite(G->coords()[a][c])) << "group " << k;
+    }
 }
 
 TEST_F(ToolsMenuTest, ComputeHBondsListsTheHelixBackboneBonds) {

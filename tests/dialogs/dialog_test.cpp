@@ -197,6 +197,36 @@ TEST_F(DialogTest, NumberFormatsOfTheItems) {
     DisposeDialog(d);
 }
 
+// The number parser the dialogs share that check their fields before OK: a blank field
+// leaves its value, and only finite decimal numbers pass.
+TEST_F(DialogTest, ANumberFieldIsBlankOneFiniteNumberOrRefused) {
+    struct Case {
+        const char *text;
+        FieldNumber kind;
+        f64 value;
+    };
+    const Case cases[] = {
+        {"", FieldNumber::Blank, 0},         {"  \t ", FieldNumber::Blank, 0},
+        {"-65", FieldNumber::Number, -65},   {" +1.5 ", FieldNumber::Number, 1.5},
+        {".5", FieldNumber::Number, 0.5},    {"7.", FieldNumber::Number, 7},
+        {"-1e2", FieldNumber::Number, -100}, {"2.5E-1", FieldNumber::Number, 0.25},
+        {"inf", FieldNumber::Invalid, 0},    {"-Infinity", FieldNumber::Invalid, 0},
+        {"nan", FieldNumber::Invalid, 0},    {"NAN(1)", FieldNumber::Invalid, 0},
+        {"1e400", FieldNumber::Invalid, 0},  // past the range of a double
+        {"-1e309", FieldNumber::Invalid, 0}, // the same below
+        {"0x10", FieldNumber::Invalid, 0},   {"12abc", FieldNumber::Invalid, 0},
+        {"1 2", FieldNumber::Invalid, 0},    {"1e", FieldNumber::Invalid, 0},
+        {"-", FieldNumber::Invalid, 0},      {".", FieldNumber::Invalid, 0},
+        {"ninety", FieldNumber::Invalid, 0},
+    };
+    for (const Case &c : cases) {
+        f64 value = 12345;
+        EXPECT_EQ(ParseFieldNumber(c.text, &value), c.kind) << '"' << c.text << '"';
+        EXPECT_DOUBLE_EQ(value, c.kind == FieldNumber::Number ? c.value : 12345)
+            << '"' << c.text << "\" changed the value";
+    }
+}
+
 TEST_F(DialogTest, InHardwareStereoADialogGoesToTheUpperHalf) {
     const Point p = StereoDialogPlace(300, 200, Rect{0, 0, 1024, 1280});
     EXPECT_EQ(p.h, 490);

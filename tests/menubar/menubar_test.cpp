@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../app/app_fixtures.h"
+#include "app/clients.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
 #include "app/opening.h"
@@ -30,6 +31,7 @@ class MenuBarTest : public FolderMenuTest {
         RegisterSubsystems();
         RegisterFrameMenuCommands();
         FolderMenuTest::SetUp();
+        BuildColorMenus(); // the Custom Scale submenu, as the start-up makes it
     }
 };
 

@@ -19,6 +19,8 @@
 #include "align/secondary_structure.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
+#include "maps/map_readers.h"
+#include "maps/maps.h"
 #include "model/layer_parts.h"
 #include "model/pdb_in.h"
 #include "platform/headless/headless.h"
@@ -213,6 +215,48 @@ TEST_F(PovOutTest, GroupsBecomeUnionsColouredByElementOrByTheirOwnColour) {
     EXPECT_EQ(Count(include_, "cylinder"), 0u);
     EXPECT_EQ(Count(include_, "sphere"), 4u);
     EXPECT_NE(include_.find(",rO_ texture{O_tex}}\n"), std::string::npos);
+}
+
+// The scene holds the contours of the current map that the 3D view draws: as many
+// cylinders of the level's texture as the view's walk draws lines (less the ones shorter
+// than the scene keeps), whether or not the view has drawn the map before the export.
+TEST_F(PovOutTest, TheMapContoursTheViewShowsAreWritten) {
+    LoadUbiquitin();
+    curEmap = 0;
+    const std::string map = std::string(ORMEX_FIXTURES) + "/maps/density_xyz.ccp4";
+    ASSERT_EQ(LoadCCP4Map(map.c_str()), 0u);
+    nbEmap = 1;
+    MapRecord &m = EMap[0];
+    m.layer = 0;
+    m.displayStyle = 0; // the shown block (the whole map as read), wherever the view is
+    m.showLevel[0] = 1;
+    m.showLevel[1] = 0;
+
+    // No frame drawn yet: a run that opens a map and saves the scene at once.
+    ASSERT_EQ(Export("map.pov"), 0u);
+    const size_t cylinders = Count(include_, ", rEDM texture{EDM1_tex}}\n");
+
+    // The lines of the same map in the view's walk, through the recording back end.
+    RenderType = kRenderRecord;
+    gRenderRecorder = &rec;
+    rec.calls.clear();
+    Render_Molec(0);
+    const size_t lines = rec.Of(RecordKind::Line).size() + rec.Of(RecordKind::DottedLine).size();
+    gRenderRecorder = nullptr;
+    RenderType = kRenderOpenGL;
+    ASSERT_GT(lines, 100u);
+    EXPECT_LE(cylinders, lines);
+    EXPECT_GE(cylinders, lines * 9 / 10) << cylinders << " cylinders for " << lines << " lines";
+    EXPECT_NE(include_.find("\n//---- Electron Density Map ----\n"), std::string::npos);
+
+    // A second level in its own texture; a hidden level writes nothing.
+    m.showLevel[1] = 1;
+    ASSERT_EQ(Export("map2.pov"), 0u);
+    EXPECT_EQ(Count(include_, ", rEDM texture{EDM1_tex}}\n"), cylinders);
+    EXPECT_GT(Count(include_, ", rEDM texture{EDM2_tex}}\n"), 0u);
+    m.showLevel[0] = m.showLevel[1] = 0;
+    ASSERT_EQ(Export("none.pov"), 0u);
+    EXPECT_EQ(Count(include_, "rEDM texture"), 0u);
 }
 
 TEST_F(PovOutTest, LabelTextsAndPathsAreEscapedInTheirStrings) {

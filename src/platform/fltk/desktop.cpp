@@ -270,8 +270,9 @@ class GlWindow : public Fl_Gl_Window {
   public:
     GlWindow(ProgramWindow *parent, int x, int y, int w, int h)
         : Fl_Gl_Window(x, y, w, h), parent_(parent) {
-        mode(FL_RGB8 | FL_ALPHA | FL_DOUBLE | FL_DEPTH);
+        mode(kMode);
     }
+    static constexpr int kMode = FL_RGB8 | FL_ALPHA | FL_DOUBLE | FL_DEPTH;
     void draw() override {}
     // The program draws and swaps its frames itself: FLTK must not swap a stale back
     // buffer in front of them. An expose asks the program to draw again.
@@ -1091,14 +1092,18 @@ class DesktopBackend : public PlatformBackend {
         PutImageOnClipboard(std::move(png));
     }
 
-    PlatformGLContext *CreateWindowGL(PlatformWindow *w) override {
+    PlatformGLContext *CreateWindowGL(PlatformWindow *w, bool stereo) override {
         auto *fw = static_cast<ProgramWindow *>(w->backendData);
         if (!fw) return nullptr;
+        // Asks the X server for a visual with left and right buffers before making anything.
+        if (stereo && (fw->gl || !Fl_Gl_Window::can_do(GlWindow::kMode | FL_STEREO)))
+            return nullptr;
         if (!fw->gl) {
             Rect r = GetWindowGLRect(w);
             fw->begin();
             fw->gl = new GlWindow(fw, r.left, r.top, std::max(1, r.right - r.left),
                                   std::max(1, r.bottom - r.top));
+            if (stereo) fw->gl->mode(GlWindow::kMode | FL_STEREO);
             fw->gl->end();
             fw->end();
             if (fw->shown()) fw->gl->show();

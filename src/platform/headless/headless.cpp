@@ -533,7 +533,9 @@ class HeadlessBackend : public PlatformBackend {
         clipboardImageHeight = height;
     }
 
-    PlatformGLContext *CreateWindowGL(PlatformWindow *w) override {
+    PlatformGLContext *CreateWindowGL(PlatformWindow *w, bool stereo) override {
+        // Off-screen contexts have no stereo buffers.
+        if (stereo) return nullptr;
         // Made on first use: a run that never draws the view or reads it back (opening and
         // saving files) costs no GL driver, context or frame.
         Rect r = GetWindowGLRect(w);

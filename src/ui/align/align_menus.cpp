@@ -349,9 +349,10 @@ void RegisterAlignWindow() {
     hooks.visibleColumns = &AlignVisibleColumns;
     InstallAlignWindowHooks(hooks);
     RegisterMenuCommand(kMenuWindow, kWindowAlignment, &DoWindowAlignment, &StructureLoaded);
-    RegisterMenuCommands(kMenuSave,
-                         {kSaveGappedFasta, kSaveGappedCodons, kSaveAlignment, kSaveSummaryTable},
-                         &DoSaveAlignment);
+    RegisterMenuCommands(
+        kMenuSave,
+        {kSaveSequence, kSaveGappedFasta, kSaveGappedCodons, kSaveAlignment, kSaveSummaryTable},
+        &DoSaveAlignment);
     RegisterMenuCommands(kMenuKeldaModel, {kKeldaLoadTressel, kKeldaSaveTressel}, &DoTressel,
                          &StructureLoaded);
     RegisterMenuCommands(kMenuColor, {kColorRMS, kColorDiversity}, &DoColorItem, &SeveralLayers);

@@ -1,4 +1,4 @@
-// The Display menu's switches (slab, axes, the per-layer display flags, the H-bond display,
+// The Display menu's switches (slab, stereo, axes, the per-layer display flags, the H-bond display,
 // solid rendering), its Views, "Rotate View to see From" and Labels submenus, and the Window
 // menu's window link and text window items.
 #include <algorithm>
@@ -8,6 +8,7 @@
 
 #include "app/control_panel.h"
 #include "app/events.h"
+#include "app/glcontext.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
 #include "app/window_records.h"
@@ -51,6 +52,8 @@ bool DisplayItemChecked(i16 item) {
     switch (item) {
     case 5:
         return slab != 0;
+    case 6:
+        return gStereoDisplay != 0;
     case 7:
         return gDrawRefAxis != 0;
     case 21:
@@ -118,6 +121,9 @@ void DoDisplayMenu(u16 item) {
     case 5:
         slab = slab ? 0 : 1;
         gMustRedrawWindow |= kRedrawGraphic;
+        break;
+    case 6:
+        DoStereoView();
         break;
     case 7:
         gDrawRefAxis = gDrawRefAxis ? 0 : 1;
@@ -344,7 +350,7 @@ bool TextWindowOpen(i16, i16) {
 } // namespace
 
 void RegisterDisplayMenuCommands() {
-    RegisterMenuCommands(kMenuDisplay, {5, 7, 9, 10, 11, 12, 13, 21}, DoDisplayMenu,
+    RegisterMenuCommands(kMenuDisplay, {5, 6, 7, 9, 10, 11, 12, 13, 21}, DoDisplayMenu,
                          Checked<Loaded>);
     RegisterMenuCommand(kMenuDisplay, 15, DoDisplayMenu, Checked<CurrentHasHydrogens>);
     RegisterMenuCommands(kMenuDisplay, {16, 17}, DoDisplayMenu, Checked<CurrentHasHbonds>);

@@ -127,8 +127,9 @@ std::vector<PrefsDialogDef> BuildDefs() {
     {
         std::vector<PrefItem> v = {Check(4, "gLiveDrawStereoPairs",
                                          "Draw stereo pairs while moving", &gLiveDrawStereoPairs)};
-        Radios(v, 5, 4, "gStereoTypePrefs", &gStereoTypePrefs,
-               {"Side by side", "Hardware (1)", "Anaglyph", "Hardware (3)"});
+        Radios(
+            v, 5, 4, "gStereoTypePrefs", &gStereoTypePrefs,
+            {"Side by side", "Hardware, above and below", "Hardware, quad-buffered", "Anaglyph"});
         v.push_back(Number(9, "RotAngle", "Pair rotation (degrees)", &RotAngle, -180, 180, 3));
         v.push_back(Number(10, "StereoDist", "Pair separation (pixels)", &StereoDist, -4000, 4000));
         v.push_back(Check(11, "gStrictStereoPairsSeparation", "Strict separation",

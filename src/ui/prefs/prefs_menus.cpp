@@ -116,7 +116,8 @@ bool RunItemDialog(i16 item) {
         const bool ok = DoStereoPrefsDlog() == 0;
         gBusy &= ~0x5u;
         if (!ok) return false;
-        if (kind != gStereoTypePrefs && (gStereoType == 1 || gStereoType == 2 || gStereoType == 4))
+        if (kind != gStereoTypePrefs && gStereoDisplay &&
+            (gStereoType == 1 || gStereoType == 2 || gStereoType == 4))
             SwitchFromHardwareStereo();
         return true;
     }

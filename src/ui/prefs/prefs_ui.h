@@ -30,8 +30,8 @@ void RegisterPrefsMenuCommands();
 void DoHelpMenu(u16 item);
 void RegisterHelpMenuCommands();
 
-// The Display menu: items 5 (slab), 7 (axes), the per-layer display flags (9 to 13, 15 to
-// 17; with Shift on every layer), 18 and 19 (H-bond choices) and 21 (solid rendering).
+// The Display menu: items 5 (slab), 6 (stereo), 7 (axes), the per-layer display flags (9 to 13, 15
+// to 17; with Shift on every layer), 18 and 19 (H-bond choices) and 21 (solid rendering).
 void DoDisplayMenu(u16 item);
 // Turns the view to look from a side: 0 front, 1 top, 2 bottom, 3 left, 4 right, 5 back.
 // 1 when it already looks from there (nothing done), else 0.

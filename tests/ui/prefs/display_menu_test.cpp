@@ -8,19 +8,26 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/control_panel.h"
 #include "app/events.h"
+#include "app/glcontext.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
 #include "app/window_records.h"
+#include "app/windows.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
 #include "core/redraw.h"
 #include "core/ui_services.h"
 #include "core/undo.h"
+#include "model/layers.h"
 #include "model/pdb_in.h"
+#include "model/pdbwrite_output.h"
 #include "model/records.h"
 #include "model/view.h"
 #include "platform/headless/headless.h"
+#include "prefs/prefs.h"
+#include "render/graphic_window.h"
 #include "render/scene.h"
 #include "settings/settings.h"
 #include "start_state.h"
@@ -192,6 +199,171 @@ TEST_F(DisplayMenuTest, WindowLinkMovesTheToolAndGraphicWindows) {
     EXPECT_EQ(GraphicWind.left, 15);
     Choose(kMenuWindow, 10);
     EXPECT_EQ(gLinkToolAndGraphicWind, 0);
+}
+
+// A saved view belongs to its layer: writing the preferences and reading them back leaves
+// it and its item in the Views submenu; the layer's PDB file keeps it for the next load.
+TEST_F(DisplayMenuTest, ASavedViewSurvivesThePreferencesAndTheLayersFile) {
+    Load(1);
+    BuildMenuBar();
+    M4RotateY(gViewMatrix, 0.7);
+    CameraPosZ = 42;
+    const Matrix53 saved = gViewMatrix;
+    Replay("answer dialog any set 4 \"active site\" hit 1\n");
+    Choose(146, 1);
+    ASSERT_EQ(PDB[0].nbViews, 1);
+    MenuRef views = GetMenuHandle(146);
+    ASSERT_NE(views, nullptr);
+    ASSERT_EQ(CountMenuItems(views), 5);
+    EXPECT_EQ(GetMenuItemText(views, 5), "active site");
+
+    const std::string prefs = (dir / "views.prf").string();
+    ASSERT_EQ(DoSavePrefs(prefs.c_str()), 0u);
+    ASSERT_EQ(ReadPrefs(prefs.c_str()), 0u);
+    ASSERT_EQ(PDB[0].nbViews, 1);
+    EXPECT_STREQ(PDB[0].views[0].name, "active site");
+    EXPECT_EQ(CountMenuItems(views), 5);
+    EXPECT_EQ(GetMenuItemText(views, 5), "active site");
+
+    const std::string pdb = (dir / "with_view.pdb").string();
+    ASSERT_EQ(pdb_Output(0, pdb.c_str(), 1, 0, 0, 0), 0u);
+    DisposeAll();
+    RebuildViewMenu(-1);
+    EXPECT_EQ(CountMenuItems(views), 4);
+    LoadIndentityMatrix53(gViewMatrix);
+    ASSERT_GT(LoadPdbLayers(pdb.c_str(), nullptr, 0), 0);
+    currentControlLayer = 0;
+    RebuildViewMenu(0);
+    ASSERT_EQ(PDB[0].nbViews, 1);
+    EXPECT_EQ(GetMenuItemText(views, 5), "active site");
+    Choose(146, 5);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(gViewMatrix[r][c], saved[r][c], 1e-4) << r << " " << c;
+    EXPECT_NEAR(CameraPosZ, 42, 1e-3);
+}
+
+// Stereo in a window: side by side (kind 0) and anaglyph (kind 3) switch on in the kind of
+// the stereo dialog and off again, the item checked while on.
+TEST_F(DisplayMenuTest, StereoViewSwitchesTheKindOfTheDialogOnAndOff) {
+    Load(1);
+    BuildMenuBar();
+    MenuRef display = GetMenuHandle(kMenuDisplay);
+    for (const i16 kind : {0, 3}) {
+        gStereoTypePrefs = kind;
+        gMustRedrawWindow = 0;
+        Choose(kMenuDisplay, 6);
+        EXPECT_EQ(gStereoDisplay, 1) << kind;
+        EXPECT_EQ(gStereoType, kind);
+        EXPECT_TRUE(gMustRedrawWindow & kRedrawGraphic);
+        UpdateMenus();
+        EXPECT_TRUE(IsMenuItemChecked(display, 6));
+        Choose(kMenuDisplay, 6);
+        EXPECT_EQ(gStereoDisplay, 0) << kind;
+        UpdateMenus();
+        EXPECT_FALSE(IsMenuItemChecked(display, 6));
+    }
+    EXPECT_TRUE(headless::Messages().empty());
+}
+
+class StereoLayoutTest : public DisplayMenuTest {
+  protected:
+    void SetUp() override {
+        DisplayMenuTest::SetUp();
+        Load(1);
+        screenWidth = 1280;
+        screenHeight = 1024;
+        ToolWind.top = 60;
+        ToolWind.left = 30;
+        ToolWind.stereoTop = 700;
+        ToolWind.stereoRect = Rect{0, 0, 55, 400};
+        ASSERT_EQ(CreateToolWindow(), 0u);
+        GraphicWind.top = 140;
+        GraphicWind.left = 30;
+        CreateModelGraficsWindow(500, 400);
+        ASSERT_NE(GraphicWind.window, nullptr);
+        DoShowControlWindow(0);
+        ASSERT_NE(ControlWind.window, nullptr);
+        from = headless::Messages().size();
+    }
+    // Whether a message since `from` holds the text.
+    bool Shown(const std::string &part) const {
+        const auto &all = headless::Messages();
+        for (std::size_t k = from; k < all.size(); ++k)
+            if (all[k].find(part) != std::string::npos) return true;
+        return false;
+    }
+    std::size_t from = 0;
+};
+
+// Above and below (kind 1) needs no stereo buffers: the graphic window fills the screen
+// below the menu bar, the tool window takes its stereo place, the control panel closes;
+// switching off brings everything back and reopens the panel.
+TEST_F(StereoLayoutTest, AboveAndBelowFillsTheScreenAndComesBack) {
+    gStereoTypePrefs = 1;
+    Choose(kMenuDisplay, 6);
+    EXPECT_TRUE(Shown("DO NOT FUSE YOUR MONITOR"));
+    EXPECT_EQ(gStereoDisplay, 1);
+    EXPECT_EQ(gStereoType, 1);
+    EXPECT_EQ(RenderW, 1280);
+    EXPECT_EQ(RenderH, 1024 - 29);
+    EXPECT_EQ(GraphicWind.left, 0);
+    EXPECT_EQ(GraphicWind.top, 29);
+    ASSERT_NE(GraphicWind.window, nullptr);
+    EXPECT_NE(ctx, nullptr);
+    EXPECT_EQ(ToolWind.top, 700);
+    EXPECT_EQ(ControlWind.window, nullptr);
+    EXPECT_EQ(ControlWind.reopen, 1);
+
+    Choose(kMenuDisplay, 6);
+    EXPECT_EQ(gStereoDisplay, 0);
+    EXPECT_EQ(RenderW, 500);
+    EXPECT_EQ(RenderH, 400);
+    EXPECT_EQ(GraphicWind.left, 30);
+    EXPECT_EQ(ToolWind.top, 60);
+    EXPECT_EQ(ToolWind.stereoTop, 700);
+    ASSERT_NE(GraphicWind.window, nullptr);
+    EXPECT_NE(ctx, nullptr);
+    EXPECT_NE(ControlWind.window, nullptr) << "the control panel open before is open again";
+}
+
+// A quad-buffered kind on a display without stereo buffers (the headless back end has none,
+// as Xvfb has none): a note, the windows back in their places, the pair side by side.
+TEST_F(StereoLayoutTest, WithoutStereoBuffersQuadBufferedStereoFallsBackToSideBySide) {
+    gStereoTypePrefs = 2;
+    Choose(kMenuDisplay, 6);
+    EXPECT_TRUE(Shown("DO NOT FUSE YOUR MONITOR"));
+    EXPECT_TRUE(Shown("This display has no hardware stereo"));
+    EXPECT_EQ(gStereoDisplay, 1);
+    EXPECT_EQ(gStereoType, 0);
+    EXPECT_EQ(RenderW, 500);
+    EXPECT_EQ(RenderH, 400);
+    EXPECT_EQ(GraphicWind.left, 30);
+    EXPECT_EQ(ToolWind.top, 60);
+    ASSERT_NE(GraphicWind.window, nullptr);
+    EXPECT_NE(ctx, nullptr);
+    EXPECT_NE(ControlWind.window, nullptr);
+    EXPECT_EQ(EffectiveStereoType(), 0);
+    // Off again like any stereo in a window.
+    const std::size_t shown = headless::Messages().size();
+    Choose(kMenuDisplay, 6);
+    EXPECT_EQ(gStereoDisplay, 0);
+    EXPECT_EQ(RenderW, 500);
+    EXPECT_EQ(headless::Messages().size(), shown);
+}
+
+// Switching the GL drawing off leaves hardware stereo first and clears the stereo kind.
+TEST_F(StereoLayoutTest, GLOffLeavesHardwareStereo) {
+    gStereoTypePrefs = 1;
+    Choose(kMenuDisplay, 6);
+    ASSERT_EQ(RenderW, 1280);
+    EXPECT_EQ(DoCreateGLcontext(0), 0u);
+    EXPECT_EQ(gStereoDisplay, 0);
+    EXPECT_EQ(gStereoType, 0);
+    EXPECT_EQ(RenderWithGL, 0);
+    EXPECT_EQ(ctx, nullptr);
+    EXPECT_EQ(RenderW, 500);
+    EXPECT_EQ(ToolWind.top, 60);
 }
 
 } // namespace
