@@ -158,20 +158,6 @@ bool HasBackbone(const GroupRecord *G) {
     return true;
 }
 
-// The carbonyl oxygen of C in the plane of CA, C and the next N.
-void PlaceCarbonylOxygen(f64 out[3], const f64 C[3], const f64 CA[3], const f64 nextN[3]) {
-    f64 o[3];
-    AddAtomWithAngles(o, C[0], C[1], C[2], CA[0], CA[1], CA[2], nextN[0], nextN[1], nextN[2], 1.229,
-                      120.4, 122.9);
-    if (o[0] > 999.9) {
-        PlaceAtomC(out, C, CA, nextN, 1.229, 120.4, 180.0);
-        return;
-    }
-    out[0] = o[0];
-    out[1] = o[1];
-    out[2] = o[2];
-}
-
 // N, CA, C, O of a residue that follows the residue whose slots are p: psi of p (the
 // torsion N-C-CA-N(p)) as given, omega 180, phi -65.
 void PlaceBackboneAfter(f64 (*xyz)[3], const f64 (*p)[3], f64 psi) {
@@ -240,8 +226,11 @@ u32 BuildNtermAA(i16 layer, u16 group, u8 letter, u8 chain, i32 number, u32 flag
     PlaceAtomC(xyz[2], q[0], q[1], q[2], 1.335, 121.9, -40.0);
     PlaceAtomC(xyz[1], xyz[2], q[0], q[1], 1.522, 116.6, 180.0);
     PlaceAtomC(xyz[0], xyz[1], xyz[2], q[0], 1.449, 110.1, -65.0);
-    // The carbonyl oxygen lies in the peptide plane of C and the next N.
-    PlaceCarbonylOxygen(xyz[3], xyz[2], xyz[1], q[0]);
+    // The carbonyl oxygen: in the peptide plane of C and the next N (O-C-CA 120.4, O-C-N
+    // 122.9) when the residue is linked to it, else at the ideal torsion.
+    PlaceAtomC(xyz[3], xyz[2], xyz[1], xyz[0], 1.229, 120.4, 128.0);
+    f64 o[3];
+    fixOxygen(o, layer, group);
     FinishNewGroup(layer, group, false);
     return kBuildDone;
 }
@@ -320,7 +309,7 @@ u32 AddResidue(i16 layer, u16 group, u16 atom, u8 letter, u16 *added) {
             Q->alignColumn == kNotPlaced ? kNotPlaced : static_cast<u16>(Q->alignColumn - 1);
         GroupRecord *H = i > 0 ? L.groups[i - 1] : nullptr;
         if (H && (H->flags & kGroupHHT)) {
-            R->flags |= kGroupOwnsHHT;
+            R->flags |= kGroupOwnsHHT | (H->flags & kGroupBondedNext ? kGroupBondedPrev : 0u);
             Q->flags &= ~static_cast<u32>(kGroupOwnsHHT);
             takeColours(H, R);
             PlaceHHT(H, R);
@@ -339,13 +328,14 @@ u32 AddResidue(i16 layer, u16 group, u16 atom, u8 letter, u16 *added) {
                                             p[1][0], p[1][1], p[1][2], p[0][0], p[0][1], p[0][2]);
                 PlaceBackboneAfter(R->coords(), p, oTorsion + 180.0);
             }
-            PlaceCarbonylOxygen(p[3], p[2], p[1], R->coords()[0]);
+            f64 o[3];
+            fixOxygen(o, layer, static_cast<u16>(i - 1));
         }
         R->alignColumn =
             P->alignColumn == kNotPlaced ? kNotPlaced : static_cast<u16>(P->alignColumn + 1);
         GroupRecord *O = i + 1u < L.nbGroups ? L.groups[i + 1] : nullptr;
         if (O && (O->flags & kGroupOXT)) {
-            R->flags |= kGroupOwnsOXT;
+            R->flags |= kGroupOwnsOXT | (O->flags & kGroupBondedPrev ? kGroupBondedNext : 0u);
             P->flags &= ~static_cast<u32>(kGroupOwnsOXT);
             takeColours(O, R);
             PlaceOXT(O, R);

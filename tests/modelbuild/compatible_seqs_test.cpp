@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/fileutil.h"
+#include "energy/polar_h.h"
 #include "model/facing.h"
 #include "model/mutation_state.h"
 #include "model/records.h"
@@ -38,6 +39,9 @@ class CompatibleSeqsTest : public ModelBuildTest {
         fs::create_directories(folder_);
         report_ = (folder_ / "report.txt").string();
         ASSERT_EQ(LoadEntry(Fixture("pdb/1ubi.pdb.gz")), 1);
+        // The polar hydrogens the search adds first (with the chain's HHT group, which moves
+        // the residues one place on): added here, the group indices stay put.
+        DoAddPolarH(0);
         std::srand(7);
     }
     void TearDown() override {
@@ -102,9 +106,6 @@ TEST_F(CompatibleSeqsTest, ReportedSequencesMatchABruteForceEnumeration) {
     ASSERT_NE(p, 65535);
     const u8 own = PDB[0].groups[p]->kind;
     OnlyMutable(p);
-    // The enumeration on the layer as the search sees it (its polar hydrogens added).
-    CompatibleSearchStats probe;
-    Run(0, 50, 50, &probe);
     std::set<char> expected = BruteForceAccepted(p);
     expected.erase(static_cast<char>(own));
     ASSERT_GE(expected.size(), 3u);
@@ -120,6 +121,10 @@ TEST_F(CompatibleSeqsTest, ReportedSequencesMatchABruteForceEnumeration) {
     EXPECT_EQ(lines[0], std::string(">") + PDB[0].name + " (original) *FF*    +0.0 (   +0.0)");
     const std::string initial = lines[1];
     ASSERT_EQ(initial.size(), 76u);
+    // The lines hold the amino acids only (the HHT group in front is none).
+    u32 at = 0;
+    for (u16 g = 0; g < p; ++g)
+        if (PDB[0].groups[g]->kind != 'X' && PDB[0].groups[g]->kind <= 'Y') ++at;
     std::set<char> found;
     for (u32 k = 1; k <= expected.size(); ++k) {
         char head[128];
@@ -131,7 +136,7 @@ TEST_F(CompatibleSeqsTest, ReportedSequencesMatchABruteForceEnumeration) {
         ASSERT_EQ(seq.size(), initial.size());
         // The residues the facing selection left out read 'X'; only p changes.
         for (u32 i = 0; i < seq.size(); ++i) {
-            if (i == p)
+            if (i == at)
                 found.insert(seq[i]);
             else
                 EXPECT_TRUE(seq[i] == 'X' || seq[i] == initial[i]) << i;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "layer_consistency.h"
 #include "model/geometry.h"
 #include "model/terminal_groups.h"
 #include "modelling/placement.h"
@@ -76,6 +77,7 @@ class ResidueBuildTest : public SidechainTest {
 TEST_F(ResidueBuildTest, AddedAfterTheLastResidueMakesAnIdealPeptide) {
     for (u16 g = 0; g < PDB[0].nbGroups; ++g)
         PDB[0].groups[g]->alignColumn = g;
+    PDB[0].alignLength = PDB[0].nbGroups;
     const auto before = All();
     const u16 count = PDB[0].nbGroups;
     const u16 column = PDB[0].groups[kLastResidue]->alignColumn;
@@ -86,6 +88,7 @@ TEST_F(ResidueBuildTest, AddedAfterTheLastResidueMakesAnIdealPeptide) {
     ASSERT_EQ(AddResidue(0, kLastResidue, kC, 'W', &added), kAddDone);
     ASSERT_EQ(added, kLastResidue + 1);
     ASSERT_EQ(PDB[0].nbGroups, count + 1);
+    EXPECT_LAYER_CONSISTENT(0);
     const GroupRecord &R = *PDB[0].groups[added];
     EXPECT_EQ(std::string(R.name), "TRP");
     EXPECT_EQ(std::atoi(R.resNum), 77);
@@ -140,6 +143,7 @@ TEST_F(ResidueBuildTest, AddedBeforeTheFirstResidueMakesAnIdealPeptide) {
     u16 added = 99;
     ASSERT_EQ(AddResidue(0, 0, kN, 'A', &added), kAddDone);
     ASSERT_EQ(added, 0);
+    EXPECT_LAYER_CONSISTENT(0);
     const GroupRecord &R = *PDB[0].groups[0];
     EXPECT_EQ(std::string(R.name), "ALA");
     EXPECT_EQ(std::atoi(R.resNum), 1);
@@ -199,6 +203,7 @@ TEST_F(ResidueBuildTest, TerminalPseudoGroupsMoveOntoTheNewEnds) {
     EXPECT_FALSE(PDB[0].groups[2]->flags & kGroupOwnsHHT);
     for (u16 h = 0; h < 2; ++h)
         EXPECT_NEAR(Dist(H.coords()[h], At(1, kN)), 1.0, 1e-6);
+    EXPECT_LAYER_CONSISTENT(0);
     for (u32 b = 0; b < H.bondCount; ++b)
         EXPECT_EQ(H.bonds[b].partnerGroup, 1);
 
@@ -216,6 +221,7 @@ TEST_F(ResidueBuildTest, TerminalPseudoGroupsMoveOntoTheNewEnds) {
     for (u32 b = 0; b < O.bondCount; ++b)
         EXPECT_EQ(O.bonds[b].partnerGroup, added);
     ExpectPeptide(last, added);
+    EXPECT_LAYER_CONSISTENT(0);
 }
 
 // Numbers and alignment columns follow the neighbours: after -1 comes 1; next to a residue

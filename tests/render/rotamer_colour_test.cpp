@@ -24,6 +24,7 @@
 #include "platform/headless/headless.h"
 #include "render/colour_rotamer.h"
 #include "settings/colors.h"
+#include "settings/settings.h"
 #include "start_state.h"
 
 namespace ormex {
@@ -204,11 +205,12 @@ TEST_F(RotamerColourTest, ProbabilitiesAndColoursFollowTheLibrary) {
         // The library keeps hundredths of a percent, truncated.
         EXPECT_NEAR(e[g].raw, expected, 1.01e-4) << g << " " << G.name;
         EXPECT_NEAR(ClosestRotamerProbability(0, g), expected, 1.01e-4) << g;
+        // The screen's colour indices keep 31 levels a component.
         const RGBColor shown = Index2Color(G.sideColor);
         const std::array<f64, 3> want = RampColour(e[g].raw);
-        EXPECT_NEAR(shown.red / 65535.0, want[0], 0.01) << g;
-        EXPECT_NEAR(shown.green / 65535.0, want[1], 0.01) << g;
-        EXPECT_NEAR(shown.blue / 65535.0, want[2], 0.01) << g;
+        EXPECT_NEAR(shown.red / 65535.0, want[0], 1.0 / 31) << g;
+        EXPECT_NEAR(shown.green / 65535.0, want[1], 1.0 / 31) << g;
+        EXPECT_NEAR(shown.blue / 65535.0, want[2], 1.0 / 31) << g;
         EXPECT_EQ(G.backboneColor, G.sideColor);
         if (sideChain) ++checked;
         if (e[g].raw < 0.5) ++belowHalf;
