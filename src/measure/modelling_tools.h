@@ -1,6 +1,7 @@
-// The interactive modelling tools of the tool palette, which take their residue through the
-// atom-pick protocol: the mutation tool (pick code 7) and the bond-rotation tool (pick
-// code 8). Their engines are in modelling/ (placement, torsion_tool).
+// The interactive modelling tools of the tool palette and the Build menu, which take their
+// residue through the atom-pick protocol: the mutation tool (pick code 7), the bond-rotation
+// tool (pick code 8), the water (13) and residue (14) additions. Their engines are in
+// modelling/ (placement, torsion_tool, residue_build).
 #pragma once
 #include "platform/types.h"
 
@@ -22,5 +23,14 @@ void FinishAskDesiredAA();
 // hetero group takes a second pick for its bond (the same atom twice: its first rotatable
 // bond).
 void DoRotateBond();
+// Add Residue...: called with no pick pending, enters pick mode (code 14); after a pick on
+// the N or C of a chain end, asks the amino acid from the pop-up at the mouse and adds it
+// there with its best rotamer (one undo step). A pick elsewhere beeps and keeps waiting; a
+// dismissed pop-up adds nothing. Always 0.
+u32 DoAddAA();
+// Add H2O: called with no pick pending, enters pick mode (code 13); after a pick, appends a
+// water at the best place 2.6 A from the atom (one undo step). 1 when the group tables
+// cannot grow (the tool keeps waiting), else 0.
+u32 DoAddWater();
 
 } // namespace ormex

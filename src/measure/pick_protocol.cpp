@@ -105,6 +105,12 @@ void BuiltInHandler(u16 code) {
     case 12:
         DoRemoveHBond();
         break;
+    case 13:
+        DoAddWater();
+        break;
+    case 14:
+        DoAddAA();
+        break;
     case 20:
         DoBreakBackbone();
         break;

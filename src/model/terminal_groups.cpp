@@ -25,33 +25,35 @@ bool NameIs(const GroupRecord *G, const char *n) {
     return std::strncmp(G->name, n, 3) == 0 && G->name[3] == 0;
 }
 
-void Place(f64 out[3], const f64 a[3], const f64 b[3], const f64 c[3], f64 len, f64 angle,
-           f64 torsion) {
+} // namespace
+
+void PlaceAtomC(f64 out[3], const f64 a[3], const f64 b[3], const f64 c[3], f64 length, f64 angle,
+                f64 torsion) {
     if (IsUndefinedCoord(a) || IsUndefinedCoord(b) || IsUndefinedCoord(c)) {
         out[0] = out[1] = out[2] = kUndefinedCoord;
         return;
     }
     const auto p =
-        AddAtomC(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2], len, angle, torsion);
+        AddAtomC(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2], length, angle, torsion);
     out[0] = p[0];
     out[1] = p[1];
     out[2] = p[2];
 }
 
-// H1 and H2 of an HHT group from N, CA, C of its residue.
 void PlaceHHT(GroupRecord *H, const GroupRecord *R) {
     if (R->atomCount < 3 || H->atomCount < 2) return;
     const f64(*r)[3] = R->coords();
-    Place(H->coords()[0], r[0], r[1], r[2], 1.0, 115.0, 120.0);
-    Place(H->coords()[1], r[0], r[1], r[2], 1.0, 115.0, 240.0);
+    PlaceAtomC(H->coords()[0], r[0], r[1], r[2], 1.0, 115.0, 120.0);
+    PlaceAtomC(H->coords()[1], r[0], r[1], r[2], 1.0, 115.0, 240.0);
 }
 
-// The oxygen of an OXT group from C, O, CA of its residue.
 void PlaceOXT(GroupRecord *O, const GroupRecord *R) {
     if (R->atomCount < 4 || O->atomCount < 1) return;
     const f64(*r)[3] = R->coords();
-    Place(O->coords()[0], r[2], r[3], r[1], 1.229, 120.4, 180.0);
+    PlaceAtomC(O->coords()[0], r[2], r[3], r[1], 1.229, 120.4, 180.0);
 }
+
+namespace {
 
 // A pseudo-group of n atoms for residue R: name, chain, number, colours, flags, kind 'X'.
 GroupRecord *NewPseudoGroup(const GroupRecord *R, const char *name, u32 n, u32 groupFlag,
@@ -105,9 +107,9 @@ void ShiftColumnsRight(u16 delta, u16 fromColumn) {
     }
 }
 
-// Opens a free slot at index i of the layer's tables (everything from i up moves up by one,
-// bond partners and surface vertices follow); false when the tables cannot grow.
-bool OpenSlot(i16 layer, u16 i) {
+} // namespace
+
+bool OpenGroupSlot(i16 layer, u16 i) {
     LayerRecord &L = PDB[layer];
     if (!EnsureGroupCapacity(layer, L.nbGroups)) return false;
     for (u32 g = L.nbGroups; g > i; --g) {
@@ -134,7 +136,7 @@ bool OpenSlot(i16 layer, u16 i) {
     return true;
 }
 
-void CloseSlot(i16 layer, u16 i) {
+void CloseGroupSlot(i16 layer, u16 i) {
     LayerRecord &L = PDB[layer];
     for (u32 g = i; g + 1 < L.nbGroups; ++g) {
         L.groups[g] = L.groups[g + 1];
@@ -156,6 +158,8 @@ void CloseSlot(i16 layer, u16 i) {
         to[g] = static_cast<u16>(g < i ? g : g == i ? kNone16 : g - 1);
     TellGroupsMoved(layer, to.data(), static_cast<u16>(to.size()));
 }
+
+namespace {
 
 void ClosingRefreshes() {
     gRedrawControlWhichLayer = currentControlLayer;
@@ -252,9 +256,9 @@ u32 DoAddNH3(i16 layer) {
         DestroyUserLabels(layer);
         const u16 column = G->alignColumn;
         if (column != kNotPlaced) ShiftColumnsRight(1, column);
-        if (!OpenSlot(layer, static_cast<u16>(i))) return 1;
+        if (!OpenGroupSlot(layer, static_cast<u16>(i))) return 1;
         if (!BuildHHT(layer, static_cast<u16>(i))) {
-            CloseSlot(layer, static_cast<u16>(i));
+            CloseGroupSlot(layer, static_cast<u16>(i));
             return 1;
         }
         if (column != kNotPlaced) ++L.alignLength;
@@ -278,9 +282,9 @@ u32 DoAddOXT(i16 layer) {
         const u16 column = R->alignColumn;
         if (i < L.nbGroups && column != kNotPlaced)
             ShiftColumnsRight(1, static_cast<u16>(column + 1));
-        if (!OpenSlot(layer, static_cast<u16>(i))) return 1;
+        if (!OpenGroupSlot(layer, static_cast<u16>(i))) return 1;
         if (DoAddOXTinGroup(layer, static_cast<u16>(i)) != 0) {
-            CloseSlot(layer, static_cast<u16>(i));
+            CloseGroupSlot(layer, static_cast<u16>(i));
             return 1;
         }
         if (column != kNotPlaced) ++L.alignLength;

@@ -1,4 +1,5 @@
-// Tools > Fix Selected Sidechains (submenu 54) and Edit > Fix Atoms Nomenclature.
+// Tools > Fix Selected Sidechains (submenu 54), Edit > Fix Atoms Nomenclature, and the
+// residue tools of the Build menu (Add Residue..., Add H2O).
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "core/alerts.h"
 #include "core/redraw.h"
 #include "measure/modelling_tools.h"
+#include "measure/pick.h"
 #include "model/mutation_state.h"
 #include "model/records.h"
 #include "model/structure_undo.h"
@@ -24,6 +26,8 @@ namespace {
 
 constexpr i16 kMenuFixSidechains = 54;
 constexpr i16 kEditFixNomenclature = 22;
+constexpr i16 kBuildAddResidue = 9;
+constexpr i16 kBuildAddWater = 13;
 
 bool ShiftHeld() {
     return (gEvent.modifiers & kShiftKey) != 0;
@@ -103,9 +107,21 @@ void DoFixNomenclature(u16) {
     if (redraw) gMustRedrawWindow |= kRedrawGraphic;
 }
 
+// Build > Add Residue... and Add H2O: any pick tool waiting is left, then the tool waits
+// for its pick.
+void DoAddGroupItem(u16 item) {
+    KillSelectionMode();
+    if (item == kBuildAddResidue)
+        DoAddAA();
+    else
+        DoAddWater();
+}
+
 } // namespace
 
 void RegisterSidechainMenuCommands() {
+    RegisterMenuCommands(kMenuBuild, {kBuildAddResidue, kBuildAddWater}, &DoAddGroupItem,
+                         &WhenLayerLoaded);
     RegisterMenuCommandRange(kMenuFixSidechains, 1, 3, &DoFixSidechainsSubMenu, &WhenLayerLoaded);
     RegisterMenuCommand(kMenuEdit, kEditFixNomenclature, &DoFixNomenclature, &WhenLayerLoaded);
     InstallAnnealDialog(&DoAnnealDlog);

@@ -1,0 +1,92 @@
+#!/bin/bash
+# End-to-end run of the residue tools of the Build menu under Xvfb on ubiquitin (1ubi, its
+# OXT left out), with two zinc ions appended to the file as markers at the positions of
+# Met 1's N and Gly 76's C (waters are not loaded by default). The left arrow steps the
+# centring back from Met 1 to the last groups, the markers; a pick at the middle of the view
+# then takes the first atom drawn there, the residue's N or C. Build > Add Residue... with
+# that pick and Trp chosen in the pop-up at the pointer draws a new residue before Met 1,
+# then after Gly 76; Ctrl+Z takes each away. Build > Add H2O with a pick at the middle draws
+# a water. The menu items are clicked at their rows (Build is the fourth title; Add
+# Residue... row 7, Add H2O row 11).
+#
+#   residue_building.sh PATH/TO/ormex
+set -euo pipefail
+
+source "$(dirname "$0")/e2e_lib.bash"
+
+private_install Default.prf
+DOC="$WORK/1ubi_marked.pdb"
+zcat "$HERE/../fixtures/pdb/1ubi.pdb.gz" | grep -Ev '^(END|MASTER|CONECT)| OXT ' > "$DOC"
+# The markers (waters are not loaded by default): zinc ions on Met 1's N and Gly 76's C.
+zcat "$HERE/../fixtures/pdb/1ubi.pdb.gz" |
+    awk '/^ATOM/ && substr($0,13,4)==" N  " && substr($0,23,4)+0==1 { n=substr($0,31,24) }
+         /^ATOM/ && substr($0,13,4)==" C  " && substr($0,23,4)+0==76 { c=substr($0,31,24) }
+         END {
+             printf "HETATM  901 ZN    ZN A 901    %s  1.00 20.00          ZN  \n", n
+             printf "HETATM  902 ZN    ZN A 902    %s  1.00 20.00          ZN  \n", c
+             print "END"
+         }' >> "$DOC"
+grep -q 'ZN A 902' "$DOC" || fail "the markers were not written"
+start_on "$DOC"
+
+LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
+xdotool windowmove "$LOGWIN" 1200 800 2>/dev/null || true
+sleep 0.5
+
+eval "$(xdotool getwindowgeometry --shell "$BAR")"
+BX=$X
+BY=$Y
+
+graphic_shot() {
+    xdotool mousemove $((BX + 5)) $((BY + 700)) 2>/dev/null || true
+    sleep 0.5
+    import -window "$GRAPHIC" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the view"
+}
+# Build > Add Residue..., a pick at the middle, Trp (the 18th item of the pop-up: it opens at
+# the pointer with its first item just below, items 21 pixels apart).
+add_trp_at_middle() {
+    choose_row 3 7
+    pick_middle
+    xdotool mousemove_relative -- 20 367
+    sleep 0.3
+    xdotool click 1
+    sleep 1.5
+}
+
+# Left ($3 times) centres the view on a marker, a residue is added at the atom
+# picked there and drawn ($1 names the end), Ctrl+Z takes it away.
+add_and_undo() {
+    for ((k = 0; k < $3; k++)); do key_in_view Left; done
+    graphic_shot "before_$1"
+    add_trp_at_middle
+    expect_no_note "a residue added $2"
+    graphic_shot "added_$1"
+    CHANGED=$(differ "before_$1" "added_$1")
+    echo "the residue added $2 changed $CHANGED pixels"
+    [ "$CHANGED" -ge 60 ] || fail "no residue drawn $2"
+    key_in_view ctrl+z
+    graphic_shot "undone_$1"
+    [ "$(differ "before_$1" "undone_$1")" -le 10 ] || fail "Ctrl+Z did not take the residue $2 away"
+}
+
+# ---------------------------------------------------------------- 1. both chain ends
+# From Met 1, two steps back reach the marker on Met 1's N; an undo replaces every group of
+# the layer and the centring starts again from the first, so one step back reaches the
+# marker on Gly 76's C.
+add_and_undo n "before Met 1" 2
+add_and_undo c "after Gly 76" 1
+
+# ---------------------------------------------------------------- 2. a water
+choose_row 3 11
+pick_middle
+expect_no_note "a water added"
+graphic_shot watered
+CHANGED=$(differ before_c watered)
+echo "the water changed $CHANGED pixels"
+[ "$CHANGED" -ge 3 ] || fail "no water drawn"
+kill -0 "$PID" 2>/dev/null || fail "the program ended"
+
+kill "$PID" 2>/dev/null || true
+wait "$PID" 2>/dev/null || true
+PID=""
+echo "PASS: residues added at both chain ends, drawn and undone; a water added and drawn"
