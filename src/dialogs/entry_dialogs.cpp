@@ -395,6 +395,7 @@ i32 AskModelsToLoad() {
 void InstallEntryDialogServices() {
     UiServices s;
     s.askModelsToLoad = &AskModelsToLoad;
+    s.askString = &DoGetStringDlog;
     InstallUiServices(s);
 }
 

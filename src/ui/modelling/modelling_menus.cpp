@@ -108,6 +108,7 @@ void DoFixNomenclature(u16) {
 void RegisterSidechainMenuCommands() {
     RegisterMenuCommandRange(kMenuFixSidechains, 1, 3, &DoFixSidechainsSubMenu, &WhenLayerLoaded);
     RegisterMenuCommand(kMenuEdit, kEditFixNomenclature, &DoFixNomenclature, &WhenLayerLoaded);
+    RegisterResidueTransferMenuCommands();
     InstallAnnealDialog(&DoAnnealDlog);
 }
 
