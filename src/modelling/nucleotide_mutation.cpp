@@ -22,6 +22,7 @@
 #include "model/layers.h"
 #include "model/records.h"
 #include "model/structure_undo.h"
+#include "model/superpose.h"
 #include "modelling/placement.h"
 #include "modelling/tools_state.h"
 
@@ -108,91 +109,6 @@ bool ReadBaseTemplate(char base, BaseTemplate &t) {
     return true;
 }
 
-// The 4 x 4 symmetric matrix's eigenvector of the largest eigenvalue (cyclic Jacobi).
-void LargestEigenvector(f64 a[4][4], f64 out[4]) {
-    f64 v[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    for (int sweep = 0; sweep < 60; ++sweep) {
-        f64 off = 0;
-        for (int p = 0; p < 4; ++p)
-            for (int q = p + 1; q < 4; ++q)
-                off += a[p][q] * a[p][q];
-        if (off < 1e-30) break;
-        for (int p = 0; p < 4; ++p)
-            for (int q = p + 1; q < 4; ++q) {
-                if (std::fabs(a[p][q]) < 1e-300) continue;
-                const f64 theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
-                const f64 t =
-                    (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
-                const f64 c = 1 / std::sqrt(t * t + 1), s = t * c;
-                for (int k = 0; k < 4; ++k) {
-                    const f64 akp = a[k][p], akq = a[k][q];
-                    a[k][p] = c * akp - s * akq;
-                    a[k][q] = s * akp + c * akq;
-                }
-                for (int k = 0; k < 4; ++k) {
-                    const f64 apk = a[p][k], aqk = a[q][k];
-                    a[p][k] = c * apk - s * aqk;
-                    a[q][k] = s * apk + c * aqk;
-                }
-                for (int k = 0; k < 4; ++k) {
-                    const f64 vkp = v[k][p], vkq = v[k][q];
-                    v[k][p] = c * vkp - s * vkq;
-                    v[k][q] = s * vkp + c * vkq;
-                }
-            }
-    }
-    int best = 0;
-    for (int i = 1; i < 4; ++i)
-        if (a[i][i] > a[best][best]) best = i;
-    for (int k = 0; k < 4; ++k)
-        out[k] = v[k][best];
-}
-
-// The rigid motion carrying the moving points onto the reference points with the least sum
-// of squared distances (the quaternion solution): p = R (q - cq) + cp.
-struct RigidFit {
-    f64 r[3][3];
-    f64 cq[3];
-    f64 cp[3];
-    void Apply(const f64 in[3], f64 out[3]) const {
-        const f64 d[3] = {in[0] - cq[0], in[1] - cq[1], in[2] - cq[2]};
-        for (int i = 0; i < 3; ++i)
-            out[i] = cp[i] + r[i][0] * d[0] + r[i][1] * d[1] + r[i][2] * d[2];
-    }
-};
-
-RigidFit FitPoints(const f64 (*ref)[3], const f64 (*mov)[3], u32 n) {
-    RigidFit fit{};
-    for (u32 i = 0; i < n; ++i)
-        for (int c = 0; c < 3; ++c) {
-            fit.cp[c] += ref[i][c] / n;
-            fit.cq[c] += mov[i][c] / n;
-        }
-    f64 s[3][3] = {};
-    for (u32 i = 0; i < n; ++i)
-        for (int a = 0; a < 3; ++a)
-            for (int b = 0; b < 3; ++b)
-                s[a][b] += (mov[i][a] - fit.cq[a]) * (ref[i][b] - fit.cp[b]);
-    f64 m[4][4] = {
-        {s[0][0] + s[1][1] + s[2][2], s[1][2] - s[2][1], s[2][0] - s[0][2], s[0][1] - s[1][0]},
-        {s[1][2] - s[2][1], s[0][0] - s[1][1] - s[2][2], s[0][1] + s[1][0], s[2][0] + s[0][2]},
-        {s[2][0] - s[0][2], s[0][1] + s[1][0], -s[0][0] + s[1][1] - s[2][2], s[1][2] + s[2][1]},
-        {s[0][1] - s[1][0], s[2][0] + s[0][2], s[1][2] + s[2][1], -s[0][0] - s[1][1] + s[2][2]}};
-    f64 q[4];
-    LargestEigenvector(m, q);
-    const f64 q0 = q[0], q1 = q[1], q2 = q[2], q3 = q[3];
-    fit.r[0][0] = q0 * q0 + q1 * q1 - q2 * q2 - q3 * q3;
-    fit.r[0][1] = 2 * (q1 * q2 - q0 * q3);
-    fit.r[0][2] = 2 * (q1 * q3 + q0 * q2);
-    fit.r[1][0] = 2 * (q1 * q2 + q0 * q3);
-    fit.r[1][1] = q0 * q0 - q1 * q1 + q2 * q2 - q3 * q3;
-    fit.r[1][2] = 2 * (q2 * q3 - q0 * q1);
-    fit.r[2][0] = 2 * (q1 * q3 - q0 * q2);
-    fit.r[2][1] = 2 * (q2 * q3 + q0 * q1);
-    fit.r[2][2] = q0 * q0 - q1 * q1 - q2 * q2 + q3 * q3;
-    return fit;
-}
-
 GroupRecord *GroupAt(i16 layer, u16 group) {
     if (!LayerHasGroups(layer) || !PDB[layer].atoms || group >= PDB[layer].nbGroups) return nullptr;
     return PDB[layer].groups[group];
@@ -238,7 +154,8 @@ u32 DoMutateDNA(i16 layer, u16 group, char newBase) {
             ref[i][c] = old[oldPoints[i]][c];
             mov[i][c] = t.xyz[tplPoints[i]][c];
         }
-    const RigidFit fit = FitPoints(ref, mov, 4);
+    Matrix53 fit;
+    match(&ref[0][0], &mov[0][0], 4, &fit);
 
     // The new group: the backbone's records as they are, the template's base, then what the
     // old group had after its base (an RNA residue's O2').
@@ -286,7 +203,7 @@ u32 DoMutateDNA(i16 layer, u16 group, char newBase) {
         r.bfactor = kBfactorUnknown;
         r.occupancy = 100;
         r.insertionCode = OA[0].insertionCode;
-        fit.Apply(t.xyz[s], xyz[s]);
+        TransformCoord(xyz[s], t.xyz[s][0], t.xyz[s][1], t.xyz[s][2], fit);
     }
     for (u32 k = 0; k < tail; ++k) {
         const u32 from = kNtBackboneSlots + oldBase + k, to = kNtBackboneSlots + newBaseCount + k;

@@ -31,7 +31,6 @@ PANEL=$(wait_window '^Control Panel$') || fail "the control panel did not open"
 command_key "$GRAPHIC" ctrl+l
 ALIGN=$(wait_window '^Alignment') || fail "the alignment window did not open"
 sleep 1
-FIRST=$(xdotool getwindowname "$GRAPHIC")
 
 # Select (the third title) > All (row 2): the residues of the current layer.
 choose_row 2 2
@@ -41,14 +40,12 @@ sleep 0.5
 choose_row 1 4
 expect_no_note "the copy"
 
-# Tab in the control panel: the next layer is the current one.
+# Tab in the control panel: the next layer is the current one (the models share one name:
+# a paste into the copied layer itself would show a note below).
 xdotool windowactivate --sync "$PANEL" 2>/dev/null || xdotool windowfocus --sync "$PANEL" 2>/dev/null || true
 sleep 0.3
 xdotool key Tab
 sleep 1
-SECOND=$(xdotool getwindowname "$GRAPHIC")
-echo "copied from \"$FIRST\", pasting into \"$SECOND\""
-[ "$FIRST" != "$SECOND" ] || fail "Tab in the control panel did not change the current layer"
 choose_row 2 2
 sleep 0.5
 shot_view "$WORK/before.png"

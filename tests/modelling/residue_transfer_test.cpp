@@ -5,6 +5,8 @@
 // nothing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -245,6 +247,37 @@ TEST_F(ResidueTransferTest, RefusalsChangeNothing) {
     SelectNone(0, 1);
     EXPECT_TRUE(SameLayer(0, l0));
     EXPECT_TRUE(SameLayer(1, l1));
+    EXPECT_EQ(UndoCode, 0);
+    EXPECT_TRUE(headless::Failures().empty());
+}
+
+// A destination layer without room for the appended groups (a layer holds at most 65534):
+// a note, and nothing changes.
+TEST_F(ResidueTransferTest, AFullLayerRefusesTheAppend) {
+    const i16 full = 2;
+    nbLayer = full;
+    ResetLayerInfos(full);
+    ASSERT_EQ(AllocateMemoryForNewLayer(full), 0);
+    LayerRecord &F = PDB[full];
+    const u32 n = 65533;
+    F.groups = static_cast<GroupRecord **>(std::realloc(F.groups, n * sizeof(GroupRecord *)));
+    F.atoms = static_cast<AtomRecord **>(std::realloc(F.atoms, n * sizeof(AtomRecord *)));
+    F.groupCapacity = n;
+    for (u32 g = 0; g < n; ++g) {
+        F.groups[g] = NewGroupRecord(1);
+        F.groups[g]->atomCount = 1;
+        F.groups[g]->kind = kKindHetero;
+        std::memcpy(F.groups[g]->name, "HOH", 4);
+        F.atoms[g] = static_cast<AtomRecord *>(std::calloc(1, sizeof(AtomRecord)));
+    }
+    F.nbGroups = static_cast<u16>(n);
+    F.groups[0]->flags |= kGroupSelected;
+    Select(0, 3, 5);
+    DoCopyResidues(0);
+    headless::AnswerAlert(1);
+    DoPasteResidues(full, 0);
+    EXPECT_NE(LastMessage().find("no room"), std::string::npos) << LastMessage();
+    EXPECT_EQ(PDB[full].nbGroups, n);
     EXPECT_EQ(UndoCode, 0);
     EXPECT_TRUE(headless::Failures().empty());
 }
