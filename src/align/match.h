@@ -1,8 +1,9 @@
-// Least-squares superposition: match, the optimal rotation and translation that bring one
-// list of points onto another, and DoMatch, the fit of one layer onto another on their
-// selected groups. The atom set of every fit and RMS is gRMS_method.
+// Least-squares superposition: match (model/superpose.h), the optimal rotation and
+// translation that bring one list of points onto another, and DoMatch, the fit of one layer
+// onto another on their selected groups. The atom set of every fit and RMS is gRMS_method.
 #pragma once
 #include "model/geometry.h"
+#include "model/superpose.h"
 #include "platform/types.h"
 
 namespace ormex {
@@ -13,15 +14,6 @@ extern i16 gRMS_method;
 // The reference and moving layers of the fit commands (the two-layer dialog fills them).
 extern i16 gRMSlayer1;
 extern i16 gRMSlayer2;
-
-// The superposition of the n moving points onto the n reference points (three f64 each,
-// point i paired with point i) that minimises the sum of squared distances: rows 0-2 the
-// rotation, row 3 the centroid of the moving points, row 4 that of the reference points,
-// each stored in single precision; TransformCoord with it carries a moving point onto its
-// reference. Both arrays are left centred on their own centroid (changed in place): a
-// caller that keeps its points passes copies. n >= 1; an all-zero correlation gives the
-// identity rotation.
-void match(f64 *referencePoints, f64 *movingPoints, u32 n, Matrix53 *out);
 
 // Fits the moving layer onto the reference layer on their selected groups, paired in
 // order, with the atoms of gRMS_method, and moves it; the move matrix then holds its whole

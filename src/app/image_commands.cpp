@@ -1,6 +1,6 @@
 // The menu items that take pictures out of the 3D view: File > Save > Image, Image (Stereo)
-// and the two ray-tracer scenes, Edit > Copy with the graphic window in front, and
-// Display > Render with POV.
+// and the two ray-tracer scenes, Edit > Copy (the 3D view with the graphic window in front,
+// else the selected residues), and Display > Render with POV.
 #include "app/events.h"
 #include "app/files.h"
 #include "app/menu_commands.h"
@@ -12,6 +12,7 @@
 #include "core/redraw.h"
 #include "dialogs/pov_dialog.h"
 #include "model/records.h"
+#include "modelling/residue_transfer.h"
 #include "platform/platform.h"
 #include "render/graphic_window.h"
 #include "render/image_out.h"
@@ -92,8 +93,17 @@ bool GraphicInFront(i16, i16) {
     return GraphicWind.window && FrontWindow() == GraphicWind.window;
 }
 
+bool GraphicOpen(i16, i16) {
+    return GraphicWind.window != nullptr;
+}
+
+// The 3D view when the graphic window is in front; else the selected residues of the
+// current layer, for Edit > Paste > Residues.
 void DoEditCopy(u16) {
-    if (!GraphicInFront(0, 0)) return;
+    if (!GraphicInFront(0, 0)) {
+        DoCopyResidues(currentControlLayer);
+        return;
+    }
     if (!DoCopy()) ShowMessage("There is no 3D image to copy", 0);
 }
 
@@ -103,7 +113,7 @@ void RegisterImageMenuCommands() {
     RegisterMenuCommands(kMenuSave, {kSaveImage, kSaveImageStereo}, &DoSaveImage, &WhenLayerLoaded);
     RegisterMenuCommands(kMenuSave, {kSavePovScene, kSaveMegaPovScene}, &DoSavePovScene,
                          &WhenLayerLoaded);
-    RegisterMenuCommand(kMenuEdit, kEditCopy, &DoEditCopy, &GraphicInFront);
+    RegisterMenuCommand(kMenuEdit, kEditCopy, &DoEditCopy, &GraphicOpen);
     RegisterMenuCommand(kMenuDisplay, kDisplayRenderPov, &DoRenderWithPov, &WhenLayerLoaded);
 }
 

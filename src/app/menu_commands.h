@@ -59,7 +59,8 @@ void RegisterMergedLayerMenuCommands();
 // Edit > Paste > Raw Sequence To Model and the modelling-server menu's raw-sequence loads
 // (app/sequence_menu_commands.cpp).
 void RegisterSequenceMenuCommands();
-// File > Save > Image, Image (Stereo) and the ray-tracer scenes, Edit > Copy of the 3D view,
+// File > Save > Image, Image (Stereo) and the ray-tracer scenes, Edit > Copy (the 3D view or
+// the selected residues),
 // Display > Render with POV (app/image_commands.cpp).
 void RegisterImageMenuCommands();
 

@@ -15,7 +15,7 @@
 #include "model/mutation_state.h"
 #include "model/records.h"
 #include "model/view.h"
-#include "modelling/tool_starts.h"
+#include "modelling/nucleotide_mutation.h"
 #include "modelling/tools_state.h"
 #include "render/camera.h"
 #include "settings/settings.h"
@@ -92,7 +92,7 @@ void PickTool(i32 c, u16 mods) {
         break;
     case kMutateTool:
         if (shift && !gMutateInProgress)
-            DoMutateSelection(static_cast<u16>(currentControlLayer));
+            DoMutateSelection(currentControlLayer);
         else
             DoMutate(1, -1);
         break;

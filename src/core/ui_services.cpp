@@ -29,12 +29,17 @@ u32 GetReal(u8 kind) {
     return gServices.askReal ? gServices.askReal(kind) : 0;
 }
 
+i32 AskString(char *buf, const char *title, const char *prompt) {
+    return gServices.askString ? gServices.askString(buf, title, prompt) : 1;
+}
+
 void InstallUiServices(const UiServices &s) {
     if (s.openTextFile) gServices.openTextFile = s.openTextFile;
     if (s.openTextFileAt) gServices.openTextFileAt = s.openTextFileAt;
     if (s.rebuildViewMenu) gServices.rebuildViewMenu = s.rebuildViewMenu;
     if (s.askModelsToLoad) gServices.askModelsToLoad = s.askModelsToLoad;
     if (s.askReal) gServices.askReal = s.askReal;
+    if (s.askString) gServices.askString = s.askString;
 }
 
 void ResetUiServices() {

@@ -27,6 +27,10 @@ i32 DoNMR2LoadDlog();
 // The radius dialog (kind 0): gViewSphereRadius, gLastGetRealButtonState and
 // gLastGetRealActForAllLayers; 0 accepted (settings stored), 1 cancelled.
 u32 GetReal(u8 kind);
+// A line of text: the window titled `title` with the prompt, the field filled with buf
+// (at least 97 bytes); 0 OK (buf holds the answer), 1 cancelled. Without a user interface
+// it answers cancel.
+i32 AskString(char *buf, const char *title, const char *prompt);
 
 struct UiServices {
     u32 (*openTextFile)(u16 newCount) = nullptr;
@@ -34,6 +38,7 @@ struct UiServices {
     void (*rebuildViewMenu)(i16 layer) = nullptr;
     i32 (*askModelsToLoad)() = nullptr;
     u32 (*askReal)(u8 kind) = nullptr;
+    i32 (*askString)(char *buf, const char *title, const char *prompt) = nullptr;
 };
 // Installs the user interface's routines; a null entry keeps what was installed before.
 void InstallUiServices(const UiServices &services);

@@ -413,6 +413,7 @@ i32 AskModelsToLoad() {
 void InstallEntryDialogServices() {
     UiServices s;
     s.askModelsToLoad = &AskModelsToLoad;
+    s.askString = &DoGetStringDlog;
     InstallUiServices(s);
 }
 

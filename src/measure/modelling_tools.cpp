@@ -1,5 +1,5 @@
-// The mutation and bond-rotation tools: their picks, the amino-acid pop-up, and the
-// settling of a pending change. DNA bases are not mutated by this version (a note says so).
+// The mutation and bond-rotation tools: their picks, the amino-acid and DNA-base pop-ups,
+// and the settling of a pending change (an accepted change is one undo step).
 #include "measure/modelling_tools.h"
 
 #include <cstdio>
@@ -14,6 +14,8 @@
 #include "model/disulfide.h"
 #include "model/mutation_state.h"
 #include "model/records.h"
+#include "model/structure_undo.h"
+#include "modelling/nucleotide_mutation.h"
 #include "modelling/pending_questions.h"
 #include "modelling/placement.h"
 #include "modelling/tools_state.h"
@@ -53,6 +55,25 @@ i16 PopUpAtMouse(MenuRef menu) {
     return static_cast<i16>(result & 0xFFFF);
 }
 
+// A DNA base: the pop-up "Mutate To" with the four bases; another base than the present one
+// is put in at once (with its partner when the user agrees), as one undo step.
+void MutateBasePicked(i16 layer, u16 group, u8 kind) {
+    MenuRef menu = NewMenu(kMutateToMenu, "Mutate To");
+    static const char kBases[] = "atcg";
+    for (int i = 0; i < 4; ++i) {
+        const char item[2] = {static_cast<char>(kBases[i] - 32), 0};
+        AppendMenuItem(menu, item);
+    }
+    const i16 chosen = PopUpAtMouse(menu);
+    if (chosen >= 1 && chosen <= 4 && static_cast<u8>(kBases[chosen - 1]) != kind) {
+        SaveLayerForUndo(layer);
+        DoMutateNT(layer, group, kind, static_cast<u8>(kBases[chosen - 1]), 1);
+        gRedrawControlWhichLayer = layer;
+        gRedrawControlWhichGroup = kNone16;
+        gMustRedrawWindow |= 0x2F;
+    }
+}
+
 void MutatePicked(i16 rotamer) {
     const PickRecord &p = gPickAtom[0];
     GroupRecord *G = PickedGroup(p);
@@ -84,7 +105,7 @@ void MutatePicked(i16 rotamer) {
         return;
     }
     if (G->kind == 'a' || G->kind == 't' || G->kind == 'c' || G->kind == 'g') {
-        ShowMessage("Sorry, DNA bases cannot be mutated in this version.", 0);
+        MutateBasePicked(p.layer, p.group, G->kind);
     } else {
         ShowMessage("Sorry, only amino-acids and DNA can be mutated.", 0);
     }
@@ -133,7 +154,7 @@ void DoMutate(u8 acceptPending, i16 rotamer) {
         if (!acceptPending || askIfCancelMutation() == 2)
             CancelMutation();
         else
-            AcceptMutation();
+            AcceptMutationWithUndo();
         gMustRedrawWindow |= kRedrawToolPalette | kRedrawCommunication | kRedrawGraphic;
         return;
     }
@@ -152,7 +173,7 @@ void DoRotateBond() {
         if (askIfCancelTorsion() == 2)
             CancelTorsion();
         else
-            AcceptTorsion();
+            AcceptTorsionWithUndo();
         gMustRedrawWindow |= kRedrawToolPalette | kRedrawCommunication | kRedrawGraphic;
         return;
     }

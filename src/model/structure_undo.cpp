@@ -9,6 +9,8 @@
 #include "core/redraw.h"
 #include "core/reset.h"
 #include "core/undo.h"
+#include "model/disulfide.h"
+#include "model/hbond.h"
 #include "model/layers.h"
 #include "model/records.h"
 
@@ -42,6 +44,8 @@ struct LayerCopy {
 };
 
 LayerCopy gCopy;
+// The group whose H-bonds are found again after each exchange (kNone16: none).
+u16 gCopyResidue = kNone16;
 
 template <typename T> T *Duplicate(const T *from, std::size_t count, bool &ok) {
     if (!from || count == 0) return nullptr;
@@ -81,6 +85,7 @@ void FreeCopy() {
     std::free(gCopy.chains);
     std::free(gCopy.ssVectors);
     gCopy = LayerCopy{};
+    gCopyResidue = kNone16;
 }
 
 // A copy of one group with its atoms (without force-field lists), bonds and points.
@@ -173,6 +178,7 @@ struct RegisterReplay {
 
 bool SaveLayerForUndo(i16 layer) {
     FreeCopy();
+    gCopyResidue = kNone16;
     if (UndoCode == kUndoStructureEdit) UndoCode = 0;
     if (!LayerInStack(layer) || !PDB[layer].groups) return false;
     if (!TakeCopy(layer, gCopy)) {
@@ -187,6 +193,17 @@ bool SaveLayerForUndo(i16 layer) {
 
 i16 UndoCopyLayer() {
     return gCopy.layer;
+}
+
+bool UndoCopyGroupSlots(u16 g, GroupRecord ***group, AtomRecord ***atoms) {
+    if (!gCopy.groups || !gCopy.atoms || g >= gCopy.nbGroups || !gCopy.groups[g]) return false;
+    *group = &gCopy.groups[g];
+    *atoms = &gCopy.atoms[g];
+    return true;
+}
+
+void SetUndoCopyResidue(u16 g) {
+    gCopyResidue = g;
 }
 
 void SwapLayerWithUndoCopy() {
@@ -232,6 +249,14 @@ void SwapLayerWithUndoCopy() {
         for (u32 g = 0; g < oldCount; ++g)
             to[g] = static_cast<u16>(g);
     TellGroupsMoved(layer, to.data(), oldCount);
+    if (gCopyResidue < L.nbGroups && L.groups[gCopyResidue]) {
+        if (L.hbonds) RemoveHbondsFromGroup(layer, gCopyResidue);
+        if (L.hbonds && L.nbHbonds) {
+            u16 nh = 0, nc = 0;
+            Look4Hbnds(layer, gCopyResidue, 1, &nh, &nc);
+        }
+        UpdateSSbonds(layer);
+    }
     gRedrawControlWhichLayer = layer;
     gRedrawControlWhichGroup = kNone16;
     gMustRedrawWindow |= 0x2F;

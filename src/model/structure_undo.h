@@ -6,6 +6,11 @@
 #include "platform/types.h"
 
 namespace ormex {
+struct GroupRecord;
+struct AtomRecord;
+} // namespace ormex
+
+namespace ormex {
 
 // The undo code of a structure edit.
 constexpr u16 kUndoStructureEdit = 40;
@@ -19,5 +24,15 @@ bool SaveLayerForUndo(i16 layer);
 void SwapLayerWithUndoCopy();
 // The layer the kept copy belongs to; -1 when none.
 i16 UndoCopyLayer();
+
+// The kept copy's records of group g (its group block and atom records, each replaceable:
+// a caller that puts other blocks there frees the ones it takes out). False when no copy is
+// kept or it has no group g. The tools that accept a change of one residue keep the layer
+// as it is now and put the residue's earlier state into the copy through these.
+bool UndoCopyGroupSlots(u16 g, GroupRecord ***group, AtomRecord ***atoms);
+// After each exchange of the kept copy, the H-bonds and clashes of this group are found
+// again (the copy's H-bond list holds those of the state it was taken in); kNone16: none.
+// SaveLayerForUndo resets it to none.
+void SetUndoCopyResidue(u16 g);
 
 } // namespace ormex

@@ -13,6 +13,7 @@
 #include "core/frame_state.h"
 #include "core/redraw.h"
 #include "core/reset.h"
+#include "core/undo.h"
 #include "model/disulfide.h"
 #include "model/geometry.h"
 #include "model/hbond.h"
@@ -24,6 +25,7 @@
 #include "model/records.h"
 #include "model/residue_types.h"
 #include "model/rotolib.h"
+#include "model/structure_undo.h"
 #include "modelling/density_rotamer.h"
 #include "settings/settings.h"
 
@@ -364,26 +366,22 @@ void AcceptMutation() {
     gMutateInProgress = 0;
 }
 
-void CancelMutation() {
-    GroupRecord *G = MutationGroup();
-    if (!G || !gSaved.valid || gSaved.layer != gMutation.layer || gSaved.group != gMutation.group) {
-        gMutateInProgress = 0;
-        return;
-    }
-    const i16 layer = gMutation.layer;
-    const u16 g = gMutation.group;
-    LayerRecord &L = PDB[layer];
-    DropResidueHbonds(layer, g);
-    if (!gMutateWithSameResidue) DestroyExclusionLists(layer);
+namespace {
+
+// Puts the residue kept by the last MutateSidechain into the group block G and its atom
+// records A (a live group, or the undo copy's): names, atom records, counts, kind and the
+// placement flags; coordinates bit-identical while N, CA, C of G are where they were, else
+// the old side chain follows them. Atom records keep the exclusion lists G's records had;
+// the ones beyond the new count are freed. False (nothing changed) when memory is short.
+bool PutSavedResidue(GroupRecord *&G, AtomRecord *&old) {
     const u32 n = static_cast<u32>(gSaved.atoms.size());
-    // Everything that can fail first: the cancel then either happens whole or not at all.
+    // Everything that can fail first: the residue then changes whole or not at all.
     GroupRecord *R = G->slotCapacity >= n ? G : ResizeGroupRecord(G, n);
-    if (!R) return;
-    L.groups[g] = G = R;
+    if (!R) return false;
+    G = R;
     auto *A = static_cast<AtomRecord *>(std::malloc((n ? n : 1) * sizeof(AtomRecord)));
-    if (!A) return;
-    AtomRecord *old = L.atoms[g];
-    const u32 had = AtomsOf(*G);
+    if (!A) return false;
+    const u32 had = old ? AtomsOf(*G) : 0;
     for (u32 i = 0; i < n; ++i) {
         A[i] = gSaved.atoms[i];
         A[i].exclusions = i < had ? old[i].exclusions : nullptr;
@@ -391,7 +389,7 @@ void CancelMutation() {
     for (u32 i = n; i < had; ++i)
         std::free(old[i].exclusions);
     std::free(old);
-    L.atoms[g] = A;
+    old = A;
 
     const f64(*saved)[3] = reinterpret_cast<const f64(*)[3]>(gSaved.coords.data());
     f64(*xyz)[3] = G->coords();
@@ -409,6 +407,28 @@ void CancelMutation() {
     G->ssPartner = gSaved.ssPartner;
     std::memcpy(G->name, gSaved.name, sizeof G->name);
     G->flags = (G->flags & ~kPlacementFlags) | (gSaved.flags & kPlacementFlags);
+    return true;
+}
+
+bool SavedIsMutation() {
+    return gSaved.valid && gSaved.layer == gMutation.layer && gSaved.group == gMutation.group;
+}
+
+} // namespace
+
+void CancelMutation() {
+    GroupRecord *G = MutationGroup();
+    if (!G || !SavedIsMutation()) {
+        gMutateInProgress = 0;
+        return;
+    }
+    const i16 layer = gMutation.layer;
+    const u16 g = gMutation.group;
+    LayerRecord &L = PDB[layer];
+    DropResidueHbonds(layer, g);
+    if (!gMutateWithSameResidue) DestroyExclusionLists(layer);
+    if (!PutSavedResidue(L.groups[g], L.atoms[g])) return;
+    G = L.groups[g];
     if (gMutation.kindBefore == 'C' || gSaved.kind == 'C') UpdateSSbonds(layer);
     if ((G->flags & kGroupPolar) && L.hbonds) {
         u16 nh = 0, nc = 0;
@@ -418,6 +438,20 @@ void CancelMutation() {
     gMutateInProgress = 0;
     gMustRedrawWindow |= kRedrawCommunication | kRedrawMutationScore | kRedrawAlignment |
                          kRedrawControlList | kRedrawGraphic;
+}
+
+void AcceptMutationWithUndo() {
+    GroupRecord *G = MutationGroup();
+    if (G && gMutateInProgress && SavedIsMutation() && SaveLayerForUndo(gMutation.layer)) {
+        // The copy holds the layer as it is now; its residue goes back to what it was.
+        GroupRecord **CG = nullptr;
+        AtomRecord **CA = nullptr;
+        if (UndoCopyGroupSlots(gMutation.group, &CG, &CA) && PutSavedResidue(*CG, *CA))
+            SetUndoCopyResidue(gMutation.group);
+        else
+            ClearUndo();
+    }
+    AcceptMutation();
 }
 
 void StepRotamer(bool previous) {

@@ -34,6 +34,9 @@ u16 CountBackboneClashForOneGroup(i16 layer, u16 group, u16 from, u16 to);
 // Makes the mutation in progress final: side-chain B-factors unknown, insertion codes of
 // the residue's first atom, flag 0x2000 (side chain rebuilt).
 void AcceptMutation();
+// AcceptMutation with one undo step (the layer kept with the residue as it was before the
+// mutation: records and coordinates bit-identical while its backbone has not moved).
+void AcceptMutationWithUndo();
 // Puts back the residue the last MutateSidechain changed: names, atom records, flags and,
 // while its backbone has not moved, bit-identical coordinates; after a backbone move the old
 // side chain follows the moved backbone.

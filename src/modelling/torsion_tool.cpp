@@ -6,17 +6,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/frame_state.h"
 #include "core/redraw.h"
 #include "core/reset.h"
+#include "core/undo.h"
 #include "model/disulfide.h"
 #include "model/geometry.h"
 #include "model/hbond.h"
 #include "model/pdb_reader.h"
 #include "model/records.h"
+#include "model/structure_undo.h"
 #include "model/torsion.h"
 #include "modelling/bond_rotation.h"
 #include "modelling/naming.h"
@@ -41,9 +44,33 @@ f64 (*Saved())[3] {
     return static_cast<f64(*)[3]>(gTorsion.work[0]);
 }
 
+// Every group's coordinates when the rotation started (one vector per group of the
+// layer), for the undo step an accepted rotation leaves.
+std::vector<std::vector<f64>> gStartCoords;
+
 void ResetSaved() {
     SAVEphi = SAVEpsi = 0;
     gSavedCount = 0;
+    gStartCoords.clear();
+}
+
+void KeepStartCoords(i16 layer) {
+    gStartCoords.clear();
+    const LayerRecord &L = PDB[layer];
+    gStartCoords.resize(L.nbGroups);
+    for (u32 g = 0; g < L.nbGroups; ++g)
+        if (L.groups[g]) {
+            const f64 *p = &L.groups[g]->coords()[0][0];
+            gStartCoords[g].assign(p, p + 3u * AtomsOf(*L.groups[g]));
+        }
+}
+
+// Puts the coordinates of group g at the start into the block G when it still has as many
+// atoms; true when it did.
+bool PutStartCoords(u16 g, GroupRecord &G) {
+    if (g >= gStartCoords.size() || gStartCoords[g].size() != 3u * AtomsOf(G)) return false;
+    std::memcpy(G.coords(), gStartCoords[g].data(), gStartCoords[g].size() * sizeof(f64));
+    return true;
 }
 GlobalResetRegistrar gResetTorsionTool(&ResetSaved);
 
@@ -144,6 +171,7 @@ void BeginResidueTorsion(i16 layer, u16 group) {
     gTorsionInProgress = 1;
     gTorsion.backboneChanged = 0;
     DropResidueHbonds(layer, group);
+    KeepStartCoords(layer);
     GetPhiPsi(layer, group, &SAVEphi, &SAVEpsi);
     SaveCoordinates(*PDB[layer].groups[group]);
     gMustRedrawWindow |= kRedrawGraphic;
@@ -266,6 +294,7 @@ u16 BeginHeteroTorsion(i16 layer, u16 group, u16 atomA, u16 atomB) {
     gTorsionInProgress = 1;
     gTorsion.backboneChanged = 0;
     DropResidueHbonds(layer, group);
+    KeepStartCoords(layer);
     gMustRedrawWindow |= kRedrawGraphic;
     return 0;
 }
@@ -353,6 +382,35 @@ void AcceptTorsion() {
     gTorsionInProgress = 0;
     FreeTorsionWork();
     gSavedCount = 0;
+    gStartCoords.clear();
+}
+
+void AcceptTorsionWithUndo() {
+    const GroupRecord *G = TorsionGroup();
+    const i16 layer = gTorsion.layer;
+    const u16 group = gTorsion.group;
+    if (G && gTorsionInProgress && gStartCoords.size() == PDB[layer].nbGroups &&
+        SaveLayerForUndo(layer)) {
+        // The copy holds the layer as it is now; what the rotation moved goes back: the
+        // residue, and after a phi or psi turn the groups of its chain that moved with it
+        // (those that still have the atoms and name they had at the start).
+        GroupRecord **CG = nullptr;
+        AtomRecord **CA = nullptr;
+        bool ok = UndoCopyGroupSlots(group, &CG, &CA) && PutStartCoords(group, **CG);
+        if (ok && !gTorsion.heteroMode && gTorsion.backboneChanged) {
+            const LayerRecord &L = PDB[layer];
+            for (u32 k = 0; k < L.nbGroups; ++k) {
+                if (k == group || !L.groups[k] || L.groups[k]->chain != G->chain) continue;
+                if (UndoCopyGroupSlots(static_cast<u16>(k), &CG, &CA))
+                    PutStartCoords(static_cast<u16>(k), **CG);
+            }
+        }
+        if (ok)
+            SetUndoCopyResidue(group);
+        else
+            ClearUndo();
+    }
+    AcceptTorsion();
 }
 
 void CancelTorsion() {
@@ -405,6 +463,7 @@ void CancelTorsion() {
     gTorsionInProgress = 0;
     FreeTorsionWork();
     gSavedCount = 0;
+    gStartCoords.clear();
     gMustRedrawWindow |= kRedrawTorsionScore | kRedrawGraphic;
 }
 

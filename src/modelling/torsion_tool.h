@@ -46,6 +46,10 @@ bool TurnHeteroBond(i32 degrees);
 // Makes the rotation final: the moved atoms' B-factors unknown, the naming convention
 // checked (Part of every accepted amino-acid rotation).
 void AcceptTorsion();
+// AcceptTorsion with one undo step: the layer kept with what the rotation moved as it was
+// when the rotation started (bit-identical coordinates; the B-factors accept marks unknown
+// come back too).
+void AcceptTorsionWithUndo();
 // Puts back what the rotation changed: phi and psi, then the side chain on the backbone
 // (bit-identical while the backbone has not moved), or the hetero group's saved atoms.
 void CancelTorsion();

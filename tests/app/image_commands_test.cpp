@@ -1,6 +1,7 @@
 // The picture items of the menus on the headless back end: a stereo image asked while the
-// display is in stereo is refused before any question; the ray-tracer dialog and the
-// Display menu's render with a stand-in ray tracer.
+// display is in stereo is refused before any question; Edit > Copy without the view in front
+// copies residues; the ray-tracer dialog and the Display menu's render with a stand-in ray
+// tracer.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -16,7 +17,10 @@
 #include "dialogs/pov_dialog.h"
 #include "frame_fixture.h"
 #include "model/layers.h"
+#include "modelling/residue_transfer.h"
+#include "platform/platform.h"
 #include "settings/settings.h"
+#include "side_windows_fixture.h"
 
 namespace ormex {
 namespace {
@@ -51,11 +55,25 @@ TEST_F(ImageCommandsTest, AStereoImageInStereoDisplayIsRefusedBeforeTheSaveQuest
     EXPECT_TRUE(headless::Failures().empty());
 }
 
-TEST_F(ImageCommandsTest, CopyIsOfferedOnlyWithTheGraphicWindowInFront) {
+TEST_F(ImageCommandsTest, CopyIsOfferedOnlyWithTheGraphicWindow) {
     const MenuCommand *copy = FindMenuCommand(kMenuEdit, 5);
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy->enabled, nullptr);
     EXPECT_FALSE(copy->enabled(kMenuEdit, 5)); // no graphic window
+}
+
+// Without the 3D view in front, Copy copies the selected residues of the current layer: their
+// one-letter kinds go on the clipboard, and they are the copy that Paste > Residues pastes.
+TEST_F(ImageCommandsTest, CopyWithoutTheViewInFrontCopiesTheSelectedResidues) {
+    MakeTestLayer(0, 5);
+    PDB[0].groups[1]->flags |= kGroupSelected;
+    PDB[0].groups[3]->flags |= kGroupSelected;
+    PDB[0].groups[3]->kind = 'G';
+    currentControlLayer = 0;
+    Choose(kMenuEdit, 5);
+    EXPECT_EQ(GetClipboardText(), "AG");
+    EXPECT_EQ(copyFromLayer, 0);
+    EXPECT_TRUE(headless::Failures().empty());
 }
 
 using Step = headless::DialogStep;

@@ -2,9 +2,10 @@
 # End-to-end run of the side-chain tools under Xvfb on a real entry (1ubi): the mutation
 # tool picks the residue at the middle of the view, the amino-acid pop-up at the mouse turns
 # it into a tryptophan (the view and the score strip change), '*' steps to the next rotamer,
-# the mutation button asks and Return accepts it; the bond-rotation tool picks the same
-# residue, a drag with key 1 held turns chi1, and the question answered with Escape cancels
-# the rotation: the side chain is drawn where it was before the drag.
+# the mutation button asks and Return accepts it, Edit > Undo brings the residue back; the
+# bond-rotation tool picks the same residue, a drag with key 1 held turns chi1, and the
+# question answered with Escape cancels the rotation: the side chain is drawn where it was
+# before the drag.
 #
 #   sidechain_tools.sh PATH/TO/ormex
 set -euo pipefail
@@ -91,6 +92,16 @@ graphic_shot accepted
 [ "$(differ stepped accepted)" -le 10 ] || fail "accepting changed the side chain"
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
 
+# Edit (the second title) > Undo (row 1): the accepted mutation is one undo step; the
+# residue read from the file is drawn again.
+choose_row 1 1
+graphic_shot undone
+BACK=$(differ before undone)
+AWAY=$(differ accepted undone)
+echo "undo: $BACK pixels from the start, $AWAY from the mutant"
+[ $((BACK * 4)) -le "$AWAY" ] || fail "undo did not bring back the residue ($BACK vs $AWAY)"
+expect_no_note "the undo"
+
 # The bond-rotation tool on the same residue; a drag with key 1 held turns chi1.
 tool_button "$BOND_X"
 pick_middle
@@ -126,4 +137,4 @@ kill -0 "$PID" 2>/dev/null || fail "the program ended"
 kill "$PID" 2>/dev/null || true
 wait "$PID" 2>/dev/null || true
 PID=""
-echo "PASS: mutation with the pop-up, rotamer step, accept; chi1 turned by a drag and cancelled"
+echo "PASS: mutation with the pop-up, rotamer step, accept, undo; chi1 turned by a drag and cancelled"

@@ -124,6 +124,7 @@ void RegisterSidechainMenuCommands() {
                          &WhenLayerLoaded);
     RegisterMenuCommandRange(kMenuFixSidechains, 1, 3, &DoFixSidechainsSubMenu, &WhenLayerLoaded);
     RegisterMenuCommand(kMenuEdit, kEditFixNomenclature, &DoFixNomenclature, &WhenLayerLoaded);
+    RegisterResidueTransferMenuCommands();
     InstallAnnealDialog(&DoAnnealDlog);
 }
 
