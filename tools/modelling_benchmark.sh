@@ -6,10 +6,12 @@
 # TM-scores normalised by the target's length, and the model's gain over its template.
 #
 #   tools/modelling_benchmark.sh [BUILD_DIR]      (default build-asan)
+# The public data is read from ORMEX_SHARED_DATA (default ../shared/data, beside the
+# repository).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-asan}
-data=../shared/data/examples
+data=${ORMEX_SHARED_DATA:-../shared/data}/examples
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 (cd "$build/bin" && ORMEX_MODEL_OUT="$work" ./test_modelbuild --gtest_filter='ModellingPairs.*') \
@@ -32,7 +34,10 @@ for model in "$work"/*_on_*.pdb; do
     zcat "$(entry "$target")" > "$work/target.pdb"
     zcat "$(entry "$templ")" > "$work/template.pdb"
     tmT=$(tmscore "$work/template.pdb" "$work/target.pdb")
-    tmM=$(tmscore "$model" "$work/target.pdb")
+    # TM-align reads a file up to its first TER: the model is compared whole, also where its
+    # chain ends at a break of the target's own sequence (residues its crystal lacks)
+    grep -v '^TER' "$model" > "$work/model.pdb"
+    tmM=$(tmscore "$work/model.pdb" "$work/target.pdb")
     line=$(grep "^$target on $templ:" "$work/run.log")
     rmsd=$(sed 's/.*CA RMSD \([0-9.]*\).*/\1/' <<< "$line")
     chi=$(sed 's/.*within 40: \([0-9.]*\).*/\1/' <<< "$line")

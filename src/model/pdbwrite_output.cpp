@@ -416,10 +416,12 @@ struct AtomWriter {
             if (hhtPending) {
                 const f64 occ = lastOccupancy;
                 const char ins = slots > 0 && A ? A[0].insertionCode : ' ';
-                HydrogenLine("2H  ", ownName, G->chain, resNum, ins, hht[0][0], hht[0][1],
-                             hht[0][2], occ);
-                HydrogenLine("3H  ", ownName, G->chain, resNum, ins, hht[1][0], hht[1][1],
-                             hht[1][2], occ);
+                // the hydrogens of an N-terminal group without a position (a model's residue
+                // no template covers) are not written: they are computed, not observed
+                for (int k = 0; k < 2; ++k)
+                    if (!IsUndefinedCoord(hht[k]))
+                        HydrogenLine(k == 0 ? "2H  " : "3H  ", ownName, G->chain, resNum, ins,
+                                     hht[k][0], hht[k][1], hht[k][2], occ);
             }
             hhtPending = false;
             // A link the user broke between residues close enough to be linked again on

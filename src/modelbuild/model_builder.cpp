@@ -3,6 +3,7 @@
 // side-chain repair, B-factors from the distance to the reference, and the trimmed model
 // written for an outside minimisation.
 #include "modelbuild/model_builder.h"
+#include "modelbuild/model_loops.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,12 +22,15 @@
 #include "energy/polar_h.h"
 #include "model/clash.h"
 #include "model/layers.h"
+#include "model/mutation_state.h"
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
+#include "model/rotolib.h"
 #include "model/selection.h"
 #include "model/structure_edit.h"
 #include "model/terminal_groups.h"
-#include "modelling/model_loops.h"
+#include "modelling/naming.h"
+#include "modelling/placement.h"
 #include "modelling/sidechain_completion.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -125,25 +129,13 @@ void Progress(const char *text) {
     std::fputs(text, stderr);
 }
 
-// The chain limits of the target: first group of each chain and the group count at the end.
-std::vector<u32> ChainLimits(i16 layer) {
-    DetectChainBoundaries(layer);
-    const LayerRecord &L = PDB[layer];
-    std::vector<u32> limits;
-    for (u32 c = 0; L.chains && c < L.nbChains; ++c)
-        limits.push_back(L.chains[c].firstGroup);
-    if (limits.empty() && L.nbGroups) limits.push_back(0);
-    limits.push_back(L.nbGroups);
-    return limits;
-}
-
 // Selects in each chain of the target the groups before its first and after its last group
 // facing a residue of the reference (a last facing residue that is a terminal pseudo-group
 // counts from the group before it). A chain with no facing group is left unselected. True
 // when some group of the target faces the reference.
 bool SelectUnalignedEnds(i16 ref, i16 target) {
     const std::vector<u32> facing = FacingGroups(ref, target);
-    const std::vector<u32> limits = ChainLimits(target);
+    const std::vector<u32> limits = ModelChainLimits(target);
     LayerRecord &T = PDB[target];
     for (u32 g = 0; g < T.nbGroups; ++g)
         T.groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
@@ -279,7 +271,7 @@ ResidueStart StartResidue(GroupRecord *G) {
 
 // Links every chain of the target and, in homo-multimer mode, its identical chains.
 void LinkChains(i16 target) {
-    const std::vector<u32> limits = ChainLimits(target);
+    const std::vector<u32> limits = ModelChainLimits(target);
     for (std::size_t c = 0; c + 1 < limits.size(); ++c)
         if (limits[c + 1] > limits[c])
             ConnectChain(target, static_cast<u16>(limits[c]), static_cast<u16>(limits[c + 1] - 1));
@@ -287,7 +279,8 @@ void LinkChains(i16 target) {
 }
 
 // Gives the best rotamer to the residues whose side chains clash, the worst first; locked
-// residues and terminal pseudo-groups are left as they are.
+// residues, terminal pseudo-groups and residues the library has no rotamer for (glycine,
+// alanine) are left as they are.
 void RepairClashingSidechains(i16 target) {
     LayerRecord &T = PDB[target];
     SelectClashes(target, 0, 0, 0);
@@ -307,7 +300,15 @@ void RepairClashingSidechains(i16 target) {
                 worst = g;
         if (worst == kNoGroup) break;
         count[worst] = 0;
-        CompleteSidechain(target, static_cast<u16>(worst), 0);
+        const GroupRecord *G = T.groups[worst];
+        if (!IsPlaceableResidue(target, static_cast<u16>(worst)) || G->kind == 'G') continue;
+        InitRotamerLib(G->kind, static_cast<i32>(G->flags));
+        if (gMutation.rotamerCount == 0) continue;
+        gMutation.layer = target;
+        gMutation.group = static_cast<u16>(worst);
+        MutateSidechain(0, kBestRotamer);
+        // a batch placement: nothing is left to accept or cancel
+        gMutateInProgress = 0;
     }
 }
 
@@ -452,7 +453,7 @@ i32 AverageBackbone(u16 reference, u16 target) {
         DoAddOXT(tgt);
         DoAddPolarH(tgt);
     }
-    ChainLimits(tgt);
+    ModelChainLimits(tgt);
     LayerRecord &T = PDB[tgt];
     for (u32 g = 0; g < T.nbGroups; ++g)
         T.groups[g]->flags &= ~static_cast<u32>(kGroupLocked);
@@ -677,7 +678,7 @@ u32 PrepareForMinimization(i16 layer, const char *name, char *path) {
     if (!LayerHasGroups(layer)) return 1;
     // 1. every chain's leading groups without a backbone N go
     std::vector<u8> gone(PDB[layer].nbGroups, 0);
-    const std::vector<u32> limits = ChainLimits(layer);
+    const std::vector<u32> limits = ModelChainLimits(layer);
     for (std::size_t c = 0; c + 1 < limits.size(); ++c)
         for (u32 g = limits[c]; g < limits[c + 1]; ++g) {
             const GroupRecord *G = PDB[layer].groups[g];
@@ -721,6 +722,8 @@ u32 PrepareForMinimization(i16 layer, const char *name, char *path) {
     }
     SelectNone(layer, layer);
     SelectFromTo(layer, 0, static_cast<u16>(last));
+    u16 renamed = 0;
+    FixNamingConvention(layer, &renamed);
     if (L.groups[last]->alignColumn != kNoColumn)
         L.alignLength = static_cast<u16>(L.groups[last]->alignColumn + 1);
     char file[kPathMax];

@@ -2,6 +2,7 @@
 #include "modelling/loop_build.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "model/torsion.h"
 #include "modelling/loop_db.h"
 #include "modelling/loop_geometry.h"
+#include "modelling/sidechain_completion.h"
 #include "modelling/tools_state.h"
 #include "platform/platform.h"
 
@@ -35,6 +37,7 @@ constexpr f32 kCACADist[22] = {0.0f,  4.1f,  7.61f, 11.0f, 14.6f, 17.8f, 21.2f, 
                                51.0f, 53.6f, 56.6f, 56.8f, 59.9f, 61.0f};
 
 LoopBuildLimits gLimits;
+bool gKeepAnchorPhi = false;
 bool gWasCut = false;
 LoopBuildStats gStats;
 
@@ -85,7 +88,7 @@ struct Enumeration {
         const u16 g = static_cast<u16>(first + j);
         const u16 end = static_cast<u16>(first + span);
         const f64 *pair = loopTor[j].pairs[currT[j]];
-        if (g != 0) SetLoopTorsion(layer, g, end, 0, pair[0]);
+        if (g != 0 && !(j == 0 && gKeepAnchorPhi)) SetLoopTorsion(layer, g, end, 0, pair[0]);
         SetLoopTorsion(layer, g, end, 1, pair[1]);
     }
 
@@ -415,8 +418,8 @@ u32 BuildLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidates, u3
         ShowMessageCode("Loop too big to be reconstructed this way. Max loop length:", 20, 0);
         return 0;
     }
-    if (!LayerHasGroups(layer) || span < 2 || !LoopBackboneDefined(layer, first, span)) {
-        ShowMessage("The loop anchors need N, CA and C atoms on every residue of the segment.", 0);
+    if (!LayerHasGroups(layer) || span < 2 || !LoopAnchorsDefined(layer, first, span)) {
+        ShowMessage("The loop anchors need N, CA and C atoms.", 0);
         return 0;
     }
     Enumeration en{};
@@ -678,7 +681,12 @@ void LoadConstraints(i16 layer, u16 first, u16 span, std::FILE *file,
     }
 }
 
-void RebuildLoopBackbone(const u16 *pairIndex) {
+namespace {
+
+// The backbone of the loop of gRebuiltLoop from the position sets, closed onto the
+// C-terminal anchor, its O and CB rebuilt; the other side-chain atoms follow the backbone.
+// Returns what the closure left (A, 0 when closed).
+f64 SetLoopBackbone(const u16 *pairIndex) {
     const i16 layer = gRebuiltLoop.layer;
     const u16 first = gRebuiltLoop.firstGroup, span = gRebuiltLoop.length;
     const u16 end = static_cast<u16>(first + span);
@@ -689,17 +697,138 @@ void RebuildLoopBackbone(const u16 *pairIndex) {
         const u16 g = static_cast<u16>(first + j);
         const u16 t = std::min<u16>(pairIndex[j], loopTor[j].count ? loopTor[j].count - 1 : 0);
         if (loopTor[j].count == 0) continue;
-        if (first != 0) SetLoopTorsion(layer, g, end, 0, loopTor[j].pairs[t][0]);
+        if (first != 0 && !(j == 0 && gKeepAnchorPhi))
+            SetLoopTorsion(layer, g, end, 0, loopTor[j].pairs[t][0]);
         SetLoopTorsion(layer, g, end, 1, loopTor[j].pairs[t][1]);
     }
-    for (u32 j = 0; j < span; ++j)
+    for (u32 j = gKeepAnchorPhi ? 1 : 0; j < span; ++j)
         CarrySideChain(layer, static_cast<u16>(first + j), &old[j][0], &old[j][3], &old[j][6]);
-    CloseLoopOntoAnchor(layer, first, span);
+    const f64 left = CloseLoopOntoAnchor(layer, first, span);
     for (u32 g = first; g < end; ++g) {
         RebuildLoopOxygen(layer, static_cast<u16>(g));
-        RebuildLoopCB(layer, static_cast<u16>(g));
+        // a kept anchor has not moved: its CB stays where it was
+        if (g != first || !gKeepAnchorPhi) RebuildLoopCB(layer, static_cast<u16>(g));
     }
-    if (LoopScoring().fixSidechains) LoopScoring().fixSidechains(layer, first, end);
+    return left;
+}
+
+// The side chains of the loop residues placed with CompleteSidechain from both ends inward
+// (first + 1, last, first + 2, last - 1 ...); the sum of their scores. The N-terminal anchor
+// keeps its side chain: with its phi kept, the anchor does not move.
+f32 PlaceLoopSidechains(i16 layer, u16 first, u16 span) {
+    f32 sum = 0;
+    u32 lo = first + 1u, hi = static_cast<u32>(first) + span - 1u;
+    bool fromStart = true;
+    while (lo <= hi) {
+        const u32 g = fromStart ? lo++ : hi--;
+        sum += CompleteSidechain(layer, static_cast<u16>(g), 0);
+        fromStart = !fromStart;
+    }
+    return sum;
+}
+
+// Marks (0x40000000) the groups [first, end) and every group with an atom within `radius` A
+// of one of their atoms: the centres of the non-bonded terms of a loop's force-field energy.
+void MarkLoopSurroundings(i16 layer, u32 first, u32 end, f64 radius) {
+    LayerRecord &L = PDB[layer];
+    const f64 r2 = radius * radius;
+    std::vector<const f64 *> loop;
+    for (u32 g = first; g < end; ++g) {
+        L.groups[g]->flags |= kGroupParkA;
+        for (u32 s = 0; s < L.groups[g]->atomCount; ++s)
+            if (!IsUndefinedCoord(Xyz(layer, g)[s])) loop.push_back(Xyz(layer, g)[s]);
+    }
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        GroupRecord *G = L.groups[g];
+        if (G->flags & kGroupParkA) continue;
+        bool near = false;
+        for (u32 s = 0; s < G->atomCount && !near; ++s) {
+            const f64 *p = G->coords()[s];
+            if (IsUndefinedCoord(p)) continue;
+            for (const f64 *q : loop)
+                if (Dist2(p, q) < r2) {
+                    near = true;
+                    break;
+                }
+        }
+        if (near) G->flags |= kGroupParkA;
+    }
+}
+
+} // namespace
+
+void RebuildLoopBackbone(const u16 *pairIndex) {
+    SetLoopBackbone(pairIndex);
+    const u16 first = gRebuiltLoop.firstGroup;
+    const u16 end = static_cast<u16>(first + gRebuiltLoop.length);
+    if (LoopScoring().fixSidechains) LoopScoring().fixSidechains(gRebuiltLoop.layer, first, end);
+}
+
+void SetLoopAnchorPhiKept(bool kept) {
+    gKeepAnchorPhi = kept;
+}
+
+u16 PickBestCSPLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidates) {
+    const u32 count = gRebuiltLoop.nbLoaded;
+    if (!candidates || count == 0 || !LayerHasGroups(layer)) {
+        gRebuiltLoop.nbLoaded = 0;
+        return 1;
+    }
+    gRebuiltLoop.layer = layer;
+    gRebuiltLoop.firstGroup = first;
+    gRebuiltLoop.length = span;
+    LayerRecord &L = PDB[layer];
+    const u32 step = count > 100 ? 2 : 1;
+    const u32 end = static_cast<u32>(first) + span;
+    bool marked = false;
+    u32 lastEvaluated = 0;
+    for (u32 i = 0; i < count; i += step) {
+        LoopAngleCandidate &c = candidates[i];
+        lastEvaluated = i;
+        // a solution the closure cannot bring onto the anchor is no peptide: not acceptable
+        SetLoopBackbone(c.pairIndex);
+        const bool closes = LoopJoinsAnchors(layer, first, span);
+        c.clashSum = PlaceLoopSidechains(layer, first, span);
+        if (c.clashSum > 2.0f || !closes) {
+            c.accepted = 0;
+            c.energy = 9999998976.0f;
+            continue;
+        }
+        L.flags |= kLayerRecomputeH;
+        if (!marked && LoopScoring().forceFieldEnergy) {
+            marked = true;
+            MarkLoopSurroundings(layer, first, end, 15.0);
+        }
+        c.energy = LoopForceFieldEnergy(layer, first, span);
+        c.accepted = c.energy < 2000.0f ? 1 : 0;
+    }
+    // The best: the accepted candidate of lowest energy below span x 1000 (ties keep the
+    // earlier; without a force field every energy is 0 and the fewer clashes decide).
+    u32 best = count;
+    for (u32 i = 0; i < count; i += step) {
+        const LoopAngleCandidate &c = candidates[i];
+        if (!c.accepted || !(c.energy < span * 1000.0f)) continue;
+        if (best == count || c.energy < candidates[best].energy ||
+            (c.energy == candidates[best].energy && c.clashSum < candidates[best].clashSum))
+            best = i;
+    }
+    if (marked)
+        for (u32 g = 0; g < L.nbGroups; ++g)
+            L.groups[g]->flags &= ~static_cast<u32>(kGroupParkA);
+    if (best == count) {
+        gRebuiltLoop.nbLoaded = 0;
+        return 1;
+    }
+    if (best != lastEvaluated) {
+        SetLoopBackbone(candidates[best].pairIndex);
+        PlaceLoopSidechains(layer, first, span);
+        L.flags |= kLayerRecomputeH;
+    }
+    for (u32 g = first + 1u; g < end; ++g)
+        if (L.atoms[g])
+            for (u32 s = 0; s < L.groups[g]->atomCount; ++s)
+                L.atoms[g][s].bfactor = kBfactorUnknown;
+    return 0;
 }
 
 } // namespace ormex

@@ -109,6 +109,21 @@ const LoopBuildStats &LoopBuildLastStats();
 // index per position), carries the side chains along and rebuilds the O atoms.
 void RebuildLoopBackbone(const u16 *pairIndex);
 
+// While set, the builds and RebuildLoopBackbone leave the phi of the N-terminal anchor as it
+// is (its psi only turns the loop): the anchor does not move. The model builder sets it so
+// that the residues it closes a loop onto keep their template positions. Default: unset.
+void SetLoopAnchorPhiKept(bool kept);
+
+// Ranks the solutions of the last BuildLoop (gRebuiltLoop.nbLoaded of them in candidates;
+// with more than 100 every second one) for the loop between first and first + span: each is
+// built and closed onto the C-terminal anchor, the side chains of its residues placed
+// (CompleteSidechain, from both ends inward) and their scores summed; a sum above 2, or a
+// loop the closure cannot bring within 0.01 A of the anchor, rejects it; the others get the loop's
+// force-field energy (installed scoring; 0 without it) and are accepted below 2000. The accepted
+// one of lowest energy below span x 1000 (then fewest clashes, then the earlier) is applied and its
+// residues' B-factors set unknown. 0 applied; 1 none acceptable (gRebuiltLoop.nbLoaded 0).
+u16 PickBestCSPLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidates);
+
 // The solution line of a systematic list.
 std::string LoopSolutionLine(f64 closureDeviation, const u16 *pairIndex, u16 span);
 

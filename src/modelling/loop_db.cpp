@@ -112,9 +112,10 @@ void PlaceFragment(i16 layer, u16 first, u16 span, const LoopDBEntry &e, u32 i, 
     }
     RebuildLoopOxygen(layer, first);
     CloseLoopOntoAnchor(layer, first, span);
+    // The anchor does not move: its O follows the new peptide plane, its CB stays.
     for (u32 g = first; g < static_cast<u32>(first) + span; ++g) {
         RebuildLoopOxygen(layer, static_cast<u16>(g));
-        RebuildLoopCB(layer, static_cast<u16>(g));
+        if (g != first) RebuildLoopCB(layer, static_cast<u16>(g));
     }
     if (LoopScoring().fixSidechains)
         LoopScoring().fixSidechains(layer, first, static_cast<u16>(first + span));
@@ -279,8 +280,8 @@ bool ParseLoopDBHitLine(const char *line, LoopDBHit *hit) {
 }
 
 u32 ScanLoops(i16 layer, u16 first, u16 span, LoopCandidate *candidates) {
-    if (!LayerHasGroups(layer) || span < 1 || !LoopBackboneDefined(layer, first, span)) {
-        ShowMessage("The loop anchors need N, CA and C atoms on every residue of the segment.", 0);
+    if (!LayerHasGroups(layer) || span < 1 || !LoopAnchorsDefined(layer, first, span)) {
+        ShowMessage("The loop anchors need N, CA and C atoms.", 0);
         return 0;
     }
     LoopDBReader db;
@@ -411,7 +412,7 @@ u16 PlaceHit(const char expectedId[8], u32 offset, u32 start, f64 angle) {
         return 1;
     }
     if (start < 1 || start + span >= e.codes.size() || !LayerHasGroups(layer) ||
-        !LoopBackboneDefined(layer, first, span)) {
+        !LoopAnchorsDefined(layer, first, span)) {
         ShowMessage("The current loop DB is not the same as the one used to find these loops", 0);
         return 1;
     }

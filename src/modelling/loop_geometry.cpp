@@ -317,6 +317,12 @@ LoopClosureGeometry MeasureLoopClosure(i16 layer, u16 first, u16 span) {
     return m;
 }
 
+bool LoopJoinsAnchors(i16 layer, u16 first, u16 span) {
+    const LoopClosureGeometry g = MeasureLoopClosure(layer, first, span);
+    return std::fabs(g.worstBondCN - 1.335) <= 0.05 && std::fabs(g.startCN - 1.335) <= 0.05 &&
+           std::fabs(g.endCN - 1.335) <= 0.05 && std::fabs(g.worstCACA - 3.8) <= 0.1;
+}
+
 i16 LoopCACBClashCount(i16 layer, u16 first, u16 span) {
     const LayerRecord &L = PDB[layer];
     i32 n = 0;
@@ -480,16 +486,31 @@ void WriteLoopSegmentLines(std::FILE *f, i16 layer, u16 first, u16 span) {
     std::fprintf(f, "%6.3f\n", static_cast<f64>(AnchorDistance(layer, first, span)));
 }
 
+namespace {
+
+bool BackboneOf(const GroupRecord *G) {
+    if (G->atomCount < 4) return false;
+    for (int s = 0; s < 3; ++s)
+        if (IsUndefinedCoord(G->coords()[s])) return false;
+    return true;
+}
+
+} // namespace
+
 bool LoopBackboneDefined(i16 layer, u16 first, u16 span) {
     const LayerRecord &L = PDB[layer];
     if (static_cast<u32>(first) + span >= L.nbGroups) return false;
-    for (u32 g = first; g <= static_cast<u32>(first) + span; ++g) {
-        const GroupRecord *G = L.groups[g];
-        if (G->atomCount < 4) return false;
-        for (int s = 0; s < 3; ++s)
-            if (IsUndefinedCoord(G->coords()[s])) return false;
-    }
+    for (u32 g = first; g <= static_cast<u32>(first) + span; ++g)
+        if (!BackboneOf(L.groups[g])) return false;
     return true;
+}
+
+bool LoopAnchorsDefined(i16 layer, u16 first, u16 span) {
+    const LayerRecord &L = PDB[layer];
+    if (static_cast<u32>(first) + span >= L.nbGroups) return false;
+    for (u32 g = first + 1u; g < static_cast<u32>(first) + span; ++g)
+        if (L.groups[g]->atomCount < 4) return false;
+    return BackboneOf(L.groups[first]) && BackboneOf(L.groups[first + span]);
 }
 
 } // namespace ormex

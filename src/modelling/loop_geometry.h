@@ -56,6 +56,9 @@ struct LoopClosureGeometry {
     f64 worstBondCN; // the C-N bond of the segment farthest from 1.335 A
 };
 LoopClosureGeometry MeasureLoopClosure(i16 layer, u16 first, u16 span);
+// Whether the loop joins both anchors and its residues as peptides: every C-N bond of the
+// segment within 0.05 A of 1.335 A and every CA-CA distance within 0.1 A of 3.8 A.
+bool LoopJoinsAnchors(i16 layer, u16 first, u16 span);
 
 // The CA/CB clashes of the groups [first, first + span) with the amino acids of the layer:
 // a CA within 3.4 A of another residue's CB, or within 2.9 A of a glycine's CA.
@@ -103,5 +106,8 @@ f32 AnchorDistance(i16 layer, u16 first, u16 span);
 
 // Whether every group first .. first + span holds N, CA and C.
 bool LoopBackboneDefined(i16 layer, u16 first, u16 span);
+// Whether the two anchors first and first + span hold N, CA and C (the loop residues between
+// them may have no position yet: a builder gives them one).
+bool LoopAnchorsDefined(i16 layer, u16 first, u16 span);
 
 } // namespace ormex

@@ -1,10 +1,10 @@
 // The modelling benchmark over ten target/template pairs of the public data (cytochromes c
 // and lactate/malate dehydrogenases, 34-60 % identity by needle): each target's raw sequence
-// is aligned onto its template, the model built, and compared with the target's crystal
-// structure: the CA RMSD over the built residues after superposition, and the fraction of
-// side chains whose chi1 lies within 40 degrees of the crystal's. The figures held below are
-// those of docs/model-building.md; with ORMEX_MODEL_OUT set the models are written there for
-// tools/modelling_benchmark.sh, which compares them with TM-align.
+// is aligned onto its template, the model built (breaks and gaps closed by loops) and
+// compared with the target's crystal structure: the CA RMSD over the built residues after
+// superposition, and the fraction of side chains whose chi1 lies within 40 degrees of the
+// crystal's. The figures held below are those of docs/model-building.md; with ORMEX_MODEL_OUT set
+// the models are written there for tools/modelling_benchmark.sh, which compares them with TM-align.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -60,16 +60,20 @@ std::string Entry(const std::string &name) {
 }
 
 TEST_F(ModellingPairs, ModelsLieOnTheirTargets) {
-    const Pair pairs[] = {{"d1cih__", "d1m60a_", 1.28, 0.49}, {"d1yeb__", "d2pcbb_", 0.82, 0.54},
-                          {"d1crj__", "d1lfma_", 0.67, 0.65}, {"d1m60a_", "d1csu__", 1.26, 0.43},
-                          {"d1lfma_", "d1kyow_", 0.83, 0.56}, {"1bdm_A", "1b8p_A", 1.07, 0.69},
-                          {"1b8p_A", "1bdm_A", 1.15, 0.66},   {"1civ_A", "1b8p_A", 1.44, 0.51},
-                          {"1civ_A", "1bdm_A", 1.28, 0.53},   {"1ceq_A", "1a5z_A", 1.80, 0.53}};
+    const Pair pairs[] = {{"d1cih__", "d1m60a_", 1.26, 0.56}, {"d1yeb__", "d2pcbb_", 0.80, 0.60},
+                          {"d1crj__", "d1lfma_", 0.65, 0.74}, {"d1m60a_", "d1csu__", 1.24, 0.46},
+                          {"d1lfma_", "d1kyow_", 0.81, 0.67}, {"1bdm_A", "1b8p_A", 0.99, 0.69},
+                          {"1b8p_A", "1bdm_A", 1.39, 0.66},   {"1civ_A", "1b8p_A", 1.46, 0.52},
+                          {"1civ_A", "1bdm_A", 1.65, 0.54},   {"1ceq_A", "1a5z_A", 1.91, 0.60}};
     if (!std::filesystem::exists(Entry("d1cih__"))) GTEST_SKIP() << "no public data";
     const char *out = std::getenv("ORMEX_MODEL_OUT");
     for (const Pair &p : pairs) {
         ResetToStartState();
         SetUp();
+        // the model as the builder makes it: breaks and gaps closed by loops
+        UseInstalledFolders();
+        gBuildInsertedLoopsModel = 1;
+        gBuildDeletetedLoopsModel = 1;
         i16 tpl = -1, raw = -1;
         ASSERT_TRUE(LoadPair(Entry(p.templ), Entry(p.target), &tpl, &raw)) << p.target;
         ASSERT_EQ(AverageBackbone(static_cast<u16>(tpl), static_cast<u16>(raw)), 0) << p.target;
@@ -78,7 +82,9 @@ TEST_F(ModellingPairs, ModelsLieOnTheirTargets) {
         for (u32 g = 0; g < PDB[raw].nbGroups; ++g) {
             const GroupRecord *G = PDB[raw].groups[g];
             auto it = crystal.find(ResidueKey(raw, g));
-            if (it == crystal.end() || IsUndefinedCoord(G->coords()[1])) continue;
+            if (it == crystal.end() || (G->flags & (kGroupHHT | kGroupOXT)) || G->atomCount < 2 ||
+                IsUndefinedCoord(G->coords()[1]))
+                continue;
             model.push_back({G->coords()[1][0], G->coords()[1][1], G->coords()[1][2]});
             truth.push_back(it->second.xyz[1]);
             const std::vector<Vec3> mine = ChiAtoms(G->kind, Slots(G));
@@ -92,8 +98,10 @@ TEST_F(ModellingPairs, ModelsLieOnTheirTargets) {
         ASSERT_GT(model.size(), 10u) << p.target;
         const double rmsd = SuperposedRmsd(truth, model);
         const double chi1 = chiSeen ? static_cast<double>(chiClose) / chiSeen : 0;
-        std::printf("%s on %s: %zu of %zu residues built, CA RMSD %.2f A, chi1 within 40: %.2f\n",
-                    p.target, p.templ, model.size(), crystal.size(), rmsd, chi1);
+        std::printf("%s on %s: %zu of %zu residues built, CA RMSD %.2f A, chi1 within 40: %.2f, "
+                    "%zu chain breaks left\n",
+                    p.target, p.templ, model.size(), crystal.size(), rmsd, chi1,
+                    ModelChainBreaks(raw).size());
         if (out) {
             const std::string path = std::string(out) + "/" + p.target + "_on_" + p.templ + ".pdb";
             std::remove(path.c_str());

@@ -5,6 +5,7 @@
 
 #include "loop_test_util.h"
 #include "model/geometry.h"
+#include "model/rotolib.h"
 #include "model/torsion.h"
 #include "model/transform.h"
 #include "modelling/loop_build.h"
@@ -337,6 +338,94 @@ TEST_F(LoopLookUpTest, TheCACBListOfALayerWithoutAminoAcidsIsEmpty) {
         EXPECT_LT(r.distance, A->kind == 'G' ? 2.9 : 3.4);
         EXPECT_NE(r.donorGroup, r.acceptorGroup);
     }
+}
+
+} // namespace
+} // namespace ormex
+
+namespace ormex {
+namespace {
+
+// The ranking of systematic solutions for the model builder, on lysozyme with the installed
+// rotamer library.
+class LoopPickTest : public testing_util::LoopTest {
+  protected:
+    void SetUp() override {
+        LoopTest::SetUp();
+        ASSERT_EQ(LoadRotoLibFile((std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa").c_str()),
+                  kRotolibOK);
+    }
+    void TearDown() override {
+        SetLoopAnchorPhiKept(false);
+        FreeRotoLib();
+        LoopTest::TearDown();
+    }
+};
+
+TEST_F(LoopPickTest, TheChosenLoopClosesAndItsAnchorsStayWhereTheyWere) {
+    const i16 l = Load("1hel.pdb.gz");
+    const u16 first = 99, span = 5;
+    const std::vector<f64> before = testing_util::AllCoords(l);
+    const GroupRecord *A = PDB[l].groups[first];
+    const std::vector<f64> anchor1(A->coords()[0], A->coords()[0] + 3u * A->atomCount);
+    SetLoopAnchorPhiKept(true);
+    std::vector<LoopAngleCandidate> c(500);
+    ASSERT_GT(BuildLoop(l, first, span, c.data(), 500, 0, 0), 0u);
+    ASSERT_EQ(PickBestCSPLoop(l, first, span, c.data()), 0);
+    const LoopClosureGeometry geo = MeasureLoopClosure(l, first, span);
+    EXPECT_NEAR(geo.startCN, 1.335, 0.05);
+    EXPECT_NEAR(geo.endCN, 1.335, 0.05);
+    EXPECT_NEAR(geo.worstCACA, 3.8, 0.1);
+    // the N-terminal anchor keeps every atom but its O, which follows the new peptide plane
+    for (u32 s = 0; s < A->atomCount; ++s) {
+        if (s == 3) continue;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(A->coords()[s][k], anchor1[3 * s + k], 1e-9) << "slot " << s;
+        }
+    }
+    // nothing outside the loop moved; the loop residues' B-factors are unknown
+    const std::vector<f64> after = testing_util::AllCoords(l);
+    size_t at = 0;
+    for (u32 g = 0; g < PDB[l].nbGroups; ++g) {
+        const u32 n = 3u * PDB[l].groups[g]->atomCount;
+        const bool loop = g > first && g < first + span;
+        for (u32 k = 0; k < n && !loop; ++k) {
+            if (g == first && k / 3 == 3) continue;
+            ASSERT_EQ(after[at + k], before[at + k]) << g;
+        }
+        for (u32 s = 0; s < PDB[l].groups[g]->atomCount && loop; ++s) {
+            EXPECT_EQ(PDB[l].atoms[g][s].bfactor, kBfactorUnknown);
+        }
+        at += n;
+    }
+}
+
+TEST_F(LoopPickTest, MoreThanAHundredSolutionsAreRankedEveryOther) {
+    const i16 l = Load("1hel.pdb.gz");
+    std::vector<LoopAngleCandidate> c(101);
+    ASSERT_EQ(BuildLoop(l, 65, 8, c.data(), 101, 0, 0), 101u);
+    PickBestCSPLoop(l, 65, 8, c.data());
+    for (u32 i = 0; i < 101; ++i) {
+        if (i % 2) {
+            EXPECT_EQ(c[i].accepted, 0) << i;
+            EXPECT_EQ(c[i].energy, 0.0f) << i;
+        } else {
+            // without a force field an evaluated solution is accepted or rejected by its clashes
+            EXPECT_TRUE(c[i].accepted ? c[i].clashSum <= 2.0f
+                                      : c[i].clashSum > 2.0f && c[i].energy == 9999998976.0f)
+                << i;
+        }
+    }
+}
+
+TEST_F(LoopPickTest, NoSolutionPicksNothing) {
+    const i16 l = Load("1hel.pdb.gz");
+    const std::vector<f64> before = testing_util::AllCoords(l);
+    std::vector<LoopAngleCandidate> c(4);
+    gRebuiltLoop.nbLoaded = 0;
+    EXPECT_EQ(PickBestCSPLoop(l, 99, 5, c.data()), 1);
+    EXPECT_EQ(gRebuiltLoop.nbLoaded, 0u);
+    EXPECT_EQ(testing_util::AllCoords(l), before);
 }
 
 } // namespace

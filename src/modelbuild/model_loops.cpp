@@ -1,0 +1,448 @@
+// Loop completion of a comparative model. Breaks (consecutive residues whose C and N lie
+// more than 3 A apart) are closed with the systematic builder; gaps (residues without
+// coordinates) first with the systematic builder, then what is left with the loop database.
+// Each pass walks one chain at a time with freshly assigned secondary structure, and moves
+// the loop's start away from helices and strands when an attempt fails.
+#include "modelbuild/model_loops.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "align/columns.h"
+#include "align/secondary_structure.h"
+#include "core/alerts.h"
+#include "energy/polar_h.h"
+#include "model/layers.h"
+#include "model/records.h"
+#include "modelling/loop_build.h"
+#include "modelling/loop_db.h"
+#include "modelling/loop_geometry.h"
+#include "modelling/sidechain_completion.h"
+#include "modelling/tools_state.h"
+
+namespace ormex {
+
+namespace {
+
+constexpr u32 kSystematicCapacity = 500;
+constexpr u16 kMaxSystematicSpan = 10;
+constexpr u16 kMaxScanLoopSearchSize = 255;
+
+bool Defined(i16 layer, u32 g, u32 slot) {
+    const GroupRecord *G = PDB[layer].groups[g];
+    return slot < G->atomCount && !IsUndefinedCoord(G->coords()[slot]);
+}
+
+f64 Distance2(const f64 *a, const f64 *b) {
+    return (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+           (a[2] - b[2]) * (a[2] - b[2]);
+}
+
+bool Marked(i16 layer, u32 g) {
+    return (PDB[layer].groups[g]->flags & kGroupSSMask) != 0;
+}
+
+// One chain of the passes: groups [f, l], first1 = f + 1 and end2 = l - 1.
+struct Chain {
+    i16 layer;
+    u32 f, l;
+    i64 first1, end2;
+    bool Contains(i64 g) const { return g >= static_cast<i64>(f) && g <= static_cast<i64>(l); }
+};
+
+// Moves the start of a loop of window length w away from secondary structure: the window
+// beginning at s + 1, or else at s - 1, when it holds fewer marked groups than the one at s.
+i64 ChooseStart(const Chain &c, i64 s, i64 w) {
+    auto count = [&](i64 t, bool counted) -> i64 {
+        if (!counted || t < static_cast<i64>(c.f)) return 999;
+        i64 n = 0;
+        for (i64 g = t; g < t + w && g <= static_cast<i64>(c.l); ++g)
+            n += Marked(c.layer, static_cast<u32>(g)) ? 1 : 0;
+        return n;
+    };
+    const i64 at = count(s, s + w < c.end2);
+    const i64 after = count(s + 1, s + 1 + w < c.end2);
+    const i64 before = count(s - 1, s > c.first1);
+    if (after < at) return s + 1;
+    if (before < at) return s - 1;
+    return s;
+}
+
+enum class AnchorCheck { kAttempt, kSkip };
+
+// The anchors of (s, n) before an attempt: a start whose C is missing, or a loop reaching
+// the chain's end, moves the start back and skips; a C-terminal anchor without N, or not
+// bonded to the residue after it, skips.
+AnchorCheck CheckAnchors(const Chain &c, i64 &s, i64 n) {
+    if ((s > c.first1 && !Defined(c.layer, static_cast<u32>(s), 2)) || s + n >= c.end2) {
+        if (s > static_cast<i64>(c.f)) --s;
+        return AnchorCheck::kSkip;
+    }
+    // an N-terminal anchor without a backbone cannot carry a loop: the start moves back
+    if (!Defined(c.layer, static_cast<u32>(s), 0) || !Defined(c.layer, static_cast<u32>(s), 1) ||
+        !Defined(c.layer, static_cast<u32>(s), 2)) {
+        if (s > static_cast<i64>(c.f)) --s;
+        return AnchorCheck::kSkip;
+    }
+    const u32 anchor = static_cast<u32>(s + n);
+    if (!LoopAnchorsDefined(c.layer, static_cast<u16>(s), static_cast<u16>(n)))
+        return AnchorCheck::kSkip;
+    if (s + n + 1 < c.end2) {
+        const GroupRecord *A = PDB[c.layer].groups[anchor];
+        const GroupRecord *B = PDB[c.layer].groups[anchor + 1];
+        if (!Defined(c.layer, anchor, 2) || !Defined(c.layer, anchor + 1, 0) ||
+            Distance2(A->coords()[2], B->coords()[0]) > 9.0)
+            return AnchorCheck::kSkip;
+    }
+    return AnchorCheck::kAttempt;
+}
+
+// After an unsuccessful attempt: the start moves back towards the side without secondary
+// structure; with the same on both sides, back every other time (toggle).
+void MoveStart(const Chain &c, i64 &s, i64 n, bool &toggle) {
+    if (s <= c.first1) return;
+    if (!(s + n + 1 < c.end2)) return;
+    const bool a = Marked(c.layer, static_cast<u32>(s - 1));
+    const bool b = Marked(c.layer, static_cast<u32>(s + n + 1));
+    if (a == b) {
+        if (toggle) --s;
+        toggle = !toggle;
+    } else if (b) {
+        --s;
+    }
+}
+
+// Groups s + 1 .. s + n - 1 linked to their predecessors, and these to them (with n + 1, a
+// closed loop: its C-terminal anchor too).
+void LinkLoop(i16 layer, i64 s, i64 n) {
+    for (i64 g = s + 1; g < s + n; ++g) {
+        PDB[layer].groups[g]->flags |= kGroupBondedPrev;
+        PDB[layer].groups[g - 1]->flags |= kGroupBondedNext;
+    }
+}
+
+// Every atom of groups [from, to] of the chain loses its position.
+void Undefine(const Chain &c, i64 from, i64 to) {
+    for (i64 g = std::max<i64>(from, c.f); g <= to && g <= static_cast<i64>(c.l); ++g) {
+        GroupRecord *G = PDB[c.layer].groups[g];
+        for (u32 s = 0; s < G->atomCount; ++s)
+            for (int k = 0; k < 3; ++k)
+                G->coords()[s][k] = kUndefinedCoord;
+    }
+}
+
+// The coordinates of a segment, put back when an attempt leaves it in a tried state.
+struct Segment {
+    i16 layer;
+    u32 from;
+    std::vector<std::vector<f64>> xyz;
+    std::vector<std::vector<u16>> b;
+    Segment(i16 l, i64 first, i64 last) : layer(l), from(static_cast<u32>(first)) {
+        for (i64 g = first; g <= last; ++g) {
+            const GroupRecord *G = PDB[l].groups[g];
+            xyz.emplace_back(G->coords()[0], G->coords()[0] + 3u * G->atomCount);
+            std::vector<u16> bs;
+            for (u32 s = 0; PDB[l].atoms[g] && s < G->atomCount; ++s)
+                bs.push_back(PDB[l].atoms[g][s].bfactor);
+            b.push_back(std::move(bs));
+        }
+    }
+    // Puts back the groups that have no position at all now.
+    void RestoreUndefined() const {
+        for (u32 k = 0; k < xyz.size(); ++k) {
+            const GroupRecord *G = PDB[layer].groups[from + k];
+            bool none = true;
+            for (u32 s = 0; s < G->atomCount && none; ++s)
+                none = IsUndefinedCoord(G->coords()[s]);
+            if (none) RestoreGroup(k);
+        }
+    }
+    void RestoreGroup(u32 k) const {
+        GroupRecord *G = PDB[layer].groups[from + k];
+        const u32 n = std::min<u32>(3u * G->atomCount, static_cast<u32>(xyz[k].size()));
+        std::memcpy(G->coords()[0], xyz[k].data(), n * sizeof(f64));
+        for (u32 s = 0; s < b[k].size() && s < G->atomCount; ++s)
+            PDB[layer].atoms[from + k][s].bfactor = b[k][s];
+    }
+    void Restore() const {
+        for (u32 k = 0; k < xyz.size(); ++k) {
+            GroupRecord *G = PDB[layer].groups[from + k];
+            const u32 n = std::min<u32>(3u * G->atomCount, static_cast<u32>(xyz[k].size()));
+            std::memcpy(G->coords()[0], xyz[k].data(), n * sizeof(f64));
+            for (u32 s = 0; s < b[k].size() && s < G->atomCount; ++s)
+                PDB[layer].atoms[from + k][s].bfactor = b[k][s];
+        }
+    }
+};
+
+// One systematic attempt on (s, n): 0 closed, 1 solutions found but none acceptable, 2 none
+// found. A failed attempt leaves the segment as it was.
+int SystematicAttempt(i16 layer, i64 s, i64 n, std::vector<LoopAngleCandidate> &array) {
+    const Segment kept(layer, s, s + n);
+    const u16 first = static_cast<u16>(s), span = static_cast<u16>(n);
+    const u32 found = BuildLoop(layer, first, span, array.data(), kSystematicCapacity, 0, 0);
+    if (found > 0 && PickBestCSPLoop(layer, first, span, array.data()) == 0) {
+        LinkLoop(layer, s, n + 1);
+        return 0;
+    }
+    kept.Restore();
+    return found > 0 ? 1 : 2;
+}
+
+void ShowMisalignment(const char *first) {
+    const std::string text = std::string(first) +
+                             "\n *** This is likely to indicate a misalignment in this region"
+                             "\n *** Use Ormex to adjust your alignment in this"
+                             "\n *** region and resubmit an optimise mode modelling request.";
+    ShowMessage(text.c_str(), 0);
+}
+
+std::vector<Chain> Chains(i16 layer) {
+    const std::vector<u32> limits = ModelChainLimits(layer);
+    std::vector<Chain> chains;
+    for (std::size_t k = 0; k + 1 < limits.size(); ++k) {
+        if (limits[k + 1] <= limits[k]) continue;
+        Chain c{layer, limits[k], limits[k + 1] - 1, 0, 0};
+        c.first1 = static_cast<i64>(c.f) + 1;
+        c.end2 = static_cast<i64>(c.l) - 1;
+        chains.push_back(c);
+    }
+    return chains;
+}
+
+// Closes the breaks of every chain; the regions given up (made gaps for the gap passes) are
+// added to givenUp with their coordinates as they were.
+void CloseBreaks(i16 layer, std::vector<Segment> &givenUp) {
+    std::vector<LoopAngleCandidate> array(kSystematicCapacity);
+    const std::vector<Chain> chains = Chains(layer);
+    for (const Chain &c : chains) {
+        DetectSS(layer);
+        for (i64 k = static_cast<i64>(c.f) + 2; k < c.end2;) {
+            const u32 g = static_cast<u32>(k);
+            const bool brk = Defined(layer, g, 0) && Defined(layer, g - 1, 2) &&
+                             PDB[layer].groups[g]->chain == PDB[layer].groups[g - 1]->chain &&
+                             Distance2(PDB[layer].groups[g - 1]->coords()[2],
+                                       PDB[layer].groups[g]->coords()[0]) > 9.0;
+            if (!brk) {
+                ++k;
+                continue;
+            }
+            if (k >= c.end2 - 2) {
+                ShowMessage("As it is close to the C-term, GROMOS will fix it.", 0);
+                ++k;
+                continue;
+            }
+            i64 s = k == static_cast<i64>(c.f) + 2 ? k - 1 : ChooseStart(c, k - 2, 3);
+            bool toggle = true, closed = false;
+            for (i64 n = 3; n <= kMaxSystematicSpan && !closed; ++n) {
+                if (CheckAnchors(c, s, n) == AnchorCheck::kSkip) continue;
+                if (SystematicAttempt(layer, s, n, array) == 0)
+                    closed = true;
+                else
+                    MoveStart(c, s, n, toggle);
+            }
+            if (closed) {
+                ++k;
+            } else {
+                givenUp.emplace_back(layer, s, std::min<i64>(s + 9, c.l));
+                Undefine(c, s, s + 9);
+                k = s + 12;
+            }
+        }
+    }
+    DoAddPolarH(layer);
+}
+
+// The systematic pass over the gaps of one chain. False when a region kept failing (the
+// completion stops).
+bool SystematicGaps(const Chain &c, std::vector<LoopAngleCandidate> &array) {
+    const i16 layer = c.layer;
+    DetectSS(layer);
+    for (i64 k = 0; k < c.end2;) {
+        if (Defined(layer, static_cast<u32>(k), 0)) {
+            ++k;
+            continue;
+        }
+        i64 m = k + 1;
+        while (m < c.end2 && !Defined(layer, static_cast<u32>(m), 0))
+            ++m;
+        if (m >= c.end2) break;
+        if (!c.Contains(k) || !c.Contains(m) || k <= c.first1) {
+            k = m + 1;
+            continue;
+        }
+        i64 s = k - 1;
+        i64 n = std::max<i64>(m - s, 3);
+        if (n > kMaxSystematicSpan) {
+            k = m + 1; // left to the database
+            continue;
+        }
+        s = ChooseStart(c, s, n);
+        int failures = 0;
+        bool toggle = true, closed = false;
+        for (; n <= kMaxSystematicSpan && !closed; ++n) {
+            if (CheckAnchors(c, s, n) == AnchorCheck::kSkip) continue;
+            LinkLoop(layer, s, n);
+            const int r = SystematicAttempt(layer, s, n, array);
+            if (r == 0) {
+                closed = true;
+                break;
+            }
+            if (r == 1 && ++failures > 4) {
+                ShowMisalignment(" *** Aborting: too many unfruitful attempts to rebuild a loop.");
+                return false;
+            }
+            MoveStart(c, s, n, toggle);
+        }
+        if (closed) {
+            k = m + 1;
+        } else {
+            Undefine(c, s, s + 9);
+            k = s + 11;
+        }
+    }
+    DoAddPolarH(layer);
+    return true;
+}
+
+} // namespace
+
+u32 FirstRetainedLoopCandidate(LoopCandidate *candidates, u32 count, i64 n) {
+    bool any = false;
+    f32 high = 0, low = 0;
+    for (u32 i = 0; i < count; ++i) {
+        LoopCandidate &c = candidates[i];
+        c.retained = c.clashes < n / 2 ? 1 : 0;
+        if (!c.retained) continue;
+        if (!any || c.score > high) high = c.score;
+        if (!any || c.score < low) low = c.score;
+        any = true;
+    }
+    if (!any) return count;
+    for (u32 i = 0; i < count; ++i) {
+        LoopCandidate &c = candidates[i];
+        if (c.retained && low != high && (c.score - high) * 100.0f / (low - high) < 65.0f)
+            c.retained = 0;
+    }
+    for (u32 i = 0; i < count; ++i)
+        if (candidates[i].retained) return i;
+    return count;
+}
+
+namespace {
+
+// Applies the first retained database candidate whose fragment closes onto the C-terminal
+// anchor (the side chains of its residues placed, their B-factors unknown, the layer's
+// H-bond list discarded). False when none is retained or none closes: the gap stays open.
+bool ApplyDatabaseLoop(i16 layer, u16 first, u16 span, LoopCandidate *candidates, u32 found) {
+    u32 pick = FirstRetainedLoopCandidate(candidates, found, span);
+    if (pick >= found) return false;
+    const Segment kept(layer, first, first + span);
+    gRebuiltLoop.layer = layer;
+    gRebuiltLoop.firstGroup = first;
+    gRebuiltLoop.length = span;
+    for (; pick < found; ++pick) {
+        if (!candidates[pick].retained) continue;
+        if (ShowLoopCandidate(candidates[pick]) == 0 && LoopJoinsAnchors(layer, first, span)) break;
+        kept.Restore();
+    }
+    if (pick >= found) return false;
+    LayerRecord &L = PDB[layer];
+    for (u32 g = first + 1u; g < static_cast<u32>(first) + span; ++g) {
+        CompleteSidechain(layer, static_cast<u16>(g), 0);
+        for (u32 a = 0; L.atoms[g] && a < L.groups[g]->atomCount; ++a)
+            L.atoms[g][a].bfactor = kBfactorUnknown;
+    }
+    LinkLoop(layer, first, span + 1);
+    DestroyHandHbonds(layer);
+    return true;
+}
+
+// The database pass over the gaps of one chain. False when a region kept failing.
+bool DatabaseGaps(const Chain &c, std::vector<LoopCandidate> &candidates) {
+    const i16 layer = c.layer;
+    DetectSS(layer);
+    int unsuccessful = 0;
+    for (i64 k = 0; k < c.end2;) {
+        if (Defined(layer, static_cast<u32>(k), 2)) {
+            ++k;
+            continue;
+        }
+        i64 m = k + 1;
+        while (m < c.end2 && !Defined(layer, static_cast<u32>(m), 0))
+            ++m;
+        if (m >= c.end2) break;
+        if (!c.Contains(k) || !c.Contains(m) || k == 0) {
+            k = m + 1;
+            continue;
+        }
+        i64 n = std::max<i64>(m - (k - 1), 3);
+        i64 s = ChooseStart(c, k - 1, n);
+        bool toggle = true;
+        for (;; ++n) {
+            if (s < static_cast<i64>(c.f) || s + n > static_cast<i64>(c.l)) break;
+            if (n > kMaxScanLoopSearchSize) {
+                ShowMessage(" *** Aborting: Loop Size to rebuild exceeds kMaxScanLoopSearchSize",
+                            0);
+                return false;
+            }
+            if (unsuccessful > 3) {
+                ShowMisalignment(
+                    " *** Aborting: too many unfruitful attempts to find a compatible spare part");
+                return false;
+            }
+            if (CheckAnchors(c, s, n) == AnchorCheck::kSkip) continue;
+            LinkLoop(layer, s, n);
+            const u16 first = static_cast<u16>(s), span = static_cast<u16>(n);
+            const u32 found = ScanLoops(layer, first, span, candidates.data());
+            if (found == 0) {
+                MoveStart(c, s, n, toggle);
+                continue;
+            }
+            ++unsuccessful;
+            if (ApplyDatabaseLoop(layer, first, span, candidates.data(), found)) unsuccessful = 0;
+            break;
+        }
+        k = m + 1;
+    }
+    DoAddPolarH(layer);
+    return true;
+}
+
+} // namespace
+
+std::vector<u32> ModelChainLimits(i16 layer) {
+    DetectChainBoundaries(layer);
+    const LayerRecord &L = PDB[layer];
+    std::vector<u32> limits;
+    for (u32 c = 0; L.chains && c < L.nbChains; ++c)
+        if (L.chains[c].firstGroup < L.nbGroups) limits.push_back(L.chains[c].firstGroup);
+    if (limits.empty() && L.nbGroups) limits.push_back(0);
+    limits.push_back(L.nbGroups);
+    return limits;
+}
+
+void CompleteModelLoops(i16 layer, u8 breaks, u8 gaps) {
+    if (!LayerHasGroups(layer) || (!breaks && !gaps)) return;
+    SetLoopAnchorPhiKept(true);
+    std::vector<Segment> givenUp;
+    if (breaks) CloseBreaks(layer, givenUp);
+    if (gaps) {
+        std::vector<LoopAngleCandidate> array(kSystematicCapacity);
+        std::vector<LoopCandidate> candidates(kMaxLoopCandidates);
+        // the chains are taken anew: a pass may have left groups without coordinates, never
+        // added or removed any
+        for (const Chain &c : Chains(layer)) {
+            if (!SystematicGaps(c, array) || !DatabaseGaps(c, candidates)) break;
+        }
+    }
+    // A break the loops could not close keeps the residues it had where no loop was built
+    // in their place (it stays a break, listed by the builder's note).
+    for (const Segment &seg : givenUp)
+        seg.RestoreUndefined();
+    SetLoopAnchorPhiKept(false);
+}
+
+} // namespace ormex
