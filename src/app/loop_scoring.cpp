@@ -1,8 +1,9 @@
-// The loop builders' scores from the pair potential and the Ramachandran zones, and the
-// rotamer placement of a rebuilt loop's side chains.
+// The loop builders' scores from the pair potential and the Ramachandran zones, and what
+// follows a rebuilt loop: the secondary structure assigned again and its side chains placed.
 #include "app/loop_scoring.h"
 
 #include "align/rama_zones.h"
+#include "align/secondary_structure.h"
 #include "energy/pairpot.h"
 #include "model/records.h"
 #include "modelling/loop_geometry.h"
@@ -36,6 +37,7 @@ void InstallLoopScoringFunctions() {
     LoopScoringFunctions f;
     f.pairEnergy = &PairEnergyOfLayer;
     f.ramaCounts = &LoopRamaCounts;
+    f.assignSecondary = &DetectSS;
     f.fixSidechains = &FixLoopSidechains;
     InstallLoopScoring(f);
 }

@@ -761,6 +761,7 @@ void RebuildLoopBackbone(const u16 *pairIndex) {
     SetLoopBackbone(pairIndex);
     const u16 first = gRebuiltLoop.firstGroup;
     const u16 end = static_cast<u16>(first + gRebuiltLoop.length);
+    if (LoopScoring().assignSecondary) LoopScoring().assignSecondary(gRebuiltLoop.layer);
     if (LoopScoring().fixSidechains) LoopScoring().fixSidechains(gRebuiltLoop.layer, first, end);
 }
 

@@ -117,6 +117,7 @@ void PlaceFragment(i16 layer, u16 first, u16 span, const LoopDBEntry &e, u32 i, 
         RebuildLoopOxygen(layer, static_cast<u16>(g));
         if (g != first) RebuildLoopCB(layer, static_cast<u16>(g));
     }
+    if (LoopScoring().assignSecondary) LoopScoring().assignSecondary(layer);
     if (LoopScoring().fixSidechains)
         LoopScoring().fixSidechains(layer, first, static_cast<u16>(first + span));
 }

@@ -81,6 +81,8 @@ struct LoopScoringFunctions {
     f32 (*forceFieldEnergy)(i16 layer, u16 first, u16 last) = nullptr; // the loop's energy
     // c1..c4 of the loop residues first .. last (letters: the loop's template codes or null)
     void (*ramaCounts)(i16 layer, u16 first, u16 last, const char *letters, u16 out[4]) = nullptr;
+    // Assigns the layer's secondary structure again from its new backbone.
+    void (*assignSecondary)(i16 layer) = nullptr;
     // Rebuilds the side chains of the groups [first, end) (rotamer placement).
     void (*fixSidechains)(i16 layer, u16 first, u16 end) = nullptr;
 };

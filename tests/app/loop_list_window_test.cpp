@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "align/secondary_structure.h"
+#include "app/loop_scoring.h"
 #include "app/text_windows.h"
 #include "app/window_records.h"
 #include "app_fixtures.h"
@@ -19,6 +21,7 @@
 #include "model/records.h"
 #include "modelling/loop_build.h"
 #include "modelling/loop_db.h"
+#include "modelling/loop_geometry.h"
 #include "modelling/tools_state.h"
 #include "platform/headless/headless.h"
 
@@ -103,6 +106,35 @@ TEST_F(LoopListWindowTest, SortingAndClickingAgainGiveTheSameLoop) {
             ASSERT_NEAR(again[k], applied[k], 1e-6) << k;
         CloseTextFile(static_cast<u16>(slot));
     }
+}
+
+// A placed loop has a new backbone: with the frame's scoring installed, the secondary
+// structure of the layer is assigned again from it, for both kinds of list.
+TEST_F(LoopListWindowTest, APlacedLoopGetsItsSecondaryStructureAgain) {
+    InstallLoopScoringFunctions();
+    for (const bool database : {true, false}) {
+        SCOPED_TRACE(database ? "database" : "systematic");
+        const u32 n =
+            database ? ScanLoops(0, 99, 5, nullptr) : BuildLoop(0, 99, 5, nullptr, 0, 0, 0);
+        ASSERT_GT(n, 3u);
+        const int slot = OpenList();
+        ASSERT_GE(slot, 0);
+        for (u32 g = 0; g < PDB[0].nbGroups; ++g)
+            PDB[0].groups[g]->flags &= ~0x1C00u;
+        ClickLine(slot, 1);
+        std::vector<u32> assigned(PDB[0].nbGroups);
+        u32 helix = 0;
+        for (u32 g = 0; g < PDB[0].nbGroups; ++g) {
+            assigned[g] = PDB[0].groups[g]->flags & 0x1C00u;
+            helix += (assigned[g] & 0x400u) != 0;
+        }
+        EXPECT_GT(helix, 10u);
+        DetectSS(0);
+        for (u32 g = 0; g < PDB[0].nbGroups; ++g)
+            EXPECT_EQ(PDB[0].groups[g]->flags & 0x1C00u, assigned[g]) << g;
+        CloseTextFile(static_cast<u16>(slot));
+    }
+    InstallLoopScoring(LoopScoringFunctions{});
 }
 
 TEST_F(LoopListWindowTest, AListThatNoLongerFitsTheLayerIsNotOpened) {
