@@ -9,7 +9,8 @@ namespace {
 
 std::vector<u8> Picture(i32 w, i32 h) {
     std::vector<u8> rgb(static_cast<std::size_t>(w) * h * 3);
-    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<u8>((i * 37 + i / 7) & 0xFF);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<u8>((i * 37 + i / 7) & 0xFF);
     return rgb;
 }
 
