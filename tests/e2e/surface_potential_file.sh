@@ -13,14 +13,6 @@ source "$(dirname "$0")/e2e_lib.bash"
 # PHI_KEEP=FOLDER keeps the pictures and the log there.
 keep() { [ -n "${PHI_KEEP:-}" ] && cp "$WORK"/*.png "$WORK"/ormex.log "$PHI_KEEP"/ 2>/dev/null || true; }
 
-# Pixels of the picture $1 of a clearly red (or blue, $2) hue: the channel well above the
-# other two, whatever the shading.
-hue_fx() {
-    if [ "$1" = red ]; then echo 'r>0.3&&g<0.7*r&&b<0.7*r'; else echo 'b>0.3&&r<0.7*b&&g<0.7*b'; fi
-}
-count_hue() {
-    convert "$1" -fx "$(hue_fx "$2")" -format '%[fx:int(mean*w*h+0.5)]' info:
-}
 # Mean column (0 to 1000, left to right) of the pixels of that hue.
 column_of_hue() {
     convert "$1" -fx "$(hue_fx "$2")" \( +clone -fx 'i/w' \) -compose multiply -composite \
@@ -42,16 +34,8 @@ sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$GRAPHIC")"
 AREA=$((WIDTH * HEIGHT))
 
-# Prefs (the ninth title) > Surfaces... (row 12): draw solid (item 6).
-choose_row 8 12
-DIALOG=$(wait_window '^Surfaces$') || fail "Prefs > Surfaces... did not open the surfaces dialog"
-eval "$(xdotool getwindowgeometry --shell "$DIALOG")"
-xdotool mousemove $((X + 240)) $((Y + 42)) click 1
-sleep 0.3
-import -window "$DIALOG" "$WORK/surfaces_dialog.png" 2>/dev/null || true
-xdotool mousemove $((X + 385)) $((Y + 375)) click 1
-sleep 1
-[ -z "$(xdotool search --onlyvisible --name '^Surfaces$' 2>/dev/null || true)" ] || fail "the surfaces dialog did not close"
+# Prefs > Surfaces...: draw solid, colour by atom (the factory setting).
+set_surfaces_solid
 
 # Tools (the fifth title) > Surface > Compute: the surface coloured by atom.
 choose_row 4 1 1

@@ -322,7 +322,8 @@ TEST_F(MapReaders, PhimapPointsLieWhereDelPhiPutsThem) {
         ResetToStartState();
         auto phi = [](f64 x, f64 y, f64 z) { return static_cast<f32>(x + 2 * y - 3 * z); };
         const std::string path = std::string(ORMEX_BIN_DIR) + "/maps_test_linear.phi";
-        std::ofstream(path, std::ios::binary) << testing::PhimapBytes(c.igrid, c.scale, c.centre, phi);
+        std::ofstream(path, std::ios::binary)
+            << testing::PhimapBytes(c.igrid, c.scale, c.centre, phi);
         ASSERT_EQ(Load(&LoadDelPhiMap, path), 0u);
         const MapRecord &m = EMap[0];
         EXPECT_EQ(m.potentialKind, 2);

@@ -207,8 +207,8 @@ void DoOpenPotential(u16 item) {
     if (Open_File(1, item == 1 ? u32{kOpenAnyKind} : u32{15}, &size) != 0) return;
     curEmap = nbEmap;
     const std::string path = gPathAndFilename;
-    const bool read = item == 1 ? openORMEXpotMap(curEmap, path.c_str()) == 0
-                                : LoadDelPhiMap(path.c_str()) == 0;
+    const bool read =
+        item == 1 ? openORMEXpotMap(curEmap, path.c_str()) == 0 : LoadDelPhiMap(path.c_str()) == 0;
     if (!read) {
         EmptyMapSlot(EMap[curEmap]);
         curEmap = 0;

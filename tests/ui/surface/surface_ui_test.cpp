@@ -295,7 +295,8 @@ TEST_F(SurfaceUi, LoadedPhimapGoesOntoTheSurface) {
     }
     // A phimap cut short: a message, no map, the vertex values as they were.
     const std::string cut = path + ".cut";
-    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2) << bytes.substr(bytes.size() - 60);
+    std::ofstream(cut, std::ios::binary)
+        << bytes.substr(0, bytes.size() / 2) << bytes.substr(bytes.size() - 60);
     const f32 before = L.surfVertices[0].scalar;
     headless::AnswerOpenFile(cut);
     Choose(140, 2);
