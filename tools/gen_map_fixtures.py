@@ -233,6 +233,12 @@ def write_delphi(name, big, igrid, scale, centre):
     return v
 
 
+def delphi_start(igrid, scale, centre):
+    """Grid index of a phimap's first point: point i (1 to igrid) lies at
+    (i - (igrid + 1) // 2) / scale + centre, and grid index g at g / scale."""
+    return tuple(int(np.floor(scale * c + 1 - (igrid + 1) // 2 + 0.5)) for c in centre)
+
+
 def write_big(path, n=256):
     """A smooth n^3 map written by gemmi (cell 200 A, P1)."""
     x = np.arange(n, dtype=np.float32)
@@ -290,7 +296,7 @@ def main():
     reference_values("density.brix", start, brix)
     v = write_delphi("delphi_be.phi", True, 9, 2.0, (10.0, 0.0, -3.0))
     write_delphi("delphi_le.phi", False, 9, 2.0, (10.0, 0.0, -3.0))
-    reference_values("delphi.phi", (15, -4, -10), v)
+    reference_values("delphi.phi", delphi_start(9, 2.0, (10.0, 0.0, -3.0)), v)
     with open(os.path.join(OUT, "reference.txt"), "w") as f:
         f.write("# Written by tools/gen_map_fixtures.py (gemmi %s)\n" % gemmi.__version__)
         f.write("\n".join(REF) + "\n")

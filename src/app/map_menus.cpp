@@ -1,9 +1,10 @@
 // The menu items of the density and potential maps: File > Load Electron Density Map (DN6,
-// CCP4, XPLOR), File > Load Electrostatic Potential > GRASP/DELPHI, the two map items of
-// File > Discard, Window > Electron Density and Potential Maps and Prefs > Electron Density
-// Maps (dialog 154), Tools > Triangulate Current Map and Build > Find Best Fitting Peptides.
-// The map readers ask dialog 154 through the hook installed here, and the side-chain
-// placement asks the density for the best rotamer through another.
+// CCP4, XPLOR), the two map items of File > Discard, Window > Electron Density and Potential
+// Maps, Prefs > Electron Density Maps (dialog 154), Tools > Triangulate Current Map and
+// Build > Find Best Fitting Peptides. The map readers ask dialog 154 through the hook
+// installed here, and the side-chain placement asks the density for the best rotamer through
+// another. File > Load Electrostatic Potential belongs to the surface commands (ui/surface),
+// which put the map on a surface.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -35,7 +36,6 @@ namespace ormex {
 namespace {
 
 constexpr i16 kMenuOpenEDM = 11;
-constexpr i16 kMenuOpenPotential = 140;
 constexpr i16 kMenuDiscard = 150;
 constexpr i16 kWindowMaps = 7;
 constexpr i16 kPrefsMaps = 16;
@@ -61,23 +61,6 @@ void DoOpenEDMSubMenu(u16 item) {
         std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
         AddRecentFile(static_cast<u8>(kind));
     }
-}
-
-// File > Load Electrostatic Potential > GRASP/DELPHI.
-void DoOpenPotentialSubMenu(u16) {
-    if (!MapSlotFree()) return;
-    u32 size = 0;
-    if (Open_File(1, 15, &size) != 0) return;
-    curEmap = nbEmap;
-    const std::string path = gPathAndFilename;
-    if (LoadDelPhiMap(path.c_str()) != 0) {
-        EmptyMapSlot(EMap[curEmap]);
-        curEmap = 0;
-        gMustRedrawWindow |= kRedrawMapInfo;
-        return;
-    }
-    ++nbEmap;
-    MapLoaded();
 }
 
 void DoDiscardMapItem(u16) {
@@ -172,7 +155,6 @@ u32 LoadMapOfKind(char kind, const char *path) {
 void RegisterMapMenuCommands() {
     InstallMapDialog(&DoEmapDlog);
     RegisterMenuCommandRange(kMenuOpenEDM, 1, 3, &DoOpenEDMSubMenu);
-    RegisterMenuCommand(kMenuOpenPotential, 2, &DoOpenPotentialSubMenu);
     RegisterMenuCommands(kMenuDiscard, {2, 3}, &DoDiscardMapItem);
     RegisterMenuCommand(kMenuWindow, kWindowMaps, &DoMapWindowItem, &MapLoadedRule);
     RegisterMenuCommand(kMenuPrefs, kPrefsMaps, &DoMapPrefsItem);

@@ -627,16 +627,22 @@ u32 ReadDelPhi(std::FILE *f, u64 size, MapRecord &m, const char *name) {
         Tell(name, kTruncated);
         return 1;
     }
+    // The phimap lattice: point i (1 to igrid) of an axis lies at (i - (igrid + 1) / 2) /
+    // scale + centre, one grid step being 1 / scale. This program's lattice is anchored at
+    // the origin (index g at g / scale), so the first point takes the nearest index to
+    // scale * centre + 1 - (igrid + 1) / 2; the remainder (below half a step) is lost only
+    // when scale * centre is not a whole number.
     const i32 half = (igrid + 1) / 2;
     for (int k = 0; k < 3; ++k) {
-        const f32 start = scale * centre[k] - static_cast<f32>(half) + 0.5f;
-        if (!(std::fabs(start) < 1e9f)) {
+        const f64 start = static_cast<f64>(scale) * centre[k] + 1.0 - half;
+        if (!(std::fabs(start) < 1e9)) {
             Tell(name, kInvalid);
             return 1;
         }
-        m.firstIndex[k] = static_cast<i32>(std::trunc(start));
+        m.firstIndex[k] = static_cast<i32>(std::floor(start + 0.5));
         m.extent[k] = igrid;
-        m.gridIntervals[k] = igrid - 1;
+        // igrid intervals over a cell of igrid / scale: a spacing of 1 / scale.
+        m.gridIntervals[k] = igrid;
         m.cell[k] = static_cast<f64>(igrid) / scale;
         m.cell[3 + k] = 90.0;
         m.centre[k] = centre[k];

@@ -446,11 +446,9 @@ TEST_F(MapWindowTest, MenuItemsOfTheMaps) {
     curEmap = 1;
     Choose(150, 3);
     EXPECT_EQ(nbEmap, 1);
-    // GRASP / DelPhi potential.
-    headless::AnswerOpenFile(MapFixture("delphi_le.phi"));
-    Choose(140, 2);
-    ASSERT_EQ(nbEmap, 2);
-    EXPECT_EQ(EMap[1].potentialKind, 2);
+    // File > Load Electrostatic Potential belongs to the surface commands
+    // (tests/ui/surface/surface_ui_test.cpp).
+    EXPECT_EQ(FindMenuCommand(140, 2), nullptr);
 }
 
 } // namespace

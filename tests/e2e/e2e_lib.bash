@@ -322,3 +322,33 @@ pick_middle() {
     xdotool click 1
     sleep 0.8
 }
+
+# Pixels of the picture $1 of a clearly red (or blue, $2) hue: the channel well above the
+# other two, whatever the shading.
+hue_fx() {
+    if [ "$1" = red ]; then echo 'r>0.3&&g<0.7*r&&b<0.7*r'; else echo 'b>0.3&&r<0.7*b&&g<0.7*b'; fi
+}
+count_hue() {
+    convert "$1" -fx "$(hue_fx "$2")" -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# Prefs (the ninth title) > Surfaces... (row 12, dialog 139): surfaces drawn solid (item 6)
+# and, with "potential" as $1, coloured by potential (item 15); then OK. The dialog's
+# picture goes to $WORK/surfaces_dialog.png.
+set_surfaces_solid() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW DIALOG
+    choose_row 8 12
+    DIALOG=$(wait_window '^Surfaces$') || fail "Prefs > Surfaces... did not open the surfaces dialog"
+    eval "$(xdotool getwindowgeometry --shell "$DIALOG")"
+    xdotool mousemove $((X + 240)) $((Y + 42)) click 1
+    sleep 0.3
+    if [ "${1:-}" = potential ]; then
+        xdotool mousemove $((X + 280)) $((Y + 202)) click 1
+        sleep 0.3
+    fi
+    import -window "$DIALOG" "$WORK/surfaces_dialog.png" 2>/dev/null || true
+    xdotool mousemove $((X + 385)) $((Y + 375)) click 1
+    sleep 1
+    [ -z "$(xdotool search --onlyvisible --name '^Surfaces$' 2>/dev/null || true)" ] ||
+        fail "the surfaces dialog did not close"
+}

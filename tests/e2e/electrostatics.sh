@@ -13,14 +13,6 @@ source "$(dirname "$0")/e2e_lib.bash"
 # ELEC_KEEP=FOLDER keeps the pictures and the log there.
 keep() { [ -n "${ELEC_KEEP:-}" ] && cp "$WORK"/*.png "$WORK"/ormex.log "$ELEC_KEEP"/ 2>/dev/null || true; }
 
-# Pixels of the picture $1 of a clearly red (or blue, $2) hue: the channel well above the
-# other two, whatever the shading.
-count_hue() {
-    local fx
-    if [ "$2" = red ]; then fx='r>0.3&&g<0.7*r&&b<0.7*r'; else fx='b>0.3&&r<0.7*b&&g<0.7*b'; fi
-    convert "$1" -fx "$fx" -format '%[fx:int(mean*w*h+0.5)]' info:
-}
-
 # The 3D view in $WORK/$1.png shows red and blue regions well beyond what the bare molecule
 # showed ($2 says after what).
 expect_red_and_blue() {
@@ -47,19 +39,8 @@ BLUE0=$(count_hue "$WORK/before.png" blue)
 eval "$(xdotool getwindowgeometry --shell "$GRAPHIC")"
 AREA=$((WIDTH * HEIGHT))
 
-# Prefs (the ninth title) > Surfaces... (row 12): draw solid (item 6), colour by potential
-# (item 15).
-choose_row 8 12
-DIALOG=$(wait_window '^Surfaces$') || fail "Prefs > Surfaces... did not open the surfaces dialog"
-eval "$(xdotool getwindowgeometry --shell "$DIALOG")"
-xdotool mousemove $((X + 240)) $((Y + 42)) click 1
-sleep 0.3
-xdotool mousemove $((X + 280)) $((Y + 202)) click 1
-sleep 0.3
-import -window "$DIALOG" "$WORK/surfaces_dialog.png" 2>/dev/null || true
-xdotool mousemove $((X + 385)) $((Y + 375)) click 1
-sleep 1
-[ -z "$(xdotool search --onlyvisible --name '^Surfaces$' 2>/dev/null || true)" ] || fail "the surfaces dialog did not close"
+# Prefs > Surfaces...: draw solid, colour by potential.
+set_surfaces_solid potential
 
 # Tools (the fifth title) > Surface > Compute: coloured by the Coulomb potential.
 choose_row 4 1 1

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -15,12 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "core/frame_state.h"
+#include "core/progress.h"
 #include "energy/electrostatic_potential.h"
 #include "energy_fixture.h"
 #include "maps/maps.h"
 #include "maps/surface.h"
 #include "maps/surface_files.h"
 #include "model/geometry.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "settings/colors.h"
 
 namespace ormex {
@@ -235,6 +240,102 @@ TEST_F(Electrostatics, UnconvergedRelaxationAsksWhetherToKeep) {
     headless::AnswerAlert(1);
     EXPECT_EQ(ComputeElectrostaticPot(l, nbEmap, hooks), 0u);
     EXPECT_EQ(nbEmap, 1);
+}
+
+// Esc in the progress window while the Poisson-Boltzmann relaxation runs. The headless clock
+// stands still during a computation, so the redraw hook (every sweep from the tenth) moves
+// it past the poll interval and presses Esc once the relaxation is where the case wants it.
+// A stop while the largest shift is above 0.02 abandons the computation: the map table, the
+// map loaded before and the surface stay as they were, the progress window is closed. A
+// stop after that asks whether to keep the last sweep: No abandons too, Yes keeps a map
+// whose values are the ones on the surface.
+struct PbStop {
+    const char *what;
+    f32 stopBelowShift; // Esc at the first sweep whose shift is below this
+    i16 keepAnswer;     // 0: no question expected; 1 Yes, 2 No
+    bool kept;
+};
+
+TEST_F(Electrostatics, EscapeStopsThePoissonBoltzmannRelaxation) {
+    const PbStop kStops[] = {
+        {"early", 1e9f, 0, false},
+        {"late, not kept", 0.02f, 2, false},
+        {"late, kept", 0.02f, 1, true},
+    };
+    for (const PbStop &c : kStops) {
+        SCOPED_TRACE(c.what);
+        ResetToStartState();
+        SetUp();
+        const i16 l = LoadWithSurface("1ubi");
+        // A map loaded before: slot 0, which a stop must leave alone.
+        ASSERT_EQ(nbEmap, 0);
+        EMap[0].grid = static_cast<f32 *>(std::malloc(8 * sizeof(f32)));
+        for (int k = 0; k < 8; ++k)
+            EMap[0].grid[k] = 0.5f * k;
+        for (int k = 0; k < 3; ++k) {
+            EMap[0].firstIndex[k] = 0;
+            EMap[0].lastIndex[k] = 1;
+            EMap[0].extent[k] = 2;
+        }
+        nbEmap = 1;
+        curEmap = 0;
+        const f32 *before = EMap[0].grid;
+        const u32 vertices = PDB[l].nbSurfaceVertices;
+        for (u32 v = 0; v < vertices; ++v)
+            PDB[l].surfVertices[v].scalar = 7.0f;
+
+        gPotentialMethod = 1;
+        gPbUpdateRealTime = 1;
+        gPbUpdateCycles = 1;
+        ElectrostaticsHooks hooks;
+        f32 stoppedAt = -1;
+        hooks.redraw = [&]() {
+            if (stoppedAt >= 0) return;
+            const char *at = std::strstr(gAnswerString, "Max. Shift: ");
+            ASSERT_NE(at, nullptr) << gAnswerString;
+            const f32 shift = std::strtof(at + 12, nullptr);
+            if (shift >= c.stopBelowShift) return;
+            stoppedAt = shift;
+            headless::AdvanceTicks(61);
+            headless::QueueKey(static_cast<char>(kEscapeCharCode));
+        };
+        if (c.keepAnswer) headless::AnswerAlert(c.keepAnswer);
+        EXPECT_EQ(ComputeElectrostaticPot(l, nbEmap, hooks), c.kept ? 0u : 1u);
+        ASSERT_GE(stoppedAt, 0.0f) << "the relaxation ended before the stop";
+        EXPECT_EQ(Shown("Keep this Potential Map?"), c.keepAnswer != 0);
+        EXPECT_FALSE(Shown("Converged."));
+        EXPECT_EQ(ProgressBar.window, nullptr);
+        EXPECT_EQ(gAnswerString[0], 0);
+        // The map loaded before, untouched.
+        EXPECT_EQ(EMap[0].grid, before);
+        EXPECT_EQ(EMap[0].grid[7], 3.5f);
+        // The surface keeps its triangles in every case.
+        EXPECT_EQ(PDB[l].nbSurfaceVertices, vertices);
+        if (!c.kept) {
+            EXPECT_EQ(nbEmap, 1);
+            EXPECT_EQ(curEmap, 0);
+            EXPECT_EQ(EMap[1].grid, nullptr);
+            EXPECT_EQ(EMap[1].potentialKind, 0);
+            for (u32 v = 0; v < vertices; ++v)
+                ASSERT_EQ(PDB[l].surfVertices[v].scalar, 7.0f);
+            continue;
+        }
+        // Kept: slot 1 holds the last sweep, and the vertices hold its values.
+        ASSERT_EQ(nbEmap, 2);
+        const MapRecord &m = EMap[1];
+        ASSERT_NE(m.grid, nullptr);
+        EXPECT_EQ(m.potentialKind, 5);
+        const PotentialGrid g = PotentialGridFromSlot(1);
+        for (u32 v = 0; v < vertices; v += 97) {
+            const SurfaceVertex &V = PDB[l].surfVertices[v];
+            std::size_t at[3];
+            const f32 p[3] = {V.x, V.y, V.z};
+            for (int k = 0; k < 3; ++k)
+                at[k] = static_cast<std::size_t>(
+                    std::floor(p[k] / static_cast<f32>(m.spacing[k]) + 0.5f) - m.firstIndex[k]);
+            ASSERT_EQ(V.scalar, g.values[(at[2] * m.extent[1] + at[1]) * m.extent[0] + at[0]]);
+        }
+    }
 }
 
 // The reference figures: per (entry, ionic strength), points and APBS's potential.

@@ -20,6 +20,7 @@
 #include "core/reset.h"
 #include "maps/map_readers.h"
 #include "maps/maps.h"
+#include "phimap_bytes.h"
 #include "platform/headless/headless.h"
 #include "start_state.h"
 
@@ -243,12 +244,15 @@ TEST_F(MapReaders, DelPhiMapsInEitherByteOrder) {
         ExpectPoints(m, References().at("delphi.phi"), 1e-7);
         EXPECT_EQ(m.potentialKind, 2);
         EXPECT_FLOAT_EQ(m.scale, 2.0f);
-        // scale * centre - (igrid + 1) / 2 + 0.5 truncated toward zero: 15.5, -4.5, -10.5.
-        EXPECT_EQ(m.firstIndex[0], 15);
+        // The first point lies at (1 - (igrid + 1) / 2) / scale + centre: index
+        // scale * centre - 4 = 16, -4, -10; one grid step is 1 / scale.
+        EXPECT_EQ(m.firstIndex[0], 16);
         EXPECT_EQ(m.firstIndex[1], -4);
         EXPECT_EQ(m.firstIndex[2], -10);
-        EXPECT_EQ(m.gridIntervals[0], 8);
+        EXPECT_EQ(m.lastIndex[0], 24);
+        EXPECT_EQ(m.gridIntervals[0], 9);
         EXPECT_DOUBLE_EQ(m.cell[0], 4.5);
+        EXPECT_DOUBLE_EQ(m.spacing[0], 0.5);
         EXPECT_FLOAT_EQ(m.level[1], -1.6f);
         EXPECT_EQ(m.levelColor[0], (RGBColor{0, 0, 65535}));
         EXPECT_EQ(m.displayStyle, 0);
@@ -289,6 +293,57 @@ TEST_F(MapReaders, DelPhiFixedFormStartsAtTruncatedHalfGrid) {
     EXPECT_EQ(m.firstIndex[2], -32);
     EXPECT_DOUBLE_EQ(m.cell[0], 32.5);
     EXPECT_FLOAT_EQ(ValueAt(m, -12 + 7, -30, 0), 7 * 0.25f);
+}
+
+// --- the phimap lattice against positions the test knows -------------------------------
+
+// A phimap holding at each point a linear function of the point's position, as DelPhi
+// places its points: the value read back at a grid index is that function of the index's
+// position g / scale, exactly when scale * centre is whole, else within the half step the
+// origin-anchored lattice can be off.
+struct PhimapCase {
+    const char *what;
+    i32 igrid;
+    f32 scale;
+    f32 centre[3];
+    i32 first[3];
+    f64 offBy; // largest distance (angstrom) of a point from its grid index's position
+};
+
+const PhimapCase kPhimapCases[] = {
+    {"whole centre", 9, 2.0f, {10.0f, 0.0f, -3.0f}, {16, -4, -10}, 0.0},
+    {"centre between points", 11, 2.5f, {1.1f, -0.7f, 0.3f}, {-2, -7, -4}, 0.101},
+    {"DelPhi's default box", 65, 1.6f, {22.95f, 31.7f, 12.25f}, {5, 19, -12}, 0.251},
+};
+
+TEST_F(MapReaders, PhimapPointsLieWhereDelPhiPutsThem) {
+    for (const PhimapCase &c : kPhimapCases) {
+        SCOPED_TRACE(c.what);
+        ResetToStartState();
+        auto phi = [](f64 x, f64 y, f64 z) { return static_cast<f32>(x + 2 * y - 3 * z); };
+        const std::string path = std::string(ORMEX_BIN_DIR) + "/maps_test_linear.phi";
+        std::ofstream(path, std::ios::binary)
+            << testing::PhimapBytes(c.igrid, c.scale, c.centre, phi);
+        ASSERT_EQ(Load(&LoadDelPhiMap, path), 0u);
+        const MapRecord &m = EMap[0];
+        EXPECT_EQ(m.potentialKind, 2);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(m.firstIndex[k], c.first[k]);
+            EXPECT_EQ(m.lastIndex[k], c.first[k] + c.igrid - 1);
+            EXPECT_NEAR(m.spacing[k], 1.0 / c.scale, 1e-6);
+        }
+        // Every point: the value against the function at the index's position.
+        f64 worst = 0;
+        for (i32 z = m.firstIndex[2]; z <= m.lastIndex[2]; ++z)
+            for (i32 y = m.firstIndex[1]; y <= m.lastIndex[1]; ++y)
+                for (i32 x = m.firstIndex[0]; x <= m.lastIndex[0]; ++x) {
+                    const f64 at = phi(x * m.spacing[0], y * m.spacing[1], z * m.spacing[2]);
+                    worst = std::max(worst, std::fabs(ValueAt(m, x, y, z) - at));
+                }
+        // |dx| + 2 |dy| + 3 |dz| with each offset at most offBy, plus rounding.
+        EXPECT_LE(worst, 6 * c.offBy + 1e-3 * (1 + c.igrid / c.scale));
+        std::remove(path.c_str());
+    }
 }
 
 // --- bad input: a message naming the file, the table as it was -------------------------

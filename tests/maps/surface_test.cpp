@@ -278,7 +278,7 @@ TEST_F(Surface, MovedLayerKeepsItsSurfaceInTheUnmovedFrame) {
 
 // ---------------------------------------------------------------- real entries
 struct Reference {
-    f64 sesArea = 0, sesVolume = 0, sasArea = 0;
+    f64 sesArea = 0, sesVolume = 0, sasArea = 0, sameArea = 0, sameVolume = 0;
 };
 
 std::map<std::string, Reference> ReadReferences() {
@@ -290,21 +290,40 @@ std::map<std::string, Reference> ReadReferences() {
         std::istringstream s(line);
         std::string entry;
         Reference r;
-        if (s >> entry >> r.sesArea >> r.sesVolume >> r.sasArea) out[entry] = r;
+        if (s >> entry >> r.sesArea >> r.sesVolume >> r.sasArea >> r.sameArea >> r.sameVolume)
+            out[entry] = r;
     }
     return out;
 }
 
 // An entry and how far its solvent-excluded area may lie from EDTSurf's. EDTSurf's own
-// radii differ from this program's and its voxel surface underestimates curved areas (a
-// lone carbon at its scale 4 comes out 20% small); on a large entry it coarsens its grid
-// to fit 300 voxels a side (1tii: scale 3.67), which shifts its figure further.
+// radii are larger than this program's (a lone atom of it measures about C 2.0, N 1.7,
+// O 1.6 A) and its voxel surface underestimates curved areas (a lone carbon at its scale 4
+// comes out 20% small); on a large entry it coarsens its grid to fit 300 voxels a side
+// (1tii: scale 3.67). Its larger atoms close small cavities and smooth the crevices, most
+// on the large complex 1tii, whose cavities with this program's radii add 6% to the area.
 struct EntryCase {
     const char *entry;
     f64 sesTolerance;
 };
 
-class SurfaceEntries : public Surface, public ::testing::WithParamInterface<EntryCase> {};
+class SurfaceEntries : public Surface, public ::testing::WithParamInterface<EntryCase> {
+  protected:
+    // The solvent-accessible area: the van der Waals distance field contoured at the probe
+    // radius on a grid of the given spacing.
+    static f64 AccessibleArea(f32 spacing) {
+        SurfParams vdw = Fine(0.0f, spacing);
+        vdw.margin = static_cast<i32>(std::ceil(3.6f / spacing));
+        vdw.scan = static_cast<i32>(std::ceil(4.2f / spacing));
+        SurfGrid grid;
+        EXPECT_EQ(ComputeMolecularSurf(0, 0, vdw, false, grid), 0);
+        grid.level = 1.4f;
+        EXPECT_EQ(TriangulateSurfGrid(0, grid), 0u);
+        f64 area = 0;
+        SurfaceAreaVolume(0, &area, nullptr);
+        return area;
+    }
+};
 
 TEST_P(SurfaceEntries, AreasAgreeWithIndependentPrograms) {
     const auto refs = ReadReferences();
@@ -314,29 +333,31 @@ TEST_P(SurfaceEntries, AreasAgreeWithIndependentPrograms) {
     const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/" + entry + ".pdb.gz";
     ASSERT_GT(LoadPdbLayers(path.c_str(), nullptr, 0), 0) << Said();
 
-    // The solvent-accessible surface: the van der Waals distance field at the probe radius.
-    SurfParams vdw = Fine(0.0f, 0.3f);
-    vdw.margin = 12;
-    vdw.scan = 14;
-    SurfGrid grid;
-    ASSERT_EQ(ComputeMolecularSurf(0, 0, vdw, false, grid), 0);
-    grid.level = 1.4f;
-    ASSERT_EQ(TriangulateSurfGrid(0, grid), 0u);
-    f64 sas;
-    SurfaceAreaVolume(0, &sas, nullptr);
-    // FreeSASA's Lee-Richards area with the same radii; the grid surface comes out 2 to 4%
-    // smaller on proteins (0.4% on two spheres, 0.6% on a tight cluster of 40 atoms), and
-    // no finer grid closes that gap.
-    EXPECT_NEAR(sas, ref.sasArea, 0.045 * ref.sasArea);
-    EXPECT_LT(sas, ref.sasArea);
+    // FreeSASA's Lee-Richards area with the same radii. Where the accessible spheres of two
+    // atoms meet, the accessible surface has a sharp concave crease, and the triangles cut
+    // across it: the area lost grows with the spacing itself (1ubi: 2.0% at 0.3 A, 1.4% at
+    // 0.2, 1.0% at 0.15), not with its square as on a smooth surface. Both grids come out
+    // below; their areas extrapolated linearly to a spacing of 0 meet FreeSASA's.
+    const f64 sas3 = AccessibleArea(0.3f), sas2 = AccessibleArea(0.2f);
+    EXPECT_LT(sas3, sas2);
+    EXPECT_LT(sas2, ref.sasArea);
+    EXPECT_NEAR(sas3, ref.sasArea, 0.04 * ref.sasArea);
+    const f64 sas0 = 3 * sas2 - 2 * sas3;
+    EXPECT_NEAR(sas0, ref.sasArea, 0.01 * ref.sasArea);
 
-    // The solvent-excluded surface.
+    // The solvent-excluded surface on a 0.3 A grid: against the same surface with the same
+    // radii and grid from an independent method (tools/ses_reference.py), and against
+    // EDTSurf with its own radii.
     Compute(0, Fine(1.4f, 0.3f));
     f64 ses, volume;
     SurfaceAreaVolume(0, &ses, &volume);
+    EXPECT_NEAR(ses, ref.sameArea, 0.02 * ref.sameArea);
+    EXPECT_NEAR(volume, ref.sameVolume, 0.02 * ref.sameVolume);
     EXPECT_NEAR(ses, ref.sesArea, GetParam().sesTolerance * ref.sesArea);
-    std::printf("%s SAS %.1f (ref %.1f)  SES %.1f (ref %.1f)  volume %.1f (ref %.1f)\n",
-                entry.c_str(), sas, ref.sasArea, ses, ref.sesArea, volume, ref.sesVolume);
+    std::printf("%s SAS %.1f at 0.3, %.1f at 0.2, %.1f at 0 (ref %.1f)  SES %.1f (same radii "
+                "%.1f, EDTSurf %.1f)  volume %.1f (same radii %.1f, EDTSurf %.1f)\n",
+                entry.c_str(), sas3, sas2, sas0, ref.sasArea, ses, ref.sameArea, ref.sesArea,
+                volume, ref.sameVolume, ref.sesVolume);
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, SurfaceEntries,

@@ -13,6 +13,7 @@
 #include "core/fileutil.h"
 #include "core/frame_windows.h"
 #include "core/redraw.h"
+#include "maps/map_readers.h"
 #include "maps/maps.h"
 #include "maps/surface.h"
 #include "maps/surface_files.h"
@@ -196,15 +197,22 @@ void DoSaveSurface(u16) {
     surface_Output(static_cast<u16>(layer), gPathAndFilename);
 }
 
-// Load Electrostatic Potential > ORMEX: the program's own potential map into a new slot,
-// put on the current layer's surface when the settings say so.
-void DoOpenPotential(u16) {
+// Load Electrostatic Potential > ORMEX (the program's own potential map) and GRASP/DELPHI (a
+// DelPhi phimap): the map into a new slot, put on the current layer's surface and coloured
+// by potential when the settings say so.
+void DoOpenPotential(u16 item) {
+    if (item != 1 && item != 2) return;
     if (!MapSlotFree()) return;
     u32 size = 0;
-    if (Open_File(1, kOpenAnyKind, &size) != 0) return;
+    if (Open_File(1, item == 1 ? u32{kOpenAnyKind} : u32{15}, &size) != 0) return;
     curEmap = nbEmap;
-    if (openORMEXpotMap(curEmap, gPathAndFilename) != 0) {
+    const std::string path = gPathAndFilename;
+    const bool read =
+        item == 1 ? openORMEXpotMap(curEmap, path.c_str()) == 0 : LoadDelPhiMap(path.c_str()) == 0;
+    if (!read) {
+        EmptyMapSlot(EMap[curEmap]);
         curEmap = 0;
+        gMustRedrawWindow |= kRedrawMapInfo;
         return;
     }
     const i16 layer = currentControlLayer;
@@ -264,7 +272,7 @@ void RegisterSurfaceMenuCommands() {
     RegisterMenuCommandRange(kMenuLoadSurface, 1, 3, &DoOpenSurfSubMenu);
     RegisterMenuCommand(kMenuSave, kSaveSurface, &DoSaveSurface);
     RegisterMenuCommand(kMenuSave, kSavePotential, &DoSavePotential);
-    RegisterMenuCommand(kMenuLoadPotential, 1, &DoOpenPotential);
+    RegisterMenuCommandRange(kMenuLoadPotential, 1, 2, &DoOpenPotential);
     RegisterMenuCommand(kMenuDiscard, 1, &DoDiscardSurface);
     RegisterMenuCommand(kMenuPrefs, kPrefsSurfaces, &DoSurfacesPrefs);
     RegisterElectrostaticsMenuCommands();

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "../../maps/phimap_bytes.h"
 #include "../../model/model_fixture.h"
 #include "app/cavity_window.h"
 #include "app/events.h"
@@ -257,6 +259,53 @@ TEST_F(SurfaceUi, LoadedPotentialGoesOntoTheSurface) {
     Choose(140, 1);
     EXPECT_EQ(nbEmap, 1);
     std::remove(path.c_str());
+}
+
+// GRASP/DELPHI: a phimap of phi = x - 10 on a 1 A grid centred at (10, 10, 0); each vertex
+// takes the value of its nearest grid point, so the ball at the origin turns red and the one
+// at x = 20 blue. A damaged phimap is refused and changes nothing.
+TEST_F(SurfaceUi, LoadedPhimapGoesOntoTheSurface) {
+    MakeBalls(0);
+    gSurfInitialColor = 1;
+    gMapToSurf = 1;
+    ComputeSurfaceCommand(0);
+    const f32 centre[3] = {10, 10, 0};
+    const std::string bytes = testing::PhimapBytes(
+        41, 1.0f, centre, [](f64 x, f64, f64) { return static_cast<f32>(x - 10); });
+    const std::string path = std::string(::testing::TempDir()) + "surface_ui_x.phi";
+    std::ofstream(path, std::ios::binary) << bytes;
+    RegisterSurfaceMenuCommands();
+    headless::AnswerOpenFile(path);
+    Choose(140, 2);
+    EXPECT_TRUE(headless::Messages().empty());
+    ASSERT_EQ(nbEmap, 1);
+    EXPECT_EQ(EMap[0].potentialKind, 2);
+    const LayerRecord &L = PDB[0];
+    ASSERT_GT(L.nbSurfaceVertices, 0u);
+    const RGBColor red = PotentialColor(-9), blue = PotentialColor(9);
+    for (u32 v = 0; v < L.nbSurfaceVertices; ++v) {
+        const SurfaceVertex &V = L.surfVertices[v];
+        ASSERT_EQ(V.scalar, std::floor(V.x + 0.5f) - 10) << V.x << " " << V.y << " " << V.z;
+        if (V.x < 4) {
+            ASSERT_EQ(V.color, Color2Index(red));
+        }
+        if (V.x > 16) {
+            ASSERT_EQ(V.color, Color2Index(blue));
+        }
+    }
+    // A phimap cut short: a message, no map, the vertex values as they were.
+    const std::string cut = path + ".cut";
+    std::ofstream(cut, std::ios::binary)
+        << bytes.substr(0, bytes.size() / 2) << bytes.substr(bytes.size() - 60);
+    const f32 before = L.surfVertices[0].scalar;
+    headless::AnswerOpenFile(cut);
+    Choose(140, 2);
+    EXPECT_EQ(headless::Messages().size(), 1u);
+    EXPECT_EQ(nbEmap, 1);
+    EXPECT_EQ(EMap[1].grid, nullptr);
+    EXPECT_EQ(L.surfVertices[0].scalar, before);
+    std::remove(path.c_str());
+    std::remove(cut.c_str());
 }
 
 } // namespace
