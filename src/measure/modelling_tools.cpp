@@ -168,6 +168,11 @@ void DoMutate(u8 acceptPending, i16 rotamer) {
     MutatePicked(rotamer);
 }
 
+void SettlePendingToolChanges() {
+    if (gMutateInProgress) DoMutate(1, -1);
+    if (gTorsionInProgress) DoRotateBond();
+}
+
 void DoRotateBond() {
     if (gTorsionInProgress) {
         if (askIfCancelTorsion() == 2)

@@ -23,6 +23,10 @@ void FinishAskDesiredAA();
 // hetero group takes a second pick for its bond (the same atom twice: its first rotatable
 // bond).
 void DoRotateBond();
+// A mutation or bond rotation in progress is settled by its question ("accept or cancel";
+// no answer cancels it), as commands that place side chains or move atoms themselves do
+// first.
+void SettlePendingToolChanges();
 // Add Residue...: called with no pick pending, enters pick mode (code 14); after a pick on
 // the N or C of a chain end, asks the amino acid from the pop-up at the mouse and adds it
 // there with its best rotamer (one undo step). A pick elsewhere beeps and keeps waiting; a

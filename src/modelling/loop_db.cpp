@@ -95,9 +95,12 @@ bool RegularFragment(const LoopDBEntry &e, u32 i, u32 span) {
 
 // The loop groups first + 1 .. first + span - 1 from the fragment at i turned by angle;
 // their side chains follow (or are rebuilt by the installed placement) and the O of first ..
-// first + span - 1 are rebuilt.
+// first + span - 1 are rebuilt. A hit that is applied (applied) has the layer's secondary
+// structure assigned again before its side chains are placed; the candidates a scan scores
+// keep the layer's assignment (one assignment of the whole layer per candidate is not
+// needed for their scores).
 void PlaceFragment(i16 layer, u16 first, u16 span, const LoopDBEntry &e, u32 i, f64 angle,
-                   const LoopFrame &anchor) {
+                   const LoopFrame &anchor, bool applied) {
     const FragmentFrame fr(e, i);
     for (u32 j = 1; j < span; ++j) {
         const u16 g = static_cast<u16>(first + j);
@@ -117,7 +120,7 @@ void PlaceFragment(i16 layer, u16 first, u16 span, const LoopDBEntry &e, u32 i, 
         RebuildLoopOxygen(layer, static_cast<u16>(g));
         if (g != first) RebuildLoopCB(layer, static_cast<u16>(g));
     }
-    if (LoopScoring().assignSecondary) LoopScoring().assignSecondary(layer);
+    if (applied && LoopScoring().assignSecondary) LoopScoring().assignSecondary(layer);
     if (LoopScoring().fixSidechains)
         LoopScoring().fixSidechains(layer, first, static_cast<u16>(first + span));
 }
@@ -352,7 +355,7 @@ u32 ScanLoops(i16 layer, u16 first, u16 span, LoopCandidate *candidates) {
                 }
                 std::snprintf(gRebuiltLoop.sequence, sizeof gRebuiltLoop.sequence, "%s",
                               codes.c_str());
-                PlaceFragment(layer, first, span, e, i, angle, anchor);
+                PlaceFragment(layer, first, span, e, i, angle, anchor, false);
                 f32 pair = LoopScoring().pairEnergy ? LoopScoring().pairEnergy(layer) : 0.0f;
                 CountLoopAngles(layer, first, span);
                 LoopCandidate &c = candidates[count];
@@ -417,7 +420,7 @@ u16 PlaceHit(const char expectedId[8], u32 offset, u32 start, f64 angle) {
         ShowMessage("The current loop DB is not the same as the one used to find these loops", 0);
         return 1;
     }
-    PlaceFragment(layer, first, span, e, start, angle, AnchorFrame(layer, first));
+    PlaceFragment(layer, first, span, e, start, angle, AnchorFrame(layer, first), true);
     UpdateSSbonds(layer);
     CountLoopAngles(layer, first, span);
     gRebuiltLoop.clashScore = static_cast<i16>(std::min<u32>(ComputeCACBclashes(layer), 32767));

@@ -607,14 +607,9 @@ bool PendingIsTheScripts() {
 // A mutation or bond rotation left pending by the tools is settled first, as the menus do:
 // the question asks whether to accept it (no answer cancels it).
 void SettlePendingTools() {
-    if (gMutateInProgress) {
-        if (PendingIsTheScripts())
-            AcceptMutation();
-        else
-            DoMutate(1, -1);
-    }
+    if (gMutateInProgress && PendingIsTheScripts()) AcceptMutation();
     gScriptMutation.pending = false;
-    if (gTorsionInProgress) DoRotateBond();
+    SettlePendingToolChanges();
 }
 
 void RunMutate(int, const ScriptCommandArgs &args) {

@@ -53,8 +53,7 @@ void DoFixSidechainsSubMenu(u16 item) {
     const bool shift = ShiftHeld();
     // A pending mutation is accepted and a pending rotation settled first: the optimisers'
     // placements are final.
-    if (gMutateInProgress) DoMutate(1, -1);
-    if (gTorsionInProgress) DoRotateBond();
+    SettlePendingToolChanges();
     const std::vector<i16> layers = ChosenLayers(shift);
     // A change of one layer can be undone in one step (the terminal oxygens the exhaustive
     // search and the annealing add to the current layer included); the undo keeps a single
