@@ -176,6 +176,15 @@ start_on() {
     find_palette
 }
 
+# Types $2 into the field of the models dialog $1 (a file of several models) and presses
+# Return.
+type_models() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$2"
+    xdotool key Return
+}
+
 # Finds the tool window (TOOL) and the menu bar (BAR) among the windows titled "Ormex", by
 # their heights, and brings the palette and the 3D view (GRAPHIC, when set) forward: the load
 # log's text window opens over the left of the tool window and the top left corner of the

@@ -17,17 +17,11 @@ launch "$WORK/1s40.pdb.gz"
 DIALOG=$(wait_window '^Models$') || fail "the models dialog did not appear"
 sleep 0.5
 import -window root "$WORK/dialog.png" 2>/dev/null || fail "no screenshot"
-xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
-xdotool key ctrl+a
-xdotool type --delay 20 "many"
-xdotool key Return
+type_models "$DIALOG" many
 NOTE=$(wait_window '^Note$') || fail "a word was taken as a number of models"
 xdotool windowfocus --sync "$NOTE" key Return
 sleep 0.5
-xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
-xdotool key ctrl+a
-xdotool type --delay 20 "3"
-xdotool key Return
+type_models "$DIALOG" 3
 GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
 sleep 1
 dismiss_notes

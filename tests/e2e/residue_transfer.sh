@@ -16,10 +16,7 @@ cp "$HERE/../fixtures/pdb/1s40_models1-3.pdb.gz" "$WORK/1s40.pdb.gz"
 launch "$WORK/1s40.pdb.gz"
 DIALOG=$(wait_window '^Models$') || fail "the models dialog did not appear"
 sleep 0.5
-xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
-xdotool key ctrl+a
-xdotool type --delay 20 "3"
-xdotool key Return
+type_models "$DIALOG" 3
 GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
 sleep 1
 dismiss_notes
