@@ -5,7 +5,7 @@
 # Density Map > CCP4). The left arrow centres the view on the marker; Add Residue... with a
 # pick at the middle of the view (Gln 2's N) and Ala, the first item of the pop-up at the
 # pointer, draws the new residue, which the map turned into the density: in the saved
-# project its N, CA and C lie near the crystal's Met 1 (Build is the fourth title; Add
+# layer its N, CA and C lie near the crystal's Met 1 (Build is the fourth title; Add
 # Residue... row 7).
 #
 #   build_add_residue_density.sh PATH/TO/ormex
@@ -51,16 +51,23 @@ xdotool click 1
 sleep 2
 expect_no_note "the residue added"
 shot_view "$WORK/added.png"
+# The new residue lies inside the map's contour lines, which hide much of it.
 CHANGED=$(differ before added)
 echo "the residue added changed $CHANGED pixels"
-[ "$CHANGED" -ge 60 ] || fail "no residue drawn"
+[ "$CHANGED" -ge 20 ] || fail "no residue drawn"
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
 
-PROJECT="$WORK/refined.prj"
-save_project_and_quit "$PROJECT"
+SAVED="$WORK/refined.pdb"
+# File > Save (row 15) > Current Layer... (row 1), then Quit.
+choose_row 0 15 1
+answer_chooser "Save as" "$SAVED"
+wait_file "$SAVED" || fail "Save > Current Layer wrote nothing"
+sleep 0.5
+quit_without_saving
+expect_exit "Quit"
 # The new Ala is the first residue of the saved layer; its backbone against Met 1's.
 RMSD=$( (zcat "$HERE/../fixtures/pdb/1ubi.pdb.gz" | awk '/^ATOM/ && substr($0,23,4)+0 == 1' |
-         sed 's/^/X /'; grep '^ATOM' "$PROJECT" | awk 'substr($0,18,3) == "ALA"' |
+         sed 's/^/X /'; grep '^ATOM' "$SAVED" | awk 'substr($0,18,3) == "ALA"' |
          awk '!seen[substr($0,13,4)]++' | sed 's/^/Y /') |
     awk '{ tag = $1; line = substr($0, 3); a = substr(line, 13, 4)
            if (a != " N  " && a != " CA " && a != " C  ") next
@@ -73,6 +80,6 @@ RMSD=$( (zcat "$HERE/../fixtures/pdb/1ubi.pdb.gz" | awk '/^ATOM/ && substr($0,23
                if (k != 3) { print "none"; exit }
                printf "%.3f\n", sqrt(s / 3) }')
 echo "the added Ala's backbone RMSD from the crystal's Met 1: $RMSD A"
-[ "$RMSD" != none ] || fail "the saved project holds no added Ala with N, CA and C"
+[ "$RMSD" != none ] || fail "the saved layer holds no added Ala with N, CA and C"
 awk -v r="$RMSD" 'BEGIN { exit !(r < 0.5) }' || fail "the added Ala lies $RMSD A from Met 1"
 echo "PASS: an Ala added before Gln 2 with the map loaded is drawn and lies in Met 1's density"
