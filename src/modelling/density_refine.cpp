@@ -31,33 +31,29 @@ constexpr f64 kStep1 = 0.017453292519943295;
 constexpr f64 kRefineHalfSize = 4.5;
 constexpr f32 kNoScore = -99999.9f;
 
-// One axis: 24 turns of 15 degrees (back at the start), the best of them, then 15 turns of
-// 1 degree from 7.5 degrees before it; the group ends at the best angle met. A step counts
-// from 1, so a best step k means the angle reached after k turns; 0 (no step scored above
-// the start value) keeps the start of the scan.
-template <class Turn, class Score> void ScanAxis(Turn turn, Score score) {
+// `steps` turns by `step`, each scored: the number of the best turn (counted from 1, so the
+// angle reached after that many turns; 0 when none scored above the start value).
+template <class Turn, class Score> i32 BestStep(i32 steps, f64 step, Turn turn, Score score) {
     f32 best = kNoScore;
     i32 k = 0;
-    for (i32 s = 1; s <= 24; ++s) {
-        turn(kStep15);
+    for (i32 s = 1; s <= steps; ++s) {
+        turn(step);
         const f32 v = score();
         if (v > best) {
             best = v;
             k = s;
         }
     }
+    return k;
+}
+
+// One axis: 24 turns of 15 degrees (back at the start), the best of them, then 15 turns of
+// 1 degree from 7.5 degrees before it; the group ends at the best angle met.
+template <class Turn, class Score> void ScanAxis(Turn turn, Score score) {
+    const i32 k = BestStep(24, kStep15, turn, score);
     turn(k * kStep15);
     turn(-kStep7_5);
-    best = kNoScore;
-    i32 j = 0;
-    for (i32 s = 1; s <= 15; ++s) {
-        turn(kStep1);
-        const f32 v = score();
-        if (v > best) {
-            best = v;
-            j = s;
-        }
-    }
+    const i32 j = BestStep(15, kStep1, turn, score);
     turn(-kStep15);
     turn(j * kStep1);
 }
