@@ -6,7 +6,8 @@
 # then takes the first atom drawn there, the residue's N or C. Build > Add Residue... with
 # that pick and Trp chosen in the pop-up at the pointer draws a new residue before Met 1,
 # then after Gly 76; Ctrl+Z takes each away. Build > Add H2O with a pick at the middle draws
-# a water. The menu items are clicked at their rows (Build is the fourth title; Add
+# a water, and one Ctrl+Z takes it away (the pick's release recorded the undo step while
+# Edit > Undo was disabled). The menu items are clicked at their rows (Build is the fourth title; Add
 # Residue... row 7, Add H2O row 11).
 #
 #   residue_building.sh PATH/TO/ormex
@@ -84,9 +85,12 @@ graphic_shot watered
 CHANGED=$(differ before_c watered)
 echo "the water changed $CHANGED pixels"
 [ "$CHANGED" -ge 3 ] || fail "no water drawn"
+key_in_view ctrl+z
+graphic_shot unwatered
+[ "$(differ before_c unwatered)" -le 10 ] || fail "one Ctrl+Z did not take the water away"
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
 
 kill "$PID" 2>/dev/null || true
 wait "$PID" 2>/dev/null || true
 PID=""
-echo "PASS: residues added at both chain ends, drawn and undone; a water added and drawn"
+echo "PASS: residues added at both chain ends, drawn and undone; a water added, drawn and undone"
