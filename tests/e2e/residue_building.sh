@@ -54,6 +54,18 @@ add_trp_at_middle() {
     sleep 1.5
 }
 
+# What was just added ($4 says what) changed at least $3 pixels of the view against the
+# screenshot $1 (the new one is $2), and one Ctrl+Z gives that view back.
+drawn_then_undone() {
+    graphic_shot "$2"
+    CHANGED=$(differ "$1" "$2")
+    echo "$4 changed $CHANGED pixels"
+    [ "$CHANGED" -ge "$3" ] || fail "$4: nothing drawn"
+    key_in_view ctrl+z
+    graphic_shot "undone_$2"
+    [ "$(differ "$1" "undone_$2")" -le 10 ] || fail "one Ctrl+Z did not take $4 away"
+}
+
 # Left ($3 times) centres the view on a marker, a residue is added at the atom
 # picked there and drawn ($1 names the end), Ctrl+Z takes it away.
 add_and_undo() {
@@ -61,13 +73,7 @@ add_and_undo() {
     graphic_shot "before_$1"
     add_trp_at_middle
     expect_no_note "a residue added $2"
-    graphic_shot "added_$1"
-    CHANGED=$(differ "before_$1" "added_$1")
-    echo "the residue added $2 changed $CHANGED pixels"
-    [ "$CHANGED" -ge 60 ] || fail "no residue drawn $2"
-    key_in_view ctrl+z
-    graphic_shot "undone_$1"
-    [ "$(differ "before_$1" "undone_$1")" -le 10 ] || fail "Ctrl+Z did not take the residue $2 away"
+    drawn_then_undone "before_$1" "added_$1" 60 "the residue added $2"
 }
 
 # ---------------------------------------------------------------- 1. both chain ends
@@ -81,13 +87,7 @@ add_and_undo c "after Gly 76" 1
 choose_row 3 11
 pick_middle
 expect_no_note "a water added"
-graphic_shot watered
-CHANGED=$(differ before_c watered)
-echo "the water changed $CHANGED pixels"
-[ "$CHANGED" -ge 3 ] || fail "no water drawn"
-key_in_view ctrl+z
-graphic_shot unwatered
-[ "$(differ before_c unwatered)" -le 10 ] || fail "one Ctrl+Z did not take the water away"
+drawn_then_undone before_c watered 3 "the water"
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
 
 kill "$PID" 2>/dev/null || true
