@@ -22,6 +22,7 @@
 #include "energy/energy.h"
 #include "energy/energy_block.h"
 #include "energy/pairpot.h"
+#include "model/group_colors.h"
 #include "platform/canvas.h"
 #include "platform/headless/headless.h"
 #include "settings/settings.h"
@@ -299,6 +300,34 @@ TEST_F(AlignPanel, ThePanelSwitchStaysWhenTheEnergyCannotBeComputed) {
     EXPECT_EQ(Click(15, kAlignPanelHeight + 6), 0xFFFF);
     EXPECT_EQ(KM_Prefs->threadingDisplay, 0);
     EXPECT_EQ(AlignWind.content.bottom, bottom);
+}
+
+TEST_F(AlignPanel, OnTheRawSequenceTheButtonsColourByEnergyWhenAsked) {
+    UseInstalledData();
+    const i16 raw = Gapped("ACDEFGHIKL", "raw", 0);
+    PDB[raw].flags |= kLayerRawSequence;
+    currentControlLayer = raw;
+    KM_Prefs->colourByThreading = 1;
+    ASSERT_EQ(CreateAlignWind(0), 0u);
+    auto colours = [&] {
+        std::vector<u32> c;
+        for (u32 g = 0; g < PDB[raw].nbGroups; ++g)
+            c.push_back(GetGroupColorByKind(*PDB[raw].groups[g], gControlPanelColorKind));
+        return c;
+    };
+    const std::vector<u32> before = colours();
+    gMustRedrawWindow = 0;
+    EXPECT_EQ(Click(20, 15), 0xFFFF);
+    EXPECT_NE(EnergyKindOf(raw, kEnergyPairPotential), nullptr);
+    EXPECT_NE(colours(), before);
+    EXPECT_EQ(gMustRedrawWindow & (kRedrawGraphic | kRedrawControlList | kRedrawAlignment),
+              static_cast<u32>(kRedrawGraphic | kRedrawControlList | kRedrawAlignment));
+    // not asked: the energy only
+    KM_Prefs->colourByThreading = 0;
+    gMustRedrawWindow = 0;
+    EXPECT_EQ(Click(20, 15), 0xFFFF);
+    EXPECT_EQ(gMustRedrawWindow & kRedrawGraphic, 0u);
+    EXPECT_TRUE(gMustRedrawWindow & kRedrawAlignment);
 }
 
 } // namespace
