@@ -575,18 +575,6 @@ void NewDrawAlignedSeq(i32 first, i32 end) {
         TextAt(c, 2, 34, smooth);
         TextAt(c, 2, 46, kindName);
     }
-    // The panel's disclosure triangle: up when the panel is shown, right when hidden.
-    c->SetForeColor(d.ink);
-    if (P)
-        c->PaintPolygon({{12, static_cast<i16>(P + 8)},
-                         {18, static_cast<i16>(P + 8)},
-                         {15, static_cast<i16>(P + 2)}});
-    else
-        c->PaintPolygon({{12, static_cast<i16>(P + 2)},
-                         {12, static_cast<i16>(P + 8)},
-                         {18, static_cast<i16>(P + 5)}});
-    c->PlotIcon(Rect{P, 0, static_cast<i16>(P + 16), 16}, 255);
-    c->PlotIcon(Rect{static_cast<i16>(P + 16), 0, static_cast<i16>(P + 32), 16}, 254);
     const i32 v = VScroll();
     i32 top = P;
     for (i32 k = 0; k < AlignWind.visibleLines; ++k, top += h) {
@@ -629,6 +617,19 @@ void NewDrawAlignedSeq(i32 first, i32 end) {
     if (top < linesBottom)
         c->FillRect(Rect{static_cast<i16>(top), kAlignNamesWidth, linesBottom, ContentRight()},
                     d.bg);
+    // The panel's disclosure triangle (up when the panel is shown, right when hidden) and
+    // the help and preview icons, over the first lines' names column, which the lines clear.
+    c->SetForeColor(d.ink);
+    if (P)
+        c->PaintPolygon({{12, static_cast<i16>(P + 8)},
+                         {18, static_cast<i16>(P + 8)},
+                         {15, static_cast<i16>(P + 2)}});
+    else
+        c->PaintPolygon({{12, static_cast<i16>(P + 2)},
+                         {12, static_cast<i16>(P + 8)},
+                         {18, static_cast<i16>(P + 5)}});
+    c->PlotIcon(Rect{P, 0, static_cast<i16>(P + 16), 16}, 255);
+    c->PlotIcon(Rect{static_cast<i16>(P + 16), 0, static_cast<i16>(P + 32), 16}, 254);
     DrawFeedbackBox("");
     c->SetForeColor(kBlack);
 }
