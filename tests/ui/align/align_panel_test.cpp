@@ -134,6 +134,23 @@ TEST_F(AlignPanel, TheCurveRunsThroughTheMeansFromTheFirstToTheLastGroup) {
     EXPECT_TRUE(Curve().empty());
 }
 
+TEST_F(AlignPanel, TheTriangleStaysVisibleOverTheFirstLine) {
+    Gapped("ACDE", "mine", 0); // the first line is blank, the second a rule
+    for (u8 shown : {0, 1})
+        for (u8 black : {0, 1}) {
+            SCOPED_TRACE(std::string("panel ") + (shown ? "shown" : "hidden") + ", black " +
+                         (black ? "on" : "off"));
+            KM_Prefs->threadingDisplay = shown;
+            gAlignBlackBg = black;
+            ASSERT_EQ(CreateAlignWind(0), 0u);
+            Canvas *c = Draw();
+            const i16 P = AlignPanelTop();
+            const u32 ink = black ? 0xFFFFFFu : 0x000000u;
+            EXPECT_EQ(c->GetPixel(14, static_cast<i16>(P + 6)), ink);
+            EXPECT_EQ(c->GetPixel(30, static_cast<i16>(P + 6)), ink ^ 0xFFFFFFu);
+        }
+}
+
 TEST_F(AlignPanel, TheEnergyLineAndTheKindName) {
     const i16 a = Gapped("ACDE", "mine", 0);
     currentControlLayer = a;
