@@ -523,8 +523,7 @@ void PanelTexts(char *energy, u32 energySize, char *kindName, u32 kindSize) {
     const u16 kind = gDrawWhichEnergy;
     const bool values = Loaded(C) && EnergyKindOf(C, kind) != nullptr;
     if (values)
-        std::snprintf(energy, energySize, "E = %.1f",
-                      static_cast<f64>(PDB[C].energy->total[kind]));
+        std::snprintf(energy, energySize, "E = %.1f", static_cast<f64>(PDB[C].energy->total[kind]));
     else
         std::snprintf(energy, energySize, "E = not computed");
     if (kind == kEnergyForceField)
@@ -755,9 +754,9 @@ void RecomputePanelEnergy() {
     const i16 C = currentControlLayer;
     if (!Loaded(C)) return;
     if (gDrawWhichEnergy == kEnergyForceField) {
-        const u16 flags = static_cast<u16>(
-            (gLocalEnergyEvaluationFlags | kEnergyPrepare | kEnergyPrepareToo) &
-            ~(kEnergyReport | kEnergyShow));
+        const u16 flags =
+            static_cast<u16>((gLocalEnergyEvaluationFlags | kEnergyPrepare | kEnergyPrepareToo) &
+                             ~(kEnergyReport | kEnergyShow));
         DoComputeGromosEnergy(C, 0, PDB[C].nbGroups, flags);
         gMustRedrawWindow |= kRedrawAlignment;
         return;

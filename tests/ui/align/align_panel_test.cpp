@@ -77,8 +77,7 @@ class AlignPanel : public FolderMenuTest {
     // The text drawn at (h, v), "" when none.
     static std::string TextAt(i32 h, i32 v) {
         for (const CanvasCall &call : GetWindowCanvas(AlignWind.window)->Calls())
-            if (call.op == "DrawString" && call.args[0] == h && call.args[1] == v)
-                return call.text;
+            if (call.op == "DrawString" && call.args[0] == h && call.args[1] == v) return call.text;
         return "";
     }
     static std::vector<std::vector<i32>> Curve() {
@@ -108,10 +107,10 @@ TEST_F(AlignPanel, TheCurveRunsThroughTheMeansFromTheFirstToTheLastGroup) {
     Canvas *c = Draw();
     // y = 150 - (2 v + 75); x 207, 212, 217 + 10 c; columns 0, 2, 3, 4
     const std::vector<std::vector<i32>> expected = {
-        {207, 55, 212, 55, 217, 85},   // first group: starts at its own value 10
-        {227, 85, 232, 115, 237, 90},  // means -5 and -7.5 around -20
-        {237, 90, 242, 65, 247, 40},   // means -7.5 and 17.5 around 5
-        {247, 40, 252, 15, 257, 15},   // last group: ends at its own value 30
+        {207, 55, 212, 55, 217, 85},  // first group: starts at its own value 10
+        {227, 85, 232, 115, 237, 90}, // means -5 and -7.5 around -20
+        {237, 90, 242, 65, 247, 40},  // means -7.5 and 17.5 around 5
+        {247, 40, 252, 15, 257, 15},  // last group: ends at its own value 30
     };
     EXPECT_EQ(Curve(), expected);
     EXPECT_EQ(c->GetPixel(212, 55), 0x0000FFu); // the curve's colour on the panel
@@ -222,22 +221,22 @@ TEST_F(AlignPanel, TheRecomputeButtonComputesTheKindShown) {
     EXPECT_EQ(Curve().size(), 40u); // one piece a visible column
     // the force field: the local terms, without the report and the colouring
     gDrawWhichEnergy = kEnergyForceField;
-    gLocalEnergyEvaluationFlags = kEnergyBonds | kEnergyAngles | kEnergyNonBonded |
-                                  kEnergyCoulomb | kEnergyReport | kEnergyShow;
+    gLocalEnergyEvaluationFlags = kEnergyBonds | kEnergyAngles | kEnergyNonBonded | kEnergyCoulomb |
+                                  kEnergyReport | kEnergyShow;
     const u32 reports = gNbEnergy;
     const u32 colour = PDB[l].groups[5]->sideColor;
     EXPECT_EQ(Click(20, 15), 0xFFFF);
     ASSERT_NE(EnergyKindOf(l, kEnergyForceField), nullptr);
     const f32 forceField = PDB[l].energy->total[1];
-    EXPECT_EQ(gNbEnergy, reports);                      // no report written
-    EXPECT_EQ(PDB[l].groups[5]->sideColor, colour);     // not coloured
-    EXPECT_EQ(PDB[l].energy->total[0], threading);      // the pair potential kept
+    EXPECT_EQ(gNbEnergy, reports);                  // no report written
+    EXPECT_EQ(PDB[l].groups[5]->sideColor, colour); // not coloured
+    EXPECT_EQ(PDB[l].energy->total[0], threading);  // the pair potential kept
     EXPECT_NE(forceField, 0.0f);
     // the same terms computed directly give the same energy
-    const f32 direct = DoComputeGromosEnergy(l, 0, PDB[l].nbGroups,
-                                             kEnergyBonds | kEnergyAngles | kEnergyNonBonded |
-                                                 kEnergyCoulomb | kEnergyPrepare |
-                                                 kEnergyPrepareToo);
+    const f32 direct =
+        DoComputeGromosEnergy(l, 0, PDB[l].nbGroups,
+                              kEnergyBonds | kEnergyAngles | kEnergyNonBonded | kEnergyCoulomb |
+                                  kEnergyPrepare | kEnergyPrepareToo);
     EXPECT_FLOAT_EQ(PDB[l].energy->total[1], direct);
     EXPECT_FLOAT_EQ(forceField, direct);
     // with no current control layer nothing is computed
