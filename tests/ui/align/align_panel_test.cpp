@@ -22,6 +22,7 @@
 #include "energy/energy.h"
 #include "energy/energy_block.h"
 #include "energy/pairpot.h"
+#include "installed_folders.h"
 #include "model/group_colors.h"
 #include "platform/canvas.h"
 #include "platform/headless/headless.h"
@@ -51,16 +52,6 @@ class AlignPanel : public FolderMenuTest {
         InstallAlignWindowHooks(AlignWindowHooks{});
         DisposePairPotentials();
         FolderMenuTest::TearDown();
-    }
-    // The installed data folders (pair potential, force field).
-    static void UseInstalledData() {
-        const std::string stuff = std::string(ORMEX_BIN_DIR) + "/_stuff_";
-        gStuffParID = kFolderStuff;
-        SetFolderPath(kFolderStuff, stuff.c_str());
-        gParamsParID = kFolderParams;
-        SetFolderPath(kFolderParams, (stuff + "/grmparam").c_str());
-        gTopologyParID = kFolderTopology;
-        SetFolderPath(kFolderTopology, (stuff + "/grmtopol").c_str());
     }
     static i16 Gapped(const char *gapped, const char *name, u16 rank) {
         const i16 l = align_test::GappedLayer(gapped, name, rank);
@@ -197,7 +188,7 @@ TEST_F(AlignPanel, TheEnergyLineAndTheKindName) {
 }
 
 TEST_F(AlignPanel, TheRecomputeButtonComputesTheKindShown) {
-    UseInstalledData();
+    UseInstalledDataFolders();
     ASSERT_EQ(align_test::LoadEntry(std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz"), 1);
     const i16 l = 0;
     ResetAlignPos(l);
@@ -307,7 +298,7 @@ TEST_F(AlignPanel, ThePanelSwitchStaysWhenTheEnergyCannotBeComputed) {
     EXPECT_EQ(AlignPanelTop(), 0);
     EXPECT_EQ(EnergyKindOf(a, kEnergyPairPotential), nullptr);
     // with the table there the panel opens above the lines
-    UseInstalledData();
+    UseInstalledDataFolders();
     EXPECT_EQ(Click(15, 6), 0xFFFF);
     EXPECT_EQ(KM_Prefs->threadingDisplay, 1);
     EXPECT_EQ(AlignWind.content.bottom, bottom + kAlignPanelHeight);
@@ -319,7 +310,7 @@ TEST_F(AlignPanel, ThePanelSwitchStaysWhenTheEnergyCannotBeComputed) {
 }
 
 TEST_F(AlignPanel, OnTheRawSequenceTheButtonsColourByEnergyWhenAsked) {
-    UseInstalledData();
+    UseInstalledDataFolders();
     const i16 raw = Gapped("ACDEFGHIKL", "raw", 0);
     PDB[raw].flags |= kLayerRawSequence;
     currentControlLayer = raw;
