@@ -729,17 +729,13 @@ bool ControlLayerIsRaw() {
 // The panel switch: the panel is shown or hidden and the current control layer's
 // pair-potential energy computed (coloured on the raw sequence when the modelling settings
 // ask for it); the window is made again for the new height. When the energy cannot be
-// computed the panel stays as it was.
+// computed nothing is coloured, but the window still follows its switch (its panel then says
+// "not computed"), so a layer without an energy never keeps the panel open or closed.
 void SwitchEnergyPanel() {
     if (KM_Prefs) {
-        const u8 was = KM_Prefs->threadingDisplay;
-        KM_Prefs->threadingDisplay = was ? 0 : 1;
+        KM_Prefs->threadingDisplay = KM_Prefs->threadingDisplay ? 0 : 1;
         const i16 C = currentControlLayer;
-        if (Loaded(C)) {
-            if (EvaluateEmpiricalEnergy(C, C, 0) != 0) {
-                KM_Prefs->threadingDisplay = was;
-                return;
-            }
+        if (Loaded(C) && EvaluateEmpiricalEnergy(C, C, 0) == 0) {
             if (KM_Prefs->colourByThreading && ControlLayerIsRaw()) {
                 ColorByEnergy(C, C, 0);
                 gMustRedrawWindow |= kRedrawGraphic | kRedrawControlList;

@@ -279,7 +279,7 @@ TEST_F(AlignPanel, TheSmoothingButtonAsksTheWindowAndCancelGoesOn) {
     EXPECT_TRUE(headless::PendingAnswers().empty());
 }
 
-TEST_F(AlignPanel, ThePanelSwitchStaysWhenTheEnergyCannotBeComputed) {
+TEST_F(AlignPanel, ThePanelFollowsItsSwitchAlsoWhenTheEnergyCannotBeComputed) {
     const i16 a = Gapped("ACDEF", "mine", 0);
     currentControlLayer = a;
     KM_Prefs->threadingDisplay = 0;
@@ -293,20 +293,22 @@ TEST_F(AlignPanel, ThePanelSwitchStaysWhenTheEnergyCannotBeComputed) {
     const std::size_t shown = headless::Messages().size();
     EXPECT_EQ(Click(15, 6), 0xFFFF);
     EXPECT_GT(headless::Messages().size(), shown); // the loader's note
+    EXPECT_EQ(KM_Prefs->threadingDisplay, 1);
+    EXPECT_EQ(AlignWind.content.bottom, bottom + kAlignPanelHeight); // window made for it
+    EXPECT_EQ(EnergyKindOf(a, kEnergyPairPotential), nullptr);
+    char energy[48], kind[16];
+    PanelTexts(energy, sizeof energy, kind, sizeof kind);
+    EXPECT_STREQ(energy, "E = not computed");
+    // the triangle, now below the panel, closes it again although there is still no energy
+    EXPECT_EQ(Click(15, kAlignPanelHeight + 6), 0xFFFF);
     EXPECT_EQ(KM_Prefs->threadingDisplay, 0);
     EXPECT_EQ(AlignWind.content.bottom, bottom);
-    EXPECT_EQ(AlignPanelTop(), 0);
-    EXPECT_EQ(EnergyKindOf(a, kEnergyPairPotential), nullptr);
-    // with the table there the panel opens above the lines
+    // with the table there the panel opens with the energy computed
     UseInstalledDataFolders();
     EXPECT_EQ(Click(15, 6), 0xFFFF);
     EXPECT_EQ(KM_Prefs->threadingDisplay, 1);
     EXPECT_EQ(AlignWind.content.bottom, bottom + kAlignPanelHeight);
     EXPECT_NE(EnergyKindOf(a, kEnergyPairPotential), nullptr);
-    // and the triangle, now below the panel, closes it again
-    EXPECT_EQ(Click(15, kAlignPanelHeight + 6), 0xFFFF);
-    EXPECT_EQ(KM_Prefs->threadingDisplay, 0);
-    EXPECT_EQ(AlignWind.content.bottom, bottom);
 }
 
 TEST_F(AlignPanel, OnTheRawSequenceTheButtonsColourByEnergyWhenAsked) {
