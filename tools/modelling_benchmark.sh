@@ -7,7 +7,9 @@
 #
 #   tools/modelling_benchmark.sh [BUILD_DIR]      (default build-asan)
 # The public data is read from ORMEX_SHARED_DATA (default ../shared/data, beside the
-# repository).
+# repository). With ORMEX_MODEL_KEEP=DIR the models are kept in DIR (for
+# tools/modelling_pair_losses.py, which shows where a model gains or loses residue by residue);
+# with ORMEX_MODEL_LOOPS=0 the models are built without loops (copies of their templates).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-asan}
@@ -16,6 +18,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 (cd "$build/bin" && ORMEX_MODEL_OUT="$work" ./test_modelbuild --gtest_filter='ModellingPairs.*') \
     > "$work/run.log"
+if [ -n "${ORMEX_MODEL_KEEP:-}" ]; then
+    mkdir -p "$ORMEX_MODEL_KEEP"
+    cp "$work"/*_on_*.pdb "$ORMEX_MODEL_KEEP"/
+fi
 entry() {
     case "$1" in d*) echo "$data/cytochromes/$1.pdb.gz" ;; *) echo "$data/ldh/$1.pdb.gz" ;; esac
 }

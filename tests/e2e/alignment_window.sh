@@ -6,7 +6,8 @@
 # view); the blank key inserts a gap before
 # it (the line shifts), Backspace takes the gap out again (the window is as before), the
 # blank key inserts it once more; File > Save > Sequence Alignment (Gapped FASTA) writes
-# the two sequences with that gap in the first.
+# the two sequences with that gap in the first; a click on the scroll bar's arrow scrolls the
+# columns.
 #
 #   alignment_window.sh PATH/TO/ormex
 set -euo pipefail
@@ -107,6 +108,15 @@ assert len(seqs[0]) == len(seqs[1]), 'rows of different lengths'
 assert seqs[0][5] == '-', seqs[0][:12]
 assert seqs[0].replace('-', '') and seqs[1].replace('-', '')
 EOF
+
+# A click on the horizontal scroll bar's right arrow (the bar fills the bottom strip from
+# x 250 to the vertical bar's 15 pixels) scrolls the sequences one column to the left.
+eval "$(xdotool getwindowgeometry --shell "$ALIGN")"
+shot_align unscrolled
+xdotool mousemove --window "$ALIGN" $((WIDTH - 15 - 4)) $((HEIGHT - 7)) click 1
+sleep 1
+shot_align scrolled
+[ "$(differ_lines unscrolled scrolled)" -gt 50 ] || fail "a click on the scroll bar's arrow did not scroll the alignment"
 
 command_key "$GRAPHIC" ctrl+q
 expect_exit "Quit"

@@ -17,6 +17,7 @@
 #include "align/msf.h"
 #include "align/pairwise.h"
 #include "core/folders.h"
+#include "installed_folders.h"
 #include "model/rotolib.h"
 #include "settings/settings.h"
 
@@ -45,15 +46,7 @@ class ModelBuildTest : public AlignTest {
     }
     // The installation folders of the build that loop completion reads: the loop database
     // and angle sets (_stuff_), the force field's parameters and topologies (polar hydrogens).
-    static void UseInstalledFolders() {
-        const std::string stuff = std::string(ORMEX_BIN_DIR) + "/_stuff_";
-        gStuffParID = kFolderStuff;
-        SetFolderPath(kFolderStuff, stuff.c_str());
-        gParamsParID = kFolderParams;
-        SetFolderPath(kFolderParams, (stuff + "/grmparam").c_str());
-        gTopologyParID = kFolderTopology;
-        SetFolderPath(kFolderTopology, (stuff + "/grmtopol").c_str());
-    }
+    static void UseInstalledFolders() { UseInstalledDataFolders(); }
     // A residue of the target's crystal structure: its kind and the position of each slot.
     struct CrystalResidue {
         u8 kind;

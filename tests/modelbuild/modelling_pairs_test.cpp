@@ -5,6 +5,9 @@
 // superposition, and the fraction of side chains whose chi1 lies within 40 degrees of the
 // crystal's. The figures held below are those of docs/model-building.md; with ORMEX_MODEL_OUT set
 // the models are written there for tools/modelling_benchmark.sh, which compares them with TM-align.
+// With ORMEX_MODEL_LOOPS=0 the models are built without loops (the templates' copies, breaks and
+// gaps left open) for that comparison, and the held figures, which are those of the models with
+// loops, are not checked.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -67,13 +70,15 @@ TEST_F(ModellingPairs, ModelsLieOnTheirTargets) {
                           {"1civ_A", "1bdm_A", 1.65, 0.54},   {"1ceq_A", "1a5z_A", 1.91, 0.60}};
     if (!std::filesystem::exists(Entry("d1cih__"))) GTEST_SKIP() << "no public data";
     const char *out = std::getenv("ORMEX_MODEL_OUT");
+    const char *loopsSetting = std::getenv("ORMEX_MODEL_LOOPS");
+    const bool loops = !(loopsSetting && std::string(loopsSetting) == "0");
     for (const Pair &p : pairs) {
         ResetToStartState();
         SetUp();
         // the model as the builder makes it: breaks and gaps closed by loops
         UseInstalledFolders();
-        gBuildInsertedLoopsModel = 1;
-        gBuildDeletetedLoopsModel = 1;
+        gBuildInsertedLoopsModel = loops ? 1 : 0;
+        gBuildDeletetedLoopsModel = loops ? 1 : 0;
         i16 tpl = -1, raw = -1;
         ASSERT_TRUE(LoadPair(Entry(p.templ), Entry(p.target), &tpl, &raw)) << p.target;
         ASSERT_EQ(AverageBackbone(static_cast<u16>(tpl), static_cast<u16>(raw)), 0) << p.target;
@@ -107,6 +112,7 @@ TEST_F(ModellingPairs, ModelsLieOnTheirTargets) {
             std::remove(path.c_str());
             EXPECT_EQ(pdb_Output(raw, path.c_str(), 1, 0, 0, 0), 0u);
         }
+        if (!loops) continue;
         EXPECT_LE(rmsd, p.maxRmsd) << p.target << " on " << p.templ;
         EXPECT_GE(chi1, p.minChi1) << p.target << " on " << p.templ;
     }

@@ -19,6 +19,7 @@
 #include "align/multiple.h"
 #include "align/ss_match.h"
 #include "energy/electrostatic_potential.h"
+#include "installed_folders.h"
 #include "maps/maps.h"
 #include "maps/surface.h"
 #include "model/layers.h"
@@ -44,13 +45,8 @@ class ScriptModellingTest : public ScriptTest {
     void SetUp() override {
         ScriptTest::SetUp();
         // The build's installation folders: the rotamer library and the force field.
+        UseInstalledDataFolders();
         const std::string stuff = std::string(ORMEX_BIN_DIR) + "/_stuff_";
-        gStuffParID = kFolderStuff;
-        SetFolderPath(kFolderStuff, stuff.c_str());
-        gParamsParID = kFolderParams;
-        SetFolderPath(kFolderParams, (stuff + "/grmparam").c_str());
-        gTopologyParID = kFolderTopology;
-        SetFolderPath(kFolderTopology, (stuff + "/grmtopol").c_str());
         ASSERT_EQ(LoadRotoLibFile((stuff + "/Rotolib.aa").c_str()), kRotolibOK);
     }
     void TearDown() override {

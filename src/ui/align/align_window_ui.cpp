@@ -3,6 +3,7 @@
 #include "ui/align/align_window_ui.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,15 +18,21 @@
 #include "app/side_window.h"
 #include "app/startup.h"
 #include "app/window_records.h"
+#include "core/alerts.h"
 #include "core/folders.h"
 #include "core/redraw.h"
 #include "core/reset.h"
 #include "core/ui_services.h"
+#include "dialogs/entry_dialogs.h"
+#include "energy/energy.h"
+#include "energy/energy_block.h"
+#include "energy/pairpot.h"
 #include "model/codons.h"
 #include "model/group_colors.h"
 #include "model/records.h"
 #include "platform/canvas.h"
 #include "platform/platform.h"
+#include "render/colour_energy.h"
 #include "render/view_window.h"
 #include "settings/colors.h"
 #include "settings/settings.h"
@@ -42,6 +49,8 @@ constexpr RGBColor kBlack{0, 0, 0};
 constexpr RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
 constexpr RGBColor kRed{0xFFFF, 0, 0};
 constexpr RGBColor kStripGrey{53248, 53248, 53248};
+// The energy curve of the panel: one colour that stands out on its white ground.
+constexpr RGBColor kCurveBlue{0, 0, 0xFFFF};
 
 // The blink of the residue under the pointer.
 bool gNeedToRedrawAfterBlink = false;
@@ -344,7 +353,33 @@ void IdentityFigures(i16 layer, char *all, char *selected) {
     figure(selected, identSel, countSel);
 }
 
-void DrawOneSeqLine(const DrawContext &d, i32 top, i16 layer, i32 first, i32 end, u16 kind) {
+// The panel's height of an energy value: k·v above the zero line at y 75 (the largest
+// values 70 pixels from it), the fraction dropped; a value that is no number sits on the
+// zero line.
+i16 EnergyCurveY(f64 scale, f64 value) {
+    const f64 height = scale * value + 75.0;
+    if (!std::isfinite(height)) return 75;
+    return static_cast<i16>(150 - static_cast<i32>(std::clamp(height, -10000.0, 10000.0)));
+}
+
+// The curve's piece for group g drawn in window column k: from the mean of the previous
+// group's value and its own, through its own, to the mean of its own and the next one's
+// (the layer's first group starts, its last group ends, at its own value).
+void DrawEnergyPiece(const DrawContext &d, const LayerRecord &L, const EnergyPair *energies,
+                     f32 scale, u32 g, i32 k) {
+    const f64 s = energies[g].smoothed;
+    const f64 before = g > 0 ? (energies[g - 1].smoothed + s) / 2 : s;
+    const f64 after = g + 1 < L.nbGroups ? (s + energies[g + 1].smoothed) / 2 : s;
+    const i32 x = d.w * k;
+    d.c->PolyLine({{static_cast<i16>(207 + x), EnergyCurveY(scale, before)},
+                   {static_cast<i16>(212 + x), EnergyCurveY(scale, s)},
+                   {static_cast<i16>(217 + x), EnergyCurveY(scale, after)}});
+}
+
+// One line of kind 0, 1 or 2; with energies (the per-group values of the kind the panel
+// shows, for the current control layer) the curve of the drawn residues goes into the panel.
+void DrawOneSeqLine(const DrawContext &d, i32 top, i16 layer, i32 first, i32 end, u16 kind,
+                    const EnergyPair *energies, f32 scale) {
     Canvas *c = d.c;
     const i16 h = LineHeight();
     const LayerRecord &L = PDB[layer];
@@ -374,19 +409,19 @@ void DrawOneSeqLine(const DrawContext &d, i32 top, i16 layer, i32 first, i32 end
             break;
         }
     // The layer's groups by column over the drawn range, in one walk.
-    std::vector<const GroupRecord *> at(static_cast<std::size_t>(std::max(0, end - first)),
-                                        nullptr);
+    std::vector<i32> at(static_cast<std::size_t>(std::max(0, end - first)), -1);
     for (u32 g = 0; g < L.nbGroups; ++g) {
         const GroupRecord *G = L.groups[g];
         if (!IsAlignedGroup(G) || G->alignColumn == kNoColumn) continue;
         const i32 k = G->alignColumn - d.scroll - first;
-        if (k >= 0 && k < end - first) at[k] = G;
+        if (k >= 0 && k < end - first) at[k] = static_cast<i32>(g);
     }
     const RGBColor selection = gAlignBlackBg ? gSelectBlackBgColor : gSelectWhiteBgColor;
     for (i32 k = first; k < end; ++k) {
         const i32 column = d.scroll + k;
         if (column >= L.alignLength) break;
-        const GroupRecord *G = at[k - first];
+        const i32 g = at[k - first];
+        const GroupRecord *G = g < 0 ? nullptr : L.groups[g];
         const i32 x = kAlignNamesWidth + d.w * k;
         std::string text;
         if (!G) {
@@ -434,6 +469,13 @@ void DrawOneSeqLine(const DrawContext &d, i32 top, i16 layer, i32 first, i32 end
             c->MoveTo(static_cast<i16>(x + (d.w == 30 ? 11 : 1)), static_cast<i16>(base));
             c->DrawChar(text[0]);
         }
+        if (G && energies) {
+            const Rect line = c->GetClip();
+            c->ClipRect(Rect{0, 0, kAlignPanelHeight, ContentRight()});
+            c->SetForeColor(kCurveBlue);
+            DrawEnergyPiece(d, L, energies, scale, static_cast<u32>(g), k);
+            c->ClipRect(line);
+        }
     }
 }
 
@@ -476,6 +518,24 @@ void DrawSimilarityLine(const DrawContext &d, i32 top, i16 a, i16 b, i32 first, 
 
 } // namespace
 
+void PanelTexts(char *energy, u32 energySize, char *kindName, u32 kindSize) {
+    const i16 C = currentControlLayer;
+    const u16 kind = gDrawWhichEnergy;
+    const bool values = Loaded(C) && EnergyKindOf(C, kind) != nullptr;
+    if (values)
+        std::snprintf(energy, energySize, "E = %.1f", static_cast<f64>(PDB[C].energy->total[kind]));
+    else
+        std::snprintf(energy, energySize, "E = not computed");
+    if (kind == kEnergyForceField)
+        std::snprintf(kindName, kindSize, "Force Field");
+    else if (kind == kEnergyRotamer)
+        std::snprintf(kindName, kindSize, "RotamerProb");
+    else if (values && EmpPP[0])
+        std::snprintf(kindName, kindSize, "%.15s", EmpPP[0]->name);
+    else
+        std::snprintf(kindName, kindSize, "MeanForce");
+}
+
 void NewDrawAlignedSeq(i32 first, i32 end) {
     Canvas *c = WindowCanvas();
     if (!c || gAlignWindowDrawList.empty()) return;
@@ -507,26 +567,13 @@ void NewDrawAlignedSeq(i32 first, i32 end) {
             TextAt(c, 2, 10, name);
         }
         c->SetForeColor(kBlack);
-        char smooth[32];
+        char energy[48], smooth[32], kindName[16];
+        PanelTexts(energy, sizeof energy, kindName, sizeof kindName);
+        TextAt(c, 2, 22, energy);
         std::snprintf(smooth, sizeof smooth, "smooth = %d", gSmoothingWindow);
         TextAt(c, 2, 34, smooth);
-        TextAt(c, 2, 46,
-               gDrawWhichEnergy == 1   ? "Force Field"
-               : gDrawWhichEnergy == 2 ? "RotamerProb"
-                                       : "MeanForce");
+        TextAt(c, 2, 46, kindName);
     }
-    // The panel's disclosure triangle: up when the panel is shown, right when hidden.
-    c->SetForeColor(d.ink);
-    if (P)
-        c->PaintPolygon({{12, static_cast<i16>(P + 8)},
-                         {18, static_cast<i16>(P + 8)},
-                         {15, static_cast<i16>(P + 2)}});
-    else
-        c->PaintPolygon({{12, static_cast<i16>(P + 2)},
-                         {12, static_cast<i16>(P + 8)},
-                         {18, static_cast<i16>(P + 5)}});
-    c->PlotIcon(Rect{P, 0, static_cast<i16>(P + 16), 16}, 255);
-    c->PlotIcon(Rect{static_cast<i16>(P + 16), 0, static_cast<i16>(P + 32), 16}, 254);
     const i32 v = VScroll();
     i32 top = P;
     for (i32 k = 0; k < AlignWind.visibleLines; ++k, top += h) {
@@ -539,8 +586,16 @@ void NewDrawAlignedSeq(i32 first, i32 end) {
         case kAlignLineSequence:
         case kAlignLineCodons:
         case kAlignLineSecondary:
-            if (Loaded(line.layer))
-                DrawOneSeqLine(d, top, static_cast<i16>(line.layer), first, end, line.kind);
+            if (Loaded(line.layer)) {
+                // The curve goes with the current control layer's lines only.
+                const EnergyPair *energies =
+                    P && line.layer == currentControlLayer
+                        ? EnergyKindOf(static_cast<i16>(line.layer), gDrawWhichEnergy)
+                        : nullptr;
+                DrawOneSeqLine(d, top, static_cast<i16>(line.layer), first, end, line.kind,
+                               energies,
+                               energies ? PDB[line.layer].energy->scale[gDrawWhichEnergy] : 0);
+            }
             break;
         case kAlignLineSimilarity:
             DrawSimilarityLine(d, top, static_cast<i16>(line.layer), static_cast<i16>(line.second),
@@ -561,6 +616,19 @@ void NewDrawAlignedSeq(i32 first, i32 end) {
     if (top < linesBottom)
         c->FillRect(Rect{static_cast<i16>(top), kAlignNamesWidth, linesBottom, ContentRight()},
                     d.bg);
+    // The panel's disclosure triangle (up when the panel is shown, right when hidden) and
+    // the help and preview icons, over the first lines' names column, which the lines clear.
+    c->SetForeColor(d.ink);
+    if (P)
+        c->PaintPolygon({{12, static_cast<i16>(P + 8)},
+                         {18, static_cast<i16>(P + 8)},
+                         {15, static_cast<i16>(P + 2)}});
+    else
+        c->PaintPolygon({{12, static_cast<i16>(P + 2)},
+                         {12, static_cast<i16>(P + 8)},
+                         {18, static_cast<i16>(P + 5)}});
+    c->PlotIcon(Rect{P, 0, static_cast<i16>(P + 16), 16}, 255);
+    c->PlotIcon(Rect{static_cast<i16>(P + 16), 0, static_cast<i16>(P + 32), 16}, 254);
     DrawFeedbackBox("");
     c->SetForeColor(kBlack);
 }
@@ -652,13 +720,81 @@ void AlignFeedback(u16 x, i16 y) {
     DrawFeedbackBox(text);
 }
 
+namespace {
+
+bool ControlLayerIsRaw() {
+    return (PDB[currentControlLayer].flags & kLayerRawSequence) != 0;
+}
+
+// The panel switch: the panel is shown or hidden and the current control layer's
+// pair-potential energy computed (coloured on the raw sequence when the modelling settings
+// ask for it); the window is made again for the new height. When the energy cannot be
+// computed nothing is coloured, but the window still follows its switch (its panel then says
+// "not computed"), so a layer without an energy never keeps the panel open or closed.
+void SwitchEnergyPanel() {
+    if (KM_Prefs) {
+        KM_Prefs->threadingDisplay = KM_Prefs->threadingDisplay ? 0 : 1;
+        const i16 C = currentControlLayer;
+        if (Loaded(C) && EvaluateEmpiricalEnergy(C, C, 0) == 0) {
+            if (KM_Prefs->colourByThreading && ControlLayerIsRaw()) {
+                ColorByEnergy(C, C, 0);
+                gMustRedrawWindow |= kRedrawGraphic | kRedrawControlList;
+            }
+        }
+    }
+    CreateAlignWind(static_cast<i16>(HScroll()));
+}
+
+// The recompute button: the energy of the kind shown, for the current control layer.
+void RecomputePanelEnergy() {
+    const i16 C = currentControlLayer;
+    if (!Loaded(C)) return;
+    if (gDrawWhichEnergy == kEnergyForceField) {
+        const u16 flags =
+            static_cast<u16>((gLocalEnergyEvaluationFlags | kEnergyPrepare | kEnergyPrepareToo) &
+                             ~(kEnergyReport | kEnergyShow));
+        DoComputeGromosEnergy(C, 0, PDB[C].nbGroups, flags);
+        gMustRedrawWindow |= kRedrawAlignment;
+        return;
+    }
+    if (EvaluateEmpiricalEnergy(C, C, 0) != 0) return;
+    if (KM_Prefs && KM_Prefs->colourByThreading && ControlLayerIsRaw()) {
+        ColorByEnergy(C, C, 0);
+        gMustRedrawWindow |= kRedrawGraphic | kRedrawControlList;
+    }
+    gMustRedrawWindow |= kRedrawAlignment;
+}
+
+// The smoothing button: the number of residues the curve averages over. False when the
+// question was cancelled.
+bool AskSmoothingWindow() {
+    f64 value = gSmoothingWindow;
+    if (GetDBL_Dlog("Curve smoothing factor", "nb of aa to average", &value) != 0) return false;
+    const f64 whole = std::trunc(value);
+    if (!(whole >= 0 && whole <= 32767)) {
+        ShowMessage("The smoothing factor must be a whole number from 0 to 32767", 0);
+        return true;
+    }
+    gSmoothingWindow = static_cast<i16>(whole);
+    if (Loaded(currentControlLayer))
+        SmoothEnergy(currentControlLayer, static_cast<u16>(gSmoothingWindow));
+    gMustRedrawWindow |= kRedrawAlignment;
+    return true;
+}
+
+} // namespace
+
 i32 DoAlignWindClick(u16 x, u16 y, u16 *group, i32 doubleClick) {
     const i16 P = AlignPanelTop();
     if (x >= 13 && x <= 21 && y > P + 2 && y < P + 12) {
-        if (KM_Prefs) KM_Prefs->threadingDisplay = KM_Prefs->threadingDisplay ? 0 : 1;
-        CreateAlignWind(static_cast<i16>(HScroll()));
+        SwitchEnergyPanel();
         return -1;
     }
+    if (P && x < 50 && y > 11 && y < 22) {
+        RecomputePanelEnergy();
+        return -1;
+    }
+    if (P && x < 50 && y > 22 && y < 34 && AskSmoothingWindow()) return -1;
     if (P && x < 50 && y > 34 && y < 46) {
         gDrawWhichEnergy = static_cast<u16>((gDrawWhichEnergy + 1) % 3);
         gMustRedrawWindow |= kRedrawAlignment;

@@ -42,6 +42,11 @@ void CreateAlignWindowDrawList();
 void updateAlignVerticalScrollbar();
 // Draws window columns first..end-1 of every visible line.
 void NewDrawAlignedSeq(i32 first, i32 end);
+// The energy panel's texts for the current control layer and the kind gDrawWhichEnergy:
+// "E = " and the layer's total with one decimal ("E = not computed" when the layer has no
+// values of that kind), and the kind's name (for the pair potential the loaded table's
+// name when values exist, else "MeanForce").
+void PanelTexts(char *energy, u32 energySize, char *kindName, u32 kindSize);
 // Paints the feedback strip and writes the text in it.
 void DrawFeedbackBox(const char *text);
 // The layer of the visible sequence, codon or structure line under y; -1 when none.

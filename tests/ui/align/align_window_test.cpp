@@ -199,6 +199,26 @@ TEST_F(AlignWindow, ClickSelectsCarriesWithShiftAndTheKeysEditGaps) {
     EXPECT_EQ(GetControlMaximum(AlignWind.hScrollBar), 0); // 7 columns fit in the window
 }
 
+// A click on the horizontal bar's right arrow scrolls one column, one in its page area a
+// window's width of columns; a click on the vertical bar leaves the columns alone.
+TEST_F(AlignWindow, ClicksOnTheScrollBarsScrollTheColumns) {
+    const std::string seq(100, 'A');
+    Gapped(seq.c_str(), "long", 0);
+    Gapped(seq.c_str(), "other", 1);
+    ASSERT_EQ(CreateAlignWind(0), 0u);
+    ControlRef bar = AlignWind.hScrollBar;
+    ASSERT_GT(GetControlMaximum(bar), 10);
+    const Rect r = GetControlBounds(bar);
+    const i16 mid = static_cast<i16>((r.top + r.bottom) / 2);
+    TrackAlignWindClick(r.right - 4, static_cast<u16>(mid), 0, 0, 0);
+    EXPECT_EQ(GetControlValue(bar), 1);
+    TrackAlignWindClick(r.right - 40, static_cast<u16>(mid), 0, 0, 0);
+    EXPECT_EQ(GetControlValue(bar), 1 + AlignWind.visibleColumns);
+    const Rect vr = GetControlBounds(AlignWind.vScrollBar);
+    TrackAlignWindClick((vr.left + vr.right) / 2, static_cast<u16>(vr.bottom - 4), 0, 0, 0);
+    EXPECT_EQ(GetControlValue(bar), 1 + AlignWind.visibleColumns);
+}
+
 TEST_F(AlignWindow, MenuItemsOpenTheWindowAndSaveTheAlignment) {
     Gapped("ACDEFG", "ref", 0);
     Gapped("AC-EFG", "other", 1);

@@ -19,6 +19,7 @@
 #include "energy/energy_block.h"
 #include "energy/minimise.h"
 #include "energy/mm_jobs.h"
+#include "installed_folders.h"
 #include "model/pdb_in.h"
 #include "model/selection.h"
 #include "platform/headless/headless.h"
@@ -33,13 +34,7 @@ class EnergyUiTest : public StartStateTest {
   protected:
     void SetUp() override {
         StartStateTest::SetUp();
-        const std::string stuff = std::string(ORMEX_BIN_DIR) + "/_stuff_";
-        gStuffParID = kFolderStuff;
-        SetFolderPath(kFolderStuff, stuff.c_str());
-        gParamsParID = kFolderParams;
-        SetFolderPath(kFolderParams, (stuff + "/grmparam").c_str());
-        gTopologyParID = kFolderTopology;
-        SetFolderPath(kFolderTopology, (stuff + "/grmtopol").c_str());
+        UseInstalledDataFolders();
         auto dir = std::filesystem::temp_directory_path() /
                    ("ormex_energy_ui_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
