@@ -314,7 +314,6 @@ u32 AddResidue(i16 layer, u16 group, u16 atom, u8 letter, u16 *added) {
             R->flags |= kGroupOwnsHHT | (H->flags & kGroupBondedNext ? kGroupBondedPrev : 0u);
             Q->flags &= ~static_cast<u32>(kGroupOwnsHHT);
             takeColours(H, R);
-            PlaceHHT(H, R);
             renameBondPartners(H);
         }
     } else {
@@ -340,10 +339,18 @@ u32 AddResidue(i16 layer, u16 group, u16 atom, u8 letter, u16 *added) {
             R->flags |= kGroupOwnsOXT | (O->flags & kGroupBondedPrev ? kGroupBondedNext : 0u);
             P->flags &= ~static_cast<u32>(kGroupOwnsOXT);
             takeColours(O, R);
-            PlaceOXT(O, R);
             renameBondPartners(O);
         }
     }
+    // The terminal pseudo-group the new residue took over (its HHT before it, its OXT after
+    // it) is placed on the residue as it stands.
+    auto placeOwnPseudoGroup = [&] {
+        if (!afterC && (R->flags & kGroupOwnsHHT) && i > 0)
+            PlaceHHT(L.groups[i - 1], R);
+        else if (afterC && (R->flags & kGroupOwnsOXT) && i + 1u < L.nbGroups)
+            PlaceOXT(L.groups[i + 1], R);
+    };
+    placeOwnPseudoGroup();
     ++L.alignLength;
     // The new residue's side chain: its best rotamer, final at once.
     gMutation.layer = layer;
@@ -367,6 +374,8 @@ u32 AddResidue(i16 layer, u16 group, u16 atom, u8 letter, u16 *added) {
         gMutation.group = i;
         MutateSidechain(letter, kBestRotamer);
         gMutateInProgress = 0;
+        // The refinement moved the residue: its HHT or OXT follows it.
+        placeOwnPseudoGroup();
     }
     L.flags &= ~static_cast<u32>(kLayerNothin);
     RefreshAfterAddition();

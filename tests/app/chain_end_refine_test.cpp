@@ -15,6 +15,7 @@
 #include "model/records.h"
 #include "model/rotolib.h"
 #include "model/structure_edit.h"
+#include "model/terminal_groups.h"
 #include "modelling/residue_build.h"
 #include "platform/headless/headless.h"
 #include "settings/settings.h"
@@ -58,11 +59,13 @@ class ChainEndRefine : public FolderMenuTest {
         FolderMenuTest::TearDown();
     }
     // Loads 1ubi, keeps the crystal backbone of the residue `removed`, removes `count`
-    // residues at that chain end and builds `letter` back at the picked end, with or without
+    // residues at that chain end (with withHHT, then adds the N terminus's hydrogens) and
+    // builds `letter` back at the picked end, with or without
     // the 2 A map loaded (its dialog cancelled: the map holds no values), or none. The RMSD
     // (N, CA, C) of the new residue from the crystal's; its backbone in *built.
     enum MapLoad { kNoMap, kMapValues, kMapWithoutValues };
-    f64 RebuildEnd(bool nTerminus, u16 count, u8 letter, MapLoad load, Backbone *built = nullptr) {
+    f64 RebuildEnd(bool nTerminus, u16 count, u8 letter, MapLoad load, Backbone *built = nullptr,
+                   bool withHHT = false) {
         DisposeAll();
         gNbNMR2Load = 1;
         const std::string pdb = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
@@ -78,7 +81,12 @@ class ChainEndRefine : public FolderMenuTest {
         const Backbone crystal = BackboneOf(PDB[0].groups[kept]);
         const u16 first = nTerminus ? 0 : static_cast<u16>(76 - count);
         DeleteFragment(0, first, count, 1);
-        const u16 end = nTerminus ? 0 : static_cast<u16>(76 - count - 1);
+        // With hydrogens on the new first residue's N: an HHT pseudo-group before the chain.
+        const bool hht = nTerminus && withHHT;
+        if (hht) {
+            EXPECT_EQ(DoAddNH3(0), 0u);
+        }
+        const u16 end = nTerminus ? (hht ? 1 : 0) : static_cast<u16>(76 - count - 1);
         u16 added = 0;
         EXPECT_EQ(AddResidue(0, end, nTerminus ? 0 : 2, letter, &added), kAddDone);
         const GroupRecord *G = PDB[0].groups[added];
@@ -130,6 +138,28 @@ TEST_F(ChainEndRefine, OtherResiduesAreNotRefined) {
     RebuildEnd(true, 1, 'S', kNoMap, &plain);
     RebuildEnd(true, 1, 'S', kMapValues, &withMap);
     EXPECT_EQ(Rmsd(plain, withMap), 0.0);
+}
+
+// The terminal pseudo-group the new residue takes over follows it into the density: 1ubi's
+// OXT after an Ala added after Gly 75, an HHT before an Ala added before Gln 2.
+TEST_F(ChainEndRefine, TheNewEndsHHTOrOXTFollowsTheRefinedResidue) {
+    for (const bool nTerminus : {false, true}) {
+        const char *what = nTerminus ? "HHT" : "OXT";
+        const f64 rmsd = RebuildEnd(nTerminus, 1, 'A', kMapValues, nullptr, true);
+        EXPECT_LT(rmsd, 0.5) << what;
+        const LayerRecord &L = PDB[0];
+        const u16 r = nTerminus ? 1 : 75;
+        const GroupRecord *R = L.groups[r];
+        const GroupRecord *T = L.groups[nTerminus ? r - 1 : r + 1];
+        ASSERT_TRUE(T->flags & (nTerminus ? kGroupHHT : kGroupOXT)) << what;
+        ASSERT_TRUE(R->flags & (nTerminus ? kGroupOwnsHHT : kGroupOwnsOXT)) << what;
+        if (nTerminus) {
+            for (u16 h = 0; h < 2; ++h)
+                EXPECT_NEAR(std::sqrt(Dist2(T->coords()[h], R->coords()[0])), 1.0, 1e-6) << what;
+        } else {
+            EXPECT_NEAR(std::sqrt(Dist2(T->coords()[0], R->coords()[2])), 1.229, 1e-6) << what;
+        }
+    }
 }
 
 } // namespace
