@@ -31,14 +31,7 @@ LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open
 xdotool windowmove "$LOGWIN" 1200 800 2>/dev/null || true
 find_palette
 
-# File > Load Electron Density Map (row 9) > CCP4 (row 2); the map dialog's OK.
-choose_row 0 9 2
-answer_chooser "Open" "$WORK/1ubi_2A.ccp4.gz"
-DIALOG=$(wait_window '^Electron Density Map$') || fail "the map dialog did not appear"
-xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
-xdotool key Return
-sleep 1.5
-expect_no_note "the map load"
+load_ccp4_map "$WORK/1ubi_2A.ccp4.gz"
 
 # From Gln 2 one step back reaches the marker, the last group.
 key_in_view Left

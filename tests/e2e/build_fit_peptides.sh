@@ -28,14 +28,7 @@ for w in $(xdotool search --onlyvisible --name '/inputlog[0-9]+\.txt$' 2>/dev/nu
 done
 find_palette
 
-# File > Load Electron Density Map (row 9) > CCP4 (row 2); the map dialog's OK.
-choose_row 0 9 2
-answer_chooser "Open" "$WORK/1ubi_3A.ccp4.gz"
-DIALOG=$(wait_window '^Electron Density Map$') || fail "the map dialog did not appear"
-xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
-xdotool key Return
-sleep 1.5
-expect_no_note "the map load"
+load_ccp4_map "$WORK/1ubi_3A.ccp4.gz"
 
 # The view centred on the fragment (the arrow key centres on the next residue of the current
 # layer), the whole fragment selected, then Build (the fourth title) > Find Best Fitting Peptides

@@ -314,6 +314,19 @@ quit_without_saving() {
     done
 }
 
+# File > Load Electron Density Map (row 9) > CCP4 (row 2) of the map $1, the map dialog's
+# OK taken as it stands.
+load_ccp4_map() {
+    choose_row 0 9 2
+    answer_chooser "Open" "$1"
+    local dialog
+    dialog=$(wait_window '^Electron Density Map$') || fail "the map dialog did not appear"
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    xdotool key Return
+    sleep 1.5
+    expect_no_note "the map load"
+}
+
 # A key ($1, as xdotool names it) in the graphic window ($GRAPHIC), given time to act.
 key_in_view() {
     xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
