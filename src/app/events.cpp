@@ -353,12 +353,22 @@ i32 DoEvent() {
         UpdateMenus();
         break;
     case kMouseUp:
+        // The release ends a drag or hands a pick to its tool, and either may record an
+        // undo step (a tool finished by the pick, such as Add H2O): the menus follow at once,
+        // or Edit > Undo and its command key stay as they were before the release.
+        if (graphic) {
+            GraphicMouse(e);
+            UpdateMenus();
+        }
+        break;
     case kMouseDragged:
     case kMouseMoved:
         if (graphic) GraphicMouse(e);
         break;
     case kMouseWheel:
-        if (graphic) HandleGraphicWheel(static_cast<i32>(e.message), DoGetKey());
+        // A wheel zoom is undoable: the menus follow, as after a release.
+        if (graphic && HandleGraphicWheel(static_cast<i32>(e.message), DoGetKey()) == kMouseHandled)
+            UpdateMenus();
         break;
     case kKeyDown:
     case kAutoKey: {

@@ -127,6 +127,18 @@ i32 DensityRotamerOfMapShown() {
     return GetBestEDMfittingRotamer();
 }
 
+void WithDensityFit(f64 halfSize, void (*body)(void *), void *ctx) {
+    if (!CurrentMapHasValues()) return;
+    DensityFitScope scope(halfSize);
+    body(ctx);
+}
+
+// The whole residue fitted, the box centred on its C.
+f32 FitWholeResidue(i16 layer, u16 group) {
+    FitEmap222(layer, group, 2, 0, CurrentFitLevel());
+    return EDMfit.score;
+}
+
 void DoMapPrefsItem(u16) {
     if (DoEmapDlog() != 0) return;
     gMustRedrawWindow |= kRedrawGraphic | kRedrawMapInfo;
@@ -161,6 +173,7 @@ void RegisterMapMenuCommands() {
     RegisterMenuCommand(kMenuTools, kToolsTriangulateMap, &DoTriangulateMapItem, &CurrentMapRule);
     RegisterMenuCommand(kMenuBuild, kBuildFindPeptides, &DoFindPeptidesItem, &MapSlot0Rule);
     InstallDensityRotamerChoice(&DensityRotamerOfMapShown);
+    InstallDensityResidueFit({&CurrentMapHasValues, &WithDensityFit, &FitWholeResidue});
 }
 
 } // namespace ormex

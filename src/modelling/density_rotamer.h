@@ -1,5 +1,5 @@
-// The side-chain placement's question to the density maps, which lie beside the model
-// building: the rotamer that fits the map shown best.
+// The model building's questions to the density maps, which lie beside it: the rotamer that
+// fits the map shown best, and the fit of a whole residue for the chain-end refinement.
 #pragma once
 #include "platform/types.h"
 
@@ -11,5 +11,19 @@ namespace ormex {
 using DensityRotamerChoice = i32 (*)();
 extern DensityRotamerChoice gDensityRotamerChoice;
 void InstallDensityRotamerChoice(DensityRotamerChoice choice);
+
+// The fit of a whole residue into the current map. Installed by the frame; none: no map, and
+// residues added at a chain end are not refined.
+struct DensityResidueFit {
+    // Whether the current map holds values.
+    bool (*hasValues)();
+    // Runs body(ctx) with the fit state open on the current map at this box half-size
+    // (angstrom); the map's box, back end and fit state are put back afterwards.
+    void (*withFit)(f64 halfSize, void (*body)(void *), void *ctx);
+    // Within withFit: fits every atom slot of the group, the box centred on its C; the score.
+    f32 (*fitResidue)(i16 layer, u16 group);
+};
+extern DensityResidueFit gDensityResidueFit;
+void InstallDensityResidueFit(const DensityResidueFit &fit);
 
 } // namespace ormex

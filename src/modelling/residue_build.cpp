@@ -20,6 +20,8 @@
 #include "model/selection.h"
 #include "model/terminal_groups.h"
 #include "model/torsion.h"
+#include "modelling/density_refine.h"
+#include "modelling/density_rotamer.h"
 #include "modelling/placement.h"
 
 namespace ormex {
@@ -351,6 +353,21 @@ u32 AddResidue(i16 layer, u16 group, u16 atom, u8 letter, u16 *added) {
     gMutation.requestedRotamer = kBestRotamer;
     MutateSidechain(letter, kBestRotamer);
     gMutateInProgress = 0;
+    // A glycine or alanine at a chain end is turned into the density of the current map,
+    // then its side chain is placed again.
+    if ((letter == 'G' || letter == 'A') && gDensityResidueFit.hasValues &&
+        gDensityResidueFit.hasValues()) {
+        gMutation.layer = layer;
+        gMutation.group = i;
+        if (afterC)
+            RefineCtermAA(layer, i);
+        else
+            RefineNtermAA(layer, i);
+        gMutation.layer = layer;
+        gMutation.group = i;
+        MutateSidechain(letter, kBestRotamer);
+        gMutateInProgress = 0;
+    }
     L.flags &= ~static_cast<u32>(kLayerNothin);
     RefreshAfterAddition();
     if (added) *added = i;

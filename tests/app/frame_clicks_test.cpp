@@ -1,16 +1,20 @@
 // The frame's mouse handling and content clicks: a pick click after a drag event
-// that never moved ends the motion; the Ramachandran window's left strip (help text and the
-// phi/psi direction toggle); the tool window's torsion arrows.
+// that never moved ends the motion; an undo step recorded by a release or a wheel turn is
+// offered by Edit > Undo and its command key at once; the Ramachandran window's left strip (help
+// text and the phi/psi direction toggle); the tool window's torsion arrows.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/events.h"
+#include "app/menus.h"
 #include "app/motion.h"
 #include "app/windows.h"
 #include "core/fileutil.h"
 #include "core/redraw.h"
 #include "core/ui_services.h"
+#include "core/undo.h"
 #include "frame_fixture.h"
 #include "modelling/scores.h"
 #include "modelling/tools_state.h"
@@ -109,6 +113,85 @@ TEST_F(FrameClicksTest, APickClickAfterAStillDragEndsTheMotion) {
     EXPECT_EQ(HandleGraphicMouse(Ev(MouseKind::Down, MouseButton::Primary, 60, 60, 200)),
               kMouseHandled);
     EXPECT_EQ(gMotion.ldown, 1u);
+}
+
+// An undo code of the test's own, with replays that count.
+constexpr u16 kTestUndoCode = 250;
+i32 gUndone = 0, gRedone = 0;
+void TestUndo() {
+    ++gUndone;
+}
+void TestRedo() {
+    ++gRedone;
+}
+void RecordTestStep() {
+    UndoCode = kTestUndoCode;
+    RedoCode = 0;
+}
+// A pick that finishes its tool (as Add H2O does) and a zoom's end record an undo step.
+void SelectAndRecord(u32, u16 h, u16 v, u32) {
+    gPicked.push_back({h, v});
+    RecordTestStep();
+}
+void ZoomAndRecord(i32 phase, i32, i32) {
+    ++gMoves;
+    if (phase == 2) RecordTestStep();
+}
+
+// The release of a pick that finishes its tool, and a wheel turn, record an undo step while
+// Edit > Undo was disabled: the first Command-Z takes the step back, once, and leaves Undo
+// disabled and Redo enabled.
+TEST_F(FrameClicksTest, OneCommandZUndoesTheStepOfAReleaseOrAWheelTurn) {
+    RegisterUndoReplay(kTestUndoCode, &TestUndo, &TestRedo);
+    BuildMenuBar();
+    GraphicWind.window = Plain(40, 40, 300, 400);
+    ASSERT_NE(GraphicWind.window, nullptr);
+    const auto send = [](u16 what, i16 h, i16 v, u32 message = 0, u16 modifiers = 0) {
+        EventRecord e;
+        e.what = what;
+        e.window = GraphicWind.window;
+        e.part = kInContent;
+        e.local.h = h;
+        e.local.v = v;
+        e.message = message;
+        e.modifiers = modifiers;
+        e.button = kPrimaryButton;
+        e.when = TickCount();
+        DispatchEvent(e);
+    };
+    const auto undoEnabled = [] { return IsMenuItemEnabled(GetMenuHandle(kMenuEdit), 1); };
+    const auto redoEnabled = [] { return IsMenuItemEnabled(GetMenuHandle(kMenuEdit), 2); };
+    struct Case {
+        const char *what;
+        std::function<void()> step;
+    };
+    const Case cases[] = {
+        {"a pick's release",
+         [&] {
+             send(kMouseDown, 120, 130);
+             send(kMouseUp, 120, 130);
+             ASSERT_EQ(gPicked.size(), 1u);
+         }},
+        {"a wheel turn", [&] { send(kMouseWheel, 120, 130, 1); }},
+    };
+    for (const Case &c : cases) {
+        gPicked.clear();
+        gUndone = gRedone = 0;
+        gMotionHooks = MotionHooks{
+            Rot, Trans, ZoomAndRecord, Slab, NoTorsion, SelectAndRecord, Hover, Yes, No};
+        ClearUndo();
+        UpdateMenus();
+        ASSERT_FALSE(undoEnabled()) << c.what;
+        c.step();
+        ASSERT_EQ(UndoCode, kTestUndoCode) << c.what;
+        EXPECT_TRUE(undoEnabled()) << c.what << ": the menu must follow the step";
+        send(kKeyDown, 0, 0, 'z', kCmdKey);
+        EXPECT_EQ(gUndone, 1) << c.what;
+        EXPECT_EQ(gRedone, 0) << c.what;
+        EXPECT_FALSE(undoEnabled()) << c.what;
+        EXPECT_TRUE(redoEnabled()) << c.what;
+    }
+    ClearUndo();
 }
 
 // The left strip of the Ramachandran window: v <= 11 opens its help text, 12..21 toggles

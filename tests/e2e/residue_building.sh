@@ -6,7 +6,8 @@
 # then takes the first atom drawn there, the residue's N or C. Build > Add Residue... with
 # that pick and Trp chosen in the pop-up at the pointer draws a new residue before Met 1,
 # then after Gly 76; Ctrl+Z takes each away. Build > Add H2O with a pick at the middle draws
-# a water. The menu items are clicked at their rows (Build is the fourth title; Add
+# a water, and one Ctrl+Z takes it away (the pick's release recorded the undo step while
+# Edit > Undo was disabled). The menu items are clicked at their rows (Build is the fourth title; Add
 # Residue... row 7, Add H2O row 11).
 #
 #   residue_building.sh PATH/TO/ormex
@@ -53,6 +54,18 @@ add_trp_at_middle() {
     sleep 1.5
 }
 
+# What was just added ($4 says what) changed at least $3 pixels of the view against the
+# screenshot $1 (the new one is $2), and one Ctrl+Z gives that view back.
+drawn_then_undone() {
+    graphic_shot "$2"
+    CHANGED=$(differ "$1" "$2")
+    echo "$4 changed $CHANGED pixels"
+    [ "$CHANGED" -ge "$3" ] || fail "$4: nothing drawn"
+    key_in_view ctrl+z
+    graphic_shot "undone_$2"
+    [ "$(differ "$1" "undone_$2")" -le 10 ] || fail "one Ctrl+Z did not take $4 away"
+}
+
 # Left ($3 times) centres the view on a marker, a residue is added at the atom
 # picked there and drawn ($1 names the end), Ctrl+Z takes it away.
 add_and_undo() {
@@ -60,13 +73,7 @@ add_and_undo() {
     graphic_shot "before_$1"
     add_trp_at_middle
     expect_no_note "a residue added $2"
-    graphic_shot "added_$1"
-    CHANGED=$(differ "before_$1" "added_$1")
-    echo "the residue added $2 changed $CHANGED pixels"
-    [ "$CHANGED" -ge 60 ] || fail "no residue drawn $2"
-    key_in_view ctrl+z
-    graphic_shot "undone_$1"
-    [ "$(differ "before_$1" "undone_$1")" -le 10 ] || fail "Ctrl+Z did not take the residue $2 away"
+    drawn_then_undone "before_$1" "added_$1" 60 "the residue added $2"
 }
 
 # ---------------------------------------------------------------- 1. both chain ends
@@ -80,13 +87,10 @@ add_and_undo c "after Gly 76" 1
 choose_row 3 11
 pick_middle
 expect_no_note "a water added"
-graphic_shot watered
-CHANGED=$(differ before_c watered)
-echo "the water changed $CHANGED pixels"
-[ "$CHANGED" -ge 3 ] || fail "no water drawn"
+drawn_then_undone before_c watered 3 "the water"
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
 
 kill "$PID" 2>/dev/null || true
 wait "$PID" 2>/dev/null || true
 PID=""
-echo "PASS: residues added at both chain ends, drawn and undone; a water added and drawn"
+echo "PASS: residues added at both chain ends, drawn and undone; a water added, drawn and undone"
