@@ -12,8 +12,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The test programs run without a display and with leak detection (the GL driver's own
 # leaks suppressed). The end-to-end runs of the desktop program each start an X server of
 # their own (Xvfb) and run without it: the X and toolkit libraries keep memory to the end
-# of the process.
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
+# of the process. The leak check does not follow the thread-local blocks of libraries the
+# GL driver loads at run time (intercept_tls_get_addr=0): with this C library it can record
+# a bogus block for them and then crash in its own scan at exit, after the test passed.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
   ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -LE e2e
 if ctest --test-dir build-asan -N -L e2e | grep -q 'Total Tests: [1-9]'; then
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ctest --test-dir build-asan --output-on-failure -L e2e
