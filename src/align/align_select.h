@@ -70,7 +70,6 @@ i32 DoMenuSelectIdenticalAA(i16 ref, i16 layer, u16 mode);
 void GetIdentAndSimilinSelection(i16 ref, i16 layer, u32 *ident, u32 *simil, u32 *count);
 // The same counts with the k-th selected group of layer paired with the k-th selected group
 // of ref, whatever their columns, for as many pairs as both layers have.
-void GetIdentAndSimilinNonAlignedSelection(i16 ref, i16 layer, u32 *ident, u32 *simil,
-                                           u32 *count);
+void GetIdentAndSimilinNonAlignedSelection(i16 ref, i16 layer, u32 *ident, u32 *simil, u32 *count);
 
 } // namespace ormex

@@ -190,8 +190,7 @@ void GetIdentAndSimilinSelection(i16 ref, i16 layer, u32 *ident, u32 *simil, u32
     if (count) *count = n;
 }
 
-void GetIdentAndSimilinNonAlignedSelection(i16 ref, i16 layer, u32 *ident, u32 *simil,
-                                           u32 *count) {
+void GetIdentAndSimilinNonAlignedSelection(i16 ref, i16 layer, u32 *ident, u32 *simil, u32 *count) {
     u32 i = 0, s = 0, n = 0;
     if (LayerHasGroups(ref) && LayerHasGroups(layer)) {
         u16 r = GetFirstSelectedFromLayer(ref, 0);

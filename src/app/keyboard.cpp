@@ -299,7 +299,8 @@ void GeneralKeys(const Keys &k) {
 }
 
 // The keys of the alignment window: gap edits and slides of the selection, the ignore mark,
-// the rotamer request of the next hovered residue, removing the current layer, showing or toggling the selection over every layer, scrolling.
+// the rotamer request of the next hovered residue, removing the current layer, showing or
+// toggling the selection over every layer, scrolling.
 void AlignmentKeys(const Keys &k) {
     const i16 L = currentControlLayer;
     switch (k.key) {

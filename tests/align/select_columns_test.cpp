@@ -100,11 +100,11 @@ TEST_F(SelectColumns, IdentityCountsInSelectionOrder) {
         u32 count, ident, simil;
     };
     const Case cases[] = {
-        {"+.+...", "+.+...", 2, 0, 1},   // C-G, L-I (similar)
-        {"++++..", "+++...", 3, 0, 1},   // A-G, C-A, L-I: stops with the layer's third
-        {"+.....", "+++++.", 1, 0, 0},   // stops when ref has no further selected residue
-        {"......", "++++++", 0, 0, 0},   // nothing selected in ref
-        {"..++++", "..++++", 4, 3, 4},   // L-I, E-E, K-K, W-W
+        {"+.+...", "+.+...", 2, 0, 1}, // C-G, L-I (similar)
+        {"++++..", "+++...", 3, 0, 1}, // A-G, C-A, L-I: stops with the layer's third
+        {"+.....", "+++++.", 1, 0, 0}, // stops when ref has no further selected residue
+        {"......", "++++++", 0, 0, 0}, // nothing selected in ref
+        {"..++++", "..++++", 4, 3, 4}, // L-I, E-E, K-K, W-W
     };
     for (const Case &c : cases) {
         Select(ref, c.refMarks);

@@ -91,16 +91,16 @@ TEST_F(Selection, FirstSelectedAndFirstDeselectedFromAStart) {
         u16 firstSelected, firstDeselected;
     };
     const Case cases[] = {
-        {{}, 0, 65535, 0},               // nothing selected
-        {{0, 1, 2, 3, 4, 5}, 0, 0, 6},   // all selected: the group count
-        {{0, 1, 2, 3, 4, 5}, 2, 2, 6},   // all selected from the start on
-        {{1, 2, 4}, 0, 1, 0},            // an unselected start answers itself
-        {{1, 2, 4}, 1, 1, 3},            // the end of a selected stretch
-        {{1, 2, 4}, 3, 4, 3},            // a selected group after an unselected one
-        {{1, 2, 4}, 5, 65535, 5},        // nothing selected from the start on
-        {{5}, 6, 65535, 6},              // start at the end
-        {{5}, 65535, 65535, 6},          // start far past the end
-        {{2, 3, 4, 5}, 2, 2, 6},         // selected from the start to the end
+        {{}, 0, 65535, 0},             // nothing selected
+        {{0, 1, 2, 3, 4, 5}, 0, 0, 6}, // all selected: the group count
+        {{0, 1, 2, 3, 4, 5}, 2, 2, 6}, // all selected from the start on
+        {{1, 2, 4}, 0, 1, 0},          // an unselected start answers itself
+        {{1, 2, 4}, 1, 1, 3},          // the end of a selected stretch
+        {{1, 2, 4}, 3, 4, 3},          // a selected group after an unselected one
+        {{1, 2, 4}, 5, 65535, 5},      // nothing selected from the start on
+        {{5}, 6, 65535, 6},            // start at the end
+        {{5}, 65535, 65535, 6},        // start far past the end
+        {{2, 3, 4, 5}, 2, 2, 6},       // selected from the start to the end
     };
     for (const Case &c : cases) {
         SelectNone(0, 0);

@@ -234,15 +234,15 @@ TEST_F(AlignWindow, NameClickScrollsTheLayersWindowAndADoubleClickRenames) {
     EXPECT_STREQ(PDB[7].name, "l7");
 
     const u32 flags = PDB[7].flags;
-    headless::AnswerDialog(kRenameDialog, {headless::DialogStep::SetText(4, "renamed"),
-                                           headless::DialogStep::Hit(2)});
+    headless::AnswerDialog(
+        kRenameDialog, {headless::DialogStep::SetText(4, "renamed"), headless::DialogStep::Hit(2)});
     EXPECT_EQ(DoAlignWindClick(40, y7, &group, 1), -1);
     EXPECT_STREQ(PDB[7].name, "l7") << "cancelled";
     EXPECT_EQ(PDB[7].flags, flags);
     EXPECT_EQ(GetWTitle(GraphicWind.window), "graphic");
 
-    headless::AnswerDialog(kRenameDialog, {headless::DialogStep::SetText(4, "renamed"),
-                                           headless::DialogStep::Hit(1)});
+    headless::AnswerDialog(
+        kRenameDialog, {headless::DialogStep::SetText(4, "renamed"), headless::DialogStep::Hit(1)});
     EXPECT_EQ(DoAlignWindClick(40, y7, &group, 1), -1);
     EXPECT_STREQ(PDB[7].name, "renamed");
     EXPECT_EQ(PDB[7].flags, flags | kLayerRebuildTopology);
@@ -261,8 +261,8 @@ TEST_F(AlignWindow, TheClickTrackingPassesTheDoubleClickAndWorksTheScrollBar) {
     Gapped(std::string(80, 'C').c_str(), "other", 1);
     currentControlLayer = a;
     ASSERT_EQ(CreateAlignWind(0), 0u);
-    headless::AnswerDialog(kRenameDialog, {headless::DialogStep::SetText(4, "twice"),
-                                           headless::DialogStep::Hit(1)});
+    headless::AnswerDialog(
+        kRenameDialog, {headless::DialogStep::SetText(4, "twice"), headless::DialogStep::Hit(1)});
     gEvent.clickCount = 1;
     TrackAlignWindClick(40, 27, 0, 0, 0);
     EXPECT_STREQ(PDB[a].name, "long") << "a single click renames nothing";
@@ -313,8 +313,8 @@ TEST_F(AlignWindow, RotamerKeyThenHoverPlacesTheBestRotamerAndCancelPutsItBack) 
     EXPECT_EQ(gMutation.layer, l);
     EXPECT_EQ(gMutation.group, val);
     EXPECT_EQ(PDB[l].groups[val]->kind, 'V');
-    const u32 bits = kRedrawGraphic | kRedrawControlList | kRedrawAlignment |
-                     kRedrawMutationScore | kRedrawCommunication;
+    const u32 bits = kRedrawGraphic | kRedrawControlList | kRedrawAlignment | kRedrawMutationScore |
+                     kRedrawCommunication;
     EXPECT_EQ(gMustRedrawWindow & bits, bits);
     // every rotamer of the block, stepped through with the key: none scores below the one
     // placed
