@@ -13,10 +13,7 @@ source "$(dirname "$0")/e2e_lib.bash"
 private_install Default.prf recfiles.ini
 cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
 start_on "$WORK/1ubi.pdb.gz"
-command_key "$GRAPHIC" ctrl+l
-ALIGN=$(wait_window '^Alignment$') || fail "Window > Alignment showed no window"
-xdotool windowmove "$ALIGN" 0 560 2>/dev/null || true
-sleep 1
+open_alignment_window
 
 # The names column of an alignment screenshot (x 18 to 128, the line of the layer).
 shot_names() {
@@ -25,12 +22,23 @@ shot_names() {
     import -window "$ALIGN" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the alignment window"
     convert "$WORK/$1.png" -crop 110x11+18+22 +repage "$WORK/$1.names.png"
 }
-# A double click on the layer's name: lines 0 and 1 are the blank and the rule, the layer's
-# line is the third (top 22).
-double_click_name() {
+# A double click on the layer's name (lines 0 and 1 are the blank and the rule, the layer's
+# line is the third, top 22); the rename dialog that opens gets the name $1 typed into its
+# field and the key $2 (Return or Escape), and must close.
+rename_by_double_click() {
     xdotool mousemove --window "$ALIGN" 40 27
     sleep 0.3
     xdotool click --repeat 2 --delay 80 1
+    local dialog
+    dialog=$(wait_window '^Rename Layer$') || fail "a double click on the name opened no rename dialog"
+    sleep 0.5
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    xdotool key ctrl+a
+    xdotool type --delay 30 "$1"
+    xdotool key "$2"
+    sleep 1.5
+    xdotool search --onlyvisible --name '^Rename Layer$' > /dev/null 2>&1 && fail "$2 did not close the rename dialog"
+    return 0
 }
 
 TITLE_BEFORE=$(xdotool getwindowname "$GRAPHIC")
@@ -39,15 +47,7 @@ case "$TITLE_BEFORE" in *Renamed*) fail "the title already holds the new name" ;
 shot_names before
 [ "$(identify -format '%k' "$WORK/before.names.png")" -ge 2 ] || fail "no name drawn in the alignment window"
 
-double_click_name
-DIALOG=$(wait_window '^Rename Layer$') || fail "a double click on the name opened no rename dialog"
-sleep 0.5
-xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
-xdotool key ctrl+a
-xdotool type --delay 30 "Renamed"
-xdotool key Return
-sleep 1.5
-xdotool search --onlyvisible --name '^Rename Layer$' > /dev/null 2>&1 && fail "Return did not close the rename dialog"
+rename_by_double_click Renamed Return
 
 TITLE_AFTER=$(xdotool getwindowname "$GRAPHIC")
 echo "graphic window after the rename: $TITLE_AFTER"
@@ -57,15 +57,7 @@ shot_names renamed
     fail "the name in the alignment window did not change"
 
 # Escape in the dialog: nothing changes.
-double_click_name
-DIALOG=$(wait_window '^Rename Layer$') || fail "the second double click opened no rename dialog"
-sleep 0.5
-xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
-xdotool key ctrl+a
-xdotool type --delay 30 "Other"
-xdotool key Escape
-sleep 1.5
-xdotool search --onlyvisible --name '^Rename Layer$' > /dev/null 2>&1 && fail "Escape did not close the rename dialog"
+rename_by_double_click Other Escape
 [ "$(xdotool getwindowname "$GRAPHIC")" = "$TITLE_AFTER" ] || fail "the cancelled rename changed the title"
 shot_names cancelled
 [ "$(changed_pixels "$WORK/renamed.names.png" "$WORK/cancelled.names.png")" -le 5 ] ||
