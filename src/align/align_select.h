@@ -68,5 +68,8 @@ i32 DoMenuSelectIdenticalAA(i16 ref, i16 layer, u16 mode);
 // Over the layer's selected placed residues facing a residue of ref: how many, how many
 // identical, how many similar.
 void GetIdentAndSimilinSelection(i16 ref, i16 layer, u32 *ident, u32 *simil, u32 *count);
+// The same counts with the k-th selected group of layer paired with the k-th selected group
+// of ref, whatever their columns, for as many pairs as both layers have.
+void GetIdentAndSimilinNonAlignedSelection(i16 ref, i16 layer, u32 *ident, u32 *simil, u32 *count);
 
 } // namespace ormex

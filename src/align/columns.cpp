@@ -168,15 +168,12 @@ void UpdateAlign4Seq2Model(u16 ref, u16 mob, u16 firstGroup) {
     LayerRecord &M = PDB[m];
     for (u32 g = firstGroup; g < M.nbGroups; ++g)
         M.groups[g]->alignColumn = kNoColumn;
-    u32 gr = 0, gm = 0;
-    for (;;) {
-        while (gm < M.nbGroups && !(M.groups[gm]->flags & kGroupSelected))
-            ++gm;
-        while (gr < R.nbGroups && !(R.groups[gr]->flags & kGroupSelected))
-            ++gr;
-        if (gm >= M.nbGroups || gr >= R.nbGroups) break;
-        M.groups[gm++]->alignColumn = R.groups[gr++]->alignColumn;
-    }
+    // The k-th selected group of mob takes the column of the k-th selected group of ref.
+    for (u16 gr = GetFirstSelectedFromLayer(r, 0), gm = GetFirstSelectedFromLayer(m, 0);
+         gr != kNone16 && gm != kNone16;
+         gr = GetFirstSelectedFromLayer(r, static_cast<u16>(gr + 1)),
+             gm = GetFirstSelectedFromLayer(m, static_cast<u16>(gm + 1)))
+        M.groups[gm]->alignColumn = R.groups[gr]->alignColumn;
     AssignPos2RemainingAA(m);
     gMustRedrawWindow |= kRedrawAlignment;
 }

@@ -6,6 +6,7 @@
 #include "core/alerts.h"
 #include "core/redraw.h"
 #include "model/records.h"
+#include "model/selection.h"
 #include "model/transform.h"
 #include "platform/platform.h"
 
@@ -18,13 +19,6 @@ struct AtomPair {
     const GroupRecord *mob;
     u16 slot;
 };
-
-// The next selected group at or after g; the number of groups when none.
-u32 NextSelected(const LayerRecord &L, u32 g) {
-    while (g < L.nbGroups && !(L.groups[g]->flags & kGroupSelected))
-        ++g;
-    return g;
-}
 
 void AddSlot(std::vector<AtomPair> &pairs, const GroupRecord *r, const GroupRecord *m, u32 slot) {
     // A slot either group lacks, or an unknown position, is left out.
@@ -67,8 +61,10 @@ u16 DoMatch(i16 ref, i16 mob) {
     // The atom pairs of the fit, in group order.
     std::vector<AtomPair> pairs;
     const i16 method = gRMS_method;
-    for (u32 gr = NextSelected(R, 0), gm = NextSelected(M, 0); gr < R.nbGroups && gm < M.nbGroups;
-         gr = NextSelected(R, gr + 1), gm = NextSelected(M, gm + 1)) {
+    for (u16 gr = GetFirstSelectedFromLayer(ref, 0), gm = GetFirstSelectedFromLayer(mob, 0);
+         gr != kNone16 && gm != kNone16;
+         gr = GetFirstSelectedFromLayer(ref, static_cast<u16>(gr + 1)),
+             gm = GetFirstSelectedFromLayer(mob, static_cast<u16>(gm + 1))) {
         const GroupRecord *r = R.groups[gr];
         const GroupRecord *m = M.groups[gm];
         switch (method) {

@@ -11,6 +11,7 @@
 #include "core/alerts.h"
 #include "core/redraw.h"
 #include "model/hbond.h"
+#include "model/selection.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 
@@ -30,18 +31,13 @@ Stretch FirstSelected(i16 layer) {
     Stretch s;
     if (!LayerHasGroups(layer)) return s;
     const LayerRecord &L = PDB[layer];
-    for (u32 g = 0; g < L.nbGroups; ++g) {
-        const GroupRecord *G = L.groups[g];
-        if ((G->flags & kGroupSelected) && IsPlacedGroup(G)) {
-            s.first = static_cast<i32>(g);
-            s.column = G->alignColumn;
-            break;
-        }
-    }
-    if (s.first < 0) return s;
-    s.end = s.first + 1;
-    while (s.end < static_cast<i32>(L.nbGroups) && (L.groups[s.end]->flags & kGroupSelected))
-        ++s.end;
+    u16 g = GetFirstSelectedFromLayer(layer, 0);
+    while (g != kNone16 && !IsPlacedGroup(L.groups[g]))
+        g = GetFirstSelectedFromLayer(layer, static_cast<u16>(g + 1));
+    if (g == kNone16) return s;
+    s.first = g;
+    s.column = L.groups[g]->alignColumn;
+    s.end = GetFirstDeselectedFromLayer(layer, static_cast<u16>(g + 1));
     return s;
 }
 

@@ -8,6 +8,7 @@
 #include "align/matrix.h"
 #include "core/redraw.h"
 #include "model/records.h"
+#include "model/selection.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -182,6 +183,26 @@ void GetIdentAndSimilinSelection(i16 ref, i16 layer, u32 *ident, u32 *simil, u32
             ++n;
             i += P->kind == G->kind;
             s += SimilarLetters(static_cast<char>(G->kind), static_cast<char>(P->kind));
+        }
+    }
+    if (ident) *ident = i;
+    if (simil) *simil = s;
+    if (count) *count = n;
+}
+
+void GetIdentAndSimilinNonAlignedSelection(i16 ref, i16 layer, u32 *ident, u32 *simil, u32 *count) {
+    u32 i = 0, s = 0, n = 0;
+    if (LayerHasGroups(ref) && LayerHasGroups(layer)) {
+        u16 r = GetFirstSelectedFromLayer(ref, 0);
+        u16 g = GetFirstSelectedFromLayer(layer, 0);
+        while (r != kNone16 && g != kNone16) {
+            const char a = static_cast<char>(PDB[layer].groups[g]->kind);
+            const char b = static_cast<char>(PDB[ref].groups[r]->kind);
+            ++n;
+            i += a == b;
+            s += SimilarLetters(a, b);
+            r = GetFirstSelectedFromLayer(ref, static_cast<u16>(r + 1));
+            g = GetFirstSelectedFromLayer(layer, static_cast<u16>(g + 1));
         }
     }
     if (ident) *ident = i;

@@ -299,7 +299,8 @@ void GeneralKeys(const Keys &k) {
 }
 
 // The keys of the alignment window: gap edits and slides of the selection, the ignore mark,
-// removing the current layer, showing or toggling the selection over every layer, scrolling.
+// the rotamer request of the next hovered residue, removing the current layer, showing or
+// toggling the selection over every layer, scrolling.
 void AlignmentKeys(const Keys &k) {
     const i16 L = currentControlLayer;
     switch (k.key) {
@@ -327,6 +328,10 @@ void AlignmentKeys(const Keys &k) {
     case '-':
     case '+':
         SwitchMark2Ignore(L, k.key == '-' ? 1 : 0);
+        return;
+    case '*':
+        // The next residue the pointer passes over in the window gets its best rotamer.
+        if (!gMutateInProgress) gRotamerChange = 1;
         return;
     case kKeyUp:
         DoMoveSeqUpInAlignWind(L);

@@ -191,13 +191,8 @@ void AskLayerGroupNumber(bool shift) {
 
 void NameClick(i16 layer, bool control) {
     if (control) {
-        const i16 previous = currentControlLayer;
-        currentControlLayer = layer;
-        DoRenameDlog();
-        currentControlLayer = previous;
-        PDB[layer].flags |= kLayerRebuildTopology;
+        RenameLayerByDialog(layer);
         gMustRedrawWindow |= kRedrawControlHeader;
-        UpdateWindName();
     }
     gRedrawControlWhichLayer = layer;
     gRedrawControlWhichGroup = kNone16;
@@ -338,6 +333,18 @@ void AutoScrollLayerInfo(i16 layer) {
         SetControlValue(LayerWind.vScrollBar, layer);
     else if (layer >= end)
         SetControlValue(LayerWind.vScrollBar, layer - end + first + 1);
+}
+
+u8 RenameLayerByDialog(i16 layer) {
+    if (layer < 0 || layer > nbLayer || layer >= kMaxLayers) return 0;
+    const i16 previous = currentControlLayer;
+    currentControlLayer = layer;
+    const bool ok = DoRenameDlog() == 0;
+    currentControlLayer = previous;
+    if (!ok) return 0;
+    PDB[layer].flags |= kLayerRebuildTopology;
+    UpdateWindName();
+    return 1;
 }
 
 void RecreateLayerWind() {

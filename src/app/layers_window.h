@@ -40,6 +40,10 @@ void updateLayerInfoScrollbar();
 void ResizeLayerWindow();
 // Scrolls so that the layer's line is visible.
 void AutoScrollLayerInfo(i16 layer);
+// The rename dialog on the layer (the current control layer while it runs). On OK the
+// layer's force-field topology is to be rebuilt (flag 0x40000) and the graphic window's title
+// follows the new name; 1 then, 0 when cancelled (nothing changed).
+u8 RenameLayerByDialog(i16 layer);
 // When the window is open, closes it and creates it again (after a line-height change).
 void RecreateLayerWind();
 // The window manager resized the window to width x height: the height is cut to whole

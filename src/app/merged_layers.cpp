@@ -47,21 +47,22 @@ bool NextStretch(u32 c, i16 *layer, u32 *first, u32 *last) {
     for (i16 l = 0; l <= nbLayer; ++l) {
         if (!LayerHasGroups(l)) continue;
         const LayerRecord &L = PDB[l];
-        for (u32 g = 0; g < L.nbGroups; ++g) {
-            const GroupRecord *G = L.groups[g];
-            if (!Selected(G) || !Aligned(G) || G->alignColumn < c) continue;
-            if (G->alignColumn < best) {
-                best = G->alignColumn;
-                *layer = l;
-                *first = g;
-            }
-            break;
+        u16 g = GetFirstSelectedFromLayer(l, 0);
+        while (g != kNone16 && (!Aligned(L.groups[g]) || L.groups[g]->alignColumn < c))
+            g = GetFirstSelectedFromLayer(l, static_cast<u16>(g + 1));
+        if (g != kNone16 && L.groups[g]->alignColumn < best) {
+            best = L.groups[g]->alignColumn;
+            *layer = l;
+            *first = g;
         }
     }
     if (best == kNoColumn) return false;
+    // The stretch ends before the next unselected group, and before a selected group without
+    // a column (a ligand or water after the chain), which the last pass writes.
     const LayerRecord &L = PDB[*layer];
+    const u32 end = GetFirstDeselectedFromLayer(*layer, static_cast<u16>(*first + 1));
     u32 g = *first;
-    while (g + 1 < L.nbGroups && Selected(L.groups[g + 1]) && Aligned(L.groups[g + 1]))
+    while (g + 1 < end && Aligned(L.groups[g + 1]))
         ++g;
     *last = g;
     return true;

@@ -267,7 +267,7 @@ i32 GetDBL_Dlog(const char *prompt, const char *label, f64 *value) {
     return RunEntry(kGetRealDialog, InitReal, AcceptReal);
 }
 
-void DoRenameDlog() {
+i32 DoRenameDlog() {
     DialogSpec spec = SpecWithButtons(kRenameDialog, "Rename Layer", 340, 150);
     spec.items.push_back(Item(kStaticTextDialogItem, 12, 12, 28, 110, "Layer name:"));
     spec.items.push_back(Item(kEditTextDialogItem, 10, 115, 28, 328));
@@ -276,7 +276,7 @@ void DoRenameDlog() {
     spec.items.push_back(Item(kStaticTextDialogItem, 38, 12, 54, 110, "Chain of selection:"));
     spec.items.push_back(Item(kStaticTextDialogItem, 64, 12, 80, 110, "First number:"));
     RegisterDialogTemplate(spec);
-    RunEntry(kRenameDialog, InitRename, AcceptRename);
+    return RunEntry(kRenameDialog, InitRename, AcceptRename);
 }
 
 u32 CheckSelection(i16 layer) {

@@ -27,8 +27,8 @@ i32 GetDBL_Dlog(const char *prompt, const char *label, f64 *value);
 // chain letter for the selected groups and item 6 the first residue number of the first run
 // of selected groups ("-" keeps them). A new chain or numbering drops the layer's distance
 // labels, which name the old residues. The graphic window's name field follows the new
-// name; the caller renews its title.
-void DoRenameDlog();
+// name; the caller renews its title. 0 OK, 1 Cancel (nothing changed).
+i32 DoRenameDlog();
 // Before the hetero-group rename: 1 (refused, with a message) when the layer has no
 // groups, no selected group of kind 'X' or 127, or two of them with different atom counts;
 // otherwise 0, after the note "Note: Only HETATM will be considered." when other groups are

@@ -20,6 +20,7 @@
 #include "model/records.h"
 #include "model/residue_types.h"
 #include "model/rotolib.h"
+#include "model/selection.h"
 
 namespace ormex {
 
@@ -47,17 +48,12 @@ i16 RawSequenceLayer() {
 
 // The first run of consecutive selected groups: its first group and length (0: none).
 void FindFragment(i16 layer, u16 *first, u16 *length) {
-    const LayerRecord &L = PDB[layer];
     *first = 0;
     *length = 0;
-    u32 g = 0;
-    while (g < L.nbGroups && !(L.groups[g] && (L.groups[g]->flags & kGroupSelected)))
-        ++g;
-    if (g >= L.nbGroups) return;
-    *first = static_cast<u16>(g);
-    while (g < L.nbGroups && L.groups[g] && (L.groups[g]->flags & kGroupSelected))
-        ++g;
-    *length = static_cast<u16>(g - *first);
+    const u16 g = GetFirstSelectedFromLayer(layer, 0);
+    if (g == kNone16) return;
+    *first = g;
+    *length = static_cast<u16>(GetFirstDeselectedFromLayer(layer, static_cast<u16>(g + 1)) - g);
 }
 
 // The fragment's residues as they were: the scan works on copies of their blocks, and the

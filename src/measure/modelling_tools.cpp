@@ -129,7 +129,11 @@ void AskDesiredAA() {
         gMutation.targetLetter = static_cast<i8>(aaName[chosen - 1].code);
 }
 
-void FinishAskDesiredAA() {
+namespace {
+
+// Places the mutation gMutation names (residue, target letter, requested rotamer): the
+// placement, the redraw bits, the layer's hydrogen and topology flags and a broken disulfide.
+void PlaceRequestedMutation() {
     gMutation.score =
         MutateSidechain(static_cast<u8>(gMutation.targetLetter), gMutation.requestedRotamer);
     gMustRedrawWindow |= kRedrawCommunication | kRedrawMutationScore | kRedrawAlignment |
@@ -145,8 +149,29 @@ void FinishAskDesiredAA() {
             UpdateSSbonds(gMutation.layer);
         }
     }
+}
+
+} // namespace
+
+void FinishAskDesiredAA() {
+    PlaceRequestedMutation();
     gBusy = 0;
     LeavePickTool();
+}
+
+u8 MutateToBestRotamer(i16 layer, u16 group) {
+    if (gMutateInProgress || !IsPlaceableResidue(layer, group)) return 0;
+    const GroupRecord &G = *PDB[layer].groups[group];
+    if (G.kind == 'G') return 0;
+    // The bond-rotation tool keeps its own copy of that residue: it is left alone.
+    if (gTorsionInProgress && gTorsion.layer == layer && gTorsion.group == group) return 0;
+    gMutation.layer = layer;
+    gMutation.group = group;
+    gMutation.requestedRotamer = kBestRotamer;
+    gMutation.kindBefore = G.kind;
+    gMutation.targetLetter = static_cast<i8>(G.kind);
+    PlaceRequestedMutation();
+    return gMutateInProgress;
 }
 
 void DoMutate(u8 acceptPending, i16 rotamer) {

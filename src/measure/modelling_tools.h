@@ -18,6 +18,12 @@ void AskDesiredAA();
 // The second half of an amino-acid mutation for callers that filled gMutation themselves:
 // placement, redraw bits, layer flags, disulfides, end of pick mode.
 void FinishAskDesiredAA();
+// The residue (layer, group) becomes the mutation tool's residue and gets its best rotamer,
+// keeping its kind, as a mutation in progress (the rotamer key steps through the others,
+// accept and cancel settle it). Nothing for glycine, a residue the placement cannot rebuild,
+// the residue of a bond rotation in progress, or while a mutation is in progress. 1 when the
+// mutation started.
+u8 MutateToBestRotamer(i16 layer, u16 group);
 // With a bond rotation in progress: the question "accept or cancel" settles it. With none:
 // enters pick mode; a residue picked starts the rotation of its chi angles, phi and psi; a
 // hetero group takes a second pick for its bond (the same atom twice: its first rotatable

@@ -1,10 +1,20 @@
-// Minimal version until the full implementation lands: the placement record itself.
+// The placement record itself, and the rotamer key's request of the alignment window.
 #include "model/mutation_state.h"
+
+#include "core/reset.h"
 
 namespace ormex {
 
 MutationState gMutation{};
 u8 gMutateInProgress = 0;
 u8 gMutateWithSameResidue = 0;
+u8 gRotamerChange = 0;
+
+namespace {
+void ResetRotamerChange() {
+    gRotamerChange = 0;
+}
+GlobalResetRegistrar gResetRotamerChange(&ResetRotamerChange);
+} // namespace
 
 } // namespace ormex

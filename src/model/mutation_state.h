@@ -24,5 +24,8 @@ struct MutationState {
 extern MutationState gMutation;
 extern u8 gMutateInProgress;
 extern u8 gMutateWithSameResidue;
+// Set by the rotamer key in the alignment window while no mutation is pending: the next
+// amino acid other than glycine under the pointer there gets its best rotamer.
+extern u8 gRotamerChange;
 
 } // namespace ormex

@@ -70,11 +70,16 @@ bool Has(i16 layer, u32 g, bool aminoOnly) {
     return !aminoOnly || IsAminoAcidKind(gr->kind);
 }
 
-u16 FindFirst(i16 layer, bool aminoOnly) {
+// The first group at or after start that is selected (or, with selected false, that is
+// not); the group count when none.
+u16 FindFirstFrom(i16 layer, u32 start, bool selected, bool aminoOnly) {
     const u16 n = GroupCount(layer);
-    for (u32 g = 0; g < n; ++g)
-        if (Has(layer, g, aminoOnly)) return static_cast<u16>(g);
+    for (u32 g = start; g < n; ++g)
+        if (Has(layer, g, aminoOnly) == selected) return static_cast<u16>(g);
     return n;
+}
+u16 FindFirst(i16 layer, bool aminoOnly) {
+    return FindFirstFrom(layer, 0, true, aminoOnly);
 }
 
 u16 FindLast(i16 layer, bool aminoOnly) {
@@ -85,6 +90,14 @@ u16 FindLast(i16 layer, bool aminoOnly) {
 }
 
 } // namespace
+
+u16 GetFirstSelectedFromLayer(i16 layer, u16 start) {
+    const u16 g = FindFirstFrom(layer, start, true, false);
+    return g < GroupCount(layer) ? g : kNone16;
+}
+u16 GetFirstDeselectedFromLayer(i16 layer, u16 start) {
+    return FindFirstFrom(layer, start, false, false);
+}
 
 u16 FindFirstSelected(i16 layer) {
     return FindFirst(layer, false);

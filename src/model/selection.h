@@ -12,6 +12,12 @@ void SelectNone(i16 fromLayer, i16 toLayer);
 void InverseSelection(i16 fromLayer, i16 toLayer);
 i32 CountSelected(i16 layer);
 i32 CountNbLayersWithSomeSelection();
+// Index of the first selected group at or after start; 65535 when none (also for a layer
+// that is not loaded or has no groups).
+u16 GetFirstSelectedFromLayer(i16 layer, u16 start);
+// Index of the first group at or after start that is not selected; the group count when
+// none (0 for a layer that is not loaded or has no groups).
+u16 GetFirstDeselectedFromLayer(i16 layer, u16 start);
 // Index of the first selected group; the group count when none; 0 for an empty layer.
 u16 FindFirstSelected(i16 layer);
 // Index of the last selected group; 65535 when none.

@@ -209,22 +209,8 @@ ScriptValue SelectedPercent(const ScriptValue *a, int n, bool similar) {
     if (A == B) return MakeFloat(100.0f);
     CutoffScope cut(n == 3 ? &a[2] : nullptr);
     // The k-th selected residue of B with the k-th selected residue of A.
-    const LayerRecord &LA = PDB[A], &LB = PDB[B];
-    u32 ga = 0, gb = 0, pairs = 0, ident = 0, simil = 0;
-    for (;;) {
-        while (ga < LA.nbGroups && !(LA.groups[ga]->flags & kGroupSelected))
-            ++ga;
-        while (gb < LB.nbGroups && !(LB.groups[gb]->flags & kGroupSelected))
-            ++gb;
-        if (ga >= LA.nbGroups || gb >= LB.nbGroups) break;
-        const char ca = static_cast<char>(LA.groups[ga]->kind);
-        const char cb = static_cast<char>(LB.groups[gb]->kind);
-        ++pairs;
-        if (ca == cb) ++ident;
-        if (ca == cb || SimilarLetters(cb, ca)) ++simil;
-        ++ga;
-        ++gb;
-    }
+    u32 ident = 0, simil = 0, pairs = 0;
+    GetIdentAndSimilinNonAlignedSelection(L16(A), L16(B), &ident, &simil, &pairs);
     return MakeFloat(static_cast<f32>((similar ? simil : ident) * 100.0 / pairs));
 }
 

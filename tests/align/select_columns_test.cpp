@@ -83,5 +83,50 @@ TEST_F(SelectColumns, IdenticalAndSimilarPairs) {
     EXPECT_EQ(DoMenuSelectIdenticalAA(ref, ref, 20), 0);
 }
 
+// The counts in selection order pair the k-th selected residues whatever their columns, stop
+// with the shorter selection, and give zero counts with nothing selected on either side.
+TEST_F(SelectColumns, IdentityCountsInSelectionOrder) {
+    // only L and I are similar (besides equal letters)
+    for (auto &row : wgts)
+        for (auto &w : row)
+            w = -5;
+    const int L = MatrixLetterIndex('L'), I = MatrixLetterIndex('I');
+    wgts[L][I] = wgts[I][L] = 1;
+    gSimilarityCutoff = 1;
+    const i16 ref = Placed("ACLEKW", "ref");
+    const i16 l = Placed("--GAIEKW", "l"); // columns differ: ignored here
+    struct Case {
+        const char *refMarks, *layerMarks;
+        u32 count, ident, simil;
+    };
+    const Case cases[] = {
+        {"+.+...", "+.+...", 2, 0, 1}, // C-G, L-I (similar)
+        {"++++..", "+++...", 3, 0, 1}, // A-G, C-A, L-I: stops with the layer's third
+        {"+.....", "+++++.", 1, 0, 0}, // stops when ref has no further selected residue
+        {"......", "++++++", 0, 0, 0}, // nothing selected in ref
+        {"..++++", "..++++", 4, 3, 4}, // L-I, E-E, K-K, W-W
+    };
+    for (const Case &c : cases) {
+        Select(ref, c.refMarks);
+        Select(l, c.layerMarks);
+        u32 ident = 99, simil = 99, count = 99;
+        GetIdentAndSimilinNonAlignedSelection(ref, l, &ident, &simil, &count);
+        EXPECT_EQ(count, c.count) << c.refMarks << " / " << c.layerMarks;
+        EXPECT_EQ(ident, c.ident) << c.refMarks << " / " << c.layerMarks;
+        EXPECT_EQ(simil, c.simil) << c.refMarks << " / " << c.layerMarks;
+    }
+    // by column the same selection faces other residues: I-K and E-W, none identical
+    Select(ref, "..++++");
+    Select(l, "..++++");
+    u32 ident = 0, simil = 0, count = 0;
+    GetIdentAndSimilinSelection(ref, l, &ident, &simil, &count);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(ident, 0u);
+    // a layer that is not loaded counts nothing
+    GetIdentAndSimilinNonAlignedSelection(ref, 40, &ident, &simil, &count);
+    EXPECT_EQ(count + ident + simil, 0u);
+    LoadDefaultWeightMatrix();
+}
+
 } // namespace
 } // namespace ormex::align_test

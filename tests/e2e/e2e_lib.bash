@@ -286,6 +286,15 @@ top_menu_window() {
         awk '$2 > 30 { print; found = 1; exit } END { exit !found }'
 }
 
+# Window > Alignment (Ctrl+L in the 3D view): waits for the window and moves it below the
+# view; sets ALIGN.
+open_alignment_window() {
+    command_key "$GRAPHIC" ctrl+l
+    ALIGN=$(wait_window '^Alignment$') || fail "Window > Alignment showed no window"
+    xdotool windowmove "$ALIGN" 0 560 2>/dev/null || true
+    sleep 1
+}
+
 # A picture of the 3D view ($GRAPHIC) in $1, the pointer moved off it first.
 shot_view() {
     local X Y WIDTH HEIGHT SCREEN WINDOW

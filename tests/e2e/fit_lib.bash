@@ -94,10 +94,7 @@ open_aligned_cytochromes() {
     accept_layer_choice
     sleep 2
     wait_notes
-    command_key "$GRAPHIC" ctrl+l
-    ALIGN=$(wait_window '^Alignment$') || fail "Window > Alignment showed no window"
-    xdotool windowmove "$ALIGN" 0 560 2>/dev/null || true
-    sleep 1
+    open_alignment_window
 }
 
 # A screenshot of the alignment window into $WORK/$1.png, the pointer moved off it first.

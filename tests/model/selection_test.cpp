@@ -81,6 +81,41 @@ TEST_F(Selection, FindersOnTenGroups) {
     EXPECT_EQ(FindNextAASelected(0, 20), 21);
 }
 
+// The first selected and first unselected group from a start: the answers when nothing is
+// left (65535 and the group count), a start at or past the end, and a layer not loaded.
+TEST_F(Selection, FirstSelectedAndFirstDeselectedFromAStart) {
+    MakeLayer(0, "AAAAAA");
+    struct Case {
+        std::initializer_list<int> selected;
+        u16 start;
+        u16 firstSelected, firstDeselected;
+    };
+    const Case cases[] = {
+        {{}, 0, 65535, 0},             // nothing selected
+        {{0, 1, 2, 3, 4, 5}, 0, 0, 6}, // all selected: the group count
+        {{0, 1, 2, 3, 4, 5}, 2, 2, 6}, // all selected from the start on
+        {{1, 2, 4}, 0, 1, 0},          // an unselected start answers itself
+        {{1, 2, 4}, 1, 1, 3},          // the end of a selected stretch
+        {{1, 2, 4}, 3, 4, 3},          // a selected group after an unselected one
+        {{1, 2, 4}, 5, 65535, 5},      // nothing selected from the start on
+        {{5}, 6, 65535, 6},            // start at the end
+        {{5}, 65535, 65535, 6},        // start far past the end
+        {{2, 3, 4, 5}, 2, 2, 6},       // selected from the start to the end
+    };
+    for (const Case &c : cases) {
+        SelectNone(0, 0);
+        Select(0, c.selected);
+        EXPECT_EQ(GetFirstSelectedFromLayer(0, c.start), c.firstSelected)
+            << Pattern(0) << " from " << c.start;
+        EXPECT_EQ(GetFirstDeselectedFromLayer(0, c.start), c.firstDeselected)
+            << Pattern(0) << " from " << c.start;
+    }
+    EXPECT_EQ(GetFirstSelectedFromLayer(1, 0), 65535) << "a layer not loaded";
+    EXPECT_EQ(GetFirstDeselectedFromLayer(1, 0), 0);
+    EXPECT_EQ(GetFirstSelectedFromLayer(-1, 0), 65535);
+    EXPECT_EQ(GetFirstDeselectedFromLayer(-1, 0), 0);
+}
+
 TEST_F(Selection, ResidueNumbersAndAlignmentColumns) {
     MakeLayer(0, "AAAAAA");
     const char *nums[] = {"9", "10", "15", "20", "21", "-3"};

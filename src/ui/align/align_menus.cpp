@@ -61,9 +61,10 @@ void TrackClick(i32 h, u16 v, u8 shift, u8 control, u8 option) {
     WindowRef w = AlignWind.window;
     if (!w) return;
     ControlRef bar = nullptr;
-    const i16 part = FindControl(Point{static_cast<i16>(h), static_cast<i16>(v)}, w, &bar);
+    const Point where{static_cast<i16>(h), static_cast<i16>(v)};
+    const i16 part = FindControl(where, w, &bar);
     if (part != kControlNoPart && bar) {
-        TrackScrollBar(Point{static_cast<i16>(h), static_cast<i16>(v)}, bar, part);
+        TrackScrollBar(where, bar, part);
         return;
     }
     i32 layer = -1;

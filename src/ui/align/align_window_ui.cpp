@@ -15,6 +15,7 @@
 #include "align/columns.h"
 #include "align/matrix.h"
 #include "align/msf.h"
+#include "app/layers_window.h"
 #include "app/side_window.h"
 #include "app/startup.h"
 #include "app/window_records.h"
@@ -27,9 +28,12 @@
 #include "energy/energy.h"
 #include "energy/energy_block.h"
 #include "energy/pairpot.h"
+#include "measure/modelling_tools.h"
 #include "model/codons.h"
 #include "model/group_colors.h"
+#include "model/mutation_state.h"
 #include "model/records.h"
+#include "modelling/placement.h"
 #include "platform/canvas.h"
 #include "platform/platform.h"
 #include "render/colour_energy.h"
@@ -718,6 +722,14 @@ void AlignFeedback(u16 x, i16 y) {
     char text[160];
     AlignFeedbackText(static_cast<i16>(layer), group, text, sizeof text);
     DrawFeedbackBox(text);
+    // After the rotamer key: this residue becomes the mutation tool's, with its best rotamer.
+    if (gRotamerChange && G->kind != 'G' && IsPlaceableResidue(static_cast<i16>(layer), group)) {
+        gRotamerChange = 0;
+        MutateToBestRotamer(static_cast<i16>(layer), group);
+        gRedrawControlWhichLayer = currentControlLayer;
+        gMustRedrawWindow |= kRedrawGraphic | kRedrawControlList | kRedrawAlignment |
+                             kRedrawMutationScore | kRedrawCommunication;
+    }
 }
 
 namespace {
@@ -818,9 +830,12 @@ i32 DoAlignWindClick(u16 x, u16 y, u16 *group, i32 doubleClick) {
     }
     const i32 layer = FindLayerFromClickInAlignWind(static_cast<i16>(y));
     if (x >= 18 && x <= 201 && layer >= 0) {
+        // The name: the layer goes to the control panel and the layers window shows it; a
+        // double click renames it.
         gRedrawControlWhichLayer = static_cast<i16>(layer);
         gRedrawControlWhichGroup = 0xFFFF;
-        (void)doubleClick;
+        AutoScrollLayerInfo(static_cast<i16>(layer));
+        if (doubleClick) RenameLayerByDialog(static_cast<i16>(layer));
         gMustRedrawWindow |= kRedrawGraphic | kRedrawControlList | kRedrawControlHeader |
                              kRedrawAlignment | kRedrawRamachandran | kRedrawLayersInfo;
         return -1;

@@ -1,7 +1,8 @@
 // The alignment window on the headless back end: its list of lines, its size, what it
 // draws (read back from the recorded canvas calls), hit testing, the hover text with the
 // RMS to the reference, a click that selects the residue and carries it along its column,
-// the gap keys, and the alignment items of the menus.
+// the gap keys, the name clicks (layers window, rename), the rotamer key with the next
+// hovered residue, the scroll bars, and the alignment items of the menus.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,15 +14,22 @@
 
 #include "../../align/align_fixture.h"
 #include "../../app/app_fixtures.h"
+#include "../../modelling/sidechain_fixture.h"
 #include "align/align_export.h"
 #include "align/align_window.h"
 #include "align/columns.h"
 #include "align/msf.h"
 #include "app/events.h"
 #include "app/keyboard.h"
+#include "app/layers_window.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
 #include "app/window_records.h"
+#include "core/redraw.h"
+#include "dialogs/entry_dialogs.h"
+#include "model/mutation_state.h"
+#include "model/rotolib.h"
+#include "modelling/placement.h"
 #include "platform/canvas.h"
 #include "platform/headless/headless.h"
 #include "settings/settings.h"
@@ -217,6 +225,134 @@ TEST_F(AlignWindow, ClicksOnTheScrollBarsScrollTheColumns) {
     const Rect vr = GetControlBounds(AlignWind.vScrollBar);
     TrackAlignWindClick((vr.left + vr.right) / 2, static_cast<u16>(vr.bottom - 4), 0, 0, 0);
     EXPECT_EQ(GetControlValue(bar), 1 + AlignWind.visibleColumns);
+}
+
+// A click on a name shows the layer in the control panel and scrolls the layers window to
+// it; a double click renames it (OK) or changes nothing (Cancel).
+TEST_F(AlignWindow, NameClickScrollsTheLayersWindowAndADoubleClickRenames) {
+    for (int i = 0; i < 8; ++i)
+        Gapped("ACDEFG", ("l" + std::to_string(i)).c_str(), static_cast<u16>(i));
+    currentControlLayer = 0;
+    CreateLayerWindow();
+    ASSERT_NE(LayerWind.window, nullptr);
+    ASSERT_EQ(GetControlValue(LayerWind.vScrollBar), 0);
+    WindowSpec spec;
+    spec.title = "graphic";
+    spec.bounds = Rect{40, 300, 340, 700};
+    GraphicWind.window = NewWindow(spec);
+    std::snprintf(GraphicWind.name, sizeof GraphicWind.name, "l0");
+    ASSERT_EQ(CreateAlignWind(0), 0u);
+    const i16 y7 = 9 * 11 + 5; // blank, rule, then the layers from the top
+    ASSERT_EQ(FindLayerFromClickInAlignWind(y7), 7);
+    u16 group = 0;
+    gMustRedrawWindow = 0;
+    EXPECT_EQ(DoAlignWindClick(40, y7, &group, 0), -1);
+    EXPECT_EQ(gRedrawControlWhichLayer, 7);
+    EXPECT_EQ(gRedrawControlWhichGroup, 0xFFFF);
+    EXPECT_GT(GetControlValue(LayerWind.vScrollBar), 0) << "layer 7 scrolled into view";
+    EXPECT_EQ(gMustRedrawWindow & 0xAF, 0xAFu);
+    EXPECT_STREQ(PDB[7].name, "l7");
+
+    const u32 flags = PDB[7].flags;
+    headless::AnswerDialog(
+        kRenameDialog, {headless::DialogStep::SetText(4, "renamed"), headless::DialogStep::Hit(2)});
+    EXPECT_EQ(DoAlignWindClick(40, y7, &group, 1), -1);
+    EXPECT_STREQ(PDB[7].name, "l7") << "cancelled";
+    EXPECT_EQ(PDB[7].flags, flags);
+    EXPECT_EQ(GetWTitle(GraphicWind.window), "graphic");
+
+    headless::AnswerDialog(
+        kRenameDialog, {headless::DialogStep::SetText(4, "renamed"), headless::DialogStep::Hit(1)});
+    EXPECT_EQ(DoAlignWindClick(40, y7, &group, 1), -1);
+    EXPECT_STREQ(PDB[7].name, "renamed");
+    EXPECT_EQ(PDB[7].flags, flags | kLayerRebuildTopology);
+    EXPECT_EQ(GetWTitle(GraphicWind.window).rfind("renamed", 0), 0u)
+        << GetWTitle(GraphicWind.window);
+    EXPECT_STREQ(PDB[0].name, "l0");
+    EXPECT_TRUE(headless::PendingAnswers().empty());
+    KillWindow(&GraphicWind);
+    KillWindow(&LayerWind);
+}
+
+// The double click reaches the name through the window's click tracking (the event's click
+// count), and the scroll bar's arrow scrolls the alignment.
+TEST_F(AlignWindow, TheClickTrackingPassesTheDoubleClickAndWorksTheScrollBar) {
+    const i16 a = Gapped(std::string(80, 'A').c_str(), "long", 0);
+    Gapped(std::string(80, 'C').c_str(), "other", 1);
+    currentControlLayer = a;
+    ASSERT_EQ(CreateAlignWind(0), 0u);
+    headless::AnswerDialog(
+        kRenameDialog, {headless::DialogStep::SetText(4, "twice"), headless::DialogStep::Hit(1)});
+    gEvent.clickCount = 1;
+    TrackAlignWindClick(40, 27, 0, 0, 0);
+    EXPECT_STREQ(PDB[a].name, "long") << "a single click renames nothing";
+    gEvent.clickCount = 2;
+    TrackAlignWindClick(40, 27, 0, 0, 0);
+    EXPECT_STREQ(PDB[a].name, "twice");
+    gEvent.clickCount = 1;
+    const Rect bar = GetControlBounds(AlignWind.hScrollBar);
+    ASSERT_EQ(GetControlValue(AlignWind.hScrollBar), 0);
+    TrackAlignWindClick(bar.right - 5, static_cast<u16>((bar.top + bar.bottom) / 2), 0, 0, 0);
+    EXPECT_GT(GetControlValue(AlignWind.hScrollBar), 0);
+}
+
+// '*' with no mutation pending: glycine under the pointer does nothing; the next other
+// residue becomes the mutation tool's with its best rotamer (no other rotamer scores
+// better); a cancel puts the residue back bit for bit.
+TEST_F(AlignWindow, RotamerKeyThenHoverPlacesTheBestRotamerAndCancelPutsItBack) {
+    using sidechain_test::ResidueSnapshot;
+    const std::string library = std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa";
+    ASSERT_EQ(LoadRotoLibFile(library.c_str()), kRotolibOK);
+    ASSERT_GE(align_test::LoadEntry(std::string(ORMEX_FIXTURES) + "/pdb/1hel.pdb.gz"), 1);
+    const i16 l = 0;
+    ResetAlignPos(l); // as the opening of a file places the residues
+    PDB[l].flags |= kLayerInAlignment;
+    currentControlLayer = l;
+    ASSERT_EQ(CreateAlignWind(0), 0u);
+    // lysozyme: K V F G R ...; the window's first line of residues is at 22
+    const u16 val = 1, gly = 3;
+    ASSERT_EQ(PDB[l].groups[val]->kind, 'V');
+    ASSERT_EQ(PDB[l].groups[gly]->kind, 'G');
+    auto x = [&](u16 g) { return static_cast<u16>(215 + 10 * PDB[l].groups[g]->alignColumn); };
+    const ResidueSnapshot valBefore = ResidueSnapshot::Of(l, val);
+    const ResidueSnapshot glyBefore = ResidueSnapshot::Of(l, gly);
+
+    DoKeyDown(AlignWind.window, '*', 0, 0, 0);
+    EXPECT_EQ(gRotamerChange, 1);
+    AlignFeedback(x(gly), 27);
+    EXPECT_EQ(gRotamerChange, 1) << "glycine leaves the request for the next residue";
+    EXPECT_EQ(gMutateInProgress, 0);
+    EXPECT_TRUE(ResidueSnapshot::Of(l, gly) == glyBefore);
+
+    gMustRedrawWindow = 0;
+    ASSERT_EQ(FindLayerFromClickInAlignWind(27), l);
+    ASSERT_TRUE(IsPlaceableResidue(l, val));
+    AlignFeedback(x(val), 27);
+    EXPECT_EQ(gRotamerChange, 0);
+    ASSERT_EQ(gMutateInProgress, 1);
+    EXPECT_EQ(gMutation.layer, l);
+    EXPECT_EQ(gMutation.group, val);
+    EXPECT_EQ(PDB[l].groups[val]->kind, 'V');
+    const u32 bits = kRedrawGraphic | kRedrawControlList | kRedrawAlignment | kRedrawMutationScore |
+                     kRedrawCommunication;
+    EXPECT_EQ(gMustRedrawWindow & bits, bits);
+    // every rotamer of the block, stepped through with the key: none scores below the one
+    // placed
+    const i16 placed = gMutation.score;
+    const u16 count = gMutation.rotamerCount;
+    ASSERT_GT(count, 1);
+    for (u16 k = 0; k < count; ++k) {
+        DoKeyDown(AlignWind.window, '*', 0, 0, 0); // no step in the alignment window
+        StepRotamer(false);
+        EXPECT_GE(gMutation.score, placed) << "rotamer " << gMutation.currentRotamer;
+    }
+    // while a mutation is pending the key asks for nothing
+    DoKeyDown(AlignWind.window, '*', 0, 0, 0);
+    EXPECT_EQ(gRotamerChange, 0);
+    CancelMutation();
+    EXPECT_EQ(gMutateInProgress, 0);
+    EXPECT_TRUE(ResidueSnapshot::Of(l, val) == valBefore);
+    FreeRotoLib();
 }
 
 TEST_F(AlignWindow, MenuItemsOpenTheWindowAndSaveTheAlignment) {
