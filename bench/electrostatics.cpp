@@ -41,12 +41,7 @@ void Prepare(const std::string &entry) {
     headless::ResetHeadless();
     headless::SetMessageStream(nullptr);
     const std::string base = StuffFolder();
-    gStuffParID = kFolderStuff;
-    SetFolderPath(kFolderStuff, base.c_str());
-    gParamsParID = kFolderParams;
-    SetFolderPath(kFolderParams, (base + "/grmparam").c_str());
-    gTopologyParID = kFolderTopology;
-    SetFolderPath(kFolderTopology, (base + "/grmtopol").c_str());
+    UseStuffFolders(base.c_str());
     gTempParID = kFolderTemp;
     SetFolderPath(kFolderTemp, "/tmp");
     const std::string path =

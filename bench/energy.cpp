@@ -31,12 +31,7 @@ void Start() {
     const std::string stuff = std::string(ORMEX_FIXTURES) + "/../../build/bin/_stuff_";
     const char *home = std::getenv("ORMEX_HOME");
     const std::string base = home ? std::string(home) + "/_stuff_" : stuff;
-    gStuffParID = kFolderStuff;
-    SetFolderPath(kFolderStuff, base.c_str());
-    gParamsParID = kFolderParams;
-    SetFolderPath(kFolderParams, (base + "/grmparam").c_str());
-    gTopologyParID = kFolderTopology;
-    SetFolderPath(kFolderTopology, (base + "/grmtopol").c_str());
+    UseStuffFolders(base.c_str());
     gTempParID = kFolderTemp;
     SetFolderPath(kFolderTemp, "/tmp");
 }

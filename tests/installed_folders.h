@@ -9,13 +9,7 @@
 namespace ormex {
 
 inline void UseInstalledDataFolders() {
-    const std::string stuff = std::string(ORMEX_BIN_DIR) + "/_stuff_";
-    gStuffParID = kFolderStuff;
-    SetFolderPath(kFolderStuff, stuff.c_str());
-    gParamsParID = kFolderParams;
-    SetFolderPath(kFolderParams, (stuff + "/grmparam").c_str());
-    gTopologyParID = kFolderTopology;
-    SetFolderPath(kFolderTopology, (stuff + "/grmtopol").c_str());
+    UseStuffFolders((std::string(ORMEX_BIN_DIR) + "/_stuff_").c_str());
 }
 
 } // namespace ormex

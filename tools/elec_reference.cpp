@@ -36,12 +36,7 @@ int main(int argc, char **argv) {
     ResetAllGlobals();
     headless::ResetHeadless();
     headless::SetMessageStream(stderr);
-    gStuffParID = kFolderStuff;
-    SetFolderPath(kFolderStuff, stuff.c_str());
-    gParamsParID = kFolderParams;
-    SetFolderPath(kFolderParams, (stuff + "/grmparam").c_str());
-    gTopologyParID = kFolderTopology;
-    SetFolderPath(kFolderTopology, (stuff + "/grmtopol").c_str());
+    UseStuffFolders(stuff.c_str());
     const std::string temp = "/tmp/ormex_elec_reference_" + std::to_string(getpid());
     std::filesystem::create_directories(temp);
     SetFolderPath(kFolderTemp, temp.c_str());

@@ -34,6 +34,16 @@ void SetFolderPath(u32 folderId, const char *path) {
     PathSlot(folderId) = path ? path : "";
 }
 
+void UseStuffFolders(const char *stuff) {
+    const std::string base = stuff ? stuff : "";
+    gStuffParID = kFolderStuff;
+    SetFolderPath(kFolderStuff, base.c_str());
+    gParamsParID = kFolderParams;
+    SetFolderPath(kFolderParams, (base + "/grmparam").c_str());
+    gTopologyParID = kFolderTopology;
+    SetFolderPath(kFolderTopology, (base + "/grmtopol").c_str());
+}
+
 void ResetFolders() {
     for (u32 i = 0; i < kFolderCount; ++i)
         PathSlot(i).clear();

@@ -38,6 +38,10 @@ extern u32 gScriptsParID;  // scripts
 const char *FolderPath(u32 folderId);
 // Records the path of a folder id (start-up; tests).
 void SetFolderPath(u32 folderId, const char *path);
+// Points the data folders at one _stuff_ folder: the folder itself, its force-field parameters
+// (grmparam) and its residue topologies (grmtopol), for programs that run without the
+// start-up's search (tests, benchmarks, reference tools).
+void UseStuffFolders(const char *stuff);
 // Forgets every folder (tests).
 void ResetFolders();
 
