@@ -255,6 +255,15 @@ void CloseBreaks(i16 layer, std::vector<Segment> &givenUp) {
     DoAddPolarH(layer);
 }
 
+// The first group after the gap that starts at k whose N is defined; the chain's end2 when
+// the gap runs to it.
+i64 GapEnd(const Chain &c, i64 k) {
+    i64 m = k + 1;
+    while (m < c.end2 && !Defined(c.layer, static_cast<u32>(m), 0))
+        ++m;
+    return m;
+}
+
 // The systematic pass over the gaps of one chain. False when a region kept failing (the
 // completion stops).
 bool SystematicGaps(const Chain &c, std::vector<LoopAngleCandidate> &array) {
@@ -265,9 +274,7 @@ bool SystematicGaps(const Chain &c, std::vector<LoopAngleCandidate> &array) {
             ++k;
             continue;
         }
-        i64 m = k + 1;
-        while (m < c.end2 && !Defined(layer, static_cast<u32>(m), 0))
-            ++m;
+        const i64 m = GapEnd(c, k);
         if (m >= c.end2) break;
         if (!c.Contains(k) || !c.Contains(m) || k <= c.first1) {
             k = m + 1;
@@ -370,9 +377,7 @@ bool DatabaseGaps(const Chain &c, std::vector<LoopCandidate> &candidates) {
             ++k;
             continue;
         }
-        i64 m = k + 1;
-        while (m < c.end2 && !Defined(layer, static_cast<u32>(m), 0))
-            ++m;
+        const i64 m = GapEnd(c, k);
         if (m >= c.end2) break;
         if (!c.Contains(k) || !c.Contains(m) || k == 0) {
             k = m + 1;

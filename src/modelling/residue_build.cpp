@@ -1,6 +1,7 @@
 // Building residues and waters into a layer.
 #include "modelling/residue_build.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -422,15 +423,11 @@ u32 AddWater(i16 layer, u16 group, u16 atom, u16 *added) {
             const i16 score = static_cast<i16>(3 * clashes - hbonds);
             if (score < best) {
                 best = score;
-                at[0] = O[0];
-                at[1] = O[1];
-                at[2] = O[2];
+                std::copy_n(O, 3, at);
             }
         }
     }
-    O[0] = at[0];
-    O[1] = at[1];
-    O[2] = at[2];
+    std::copy_n(at, 3, O);
     L.flags &= ~static_cast<u32>(kLayerNothin);
     RefreshAfterAddition();
     if (added) *added = n;
