@@ -29,9 +29,7 @@ corner() {
 }
 
 start_on "$WORK/1ubi.pdb.gz"
-LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
-xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
-sleep 0.5
+move_load_log 700
 shot_view "$WORK/start.png"
 BG0=$(corner "$WORK/start.png")
 echo "background at start: $BG0"
@@ -53,18 +51,7 @@ DIALOG=$(wait_window '^Colors$') || fail "the colour preferences did not open"
 sleep 0.5
 # "Background" (item 28) is the last button of the right column.
 xdotool mousemove --window "$DIALOG" 500 217 click 1
-PICKER=$(wait_window '^Choose a new color$') || fail "the colour picker did not open"
-sleep 0.5
-xdotool mousemove --window "$PICKER" 175 52 click 1
-sleep 0.2
-for value in 0 96 48; do
-    xdotool key ctrl+a
-    xdotool type "$value"
-    xdotool key Tab
-done
-sleep 0.2
-xdotool key Return
-sleep 1
+answer_colour_picker 'Choose a new color' 0 96 48
 xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
 xdotool key Return
 sleep 1.5
@@ -78,9 +65,7 @@ expect_exit "Quit"
 
 # Started anew: the background is the chosen one.
 start_on "$WORK/1ubi.pdb.gz"
-LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
-xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
-sleep 0.5
+move_load_log 700
 shot_view "$WORK/restart.png"
 BG2=$(corner "$WORK/restart.png")
 echo "background after the restart: $BG2"

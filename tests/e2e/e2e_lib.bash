@@ -169,11 +169,34 @@ start_on() {
     local log=""
     if [ "${1:-}" = "--log" ]; then log=$2; shift 2; fi
     launch "$@"
+    wait_view ${log:+--log "$log"}
+}
+
+# Waits for the windows of the documents the program is opening (after launch, or after the
+# models dialog); sets GRAPHIC, TOOL and BAR. The notes the load shows are answered; with
+# "--log N", none may show and the load log "inputlogN.txt" must open instead.
+wait_view() {
     GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
     sleep 1
-    if [ -n "$log" ]; then expect_load_log "$log"; else dismiss_notes; fi
+    if [ "${1:-}" = "--log" ]; then expect_load_log "$2"; else dismiss_notes; fi
     sleep 1
     find_palette
+}
+
+# Starts the program on the file of several models $1 and waits for its models dialog, where
+# the caller says how many to read (type_models) before wait_view; sets PID and MODELS.
+launch_models() {
+    launch "$1"
+    MODELS=$(wait_window '^Models$') || fail "the models dialog did not appear"
+    sleep 0.5
+}
+
+# Waits for the load log's text window and moves it to (1200, $1), off the 3D view.
+move_load_log() {
+    local log
+    log=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
+    xdotool windowmove "$log" 1200 "$1" 2>/dev/null || true
+    sleep 0.5
 }
 
 # Types $2 into the field of the models dialog $1 (a file of several models) and presses
@@ -382,4 +405,22 @@ set_surfaces_solid() {
     sleep 1
     [ -z "$(xdotool search --onlyvisible --name '^Surfaces$' 2>/dev/null || true)" ] ||
         fail "the surfaces dialog did not close"
+}
+
+# Answers the colour picker titled $1 with the colour $2 $3 $4 (0 to 255): a click in its
+# first field, the three values typed with Tab between them, then Return.
+answer_colour_picker() {
+    local picker value
+    picker=$(wait_window "^$1\$") || fail "the colour picker did not open"
+    sleep 0.5
+    xdotool mousemove --window "$picker" 175 52 click 1
+    sleep 0.2
+    for value in "$2" "$3" "$4"; do
+        xdotool key ctrl+a
+        xdotool type "$value"
+        xdotool key Tab
+    done
+    sleep 0.2
+    xdotool key Return
+    sleep 1
 }

@@ -13,19 +13,14 @@ source "$(dirname "$0")/e2e_lib.bash"
 
 private_install Default.prf recfiles.ini
 cp "$HERE/../fixtures/pdb/1s40_models1-3.pdb.gz" "$WORK/1s40.pdb.gz"
-launch "$WORK/1s40.pdb.gz"
-DIALOG=$(wait_window '^Models$') || fail "the models dialog did not appear"
-sleep 0.5
+launch_models "$WORK/1s40.pdb.gz"
 import -window root "$WORK/dialog.png" 2>/dev/null || fail "no screenshot"
-type_models "$DIALOG" many
+type_models "$MODELS" many
 NOTE=$(wait_window '^Note$') || fail "a word was taken as a number of models"
 xdotool windowfocus --sync "$NOTE" key Return
 sleep 0.5
-type_models "$DIALOG" 3
-GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
-sleep 1
-dismiss_notes
-find_palette
+type_models "$MODELS" 3
+wait_view
 TITLE=$(xdotool getwindowname "$GRAPHIC")
 echo "after the load: $TITLE"
 

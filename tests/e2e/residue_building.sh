@@ -30,19 +30,10 @@ zcat "$HERE/../fixtures/pdb/1ubi.pdb.gz" |
 grep -q 'ZN A 902' "$DOC" || fail "the markers were not written"
 start_on "$DOC"
 
-LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
-xdotool windowmove "$LOGWIN" 1200 800 2>/dev/null || true
-sleep 0.5
+move_load_log 800
 
-eval "$(xdotool getwindowgeometry --shell "$BAR")"
-BX=$X
-BY=$Y
-
-graphic_shot() {
-    xdotool mousemove $((BX + 5)) $((BY + 700)) 2>/dev/null || true
-    sleep 0.5
-    import -window "$GRAPHIC" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the view"
-}
+# A picture of the view in $WORK/$1.png.
+graphic_shot() { shot_view "$WORK/$1.png"; }
 # Build > Add Residue..., a pick at the middle, Trp (the 18th item of the pop-up: it opens at
 # the pointer with its first item just below, items 21 pixels apart).
 add_trp_at_middle() {

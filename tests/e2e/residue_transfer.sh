@@ -13,14 +13,9 @@ source "$(dirname "$0")/e2e_lib.bash"
 
 private_install Default.prf recfiles.ini
 cp "$HERE/../fixtures/pdb/1s40_models1-3.pdb.gz" "$WORK/1s40.pdb.gz"
-launch "$WORK/1s40.pdb.gz"
-DIALOG=$(wait_window '^Models$') || fail "the models dialog did not appear"
-sleep 0.5
-type_models "$DIALOG" 3
-GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
-sleep 1
-dismiss_notes
-find_palette
+launch_models "$WORK/1s40.pdb.gz"
+type_models "$MODELS" 3
+wait_view
 PANEL=$(wait_window '^Control Panel$') || fail "the control panel did not open"
 
 # Window > Alignment (Ctrl+L): the Paste submenu needs it, and with it in front Edit > Copy

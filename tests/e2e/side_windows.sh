@@ -82,18 +82,7 @@ done
 xdotool mouseup 1
 sleep 0.5
 click_at "$PANEL" 168 70
-PICKER=$(wait_window '^Cancel = by atom type$') || fail "the colour picker did not open"
-sleep 0.5
-xdotool mousemove --window "$PICKER" 175 52 click 1
-sleep 0.2
-for value in 255 0 0; do
-    xdotool key ctrl+a
-    xdotool type "$value"
-    xdotool key Tab
-done
-sleep 0.2
-xdotool key Return
-sleep 1
+answer_colour_picker 'Cancel = by atom type' 255 0 0
 shot "$PANEL" "$WORK/panel_coloured.png"
 [ "$(pixel "$WORK/panel_coloured.png" 170 128)" = "255,0,0" ] || fail "group 4's colour box is not red"
 [ "$(pixel "$WORK/panel_coloured.png" 170 104)" != "255,0,0" ] || fail "group 2 was coloured too"

@@ -22,22 +22,14 @@ DOC="$WORK/1hpv_dry.pdb"
 } > "$DOC"
 start_on "$DOC"
 
-LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
-xdotool windowmove "$LOGWIN" 1200 800 2>/dev/null || true
-sleep 0.5
+move_load_log 800
 
-eval "$(xdotool getwindowgeometry --shell "$BAR")"
-BX=$X
-BY=$Y
 eval "$(xdotool getwindowgeometry --shell "$GRAPHIC")"
 MIDX=$((WIDTH / 2))
 MIDY=$((HEIGHT / 2))
 
-graphic_shot() {
-    xdotool mousemove $((BX + 5)) $((BY + 700)) 2>/dev/null || true
-    sleep 0.5
-    import -window "$GRAPHIC" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the view"
-}
+# A picture of the view in $WORK/$1.png.
+graphic_shot() { shot_view "$WORK/$1.png"; }
 tool_shot() { import -window "$TOOL" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the tool window"; }
 # The width of the red text of the tool window's strip (its rows 39 to 51).
 strip_width() {
