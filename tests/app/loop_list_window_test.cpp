@@ -75,14 +75,17 @@ class LoopListWindowTest : public FolderMenuTest {
         ReadTextLine(static_cast<u16>(slot), k, buf);
         return buf;
     }
+    // The loops of residues 0..99 of five residues: from the database or built systematically.
+    static u32 FindLoops(bool database) {
+        return database ? ScanLoops(0, 99, 5, nullptr) : BuildLoop(0, 99, 5, nullptr, 0, 0, 0);
+    }
     std::string stuff_;
 };
 
 TEST_F(LoopListWindowTest, SortingAndClickingAgainGiveTheSameLoop) {
     for (const bool database : {true, false}) {
         SCOPED_TRACE(database ? "database" : "systematic");
-        const u32 n =
-            database ? ScanLoops(0, 99, 5, nullptr) : BuildLoop(0, 99, 5, nullptr, 0, 0, 0);
+        const u32 n = FindLoops(database);
         ASSERT_GT(n, 3u);
         const int slot = OpenList();
         ASSERT_GE(slot, 0);
@@ -114,8 +117,7 @@ TEST_F(LoopListWindowTest, APlacedLoopGetsItsSecondaryStructureAgain) {
     InstallLoopScoringFunctions();
     for (const bool database : {true, false}) {
         SCOPED_TRACE(database ? "database" : "systematic");
-        const u32 n =
-            database ? ScanLoops(0, 99, 5, nullptr) : BuildLoop(0, 99, 5, nullptr, 0, 0, 0);
+        const u32 n = FindLoops(database);
         ASSERT_GT(n, 3u);
         const int slot = OpenList();
         ASSERT_GE(slot, 0);

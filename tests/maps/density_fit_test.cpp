@@ -14,6 +14,7 @@
 
 #include "../model/model_fixture.h"
 #include "core/folders.h"
+#include "installed_folders.h"
 #include "maps/density_fit.h"
 #include "maps/fragment_fit.h"
 #include "maps/map_readers.h"
@@ -40,24 +41,15 @@ class DensityFit : public StartStateTest {
   protected:
     void SetUp() override {
         StartStateTest::SetUp();
-        temp_ = fs::path(::testing::TempDir()) /
-                ("densfit_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(temp_);
-        SetFolderPath(kFolderTemp, temp_.c_str());
-        gTempParID = kFolderTemp;
-        const std::string library = std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa";
-        ASSERT_TRUE(fs::exists(library)) << library;
-        ASSERT_EQ(LoadRotoLibFile(library.c_str()), kRotolibOK);
+        temp_ = UseOwnTempFolder("densfit");
+        LoadInstalledRotoLib();
     }
     void TearDown() override {
         for (MapRecord &m : EMap)
             EmptyMapSlot(m);
         FreeRotoLib();
         StartStateTest::TearDown();
-        ResetFolders();
-        std::error_code ec;
-        fs::remove_all(temp_, ec);
+        RemoveOwnTempFolder(temp_);
     }
     fs::path temp_;
 

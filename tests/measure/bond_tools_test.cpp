@@ -11,6 +11,7 @@
 #include "layer_consistency.h"
 #include "measure/pick.h"
 #include "measure/pick_tools.h"
+#include "pick_fixture.h"
 
 namespace ormex {
 namespace {
@@ -19,15 +20,8 @@ using namespace testing_util;
 
 class BondToolsTest : public EditTest {
   protected:
-    // Hands one pick to a waiting tool, as the protocol does after a click.
     static void Pick(u32 (*tool)(), i16 layer, u32 group, u16 atom) {
-        ASSERT_NE(gWait4AtomSelection, kNoPick);
-        PickRecord p;
-        p.layer = layer;
-        p.group = static_cast<u16>(group);
-        p.atom = atom;
-        gPickAtom[gWait4AtomSelection] = p;
-        tool();
+        testing::HandPick(tool, layer, group, atom);
     }
     static u32 FirstGroup(i16 l, bool (*fits)(const GroupRecord &)) {
         for (u32 g = 0; g < PDB[l].nbGroups; ++g)

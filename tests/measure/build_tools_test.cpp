@@ -16,6 +16,7 @@
 #include "model/rotolib.h"
 #include "model/structure_undo.h"
 #include "modelling/placement.h"
+#include "pick_fixture.h"
 #include "platform/headless/headless.h"
 
 namespace ormex {
@@ -38,14 +39,8 @@ class BuildToolsTest : public EditTest {
         FreeRotoLib();
         EditTest::TearDown();
     }
-    void Pick(u32 (*tool)(), u32 group, u16 atom) {
-        ASSERT_NE(gWait4AtomSelection, kNoPick);
-        PickRecord p;
-        p.layer = layer_;
-        p.group = static_cast<u16>(group);
-        p.atom = atom;
-        gPickAtom[gWait4AtomSelection] = p;
-        tool();
+    void Pick(u32 (*tool)(), u32 group, u16 atom) const {
+        testing::HandPick(tool, layer_, group, atom);
     }
     i16 layer_ = 0;
 };

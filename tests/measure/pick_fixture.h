@@ -36,6 +36,17 @@ inline void TestProjection(i16 out[2], const f64 p[3]) {
     out[1] = static_cast<i16>(PixelV(p[1]));
 }
 
+// Hands one pick to a waiting tool, as the protocol does after a click.
+inline void HandPick(u32 (*tool)(), i16 layer, u32 group, u16 atom) {
+    ASSERT_NE(gWait4AtomSelection, kNoPick);
+    PickRecord p;
+    p.layer = layer;
+    p.group = static_cast<u16>(group);
+    p.atom = atom;
+    gPickAtom[gWait4AtomSelection] = p;
+    tool();
+}
+
 class PickTest : public StartStateTest {
   protected:
     void SetUp() override {

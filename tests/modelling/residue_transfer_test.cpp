@@ -44,6 +44,17 @@ class ResidueTransferTest : public SidechainTest {
         SelectNone(layer, layer);
         SelectFromTo(layer, first, last);
     }
+    // Copies source residues from..to of layer 0 and pastes them (mode) onto dest residues
+    // from..to of layer 1; returns layer 1 as it was before the paste.
+    static std::vector<ResidueSnapshot> Transfer(u16 srcFirst, u16 srcLast, u16 dstFirst,
+                                                 u16 dstLast, i16 mode) {
+        Select(0, srcFirst, srcLast);
+        DoCopyResidues(0);
+        Select(1, dstFirst, dstLast);
+        std::vector<ResidueSnapshot> before = Layer(1);
+        DoPasteResidues(1, mode);
+        return before;
+    }
     static std::vector<ResidueSnapshot> Layer(i16 layer) {
         std::vector<ResidueSnapshot> all;
         for (u16 g = 0; g < PDB[layer].nbGroups; ++g)
@@ -113,11 +124,7 @@ TEST_F(ResidueTransferTest, WholeResiduesKeepAtomsNamesAndBfactorsAndUndoExactly
 
 // The same residues: coordinates only; the destination keeps its atom records (B-factors).
 TEST_F(ResidueTransferTest, SameResiduesTakeCoordinatesOnly) {
-    Select(0, 20, 29);
-    DoCopyResidues(0);
-    Select(1, 20, 29);
-    const std::vector<ResidueSnapshot> before = Layer(1);
-    DoPasteResidues(1, 0);
+    const std::vector<ResidueSnapshot> before = Transfer(20, 29, 20, 29, 0);
     for (u16 g = 20; g <= 29; ++g) {
         EXPECT_TRUE(SameCoords(0, g, 1, g, 0, PDB[1].groups[g]->atomCount)) << g;
         EXPECT_EQ(ResidueSnapshot::Of(1, g).bfactors, before[g].bfactors);
@@ -129,11 +136,7 @@ TEST_F(ResidueTransferTest, SameResiduesTakeCoordinatesOnly) {
 
 // Backbone only (N, CA, C, O) and side chains only, onto matching residues.
 TEST_F(ResidueTransferTest, BackboneOnlyAndSideChainsOnly) {
-    Select(0, 30, 35);
-    DoCopyResidues(0);
-    Select(1, 30, 35);
-    const std::vector<ResidueSnapshot> before = Layer(1);
-    DoPasteResidues(1, 1);
+    const std::vector<ResidueSnapshot> before = Transfer(30, 35, 30, 35, 1);
     for (u16 g = 30; g <= 35; ++g) {
         EXPECT_TRUE(SameCoords(0, g, 1, g, 0, 4)) << g;
         const GroupRecord &D = *PDB[1].groups[g];
@@ -160,11 +163,7 @@ TEST_F(ResidueTransferTest, BackboneOnlyAndSideChainsOnly) {
 // Side chains onto other residues: each destination takes the source's kind and side chain
 // (its coordinates and B-factors); its backbone stays.
 TEST_F(ResidueTransferTest, SideChainsOntoOtherResiduesChangeTheirKind) {
-    Select(0, 40, 44);
-    DoCopyResidues(0);
-    Select(1, 10, 14);
-    const std::vector<ResidueSnapshot> before = Layer(1);
-    DoPasteResidues(1, 2);
+    const std::vector<ResidueSnapshot> before = Transfer(40, 44, 10, 14, 2);
     for (u16 i = 0; i < 5; ++i) {
         const GroupRecord &S = *PDB[0].groups[40 + i];
         const GroupRecord &D = *PDB[1].groups[10 + i];

@@ -13,6 +13,7 @@
 
 #include "core/folders.h"
 #include "core/reset.h"
+#include "installed_folders.h"
 #include "model/layers.h"
 #include "model/mutation_state.h"
 #include "model/pdb_in.h"
@@ -99,22 +100,13 @@ class SidechainTest : public StartStateTest {
     void SetUp() override {
         StartStateTest::SetUp();
         // A folder of this test's own: the annealing writes fixed file names there.
-        temp_ = fs::path(::testing::TempDir()) /
-                ("sidechain_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(temp_);
-        SetFolderPath(kFolderTemp, temp_.c_str());
-        gTempParID = kFolderTemp;
-        const std::string library = std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa";
-        ASSERT_TRUE(fs::exists(library)) << library;
-        ASSERT_EQ(LoadRotoLibFile(library.c_str()), kRotolibOK);
+        temp_ = UseOwnTempFolder("sidechain");
+        LoadInstalledRotoLib();
     }
     void TearDown() override {
         FreeRotoLib();
         StartStateTest::TearDown();
-        ResetFolders();
-        std::error_code ec;
-        fs::remove_all(temp_, ec);
+        RemoveOwnTempFolder(temp_);
     }
     fs::path temp_;
     // Loads a structure as layer 0 (first model only).
