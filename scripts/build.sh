@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds Ormex. Usage: scripts/build.sh [BUILD_DIR] [extra cmake args...]
-# ORMEX_SANITIZE=1 in the environment builds with AddressSanitizer and UBSan.
+# ORMEX_SANITIZE=1 in the environment builds with AddressSanitizer and UBSan; ORMEX_JOBS=N
+# caps the parallel compile jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}; shift || true
@@ -13,4 +14,4 @@ if command -v ccache >/dev/null; then
   args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B "$dir" "${args[@]}" "$@"
-cmake --build "$dir" -j"$(nproc)"
+cmake --build "$dir" -j"${ORMEX_JOBS:-$(nproc)}"

@@ -3,7 +3,7 @@
 # test: the GoogleTest programs through CTest, then the end-to-end runs of the real
 # desktop program under Xvfb. Exits non-zero on any failure. The build (build-asan/) treats
 # compiler warnings as errors. ORMEX_SKIP_INSTALL=1 skips the installation of the Debian
-# packages.
+# packages. ORMEX_JOBS=N caps the parallel compile and test jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${ORMEX_SKIP_INSTALL:-0}" != 1 ]; then bash scripts/install-deps.sh; fi
@@ -16,7 +16,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # GL driver loads at run time (intercept_tls_get_addr=0): with this C library it can record
 # a bogus block for them and then crash in its own scan at exit, after the test passed.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
-  ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -LE e2e
+  ctest --test-dir build-asan --output-on-failure -j"${ORMEX_JOBS:-$(nproc)}" -LE e2e
 if ctest --test-dir build-asan -N -L e2e | grep -q 'Total Tests: [1-9]'; then
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ctest --test-dir build-asan --output-on-failure -L e2e
 fi
