@@ -86,7 +86,7 @@ void ShowLoopFromDB(char *line, std::FILE *file, u32 lineOffset, u8 noScore);
 // Applies a candidate record (no energy, no line). 0 when placed.
 u16 ShowLoopCandidate(const LoopCandidate &c);
 
-// The hit line of a database list for a fragment (Part of the list format): id, start,
+// The hit line of a database list for a fragment (one line of the list format): id, start,
 // codes of the loop residues, the chain's value and zero scores, offset and angle.
 std::string LoopDBHitLine(const char id[8], u32 start, const std::string &codes, f32 value,
                           u32 offset, f64 angle);

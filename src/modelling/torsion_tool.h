@@ -44,7 +44,7 @@ bool StepHeteroBond(i32 step);
 bool TurnHeteroBond(i32 degrees);
 
 // Makes the rotation final: the moved atoms' B-factors unknown, the naming convention
-// checked (Part of every accepted amino-acid rotation).
+// checked (done for every accepted amino-acid rotation).
 void AcceptTorsion();
 // AcceptTorsion with one undo step: the layer kept with what the rotation moved as it was
 // when the rotation started (bit-identical coordinates; the B-factors accept marks unknown
