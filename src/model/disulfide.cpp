@@ -1,6 +1,7 @@
 // Disulfide bonds: pairs of cysteines whose SG atoms lie within bonding distance.
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "model/disulfide.h"
 #include "model/records.h"
@@ -11,16 +12,18 @@ namespace ormex {
 void UpdateSSbonds(i16 layer) {
     LayerRecord &L = PDB[layer];
     if (!L.groups) return;
-    u16 list[200];
-    int n = 0;
+    // Every cysteine of the layer takes part: a fixed-size list left the disulfides of large
+    // assemblies (hundreds of cysteines) unassigned without a word.
+    std::vector<u16> list;
     for (u32 g = 0; g < L.nbGroups; ++g) {
         GroupRecord *G = L.groups[g];
         if (!G || G->kind != 'C') continue;
         G->flags &= ~0x1000000u;
         G->firstSerial = G->ssPartner;
         G->ssPartner = kNone16;
-        if (n < 200) list[n++] = static_cast<u16>(g);
+        list.push_back(static_cast<u16>(g));
     }
+    const int n = static_cast<int>(list.size());
     auto pass = [&](f64 hi2) {
         for (int i = 0; i < n; ++i) {
             for (int j = i + 1; j < n; ++j) {

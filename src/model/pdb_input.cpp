@@ -397,7 +397,11 @@ void NoteHeteroResults(const LayerRecord &L) {
         }
     }
     if (R.hydrogenOverflow) {
-        std::string t = std::string(L.name) + " : not enough memory to load all Hydrogens";
+        // Say what was left out: the table holds 65535 hydrogens at most (a 16-bit count).
+        std::string t = std::string(L.name) +
+                        " : not enough memory to load all Hydrogens (a layer holds 65535 at "
+                        "most); hydrogens of the file not loaded: " +
+                        std::to_string(R.hydrogensDropped);
         ShowMessage(t.c_str(), 0);
     }
     if (!R.secondModel && R.Failed2Connect && gShowFail2ConnectAlert) {

@@ -68,7 +68,11 @@ bool CollectHydrogens(u16 g, bool alsoLeadingH) {
     bool ok = true;
     for (const GenericAtom &e : generic_aa) {
         if (!e.name[0] || !IsHydrogenName(e.name, alsoLeadingH)) continue;
-        if (gPdbReader.hydrogenOverflow) return false;
+        if (gPdbReader.hydrogenOverflow) {
+            ++gPdbReader.hydrogensDropped;
+            ok = false;
+            continue;
+        }
         if (AppendHydrogen(g, e.name, e.x, e.y, e.z, e.lineInsertion)) ok = false;
     }
     return ok;

@@ -411,6 +411,7 @@ int AppendHydrogen(u16 group, const char name[4], f64 x, f64 y, f64 z, char inse
                           : nullptr;
         if (!block) {
             gPdbReader.hydrogenOverflow = true;
+            ++gPdbReader.hydrogensDropped;
             return 1;
         }
         L.hydrogens = static_cast<HydrogenRecord *>(block);

@@ -8,6 +8,7 @@
 
 #include "core/reset.h"
 #include "model/layers.h"
+#include "model/pdb_reader.h"
 #include "model/records.h"
 #include "start_state.h"
 
@@ -20,6 +21,7 @@ class ModelTest : public StartStateTest {};
 inline GroupRecord *AddGroup(i16 layer, u8 kind, const char *name, const char *resNum, u16 slots) {
     LayerRecord &L = PDB[layer];
     const u16 g = L.nbGroups;
+    if (!EnsureGroupCapacity(layer, g)) return nullptr;
     GroupRecord *gr = NewGroupRecord(slots);
     gr->kind = kind;
     std::snprintf(gr->name, sizeof gr->name, "%s", name);

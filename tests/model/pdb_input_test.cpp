@@ -257,7 +257,9 @@ TEST_F(LimitTest, FullHydrogenTableKeepsTheHeavyAtoms) {
     EXPECT_EQ(L.nbHydrogens, 65535);
     for (u32 g = 0; g < L.nbGroups; ++g)
         ASSERT_EQ(L.groups[g]->atomCount, 3) << g;
-    EXPECT_TRUE(Shown("many : not enough memory to load all Hydrogens"));
+    // The message says how many hydrogens of the file were left out (66000 - 65535).
+    EXPECT_TRUE(Shown("many : not enough memory to load all Hydrogens (a layer holds 65535 at "
+                      "most); hydrogens of the file not loaded: 465"));
 }
 
 TEST(LayerNames, FromThePathOfTheFile) {

@@ -226,18 +226,24 @@ TEST_F(PropertySelection, DisulfideEarlierPairWinsAndRerunKeepsLayerFlags) {
     EXPECT_EQ(PDB[0].flags & 0x60000u, 0u);
 }
 
-TEST_F(PropertySelection, OnlyTheFirstTwoHundredCysteinesArePaired) {
-    std::string kinds(202, 'C');
+TEST_F(PropertySelection, CysteinesPastTheTwoHundredthArePairedToo) {
+    std::string kinds(642, 'C');
     MakeSpreadLayer(0, kinds.c_str(), 6);
-    // Cysteines 200 and 201 lie 2.0 A apart; all others are far from each other.
-    testing::SetAtom(0, 200, 5, 5.0e6, 0, 0, 16);
-    testing::SetAtom(0, 201, 5, 5.0e6 + 2.0, 0, 0, 16);
-    testing::SetAtom(0, 198, 5, 7.0e6, 0, 0, 16);
-    testing::SetAtom(0, 199, 5, 7.0e6 + 2.0, 0, 0, 16);
+    // Pairs 2.0 A apart at the start, past the 200th cysteine and at the very end; all
+    // other cysteines lie far from each other.
+    const int pairs[][2] = {{198, 199}, {200, 201}, {640, 641}};
+    f64 x = 5.0e6;
+    for (const auto &p : pairs) {
+        testing::SetAtom(0, static_cast<u16>(p[0]), 5, x, 0, 0, 16);
+        testing::SetAtom(0, static_cast<u16>(p[1]), 5, x + 2.0, 0, 0, 16);
+        x += 1.0e6;
+    }
     UpdateSSbonds(0);
-    EXPECT_EQ(PDB[0].groups[198]->ssPartner, 199);
-    EXPECT_EQ(PDB[0].groups[200]->ssPartner, kNone16);
-    EXPECT_EQ(PDB[0].groups[201]->ssPartner, kNone16);
+    for (const auto &p : pairs) {
+        EXPECT_EQ(PDB[0].groups[p[0]]->ssPartner, p[1]) << p[0];
+        EXPECT_EQ(PDB[0].groups[p[1]]->ssPartner, p[0]) << p[1];
+    }
+    EXPECT_EQ(PDB[0].groups[202]->ssPartner, kNone16);
 }
 
 } // namespace
