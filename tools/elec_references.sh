@@ -28,7 +28,10 @@ temp=297.86
 pdie=4
 sdie=80
 echo "# entry ionic x y z potential(APBS, kT/e)"
-echo "# made by tools/elec_references.sh: $(apbs --version < /dev/null 2>&1 | grep -m1 APBS), pdie $pdie sdie $sdie temp $temp, srfm mol srad 1.4, chgm spl0, bcfl mdh"
+# The version goes through a file: piped into a reader that stops at its first match, APBS
+# keeps writing to the closed pipe at full CPU and the script never ends.
+apbs --version < /dev/null > "$work/apbs-version.txt" 2>&1 || true
+echo "# made by tools/elec_references.sh: $(grep -m1 APBS "$work/apbs-version.txt"), pdie $pdie sdie $sdie temp $temp, srfm mol srad 1.4, chgm spl0, bcfl mdh"
 for spec in ${ELEC_ENTRIES:-1ubi:0 1hel:0 2hhb:0 1ubi:0.15}; do
     entry=${spec%%:*}
     ionic=${spec##*:}
