@@ -57,6 +57,12 @@ endfunction()
 function(ormex_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  if(ORMEX_SANITIZE)
+    # The test code itself (the library code under test keeps the build type's -O2): -Og
+    # compiles a test source two to three times faster and keeps the warnings that need
+    # the data flow (maybe-uninitialized and the like).
+    target_compile_options(${name} PRIVATE -Og)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
                                         ormex_test_paths)
   add_dependencies(${name} ormex_data)

@@ -2,7 +2,7 @@
 // tools/gen_dssp_reference.py) on real entries: per-residue agreement of helix, strand and
 // coil, residues paired by chain, number and insertion code. DSSP's H counts as helix, its
 // E as strand, everything else as coil. The entries of tests/fixtures/pdb always run; the
-// full shared set runs when it is present beside the repository.
+// full shared set runs with the full-size checks, when it is present beside the repository.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "align/secondary_structure.h"
+#include "full_size.h"
 #include "model/pdb_in.h"
 #include "settings/settings.h"
 #include "ss_fixture.h"
@@ -141,7 +142,11 @@ TEST_F(SSTest, AgreesWithDsspOnTheFixtureEntries) {
     EXPECT_GE(total.Fraction(), 0.85);
 }
 
+// The same agreement over the 482 structures of the shared data set: half a minute under
+// the sanitizers, so it runs with the full-size checks (bench/full_size_checks.sh); the
+// fixture entries above hold the test suite's share.
 TEST_F(SSTest, AgreesWithDsspOnTheSharedStructures) {
+    if (!testing_util::FullSizeChecks()) GTEST_SKIP() << "a full-size check (ORMEX_FULL_SIZE=1)";
     const fs::path shared = fs::path(ORMEX_SHARED_DATA) / "structures";
     if (!fs::exists(shared)) GTEST_SKIP() << "the shared data set is not beside the repository";
     const Reference &ref = LoadReference();

@@ -12,11 +12,13 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "../model/model_fixture.h"
 #include "../model/pdb_test_util.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
+#include "full_size.h"
 #include "maps/surface.h"
 #include "model/layers.h"
 #include "model/pdb_in.h"
@@ -307,6 +309,15 @@ struct EntryCase {
     f64 sesTolerance;
 };
 
+// The smallest entry (crambin, 1ejg) in the test suite; every entry with a full-size run
+// (ORMEX_FULL_SIZE=1, bench/full_size_checks.sh): the others take half a minute (1ubi) to
+// two minutes (1tii) each under the sanitizers.
+std::vector<EntryCase> SurfaceEntryCases() {
+    if (!testing_util::FullSizeChecks()) return {EntryCase{"1ejg", 0.025}};
+    return {EntryCase{"1ubi", 0.025}, EntryCase{"1hel", 0.025}, EntryCase{"2hhb", 0.025},
+            EntryCase{"1ejg", 0.025}, EntryCase{"1hpv", 0.025}, EntryCase{"1tii", 0.08}};
+}
+
 class SurfaceEntries : public Surface, public ::testing::WithParamInterface<EntryCase> {
   protected:
     // The solvent-accessible area: the van der Waals distance field contoured at the probe
@@ -360,10 +371,7 @@ TEST_P(SurfaceEntries, AreasAgreeWithIndependentPrograms) {
                 volume, ref.sameVolume, ref.sesVolume);
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, SurfaceEntries,
-                         ::testing::Values(EntryCase{"1ubi", 0.025}, EntryCase{"1hel", 0.025},
-                                           EntryCase{"2hhb", 0.025}, EntryCase{"1ejg", 0.025},
-                                           EntryCase{"1hpv", 0.025}, EntryCase{"1tii", 0.08}),
+INSTANTIATE_TEST_SUITE_P(Entries, SurfaceEntries, ::testing::ValuesIn(SurfaceEntryCases()),
                          [](const auto &info) { return std::string(info.param.entry); });
 
 } // namespace
