@@ -286,7 +286,24 @@ i32 MatchVectorizedProteins(i16 ref, i16 mob, u8 selectedOnly) {
     i32 solutions = 0;
     LongJob job(32);
     i32 progressAt = 0; // the first reference element of the quadruples being searched
+    // The best fit of each quadruple already tried: the search meets the same (e1, e2, f1,
+    // f2) again for every third element that confirms it, and a fit does not depend on the
+    // third element, so it is computed once and its line written again.
+    struct Fitted {
+        u32 pairs;
+        Matrix53 matrix;
+    };
+    std::unordered_map<u64, Fitted> fitted;
     auto fitQuadruple = [&](i32 e1, i32 e2, i32 f1, i32 f2) {
+        const u64 key = (static_cast<u64>(e1) << 48) | (static_cast<u64>(e2) << 32) |
+                        (static_cast<u64>(f1) << 16) | static_cast<u64>(f2);
+        if (const auto it = fitted.find(key); it != fitted.end()) {
+            if (it->second.pairs > 0) {
+                WriteMatchLine(f, static_cast<i32>(it->second.pairs), ref, mob, it->second.matrix);
+                ++solutions;
+            }
+            return;
+        }
         const u32 m1 = std::min(Span(e[e1]), Span(v[f1])), m2 = std::min(Span(e[e2]), Span(v[f2]));
         u32 bestPairs = 0;
         f32 bestRms = 9999.99f;
@@ -319,6 +336,8 @@ i32 MatchVectorizedProteins(i16 ref, i16 mob, u8 selectedOnly) {
                             kept = PDB[mob].moveMatrix;
                         }
                     }
+        if (job.Stopped()) return; // an unfinished quadruple is no result
+        fitted[key] = {bestPairs, kept};
         if (bestPairs > 0) {
             WriteMatchLine(f, static_cast<i32>(bestPairs), ref, mob, kept);
             ++solutions;
