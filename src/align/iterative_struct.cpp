@@ -43,8 +43,6 @@ GlobalResetRegistrar gReset([] {
     global_minAxis = Matrix53{};
 });
 
-constexpr u32 kProgressStart = 120, kProgressInterval = 30;
-
 bool HasClass(const LayerRecord &L, i32 g, u32 ssClass) {
     return g >= 0 && g < L.nbGroups && (L.groups[g]->flags & ssClass);
 }
@@ -92,7 +90,8 @@ const char *MatchListPath(char *path) {
 
 // Both passes, strands then helices; false when the user stopped them.
 bool RunPasses(u32 w, f32 f, f32 cutoff, u32 *best, bool progress, u32 total) {
-    u32 deadline = TickCount() + kProgressStart, tried = 0;
+    LongJob job(32, progress);
+    u32 tried = 0;
     for (u32 ssClass : {static_cast<u32>(kGroupStrand), static_cast<u32>(kGroupHelix)}) {
         isa_nb_tried = 0;
         for (;;) {
@@ -100,10 +99,7 @@ bool RunPasses(u32 w, f32 f, f32 cutoff, u32 *best, bool progress, u32 total) {
             if (!IterativeStructAlignment_Next(ssClass, w, &found, &second, f, cutoff)) break;
             ++tried;
             *best = std::max(*best, found);
-            if (progress && TickCount() > deadline) {
-                if (DoProgressDlog(32, total, tried) == 1) return false;
-                deadline = TickCount() + kProgressInterval;
-            }
+            if (job.Cancelled(total, tried)) return false;
         }
     }
     return true;
@@ -213,9 +209,8 @@ u32 IterativeStructAlignment_Go(u32 w, f32 f, f32 cutoff, u32 *residues, f32 *rm
     }
     std::fclose(file);
     nbMatchSolutions = 0;
-    const bool ownsProgress = !ProgressBar.window;
     u32 best = 0;
-    RunPasses(w, f, cutoff, &best, true, total);
+    if (!RunPasses(w, f, cutoff, &best, true, total) && QuitSignalPending()) return 0;
     // The best superposition found (or, without one, the starting place).
     LayerRecord &M = PDB[mob];
     MatrixTransformLayer(mob, &M.moveMatrix, 2);
@@ -238,7 +233,6 @@ u32 IterativeStructAlignment_Go(u32 w, f32 f, f32 cutoff, u32 *residues, f32 *rm
         if (residues) *residues = pairs;
         if (rms) *rms = value;
     }
-    if (ownsProgress) CloseProgressWindow();
     if (best > 0) {
         gRedrawControlWhichLayer = ref;
         gRedrawControlWhichGroup = 0xFFFF;

@@ -31,7 +31,9 @@ constexpr f64 kOtherAngleTolerance = 40.0;
 constexpr f64 kDistanceTolerance = 7.5;
 constexpr f32 kMeanDistanceTolerance = 3.0f;
 constexpr f64 kCloseLimit = 1.5;
-constexpr u32 kProgressStart = 120, kProgressInterval = 30;
+// The search tries every quadruple of elements of each layer, so its work grows with the
+// eighth power of their number at worst: more elements than this in a layer are refused.
+constexpr i32 kMaxSearchedVectors = 48;
 
 // The point of an atom slot of group g, null when the group lacks it or its place is
 // unknown.
@@ -241,6 +243,16 @@ i32 MatchVectorizedProteins(i16 ref, i16 mob, u8 selectedOnly) {
         std::fclose(f);
         return 0;
     }
+    if (R.nbSSVectors > kMaxSearchedVectors || M.nbSSVectors > kMaxSearchedVectors) {
+        std::fclose(f);
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "Too many helices and strands to search (%d and %d, at most %d): select "
+                      "a part of each layer and search the selection.",
+                      R.nbSSVectors, M.nbSSVectors, kMaxSearchedVectors);
+        ShowMessage(text, 0);
+        return 0;
+    }
     const u32 T = std::min(resRef, resMob);
     const u32 P1 = T / 4 == 0 ? 22u : std::min(T / 4 - 1, 22u);
     const u32 P2 = std::min(static_cast<u32>(T * 0.3), 20u);
@@ -272,8 +284,26 @@ i32 MatchVectorizedProteins(i16 ref, i16 mob, u8 selectedOnly) {
     // Fits the quadruple by sliding the shorter element of each of the first two pairs along
     // the longer one; writes the best solution.
     i32 solutions = 0;
-    const bool ownsProgress = !ProgressBar.window;
+    LongJob job(32);
+    i32 progressAt = 0; // the first reference element of the quadruples being searched
+    // The best fit of each quadruple already tried: the search meets the same (e1, e2, f1,
+    // f2) again for every third element that confirms it, and a fit does not depend on the
+    // third element, so it is computed once and its line written again.
+    struct Fitted {
+        u32 pairs;
+        Matrix53 matrix;
+    };
+    std::unordered_map<u64, Fitted> fitted;
     auto fitQuadruple = [&](i32 e1, i32 e2, i32 f1, i32 f2) {
+        const u64 key = (static_cast<u64>(e1) << 48) | (static_cast<u64>(e2) << 32) |
+                        (static_cast<u64>(f1) << 16) | static_cast<u64>(f2);
+        if (const auto it = fitted.find(key); it != fitted.end()) {
+            if (it->second.pairs > 0) {
+                WriteMatchLine(f, static_cast<i32>(it->second.pairs), ref, mob, it->second.matrix);
+                ++solutions;
+            }
+            return;
+        }
         const u32 m1 = std::min(Span(e[e1]), Span(v[f1])), m2 = std::min(Span(e[e2]), Span(v[f2]));
         u32 bestPairs = 0;
         f32 bestRms = 9999.99f;
@@ -282,6 +312,7 @@ i32 MatchVectorizedProteins(i16 ref, i16 mob, u8 selectedOnly) {
             for (u32 p1 = 0; p1 <= Span(v[f1]) - m1; ++p1)
                 for (u32 o2 = 0; o2 <= Span(e[e2]) - m2; ++o2)
                     for (u32 p2 = 0; p2 <= Span(v[f2]) - m2; ++p2) {
+                        if (job.Cancelled(nRef, progressAt)) return;
                         const u32 r1 = e[e1].first + o1, r2 = e[e2].first + o2;
                         const u32 q1 = v[f1].first + p1, q2 = v[f2].first + p2;
                         SelectFromTo(ref, static_cast<u16>(r1), static_cast<u16>(r1 + m1));
@@ -305,22 +336,25 @@ i32 MatchVectorizedProteins(i16 ref, i16 mob, u8 selectedOnly) {
                             kept = PDB[mob].moveMatrix;
                         }
                     }
+        if (job.Stopped()) return; // an unfinished quadruple is no result
+        fitted[key] = {bestPairs, kept};
         if (bestPairs > 0) {
             WriteMatchLine(f, static_cast<i32>(bestPairs), ref, mob, kept);
             ++solutions;
         }
     };
 
-    u32 deadline = TickCount() + kProgressStart;
-    for (i32 e1 = 0; e1 <= nRef - 3; ++e1) {
-        bool cancelled = false;
-        for (i32 e2 = e1 + 1; e2 <= nRef - 2 && !cancelled; ++e2) {
-            for (i32 e3 = e2 + 1; e3 <= nRef - 1; ++e3)
+    for (i32 e1 = 0; e1 <= nRef - 3 && !job.Stopped(); ++e1) {
+        progressAt = e1;
+        for (i32 e2 = e1 + 1; e2 <= nRef - 2 && !job.Stopped(); ++e2) {
+            for (i32 e3 = e2 + 1; e3 <= nRef - 1 && !job.Stopped(); ++e3)
                 for (i32 f1 = 0; f1 <= nMob - 3; ++f1) {
+                    if (job.Cancelled(nRef, e1)) break;
                     if (v[f1].kind != e[e1].kind) continue;
                     bool found = false;
                     i32 foundF2 = -1;
-                    for (i32 f2 = f1 + 1; f2 <= nMob - 2 && !found; ++f2) {
+                    for (i32 f2 = f1 + 1; f2 <= nMob - 2 && !found && !job.Cancelled(nRef, e1);
+                         ++f2) {
                         if (v[f2].kind != e[e2].kind ||
                             !AnglesAgree(af(f1, f2), ae(e1, e2), kFirstAngleTolerance))
                             continue;
@@ -357,18 +391,14 @@ i32 MatchVectorizedProteins(i16 ref, i16 mob, u8 selectedOnly) {
                     }
                     if (found) fitQuadruple(e1, e2, f1, foundF2);
                 }
-            if (TickCount() > deadline) {
-                if (DoProgressDlog(32, nRef, e1) == 1)
-                    cancelled = true;
-                else
-                    deadline = TickCount() + kProgressInterval;
-            }
         }
     }
     // A list that could not be written whole (a full disk) is no result to show.
     const bool written = !std::ferror(f);
     const bool closed = std::fclose(f) == 0;
-    if (ownsProgress) CloseProgressWindow();
+    job.End();
+    // Asked to quit: no list and no message, the program is on its way out.
+    if (job.QuitAsked()) return 0;
     if (!written || !closed) {
         ShowMessage("Error: Cannot write temp file.", 0);
         return 0;

@@ -108,7 +108,9 @@ class Deduction {
     }
 
     i32 Run() {
-        const bool ownsProgress = ProgressBar.window == nullptr;
+        // Shown only when no outer job shows its own; stopped only by a quit signal (a
+        // half-made alignment is no answer to Esc).
+        LongJob job(kStructProgressMessage, ProgressBar.window == nullptr);
         SetCursorShape(kWatchCursor);
         // Kept to put back when the pairs cross.
         std::vector<u16> former(M_.nbGroups);
@@ -118,7 +120,6 @@ class Deduction {
         for (u32 g = 0; g < M_.nbGroups; ++g)
             M_.groups[g]->alignColumn = kNoColumn;
         u32 assigned = 0;
-        u32 due = TickCount() + 120;
         i32 answer = kStructAligned;
         for (bool first = true;; first = false) {
             u32 i = 0, k = 0;
@@ -143,13 +144,9 @@ class Deduction {
                 answer = kStructCrossing;
                 break;
             }
-            if (ownsProgress && static_cast<i32>(TickCount() - due) >= 0) {
-                DoProgressDlog(kStructProgressMessage, M_.nbGroups, assigned);
-                due = TickCount() + 30;
-            }
+            if (job.Cancelled(M_.nbGroups, assigned) && job.QuitAsked()) break;
         }
         SetCursorShape(kArrowCursor);
-        if (ownsProgress && ProgressBar.window) CloseProgressWindow();
         return answer;
     }
 

@@ -1,6 +1,7 @@
 // The progress window.
 #include "core/progress.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -30,6 +31,15 @@ void DrawLabelAndFrame(Canvas &c, const char *text) {
     c.DrawString(text);
     c.FrameRect(kProgressFrame);
 }
+
+i64 SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+i64 (*gLongJobClock)() = &SteadyMs;
+int gLongJobDepth = 0; // LongJob scopes alive
 
 } // namespace
 
@@ -98,6 +108,57 @@ void CloseProgressWindow() {
     ProgressBar.window = nullptr;
     ProgressBar.hScrollBar = nullptr;
     ProgressBar.vScrollBar = nullptr;
+}
+
+void SetLongJobClock(i64 (*nowMs)()) {
+    gLongJobClock = nowMs ? nowMs : &SteadyMs;
+}
+
+LongJob::LongJob(u16 message, Show show)
+    : message_(message), show_(show), owner_(gLongJobDepth == 0 && !ProgressBar.window),
+      nextUpdate_(gLongJobClock() + kLongJobIntervalMs) {
+    ++gLongJobDepth;
+}
+
+LongJob::~LongJob() {
+    --gLongJobDepth;
+    End();
+}
+
+void LongJob::End() {
+    if (owner_) CloseProgressWindow();
+    owner_ = false;
+}
+
+bool LongJob::Cancelled(f64 total, f64 done) {
+    if (stopped_) return true;
+    if (QuitSignalPending()) return stopped_ = true;
+    const i64 now = gLongJobClock();
+    if (now < nextUpdate_) return false;
+    nextUpdate_ = now + kLongJobIntervalMs;
+    switch (show_) {
+    case kWindow:
+        return stopped_ = DoProgressDlog(message_, total, done) == 1;
+    case kKeysOnly:
+        return stopped_ = TakeStopKey();
+    case kSilent:
+        break;
+    }
+    return false;
+}
+
+bool LongJob::Cancelled(u16 message, f64 total, f64 done) {
+    if (message != message_) {
+        message_ = message;
+        // A window already shown takes the new text at once.
+        if (show_ == kWindow && ProgressBar.window && !stopped_ && !QuitSignalPending())
+            nextUpdate_ = gLongJobClock();
+    }
+    return Cancelled(total, done);
+}
+
+bool LongJob::QuitAsked() const {
+    return stopped_ && QuitSignalPending();
 }
 
 int my_curl_progress_callback(void *, double dltotal, double dlnow, double, double) {

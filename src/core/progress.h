@@ -1,9 +1,5 @@
-// The progress window "Completion" of long operations, with Esc / Command-period to stop.
-//
-// Calling protocol of a long operation: note whether ProgressBar.window was already set
-// (a nested operation); call DoProgressDlog at most every 30 ticks with the message number,
-// the total and the amount done; stop when it answers 1; at the end, when this operation
-// opened the window, close it with KillWindow(&ProgressBar).
+// The progress window "Completion" of long operations, with Esc / Command-period to stop,
+// and LongJob, the one road every long loop takes to show its progress and hear a stop.
 #pragma once
 #include "core/alerts.h"
 #include "core/window_record.h"
@@ -40,5 +36,61 @@ int my_curl_uploadprogress_callback(void *clientp, double dltotal, double dlnow,
 
 // Closes the progress window when open (the caller that opened it).
 void CloseProgressWindow();
+
+// A long job: a scope object that every loop that may run for long polls once a step.
+//
+//   LongJob job(message);
+//   for (i = 0; i < n; ++i) {
+//       if (job.Cancelled(n, i)) break; // Esc, Command-period or a quit signal
+//       ...
+//   }
+//
+// - A pending quit signal (SIGTERM, SIGINT, SIGHUP) stops the job at the next poll, shown
+//   or not, so that the program can go the way of Quit at once.
+// - The progress window is updated at most every kLongJobIntervalMs of real time, read on a
+//   monotonic clock: the tick clock stands still in headless runs while a computation runs.
+//   The first update (which opens the window) comes one interval after the job began, so
+//   short jobs never show it. Esc and Command-period are heard at these updates.
+// - The job owns the window unless an outer job (or an outer caller) had it open or is
+//   running: the owner closes it when its scope ends.
+// - A stop is final: every later poll answers true.
+constexpr i64 kLongJobIntervalMs = 500;
+
+class LongJob {
+  public:
+    // What the job shows: the window (Esc heard at its updates), no window but Esc heard at
+    // the same pace (a redraw), or nothing (a job run inside another computation). A quit
+    // signal stops every kind.
+    enum Show : u8 { kWindow, kKeysOnly, kSilent };
+    explicit LongJob(u16 message, Show show = kWindow);
+    // The same, kWindow when show else kSilent.
+    LongJob(u16 message, bool show) : LongJob(message, show ? kWindow : kSilent) {}
+    ~LongJob();
+    LongJob(const LongJob &) = delete;
+    LongJob &operator=(const LongJob &) = delete;
+
+    // True when the job must stop. `total` and `done` size the bar.
+    bool Cancelled(f64 total, f64 done);
+    // The same, showing another message from now on.
+    bool Cancelled(u16 message, f64 total, f64 done);
+    // Ends the job before its scope does: closes the window when this job owns it (before
+    // the job's results or messages are shown).
+    void End();
+    // Whether a poll answered stop.
+    bool Stopped() const { return stopped_; }
+    // Whether the stop came from a quit signal (the caller then says nothing more).
+    bool QuitAsked() const;
+
+  private:
+    u16 message_;
+    Show show_;
+    bool owner_;
+    bool stopped_ = false;
+    i64 nextUpdate_;
+};
+
+// The clock of LongJob in milliseconds (a monotonic clock); tests put their own (nullptr:
+// the real one back).
+void SetLongJobClock(i64 (*nowMs)());
 
 } // namespace ormex

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/progress.h"
 #include "maps/crystal.h"
 #include "maps/density_fit.h"
 #include "maps/map_draw.h"
@@ -188,17 +189,6 @@ u16 CubeCodeAt(const MapRecord &m, const i32 at[3], const i32 s[3], f64 level) {
     return code;
 }
 
-bool AbortKeyTaken(u32 *deadline) {
-    if (TickCount() <= *deadline) return false;
-    EventRecord ev;
-    if (WaitNextEvent(EventMask(kKeyDown), &ev, 0) && ev.what == kKeyDown) {
-        const char ch = static_cast<char>(ev.message & 0xFF);
-        if (ch == kEscapeCharCode || (ch == '.' && (ev.modifiers & kCmdKey))) return true;
-    }
-    *deadline = TickCount() + 30;
-    return false;
-}
-
 } // namespace
 
 void InstallContourView(const ContourView &view) {
@@ -373,7 +363,8 @@ bool ContourWalk(const MapRecord &m, f32 level, const i32 first[3], const i32 la
     const i64 ex = m.extent[0], ey = m.extent[1];
     const i64 plane = ex * ey;
     const f64 lv = level;
-    u32 deadline = TickCount() + 30;
+    // A quit signal stops any walk; Esc and Command-period one that may be stopped.
+    LongJob job(0, abortable ? LongJob::kKeysOnly : LongJob::kSilent);
     // Grid indices to positions: a coarse axis's step spans two intervals.
     const f64 *aStep = EDMcell[3], *bStep = EDMcell[1], *cStep = EDMcell[4];
     for (i32 z = first[2]; z + s[2] <= last[2]; z += s[2]) {
@@ -420,7 +411,7 @@ bool ContourWalk(const MapRecord &m, f32 level, const i32 first[3], const i32 la
                              static_cast<f32>(p[2]));
             }
         }
-        if (abortable && AbortKeyTaken(&deadline)) return false;
+        if (job.Cancelled(0, 0)) return false;
     }
     return true;
 }

@@ -150,8 +150,9 @@ struct ContourSinkScope {
 // and shownLast. centre is in the map's frame. EDMcell must hold the map's steps.
 void MapBoxAround(MapRecord &m, const f64 centre[3]);
 // Walks the cubes of the sub-box first .. last of a map at a level, calling SolidifyCube for
-// every cube the level crosses. With abortable, Esc or Command-period seen between planes
-// (at most every half second) stops the walk; answers false when it was stopped.
+// every cube the level crosses. A quit signal, and with abortable Esc or Command-period, seen
+// between planes (keys at most every half second) stop the walk; answers false when it was
+// stopped.
 bool ContourWalk(const MapRecord &m, f32 level, const i32 first[3], const i32 last[3],
                  bool abortable);
 // The whole stored block of map slot `map` at a level, every triangle to proc (no unit cell,

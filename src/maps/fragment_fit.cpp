@@ -318,7 +318,7 @@ u32 FindPossibleRotamers(i16 layer) {
     SavedFragment saved;
     const bool scored = WorkOnCopies(layer, first, length, saved);
     if (scored) {
-        const bool progressWasOpen = ProgressBar.window != nullptr;
+        LongJob job(kThreadProgressMessage);
         {
             DensityFitScope scope(kRotamerFitHalfSize);
             for (u16 i = 0; i < length; ++i) {
@@ -328,10 +328,10 @@ u32 FindPossibleRotamers(i16 layer) {
                 for (int k = 0; k < kThreadTypes; ++k)
                     if (records[i].compatible & (1u << k)) std::fputc(aaName[k].code, file);
                 std::fputs("\n/----------------------------------------------\n", file);
-                if (DoProgressDlog(kThreadProgressMessage, length, i) == 1) break;
+                if (job.Cancelled(length, i)) break;
             }
         }
-        if (!progressWasOpen) CloseProgressWindow();
+        job.End();
     }
     // The residues of the fragment are left as the user traced them: the list's lines
     // rebuild them on request.

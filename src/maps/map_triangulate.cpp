@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "core/alerts.h"
@@ -16,6 +18,7 @@
 #include "maps/surface.h"
 #include "model/layers.h"
 #include "model/records.h"
+#include "platform/platform.h"
 #include "settings/colors.h"
 
 namespace ormex {
@@ -43,21 +46,37 @@ class AtomBins {
             for (u16 a = 0; a < G->atomCount; ++a) {
                 const f64 *p = G->coords()[a];
                 if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
-                bins_[Key(p)].push_back({p, {g, a}});
+                const std::array<i64, 3> k = Key(p);
+                bins_[k].push_back({p, {g, a}});
+                for (int i = 0; i < 3; ++i) {
+                    lo_[i] = count_ ? std::min(lo_[i], k[i]) : k[i];
+                    hi_[i] = count_ ? std::max(hi_[i], k[i]) : k[i];
+                }
                 ++count_;
             }
         }
     }
-    // The nearest atom (the first met among equals), searching shells of bins outward.
+    // The nearest atom (the first met among equals), searching shells of bins outward. Only
+    // the part of a shell inside the box of the occupied bins is visited, from the first shell
+    // that reaches the box to the last one that holds any of it: a point far from the atoms
+    // costs no more than a near one.
     Owner Nearest(const f64 p[3]) const {
         Owner best;
         if (!count_) return best;
         f64 bestD2 = 9e99;
         const std::array<i64, 3> c = Key(p);
-        for (i64 r = 0;; ++r) {
-            for (i64 dx = -r; dx <= r; ++dx)
-                for (i64 dy = -r; dy <= r; ++dy)
-                    for (i64 dz = -r; dz <= r; ++dz) {
+        i64 rMin = 0, rMax = 0;
+        i64 from[3], to[3]; // the box in offsets from c
+        for (int k = 0; k < 3; ++k) {
+            from[k] = lo_[k] - c[k];
+            to[k] = hi_[k] - c[k];
+            rMin = std::max<i64>({rMin, from[k], -to[k]});
+            rMax = std::max<i64>({rMax, std::llabs(from[k]), std::llabs(to[k])});
+        }
+        for (i64 r = rMin; r <= rMax; ++r) {
+            for (i64 dx = std::max(-r, from[0]); dx <= std::min(r, to[0]); ++dx)
+                for (i64 dy = std::max(-r, from[1]); dy <= std::min(r, to[1]); ++dy)
+                    for (i64 dz = std::max(-r, from[2]); dz <= std::min(r, to[2]); ++dz) {
                         if (std::max({std::llabs(dx), std::llabs(dy), std::llabs(dz)}) != r)
                             continue;
                         auto it = bins_.find({c[0] + dx, c[1] + dy, c[2] + dz});
@@ -72,8 +91,8 @@ class AtomBins {
                     }
             // Every atom of a farther shell lies at least r * kBin away.
             if (best.group != kNoOwner && bestD2 <= (r * kBin) * (r * kBin)) return best;
-            if (r > 4096) return best;
         }
+        return best;
     }
 
   private:
@@ -84,18 +103,23 @@ class AtomBins {
     }
     std::map<std::array<i64, 3>, std::vector<std::pair<const f64 *, Owner>>> bins_;
     std::size_t count_ = 0;
+    std::array<i64, 3> lo_{}, hi_{}; // the box of the occupied bins
 };
 
 struct Collector {
     const MapRecord *map = nullptr;
-    const std::vector<Owner> *owners = nullptr;
-    f64 inverse[3][3] = {}; // map frame to fractional grid indices
+    const LayerRecord *layer = nullptr;
+    const AtomBins *bins = nullptr; // null for a potential map
+    f64 inverse[3][3] = {};         // map frame to fractional grid indices
+    f64 steps[3][3] = {};           // the single grid steps along a, b and c
     std::vector<SurfaceVertex> verts;
     std::vector<f64> normals;
     std::vector<SurfaceTriangle> tris;
     std::map<std::array<i64, 3>, std::vector<u32>> cells;
+    // The owners of the grid points met so far: only the points nearest to a vertex need one.
+    std::unordered_map<i64, Owner> owners;
 
-    Owner OwnerAt(const f64 p[3]) const {
+    Owner OwnerAt(const f64 p[3]) {
         const MapRecord &m = *map;
         i64 idx[3];
         for (int k = 0; k < 3; ++k) {
@@ -106,7 +130,14 @@ struct Collector {
         const i64 at =
             ((idx[2] - m.firstIndex[2]) * m.extent[1] + (idx[1] - m.firstIndex[1])) * m.extent[0] +
             (idx[0] - m.firstIndex[0]);
-        return (*owners)[static_cast<std::size_t>(at)];
+        if (!bins) return {static_cast<u16>(m.grid[at] <= 0 ? 1 : 0), 0};
+        const auto found = owners.find(at);
+        if (found != owners.end()) return found->second;
+        f64 q[3];
+        for (int k = 0; k < 3; ++k)
+            q[k] = idx[0] * steps[0][k] + idx[1] * steps[1][k] + idx[2] * steps[2][k];
+        if (layer->flags & kLayerMoved) TransformCoord(q, q[0], q[1], q[2], layer->moveMatrix);
+        return owners[at] = bins->Nearest(q);
     }
 
     u32 Vertex(const f64 p[3]) {
@@ -193,31 +224,10 @@ u32 DoTriangulateMap(i16 layer) {
     SetEDMcell(curEmap);
     Collector c;
     const bool invertible = InvertSteps(c.inverse);
-    std::vector<Owner> owners;
-    try {
-        owners.resize(MapPointCount(m));
-    } catch (const std::bad_alloc &) {
-        for (int k = 0; k < 3; ++k)
-            m.coarse[k] = coarse[k];
-        ShowMessage("Not enough Memory for grid. Choose a lower resolution", 0);
-        return 1;
-    }
-    if (m.potentialKind != 0) {
-        for (std::size_t i = 0; i < owners.size(); ++i)
-            owners[i] = {static_cast<u16>(m.grid[i] <= 0 ? 1 : 0), 0};
-    } else {
-        const AtomBins bins(L);
-        const bool moved = (L.flags & kLayerMoved) != 0;
-        std::size_t i = 0;
-        for (i32 z = m.firstIndex[2]; z <= m.lastIndex[2]; ++z)
-            for (i32 y = m.firstIndex[1]; y <= m.lastIndex[1]; ++y)
-                for (i32 x = m.firstIndex[0]; x <= m.lastIndex[0]; ++x, ++i) {
-                    f64 p[3];
-                    for (int k = 0; k < 3; ++k)
-                        p[k] = x * EDMcell[3][k] + y * EDMcell[1][k] + z * EDMcell[4][k];
-                    if (moved) TransformCoord(p, p[0], p[1], p[2], L.moveMatrix);
-                    owners[i] = bins.Nearest(p);
-                }
+    for (int k = 0; k < 3; ++k) {
+        c.steps[0][k] = EDMcell[3][k];
+        c.steps[1][k] = EDMcell[1][k];
+        c.steps[2][k] = EDMcell[4][k];
     }
     for (int k = 0; k < 3; ++k)
         m.coarse[k] = coarse[k];
@@ -225,19 +235,24 @@ u32 DoTriangulateMap(i16 layer) {
     if (L.groups[0]) L.groups[0]->surfaceColor = Color2Index(m.levelColor[0]);
     if (L.nbGroups > 1 && L.groups[1]) L.groups[1]->surfaceColor = Color2Index(m.levelColor[1]);
     DestroySurface(layer);
+    std::unique_ptr<AtomBins> bins;
+    if (m.potentialKind == 0) bins = std::make_unique<AtomBins>(L);
     c.map = &m;
-    c.owners = &owners;
+    c.layer = &L;
+    c.bins = bins.get();
     std::size_t level1Vertices = 0;
     try {
         ContourSinkScope sink(CollectTriangle, &c);
         ContourBackendScope backend(kContourTriangles);
         if (m.showLevel[0]) DrawEmap(m.sigma * m.level[0]);
         level1Vertices = c.verts.size();
-        if (m.showLevel[1]) DrawEmap(m.sigma * m.level[1]);
+        if (m.showLevel[1] && !QuitSignalPending()) DrawEmap(m.sigma * m.level[1]);
     } catch (const std::bad_alloc &) {
         ShowMessage("not enough memory for vertices", 0);
         return 1;
     }
+    // Asked to quit during the contouring: no part of a surface is kept.
+    if (QuitSignalPending()) return 1;
     // A potential contoured at a positive level: the normals point away from the higher
     // values, out of the positive region.
     if (m.potentialKind != 0)

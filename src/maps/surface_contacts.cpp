@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/alerts.h"
+#include "core/progress.h"
 #include "maps/surface.h"
 #include "model/bbox.h"
 #include "model/geometry.h"
@@ -109,9 +110,7 @@ void SelectContactSurface(i16 first, i16 second) {
                         tris[fill[v]++] = t;
         }
         SetCursorShape(kWatchCursor);
-        ProgressGuard progress;
-        const u32 began = TickCount();
-        u32 last = began;
+        LongJob job(32);
         for (u32 t = 0; t < A.nbSurfaceTriangles; ++t) {
             const SurfaceTriangle &T = A.surfTriangles[t];
             if (!ValidTriangle(A, T)) continue;
@@ -166,12 +165,9 @@ void SelectContactSurface(i16 first, i16 second) {
                             }
                         }
             }
-            if (TickCount() - began >= 120 && TickCount() - last >= 30) {
-                last = TickCount();
-                if (DoProgressDlog(32, A.nbSurfaceTriangles, t) == 1) break;
-            }
+            if (job.Cancelled(A.nbSurfaceTriangles, t)) break;
         }
-        progress.Close();
+        job.End();
         SetCursorShape(kArrowCursor);
         for (u16 g = 0; g < B.nbGroups; ++g)
             if (B.groups[g]) B.groups[g]->flags &= ~static_cast<u32>(kGroupScratch);

@@ -94,18 +94,6 @@ bool CollectSpheres(const LayerRecord &L, bool excludeSelection, std::vector<Ato
     return true;
 }
 
-// Polls the progress window at most every 30 ticks; true when the user cancelled.
-struct ProgressPoll {
-    bool show;
-    u32 last;
-    explicit ProgressPoll(bool s) : show(s), last(TickCount()) {}
-    bool Cancelled(f64 total, f64 done) {
-        if (!show || TickCount() - last < 30) return false;
-        last = TickCount();
-        return DoProgressDlog(23, total, done) == 1;
-    }
-};
-
 } // namespace
 
 i16 ComputeMolecularSurf(i16 layer, u8 showProgress, const SurfParams &params,
@@ -162,12 +150,11 @@ i16 ComputeMolecularSurf(i16 layer, u8 showProgress, const SurfParams &params,
         return 1;
     }
 
-    ProgressGuard progressGuard;
-    ProgressPoll poll(showProgress != 0);
+    LongJob job(23, showProgress != 0);
     const f64 totalSteps = 2.0 * static_cast<f64>(L.nbGroups);
     auto fail = [&]() {
         grid = SurfGrid();
-        progressGuard.Close();
+        job.End();
         return i16{1};
     };
 
@@ -177,7 +164,7 @@ i16 ComputeMolecularSurf(i16 layer, u8 showProgress, const SurfParams &params,
     for (const AtomSphere &a : atoms) {
         if (a.group != lastGroup) {
             lastGroup = a.group;
-            if (poll.Cancelled(totalSteps, a.group)) return fail();
+            if (job.Cancelled(totalSteps, a.group)) return fail();
         }
         const i32 h = std::max(params.scan, static_cast<i32>(std::ceil((a.radius + r) / s)) + 1);
         i32 c[3], from[3], to[3];
@@ -204,7 +191,7 @@ i16 ComputeMolecularSurf(i16 layer, u8 showProgress, const SurfParams &params,
         }
     }
     if (!(r > 0)) {
-        progressGuard.Close();
+        job.End();
         return 0; // no probe: the van der Waals surface
     }
 
@@ -271,7 +258,7 @@ i16 ComputeMolecularSurf(i16 layer, u8 showProgress, const SurfParams &params,
     // It never exceeds the van der Waals distance.
     const f32 deep = -2 * s;
     for (i32 z = 0; z < n[2]; ++z) {
-        if (poll.Cancelled(totalSteps, L.nbGroups + static_cast<f64>(z) * L.nbGroups / n[2]))
+        if (job.Cancelled(totalSteps, L.nbGroups + static_cast<f64>(z) * L.nbGroups / n[2]))
             return fail();
         for (i32 y = 0; y < n[1]; ++y)
             for (i32 x = 0; x < n[0]; ++x) {
@@ -297,7 +284,7 @@ i16 ComputeMolecularSurf(i16 layer, u8 showProgress, const SurfParams &params,
                 grid.value[idx] = std::min(d, r - std::sqrt(best));
             }
     }
-    progressGuard.Close();
+    job.End();
     return 0;
 }
 

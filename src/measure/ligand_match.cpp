@@ -177,24 +177,15 @@ class TripletSearch {
         const std::vector<Triplet> refTriplets = Triplets(ref_, &perBond);
         const std::vector<Triplet> movTriplets = Triplets(mov_, nullptr);
         const u32 nb = static_cast<u32>(perBond.size()) - 1;
-        const bool ownsProgress = !ProgressBar.window;
-        const u32 start = TickCount();
-        u32 lastUpdate = 0;
-        bool shown = false;
+        LongJob job(kProgressMessage);
         SetCursorShape(kWatchCursor);
         for (u32 i = 0; i < nb; ++i) {
             if (TouchesHydrogen(ref_, ref_.G->bonds[i])) continue;
             for (u32 t = perBond[i]; t < perBond[i + 1]; ++t)
                 TryTriplet(refTriplets[t], movTriplets);
-            const u32 now = TickCount();
-            if ((!shown && now - start > 120) || (shown && now - lastUpdate > 30)) {
-                shown = true;
-                lastUpdate = now;
-                if (DoProgressDlog(kProgressMessage, nb, i) == 1) break;
-            }
+            if (job.Cancelled(nb, i)) break;
         }
         SetCursorShape(kArrowCursor);
-        if (ownsProgress && ProgressBar.window) CloseProgressWindow();
     }
 
     // The moving group goes back where it was, also when the search was cut short.

@@ -11,6 +11,7 @@
 
 #include "core/alerts.h"
 #include "core/fileutil.h"
+#include "core/progress.h"
 #include "core/reset.h"
 #include "measure/measure_tools.h"
 #include "measure/motif.h"
@@ -384,8 +385,10 @@ class LayerSearch {
 
     // Runs the search; the number of hits (kMotifHitLimit + 1 when the limit stopped it).
     u32 Run() {
-        deadline_ = TickCount() + 120;
+        LongJob job(99);
+        job_ = &job;
         Place(0);
+        job_ = nullptr;
         return hits_;
     }
 
@@ -468,15 +471,12 @@ class LayerSearch {
         return diff >= R.separationMin && diff <= R.separationMax;
     }
 
-    // Esc in the progress window; checked at most every 30 ticks.
+    // Esc in the progress window, or a quit signal.
     bool Stopped() {
         if (stop_) return true;
         if (++polls_ % 256 != 0) return false;
-        const u32 now = TickCount();
-        if (now <= deadline_) return false;
         const f64 done = group_[0] == kMotifNone ? 0 : group_[0];
-        if (DoProgressDlog(99, L_.nbGroups, done) == 1) stop_ = true;
-        deadline_ = now + 30;
+        if (job_ && job_->Cancelled(L_.nbGroups, done)) stop_ = true;
         return stop_;
     }
 
@@ -545,7 +545,7 @@ class LayerSearch {
     u32 hits_ = 0;
     bool stop_ = false;
     u32 polls_ = 0;
-    u32 deadline_ = 0;
+    LongJob *job_ = nullptr;
 };
 
 // Whether the layer has a hetero atom of every element the motif's hetero-atom residues
@@ -616,7 +616,7 @@ i32 Search3D(i16 layer, std::FILE *motifFile, std::FILE *results, u8 writeHeader
         }
         const i16 first = layer < 0 ? 0 : layer;
         const i16 last = layer < 0 ? nbLayer : layer;
-        for (i16 l = first; l <= last; ++l) {
+        for (i16 l = first; l <= last && !QuitSignalPending(); ++l) {
             if (!LayerHasGroups(l)) continue;
             SelectNone(l, l);
             if (elements[0] && !HasHeteroElements(PDB[l], elements)) continue;
@@ -628,13 +628,11 @@ i32 Search3D(i16 layer, std::FILE *motifFile, std::FILE *results, u8 writeHeader
                 continue;
             }
             SetCursorShape(kWatchCursor);
-            ProgressGuard progress;
             total += static_cast<i32>(search->Run());
-            progress.Close();
             SetCursorShape(kArrowCursor);
         }
         std::free(motif);
-        if (!multi) return total;
+        if (!multi || QuitSignalPending()) return total;
     }
 }
 

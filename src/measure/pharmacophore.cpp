@@ -33,7 +33,6 @@ constexpr u16 kProgressMessage = 99;
 constexpr f64 kPairTolerance = 2.2;      // A, between query and candidate distances
 constexpr f64 kMaxListedRms = 2.0;       // A
 constexpr u32 kCompleteAssignments = 10; // the search ends after one more than this
-constexpr u32 kSearchTicks = 120;
 
 // The regular hexagon of side 1.4 A in the xz plane, in ring order.
 constexpr f64 kRingTemplate[6][3] = {{0, 0, 0},       {1.212, 0, -0.7}, {2.425, 0, 0},
@@ -93,19 +92,16 @@ class AssignmentSearch {
     }
 
     // Runs the search; false when the user stopped it through the progress window.
-    bool Run(u32 groupsTotal, u32 groupIndex) {
+    bool Run(LongJob &job, u32 groupsTotal, u32 groupIndex) {
         const u32 P = pharm.count;
         complete_ = 0;
         bestRms_ = 99999.99;
         if (n_ == 0 || P == 0) return true;
         std::vector<u32> assign(n_, 0);
         u32 u = 0;
-        u32 steps = 0, lastPoll = TickCount();
+        u32 steps = 0;
         for (;;) {
-            if (++steps % 4096 == 0 && TickCount() - lastPoll > kSearchTicks) {
-                lastPoll = TickCount();
-                if (DoProgressDlog(kProgressMessage, groupsTotal, groupIndex) == 1) return false;
-            }
+            if (++steps % 4096 == 0 && job.Cancelled(groupsTotal, groupIndex)) return false;
             bool advance = true;
             if (Acceptable(assign, u)) {
                 if (u + 1 < n_) {
@@ -334,7 +330,7 @@ u32 PharmacophoreMatch(i16 queryLayer, i16 candidateLayer) {
     PutLayerBackUnmoved(candidateLayer);
     const LayerRecord &C = PDB[candidateLayer];
     const LayerRecord &Q = PDB[queryLayer];
-    const bool ownsProgress = !ProgressBar.window;
+    LongJob job(kProgressMessage);
     bool tooLarge = false, stopped = false;
     // The elements of the group the table was built from, to tell whether a group of the
     // same name has the same atoms.
@@ -345,18 +341,9 @@ u32 PharmacophoreMatch(i16 queryLayer, i16 candidateLayer) {
             const HetGroup qh = HetGroup::Of(queryLayer, h);
             queries.push_back(qh.G ? ReadQuery(qh) : QueryGroup{});
         }
-        // A long library shows the progress window too: after two seconds, then every half
-        // second, whatever each search takes.
-        const u32 begin = TickCount();
-        u32 lastPoll = begin;
-        bool polled = false;
+        // A long library shows the progress window too, whatever each search takes.
         for (u16 g = 0; g < C.nbGroups && !stopped; ++g) {
-            const u32 now = TickCount();
-            if ((!polled && now - begin > kSearchTicks) || (polled && now - lastPoll > 30)) {
-                polled = true;
-                lastPoll = now;
-                if (DoProgressDlog(kProgressMessage, C.nbGroups, g) == 1) break;
-            }
+            if (job.Cancelled(C.nbGroups, g)) break;
             const HetGroup cg = HetGroup::Of(candidateLayer, g);
             if (!cg.G) continue;
             const bool sameName =
@@ -376,9 +363,8 @@ u32 PharmacophoreMatch(i16 queryLayer, i16 candidateLayer) {
                     tooLarge = true;
                     continue;
                 }
-                const u32 start = TickCount();
                 AssignmentSearch search(q.points, q.kinds);
-                if (!search.Run(C.nbGroups, g)) {
+                if (!search.Run(job, C.nbGroups, g)) {
                     stopped = true;
                     break;
                 }
@@ -389,18 +375,16 @@ u32 PharmacophoreMatch(i16 queryLayer, i16 candidateLayer) {
                     s.matrix = search.Best();
                     WriteHetMatchLine(f, s, queryLayer, candidateLayer, h, g);
                 }
-                if (TickCount() - start > kSearchTicks &&
-                    DoProgressDlog(kProgressMessage, C.nbGroups, g) == 1)
-                    stopped = true;
+                if (job.Cancelled(C.nbGroups, g)) stopped = true;
             }
         }
     } catch (const std::bad_alloc &) {
         std::fclose(f);
-        if (ownsProgress && ProgressBar.window) CloseProgressWindow();
+        job.End();
         ShowMessage("not enough memory for solutions storage", 0);
         return 1;
     }
-    if (ownsProgress && ProgressBar.window) CloseProgressWindow();
+    job.End();
     if (tooLarge)
         ShowMessage("Query groups of more than 16 points were not searched (a pharmacophore "
                     "query holds at most 16 points).",

@@ -63,8 +63,7 @@ struct Enumeration {
     f64 cacaSquare[22];
     std::vector<const f64 *> contextCA, contextCB;
     std::vector<u16> contextHET;
-    u32 startTick = 0, lastTick = 0;
-    bool stepping = false;
+    LongJob *job = nullptr;
     std::chrono::steady_clock::time_point started;
     u16 chunkFrom = 0, chunkTo = 0xFFFF; // combinations of positions 0 and 1 searched
     std::vector<LoopPositionConstraints> constraints;
@@ -115,14 +114,9 @@ struct Enumeration {
     }
 
     void Progress() {
-        const u32 now = TickCount();
-        if ((!stepping && now - startTick > 300) || (stepping && now - lastTick > 60)) {
-            stepping = true;
-            lastTick = now;
-            const f64 n1 = span > 1 ? loopTor[1].count : 1;
-            const f64 done = currT[0] * n1 + (span > 1 ? currT[1] : 0);
-            if (DoProgressDlog(28, loopTor[0].count * n1, done) == 1) stop = true;
-        }
+        const f64 n1 = span > 1 ? loopTor[1].count : 1;
+        const f64 done = currT[0] * n1 + (span > 1 ? currT[1] : 0);
+        if (job && job->Cancelled(loopTor[0].count * n1, done)) stop = true;
         const f64 elapsed =
             std::chrono::duration<f64>(std::chrono::steady_clock::now() - started).count();
         if (elapsed > gLimits.seconds) stop = true;
@@ -487,12 +481,13 @@ u32 BuildLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidates, u3
         en.chunkFrom = static_cast<u16>(chunk * std::min<u16>(part, parts - 1));
         en.chunkTo = static_cast<u16>(en.chunkFrom + chunk - 1);
     }
-    const bool nested = ProgressBar.window != nullptr;
-    en.startTick = en.lastTick = TickCount();
+    LongJob job(28);
+    en.job = &job;
     en.started = std::chrono::steady_clock::now();
     if (loopTor[0].count > 0) en.Visit(0);
+    en.job = nullptr;
+    job.End();
     gWasCut = en.stop && !(candidates && en.count >= en.capacity);
-    if (!nested) CloseProgressWindow();
     if (en.list) {
         WriteLoopCountLine(en.list, false, en.count);
         if (gWasCut) {

@@ -322,17 +322,14 @@ u32 ScanLoops(i16 layer, u16 first, u16 span, LoopCandidate *candidates) {
     anchor.ToFrame(ca2);
     SavedSegment saved;
     if (candidates) saved.Save(layer, first, span);
-    const bool nested = ProgressBar.window != nullptr;
-    u32 lastTick = TickCount();
+    LongJob job(28);
     u32 count = 0;
     bool full = false;
     LoopDBEntry e;
     for (u32 index = 0; !full && db.Next(e); ++index) {
-        if (TickCount() - lastTick > 60) {
-            lastTick = TickCount();
-            // A cancel is noted by the window; the scan reads every entry in any case.
-            DoProgressDlog(28, db.count(), index);
-        }
+        // Esc is noted by the window, the scan reads every entry in any case; a quit signal
+        // ends it.
+        if (job.Cancelled(db.count(), index) && job.QuitAsked()) break;
         const u32 L = static_cast<u32>(e.codes.size());
         if (L <= span || L - span - 1 <= 1) continue;
         for (u32 i = 1; i + span + 2 <= L && !full; ++i) {
@@ -386,7 +383,7 @@ u32 ScanLoops(i16 layer, u16 first, u16 span, LoopCandidate *candidates) {
         std::fclose(list);
         SetLastLoopListPath(listPath);
     }
-    if (!nested) CloseProgressWindow();
+    job.End();
     if (candidates) saved.Restore(layer, first);
     gRebuiltLoop.nbLoaded = count;
     gRebuiltLoop.clashScore = static_cast<i16>(std::min<u32>(ComputeCACBclashes(layer), 32767));

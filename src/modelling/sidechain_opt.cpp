@@ -9,6 +9,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
+#include "core/progress.h"
 #include "core/redraw.h"
 #include "model/clash.h"
 #include "model/hbond.h"
@@ -119,18 +120,6 @@ struct ScopedOptGrid {
     void Update(u16 g) { grid.Update(LayerGridSource(PDB[layer_]), g); }
     i16 layer_;
     GroupGrid grid;
-};
-
-// Progress reports: the first after `delay` ticks, then every 30 ticks. True: cancelled.
-struct ProgressClock {
-    explicit ProgressClock(u32 delay) : next(TickCount() + delay) {}
-    bool Poll(u16 message, f64 total, f64 done) {
-        if (TickCount() < next) return false;
-        if (DoProgressDlog(message, total, done) == 1) return true;
-        next = TickCount() + 30;
-        return false;
-    }
-    u32 next;
 };
 
 // The selected residues an optimiser takes (glycine left out when asked); false after the
@@ -400,7 +389,8 @@ i32 DoFixSelectedSidechains(i16 layer, u16 first, u16 end, u8 showProgress) {
         if (rangeMode || (L.groups[g] && (L.groups[g]->flags & kGroupSelected))) ++total;
     DestroyHandHbonds(layer);
     ProgressGuard progress;
-    ProgressClock clock(rangeMode ? 4800 : 120);
+    // A range (the residues around a rebuilt loop) is a step of a larger job: no window.
+    LongJob clock(27, showProgress && !rangeMode ? LongJob::kWindow : LongJob::kSilent);
     i32 sum = 0;
     u32 done = 0;
     {
@@ -451,7 +441,7 @@ i32 DoFixSelectedSidechains(i16 layer, u16 first, u16 end, u8 showProgress) {
             bool changed = false;
             scores.push_back(fix(c, changed));
             placed.push_back(std::move(c));
-            if (showProgress && clock.Poll(27, total, done)) {
+            if (clock.Cancelled(total, done)) {
                 cancelled = true;
                 break;
             }
@@ -464,7 +454,7 @@ i32 DoFixSelectedSidechains(i16 layer, u16 first, u16 end, u8 showProgress) {
                 bool changed = false;
                 scores[k] = fix(placed[k], changed);
                 changes += changed;
-                if (showProgress && clock.Poll(27, total, total)) {
+                if (clock.Cancelled(total, total)) {
                     cancelled = true;
                     break;
                 }
@@ -518,7 +508,7 @@ void OptimiseSidechains(i16 layer) {
             placeTrial(c);
         }
         f32 bestE = EnergySum(layer, cands);
-        ProgressClock clock(120);
+        LongJob clock(27);
         f64 counted = 1;
         for (;;) {
             std::size_t j = 0;
@@ -543,7 +533,7 @@ void OptimiseSidechains(i16 layer) {
                     c.best = c.trial;
             }
             ++counted;
-            if (clock.Poll(27, P, counted)) break;
+            if (clock.Cancelled(P, counted)) break;
         }
         for (Candidate &c : cands) {
             c.trial = c.best;
@@ -607,7 +597,7 @@ void MetropolisOptimiseSidechains(i16 layer) {
                     const f64 dT =
                         st.steps ? (st.endTemperature - st.startTemperature) / st.steps : 0.0;
                     const f64 kT = 0.00025 * st.startTemperature;
-                    ProgressClock clock(120);
+                    LongJob clock(27);
                     for (u32 step = 0; step < st.steps; ++step) {
                         Candidate &c = cands[DrawIndex(static_cast<u16>(cands.size()))];
                         objective.Before(c.group);
@@ -638,7 +628,7 @@ void MetropolisOptimiseSidechains(i16 layer) {
                             objective.After(c.group);
                             c.trial = c.accepted;
                         }
-                        if (clock.Poll(static_cast<u16>(34 + s), st.steps, step)) {
+                        if (clock.Cancelled(static_cast<u16>(34 + s), st.steps, step)) {
                             cancelled = true;
                             break;
                         }

@@ -82,11 +82,9 @@ i32 RunShellCommand(const std::string &command, bool *cancelled) {
     posix_spawnattr_destroy(&attr);
     if (rc != 0) return -1;
 
-    // Waits without freezing for good: after two seconds the progress window shows, and Esc
-    // (or a request to quit the program) stops the command.
-    const bool hadProgress = ProgressBar.window != nullptr;
-    const Clock::time_point start = Clock::now();
-    Clock::time_point lastAsk = start;
+    // Waits without freezing for good: a long job, whose window shows after half a second;
+    // Esc (or a request to quit the program) stops the command.
+    LongJob job(32);
     int status = 0;
     for (;;) {
         const pid_t r = waitpid(pid, &status, WNOHANG);
@@ -95,21 +93,14 @@ i32 RunShellCommand(const std::string &command, bool *cancelled) {
             status = -1;
             break;
         }
-        const Clock::time_point now = Clock::now();
-        bool stop = QuitSignalPending();
-        if (!stop && now - start > std::chrono::seconds(2) &&
-            now - lastAsk > std::chrono::milliseconds(500)) {
-            lastAsk = now;
-            stop = DoProgressDlog(32, 0, 0) == 1;
-        }
-        if (stop) {
+        if (job.Cancelled(0, 0)) {
             *cancelled = true;
             StopGroup(pid, &status);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (!hadProgress) CloseProgressWindow();
+    job.End();
     if (status == -1) return -1;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -132,6 +123,11 @@ i32 System(const ScriptCommandArgs &args) {
     }
     bool cancelled = false;
     const i32 status = RunShellCommand(command, &cancelled);
+    if (cancelled && QuitSignalPending()) {
+        // The program is on its way out: no alert, the run's status says the script stopped.
+        ScriptNotice("shell command stopped");
+        throw ScriptError{2};
+    }
     if (cancelled) ScriptFail("shell command stopped");
     if (status < 0) ScriptFail("cannot start the shell command");
     return status;

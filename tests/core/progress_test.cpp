@@ -2,6 +2,7 @@
 // Command-period, nesting, and a total of 0 or less.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "core/progress.h"
@@ -136,6 +137,156 @@ TEST_F(ProgressTest, ATransferStoppedByEscClosesTheWindow) {
     headless::AdvanceTicks(30);
     EXPECT_EQ(my_curl_uploadprogress_callback(nullptr, 0, 0, 4096, 2048), 1);
     EXPECT_EQ(ProgressBar.window, nullptr);
+}
+
+// --- LongJob ---------------------------------------------------------------------------
+
+i64 gNowMs = 0;
+i64 FakeNow() {
+    return gNowMs;
+}
+
+class LongJobTest : public ProgressTest {
+  protected:
+    void SetUp() override {
+        ProgressTest::SetUp();
+        gNowMs = 1000;
+        SetLongJobClock(&FakeNow);
+    }
+    void TearDown() override {
+        SetLongJobClock(nullptr);
+        ClearQuitSignal();
+        ProgressTest::TearDown();
+    }
+};
+
+TEST_F(LongJobTest, TheWindowOpensAfterOneIntervalOfRealTimeAndUpdatesAtMostOnceAnInterval) {
+    LongJob job(24);
+    // The tick clock moves, the real clock does not: nothing is shown (short jobs never
+    // show the window).
+    headless::AdvanceTicks(600);
+    EXPECT_FALSE(job.Cancelled(100, 10));
+    EXPECT_EQ(ProgressBar.window, nullptr);
+    gNowMs += kLongJobIntervalMs - 1;
+    EXPECT_FALSE(job.Cancelled(100, 10));
+    EXPECT_EQ(ProgressBar.window, nullptr);
+    gNowMs += 1; // one interval after the start, whatever the tick clock says
+    EXPECT_FALSE(job.Cancelled(100, 10));
+    ASSERT_NE(ProgressBar.window, nullptr);
+    EXPECT_EQ(ProgressBar.messageNumber, 24);
+    EXPECT_EQ(BarLength(), 30);
+    // Within the next interval the bar is not repainted; after it, it is.
+    gNowMs += kLongJobIntervalMs / 2;
+    EXPECT_FALSE(job.Cancelled(100, 50));
+    EXPECT_EQ(BarLength(), 30);
+    gNowMs += kLongJobIntervalMs / 2;
+    EXPECT_FALSE(job.Cancelled(100, 50));
+    EXPECT_EQ(BarLength(), 152);
+    EXPECT_FALSE(job.Stopped());
+}
+
+TEST_F(LongJobTest, AQuitSignalStopsAtTheNextPollShownOrNot) {
+    InstallQuitSignalHandlers();
+    for (bool show : {true, false}) {
+        SCOPED_TRACE(show);
+        LongJob job(24, show);
+        EXPECT_FALSE(job.Cancelled(100, 1));
+        EXPECT_FALSE(job.QuitAsked());
+        std::raise(SIGTERM);
+        // No time has passed on either clock: the stop does not wait for an update.
+        EXPECT_TRUE(job.Cancelled(100, 2));
+        EXPECT_TRUE(job.Stopped());
+        EXPECT_TRUE(job.QuitAsked());
+        EXPECT_EQ(ProgressBar.window, nullptr); // nothing drawn on the way out
+        ClearQuitSignal();
+    }
+}
+
+TEST_F(LongJobTest, EscOrCommandPeriodStopsAtAnUpdateAndTheStopIsFinal) {
+    const struct {
+        char key;
+        u16 modifiers;
+        bool stops;
+    } cases[] = {
+        {static_cast<char>(kEscapeCharCode), 0, true}, {'.', kCmdKey, true}, {'a', 0, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.key));
+        {
+            LongJob job(5);
+            headless::QueueKey(c.key, c.modifiers);
+            headless::AdvanceTicks(30); // the key's time (the tick clock has no say in the pace)
+            EXPECT_FALSE(job.Cancelled(10, 1)); // heard at the update only
+            gNowMs += kLongJobIntervalMs;
+            EXPECT_EQ(job.Cancelled(10, 2), c.stops);
+            EXPECT_EQ(job.Stopped(), c.stops);
+            EXPECT_FALSE(job.QuitAsked());
+            EXPECT_EQ(job.Cancelled(10, 3), c.stops); // no new key, same answer
+        }
+        EXPECT_EQ(ProgressBar.window, nullptr);
+    }
+}
+
+TEST_F(LongJobTest, AJobWithoutWindowHearsEscAtTheSamePaceWhenAsked) {
+    LongJob job(5, LongJob::kKeysOnly);
+    headless::QueueKey(static_cast<char>(kEscapeCharCode));
+    EXPECT_FALSE(job.Cancelled(10, 1));
+    gNowMs += kLongJobIntervalMs;
+    EXPECT_TRUE(job.Cancelled(10, 2));
+    EXPECT_EQ(ProgressBar.window, nullptr);
+}
+
+TEST_F(LongJobTest, ASilentJobNeverOpensTheWindowNorReadsKeys) {
+    LongJob job(5, LongJob::kSilent);
+    headless::QueueKey(static_cast<char>(kEscapeCharCode));
+    for (int i = 0; i < 5; ++i) {
+        gNowMs += kLongJobIntervalMs;
+        EXPECT_FALSE(job.Cancelled(10, i));
+    }
+    EXPECT_EQ(ProgressBar.window, nullptr);
+    EventRecord e;
+    EXPECT_TRUE(EventAvail(EventMask(kKeyDown), &e)); // the key is left for the program
+    WaitNextEvent(EventMask(kKeyDown), &e, 0);
+}
+
+TEST_F(LongJobTest, TheOutermostJobOwnsTheWindow) {
+    WindowRef seenAfterInner = nullptr;
+    {
+        LongJob outer(5);
+        {
+            // The inner job opens the window first (the outer one has not shown it yet)...
+            LongJob inner(19);
+            gNowMs += kLongJobIntervalMs;
+            EXPECT_FALSE(inner.Cancelled(4, 1));
+            ASSERT_NE(ProgressBar.window, nullptr);
+            EXPECT_EQ(ProgressBar.messageNumber, 19);
+        }
+        // ...and leaves it to the outer one, which relabels it at its next update.
+        seenAfterInner = ProgressBar.window;
+        EXPECT_FALSE(outer.Cancelled(10, 5));
+        EXPECT_EQ(ProgressBar.messageNumber, 5);
+    }
+    EXPECT_NE(seenAfterInner, nullptr);
+    EXPECT_EQ(ProgressBar.window, nullptr);
+
+    // A window an outside caller opened stays open after the job.
+    DoProgressDlog(0, 100, 10);
+    {
+        LongJob job(5);
+        gNowMs += kLongJobIntervalMs;
+        EXPECT_FALSE(job.Cancelled(10, 5));
+    }
+    EXPECT_NE(ProgressBar.window, nullptr);
+}
+
+TEST_F(LongJobTest, ANewMessageShowsAtOnceInAnOpenWindow) {
+    LongJob job(24);
+    gNowMs += kLongJobIntervalMs;
+    EXPECT_FALSE(job.Cancelled(100, 10));
+    ASSERT_EQ(ProgressBar.messageNumber, 24);
+    C().SetRecording(true);
+    EXPECT_FALSE(job.Cancelled(25, 10, 1)); // no time has passed
+    EXPECT_EQ(ProgressBar.messageNumber, 25);
+    EXPECT_EQ(LastText(), "Building Backbone...");
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 
 #include "../model/model_fixture.h"
 #include "core/folders.h"
+#include "core/progress.h"
 #include "maps/contour.h"
 #include "maps/crystal.h"
 #include "maps/density_fit.h"
@@ -672,18 +673,29 @@ TEST_F(DrawPass, ContourLinesFollowTheDottedFlagAndTheBox) {
     EXPECT_TRUE(gSegments.empty());
 }
 
-// The walk looks for a key between planes once 30 ticks have gone: Esc stops it (the cell is
-// still drawn), another key is taken and the walk goes on.
+// The walk looks for a key between planes once half a second of real time has gone (a
+// clock of the test's, one millisecond a line, with the tick clock moving as well): Esc
+// stops it (the cell is still drawn), another key is taken and the walk goes on.
+i64 gLineClockMs = 0;
+i64 LineClock() {
+    return gLineClockMs;
+}
 void TickingLine(const f64 a[3], const f64 b[3], bool dotted, const u32 *colour) {
     RecordLine(a, b, dotted, colour);
     headless::AdvanceTicks(1);
+    gLineClockMs += 1000 / 60;
 }
+struct LineClockScope {
+    LineClockScope() { SetLongJobClock(&LineClock); }
+    ~LineClockScope() { SetLongJobClock(nullptr); }
+};
 
 TEST_F(DrawPass, EscapeStopsTheWalkBetweenPlanesAndTheCellIsStillDrawn) {
     ContourView view;
     view.backend = [] { return gBackend; };
     view.line = TickingLine;
     InstallContourView(view);
+    const LineClockScope clock;
     MakeMap(24, 1.0,
             [](f64 x, f64 y, f64 z) { return std::sin(0.7 * x) * std::cos(0.5 * y) + 0.1 * z; });
     MapRecord &m = EMap[0];
