@@ -220,12 +220,15 @@ AssignStop AddTemplateResidue(GroupRecord *T, const GroupRecord *S, f64 weight, 
 
 // The averaging and B-factors after the templates of one target residue, and the side
 // chain kept, completed close to what it received, or left to be built later (0x2000).
-void FinishResidue(i16 layer, u16 g, const Assignment &a, bool divideBackbone) {
+// True when the residue keeps its only template's observed side chain whole (same residue
+// type, every side-chain slot received): that side chain is final, whatever flag 0x2000 the
+// target's residue carried (a raw sequence's residues come with it set).
+bool FinishResidue(i16 layer, u16 g, const Assignment &a, bool divideBackbone) {
     GroupRecord *G = PDB[layer].groups[g];
     AtomRecord *atoms = PDB[layer].atoms[g];
     if (a.templates == 0) {
         G->flags &= ~static_cast<u32>(kGroupSideIncomplete | kGroupShown);
-        return;
+        return false;
     }
     f64(*xyz)[3] = G->coords();
     const u16 backboneB = static_cast<u16>(5000 / a.templates);
@@ -242,15 +245,20 @@ void FinishResidue(i16 layer, u16 g, const Assignment &a, bool divideBackbone) {
                 xyz[s][c] /= n;
         if (atoms) atoms[s].bfactor = static_cast<u16>(n > 1 ? 5000 / n : 5000);
     }
-    if (G->kind == 'G') {
+    bool whole = a.templates == 1 && a.onlyLetter == G->kind;
+    for (u32 s = 4; whole && s < G->atomCount; ++s)
+        whole = a.slotCount[s] > 0;
+    if (G->kind == 'G' || whole) {
         G->flags &= ~static_cast<u32>(kGroupSideIncomplete);
-    } else if (!(a.templates == 1 && a.onlyLetter == G->kind)) {
-        if (a.received)
-            CompleteSidechain(layer, g, 1);
-        else
-            G->flags |= kGroupSideIncomplete;
+    } else if (a.received) {
+        // a template of the same type that lacks side-chain atoms is completed as a
+        // different type is: the rotamer closest to what it gave
+        CompleteSidechain(layer, g, 1);
+    } else {
+        G->flags |= kGroupSideIncomplete;
     }
     G->flags = (G->flags & ~static_cast<u32>(kGroupShown)) | (a.shown ? kGroupShown : 0u);
+    return whole && G->kind != 'G';
 }
 
 enum class ResidueStart { kAssign, kSkip, kStop };
@@ -278,16 +286,27 @@ void LinkChains(i16 target) {
     if (gMultimerLink) MultimerLink();
 }
 
+// The residues that keep their template's observed side chain, by their records (a record
+// stays with its residue when groups are added or removed before it; only compared, never
+// read).
+using KeptSidechains = std::vector<const GroupRecord *>;
+
+bool IsKept(const KeptSidechains &kept, const GroupRecord *G) {
+    return std::binary_search(kept.begin(), kept.end(), G);
+}
+
 // Gives the best rotamer to the residues whose side chains clash, the worst first; locked
-// residues, terminal pseudo-groups and residues the library has no rotamer for (glycine,
-// alanine) are left as they are.
-void RepairClashingSidechains(i16 target) {
+// residues, those keeping their template's side chain, terminal pseudo-groups and residues
+// the library has no rotamer for (glycine, alanine) are left as they are.
+void RepairClashingSidechains(i16 target, const KeptSidechains &kept) {
     LayerRecord &T = PDB[target];
     SelectClashes(target, 0, 0, 0);
     std::vector<i32> count(T.nbGroups, 0);
     for (u32 g = 0; g < T.nbGroups; ++g) {
         const GroupRecord *G = T.groups[g];
-        if (!(G->flags & kGroupSelected) || (G->flags & (kGroupLocked | kTerminalGroup))) continue;
+        if (!(G->flags & kGroupSelected) || (G->flags & (kGroupLocked | kTerminalGroup)) ||
+            IsKept(kept, G))
+            continue;
         i16 score = 0;
         DetectClashForOneGroup(target, static_cast<u16>(g), 0, T.nbGroups, nullptr, nullptr,
                                &score);
@@ -535,6 +554,7 @@ i32 AverageBackbone(u16 reference, u16 target) {
 
     // 5. - 7. every target residue from its templates
     ResetCoordinates(tgt);
+    KeptSidechains kept;
     for (u32 g = start; g < end; ++g) {
         GroupRecord *G = T.groups[g];
         const ResidueStart begin = StartResidue(G);
@@ -565,8 +585,9 @@ i32 AverageBackbone(u16 reference, u16 target) {
             }
         }
         if (stop) break;
-        FinishResidue(tgt, static_cast<u16>(g), a, simple);
+        if (FinishResidue(tgt, static_cast<u16>(g), a, simple)) kept.push_back(G);
     }
+    std::sort(kept.begin(), kept.end());
 
     // 8. terminal groups in place, the side chains left to build get their best rotamer
     UpdateOXTandHHTpositions(tgt);
@@ -577,7 +598,7 @@ i32 AverageBackbone(u16 reference, u16 target) {
     LinkChains(tgt);
     if (loops) DoAddPolarH(tgt);
     if (loops) CompleteModelLoops(tgt, gBuildDeletetedLoopsModel, gBuildInsertedLoopsModel);
-    RepairClashingSidechains(tgt);
+    RepairClashingSidechains(tgt, kept);
     FinishBuild(tgt);
     return 0;
 }
@@ -662,11 +683,12 @@ i32 NewAverageBackbone(i16 reference, i16 target) {
         if (stop) break;
         FinishResidue(target, static_cast<u16>(g), a, true);
     }
+    // identical residues are locked here, which the repair already leaves alone
     for (u32 g = 0; g < T.nbGroups; ++g)
         if (T.groups[g]->flags & kGroupSideIncomplete)
             CompleteSidechain(target, static_cast<u16>(g), 0);
     LinkChains(target);
-    RepairClashingSidechains(target);
+    RepairClashingSidechains(target, {});
     FinishBuild(target);
     for (u32 g = 0; g < T.nbGroups; ++g)
         if (saved[g]) T.groups[g]->flags |= kGroupSelected;
