@@ -129,3 +129,51 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace ormex::align_test
+
+namespace ormex::align_test {
+namespace {
+
+class CloseContacts : public ModelBuildTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(CloseContacts, AModelHoldsNoTwoHeavyAtomsCloserThanTwoAngstroms) {
+    const Case c = GetParam();
+    i16 tpl = -1, raw = -1;
+    if (c.route == Route::kSequenceFile) {
+        ASSERT_EQ(LoadEntry(Fixture("modelbuild/d1m60a_.pdb.gz")), 1);
+        tpl = nbLayer;
+        gLoadRawSeqFlag = 1;
+        ASSERT_EQ(LoadEntry(Fixture("sequences/cyc_yeast.fasta")), 1);
+        gLoadRawSeqFlag = 0;
+        raw = nbLayer;
+        ResetAlignPos(tpl);
+        ResetAlignPos(raw);
+        UpdateDrawOrder();
+        gAlignRefSeq = tpl;
+        DoFitRawSequence(raw);
+    } else {
+        ASSERT_TRUE(LoadPair(Fixture("modelbuild/d1m60a_.pdb.gz"),
+                             Fixture("modelbuild/d1cih__.pdb.gz"), &tpl, &raw));
+    }
+    if (c.loops) {
+        UseInstalledFolders();
+        gBuildInsertedLoopsModel = 1;
+        gBuildDeletetedLoopsModel = 1;
+    }
+    ASSERT_EQ(AverageBackbone(static_cast<u16>(tpl), static_cast<u16>(raw)), 0);
+    for (const CloseContact &k : ModelCloseContacts(raw))
+        ADD_FAILURE() << PDB[raw].groups[k.group1]->name << PDB[raw].groups[k.group1]->resNum
+                      << " slot " << k.slot1 << " - " << PDB[raw].groups[k.group2]->name
+                      << PDB[raw].groups[k.group2]->resNum << " slot " << k.slot2 << ": "
+                      << k.distance << " A";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, CloseContacts,
+    ::testing::Values(Case{"SequenceFile", Route::kSequenceFile, false},
+                      Case{"SequenceFileWithLoops", Route::kSequenceFile, true},
+                      Case{"MovedStructure", Route::kMovedStructure, false},
+                      Case{"MovedStructureWithLoops", Route::kMovedStructure, true}),
+    [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace ormex::align_test
