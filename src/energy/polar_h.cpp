@@ -321,7 +321,6 @@ void Gromosize(i16 layer) {
             std::memcpy(G->name, name, 4);
             G->name[4] = 0;
         }
-        if (G->kind == 'I' && G->atomCount > 7) A[7].name[3] = ' ';
         u16 extra = 0;
         if (G->kind == 'C' && (G->flags & (kGroupDisulfide | kGroupMetalBound))) {
             extra = 1;

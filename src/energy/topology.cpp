@@ -306,12 +306,15 @@ bool LoadAtoms(Loader &ld, TopologyRecord &t) {
         }
         e.charge = charge;
         // The group's first atom whose name matches (a leading digit of the structure name
-        // is written in column 5 of the file).
+        // is written in column 5 of the file). Isoleucine's CD1 keeps its structure name
+        // (the name files are read and written with) and is the force field's CD.
         u32 s = 0;
+        const bool isoleucineCD = G->kind == 'I' && std::memcmp(e.name, " CD  ", 5) == 0;
         for (; s < nGroupAtoms; ++s) {
             const char *n = A[s].name;
             const char first = (n[0] == '1' || n[0] == '2') ? e.name[4] : e.name[0];
             if (n[0] == first && std::memcmp(n + 1, e.name + 1, 3) == 0) break;
+            if (isoleucineCD && std::memcmp(n, " CD1", 4) == 0) break;
         }
         if (s == nGroupAtoms)
             return ld.fail("Atom Name '" + std::string(e.name, 4) + "' found in " + ld.path +

@@ -21,6 +21,7 @@
 #include "model/terminal_groups.h"
 #include "modelling/loop_build.h"
 #include "modelling/loop_db.h"
+#include "modelling/loop_geometry.h"
 #include "modelling/tools_state.h"
 #include "platform/platform.h"
 
@@ -56,6 +57,9 @@ u8 DoBuildLoop(u8 useDatabase) {
         if (!LayerHasGroups(layer)) return 1;
         // The terminal groups first: the force field would add them later and shift the
         // group numbers the loop lists name.
+        // Residues without coordinates (a model's gap) belong to their chain: no terminal
+        // group goes inside the gap, which the tool can then rebuild.
+        LinkUnplacedResidues(layer);
         DoAddOXT(layer);
         DoAddNH3(layer);
         gLoopToolUsesDatabase = useDatabase;

@@ -21,6 +21,7 @@
 #include "core/redraw.h"
 #include "energy/polar_h.h"
 #include "model/clash.h"
+#include "model/geometry.h"
 #include "model/layers.h"
 #include "model/mutation_state.h"
 #include "model/pdbwrite_output.h"
@@ -220,12 +221,15 @@ AssignStop AddTemplateResidue(GroupRecord *T, const GroupRecord *S, f64 weight, 
 
 // The averaging and B-factors after the templates of one target residue, and the side
 // chain kept, completed close to what it received, or left to be built later (0x2000).
-void FinishResidue(i16 layer, u16 g, const Assignment &a, bool divideBackbone) {
+// True when the residue keeps its only template's observed side chain whole (same residue
+// type, every side-chain slot received): that side chain is final, whatever flag 0x2000 the
+// target's residue carried (a raw sequence's residues come with it set).
+bool FinishResidue(i16 layer, u16 g, const Assignment &a, bool divideBackbone) {
     GroupRecord *G = PDB[layer].groups[g];
     AtomRecord *atoms = PDB[layer].atoms[g];
     if (a.templates == 0) {
         G->flags &= ~static_cast<u32>(kGroupSideIncomplete | kGroupShown);
-        return;
+        return false;
     }
     f64(*xyz)[3] = G->coords();
     const u16 backboneB = static_cast<u16>(5000 / a.templates);
@@ -242,15 +246,20 @@ void FinishResidue(i16 layer, u16 g, const Assignment &a, bool divideBackbone) {
                 xyz[s][c] /= n;
         if (atoms) atoms[s].bfactor = static_cast<u16>(n > 1 ? 5000 / n : 5000);
     }
-    if (G->kind == 'G') {
+    bool whole = a.templates == 1 && a.onlyLetter == G->kind;
+    for (u32 s = 4; whole && s < G->atomCount; ++s)
+        whole = a.slotCount[s] > 0;
+    if (G->kind == 'G' || whole) {
         G->flags &= ~static_cast<u32>(kGroupSideIncomplete);
-    } else if (!(a.templates == 1 && a.onlyLetter == G->kind)) {
-        if (a.received)
-            CompleteSidechain(layer, g, 1);
-        else
-            G->flags |= kGroupSideIncomplete;
+    } else if (a.received) {
+        // a template of the same type that lacks side-chain atoms is completed as a
+        // different type is: the rotamer closest to what it gave
+        CompleteSidechain(layer, g, 1);
+    } else {
+        G->flags |= kGroupSideIncomplete;
     }
     G->flags = (G->flags & ~static_cast<u32>(kGroupShown)) | (a.shown ? kGroupShown : 0u);
+    return whole && G->kind != 'G';
 }
 
 enum class ResidueStart { kAssign, kSkip, kStop };
@@ -278,16 +287,27 @@ void LinkChains(i16 target) {
     if (gMultimerLink) MultimerLink();
 }
 
+// The residues that keep their template's observed side chain, by their records (a record
+// stays with its residue when groups are added or removed before it; only compared, never
+// read).
+using KeptSidechains = std::vector<const GroupRecord *>;
+
+bool IsKept(const KeptSidechains &kept, const GroupRecord *G) {
+    return std::binary_search(kept.begin(), kept.end(), G);
+}
+
 // Gives the best rotamer to the residues whose side chains clash, the worst first; locked
-// residues, terminal pseudo-groups and residues the library has no rotamer for (glycine,
-// alanine) are left as they are.
-void RepairClashingSidechains(i16 target) {
+// residues, those keeping their template's side chain, terminal pseudo-groups and residues
+// the library has no rotamer for (glycine, alanine) are left as they are.
+void RepairClashingSidechains(i16 target, const KeptSidechains &kept) {
     LayerRecord &T = PDB[target];
     SelectClashes(target, 0, 0, 0);
     std::vector<i32> count(T.nbGroups, 0);
     for (u32 g = 0; g < T.nbGroups; ++g) {
         const GroupRecord *G = T.groups[g];
-        if (!(G->flags & kGroupSelected) || (G->flags & (kGroupLocked | kTerminalGroup))) continue;
+        if (!(G->flags & kGroupSelected) || (G->flags & (kGroupLocked | kTerminalGroup)) ||
+            IsKept(kept, G))
+            continue;
         i16 score = 0;
         DetectClashForOneGroup(target, static_cast<u16>(g), 0, T.nbGroups, nullptr, nullptr,
                                &score);
@@ -310,6 +330,103 @@ void RepairClashingSidechains(i16 target) {
         // a batch placement: nothing is left to accept or cancel
         gMutateInProgress = 0;
     }
+}
+
+// The side-chain atoms (from CG on) of group g closest to a heavy atom of another residue,
+// bonds left out: the smallest such distance (limit when none is closer).
+f64 NearestSidechainContact(i16 layer, u16 g, f64 limit) {
+    f64 nearest = limit;
+    for (const CloseContact &k : ModelCloseContacts(layer, limit))
+        if ((k.group1 == g && k.slot1 >= 5) || (k.group2 == g && k.slot2 >= 5))
+            nearest = std::min(nearest, k.distance);
+    return nearest;
+}
+
+std::string ResidueLabel(i16 layer, u16 g) {
+    const GroupRecord *G = PDB[layer].groups[g];
+    std::string n = G->resNum;
+    n.erase(0, n.find_first_not_of(' '));
+    n.erase(n.find_last_not_of(' ') + 1);
+    return std::string(G->name, strnlen(G->name, 3)) + " " + n;
+}
+
+std::string AtomLabel(i16 layer, u16 g, u16 s) {
+    std::string a(PDB[layer].atoms[g][s].name, 4);
+    a.erase(0, a.find_first_not_of(' '));
+    a.erase(a.find_last_not_of(' ') + 1);
+    return ResidueLabel(layer, g) + " " + a;
+}
+
+// Heavy atoms closer than 2.0 A after the build: each side chain involved (from CG on) takes,
+// of its rotamers, the best-scoring one that leaves no such contact, or else the one that
+// leaves its nearest contact farthest. Residues keeping their template's observed side chain
+// and locked ones are not moved (a contact between two of them is the template's own). What
+// no side chain can mend is named in a note.
+void RepairCloseContacts(i16 target, const KeptSidechains &kept) {
+    constexpr f64 kLimit = 2.0;
+    std::vector<u8> tried(PDB[target].nbGroups, 0);
+    for (int round = 0; round < 8; ++round) {
+        const std::vector<CloseContact> contacts = ModelCloseContacts(target, kLimit);
+        if (contacts.empty()) return;
+        std::vector<u16> movable;
+        for (const CloseContact &k : contacts) {
+            u16 pick = kNone16;
+            for (const auto &[g, s] : {std::pair{k.group1, k.slot1}, {k.group2, k.slot2}}) {
+                const GroupRecord *G = PDB[target].groups[g];
+                if (s < 5 || tried[g] || IsKept(kept, G) ||
+                    (G->flags & (kGroupLocked | kTerminalGroup)) || !IsPlaceableResidue(target, g))
+                    continue;
+                pick = g;
+                break;
+            }
+            if (pick != kNone16 && std::find(movable.begin(), movable.end(), pick) == movable.end())
+                movable.push_back(pick);
+        }
+        if (movable.empty()) break;
+        for (const u16 g : movable) {
+            tried[g] = 1;
+            GroupRecord *G = PDB[target].groups[g];
+            InitRotamerLib(G->kind, static_cast<i32>(G->flags));
+            const u32 count = gMutation.rotamerCount;
+            if (count == 0) continue;
+            u32 best = count;
+            i32 bestScore = 0;
+            f64 bestNearest = -1;
+            for (u32 r = 0; r < count; ++r) {
+                gMutation.layer = target;
+                gMutation.group = g;
+                const i32 score = MutateSidechain(0, static_cast<u16>(r));
+                gMutateInProgress = 0;
+                const f64 nearest = NearestSidechainContact(target, g, kLimit);
+                const bool free = nearest >= kLimit;
+                const bool bestFree = bestNearest >= kLimit;
+                if (best == count || (free && !bestFree) ||
+                    (free && bestFree && score < bestScore) ||
+                    (!free && !bestFree && nearest > bestNearest)) {
+                    best = r;
+                    bestScore = score;
+                    bestNearest = nearest;
+                }
+            }
+            gMutation.layer = target;
+            gMutation.group = g;
+            MutateSidechain(0, static_cast<u16>(best));
+            gMutateInProgress = 0;
+        }
+    }
+    const std::vector<CloseContact> left = ModelCloseContacts(target, kLimit);
+    if (left.empty()) return;
+    std::string text = "The model of " + std::string(PDB[target].name) + " holds " +
+                       std::to_string(left.size()) + (left.size() == 1 ? " pair" : " pairs") +
+                       " of atoms closer than 2.0 A that no side-chain rotamer removes:";
+    for (std::size_t i = 0; i < left.size() && i < 20; ++i) {
+        char d[32];
+        std::snprintf(d, sizeof d, " (%.2f A)", left[i].distance);
+        text += (i ? ", " : " ") + AtomLabel(target, left[i].group1, left[i].slot1) + " - " +
+                AtomLabel(target, left[i].group2, left[i].slot2) + d;
+    }
+    if (left.size() > 20) text += ", ...";
+    ShowMessage(text.c_str(), 0);
 }
 
 // The note that lists the model's chain breaks ("GLY 23 - ALA 27"), the first 20 of them.
@@ -407,6 +524,62 @@ std::vector<std::pair<u16, u16>> ModelChainBreaks(i16 layer) {
         gap = false;
     }
     return breaks;
+}
+
+std::vector<CloseContact> ModelCloseContacts(i16 layer, f64 limit) {
+    std::vector<CloseContact> out;
+    if (!LayerHasGroups(layer)) return out;
+    const LayerRecord &L = PDB[layer];
+    struct Atom {
+        u16 g, s;
+        const f64 *p;
+    };
+    std::vector<Atom> atoms;
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        const GroupRecord *G = L.groups[g];
+        if (!IsAminoAcidKind(G->kind) || !L.atoms[g]) continue;
+        for (u32 s = 0; s < G->atomCount; ++s) {
+            const char *n = L.atoms[g][s].name;
+            if (n[0] == 'H' || n[1] == 'H' || IsUndefinedCoord(G->coords()[s])) continue;
+            atoms.push_back({static_cast<u16>(g), static_cast<u16>(s), G->coords()[s]});
+        }
+    }
+    // one pass over a grid of cells as wide as the limit
+    const f64 cell = std::max(limit, 1.0);
+    auto key = [&](const f64 *p) {
+        const auto c = [&](f64 v) { return static_cast<i64>(std::floor(v / cell)) & 0x1FFFFF; };
+        return (c(p[0]) << 42) | (c(p[1]) << 21) | c(p[2]);
+    };
+    std::vector<std::pair<i64, u32>> cells(atoms.size());
+    for (u32 i = 0; i < atoms.size(); ++i)
+        cells[i] = {key(atoms[i].p), i};
+    std::sort(cells.begin(), cells.end());
+    auto bonded = [&](const Atom &a, const Atom &b) {
+        const GroupRecord *A = L.groups[a.g], *B = L.groups[b.g];
+        if ((A->flags | B->flags) & kTerminalGroup) return a.g + 1 == b.g || b.g + 1 == a.g;
+        if (a.g + 1 == b.g && a.s == 2 && b.s == 0) return true;
+        if (b.g + 1 == a.g && b.s == 2 && a.s == 0) return true;
+        return A->kind == 'C' && B->kind == 'C' && a.s == 5 && b.s == 5;
+    };
+    for (const Atom &a : atoms) {
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dz = -1; dz <= 1; ++dz) {
+                    const f64 q[3] = {a.p[0] + dx * cell, a.p[1] + dy * cell, a.p[2] + dz * cell};
+                    const i64 k = key(q);
+                    auto it = std::lower_bound(cells.begin(), cells.end(), std::make_pair(k, 0u));
+                    for (; it != cells.end() && it->first == k; ++it) {
+                        const Atom &b = atoms[it->second];
+                        if (b.g < a.g || (b.g == a.g && b.s <= a.s)) continue;
+                        const f64 d = std::sqrt(Dist2(a.p, b.p));
+                        const f64 within = a.g == b.g ? 1.0 : limit;
+                        if (d < within && !bonded(a, b)) out.push_back({a.g, a.s, b.g, b.s, d});
+                    }
+                }
+    }
+    std::sort(out.begin(), out.end(),
+              [](const CloseContact &x, const CloseContact &y) { return x.distance < y.distance; });
+    return out;
 }
 
 u8 SidechainEquiv(u8 targetLetter, u8 templateLetter) {
@@ -535,6 +708,7 @@ i32 AverageBackbone(u16 reference, u16 target) {
 
     // 5. - 7. every target residue from its templates
     ResetCoordinates(tgt);
+    KeptSidechains kept;
     for (u32 g = start; g < end; ++g) {
         GroupRecord *G = T.groups[g];
         const ResidueStart begin = StartResidue(G);
@@ -565,8 +739,9 @@ i32 AverageBackbone(u16 reference, u16 target) {
             }
         }
         if (stop) break;
-        FinishResidue(tgt, static_cast<u16>(g), a, simple);
+        if (FinishResidue(tgt, static_cast<u16>(g), a, simple)) kept.push_back(G);
     }
+    std::sort(kept.begin(), kept.end());
 
     // 8. terminal groups in place, the side chains left to build get their best rotamer
     UpdateOXTandHHTpositions(tgt);
@@ -577,7 +752,8 @@ i32 AverageBackbone(u16 reference, u16 target) {
     LinkChains(tgt);
     if (loops) DoAddPolarH(tgt);
     if (loops) CompleteModelLoops(tgt, gBuildDeletetedLoopsModel, gBuildInsertedLoopsModel);
-    RepairClashingSidechains(tgt);
+    RepairClashingSidechains(tgt, kept);
+    RepairCloseContacts(tgt, kept);
     FinishBuild(tgt);
     return 0;
 }
@@ -662,11 +838,13 @@ i32 NewAverageBackbone(i16 reference, i16 target) {
         if (stop) break;
         FinishResidue(target, static_cast<u16>(g), a, true);
     }
+    // identical residues are locked here, which the repair already leaves alone
     for (u32 g = 0; g < T.nbGroups; ++g)
         if (T.groups[g]->flags & kGroupSideIncomplete)
             CompleteSidechain(target, static_cast<u16>(g), 0);
     LinkChains(target);
-    RepairClashingSidechains(target);
+    RepairClashingSidechains(target, {});
+    RepairCloseContacts(target, {});
     FinishBuild(target);
     for (u32 g = 0; g < T.nbGroups; ++g)
         if (saved[g]) T.groups[g]->flags |= kGroupSelected;

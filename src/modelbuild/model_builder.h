@@ -32,6 +32,17 @@ i32 AverageBackbone(u16 reference, u16 target);
 // than 3 A apart. Every build lists them in a note for the loop tools.
 std::vector<std::pair<u16, u16>> ModelChainBreaks(i16 layer);
 
+// Two heavy atoms of a model that lie too close: of two residues and not bonded (closer
+// than the limit), or of one residue (closer than 1.0 A, shorter than any bond).
+struct CloseContact {
+    u16 group1, slot1, group2, slot2;
+    f64 distance;
+};
+// The close contacts of a layer's amino acids with a position, nearest first; the peptide
+// bond C-N of linked neighbours, a disulfide's SG-SG and a terminal pseudo-group against
+// the residue it belongs to are bonds, hydrogens are left out.
+std::vector<CloseContact> ModelCloseContacts(i16 layer, f64 limit = 2.0);
+
 // Every target atom's B-factor (hundredths) becomes trunc(10 d) x 100 plus the B-factor of
 // the nearest atom d A away in the reference residue of the same column; other groups and
 // atoms with an unknown position keep theirs.

@@ -685,6 +685,12 @@ f64 SetLoopBackbone(const u16 *pairIndex) {
     const i16 layer = gRebuiltLoop.layer;
     const u16 first = gRebuiltLoop.firstGroup, span = gRebuiltLoop.length;
     const u16 end = static_cast<u16>(first + span);
+    // a loop residue without a backbone position (a model's gap) starts from an ideal one
+    for (u32 j = 1; j < span; ++j) {
+        const f64(*x)[3] = Xyz(layer, first + j);
+        if (IsUndefinedCoord(x[0]) || IsUndefinedCoord(x[1]) || IsUndefinedCoord(x[2]))
+            ResetAABackbone(layer, static_cast<u16>(first + j));
+    }
     std::vector<std::array<f64, 9>> old(span);
     for (u32 j = 0; j < span; ++j)
         std::memcpy(old[j].data(), Xyz(layer, first + j)[0], 9 * sizeof(f64));

@@ -423,6 +423,31 @@ u16 GetAtomIndexFromName(i16 layer, u16 group, const char *name) {
     return kNone16;
 }
 
+u32 LinkUnplacedResidues(i16 layer) {
+    if (!LayerHasGroups(layer)) return 0;
+    LayerRecord &L = PDB[layer];
+    auto residue = [&](u32 g) {
+        const GroupRecord *G = L.groups[g];
+        return IsAminoAcidKind(G->kind) && !(G->flags & (kGroupOXT | kGroupHHT)) &&
+               G->atomCount >= 3;
+    };
+    auto unplaced = [&](u32 g) {
+        const f64(*x)[3] = L.groups[g]->coords();
+        return IsUndefinedCoord(x[0]) && IsUndefinedCoord(x[1]) && IsUndefinedCoord(x[2]);
+    };
+    u32 joins = 0;
+    for (u32 g = 1; g < L.nbGroups; ++g) {
+        GroupRecord *P = L.groups[g - 1], *G = L.groups[g];
+        if (!residue(g - 1) || !residue(g) || P->chain != G->chain) continue;
+        if (!unplaced(g - 1) && !unplaced(g)) continue;
+        if ((P->flags & kGroupBondedNext) && (G->flags & kGroupBondedPrev)) continue;
+        P->flags |= kGroupBondedNext;
+        G->flags |= kGroupBondedPrev;
+        ++joins;
+    }
+    return joins;
+}
+
 void InstallLoopScoring(const LoopScoringFunctions &functions) {
     gScoring = functions;
 }

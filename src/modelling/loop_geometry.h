@@ -106,6 +106,13 @@ void WriteLoopSegmentLines(std::FILE *f, i16 layer, u16 first, u16 span);
 // The CA-CA distance of the two anchors in single precision.
 f32 AnchorDistance(i16 layer, u16 first, u16 span);
 
+// Links (0x100 to the next, 0x80 to the previous) each amino acid without a backbone
+// position to its neighbours of the same chain, so that a gap of residues without
+// coordinates (a model's gap) is one chain with the residues around it: no terminal group
+// is put inside it and the loop tools can rebuild it. Terminal pseudo-groups and other
+// kinds are left alone. Returns the number of joins made.
+u32 LinkUnplacedResidues(i16 layer);
+
 // Whether every group first .. first + span holds N, CA and C.
 bool LoopBackboneDefined(i16 layer, u16 first, u16 span);
 // Whether the two anchors first and first + span hold N, CA and C (the loop residues between

@@ -61,9 +61,11 @@ u16 ParseLoopFileHeader(std::FILE *file, u8, u32 *loopCount) {
                 (!systematic || n + 1 <= kMaxBuiltSpan);
     for (size_t k = 0; fits && k < n; ++k)
         fits = PDB[layer].groups[firstLoopGroup + k]->kind == static_cast<u8>(letters[k]);
+    // the anchors must have their backbone; the loop residues may have no position yet (a
+    // model's gap), which the line then gives them
     if (fits)
-        fits = LoopBackboneDefined(layer, static_cast<u16>(firstLoopGroup - 1),
-                                   static_cast<u16>(n + 1));
+        fits = LoopAnchorsDefined(layer, static_cast<u16>(firstLoopGroup - 1),
+                                  static_cast<u16>(n + 1));
     if (!fits) {
         ShowMessage("The current layer does not have the sequence corresponding to the rebuilt "
                     "loop",

@@ -14,6 +14,9 @@
 #include "measure/pick.h"
 #include "model/mutation_state.h"
 #include "modelling/loop_db.h"
+#include "modelling/loop_geometry.h"
+#include "modelling/loop_lists.h"
+#include "modelling/loop_test_util.h"
 #include "modelling/tools_state.h"
 
 namespace ormex {
@@ -112,6 +115,62 @@ TEST_F(LoopToolTest, ASegmentWithAPseudoGroupOrAnotherLayerIsRefused) {
     // A pick outside the current layer keeps the tool at its first anchor.
     EXPECT_EQ(gWait4AtomSelection, 0);
     EXPECT_STREQ(gCommunicationString, "You can only rebuild loops in the current Control Layer.");
+}
+
+// A model's gap: residues 101-104 without coordinates and, as the model builder leaves
+// them, not linked to their neighbours. Both variants build the loop across the gap (no
+// terminal group is put inside it), and a line of the list gives the gap's residues a
+// backbone that joins both anchors as peptides.
+TEST_F(LoopToolTest, AGapWithoutCoordinatesIsRebuiltByBothVariants) {
+    for (const u8 database : {u8{1}, u8{0}}) {
+        SCOPED_TRACE(database ? "database" : "systematic");
+        LayerRecord &L = PDB[layer_];
+        for (i32 number = 101; number <= 104; ++number) {
+            GroupRecord *G = L.groups[Residue(number)];
+            for (u32 s = 0; s < G->atomCount; ++s)
+                for (int k = 0; k < 3; ++k)
+                    G->coords()[s][k] = kUndefinedCoord;
+        }
+        for (i32 number = 100; number <= 105; ++number)
+            L.groups[Residue(number)]->flags &=
+                ~static_cast<u32>(number < 105 ? kGroupBondedNext : 0u) &
+                ~static_cast<u32>(number > 100 ? kGroupBondedPrev : 0u);
+        Run(database, 100, 105);
+        EXPECT_FALSE(Shown("You can only rebuild loops with amino acids"));
+        for (i32 number = 100; number <= 105; ++number)
+            EXPECT_FALSE(L.groups[Residue(number) + 1]->flags & kGroupOXT) << number;
+        EXPECT_EQ(Residue(105) - Residue(100), 5) << "no group added in the gap";
+        ASSERT_GT(gRebuiltLoop.nbLoaded, 0u);
+        // the lines of the list applied as the list window does, until one gives the gap a
+        // loop joined to both anchors as peptides (a systematic line closes only within the
+        // enumeration's window, and not every one closes exactly)
+        const std::string path = LastLoopListPath();
+        const std::vector<std::string> lines = testing_util::FileLines(path);
+        bool joined = false;
+        u32 tried = 0;
+        for (std::size_t k = 0; k < lines.size() && !joined && tried < 50; ++k) {
+            if (lines[k].find('!') == std::string::npos) continue;
+            ++tried;
+            std::FILE *f = std::fopen(path.c_str(), "r+b");
+            ASSERT_TRUE(f);
+            char line[4096];
+            std::snprintf(line, sizeof line, "%s", lines[k].c_str());
+            line[std::strcspn(line, "\n")] = 0;
+            if (database)
+                ShowLoopFromDB(line, f, testing_util::LineOffset(lines, k), 1);
+            else
+                ShowLoop(line, f, testing_util::LineOffset(lines, k));
+            std::fclose(f);
+            for (i32 number = 101; number <= 104; ++number)
+                for (u32 s = 0; s < 3; ++s)
+                    ASSERT_FALSE(IsUndefinedCoord(L.groups[Residue(number)]->coords()[s]))
+                        << number << " slot " << s << ", line " << k;
+            joined = LoopJoinsAnchors(layer_, Residue(100), 5);
+        }
+        EXPECT_TRUE(joined) << tried << " lines tried";
+        EXPECT_FALSE(Shown("does not have the sequence"));
+        headless::ResetHeadless();
+    }
 }
 
 TEST_F(LoopToolTest, TheMenuItemsAreRefusedWhileAMutationIsPending) {

@@ -1,0 +1,179 @@
+// A model keeps the observed side chain of every residue identical to its template's, by
+// both ways a target reaches the builder: a sequence file loaded as the raw sequence (its
+// residues come flagged for side-chain rebuilding) and fitted onto the template, or a
+// structure moved into the raw-sequence place; with the loop options off and on. The pair:
+// the yeast cytochrome c sequence on the horse-family cytochrome c d1m60a_.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "align/align_select.h"
+#include "align/raw_fit.h"
+#include "model/pdb_in.h"
+#include "modelbuild/model_builder.h"
+#include "modelbuild_fixture.h"
+
+namespace ormex::align_test {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The dihedral angle a-b-c-d in degrees.
+double Dihedral(const f64 *a, const f64 *b, const f64 *c, const f64 *d) {
+    auto sub = [](const f64 *p, const f64 *q) {
+        return std::vector<double>{p[0] - q[0], p[1] - q[1], p[2] - q[2]};
+    };
+    auto cross = [](const std::vector<double> &u, const std::vector<double> &v) {
+        return std::vector<double>{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                                   u[0] * v[1] - u[1] * v[0]};
+    };
+    auto dot = [](const std::vector<double> &u, const std::vector<double> &v) {
+        return u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+    };
+    const auto b1 = sub(b, a), b2 = sub(c, b), b3 = sub(d, c);
+    const auto n1 = cross(b1, b2), n2 = cross(b2, b3);
+    const double len = std::sqrt(dot(b2, b2));
+    const auto m = cross(n1, std::vector<double>{b2[0] / len, b2[1] / len, b2[2] / len});
+    return std::atan2(dot(m, n2), dot(n1, n2)) * 180.0 / kPi;
+}
+
+bool Defined(const GroupRecord *G, u32 s) {
+    return s < G->atomCount && !IsUndefinedCoord(G->coords()[s]);
+}
+
+enum class Route { kSequenceFile, kMovedStructure };
+
+struct Case {
+    const char *name;
+    Route route;
+    bool loops;
+};
+
+class KeptSidechains : public ModelBuildTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(KeptSidechains, IdenticalResiduesKeepTheTemplatesSideChain) {
+    const Case c = GetParam();
+    i16 tpl = -1, raw = -1;
+    if (c.route == Route::kSequenceFile) {
+        ASSERT_EQ(LoadEntry(Fixture("modelbuild/d1m60a_.pdb.gz")), 1);
+        tpl = nbLayer;
+        gLoadRawSeqFlag = 1;
+        const i32 n = LoadEntry(Fixture("sequences/cyc_yeast.fasta"));
+        gLoadRawSeqFlag = 0;
+        ASSERT_EQ(n, 1);
+        raw = nbLayer;
+        ASSERT_TRUE(PDB[raw].flags & kLayerRawSequence);
+        ResetAlignPos(tpl);
+        ResetAlignPos(raw);
+        UpdateDrawOrder();
+        gAlignRefSeq = tpl;
+        DoFitRawSequence(raw);
+    } else {
+        ASSERT_TRUE(LoadPair(Fixture("modelbuild/d1m60a_.pdb.gz"),
+                             Fixture("modelbuild/d1cih__.pdb.gz"), &tpl, &raw));
+    }
+    if (c.loops) {
+        UseInstalledFolders();
+        gBuildInsertedLoopsModel = 1;
+        gBuildDeletetedLoopsModel = 1;
+    }
+    // the template residue facing each target residue, by column, before the build
+    ASSERT_EQ(AverageBackbone(static_cast<u16>(tpl), static_cast<u16>(raw)), 0);
+    const LayerRecord &M = PDB[raw], &T = PDB[tpl];
+    u32 identical = 0, kept = 0;
+    for (u32 g = 0; g < M.nbGroups; ++g) {
+        const GroupRecord *G = M.groups[g];
+        if (!IsAminoAcidKind(G->kind) || (G->flags & (kGroupHHT | kGroupOXT)) || G->atomCount < 6 ||
+            !IsPlacedGroup(G))
+            continue;
+        const GroupRecord *S = nullptr;
+        for (u32 t = 0; t < T.nbGroups; ++t)
+            if (T.groups[t]->alignColumn == G->alignColumn) S = T.groups[t];
+        if (!S || S->kind != G->kind || S->atomCount != G->atomCount) continue;
+        bool whole = true;
+        for (u32 s = 0; s < S->atomCount; ++s)
+            whole = whole && Defined(S, s);
+        // a residue a loop rebuilt has a new backbone and so a new side chain
+        const bool onTemplate =
+            Defined(G, 1) && std::fabs(G->coords()[1][0] - S->coords()[1][0]) +
+                                     std::fabs(G->coords()[1][1] - S->coords()[1][1]) +
+                                     std::fabs(G->coords()[1][2] - S->coords()[1][2]) <
+                                 1e-6;
+        if (!whole || !onTemplate) continue;
+        ++identical;
+        ASSERT_TRUE(Defined(G, 4) && Defined(G, 5)) << G->name << G->resNum;
+        const double model =
+            Dihedral(G->coords()[0], G->coords()[1], G->coords()[4], G->coords()[5]);
+        const double templ =
+            Dihedral(S->coords()[0], S->coords()[1], S->coords()[4], S->coords()[5]);
+        double d = std::fabs(model - templ);
+        if (d > 180.0) d = 360.0 - d;
+        EXPECT_LE(d, 5.0) << G->name << " " << G->resNum << ": chi1 " << model << " in the model, "
+                          << templ << " in the template";
+        if (d <= 5.0) ++kept;
+    }
+    // about 60 % of the 103 aligned residues are identical, 47 of them with a chi1
+    EXPECT_GE(identical, 40u);
+    EXPECT_EQ(kept, identical);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, KeptSidechains,
+    ::testing::Values(Case{"SequenceFile", Route::kSequenceFile, false},
+                      Case{"SequenceFileWithLoops", Route::kSequenceFile, true},
+                      Case{"MovedStructure", Route::kMovedStructure, false},
+                      Case{"MovedStructureWithLoops", Route::kMovedStructure, true}),
+    [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace ormex::align_test
+
+namespace ormex::align_test {
+namespace {
+
+class CloseContacts : public ModelBuildTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(CloseContacts, AModelHoldsNoTwoHeavyAtomsCloserThanTwoAngstroms) {
+    const Case c = GetParam();
+    i16 tpl = -1, raw = -1;
+    if (c.route == Route::kSequenceFile) {
+        ASSERT_EQ(LoadEntry(Fixture("modelbuild/d1m60a_.pdb.gz")), 1);
+        tpl = nbLayer;
+        gLoadRawSeqFlag = 1;
+        ASSERT_EQ(LoadEntry(Fixture("sequences/cyc_yeast.fasta")), 1);
+        gLoadRawSeqFlag = 0;
+        raw = nbLayer;
+        ResetAlignPos(tpl);
+        ResetAlignPos(raw);
+        UpdateDrawOrder();
+        gAlignRefSeq = tpl;
+        DoFitRawSequence(raw);
+    } else {
+        ASSERT_TRUE(LoadPair(Fixture("modelbuild/d1m60a_.pdb.gz"),
+                             Fixture("modelbuild/d1cih__.pdb.gz"), &tpl, &raw));
+    }
+    if (c.loops) {
+        UseInstalledFolders();
+        gBuildInsertedLoopsModel = 1;
+        gBuildDeletetedLoopsModel = 1;
+    }
+    ASSERT_EQ(AverageBackbone(static_cast<u16>(tpl), static_cast<u16>(raw)), 0);
+    for (const CloseContact &k : ModelCloseContacts(raw))
+        ADD_FAILURE() << PDB[raw].groups[k.group1]->name << PDB[raw].groups[k.group1]->resNum
+                      << " slot " << k.slot1 << " - " << PDB[raw].groups[k.group2]->name
+                      << PDB[raw].groups[k.group2]->resNum << " slot " << k.slot2 << ": "
+                      << k.distance << " A";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, CloseContacts,
+    ::testing::Values(Case{"SequenceFile", Route::kSequenceFile, false},
+                      Case{"SequenceFileWithLoops", Route::kSequenceFile, true},
+                      Case{"MovedStructure", Route::kMovedStructure, false},
+                      Case{"MovedStructureWithLoops", Route::kMovedStructure, true}),
+    [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace ormex::align_test
