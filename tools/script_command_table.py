@@ -11,9 +11,14 @@ whose action calls NotBuilt parses but stops at run time with a message naming i
   script_command_table.py ROOT --output FILE
                                          writes it (the build writes
                                          <build>/docs/script-commands.md)
-  script_command_table.py ROOT --coverage checks that every form of the grammar's sections
-                                         and every function of queries.cpp is written in
-                                         at least one script of tests/fixtures/script
+  script_command_table.py ROOT --coverage checks that every form of the grammar's sections,
+                                         every function of queries.cpp and every form of
+                                         the language's own list of computed values and
+                                         commands used as values
+                                         (tests/fixtures/script/value_forms.tsv) is
+                                         written in at least one script of
+                                         tests/fixtures/script; the golden scripts run,
+                                         so a form the grammar lacks fails them
 """
 import re
 import sys
@@ -125,17 +130,96 @@ def functions(root):
     return out
 
 
+def split_top(text):
+    """The comma-separated elements of text, commas inside brackets or quotes kept."""
+    out, depth, quote, cur = [], 0, False, []
+    for ch in text:
+        if quote:
+            cur.append(ch)
+            if ch == '"' and (len(cur) < 2 or cur[-2] != "\\"):
+                quote = False
+            continue
+        if ch == '"':
+            quote = True
+        elif ch in "{([":
+            depth += 1
+        elif ch in "})]":
+            depth -= 1
+        elif ch == "," and depth == 0:
+            out.append("".join(cur).strip())
+            cur = []
+            continue
+        cur.append(ch)
+    if "".join(cur).strip():
+        out.append("".join(cur).strip())
+    return out
+
+
+def entry_at(text, start):
+    """The text of the brace-enclosed entry that starts at text[start] == '{'."""
+    depth, quote = 0, False
+    for i in range(start, len(text)):
+        ch = text[i]
+        if quote:
+            if ch == '"' and text[i - 1] != "\\":
+                quote = False
+        elif ch == '"':
+            quote = True
+        elif ch == "{":
+            depth += 1
+        elif ch == "}":
+            depth -= 1
+            if depth == 0:
+                return text[start + 1:i]
+    return text[start + 1:]
+
+
+def pattern_list(element, lists):
+    """The patterns an entry's element names: a brace list of strings or of names of
+    listed patterns (NAME[k]), or the name of a list."""
+    element = element.strip()
+    if element.startswith("{"):
+        out = []
+        for item in split_top(element[1:-1]):
+            m = re.fullmatch(r"([A-Za-z_0-9]+)\[(\d+)\]", item)
+            if m and m.group(1) in lists:
+                out.append(lists[m.group(1)][int(m.group(2))])
+            else:
+                out += re.findall(r'"([^"]*)"', item)
+        return out
+    return lists.get(element, [])
+
+
 def commands(root):
-    """The command-table entries: word and the patterns of what may follow it."""
+    """The command-table entries: word, the patterns of its statement and those of its
+    value (the command written where a value is taken)."""
     out = []
     for path in sorted((root / "src").rglob("*.cpp")):
         text = path.read_text()
         if "ScriptCommand" not in text and path.name != "commands.cpp":
             continue
-        for word, patterns in re.findall(r'\{"([a-z0-9_]+)",\s*\{([^{}]*)\}', text):
-            forms = [word + (" " + p if p else "") for p in re.findall(r'"([^"]*)"', patterns)]
-            if forms:
-                out.append((word, forms))
+        lists = {}
+        for name, body in re.findall(
+                r"std::vector<const char \*> (\w+) = \{(.*?)\};", text, flags=re.S):
+            lists[name] = re.findall(r'"([^"]*)"', body)
+        for m in re.finditer(r'\{"([a-z0-9_]+)",', text):
+            elements = split_top(entry_at(text, m.start()))
+            if len(elements) < 2:
+                continue
+            statement = pattern_list(elements[1], lists)
+            value = pattern_list(elements[4], lists) if len(elements) > 4 else []
+            if not statement and not value:
+                continue
+            word = m.group(1)
+            forms = [word + (" " + p if p else "") for p in statement]
+            values = [word + (" " + p if p else "") for p in value]
+            # A word registered in two files (a statement and a value) is one entry.
+            same = [e for e in out if e[0] == word]
+            if same:
+                same[0][1].extend(f for f in forms if f not in same[0][1])
+                same[0][2].extend(f for f in values if f not in same[0][2])
+            else:
+                out.append((word, forms, values))
     return out
 
 
@@ -160,10 +244,15 @@ def table(root):
                 form, status = "set $var|<int>|<float>|\"text\"|=|;", "stops: Badly formed SET expression"
             lines.append("| `%s` | %s |" % (form, status))
         lines.append("")
-    lines += ["## Commands of the command table", "", "| command | forms | status |",
-              "|---|---|---|"]
-    for word, forms in commands(root):
-        lines.append("| `%s` | %s | runs |" % (word, "; ".join("`%s`" % f for f in forms)))
+    lines += ["## Commands of the command table", "",
+              "A value form is written where a value is taken: the right side of an "
+              "assignment, in parentheses in any expression, as the last item of a command "
+              "(`print rms of 1 and 0 using \"CA\";`) or as the left side of a comparison.", "",
+              "| command | statement forms | value forms | status |", "|---|---|---|---|"]
+    for word, forms, values in commands(root):
+        lines.append("| `%s` | %s | %s | runs |" % (
+            word, "; ".join("`%s`" % f for f in forms) or "-",
+            "; ".join("`%s`" % f for f in values) or "-"))
     lines.append("")
     lines += ["## Functions", "", "| function | arguments | status |", "|---|---|---|"]
     for name, args in functions(root):
@@ -212,7 +301,25 @@ def coverage(root):
         pattern = re.compile(r"\b%s\s*\(" % re.escape(n))
         if not any(pattern.search(l) for l in lines):
             missing.append(n + "(...)")
+    written = {" ".join(l.split()) for l in lines}
+    for form, statement in listed_forms(root):
+        if " ".join(statement.split()) not in written:
+            missing.append("%s  (listed: %s)" % (form, statement))
     return sorted(set(missing))
+
+
+def listed_forms(root):
+    """(form, statement) of each row of the list of value forms."""
+    path = root / "tests" / "fixtures" / "script" / "value_forms.tsv"
+    rows = []
+    for line in path.read_text().splitlines():
+        if not line.strip() or line.startswith("#"):
+            continue
+        form, _tab, statement = line.partition("\t")
+        rows.append((form.strip(), statement.strip()))
+    if not rows:
+        raise SystemExit("%s lists no form" % path)
+    return rows
 
 
 def main():

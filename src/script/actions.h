@@ -17,7 +17,7 @@ void MenuStatement(const ParseValue &text);
 // true when they moved the reading point (the parser drops its lookahead).
 void OpenIf(i32 truth);
 void OpenElse();
-bool CloseBlock(bool lookaheadIsWhile);
+bool CloseBlock(bool lookaheadIsWhile, bool lookaheadIsDo);
 void OpenWhile(i32 truth);
 void DoStart();
 bool DoEnd(i32 truth);
@@ -63,6 +63,8 @@ void AddCommandColor(const ParseValue &colour);
 void RunCommand();
 // A command written as the value of an assignment: its value is stored into the target.
 void StoreCommandValue();
+// A command used as a value inside an expression ("(rms of 1 and 0 using \"CA\")").
+void CommandValue(ParseValue &out);
 
 // Selection expressions and the select statements (script/selections.cpp).
 void SelPrepare(const ParseValue *layer); // null: the current layer

@@ -195,12 +195,17 @@ void OpenWhile(i32 truth) {
     Open(3, 3, 4, truth);
 }
 
-bool CloseBlock(bool lookaheadIsWhile) {
+bool CloseBlock(bool lookaheadIsWhile, bool lookaheadIsDo) {
     if (gCurBlock == 0) ScriptFail("closing a non-existent block");
-    // The token read after the "}" may be a "while" that has already pushed its loop; the
-    // closed loop's own entry lies under it.
+    // The token read after the "}" may be a "while" or a "do {" that has already pushed its
+    // loop; the closed loop's own entry lies under it.
     ScriptPosition lookahead{};
-    if (lookaheadIsWhile && gScriptCurLoop > 0) lookahead = gScriptLoop[gScriptCurLoop--];
+    u8 lookaheadDo = 0;
+    lookaheadIsWhile = lookaheadIsWhile || lookaheadIsDo;
+    if (lookaheadIsWhile && gScriptCurLoop > 0) {
+        lookaheadDo = gScriptLoopIsDo[gScriptCurLoop];
+        lookahead = gScriptLoop[gScriptCurLoop--];
+    }
     bool jumped = false;
     if (mustBreak) {
         --gCurBlock;
@@ -230,7 +235,7 @@ bool CloseBlock(bool lookaheadIsWhile) {
     if (lookaheadIsWhile && !jumped) {
         ++gScriptCurLoop;
         gScriptLoop[gScriptCurLoop] = lookahead;
-        gScriptLoopIsDo[gScriptCurLoop] = 0;
+        gScriptLoopIsDo[gScriptCurLoop] = lookaheadDo;
     }
     return jumped;
 }

@@ -44,18 +44,61 @@ std::vector<ScriptCommand> &Table() {
     return table;
 }
 
-const ScriptCommand *gCommand = nullptr;
-std::vector<Item> gItems;
+// The command being read, and its items. A command used as a value inside another
+// command's items ("print (rms of 1 and 0 using \"CA\");") reads its own frame.
+struct Frame {
+    const ScriptCommand *command = nullptr;
+    std::vector<Item> items;
+};
+std::vector<Frame> gFrames;
 
-bool Match(const char *pattern, ScriptCommandArgs &args) {
+Frame &Top() {
+    if (gFrames.empty()) gFrames.emplace_back();
+    return gFrames.back();
+}
+
+// A command used as a value at the end of another command's items ("print rms of 1 and 0
+// using \"CA\";"): which command, which of its value patterns, and its arguments.
+struct TailValue {
+    const ScriptCommand *command = nullptr;
+    int pattern = -1;
+    ScriptCommandArgs args;
+};
+
+bool Match(const char *pattern, const Item *items, std::size_t count, ScriptCommandArgs &args,
+           TailValue *tail);
+
+// The value pattern of `command` that items [0, count) match, or -1.
+int MatchValue(const ScriptCommand &command, const Item *items, std::size_t count,
+               ScriptCommandArgs &args) {
+    for (std::size_t k = 0; command.value && k < command.valuePatterns.size(); ++k)
+        if (Match(command.valuePatterns[k], items, count, args, nullptr))
+            return static_cast<int>(k);
+    return -1;
+}
+
+bool Match(const char *pattern, const Item *items, std::size_t count, ScriptCommandArgs &args,
+           TailValue *tail) {
     std::istringstream in(pattern);
     std::string token;
     std::size_t k = 0;
     args = ScriptCommandArgs{};
+    if (tail) *tail = TailValue{};
     while (in >> token) {
-        if (k >= gItems.size()) return false;
-        const Item &item = gItems[k++];
+        if (k >= count) return false;
+        const Item &item = items[k++];
         if (token == "e") {
+            if (item.kind == Item::kWord && tail) {
+                // The last slot of a pattern may hold a command used as a value: the
+                // command word and everything after it.
+                std::string more;
+                const ScriptCommand *c = FindScriptCommand(item.word.c_str());
+                if (in >> more || !c || !c->value) return false;
+                tail->pattern = MatchValue(*c, items + k, count - k, tail->args);
+                if (tail->pattern < 0) return false;
+                tail->command = c;
+                return true;
+            }
             if (item.kind != Item::kValue) return false;
             args.values.push_back(item.value);
         } else if (token == "#color") {
@@ -66,7 +109,7 @@ bool Match(const char *pattern, ScriptCommandArgs &args) {
             args.words.push_back(item.word);
         }
     }
-    return k == gItems.size();
+    return k == count;
 }
 
 } // namespace
@@ -97,72 +140,104 @@ const ScriptCommand *FindScriptCommand(const char *name) {
 }
 
 void BeginCommand(const ParseValue &word) {
-    gCommand = FindScriptCommand(word.text);
-    gItems.clear();
+    gFrames.push_back(Frame{FindScriptCommand(word.text), {}});
 }
 
 void AddCommandWord(const ParseValue &word) {
-    gItems.push_back(Item{Item::kWord, word.text, {}});
+    Top().items.push_back(Item{Item::kWord, word.text, {}});
 }
 
 void AddCommandText(const char *word) {
-    gItems.push_back(Item{Item::kWord, word, {}});
+    Top().items.push_back(Item{Item::kWord, word, {}});
 }
 
 void AddCommandValue(const ParseValue &value) {
-    gItems.push_back(Item{Item::kValue, "", value.v});
+    Top().items.push_back(Item{Item::kValue, "", value.v});
 }
 
 void AddCommandColor(const ParseValue &colour) {
-    gItems.push_back(Item{Item::kColor, colour.text, colour.v});
+    Top().items.push_back(Item{Item::kColor, colour.text, colour.v});
 }
 
 namespace {
-// The pattern the items match (a syntax error when none does).
-int MatchPatterns(const std::vector<const char *> &patterns, ScriptCommandArgs &args) {
+// Takes the command being read off the stack and finds the pattern its items match (a
+// syntax error when none does).
+int MatchPatterns(bool value, const ScriptCommand *&command, ScriptCommandArgs &args,
+                  TailValue &tail) {
+    Frame frame = std::move(Top());
+    gFrames.pop_back();
+    command = frame.command;
     int pattern = -1;
-    for (std::size_t k = 0; gCommand && k < patterns.size(); ++k) {
-        if (Match(patterns[k], args)) {
+    const std::vector<const char *> *patterns =
+        !command ? nullptr
+        : value  ? (command->value ? &command->valuePatterns : nullptr)
+                 : (command->run ? &command->patterns : nullptr);
+    for (std::size_t k = 0; patterns && k < patterns->size(); ++k) {
+        if (Match((*patterns)[k], frame.items.data(), frame.items.size(), args, &tail)) {
             pattern = static_cast<int>(k);
             break;
         }
     }
-    gItems.clear();
     if (pattern < 0) {
         yyerror("syntax error");
         throw ScriptError{1};
     }
     return pattern;
 }
+
+// The value of a command used as a value; a failed open stops the script.
+ScriptValue ValueOf(const ScriptCommand &command, int pattern, const ScriptCommandArgs &args) {
+    selDepth = 0;
+    ScriptValue v = command.value(pattern, args);
+    if (const char *failure = TakeOpenFailure()) ScriptFail(failure);
+    return v;
+}
+
+// The value of a command written as the last slot of another's items, appended to its
+// arguments.
+void TakeTail(const TailValue &tail, ScriptCommandArgs &args) {
+    if (tail.command) args.values.push_back(ValueOf(*tail.command, tail.pattern, tail.args));
+}
 } // namespace
 
 void StoreCommandValue() {
     ScriptCommandArgs args;
-    static const std::vector<const char *> none;
-    const int pattern =
-        MatchPatterns(gCommand && gCommand->value ? gCommand->valuePatterns : none, args);
+    TailValue tail;
+    const ScriptCommand *command = nullptr;
+    const int pattern = MatchPatterns(true, command, args, tail);
     if (!Exec()) return;
-    selDepth = 0;
+    TakeTail(tail, args);
     ParseValue v{};
-    v.v = gCommand->value(pattern, args);
     // A failed open stores nothing: the variable keeps what it held.
-    if (const char *failure = TakeOpenFailure()) ScriptFail(failure);
+    v.v = ValueOf(*command, pattern, args);
     AssignStore(v);
+}
+
+void CommandValue(ParseValue &out) {
+    ScriptCommandArgs args;
+    TailValue tail;
+    const ScriptCommand *command = nullptr;
+    const int pattern = MatchPatterns(true, command, args, tail);
+    out = ParseValue{};
+    if (!Exec()) return;
+    TakeTail(tail, args);
+    out.v = ValueOf(*command, pattern, args);
 }
 
 void RunCommand() {
     ScriptCommandArgs args;
-    static const std::vector<const char *> none;
-    const int pattern = MatchPatterns(gCommand && gCommand->run ? gCommand->patterns : none, args);
+    TailValue tail;
+    const ScriptCommand *command = nullptr;
+    const int pattern = MatchPatterns(false, command, args, tail);
     if (!Exec()) return;
+    TakeTail(tail, args);
     selDepth = 0;
-    gCommand->run(pattern, args);
-    if (gCommand->redraws && gAutoRefresh) PDBpreview();
+    command->run(pattern, args);
+    if (command->redraws && gAutoRefresh) PDBpreview();
 }
 
 void ClearCommandItems() {
-    gItems.clear();
-    gCommand = nullptr;
+    gFrames.clear();
 }
 
 } // namespace ormex

@@ -1,6 +1,7 @@
 // The file commands of scripts: close and clear, save and export, open.
 #include "script/file_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -347,15 +348,22 @@ void LoadSequence(const std::string &path, u8 flag) {
 
 // The import of an id from a server: "disk" (structures only) loads a local file, "net"
 // the configured server, any other text names the server as host[:port] for this import.
-// An id becomes the name of the file it is stored in, so it must pass the strict name
-// rule.
+// The id is a query (a code, an accession or keywords with blanks): the import sends it
+// percent-encoded, or as the text of one protocol line, and holds the name of the file it
+// derives from it to the strict file-name rule. A line end or another control character
+// could start a second protocol line, so it is refused here.
 void ImportFrom(const std::string &server, const std::string &id, i16 kind, bool structure) {
     if (structure && server == "disk") {
         LoadStructure(id);
         return;
     }
-    if (ImportFileName(id, "").empty()) {
-        ShowNameRefused(id);
+    const bool control = std::any_of(id.begin(), id.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    if (id.empty() || control) {
+        ShowMessage("Sorry, a query to a server cannot be empty nor hold line ends or other "
+                    "control characters.",
+                    0);
         return;
     }
     if (structure && server == "net") {

@@ -47,7 +47,7 @@ using namespace ormex;
 %token CMDWORD WORD IDENT COLOR INLINE
 %token VARIABLE STRING INTEGER FLOAT
 %token CAST FSTRING DECL VECTORCAST
-%token FUNC GET
+%token FUNC FUNC0 GET
 %token AND OR NOT CROSS
 %token EQ NE GE LE SHIFTR INC DEC
 %token BADSTRING
@@ -85,7 +85,8 @@ program
     ;
 
 header
-    : PLEASEDO                   { InitScriptMemory(); }
+    /* Lines keep their number in the file: the reset does not restart the count. */
+    : PLEASEDO                   { const i32 line = yylineno; InitScriptMemory(); yylineno = line; }
     ;
 
 stmts
@@ -101,7 +102,7 @@ stmt
     | command ';'
     | IF cond '{'                { OpenIf($2.truth); }
     | '}' ELSE '{'               { OpenElse(); }
-    | '}'                        { if (CloseBlock(yychar == WHILE)) yyclearin; }
+    | '}'                        { if (CloseBlock(yychar == WHILE, yychar == DOSTART)) yyclearin; }
     | WHILE cond '{'             { OpenWhile($2.truth); }
     | DOSTART                    { DoStart(); }
     | DOEND cond ';'             { if (DoEnd($2.truth)) yyclearin; }
@@ -134,7 +135,7 @@ assign_head
 
 assignment
     : assign_head expr                           { AssignStore($2); }
-    | assign_head CMDWORD { BeginCommand($2); } items { StoreCommandValue(); }
+    | assign_head cmd_begin items                { StoreCommandValue(); }
     | assign_head selection_value
     ;
 
@@ -146,7 +147,11 @@ declaration
 /* ---- commands ---- */
 
 command
-    : CMDWORD { BeginCommand($1); } items        { RunCommand(); }
+    : cmd_begin items                            { RunCommand(); }
+    ;
+
+cmd_begin
+    : CMDWORD                                    { BeginCommand($1); }
     ;
 
 items
@@ -186,6 +191,14 @@ cond
     | cond AND cond              { $$.truth = $1.truth & $3.truth; }
     | cond OR cond               { $$.truth = $1.truth | $3.truth; }
     | '(' cond ')'               { $$.truth = $2.truth; }
+    /* A command used as a value is the left side of a comparison ("if (rms of 1 and 0
+       using "CA" < 0.5)"); on the right side it stands in parentheses. */
+    | '(' cmd_begin items EQ expr ')'  { ParseValue c; CommandValue(c); $$.truth = Compare(c, EQ, $5); }
+    | '(' cmd_begin items NE expr ')'  { ParseValue c; CommandValue(c); $$.truth = Compare(c, NE, $5); }
+    | '(' cmd_begin items '<' expr ')' { ParseValue c; CommandValue(c); $$.truth = Compare(c, '<', $5); }
+    | '(' cmd_begin items '>' expr ')' { ParseValue c; CommandValue(c); $$.truth = Compare(c, '>', $5); }
+    | '(' cmd_begin items LE expr ')'  { ParseValue c; CommandValue(c); $$.truth = Compare(c, LE, $5); }
+    | '(' cmd_begin items GE expr ')'  { ParseValue c; CommandValue(c); $$.truth = Compare(c, GE, $5); }
     ;
 
 /* ---- expressions ---- */
@@ -217,7 +230,9 @@ primary
     | VARIABLE INC               { Increment($$, $1, 1, false); }
     | VARIABLE DEC               { Increment($$, $1, -1, false); }
     | '(' expr ')'               { $$ = $2; }
+    | '(' cmd_begin items ')'    { CommandValue($$); }
     | FUNC '(' ')'               { CallFunction($$, $1, 0, nullptr); }
+    | FUNC0                      { CallFunction($$, $1, 0, nullptr); }
     | FUNC '(' args ')'          { CallFunction($$, $1, $3.truth, nullptr); }
     | '<' expr ',' expr ',' expr '>' { VectorLiteral($$, $2, $4, $6); }
     | '[' row row row row row ']'      { MatrixLiteral($$, $2, $3, $4, $5, $6); }

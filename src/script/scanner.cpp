@@ -349,7 +349,10 @@ int Word(ParseValue &v) {
     }
     // A function's name is a function only where a call follows ("res (0, 5)"); elsewhere
     // it is a plain word ("select res \"A\"", "color res of ...", "get ss of $s").
-    if (FindScriptFunction(v.text) && CallFollows()) return FUNC;
+    // A function without arguments may also be written without parentheses ("print
+    // selectionscore;").
+    if (const ScriptFunction *f = FindScriptFunction(v.text))
+        if (CallFollows() || f->maxArgs == 0) return CallFollows() ? FUNC : FUNC0;
     if (FindScriptCommand(v.text)) return CMDWORD;
     return WORD;
 }

@@ -294,6 +294,15 @@ void RunExtend(int, const ScriptCommandArgs &args) {
 
 // ---- computations ------------------------------------------------------------------------
 
+void CheckKinds(const ScriptCommandArgs &args, const char *kinds);
+
+// "build in L loop from i to j [using s [with s]] [section n of m]": the arguments are
+// checked and nothing is built (a statement and a value alike). Form k of kBuildLoop.
+void BuildLoopArgs(int form, const ScriptCommandArgs &args) {
+    static const char *const kinds[] = {"lii", "liis", "liiss", "liiii", "liisii", "liissii"};
+    CheckKinds(args, kinds[form]);
+}
+
 void RunBuild(int pattern, const ScriptCommandArgs &args) {
     switch (pattern) {
     case 0: // in <layer> hydrogen
@@ -312,9 +321,12 @@ void RunBuild(int pattern, const ScriptCommandArgs &args) {
     case 2: // model <string>: accepted without effect
         ArgString(args.values[0]);
         return;
-    default: // in <layer> groove <float>: accepted without effect
+    case 3: // in <layer> groove <float>: accepted without effect
         OneLayer(args.values[0]);
         ArgFloat(args.values[1]);
+        return;
+    default: // the loop forms, accepted without effect
+        BuildLoopArgs(pattern - 4, args);
         return;
     }
 }
@@ -689,6 +701,14 @@ void CheckKinds(const ScriptCommandArgs &args, const char *kinds) {
     }
 }
 
+const std::vector<const char *> kBuildLoop = {
+    "in e loop from e to e",
+    "in e loop from e to e using e",
+    "in e loop from e to e using e with e",
+    "in e loop from e to e section e of e",
+    "in e loop from e to e using e section e of e",
+    "in e loop from e to e using e with e section e of e"};
+
 const char *const kFindKinds[] = {"iiissffffs", "l", "ss", "sis", "ssis"};
 const char *const kSearchKinds[] = {"ls", "lss", "lssffffs", "lss"};
 const char *const kUnfitKinds[] = {"ll", "l"};
@@ -699,6 +719,13 @@ std::vector<ScriptCommand> StructureCommands() {
     using Args = const ScriptCommandArgs &;
     const std::vector<const char *> superpose = {"e onto e using e"};
     const std::vector<const char *> match2 = {"e onto e using e with e , e , e"};
+    const std::vector<const char *> kReplace = {"coord of e by e", "backbone of e by e",
+                                                "res of e by e"};
+    const std::vector<const char *> kSearch3d = {"in e e", "in e e e", "in e e e with e e e e >> e",
+                                                 "in e e >> e"};
+    const std::vector<const char *> kFind = {"seq e e e using e e with e e e e >> e",
+                                             "prosite in e", "prosite e in e", "prosite e , e in e",
+                                             "prosite e , e , e in e"};
     return {
         // Superposition and RMS.
         {"superpose", superpose, [](int, Args a) { Superpose(a); }, true, superpose,
@@ -736,9 +763,19 @@ std::vector<ScriptCommand> StructureCommands() {
         {"extend", {"selection of e to e"}, &RunExtend, true},
         // Computations and docking.
         {"build",
-         {"in e hydrogen", "in e molecular surface of quality e", "model e", "in e groove e"},
+         {"in e hydrogen", "in e molecular surface of quality e", "model e", "in e groove e",
+          kBuildLoop[0], kBuildLoop[1], kBuildLoop[2], kBuildLoop[3], kBuildLoop[4], kBuildLoop[5]},
          &RunBuild,
-         true},
+         true,
+         kBuildLoop,
+         [](int p, Args a) {
+             BuildLoopArgs(p, a);
+             return MakeInt(0);
+         }},
+        // Replacing coordinates, backbones or residues between variables: the arguments are
+        // read and nothing else happens (a statement and a value alike).
+        {"replace", kReplace, [](int, Args) {}, false, kReplace,
+         [](int, Args) { return MakeInt(0); }},
         {"compute",
          {"in e hbond", "in e electrostatic potential using e with e charges"},
          &RunCompute,
@@ -752,13 +789,17 @@ std::vector<ScriptCommand> StructureCommands() {
         {"testnewcmd", {"e e"}, [](int, Args a) { CheckKinds(a, "ii"); }},
         {"averagebackbone", {"from e to e"}, [](int, Args a) { CheckKinds(a, "ll"); }},
         {"make", {"tpldb from e"}, [](int, Args a) { CheckKinds(a, "s"); }},
-        {"search3d",
-         {"in e e", "in e e e", "in e e e with e e e e >> e", "in e e >> e"},
-         [](int p, Args a) { CheckKinds(a, kSearchKinds[p]); }},
-        {"find",
-         {"seq e e e using e e with e e e e >> e", "prosite in e", "prosite e in e",
-          "prosite e , e in e", "prosite e , e , e in e"},
-         [](int p, Args a) { CheckKinds(a, kFindKinds[p]); }},
+        {"search3d", kSearch3d, [](int p, Args a) { CheckKinds(a, kSearchKinds[p]); }, false,
+         kSearch3d,
+         [](int p, Args a) {
+             CheckKinds(a, kSearchKinds[p]);
+             return MakeInt(0);
+         }},
+        {"find", kFind, [](int p, Args a) { CheckKinds(a, kFindKinds[p]); }, false, kFind,
+         [](int p, Args a) {
+             CheckKinds(a, kFindKinds[p]);
+             return MakeInt(0);
+         }},
         // Moving and modelling, and the view.
         {"move", {"e by e"}, &RunMove, true},
         {"transform", {"e by e"}, &RunTransform, true},

@@ -1,6 +1,7 @@
 // Expressions, conditions, vectors and matrices: values printed against values worked out
 // by hand, and the type rules with their messages.
 #include <cmath>
+#include <fstream>
 #include <string>
 
 #include "model/records.h"
@@ -235,6 +236,32 @@ TEST_F(ExprTest, GetMatrixOfALayer) {
     };
     ExpectStops(*this, refused);
     nbLayer = -1;
+}
+
+// Every form of the list of computed values, commands used as values and forms without
+// effect is part of the language: written in a branch that is not taken, it parses (the
+// patterns and argument counts are checked there too), and a misspelt one does not.
+TEST_F(ExprTest, EveryListedValueFormParses) {
+    std::ifstream in(std::string(ORMEX_FIXTURES) + "/script/value_forms.tsv");
+    ASSERT_TRUE(in) << "no list of value forms";
+    std::string line;
+    int rows = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::string statement = line.substr(line.find('\t') + 1);
+        const bool opens = statement.back() == '{';
+        headless::ResetHeadless();
+        EXPECT_EQ(RunBody("if (0 > 1) {\n" + statement + (opens ? "\n}" : "") + "\n}"), 0)
+            << statement << Alerts();
+        ++rows;
+    }
+    EXPECT_GT(rows, 0);
+    for (const char *bad : {"print (rms of 0 and 1 with \"CA\");", "replace atom of $a by $b;",
+                            "build in 0 loop from 1;", "print (select all);"}) {
+        headless::ResetHeadless();
+        EXPECT_EQ(RunBody(std::string("if (0 > 1) {\n") + bad + "\n}"), 1) << bad;
+        EXPECT_NE(Alerts().find("syntax error"), std::string::npos) << bad << Alerts();
+    }
 }
 
 } // namespace

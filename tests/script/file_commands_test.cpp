@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "../net/local_servers.h"
 #include "app/text_windows.h"
+#include "core/folders.h"
 #include "core/ui_services.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
+#include "net/socket_protocol.h"
 #include "script/batch.h"
 #include "script_fixture.h"
 #include "settings/settings.h"
@@ -145,7 +148,8 @@ TEST_F(ScriptFileCommandsTest, FailuresOfOpenAndSave) {
         {"$n = open pdb \"/nonexistent/x.pdb\";\nprint $n;", "", 0},
         {"open pdb from \"server1:0\" \"1ABC\";\nprint 7;", "", 0},
         {"open pdb from \"server1:28000\" \"../../x\";\nprint 7;", "cannot be used as the name", 0},
-        {"open sdf from \"server1\" \"a b\";\nprint 7;", "cannot be used as the name", 0},
+        {"open sdf from \"server1\" \"a\nb\";\nprint 7;", "cannot be empty nor hold line ends", 0},
+        {"open seq from \"server1\" \"\";\nprint 7;", "cannot be empty nor hold line ends", 0},
     };
     for (const auto &c : cases) {
         headless::ResetHeadless();
@@ -156,6 +160,39 @@ TEST_F(ScriptFileCommandsTest, FailuresOfOpenAndSave) {
         EXPECT_EQ(std::string(gSocketInfo.host), before.host) << c.body;
         EXPECT_EQ(gSocketInfo.port, before.port) << c.body;
     }
+}
+
+// A keyword search with blanks goes from a script to the server named in it as one
+// protocol line; the answer is stored under a name made of the keywords (blanks become
+// '_'), and a text that cannot make a file name is still refused before anything is asked.
+TEST_F(ScriptFileCommandsTest, AKeywordSearchWithBlanksGoesToTheNamedServer) {
+    const fs::path download = dir_ / "download";
+    fs::create_directories(download);
+    SetFolderPath(kFolderDownload, download.c_str());
+    gDownloadParID = kFolderDownload;
+    gSocketTimeoutSeconds = 5;
+    std::string requests;
+    testing::LocalSocketServer server([&requests](int fd) {
+        testing::LocalSocketServer::Send(fd, "ORMEX_SERVER 1 2 400 0 6 7 8 9 10 11 0");
+        usleep(60000);
+        requests += testing::LocalSocketServer::ReceiveRequest(fd) + "\n";
+        const std::string body = "2src kinase domain\n";
+        testing::LocalSocketServer::Send(
+            fd, testing::LocalSocketServer::Header16(static_cast<long>(body.size())));
+        usleep(60000);
+        testing::LocalSocketServer::Send(fd, body);
+    });
+    const std::string at = "127.0.0.1:" + std::to_string(server.Port());
+    EXPECT_EQ(RunBody("open pdb from \"" + at + "\" \"kinase domain\";\nprint 7;"), 0) << Alerts();
+    EXPECT_EQ(Printed(), "7\n");
+    EXPECT_NE(requests.find("SEARCH_KW kinase domain\n"), std::string::npos) << requests;
+    EXPECT_EQ(testing::ReadWhole((download / "kinase_domain.txt").string()),
+              "2src kinase domain\n");
+    requests.clear();
+    headless::ResetHeadless();
+    EXPECT_EQ(RunBody("open pdb from \"" + at + "\" \"../../etc/x\";\nprint 7;"), 0);
+    EXPECT_NE(Alerts().find("cannot be used as the name of a file"), std::string::npos) << Alerts();
+    EXPECT_EQ(requests, "");
 }
 
 TEST_F(ScriptFileCommandsTest, AnInlineStructureLoadsOnlyWhereItRuns) {

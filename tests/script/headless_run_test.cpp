@@ -133,7 +133,7 @@ TEST(HeadlessScript, TheModellingCommandsRunToTheEndOfTheirGoldenScript) {
 }
 
 // Each of those commands with a bad argument stops the job with status 1 and a message
-// naming its line (lines are counted from the one after the header).
+// naming its line (lines are counted from the file's first line).
 TEST(HeadlessScript, TheModellingCommandsWithBadArgumentsStopTheJob) {
     char tmpl[] = "/tmp/ormex-badargs-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -164,7 +164,7 @@ TEST(HeadlessScript, TheModellingCommandsWithBadArgumentsStopTheJob) {
         EXPECT_EQ(r.status, 1) << c.statement << r.out;
         EXPECT_NE(r.out.find(std::string("Error: ") + c.message), std::string::npos)
             << c.statement << r.out;
-        EXPECT_NE(r.out.find("on line 4"), std::string::npos) << c.statement << r.out;
+        EXPECT_NE(r.out.find("on line 5"), std::string::npos) << c.statement << r.out;
         EXPECT_EQ(r.out.find("9\n"), std::string::npos) << c.statement << r.out;
     }
     fs::remove_all(dir);
@@ -199,10 +199,10 @@ TEST(HeadlessScript, DamagedScriptsStopWithAMessageAndFail) {
     const struct {
         const char *name;
         const char *message;
-    } cases[] = {{"damaged_truncated", "Error: syntax error found '' on line 5"},
-                 {"damaged_braces", "Error: closing a non-existent block found '}' on line 4"},
+    } cases[] = {{"damaged_truncated", "Error: syntax error found '' on line 6"},
+                 {"damaged_braces", "Error: closing a non-existent block found '}' on line 5"},
                  {"damaged_binary", "Error: "},
-                 {"damaged_division", "Error: division by zero found '0' on line 2"}};
+                 {"damaged_division", "Error: division by zero found '0' on line 3"}};
     for (const auto &c : cases) {
         const Result r = RunHeadless(kScripts / (std::string(c.name) + ".txt"));
         EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out;
@@ -226,7 +226,7 @@ TEST(HeadlessScript, TenThousandNestedBlocksStopAtTheSixteenth) {
     const Result r = RunHeadless(script);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(
-        r.out.find("Error: too many nested blocks (if/else or do/while) found '{' on line 16"),
+        r.out.find("Error: too many nested blocks (if/else or do/while) found '{' on line 17"),
         std::string::npos)
         << r.out;
     fs::remove_all(tmpl);
@@ -239,7 +239,7 @@ TEST(HeadlessScript, AStopEndsTheRunWithStatusTwo) {
     std::ofstream(script) << "please do\nprint on stdout;\nprint 1;\nstop;\nprint 2;\nthank you\n";
     const Result r = RunHeadless(script);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "1\nscript stopped at line 4\n");
+    EXPECT_EQ(r.out, "1\nscript stopped at line 5\n");
     fs::remove_all(tmpl);
 }
 
@@ -268,8 +268,8 @@ TEST(HeadlessScript, ABatchJobOfStructuresAndItsExitStatus) {
     std::ofstream(dir / "bad.txt") << body << "save 1 as;\nprint 9;\nthank you\n";
     const Result bad = RunHeadless(dir / "bad.txt");
     EXPECT_EQ(bad.status, 1) << bad.out;
-    // Lines are counted from the one after the header.
-    EXPECT_NE(bad.out.find("Error: syntax error found ';' on line 11"), std::string::npos)
+    // Lines are counted from the file's first line.
+    EXPECT_NE(bad.out.find("Error: syntax error found ';' on line 12"), std::string::npos)
         << bad.out;
     EXPECT_EQ(bad.out.find("9\n"), std::string::npos) << bad.out;
     fs::remove_all(dir);

@@ -133,7 +133,7 @@ TEST_F(InterpTest, NinetyFiveVariablesAndNotOneMore) {
     EXPECT_EQ(Printed(), "94\n");
     headless::ResetHeadless();
     EXPECT_EQ(RunBody(body + "$v95 = 1;"), 1);
-    EXPECT_NE(Alerts().find("Error: Sorry, too many variables in script. found '1' on line 97"),
+    EXPECT_NE(Alerts().find("Error: Sorry, too many variables in script. found '1' on line 98"),
               std::string::npos)
         << Alerts();
     EXPECT_EQ(gVar[95].name[0], 0);
@@ -169,6 +169,11 @@ TEST_F(InterpTest, BlocksAndLoops) {
             {"$i = 0;\nwhile ( $i < 2 ) {\n$i++;\n}\n# keeps the brace apart\nwhile ( $i < 4 ) "
              "{\nprint $i;\n$i++;\n}",
              "2\n3\n", ""},
+            // A do loop right after a while loop's "}": the while loop keeps its own entry.
+            {"$i = 0;\nwhile ( $i < 3 ) {\n$i++;\n}\ndo {\n$i--;\nprint $i;\n} while ( $i > "
+             "1 );",
+             "2\n1\n", ""},
+            {"if ( 1 == 1 ) {\nprint 0;\n}\ndo {\nprint 1;\n} while ( 1 == 2 );", "0\n1\n", ""},
             {"}", "", "closing a non-existent block"},
             {"break;", "", "break not in a 'if' or 'else' block"},
             {"if ( 1 == 1 ) {\nbreak;\n}", "", "break not in a 'if' or 'else' block"},
@@ -195,7 +200,7 @@ TEST_F(InterpTest, AWhileLoopFirstAfterTheHeaderRestartsAtItsOwnLine) {
     EXPECT_NE(
         Alerts().find(
             "Error: Sorry, this variable is already used. Allocating arrays need new variables "
-            "names. found ';' on line 2"),
+            "names. found ';' on line 3"),
         std::string::npos)
         << Alerts();
 }
@@ -302,13 +307,13 @@ TEST_F(InterpTest, StopAndResume) {
     const std::string script =
         "please do\nprint on stdout;\nprint 1;\nstop;\nprint 2;\nthank you\n";
     EXPECT_EQ(Run(script), 2);
-    EXPECT_EQ(Out(), "1\nscript stopped at line 4\n");
-    EXPECT_EQ(gScript_stop.line, 4);
+    EXPECT_EQ(Out(), "1\nscript stopped at line 5\n");
+    EXPECT_EQ(gScript_stop.line, 5);
     std::FILE *f = std::fopen((dir_ / "s.txt").string().c_str(), "rb");
     DoRunScript(f, 0);
     std::fclose(f);
     EXPECT_EQ(LastScriptResult(), 0);
-    EXPECT_EQ(Out(), "1\nscript stopped at line 4\n2\nThank you for using ormex.\n");
+    EXPECT_EQ(Out(), "1\nscript stopped at line 5\n2\nThank you for using ormex.\n");
     headless::ResetHeadless();
     EXPECT_EQ(Run("please do\nsilent stop;\nthank you\n"), 0);
     EXPECT_EQ(Alerts(), "");
@@ -317,18 +322,18 @@ TEST_F(InterpTest, StopAndResume) {
 }
 
 TEST_F(InterpTest, ErrorsNameTheTokenAndTheLine) {
-    // The header's line does not count: the line after it is line 1.
+    // Lines are counted from the file's first line: the header is line 1.
     EXPECT_EQ(Run("please do\n$x = ;\nthank you\n"), 1);
-    EXPECT_NE(Alerts().find("Error: syntax error found ';' on line 1"), std::string::npos)
+    EXPECT_NE(Alerts().find("Error: syntax error found ';' on line 2"), std::string::npos)
         << Alerts();
     headless::ResetHeadless();
     EXPECT_EQ(Run("please do\n\n\nprint 1 +\n\"x\";\nthank you\n"), 1);
-    EXPECT_NE(Alerts().find("Error: internal variable types mismatch found ';' on line 4"),
+    EXPECT_NE(Alerts().find("Error: internal variable types mismatch found ';' on line 5"),
               std::string::npos)
         << Alerts();
     headless::ResetHeadless();
     EXPECT_EQ(Run("please do\n$x = 1;\n"), 1);
-    EXPECT_NE(Alerts().find("Error: syntax error found '' on line 2"), std::string::npos)
+    EXPECT_NE(Alerts().find("Error: syntax error found '' on line 3"), std::string::npos)
         << Alerts();
     // In a branch not taken, unknown variables and wrong types pass; syntax does not.
     headless::ResetHeadless();

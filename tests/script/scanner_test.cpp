@@ -179,7 +179,7 @@ TEST_F(ScannerTest, TokensLongerThanTheirRecordsStopTheScript) {
         headless::ResetHeadless();
         EXPECT_EQ(Run("please do\n" + c.text + ";\nthank you\n"), 1) << c.text;
         EXPECT_NE(Alerts().find(std::string("Error: ") + c.message), std::string::npos) << Alerts();
-        EXPECT_NE(Alerts().find("on line 1"), std::string::npos) << Alerts();
+        EXPECT_NE(Alerts().find("on line 2"), std::string::npos) << Alerts();
     }
     // The longest that fit are taken.
     headless::ResetHeadless();
