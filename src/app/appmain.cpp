@@ -16,6 +16,7 @@
 #include "app/recent.h"
 #include "app/startup.h"
 #include "app/text_windows.h"
+#include "app/unsaved_layers.h"
 #include "app/windows.h"
 #include "core/alerts.h"
 #include "core/fileutil.h"
@@ -194,6 +195,8 @@ int AppMain(int argc, char **argv) {
     InstallQuitSignalHandlers();
     gDocumentNotOpened = false;
     StartUp(argc > 0 ? argv[0] : nullptr);
+    // The desktop asks before layers with unsaved changes are closed; a scripted run does not.
+    gAskAboutUnsavedLayers = !IsHeadless();
 
     // The documents of the command line arrive as the desktop's open-documents event;
     // without documents the desktop program asks for a structure (open-application). A

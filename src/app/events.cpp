@@ -19,6 +19,7 @@
 #include "app/startup.h"
 #include "app/text_windows.h"
 #include "app/tool_palette.h"
+#include "app/unsaved_layers.h"
 #include "app/windows.h"
 #include "core/fileutil.h"
 #include "core/redraw.h"
@@ -219,6 +220,7 @@ void DoOS() {
 void DoCloseBox(WindowRef window) {
     if (!window) return;
     if (window == ToolWind.window || window == GraphicWind.window) {
+        if (!ConfirmClosingLayers(AllLayers(), CloseVerb::kClose)) return;
         DisposeAll();
         KillGraphicWindow();
         KillWindow(&ToolWind);

@@ -1,6 +1,7 @@
 // The File menu and its Save submenu.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "align/align_window.h"
 #include "align/columns_edit.h"
@@ -12,6 +13,7 @@
 #include "app/recent.h"
 #include "app/startup.h"
 #include "app/text_windows.h"
+#include "app/unsaved_layers.h"
 #include "app/windows.h"
 #include "core/alerts.h"
 #include "core/fileutil.h"
@@ -50,10 +52,12 @@ void CloseFrontWindow() {
     const u16 mods = gEvent.modifiers;
     if (!front || front == GraphicWind.window || front == ToolWind.window) {
         if (mods & (kShiftKey | kOptionKey)) {
+            if (!ConfirmClosingLayers(AllLayers(), CloseVerb::kClose)) return;
             gAnswerString[0] = 0;
             DisposeAll();
             CurTool = 0;
         } else if (currentControlLayer >= 0 && currentControlLayer <= nbLayer) {
+            if (!ConfirmClosingLayers({currentControlLayer}, CloseVerb::kClose)) return;
             DoRemoveLayer(static_cast<u16>(currentControlLayer));
             CloseTail();
         }
@@ -73,13 +77,23 @@ void CloseFrontWindow() {
 }
 
 // Saves through the save dialog; the writer gets the path of a temporary file that
-// replaces the chosen file only when everything was written.
-void SaveLayers(const std::function<int(const char *)> &writer) {
+// replaces the chosen file only when everything was written. The whole layers it wrote
+// (`saved`) then count as saved.
+void SaveLayers(const std::function<int(const char *)> &writer, const std::vector<i16> &saved) {
     if (SaveFileThrough(0, writer) == 0) {
         gLastFileOpenParID = 0;
         gLastFileOpenvRefNum = 0;
         AddRecentFile('P');
+        for (i16 l : saved)
+            NoteLayerSaved(l);
     }
+}
+
+std::vector<i16> MarkedLayers() {
+    std::vector<i16> marked;
+    for (i16 l = 0; l <= nbLayer; ++l)
+        if (PDB[l].flags & kLayerMarked) marked.push_back(l);
+    return marked;
 }
 
 } // namespace
@@ -101,11 +115,13 @@ void DoFileMenu(u16 item) {
         CloseFrontWindow();
         break;
     case 14:
+        if (!ConfirmClosingLayers(MarkedLayers(), CloseVerb::kClose)) break;
         for (i16 l = nbLayer; l >= 0; --l)
             if (PDB[l].flags & kLayerMarked) DoRemoveLayer(static_cast<u16>(l));
         CloseTail();
         break;
     case 15:
+        if (!ConfirmClosingLayers(AllLayers(), CloseVerb::kClose)) break;
         DisposeAll();
         CurTool = 0;
         break;
@@ -131,24 +147,30 @@ void DoSaveSubMenu(u16 item) {
     switch (item) {
     case 1: {
         const u8 all = (mods & kOptionKey) ? 0 : 1;
-        SaveLayers([=](const char *path) {
-            return static_cast<int>(pdb_Output(current, path, all, 0, 0, 0));
-        });
+        SaveLayers(
+            [=](const char *path) {
+                return static_cast<int>(pdb_Output(current, path, all, 0, 0, 0));
+            },
+            all ? std::vector<i16>{current} : std::vector<i16>{});
         break;
     }
     case 2:
-        SaveLayers([](const char *path) {
-            // One staged file for all the layers, put in place once.
-            BeginPdbOutputBatch(path);
-            for (i16 l = 0; l <= nbLayer; ++l)
-                if (pdb_Output(l, path, 1, 0, 0, 1) != 0) return EndPdbOutputBatch(false), 1;
-            return EndPdbOutputBatch(true) ? 0 : 1;
-        });
+        SaveLayers(
+            [](const char *path) {
+                // One staged file for all the layers, put in place once.
+                BeginPdbOutputBatch(path);
+                for (i16 l = 0; l <= nbLayer; ++l)
+                    if (pdb_Output(l, path, 1, 0, 0, 1) != 0) return EndPdbOutputBatch(false), 1;
+                return EndPdbOutputBatch(true) ? 0 : 1;
+            },
+            AllLayers());
         break;
     case 3:
-        SaveLayers([=](const char *path) {
-            return static_cast<int>(pdb_Output(current, path, 0, 0, 0, 0));
-        });
+        SaveLayers(
+            [=](const char *path) {
+                return static_cast<int>(pdb_Output(current, path, 0, 0, 0, 0));
+            },
+            {});
         break;
     case 4: {
         i16 last = -1;
@@ -160,14 +182,16 @@ void DoSaveSubMenu(u16 item) {
                 0);
             return;
         }
-        SaveLayers([=](const char *path) {
-            BeginPdbOutputBatch(path);
-            for (i16 l = 0; l <= last; ++l)
-                if ((PDB[l].flags & kLayerMarked) &&
-                    pdb_Output(l, path, 1, 0, 0, l == last ? 0x9 : 0x11) != 0)
-                    return EndPdbOutputBatch(false), 1;
-            return EndPdbOutputBatch(true) ? 0 : 1;
-        });
+        SaveLayers(
+            [=](const char *path) {
+                BeginPdbOutputBatch(path);
+                for (i16 l = 0; l <= last; ++l)
+                    if ((PDB[l].flags & kLayerMarked) &&
+                        pdb_Output(l, path, 1, 0, 0, l == last ? 0x9 : 0x11) != 0)
+                        return EndPdbOutputBatch(false), 1;
+                return EndPdbOutputBatch(true) ? 0 : 1;
+            },
+            MarkedLayers());
         break;
     }
     default:

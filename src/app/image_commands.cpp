@@ -35,13 +35,16 @@ i16 CurrentLayerIndex() {
 
 // Writes the scene of the current view to path (the graphic window drawn first, so the
 // camera is the one shown) in the syntax asked; MegaPOVsyntax is clear again afterwards.
-bool WriteScene(const std::string &path, bool megaPov) {
+// The camera takes the ratio of the picture to render (forRender: the render settings'
+// size), else the view's.
+bool WriteScene(const std::string &path, bool megaPov, bool forRender = false) {
     char buf[kPathMax];
     if (path.size() >= sizeof buf) return false;
     std::snprintf(buf, sizeof buf, "%s", path.c_str());
     Refresh();
     MegaPOVsyntax = megaPov ? 1 : 0;
-    const bool ok = CreatePOV_Molec(buf) == 0;
+    const bool ok =
+        (forRender ? CreatePOV_Molec(buf, gPovSgiWidth, gPovSgiHeight) : CreatePOV_Molec(buf)) == 0;
     MegaPOVsyntax = 0;
     return ok;
 }
@@ -70,7 +73,7 @@ void DoRenderWithPov(u16) {
     const i16 answer = DoSGIPovDlg();
     if (answer != kPovRenderItem && answer != kPovSaveItem) return;
     const std::string scene = gPathAndFilename;
-    if (scene.empty() || !WriteScene(scene, true)) return;
+    if (scene.empty() || !WriteScene(scene, true, true)) return;
     if (answer == kPovRenderItem) DoLaunchCommandLinePov(scene.c_str());
 }
 

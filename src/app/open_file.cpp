@@ -10,6 +10,7 @@
 #include "app/opening.h"
 #include "app/recent.h"
 #include "app/startup.h"
+#include "app/unsaved_layers.h"
 #include "app/windows.h"
 #include "core/alerts.h"
 #include "core/fileutil.h"
@@ -57,6 +58,10 @@ LoadResult LoadIntoFrame(const std::string &path, u8 finish) {
         return result;
     }
     if (result.stopped) return result; // the caller completes the load and clears gBusy
+    // The layers are as their file holds them (a document stopped after its first model is
+    // completed by the caller, whose later models count as changed until saved).
+    for (i16 l : result.layers)
+        NoteLayerSaved(l);
     if (!result.layers.empty()) {
         AddRecentPath(result.path.c_str(), rawSequence == 1 ? 'r' : rawSequence == 2 ? 'D' : 'P');
         // The layer the title names (the last one read) becomes the current layer, so that

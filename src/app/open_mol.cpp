@@ -10,6 +10,7 @@
 #include "app/layers_window.h"
 #include "app/opening.h"
 #include "app/recent.h"
+#include "app/unsaved_layers.h"
 #include "app/window_records.h"
 #include "app/windows.h"
 #include "core/alerts.h"
@@ -47,6 +48,7 @@ u32 DoOpenMol() {
     }
     std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
     AddRecentFile('m');
+    NoteLayerSaved(L);
     ResetAlignPos(L);
     UpdateDrawOrder();
     UpdateShowRibbonFlag(L);

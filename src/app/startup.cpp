@@ -22,6 +22,7 @@
 #include "app/opening.h"
 #include "app/recent.h"
 #include "app/text_windows.h"
+#include "app/unsaved_layers.h"
 #include "app/windows.h"
 #include "core/alerts.h"
 #include "core/fileutil.h"
@@ -487,18 +488,37 @@ void DoQuit() {
     gTheEnd = 1;
 }
 
-i32 QuitEvent() {
+namespace {
+
+// Unsaved layers before quitting: a quit signal keeps them in the recovered folder (it
+// cannot wait for an answer), any other quit asks first. False: the user cancelled.
+bool ReadyToQuit() {
+    if (QuitSignalPending()) {
+        KeepUnsavedLayersForQuit();
+        return true;
+    }
+    return ConfirmClosingLayers(AllLayers(), CloseVerb::kQuit);
+}
+
+void QuitNow() {
     gAutoShowAlignWind = AlignWind.window ? 1 : 0;
     gAutoShowControlWind = ControlWind.window ? 1 : 0;
     gAutoShowLayerWind = LayerWind.window ? 1 : 0;
     DoQuit();
+}
+
+} // namespace
+
+i32 QuitEvent() {
+    if (ReadyToQuit()) QuitNow();
     return 0;
 }
 
 void DoMenuQuit() {
+    if (!ReadyToQuit()) return;
     if (gStereoDisplay && (gStereoType == 1 || gStereoType == 2 || gStereoType == 4))
         SwitchFromHardwareStereo();
-    QuitEvent();
+    QuitNow();
 }
 
 void CleanUp() {

@@ -86,12 +86,16 @@ void DisplayCommunication() {
         c->ClipAll();
     }
     c->SetForeColor(RGBColor{0, 0, 0});
+    // The arrows of the mutation and of the bond rotation sit in the gap between the two
+    // boxes (a pair spans 4 pixels left of x to 15 right of it), never over the answer's
+    // text, whose box moved right when the prompt box was made to fit its widest text.
+    const i16 arrowX = static_cast<i16>(commRect.right + 8);
     if (gMutateInProgress) {
-        ArrowPair(377, 39);
+        ArrowPair(arrowX, 39);
     } else if (gTorsionInProgress) {
         if (!gTorsion.heteroMode) {
-            ArrowPair(409, 36);
-            ArrowPair(409, 46);
+            ArrowPair(arrowX, 36);
+            ArrowPair(arrowX, 46);
         }
         const u16 pairs =
             gTorsion.heteroMode ? (gTorsion.nbTorsions > 0 ? 1 : 0) : gTorsion.nbTorsions;

@@ -1,5 +1,6 @@
 // The questions about a pending mutation or bond rotation.
 #include <cstring>
+#include <string>
 
 #include "core/alerts.h"
 #include "model/mutation_state.h"
@@ -39,6 +40,13 @@ i16 AskPending(const std::string &p0, const std::string &p1) {
     return item;
 }
 
+std::string Trimmed(const char *field) {
+    std::string s = field;
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
 } // namespace
 
 void NameAndNumber(const char *name, const char *resNum, char out[8]) {
@@ -50,15 +58,24 @@ void NameAndNumber(const char *name, const char *resNum, char out[8]) {
     out[n] = 0;
 }
 
+// "Mutation   ASP48 to TRP48": the residue as it was (the name saved when the mutation
+// began) and as it is now (the group already carries the new residue while the change is
+// pending), each without the blanks that pad the residue number.
 i16 askIfCancelMutation() {
     const GroupRecord *g = GroupAt(gMutation.layer, gMutation.group);
+    char oldName[4] = "???";
+    if (gMutation.nameBefore[0]) std::memcpy(oldName, gMutation.nameBefore, 3);
     char newName[4] = "???";
-    const int row = FindTemplateByCode(static_cast<char>(gMutation.targetLetter));
-    if (row >= 0) std::memcpy(newName, aaName[row].name, 3);
-    char now[8] = "", next[8] = "";
-    NameAndNumber(newName, g ? g->resNum : "", next);
-    NameAndNumber(g ? g->name : "", g ? g->resNum : "", now);
-    return AskPending(std::string("Mutation   ") + next, now);
+    if (g) {
+        std::memcpy(newName, g->name, 3);
+    } else {
+        const int row = FindTemplateByCode(static_cast<char>(gMutation.targetLetter));
+        if (row >= 0) std::memcpy(newName, aaName[row].name, 3);
+    }
+    char before[8] = "", now[8] = "";
+    NameAndNumber(oldName, g ? g->resNum : "", before);
+    NameAndNumber(newName, g ? g->resNum : "", now);
+    return AskPending(std::string("Mutation   ") + Trimmed(before) + " to ", Trimmed(now));
 }
 
 i16 askIfCancelTorsion() {

@@ -183,7 +183,7 @@ std::string RenderStereoPair(const std::string &scenePath) {
         if (path.size() >= sizeof buf) return "";
         std::snprintf(buf, sizeof buf, "%s", path.c_str());
         Q3DviewKind = eye == 0 ? 0 : 2;
-        const u32 written = CreatePOV_Molec(buf);
+        const u32 written = CreatePOV_Molec(buf, gPovSgiWidth, gPovSgiHeight);
         Q3DviewKind = savedKind;
         if (written != 0) return "";
         const PovRenderResult r =

@@ -23,6 +23,7 @@
 #include "platform/platform.h"
 #include "render/colour.h"
 #include "render/draw_atoms.h"
+#include "render/graphic_window.h"
 #include "render/pov_backend.h"
 #include "render/primitives.h"
 #include "render/ribbon_draw.h"
@@ -320,7 +321,7 @@ void WriteObjects(const std::string &includePath) {
     }
 }
 
-void WriteCameraAndLights() {
+void WriteCameraAndLights(const PovPictureSize &picture) {
     const char *t = MegaPOVsyntax ? ";" : " ";
     Out("\n//************ CAMERA *********\n\n");
     Outf("camera { location < 0, 0, -%.1f >  // get closer to <0,0,0> to zoom in on the model\n",
@@ -337,7 +338,7 @@ void WriteCameraAndLights() {
     Out(" direction < 0, 0, ");
     OutNumber(0.5 / std::tan(gViewAngle * 0.017453292519943295 * 0.5), 3);
     Out(">\n up <0, 1, 0>\n right <");
-    Outf("%hd/%hd", gPovSgiWidth, gPovSgiHeight);
+    Outf("%d/%d", picture.width, picture.height);
     Out(", 0, 0>  // **NOTE:** do not forget to adjust this value according to final "
         "Width/Height rendering\n look_at <0, 0, 0>\n");
     Out("}\n");
@@ -760,7 +761,14 @@ void DrawSurface(i16 layer) {
 } // namespace pov_out
 
 // ---------------------------------------------------------------- the export
-u32 CreatePOV_Molec(char *path) {
+PovPictureSize PovCameraSize(i32 pictureWidth, i32 pictureHeight) {
+    if (pictureWidth > 0 && pictureHeight > 0) return {pictureWidth, pictureHeight};
+    if (RenderW > 0 && RenderH > 0) return {RenderW, RenderH};
+    if (gPovSgiWidth > 0 && gPovSgiHeight > 0) return {gPovSgiWidth, gPovSgiHeight};
+    return {4, 3};
+}
+
+u32 CreatePOV_Molec(char *path, i32 pictureWidth, i32 pictureHeight) {
     if (!path || !path[0]) return 1;
     isCA = 0;
     const std::string scenePath = path;
@@ -798,7 +806,7 @@ u32 CreatePOV_Molec(char *path) {
     outfile = &scene;
     WriteSceneHeader(scenePath);
     WriteObjects(includePath);
-    WriteCameraAndLights();
+    WriteCameraAndLights(PovCameraSize(pictureWidth, pictureHeight));
     outfile = nullptr;
 
     if (!progressWasOpen) CloseProgressWindow();

@@ -16,7 +16,20 @@ namespace ormex {
 // its target only when all of it was written. 0 when both files were written; 1 after a
 // message ("Cannot create file" when a file cannot be written; a scene path that is
 // itself the include file's path is refused before anything is written).
-u32 CreatePOV_Molec(char *path);
+//
+// The camera's "right" vector takes the width/height ratio of PovCameraSize: a picture
+// rendered at that size shows the view unstretched.
+u32 CreatePOV_Molec(char *path, i32 pictureWidth = 0, i32 pictureHeight = 0);
+
+struct PovPictureSize {
+    i32 width;
+    i32 height;
+};
+// The size whose ratio the scene's camera takes: the picture's when the scene is written to
+// be rendered at a size of its own (both given, as Display > Render with POV does), else
+// the 3D view's (File > Save > Pov-Ray Scene, the script's export); the render settings'
+// (gPovSgiWidth x gPovSgiHeight) when there is no view.
+PovPictureSize PovCameraSize(i32 pictureWidth, i32 pictureHeight);
 
 // The include file's path of a scene path (the rule above).
 std::string PovIncludePath(const std::string &scenePath);

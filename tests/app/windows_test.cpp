@@ -6,6 +6,8 @@
 #include "app/windows.h"
 #include "frame_fixture.h"
 #include "measure/pick.h"
+#include "model/mutation_state.h"
+#include "modelling/tools_state.h"
 #include "platform/canvas.h"
 #include "render/view_window.h"
 #include "settings/settings.h"
@@ -218,6 +220,28 @@ TEST_F(WindowsTest, TheWidestPromptAndAFullAnswerShowWholeInTheToolWindow) {
         EXPECT_EQ(redPixels(c, s.commRect), alone(prompt)) << prompt;
         EXPECT_EQ(redPixels(c, s.answerRect), alone(answer));
     }
+    // The arrows of a pending mutation or bond rotation are drawn, and none of their black
+    // pixels falls on either box (they once covered the answer's "p: 0.12").
+    const auto blackPixels = [](const Canvas &c, const Rect &r) {
+        int n = 0;
+        for (i16 v = r.top; v < r.bottom; ++v)
+            for (i16 h = r.left; h < r.right; ++h)
+                n += c.GetPixel(h, v) == 0x000000 ? 1 : 0;
+        return n;
+    };
+    for (int tool : {0, 1}) {
+        gMutateInProgress = tool == 0 ? 1 : 0;
+        gTorsionInProgress = tool == 1 ? 1 : 0;
+        DisplayCommunication();
+        const Canvas &c = *GetWindowCanvas(ToolWind.window);
+        EXPECT_EQ(redPixels(c, s.answerRect), alone(answer)) << tool;
+        EXPECT_EQ(blackPixels(c, s.answerRect), 0) << tool;
+        EXPECT_EQ(blackPixels(c, s.commRect), 0) << tool;
+        const Rect gap{30, s.commRect.right, 55, s.answerRect.left};
+        EXPECT_GE(blackPixels(c, gap), tool == 0 ? 30 : 60) << tool;
+    }
+    gMutateInProgress = 0;
+    gTorsionInProgress = 0;
 }
 
 } // namespace

@@ -332,7 +332,9 @@ count_colour() {
     convert "$1" -fuzz 8% -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
-# Quits with Ctrl+Q from the 3D view, answering No to each question (do not save).
+# Quits with Ctrl+Q from the 3D view, answering each question without saving: "d" (Don't
+# Save) for the question about changed layers, else "n" (No). A letter hits the button of
+# an alert whose label starts with it.
 quit_without_saving() {
     xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
     xdotool key ctrl+q
@@ -341,8 +343,10 @@ quit_without_saving() {
     for _ in $(seq 1 10); do
         q=$(xdotool search --onlyvisible --name '^(Question|Caution|Note)$' 2>/dev/null | head -1 || true)
         [ -z "$q" ] && break
-        xdotool windowfocus --sync "$q" key n 2>/dev/null || true
+        xdotool windowfocus --sync "$q" key d 2>/dev/null || true
         sleep 0.5
+        xdotool search --onlyvisible --name '^(Question|Caution|Note)$' 2>/dev/null | grep -qx "$q" &&
+            { xdotool windowfocus --sync "$q" key n 2>/dev/null || true; sleep 0.5; }
     done
 }
 

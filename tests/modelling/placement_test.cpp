@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
@@ -13,7 +14,9 @@
 #include "model/clash.h"
 #include "model/geometry.h"
 #include "model/hbond.h"
+#include "modelling/pending_questions.h"
 #include "modelling/placement.h"
+#include "platform/headless/headless.h"
 #include "settings/settings.h"
 #include "sidechain_fixture.h"
 
@@ -323,6 +326,30 @@ TEST_F(PlacementTest, EmptyBlockRefusesWithANote) {
     EXPECT_TRUE(ResidueSnapshot::Of(0, 0) == before);
     ASSERT_FALSE(headless::Messages().empty());
     EXPECT_NE(headless::Messages().back().find("no rotamer of TRP"), std::string::npos);
+}
+
+// The question about a pending mutation names the residue as it was and as it is now
+// (it once named the new residue twice, the group already carrying it).
+TEST_F(PlacementTest, TheMutationQuestionNamesTheOldAndTheNewResidue) {
+    ASSERT_TRUE(LoadStructure(Fixture("1ubi.pdb.gz")));
+    u16 g = 0;
+    while (g < PDB[0].nbGroups && std::string(PDB[0].groups[g]->name) != "ASP")
+        ++g;
+    ASSERT_LT(g, PDB[0].nbGroups);
+    const std::string number = std::to_string(std::atoi(PDB[0].groups[g]->resNum));
+    headless::SetMessageStream(nullptr);
+    for (char target : {'W', '\0'}) {
+        Point(0, g);
+        MutateSidechain(static_cast<u8>(target), kBestRotamer);
+        ASSERT_EQ(gMutateInProgress, 1);
+        headless::AnswerAlert(2, 197);
+        EXPECT_EQ(askIfCancelMutation(), 2);
+        const std::string now = target == 'W' ? "TRP" : "ASP";
+        ASSERT_FALSE(headless::Messages().empty());
+        EXPECT_EQ(headless::Messages().back(),
+                  "Mutation   ASP" + number + " to " + now + number + " -> Cancel");
+        CancelMutation();
+    }
 }
 
 } // namespace

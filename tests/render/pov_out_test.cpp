@@ -135,6 +135,33 @@ TEST_F(PovOutTest, NoLayerGivesTheHeadersDeclarationsCameraAndLights) {
     EXPECT_EQ(Count(scene_, "light_source"), 0u);
 }
 
+// The camera's ratio is the view's for a saved scene whatever the render settings say (a
+// 640 x 480 setting once stretched every saved scene of a wider view), the picture's for a
+// scene written to be rendered at a size of its own, the settings' with no view.
+TEST_F(PovOutTest, TheCameraTakesTheRatioOfThePictureTheSceneIsFor) {
+    struct Case {
+        i16 viewW, viewH; // the 3D view (0: none)
+        i32 pictW, pictH; // the picture asked for (0: the view's)
+        const char *right;
+    };
+    gPovSgiWidth = 640;
+    gPovSgiHeight = 480;
+    for (const Case &c : {Case{800, 500, 0, 0, " right <800/500, 0, 0>"},
+                          Case{300, 600, 0, 0, " right <300/600, 0, 0>"},
+                          Case{800, 500, 1000, 250, " right <1000/250, 0, 0>"},
+                          Case{800, 500, 1000, 0, " right <800/500, 0, 0>"},
+                          Case{0, 0, 0, 0, " right <640/480, 0, 0>"}}) {
+        RenderW = c.viewW;
+        RenderH = c.viewH;
+        char path[kPathMax];
+        std::snprintf(path, sizeof path, "%s", (dir_ / "ratio.pov").c_str());
+        ASSERT_EQ(CreatePOV_Molec(path, c.pictW, c.pictH), 0u);
+        const std::string scene = ReadText(dir_ / "ratio.pov");
+        EXPECT_NE(scene.find(c.right), std::string::npos) << c.right;
+        EXPECT_EQ(Count(scene, " right <"), 1u);
+    }
+}
+
 TEST_F(PovOutTest, TheIncludePathReplacesAThreeCharacterExtensionAndAnIncSceneIsRefused) {
     EXPECT_EQ(PovIncludePath("/a/scene.pov"), "/a/scene.inc");
     EXPECT_EQ(PovIncludePath("/a/scene"), "/a/scene.inc");

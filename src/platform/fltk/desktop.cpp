@@ -716,6 +716,25 @@ class DesktopBackend : public PlatformBackend {
             *hit = s.cancelItem;
             return true;
         }
+        // A letter alone hits the button whose label starts with it, when only one does
+        // ("d" for Don't Save, "n" for No).
+        if (!(e->modifiers & (kCmdKey | kControlKey | kOptionKey)) &&
+            std::isalpha(static_cast<unsigned char>(c))) {
+            i16 match = 0;
+            for (size_t i = 0; i < s.items.size(); ++i) {
+                const DialogItemSpec &it = s.items[i];
+                if (it.kind != kButtonDialogItem || it.text.empty() ||
+                    std::tolower(static_cast<unsigned char>(it.text[0])) !=
+                        std::tolower(static_cast<unsigned char>(c)))
+                    continue;
+                if (match) return false;
+                match = static_cast<i16>(i + 1);
+            }
+            if (match) {
+                *hit = match;
+                return true;
+            }
+        }
         return false;
     }
 
