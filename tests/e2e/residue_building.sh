@@ -39,10 +39,11 @@ graphic_shot() { shot_view "$WORK/$1.png"; }
 add_trp_at_middle() {
     choose_row 3 7
     pick_middle
+    poll top_menu_window > /dev/null || fail "no pop-up of residues after the pick"
     xdotool mousemove_relative -- 20 367
-    sleep 0.3
+    wait_idle
     xdotool click 1
-    sleep 1.5
+    wait_for "the pop-up of residues did not close" no_menu_open
 }
 
 # What was just added ($4 says what) changed at least $3 pixels of the view against the
