@@ -351,12 +351,15 @@ find_palette() {
 # changed from what it was before the drag: the program follows a drag by polling the
 # button, so the release waits until it has seen the move. With "-" as $6 the drag shows
 # nothing to wait for: the release waits until the program is at rest, having followed it.
+# A key named as $7 is held from before the press to after the release (the key repeats
+# meanwhile, so the program is not at rest then).
 drag_in() {
-    local win=$1 x0=$2 y0=$3 x1=$4 y1=$5 watch=${6:-$1} i
-    [ "$watch" = - ] || import -window "$watch" "$WORK/drag_before.png" 2>/dev/null ||
-        fail "no screenshot before the drag"
+    local win=$1 x0=$2 y0=$3 x1=$4 y1=$5 watch=${6:-$1} key=${7:-} i
     xdotool mousemove --window "$win" "$x0" "$y0"
     wait_idle
+    [ "$watch" = - ] || import -window "$watch" "$WORK/drag_before.png" 2>/dev/null ||
+        fail "no screenshot before the drag"
+    [ -z "$key" ] || xdotool keydown "$key"
     xdotool mousedown 1
     for i in 1 2 3 4 5; do
         xdotool mousemove --window "$win" $((x0 + (x1 - x0) * i / 5)) $((y0 + (y1 - y0) * i / 5))
@@ -367,6 +370,7 @@ drag_in() {
         wait_change "$watch" "$WORK/drag_before.png" "$WORK/drag_during.png" 1 "the drag"
     fi
     xdotool mouseup 1
+    [ -z "$key" ] || xdotool keyup "$key"
     wait_idle
 }
 

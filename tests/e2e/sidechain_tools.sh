@@ -88,9 +88,7 @@ tool_button "$BOND_X"
 pick_middle
 graphic_shot before_turn
 xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
-xdotool keydown 1
-drag_in "$GRAPHIC" 200 200 380 200
-xdotool keyup 1
+drag_in "$GRAPHIC" 200 200 380 200 "$GRAPHIC" 1
 graphic_shot turned
 [ "$(differ before_turn turned)" -ge 20 ] || fail "the drag with key 1 did not turn chi1"
 
