@@ -38,11 +38,7 @@ shot_view "$WORK/before.png"
 choose_row 3 7
 pick_middle
 # The pop-up of residues opens at the pointer: its first item, Ala.
-poll top_menu_window > /dev/null || fail "no pop-up of residues after the pick"
-xdotool mousemove_relative -- 20 10
-wait_idle
-xdotool click 1
-wait_for "the pop-up of residues did not close" no_menu_open
+choose_popup_row 1
 expect_no_note "the residue added"
 shot_view "$WORK/added.png"
 # The new residue lies inside the map's contour lines, which hide much of it.

@@ -39,20 +39,34 @@ private_install() {
     for name in "$@"; do rm -f "$WORK/usrstuff/$name"; done
 }
 
-# Every wait polls what the screen, the window list or the log shows, for at most
-# E2E_TIMEOUT seconds (generous: sanitizer builds on a loaded machine are slow), and a run
-# that waits in vain fails naming what did not come.
+# Every wait polls what the screen, the window list or the log shows, and a run that waits
+# in vain fails naming what did not come. A wait gives up once the program has done nothing
+# for E2E_TIMEOUT seconds (generous: sanitizer builds on a loaded machine are slow); while
+# the program works (uses processor time: a long computation) it waits on, up to four times
+# that in all.
 E2E_TIMEOUT=${E2E_TIMEOUT:-90}
 
 # poll [--any] COMMAND...: runs the command until it succeeds (its output is the caller's),
-# every tenth of a second, for at most E2E_TIMEOUT seconds; answers 1 when the time is up or,
-# unless --any, when the program (PID, when set) has ended meanwhile.
+# every tenth of a second, for at most E2E_TIMEOUT seconds of the program's idleness (see
+# above); answers 1 when the time is up or, unless --any, when the program (PID, when set)
+# has ended meanwhile.
 poll() {
-    local end=$((SECONDS + E2E_TIMEOUT)) watch=1
-    if [ "$1" = --any ]; then watch=0; shift; fi
+    local _watch=1 _end=$((SECONDS + E2E_TIMEOUT)) _last=$((SECONDS + 4 * E2E_TIMEOUT))
+    local _ticks=-1 _us=${EPOCHREALTIME/./}
+    if [ "$1" = --any ]; then _watch=0; shift; fi
     until "$@"; do
-        [ "$SECONDS" -lt "$end" ] || return 1
-        if [ "$watch" = 1 ] && [ -n "${PID:-}" ] && ! kill -0 "$PID" 2>/dev/null; then return 1; fi
+        if [ -n "${PID:-}" ]; then
+            if [ "$_watch" = 1 ] && ! kill -0 "$PID" 2>/dev/null; then return 1; fi
+            program_load
+            # Working: more than a tenth of a processor since the last look.
+            if [ "$_ticks" -ge 0 ] &&
+                [ $((LOAD_TICKS - _ticks)) -gt $((1 + (${EPOCHREALTIME/./} - _us) / 100000)) ]; then
+                _end=$((SECONDS + E2E_TIMEOUT))
+            fi
+            _ticks=$LOAD_TICKS
+            _us=${EPOCHREALTIME/./}
+        fi
+        [ "$SECONDS" -lt "$_end" ] && [ "$SECONDS" -lt "$_last" ] || return 1
         sleep 0.1
     done
 }
@@ -63,7 +77,7 @@ wait_for() {
     shift
     poll "$@" && return 0
     if [ -n "${PID:-}" ] && ! kill -0 "$PID" 2>/dev/null; then fail "the program ended while waiting: $what"; fi
-    fail "$what (waited ${E2E_TIMEOUT} s)"
+    fail "$what (waited until the program had done nothing for ${E2E_TIMEOUT} s)"
 }
 
 # The id of the visible window whose title matches $1 (the newest), or status 1.
@@ -147,7 +161,7 @@ wait_idle() {
     if [ -n "${PID:-}" ] && ! kill -0 "$PID" 2>/dev/null; then return 0; fi
     import -window root "$WORK/not_at_rest.png" 2>/dev/null || true
     [ -z "${E2E_KEEP:-}" ] || cp "$WORK"/*.png "$E2E_KEEP"/ 2>/dev/null || true
-    fail "the program did not come to rest within ${E2E_TIMEOUT} s: last, $REST_WHY"
+    fail "the program did not come to rest: last, $REST_WHY"
 }
 
 # Pictures of the window $1 into the file $3 until it differs from the picture $2 in at least
@@ -158,7 +172,7 @@ wait_change() {
         import -window "$win" "$out" 2>/dev/null || return 1
         [ "$(changed_pixels "$ref" "$out")" -ge "$min" ] && holds_still "$win"
     }
-    poll changed_enough || fail "$what: the picture did not change by $min pixels (waited ${E2E_TIMEOUT} s)"
+    poll changed_enough || fail "$what: the picture did not change by $min pixels"
     import -window "$win" "$out" 2>/dev/null || fail "no screenshot into $out"
 }
 
@@ -453,6 +467,20 @@ choose_row() {
     import -window root "$WORK/menu.png" 2>/dev/null || true
     if [ -n "$held" ]; then xdotool keydown shift click 1 keyup shift; else xdotool click 1; fi
     wait_for "the menus did not close after the click on row $2" no_menu_open
+}
+
+# Clicks the row $1 of the pop-up menu the program has opened (at the pointer), found in
+# the window list like the menus of the bar; waits until it has closed.
+choose_popup_row() {
+    local menu WIDTH HEIGHT X Y
+    menu=$(poll top_menu_window) || fail "no pop-up menu opened"
+    read -r WIDTH HEIGHT X Y <<< "$menu"
+    [ $(((HEIGHT - 3) % MENU_ROW_HEIGHT)) -eq 0 ] ||
+        fail "the pop-up menu is $HEIGHT pixels high: its rows are not $MENU_ROW_HEIGHT pixels"
+    xdotool mousemove $((X + 30)) $((Y + 1 + MENU_ROW_HEIGHT * ($1 - 1) + MENU_ROW_HEIGHT / 2))
+    wait_idle
+    xdotool click 1
+    wait_for "the pop-up menu did not close after the click on row $1" no_menu_open
 }
 
 # Window > Alignment (Ctrl+L in the 3D view): waits for the window and moves it below the

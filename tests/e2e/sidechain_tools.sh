@@ -47,13 +47,8 @@ tool_shot tool_before
 # The mutation tool: pick the residue, choose Trp (the 18th item) in the pop-up.
 tool_button "$MUTATE_X"
 pick_middle
-# The pop-up opens at the pointer with its first item just below it; items are 21 pixels
-# apart: Trp, the 18th, is 10 + 17 x 21 pixels down.
-poll top_menu_window > /dev/null || fail "no pop-up of residues after the pick"
-xdotool mousemove_relative -- 20 367
-wait_idle
-xdotool click 1
-wait_for "the pop-up of residues did not close" no_menu_open
+# The pop-up opens at the pointer: Trp is its 18th item.
+choose_popup_row 18
 graphic_shot mutated
 tool_shot tool_mutated
 [ "$(differ before mutated)" -ge 30 ] || fail "the mutation did not change the view"
