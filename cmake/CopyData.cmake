@@ -1,6 +1,9 @@
-# cmake -DSRC=data -DDST=build/bin -P CopyData.cmake
+# cmake -DSRC=data -DDST=build/bin [-DPRUNE=ON] -P CopyData.cmake
 # Copies _stuff_, usrstuff and the bundled examples into DST. A file NAME.gz whose folder holds a marker file
 # NAME.gz.expand is written out expanded as NAME (large data kept compressed in the repo).
+# With PRUNE, files of DST's _stuff_ and usrstuff that the copy does not make (left by an
+# older build or written by a run) are removed, so that the build folder's installation is
+# the repository's.
 foreach(folder _stuff_ usrstuff examples)
   if(NOT EXISTS ${SRC}/${folder})
     continue()
@@ -29,3 +32,18 @@ foreach(folder _stuff_ usrstuff examples)
     endif()
   endforeach()
 endforeach()
+
+if(PRUNE)
+  foreach(folder _stuff_ usrstuff)
+    file(GLOB_RECURSE present RELATIVE ${DST} ${DST}/${folder}/*)
+    foreach(f IN LISTS present)
+      if(EXISTS ${SRC}/${f} AND NOT f MATCHES "\\.expand$")
+        continue()
+      endif()
+      if(EXISTS ${SRC}/${f}.gz.expand)
+        continue()
+      endif()
+      file(REMOVE ${DST}/${f})
+    endforeach()
+  endforeach()
+endif()

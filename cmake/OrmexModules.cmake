@@ -54,6 +54,8 @@ endfunction()
 # its cases registered with CTest. Tests run with the build's bin/ folder as the
 # working directory and ORMEX_HOME pointing there; ORMEX_FIXTURES, ORMEX_SHARED_DATA and
 # ORMEX_BIN_DIR (tests/test_paths.h) name the fixtures, the public data and that folder.
+# After them all, install_data_unchanged (tests/CMakeLists.txt) finds whether one wrote into
+# bin/_stuff_ or bin/usrstuff.
 function(ormex_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -68,6 +70,6 @@ function(ormex_add_test name)
   add_dependencies(${name} ormex_data)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-    PROPERTIES ENVIRONMENT "ORMEX_HOME=${CMAKE_BINARY_DIR}/bin"
+    PROPERTIES ENVIRONMENT "ORMEX_HOME=${CMAKE_BINARY_DIR}/bin" FIXTURES_REQUIRED ormex_install_data
     DISCOVERY_TIMEOUT 60)
 endfunction()

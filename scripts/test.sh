@@ -18,5 +18,6 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
   ctest --test-dir build-asan --output-on-failure -j"${ORMEX_JOBS:-$(nproc)}" -LE e2e
 if ctest --test-dir build-asan -N -L e2e | grep -q 'Total Tests: [1-9]'; then
-  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ctest --test-dir build-asan --output-on-failure -L e2e
+  # Each end-to-end run has its own X server, home and temporary folder: they run in parallel.
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ctest --test-dir build-asan --output-on-failure -L e2e -j"${ORMEX_JOBS:-$(nproc)}"
 fi

@@ -32,18 +32,19 @@ BEFORE=$(ink before)
 DIALOG=""
 for k in 17 18; do
     choose_menu 8 "$k"
-    DIALOG=$(xdotool search --onlyvisible --name '^Alignment Preferences$' 2>/dev/null | head -1 || true)
+    wait_idle
+    DIALOG=$(window_id '^Alignment Preferences$' || true)
     [ -n "$DIALOG" ] && break
     xdotool key Escape
-    sleep 1
+    wait_idle
 done
 [ -n "$DIALOG" ] || fail "Prefs > Alignments... did not open the alignment preferences"
 # "Small font" (item 33, at 20, 270 in the dialog), then OK.
 xdotool mousemove --window "$DIALOG" 30 280 click 1
-sleep 0.3
 xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
+wait_idle "$DIALOG"
 xdotool key Return
-sleep 1.5
+wait_gone '^Alignment Preferences$' "OK did not close the alignment preferences"
 ALIGN=$(wait_window '^Alignment$') || fail "the alignment window is gone after the preferences"
 shot_align after
 AFTER=$(ink after)

@@ -17,29 +17,22 @@ start_on "$WORK/1ubi.pdb.gz"
 
 open_alignment() {
     ALIGN=$(wait_window '^Alignment$') || fail "no alignment window $1"
-    sleep 1
+    wait_idle
 }
 # A screenshot of the alignment window into $WORK/$1.png, the pointer moved off it first,
 # and its panel (the top 150 rows, right of the names) into $WORK/$1.panel.png.
 shot_align() {
     xdotool mousemove 5 300 2>/dev/null || true
-    sleep 0.6
-    import -window "$ALIGN" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the alignment window"
+    shot_idle "$ALIGN" "$WORK/$1.png"
     convert "$WORK/$1.png" -crop 400x150+210+0 +repage "$WORK/$1.panel.png"
 }
 # Pixels of the curve's colour in the panel of the screenshot $1.
 curve_pixels() { count_colour "$WORK/$1.panel.png" "#0000FF"; }
-click_align() {
-    xdotool mousemove --window "$ALIGN" "$1" "$2"
-    sleep 0.3
-    xdotool click 1
-    sleep 1.5
-}
+click_align() { click_in "$ALIGN" "$1" "$2"; }
 
 command_key "$GRAPHIC" ctrl+l
 open_alignment "after Window > Alignment"
-xdotool windowmove "$ALIGN" 0 500 2>/dev/null || true
-sleep 0.5
+move_window "$ALIGN" 0 500
 shot_align closed
 ROWS=$(identify -format '%h' "$WORK/closed.png")
 echo "alignment window $ROWS rows high without the panel"
@@ -58,26 +51,13 @@ expect_no_note "the panel's triangle"
 # "smooth = " (x 2, baseline 34): the question, answered 6.
 click_align 20 28
 # The question's window has no title: the visible untitled window of its size (320 x 110).
-untitled_question() {
-    local id X Y WIDTH HEIGHT SCREEN WINDOW
-    for id in $(xdotool search --onlyvisible --name '^$' 2>/dev/null || true); do
-        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null || true)"
-        if [ "${WIDTH:-0}" = 320 ] && [ "${HEIGHT:-0}" = 110 ]; then echo "$id"; return 0; fi
-    done
-    return 1
-}
-DIALOG=""
-for _ in $(seq 1 30); do
-    DIALOG=$(untitled_question || true)
-    [ -n "$DIALOG" ] && break
-    sleep 0.1
-done
-[ -n "$DIALOG" ] || fail "the smoothing factor was not asked"
+DIALOG=$(poll entry_dialog) || fail "the smoothing factor was not asked"
 xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
+wait_idle "$DIALOG"
 xdotool key ctrl+a
 xdotool type --delay 20 "6"
 xdotool key Return
-sleep 1.5
+wait_gone_id "$DIALOG"
 shot_align smooth
 SMOOTHED=$(curve_pixels smooth)
 CHANGED=$(changed_pixels "$WORK/panel.panel.png" "$WORK/smooth.panel.png")

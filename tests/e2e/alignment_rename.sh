@@ -18,8 +18,7 @@ open_alignment_window
 # The names column of an alignment screenshot (x 18 to 128, the line of the layer).
 shot_names() {
     xdotool mousemove 5 300 2>/dev/null || true
-    sleep 0.6
-    import -window "$ALIGN" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the alignment window"
+    shot_idle "$ALIGN" "$WORK/$1.png"
     convert "$WORK/$1.png" -crop 110x11+18+22 +repage "$WORK/$1.names.png"
 }
 # A double click on the layer's name (lines 0 and 1 are the blank and the rule, the layer's
@@ -27,18 +26,17 @@ shot_names() {
 # field and the key $2 (Return or Escape), and must close.
 rename_by_double_click() {
     xdotool mousemove --window "$ALIGN" 40 27
-    sleep 0.3
+    wait_idle
     xdotool click --repeat 2 --delay 80 1
     local dialog
     dialog=$(wait_window '^Rename Layer$') || fail "a double click on the name opened no rename dialog"
-    sleep 0.5
     xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    wait_idle "$dialog"
     xdotool key ctrl+a
     xdotool type --delay 30 "$1"
     xdotool key "$2"
-    sleep 1.5
-    xdotool search --onlyvisible --name '^Rename Layer$' > /dev/null 2>&1 && fail "$2 did not close the rename dialog"
-    return 0
+    wait_gone '^Rename Layer$' "$2 did not close the rename dialog"
+    wait_idle
 }
 
 TITLE_BEFORE=$(xdotool getwindowname "$GRAPHIC")

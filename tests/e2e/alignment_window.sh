@@ -18,9 +18,8 @@ source "$(dirname "$0")/fit_lib.bash"
 private_install Default.prf recfiles.ini
 open_aligned_cytochromes
 
-shot_view() {
-    import -window "$GRAPHIC" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the 3D view"
-}
+# The 3D view as it is, the pointer left where it is (hovering).
+shot_view() { shot_idle "$GRAPHIC" "$WORK/$1.png"; }
 # Pixels of the sequence area (x 210 on, above the bottom strip) of an alignment screenshot
 # that differ from its background (the pixel at 215, 5 on the blank first line): the letters.
 letters() {
@@ -42,55 +41,38 @@ shot_align before
 shot_view view_before
 
 # The first sequence line (the reference) is the third line: tops 0, 11, 22. Hovering over
-# a residue blinks it in the 3D view.
+# a residue blinks it in the 3D view (the picture keeps changing while the pointer rests).
 xdotool mousemove --window "$ALIGN" 265 27
-sleep 0.4
 xdotool mousemove --window "$ALIGN" 266 27
-sleep 0.3
-shot_view view_hover
-[ "$(differ view_before view_hover)" -gt 5 ] || fail "hovering over a residue did not blink it in the 3D view"
+blinked() {
+    import -window "$GRAPHIC" "$WORK/view_hover.png" 2>/dev/null && [ "$(differ view_before view_hover)" -gt 5 ]
+}
+wait_for "hovering over a residue did not blink it in the 3D view" blinked
 # Shift: the selection is carried along the column to the other layer.
 xdotool keydown shift click 1 keyup shift
-sleep 1.5
 shot_align clicked
 [ "$(differ_lines before clicked)" -gt 20 ] || fail "the click did not mark the residue in the alignment window"
 xdotool windowfocus --sync "$ALIGN" 2>/dev/null || true
 xdotool key space
-sleep 1
 shot_align gap
 [ "$(differ_lines clicked gap)" -gt 50 ] || fail "the blank key inserted no gap"
 xdotool key BackSpace
-sleep 1
 shot_align nogap
 [ "$(differ_lines clicked nogap)" -lt 20 ] || fail "Backspace did not take the gap out again"
 xdotool key space
-sleep 1
+wait_idle
 # Return shows the selection alone in the 3D view: the clicked residue is selected there.
 shot_view view_all
 xdotool key Return
-sleep 1.5
 shot_view view_selection
 [ "$(differ view_all view_selection)" -gt 100 ] || fail "Return in the alignment window did not show the selection in the 3D view"
 
-# File > Save > Sequence Alignment (amino acids; Gapped FASTA)...: the File menu's rows
-# are 21 pixels high from y 39 (Save is the 15th row); its submenu opens beside it, level
-# with it (the gapped FASTA is its 8th row).
-eval "$(xdotool getwindowgeometry --shell "$BAR")"
-xdotool windowfocus --sync "$BAR" 2>/dev/null || true
-xdotool mousemove $((X + 18)) $((Y + 14)) click 1
-sleep 0.8
-SAVE_Y=$((Y + 39 + 21 * 14))
-xdotool mousemove $((X + 60)) $SAVE_Y
-sleep 0.8
-xdotool mousemove $((X + 420)) $SAVE_Y
-sleep 0.5
-xdotool mousemove $((X + 420)) $((SAVE_Y + 21 * 7))
-sleep 0.5
-import -window root "$WORK/menu.png" 2>/dev/null || true
-xdotool click 1
+# File (the first title) > Save (row 15) > Sequence Alignment (amino acids; Gapped
+# FASTA)... (row 8 of its submenu), found through the menus' windows: the File menu is as
+# wide as its longest item, a recent file's path among them.
+choose_row 0 15 8
 answer_chooser "Save as" "aligned.fasta"
 wait_file "$WORK/aligned.fasta" || fail "the alignment was not saved"
-sleep 0.5
 python3 - "$WORK/aligned.fasta" <<'EOF' || fail "the saved alignment is not the one shown"
 import sys
 records, name = {}, None
@@ -114,7 +96,6 @@ EOF
 eval "$(xdotool getwindowgeometry --shell "$ALIGN")"
 shot_align unscrolled
 xdotool mousemove --window "$ALIGN" $((WIDTH - 15 - 4)) $((HEIGHT - 7)) click 1
-sleep 1
 shot_align scrolled
 [ "$(differ_lines unscrolled scrolled)" -gt 50 ] || fail "a click on the scroll bar's arrow did not scroll the alignment"
 

@@ -27,8 +27,7 @@ zcat "$HERE/../fixtures/pdb/1ubi.pdb.gz" |
 grep -q 'ZN A 901' "$DOC" || fail "the marker was not written"
 cp "$HERE/../fixtures/maps/1ubi_2A.ccp4.gz" "$WORK/1ubi_2A.ccp4.gz"
 start_on "$DOC"
-LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
-xdotool windowmove "$LOGWIN" 1200 800 2>/dev/null || true
+move_load_log 800
 find_palette
 
 load_ccp4_map "$WORK/1ubi_2A.ccp4.gz"
@@ -38,10 +37,8 @@ key_in_view Left
 shot_view "$WORK/before.png"
 choose_row 3 7
 pick_middle
-xdotool mousemove_relative -- 20 10
-sleep 0.3
-xdotool click 1
-sleep 2
+# The pop-up of residues opens at the pointer: its first item, Ala.
+choose_popup_row 1
 expect_no_note "the residue added"
 shot_view "$WORK/added.png"
 # The new residue lies inside the map's contour lines, which hide much of it.
@@ -55,7 +52,6 @@ SAVED="$WORK/refined.pdb"
 choose_row 0 15 1
 answer_chooser "Save as" "$SAVED"
 wait_file "$SAVED" || fail "Save > Current Layer wrote nothing"
-sleep 0.5
 quit_without_saving
 expect_exit "Quit"
 # The new Ala is the first residue of the saved layer; its backbone against Met 1's.

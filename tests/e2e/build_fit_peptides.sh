@@ -24,7 +24,7 @@ zcat "$HERE/../fixtures/pdb/1ubi.pdb.gz" |
 cp "$HERE/../fixtures/maps/1ubi_3A.ccp4.gz" "$WORK/1ubi_3A.ccp4.gz"
 start_on "$WORK/ubiquitin.fasta" "$WORK/traced.pdb"
 for w in $(xdotool search --onlyvisible --name '/inputlog[0-9]+\.txt$' 2>/dev/null); do
-    xdotool windowmove "$w" 1200 800 2>/dev/null || true
+    move_window "$w" 1200 800
 done
 find_palette
 
@@ -35,7 +35,6 @@ load_ccp4_map "$WORK/1ubi_3A.ccp4.gz"
 # (row 3).
 for _ in 1 2 3 4 5; do key_in_view Right; done
 command_key "$GRAPHIC" ctrl+a
-sleep 0.5
 shot_view "$WORK/traced.png"
 choose_row 3 3
 LIST=$(wait_window '/bestfit\.txt$') || fail "the list of candidates did not open in a text window"
@@ -45,28 +44,21 @@ LISTFILE=$(find "$WORK" -name bestfit.txt | head -n 1)
 FIRST=$(sed -n 2p "$LISTFILE" | cut -c1-10)
 echo "first candidate: $FIRST"
 [ "$FIRST" = IENVKAKIQD ] || fail "the first candidate is $FIRST, not the traced stretch IENVKAKIQD"
-xdotool windowmove "$LIST" 0 0 2>/dev/null || true
+move_window "$LIST" 0 0
 xdotool windowraise "$LIST"
-sleep 0.5
-import -window "$LIST" "$WORK/list.png" 2>/dev/null || fail "no screenshot of the list"
+shot_idle "$LIST" "$WORK/list.png"
 INK=$(convert "$WORK/list.png" -threshold 50% -negate -format '%[fx:int(mean*w*h+0.5)]' info:)
 echo "list: $INK pixels of text"
 [ "$INK" -ge 200 ] || fail "the list window shows no text"
 xdotool windowraise "$GRAPHIC"
-sleep 0.5
 shot_view "$WORK/listed.png"
 [ "$(differ traced listed)" -le 10 ] || fail "the threading changed the traced fragment"
 
 # The first candidate: the list's second line (rows of ten pixels from the top).
 xdotool windowraise "$LIST"
-sleep 0.5
-xdotool mousemove --window "$LIST" 60 15
-sleep 0.3
-xdotool click 1
-sleep 1.5
+click_in "$LIST" 60 15
 expect_no_note "applying a candidate"
 xdotool windowraise "$GRAPHIC"
-sleep 0.5
 shot_view "$WORK/applied.png"
 CHANGED=$(differ listed applied)
 echo "applying the first candidate changed $CHANGED pixels"

@@ -48,13 +48,13 @@ echo "magenta $M0 -> $M1"
 # picker, OK in the picker and in the dialog.
 choose_row 8 10
 DIALOG=$(wait_window '^Colors$') || fail "the colour preferences did not open"
-sleep 0.5
+wait_idle "$DIALOG"
 # "Background" (item 28) is the last button of the right column.
 xdotool mousemove --window "$DIALOG" 500 217 click 1
 answer_colour_picker 'Choose a new color' 0 96 48
 xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
 xdotool key Return
-sleep 1.5
+wait_gone '^Colors$' "OK did not close the colour preferences"
 shot_view "$WORK/green.png"
 BG1=$(corner "$WORK/green.png")
 echo "background after the dialog: $BG1"

@@ -16,7 +16,7 @@ start_display() {
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" \
         > "$dir/xvfb.log" 2>&1 &
     XVFB_PID=$!
-    for i in $(seq 1 300); do
+    for i in $(seq 1 600); do
         number=$(tr -dc '0-9' < "$dir/display")
         [ -n "$number" ] && break
         kill -0 "$XVFB_PID" 2>/dev/null || break
@@ -32,10 +32,10 @@ start_display() {
     wait_display || { echo "FAIL: the display $DISPLAY does not answer" >&2; return 1; }
 }
 
-# Waits until the display answers a client (at most 30 s).
+# Waits until the display answers a client (at most 60 s).
 wait_display() {
     local i
-    for i in $(seq 1 300); do
+    for i in $(seq 1 600); do
         xdpyinfo > /dev/null 2>&1 && return 0
         sleep 0.1
     done
@@ -47,7 +47,7 @@ start_wm() {
     local dir=$1 i
     openbox --sm-disable > "$dir/openbox.log" 2>&1 &
     WM_PID=$!
-    for i in $(seq 1 300); do
+    for i in $(seq 1 600); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
         kill -0 "$WM_PID" 2>/dev/null || break
         sleep 0.1

@@ -15,9 +15,7 @@ source "$(dirname "$0")/e2e_lib.bash"
 private_install Default.prf recfiles.ini
 cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
 start_on "$WORK/1ubi.pdb.gz"
-LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
-xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
-sleep 0.5
+move_load_log 700
 
 # Pixels of the picture $1 that are not the background (the colour of its bottom-right
 # corner) in the columns $2 (first) to $3 (last).
@@ -65,23 +63,24 @@ eval "$(xdotool getwindowgeometry --shell "$GRAPHIC")"
 GEOMETRY="$X $Y $WIDTH $HEIGHT"
 choose_row 8 24
 DIALOG=$(wait_window '^Stereo Display$') || fail "the stereo dialog did not open"
-sleep 0.5
+wait_idle "$DIALOG"
 # The radio button "Hardware, quad-buffered" (item 7), third of the kinds.
 xdotool mousemove --window "$DIALOG" 22 121 click 1
-sleep 0.3
 xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
+wait_idle "$DIALOG"
 xdotool key Return
-sleep 1
+wait_gone '^Stereo Display$' "OK did not close the stereo dialog"
 
 choose_row 6 5
 NOTE=$(wait_window '^Note$') || fail "no warning before hardware stereo"
-sleep 0.5
+wait_idle "$NOTE"
 xdotool windowfocus --sync "$NOTE" key Return
-sleep 2
+wait_gone_id "$NOTE"
 NOTE=$(wait_window '^Note$') || fail "no note that the display has no hardware stereo"
-sleep 0.5
+wait_idle "$NOTE"
 xdotool windowfocus --sync "$NOTE" key Return
-sleep 2
+wait_gone_id "$NOTE"
+wait_idle
 GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window is gone after the fallback"
 find_palette
 eval "$(xdotool getwindowgeometry --shell "$GRAPHIC")"

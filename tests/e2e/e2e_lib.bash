@@ -15,6 +15,12 @@ fail() { echo "FAIL: $*" >&2; [ -f "${LOG:-/dev/null}" ] && sed 's/^/  ormex: /'
 
 WORK=$(mktemp -d)
 LOG="$WORK/ormex.log"
+# Runs share nothing: each has its own home (the toolkit's, the GL driver's and the window
+# manager's files), temporary folder and X server.
+mkdir -p "$WORK/home" "$WORK/tmp"
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_CACHE_HOME="$WORK/home/.cache" \
+    XDG_DATA_HOME="$WORK/home/.local/share" TMPDIR="$WORK/tmp"
+unset XDG_RUNTIME_DIR
 PID=""
 cleanup() {
     [ -n "$PID" ] && kill "$PID" 2>/dev/null || true
@@ -33,20 +39,147 @@ private_install() {
     for name in "$@"; do rm -f "$WORK/usrstuff/$name"; done
 }
 
-# Waits until a window whose title matches $1 is visible; prints its id.
-wait_window() {
-    local id=""
-    for _ in $(seq 1 200); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1 || true)
-        if [ -n "$id" ]; then echo "$id"; return 0; fi
-        kill -0 "$PID" 2>/dev/null || return 1
+# Every wait polls what the screen, the window list or the log shows, and a run that waits
+# in vain fails naming what did not come. A wait gives up once the program has done nothing
+# for E2E_TIMEOUT seconds (generous: sanitizer builds on a loaded machine are slow); while
+# the program works (uses processor time: a long computation) it waits on, up to four times
+# that in all.
+E2E_TIMEOUT=${E2E_TIMEOUT:-90}
+
+# poll [--any] COMMAND...: runs the command until it succeeds (its output is the caller's),
+# every tenth of a second, for at most E2E_TIMEOUT seconds of the program's idleness (see
+# above); answers 1 when the time is up or, unless --any, when the program (PID, when set)
+# has ended meanwhile.
+poll() {
+    local _watch=1 _end=$((SECONDS + E2E_TIMEOUT)) _last=$((SECONDS + 4 * E2E_TIMEOUT))
+    local _ticks=-1 _us=${EPOCHREALTIME/./}
+    if [ "$1" = --any ]; then _watch=0; shift; fi
+    until "$@"; do
+        if [ -n "${PID:-}" ]; then
+            if [ "$_watch" = 1 ] && ! kill -0 "$PID" 2>/dev/null; then return 1; fi
+            program_load
+            # Working: more than a tenth of a processor since the last look.
+            if [ "$_ticks" -ge 0 ] &&
+                [ $((LOAD_TICKS - _ticks)) -gt $((1 + (${EPOCHREALTIME/./} - _us) / 100000)) ]; then
+                _end=$((SECONDS + E2E_TIMEOUT))
+            fi
+            _ticks=$LOAD_TICKS
+            _us=${EPOCHREALTIME/./}
+        fi
+        [ "$SECONDS" -lt "$_end" ] && [ "$SECONDS" -lt "$_last" ] || return 1
         sleep 0.1
     done
-    return 1
 }
 
-# No note or caution alert is up ($1 says after what, for the message).
+# wait_for WHAT COMMAND...: poll, failing the run with "WHAT" when the command never succeeds.
+wait_for() {
+    local what=$1
+    shift
+    poll "$@" && return 0
+    if [ -n "${PID:-}" ] && ! kill -0 "$PID" 2>/dev/null; then fail "the program ended while waiting: $what"; fi
+    fail "$what (waited until the program had done nothing for ${E2E_TIMEOUT} s)"
+}
+
+# The id of the visible window whose title matches $1 (the newest), or status 1.
+window_id() {
+    local id
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1 || true)
+    [ -n "$id" ] && echo "$id"
+}
+# Whether no visible window has a title matching $1.
+no_window() { ! xdotool search --onlyvisible --name "$1" > /dev/null 2>&1; }
+
+# Waits until a window whose title matches $1 is visible; prints its id.
+wait_window() { poll window_id "$1"; }
+
+# Waits until no visible window has a title matching $1; fails with $2 otherwise.
+wait_gone() { wait_for "$2" no_window "$1"; }
+
+# The CPU time (clock ticks) the program's threads have used into LOAD_TICKS, and into
+# LOAD_RUNNING 1 when one of them is running (or waiting for a processor) at this moment.
+# (Read by the shell itself: a loaded machine starts processes slowly.)
+program_load() {
+    local f line
+    LOAD_TICKS=0
+    LOAD_RUNNING=0
+    for f in /proc/"${PID:-none}"/task/*/stat; do
+        { read -r line < "$f"; } 2>/dev/null || continue
+        # The fields after the thread's name: state, ..., utime (12th), stime (13th).
+        set -- ${line##*) }
+        [ "$1" = R ] && LOAD_RUNNING=1
+        LOAD_TICKS=$((LOAD_TICKS + ${12} + ${13}))
+    done
+}
+# A digest of the pixels of the window $1 (the whole screen: root).
+picture_sum() {
+    if [ "$1" = root ]; then xwd -silent -root 2>/dev/null | md5sum; else xwd -silent -id "$1" 2>/dev/null | md5sum; fi
+}
+
+# One look, of a series, at whether the program is at rest: none of its threads runs, it
+# has used next to no CPU time since the last look (its 1/30 s timer takes about 2 % of a
+# processor; a program at work takes most of one) and the picture of the window $1 is the
+# same as then. Input sent before was handled: xdotool ends after the X server took its
+# requests, so the events are queued to the program, which then runs. REST_LAST holds the
+# last look ("" starts a series), REST_WHY why the last look found no rest.
+at_rest() {
+    program_load
+    if [ "$LOAD_RUNNING" = 1 ]; then
+        REST_LAST=""
+        REST_WHY="a thread of the program was running"
+        return 1
+    fi
+    local prev us0 t0 p0 us1 t1 p1
+    prev=$REST_LAST
+    REST_LAST="${EPOCHREALTIME/./} $LOAD_TICKS $(picture_sum "$1")"
+    [ -n "$prev" ] || return 1
+    read -r us0 t0 p0 <<< "$prev"
+    read -r us1 t1 p1 <<< "$REST_LAST"
+    # At most a tenth of a processor (a clock tick is 10 ms), and a tick of rounding.
+    if [ $((t1 - t0)) -gt $((1 + (us1 - us0) / 100000)) ]; then
+        REST_WHY="the program used $((t1 - t0)) ticks of CPU time in $(((us1 - us0) / 1000)) ms"
+        return 1
+    fi
+    REST_WHY="the picture of the window $1 kept changing"
+    [ "$p0" = "$p1" ]
+}
+# Two pictures of the window $1 a moment apart are the same.
+holds_still() {
+    local p0 p1
+    p0=$(picture_sum "$1")
+    sleep 0.1
+    p1=$(picture_sum "$1")
+    [ "$p0" = "$p1" ]
+}
+
+# Waits until the program has handled what it was sent and its windows are drawn: the
+# program at rest and the window $1 (the whole screen when not given) still. A program
+# that has ended is at rest too (whether it should have is the caller's to check).
+wait_idle() {
+    REST_LAST=""
+    REST_WHY=""
+    poll at_rest "${1:-root}" && return 0
+    if [ -n "${PID:-}" ] && ! kill -0 "$PID" 2>/dev/null; then return 0; fi
+    import -window root "$WORK/not_at_rest.png" 2>/dev/null || true
+    [ -z "${E2E_KEEP:-}" ] || cp "$WORK"/*.png "$E2E_KEEP"/ 2>/dev/null || true
+    fail "the program did not come to rest: last, $REST_WHY"
+}
+
+# Pictures of the window $1 into the file $3 until it differs from the picture $2 in at least
+# $4 pixels (1 when not given) and holds still; fails saying "$5: ..." when it does not.
+wait_change() {
+    local win=$1 ref=$2 out=$3 min=${4:-1} what=${5:-the picture}
+    changed_enough() {
+        import -window "$win" "$out" 2>/dev/null || return 1
+        [ "$(changed_pixels "$ref" "$out")" -ge "$min" ] && holds_still "$win"
+    }
+    poll changed_enough || fail "$what: the picture did not change by $min pixels"
+    import -window "$win" "$out" 2>/dev/null || fail "no screenshot into $out"
+}
+
+# No note or caution alert is up once the program is at rest ($1 says after what, for the
+# message).
 expect_no_note() {
+    wait_idle
     if xdotool search --onlyvisible --name '^(Note|Caution)$' > /dev/null 2>&1; then
         fail "a note is shown after $1"
     fi
@@ -69,13 +202,11 @@ changed_pixels() {
 # The same for the screenshots $WORK/$1.png and $WORK/$2.png.
 differ() { changed_pixels "$WORK/$1.png" "$WORK/$2.png"; }
 
-# Waits until the file $1 exists and is not empty (ten seconds at most).
+# Waits until the file $1 exists and is not empty, then until the program is at rest (it
+# has written the whole file).
 wait_file() {
-    for _ in $(seq 1 100); do
-        [ -s "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
+    poll test -s "$1" || return 1
+    wait_idle
 }
 
 # File > Save > Project (Ctrl+Shift+S in the graphic window) into the file $1, then Quit.
@@ -83,30 +214,33 @@ save_project_and_quit() {
     command_key "$GRAPHIC" ctrl+shift+s
     answer_chooser "Save as" "$1"
     wait_file "$1" || fail "Save > Project wrote nothing"
-    sleep 0.5
     command_key "$GRAPHIC" ctrl+q
     expect_exit "Quit"
 }
 
-# Notes a run expects are answered with Return.
+# The id of the note or caution alert on screen, or status 1.
+alert_up() { window_id '^(Note|Caution)$'; }
+
+# Notes a run expects are answered with Return, each once the program is at rest.
 dismiss_notes() {
     local note
     for _ in $(seq 1 10); do
-        note=$(xdotool search --onlyvisible --name '^(Note|Caution)$' 2>/dev/null | head -1 || true)
-        [ -z "$note" ] && break
+        wait_idle
+        kill -0 "$PID" 2>/dev/null || break
+        note=$(alert_up) || break
         xdotool windowfocus --sync "$note" key Return
-        sleep 0.5
+        wait_gone_id "$note"
     done
 }
+
+# Waits until the window $1 (an id) is no longer visible.
+wait_gone_id() { wait_for "the window $1 did not close" window_closed "$1"; }
 
 # Waits for the program ($PID) to end; fails unless it ends with status 0. $1 says after
 # what, for the message.
 expect_exit() {
-    for _ in $(seq 1 150); do
-        kill -0 "$PID" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$PID" 2>/dev/null; then fail "$1: the program is still running"; fi
+    gone() { ! kill -0 "$PID" 2>/dev/null; }
+    poll --any gone || fail "$1: the program is still running"
     local rc=0
     wait "$PID" || rc=$?
     PID=""
@@ -114,31 +248,20 @@ expect_exit() {
 }
 
 # Answers the chooser titled $1 with the file $2: the chooser opens in the program's working
-# folder, so the file's name is typed.
+# folder, so the file's name is typed into its focused field, then Return.
 answer_chooser() {
     local id
     id=$(wait_window "^$1\$") || fail "the chooser \"$1\" did not appear"
     xdotool windowfocus --sync "$id" 2>/dev/null || true
-    sleep 0.3
+    wait_idle "$id"
     xdotool type --delay 20 "$(basename "$2")"
-    sleep 0.3
+    wait_idle "$id"
     xdotool key Return
 }
 
 # Closes the notes a load may show (the load log's place while text windows are missing),
-# watching for two seconds since they can come late.
-wait_notes() {
-    local id
-    for _ in $(seq 1 20); do
-        id=$(xdotool search --onlyvisible --name '^Note$' 2>/dev/null | tail -n 1 || true)
-        if [ -n "$id" ]; then
-            xdotool windowfocus --sync "$id" 2>/dev/null || true
-            xdotool key Return
-            sleep 0.2
-        fi
-        sleep 0.1
-    done
-}
+# once the program is at rest after the load.
+wait_notes() { dismiss_notes; }
 
 # Sends a command key ($2, as xdotool names it) to the window $1.
 command_key() {
@@ -177,9 +300,7 @@ start_on() {
 # "--log N", none may show and the load log "inputlogN.txt" must open instead.
 wait_view() {
     GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
-    sleep 1
     if [ "${1:-}" = "--log" ]; then expect_load_log "$2"; else dismiss_notes; fi
-    sleep 1
     find_palette
 }
 
@@ -188,15 +309,27 @@ wait_view() {
 launch_models() {
     launch "$1"
     MODELS=$(wait_window '^Models$') || fail "the models dialog did not appear"
-    sleep 0.5
+    wait_idle "$MODELS"
 }
 
 # Waits for the load log's text window and moves it to (1200, $1), off the 3D view.
 move_load_log() {
     local log
     log=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
-    xdotool windowmove "$log" 1200 "$1" 2>/dev/null || true
-    sleep 0.5
+    move_window "$log" 1200 "$1"
+}
+
+# Moves the window $1 to ($2, $3) and waits until it is there and the program has redrawn
+# what it uncovered.
+move_window() {
+    xdotool windowmove "$1" "$2" "$3" 2>/dev/null || true
+    moved_to() {
+        local X Y WIDTH HEIGHT SCREEN WINDOW
+        eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
+        [ "${X:-}" = "$2" ] && [ "${Y:-}" = "$3" ]
+    }
+    wait_for "the window $1 did not move to $2, $3" moved_to "$@"
+    wait_idle
 }
 
 # Types $2 into the field of the models dialog $1 (a file of several models) and presses
@@ -215,7 +348,7 @@ type_models() {
 find_palette() {
     TOOL=""
     BAR=""
-    local id
+    local id X Y WIDTH HEIGHT SCREEN WINDOW
     for id in $(xdotool search --onlyvisible --name '^Ormex$' 2>/dev/null); do
         eval "$(xdotool getwindowgeometry --shell "$id")"
         [ "$HEIGHT" -eq 55 ] && TOOL=$id
@@ -224,82 +357,40 @@ find_palette() {
     [ -n "$TOOL" ] && [ -n "$BAR" ] || fail "no tool window or menu bar"
     [ -n "${GRAPHIC:-}" ] && xdotool windowraise "$GRAPHIC"
     xdotool windowraise "$TOOL"
-    sleep 0.3
+    wait_idle
+}
+
+# Presses the left button at ($2, $3) of the window $1, moves it in steps to ($4, $5) and
+# releases it there once the picture of the window $6 (the same window when not given) has
+# changed from what it was before the drag: the program follows a drag by polling the
+# button, so the release waits until it has seen the move. With "-" as $6 the drag shows
+# nothing to wait for: the release waits until the program is at rest, having followed it.
+# A key named as $7 is held from before the press to after the release (the key repeats
+# meanwhile, so the program is not at rest then).
+drag_in() {
+    local win=$1 x0=$2 y0=$3 x1=$4 y1=$5 watch=${6:-$1} key=${7:-} i
+    xdotool mousemove --window "$win" "$x0" "$y0"
+    wait_idle
+    [ "$watch" = - ] || import -window "$watch" "$WORK/drag_before.png" 2>/dev/null ||
+        fail "no screenshot before the drag"
+    [ -z "$key" ] || xdotool keydown "$key"
+    xdotool mousedown 1
+    for i in 1 2 3 4 5; do
+        xdotool mousemove --window "$win" $((x0 + (x1 - x0) * i / 5)) $((y0 + (y1 - y0) * i / 5))
+    done
+    if [ "$watch" = - ]; then
+        wait_idle
+    else
+        wait_change "$watch" "$WORK/drag_before.png" "$WORK/drag_during.png" 1 "the drag"
+    fi
+    xdotool mouseup 1
+    [ -z "$key" ] || xdotool keyup "$key"
+    wait_idle
 }
 
 # A drag with the left button across the graphic window ($GRAPHIC), from (200, 200) to the
 # right along the row $1 (210 when not given): the rotation tool turns the view.
-drag_across_view() {
-    local row=${1:-210} x
-    xdotool mousemove --window "$GRAPHIC" 200 200
-    sleep 0.3
-    xdotool mousedown 1
-    sleep 0.5
-    for x in 220 240 260 280 300; do
-        xdotool mousemove --window "$GRAPHIC" "$x" "$row"
-        sleep 0.1
-    done
-    sleep 0.2
-    xdotool mouseup 1
-    sleep 1
-}
-
-# Walks the menus with the keyboard from the menu bar ($BAR): opens the title number $1
-# (0 = File; Right to the next title), goes down to the $2-th item that can be chosen and,
-# when $3 is given, into its submenu to its $3-th item; then Return. $WORK/menu.png shows
-# the menus just before the choice.
-choose_menu() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$BAR")"
-    xdotool windowfocus --sync "$BAR" 2>/dev/null || true
-    xdotool mousemove $((X + 18)) $((Y + 14)) click 1
-    sleep 0.8
-    local i
-    for ((i = 0; i < $1; i++)); do xdotool key Right; sleep 0.1; done
-    for ((i = 0; i < $2; i++)); do xdotool key Down; sleep 0.05; done
-    if [ $# -ge 3 ]; then
-        xdotool key Right
-        sleep 0.3
-        for ((i = 1; i < $3; i++)); do xdotool key Down; sleep 0.05; done
-    fi
-    import -window root "$WORK/menu.png" 2>/dev/null || true
-    xdotool key Return
-    sleep 1.5
-}
-
-# Walks the menus with the pointer from the menu bar ($BAR): opens the title number $1
-# (0 = File; Right to the next title), clicks the item on row $2 (the menu's items less its
-# separators, 1 = the first) and, when $3 is given, the item on row $3 of that item's
-# submenu. Unlike choose_menu the row of an item does not depend on which items above it can
-# be chosen, so new commands elsewhere in the menu do not move it. Each open menu is a
-# window of its own with rows of MENU_ROW_HEIGHT pixels. $WORK/menu.png shows the menus
-# just before the click.
-MENU_ROW_HEIGHT=21
-choose_row() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW i menu sub
-    eval "$(xdotool getwindowgeometry --shell "$BAR")"
-    xdotool windowfocus --sync "$BAR" 2>/dev/null || true
-    xdotool mousemove $((X + 18)) $((Y + 14)) click 1
-    sleep 0.8
-    for ((i = 0; i < $1; i++)); do xdotool key Right; sleep 0.1; done
-    sleep 0.5
-    menu=$(top_menu_window) || fail "no menu opened under title $1"
-    read -r WIDTH HEIGHT X Y <<< "$menu"
-    [ $(((HEIGHT - 3) % MENU_ROW_HEIGHT)) -eq 0 ] ||
-        fail "the menu under title $1 is $HEIGHT pixels high: its rows are not $MENU_ROW_HEIGHT pixels"
-    xdotool mousemove $((X + 30)) $((Y + 1 + MENU_ROW_HEIGHT * ($2 - 1) + MENU_ROW_HEIGHT / 2))
-    sleep 0.8
-    if [ $# -ge 3 ]; then
-        sub=$(top_menu_window) || fail "the submenu of row $2 did not open"
-        [ "$sub" != "$menu" ] || fail "the submenu of row $2 did not open"
-        read -r WIDTH HEIGHT X Y <<< "$sub"
-        xdotool mousemove $((X + 30)) $((Y + 1 + MENU_ROW_HEIGHT * ($3 - 1) + MENU_ROW_HEIGHT / 2))
-        sleep 0.5
-    fi
-    import -window root "$WORK/menu.png" 2>/dev/null || true
-    xdotool click 1
-    sleep 1.5
-}
+drag_across_view() { drag_in "$GRAPHIC" 200 200 300 "${1:-210}"; }
 
 # The topmost open menu: the first window without a name among the screen's top-level
 # windows (topmost first) that is taller than a menu title; prints WIDTH HEIGHT X Y.
@@ -308,23 +399,112 @@ top_menu_window() {
         sed -n 's/^ *0x[0-9a-f]* (has no name): () *\([0-9]*\)x\([0-9]*\)+\([0-9-]*\)+\([0-9-]*\) .*/\1 \2 \3 \4/p' |
         awk '$2 > 30 { print; found = 1; exit } END { exit !found }'
 }
+# The topmost open menu when it is not the menu $1 ("WIDTH HEIGHT X Y"), or status 1.
+other_menu_than() {
+    local m
+    m=$(top_menu_window) && [ "$m" != "$1" ] && echo "$m"
+}
+no_menu_open() { ! top_menu_window > /dev/null; }
+
+# Opens the menu of the title number $1 of the menu bar ($BAR; 0 = File): a click on File,
+# then Right from title to title, each menu waited for; sets MENU ("WIDTH HEIGHT X Y").
+open_title() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW i
+    eval "$(xdotool getwindowgeometry --shell "$BAR")"
+    xdotool windowfocus --sync "$BAR" 2>/dev/null || true
+    xdotool mousemove $((X + 18)) $((Y + 14)) click 1
+    MENU=$(poll top_menu_window) || fail "the File menu did not open"
+    for ((i = 0; i < $1; i++)); do
+        xdotool key Right
+        MENU=$(poll other_menu_than "$MENU") || fail "the menu of title $((i + 1)) did not open"
+    done
+}
+
+# Walks the menus with the keyboard from the menu bar ($BAR): opens the title number $1
+# (0 = File; Right to the next title), goes down to the $2-th item that can be chosen and,
+# when $3 is given, into its submenu to its $3-th item; then Return. $WORK/menu.png shows
+# the menus just before the choice.
+choose_menu() {
+    local i sub
+    open_title "$1"
+    for ((i = 0; i < $2; i++)); do xdotool key Down; done
+    if [ $# -ge 3 ]; then
+        wait_idle
+        xdotool key Right
+        sub=$(poll other_menu_than "$MENU") || fail "the submenu of item $2 did not open"
+        for ((i = 1; i < $3; i++)); do xdotool key Down; done
+    fi
+    wait_idle
+    import -window root "$WORK/menu.png" 2>/dev/null || true
+    xdotool key Return
+    wait_for "the menus did not close after the choice" no_menu_open
+}
+
+# Walks the menus with the pointer from the menu bar ($BAR): opens the title number $1
+# (0 = File; Right to the next title), clicks the item on row $2 (the menu's items less its
+# separators, 1 = the first) and, when $3 is given, the item on row $3 of that item's
+# submenu. Unlike choose_menu the row of an item does not depend on which items above it can
+# be chosen, so new commands elsewhere in the menu do not move it. Each open menu is a
+# window of its own with rows of MENU_ROW_HEIGHT pixels, found in the window list: no
+# position depends on the width of a title or an item. $WORK/menu.png shows the menus just
+# before the click.
+# With --shift first, Shift is held for the click.
+MENU_ROW_HEIGHT=21
+choose_row() {
+    local X Y WIDTH HEIGHT sub held=""
+    if [ "$1" = --shift ]; then held=1; shift; fi
+    open_title "$1"
+    read -r WIDTH HEIGHT X Y <<< "$MENU"
+    [ $(((HEIGHT - 3) % MENU_ROW_HEIGHT)) -eq 0 ] ||
+        fail "the menu under title $1 is $HEIGHT pixels high: its rows are not $MENU_ROW_HEIGHT pixels"
+    xdotool mousemove $((X + 30)) $((Y + 1 + MENU_ROW_HEIGHT * ($2 - 1) + MENU_ROW_HEIGHT / 2))
+    if [ $# -ge 3 ]; then
+        sub=$(poll other_menu_than "$MENU") || fail "the submenu of row $2 did not open"
+        read -r WIDTH HEIGHT X Y <<< "$sub"
+        xdotool mousemove $((X + 30)) $((Y + 1 + MENU_ROW_HEIGHT * ($3 - 1) + MENU_ROW_HEIGHT / 2))
+    fi
+    wait_idle
+    import -window root "$WORK/menu.png" 2>/dev/null || true
+    if [ -n "$held" ]; then xdotool keydown shift click 1 keyup shift; else xdotool click 1; fi
+    wait_for "the menus did not close after the click on row $2" no_menu_open
+}
+
+# Clicks the row $1 of the pop-up menu the program has opened (at the pointer), found in
+# the window list like the menus of the bar; waits until it has closed.
+choose_popup_row() {
+    local menu WIDTH HEIGHT X Y
+    menu=$(poll top_menu_window) || fail "no pop-up menu opened"
+    read -r WIDTH HEIGHT X Y <<< "$menu"
+    [ $(((HEIGHT - 3) % MENU_ROW_HEIGHT)) -eq 0 ] ||
+        fail "the pop-up menu is $HEIGHT pixels high: its rows are not $MENU_ROW_HEIGHT pixels"
+    xdotool mousemove $((X + 30)) $((Y + 1 + MENU_ROW_HEIGHT * ($1 - 1) + MENU_ROW_HEIGHT / 2))
+    wait_idle
+    xdotool click 1
+    wait_for "the pop-up menu did not close after the click on row $1" no_menu_open
+}
 
 # Window > Alignment (Ctrl+L in the 3D view): waits for the window and moves it below the
 # view; sets ALIGN.
 open_alignment_window() {
     command_key "$GRAPHIC" ctrl+l
     ALIGN=$(wait_window '^Alignment$') || fail "Window > Alignment showed no window"
-    xdotool windowmove "$ALIGN" 0 560 2>/dev/null || true
-    sleep 1
+    move_window "$ALIGN" 0 560
 }
 
-# A picture of the 3D view ($GRAPHIC) in $1, the pointer moved off it first.
+# A picture of the 3D view ($GRAPHIC) in $1, the pointer moved off it first, once the
+# program is at rest.
 shot_view() {
     local X Y WIDTH HEIGHT SCREEN WINDOW
     eval "$(xdotool getwindowgeometry --shell "$BAR")"
     xdotool mousemove $((X + 5)) $((Y + 700)) 2>/dev/null || true
-    sleep 0.5
+    wait_idle "$GRAPHIC"
     import -window "$GRAPHIC" "$1" 2>/dev/null || fail "no screenshot of $1"
+}
+
+# A picture of the window $1 in $2 once the program is at rest.
+shot_idle() {
+    wait_idle "$1"
+    import -window "$1" "$2" 2>/dev/null || fail "no screenshot into $2"
 }
 
 # Number of pixels of the image $1 within 8% of the colour $2.
@@ -338,17 +518,22 @@ count_colour() {
 quit_without_saving() {
     xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
     xdotool key ctrl+q
-    sleep 1
     local q
+    ended_or_asks() { ! kill -0 "$PID" 2>/dev/null || window_id '^(Question|Caution|Note)$' > /dev/null; }
     for _ in $(seq 1 10); do
-        q=$(xdotool search --onlyvisible --name '^(Question|Caution|Note)$' 2>/dev/null | head -1 || true)
-        [ -z "$q" ] && break
+        poll --any ended_or_asks || fail "Quit neither ended the program nor asked a question"
+        q=$(window_id '^(Question|Caution|Note)$') || break
+        # The question about changed layers takes d (Don't Save); any other question n (No).
         xdotool windowfocus --sync "$q" key d 2>/dev/null || true
-        sleep 0.5
-        xdotool search --onlyvisible --name '^(Question|Caution|Note)$' 2>/dev/null | grep -qx "$q" &&
-            { xdotool windowfocus --sync "$q" key n 2>/dev/null || true; sleep 0.5; }
+        for _ in $(seq 1 20); do window_closed "$q" && break; sleep 0.1; done
+        if ! window_closed "$q"; then
+            xdotool windowfocus --sync "$q" key n 2>/dev/null || true
+            poll --any window_closed "$q" || fail "the question $q did not close after Don't Save or No"
+        fi
     done
 }
+# Whether the window $1 (an id) is no longer visible.
+window_closed() { ! xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$1"; }
 
 # File > Load Electron Density Map (row 9) > CCP4 (row 2) of the map $1, the map dialog's
 # OK taken as it stands.
@@ -358,27 +543,32 @@ load_ccp4_map() {
     local dialog
     dialog=$(wait_window '^Electron Density Map$') || fail "the map dialog did not appear"
     xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    wait_idle "$dialog"
     xdotool key Return
-    sleep 1.5
+    wait_gone '^Electron Density Map$' "the map dialog did not close"
     expect_no_note "the map load"
 }
 
-# A key ($1, as xdotool names it) in the graphic window ($GRAPHIC), given time to act.
+# A key ($1, as xdotool names it) in the graphic window ($GRAPHIC), then the program at rest.
 key_in_view() {
     xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
     xdotool key "$1"
-    sleep 0.8
+    wait_idle
 }
 
 # A click at the middle of the graphic window, where the view is centred: the atom the
 # arrow keys centred on is picked there.
 pick_middle() {
-    local X Y WIDTH HEIGHT SCREEN
+    local X Y WIDTH HEIGHT SCREEN WINDOW
     eval "$(xdotool getwindowgeometry --shell "$GRAPHIC")"
-    xdotool mousemove --window "$GRAPHIC" $((WIDTH / 2)) $((HEIGHT / 2))
-    sleep 0.3
-    xdotool click 1
-    sleep 0.8
+    click_in "$GRAPHIC" $((WIDTH / 2)) $((HEIGHT / 2))
+}
+
+# A click at ($2, $3) of the window $1, then the program at rest. (The pointer is not
+# waited on before the click: resting on a residue of the alignment window blinks it.)
+click_in() {
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+    wait_idle
 }
 
 # Pixels of the picture $1 of a clearly red (or blue, $2) hue: the channel well above the
@@ -397,18 +587,26 @@ set_surfaces_solid() {
     local X Y WIDTH HEIGHT SCREEN WINDOW DIALOG
     choose_row 8 12
     DIALOG=$(wait_window '^Surfaces$') || fail "Prefs > Surfaces... did not open the surfaces dialog"
+    wait_idle "$DIALOG"
     eval "$(xdotool getwindowgeometry --shell "$DIALOG")"
     xdotool mousemove $((X + 240)) $((Y + 42)) click 1
-    sleep 0.3
     if [ "${1:-}" = potential ]; then
         xdotool mousemove $((X + 280)) $((Y + 202)) click 1
-        sleep 0.3
     fi
+    wait_idle "$DIALOG"
     import -window "$DIALOG" "$WORK/surfaces_dialog.png" 2>/dev/null || true
     xdotool mousemove $((X + 385)) $((Y + 375)) click 1
-    sleep 1
-    [ -z "$(xdotool search --onlyvisible --name '^Surfaces$' 2>/dev/null || true)" ] ||
-        fail "the surfaces dialog did not close"
+    wait_gone '^Surfaces$' "the surfaces dialog did not close"
+}
+
+# The untitled entry dialog of the program (320 x 110: a number asked) on screen, or status 1.
+entry_dialog() {
+    local id X Y WIDTH HEIGHT SCREEN WINDOW
+    for id in $(xdotool search --onlyvisible --name '^$' 2>/dev/null || true); do
+        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null || true)"
+        if [ "${WIDTH:-0}" = 320 ] && [ "${HEIGHT:-0}" = 110 ]; then echo "$id"; return 0; fi
+    done
+    return 1
 }
 
 # Answers the colour picker titled $1 with the colour $2 $3 $4 (0 to 255): a click in its
@@ -416,15 +614,15 @@ set_surfaces_solid() {
 answer_colour_picker() {
     local picker value
     picker=$(wait_window "^$1\$") || fail "the colour picker did not open"
-    sleep 0.5
+    wait_idle "$picker"
     xdotool mousemove --window "$picker" 175 52 click 1
-    sleep 0.2
     for value in "$2" "$3" "$4"; do
         xdotool key ctrl+a
         xdotool type "$value"
         xdotool key Tab
     done
-    sleep 0.2
+    wait_idle "$picker"
     xdotool key Return
-    sleep 1
+    wait_gone "^$1\$" "the colour picker did not close"
+    wait_idle
 }

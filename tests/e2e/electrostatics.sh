@@ -30,9 +30,7 @@ private_install
 cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
 start_on "$WORK/1ubi.pdb.gz"
 
-LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
-xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
-sleep 0.5
+move_load_log 700
 shot_view "$WORK/before.png"
 RED0=$(count_hue "$WORK/before.png" red)
 BLUE0=$(count_hue "$WORK/before.png" blue)
@@ -52,23 +50,16 @@ expect_red_and_blue coulomb "Tools > Surface > Compute"
 choose_row 4 5
 ELEC=$(wait_window '^Electrostatic Potential$') ||
     fail "Tools > Compute Electrostatic Potential did not open its dialog"
+wait_idle "$ELEC"
 eval "$(xdotool getwindowgeometry --shell "$ELEC")"
 xdotool mousemove $((X + 190)) $((Y + 232)) click 1
-sleep 0.3
+wait_idle "$ELEC"
 import -window "$ELEC" "$WORK/potential_dialog.png" 2>/dev/null || true
 xdotool mousemove $((X + 405)) $((Y + 395)) click 1
 # The relaxation runs, then says how many sweeps it needed.
-NOTE=""
-for _ in $(seq 1 600); do
-    NOTE=$(xdotool search --onlyvisible --name '^Note$' 2>/dev/null | head -1 || true)
-    [ -n "$NOTE" ] && break
-    kill -0 "$PID" 2>/dev/null || fail "the program ended during the computation"
-    sleep 0.2
-done
-[ -n "$NOTE" ] || fail "the Poisson-Boltzmann computation did not end with its note"
+NOTE=$(wait_window '^Note$') || fail "the Poisson-Boltzmann computation did not end with its note"
 import -window root "$WORK/converged.png" 2>/dev/null || true
 dismiss_notes
-sleep 1
 expect_red_and_blue pb "the Poisson-Boltzmann potential"
 # The new potential recoloured the surface: the picture is not the Coulomb one.
 CHANGED=$(differ coulomb pb)

@@ -21,14 +21,12 @@ xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
 import -window root "$WORK/before.png" 2>/dev/null || fail "no screenshot"
 xdotool key ctrl+n
 NOTE=$(wait_window '^Note$') || fail "Energy Minimization... showed no note without a selection"
-sleep 0.5
-import -window root "$WORK/after.png" 2>/dev/null || fail "no screenshot"
+shot_idle root "$WORK/after.png"
 DIFF=$(changed_pixels "$WORK/before.png" "$WORK/after.png")
 [ "$DIFF" -ge 1000 ] || fail "the note is not on the screen ($DIFF pixels changed)"
 xdotool windowfocus --sync "$NOTE" 2>/dev/null || true
 xdotool key Return
-sleep 0.5
-[ -z "$(xdotool search --onlyvisible --name '^Note$' 2>/dev/null || true)" ] || fail "the note did not close"
+wait_gone '^Note$' "the note did not close"
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
 
 xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true

@@ -26,23 +26,19 @@ xdotool windowfocus --sync "$QUESTION" 2>/dev/null || true
 # Escape: the question's safe answer, no (every residue takes part).
 xdotool key Escape
 LIST=$(wait_window '/match\.txt$') || fail "no #MATCH list opened after the search"
-sleep 1
-xdotool windowmove "$LIST" 1100 650 2>/dev/null || true
-sleep 1
+move_window "$LIST" 1100 650
 expect_no_note "the search"
 expect_superposed "the search (its best line applied)"
 FIRST=$AFTER
 
 xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
 choose_fit $UNFIT
-sleep 1
 APART=$(drawn_box "$WORK/apart.png")
 [ "$APART" -gt $((FIRST * 11 / 10)) ] ||
     fail "UnFit did not put the second cytochrome back apart ($FIRST -> $APART)"
 
 # The first solution: the second text line of the list, 10 pixels a line.
-xdotool mousemove --window "$LIST" 150 15 click 1
-sleep 1.5
+click_in "$LIST" 150 15
 expect_superposed "a click on the list's first solution"
 kill -0 "$PID" 2>/dev/null || fail "the program ended after the click on the list"
 

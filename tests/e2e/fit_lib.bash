@@ -11,24 +11,39 @@ open_two_cytochromes() {
     start_empty
     command_key "$BAR" ctrl+o
     answer_chooser "Open" "cytA.pdb.gz"
-    GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear after File > Open"
+    GRAPHIC=$(wait_window '^cytA  \(.* x [0-9]+ \)$') || fail "the graphic window did not appear after File > Open"
+    # The start-up splash, shown after the first load (and its notes), stays two seconds and
+    # then goes when the pointer moves: the pointer goes back and forth until it has gone.
+    SPLASH_SEEN=""
+    SPLASH_X=5
+    past_splash() {
+        local note
+        if note=$(alert_up); then
+            xdotool windowfocus --sync "$note" key Return
+            return 1
+        fi
+        if window_id '^About Ormex$' > /dev/null; then
+            SPLASH_SEEN=1
+            SPLASH_X=$((11 - SPLASH_X))
+            xdotool mousemove "$SPLASH_X" 300
+            return 1
+        fi
+        [ -n "$SPLASH_SEEN" ]
+    }
+    wait_for "the splash window did not show after the first load and go when the pointer moved" past_splash
     wait_notes
-    # The start-up splash, shown after the first load, goes when the pointer moves.
-    xdotool mousemove 5 300
-    sleep 0.5
     xdotool mousemove --window "$GRAPHIC" 100 100
-    sleep 1
+    wait_idle
     command_key "$GRAPHIC" ctrl+o
     answer_chooser "Open" "cytB.pdb.gz"
-    sleep 1
+    wait_window '^cytB  \(' > /dev/null || fail "the graphic window does not show cytB.pdb.gz after File > Open"
     wait_notes
-    sleep 1
 }
 
 # The area (pixels) of the box around what is drawn in a screenshot of the graphic window,
-# taken into the file $1.
+# taken into the file $1 once the program is at rest.
 drawn_box() {
-    import -window "$GRAPHIC" "$1" 2>/dev/null || fail "no screenshot"
+    shot_idle "$GRAPHIC" "$1"
     local colours
     colours=$(identify -format '%k' "$1")
     [ "$colours" -ge 4 ] || fail "the graphic window shows no molecule ($colours colours)"
@@ -47,32 +62,13 @@ expect_superposed() {
         fail "the molecules do not cover a smaller box after $1 ($BEFORE before, $AFTER after)"
 }
 
-# Chooses the Fit menu's row $1 (counted from 0 at the first item, 21 pixels a row,
-# separators apart).
-choose_fit() {
-    eval "$(xdotool getwindowgeometry --shell "$BAR")"
-    xdotool mousemove $((X + 267)) $((Y + 14)) click 1
-    sleep 1
-    xdotool mousemove $((X + 300)) $((Y + 39 + 21 * $1))
-    sleep 0.5
-    xdotool click 1
-}
+# Chooses the Fit menu's row $1 (counted from 0 at the first item, separators apart): Fit
+# is the sixth title.
+choose_fit() { choose_row 5 $(($1 + 1)); }
 
 # Select > All with Shift held: every group of the marked layers (layers are marked when
 # loaded). The Select menu is the third title; All its second row.
-select_all_marked() {
-    eval "$(xdotool getwindowgeometry --shell "$BAR")"
-    xdotool mousemove $((X + 115)) $((Y + 14)) click 1
-    sleep 1
-    xdotool mousemove $((X + 140)) $((Y + 39 + 21))
-    sleep 0.5
-    xdotool keydown shift
-    sleep 0.2
-    xdotool click 1
-    sleep 0.2
-    xdotool keyup shift
-    sleep 1
-}
+select_all_marked() { choose_row --shift 2 2; }
 
 # Accepts the layer-choice window of the fit commands ("RMS", "SelectTwoLayers" or
 # "AlignSeqGroup", $1; "RMS" by default) with Return: with two layers it proposes the
@@ -81,9 +77,9 @@ accept_layer_choice() {
     local id
     id=$(wait_window "^${1:-RMS}\$") || fail "the layer choice \"${1:-RMS}\" did not appear"
     xdotool windowfocus --sync "$id" 2>/dev/null || true
-    sleep 0.3
+    wait_idle "$id"
     xdotool key Return
-    sleep 0.5
+    wait_gone_id "$id"
 }
 
 # The two cytochromes opened and aligned (Fit > Iterative Magic Fit, the layer choice
@@ -92,7 +88,6 @@ open_aligned_cytochromes() {
     open_two_cytochromes
     command_key "$GRAPHIC" ctrl+shift+m
     accept_layer_choice
-    sleep 2
     wait_notes
     open_alignment_window
 }
@@ -100,6 +95,5 @@ open_aligned_cytochromes() {
 # A screenshot of the alignment window into $WORK/$1.png, the pointer moved off it first.
 shot_align() {
     xdotool mousemove 5 300 2>/dev/null || true
-    sleep 0.6
-    import -window "$ALIGN" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the alignment window"
+    shot_idle "$ALIGN" "$WORK/$1.png"
 }

@@ -15,15 +15,10 @@ source "$(dirname "$0")/fit_lib.bash"
 
 private_install Default.prf recfiles.ini
 
-# The id of the note on screen, empty when none (waits up to two seconds for it).
+# The id of the note on screen once the program is at rest, empty when none.
 note_up() {
-    local id=""
-    for _ in $(seq 1 20); do
-        id=$(xdotool search --onlyvisible --name '^Note$' 2>/dev/null | tail -n 1 || true)
-        [ -n "$id" ] && break
-        sleep 0.1
-    done
-    echo "$id"
+    wait_idle
+    window_id '^Note$' || true
 }
 
 open_two_cytochromes
@@ -35,7 +30,7 @@ expect_note() {
     [ -n "$note" ] || fail "no note $1"
     xdotool windowfocus --sync "$note" 2>/dev/null || true
     xdotool key Return
-    sleep 0.5
+    wait_gone_id "$note"
     kill -0 "$PID" 2>/dev/null || fail "the program ended after the note $1"
 }
 IMPROVE_FIT=10
@@ -51,14 +46,12 @@ expect_note "after Set Layer Std Dev. into B-factors on layers of different leng
 BEFORE=$(drawn_box "$WORK/before.png")
 command_key "$GRAPHIC" ctrl+shift+m
 accept_layer_choice
-sleep 2
 [ -z "$(note_up)" ] || fail "a note is shown after Iterative Magic Fit"
 expect_superposed "Iterative Magic Fit"
 
 # Superposed: Improve Fit goes through without a note and leaves the picture nearly as it
 # was (the magic fit has done the work).
 choose_fit $IMPROVE_FIT
-sleep 1
 [ -z "$(note_up)" ] || fail "a note is shown after Improve Fit on superposed layers"
 kill -0 "$PID" 2>/dev/null || fail "the program ended during Improve Fit"
 IMPROVED=$(drawn_box "$WORK/improved.png")

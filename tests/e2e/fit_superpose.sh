@@ -20,15 +20,12 @@ BEFORE=$(drawn_box "$WORK/before.png")
 
 command_key "$GRAPHIC" ctrl+m
 accept_layer_choice
-sleep 2
 wait_notes
 expect_superposed "Magic Fit"
 
 command_key "$GRAPHIC" ctrl+shift+s
 answer_chooser "Save as" "$(basename "$PROJECT")"
-for _ in $(seq 1 100); do [ -s "$PROJECT" ] && break; sleep 0.1; done
-[ -s "$PROJECT" ] || fail "Save > Project wrote nothing"
-sleep 0.5
+wait_file "$PROJECT" || fail "Save > Project wrote nothing"
 command_key "$GRAPHIC" ctrl+q
 expect_exit "Quit"
 

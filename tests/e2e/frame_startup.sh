@@ -27,12 +27,10 @@ import -window root "$WORK/shot.png" 2>/dev/null || true
 # A click in the tool palette (raised above the load log, which opens over its left end)
 # and a drag and a key in the graphic window.
 xdotool windowraise "$TOOL"
-sleep 0.3
-xdotool mousemove --window "$TOOL" 100 20 click 1
-xdotool mousemove --window "$GRAPHIC" 100 100 mousedown 1 sleep 0.5 mousemove --window "$GRAPHIC" 150 120 sleep 0.2 mouseup 1
+click_in "$TOOL" 100 20
+drag_in "$GRAPHIC" 100 100 150 120 -
 xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
 xdotool key x
-sleep 0.3
 expect_no_note "a click, a drag and a key"
 kill -0 "$PID" 2>/dev/null || fail "the program ended before Quit"
 

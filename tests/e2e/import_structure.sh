@@ -21,33 +21,26 @@ export ORMEX_kStructureArchiveBase="http://127.0.0.1:$PORT"
 
 start_empty
 # A start without a document offers the open chooser first: cancelled.
-if CHOOSER=$(wait_window '^Open$'); then
-    xdotool windowfocus --sync "$CHOOSER" 2>/dev/null || true
-    xdotool key Escape
-    sleep 0.8
-fi
+CHOOSER=$(wait_window '^Open$') || fail "no open chooser at a start without a document"
+xdotool windowfocus --sync "$CHOOSER" 2>/dev/null || true
+wait_idle "$CHOOSER"
+xdotool key Escape
 # The splash window waits for a key.
-if SPLASH=$(wait_window '^About Ormex$'); then
-    command_key "$SPLASH" space
-    for _ in $(seq 1 50); do
-        xdotool search --onlyvisible --name '^About Ormex$' > /dev/null 2>&1 || break
-        sleep 0.1
-    done
-    sleep 1
-fi
-import -window root "$WORK/before.png" 2>/dev/null || fail "no screenshot"
+SPLASH=$(wait_window '^About Ormex$') || fail "no splash window after the chooser"
+command_key "$SPLASH" space
+wait_gone '^About Ormex$' "a key did not close the splash window"
+shot_idle root "$WORK/before.png"
 # File > Import... (row 6).
 choose_row 0 6
 IMPORT=$(wait_window '^Import$') || fail "the Import window did not appear"
-sleep 0.5
-import -window root "$WORK/dialog.png" 2>/dev/null || fail "no screenshot"
+shot_idle root "$WORK/dialog.png"
 [ "$(differ before dialog)" -ge 1000 ] || fail "the Import window is not on the screen"
 xdotool windowfocus --sync "$IMPORT" 2>/dev/null || true
 xdotool type --delay 30 "1ubi"
-sleep 0.3
+wait_idle "$IMPORT"
 xdotool key Return
 GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "no graphic window after the import"
-sleep 1
+wait_idle
 grep -q "GET /pdb/files/1ubi.pdb" "$WORK/requests.log" || fail "the archive was not asked"
 DOWNLOADED=$(find "$WORK" -path '*download*' -name 1ubi.pdb | head -n 1)
 [ -n "$DOWNLOADED" ] || fail "the entry is not in the download folder"

@@ -31,7 +31,6 @@ chain_pdb() {
 chain_pdb 0 > "$WORK/chain.pdb"
 chain_pdb 1 > "$WORK/turned.pdb"
 start_on "$WORK/chain.pdb" "$WORK/turned.pdb"
-sleep 1
 select_all_marked
 
 choose_fit 9
@@ -44,8 +43,7 @@ LIST=$(wait_window '/match[0-9]+\.txt$') || fail "no #MATCHHET list after Esc"
 ELAPSED=$(($(date +%s) - STOPPED))
 [ "$ELAPSED" -le 10 ] || fail "the list opened $ELAPSED s after Esc"
 kill -0 "$PID" 2>/dev/null || fail "the program ended after Esc"
-sleep 1
-xdotool search --onlyvisible --name '^Completion$' > /dev/null 2>&1 && fail "the progress window stayed open"
+wait_gone '^Completion$' "the progress window stayed open"
 
 command_key "$GRAPHIC" ctrl+q
 wait_notes

@@ -45,15 +45,13 @@ to_pdb() {
 to_pdb "$WORK/ref.sdf" "$WORK/ref.pdb" 0
 to_pdb "$WORK/copy.sdf" "$WORK/copy.pdb" 1
 start_on "$WORK/ref.pdb" "$WORK/copy.pdb"
-sleep 1
 
 FIT_MOLECULES=9
 
 select_all_marked
 shot() {
     xdotool mousemove 5 1000 2>/dev/null || true
-    sleep 0.5
-    import -window "$GRAPHIC" "$1" 2>/dev/null || fail "no screenshot of $1"
+    shot_idle "$GRAPHIC" "$1"
 }
 shot "$WORK/before.png"
 
@@ -61,17 +59,14 @@ shot "$WORK/before.png"
 choose_fit $FIT_MOLECULES
 accept_layer_choice
 LIST=$(wait_window '/match[0-9]+\.txt$') || fail "no #MATCHHET list opened"
-sleep 1
-xdotool windowmove "$LIST" 1100 650 2>/dev/null || true
-sleep 1
+move_window "$LIST" 1100 650
 kill -0 "$PID" 2>/dev/null || fail "the program ended during the ligand superposition"
 shot "$WORK/first.png"
 FIRST=$(changed_pixels "$WORK/before.png" "$WORK/first.png")
 [ "$FIRST" -ge 50 ] || fail "the first solution of the list did not move the ligand ($FIRST pixels)"
 
 # The second solution of the list (its third text line, 10 pixels a line).
-xdotool mousemove --window "$LIST" 150 25 click 1
-sleep 1.5
+click_in "$LIST" 150 25
 shot "$WORK/second.png"
 DIFF=$(changed_pixels "$WORK/first.png" "$WORK/second.png")
 [ "$DIFF" -ge 50 ] || fail "a click on the second line of the list did not move the ligand ($DIFF pixels)"

@@ -17,11 +17,9 @@ DOC="$WORK/1hel_dry.pdb"
 zcat "$HERE/../fixtures/pdb/1hel.pdb.gz" | grep -v ' HOH ' > "$DOC"
 start_on "$DOC"
 
-LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
-xdotool windowmove "$LOGWIN" 1200 800 2>/dev/null || true
-sleep 0.5
+move_load_log 800
 
-tool_shot() { import -window "$TOOL" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the tool window"; }
+tool_shot() { shot_idle "$TOOL" "$WORK/$1.png"; }
 # The width of the red text of the tool window's strip (its rows 39 to 51).
 strip_width() {
     convert "$WORK/$1.png" -crop "x12+0+39" +repage -fuzz 25% -fill black +opaque red \
@@ -42,26 +40,20 @@ pick_middle
 # ---------------------------------------------------------------- the list and a click
 LIST=$(wait_window '/_loops_1$') || fail "the list of loops did not open in a text window"
 expect_no_note "the database search"
-xdotool windowmove "$LIST" 0 0 2>/dev/null || true
+move_window "$LIST" 0 0
 xdotool windowraise "$LIST"
-sleep 0.5
-import -window "$LIST" "$WORK/list.png" 2>/dev/null || fail "no screenshot of the list"
+shot_idle "$LIST" "$WORK/list.png"
 [ "$(convert "$WORK/list.png" -threshold 50% -negate -format '%[fx:int(mean*w*h+0.5)]' info:)" -ge 200 ] ||
     fail "the list window shows no text"
 # The view is brought forward for its pictures, the list for the click.
 view_shot() {
     xdotool windowraise "$GRAPHIC"
-    sleep 0.5
     shot_view "$WORK/$1.png"
 }
 view_shot before
 xdotool windowraise "$LIST"
-sleep 0.5
 # The header takes the first four rows of ten pixels; the third line of loops below it.
-xdotool mousemove --window "$LIST" 60 65
-sleep 0.3
-xdotool click 1
-sleep 1.5
+click_in "$LIST" 60 65
 view_shot after
 CHANGED=$(differ before after)
 echo "applying a loop changed $CHANGED pixels"

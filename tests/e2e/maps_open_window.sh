@@ -17,9 +17,7 @@ cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
 cp "$HERE/../fixtures/maps/density_xyz.ccp4" "$WORK/density_xyz.ccp4"
 start_on "$WORK/1ubi.pdb.gz"
 
-LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
-xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
-sleep 0.5
+move_load_log 700
 
 shot_view "$WORK/before.png"
 R0=$(count_colour "$WORK/before.png" 'rgb(145,0,0)')
@@ -29,12 +27,13 @@ choose_row 0 9 2
 answer_chooser "Open" "$WORK/density_xyz.ccp4"
 DIALOG=$(wait_window '^Electron Density Map$') || fail "the map dialog did not appear"
 xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
+wait_idle "$DIALOG"
 # Display: "Displayed sub-box" (the whole stored block as read) rather than the box around
 # the centre atom, which lies outside this small map.
 xdotool mousemove --window "$DIALOG" 30 263 click 1
-sleep 0.3
+wait_idle "$DIALOG"
 xdotool key Return
-sleep 1.5
+wait_gone '^Electron Density Map$' "the map dialog did not close"
 expect_no_note "the map load"
 shot_view "$WORK/map.png"
 R1=$(count_colour "$WORK/map.png" 'rgb(145,0,0)')
@@ -44,8 +43,7 @@ echo "red $R0 -> $R1"
 # Window (the last but one title) > Electron Density and Potential Maps (row 6).
 choose_row 10 6
 INFO=$(wait_window '^Map Infos$') || fail "Window > Electron Density and Potential Maps opened no window"
-sleep 0.5
-import -window "$INFO" "$WORK/info.png" 2>/dev/null || fail "no screenshot of the map window"
+shot_idle "$INFO" "$WORK/info.png"
 RED=$(count_colour "$WORK/info.png" 'rgb(255,0,0)')
 echo "map window: $RED red pixels"
 [ "$RED" -ge 20 ] || fail "the map window does not show the current map's name in red"
@@ -53,19 +51,14 @@ echo "map window: $RED red pixels"
 # The first row's level (the column from 190 to 249): a higher level, 3 sigma, contours
 # a smaller volume of the same density.
 xdotool mousemove --window "$INFO" 215 22 click 1
-sleep 1.5
 # The entry dialog has no title: the visible window of its size (320 x 110), value selected.
-ENTRY=""
-for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
-    xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 320x110' && ENTRY=$w
-done
-[ -n "$ENTRY" ] || fail "no entry dialog for the level"
+ENTRY=$(poll entry_dialog) || fail "no entry dialog for the level"
 xdotool windowfocus --sync "$ENTRY" 2>/dev/null || true
-sleep 0.3
+wait_idle "$ENTRY"
 xdotool type --delay 30 "3"
-sleep 0.3
+wait_idle "$ENTRY"
 xdotool key Return
-sleep 1.5
+wait_gone_id "$ENTRY"
 shot_view "$WORK/level3.png"
 R3=$(count_colour "$WORK/level3.png" 'rgb(145,0,0)')
 echo "red at 3 sigma: $R3"

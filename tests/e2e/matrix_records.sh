@@ -19,7 +19,6 @@ REMARK 350   BIOMT3   1  0.000000  0.000000  1.000000        0.00000
 ROWS
 start_on "$WORK/1ubi.pdb.gz"
 command_key "$GRAPHIC" ctrl+a
-sleep 0.5
 shot_view "$WORK/before.png"
 
 # File (the first title) > Open Text File... (row 4).
@@ -27,24 +26,21 @@ choose_row 0 4
 answer_chooser "Open" "$WORK/records.txt"
 TEXT=$(wait_window '/records\.txt$') || fail "the records did not open in a text window"
 xdotool windowraise "$TEXT"
-sleep 0.5
+wait_idle
 xdotool mousemove --window "$TEXT" 120 15 click 1 # the second line
 DIALOG=$(wait_window '^Apply Transformation$') || fail "a click on a BIOMT row opened no dialog"
-sleep 0.5
-import -window "$DIALOG" "$WORK/dialog.png" 2>/dev/null || fail "no screenshot of the dialog"
+shot_idle "$DIALOG" "$WORK/dialog.png"
 xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
 xdotool key Return
-sleep 1.5
+wait_gone '^Apply Transformation$' "OK did not close the transformation dialog"
 expect_no_note "the transformation"
 xdotool windowraise "$GRAPHIC"
-sleep 0.5
 shot_view "$WORK/moved.png"
 MOVED=$(differ before moved)
 echo "the transformation changed $MOVED pixels"
 [ "$MOVED" -ge 3000 ] || fail "OK in the transformation dialog did not move the molecule"
 
 key_in_view ctrl+z
-sleep 0.5
 shot_view "$WORK/undone.png"
 BACK=$(differ before undone)
 echo "after the undo $BACK pixels differ from the start"

@@ -17,21 +17,20 @@ launch_models "$WORK/1s40.pdb.gz"
 import -window root "$WORK/dialog.png" 2>/dev/null || fail "no screenshot"
 type_models "$MODELS" many
 NOTE=$(wait_window '^Note$') || fail "a word was taken as a number of models"
+wait_idle "$NOTE"
 xdotool windowfocus --sync "$NOTE" key Return
-sleep 0.5
+wait_gone_id "$NOTE"
+wait_idle "$MODELS"
 type_models "$MODELS" 3
 wait_view
 TITLE=$(xdotool getwindowname "$GRAPHIC")
 echo "after the load: $TITLE"
 
 # Select (the third title) > All (row 2) chosen with Shift held: every layer.
-xdotool keydown shift
-choose_row 2 2
-xdotool keyup shift
-sleep 0.5
+choose_row --shift 2 2
+wait_idle
 # Edit (the second title) > Create Merged Layer from Selection (by layer) (row 7).
 choose_row 1 7
-sleep 1
 dismiss_notes
 MERGED=$(xdotool getwindowname "$GRAPHIC")
 echo "after the merge: $MERGED"

@@ -17,20 +17,17 @@ DOC="$WORK/1ubi.pdb.gz"
 cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$DOC"
 start_on "$DOC"
 LOGWIN=$(wait_window '/inputlog1\.txt$') || fail "the load log did not open"
-xdotool windowmove "$LOGWIN" 1000 800
-sleep 0.5
+move_window "$LOGWIN" 1000 800
 find_palette
 
 graphic_shot() {
     xdotool mousemove --window "$GRAPHIC" 5 5
-    sleep 0.5
-    import -window "$GRAPHIC" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the view"
+    shot_idle "$GRAPHIC" "$WORK/$1.png"
 }
 # The distance tool labels the alpha carbons of the residue the view is centred on and of
 # the next one (or takes their label away when they have one); Esc leaves the tool.
 label_pair() {
-    xdotool mousemove --window "$TOOL" 160 19 click 1
-    sleep 0.8
+    click_in "$TOOL" 160 19
     pick_middle
     key_in_view Right
     pick_middle
@@ -56,21 +53,11 @@ choose_tools "$GENERATE_ITEM"
 answer_chooser "Save as" "$WORK/pair.motif" ||
     fail "Tools item $GENERATE_ITEM is not the motif generation (has an item above it been added?)"
 # The tolerance dialog: the untitled window of its size (320 x 110).
-DLG=""
-for _ in $(seq 1 50); do
-    for id in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
-        eval "$(xdotool getwindowgeometry --shell "$id")"
-        [ "$WIDTH" -eq 320 ] && [ "$HEIGHT" -eq 110 ] && DLG=$id
-    done
-    [ -n "$DLG" ] && break
-    sleep 0.1
-done
-[ -n "$DLG" ] || fail "the tolerance dialog did not appear"
-import -window root "$WORK/tolerance.png" 2>/dev/null || fail "no screenshot"
+DLG=$(poll entry_dialog) || fail "the tolerance dialog did not appear"
+shot_idle root "$WORK/tolerance.png"
 xdotool windowfocus --sync "$DLG" 2>/dev/null || true
 xdotool key Return
 wait_file "$WORK/pair.motif" || fail "no motif file was written"
-sleep 0.5
 grep -q '^#SEARCH3D$' "$WORK/pair.motif" || fail "the motif file has no header"
 [ "$(grep -c '^GROUP' "$WORK/pair.motif")" -eq 2 ] || fail "the motif has not two residues"
 grep -q '^DIST     0  CA      1  CA ' "$WORK/pair.motif" || fail "the motif has no CA-CA distance"
@@ -93,8 +80,7 @@ import -window "$HITS" "$WORK/hits.png" 2>/dev/null || fail "no screenshot of th
 
 # Down steps through the list and applies each line reached: stop on the first hit.
 xdotool windowfocus --sync "$HITS" 2>/dev/null || true
-for ((i = 1; i < FIRST_HIT; i++)); do xdotool key Down; sleep 0.05; done
-sleep 1
+for ((i = 1; i < FIRST_HIT; i++)); do xdotool key Down; done
 graphic_shot hit
 [ "$(differ cleared hit)" -ge 20 ] || fail "the hit was not shown in the view"
 kill -0 "$PID" 2>/dev/null || fail "the program ended"

@@ -19,15 +19,14 @@ start_on "$DOC"
 
 # The load log opens in a text window: moved out of the way of the view and the palette.
 LOGWIN=$(wait_window '/inputlog1\.txt$') || fail "the load log did not open"
-xdotool windowmove "$LOGWIN" 1000 800
-sleep 0.5
+move_window "$LOGWIN" 1000 800
 
 eval "$(xdotool getwindowgeometry --shell "$GRAPHIC")"
 MIDX=$((WIDTH / 2))
 MIDY=$((HEIGHT / 2))
 
-graphic_shot() { import -window "$GRAPHIC" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the view"; }
-tool_shot() { import -window "$TOOL" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the tool window"; }
+graphic_shot() { shot_idle "$GRAPHIC" "$WORK/$1.png"; }
+tool_shot() { shot_idle "$TOOL" "$WORK/$1.png"; }
 # The red text of the tool window's strip (its rows 39 to 51): "LEFT RIGHT" of its pixels.
 strip_red() {
     convert "$WORK/$1.png" -crop "x12+0+39" +repage -fuzz 25% -fill black +opaque red \
@@ -38,8 +37,7 @@ strip_red() {
 # Centre on the CA of a residue (A), keep the palette as it is, start the distance tool.
 key_in_view Right
 tool_shot tool_idle
-xdotool mousemove --window "$TOOL" 160 19 click 1
-sleep 0.8
+click_in "$TOOL" 160 19
 tool_shot tool_prompt
 read -r LEFT RIGHT <<< "$(strip_red tool_prompt)"
 # "Pick one atom (or hit 'esc')": 28 characters of 6 pixels at the strip's font.
@@ -54,9 +52,8 @@ tool_shot tool_after_b
 read -r _ DISTANCE_END <<< "$(strip_red tool_after_b)"
 # Off the atoms and back onto the second one: its description, longer than the distance.
 xdotool mousemove --window "$GRAPHIC" 5 5
-sleep 0.5
+wait_idle
 xdotool mousemove --window "$GRAPHIC" "$MIDX" "$MIDY"
-sleep 0.8
 tool_shot tool_describe_b
 read -r _ DESCRIPTION_END <<< "$(strip_red tool_describe_b)"
 [ "$DESCRIPTION_END" -gt $((DISTANCE_END + 60)) ] ||

@@ -18,10 +18,9 @@ chmod +x "$WORK/fakebin/xdg-open"
 export PATH="$WORK/fakebin:$PATH"
 
 start_on "$WORK/1ubi.pdb.gz"
-LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
-xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
+move_load_log 700
 xdotool windowraise "$GRAPHIC"
-sleep 0.5
+wait_idle
 
 # Pixels of $1 within 10% of the colour $2.
 count() {
@@ -32,43 +31,38 @@ count() {
 command_key "$GRAPHIC" ctrl+e
 answer_chooser "Save picture as" "$WORK/view.png"
 wait_file "$WORK/view.png" || fail "Save > Image wrote nothing"
-sleep 0.5
 SIZE=$(identify -format '%w %h %[channels]' "$WORK/view.png") || fail "the image is no PNG"
 read -r W H CH <<< "$SIZE"
 [ "$W" -ge 200 ] && [ "$H" -ge 200 ] || fail "the image is only $W x $H"
 [ "$CH" = "srgb" ] || [ "$CH" = "rgb" ] || fail "the image has channels $CH, not RGB"
 [ "$(identify -format '%[Software]' "$WORK/view.png")" = "Ormex" ] || fail "no Software text in the image"
 [ "$(count "$WORK/view.png" 'rgb(255,0,0)')" -gt 20 ] || fail "the image shows no oxygen red"
-import -window "$GRAPHIC" "$WORK/screen.png"
+shot_idle "$GRAPHIC" "$WORK/screen.png"
 [ "$(count "$WORK/screen.png" 'rgb(255,0,0)')" -gt 20 ] || fail "the view shows no oxygen red"
 
 # --- Edit > Copy with the view in front
 command_key "$GRAPHIC" ctrl+c
-sleep 1
-TARGETS=$(timeout 10 xclip -selection clipboard -t TARGETS -o) || fail "the clipboard has no owner after Copy"
-grep -qx 'image/png' <<< "$TARGETS" || fail "the clipboard offers '$TARGETS', not image/png"
+# The clipboard (of this run's own X server) offers the picture once the program owns it.
+offers_png() { timeout 10 xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx 'image/png'; }
+wait_for "the clipboard offers no image/png after Copy" offers_png
 timeout 10 xclip -selection clipboard -t image/png -o > "$WORK/clip.png" || fail "the clipboard image cannot be read"
 [ "$(identify -format '%w %h' "$WORK/clip.png")" = "$W $H" ] || fail "the clipboard image is not $W x $H"
 DIFF=$(changed_pixels "$WORK/clip.png" "$WORK/view.png")
 [ "$DIFF" -lt $((W * H / 100)) ] || fail "the clipboard image differs from the saved one in $DIFF pixels"
 
 # --- Display > Render with POV
-eval "$(xdotool getwindowgeometry --shell "$BAR")"
-xdotool windowfocus --sync "$BAR" 2>/dev/null || true
-xdotool mousemove $((X + 18)) $((Y + 14)) click 1
-sleep 0.8
-for _ in 1 2 3 4 5 6; do xdotool key Right; sleep 0.1; done
-sleep 0.5
+# Display is the seventh title.
+open_title 6
 # Down into the menu, then on down: the selection stops at the last item that can be chosen.
-for _ in $(seq 1 30); do xdotool key Down; sleep 0.03; done
-sleep 0.5
+for _ in $(seq 1 30); do xdotool key Down; done
+wait_idle
 import -window root "$WORK/menu.png" 2>/dev/null || true
 [ -n "${PICTURES_DEBUG:-}" ] && cp "$WORK/menu.png" "$PICTURES_DEBUG/menu.png"
 xdotool key Return
 if command -v povray > /dev/null; then
     DLG=$(wait_window '^Render with POV-Ray$') || fail "the ray-tracer dialog did not appear"
     xdotool windowfocus --sync "$DLG" 2>/dev/null || true
-    sleep 0.3
+    wait_idle "$DLG"
     xdotool key Return
     wait_file "$WORK/opened.txt" || fail "no picture was handed to the desktop's viewer"
     PICTURE=$(head -n 1 "$WORK/opened.txt")

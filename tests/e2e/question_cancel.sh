@@ -22,30 +22,19 @@ ask() {
     rm -f "$WORK/ran"
     launch "$WORK/job.txt"
     QUESTION=$(wait_window '^Caution$') || fail "$1: the question was not asked"
-    sleep 0.5
     xdotool windowfocus --sync "$QUESTION" 2>/dev/null || true
+    wait_idle "$QUESTION"
 }
 
 # The question closes after the answer $1; the script then runs ($2 yes) or not ($2 no),
 # and the program quits on SIGTERM.
 expect_script() {
-    local closed=""
-    for _ in $(seq 1 50); do
-        if ! xdotool search --onlyvisible --name '^Caution$' > /dev/null 2>&1; then
-            closed=1
-            break
-        fi
-        sleep 0.1
-    done
-    [ -n "$closed" ] || fail "$1: the question is still up"
+    wait_gone '^Caution$' "$1: the question is still up"
     if [ "$2" = yes ]; then
-        for _ in $(seq 1 100); do
-            [ -e "$WORK/ran" ] && break
-            sleep 0.1
-        done
-        [ -e "$WORK/ran" ] || fail "$1: the script did not run"
+        wait_for "$1: the script did not run" test -e "$WORK/ran"
     else
-        sleep 2 # time the script would need to run
+        # The answer is handled once the program is at rest: a script it ran would be done.
+        wait_idle
         [ ! -e "$WORK/ran" ] || fail "$1: the script ran"
     fi
     kill -TERM "$PID"

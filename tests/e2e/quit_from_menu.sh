@@ -33,7 +33,7 @@ ended "Ctrl+Q"
 # 2. The mouse opens File on the menu bar; the open menu takes Quit's key.
 start
 xdotool mousemove $((X + 20)) $((Y + 14)) click 1
-sleep 0.5
+poll top_menu_window > /dev/null || fail "the File menu did not open"
 xdotool key ctrl+q
 ended "File > Quit"
 echo "ok"

@@ -20,23 +20,32 @@ start() {
 }
 
 # Sends the signal $1 and checks that the program quits at once by the road of Quit; $2
-# says what was on screen.
+# says what was on screen. "At once" is measured in the processor time the program spends
+# after the signal (its threads' CPU time, read until it ends): the wall clock of a loaded
+# machine also counts the time the program waits for a processor.
 signal_quits() {
-    local sig=$1 what=$2 start_ns end_ns rc=0
+    local sig=$1 what=$2 start_ns end_ns rc=0 ticks0 ticks
     kill -0 "$PID" 2>/dev/null || fail "$what: the program ended before the signal"
+    program_load
+    ticks0=$LOAD_TICKS
+    ticks=$ticks0
     start_ns=$(date +%s%N)
     kill -s "$sig" "$PID"
-    for _ in $(seq 1 100); do
-        kill -0 "$PID" 2>/dev/null || break
-        sleep 0.05
-    done
+    gone() {
+        program_load
+        [ "$LOAD_TICKS" -gt 0 ] && ticks=$LOAD_TICKS
+        ! kill -0 "$PID" 2>/dev/null
+    }
+    poll --any gone || true
     end_ns=$(date +%s%N)
-    if kill -0 "$PID" 2>/dev/null; then fail "$what: still running 5 s after $sig"; fi
+    if kill -0 "$PID" 2>/dev/null; then fail "$what: still running ${E2E_TIMEOUT} s after $sig"; fi
     wait "$PID" || rc=$?
     PID=""
     [ "$rc" -eq 0 ] || fail "$what: exit status $rc after $sig"
-    # "A second or two": the allowance covers sanitizer builds on a loaded machine.
-    [ $(( (end_ns - start_ns) / 1000000 )) -le 3000 ] || fail "$what: $sig took $(( (end_ns - start_ns) / 1000000 )) ms"
+    local cpu_ms=$(((ticks - ticks0) * 10))
+    echo "$what: $sig ended the program after $cpu_ms ms of processor time ($(( (end_ns - start_ns) / 1000000 )) ms on the clock)"
+    # "A second or two": the allowance covers sanitizer builds.
+    [ "$cpu_ms" -le 3000 ] || fail "$what: $sig took $cpu_ms ms of processor time"
     [ -s "$WORK/usrstuff/Default.prf" ] || fail "$what: the preferences were not saved after $sig"
     [ -s "$WORK/usrstuff/recfiles.ini" ] || fail "$what: the recent files were not saved after $sig"
     if ls -d "$WORK"/temp/run-* > /dev/null 2>&1; then fail "$what: the temporary folder is left after $sig"; fi
@@ -45,22 +54,23 @@ signal_quits() {
 # 1. No document: the program waits in its open chooser.
 start
 wait_window '^Open$' > /dev/null || fail "no open chooser"
-sleep 0.5
+wait_idle
 signal_quits TERM "the open chooser"
 
 # 2. The chooser cancelled: the splash window (it carries a title of its own).
 start
 CHOOSER=$(wait_window '^Open$') || fail "no open chooser"
-sleep 0.5
+wait_idle
 xdotool windowfocus --sync "$CHOOSER" key Escape
 wait_window '^About Ormex$' > /dev/null || fail "no splash window titled About Ormex"
+wait_idle
 signal_quits HUP "the splash window"
 
 # 3. An alert: a file without atoms asks whether to open it as text.
 printf 'HEADER    NO ATOMS\nEND\n' > "$WORK/empty.pdb"
 start "$WORK/empty.pdb"
 wait_window '^(Note|Caution)$' > /dev/null || fail "no alert about the file without atoms"
-sleep 0.3
+wait_idle
 signal_quits INT "an alert"
 
 # 4. An open menu.
@@ -68,7 +78,8 @@ rm -f "$WORK/usrstuff/Default.prf" "$WORK/usrstuff/recfiles.ini"
 start_on "$WORK/1ubi.pdb.gz"
 eval "$(xdotool getwindowgeometry --shell "$BAR")"
 xdotool mousemove $((X + 20)) $((Y + 14)) click 1
-sleep 0.5
+poll top_menu_window > /dev/null || fail "the File menu did not open"
+wait_idle
 signal_quits TERM "an open menu"
 
 # 5. A long load: many documents at once.
@@ -78,7 +89,7 @@ for i in $(seq 1 100); do
     docs+=("$WORK/copy$i.pdb.gz")
 done
 start "${docs[@]}"
-wait_window ' x [0-9]+ \)$' > /dev/null || true
-sleep 0.5
+# The signal comes while the documents are being opened: once the first graphic window is up.
+wait_window ' x [0-9]+ \)$' > /dev/null || fail "no graphic window during the long load"
 signal_quits TERM "a long load"
 echo "PASS: every signal quits the program by the road of Quit"

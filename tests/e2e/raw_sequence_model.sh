@@ -23,13 +23,12 @@ shot_view "$WORK/template.png"
 # KeldaModel (title 9) > Load Raw Sequence from Amino Acids... (row 1): the chooser.
 choose_row 9 1
 answer_chooser "Open" "$WORK/cyc_yeast.fasta"
-sleep 2
+wait_gone '^Open$' "the chooser did not close"
 dismiss_notes
 find_palette
 
 # Fit (title 5) > Fit Raw Sequence (row 1).
 choose_row 5 1
-sleep 1
 dismiss_notes
 shot_view "$WORK/fitted.png"
 # the fit gives the sequence the template's backbone
@@ -38,13 +37,10 @@ fitted=$(changed_pixels "$WORK/template.png" "$WORK/fitted.png")
 # KeldaModel > Build Preliminary Model for Raw Sequence... (row 16): the loop options, OK.
 choose_row 9 16
 DLG=$(wait_window '^Model Building$') || fail "the loop options of the model builder did not open"
-sleep 0.5
-import -window root "$WORK/options.png"
+shot_idle root "$WORK/options.png"
 xdotool windowfocus --sync "$DLG" 2>/dev/null || true
 xdotool key Return
-sleep 2
-xdotool search --onlyvisible --name '^Model Building$' > /dev/null 2>&1 &&
-    fail "the loop options stayed open after OK"
+wait_gone '^Model Building$' "the loop options stayed open after OK"
 # the note that lists the model's chain breaks
 dismiss_notes
 find_palette
@@ -58,7 +54,6 @@ model=$(changed_pixels "$WORK/template.png" "$WORK/model.png")
 choose_row 9 18
 answer_chooser "Save as" "$WORK/model.pdb"
 wait_file "$WORK/model.pdb" || fail "Save Optimize Model Job wrote nothing"
-sleep 0.5
 expect_no_note "the save"
 python3 - "$WORK/model.pdb" "$SEQUENCE" "$WORK/d1m60a_.pdb.gz" <<'PY' || fail "the saved model is not the model of the sequence"
 import gzip, math, sys

@@ -19,21 +19,19 @@ command_key "$BAR" ctrl+o
 answer_chooser "Open" "$SOURCE"
 GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear after File > Open"
 expect_load_log 1
-LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
-xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
-sleep 0.5
+move_load_log 700
 find_palette
 
 # Select > All (Ctrl+A in the graphic window).
 command_key "$GRAPHIC" ctrl+a
-sleep 0.5
+wait_idle
 
 # File > Save Remote Job (row 16) > item $1. The graphic window comes forward first: the
 # job items act on its layer.
 open_job_item() {
     xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
     xdotool windowraise "$GRAPHIC"
-    sleep 0.5
+    wait_idle
     choose_row 0 16 "$1"
 }
 
@@ -43,8 +41,7 @@ write_job() {
     open_job_item "$1"
     local dlg
     dlg=$(wait_window "^$2\$") || fail "the dialog \"$2\" did not appear"
-    sleep 0.5
-    import -window root "$WORK/dialog.png" 2>/dev/null || fail "no screenshot"
+    shot_idle root "$WORK/dialog.png"
     local diff
     diff=$(changed_pixels "$WORK/before.png" "$WORK/dialog.png")
     [ "$diff" -ge 1000 ] || fail "the dialog \"$2\" is not on the screen ($diff pixels changed)"
@@ -52,7 +49,6 @@ write_job() {
     xdotool key Return
     answer_chooser "Save as" "$3"
     wait_file "$3" || fail "$2 wrote nothing"
-    sleep 0.5
     dismiss_notes
 }
 

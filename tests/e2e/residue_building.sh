@@ -34,15 +34,12 @@ move_load_log 800
 
 # A picture of the view in $WORK/$1.png.
 graphic_shot() { shot_view "$WORK/$1.png"; }
-# Build > Add Residue..., a pick at the middle, Trp (the 18th item of the pop-up: it opens at
-# the pointer with its first item just below, items 21 pixels apart).
+# Build > Add Residue..., a pick at the middle, Trp (the 18th item of the pop-up that opens
+# at the pointer).
 add_trp_at_middle() {
     choose_row 3 7
     pick_middle
-    xdotool mousemove_relative -- 20 367
-    sleep 0.3
-    xdotool click 1
-    sleep 1.5
+    choose_popup_row 18
 }
 
 # What was just added ($4 says what) changed at least $3 pixels of the view against the

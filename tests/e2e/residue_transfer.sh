@@ -22,12 +22,12 @@ PANEL=$(wait_window '^Control Panel$') || fail "the control panel did not open"
 # copies residues rather than the 3D view.
 command_key "$GRAPHIC" ctrl+l
 ALIGN=$(wait_window '^Alignment') || fail "the alignment window did not open"
-sleep 1
+wait_idle
 
 # Select (the third title) > All (row 2): the residues of the current layer.
 choose_row 2 2
 xdotool windowactivate --sync "$ALIGN" 2>/dev/null || xdotool windowfocus --sync "$ALIGN" 2>/dev/null || true
-sleep 0.5
+wait_idle
 # Edit (the second title) > Copy (row 4).
 choose_row 1 4
 expect_no_note "the copy"
@@ -35,11 +35,10 @@ expect_no_note "the copy"
 # Tab in the control panel: the next layer is the current one (the models share one name:
 # a paste into the copied layer itself would show a note below).
 xdotool windowactivate --sync "$PANEL" 2>/dev/null || xdotool windowfocus --sync "$PANEL" 2>/dev/null || true
-sleep 0.3
+wait_idle
 xdotool key Tab
-sleep 1
+wait_idle
 choose_row 2 2
-sleep 0.5
 shot_view "$WORK/before.png"
 
 # Edit > Paste (row 5) > Residues (row 2): the second model takes the first one's conformation.

@@ -36,11 +36,11 @@ use_display() {
 # Sends a command key to a window.
 command_key() {
     xdotool windowfocus --sync "$1" 2>/dev/null || true
-    sleep 0.2
+    wait_idle
     xdotool key "$2"
 }
 
-shot() { import -window "$1" "$2" 2>/dev/null || fail "no screenshot of $2"; }
+shot() { shot_idle "$1" "$2"; }
 # Share of the picture that is not the background (the colour of its bottom-right corner),
 # in percent.
 coverage() {
@@ -64,7 +64,6 @@ shot "$GRAPHIC" "$WORK/ribbons.png"
 
 command_key "$GRAPHIC" ctrl+r
 PLOT=$(wait_window '^Ramachandran Plot$') || fail "Window > Ramachandran Plot opened no window"
-sleep 1
 shot "$PLOT" "$WORK/plot1.png"
 # 300 x 300: the frame runs from (40, 40) to (260, 260); zone 2's vertex (-100, -50) of a
 # core region lies at (88, 180).
@@ -72,15 +71,8 @@ shot "$PLOT" "$WORK/plot1.png"
 [ "$(pixel "$WORK/plot1.png" 88 180)" = "255,255,0" ] || fail "no core region outline ($(pixel "$WORK/plot1.png" 88 180))"
 
 command_key "$GRAPHIC" ctrl+s
-SAVEAS=$(wait_window '^Save as$') || fail "no save chooser"
-xdotool windowfocus --sync "$SAVEAS" 2>/dev/null || true
-sleep 0.3
-xdotool type --delay 20 "saved.pdb"
-sleep 0.3
-xdotool key Return
-for _ in $(seq 1 50); do [ -s "$WORK/saved.pdb" ] && break; sleep 0.1; done
-[ -s "$WORK/saved.pdb" ] || fail "the layer was not saved"
-sleep 0.5
+answer_chooser "Save as" "saved.pdb"
+wait_file "$WORK/saved.pdb" || fail "the layer was not saved"
 quit_program "the first run"
 
 # ---------------------------------------------------------------- 2. kept through saving
@@ -97,7 +89,6 @@ quit_program "the second run"
 start_on "$WORK/selected.pdb.gz"
 command_key "$GRAPHIC" ctrl+r
 PLOT=$(wait_window '^Ramachandran Plot$') || fail "no Ramachandran window in the third run"
-sleep 1
 shot "$PLOT" "$WORK/plot3.png"
 convert "$WORK/plot3.png" "$WORK/plot3.ppm"
 # The centre of a white cross (a residue's mark) inside the frame, away from the midlines.
@@ -124,24 +115,14 @@ EOF
 read -r CX CY <<< "$CROSS"
 
 shot "$GRAPHIC" "$WORK/before.png"
-xdotool mousemove --window "$PLOT" "$CX" "$CY"
-sleep 0.3
-xdotool mousedown 1
-sleep 0.3
-for step in 5 10 15 20 25 30; do
-    xdotool mousemove --window "$PLOT" $((CX + step)) $((CY + step))
-    sleep 0.1
-done
-sleep 0.2
-xdotool mouseup 1
-sleep 1
+# The cross dragged 30 pixels down and right: the backbone turns in the 3D view.
+drag_in "$PLOT" "$CX" "$CY" $((CX + 30)) $((CY + 30)) "$GRAPHIC"
 kill -0 "$PID" 2>/dev/null || fail "the program ended during the drag in the plot"
 shot "$GRAPHIC" "$WORK/after.png"
 MOVED=$(changed_pixels "$WORK/before.png" "$WORK/after.png")
 [ "$MOVED" -ge 200 ] || fail "the drag did not turn the backbone ($MOVED pixels changed)"
 
 command_key "$GRAPHIC" ctrl+z
-sleep 1
 shot "$GRAPHIC" "$WORK/undone.png"
 BACK=$(changed_pixels "$WORK/before.png" "$WORK/undone.png")
 [ "$BACK" -le $((MOVED / 4)) ] || fail "Undo did not turn it back ($BACK pixels differ, $MOVED after the drag)"

@@ -18,7 +18,6 @@ start_on "$WORK/1ubi.pdb.gz"
 choose_row 0 15 7
 answer_chooser "Save as" "$OUT"
 wait_file "$OUT" || fail "Save > Sequence (FASTA) wrote nothing"
-sleep 0.5
 expect_no_note "Save > Sequence (FASTA)"
 
 # The residues of the file's alpha carbons, in order.

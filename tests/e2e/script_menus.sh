@@ -27,47 +27,24 @@ SCRIPT
 cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
 
 start_on "$WORK/1ubi.pdb.gz"
-# The notes of the load can come late (a slow build): watch for two more seconds.
-wait_notes
-eval "$(xdotool getwindowgeometry --shell "$BAR")"
 
-wait_log() {
-    for _ in $(seq 1 50); do
-        grep -q "$1" "$LOG" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-# Edit on the menu bar, its row $1 (21 pixels a row from y 39), then the row $2 of the
-# submenu that opens beside it; tried again when the line $3 does not reach the log (menus
-# open slowly in a slow build).
-choose() {
-    for _try in 1 2 3; do
-        xdotool mousemove $((X + 60)) $((Y + 14)) click 1
-        sleep 1
-        xdotool mousemove $((X + 100)) $((Y + 39 + 21 * $1))
-        sleep 1
-        import -window root "$WORK/menu.png" 2>/dev/null || true
-        xdotool mousemove $((X + 540)) $((Y + 39 + 21 * ($1 + $2))) click 1
-        wait_log "$3" && return 0
-        xdotool key Escape
-        sleep 0.5
-    done
-    return 1
-}
+# The line $1 reaches the program's output.
+wait_log() { poll grep -q "$1" "$LOG"; }
 
-# Edit > Scripts (row 8) > hello.txt (the submenu's second row).
-choose 8 1 "hello from the scripts menu" || fail "Edit > Scripts > hello.txt did not run the script"
+# Edit (the second title) > Scripts (row 9) > hello.txt (the submenu's second row).
+choose_row 1 9 2
+wait_log "hello from the scripts menu" || fail "Edit > Scripts > hello.txt did not run the script"
 
-# Edit > Script Commands (row 9) > Again (the submenu's second row: the separator is no row).
-choose 9 1 "again from the appended item" || fail "the item the script appended did not run its entry"
+# Edit > Script Commands (row 10) > Again (the submenu's second row: the separator is no row).
+choose_row 1 10 2
+wait_log "again from the appended item" || fail "the item the script appended did not run its entry"
 
 # Ctrl+Shift+X: the typed command.
 xdotool windowfocus --sync "$BAR" 2>/dev/null || true
 xdotool key ctrl+shift+x
 DIALOG=$(wait_window '^Script$') || fail "the window for a typed command did not appear"
 xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
-sleep 0.3
+wait_idle "$DIALOG"
 xdotool type --delay 20 'print on stdout; print 6 * 7;'
 xdotool key Return
 wait_log "^42$" || fail "the typed command did not run"

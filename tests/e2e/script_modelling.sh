@@ -30,10 +30,7 @@ SCRIPT
 cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
 
 start_on "$WORK/1ubi.pdb.gz"
-wait_notes
-LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || true
-[ -n "$LOGWIN" ] && xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
-sleep 0.5
+move_load_log 700
 
 # Pixels clearly red (r above g and b by 80) and clearly blue (b above r and g by 80).
 reds() { convert "$1" -fx 'r-max(g,b) > 0.31 ? 1 : 0' -format '%[fx:int(mean*w*h+0.5)]' info:; }
@@ -44,22 +41,10 @@ R0=$(reds "$WORK/before.png")
 B0=$(blues "$WORK/before.png")
 
 # Edit (title 1) > Scripts (row 9) > the first script of the folder (the submenu's second
-# row); chosen again when the script's last line does not reach the log (menus open slowly
-# in a slow build).
-ran=0
-for _try in 1 2 3; do
-    choose_row 1 9 2
-    for _ in $(seq 1 100); do
-        if grep -q "^modelled$" "$LOG"; then ran=1; break; fi
-        sleep 0.1
-    done
-    [ "$ran" = 1 ] && break
-    xdotool key Escape
-    sleep 0.5
-done
-[ "$ran" = 1 ] || fail "Edit > Scripts > modelling.txt did not run the script"
+# row); the script's last line reaches the log when it is done.
+choose_row 1 9 2
+wait_for "Edit > Scripts > modelling.txt did not run the script" grep -q "^modelled$" "$LOG"
 grep -q "^WA$" "$LOG" || fail "the residues were not mutated to W and A"
-sleep 1
 
 shot_view "$WORK/after.png"
 R1=$(reds "$WORK/after.png")

@@ -15,9 +15,7 @@ cp "$HERE/../fixtures/pdb/2hhb.pdb.gz" "$WORK/2hhb.pdb.gz"
 start_on "$WORK/2hhb.pdb.gz"
 
 # The load log opens in a text window: move it off the 3D view.
-LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
-xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
-sleep 0.5
+move_load_log 700
 
 shot_view "$WORK/before.png"
 Y0=$(count_colour "$WORK/before.png" 'rgb(255,255,0)')

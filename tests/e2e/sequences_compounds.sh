@@ -14,7 +14,7 @@ cp "$HERE/../fixtures/sequences/two_entries.fasta" "$WORK/globins.fasta"
 cp "$HERE/../fixtures/compounds/three.sdf" "$WORK/three.sdf"
 PROJECT="$WORK/project.pdb"
 
-shot() { import -window "$1" "$2" 2>/dev/null || fail "no screenshot of $2"; }
+shot() { shot_idle "$1" "$2"; }
 # Share of the picture that is not the background (the colour of its bottom-right corner),
 # in per thousand.
 coverage() {
@@ -27,11 +27,7 @@ close_log() {
     local id
     id=$(wait_window "/inputlog$1\.txt\$") || fail "the load log did not open in a text window"
     command_key "$id" ctrl+w
-    for _ in $(seq 1 50); do
-        xdotool search --onlyvisible --name "/inputlog$1\.txt\$" > /dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    fail "the load log's window did not close"
+    wait_gone "/inputlog$1\.txt\$" "the load log's window did not close"
 }
 
 start_empty
@@ -40,7 +36,6 @@ answer_chooser "Open" "$WORK/globins.fasta"
 GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear after opening the FASTA file"
 close_log 1
 expect_no_note "the FASTA file"
-sleep 1
 shot "$GRAPHIC" "$WORK/sequences.png"
 SEQ=$(coverage "$WORK/sequences.png")
 [ "$SEQ" -ge 1 ] || fail "the sequence layer draws nothing ($SEQ per thousand)"
@@ -49,7 +44,6 @@ command_key "$GRAPHIC" ctrl+shift+o
 answer_chooser "Open" "$WORK/three.sdf"
 wait_window '^three  \(' > /dev/null || fail "the graphic window does not name the compound layer"
 expect_no_note "the SD file"
-sleep 1
 shot "$GRAPHIC" "$WORK/compounds.png"
 DIFF=$(changed_pixels "$WORK/sequences.png" "$WORK/compounds.png")
 [ "$DIFF" -ge 50 ] || fail "the compounds did not change the picture ($DIFF pixels)"

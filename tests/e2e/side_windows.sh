@@ -21,9 +21,9 @@ lightest() { convert "$1" -crop "$2" +repage -format '%[fx:maxima.intensity]' in
 # The colour of one pixel as "r,g,b" (0 to 255).
 pixel() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
 below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
-shot() { import -window "$1" "$2" 2>/dev/null || fail "no screenshot of $2"; }
+shot() { shot_idle "$1" "$2"; }
 # Clicks at a point of a window (window coordinates).
-click_at() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.4; }
+click_at() { click_in "$@"; }
 start_program() {
     start_on "$1"
     PANEL=$(wait_window '^Control Panel$') || fail "the control panel did not open after the load"
@@ -43,7 +43,6 @@ below 0.9 "$(darkest "$WORK/panel.png" 8x10+108+89)" || fail "a tick in the labe
 shot "$GRAPHIC" "$WORK/view_before.png"
 click_at "$PANEL" 5 94
 click_at "$PANEL" 95 48
-sleep 1
 shot "$GRAPHIC" "$WORK/view_after.png"
 shot "$PANEL" "$WORK/panel_hidden.png"
 [ "$(changed_pixels "$WORK/view_before.png" "$WORK/view_after.png")" -ge 500 ] ||
@@ -56,31 +55,21 @@ xdotool windowfocus --sync "$PANEL" key ctrl+i
 LAYERS=$(wait_window '^Layers Info$') || fail "Window > Layers Info (Ctrl+I) opened nothing"
 # It opens over the 3D view (clear of the tool window and the title bars): moved below the
 # view, where the pictures of the view leave it out.
-xdotool windowmove "$LAYERS" 300 955
-sleep 1
+move_window "$LAYERS" 300 955
 shot "$LAYERS" "$WORK/layers.png"
 below "$(darkest "$WORK/layers.png" 8x10+369+16)" 0.3 || fail "no vis tick in the layers window"
 below "$(darkest "$WORK/layers.png" 40x10+10+16)" 0.9 || fail "no layer name in the layers window"
 click_at "$LAYERS" 372 20
-sleep 1
 shot "$GRAPHIC" "$WORK/view_hidden.png"
 COLOURS=$(identify -format '%k' "$WORK/view_hidden.png")
 [ "$COLOURS" -le 3 ] || fail "the hidden layer is still drawn ($COLOURS colours)"
 click_at "$LAYERS" 372 20
-sleep 1
 shot "$GRAPHIC" "$WORK/view_shown.png"
 [ "$(changed_pixels "$WORK/view_after.png" "$WORK/view_shown.png")" -le 50 ] ||
     fail "the layer shown again differs from before"
 
 # Groups 3 to 8 selected by a drag over their names, coloured red from the colour title.
-xdotool mousemove --window "$PANEL" 40 130 mousedown 1
-sleep 0.3
-for y in 140 150 160 170 180 190; do
-    xdotool mousemove --window "$PANEL" 40 "$y"
-    sleep 0.1
-done
-xdotool mouseup 1
-sleep 0.5
+drag_in "$PANEL" 40 130 40 190
 click_at "$PANEL" 168 70
 answer_colour_picker 'Cancel = by atom type' 255 0 0
 shot "$PANEL" "$WORK/panel_coloured.png"
@@ -93,25 +82,16 @@ shot "$TOOL" "$WORK/tool.png"
 FACE_AT_REST=$(pixel "$WORK/tool.png" 150 6)
 [ "$(pixel "$WORK/tool.png" 108 6)" != "$FACE_AT_REST" ] || fail "the rotate tool is not drawn chosen"
 click_at "$TOOL" 158 20
-sleep 0.5
 shot "$TOOL" "$WORK/tool_pick.png"
 [ "$(pixel "$WORK/tool_pick.png" 150 6)" != "$FACE_AT_REST" ] || fail "the distance tool is not drawn active"
 click_at "$TOOL" 158 20
-sleep 0.5
 shot "$TOOL" "$WORK/tool_off.png"
 [ "$(pixel "$WORK/tool_off.png" 150 6)" = "$FACE_AT_REST" ] || fail "a second click did not leave the distance tool"
 
 # Saved, then quit.
 xdotool windowfocus --sync "$GRAPHIC" key ctrl+s
-CHOOSER=$(wait_window '^Save as$') || fail "the save chooser did not appear"
-xdotool windowfocus --sync "$CHOOSER" 2>/dev/null || true
-sleep 0.3
-xdotool type --delay 20 "$(basename "$SAVED")"
-sleep 0.3
-xdotool key Return
-for _ in $(seq 1 100); do [ -s "$SAVED" ] && break; sleep 0.1; done
-[ -s "$SAVED" ] || fail "the layer was not saved"
-sleep 0.5
+answer_chooser "Save as" "$SAVED"
+wait_file "$SAVED" || fail "the layer was not saved"
 xdotool windowfocus --sync "$GRAPHIC" key ctrl+q
 expect_exit "Quit after saving"
 

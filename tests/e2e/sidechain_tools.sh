@@ -18,8 +18,7 @@ cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$DOC"
 start_on "$DOC"
 
 LOGWIN=$(wait_window '/inputlog1\.txt$') || fail "the load log did not open"
-xdotool windowmove "$LOGWIN" 1000 800
-sleep 0.5
+move_window "$LOGWIN" 1000 800
 
 eval "$(xdotool getwindowgeometry --shell "$GRAPHIC")"
 MIDX=$((WIDTH / 2))
@@ -27,36 +26,17 @@ MIDY=$((HEIGHT / 2))
 MUTATE_X=383 # the mutation button of the tool window (pick tool 7)
 BOND_X=415   # the bond-rotation button (pick tool 8)
 
-graphic_shot() { import -window "$GRAPHIC" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the view"; }
-tool_shot() { import -window "$TOOL" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the tool window"; }
-key_in_view() {
-    xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
-    xdotool key "$1"
-    sleep 0.8
-}
-pick_middle() {
-    xdotool mousemove --window "$GRAPHIC" "$MIDX" "$MIDY"
-    sleep 0.3
-    xdotool click 1
-    sleep 1
-}
-tool_button() {
-    xdotool mousemove --window "$TOOL" "$1" 19 click 1
-    sleep 0.8
-}
+graphic_shot() { shot_idle "$GRAPHIC" "$WORK/$1.png"; }
+tool_shot() { shot_idle "$TOOL" "$WORK/$1.png"; }
+tool_button() { click_in "$TOOL" "$1" 19; }
 # Answers the question of a pending change (alert 197) with the key given.
 answer_question() {
     local id
-    id=$(wait_window '^(Caution|Note|Ormex)$' || true)
-    for _ in $(seq 1 30); do
-        id=$(xdotool search --onlyvisible --name '^Caution$' 2>/dev/null | tail -n 1 || true)
-        [ -n "$id" ] && break
-        sleep 0.2
-    done
-    [ -n "$id" ] || fail "no question about the pending change"
+    id=$(wait_window '^Caution$') || fail "no question about the pending change"
     xdotool windowfocus --sync "$id" 2>/dev/null || true
+    wait_idle "$id"
     xdotool key "$1"
-    sleep 1
+    wait_gone_id "$id"
 }
 
 # Centre on the CA of the first residue (Met 1).
@@ -67,12 +47,8 @@ tool_shot tool_before
 # The mutation tool: pick the residue, choose Trp (the 18th item) in the pop-up.
 tool_button "$MUTATE_X"
 pick_middle
-# The pop-up opens at the pointer with its first item just below it; items are 21 pixels
-# apart: Trp, the 18th, is 10 + 17 x 21 pixels down.
-xdotool mousemove_relative -- 20 367
-sleep 0.3
-xdotool click 1
-sleep 1.5
+# The pop-up opens at the pointer: Trp is its 18th item.
+choose_popup_row 18
 graphic_shot mutated
 tool_shot tool_mutated
 [ "$(differ before mutated)" -ge 30 ] || fail "the mutation did not change the view"
@@ -106,20 +82,8 @@ expect_no_note "the undo"
 tool_button "$BOND_X"
 pick_middle
 graphic_shot before_turn
-xdotool mousemove --window "$GRAPHIC" 200 200
-sleep 0.3
 xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
-xdotool keydown 1
-xdotool mousedown 1
-sleep 0.5
-for x in 230 260 290 320 350 380; do
-    xdotool mousemove --window "$GRAPHIC" "$x" 200
-    sleep 0.15
-done
-sleep 0.3
-xdotool mouseup 1
-xdotool keyup 1
-sleep 1
+drag_in "$GRAPHIC" 200 200 380 200 "$GRAPHIC" 1
 graphic_shot turned
 [ "$(differ before_turn turned)" -ge 20 ] || fail "the drag with key 1 did not turn chi1"
 

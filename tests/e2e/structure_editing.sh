@@ -24,28 +24,13 @@ start_on "$DOC"
 
 move_load_log 800
 
-eval "$(xdotool getwindowgeometry --shell "$GRAPHIC")"
-MIDX=$((WIDTH / 2))
-MIDY=$((HEIGHT / 2))
-
 # A picture of the view in $WORK/$1.png.
 graphic_shot() { shot_view "$WORK/$1.png"; }
-tool_shot() { import -window "$TOOL" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the tool window"; }
+tool_shot() { shot_idle "$TOOL" "$WORK/$1.png"; }
 # The width of the red text of the tool window's strip (its rows 39 to 51).
 strip_width() {
     convert "$WORK/$1.png" -crop "x12+0+39" +repage -fuzz 25% -fill black +opaque red \
         -fill white -opaque red -trim -format '%w' info: 2>/dev/null || echo 0
-}
-key_in_view() {
-    xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
-    xdotool key "$1"
-    sleep 0.8
-}
-pick_middle() {
-    xdotool mousemove --window "$GRAPHIC" "$MIDX" "$MIDY"
-    sleep 0.3
-    xdotool click 1
-    sleep 0.8
 }
 # ---------------------------------------------------------------- 1. remove, undo
 for _ in 1 2 3 4 5; do key_in_view Right; done # residue 6, centred and selected

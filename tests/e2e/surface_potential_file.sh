@@ -28,9 +28,7 @@ python3 "$HERE/../../tools/write_phimap.py" "$WORK/1ubi.pdb.gz" "$WORK/1ubi.phi"
     fail "tools/write_phimap.py wrote no phimap"
 start_on "$WORK/1ubi.pdb.gz"
 
-LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
-xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
-sleep 0.5
+move_load_log 700
 eval "$(xdotool getwindowgeometry --shell "$GRAPHIC")"
 AREA=$((WIDTH * HEIGHT))
 
@@ -52,13 +50,10 @@ answer_chooser "Open" "$WORK/1ubi.phi"
 # surface takes the potential's colours, far more red and blue than the oxygen and nitrogen
 # atoms showed (the chooser's picture may stay on the view until the redraw).
 WANT=$((3 * (RED0 + BLUE0) / 2 + AREA / 50))
-for _ in $(seq 1 60); do
-    sleep 0.5
-    shot_view "$WORK/potential.png"
-    RED=$(count_hue "$WORK/potential.png" red)
-    BLUE=$(count_hue "$WORK/potential.png" blue)
-    [ "$((RED + BLUE))" -ge "$WANT" ] && break
-done
+wait_gone '^Open$' "the chooser did not close"
+shot_view "$WORK/potential.png"
+RED=$(count_hue "$WORK/potential.png" red)
+BLUE=$(count_hue "$WORK/potential.png" blue)
 expect_no_note "the phimap load"
 keep
 echo "by potential: $RED red and $BLUE blue pixels (by atom: $RED0, $BLUE0)"

@@ -16,24 +16,21 @@ private_install
 cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
 start_on "$WORK/1ubi.pdb.gz"
 
-LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
-xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
-sleep 0.5
+move_load_log 700
 
 # Prefs (the ninth title) > Surfaces... (row 12).
 choose_row 8 12
 DIALOG=$(wait_window '^Surfaces$') || fail "Prefs > Surfaces... did not open the surfaces dialog"
 # The radio button "Solid" (item 6) of the drawing kind, then OK.
+wait_idle "$DIALOG"
 eval "$(xdotool getwindowgeometry --shell "$DIALOG")"
 xdotool mousemove $((X + 240)) $((Y + 42)) click 1
-sleep 0.5
-import -window "$DIALOG" "$WORK/dialog.png" 2>/dev/null || true
+shot_idle "$DIALOG" "$WORK/dialog.png"
 # OK (item 1).
 xdotool mousemove $((X + 385)) $((Y + 375)) click 1
-sleep 1
-import -window root "$WORK/afterok.png" 2>/dev/null || true
+wait_gone '^Surfaces$' "the surfaces dialog did not close"
+shot_idle root "$WORK/afterok.png"
 keep
-[ -z "$(xdotool search --onlyvisible --name '^Surfaces$' 2>/dev/null || true)" ] || fail "the surfaces dialog did not close"
 
 shot_view "$WORK/before.png"
 # Tools (the fifth title) > Surface (row 1) > Compute (row 1).
@@ -51,8 +48,7 @@ keep
 # Window > Surface and Cavities.
 command_key "$GRAPHIC" ctrl+shift+u
 CAV=$(wait_window '^Surface and Cavities$') || fail "the surfaces and cavities window did not open"
-sleep 1
-import -window "$CAV" "$WORK/cavities.png" 2>/dev/null || fail "no screenshot of the window"
+shot_idle "$CAV" "$WORK/cavities.png"
 # The rows are drawn: the window is not blank.
 COLOURS=$(convert "$WORK/cavities.png" -format '%k' info:)
 [ "$COLOURS" -ge 3 ] || fail "the surfaces and cavities window is blank ($COLOURS colours)"
@@ -60,7 +56,6 @@ COLOURS=$(convert "$WORK/cavities.png" -format '%k' info:)
 # Hide the outer surface: the tick of row 0.
 eval "$(xdotool getwindowgeometry --shell "$CAV")"
 xdotool mousemove $((X + 32)) $((Y + 20)) click 1
-sleep 1.5
 shot_view "$WORK/hidden.png"
 BACK=$(changed_pixels "$WORK/before.png" "$WORK/hidden.png")
 GONE=$(changed_pixels "$WORK/surface.png" "$WORK/hidden.png")

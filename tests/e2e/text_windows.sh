@@ -21,10 +21,9 @@ start_on --log 1 "$DOC"
 
 # Screenshots of a window, and measures of them. The graphic window is raised first (text
 # windows open in front of it) and its top rows, under the load log, are left out.
-shot() { import -window "$1" "$2" 2>/dev/null || fail "no screenshot of $1"; }
+shot() { shot_idle "$1" "$2"; }
 gshot() {
     xdotool windowraise "$GRAPHIC"
-    sleep 1
     shot "$GRAPHIC" "$1"
     convert "$1" -crop +0+100 +repage "$1"
 }
@@ -44,34 +43,22 @@ xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
 xdotool key ctrl+f
 FIND=$(wait_window '^Find$') || fail "Edit > Find did not show its dialog"
 xdotool windowfocus --sync "$FIND" 2>/dev/null || true
-sleep 0.3
+wait_idle "$FIND"
 xdotool type --delay 20 '[LIVM]-{P}-K'
 xdotool key Return
-sleep 1.5
+wait_gone '^Find$' "Return did not close the Find dialog"
 gshot "$WORK/g1.png"
 [ "$(cyan_pixels "$WORK/g1.png")" -gt 50 ] || fail "the hits of the pattern are not shown in the selection colour"
 [ "$(red_pixels "$WORK/g1.png")" -lt 20 ] || fail "the molecule is not coloured by selection after the search"
 
-# --- Edit > Search For Prosite Patterns, through the open menu: a click on the item, 291
-# pixels below the top of the bar.
-BAR=""
-for id in $(xdotool search --onlyvisible --name '^Ormex$' 2>/dev/null); do
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    [ "$HEIGHT" -eq 28 ] && BAR=$id
-done
-[ -n "$BAR" ] || fail "no menu bar"
-eval "$(xdotool getwindowgeometry --shell "$BAR")"
-xdotool mousemove $((X + 62)) $((Y + 14)) click 1
-sleep 0.7
-xdotool mousemove $((X + 120)) $((Y + 291)) click 1
+# --- Edit (the second title) > Search For Prosite Patterns (row 13), through the open menu.
+choose_row 1 13
 LIST=$(wait_window '/proslist2\.txt$') || fail "the PROSITE list did not open in a text window"
 RESULT=$(ls "$WORK"/temp/run-*/proslist2.txt)
 cmp -s "$RESULT" "$GOLDEN" || fail "the PROSITE list differs from $GOLDEN: $(cat "$RESULT")"
 # A click on the list's second result ([ST]-x(2)-[DE]: Thr-Leu-Ser-Asp 55-58) searches it.
 xdotool windowraise "$LIST"
-sleep 0.5
-xdotool mousemove --window "$LIST" 120 25 click 1
-sleep 1.5
+click_in "$LIST" 120 25
 gshot "$WORK/g2.png"
 [ "$(changed_pixels "$WORK/g1.png" "$WORK/g2.png")" -gt 30 ] || fail "a click on the PROSITE list changed nothing"
 [ "$(cyan_pixels "$WORK/g2.png")" -gt 50 ] || fail "the PROSITE list's pattern shows no hit"
@@ -79,13 +66,18 @@ gshot "$WORK/g2.png"
 # --- The layer's own file in a text window, and a click on one of its ATOM lines (the tool
 # window, TOOL, was found by start_on).
 xdotool windowraise "$TOOL"
-sleep 0.3
-xdotool mousemove --window "$TOOL" 25 47 click 1
+click_in "$TOOL" 25 47
 SOURCE=$(wait_window '/tempfile[0-9]+\.asc$') || fail "the layer's file did not open in a text window"
 # The window is made smaller (it covers the graphic window); then it pages down to the
 # file's ATOM records.
 xdotool windowsize "$SOURCE" 420 300
-sleep 1
+resized() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$SOURCE")"
+    [ "$WIDTH" = 420 ]
+}
+wait_for "the text window did not take the width it was given" resized
+wait_idle
 zcat "$DOC" > "$WORK/source.pdb"
 FIRST_ATOM=$(( $(grep -n -m1 '^ATOM' "$WORK/source.pdb" | cut -d: -f1) - 1 ))
 eval "$(xdotool getwindowgeometry --shell "$SOURCE")"
@@ -93,13 +85,12 @@ eval "$(xdotool getwindowgeometry --shell "$SOURCE")"
 VISIBLE=$(( HEIGHT / 10 - 2 ))
 PAGES=$(( FIRST_ATOM / VISIBLE ))
 xdotool windowfocus --sync "$SOURCE" 2>/dev/null || true
-for _ in $(seq 1 "$PAGES"); do xdotool key Next; sleep 0.1; done
+for _ in $(seq 1 "$PAGES"); do xdotool key Next; done
+wait_idle
 ROW=$(( FIRST_ATOM - PAGES * VISIBLE + 3 ))
 [ "$ROW" -lt "$VISIBLE" ] || fail "the ATOM line is not on the page shown"
 xdotool windowraise "$SOURCE"
-sleep 0.5
-xdotool mousemove --window "$SOURCE" 120 $(( ROW * 10 + 5 )) click 1
-sleep 1.5
+click_in "$SOURCE" 120 $(( ROW * 10 + 5 ))
 shot "$SOURCE" "$WORK/t.png"
 convert "$WORK/t.png" -crop "300x10+0+$(( ROW * 10 ))" +repage "$WORK/row.png"
 [ "$(red_pixels "$WORK/row.png")" -gt 30 ] || fail "the clicked ATOM line is not drawn in red"

@@ -31,20 +31,18 @@ v_pdb 0 0 0 > "$WORK/still.pdb"
 v_pdb 14 4.8 1 > "$WORK/moving.pdb"
 start_on "$WORK/still.pdb" "$WORK/moving.pdb"
 for log in 1 2; do
-    id=$(xdotool search --onlyvisible --name "/inputlog$log\.txt\$" 2>/dev/null | tail -n 1 || true)
-    [ -n "$id" ] && xdotool windowmove "$id" 1100 800 2>/dev/null || true
+    id=$(window_id "/inputlog$log\.txt\$") || continue
+    move_window "$id" 1100 800
 done
 # The palette's centre button fits the view to both layers.
-xdotool mousemove --window "$TOOL" 19 19 click 1
-sleep 1.5
+click_in "$TOOL" 19 19
 
 eval "$(xdotool getwindowgeometry --shell "$GRAPHIC")"
 GW=$WIDTH
 GH=$HEIGHT
 shot() {
     xdotool mousemove 5 1000 2>/dev/null || true
-    sleep 0.5
-    import -window "$GRAPHIC" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of $1"
+    shot_idle "$GRAPHIC" "$WORK/$1.png"
 }
 # The box "LEFT TOP RIGHT BOTTOM" (window pixels) of what is drawn in the half $2 (left or
 # right) of the screenshot $1; empty when nothing is drawn there.
@@ -75,12 +73,7 @@ v_atoms() {
         echo "$L $T $mid $B $R $T"
     fi
 }
-pick() {
-    xdotool mousemove --window "$GRAPHIC" "$1" "$2"
-    sleep 0.3
-    xdotool click 1
-    sleep 0.6
-}
+pick() { click_in "$GRAPHIC" "$1" "$2"; }
 
 shot before
 read -r SAX SAY SBX SBY SCX SCY <<< "$(v_atoms before left)"
@@ -89,15 +82,13 @@ read -r MAX MAY MBX MBY MCX MCY <<< "$(v_atoms before right)"
 [ $(( (SBY - SAY) * (MBY - MAY) )) -lt 0 ] || fail "the two V's are not drawn upside down to each other"
 
 # The fit tool: the seventh pick tool of the palette.
-xdotool mousemove --window "$TOOL" $((160 + 32 * 6)) 19 click 1
-sleep 0.8
+click_in "$TOOL" $((160 + 32 * 6)) 19
 pick "$SAX" "$SAY"
 pick "$MAX" "$MAY"
 pick "$SBX" "$SBY"
 pick "$MBX" "$MBY"
 pick "$SCX" "$SCY"
 pick "$MCX" "$MCY"
-sleep 1
 kill -0 "$PID" 2>/dev/null || fail "the program ended during the three-point fit"
 shot after
 [ -z "$(half_box after right)" ] || fail "the moving V is still drawn in the right half ($(half_box after right))"

@@ -13,7 +13,6 @@ private_install Default.prf recfiles.ini
 cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
 start_on "$WORK/1ubi.pdb.gz"
 command_key "$GRAPHIC" ctrl+a
-sleep 0.5
 shot_view "$WORK/before.png"
 
 # Tools (the fifth title) > Set Omega/Phi/Psi (row 19) > Strand (row 2).
@@ -27,13 +26,11 @@ echo "Strand changed $CHANGED pixels"
 # Tools > Set Omega/Phi/Psi > Other... (row 3): the dialog, then Escape.
 choose_row 4 19 3
 DIALOG=$(wait_window '^Backbone Angles$') || fail "the backbone angles dialog did not open"
-sleep 0.5
-import -window root "$WORK/dialog.png" 2>/dev/null || fail "no screenshot"
+shot_idle root "$WORK/dialog.png"
 [ "$(changed_pixels "$WORK/menu.png" "$WORK/dialog.png")" -ge 1000 ] || fail "the dialog is not on the screen"
 xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
 xdotool key Escape
-sleep 1
-xdotool search --onlyvisible --name '^Backbone Angles$' > /dev/null 2>&1 && fail "Escape did not close the dialog"
+wait_gone '^Backbone Angles$' "Escape did not close the dialog"
 shot_view "$WORK/cancelled.png"
 [ "$(differ strand cancelled)" -le 10 ] || fail "the cancelled dialog changed the chain"
 

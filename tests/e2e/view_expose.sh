@@ -16,7 +16,7 @@ cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
 
 start_on "$WORK/1ubi.pdb.gz"
 
-shot() { import -window "$1" "$2" 2>/dev/null || fail "no screenshot of $1"; }
+shot() { shot_idle "$1" "$2"; }
 
 # Every visible top-level window carries a title (no "Unnamed Window" under a manager).
 ROOT=$(printf '%d' "$(xwininfo -root | awk '/Window id:/{print $4}')")
@@ -30,15 +30,13 @@ shot "$TOOL" "$WORK/tool0.png"
 [ "$(identify -format '%k' "$WORK/view0.png")" -ge 4 ] || fail "the view shows no molecule"
 
 # 1. The File menu opens over the view and the tool window, then closes.
-eval "$(xdotool getwindowgeometry --shell "$BAR")"
-xdotool mousemove $((X + 20)) $((Y + 14)) click 1
-sleep 1
+open_title 0
+wait_idle
 xdotool key Escape
-sleep 1
-# The Help menu, at the right of the bar, leaves the tool palette uncovered: while it is
-# open the palette keeps its picture.
-xdotool mousemove $((X + 632)) $((Y + 14)) click 1
-sleep 1
+wait_for "Escape did not close the File menu" no_menu_open
+# The Help menu (the twelfth title, reached with the keyboard), at the right of the bar,
+# leaves the tool palette uncovered: while it is open the palette keeps its picture.
+open_title 11
 shot "$TOOL" "$WORK/toolmenu.png"
 convert "$WORK/tool0.png" -crop 220x40+0+0 +repage "$WORK/tool0l.png"
 convert "$WORK/toolmenu.png" -crop 220x40+0+0 +repage "$WORK/toolmenul.png"
@@ -46,7 +44,7 @@ convert "$WORK/toolmenu.png" -crop 220x40+0+0 +repage "$WORK/toolmenul.png"
 D=$(changed_pixels "$WORK/tool0l.png" "$WORK/toolmenul.png")
 [ "$D" -le 20 ] || fail "the tool window lost $D pixels of its palette while a menu is open"
 xdotool key Escape
-sleep 1.5
+wait_for "Escape did not close the Help menu" no_menu_open
 shot "$GRAPHIC" "$WORK/view1.png"
 shot "$TOOL" "$WORK/tool1.png"
 D=$(changed_pixels "$WORK/view0.png" "$WORK/view1.png")
@@ -57,24 +55,23 @@ D=$(changed_pixels "$WORK/tool0.png" "$WORK/tool1.png")
 # 2. Only the selection moves (the tool window's switch at its bottom left), and nothing is
 # selected: a drag shows a note at its first step. The button is released while the note is
 # up; the note is answered.
-xdotool mousemove --window "$TOOL" 8 47 click 1
-sleep 1
+click_in "$TOOL" 8 47
 shot "$GRAPHIC" "$WORK/view2.png"
-xdotool mousemove --window "$GRAPHIC" 300 300 mousedown 1
-sleep 0.6
-for x in 320 340 360; do xdotool mousemove --window "$GRAPHIC" "$x" 310; sleep 0.2; done
+xdotool mousemove --window "$GRAPHIC" 300 300
+wait_idle
+xdotool mousedown 1
+for x in 320 340 360; do xdotool mousemove --window "$GRAPHIC" "$x" 310; done
 NOTE=$(wait_window '^Note$') || fail "no note about the empty selection"
 xdotool mouseup 1
-sleep 0.5
+wait_idle "$NOTE"
 xdotool windowfocus --sync "$NOTE" key Return
-sleep 1.5
+wait_gone_id "$NOTE"
 shot "$GRAPHIC" "$WORK/view3.png"
 D=$(changed_pixels "$WORK/view2.png" "$WORK/view3.png")
 [ "$D" -le 50 ] || fail "the note left $D pixels of itself on the view"
 
 # 3. The drag has ended: the view answers the wheel (nothing holds the redraws back).
 xdotool mousemove --window "$GRAPHIC" 300 300 click 4 click 4
-sleep 1.5
 shot "$GRAPHIC" "$WORK/view4.png"
 D=$(changed_pixels "$WORK/view3.png" "$WORK/view4.png")
 [ "$D" -ge 200 ] || fail "the view does not answer the wheel after the note ($D pixels changed)"

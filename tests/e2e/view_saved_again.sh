@@ -16,7 +16,7 @@ SECOND="$WORK/second.pdb"
 
 # The width in pixels of the drawn molecule in a screenshot of the graphic window.
 molecule_width() {
-    import -window "$GRAPHIC" "$WORK/shot.png" 2>/dev/null || fail "no screenshot"
+    shot_idle "$GRAPHIC" "$WORK/shot.png"
     convert "$WORK/shot.png" -fuzz 8% -trim -format '%w' info: 2>/dev/null
 }
 
@@ -27,15 +27,11 @@ launch "$WORK/nmr.pdb.gz"
 MODELS=$(wait_window '^Models$') || fail "the models dialog did not appear"
 xdotool windowfocus --sync "$MODELS" key Return
 GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "the graphic window did not appear"
-sleep 1
 dismiss_notes
-sleep 1
 find_palette
 xdotool mousemove --window "$GRAPHIC" 200 200
-sleep 0.3
 FITTED=$(molecule_width)
 xdotool click 4 click 4
-sleep 1.5
 ZOOMED=$(molecule_width)
 [ "$ZOOMED" -gt "$FITTED" ] || fail "the wheel did not zoom in ($FITTED -> $ZOOMED pixels wide)"
 save_project_and_quit "$FIRST"

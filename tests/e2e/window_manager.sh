@@ -40,15 +40,16 @@ done
 # Where the drawn molecule lies in a screenshot of the graphic window: "W H X Y" of the
 # box around every pixel that is not the background.
 molecule_box() {
-    import -window "$GRAPHIC" "$WORK/shot.png" 2>/dev/null || fail "no screenshot"
+    shot_idle "$GRAPHIC" "$WORK/shot.png"
     convert "$WORK/shot.png" -fuzz 8% -trim -format '%w %h %X %Y' info: 2>/dev/null | tr -d '+'
 }
 
 # 2. The window manager resizes the graphic window: the image follows, centred.
 start
 xdotool windowsize "$GRAPHIC" 700 500
-sleep 3
-GRAPHIC=$(wait_window ' x [0-9]+ \)$') || fail "no graphic window after the resize"
+# The title gives the size of the 3D image.
+GRAPHIC=$(wait_window '\(700 x 500 \)$') ||
+    fail "the 3D size does not follow the window: $(xdotool getwindowname "$GRAPHIC")"
 title=$(xdotool getwindowname "$GRAPHIC")
 case "$title" in *"(700 x 500 )") ;; *) fail "the 3D size does not follow the window: $title" ;; esac
 read -r W H X Y <<< "$(molecule_box)"
@@ -60,15 +61,13 @@ CY=$((Y + H / 2))
 # 3. The wheel zooms: a notch away from the user enlarges the molecule, towards shrinks it.
 eval "$(xdotool getwindowgeometry --shell "$GRAPHIC")"
 xdotool mousemove --window "$GRAPHIC" 350 250
-sleep 0.3
+wait_idle
 BEFORE=$W
 xdotool click 4 click 4 click 4
-sleep 1.5
 read -r W H X Y <<< "$(molecule_box)"
 [ "$W" -gt "$BEFORE" ] || fail "the wheel did not zoom in ($BEFORE -> $W pixels wide)"
 ZOOMED=$W
 xdotool click 5 click 5 click 5 click 5 click 5 click 5
-sleep 1.5
 read -r W H X Y <<< "$(molecule_box)"
 [ "$W" -lt "$ZOOMED" ] || fail "the wheel did not zoom out ($ZOOMED -> $W pixels wide)"
 quit "the last run"

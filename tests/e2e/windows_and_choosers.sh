@@ -67,44 +67,39 @@ expect_placed "$LOG1" "the first load log" "$GRAPHIC" "$PANEL"
 
 # 2. File > Open PDB File... with the mouse, the chooser cancelled: the 3D view shows neither
 # the menu nor the chooser afterwards.
-graphic_shot() { import -window "$GRAPHIC" "$WORK/$1.png" 2>/dev/null || fail "no screenshot of the view"; }
-# Chooses item $1 (its row's middle, in pixels below the bar) of the File menu.
-file_menu_item() {
-    xdotool mousemove 20 12 click 1
-    sleep 0.8
-    xdotool mousemove 60 "$1" click 1
-}
-sleep 1
+graphic_shot() { shot_idle "$GRAPHIC" "$WORK/$1.png"; }
 graphic_shot before_chooser
-file_menu_item 38
+# File (the first title) > Open PDB File... (row 1).
+choose_row 0 1
 CHOOSER=$(wait_window '^Open$') || fail "File > Open PDB File... showed no chooser titled Open"
-sleep 0.5
-import -window "$CHOOSER" "$WORK/chooser.png" 2>/dev/null || true
+shot_idle "$CHOOSER" "$WORK/chooser.png"
 xdotool windowfocus --sync "$CHOOSER" 2>/dev/null || true
 xdotool key Escape
-sleep 2
+wait_gone '^Open$' "Escape did not close the chooser"
 graphic_shot after_chooser
 [ "$(differ before_chooser after_chooser)" -le 10 ] ||
     fail "the chooser or the menu stayed painted on the 3D view"
 
 # 3. Run Script's chooser is titled for it.
-file_menu_item 122
+# File > Run Script... (row 5).
+choose_row 0 5
 RUN=$(wait_window '^Run Script$') || fail "File > Run Script... showed no chooser titled Run Script"
 xdotool windowfocus --sync "$RUN" 2>/dev/null || true
+wait_idle "$RUN"
 xdotool key Escape
-sleep 1
+wait_gone '^Run Script$' "Escape did not close the Run Script chooser"
 
 # 4. A second file: its load log covers none of the windows' title bars either.
 command_key "$GRAPHIC" ctrl+o
 answer_chooser "Open" "1hel.pdb.gz"
 LOG2=$(wait_window '/inputlog2\.txt$') || fail "the second load log did not open"
-sleep 1
+wait_idle
 expect_placed "$LOG2" "the second load log" "$GRAPHIC" "$PANEL" "$LOG1"
 
 # 5. Window > Layers Info (Ctrl+I): whole on the screen.
 command_key "$GRAPHIC" ctrl+i
 LAYERS=$(wait_window '^Layers Info$') || fail "the layers window did not open"
-sleep 0.5
+wait_idle
 expect_placed "$LAYERS" "the layers window" "$GRAPHIC" "$PANEL" "$LOG1" "$LOG2"
 
 kill -0 "$PID" 2>/dev/null || fail "the program ended"

@@ -5,10 +5,17 @@
 #
 #   headless_replay.sh PATH/TO/ormex
 set -uo pipefail
-ORMEX=${1:?usage: headless_replay.sh PATH/TO/ormex}
+ORMEX=$(readlink -f "${1:?usage: headless_replay.sh PATH/TO/ormex}")
+BIN=$(dirname "$ORMEX")
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A home of the run's own: the runs save their preferences and recent files at quit, which
+# must not land in the build's usrstuff.
+ln -s "$BIN/_stuff_" "$WORK/_stuff_"
+cp -r "$BIN/usrstuff" "$WORK/usrstuff"
+export ORMEX_HOME="$WORK"
 
 run() { # run EXPECTED_STATUS REPLAY_TEXT -> output in $WORK/out
     printf '%s\n' "$2" > "$WORK/replay.txt"

@@ -123,5 +123,47 @@ class FormatCheck(unittest.TestCase):
                 self.assertEqual(faulty, named, out)
 
 
+class InstallDataCheck(unittest.TestCase):
+    """data/ holds _stuff_ (one file kept compressed, with its marker) and usrstuff; bin/ is
+    what the build copied, then changed by a case."""
+
+    def test_cases(self):
+        import gzip
+        cases = [
+            # (what, change to bin/ (path -> text, None removes), fault expected or None)
+            ("the copy as the build made it", {}, None),
+            ("a preferences file a run left", {"usrstuff/Default.prf": "prefs"},
+             "usrstuff/Default.prf: written by a test run (not in data/)"),
+            ("a changed colour file", {"usrstuff/customcolor.txt": "other"},
+             "usrstuff/customcolor.txt: changed by a test run (differs from data/)"),
+            ("an expanded file removed", {"_stuff_/big.txt": None},
+             "_stuff_/big.txt: removed by a test run"),
+        ]
+        for what, change, fault in cases:
+            with self.subTest(what):
+                root = tempfile.mkdtemp(prefix="ormex_install_data_")
+                self.addCleanup(shutil.rmtree, root)
+                data, bin_dir = os.path.join(root, "data"), os.path.join(root, "bin")
+                write(data, "usrstuff/customcolor.txt", "colours")
+                os.makedirs(os.path.join(data, "_stuff_"))
+                with gzip.open(os.path.join(data, "_stuff_/big.txt.gz"), "wt") as f:
+                    f.write("expanded")
+                write(data, "_stuff_/big.txt.gz.expand", "")
+                write(bin_dir, "usrstuff/customcolor.txt", "colours")
+                write(bin_dir, "_stuff_/big.txt", "expanded")
+                for path, text in change.items():
+                    if text is None:
+                        os.remove(os.path.join(bin_dir, path))
+                    else:
+                        write(bin_dir, path, text)
+                done = subprocess.run([sys.executable, os.path.join(TOOLS, "check_install_data.py"), data, bin_dir],
+                                      capture_output=True, text=True)
+                if fault is None:
+                    self.assertEqual(done.returncode, 0, done.stdout)
+                else:
+                    self.assertEqual(done.returncode, 1)
+                    self.assertIn(fault, done.stdout)
+
+
 if __name__ == "__main__":
     unittest.main()
