@@ -15,7 +15,7 @@ checks=(
     "test_maps Entries/SurfaceEntries.*"
     # Secondary structure against DSSP on the 482 structures of the shared data set.
     "test_align SSTest.AgreesWithDsspOnTheSharedStructures"
-    # Both structural searches on two dehydrogenases of about 300 residues against TM-align.
+    # Both structural searches on two whole dehydrogenases (300 residues) against TM-align.
     "test_align SSMatch.*LikeTmAlign*"
     # Forty loops of 4 to 12 residues rebuilt both ways.
     "test_modelling LoopBenchmarkTest.*"

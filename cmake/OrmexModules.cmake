@@ -59,7 +59,7 @@ endfunction()
 function(ormex_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  if(ORMEX_SANITIZE)
+  if(ORMEX_SANITIZE AND ORMEX_TESTS_OG)
     # The test code itself (the library code under test keeps the build type's -O2): -Og
     # compiles a test source two to three times faster and keeps the warnings that need
     # the data flow (maybe-uninitialized and the like).

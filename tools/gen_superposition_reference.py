@@ -8,6 +8,13 @@ and, under TM-align's own superposition, the number of its aligned alpha-carbon 
 lie within 2 A and their RMS: the figures the program's best superposition is held to.
 
     tools/gen_superposition_reference.py > tests/fixtures/align/superposition_reference.txt
+
+The pair of the test suite is the first domain of two of them (residues up to 150, the
+NAD-binding fold; the whole chains take minutes in the sanitizer build), cut by
+
+    for e in 1ceq_A 1b8p_A; do zcat tests/fixtures/align/msa/$e.pdb.gz |
+      awk '/^ATOM/ { if (substr($0,23,4)+0 <= 150) print; next } END { print "END" }' |
+      gzip -9n > tests/fixtures/align/${e}_nad.pdb.gz; done
 """
 
 import gzip
@@ -19,7 +26,14 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MSA = os.path.join(HERE, "..", "tests", "fixtures", "align", "msa")
-PAIRS = [("1b8p_A", "1ceq_A"), ("1bdm_A", "1ceq_A"), ("1ceq_A", "1civ_A")]
+PAIRS = [("1b8p_A", "1ceq_A"), ("1bdm_A", "1ceq_A"), ("1ceq_A", "1civ_A"),
+         ("1b8p_A_nad", "1ceq_A_nad")]
+
+
+def fixture(name):
+    """An entry of tests/fixtures/align/msa, or a cut of one in tests/fixtures/align."""
+    path = os.path.join(MSA, name + ".pdb.gz")
+    return path if os.path.exists(path) else os.path.join(MSA, "..", name + ".pdb.gz")
 
 
 def alpha_carbons(path):
@@ -35,7 +49,7 @@ def tmalign(a, b, tmp):
     files = []
     for name in (a, b):
         p = os.path.join(tmp, name + ".pdb")
-        with gzip.open(os.path.join(MSA, name + ".pdb.gz"), "rt") as f, open(p, "w") as o:
+        with gzip.open(fixture(name), "rt") as f, open(p, "w") as o:
             o.write(f.read())
         files.append(p)
     matrix = os.path.join(tmp, "matrix.txt")
@@ -64,8 +78,8 @@ def tmalign(a, b, tmp):
 def pairs_within_2a(mob, ref, seq1, seq2, rot):
     """The aligned alpha-carbon pairs of TM-align's alignment (seq1 of mob, seq2 of ref)
     that lie within 2 A under its superposition rot: their number and RMS."""
-    ca1 = alpha_carbons(os.path.join(MSA, mob + ".pdb.gz"))
-    ca2 = alpha_carbons(os.path.join(MSA, ref + ".pdb.gz"))
+    ca1 = alpha_carbons(fixture(mob))
+    ca2 = alpha_carbons(fixture(ref))
     i = j = -1
     close, sum2 = 0, 0.0
     for c1, c2 in zip(seq1, seq2):

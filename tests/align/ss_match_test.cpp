@@ -19,6 +19,7 @@
 #include "align/ss_match.h"
 #include "align_fixture.h"
 #include "core/fileutil.h"
+#include "full_size.h"
 #include "model/selection.h"
 #include "model/transform.h"
 
@@ -273,13 +274,19 @@ void ExpectNearTmAlign(i16 ref, i16 mob, const Reference &tm, const char *what) 
     EXPECT_LE(rms, 1.2 * tm.withinRms) << what;
 }
 
-// Both searches on the same-fold dehydrogenases 1ceq (reference) and 1b8p (moving).
+// Both searches on the same-fold dehydrogenases 1ceq (reference) and 1b8p (moving): their
+// NAD-binding domains (150 residues, tools/gen_superposition_reference.py) in the test
+// suite, the whole chains (300 residues, two minutes under the sanitizers) with the
+// full-size checks (bench/full_size_checks.sh).
 TEST_F(SSMatch, BothSearchesSuperposeSameFoldDehydrogenasesLikeTmAlign) {
+    const std::string reference = testing_util::FullSizeChecks() ? "1ceq_A" : "1ceq_A_nad";
+    const std::string moving = testing_util::FullSizeChecks() ? "1b8p_A" : "1b8p_A_nad";
+    const std::string folder = testing_util::FullSizeChecks() ? "align/msa/" : "align/";
     for (const char *search : {"vector search", "iterative alignment"}) {
         SCOPED_TRACE(search);
         SetUp(); // the start state and the fixture's folders again
-        const i16 ref = LoadWithSS("align/msa/1ceq_A.pdb.gz");
-        const i16 mob = LoadWithSS("align/msa/1b8p_A.pdb.gz");
+        const i16 ref = LoadWithSS(folder + reference + ".pdb.gz");
+        const i16 mob = LoadWithSS(folder + moving + ".pdb.gz");
         gRMSlayer1 = ref;
         gRMSlayer2 = mob;
         gRMS_method = 1;
@@ -292,7 +299,7 @@ TEST_F(SSMatch, BothSearchesSuperposeSameFoldDehydrogenasesLikeTmAlign) {
             EXPECT_GT(residues, 0u);
             EXPECT_GT(rms, 0.0f);
         }
-        ExpectNearTmAlign(ref, mob, TmAlign("1b8p_A", "1ceq_A"), search);
+        ExpectNearTmAlign(ref, mob, TmAlign(moving, reference), search);
     }
 }
 

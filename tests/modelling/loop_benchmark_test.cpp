@@ -4,13 +4,17 @@
 // 1tii, none of which is among them). Each loop is moved away, rebuilt with the database
 // search and with the systematic builder, and compared with the crystal loop (backbone
 // N, CA, C RMSD, no superposition): the best-scored solution and the best of the list.
-// The figures reached are held here and reported in docs/loops.md.
+// The figures reached are held here and reported in docs/loops.md. The figures held are
+// those of the loops of 4 to 8 residues: the test suite rebuilds those, the full-size checks
+// (ORMEX_FULL_SIZE=1, bench/full_size_checks.sh) all forty, the longer loops taking most of
+// the time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 
+#include "full_size.h"
 #include "loop_test_util.h"
 #include "modelling/loop_build.h"
 
@@ -153,7 +157,10 @@ class LoopBenchmarkTest : public testing_util::LoopTest {
 TEST_F(LoopBenchmarkTest, FortyLoopsRebuiltFromTheDatabaseAndSystematically) {
     SetLoopBuildLimits(LoopBuildLimits{20.0, 100000});
     std::map<u16, std::vector<LoopFigures>> byLength;
+    u32 rebuilt = 0;
     for (const BenchLoop &b : kLoops) {
+        if (b.length > 8 && !testing_util::FullSizeChecks()) continue;
+        ++rebuilt;
         SCOPED_TRACE(std::string(b.entry) + " " + b.chain + std::to_string(b.anchor));
         byLength[b.length].push_back(Rebuild(b));
         // Every loop is found by the database search.
@@ -193,8 +200,9 @@ TEST_F(LoopBenchmarkTest, FortyLoopsRebuiltFromTheDatabaseAndSystematically) {
     for (const auto &[length, figures] : byLength)
         for (const LoopFigures &f : figures)
             built += f.sysCount > 0 ? 1 : 0;
-    EXPECT_GE(built, 38u);
-    std::printf("systematic solutions found for %u of 40 loops\n", built);
+    // At most two loops without a systematic solution.
+    EXPECT_GE(built + 2, rebuilt);
+    std::printf("systematic solutions found for %u of %u loops\n", built, rebuilt);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Scripts damaged at random: every mutation of a few real scripts must end with a normal
 // end or a script error, never a crash (the sanitizer build checks the memory as well).
 // Each run happens in a child process with a time limit, since a mutation may well make
-// an endless loop, which is a valid script.
+// an endless loop, which is a valid script. The test suite runs the first 40 mutations of
+// each script, the full-size checks (ORMEX_FULL_SIZE=1, bench/full_size_checks.sh) 150.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "full_size.h"
 #include "script_fixture.h"
 
 namespace ormex {
@@ -45,11 +47,12 @@ std::string Mutate(std::string s, std::mt19937 &rng) {
 
 TEST_F(FuzzTest, MutatedScriptsNeverCrash) {
     std::mt19937 rng(24);
+    const int mutations = testing_util::FullSizeChecks() ? 150 : 40;
     for (const char *name : {"loops", "subroutine", "geometry"}) {
         const std::string original = ReadFile(std::filesystem::path(ORMEX_FIXTURES) / "script" /
                                               (std::string(name) + ".txt"));
         ASSERT_FALSE(original.empty()) << name;
-        for (int k = 0; k < 150; ++k) {
+        for (int k = 0; k < mutations; ++k) {
             const std::string text = Mutate(original, rng);
             std::fflush(nullptr);
             const pid_t child = fork();
