@@ -18,6 +18,7 @@
 #include "core/fileutil.h"
 #include "core/folders.h"
 #include "core/ui_services.h"
+#include "core/write_failures.h"
 #include "maps/surface_files.h"
 #include "model/layers.h"
 #include "model/pdb_in.h"
@@ -77,15 +78,15 @@ std::string FolderWord(const ScriptCommandArgs &args) {
 }
 
 // Writes target through a temporary file filled by writer (0 on success). The writers
-// report their own failures; a temporary file that cannot be made is reported here. The
-// script goes on either way.
+// report their own failures; a temporary file that cannot be made or put in place (a full
+// disk) is reported here. The script goes on either way.
 void WriteScriptFile(const std::string &target, const FileWriter &writer) {
-    bool called = false;
+    bool writerFailed = false;
     const u32 r = WriteThroughTemporary(target, [&](const char *temp) {
-        called = true;
-        return writer(temp);
+        writerFailed = writer(temp) != 0;
+        return writerFailed ? 1 : 0;
     });
-    if (r != 0 && !called) ShowMessage(("Cannot create file " + target).c_str(), 0);
+    if (r != 0 && !writerFailed) ReportFailedWrite(("Cannot create file " + target).c_str());
 }
 
 // ---- close and clear -------------------------------------------------------------------
@@ -212,12 +213,8 @@ void RunSave(int pattern, const ScriptCommandArgs &args) {
         WriteScriptFile(path, [a, b](const char *p) {
             if (std::strlen(p) >= kPathMax) return 1;
             std::snprintf(gPathAndFilename, kPathMax, "%s", p);
-            PrintCodonAlignment(static_cast<i16>(a), static_cast<i16>(b), 2);
-            // The report says itself when it cannot write; an empty file is a failure.
-            std::FILE *f = std::fopen(p, "rb");
-            const bool written = f && std::fgetc(f) != EOF;
-            if (f) std::fclose(f);
-            return written ? 0 : 1;
+            // The report says itself when it cannot write (a full disk included).
+            return PrintCodonAlignment(static_cast<i16>(a), static_cast<i16>(b), 2) != 0 ? 1 : 0;
         });
         return;
     }
