@@ -698,7 +698,7 @@ i32 MinimizeZoneWithGromos(i16 layer, const char *path) {
         runs.End();
     }
     if (!AppendThroughTemporary(path, out)) {
-        ShowMessage("Cannot append to file", 0);
+        ReportFailedWrite("Cannot append to file");
         return 1;
     }
     return 0;

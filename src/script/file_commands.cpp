@@ -278,17 +278,21 @@ void RunExport(int pattern, const ScriptCommandArgs &args) {
     if (pattern <= 1) { // png [in usrstuff] as <name>
         const std::string path =
             ScriptFilePath(ArgString(args.values[0]), folder, "can't write file");
-        bool drawn = false;
-        WriteThroughTemporary(path, [&](const char *temp) {
+        bool called = false, drawn = false;
+        const u32 r = WriteThroughTemporary(path, [&](const char *temp) {
+            called = true;
             if (std::strlen(temp) >= kPathMax) return 1;
             std::snprintf(gPathAndFilename, kPathMax, "%s", temp);
             drawn = DoSaveGLimage(0) == 0;
             return drawn ? 0 : 1;
         });
-        if (!drawn)
-            ShowMessage(
-                ("Cannot write the image " + path + ": the 3D view could not be drawn.").c_str(),
-                0);
+        // The image file that cannot be made or put in place (a missing folder, a full disk)
+        // is said as such; an image that could not be drawn or written, as that.
+        if (called && !drawn)
+            ReportFailedWrite(
+                ("Cannot write the image " + path + ": the 3D view could not be drawn.").c_str());
+        else if (r != 0)
+            ReportFailedWrite(("Cannot create file " + path).c_str());
         return;
     }
     if (pattern <= 9) { // pov [in folder] as <name> [and render]

@@ -324,6 +324,14 @@ TEST_F(ScriptFileCommandsTest, AnImageThatCannotBeDrawnIsSaid) {
         << Alerts();
     EXPECT_FALSE(fs::exists(png));
     EXPECT_EQ(Printed(), "3\n");
+    EXPECT_TRUE(AnyWriteFailed());
+    // An image whose folder does not exist: the file is what failed.
+    headless::ResetHeadless();
+    ClearFailedWrites();
+    const std::string nowhere = (dir_ / "missing" / "v.png").string();
+    EXPECT_EQ(RunBody("export png as \"" + nowhere + "\";"), 0);
+    EXPECT_NE(Alerts().find("Cannot create file " + nowhere), std::string::npos) << Alerts();
+    EXPECT_TRUE(AnyWriteFailed());
 }
 
 // The ray-tracer scene and its include file; a statement in a branch not taken writes
