@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -89,16 +90,30 @@ TEST_F(FilesTest, TheSaveDialogWithAFailingWriterKeepsTheChosenFile) {
     EXPECT_TRUE(headless::Failures().empty());
 }
 
-// A file that cannot be made (a missing folder; a read-only one when the tests do not run as
-// root, who may write anywhere) is said, noted as a failed write and nothing is written.
+// A file that cannot be made (a missing folder; a read-only one: by its mode when the tests
+// do not run as root, who may write anywhere, else a file system mounted read-only) is said,
+// noted as a failed write and nothing is written.
 TEST_F(FilesTest, SavesIntoAFolderThatCannotTakeTheFileAreSaidAndNoted) {
     std::vector<fs::path> folders = {dir_ / "missing"};
+    const fs::path locked = dir_ / "read-only";
+    fs::create_directory(locked);
+    bool mounted = false;
     if (geteuid() != 0) {
-        const fs::path locked = dir_ / "read-only";
-        fs::create_directory(locked);
         fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
         folders.push_back(locked);
+    } else if (std::system(
+                   ("mount -t tmpfs -o ro,size=16k tmpfs '" + locked.string() + "' 2>/dev/null")
+                       .c_str()) == 0) {
+        mounted = true;
+        folders.push_back(locked);
     }
+    struct Unmount {
+        bool on;
+        fs::path at;
+        ~Unmount() {
+            if (on) std::system(("umount '" + at.string() + "'").c_str());
+        }
+    } unmount{mounted, locked};
     for (const fs::path &folder : folders) {
         SCOPED_TRACE(folder.string());
         const fs::path target = folder / "layer.pdb";
