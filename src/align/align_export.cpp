@@ -17,6 +17,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/ui_services.h"
+#include "core/write_failures.h"
 #include "model/codons.h"
 #include "model/records.h"
 #include "platform/atomic_file.h"
@@ -70,7 +71,7 @@ u32 WriteAlignmentText(const char *path, const std::string &text) {
             return WriteAllToFd(fd, text.data(), text.size());
         });
     if (!ok) {
-        ShowMessage("Cannot create file", 0);
+        ReportFailedWrite("Cannot create file");
         return 1;
     }
     return 0;

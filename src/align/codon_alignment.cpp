@@ -5,6 +5,7 @@
 #include "align/codon_alignment.h"
 #include "core/alerts.h"
 #include "core/fileutil.h"
+#include "core/write_failures.h"
 #include "model/codons.h"
 #include "model/records.h"
 #include "platform/rgbcolor.h"
@@ -30,12 +31,12 @@ template <typename Fn> void ForAlignedGroups(i16 ref, i16 layer, Fn fn) {
 
 } // namespace
 
-void PrintCodonAlignment(i16 refLayer, i16 layer, i32 mode) {
-    if (refLayer == layer || !LayerHasGroups(refLayer) || !LayerHasGroups(layer)) return;
+u32 PrintCodonAlignment(i16 refLayer, i16 layer, i32 mode) {
+    if (refLayer == layer || !LayerHasGroups(refLayer) || !LayerHasGroups(layer)) return 0;
     std::FILE *out = std::fopen(gPathAndFilename, "w");
     if (!out) {
-        ShowMessage("Can't write file", 0);
-        return;
+        ReportFailedWrite("Can't write file");
+        return 1;
     }
     if (mode == 1) {
         std::fprintf(out, "# %s\n", PDB[refLayer].name);
@@ -54,7 +55,13 @@ void PrintCodonAlignment(i16 refLayer, i16 layer, i32 mode) {
         std::fprintf(out, "ntchange %4u aachange %4u\n", ntSum, aaSum);
         std::fprintf(out, "-----------------------------------\n\n");
     }
-    std::fclose(out);
+    // A write that did not reach the file (a full disk) fails the report.
+    const bool failed = std::ferror(out) != 0;
+    if (std::fclose(out) != 0 || failed) {
+        ReportFailedWrite("Can't write file");
+        return 1;
+    }
+    return 0;
 }
 
 void ColorSelectedResiduesByCodonChange(i16 refLayer, i16 layer, u8 byAminoAcid) {

@@ -22,6 +22,7 @@
 #include "core/fileutil.h"
 #include "core/progress.h"
 #include "core/redraw.h"
+#include "core/write_failures.h"
 #include "dialogs/entry_dialogs.h"
 #include "measure/ligand_match.h"
 #include "model/layers.h"
@@ -194,6 +195,7 @@ int AppMain(int argc, char **argv) {
     // platform answers every wait with the quit request and cancels its modal questions.
     InstallQuitSignalHandlers();
     gDocumentNotOpened = false;
+    ClearFailedWrites();
     StartUp(argc > 0 ? argv[0] : nullptr);
     // The desktop asks before layers with unsaved changes are closed; a scripted run does not.
     gAskAboutUnsavedLayers = !IsHeadless();
@@ -227,6 +229,8 @@ int AppMain(int argc, char **argv) {
     if (IsHeadless()) status = headless::FinishReplay() && !gDocumentNotOpened ? 0 : 1;
     // A batch command file that failed makes the run fail.
     if (IsHeadless() && status == 0) status = BatchJobStatus();
+    // So does a file that could not be written (it was said when it happened).
+    if (IsHeadless() && status == 0 && AnyWriteFailed()) status = 1;
     QuitPlatform();
     return status;
 }

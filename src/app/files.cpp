@@ -14,6 +14,7 @@
 #include "app/windows.h"
 #include "core/alerts.h"
 #include "core/fileutil.h"
+#include "core/write_failures.h"
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
 
@@ -81,7 +82,10 @@ u32 SaveFile(u16) {
     if (fd >= 0) {
         close(fd);
     } else if (errno != EEXIST) {
-        gPathAndFilename[0] = 0; // a file that cannot be created counts as cancelled
+        // A file that cannot be created (a read-only or missing folder, a full disk) is said;
+        // the caller writes nothing, as when cancelled.
+        gPathAndFilename[0] = 0;
+        ReportFailedWrite("Cannot create file");
         return 1;
     }
     return 0;
@@ -94,12 +98,29 @@ u32 WriteThroughTemporary(const std::string &target, const FileWriter &writer) {
     return ok ? 0 : 1;
 }
 
-u32 SaveFileThrough(u16, const FileWriter &writer) {
+u32 SaveFileThrough(u16, const FileWriter &writer, const char *cannotCreate) {
     gPathAndFilename[0] = 0;
     std::string path;
     if (!ChooseFileToSave("Save as", "", &path) || path.empty()) return 1;
-    if (path.size() >= kPathMax) return 1;
-    if (WriteThroughTemporary(path, writer) != 0) return 2;
+    if (path.size() >= kPathMax) {
+        ReportFailedWrite("The file name is too long");
+        return 2;
+    }
+    if (!writer) return 2;
+    // A writer that fails has said why; a temporary file that cannot be made (a read-only
+    // or missing folder) or put in place (a full disk) is said here.
+    bool writerFailed = false;
+    const bool ok = ReplaceFileAtomically(path, [&](int, const std::string &temp) {
+        writerFailed = writer(temp.c_str()) != 0;
+        return !writerFailed;
+    });
+    if (!ok) {
+        if (writerFailed)
+            NoteFailedWrite();
+        else
+            ReportFailedWrite(cannotCreate ? cannotCreate : "Cannot create file");
+        return 2;
+    }
     PutPath(path);
     return 0;
 }
@@ -118,7 +139,7 @@ void SavePict(u8 stereoPair) {
     PutPath(path);
     // The image replaces the file only once all of it is written (pngout).
     if (DoSaveGLimage(stereoPair) != 0)
-        ShowMessage(("Cannot save the image in " + path).c_str(), 0);
+        ReportFailedWrite(("Cannot save the image in " + path).c_str());
 }
 
 void SetSFCurVol(i16) {}

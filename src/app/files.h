@@ -28,8 +28,9 @@ enum OpenFileKind : u32 {
 u32 Open_File(u8 showDialog, u32 kind, u32 *fileSize);
 
 // Asks for the name of a file to write; 0 with its path in gPathAndFilename, 1 when
-// cancelled. A new file is created empty; an existing file is left untouched (callers write
-// through WriteThroughTemporary so that a failed save keeps it whole).
+// cancelled or when the file cannot be created (said: "Cannot create file", and noted as a
+// failed write). A new file is created empty; an existing file is left untouched (callers
+// write through WriteThroughTemporary so that a failed save keeps it whole).
 u32 SaveFile(u16 kind);
 
 // A writer fills the file at the path it is given; 0 on success.
@@ -42,8 +43,13 @@ using FileWriter = std::function<int(const char *path)>;
 u32 WriteThroughTemporary(const std::string &target, const FileWriter &writer);
 
 // The save dialog followed by WriteThroughTemporary: 0 when the file was written (its path
-// in gPathAndFilename), 1 when cancelled, 2 when the writer failed (old file kept).
-u32 SaveFileThrough(u16 kind, const FileWriter &writer);
+// in gPathAndFilename), 1 when cancelled, 2 when the file could not be written (old file
+// kept). A failure is always said: the writer says why it failed (writers report their own
+// failures), and a temporary file that cannot be made or put in place (a read-only or
+// missing folder, a full disk) gives the message `cannotCreate`. Every failure is noted
+// (NoteFailedWrite), so a run without a screen then ends with a failure status.
+u32 SaveFileThrough(u16 kind, const FileWriter &writer,
+                    const char *cannotCreate = "Cannot create file");
 
 // Asks where to save the 3D view as a PNG image and writes it there.
 void SavePict(u8 stereoPair);

@@ -4,7 +4,9 @@
 #include "app/map_dialog.h"
 
 #include <cstdio>
+#include <string>
 
+#include "core/alerts.h"
 #include "dialogs/dialog.h"
 #include "maps/maps.h"
 #include "settings/settings.h"
@@ -105,13 +107,38 @@ void Item154(DialogRef, i16 item) {
         gWorkingColor[l] = chosen;
 }
 
+constexpr f64 kMaxHalfSize = 1000.0;
+
+// Each half-size field empty (the half-size stays as it is) or one finite size in angstroms
+// from 0 to 1000: the box around the centre atom is computed from them in grid steps.
+bool Validate154(DialogRef d) {
+    for (int k = 0; k < 3; ++k) {
+        const std::string text = GetDialogItemText(d, static_cast<i16>(25 + k));
+        f64 value = 0;
+        const FieldNumber kind = ParseFieldNumber(text, &value);
+        if (kind == FieldNumber::Blank) continue;
+        if (kind == FieldNumber::Invalid || value < 0 || value > kMaxHalfSize) {
+            ShowMessage(("\"" + text +
+                         "\" is not a half-size: type a size in angstroms from 0 to 1000, or "
+                         "leave the field empty to keep the half-size.")
+                            .c_str(),
+                        0);
+            return false;
+        }
+    }
+    return true;
+}
+
 void Accept154(DialogRef d) {
     MapRecord &m = EMap[curEmap];
     i32 box[6];
     for (int k = 0; k < 6; ++k)
         box[k] = GetILong(d, static_cast<i16>(19 + k));
     for (int k = 0; k < 3; ++k) {
-        m.halfSize[k] = GetDBLStrItem(d, static_cast<i16>(25 + k));
+        f64 half = 0;
+        if (ParseFieldNumber(GetDialogItemText(d, static_cast<i16>(25 + k)), &half) ==
+            FieldNumber::Number)
+            m.halfSize[k] = half;
         m.coarse[k] = GetDlgCtl(d, static_cast<i16>(55 + k)) ? 1 : 0;
     }
     for (int l = 0; l < 2; ++l) {
@@ -130,8 +157,8 @@ void Accept154(DialogRef d) {
 
 u16 DoEmapDlog() {
     RegisterTemplate();
-    return static_cast<u16>(
-        RunDialog({154, Init154, Accept154, Item154, MyEventFilter, {{36, 37, 38}}, 19}));
+    return static_cast<u16>(RunDialog(
+        {154, Init154, Accept154, Item154, MyEventFilter, {{36, 37, 38}}, 19, Validate154}));
 }
 
 } // namespace ormex

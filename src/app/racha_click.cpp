@@ -16,6 +16,7 @@
 #include "core/fileutil.h"
 #include "core/redraw.h"
 #include "core/undo.h"
+#include "core/write_failures.h"
 #include "measure/centring.h"
 #include "model/bbox.h"
 #include "model/disulfide.h"
@@ -243,7 +244,7 @@ void DumpPhiPsi(i16 layer, const char *path) {
             std::fprintf(f, "%s\t%.3s\t%c\t%s\t%s\t%s\n", L.name, g->name, cls, o, a, b);
         }
     }
-    if (std::fclose(f) != 0) ShowMessage("Cannot write the Ramachandran values", 0);
+    if (std::fclose(f) != 0) ReportFailedWrite("Cannot write the Ramachandran values");
 }
 
 void SaveRachaPict() {
@@ -251,7 +252,7 @@ void SaveRachaPict() {
     if (!canvas) return;
     std::string path;
     if (!ChooseFileToSave("Save picture as", "", &path) || path.empty()) return;
-    if (!canvas->WritePNG(path)) ShowMessage(("Cannot save the image in " + path).c_str(), 0);
+    if (!canvas->WritePNG(path)) ReportFailedWrite(("Cannot save the image in " + path).c_str());
 }
 
 } // namespace ormex

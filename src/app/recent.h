@@ -32,6 +32,9 @@ void UpdateRecentFilesNames();
 // Slot 5 := the last folder, then the whole list replaces the file at path (null: the path
 // in gPathAndFilename). 0, or 1 when it cannot be written (the old file is kept).
 u32 SaveRecentFilesNames(const char *path);
+// Whether files were opened since the list was last read or written (what a failed save of
+// the list loses).
+bool RecentFilesUnsaved();
 // Records the file named in gPathAndFilename as the newest entry (unless it is listed
 // already), updates the menu and saves the list to usrstuff/recfiles.ini.
 void AddRecentFile(u8 kind);

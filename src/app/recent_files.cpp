@@ -132,6 +132,10 @@ bool RecentSlotHoldsFile(int slot) {
     return e.kind != '-' && e.kind != 0 && e.path[0] != 0 && std::strcmp(e.path, "-") != 0;
 }
 
+bool RecentFilesUnsaved() {
+    return !gUnsavedAdditions.empty();
+}
+
 u32 SaveRecentFilesNames(const char *path) {
     if (!path) path = gPathAndFilename;
     const std::string target = path;

@@ -12,6 +12,7 @@
 #include "core/fileutil.h"
 #include "core/folders.h"
 #include "core/redraw.h"
+#include "core/write_failures.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
 #include "platform/atomic_file.h"
@@ -54,7 +55,7 @@ void DoPasteRawSequence(u16) {
                              return WriteAllToFd(fd, content.data(), content.size());
                          });
     if (!written) {
-        ShowMessage("Cannot create file", 0);
+        ReportFailedWrite("Cannot create file");
         return;
     }
     gLoadRawSeqFlag = 1;

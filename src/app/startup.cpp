@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "app/clients.h"
 #include "app/glcontext.h"
@@ -27,6 +28,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/redraw.h"
+#include "core/write_failures.h"
 #include "energy/energy_params.h"
 #include "model/layers.h"
 #include "model/records.h"
@@ -523,10 +525,21 @@ void DoMenuQuit() {
 
 void CleanUp() {
     if (gUsrStuffParID) {
-        SaveRecentFilesNames(SetFilePath(gUsrStuffParID, "recfiles.ini"));
+        // A file that cannot be written keeps its old content; what this run loses by it is
+        // said (and a run without a screen ends with a failure status).
+        const std::string recent = SetFilePath(gUsrStuffParID, "recfiles.ini");
+        const bool recentChanged = RecentFilesUnsaved();
+        if (SaveRecentFilesNames(recent.c_str()) != 0 && recentChanged)
+            ReportFailedWrite(("The list of recent files could not be saved in " + recent +
+                               ": the files opened in this run are not added to it.")
+                                  .c_str());
         char prefs[kPathMax];
         SetFilePathInLocal(prefs, gUsrStuffParID, "Default.prf");
-        if (prefs[0]) DoSavePrefs(prefs);
+        const bool prefsChanged = PrefsChangedSinceSaved();
+        if (prefs[0] && DoSavePrefs(prefs) != 0 && prefsChanged)
+            ReportFailedWrite((std::string("The preferences could not be saved in ") + prefs +
+                               ": the settings changed in this run are lost.")
+                                  .c_str());
     }
     DiscardEnergyParams();
     FreeRotoLib();

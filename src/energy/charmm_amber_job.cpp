@@ -5,6 +5,7 @@
 
 #include "core/alerts.h"
 #include "core/fileutil.h"
+#include "core/write_failures.h"
 #include "energy/mm_jobs.h"
 #include "energy/mm_jobs_common.h"
 #include "settings/settings.h"
@@ -313,7 +314,7 @@ i32 WriteJob(i16 layer, const char *path, bool amber) {
     const LayerRecord &L = *JobLayer(layer);
     const std::string text = amber ? AmberInput(L, problems) : CharmmScript(L, problems);
     if (!AppendThroughTemporary(path, text)) {
-        ShowMessage("Cannot append to file", 0);
+        ReportFailedWrite("Cannot append to file");
         return 1;
     }
     problems.Show(amber ? "The AMBER job was written with these notes (also in its comment lines):"

@@ -7,6 +7,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/ui_services.h"
+#include "core/write_failures.h"
 #include "energy/assembly.h"
 #include "energy/energy.h"
 #include "model/records.h"
@@ -28,7 +29,7 @@ void EnergyReport::Open(u16, u16) {
     path_ = SetFilePath(gTempParID, name);
     f_ = path_.empty() ? nullptr : std::fopen(path_.c_str(), "w");
     if (!f_) {
-        ShowMessage("Cannot write file of computed Energies", 0);
+        ReportFailedWrite("Cannot write file of computed Energies");
         path_.clear();
         return;
     }

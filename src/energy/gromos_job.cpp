@@ -9,6 +9,7 @@
 #include "core/fileutil.h"
 #include "core/folders.h"
 #include "core/progress.h"
+#include "core/write_failures.h"
 #include "energy/mm_jobs.h"
 #include "energy/mm_jobs_common.h"
 #include "platform/platform.h"
@@ -664,7 +665,7 @@ u32 Gromos_Output(i16 layer, const char *path) {
     if (!job.Classify()) return 1;
     const std::string text = job.Write();
     if (!AppendThroughTemporary(path, text)) {
-        ShowMessage("Cannot create file", 0);
+        ReportFailedWrite("Cannot create file");
         return 1;
     }
     job.Problems().Show("The GROMOS job was written with these notes (also in its comment lines):");
@@ -697,7 +698,7 @@ i32 MinimizeZoneWithGromos(i16 layer, const char *path) {
         runs.End();
     }
     if (!AppendThroughTemporary(path, out)) {
-        ShowMessage("Cannot append to file", 0);
+        ReportFailedWrite("Cannot append to file");
         return 1;
     }
     return 0;

@@ -173,17 +173,17 @@ bool NearSelectedAtom(const f64 *c) {
 }
 
 // The code of the cube whose corner A is at grid indices at (steps s along the axes).
-u16 CubeCodeAt(const MapRecord &m, const i32 at[3], const i32 s[3], f64 level) {
+u16 CubeCodeAt(const MapRecord &m, const i64 at[3], const i32 s[3], f64 level) {
     u16 code = 0;
     for (int c = 0; c < 8; ++c) {
         // Corner offsets: A 000, B 010, C 110, D 100, then the same at z + 1.
-        const i32 dx = (c == 2 || c == 3 || c == 6 || c == 7) ? s[0] : 0;
-        const i32 dy = (c == 1 || c == 2 || c == 5 || c == 6) ? s[1] : 0;
-        const i32 dz = c >= 4 ? s[2] : 0;
-        const i64 index = (static_cast<i64>(at[2] + dz - m.firstIndex[2]) * m.extent[1] +
-                           (at[1] + dy - m.firstIndex[1])) *
-                              m.extent[0] +
-                          (at[0] + dx - m.firstIndex[0]);
+        const i64 dx = (c == 2 || c == 3 || c == 6 || c == 7) ? s[0] : 0;
+        const i64 dy = (c == 1 || c == 2 || c == 5 || c == 6) ? s[1] : 0;
+        const i64 dz = c >= 4 ? s[2] : 0;
+        const i64 index =
+            ((at[2] + dz - m.firstIndex[2]) * m.extent[1] + (at[1] + dy - m.firstIndex[1])) *
+                m.extent[0] +
+            (at[0] + dx - m.firstIndex[0]);
         if (level >= m.grid[index]) code |= CornerBit(c);
     }
     return code;
@@ -339,42 +339,51 @@ void MapBoxAround(MapRecord &m, const f64 centre[3]) {
                u[2] * (v[0] * w[1] - v[1] * w[0]);
     };
     const f64 volume = det(a, b, c);
-    i32 index[3] = {0, 0, 0};
+    // In f64 then clamped into the stored block: a centre far away, a huge, infinite or
+    // NaN half-size never converts out of range (a NaN half-size counts as 0).
+    f64 index[3] = {0, 0, 0};
     if (volume != 0) {
-        index[0] = static_cast<i32>(det(centre, b, c) / volume);
-        index[1] = static_cast<i32>(det(a, centre, c) / volume);
-        index[2] = static_cast<i32>(det(a, b, centre) / volume);
+        index[0] = std::trunc(det(centre, b, c) / volume);
+        index[1] = std::trunc(det(a, centre, c) / volume);
+        index[2] = std::trunc(det(a, b, centre) / volume);
     }
     for (int k = 0; k < 3; ++k) {
-        const i32 half = m.spacing[k] > 0 ? static_cast<i32>(m.halfSize[k] / m.spacing[k]) : 0;
-        i32 first = std::max(index[k] - half, m.firstIndex[k]);
-        first = std::min(first, m.lastIndex[k]);
-        i32 last = std::min(index[k] + half, m.lastIndex[k]);
-        last = std::max(m.firstIndex[k], last);
-        m.shownFirst[k] = first;
-        m.shownLast[k] = last;
+        f64 half = m.spacing[k] > 0 ? std::trunc(m.halfSize[k] / m.spacing[k]) : 0;
+        if (std::isnan(half)) half = 0;
+        const f64 lo = m.firstIndex[k], hi = m.lastIndex[k];
+        const f64 at = std::isnan(index[k]) ? lo : index[k];
+        m.shownFirst[k] = static_cast<i32>(std::clamp(at - half, lo, hi));
+        m.shownLast[k] = static_cast<i32>(std::clamp(at + half, lo, hi));
     }
 }
 
 bool ContourWalk(const MapRecord &m, f32 level, const i32 first[3], const i32 last[3],
                  bool abortable) {
-    if (!m.grid) return true;
+    const u64 points = MapPointCount(m);
+    if (!m.grid || points == 0 || points > kMaxMapPoints) return true;
     const i32 s[3] = {m.coarse[0] ? 2 : 1, m.coarse[1] ? 2 : 1, m.coarse[2] ? 2 : 1};
     const i64 ex = m.extent[0], ey = m.extent[1];
     const i64 plane = ex * ey;
     const f64 lv = level;
     // A quit signal stops any walk; Esc and Command-period one that may be stopped.
     LongJob job(0, abortable ? LongJob::kKeysOnly : LongJob::kSilent);
+    // The walked box is the asked one within the stored block, whatever the caller's box
+    // holds; indices are 64-bit, so no step passes the ends of i32.
+    i64 lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = std::max<i64>(first[k], m.firstIndex[k]);
+        hi[k] = std::min<i64>(last[k], i64{m.firstIndex[k]} + m.extent[k] - 1);
+    }
     // Grid indices to positions: a coarse axis's step spans two intervals.
     const f64 *aStep = EDMcell[3], *bStep = EDMcell[1], *cStep = EDMcell[4];
-    for (i32 z = first[2]; z + s[2] <= last[2]; z += s[2]) {
+    for (i64 z = lo[2]; z + s[2] <= hi[2]; z += s[2]) {
         const f32 *lower = m.grid + (z - m.firstIndex[2]) * plane;
         const f32 *upper = lower + s[2] * plane;
         const f64 zf = static_cast<f64>(z) / s[2];
-        for (i32 y = first[1]; y + s[1] <= last[1]; y += s[1]) {
+        for (i64 y = lo[1]; y + s[1] <= hi[1]; y += s[1]) {
             const i64 row0 = (y - m.firstIndex[1]) * ex, row1 = row0 + s[1] * ex;
             const f64 yf = static_cast<f64>(y) / s[1];
-            for (i32 x = first[0]; x + s[0] <= last[0]; x += s[0]) {
+            for (i64 x = lo[0]; x + s[0] <= hi[0]; x += s[0]) {
                 const i64 x0 = x - m.firstIndex[0], x1 = x0 + s[0];
                 // A, B, C, D, A2, B2, C2, D2
                 const f32 v[8] = {lower[row0 + x0], lower[row1 + x0], lower[row1 + x1],
@@ -386,12 +395,12 @@ bool ContourWalk(const MapRecord &m, f32 level, const i32 first[3], const i32 la
                 if (code == 0 || code == 255) continue;
                 gFacePatches = 0;
                 if (ContourCaseRow(code > 127 ? 255 - code : code).centreCount) {
-                    const i32 at[3] = {x, y, z};
+                    const i64 at[3] = {x, y, z};
                     for (int axis = 0; axis < 3; ++axis) {
                         const int face = 2 * axis + 1; // x1, y1, z1
-                        if (!FaceAmbiguous(code, face) || at[axis] + 2 * s[axis] > last[axis])
+                        if (!FaceAmbiguous(code, face) || at[axis] + 2 * s[axis] > hi[axis])
                             continue;
-                        i32 next[3] = {x, y, z};
+                        i64 next[3] = {x, y, z};
                         next[axis] += s[axis];
                         if (SeparatesLowCorners(CubeCodeAt(m, next, s, lv)) !=
                             SeparatesLowCorners(code))

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -151,6 +152,19 @@ LayerCellBackup ReconcileCell(const MapRecord &m, bool bySpaceGroup, const char 
     return saved;
 }
 
+// A block of more than kMaxMapPoints values is refused with its size; false after the
+// message.
+bool CheckPointCount(const i32 extent[3], const char *name) {
+    if (BlockPointCount(extent) <= kMaxMapPoints) return true;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "The map is too large: %d x %d x %d points, above the %llu points (4 GB of "
+                  "values) a map may hold.",
+                  extent[0], extent[1], extent[2], static_cast<unsigned long long>(kMaxMapPoints));
+    Tell(name, text);
+    return false;
+}
+
 // Checks of the header values every density reader shares; false after the message.
 bool CheckBlock(const MapRecord &m, const char *name) {
     for (int k = 0; k < 3; ++k) {
@@ -160,6 +174,7 @@ bool CheckBlock(const MapRecord &m, const char *name) {
             return false;
         }
     }
+    if (!CheckPointCount(m.extent, name)) return false;
     for (int k = 0; k < 3; ++k)
         if (m.gridIntervals[k] < 1) {
             Tell(name, kBadIntervals);
@@ -621,8 +636,10 @@ u32 ReadDelPhi(std::FILE *f, u64 size, MapRecord &m, const char *name) {
         Tell(name, kInvalid);
         return 1;
     }
+    const i32 cube[3] = {igrid, igrid, igrid};
+    if (!CheckPointCount(cube, name)) return 1;
     // The values must lie between byte 110 and the closing records.
-    const u64 n = static_cast<u64>(igrid) * igrid * igrid;
+    const u64 n = BlockPointCount(cube);
     if (static_cast<u64>(igrid) > size || n > (size - 110) / 4 || 110 + 4 * n > size - 47) {
         Tell(name, kTruncated);
         return 1;

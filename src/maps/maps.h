@@ -83,7 +83,16 @@ struct MapStatistics {
 };
 MapStatistics ComputeMapStatistics(const f32 *values, u64 n);
 
-// Number of values of a slot's stored block (0 when any extent is below 1).
+// The largest map the table holds: 2^30 values (4 GB of f32, a 1024-point cube). Every
+// reader refuses a larger header before allocating, which also keeps every grid index and
+// point count of a map well inside i32 / i64 arithmetic.
+constexpr u64 kMaxMapPoints = u64{1} << 30;
+
+// Number of values of a block of these extents: 0 when any extent is below 1, and
+// kMaxMapPoints + 1 for any count above kMaxMapPoints (the product never wraps).
+u64 BlockPointCount(const i32 extent[3]);
+
+// Number of values of a slot's stored block (BlockPointCount of its extents).
 u64 MapPointCount(const MapRecord &m);
 
 } // namespace ormex

@@ -146,13 +146,21 @@ MapStatistics ComputeMapStatistics(const f32 *values, u64 n) {
     return st;
 }
 
-u64 MapPointCount(const MapRecord &m) {
+u64 BlockPointCount(const i32 extent[3]) {
+    for (int k = 0; k < 3; ++k)
+        if (extent[k] < 1) return 0;
+    // Each factor is below 2^31 and each partial product at most 2^30 before the next one,
+    // so no product passes 2^61.
     u64 n = 1;
-    for (i32 e : m.extent) {
-        if (e < 1) return 0;
-        n *= static_cast<u64>(e);
+    for (int k = 0; k < 3; ++k) {
+        n *= static_cast<u64>(extent[k]);
+        if (n > kMaxMapPoints) return kMaxMapPoints + 1;
     }
     return n;
+}
+
+u64 MapPointCount(const MapRecord &m) {
+    return BlockPointCount(m.extent);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
+#include "core/write_failures.h"
 #include "maps/surface.h"
 #include "model/layers.h"
 #include "model/records.h"
@@ -93,7 +94,7 @@ i32 DetectDomain(i16 layer) {
     if (!path[0] || !ReplaceFileAtomically(path, [&](int fd, const std::string &) {
             return WriteAllToFd(fd, text.data(), text.size());
         })) {
-        ShowMessage("can't write result file in directory 'usrstuff'", 0);
+        ReportFailedWrite("can't write result file in directory 'usrstuff'");
         return 0;
     }
     return static_cast<i32>(records.size());

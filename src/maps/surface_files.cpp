@@ -11,6 +11,7 @@
 
 #include "core/alerts.h"
 #include "core/fileutil.h"
+#include "core/write_failures.h"
 #include "maps/maps.h"
 #include "maps/surface.h"
 #include "model/geometry.h"
@@ -229,7 +230,7 @@ u32 surface_Output(u16 layer, const char *path) {
     }
     out += "-END_OF_ORMEX_SURFAC";
     if (!WriteAtomically(path, out)) {
-        ShowMessage("Cannot create file", 0);
+        ReportFailedWrite("Cannot create file");
         return 1;
     }
     return 0;
@@ -540,7 +541,7 @@ u32 WritePotentialMap(const PotentialGrid &m, const char *path) {
     out += " \n";
     // The header lines must end before the grid at byte 300.
     if (out.size() > 300) {
-        ShowMessage("Cannot create file", 0);
+        ReportFailedWrite("Cannot create file");
         return 1;
     }
     out.resize(300, '\0');
@@ -581,7 +582,7 @@ u32 WritePotentialMap(const PotentialGrid &m, const char *path) {
     AppendFormat(out, "%s   \n", name.empty() ? "map" : name.c_str());
     out += "END_OF_ORMEX_FILE \n";
     if (!WriteAtomically(path, out)) {
-        ShowMessage("Cannot create file", 0);
+        ReportFailedWrite("Cannot create file");
         return 1;
     }
     return 0;
@@ -681,7 +682,8 @@ i32 ReadPotentialMap(const char *path, PotentialGrid &result) {
         // The extents must hold exactly the grid, and the block must agree with them.
         long long points = 1;
         for (int k = 0; k < 3; ++k) {
-            if (m.extent[k] < 1 || m.lastIndex[k] - m.firstIndex[k] + 1 != m.extent[k]) return 4;
+            if (m.extent[k] < 1 || i64{m.lastIndex[k]} - m.firstIndex[k] + 1 != i64{m.extent[k]})
+                return 4;
             points *= m.extent[k];
             if (points > n) return 4;
         }
@@ -692,6 +694,31 @@ i32 ReadPotentialMap(const char *path, PotentialGrid &result) {
     if (code) {
         ShowMessage(CodeMessage(code), 0);
         return -1;
+    }
+    // The displayed box is clamped into the stored block and an unknown display style
+    // becomes the displayed sub-box (0), with a note: the contour walk indexes the grid
+    // with them.
+    bool mended = false;
+    if (m.displayStyle < 0 || m.displayStyle > 2) {
+        m.displayStyle = 0;
+        mended = true;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const i32 lo = m.firstIndex[k], hi = m.lastIndex[k];
+        const i32 first = std::clamp(m.shownFirst[k], lo, hi);
+        const i32 last = std::clamp(m.shownLast[k], first, hi);
+        mended = mended || first != m.shownFirst[k] || last != m.shownLast[k];
+        m.shownFirst[k] = first;
+        m.shownLast[k] = last;
+    }
+    if (mended) {
+        char name[kPathMax];
+        StripFileName(path, name);
+        ShowMessage((std::string("The displayed box or display style of the potential map were "
+                                 "out of its grid; they were brought into it (") +
+                     name + ").")
+                        .c_str(),
+                    0);
     }
     result = std::move(m);
     return 0;
@@ -789,7 +816,7 @@ bool PotentialGridToSlot(const PotentialGrid &g, u16 slot) {
 
 u32 potential_Output(u16 slot, const char *path) {
     if (slot >= kMaxMaps || !EMap[slot].grid) {
-        ShowMessage("Cannot create file", 0);
+        ReportFailedWrite("Cannot create file");
         return 1;
     }
     return WritePotentialMap(PotentialGridFromSlot(slot), path);

@@ -11,6 +11,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/reset.h"
+#include "core/write_failures.h"
 #include "measure/measure_tools.h"
 #include "measure/motif.h"
 #include "measure/pick.h"
@@ -248,7 +249,7 @@ u16 GenerateConstraintFile(i16 layer, f32 tolerance, u32 motifNumber) {
                              : AppendWhole(path.c_str(), block.text);
     if (!written) {
         const std::string text = "Can't write file:  " + path;
-        ShowMessage(text.c_str(), 0);
+        ReportFailedWrite(text.c_str());
         return 1;
     }
     return 0;

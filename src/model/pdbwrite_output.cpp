@@ -21,6 +21,7 @@
 #include "core/folders.h"
 #include "core/progress.h"
 #include "core/reset.h"
+#include "core/write_failures.h"
 #include "model/records.h"
 #include "model/tags.h"
 #include "platform/atomic_file.h"
@@ -489,7 +490,7 @@ u32 pdb_Output(i16 layer, const char *path, u8 allGroups, u16 mergeMode, u16 fla
         return 1;
     }
     if (!path || !path[0]) {
-        ShowMessage("Cannot create file", 0);
+        ReportFailedWrite("Cannot create file");
         return 1;
     }
     // Messages name the file the user chose (not the temporary file of a save in progress)
@@ -504,7 +505,7 @@ u32 pdb_Output(i16 layer, const char *path, u8 allGroups, u16 mergeMode, u16 fla
     if (!opened) {
         const std::string text = "Cannot create file " + shownPath + " for the layer " + layerName +
                                  ": " + main.Reason() + ".";
-        ShowMessage(text.c_str(), 0);
+        ReportFailedWrite(text.c_str());
         return 1;
     }
     const bool merge = mergeMode == 1 || mergeMode == 2;
@@ -598,7 +599,7 @@ u32 pdb_Output(i16 layer, const char *path, u8 allGroups, u16 mergeMode, u16 fla
         SetCursorShape(kArrowCursor);
         const std::string text = "Cannot save the layer " + layerName + " to " + shownPath + ": " +
                                  writer.refused + ". The file was left as it was.";
-        ShowMessage(text.c_str(), 0);
+        ReportFailedWrite(text.c_str());
         return 1;
     }
 
@@ -628,7 +629,7 @@ u32 pdb_Output(i16 layer, const char *path, u8 allGroups, u16 mergeMode, u16 fla
     if (!ok) {
         const std::string text = "Cannot write file " + shownPath + " (layer " + layerName +
                                  "): " + main.Reason() + ". The file was left as it was.";
-        ShowMessage(text.c_str(), 0);
+        ReportFailedWrite(text.c_str());
         return 1;
     }
     return 0;
@@ -652,7 +653,7 @@ bool EndPdbOutputBatch(bool commit) {
     if (file->Commit("")) return true;
     const std::string text = "Cannot write file " + DisplayPathOf(target) + ": " + file->Reason() +
                              ". The file was left as it was.";
-    ShowMessage(text.c_str(), 0);
+    ReportFailedWrite(text.c_str());
     return false;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/alerts.h"
 #include "core/fileutil.h"
+#include "core/write_failures.h"
 #include "model/records.h"
 #include "platform/atomic_file.h"
 
@@ -90,7 +91,7 @@ u32 SaveUserSelectionToFile(i16 layer, u16, const char *path) {
             return WriteAllToFd(fd, text.data(), text.size());
         });
     if (ok) return 0;
-    ShowMessage("Cannot create file", 0);
+    ReportFailedWrite("Cannot create file");
     return 1;
 }
 

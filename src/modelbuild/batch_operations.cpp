@@ -12,6 +12,7 @@
 #include "align/secondary_structure.h"
 #include "core/alerts.h"
 #include "core/fileutil.h"
+#include "core/write_failures.h"
 #include "model/facing.h"
 #include "model/pdb_in.h"
 #include "model/pdbwrite_output.h"
@@ -122,7 +123,7 @@ i32 PrepareTPLDB(i16 layer) {
         for (std::size_t i = 0; i < sequence.size(); i += 50)
             fasta += sequence.substr(i, 50) + "\n";
         if (!WriteText(base + ".fas", fasta)) {
-            ShowMessage("Cannot create file", 0);
+            ReportFailedWrite("Cannot create file");
             return 1;
         }
         // the chain and the hetero groups next to it
@@ -144,7 +145,7 @@ i32 PrepareTPLDB(i16 layer) {
                 return pdb_Output(layer, temp.c_str(), 0, 0, 0, 0) == 0;
             });
         if (!written) {
-            ShowMessage("Cannot create file", 0);
+            ReportFailedWrite("Cannot create file");
             return 1;
         }
     }
@@ -170,7 +171,7 @@ i32 PrepareTPLDB(i16 layer) {
     std::snprintf(line, sizeof line, "%u chains: ", chains);
     ncf += line + exported + " \n";
     if (!WriteText(name + ".ncf", ncf)) {
-        ShowMessage("Cannot create file", 0);
+        ReportFailedWrite("Cannot create file");
         return 1;
     }
     return 0;

@@ -46,6 +46,10 @@ bool AtomicFile::Open(const std::string &requested) {
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     if (base.empty()) return false;
+    // Only a regular file (or a new name) is replaced: a rename over a device, a pipe or a
+    // folder would put a plain file in its place (/dev/null included, for a run as root).
+    struct stat existing {};
+    if (stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) return false;
     std::string pattern =
         folder + "/." + base + ".ormex-" + std::to_string(static_cast<long>(getpid())) + "-XXXXXX";
     const int fd = mkstemp(pattern.data());

@@ -1,7 +1,8 @@
 // Replacing a file through a temporary one beside it: the new content goes to a file made
 // exclusively (mkstemp) in the target's folder with the mode of the file it replaces, is
 // flushed to disk, and takes the target's place by rename only when all of it was written.
-// On any failure the temporary file is removed and the target stays as it was.
+// On any failure the temporary file is removed and the target stays as it was. A target that
+// exists and is not a regular file (a device such as /dev/null, a pipe, a folder) is refused.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
+#include "core/write_failures.h"
 #include "maps/maps.h"
 #include "platform/atomic_file.h"
 #include "prefs/prefs_layout.h"
@@ -666,6 +667,10 @@ u32 DoSavePrefs(const char *path) {
     return 0;
 }
 
+bool PrefsChangedSinceSaved() {
+    return gBaselineUnits.empty() || FormatPrefsUnits() != gBaselineUnits;
+}
+
 u32 ReadPrefs(const char *path) {
     if (!path) return 1;
     std::string data;
@@ -786,7 +791,7 @@ namespace ormex {
 void SavePrefsToDefault() {
     char path[kPathMax];
     SetFilePathInLocal(path, gUsrStuffParID, kDefaultPrefsName);
-    if (!path[0] || DoSavePrefs(path) != 0) ShowMessage("Cannot save Prefs", 0);
+    if (!path[0] || DoSavePrefs(path) != 0) ReportFailedWrite("Cannot save Prefs");
 }
 
 } // namespace ormex

@@ -26,6 +26,9 @@ extern const char *const kDefaultPrefsName; // "Default.prf"
 // again under a lock on its folder, and each value this run has not changed since it last
 // read or wrote the file keeps what is in the file now (another run's change).
 u32 DoSavePrefs(const char *path);
+// Whether a setting changed since the program's preferences file was last read or written
+// (true when it never was): what a failed save at quit loses.
+bool PrefsChangedSinceSaved();
 // DoSavePrefs on "Default.prf" in usrstuff, after a settings dialog's OK; a failure is told
 // ("Cannot save Prefs").
 void SavePrefsToDefault();

@@ -14,6 +14,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/progress.h"
+#include "core/write_failures.h"
 #include "platform/platform.h"
 #include "platform/png_image.h"
 #include "render/pov_out.h"
@@ -208,7 +209,7 @@ std::string RenderStereoPair(const std::string &scenePath) {
     const std::string out = images[1].substr(0, images[1].rfind('/') + 1) + "stereo.png";
     if (!EncodePNG(pair.data(), 2 * w[0], h[0], {{"Software", "Ormex"}}, &png) ||
         !WriteFileAtomically(out, png.data(), png.size())) {
-        ShowMessage("Cannot create file", 0);
+        ReportFailedWrite("Cannot create file");
         return "";
     }
     return out;

@@ -13,6 +13,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/progress.h"
+#include "core/write_failures.h"
 #include "maps/map_draw.h"
 #include "maps/maps.h"
 #include "model/geometry.h"
@@ -813,11 +814,11 @@ u32 CreatePOV_Molec(char *path, i32 pictureWidth, i32 pictureHeight) {
     SetCursorShape(kArrowCursor);
 
     if (!WriteText(includePath, include)) {
-        ShowMessage("Cannot create file", 0);
+        ReportFailedWrite("Cannot create file");
         return 1;
     }
     if (!WriteText(scenePath, scene)) {
-        ShowMessage("Cannot create file", 0);
+        ReportFailedWrite("Cannot create file");
         return 1;
     }
     return 0;

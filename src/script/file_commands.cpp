@@ -19,6 +19,7 @@
 #include "core/fileutil.h"
 #include "core/folders.h"
 #include "core/ui_services.h"
+#include "core/write_failures.h"
 #include "maps/surface_files.h"
 #include "model/layers.h"
 #include "model/pdb_in.h"
@@ -78,15 +79,15 @@ std::string FolderWord(const ScriptCommandArgs &args) {
 }
 
 // Writes target through a temporary file filled by writer (0 on success). The writers
-// report their own failures; a temporary file that cannot be made is reported here. The
-// script goes on either way.
+// report their own failures; a temporary file that cannot be made or put in place (a full
+// disk) is reported here. The script goes on either way.
 void WriteScriptFile(const std::string &target, const FileWriter &writer) {
-    bool called = false;
+    bool writerFailed = false;
     const u32 r = WriteThroughTemporary(target, [&](const char *temp) {
-        called = true;
-        return writer(temp);
+        writerFailed = writer(temp) != 0;
+        return writerFailed ? 1 : 0;
     });
-    if (r != 0 && !called) ShowMessage(("Cannot create file " + target).c_str(), 0);
+    if (r != 0 && !writerFailed) ReportFailedWrite(("Cannot create file " + target).c_str());
 }
 
 // ---- close and clear -------------------------------------------------------------------
@@ -213,12 +214,8 @@ void RunSave(int pattern, const ScriptCommandArgs &args) {
         WriteScriptFile(path, [a, b](const char *p) {
             if (std::strlen(p) >= kPathMax) return 1;
             std::snprintf(gPathAndFilename, kPathMax, "%s", p);
-            PrintCodonAlignment(static_cast<i16>(a), static_cast<i16>(b), 2);
-            // The report says itself when it cannot write; an empty file is a failure.
-            std::FILE *f = std::fopen(p, "rb");
-            const bool written = f && std::fgetc(f) != EOF;
-            if (f) std::fclose(f);
-            return written ? 0 : 1;
+            // The report says itself when it cannot write (a full disk included).
+            return PrintCodonAlignment(static_cast<i16>(a), static_cast<i16>(b), 2) != 0 ? 1 : 0;
         });
         return;
     }
@@ -282,17 +279,21 @@ void RunExport(int pattern, const ScriptCommandArgs &args) {
     if (pattern <= 1) { // png [in usrstuff] as <name>
         const std::string path =
             ScriptFilePath(ArgString(args.values[0]), folder, "can't write file");
-        bool drawn = false;
-        WriteThroughTemporary(path, [&](const char *temp) {
+        bool called = false, drawn = false;
+        const u32 r = WriteThroughTemporary(path, [&](const char *temp) {
+            called = true;
             if (std::strlen(temp) >= kPathMax) return 1;
             std::snprintf(gPathAndFilename, kPathMax, "%s", temp);
             drawn = DoSaveGLimage(0) == 0;
             return drawn ? 0 : 1;
         });
-        if (!drawn)
-            ShowMessage(
-                ("Cannot write the image " + path + ": the 3D view could not be drawn.").c_str(),
-                0);
+        // The image file that cannot be made or put in place (a missing folder, a full disk)
+        // is said as such; an image that could not be drawn or written, as that.
+        if (called && !drawn)
+            ReportFailedWrite(
+                ("Cannot write the image " + path + ": the 3D view could not be drawn.").c_str());
+        else if (r != 0)
+            ReportFailedWrite(("Cannot create file " + path).c_str());
         return;
     }
     if (pattern <= 9) { // pov [in folder] as <name> [and render]

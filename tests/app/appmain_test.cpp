@@ -2,6 +2,7 @@
 // that opens a document, clicks, types and quits from the menu, and the state it leaves.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,61 @@ TEST_F(AppMainTest, AReplayedSessionOpensADocumentAndQuitsFromTheMenu) {
         EXPECT_TRUE(fs::is_directory(app_ / d)) << d;
     EXPECT_EQ(RunFolders(), 0u);
     EXPECT_EQ(ToolWind.window, nullptr);
+}
+
+// File > Save > Current Layer into a folder that does not exist: the run says so and ends
+// with a failure status; the same save into a real folder ends with 0.
+TEST_F(AppMainTest, ASaveThatFailsIsSaidAndFailsTheHeadlessRun) {
+    const fs::path doc = app_ / "mini.pdb";
+    fs::copy_file(fs::path(ORMEX_FIXTURES) / "pdb/mini.pdb", doc);
+    struct Case {
+        fs::path target;
+        int status;
+    };
+    for (const Case &c :
+         {Case{app_ / "no-such-folder" / "saved.pdb", 1}, Case{app_ / "saved.pdb", 0}}) {
+        SCOPED_TRACE(c.target.string());
+        const fs::path replay = app_ / "save.txt";
+        std::ofstream(replay) << "wait 5\n"
+                                 "answer save \""
+                              << c.target.string()
+                              << "\"\n"
+                                 "menu 141 1\n"
+                                 "wait 3\n"
+                                 "menu 129 22\n";
+        headless::SetMessageStream(nullptr);
+        EXPECT_EQ(Run({"--headless", "--replay", replay.string(), doc.string()}), c.status);
+        const auto &said = headless::Messages();
+        EXPECT_EQ(std::count(said.begin(), said.end(), "Cannot create file"), c.status);
+        EXPECT_EQ(fs::exists(c.target), c.status == 0);
+    }
+}
+
+// The preferences and the recent files cannot be written at quit (a folder stands where
+// each file goes, and where the preferences' backup would go): the old ones stay, what this
+// run loses is said, and the run ends with a failure status.
+TEST_F(AppMainTest, PreferencesAndRecentFilesLostAtQuitAreSaid) {
+    const fs::path doc = app_ / "mini.pdb";
+    fs::copy_file(fs::path(ORMEX_FIXTURES) / "pdb/mini.pdb", doc);
+    for (const char *blocked : {"Default.prf", "Default.prf.bak", "recfiles.ini"}) {
+        fs::create_directories(app_ / "usrstuff" / blocked);
+        std::ofstream(app_ / "usrstuff" / blocked / "kept") << "kept\n";
+    }
+    const fs::path replay = app_ / "quit.txt";
+    std::ofstream(replay) << "wait 5\nmenu 129 22\n";
+    headless::SetMessageStream(nullptr);
+    EXPECT_EQ(Run({"--headless", "--replay", replay.string(), doc.string()}), 1);
+    auto said = [](const std::string &part) {
+        for (const std::string &m : headless::Messages())
+            if (m.find(part) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(said("The list of recent files could not be saved in "));
+    EXPECT_TRUE(said("the files opened in this run are not added to it."));
+    EXPECT_TRUE(said("The preferences could not be saved in "));
+    EXPECT_TRUE(said("the settings changed in this run are lost."));
+    for (const char *blocked : {"Default.prf", "Default.prf.bak", "recfiles.ini"})
+        EXPECT_TRUE(fs::exists(app_ / "usrstuff" / blocked / "kept")) << blocked;
 }
 
 TEST_F(AppMainTest, TheQuitEventTakesTheRoadOfQuit) {

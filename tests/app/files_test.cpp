@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "app/files.h"
 #include "core/fileutil.h"
+#include "core/write_failures.h"
 #include "frame_fixture.h"
 
 namespace fs = std::filesystem;
@@ -85,6 +88,87 @@ TEST_F(FilesTest, TheSaveDialogWithAFailingWriterKeepsTheChosenFile) {
     EXPECT_EQ(Read(target), "new content\n");
     EXPECT_STREQ(gPathAndFilename, target.c_str());
     EXPECT_TRUE(headless::Failures().empty());
+}
+
+// A file that cannot be made (a missing folder; a read-only one: by its mode when the tests
+// do not run as root, who may write anywhere, else a file system mounted read-only) is said,
+// noted as a failed write and nothing is written.
+TEST_F(FilesTest, SavesIntoAFolderThatCannotTakeTheFileAreSaidAndNoted) {
+    std::vector<fs::path> folders = {dir_ / "missing"};
+    const fs::path locked = dir_ / "read-only";
+    fs::create_directory(locked);
+    bool mounted = false;
+    if (geteuid() != 0) {
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+        folders.push_back(locked);
+    } else if (std::system(
+                   ("mount -t tmpfs -o ro,size=16k tmpfs '" + locked.string() + "' 2>/dev/null")
+                       .c_str()) == 0) {
+        mounted = true;
+        folders.push_back(locked);
+    }
+    struct Unmount {
+        bool on;
+        fs::path at;
+        ~Unmount() {
+            if (on) std::system(("umount '" + at.string() + "'").c_str());
+        }
+    } unmount{mounted, locked};
+    for (const fs::path &folder : folders) {
+        SCOPED_TRACE(folder.string());
+        const fs::path target = folder / "layer.pdb";
+        struct Route {
+            const char *name;
+            u32 (*save)(const fs::path &target);
+            u32 result;
+            const char *message;
+        };
+        const Route routes[] = {
+            {"through a temporary file",
+             [](const fs::path &t) {
+                 headless::AnswerSaveFile(t.string());
+                 return SaveFileThrough(0, WriteHello);
+             },
+             2, "Cannot create file"},
+            {"through a temporary file, own message",
+             [](const fs::path &t) {
+                 headless::AnswerSaveFile(t.string());
+                 return SaveFileThrough(3, WriteHello, "Cannot save Prefs");
+             },
+             2, "Cannot save Prefs"},
+            {"the chosen file made first",
+             [](const fs::path &t) {
+                 headless::AnswerSaveFile(t.string());
+                 return SaveFile(5);
+             },
+             1, "Cannot create file"},
+        };
+        for (const Route &r : routes) {
+            SCOPED_TRACE(r.name);
+            ClearFailedWrites();
+            headless::ResetHeadless();
+            headless::SetMessageStream(nullptr);
+            EXPECT_EQ(r.save(target), r.result);
+            ASSERT_EQ(headless::Messages().size(), 1u);
+            EXPECT_EQ(headless::Messages()[0], r.message);
+            EXPECT_TRUE(AnyWriteFailed());
+            EXPECT_FALSE(fs::exists(target));
+            EXPECT_STREQ(gPathAndFilename, "");
+        }
+    }
+    // A writer that fails has said why itself: nothing more is said, the failure is noted.
+    ClearFailedWrites();
+    headless::ResetHeadless();
+    headless::SetMessageStream(nullptr);
+    headless::AnswerSaveFile((dir_ / "half.pdb").string());
+    EXPECT_EQ(SaveFileThrough(0, FailHalfway), 2u);
+    EXPECT_TRUE(headless::Messages().empty());
+    EXPECT_TRUE(AnyWriteFailed());
+    // Cancelling is no failure.
+    ClearFailedWrites();
+    headless::AnswerSaveFile("");
+    EXPECT_EQ(SaveFileThrough(0, WriteHello), 1u);
+    EXPECT_FALSE(AnyWriteFailed());
 }
 
 TEST_F(FilesTest, SaveFileNeverEmptiesAnExistingFileAndCreatesANewOne) {

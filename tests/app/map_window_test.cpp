@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/crystal_records.h"
 #include "app/map_dialog.h"
@@ -163,6 +164,34 @@ TEST_F(MapWindowTest, MapDialogClampsTheSubBoxAndCancelKeepsTheColour) {
     headless::AnswerColor({9, 9, 9});
     EXPECT_EQ(DoEmapDlog(), 0);
     EXPECT_EQ(m.levelColor[1], (RGBColor{9, 9, 9}));
+}
+
+// The half-size fields take a blank (kept) or a finite size from 0 to 1000 A; other texts
+// are refused with a message and the dialog stays until they are corrected.
+TEST_F(MapWindowTest, MapDialogRefusesHalfSizesThatAreNotFiniteSizes) {
+    AddMap();
+    curEmap = 0;
+    MapRecord &m = EMap[0];
+    for (f64 &h : m.halfSize)
+        h = 7.5;
+    using headless::DialogStep;
+    headless::AnswerDialog(
+        154, {DialogStep::SetText(25, "1e300"), DialogStep::Hit(1), DialogStep::SetText(25, "9"),
+              DialogStep::SetText(26, "nan"), DialogStep::Hit(1), DialogStep::SetText(26, "  "),
+              DialogStep::SetText(27, "inf"), DialogStep::Hit(1), DialogStep::SetText(27, "-2"),
+              DialogStep::Hit(1), DialogStep::SetText(27, "1000"), DialogStep::Hit(1)});
+    EXPECT_EQ(DoEmapDlog(), 0);
+    std::vector<std::string> refusals;
+    for (const std::string &msg : headless::Messages())
+        if (msg.find("is not a half-size") != std::string::npos) refusals.push_back(msg);
+    ASSERT_EQ(refusals.size(), 4u);
+    EXPECT_EQ(refusals[0].rfind("\"1e300\" is not a half-size", 0), 0u) << refusals[0];
+    EXPECT_EQ(refusals[1].rfind("\"nan\" is not a half-size", 0), 0u) << refusals[1];
+    EXPECT_EQ(refusals[2].rfind("\"inf\" is not a half-size", 0), 0u) << refusals[2];
+    EXPECT_EQ(refusals[3].rfind("\"-2\" is not a half-size", 0), 0u) << refusals[3];
+    EXPECT_EQ(m.halfSize[0], 9.0);
+    EXPECT_EQ(m.halfSize[1], 7.5);
+    EXPECT_EQ(m.halfSize[2], 1000.0);
 }
 
 TEST_F(MapWindowTest, ACancelledMapDialogLoadsTheMapWithoutValues) {

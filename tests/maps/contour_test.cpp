@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -29,6 +30,7 @@
 #include "maps/map_readers.h"
 #include "maps/maps.h"
 #include "maps/surface.h"
+#include "maps/surface_files.h"
 #include "model/layers.h"
 #include "model/records.h"
 #include "model/view.h"
@@ -775,6 +777,95 @@ TEST_F(DrawPass, TheBoxAroundACentreIsClampedIntoTheStoredBlock) {
     EXPECT_EQ(m.shownLast[1], 4);
     EXPECT_EQ(m.shownFirst[2], 11);
     EXPECT_EQ(m.shownLast[2], 15);
+}
+
+// Boxes, centres and half-sizes past the ends of i32 or not numbers: the box stays within
+// the stored block, and a box past the block draws what the block itself draws.
+TEST_F(DrawPass, ABoxPastTheStoredBlockDrawsTheBlock) {
+    const f64 c = 7.9;
+    MakeMap(16, 1.0, [&](f64 x, f64 y, f64 z) {
+        return 5 - std::sqrt((x - c) * (x - c) + (y - c) * (y - c) + (z - c) * (z - c));
+    });
+    MapRecord &m = EMap[0];
+    m.displayStyle = 0;
+    Check_EmapBoundaries(0, 0, 0, 15, 15, 15);
+    DrawEmap(0.0f);
+    const std::vector<Segment> block = gSegments;
+    ASSERT_FALSE(block.empty());
+    const i32 firsts[][3] = {{-2000000000, 0, 0}, {INT32_MIN, INT32_MIN, INT32_MIN}, {0, 0, 0}};
+    const i32 lasts[][3] = {{15, 15, 15}, {INT32_MAX, INT32_MAX, INT32_MAX}, {2000000000, 15, 99}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        std::memcpy(m.shownFirst, firsts[i], sizeof m.shownFirst);
+        std::memcpy(m.shownLast, lasts[i], sizeof m.shownLast);
+        for (u8 coarse : {0, 1}) {
+            std::memset(m.coarse, coarse, 3);
+            gSegments.clear();
+            DrawEmap(0.0f);
+            if (coarse) {
+                EXPECT_FALSE(gSegments.empty());
+                continue;
+            }
+            ASSERT_EQ(gSegments.size(), block.size());
+            for (std::size_t k = 0; k < block.size(); ++k)
+                ASSERT_TRUE(gSegments[k].a == block[k].a && gSegments[k].b == block[k].b) << k;
+        }
+        std::memset(m.coarse, 0, 3);
+    }
+}
+
+TEST_F(DrawPass, TheBoxAroundACentreStaysInTheBlockWhateverTheSizes) {
+    MakeMap(16, 0.5, [](f64, f64, f64) { return 0.0; });
+    MapRecord &m = EMap[0];
+    SetEDMcell(0);
+    const f64 inf = std::numeric_limits<f64>::infinity(), nan = std::nan("");
+    struct Case {
+        f64 half;
+        f64 centre;
+        i32 first, last; // on every axis
+    };
+    const Case cases[] = {
+        {1e300, 3.0, 0, 15},   {inf, 3.0, 0, 15},  {nan, 3.0, 6, 6}, {-inf, 3.0, 15, 0},
+        {2.0, 1e30, 15, 15},   {2.0, -1e30, 0, 0}, {2.0, nan, 0, 4}, {2.0, inf, 0, 4},
+        {1e300, 1e300, 0, 15}, {0.0, 3.0, 6, 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.half << " around " << c.centre);
+        for (f64 &hs : m.halfSize)
+            hs = c.half;
+        const f64 centre[3] = {c.centre, c.centre, c.centre};
+        MapBoxAround(m, centre);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(m.shownFirst[k], c.first);
+            EXPECT_EQ(m.shownLast[k], c.last);
+        }
+    }
+}
+
+// The program's own potential-map file with a displayed box far outside its grid: the read
+// brings it into the grid with a note, and the map then draws.
+TEST_F(DrawPass, APotentialFileWithABoxOutsideItsGridIsBroughtIntoItAndDraws) {
+    const std::string path = std::string(ORMEX_FIXTURES) + "/maps/hostile/shown_box.pot";
+    PotentialGrid g;
+    headless::ResetHeadless();
+    headless::SetMessageStream(nullptr);
+    ASSERT_EQ(ReadPotentialMap(path.c_str(), g), 0);
+    ASSERT_EQ(headless::Messages().size(), 1u);
+    EXPECT_EQ(headless::Messages()[0],
+              "The displayed box or display style of the potential map were out of its grid; "
+              "they were brought into it (shown_box.pot).");
+    EXPECT_EQ(g.displayStyle, 0);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_GE(g.shownFirst[k], g.firstIndex[k]);
+        EXPECT_LE(g.shownFirst[k], g.shownLast[k]);
+        EXPECT_LE(g.shownLast[k], g.lastIndex[k]);
+    }
+    ASSERT_TRUE(PotentialGridToSlot(g, 0));
+    nbEmap = 1;
+    curEmap = 0;
+    gSegments.clear();
+    DrawEmap(0.0f);
+    EXPECT_FALSE(gSegments.empty());
 }
 
 // ---------------------------------------------------------------- triangulation

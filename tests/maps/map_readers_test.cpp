@@ -397,7 +397,21 @@ const BadCase kBadCases[] = {
          PutLE32(s, 4, 65536);
          PutLE32(s, 8, 65536);
      },
+     "too large: 65536 x 65536 x 65536 points"},
+    {"ccp4 at the largest map size", &LoadCCP4Map, "density_xyz.ccp4",
+     [](std::string &s) {
+         PutLE32(s, 0, 1024);
+         PutLE32(s, 4, 1024);
+         PutLE32(s, 8, 1024);
+     },
      "truncated"},
+    {"ccp4 one section above the largest map size", &LoadCCP4Map, "density_xyz.ccp4",
+     [](std::string &s) {
+         PutLE32(s, 0, 1024);
+         PutLE32(s, 4, 1024);
+         PutLE32(s, 8, 1025);
+     },
+     "too large: 1024 x 1024 x 1025 points"},
     {"ccp4 start index overflows", &LoadCCP4Map, "density_xyz.ccp4",
      [](std::string &s) { PutLE32(s, 16, 0x7FFFFFFF); }, "grid sizes"},
     {"ccp4 zero grid intervals", &LoadCCP4Map, "density_xyz.ccp4",
@@ -451,7 +465,9 @@ const BadCase kBadCases[] = {
     {"delphi without the tag", &LoadDelPhiMap, "delphi_be.phi", [](std::string &s) { s[32] = 'P'; },
      "DelPhi"},
     {"delphi grid past the file", &LoadDelPhiMap, "delphi_be.phi",
-     [](std::string &s) { PutBE32(s, s.size() - 8, 4000); }, "truncated"},
+     [](std::string &s) { PutBE32(s, s.size() - 8, 40); }, "truncated"},
+    {"delphi grid above the largest map size", &LoadDelPhiMap, "delphi_be.phi",
+     [](std::string &s) { PutBE32(s, s.size() - 8, 1025); }, "too large"},
     {"delphi zero scale", &LoadDelPhiMap, "delphi_be.phi",
      [](std::string &s) { PutBEF(s, s.size() - 24, 0); }, "DelPhi"},
     {"delphi negative grid", &LoadDelPhiMap, "delphi_be.phi",
@@ -507,6 +523,37 @@ TEST_F(MapReaders, ASkewFlagGivesANoteAndTheMapLoads) {
     ASSERT_EQ(Load(&LoadCCP4Map, WriteTemp("skew.ccp4", bytes)), 0u);
     ASSERT_EQ(headless::Messages().size(), 1u);
     EXPECT_NE(headless::Messages()[0].find("Skew"), std::string::npos);
+}
+
+// Headers whose product of extents (or of DN6 bricks) is a multiple of 2^64: an unchecked
+// product wraps to 0 and passes the size checks (tools/gen_hostile_maps.py wrote them).
+TEST_F(MapReaders, HeadersWhosePointCountWrapsAreRefusedWithTheirSize) {
+    struct Case {
+        const char *file;
+        u32 (*reader)(const char *);
+        const char *size;
+    };
+    const Case cases[] = {
+        {"wrap.ccp4", &LoadCCP4Map, "2097152 x 2097152 x 4194304 points"},
+        {"wrap.xplor", &LoadMap, "2097152 x 2097152 x 4194304 points"},
+        {"wrap.brix.gz", &LoadDN6Map, "33554432 x 16777216 x 16777216 points"},
+        {"wrap.phi.gz", &LoadDelPhiMap, "4194304 x 4194304 x 4194304 points"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        ResetToStartState();
+        ASSERT_EQ(Load(&LoadCCP4Map, FixturePath("density_xyz.ccp4")), 0u);
+        headless::ResetHeadless();
+        EXPECT_EQ(Load(c.reader, FixturePath(std::string("hostile/") + c.file)), 1u);
+        EXPECT_EQ(nbEmap, 1);
+        EXPECT_EQ(EMap[1].grid, nullptr);
+        ASSERT_EQ(headless::Messages().size(), 1u);
+        const std::string &msg = headless::Messages()[0];
+        EXPECT_NE(msg.find(std::string("The map is too large: ") + c.size), std::string::npos)
+            << msg;
+        EXPECT_NE(msg.find("1073741824 points"), std::string::npos) << msg;
+        EXPECT_NE(msg.find(c.file), std::string::npos) << msg;
+    }
 }
 
 u16 CancelDialog() {

@@ -5,8 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/atomic_file.h"
@@ -116,6 +119,33 @@ TEST_F(AtomicFileTest, ATemporaryFileThatCannotBeRenamedIsRemoved) {
     EXPECT_FALSE(ReplaceFileAtomically(target.string(), WriteNew));
     EXPECT_TRUE(fs::is_directory(target));
     EXPECT_EQ(Entries(), 1u);
+}
+
+// What is not a regular file is never replaced: a named pipe, a device (a node of its own in
+// the test's folder, made when the tests run as root), and a link to either; the writer is
+// not called and the node stays what it was.
+TEST_F(AtomicFileTest, APipeOrADeviceIsNotReplaced) {
+    std::vector<fs::path> nodes;
+    ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    nodes.push_back(dir_ / "pipe");
+    if (geteuid() == 0 && mknod((dir_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        nodes.push_back(dir_ / "null");
+    for (const fs::path &node : std::vector<fs::path>(nodes)) {
+        fs::create_symlink(node, dir_ / (node.filename().string() + "-link"));
+        nodes.push_back(dir_ / (node.filename().string() + "-link"));
+    }
+    for (const fs::path &node : nodes) {
+        SCOPED_TRACE(node.string());
+        bool called = false;
+        EXPECT_FALSE(ReplaceFileAtomically(
+            node.string(), [&](int, const std::string &) { return called = true; }));
+        EXPECT_FALSE(called);
+    }
+    EXPECT_TRUE(fs::is_fifo(dir_ / "pipe"));
+    if (fs::exists(dir_ / "null")) {
+        EXPECT_TRUE(fs::is_character_file(dir_ / "null"));
+    }
+    EXPECT_EQ(Entries(), nodes.size());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The file commands of scripts: open, save, merge, export, close and clear; what they write
 // re-read and compared with the file it came from.
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +12,7 @@
 #include "app/text_windows.h"
 #include "core/folders.h"
 #include "core/ui_services.h"
+#include "core/write_failures.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
 #include "net/socket_protocol.h"
@@ -195,6 +198,68 @@ TEST_F(ScriptFileCommandsTest, AKeywordSearchWithBlanksGoesToTheNamedServer) {
     EXPECT_EQ(requests, "");
 }
 
+// A full disk: a small tmpfs filled up before the saves (mounting needs root; the test skips
+// itself without). Each save says its failure, the failure is noted, the script goes on and
+// no file is left, neither the target nor a temporary one.
+class FullDisk {
+  public:
+    explicit FullDisk(const fs::path &at) : at_(at) {
+        fs::create_directories(at_);
+        mounted_ =
+            std::system(
+                ("mount -t tmpfs -o size=64k tmpfs '" + at_.string() + "' 2>/dev/null").c_str()) ==
+            0;
+        if (!mounted_) return;
+        std::FILE *f = std::fopen((at_ / "filler").c_str(), "wb");
+        const std::string block(4096, 'x');
+        while (f && std::fwrite(block.data(), 1, block.size(), f) == block.size() &&
+               std::fflush(f) == 0) {
+        }
+        if (f) std::fclose(f);
+    }
+    ~FullDisk() {
+        if (mounted_) std::system(("umount '" + at_.string() + "'").c_str());
+    }
+    bool Mounted() const { return mounted_; }
+
+  private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+TEST_F(ScriptFileCommandsTest, SavesOnAFullDiskAreSaidAndNoted) {
+    const fs::path full = dir_ / "full";
+    FullDisk disk(full);
+    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    const std::string entry = Fixture("pdb/1ubi.pdb.gz");
+    ASSERT_EQ(RunBody("open pdb \"" + entry + "\";\nopen pdb \"" + entry + "\";"), 0) << Alerts();
+    const struct {
+        const char *save;
+        const char *message;
+    } cases[] = {
+        {"save 0 as", "Cannot write file"},
+        {"save codon alignment of 0 and 1 as", "Can't write file"},
+        {"save fasta alignment as", "Cannot create file"},
+        {"save alignment as", "Cannot create file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.save);
+        headless::ResetHeadless();
+        ClearFailedWrites();
+        ClearOut();
+        const fs::path target = full / "out.txt";
+        EXPECT_EQ(RunBody(std::string(c.save) + " \"" + target.string() + "\";\nprint 7;"), 0)
+            << Alerts();
+        EXPECT_EQ(Printed(), "7\n");
+        EXPECT_NE(Alerts().find(c.message), std::string::npos) << Alerts();
+        EXPECT_TRUE(AnyWriteFailed());
+        std::vector<std::string> left;
+        for (const auto &e : fs::directory_iterator(full))
+            left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"filler"});
+    }
+}
+
 TEST_F(ScriptFileCommandsTest, AnInlineStructureLoadsOnlyWhereItRuns) {
     const std::string entry = Fixture("pdb/mini.pdb");
     std::ifstream in(entry);
@@ -296,6 +361,14 @@ TEST_F(ScriptFileCommandsTest, AnImageThatCannotBeDrawnIsSaid) {
         << Alerts();
     EXPECT_FALSE(fs::exists(png));
     EXPECT_EQ(Printed(), "3\n");
+    EXPECT_TRUE(AnyWriteFailed());
+    // An image whose folder does not exist: the file is what failed.
+    headless::ResetHeadless();
+    ClearFailedWrites();
+    const std::string nowhere = (dir_ / "missing" / "v.png").string();
+    EXPECT_EQ(RunBody("export png as \"" + nowhere + "\";"), 0);
+    EXPECT_NE(Alerts().find("Cannot create file " + nowhere), std::string::npos) << Alerts();
+    EXPECT_TRUE(AnyWriteFailed());
 }
 
 // The ray-tracer scene and its include file; a statement in a branch not taken writes

@@ -14,6 +14,7 @@
 #include "core/fileutil.h"
 #include "core/folders.h"
 #include "core/redraw.h"
+#include "core/write_failures.h"
 #include "model/layers.h"
 #include "model/records.h"
 #include "prefs/prefs.h"
@@ -48,9 +49,14 @@ void OpenPrefsFile() {
 
 // Prefs > Save Preferences As...: the settings into a file of the user's choice.
 void SavePrefsFileAs() {
-    if (SaveFileThrough(kPrefsFileKind,
-                        [](const char *path) { return DoSavePrefs(path) == 0 ? 0 : 1; }) == 2)
-        ShowMessage("Cannot save Prefs", 0);
+    SaveFileThrough(
+        kPrefsFileKind,
+        [](const char *path) {
+            if (DoSavePrefs(path) == 0) return 0;
+            ReportFailedWrite("Cannot save Prefs");
+            return 1;
+        },
+        "Cannot save Prefs");
 }
 
 // Prefs > Reset To Default Preferences: the factory values, written at once.

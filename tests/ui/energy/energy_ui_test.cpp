@@ -9,12 +9,15 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "app/menu_commands.h"
 #include "app/menus.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
 #include "core/reset.h"
+#include "core/write_failures.h"
 #include "energy/energy.h"
 #include "energy/energy_block.h"
 #include "energy/minimise.h"
@@ -219,6 +222,30 @@ TEST_F(EnergyUiTest, SaveRemoteJobWritesThePdbTextAndTheJobInOneFile) {
     Replay("answer dialog 153 hit 2\n");
     DoSaveRemoteJobSubMenu(2);
     EXPECT_TRUE(headless::PendingAnswers().empty());
+}
+
+// A job file whose folder does not exist: "Cannot create file" is said for each of the three
+// jobs, the failure is noted (a headless run then fails) and nothing is written.
+TEST_F(EnergyUiTest, SaveRemoteJobIntoAMissingFolderIsSaidAndNoted) {
+    const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
+    ASSERT_GT(LoadPdbLayers(path.c_str(), nullptr, 0), 0);
+    currentControlLayer = 0;
+    SelectResNumFromTo(0, 10, 20, 0);
+    const auto job = std::filesystem::temp_directory_path() /
+                     ("ormex_energy_ui_missing_" + std::to_string(::getpid())) / "job.txt";
+    for (const auto &[item, dialog] : {std::pair{1, 151}, std::pair{2, 153}, std::pair{3, 162}}) {
+        SCOPED_TRACE(item);
+        ClearFailedWrites();
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+        Replay("answer dialog " + std::to_string(dialog) + " hit 1\nanswer save \"" + job.string() +
+               "\"\n");
+        DoSaveRemoteJobSubMenu(static_cast<u16>(item));
+        EXPECT_EQ(headless::Messages(), std::vector<std::string>{"Cannot create file"});
+        EXPECT_TRUE(AnyWriteFailed());
+        EXPECT_FALSE(std::filesystem::exists(job));
+        EXPECT_TRUE(headless::PendingAnswers().empty());
+    }
 }
 
 } // namespace

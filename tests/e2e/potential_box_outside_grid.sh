@@ -1,0 +1,40 @@
+#!/bin/bash
+# End-to-end run of a potential map in the program's own format whose displayed box lies far
+# outside its grid (tests/fixtures/maps/hostile/shown_box.pot: the box starts at x =
+# -2000000000), under Xvfb, looking at the screen: ubiquitin is opened; File > Load
+# Electrostatic Potential > ORMEX reads the file; a note says the box was brought into the
+# grid; once it is answered the 3D view is redrawn with the map (the first redraw used to
+# index the grid with the box and crash) and the program quits normally.
+#
+#   potential_box_outside_grid.sh PATH/TO/ormex
+set -euo pipefail
+
+source "$(dirname "$0")/e2e_lib.bash"
+
+private_install
+cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
+cp "$HERE/../fixtures/maps/hostile/shown_box.pot" "$WORK/shown_box.pot"
+start_on "$WORK/1ubi.pdb.gz"
+
+LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
+xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
+
+# File (the first title) > Load Electrostatic Potential (row 8) > ORMEX (row 1).
+choose_row 0 8 1
+answer_chooser "Open" "$WORK/shown_box.pot"
+NOTE=$(wait_window '^Note$') || fail "no note says the box was brought into the grid"
+xdotool windowfocus --sync "$NOTE" key Return
+# The view is redrawn with the map; the program is still there.
+for _ in $(seq 1 50); do
+    kill -0 "$PID" 2>/dev/null || fail "the program ended after the potential map was read"
+    xdotool search --onlyvisible --name '^Note$' >/dev/null 2>&1 || break
+    sleep 0.1
+done
+wait_view
+shot_view "$WORK/after.png"
+kill -0 "$PID" 2>/dev/null || fail "the program ended when the view was redrawn with the map"
+expect_no_note "the redraw"
+
+quit_without_saving
+expect_exit "Quit"
+echo "PASS: a potential file whose shown box lies outside its grid is read with a note and drawn"
