@@ -10,13 +10,15 @@ namespace ormex {
 
 bool TransferStopRequested() {
     if (QuitSignalPending()) return true;
-    // The stop keys of the progress window, which a transfer without one honours too.
+    // The stop keys of the progress window, which a transfer without one honours too. Only
+    // a stop key is taken: other keys typed meanwhile wait for the program.
     const u32 mask = EventMask(kKeyDown) | EventMask(kAutoKey);
     EventRecord e;
     if (!EventAvail(mask, &e)) return false;
-    WaitNextEvent(mask, &e, 0); // the key is consumed whatever it is
     const u8 ch = static_cast<u8>(e.message & 0xFF);
-    return ch == kEscapeCharCode || (ch == '.' && (e.modifiers & kCmdKey));
+    if (ch != kEscapeCharCode && !(ch == '.' && (e.modifiers & kCmdKey))) return false;
+    WaitNextEvent(mask, &e, 0);
+    return true;
 }
 
 const char *TransferKindName(TransferKind kind) {

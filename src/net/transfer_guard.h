@@ -28,8 +28,8 @@ enum TransferStop : u8 {
 };
 
 // Whether the user or the program asks the running transfer to stop now: Esc or
-// Command-period was typed (the key is taken), or a quit signal arrived. Every transfer
-// polls through this one function.
+// Command-period is the next key typed (it is taken; any other key is left for the
+// program), or a quit signal arrived. Every transfer polls through this one function.
 bool TransferStopRequested();
 
 // The plural name of what a kind fetches, for messages ("structure files").

@@ -201,6 +201,31 @@ TEST_F(TransferBoundsTest, FactoryBoundsAndTheSmallestOnes) {
                                "limit for maps. Nothing was kept.");
 }
 
+// The stop keys are Esc and Command-period; another key typed during a transfer is left
+// for the program.
+TEST_F(TransferBoundsTest, OnlyTheStopKeysAreTaken) {
+    const struct {
+        u8 ch;
+        u16 modifiers;
+        bool stops;
+    } cases[] = {{kEscapeCharCode, 0, true},
+                 {'.', kCmdKey, true},
+                 {'.', 0, false},
+                 {'a', kCmdKey, false},
+                 {'a', 0, false}};
+    for (const auto &c : cases) {
+        Fresh();
+        EXPECT_FALSE(TransferStopRequested());
+        EventRecord key;
+        key.what = kKeyDown;
+        key.message = c.ch;
+        key.modifiers = c.modifiers;
+        PostEvent(key);
+        EXPECT_EQ(TransferStopRequested(), c.stops) << c.ch;
+        EXPECT_EQ(EventAvail(EventMask(kKeyDown), nullptr), !c.stops) << c.ch;
+    }
+}
+
 // Esc typed before or during a transfer stops it, with a progress window or without; a
 // cancelled exchange with the download server does not go on to the second server.
 TEST_F(TransferBoundsTest, EscStopsATransferWithoutAWindowToo) {
