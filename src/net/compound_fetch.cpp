@@ -38,7 +38,8 @@ std::string PubChemCompoundUrl(const char *compoundId) {
 i32 ImportCompoundFromPubChem(const char *compoundId) {
     char path[kPathMax];
     SetFilePathInLocal(path, gDownloadParID, "pubmed.sdf");
-    if (!path[0] || DownloadToFile(PubChemCompoundUrl(compoundId), path) != 0) return 1;
+    if (!path[0] || DownloadToFile(PubChemCompoundUrl(compoundId), path, kTransferStructure) != 0)
+        return 1;
     std::snprintf(gPathAndFilename, kPathMax, "%s", path);
     if (DoOpenMol() == 0) SelectAll(nbLayer, nbLayer);
     return 0;
@@ -102,7 +103,7 @@ i32 Make3DfromSDF(i16 layer, u16 group) {
     SetFilePathInLocal(result, gDownloadParID, "DRGFIN.MOL");
     if (!result[0] || DownloadToFile(std::string(kProdrgBase) + "/cgi-bin/prodrg_beta/" + job +
                                          "/asdl/DRGFIN.MOL",
-                                     result) != 0)
+                                     result, kTransferJobResult) != 0)
         return 1;
     std::FILE *mol = std::fopen(result, "r");
     if (!mol) return 1;

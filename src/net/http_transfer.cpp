@@ -8,7 +8,9 @@
 #include <cstring>
 #include <memory>
 
+#include "core/alerts.h"
 #include "core/progress.h"
+#include "net/transfer_guard.h"
 #include "platform/atomic_file.h"
 #include "settings/settings.h"
 
@@ -24,8 +26,7 @@ size_t WriteFileCallback(void *data, size_t size, size_t count, void *file) {
 size_t WriteMemoryCallback(void *data, size_t size, size_t count, void *user) {
     const size_t bytes = size * count;
     MemoryChunk *chunk = static_cast<MemoryChunk *>(user);
-    const u64 limit = static_cast<u64>(gHttpMaxReplyMB) << 20;
-    if (limit && static_cast<u64>(chunk->size) + bytes > limit) return 0;
+    if (static_cast<u64>(chunk->size) + bytes >= 0xFFFFFFFFull) return 0;
     char *grown = static_cast<char *>(std::realloc(chunk->data, chunk->size + bytes + 1));
     if (!grown) return 0; // libcurl then stops the transfer with a write error
     chunk->data = grown;
@@ -63,39 +64,40 @@ std::string TextAfterMarker(const char *text, const char *marker, const char *te
 
 namespace {
 
+// What the progress callback watches: the transfer's guard, and the progress window when
+// the request has one (its cancel, Esc and a quit signal stop the transfer as well).
 struct Progress {
+    TransferGuard *guard;
+    bool window;
     bool upload;
-    bool cancelled = false;
 };
 
+// Called by libcurl while the transfer runs, about once a second at least even when nothing
+// moves: a non-zero answer stops the transfer.
 int OnProgress(void *user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                curl_off_t ulnow) {
     Progress *p = static_cast<Progress *>(user);
-    const int stop =
-        p->upload ? my_curl_uploadprogress_callback(nullptr, 0, 0, static_cast<double>(ultotal),
-                                                    static_cast<double>(ulnow))
-                  : my_curl_progress_callback(nullptr, static_cast<double>(dltotal),
-                                              static_cast<double>(dlnow), 0, 0);
-    if (stop) p->cancelled = true;
-    return stop;
+    if (p->window &&
+        (p->upload ? my_curl_uploadprogress_callback(nullptr, 0, 0, static_cast<double>(ultotal),
+                                                     static_cast<double>(ulnow))
+                   : my_curl_progress_callback(nullptr, static_cast<double>(dltotal),
+                                               static_cast<double>(dlnow), 0, 0)))
+        p->guard->Stop(kTransferCancelled);
+    return p->guard->Check(static_cast<u64>(dlnow) + static_cast<u64>(ulnow)) != kTransferGoOn;
 }
 
-// A file sink that refuses to grow past the reply limit.
+// A file sink that refuses to grow past the reply's largest size.
 struct FileSink {
     std::FILE *file;
+    TransferGuard *guard;
     u64 written = 0;
-    bool tooLarge = false;
     bool blast;
 };
 
 size_t WriteFileSink(void *data, size_t size, size_t count, void *user) {
     FileSink *sink = static_cast<FileSink *>(user);
     const size_t bytes = size * count;
-    const u64 limit = static_cast<u64>(gHttpMaxReplyMB) << 20;
-    if (limit && sink->written + bytes > limit) {
-        sink->tooLarge = true;
-        return 0;
-    }
+    if (sink->guard->OverCap(sink->written + bytes)) return 0;
     sink->written += bytes;
     return sink->blast ? WriteBlastFileCallback(data, size, count, sink->file)
                        : WriteFileCallback(data, size, count, sink->file);
@@ -103,16 +105,12 @@ size_t WriteFileSink(void *data, size_t size, size_t count, void *user) {
 
 struct MemorySink {
     MemoryChunk *chunk;
-    bool tooLarge = false;
+    TransferGuard *guard;
 };
 
 size_t WriteMemorySink(void *data, size_t size, size_t count, void *user) {
     MemorySink *sink = static_cast<MemorySink *>(user);
-    const u64 limit = static_cast<u64>(gHttpMaxReplyMB) << 20;
-    if (limit && static_cast<u64>(sink->chunk->size) + size * count > limit) {
-        sink->tooLarge = true;
-        return 0;
-    }
+    if (sink->guard->OverCap(static_cast<u64>(sink->chunk->size) + size * count)) return 0;
     return WriteMemoryCallback(data, size, count, sink->chunk);
 }
 
@@ -127,7 +125,7 @@ struct MimeDeleter {
 using SinkWriter = size_t (*)(void *, size_t, size_t, void *);
 
 HttpOutcome Perform(const HttpRequest &request, CURL *curl, SinkWriter write, void *sink,
-                    bool *tooLarge) {
+                    TransferGuard &guard) {
     HttpOutcome out;
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     (void)initialised;
@@ -139,9 +137,6 @@ HttpOutcome Perform(const HttpRequest &request, CURL *curl, SinkWriter write, vo
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (gHttpCABundle[0]) curl_easy_setopt(curl, CURLOPT_CAINFO, gHttpCABundle);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(gHttpConnectSeconds));
-    // A transfer that moves less than one byte a second for the stall time is given up.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(gHttpStallSeconds));
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, gHttpMaxRedirects > 0 ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(gHttpMaxRedirects));
 #if LIBCURL_VERSION_NUM >= 0x075500
@@ -151,15 +146,14 @@ HttpOutcome Perform(const HttpRequest &request, CURL *curl, SinkWriter write, vo
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
 #endif
-    const u64 limit = static_cast<u64>(gHttpMaxReplyMB) << 20;
-    if (limit) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit));
+    // A reply that announces more than the largest size is refused before its body.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(guard.MaxBytes()));
     if (request.userAgent) curl_easy_setopt(curl, CURLOPT_USERAGENT, "libcurl-agent/1.0");
-    Progress progress{request.uploadProgress};
-    if (request.downloadProgress || request.uploadProgress) {
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
-    }
+    const bool window = request.downloadProgress || request.uploadProgress;
+    Progress progress{&guard, window, request.uploadProgress};
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
     std::unique_ptr<curl_mime, MimeDeleter> mime;
     if (!request.form.empty()) {
         mime.reset(curl_mime_init(curl));
@@ -178,20 +172,36 @@ HttpOutcome Perform(const HttpRequest &request, CURL *curl, SinkWriter write, vo
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.postFields.size()));
         curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, request.postFields.c_str());
     }
-    const CURLcode rc = curl_easy_perform(curl);
+    // A stop asked before the transfer began (a quit signal, Esc) sends nothing.
+    const CURLcode rc =
+        guard.Check(0) == kTransferGoOn ? curl_easy_perform(curl) : CURLE_ABORTED_BY_CALLBACK;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &out.status);
-    if (request.downloadProgress || request.uploadProgress) CloseProgressWindow();
+    if (window) CloseProgressWindow();
     if (rc == CURLE_OK) {
         out.result = out.status >= 200 && out.status < 300 ? kHttpDone : kHttpStatus;
         return out;
     }
-    out.detail = curl_easy_strerror(rc);
-    if (progress.cancelled || rc == CURLE_ABORTED_BY_CALLBACK)
+    if (rc == CURLE_FILESIZE_EXCEEDED) guard.Stop(kTransferTooLarge);
+    switch (guard.Stopped()) {
+    case kTransferCancelled:
         out.result = kHttpCancelled;
-    else if ((tooLarge && *tooLarge) || rc == CURLE_FILESIZE_EXCEEDED)
+        break;
+    case kTransferTooLarge:
         out.result = kHttpTooLarge;
-    else
+        break;
+    case kTransferStalled:
+    case kTransferTimedOut:
+        out.result = kHttpTimedOut;
+        break;
+    default:
         out.result = kHttpFailed;
+        break;
+    }
+    out.detail = guard.Message();
+    if (out.detail.empty())
+        out.detail = curl_easy_strerror(rc);
+    else
+        ShowMessage(out.detail.c_str(), 0);
     return out;
 }
 
@@ -206,8 +216,9 @@ HttpOutcome HttpToFile(const HttpRequest &request, const std::string &path) {
     std::FILE *file = fdopen(dup(target.Fd()), "wb");
     if (!file) return out;
     if (request.blastReply) stillRunning = 0;
-    FileSink sink{file, 0, false, request.blastReply};
-    out = Perform(request, curl.get(), &WriteFileSink, &sink, &sink.tooLarge);
+    TransferGuard guard(request.kind);
+    FileSink sink{file, &guard, 0, request.blastReply};
+    out = Perform(request, curl.get(), &WriteFileSink, &sink, guard);
     const bool closed = std::fclose(file) == 0;
     if (out.result == kHttpDone && !closed) out.result = kHttpFailed;
     if (out.result == kHttpDone && request.blastReply && stillRunning)
@@ -220,8 +231,9 @@ HttpOutcome HttpToMemory(const HttpRequest &request, MemoryChunk *chunk) {
     HttpOutcome out;
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl || !chunk) return out;
-    MemorySink sink{chunk};
-    out = Perform(request, curl.get(), &WriteMemorySink, &sink, &sink.tooLarge);
+    TransferGuard guard(request.kind);
+    MemorySink sink{chunk, &guard};
+    out = Perform(request, curl.get(), &WriteMemorySink, &sink, guard);
     if (out.result != kHttpDone) {
         std::free(chunk->data);
         chunk->data = nullptr;
@@ -230,9 +242,10 @@ HttpOutcome HttpToMemory(const HttpRequest &request, MemoryChunk *chunk) {
     return out;
 }
 
-i32 DownloadToFile(const std::string &url, const std::string &path) {
+i32 DownloadToFile(const std::string &url, const std::string &path, TransferKind kind) {
     HttpRequest request;
     request.url = url;
+    request.kind = kind;
     return HttpToFile(request, path).result == kHttpDone ? 0 : 1;
 }
 

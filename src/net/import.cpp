@@ -46,13 +46,14 @@ void OpenAsLayer(const std::string &path) {
     DoOpen(100, 0, 1);
 }
 
-// One request to the download server; the reply replaces the file at path.
-i16 AskDownloadServer(const std::string &request, const std::string &path) {
+// One request to the download server for a transfer of that kind; the reply replaces the
+// file at path.
+i16 AskDownloadServer(const std::string &request, const std::string &path, TransferKind kind) {
     std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
     std::vector<char> buffer(request.begin(), request.end());
     buffer.resize(request.size() + 32, 0);
     u8 newer = 0;
-    const i16 rc = ConnectToMultiServer(&gSocketInfo, buffer.data(), 1, 0, &newer);
+    const i16 rc = ConnectToMultiServer(&gSocketInfo, buffer.data(), 1, 0, &newer, kind);
     if (newer) gNewerAnnounced = true;
     return rc;
 }
@@ -95,7 +96,7 @@ void ImportStructure(std::string text) {
         return;
     }
     const std::string path = DownloadFolderPath(name);
-    if (AskDownloadServer(RequestHeader() + "SEARCH_KW " + text, path) == 0)
+    if (AskDownloadServer(RequestHeader() + "SEARCH_KW " + text, path, kTransferStructure) == 0)
         OpenNewTextWindowAt(path.c_str());
 }
 
@@ -147,6 +148,7 @@ u8 ImportTemplate(const std::string &text) {
     request.url = std::string(kModelServerBase) +
                   "/workspace/index.php?func=tools_kmtl&method=download&type=ormex&pdbid=" +
                   EncodeQueryValue(name);
+    request.kind = kTransferStructure;
     request.downloadProgress = true;
     bool accepted = false;
     if (HttpToFile(request, path).result == kHttpDone) {
@@ -157,7 +159,8 @@ u8 ImportTemplate(const std::string &text) {
         if (f) std::fclose(f);
     }
     if (!accepted) {
-        const i16 rc = AskDownloadServer(RequestHeader() + "GET_TPLDB " + name, path);
+        const i16 rc =
+            AskDownloadServer(RequestHeader() + "GET_TPLDB " + name, path, kTransferStructure);
         if (rc != 0) return static_cast<u8>(rc & 0xFF);
     }
     OpenAsLayer(path);
@@ -216,12 +219,14 @@ void SearchSelection(i16 kind) {
     }
     const std::string path = NextBlastFile();
     if (kind == 14) {
-        if (AskDownloadServer(RequestHeader() + "BLAST_SEQ PDB " + codes, path) == 0)
+        if (AskDownloadServer(RequestHeader() + "BLAST_SEQ PDB " + codes, path,
+                              kTransferSequence) == 0)
             OpenNewTextWindowAt(path.c_str());
         return;
     }
     HttpRequest request;
     request.url = std::string(kBlastPortalBase) + "/cgi-bin/blast/blast.pl";
+    request.kind = kTransferSequence;
     request.userAgent = true;
     request.form = {{"action", "PlainText", {}}, {"dbtype", "UniProtKB", {}},
                     {"protdb_section", "", {}},  {"sequence", SelectionFasta(codes), {}},
@@ -325,7 +330,8 @@ u8 DoImport(const char *given, i16 kind) {
         break;
     case 16: {
         const std::string path = NextBlastFile();
-        if (AskDownloadServer(RequestHeader() + "SEARCH_SUB " + SelectedCodes(), path) == 0)
+        if (AskDownloadServer(RequestHeader() + "SEARCH_SUB " + SelectedCodes(), path,
+                              kTransferSequence) == 0)
             OpenNewTextWindowAt(path.c_str());
         break;
     }
@@ -335,7 +341,8 @@ u8 DoImport(const char *given, i16 kind) {
     case 19: {
         char path[kPathMax];
         SetFilePathInLocal(path, gTempParID, "AlignSelectionResult.txt");
-        if (t.find("ALIGN AA") != std::string::npos && AskDownloadServer(t, path) == 0)
+        if (t.find("ALIGN AA") != std::string::npos &&
+            AskDownloadServer(t, path, kTransferJobResult) == 0)
             UpdateAlignmentSelection();
         break;
     }

@@ -59,6 +59,7 @@ i32 DoImportKeldaprot(const char *id, const char *suffix) {
     }
     HttpRequest request;
     request.url = std::string(kSequenceDbBase) + "/uniprot/" + EncodeQueryValue(name);
+    request.kind = kTransferSequence;
     if (!Fetch(request, DownloadFolderPath(name))) return 1;
     gLoadRawSeqFlag = 1;
     return 0;
@@ -74,6 +75,7 @@ i32 DoImportNCBI(const char *text, u32 protein) {
     HttpRequest search;
     search.url = std::string(kEntrezBase) + "/entrez/eutils/esearch.fcgi?db=" + db +
                  "&term=" + EncodeQueryValue(text);
+    search.kind = kTransferSequence;
     MemoryChunk reply;
     if (HttpToMemory(search, &reply).result != kHttpDone) return 1;
     const std::string id = TextAfterMarker(reply.data, "<Id>", "<", 43);
@@ -82,6 +84,7 @@ i32 DoImportNCBI(const char *text, u32 protein) {
     HttpRequest fetch;
     fetch.url = std::string(kEntrezBase) + "/entrez/viewer.fcgi?db=" + db +
                 "&uids=" + EncodeQueryValue(id) + "&dopt=fasta&dispmax=1&sendto=t";
+    fetch.kind = kTransferSequence;
     if (!Fetch(fetch, DownloadFolderPath(name))) return 1;
     gLoadRawSeqFlag = protein ? 1 : 2;
     return 0;
@@ -95,6 +98,7 @@ i32 ImportPdbFromRCSB(const char *code) {
     }
     HttpRequest request;
     request.url = std::string(kStructureArchiveBase) + "/pdb/files/" + EncodeQueryValue(name);
+    request.kind = kTransferStructure;
     request.downloadProgress = true;
     return Fetch(request, DownloadFolderPath(name)) ? 0 : 1;
 }
@@ -109,6 +113,8 @@ i32 ImportDN6_FromUppsala(const char *code) {
     const std::string encoded = EncodeQueryValue(code);
     HttpRequest ask;
     ask.url = std::string(kDensityServerBase) + "/cgi-bin/eds/gen_maps_zip.pl?pdbCode=" + encoded;
+    // The server makes the map before it answers with a page that links to it.
+    ask.kind = kTransferJobResult;
     ask.userAgent = true;
     ask.post = true;
     ask.postFields = "mapformat=omap&pdbCode=" + encoded + "&page=generate&maptype=2fofc";
@@ -124,6 +130,7 @@ i32 ImportDN6_FromUppsala(const char *code) {
         return 1;
     HttpRequest get;
     get.url = std::string(kDensityServerBase) + link;
+    get.kind = kTransferMap;
     get.downloadProgress = true;
     const std::string packed = DownloadFolderPath(name + ".gz");
     if (!Fetch(get, packed)) return 1;

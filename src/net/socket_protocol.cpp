@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "core/folders.h"
 #include "core/progress.h"
 #include "core/ui_services.h"
+#include "net/transfer_guard.h"
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
 
@@ -35,36 +37,45 @@ constexpr long kMaxNotice = 2048;
 // Whether the last exchange ended by the user's cancel (the second server is then not asked).
 bool gLastCancelled = false;
 
-// A connected socket, closed when it goes.
+using Clock = std::chrono::steady_clock;
+
+// Waits until fd is ready for events, in slices of the guard: between two slices, and after
+// an interruption by a signal, the guard looks at its deadlines, Esc and the quit signal.
+// False when the guard stopped the transfer, poll failed, or until passed.
+bool WaitReady(int fd, short events, TransferGuard &guard, u64 moved,
+               Clock::time_point until = Clock::time_point::max()) {
+    for (;;) {
+        if (guard.Check(moved) != kTransferGoOn || Clock::now() >= until) return false;
+        pollfd p{fd, events, 0};
+        const int r = poll(&p, 1, guard.SliceMs());
+        if (r > 0) return true;
+        if (r < 0 && errno != EINTR) return false;
+    }
+}
+
+// A connected socket, closed when it goes; every wait runs under the transfer's guard.
 class Connection {
   public:
-    explicit Connection(int fd) : fd_(fd) {}
+    Connection(int fd, TransferGuard &guard) : fd_(fd), guard_(guard) {}
     ~Connection() {
         if (fd_ >= 0) close(fd_);
     }
     int fd() const { return fd_; }
 
-    // Waits until the socket can be read (or written); false after the time-out.
-    bool Wait(short events) const {
-        pollfd p{fd_, events, 0};
-        const int ms = static_cast<int>(std::min<u32>(gSocketTimeoutSeconds, 3600) * 1000);
+    // Waits until the socket can be read (or written); false when the guard stopped it.
+    bool Wait(short events) { return WaitReady(fd_, events, guard_, moved_); }
+    // One read of at most n bytes: the count, 0 when the peer closed, -1 on error or stop.
+    long ReadSome(char *buf, size_t n) {
         for (;;) {
-            const int r = poll(&p, 1, ms > 0 ? ms : -1);
-            if (r < 0 && errno == EINTR) continue;
-            return r > 0;
-        }
-    }
-    // One read of at most n bytes: the count, 0 when the peer closed, -1 on error or time-out.
-    long ReadSome(char *buf, size_t n) const {
-        if (!Wait(POLLIN)) return -1;
-        for (;;) {
-            const ssize_t r = recv(fd_, buf, n, 0);
-            if (r < 0 && errno == EINTR) continue;
+            if (!Wait(POLLIN)) return -1;
+            const ssize_t r = recv(fd_, buf, n, MSG_DONTWAIT);
+            if (r < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+            if (r > 0) moved_ += static_cast<u64>(r);
             return r;
         }
     }
-    // Exactly n bytes, unless the peer closes first: the count read, -1 on error.
-    long ReadExactly(char *buf, size_t n) const {
+    // Exactly n bytes, unless the peer closes first: the count read, -1 on error or stop.
+    long ReadExactly(char *buf, size_t n) {
         size_t got = 0;
         while (got < n) {
             const long r = ReadSome(buf + got, n - got);
@@ -74,13 +85,14 @@ class Connection {
         }
         return static_cast<long>(got);
     }
-    bool SendAll(const void *data, size_t n) const {
+    bool SendAll(const void *data, size_t n) {
         const char *p = static_cast<const char *>(data);
         while (n > 0) {
             if (!Wait(POLLOUT)) return false;
-            const ssize_t w = send(fd_, p, n, MSG_NOSIGNAL);
-            if (w < 0 && errno == EINTR) continue;
+            const ssize_t w = send(fd_, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (w < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
             if (w <= 0) return false;
+            moved_ += static_cast<u64>(w);
             p += w;
             n -= static_cast<size_t>(w);
         }
@@ -89,10 +101,13 @@ class Connection {
 
   private:
     int fd_;
+    TransferGuard &guard_;
+    u64 moved_ = 0; // bytes sent and received
 };
 
-// A TCP connection to host:port (the port's low 16 bits), or -1 after its message.
-int Connect(const SocketInfo &server) {
+// A TCP connection to host:port (the port's low 16 bits), or -1 after its message (none
+// when the guard stopped it: a cancel, a quit signal, or a bound that says itself).
+int Connect(const SocketInfo &server, TransferGuard &guard) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -110,16 +125,17 @@ int Connect(const SocketInfo &server) {
         ShowMessage("Can't open socket connection", 0);
         return -1;
     }
-    // A connect that waits at most the time-out.
+    // A connect that waits at most gHttpConnectSeconds, under the guard. The socket stays
+    // non-blocking: every read and write waits for it first.
     const int flags = fcntl(fd, F_GETFL, 0);
     fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     int rc = connect(fd, found->ai_addr, found->ai_addrlen);
     freeaddrinfo(found);
     if (rc != 0 && errno == EINPROGRESS) {
-        pollfd p{fd, POLLOUT, 0};
-        const int ms = static_cast<int>(std::min<u32>(gSocketTimeoutSeconds, 3600) * 1000);
+        const Clock::time_point until =
+            Clock::now() + std::chrono::seconds(std::max<u32>(gHttpConnectSeconds, 1));
         int err = ETIMEDOUT;
-        if (poll(&p, 1, ms > 0 ? ms : -1) > 0) {
+        if (WaitReady(fd, POLLOUT, guard, 0, until)) {
             socklen_t len = sizeof err;
             getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
         }
@@ -127,20 +143,28 @@ int Connect(const SocketInfo &server) {
     }
     if (rc != 0) {
         close(fd);
-        ShowMessage("Can't establish socket connection", 0);
+        if (guard.Stopped() == kTransferGoOn) ShowMessage("Can't establish socket connection", 0);
         return -1;
     }
-    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
 
-i32 ProtocolError() {
-    ShowMessage("Server Protocol Error !", 0);
+constexpr const char *kProtocolError = "Server Protocol Error !";
+
+// The end of an exchange that failed: nothing said after a cancel (the second server is then
+// not asked), the guard's message after a stop by a bound, else message.
+i32 Failed(const TransferGuard &guard, const char *message) {
+    if (guard.Stopped() == kTransferCancelled) {
+        gLastCancelled = true;
+        return 1;
+    }
+    const std::string why = guard.Message();
+    ShowMessage(why.empty() ? message : why.c_str(), 0);
     return 1;
 }
 
 // The alignment lines of temp "AlignSelection.txt", framed, then the end field.
-bool SendAlignment(const Connection &c) {
+bool SendAlignment(Connection &c) {
     char path[kPathMax];
     SetFilePathInLocal(path, gTempParID, "AlignSelection.txt");
     std::FILE *f = path[0] ? std::fopen(path, "r") : nullptr;
@@ -216,23 +240,26 @@ long ParseReplyLength(const char *bytes, size_t count) {
     return value;
 }
 
-i32 ConnectToServer(SocketInfo *server, char *request, u8, u8 expectNotice, u8 *newVersion) {
+i32 ConnectToServer(SocketInfo *server, char *request, u8, u8 expectNotice, u8 *newVersion,
+                    TransferKind kind) {
     gLastCancelled = false;
     if (newVersion) *newVersion = 0;
     if (!server || !request) return 1;
+    TransferGuard guard(kind);
     const bool nested = ProgressBar.window != nullptr;
-    DoProgressDlog(0, 1.0, 0.0);
     struct CloseAtEnd {
         bool nested;
         ~CloseAtEnd() {
             if (!nested) CloseProgressWindow();
         }
     } closeAtEnd{nested};
+    if (DoProgressDlog(0, 1.0, 0.0) == 1) guard.Stop(kTransferCancelled);
+    if (guard.Check(0) != kTransferGoOn) return Failed(guard, "");
 
-    const int fd = Connect(*server);
-    if (fd < 0) return 1;
+    const int fd = Connect(*server, guard);
+    if (fd < 0) return guard.Stopped() != kTransferGoOn ? Failed(guard, "") : 1;
     server->socket = fd;
-    Connection c(fd);
+    Connection c(fd, guard);
     struct ForgetDescriptor {
         SocketInfo *s;
         ~ForgetDescriptor() { s->socket = 0; }
@@ -240,40 +267,32 @@ i32 ConnectToServer(SocketInfo *server, char *request, u8, u8 expectNotice, u8 *
 
     char buffer[kChunk + 32];
     const long greeted = c.ReadSome(buffer, 64);
-    if (greeted <= 0) {
-        ShowMessage("Can't confirm socket connection", 0);
-        return 1;
-    }
+    if (greeted <= 0) return Failed(guard, "Can't confirm socket connection");
     Greeting g;
     const GreetingResult gr = ParseGreeting(buffer, static_cast<size_t>(greeted), &g);
-    if (gr == kGreetingWrongServer) {
-        ShowMessage("Wrong server version.", 0);
-        return 1;
-    }
-    if (gr != kGreetingOk) return ProtocolError();
+    if (gr == kGreetingWrongServer) return Failed(guard, "Wrong server version.");
+    if (gr != kGreetingOk) return Failed(guard, kProtocolError);
     if (g.noticeLength > 0 && c.ReadExactly(buffer, static_cast<size_t>(g.noticeLength)) < 1)
-        return ProtocolError();
+        return Failed(guard, kProtocolError);
     if (!expectNotice && newVersion && IsNewerVersion(g.version, g.beta)) *newVersion = 1;
 
     const size_t length = std::strlen(request);
     char field[24];
     std::snprintf(field, sizeof field, "%-8ld", static_cast<long>(length));
-    if (!c.SendAll(field, 8) || !c.SendAll(request, length)) {
-        ShowMessage("LOST connection", 0);
-        return 1;
-    }
-    if (std::strstr(request, "ALIGN AA") && !SendAlignment(c)) {
-        ShowMessage("LOST connection", 0);
-        return 1;
-    }
+    if (!c.SendAll(field, 8) || !c.SendAll(request, length))
+        return Failed(guard, "LOST connection");
+    if (std::strstr(request, "ALIGN AA") && !SendAlignment(c))
+        return Failed(guard, "LOST connection");
     if (expectNotice) {
         const long got = c.ReadExactly(buffer, 16);
         const long m = got == 16 ? ParseReplyLength(buffer, 16) : -1;
-        if (m < 0 || m > kMaxNotice) return ProtocolError();
-        if (m > 0 && c.ReadExactly(buffer, static_cast<size_t>(m)) != m) return ProtocolError();
+        if (m < 0 || m > kMaxNotice) return Failed(guard, kProtocolError);
+        if (m > 0 && c.ReadExactly(buffer, static_cast<size_t>(m)) != m)
+            return Failed(guard, kProtocolError);
     }
 
     const long headerBytes = c.ReadExactly(buffer, 16);
+    if (guard.Stopped() != kTransferGoOn) return Failed(guard, "");
     const bool checksum = std::strstr(request, "CHK_PDB ") != nullptr;
     if (checksum) {
         if (headerBytes <= 0) {
@@ -285,16 +304,16 @@ i32 ConnectToServer(SocketInfo *server, char *request, u8, u8 expectNotice, u8 *
         }
         return 0;
     }
-    if (headerBytes < 0) {
-        ShowMessage("LOST connection", 0);
-        return 1;
-    }
+    if (headerBytes < 0) return Failed(guard, "LOST connection");
     if (headerBytes == 0) return -1; // closed right after the request: no reply
     if (headerBytes < 16) return -1;
     const long announced = ParseReplyLength(buffer, 16);
-    if (announced < 0) return ProtocolError();
+    if (announced < 0) return Failed(guard, kProtocolError);
+    // A reply announced larger than the kind allows is refused before anything is written.
+    if (guard.OverCap(static_cast<u64>(announced))) return Failed(guard, "");
 
-    // The reply goes to a temporary file that takes the target's place only when complete.
+    // The reply goes to a temporary file that takes the target's place only when complete;
+    // on every failure the temporary file is removed.
     AtomicFile file;
     if (!file.Open(ResolveWriteTarget(gPathAndFilename))) {
         ShowMessage("Cannot create temp. file", 0);
@@ -304,11 +323,10 @@ i32 ConnectToServer(SocketInfo *server, char *request, u8, u8 expectNotice, u8 *
     u32 nextStep = TickCount() + 30;
     for (;;) {
         const long r = c.ReadSome(buffer, kChunk);
-        if (r < 0) {
-            ShowMessage("LOST connection", 0);
-            return 1;
-        }
+        if (r < 0) return Failed(guard, "LOST connection");
         if (r == 0) break;
+        // A header of 0 announces no length: the kind's largest size bounds the reply.
+        if (guard.OverCap(received + static_cast<u64>(r))) return Failed(guard, "");
         if (!WriteAllToFd(file.Fd(), buffer, static_cast<size_t>(r))) {
             ShowMessage("Cannot create temp. file", 0);
             return 1;
@@ -317,8 +335,8 @@ i32 ConnectToServer(SocketInfo *server, char *request, u8, u8 expectNotice, u8 *
         if (TickCount() >= nextStep) {
             if (DoProgressDlog(0, announced > 0 ? static_cast<f64>(announced) : 0.0,
                                static_cast<f64>(received)) == 1) {
-                gLastCancelled = true;
-                return 1;
+                guard.Stop(kTransferCancelled);
+                return Failed(guard, "");
             }
             nextStep = TickCount() + 30;
         }
@@ -336,12 +354,12 @@ i32 ConnectToServer(SocketInfo *server, char *request, u8, u8 expectNotice, u8 *
 }
 
 i16 ConnectToMultiServer(SocketInfo *server, char *request, u8 rawBytes, u8 expectNotice,
-                         u8 *newVersion) {
-    const i32 first = ConnectToServer(server, request, rawBytes, expectNotice, newVersion);
+                         u8 *newVersion, TransferKind kind) {
+    const i32 first = ConnectToServer(server, request, rawBytes, expectNotice, newVersion, kind);
     if (first == 0) return 0;
     if (gLastCancelled || !ServerDefined(gSocketInfo2)) return 1;
     return static_cast<i16>(
-        ConnectToServer(&gSocketInfo2, request, rawBytes, expectNotice, newVersion));
+        ConnectToServer(&gSocketInfo2, request, rawBytes, expectNotice, newVersion, kind));
 }
 
 u32 CheckCachedPDB(const char *prefix, const char *id) {
@@ -350,9 +368,7 @@ u32 CheckCachedPDB(const char *prefix, const char *id) {
     const u32 local = CheckSumPDB(gPathAndFilename);
     if (local == static_cast<u32>(adler32(0L, Z_NULL, 0))) return 0;
     u8 newer = 0;
-    if (ConnectToServer(&gSocketInfo, request, 1, 0, &newer) != 0 &&
-        (!ServerDefined(gSocketInfo2) ||
-         ConnectToServer(&gSocketInfo2, request, 1, 0, &newer) != 0))
+    if (ConnectToMultiServer(&gSocketInfo, request, 1, 0, &newer, kTransferStructure) != 0)
         return 0;
     unsigned long remote = 0;
     if (std::sscanf(request, "%lu ", &remote) != 1) return 0;
@@ -368,7 +384,8 @@ i32 DoUpdateProgram() {
     std::vector<char> buffer(request.begin(), request.end());
     buffer.resize(request.size() + 32, 0);
     u8 newer = 0;
-    if (ConnectToMultiServer(&gSocketInfo, buffer.data(), 1, 1, &newer) != 0) return 1;
+    if (ConnectToMultiServer(&gSocketInfo, buffer.data(), 1, 1, &newer, kTransferProgram) != 0)
+        return 1;
     const std::string text = "The newer version of Ormex was saved as " + std::string(path) +
                              ". Install it with your system's package manager; this program is "
                              "left as it is.";

@@ -5,9 +5,10 @@
 // and the reply, then closes the connection.
 //
 // Everything the server sends is checked: the greeting's fields are bounded, notice and
-// reply lengths outside their range are refused, every read waits at most
-// gSocketTimeoutSeconds, and a reply is written to a temporary file that replaces the
-// target only when as many bytes came as the header announced.
+// reply lengths outside their range are refused, every exchange runs under the bounds of its
+// kind (TransferGuard: the largest reply, whether announced or not, the stall and the overall
+// time-outs) and stops on Esc and on a quit signal, and a reply is written to a temporary
+// file that replaces the target only when as many bytes came as the header announced.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -34,17 +35,18 @@ bool IsNewerVersion(long serverVersion, long serverBeta);
 // The reply length of a 16-byte header, or -1 when it is not a decimal number in range.
 long ParseReplyLength(const char *bytes, size_t count);
 
-// One exchange with server: the request (its answer comes back in request for "CHK_PDB "
-// requests, which needs room for 18 bytes), the reply written to the file named in
-// gPathAndFilename. 0 a reply was stored, 1 failure or cancel (a message was shown, but
-// for a cancel), -1 the server sent no reply body (no file is left). *newVersion is 1 when
-// the greeting announced a newer program (expectNotice 0 only).
-i32 ConnectToServer(SocketInfo *server, char *request, u8 rawBytes, u8 expectNotice,
-                    u8 *newVersion);
+// One exchange with server for a transfer of that kind: the request (its answer comes back
+// in request for "CHK_PDB " requests, which needs room for 18 bytes), the reply written to
+// the file named in gPathAndFilename. 0 a reply was stored, 1 failure or cancel (a message
+// was shown, but for a cancel or a quit signal), -1 the server sent no reply body (no file
+// is left). *newVersion is 1 when the greeting announced a newer program (expectNotice 0
+// only).
+i32 ConnectToServer(SocketInfo *server, char *request, u8 rawBytes, u8 expectNotice, u8 *newVersion,
+                    TransferKind kind);
 // ConnectToServer, then the same exchange with gSocketInfo2 when the first failed (not when
 // it was cancelled) and the second server is defined.
 i16 ConnectToMultiServer(SocketInfo *server, char *request, u8 rawBytes, u8 expectNotice,
-                         u8 *newVersion);
+                         u8 *newVersion, TransferKind kind);
 // Whether the file named in gPathAndFilename is the server's current copy of entry id.
 u32 CheckCachedPDB(const char *prefix, const char *id);
 // Downloads the newer version into the download folder ("newormex.gz") and says where it

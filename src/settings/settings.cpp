@@ -62,12 +62,10 @@ char kEntrezBase[kServiceBaseLen];
 char kStructureArchiveBase[kServiceBaseLen];
 char kDensityServerBase[kServiceBaseLen];
 char kProdrgBase[kServiceBaseLen];
+TransferLimits gTransferLimits[kTransferKinds];
 u32 gHttpConnectSeconds;
-u32 gHttpStallSeconds;
-u32 gHttpMaxReplyMB;
 u32 gHttpMaxRedirects;
 char gHttpCABundle[kServiceBaseLen];
-u32 gSocketTimeoutSeconds;
 u8 gSaveInOriginalOrientation;
 
 // Labels and colours.

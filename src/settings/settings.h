@@ -419,16 +419,33 @@ extern char kEntrezBase[kServiceBaseLen];           // the NCBI Entrez searches
 extern char kStructureArchiveBase[kServiceBaseLen]; // the public structure archive
 extern char kDensityServerBase[kServiceBaseLen];    // the electron-density map server
 extern char kProdrgBase[kServiceBaseLen];           // the small-molecule minimisation service
-// Limits of every web transfer: seconds to connect, seconds without progress before a
-// transfer is given up, the largest reply kept (MB), redirects followed; and a file of
+// What a remote transfer fetches (web services and download server alike); each kind has
+// its own bounds in gTransferLimits.
+enum TransferKind : u8 {
+    kTransferStructure = 0, // coordinate files, compounds, templates, structure searches
+    kTransferMap = 1,       // electron-density maps
+    kTransferSequence = 2,  // sequence-database entries, Entrez searches and records,
+                            // sequence similarity searches
+    kTransferJobResult = 3, // the remote jobs' pages, states and results (modelling, motif
+                            // search, remote alignment, minimisation)
+    kTransferProgram = 4,   // the program update
+};
+constexpr int kTransferKinds = 5;
+// The bounds of one kind of transfer. A transfer is stopped, and nothing it brought kept,
+// when its reply passes maxMB, when less than kTransferStallFloorBytes moved (either way)
+// during stallSeconds, or when the whole transfer took longer than totalSeconds.
+struct TransferLimits {
+    u32 maxMB;
+    u32 stallSeconds;
+    u32 totalSeconds;
+};
+constexpr u32 kTransferStallFloorBytes = 1024;
+extern TransferLimits gTransferLimits[kTransferKinds];
+// Seconds to connect (web services and download server), redirects followed; and a file of
 // certificate authorities to trust in place of the system's (empty: the system's).
 extern u32 gHttpConnectSeconds;
-extern u32 gHttpStallSeconds;
-extern u32 gHttpMaxReplyMB;
 extern u32 gHttpMaxRedirects;
 extern char gHttpCABundle[kServiceBaseLen];
-// The download server's exchanges: seconds a read may wait.
-extern u32 gSocketTimeoutSeconds;
 extern const char *const kFactoryDownloadHost;
 extern const char *const kFactorySubmitURL;
 extern const char *const kFactoryTemplateURL;

@@ -125,11 +125,28 @@ std::vector<SettingDef> BuildTable() {
     service("kDensityServerBase", kDensityServerBase, "https://eds.bmc.uu.se");
     service("kProdrgBase", kProdrgBase, "http://prodrg1.dyndns.org");
     b.num("gHttpConnectSeconds", &gHttpConnectSeconds, 20, "-");
-    b.num("gHttpStallSeconds", &gHttpStallSeconds, 60, "-");
-    b.num("gHttpMaxReplyMB", &gHttpMaxReplyMB, 1024, "-");
     b.num("gHttpMaxRedirects", &gHttpMaxRedirects, 5, "-");
     service("gHttpCABundle", gHttpCABundle, "");
-    b.num("gSocketTimeoutSeconds", &gSocketTimeoutSeconds, 60, "-");
+    {
+        // The bounds of each kind of transfer: largest reply (MB), stall and overall
+        // time-outs (seconds). The servers that think before they answer (map generation,
+        // sequence searches, remote jobs) get a longer stall time-out.
+        static const TransferLimits limits[kTransferKinds] = {
+            {256, 60, 900},    // structure files
+            {1024, 120, 3600}, // maps
+            {64, 120, 900},    // sequences
+            {64, 120, 900},    // job results
+            {512, 60, 1800},   // program update
+        };
+        for (int i = 0; i < kTransferKinds; ++i) {
+            const std::string base = Idx("gTransferLimits", i);
+            b.num(base + ".maxMB", &gTransferLimits[i].maxMB, limits[i].maxMB, "-");
+            b.num(base + ".stallSeconds", &gTransferLimits[i].stallSeconds, limits[i].stallSeconds,
+                  "-");
+            b.num(base + ".totalSeconds", &gTransferLimits[i].totalSeconds, limits[i].totalSeconds,
+                  "-");
+        }
+    }
 
     // Labels and colours.
     b.num("gLabelType", &gLabelType, 0, "1.3");

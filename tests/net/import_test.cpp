@@ -50,7 +50,8 @@ class ImportTest : public StartStateTest {
         for (char *s : {kSequenceDbBase, kEntrezBase, kStructureArchiveBase, kDensityServerBase,
                         kBlastPortalBase, kModelServerBase, kMotifServerBase})
             std::snprintf(s, kServiceBaseLen, "%s", base.c_str());
-        gSocketTimeoutSeconds = 5;
+        for (TransferLimits &l : gTransferLimits)
+            l.stallSeconds = 5;
     }
     void TearDown() override {
         http_.Stop();

@@ -41,7 +41,8 @@ class SocketProtocolTest : public StartStateTest {
         gDownloadParID = kFolderDownload;
         SetFolderPath(kFolderTemp, dir_.c_str());
         gTempParID = kFolderTemp;
-        gSocketTimeoutSeconds = 5;
+        for (TransferLimits &l : gTransferLimits)
+            l.stallSeconds = 5;
         target_ = (dir_ / "reply.txt").string();
     }
     void TearDown() override {
@@ -59,8 +60,8 @@ class SocketProtocolTest : public StartStateTest {
         std::snprintf(gPathAndFilename, kPathMax, "%s", target_.c_str());
         request.resize(request.size() + 32, 0);
         u8 flag = 0;
-        const i32 rc =
-            ConnectToServer(&gSocketInfo, request.data(), 1, notice, newer ? newer : &flag);
+        const i32 rc = ConnectToServer(&gSocketInfo, request.data(), 1, notice,
+                                       newer ? newer : &flag, kTransferStructure);
         request_ = request.c_str();
         return rc;
     }
@@ -167,12 +168,14 @@ TEST_F(SocketProtocolTest, AnEmptyReplyLeavesNoFileAndTheSecondServerIsAsked) {
     std::string request = RequestHeader() + "GET_TPLDB 1abc.pdb";
     request.resize(request.size() + 32, 0);
     u8 newer = 0;
-    EXPECT_EQ(ConnectToMultiServer(&gSocketInfo, request.data(), 1, 0, &newer), 0);
+    EXPECT_EQ(ConnectToMultiServer(&gSocketInfo, request.data(), 1, 0, &newer, kTransferStructure),
+              0);
     EXPECT_EQ(ReadWhole(target_), "from the second\n");
     EXPECT_EQ(second.Connections(), 1);
     // With no second server a failure is not repeated.
     std::snprintf(gSocketInfo2.host, sizeof gSocketInfo2.host, "0.0.0.0");
-    EXPECT_EQ(ConnectToMultiServer(&gSocketInfo, request.data(), 1, 0, &newer), 1);
+    EXPECT_EQ(ConnectToMultiServer(&gSocketInfo, request.data(), 1, 0, &newer, kTransferStructure),
+              1);
     EXPECT_EQ(second.Connections(), 1);
 }
 
@@ -185,10 +188,10 @@ TEST_F(SocketProtocolTest, UnreachableServersFailWithTheirMessage) {
     std::snprintf(gSocketInfo.host, sizeof gSocketInfo.host, "no-such-host.invalid");
     std::string request = "x";
     u8 newer = 0;
-    EXPECT_EQ(ConnectToServer(&gSocketInfo, request.data(), 1, 0, &newer), 1);
+    EXPECT_EQ(ConnectToServer(&gSocketInfo, request.data(), 1, 0, &newer, kTransferStructure), 1);
     EXPECT_EQ(LastMessage(), "Can't resolve host name.");
     // A server that greets and then says nothing more: the read times out.
-    gSocketTimeoutSeconds = 1;
+    gTransferLimits[kTransferStructure].stallSeconds = 1;
     LocalSocketServer mute([](int fd) {
         LocalSocketServer::Send(fd, kGreeting);
         LocalSocketServer::ReceiveRequest(fd);

@@ -119,7 +119,7 @@ TEST_F(TransferTest, AGoodReplyReplacesTheFileOnlyWhenComplete) {
 
 TEST_F(TransferTest, TooLargeSlowAndMemoryRepliesAreBounded) {
     StartPlain();
-    gHttpMaxReplyMB = 1;
+    gTransferLimits[kTransferJobResult].maxMB = 1;
     HttpRequest big;
     big.url = Url("/big?mb=3");
     EXPECT_EQ(HttpToFile(big, Download("big")).result, kHttpTooLarge);
@@ -129,16 +129,16 @@ TEST_F(TransferTest, TooLargeSlowAndMemoryRepliesAreBounded) {
     EXPECT_EQ(chunk.data, nullptr);
     EXPECT_EQ(chunk.size, 0u);
     big.url = Url("/big?mb=1");
-    gHttpMaxReplyMB = 2;
+    gTransferLimits[kTransferJobResult].maxMB = 2;
     ASSERT_EQ(HttpToMemory(big, &chunk).result, kHttpDone);
     EXPECT_EQ(chunk.size, 1u << 20);
     EXPECT_EQ(chunk.data[chunk.size], 0);
     std::free(chunk.data);
 
-    gHttpStallSeconds = 1;
+    gTransferLimits[kTransferJobResult].stallSeconds = 1;
     HttpRequest slow;
     slow.url = Url("/slow?s=20");
-    EXPECT_EQ(HttpToFile(slow, Download("slow")).result, kHttpFailed);
+    EXPECT_EQ(HttpToFile(slow, Download("slow")).result, kHttpTimedOut);
     EXPECT_FALSE(fs::exists(Download("slow")));
 }
 
