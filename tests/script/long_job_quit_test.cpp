@@ -107,6 +107,41 @@ TEST_F(LongJobQuit, TheSearchBySecondaryStructureVectorsStops) {
                      "script stopped: the program was asked to quit");
 }
 
+// Tools > Search 3D Motif in Current Layer, with a motif whose distance no pair of residues
+// of the entry can take (at least 5,000 A): the search tries every pair. The run was asked to
+// quit, so it ends the way Quit does (status 0), without the list of hits.
+TEST_F(LongJobQuit, AMotifSearchStops) {
+    const fs::path tiled = home_ / "tiled.pdb";
+    WriteTiled(tiled, "2hhb.pdb.gz", 22);
+    const fs::path motif = home_ / "far.motif";
+    std::ofstream(motif) << "#SEARCH3D\nGROUP 0 X *\nGROUP 1 X *\nGROUP 2 X *\n# distances\n"
+                            "DIST 0 CA 1 CA 5000.0 5500.0 6000.0\n# END\n";
+    const fs::path replay = home_ / "search.replay";
+    std::ofstream(replay) << "menu 131 19\nanswer open \"" << motif.string() << "\"\n";
+    Start({tiled.string(), "--replay", replay.string()});
+    // The list of hits is created in the run's temporary folder just before the search.
+    auto listed = [&] {
+        std::error_code ec;
+        for (const auto &run : fs::directory_iterator(home_ / "temp", ec))
+            for (const auto &f : fs::directory_iterator(run.path(), ec))
+                if (f.path().filename().string().rfind("search", 0) == 0) return true;
+        return false;
+    };
+    const auto until = std::chrono::steady_clock::now() + kBound;
+    while (!listed() && std::chrono::steady_clock::now() < until &&
+           waitpid(pid_, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(listed()) << Output();
+    ASSERT_TRUE(WaitComputing(1.0)) << "ended before the signal\n" << Output();
+    std::chrono::milliseconds elapsed{};
+    const int status = TerminateAndTime(&elapsed);
+    ASSERT_NE(status, -1) << "still searching after SIGTERM";
+    EXPECT_LE(elapsed.count(), kQuitWithin.count());
+    EXPECT_EQ(status, 0) << Output();
+    ExpectQuitRoad("motif search");
+    EXPECT_FALSE(listed()) << "the list of hits is left";
+}
+
 TEST_F(LongJobQuit, AShellCommandStopsWithItsMessage) {
     const fs::path marker = home_ / "sleeping";
     // The shell computes nothing: the wait is on the file the command writes before sleeping.
