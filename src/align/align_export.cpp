@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "align/align_select.h"
@@ -53,14 +54,38 @@ bool SimilarByMatrix(char a, char b) {
     return ia >= 0 && ib >= 0 && wgts[ib][ia] >= static_cast<f32>(gSimilarityCutoff);
 }
 
-// The characters of one layer over columns [from, from + n) in the current mode.
-std::vector<char> ColumnChars(i16 layer, i32 from, i32 n) {
-    std::vector<char> out(static_cast<std::size_t>(n));
-    u16 cursor = 0;
-    for (i32 k = 0; k < n; ++k)
-        out[k] = FindAAPos(layer, from + k, &cursor);
-    return out;
-}
+// Where each layer's groups of the next block start: the columns of a layer increase with
+// its groups, so a block's search starts where the previous block's ended, and every group
+// is passed once over the whole export (it used to start again at the first group for every
+// column of some modes and every block of the others).
+class ColumnCursors {
+  public:
+    // The characters of one layer over columns [from, from + n) in the current mode; `from`
+    // never decreases from one call to the next for a layer.
+    std::vector<char> Chars(i16 layer, i32 from, i32 n) {
+        std::vector<char> out(static_cast<std::size_t>(n));
+        u32 &cursor = start_[layer];
+        const LayerRecord *L = LayerHasGroups(layer) ? &PDB[layer] : nullptr;
+        // Skips the groups before a column (those without one are skipped by the search too).
+        auto skipBefore = [&](u32 at, i32 column) {
+            while (L && at < L->nbGroups &&
+                   (L->groups[at]->alignColumn == kNoColumn || L->groups[at]->alignColumn < column))
+                ++at;
+            return at;
+        };
+        cursor = skipBefore(cursor, from);
+        u32 at = cursor;
+        for (i32 k = 0; k < n; ++k) {
+            at = skipBefore(at, from + k);
+            u16 c = static_cast<u16>(std::min<u32>(at, 0xFFFF));
+            out[k] = FindAAPos(layer, from + k, &c);
+        }
+        return out;
+    }
+
+  private:
+    std::map<i16, u32> start_;
+};
 
 } // namespace
 
@@ -129,6 +154,8 @@ std::string FormatAlignedSeq(u16 perLineIn) {
     if (gDrawSStruct) modes.push_back(1);
     if (gDrawSelection) modes.push_back(2);
     const bool spaced = gSpaceEach10aa && perLine % 10 == 0;
+    ColumnCursors cursors;
+    auto ColumnChars = [&](i16 layer, i32 from, i32 n) { return cursors.Chars(layer, from, n); };
 
     for (i32 first = 0; first < total; first += perLine) {
         for (std::size_t p = 0; p < modes.size(); ++p) {

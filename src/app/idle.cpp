@@ -20,6 +20,7 @@
 #include "measure/pick.h"
 #include "model/records.h"
 #include "modelling/scores.h"
+#include "platform/platform.h"
 #include "render/view_motion.h"
 #include "settings/settings.h"
 
@@ -85,6 +86,9 @@ void ResetRedrawConsumers() {
 
 void ServeDeferredRedraws() {
     if (gBusy != 0 || gMustRedrawWindow == 0) return;
+    // Asked to quit: the program is on its way out, and a redraw of a large entry would keep
+    // it for seconds.
+    if (QuitSignalPending()) return;
     // The word is read again before each consumer: a consumer may ask for a redraw that a
     // later consumer serves in the same pass. Bits for consumers already passed are dropped.
     for (const RedrawConsumer &c : gRedrawConsumers)

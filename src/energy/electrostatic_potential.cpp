@@ -11,6 +11,7 @@
 
 #include "core/alerts.h"
 #include "core/frame_state.h"
+#include "core/progress.h"
 #include "energy/energy_params.h"
 #include "energy/polar_h.h"
 #include "maps/maps.h"
@@ -102,18 +103,6 @@ void WriteVertexScalars(LayerRecord &L, const CoulombCharges &soa, f64 epsS) {
     }
 }
 
-// Poll of the progress window, at most every `ticks` ticks; true when the user stopped.
-struct ProgressPoll {
-    u16 message;
-    u32 ticks;
-    u32 last = TickCount();
-    bool Cancelled(f64 total, f64 done) {
-        if (TickCount() - last < ticks) return false;
-        last = TickCount();
-        return DoProgressDlog(message, total, done) == 1;
-    }
-};
-
 // ---------------------------------------------------------------- Coulomb
 u32 Coulomb(i16 layer, u16 mapSlot, const std::vector<PointCharge> &charges) {
     LayerRecord &L = PDB[layer];
@@ -126,7 +115,7 @@ u32 Coulomb(i16 layer, u16 mapSlot, const std::vector<PointCharge> &charges) {
     const f64 epsS = gSolventDiel;
     const CoulombCharges soa(charges);
     ProgressGuard guard;
-    ProgressPoll poll{33, 30};
+    LongJob poll(33);
 
     if (keep) {
         if (mapSlot >= kMaxMaps || mapSlot != nbEmap) {
@@ -338,7 +327,7 @@ u32 PoissonBoltzmann(i16 layer, const std::vector<PointCharge> &charges,
     PbSolver solver;
     {
         ProgressGuard guard;
-        ProgressPoll poll{38, 30};
+        LongJob poll(38);
         const PbSetupStatus st =
             solver.Setup(std::move(field), charges, params,
                          [&](f64 done, f64 total) { return poll.Cancelled(total, done); });
@@ -355,7 +344,7 @@ u32 PoissonBoltzmann(i16 layer, const std::vector<PointCharge> &charges,
     show();
 
     ProgressGuard guard;
-    ProgressPoll poll{33, 60};
+    LongJob poll(33);
     bool stopped = false;
     const bool converged = solver.Relax([&](i32 sweep, f32 shift) {
         char text[64];
@@ -366,13 +355,10 @@ u32 PoissonBoltzmann(i16 layer, const std::vector<PointCharge> &charges,
             show();
             hooks.redraw();
         }
-        if (TickCount() - poll.last >= poll.ticks) {
-            const f64 pct = std::max(0.0, 100.0 - 15.0 * std::log(shift / 0.01));
-            poll.last = TickCount();
-            if (DoProgressDlog(33, 100, std::trunc(pct)) == 1) {
-                stopped = true;
-                return false;
-            }
+        const f64 pct = std::max(0.0, 100.0 - 15.0 * std::log(shift / 0.01));
+        if (poll.Cancelled(100, std::trunc(pct))) {
+            stopped = true;
+            return false;
         }
         return true;
     });

@@ -215,16 +215,17 @@ class GromosJob {
         FindBridges();
         NoteIgnoredAndBreaks();
         std::string body;
-        const bool progressWasOpen = ProgressBar.window != nullptr;
-        nextProgress_ = TickCount() + 120;
+        LongJob job(18);
+        job_ = &job;
         for (const Chain &c : chains_) {
             Coordinates(body, c);
             Progmt(body, c);
         }
+        job_ = nullptr;
+        job.End();
         FlagRecord(body);
         RunList(body);
         LockedList(body);
-        if (progressShown_ && !progressWasOpen) CloseProgressWindow();
         std::string out = "GROMOS_MINIMISATION_JOB\n";
         out += "number of GROMOS chains that follow in this file:\n";
         AppendFormat(out, "%d\n", static_cast<int>(chains_.size()));
@@ -349,10 +350,8 @@ class GromosJob {
     }
 
     void StepProgress(u32 done) {
-        if (TickCount() < nextProgress_) return;
-        DoProgressDlog(18, 2.0 * L_.nbGroups, done);
-        progressShown_ = true;
-        nextProgress_ = TickCount() + 30;
+        // The answer is not used: the file is written whole.
+        if (job_) job_->Cancelled(2.0 * L_.nbGroups, done);
     }
 
     // Pass 1 writes positions (nm), pass 2 B-factors or restraint values.
@@ -638,8 +637,7 @@ class GromosJob {
     std::vector<char> block_;
     std::vector<Bridge> bridges_;
     ProblemList problems_;
-    u32 nextProgress_ = 0;
-    bool progressShown_ = false;
+    LongJob *job_ = nullptr;
 };
 
 } // namespace

@@ -70,8 +70,7 @@ void Displace(LayerRecord &L, f64 factor, bool holdCA) {
 } // namespace
 
 f32 SteepestDescent(i16 layer, u32 nSteps) {
-    u32 deadline = TickCount() + 30;
-    const bool progressWasOpen = ProgressBar.window != nullptr;
+    LongJob job(32);
     if (DoPrepareForEnergyComputation(layer) != 0) {
         gLastMinimStop = MinimStop::NotPrepared;
         return 0.0f;
@@ -120,16 +119,13 @@ f32 SteepestDescent(i16 layer, u32 nSteps) {
         }
         E = Enew;
         if (stop) break;
-        if (TickCount() > deadline) {
-            if (DoProgressDlog(32, nSteps, k) == 1) {
-                gLastMinimStop = MinimStop::Cancel;
-                break;
-            }
-            deadline = TickCount() + 30;
+        if (job.Cancelled(nSteps, k)) {
+            gLastMinimStop = MinimStop::Cancel;
+            break;
         }
         ++k;
     }
-    if (!progressWasOpen) CloseProgressWindow();
+    job.End();
     if (flags & kEnergyReport) E = DoComputeGromosEnergy(layer, 0, L.nbGroups, flags, &kept);
     u32 count = 0;
     for (u16 g = 0; g < L.nbGroups; ++g)

@@ -141,15 +141,6 @@ i16 ComputeMolecularSurf(i16 layer, u8 showProgress, const SurfParams &params,
         ShowMessage("Not enough Memory for grid. Choose a lower resolution", 0);
         return 1;
     }
-    try {
-        grid.value.assign(points, 100.0f);
-        grid.owner.assign(points, SurfOwner{0, 0});
-    } catch (const std::bad_alloc &) {
-        grid = SurfGrid();
-        ShowMessage("Not enough Memory for grid", 0);
-        return 1;
-    }
-
     LongJob job(23, showProgress != 0);
     const f64 totalSteps = 2.0 * static_cast<f64>(L.nbGroups);
     auto fail = [&]() {
@@ -157,6 +148,23 @@ i16 ComputeMolecularSurf(i16 layer, u8 showProgress, const SurfParams &params,
         job.End();
         return i16{1};
     };
+    try {
+        // Filled a slice at a time: a grid of some hundred million points takes seconds.
+        grid.value.reserve(points);
+        grid.owner.reserve(points);
+        constexpr std::size_t kSlice = std::size_t{1} << 20;
+        for (std::size_t done = 0; done < points; done += kSlice) {
+            if (job.Cancelled(totalSteps, 0)) return fail();
+            const std::size_t count = std::min(kSlice, points - done);
+            grid.value.insert(grid.value.end(), count, 100.0f);
+            grid.owner.insert(grid.owner.end(), count, SurfOwner{0, 0});
+        }
+    } catch (const std::bad_alloc &) {
+        grid = SurfGrid();
+        job.End();
+        ShowMessage("Not enough Memory for grid", 0);
+        return 1;
+    }
 
     // Distance to the nearest van der Waals surface; ties keep the atom met first.
     const i32 *first = grid.first, *n = grid.n;

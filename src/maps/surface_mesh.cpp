@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "core/alerts.h"
+#include "core/progress.h"
 #include "maps/maps.h"
 #include "maps/surface.h"
 #include "model/layers.h"
@@ -224,11 +225,15 @@ u32 TriangulateSurfGrid(i16 layer, const SurfGrid &grid) {
     DestroySurface(layer);
     try {
         MeshBuilder mb(grid);
+        // A step of the surface command (whose grid had the window): a quit signal stops it.
+        LongJob job(23, LongJob::kSilent);
         if (grid.Points() && grid.value.size() == grid.Points())
-            for (i32 z = 0; z + 1 < grid.n[2]; ++z)
+            for (i32 z = 0; z + 1 < grid.n[2]; ++z) {
+                if (job.Cancelled(grid.n[2], z)) return 1;
                 for (i32 y = 0; y + 1 < grid.n[1]; ++y)
                     for (i32 x = 0; x + 1 < grid.n[0]; ++x)
                         mb.Cube(x, y, z);
+            }
         mb.edgeVertex.clear();
         return InstallSurfaceMesh(layer, mb.verts, mb.normals, mb.tris);
     } catch (const std::bad_alloc &) {
@@ -242,7 +247,7 @@ i16 ComputeMolecularSurface(i16 layer, u8 showProgress) {
     const i16 status =
         ComputeMolecularSurf(layer, showProgress, SurfPresetFor(gSurfQuality, kStandardProbe),
                              gSurfaceExcludeSelection != 0, grid);
-    if (status == 0) TriangulateSurfGrid(layer, grid);
+    if (status == 0 && TriangulateSurfGrid(layer, grid) != 0 && QuitSignalPending()) return 1;
     return status;
 }
 
@@ -257,7 +262,8 @@ SurfaceCommandResult DoComputeSurface(i16 layer, u8 showProgress) {
     if (!LayerHasGroups(layer)) return SurfaceCommandResult::kFailed;
     const ScratchMapSlots scratch(1);
     if (!scratch.Held()) return SurfaceCommandResult::kFailed;
-    if (ComputeMolecularSurface(layer, showProgress) != 0) return SurfaceCommandResult::kFailed;
+    if (ComputeMolecularSurface(layer, showProgress) != 0 || QuitSignalPending())
+        return SurfaceCommandResult::kFailed;
     if (!PDB[layer].surfVertices) return SurfaceCommandResult::kColouredByAtom; // empty
     if (gSurfInitialColor == 0) {
         if (DoDetectCavities(layer) == 0) return SurfaceCommandResult::kPieces;

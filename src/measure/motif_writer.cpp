@@ -10,6 +10,7 @@
 
 #include "core/alerts.h"
 #include "core/fileutil.h"
+#include "core/progress.h"
 #include "core/reset.h"
 #include "core/write_failures.h"
 #include "measure/measure_tools.h"
@@ -343,19 +344,30 @@ void GenerateConstraints(i16 layer, f32 tolerance, i32 backbone) {
     if (!LayerHasGroups(layer)) return;
     LayerRecord &L = PDB[layer];
     const std::vector<u16> list = SelectedAminoAcids(L);
-    constexpr size_t kMaxTripletResidues = 1000;
-    if (list.size() > kMaxTripletResidues) {
-        ShowMessageCode("Too many selected residues for triplet motifs; the limit is ",
-                        static_cast<i32>(kMaxTripletResidues), 0);
+    // One file for every three of the selected residues: n (n - 1) (n - 2) / 6 of them, which
+    // 50 residues bring to 19,600 (1,000 residues would make 166 million).
+    constexpr size_t kMaxTripletFiles = 20000;
+    const size_t n = list.size();
+    const size_t files = n < 3 ? 0 : n * (n - 1) * (n - 2) / 6;
+    if (files > kMaxTripletFiles) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "Too many triplet motifs: %zu selected residues make %zu files (at most "
+                      "%zu). Select fewer residues.",
+                      n, files, kMaxTripletFiles);
+        ShowMessage(text, 0);
         return;
     }
     const std::string base = gPathAndFilename;
     DestroyUserLabels(layer);
     gPickAtom[0].layer = gPickAtom[1].layer = layer;
     const LabelPlan plan{backbone == 1, false, false};
-    for (size_t i = 0; i + 2 < list.size(); ++i)
-        for (size_t j = i + 1; j + 1 < list.size(); ++j)
+    LongJob job(29); // "Processing Files...": Esc or a quit signal stops between two files
+    size_t written = 0;
+    for (size_t i = 0; i + 2 < list.size() && !job.Stopped(); ++i)
+        for (size_t j = i + 1; j + 1 < list.size() && !job.Stopped(); ++j)
             for (size_t k = j + 1; k < list.size(); ++k) {
+                if (job.Cancelled(static_cast<f64>(files), static_cast<f64>(written++))) break;
                 const std::vector<u16> gs = {list[i], list[j], list[k]};
                 MakeLabels(L, gs, plan);
                 std::snprintf(gPathAndFilename, kPathMax, "%s.%d.%d.%d", base.c_str(), gs[0], gs[1],

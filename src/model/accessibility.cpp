@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/alerts.h"
+#include "core/progress.h"
 #include "model/geometry.h"
 #include "model/group_colors.h"
 #include "model/hbond_grid.h"
@@ -327,15 +328,13 @@ f32 SelectAccessible(i16 layer, u8 colour, u8 silent) {
     grid.Build(LayerGridSource(L));
     std::vector<u32> marked, scratch;
     AroundAtoms around;
-    u32 deadline = TickCount() + 120;
+    LongJob job(32, !silent);
     for (u32 g = 0; g < L.nbGroups; ++g) {
-        if (!silent && TickCount() > deadline) {
-            if (DoProgressDlog(32, L.nbGroups, g) == 1) {
-                progress.Close();
-                SetCursorShape(kArrowCursor);
-                return sum;
-            }
-            deadline = TickCount() + 30;
+        if (job.Cancelled(L.nbGroups, g)) {
+            job.End();
+            progress.Close();
+            SetCursorShape(kArrowCursor);
+            return sum;
         }
         const f32 a = AccessOfGroup(L, static_cast<u16>(g), grid, marked, around, scratch);
         sum += a;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/alerts.h"
+#include "core/progress.h"
 #include "core/ui_services.h"
 #include "model/bbox.h"
 #include "model/hbond_grid.h"
@@ -182,7 +183,7 @@ i32 DoSelectClose2OtherLayer(u8 ask) {
         return 0;
     }
     SetCursorShape(kWatchCursor);
-    u32 deadline = TickCount() + 120;
+    LongJob job(26);
     const f64 r = gViewSphereRadius;
     const f64 r2 = r * r;
     const f64 giveUp = (r + 16.0) * (r + 16.0);
@@ -235,10 +236,7 @@ i32 DoSelectClose2OtherLayer(u8 ask) {
                 }
             }
             counter += 1;
-            if (TickCount() > deadline) {
-                if (DoProgressDlog(26, total, counter) == 1) stop = true;
-                deadline = TickCount() + 30;
-            }
+            if (job.Cancelled(total, counter)) stop = true;
         }
         if (stop) break;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/alerts.h"
+#include "core/progress.h"
 #include "model/clash.h"
 #include "model/hbond.h"
 #include "model/hbond_grid.h"
@@ -133,7 +134,7 @@ u32 SelectClashesWith(i16 layer, u8 storeContacts, u8 clearListFirst, u8 backbon
     }
     SetCursorShape(kWatchCursor);
     ProgressGuard progress;
-    u32 deadline = TickCount() + 120;
+    LongJob job(26);
     if (!L.groups) return lostStoring ? 1 : 0;
     const u32 n = L.nbGroups;
     for (u32 g = 0; g < n; ++g) {
@@ -190,10 +191,7 @@ u32 SelectClashesWith(i16 layer, u8 storeContacts, u8 clearListFirst, u8 backbon
                     return true;
                 });
         }
-        if (TickCount() > deadline) {
-            if (DoProgressDlog(26, n, i) == 1) break;
-            deadline = TickCount() + 30;
-        }
+        if (job.Cancelled(n, i)) break;
     }
     progress.Close();
     SetCursorShape(kArrowCursor);

@@ -118,14 +118,9 @@ u32 DoFindProsite(i16 layer, u16 prepare) {
     // A long search shows its progress over the starts tried and stops on Esc.
     PatternMatcher matcher(pattern.elements, masks, gFindNbMismatch);
     ProgressGuard progress;
-    const u32 began = TickCount();
-    u32 nextPoll = began + 120;
+    LongJob job(kProgressSearchingPattern);
     u32 tried = 0;
-    matcher.SetPoll([&]() {
-        if (TickCount() < nextPoll) return false;
-        nextPoll = TickCount() + 30;
-        return DoProgressDlog(kProgressSearchingPattern, count, tried) == 1;
-    });
+    matcher.SetPoll([&]() { return job.Cancelled(count, tried); });
     u32 found = 0;
     for (; tried < count; ++tried) {
         const u32 s = (s0 + tried) % count;

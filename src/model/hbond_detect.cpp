@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/alerts.h"
+#include "core/progress.h"
 #include "model/clash.h"
 #include "model/geometry.h"
 #include "model/hbond.h"
@@ -160,7 +161,7 @@ int HydrogenModeSearch(i16 layer, const GroupGrid *grid, u32 &stored) {
     const f64 strong2 = HbondParams[1] * HbondParams[1];
     const f64 hiDist = HbondParams[1] + HbondParams[2];
     const f64 hi2 = hiDist * hiDist;
-    u32 deadline = TickCount() + 120;
+    LongJob job(19);
     std::vector<u32> candidates;
     for (u32 k = 0; k < L.nbHydrogens; ++k) {
         const HydrogenRecord h = L.hydrogens[k];
@@ -206,10 +207,7 @@ int HydrogenModeSearch(i16 layer, const GroupGrid *grid, u32 &stored) {
             });
             if (full) return 1;
         }
-        if (TickCount() > deadline) {
-            if (DoProgressDlog(19, L.nbHydrogens, k) == 1) return 2;
-            deadline = TickCount() + 30;
-        }
+        if (job.Cancelled(L.nbHydrogens, k)) return 2;
     }
     return 0;
 }
@@ -228,7 +226,7 @@ u32 DetectHbondWith(i16 layer, bool indexed) {
     if (L.nbHydrogens > 0 && L.hydrogens) {
         rc = HydrogenModeSearch(layer, gp, stored);
     } else {
-        u32 deadline = TickCount() + 120;
+        LongJob job(20);
         const u32 n = L.nbGroups;
         HBondRecord *append = L.hbonds;
         for (u32 i = 0; i + 1 < n; ++i) {
@@ -241,12 +239,9 @@ u32 DetectHbondWith(i16 layer, bool indexed) {
                 rc = 1;
                 break;
             }
-            if (TickCount() > deadline) {
-                if (DoProgressDlog(20, n, i) == 1) {
-                    rc = 2;
-                    break;
-                }
-                deadline = TickCount() + 30;
+            if (job.Cancelled(n, i)) {
+                rc = 2;
+                break;
             }
         }
     }

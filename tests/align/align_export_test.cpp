@@ -62,6 +62,24 @@ TEST_F(Export, FormattedAlignmentInBlocksOfTen) {
                                     "\nother             MN        \n\n");
 }
 
+// The selection lines of later blocks, with gaps: each block picks up the groups where the
+// previous one left them (the export passes every group once).
+TEST_F(Export, SelectionLinesOfEveryBlockFollowTheirColumns) {
+    gDrawSelection = 1;
+    const i16 ref = GappedLayer("ACDEFGHIKLMN", "ref", 0);
+    const i16 other = GappedLayer("AC--FGHIK-MN", "other", 1);
+    // Selected: ref's D, H and N; other's F and M (groups 2 and 7 of its 9).
+    for (u32 g : {2u, 6u, 11u})
+        PDB[ref].groups[g]->flags |= kGroupSelected;
+    for (u32 g : {2u, 7u})
+        PDB[other].groups[g]->flags |= kGroupSelected;
+    const std::string r = "\nref               ", o = "\nother             ";
+    EXPECT_EQ(FormatAlignedSeq(5), "\n" + r + "ACDEF" + o + "AC--F\n" + r + "--+--" + o +
+                                       "----+\n\n\n" + r + "GHIKL" + o + "GHIK-\n" + r + "-+---" +
+                                       o + "-----\n\n\n" + r + "MN   " + o + "MN   \n" + r +
+                                       "-+   " + o + "+-   \n\n\n");
+}
+
 TEST_F(Export, RawSequenceFirstDotsAndSimilarityMarks) {
     LoadDefaultWeightMatrix();
     const int A = MatrixLetterIndex('A'), G = MatrixLetterIndex('G');

@@ -256,6 +256,12 @@ struct PbStop {
     bool kept;
 };
 
+// The long-job clock of the relaxation test: it moves when the test says so.
+i64 gPbClockMs = 0;
+i64 PbClock() {
+    return gPbClockMs;
+}
+
 TEST_F(Electrostatics, EscapeStopsThePoissonBoltzmannRelaxation) {
     const PbStop kStops[] = {
         {"early", 1e9f, 0, false},
@@ -297,10 +303,13 @@ TEST_F(Electrostatics, EscapeStopsThePoissonBoltzmannRelaxation) {
             if (shift >= c.stopBelowShift) return;
             stoppedAt = shift;
             headless::AdvanceTicks(61);
+            gPbClockMs += 1000; // the next poll updates the window and hears the key
             headless::QueueKey(static_cast<char>(kEscapeCharCode));
         };
         if (c.keepAnswer) headless::AnswerAlert(c.keepAnswer);
+        SetLongJobClock(&PbClock);
         EXPECT_EQ(ComputeElectrostaticPot(l, nbEmap, hooks), c.kept ? 0u : 1u);
+        SetLongJobClock(nullptr);
         ASSERT_GE(stoppedAt, 0.0f) << "the relaxation ended before the stop";
         EXPECT_EQ(Shown("Keep this Potential Map?"), c.keepAnswer != 0);
         EXPECT_FALSE(Shown("Converged."));

@@ -946,6 +946,54 @@ TEST_F(Triangulate, TheContoursBecomeAClosedSurfaceOwnedByTheNearestGroups) {
     EXPECT_NE(EMap[0].grid, nullptr) << "the map keeps its values";
 }
 
+// Atoms far from the map (80 A): each vertex still belongs to the atom nearest to
+// the grid point nearest to it, the first of equals in group and atom order, as a search
+// over every atom finds it.
+TEST_F(Triangulate, AMapFarFromTheAtomsIsOwnedAsABruteForceSearchOwnsIt) {
+    // Group 0 80 A below the map along x, group 1 80 A above it, their atoms 8 A apart
+    // along y.
+    for (u16 g = 0; g < 2; ++g)
+        for (u16 a = 0; a < 4; ++a) {
+            f64 *p = PDB[0].groups[g]->coords()[a];
+            p[0] = g == 0 ? -80.0 : 100.0;
+            p[1] = 8.0 * a - 4.0;
+            p[2] = 10.0;
+        }
+    ASSERT_EQ(DoTriangulateMap(0), 0u);
+    const LayerRecord &L = PDB[0];
+    ASSERT_GT(L.nbSurfaceVertices, 100u);
+    u32 owners[2][4] = {};
+    for (u32 v = 0; v < L.nbSurfaceVertices; ++v) {
+        const SurfaceVertex &V = L.surfVertices[v];
+        f64 q[3];
+        const f64 at[3] = {V.x, V.y, V.z};
+        for (int k = 0; k < 3; ++k)
+            q[k] = 0.5 * std::clamp<f64>(std::llround(at[k] / 0.5), 0, 39);
+        u16 bestG = 0, bestA = 0;
+        f64 best = 1e300;
+        for (u16 g = 0; g < 2; ++g)
+            for (u16 a = 0; a < 4; ++a) {
+                const f64 *p = L.groups[g]->coords()[a];
+                const f64 d2 = (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                               (p[2] - q[2]) * (p[2] - q[2]);
+                if (d2 < best) {
+                    best = d2;
+                    bestG = g;
+                    bestA = a;
+                }
+            }
+        ASSERT_EQ(V.group, bestG) << "vertex " << v;
+        ASSERT_EQ(V.atom, bestA) << "vertex " << v;
+        ++owners[bestG][bestA];
+    }
+    // The case is not trivial: vertices go to more than one atom.
+    int atomsOwning = 0;
+    for (const auto &g : owners)
+        for (u32 n : g)
+            atomsOwning += n > 0;
+    EXPECT_GT(atomsOwning, 1);
+}
+
 TEST_F(Triangulate, AMapWithoutValuesIsRefusedAndLeavesTheSurface) {
     ASSERT_EQ(DoTriangulateMap(0), 0u);
     const u32 triangles = PDB[0].nbSurfaceTriangles;

@@ -18,6 +18,7 @@
 
 #include "core/fileutil.h"
 #include "core/folders.h"
+#include "core/progress.h"
 #include "measure/motif.h"
 #include "measure/pick.h"
 #include "model/layers.h"
@@ -815,6 +816,56 @@ TEST_F(MotifWriterTest, TripletFilesAreNamedAfterTheirGroups) {
     const std::string text = Read(base + ".4.9.10");
     ASSERT_EQ(PDB[layer].groups[9]->kind, 'G');
     EXPECT_EQ(Lines(text, "DIST").size(), 3u + 1u + 4u); // CA-CA 3, CB-CB 1, CA-CB 4
+}
+
+// One file for every three selected residues: 51 residues would make 20,825 files, above the
+// bound of 20,000, and are refused with a message before anything is written.
+TEST_F(MotifWriterTest, TooManyTripletFilesAreRefusedBeforeAnyIsWritten) {
+    const i16 layer = Load("1ubi.pdb.gz");
+    SelectNone(layer, layer);
+    for (u16 g = 0; g < 51; ++g)
+        PDB[layer].groups[g]->flags |= kGroupSelected;
+    const std::string base = (dir_ / "tri").string();
+    std::snprintf(gPathAndFilename, kPathMax, "%s", base.c_str());
+    GenerateConstraints(layer, 1.0f, 0);
+    ASSERT_FALSE(headless::Messages().empty());
+    EXPECT_NE(headless::Messages().back().find("51 selected residues make 20825 files"),
+              std::string::npos)
+        << headless::Messages().back();
+    for (const auto &f : fs::directory_iterator(dir_))
+        EXPECT_NE(f.path().filename().string().rfind("tri", 0), 0u) << f.path();
+}
+
+i64 gFileClockMs = 0;
+i64 FileClock() {
+    return gFileClockMs += 100; // a tenth of a second a file
+}
+
+// Esc stops the files between two of them: every file written is whole.
+TEST_F(MotifWriterTest, EscStopsTheTripletFilesBetweenTwo) {
+    const i16 layer = Load("1ubi.pdb.gz");
+    SelectNone(layer, layer);
+    for (u16 g = 0; g < 12; ++g) // 220 files
+        PDB[layer].groups[g]->flags |= kGroupSelected;
+    const std::string base = (dir_ / "tri").string();
+    std::snprintf(gPathAndFilename, kPathMax, "%s", base.c_str());
+    SetLongJobClock(&FileClock);
+    headless::QueueKey(static_cast<char>(kEscapeCharCode));
+    headless::AdvanceTicks(30);
+    GenerateConstraints(layer, 1.0f, 0);
+    SetLongJobClock(nullptr);
+    std::size_t files = 0;
+    for (const auto &f : fs::directory_iterator(dir_)) {
+        if (f.path().filename().string().rfind("tri.", 0) != 0) continue;
+        ++files;
+        const std::string text = Read(f.path().string());
+        EXPECT_NE(text.find("#SEARCH3D"), std::string::npos) << f.path();
+        EXPECT_EQ(Lines(text, "DIST").empty(), false) << f.path();
+    }
+    // The first update comes half a second in: five files, then the stop.
+    EXPECT_GT(files, 0u);
+    EXPECT_LT(files, 220u);
+    EXPECT_EQ(ProgressBar.window, nullptr); // the job closed its window
 }
 
 TEST_F(MotifWriterTest, MotifSetsHoldTheCentralGroupAndNeverRepeatACombination) {

@@ -15,6 +15,7 @@
 #include "dialogs/entry_dialogs.h"
 #include "measure/motif.h"
 #include "model/records.h"
+#include "platform/platform.h"
 
 namespace ormex {
 
@@ -53,6 +54,11 @@ void SearchMotif(bool allLayers) {
     Search3D(allLayers ? -1 : currentControlLayer, motif, results, 1);
     std::fclose(motif);
     const bool written = std::fclose(results) == 0;
+    if (QuitSignalPending()) {
+        // Stopped by a quit signal: a list cut short is no result.
+        std::remove(resultPath);
+        return;
+    }
     if (!written) {
         ShowMessage((std::string("Can't write file:  ") + resultPath).c_str(), 0);
     } else {

@@ -1,0 +1,96 @@
+// How the long jobs grow with their input (each run once; compare the times of the sizes):
+// - save alignment (FormatAlignedSeq) of a raw sequence and its template of 10,000 to 60,000
+//   residues: linear now (40,000 residues took 28.7 s and 60,000 57.8 s when every block
+//   searched its columns from the first group);
+// - the search by secondary-structure vectors (MatchVectorizedProteins) of lysozyme tiled
+//   1, 2 and 4 times onto itself (129 to 516 residues, 0.8 s and 40 s for 258 and 516 before
+//   each quadruple was fitted once); tilings whose layers hold more than 48 elements are
+//   refused, 8 copies among them (over 600 s before).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "align/align_export.h"
+#include "align/columns.h"
+#include "align/secondary_structure.h"
+#include "align/ss_match.h"
+#include "core/folders.h"
+#include "core/reset.h"
+#include "model/layers.h"
+#include "model/pdb_in.h"
+#include "model/records.h"
+#include "platform/headless/headless.h"
+#include "sequence_layer.h"
+#include "settings/settings.h"
+#include "tiled_entry.h"
+
+namespace {
+
+using namespace ormex;
+namespace fs = std::filesystem;
+
+const fs::path kWork = fs::temp_directory_path() / "ormex_bench_longjobs";
+
+void Fresh() {
+    ResetAllGlobals();
+    headless::ResetHeadless();
+    headless::SetMessageStream(nullptr);
+    fs::create_directories(kWork);
+    SetFolderPath(kFolderTemp, kWork.c_str());
+    gTempParID = kFolderTemp;
+}
+
+void BM_SaveAlignment(benchmark::State &state) {
+    Fresh();
+    const u32 n = static_cast<u32>(state.range(0));
+    bench::Layer(n, 1);
+    bench::Layer(n, 2);
+    PDB[0].flags |= kLayerRawSequence;
+    PDB[1].drawOrder = 0;
+    gAlignRefSeq = 1;
+    std::size_t size = 0;
+    for (auto _ : state)
+        size = FormatAlignedSeq(60).size();
+    state.counters["bytes"] = static_cast<double>(size);
+    Fresh();
+}
+BENCHMARK(BM_SaveAlignment)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Arg(60000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BM_VectorSearchTiled(benchmark::State &state) {
+    const int copies = static_cast<int>(state.range(0));
+    const std::string path =
+        bench::TiledEntry(copies, bench::TiledLines::AtomOnly, "longjobs").first;
+    i32 solutions = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Fresh();
+        for (int k = 0; k < 2; ++k) {
+            if (LoadPdbLayers(path.c_str(), nullptr, 0) != 1) {
+                state.SkipWithError("the tiled lysozyme did not load");
+                return;
+            }
+            ResetAlignPos(nbLayer);
+            DetectSS(nbLayer);
+        }
+        state.ResumeTiming();
+        solutions = MatchVectorizedProteins(0, 1, 0);
+    }
+    state.counters["residues"] = 129.0 * copies;
+    state.counters["solutions"] = solutions;
+    Fresh();
+}
+BENCHMARK(BM_VectorSearchTiled)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+} // namespace
