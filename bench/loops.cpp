@@ -7,10 +7,13 @@
 // is 120 s), as Esc would.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "core/folders.h"
 #include "core/reset.h"
@@ -19,6 +22,8 @@
 #include "model/records.h"
 #include "modelling/loop_build.h"
 #include "modelling/loop_db.h"
+#include "modelling/loop_geometry.h"
+#include "modelling/loop_lists.h"
 #include "platform/headless/headless.h"
 
 namespace {
@@ -74,5 +79,40 @@ BENCHMARK(BM_SystematicBuild)
     ->Arg(12)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// A list as the user sorts it: the systematic build keeps its best solutions (a bounded
+// heap) and every listed line is then applied and scored, as sorting the list window by a
+// score column does. Before the list was bounded, the 10-residue loop of this kind listed
+// 23 724 solutions and the 12-residue one 100 000, each placed to be sorted (minutes).
+void BM_SystematicListApplied(benchmark::State &state) {
+    const int length = static_cast<int>(state.range(0));
+    const u16 first = Prepare(length);
+    SetLoopBuildLimits(LoopBuildLimits{120.0, 100000});
+    const u16 span = static_cast<u16>(length + 1);
+    u32 listed = 0;
+    for (auto _ : state) {
+        listed = BuildLoop(0, first, span, nullptr, 0, 0, 0);
+        const std::string path = LastLoopListPath();
+        std::FILE *f = std::fopen(path.c_str(), "r+b");
+        if (!f) break;
+        std::vector<std::string> lines;
+        char buf[4096];
+        while (std::fgets(buf, sizeof buf, f))
+            lines.emplace_back(buf);
+        long offset = 0;
+        for (const std::string &l : lines) {
+            if (l.find('!') != std::string::npos) {
+                std::snprintf(buf, sizeof buf, "%s", l.c_str());
+                buf[std::strcspn(buf, "\n")] = 0;
+                ShowLoop(buf, f, static_cast<u32>(offset));
+            }
+            offset += static_cast<long>(l.size());
+        }
+        std::fclose(f);
+    }
+    state.counters["listed"] = listed;
+    state.counters["found"] = static_cast<f64>(LoopBuildLastStats().solutionsFound);
+}
+BENCHMARK(BM_SystematicListApplied)->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

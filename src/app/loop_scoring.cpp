@@ -4,6 +4,7 @@
 
 #include "align/rama_zones.h"
 #include "align/secondary_structure.h"
+#include "energy/energy.h"
 #include "energy/pairpot.h"
 #include "model/records.h"
 #include "modelling/loop_geometry.h"
@@ -26,6 +27,15 @@ void LoopRamaCounts(i16 layer, u16 first, u16 last, const char *letters, u16 out
     out[3] = c.prolineFar;
 }
 
+// The force-field energy of one residue that the exhaustive side-chain search minimises and
+// the annealing keeps its best state by: the non-bonded terms with Coulomb under the
+// neighbour cut-off, the layer prepared first (hydrogens follow the placed side chains).
+f32 SidechainForceFieldEnergy(i16 layer, u16 group) {
+    return DoComputeGromosEnergy(layer, group, static_cast<u16>(group + 1),
+                                 kEnergyNonBonded | kEnergyCoulomb | kEnergyCutoff |
+                                     kEnergyPrepare | kEnergyPrepareToo);
+}
+
 // The side chains of a rebuilt loop get their best rotamers (the quick fix over the range).
 void FixLoopSidechains(i16 layer, u16 first, u16 end) {
     DoFixSelectedSidechains(layer, first, end, 0);
@@ -40,6 +50,7 @@ void InstallLoopScoringFunctions() {
     f.assignSecondary = &DetectSS;
     f.fixSidechains = &FixLoopSidechains;
     InstallLoopScoring(f);
+    InstallSidechainEnergy(&SidechainForceFieldEnergy);
 }
 
 } // namespace ormex

@@ -1,11 +1,13 @@
 // What the loop builders take from the frame: the pair potential of the layer, the
 // Ramachandran counts of the loop residues, the secondary structure assigned again and the
-// rotamer placement of their side chains.
+// rotamer placement of their side chains; and the force-field energy of a residue that the
+// exhaustive side-chain search and the annealing rank rotamers by.
 #pragma once
 
 namespace ormex {
 
-// Installs them (modelling/loop_geometry.h, InstallLoopScoring) at start-up.
+// Installs them (modelling/loop_geometry.h, InstallLoopScoring; modelling/sidechain_opt.h,
+// InstallSidechainEnergy) at start-up.
 void InstallLoopScoringFunctions();
 
 } // namespace ormex

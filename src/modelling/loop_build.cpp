@@ -67,6 +67,20 @@ struct Enumeration {
     std::chrono::steady_clock::time_point started;
     u16 chunkFrom = 0, chunkTo = 0xFFFF; // combinations of positions 0 and 1 searched
     std::vector<LoopPositionConstraints> constraints;
+    // A list keeps its best solutions only (a bounded max-heap, the worst on top).
+    struct Kept {
+        bool clash;  // a clash was tolerated on the path
+        f32 closure; // |C-N - 1.335| at the closing pair
+        u32 order;   // enumeration order, for ties
+        f32 dev;     // C-N - 1.335
+        std::array<u16, kMaxLoopPositions + 2> idx;
+        bool operator<(const Kept &o) const {
+            if (clash != o.clash) return !clash;
+            if (closure != o.closure) return closure < o.closure;
+            return order < o.order;
+        }
+    };
+    std::vector<Kept> kept;
 
     // Whether the CA after level j keeps the constraints of position j.
     bool Constrained(u32 j, const f64 *ca) const {
@@ -133,8 +147,17 @@ struct Enumeration {
             std::memcpy(c.pairIndex, idx, sizeof(u16) * span);
             if (count + 1 >= capacity) stop = true;
         } else {
-            const f32 dev = static_cast<f32>(std::sqrt(bestCN2) - 1.335);
-            std::fputs(LoopSolutionLine(dev, idx, span).c_str(), list);
+            Kept k{tolerated, 0, count, static_cast<f32>(std::sqrt(bestCN2) - 1.335), {}};
+            k.closure = std::fabs(k.dev);
+            std::memcpy(k.idx.data(), idx, sizeof(u16) * span);
+            if (kept.size() < kLoopListKept || k < kept.front()) {
+                kept.push_back(k);
+                std::push_heap(kept.begin(), kept.end());
+                if (kept.size() > kLoopListKept) {
+                    std::pop_heap(kept.begin(), kept.end());
+                    kept.pop_back();
+                }
+            }
         }
         ++count;
         if (count >= gLimits.solutions) stop = true;
@@ -488,8 +511,15 @@ u32 BuildLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidates, u3
     en.job = nullptr;
     job.End();
     gWasCut = en.stop && !(candidates && en.count >= en.capacity);
+    u32 solutions = en.count;
     if (en.list) {
-        WriteLoopCountLine(en.list, false, en.count);
+        // the kept solutions, best first
+        std::sort_heap(en.kept.begin(), en.kept.end());
+        for (const Enumeration::Kept &k : en.kept)
+            std::fputs(LoopSolutionLine(k.dev, k.idx.data(), span).c_str(), en.list);
+        solutions = static_cast<u32>(en.kept.size());
+        gStats.solutionsFound = en.count;
+        WriteLoopCountLine(en.list, false, solutions);
         if (gWasCut) {
             // Lines 2 and 3 say where the enumeration stopped.
             std::fseek(en.list, 27, SEEK_SET);
@@ -504,8 +534,8 @@ u32 BuildLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidates, u3
             std::memcpy(G->coords()[0], saved[k].data(), saved[k].size() * sizeof(f64));
         }
     }
-    gRebuiltLoop.nbLoaded = en.count;
-    return en.count;
+    gRebuiltLoop.nbLoaded = solutions;
+    return solutions;
 }
 
 namespace {

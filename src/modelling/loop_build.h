@@ -87,11 +87,17 @@ struct LoopBuildLimits {
 void SetLoopBuildLimits(const LoopBuildLimits &limits);
 const LoopBuildLimits &GetLoopBuildLimits();
 
+// The solutions a list keeps: the best by the enumeration's own measures (no clash tolerated
+// on the path first, then the closure nearest 1.335 A, then the enumeration order).
+constexpr u32 kLoopListKept = 500;
+
 // Enumerates the loop between anchors first and first + span. Without candidates it writes
-// a "#LOOP" list file (path in LastLoopListPath()) and puts the loop back as it was; with
-// them it fills up to capacity entries and leaves the loop in its last tried state. parts
-// above 1 searches only chunk `part` of the combinations of the first two positions. Returns
-// the number of solutions (also in gRebuiltLoop.nbLoaded).
+// a "#LOOP" list file (path in LastLoopListPath()) of the kLoopListKept best solutions, best
+// first (a bounded heap as the enumeration goes; LoopBuildLastStats().solutionsFound counts
+// them all), and puts the loop back as it was; with candidates it fills up to capacity
+// entries in enumeration order and leaves the loop in its last tried state. parts above 1
+// searches only chunk `part` of the combinations of the first two positions. Returns the
+// number of solutions listed or filled in (also in gRebuiltLoop.nbLoaded).
 u32 BuildLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidates, u32 capacity,
               u16 part, u16 parts);
 // Whether the last BuildLoop was cut short (Esc or a limit).
@@ -102,6 +108,7 @@ bool LoopBuildWasCut();
 struct LoopBuildStats {
     u64 visits = 0, reachCuts = 0, constraintCuts = 0, clashCuts = 0, tolerated = 0,
         closureTests = 0;
+    u64 solutionsFound = 0; // every solution of a build for a list, kept or not
 };
 const LoopBuildStats &LoopBuildLastStats();
 

@@ -1,9 +1,12 @@
 // The loop database reader, the database search and the placement of a database hit.
 #include "modelling/loop_db.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/alerts.h"
 #include "core/fileutil.h"
@@ -425,6 +428,82 @@ u16 PlaceHit(const char expectedId[8], u32 offset, u32 start, f64 angle) {
 }
 
 } // namespace
+
+std::string LoopCollectionPath() {
+    return SetFilePath(gUsrStuffParID, "_loopDB_");
+}
+
+u16 AddToLoopDB(i16 layer) {
+    if (!LayerHasGroups(layer)) return 1;
+    const LayerRecord &L = PDB[layer];
+    // the leading run: amino acids linked to the next group, backbone placed
+    u32 run = 0;
+    while (run < L.nbGroups) {
+        const GroupRecord *G = L.groups[run];
+        if (!IsAminoAcidKind(G->kind) || (G->flags & (kGroupOXT | kGroupHHT)) ||
+            !(G->flags & kGroupBondedNext) || G->atomCount < 4 ||
+            IsUndefinedCoord(G->coords()[0]) || IsUndefinedCoord(G->coords()[1]) ||
+            IsUndefinedCoord(G->coords()[2]))
+            break;
+        ++run;
+    }
+    if (run < 4) {
+        ShowMessage((std::string(L.name) + " cannot be added to loop DB because it does not start "
+                                           "with a peptidic chain of at least 4 aa")
+                        .c_str(),
+                    0);
+        return 1;
+    }
+    const std::string path = LoopCollectionPath();
+    std::string old;
+    unsigned long chains = 0;
+    long longest = 0;
+    if (FileExists(path.c_str())) {
+        if (!ReadWholeFile(path.c_str(), old) || old.size() < 37 ||
+            old.compare(0, 8, "#loop_DB") != 0 || old[36] != '\n') {
+            ShowMessage(("The loop collection " + path +
+                         " is damaged (its first line is no \"#loop_DB\" line): nothing was added.")
+                            .c_str(),
+                        0);
+            return 1;
+        }
+        chains = std::strtoul(old.c_str() + 8, nullptr, 10);
+        longest = std::strtol(old.c_str() + 19, nullptr, 10);
+    }
+    std::string entry = std::string(L.name) + "\n";
+    for (u32 g = 0; g < run; ++g)
+        entry += static_cast<char>(L.groups[g]->kind);
+    AppendFormat(entry, "\n%6ld\n", static_cast<long>(run));
+    for (u32 g = 0; g < run; ++g) {
+        const GroupRecord *G = L.groups[g];
+        const f64(*x)[3] = G->coords();
+        const bool cb = G->kind != 'G' && G->atomCount > 4 && !IsUndefinedCoord(x[4]);
+        const f64 none[3] = {99.999, 99.999, 99.999};
+        const f64 *points[4] = {x[0], x[1], cb ? x[4] : none, x[2]};
+        for (int k = 0; k < 4; ++k)
+            AppendFormat(entry, k < 3 ? "%7.3f %7.3f %7.3f " : "%7.3f %7.3f %7.3f\n",
+                         static_cast<f64>(static_cast<f32>(points[k][0])),
+                         static_cast<f64>(static_cast<f32>(points[k][1])),
+                         static_cast<f64>(static_cast<f32>(points[k][2])));
+    }
+    std::string text;
+    AppendFormat(text, "#loop_DB %9lu. %5ld. ormex 260\n", chains + 1,
+                 std::max<long>(longest, static_cast<long>(run)));
+    text += old.size() > 37 ? old.substr(37) : std::string();
+    text += entry;
+    // a new file put in place of the old one: a failed write leaves the collection as it was
+    const std::string staged = path + ".new";
+    std::FILE *f = std::fopen(staged.c_str(), "wb");
+    const bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const bool closed = f && std::fclose(f) == 0;
+    if (!written || !closed || std::rename(staged.c_str(), path.c_str()) != 0) {
+        std::remove(staged.c_str());
+        ShowMessage(("Cannot write the loop collection " + path + ": nothing was added.").c_str(),
+                    0);
+        return 1;
+    }
+    return 0;
+}
 
 void ShowLoopFromDB(char *line, std::FILE *file, u32 lineOffset, u8 noScore) {
     LoopDBHit hit;

@@ -68,6 +68,18 @@ class LoopDBReader {
 // The path of _loopDB_ in the _stuff_ folder.
 std::string LoopDBPath();
 
+// The text-form loop collection AddToLoopDB writes: "_loopDB_" of the user folder (the
+// binary database of _stuff_ is read only).
+std::string LoopCollectionPath();
+// Appends the layer's leading peptide chain (the amino acids from the first group on, each
+// linked to the next and with its N, CA and C placed) to the text-form collection: its name,
+// one-letter codes, residue count and per residue N, CA, CB, C (a glycine's or a missing CB
+// written 99.999), then the first line's counts of chains and longest chain rewritten. The
+// collection is written whole to a new file that then replaces the old one. 0 added; 1 after
+// its message: a layer that does not start with 4 such residues, a collection whose first
+// line is not one, a file that cannot be written (the old one kept).
+u16 AddToLoopDB(i16 layer);
+
 // Searches the database for loops between the anchor groups first and first + span of the
 // layer. Without candidates it writes every closing fragment to a new "#Loop" list file
 // (its path in gPathAndFilename and LastLoopListPath()); with candidates (an array of

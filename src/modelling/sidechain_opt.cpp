@@ -21,6 +21,7 @@
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
 #include "model/rotolib.h"
+#include "model/terminal_groups.h"
 #include "modelling/placement.h"
 #include "modelling/tools_state.h"
 #include "platform/platform.h"
@@ -340,6 +341,19 @@ u16 DrawAllowed(const Candidate &c) {
 
 } // namespace
 
+namespace {
+
+// An installed energy may prepare the layer (terminal groups, hydrogens) when it scores a
+// residue: the terminal groups are added before the candidates are taken, so that no
+// preparation inserts groups during a search.
+void AddTerminalGroupsForEnergy(i16 layer) {
+    if (gEnergy == &ContactEnergy) return;
+    DoAddOXT(layer);
+    DoAddNH3(layer);
+}
+
+} // namespace
+
 void InstallSidechainEnergy(SidechainEnergyFn fn) {
     gEnergy = fn ? fn : &ContactEnergy;
 }
@@ -478,6 +492,7 @@ i32 DoFixSelectedSidechains(i16 layer, u16 first, u16 end, u8 showProgress) {
 
 void OptimiseSidechains(i16 layer) {
     if (layer < 0 || layer >= kMaxLayers || layer > nbLayer || !PDB[layer].groups) return;
+    AddTerminalGroupsForEnergy(layer);
     std::vector<Candidate> cands;
     if (!CollectCandidates(layer, kMaxExhaustiveResidues, true, cands) || cands.empty()) return;
     const f64 savedSS = gMaxSSbndDist2;
@@ -556,6 +571,9 @@ void MetropolisOptimiseSidechains(i16 layer) {
     std::vector<Candidate> cands;
     if (!CollectCandidates(layer, kMaxAnnealedResidues, false, cands) || cands.empty()) return;
     if (gAnnealDialog() != 0) return;
+    AddTerminalGroupsForEnergy(layer);
+    cands.clear();
+    CollectCandidates(layer, kMaxAnnealedResidues, false, cands);
     const f64 savedSS = gMaxSSbndDist2;
     gMaxSSbndDist2 = 6.76;
     const u16 savedEnergyFlags = gLocalEnergyEvaluationFlags;

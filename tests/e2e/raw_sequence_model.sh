@@ -5,7 +5,8 @@
 # Sequence aligns it onto the template; KeldaModel > Build Preliminary Model for Raw
 # Sequence... asks for the loop options and builds the model, which appears in the 3D view;
 # KeldaModel > Save Optimize Model Job... saves it, and the file holds the model's residues
-# in the sequence's order with coordinates near the template's.
+# in the sequence's order with coordinates near the template's, each residue of the
+# template's type with the template's own side chain.
 #
 #   raw_sequence_model.sh PATH/TO/ormex
 set -euo pipefail
@@ -45,10 +46,11 @@ wait_gone '^Model Building$' "the loop options stayed open after OK"
 dismiss_notes
 find_palette
 shot_view "$WORK/model.png"
+# the model's side chains replace the fitted sequence's bare backbone; where the target's
+# residue is the template's, the model shows the template's own side chain over it
 changed=$(changed_pixels "$WORK/fitted.png" "$WORK/model.png")
-model=$(changed_pixels "$WORK/template.png" "$WORK/model.png")
-[ "$changed" -ge 3000 ] && [ "$model" -ge $((2 * fitted)) ] ||
-    fail "the model did not appear in the 3D view ($changed pixels changed, $model against $fitted)"
+[ "$changed" -ge 1000 ] ||
+    fail "the model did not appear in the 3D view ($changed pixels changed, $fitted at the fit)"
 
 # KeldaModel > Save Optimize Model Job... (row 18): the model written where the user says.
 choose_row 9 18
@@ -71,7 +73,36 @@ assert letters in sys.argv[2], f"{letters} is not part of the sequence"
 template = [p for _, p in cas(gzip.open(sys.argv[3], "rt"))]
 far = [n for n, p in model if min(math.dist(p, q) for q in template) > 0.01]
 assert len(far) <= 5, f"{len(far)} CA away from the template"
-print(f"model: {len(model)} residues, {len(model) - len(far)} CA on the template's")
+# every residue copied from a template residue of its own type keeps that residue's observed
+# side chain: each of its atoms where the template has it
+def residues(lines):
+    out = {}
+    for l in lines:
+        if l.startswith("ATOM"):
+            key = (l[21], l[22:27])
+            out.setdefault(key, {"name": l[17:20], "atoms": {}})["atoms"][l[12:16]] = tuple(
+                float(l[c:c + 8]) for c in (30, 38, 46))
+    return list(out.values())
+# heavy side-chain atoms; symmetric ones (the rings' CD1/CD2, ASP's OD1/OD2) may be named the
+# other way round by the saving's naming convention, so atoms are matched by element
+side = lambda r: {a: p for a, p in r["atoms"].items()
+                  if a not in (" N  ", " CA ", " C  ", " O  ", " OXT") and "H" not in a[:2]}
+byca = {r["atoms"][" CA "]: r for r in residues(gzip.open(sys.argv[3], "rt")) if " CA " in r["atoms"]}
+identical = moved = 0
+for r in residues(open(sys.argv[1])):
+    ca = r["atoms"].get(" CA ")
+    t = next((t for p, t in byca.items() if ca and math.dist(p, ca) < 0.01), None)
+    if not t or t["name"] != r["name"] or not side(t) or r["name"] in ("GLY", "ALA"):
+        continue
+    identical += 1
+    mine = side(r)
+    if any(not any(b[1] == a[1] and math.dist(p, q) < 0.01 for b, q in mine.items())
+           for a, p in side(t).items()):
+        moved += 1
+        print(f"{r['name']} moved from the template's side chain")
+assert identical >= 40 and moved == 0, f"{moved} of {identical} identical side chains moved"
+print(f"model: {len(model)} residues, {len(model) - len(far)} CA on the template's, "
+      f"{identical} identical side chains kept")
 PY
 
 kill -0 "$PID" 2>/dev/null || fail "the program ended"

@@ -3,6 +3,8 @@
 // the "#LOOP" list and its header check.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "loop_test_util.h"
 #include "model/geometry.h"
 #include "model/rotolib.h"
@@ -50,6 +52,43 @@ TEST_F(LoopBuildTest, AnIdealBackboneHasIdealBondsAndAngles) {
     GetOmega(l, 41, &omega);
     EXPECT_NEAR(std::fabs(omega), 180.0, 1e-6);
     EXPECT_NEAR(std::sqrt(Dist2(p[1], a[1])), 3.8, 0.05);
+}
+
+// A loop with thousands of solutions: the list keeps the best kLoopListKept of them, every
+// one the candidate build (which keeps them all, in enumeration order) also finds; best
+// first: the closure deviations grow along the list, once for the paths without a tolerated
+// clash and once for those with one.
+TEST_F(LoopBuildTest, AListKeepsItsBestSolutionsBestFirst) {
+    const i16 l = Load("1hel.pdb.gz");
+    currentControlLayer = l;
+    const u16 first = 97, span = 9;
+    std::vector<LoopAngleCandidate> all(100000);
+    const u32 found = BuildLoop(l, first, span, all.data(), 100000, 0, 0);
+    ASSERT_GT(found, kLoopListKept);
+    ASSERT_LT(found, 100000u);
+    // the candidate build leaves its last conformation: the list is built on a fresh copy
+    const i16 fresh = Load("1hel.pdb.gz");
+    currentControlLayer = fresh;
+    const u32 listed = BuildLoop(fresh, first, span, nullptr, 0, 0, 0);
+    EXPECT_EQ(listed, kLoopListKept);
+    EXPECT_EQ(LoopBuildLastStats().solutionsFound, found);
+    const std::vector<std::string> lines = FileLines(LastLoopListPath());
+    ASSERT_EQ(lines.size(), 6u + span + listed);
+    std::set<std::vector<u16>> candidates;
+    for (u32 i = 0; i < found; ++i)
+        candidates.insert(std::vector<u16>(all[i].pairIndex, all[i].pairIndex + span));
+    u32 rises = 0;
+    f64 previous = 0;
+    for (size_t k = 6u + span; k < lines.size(); ++k) {
+        const f64 deviation = std::fabs(std::atof(lines[k].c_str()));
+        if (k > 6u + span && deviation < previous - 0.005) ++rises;
+        previous = deviation;
+        std::vector<u16> idx;
+        for (u16 j = 0; j < span; ++j)
+            idx.push_back(static_cast<u16>(std::atoi(lines[k].c_str() + 61 + 3 * j)));
+        EXPECT_TRUE(candidates.count(idx)) << lines[k];
+    }
+    EXPECT_LE(rises, 1u) << "two runs of growing deviations at most";
 }
 
 TEST_F(LoopBuildTest, ASystematicListClosesItsLoopsAndReappliesExactly) {

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <filesystem>
+#include <map>
 #include <random>
+#include <sstream>
+#include <zlib.h>
 
 #include "loop_test_util.h"
 #include "modelling/loop_build.h"
@@ -224,6 +229,83 @@ TEST_F(LoopDBTest, DamagedListsAreRefusedWithoutHarm) {
             ApplyLine(path, k);
         }
     }
+}
+
+// The text-form collection: two chains appended to a new file, checked against the
+// structure file's own records (N, CA, CB, C of each residue to within the writing's 0.001 A)
+// and the first line's counts; a layer that does not start with a peptide is refused, and a
+// damaged collection is left as it was.
+TEST_F(LoopDBTest, AddToLoopDBAppendsTheLeadingChainAsTheStructureFileHasIt) {
+    std::filesystem::create_directories(Path("usr"));
+    SetFolderPath(kFolderUsrStuff, Path("usr").c_str());
+    gUsrStuffParID = kFolderUsrStuff;
+    const i16 l = Load("1hel.pdb.gz");
+    ASSERT_EQ(AddToLoopDB(l), 0);
+    ASSERT_EQ(AddToLoopDB(l), 0);
+    const std::vector<std::string> lines = FileLines(LoopCollectionPath());
+    ASSERT_GE(lines.size(), 4u);
+    ASSERT_EQ(lines[0].size(), 37u);
+    // lysozyme's 129 residues, the last linked to its C-terminal oxygen group (which is no
+    // residue of the collection)
+    EXPECT_EQ(lines[0], "#loop_DB         2.   129. ormex 260\n");
+    EXPECT_EQ(lines[1], std::string(PDB[l].name) + "\n");
+    EXPECT_EQ(lines[2].substr(0, 10), "KVFGRCELAA");
+    EXPECT_EQ(lines[3], "   129\n");
+    ASSERT_EQ(lines.size(), 1u + 2u * (3u + 129u));
+    // the structure file's N, CA, CB and C of each residue, in order
+    std::map<std::string, std::array<f64, 3>> atoms;
+    std::vector<std::string> order;
+    {
+        std::string text;
+        gzFile z = gzopen((std::string(ORMEX_FIXTURES) + "/pdb/1hel.pdb.gz").c_str(), "rb");
+        ASSERT_TRUE(z);
+        char buf[4096];
+        for (int n; (n = gzread(z, buf, sizeof buf)) > 0;)
+            text.append(buf, static_cast<std::size_t>(n));
+        gzclose(z);
+        std::istringstream in(text);
+        for (std::string r; std::getline(in, r);) {
+            if (r.rfind("ATOM", 0) != 0) continue;
+            const std::string key = r.substr(22, 4) + r.substr(12, 4);
+            atoms[key] = {std::atof(r.substr(30, 8).c_str()), std::atof(r.substr(38, 8).c_str()),
+                          std::atof(r.substr(46, 8).c_str())};
+            if (r.substr(12, 4) == " CA ") order.push_back(r.substr(22, 4));
+        }
+    }
+    ASSERT_GE(order.size(), 129u);
+    for (u32 k = 0; k < 129; ++k) {
+        std::istringstream in(lines[4 + k]);
+        f64 v[12];
+        for (f64 &x : v)
+            ASSERT_TRUE(in >> x) << lines[4 + k];
+        const char *names[4] = {" N  ", " CA ", " CB ", " C  "};
+        for (int a = 0; a < 4; ++a) {
+            const auto it = atoms.find(order[k] + names[a]);
+            if (it == atoms.end()) { // glycine
+                EXPECT_EQ(v[3 * a], 99.999) << k;
+                continue;
+            }
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(v[3 * a + c], it->second[c], 0.0005) << k << names[a];
+        }
+    }
+    // a layer starting with no peptide chain of 4 residues is refused, nothing written
+    const std::string before = testing_util::ReadFile(LoopCollectionPath());
+    PDB[l].groups[2]->flags &= ~static_cast<u32>(kGroupBondedNext);
+    EXPECT_EQ(AddToLoopDB(l), 1);
+    EXPECT_TRUE(Shown(std::string(PDB[l].name) +
+                      " cannot be added to loop DB because it does not start with a peptidic "
+                      "chain of at least 4 aa"));
+    EXPECT_EQ(testing_util::ReadFile(LoopCollectionPath()), before);
+    // a collection whose first line is damaged is kept as it is
+    PDB[l].groups[2]->flags |= kGroupBondedNext;
+    const std::string damaged = "#loop_XX" + before.substr(8);
+    std::FILE *f = std::fopen(LoopCollectionPath().c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(damaged.data(), 1, damaged.size(), f);
+    std::fclose(f);
+    EXPECT_EQ(AddToLoopDB(l), 1);
+    EXPECT_EQ(testing_util::ReadFile(LoopCollectionPath()), damaged);
 }
 
 } // namespace

@@ -1,0 +1,125 @@
+// The exhaustive side-chain search with the force-field energy the frame installs: on three
+// selected residues of lysozyme it ends in the combination of lowest energy, checked against
+// every allowed combination placed and scored one by one here.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/loop_scoring.h"
+#include "app_fixtures.h"
+#include "core/folders.h"
+#include "energy/energy.h"
+#include "model/mutation_state.h"
+#include "model/pdb_in.h"
+#include "model/records.h"
+#include "model/rotolib.h"
+#include "modelling/placement.h"
+#include "modelling/sidechain_opt.h"
+#include "platform/headless/headless.h"
+
+namespace ormex {
+namespace {
+
+class SidechainEnergy : public FolderMenuTest {
+  protected:
+    SidechainEnergy() : FolderMenuTest("scenergy") {}
+    void SetUp() override {
+        FolderMenuTest::SetUp();
+        headless::SetMessageStream(nullptr);
+        const std::string stuff = std::string(ORMEX_BIN_DIR) + "/_stuff_";
+        SetFolderPath(kFolderStuff, stuff.c_str());
+        gStuffParID = kFolderStuff;
+        SetFolderPath(kFolderParams, (stuff + "/grmparam").c_str());
+        gParamsParID = kFolderParams;
+        SetFolderPath(kFolderTopology, (stuff + "/grmtopol").c_str());
+        gTopologyParID = kFolderTopology;
+        ASSERT_EQ(LoadRotoLibFile((stuff + "/Rotolib.aa").c_str()), kRotolibOK);
+        const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1hel.pdb.gz";
+        ASSERT_GE(LoadPdbLayers(path.c_str(), nullptr, 0), 1);
+        currentControlLayer = 0;
+        InstallLoopScoringFunctions();
+    }
+    void TearDown() override {
+        InstallSidechainEnergy(nullptr);
+        FreeRotoLib();
+        FolderMenuTest::TearDown();
+    }
+    static u16 Residue(i32 number) {
+        for (u32 g = 0; g < PDB[0].nbGroups; ++g) {
+            const GroupRecord *G = PDB[0].groups[g];
+            if (IsAminoAcidKind(G->kind) && !(G->flags & (kGroupOXT | kGroupHHT)) &&
+                std::atoi(G->resNum) == number)
+                return static_cast<u16>(g);
+        }
+        ADD_FAILURE() << number;
+        return 0;
+    }
+    static u16 RotamerCount(u16 g) {
+        InitRotamerLib(PDB[0].groups[g]->kind, static_cast<i32>(PDB[0].groups[g]->flags));
+        return static_cast<u16>(gMutation.rotamerCount);
+    }
+    static void Place(u16 g, u16 r) {
+        InitRotamerLib(PDB[0].groups[g]->kind, static_cast<i32>(PDB[0].groups[g]->flags));
+        gMutation.layer = 0;
+        gMutation.group = g;
+        MutateSidechain(0, r);
+        gMutateInProgress = 0;
+    }
+    static f32 Energy(const std::vector<u16> &groups) {
+        f32 sum = 0;
+        for (u16 g : groups)
+            sum += DoComputeGromosEnergy(0, g, static_cast<u16>(g + 1), 0x760);
+        return sum;
+    }
+};
+
+TEST_F(SidechainEnergy, TheExhaustiveSearchEndsInTheCombinationOfLowestForceFieldEnergy) {
+    // THR 43, THR 47 and THR 51 of lysozyme's beta sheet, selected
+    const std::vector<i32> numbers = {43, 47, 51};
+    std::vector<u16> groups;
+    for (i32 n : numbers)
+        groups.push_back(Residue(n));
+    for (u32 g = 0; g < PDB[0].nbGroups; ++g)
+        PDB[0].groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
+    for (u16 g : groups)
+        PDB[0].groups[g]->flags |= kGroupSelected;
+    OptimiseSidechains(0);
+    // the groups again: the search adds the terminal groups the force field needs first
+    groups.clear();
+    for (i32 n : numbers)
+        groups.push_back(Residue(n));
+    const f32 found = Energy(groups);
+
+    // every combination of the rotamers that do not clash with the backbone (as the search
+    // prunes them), placed and scored here
+    std::vector<std::vector<u16>> allowed(groups.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        for (u16 r = 0; r < RotamerCount(groups[i]); ++r) {
+            Place(groups[i], r);
+            if (CountBackboneClashForOneGroup(0, groups[i], 0, PDB[0].nbGroups) < 2)
+                allowed[i].push_back(r);
+        }
+        if (allowed[i].empty())
+            for (u16 r = 0; r < RotamerCount(groups[i]); ++r)
+                allowed[i].push_back(r);
+    }
+    f32 lowest = std::numeric_limits<f32>::max();
+    u32 combinations = 0;
+    for (u16 a : allowed[0])
+        for (u16 b : allowed[1])
+            for (u16 c : allowed[2]) {
+                Place(groups[0], a);
+                Place(groups[1], b);
+                Place(groups[2], c);
+                lowest = std::min(lowest, Energy(groups));
+                ++combinations;
+            }
+    ASSERT_GT(combinations, 1u);
+    EXPECT_NEAR(found, lowest, 1e-3f * std::max(1.0f, std::abs(lowest)));
+}
+
+} // namespace
+} // namespace ormex
