@@ -56,6 +56,10 @@ void ExtendSelection2All(i16 layer, u16 from, u16 to, u8 exclusive);
 void ExtendDeselection2All(i16 layer, u16 from, u16 to);
 // Layer to takes layer from's selection by column; kRedrawAlignment.
 void ExtendSelection(u32 from, u32 to);
+// The placed residues of the raw-sequence layer that face no residue of the reference
+// layer (gAlignRefSeq) in their column are hidden and deselected; 1 when any changed, 0
+// (and nothing done) without a raw-sequence layer or with a single layer.
+u8 DeselectNonMatchingAA();
 // Every other layer (or every other marked layer) takes the layer's selection by column.
 void DoMenuExtendSelection(i16 layer);
 void DoMenuExtendSelectionToSameGroup(i16 layer);

@@ -6,6 +6,7 @@
 #include "align/align_select.h"
 #include "align/columns.h"
 #include "align/matrix.h"
+#include "align/msf.h"
 #include "core/redraw.h"
 #include "model/records.h"
 #include "model/selection.h"
@@ -114,6 +115,23 @@ void ExtendSelection(u32 from, u32 to) {
         if (P && (P->flags & kGroupSelected)) SetSelected(G, true);
     }
     gMustRedrawWindow |= kRedrawAlignment;
+}
+
+u8 DeselectNonMatchingAA() {
+    if (nbLayer < 1 || !Loaded(gAlignRefSeq)) return 0;
+    i16 raw = -1;
+    for (i16 l = 0; Loaded(l) && raw < 0; ++l)
+        if (PDB[l].flags & kLayerRawSequence) raw = l;
+    if (raw < 0 || raw == gAlignRefSeq || !LayerHasGroups(raw)) return 0;
+    const std::vector<u32> at = ByColumn(gAlignRefSeq);
+    u8 changed = 0;
+    for (u32 g = 0; g < PDB[raw].nbGroups; ++g) {
+        GroupRecord *G = PDB[raw].groups[g];
+        if (!IsPlacedGroup(G) || Partner(gAlignRefSeq, at, G->alignColumn)) continue;
+        if (G->flags & (kGroupShown | kGroupSelected)) changed = 1;
+        G->flags &= ~static_cast<u32>(kGroupShown | kGroupSelected);
+    }
+    return changed;
 }
 
 void DoMenuExtendSelection(i16 layer) {

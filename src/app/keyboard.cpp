@@ -9,6 +9,7 @@
 #include "app/events.h"
 #include "app/idle.h"
 #include "app/layers_window.h"
+#include "app/map_window.h"
 #include "app/panel_undo.h"
 #include "app/racha_window.h"
 #include "app/text_windows.h"
@@ -16,6 +17,7 @@
 #include "core/frame_state.h"
 #include "core/redraw.h"
 #include "core/reset.h"
+#include "maps/maps.h"
 #include "measure/centring.h"
 #include "measure/pick.h"
 #include "model/layers.h"
@@ -27,6 +29,7 @@
 #include "modelling/torsion_tool.h"
 #include "render/camera.h"
 #include "render/scene.h"
+#include "render/view_window.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -196,6 +199,29 @@ void ScrollList(const Keys &k) {
         ShowControlLayer(currentControlLayer, kRedrawControlList);
 }
 
+// Up / Down with a current map: its contour level steps by 0.05 sigma (level 2 with Shift),
+// or, for a potential map, level 1 by 0.25 and level 2 the other way; the level shows in
+// the message strip. False without a current map.
+bool StepContourLevel(bool up, bool shift) {
+    if (curEmap >= kMaxMaps || !EMap[curEmap].grid) return false;
+    MapRecord &m = EMap[curEmap];
+    if (m.potentialKind != 0) {
+        const f64 step = up ? 0.25 : -0.25;
+        m.level[0] = static_cast<f32>(static_cast<f64>(m.level[0]) + step);
+        m.level[1] = static_cast<f32>(static_cast<f64>(m.level[1]) - step);
+        DoShowSigma(m.level[0]);
+        gMustRedrawWindow |= kRedrawMapInfo;
+        PDBpreview();
+        return true;
+    }
+    f32 &level = m.level[shift ? 1 : 0];
+    level = static_cast<f32>(static_cast<f64>(level) + (up ? 0.05 : -0.05));
+    DoShowSigma(level);
+    DrawXtalWind();
+    PDBpreview();
+    return true;
+}
+
 void GeneralKeys(const Keys &k) {
     const u8 key = k.key;
     if (gRockAndRoll && AnyLayer()) gRockAndRoll = 0;
@@ -238,6 +264,11 @@ void GeneralKeys(const Keys &k) {
         RemoveLayerKey(k.option);
         return;
     }
+    if (key == kKeyForwardDelete && AnyLayer() && k.In(XtalWind)) {
+        DestroyEDM(static_cast<i16>(curEmap));
+        gMustRedrawWindow |= kRedrawGraphic | kRedrawMapInfo;
+        return;
+    }
     if (key == kKeyEscape) {
         if (gWait4AtomSelectionFunc != kNoPick) KillSelectionMode();
         return;
@@ -263,6 +294,8 @@ void GeneralKeys(const Keys &k) {
         return;
     }
     if (key == kKeyHome || key == kKeyHelp || key == '=') {
+        // The raw sequence's residues without a template partner are hidden first.
+        if (DeselectNonMatchingAA()) ShowControlLayer(currentControlLayer, 0x2E);
         CenterVisibleGroups();
         gMustRedrawWindow |= kRedrawGraphic;
         return;
@@ -288,6 +321,8 @@ void GeneralKeys(const Keys &k) {
         return;
     }
     if (key == kKeyUp || key == kKeyDown) {
+        if ((k.In(GraphicWind) || k.In(XtalWind)) && StepContourLevel(key == kKeyUp, k.shift))
+            return;
         if (k.In(ControlWind)) {
             f32 &value = k.shift ? gMinPointDrawableValue : gMaxPointDrawableValue;
             value = static_cast<f32>(static_cast<f64>(value) + (key == kKeyUp ? 0.1 : -0.1));

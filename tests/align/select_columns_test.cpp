@@ -62,6 +62,27 @@ TEST_F(SelectColumns, SelectionByColumnAndConservedColumns) {
     (void)c;
 }
 
+// Select > Extend to Other Layers: every other layer takes the layer's selection by column
+// (the residues facing a gap are deselected); with Shift only the layers marked in the
+// layers window do.
+TEST_F(SelectColumns, ExtendToOtherLayersCarriesTheSelectionByColumn) {
+    const i16 a = Placed("ACDEF", "a");
+    const i16 b = Placed("A-DEF", "b");
+    const i16 c = Placed("ACD-F", "c");
+    Select(a, "+.+.+");
+    Select(b, "++++");
+    Select(c, "....");
+    DoMenuExtendSelection(a);
+    EXPECT_EQ(Selected(a), "+.+.+") << "the layer keeps its own";
+    EXPECT_EQ(Selected(b), "++.+");
+    EXPECT_EQ(Selected(c), "+.++");
+    Select(a, "++...");
+    PDB[c].flags |= kLayerMarked;
+    DoMenuExtendSelectionToSameGroup(a);
+    EXPECT_EQ(Selected(b), "++.+") << "not marked: unchanged";
+    EXPECT_EQ(Selected(c), "++..");
+}
+
 TEST_F(SelectColumns, IdenticalAndSimilarPairs) {
     LoadDefaultWeightMatrix();
     const int L = MatrixLetterIndex('L'), I = MatrixLetterIndex('I');

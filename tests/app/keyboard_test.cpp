@@ -1,14 +1,19 @@
 // The general keys of the graphic window, the tool window and the control panel.
+#include <cstdlib>
 #include <set>
 
+#include "align/align_select.h"
+#include "align/msf.h"
 #include "app/control_panel.h"
 #include "app/idle.h"
 #include "app/keyboard.h"
+#include "app/map_window.h"
 #include "app/menus.h"
 #include "app/undo_replays.h"
 #include "app/windows.h"
 #include "core/frame_state.h"
 #include "core/undo.h"
+#include "maps/maps.h"
 #include "measure/pick.h"
 #include "measure/pick_tools.h"
 #include "model/view.h"
@@ -19,8 +24,8 @@
 namespace ormex {
 namespace {
 
-constexpr i8 kTab = 0x09, kReturn = 0x0D, kEnter = 0x03, kEscape = 0x1B, kLeft = 0x1C,
-             kRight = 0x1D, kUp = 0x1E, kForwardDelete = 0x7F;
+constexpr i8 kHome = 0x01, kHelp = 0x05, kTab = 0x09, kReturn = 0x0D, kEnter = 0x03, kEscape = 0x1B,
+             kLeft = 0x1C, kRight = 0x1D, kUp = 0x1E, kDown = 0x1F, kForwardDelete = 0x7F;
 
 class KeyboardTest : public SideWindowsTest {
   protected:
@@ -185,6 +190,97 @@ TEST_F(KeyboardTest, UpAndDownInTheControlPanelStepThePointValueRange) {
     Key(kUp, 1, 0, 0, ControlWind.window);
     EXPECT_FLOAT_EQ(gMaxPointDrawableValue, 1.1f);
     EXPECT_FLOAT_EQ(gMinPointDrawableValue, 0.1f);
+}
+
+// Layer 0 a template of five residues at columns 0 to 4, layer 1 a raw sequence of eight
+// at columns 0 to 7: its last three face no template residue.
+void MakeTemplateAndRawSequence() {
+    MakeTestLayer(1, 8);
+    PDB[1].flags |= kLayerRawSequence;
+    gAlignRefSeq = 0;
+}
+// Every group of both layers placed in its column, shown and selected.
+void ShowAndSelectAll() {
+    for (i16 l = 0; l < 2; ++l)
+        for (u32 g = 0; g < PDB[l].nbGroups; ++g) {
+            Group(l, g).alignColumn = static_cast<u16>(g);
+            Group(l, g).flags |= kGroupShown | kGroupSelected;
+        }
+}
+
+TEST_F(KeyboardTest, HomeHelpAndEqualsHideTheRawResiduesWithoutATemplateBeforeCentring) {
+    MakeTemplateAndRawSequence();
+    for (i8 key : {kHome, kHelp, static_cast<i8>('=')}) {
+        ShowAndSelectAll();
+        gMustRedrawWindow = 0;
+        Key(key);
+        EXPECT_EQ(GroupsWith(1, kGroupShown), (std::set<u32>{0, 1, 2, 3, 4})) << int(key);
+        EXPECT_EQ(GroupsWith(1, kGroupSelected), (std::set<u32>{0, 1, 2, 3, 4})) << int(key);
+        EXPECT_EQ(GroupsWith(0, kGroupSelected), (std::set<u32>{0, 1, 2, 3, 4})) << int(key);
+        EXPECT_EQ(gMustRedrawWindow & 0x2F, 0x2Fu) << int(key);
+        EXPECT_EQ(gRedrawControlWhichLayer, currentControlLayer);
+    }
+    // Nothing left to hide: the key only centres.
+    gMustRedrawWindow = 0;
+    Key(kHome);
+    EXPECT_EQ(gMustRedrawWindow & 0x2E, 0u);
+    EXPECT_EQ(GroupsWith(1, kGroupShown).size(), 5u);
+}
+
+TEST_F(KeyboardTest, HomeChangesNothingWithoutARawSequenceOrWithOneLayer) {
+    MakeTemplateAndRawSequence();
+    ShowAndSelectAll();
+    PDB[1].flags &= ~static_cast<u32>(kLayerRawSequence);
+    Key(kHome);
+    EXPECT_EQ(GroupsWith(1, kGroupShown).size(), 8u);
+    EXPECT_EQ(DeselectNonMatchingAA(), 0);
+    nbLayer = 0; // only the template
+    EXPECT_EQ(DeselectNonMatchingAA(), 0);
+    nbLayer = 1;
+}
+
+// A current map of 2 x 2 x 2 values (a potential map when potential is set).
+void MakeCurrentMap(i16 potential) {
+    MapRecord &m = EMap[0];
+    m.grid = static_cast<f32 *>(std::calloc(8, sizeof(f32)));
+    m.sigma = 1.0f;
+    m.level[0] = 1.0f;
+    m.level[1] = -1.0f;
+    m.potentialKind = potential;
+    curEmap = 0;
+    nbEmap = 1;
+}
+
+TEST_F(KeyboardTest, UpAndDownStepTheCurrentMapsContourAndShowItsLevel) {
+    MakeCurrentMap(0);
+    Key(kUp);
+    EXPECT_FLOAT_EQ(EMap[0].level[0], 1.05f);
+    EXPECT_STREQ(gAnswerString, "sigma: 1.05");
+    Key(kDown, 1);
+    EXPECT_FLOAT_EQ(EMap[0].level[1], -1.05f);
+    EXPECT_FLOAT_EQ(EMap[0].level[0], 1.05f);
+    EXPECT_STREQ(gAnswerString, "sigma: -1.05");
+    CreateXtalWindow();
+    ASSERT_NE(XtalWind.window, nullptr);
+    Key(kDown, 0, 0, 0, XtalWind.window);
+    EXPECT_FLOAT_EQ(EMap[0].level[0], 1.0f);
+    EXPECT_STREQ(gAnswerString, "sigma: 1.00");
+    // A potential map: level 1 up by 0.25 and level 2 down by 0.25, and the reverse.
+    EMap[0].potentialKind = 1;
+    Key(kUp);
+    EXPECT_FLOAT_EQ(EMap[0].level[0], 1.25f);
+    EXPECT_FLOAT_EQ(EMap[0].level[1], -1.30f);
+    EXPECT_STREQ(gAnswerString, "sigma: 1.25");
+    Key(kDown);
+    EXPECT_FLOAT_EQ(EMap[0].level[0], 1.0f);
+    EXPECT_FLOAT_EQ(EMap[0].level[1], -1.05f);
+    // Forward delete in the map window removes the map; the arrows then do nothing to it.
+    Key(kForwardDelete, 0, 0, 0, XtalWind.window);
+    EXPECT_EQ(EMap[0].grid, nullptr);
+    EXPECT_EQ(nbLayer, 0) << "the layer stays";
+    gAnswerString[0] = 0;
+    Key(kUp);
+    EXPECT_STREQ(gAnswerString, "");
 }
 
 TEST_F(KeyboardTest, NoGeneralKeysWithoutTheGraphicWindow) {

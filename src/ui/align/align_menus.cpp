@@ -228,7 +228,23 @@ void DoSaveAlignment(u16 item) {
     }
 }
 
+// The Tressel items need the template and the sequence to model side by side.
+bool TwoLayersAndAlignment(i16, i16) {
+    return nbLayer >= 1 && AlignWind.window != nullptr;
+}
+
 void DoTressel(u16 item) {
+    // The file pairs the raw sequence with the reference: without a raw sequence there is
+    // nothing to save (the raw-sequence line would be an empty ">") or to load into.
+    if (FindRawSequenceLayer() < 0) {
+        ShowMessage(item == kKeldaSaveTressel
+                        ? "Sorry, to save a Tressel Alignment, your workspace must contain at "
+                          "least one template and one sequence to model"
+                        : "Sorry, you must load a raw amino-acids sequence before loading a "
+                          "Tressel Alignment",
+                    0);
+        return;
+    }
     if (item == kKeldaSaveTressel) {
         if (SaveFile(5) != 0) return;
         const std::string path = gPathAndFilename;
@@ -355,7 +371,7 @@ void RegisterAlignWindow() {
         {kSaveSequence, kSaveGappedFasta, kSaveGappedCodons, kSaveAlignment, kSaveSummaryTable},
         &DoSaveAlignment);
     RegisterMenuCommands(kMenuKeldaModel, {kKeldaLoadTressel, kKeldaSaveTressel}, &DoTressel,
-                         &StructureLoaded);
+                         &TwoLayersAndAlignment);
     RegisterMenuCommands(kMenuColor, {kColorRMS, kColorDiversity}, &DoColorItem, &SeveralLayers);
     RegisterMenuCommands(
         kMenuSelect,

@@ -120,6 +120,45 @@ TEST_F(AlignWindow, LinesWithoutAndWithARawSequenceAndTheComparisonLayout) {
     EXPECT_EQ(Kinds(), (std::vector<u16>{0, 3, 0, 0, 5, 2, 2, 2, 5, 1, 1, 1}));
 }
 
+// Load / Save Tressel Alignment: enabled with two layers and the alignment window; without
+// a raw sequence each says why and asks for no file (the save used to write a file whose
+// sequence line was an empty ">").
+TEST_F(AlignWindow, TheTresselItemsNeedTwoLayersTheAlignmentAndARawSequence) {
+    constexpr i16 kLoad = 4, kSave = 5;
+    const auto enabled = [](i16 item) {
+        UpdateMenus();
+        return IsMenuItemEnabled(GetMenuHandle(kMenuKeldaModel), item);
+    };
+    Gapped("ACDE", "a", 0);
+    EXPECT_FALSE(enabled(kLoad));
+    ASSERT_EQ(CreateAlignWind(0), 0u);
+    EXPECT_FALSE(enabled(kLoad)) << "one layer";
+    EXPECT_FALSE(enabled(kSave)) << "one layer";
+    Gapped("ACDE", "b", 1);
+    EXPECT_TRUE(enabled(kLoad));
+    EXPECT_TRUE(enabled(kSave));
+    const struct {
+        i16 item;
+        const char *message;
+    } cases[] = {
+        {kSave, "Sorry, to save a Tressel Alignment, your workspace must contain at least one "
+                "template and one sequence to model"},
+        {kLoad, "Sorry, you must load a raw amino-acids sequence before loading a Tressel "
+                "Alignment"},
+    };
+    for (const auto &c : cases) {
+        headless::ResetHeadless();
+        const MenuCommand *command = FindMenuCommand(kMenuKeldaModel, c.item);
+        ASSERT_NE(command, nullptr);
+        command->handler(static_cast<u16>(c.item));
+        ASSERT_FALSE(headless::Messages().empty()) << c.item;
+        EXPECT_EQ(headless::Messages().back(), c.message);
+        EXPECT_EQ(headless::Messages().size(), 1u) << "no file dialog";
+    }
+    KillWindow(&AlignWind);
+    EXPECT_FALSE(enabled(kSave)) << "no alignment window";
+}
+
 TEST_F(AlignWindow, TwelveLayersMakeAWindowNineLinesHighAndCodonsTakeThirtyPixels) {
     for (int i = 0; i < 12; ++i)
         Gapped("ACDEFGHIKL", ("l" + std::to_string(i)).c_str(), static_cast<u16>(i));
