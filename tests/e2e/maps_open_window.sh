@@ -54,12 +54,8 @@ echo "map window: $RED red pixels"
 # a smaller volume of the same density.
 xdotool mousemove --window "$INFO" 215 22 click 1
 sleep 1.5
-# The entry dialog has no title: the visible window of its size (320 x 110), value selected.
-ENTRY=""
-for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null); do
-    xdotool getwindowgeometry "$w" 2>/dev/null | grep -q 'Geometry: 320x110' && ENTRY=$w
-done
-[ -n "$ENTRY" ] || fail "no entry dialog for the level"
+# The entry dialog is titled after the level it sets (its value selected).
+ENTRY=$(wait_window '^Contour Level 1$') || fail "no entry dialog for the level"
 xdotool windowfocus --sync "$ENTRY" 2>/dev/null || true
 sleep 0.3
 xdotool type --delay 30 "3"
