@@ -159,7 +159,8 @@ TEST_F(UnsavedLayersTest, RemovingALayerKeepsTheOthersStateInStep) {
     EXPECT_TRUE(headless::Failures().empty());
 }
 
-// Close All, the close box of the 3D view and Quit ask once for every changed layer; Cancel keeps the program running.
+// Close All, the close box of the 3D view and Quit ask once for every changed layer; Cancel keeps
+// the program running.
 TEST_F(UnsavedLayersTest, CloseAllTheCloseBoxAndQuitAskOnceAndCancelKeepsEverything) {
     Open();
     Open();
