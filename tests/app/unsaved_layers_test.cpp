@@ -73,8 +73,11 @@ TEST_F(UnsavedLayersTest, AChangeIsAMovedOrRenamedAtomOrARenumberedGroupNotAColo
     EXPECT_FALSE(LayerHasUnsavedChanges(l)) << "colours and flags are not the structure";
     Edit(l);
     EXPECT_TRUE(LayerHasUnsavedChanges(l));
-    PDB[l].groups[0]->coords()[0][0] -= 1.0;
-    EXPECT_FALSE(LayerHasUnsavedChanges(l)) << "moved back where it was";
+    PDB[l].groups[0]->coords()[0][0] -= 1.0 - 1e-9;
+    EXPECT_FALSE(LayerHasUnsavedChanges(l)) << "moved back where it was, to a file's precision";
+    PDB[l].groups[0]->coords()[0][1] += 0.002;
+    EXPECT_TRUE(LayerHasUnsavedChanges(l)) << "a move a file shows";
+    PDB[l].groups[0]->coords()[0][1] -= 0.002;
     std::memcpy(PDB[l].atoms[2][1].name, " XX ", 5);
     EXPECT_TRUE(LayerHasUnsavedChanges(l));
     NoteLayerSaved(l);
