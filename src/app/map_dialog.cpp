@@ -18,6 +18,9 @@ namespace {
 // The colours chosen in the dialog: written into the map on OK only.
 RGBColor gWorkingColor[2];
 
+// The left edge of the column of fields, right of the labels.
+constexpr i16 kFields = 140;
+
 void RegisterTemplate() {
     static bool done = false;
     if (done) return;
@@ -33,26 +36,26 @@ void RegisterTemplate() {
     it.push_back(DialogItemAt(kStaticTextDialogItem, 20, 10, 300, "Current map:")); // 3
     for (int k = 0; k < 6; ++k)                                                     // 4..9 cell
         it.push_back(
-            DialogItemAt(kStaticTextDialogItem, static_cast<i16>(120 + 70 * k), 35, 65, ""));
+            DialogItemAt(kStaticTextDialogItem, static_cast<i16>(kFields + 70 * k), 35, 65, ""));
     for (int k = 0; k < 3; ++k) // 10..12 grid points
         it.push_back(
-            DialogItemAt(kStaticTextDialogItem, static_cast<i16>(120 + 70 * k), 60, 65, ""));
+            DialogItemAt(kStaticTextDialogItem, static_cast<i16>(kFields + 70 * k), 60, 65, ""));
     for (int k = 0; k < 6; ++k) // 13..18 stored block
         it.push_back(
-            DialogItemAt(kStaticTextDialogItem, static_cast<i16>(120 + 70 * k), 85, 65, ""));
+            DialogItemAt(kStaticTextDialogItem, static_cast<i16>(kFields + 70 * k), 85, 65, ""));
     for (int k = 0; k < 6; ++k) // 19..24 displayed sub-box
         it.push_back(
-            DialogItemAt(kEditTextDialogItem, static_cast<i16>(120 + 70 * k), 115, 60, ""));
+            DialogItemAt(kEditTextDialogItem, static_cast<i16>(kFields + 70 * k), 115, 60, ""));
     for (int k = 0; k < 3; ++k) // 25..27 half-sizes
         it.push_back(
-            DialogItemAt(kEditTextDialogItem, static_cast<i16>(120 + 70 * k), 145, 60, ""));
+            DialogItemAt(kEditTextDialogItem, static_cast<i16>(kFields + 70 * k), 145, 60, ""));
     for (int l = 0; l < 2; ++l) {
         const i16 y = static_cast<i16>(185 + 30 * l);
         it.push_back(DialogItemAt(kCheckBoxDialogItem, 20, y, 90,
-                                  l == 0 ? "Level 1" : "Level 2"));            // 28 / 32
-        it.push_back(DialogItemAt(kEditTextDialogItem, 120, y, 60, ""));       // 29 / 33
-        it.push_back(DialogItemAt(kButtonDialogItem, 200, y, 80, "Color...")); // 30 / 34
-        it.push_back(DialogItemAt(kCheckBoxDialogItem, 300, y, 90, "Dotted")); // 31 / 35
+                                  l == 0 ? "Level 1" : "Level 2"));                      // 28 / 32
+        it.push_back(DialogItemAt(kEditTextDialogItem, kFields, y, 60, ""));             // 29 / 33
+        it.push_back(DialogItemAt(kButtonDialogItem, kFields + 80, y, 80, "Color..."));  // 30 / 34
+        it.push_back(DialogItemAt(kCheckBoxDialogItem, kFields + 180, y, 90, "Dotted")); // 31 / 35
     }
     it.push_back(DialogItemAt(kRadioButtonDialogItem, 20, 255, 240, "Displayed sub-box")); // 36
     it.push_back(
@@ -62,13 +65,17 @@ void RegisterTemplate() {
                             "Shown box:",     "Half-sizes (A):", "Levels are in sigma units",
                             "Display:",       "Coarse drawing:"};
     const i16 labelTop[] = {35, 60, 85, 115, 145, 165, 235, 330};
+    // The labels' column is as wide as its longest label on one line ("Levels are in sigma
+    // units" is a line of its own, under the half-sizes): a label too narrow wraps onto the
+    // row below it.
     for (int k = 0; k < 8; ++k) // 39..46
-        it.push_back(DialogItemAt(kStaticTextDialogItem, 20, labelTop[k], 100, labels[k]));
+        it.push_back(DialogItemAt(kStaticTextDialogItem, 20, labelTop[k],
+                                  k == 5 ? 360 : kFields - 24, labels[k]));
     for (int k = 0; k < 8; ++k) // 47..54: not used
         it.push_back(DialogItemAt(kStaticTextDialogItem, 0, 0, 0, "", 0));
-    it.push_back(DialogItemAt(kCheckBoxDialogItem, 120, 330, 50, "x"));                  // 55
-    it.push_back(DialogItemAt(kCheckBoxDialogItem, 180, 330, 50, "y"));                  // 56
-    it.push_back(DialogItemAt(kCheckBoxDialogItem, 240, 330, 50, "z"));                  // 57
+    it.push_back(DialogItemAt(kCheckBoxDialogItem, kFields, 330, 50, "x"));              // 55
+    it.push_back(DialogItemAt(kCheckBoxDialogItem, kFields + 60, 330, 50, "y"));         // 56
+    it.push_back(DialogItemAt(kCheckBoxDialogItem, kFields + 120, 330, 50, "z"));        // 57
     it.push_back(DialogItemAt(kCheckBoxDialogItem, 20, 360, 200, "Draw the unit cell")); // 58
     RegisterDialogTemplate(d);
 }

@@ -153,7 +153,8 @@ i32 DoXtalWindClick(i16 h, i16 v) {
         map.dottedLevel[r] = !map.dottedLevel[r];
     } else if (h >= 190 && h <= 249) {
         f64 value = map.level[r];
-        if (GetDBL_Dlog("EDM sigma contouring value", "sigma", &value) == 0)
+        if (GetDBL_Dlog("EDM sigma contouring value", "sigma", &value,
+                        r == 0 ? "Contour Level 1" : "Contour Level 2") == 0)
             map.level[r] = static_cast<f32>(value);
     } else if (h >= 250 && h <= 339) {
         const int k = (h - 250) / 30;

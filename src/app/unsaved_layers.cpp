@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -117,7 +119,13 @@ u64 LayerContentDigest(i16 layer) {
         const AtomRecord *atoms = L.atoms ? L.atoms[g] : nullptr;
         for (u16 a = 0; a < G->atomCount; ++a) {
             if (atoms) d.AddText(atoms[a].name, sizeof atoms[a].name);
-            d.Add(G->coords()[a], sizeof(f64) * 3);
+            // At the precision of a saved file (0.001 A): a turn undone by turning back,
+            // which leaves the last bits of a coordinate changed, is no change.
+            for (int k = 0; k < 3; ++k) {
+                const f64 v = G->coords()[a][k];
+                const i64 q = std::isfinite(v) ? std::llround(v * 1000.0) : INT64_MIN;
+                d.Add(&q, sizeof q);
+            }
         }
     }
     return d.h;

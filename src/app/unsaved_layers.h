@@ -1,7 +1,8 @@
 // Layers with changes that are not saved, and the question asked before they are closed.
 //
 // The frame keeps, for each layer, a digest of its content (its groups and their atoms:
-// names, residue numbers, chains and positions) as it was when the layer was read from a
+// names, residue numbers, chains and positions to 0.001 A, a saved file's precision) as it
+// was when the layer was read from a
 // file or last saved. A layer whose digest differs, or one made inside the program and
 // never saved (a built model, a merged layer), has unsaved changes. Colours, selection,
 // display flags and the view are not counted.

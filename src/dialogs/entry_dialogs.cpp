@@ -256,9 +256,10 @@ i32 DoGetStringDlog(char *buf, const char *title, const char *prompt) {
     return RunEntry(kGetStringDialog, InitString, AcceptString);
 }
 
-i32 GetDBL_Dlog(const char *prompt, const char *label, f64 *value) {
+i32 GetDBL_Dlog(const char *prompt, const char *label, f64 *value, const char *title) {
     if (!value) return 1;
-    DialogSpec spec = SpecWithButtons(kGetRealDialog, "", 320, 110);
+    DialogSpec spec =
+        SpecWithButtons(kGetRealDialog, title && title[0] ? title : "Enter a Number", 320, 110);
     spec.items.push_back(Item(kStaticTextDialogItem, 10, 12, 30, 308));
     spec.items.push_back(Item(kEditTextDialogItem, 40, 150, 58, 240));
     spec.items.push_back(Item(kStaticTextDialogItem, 42, 12, 58, 145));

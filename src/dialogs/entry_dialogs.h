@@ -22,7 +22,8 @@ constexpr i16 kModelsToLoadDialog = 160;
 i32 DoGetStringDlog(char *buf, const char *title, const char *prompt);
 // One real number: the prompt and the field's label, the field (item 4) showing value with
 // 3 decimals; OK stores the field into value (an empty field gives 999.99). 0 OK, 1 Cancel.
-i32 GetDBL_Dlog(const char *prompt, const char *label, f64 *value);
+// The window's title is `title`, "Enter a Number" when none is given.
+i32 GetDBL_Dlog(const char *prompt, const char *label, f64 *value, const char *title = nullptr);
 // Renames the current control layer: item 4 the name (at most 31 characters), item 5 a new
 // chain letter for the selected groups and item 6 the first residue number of the first run
 // of selected groups ("-" keeps them). A new chain or numbering drops the layer's distance

@@ -20,6 +20,7 @@
 #include "model/geometry.h"
 #include "model/pdb_support.h"
 #include "model/records.h"
+#include "model/structure_undo.h"
 #include "model/terminal_groups.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -437,17 +438,43 @@ i32 AssignPotentialCharges(i16 layer) {
     return DoAddPolarH(layer);
 }
 
+std::vector<PointCharge> PotentialChargesOf(i16 layer, u32 *unplaced, i32 *status) {
+    *status = 0;
+    if (unplaced) *unplaced = 0;
+    const i16 scratch = AddScratchCopyOfLayer(layer);
+    if (scratch < 0) {
+        *status = 2;
+        return {};
+    }
+    std::vector<PointCharge> charges;
+    if (AssignPotentialCharges(scratch) != 0)
+        *status = 1;
+    else
+        charges = CollectLayerCharges(scratch, unplaced);
+    RemoveScratchLayer(scratch);
+    return charges;
+}
+
 u32 ComputeElectrostaticPot(i16 layer, u16 mapSlot, const ElectrostaticsHooks &hooks) {
     slab = 0;
     gAnswerString[0] = 0;
     if (gPotentialMethod != 0 && gPotentialMethod != 1) return 0;
     if (!LayerHasGroups(layer)) return 1;
-    if (AssignPotentialCharges(layer) != 0) {
+    // The force field's preparation (polar hydrogens, OXT, the N-terminal HHT group) is done
+    // on a scratch copy: the user's layer is left as it was.
+    u32 unplaced = 0;
+    i32 status = 0;
+    std::vector<PointCharge> charges = PotentialChargesOf(layer, &unplaced, &status);
+    if (status == 2) {
+        ShowMessage("The potential is computed on a copy of the layer, and the table of layers "
+                    "has no room for it: close a layer first.",
+                    0);
+        return 1;
+    }
+    if (status != 0) {
         ShowNoCharges();
         return 1;
     }
-    u32 unplaced = 0;
-    std::vector<PointCharge> charges = CollectLayerCharges(layer, &unplaced);
     // Charges the force field gave out of range are reported and left out.
     std::vector<PointCharge> used;
     used.reserve(charges.size());

@@ -39,6 +39,13 @@ SurfParams PbLatticeParams(i16 layer);
 // in the frame of the unmoved layer. Atoms without coordinates are counted in *unplaced.
 std::vector<PointCharge> CollectLayerCharges(i16 layer, u32 *unplaced = nullptr);
 
+// The charges the potential of a layer is computed from: those AssignPotentialCharges gives
+// a scratch copy of the layer (model/structure_undo.h), collected as CollectLayerCharges
+// does and the copy removed again, so that the layer gains no hydrogen or terminal group
+// and its atoms keep their charges. *status: 0 done, 1 the force field could not be
+// assembled, 2 no room for the copy (the layer table is full, or memory is short).
+std::vector<PointCharge> PotentialChargesOf(i16 layer, u32 *unplaced, i32 *status);
+
 // Computes the potential of the layer by gPotentialMethod: 0 Coulomb (a kept map goes to
 // mapSlot, callers pass nbEmap, or 0 with gKeepMap cleared), 1 Poisson-Boltzmann (always the
 // first free slot). 0 done (also when the method is neither, and nothing was done); 1 failed

@@ -214,6 +214,12 @@ Prepared PrepareDensitySlot(MapRecord &m, const char *name, bool bySpaceGroup, c
     SetBlockAndSpacing(m);
     std::free(m.grid);
     m.grid = nullptr;
+    // The new map's contour levels are the settings' (sigma units), set before the map
+    // dialog so that it shows what the map gets, and what the user types there is kept.
+    // (The slot once kept the levels of the map it held before, a potential's +-1.6, in the
+    // dialog, and the closing step then put the settings' over whatever the dialog said.)
+    m.level[0] = gEDMsigma1;
+    m.level[1] = gEDMsigma2;
     if (gMapDialog() != 0) return Prepared::NoValues;
     m.layer = LayerInStack(currentControlLayer) ? static_cast<u16>(currentControlLayer) : 0;
     const u64 n = MapPointCount(m);
@@ -236,8 +242,8 @@ u32 FailAfterAllocation(MapRecord &m, const LayerCellBackup &backup, const char 
     return 1;
 }
 
-// Statistics and contour levels of the closing step; the header's sigma (CCP4) is kept
-// when it is a usable value.
+// Statistics of the closing step; the header's sigma (CCP4) is kept when it is a usable
+// value. The contour levels are those the map dialog showed and the user kept or typed.
 void CloseDensityMap(MapRecord &m, bool keepHeaderSigma) {
     if (m.grid) {
         const MapStatistics st = ComputeMapStatistics(m.grid, MapPointCount(m));
@@ -248,8 +254,6 @@ void CloseDensityMap(MapRecord &m, bool keepHeaderSigma) {
         m.mean = 0;
         if (!keepHeaderSigma) m.sigma = 0;
     }
-    m.level[0] = gEDMsigma1;
-    m.level[1] = gEDMsigma2;
 }
 
 // --- X-PLOR --------------------------------------------------------------------------

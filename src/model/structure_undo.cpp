@@ -191,6 +191,53 @@ bool SaveLayerForUndo(i16 layer) {
     return true;
 }
 
+i16 AddScratchCopyOfLayer(i16 layer) {
+    if (!LayerInStack(layer) || !PDB[layer].groups || nbLayer + 1 >= kMaxLayers) return -1;
+    LayerCopy c;
+    if (!TakeCopy(layer, c)) {
+        FreeGroupsOf(c.groups, c.atoms, c.nbGroups);
+        std::free(c.hydrogens);
+        std::free(c.hbonds);
+        std::free(c.userLabels);
+        std::free(c.chains);
+        std::free(c.ssVectors);
+        return -1;
+    }
+    std::free(c.hbonds);
+    std::free(c.userLabels);
+    const LayerRecord &from = PDB[layer];
+    const i16 s = static_cast<i16>(nbLayer + 1);
+    ResetLayerInfos(s);
+    LayerRecord &L = PDB[s];
+    L.groups = c.groups;
+    L.atoms = c.atoms;
+    L.groupCapacity = c.groupCapacity;
+    L.nbGroups = c.nbGroups;
+    L.hydrogens = c.hydrogens;
+    L.nbHydrogens = c.nbHydrogens;
+    L.hydrogenCapacity = c.hydrogenCapacity;
+    L.chains = c.chains;
+    L.nbChains = c.nbChains;
+    L.ssVectors = c.ssVectors;
+    L.nbSSVectors = c.nbSSVectors;
+    L.alignLength = c.alignLength;
+    std::memcpy(L.name, c.name, sizeof L.name);
+    std::memcpy(L.bbox, from.bbox, sizeof L.bbox);
+    L.frame = from.frame;
+    L.savedFrame = from.savedFrame;
+    L.moveMatrix = from.moveMatrix;
+    L.flags = from.flags & ~kLayerVisible;
+    nbLayer = s;
+    return s;
+}
+
+void RemoveScratchLayer(i16 scratch) {
+    if (scratch < 0 || scratch != nbLayer) return;
+    DestroyLayer(scratch);
+    ResetLayerInfos(scratch);
+    --nbLayer;
+}
+
 i16 UndoCopyLayer() {
     return gCopy.layer;
 }

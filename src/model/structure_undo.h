@@ -35,4 +35,14 @@ bool UndoCopyGroupSlots(u16 g, GroupRecord ***group, AtomRecord ***atoms);
 // SaveLayerForUndo resets it to none.
 void SetUndoCopyResidue(u16 g);
 
+// A scratch copy of a layer as a new last layer (nbLayer + 1), for work that must add to
+// the structure without changing the user's layer (the electrostatics' hydrogens and
+// terminal groups): its groups, atoms (without force-field lists), bonds, hydrogen and
+// chain tables, secondary-structure vectors, frame, move, box and flags, hidden; none of its
+// H-bonds, labels, views, surface or energy block. Answers its index, or -1 when the layer
+// table is full or memory is short (nothing added). RemoveScratchLayer takes it away again.
+i16 AddScratchCopyOfLayer(i16 layer);
+// Destroys the last layer made by AddScratchCopyOfLayer (nbLayer goes back down by one).
+void RemoveScratchLayer(i16 scratch);
+
 } // namespace ormex

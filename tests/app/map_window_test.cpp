@@ -20,6 +20,7 @@
 #include "app_fixtures.h"
 #include "core/ui_services.h"
 #include "core/undo.h"
+#include "dialogs/dialog.h"
 #include "dialogs/entry_dialogs.h"
 #include "dialogs/matrix_dialog.h"
 #include "maps/crystal.h"
@@ -32,6 +33,7 @@
 #include "model/rotolib.h"
 #include "modelling/placement.h"
 #include "platform/headless/headless.h"
+#include "platform/text_measure.h"
 #include "settings/settings.h"
 #include "side_windows_fixture.h"
 
@@ -139,6 +141,42 @@ TEST_F(MapWindowTest, SigmaAndColourClicksAskAndCancelKeepsTheValue) {
     headless::AnswerColorCancel();
     Click(375, 20);
     EXPECT_EQ(EMap[0].levelColor[0], (RGBColor{1, 2, 3}));
+}
+
+// Dialog 154's texts fit their items on one line at the dialogs' 12-point font (a label
+// too narrow wraps onto the item below it), and no two items overlap.
+TEST_F(MapWindowTest, MapDialogLabelsFitOnOneLineAndItemsDoNotOverlap) {
+    AddMap();
+    curEmap = 0;
+    headless::AnswerDialog(154, {headless::DialogStep::Hit(2)});
+    EXPECT_EQ(DoEmapDlog(), 1);
+    const DialogSpec *d = FindDialogTemplate(154);
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->title.empty());
+    const Canvas measure = TextMeasure(kSansFont, 12);
+    const auto empty = [](const Rect &r) { return r.right <= r.left || r.bottom <= r.top; };
+    for (std::size_t i = 0; i < d->items.size(); ++i) {
+        const DialogItemSpec &a = d->items[i];
+        if (empty(a.rect)) continue;
+        const i16 width = a.rect.right - a.rect.left;
+        // Check boxes and radio buttons give their mark about 24 pixels.
+        const i16 room = a.kind == kCheckBoxDialogItem || a.kind == kRadioButtonDialogItem
+                             ? static_cast<i16>(width - 24)
+                             : width;
+        if (a.kind != kEditTextDialogItem && !a.text.empty()) {
+            EXPECT_LE(measure.StringWidth(a.text), room)
+                << "item " << i + 1 << " \"" << a.text << "\"";
+        }
+        EXPECT_LE(a.rect.right, d->width) << "item " << i + 1;
+        EXPECT_LE(a.rect.bottom, d->height) << "item " << i + 1;
+        for (std::size_t j = i + 1; j < d->items.size(); ++j) {
+            const Rect &b = d->items[j].rect;
+            if (empty(b)) continue;
+            const bool apart = a.rect.right <= b.left || b.right <= a.rect.left ||
+                               a.rect.bottom <= b.top || b.bottom <= a.rect.top;
+            EXPECT_TRUE(apart) << "items " << i + 1 << " and " << j + 1 << " overlap";
+        }
+    }
 }
 
 TEST_F(MapWindowTest, MapDialogClampsTheSubBoxAndCancelKeepsTheColour) {

@@ -73,8 +73,11 @@ TEST_F(UnsavedLayersTest, AChangeIsAMovedOrRenamedAtomOrARenumberedGroupNotAColo
     EXPECT_FALSE(LayerHasUnsavedChanges(l)) << "colours and flags are not the structure";
     Edit(l);
     EXPECT_TRUE(LayerHasUnsavedChanges(l));
-    PDB[l].groups[0]->coords()[0][0] -= 1.0;
-    EXPECT_FALSE(LayerHasUnsavedChanges(l)) << "moved back where it was";
+    PDB[l].groups[0]->coords()[0][0] -= 1.0 - 1e-9;
+    EXPECT_FALSE(LayerHasUnsavedChanges(l)) << "moved back where it was, to a file's precision";
+    PDB[l].groups[0]->coords()[0][1] += 0.002;
+    EXPECT_TRUE(LayerHasUnsavedChanges(l)) << "a move a file shows";
+    PDB[l].groups[0]->coords()[0][1] -= 0.002;
     std::memcpy(PDB[l].atoms[2][1].name, " XX ", 5);
     EXPECT_TRUE(LayerHasUnsavedChanges(l));
     NoteLayerSaved(l);
@@ -159,7 +162,8 @@ TEST_F(UnsavedLayersTest, RemovingALayerKeepsTheOthersStateInStep) {
     EXPECT_TRUE(headless::Failures().empty());
 }
 
-// Close All, the close box of the 3D view and Quit ask once for every changed layer; Cancel keeps the program running.
+// Close All, the close box of the 3D view and Quit ask once for every changed layer; Cancel keeps
+// the program running.
 TEST_F(UnsavedLayersTest, CloseAllTheCloseBoxAndQuitAskOnceAndCancelKeepsEverything) {
     Open();
     Open();

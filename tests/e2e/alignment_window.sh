@@ -99,6 +99,7 @@ xdotool mousemove --window "$ALIGN" $((WIDTH - 15 - 4)) $((HEIGHT - 7)) click 1
 shot_align scrolled
 [ "$(differ_lines unscrolled scrolled)" -gt 50 ] || fail "a click on the scroll bar's arrow did not scroll the alignment"
 
-command_key "$GRAPHIC" ctrl+q
+# The fit moved a layer: Quit asks about it, answered Don't Save.
+quit_without_saving
 expect_exit "Quit"
 echo "PASS: the alignment window shows both sequences; a click selects, the keys insert and remove a gap, the gapped FASTA holds it"

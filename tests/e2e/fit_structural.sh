@@ -57,6 +57,7 @@ kill -0 "$PID" 2>/dev/null || fail "the program ended during Improve Fit"
 IMPROVED=$(drawn_box "$WORK/improved.png")
 [ "$IMPROVED" -lt $((BEFORE * 9 / 10)) ] || fail "Improve Fit undid the superposition ($AFTER -> $IMPROVED pixels)"
 
-command_key "$GRAPHIC" ctrl+q
+# The fit moved a layer: Quit asks about it, answered Don't Save.
+quit_without_saving
 expect_exit "Quit"
 echo "PASS: Improve Fit refused apart, Iterative Magic Fit superposes ($BEFORE -> $AFTER pixels), Improve Fit keeps it ($IMPROVED)"

@@ -45,7 +45,8 @@ ELAPSED=$(($(date +%s) - STOPPED))
 kill -0 "$PID" 2>/dev/null || fail "the program ended after Esc"
 wait_gone '^Completion$' "the progress window stayed open"
 
-command_key "$GRAPHIC" ctrl+q
+# The superposition moved a layer: Quit asks about it, answered Don't Save.
+quit_without_saving
 wait_notes
 expect_exit "Quit"
 echo "PASS: Esc stops a long ligand superposition and lists what was found (after $ELAPSED s)"

@@ -72,7 +72,8 @@ DIFF=$(changed_pixels "$WORK/first.png" "$WORK/second.png")
 [ "$DIFF" -ge 50 ] || fail "a click on the second line of the list did not move the ligand ($DIFF pixels)"
 kill -0 "$PID" 2>/dev/null || fail "the program ended after the click on the list"
 
-command_key "$GRAPHIC" ctrl+q
+# The fit moved a layer: Quit asks about it, answered Don't Save.
+quit_without_saving
 wait_notes
 expect_exit "Quit"
 echo "PASS: Fit Molecules on two ligands lists the solutions, applies the first ($FIRST pixels changed) and a click on the second moves the ligand ($DIFF pixels)"

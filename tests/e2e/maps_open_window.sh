@@ -51,8 +51,8 @@ echo "map window: $RED red pixels"
 # The first row's level (the column from 190 to 249): a higher level, 3 sigma, contours
 # a smaller volume of the same density.
 xdotool mousemove --window "$INFO" 215 22 click 1
-# The entry dialog has no title: the visible window of its size (320 x 110), value selected.
-ENTRY=$(poll entry_dialog) || fail "no entry dialog for the level"
+# The entry dialog is titled after the level it sets (its value selected).
+ENTRY=$(wait_window '^Contour Level 1$') || fail "no entry dialog for the level"
 xdotool windowfocus --sync "$ENTRY" 2>/dev/null || true
 wait_idle "$ENTRY"
 xdotool type --delay 30 "3"

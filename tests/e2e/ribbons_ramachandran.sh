@@ -50,8 +50,9 @@ coverage() {
 }
 colours() { identify -format '%k' "$1"; }
 pixel() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
+# (Quit asks about a changed layer: answered Don't Save.)
 quit_program() {
-    command_key "$GRAPHIC" ctrl+q
+    quit_without_saving
     expect_exit "$1"
 }
 

@@ -98,7 +98,8 @@ for d in $((L - L0)) $((T - T0)) $((R - R0)) $((B - B0)); do
     [ "${d#-}" -le 2 ] || fail "the left half changed: box $L $T $R $B, before $L0 $T0 $R0 $B0"
 done
 
-command_key "$GRAPHIC" ctrl+q
+# The fit moved a layer: Quit asks about it, answered Don't Save.
+quit_without_saving
 wait_notes
 expect_exit "Quit"
 echo "PASS: the three-point fit puts the moving V onto the static one"

@@ -68,7 +68,9 @@ TEST_F(Electrostatics, CoulombOnVerticesAndMapMatchesTheDirectSum) {
     const i16 l = LoadWithSurface("1ubi");
     gPotentialMethod = 0;
     ASSERT_EQ(ComputeElectrostaticPot(l, nbEmap), 0u);
-    const std::vector<PointCharge> charges = CollectLayerCharges(l);
+    i32 status = -1;
+    const std::vector<PointCharge> charges = PotentialChargesOf(l, nullptr, &status);
+    ASSERT_EQ(status, 0);
     ASSERT_GT(charges.size(), 20u);
     const LayerRecord &L = PDB[l];
     const u32 n = L.nbSurfaceVertices;
@@ -151,6 +153,62 @@ TEST_F(Electrostatics, MovedLayerGivesTheSamePotential) {
     ASSERT_EQ(MapPointCount(EMap[0]), mapBefore.size());
     for (std::size_t i = 0; i < mapBefore.size(); i += 1013)
         ASSERT_NEAR(EMap[0].grid[i], mapBefore[i], 1e-4 * std::fabs(mapBefore[i]) + 1e-5) << i;
+}
+
+// What a save of the layer would hold: every group's name and number and every atom's
+// name, position and charge, and the hydrogen table's size.
+std::string LayerContent(i16 l) {
+    std::ostringstream out;
+    const LayerRecord &L = PDB[l];
+    out << L.nbGroups << " groups, " << L.nbHydrogens << " hydrogens\n";
+    for (u16 g = 0; g < L.nbGroups; ++g) {
+        const GroupRecord &G = *L.groups[g];
+        out << G.name << G.resNum << ":";
+        for (u32 a = 0; a < AtomsOf(G); ++a) {
+            out << " " << L.atoms[g][a].name << " " << L.atoms[g][a].charge;
+            if (a < G.atomCount)
+                out << " " << G.coords()[a][0] << "," << G.coords()[a][1] << ","
+                    << G.coords()[a][2];
+        }
+        out << "\n";
+    }
+    return out.str();
+}
+
+// The force field's preparation (polar hydrogens, OXT, the HHT group) is done on a scratch
+// copy: the layer holds the same groups, atoms and charges after the potential as before
+// (ubiquitin once gained 158 atoms and a group), and the copy is gone again. With the table
+// of layers full there is no room for the copy: a message, and nothing changes.
+TEST_F(Electrostatics, ThePotentialLeavesTheLayerAsItWas) {
+    const i16 l = LoadWithSurface("1ubi");
+    const std::string before = LayerContent(l);
+    u32 atoms = 0;
+    for (u16 g = 0; g < PDB[l].nbGroups; ++g)
+        atoms += PDB[l].groups[g]->atomCount;
+    EXPECT_EQ(atoms, 602u);
+    EXPECT_EQ(PDB[l].nbGroups, 77u);
+    for (const u16 method : {0, 1}) {
+        gPotentialMethod = method;
+        ASSERT_EQ(ComputeElectrostaticPot(l, nbEmap), 0u) << method;
+        EXPECT_EQ(nbLayer, l) << method;
+        EXPECT_EQ(LayerContent(l), before) << method;
+        while (nbEmap > 0)
+            DestroyEDM(static_cast<u16>(nbEmap - 1));
+    }
+    i32 status = -1;
+    const std::vector<PointCharge> charges = PotentialChargesOf(l, nullptr, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_GT(charges.size(), 20u);
+
+    const i16 saved = nbLayer;
+    nbLayer = kMaxLayers - 1; // a full table: the entries above l are never read here
+    gPotentialMethod = 0;
+    headless::ResetHeadless();
+    EXPECT_EQ(ComputeElectrostaticPot(l, nbEmap), 1u);
+    EXPECT_TRUE(Shown("has no room for it"));
+    EXPECT_EQ(nbEmap, 0);
+    nbLayer = saved;
+    EXPECT_EQ(LayerContent(l), before);
 }
 
 TEST_F(Electrostatics, ChargeSourceFollowsTheSetting) {

@@ -22,6 +22,7 @@
 #include "maps/maps.h"
 #include "phimap_bytes.h"
 #include "platform/headless/headless.h"
+#include "settings/settings.h"
 #include "start_state.h"
 
 namespace ormex {
@@ -568,6 +569,46 @@ TEST_F(MapReaders, ACancelledMapDialogLoadsTheMapWithoutValues) {
     EXPECT_EQ(EMap[0].grid, nullptr);
     EXPECT_EQ(EMap[0].extent[0], 14);
     EXPECT_NEAR(EMap[0].cell[0], 50.84, 1e-4);
+}
+
+// The map dialog shows the levels the new map gets (the settings', whatever the slot held
+// before: here a potential's +-1.6) and the levels typed there are the ones the map keeps.
+f32 gShownLevels[2];
+f32 gTypedLevels[2];
+u16 LevelsDialog() {
+    for (int l = 0; l < 2; ++l) {
+        gShownLevels[l] = EMap[curEmap].level[l];
+        if (gTypedLevels[l] != 0) EMap[curEmap].level[l] = gTypedLevels[l];
+    }
+    return 0;
+}
+
+TEST_F(MapReaders, TheMapDialogShowsTheLevelsTheMapGetsAndKeepsWhatIsTyped) {
+    struct Case {
+        u32 (*reader)(const char *);
+        const char *file;
+        f32 typed[2]; // 0: the value shown is kept
+    };
+    for (const Case &c : {Case{&LoadCCP4Map, "density_xyz.ccp4", {0, 0}},
+                          Case{&LoadCCP4Map, "density_xyz.ccp4", {0.8f, 3.0f}},
+                          Case{&LoadMap, "density.xplor", {2.0f, 0}},
+                          Case{&LoadDN6Map, "density.dn6", {0, 1.75f}}}) {
+        ResetToStartState();
+        headless::SetMessageStream(nullptr);
+        InstallMapDialog(&LevelsDialog);
+        gEDMsigma1 = 1.25f;
+        gEDMsigma2 = 2.5f;
+        EMap[0].level[0] = 1.6f; // what a potential map left in the slot
+        EMap[0].level[1] = -1.6f;
+        gTypedLevels[0] = c.typed[0];
+        gTypedLevels[1] = c.typed[1];
+        ASSERT_EQ(Load(c.reader, FixturePath(c.file)), 0u) << c.file;
+        EXPECT_FLOAT_EQ(gShownLevels[0], 1.25f) << c.file;
+        EXPECT_FLOAT_EQ(gShownLevels[1], 2.5f) << c.file;
+        EXPECT_FLOAT_EQ(EMap[0].level[0], c.typed[0] != 0 ? c.typed[0] : 1.25f) << c.file;
+        EXPECT_FLOAT_EQ(EMap[0].level[1], c.typed[1] != 0 ? c.typed[1] : 2.5f) << c.file;
+    }
+    InstallMapDialog(nullptr);
 }
 
 } // namespace
