@@ -57,7 +57,7 @@ class Driver {
             return;
         }
         Spawn("xdotool search --sync --onlyvisible --name '^" + title +
-                  "$' windowfocus --sync; sleep 0.3; xdotool key " + xname,
+                  "$' windowfocus --sync; xdotool key " + xname,
               true);
     }
     void Focus(const std::string &title) {

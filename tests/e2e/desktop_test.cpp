@@ -211,9 +211,9 @@ i16 RunDialogWithKeys(const std::string &title, const std::vector<std::string> &
     ShowDialog(d);
     SelectDialogItemText(d, 3, 0, 32767);
     // The keys come from another program while the dialog runs (typed through XTEST, as
-    // a user would).
+    // a user would), once the dialog is shown and has the focus.
     std::string script = "xdotool search --sync --onlyvisible --name '^" + spec.title +
-                         "$' windowfocus --sync; sleep 0.3; xdotool key";
+                         "$' windowfocus --sync; xdotool key";
     for (const std::string &k : keys)
         script += " " + k;
     SpawnOptions o;
@@ -271,11 +271,15 @@ TEST_F(Desktop, APopUpMenuAnswersTheChosenItem) {
     for (const char *t : {"VDW", "accessible", "molecular"})
         AppendMenuItem(m, t);
     CheckMenuItem(m, 1, true);
-    // The keys come while the menu is up: one down from the current item, then Return.
+    // The keys come once the menu is up (an untitled window taller than a menu title in the
+    // window list): one down from the current item, then Return.
     SpawnOptions o;
     o.wait = false;
-    SpawnProgram({"sh", "-c", "sleep 1; xdotool key Down; sleep 0.2; xdotool key Return"}, o,
-                 nullptr);
+    SpawnProgram({"sh", "-c",
+                  "for i in $(seq 1 600); do xwininfo -root -children | grep '(has no name): ()' | "
+                  "grep -Eq ' [0-9]+x([3-9][0-9]|[0-9]{3,})[+]' && break; sleep 0.1; done; "
+                  "xdotool key Down Return"},
+                 o, nullptr);
     Rect b = GetWindowBounds(w);
     u32 choice = PopUpMenuSelect(m, static_cast<i16>(b.top + 20), static_cast<i16>(b.left + 20), 1);
     EXPECT_EQ(choice, (301u << 16) | 2);
