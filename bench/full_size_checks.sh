@@ -21,6 +21,8 @@ checks=(
     "test_modelling LoopBenchmarkTest.*"
     # Every mutation of the scripts' damaged-script run.
     "test_script FuzzTest.*"
+    # Every entry of the shared data set loads with its counts.
+    "test_model FullDataTest.*"
 )
 status=0
 for c in "${checks[@]}"; do

@@ -1,6 +1,7 @@
 // Every real entry of the shared data set loads without a crash, with the group and
 // hetero-atom counts that an independent reading of its records gives. Skipped when the
-// shared data set is absent.
+// shared data set is absent. The test suite loads every tenth entry (in name order), the
+// full-size checks (ORMEX_FULL_SIZE=1, bench/full_size_checks.sh) every entry.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "full_size.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
 #include "model/rotolib.h"
@@ -139,6 +141,12 @@ TEST_F(FullDataTest, EveryEntryLoadsWithItsCounts) {
     }
     std::sort(files.begin(), files.end());
     ASSERT_GT(files.size(), 400u);
+    if (!testing_util::FullSizeChecks()) {
+        std::vector<std::string> tenth;
+        for (std::size_t i = 0; i < files.size(); i += 10)
+            tenth.push_back(files[i]);
+        files.swap(tenth);
+    }
     headless::SetMessageStream(nullptr);
     // Incomplete side chains are rebuilt with the installed rotamer library when there is one.
     const std::string library = std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa";
