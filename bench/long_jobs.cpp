@@ -1,11 +1,13 @@
 // How the long jobs grow with their input (each run once; compare the times of the sizes):
 // - save alignment (FormatAlignedSeq) of a raw sequence and its template of 10,000 to 60,000
 //   residues: linear now (40,000 residues took 28.7 s and 60,000 57.8 s when every block
-//   searched its columns from the first group);
+//   searched its columns from the first group; RelWithDebInfo on the shared, loaded build
+//   machine: 1.4 ms, 4.2 ms, 24 ms and 24 ms for 10,000, 20,000, 40,000 and 60,000);
 // - the search by secondary-structure vectors (MatchVectorizedProteins) of lysozyme tiled
 //   1, 2 and 4 times onto itself (129 to 516 residues, 0.8 s and 40 s for 258 and 516 before
 //   each quadruple was fitted once); tilings whose layers hold more than 48 elements are
-//   refused, 8 copies among them (over 600 s before).
+//   refused, 8 copies among them (over 600 s before). Same machine: 17 ms, 211 ms and 7.4 s
+//   for 1, 2 and 4 copies (the search grows with a high power of the element count).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -13,6 +15,7 @@
 
 #include "align/align_export.h"
 #include "align/columns.h"
+#include "align/msf.h"
 #include "align/secondary_structure.h"
 #include "align/ss_match.h"
 #include "core/folders.h"

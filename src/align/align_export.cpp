@@ -62,6 +62,9 @@ class ColumnCursors {
   public:
     // The characters of one layer over columns [from, from + n) in the current mode; `from`
     // never decreases from one call to the next for a layer.
+    // The first group of the layer at or after the columns before `from` (after Chars).
+    u32 Start(i16 layer) { return start_[layer]; }
+
     std::vector<char> Chars(i16 layer, i32 from, i32 n) {
         std::vector<char> out(static_cast<std::size_t>(n));
         u32 &cursor = start_[layer];
@@ -106,7 +109,8 @@ i32 AlignmentColumnsShown() {
     return std::max<i32>(LongestAlignment(), AlignWindowVisibleColumns());
 }
 
-void WriteSeqName(i16 layer, i32 firstColumn, u16 width, bool numbered, std::string &out) {
+void WriteSeqName(i16 layer, i32 firstColumn, u16 width, bool numbered, std::string &out,
+                  u32 fromGroup) {
     char name[17];
     std::snprintf(name, sizeof name, "%-16.16s", Loaded(layer) ? PDB[layer].name : "");
     out += name;
@@ -114,7 +118,7 @@ void WriteSeqName(i16 layer, i32 firstColumn, u16 width, bool numbered, std::str
     if (!gWriteAAnb) return;
     if (numbered && LayerHasGroups(layer)) {
         const LayerRecord &L = PDB[layer];
-        for (u32 g = 0; g < L.nbGroups; ++g) {
+        for (u32 g = fromGroup; g < L.nbGroups; ++g) {
             const GroupRecord *G = L.groups[g];
             if (!IsPlacedGroup(G) || G->kind == 'X' || Terminal(G)) continue;
             if (G->alignColumn < firstColumn || G->alignColumn >= firstColumn + width) continue;
@@ -178,8 +182,8 @@ std::string FormatAlignedSeq(u16 perLineIn) {
             };
             auto writeLine = [&](i16 l, bool own, bool leadingFeed) {
                 if (leadingFeed) out += '\n';
-                WriteSeqName(l, first, perLine, letters, out);
                 const std::vector<char> chars = ColumnChars(l, first, perLine);
+                WriteSeqName(l, first, perLine, letters, out, cursors.Start(l));
                 for (i32 k = 0; k < perLine; ++k) {
                     char ch = chars[k];
                     if (mode == 0xFFFFFFFFu) {

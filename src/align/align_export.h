@@ -25,7 +25,10 @@ i32 AlignmentColumnsShown();
 // The name field of one line: the layer's name cut or padded to 16 characters and two
 // blanks; with gWriteAAnb a number column ("%-4u " of the residue number of the layer's
 // first amino acid in the block, or five blanks; numbered is false for the extra passes).
-void WriteSeqName(i16 layer, i32 firstColumn, u16 width, bool numbered, std::string &out);
+// The search for that amino acid starts at group fromGroup (every group before it lies
+// before the block).
+void WriteSeqName(i16 layer, i32 firstColumn, u16 width, bool numbered, std::string &out,
+                  u32 fromGroup = 0);
 // The formatted alignment in blocks of perLine columns (1..2048; other values are taken
 // to the nearest bound), with the passes, similarity line and dots the settings ask for.
 std::string FormatAlignedSeq(u16 perLine);

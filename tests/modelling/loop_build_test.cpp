@@ -3,6 +3,7 @@
 // the "#LOOP" list and its header check.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <set>
 
 #include "loop_test_util.h"
@@ -11,6 +12,7 @@
 #include "model/torsion.h"
 #include "model/transform.h"
 #include "modelling/loop_build.h"
+#include "platform/platform.h"
 
 namespace ormex {
 namespace {
@@ -147,6 +149,20 @@ TEST_F(LoopBuildTest, TheCapacityEndsTheSearch) {
     std::vector<LoopAngleCandidate> c(3);
     EXPECT_EQ(BuildLoop(l, 99, 5, c.data(), 3, 0, 0), 3u);
     EXPECT_FALSE(LoopBuildWasCut());
+}
+
+// A quit signal stops the enumeration at its next step, whatever its own limits: a loop of
+// 19 residues would otherwise run for the ten minutes it is given.
+TEST_F(LoopBuildTest, AQuitSignalStopsTheEnumerationAtOnce) {
+    const i16 l = Load("1hel.pdb.gz");
+    SetLoopBuildLimits(LoopBuildLimits{600, 100000});
+    InstallQuitSignalHandlers();
+    std::raise(SIGTERM);
+    std::vector<LoopAngleCandidate> c(100);
+    BuildLoop(l, 40, 19, c.data(), 100, 0, 0);
+    ClearQuitSignal();
+    EXPECT_TRUE(LoopBuildWasCut());
+    EXPECT_LE(LoopBuildLastStats().visits, 1u);
 }
 
 TEST_F(LoopBuildTest, ASpanOf20IsRefusedAnd19Runs) {

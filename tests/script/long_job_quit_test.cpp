@@ -1,6 +1,7 @@
 // A headless run asked to quit by SIGTERM in the middle of a long job ends within two seconds
 // of real time: the surface of an entry of some 100,000 atoms, the search by secondary-
-// structure vectors between two tiled lysozymes, a motif search, and a shell command. The
+// structure vectors between two tiled lysozymes, a motif search, and a shell command (and the
+// bound of the vector search). The
 // tiled entries are made from the fixtures by copying them side by side. The test waits for
 // the line printed just before the job and then for a second of computing, so that the
 // signal arrives inside the job (the tick clock of a headless run stands still meanwhile,
@@ -105,6 +106,34 @@ TEST_F(LongJobQuit, TheSearchBySecondaryStructureVectorsStops) {
     ExpectQuitInside("superpose ss", {tiled.string(), tiled.string()},
                      "$n = superpose 1 onto 0 using \"ss\";",
                      "script stopped: the program was asked to quit");
+}
+
+// The bound of the vector search: lysozyme tiled 7 times has 56 helices and strands, more
+// than the 48 a layer may bring, and is refused at once with a message (the search would
+// take far beyond ten minutes).
+TEST_F(LongJobQuit, TheVectorSearchRefusesLayersOfTooManyElements) {
+    const fs::path tiled = home_ / "lysozymes.pdb";
+    WriteTiled(tiled, "1hel.pdb.gz", 7);
+    const fs::path script = home_ / "job.txt";
+    std::ofstream(script) << "please do\nprint on stdout;\n$n = superpose 1 onto 0 using \"ss\";\n"
+                             "print \"solutions \" + (string) $n;\nthank you\n";
+    Start({tiled.string(), tiled.string(), script.string()});
+    const auto until = std::chrono::steady_clock::now() + kBound;
+    int status = -1;
+    while (std::chrono::steady_clock::now() < until) {
+        int raw = 0;
+        if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+            pid_ = -1;
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
+            break;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(status, 0) << Output();
+    EXPECT_NE(Output().find("Too many helices and strands to search (56 and 56, at most 48)"),
+              std::string::npos)
+        << Output();
+    EXPECT_NE(Output().find("solutions 0"), std::string::npos) << Output();
 }
 
 // Tools > Search 3D Motif in Current Layer, with a motif whose distance no pair of residues
