@@ -13,6 +13,7 @@
 #include "model/layers.h"
 #include "model/records.h"
 #include "modelling/chain_naming.h"
+#include "platform/dialog_answers.h"
 #include "render/graphic_window.h"
 #include "settings/settings.h"
 
@@ -398,6 +399,12 @@ void AcceptModels(DialogRef d) {
 } // namespace
 
 i32 AskModelsToLoad() {
+    // A run without anyone to answer (headless, no scripted answer) takes the dialog's cancel
+    // at once: the first model only, and says so.
+    if (!DialogAnswerWaiting(kModelsToLoadDialog)) {
+        ShowMessage("Models: no answer in this run; only the first model is loaded.", 0);
+        return 1;
+    }
     DialogSpec spec = SpecWithButtons(kModelsToLoadDialog, "Models", 300, 100);
     spec.items.push_back(Item(kStaticTextDialogItem, 12, 12, 30, 200, "Number of models to load:"));
     spec.items.push_back(Item(kEditTextDialogItem, 12, 205, 30, 288));

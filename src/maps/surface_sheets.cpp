@@ -64,22 +64,28 @@ f64 TwiceArea(const SurfaceVertex &a, const SurfaceVertex &b, const SurfaceVerte
     return len;
 }
 
-// The contribution of a triangle to its piece: twice its area and six times the signed
-// volume of the cone from the origin (sign taken from the vertex normals).
-void AreaVolumeTerms(const LayerRecord &L, const SurfaceTriangle &T, f64 *area2, f64 *volume6) {
+// The contribution of a triangle to its piece: twice its area, six times the signed volume
+// of the cone from the origin, signed by the triangle's winding (so that the sum over a
+// closed sheet is its enclosed volume wherever the origin lies), and the vote of its vertex
+// normals for that winding (positive when they agree, weighted by the area). A triangle
+// whose normals disagree with its winding no longer flips its own term: the sum would then
+// depend on the origin.
+void AreaVolumeTerms(const LayerRecord &L, const SurfaceTriangle &T, f64 *area2, f64 *volume6,
+                     f64 *vote) {
     const SurfaceVertex &a = L.surfVertices[T.v[0]], &b = L.surfVertices[T.v[1]],
                         &c = L.surfVertices[T.v[2]];
     f64 u[3] = {0, 0, 0};
     const f64 len = TwiceArea(a, b, c, u);
     *area2 = len;
     *volume6 = 0;
+    *vote = 0;
     if (len == 0) return;
-    f64 h = a.x * u[0] + a.y * u[1] + a.z * u[2];
+    const f64 h = a.x * u[0] + a.y * u[1] + a.z * u[2];
     const f64 ns = (static_cast<f64>(a.nx) + b.nx + c.nx) * u[0] +
                    (static_cast<f64>(a.ny) + b.ny + c.ny) * u[1] +
                    (static_cast<f64>(a.nz) + b.nz + c.nz) * u[2];
-    if (ns < 0) h = -h;
     *volume6 = h * len;
+    *vote = ns < 0 ? -len : len;
 }
 
 } // namespace
@@ -211,8 +217,8 @@ void ComputeSurfaceVolume(i16 layer) {
     for (u32 t = 0; L.surfVertices && t < L.nbSurfaceTriangles; ++t) {
         const SurfaceTriangle &T = L.surfTriangles[t];
         if (!ValidTriangle(L, T) || T.piece >= np) continue;
-        f64 a2, v6;
-        AreaVolumeTerms(L, T, &a2, &v6);
+        f64 a2, v6, vote;
+        AreaVolumeTerms(L, T, &a2, &v6, &vote);
         area[T.piece] += a2;
         volume[T.piece] += v6;
     }
@@ -235,17 +241,20 @@ void ComputeSurfaceVolume(i16 layer) {
 }
 
 void SurfaceAreaVolume(i16 layer, f64 *area, f64 *volume) {
-    f64 a = 0, v = 0;
+    f64 a = 0, v = 0, votes = 0;
     if (LayerInStack(layer)) {
         const LayerRecord &L = PDB[layer];
         for (u32 t = 0; L.surfVertices && L.surfTriangles && t < L.nbSurfaceTriangles; ++t) {
             if (!ValidTriangle(L, L.surfTriangles[t])) continue;
-            f64 a2, v6;
-            AreaVolumeTerms(L, L.surfTriangles[t], &a2, &v6);
+            f64 a2, v6, vote;
+            AreaVolumeTerms(L, L.surfTriangles[t], &a2, &v6, &vote);
             a += a2;
             v += v6;
+            votes += vote;
         }
     }
+    // The normals, taken over the whole surface, tell which way the winding faces.
+    if (votes < 0) v = -v;
     if (area) *area = a * 0.5;
     if (volume) *volume = v / 6.0;
 }

@@ -35,13 +35,18 @@ struct LibraryLine {
 
 // Splits the file into lines by the program's line rule (LF, CR or CR LF). A last line
 // without a line end is not a line of the library and is dropped.
-std::vector<LibraryLine> SplitLines(const std::string &text) {
+std::vector<LibraryLine> SplitLines(const std::string &text, std::string *dropped) {
     std::vector<LibraryLine> lines;
     LineSource src(text.data(), text.size());
     char buf[kMaxLineLength + 1];
+    dropped->clear();
     for (;;) {
         const LineRead read = ReadTextLine(src, buf, sizeof buf);
-        if (!read.got || !read.ended) break;
+        if (!read.got) break;
+        if (!read.ended) {
+            *dropped = buf;
+            break;
+        }
         lines.push_back({buf, read.cut});
     }
     return lines;
@@ -88,7 +93,8 @@ i32 LoadRotoLibFile(const char *path) {
     gRotolibDamagedLine = 0;
     std::string text;
     if (!path || !ReadWholeFile(path, text)) return kRotolibCannotOpen;
-    const std::vector<LibraryLine> lines = SplitLines(text);
+    std::string dropped;
+    const std::vector<LibraryLine> lines = SplitLines(text, &dropped);
     if (lines.empty()) return kRotolibWrongVersion;
     // A damaged file: the line (counted from 1) that shows it is kept for the message.
     auto damaged = [](std::size_t index) {
@@ -197,7 +203,16 @@ i32 LoadRotoLibFile(const char *path) {
             previousClass = klass;
         }
     }
-    if (!closeRotamer()) return damaged(lines.size() - 1);
+    // A last atom line without its line end is lost: the rotamer it belonged to lacks that
+    // atom and could not be placed, so it is left out and the library loads.
+    if (!dropped.empty() && dropped[0] == ' ' && !IsBlank(dropped) && letter >= 0 &&
+        atomsOfRotamer >= 0) {
+        RotamerIndex &block = rotamer[letter][slot];
+        if (block.count > 0) --block.count;
+        if (version == 350 && nextRotamer > 0) --nextRotamer;
+    } else if (!closeRotamer()) {
+        return damaged(lines.size() - 1);
+    }
 
     if (version == 260) {
         for (int l = 0; l < 25; ++l) {

@@ -497,8 +497,9 @@ void DoShowTorsionScore() {
             char number[48];
             DBL2Str(t, number, static_cast<u16>(gNbDecimals));
             number[12] = 0;
-            // The degree sign as the strip's font shows it.
-            std::snprintf(gAnswerString, sizeof gAnswerString, "torsion: %s \xC2\xB0", number);
+            // The degree sign as the strip's Latin-1 font draws it: the byte 0xB0 of every
+            // angle text (measure_tools.h's kDegreeSign, a module this one cannot include).
+            std::snprintf(gAnswerString, sizeof gAnswerString, "torsion: %s \xB0", number);
         }
     }
     gMustRedrawWindow |= kRedrawCommunication;

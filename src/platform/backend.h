@@ -71,6 +71,9 @@ class PlatformBackend {
   public:
     virtual ~PlatformBackend() = default;
     virtual bool IsHeadless() const = 0;
+    // Whether someone will answer dialog `number` now: on the desktop a person always can;
+    // headless, when the next scripted answer is for that dialog.
+    virtual bool DialogAnswerWaiting(i16) { return true; }
 
     // Clock and live input.
     virtual u32 Ticks() = 0;

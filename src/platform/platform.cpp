@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/backend.h"
+#include "platform/dialog_answers.h"
 #include "platform/headless/headless_backend.h"
 
 namespace ormex {
@@ -81,6 +82,9 @@ std::deque<EventRecord> &EventQueue() {
 
 bool IsHeadless() {
     return Backend().IsHeadless();
+}
+bool DialogAnswerWaiting(i16 number) {
+    return Backend().DialogAnswerWaiting(number);
 }
 void QuitPlatform() {
     Backend().Quit();

@@ -426,10 +426,13 @@ void QueryOf(ParseValue &out, const ParseValue &word, const ParseValue &ref) {
     } else if (Is(w, "layername")) {
         out.v = MakeString(PDB[l].name);
     } else {
-        // cavitycount
+        // cavitycount: pieces are numbered from 0 to nbSurfacePieces; a layer without
+        // surface triangles has none.
         DoDetectCavities(l);
         if (PDB[l].surfPieces) CreateCavityWindow(l);
-        out.v = MakeInt(PDB[l].nbSurfacePieces);
+        const LayerRecord &L = PDB[l];
+        const bool none = !L.surfPieces || (L.nbSurfacePieces == 0 && L.nbSurfaceTriangles == 0);
+        out.v = MakeInt(none ? 0 : L.nbSurfacePieces + 1);
     }
 }
 

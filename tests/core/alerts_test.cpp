@@ -46,7 +46,7 @@ TEST_F(AlertsTest, MessagesShowTheirTextAndCode) {
     ShowMessageCode("Transfer failed", -43, 0);
     ASSERT_EQ(headless::Messages().size(), 2u);
     EXPECT_NE(headless::Messages()[0].find("Cannot open file"), std::string::npos);
-    EXPECT_NE(headless::Messages()[1].find("Transfer failed  (-43)"), std::string::npos);
+    EXPECT_NE(headless::Messages()[1].find("Transfer failed (-43)"), std::string::npos);
     EXPECT_TRUE(headless::Failures().empty());
 }
 

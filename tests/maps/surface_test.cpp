@@ -486,6 +486,33 @@ TEST_F(Pieces, VolumeThresholdAndRowOrder) {
     EXPECT_EQ(L.surfPieces[2].displayRow, 2);
 }
 
+// Volume and area follow the mesh's winding: a few triangles whose vertex normals point the
+// wrong way (as a triangulation leaves at creases) change nothing, and moving the whole
+// surface far from the origin changes nothing; both equal the octahedron's own figures.
+TEST_F(Pieces, VolumeAndAreaDoNotDependOnTheOriginOrOnStrayNormals) {
+    MakeLayer(0, "A");
+    const f64 r = 5, volume = 4.0 / 3.0 * r * r * r, area = 8 * std::sqrt(3.0) / 4 * 2 * r * r;
+    for (const f32 shift : {0.0f, 40.0f, -300.0f}) {
+        Mesh m;
+        m.Octahedron(shift, 2 * shift, -shift, static_cast<f32>(r));
+        // The first triangle takes its own copy of the top vertex with a strong normal
+        // pointing down: its normals now disagree with its winding.
+        SurfaceVertex top = m.v[4];
+        top.nz = -3;
+        m.v.push_back(top);
+        m.t[0].v[2] = static_cast<u32>(m.v.size() - 1);
+        m.Install(0);
+        f64 a = 0, v = 0;
+        SurfaceAreaVolume(0, &a, &v);
+        EXPECT_NEAR(v, volume, 1e-3) << shift;
+        EXPECT_NEAR(a, area, 1e-3) << shift;
+        FreeSurfacePieces(0);
+        ASSERT_EQ(DoDetectCavities(0), 0u);
+        EXPECT_NEAR(PDB[0].surfPieces[0].volume, volume, 1e-3) << shift;
+        EXPECT_NEAR(PDB[0].surfPieces[0].area, area, 1e-3) << shift;
+    }
+}
+
 TEST_F(Pieces, PaletteStopsAtItsLastEntryAndOnePieceTakesAColour) {
     MakeLayer(0, "A");
     Mesh m;

@@ -130,12 +130,31 @@ TEST_F(RotolibTest, LargerHeaderCountIsAcceptedSmallerIsDamaged) {
     EXPECT_EQ(Load(Library350(11)), kRotolibDamaged);
 }
 
+// A last line without its line end is lost and the library loads; the rotamer that line
+// ended lacks an atom and is left out, so no placement reads an atom that was never read.
 TEST_F(RotolibTest, LastLineWithoutLineBreakIsLost) {
     std::string t = Library350(12);
     t.pop_back(); // the alanine atom line loses its line end
     ASSERT_EQ(Load(t), kRotolibOK);
-    EXPECT_EQ(rotamer['A' - 'A'][0].count, 1);
+    EXPECT_EQ(rotamer['A' - 'A'][0].count, 0);
     EXPECT_EQ(RotolibAtm[11][0], 0.0); // never written
+    EXPECT_EQ(rotamer['S' - 'A'][0].count, 2) << "the other letters are whole";
+
+    // The last letter with several rotamers of two atoms: its last one is left out (it used
+    // to make the whole file "damaged").
+    std::string u = Header(9, 350, 3) + "\n" + kRefs;
+    u += "S   c 12.5\n 1.0,2.0,3.0\n 1.5,2.5,3.5\n";
+    u += "S   c 30\n 4.0,5.0,6.0\n 4.5,5.5,6.5\n";
+    u += "S   c 50\n 7.0,8.0,9.0\n 7.5,8.5,9.5";
+    ASSERT_EQ(Load(u), kRotolibOK) << gRotolibDamagedLine;
+    EXPECT_EQ(rotamer['S' - 'A'][0].count, 2);
+    EXPECT_EQ(RotolibAtm[rotamer['S' - 'A'][0].firstAtom + 3][0], 4.5);
+
+    // A rotamer line lost at the end takes nothing with it.
+    std::string v = Library350(12) + "W   c 5";
+    ASSERT_EQ(Load(v), kRotolibOK);
+    EXPECT_EQ(rotamer['A' - 'A'][0].count, 1);
+    EXPECT_EQ(rotamer['W' - 'A'][0].count, 0);
 }
 
 TEST_F(RotolibTest, BadFilesGiveTheirCodes) {

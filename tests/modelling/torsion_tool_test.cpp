@@ -6,13 +6,19 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "core/fileutil.h"
+#include "core/frame_state.h"
 #include "model/torsion.h"
 #include "modelling/bond_rotation.h"
 #include "modelling/naming.h"
 #include "modelling/placement.h"
+#include "modelling/scores.h"
 #include "modelling/tools_state.h"
 #include "modelling/torsion_tool.h"
+#include "platform/headless/headless.h"
+#include "settings/settings.h"
 #include "sidechain_fixture.h"
 
 namespace ormex {
@@ -88,6 +94,21 @@ TEST_F(TorsionToolTest, CancelPutsTheResidueBack) {
     const ResidueSnapshot later = ResidueSnapshot::Of(0, g + 5);
     for (std::size_t i = 0; i < after.coords.size(); ++i)
         EXPECT_NEAR(later.coords[i], after.coords[i], 1e-9) << i;
+}
+
+// With the digit key of a chi held, the strip shows that chi as "torsion: <value>" and the
+// degree sign as the strip's Latin-1 font draws it (one byte 0xB0, as every angle text).
+TEST_F(TorsionToolTest, TheStripShowsTheHeldChiWithTheDegreeSignOfItsFont) {
+    ASSERT_TRUE(LoadStructure(Fixture("1ubi.pdb.gz")));
+    GroupRecord &G = *PDB[0].groups[47]; // Lys 48
+    BeginResidueTorsion(0, 47);
+    headless::QueueHoldKey('1', 100);
+    DoShowTorsionScore();
+    char expected[64];
+    DBL2Str(Chi(G, 1), expected, static_cast<u16>(gNbDecimals));
+    EXPECT_EQ(std::string(gAnswerString), std::string("torsion: ") + expected + " \xB0");
+    EXPECT_EQ(std::string(gAnswerString).find("\xC2"), std::string::npos);
+    CancelTorsion();
 }
 
 // Accepting keeps the new angles; only the atoms that moved lose their B-factor.

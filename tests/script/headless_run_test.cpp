@@ -110,6 +110,28 @@ TEST(HeadlessScript, GoldenQueriesAgreeWithAnIndependentReading) {
     }
 }
 
+// A multi-model file named on the command line and opened by the script of a headless run:
+// with no one to answer the models dialog, each open takes its cancel (the first model
+// only), says so, and the run succeeds (it used to fail on the unanswered dialog).
+TEST(HeadlessScript, AMultiModelFileLoadsItsFirstModelWithoutAnAnswer) {
+    char tmpl[] = "/tmp/ormex-models-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl;
+    const std::string nmr = (fs::path(ORMEX_FIXTURES) / "pdb" / "1s40_models1-3.pdb.gz").string();
+    std::ofstream(dir / "models.txt") << "please do\nprint on stdout;\nopen pdb \"" << nmr
+                                      << "\";\nprint layercount;\nthank you\n";
+    const Result r = RunHeadless(dir / "models.txt", "'" + nmr + "' ");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("unforeseen"), std::string::npos) << r.out;
+    std::size_t notes = 0;
+    for (std::size_t at = 0;
+         (at = r.out.find("only the first model is loaded", at)) != std::string::npos; ++at)
+        ++notes;
+    EXPECT_EQ(notes, 2u) << r.out;
+    EXPECT_NE(r.out.find("\n2\n"), std::string::npos) << "one layer for each open\n" << r.out;
+    fs::remove_all(dir);
+}
+
 // Every selection, set, display and query form, run headless on two copies of 1ubi (the
 // question of "ask" answered Yes by the replay file), against its golden output.
 TEST(HeadlessScript, EveryFormRunsToTheEndOfItsGoldenScript) {

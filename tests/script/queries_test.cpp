@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "maps/surface.h"
@@ -231,7 +232,7 @@ TEST_F(QueryScriptTest, CavityPiecesAreShownHiddenAndMeasuredWithinTheirTable) {
                       "hide cavity (0, 1);\nprint cavitycount of 0;"),
               0)
         << Alerts();
-    EXPECT_EQ(Printed(), "120.500000\n80.250000\n2\n");
+    EXPECT_EQ(Printed(), "120.500000\n80.250000\n3\n") << "pieces 0, 1 and 2";
     EXPECT_EQ(PDB[0].surfPieces[2].flags & 1, 1);
     EXPECT_EQ(PDB[0].surfPieces[1].flags & 1, 0);
     for (const char *body : {"show cavity (0, 3);", "print vol(0, 3);", "print surf(0, -1);"}) {
@@ -239,6 +240,22 @@ TEST_F(QueryScriptTest, CavityPiecesAreShownHiddenAndMeasuredWithinTheirTable) {
         EXPECT_EQ(RunBody(body), 1) << body;
         EXPECT_NE(AlertsSince(seen).find("has no surface piece"), std::string::npos) << body;
     }
+}
+
+// The count of a computed surface is the number of distinct pieces its triangles belong
+// to (it used to be the last piece's index: 0 for a surface of one piece).
+TEST_F(QueryScriptTest, CavityCountIsTheNumberOfPiecesOfTheSurface) {
+    ASSERT_EQ(RunBody("print cavitycount of 0;"), 0) << Alerts();
+    EXPECT_EQ(Printed(), "0\n") << "no surface, no piece";
+    ClearOut();
+    ASSERT_EQ(RunBody("build in 0 molecular surface of quality 0;\nprint cavitycount of 0;"), 0)
+        << Alerts();
+    const LayerRecord &L = PDB[0];
+    ASSERT_GT(L.nbSurfaceTriangles, 0u);
+    std::set<u16> pieces;
+    for (u32 t = 0; t < L.nbSurfaceTriangles; ++t)
+        pieces.insert(L.surfTriangles[t].piece);
+    EXPECT_EQ(Printed(), std::to_string(pieces.size()) + "\n");
 }
 
 TEST_F(QueryScriptTest, AQuestionLeftUnansweredTakesItsSafeAnswer) {

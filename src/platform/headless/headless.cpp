@@ -114,6 +114,12 @@ class HeadlessBackend : public PlatformBackend {
     u32 nextFd = 1;
 
     bool IsHeadless() const override { return true; }
+    bool DialogAnswerWaiting(i16 number) override {
+        for (const Answer &x : answers)
+            if (!x.boundTo)
+                return x.kind == Answer::kDialog && (x.number == 0 || x.number == number);
+        return false;
+    }
 
     u32 Ticks() override { return now; }
 
