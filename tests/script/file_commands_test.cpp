@@ -173,7 +173,7 @@ TEST_F(ScriptFileCommandsTest, AKeywordSearchWithBlanksGoesToTheNamedServer) {
     fs::create_directories(download);
     SetFolderPath(kFolderDownload, download.c_str());
     gDownloadParID = kFolderDownload;
-    gSocketTimeoutSeconds = 5;
+    gTransferLimits[kTransferStructure].stallSeconds = 5;
     std::string requests;
     testing::LocalSocketServer server([&requests](int fd) {
         testing::LocalSocketServer::Send(fd, "ORMEX_SERVER 1 2 400 0 6 7 8 9 10 11 0");
