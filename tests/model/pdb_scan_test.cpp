@@ -284,7 +284,7 @@ TEST_F(ScanTest, OwnTagRecordsBeforeAndAfterAtoms) {
 TEST_F(ScanTest, ResidueOfMoreThan75LinesKeeps75) {
     std::string text = Ala(1, 1, 0);
     for (int k = 0; k < 80; ++k) {
-        char name[12];
+        char name[16];
         std::snprintf(name, sizeof name, "X%03d", k);
         text += AtomLine("ATOM", 6 + k, name, "ALA", 'A', 1, 0.1 * k, 5, 5);
     }
