@@ -192,38 +192,48 @@ bool BrokenLinkAfter(const LayerRecord &L, u32 g) {
     return DefinedWithin2(G->coords()[2], N->coords()[0], 4.0);
 }
 
-// CONECT lines of one layer (after its atom lines).
+// CONECT lines of one layer (after its atom lines). Atoms are named by the serials the
+// writer gave them (WrittenSerials); a bond of an atom left out (no position) is not named.
 void WriteConectLines(std::string &out, i16 layer, u8 allGroups) {
     const LayerRecord &L = PDB[layer];
+    // The serials of each group, made when a bond first names the group.
+    std::vector<std::vector<u32>> serialsOf(L.groups ? L.nbGroups : 0);
+    std::vector<bool> made(serialsOf.size(), false);
+    auto serialOf = [&](u32 g, u32 slot) -> u32 {
+        if (!made[g]) {
+            serialsOf[g] = WrittenSerials(*L.groups[g]);
+            made[g] = true;
+        }
+        return slot < serialsOf[g].size() ? serialsOf[g][slot] : 0;
+    };
     for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
         const GroupRecord *G = L.groups[g];
         if (!G || !(allGroups || (G->flags & kGroupSelected))) continue;
         if (!G->bonds || G->bondCount == 0 || G->kind == kKindUnknownAA ||
             (G->flags & (kGroupHHT | kGroupOXT)))
             continue;
-        const u32 S = G->firstSerial;
         u32 b = 0;
         while (b < G->bondCount) {
             const u16 atom = G->bonds[b].atom;
             u32 end = b;
             while (end < G->bondCount && G->bonds[end].atom == atom)
                 ++end;
+            const u32 own = serialOf(g, atom);
             // The run b..end-1 of bonds of this atom, four partners a line.
-            for (u32 first = b; first < end; first += 4) {
-                std::string line = "CONECT" + FormatSerial(S + atom);
+            for (u32 first = b; own != 0 && first < end; first += 4) {
+                std::string line = "CONECT" + FormatSerial(own);
+                bool named = false;
                 for (u32 k = first; k < end && k < first + 4; ++k) {
                     const BondRecord &B = G->bonds[k];
-                    u32 partner;
-                    if (B.partnerGroup == g) {
-                        partner = S + B.partnerAtom;
-                    } else {
-                        if (B.partnerGroup >= L.nbGroups || !L.groups[B.partnerGroup]) continue;
-                        const GroupRecord *P = L.groups[B.partnerGroup];
-                        if (!allGroups && !(P->flags & kGroupSelected)) continue;
-                        partner = P->firstSerial + B.partnerAtom;
-                    }
+                    if (B.partnerGroup >= L.nbGroups || !L.groups[B.partnerGroup]) continue;
+                    const GroupRecord *P = L.groups[B.partnerGroup];
+                    if (B.partnerGroup != g && !allGroups && !(P->flags & kGroupSelected)) continue;
+                    const u32 partner = serialOf(B.partnerGroup, B.partnerAtom);
+                    if (partner == 0) continue;
                     line += FormatSerial(partner);
+                    named = true;
                 }
+                if (!named) continue;
                 if (line.size() < 45) line.append(45 - line.size(), ' ');
                 out += line;
                 out += '\n';
@@ -266,11 +276,11 @@ struct AtomWriter {
     // Whether p can be written: a coordinate that is not finite, or that the eight columns
     // of the format cannot hold so that it reads back as itself (-999.999 to 9999.980; the
     // reader takes more as unknown), is refused and the first such atom is noted. Unknown
-    // positions (the 9e99 marker) are written as 9999.999.
+    // positions (the 9e99 marker) are not refused: their atoms are left out (HasNoAtomLine).
     bool Writable(const char name[4], const std::string &res, char chain, int resNum,
                   const f64 p[3]) {
         const bool finite = std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
-        if (finite && IsUndefinedCoord(p)) return true;
+        if (finite && IsUndefinedCoord(p)) return true; // left out by the caller
         for (int k = 0; k < 3; ++k) {
             const f64 v = p[k];
             const char *why = nullptr;
@@ -295,13 +305,9 @@ struct AtomWriter {
 
     void AtomLine(const char *record, const char name[4], const std::string &res, char chain,
                   int resNum, char ins, const f64 p[3], u16 occupancy, u16 bfactor) {
-        if (!Writable(name, res, chain, resNum, p)) return;
-        f64 x = p[0], y = p[1], z = p[2];
-        f64 occ = occupancy / 100.0;
-        if (IsUndefinedCoord(p)) {
-            x = y = z = 9999.999;
-            occ = 0.0;
-        }
+        if (!Writable(name, res, chain, resNum, p) || HasNoAtomLine(p)) return;
+        const f64 x = p[0], y = p[1], z = p[2];
+        const f64 occ = occupancy / 100.0;
         const char *tail = flavour == 0 ? "" : "      X ";
         AppendFormat(out, "%s%5s %c%c%c%c %3s %c%4d%c   %8.3f%8.3f%8.3f %5.2f%6.2f%s\n", record,
                      FormatSerial(serial).c_str(), NameChar(name, 0), NameChar(name, 1),
@@ -316,7 +322,7 @@ struct AtomWriter {
     void HydrogenLine(const char name[4], const std::string &res, char chain, int resNum, char ins,
                       f64 x, f64 y, f64 z, f64 occ) {
         const f64 p[3] = {x, y, z};
-        if (!Writable(name, res, chain, resNum, p)) return;
+        if (!Writable(name, res, chain, resNum, p) || HasNoAtomLine(p)) return;
         AppendFormat(out, "ATOM  %5s %c%c%c%c %3s %c%4d%c   %8.3f%8.3f%8.3f %5.2f 99.99\n",
                      FormatSerial(serial).c_str(), NameChar(name, 0), NameChar(name, 1),
                      NameChar(name, 2), NameChar(name, 3), res.c_str(), chain, resNum,
@@ -366,8 +372,7 @@ struct AtomWriter {
             if (flavour == 2 && G->chain != lastChain && lastChain != '?') out += "TER\n";
             lastChain = G->chain;
 
-            int slots = G->atomCount;
-            if (G->kind == kKindUnknownAA && !pseudo) slots -= 1;
+            const int slots = static_cast<int>(AtomLineSlots(*G));
             const bool het = G->kind == kKindHetero || (G->kind == kKindUnknownAA && !pseudo);
             const std::string ownName = ResName3(G->name);
             const std::string res = oxt ? (prevName.empty() ? ownName : prevName) : ownName;
@@ -402,16 +407,9 @@ struct AtomWriter {
                     char name[4];
                     std::memcpy(name, H.name, 4);
                     if (hhtPending && H.parentAtom == 0) std::memcpy(name, "1H  ", 4);
-                    const f64 p[3] = {H.x, H.y, H.z};
-                    const char ins = static_cast<char>(H.insertionCode);
-                    if (IsUndefinedCoord(p) && std::isfinite(H.x) && std::isfinite(H.y) &&
-                        std::isfinite(H.z)) {
-                        if (!(L.flags & kLayerRawSequence)) continue;
-                        HydrogenLine(name, ownName, G->chain, resNum, ins, 9999.999, 9999.999,
-                                     9999.999, 0.0);
-                    } else {
-                        HydrogenLine(name, ownName, G->chain, resNum, ins, H.x, H.y, H.z, 1.0);
-                    }
+                    // a hydrogen without a position (those of a raw sequence) is left out
+                    HydrogenLine(name, ownName, G->chain, resNum,
+                                 static_cast<char>(H.insertionCode), H.x, H.y, H.z, 1.0);
                 }
             }
             if (hhtPending) {
@@ -420,9 +418,8 @@ struct AtomWriter {
                 // the hydrogens of an N-terminal group without a position (a model's residue
                 // no template covers) are not written: they are computed, not observed
                 for (int k = 0; k < 2; ++k)
-                    if (!IsUndefinedCoord(hht[k]))
-                        HydrogenLine(k == 0 ? "2H  " : "3H  ", ownName, G->chain, resNum, ins,
-                                     hht[k][0], hht[k][1], hht[k][2], occ);
+                    HydrogenLine(k == 0 ? "2H  " : "3H  ", ownName, G->chain, resNum, ins,
+                                 hht[k][0], hht[k][1], hht[k][2], occ);
             }
             hhtPending = false;
             // A link the user broke between residues close enough to be linked again on

@@ -9,12 +9,14 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/types.h"
 
 namespace ormex {
 
 struct AtomLine;
+struct GroupRecord;
 
 // ---------------------------------------------------------------- reading
 // Reads the remaining tag records of the layer being loaded, from the loader's current
@@ -49,8 +51,21 @@ void ClearSkippedGroups();
 
 // ---------------------------------------------------------------- writing
 // Groups of the run [firstLayer, lastLayer] that the writer wrote as atom lines: every
-// group (allGroups) or the selected ones, HHT pseudo-groups left out.
+// group (allGroups) or the selected ones, HHT pseudo-groups and groups with no atom
+// the writer writes (every position unknown) left out.
 bool IsWrittenGroup(i16 layer, u16 group, u8 allGroups);
+
+// Whether the writer leaves the atom at p out: an unknown position (the 9e99 marker) has
+// no atom line, so nothing that reads the file takes it for a position. (A coordinate that
+// is not a number is not left out: the save stops and says so.)
+bool HasNoAtomLine(const f64 p[3]);
+// The slots of G written as atom lines, from the first: all of them, except the last slot of
+// a residue of unknown kind ('X'), which is not an atom of the file.
+u32 AtomLineSlots(const GroupRecord &G);
+// The serial the writer gave each slot of G: G.firstSerial (set by the writer) for the
+// first atom it wrote, then one more per atom written; 0 for a slot it left out. CONECT and
+// bond-order records name atoms through it, so they never name an atom that is not written.
+std::vector<u32> WrittenSerials(const GroupRecord &G);
 
 // The colour record of `kind` (0 "ORMEXc" side chain, 1 "ORMEXC" backbone, 2 "ORMEXR"
 // ribbon, 3 "ORMEXl" label) over the written groups of the run (layer..nbLayer when

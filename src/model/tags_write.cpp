@@ -1,8 +1,10 @@
 // Writing the program's own tag records (the records after the atom lines of a saved layer).
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/fileutil.h"
 #include "model/records.h"
@@ -85,12 +87,37 @@ void WritePerGroupLines(std::string &out, const char *record, int perLine, i16 f
 
 } // namespace
 
+bool HasNoAtomLine(const f64 p[3]) {
+    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]) && IsUndefinedCoord(p);
+}
+
+u32 AtomLineSlots(const GroupRecord &G) {
+    const bool pseudo = G.flags & (kGroupHHT | kGroupOXT);
+    if (G.kind == kKindUnknownAA && !pseudo) return G.atomCount > 0 ? G.atomCount - 1u : 0u;
+    return G.atomCount;
+}
+
+std::vector<u32> WrittenSerials(const GroupRecord &G) {
+    const u32 slots = AtomLineSlots(G);
+    std::vector<u32> serials(G.atomCount, 0);
+    u32 next = G.firstSerial;
+    for (u32 s = 0; s < slots; ++s)
+        if (!HasNoAtomLine(G.coords()[s])) serials[s] = next++;
+    return serials;
+}
+
 bool IsWrittenGroup(i16 layer, u16 group, u8 allGroups) {
     const LayerRecord &L = PDB[layer];
     if (!L.groups || group >= L.nbGroups || !L.groups[group]) return false;
     const GroupRecord &G = *L.groups[group];
     if (G.flags & kGroupHHT) return false;
-    return allGroups || (G.flags & kGroupSelected);
+    if (!allGroups && !(G.flags & kGroupSelected)) return false;
+    // A group none of whose atoms has a line is not in the file: the per-group records
+    // carry no value for it, so that the values of the others reach their groups.
+    const u32 slots = AtomLineSlots(G);
+    for (u32 s = 0; s < slots; ++s)
+        if (!HasNoAtomLine(G.coords()[s])) return true;
+    return false;
 }
 
 u8 HasDumpedColor() {
@@ -134,14 +161,17 @@ void WriteBondOrderRecords(std::string &out, i16 layer, u8 allGroups) {
         std::memcpy(name, G.name, sizeof name);
         name[sizeof name - 1] = 0;
         AppendFormat(out, "ORMEXo %lu %s\n", static_cast<unsigned long>(G.firstSerial), name);
+        const std::vector<u32> serials = WrittenSerials(G);
         for (u32 b = 0; b < G.bondCount; ++b) {
             const BondRecord &B = G.bonds[b];
             if (B.order <= 1) continue;
+            // A bond of an atom left out (no position) is not named.
+            const u32 a = B.atom < serials.size() ? serials[B.atom] : 0;
+            const u32 p = B.partnerAtom < serials.size() ? serials[B.partnerAtom] : 0;
+            if (a == 0 || p == 0) continue;
             std::string line;
-            AppendFormat(line, "ORMEXo %lu %lu %d",
-                         static_cast<unsigned long>(G.firstSerial) + B.atom,
-                         static_cast<unsigned long>(G.firstSerial) + B.partnerAtom,
-                         static_cast<int>(B.order));
+            AppendFormat(line, "ORMEXo %lu %lu %d", static_cast<unsigned long>(a),
+                         static_cast<unsigned long>(p), static_cast<int>(B.order));
             PadTo(line, 45);
             out += line;
             out += '\n';

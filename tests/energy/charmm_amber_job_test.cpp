@@ -108,13 +108,11 @@ TEST_F(MmJobTest, JobsOfRealEntriesMatchTheGoldenFilesAndTheIndependentReader) {
             if (G->kind == kKindUnknownAA && !(G->flags & kGroupOXT)) slots -= 1;
             for (int s = 0; s < slots; ++s) {
                 const f64 *p = G->coords()[s];
-                // The PDB writer marks an amino acid's atom without a position 9999.999; the
-                // script leaves such an atom of a hetero group out.
-                const bool undefined = IsUndefinedCoord(p);
-                if (undefined && het) continue;
+                // An atom without a position has no line, in the PDB part as in the script.
+                if (IsUndefinedCoord(p)) continue;
                 ++want.atoms;
                 for (int k = 0; k < 3; ++k)
-                    want.sum[k] += undefined ? 9999.999 : p[k];
+                    want.sum[k] += p[k];
             }
         }
         if (!refs.count(c.golden)) {

@@ -156,9 +156,11 @@ TEST_F(PdbWritingRulesTest, CoordinatesOutsideTheColumnsAreRefused) {
     }
 }
 
-// The widest coordinates that fit are written; unknown positions are written as 9999.999
-// and come back unknown.
-TEST_F(PdbWritingRulesTest, CoordinatesAtTheEdgesAndUnknownPositionsRoundTrip) {
+// The widest coordinates that fit are written and come back. An atom without a position
+// has no line: the serials after it close up, the CONECT records name the atoms by the
+// serials they were written with and never the atom left out, and the bond of the atom after
+// it comes back.
+TEST_F(PdbWritingRulesTest, CoordinatesAtTheEdgesRoundTripAndUnknownPositionsAreLeftOut) {
     MakeTinyLayer();
     f64 *cb = PDB[0].groups[0]->coords()[4];
     cb[0] = -999.999;
@@ -167,15 +169,32 @@ TEST_F(PdbWritingRulesTest, CoordinatesAtTheEdgesAndUnknownPositionsRoundTrip) {
     PDB[0].groups[3]->coords()[5][1] = kUndefinedCoord; // O1 of the haem: unknown
     const std::string text = SaveLayer("edges.pdb");
     EXPECT_NE(text.find(" -999.9999999.980   0.000"), std::string::npos) << text;
-    EXPECT_NE(text.find(" O1  HEM A 100    9999.9999999.9999999.999  0.00"), std::string::npos)
+    EXPECT_EQ(text.find("9999.999"), std::string::npos) << text;
+    EXPECT_EQ(text.find(" O1  HEM"), std::string::npos) << text;
+    // The O of GLY 2 has no position either: FE is 12, NA..ND 13..16, O2 takes the serial O1 had.
+    EXPECT_NE(text.find("HETATM   17  O2  HEM A 100"), std::string::npos) << text;
+    EXPECT_NE(text.find("CONECT   12   13   14   15   16              \n"
+                        "CONECT   12   17    "),
+              std::string::npos)
         << text;
+    EXPECT_EQ(text.find("CONECT   12   18"), std::string::npos) << text;
+    EXPECT_NE(text.find("HETATM   18  O   HOH A 201"), std::string::npos) << text;
     Clear();
     ASSERT_EQ(Load(Path("edges.pdb")), 1);
     const f64 *read = PDB[0].groups[0]->coords()[4];
     EXPECT_DOUBLE_EQ(read[0], -999.999);
     EXPECT_DOUBLE_EQ(read[1], 9999.98);
-    ASSERT_STREQ(PDB[0].atoms[3][5].name, " O1 ");
-    EXPECT_TRUE(IsUndefinedCoord(PDB[0].groups[3]->coords()[5]));
+    const GroupRecord *haem = PDB[0].groups[3];
+    ASSERT_EQ(haem->atomCount, 6);
+    ASSERT_STREQ(PDB[0].atoms[3][5].name, " O2 ");
+    EXPECT_DOUBLE_EQ(haem->coords()[5][2], 8.0);
+    bool feO2 = false;
+    for (u32 b = 0; b < haem->bondCount; ++b) {
+        const BondRecord &B = haem->bonds[b];
+        feO2 = feO2 || (B.partnerGroup == 3 && ((B.atom == 0 && B.partnerAtom == 5) ||
+                                                (B.atom == 5 && B.partnerAtom == 0)));
+    }
+    EXPECT_TRUE(feO2);
 }
 
 // ---------------------------------------------------------------- failures
@@ -227,16 +246,44 @@ std::string ReadGzip(const std::string &path) {
     return text;
 }
 
-// Columns 13-54 (atom name to z) of the ATOM and HETATM records, in file order, without the
-// lines of unknown positions (9999.999: the atoms a residue lacks, written as such).
+// Columns 13-54 (atom name to z) of the ATOM and HETATM records, in file order.
 std::vector<std::string> AtomFields(const std::string &text) {
     std::vector<std::string> out;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
-        if ((line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0) &&
-            line.substr(30, 8) != "9999.999")
+        if (line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0)
             out.push_back(line.substr(12, 42));
     return out;
+}
+
+// A file of CA atoms only loads with every other atom of its residues unknown; saved, it
+// holds its CA atoms and nothing else (no atom the layer has no position for), and reopened
+// it gives the same layer, record for record.
+TEST_F(PdbWritingRulesTest, CaOnlyFileSavesOnlyItsCaAtomsAndReopensRecordForRecord) {
+    const std::string source = ReadFile(CasePath("ca_only.pdb"));
+    ASSERT_EQ(Load(CasePath("ca_only.pdb")), 1);
+    ASSERT_EQ(PDB[0].nbGroups, 8);
+    EXPECT_TRUE(IsUndefinedCoord(PDB[0].groups[0]->coords()[0])); // N of LEU 12
+    headless::ResetHeadless();
+    const std::string first = SaveLayer("first.pdb");
+    EXPECT_EQ(first.find("9999.999"), std::string::npos) << first;
+    EXPECT_EQ(AtomFields(first), AtomFields(source)) << first;
+    // Serials 1..8, without a gap.
+    long serial = 0;
+    std::istringstream in(first);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("ATOM  ", 0) == 0 || line.rfind("TER", 0) == 0) {
+            EXPECT_EQ(line.substr(6, 5), FormatSerial(static_cast<u32>(++serial))) << line;
+        }
+    }
+    EXPECT_EQ(serial, 8);
+    Clear();
+    ASSERT_EQ(Load(Path("first.pdb")), 1);
+    ASSERT_EQ(PDB[0].nbGroups, 8);
+    for (u32 g = 0; g < 8; ++g)
+        for (u32 s = 0; s < PDB[0].groups[g]->atomCount; ++s)
+            EXPECT_EQ(IsUndefinedCoord(PDB[0].groups[g]->coords()[s]), s != 1) << g << " " << s;
+    EXPECT_EQ(SaveLayer("again.pdb"), first);
 }
 
 // Staged files left in `folder`.
@@ -267,7 +314,7 @@ TEST_F(PdbWritingRulesTest, LargeLayerHasEveryAtomOnceInOrder) {
     EXPECT_EQ(AtomFields(text),
               AtomFields(ReadGzip(std::string(ORMEX_FIXTURES) + "/pdb/1ojx.pdb.gz")));
     // Serials run 1, 2, 3 ... without a gap or a repeat.
-    long expected = 1, atoms = 0, unknown = 0;
+    long expected = 1, atoms = 0, ters = 0;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("ATOM  ", 0) != 0 && line.rfind("HETATM", 0) != 0 &&
@@ -276,9 +323,9 @@ TEST_F(PdbWritingRulesTest, LargeLayerHasEveryAtomOnceInOrder) {
         ASSERT_EQ(FormatSerial(static_cast<u32>(expected)), line.substr(6, 5)) << line;
         ++expected;
         ++atoms;
-        unknown += line.rfind("TER", 0) != 0 && line.substr(30, 8) == "9999.999";
+        ters += line.rfind("TER", 0) == 0;
     }
-    EXPECT_EQ(atoms - unknown, 21474);
+    EXPECT_EQ(atoms - ters, 21474);
     // One end record, last.
     EXPECT_EQ(text.find("\nEND\n"), text.size() - 5);
     // Saved again from what was read back: the same text.

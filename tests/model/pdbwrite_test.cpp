@@ -231,8 +231,9 @@ TEST_F(PdbWriteTest, IronWithSixBondsGetsTwoConectLines) {
     for (const auto &s : Lines(Save(0)))
         if (s.rfind("CONECT", 0) == 0) conect.push_back(s);
     ASSERT_EQ(conect.size(), 2u);
-    EXPECT_EQ(conect[0], "CONECT   13   14   15   16   17" + std::string(14, ' '));
-    EXPECT_EQ(conect[1], "CONECT   13   18   19" + std::string(24, ' '));
+    // FE is 12: the O of GLY 2 has no position and no line.
+    EXPECT_EQ(conect[0], "CONECT   12   13   14   15   16" + std::string(14, ' '));
+    EXPECT_EQ(conect[1], "CONECT   12   17   18" + std::string(24, ' '));
 }
 
 TEST_F(PdbWriteTest, ColourRecordsOnlyWhenNeeded) {
@@ -345,14 +346,15 @@ TEST_F(PdbWriteTest, MergeModeTwoRunsSerialsOnAndKeepsTagsApart) {
         PDB[0].groups[g]->flags |= kGroupSelected;
     gMergeByColumnStartingAtomNumber = 1;
     const std::string first = Save(0, 0, 2, 0, 0, "piece.pdb");
-    EXPECT_EQ(gMergeByColumnStartingAtomNumber, 11u); // 5 + 4 atoms and one hydrogen
+    EXPECT_EQ(gMergeByColumnStartingAtomNumber, 10u); // 5 + 3 atoms (the O of GLY 2 has no
+    // position) and one hydrogen
     EXPECT_EQ(first.rfind("REMARK", 0), 0u);
     EXPECT_EQ(first.find("ORMEX"), std::string::npos);
     EXPECT_EQ(first.find("END"), std::string::npos);
     const std::string both = Save(0, 0, 2, 0, 0, "piece.pdb");
     const std::string second = both.substr(first.size());
     EXPECT_EQ(second.find("REMARK"), std::string::npos);
-    EXPECT_EQ(second.rfind("ATOM     11  N   ALA", 0), 0u) << second;
+    EXPECT_EQ(second.rfind("ATOM     10  N   ALA", 0), 0u) << second;
     const std::string merge = ReadFile(Path("ormex_cnct_merge.tmp"));
     EXPECT_NE(merge.find("ORMEXT"), std::string::npos);
 }

@@ -199,6 +199,36 @@ TEST_F(SequenceFileTest, ChainBreaksTakeThePdbChainIdsAndShareTheLastWhenTheyRun
     EXPECT_EQ(Chains(1), want);
 }
 
+// A sequence has positions only for the placeholder backbones (N, CA, C, O) of its residues:
+// saved, those are its atom lines, so every residue is in the file and none of its side-chain
+// atoms or hydrogens (no position) is; reopened, the same residues on the same backbones.
+TEST_F(SequenceFileTest, ASavedSequenceHoldsItsBackbonesAndNoAtomWithoutAPosition) {
+    ASSERT_EQ(Load(">s\nMKWG;AX\n", "s.fasta"), 1);
+    const std::string saved = WriteTemp("s.pdb", "");
+    std::remove(saved.c_str());
+    ASSERT_EQ(pdb_Output(0, saved.c_str(), 1, 0, 0, 0), 0);
+    std::ifstream in(saved);
+    std::string names;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("ATOM  ", 0) != 0 && line.rfind("HETATM", 0) != 0) continue;
+        EXPECT_EQ(line.find("9999.999"), std::string::npos) << line;
+        names += line.substr(12, 4) + line.substr(17, 3) + "|";
+    }
+    // The unknown residue ('X') is built on alanine and written as one.
+    EXPECT_EQ(names, " N  MET| CA MET| C  MET| O  MET| N  LYS| CA LYS| C  LYS| O  LYS|"
+                     " N  TRP| CA TRP| C  TRP| O  TRP| N  GLY| CA GLY| C  GLY| O  GLY|"
+                     " N  ALA| CA ALA| C  ALA| O  ALA| N  ALA| CA ALA| C  ALA| O  ALA|");
+    ASSERT_EQ(LoadFile(saved), 1);
+    EXPECT_EQ(Letters(1), Letters(0));
+    EXPECT_EQ(Chains(1), Chains(0));
+    for (u32 g = 0; g < PDB[0].nbGroups; ++g)
+        for (u32 s = 0; s < 3; ++s)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(PDB[1].groups[g]->coords()[s][c], PDB[0].groups[g]->coords()[s][c],
+                            0.0005)
+                    << g << " " << s;
+}
+
 TEST_F(SequenceFileTest, PlaceholderBackbonesOfLongSequencesFitThePdbColumns) {
     // 1,067 residues of one helix ran past -999.999; the longest sequence must fit too.
     for (const u32 n : {1500u, kMaxSequenceGroupsForTest}) {

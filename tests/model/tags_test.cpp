@@ -46,7 +46,12 @@ void ExpectSameGroups(i16 a, i16 b, bool compareFlags = true) {
         for (u16 s = 0; s < x.atomCount; ++s)
             for (int k = 0; k < 3; ++k) {
                 if (IsUndefinedCoord(x.coords()[s])) {
-                    EXPECT_TRUE(IsUndefinedCoord(y.coords()[s]));
+                    // An atom without a position is not written; the one backbone atom an
+                    // amino acid lacks is rebuilt by the reader (and logged), any other stays
+                    // undefined.
+                    if (!(IsAminoAcidKind(x.kind) && s < 4)) {
+                        EXPECT_TRUE(IsUndefinedCoord(y.coords()[s]));
+                    }
                 } else {
                     EXPECT_NEAR(x.coords()[s][k], y.coords()[s][k], 0.0005);
                 }
