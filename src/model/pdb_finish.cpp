@@ -328,7 +328,7 @@ void RunRebuildPass(i16 layer, const std::vector<SideChainJob> &jobs) {
 }
 
 // Gives a selenomethionine recognised as a linked amino acid (kind 'X', backbone in slots
-// 0-3) the side-chain atoms it lacks, CB, CG, SE and CE after its last atom, with undefined
+// 0-3) the side-chain atoms it lacks, CB, CG, SE and CE before its amide hydrogen, with undefined
 // positions and the bonds of the side chain; fills the job that completes them. False when
 // nothing is missing or the group cannot grow.
 bool AddMissingSelenomethionineAtoms(i16 layer, u32 gi, SideChainJob &job) {
@@ -364,15 +364,32 @@ bool AddMissingSelenomethionineAtoms(i16 layer, u32 gi, SideChainJob &job) {
     if (want > capacity && !GrowGroupAt(layer, gi, capacity, want)) return false;
     G = L.groups[gi];
     AtomRecord *A = L.atoms[gi];
+    // The amide hydrogen that the linking step put last stays last (the writer and the
+    // editors find it there): the new atoms go before it.
+    u16 base = G->atomCount;
+    const u16 h = static_cast<u16>(G->atomCount - 1);
+    if (std::strncmp(A[h].name, " H  ", 4) == 0 && A[h].element == 1) {
+        base = h;
+        const u16 to = static_cast<u16>(h + missing);
+        A[to] = A[h];
+        for (int c = 0; c < 3; ++c)
+            G->coords()[to][c] = G->coords()[h][c];
+        for (u32 i = 0; i < G->bondCount; ++i) {
+            BondRecord &b = G->bonds[i];
+            if (b.atom == h) b.atom = to;
+            if (b.partnerGroup == gi && b.partnerAtom == h) b.partnerAtom = to;
+        }
+    }
     job.group = gi;
     job.letter = 'M';
     job.n = 4;
+    u16 next = base;
     for (int k = 0; k < 4; ++k) {
         if (found[k] >= 0) {
             job.slots[k] = static_cast<u16>(found[k]);
             continue;
         }
-        const u16 s = G->atomCount;
+        const u16 s = next++;
         AtomRecord &a = A[s];
         a = AtomRecord{};
         std::memcpy(a.name, kSide[k], 5);
@@ -382,9 +399,9 @@ bool AddMissingSelenomethionineAtoms(i16 layer, u32 gi, SideChainJob &job) {
         a.insertionCode = ' ';
         for (int c = 0; c < 3; ++c)
             G->coords()[s][c] = 9e99;
-        G->atomCount = static_cast<u16>(s + 1);
         job.slots[k] = s;
     }
+    G->atomCount = static_cast<u16>(G->atomCount + missing);
     // The bonds CA-CB, CB-CG, CG-SE and SE-CE that touch a new atom.
     const u16 chain[5] = {1, job.slots[0], job.slots[1], job.slots[2], job.slots[3]};
     for (int k = 0; k < 4; ++k)

@@ -161,11 +161,13 @@ TEST_F(FullDataTest, EveryEntryLoadsWithItsCounts) {
                 heteroAtoms += G->atomCount;
             else if (G->kind == 'X' && !(G->flags & kGroupOXT)) {
                 u32 fromFile = G->atomCount - 1u; // + amide H
-                // The side-chain atoms given to an incomplete selenomethionine follow the
-                // amide H: they are not lines of the file.
+                // The side-chain atoms given to an incomplete selenomethionine are not lines
+                // of the file: they are the ones without a B-factor (every atom line of these
+                // entries has one).
                 if (G->flags & kGroupSideIncomplete)
-                    for (u32 s = G->atomCount; s-- > 0 && std::strcmp(L.atoms[g][s].name, " H  ");)
-                        --fromFile;
+                    for (u32 s = 4; s < G->atomCount; ++s)
+                        if (L.atoms[g][s].bfactor == kBfactorUnknown && L.atoms[g][s].element != 1)
+                            --fromFile;
                 heteroAtoms += fromFile;
             }
         }

@@ -382,6 +382,8 @@ TEST_F(PdbReadingRulesTest, SelenomethionineWithOnlyItsBackboneGetsItsSideChain)
             EXPECT_EQ(L.atoms[1][s].bfactor, kBfactorUnknown);
             EXPECT_EQ(L.atoms[1][s].occupancy, 100);
         }
+        EXPECT_EQ(M->atomCount, 9);
+        EXPECT_STREQ(L.atoms[1][M->atomCount - 1].name, " H  ") << "the amide H stays last";
         EXPECT_EQ(L.atoms[1][se].element, 34);
         EXPECT_EQ(L.atoms[1][cb].element, 6);
         // CB is fixed by the backbone: it lands where the entry has it.
