@@ -167,139 +167,286 @@ void CompleteSideChain(f64 (*out)[3], const f64 (*rotamer)[3], const f64 (*given
 
 } // namespace
 
-void RebuildSideChains(i16 layer) {
+namespace {
+
+// One pass of side-chain rebuilding over a layer: the spatial index, the progress window and
+// the place-only switch (raw-sequence layers, or a cancel in the progress window).
+struct RebuildPass {
+    i16 layer = 0;
+    GroupGrid grid;
+    bool placeOnly = false;
+    u32 flagged = 0;
+    u32 done = 0;
+    u32 nextPoll = 0;
+};
+
+// Completes the side chain of group gi with the rotamers of `letter`: slots[k] is the group
+// slot of template side-chain atom k (n atoms). Observed atoms keep their positions,
+// B-factors and occupancies; only the undefined ones are placed.
+void RebuildOneSideChain(RebuildPass &pass, u32 gi, u8 letter, const u16 *slots, u16 n) {
+    PdbReaderState &R = gPdbReader;
+    LayerRecord &L = PDB[pass.layer];
+    GroupRecord *G = L.groups[gi];
+    const u16 g = static_cast<u16>(gi);
+    if (!(L.flags & kLayerRawSequence))
+        LoadLog("Reconstructing Sidechain of residue %c %s of chain '%c'\n", G->kind, G->resNum,
+                G->chain);
+    // The busy cursor turns one of its eight frames per group.
+    SetCursorShape(static_cast<u16>(kBusyCursor0 + pass.done % 8));
+    f64(*xyz)[3] = G->coords();
+    const f64 *N = xyz[0], *CA = xyz[1], *C = xyz[2];
+    ++pass.done;
+    if (IsUndefinedCoord(N) || IsUndefinedCoord(CA) || IsUndefinedCoord(C)) return;
+    // The atoms the file gave are data: they keep their positions, B-factors and
+    // occupancies; only the missing ones are placed.
+    f64 given[kTemplateDescriptors][3];
+    bool observed[kTemplateDescriptors];
+    u16 nObserved = 0;
+    for (u16 k = 0; k < n; ++k) {
+        for (int c = 0; c < 3; ++c)
+            given[k][c] = xyz[slots[k]][c];
+        observed[k] = !IsUndefinedCoord(given[k]);
+        nObserved += observed[k] ? 1 : 0;
+    }
+    InitRotamerLib(letter, static_cast<i32>(G->flags));
+    const u32 count = gMutation.rotamerCount;
+    const u32 first = gMutation.firstAtom;
+    if (count == 0 || !RotolibAtm || first + count * n > gRotolibAtmCount) return;
+    // Each rotamer in place on the backbone, and its fit to the observed atoms (the sum of
+    // their squared distances).
+    std::vector<f64> deviation(count, 0.0);
+    std::vector<f64> placed(static_cast<std::size_t>(count) * n * 3);
+    f64 bestDeviation = 1e300;
+    for (u32 r = 0; r < count; ++r) {
+        f64 pos[kTemplateDescriptors][3];
+        RotamerPositions(first, r, n, N, CA, C, pos);
+        for (u16 k = 0; k < n; ++k) {
+            for (int c = 0; c < 3; ++c)
+                placed[(r * n + k) * 3u + c] = pos[k][c];
+            if (observed[k]) deviation[r] += Dist2(pos[k], given[k]);
+        }
+        if (deviation[r] < bestDeviation) bestDeviation = deviation[r];
+    }
+    // The candidates: the rotamers whose root-mean-square distance to the observed atoms
+    // is within the tolerance of the best one's.
+    const f64 bestFit = nObserved ? std::sqrt(bestDeviation / nObserved) : 0.0;
+    auto candidate = [&](u32 r) {
+        const f64 fit = nObserved ? std::sqrt(deviation[r] / nObserved) : 0.0;
+        return fit <= bestFit + kRotamerFitTolerance;
+    };
+    auto complete = [&](u32 r, f64(*out)[3]) {
+        const auto *rotamerAtoms = reinterpret_cast<const f64(*)[3]>(placed.data() + r * n * 3u);
+        CompleteSideChain(out, rotamerAtoms, given, observed, n, N, CA, C);
+    };
+    auto put = [&](const f64(*side)[3]) {
+        for (u16 k = 0; k < n; ++k)
+            for (int c = 0; c < 3; ++c)
+                xyz[slots[k]][c] = side[k][c];
+    };
+    f64 best[kTemplateDescriptors][3];
+    i32 bestScore = 9999;
+    f64 bestDev = 9999999.0;
+    bool any = false;
+    for (u32 r = 0; r < count; ++r) {
+        if (!candidate(r)) continue;
+        if (pass.placeOnly) {
+            // Without scoring: the rotamer that fits the observed atoms best (the first
+            // one when nothing beyond the backbone was observed).
+            if (deviation[r] != bestDeviation) continue;
+            complete(r, best);
+            any = true;
+            break;
+        }
+        f64 side[kTemplateDescriptors][3];
+        complete(r, side);
+        put(side);
+        const i32 score = SideChainScore(pass.layer, g, &pass.grid);
+        if (!any || score < bestScore || (score == bestScore && deviation[r] <= bestDev)) {
+            std::memcpy(best, side, sizeof(f64) * 3 * n);
+            bestScore = score;
+            bestDev = deviation[r];
+            any = true;
+        }
+        if (!R.batch && TickCount() >= pass.nextPoll) {
+            if (DoProgressDlog(24, pass.flagged, pass.done) == 1) pass.placeOnly = true;
+            pass.nextPoll = TickCount() + 30;
+        }
+        if (gReconstructSidechain == 0 || pass.placeOnly) break;
+    }
+    if (!any) return;
+    put(best);
+    AtomRecord *A = L.atoms[gi];
+    for (u16 k = 0; k < n; ++k) {
+        if (observed[k]) continue;
+        A[slots[k]].occupancy = 100;
+        A[slots[k]].insertionCode = ' ';
+        A[slots[k]].bfactor = kBfactorUnknown;
+    }
+    pass.grid.Update(LayerGridSource(L), gi);
+}
+
+// A group whose side chain is to be completed: slots[k] holds template side-chain atom k.
+struct SideChainJob {
+    u32 group;
+    u8 letter; // the rotamers of this residue letter
+    u16 n;
+    u16 slots[kTemplateDescriptors];
+};
+
+// Completes the side chains of the jobs, in order, with the note and the progress window of
+// the load.
+void RunRebuildPass(i16 layer, const std::vector<SideChainJob> &jobs) {
     PdbReaderState &R = gPdbReader;
     LayerRecord &L = PDB[layer];
     const bool rawSequence = (L.flags & kLayerRawSequence) != 0;
-    if (gShowSidechainAlert && !rawSequence && !R.secondModel) {
+    if (gShowSidechainAlert && !rawSequence && !R.secondModel && !R.sideChainNoteShown) {
         std::string t = std::string(L.name) +
                         " : some amino acids sidechain atoms are missing. A reconstruction of the "
                         "whole sidechain will "
                         "be attempted. Affected amino acids will appear in pink.";
         ShowMessage(t.c_str(), 0);
+        R.sideChainNoteShown = true;
     }
-    u32 flagged = 0;
+    RebuildPass pass;
+    pass.layer = layer;
     for (u32 g = 0; g < L.nbGroups; ++g)
-        if (L.groups[g] && (L.groups[g]->flags & kGroupSideIncomplete)) ++flagged;
+        if (L.groups[g] && (L.groups[g]->flags & kGroupSideIncomplete)) ++pass.flagged;
     const i16 savedSetting = gReconstructSidechain;
     if (rawSequence) {
         if (!gReconstructSidechain) return;
         gReconstructSidechain = 2;
     }
-    bool placeOnly = gReconstructSidechain == 2;
+    pass.placeOnly = gReconstructSidechain == 2;
     ProgressGuard progress;
-    GroupGrid grid;
-    grid.Build(LayerGridSource(L));
-    const u32 start = TickCount();
-    u32 nextPoll = start + 60;
-    u32 done = 0;
+    pass.grid.Build(LayerGridSource(L));
+    pass.nextPoll = TickCount() + 60;
+    for (const SideChainJob &job : jobs)
+        RebuildOneSideChain(pass, job.group, job.letter, job.slots, job.n);
+    gReconstructSidechain = savedSetting;
+    if (!R.batch) progress.Close();
+    SetCursorShape(kArrowCursor);
+}
+
+// Gives a selenomethionine recognised as a linked amino acid (kind 'X', backbone in slots
+// 0-3) the side-chain atoms it lacks, CB, CG, SE and CE before its amide hydrogen, with undefined
+// positions and the bonds of the side chain; fills the job that completes them. False when
+// nothing is missing or the group cannot grow.
+bool AddMissingSelenomethionineAtoms(i16 layer, u32 gi, SideChainJob &job) {
+    LayerRecord &L = PDB[layer];
+    GroupRecord *G = L.groups[gi];
+    // The side chain of a methionine with the selenium in place of the sulphur, in the
+    // methionine template's order (its rotamers place it).
+    static const char *const kSide[4] = {" CB ", " CG ", "SE  ", " CE "};
+    int found[4];
+    u16 missing = 0;
+    for (int k = 0; k < 4; ++k) {
+        found[k] = -1;
+        for (u16 s = 4; s < G->atomCount && found[k] < 0; ++s) {
+            const char *name = L.atoms[gi][s].name;
+            if (std::strncmp(name, kSide[k], 4) == 0 ||
+                (k == 2 && std::strncmp(name, " SE ", 4) == 0))
+                found[k] = s;
+        }
+        if (found[k] < 0) ++missing;
+    }
+    if (missing == 0 || G->atomCount + missing > 65535u) return false;
+    // Atoms are added only where they can be placed: a backbone to build on and methionine
+    // rotamers in the library.
+    const f64(*xyz)[3] = G->coords();
+    if (IsUndefinedCoord(xyz[0]) || IsUndefinedCoord(xyz[1]) || IsUndefinedCoord(xyz[2]))
+        return false;
+    InitRotamerLib('M', static_cast<i32>(G->flags));
+    if (gMutation.rotamerCount == 0 || !RotolibAtm ||
+        gMutation.firstAtom + gMutation.rotamerCount * 4u > gRotolibAtmCount)
+        return false;
+    u32 capacity = G->slotCapacity;
+    const u32 want = G->atomCount + missing;
+    if (want > capacity && !GrowGroupAt(layer, gi, capacity, want)) return false;
+    G = L.groups[gi];
+    AtomRecord *A = L.atoms[gi];
+    // The amide hydrogen that the linking step put last stays last (the writer and the
+    // editors find it there): the new atoms go before it.
+    u16 base = G->atomCount;
+    const u16 h = static_cast<u16>(G->atomCount - 1);
+    if (std::strncmp(A[h].name, " H  ", 4) == 0 && A[h].element == 1) {
+        base = h;
+        const u16 to = static_cast<u16>(h + missing);
+        A[to] = A[h];
+        for (int c = 0; c < 3; ++c)
+            G->coords()[to][c] = G->coords()[h][c];
+        for (u32 i = 0; i < G->bondCount; ++i) {
+            BondRecord &b = G->bonds[i];
+            if (b.atom == h) b.atom = to;
+            if (b.partnerGroup == gi && b.partnerAtom == h) b.partnerAtom = to;
+        }
+    }
+    job.group = gi;
+    job.letter = 'M';
+    job.n = 4;
+    u16 next = base;
+    for (int k = 0; k < 4; ++k) {
+        if (found[k] >= 0) {
+            job.slots[k] = static_cast<u16>(found[k]);
+            continue;
+        }
+        const u16 s = next++;
+        AtomRecord &a = A[s];
+        a = AtomRecord{};
+        std::memcpy(a.name, kSide[k], 5);
+        ElementFromName(a, kSide[k][0], kSide[k][1]);
+        a.bfactor = kBfactorUnknown;
+        a.occupancy = 100;
+        a.insertionCode = ' ';
+        for (int c = 0; c < 3; ++c)
+            G->coords()[s][c] = 9e99;
+        job.slots[k] = s;
+    }
+    G->atomCount = static_cast<u16>(G->atomCount + missing);
+    // The bonds CA-CB, CB-CG, CG-SE and SE-CE that touch a new atom.
+    const u16 chain[5] = {1, job.slots[0], job.slots[1], job.slots[2], job.slots[3]};
+    for (int k = 0; k < 4; ++k)
+        if (found[k] < 0 || (k < 3 && found[k + 1] < 0))
+            AppendBond(G, BondRecord{chain[k], chain[k + 1], static_cast<u16>(gi), 0, 0});
+    TrimBonds(G);
+    G->sideColor = G->backboneColor = PinkColorIndex();
+    G->flags |= kGroupSideIncomplete;
+    return true;
+}
+
+} // namespace
+
+void RebuildSideChains(i16 layer) {
+    LayerRecord &L = PDB[layer];
+    std::vector<SideChainJob> jobs;
     for (u32 gi = 0; gi < L.nbGroups; ++gi) {
         GroupRecord *G = L.groups[gi];
         if (!G || !(G->flags & kGroupSideIncomplete) || !IsAminoAcidKind(G->kind) ||
             G->atomCount <= 4)
             continue;
-        const u16 g = static_cast<u16>(gi);
-        if (!rawSequence)
-            LoadLog("Reconstructing Sidechain of residue %c %s of chain '%c'\n", G->kind, G->resNum,
-                    G->chain);
-        // The busy cursor turns one of its eight frames per group.
-        SetCursorShape(static_cast<u16>(kBusyCursor0 + done % 8));
-        f64(*xyz)[3] = G->coords();
-        const f64 *N = xyz[0], *CA = xyz[1], *C = xyz[2];
-        ++done;
-        if (IsUndefinedCoord(N) || IsUndefinedCoord(CA) || IsUndefinedCoord(C)) continue;
-        const u16 n = static_cast<u16>(G->atomCount - 4);
-        // The atoms the file gave are data: they keep their positions, B-factors and
-        // occupancies; only the missing ones are placed.
-        f64 given[kTemplateDescriptors][3];
-        bool observed[kTemplateDescriptors];
-        u16 nObserved = 0;
-        for (u16 k = 0; k < n; ++k) {
-            for (int c = 0; c < 3; ++c)
-                given[k][c] = xyz[4 + k][c];
-            observed[k] = !IsUndefinedCoord(given[k]);
-            nObserved += observed[k] ? 1 : 0;
-        }
-        InitRotamerLib(G->kind, static_cast<i32>(G->flags));
-        const u32 count = gMutation.rotamerCount;
-        const u32 first = gMutation.firstAtom;
-        if (count == 0 || !RotolibAtm || first + count * n > gRotolibAtmCount) continue;
-        // Each rotamer in place on the backbone, and its fit to the observed atoms (the sum of
-        // their squared distances).
-        std::vector<f64> deviation(count, 0.0);
-        std::vector<f64> placed(static_cast<std::size_t>(count) * n * 3);
-        f64 bestDeviation = 1e300;
-        for (u32 r = 0; r < count; ++r) {
-            f64 pos[kTemplateDescriptors][3];
-            RotamerPositions(first, r, n, N, CA, C, pos);
-            for (u16 k = 0; k < n; ++k) {
-                for (int c = 0; c < 3; ++c)
-                    placed[(r * n + k) * 3u + c] = pos[k][c];
-                if (observed[k]) deviation[r] += Dist2(pos[k], given[k]);
-            }
-            if (deviation[r] < bestDeviation) bestDeviation = deviation[r];
-        }
-        // The candidates: the rotamers whose root-mean-square distance to the observed atoms
-        // is within the tolerance of the best one's.
-        const f64 bestFit = nObserved ? std::sqrt(bestDeviation / nObserved) : 0.0;
-        auto candidate = [&](u32 r) {
-            const f64 fit = nObserved ? std::sqrt(deviation[r] / nObserved) : 0.0;
-            return fit <= bestFit + kRotamerFitTolerance;
-        };
-        auto complete = [&](u32 r, f64(*out)[3]) {
-            const auto *rotamerAtoms =
-                reinterpret_cast<const f64(*)[3]>(placed.data() + r * n * 3u);
-            CompleteSideChain(out, rotamerAtoms, given, observed, n, N, CA, C);
-        };
-        auto put = [&](const f64(*side)[3]) {
-            for (u16 k = 0; k < n; ++k)
-                for (int c = 0; c < 3; ++c)
-                    xyz[4 + k][c] = side[k][c];
-        };
-        f64 best[kTemplateDescriptors][3];
-        i32 bestScore = 9999;
-        f64 bestDev = 9999999.0;
-        bool any = false;
-        for (u32 r = 0; r < count; ++r) {
-            if (!candidate(r)) continue;
-            if (placeOnly) {
-                // Without scoring: the rotamer that fits the observed atoms best (the first
-                // one when nothing beyond the backbone was observed).
-                if (deviation[r] != bestDeviation) continue;
-                complete(r, best);
-                any = true;
-                break;
-            }
-            f64 side[kTemplateDescriptors][3];
-            complete(r, side);
-            put(side);
-            const i32 score = SideChainScore(layer, g, &grid);
-            if (!any || score < bestScore || (score == bestScore && deviation[r] <= bestDev)) {
-                std::memcpy(best, side, sizeof(f64) * 3 * n);
-                bestScore = score;
-                bestDev = deviation[r];
-                any = true;
-            }
-            if (!R.batch && TickCount() >= nextPoll) {
-                if (DoProgressDlog(24, flagged, done) == 1) placeOnly = true;
-                nextPoll = TickCount() + 30;
-            }
-            if (gReconstructSidechain == 0 || placeOnly) break;
-        }
-        if (!any) continue;
-        put(best);
-        AtomRecord *A = L.atoms[gi];
-        for (u16 k = 0; k < n; ++k) {
-            if (observed[k]) continue;
-            A[4 + k].occupancy = 100;
-            A[4 + k].insertionCode = ' ';
-            A[4 + k].bfactor = kBfactorUnknown;
-        }
-        grid.Update(LayerGridSource(L), gi);
+        SideChainJob job{};
+        job.group = gi;
+        job.letter = G->kind;
+        job.n = static_cast<u16>(G->atomCount - 4);
+        for (u16 k = 0; k < job.n; ++k)
+            job.slots[k] = static_cast<u16>(4 + k);
+        jobs.push_back(job);
     }
-    gReconstructSidechain = savedSetting;
-    if (!R.batch) progress.Close();
-    SetCursorShape(kArrowCursor);
+    RunRebuildPass(layer, jobs);
+}
+
+void CompleteSelenomethionines(i16 layer) {
+    LayerRecord &L = PDB[layer];
+    if (!gReconstructSidechain || !L.groups || (L.flags & kLayerRawSequence)) return;
+    std::vector<SideChainJob> jobs;
+    for (u32 gi = 0; gi < L.nbGroups; ++gi) {
+        GroupRecord *G = L.groups[gi];
+        if (!G || G->kind != kKindUnknownAA || std::strncmp(G->name, "MSE", 4) != 0 ||
+            G->atomCount < 4)
+            continue;
+        SideChainJob job{};
+        if (AddMissingSelenomethionineAtoms(layer, gi, job)) jobs.push_back(job);
+    }
+    if (!jobs.empty()) RunRebuildPass(layer, jobs);
 }
 
 void LinkBackbone(i16 layer) {

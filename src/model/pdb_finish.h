@@ -12,6 +12,11 @@ class GroupGrid;
 void AttachHydrogens(i16 layer);
 // Rebuilds the side chains of the groups flagged 0x2000 with the best-scoring rotamer.
 void RebuildSideChains(i16 layer);
+// Completes the side chain of every selenomethionine recognised as a linked amino acid
+// that lacks some of CB, CG, SE, CE: the missing atoms are added and placed from the
+// methionine rotamers as in RebuildSideChains (observed atoms stay). Runs after
+// ConnectTreatedAsHETATM.
+void CompleteSelenomethionines(i16 layer);
 // Sets the bonded-to-previous and bonded-to-next flags of consecutive groups.
 void LinkBackbone(i16 layer);
 // Moves the layer by the rotation of the tag records when there is one; true when it moved.

@@ -33,8 +33,8 @@ bool IsCapital(char c) {
     return c >= 'A' && c <= 'Z';
 }
 
-// Element and donor/acceptor bits of an atom of a group read without template, from the
-// first two columns of its name.
+} // namespace
+
 void ElementFromName(AtomRecord &a, char c0, char c1) {
     u16 e = FindElementSymbol(static_cast<u8>(c0), c1);
     a.flags = 0;
@@ -49,6 +49,8 @@ void ElementFromName(AtomRecord &a, char c0, char c1) {
         UpdateDonorAcceptor(&a.flags, static_cast<u8>(c1), '_');
     }
 }
+
+namespace {
 
 bool BondListed(const GroupRecord *g, u16 a, u16 b, u16 partnerGroup) {
     for (u32 i = 0; i < g->bondCount; ++i) {

@@ -563,6 +563,7 @@ i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOff
     if (R.ReconstructedAA) RebuildSideChains(static_cast<i16>(layer));
     LinkBackbone(static_cast<i16>(layer));
     ConnectTreatedAsHETATM(static_cast<i16>(layer));
+    CompleteSelenomethionines(static_cast<i16>(layer));
     bool rotated = false;
     if (!R.foundNewMatrices) rotated = ApplyStoredRotation(static_cast<i16>(layer));
     if (rotated)

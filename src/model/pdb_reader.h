@@ -81,6 +81,7 @@ struct PdbReaderState {
     bool isORMEXfile = false;
     bool isAmber = false;
     bool ReconstructedAA = false;
+    bool sideChainNoteShown = false; // the side-chain note of this layer was shown
     f64 storedRotation[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
     bool canLoadMatrix = false;
     bool foundNewMatrices = false;
@@ -159,6 +160,9 @@ i32 ReadConect();
 void CheckConectBonds();
 // Bonds by distance the hetero groups that have too few bonds.
 void BondHeteroByDistance();
+// Element and donor/acceptor bits of an atom of a group read without template, from the
+// first two columns of its name.
+void ElementFromName(AtomRecord &a, char c0, char c1);
 // Reads the "#fract" group; -1 out of memory, else 1.
 i32 ReadFractGroup();
 // Appends a bond to a group, growing its list by 64. A group holds at most 65535 bonds

@@ -167,19 +167,32 @@ TEST_F(FullDataTest, EveryEntryLoadsWithItsCounts) {
             ASSERT_LE(G->atomCount, G->slotCapacity) << path << " group " << g;
             if (G->kind == kKindHetero)
                 heteroAtoms += G->atomCount;
-            else if (G->kind == 'X' && !(G->flags & kGroupOXT))
-                heteroAtoms += G->atomCount - 1u; // + amide H
+            else if (G->kind == 'X' && !(G->flags & kGroupOXT)) {
+                u32 fromFile = G->atomCount - 1u; // + amide H
+                // The side-chain atoms given to an incomplete selenomethionine are not lines
+                // of the file: they are the ones without a B-factor (every atom line of these
+                // entries has one).
+                if (G->flags & kGroupSideIncomplete)
+                    for (u32 s = 4; s < G->atomCount; ++s)
+                        if (L.atoms[g][s].bfactor == kBfactorUnknown && L.atoms[g][s].element != 1)
+                            --fromFile;
+                heteroAtoms += fromFile;
+            }
         }
         EXPECT_EQ(L.nbGroups, want.groups) << path;
         EXPECT_EQ(heteroAtoms, want.heteroAtoms) << path;
         // A rebuilt side chain sits next to its own CA.
         for (u32 g = 0; g < L.nbGroups && RotolibAtm; ++g) {
             const GroupRecord *G = L.groups[g];
-            if (!(G->flags & kGroupSideIncomplete) || !IsAminoAcidKind(G->kind) ||
-                G->atomCount <= 4)
+            if (!(G->flags & kGroupSideIncomplete) ||
+                !(IsAminoAcidKind(G->kind) || G->kind == 'X') || G->atomCount <= 4)
                 continue;
+            u32 cbSlot = 4;
+            if (G->kind == 'X') // a selenomethionine: CB is wherever its name is
+                while (cbSlot + 1 < G->atomCount && std::strcmp(L.atoms[g][cbSlot].name, " CB "))
+                    ++cbSlot;
             const f64 *ca = G->coords()[1];
-            const f64 *cb = G->coords()[4];
+            const f64 *cb = G->coords()[cbSlot];
             if (IsUndefinedCoord(ca) || IsUndefinedCoord(cb) || IsUndefinedCoord(G->coords()[0]))
                 continue;
             const f64 d =

@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "core/fileutil.h"
 #include "model/geometry.h"
@@ -338,6 +340,102 @@ TEST_F(PdbReadingRulesTest, OnlyTheMissingAtomOfASideChainIsPlaced) {
         const f64 p[3] = {L.hydrogens[h].x, L.hydrogens[h].y, L.hydrogens[h].z};
         EXPECT_NEAR(Dist(p, xyz[7]), 1.09, 0.01);
     }
+}
+
+// A selenomethionine of a real entry whose side chain was left out, given as HETATM or as
+// ATOM: it is linked as an amino acid like a complete one (not left a hetero group) and its
+// CB, CG, SE and CE are placed from the methionine rotamers, bonded along the chain.
+TEST_F(PdbReadingRulesTest, SelenomethionineWithOnlyItsBackboneGetsItsSideChain) {
+    const std::string library = std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa";
+    ASSERT_EQ(LoadRotoLibFile(library.c_str()), kRotolibOK);
+    for (const char *record : {"HETATM", "ATOM  "}) {
+        SCOPED_TRACE(record);
+        std::string text = Fixture("selenomethionine_backbone_only.pdb");
+        for (std::size_t at = text.find("HETATM"); at != std::string::npos;
+             at = text.find("HETATM", at + 6))
+            text.replace(at, 6, record);
+        ASSERT_EQ(Load(text), 1);
+        const LayerRecord &L = PDB[0];
+        ASSERT_EQ(L.nbGroups, 3);
+        const GroupRecord *M = L.groups[1];
+        EXPECT_STREQ(M->name, "MSE");
+        EXPECT_EQ(M->kind, kKindUnknownAA);
+        EXPECT_TRUE(M->flags & kGroupBondedPrev);
+        EXPECT_TRUE(M->flags & kGroupBondedNext);
+        EXPECT_TRUE(M->flags & kGroupSideIncomplete);
+        EXPECT_EQ(M->sideColor, PinkColorIndex());
+        const f64(*xyz)[3] = M->coords();
+        auto slotOf = [&](const char *name) {
+            for (u16 s = 0; s < M->atomCount; ++s)
+                if (std::strncmp(L.atoms[1][s].name, name, 4) == 0) return static_cast<int>(s);
+            return -1;
+        };
+        // The backbone the file gives stays where it was.
+        const f64 ca[3] = {-9.229, 18.533, 26.875};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_DOUBLE_EQ(xyz[1][c], ca[c]);
+        const int cb = slotOf(" CB "), cg = slotOf(" CG "), se = slotOf("SE  "),
+                  ce = slotOf(" CE ");
+        ASSERT_TRUE(cb >= 4 && cg >= 4 && se >= 4 && ce >= 4);
+        for (int s : {cb, cg, se, ce}) {
+            ASSERT_FALSE(IsUndefinedCoord(xyz[s])) << L.atoms[1][s].name;
+            EXPECT_EQ(L.atoms[1][s].bfactor, kBfactorUnknown);
+            EXPECT_EQ(L.atoms[1][s].occupancy, 100);
+        }
+        EXPECT_EQ(M->atomCount, 9);
+        EXPECT_STREQ(L.atoms[1][M->atomCount - 1].name, " H  ") << "the amide H stays last";
+        EXPECT_EQ(L.atoms[1][se].element, 34);
+        EXPECT_EQ(L.atoms[1][cb].element, 6);
+        // CB is fixed by the backbone: it lands where the entry has it.
+        const f64 entryCB[3] = {-8.260, 19.346, 26.007};
+        EXPECT_LT(Dist(xyz[cb], entryCB), 0.3);
+        EXPECT_NEAR(Dist(xyz[1], xyz[cb]), 1.53, 0.05);
+        EXPECT_NEAR(Dist(xyz[cb], xyz[cg]), 1.52, 0.05);
+        EXPECT_GT(Dist(xyz[cg], xyz[se]), 1.7);
+        EXPECT_LT(Dist(xyz[cg], xyz[se]), 2.0);
+        EXPECT_GT(Dist(xyz[se], xyz[ce]), 1.7);
+        EXPECT_LT(Dist(xyz[se], xyz[ce]), 2.0);
+        std::set<std::pair<int, int>> bonds;
+        for (u32 i = 0; i < M->bondCount; ++i)
+            if (M->bonds[i].partnerGroup == 1)
+                bonds.insert({std::min(M->bonds[i].atom, M->bonds[i].partnerAtom),
+                              std::max(M->bonds[i].atom, M->bonds[i].partnerAtom)});
+        for (auto [a, b] : {std::pair<int, int>{1, cb}, {cb, cg}, {cg, se}, {se, ce}})
+            EXPECT_TRUE(bonds.count({std::min(a, b), std::max(a, b)})) << a << "-" << b;
+        EXPECT_NE(Log().find("Reconstructing Sidechain of residue X 42   of chain 'A'"),
+                  std::string::npos);
+    }
+}
+
+// A complete selenomethionine keeps every atom the file gives, where the file puts it, and
+// is not marked for rebuilding.
+TEST_F(PdbReadingRulesTest, CompleteSelenomethionineKeepsItsObservedAtoms) {
+    const std::string library = std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa";
+    ASSERT_EQ(LoadRotoLibFile(library.c_str()), kRotolibOK);
+    ASSERT_EQ(Load(Fixture("selenomethionine.pdb")), 1);
+    const LayerRecord &L = PDB[0];
+    ASSERT_EQ(L.nbGroups, 3);
+    const GroupRecord *M = L.groups[1];
+    EXPECT_EQ(M->kind, kKindUnknownAA);
+    EXPECT_FALSE(M->flags & kGroupSideIncomplete);
+    ASSERT_EQ(M->atomCount, 9); // the eight atoms of the file and the amide hydrogen
+    const struct {
+        const char *name;
+        f64 x, y, z;
+        u16 bfactor;
+    } kFile[] = {{" N  ", -8.772, 17.171, 27.049, 1073},  {" CA ", -9.229, 18.533, 26.875, 1122},
+                 {" C  ", -10.611, 18.582, 26.233, 1074}, {" O  ", -11.212, 19.623, 26.220, 1178},
+                 {" CB ", -8.260, 19.346, 26.007, 1203},  {" CG ", -6.994, 19.719, 26.713, 1387},
+                 {"SE  ", -7.291, 20.722, 28.417, 2256},  {" CE ", -8.423, 22.147, 27.705, 1992}};
+    for (u16 s = 0; s < 8; ++s) {
+        EXPECT_STREQ(L.atoms[1][s].name, kFile[s].name);
+        EXPECT_DOUBLE_EQ(M->coords()[s][0], kFile[s].x);
+        EXPECT_DOUBLE_EQ(M->coords()[s][1], kFile[s].y);
+        EXPECT_DOUBLE_EQ(M->coords()[s][2], kFile[s].z);
+        EXPECT_EQ(L.atoms[1][s].bfactor, kFile[s].bfactor) << kFile[s].name;
+    }
+    EXPECT_STREQ(L.atoms[1][8].name, " H  ");
+    EXPECT_EQ(Log().find("Reconstructing Sidechain"), std::string::npos);
 }
 
 } // namespace

@@ -82,6 +82,7 @@ class RoundTripTest : public WriterTest {
             u32 group;
             u16 slot;
             f64 x, y, z;
+            std::string name;
         };
         std::vector<Slot> completed;
         Fresh();
@@ -94,7 +95,7 @@ class RoundTripTest : public WriterTest {
         for (u32 g = 0; g < B.nbGroups; ++g)
             for (u16 s = 0; s < B.groups[g]->atomCount; ++s) {
                 const f64 *p = B.groups[g]->coords()[s];
-                completed.push_back({g, s, p[0], p[1], p[2]});
+                completed.push_back({g, s, p[0], p[1], p[2], B.atoms[g][s].name});
             }
         const u32 groups = B.nbGroups;
         Fresh();
@@ -104,7 +105,17 @@ class RoundTripTest : public WriterTest {
         ASSERT_EQ(A.nbGroups, groups) << path;
         u32 moved = 0;
         for (const Slot &s : completed) {
-            const f64 *p = A.groups[s.group]->coords()[s.slot];
+            // A selenomethionine completed in the first load has atoms that the second one
+            // lacks: atoms are matched by name there.
+            const GroupRecord *G = A.groups[s.group];
+            int slot = s.slot;
+            if (slot >= G->atomCount || s.name != A.atoms[s.group][slot].name) {
+                slot = -1;
+                for (u16 k = 0; k < G->atomCount && slot < 0; ++k)
+                    if (s.name == A.atoms[s.group][k].name) slot = k;
+                if (slot < 0) continue;
+            }
+            const f64 *p = G->coords()[slot];
             if (!IsUndefinedCoord(p) && (p[0] != s.x || p[1] != s.y || p[2] != s.z)) ++moved;
         }
         EXPECT_EQ(moved, 0u) << path << ": atoms given by the file moved";
