@@ -220,7 +220,11 @@ i16 AddScratchCopyOfLayer(i16 layer) {
     L.nbChains = c.nbChains;
     L.ssVectors = c.ssVectors;
     L.nbSSVectors = c.nbSSVectors;
-    L.alignLength = c.alignLength;
+    // The copy takes no part in the alignment: groups the force-field preparation adds to it
+    // (OXT, HHT) would otherwise shift the columns of every layer.
+    for (u32 g = 0; g < L.nbGroups; ++g)
+        if (L.groups[g]) L.groups[g]->alignColumn = kNone16;
+    L.alignLength = 0;
     std::memcpy(L.name, c.name, sizeof L.name);
     std::memcpy(L.bbox, from.bbox, sizeof L.bbox);
     L.frame = from.frame;

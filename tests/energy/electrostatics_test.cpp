@@ -187,11 +187,25 @@ TEST_F(Electrostatics, ThePotentialLeavesTheLayerAsItWas) {
         atoms += PDB[l].groups[g]->atomCount;
     EXPECT_EQ(atoms, 602u);
     EXPECT_EQ(PDB[l].nbGroups, 77u);
+    // The alignment columns stay too: the groups the preparation adds to the copy (the HHT
+    // group, OXT) once shifted the columns of every layer by one.
+    auto columns = [l] {
+        std::vector<u16> c;
+        for (u16 g = 0; g < PDB[l].nbGroups; ++g)
+            c.push_back(PDB[l].groups[g]->alignColumn);
+        return c;
+    };
+    for (u16 g = 0; g < PDB[l].nbGroups; ++g)
+        PDB[l].groups[g]->alignColumn = g;
+    PDB[l].alignLength = PDB[l].nbGroups;
+    const std::vector<u16> columnsBefore = columns();
     for (const u16 method : {0, 1}) {
         gPotentialMethod = method;
         ASSERT_EQ(ComputeElectrostaticPot(l, nbEmap), 0u) << method;
         EXPECT_EQ(nbLayer, l) << method;
         EXPECT_EQ(LayerContent(l), before) << method;
+        EXPECT_EQ(columns(), columnsBefore) << method;
+        EXPECT_EQ(PDB[l].alignLength, PDB[l].nbGroups) << method;
         while (nbEmap > 0)
             DestroyEDM(static_cast<u16>(nbEmap - 1));
     }
