@@ -50,7 +50,7 @@ expect_no_note "the panel's triangle"
 
 # "smooth = " (x 2, baseline 34): the question, answered 6.
 click_align 20 28
-# The question's window has no title: the visible untitled window of its size (320 x 110).
+# The question is the program's number-entry dialog ("Enter a Number").
 DIALOG=$(poll entry_dialog) || fail "the smoothing factor was not asked"
 xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
 wait_idle "$DIALOG"

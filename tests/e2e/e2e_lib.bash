@@ -599,14 +599,10 @@ set_surfaces_solid() {
     wait_gone '^Surfaces$' "the surfaces dialog did not close"
 }
 
-# The untitled entry dialog of the program (320 x 110: a number asked) on screen, or status 1.
+# The program's number-entry dialog ("Enter a Number", or "Contour Level 1/2" from the map
+# window) on screen, or status 1.
 entry_dialog() {
-    local id X Y WIDTH HEIGHT SCREEN WINDOW
-    for id in $(xdotool search --onlyvisible --name '^$' 2>/dev/null || true); do
-        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null || true)"
-        if [ "${WIDTH:-0}" = 320 ] && [ "${HEIGHT:-0}" = 110 ]; then echo "$id"; return 0; fi
-    done
-    return 1
+    window_id '^(Enter a Number|Contour Level [12])$'
 }
 
 # Answers the colour picker titled $1 with the colour $2 $3 $4 (0 to 255): a click in its

@@ -52,7 +52,7 @@ graphic_shot labelled
 choose_tools "$GENERATE_ITEM"
 answer_chooser "Save as" "$WORK/pair.motif" ||
     fail "Tools item $GENERATE_ITEM is not the motif generation (has an item above it been added?)"
-# The tolerance dialog: the untitled window of its size (320 x 110).
+# The tolerance dialog: the program's number-entry dialog ("Enter a Number").
 DLG=$(poll entry_dialog) || fail "the tolerance dialog did not appear"
 shot_idle root "$WORK/tolerance.png"
 xdotool windowfocus --sync "$DLG" 2>/dev/null || true
