@@ -110,6 +110,27 @@ program_load() {
         LOAD_TICKS=$((LOAD_TICKS + ${12} + ${13}))
     done
 }
+# Sends the signal $1 to the program and waits until it ends (at most the waits' time-out);
+# sets SIGNAL_CPU_MS, the processor time its threads spent after the signal, and
+# SIGNAL_WALL_MS, the clock's time. The processor time is what a loaded machine does not
+# inflate: its clock also counts the time the program waits for a processor.
+signal_and_wait() {
+    local sig=$1 ticks0 ticks start_ns end_ns
+    program_load
+    ticks0=$LOAD_TICKS
+    ticks=$ticks0
+    start_ns=$(date +%s%N)
+    kill -s "$sig" "$PID"
+    _signalled_gone() {
+        program_load
+        [ "$LOAD_TICKS" -gt 0 ] && ticks=$LOAD_TICKS
+        ! kill -0 "$PID" 2>/dev/null
+    }
+    poll --any _signalled_gone || true
+    end_ns=$(date +%s%N)
+    SIGNAL_CPU_MS=$(((ticks - ticks0) * 10))
+    SIGNAL_WALL_MS=$(((end_ns - start_ns) / 1000000))
+}
 # A digest of the pixels of the window $1 (the whole screen: root).
 picture_sum() {
     if [ "$1" = root ]; then xwd -silent -root 2>/dev/null | md5sum; else xwd -silent -id "$1" 2>/dev/null | md5sum; fi

@@ -24,26 +24,15 @@ start() {
 # after the signal (its threads' CPU time, read until it ends): the wall clock of a loaded
 # machine also counts the time the program waits for a processor.
 signal_quits() {
-    local sig=$1 what=$2 start_ns end_ns rc=0 ticks0 ticks
+    local sig=$1 what=$2 rc=0
     kill -0 "$PID" 2>/dev/null || fail "$what: the program ended before the signal"
-    program_load
-    ticks0=$LOAD_TICKS
-    ticks=$ticks0
-    start_ns=$(date +%s%N)
-    kill -s "$sig" "$PID"
-    gone() {
-        program_load
-        [ "$LOAD_TICKS" -gt 0 ] && ticks=$LOAD_TICKS
-        ! kill -0 "$PID" 2>/dev/null
-    }
-    poll --any gone || true
-    end_ns=$(date +%s%N)
+    signal_and_wait "$sig"
     if kill -0 "$PID" 2>/dev/null; then fail "$what: still running ${E2E_TIMEOUT} s after $sig"; fi
     wait "$PID" || rc=$?
     PID=""
     [ "$rc" -eq 0 ] || fail "$what: exit status $rc after $sig"
-    local cpu_ms=$(((ticks - ticks0) * 10))
-    echo "$what: $sig ended the program after $cpu_ms ms of processor time ($(( (end_ns - start_ns) / 1000000 )) ms on the clock)"
+    local cpu_ms=$SIGNAL_CPU_MS
+    echo "$what: $sig ended the program after $cpu_ms ms of processor time ($SIGNAL_WALL_MS ms on the clock)"
     # "A second or two": the allowance covers sanitizer builds.
     [ "$cpu_ms" -le 3000 ] || fail "$what: $sig took $cpu_ms ms of processor time"
     [ -s "$WORK/usrstuff/Default.prf" ] || fail "$what: the preferences were not saved after $sig"
