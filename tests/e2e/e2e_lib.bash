@@ -402,6 +402,18 @@ drag_in() {
     if [ "$watch" = - ]; then
         wait_idle
     else
+        # The program may take up the press after the moves were queued, and then sees the
+        # pointer resting at the end: the pointer nudges on at the end until the picture
+        # shows the program followed the drag.
+        DRAG_NUDGE=0
+        drag_followed() {
+            import -window "$watch" "$WORK/drag_during.png" 2>/dev/null &&
+                [ "$(changed_pixels "$WORK/drag_before.png" "$WORK/drag_during.png")" -ge 1 ] && return 0
+            DRAG_NUDGE=$((1 - DRAG_NUDGE))
+            xdotool mousemove --window "$win" $((x1 + DRAG_NUDGE)) "$y1"
+            return 1
+        }
+        wait_for "the drag: the picture of the window did not change" drag_followed
         wait_change "$watch" "$WORK/drag_before.png" "$WORK/drag_during.png" 1 "the drag"
     fi
     xdotool mouseup 1

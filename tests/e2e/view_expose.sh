@@ -61,7 +61,15 @@ xdotool mousemove --window "$GRAPHIC" 300 300
 wait_idle
 xdotool mousedown 1
 for x in 320 340 360; do xdotool mousemove --window "$GRAPHIC" "$x" 310; done
-NOTE=$(wait_window '^Note$') || fail "no note about the empty selection"
+# The pointer nudges on until the program, tracking the drag, shows its note.
+NUDGE=0
+note_shown() {
+    window_id '^Note$' && return 0
+    NUDGE=$((1 - NUDGE))
+    xdotool mousemove --window "$GRAPHIC" $((360 + NUDGE)) 310
+    return 1
+}
+NOTE=$(poll note_shown) || fail "no note about the empty selection"
 xdotool mouseup 1
 wait_idle "$NOTE"
 xdotool windowfocus --sync "$NOTE" key Return
