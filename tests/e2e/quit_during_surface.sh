@@ -48,7 +48,11 @@ PID=""
 ms=$SIGNAL_CPU_MS
 echo "SIGTERM: $ms ms of processor time, $SIGNAL_WALL_MS ms on the clock"
 [ "$rc" -eq 0 ] || fail "exit status $rc after SIGTERM"
-[ "$ms" -le 2000 ] || fail "SIGTERM took $ms ms of processor time to end the run"
+# "Within two seconds" of a release build: the allowance covers the sanitizer build, as for
+# the quit-signal runs of quit_on_signal.sh.
+[ "$ms" -le 3000 ] || fail "SIGTERM took $ms ms of processor time to end the run"
+# The layer was read and not changed: nothing to keep for the user.
+if ls "$WORK"/recovered/* > /dev/null 2>&1; then fail "an unchanged layer was kept as recovered: $(ls "$WORK"/recovered)"; fi
 [ -s "$WORK/usrstuff/Default.prf" ] || fail "the preferences were not saved"
 [ -s "$WORK/usrstuff/recfiles.ini" ] || fail "the recent files were not saved"
 if ls -d "$WORK"/temp/run-* > /dev/null 2>&1; then fail "the temporary folder is left"; fi
