@@ -83,7 +83,20 @@ tool_button "$BOND_X"
 pick_middle
 graphic_shot before_turn
 xdotool windowfocus --sync "$GRAPHIC" 2>/dev/null || true
-drag_in "$GRAPHIC" 200 200 380 200 "$GRAPHIC" 1
+# The drag in steps, each taken up before the next: the tool turns chi1 by each move it sees
+# while the button and the key are down.
+xdotool mousemove --window "$GRAPHIC" 200 200
+wait_idle
+xdotool keydown 1
+xdotool mousedown 1
+wait_idle
+for x in 230 260 290 320 350 380; do
+    xdotool mousemove --window "$GRAPHIC" "$x" 200
+    wait_idle
+done
+xdotool mouseup 1
+xdotool keyup 1
+wait_idle
 graphic_shot turned
 [ "$(differ before_turn turned)" -ge 20 ] || fail "the drag with key 1 did not turn chi1"
 
