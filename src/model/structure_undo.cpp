@@ -77,14 +77,19 @@ void FreeGroupsOf(GroupRecord **groups, AtomRecord **atoms, u32 count) {
     std::free(atoms);
 }
 
+// Frees every block a copy holds.
+void FreeLayerCopy(LayerCopy &c) {
+    FreeGroupsOf(c.groups, c.atoms, c.nbGroups);
+    std::free(c.hydrogens);
+    std::free(c.hbonds);
+    std::free(c.userLabels);
+    std::free(c.chains);
+    std::free(c.ssVectors);
+    c = LayerCopy{};
+}
+
 void FreeCopy() {
-    FreeGroupsOf(gCopy.groups, gCopy.atoms, gCopy.nbGroups);
-    std::free(gCopy.hydrogens);
-    std::free(gCopy.hbonds);
-    std::free(gCopy.userLabels);
-    std::free(gCopy.chains);
-    std::free(gCopy.ssVectors);
-    gCopy = LayerCopy{};
+    FreeLayerCopy(gCopy);
     gCopyResidue = kNone16;
 }
 
@@ -195,12 +200,7 @@ i16 AddScratchCopyOfLayer(i16 layer) {
     if (!LayerInStack(layer) || !PDB[layer].groups || nbLayer + 1 >= kMaxLayers) return -1;
     LayerCopy c;
     if (!TakeCopy(layer, c)) {
-        FreeGroupsOf(c.groups, c.atoms, c.nbGroups);
-        std::free(c.hydrogens);
-        std::free(c.hbonds);
-        std::free(c.userLabels);
-        std::free(c.chains);
-        std::free(c.ssVectors);
+        FreeLayerCopy(c);
         return -1;
     }
     std::free(c.hbonds);
