@@ -35,19 +35,91 @@ struct Owner {
     u16 atom = 0;
 };
 
+using CellKey = std::array<i64, 3>;
+
+// Cells by their integer key: an open-addressed table (linear probing, at most half full)
+// that gives each key met a dense index, in the order the keys were first met.
+class CellIndex {
+  public:
+    static constexpr u32 kNone = 0xFFFFFFFFu;
+    explicit CellIndex(std::size_t expected = 64) { Rehash(Capacity(expected)); }
+    // The index of the key, or kNone.
+    u32 Find(const CellKey &k) const {
+        for (std::size_t i = Hash(k) & mask_;; i = (i + 1) & mask_) {
+            const u32 s = slots_[i];
+            if (s == kNone) return kNone;
+            if (Same(keys_[s], k)) return s;
+        }
+    }
+    // The index of the key, added when new.
+    u32 Insert(const CellKey &k) {
+        std::size_t i = Hash(k) & mask_;
+        for (;; i = (i + 1) & mask_) {
+            const u32 s = slots_[i];
+            if (s == kNone) break;
+            if (Same(keys_[s], k)) return s;
+        }
+        const u32 id = static_cast<u32>(keys_.size());
+        keys_.push_back(k);
+        if (2 * keys_.size() > slots_.size())
+            Rehash(2 * slots_.size());
+        else
+            slots_[i] = id;
+        return id;
+    }
+    std::size_t size() const { return keys_.size(); }
+
+  private:
+    static bool Same(const CellKey &a, const CellKey &b) {
+        return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+    }
+    static std::size_t Capacity(std::size_t n) {
+        std::size_t c = 16;
+        while (c < 2 * n)
+            c *= 2;
+        return c;
+    }
+    static std::size_t Hash(const CellKey &k) {
+        u64 h = static_cast<u64>(k[0]) * 0x9E3779B97F4A7C15ull;
+        h ^= static_cast<u64>(k[1]) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+        h ^= static_cast<u64>(k[2]) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+    void Rehash(std::size_t capacity) {
+        slots_.assign(capacity, kNone);
+        mask_ = capacity - 1;
+        for (u32 id = 0; id < keys_.size(); ++id) {
+            std::size_t i = Hash(keys_[id]) & mask_;
+            while (slots_[i] != kNone)
+                i = (i + 1) & mask_;
+            slots_[i] = id;
+        }
+    }
+    std::vector<CellKey> keys_;
+    std::vector<u32> slots_;
+    std::size_t mask_ = 0;
+};
+
 // The atoms of a layer binned in cubes of kBin angstrom, for the nearest atom of a point.
+// Each bin's atoms lie together in one array, in group and atom order.
 class AtomBins {
   public:
     static constexpr f64 kBin = 4.0;
     explicit AtomBins(const LayerRecord &L) {
+        struct Placed {
+            const f64 *p;
+            Owner owner;
+            u32 bin;
+        };
+        std::vector<Placed> placed;
         for (u16 g = 0; g < L.nbGroups; ++g) {
             const GroupRecord *G = L.groups[g];
             if (!G) continue;
             for (u16 a = 0; a < G->atomCount; ++a) {
                 const f64 *p = G->coords()[a];
                 if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
-                const std::array<i64, 3> k = Key(p);
-                bins_[k].push_back({p, {g, a}});
+                const CellKey k = Key(p);
+                placed.push_back({p, {g, a}, index_.Insert(k)});
                 for (int i = 0; i < 3; ++i) {
                     lo_[i] = count_ ? std::min(lo_[i], k[i]) : k[i];
                     hi_[i] = count_ ? std::max(hi_[i], k[i]) : k[i];
@@ -55,6 +127,16 @@ class AtomBins {
                 ++count_;
             }
         }
+        // A stable counting sort by bin.
+        start_.assign(index_.size() + 1, 0);
+        for (const Placed &x : placed)
+            ++start_[x.bin + 1];
+        for (std::size_t b = 0; b < index_.size(); ++b)
+            start_[b + 1] += start_[b];
+        atoms_.resize(placed.size());
+        std::vector<u32> next(start_.begin(), start_.end() - 1);
+        for (const Placed &x : placed)
+            atoms_[next[x.bin]++] = {x.p, x.owner};
     }
     // The nearest atom (the first met among equals), searching shells of bins outward. Only
     // the part of a shell inside the box of the occupied bins is visited, from the first shell
@@ -64,7 +146,7 @@ class AtomBins {
         Owner best;
         if (!count_) return best;
         f64 bestD2 = 9e99;
-        const std::array<i64, 3> c = Key(p);
+        const CellKey c = Key(p);
         i64 rMin = 0, rMax = 0;
         i64 from[3], to[3]; // the box in offsets from c
         for (int k = 0; k < 3; ++k) {
@@ -75,20 +157,29 @@ class AtomBins {
         }
         for (i64 r = rMin; r <= rMax; ++r) {
             for (i64 dx = std::max(-r, from[0]); dx <= std::min(r, to[0]); ++dx)
-                for (i64 dy = std::max(-r, from[1]); dy <= std::min(r, to[1]); ++dy)
-                    for (i64 dz = std::max(-r, from[2]); dz <= std::min(r, to[2]); ++dz) {
-                        if (std::max({std::llabs(dx), std::llabs(dy), std::llabs(dz)}) != r)
-                            continue;
-                        auto it = bins_.find({c[0] + dx, c[1] + dy, c[2] + dz});
-                        if (it == bins_.end()) continue;
-                        for (const auto &[q, owner] : it->second) {
-                            const f64 d2 = Dist2(p, q);
+                for (i64 dy = std::max(-r, from[1]); dy <= std::min(r, to[1]); ++dy) {
+                    // On the shell: every dz when dx or dy is at the shell, else its two ends.
+                    const bool side = std::llabs(dx) == r || std::llabs(dy) == r;
+                    const i64 z0 = std::max(-r, from[2]), z1 = std::min(r, to[2]);
+                    auto visit = [&](i64 dz) {
+                        const u32 b = index_.Find({c[0] + dx, c[1] + dy, c[2] + dz});
+                        if (b == CellIndex::kNone) return;
+                        for (u32 i = start_[b]; i < start_[b + 1]; ++i) {
+                            const f64 d2 = Dist2(p, atoms_[i].first);
                             if (d2 < bestD2) {
                                 bestD2 = d2;
-                                best = owner;
+                                best = atoms_[i].second;
                             }
                         }
+                    };
+                    if (side) {
+                        for (i64 dz = z0; dz <= z1; ++dz)
+                            visit(dz);
+                    } else {
+                        if (-r >= z0 && -r <= z1) visit(-r);
+                        if (r != 0 && r >= z0 && r <= z1) visit(r);
                     }
+                }
             // Every atom of a farther shell lies at least r * kBin away.
             if (best.group != kNoOwner && bestD2 <= (r * kBin) * (r * kBin)) return best;
         }
@@ -96,14 +187,16 @@ class AtomBins {
     }
 
   private:
-    static std::array<i64, 3> Key(const f64 *p) {
+    static CellKey Key(const f64 *p) {
         return {static_cast<i64>(std::floor(p[0] / kBin)),
                 static_cast<i64>(std::floor(p[1] / kBin)),
                 static_cast<i64>(std::floor(p[2] / kBin))};
     }
-    std::map<std::array<i64, 3>, std::vector<std::pair<const f64 *, Owner>>> bins_;
+    CellIndex index_;
+    std::vector<u32> start_; // bin b's atoms: atoms_[start_[b]] .. atoms_[start_[b + 1] - 1]
+    std::vector<std::pair<const f64 *, Owner>> atoms_;
     std::size_t count_ = 0;
-    std::array<i64, 3> lo_{}, hi_{}; // the box of the occupied bins
+    CellKey lo_{}, hi_{}; // the box of the occupied bins
 };
 
 struct Collector {
@@ -115,7 +208,10 @@ struct Collector {
     std::vector<SurfaceVertex> verts;
     std::vector<f64> normals;
     std::vector<SurfaceTriangle> tris;
-    std::map<std::array<i64, 3>, std::vector<u32>> cells;
+    // Vertices by cell of 10 kSameVertex: each cell's first vertex, then the next vertex of
+    // the same cell, in the order they were made.
+    CellIndex cells{1 << 14};
+    std::vector<u32> cellFirst, cellLast, nextInCell;
     // The owners of the grid points met so far: only the points nearest to a vertex need one.
     std::unordered_map<i64, Owner> owners;
 
@@ -141,15 +237,23 @@ struct Collector {
     }
 
     u32 Vertex(const f64 p[3]) {
-        const i64 c[3] = {static_cast<i64>(std::floor(p[0] / kSameVertex / 10)),
-                          static_cast<i64>(std::floor(p[1] / kSameVertex / 10)),
-                          static_cast<i64>(std::floor(p[2] / kSameVertex / 10))};
-        for (i64 dx = -1; dx <= 1; ++dx)
-            for (i64 dy = -1; dy <= 1; ++dy)
-                for (i64 dz = -1; dz <= 1; ++dz) {
-                    auto it = cells.find({c[0] + dx, c[1] + dy, c[2] + dz});
-                    if (it == cells.end()) continue;
-                    for (u32 v : it->second) {
+        i64 c[3], lo[3], hi[3];
+        for (int k = 0; k < 3; ++k) {
+            const f64 f = p[k] / kSameVertex / 10;
+            c[k] = static_cast<i64>(std::floor(f));
+            // A neighbouring cell (10 kSameVertex wide) can hold a point within kSameVertex
+            // only when p lies that close to the side between them (a tenth of the cell, with
+            // room for rounding).
+            const f64 inside = f - static_cast<f64>(c[k]);
+            lo[k] = inside < 0.11 ? -1 : 0;
+            hi[k] = inside > 0.89 ? 1 : 0;
+        }
+        for (i64 dx = lo[0]; dx <= hi[0]; ++dx)
+            for (i64 dy = lo[1]; dy <= hi[1]; ++dy)
+                for (i64 dz = lo[2]; dz <= hi[2]; ++dz) {
+                    const u32 cell = cells.Find({c[0] + dx, c[1] + dy, c[2] + dz});
+                    if (cell == CellIndex::kNone) continue;
+                    for (u32 v = cellFirst[cell]; v != CellIndex::kNone; v = nextInCell[v]) {
                         const f64 q[3] = {verts[v].x, verts[v].y, verts[v].z};
                         if (Dist2(p, q) < kSameVertex * kSameVertex) return v;
                     }
@@ -164,7 +268,15 @@ struct Collector {
         const u32 id = static_cast<u32>(verts.size());
         verts.push_back(V);
         normals.insert(normals.end(), {0.0, 0.0, 0.0});
-        cells[{c[0], c[1], c[2]}].push_back(id);
+        nextInCell.push_back(CellIndex::kNone);
+        const u32 cell = cells.Insert({c[0], c[1], c[2]});
+        if (cell == cellFirst.size()) {
+            cellFirst.push_back(id);
+            cellLast.push_back(id);
+        } else {
+            nextInCell[cellLast[cell]] = id;
+            cellLast[cell] = id;
+        }
         return id;
     }
 };

@@ -1,6 +1,9 @@
 // Commands used as values: the force-field energy of a layer, and the energy after a local
 // minimisation of a selection variable's groups ($e = compute in 0 energy; $e = minimize $s
-// with 100 cycles; $e = regularize $s with 100 cycles).
+// with 100 cycles; $e = regularize $s with 100 cycles). "compute in 0 energy within 10"
+// evaluates only the non-bonded pairs of groups within that cut-off (angstrom; below 3 A it
+// is 3 A, as in the minimisation settings; 0 is every pair), for that evaluation; without it
+// the energy setting's cut-off bit decides (off by default: every pair).
 #include <cstring>
 
 #include "core/frame_state.h"
@@ -18,13 +21,25 @@ namespace ormex {
 
 namespace {
 
-ScriptValue ComputeEnergy(int, const ScriptCommandArgs &args) {
+ScriptValue ComputeEnergy(int pattern, const ScriptCommandArgs &args) {
     const i32 l = ArgLayer(args.values[0]);
     if (l < 0) ScriptFail("inexistent layer");
+    u16 flags = static_cast<u16>((gLocalEnergyEvaluationFlags & ~kEnergyReport) | kEnergyPrepare |
+                                 kEnergyPrepareToo);
+    const f32 keptCutoff = gNonBondedCutoffDist;
+    if (pattern == 1) {
+        // An int or a float.
+        const ScriptValue &d = Known(args.values[1]);
+        f64 cutoff = d.type == kScriptInt ? ArgInt(d) : ArgFloat(d);
+        if (!(cutoff >= 0 && cutoff <= 1e6))
+            ScriptFailf("cut-off %g: it goes from 0 (every pair) to 1000000 A", cutoff);
+        if (cutoff != 0 && cutoff < 3.0) cutoff = 3.0;
+        gNonBondedCutoffDist = static_cast<f32>(cutoff);
+        flags = static_cast<u16>(cutoff > 0 ? flags | kEnergyCutoff : flags & ~kEnergyCutoff);
+    }
     gNbMinimStepsDone = 0;
-    const u16 flags = static_cast<u16>((gLocalEnergyEvaluationFlags & ~kEnergyReport) |
-                                       kEnergyPrepare | kEnergyPrepareToo);
     const f32 e = DoComputeGromosEnergy(static_cast<i16>(l), 0, PDB[l].nbGroups, flags);
+    gNonBondedCutoffDist = keptCutoff;
     if (gDrawWhichEnergy == 1) gMustRedrawWindow |= kRedrawAlignment;
     return MakeFloat(e);
 }
@@ -49,7 +64,7 @@ ScriptValue Minimise(const ScriptCommandArgs &args, bool regularize) {
 
 void AddValueCommands(std::vector<ScriptCommand> &table) {
     const ScriptCommand values[] = {
-        {"compute", {}, nullptr, false, {"in e energy"}, &ComputeEnergy},
+        {"compute", {}, nullptr, false, {"in e energy", "in e energy within e"}, &ComputeEnergy},
         {"minimize",
          {},
          nullptr,

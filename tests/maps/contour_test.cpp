@@ -946,9 +946,41 @@ TEST_F(Triangulate, TheContoursBecomeAClosedSurfaceOwnedByTheNearestGroups) {
     EXPECT_NE(EMap[0].grid, nullptr) << "the map keeps its values";
 }
 
-// Atoms far from the map (80 A): each vertex still belongs to the atom nearest to
-// the grid point nearest to it, the first of equals in group and atom order, as a search
-// over every atom finds it.
+// Each vertex belongs to the atom nearest to the grid point nearest to it, the first of
+// equals in group and atom order, as a search over every atom finds it; returns how many
+// atoms own vertices.
+int ExpectOwnersAsABruteForceSearch(i16 layer) {
+    const LayerRecord &L = PDB[layer];
+    EXPECT_GT(L.nbSurfaceVertices, 100u);
+    std::map<std::pair<u16, u16>, u32> owners;
+    for (u32 v = 0; v < L.nbSurfaceVertices; ++v) {
+        const SurfaceVertex &V = L.surfVertices[v];
+        f64 q[3];
+        const f64 at[3] = {V.x, V.y, V.z};
+        for (int k = 0; k < 3; ++k)
+            q[k] = 0.5 * std::clamp<f64>(std::llround(at[k] / 0.5), 0, 39);
+        u16 bestG = 0, bestA = 0;
+        f64 best = 1e300;
+        for (u16 g = 0; g < L.nbGroups; ++g)
+            for (u16 a = 0; a < L.groups[g]->atomCount; ++a) {
+                const f64 *p = L.groups[g]->coords()[a];
+                const f64 d2 = (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                               (p[2] - q[2]) * (p[2] - q[2]);
+                if (d2 < best) {
+                    best = d2;
+                    bestG = g;
+                    bestA = a;
+                }
+            }
+        EXPECT_EQ(V.group, bestG) << "vertex " << v;
+        EXPECT_EQ(V.atom, bestA) << "vertex " << v;
+        if (V.group != bestG || V.atom != bestA) break;
+        ++owners[{bestG, bestA}];
+    }
+    return static_cast<int>(owners.size());
+}
+
+// Atoms far from the map (80 A): the owners are still the nearest atoms.
 TEST_F(Triangulate, AMapFarFromTheAtomsIsOwnedAsABruteForceSearchOwnsIt) {
     // Group 0 80 A below the map along x, group 1 80 A above it, their atoms 8 A apart
     // along y.
@@ -960,38 +992,33 @@ TEST_F(Triangulate, AMapFarFromTheAtomsIsOwnedAsABruteForceSearchOwnsIt) {
             p[2] = 10.0;
         }
     ASSERT_EQ(DoTriangulateMap(0), 0u);
-    const LayerRecord &L = PDB[0];
-    ASSERT_GT(L.nbSurfaceVertices, 100u);
-    u32 owners[2][4] = {};
-    for (u32 v = 0; v < L.nbSurfaceVertices; ++v) {
-        const SurfaceVertex &V = L.surfVertices[v];
-        f64 q[3];
-        const f64 at[3] = {V.x, V.y, V.z};
-        for (int k = 0; k < 3; ++k)
-            q[k] = 0.5 * std::clamp<f64>(std::llround(at[k] / 0.5), 0, 39);
-        u16 bestG = 0, bestA = 0;
-        f64 best = 1e300;
-        for (u16 g = 0; g < 2; ++g)
-            for (u16 a = 0; a < 4; ++a) {
-                const f64 *p = L.groups[g]->coords()[a];
-                const f64 d2 = (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
-                               (p[2] - q[2]) * (p[2] - q[2]);
-                if (d2 < best) {
-                    best = d2;
-                    bestG = g;
-                    bestA = a;
-                }
-            }
-        ASSERT_EQ(V.group, bestG) << "vertex " << v;
-        ASSERT_EQ(V.atom, bestA) << "vertex " << v;
-        ++owners[bestG][bestA];
-    }
     // The case is not trivial: vertices go to more than one atom.
-    int atomsOwning = 0;
-    for (const auto &g : owners)
-        for (u32 n : g)
-            atomsOwning += n > 0;
-    EXPECT_GT(atomsOwning, 1);
+    EXPECT_GT(ExpectOwnersAsABruteForceSearch(0), 1);
+}
+
+// Atoms spread through and around the two spheres (a fixed pseudo-random draw, some on
+// the same point, some without a position): many atoms own vertices, each vertex its
+// nearest.
+TEST_F(Triangulate, AtomsAmongTheContoursOwnThemAsABruteForceSearchOwnsThem) {
+    testing::MakeLayer(1, "AGSTVLIKRE");
+    u64 seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<f64>(seed >> 11) / static_cast<f64>(1ull << 53);
+    };
+    LayerRecord &L = PDB[1];
+    for (u16 g = 0; g < L.nbGroups; ++g)
+        for (u16 a = 0; a < L.groups[g]->atomCount; ++a) {
+            f64 *p = L.groups[g]->coords()[a];
+            for (int k = 0; k < 3; ++k)
+                p[k] = -2.0 + 24.0 * next();
+        }
+    // Two atoms on one point: the first in group and atom order owns its vertices.
+    for (int k = 0; k < 3; ++k)
+        L.groups[5]->coords()[1][k] = L.groups[2]->coords()[0][k];
+    L.groups[7]->coords()[2][0] = std::nan("");
+    ASSERT_EQ(DoTriangulateMap(1), 0u);
+    EXPECT_GE(ExpectOwnersAsABruteForceSearch(1), 10);
 }
 
 TEST_F(Triangulate, AMapWithoutValuesIsRefusedAndLeavesTheSurface) {

@@ -19,6 +19,7 @@
 #include "align/multiple.h"
 #include "align/ss_match.h"
 #include "energy/electrostatic_potential.h"
+#include "energy/energy.h"
 #include "installed_folders.h"
 #include "maps/maps.h"
 #include "maps/surface.h"
@@ -214,6 +215,39 @@ TEST_F(ScriptModellingTest, RotamerAsTheEngineDoes) {
         EXPECT_EQ(r, 1) << c.body;
         EXPECT_NE(Alerts().find("Error: " + c.message), std::string::npos) << c.body << Alerts();
     }
+}
+
+// "compute in L energy" takes the energy setting's bits (every pair in the factory setting);
+// "within D" evaluates the non-bonded pairs of groups within D A only, for that evaluation
+// (the setting's distance stays); "within 0" is every pair, a distance under 3 A is 3 A.
+TEST_F(ScriptModellingTest, EnergyWithAndWithoutTheCutOffAsTheEngineComputesIt) {
+    Open({"pdb/1ubi.pdb.gz"});
+    gLocalEnergyEvaluationFlags = kEnergyNonBonded | kEnergyCoulomb;
+    gNonBondedCutoffDist = 12.0f;
+    ASSERT_EQ(RunBody("print compute in 0 energy;\nprint compute in 0 energy within 8;\n"
+                      "print compute in 0 energy within 0;\nprint compute in 0 energy within 1;"),
+              0)
+        << Alerts();
+    EXPECT_EQ(gLocalEnergyEvaluationFlags, kEnergyNonBonded | kEnergyCoulomb);
+    EXPECT_FLOAT_EQ(gNonBondedCutoffDist, 12.0f);
+    std::istringstream printed(Printed());
+    f64 all = 0, cut8 = 0, within0 = 0, cut1 = 0;
+    ASSERT_TRUE(printed >> all >> cut8 >> within0 >> cut1) << Printed();
+    const u16 flags = kEnergyNonBonded | kEnergyCoulomb | kEnergyPrepare | kEnergyPrepareToo;
+    const f64 engineAll = DoComputeGromosEnergy(0, 0, PDB[0].nbGroups, flags);
+    auto engineCut = [&](f32 d) {
+        gNonBondedCutoffDist = d;
+        return DoComputeGromosEnergy(0, 0, PDB[0].nbGroups, flags | kEnergyCutoff);
+    };
+    const f64 engine8 = engineCut(8), engine3 = engineCut(3);
+    for (const auto &[script, engine] :
+         {std::pair{all, engineAll}, {cut8, engine8}, {within0, engineAll}, {cut1, engine3}})
+        EXPECT_NEAR(script, engine, 1e-4 * std::fabs(engine)) << Printed();
+    EXPECT_GT(std::fabs(engine8 - engineAll), 1.0);
+    EXPECT_GT(std::fabs(engine3 - engine8), 1.0);
+    headless::ResetHeadless();
+    EXPECT_EQ(RunBody("print compute in 0 energy within -1;"), 1);
+    EXPECT_NE(Alerts().find("cut-off -1"), std::string::npos) << Alerts();
 }
 
 // The potential of a layer computed by the script is the map the engine computes for a copy;

@@ -20,10 +20,10 @@ void RegisterTemplates() {
     d157.number = 157;
     d157.title = "Energy Terms";
     d157.width = 300;
-    d157.height = 280;
+    d157.height = 300;
     d157.items = {
-        DialogItemAt(kButtonDialogItem, 210, 245, 70, "OK"),
-        DialogItemAt(kButtonDialogItem, 120, 245, 70, "Cancel"),
+        DialogItemAt(kButtonDialogItem, 210, 262, 70, "OK"),
+        DialogItemAt(kButtonDialogItem, 120, 262, 70, "Cancel"),
         DialogItemAt(kStaticTextDialogItem, 20, 12, 260, "Terms of the force-field energy:"),
         DialogItemAt(kCheckBoxDialogItem, 30, 40, 240, "Bonds"),
         DialogItemAt(kCheckBoxDialogItem, 30, 62, 240, "Angles"),
@@ -33,6 +33,9 @@ void RegisterTemplates() {
         DialogItemAt(kCheckBoxDialogItem, 30, 150, 240, "Electrostatics"),
         DialogItemAt(kStaticTextDialogItem, 20, 178, 260, "Results:"),
         DialogItemAt(kCheckBoxDialogItem, 30, 200, 250, "Report and color by energy"),
+        // 12: the neighbour cut-off of the non-bonded pass, at the distance of the
+        // minimisation settings (dialog 165); off by default, so the energy is all-pairs.
+        DialogItemAt(kCheckBoxDialogItem, 30, 222, 250, "Non-bonded cut-off (minimization's)"),
     };
     RegisterDialogTemplate(d157);
 
@@ -160,6 +163,7 @@ void Init157(DialogRef d) {
     for (int k = 0; k < 6; ++k)
         SetDlgCtl(d, static_cast<i16>(4 + k), (gLocalEnergyEvaluationFlags & kEvalBits[k]) ? 1 : 0);
     SetDlgCtl(d, 11, (gLocalEnergyEvaluationFlags & kEnergyReport) ? 1 : 0);
+    SetDlgCtl(d, 12, (gLocalEnergyEvaluationFlags & kEnergyCutoff) ? 1 : 0);
 }
 
 void Accept157(DialogRef d) {
@@ -167,6 +171,7 @@ void Accept157(DialogRef d) {
     for (int k = 0; k < 6; ++k)
         f = GetDlgCtl(d, static_cast<i16>(4 + k)) ? (f | kEvalBits[k]) : (f & ~kEvalBits[k]);
     f = GetDlgCtl(d, 11) ? (f | kReportAndShow) : (f & ~kReportAndShow);
+    f = GetDlgCtl(d, 12) ? (f | kEnergyCutoff) : (f & ~kEnergyCutoff);
     gLocalEnergyEvaluationFlags = f;
 }
 

@@ -112,6 +112,45 @@ TEST_F(EnergyUiTest, ForceFieldEnergyCommandComputesTheCurrentLayer) {
     EXPECT_NE(PDB[0].energy->total[kEnergyForceField], 0.0f);
 }
 
+// The energy command evaluates every pair unless the terms dialog's cut-off box (item 12,
+// off in the factory setting) asks for the minimisation's neighbour cut-off; the script's
+// "with cutoff" form asks for it alone. On ubiquitin (about 40 A across) the 10 A cut-off
+// leaves out pairs, so the sums differ, by little.
+TEST_F(EnergyUiTest, TheCutOffIsOfferedOffByDefaultAndStaysCloseToEveryPair) {
+    EXPECT_EQ(gLocalEnergyEvaluationFlags & kEnergyCutoff, 0);
+    EXPECT_FLOAT_EQ(gNonBondedCutoffDist, 10.0f);
+    Replay("answer dialog 157 hit 12 hit 1\n");
+    const u16 factory = gLocalEnergyEvaluationFlags;
+    ASSERT_EQ(DoEvalEnergyPrefsDlog(), 0);
+    EXPECT_EQ(gLocalEnergyEvaluationFlags, factory | kEnergyCutoff);
+    Replay("answer dialog 157 hit 12 hit 1\n");
+    ASSERT_EQ(DoEvalEnergyPrefsDlog(), 0);
+    EXPECT_EQ(gLocalEnergyEvaluationFlags, factory);
+
+    const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
+    ASSERT_GT(LoadPdbLayers(path.c_str(), nullptr, 0), 0);
+    currentControlLayer = 0;
+    // [terms: Lennard-Jones alone, with Coulomb][all pairs, cut-off]
+    f32 total[2][2] = {};
+    for (int terms = 0; terms < 2; ++terms)
+        for (int cut = 0; cut < 2; ++cut) {
+            gLocalEnergyEvaluationFlags = static_cast<u16>(
+                kEnergyNonBonded | (terms ? kEnergyCoulomb : 0) | (cut ? kEnergyCutoff : 0));
+            Replay("answer dialog 157 hit 1\n");
+            DoComputeForceFieldEnergyCommand(false);
+            ASSERT_NE(PDB[0].energy, nullptr);
+            total[terms][cut] = PDB[0].energy->total[kEnergyForceField];
+        }
+    const f64 ljAll = total[0][0], ljCut = total[0][1];
+    const f64 coulombAll = total[1][0] - ljAll, coulombCut = total[1][1] - ljCut;
+    // The pairs left out lie beyond 10 A, where the Lennard-Jones term is attractive: the sum
+    // rises, by a small share of it.
+    EXPECT_GT(ljCut, ljAll);
+    EXPECT_LT(ljCut - ljAll, 0.02 * std::fabs(ljAll));
+    EXPECT_NE(coulombCut, coulombAll);
+    EXPECT_LT(std::fabs(coulombCut - coulombAll), 0.01 * std::fabs(coulombAll));
+}
+
 TEST_F(EnergyUiTest, MinimisationNeedsASelection) {
     const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
     ASSERT_GT(LoadPdbLayers(path.c_str(), nullptr, 0), 0);

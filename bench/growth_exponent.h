@@ -1,0 +1,48 @@
+// The growth exponent of a benchmark series: each sized run records its CPU time per
+// iteration under a series name, and a last benchmark of the program reports, between each
+// two successive sizes, log(t2 / t1) / log(n2 / n1) (1 for linear growth, 2 for square).
+#pragma once
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <ctime>
+#include <map>
+#include <string>
+
+namespace ormex::bench {
+
+// CPU time of the process (all threads), in seconds.
+inline double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// size -> CPU seconds per iteration, per series.
+inline std::map<std::string, std::map<double, double>> &GrowthSeries() {
+    static std::map<std::string, std::map<double, double>> series;
+    return series;
+}
+
+inline void RecordGrowth(const std::string &series, double size, double cpuPerIteration) {
+    GrowthSeries()[series][size] = cpuPerIteration;
+}
+
+// Counters "exp_A_B" for each two successive sizes A < B of the series, and prints them.
+inline void ReportGrowth(benchmark::State &state, const std::string &series) {
+    for (auto _ : state) {
+    }
+    const auto &points = GrowthSeries()[series];
+    for (auto it = points.begin(); it != points.end(); ++it) {
+        auto next = std::next(it);
+        if (next == points.end() || it->second <= 0 || it->first <= 0) continue;
+        const double e = std::log(next->second / it->second) / std::log(next->first / it->first);
+        const std::string name = "exp_" + std::to_string(static_cast<long>(it->first)) + "_" +
+                                 std::to_string(static_cast<long>(next->first));
+        state.counters[name] = e;
+        std::printf("growth exponent of %s from %g to %g: %.2f\n", series.c_str(), it->first,
+                    next->first, e);
+    }
+}
+
+} // namespace ormex::bench
