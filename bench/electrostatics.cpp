@@ -69,7 +69,10 @@ void Coulomb(benchmark::State &state, const std::string &entry) {
         points = static_cast<f64>(MapPointCount(EMap[0]) + PDB[0].nbSurfaceVertices);
         DestroyEDM(0);
     }
-    charges = static_cast<f64>(CollectLayerCharges(0).size());
+    // The charges the computation used: those of its scratch copy of the layer (the layer
+    // itself keeps its own).
+    i32 status = 0;
+    charges = static_cast<f64>(PotentialChargesOf(0, nullptr, &status).size());
     state.counters["points"] = points;
     state.counters["charges"] = charges;
     state.counters["ns_per_pair"] =

@@ -15,6 +15,7 @@
 #include "app/windows.h"
 #include "core/redraw.h"
 #include "core/reset.h"
+#include "growth_exponent.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
 #include "platform/headless/headless.h"
@@ -158,11 +159,16 @@ void Sticks(benchmark::State &state, bool solid) {
         return;
     }
     gGLcomplexRendering = solid ? 1 : 0;
+    const double before = bench::ProcessCpuSeconds();
     for (auto _ : state) {
         gBusy = 0;
         M4RotateY(gViewMatrix, 0.01);
         GLRender();
     }
+    bench::RecordGrowth(
+        solid ? "solid sticks" : "lines", static_cast<double>(state.range(0)),
+        (bench::ProcessCpuSeconds() - before) /
+            static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations())));
     gGLcomplexRendering = 0;
     state.SetComplexityN(AtomsDrawn());
     state.counters["atoms"] = static_cast<double>(atoms);
@@ -242,6 +248,11 @@ BENCHMARK(BM_FrameSolidSticks)
     ->Arg(20)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+// The growth exponents of the two series above, per copy count (CPU time of the process).
+void BM_FrameSticksGrowth(benchmark::State &state) {
+    bench::ReportGrowth(state, {"lines", "solid sticks"});
+}
+BENCHMARK(BM_FrameSticksGrowth)->Iterations(1);
 BENCHMARK(BM_FrameSolidSticksFirst)
     ->Arg(1)
     ->Arg(5)

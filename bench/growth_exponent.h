@@ -4,8 +4,11 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -28,20 +31,26 @@ inline void RecordGrowth(const std::string &series, double size, double cpuPerIt
     GrowthSeries()[series][size] = cpuPerIteration;
 }
 
-// Counters "exp_A_B" for each two successive sizes A < B of the series, and prints them.
-inline void ReportGrowth(benchmark::State &state, const std::string &series) {
+// Counters "SERIES_exp_A_B" for each two successive sizes A < B of each series named, and
+// prints them.
+inline void ReportGrowth(benchmark::State &state, std::initializer_list<std::string> names) {
     for (auto _ : state) {
     }
-    const auto &points = GrowthSeries()[series];
-    for (auto it = points.begin(); it != points.end(); ++it) {
-        auto next = std::next(it);
-        if (next == points.end() || it->second <= 0 || it->first <= 0) continue;
-        const double e = std::log(next->second / it->second) / std::log(next->first / it->first);
-        const std::string name = "exp_" + std::to_string(static_cast<long>(it->first)) + "_" +
-                                 std::to_string(static_cast<long>(next->first));
-        state.counters[name] = e;
-        std::printf("growth exponent of %s from %g to %g: %.2f\n", series.c_str(), it->first,
-                    next->first, e);
+    for (const std::string &series : names) {
+        const auto &points = GrowthSeries()[series];
+        for (auto it = points.begin(); it != points.end(); ++it) {
+            auto next = std::next(it);
+            if (next == points.end() || it->second <= 0 || it->first <= 0) continue;
+            const double e =
+                std::log(next->second / it->second) / std::log(next->first / it->first);
+            std::string tag = series;
+            std::replace(tag.begin(), tag.end(), ' ', '_');
+            const std::string name = tag + "_exp_" + std::to_string(static_cast<long>(it->first)) +
+                                     "_" + std::to_string(static_cast<long>(next->first));
+            state.counters[name] = e;
+            std::printf("growth exponent of %s from %g to %g: %.2f\n", series.c_str(), it->first,
+                        next->first, e);
+        }
     }
 }
 

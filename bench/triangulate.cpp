@@ -125,7 +125,7 @@ void BM_TriangulateMap(benchmark::State &state) {
 BENCHMARK(BM_TriangulateMap)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
 
 void BM_TriangulateMapGrowth(benchmark::State &state) {
-    bench::ReportGrowth(state, "triangulate");
+    bench::ReportGrowth(state, {"triangulate"});
 }
 BENCHMARK(BM_TriangulateMapGrowth)->Iterations(1);
 
