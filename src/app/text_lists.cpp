@@ -253,17 +253,9 @@ void DoLoopeWindowHeaderClick(u16 slot, i32 h, i32 v, i32 top, u32) {
         ShowMessage("results won't be sorted; not enough memory to do that.", 0);
         return;
     }
-    const bool nested = ProgressBar.window != nullptr;
-    const u32 start = TickCount();
-    u32 lastStep = start;
-    bool stepping = false;
+    LongJob job(28);
     for (u32 i = 0; i < t.lineCount; ++i) {
-        const u32 now = TickCount();
-        if ((!stepping && now - start > 300) || (stepping && now - lastStep > 60)) {
-            stepping = true;
-            lastStep = now;
-            if (DoProgressDlog(28, t.lineCount, i) == 1) break;
-        }
+        if (job.Cancelled(t.lineCount, i)) break;
         std::string text = LineOf(t, i);
         char line[kLineMax];
         std::snprintf(line, sizeof line, "%s", text.c_str());
@@ -305,7 +297,7 @@ void DoLoopeWindowHeaderClick(u16 slot, i32 h, i32 v, i32 top, u32) {
         }
     }
     SortLines(t, 0, values, [&](u32 a, u32 b) { return values[a] < values[b]; });
-    if (!nested) CloseProgressWindow();
+    job.End();
 }
 
 // A motif hit of a "#SEARCH3D" list: the hit's layer (imported when asked), its residues

@@ -48,6 +48,12 @@ constexpr const char *kBadCell =
 constexpr const char *kNoMemory = "Not enough Memory to load Map";
 constexpr const char *kCancelled = "The loading of the map was stopped: the map is not loaded.";
 
+// What a reader stopped by its long job says: nothing after a quit signal (the program is
+// going), else that the map was not loaded.
+const char *StoppedText(const LongJob &job) {
+    return job.QuitAsked() ? nullptr : kCancelled;
+}
+
 // A message about the file: the text, then the file's name.
 void Tell(const char *name, const char *text) {
     std::string s = text;
@@ -97,26 +103,6 @@ bool ReadExact(std::FILE *f, void *buf, std::size_t n) {
 bool SeekTo(std::FILE *f, u64 offset) {
     return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
-
-// --- progress ------------------------------------------------------------------------
-// Steps the progress window at most every 30 ticks; false when the user stopped the read.
-class Progress {
-  public:
-    Progress() : opened_(ProgressBar.window == nullptr), last_(TickCount()) {}
-    ~Progress() {
-        if (opened_) CloseProgressWindow();
-    }
-    bool Step(u16 message, f64 total, f64 done) {
-        const u32 now = TickCount();
-        if (now - last_ < 30) return true;
-        last_ = now;
-        return DoProgressDlog(message, total, done) != 1;
-    }
-
-  private:
-    bool opened_;
-    u32 last_;
-};
 
 // --- the shared steps of the density readers ------------------------------------------
 
@@ -238,7 +224,7 @@ u32 FailAfterAllocation(MapRecord &m, const LayerCellBackup &backup, const char 
     std::free(m.grid);
     m.grid = nullptr;
     backup.Restore();
-    Tell(name, text);
+    if (text) Tell(name, text);
     return 1;
 }
 
@@ -341,7 +327,7 @@ u32 ReadXPlor(std::FILE *f, u64 size, MapRecord &m, const char *name) {
     const Prepared p = PrepareDensitySlot(m, name, false, kCellNote, backup);
     if (p == Prepared::Failed) return 1;
     if (p == Prepared::Values) {
-        Progress progress;
+        LongJob job(32);
         const u64 section = static_cast<u64>(m.extent[0]) * m.extent[1];
         for (i32 z = 0; z < m.extent[2]; ++z) {
             if (!NextLine(f, line)) return FailAfterAllocation(m, backup, name, kTruncated);
@@ -356,8 +342,8 @@ u32 ReadXPlor(std::FILE *f, u64 size, MapRecord &m, const char *name) {
                     out[i + k] = static_cast<f32>(v);
                 }
             }
-            if (!progress.Step(32, m.extent[2], z))
-                return FailAfterAllocation(m, backup, name, kCancelled);
+            if (job.Cancelled(m.extent[2], z))
+                return FailAfterAllocation(m, backup, name, StoppedText(job));
         }
     }
     CloseDensityMap(m, false);
@@ -446,7 +432,7 @@ u32 ReadCCP4(std::FILE *f, u64 size, MapRecord &m, const char *name) {
         const u64 stride[3] = {1, static_cast<u64>(m.extent[0]),
                                static_cast<u64>(m.extent[0]) * m.extent[1]};
         const u64 sc = stride[axis[0]], sr = stride[axis[1]], ss = stride[axis[2]];
-        Progress progress;
+        LongJob job(32);
         for (u64 s = 0; s < ns; ++s) {
             f32 *in = straight ? m.grid + s * nc * nr : section.data();
             if (!ReadExact(f, in, nc * nr * sizeof(f32)))
@@ -456,8 +442,8 @@ u32 ReadCCP4(std::FILE *f, u64 size, MapRecord &m, const char *name) {
                 for (u64 r = 0; r < nr; ++r)
                     for (u64 c = 0; c < nc; ++c)
                         m.grid[s * ss + r * sr + c * sc] = in[r * nc + c];
-            if (!progress.Step(32, static_cast<f64>(ns), static_cast<f64>(s)))
-                return FailAfterAllocation(m, backup, name, kCancelled);
+            if (job.Cancelled(static_cast<f64>(ns), static_cast<f64>(s)))
+                return FailAfterAllocation(m, backup, name, StoppedText(job));
         }
     }
     CloseDensityMap(m, true);
@@ -574,7 +560,7 @@ u32 ReadDN6(std::FILE *f, u64 size, MapRecord &m, const char *name) {
         const u64 ex = static_cast<u64>(m.extent[0]), ey = static_cast<u64>(m.extent[1]),
                   ez = static_cast<u64>(m.extent[2]);
         u8 brick[512];
-        Progress progress;
+        LongJob job(32);
         u64 rows = 0;
         for (u64 bz = 0; bz < bricks[2]; ++bz)
             for (u64 by = 0; by < bricks[1]; ++by) {
@@ -593,9 +579,8 @@ u32 ReadDN6(std::FILE *f, u64 size, MapRecord &m, const char *name) {
                             }
                 }
                 ++rows;
-                if (!progress.Step(32, static_cast<f64>(bricks[1] * bricks[2]),
-                                   static_cast<f64>(rows)))
-                    return FailAfterAllocation(m, backup, name, kCancelled);
+                if (job.Cancelled(static_cast<f64>(bricks[1] * bricks[2]), static_cast<f64>(rows)))
+                    return FailAfterAllocation(m, backup, name, StoppedText(job));
             }
     }
     CloseDensityMap(m, false);
@@ -678,13 +663,14 @@ u32 ReadDelPhi(std::FILE *f, u64 size, MapRecord &m, const char *name) {
         return 1;
     }
     const u64 plane = static_cast<u64>(igrid) * igrid;
-    Progress progress;
+    LongJob job(32);
     if (!SeekTo(f, 110)) return FailAfterAllocation(m, LayerCellBackup{}, name, kTruncated);
     for (i32 z = 0; z < igrid; ++z) {
         if (!ReadExact(f, m.grid + plane * z, plane * sizeof(f32)))
             return FailAfterAllocation(m, LayerCellBackup{}, name, kTruncated);
         ToHostOrder(m.grid + plane * z, plane, big);
-        progress.Step(0, igrid, z + 1);
+        if (job.Cancelled(igrid, z + 1))
+            return FailAfterAllocation(m, LayerCellBackup{}, name, StoppedText(job));
     }
     // The fixed display of a potential map: both levels at +-1.6, blue and red.
     m.potentialKind = kind;

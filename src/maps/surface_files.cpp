@@ -11,12 +11,12 @@
 
 #include "core/alerts.h"
 #include "core/fileutil.h"
+#include "core/progress.h"
 #include "core/write_failures.h"
 #include "maps/maps.h"
 #include "maps/surface.h"
 #include "model/geometry.h"
 #include "model/layers.h"
-#include "model/pdb_support.h"
 #include "model/records.h"
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
@@ -470,8 +470,7 @@ void GetSurfParentGroups(i16 layer) {
     std::sort(cells.begin(), cells.end());
     const bool moved = (L.flags & kLayerMoved) != 0;
     u32 uncovered = 0;
-    u32 last = TickCount();
-    ProgressGuard progress;
+    LongJob job(99);
     for (u32 v = 0; v < L.nbSurfaceVertices; ++v) {
         SurfaceVertex &V = L.surfVertices[v];
         f64 p[3] = {V.x, V.y, V.z};
@@ -502,17 +501,13 @@ void GetSurfParentGroups(i16 layer) {
             V.atom = atoms[found].atom;
             V.group = atoms[found].group;
         }
-        if (TickCount() - last >= 30) {
-            last = TickCount();
-            if (DoProgressDlog(99, L.nbSurfaceVertices, v) == 1) {
-                for (u32 w = 0; w < L.nbSurfaceVertices; ++w)
-                    L.surfVertices[w].atom = L.surfVertices[w].group = 0;
-                progress.Close();
-                return;
-            }
+        if (job.Cancelled(L.nbSurfaceVertices, v)) {
+            for (u32 w = 0; w < L.nbSurfaceVertices; ++w)
+                L.surfVertices[w].atom = L.surfVertices[w].group = 0;
+            return;
         }
     }
-    progress.Close();
+    job.End();
     if (uncovered * 2 > L.nbSurfaceVertices)
         ShowMessage("WARNING: This surface does probably not belong to the currently active "
                     "molecule.",

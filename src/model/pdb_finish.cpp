@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/alerts.h"
+#include "core/progress.h"
 #include "model/clash.h"
 #include "model/geometry.h"
 #include "model/hbond.h"
@@ -14,7 +15,6 @@
 #include "model/pdb_finish.h"
 #include "model/pdb_in.h"
 #include "model/pdb_reader.h"
-#include "model/pdb_support.h"
 #include "model/records.h"
 #include "model/rotolib.h"
 #include "model/transform.h"
@@ -177,14 +177,13 @@ struct RebuildPass {
     bool placeOnly = false;
     u32 flagged = 0;
     u32 done = 0;
-    u32 nextPoll = 0;
+    LongJob *job = nullptr; // the pass's long job: Esc or a quit signal leaves placing only
 };
 
 // Completes the side chain of group gi with the rotamers of `letter`: slots[k] is the group
 // slot of template side-chain atom k (n atoms). Observed atoms keep their positions,
 // B-factors and occupancies; only the undefined ones are placed.
 void RebuildOneSideChain(RebuildPass &pass, u32 gi, u8 letter, const u16 *slots, u16 n) {
-    PdbReaderState &R = gPdbReader;
     LayerRecord &L = PDB[pass.layer];
     GroupRecord *G = L.groups[gi];
     const u16 g = static_cast<u16>(gi);
@@ -267,10 +266,7 @@ void RebuildOneSideChain(RebuildPass &pass, u32 gi, u8 letter, const u16 *slots,
             bestDev = deviation[r];
             any = true;
         }
-        if (!R.batch && TickCount() >= pass.nextPoll) {
-            if (DoProgressDlog(24, pass.flagged, pass.done) == 1) pass.placeOnly = true;
-            pass.nextPoll = TickCount() + 30;
-        }
+        if (pass.job->Cancelled(pass.flagged, pass.done)) pass.placeOnly = true;
         if (gReconstructSidechain == 0 || pass.placeOnly) break;
     }
     if (!any) return;
@@ -317,13 +313,14 @@ void RunRebuildPass(i16 layer, const std::vector<SideChainJob> &jobs) {
         gReconstructSidechain = 2;
     }
     pass.placeOnly = gReconstructSidechain == 2;
-    ProgressGuard progress;
+    // A scripted load shows no window; a quit signal stops the scoring in either.
+    LongJob longJob(24, !R.batch);
+    pass.job = &longJob;
     pass.grid.Build(LayerGridSource(L));
-    pass.nextPoll = TickCount() + 60;
     for (const SideChainJob &job : jobs)
         RebuildOneSideChain(pass, job.group, job.letter, job.slots, job.n);
     gReconstructSidechain = savedSetting;
-    if (!R.batch) progress.Close();
+    longJob.End();
     SetCursorShape(kArrowCursor);
 }
 

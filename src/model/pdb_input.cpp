@@ -14,6 +14,7 @@
 #include "core/fileutil.h"
 #include "core/frame_state.h"
 #include "core/frame_windows.h"
+#include "core/progress.h"
 #include "core/reset.h"
 #include "core/ui_services.h"
 #include "model/bbox.h"
@@ -22,7 +23,6 @@
 #include "model/pdb_finish.h"
 #include "model/pdb_in.h"
 #include "model/pdb_reader.h"
-#include "model/pdb_support.h"
 #include "model/records.h"
 #include "model/sequence_in.h"
 #include "model/tags.h"
@@ -239,17 +239,15 @@ i32 processFile(u8 interactive) {
     do {
         if (!ReadLoadLine()) return 1;
     } while (Starts(R.linbuf, "//"));
-    const u32 start = TickCount();
-    u32 nextPoll = start + (interactive ? 120 : 10800);
-    for (;;) {
-        // A program asked to quit stops the load at once (the progress window is not shown
-        // for the first seconds, nor for a long while in a scripted load).
-        if (QuitSignalPending()) return 2;
-        if (TickCount() >= nextPoll) {
-            long pos = std::ftell(R.file);
-            if (DoProgressDlog(5, R.fileSize, pos < 0 ? 0 : static_cast<f64>(pos)) == 1) return 2;
-            nextPoll = TickCount() + 30;
+    // A scripted load shows no window; a quit signal stops either at once.
+    LongJob job(5, interactive != 0);
+    f64 read = 0; // bytes read, taken every 1,024 lines for the bar
+    for (u32 lines = 0;; ++lines) {
+        if ((lines & 1023) == 0) {
+            const long pos = std::ftell(R.file);
+            read = pos < 0 ? 0 : static_cast<f64>(pos);
         }
+        if (job.Cancelled(R.fileSize, read)) return 2;
         // Group indices are 16-bit numbers; room is kept for a C-terminal pseudo-group.
         if (L.nbGroups >= 65533) {
             R.groupLimitReached = true;
@@ -488,7 +486,6 @@ i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOff
     L.nbHydrogens = 0;
     SetCursorShape(kWatchCursor);
     L.flags |= kLayerNewFlags;
-    ProgressGuard progress;
 
     i32 rc;
     if (!sequences) {
@@ -514,7 +511,6 @@ i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOff
     R.file = nullptr;
 
     if (rc == -1) {
-        progress.Close();
         SetCursorShape(kArrowCursor);
         std::string t = std::string("Sorry, I cannot load ") + L.name + ": out of memory";
         ShowMessage(t.c_str(), 0);
@@ -528,7 +524,6 @@ i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOff
     } else if (rc != 2) {
         AttachHydrogens(static_cast<i16>(layer));
     }
-    if (!R.batch) progress.Close();
     SetCursorShape(kArrowCursor);
     if (rc == 2) {
         R.WhoIsHETATM.clear();

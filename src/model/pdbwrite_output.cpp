@@ -331,7 +331,7 @@ struct AtomWriter {
         ++serial;
     }
 
-    void Layer(i16 layer, u8 allGroups, u32 &nextProgress, bool &progressShown) {
+    void Layer(i16 layer, u8 allGroups, LongJob &job) {
         LayerRecord &L = PDB[layer];
         // The hydrogen-table entries of each group, in table order.
         std::vector<std::vector<u32>> hydrogensOf;
@@ -343,11 +343,9 @@ struct AtomWriter {
         }
         for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
             Spill();
-            if (TickCount() >= nextProgress) {
-                DoProgressDlog(18, L.nbGroups, g); // stopping is not offered: the answer is ignored
-                progressShown = true;
-                nextProgress = TickCount() + 30;
-            }
+            // Stopping is not offered: the answer is ignored. A save goes on after a quit
+            // signal too, since the unsaved layers are kept through this writer then.
+            static_cast<void>(job.Cancelled(L.nbGroups, g));
             GroupRecord *G = L.groups[g];
             if (!G) continue;
             if (!allGroups && !(G->flags & kGroupSelected)) {
@@ -523,9 +521,7 @@ u32 pdb_Output(i16 layer, const char *path, u8 allGroups, u16 mergeMode, u16 fla
         std::fclose(probe);
     }
 
-    const bool progressWasOpen = ProgressBar.window != nullptr;
-    bool progressShown = false;
-    u32 nextProgress = TickCount() + 120;
+    LongJob job(18);
     const i16 lastLayer = mergeMode == 1 ? nbLayer : layer;
     LayerRecord &L = PDB[layer];
     std::string body;
@@ -562,7 +558,7 @@ u32 pdb_Output(i16 layer, const char *path, u8 allGroups, u16 mergeMode, u16 fla
     }
 
     for (i16 l = layer; l <= lastLayer; ++l) {
-        writer.Layer(l, allGroups, nextProgress, progressShown);
+        writer.Layer(l, allGroups, job);
         if (flavour == 0) WriteConectLines(tagStream, l, allGroups);
         writer.Spill();
     }
@@ -592,7 +588,7 @@ u32 pdb_Output(i16 layer, const char *path, u8 allGroups, u16 mergeMode, u16 fla
         // The part already staged is dropped: the staged file of this call goes with `own`;
         // a batch's is cut back to where this call started.
         if (batched) main.Rewind(start);
-        if (progressShown && !progressWasOpen) CloseProgressWindow();
+        job.End();
         SetCursorShape(kArrowCursor);
         const std::string text = "Cannot save the layer " + layerName + " to " + shownPath + ": " +
                                  writer.refused + ". The file was left as it was.";
@@ -621,7 +617,7 @@ u32 pdb_Output(i16 layer, const char *path, u8 allGroups, u16 mergeMode, u16 fla
     }
 
     ok = ok && (batched ? main.Append(body) : main.Commit(body));
-    if (progressShown && !progressWasOpen) CloseProgressWindow();
+    job.End();
     SetCursorShape(kArrowCursor);
     if (!ok) {
         const std::string text = "Cannot write file " + shownPath + " (layer " + layerName +

@@ -10,6 +10,7 @@
 
 #include "core/alerts.h"
 #include "core/fileutil.h"
+#include "core/progress.h"
 #include "model/codons.h"
 #include "model/pdb_in.h"
 #include "model/pdb_reader.h"
@@ -162,8 +163,7 @@ i32 processSeq(u32 *nextPos) {
     int chainIndex = 0;         // index in kChainIds of the chain being read
     u32 chainsPastAlphabet = 0; // ';' breaks read after the last chain id was given
     u16 column = 0;
-    const u32 start = TickCount();
-    u32 nextPoll = start + 120;
+    LongJob job(kProgressBuildingBackbone);
     bool tooLong = false;
     u32 pastLastColumn = 0; // residues after the last alignment column
     for (;;) {
@@ -202,14 +202,10 @@ i32 processSeq(u32 *nextPos) {
             return -1;
         }
         ++column;
-        if (QuitSignalPending() || TickCount() >= nextPoll) {
-            const long at = std::ftell(f);
-            if (DoProgressDlog(kProgressBuildingBackbone, R.fileSize,
-                               at < 0 ? 0 : static_cast<f64>(at)) == 1) {
-                *nextPos = 0;
-                return 2;
-            }
-            nextPoll = TickCount() + 30;
+        const long at = std::ftell(f);
+        if (job.Cancelled(R.fileSize, at < 0 ? 0 : static_cast<f64>(at))) {
+            *nextPos = 0;
+            return 2;
         }
     }
     if (chains)

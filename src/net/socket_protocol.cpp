@@ -12,10 +12,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 #include <zlib.h>
 
@@ -105,18 +110,80 @@ class Connection {
     u64 moved_ = 0; // bytes sent and received
 };
 
+HostResolver gHostResolver = &getaddrinfo;
+
+// One host name lookup, shared by the caller and the helper thread that runs it: whichever
+// of the two is the last to hold it frees it, and an abandoned lookup frees its answer.
+struct HostLookup {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    bool abandoned = false;
+    int rc = EAI_FAIL;
+    addrinfo *found = nullptr;
+    std::string host, port;
+    addrinfo hints{};
+};
+
+void RunHostLookup(const std::shared_ptr<HostLookup> &l, HostResolver resolve) {
+    addrinfo *found = nullptr;
+    const int rc = resolve(l->host.c_str(), l->port.c_str(), &l->hints, &found);
+    const std::lock_guard<std::mutex> lock(l->mutex);
+    if (l->abandoned) {
+        if (rc == 0 && found) freeaddrinfo(found);
+    } else {
+        l->rc = rc;
+        l->found = rc == 0 ? found : nullptr;
+    }
+    l->done = true;
+    l->ended.notify_all();
+}
+
+// The IPv4 addresses of host:port, looked up on a helper thread while the guard is asked at
+// every slice: the system's resolver cannot be interrupted, so a stop (Esc, a quit signal,
+// a time-out) leaves the lookup to end on its own and forgets its answer. nullptr when the
+// name is unknown or the guard stopped the wait.
+addrinfo *ResolveHost(const char *host, const std::string &port, TransferGuard &guard) {
+    auto l = std::make_shared<HostLookup>();
+    l->host = host;
+    l->port = port;
+    l->hints.ai_family = AF_INET;
+    l->hints.ai_socktype = SOCK_STREAM;
+    try {
+        std::thread(RunHostLookup, l, gHostResolver).detach();
+    } catch (const std::system_error &) {
+        RunHostLookup(l, gHostResolver); // no thread to be had: the lookup runs here
+    }
+    std::unique_lock<std::mutex> lock(l->mutex);
+    while (!l->ended.wait_for(lock, std::chrono::milliseconds(guard.SliceMs()),
+                              [&] { return l->done; })) {
+        lock.unlock();
+        const TransferStop stop = guard.Check(0);
+        lock.lock();
+        if (stop != kTransferGoOn && !l->done) {
+            l->abandoned = true;
+            return nullptr;
+        }
+    }
+    return l->found;
+}
+
+} // namespace
+
+void SetHostResolver(HostResolver resolve) {
+    gHostResolver = resolve ? resolve : &getaddrinfo;
+}
+
+namespace {
+
 // A TCP connection to host:port (the port's low 16 bits), or -1 after its message (none
 // when the guard stopped it: a cancel, a quit signal, or a bound that says itself).
 int Connect(const SocketInfo &server, TransferGuard &guard) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *found = nullptr;
     char host[sizeof server.host + 1] = {};
     std::memcpy(host, server.host, sizeof server.host);
-    const std::string port = std::to_string(server.port & 0xFFFF);
-    if (getaddrinfo(host, port.c_str(), &hints, &found) != 0 || !found) {
-        ShowMessage("Can't resolve host name.", 0);
+    addrinfo *found = ResolveHost(host, std::to_string(server.port & 0xFFFF), guard);
+    if (!found) {
+        if (guard.Stopped() == kTransferGoOn) ShowMessage("Can't resolve host name.", 0);
         return -1;
     }
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

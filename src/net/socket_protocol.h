@@ -10,6 +10,8 @@
 // time-outs) and stops on Esc and on a quit signal, and a reply is written to a temporary
 // file that replaces the target only when as many bytes came as the header announced.
 #pragma once
+#include <netdb.h>
+
 #include <cstddef>
 #include <string>
 
@@ -54,5 +56,11 @@ u32 CheckCachedPDB(const char *prefix, const char *id);
 i32 DoUpdateProgram();
 // Whether a server is defined (host not "0.0.0.0", port not 0).
 bool ServerDefined(const SocketInfo &server);
+
+// The download server's host name is looked up on a helper thread by this function
+// (getaddrinfo's form); tests put a resolver of their own (nullptr: getaddrinfo back).
+using HostResolver = int (*)(const char *node, const char *service, const addrinfo *hints,
+                             addrinfo **found);
+void SetHostResolver(HostResolver resolve);
 
 } // namespace ormex

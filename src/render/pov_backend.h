@@ -25,5 +25,9 @@ enum PovTriangleKind { kPovNoTriangle, kPovFlatTriangle, kPovSmoothTriangle };
 PovTriangleKind PovTriangleForm(const f64 *const *corners, const f64 *const *normals, int decimals);
 // Appends text to the scene's objects file (the solid ribbon's triangles).
 void POV_write(const std::string &text);
+// One step of an export's progress (a group or a ribbon band written): true once the export
+// was stopped (Esc, Command-period or a quit signal), after which its walk leaves the rest
+// out and no file is written. False outside an export.
+bool StepPovExport();
 
 } // namespace ormex

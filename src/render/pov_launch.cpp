@@ -59,6 +59,7 @@ std::string LastLines(const std::string &path, int count) {
     std::fclose(f);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
+    if (text.empty()) return text; // a log not written yet
     size_t pos = text.size();
     for (int i = 0; i < count && pos != std::string::npos && pos > 0; ++i)
         pos = text.rfind('\n', pos - 1);
@@ -122,29 +123,27 @@ PovRenderResult RenderPovScene(const std::string &scenePath, i32 width, i32 heig
     if (!StartChildProgram(PovRayArguments(program, width, height, antialias), options, &child))
         return result;
     result.started = true;
-    const bool progressWasOpen = ProgressBar.window != nullptr;
-    const u32 shownFrom = TickCount() + 120;
-    for (;;) {
+    LongJob job(32);
+    f64 done = 0, total = 0;
+    for (u32 polls = 0;;) {
         int status = -1;
         const int state = PollChildProgram(child, &status);
         if (state != 0) {
             result.exitStatus = state == 1 ? status : -1;
             break;
         }
-        if (TickCount() >= shownFrom) {
-            f64 done = 0, total = 0;
-            if (!RenderedPixels(result.log, &done, &total)) total = 0;
-            if (DoProgressDlog(32, total, done) == 1) {
-                StopChildProgram(child);
-                result.cancelled = true;
-                break;
-            }
+        // The log is read about every quarter of a second for the bar.
+        if (polls++ % 25 == 0 && !RenderedPixels(result.log, &done, &total)) total = 0;
+        if (job.Cancelled(total, done)) {
+            StopChildProgram(child);
+            result.cancelled = true;
+            break;
         }
         // The headless clock only moves on: the real wait keeps the loop from spinning.
         usleep(10000);
         Delay(1);
     }
-    if (!progressWasOpen) CloseProgressWindow();
+    job.End();
     const std::string image = dir + "/scene.png";
     if (!result.cancelled && result.exitStatus == 0 && access(image.c_str(), R_OK) == 0)
         result.image = image;

@@ -376,13 +376,8 @@ bool WriteText(const std::string &path, const std::string &text) {
     });
 }
 
-// One step of the progress window (opened only when the export lasts over 2 s).
-void StepProgress() {
-    if (TickCount() > time2Update) {
-        DoProgressDlog(17, nbGroups2Render, nbGroupsRendered);
-        time2Update = TickCount() + 15;
-    }
-}
+// The long job of the export being written (nullptr between exports).
+LongJob *gPovJob = nullptr;
 
 } // namespace
 
@@ -507,6 +502,10 @@ void POV_write(const std::string &text) {
     if (outfile) *outfile += text;
 }
 
+bool StepPovExport() {
+    return gPovJob && gPovJob->Cancelled(nbGroups2Render, nbGroupsRendered);
+}
+
 // ---------------------------------------------------------------- the exporter's walk
 namespace pov_out {
 
@@ -553,7 +552,7 @@ void Render_Molec(i16 layer) {
             spacefill = 0;
         }
         ++nbGroupsRendered;
-        StepProgress();
+        if (StepPovExport()) return;
     }
 
     objectCreated = 1;
@@ -786,8 +785,8 @@ u32 CreatePOV_Molec(char *path, i32 pictureWidth, i32 pictureHeight) {
         h = 0;
     SetCursorShape(kWatchCursor);
     RenderTypeScope backEnd(kRenderPOV);
-    time2Update = TickCount() + 120;
-    const bool progressWasOpen = ProgressBar.window != nullptr;
+    LongJob job(17);
+    gPovJob = &job;
 
     outfile = &include;
     WriteIncludeHeader(includePath);
@@ -800,8 +799,9 @@ u32 CreatePOV_Molec(char *path, i32 pictureWidth, i32 pictureHeight) {
     for (int e = 0; e < 11; ++e)
         ColIndex[e + 1] = gIndexColor[entries[e]];
     blackColorIndex = Color2Index(Q3DbgColor);
-    for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
+    for (i16 l = 0; l <= nbLayer && l < kMaxLayers && !job.Stopped(); ++l)
         pov_out::Render_Molec(l);
+    gPovJob = nullptr;
     Out("//END\n");
 
     outfile = &scene;
@@ -810,8 +810,14 @@ u32 CreatePOV_Molec(char *path, i32 pictureWidth, i32 pictureHeight) {
     WriteCameraAndLights(PovCameraSize(pictureWidth, pictureHeight));
     outfile = nullptr;
 
-    if (!progressWasOpen) CloseProgressWindow();
+    job.End();
     SetCursorShape(kArrowCursor);
+    if (job.Stopped()) {
+        // Nothing is written; after a quit signal nothing is said either.
+        if (!job.QuitAsked())
+            ShowMessage("The POV-Ray export was stopped: no file was written.", 0);
+        return 1;
+    }
 
     if (!WriteText(includePath, include)) {
         ReportFailedWrite("Cannot create file");

@@ -229,10 +229,7 @@ void DoDrawPovShape(const RibbonShape &a, const RibbonShape &b, u16 cls) {
     FillTextures(cls, false);
     POV_write(PovBandText(a, b));
     ++nbGroupsRendered;
-    if (TickCount() > time2Update) {
-        DoProgressDlog(17, nbGroups2Render, nbGroupsRendered);
-        time2Update = TickCount() + 30;
-    }
+    StepPovExport();
 }
 
 void DoDrawClosingPovShape(const RibbonShape &s, u16 cls, u8 flag) {

@@ -36,7 +36,7 @@ AtomRecord **AtomNamesHdl = nullptr;
 GroupRecord *PreviousAGPtr = nullptr;
 GroupRecord *NextAGPtr = nullptr;
 u8 gBackboneTrace = 0;
-u32 nbGroups2Render = 0, nbGroupsRendered = 0, time2Update = 0;
+u32 nbGroups2Render = 0, nbGroupsRendered = 0;
 i16 gWalkLayer = 0;
 
 bool ViewMoving() {
@@ -399,7 +399,6 @@ void CountNbGroups2Render() {
                 if (L.groups[g] && (L.groups[g]->flags & kGroupRibbon)) nbGroups2Render += 4;
     }
     nbGroupsRendered = 0;
-    time2Update = TickCount() + 120;
 }
 
 void DrawVectorizedProt(i16 layer) {

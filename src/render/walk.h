@@ -26,7 +26,7 @@ extern GroupRecord *NextAGPtr;
 // gShowSidechainsWhenBackboneHidden and gDrawBackboneCO (settings.h) hold layer flags 0x40
 // and 0x20 of the layer being drawn.
 extern u8 gBackboneTrace; // layer flag 0x8000
-extern u32 nbGroups2Render, nbGroupsRendered, time2Update;
+extern u32 nbGroups2Render, nbGroupsRendered;
 // Layer being walked: every walk (this one, the ray-tracer export's) sets it together with
 // GroupsHdl and AtomNamesHdl before calling the drawers.
 extern i16 gWalkLayer;

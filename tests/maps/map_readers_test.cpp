@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,11 +18,13 @@
 #include <unistd.h>
 
 #include "core/folders.h"
+#include "core/progress.h"
 #include "core/reset.h"
 #include "maps/map_readers.h"
 #include "maps/maps.h"
 #include "phimap_bytes.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "settings/settings.h"
 #include "start_state.h"
 
@@ -609,6 +612,49 @@ TEST_F(MapReaders, TheMapDialogShowsTheLevelsTheMapGetsAndKeepsWhatIsTyped) {
         EXPECT_FLOAT_EQ(EMap[0].level[1], c.typed[1] != 0 ? c.typed[1] : 2.5f) << c.file;
     }
     InstallMapDialog(nullptr);
+}
+
+// A long-job clock a second on at each reading: every poll of a reader updates its window.
+i64 gSecondsMs = 0;
+i64 SecondsClock() {
+    return gSecondsMs += 1000;
+}
+
+// Every reader is a long job: Esc in its window refuses the load with its message, a quit
+// signal without one; either way the slot stays empty (no half-read map).
+TEST_F(MapReaders, EscOrAQuitSignalStopsEveryReader) {
+    const struct {
+        const char *name;
+        u32 (*reader)(const char *);
+        const char *file;
+    } cases[] = {{"x-plor", &LoadMap, "density.xplor"},
+                 {"ccp4", &LoadCCP4Map, "density_xyz.ccp4"},
+                 {"brix", &LoadDN6Map, "density.brix"},
+                 {"delphi", &LoadDelPhiMap, "delphi_le.phi"}};
+    InstallQuitSignalHandlers();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetToStartState();
+        SetLongJobClock(&SecondsClock);
+        headless::QueueKey(static_cast<char>(kEscapeCharCode));
+        EXPECT_EQ(Load(c.reader, FixturePath(c.file)), 1u);
+        SetLongJobClock(nullptr);
+        EXPECT_EQ(nbEmap, 0);
+        EXPECT_EQ(EMap[0].grid, nullptr);
+        ASSERT_EQ(headless::Messages().size(), 1u);
+        EXPECT_EQ(headless::Messages()[0], std::string("The loading of the map was stopped: the "
+                                                       "map is not loaded. (") +
+                                               c.file + ")");
+
+        ResetToStartState();
+        std::raise(SIGTERM);
+        EXPECT_EQ(Load(c.reader, FixturePath(c.file)), 1u);
+        ClearQuitSignal();
+        EXPECT_EQ(nbEmap, 0);
+        EXPECT_EQ(EMap[0].grid, nullptr);
+        EXPECT_TRUE(headless::Messages().empty()) << headless::Messages()[0];
+    }
+    std::signal(SIGTERM, SIG_DFL);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/fileutil.h"
+#include "core/progress.h"
 #include "energy/polar_h.h"
 #include "model/facing.h"
 #include "model/mutation_state.h"
@@ -184,13 +185,21 @@ TEST_F(CompatibleSeqsTest, BoundedWhenNoSequenceCanBeFound) {
     EXPECT_EQ(ReportLines().back(), "# No position can be mutated: 0 of 3 sequences found.");
 }
 
+// A long-job clock a second on at each reading: every poll of the search updates its window.
+i64 gSecondsClockMs = 0;
+i64 SecondsClock() {
+    return gSecondsClockMs += 1000;
+}
+
 // Esc in the progress window stops the search with no mutation pending; an unwritable
 // report stops it before anything changes.
 TEST_F(CompatibleSeqsTest, EscAndUnwritableReport) {
     headless::QueueKey(static_cast<char>(kEscapeCharCode));
-    headless::AdvanceTicks(30);
     CompatibleSearchStats st;
-    EXPECT_EQ(Run(5, 50, 50, &st), 0u);
+    SetLongJobClock(&SecondsClock);
+    const u32 found = Run(5, 50, 50, &st);
+    SetLongJobClock(nullptr);
+    EXPECT_EQ(found, 0u);
     EXPECT_TRUE(st.cancelled);
     EXPECT_EQ(gMutateInProgress, 0);
     EXPECT_EQ(ReportLines().back(), "# Stopped by the user: 0 of 5 sequences found.");

@@ -342,5 +342,91 @@ TEST_F(TransferBoundsTest, InterruptedWaitsKeepTheirDeadlines) {
     EXPECT_EQ(DownloadedFiles(), std::vector<std::string>{});
 }
 
+// A resolver that waits at a gate before the system's lookup: a name server that does not
+// answer. The counters tell how many lookups began and ended.
+std::atomic<bool> gGateOpen{false};
+std::atomic<int> gLookupsBegun{0}, gLookupsEnded{0};
+int GatedResolver(const char *node, const char *service, const addrinfo *hints, addrinfo **found) {
+    ++gLookupsBegun;
+    while (!gGateOpen)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int rc = getaddrinfo(node, service, hints, found);
+    ++gLookupsEnded;
+    return rc;
+}
+
+class HostLookupTest : public QuitDuringTransfer {
+  protected:
+    void SetUp() override {
+        QuitDuringTransfer::SetUp();
+        gGateOpen = false;
+        gLookupsBegun = gLookupsEnded = 0;
+    }
+    void TearDown() override {
+        // The abandoned lookup ends and frees its answer on its own thread.
+        gGateOpen = true;
+        for (int wait = 0; gLookupsEnded < gLookupsBegun && wait < 1000; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        SetHostResolver(nullptr);
+        QuitDuringTransfer::TearDown();
+    }
+    i32 Fetch() {
+        std::snprintf(gSocketInfo.host, sizeof gSocketInfo.host, "localhost");
+        return Routes()[0].run((dir_ / "download").string());
+    }
+};
+
+// The download server named by a loopback name: the lookup runs on its helper thread and
+// the exchange goes on (here to the stall time-out of a trickling server).
+TEST_F(HostLookupTest, ALoopbackNameIsResolved) {
+    Limit(64, 1, 60);
+    const auto server = Serve(Routes()[0], Misbehaviour::kTrickle);
+    EXPECT_EQ(Fetch(), 1);
+    EXPECT_EQ(seen_->Count(), 1);
+    EXPECT_EQ(Said("The transfer was stopped: almost nothing came for 1 second, the limit for "
+                   "structure files. Nothing was kept."),
+              1);
+    EXPECT_EQ(DownloadedFiles(), std::vector<std::string>{});
+}
+
+// A lookup that never answers: a quit signal ends the wait (nothing said, no connection, no
+// file), and so does the overall time-out, with its message; the lookup itself is left to end
+// on its own.
+TEST_F(HostLookupTest, AStalledLookupEndsOnAQuitSignalAndOnTheOverallTimeOut) {
+    SetHostResolver(&GatedResolver);
+    Limit(64, 60, 120);
+    const auto server = Serve(Routes()[0], Misbehaviour::kSteady);
+    const pthread_t self = pthread_self();
+    std::thread signaller([self] {
+        for (int wait = 0; gLookupsBegun == 0 && wait < 3000; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        pthread_kill(self, SIGTERM);
+    });
+    EXPECT_EQ(Fetch(), 1);
+    signaller.join();
+    EXPECT_TRUE(QuitSignalPending());
+    EXPECT_FALSE(gGateOpen) << "the wait ended only when the lookup did";
+    EXPECT_EQ(gLookupsEnded, 0);
+    EXPECT_EQ(server->Connections(), 0);
+    EXPECT_FALSE(SaidAStop());
+    EXPECT_EQ(Said("Can't resolve host name."), 0);
+    EXPECT_EQ(DownloadedFiles(), std::vector<std::string>{});
+
+    ClearQuitSignal();
+    Fresh();
+    gSocketInfo.port = server->Port();
+    SetHostResolver(&GatedResolver);
+    Limit(64, 60, 1);
+    EXPECT_EQ(Fetch(), 1);
+    EXPECT_EQ(gLookupsEnded, 0);
+    EXPECT_EQ(server->Connections(), 0);
+    EXPECT_EQ(Said("The transfer was stopped: it took longer than 1 second, the limit for "
+                   "structure files. Nothing was kept."),
+              1)
+        << (headless::Messages().empty() ? "" : headless::Messages().back());
+}
+
 } // namespace
 } // namespace ormex::testing

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,11 +20,13 @@
 #include "align/secondary_structure.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
+#include "core/progress.h"
 #include "maps/map_readers.h"
 #include "maps/maps.h"
 #include "model/layer_parts.h"
 #include "model/pdb_in.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "platform/png_image.h"
 #include "render/pov_launch.h"
 #include "render/pov_out.h"
@@ -190,6 +193,40 @@ TEST_F(PovOutTest, AMissingOrNonFolderWritesNothingAndSaysSo) {
     fs::create_directory(dir_ / "keep.inc"); // a folder where the include file would go
     EXPECT_EQ(Export("keep.pov"), 1u);
     EXPECT_EQ(ReadText(dir_ / "keep.pov"), "old scene");
+}
+
+// A long-job clock a second on at each reading: every group of the walk updates the window.
+i64 gSecondsMs = 0;
+i64 SecondsClock() {
+    return gSecondsMs += 1000;
+}
+
+// The export is a long job: Esc stops it with a message, a quit signal without one, and
+// neither leaves a file (an existing scene stays as it was).
+TEST_F(PovOutTest, EscOrAQuitSignalStopsTheExportAndWritesNothing) {
+    LoadUbiquitin();
+    std::ofstream(dir_ / "keep.pov") << "old scene";
+    SetLongJobClock(&SecondsClock);
+    headless::QueueKey(static_cast<char>(kEscapeCharCode));
+    EXPECT_EQ(Export("keep.pov"), 1u);
+    SetLongJobClock(nullptr);
+    ASSERT_FALSE(headless::Messages().empty());
+    EXPECT_EQ(headless::Messages().back(), "The POV-Ray export was stopped: no file was written.");
+    EXPECT_EQ(ReadText(dir_ / "keep.pov"), "old scene");
+    EXPECT_FALSE(fs::exists(dir_ / "keep.inc"));
+
+    const std::size_t said = headless::Messages().size();
+    InstallQuitSignalHandlers();
+    std::raise(SIGTERM);
+    EXPECT_EQ(Export("new.pov"), 1u);
+    ClearQuitSignal();
+    std::signal(SIGTERM, SIG_DFL);
+    EXPECT_EQ(headless::Messages().size(), said);
+    EXPECT_FALSE(fs::exists(dir_ / "new.pov"));
+    EXPECT_FALSE(fs::exists(dir_ / "new.inc"));
+    // Without a stop the same export is written.
+    EXPECT_EQ(Export("new.pov"), 0u);
+    EXPECT_TRUE(fs::exists(dir_ / "new.inc"));
 }
 
 TEST_F(PovOutTest, GroupsBecomeUnionsColouredByElementOrByTheirOwnColour) {
