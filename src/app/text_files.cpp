@@ -332,7 +332,14 @@ void CloseTextFileAt(u16 slot) {
     if (nbTextFiles > 0) --nbTextFiles;
 }
 
+// The window showing the last load's log and its title (the log's path): a window that
+// took its place after it was closed has another title.
+WindowRef gLoadLogWindow = nullptr;
+std::string gLoadLogTitle;
+
 void ResetTextWindows() {
+    gLoadLogWindow = nullptr;
+    gLoadLogTitle.clear();
     for (u16 slot = 0; slot < kMaxTextWindows; ++slot)
         FreeSlot(slot);
     nbTextFiles = 0;
@@ -350,6 +357,37 @@ void CloseLoopListsOfLayer(i16 layer) {
 LayerNoticeSubscriber gTextNotices({&CloseLoopListsOfLayer, nullptr, nullptr}, 90);
 
 } // namespace
+
+u32 ShowLoadLog(const char *path) {
+    bool reuse = false;
+    Rect place{};
+    for (u16 slot = 0; slot < kMaxTextWindows && gLoadLogWindow; ++slot) {
+        if (textWind[slot].window != gLoadLogWindow || GetWTitle(gLoadLogWindow) != gLoadLogTitle)
+            continue;
+        place = GetWindowBounds(gLoadLogWindow);
+        CloseTextFile(slot);
+        reuse = true;
+        break;
+    }
+    gLoadLogWindow = nullptr;
+    gLoadLogTitle.clear();
+    if (reuse) {
+        // The first free slot is the one the log opens in: it asks for the old log's place.
+        for (u16 slot = 0; slot < kMaxTextWindows; ++slot) {
+            if (textWind[slot].window) continue;
+            textWind[slot].top = place.top;
+            textWind[slot].left = place.left;
+            break;
+        }
+    }
+    if (OpenNewTextWindowAt(path) != 0) return 1;
+    const u16 slot = static_cast<u16>(gMustRedrawWhichText);
+    if (slot < kMaxTextWindows && textWind[slot].window) {
+        gLoadLogWindow = textWind[slot].window;
+        gLoadLogTitle = GetWTitle(gLoadLogWindow);
+    }
+    return 0;
+}
 
 u16 TextKindOfFirstLine(const char *line) {
     if (!line) return kTextPlain;
