@@ -1361,8 +1361,12 @@ int HandleInput(PlatformWindow *pw, int event, int dx, int dy) {
     }
 }
 
+// The canvas is painted when the window itself is damaged (a new picture, an expose), and
+// every widget over it then; when only widgets changed (a key typed into a dialog's field)
+// only they draw: the canvas painted over them would leave a field that draws just its
+// change (the last character typed) showing nothing else.
 void ProgramWindow::draw() {
-    if (pw_) {
+    if (pw_ && (damage() & ~FL_DAMAGE_CHILD)) {
         Canvas &c = *pw_->canvas;
         std::vector<u8> rgb = c.ToRGB();
         fl_draw_image(rgb.data(), 0, 0, c.Width(), c.Height(), 3, 0);
