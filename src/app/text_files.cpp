@@ -260,6 +260,10 @@ u32 WidthInCharacters(const TextFileRecord &t) {
     }
 }
 
+// Set while a load's log opens in the place of the previous log's window, which the user
+// may have chosen: that place is kept as it is.
+bool gKeepNextTextPlace = false;
+
 bool CreateTextWindow(u16 slot, u32 width, const std::string &title) {
     TextFileRecord &t = textFile[slot];
     WindowRecord &w = textWind[slot];
@@ -270,7 +274,7 @@ bool CreateTextWindow(u16 slot, u32 width, const std::string &title) {
     i32 h = static_cast<i32>(std::min<u32>(t.lineCount, 100000)) * 10 + 50;
     h = std::min(h, screenHeight - w.top - 50);
     h = std::max(h, 50);
-    {
+    if (!gKeepNextTextPlace) {
         // Opened where it covers neither the tool window nor a title bar, inside the screen.
         const i32 extra = hBar ? 16 : 0;
         const Rect placed =
@@ -380,7 +384,10 @@ u32 ShowLoadLog(const char *path) {
             break;
         }
     }
-    if (OpenNewTextWindowAt(path) != 0) return 1;
+    gKeepNextTextPlace = reuse;
+    const u32 failed = OpenNewTextWindowAt(path);
+    gKeepNextTextPlace = false;
+    if (failed != 0) return 1;
     const u16 slot = static_cast<u16>(gMustRedrawWhichText);
     if (slot < kMaxTextWindows && textWind[slot].window) {
         gLoadLogWindow = textWind[slot].window;
