@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/events.h"
+#include "app/placement.h"
 #include "app/side_window.h"
 #include "app/window_records.h"
 #include "core/redraw.h"
@@ -55,8 +56,13 @@ void CreateCavityWindow(i16 layer) {
     CavityWind.content = Rect{0, 0, height, kCavityWindowWidth};
     WindowSpec spec;
     spec.title = "Surface and Cavities";
-    spec.bounds = Rect{CavityWind.top, CavityWind.left, static_cast<i16>(CavityWind.top + height),
-                       static_cast<i16>(CavityWind.left + kCavityWindowWidth)};
+    // Where it covers no other window when the screen has room (its size is its content's).
+    spec.bounds = PlaceAmongWindows(Rect{CavityWind.top, CavityWind.left,
+                                         static_cast<i16>(CavityWind.top + height),
+                                         static_cast<i16>(CavityWind.left + kCavityWindowWidth)},
+                                    height);
+    CavityWind.top = spec.bounds.top;
+    CavityWind.left = spec.bounds.left;
     spec.style = kDocumentWindow;
     spec.closeBox = true;
     spec.visible = false;

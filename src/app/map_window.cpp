@@ -7,6 +7,7 @@
 
 #include "app/events.h"
 #include "app/map_dialog.h"
+#include "app/placement.h"
 #include "app/side_window.h"
 #include "app/window_records.h"
 #include "core/fileutil.h"
@@ -57,8 +58,13 @@ void CreateXtalWindow() {
     XtalWind.content = Rect{0, 0, height, kMapWindowWidth};
     WindowSpec spec;
     spec.title = "Map Infos";
-    spec.bounds = Rect{XtalWind.top, XtalWind.left, static_cast<i16>(XtalWind.top + height),
-                       static_cast<i16>(XtalWind.left + kMapWindowWidth)};
+    // Where it covers no other window when the screen has room (its size is its content's).
+    spec.bounds =
+        PlaceAmongWindows(Rect{XtalWind.top, XtalWind.left, static_cast<i16>(XtalWind.top + height),
+                               static_cast<i16>(XtalWind.left + kMapWindowWidth)},
+                          height);
+    XtalWind.top = spec.bounds.top;
+    XtalWind.left = spec.bounds.left;
     spec.style = kDocumentWindow;
     spec.closeBox = true;
     spec.visible = false;

@@ -10,6 +10,7 @@
 #include "app/opening.h"
 #include "app/recent.h"
 #include "app/startup.h"
+#include "app/text_windows.h"
 #include "app/unsaved_layers.h"
 #include "app/windows.h"
 #include "core/alerts.h"
@@ -70,7 +71,7 @@ LoadResult LoadIntoFrame(const std::string &path, u8 finish) {
         gRedrawControlWhichGroup = 0xFFFF;
         OpenWindows();
         if ((gLoadPdbAlert & 0x1) && !result.logPath.empty()) {
-            if (OpenNewTextWindowAt(result.logPath.c_str()) != 0) {
+            if (ShowLoadLog(result.logPath.c_str()) != 0) {
                 const std::string note = "The load log is in " + result.logPath;
                 ShowMessage(note.c_str(), 0);
             }

@@ -4,17 +4,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "app/window_records.h"
 #include "core/progress.h"
+#include "render/graphic_window.h"
 
 namespace ormex {
 
 namespace {
-
-bool Meets(const Rect &a, const Rect &b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
 
 // The window's content with its title bar.
 Rect WithTitleBar(const Rect &content) {
@@ -29,58 +27,107 @@ Rect TitleBarOf(const Rect &content) {
     return bar;
 }
 
-} // namespace
-
-Rect PlaceNewWindow(const Rect &wanted, i16 minHeight, const std::vector<Rect> &keepClear,
-                    const Rect &screen) {
+// The free place nearest to the wanted one, the window cut (width down to minWidth, height
+// down to minHeight) where that makes room; none when there is no free place.
+std::optional<Rect> FreePlace(const Rect &wanted, i32 minWidth, i32 minHeight,
+                              const std::vector<Rect> &clear, const Rect &screen) {
     const i32 screenTop = std::max<i32>(screen.top + kFirstContentTop, screen.top);
     const i32 width = std::min<i32>(wanted.right - wanted.left, screen.right - screen.left);
     const i32 height = wanted.bottom - wanted.top;
     const i32 lowest = std::min<i32>(minHeight, height);
+    const i32 narrowest = std::max<i32>(1, std::min<i32>(minWidth, width));
 
     // Candidate corners: where the window wants to be, and beside, below or above each
     // rectangle to keep clear, and against the screen's edges.
     std::vector<i32> lefts = {wanted.left, screen.left, screen.right - width};
     std::vector<i32> tops = {wanted.top, screenTop};
-    for (const Rect &r : keepClear) {
+    for (const Rect &r : clear) {
         lefts.push_back(r.right + 1);
         lefts.push_back(r.left - width - 1);
         tops.push_back(r.bottom + kTitleBarHeight + 1);
         tops.push_back(r.top - height - 1);
     }
 
-    Rect best{};
+    std::optional<Rect> best;
     i64 bestCost = std::numeric_limits<i64>::max();
     for (i32 top : tops) {
         top = std::max(top, screenTop);
-        const i32 h = std::min<i32>(height, screen.bottom - top);
-        if (h < lowest || h <= 0) continue;
+        if (top >= screen.bottom) continue;
         for (i32 left : lefts) {
             left = std::clamp<i32>(left, screen.left, screen.right - width);
-            const Rect place{static_cast<i16>(top), static_cast<i16>(left),
-                             static_cast<i16>(top + h), static_cast<i16>(left + width)};
-            const Rect frame = WithTitleBar(place);
-            if (std::any_of(keepClear.begin(), keepClear.end(),
-                            [&](const Rect &r) { return Meets(frame, r); }))
-                continue;
-            // Nearest to the wanted corner; a cut height counts as a move of that length.
-            const i64 cost =
-                std::abs(left - wanted.left) + std::abs(top - wanted.top) + (height - h);
-            if (cost < bestCost) {
-                bestCost = cost;
-                best = place;
+            // Right edges: the whole width, or cut before a rectangle on the right.
+            std::vector<i32> rights = {left + width};
+            if (narrowest < width)
+                for (const Rect &r : clear)
+                    if (r.left - 1 - left >= narrowest && r.left - 1 - left < width)
+                        rights.push_back(r.left - 1);
+            for (i32 right : rights) {
+                // The height the place leaves: down to the first rectangle below the top.
+                i32 h = std::min<i32>(height, screen.bottom - top);
+                const i32 frameTop = top - kTitleBarHeight;
+                bool free = true;
+                for (const Rect &r : clear) {
+                    if (!(left < r.right && r.left < right) || r.bottom <= frameTop) continue;
+                    if (r.top <= frameTop) {
+                        free = false;
+                        break;
+                    }
+                    h = std::min<i32>(h, r.top - 1 - top);
+                }
+                if (!free || h < lowest || h <= 0) continue;
+                const i64 cost = std::abs(left - wanted.left) + std::abs(top - wanted.top) +
+                                 (height - h) + (width - (right - left));
+                if (cost < bestCost) {
+                    bestCost = cost;
+                    best = Rect{static_cast<i16>(top), static_cast<i16>(left),
+                                static_cast<i16>(top + h), static_cast<i16>(right)};
+                }
             }
         }
     }
-    if (bestCost != std::numeric_limits<i64>::max()) return best;
+    return best;
+}
+
+std::vector<Rect> Joined(const std::vector<Rect> &a, const std::vector<Rect> &b) {
+    std::vector<Rect> all = a;
+    all.insert(all.end(), b.begin(), b.end());
+    return all;
+}
+
+// The program's windows a new window would rather not cover: those with a record of the
+// frame (no dialog, note or splash window), less the progress window and the window itself.
+bool Covered(WindowRef w, WindowRef self) {
+    return w != self && w != ProgressBar.window && RecordOfWindow(w) != nullptr;
+}
+
+} // namespace
+
+Rect PlaceNewWindow(const Rect &wanted, i16 minWidth, i16 minHeight,
+                    const std::vector<Rect> &keepClear,
+                    const std::vector<std::vector<Rect>> &ratherClear, const Rect &screen) {
+    for (const std::vector<Rect> &tier : ratherClear)
+        if (auto place = FreePlace(wanted, minWidth, minHeight, Joined(keepClear, tier), screen))
+            return *place;
+    if (auto place = FreePlace(wanted, wanted.right - wanted.left, minHeight, keepClear, screen))
+        return *place;
 
     // Nowhere free: the wanted place, moved and cut to lie inside the screen.
+    const i32 screenTop = std::max<i32>(screen.top + kFirstContentTop, screen.top);
+    const i32 width = std::min<i32>(wanted.right - wanted.left, screen.right - screen.left);
+    const i32 height = wanted.bottom - wanted.top;
+    const i32 lowest = std::min<i32>(minHeight, height);
     const i32 left = std::clamp<i32>(wanted.left, screen.left, screen.right - width);
     const i32 top =
         std::clamp<i32>(wanted.top, screenTop, std::max<i32>(screenTop, screen.bottom - height));
     const i32 h = std::min<i32>(height, std::max<i32>(screen.bottom - top, lowest));
     return Rect{static_cast<i16>(top), static_cast<i16>(left), static_cast<i16>(top + h),
                 static_cast<i16>(left + width)};
+}
+
+Rect PlaceNewWindow(const Rect &wanted, i16 minHeight, const std::vector<Rect> &keepClear,
+                    const Rect &screen) {
+    return PlaceNewWindow(wanted, static_cast<i16>(wanted.right - wanted.left), minHeight,
+                          keepClear, {}, screen);
 }
 
 std::vector<Rect> WindowAreasToKeepClear(WindowRef self) {
@@ -93,8 +140,21 @@ std::vector<Rect> WindowAreasToKeepClear(WindowRef self) {
     return areas;
 }
 
-Rect PlaceAmongWindows(const Rect &wanted, i16 minHeight) {
-    return PlaceNewWindow(wanted, minHeight, WindowAreasToKeepClear(),
+std::vector<std::vector<Rect>> WindowAreasToLeaveUncovered(WindowRef self) {
+    std::vector<Rect> all, butView;
+    for (WindowRef w = GetNextWindow(nullptr); w; w = GetNextWindow(w)) {
+        if (!Covered(w, self)) continue;
+        const Rect frame = WithTitleBar(GetWindowBounds(w));
+        all.push_back(frame);
+        if (w != GraphicWind.window) butView.push_back(frame);
+    }
+    return {all, butView};
+}
+
+Rect PlaceAmongWindows(const Rect &wanted, i16 minHeight, i16 minWidth) {
+    const i16 width = static_cast<i16>(wanted.right - wanted.left);
+    return PlaceNewWindow(wanted, minWidth > 0 ? std::min(minWidth, width) : width, minHeight,
+                          WindowAreasToKeepClear(), WindowAreasToLeaveUncovered(),
                           Rect{0, 0, screenHeight, screenWidth});
 }
 

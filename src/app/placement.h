@@ -1,6 +1,6 @@
 // Where a new window opens: inside the screen, never over the tool window (its palette and
-// message strip) nor over the title bar of another window, as near as possible to where it
-// asked to be.
+// message strip) nor over the title bar of another window, and where the screen has room
+// over no other window of the program, as near as possible to where it asked to be.
 #pragma once
 #include <vector>
 
@@ -21,12 +21,31 @@ constexpr i16 kFirstContentTop = 40;
 Rect PlaceNewWindow(const Rect &wanted, i16 minHeight, const std::vector<Rect> &keepClear,
                     const Rect &screen);
 
+// The same with rectangles the window should rather leave uncovered, in tiers: the first
+// tier with a free place (one that meets neither `keepClear` nor the tier's rectangles)
+// gives the place, else the next, else `keepClear` alone. Here the window may also be cut
+// to make room, its height down to `minHeight` and its width down to `minWidth`; a cut
+// counts as a move of its length.
+Rect PlaceNewWindow(const Rect &wanted, i16 minWidth, i16 minHeight,
+                    const std::vector<Rect> &keepClear,
+                    const std::vector<std::vector<Rect>> &ratherClear, const Rect &screen);
+
 // The rectangles a new window must leave uncovered on the screen now: the tool window with
 // its title bar and the title bars of the other visible windows (the progress window, which
 // has none, and `self` left out).
 std::vector<Rect> WindowAreasToKeepClear(WindowRef self = nullptr);
 
-// PlaceNewWindow among the windows on the screen (screenWidth x screenHeight).
-Rect PlaceAmongWindows(const Rect &wanted, i16 minHeight);
+// The tiers a new window should rather leave uncovered: every other window of the program
+// with its title bar, then the same less the 3D view (which fills most of a screen, so the
+// side windows go over it rather than over each other). Dialogs, the progress window and
+// `self` are left out.
+std::vector<std::vector<Rect>> WindowAreasToLeaveUncovered(WindowRef self = nullptr);
+
+// Where every window of the program opens (the text windows and load logs, the control
+// panel, the layers window, the plots, the alignment, map and cavity windows): the place
+// of PlaceNewWindow among the windows on the screen (screenWidth x screenHeight), the
+// tiers of WindowAreasToLeaveUncovered included. The width is cut only down to
+// `minWidth` (0: the width asked for is kept).
+Rect PlaceAmongWindows(const Rect &wanted, i16 minHeight, i16 minWidth = 0);
 
 } // namespace ormex

@@ -260,6 +260,10 @@ u32 WidthInCharacters(const TextFileRecord &t) {
     }
 }
 
+// Set while a load's log opens in the place of the previous log's window, which the user
+// may have chosen: that place is kept as it is.
+bool gKeepNextTextPlace = false;
+
 bool CreateTextWindow(u16 slot, u32 width, const std::string &title) {
     TextFileRecord &t = textFile[slot];
     WindowRecord &w = textWind[slot];
@@ -270,7 +274,7 @@ bool CreateTextWindow(u16 slot, u32 width, const std::string &title) {
     i32 h = static_cast<i32>(std::min<u32>(t.lineCount, 100000)) * 10 + 50;
     h = std::min(h, screenHeight - w.top - 50);
     h = std::max(h, 50);
-    {
+    if (!gKeepNextTextPlace) {
         // Opened where it covers neither the tool window nor a title bar, inside the screen.
         const i32 extra = hBar ? 16 : 0;
         const Rect placed =
@@ -332,7 +336,14 @@ void CloseTextFileAt(u16 slot) {
     if (nbTextFiles > 0) --nbTextFiles;
 }
 
+// The window showing the last load's log and its title (the log's path): a window that
+// took its place after it was closed has another title.
+WindowRef gLoadLogWindow = nullptr;
+std::string gLoadLogTitle;
+
 void ResetTextWindows() {
+    gLoadLogWindow = nullptr;
+    gLoadLogTitle.clear();
     for (u16 slot = 0; slot < kMaxTextWindows; ++slot)
         FreeSlot(slot);
     nbTextFiles = 0;
@@ -350,6 +361,40 @@ void CloseLoopListsOfLayer(i16 layer) {
 LayerNoticeSubscriber gTextNotices({&CloseLoopListsOfLayer, nullptr, nullptr}, 90);
 
 } // namespace
+
+u32 ShowLoadLog(const char *path) {
+    bool reuse = false;
+    Rect place{};
+    for (u16 slot = 0; slot < kMaxTextWindows && gLoadLogWindow; ++slot) {
+        if (textWind[slot].window != gLoadLogWindow || GetWTitle(gLoadLogWindow) != gLoadLogTitle)
+            continue;
+        place = GetWindowBounds(gLoadLogWindow);
+        CloseTextFile(slot);
+        reuse = true;
+        break;
+    }
+    gLoadLogWindow = nullptr;
+    gLoadLogTitle.clear();
+    if (reuse) {
+        // The first free slot is the one the log opens in: it asks for the old log's place.
+        for (u16 slot = 0; slot < kMaxTextWindows; ++slot) {
+            if (textWind[slot].window) continue;
+            textWind[slot].top = place.top;
+            textWind[slot].left = place.left;
+            break;
+        }
+    }
+    gKeepNextTextPlace = reuse;
+    const u32 failed = OpenNewTextWindowAt(path);
+    gKeepNextTextPlace = false;
+    if (failed != 0) return 1;
+    const u16 slot = static_cast<u16>(gMustRedrawWhichText);
+    if (slot < kMaxTextWindows && textWind[slot].window) {
+        gLoadLogWindow = textWind[slot].window;
+        gLoadLogTitle = GetWTitle(gLoadLogWindow);
+    }
+    return 0;
+}
 
 u16 TextKindOfFirstLine(const char *line) {
     if (!line) return kTextPlain;

@@ -71,6 +71,11 @@ u32 OpenTextFileWindowAt(const char *path, u16 newCount);
 void InstallTextWindowServices();
 // Closes text window slot: file, line table, window; nbTextFiles goes down by one.
 void CloseTextFile(u16 slot);
+// Shows a load's log (the file at path) in a text window: the window of the previous
+// load's log, when it is still open, is closed first and the new log opens in its place,
+// so that the logs of successive loads do not pile up over the view. 0 when the window is
+// open, 1 on failure.
+u32 ShowLoadLog(const char *path);
 // Shows the current layer's source file in a text window.
 void OpenCurLayerAsTextFile();
 // Resets the scroll state of a text window and fits its scroll bars to the text.

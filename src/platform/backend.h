@@ -170,6 +170,14 @@ std::vector<std::unique_ptr<Menu>> &AllMenus();
 // Text of a menu item with its command key, for back ends that show it ("Quit\tCtrl+Q").
 std::string CommandKeyLabel(const MenuItem &item);
 
+// Where a chooser (or another window the toolkit shows for the program, such as the
+// question of a save chooser) of `width` x `height` opens: centred over the program's main
+// window, the largest visible program window that is no dialog (the 3D view once a
+// document is open; the screen when there is none), moved inside `screen` and below the
+// menu bar's `barBottom` with room for a title bar. Answers the top left corner.
+Point ChooserPlace(i16 width, i16 height, const std::vector<PlatformWindow *> &windows,
+                   const Rect &screen, i16 barBottom);
+
 // Keeps freed memory of the heap for the next use instead of returning it to the system
 // at once (see gl_heap.cpp); called when an OpenGL context is made.
 void KeepHeapForGL();

@@ -15,6 +15,7 @@
 #include "app/image_export.h"
 #include "app/opening.h"
 #include "app/text_windows.h"
+#include "app/unsaved_layers.h"
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
@@ -81,13 +82,14 @@ std::string FolderWord(const ScriptCommandArgs &args) {
 // Writes target through a temporary file filled by writer (0 on success). The writers
 // report their own failures; a temporary file that cannot be made or put in place (a full
 // disk) is reported here. The script goes on either way.
-void WriteScriptFile(const std::string &target, const FileWriter &writer) {
+bool WriteScriptFile(const std::string &target, const FileWriter &writer) {
     bool writerFailed = false;
     const u32 r = WriteThroughTemporary(target, [&](const char *temp) {
         writerFailed = writer(temp) != 0;
         return writerFailed ? 1 : 0;
     });
     if (r != 0 && !writerFailed) ReportFailedWrite(("Cannot create file " + target).c_str());
+    return r == 0;
 }
 
 // ---- close and clear -------------------------------------------------------------------
@@ -176,7 +178,12 @@ void RunSave(int pattern, const ScriptCommandArgs &args) {
     case 3: {
         const i32 layer = ArgLayer(v[0]);
         const std::string path = ScriptFilePath(ArgString(v[1]), folder, what);
-        WriteScriptFile(path, [layer](const char *p) { return WritePdb(layer, 1, p); });
+        // A whole layer written (or every layer, "*") is saved, as File > Save makes it: it
+        // no longer counts as changed when it is closed.
+        if (WriteScriptFile(path, [layer](const char *p) { return WritePdb(layer, 1, p); }))
+            for (i16 l = layer < 0 ? 0 : static_cast<i16>(layer);
+                 l <= (layer < 0 ? nbLayer : static_cast<i16>(layer)); ++l)
+                NoteLayerSaved(l);
         return;
     }
     case 4: // selection of <layer> [in folder] as <name>

@@ -21,6 +21,9 @@ Rect Frame(const Rect &content) {
     return Rect{static_cast<i16>(content.top - kTitleBarHeight), content.left, content.bottom,
                 content.right};
 }
+Rect TitleBarOf(const Rect &frame) {
+    return Rect{frame.top, frame.left, static_cast<i16>(frame.top + kTitleBarHeight), frame.right};
+}
 Rect Sized(i16 top, i16 left, i16 height, i16 width) {
     return Rect{top, left, static_cast<i16>(top + height), static_cast<i16>(left + width)};
 }
@@ -76,6 +79,70 @@ TEST(PlaceNewWindow, NowhereFreeGivesTheWantedPlaceInsideTheScreen) {
     const std::vector<Rect> everything = {Rect{0, 0, 600, 800}};
     const Rect got = PlaceNewWindow(Sized(500, 700, 300, 400), 100, everything, screen);
     EXPECT_EQ(got, Sized(300, 400, 300, 400));
+}
+
+// The tiers: a place over no window at all when the screen has one, else over the 3D view
+// only, else over anything but the tool window and the title bars; a window that may be
+// cut is cut to the room it finds.
+TEST(PlaceNewWindow, WindowsGoWhereTheyCoverNoOtherWindowWhenThereIsRoom) {
+    const Rect screen{0, 0, 1024, 1280};
+    const Rect tool = Frame(Sized(40, 20, 55, 640));
+    const Rect view = Frame(Sized(115, 20, 824, 995));   // the 3D view
+    const Rect panel = Frame(Sized(40, 1045, 924, 185)); // the control panel
+    const Rect log = Frame(Sized(116, 10, 500, 424));    // a load log over the view
+    const std::vector<Rect> hard = {TitleBarOf(view), TitleBarOf(panel), tool};
+    const std::vector<std::vector<Rect>> tiers = {{view, panel, log, tool}, {panel, log, tool}};
+    struct Case {
+        const char *what;
+        Rect wanted;
+        i16 minWidth, minHeight;
+        Rect expected;
+        std::vector<Rect> uncovered;
+    };
+    const Case cases[] = {
+        // The map window's first place covers the control panel's header: the nearest
+        // place over no window is below the view and the panel, at the same left.
+        {"the map window",
+         Sized(60, 860, 37, 400),
+         400,
+         37,
+         Sized(static_cast<i16>(panel.bottom + kTitleBarHeight + 1), 860, 37, 400),
+         {view, panel, log, tool}},
+        // The alignment window asks for the bottom of the screen across the panel: it goes
+        // below the view, cut at the panel's left edge and at the screen's bottom.
+        {"the alignment window",
+         Sized(924, 4, 100, 1085),
+         325,
+         27,
+         Rect{static_cast<i16>(view.bottom + kTitleBarHeight + 1), 4, 1024,
+              static_cast<i16>(panel.left - 1)},
+         {view, panel, log, tool}},
+        // A window that may not be cut finds no room but over the view: there it keeps
+        // clear of the rest, left of the panel and below the log.
+        {"a wide window",
+         Sized(60, 600, 300, 700),
+         700,
+         300,
+         Sized(static_cast<i16>(log.bottom + kTitleBarHeight + 1),
+               static_cast<i16>(panel.left - 700 - 1), 300, 700),
+         {panel, log, tool}},
+    };
+    for (const Case &c : cases) {
+        const Rect got = PlaceNewWindow(c.wanted, c.minWidth, c.minHeight, hard, tiers, screen);
+        EXPECT_EQ(got, c.expected) << c.what;
+        for (const Rect &r : c.uncovered)
+            EXPECT_FALSE(Meets(Frame(got), r)) << c.what;
+    }
+}
+
+// With every place taken, the old rule holds: clear of the tool window and the title bars.
+TEST(PlaceNewWindow, WithoutRoomOnlyTheToolWindowAndTitleBarsAreKeptClear) {
+    const Rect screen{0, 0, 600, 800};
+    const Rect tool = Frame(Sized(40, 0, 55, 800));
+    const Rect big = Frame(Sized(115, 0, 485, 800));
+    const Rect got = PlaceNewWindow(Sized(200, 100, 100, 200), 200, 100, {tool, TitleBarOf(big)},
+                                    {{tool, big}, {tool, big}}, screen);
+    EXPECT_EQ(got, Sized(200, 100, 100, 200));
 }
 
 class OpeningWindowsTest : public FrameTest {};

@@ -3,6 +3,8 @@
 // and the load log shown after a load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -620,6 +622,52 @@ TEST_F(TextWindowTest, TheLoadLogOpensInATextWindowAfterALoad) {
             << "no note when the window opens";
     EXPECT_EQ(std::string(gPathAndFilename), dir_ + "/small.pdb")
         << "the chosen file's path is back in the shared buffer";
+}
+
+// Each load shows its log in the window of the previous load's log, at the place the user
+// gave it; another text window is left alone, and a log whose window was closed gives its
+// place to nothing.
+TEST_F(TextWindowTest, EachLoadLogTakesThePreviousLogsWindowAndPlace) {
+    gLoadPdbAlert = 1;
+    const std::string path = Write("small.pdb", TwoGlycines());
+    const auto logWindows = [this](std::vector<std::string> *titles) {
+        titles->clear();
+        for (u16 s = 0; s < kMaxTextWindows; ++s)
+            if (textWind[s].window) titles->push_back(GetWTitle(textWind[s].window));
+    };
+    std::vector<std::string> titles;
+
+    ASSERT_EQ(OpenDocumentFile(path, 1), 0u);
+    ASSERT_EQ(nbTextFiles, 1u);
+    MoveWindow(textWind[0].window, 300, 500); // the user moved the first log
+    ASSERT_EQ(OpenDocumentFile(path, 1), 0u);
+    logWindows(&titles);
+    EXPECT_EQ(titles, std::vector<std::string>{dir_ + "/temp/inputlog2.txt"});
+    EXPECT_EQ(nbTextFiles, 1u);
+    const Rect second = GetWindowBounds(textWind[0].window);
+    EXPECT_EQ(second.left, 300);
+    EXPECT_EQ(second.top, 500);
+
+    // A text window of the user's stays beside the next log.
+    const int text = Open(Write("notes.txt", "a note\n"));
+    ASSERT_GE(text, 0);
+    ASSERT_EQ(OpenDocumentFile(path, 1), 0u);
+    logWindows(&titles);
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{dir_ + "/notes.txt", dir_ + "/temp/inputlog3.txt"}));
+    EXPECT_EQ(nbTextFiles, 2u);
+
+    // The log closed by the user: the next one opens as a new window; the notes stay.
+    for (u16 s = 0; s < kMaxTextWindows; ++s)
+        if (textWind[s].window && GetWTitle(textWind[s].window) == dir_ + "/temp/inputlog3.txt")
+            CloseTextFile(s);
+    ASSERT_EQ(OpenDocumentFile(path, 1), 0u);
+    logWindows(&titles);
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{dir_ + "/notes.txt", dir_ + "/temp/inputlog4.txt"}));
+    EXPECT_EQ(nbTextFiles, 2u);
 }
 
 // The road by path: the layer, the log in its window and the recent-files entry, with the

@@ -10,6 +10,7 @@
 
 #include "../net/local_servers.h"
 #include "app/text_windows.h"
+#include "app/unsaved_layers.h"
 #include "core/folders.h"
 #include "core/ui_services.h"
 #include "core/write_failures.h"
@@ -81,6 +82,38 @@ TEST_F(ScriptFileCommandsTest, AllLayersGoToOneFileThatLoadsBackAsManyLayers) {
         << Alerts();
     EXPECT_EQ(nbLayer, 3);
     EXPECT_EQ(AtomCoordinates(ReadFile(dir_ / "all.pdb")).size(), 2 * 602u);
+}
+
+// A script's save of a whole layer (or of every layer) makes it saved, as File > Save does:
+// closing it asks nothing more. A selection, or a save that failed, leaves it changed.
+TEST_F(ScriptFileCommandsTest, SavingAWholeLayerMakesItSaved) {
+    const std::string entry = Fixture("pdb/1ubi.pdb.gz");
+    ASSERT_EQ(RunBody("open pdb \"" + entry + "\";\nopen pdb from \"disk\" \"" + entry + "\";"), 0)
+        << Alerts();
+    ASSERT_EQ(nbLayer, 1);
+    const auto edit = [](i16 l) { PDB[l].groups[0]->coords()[0][0] += 1.0; };
+    edit(0);
+    edit(1);
+    ASSERT_TRUE(LayerHasUnsavedChanges(0));
+    struct Step {
+        std::string script;
+        bool changed0, changed1;
+    };
+    const Step steps[] = {
+        {"save selection of 0 in temp as \"sel.pdb\";", true, true},
+        {"save 0 as \"/nonexistent-folder/x.pdb\";", true, true},
+        {"save 0 in temp as \"one.pdb\";", false, true},
+        {"save \"*\" in temp as \"all.pdb\";", false, false},
+    };
+    for (const Step &step : steps) {
+        ClearOut();
+        RunBody(step.script);
+        EXPECT_EQ(LayerHasUnsavedChanges(0), step.changed0) << step.script;
+        EXPECT_EQ(LayerHasUnsavedChanges(1), step.changed1) << step.script;
+    }
+    edit(1);
+    EXPECT_TRUE(LayerHasUnsavedChanges(1)) << "a change after the save";
+    EXPECT_FALSE(LayerHasUnsavedChanges(0));
 }
 
 TEST_F(ScriptFileCommandsTest, SelectionAndMergeWriteOnlySelectedGroups) {

@@ -25,6 +25,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -330,6 +331,8 @@ class DesktopBackend : public PlatformBackend {
     std::map<u32, std::pair<FdProc, std::pair<int, void *>>> fds;
     u32 nextFd = 1;
     u16 cursor = kArrowCursor;
+    int choosersUp = 0;                      // file choosers running (nested loops)
+    std::vector<Fl_Window *> chooserWindows; // their windows placed so far
 
     bool IsHeadless() const override { return false; }
 
@@ -547,7 +550,10 @@ class DesktopBackend : public PlatformBackend {
         if (w->spec.style == kFloatingWindow) fw->set_non_modal();
         w->backendData = fw;
         ApplyLimits(w, fw);
-        if (w->visible) ShowAt(fw, b.left, b.top);
+        if (w->visible) {
+            ShowAt(fw, b.left, b.top);
+            KeepChoosersOnTop();
+        }
     }
 
     void WindowDestroyed(PlatformWindow *w) override {
@@ -584,11 +590,15 @@ class DesktopBackend : public PlatformBackend {
             if (w->visible) {
                 ShowAt(fw, w->spec.bounds.left, w->spec.bounds.top);
                 if (fw->gl) fw->gl->show();
+                KeepChoosersOnTop();
             } else {
                 fw->hide();
             }
         }
-        if ((what & kWindowOrderChanged) && w->visible) fw->show(); // raises it
+        if ((what & kWindowOrderChanged) && w->visible) {
+            fw->show(); // raises it
+            KeepChoosersOnTop();
+        }
     }
 
     // --- menus ---------------------------------------------------------------------------
@@ -615,12 +625,16 @@ class DesktopBackend : public PlatformBackend {
 
     void AddItems(std::vector<Fl_Menu_Item> &out, std::deque<std::string> &labels, MenuRef menu,
                   bool callbacks, int depth) {
+        // The divider of a separator goes on the item above it at this level: after an item
+        // with a submenu that is the submenu's title, not the end mark of its items.
+        size_t above = SIZE_MAX;
         for (size_t i = 0; i < menu->items.size(); ++i) {
             const MenuItem &it = menu->items[i];
             if (it.separator()) {
-                if (!out.empty() && out.back().text) out.back().flags |= FL_MENU_DIVIDER;
+                if (above != SIZE_MAX) out[above].flags |= FL_MENU_DIVIDER;
                 continue;
             }
+            above = out.size();
             Fl_Menu_Item m{};
             labels.push_back(Label(it.text.empty() ? std::string(" ") : it.text));
             m.text = labels.back().c_str();
@@ -1084,11 +1098,69 @@ class DesktopBackend : public PlatformBackend {
         return RunChooser(fc, path);
     }
 
-    // Shows a file chooser; true with the chosen path, false when cancelled.
+    // Shows a file chooser; true with the chosen path, false when cancelled. FLTK opens
+    // its chooser under the pointer (over the menu titles after a menu choice) and knows
+    // nothing of the program's windows: while it runs, each window it shows is placed once
+    // over the main window (ChooserPlace), raised above every program window and given the
+    // keyboard as soon as the X server shows it, and raised again whenever the program
+    // raises one of its windows meanwhile.
     static bool RunChooser(Fl_Native_File_Chooser &fc, std::string *path) {
-        if (fc.show() != 0 || !fc.filename()) return false;
+        if (gDesktop) ++gDesktop->choosersUp;
+        Fl::add_check(PlaceChooserWindows, nullptr);
+        const int shown = fc.show();
+        Fl::remove_check(PlaceChooserWindows, nullptr);
+        if (gDesktop && --gDesktop->choosersUp == 0) gDesktop->chooserWindows.clear();
+        if (shown != 0 || !fc.filename()) return false;
         *path = fc.filename();
         return !path->empty();
+    }
+
+    // The toolkit's own top-level windows on the screen (a chooser, its questions).
+    std::vector<Fl_Window *> ForeignWindows() const {
+        std::vector<Fl_Window *> foreign;
+        for (Fl_Window *w = Fl::first_window(); w; w = Fl::next_window(w))
+            if (w != barWindow && !dynamic_cast<ProgramWindow *>(w) && !w->parent() && w->shown() &&
+                w->visible())
+                foreign.push_back(w);
+        return foreign;
+    }
+
+    static bool Viewable(Fl_Window *w) {
+        XWindowAttributes a;
+        return fl_display && XGetWindowAttributes(fl_display, fl_xid(w), &a) &&
+               a.map_state == IsViewable;
+    }
+
+    static void PlaceChooserWindows(void *) {
+        DesktopBackend *b = gDesktop;
+        if (!b) return;
+        for (Fl_Window *w : b->ForeignWindows()) {
+            if (std::find(b->chooserWindows.begin(), b->chooserWindows.end(), w) !=
+                    b->chooserWindows.end() ||
+                !Viewable(w))
+                continue;
+            b->chooserWindows.push_back(w);
+            int sx, sy, sw, sh;
+            Fl::screen_xywh(sx, sy, sw, sh, 0);
+            const Rect screen{static_cast<i16>(sy), static_cast<i16>(sx), static_cast<i16>(sy + sh),
+                              static_cast<i16>(sx + sw)};
+            const i16 barBottom = static_cast<i16>(
+                b->barWindow && b->barWindow->shown() ? b->barWindow->y() + b->barWindow->h() : 0);
+            const Point at = ChooserPlace(static_cast<i16>(w->w()), static_cast<i16>(w->h()),
+                                          WindowList(), screen, barBottom);
+            w->position(at.h, at.v);
+            w->show(); // raises it
+            XSetInputFocus(fl_display, fl_xid(w), RevertToParent, CurrentTime);
+            XFlush(fl_display);
+        }
+    }
+
+    // A program window was raised or shown while a chooser runs: the chooser goes on top.
+    void KeepChoosersOnTop() {
+        if (!choosersUp) return;
+        for (Fl_Window *w : ForeignWindows())
+            if (std::find(chooserWindows.begin(), chooserWindows.end(), w) != chooserWindows.end())
+                w->show();
     }
 
     void SetClipboardText(const std::string &text) override {
@@ -1289,8 +1361,12 @@ int HandleInput(PlatformWindow *pw, int event, int dx, int dy) {
     }
 }
 
+// The canvas is painted when the window itself is damaged (a new picture, an expose), and
+// every widget over it then; when only widgets changed (a key typed into a dialog's field)
+// only they draw: the canvas painted over them would leave a field that draws just its
+// change (the last character typed) showing nothing else.
 void ProgramWindow::draw() {
-    if (pw_) {
+    if (pw_ && (damage() & ~FL_DAMAGE_CHILD)) {
         Canvas &c = *pw_->canvas;
         std::vector<u8> rgb = c.ToRGB();
         fl_draw_image(rgb.data(), 0, 0, c.Width(), c.Height(), 3, 0);

@@ -16,6 +16,7 @@
 #include "align/matrix.h"
 #include "align/msf.h"
 #include "app/layers_window.h"
+#include "app/placement.h"
 #include "app/side_window.h"
 #include "app/startup.h"
 #include "app/window_records.h"
@@ -260,19 +261,34 @@ void AlignFeedbackPhase(u8 yellow) {
 
 u32 CreateAlignWind(i16 scroll) {
     CreateAlignWindowDrawList();
+    const bool reopened = AlignWind.window != nullptr;
     if (AlignWind.window) KillWindow(&AlignWind);
     const i16 P = AlignPanelTop();
     const i32 lines =
         nbLayer + 1 >= 10 ? 9 : std::max<i32>(1, static_cast<i32>(gAlignWindowDrawList.size()));
-    const i16 height = static_cast<i16>(P + kAlignStripHeight + LineHeight() * lines);
+    i16 height = static_cast<i16>(P + kAlignStripHeight + LineHeight() * lines);
     i16 width = AlignWind.content.right;
     if (width < kAlignNamesWidth + 100) width = static_cast<i16>(kAlignNamesWidth + 400);
     i16 top = AlignWind.top;
     if (P && top >= 111) top = static_cast<i16>(top - kAlignPanelHeight);
+    i16 left = AlignWind.left;
+    if (!reopened) {
+        // A window that opens goes where it covers no other window when the screen has
+        // room, cut (down to the names and a hundred columns' pixels, the panel and one
+        // line) to fit there; one made again in place for new content stays where it is.
+        const Rect placed = PlaceAmongWindows(
+            Rect{top, left, static_cast<i16>(top + height), static_cast<i16>(left + width + 15)},
+            static_cast<i16>(std::min<i32>(height, P + kAlignStripHeight + LineHeight())),
+            static_cast<i16>(kAlignNamesWidth + 100 + 15));
+        top = placed.top;
+        left = placed.left;
+        height = static_cast<i16>(placed.bottom - placed.top);
+        width = static_cast<i16>(placed.right - placed.left - 15);
+    }
     WindowSpec spec;
     spec.title = "Alignment";
-    spec.bounds = Rect{top, AlignWind.left, static_cast<i16>(top + height),
-                       static_cast<i16>(AlignWind.left + width + 15)};
+    spec.bounds =
+        Rect{top, left, static_cast<i16>(top + height), static_cast<i16>(left + width + 15)};
     spec.style = kDocumentWindow;
     spec.closeBox = true;
     spec.growBox = true;
@@ -281,6 +297,7 @@ u32 CreateAlignWind(i16 scroll) {
     AlignWind.window = NewWindow(spec);
     if (!AlignWind.window) return 1;
     AlignWind.top = top;
+    AlignWind.left = left;
     AlignWind.content = Rect{0, 0, height, width};
     AlignWind.hScrollBar = NewControl(
         AlignWind.window, Rect{static_cast<i16>(height - kAlignStripHeight), 250, height, width},
