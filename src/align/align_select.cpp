@@ -111,6 +111,10 @@ f64 RMSfrom2aa(i16 layerA, i16 layerB, u16 groupA, u16 groupB) {
 }
 
 u32 DoSelectMatching(i16 ref, i16 mob) {
+    return DoSelectMatching(ref, mob, gSelectMatchingCutoff);
+}
+
+u32 DoSelectMatching(i16 ref, i16 mob, f64 cutoff) {
     if (ref == mob || !LayerHasGroups(ref) || !LayerHasGroups(mob)) return 0;
     LayerRecord &R = PDB[ref];
     LayerRecord &M = PDB[mob];
@@ -140,7 +144,7 @@ u32 DoSelectMatching(i16 ref, i16 mob) {
         }
         cursor = partner;
         const f32 d = static_cast<f32>(RMSfrom2aa(ref, mob, partner, static_cast<u16>(g)));
-        if (d <= gSelectMatchingCutoff) {
+        if (d <= cutoff) {
             G->flags |= kGroupSelected;
             R.groups[partner]->flags |= kGroupSelected;
             ++pairs;

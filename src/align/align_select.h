@@ -40,9 +40,11 @@ void DoMenuMoveRawToStruct();
 // when either is a terminal pseudo-group (or lacks one of those slots).
 f64 RMSfrom2aa(i16 layerA, i16 layerB, u16 groupA, u16 groupB);
 // Deselects ref; then every placed group of mob with a partner in ref's same column whose
-// backbone distance is at most gSelectMatchingCutoff is selected with its partner, every
-// other placed group of mob deselected. Answers the number of pairs selected (up to the
-// 65,535 groups of a layer).
+// backbone distance is at most cutoff (A) is selected with its partner, every other placed
+// group of mob deselected. Answers the number of pairs selected (up to the 65,535 groups of
+// a layer).
+u32 DoSelectMatching(i16 ref, i16 mob, f64 cutoff);
+// The same with the cutoff of the settings, gSelectMatchingCutoff.
 u32 DoSelectMatching(i16 ref, i16 mob);
 
 // Whether letter a (of the examined layer) is similar to r (of the reference): not blank,

@@ -115,15 +115,10 @@ bool WriteByColumn(const std::string &path, const std::string &connects) {
     return ok;
 }
 
-// Loads the merged file as a new layer, from the temp folder and without the shared
-// loading option; the settings the command changed get their values back.
+// Loads the merged file as a new layer, from the temp folder.
 void LoadMergedFile(const std::string &path) {
-    const u8 shared = gLoadProtPrefs.sharedLoadOption;
-    gLoadProtPrefs.sharedLoadOption = 0;
     gLastFileOpenParID = gTempParID;
-    std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
-    DoOpen(100, 0, 1);
-    gLoadProtPrefs.sharedLoadOption = shared;
+    OpenDocumentFile(path, 1);
 }
 
 void CreateMergedLayer(u16 item) {

@@ -34,10 +34,9 @@ bool gLoadedIntoEmpty = false; // the last load began with no layer (all its mod
 
 // LoadDocument with the frame around it: the graphic window's name, the windows of a first
 // load, the recent-files entry and the load log in a text window.
-LoadResult LoadIntoFrame(const std::string &path, u8 finish) {
+LoadResult LoadIntoFrame(const std::string &path, u8 finish, u8 rawSequence) {
     gBusy = 1;
     gLoadedIntoEmpty = nbLayer < 0;
-    const u8 rawSequence = gLoadRawSeqFlag;
     LoadOptions options;
     options.finish = finish != 0;
     options.rawSequence = rawSequence;
@@ -104,11 +103,11 @@ void OpenWindows() {
         kRedrawControlHeader | kRedrawLayersInfo | kRedrawAlignment | kRedrawGraphic;
 }
 
-u32 OpenDocumentFile(const std::string &path, u8 finish) {
-    return Outcome(LoadIntoFrame(path, finish));
+u32 OpenDocumentFile(const std::string &path, u8 finish, u8 rawSequence) {
+    return Outcome(LoadIntoFrame(path, finish, rawSequence));
 }
 
-u32 DoOpen(u16 kind, u8 showDialog, u8 finish) {
+u32 DoOpen(u16 kind, u8 showDialog, u8 finish, u8 rawSequence) {
     if (kind != 100) {
         gBusy = 1;
         u32 fileSize = 0;
@@ -118,7 +117,7 @@ u32 DoOpen(u16 kind, u8 showDialog, u8 finish) {
         }
         if (showDialog && GraphicWind.window) Refresh();
     }
-    const LoadResult result = LoadIntoFrame(gPathAndFilename, finish);
+    const LoadResult result = LoadIntoFrame(gPathAndFilename, finish, rawSequence);
     // Callers of this interface find the chosen file's path in the shared path buffer.
     if (result.opened && !result.failed && !result.stopped)
         std::snprintf(gPathAndFilename, kPathMax, "%s", result.path.c_str());

@@ -17,7 +17,6 @@
 #include "core/fileutil.h"
 #include "core/redraw.h"
 #include "core/reset.h"
-#include "model/pdb_in.h"
 #include "model/records.h"
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
@@ -240,8 +239,7 @@ void DoOpenRecentFile(i16 slot, u8 option) {
         break;
     case 'r':
     case 'D':
-        gLoadRawSeqFlag = entry.kind == 'r' ? 1 : 2;
-        OpenDocumentFile(entry.path, option);
+        OpenDocumentFile(entry.path, option, entry.kind == 'r' ? 1 : 2);
         break;
     case 'm':
         DoOpenMol();

@@ -13,7 +13,6 @@
 #include "core/folders.h"
 #include "core/redraw.h"
 #include "core/write_failures.h"
-#include "model/pdb_in.h"
 #include "model/records.h"
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
@@ -58,9 +57,7 @@ void DoPasteRawSequence(u16) {
         ReportFailedWrite("Cannot create file");
         return;
     }
-    gLoadRawSeqFlag = 1;
-    OpenDocumentFile(path, 1);
-    gLoadRawSeqFlag = 0;
+    OpenDocumentFile(path, 1, 1);
     gMustRedrawWindow |= 0x2F;
 }
 
@@ -69,9 +66,7 @@ void DoLoadRawSequenceItem(u16 item) {
         ShowMessage("Sorry, you can't load more than one raw seq at the same time", 0);
         return;
     }
-    gLoadRawSeqFlag = item == kLoadRawNucleotides ? 2 : 1;
-    DoOpen(kOpenSequenceKind, 1, 1);
-    gLoadRawSeqFlag = 0;
+    DoOpen(kOpenSequenceKind, 1, 1, item == kLoadRawNucleotides ? 2 : 1);
 }
 
 } // namespace

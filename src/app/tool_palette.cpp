@@ -9,9 +9,7 @@
 #include "app/windows.h"
 #include "core/frame_state.h"
 #include "core/redraw.h"
-#include "measure/modelling_tools.h"
 #include "measure/pick.h"
-#include "measure/pick_tools.h"
 #include "model/mutation_state.h"
 #include "model/records.h"
 #include "model/view.h"
@@ -25,8 +23,8 @@ namespace ormex {
 namespace {
 
 constexpr RGBColor kGrey{0xC000, 0xC000, 0xC000};
-constexpr i16 kViewDirectionMenu = 52; // "Rotate View to see From"
-constexpr i32 kFitTool = 6, kMutateTool = 7, kBondTool = 8;
+constexpr i16 kViewDirectionMenu = 52;                      // "Rotate View to see From"
+constexpr i32 kFitTool = 6, kMutateTool = 7, kBondTool = 8; // pick tool codes
 
 Rect ButtonRect(i16 left) {
     return Rect{3, left, 35, static_cast<i16>(left + 32)};
@@ -65,43 +63,10 @@ void PickTool(i32 c, u16 mods) {
     }
     KillSelectionMode();
     SelectWindow(GraphicWind.window);
-    switch (c) {
-    case 0:
-        Distance();
-        break;
-    case 1:
-        Angle();
-        break;
-    case 2:
-        if (control || option)
-            ComputeTorsion();
-        else
-            Torsion();
-        break;
-    case 3:
-        Provenance();
-        break;
-    case 4:
-        DisplayRadius();
-        break;
-    case 5:
-        CenterOnAtom();
-        break;
-    case kFitTool:
-        FitLayer();
-        break;
-    case kMutateTool:
-        if (shift && !gMutateInProgress)
-            DoMutateSelection(currentControlLayer);
-        else
-            DoMutate(1, -1);
-        break;
-    case kBondTool:
-        DoRotateBond();
-        break;
-    default:
-        break;
-    }
+    if (c == kMutateTool && shift && !gMutateInProgress)
+        DoMutateSelection(currentControlLayer); // mutates every selected residue
+    else
+        RunPickTool(static_cast<u16>(c), control || option);
 }
 
 } // namespace

@@ -105,11 +105,12 @@ void WriteVertexScalars(LayerRecord &L, const CoulombCharges &soa, f64 epsS) {
 }
 
 // ---------------------------------------------------------------- Coulomb
-u32 Coulomb(i16 layer, u16 mapSlot, const std::vector<PointCharge> &charges) {
+u32 Coulomb(i16 layer, u16 mapSlot, const std::vector<PointCharge> &charges,
+            const PotentialTargets &targets) {
     LayerRecord &L = PDB[layer];
-    const bool toSurface = gMapToSurf && L.surfVertices && L.nbSurfaceVertices > 0;
-    const bool keep = gKeepMap != 0;
-    if (gMapToSurf && !L.surfVertices && !keep) {
+    const bool toSurface = targets.toSurface && L.surfVertices && L.nbSurfaceVertices > 0;
+    const bool keep = targets.keepMap;
+    if (targets.toSurface && !L.surfVertices && !keep) {
         ShowMessage("Error: No surface for potential calculation loaded.", 0);
         return 1;
     }
@@ -295,7 +296,7 @@ void DescribePbSlot(MapRecord &m, const PbSolver &solver, i16 layer) {
 }
 
 u32 PoissonBoltzmann(i16 layer, const std::vector<PointCharge> &charges,
-                     const ElectrostaticsHooks &hooks) {
+                     const PotentialTargets &targets, const ElectrostaticsHooks &hooks) {
     if (!MapSlotFree()) return 1;
     const u16 slot = nbEmap;
     curEmap = slot;
@@ -378,11 +379,11 @@ u32 PoissonBoltzmann(i16 layer, const std::vector<PointCharge> &charges,
     }
     SetAnswer("", hooks);
     LayerRecord &L = PDB[layer];
-    if (gMapToSurf && L.surfVertices && L.nbSurfaceVertices > 0) {
+    if (targets.toSurface && L.surfVertices && L.nbSurfaceVertices > 0) {
         MapPotential2Surf(PotentialGridFromSlot(slot), layer);
         ColorSurfaceByPotential(layer);
     }
-    if (!gKeepMap) {
+    if (!targets.keepMap) {
         DestroyEDM(static_cast<i16>(slot));
         curEmap = 0;
     }
@@ -455,7 +456,16 @@ std::vector<PointCharge> PotentialChargesOf(i16 layer, u32 *unplaced, i32 *statu
     return charges;
 }
 
+PotentialTargets PotentialTargetsFromSettings() {
+    return PotentialTargets{gKeepMap != 0, gMapToSurf != 0};
+}
+
 u32 ComputeElectrostaticPot(i16 layer, u16 mapSlot, const ElectrostaticsHooks &hooks) {
+    return ComputeElectrostaticPot(layer, mapSlot, PotentialTargetsFromSettings(), hooks);
+}
+
+u32 ComputeElectrostaticPot(i16 layer, u16 mapSlot, const PotentialTargets &targets,
+                            const ElectrostaticsHooks &hooks) {
     slab = 0;
     gAnswerString[0] = 0;
     if (gPotentialMethod != 0 && gPotentialMethod != 1) return 0;
@@ -498,8 +508,8 @@ u32 ComputeElectrostaticPot(i16 layer, u16 mapSlot, const ElectrostaticsHooks &h
     if (unplaced > 0)
         ShowMessageCode("Charged atoms without coordinates were left out of the potential:",
                         static_cast<i32>(unplaced), 0);
-    return gPotentialMethod == 0 ? Coulomb(layer, mapSlot, used)
-                                 : PoissonBoltzmann(layer, used, hooks);
+    return gPotentialMethod == 0 ? Coulomb(layer, mapSlot, used, targets)
+                                 : PoissonBoltzmann(layer, used, targets, hooks);
 }
 
 } // namespace ormex

@@ -46,11 +46,25 @@ std::vector<PointCharge> CollectLayerCharges(i16 layer, u32 *unplaced = nullptr)
 // assembled, 2 no room for the copy (the layer table is full, or memory is short).
 std::vector<PointCharge> PotentialChargesOf(i16 layer, u32 *unplaced, i32 *status);
 
-// Computes the potential of the layer by gPotentialMethod: 0 Coulomb (a kept map goes to
-// mapSlot, callers pass nbEmap, or 0 with gKeepMap cleared), 1 Poisson-Boltzmann (always the
-// first free slot). 0 done (also when the method is neither, and nothing was done); 1 failed
-// or cancelled, after a message (a layer whose atoms carry no charge, no surface to put the
+// Where a computation puts the potential: kept as a map in the map table, and written onto
+// the vertices of the layer's surface (which is then coloured by it). The menus and the
+// script take them from the settings (PotentialTargetsFromSettings: gKeepMap, gMapToSurf);
+// the surface's colouring by potential asks for the surface alone.
+struct PotentialTargets {
+    bool keepMap = true;
+    bool toSurface = true;
+};
+PotentialTargets PotentialTargetsFromSettings();
+
+// Computes the potential of the layer by gPotentialMethod into the targets: 0 Coulomb (a
+// kept map goes to mapSlot, callers pass nbEmap, or 0 when no map is kept), 1
+// Poisson-Boltzmann (always the first free slot; a map not kept is computed there and freed
+// again). 0 done (also when the method is neither, and nothing was done); 1 failed or
+// cancelled, after a message (a layer whose atoms carry no charge, no surface to put the
 // potential on, no room, a stop), the map table as before.
+u32 ComputeElectrostaticPot(i16 layer, u16 mapSlot, const PotentialTargets &targets,
+                            const ElectrostaticsHooks &hooks = {});
+// The same into the targets of the settings.
 u32 ComputeElectrostaticPot(i16 layer, u16 mapSlot, const ElectrostaticsHooks &hooks = {});
 
 } // namespace ormex

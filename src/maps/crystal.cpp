@@ -76,10 +76,6 @@ bool CellsDiffer(const f64 a[6], const f64 b[6]) {
     return false;
 }
 
-u32 CompareUnitCell(i16 layer, u16 map) {
-    return CellsDiffer(PDB[layer].cell, EMap[map].cell) ? 1 : 0;
-}
-
 // ---------------------------------------------------------------- operators
 
 namespace {

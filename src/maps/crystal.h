@@ -19,11 +19,9 @@ extern f64 EDMcell[8][3];
 void SetEDMcellFromLayer(i16 layer);
 void SetEDMcell(u16 map);
 
-// 1 when the layer's cell and the map's cell differ: lengths by more than 1e-3 angstrom or
-// angles by more than 1e-2 degree (the precision of a CRYST1 record; a map stores its cell
-// in single precision), or any value is not a number.
-u32 CompareUnitCell(i16 layer, u16 map);
-// The same comparison of two cells.
+// Whether two cells differ (a layer's and a map's, as the map readers compare them):
+// lengths by more than 1e-3 angstrom or angles by more than 1e-2 degree (the precision of a
+// CRYST1 record; a map stores its cell in single precision), or any value is not a number.
 bool CellsDiffer(const f64 a[6], const f64 b[6]);
 
 // One term of a parsed operator component: coefficient times the coordinate named by the

@@ -31,9 +31,15 @@ extern u8 gWait4AtomSelectionShiftKey;
 // A tool's handler, called after each stored pick (it reads gPickAtom and the step).
 using PickHandler = void (*)();
 // Registers the handler of a tool code (0 to 22), replacing the one before (null: none).
-// The measuring and centring tools of codes 0 to 5 are built in; a layer above may register
+// The tools of codes 0 to 14 and 20 to 22 are built in (RunPickTool); a layer above may register
 // a handler of its own for any code (the frame does so for code 5, to scroll its lists).
 void RegisterPickHandler(u16 code, PickHandler handler);
+// Runs the built-in tool of a code (0 to 22; the palette's buttons are codes 0 to 8): the
+// one function that starts the tool and takes each of its picks. control chooses the
+// tool's variant where it has one (code 2: the dihedral of four atoms). A code without a
+// built-in tool does nothing. The pick dispatch runs it for a code no handler was
+// registered for, with the variant flag the tool set on entry.
+void RunPickTool(u16 code, bool control);
 
 // ---- entering and leaving
 // Enters pick mode for a tool: clears both variant flags, keeps CurTool and sets it to 0,

@@ -60,70 +60,46 @@ PickHandler *HandlerTable() {
     return table;
 }
 
-// The measuring and centring tools of this subsystem, used when no handler was registered.
-void BuiltInHandler(u16 code) {
-    switch (code) {
-    case 0:
-        Distance();
-        break;
-    case 1:
-        Angle();
-        break;
-    case 2:
-        if (gWait4AtomSelectionControlKey)
-            ComputeTorsion();
-        else
-            Torsion();
-        break;
-    case 3:
-        Provenance();
-        break;
-    case 4:
-        DisplayRadius();
-        break;
-    case 5:
-        CenterOnAtom();
-        break;
-    case 6:
-        FitLayer();
-        break;
-    case 7:
-        DoMutate(1, -1);
-        break;
-    case 8:
-        DoRotateBond();
-        break;
-    case 9:
-        DoAddBond();
-        break;
-    case 10:
-        DoRemoveBond();
-        break;
-    case 11:
-        DoAddHBond();
-        break;
-    case 12:
-        DoRemoveHBond();
-        break;
-    case 13:
-        DoAddWater();
-        break;
-    case 14:
-        DoAddAA();
-        break;
-    case 20:
-        DoBreakBackbone();
-        break;
-    case 21:
-        DoLoopToolPick();
-        break;
-    case 22:
-        DoLigatePick();
-        break;
-    default:
-        break;
-    }
+// A tool's function as a handler (the tools answer a status nobody reads here).
+template <auto Tool> void Run() {
+    Tool();
 }
+void MutateAccepting() {
+    DoMutate(1, -1);
+}
+
+// The tools of this subsystem by code: the function that starts each tool from the palette
+// or a menu and takes each of its picks, and its variant with the control key (the torsion
+// tool measures the dihedral of four atoms instead of a residue's angles).
+struct BuiltInTool {
+    PickHandler tool = nullptr;
+    PickHandler withControl = nullptr;
+};
+constexpr BuiltInTool kBuiltInTools[kPickToolCodes] = {
+    {&Run<&Distance>},
+    {&Run<&Angle>},
+    {&Run<&Torsion>, &Run<&ComputeTorsion>},
+    {&Run<&Provenance>},
+    {&Run<&DisplayRadius>},
+    {&Run<&CenterOnAtom>},
+    {&Run<&FitLayer>},
+    {&MutateAccepting},
+    {&Run<&DoRotateBond>},
+    {&Run<&DoAddBond>},
+    {&Run<&DoRemoveBond>},
+    {&Run<&DoAddHBond>},
+    {&Run<&DoRemoveHBond>},
+    {&Run<&DoAddWater>},
+    {&Run<&DoAddAA>},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {&Run<&DoBreakBackbone>},
+    {&Run<&DoLoopToolPick>},
+    {&Run<&DoLigatePick>},
+};
 
 // View depth of a point (the z of the view space of the current view).
 f64 Depth(const f64 p[3]) {
@@ -228,6 +204,15 @@ void RegisterPickHandler(u16 code, PickHandler handler) {
     if (code < kPickToolCodes) HandlerTable()[code] = handler;
 }
 
+void RunPickTool(u16 code, bool control) {
+    if (code >= kPickToolCodes) return;
+    const BuiltInTool &t = kBuiltInTools[code];
+    if (control && t.withControl)
+        t.withControl();
+    else if (t.tool)
+        t.tool();
+}
+
 void SetPickProjection(PickProjection projection) {
     gProjection = projection;
 }
@@ -313,7 +298,7 @@ void DoSelectAtom(u32, u16 h, u16 v, u32) {
     if (PickHandler handler = HandlerTable()[code])
         handler();
     else
-        BuiltInHandler(code);
+        RunPickTool(code, gWait4AtomSelectionControlKey != 0);
 }
 
 bool DescribeAtomAt(i32 h, i32 v, char *out) {

@@ -381,17 +381,6 @@ f64 AnnealRandom() {
     return static_cast<f64>(z) / 2147483563.0;
 }
 
-i32 EvaluateSystemEnergy(i16 layer) {
-    if (layer < 0 || layer >= kMaxLayers || !PDB[layer].groups) return 0;
-    const LayerRecord &L = PDB[layer];
-    return WithOneOffGrid(L, [&](const GroupGrid *grid) {
-        i32 sum = 0;
-        for (u32 g = 0; g < L.nbGroups; ++g)
-            if (L.groups[g]) sum += SideChainScore(layer, static_cast<u16>(g), grid);
-        return sum;
-    });
-}
-
 i32 DoFixSelectedSidechains(i16 layer, u16 first, u16 end, u8 showProgress) {
     if (layer < 0 || layer >= kMaxLayers || layer > nbLayer || !PDB[layer].groups) return 0;
     LayerRecord &L = PDB[layer];

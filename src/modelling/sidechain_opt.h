@@ -25,9 +25,6 @@ void OptimiseSidechains(i16 layer);
 // the best state of the last run made.
 void MetropolisOptimiseSidechains(i16 layer);
 
-// The contact score of a whole layer: the sum over its groups of 2 x weighted bad contacts -
-// H-bonds, each group against the whole layer (0 for a layer without groups).
-i32 EvaluateSystemEnergy(i16 layer);
 
 // The energy (kJ/mol) of one residue the exhaustive search minimises and the annealing keeps
 // its best state by. The force field installs its own (from a layer that reaches it); the

@@ -21,7 +21,6 @@
 #include "maps/map_readers.h"
 #include "maps/maps.h"
 #include "model/layers.h"
-#include "model/pdb_in.h"
 #include "model/records.h"
 #include "net/compound_fetch.h"
 #include "net/http_transfer.h"
@@ -42,8 +41,7 @@ bool Readable(const std::string &path) {
 }
 
 void OpenAsLayer(const std::string &path) {
-    std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
-    DoOpen(100, 0, 1);
+    OpenDocumentFile(path, 1);
 }
 
 // One request to the download server for a transfer of that kind; the reply replaces the
@@ -176,22 +174,25 @@ void ImportSequence(const std::string &text) {
         }
     const bool accession =
         text.size() == 6 && std::strchr("ABCOPQ", text[0]) != nullptr && text[0] != 0;
+    // An accession and a protein search give protein sequences, the nucleotide search
+    // nucleotides.
     i32 rc = 1;
+    u8 rawSequence = 1;
     if (accession)
         rc = DoImportKeldaprot(text.c_str(), ".fasta");
-    else if ((rc = DoImportNCBI(text.c_str(), 1)) != 0)
+    else if ((rc = DoImportNCBI(text.c_str(), 1)) != 0) {
         rc = DoImportNCBI(text.c_str(), 0);
+        rawSequence = 2;
+    }
     if (rc == 0)
-        DoOpen(100, 0, 1);
+        OpenDocumentFile(gPathAndFilename, 1, rawSequence);
     else
         ShowMessage(("Sorry, no sequence could be downloaded for " + text + ".").c_str(), 0);
-    gLoadRawSeqFlag = 0;
 }
 
 // A sequence-database entry as text, shown in a text window.
 void ImportEntryText(const std::string &text) {
     const i32 rc = DoImportKeldaprot(text.c_str(), ".txt");
-    gLoadRawSeqFlag = 0;
     if (rc == 0)
         OpenNewTextWindowAt(gPathAndFilename);
     else

@@ -391,8 +391,7 @@ void ImportModellingResults(const char *projectId) {
         ShowMessage(("The results of project " + id + " are not available yet.").c_str(), 0);
         return;
     }
-    std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
-    DoOpen(100, 0, 1);
+    OpenDocumentFile(path, 1);
 }
 
 void ImportTemplateSearchResults(const char *jobId) {

@@ -9,7 +9,6 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
-#include "model/pdb_in.h"
 #include "net/http_transfer.h"
 #include "settings/settings.h"
 
@@ -60,9 +59,7 @@ i32 DoImportKeldaprot(const char *id, const char *suffix) {
     HttpRequest request;
     request.url = std::string(kSequenceDbBase) + "/uniprot/" + EncodeQueryValue(name);
     request.kind = kTransferSequence;
-    if (!Fetch(request, DownloadFolderPath(name))) return 1;
-    gLoadRawSeqFlag = 1;
-    return 0;
+    return Fetch(request, DownloadFolderPath(name)) ? 0 : 1;
 }
 
 i32 DoImportNCBI(const char *text, u32 protein) {
@@ -85,9 +82,7 @@ i32 DoImportNCBI(const char *text, u32 protein) {
     fetch.url = std::string(kEntrezBase) + "/entrez/viewer.fcgi?db=" + db +
                 "&uids=" + EncodeQueryValue(id) + "&dopt=fasta&dispmax=1&sendto=t";
     fetch.kind = kTransferSequence;
-    if (!Fetch(fetch, DownloadFolderPath(name))) return 1;
-    gLoadRawSeqFlag = protein ? 1 : 2;
-    return 0;
+    return Fetch(fetch, DownloadFolderPath(name)) ? 0 : 1;
 }
 
 i32 ImportPdbFromRCSB(const char *code) {

@@ -23,11 +23,13 @@ std::string ImportFileName(const std::string &text, const std::string &suffix);
 void ShowNameRefused(const std::string &text);
 
 // The sequence-database entry id + suffix (".fasta" or ".txt") into the download folder.
-// Sets gLoadRawSeqFlag to 1. 0 done (gPathAndFilename names the file), 1 not done.
+// 0 done (gPathAndFilename names the file), 1 not done. A caller that loads the file loads
+// it as protein sequences (LoadOptions::rawSequence 1).
 i32 DoImportKeldaprot(const char *id, const char *suffix);
 // An Entrez search (protein 1 or nucleotide 0) for text, then the FASTA record of the
-// first id found, into the download folder as text + ".fas". Sets gLoadRawSeqFlag to 1
-// (protein) or 2 (nucleotide). 0 done, 1 not done (no id found, or a transfer failed).
+// first id found, into the download folder as text + ".fas" (gPathAndFilename names it).
+// 0 done, 1 not done (no id found, or a transfer failed). A caller that loads the file
+// loads it as sequences of that kind (LoadOptions::rawSequence 1 protein, 2 nucleotide).
 i32 DoImportNCBI(const char *text, u32 protein);
 // The archive's coordinate file of code into the download folder as code + ".pdb", with
 // the progress window. 0 done, 1 not done.

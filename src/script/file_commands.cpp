@@ -23,7 +23,6 @@
 #include "core/write_failures.h"
 #include "maps/surface_files.h"
 #include "model/layers.h"
-#include "model/pdb_in.h"
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
 #include "net/import.h"
@@ -51,9 +50,18 @@ std::string ScriptFilePath(const std::string &name, const std::string &folder, c
     return std::string(base) + "/" + name;
 }
 
-void PutScriptPath(const std::string &path) {
+namespace {
+
+// A path that fits the program's path buffers; one that does not stops the script.
+const std::string &ScriptPath(const std::string &path) {
     if (path.size() >= kPathMax) ScriptFail("the path of the file is too long");
-    std::memcpy(gPathAndFilename, path.c_str(), path.size() + 1);
+    return path;
+}
+
+} // namespace
+
+void PutScriptPath(const std::string &path) {
+    std::memcpy(gPathAndFilename, ScriptPath(path).c_str(), path.size() + 1);
 }
 
 void CloseFileVariable(const ScriptValue &f) {
@@ -342,16 +350,12 @@ struct Counts {
 };
 
 void LoadStructure(const std::string &path) {
-    PutScriptPath(path);
-    DoOpen(100, 0, 1);
+    OpenDocumentFile(ScriptPath(path), 1);
 }
 
 void LoadSequence(const std::string &path, u8 flag) {
-    PutScriptPath(path);
-    gLoadRawSeqFlag = flag;
     if (flag == 2) gAlignWindowDrawStyle |= 0x1;
-    DoOpen(100, 0, 1);
-    gLoadRawSeqFlag = 0;
+    OpenDocumentFile(ScriptPath(path), 1, flag);
 }
 
 // The import of an id from a server: "disk" (structures only) loads a local file, "net"

@@ -330,12 +330,9 @@ void SelectMatching(const ParseValue &between, const ParseValue &a, const ParseV
     const i32 la = OneLayer(a), lb = OneLayer(b);
     const f64 value = ArgFloat(cutoff.v);
     if (la == lb) return;
-    const f64 saved = gSelectMatchingCutoff;
-    gSelectMatchingCutoff = value;
     SelectNone(L16(la), L16(la));
     SelectNone(L16(lb), L16(lb));
-    DoSelectMatching(L16(la), L16(lb));
-    gSelectMatchingCutoff = saved;
+    DoSelectMatching(L16(la), L16(lb), value);
 }
 
 void SelectIdentical(const ParseValue &between, const ParseValue &a, const ParseValue &b,

@@ -312,10 +312,7 @@ void RunBuild(int pattern, const ScriptCommandArgs &args) {
         const i16 layer = OneLayer(args.values[0]);
         const i32 q = ArgInt(args.values[1]);
         gSurfQuality = static_cast<i16>(q >= 7 ? 6 : q < 0 ? 0 : q);
-        const i16 kept = currentControlLayer;
-        currentControlLayer = layer;
         DoComputeSurface(layer, 0);
-        currentControlLayer = kept;
         return;
     }
     case 2: // model <string>: accepted without effect
@@ -354,7 +351,8 @@ void RunCompute(int pattern, const ScriptCommandArgs &args) {
         ScriptFail("unknown methode: partial or full expected.");
     // The potential goes into the next free map slot; a failure has said why, and the
     // script goes on.
-    if (ComputeElectrostaticPot(layer, nbEmap) == 0) ResizeXtalWindow();
+    if (ComputeElectrostaticPot(layer, nbEmap, PotentialTargetsFromSettings()) == 0)
+        ResizeXtalWindow();
     gMustRedrawWindow |= kRedrawGraphic | kRedrawControlList | kRedrawMapInfo;
 }
 

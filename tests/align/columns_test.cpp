@@ -384,6 +384,9 @@ TEST_F(Columns, SpatiallyMatchingPairs) {
     gSelectMatchingCutoff = 3.0;
     EXPECT_EQ(DoSelectMatching(ref, mob), 2);
     EXPECT_EQ(DoSelectMatching(ref, ref), 0);
+    // A cutoff handed over as an argument is used in place of the setting's.
+    EXPECT_EQ(DoSelectMatching(ref, mob, 2.0), 1);
+    EXPECT_EQ(gSelectMatchingCutoff, 3.0);
 }
 
 } // namespace

@@ -90,6 +90,18 @@ TEST_F(ToolPaletteTest, AClickOnTheActivePickToolLeavesItAnotherStartsAtOnce) {
     EXPECT_EQ(gWait4AtomSelectionFunc, 999);
 }
 
+// Each pick button starts the tool whose code is the button's place in the row, the tool
+// the pick dispatch hands that code's picks to.
+TEST_F(ToolPaletteTest, EachPickButtonStartsTheToolOfItsCode) {
+    for (u16 code = 0; code <= 8; ++code) {
+        KillSelectionMode();
+        ClickButton(static_cast<i16>(150 + 32 * code));
+        EXPECT_EQ(gWait4AtomSelectionFunc, code);
+        EXPECT_EQ(gWait4AtomSelection, 0) << code;
+        EXPECT_NE(std::string(gCommunicationString), "") << code;
+    }
+}
+
 TEST_F(ToolPaletteTest, ShiftOnCentreOnAtomCentresOnWhatIsShownAndKeepsThePendingPick) {
     ClickButton(150);
     ASSERT_EQ(gWait4AtomSelectionFunc, 0);

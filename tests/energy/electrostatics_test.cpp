@@ -282,6 +282,30 @@ TEST_F(Electrostatics, CoulombWithoutSurfaceOrRoom) {
     nbEmap = 0;
 }
 
+// Where the potential goes is the caller's argument: the surface alone (the surface's
+// colouring by potential) or the map alone, whatever the settings say, and the settings
+// stay as they were.
+TEST_F(Electrostatics, TheTargetsAreArgumentsAndLeaveTheSettingsAlone) {
+    const i16 l = LoadWithSurface("1ubi");
+    gPotentialMethod = 0;
+    gKeepMap = 1;
+    gMapToSurf = 0;
+    PDB[l].surfVertices[0].scalar = 7.0f;
+    PotentialTargets surfaceOnly;
+    surfaceOnly.keepMap = false;
+    EXPECT_EQ(ComputeElectrostaticPot(l, 0, surfaceOnly), 0u);
+    EXPECT_EQ(nbEmap, 0);
+    EXPECT_NE(PDB[l].surfVertices[0].scalar, 7.0f);
+    PDB[l].surfVertices[0].scalar = 7.0f;
+    PotentialTargets mapOnly;
+    mapOnly.toSurface = false;
+    EXPECT_EQ(ComputeElectrostaticPot(l, nbEmap, mapOnly), 0u);
+    EXPECT_EQ(nbEmap, 1);
+    EXPECT_EQ(PDB[l].surfVertices[0].scalar, 7.0f);
+    EXPECT_EQ(gKeepMap, 1);
+    EXPECT_EQ(gMapToSurf, 0);
+}
+
 // A relaxation that stops short of the tolerance asks whether to keep the map: No leaves the
 // table and the surface as they were, Yes keeps the map of the last sweep and puts it on the
 // surface; a cancelled question takes No.

@@ -122,7 +122,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.reply(200, data)
         if p == "/entrez/eutils/esearch.fcgi":
             term = q.get("term", [""])[0]
-            ids = {"NP_000509": "<Id>4504349</Id><Id>999</Id>"}.get(term, "")
+            db = q.get("db", [""])[0]
+            ids = {("protein", "NP_000509"): "<Id>4504349</Id><Id>999</Id>",
+                   ("nucleotide", "NP_000509"): "<Id>4504349</Id><Id>999</Id>",
+                   ("nucleotide", "NM_cds"): "<Id>77</Id>"}.get((db, term), "")
             return self.reply(200, f"<eSearchResult><IdList>{ids}</IdList></eSearchResult>".encode())
         if p == "/entrez/viewer.fcgi":
             data = self.recorded("entrez_" + q.get("uids", [""])[0] + ".fasta")

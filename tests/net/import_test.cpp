@@ -154,6 +154,23 @@ TEST_F(ImportTest, AnAccessionOpensARawSequenceLayer) {
     EXPECT_NE(ReadWhole(log_).find("GET /uniprot/P69905.fasta"), std::string::npos);
 }
 
+// A text no protein search finds is searched among nucleotides, and what that finds is
+// loaded as a nucleotide sequence (translated), not as a protein one.
+TEST_F(ImportTest, ANucleotideSearchOpensATranslatedRawSequenceLayer) {
+    LocalSocketServer server(Answer(""));
+    UseServer(server.Port());
+    EXPECT_EQ(DoImport("NM_cds", 8), 0);
+    ASSERT_EQ(nbLayer, 0) << LastMessage();
+    EXPECT_TRUE(PDB[0].flags & kLayerRawSequence);
+    std::string letters;
+    for (u32 g = 0; g < PDB[0].nbGroups; ++g)
+        letters += static_cast<char>(PDB[0].groups[g]->kind);
+    EXPECT_EQ(letters, "NAKVSLR");
+    const std::string log = ReadWhole(log_);
+    EXPECT_NE(log.find("esearch.fcgi?db=protein&term=NM_cds"), std::string::npos) << log;
+    EXPECT_NE(log.find("esearch.fcgi?db=nucleotide&term=NM_cds"), std::string::npos) << log;
+}
+
 TEST_F(ImportTest, SearchesOfTheSelectionNeedTenResidues) {
     LocalSocketServer server(Answer("hits\n"));
     UseServer(server.Port());

@@ -205,8 +205,6 @@ TEST_F(TransferTest, TheFetchersNameTheirFilesAndCheckWhatCame) {
     ASSERT_EQ(DoImportKeldaprot("P69905", ".txt"), 0);
     EXPECT_EQ(ReadWhole(Download("P69905.txt")),
               ReadWhole((dir_ / "replies" / "P69905.txt").string()));
-    EXPECT_EQ(gLoadRawSeqFlag, 1);
-    gLoadRawSeqFlag = 0;
 
     ASSERT_EQ(DoImportNCBI("NP_000509", 1), 0);
     EXPECT_EQ(ReadWhole(Download("NP_000509.fas")),

@@ -151,8 +151,8 @@ void DoColorCustomSubMenu(u16 item) {
     const bool shift = gEvent.modifiers & kShiftKey;
     if (!shift && !LayerInStack(currentControlLayer)) return;
     const std::string name = GetMenuItemText(m, static_cast<i16>(item));
-    ColorByCustomPath(shift ? 0 : currentControlLayer, shift ? nbLayer : currentControlLayer,
-                      path.c_str(), name.c_str());
+    ColorByCustom(shift ? 0 : currentControlLayer, shift ? nbLayer : currentControlLayer,
+                  kCustomColorFile, name.c_str());
 }
 
 void RegisterColorMenuCommands() {

@@ -127,7 +127,8 @@ void DoComputePotential(u16) {
     ElectrostaticsHooks hooks;
     hooks.redraw = [] { PDBpreview(); };
     hooks.communication = [] { DisplayCommunication(); };
-    if (ComputeElectrostaticPot(layer, nbEmap, hooks) == 0) ResizeXtalWindow();
+    if (ComputeElectrostaticPot(layer, nbEmap, PotentialTargetsFromSettings(), hooks) == 0)
+        ResizeXtalWindow();
     gMustRedrawWindow |= kRedrawGraphic | kRedrawControlList | kRedrawMapInfo;
 }
 
@@ -151,12 +152,10 @@ u16 DoElectrostaticPrefsDlog() {
 }
 
 u32 PutCoulombPotentialOnSurface(i16 layer) {
-    const u8 keep = gKeepMap, toSurface = gMapToSurf;
-    gKeepMap = 0;
-    gMapToSurf = 1;
-    const u32 r = ComputeElectrostaticPot(layer, 0);
-    gKeepMap = keep;
-    gMapToSurf = toSurface;
+    PotentialTargets surfaceOnly;
+    surfaceOnly.keepMap = false;
+    surfaceOnly.toSurface = true;
+    const u32 r = ComputeElectrostaticPot(layer, 0, surfaceOnly);
     curEmap = 0;
     return r;
 }
