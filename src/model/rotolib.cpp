@@ -1,6 +1,7 @@
 // Reading of the rotamer library file and selection of a residue's rotamer block.
 #include "model/rotolib.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -54,11 +55,36 @@ std::vector<LibraryLine> SplitLines(const std::string &text, std::string *droppe
 
 enum class Triple { kRead, kUnreadable, kNotFinite };
 
+// A plain decimal number at p after blanks ("-12.345", "7", "0."), converted as "%f" would
+// (std::from_chars rounds correctly, as strtof); the end of the number, or null for any
+// other text (a '+', an exponent, nan, inf, hexadecimal, other white space, a number beyond
+// the range), which the caller leaves to sscanf itself.
+const char *PlainFloat(const char *p, float *out) {
+    while (*p == ' ')
+        ++p;
+    const char *start = p;
+    if (*p == '-') ++p;
+    const char *digits = p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    if (p == digits) return nullptr;
+    if (*p == '.')
+        for (++p; *p >= '0' && *p <= '9';)
+            ++p;
+    if (*p == '.' || *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X') return nullptr;
+    const std::from_chars_result r = std::from_chars(start, p, *out, std::chars_format::fixed);
+    return r.ec == std::errc() && r.ptr == p ? p : nullptr;
+}
+
 // Three numbers "x,y,z" read in single precision; a number that is not finite (nan, inf,
-// or beyond the single-precision range) has no place in the library.
+// or beyond the single-precision range) has no place in the library. The library's own
+// lines take the plain-decimal road; anything else is read by sscanf as it always was.
 Triple ReadTriple(const std::string &line, f64 out[3]) {
     float x, y, z;
-    if (std::sscanf(line.c_str(), "%f,%f,%f", &x, &y, &z) != 3) return Triple::kUnreadable;
+    const char *p = PlainFloat(line.c_str(), &x);
+    p = p && *p == ',' ? PlainFloat(p + 1, &y) : nullptr;
+    p = p && *p == ',' ? PlainFloat(p + 1, &z) : nullptr;
+    if (!p && std::sscanf(line.c_str(), "%f,%f,%f", &x, &y, &z) != 3) return Triple::kUnreadable;
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return Triple::kNotFinite;
     out[0] = x;
     out[1] = y;
