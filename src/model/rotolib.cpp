@@ -1,6 +1,7 @@
 // Reading of the rotamer library file and selection of a residue's rotamer block.
 #include "model/rotolib.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/alerts.h"
@@ -30,14 +32,24 @@ namespace {
 constexpr std::size_t kMaxLineLength = 255;
 
 struct LibraryLine {
-    std::string text;
-    bool tooLong; // more than kMaxLineLength characters (the rest was not kept)
+    std::string_view text; // followed by a NUL in the store of SplitLines
+    bool tooLong;          // more than kMaxLineLength characters (the rest was not kept)
 };
 
 // Splits the file into lines by the program's line rule (LF, CR or CR LF). A last line
-// without a line end is not a line of the library and is dropped.
-std::vector<LibraryLine> SplitLines(const std::string &text, std::string *dropped) {
-    std::vector<LibraryLine> lines;
+// without a line end is not a line of the library and is dropped. The lines' texts are kept
+// one after the other in *store, each followed by a NUL (one block for the file, not one
+// string per line); the lines look into it, so it must outlive them.
+std::vector<LibraryLine> SplitLines(const std::string &text, std::string *store,
+                                    std::string *dropped) {
+    struct Place {
+        std::size_t at, size;
+        bool cut;
+    };
+    std::vector<Place> places;
+    places.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') +
+                                            std::count(text.begin(), text.end(), '\r') + 1));
+    store->clear();
     LineSource src(text.data(), text.size());
     char buf[kMaxLineLength + 1];
     dropped->clear();
@@ -48,8 +60,15 @@ std::vector<LibraryLine> SplitLines(const std::string &text, std::string *droppe
             *dropped = buf;
             break;
         }
-        lines.push_back({buf, read.cut});
+        const std::size_t size = std::strlen(buf);
+        places.push_back({store->size(), size, read.cut});
+        store->append(buf, size);
+        store->push_back('\0');
     }
+    std::vector<LibraryLine> lines;
+    lines.reserve(places.size());
+    for (const Place &p : places)
+        lines.push_back({std::string_view(store->data() + p.at, p.size), p.cut});
     return lines;
 }
 
@@ -79,12 +98,12 @@ const char *PlainFloat(const char *p, float *out) {
 // Three numbers "x,y,z" read in single precision; a number that is not finite (nan, inf,
 // or beyond the single-precision range) has no place in the library. The library's own
 // lines take the plain-decimal road; anything else is read by sscanf as it always was.
-Triple ReadTriple(const std::string &line, f64 out[3]) {
+Triple ReadTriple(std::string_view line, f64 out[3]) {
     float x, y, z;
-    const char *p = PlainFloat(line.c_str(), &x);
+    const char *p = PlainFloat(line.data(), &x);
     p = p && *p == ',' ? PlainFloat(p + 1, &y) : nullptr;
     p = p && *p == ',' ? PlainFloat(p + 1, &z) : nullptr;
-    if (!p && std::sscanf(line.c_str(), "%f,%f,%f", &x, &y, &z) != 3) return Triple::kUnreadable;
+    if (!p && std::sscanf(line.data(), "%f,%f,%f", &x, &y, &z) != 3) return Triple::kUnreadable;
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return Triple::kNotFinite;
     out[0] = x;
     out[1] = y;
@@ -92,7 +111,7 @@ Triple ReadTriple(const std::string &line, f64 out[3]) {
     return Triple::kRead;
 }
 
-bool IsBlank(const std::string &line) {
+bool IsBlank(std::string_view line) {
     for (char c : line)
         if (c != ' ' && c != '\t') return false;
     return true;
@@ -120,7 +139,8 @@ i32 LoadRotoLibFile(const char *path) {
     std::string text;
     if (!path || !ReadWholeFile(path, text)) return kRotolibCannotOpen;
     std::string dropped;
-    const std::vector<LibraryLine> lines = SplitLines(text, &dropped);
+    std::string store;
+    const std::vector<LibraryLine> lines = SplitLines(text, &store, &dropped);
     if (lines.empty()) return kRotolibWrongVersion;
     // A damaged file: the line (counted from 1) that shows it is kept for the message.
     auto damaged = [](std::size_t index) {
@@ -128,18 +148,18 @@ i32 LoadRotoLibFile(const char *path) {
         return kRotolibDamaged;
     };
 
-    const std::string &header = lines[0].text;
+    const std::string_view header = lines[0].text;
     long atomCount = 0;
     long version = 0;
     long rotamerCount = 0;
-    if (header.size() > 28) std::sscanf(header.c_str() + 28, "%ld", &version);
+    if (header.size() > 28) std::sscanf(header.data() + 28, "%ld", &version);
     if (version != 260 && version != 350) return kRotolibWrongVersion;
     // The atom count sizes a table indexed by 16-bit numbers and must hold the three
     // reference atoms.
-    if (std::sscanf(header.c_str(), "%6ld", &atomCount) != 1 || atomCount < 3 || atomCount > 65535)
+    if (std::sscanf(header.data(), "%6ld", &atomCount) != 1 || atomCount < 3 || atomCount > 65535)
         return damaged(0);
     if (version == 350) {
-        if (header.size() <= 32 || std::sscanf(header.c_str() + 32, "%ld", &rotamerCount) != 1 ||
+        if (header.size() <= 32 || std::sscanf(header.data() + 32, "%ld", &rotamerCount) != 1 ||
             rotamerCount < 0 || rotamerCount > 65535)
             return damaged(0);
     }
@@ -182,7 +202,7 @@ i32 LoadRotoLibFile(const char *path) {
     };
 
     for (std::size_t i = 4; i < lines.size(); ++i) {
-        const std::string &line = lines[i].text;
+        const std::string_view line = lines[i].text;
         if (lines[i].tooLong) return damaged(i);
         if (line.empty()) continue; // an empty line carries nothing
         if (line[0] == ' ') {
@@ -218,7 +238,7 @@ i32 LoadRotoLibFile(const char *path) {
         if (version == 350) {
             if (nextRotamer >= gRotolibInfoCount) return damaged(i);
             float p = 0.0f;
-            if (line.size() > 6) std::sscanf(line.c_str() + 6, "%f", &p);
+            if (line.size() > 6) std::sscanf(line.data() + 6, "%f", &p);
             if (!std::isfinite(p)) return damaged(i);
             float scaled = p * 100.0f;
             if (!(scaled >= 0.0f)) scaled = 0.0f;
