@@ -175,12 +175,17 @@ u32 SaveRecentFilesNames(const char *path) {
         text += '\n';
         text += numbers;
     }
-    const u32 written = WriteThroughTemporary(target, [&text](const char *tmp) {
-        FILE *f = std::fopen(tmp, "wb");
-        if (!f) return 1;
-        const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        return (std::fclose(f) == 0 && ok) ? 0 : 1;
-    });
+    // A list that is already the file's text is not written again (no staged copy, no flush).
+    std::string onDisk;
+    const u32 written = ReadWholeFile(target.c_str(), onDisk) && onDisk == text
+                            ? 0
+                            : WriteThroughTemporary(target, [&text](const char *tmp) {
+                                  FILE *f = std::fopen(tmp, "wb");
+                                  if (!f) return 1;
+                                  const bool ok =
+                                      std::fwrite(text.data(), 1, text.size(), f) == text.size();
+                                  return (std::fclose(f) == 0 && ok) ? 0 : 1;
+                              });
     if (written == 0) gUnsavedAdditions.clear();
     UpdateRecentFilesNames();
     return written;

@@ -1,12 +1,15 @@
 // Reading of the rotamer library file and selection of a residue's rotamer block.
 #include "model/rotolib.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/alerts.h"
@@ -29,14 +32,24 @@ namespace {
 constexpr std::size_t kMaxLineLength = 255;
 
 struct LibraryLine {
-    std::string text;
-    bool tooLong; // more than kMaxLineLength characters (the rest was not kept)
+    std::string_view text; // followed by a NUL in the store of SplitLines
+    bool tooLong;          // more than kMaxLineLength characters (the rest was not kept)
 };
 
 // Splits the file into lines by the program's line rule (LF, CR or CR LF). A last line
-// without a line end is not a line of the library and is dropped.
-std::vector<LibraryLine> SplitLines(const std::string &text, std::string *dropped) {
-    std::vector<LibraryLine> lines;
+// without a line end is not a line of the library and is dropped. The lines' texts are kept
+// one after the other in *store, each followed by a NUL (one block for the file, not one
+// string per line); the lines look into it, so it must outlive them.
+std::vector<LibraryLine> SplitLines(const std::string &text, std::string *store,
+                                    std::string *dropped) {
+    struct Place {
+        std::size_t at, size;
+        bool cut;
+    };
+    std::vector<Place> places;
+    places.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') +
+                                            std::count(text.begin(), text.end(), '\r') + 1));
+    store->clear();
     LineSource src(text.data(), text.size());
     char buf[kMaxLineLength + 1];
     dropped->clear();
@@ -47,18 +60,50 @@ std::vector<LibraryLine> SplitLines(const std::string &text, std::string *droppe
             *dropped = buf;
             break;
         }
-        lines.push_back({buf, read.cut});
+        const std::size_t size = std::strlen(buf);
+        places.push_back({store->size(), size, read.cut});
+        store->append(buf, size);
+        store->push_back('\0');
     }
+    std::vector<LibraryLine> lines;
+    lines.reserve(places.size());
+    for (const Place &p : places)
+        lines.push_back({std::string_view(store->data() + p.at, p.size), p.cut});
     return lines;
 }
 
 enum class Triple { kRead, kUnreadable, kNotFinite };
 
+// A plain decimal number at p after blanks ("-12.345", "7", "0."), converted as "%f" would
+// (std::from_chars rounds correctly, as strtof); the end of the number, or null for any
+// other text (a '+', an exponent, nan, inf, hexadecimal, other white space, a number beyond
+// the range), which the caller leaves to sscanf itself.
+const char *PlainFloat(const char *p, float *out) {
+    while (*p == ' ')
+        ++p;
+    const char *start = p;
+    if (*p == '-') ++p;
+    const char *digits = p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    if (p == digits) return nullptr;
+    if (*p == '.')
+        for (++p; *p >= '0' && *p <= '9';)
+            ++p;
+    if (*p == '.' || *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X') return nullptr;
+    const std::from_chars_result r = std::from_chars(start, p, *out, std::chars_format::fixed);
+    return r.ec == std::errc() && r.ptr == p ? p : nullptr;
+}
+
 // Three numbers "x,y,z" read in single precision; a number that is not finite (nan, inf,
-// or beyond the single-precision range) has no place in the library.
-Triple ReadTriple(const std::string &line, f64 out[3]) {
+// or beyond the single-precision range) has no place in the library. The library's own
+// lines take the plain-decimal road; anything else is read by sscanf as it always was.
+Triple ReadTriple(std::string_view line, f64 out[3]) {
     float x, y, z;
-    if (std::sscanf(line.c_str(), "%f,%f,%f", &x, &y, &z) != 3) return Triple::kUnreadable;
+    const char *p = PlainFloat(line.data(), &x);
+    p = p && *p == ',' ? PlainFloat(p + 1, &y) : nullptr;
+    p = p && *p == ',' ? PlainFloat(p + 1, &z) : nullptr;
+    if (!p && std::sscanf(line.data(), "%f,%f,%f", &x, &y, &z) != 3) return Triple::kUnreadable;
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return Triple::kNotFinite;
     out[0] = x;
     out[1] = y;
@@ -66,7 +111,7 @@ Triple ReadTriple(const std::string &line, f64 out[3]) {
     return Triple::kRead;
 }
 
-bool IsBlank(const std::string &line) {
+bool IsBlank(std::string_view line) {
     for (char c : line)
         if (c != ' ' && c != '\t') return false;
     return true;
@@ -94,7 +139,8 @@ i32 LoadRotoLibFile(const char *path) {
     std::string text;
     if (!path || !ReadWholeFile(path, text)) return kRotolibCannotOpen;
     std::string dropped;
-    const std::vector<LibraryLine> lines = SplitLines(text, &dropped);
+    std::string store;
+    const std::vector<LibraryLine> lines = SplitLines(text, &store, &dropped);
     if (lines.empty()) return kRotolibWrongVersion;
     // A damaged file: the line (counted from 1) that shows it is kept for the message.
     auto damaged = [](std::size_t index) {
@@ -102,18 +148,18 @@ i32 LoadRotoLibFile(const char *path) {
         return kRotolibDamaged;
     };
 
-    const std::string &header = lines[0].text;
+    const std::string_view header = lines[0].text;
     long atomCount = 0;
     long version = 0;
     long rotamerCount = 0;
-    if (header.size() > 28) std::sscanf(header.c_str() + 28, "%ld", &version);
+    if (header.size() > 28) std::sscanf(header.data() + 28, "%ld", &version);
     if (version != 260 && version != 350) return kRotolibWrongVersion;
     // The atom count sizes a table indexed by 16-bit numbers and must hold the three
     // reference atoms.
-    if (std::sscanf(header.c_str(), "%6ld", &atomCount) != 1 || atomCount < 3 || atomCount > 65535)
+    if (std::sscanf(header.data(), "%6ld", &atomCount) != 1 || atomCount < 3 || atomCount > 65535)
         return damaged(0);
     if (version == 350) {
-        if (header.size() <= 32 || std::sscanf(header.c_str() + 32, "%ld", &rotamerCount) != 1 ||
+        if (header.size() <= 32 || std::sscanf(header.data() + 32, "%ld", &rotamerCount) != 1 ||
             rotamerCount < 0 || rotamerCount > 65535)
             return damaged(0);
     }
@@ -156,7 +202,7 @@ i32 LoadRotoLibFile(const char *path) {
     };
 
     for (std::size_t i = 4; i < lines.size(); ++i) {
-        const std::string &line = lines[i].text;
+        const std::string_view line = lines[i].text;
         if (lines[i].tooLong) return damaged(i);
         if (line.empty()) continue; // an empty line carries nothing
         if (line[0] == ' ') {
@@ -192,7 +238,7 @@ i32 LoadRotoLibFile(const char *path) {
         if (version == 350) {
             if (nextRotamer >= gRotolibInfoCount) return damaged(i);
             float p = 0.0f;
-            if (line.size() > 6) std::sscanf(line.c_str() + 6, "%f", &p);
+            if (line.size() > 6) std::sscanf(line.data() + 6, "%f", &p);
             if (!std::isfinite(p)) return damaged(i);
             float scaled = p * 100.0f;
             if (!(scaled >= 0.0f)) scaled = 0.0f;

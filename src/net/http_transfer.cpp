@@ -1,7 +1,8 @@
-// The HTTP transfers of the remote services through libcurl.
+// The HTTP transfers of the remote services through libcurl, loaded on the first transfer.
 #include "net/http_transfer.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -114,12 +115,73 @@ size_t WriteMemorySink(void *data, size_t size, size_t count, void *user) {
     return WriteMemoryCallback(data, size, count, sink->chunk);
 }
 
+// libcurl and the TLS, Kerberos and LDAP libraries it needs are loaded when the first
+// transfer starts, not with the program: mapping and relocating them cost a run that opens
+// and saves files more than reading an entry. The functions used are looked up once.
+struct CurlApi {
+    CURLcode (*global_init)(long);
+    CURL *(*easy_init)();
+    CURLcode (*easy_setopt)(CURL *, CURLoption, ...);
+    CURLcode (*easy_perform)(CURL *);
+    CURLcode (*easy_getinfo)(CURL *, CURLINFO, ...);
+    void (*easy_cleanup)(CURL *);
+    const char *(*easy_strerror)(CURLcode);
+    curl_mime *(*mime_init)(CURL *);
+    curl_mimepart *(*mime_addpart)(curl_mime *);
+    CURLcode (*mime_name)(curl_mimepart *, const char *);
+    CURLcode (*mime_filedata)(curl_mimepart *, const char *);
+    CURLcode (*mime_type)(curl_mimepart *, const char *);
+    CURLcode (*mime_data)(curl_mimepart *, const char *, size_t);
+    void (*mime_free)(curl_mime *);
+};
+
+template <typename F> bool Find(void *library, const char *name, F *out) {
+    *out = reinterpret_cast<F>(dlsym(library, name));
+    return *out != nullptr;
+}
+
+CurlApi LoadCurl() {
+    CurlApi api{};
+    void *lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return api;
+    const bool found = Find(lib, "curl_global_init", &api.global_init) &&
+                       Find(lib, "curl_easy_init", &api.easy_init) &&
+                       Find(lib, "curl_easy_setopt", &api.easy_setopt) &&
+                       Find(lib, "curl_easy_perform", &api.easy_perform) &&
+                       Find(lib, "curl_easy_getinfo", &api.easy_getinfo) &&
+                       Find(lib, "curl_easy_cleanup", &api.easy_cleanup) &&
+                       Find(lib, "curl_easy_strerror", &api.easy_strerror) &&
+                       Find(lib, "curl_mime_init", &api.mime_init) &&
+                       Find(lib, "curl_mime_addpart", &api.mime_addpart) &&
+                       Find(lib, "curl_mime_name", &api.mime_name) &&
+                       Find(lib, "curl_mime_filedata", &api.mime_filedata) &&
+                       Find(lib, "curl_mime_type", &api.mime_type) &&
+                       Find(lib, "curl_mime_data", &api.mime_data) &&
+                       Find(lib, "curl_mime_free", &api.mime_free);
+    // The library stays loaded for the rest of the run (its global state is set up once).
+    if (!found || api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return CurlApi{};
+    return api;
+}
+
+// The loaded library's functions; null when libcurl could not be loaded (every transfer
+// then ends as not started).
+const CurlApi *Curl() {
+    static const CurlApi api = LoadCurl();
+    return api.easy_init ? &api : nullptr;
+}
+
 struct CurlDeleter {
-    void operator()(CURL *c) const { curl_easy_cleanup(c); }
+    void operator()(CURL *c) const { Curl()->easy_cleanup(c); }
 };
 struct MimeDeleter {
-    void operator()(curl_mime *m) const { curl_mime_free(m); }
+    void operator()(curl_mime *m) const { Curl()->mime_free(m); }
 };
+
+// A new easy handle, or null (no library, no memory).
+std::unique_ptr<CURL, CurlDeleter> NewHandle() {
+    const CurlApi *api = Curl();
+    return std::unique_ptr<CURL, CurlDeleter>(api ? api->easy_init() : nullptr);
+}
 
 // Runs one transfer with the shared options; the sink is set by the caller.
 using SinkWriter = size_t (*)(void *, size_t, size_t, void *);
@@ -127,55 +189,55 @@ using SinkWriter = size_t (*)(void *, size_t, size_t, void *);
 HttpOutcome Perform(const HttpRequest &request, CURL *curl, SinkWriter write, void *sink,
                     TransferGuard &guard) {
     HttpOutcome out;
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    (void)initialised;
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (gHttpCABundle[0]) curl_easy_setopt(curl, CURLOPT_CAINFO, gHttpCABundle);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(gHttpConnectSeconds));
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, gHttpMaxRedirects > 0 ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(gHttpMaxRedirects));
+    const CurlApi &api = *Curl();
+    const auto setopt = api.easy_setopt;
+    setopt(curl, CURLOPT_URL, request.url.c_str());
+    setopt(curl, CURLOPT_WRITEFUNCTION, write);
+    setopt(curl, CURLOPT_WRITEDATA, sink);
+    setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (gHttpCABundle[0]) setopt(curl, CURLOPT_CAINFO, gHttpCABundle);
+    setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(gHttpConnectSeconds));
+    setopt(curl, CURLOPT_FOLLOWLOCATION, gHttpMaxRedirects > 0 ? 1L : 0L);
+    setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(gHttpMaxRedirects));
 #if LIBCURL_VERSION_NUM >= 0x075500
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 #else
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
+    setopt(curl, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
+    setopt(curl, CURLOPT_REDIR_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
 #endif
     // A reply that announces more than the largest size is refused before its body.
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(guard.MaxBytes()));
-    if (request.userAgent) curl_easy_setopt(curl, CURLOPT_USERAGENT, "libcurl-agent/1.0");
+    setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(guard.MaxBytes()));
+    if (request.userAgent) setopt(curl, CURLOPT_USERAGENT, "libcurl-agent/1.0");
     const bool window = request.downloadProgress || request.uploadProgress;
     Progress progress{&guard, window, request.uploadProgress};
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
+    setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    setopt(curl, CURLOPT_XFERINFODATA, &progress);
     std::unique_ptr<curl_mime, MimeDeleter> mime;
     if (!request.form.empty()) {
-        mime.reset(curl_mime_init(curl));
+        mime.reset(api.mime_init(curl));
         for (const FormPart &part : request.form) {
-            curl_mimepart *p = curl_mime_addpart(mime.get());
-            curl_mime_name(p, part.name.c_str());
+            curl_mimepart *p = api.mime_addpart(mime.get());
+            api.mime_name(p, part.name.c_str());
             if (!part.filePath.empty()) {
-                curl_mime_filedata(p, part.filePath.c_str());
-                curl_mime_type(p, "text/text");
+                api.mime_filedata(p, part.filePath.c_str());
+                api.mime_type(p, "text/text");
             } else {
-                curl_mime_data(p, part.value.c_str(), part.value.size());
+                api.mime_data(p, part.value.c_str(), part.value.size());
             }
         }
-        curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime.get());
+        setopt(curl, CURLOPT_MIMEPOST, mime.get());
     } else if (request.post) {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.postFields.size()));
-        curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, request.postFields.c_str());
+        setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.postFields.size()));
+        setopt(curl, CURLOPT_COPYPOSTFIELDS, request.postFields.c_str());
     }
     // A stop asked before the transfer began (a quit signal, Esc) sends nothing.
     const CURLcode rc =
-        guard.Check(0) == kTransferGoOn ? curl_easy_perform(curl) : CURLE_ABORTED_BY_CALLBACK;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &out.status);
+        guard.Check(0) == kTransferGoOn ? api.easy_perform(curl) : CURLE_ABORTED_BY_CALLBACK;
+    api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &out.status);
     if (window) CloseProgressWindow();
     if (rc == CURLE_OK) {
         out.result = out.status >= 200 && out.status < 300 ? kHttpDone : kHttpStatus;
@@ -199,7 +261,7 @@ HttpOutcome Perform(const HttpRequest &request, CURL *curl, SinkWriter write, vo
     }
     out.detail = guard.Message();
     if (out.detail.empty())
-        out.detail = curl_easy_strerror(rc);
+        out.detail = api.easy_strerror(rc);
     else
         ShowMessage(out.detail.c_str(), 0);
     return out;
@@ -209,7 +271,7 @@ HttpOutcome Perform(const HttpRequest &request, CURL *curl, SinkWriter write, vo
 
 HttpOutcome HttpToFile(const HttpRequest &request, const std::string &path) {
     HttpOutcome out;
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    std::unique_ptr<CURL, CurlDeleter> curl = NewHandle();
     if (!curl) return out;
     AtomicFile target;
     if (!target.Open(ResolveWriteTarget(path))) return out;
@@ -229,7 +291,7 @@ HttpOutcome HttpToFile(const HttpRequest &request, const std::string &path) {
 
 HttpOutcome HttpToMemory(const HttpRequest &request, MemoryChunk *chunk) {
     HttpOutcome out;
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    std::unique_ptr<CURL, CurlDeleter> curl = NewHandle();
     if (!curl || !chunk) return out;
     TransferGuard guard(request.kind);
     MemorySink sink{chunk, &guard};

@@ -117,8 +117,14 @@ void Canvas::FillSpan(i32 left, i32 right, i32 v, u32 rgb) {
     if (v < clip_.top || v >= clip_.bottom) return;
     left = std::max<i32>(left, clip_.left);
     right = std::min<i32>(right, clip_.right);
-    for (i32 h = left; h < right; ++h)
-        Plot(h, v, rgb);
+    if (left >= right) return;
+    // The span lies within the clip: one row of pixels, as Plot would set them one by one.
+    u32 *row = Px().data() + static_cast<size_t>(v) * width_;
+    if (penMode_ == kXorMode)
+        for (i32 h = left; h < right; ++h)
+            row[h] ^= 0xFFFFFF;
+    else
+        std::fill(row + left, row + right, rgb);
 }
 
 void Canvas::FillRectRaw(const Rect &r, u32 rgb) {

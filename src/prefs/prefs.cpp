@@ -662,7 +662,10 @@ u32 DoSavePrefs(const char *path) {
         for (std::size_t i = 0; i < units.size(); ++i)
             if (units[i] == gBaselineUnits[i]) merged[i] = diskUnits[i];
     }
-    if (!WriteFileAtomically(path, Join(merged))) return 1;
+    // A file that already holds this text is not written again: a run that changed nothing
+    // ends without a staged copy and its flush to the disk.
+    const std::string text = Join(merged);
+    if (text != onDisk && !WriteFileAtomically(path, text)) return 1;
     gBaselineUnits = std::move(units);
     return 0;
 }

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "core/frame_state.h"
 #include "model/mutation_state.h"
@@ -230,6 +235,62 @@ TEST_F(RotolibTest, NonFiniteNumbersAreRefusedWithTheirLine) {
     // A good library clears the line.
     ASSERT_EQ(Load(Library350(12)), kRotolibOK);
     EXPECT_EQ(gRotolibDamagedLine, 0u);
+}
+
+// The coordinates of an atom line read to the same bits as sscanf("%f,%f,%f") reads them, and
+// a line sscanf cannot read three numbers from is damaged: plain decimals (the library's own
+// form, the quick road), odd forms (signs, exponents, hexadecimal, blanks, tabs, no digits
+// before the point, trailing text) and random decimals of every length.
+TEST_F(RotolibTest, AtomLinesReadAsScanfReadsThem) {
+    std::vector<std::string> fields = {
+        "-0.5358,1.2075,0.7718",
+        "1.,2,3",
+        "0.1,0.2,0.3xyz",
+        "+1.5,2,3",
+        "1.5e2,2,3",
+        "\t1,2,3",
+        "0x1p3,1,1",
+        "1, 2,  3",
+        "1 ,2,3",
+        "00012.50,-0,7",
+        "-.5,1,.25",
+        "1.2.3,4,5",
+        "1,2",
+        "1,2,",
+        "-,1,1",
+        "1,2,3e",
+        "1,2,3E+1",
+        "123456789012345678901234567890.5,1,1",
+        "0.1000000000000000055511151231257827,-16777217,3.4028235e38"};
+    std::srand(61);
+    for (int i = 0; i < 300; ++i) {
+        std::string f;
+        for (int k = 0; k < 3; ++k) {
+            if (k) f += ',';
+            if (std::rand() % 2) f += '-';
+            for (int d = std::rand() % 9 + 1; d > 0; --d)
+                f += static_cast<char>('0' + std::rand() % 10);
+            if (std::rand() % 4) f += '.';
+            for (int d = std::rand() % 12; d > 0; --d)
+                f += static_cast<char>('0' + std::rand() % 10);
+        }
+        fields.push_back(f);
+    }
+    for (const std::string &field : fields) {
+        const std::string line = " " + field;
+        float x = 0, y = 0, z = 0;
+        const bool read = std::sscanf(line.c_str(), "%f,%f,%f", &x, &y, &z) == 3;
+        const bool finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+        const i32 got = Load(Header(4, 350, 1) + "\n" + kRefs + "A   c 1\n" + line + "\n");
+        if (!read || !finite) {
+            EXPECT_EQ(got, kRotolibDamaged) << field;
+            continue;
+        }
+        ASSERT_EQ(got, kRotolibOK) << field;
+        EXPECT_EQ(std::memcmp(&RotolibAtm[3][0], std::array<f64, 3>{x, y, z}.data(), 24), 0)
+            << field << ": " << RotolibAtm[3][0] << " " << RotolibAtm[3][1] << " "
+            << RotolibAtm[3][2];
+    }
 }
 
 TEST_F(RotolibTest, InitRotamerLibPicksTheClassFromGroupFlags) {

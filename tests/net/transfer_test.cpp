@@ -2,6 +2,7 @@
 // services (tests/net/http_server.py): good replies, error pages, cut and slow replies,
 // replies too large, redirect loops, and TLS with a certificate trusted for the run or one
 // that names another host.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -115,6 +116,31 @@ TEST_F(TransferTest, AGoodReplyReplacesTheFileOnlyWhenComplete) {
         ++files;
     }
     EXPECT_EQ(files, 1);
+}
+
+// libcurl (and the libraries it needs) is not loaded with the program: the first transfer
+// loads it, and that transfer works as every later one. Checked in a fresh process, since
+// the other cases of this program have loaded it already.
+TEST_F(TransferTest, LibcurlIsLoadedByTheFirstTransfer) {
+    StartPlain();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string url = Url("/big?mb=1");
+    EXPECT_EXIT(
+        {
+            const bool before = dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD) != nullptr;
+            HttpRequest r;
+            r.url = url;
+            MemoryChunk chunk;
+            const bool done = HttpToMemory(r, &chunk).result == kHttpDone;
+            const bool whole = done && chunk.size == 1u << 20;
+            std::free(chunk.data);
+            void *after = dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD);
+            std::fprintf(stderr, "loaded before %d, transfer %d, loaded after %d\n", before, whole,
+                         after != nullptr);
+            server_.Stop(); // the child's own server, which holds its output open
+            std::exit(!before && whole && after ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "loaded before 0, transfer 1, loaded after 1");
 }
 
 TEST_F(TransferTest, TooLargeSlowAndMemoryRepliesAreBounded) {
