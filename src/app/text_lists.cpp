@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "model/records.h"
 #include "model/selection.h"
 #include "model/transform.h"
+#include "modelling/loop_geometry.h"
 #include "modelling/loop_lists.h"
 #include "modelling/tools_state.h"
 #include "render/rms_colour.h"
@@ -257,6 +259,7 @@ void DoLoopeWindowHeaderClick(u16 slot, i32 h, i32 v, i32 top, u32) {
     const u32 start = TickCount();
     u32 lastStep = start;
     bool stepping = false;
+    std::optional<LoopForceFieldScope> forceField;
     for (u32 i = 0; i < t.lineCount; ++i) {
         const u32 now = TickCount();
         if ((!stepping && now - start > 300) || (stepping && now - lastStep > 60)) {
@@ -280,6 +283,13 @@ void DoLoopeWindowHeaderClick(u16 slot, i32 h, i32 v, i32 top, u32) {
             std::sscanf(line, "%f", &firstNumber);
         }
         if (ff == 0 && pp == 0) {
+            // the force field is prepared once for every line the sort scores
+            if (!forceField) {
+                std::rewind(t.file);
+                if (ParseLoopFileHeader(t.file, 0, nullptr) != 0) break;
+                forceField.emplace(gRebuiltLoop.layer, gRebuiltLoop.firstGroup,
+                                   gRebuiltLoop.length);
+            }
             const u32 offset = t.lineStart[i] & kLineOffsetMask;
             if (t.kind == kTextLoopDB)
                 ShowLoopFromDB(line, t.file, offset, 0);
