@@ -1,10 +1,12 @@
-// The loop builders' scores from the pair potential and the Ramachandran zones, and what
-// follows a rebuilt loop: the secondary structure assigned again and its side chains placed.
+// The loop builders' scores from the pair potential, the force field (on a prepared scratch
+// copy of the layer) and the Ramachandran zones, and what follows a rebuilt loop: the
+// secondary structure assigned again and its side chains placed.
 #include "app/loop_scoring.h"
 
 #include "align/rama_zones.h"
 #include "align/secondary_structure.h"
 #include "energy/energy.h"
+#include "energy/loop_energy.h"
 #include "energy/pairpot.h"
 #include "model/records.h"
 #include "modelling/loop_geometry.h"
@@ -46,6 +48,9 @@ void FixLoopSidechains(i16 layer, u16 first, u16 end) {
 void InstallLoopScoringFunctions() {
     LoopScoringFunctions f;
     f.pairEnergy = &PairEnergyOfLayer;
+    f.forceFieldEnergy = &LoopEnergyOfLayer;
+    f.openForceField = &OpenLoopEnergySession;
+    f.closeForceField = &CloseLoopEnergySession;
     f.ramaCounts = &LoopRamaCounts;
     f.assignSecondary = &DetectSS;
     f.fixSidechains = &FixLoopSidechains;

@@ -1,7 +1,8 @@
-// What the loop builders take from the frame: the pair potential of the layer, the
-// Ramachandran counts of the loop residues, the secondary structure assigned again and the
-// rotamer placement of their side chains; and the force-field energy of a residue that the
-// exhaustive side-chain search and the annealing rank rotamers by.
+// What the loop builders take from the frame: the pair potential of the layer, the loop's
+// force-field energy (scored on a scratch copy of the layer), the Ramachandran counts of the loop
+// residues, the secondary structure assigned again and the rotamer placement of their side chains;
+// and the force-field energy of a residue that the exhaustive side-chain search and the annealing
+// rank rotamers by.
 #pragma once
 
 namespace ormex {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "model/records.h"
 #include "model/selection.h"
 #include "model/transform.h"
+#include "modelling/loop_geometry.h"
 #include "modelling/loop_lists.h"
 #include "modelling/tools_state.h"
 #include "render/rms_colour.h"
@@ -254,6 +256,7 @@ void DoLoopeWindowHeaderClick(u16 slot, i32 h, i32 v, i32 top, u32) {
         return;
     }
     LongJob job(28);
+    std::optional<LoopForceFieldScope> forceField;
     for (u32 i = 0; i < t.lineCount; ++i) {
         if (job.Cancelled(t.lineCount, i)) break;
         std::string text = LineOf(t, i);
@@ -272,6 +275,13 @@ void DoLoopeWindowHeaderClick(u16 slot, i32 h, i32 v, i32 top, u32) {
             std::sscanf(line, "%f", &firstNumber);
         }
         if (ff == 0 && pp == 0) {
+            // the force field is prepared once for every line the sort scores
+            if (!forceField) {
+                std::rewind(t.file);
+                if (ParseLoopFileHeader(t.file, 0, nullptr) != 0) break;
+                forceField.emplace(gRebuiltLoop.layer, gRebuiltLoop.firstGroup,
+                                   gRebuiltLoop.length);
+            }
             const u32 offset = t.lineStart[i] & kLineOffsetMask;
             if (t.kind == kTextLoopDB)
                 ShowLoopFromDB(line, t.file, offset, 0);

@@ -45,7 +45,8 @@ f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags,
                           std::unique_ptr<NonBondedPass> *kept = nullptr);
 // Terminal pseudo-groups, hydrogens, topology; forces zeroed and restraint positions set
 // to the present coordinates. 0 ready; 1 when the layer cannot be given a force field.
-u16 DoPrepareForEnergyComputation(i16 layer);
+// reportUnplaced: a note says how many atoms have no coordinates (they are left out).
+u16 DoPrepareForEnergyComputation(i16 layer, bool reportUnplaced = true);
 
 // Frees the loaded pair-potential tables (EmpPP).
 void DisposePairPotentials();

@@ -136,7 +136,7 @@ u32 CountUnplaced(i16 layer) {
 
 } // namespace
 
-u16 DoPrepareForEnergyComputation(i16 layer) {
+u16 DoPrepareForEnergyComputation(i16 layer, bool reportUnplaced) {
     if (layer < 0 || layer > nbLayer) return 1;
     DoAddOXT(layer);
     DoAddNH3(layer);
@@ -157,7 +157,7 @@ u16 DoPrepareForEnergyComputation(i16 layer) {
             std::memcpy(a.restraint, G->coords()[s], sizeof a.restraint);
         }
     }
-    if (const u32 unplaced = CountUnplaced(layer)) {
+    if (const u32 unplaced = reportUnplaced ? CountUnplaced(layer) : 0) {
         char text[200];
         std::snprintf(text, sizeof text,
                       "%u atoms have no coordinates (hydrogens that could not be placed or missing "

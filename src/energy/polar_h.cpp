@@ -337,6 +337,17 @@ void Gromosize(i16 layer) {
     }
 }
 
+u16 PlaceGroupHydrogens(i16 layer, u16 g) {
+    const LayerRecord &L = PDB[layer];
+    const GroupRecord *G = L.groups[g];
+    if (G->topology == kNoTopology) return 0;
+    const bool prevHHT = g > 0 && std::memcmp(L.groups[g - 1]->name, "HHT", 4) == 0;
+    u16 h = 0;
+    for (u16 a = 0; a < G->atomCount; ++a)
+        h = static_cast<u16>(h + PlaceHydrogensOn(layer, g, a, h, prevHHT));
+    return h;
+}
+
 i32 DoAddPolarH(i16 layer) {
     if (layer < 0 || layer > nbLayer) return 0;
     DoAddNH3(layer);
@@ -346,12 +357,9 @@ i32 DoAddPolarH(i16 layer) {
     if (!L.groups || L.nbGroups == 0) return 0;
     u32 total = 0;
     for (u16 g = 0; g < L.nbGroups; ++g) {
-        GroupRecord *G = L.groups[g];
+        const GroupRecord *G = L.groups[g];
         if (G->topology == kNoTopology) continue;
-        const bool prevHHT = g > 0 && std::memcmp(L.groups[g - 1]->name, "HHT", 4) == 0;
-        u16 h = 0;
-        for (u16 a = 0; a < G->atomCount; ++a)
-            h = static_cast<u16>(h + PlaceHydrogensOn(layer, g, a, h, prevHHT));
+        const u16 h = PlaceGroupHydrogens(layer, g);
         if (G->kind != 'X') total += h;
     }
     if (total == 0) return 0;

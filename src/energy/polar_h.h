@@ -15,6 +15,9 @@ void Gromosize(i16 layer);
 // hydrogen of the groups with a topology, then the hydrogen table. 1 (nothing placed) when
 // the force field could not be assembled (InitEnergyParams said why), else 0.
 i32 DoAddPolarH(i16 layer);
+// Places the hydrogens of group g (it has a topology) from its present heavy atoms and those
+// around it; the number of hydrogen slots it fills.
+u16 PlaceGroupHydrogens(i16 layer, u16 g);
 // Score of a candidate hydrogen H on parent P: H-bonds to acceptors of other groups count
 // for, contacts against.
 f64 EvalHposition(i16 layer, u16 ownGroup, const f64 P[3], const f64 H[3], u8 allAtoms);

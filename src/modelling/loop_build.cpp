@@ -758,34 +758,6 @@ f32 PlaceLoopSidechains(i16 layer, u16 first, u16 span) {
     return sum;
 }
 
-// Marks (0x40000000) the groups [first, end) and every group with an atom within `radius` A
-// of one of their atoms: the centres of the non-bonded terms of a loop's force-field energy.
-void MarkLoopSurroundings(i16 layer, u32 first, u32 end, f64 radius) {
-    LayerRecord &L = PDB[layer];
-    const f64 r2 = radius * radius;
-    std::vector<const f64 *> loop;
-    for (u32 g = first; g < end; ++g) {
-        L.groups[g]->flags |= kGroupParkA;
-        for (u32 s = 0; s < L.groups[g]->atomCount; ++s)
-            if (!IsUndefinedCoord(Xyz(layer, g)[s])) loop.push_back(Xyz(layer, g)[s]);
-    }
-    for (u32 g = 0; g < L.nbGroups; ++g) {
-        GroupRecord *G = L.groups[g];
-        if (G->flags & kGroupParkA) continue;
-        bool near = false;
-        for (u32 s = 0; s < G->atomCount && !near; ++s) {
-            const f64 *p = G->coords()[s];
-            if (IsUndefinedCoord(p)) continue;
-            for (const f64 *q : loop)
-                if (Dist2(p, q) < r2) {
-                    near = true;
-                    break;
-                }
-        }
-        if (near) G->flags |= kGroupParkA;
-    }
-}
-
 } // namespace
 
 void RebuildLoopBackbone(const u16 *pairIndex) {
@@ -812,8 +784,9 @@ u16 PickBestCSPLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidat
     LayerRecord &L = PDB[layer];
     const u32 step = count > 100 ? 2 : 1;
     const u32 end = static_cast<u32>(first) + span;
-    bool marked = false;
     u32 lastEvaluated = 0;
+    // the force field is prepared once for all the candidates, on a copy of the layer
+    const LoopForceFieldScope forceField(layer, first, span);
     for (u32 i = 0; i < count; i += step) {
         LoopAngleCandidate &c = candidates[i];
         lastEvaluated = i;
@@ -827,10 +800,6 @@ u16 PickBestCSPLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidat
             continue;
         }
         L.flags |= kLayerRecomputeH;
-        if (!marked && LoopScoring().forceFieldEnergy) {
-            marked = true;
-            MarkLoopSurroundings(layer, first, end, 15.0);
-        }
         c.energy = LoopForceFieldEnergy(layer, first, span);
         c.accepted = c.energy < 2000.0f ? 1 : 0;
     }
@@ -844,9 +813,6 @@ u16 PickBestCSPLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidat
             (c.energy == candidates[best].energy && c.clashSum < candidates[best].clashSum))
             best = i;
     }
-    if (marked)
-        for (u32 g = 0; g < L.nbGroups; ++g)
-            L.groups[g]->flags &= ~static_cast<u32>(kGroupParkA);
     if (best == count) {
         gRebuiltLoop.nbLoaded = 0;
         return 1;

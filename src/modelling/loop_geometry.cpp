@@ -469,9 +469,18 @@ void CountLoopAngles(i16 layer, u16 first, u16 span) {
 
 f32 LoopForceFieldEnergy(i16 layer, u16 first, u16 span) {
     if (!gScoring.forceFieldEnergy) return 0.0f;
-    f32 e = gScoring.forceFieldEnergy(layer, first, static_cast<u16>(first + span - 1));
+    f32 e = gScoring.forceFieldEnergy(layer, first, span);
     if (!(e <= 999999900.0f)) e = 999999872.0f;
     return e;
+}
+
+LoopForceFieldScope::LoopForceFieldScope(i16 layer, u16 first, u16 span) {
+    if (gScoring.openForceField && gScoring.closeForceField)
+        open_ = gScoring.openForceField(layer, first, span);
+}
+
+LoopForceFieldScope::~LoopForceFieldScope() {
+    if (open_) gScoring.closeForceField();
 }
 
 std::FILE *NewLoopListFile(std::string *path) {

@@ -77,8 +77,15 @@ u16 GetAtomIndexFromName(i16 layer, u16 group, const char *name);
 // The scores of an applied loop that come from the layers above the model builders (pair
 // potential, force field, Ramachandran zones). The defaults give 0 and count nothing.
 struct LoopScoringFunctions {
-    f32 (*pairEnergy)(i16 layer) = nullptr;                            // the layer's total
-    f32 (*forceFieldEnergy)(i16 layer, u16 first, u16 last) = nullptr; // the loop's energy
+    f32 (*pairEnergy)(i16 layer) = nullptr; // the layer's total
+    // The loop's force-field energy: groups [first, first + span) with the present
+    // coordinates, the layer itself left unchanged.
+    f32 (*forceFieldEnergy)(i16 layer, u16 first, u16 span) = nullptr;
+    // A session over the loops of one list: what the force field needs is prepared once when
+    // it opens (false: it could not be, every loop is then scored on its own) and let go when
+    // it closes.
+    bool (*openForceField)(i16 layer, u16 first, u16 span) = nullptr;
+    void (*closeForceField)() = nullptr;
     // c1..c4 of the loop residues first .. last (letters: the loop's template codes or null)
     void (*ramaCounts)(i16 layer, u16 first, u16 last, const char *letters, u16 out[4]) = nullptr;
     // Assigns the layer's secondary structure again from its new backbone.
@@ -91,8 +98,22 @@ const LoopScoringFunctions &LoopScoring();
 
 // Fills the Ramachandran counters of gRebuiltLoop for its loop residues.
 void CountLoopAngles(i16 layer, u16 first, u16 span);
-// The force-field energy of the loop as the lists store it (capped at 999999872).
+// The force-field energy of the loop as the lists store it (capped at 999999872): the
+// non-bonded energy of the N-terminal anchor and the loop residues, [first, first + span),
+// with the rest of the layer; 0 without an installed force field.
 f32 LoopForceFieldEnergy(i16 layer, u16 first, u16 span);
+// Scores many placements of one loop (a list sorted, the systematic candidates ranked) with
+// one preparation of the force field: open while the scope lives.
+class LoopForceFieldScope {
+  public:
+    LoopForceFieldScope(i16 layer, u16 first, u16 span);
+    ~LoopForceFieldScope();
+    LoopForceFieldScope(const LoopForceFieldScope &) = delete;
+    LoopForceFieldScope &operator=(const LoopForceFieldScope &) = delete;
+
+  private:
+    bool open_ = false;
+};
 
 // Creates a new numbered list file "_loops_<n>" in the temp folder (n = ++gNbLoopsDone),
 // opened for reading and writing; its path goes into *path. Null after the message "Can't
