@@ -28,9 +28,13 @@ for sig in TERM INT HUP; do
     rm -f "$WORK/usrstuff/Default.prf" "$WORK/usrstuff/recfiles.ini" "$WORK/out"
     ORMEX_HOME="$WORK" "$ORMEX" --headless "${docs[@]}" > "$WORK/out" 2>&1 &
     PID=$!
-    # Wait until the loading has begun (the first load's note), then ask it to quit.
+    # Wait until the loading has begun (the first load's log in the run's temporary
+    # folder), then ask it to quit. The number of load logs seen tells how far it got.
+    logs() { find "$WORK"/temp -name 'inputlog*' 2>/dev/null | wc -l; }
+    loaded=0
     for _ in $(seq 1 200); do
-        grep -q "load log" "$WORK/out" && break
+        loaded=$(logs)
+        [ "$loaded" -gt 0 ] && break
         kill -0 "$PID" 2>/dev/null || break
         sleep 0.05
     done
@@ -39,6 +43,8 @@ for sig in TERM INT HUP; do
     kill -s "$sig" "$PID"
     for _ in $(seq 1 100); do
         kill -0 "$PID" 2>/dev/null || break
+        n=$(logs)
+        [ "$n" -gt "$loaded" ] && loaded=$n
         sleep 0.05
     done
     end=$(date +%s%N)
@@ -51,7 +57,6 @@ for sig in TERM INT HUP; do
     # "A second or two": the allowance covers sanitizer builds on a loaded machine; before,
     # the run went on through every document (or died at once on INT and HUP).
     [ "$ms" -le 3000 ] || fail "$sig: took $ms ms to quit"
-    loaded=$(grep -c "load log" "$WORK/out" || true)
     [ "$loaded" -lt 120 ] || fail "$sig: every document was loaded all the same"
     [ -s "$WORK/usrstuff/Default.prf" ] || fail "$sig: the preferences were not saved"
     [ -s "$WORK/usrstuff/recfiles.ini" ] || fail "$sig: the recent files were not saved"
