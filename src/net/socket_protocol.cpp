@@ -387,7 +387,7 @@ i32 ConnectToServer(SocketInfo *server, char *request, u8, u8 expectNotice, u8 *
         return 1;
     }
     u64 received = 0;
-    u32 nextStep = TickCount() + 30;
+    LongJob job(0); // the byte count in the window the exchange opened
     for (;;) {
         const long r = c.ReadSome(buffer, kChunk);
         if (r < 0) return Failed(guard, "LOST connection");
@@ -399,13 +399,10 @@ i32 ConnectToServer(SocketInfo *server, char *request, u8, u8 expectNotice, u8 *
             return 1;
         }
         received += static_cast<u64>(r);
-        if (TickCount() >= nextStep) {
-            if (DoProgressDlog(0, announced > 0 ? static_cast<f64>(announced) : 0.0,
-                               static_cast<f64>(received)) == 1) {
-                guard.Stop(kTransferCancelled);
-                return Failed(guard, "");
-            }
-            nextStep = TickCount() + 30;
+        if (job.Cancelled(announced > 0 ? static_cast<f64>(announced) : 0.0,
+                          static_cast<f64>(received))) {
+            guard.Stop(kTransferCancelled);
+            return Failed(guard, "");
         }
     }
     if (received == 0) return -1;

@@ -1,29 +1,23 @@
 // Headless runs driven by their menus (a replay file) and asked to quit by SIGTERM in the middle
 // of a long job: Tools > Triangulate Current Map on a large density map. The run must end by
-// the road of Quit, having spent at most kQuitCpu of processor time after the signal: the
-// processor time is what a loaded machine does not inflate (its clock also counts the time the
-// program waits for a processor); the allowance covers the sanitizer build, as for the other
-// quit-signal runs.
+// the road of Quit, having spent at most kQuitCpu of processor time after the signal.
 //
 // The signal must come inside the job, not while the documents load: a first run of the same
 // replay without the job measures the processor time of the loading, and the second waits for
 // that much and a second more (the job itself takes far longer).
-#include <sys/resource.h>
-
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
-#include "quit_signal_run.h"
+#include "quit_cpu_run.h"
 #include "test_paths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using ormex::testing::kBound;
-using ormex::testing::QuitSignalRun;
-
-constexpr double kQuitCpu = 3.0; // seconds of processor time after the signal
+using ormex::testing::kQuitCpu;
+using ormex::testing::QuitSignalCpuRun;
 
 void PutWord(std::string &h, std::size_t at, std::int32_t v) {
     std::memcpy(&h[at], &v, 4);
@@ -74,51 +68,8 @@ void WriteWavesMap(const fs::path &path, int n, double period) {
     ASSERT_TRUE(out.good()) << path;
 }
 
-class MenuJobQuit : public QuitSignalRun {
+class MenuJobQuit : public QuitSignalCpuRun {
   protected:
-    // Waits (bounded) for the run to end by itself; its exit status (-1: it did not end) and
-    // the processor time it used.
-    int WaitForEnd(double *cpuSeconds) {
-        const auto until = std::chrono::steady_clock::now() + kBound;
-        while (std::chrono::steady_clock::now() < until) {
-            int status = 0;
-            rusage usage{};
-            if (wait4(pid_, &status, WNOHANG, &usage) == pid_) {
-                pid_ = -1;
-                *cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return -1;
-    }
-
-    // Sends SIGTERM and waits (bounded) for the end; its exit status (-1: it did not end), the
-    // processor time spent after the signal and the clock's time.
-    int TerminateAndMeasure(double *cpuAfter, std::chrono::milliseconds *wall) {
-        const double before = CpuSeconds();
-        const auto start = std::chrono::steady_clock::now();
-        kill(pid_, SIGTERM);
-        double last = before;
-        const auto until = start + kBound;
-        while (std::chrono::steady_clock::now() < until) {
-            // An ended run keeps its times readable until it is waited for.
-            const double now = CpuSeconds();
-            if (now >= 0) last = now;
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                *cpuAfter = last - before;
-                *wall = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::steady_clock::now() - start);
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return -1;
-    }
-
     // Runs the replay `prelude` on `documents` to its end, then the same replay followed by
     // `job`, signalled once it has computed the prelude's processor time and a second more;
     // checks that the run ended by the road of Quit within kQuitCpu after the signal.

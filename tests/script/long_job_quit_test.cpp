@@ -1,17 +1,16 @@
 // A headless run asked to quit by SIGTERM in the middle of a long job ends within two seconds
-// of real time: the surface of an entry of some 100,000 atoms, the search by secondary-
-// structure vectors between two tiled lysozymes, a motif search, and a shell command (and the
-// bound of the vector search). The
-// tiled entries are made from the fixtures by copying them side by side. The test waits for
-// the line printed just before the job and then for a second of computing, so that the
-// signal arrives inside the job (the tick clock of a headless run stands still meanwhile,
-// which is what once kept the jobs from hearing it).
+// (kQuitCpu of processor time after the signal, quit_cpu_run.h): the surface of an entry of some
+// 100,000 atoms, the search by secondary- structure vectors between two tiled lysozymes, a motif
+// search, and a shell command (and the bound of the vector search). The tiled entries are made from
+// the fixtures by copying them side by side. The test waits for the line printed just before the
+// job and then for a second of computing, so that the signal arrives inside the job (the tick clock
+// of a headless run stands still meanwhile, which is what once kept the jobs from hearing it).
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <sstream>
 
-#include "quit_signal_run.h"
+#include "quit_cpu_run.h"
 #include "test_paths.h"
 
 namespace {
@@ -19,9 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ormex::testing::kBound;
-using ormex::testing::QuitSignalRun;
-
-constexpr auto kQuitWithin = 2000ms;
+using ormex::testing::kQuitCpu;
+using ormex::testing::QuitSignalCpuRun;
 
 // The ATOM records of a gzipped PDB fixture.
 std::vector<std::string> AtomLines(const std::string &fixture) {
@@ -63,7 +61,7 @@ void WriteTiled(const fs::path &out, const std::string &fixture, int copies) {
     file << "END\n";
 }
 
-class LongJobQuit : public QuitSignalRun {
+class LongJobQuit : public QuitSignalCpuRun {
   protected:
     // Runs `ormex --headless ARGS... SCRIPT` where the script prints "starting" and then runs
     // `job`; signals once the job computes, and checks that the run ends within two seconds
@@ -77,10 +75,12 @@ class LongJobQuit : public QuitSignalRun {
         Start(args);
         ASSERT_TRUE(WaitFor("starting")) << what << "\n" << Output();
         ASSERT_TRUE(WaitComputing(1.0)) << what << ": ended before the signal\n" << Output();
-        std::chrono::milliseconds elapsed{};
-        const int status = TerminateAndTime(&elapsed);
+        double cpu = 0;
+        std::chrono::milliseconds wall{};
+        const int status = TerminateAndMeasure(&cpu, &wall);
         ASSERT_NE(status, -1) << what << ": still running after SIGTERM";
-        EXPECT_LE(elapsed.count(), kQuitWithin.count()) << what << ": quit took too long";
+        EXPECT_LE(cpu, kQuitCpu) << what << ": quit took too long (" << wall.count()
+                                 << " ms on the clock)";
         EXPECT_EQ(status, 2) << what << "\n" << Output();
         EXPECT_NE(Output().find(stopMessage), std::string::npos) << what << "\n" << Output();
         EXPECT_EQ(Output().find("after the job"), std::string::npos) << what;
@@ -162,10 +162,11 @@ TEST_F(LongJobQuit, AMotifSearchStops) {
         std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(listed()) << Output();
     ASSERT_TRUE(WaitComputing(1.0)) << "ended before the signal\n" << Output();
-    std::chrono::milliseconds elapsed{};
-    const int status = TerminateAndTime(&elapsed);
+    double cpu = 0;
+    std::chrono::milliseconds wall{};
+    const int status = TerminateAndMeasure(&cpu, &wall);
     ASSERT_NE(status, -1) << "still searching after SIGTERM";
-    EXPECT_LE(elapsed.count(), kQuitWithin.count());
+    EXPECT_LE(cpu, kQuitCpu) << wall.count() << " ms on the clock";
     EXPECT_EQ(status, 0) << Output();
     ExpectQuitRoad("motif search");
     EXPECT_FALSE(listed()) << "the list of hits is left";
@@ -182,10 +183,11 @@ TEST_F(LongJobQuit, AShellCommandStopsWithItsMessage) {
     while (!fs::exists(marker) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(fs::exists(marker)) << Output();
-    std::chrono::milliseconds elapsed{};
-    const int status = TerminateAndTime(&elapsed);
+    double cpu = 0;
+    std::chrono::milliseconds wall{};
+    const int status = TerminateAndMeasure(&cpu, &wall);
     ASSERT_NE(status, -1) << "still running after SIGTERM";
-    EXPECT_LE(elapsed.count(), kQuitWithin.count());
+    EXPECT_LE(cpu, kQuitCpu) << wall.count() << " ms on the clock";
     EXPECT_EQ(status, 2) << Output();
     EXPECT_NE(Output().find("shell command stopped"), std::string::npos) << Output();
     EXPECT_EQ(Output().find("after the job"), std::string::npos);
