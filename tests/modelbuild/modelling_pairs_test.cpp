@@ -239,7 +239,7 @@ TEST_F(ModellingPairs, BothRoutesForTheBenchmark) {
             ASSERT_EQ(LoadPdbLayers(saved.c_str(), nullptr, 0), 1);
             ASSERT_EQ(pdb_Output(static_cast<i16>(before + 1), again.c_str(), 1, 0, 0, 0), 0u);
             const bool same = AtomRecords(saved) == AtomRecords(again);
-            std::remove(again.c_str());
+            if (same) std::remove(again.c_str()); // a different one is kept to be looked at
             std::printf("%s on %s by %s: chi1 kept %u of %u identical, %zu heavy-atom pairs "
                         "under 2.0 A, %s after save and reopen\n",
                         p.target, p.templ, fasta ? "fasta" : "moved", kept, identical, close,
