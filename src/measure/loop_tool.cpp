@@ -22,6 +22,7 @@
 #include "modelling/loop_build.h"
 #include "modelling/loop_db.h"
 #include "modelling/loop_geometry.h"
+#include "modelling/loop_lists.h"
 #include "modelling/tools_state.h"
 #include "platform/platform.h"
 
@@ -108,7 +109,11 @@ u8 DoBuildLoop(u8 useDatabase) {
         }
     }
     EndLoopTool();
-    if (ran && found > 0) OpenTextFileAt(LastLoopListPath().c_str(), 1);
+    if (ran && found > 0) {
+        // the list's first line is the best the program can rank
+        RankLoopList(LastLoopListPath(), gLoopListRanking);
+        OpenTextFileAt(LastLoopListPath().c_str(), 1);
+    }
     return ran ? 0 : 1;
 }
 

@@ -341,8 +341,9 @@ u32 FirstRetainedLoopCandidate(LoopCandidate *candidates, u32 count, i64 n) {
 namespace {
 
 // Applies the first retained database candidate whose fragment closes onto the C-terminal
-// anchor (the side chains of its residues placed, their B-factors unknown, the layer's
-// H-bond list discarded). False when none is retained or none closes: the gap stays open.
+// anchor and, with the side chains of its residues placed, holds no heavy atom closer than
+// 2 A to another group's (else the first that closes); their B-factors unknown, the layer's
+// H-bond list discarded. False when none is retained or none closes: the gap stays open.
 bool ApplyDatabaseLoop(i16 layer, u16 first, u16 span, LoopCandidate *candidates, u32 found) {
     u32 pick = FirstRetainedLoopCandidate(candidates, found, span);
     if (pick >= found) return false;
@@ -350,18 +351,33 @@ bool ApplyDatabaseLoop(i16 layer, u16 first, u16 span, LoopCandidate *candidates
     gRebuiltLoop.layer = layer;
     gRebuiltLoop.firstGroup = first;
     gRebuiltLoop.length = span;
+    LayerRecord &L = PDB[layer];
+    const auto place = [&](u32 k) {
+        if (ShowLoopCandidate(candidates[k]) != 0 || !LoopJoinsAnchors(layer, first, span))
+            return false;
+        for (u32 g = first + 1u; g < static_cast<u32>(first) + span; ++g)
+            CompleteSidechain(layer, static_cast<u16>(g), 0);
+        return true;
+    };
+    // the first retained fragment that closes and puts no heavy atom closer than 2 A to
+    // another; when every closing one does, the first closing one (the build's note then
+    // names the contacts)
+    u32 closing = found;
     for (; pick < found; ++pick) {
         if (!candidates[pick].retained) continue;
-        if (ShowLoopCandidate(candidates[pick]) == 0 && LoopJoinsAnchors(layer, first, span)) break;
+        const bool closes = place(pick);
+        if (closes && LoopCloseContactCount(layer, first, span) == 0) break;
+        if (closes && closing == found) closing = pick;
         kept.Restore();
     }
-    if (pick >= found) return false;
-    LayerRecord &L = PDB[layer];
-    for (u32 g = first + 1u; g < static_cast<u32>(first) + span; ++g) {
-        CompleteSidechain(layer, static_cast<u16>(g), 0);
+    if (pick >= found) {
+        if (closing == found) return false;
+        pick = closing;
+        place(pick);
+    }
+    for (u32 g = first + 1u; g < static_cast<u32>(first) + span; ++g)
         for (u32 a = 0; L.atoms[g] && a < L.groups[g]->atomCount; ++a)
             L.atoms[g][a].bfactor = kBfactorUnknown;
-    }
     LinkLoop(layer, first, span + 1);
     DestroyHandHbonds(layer);
     return true;

@@ -323,6 +323,41 @@ bool LoopJoinsAnchors(i16 layer, u16 first, u16 span) {
            std::fabs(g.endCN - 1.335) <= 0.05 && std::fabs(g.worstCACA - 3.8) <= 0.1;
 }
 
+u32 LoopCloseContactCount(i16 layer, u16 first, u16 span, f64 limit) {
+    const LayerRecord &L = PDB[layer];
+    const f64 limit2 = limit * limit;
+    const u32 from = first + 1u,
+              to = std::min<u32>(static_cast<u32>(first) + span - 1u, L.nbGroups - 1u);
+    u32 n = 0;
+    for (u32 t = from; t <= to; ++t) {
+        const GroupRecord *T = L.groups[t];
+        if (!IsAminoAcidKind(T->kind) || (T->flags & (kGroupOXT | kGroupHHT))) continue;
+        for (u32 s = 0; s < L.nbGroups; ++s) {
+            // each pair of two loop groups once
+            if (s == t || (s >= from && s <= to && s < t)) continue;
+            const GroupRecord *S = L.groups[s];
+            if (S->flags & (kGroupOXT | kGroupHHT)) continue;
+            if (S->atomCount > 1 && T->atomCount > 1 && !IsUndefinedCoord(S->coords()[1]) &&
+                !IsUndefinedCoord(T->coords()[1]) && Dist2(S->coords()[1], T->coords()[1]) > 400.0)
+                continue;
+            for (u32 a = 0; a < T->atomCount; ++a) {
+                const f64 *p = T->coords()[a];
+                if (IsUndefinedCoord(p)) continue;
+                for (u32 b = 0; b < S->atomCount; ++b) {
+                    const f64 *q = S->coords()[b];
+                    if (IsUndefinedCoord(q) || Dist2(p, q) >= limit2) continue;
+                    // the peptide bond of neighbours, a disulfide
+                    const bool peptide =
+                        (s == t + 1 && a == 2 && b == 0) || (t == s + 1 && a == 0 && b == 2);
+                    const bool disulfide = T->kind == 'C' && S->kind == 'C' && a == 5 && b == 5;
+                    if (!peptide && !disulfide) ++n;
+                }
+            }
+        }
+    }
+    return n;
+}
+
 i16 LoopCACBClashCount(i16 layer, u16 first, u16 span) {
     const LayerRecord &L = PDB[layer];
     i32 n = 0;

@@ -60,6 +60,10 @@ LoopClosureGeometry MeasureLoopClosure(i16 layer, u16 first, u16 span);
 // segment within 0.05 A of 1.335 A and every CA-CA distance within 0.1 A of 3.8 A.
 bool LoopJoinsAnchors(i16 layer, u16 first, u16 span);
 
+// The pairs of heavy atoms closer than `limit` A between a loop residue (first + 1 .. first
+// + span - 1) and another group, the anchors included (the peptide bond of neighbours and a
+// disulfide's SG-SG are bonds; terminal pseudo-groups are left out).
+u32 LoopCloseContactCount(i16 layer, u16 first, u16 span, f64 limit = 2.0);
 // The CA/CB clashes of the groups [first, first + span) with the amino acids of the layer:
 // a CA within 3.4 A of another residue's CB, or within 2.9 A of a glycine's CA.
 i16 LoopCACBClashCount(i16 layer, u16 first, u16 span);

@@ -2,19 +2,25 @@
 // systematic solution line.
 #include "modelling/loop_lists.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "core/alerts.h"
 #include "core/fileutil.h"
+#include "core/progress.h"
+#include "core/reset.h"
 #include "model/disulfide.h"
 #include "model/geometry.h"
 #include "model/records.h"
 #include "modelling/loop_build.h"
 #include "modelling/loop_geometry.h"
 #include "modelling/tools_state.h"
+#include "platform/atomic_file.h"
 
 namespace ormex {
 
@@ -156,6 +162,142 @@ void ShowLoop(char *line, std::FILE *file, u32 lineOffset) {
         gRebuiltLoop.PP = static_cast<f32>(pp);
         gRebuiltLoop.clashScore = static_cast<i16>(clashes);
     }
+}
+
+LoopRanking gLoopListRanking = LoopRanking::kForceField;
+
+namespace {
+void ResetLoopRanking() {
+    gLoopListRanking = LoopRanking::kForceField;
+}
+GlobalResetRegistrar gLoopRankingReset(&ResetLoopRanking);
+
+// The scores of one applied line.
+struct LineScores {
+    f64 clashes = 0, pair = 0, forceField = 0;
+};
+
+// Ranks (0 best) of the values, ties sharing the better rank.
+std::vector<u32> RanksOf(const std::vector<f64> &v) {
+    std::vector<u32> order(v.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](u32 a, u32 b) { return v[a] < v[b]; });
+    std::vector<u32> rank(v.size(), 0);
+    for (size_t k = 0; k < order.size(); ++k)
+        rank[order[k]] =
+            k > 0 && v[order[k]] == v[order[k - 1]] ? rank[order[k - 1]] : static_cast<u32>(k);
+    return rank;
+}
+
+} // namespace
+
+u32 RankLoopList(const std::string &path, LoopRanking by) {
+    if (by == LoopRanking::kListOrder) return 0;
+    std::string text;
+    if (!ReadWholeFile(path.c_str(), text)) return 0;
+    std::FILE *f = std::fopen(path.c_str(), "r+b");
+    if (!f) return 0;
+    const bool database = text.compare(0, 5, "#Loop") == 0;
+    if (ParseLoopFileHeader(f, 0, nullptr) != 0) {
+        std::fclose(f);
+        return 0;
+    }
+    const i16 layer = gRebuiltLoop.layer;
+    const u16 first = gRebuiltLoop.firstGroup, span = gRebuiltLoop.length;
+    // the loop's groups as they are, to be put back after the scoring
+    const u32 end = std::min<u32>(static_cast<u32>(first) + span, PDB[layer].nbGroups - 1u);
+    std::vector<std::vector<f64>> kept;
+    for (u32 g = first; g <= end; ++g) {
+        const GroupRecord *G = PDB[layer].groups[g];
+        kept.emplace_back(G->coords()[0], G->coords()[0] + 3u * G->atomCount);
+    }
+    // the header: the count line, two lines, the letters, the first group, the distance, and
+    // a systematic list's position lines
+    size_t at = 0;
+    const int headerLines = 6 + (database ? 0 : span);
+    for (int k = 0; k < headerLines && at != std::string::npos; ++k) {
+        at = text.find('\n', at);
+        if (at != std::string::npos) ++at;
+    }
+    std::vector<size_t> starts;
+    for (size_t p = at; p != std::string::npos && p < text.size();) {
+        const size_t e = text.find('\n', p);
+        if (e == std::string::npos) break;
+        starts.push_back(p);
+        p = e + 1;
+    }
+    std::vector<LineScores> scores;
+    {
+        const LoopForceFieldScope forceField(layer, first, span);
+        LongJob job(28); // "Generating Loops..."
+        for (size_t p : starts) {
+            if (job.Cancelled(static_cast<f64>(starts.size()), static_cast<f64>(scores.size())))
+                break;
+            char line[kLineMax];
+            const size_t e = text.find('\n', p);
+            std::snprintf(line, sizeof line, "%s", text.substr(p, e - p).c_str());
+            if (database)
+                ShowLoopFromDB(line, f, static_cast<u32>(p), 0);
+            else
+                ShowLoop(line, f, static_cast<u32>(p));
+            // the scored line as the list now holds it (the fields keep their widths)
+            if (std::strlen(line) == e - p) text.replace(p, e - p, line);
+            LineScores s;
+            s.clashes = gRebuiltLoop.clashScore;
+            s.pair = gRebuiltLoop.PP;
+            s.forceField = gRebuiltLoop.FF;
+            scores.push_back(s);
+        }
+    }
+    std::fclose(f);
+    // a stopped ranking leaves the list in its own order (the lines scored so far keep
+    // their scores)
+    const bool whole = scores.size() == starts.size();
+    for (u32 g = first; g <= end; ++g) {
+        GroupRecord *G = PDB[layer].groups[g];
+        const std::vector<f64> &k = kept[g - first];
+        std::copy(k.begin(), k.begin() + std::min<size_t>(k.size(), 3u * G->atomCount),
+                  G->coords()[0]);
+    }
+    UpdateSSbonds(layer);
+    PDB[layer].flags |= kLayerRecomputeH;
+    if (!whole) return 0;
+    std::vector<f64> clash, pair, ff;
+    for (const LineScores &s : scores) {
+        clash.push_back(s.clashes);
+        pair.push_back(s.pair);
+        ff.push_back(s.forceField);
+    }
+    std::vector<f64> key;
+    switch (by) {
+    case LoopRanking::kClashes:
+        key = clash;
+        break;
+    case LoopRanking::kPairPotential:
+        key = pair;
+        break;
+    case LoopRanking::kForceField:
+        key = ff;
+        break;
+    default: {
+        const std::vector<u32> a = RanksOf(clash), b = RanksOf(pair), c = RanksOf(ff);
+        for (size_t k = 0; k < scores.size(); ++k)
+            key.push_back(static_cast<f64>(a[k]) + b[k] + c[k]);
+        break;
+    }
+    }
+    std::vector<u32> order(starts.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](u32 a, u32 b) { return key[a] < key[b]; });
+    std::string out = text.substr(0, at);
+    for (u32 k : order) {
+        const size_t e = text.find('\n', starts[k]);
+        out.append(text, starts[k], e + 1 - starts[k]);
+    }
+    const bool written = ReplaceFileAtomically(path, [&](int fd, const std::string &) {
+        return WriteAllToFd(fd, out.data(), out.size());
+    });
+    return written ? static_cast<u32>(starts.size()) : 0;
 }
 
 } // namespace ormex

@@ -5,6 +5,7 @@
 // Applying a database line is ShowLoopFromDB (modelling/loop_db.h).
 #pragma once
 #include <cstdio>
+#include <string>
 
 #include "modelling/loop_build.h"
 #include "modelling/loop_db.h"
@@ -22,5 +23,20 @@ u16 ParseLoopFileHeader(std::FILE *file, u8 load, u32 *loopCount);
 // Builds the loop of a "#LOOP" line (which starts at lineOffset of the file) into the
 // current layer, scores it and writes the scores into the line (the first time).
 void ShowLoop(char *line, std::FILE *file, u32 lineOffset);
+
+// What puts a loop list's line first: the list's own order, the fewest CA/CB clashes, the
+// lowest pair-potential energy of the layer, the lowest force-field energy of the loop, or
+// the lowest sum of the three ranks.
+enum class LoopRanking : u8 { kListOrder, kClashes, kPairPotential, kForceField, kCombined };
+// The ranking the loop tool gives its lists (measured, docs/loops.md): the force field.
+extern LoopRanking gLoopListRanking;
+// Applies and scores every line of the list file at path as a click on it does (the scores
+// go into the lines; the force field prepared once for the list), writes the list again
+// with its lines in the order of the ranking (ties keep the list's order; a new file put in
+// place of the old one), and puts the loop's groups back as they were. A long job (Esc or a
+// quit signal stops it: the list keeps its order). Answers the number of lines ranked; 0
+// (the list left in its order) when it cannot be read or does not fit the current layer,
+// when stopped, or with kListOrder.
+u32 RankLoopList(const std::string &path, LoopRanking by);
 
 } // namespace ormex

@@ -5,13 +5,14 @@
 // with the groups, atoms and hydrogens it had.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "app/loop_scoring.h"
 #include "app/text_windows.h"
 #include "app/window_records.h"
 #include "app_fixtures.h"
@@ -22,9 +23,11 @@
 #include "model/pdb_in.h"
 #include "model/records.h"
 #include "model/rotolib.h"
+#include "modelbuild/loop_scoring.h"
 #include "modelling/loop_build.h"
 #include "modelling/loop_db.h"
 #include "modelling/loop_geometry.h"
+#include "modelling/loop_lists.h"
 #include "modelling/sidechain_opt.h"
 #include "modelling/tools_state.h"
 #include "platform/headless/headless.h"
@@ -219,6 +222,78 @@ TEST_F(LoopEnergyTest, TheSystematicCandidatesAreRankedByTheLoopsEnergy) {
     for (u32 i = 0; i < n; i += step)
         if (c[i].accepted) highest = std::max(highest, c[i].energy);
     EXPECT_GT(highest, lowest + 1.0f);
+}
+
+// The loop tool's lists put first the line of lowest force-field energy, the ranking chosen
+// by measurement (docs/loops.md, tools/loop_ranking.cpp): on three loops of four residues of
+// the fixtures, each taken out of its structure (coordinates removed) and searched in the
+// database, the first line of the ranked list lies within the figure measured (median CA
+// RMSD 0.26 A); the loop's residues are left as they were before the ranking.
+TEST_F(LoopEnergyTest, TheFirstLineOfARankedListIsTheLoopOfLowestEnergy) {
+    struct Case {
+        const char *entry;
+        i32 anchor;
+    };
+    std::vector<f64> first;
+    for (const Case &k : {Case{"1hel", 14}, Case{"1ubi", 18}, Case{"1hpv", 33}}) {
+        SCOPED_TRACE(k.entry);
+        while (nbLayer >= 0) {
+            DestroyLayer(nbLayer);
+            ResetLayerInfos(nbLayer);
+            --nbLayer;
+        }
+        const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/" + k.entry + ".pdb.gz";
+        ASSERT_GE(LoadPdbLayers(path.c_str(), nullptr, 0), 1);
+        u16 anchor = kNone16;
+        for (u32 g = 0; g < PDB[0].nbGroups && anchor == kNone16; ++g)
+            if (PDB[0].groups[g]->chain == 'A' && std::atoi(PDB[0].groups[g]->resNum) == k.anchor)
+                anchor = static_cast<u16>(g);
+        ASSERT_NE(anchor, kNone16);
+        const u32 span = 5;
+        std::vector<f64> crystal;
+        for (u32 g = anchor + 1u; g < anchor + span + 0u; ++g) {
+            f64 *ca = PDB[0].groups[g]->coords()[1];
+            crystal.insert(crystal.end(), ca, ca + 3);
+            for (u32 a = 0; a < PDB[0].groups[g]->atomCount; ++a)
+                for (int c = 0; c < 3; ++c)
+                    PDB[0].groups[g]->coords()[a][c] = kUndefinedCoord;
+        }
+        const Shape shape = ShapeOf(0);
+        ASSERT_GT(ScanLoops(0, anchor, static_cast<u16>(span), nullptr), 10u);
+        const std::string list = LastLoopListPath();
+        const u32 ranked = RankLoopList(list, LoopRanking::kForceField);
+        ASSERT_GT(ranked, 10u);
+        EXPECT_EQ(ShapeOf(0), shape);
+        EXPECT_TRUE(IsUndefinedCoord(PDB[0].groups[anchor + 2]->coords()[1]));
+        // the lines, every one scored, in the order of their force-field column
+        std::FILE *f = std::fopen(list.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        char line[1024];
+        std::vector<std::string> lines;
+        std::vector<long> offsets;
+        for (int h = 0; h < 6; ++h)
+            ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+        for (long at = std::ftell(f); std::fgets(line, sizeof line, f); at = std::ftell(f)) {
+            lines.emplace_back(line, std::strcspn(line, "\n"));
+            offsets.push_back(at);
+        }
+        ASSERT_EQ(lines.size(), ranked);
+        for (size_t i = 1; i < lines.size(); ++i)
+            EXPECT_LE(Column(lines[i - 1]), Column(lines[i])) << i;
+        EXPECT_NE(Column(lines[0]), 0.0);
+        ShowLoopFromDB(lines[0].data(), f, static_cast<u32>(offsets[0]), 0);
+        std::fclose(f);
+        f64 sum = 0;
+        for (u32 g = anchor + 1u, j = 0; g < anchor + span + 0u; ++g, j += 3)
+            for (int c = 0; c < 3; ++c) {
+                const f64 d = PDB[0].groups[g]->coords()[1][c] - crystal[j + c];
+                sum += d * d;
+            }
+        first.push_back(std::sqrt(sum / (span - 1)));
+    }
+    std::sort(first.begin(), first.end());
+    EXPECT_LE(first[1], 0.4) << first[0] << " " << first[1] << " " << first[2];
+    EXPECT_LE(first[2], 0.7);
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "align/secondary_structure.h"
-#include "app/loop_scoring.h"
 #include "app/text_windows.h"
 #include "app/window_records.h"
 #include "app_fixtures.h"
@@ -19,6 +18,7 @@
 #include "model/layers.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
+#include "modelbuild/loop_scoring.h"
 #include "modelling/loop_build.h"
 #include "modelling/loop_db.h"
 #include "modelling/loop_geometry.h"

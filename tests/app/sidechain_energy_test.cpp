@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/loop_scoring.h"
 #include "app_fixtures.h"
 #include "core/folders.h"
 #include "energy/energy.h"
@@ -16,6 +15,7 @@
 #include "model/pdb_in.h"
 #include "model/records.h"
 #include "model/rotolib.h"
+#include "modelbuild/loop_scoring.h"
 #include "modelling/placement.h"
 #include "modelling/sidechain_opt.h"
 #include "platform/headless/headless.h"

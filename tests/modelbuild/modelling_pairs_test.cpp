@@ -12,16 +12,26 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "align/align_select.h"
+#include "align/raw_fit.h"
+#include "model/layers.h"
+#include "model/pdb_in.h"
 #include "model/pdbwrite_output.h"
 #include "model/torsion.h"
+#include "modelbuild/loop_scoring.h"
 #include "modelbuild/model_builder.h"
 #include "modelbuild_fixture.h"
+#include "modelling/loop_geometry.h"
+#include "modelling/sidechain_opt.h"
 
 namespace ormex::align_test {
 namespace {
@@ -62,12 +72,14 @@ std::string Entry(const std::string &name) {
     return base + (name[0] == 'd' ? "cytochromes/" : "ldh/") + name + ".pdb.gz";
 }
 
+const Pair kPairs[] = {{"d1cih__", "d1m60a_", 1.26, 0.56}, {"d1yeb__", "d2pcbb_", 0.80, 0.60},
+                       {"d1crj__", "d1lfma_", 0.65, 0.74}, {"d1m60a_", "d1csu__", 1.24, 0.46},
+                       {"d1lfma_", "d1kyow_", 0.81, 0.67}, {"1bdm_A", "1b8p_A", 0.99, 0.69},
+                       {"1b8p_A", "1bdm_A", 1.39, 0.66},   {"1civ_A", "1b8p_A", 1.46, 0.52},
+                       {"1civ_A", "1bdm_A", 1.65, 0.54},   {"1ceq_A", "1a5z_A", 1.91, 0.60}};
+
 TEST_F(ModellingPairs, ModelsLieOnTheirTargets) {
-    const Pair pairs[] = {{"d1cih__", "d1m60a_", 1.26, 0.56}, {"d1yeb__", "d2pcbb_", 0.80, 0.60},
-                          {"d1crj__", "d1lfma_", 0.65, 0.74}, {"d1m60a_", "d1csu__", 1.24, 0.46},
-                          {"d1lfma_", "d1kyow_", 0.81, 0.67}, {"1bdm_A", "1b8p_A", 0.99, 0.69},
-                          {"1b8p_A", "1bdm_A", 1.39, 0.66},   {"1civ_A", "1b8p_A", 1.46, 0.52},
-                          {"1civ_A", "1bdm_A", 1.65, 0.54},   {"1ceq_A", "1a5z_A", 1.91, 0.60}};
+    const auto &pairs = kPairs;
     if (!std::filesystem::exists(Entry("d1cih__"))) GTEST_SKIP() << "no public data";
     const char *out = std::getenv("ORMEX_MODEL_OUT");
     const char *loopsSetting = std::getenv("ORMEX_MODEL_LOOPS");
@@ -116,6 +128,127 @@ TEST_F(ModellingPairs, ModelsLieOnTheirTargets) {
         EXPECT_LE(rmsd, p.maxRmsd) << p.target << " on " << p.templ;
         EXPECT_GE(chi1, p.minChi1) << p.target << " on " << p.templ;
     }
+}
+
+// The ATOM and HETATM records of a PDB file.
+std::vector<std::string> AtomRecords(const std::string &path) {
+    std::vector<std::string> out;
+    std::ifstream in(path);
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("ATOM", 0) == 0 || l.rfind("HETATM", 0) == 0) out.push_back(l);
+    return out;
+}
+
+// The template residue in the model residue's column: one of the same type with every
+// side-chain atom placed, the model residue still on the template's CA.
+const GroupRecord *IdenticalTemplateResidue(i16 tpl, const GroupRecord *G) {
+    const LayerRecord &T = PDB[tpl];
+    for (u32 t = 0; t < T.nbGroups; ++t) {
+        const GroupRecord *S = T.groups[t];
+        if (S->alignColumn != G->alignColumn) continue;
+        if (S->kind != G->kind || S->atomCount != G->atomCount) return nullptr;
+        for (u32 a = 0; a < S->atomCount; ++a)
+            if (IsUndefinedCoord(S->coords()[a])) return nullptr;
+        if (IsUndefinedCoord(G->coords()[1])) return nullptr;
+        f64 d = 0;
+        for (int k = 0; k < 3; ++k)
+            d += std::fabs(G->coords()[1][k] - S->coords()[1][k]);
+        return d < 1e-6 ? S : nullptr;
+    }
+    return nullptr;
+}
+
+// Both routes a target reaches the builder, as the user takes them, for the modelling
+// benchmark (tools/modelling_benchmark.sh compares the models with TM-align): the target's
+// sequence written as a FASTA file and loaded as the raw sequence (KeldaModel > Load Raw
+// Sequence), fitted onto the template (Fit > Fit Raw Sequence); and the target structure
+// moved into the raw-sequence place (Move Current Layer into Raw Sequence) and aligned. Both
+// build with both loop options and the scoring the program installs (the loops ranked by
+// their force-field energy). For each model it prints the identical residues whose chi1
+// stays within 5 degrees of the template's, the heavy-atom pairs closer than 2.0 A, and
+// whether the model saved and reopened saves the same records.
+TEST_F(ModellingPairs, BothRoutesForTheBenchmark) {
+    if (!std::filesystem::exists(Entry("d1cih__"))) GTEST_SKIP() << "no public data";
+    const char *out = std::getenv("ORMEX_MODEL_OUT");
+    if (!out) GTEST_SKIP() << "ORMEX_MODEL_OUT names the folder of the models";
+    for (const Pair &p : kPairs) {
+        for (const bool fasta : {true, false}) {
+            ResetToStartState();
+            SetUp();
+            UseInstalledFolders();
+            InstallLoopScoringFunctions();
+            gBuildInsertedLoopsModel = 1;
+            gBuildDeletetedLoopsModel = 1;
+            i16 tpl = -1, raw = -1;
+            if (fasta) {
+                ASSERT_GE(LoadEntry(Entry(p.target)), 1);
+                std::string seq;
+                for (u32 g = 0; g < PDB[nbLayer].nbGroups; ++g) {
+                    const GroupRecord *G = PDB[nbLayer].groups[g];
+                    if (IsAminoAcidKind(G->kind) && !(G->flags & (kGroupHHT | kGroupOXT)))
+                        seq += static_cast<char>(G->kind);
+                }
+                DestroyLayer(nbLayer);
+                ResetLayerInfos(nbLayer);
+                --nbLayer;
+                const std::string file = std::string(out) + "/" + p.target + ".fasta";
+                {
+                    std::ofstream f(file);
+                    f << ">" << p.target << "\n" << seq << "\n";
+                }
+                ASSERT_EQ(LoadEntry(Entry(p.templ)), 1);
+                tpl = nbLayer;
+                gLoadRawSeqFlag = 1;
+                const i32 n = LoadEntry(file);
+                gLoadRawSeqFlag = 0;
+                ASSERT_EQ(n, 1) << file;
+                raw = nbLayer;
+                ResetAlignPos(tpl);
+                ResetAlignPos(raw);
+                UpdateDrawOrder();
+                gAlignRefSeq = tpl;
+                DoFitRawSequence(raw);
+            } else {
+                ASSERT_TRUE(LoadPair(Entry(p.templ), Entry(p.target), &tpl, &raw)) << p.target;
+            }
+            ASSERT_EQ(AverageBackbone(static_cast<u16>(tpl), static_cast<u16>(raw)), 0);
+            u32 identical = 0, kept = 0;
+            for (u32 g = 0; g < PDB[raw].nbGroups; ++g) {
+                const GroupRecord *G = PDB[raw].groups[g];
+                if (!IsAminoAcidKind(G->kind) || (G->flags & (kGroupHHT | kGroupOXT)) ||
+                    G->atomCount < 6)
+                    continue;
+                const GroupRecord *S = IdenticalTemplateResidue(tpl, G);
+                if (!S) continue;
+                ++identical;
+                const std::vector<Vec3> mine = ChiAtoms(G->kind, Slots(G));
+                const std::vector<Vec3> theirs = ChiAtoms(S->kind, Slots(S));
+                if (mine.empty() || theirs.empty()) continue;
+                double d = std::fabs(Torsion(mine) - Torsion(theirs));
+                if (d > 180) d = 360 - d;
+                kept += d <= 5.0;
+            }
+            const size_t close = ModelCloseContacts(raw).size();
+            const std::string name = std::string(out) + "/" + p.target + "_on_" + p.templ +
+                                     (fasta ? "_fasta" : "_moved");
+            const std::string saved = name + ".pdb", again = name + ".again.pdb";
+            std::remove(saved.c_str());
+            std::remove(again.c_str());
+            ASSERT_EQ(pdb_Output(raw, saved.c_str(), 1, 0, 0, 0), 0u);
+            const i16 before = nbLayer;
+            ASSERT_EQ(LoadPdbLayers(saved.c_str(), nullptr, 0), 1);
+            ASSERT_EQ(pdb_Output(static_cast<i16>(before + 1), again.c_str(), 1, 0, 0, 0), 0u);
+            const bool same = AtomRecords(saved) == AtomRecords(again);
+            if (same) std::remove(again.c_str()); // a different one is kept to be looked at
+            std::printf("%s on %s by %s: chi1 kept %u of %u identical, %zu heavy-atom pairs "
+                        "under 2.0 A, %s after save and reopen\n",
+                        p.target, p.templ, fasta ? "fasta" : "moved", kept, identical, close,
+                        same ? "identical" : "different");
+            std::fflush(stdout);
+        }
+    }
+    InstallLoopScoring(LoopScoringFunctions{});
+    InstallSidechainEnergy(nullptr);
 }
 
 } // namespace

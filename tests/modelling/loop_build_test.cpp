@@ -465,12 +465,26 @@ TEST_F(LoopPickTest, MoreThanAHundredSolutionsAreRankedEveryOther) {
             EXPECT_EQ(c[i].accepted, 0) << i;
             EXPECT_EQ(c[i].energy, 0.0f) << i;
         } else {
-            // without a force field an evaluated solution is accepted or rejected by its clashes
-            EXPECT_TRUE(c[i].accepted ? c[i].clashSum <= 2.0f
-                                      : c[i].clashSum > 2.0f && c[i].energy == 9999998976.0f)
-                << i;
+            // without a force field an evaluated solution is accepted by its clashes, or
+            // rejected (its clashes, a closure that fails, heavy atoms closer than 2 A)
+            EXPECT_TRUE(c[i].accepted ? c[i].clashSum <= 2.0f : c[i].energy == 9999998976.0f) << i;
         }
     }
+}
+
+// Heavy atoms of a loop closer than 2 A to another group's count against it (bonds do not):
+// the crystal loop has none, and a loop residue's C put 0.5 A from the anchor's CB (as a
+// closure can put it onto a proline anchor's ring) has some.
+TEST_F(LoopPickTest, HeavyAtomsOfALoopCloserThanTwoAngstromAreCounted) {
+    const i16 l = Load("1hel.pdb.gz");
+    const u16 first = 99, span = 5;
+    EXPECT_EQ(LoopCloseContactCount(l, first, span), 0u);
+    GroupRecord *last = PDB[l].groups[first + span - 1];
+    const GroupRecord *next = PDB[l].groups[first + span];
+    ASSERT_GE(next->atomCount, 5u);
+    for (int k = 0; k < 3; ++k)
+        last->coords()[2][k] = next->coords()[4][k] + (k == 0 ? 0.5 : 0.0);
+    EXPECT_GE(LoopCloseContactCount(l, first, span), 1u);
 }
 
 TEST_F(LoopPickTest, NoSolutionPicksNothing) {

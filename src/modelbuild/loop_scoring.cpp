@@ -1,7 +1,7 @@
 // The loop builders' scores from the pair potential, the force field (on a prepared scratch
 // copy of the layer) and the Ramachandran zones, and what follows a rebuilt loop: the
 // secondary structure assigned again and its side chains placed.
-#include "app/loop_scoring.h"
+#include "modelbuild/loop_scoring.h"
 
 #include "align/rama_zones.h"
 #include "align/secondary_structure.h"
