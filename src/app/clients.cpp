@@ -21,10 +21,6 @@ void InstallFrameClients(const FrameClients &c) {
     if (c.importPdbFromRCSB) gClients.importPdbFromRCSB = c.importPdbFromRCSB;
 }
 
-void ResetFrameClients() {
-    gClients = FrameClients{};
-}
-
 u16 IsBatchJobFile(const char *path) {
     return gClients.isBatchJobFile ? gClients.isBatchJobFile(path) : 0;
 }

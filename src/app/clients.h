@@ -42,8 +42,6 @@ struct FrameClients {
 };
 // Installs routines; a null entry keeps what was installed before.
 void InstallFrameClients(const FrameClients &clients);
-// Back to none (tests).
-void ResetFrameClients();
 
 // The frame's calls, through what was installed (the script language's DoRunScript,
 // InitScriptMemory and freeScriptMemeory; the remote services' DoImport and

@@ -345,7 +345,8 @@ void DoMotifHitClick(u16 slot, u32 line, u32 modifiers) {
     const auto import = [&]() -> bool {
         const std::string code = layerName.substr(0, 4);
         if (DownloadStructure(code.c_str()) != 0) return false;
-        if (DoOpen(0, 0, 1) != 0) return false;
+        // The download leaves the file's path in the shared path buffer.
+        if (OpenDocumentFile(gPathAndFilename, 1) != 0) return false;
         layer = nbLayer;
         return true;
     };

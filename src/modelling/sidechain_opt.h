@@ -25,7 +25,6 @@ void OptimiseSidechains(i16 layer);
 // the best state of the last run made.
 void MetropolisOptimiseSidechains(i16 layer);
 
-
 // The energy (kJ/mol) of one residue the exhaustive search minimises and the annealing keeps
 // its best state by. The force field installs its own (from a layer that reaches it); the
 // default is the residue's contact score.

@@ -114,25 +114,6 @@ bool Match(const char *pattern, const Item *items, std::size_t count, ScriptComm
 
 } // namespace
 
-void RegisterScriptCommand(const ScriptCommand &command) {
-    for (ScriptCommand &c : Table()) {
-        if (std::strcmp(c.name, command.name) == 0) {
-            // A word may be a statement and a value: each half registered keeps the other.
-            if (command.run) {
-                c.patterns = command.patterns;
-                c.run = command.run;
-                c.redraws = command.redraws;
-            }
-            if (command.value) {
-                c.valuePatterns = command.valuePatterns;
-                c.value = command.value;
-            }
-            return;
-        }
-    }
-    Table().push_back(command);
-}
-
 const ScriptCommand *FindScriptCommand(const char *name) {
     for (const ScriptCommand &c : Table())
         if (std::strcmp(c.name, name) == 0) return &c;

@@ -1,6 +1,7 @@
 // The command table: every command statement is a command word followed by words and
 // expressions, matched against the patterns of its entry. Adding a command is adding an
-// entry (RegisterScriptCommand) whose word is a keyword of the language.
+// entry, whose word is a keyword of the language, to the table of its file (FileCommands,
+// ShellCommands, StructureCommands; a value form to AddValueCommands).
 //
 // A pattern is a blank-separated list: "e" takes one expression (its value), "#color" one
 // colour name, any other word must be written as it stands (in either case, as the
@@ -31,9 +32,6 @@ struct ScriptCommand {
     ScriptValue (*value)(int pattern, const ScriptCommandArgs &args) = nullptr;
 };
 
-// Adds a command. A word registered again takes the new statement half (patterns, run,
-// redraws) and the new value half (valuePatterns, value) of the entry, each when given.
-void RegisterScriptCommand(const ScriptCommand &command);
 // The command of that word, or null.
 const ScriptCommand *FindScriptCommand(const char *name);
 

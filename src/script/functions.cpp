@@ -100,16 +100,6 @@ const ScriptFunction *FindScriptFunction(const char *name) {
     return nullptr;
 }
 
-void RegisterScriptFunction(const ScriptFunction &function) {
-    for (ScriptFunction &f : Table()) {
-        if (std::strcmp(f.name, function.name) == 0) {
-            f = function;
-            return;
-        }
-    }
-    Table().push_back(function);
-}
-
 void AddFunctionArg(i32, const ParseValue &value) {
     gArgs.push_back(value.v);
 }

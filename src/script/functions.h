@@ -18,8 +18,6 @@ struct ScriptFunction {
 
 // The function of that (lower-case) name, or null.
 const ScriptFunction *FindScriptFunction(const char *name);
-// Adds (or replaces) a function; the name must be a keyword of the language.
-void RegisterScriptFunction(const ScriptFunction &function);
 
 // The functions that read and compute molecular data (script/queries.cpp).
 void AddQueryFunctions(std::vector<ScriptFunction> &table);

@@ -88,6 +88,21 @@ class ImportTest : public StartStateTest {
         for (int g = 0; g < n; ++g)
             PDB[0].groups[g]->flags |= kGroupSelected;
     }
+    // Imports a sequence (kind 8) as the raw-sequence layer 0: its one-letter codes.
+    std::string ImportRawSequence(const std::string &text) {
+        LocalSocketServer server(Answer(""));
+        UseServer(server.Port());
+        EXPECT_EQ(DoImport(text.c_str(), 8), 0);
+        if (nbLayer != 0) {
+            ADD_FAILURE() << LastMessage();
+            return "";
+        }
+        EXPECT_TRUE(PDB[0].flags & kLayerRawSequence);
+        std::string letters;
+        for (u32 g = 0; g < PDB[0].nbGroups; ++g)
+            letters += static_cast<char>(PDB[0].groups[g]->kind);
+        return letters;
+    }
     static std::string LastMessage() {
         return headless::Messages().empty() ? "" : headless::Messages().back();
     }
@@ -145,27 +160,16 @@ TEST_F(ImportTest, TheLocalFolderIsSearchedFlatThenDivided) {
 }
 
 TEST_F(ImportTest, AnAccessionOpensARawSequenceLayer) {
-    LocalSocketServer server(Answer(""));
-    UseServer(server.Port());
-    EXPECT_EQ(DoImport("P69905", 8), 0);
-    ASSERT_EQ(nbLayer, 0) << LastMessage();
-    EXPECT_TRUE(PDB[0].flags & kLayerRawSequence);
-    EXPECT_EQ(PDB[0].nbGroups, 142u);
+    const std::string letters = ImportRawSequence("P69905");
+    EXPECT_EQ(letters.size(), 142u);
+    EXPECT_EQ(letters.substr(0, 10), "MVLSPADKTN");
     EXPECT_NE(ReadWhole(log_).find("GET /uniprot/P69905.fasta"), std::string::npos);
 }
 
 // A text no protein search finds is searched among nucleotides, and what that finds is
 // loaded as a nucleotide sequence (translated), not as a protein one.
 TEST_F(ImportTest, ANucleotideSearchOpensATranslatedRawSequenceLayer) {
-    LocalSocketServer server(Answer(""));
-    UseServer(server.Port());
-    EXPECT_EQ(DoImport("NM_cds", 8), 0);
-    ASSERT_EQ(nbLayer, 0) << LastMessage();
-    EXPECT_TRUE(PDB[0].flags & kLayerRawSequence);
-    std::string letters;
-    for (u32 g = 0; g < PDB[0].nbGroups; ++g)
-        letters += static_cast<char>(PDB[0].groups[g]->kind);
-    EXPECT_EQ(letters, "NAKVSLR");
+    EXPECT_EQ(ImportRawSequence("NM_cds"), "NAKVSLR");
     const std::string log = ReadWhole(log_);
     EXPECT_NE(log.find("esearch.fcgi?db=protein&term=NM_cds"), std::string::npos) << log;
     EXPECT_NE(log.find("esearch.fcgi?db=nucleotide&term=NM_cds"), std::string::npos) << log;
