@@ -19,6 +19,7 @@
 #include "align/multiple.h"
 #include "align/secondary_structure.h"
 #include "align/ss_match.h"
+#include "bench_layers.h"
 #include "core/folders.h"
 #include "core/reset.h"
 #include "model/layers.h"
@@ -66,26 +67,7 @@ std::vector<std::string> Family(int n) {
     return out;
 }
 
-void SequenceLayer(const std::string &letters) {
-    ++nbLayer;
-    ResetLayerInfos(nbLayer);
-    AllocateMemoryForNewLayer(nbLayer);
-    LayerRecord &L = PDB[nbLayer];
-    const u32 n = static_cast<u32>(letters.size());
-    L.groups = static_cast<GroupRecord **>(std::realloc(L.groups, n * sizeof(GroupRecord *)));
-    L.atoms = static_cast<AtomRecord **>(std::realloc(L.atoms, n * sizeof(AtomRecord *)));
-    L.groupCapacity = n;
-    for (u32 i = 0; i < n; ++i) {
-        GroupRecord *G = NewGroupRecord(4);
-        G->kind = static_cast<u8>(letters[i]);
-        G->atomCount = 4;
-        G->chain = 'A';
-        L.groups[i] = G;
-        L.atoms[i] = static_cast<AtomRecord *>(std::calloc(5, sizeof(AtomRecord)));
-    }
-    L.nbGroups = static_cast<u16>(n);
-    ResetAlignPos(nbLayer);
-}
+using bench::SequenceLayer;
 
 // Seconds a program takes on the arguments (its output into a file); 0 when it did not run.
 double ProgramSeconds(const std::vector<std::string> &argv) {

@@ -12,12 +12,12 @@
 #include "align/columns_edit.h"
 #include "align/msf.h"
 #include "app/window_records.h"
+#include "bench_layers.h"
 #include "core/folders.h"
 #include "core/reset.h"
 #include "model/layers.h"
 #include "model/records.h"
 #include "platform/headless/headless.h"
-#include "sequence_layer.h"
 #include "settings/settings.h"
 #include "ui/align/align_window_ui.h"
 

@@ -4,7 +4,9 @@
 // The Coulomb sum costs points x charges with no cut-off; the counters give both and the
 // time of one point-charge pair. The Poisson-Boltzmann counters give the lattice (points,
 // spacing) and the sweeps, so that bench/electrostatics_vs_apbs.sh can time APBS on the same
-// lattice and report the ratio; "sweeps" is 0 when a run did not converge. ORMEX_HOME names the
+// lattice and report the ratio; "sweeps" is 0 when a run did not converge. Lysozyme tiled 1,
+// 5 and 20 times gives the growth of the Poisson-Boltzmann solution with the atoms (the
+// counter "growth", the exponent of the time from the size before). ORMEX_HOME names the
 // folder of _stuff_ (else the build's).
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench_layers.h"
 #include "core/folders.h"
 #include "core/reset.h"
 #include "energy/electrostatic_potential.h"
@@ -34,9 +37,9 @@ std::string StuffFolder() {
     return (std::filesystem::canonical("/proc/self/exe").parent_path() / "_stuff_").string();
 }
 
-// The entry loaded as layer 0 with its charges (full charges), its surface at the coarse
+// The file loaded as layer 0 with its charges (full charges), its surface at the coarse
 // preset and the settings of a computation that keeps its map.
-void Prepare(const std::string &entry) {
+void PrepareFile(const std::string &path) {
     ResetAllGlobals();
     headless::ResetHeadless();
     headless::SetMessageStream(nullptr);
@@ -44,13 +47,7 @@ void Prepare(const std::string &entry) {
     UseStuffFolders(base.c_str());
     gTempParID = kFolderTemp;
     SetFolderPath(kFolderTemp, "/tmp");
-    const std::string path =
-        (std::filesystem::temp_directory_path() /
-         ("ormex_bench_elec_" + entry + "_" + std::to_string(getpid()) + ".pdb"))
-            .string();
-    std::ofstream(path) << bench::ReadGz(std::string(ORMEX_FIXTURES) + "/pdb/" + entry + ".pdb.gz");
     LoadPdbLayers(path.c_str(), nullptr, 0);
-    std::filesystem::remove(path);
     ComputeMolecularSurface(0, 0);
     gKeepMap = 1;
     gMapToSurf = 1;
@@ -58,6 +55,17 @@ void Prepare(const std::string &entry) {
     gSolventDiel = 80;
     gIonicStrength = 0;
     gPbUpdateRealTime = 0;
+}
+
+// The fixture entry prepared as PrepareFile does.
+void Prepare(const std::string &entry) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() /
+         ("ormex_bench_elec_" + entry + "_" + std::to_string(getpid()) + ".pdb"))
+            .string();
+    std::ofstream(path) << bench::ReadGz(std::string(ORMEX_FIXTURES) + "/pdb/" + entry + ".pdb.gz");
+    PrepareFile(path);
+    std::filesystem::remove(path);
 }
 
 void Coulomb(benchmark::State &state, const std::string &entry) {
@@ -80,12 +88,13 @@ void Coulomb(benchmark::State &state, const std::string &entry) {
                                                         benchmark::Counter::kInvert);
 }
 
-void PoissonBoltzmann(benchmark::State &state, const std::string &entry) {
-    Prepare(entry);
+// Solves the prepared layer; returns the seconds of the last run.
+double PoissonBoltzmannPrepared(benchmark::State &state) {
     gPotentialMethod = 1;
     f64 points = 0, spacing = 0;
+    double seconds = 0;
     for (auto _ : state) {
-        ComputeElectrostaticPot(0, nbEmap);
+        seconds = bench::Seconds([] { ComputeElectrostaticPot(0, nbEmap); });
         points = static_cast<f64>(MapPointCount(EMap[0]));
         spacing = EMap[0].spacing[0];
         DestroyEDM(0);
@@ -98,6 +107,21 @@ void PoissonBoltzmann(benchmark::State &state, const std::string &entry) {
         if (m.rfind("Converged.", 0) == 0 && m.find('(') != std::string::npos)
             sweeps = std::atof(m.c_str() + m.find('(') + 1);
     state.counters["sweeps"] = sweeps;
+    return seconds;
+}
+
+void PoissonBoltzmann(benchmark::State &state, const std::string &entry) {
+    Prepare(entry);
+    PoissonBoltzmannPrepared(state);
+}
+
+void BM_PoissonBoltzmannTiled(benchmark::State &state) {
+    const auto [path, atoms] =
+        bench::TiledEntry(static_cast<int>(state.range(0)), bench::TiledLines::AtomOnly, "elec");
+    PrepareFile(path);
+    const double seconds = PoissonBoltzmannPrepared(state);
+    state.counters["atoms"] = static_cast<double>(atoms);
+    bench::GrowthCounter(state, "pb", static_cast<double>(atoms), seconds);
 }
 
 void BM_Coulomb1ubi(benchmark::State &s) {
@@ -124,5 +148,11 @@ BENCHMARK(BM_Coulomb1ojx)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PoissonBoltzmann1ubi)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PoissonBoltzmann2hhb)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PoissonBoltzmann1ojx)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PoissonBoltzmannTiled)
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace

@@ -1,7 +1,10 @@
 // Loading PDB entries: a real ten-chain entry (1ojx, 21,474 atoms) tiled 1, 5, 10 and 20
 // times; lysozyme tiled to about 1,000, 10,000 and 100,000 atoms with the whole-layer H-bond
 // and clash searches on the result and the secondary-structure assignment; hetero groups
-// joined by CONECT records; saving the loaded entry. Reports the heap the loaded layer holds
+// joined by CONECT records; saving the loaded entry; a cytochrome c with its hydrogens
+// (d1m60a_, 847 of them) tiled 5, 25 and 100 times, the largest with 84,700 hydrogens (more
+// than a 16-bit count), every one kept. The counter "growth" is the exponent of the time from
+// the size before. Reports the heap the loaded layer holds
 // and the process's peak memory. The cost must grow linearly: a ten times larger file within
 // twelve times the time.
 #include <benchmark/benchmark.h>
@@ -14,6 +17,7 @@
 #include <unistd.h>
 
 #include "align/secondary_structure.h"
+#include "bench_layers.h"
 #include "core/reset.h"
 #include "model/clash.h"
 #include "model/hbond.h"
@@ -52,13 +56,15 @@ void BM_Load(benchmark::State &state) {
     const auto [path, atoms] = bench::TiledEntry(static_cast<int>(state.range(0)),
                                                  bench::TiledLines::AtomAndHetatm, "bench", "1ojx");
     size_t heap = 0;
+    double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ResetAllGlobals();
         Quiet();
         const size_t before = mallinfo2().uordblks;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(LoadPdbLayers(path.c_str(), nullptr, 0));
+        seconds = bench::Seconds(
+            [&] { benchmark::DoNotOptimize(LoadPdbLayers(path.c_str(), nullptr, 0)); });
         state.PauseTiming();
         heap = mallinfo2().uordblks - before;
         state.ResumeTiming();
@@ -70,6 +76,7 @@ void BM_Load(benchmark::State &state) {
     state.counters["peak_rss_kb"] = static_cast<double>(PeakRssKb());
     state.counters["atoms_per_s"] = benchmark::Counter(
         static_cast<double>(atoms), benchmark::Counter::kIsIterationInvariantRate);
+    bench::GrowthCounter(state, "load", static_cast<double>(atoms), seconds);
 }
 BENCHMARK(BM_Load)
     ->Arg(1)
@@ -78,6 +85,27 @@ BENCHMARK(BM_Load)
     ->Arg(20)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+// Loading an entry with hydrogens tiled past 65,535 hydrogens; the counter "hydrogens" is what
+// the layer holds (every hydrogen of the file).
+void BM_LoadHydrogens(benchmark::State &state) {
+    const auto [path, atoms] =
+        bench::TiledEntry(static_cast<int>(state.range(0)), bench::TiledLines::AtomAndHetatm,
+                          "bench", "../modelbuild/d1m60a_");
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetAllGlobals();
+        Quiet();
+        state.ResumeTiming();
+        seconds = bench::Seconds(
+            [&] { benchmark::DoNotOptimize(LoadPdbLayers(path.c_str(), nullptr, 0)); });
+    }
+    state.counters["atoms"] = static_cast<double>(atoms);
+    state.counters["hydrogens"] = PDB[0].nbHydrogens;
+    bench::GrowthCounter(state, "loadH", static_cast<double>(atoms), seconds);
+}
+BENCHMARK(BM_LoadHydrogens)->Arg(5)->Arg(25)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // Saving the loaded tiled entry as a PDB file.
 void BM_Save(benchmark::State &state) {

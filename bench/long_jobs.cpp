@@ -18,13 +18,13 @@
 #include "align/msf.h"
 #include "align/secondary_structure.h"
 #include "align/ss_match.h"
+#include "bench_layers.h"
 #include "core/folders.h"
 #include "core/reset.h"
 #include "model/layers.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
 #include "platform/headless/headless.h"
-#include "sequence_layer.h"
 #include "settings/settings.h"
 #include "tiled_entry.h"
 
@@ -71,6 +71,7 @@ void BM_VectorSearchTiled(benchmark::State &state) {
     const std::string path =
         bench::TiledEntry(copies, bench::TiledLines::AtomOnly, "longjobs").first;
     i32 solutions = 0;
+    double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Fresh();
@@ -83,9 +84,10 @@ void BM_VectorSearchTiled(benchmark::State &state) {
             DetectSS(nbLayer);
         }
         state.ResumeTiming();
-        solutions = MatchVectorizedProteins(0, 1, 0);
+        seconds = bench::Seconds([&] { solutions = MatchVectorizedProteins(0, 1, 0); });
     }
     state.counters["residues"] = 129.0 * copies;
+    bench::GrowthCounter(state, "vectors", copies, seconds);
     state.counters["solutions"] = solutions;
     Fresh();
 }

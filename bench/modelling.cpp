@@ -1,5 +1,7 @@
-// Comparative modelling: the model of a 129-residue target (lysozyme, one copy) and of a
-// 516-residue one (four copies as four chains) built on one and on three templates, and the
+// Comparative modelling: the model of a 129-residue target (lysozyme, one copy) and of
+// targets of 5 and 20 copies (645 and 2,580 residues, one chain each copy) built on one
+// template (the counter "growth" is the exponent from the size before), of one and four
+// copies on three templates, and the
 // threading of the same targets. The target is the raw sequence of the entry itself, so that
 // every residue is aligned: with one template each side chain is copied, with three every
 // side chain is completed with a rotamer close to the mean of the three (the side-chain
@@ -13,6 +15,7 @@
 #include "align/columns.h"
 #include "align/msf.h"
 #include "align/threading.h"
+#include "bench_layers.h"
 #include "core/reset.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
@@ -52,18 +55,21 @@ void BM_BuildModel(benchmark::State &state) {
     const int copies = static_cast<int>(state.range(0)),
               templates = static_cast<int>(state.range(1));
     i16 raw = 0;
+    double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         raw = Prepare(copies, templates);
         state.ResumeTiming();
-        AverageBackbone(0, static_cast<u16>(raw));
+        seconds = bench::Seconds([&] { AverageBackbone(0, static_cast<u16>(raw)); });
     }
     state.counters["residues"] = PDB[raw].nbGroups;
+    bench::GrowthCounter(state, "model" + std::to_string(templates), PDB[raw].nbGroups, seconds);
 }
 BENCHMARK(BM_BuildModel)
     ->Args({1, 1})
+    ->Args({5, 1})
+    ->Args({20, 1})
     ->Args({1, 3})
-    ->Args({4, 1})
     ->Args({4, 3})
     ->Unit(benchmark::kMillisecond);
 

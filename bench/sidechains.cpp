@@ -1,13 +1,15 @@
 // Side chains: the quick fix of every side chain of haemoglobin (2hhb) and of tiled lysozyme
-// (1, 5 and 25 copies: the clash and H-bond look-ups go through the layer's spatial grid, so
-// the cost grows linearly with the residues), simulated annealing of 100 and 500 residues
-// with the default schedule, and one mutation with its placement and scoring of every
+// (1, 5 and 20 copies: the clash and H-bond look-ups go through the layer's spatial grid and
+// the disulfides are paired through cells, so the cost grows linearly with the residues; the
+// counter "growth" is the exponent from the size before), simulated annealing of 100 and 500
+// residues with the default schedule, and one mutation with its placement and scoring of every
 // rotamer (cancelled, so every iteration starts alike). Each fix reloads the entry untimed.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
 
+#include "bench_layers.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
 #include "core/reset.h"
@@ -69,20 +71,22 @@ void BM_QuickFixTiled(benchmark::State &state) {
     const auto [path, atoms] = bench::TiledEntry(static_cast<int>(state.range(0)),
                                                  bench::TiledLines::AtomOnly, "sidechains");
     u32 residues = 0;
+    double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Reload(path);
         residues = Residues();
         state.ResumeTiming();
-        DoFixSelectedSidechains(0, 0, PDB[0].nbGroups, 0);
+        seconds = bench::Seconds([] { DoFixSelectedSidechains(0, 0, PDB[0].nbGroups, 0); });
     }
     state.SetComplexityN(residues);
     state.counters["residues"] = residues;
+    bench::GrowthCounter(state, "quickfix", residues, seconds);
 }
 BENCHMARK(BM_QuickFixTiled)
     ->Arg(1)
     ->Arg(5)
-    ->Arg(25)
+    ->Arg(20)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 

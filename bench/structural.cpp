@@ -11,6 +11,7 @@
 #include "align/columns.h"
 #include "align/magic_fit.h"
 #include "align/structural.h"
+#include "bench_layers.h"
 #include "core/folders.h"
 #include "core/reset.h"
 #include "model/layers.h"
@@ -31,36 +32,7 @@ void Fresh() {
     gTempParID = kFolderTemp;
 }
 
-// A layer of n residues whose alpha carbons walk a 10 x 10 x 10 lattice 3.8 A apart (a
-// compact fold: every residue has neighbours on all sides).
-i16 LatticeLayer(u32 n, u32 moveEvery) {
-    ++nbLayer;
-    ResetLayerInfos(nbLayer);
-    AllocateMemoryForNewLayer(nbLayer);
-    LayerRecord &L = PDB[nbLayer];
-    L.groups = static_cast<GroupRecord **>(std::realloc(L.groups, n * sizeof(GroupRecord *)));
-    L.atoms = static_cast<AtomRecord **>(std::realloc(L.atoms, n * sizeof(AtomRecord *)));
-    L.groupCapacity = n;
-    for (u32 i = 0; i < n; ++i) {
-        GroupRecord *G = NewGroupRecord(4);
-        G->kind = 'A';
-        G->atomCount = 4;
-        const u32 x = i % 10, y = (i / 10) % 10, z = i / 100;
-        const u32 sx =
-            (y % 2) ? 9 - x : x; // serpentine: neighbours in the chain are neighbours in space
-        const u32 sy = (z % 2) ? 9 - y : y;
-        const f64 p[3] = {3.8 * sx, 3.8 * sy, 3.8 * z};
-        for (u32 s = 0; s < 4; ++s)
-            for (int k = 0; k < 3; ++k)
-                G->coords()[s][k] = p[k] + 0.4 * s;
-        if (moveEvery && i % moveEvery == moveEvery - 1) G->coords()[1][2] += 3.1;
-        L.groups[i] = G;
-        L.atoms[i] = static_cast<AtomRecord *>(std::calloc(5, sizeof(AtomRecord)));
-    }
-    L.nbGroups = static_cast<u16>(n);
-    ResetAlignPos(nbLayer);
-    return nbLayer;
-}
+using bench::LatticeLayer;
 
 void BM_StructuralAlignment(benchmark::State &state) {
     Fresh();

@@ -24,7 +24,7 @@
 #include <cstdio>
 #include <queue>
 #include <set>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "align/align_window.h"
@@ -56,13 +56,15 @@ const f64 *AlphaCarbon(const GroupRecord *g) {
 }
 
 // The reference alpha carbons in cubic cells of the starting distance: every carbon closer
-// than that to a point lies in the point's cell or one of its 26 neighbours.
+// than that to a point lies in the point's cell or one of its 26 neighbours. The cells are
+// one flat list sorted by cell key (a look-up is a binary search, no hashing).
 class CarbonGrid {
   public:
     CarbonGrid() = default;
     explicit CarbonGrid(const std::vector<const f64 *> &carbons) {
         for (u32 k = 0; k < carbons.size(); ++k)
-            if (carbons[k]) cells_[Key(Cell(carbons[k]))].push_back(k);
+            if (carbons[k]) cells_.push_back({Key(Cell(carbons[k])), k});
+        std::sort(cells_.begin(), cells_.end());
     }
     // The indices of the carbons within the starting distance of p, in increasing order.
     void Near(const f64 *p, const std::vector<const f64 *> &carbons, std::vector<u32> &out) const {
@@ -71,10 +73,11 @@ class CarbonGrid {
         for (i64 dx = -1; dx <= 1; ++dx)
             for (i64 dy = -1; dy <= 1; ++dy)
                 for (i64 dz = -1; dz <= 1; ++dz) {
-                    const auto it = cells_.find(Key({c[0] + dx, c[1] + dy, c[2] + dz}));
-                    if (it == cells_.end()) continue;
-                    for (u32 k : it->second)
-                        if (Dist2(carbons[k], p) < kStartLimit2) out.push_back(k);
+                    const u64 key = Key({c[0] + dx, c[1] + dy, c[2] + dz});
+                    auto it =
+                        std::lower_bound(cells_.begin(), cells_.end(), std::pair<u64, u32>{key, 0});
+                    for (; it != cells_.end() && it->first == key; ++it)
+                        if (Dist2(carbons[it->second], p) < kStartLimit2) out.push_back(it->second);
                 }
         std::sort(out.begin(), out.end());
     }
@@ -97,7 +100,7 @@ class CarbonGrid {
             key = (key << 21) | static_cast<u64>(c[k] + (i64{1} << 20));
         return key;
     }
-    std::unordered_map<u64, std::vector<u32>> cells_;
+    std::vector<std::pair<u64, u32>> cells_; // (cell key, carbon index), sorted
 };
 
 class Deduction {

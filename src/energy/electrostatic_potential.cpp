@@ -226,7 +226,10 @@ u32 Coulomb(i16 layer, u16 mapSlot, const std::vector<PointCharge> &charges,
 
 // ---------------------------------------------------------------- Poisson-Boltzmann
 // The lattice of the dielectric boundary: spacing 1.4 / k A by the volume of the layer's
-// box in probe volumes, and a margin of at least 15 points beyond the surface grid's own.
+// box in probe volumes, and a margin beyond the surface grid's own of 10 % of the box's
+// edge on each axis, at least 15 points. Each axis takes its own edge's share, so a long,
+// flat assembly is not wrapped in the margin of its longest edge on every side (the
+// lattice grows with the box, not with the cube of its longest edge).
 SurfParams PbSurfParams(i16 layer) {
     f64 lo[3], hi[3];
     LayerBox(layer, lo, hi);
@@ -251,10 +254,10 @@ SurfParams PbSurfParams(i16 layer) {
         p.scan = 8;
         p.level = 0.01f;
     }
-    i32 extra = 15;
+    constexpr i32 kLeast = 15;
+    p.margin += kLeast;
     for (int k = 0; k < 3; ++k)
-        extra = std::max(extra, static_cast<i32>(0.1 * (hi[k] - lo[k]) / p.spacing));
-    p.margin += extra;
+        p.axisMargin[k] = std::max(0, static_cast<i32>(0.1 * (hi[k] - lo[k]) / p.spacing) - kLeast);
     return p;
 }
 

@@ -376,7 +376,7 @@ i32 DoAddPolarH(i16 layer) {
         if (L.groups[g]->topology != kNoTopology)
             CopyPolarHydrogenIntoHtable(layer, g, &count, total);
     L.flags &= ~static_cast<u32>(kLayerRecomputeH);
-    L.nbHydrogens = static_cast<u16>(count);
+    L.nbHydrogens = count;
     return 0;
 }
 

@@ -2,6 +2,7 @@
 #include "maps/electrostatics.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,16 @@ constexpr f64 kFourPi = 12.566370614359172;
 constexpr f64 kMolarToPerA3 = 6.02214076e-4;
 // Starting values are spread within this many points of a charge.
 constexpr i32 kNearWidth = 20;
+
+// The number of set bits of each 6-bit edge mask (the protein-side edges of a point), a
+// table made at compile time: the sweep reads it once a point, with no bit counting at run
+// time whatever instructions the processor has.
+constexpr std::array<u8, 64> kEdgesInside = [] {
+    std::array<u8, 64> t{};
+    for (unsigned f = 0; f < 64; ++f)
+        t[f] = static_cast<u8>(std::popcount(f));
+    return t;
+}();
 
 } // namespace
 
@@ -215,7 +226,7 @@ PbSetupStatus PbSolver::Setup(SurfGrid &&field, const std::vector<PointCharge> &
         for (; k < spread.size() && spread[k].first == i; ++k)
             Q += spread[k].second;
         if (Q == 0) continue;
-        const int inside = std::popcount(static_cast<unsigned>(flags_[i] & 0x3f));
+        const int inside = kEdgesInside[flags_[i] & 0x3f];
         chargeIndex_.push_back(static_cast<u32>(i));
         chargeTerm_.push_back(static_cast<f32>(Q / s * invSum_[inside] * kFourPi));
     }
@@ -257,7 +268,7 @@ f32 PbSolver::Sweep() {
                         ((f & 1) ? eP : eS) * phi[i + 1] + ((f & 2) ? eP : eS) * phi[i - 1] +
                         ((f & 4) ? eP : eS) * phi[i + nx] + ((f & 8) ? eP : eS) * phi[i - nx] +
                         ((f & 16) ? eP : eS) * phi[i + nxy] + ((f & 32) ? eP : eS) * phi[i - nxy];
-                    const int k = std::popcount(static_cast<unsigned>(f & 0x3f));
+                    const int k = kEdgesInside[f & 0x3f];
                     const f64 old = phi[i];
                     f64 v;
                     if (!ions || !(f & 0x80)) {

@@ -30,6 +30,7 @@ struct SurfParams {
     f32 probe = kStandardProbe;
     f32 spacing = 1.4f;
     i32 margin = 7;
+    i32 axisMargin[3] = {0, 0, 0}; // points added to margin on x, y, z
     i32 scan = 4;
     f32 level = 0.15f;
 };

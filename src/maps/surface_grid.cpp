@@ -122,10 +122,10 @@ i16 ComputeMolecularSurf(i16 layer, u8 showProgress, const SurfParams &params,
         maxRadius = std::max(maxRadius, a.radius);
     }
     // The margin must hold the largest sphere grown by the probe, plus two points.
-    const i32 margin =
-        std::max(params.margin, static_cast<i32>(std::ceil((maxRadius + r) / s)) + 2);
+    const i32 sphere = static_cast<i32>(std::ceil((maxRadius + r) / s)) + 2;
     std::size_t points = 1;
     for (int k = 0; k < 3; ++k) {
+        const i32 margin = std::max(params.margin + params.axisMargin[k], sphere);
         const f64 a = lo[k] / s - margin, b = hi[k] / s + margin;
         if (!(std::fabs(a) < 1e9 && std::fabs(b) < 1e9)) {
             ShowMessage("Not enough Memory for grid", 0);

@@ -112,7 +112,7 @@ u32 DetectClashForOneGroupIndexed(i16 layer, u16 g, u16 from, u16 to, HBondRecor
 
 u32 DetectClashForOneGroup(i16 layer, u16 g, u16 from, u16 to, HBondRecord **append, u16 *stored,
                            i16 *score) {
-    return WithOneOffGrid(PDB[layer], [&](const GroupGrid *grid) {
+    return WithGroupGrid(PDB[layer], g, [&](const GroupGrid *grid) {
         return DetectClashForOneGroupIndexed(layer, g, from, to, append, stored, score, grid);
     });
 }

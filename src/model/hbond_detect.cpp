@@ -191,7 +191,7 @@ int HydrogenModeSearch(i16 layer, const GroupGrid *grid, u32 &stored) {
                     HBondRecord r{};
                     r.donorGroup = G;
                     r.acceptorGroup = static_cast<u16>(j);
-                    r.donorAtom = static_cast<u16>(k);
+                    r.donorAtom = k;
                     r.acceptorAtom = b;
                     r.color = HbondNamedColor(d2 <= strong2 ? kNamedStrongHbond : kNamedWeakHbond);
                     r.shown = 1;

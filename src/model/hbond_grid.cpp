@@ -167,9 +167,26 @@ void GroupGrid::Candidates(const f64 lo[3], const f64 hi[3], f64 cutoff,
                     consider(it->group);
             }
     }
-    for (const auto &[key, groups] : moved_)
-        for (u32 g : groups)
-            consider(g);
+    // The moved groups: those of the cells in range, looked up one cell at a time when the
+    // range has fewer cells than the map holds (a job that moves most groups of a layer one
+    // by one would otherwise look at all of them on every search), else all of them.
+    const f64 cellsInRange = static_cast<f64>(c1[0] - c0[0] + 1) *
+                             static_cast<f64>(c1[1] - c0[1] + 1) *
+                             static_cast<f64>(c1[2] - c0[2] + 1);
+    if (cellsInRange < static_cast<f64>(moved_.size())) {
+        for (long long ix = c0[0]; ix <= c1[0]; ++ix)
+            for (long long iy = c0[1]; iy <= c1[1]; ++iy)
+                for (long long iz = c0[2]; iz <= c1[2]; ++iz) {
+                    const auto c = moved_.find(GridCellKey(ix, iy, iz));
+                    if (c == moved_.end()) continue;
+                    for (u32 g : c->second)
+                        consider(g);
+                }
+    } else {
+        for (const auto &[key, groups] : moved_)
+            for (u32 g : groups)
+                consider(g);
+    }
     for (u32 g : big_)
         if (nearBox(entries_[g])) out.push_back(g);
     std::sort(out.begin(), out.end());
@@ -213,6 +230,51 @@ bool DefinedBox(const LayerRecord &layer, u16 g, u16 first, u16 last, f64 lo[3],
         any = true;
     }
     return any;
+}
+
+namespace {
+LayerGridSession *gOpenSession = nullptr;
+bool gSessionsEnabled = true;
+} // namespace
+
+void LayerGridSession::SetEnabled(bool on) {
+    gSessionsEnabled = on;
+}
+
+LayerGridSession::LayerGridSession(i16 layer) : layer_(PDB[layer]), outer_(gOpenSession) {
+    gOpenSession = this;
+}
+
+LayerGridSession::~LayerGridSession() {
+    gOpenSession = outer_;
+}
+
+bool LayerGridSession::Current() {
+    if (built_ && (!layer_.groups || layer_.nbGroups != groups_)) dead_ = true;
+    return !dead_;
+}
+
+void LayerGridSession::Moved(u16 g) {
+    if (built_ && Current() && g < groups_) grid_.Update(LayerGridSource(layer_), g);
+}
+
+const GroupGrid *LayerGridSession::For(const LayerRecord &layer, u16 g) {
+    LayerGridSession *s = gOpenSession;
+    if (!gSessionsEnabled || !s || &s->layer_ != &layer || !layer.groups ||
+        layer.nbGroups < kGridMinGroups || !s->Current())
+        return nullptr;
+    if (!s->built_) {
+        s->grid_.Build(LayerGridSource(layer));
+        s->groups_ = layer.nbGroups;
+        s->built_ = true;
+    } else {
+        s->Moved(g);
+    }
+    return &s->grid_;
+}
+
+void GroupGridMoved(const LayerRecord &layer, u16 g) {
+    if (gOpenSession && &gOpenSession->layer_ == &layer) gOpenSession->Moved(g);
 }
 
 } // namespace ormex

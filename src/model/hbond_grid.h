@@ -127,14 +127,62 @@ template <class Fn> void ForPartners(const std::vector<u32> *candidates, u32 fro
         if (!fn(j)) return;
 }
 
+// Layers of fewer groups are searched without an index: a loop over them all is as fast as
+// building one.
+constexpr u16 kGridMinGroups = 64;
+
 // Runs search(grid) for a one-off search around one group: with a grid of the layer's
-// groups, or with none (a null grid) for a layer of a few groups, where a loop over them
-// all is as fast as building the index.
+// groups, or with none (a null grid) for a layer of a few groups.
 template <class Search> auto WithOneOffGrid(const LayerRecord &layer, Search search) {
-    if (!layer.groups || layer.nbGroups < 64) return search(nullptr);
+    if (!layer.groups || layer.nbGroups < kGridMinGroups) return search(nullptr);
     GroupGrid grid;
     grid.Build(LayerGridSource(layer));
     return search(static_cast<const GroupGrid *>(&grid));
+}
+
+// A grid of one layer's groups kept over a job that moves one group at a time (a model
+// build places its residues one by one), in place of a grid of the whole layer built for
+// every search. While it is open, the searches around one group g of that layer
+// (WithGroupGrid) use it after re-reading g, which gives them the grid a one-off build
+// would give as long as every other group's entry is current: the searches re-read g again
+// when they have moved it (GroupGridMoved), and the job calls Moved for every group it
+// changes by other means. The grid is built at the first search; a layer whose group count
+// changed meanwhile is searched with one-off grids again. One session at a time.
+class LayerGridSession {
+  public:
+    explicit LayerGridSession(i16 layer);
+    ~LayerGridSession();
+    LayerGridSession(const LayerGridSession &) = delete;
+    LayerGridSession &operator=(const LayerGridSession &) = delete;
+    void Moved(u16 g);
+
+    // The open session's grid for this layer with group g re-read; null when there is none
+    // (or the layer's groups are too few for a grid).
+    static const GroupGrid *For(const LayerRecord &layer, u16 g);
+    // Off: every search builds its own grid, as without a session (the tests compare both).
+    static void SetEnabled(bool on);
+
+  private:
+    friend void GroupGridMoved(const LayerRecord &layer, u16 g);
+    // False once the layer's group count changed: the entries no longer name its groups.
+    bool Current();
+
+    const LayerRecord &layer_;
+    GroupGrid grid_;
+    bool built_ = false;
+    bool dead_ = false;
+    std::size_t groups_ = 0;
+    LayerGridSession *outer_ = nullptr;
+};
+
+// Re-reads group g in the open session of this layer (nothing when there is none).
+void GroupGridMoved(const LayerRecord &layer, u16 g);
+
+// A search around group g: with the open session's grid when there is one, else as
+// WithOneOffGrid.
+template <class Search> auto WithGroupGrid(const LayerRecord &layer, u16 g, Search search) {
+    if (const GroupGrid *grid = LayerGridSession::For(layer, g)) return search(grid);
+    return WithOneOffGrid(layer, search);
 }
 
 } // namespace ormex

@@ -18,14 +18,16 @@ bool IsHydrogen(const PickRecord &p) {
     return p.atom == kPickedHydrogen;
 }
 
+// No hydrogen-table entry (the table may hold more than 65535 entries).
+constexpr u32 kNoHydrogenEntry = 0xFFFFFFFFu;
+
 // Index of the first hydrogen-table entry of the pick's group at the picked position;
 // `none` when no entry lies there.
-u16 HydrogenIndexAt(const PickRecord &p, u16 none) {
+u32 HydrogenIndexAt(const PickRecord &p, u32 none) {
     const LayerRecord &L = PDB[p.layer];
     for (u32 h = 0; L.hydrogens && h < L.nbHydrogens; ++h) {
         const HydrogenRecord &H = L.hydrogens[h];
-        if (H.group == p.group && H.x == p.x && H.y == p.y && H.z == p.z)
-            return static_cast<u16>(h);
+        if (H.group == p.group && H.x == p.x && H.y == p.y && H.z == p.z) return h;
     }
     return none;
 }
@@ -40,8 +42,8 @@ void HydrogenFirst(PickRecord &p1, PickRecord &p2) {
 u16 PickedHeavyAtom(const PickRecord &p) {
     if (p.atom != kPickedHydrogen) return p.atom;
     if (!LayerInStack(p.layer)) return 0;
-    const u16 h = HydrogenIndexAt(p, kPickedHydrogen);
-    return h == kPickedHydrogen ? 0 : PDB[p.layer].hydrogens[h].parentAtom;
+    const u32 h = HydrogenIndexAt(p, kNoHydrogenEntry);
+    return h == kNoHydrogenEntry ? 0 : PDB[p.layer].hydrogens[h].parentAtom;
 }
 
 HandHbondResult AddHandHbond(PickRecord p1, PickRecord p2) {
@@ -84,12 +86,12 @@ HandHbondResult RemoveHandHbond(PickRecord p1, PickRecord p2) {
     if (!L.hbonds || L.nbHbonds == 0) return HandHbondResult::Done;
     const u16 acceptor = PickedHeavyAtom(p2);
     // A picked hydrogen that is not in the table matches no record.
-    const u16 hydrogen = IsHydrogen(p1) ? HydrogenIndexAt(p1, kPickedHydrogen) : 0;
+    const u32 hydrogen = IsHydrogen(p1) ? HydrogenIndexAt(p1, kNoHydrogenEntry) : 0;
     for (u32 i = 0; i < L.nbHbonds; ++i) {
         const HBondRecord &r = L.hbonds[i];
         bool match;
         if (IsHydrogen(p1)) {
-            match = hydrogen != kPickedHydrogen && r.donorIsHydrogen && r.donorGroup == p1.group &&
+            match = hydrogen != kNoHydrogenEntry && r.donorIsHydrogen && r.donorGroup == p1.group &&
                     r.donorAtom == hydrogen && r.acceptorGroup == p2.group &&
                     r.acceptorAtom == acceptor;
         } else {

@@ -84,16 +84,17 @@ void RemoveHFromGroup(i16 layer, u16 g) {
     LayerRecord &L = PDB[layer];
     L.flags |= kLayerRecomputeH;
     if (!L.hydrogens) return;
-    // New index of every old hydrogen entry; 65535 for the deleted ones.
+    // New index of every old hydrogen entry; kGone for the deleted ones.
+    constexpr u32 kGone = 0xFFFFFFFFu;
     u32 n = L.nbHydrogens;
-    u16 *newIndex = static_cast<u16 *>(std::malloc((n ? n : 1) * sizeof(u16)));
+    u32 *newIndex = static_cast<u32 *>(std::malloc((n ? n : 1) * sizeof(u32)));
     u32 kept = 0;
     for (u32 i = 0; i < n; ++i) {
         if (L.hydrogens[i].group == g) {
-            if (newIndex) newIndex[i] = kNone16;
+            if (newIndex) newIndex[i] = kGone;
             continue;
         }
-        if (newIndex) newIndex[i] = static_cast<u16>(kept);
+        if (newIndex) newIndex[i] = kept;
         L.hydrogens[kept++] = L.hydrogens[i];
     }
     // Records that name hydrogens by index follow the table.
@@ -102,7 +103,7 @@ void RemoveHFromGroup(i16 layer, u16 g) {
         for (u32 i = 0; i < L.nbHbonds; ++i) {
             HBondRecord r = L.hbonds[i];
             if (r.donorIsHydrogen) {
-                if (!newIndex || r.donorAtom >= n || newIndex[r.donorAtom] == kNone16) continue;
+                if (!newIndex || r.donorAtom >= n || newIndex[r.donorAtom] == kGone) continue;
                 r.donorAtom = newIndex[r.donorAtom];
             }
             L.hbonds[keptRecords++] = r;
@@ -111,7 +112,7 @@ void RemoveHFromGroup(i16 layer, u16 g) {
         HbondListTrim(layer);
     }
     std::free(newIndex);
-    L.nbHydrogens = static_cast<u16>(kept);
+    L.nbHydrogens = kept;
     if (kept == 0) {
         std::free(L.hydrogens);
         L.hydrogens = nullptr;

@@ -395,10 +395,10 @@ void NoteHeteroResults(const LayerRecord &L) {
         }
     }
     if (R.hydrogenOverflow) {
-        // Say what was left out: the table holds 65535 hydrogens at most (a 16-bit count).
+        // Say what was left out: the table could not grow (memory ran short).
         std::string t = std::string(L.name) +
-                        " : not enough memory to load all Hydrogens (a layer holds 65535 at "
-                        "most); hydrogens of the file not loaded: " +
+                        " : not enough memory to load all Hydrogens; hydrogens of the file "
+                        "not loaded: " +
                         std::to_string(R.hydrogensDropped);
         ShowMessage(t.c_str(), 0);
     }

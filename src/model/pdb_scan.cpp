@@ -1,5 +1,6 @@
 // PDB record scanning: line reading, atom lines and their conversions, gathering one
 // residue into generic_aa, template atom lookup, group headers.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
@@ -403,11 +404,14 @@ void Fill_Header(GroupRecord *g, u32 flags, u32 serial, char chain, const char *
 int AppendHydrogen(u16 group, const char name[4], f64 x, f64 y, f64 z, char insertion) {
     LayerRecord &L = PDB[gPdbReader.layer];
     if (L.nbHydrogens >= L.hydrogenCapacity || !L.hydrogens) {
-        // The count is a 16-bit number: 65535 hydrogens at most.
-        u32 want = L.hydrogenCapacity + kHydrogenTableStep;
-        if (want > 65535) want = 65535;
+        // The table holds every hydrogen of the file. It grows by half its size (at least
+        // 64 entries), so that a large file is not copied over and over; the finished
+        // load trims it to the count.
+        const u32 step = std::max<u32>(kHydrogenTableStep, L.hydrogenCapacity / 2);
+        const u64 want64 = static_cast<u64>(L.hydrogenCapacity) + step;
+        const u32 want = want64 > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<u32>(want64);
         void *block = (want > L.nbHydrogens)
-                          ? std::realloc(L.hydrogens, want * sizeof(HydrogenRecord))
+                          ? std::realloc(L.hydrogens, std::size_t{want} * sizeof(HydrogenRecord))
                           : nullptr;
         if (!block) {
             gPdbReader.hydrogenOverflow = true;

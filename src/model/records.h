@@ -175,7 +175,7 @@ struct HydrogenRecord {
 struct HBondRecord {
     u16 donorGroup;
     u16 acceptorGroup;
-    u16 donorAtom; // hydrogen-table index when donorIsHydrogen is 1
+    u32 donorAtom; // hydrogen-table index when donorIsHydrogen is 1, else an atom slot
     u16 acceptorAtom;
     u32 color; // named colour index: strong H-bond, weak H-bond or clash
     u8 shown;
@@ -313,7 +313,7 @@ struct LayerRecord {
     u32 flags; // LayerFlag bits
     u16 nbGroups;
     u16 nbHbonds;
-    u16 nbHydrogens;
+    u32 nbHydrogens; // the table holds every hydrogen of the file (no 16-bit cap)
     u16 nbUserLabels;
     u16 controlScroll;
     u16 nbSurfacePieces; // the piece table has this + 1 entries

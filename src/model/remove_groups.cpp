@@ -50,22 +50,23 @@ u16 Moved(const std::vector<u16> &to, u32 g) {
 // follow the move; entries that name a removed group go.
 void RemapLayerRecords(LayerRecord &L, const std::vector<u16> &to) {
     // hydrogens, keeping the map of their own indices for the H-bonds that start at one
-    std::vector<u16> hTo(L.nbHydrogens, kNone16);
+    constexpr u32 kGone = 0xFFFFFFFFu;
+    std::vector<u32> hTo(L.nbHydrogens, kGone);
     u32 h = 0;
     for (u32 k = 0; L.hydrogens && k < L.nbHydrogens; ++k) {
         const u16 g = Moved(to, L.hydrogens[k].group);
         if (g == kNone16) continue;
         L.hydrogens[h] = L.hydrogens[k];
         L.hydrogens[h].group = g;
-        hTo[k] = static_cast<u16>(h++);
+        hTo[k] = h++;
     }
-    L.nbHydrogens = static_cast<u16>(h);
+    L.nbHydrogens = h;
 
     L.nbHbonds = static_cast<u16>(Compact(L.hbonds, L.nbHbonds, [&](HBondRecord &r) {
         const u16 d = Moved(to, r.donorGroup), a = Moved(to, r.acceptorGroup);
         if (d == kNone16 || a == kNone16) return false;
         if (r.donorIsHydrogen) {
-            if (r.donorAtom >= hTo.size() || hTo[r.donorAtom] == kNone16) return false;
+            if (r.donorAtom >= hTo.size() || hTo[r.donorAtom] == kGone) return false;
             r.donorAtom = hTo[r.donorAtom];
         }
         r.donorGroup = d;

@@ -213,7 +213,8 @@ void DoRemoveNonPolarH(i16 layer) {
     if (!LayerIndexValid(layer)) return;
     LayerRecord &L = PDB[layer];
     if (!L.hydrogens) return;
-    std::vector<u16> to(L.nbHydrogens, kNone16);
+    constexpr u32 kGone = 0xFFFFFFFFu;
+    std::vector<u32> to(L.nbHydrogens, kGone);
     u32 kept = 0;
     for (u32 k = 0; k < L.nbHydrogens; ++k) {
         const HydrogenRecord &h = L.hydrogens[k];
@@ -222,17 +223,17 @@ void DoRemoveNonPolarH(i16 layer) {
         const u16 element = A && h.parentAtom < AtomsOf(*G) ? A[h.parentAtom].element : 0;
         const char c = element < kNbElements ? periodicTable[element].symbol[0] : 0;
         if (c != 'N' && c != 'O' && c != 'S') continue;
-        to[k] = static_cast<u16>(kept);
+        to[k] = kept;
         L.hydrogens[kept++] = h;
     }
     const bool changed = kept != L.nbHydrogens;
-    L.nbHydrogens = static_cast<u16>(kept);
+    L.nbHydrogens = kept;
     // H-bonds that start at a removed hydrogen go; the others follow the table
     u32 hb = 0;
     for (u32 k = 0; L.hbonds && k < L.nbHbonds; ++k) {
         HBondRecord r = L.hbonds[k];
         if (r.donorIsHydrogen) {
-            if (r.donorAtom >= to.size() || to[r.donorAtom] == kNone16) continue;
+            if (r.donorAtom >= to.size() || to[r.donorAtom] == kGone) continue;
             r.donorAtom = to[r.donorAtom];
         }
         L.hbonds[hb++] = r;

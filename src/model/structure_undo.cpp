@@ -26,7 +26,7 @@ struct LayerCopy {
     u32 groupCapacity = 0;
     u16 nbGroups = 0;
     HydrogenRecord *hydrogens = nullptr;
-    u16 nbHydrogens = 0;
+    u32 nbHydrogens = 0;
     u32 hydrogenCapacity = 0;
     HBondRecord *hbonds = nullptr;
     u16 nbHbonds = 0;

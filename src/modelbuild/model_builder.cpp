@@ -22,6 +22,7 @@
 #include "energy/polar_h.h"
 #include "model/clash.h"
 #include "model/geometry.h"
+#include "model/hbond_grid.h"
 #include "model/layers.h"
 #include "model/mutation_state.h"
 #include "model/pdbwrite_output.h"
@@ -262,6 +263,16 @@ bool FinishResidue(i16 layer, u16 g, const Assignment &a, bool divideBackbone) {
     return whole && G->kind != 'G';
 }
 
+// The residues of [from, to) left with flag 0x2000 get their best rotamer, one after the
+// other, each scored against one grid of the layer that follows the residues placed.
+void CompleteIncompleteSidechains(i16 layer, u32 from, u32 to) {
+    const LayerRecord &L = PDB[layer];
+    LayerGridSession placing(layer);
+    for (u32 g = from; g < to && g < L.nbGroups; ++g)
+        if (L.groups[g]->flags & kGroupSideIncomplete)
+            CompleteSidechain(layer, static_cast<u16>(g), 0);
+}
+
 enum class ResidueStart { kAssign, kSkip, kStop };
 
 // The assignment's checks of a target residue: a kind outside 'A'..'Y' stops the assignment
@@ -301,6 +312,7 @@ bool IsKept(const KeptSidechains &kept, const GroupRecord *G) {
 // the library has no rotamer for (glycine, alanine) are left as they are.
 void RepairClashingSidechains(i16 target, const KeptSidechains &kept) {
     LayerRecord &T = PDB[target];
+    LayerGridSession searching(target);
     SelectClashes(target, 0, 0, 0);
     std::vector<i32> count(T.nbGroups, 0);
     for (u32 g = 0; g < T.nbGroups; ++g) {
@@ -332,13 +344,59 @@ void RepairClashingSidechains(i16 target, const KeptSidechains &kept) {
     }
 }
 
+// The atoms ModelCloseContacts looks at: the heavy atoms with a position of amino acids.
+bool IsCloseContactGroup(const LayerRecord &L, u32 g) {
+    return IsAminoAcidKind(L.groups[g]->kind) && L.atoms[g];
+}
+
+bool IsCloseContactAtom(const LayerRecord &L, u32 g, u32 s) {
+    const char *n = L.atoms[g][s].name;
+    return !(n[0] == 'H' || n[1] == 'H' || IsUndefinedCoord(L.groups[g]->coords()[s]));
+}
+
+// Bonded atoms are not contacts: the peptide bond, the terminal groups' bonds, the
+// disulfide.
+bool CloseContactBonded(const LayerRecord &L, u32 g1, u32 s1, u32 g2, u32 s2) {
+    const GroupRecord *A = L.groups[g1], *B = L.groups[g2];
+    if ((A->flags | B->flags) & kTerminalGroup) return g1 + 1 == g2 || g2 + 1 == g1;
+    if (g1 + 1 == g2 && s1 == 2 && s2 == 0) return true;
+    if (g2 + 1 == g1 && s2 == 2 && s1 == 0) return true;
+    return A->kind == 'C' && B->kind == 'C' && s1 == 5 && s2 == 5;
+}
+
 // The side-chain atoms (from CG on) of group g closest to a heavy atom of another residue,
-// bonds left out: the smallest such distance (limit when none is closer).
+// bonds left out: the smallest such distance (limit when none is closer). The contacts are
+// those ModelCloseContacts lists, searched among the groups near g only.
 f64 NearestSidechainContact(i16 layer, u16 g, f64 limit) {
+    const LayerRecord &L = PDB[layer];
+    const GroupRecord *G = L.groups[g];
     f64 nearest = limit;
-    for (const CloseContact &k : ModelCloseContacts(layer, limit))
-        if ((k.group1 == g && k.slot1 >= 5) || (k.group2 == g && k.slot2 >= 5))
-            nearest = std::min(nearest, k.distance);
+    if (!IsCloseContactGroup(L, g)) return nearest;
+    auto against = [&](u32 j) {
+        if (!IsCloseContactGroup(L, j)) return true;
+        const GroupRecord *J = L.groups[j];
+        const f64 within = j == g ? 1.0 : limit;
+        for (u16 a = 5; a < G->atomCount; ++a) {
+            if (!IsCloseContactAtom(L, g, a)) continue;
+            for (u16 b = 0; b < J->atomCount; ++b) {
+                if ((j == g && b == a) || !IsCloseContactAtom(L, j, b)) continue;
+                const f64 d = std::sqrt(Dist2(G->coords()[a], J->coords()[b]));
+                if (d < within && d < nearest && !CloseContactBonded(L, g, a, j, b)) nearest = d;
+            }
+        }
+        return true;
+    };
+    f64 lo[3], hi[3];
+    if (!DefinedBox(L, g, 5, G->atomCount, lo, hi)) return nearest;
+    WithGroupGrid(L, g, [&](const GroupGrid *grid) {
+        std::vector<u32> near;
+        if (grid) grid->Candidates(lo, hi, limit, near);
+        // g itself is searched whatever the grid holds of it
+        against(g);
+        ForPartners(grid ? &near : nullptr, 0, L.nbGroups,
+                    [&](u32 j) { return j == g || against(j); });
+        return 0;
+    });
     return nearest;
 }
 
@@ -364,6 +422,7 @@ std::string AtomLabel(i16 layer, u16 g, u16 s) {
 // no side chain can mend is named in a note.
 void RepairCloseContacts(i16 target, const KeptSidechains &kept) {
     constexpr f64 kLimit = 2.0;
+    LayerGridSession searching(target);
     std::vector<u8> tried(PDB[target].nbGroups, 0);
     for (int round = 0; round < 8; ++round) {
         const std::vector<CloseContact> contacts = ModelCloseContacts(target, kLimit);
@@ -536,13 +595,11 @@ std::vector<CloseContact> ModelCloseContacts(i16 layer, f64 limit) {
     };
     std::vector<Atom> atoms;
     for (u32 g = 0; g < L.nbGroups; ++g) {
+        if (!IsCloseContactGroup(L, g)) continue;
         const GroupRecord *G = L.groups[g];
-        if (!IsAminoAcidKind(G->kind) || !L.atoms[g]) continue;
-        for (u32 s = 0; s < G->atomCount; ++s) {
-            const char *n = L.atoms[g][s].name;
-            if (n[0] == 'H' || n[1] == 'H' || IsUndefinedCoord(G->coords()[s])) continue;
-            atoms.push_back({static_cast<u16>(g), static_cast<u16>(s), G->coords()[s]});
-        }
+        for (u32 s = 0; s < G->atomCount; ++s)
+            if (IsCloseContactAtom(L, g, s))
+                atoms.push_back({static_cast<u16>(g), static_cast<u16>(s), G->coords()[s]});
     }
     // one pass over a grid of cells as wide as the limit
     const f64 cell = std::max(limit, 1.0);
@@ -555,11 +612,7 @@ std::vector<CloseContact> ModelCloseContacts(i16 layer, f64 limit) {
         cells[i] = {key(atoms[i].p), i};
     std::sort(cells.begin(), cells.end());
     auto bonded = [&](const Atom &a, const Atom &b) {
-        const GroupRecord *A = L.groups[a.g], *B = L.groups[b.g];
-        if ((A->flags | B->flags) & kTerminalGroup) return a.g + 1 == b.g || b.g + 1 == a.g;
-        if (a.g + 1 == b.g && a.s == 2 && b.s == 0) return true;
-        if (b.g + 1 == a.g && b.s == 2 && a.s == 0) return true;
-        return A->kind == 'C' && B->kind == 'C' && a.s == 5 && b.s == 5;
+        return CloseContactBonded(L, a.g, a.s, b.g, b.s);
     };
     for (const Atom &a : atoms) {
         for (int dx = -1; dx <= 1; ++dx)
@@ -706,48 +759,51 @@ i32 AverageBackbone(u16 reference, u16 target) {
         }
     }
 
-    // 5. - 7. every target residue from its templates
+    // 5. - 7. every target residue from its templates; the residues completed meanwhile
+    // are scored against one grid of the layer, which follows every residue placed
     ResetCoordinates(tgt);
     KeptSidechains kept;
-    for (u32 g = start; g < end; ++g) {
-        GroupRecord *G = T.groups[g];
-        const ResidueStart begin = StartResidue(G);
-        if (begin == ResidueStart::kStop) break;
-        if (begin == ResidueStart::kSkip) continue;
-        Assignment a(G->atomCount);
-        bool stop = false;
-        for (std::size_t t = 0; t < templates.size() && !stop; ++t) {
-            u32 sg = kNoGroup;
-            f64 weight = 1.0;
-            if (simple) {
-                u8 code = ' ';
-                const u16 found =
-                    IsPlacedGroup(G)
-                        ? FindAAalignedwithQuery(templates[t], G->alignColumn, nullptr, &code)
-                        : kNone16;
-                sg = found == kNone16 ? kNoGroup : found;
-            } else {
-                sg = tables[t][g].group;
-                weight = tables[t][g].window;
+    {
+        LayerGridSession placing(tgt);
+        for (u32 g = start; g < end; ++g) {
+            GroupRecord *G = T.groups[g];
+            const ResidueStart begin = StartResidue(G);
+            if (begin == ResidueStart::kStop) break;
+            if (begin == ResidueStart::kSkip) continue;
+            Assignment a(G->atomCount);
+            bool stop = false;
+            for (std::size_t t = 0; t < templates.size() && !stop; ++t) {
+                u32 sg = kNoGroup;
+                f64 weight = 1.0;
+                if (simple) {
+                    u8 code = ' ';
+                    const u16 found =
+                        IsPlacedGroup(G)
+                            ? FindAAalignedwithQuery(templates[t], G->alignColumn, nullptr, &code)
+                            : kNone16;
+                    sg = found == kNone16 ? kNoGroup : found;
+                } else {
+                    sg = tables[t][g].group;
+                    weight = tables[t][g].window;
+                }
+                if (sg == kNoGroup) continue;
+                const GroupRecord *S = PDB[templates[t]].groups[sg];
+                if (!UsableTemplateResidue(S)) continue;
+                if (AddTemplateResidue(G, S, weight, a) == AssignStop::kTooManyAtoms) {
+                    ShowMessage("bug: too many atoms", 0);
+                    stop = true;
+                }
             }
-            if (sg == kNoGroup) continue;
-            const GroupRecord *S = PDB[templates[t]].groups[sg];
-            if (!UsableTemplateResidue(S)) continue;
-            if (AddTemplateResidue(G, S, weight, a) == AssignStop::kTooManyAtoms) {
-                ShowMessage("bug: too many atoms", 0);
-                stop = true;
-            }
+            if (stop) break;
+            if (FinishResidue(tgt, static_cast<u16>(g), a, simple)) kept.push_back(G);
+            placing.Moved(static_cast<u16>(g));
         }
-        if (stop) break;
-        if (FinishResidue(tgt, static_cast<u16>(g), a, simple)) kept.push_back(G);
     }
     std::sort(kept.begin(), kept.end());
 
     // 8. terminal groups in place, the side chains left to build get their best rotamer
     UpdateOXTandHHTpositions(tgt);
-    for (u32 g = start; g < end && g < T.nbGroups; ++g)
-        if (T.groups[g]->flags & kGroupSideIncomplete)
-            CompleteSidechain(tgt, static_cast<u16>(g), 0);
+    CompleteIncompleteSidechains(tgt, start, end);
     // 9. - 11. chains, loops, clashing side chains
     LinkChains(tgt);
     if (loops) DoAddPolarH(tgt);
@@ -811,37 +867,39 @@ i32 NewAverageBackbone(i16 reference, i16 target) {
             templates.push_back(l);
             facing.push_back(FacingGroups(l, target));
         }
-    for (u32 g = 0; g < T.nbGroups; ++g) {
-        GroupRecord *G = T.groups[g];
-        if (G->flags & kGroupLocked) continue;
-        const ResidueStart begin = StartResidue(G);
-        if (begin == ResidueStart::kStop) break;
-        if (begin == ResidueStart::kSkip) continue;
-        Assignment a(G->atomCount);
-        bool stop = false, locked = false;
-        for (std::size_t t = 0; t < templates.size() && !stop; ++t) {
-            if (facing[t][g] == kNoGroup) continue;
-            const GroupRecord *S = PDB[templates[t]].groups[facing[t][g]];
-            if ((S->flags & kGroupIgnoredInModelling) || !UsableTemplateResidue(S)) continue;
-            if (AddTemplateResidue(G, S, 1.0, a) == AssignStop::kTooManyAtoms) {
-                ShowMessage("bug: too many atoms", 0);
-                stop = true;
+    {
+        LayerGridSession placing(target);
+        for (u32 g = 0; g < T.nbGroups; ++g) {
+            GroupRecord *G = T.groups[g];
+            if (G->flags & kGroupLocked) continue;
+            const ResidueStart begin = StartResidue(G);
+            if (begin == ResidueStart::kStop) break;
+            if (begin == ResidueStart::kSkip) continue;
+            Assignment a(G->atomCount);
+            bool stop = false, locked = false;
+            for (std::size_t t = 0; t < templates.size() && !stop; ++t) {
+                if (facing[t][g] == kNoGroup) continue;
+                const GroupRecord *S = PDB[templates[t]].groups[facing[t][g]];
+                if ((S->flags & kGroupIgnoredInModelling) || !UsableTemplateResidue(S)) continue;
+                if (AddTemplateResidue(G, S, 1.0, a) == AssignStop::kTooManyAtoms) {
+                    ShowMessage("bug: too many atoms", 0);
+                    stop = true;
+                }
+                if (G->kind == 'G' || G->kind == 'A' || S->kind == G->kind) {
+                    if (!locked)
+                        std::fprintf(stderr, "ORMEX: locking sidechain %c%c%c %3u\n", G->name[0],
+                                     G->name[1], G->name[2], g + 1);
+                    locked = true;
+                    G->flags |= kGroupLocked;
+                }
             }
-            if (G->kind == 'G' || G->kind == 'A' || S->kind == G->kind) {
-                if (!locked)
-                    std::fprintf(stderr, "ORMEX: locking sidechain %c%c%c %3u\n", G->name[0],
-                                 G->name[1], G->name[2], g + 1);
-                locked = true;
-                G->flags |= kGroupLocked;
-            }
+            if (stop) break;
+            FinishResidue(target, static_cast<u16>(g), a, true);
+            placing.Moved(static_cast<u16>(g));
         }
-        if (stop) break;
-        FinishResidue(target, static_cast<u16>(g), a, true);
     }
     // identical residues are locked here, which the repair already leaves alone
-    for (u32 g = 0; g < T.nbGroups; ++g)
-        if (T.groups[g]->flags & kGroupSideIncomplete)
-            CompleteSidechain(target, static_cast<u16>(g), 0);
+    CompleteIncompleteSidechains(target, 0, T.nbGroups);
     LinkChains(target);
     RepairClashingSidechains(target, {});
     RepairCloseContacts(target, {});

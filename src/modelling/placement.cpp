@@ -129,20 +129,31 @@ i32 ScoreOf(i16 layer, u16 g) {
         Look4Hbnds(layer, g, 0, &nh, &nc);
     }
     if (gPlacementGrid) return SideChainScore(layer, g, gPlacementGrid);
-    return WithOneOffGrid(L, [&](const GroupGrid *grid) { return SideChainScore(layer, g, grid); });
+    return WithGroupGrid(L, g,
+                         [&](const GroupGrid *grid) { return SideChainScore(layer, g, grid); });
 }
 
-// The grid MutateSidechain scores its rotamers against when its caller set none.
+// The grid MutateSidechain scores its rotamers of group g against when its caller set none:
+// the open grid session's, else one built for this placement. The session's grid re-reads
+// g once placed.
 struct ScopedPlacementGrid {
-    explicit ScopedPlacementGrid(const LayerRecord &L) {
-        if (gPlacementGrid || L.nbGroups < 64) return;
-        grid.Build(LayerGridSource(L));
-        gPlacementGrid = &grid;
+    ScopedPlacementGrid(const LayerRecord &L, u16 g) : layer(L), group(g) {
+        if (gPlacementGrid || L.nbGroups < kGridMinGroups) return;
+        if (const GroupGrid *shared = LayerGridSession::For(L, g)) {
+            gPlacementGrid = shared;
+        } else {
+            grid.Build(LayerGridSource(L));
+            gPlacementGrid = &grid;
+        }
         own = true;
     }
     ~ScopedPlacementGrid() {
-        if (own) gPlacementGrid = nullptr;
+        if (!own) return;
+        gPlacementGrid = nullptr;
+        GroupGridMoved(layer, group);
     }
+    const LayerRecord &layer;
+    u16 group;
     GroupGrid grid;
     bool own = false;
 };
@@ -294,7 +305,7 @@ i16 MutateSidechain(u8 newLetter, u16 rot) {
         if (gSaved.kind == 'C') UpdateSSbonds(layer);
         return 0;
     }
-    ScopedPlacementGrid scope(L);
+    ScopedPlacementGrid scope(L, g);
     // With a map shown, the best rotamer is the one that fits the density best.
     if (rot == kBestRotamer && gDensityRotamerChoice) {
         const i32 fit = gDensityRotamerChoice();

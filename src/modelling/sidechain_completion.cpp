@@ -38,7 +38,7 @@ i16 CompleteSidechain(i16 layer, u16 group, u8 keepClose) {
     std::vector<f64> kept = given, trial(3u * n);
     f64 bestSum = 9999999.0;
     i32 best = kNoScore;
-    WithOneOffGrid(L, [&](const GroupGrid *grid) {
+    WithGroupGrid(L, group, [&](const GroupGrid *grid) {
         for (u32 r = 0; r < gMutation.rotamerCount; ++r) {
             auto *out = reinterpret_cast<f64(*)[3]>(trial.data());
             if (!RotamerPositions(gMutation.firstAtom, r, n, xyz[0], xyz[1], xyz[2], out)) break;
@@ -68,6 +68,7 @@ i16 CompleteSidechain(i16 layer, u16 group, u8 keepClose) {
         }
         return 0;
     });
+    GroupGridMoved(L, group);
     return static_cast<i16>(best == kNoScore ? 0 : best);
 }
 

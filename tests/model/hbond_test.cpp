@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -362,6 +364,41 @@ TEST_F(HbondTest, GridUpdatedAfterMovesAnswersAsAFreshGrid) {
             grid.Candidates(lo, hi, cutoff, a);
             fresh.Candidates(lo, hi, cutoff, b);
             ASSERT_EQ(a, b) << "group " << g << " cut-off " << cutoff;
+        }
+    }
+}
+
+// A grid built while no group has a position, then given the groups one at a time (as a
+// model build places its residues): its moved groups are looked up by cell, and every query
+// answers what a grid built afresh answers.
+TEST_F(HbondTest, GridFilledOneGroupAtATimeAnswersAsAFreshGrid) {
+    std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1hel.pdb.gz";
+    ASSERT_EQ(LoadPdbLayers(path.c_str(), nullptr, 0), 1);
+    LayerRecord &L = PDB[0];
+    std::vector<std::vector<f64>> kept(L.nbGroups);
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        GroupRecord *G = L.groups[g];
+        kept[g].assign(&G->coords()[0][0], &G->coords()[0][0] + 3u * G->atomCount);
+        for (u16 s = 0; s < G->atomCount; ++s)
+            G->coords()[s][0] = kUndefinedCoord;
+    }
+    GroupGrid grid;
+    grid.Build(LayerGridSource(L));
+    std::vector<u32> a, b;
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        std::copy(kept[g].begin(), kept[g].end(), &L.groups[g]->coords()[0][0]);
+        grid.Update(LayerGridSource(L), g);
+        if (g % 16 != 15 && g + 1 != L.nbGroups) continue;
+        GroupGrid fresh;
+        fresh.Build(LayerGridSource(L));
+        for (u32 q = 0; q <= g; ++q) {
+            f64 lo[3], hi[3];
+            if (!DefinedBox(L, static_cast<u16>(q), 0, L.groups[q]->atomCount, lo, hi)) continue;
+            for (f64 cutoff : {0.0, 3.5, 12.0}) {
+                grid.Candidates(lo, hi, cutoff, a);
+                fresh.Candidates(lo, hi, cutoff, b);
+                ASSERT_EQ(a, b) << "after " << g << " query " << q << " cut-off " << cutoff;
+            }
         }
     }
 }

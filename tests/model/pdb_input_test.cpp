@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <filesystem>
 
@@ -12,6 +15,7 @@
 #include "model/hbond.h"
 #include "model/pdb_in.h"
 #include "model/pdb_reader.h"
+#include "model/pdbwrite_output.h"
 #include "model/records.h"
 #include "pdb_dump.h"
 #include "pdb_load_fixture.h"
@@ -240,7 +244,8 @@ TEST_F(LimitTest, GroupCountStopsAtTheSixteenBitLimit) {
                       "was not loaded"));
 }
 
-TEST_F(LimitTest, FullHydrogenTableKeepsTheHeavyAtoms) {
+// More hydrogens than a 16-bit count holds: every one loads, is saved and loads back.
+TEST_F(LimitTest, EveryHydrogenOfALargeFileLoadsAndSavesBack) {
     std::string text;
     const int groups = 33000; // 66000 hydrogens
     text.reserve(groups * 3 * 81);
@@ -252,14 +257,41 @@ TEST_F(LimitTest, FullHydrogenTableKeepsTheHeavyAtoms) {
                 AtomLine("HETATM", 3, " H2 ", "MET", chain, i % 10000, x, y + 1.0, z);
     }
     ASSERT_EQ(Load(text, "many.pdb"), 1);
-    const LayerRecord &L = PDB[0];
-    EXPECT_EQ(L.nbGroups, groups);
-    EXPECT_EQ(L.nbHydrogens, 65535);
-    for (u32 g = 0; g < L.nbGroups; ++g)
-        ASSERT_EQ(L.groups[g]->atomCount, 3) << g;
-    // The message says how many hydrogens of the file were left out (66000 - 65535).
-    EXPECT_TRUE(Shown("many : not enough memory to load all Hydrogens (a layer holds 65535 at "
-                      "most); hydrogens of the file not loaded: 465"));
+    {
+        const LayerRecord &L = PDB[0];
+        EXPECT_EQ(L.nbGroups, groups);
+        ASSERT_EQ(L.nbHydrogens, 2u * groups);
+        for (u32 g = 0; g < L.nbGroups; ++g)
+            ASSERT_EQ(L.groups[g]->atomCount, 3) << g;
+        // The last hydrogen of the file is the last entry, on the last group.
+        const HydrogenRecord &last = L.hydrogens[L.nbHydrogens - 1];
+        EXPECT_EQ(last.group, groups - 1);
+        EXPECT_EQ(std::string(last.name, 4), " H2 ");
+        EXPECT_DOUBLE_EQ(last.y, ((groups - 1) / 100 % 100) * 4.0 + 1.0);
+    }
+    EXPECT_FALSE(Shown("not enough memory to load all Hydrogens"));
+
+    // Saved and loaded again: the same hydrogens, in the same order.
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("ormex_manyh_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string saved = (dir / "many_saved.pdb").string();
+    ASSERT_EQ(pdb_Output(0, saved.c_str(), 1, 0, 0, 0), 0u);
+    std::vector<HydrogenRecord> before(PDB[0].hydrogens, PDB[0].hydrogens + PDB[0].nbHydrogens);
+    std::ifstream in(saved, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    ASSERT_EQ(Load(written, "many_saved.pdb"), 1);
+    const LayerRecord &R = PDB[nbLayer];
+    ASSERT_EQ(R.nbHydrogens, before.size());
+    for (u32 k = 0; k < R.nbHydrogens; ++k) {
+        ASSERT_EQ(R.hydrogens[k].group, before[k].group) << k;
+        ASSERT_EQ(std::string(R.hydrogens[k].name, 4), std::string(before[k].name, 4)) << k;
+        ASSERT_DOUBLE_EQ(R.hydrogens[k].x, before[k].x) << k;
+        ASSERT_DOUBLE_EQ(R.hydrogens[k].y, before[k].y) << k;
+        ASSERT_DOUBLE_EQ(R.hydrogens[k].z, before[k].z) << k;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(LayerNames, FromThePathOfTheFile) {

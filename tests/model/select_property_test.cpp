@@ -2,7 +2,9 @@
 // side chains lacking H-bonds, disulfides.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "model/disulfide.h"
 #include "model/select_property.h"
@@ -224,6 +226,44 @@ TEST_F(PropertySelection, DisulfideEarlierPairWinsAndRerunKeepsLayerFlags) {
     PDB[0].flags &= ~0x60000u;
     UpdateSSbonds(0);
     EXPECT_EQ(PDB[0].flags & 0x60000u, 0u);
+}
+
+// The pairing takes the cysteines in order, each with the first free partner within the
+// bond distance, then again at 2.6 A; the partners are searched through cells of space, so
+// the same answers hold wherever the cysteines lie relative to the cell borders, and with
+// a bond distance that is not a number every pair is compared.
+TEST_F(PropertySelection, DisulfidesPairInOrderWhereverTheCellBordersLie) {
+    const struct {
+        std::vector<f64> xs;
+        std::vector<u16> partners;
+    } cases[] = {
+        {{0, 2.3, 4.6, 6.9}, {1, 0, 3, 2}}, // only the second pass pairs them
+        {{6.9, 0, 2.3, 4.6}, {3, 2, 1, 0}}, // the first cysteine takes a later one
+        {{0, 2.5, -2.0}, {2, kNone16, 0}},  // the first pass wins over the second
+        {{0, 2.1, 4.0, 2.0}, {1, 0, 3, 2}}, // the first partner in order, not the nearest
+    };
+    for (const f64 offset : {0.0, 1.29, 2.6, -1000.13, 5.0e6 + 0.7}) {
+        for (const auto &c : cases) {
+            ResetAllGlobals();
+            std::string kinds(c.xs.size(), 'C');
+            MakeSpreadLayer(0, kinds.c_str(), 6);
+            for (u16 g = 0; g < c.xs.size(); ++g)
+                testing::SetAtom(0, g, 5, c.xs[g] + offset, offset, -offset, 16);
+            UpdateSSbonds(0);
+            for (u16 g = 0; g < c.xs.size(); ++g)
+                EXPECT_EQ(PDB[0].groups[g]->ssPartner, c.partners[g])
+                    << "offset " << offset << " cysteine " << g << " of " << c.xs.size();
+        }
+    }
+    ResetAllGlobals();
+    MakeCysteines({0, 2.3, 4.6, 6.9});
+    const f64 setting = gMaxSSbndDist2;
+    gMaxSSbndDist2 = std::nan("");
+    UpdateSSbonds(0);
+    gMaxSSbndDist2 = setting;
+    // d2 > NaN is never true: the first pass pairs every pair 0.5 A or more apart, in order
+    EXPECT_EQ(PDB[0].groups[0]->ssPartner, 1);
+    EXPECT_EQ(PDB[0].groups[2]->ssPartner, 3);
 }
 
 TEST_F(PropertySelection, CysteinesPastTheTwoHundredthArePairedToo) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "model/hbond_grid.h"
 #include "model/pdbwrite_output.h"
 #include "modelbuild/model_builder.h"
 #include "modelbuild_fixture.h"
@@ -122,6 +123,42 @@ TEST_F(RealPair, ModelIsAValidStructure) {
     }
     EXPECT_GT(compared, 700u);
     std::remove(path.c_str());
+}
+
+// The build keeps one grid of the model for its side-chain searches and updates it as
+// residues are placed; a grid built for every search gives the same model, atom for atom.
+TEST_F(RealPair, OneGridKeptOverTheBuildGivesTheSameModel) {
+    struct Slot {
+        std::string name;
+        u16 kind;
+        std::vector<f64> xyz;
+    };
+    auto build = [&](bool shared) {
+        LayerGridSession::SetEnabled(shared);
+        EXPECT_EQ(AverageBackbone(static_cast<u16>(tpl), static_cast<u16>(raw)), 0);
+        LayerGridSession::SetEnabled(true);
+        std::vector<Slot> model;
+        const LayerRecord &M = PDB[raw];
+        for (u32 g = 0; g < M.nbGroups; ++g) {
+            const GroupRecord *G = M.groups[g];
+            model.push_back(
+                {G->name, G->kind,
+                 std::vector<f64>(&G->coords()[0][0], &G->coords()[0][0] + 3u * AtomsOf(*G))});
+        }
+        return model;
+    };
+    const std::vector<Slot> oneOff = build(false);
+    TearDown();
+    SetUp();
+    const std::vector<Slot> kept = build(true);
+    ASSERT_EQ(kept.size(), oneOff.size());
+    u32 completed = 0;
+    for (std::size_t g = 0; g < kept.size(); ++g) {
+        EXPECT_EQ(kept[g].name, oneOff[g].name) << g;
+        EXPECT_EQ(kept[g].xyz, oneOff[g].xyz) << g;
+        completed += kept[g].xyz.size() > 12;
+    }
+    EXPECT_GT(completed, 60u) << "most residues have a side chain to compare";
 }
 
 } // namespace
