@@ -157,12 +157,13 @@ void BM_FrameLineRibbon(benchmark::State &state) {
 // The real ten-chain entry 1ojx tiled 1, 5, 10 and 20 times (up to 430,000 atoms, 800 A
 // wide), every group shown, as lines and as solid sticks (and as solid sticks with every
 // stick's back faces drawn, as before closed sticks were culled).
-void Sticks(benchmark::State &state, bool solid, bool whole = false) {
+void Sticks(benchmark::State &state, bool solid, bool whole = false, f64 zoom = 1) {
     long atoms = 0;
     if (!Setup(static_cast<int>(state.range(0)), &atoms, "1ojx")) {
         state.SkipWithError("no entry or no off-screen OpenGL context");
         return;
     }
+    gViewScale *= zoom;
     gGLcomplexRendering = solid ? 1 : 0;
     gSolidStickCulling = !whole;
     const double before = bench::ProcessCpuSeconds();
@@ -179,7 +180,8 @@ void Sticks(benchmark::State &state, bool solid, bool whole = false) {
         (bench::ProcessCpuSeconds() - before) /
         static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     const char *series = !solid ? "lines" : whole ? "whole solid sticks" : "solid sticks";
-    bench::RecordGrowth(series, static_cast<double>(state.range(0)), processPerFrame);
+    if (zoom == 1)
+        bench::RecordGrowth(series, static_cast<double>(state.range(0)), processPerFrame);
     state.counters["process_cpu_ms"] = 1000 * processPerFrame;
     gGLcomplexRendering = 0;
     state.SetComplexityN(AtomsDrawn());
@@ -197,7 +199,7 @@ void Sticks(benchmark::State &state, bool solid, bool whole = false) {
 // face drawn, same view: 1ojx tiled range(0) times, the fitted view scaled by range(1) %
 // (100 fits the tiling in the view; 25 is zoomed out four times, 400 zoomed in). Counters:
 // mean and largest channel difference (0-255) and the fraction of pixels whose largest
-// channel difference is over 3 (of all pixels and of those covered).
+// channel difference is over 3 (of all pixels and of those the structure covers).
 void BM_FrameSolidSticksPicture(benchmark::State &state) {
     long atoms = 0;
     if (!Setup(static_cast<int>(state.range(0)), &atoms, "1ojx")) {
@@ -234,7 +236,8 @@ void BM_FrameSolidSticksPicture(benchmark::State &state) {
         }
         worst = std::max(worst, pixelWorst);
         over += pixelWorst > 3;
-        covered += (whole[p] | whole[p + 1] | whole[p + 2]) != 0;
+        // Covered: not the background's colour (that of the top left corner).
+        covered += whole[p] != whole[0] || whole[p + 1] != whole[1] || whole[p + 2] != whole[2];
     }
     const f64 pixels = static_cast<f64>(whole.size() / 3);
     state.counters["mean_diff"] = sum / static_cast<f64>(whole.size());
@@ -306,6 +309,13 @@ void BM_FrameSolidSticks(benchmark::State &state) {
 void BM_FrameSolidSticksWhole(benchmark::State &state) {
     Sticks(state, true, true);
 }
+// Zoomed in four times on the centre of the fitted view: sticks several pixels wide.
+void BM_FrameSolidSticksZoomed(benchmark::State &state) {
+    Sticks(state, true, false, 4);
+}
+void BM_FrameSolidSticksZoomedWhole(benchmark::State &state) {
+    Sticks(state, true, true, 4);
+}
 
 BENCHMARK(BM_FrameLines)
     ->Arg(1)
@@ -327,6 +337,8 @@ BENCHMARK(BM_FrameSolidSticksWhole)
     ->Arg(20)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+BENCHMARK(BM_FrameSolidSticksZoomed)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameSolidSticksZoomedWhole)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 // The growth exponents of the series above, per copy count (CPU time of the process).
 void BM_FrameSticksGrowth(benchmark::State &state) {
     bench::ReportGrowth(state, {"lines", "solid sticks", "whole solid sticks"});

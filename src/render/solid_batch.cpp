@@ -517,7 +517,8 @@ void AddSolidStick(bool dashed, const f32 c[3], const f64 a[3], const f64 b[3]) 
         ClipOf(mid, cm);
         if (!SphereMayShow(cm, L / 2 + radius)) return;
         // A whole stick between the near and far planes may prove closed at the flush.
-        if (gSplit && gSolidStickCulling && !dashed && SphereWithinDepth(cm, L / 2 + radius)) {
+        if (gSplit && gSolidStickCulling && !dashed && SphereWithinDepth(cm, L / 2 + radius) &&
+            PixelsOf(cm, radius) >= kSolidStickCullPixels) {
             PendingStick &s = gPendingSticks.emplace_back();
             s.a = {a[0], a[1], a[2]};
             s.b = {b[0], b[1], b[2]};

@@ -67,7 +67,12 @@ const SolidMesh &SolidShapeMesh(SolidShape shape, int slices = 0);
 // sticks wholly between those planes whose two ends are held inside such balls at least as
 // wide as the stick (or inside the coaxial other half of the bond, which ends in one): the
 // inside of such a tube never shows, and its back faces were half the triangles the
-// rasteriser filled for ball-and-stick drawing.
+// rasteriser filled for ball-and-stick drawing. Where ball and stick are equally wide, the
+// stick's polygon pokes out of the ball's in thin slivers through which a ray met the
+// tube's inside; seen from afar, sticks under a pixel wide are mostly such pixels (a fifth
+// of a distant structure's pixels changed), so only sticks at least kSolidStickCullPixels
+// in radius on screen lose their back faces.
+constexpr f64 kSolidStickCullPixels = 1.0;
 extern bool gSolidStickCulling; // true; false draws every stick with its back faces
 // Sticks of the last pass placed without their back faces and with them (H-bonds included).
 struct SolidStickCounts {

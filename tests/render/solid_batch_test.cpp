@@ -328,17 +328,15 @@ TEST_F(SolidBatchTest, ClosedSticksLoseOnlyHiddenBackFaces) {
     struct Case {
         const char *what;
         f64 atomRadius, bondRadius, spread, distance, lift;
-        int changedPerMille; // pixels allowed to change, per mille of those covered
+        bool culled; // sticks of a pixel or more in radius lose their back faces
     };
     // The eye is at `distance` on +z, the near plane a quarter of the way to the origin.
-    // Where the radii are equal, the stick's polygon pokes out of the ball's (most of all for
-    // a coarser distant ball) and a ray through such a sliver met the tube's inside: sticks
-    // under a pixel wide then show the background at up to 1 % of the covered pixels.
-    const Case cases[] = {{"wide balls, near", 1.2, 0.35, 1.0, 40, 0, 1},
-                          {"equal radii, near", 0.35, 0.35, 0.6, 30, 0, 1},
-                          {"equal radii, far", 0.35, 0.35, 2.0, 250, 0, 10},
-                          {"wide balls, far", 1.2, 0.35, 2.0, 400, 0, 1},
-                          {"cut by the near plane", 0.35, 0.35, 1.0, 40, 27, 1}};
+    // The far views put the sticks under a pixel in radius (0.6 and 0.4): drawn whole.
+    const Case cases[] = {{"wide balls, near", 1.2, 0.35, 1.0, 40, 0, true},
+                          {"equal radii, near", 0.35, 0.35, 0.6, 30, 0, true},
+                          {"equal radii, far", 0.35, 0.35, 2.0, 250, 0, false},
+                          {"wide balls, far", 1.2, 0.35, 2.0, 400, 0, false},
+                          {"cut by the near plane", 0.35, 0.35, 1.0, 40, 27, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Q3DatomRadius = c.atomRadius;
@@ -354,14 +352,17 @@ TEST_F(SolidBatchTest, ClosedSticksLoseOnlyHiddenBackFaces) {
         const SolidStickCounts counts = LastSolidStickCounts();
         const Difference d = Compare(whole, got);
         ASSERT_GT(d.covered, 150);
-        const int allowed = d.covered * c.changedPerMille / 1000;
+        const int allowed = d.covered / 1000;
         EXPECT_LE(d.off, allowed) << "worst channel difference " << d.worst;
         EXPECT_NEAR(d.coveredOther, d.covered, allowed + 1);
         if (c.distance < 100) {
             const Difference q = Compare(OneByOne(scene, c.distance, GL_SMOOTH), got);
             EXPECT_LT(q.off, q.covered / 200) << "worst channel difference " << q.worst;
         }
-        if (c.lift == 0) {
+        if (!c.culled) {
+            EXPECT_EQ(counts.closed, 0u);
+            EXPECT_EQ(d.off, 0);
+        } else if (c.lift == 0) {
             // Every bond of the zigzag, and nothing else, lost its back faces.
             EXPECT_EQ(counts.closed, static_cast<size_t>(closed));
             EXPECT_EQ(counts.open, 3u);
