@@ -321,9 +321,10 @@ std::vector<Instance> BallAndStickScene(f64 spread, f64 lift, int *closedSticks)
 }
 
 // Sticks closed by balls at both ends are drawn without their back faces: the picture is
-// the former one (the quadrics one by one, and the bulk drawing with every back face) at a
-// near and two distant views, with balls wider than the sticks and as wide (the factory
-// radii are equal); open sticks, H-bonds and sticks cut by the near plane keep theirs.
+// the former one (the quadrics one by one, and the bulk drawing with every back face) in
+// near views, with balls wider than the sticks and as wide (the factory radii are equal);
+// open sticks, H-bonds, sticks cut by the near plane and sticks under a pixel in radius
+// (two distant views) keep theirs.
 TEST_F(SolidBatchTest, ClosedSticksLoseOnlyHiddenBackFaces) {
     struct Case {
         const char *what;
