@@ -484,8 +484,9 @@ void AddSolidBall(SolidShape shape, const f32 c[3], f64 x, f64 y, f64 z, f64 r) 
         // A negative scale mirrors the mesh and turns its faces: drawn whole.
         if (gSplit && r > 0 && SphereWithinDepth(cl, R)) {
             stream = kClosedStream;
-            // A ball at least as wide as a stick holds the stick's end (the end's polygon
-            // and the ball's are inscribed in circles of the two radii about its centre).
+            // A ball at least as wide as a stick holds the stick's end: both polygons are
+            // inscribed in circles of their radii about its centre, so where the radii are
+            // equal only slivers of the end's polygon lie outside the ball's.
             if (gSolidStickCulling && R >= std::fabs(Q3DbondRadius))
                 gCapCurrent.push_back({x, y, z});
             // Balls with no stick waiting (space-filling drawing) only move the window on.
