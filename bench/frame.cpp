@@ -8,8 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "align/secondary_structure.h"
 #include "app/windows.h"
@@ -22,7 +24,9 @@
 #include "platform/platform.h"
 #include "render/camera.h"
 #include "render/colour.h"
+#include "render/image_out.h"
 #include "render/scene.h"
+#include "render/solid_batch.h"
 #include "render/walk.h"
 #include "settings/settings.h"
 #include "tiled_entry.h"
@@ -151,30 +155,99 @@ void BM_FrameLineRibbon(benchmark::State &state) {
 }
 
 // The real ten-chain entry 1ojx tiled 1, 5, 10 and 20 times (up to 430,000 atoms, 800 A
-// wide), every group shown, as lines and as solid sticks.
-void Sticks(benchmark::State &state, bool solid) {
+// wide), every group shown, as lines and as solid sticks (and as solid sticks with every
+// stick's back faces drawn, as before closed sticks were culled).
+void Sticks(benchmark::State &state, bool solid, bool whole = false, f64 zoom = 1) {
     long atoms = 0;
     if (!Setup(static_cast<int>(state.range(0)), &atoms, "1ojx")) {
         state.SkipWithError("no entry or no off-screen OpenGL context");
         return;
     }
+    gViewScale *= zoom;
     gGLcomplexRendering = solid ? 1 : 0;
+    gSolidStickCulling = !whole;
     const double before = bench::ProcessCpuSeconds();
     for (auto _ : state) {
         gBusy = 0;
         M4RotateY(gViewMatrix, 0.01);
         GLRender();
     }
-    bench::RecordGrowth(
-        solid ? "solid sticks" : "lines", static_cast<double>(state.range(0)),
+    const SolidStickCounts counts = LastSolidStickCounts();
+    gSolidStickCulling = true;
+    // The process's CPU time per frame: the software renderer rasterises in its own threads,
+    // which the benchmark's CPU column leaves out.
+    const double processPerFrame =
         (bench::ProcessCpuSeconds() - before) /
-            static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations())));
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const char *series = !solid ? "lines" : whole ? "whole solid sticks" : "solid sticks";
+    if (zoom == 1)
+        bench::RecordGrowth(series, static_cast<double>(state.range(0)), processPerFrame);
+    state.counters["process_cpu_ms"] = 1000 * processPerFrame;
     gGLcomplexRendering = 0;
     state.SetComplexityN(AtomsDrawn());
     state.counters["atoms"] = static_cast<double>(atoms);
     state.counters["atoms_drawn"] = static_cast<double>(AtomsDrawn());
+    if (solid) {
+        state.counters["sticks_closed"] = static_cast<double>(counts.closed);
+        state.counters["sticks_open"] = static_cast<double>(counts.open);
+    }
     state.counters["frames_per_s"] =
         benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The picture of solid sticks with closed sticks culled against the one with every back
+// face drawn, same view: 1ojx tiled range(0) times, the fitted view scaled by range(1) %
+// (100 fits the tiling in the view; 25 is zoomed out four times, 400 zoomed in). Counters:
+// mean and largest channel difference (0-255) and the fraction of pixels whose largest
+// channel difference is over 3 (of all pixels and of those the structure covers).
+void BM_FrameSolidSticksPicture(benchmark::State &state) {
+    long atoms = 0;
+    if (!Setup(static_cast<int>(state.range(0)), &atoms, "1ojx")) {
+        state.SkipWithError("no entry or no off-screen OpenGL context");
+        return;
+    }
+    gViewScale *= static_cast<f64>(state.range(1)) / 100.0;
+    gGLcomplexRendering = 1;
+    std::vector<u8> whole, culled;
+    for (auto _ : state) {
+        gSolidStickCulling = false;
+        gBusy = 0;
+        GLRender();
+        ReadViewFrame(800, 600, &whole);
+        gSolidStickCulling = true;
+        gBusy = 0;
+        GLRender();
+        ReadViewFrame(800, 600, &culled);
+    }
+    gGLcomplexRendering = 0;
+    if (whole.size() != culled.size() || whole.empty()) {
+        state.SkipWithError("no frame read back");
+        return;
+    }
+    f64 sum = 0;
+    int worst = 0;
+    long over = 0, covered = 0;
+    for (size_t p = 0; p < whole.size(); p += 3) {
+        int pixelWorst = 0;
+        for (int k = 0; k < 3; ++k) {
+            const int d = std::abs(whole[p + k] - culled[p + k]);
+            sum += d;
+            pixelWorst = std::max(pixelWorst, d);
+        }
+        worst = std::max(worst, pixelWorst);
+        over += pixelWorst > 3;
+        // Covered: not the background's colour (that of the top left corner).
+        covered += whole[p] != whole[0] || whole[p + 1] != whole[1] || whole[p + 2] != whole[2];
+    }
+    const f64 pixels = static_cast<f64>(whole.size() / 3);
+    state.counters["mean_diff"] = sum / static_cast<f64>(whole.size());
+    state.counters["max_diff"] = worst;
+    state.counters["over3_of_all"] = static_cast<f64>(over) / pixels;
+    state.counters["over3_of_covered"] =
+        covered ? static_cast<f64>(over) / static_cast<f64>(covered) : 0;
+    state.counters["covered"] = static_cast<f64>(covered) / pixels;
+    state.counters["sticks_closed"] = static_cast<double>(LastSolidStickCounts().closed);
+    state.counters["sticks_open"] = static_cast<double>(LastSolidStickCounts().open);
 }
 
 // The CPU time of the process (every thread: the software renderer draws in several).
@@ -233,6 +306,16 @@ void BM_FrameLines(benchmark::State &state) {
 void BM_FrameSolidSticks(benchmark::State &state) {
     Sticks(state, true);
 }
+void BM_FrameSolidSticksWhole(benchmark::State &state) {
+    Sticks(state, true, true);
+}
+// Zoomed in four times on the centre of the fitted view: sticks several pixels wide.
+void BM_FrameSolidSticksZoomed(benchmark::State &state) {
+    Sticks(state, true, false, 4);
+}
+void BM_FrameSolidSticksZoomedWhole(benchmark::State &state) {
+    Sticks(state, true, true, 4);
+}
 
 BENCHMARK(BM_FrameLines)
     ->Arg(1)
@@ -248,11 +331,28 @@ BENCHMARK(BM_FrameSolidSticks)
     ->Arg(20)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
-// The growth exponents of the two series above, per copy count (CPU time of the process).
+BENCHMARK(BM_FrameSolidSticksWhole)
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_FrameSolidSticksZoomed)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameSolidSticksZoomedWhole)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+// The growth exponents of the series above, per copy count (CPU time of the process).
 void BM_FrameSticksGrowth(benchmark::State &state) {
-    bench::ReportGrowth(state, {"lines", "solid sticks"});
+    bench::ReportGrowth(state, {"lines", "solid sticks", "whole solid sticks"});
 }
 BENCHMARK(BM_FrameSticksGrowth)->Iterations(1);
+BENCHMARK(BM_FrameSolidSticksPicture)
+    ->Args({1, 100})
+    ->Args({1, 400})
+    ->Args({1, 25})
+    ->Args({5, 100})
+    ->Args({5, 400})
+    ->Args({5, 25})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameSolidSticksFirst)
     ->Arg(1)
     ->Arg(5)

@@ -6,6 +6,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -15,6 +16,8 @@
 #include "settings/settings.h"
 
 namespace ormex {
+
+bool gSolidStickCulling = true;
 
 namespace {
 
@@ -167,6 +170,28 @@ struct Stream {
 enum { kOpenStream = 0, kClosedStream = 1 };
 Stream gStreams[2];
 bool gSplit = false;
+
+// Sticks are open tubes, but a tube whose two ends lie inside balls drawn in the same pass
+// (or inside the coaxial tube of the bond's other half, itself ending in a ball) is closed:
+// its inside never shows, and it can go to the culled stream like a closed sphere. A group's
+// balls and bonds are asked for together but in no fixed order, so while the streams are
+// split such sticks wait here, and are placed in blocks of kStickBlock (or at the flush),
+// matched against the balls asked for during the block and the one before. A stick whose
+// ball or other half falls outside that window keeps its back faces: the matching stays
+// local (a few thousand points sorted at a time) at any size of structure.
+using Point = std::array<f64, 3>;
+struct PendingStick {
+    Point a, b;
+    f32 colour[3];
+};
+std::vector<PendingStick> gPendingSticks;
+constexpr size_t kStickBlock = 2048;
+// Centres of the balls wide enough to hold a stick's end and drawn whole: those of the
+// previous block, of this one, and both sorted at the block's end (the window); and the ends
+// of the pending sticks (point, stick index * 2 + end), sorted.
+std::vector<Point> gCapPrevious, gCapCurrent, gCapWindow;
+std::vector<std::pair<Point, u32>> gStickEnds;
+SolidStickCounts gStickCounts;
 GLenum gFrontFace = GL_CCW;
 
 void DrawStream(int which);
@@ -246,6 +271,64 @@ bool SphereWithinDepth(const f64 c[4], f64 R) {
     return c[2] + c[3] > slack && c[3] - c[2] > slack;
 }
 
+bool IsCapped(const Point &p) {
+    return std::binary_search(gCapWindow.begin(), gCapWindow.end(), p);
+}
+
+// The end `end` (0: a, 1: b) of pending stick i is closed: a ball holds it, or the coaxial
+// stick continuing it from there (the other half of a bond) ends in a ball at its far end.
+bool EndClosed(u32 i, int end) {
+    const PendingStick &s = gPendingSticks[i];
+    const Point &p = end ? s.b : s.a;
+    if (IsCapped(p)) return true;
+    const Point &q = end ? s.a : s.b; // the stick's other end
+    auto it = std::lower_bound(gStickEnds.begin(), gStickEnds.end(), std::make_pair(p, 0u));
+    for (; it != gStickEnds.end() && it->first == p; ++it) {
+        const u32 j = it->second / 2;
+        if (j == i) continue;
+        const PendingStick &t = gPendingSticks[j];
+        const Point &far = (it->second & 1) ? t.a : t.b;
+        // Coaxial and going on past p: (q - p) and (far - p) point opposite ways along one
+        // line.
+        f64 u[3], v[3], uu = 0, vv = 0, uv = 0;
+        for (int k = 0; k < 3; ++k) {
+            u[k] = q[k] - p[k];
+            v[k] = far[k] - p[k];
+            uu += u[k] * u[k];
+            vv += v[k] * v[k];
+            uv += u[k] * v[k];
+        }
+        const f64 cx = u[1] * v[2] - u[2] * v[1], cy = u[2] * v[0] - u[0] * v[2],
+                  cz = u[0] * v[1] - u[1] * v[0];
+        if (uv < 0 && cx * cx + cy * cy + cz * cz <= 1e-18 * uu * vv && IsCapped(far)) return true;
+    }
+    return false;
+}
+
+void PlaceStick(int which, bool dashed, const f32 c[3], const f64 a[3], const f64 b[3]);
+
+// Places the pending sticks, closed ones in the culled stream.
+void ResolvePendingSticks() {
+    if (gPendingSticks.empty()) return;
+    gCapWindow.assign(gCapPrevious.begin(), gCapPrevious.end());
+    gCapWindow.insert(gCapWindow.end(), gCapCurrent.begin(), gCapCurrent.end());
+    std::sort(gCapWindow.begin(), gCapWindow.end());
+    gCapPrevious.swap(gCapCurrent);
+    gCapCurrent.clear();
+    gStickEnds.clear();
+    for (u32 i = 0; i < gPendingSticks.size(); ++i) {
+        gStickEnds.emplace_back(gPendingSticks[i].a, 2 * i);
+        gStickEnds.emplace_back(gPendingSticks[i].b, 2 * i + 1);
+    }
+    std::sort(gStickEnds.begin(), gStickEnds.end());
+    for (u32 i = 0; i < gPendingSticks.size(); ++i) {
+        const PendingStick &s = gPendingSticks[i];
+        const bool closed = EndClosed(i, 0) && EndClosed(i, 1);
+        PlaceStick(closed ? kClosedStream : kOpenStream, false, s.colour, s.a.data(), s.b.data());
+    }
+    gPendingSticks.clear();
+}
+
 f64 Determinant4(const f64 m[16]) {
     // Expansion by the first column of 2 x 2 minors (column-major storage: m[4 * col + row]).
     auto at = [&](int r, int c) { return m[4 * c + r]; };
@@ -292,6 +375,10 @@ void BeginSolids() {
     const f64 det = Determinant4(P.clip);
     gFrontFace = det < 0 ? GL_CCW : GL_CW;
     gSplit = P.known && det != 0 && !glIsEnabled(GL_BLEND);
+    gPendingSticks.clear();
+    gStickCounts = {};
+    gCapPrevious.clear();
+    gCapCurrent.clear();
     for (Stream &s : gStreams) {
         s.vertices.clear();
         s.index.clear();
@@ -395,7 +482,19 @@ void AddSolidBall(SolidShape shape, const f32 c[3], f64 x, f64 y, f64 z, f64 r) 
         if (!SphereMayShow(cl, R)) return;
         slices = SlicesForPixelRadius(slices, PixelsOf(cl, R));
         // A negative scale mirrors the mesh and turns its faces: drawn whole.
-        if (gSplit && r > 0 && SphereWithinDepth(cl, R)) stream = kClosedStream;
+        if (gSplit && r > 0 && SphereWithinDepth(cl, R)) {
+            stream = kClosedStream;
+            // A ball at least as wide as a stick holds the stick's end: both polygons are
+            // inscribed in circles of their radii about its centre, so where the radii are
+            // equal only slivers of the end's polygon lie outside the ball's.
+            if (gSolidStickCulling && R >= std::fabs(Q3DbondRadius))
+                gCapCurrent.push_back({x, y, z});
+            // Balls with no stick waiting (space-filling drawing) only move the window on.
+            if (gCapCurrent.size() >= 4 * kStickBlock && gPendingSticks.empty()) {
+                gCapPrevious.swap(gCapCurrent);
+                gCapCurrent.clear();
+            }
+        }
     }
     const f64 m[3][3] = {{r, 0, 0}, {0, r, 0}, {0, 0, r}};
     // Normals as a scaled modelview turns them without renormalising: divided by r.
@@ -418,7 +517,26 @@ void AddSolidStick(bool dashed, const f32 c[3], const f64 a[3], const f64 b[3]) 
         f64 cm[4];
         ClipOf(mid, cm);
         if (!SphereMayShow(cm, L / 2 + radius)) return;
+        // A whole stick between the near and far planes may prove closed at the flush.
+        if (gSplit && gSolidStickCulling && !dashed && SphereWithinDepth(cm, L / 2 + radius) &&
+            PixelsOf(cm, radius) >= kSolidStickCullPixels) {
+            PendingStick &s = gPendingSticks.emplace_back();
+            s.a = {a[0], a[1], a[2]};
+            s.b = {b[0], b[1], b[2]};
+            std::copy(c, c + 3, s.colour);
+            if (gPendingSticks.size() >= kStickBlock) ResolvePendingSticks();
+            return;
+        }
     }
+    PlaceStick(kOpenStream, dashed, c, a, b);
+}
+
+namespace {
+
+void PlaceStick(int which, bool dashed, const f32 c[3], const f64 a[3], const f64 b[3]) {
+    ++(which == kClosedStream ? gStickCounts.closed : gStickCounts.open);
+    const f64 d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const f64 L = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     f64 angle, axis[3];
     StickRotation(d, &angle, axis);
     // The rotation matrix of glRotate (axis normalised), then the stretch along z.
@@ -437,10 +555,8 @@ void AddSolidStick(bool dashed, const f32 c[3], const f64 a[3], const f64 b[3]) 
         n[k][1] = R[k][1];
         n[k][2] = R[k][2] / L;
     }
-    Place(kOpenStream, SolidShapeMesh(dashed ? kSolidDashedStick : kSolidStick), m, n, a, c);
+    Place(which, SolidShapeMesh(dashed ? kSolidDashedStick : kSolidStick), m, n, a, c);
 }
-
-namespace {
 
 void DrawStream(int which) {
     Stream &s = gStreams[which];
@@ -500,7 +616,12 @@ void DrawStream(int which) {
 
 } // namespace
 
+SolidStickCounts LastSolidStickCounts() {
+    return gStickCounts;
+}
+
 void FlushSolids() {
+    ResolvePendingSticks();
     DrawStream(kClosedStream);
     DrawStream(kOpenStream);
 }

@@ -63,7 +63,22 @@ const SolidMesh &SolidShapeMesh(SolidShape shape, int slices = 0);
 // of the outline the settings' number gives when that is further. Below five slices the
 // Gouraud lighting of a dense structure seen from afar darkens by several percent. Sticks
 // keep their slices. Shapes wholly outside the view volume are not drawn at all, and balls
-// wholly between the near and far planes are drawn without their (hidden) back faces.
+// wholly between the near and far planes are drawn without their (hidden) back faces. So are
+// sticks wholly between those planes whose two ends are held inside such balls at least as
+// wide as the stick (or inside the coaxial other half of the bond, which ends in one): the
+// inside of such a tube never shows, and its back faces were half the triangles the
+// rasteriser filled for ball-and-stick drawing. Where ball and stick are equally wide, the
+// stick's polygon pokes out of the ball's in thin slivers through which a ray met the
+// tube's inside; seen from afar, sticks under a pixel wide are mostly such pixels (a fifth
+// of a distant structure's pixels changed), so only sticks at least kSolidStickCullPixels
+// in radius on screen lose their back faces.
+constexpr f64 kSolidStickCullPixels = 1.0;
+extern bool gSolidStickCulling; // true; false draws every stick with its back faces
+// Sticks of the last pass placed without their back faces and with them (H-bonds included).
+struct SolidStickCounts {
+    size_t closed = 0, open = 0;
+};
+SolidStickCounts LastSolidStickCounts();
 constexpr f64 kSolidPixelTolerance = 0.25;
 constexpr int kSolidMinSlices = 5;
 int SlicesForPixelRadius(int finest, f64 radiusPixels);

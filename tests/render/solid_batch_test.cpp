@@ -5,6 +5,7 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -270,6 +271,107 @@ TEST_F(SolidBatchTest, DistantShapesKeepTheirCoverageAndColour) {
             ASSERT_GT(edgeCount(ref), 0);
         }
         EXPECT_NEAR(edgeCount(got), edgeCount(ref), edgeCount(ref) * 0.1 + 2);
+    }
+}
+
+// Ball-and-stick drawing: a three-dimensional zigzag of atoms (balls) joined by bonds drawn
+// as two half-sticks meeting at the midpoint, some bonds pointing at the eye; a stick with
+// a free end pointing at the eye, one whose far ball is narrower than the stick, and an
+// H-bond. Returns the number of sticks whose tube is closed by balls.
+std::vector<Instance> BallAndStickScene(f64 spread, f64 lift, int *closedSticks) {
+    std::vector<Instance> scene;
+    *closedSticks = 0;
+    std::vector<std::array<f64, 3>> atoms;
+    for (int i = 0; i < 9; ++i)
+        for (int j = 0; j < 7; ++j)
+            atoms.push_back({spread * (-8 + 2 * i + 0.6 * (j % 2)), spread * (-6 + 2 * j),
+                             spread * (((i * 5 + j * 3) % 7) - 3.0) + lift});
+    auto ball = [&](const std::array<f64, 3> &p, f64 scale) {
+        scene.push_back({Instance::Ball, {0.9f, 0.5f, 0.3f}, {p[0], p[1], p[2]}, {scale, 0, 0}});
+    };
+    auto bond = [&](const std::array<f64, 3> &a, const std::array<f64, 3> &b) {
+        const f64 m[3] = {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2};
+        scene.push_back(
+            {Instance::Stick, {0.3f, 0.8f, 0.4f}, {a[0], a[1], a[2]}, {m[0], m[1], m[2]}});
+        scene.push_back(
+            {Instance::Stick, {0.4f, 0.4f, 0.9f}, {m[0], m[1], m[2]}, {b[0], b[1], b[2]}});
+        *closedSticks += 2;
+    };
+    for (size_t k = 0; k < atoms.size(); ++k) {
+        ball(atoms[k], 1);
+        if (k + 1 < atoms.size() && (k + 1) % 7 != 0) bond(atoms[k], atoms[k + 1]);
+        if (k + 7 < atoms.size() && k % 3 == 0) bond(atoms[k], atoms[k + 7]);
+        // A bond straight at the eye, its inside in full view if it were open.
+        if (k % 10 == 4) {
+            const std::array<f64, 3> up = {atoms[k][0], atoms[k][1], atoms[k][2] + 3 * spread};
+            ball(up, 1);
+            bond(atoms[k], up);
+        }
+    }
+    // A free end pointing at the eye (its inside shows), a far ball narrower than the
+    // stick, and an H-bond: these keep their back faces.
+    const f64 e = spread * 12;
+    scene.push_back({Instance::Ball, {1, 1, 1}, {e, 0, 0}, {1, 0, 0}});
+    scene.push_back({Instance::Stick, {1, 1, 0.3f}, {e, 0, 0}, {e, 0, 3 * spread}});
+    scene.push_back({Instance::Stick, {1, 0.3f, 1}, {e, -3 * spread, 0}, {e, -3 * spread, 2}});
+    scene.push_back({Instance::Ball, {1, 0.3f, 1}, {e, -3 * spread, 0}, {1, 0, 0}});
+    scene.push_back({Instance::Ball, {1, 0.3f, 1}, {e, -3 * spread, 2}, {0.1, 0, 0}});
+    scene.push_back({Instance::Dashed, {0.8f, 0.8f, 0.8f}, {e, 3 * spread, 0}, {e, 5 * spread, 1}});
+    return scene;
+}
+
+// Sticks closed by balls at both ends are drawn without their back faces: the picture is
+// the former one (the quadrics one by one, and the bulk drawing with every back face) in
+// near views, with balls wider than the sticks and as wide (the factory radii are equal);
+// open sticks, H-bonds, sticks cut by the near plane and sticks under a pixel in radius
+// (two distant views) keep theirs.
+TEST_F(SolidBatchTest, ClosedSticksLoseOnlyHiddenBackFaces) {
+    struct Case {
+        const char *what;
+        f64 atomRadius, bondRadius, spread, distance, lift;
+        bool culled; // sticks of a pixel or more in radius lose their back faces
+    };
+    // The eye is at `distance` on +z, the near plane a quarter of the way to the origin.
+    // The far views put the sticks under a pixel in radius (0.6 and 0.4): drawn whole.
+    const Case cases[] = {{"wide balls, near", 1.2, 0.35, 1.0, 40, 0, true},
+                          {"equal radii, near", 0.35, 0.35, 0.6, 30, 0, true},
+                          {"equal radii, far", 0.35, 0.35, 2.0, 250, 0, false},
+                          {"wide balls, far", 1.2, 0.35, 2.0, 400, 0, false},
+                          {"cut by the near plane", 0.35, 0.35, 1.0, 40, 27, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Q3DatomRadius = c.atomRadius;
+        Q3DbondRadius = c.bondRadius;
+        PrepareSolidMeshes();
+        int closed = 0;
+        const std::vector<Instance> scene = BallAndStickScene(c.spread, c.lift, &closed);
+        gSolidStickCulling = false;
+        const auto whole = Bulk(scene, c.distance, GL_SMOOTH);
+        EXPECT_EQ(LastSolidStickCounts().closed, 0u);
+        gSolidStickCulling = true;
+        const auto got = Bulk(scene, c.distance, GL_SMOOTH);
+        const SolidStickCounts counts = LastSolidStickCounts();
+        const Difference d = Compare(whole, got);
+        ASSERT_GT(d.covered, 150);
+        const int allowed = d.covered / 1000;
+        EXPECT_LE(d.off, allowed) << "worst channel difference " << d.worst;
+        EXPECT_NEAR(d.coveredOther, d.covered, allowed + 1);
+        if (c.distance < 100) {
+            const Difference q = Compare(OneByOne(scene, c.distance, GL_SMOOTH), got);
+            EXPECT_LT(q.off, q.covered / 200) << "worst channel difference " << q.worst;
+        }
+        if (!c.culled) {
+            EXPECT_EQ(counts.closed, 0u);
+            EXPECT_EQ(d.off, 0);
+        } else if (c.lift == 0) {
+            // Every bond of the zigzag, and nothing else, lost its back faces.
+            EXPECT_EQ(counts.closed, static_cast<size_t>(closed));
+            EXPECT_EQ(counts.open, 3u);
+        } else {
+            // The near plane (at 30) cuts the sticks reaching past it: they stay open.
+            EXPECT_GT(counts.closed, 0u);
+            EXPECT_GT(counts.open, 0u);
+        }
     }
 }
 
