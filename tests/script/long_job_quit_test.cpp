@@ -1,11 +1,11 @@
 // A headless run asked to quit by SIGTERM in the middle of a long job ends within two seconds
-// of real time: the surface of an entry of some 100,000 atoms, the search by secondary-
-// structure vectors between two tiled lysozymes, a motif search, and a shell command (and the
-// bound of the vector search). The
-// tiled entries are made from the fixtures by copying them side by side. The test waits for
-// the line printed just before the job and then for a second of computing, so that the
-// signal arrives inside the job (the tick clock of a headless run stands still meanwhile,
-// which is what once kept the jobs from hearing it).
+// of real time (less the time it waited for a processor on a loaded machine): the surface of an
+// entry of some 100,000 atoms, the search by secondary- structure vectors between two tiled
+// lysozymes, a motif search, and a shell command (and the bound of the vector search). The tiled
+// entries are made from the fixtures by copying them side by side. The test waits for the line
+// printed just before the job and then for a second of computing, so that the signal arrives inside
+// the job (the tick clock of a headless run stands still meanwhile, which is what once kept the
+// jobs from hearing it).
 #include <cstdio>
 #include <cstring>
 #include <memory>
