@@ -23,6 +23,8 @@ checks=(
     "test_script FuzzTest.*"
     # Every entry of the shared data set loads with its counts.
     "test_model FullDataTest.*"
+    # Side chains repacked on the twenty best-resolved shared entries.
+    "test_ui_modelling RepackingTest.*"
 )
 status=0
 for c in "${checks[@]}"; do

@@ -56,17 +56,26 @@ endfunction()
 # ORMEX_BIN_DIR (tests/test_paths.h) name the fixtures, the public data and that folder.
 # After them all, install_data_unchanged (tests/CMakeLists.txt) finds whether one wrote into
 # bin/_stuff_ or bin/usrstuff.
-function(ormex_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+# ormex_test_compile_options(TARGET): the compile options of the test sources.
+function(ormex_test_compile_options target)
   if(ORMEX_SANITIZE AND ORMEX_TESTS_OG)
     # The test code itself (the library code under test keeps the build type's -O2): -Og
     # compiles a test source two to three times faster and keeps the warnings that need
     # the data flow (maybe-uninitialized and the like).
-    target_compile_options(${name} PRIVATE -Og)
+    target_compile_options(${target} PRIVATE -Og)
   endif()
+endfunction()
+
+function(ormex_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  ormex_test_compile_options(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
                                         ormex_test_paths)
+  if(TARGET ormex_test_pch)
+    # The precompiled header of tests/test_pch.h, made once for every test program.
+    target_precompile_headers(${name} REUSE_FROM ormex_test_pch)
+  endif()
   add_dependencies(${name} ormex_data)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin

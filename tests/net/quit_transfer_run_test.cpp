@@ -6,13 +6,8 @@
 // The waits are bounded far below the transfer's own time-outs; no duration is measured.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,93 +15,21 @@
 #include <thread>
 #include <vector>
 
+#include "headless_child_run.h"
 #include "misbehaving_servers.h"
-
-extern char **environ;
 
 namespace ormex::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Far beyond what starting the program and a quit need in a sanitizer build, and far below
-// the factory overall time-outs (15 minutes) that would end the transfers otherwise.
-constexpr auto kBound = 90s;
-
-class QuitTransferRun : public ::testing::Test {
+// The child run and its bound (far below the transfers' own overall time-outs, which would
+// end them otherwise) come from HeadlessChildRun.
+class QuitTransferRun : public HeadlessChildRun {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/ormex-quitnet-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        home_ = tmpl;
-        const fs::path bin(ORMEX_BIN_DIR);
-        fs::create_directory_symlink(bin / "_stuff_", home_ / "_stuff_");
-        fs::copy(bin / "usrstuff", home_ / "usrstuff", fs::copy_options::recursive);
-    }
-    void TearDown() override {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        std::error_code ec;
-        fs::remove_all(home_, ec);
-    }
-
-    // Runs `ormex --headless script` with ORMEX_HOME and the extra environment.
-    void Start(const fs::path &script, const std::vector<std::string> &extraEnv) {
-        const std::string program = (fs::path(ORMEX_BIN_DIR) / "ormex").string();
-        const std::string out = (home_ / "out.txt").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::vector<std::string> env;
-        for (char **e = environ; *e; ++e)
-            if (std::string(*e).rfind("ORMEX_", 0) != 0) env.push_back(*e);
-        env.push_back("ORMEX_HOME=" + home_.string());
-        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        std::vector<char *> envp;
-        for (std::string &e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> args = {program, "--headless", script.string()};
-        std::vector<char *> argv;
-        for (std::string &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ASSERT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()),
-                  0);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    std::string Output() const { return ReadWhole((home_ / "out.txt").string()); }
-
     // Waits (bounded) until the server heard the request; false when the run ended first.
     bool WaitForRequest(const SeenRequests &seen) {
-        const auto until = std::chrono::steady_clock::now() + kBound;
-        while (std::chrono::steady_clock::now() < until) {
-            if (seen.Count() > 0) return true;
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                return false;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }
-    // Sends SIGTERM and waits (bounded) for the end: the exit status, -1 when it runs on.
-    int TerminateAndWait() {
-        kill(pid_, SIGTERM);
-        const auto until = std::chrono::steady_clock::now() + kBound;
-        int status = 0;
-        while (std::chrono::steady_clock::now() < until) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return -1;
+        return WaitUntil([&] { return seen.Count() > 0; });
     }
     // Every file of the run's download folder.
     std::vector<std::string> Downloaded() const {
@@ -116,9 +39,6 @@ class QuitTransferRun : public ::testing::Test {
             names.push_back(e.path().filename().string());
         return names;
     }
-
-    fs::path home_;
-    pid_t pid_ = -1;
 };
 
 TEST_F(QuitTransferRun, SigtermEndsAnImportFromAServerThatNeverStops) {
@@ -143,7 +63,8 @@ TEST_F(QuitTransferRun, SigtermEndsAnImportFromAServerThatNeverStops) {
         const fs::path script = home_ / "import.txt";
         std::ofstream(script) << "please do\nprint on stdout;\n"
                               << statement << "\nprint \"after the import\";\nthank you\n";
-        Start(script, {"ORMEX_kEntrezBase=http://127.0.0.1:" + std::to_string(server.Port())});
+        StartHeadless({script.string()},
+                      {"ORMEX_kEntrezBase=http://127.0.0.1:" + std::to_string(server.Port())});
         ASSERT_TRUE(WaitForRequest(*seen)) << c.what << ": never asked\n" << Output();
         std::this_thread::sleep_for(300ms); // the reply is flowing
         const int status = TerminateAndWait();
@@ -157,6 +78,7 @@ TEST_F(QuitTransferRun, SigtermEndsAnImportFromAServerThatNeverStops) {
         EXPECT_EQ(Output().find("after the import"), std::string::npos) << c.what;
         EXPECT_TRUE(fs::exists(home_ / "usrstuff" / "Default.prf")) << c.what;
         EXPECT_EQ(Downloaded(), std::vector<std::string>{}) << c.what;
+        fs::remove(home_ / "usrstuff" / "Default.prf"); // the next case writes its own
     }
 }
 

@@ -1,13 +1,11 @@
-// A headless run of the whole program in a child process, asked to quit by a signal: its
-// start in a private installation, waits on its output or its reading of a file, the signal
-// and the wait for its end (bounded, so that a run that never stops fails the test).
+// A headless run of the whole program in a child process, asked to quit by a signal: waits on
+// its output, its reading of a file or its processor time, the signal and the wait for its
+// end (the child itself, its private installation and the bounds: headless_child_run.h).
 #pragma once
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,73 +16,26 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "headless_child_run.h"
 #include "script_fixture.h"
-
-extern char **environ;
 
 namespace ormex::testing {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto kBound = 120s; // far beyond what a stop needs, even in a sanitizer build
+constexpr auto kBound = kChildRunBound;
 
-class QuitSignalRun : public ::testing::Test {
+class QuitSignalRun : public HeadlessChildRun {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/ormex-quitrun-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        home_ = tmpl;
-        // A private installation: the program's data and a copy of the user's folder.
-        const fs::path bin(ORMEX_BIN_DIR);
-        fs::create_directory_symlink(bin / "_stuff_", home_ / "_stuff_");
-        fs::copy(bin / "usrstuff", home_ / "usrstuff", fs::copy_options::recursive);
-        fs::remove(home_ / "usrstuff" / "Default.prf");
-        fs::remove(home_ / "usrstuff" / "recfiles.ini");
-    }
-    void TearDown() override {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        std::error_code ec;
-        fs::remove_all(home_, ec);
-    }
-
-    // Starts `ormex --headless ARGS...` with its output in a file of the home folder.
-    void Start(const fs::path &document) { Start(std::vector<std::string>{document.string()}); }
-    void Start(std::vector<std::string> args) {
-        const std::string program = (fs::path(ORMEX_BIN_DIR) / "ormex").string();
-        const std::string out = (home_ / "out.txt").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::vector<std::string> env;
-        for (char **e = environ; *e; ++e)
-            if (std::string(*e).rfind("ORMEX_HOME=", 0) != 0) env.push_back(*e);
-        env.push_back("ORMEX_HOME=" + home_.string());
-        std::vector<char *> envp;
-        for (std::string &e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        args.insert(args.begin(), "--headless");
-        args.insert(args.begin(), program);
-        std::vector<char *> argv;
-        for (std::string &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ASSERT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()),
-                  0);
-        posix_spawn_file_actions_destroy(&actions);
-    }
+    // Starts `ormex --headless ARGS...` (HeadlessChildRun::StartHeadless).
+    void Start(const fs::path &document) { StartHeadless({document.string()}); }
+    void Start(std::vector<std::string> args) { StartHeadless(std::move(args)); }
 
     bool WaitForReading(const fs::path &file) { return WaitFor("", file); }
-
-    std::string Output() const { return ormex::ReadFile(home_ / "out.txt"); }
 
     // Whether the program holds `file` open and has read more than a megabyte of it.
     bool Reading(const fs::path &file) const {
@@ -103,32 +54,10 @@ class QuitSignalRun : public ::testing::Test {
 
     // Waits until the program prints `text` (a script) or reads `file` (a load).
     bool WaitFor(const std::string &text, const fs::path &file = {}) {
-        const auto until = std::chrono::steady_clock::now() + kBound;
-        while (std::chrono::steady_clock::now() < until) {
-            if (!text.empty() && Output().find(text) != std::string::npos) return true;
-            if (!file.empty() && Reading(file)) return true;
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                return false;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }
-
-    // Sends SIGTERM and waits (bounded) for the end; its exit status, -1 when it did not end.
-    int TerminateAndWait() {
-        kill(pid_, SIGTERM);
-        const auto until = std::chrono::steady_clock::now() + kBound;
-        int status = 0;
-        while (std::chrono::steady_clock::now() < until) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return -1;
+        return WaitUntil([&] {
+            return (!text.empty() && Output().find(text) != std::string::npos) ||
+                   (!file.empty() && Reading(file));
+        });
     }
 
     // What a run that went the road of Quit leaves: its preferences and recent files.
@@ -158,30 +87,54 @@ class QuitSignalRun : public ::testing::Test {
     // that comes just before a job, proof that the run is inside it.
     bool WaitComputing(double seconds) {
         const double from = CpuSeconds();
-        const auto until = std::chrono::steady_clock::now() + kBound;
-        while (std::chrono::steady_clock::now() < until) {
+        return WaitUntil([&] {
             const double now = CpuSeconds();
-            if (now < 0 || waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                return false;
-            }
-            if (now - from >= seconds) return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
+            return now >= 0 && now - from >= seconds;
+        });
     }
 
-    // TerminateAndWait, with the real time from the signal to the end in `elapsed`.
+    // The time (ns) the program has waited for a processor so far, from the scheduler's
+    // figures of its main thread (/proc/PID/schedstat: run time, wait time, slices); -1 once
+    // it has been reaped.
+    long long RunDelayNs() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/schedstat");
+        long long run = 0, delay = -1;
+        if (!(stat >> run >> delay)) return -1;
+        return delay;
+    }
+
+    // TerminateAndWait, with the time from the signal to the end in `elapsed`, less the time
+    // the program waited for a processor meanwhile: on a loaded machine the clock also counts
+    // that wait, which says nothing of how soon the program heard the signal. The end is seen
+    // before the run is reaped (WNOWAIT), so that its figures can still be read.
     int TerminateAndTime(std::chrono::milliseconds *elapsed) {
+        const long long delay0 = RunDelayNs();
+        long long delay1 = delay0;
         const auto start = std::chrono::steady_clock::now();
-        const int status = TerminateAndWait();
-        *elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - start);
+        auto end = start;
+        if (pid_ > 0) kill(pid_, SIGTERM);
+        const auto until = start + kChildRunBound;
+        while (pid_ > 0 && std::chrono::steady_clock::now() < until) {
+            siginfo_t info{};
+            const bool ended =
+                waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == pid_;
+            end = std::chrono::steady_clock::now();
+            const long long d = RunDelayNs();
+            if (d >= 0) delay1 = d;
+            if (ended) break;
+            std::this_thread::sleep_for(5ms);
+        }
+        const int status = WaitForEnd();
+        const long long waited = delay0 >= 0 && delay1 >= delay0 ? delay1 - delay0 : 0;
+        const auto clock = std::chrono::duration_cast<std::chrono::milliseconds>(end - start);
+        *elapsed = clock - std::chrono::milliseconds(waited / 1000000);
+        std::printf("ended %lld ms after the signal (%lld ms on the clock, %lld ms of it waiting "
+                    "for a processor)\n",
+                    static_cast<long long>(elapsed->count()), static_cast<long long>(clock.count()),
+                    waited / 1000000);
         return status;
     }
-
-    fs::path home_;
-    pid_t pid_ = -1;
 };
 
 } // namespace ormex::testing

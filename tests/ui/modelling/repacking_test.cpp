@@ -1,6 +1,8 @@
 // Side-chain repacking accuracy over the twenty best-resolved shared entries: every side
 // chain is removed and rebuilt from its own backbone (quick fix, and simulated annealing),
 // and the rebuilt chi1 and chi1+chi2 are compared with the crystal's (within 40 degrees).
+// The test suite takes every fourth of the twenty (five entries, 688 residues), with the
+// bounds of those five; ORMEX_FULL_SIZE=1 (bench/full_size_checks.sh) takes all twenty.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 
 #include "align/secondary_structure.h"
 #include "core/folders.h"
+#include "full_size.h"
 #include "modelling/placement.h"
 #include "modelling/sidechain_fixture.h"
 #include "modelling/sidechain_opt.h"
@@ -104,8 +107,12 @@ class RepackingTest : public SidechainTest {
 TEST_F(RepackingTest, QuickFixAndAnnealingRecoverCrystalSideChains) {
     if (!fs::exists(std::string(ORMEX_SHARED_DATA) + "/structures"))
         GTEST_SKIP() << "no shared structures";
-    const std::vector<std::string> entries = Entries();
-    ASSERT_EQ(entries.size(), 20u);
+    const std::vector<std::string> best = Entries();
+    ASSERT_EQ(best.size(), 20u);
+    const bool full = testing_util::FullSizeChecks();
+    std::vector<std::string> entries;
+    for (std::size_t i = 0; i < best.size(); i += full ? 1 : 4)
+        entries.push_back(best[i]);
     Tally quick, annealed;
     for (const std::string &id : entries) {
         std::map<u16, Observed> observed;
@@ -128,14 +135,23 @@ TEST_F(RepackingTest, QuickFixAndAnnealingRecoverCrystalSideChains) {
     }
     std::printf("all quick chi1 %.3f chi1+2 %.3f  anneal chi1 %.3f chi1+2 %.3f (%u residues)\n",
                 quick.Chi1(), quick.Chi12(), annealed.Chi1(), annealed.Chi12(), quick.chi1Total);
-    // The figures (docs/sidechains.md): quick fix 0.757 chi1, 0.623 chi1+2; annealing with
-    // the default schedule 0.420 and 0.220. Both runs are deterministic (the annealing
-    // restarts its generator); the bounds sit just below.
-    EXPECT_GT(quick.chi1Total, 2000u);
-    EXPECT_GE(quick.Chi1(), 0.75);
-    EXPECT_GE(quick.Chi12(), 0.61);
-    EXPECT_GE(annealed.Chi1(), 0.40);
-    EXPECT_GE(annealed.Chi12(), 0.20);
+    // The figures (docs/sidechains.md), all twenty: quick fix 0.757 chi1, 0.623 chi1+2;
+    // annealing with the default schedule 0.420 and 0.220; every fourth entry: 0.759, 0.612
+    // and 0.400, 0.183. Both runs are deterministic (the annealing restarts its
+    // generator); the bounds sit just below.
+    if (full) {
+        EXPECT_GT(quick.chi1Total, 2000u);
+        EXPECT_GE(quick.Chi1(), 0.75);
+        EXPECT_GE(quick.Chi12(), 0.61);
+        EXPECT_GE(annealed.Chi1(), 0.40);
+        EXPECT_GE(annealed.Chi12(), 0.20);
+    } else {
+        EXPECT_GT(quick.chi1Total, 650u);
+        EXPECT_GE(quick.Chi1(), 0.75);
+        EXPECT_GE(quick.Chi12(), 0.60);
+        EXPECT_GE(annealed.Chi1(), 0.39);
+        EXPECT_GE(annealed.Chi12(), 0.17);
+    }
     // The quick fix beats a random choice by far; the annealing's default schedule (320
     // steps from a random start) stays behind it.
     EXPECT_GT(quick.Chi1(), annealed.Chi1());
