@@ -14,6 +14,10 @@ namespace ormex {
 
 namespace {
 
+bool Meets(const Rect &a, const Rect &b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 // The window's content with its title bar.
 Rect WithTitleBar(const Rect &content) {
     return Rect{static_cast<i16>(content.top - kTitleBarHeight), content.left, content.bottom,
@@ -27,15 +31,17 @@ Rect TitleBarOf(const Rect &content) {
     return bar;
 }
 
-// The free place nearest to the wanted one, the window cut (width down to minWidth, height
-// down to minHeight) where that makes room; none when there is no free place.
-std::optional<Rect> FreePlace(const Rect &wanted, i32 minWidth, i32 minHeight,
+// The free place nearest to the wanted one, or none: the window with its title bar inside
+// the screen, below the menu bar, meeting none of `clear`. Its height is cut only by the
+// screen's bottom, never below `lowest`; its width may be cut (down to `narrowest`) to end
+// before a rectangle on its right.
+std::optional<Rect> FreePlace(const Rect &wanted, i32 narrowest, i32 lowest,
                               const std::vector<Rect> &clear, const Rect &screen) {
     const i32 screenTop = std::max<i32>(screen.top + kFirstContentTop, screen.top);
     const i32 width = std::min<i32>(wanted.right - wanted.left, screen.right - screen.left);
     const i32 height = wanted.bottom - wanted.top;
-    const i32 lowest = std::min<i32>(minHeight, height);
-    const i32 narrowest = std::max<i32>(1, std::min<i32>(minWidth, width));
+    lowest = std::min<i32>(lowest, height);
+    narrowest = std::max<i32>(1, std::min<i32>(narrowest, width));
 
     // Candidate corners: where the window wants to be, and beside, below or above each
     // rectangle to keep clear, and against the screen's edges.
@@ -52,7 +58,8 @@ std::optional<Rect> FreePlace(const Rect &wanted, i32 minWidth, i32 minHeight,
     i64 bestCost = std::numeric_limits<i64>::max();
     for (i32 top : tops) {
         top = std::max(top, screenTop);
-        if (top >= screen.bottom) continue;
+        const i32 h = std::min<i32>(height, screen.bottom - top);
+        if (h < lowest || h <= 0) continue;
         for (i32 left : lefts) {
             left = std::clamp<i32>(left, screen.left, screen.right - width);
             // Right edges: the whole width, or cut before a rectangle on the right.
@@ -62,25 +69,18 @@ std::optional<Rect> FreePlace(const Rect &wanted, i32 minWidth, i32 minHeight,
                     if (r.left - 1 - left >= narrowest && r.left - 1 - left < width)
                         rights.push_back(r.left - 1);
             for (i32 right : rights) {
-                // The height the place leaves: down to the first rectangle below the top.
-                i32 h = std::min<i32>(height, screen.bottom - top);
-                const i32 frameTop = top - kTitleBarHeight;
-                bool free = true;
-                for (const Rect &r : clear) {
-                    if (!(left < r.right && r.left < right) || r.bottom <= frameTop) continue;
-                    if (r.top <= frameTop) {
-                        free = false;
-                        break;
-                    }
-                    h = std::min<i32>(h, r.top - 1 - top);
-                }
-                if (!free || h < lowest || h <= 0) continue;
+                const Rect place{static_cast<i16>(top), static_cast<i16>(left),
+                                 static_cast<i16>(top + h), static_cast<i16>(right)};
+                const Rect frame = WithTitleBar(place);
+                if (std::any_of(clear.begin(), clear.end(),
+                                [&](const Rect &r) { return Meets(frame, r); }))
+                    continue;
+                // Nearest to the wanted corner; a cut counts as a move of its length.
                 const i64 cost = std::abs(left - wanted.left) + std::abs(top - wanted.top) +
                                  (height - h) + (width - (right - left));
                 if (cost < bestCost) {
                     bestCost = cost;
-                    best = Rect{static_cast<i16>(top), static_cast<i16>(left),
-                                static_cast<i16>(top + h), static_cast<i16>(right)};
+                    best = place;
                 }
             }
         }
@@ -105,14 +105,19 @@ bool Covered(WindowRef w, WindowRef self) {
 Rect PlaceNewWindow(const Rect &wanted, i16 minWidth, i16 minHeight,
                     const std::vector<Rect> &keepClear,
                     const std::vector<std::vector<Rect>> &ratherClear, const Rect &screen) {
+    // Away from other windows the window keeps the height it would have where it asked to
+    // be: a list is not squeezed into a strip to stay off the others.
+    const i32 screenTop = std::max<i32>(screen.top + kFirstContentTop, screen.top);
+    const i32 asked = std::max<i32>(
+        minHeight, std::min<i32>(wanted.bottom - wanted.top,
+                                 screen.bottom - std::max<i32>(wanted.top, screenTop)));
     for (const std::vector<Rect> &tier : ratherClear)
-        if (auto place = FreePlace(wanted, minWidth, minHeight, Joined(keepClear, tier), screen))
+        if (auto place = FreePlace(wanted, minWidth, asked, Joined(keepClear, tier), screen))
             return *place;
     if (auto place = FreePlace(wanted, wanted.right - wanted.left, minHeight, keepClear, screen))
         return *place;
 
     // Nowhere free: the wanted place, moved and cut to lie inside the screen.
-    const i32 screenTop = std::max<i32>(screen.top + kFirstContentTop, screen.top);
     const i32 width = std::min<i32>(wanted.right - wanted.left, screen.right - screen.left);
     const i32 height = wanted.bottom - wanted.top;
     const i32 lowest = std::min<i32>(minHeight, height);

@@ -23,9 +23,10 @@ Rect PlaceNewWindow(const Rect &wanted, i16 minHeight, const std::vector<Rect> &
 
 // The same with rectangles the window should rather leave uncovered, in tiers: the first
 // tier with a free place (one that meets neither `keepClear` nor the tier's rectangles)
-// gives the place, else the next, else `keepClear` alone. Here the window may also be cut
-// to make room, its height down to `minHeight` and its width down to `minWidth`; a cut
-// counts as a move of its length.
+// gives the place, else the next, else `keepClear` alone. In a tier the window keeps the
+// height it would have at the wanted place (at least `minHeight`); its width may be cut,
+// down to `minWidth`, to end before a rectangle on its right; a cut counts as a move of
+// its length.
 Rect PlaceNewWindow(const Rect &wanted, i16 minWidth, i16 minHeight,
                     const std::vector<Rect> &keepClear,
                     const std::vector<std::vector<Rect>> &ratherClear, const Rect &screen);

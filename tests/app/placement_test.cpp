@@ -82,8 +82,8 @@ TEST(PlaceNewWindow, NowhereFreeGivesTheWantedPlaceInsideTheScreen) {
 }
 
 // The tiers: a place over no window at all when the screen has one, else over the 3D view
-// only, else over anything but the tool window and the title bars; a window that may be
-// cut is cut to the room it finds.
+// only, else over anything but the tool window and the title bars; a window keeps the
+// height it asked for, and one that may be narrowed is narrowed to the room it finds.
 TEST(PlaceNewWindow, WindowsGoWhereTheyCoverNoOtherWindowWhenThereIsRoom) {
     const Rect screen{0, 0, 1024, 1280};
     const Rect tool = Frame(Sized(40, 20, 55, 640));
@@ -108,15 +108,33 @@ TEST(PlaceNewWindow, WindowsGoWhereTheyCoverNoOtherWindowWhenThereIsRoom) {
          37,
          Sized(static_cast<i16>(panel.bottom + kTitleBarHeight + 1), 860, 37, 400),
          {view, panel, log, tool}},
-        // The alignment window asks for the bottom of the screen across the panel: it goes
-        // below the view, cut at the panel's left edge and at the screen's bottom.
+        // The alignment window asks for the bottom of the screen across the panel: the
+        // room below the view is lower than it, so it stays over the view, cut at the
+        // panel's left edge.
         {"the alignment window",
          Sized(924, 4, 100, 1085),
          325,
          27,
-         Rect{static_cast<i16>(view.bottom + kTitleBarHeight + 1), 4, 1024,
+         Rect{924, 4, 1024, static_cast<i16>(panel.left - 1)},
+         {panel, log, tool}},
+        // A window as low as the room below the view goes there, over no window.
+        {"a low window",
+         Sized(924, 4, 50, 1085),
+         325,
+         27,
+         Rect{static_cast<i16>(view.bottom + kTitleBarHeight + 1), 4,
+              static_cast<i16>(view.bottom + kTitleBarHeight + 1 + 50),
               static_cast<i16>(panel.left - 1)},
          {view, panel, log, tool}},
+        // A list that asks for a place over the view is not squeezed into the strip below
+        // it: it stays over the view, below the view's title bar and clear of the log.
+        {"a list",
+         Sized(56, 26, 400, 500),
+         500,
+         50,
+         Sized(static_cast<i16>(TitleBarOf(view).bottom + kTitleBarHeight + 1),
+               static_cast<i16>(log.right + 1), 400, 500),
+         {panel, log, tool}},
         // A window that may not be cut finds no room but over the view: there it keeps
         // clear of the rest, left of the panel and below the log.
         {"a wide window",

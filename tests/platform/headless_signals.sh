@@ -24,17 +24,14 @@ for i in $(seq 1 120); do
 done
 
 for sig in TERM INT HUP; do
-    # The last run's output goes first: the wait below must not find its "load log".
+    # The last run's output goes first (its temporary folder went at its end).
     rm -f "$WORK/usrstuff/Default.prf" "$WORK/usrstuff/recfiles.ini" "$WORK/out"
     ORMEX_HOME="$WORK" "$ORMEX" --headless "${docs[@]}" > "$WORK/out" 2>&1 &
     PID=$!
-    # Wait until the loading has begun (the first load's log in the run's temporary
-    # folder), then ask it to quit. The number of load logs seen tells how far it got.
-    logs() { find "$WORK"/temp -name 'inputlog*' 2>/dev/null | wc -l; }
-    loaded=0
+    # Wait until the loading is well under way (the log of the 17th load written in the
+    # run's temporary folder), then ask it to quit.
     for _ in $(seq 1 200); do
-        loaded=$(logs)
-        [ "$loaded" -gt 0 ] && break
+        compgen -G "$WORK/temp/run-*/inputlog17.txt" > /dev/null && break
         kill -0 "$PID" 2>/dev/null || break
         sleep 0.05
     done
@@ -43,8 +40,6 @@ for sig in TERM INT HUP; do
     kill -s "$sig" "$PID"
     for _ in $(seq 1 100); do
         kill -0 "$PID" 2>/dev/null || break
-        n=$(logs)
-        [ "$n" -gt "$loaded" ] && loaded=$n
         sleep 0.05
     done
     end=$(date +%s%N)
@@ -57,9 +52,14 @@ for sig in TERM INT HUP; do
     # "A second or two": the allowance covers sanitizer builds on a loaded machine; before,
     # the run went on through every document (or died at once on INT and HUP).
     [ "$ms" -le 3000 ] || fail "$sig: took $ms ms to quit"
-    [ "$loaded" -lt 120 ] || fail "$sig: every document was loaded all the same"
     [ -s "$WORK/usrstuff/Default.prf" ] || fail "$sig: the preferences were not saved"
     [ -s "$WORK/usrstuff/recfiles.ini" ] || fail "$sig: the recent files were not saved"
+    # The recent files end with the last documents loaded.
+    grep -q 'copy[0-9]*\.pdb\.gz' "$WORK/usrstuff/recfiles.ini" ||
+        fail "$sig: the recent files do not hold the documents loaded before the signal"
+    if grep -q 'copy120\.pdb\.gz' "$WORK/usrstuff/recfiles.ini"; then
+        fail "$sig: every document was loaded all the same"
+    fi
     if ls -d "$WORK"/temp/run-* > /dev/null 2>&1; then fail "$sig: the temporary folder is left"; fi
 done
 echo ok

@@ -1134,7 +1134,12 @@ class DesktopBackend : public PlatformBackend {
     static void PlaceChooserWindows(void *) {
         DesktopBackend *b = gDesktop;
         if (!b) return;
-        for (Fl_Window *w : b->ForeignWindows()) {
+        const std::vector<Fl_Window *> shown = b->ForeignWindows();
+        // A window gone (a question answered) is forgotten: another may take its address.
+        std::erase_if(b->chooserWindows, [&](Fl_Window *w) {
+            return std::find(shown.begin(), shown.end(), w) == shown.end();
+        });
+        for (Fl_Window *w : shown) {
             if (std::find(b->chooserWindows.begin(), b->chooserWindows.end(), w) !=
                     b->chooserWindows.end() ||
                 !Viewable(w))

@@ -274,8 +274,9 @@ u32 CreateAlignWind(i16 scroll) {
     i16 left = AlignWind.left;
     if (!reopened) {
         // A window that opens goes where it covers no other window when the screen has
-        // room, cut (down to the names and a hundred columns' pixels, the panel and one
-        // line) to fit there; one made again in place for new content stays where it is.
+        // room, narrowed (down to the names and a hundred columns' pixels) to fit there,
+        // its height cut only to the screen (down to the panel and one line); one made
+        // again in place for new content stays where it is.
         const Rect placed = PlaceAmongWindows(
             Rect{top, left, static_cast<i16>(top + height), static_cast<i16>(left + width + 15)},
             static_cast<i16>(std::min<i32>(height, P + kAlignStripHeight + LineHeight())),
