@@ -92,49 +92,6 @@ class QuitSignalRun : public HeadlessChildRun {
             return now >= 0 && now - from >= seconds;
         });
     }
-
-    // The time (ns) the program has waited for a processor so far, from the scheduler's
-    // figures of its main thread (/proc/PID/schedstat: run time, wait time, slices); -1 once
-    // it has been reaped.
-    long long RunDelayNs() const {
-        std::ifstream stat("/proc/" + std::to_string(pid_) + "/schedstat");
-        long long run = 0, delay = -1;
-        if (!(stat >> run >> delay)) return -1;
-        return delay;
-    }
-
-    // TerminateAndWait, with the time from the signal to the end in `elapsed`, less the time
-    // the program waited for a processor meanwhile: on a loaded machine the clock also counts
-    // that wait, which says nothing of how soon the program heard the signal. The end is seen
-    // before the run is reaped (WNOWAIT), so that its figures can still be read.
-    int TerminateAndTime(std::chrono::milliseconds *elapsed) {
-        const long long delay0 = RunDelayNs();
-        long long delay1 = delay0;
-        const auto start = std::chrono::steady_clock::now();
-        auto end = start;
-        if (pid_ > 0) kill(pid_, SIGTERM);
-        const auto until = start + kChildRunBound;
-        while (pid_ > 0 && std::chrono::steady_clock::now() < until) {
-            siginfo_t info{};
-            const bool ended =
-                waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                info.si_pid == pid_;
-            end = std::chrono::steady_clock::now();
-            const long long d = RunDelayNs();
-            if (d >= 0) delay1 = d;
-            if (ended) break;
-            std::this_thread::sleep_for(5ms);
-        }
-        const int status = WaitForEnd();
-        const long long waited = delay0 >= 0 && delay1 >= delay0 ? delay1 - delay0 : 0;
-        const auto clock = std::chrono::duration_cast<std::chrono::milliseconds>(end - start);
-        *elapsed = clock - std::chrono::milliseconds(waited / 1000000);
-        std::printf("ended %lld ms after the signal (%lld ms on the clock, %lld ms of it waiting "
-                    "for a processor)\n",
-                    static_cast<long long>(elapsed->count()), static_cast<long long>(clock.count()),
-                    waited / 1000000);
-        return status;
-    }
 };
 
 } // namespace ormex::testing
