@@ -2,11 +2,14 @@
 // fonts, plus the optional record of its calls and a PNG writer.
 #include "platform/canvas.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "platform/fonts/bitmap_font.h"
 #include "platform/png_image.h"
@@ -68,6 +71,20 @@ void SetIconDrawProc(IconDrawProc proc) {
     gIconDraw = proc;
 }
 
+void *AllocatePixels(std::size_t bytes) {
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    void *p = nullptr;
+    if (bytes >= (std::size_t{1} << 20)) {
+        const std::size_t size = (bytes + kHuge - 1) / kHuge * kHuge;
+        p = std::aligned_alloc(kHuge, size);
+        if (p) madvise(p, size, MADV_HUGEPAGE); // a hint: without huge pages nothing changes
+    } else {
+        p = std::malloc(bytes ? bytes : 1);
+    }
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
 // The pixels are made (white) on first use: a canvas nothing draws on or reads from, as
 // most of a headless run's windows, costs no pixel memory.
 Canvas::Canvas(i16 width, i16 height)
@@ -75,7 +92,7 @@ Canvas::Canvas(i16 width, i16 height)
     clip_ = {0, 0, height_, width_};
 }
 
-std::vector<u32> &Canvas::Px() const {
+PixelStore &Canvas::Px() const {
     if (pixels_.empty()) pixels_.assign(static_cast<size_t>(width_) * height_, 0xFFFFFF);
     return pixels_;
 }
@@ -91,7 +108,7 @@ void Canvas::Resize(i16 width, i16 height) {
         dirty_ = true;
         return;
     }
-    std::vector<u32> p(static_cast<size_t>(width) * height, 0xFFFFFF);
+    PixelStore p(static_cast<size_t>(width) * height, 0xFFFFFF);
     for (i32 v = 0; v < std::min(height, height_); ++v)
         for (i32 h = 0; h < std::min(width, width_); ++h)
             p[static_cast<size_t>(v) * width + h] = pixels_[static_cast<size_t>(v) * width_ + h];
@@ -134,7 +151,7 @@ void Canvas::FillRectRaw(const Rect &r, u32 rgb) {
 
 void Canvas::InvertRectRaw(const Rect &r) {
     Rect c = Intersect(r, clip_);
-    std::vector<u32> &px = Px();
+    PixelStore &px = Px();
     for (i32 v = c.top; v < c.bottom; ++v)
         for (i32 h = c.left; h < c.right; ++h)
             px[static_cast<size_t>(v) * width_ + h] ^= 0xFFFFFF;
@@ -467,7 +484,7 @@ void Canvas::ScrollRect(const Rect &r0, i16 dh, i16 dv) {
     std::vector<u32> copy;
     i32 w = r.right - r.left, hgt = r.bottom - r.top;
     copy.reserve(static_cast<size_t>(w) * hgt);
-    std::vector<u32> &px = Px();
+    PixelStore &px = Px();
     for (i32 v = r.top; v < r.bottom; ++v)
         for (i32 h = r.left; h < r.right; ++h)
             copy.push_back(px[static_cast<size_t>(v) * width_ + h]);
@@ -485,8 +502,8 @@ void Canvas::CopyBits(const Canvas &src, const Rect &s, const Rect &d) {
     Record("CopyBits", {s.top, s.left, s.bottom, s.right, d.top, d.left, d.bottom, d.right});
     i32 sw = s.right - s.left, sh = s.bottom - s.top, dw = d.right - d.left, dh = d.bottom - d.top;
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
-    std::vector<u32> &px = Px();
-    std::vector<u32> tmp; // src may be this canvas
+    PixelStore &px = Px();
+    PixelStore tmp; // src may be this canvas
     const u32 *sp = src.Px().data();
     if (&src == this) {
         tmp = px;
@@ -528,7 +545,7 @@ void Canvas::SetCPixel(i16 h, i16 v, const RGBColor &c) {
 
 std::vector<u8> Canvas::ToRGB() const {
     std::vector<u8> out;
-    const std::vector<u32> &px = Px();
+    const PixelStore &px = Px();
     out.reserve(px.size() * 3);
     for (u32 p : px) {
         out.push_back(static_cast<u8>(p >> 16));

@@ -10,6 +10,8 @@
 // Rectangles exclude their bottom and right edges. Text is drawn with its baseline at the
 // pen position, which moves right by the text's width.
 #pragma once
+#include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,22 @@
 #include "platform/types.h"
 
 namespace ormex {
+
+// Memory for pixels: a block of a megabyte or more starts on a 2 MiB boundary and is offered
+// to the kernel for huge pages, so that the first touch of a window's pixels costs a few
+// page faults instead of one per 4 KiB (hundreds for one window, a third of the time of a
+// headless open on a virtual machine); smaller blocks come from malloc. Throws
+// std::bad_alloc when there is no memory.
+void *AllocatePixels(std::size_t bytes);
+template <class T> struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <class U> PixelAllocator(const PixelAllocator<U> &) {}
+    T *allocate(std::size_t n) { return static_cast<T *>(AllocatePixels(n * sizeof(T))); }
+    void deallocate(T *p, std::size_t) { std::free(p); }
+    friend bool operator==(const PixelAllocator &, const PixelAllocator &) { return true; }
+};
+using PixelStore = std::vector<u32, PixelAllocator<u32>>;
 
 enum FontFamily : u16 {
     kFixedFont = 4, // fixed pitch (font 4 in the program's drawing code)
@@ -144,8 +162,8 @@ class Canvas {
     i16 width_;
     i16 height_;
     // Made on first use (Px): empty until something draws or reads.
-    mutable std::vector<u32> pixels_;
-    std::vector<u32> &Px() const;
+    mutable PixelStore pixels_;
+    PixelStore &Px() const;
     Point pen_;
     i16 penWidth_ = 1;
     i16 penHeight_ = 1;

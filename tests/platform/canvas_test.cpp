@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "platform/canvas.h"
 #include "platform/fonts/bitmap_font.h"
@@ -90,6 +91,38 @@ TEST(Canvas, ColoursAndClipping) {
     EXPECT_EQ(c.GetPixel(4, 4), 0xFF8000u);
     EXPECT_EQ(c.GetPixel(1, 1), 0xFF8000u);
     EXPECT_EQ(c.GetPixel(-1, 3), 0u); // outside
+}
+
+// Window-sized canvases (pixels of a megabyte or more, in a block of their own) draw as
+// small ones: filled spans in copy and xor mode, clipping and a resize keep every pixel.
+TEST(Canvas, LargeCanvasesDrawAsSmallOnes) {
+    const std::pair<i16, i16> sizes[] = {{40, 30}, {788, 606}, {1100, 1000}};
+    for (const auto &[w, h] : sizes) {
+        Canvas c(w, h);
+        c.FillRect({0, 0, h, w}, {0xFFFF, 0x8000, 0x0000});
+        c.SetForeColor({0, 0, 0});
+        c.SetPenMode(kXorMode);
+        c.PaintRect({static_cast<i16>(h / 4), static_cast<i16>(w / 4), static_cast<i16>(h / 2),
+                     static_cast<i16>(w / 2)});
+        c.SetPenMode(kCopyMode);
+        c.ClipRect({0, 0, h, static_cast<i16>(w / 8)});
+        c.PaintRect({0, 0, h, w});
+        c.Resize(static_cast<i16>(w + 10), static_cast<i16>(h + 10));
+        long counts[4] = {0, 0, 0, 0}; // black, xor-ed orange, orange, white
+        for (i16 v = 0; v < h + 10; ++v)
+            for (i16 x = 0; x < w + 10; ++x) {
+                const u32 p = c.GetPixel(x, v);
+                const bool inside = v < h && x < w;
+                const bool strip = inside && x < w / 8;
+                const bool box =
+                    inside && !strip && v >= h / 4 && v < h / 2 && x >= w / 4 && x < w / 2;
+                const u32 expected = strip ? kBlack : box ? 0x007FFFu : inside ? 0xFF8000u : kWhite;
+                ASSERT_EQ(p, expected) << w << "x" << h << " at " << x << "," << v;
+                ++counts[strip ? 0 : box ? 1 : inside ? 2 : 3];
+            }
+        EXPECT_EQ(counts[0], static_cast<long>(h) * (w / 8)) << w << "x" << h;
+        EXPECT_EQ(counts[1], static_cast<long>(h / 2 - h / 4) * (w / 2 - w / 4)) << w << "x" << h;
+    }
 }
 
 TEST(Canvas, ScrollRectMovesPixelsAndErasesTheRest) {
