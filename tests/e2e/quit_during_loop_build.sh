@@ -7,7 +7,8 @@
 # kept: the document is unchanged, the working folder holds no new file but the recovered
 # copy of the changed layer (the tool added its terminal groups), and that copy is whole
 # (it ends with END) and has every atom of the document (how far the atoms moved is said:
-# the copy may hold the loop as the build had turned it when the signal came).
+# the copy holds the layer as the tool left it, which after a build that ran to its end
+# too shows a loop of the list rather than the loop as it was).
 #
 #   quit_during_loop_build.sh PATH/TO/ormex
 set -euo pipefail
