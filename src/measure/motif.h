@@ -72,8 +72,11 @@ u16 GetAtmPosFromName(const char *name, char code);
 // line per hit to results (with the file's header first when writeHeader is set and the
 // file holds one plain block). Answers the hits written over layers and blocks (a layer
 // stopped at the hit limit counts 33, a layer without memory -1), or -1 when a block is not
-// a constraint block. Deselects every group of each layer searched.
-i32 Search3D(i16 layer, std::FILE *motifFile, std::FILE *results, u8 writeHeader);
+// a constraint block. Deselects every group of each layer searched. The search is one long
+// job (core/progress.h): Esc or a quit signal ends it, over every layer and block; quitAsked,
+// when given, says whether a quit signal did (the results are then cut short).
+i32 Search3D(i16 layer, std::FILE *motifFile, std::FILE *results, u8 writeHeader,
+             bool *quitAsked = nullptr);
 // Shows one hit in its layer: selects the hit groups (and both ends of every constraint)
 // and labels each constrained distance; the layer's selection and labels are replaced.
 // hitValues holds the atom slot of each hetero-atom residue (kMotifNone for the others).

@@ -384,8 +384,8 @@ class LayerSearch {
     }
 
     // Runs the search; the number of hits (kMotifHitLimit + 1 when the limit stopped it).
-    u32 Run() {
-        LongJob job(99);
+    // The job is the whole search's (every layer and block): Esc or a quit signal ends it.
+    u32 Run(LongJob &job) {
         job_ = &job;
         Place(0);
         job_ = nullptr;
@@ -587,8 +587,16 @@ void WriteResultHeader(std::FILE *motifFile, std::FILE *results) {
 
 } // namespace
 
-i32 Search3D(i16 layer, std::FILE *motifFile, std::FILE *results, u8 writeHeader) {
+i32 Search3D(i16 layer, std::FILE *motifFile, std::FILE *results, u8 writeHeader, bool *quitAsked) {
+    if (quitAsked) *quitAsked = false;
     if (!motifFile || !results) return -1;
+    // One long job for every layer and block searched: its window shows the progress
+    // through the layer being searched.
+    LongJob job(99);
+    const auto stopped = [&] {
+        if (quitAsked) *quitAsked = job.QuitAsked();
+        return job.Stopped();
+    };
     i32 total = 0;
     bool multi = false;
     std::string prefix;
@@ -616,7 +624,8 @@ i32 Search3D(i16 layer, std::FILE *motifFile, std::FILE *results, u8 writeHeader
         }
         const i16 first = layer < 0 ? 0 : layer;
         const i16 last = layer < 0 ? nbLayer : layer;
-        for (i16 l = first; l <= last && !QuitSignalPending(); ++l) {
+        for (i16 l = first; l <= last; ++l) {
+            if (job.Cancelled(LayerHasGroups(l) ? PDB[l].nbGroups : 1, 0)) break;
             if (!LayerHasGroups(l)) continue;
             SelectNone(l, l);
             if (elements[0] && !HasHeteroElements(PDB[l], elements)) continue;
@@ -628,11 +637,11 @@ i32 Search3D(i16 layer, std::FILE *motifFile, std::FILE *results, u8 writeHeader
                 continue;
             }
             SetCursorShape(kWatchCursor);
-            total += static_cast<i32>(search->Run());
+            total += static_cast<i32>(search->Run(job));
             SetCursorShape(kArrowCursor);
         }
         std::free(motif);
-        if (!multi || QuitSignalPending()) return total;
+        if (stopped() || !multi) return total;
     }
 }
 

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/frame_state.h"
+#include "core/progress.h"
 #include "core/reset.h"
 #include "model/bbox.h"
 #include "model/disulfide.h"
@@ -373,11 +375,17 @@ i16 Load_mol(i16 layer, const char *path, std::FILE *stream, u8 allRecords, u8 n
     MolFileReader reader(f, &problems);
     MolRecord rec;
     bool memoryShort = false;
-    bool quit = false;
+    // A long job polled at each compound: Esc in its window or a quit signal stops the load,
+    // and what was read is dropped with the layer.
+    LongJob job(5);
+    std::error_code sizeError;
+    const f64 fileSize = path ? static_cast<f64>(std::filesystem::file_size(path, sizeError)) : 0.0;
+    const f64 total = sizeError ? 0.0 : fileSize;
+    bool stopped = false;
     for (;;) {
-        // A program asked to quit stops the load: what was read is dropped with the layer.
-        if (QuitSignalPending()) {
-            quit = true;
+        const long at = std::ftell(f);
+        if (job.Cancelled(total, at < 0 ? 0.0 : static_cast<f64>(at))) {
+            stopped = true;
             break;
         }
         if (!allRecords && reader.Number() >= 1) break;
@@ -395,8 +403,9 @@ i16 Load_mol(i16 layer, const char *path, std::FILE *stream, u8 allRecords, u8 n
         }
         ++L.nbGroups;
     }
+    job.End();
     if (path) std::fclose(f);
-    if (quit) return 1; // stopped: no message, the program is on its way out
+    if (stopped) return 1; // stopped: no message (Esc was the user's, a quit ends the program)
     if (memoryShort) problems.push_back("memory is short: some compounds were not loaded");
     for (u32 g = firstNew; g < L.nbGroups; ++g)
         SetMultipleBondNeighbours(L.groups[g]);

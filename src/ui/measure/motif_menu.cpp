@@ -51,10 +51,11 @@ void SearchMotif(bool allLayers) {
         ShowMessage((std::string("Can't write file:  ") + resultPath).c_str(), 0);
         return;
     }
-    Search3D(allLayers ? -1 : currentControlLayer, motif, results, 1);
+    bool quitAsked = false;
+    Search3D(allLayers ? -1 : currentControlLayer, motif, results, 1, &quitAsked);
     std::fclose(motif);
     const bool written = std::fclose(results) == 0;
-    if (QuitSignalPending()) {
+    if (quitAsked) {
         // Stopped by a quit signal: a list cut short is no result.
         std::remove(resultPath);
         return;
