@@ -132,12 +132,9 @@ void CreateMergedLayer(u16 item) {
     const std::string connects = TempFile("ormex_cnct_merge.tmp");
     std::remove(connects.c_str());
     std::remove(path.c_str());
-    const u8 original = gSaveInOriginalOrientation;
-    gSaveInOriginalOrientation = 0;
     const bool written = item == kEditMergeByLayer ? pdb_Output(0, path.c_str(), 0, 1, 0, 0) == 0
                                                    : WriteByColumn(path, connects);
     if (written) LoadMergedFile(path);
-    gSaveInOriginalOrientation = original;
     gMustRedrawWindow |= kRedrawSelectionViews | kRedrawGraphic;
 }
 

@@ -91,6 +91,9 @@ u32 DoTriangulateMap(i16 layer);
 // The standard computation: quality preset of gSurfQuality, 1.4 A probe,
 // gSurfaceExcludeSelection; triangulates on success. 0 done, 1 failed.
 i16 ComputeMolecularSurface(i16 layer, u8 showProgress);
+// The same with the quality preset and the exclusion of the selection given (the settings
+// above are neither read nor changed).
+i16 ComputeMolecularSurface(i16 layer, u8 showProgress, i16 quality, bool excludeSelection);
 
 // The scratch slots of the map table a surface command holds while it runs (the grid
 // itself is a SurfGrid): a computation needs room in the table as a map would, and is

@@ -65,20 +65,11 @@ void ComputeSurfaceContact(i16 layer, u16 last) {
 void SelectContactSurface(i16 first, i16 second) {
     if (!LayerInStack(first) || !LayerInStack(second) || first == second) return;
     LayerRecord &A = PDB[first], &B = PDB[second];
-    const u8 savedAll = gLastGetRealActForAllLayers;
-    const f64 savedRadius = gViewSphereRadius;
-    const i16 savedButton = gLastGetRealButtonState;
     SaveSelection(first);
     SaveSelection(second);
     SelectNone(first, first);
     // The groups of the two layers in contact (5 A), selected alone.
-    const i16 savedCurrent = currentControlLayer;
-    currentControlLayer = second;
-    gLastGetRealActForAllLayers = 0;
-    gLastGetRealButtonState = 2;
-    gViewSphereRadius = 5.0;
-    DoSelectClose2OtherLayer(0);
-    currentControlLayer = savedCurrent;
+    SelectClose2OtherLayer({2, false, 5.0, second});
 
     for (u32 t = 0; A.surfTriangles && t < A.nbSurfaceTriangles; ++t)
         A.surfTriangles[t].piece = 0;
@@ -174,9 +165,6 @@ void SelectContactSurface(i16 first, i16 second) {
     }
     RestoreSelection(first);
     RestoreSelection(second);
-    gLastGetRealActForAllLayers = savedAll;
-    gViewSphereRadius = savedRadius;
-    gLastGetRealButtonState = savedButton;
     ComputeSurfaceContact(first, 1);
     ComputeSurfaceContact(second, 1);
 }

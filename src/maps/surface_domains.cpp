@@ -60,9 +60,6 @@ i32 DetectDomain(i16 layer) {
     char path[kPathMax];
     SetFilePathInLocal(path, gTempParID, name.c_str());
 
-    const i16 savedQuality = gSurfQuality, savedExclude = gSurfaceExcludeSelection;
-    gSurfQuality = 0;
-    gSurfaceExcludeSelection = 1;
     std::vector<DomainRecord> records;
     {
         const ScratchMapSlots scratch(1);
@@ -73,7 +70,10 @@ i32 DetectDomain(i16 layer) {
                 SelectFromTo(layer, first, static_cast<u16>(last - 1));
                 InverseSelection(layer, layer);
                 FreeSurfacePieces(layer);
-                if (ComputeMolecularSurface(layer, 0) == 0 && DoDetectCavities(layer) == 0) {
+                // The coarsest preset, around the span (the rest of the chain selected and
+                // left out), whatever the user's surface settings.
+                if (ComputeMolecularSurface(layer, 0, 0, true) == 0 &&
+                    DoDetectCavities(layer) == 0) {
                     const SurfacePiece &P = L.surfPieces[0];
                     const DomainRecord r{first, last, P.area, P.volume,
                                          P.volume > 0 ? P.area / P.volume : 0.0f};
@@ -85,8 +85,6 @@ i32 DetectDomain(i16 layer) {
                 DestroySurface(layer);
             }
     }
-    gSurfQuality = savedQuality;
-    gSurfaceExcludeSelection = savedExclude;
     std::string text = "#DOMAIN\n";
     for (const DomainRecord &r : records)
         AppendFormat(text, "%5d %5d %9.1f %9.1f %9.6f\n", r.first, r.last, r.area, r.volume,

@@ -242,13 +242,17 @@ u32 TriangulateSurfGrid(i16 layer, const SurfGrid &grid) {
     }
 }
 
-i16 ComputeMolecularSurface(i16 layer, u8 showProgress) {
+i16 ComputeMolecularSurface(i16 layer, u8 showProgress, i16 quality, bool excludeSelection) {
     SurfGrid grid;
-    const i16 status =
-        ComputeMolecularSurf(layer, showProgress, SurfPresetFor(gSurfQuality, kStandardProbe),
-                             gSurfaceExcludeSelection != 0, grid);
+    const i16 status = ComputeMolecularSurf(
+        layer, showProgress, SurfPresetFor(quality, kStandardProbe), excludeSelection, grid);
     if (status == 0 && TriangulateSurfGrid(layer, grid) != 0 && QuitSignalPending()) return 1;
     return status;
+}
+
+i16 ComputeMolecularSurface(i16 layer, u8 showProgress) {
+    return ComputeMolecularSurface(layer, showProgress, gSurfQuality,
+                                   gSurfaceExcludeSelection != 0);
 }
 
 ScratchMapSlots::ScratchMapSlots(u16 count)

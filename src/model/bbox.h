@@ -22,7 +22,19 @@ i32 DisplayGroupRadius(u32 options);
 // Marks the pairs of groups of different chains in contact; 0 when something was marked.
 i32 DoSelectClose2OtherChain(u8 ask);
 // Marks the pairs of groups of different layers in contact; the number of pairs marked.
+// ask 1 asks the radius first; the action is then that of the settings above (and of
+// currentControlLayer).
 i32 DoSelectClose2OtherLayer(u8 ask);
+// What a proximity selection does, given rather than read from the settings: button as
+// gLastGetRealButtonState, every layer or only `layer` against the others, the radius (A).
+struct ProximityAction {
+    i16 button;
+    bool allLayers;
+    f64 radius;
+    i16 layer;
+};
+// DoSelectClose2OtherLayer with the action given: the settings are neither read nor changed.
+i32 SelectClose2OtherLayer(const ProximityAction &action);
 // The three searches visit only the groups a spatial index finds near enough; false makes
 // them compare every pair (the plain search, for comparisons).
 extern bool gProximityUsesIndex;

@@ -25,14 +25,14 @@ bool gProximityUsesIndex = true;
 
 namespace {
 
-u32 ActionBits() {
-    return (gLastGetRealButtonState >= 2) ? kGroupSelected : (kGroupShown | kGroupSideChainShown);
+u32 ActionBits(i16 button) {
+    return (button >= 2) ? kGroupSelected : (kGroupShown | kGroupSideChainShown);
 }
 
-void ClearForAction(i16 first, i16 last) {
-    if (gLastGetRealButtonState == 1)
+void ClearForAction(i16 button, i16 first, i16 last) {
+    if (button == 1)
         AndAttributeFlag(first, last, ~static_cast<u32>(kGroupShown));
-    else if (gLastGetRealButtonState == 2)
+    else if (button == 2)
         AndAttributeFlag(first, last, ~static_cast<u32>(kGroupSelected));
 }
 
@@ -95,11 +95,11 @@ i32 DisplayGroupRadius(u32 options) {
         else
             G->flags &= ~static_cast<u32>(kGroupSavedSelection);
     }
-    ClearForAction(first, last);
+    ClearForAction(gLastGetRealButtonState, first, last);
     if (!C.groups || C.nbGroups == 0) return 1;
     const bool sideOnly = options & 0x2;
     const bool show = gLastGetRealButtonState <= 1;
-    const u32 bits = ActionBits();
+    const u32 bits = ActionBits(gLastGetRealButtonState);
     std::vector<std::unique_ptr<LayerCandidates>> index;
     for (i16 l = first; l <= last; ++l)
         index.push_back(std::make_unique<LayerCandidates>(l));
@@ -149,8 +149,8 @@ i32 DoSelectClose2OtherChain(u8 ask) {
     const i16 first = gLastGetRealActForAllLayers ? 0 : cur;
     const i16 last = gLastGetRealActForAllLayers ? nbLayer : cur;
     if (first < 0 || last > nbLayer) return 1;
-    ClearForAction(first, last);
-    const u32 bits = ActionBits();
+    ClearForAction(gLastGetRealButtonState, first, last);
+    const u32 bits = ActionBits(gLastGetRealButtonState);
     bool marked = false;
     for (i16 l = first; l <= last; ++l) {
         LayerRecord &L = PDB[l];
@@ -177,18 +177,20 @@ i32 DoSelectClose2OtherChain(u8 ask) {
 }
 
 i32 DoSelectClose2OtherLayer(u8 ask) {
+    if (ask && GetReal(0) != 0) return 0;
+    return SelectClose2OtherLayer({gLastGetRealButtonState, gLastGetRealActForAllLayers != 0,
+                                   gViewSphereRadius, currentControlLayer});
+}
+
+i32 SelectClose2OtherLayer(const ProximityAction &action) {
     ProgressGuard progress;
-    if (ask && GetReal(0) != 0) {
-        progress.Close();
-        return 0;
-    }
     SetCursorShape(kWatchCursor);
     LongJob job(26);
-    const f64 r = gViewSphereRadius;
+    const f64 r = action.radius;
     const f64 r2 = r * r;
     const f64 giveUp = (r + 16.0) * (r + 16.0);
-    const bool all = gLastGetRealActForAllLayers != 0;
-    const i16 cur = currentControlLayer;
+    const bool all = action.allLayers;
+    const i16 cur = action.layer;
     if (nbLayer < 0 || (!all && (cur < 0 || cur > nbLayer))) {
         SetCursorShape(kArrowCursor);
         return 0;
@@ -209,8 +211,8 @@ i32 DoSelectClose2OtherLayer(u8 ask) {
         }
         total = static_cast<f64>(nbLayer) * groups;
     }
-    ClearForAction(0, nbLayer);
-    const u32 bits = ActionBits();
+    ClearForAction(action.button, 0, nbLayer);
+    const u32 bits = ActionBits(action.button);
     std::vector<std::unique_ptr<LayerCandidates>> index(static_cast<size_t>(nbLayer + 1));
     i32 count = 0;
     f64 counter = 0;

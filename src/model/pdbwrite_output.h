@@ -32,7 +32,10 @@ extern u32 gMergeByColumnStartingAtomNumber;
 // selected groups. flavour 0 full file, 1 CHARMM and 2 AMBER job files (amino acids only,
 // no tag records). options: see above. 0 when written; 1 when the file cannot be created
 // ("Cannot create file"), the merge file cannot be created ("Cannot create temporary
-// file") or a write failed; the target is then unchanged.
+// file") or a write failed; the target is then unchanged. The original-orientation setting
+// (gSaveInOriginalOrientation) only decides whether a single layer's CRYST1 record is kept
+// after the layer moved: a merge (mergeMode 1 or 2) never writes one, so its callers leave
+// the setting alone.
 u32 pdb_Output(i16 layer, const char *path, u8 allGroups, u16 mergeMode, u16 flavour, u32 options);
 
 // Saving several layers into one file: the calls of pdb_Output on `path` between these two

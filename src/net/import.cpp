@@ -46,12 +46,13 @@ void OpenAsLayer(const std::string &path) {
 
 // One request to the download server for a transfer of that kind; the reply replaces the
 // file at path.
-i16 AskDownloadServer(const std::string &request, const std::string &path, TransferKind kind) {
+i16 AskDownloadServer(SocketInfo &server, const std::string &request, const std::string &path,
+                      TransferKind kind) {
     std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
     std::vector<char> buffer(request.begin(), request.end());
     buffer.resize(request.size() + 32, 0);
     u8 newer = 0;
-    const i16 rc = ConnectToMultiServer(&gSocketInfo, buffer.data(), 1, 0, &newer, kind);
+    const i16 rc = ConnectToMultiServer(&server, buffer.data(), 1, 0, &newer, kind);
     if (newer) gNewerAnnounced = true;
     return rc;
 }
@@ -74,7 +75,7 @@ std::string NextBlastFile() {
 }
 
 // Structure by code (a digit and three more characters) or a keyword search.
-void ImportStructure(std::string text) {
+void ImportStructure(SocketInfo &server, std::string text) {
     if (text.size() == 8 && (text.compare(4, 4, ".pdb") == 0 || text.compare(4, 4, ".PDB") == 0))
         text.resize(4);
     if (text.size() == 4 && std::isdigit(static_cast<unsigned char>(text[0]))) {
@@ -94,7 +95,8 @@ void ImportStructure(std::string text) {
         return;
     }
     const std::string path = DownloadFolderPath(name);
-    if (AskDownloadServer(RequestHeader() + "SEARCH_KW " + text, path, kTransferStructure) == 0)
+    if (AskDownloadServer(server, RequestHeader() + "SEARCH_KW " + text, path,
+                          kTransferStructure) == 0)
         OpenNewTextWindowAt(path.c_str());
 }
 
@@ -135,7 +137,7 @@ u8 ImportLocal(const std::string &text) {
 }
 
 // A template of the modelling server's library, else through the download server.
-u8 ImportTemplate(const std::string &text) {
+u8 ImportTemplate(SocketInfo &server, const std::string &text) {
     const std::string name = ImportFileName(text, ".pdb");
     if (name.empty()) {
         ShowNameRefused(text);
@@ -157,8 +159,8 @@ u8 ImportTemplate(const std::string &text) {
         if (f) std::fclose(f);
     }
     if (!accepted) {
-        const i16 rc =
-            AskDownloadServer(RequestHeader() + "GET_TPLDB " + name, path, kTransferStructure);
+        const i16 rc = AskDownloadServer(server, RequestHeader() + "GET_TPLDB " + name, path,
+                                         kTransferStructure);
         if (rc != 0) return static_cast<u8>(rc & 0xFF);
     }
     OpenAsLayer(path);
@@ -207,7 +209,7 @@ std::string SelectionFasta(const std::string &codes) {
     return std::string(">") + name + "\n" + codes;
 }
 
-void SearchSelection(i16 kind) {
+void SearchSelection(SocketInfo &server, i16 kind) {
     const std::string codes = SelectedCodes();
     if (codes.size() < 10) {
         ShowMessage("Not enough residues selected.", 0);
@@ -220,7 +222,7 @@ void SearchSelection(i16 kind) {
     }
     const std::string path = NextBlastFile();
     if (kind == 14) {
-        if (AskDownloadServer(RequestHeader() + "BLAST_SEQ PDB " + codes, path,
+        if (AskDownloadServer(server, RequestHeader() + "BLAST_SEQ PDB " + codes, path,
                               kTransferSequence) == 0)
             OpenNewTextWindowAt(path.c_str());
         return;
@@ -283,12 +285,16 @@ void ImportMap(std::string text) {
 } // namespace
 
 u8 DoImport(const char *given, i16 kind) {
+    return DoImportFrom(gSocketInfo, given, kind);
+}
+
+u8 DoImportFrom(SocketInfo &server, const char *given, i16 kind) {
     char text[104] = {};
     std::snprintf(text, 97, "%.96s", given ? given : "");
     if (kind == -1) kind = DoImportDlog(text);
     std::string t = text;
     if (kind == 1 && t.size() == 5) kind = 6;
-    if (kind != 2 && kind != 5 && !ServerDefined(gSocketInfo)) {
+    if (kind != 2 && kind != 5 && !ServerDefined(server)) {
         ShowMessage("To download files from the network, you need to define the server IP "
                     "address and port where to connect to.",
                     0);
@@ -300,12 +306,12 @@ u8 DoImport(const char *given, i16 kind) {
     u8 result = 0;
     switch (kind) {
     case 1:
-        ImportStructure(t);
+        ImportStructure(server, t);
         break;
     case 5:
         return ImportLocal(t);
     case 6:
-        result = ImportTemplate(t);
+        result = ImportTemplate(server, t);
         break;
     case 7:
         ImportCompoundFromPubChem(t.c_str());
@@ -327,11 +333,11 @@ u8 DoImport(const char *given, i16 kind) {
     case 14:
     case 15:
     case 25:
-        SearchSelection(kind);
+        SearchSelection(server, kind);
         break;
     case 16: {
         const std::string path = NextBlastFile();
-        if (AskDownloadServer(RequestHeader() + "SEARCH_SUB " + SelectedCodes(), path,
+        if (AskDownloadServer(server, RequestHeader() + "SEARCH_SUB " + SelectedCodes(), path,
                               kTransferSequence) == 0)
             OpenNewTextWindowAt(path.c_str());
         break;
@@ -343,7 +349,7 @@ u8 DoImport(const char *given, i16 kind) {
         char path[kPathMax];
         SetFilePathInLocal(path, gTempParID, "AlignSelectionResult.txt");
         if (t.find("ALIGN AA") != std::string::npos &&
-            AskDownloadServer(t, path, kTransferJobResult) == 0)
+            AskDownloadServer(server, t, path, kTransferJobResult) == 0)
             UpdateAlignmentSelection();
         break;
     }

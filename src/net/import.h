@@ -11,11 +11,17 @@
 
 namespace ormex {
 
+struct SocketInfo;
+
 // Imports text as kind (-1: ask in the Import window). 1 when no download server is
 // defined, when the local PDB folder does not hold the entry, or (kind 6) the download
 // server's result when the last resort failed; 0 otherwise, also after failures reported by
 // a message.
 u8 DoImport(const char *text, i16 kind);
+// The same import through the download server given (whose connection record receives the
+// descriptor): DoImport passes the user's setting, a script its own server. The second
+// server of the settings stays the fallback of both.
+u8 DoImportFrom(SocketInfo &server, const char *text, i16 kind);
 
 // The remote modelling and motif services' imports (modelling results, template-search
 // results, a template search of the selection, motif-search results).

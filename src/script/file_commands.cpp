@@ -278,12 +278,9 @@ void RunMerge(int, const ScriptCommandArgs &args) {
             ShowMessage("No layer to save.", 0);
             return 1;
         }
-        // The selected groups of every layer as one structure, in their present place.
-        const u8 saved = gSaveInOriginalOrientation;
-        gSaveInOriginalOrientation = 0;
-        const u32 r = pdb_Output(0, p, 0, 1, 0, 0);
-        gSaveInOriginalOrientation = saved;
-        return static_cast<int>(r);
+        // The selected groups of every layer as one structure, in their present place (a
+        // merge writes no cell, whatever the original-orientation setting says).
+        return static_cast<int>(pdb_Output(0, p, 0, 1, 0, 0));
     });
 }
 
@@ -382,17 +379,18 @@ void ImportFrom(const std::string &server, const std::string &id, i16 kind, bool
         DoImport(id.c_str(), kind);
         return;
     }
-    const SocketInfo saved = gSocketInfo;
+    // The named server for this import only: the user's download-server setting gives the
+    // port when none is named and is left as it is.
+    SocketInfo named = gSocketInfo;
     const std::size_t colon = server.find(':');
     const std::string host = server.substr(0, colon);
-    if (host.empty() || host.size() > sizeof gSocketInfo.host - 1) {
+    if (host.empty() || host.size() > sizeof named.host - 1) {
         ShowMessage(("Not a server name: " + server).c_str(), 0);
         return;
     }
-    std::snprintf(gSocketInfo.host, sizeof gSocketInfo.host, "%s", host.c_str());
-    if (colon != std::string::npos) gSocketInfo.port = LeadingInt(server.c_str() + colon + 1);
-    if (gSocketInfo.port > 0 && gSocketInfo.port < 65536) DoImport(id.c_str(), kind);
-    gSocketInfo = saved;
+    std::snprintf(named.host, sizeof named.host, "%s", host.c_str());
+    if (colon != std::string::npos) named.port = LeadingInt(server.c_str() + colon + 1);
+    if (named.port > 0 && named.port < 65536) DoImportFrom(named, id.c_str(), kind);
 }
 
 // Runs the open statement of that pattern; true when a layer or text window was added.

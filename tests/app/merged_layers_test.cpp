@@ -97,8 +97,13 @@ TEST_F(MergedLayersTest, ByLayerWritesTheSelectedGroupsOfEachLayerInOrder) {
             PDB[1].groups[g]->coords()[a][0] += 50.0;
     Select(0, 0, 4);
     Select(1, 10, 14);
+    // The original-orientation setting is the user's: the merge reads and changes nothing of
+    // it, and the merged layer has no cell of its own.
+    gSaveInOriginalOrientation = 1;
     Choose(8);
     ASSERT_EQ(nbLayer, 2);
+    EXPECT_EQ(gSaveInOriginalOrientation, 1);
+    EXPECT_EQ(PDB[2].cryst1[0], 0);
     const auto src = Sources(2);
     ASSERT_EQ(src.size(), 10u);
     for (u32 i = 0; i < 5; ++i) {

@@ -718,7 +718,15 @@ TEST_F(Surface, ContactSurfaceIsWhereTwoLayersTouch) {
     Compute(0, SurfPresetFor(3, 1.4f));
     Compute(1, SurfPresetFor(3, 1.4f));
     PDB[1].groups[0]->flags |= kGroupSelected; // a selection to be put back
+    // Proximity settings unlike the contact's own action (select only, 5 A, layer 1 against
+    // the others): the contact neither follows nor changes them.
+    gLastGetRealButtonState = 0;
+    gLastGetRealActForAllLayers = 1;
+    currentControlLayer = 0;
     SelectContactSurface(0, 1);
+    EXPECT_EQ(gLastGetRealButtonState, 0);
+    EXPECT_EQ(gLastGetRealActForAllLayers, 1);
+    EXPECT_EQ(currentControlLayer, 0);
     for (i16 l = 0; l < 2; ++l) {
         SCOPED_TRACE(l);
         const LayerRecord &L = PDB[l];
@@ -812,6 +820,32 @@ TEST_F(Surface, HydrogensCountAsTheirHeavyAtom) {
 
 namespace ormex {
 namespace {
+
+// The computation with its quality and exclusion given follows them, not the surface
+// settings, and leaves the settings as they were; the plain one follows the settings.
+TEST_F(Surface, GivenQualityAndExclusionOverTheSettings) {
+    gSurfQuality = 6;
+    gSurfaceExcludeSelection = 0;
+    for (const i16 quality : {0, 2}) {
+        SCOPED_TRACE(quality);
+        MakeAtoms(0, Cluster(0));
+        Compute(0, SurfPresetFor(quality, kStandardProbe));
+        const u32 expected = PDB[0].nbSurfaceVertices;
+        ASSERT_GT(expected, 0u);
+        DestroySurface(0);
+        ASSERT_EQ(ComputeMolecularSurface(0, 0, quality, false), 0) << Said();
+        EXPECT_EQ(PDB[0].nbSurfaceVertices, expected);
+        DestroyLayer(0);
+    }
+    MakeAtoms(0, Cluster(0));
+    PDB[0].groups[0]->flags |= kGroupSelected;
+    EXPECT_EQ(ComputeMolecularSurface(0, 0, 0, true), 1);
+    EXPECT_NE(Said().find("All residues marked to be ignored"), std::string::npos);
+    EXPECT_EQ(ComputeMolecularSurface(0, 0), 0) << Said();
+    EXPECT_GT(PDB[0].nbSurfaceVertices, 0u);
+    EXPECT_EQ(gSurfQuality, 6);
+    EXPECT_EQ(gSurfaceExcludeSelection, 0);
+}
 
 TEST_F(Surface, DomainsOfUbiquitinByRatio) {
     const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";

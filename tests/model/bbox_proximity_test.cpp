@@ -114,6 +114,43 @@ TEST_F(ProximityTest, LayerContacts) {
     (void)b;
 }
 
+// The action given to the layer search is the one done, whatever the proximity settings
+// say, and the settings stay as they were.
+TEST_F(ProximityTest, AGivenLayerActionOverTheSettings) {
+    i16 a = NewTestLayer();
+    Res(a, 'A', 0);
+    i16 b = NewTestLayer();
+    Res(b, 'A', 5.0);        // its N 2 A from layer 0's O
+    gViewSphereRadius = 1.0; // too short for the pair
+    gLastGetRealButtonState = 0;
+    gLastGetRealActForAllLayers = 1;
+    currentControlLayer = a;
+    struct Case {
+        ProximityAction action;
+        i32 pairs;
+        u32 bits; // on both groups
+    };
+    const Case cases[] = {
+        {{2, false, 2.5, b}, 1, kGroupSelected},
+        {{1, true, 2.5, a}, 1, kGroupShown | kGroupSideChainShown},
+        {{2, false, 1.5, b}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action.radius);
+        for (i16 l : {a, b})
+            PDB[l].groups[0]->flags &= ~(kGroupSelected | kGroupShown | kGroupSideChainShown);
+        EXPECT_EQ(SelectClose2OtherLayer(c.action), c.pairs);
+        for (i16 l : {a, b})
+            EXPECT_EQ(PDB[l].groups[0]->flags & (kGroupSelected | kGroupShown),
+                      c.bits & (kGroupSelected | kGroupShown))
+                << l;
+    }
+    EXPECT_EQ(gViewSphereRadius, 1.0);
+    EXPECT_EQ(gLastGetRealButtonState, 0);
+    EXPECT_EQ(gLastGetRealActForAllLayers, 1);
+    EXPECT_EQ(currentControlLayer, a);
+}
+
 std::vector<u32> Flags() {
     std::vector<u32> f;
     for (i16 l = 0; l <= nbLayer; ++l)

@@ -288,6 +288,18 @@ TEST_F(PdbWriteTest, Cryst1IsKeptUnlessTheLayerWasTurned) {
     EXPECT_TRUE(hasCryst());
 }
 
+// The original-orientation setting keeps a single layer's cell; a merged structure never
+// has one, so the setting neither adds it nor needs to be changed around a merge.
+TEST_F(PdbWriteTest, AMergeWritesNoCellWhateverTheOrientationSetting) {
+    MakeTinyLayer();
+    gSaveInOriginalOrientation = 1;
+    EXPECT_NE(Save(0, 1, 0, 0, 0, "one.pdb").find("\nCRYST1"), std::string::npos);
+    const std::string merged = Save(0, 1, 1, 0, 0, "merged.pdb");
+    EXPECT_NE(merged.find("\nATOM"), std::string::npos) << merged;
+    EXPECT_EQ(merged.find("CRYST1"), std::string::npos) << merged;
+    EXPECT_EQ(gSaveInOriginalOrientation, 1);
+}
+
 TEST_F(PdbWriteTest, KeptHeaderIsCopied) {
     MakeTinyLayer();
     PDB[0].headerNumber = 7;

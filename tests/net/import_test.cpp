@@ -146,6 +146,25 @@ TEST_F(ImportTest, KeywordsGoToTheDownloadServer) {
     EXPECT_EQ(requests_, "");
 }
 
+// The server given to the import is the one asked; the user's setting, undefined here, is
+// neither read nor changed.
+TEST_F(ImportTest, AGivenServerIsAskedAndTheSettingIsLeftAsItIs) {
+    LocalSocketServer server(Answer("1ubi ubiquitin\n"));
+    std::snprintf(gSocketInfo.host, sizeof gSocketInfo.host, "0.0.0.0");
+    gSocketInfo.port = 0;
+    gSocketInfo.socket = 0;
+    SocketInfo given{};
+    std::snprintf(given.host, sizeof given.host, "127.0.0.1");
+    given.port = server.Port();
+    EXPECT_EQ(DoImportFrom(given, "heme oxygenase", 1), 0) << LastMessage();
+    EXPECT_EQ(requests_, "MAC  400    0 SEARCH_KW heme oxygenase\n");
+    EXPECT_EQ(std::string(gSocketInfo.host), "0.0.0.0");
+    EXPECT_EQ(gSocketInfo.port, 0);
+    EXPECT_EQ(gSocketInfo.socket, 0);
+    // The menu's import reads the setting: undefined, it asks for a server.
+    EXPECT_EQ(DoImport("heme oxygenase", 1), 1);
+}
+
 TEST_F(ImportTest, TheLocalFolderIsSearchedFlatThenDivided) {
     fs::create_directories(dir_ / "pdb" / "ub");
     fs::copy_file(std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz",

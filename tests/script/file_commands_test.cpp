@@ -127,12 +127,18 @@ TEST_F(ScriptFileCommandsTest, SelectionAndMergeWriteOnlySelectedGroups) {
     PDB[0].groups[1]->flags |= 0x10u;
     const std::vector<std::string> all = AtomCoordinates(Gunzipped(entry));
     const std::vector<std::string> first(all.begin(), all.begin() + 17);
+    // The original-orientation setting keeps the entry's cell in a save of the layer; the
+    // merged structure has none, and the setting comes out of the merge as it went in.
+    gSaveInOriginalOrientation = 1;
     ASSERT_EQ(RunBody("save selection of 0 in temp as \"sel.pdb\";\nmerge selection as \"" +
                       (dir_ / "merged.pdb").string() + "\";"),
               0)
         << Alerts();
     EXPECT_EQ(AtomCoordinates(ReadFile(dir_ / "sel.pdb")), first);
     EXPECT_EQ(AtomCoordinates(ReadFile(dir_ / "merged.pdb")), first);
+    EXPECT_NE(ReadFile(dir_ / "sel.pdb").find("CRYST1"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir_ / "merged.pdb").find("CRYST1"), std::string::npos);
+    EXPECT_EQ(gSaveInOriginalOrientation, 1);
 }
 
 TEST_F(ScriptFileCommandsTest, SequenceAndAlignmentFiles) {
@@ -219,8 +225,16 @@ TEST_F(ScriptFileCommandsTest, AKeywordSearchWithBlanksGoesToTheNamedServer) {
         testing::LocalSocketServer::Send(fd, body);
     });
     const std::string at = "127.0.0.1:" + std::to_string(server.Port());
+    // The user's download server is left undefined: the script's server serves alone, and
+    // the setting comes out of the import as it went in.
+    std::snprintf(gSocketInfo.host, sizeof gSocketInfo.host, "0.0.0.0");
+    gSocketInfo.port = 27000;
+    gSocketInfo.socket = 0;
     EXPECT_EQ(RunBody("open pdb from \"" + at + "\" \"kinase domain\";\nprint 7;"), 0) << Alerts();
     EXPECT_EQ(Printed(), "7\n");
+    EXPECT_EQ(std::string(gSocketInfo.host), "0.0.0.0");
+    EXPECT_EQ(gSocketInfo.port, 27000);
+    EXPECT_EQ(gSocketInfo.socket, 0);
     EXPECT_NE(requests.find("SEARCH_KW kinase domain\n"), std::string::npos) << requests;
     EXPECT_EQ(testing::ReadWhole((download / "kinase_domain.txt").string()),
               "2src kinase domain\n");
