@@ -6,7 +6,8 @@
 // passes go on until no pair superposes within 2.83 A; the rest is completed.
 //
 // Cost: the reference residues are indexed by column (for the anchors that bound each
-// search) and their alpha carbons in a grid of cells as wide as the starting distance. The
+// search) and their alpha carbons in a grid of cells as wide as the starting distance (kept
+// across calls inside a StructuralGridScope while the reference stays as it was). The
 // starting pairs each mob residue can make (the reference residues near it whose next
 // residue lies near mob's next) are listed once, sorted by distance, and the best of each
 // residue waits in a heap: a pass takes the heap's top, checking it against the anchors as
