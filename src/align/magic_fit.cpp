@@ -84,6 +84,8 @@ u16 DoBestMagicFit(i16 ref, i16 mob, f32 *rms, u32 *pairs) {
         return 1;
     }
     SaveOldAlignPos();
+    // The reference stays where it is through the fits: its grid is built once.
+    const StructuralGridScope grid;
     if (DeduceStructuralAlignment(ref, mob) == kStructNotSuperposed) {
         RestoreOldAlignPos();
         return 1;

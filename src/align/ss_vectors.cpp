@@ -11,6 +11,7 @@
 #include "align/magic_fit.h"
 #include "align/match.h"
 #include "align/ss_match.h"
+#include "align/structural.h"
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
@@ -285,6 +286,8 @@ i32 MatchVectorizedProteins(i16 ref, i16 mob, u8 selectedOnly) {
     // the longer one; writes the best solution.
     i32 solutions = 0;
     LongJob job(32);
+    // Only the moving layer moves: every fit of the search reads one grid of the reference.
+    const StructuralGridScope grid;
     i32 progressAt = 0; // the first reference element of the quadruples being searched
     // The best fit of each quadruple already tried: the search meets the same (e1, e2, f1,
     // f2) again for every third element that confirms it, and a fit does not depend on the

@@ -6,7 +6,8 @@
 // passes go on until no pair superposes within 2.83 A; the rest is completed.
 //
 // Cost: the reference residues are indexed by column (for the anchors that bound each
-// search) and their alpha carbons in a grid of cells as wide as the starting distance. The
+// search) and their alpha carbons in a grid of cells as wide as the starting distance (kept
+// across calls inside a StructuralGridScope while the reference stays as it was). The
 // starting pairs each mob residue can make (the reference residues near it whose next
 // residue lies near mob's next) are listed once, sorted by distance, and the best of each
 // residue waits in a heap: a pass takes the heap's top, checking it against the anchors as
@@ -22,6 +23,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <queue>
 #include <set>
 #include <utility>
@@ -41,6 +43,8 @@
 namespace ormex {
 
 bool gStructuralScanEveryPass = false;
+u32 gStructuralGridBuilds = 0;
+bool gStructuralGridPerFit = false;
 
 namespace {
 
@@ -57,7 +61,9 @@ const f64 *AlphaCarbon(const GroupRecord *g) {
 
 // The reference alpha carbons in cubic cells of the starting distance: every carbon closer
 // than that to a point lies in the point's cell or one of its 26 neighbours. The cells are
-// one flat list sorted by cell key (a look-up is a binary search, no hashing).
+// one flat list sorted by cell key (a look-up is a binary search, no hashing). The grid holds
+// every alpha carbon of the reference; a look-up passes over those the search leaves out
+// (a null entry of its carbons), so one grid serves whatever columns the reference has.
 class CarbonGrid {
   public:
     CarbonGrid() = default;
@@ -76,8 +82,10 @@ class CarbonGrid {
                     const u64 key = Key({c[0] + dx, c[1] + dy, c[2] + dz});
                     auto it =
                         std::lower_bound(cells_.begin(), cells_.end(), std::pair<u64, u32>{key, 0});
-                    for (; it != cells_.end() && it->first == key; ++it)
-                        if (Dist2(carbons[it->second], p) < kStartLimit2) out.push_back(it->second);
+                    for (; it != cells_.end() && it->first == key; ++it) {
+                        const f64 *c = carbons[it->second];
+                        if (c && Dist2(c, p) < kStartLimit2) out.push_back(it->second);
+                    }
                 }
         std::sort(out.begin(), out.end());
     }
@@ -103,11 +111,58 @@ class CarbonGrid {
     std::vector<std::pair<u64, u32>> cells_; // (cell key, carbon index), sorted
 };
 
+// The grid of one reference kept by the outermost StructuralGridScope, with what it was built
+// from: the layer, where each alpha carbon is held and its coordinates.
+struct KeptGrid {
+    i16 layer = -1;
+    std::vector<const f64 *> carbons;
+    std::vector<f64> coords;
+    CarbonGrid grid;
+};
+KeptGrid *gKeptGrid = nullptr;
+
+// The reference's alpha carbons as the grid holds them, and their coordinates.
+void ReferenceCarbons(const LayerRecord &R, std::vector<const f64 *> &carbons,
+                      std::vector<f64> &coords) {
+    carbons.resize(R.nbGroups);
+    coords.clear();
+    for (u32 k = 0; k < R.nbGroups; ++k) {
+        carbons[k] = AlphaCarbon(R.groups[k]);
+        if (carbons[k]) coords.insert(coords.end(), carbons[k], carbons[k] + 3);
+    }
+}
+
+// The grid of the reference's alpha carbons: the kept one while a scope lives and the
+// reference's carbons are those it was built from, otherwise a new one (kept, in a scope).
+const CarbonGrid &ReferenceGrid(i16 ref, CarbonGrid &own) {
+    const LayerRecord &R = PDB[ref];
+    std::vector<const f64 *> carbons;
+    std::vector<f64> coords;
+    ReferenceCarbons(R, carbons, coords);
+    KeptGrid *kept = gStructuralGridPerFit ? nullptr : gKeptGrid;
+    if (kept && kept->layer == ref && kept->carbons == carbons &&
+        kept->coords.size() == coords.size() &&
+        std::equal(coords.begin(), coords.end(), kept->coords.begin(),
+                   [](f64 a, f64 b) { return std::memcmp(&a, &b, sizeof a) == 0; }))
+        return kept->grid;
+    ++gStructuralGridBuilds;
+    CarbonGrid grid(carbons);
+    if (!kept) {
+        own = std::move(grid);
+        return own;
+    }
+    kept->layer = ref;
+    kept->carbons = std::move(carbons);
+    kept->coords = std::move(coords);
+    kept->grid = std::move(grid);
+    return kept->grid;
+}
+
 class Deduction {
   public:
-    Deduction(i16 ref, i16 mob) : mob_(mob), R_(PDB[ref]), M_(PDB[mob]) {
+    Deduction(i16 ref, i16 mob)
+        : mob_(mob), R_(PDB[ref]), M_(PDB[mob]), grid_(ReferenceGrid(ref, ownGrid_)) {
         Index();
-        grid_ = CarbonGrid(refCarbon_);
     }
 
     i32 Run() {
@@ -403,7 +458,8 @@ class Deduction {
     LayerRecord &M_;
     std::vector<const f64 *> refCarbon_, mobCarbon_;
     std::vector<i32> refAtColumn_;
-    CarbonGrid grid_;
+    CarbonGrid ownGrid_; // the grid when no scope keeps one
+    const CarbonGrid &grid_;
     // The incremental search.
     bool scanEveryPass_ = gStructuralScanEveryPass;
     bool heapBuilt_ = false;
@@ -415,6 +471,16 @@ class Deduction {
 };
 
 } // namespace
+
+StructuralGridScope::StructuralGridScope() : outermost_(gKeptGrid == nullptr) {
+    if (outermost_) gKeptGrid = new KeptGrid;
+}
+
+StructuralGridScope::~StructuralGridScope() {
+    if (!outermost_) return;
+    delete gKeptGrid;
+    gKeptGrid = nullptr;
+}
 
 i32 DeduceStructuralAlignment(i16 ref, i16 mob) {
     if (!LayerHasGroups(ref) || !LayerHasGroups(mob) || ref == mob) return kStructNotSuperposed;

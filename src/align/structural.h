@@ -25,6 +25,29 @@ i32 DeduceStructuralAlignment(i16 ref, i16 mob);
 // keeps its former columns, with a note. Sets kRedrawAlignment.
 void DoDeduceStructuralAlignment();
 
+// Keeps the grid of the reference's alpha carbons across the DeduceStructuralAlignment
+// calls made while it lives: a search that fits a moving layer onto a fixed reference many
+// times builds the grid once. Each call checks the reference's carbons (where they are held
+// and their coordinates) against those the grid was built from and builds it again when
+// they differ, so a reference that moved is never looked up in an outdated grid. Scopes
+// nest: the outermost one keeps the grid, which is discarded when it ends.
+class StructuralGridScope {
+  public:
+    StructuralGridScope();
+    ~StructuralGridScope();
+    StructuralGridScope(const StructuralGridScope &) = delete;
+    StructuralGridScope &operator=(const StructuralGridScope &) = delete;
+
+  private:
+    bool outermost_;
+};
+
+// For tests: how many reference grids DeduceStructuralAlignment has built so far, and true
+// to make every call build a grid of its own (a kept grid is neither read nor replaced), to
+// compare the two.
+extern u32 gStructuralGridBuilds;
+extern bool gStructuralGridPerFit;
+
 // For tests: true makes every pass of DeduceStructuralAlignment look at every mob residue
 // (the search without the heap of best pairs), to compare the two.
 extern bool gStructuralScanEveryPass;

@@ -17,6 +17,7 @@
 #include "align/match.h"
 #include "align/secondary_structure.h"
 #include "align/ss_match.h"
+#include "align/structural.h"
 #include "align_fixture.h"
 #include "core/fileutil.h"
 #include "full_size.h"
@@ -244,6 +245,48 @@ TEST_F(SSMatch, TheVectorSearchFindsTheIdentityOnACopy) {
         identity |= IsIdentity(m.m, 1e-3);
     }
     EXPECT_TRUE(identity);
+}
+
+// The vector search keeps one grid of the reference's carbons through all its fits (the
+// reference never moves): its list, the moving layer's place and columns are bit for bit
+// those of a search whose every fit builds the grid again, on two different cytochromes.
+TEST_F(SSMatch, TheVectorSearchWithItsKeptGridAnswersAsWithAGridPerFit) {
+    struct Outcome {
+        i32 solutions = 0;
+        std::string list;
+        std::vector<i32> columns;
+        std::vector<f64> matrix;
+        u32 builds = 0;
+    };
+    Outcome outcome[2];
+    for (int perFit = 0; perFit < 2; ++perFit) {
+        SetUp();
+        const i16 ref = LoadWithSS("align/d1lfma_.pdb.gz");
+        const i16 mob = LoadWithSS("align/d1cih__.pdb.gz");
+        gRMSlayer1 = ref;
+        gRMSlayer2 = mob;
+        gRMS_method = 1;
+        gStructuralGridPerFit = perFit == 1;
+        const u32 before = gStructuralGridBuilds;
+        Outcome &o = outcome[perFit];
+        o.solutions = MatchVectorizedProteins(ref, mob, 0);
+        o.builds = gStructuralGridBuilds - before;
+        gStructuralGridPerFit = false;
+        std::ifstream in(MatchListPath());
+        o.list.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        for (u32 g = 0; g < PDB[mob].nbGroups; ++g)
+            o.columns.push_back(PDB[mob].groups[g]->alignColumn);
+        for (const auto &row : PDB[mob].moveMatrix.m)
+            o.matrix.insert(o.matrix.end(), row, row + 3);
+    }
+    ASSERT_GT(outcome[0].solutions, 0);
+    EXPECT_EQ(outcome[0].solutions, outcome[1].solutions);
+    EXPECT_EQ(outcome[0].list, outcome[1].list);
+    EXPECT_EQ(outcome[0].columns, outcome[1].columns);
+    EXPECT_EQ(outcome[0].matrix, outcome[1].matrix); // exact: the same arithmetic
+    // One grid for the whole search; without the kept grid, one per call.
+    EXPECT_EQ(outcome[0].builds, 1u);
+    EXPECT_GT(outcome[1].builds, 1u);
 }
 
 // A list that cannot be written whole (here every write fails, as on a full disk) is a

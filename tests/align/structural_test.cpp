@@ -271,6 +271,55 @@ TEST_F(StructuralTest, TheHeapOfBestPairsFindsWhatAScanOfEveryResidueFinds) {
     }
 }
 
+// A kept grid is built again when the reference moves or when the alignment's reference
+// layer changes, and serves whatever columns the reference has (a reference residue without
+// a column is never paired): each call answers as a call without a kept grid.
+TEST_F(StructuralTest, AKeptGridFollowsTheReference) {
+    ASSERT_EQ(LoadEntry(Fixture("pdb/1hel.pdb.gz")), 1);
+    ASSERT_EQ(LoadEntry(Fixture("pdb/1hel.pdb.gz")), 1);
+    ResetAlignPos(0);
+    ResetAlignPos(1);
+    Shift(1, 0.6, -0.5, 0.4);
+    // What a call answers with a grid of its own (the columns of mob, then the answer).
+    auto alone = [](i16 ref, i16 mob) {
+        gStructuralGridPerFit = true;
+        std::vector<i32> r{DeduceStructuralAlignment(ref, mob)};
+        gStructuralGridPerFit = false;
+        for (i32 c : ColumnsOf(mob))
+            r.push_back(c);
+        return r;
+    };
+    auto kept = [](i16 ref, i16 mob) {
+        std::vector<i32> r{DeduceStructuralAlignment(ref, mob)};
+        for (i32 c : ColumnsOf(mob))
+            r.push_back(c);
+        return r;
+    };
+    const StructuralGridScope scope;
+    const u32 start = gStructuralGridBuilds;
+    struct Step {
+        const char *what;
+        int change; // 0 none, 1 move the reference, 2 drop a reference column, 3 swap layers
+        u32 builds; // grids built by the kept call
+    };
+    const Step steps[] = {
+        {"first call", 0, 1},     {"same reference", 0, 0},        {"reference moved", 1, 1},
+        {"column dropped", 2, 0}, {"other reference layer", 3, 1}, {"back again", 3, 1}};
+    i16 ref = 0, mob = 1;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.change == 1) Shift(ref, 0.3, 0.2, -0.1);
+        if (s.change == 2) PDB[ref].groups[20]->alignColumn = kNoColumn;
+        if (s.change == 3) std::swap(ref, mob);
+        const std::vector<i32> expected = alone(ref, mob);
+        const u32 before = gStructuralGridBuilds;
+        EXPECT_EQ(kept(ref, mob), expected);
+        EXPECT_EQ(gStructuralGridBuilds - before, s.builds);
+        EXPECT_EQ(expected[0], kStructAligned);
+    }
+    EXPECT_EQ(gStructuralGridBuilds - start, 10u); // 6 alone, 4 kept
+}
+
 // --- the two cytochromes against the published alignment and TM-align --------------------
 
 // The residue of the second sequence aligned with each residue of the first (by their
