@@ -260,9 +260,8 @@ struct AtomWriter {
     bool hhtPending = false;
     f64 hht[2][3] = {};
     std::string prevName; // three-letter name of the group written before (for OXT)
-    f64 lastOccupancy = 1.0;
-    std::string refused; // the first atom whose coordinates cannot be written, and why
-    StagedAppend &sink;  // where `out` goes
+    std::string refused;  // the first atom whose coordinates cannot be written, and why
+    StagedAppend &sink;   // where `out` goes
     bool sinkFailed = false;
 
     // Hands `out` to the staged file once it holds a block. Once an atom was refused
@@ -313,7 +312,6 @@ struct AtomWriter {
                      FormatSerial(serial).c_str(), NameChar(name, 0), NameChar(name, 1),
                      NameChar(name, 2), NameChar(name, 3), res.c_str(), chain, resNum, ins, x, y, z,
                      occ, bfactor / 100.0, tail);
-        lastOccupancy = occ;
         ++serial;
     }
 
@@ -327,7 +325,6 @@ struct AtomWriter {
                      FormatSerial(serial).c_str(), NameChar(name, 0), NameChar(name, 1),
                      NameChar(name, 2), NameChar(name, 3), res.c_str(), chain, resNum,
                      InsertionColumn(ins), x, y, z, occ);
-        lastOccupancy = occ;
         ++serial;
     }
 
@@ -411,13 +408,16 @@ struct AtomWriter {
                 }
             }
             if (hhtPending) {
-                const f64 occ = lastOccupancy;
+                // The two hydrogens are placed, not observed: 1.00 like every hydrogen-table
+                // line, which is what the reopened file's table writes them with (they took
+                // the occupancy of the line before them, 0.00 after a side chain observed at
+                // 0.00, and a second save wrote 1.00).
                 const char ins = slots > 0 && A ? A[0].insertionCode : ' ';
                 // the hydrogens of an N-terminal group without a position (a model's residue
                 // no template covers) are not written: they are computed, not observed
                 for (int k = 0; k < 2; ++k)
                     HydrogenLine(k == 0 ? "2H  " : "3H  ", ownName, G->chain, resNum, ins,
-                                 hht[k][0], hht[k][1], hht[k][2], occ);
+                                 hht[k][0], hht[k][1], hht[k][2], 1.0);
             }
             hhtPending = false;
             // A link the user broke between residues close enough to be linked again on

@@ -10,6 +10,7 @@
 #include "energy/polar_h.h"
 #include "energy_fixture.h"
 #include "model/pdbwrite_output.h"
+#include "model/terminal_groups.h"
 
 namespace ormex::testing_energy {
 namespace {
@@ -73,6 +74,64 @@ TEST_F(SaveReopen, ALayerWithPolarHydrogensReopensRecordForRecord) {
         EXPECT_EQ(a[i], b[i]) << "record " << i;
     std::remove(first.c_str());
     std::remove(second.c_str());
+}
+
+// Saves the layer, reopens the file and saves the reopened layer: both files' atom records,
+// and the first file's records.
+std::vector<std::string> SaveReopenSave(i16 layer, const std::string &tag,
+                                        std::vector<std::string> *second) {
+    const std::string a = TempDir() + "/" + tag + "_saved.pdb",
+                      b = TempDir() + "/" + tag + "_again.pdb";
+    std::remove(a.c_str());
+    std::remove(b.c_str());
+    EXPECT_EQ(pdb_Output(layer, a.c_str(), 1, 0, 0, 0), 0u);
+    const i16 before = nbLayer;
+    EXPECT_EQ(LoadPdbLayers(a.c_str(), nullptr, 0), 1) << a;
+    EXPECT_EQ(pdb_Output(static_cast<i16>(before + 1), b.c_str(), 1, 0, 0, 0), 0u);
+    std::vector<std::string> first = AtomRecords(a);
+    *second = AtomRecords(b);
+    std::remove(a.c_str());
+    std::remove(b.c_str());
+    return first;
+}
+
+// Columns 13-16 (the atom name) and 55-60 (the occupancy) of the record naming `atom`.
+std::string OccupancyOf(const std::vector<std::string> &records, const std::string &atom) {
+    for (const std::string &r : records)
+        if (r.size() >= 60 && r.compare(12, 4, atom) == 0) return r.substr(54, 6);
+    return "missing";
+}
+
+// ASN 108E, ARG 109 and ASP 110 of entry 1ceq chain A: the asparagine starts the chain and
+// its CG, OD1 and ND2 (the last atoms of its record) were observed with occupancy 0.00. The
+// N-terminal hydrogens 2H and 3H come from the HHT pseudo-group; the reader keeps them as
+// hydrogen-table entries, which are written with 1.00, so the first save must write them
+// with 1.00 too, not with the occupancy of the line before them (ND2's 0.00 when the table
+// holds none of the asparagine's hydrogens).
+TEST_F(SaveReopen, TerminalHydrogensAfterZeroOccupancyAtomsReopenRecordForRecord) {
+    struct Case {
+        const char *what;
+        bool polarHydrogens; // Add Hydrogens, or only the terminal groups (model builder)
+    };
+    for (const Case c : {Case{"terminal groups only", false}, Case{"polar hydrogens", true}}) {
+        SCOPED_TRACE(c.what);
+        const i16 layer = LoadEntry("cases/nterminal_zero_occupancy.pdb");
+        if (c.polarHydrogens) {
+            ASSERT_EQ(DoAddPolarH(layer), 0);
+        } else {
+            ASSERT_EQ(DoAddNH3(layer), 0u);
+        }
+        std::vector<std::string> again;
+        const std::vector<std::string> first =
+            SaveReopenSave(layer, c.polarHydrogens ? "polar" : "nh3", &again);
+        // the observed zero occupancies stay, the placed hydrogens are written with 1.00
+        EXPECT_EQ(OccupancyOf(first, " ND2"), "  0.00");
+        EXPECT_EQ(OccupancyOf(first, "2H  "), "  1.00");
+        EXPECT_EQ(OccupancyOf(first, "3H  "), "  1.00");
+        ASSERT_EQ(first.size(), again.size());
+        for (std::size_t i = 0; i < first.size(); ++i)
+            EXPECT_EQ(first[i], again[i]) << "record " << i;
+    }
 }
 
 } // namespace
