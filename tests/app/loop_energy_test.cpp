@@ -19,6 +19,7 @@
 #include "core/folders.h"
 #include "core/ui_services.h"
 #include "energy/energy.h"
+#include "installed_folders.h"
 #include "model/layers.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
@@ -65,14 +66,9 @@ class LoopEnergyTest : public FolderMenuTest {
         FolderMenuTest::SetUp();
         headless::SetMessageStream(nullptr);
         InstallTextWindowServices();
-        const std::string stuff = std::string(ORMEX_BIN_DIR) + "/_stuff_";
-        SetFolderPath(kFolderStuff, stuff.c_str());
-        gStuffParID = kFolderStuff;
-        SetFolderPath(kFolderParams, (stuff + "/grmparam").c_str());
-        gParamsParID = kFolderParams;
-        SetFolderPath(kFolderTopology, (stuff + "/grmtopol").c_str());
-        gTopologyParID = kFolderTopology;
-        ASSERT_EQ(LoadRotoLibFile((stuff + "/Rotolib.aa").c_str()), kRotolibOK);
+        UseInstalledDataFolders();
+        LoadInstalledRotoLib();
+        if (HasFatalFailure()) return;
         ASSERT_GE(LoadPdbLayers(Path().c_str(), nullptr, 0), 1);
         currentControlLayer = 0;
         InstallLoopScoringFunctions();

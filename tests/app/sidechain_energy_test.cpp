@@ -11,6 +11,7 @@
 #include "app_fixtures.h"
 #include "core/folders.h"
 #include "energy/energy.h"
+#include "installed_folders.h"
 #include "model/mutation_state.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
@@ -29,14 +30,9 @@ class SidechainEnergy : public FolderMenuTest {
     void SetUp() override {
         FolderMenuTest::SetUp();
         headless::SetMessageStream(nullptr);
-        const std::string stuff = std::string(ORMEX_BIN_DIR) + "/_stuff_";
-        SetFolderPath(kFolderStuff, stuff.c_str());
-        gStuffParID = kFolderStuff;
-        SetFolderPath(kFolderParams, (stuff + "/grmparam").c_str());
-        gParamsParID = kFolderParams;
-        SetFolderPath(kFolderTopology, (stuff + "/grmtopol").c_str());
-        gTopologyParID = kFolderTopology;
-        ASSERT_EQ(LoadRotoLibFile((stuff + "/Rotolib.aa").c_str()), kRotolibOK);
+        UseInstalledDataFolders();
+        LoadInstalledRotoLib();
+        if (HasFatalFailure()) return;
         const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1hel.pdb.gz";
         ASSERT_GE(LoadPdbLayers(path.c_str(), nullptr, 0), 1);
         currentControlLayer = 0;

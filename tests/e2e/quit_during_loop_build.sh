@@ -41,19 +41,7 @@ wait_window '^Completion$' > /dev/null || fail "the progress window of the loop 
 if window_id '/_loops_[0-9]+$' > /dev/null; then fail "the loop build ended before the signal"; fi
 
 # ---------------------------------------------------------------- the signal
-signal_and_wait TERM
-kill -0 "$PID" 2>/dev/null && fail "still running ${E2E_TIMEOUT} s after SIGTERM"
-rc=0
-wait "$PID" || rc=$?
-PID=""
-ms=$SIGNAL_CPU_MS
-echo "SIGTERM: $ms ms of processor time, $SIGNAL_WALL_MS ms on the clock"
-[ "$rc" -eq 0 ] || fail "exit status $rc after SIGTERM"
-# "Within two seconds" of a release build: the allowance covers the sanitizer build, as for
-# the quit-signal runs of quit_on_signal.sh.
-[ "$ms" -le 3000 ] || fail "SIGTERM took $ms ms of processor time to end the loop build"
-[ -s "$WORK/usrstuff/Default.prf" ] || fail "the preferences were not saved"
-[ -s "$WORK/usrstuff/recfiles.ini" ] || fail "the recent files were not saved"
+quit_by_term "the loop build"
 if ls -d "$WORK"/temp/run-* > /dev/null 2>&1; then fail "the temporary folder (the loop list) is left"; fi
 
 # ---------------------------------------------------------------- nothing half-written
@@ -84,4 +72,4 @@ print('%d atoms moved, by at most %.3f A' % (len(moved), shift[moved[0]] if move
 print('%s: every one of the %d atoms of the document' % (sys.argv[2].split('/')[-1], len(doc)))
 EOF
 done
-echo "PASS: SIGTERM ended the loop build in $ms ms, nothing half-written kept"
+echo "PASS: SIGTERM ended the loop build in $SIGNAL_CPU_MS ms, nothing half-written kept"

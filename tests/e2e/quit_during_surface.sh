@@ -38,22 +38,8 @@ rm -f "$WORK/usrstuff/Default.prf" "$WORK/usrstuff/recfiles.ini"
 choose_row 4 1 1
 wait_window '^Completion$' > /dev/null || fail "the progress window of the surface did not show"
 
-# The time after the signal is the program's processor time (signal_and_wait): the clock of
-# a loaded machine also counts the time it waits for a processor.
-signal_and_wait TERM
-kill -0 "$PID" 2>/dev/null && fail "still running ${E2E_TIMEOUT} s after SIGTERM"
-rc=0
-wait "$PID" || rc=$?
-PID=""
-ms=$SIGNAL_CPU_MS
-echo "SIGTERM: $ms ms of processor time, $SIGNAL_WALL_MS ms on the clock"
-[ "$rc" -eq 0 ] || fail "exit status $rc after SIGTERM"
-# "Within two seconds" of a release build: the allowance covers the sanitizer build, as for
-# the quit-signal runs of quit_on_signal.sh.
-[ "$ms" -le 3000 ] || fail "SIGTERM took $ms ms of processor time to end the run"
+quit_by_term "the run"
 # The layer was read and not changed: nothing to keep for the user.
 if ls "$WORK"/recovered/* > /dev/null 2>&1; then fail "an unchanged layer was kept as recovered: $(ls "$WORK"/recovered)"; fi
-[ -s "$WORK/usrstuff/Default.prf" ] || fail "the preferences were not saved"
-[ -s "$WORK/usrstuff/recfiles.ini" ] || fail "the recent files were not saved"
 if ls -d "$WORK"/temp/run-* > /dev/null 2>&1; then fail "the temporary folder is left"; fi
-echo "PASS: SIGTERM ended the surface computation in $ms ms"
+echo "PASS: SIGTERM ended the surface computation in $SIGNAL_CPU_MS ms"
