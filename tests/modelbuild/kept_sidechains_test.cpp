@@ -139,17 +139,8 @@ TEST_P(CloseContacts, AModelHoldsNoTwoHeavyAtomsCloserThanTwoAngstroms) {
     const Case c = GetParam();
     i16 tpl = -1, raw = -1;
     if (c.route == Route::kSequenceFile) {
-        ASSERT_EQ(LoadEntry(Fixture("modelbuild/d1m60a_.pdb.gz")), 1);
-        tpl = nbLayer;
-        gLoadRawSeqFlag = 1;
-        ASSERT_EQ(LoadEntry(Fixture("sequences/cyc_yeast.fasta")), 1);
-        gLoadRawSeqFlag = 0;
-        raw = nbLayer;
-        ResetAlignPos(tpl);
-        ResetAlignPos(raw);
-        UpdateDrawOrder();
-        gAlignRefSeq = tpl;
-        DoFitRawSequence(raw);
+        ASSERT_TRUE(LoadSequenceFileOnto(Fixture("modelbuild/d1m60a_.pdb.gz"),
+                                         Fixture("sequences/cyc_yeast.fasta"), &tpl, &raw));
     } else {
         ASSERT_TRUE(LoadPair(Fixture("modelbuild/d1m60a_.pdb.gz"),
                              Fixture("modelbuild/d1cih__.pdb.gz"), &tpl, &raw));

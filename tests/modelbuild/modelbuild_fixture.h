@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "align/align_fixture.h"
+#include "align/align_select.h"
 #include "align/columns.h"
 #include "align/kabsch.h"
 #include "align/matrix.h"
 #include "align/msf.h"
 #include "align/pairwise.h"
+#include "align/raw_fit.h"
 #include "core/folders.h"
 #include "installed_folders.h"
 #include "model/rotolib.h"
@@ -79,6 +81,24 @@ class ModelBuildTest : public AlignTest {
         u16 blocks = 0;
         AlignSeq(*tpl, *raw, -1, &blocks);
         gAlignRefSeq = *tpl;
+        return true;
+    }
+    // The route of a sequence file: loads templatePath, then sequencePath as a raw sequence,
+    // and fits the raw sequence onto the template, the alignment's reference; false on failure.
+    bool LoadSequenceFileOnto(const std::string &templatePath, const std::string &sequencePath,
+                              i16 *tpl, i16 *raw) {
+        if (LoadEntry(templatePath) != 1) return false;
+        *tpl = nbLayer;
+        gLoadRawSeqFlag = 1;
+        const i32 n = LoadEntry(sequencePath);
+        gLoadRawSeqFlag = 0;
+        if (n != 1) return false;
+        *raw = nbLayer;
+        ResetAlignPos(*tpl);
+        ResetAlignPos(*raw);
+        UpdateDrawOrder();
+        gAlignRefSeq = *tpl;
+        DoFitRawSequence(*raw);
         return true;
     }
 };

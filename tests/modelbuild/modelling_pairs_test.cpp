@@ -196,18 +196,7 @@ TEST_F(ModellingPairs, BothRoutesForTheBenchmark) {
                     std::ofstream f(file);
                     f << ">" << p.target << "\n" << seq << "\n";
                 }
-                ASSERT_EQ(LoadEntry(Entry(p.templ)), 1);
-                tpl = nbLayer;
-                gLoadRawSeqFlag = 1;
-                const i32 n = LoadEntry(file);
-                gLoadRawSeqFlag = 0;
-                ASSERT_EQ(n, 1) << file;
-                raw = nbLayer;
-                ResetAlignPos(tpl);
-                ResetAlignPos(raw);
-                UpdateDrawOrder();
-                gAlignRefSeq = tpl;
-                DoFitRawSequence(raw);
+                ASSERT_TRUE(LoadSequenceFileOnto(Entry(p.templ), file, &tpl, &raw)) << file;
             } else {
                 ASSERT_TRUE(LoadPair(Entry(p.templ), Entry(p.target), &tpl, &raw)) << p.target;
             }
