@@ -13,6 +13,16 @@ WORK=$(mktemp -d)
 PID=""
 trap '[ -n "$PID" ] && kill "$PID" 2>/dev/null; rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+TICKS=$(getconf CLK_TCK)
+# utime + stime of a process in clock ticks (fields 14 and 15 of its stat line, counted after
+# the command name, which may hold spaces); fails once the process is gone.
+cpu_ticks() {
+    local line
+    line=$(cat "/proc/$1/stat" 2> /dev/null) || return 1
+    line=${line##*) }
+    set -- $line
+    echo $(( ${12} + ${13} ))
+}
 
 ln -s "$BIN/_stuff_" "$WORK/_stuff_"
 cp -r "$BIN/usrstuff" "$WORK/usrstuff"
@@ -36,22 +46,26 @@ for sig in TERM INT HUP; do
         sleep 0.05
     done
     kill -0 "$PID" 2>/dev/null || fail "$sig: the run ended before the signal (too fast a machine?)"
-    start=$(date +%s%N)
+    # The time is the processor time the run spends after the signal (its utime + stime in
+    # clock ticks, read until it ends): on a loaded machine the clock also counts the time it
+    # waits for a processor. The clock only bounds the wait.
+    before=$(cpu_ticks "$PID")
+    last=$before
     kill -s "$sig" "$PID"
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 200); do
+        now=$(cpu_ticks "$PID") && last=$now
         kill -0 "$PID" 2>/dev/null || break
         sleep 0.05
     done
-    end=$(date +%s%N)
-    kill -0 "$PID" 2>/dev/null && fail "$sig: still running 5 s after the signal"
+    kill -0 "$PID" 2>/dev/null && fail "$sig: still running 10 s after the signal"
     rc=0
     wait "$PID" || rc=$?
     PID=""
     [ "$rc" -eq 0 ] || fail "$sig: exit status $rc"
-    ms=$(( (end - start) / 1000000 ))
-    # "A second or two": the allowance covers sanitizer builds on a loaded machine; before,
-    # the run went on through every document (or died at once on INT and HUP).
-    [ "$ms" -le 3000 ] || fail "$sig: took $ms ms to quit"
+    ms=$(( (last - before) * 1000 / TICKS ))
+    # "A second or two": the allowance covers sanitizer builds; before, the run went on
+    # through every document (or died at once on INT and HUP).
+    [ "$ms" -le 3000 ] || fail "$sig: used $ms ms of processor time to quit"
     [ -s "$WORK/usrstuff/Default.prf" ] || fail "$sig: the preferences were not saved"
     [ -s "$WORK/usrstuff/recfiles.ini" ] || fail "$sig: the recent files were not saved"
     # The recent files end with the last documents loaded.
