@@ -25,6 +25,7 @@
 #include "render/camera.h"
 #include "render/colour.h"
 #include "render/image_out.h"
+#include "render/ribbon_output.h"
 #include "render/scene.h"
 #include "render/solid_batch.h"
 #include "render/walk.h"
@@ -114,14 +115,9 @@ void BM_FrameMoving(benchmark::State &state) {
 }
 
 // The same entries shown as ribbons only (secondary structure assigned, every amino acid's
-// ribbon shown, nothing else): the solid ribbon, and the line ribbon of the factory five
-// lines.
-void Ribbon(benchmark::State &state, bool solid) {
-    long atoms = 0;
-    if (!Setup(static_cast<int>(state.range(0)), &atoms)) {
-        state.SkipWithError("no entry or no off-screen OpenGL context");
-        return;
-    }
+// ribbon shown, nothing else), in the fitted view scaled by `zoom`.
+long ShowRibbonsOnly(bool solid, f64 zoom = 1) {
+    gViewScale *= zoom;
     DetectSS(0);
     LayerRecord &L = PDB[0];
     L.flags |= kLayerRibbon;
@@ -134,12 +130,36 @@ void Ribbon(benchmark::State &state, bool solid) {
         ++residues;
     }
     Ribbons_Prefs->solidRibbon = solid ? 1 : 0;
+    return residues;
+}
+
+// The solid ribbon, and the line ribbon of the factory five lines; the solid ribbon also
+// drawn vertex by vertex, as before its triangles went to vertex arrays. The growth
+// exponents are those of the process's CPU time per frame (the renderer's threads included).
+void Ribbon(benchmark::State &state, bool solid, bool arrays = true) {
+    long atoms = 0;
+    if (!Setup(static_cast<int>(state.range(0)), &atoms)) {
+        state.SkipWithError("no entry or no off-screen OpenGL context");
+        return;
+    }
+    const long residues = ShowRibbonsOnly(solid);
+    gRibbonArrays = arrays;
+    const double before = bench::ProcessCpuSeconds();
     for (auto _ : state) {
         gBusy = 0;
         M4RotateY(gViewMatrix, 0.01);
         GLRender();
     }
+    const double processPerFrame =
+        (bench::ProcessCpuSeconds() - before) /
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    gRibbonArrays = true;
     Ribbons_Prefs->solidRibbon = 1;
+    bench::RecordGrowth(!solid   ? "line ribbon"
+                        : arrays ? "solid ribbon"
+                                 : "solid ribbon vertex by vertex",
+                        static_cast<double>(state.range(0)), processPerFrame);
+    state.counters["process_cpu_ms"] = 1000 * processPerFrame;
     state.SetComplexityN(residues);
     state.counters["atoms"] = static_cast<double>(atoms);
     state.counters["residues"] = static_cast<double>(residues);
@@ -150,8 +170,68 @@ void Ribbon(benchmark::State &state, bool solid) {
 void BM_FrameRibbon(benchmark::State &state) {
     Ribbon(state, true);
 }
+void BM_FrameRibbonVertexByVertex(benchmark::State &state) {
+    Ribbon(state, true, false);
+}
 void BM_FrameLineRibbon(benchmark::State &state) {
     Ribbon(state, false);
+}
+
+// Counters of the difference between two pictures of the same view: mean and largest
+// channel difference (0-255) and the fraction of pixels whose largest channel difference is
+// over 3 (of all pixels and of those the structure covers: not the background's colour,
+// that of the top left corner).
+void ComparePictures(benchmark::State &state, const std::vector<u8> &before,
+                     const std::vector<u8> &after) {
+    if (before.size() != after.size() || before.empty()) {
+        state.SkipWithError("no frame read back");
+        return;
+    }
+    f64 sum = 0;
+    int worst = 0;
+    long over = 0, covered = 0;
+    for (size_t p = 0; p < before.size(); p += 3) {
+        int pixelWorst = 0;
+        for (int k = 0; k < 3; ++k) {
+            const int d = std::abs(before[p + k] - after[p + k]);
+            sum += d;
+            pixelWorst = std::max(pixelWorst, d);
+        }
+        worst = std::max(worst, pixelWorst);
+        over += pixelWorst > 3;
+        covered +=
+            before[p] != before[0] || before[p + 1] != before[1] || before[p + 2] != before[2];
+    }
+    const f64 pixels = static_cast<f64>(before.size() / 3);
+    state.counters["mean_diff"] = sum / static_cast<f64>(before.size());
+    state.counters["max_diff"] = worst;
+    state.counters["over3_of_all"] = static_cast<f64>(over) / pixels;
+    state.counters["over3_of_covered"] =
+        covered ? static_cast<f64>(over) / static_cast<f64>(covered) : 0;
+    state.counters["covered"] = static_cast<f64>(covered) / pixels;
+}
+
+// The solid ribbon drawn from vertex arrays against the one drawn vertex by vertex, same
+// view: lysozyme tiled range(0) times, the fitted view scaled by range(1) %.
+void BM_FrameRibbonPicture(benchmark::State &state) {
+    long atoms = 0;
+    if (!Setup(static_cast<int>(state.range(0)), &atoms)) {
+        state.SkipWithError("no entry or no off-screen OpenGL context");
+        return;
+    }
+    ShowRibbonsOnly(true, static_cast<f64>(state.range(1)) / 100.0);
+    std::vector<u8> before, after;
+    for (auto _ : state) {
+        gRibbonArrays = false;
+        gBusy = 0;
+        GLRender();
+        ReadViewFrame(800, 600, &before);
+        gRibbonArrays = true;
+        gBusy = 0;
+        GLRender();
+        ReadViewFrame(800, 600, &after);
+    }
+    ComparePictures(state, before, after);
 }
 
 // The real ten-chain entry 1ojx tiled 1, 5, 10 and 20 times (up to 430,000 atoms, 800 A
@@ -220,32 +300,7 @@ void BM_FrameSolidSticksPicture(benchmark::State &state) {
         ReadViewFrame(800, 600, &culled);
     }
     gGLcomplexRendering = 0;
-    if (whole.size() != culled.size() || whole.empty()) {
-        state.SkipWithError("no frame read back");
-        return;
-    }
-    f64 sum = 0;
-    int worst = 0;
-    long over = 0, covered = 0;
-    for (size_t p = 0; p < whole.size(); p += 3) {
-        int pixelWorst = 0;
-        for (int k = 0; k < 3; ++k) {
-            const int d = std::abs(whole[p + k] - culled[p + k]);
-            sum += d;
-            pixelWorst = std::max(pixelWorst, d);
-        }
-        worst = std::max(worst, pixelWorst);
-        over += pixelWorst > 3;
-        // Covered: not the background's colour (that of the top left corner).
-        covered += whole[p] != whole[0] || whole[p + 1] != whole[1] || whole[p + 2] != whole[2];
-    }
-    const f64 pixels = static_cast<f64>(whole.size() / 3);
-    state.counters["mean_diff"] = sum / static_cast<f64>(whole.size());
-    state.counters["max_diff"] = worst;
-    state.counters["over3_of_all"] = static_cast<f64>(over) / pixels;
-    state.counters["over3_of_covered"] =
-        covered ? static_cast<f64>(over) / static_cast<f64>(covered) : 0;
-    state.counters["covered"] = static_cast<f64>(covered) / pixels;
+    ComparePictures(state, whole, culled);
     state.counters["sticks_closed"] = static_cast<double>(LastSolidStickCounts().closed);
     state.counters["sticks_open"] = static_cast<double>(LastSolidStickCounts().open);
 }
@@ -373,15 +428,31 @@ BENCHMARK(BM_FrameMoving)
     ->Complexity(benchmark::oN);
 BENCHMARK(BM_FrameRibbon)
     ->Arg(1)
-    ->Arg(10)
-    ->Arg(100)
+    ->Arg(5)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_FrameRibbonVertexByVertex)
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(20)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 BENCHMARK(BM_FrameLineRibbon)
     ->Arg(1)
-    ->Arg(10)
-    ->Arg(100)
+    ->Arg(5)
+    ->Arg(20)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+void BM_FrameRibbonGrowth(benchmark::State &state) {
+    bench::ReportGrowth(state, {"solid ribbon", "solid ribbon vertex by vertex", "line ribbon"});
+}
+BENCHMARK(BM_FrameRibbonGrowth)->Iterations(1);
+BENCHMARK(BM_FrameRibbonPicture)
+    ->Args({1, 100})
+    ->Args({1, 400})
+    ->Args({20, 100})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -531,6 +531,21 @@ void AddSolidStick(bool dashed, const f32 c[3], const f64 a[3], const f64 b[3]) 
     PlaceStick(kOpenStream, dashed, c, a, b);
 }
 
+void AddSolidTriangle(const f64 *const p[3], const f64 *const n[3], const f32 c[3]) {
+    Stream &s = gStreams[kOpenStream];
+    if (s.vertices.size() + 3 > kChunkVertices || s.index.size() + 3 > kChunkIndices)
+        DrawStream(kOpenStream);
+    for (int v = 0; v < 3; ++v) {
+        s.index.push_back(static_cast<u32>(s.vertices.size()));
+        SolidVertex &out = s.vertices.emplace_back();
+        for (int k = 0; k < 3; ++k) {
+            out.pos[k] = static_cast<f32>(p[v][k]);
+            out.normal[k] = static_cast<f32>(n[v][k]);
+            out.colour[k] = c[k];
+        }
+    }
+}
+
 namespace {
 
 void PlaceStick(int which, bool dashed, const f32 c[3], const f64 a[3], const f64 b[3]) {

@@ -88,6 +88,11 @@ void AddSolidBall(SolidShape shape, const f32 c[3], f64 x, f64 y, f64 z, f64 r);
 // A stick from a to b (view coordinates) in colour c: the unit cylinder turned onto b - a
 // (StickRotation) and stretched to its length.
 void AddSolidStick(bool dashed, const f32 c[3], const f64 a[3], const f64 b[3]);
+// A triangle of three vertices p with normals n (view coordinates, drawn as given: not
+// renormalised) in colour c, kept in call order with the sticks and spheres that keep
+// their back faces. Surfaces swept by other drawers (the solid ribbon) go through it, so
+// that a frame draws them from a few vertex arrays instead of vertex by vertex.
+void AddSolidTriangle(const f64 *const p[3], const f64 *const n[3], const f32 c[3]);
 // Draws what was gathered, in the current OpenGL state, and empties the arrays.
 void FlushSolids();
 
