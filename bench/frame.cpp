@@ -8,9 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "align/secondary_structure.h"
@@ -181,13 +183,13 @@ void BM_FrameLineRibbon(benchmark::State &state) {
 // channel difference (0-255) and the fraction of pixels whose largest channel difference is
 // over 3 (of all pixels and of those the structure covers: not the background's colour,
 // that of the top left corner).
-void ComparePictures(benchmark::State &state, const std::vector<u8> &before,
+void ComparePictures(benchmark::State &state, const std::string &tag, const std::vector<u8> &before,
                      const std::vector<u8> &after) {
     if (before.size() != after.size() || before.empty()) {
         state.SkipWithError("no frame read back");
         return;
     }
-    f64 sum = 0;
+    f64 sum = 0, signedSum = 0;
     int worst = 0;
     long over = 0, covered = 0;
     for (size_t p = 0; p < before.size(); p += 3) {
@@ -195,6 +197,7 @@ void ComparePictures(benchmark::State &state, const std::vector<u8> &before,
         for (int k = 0; k < 3; ++k) {
             const int d = std::abs(before[p + k] - after[p + k]);
             sum += d;
+            signedSum += after[p + k] - before[p + k];
             pixelWorst = std::max(pixelWorst, d);
         }
         worst = std::max(worst, pixelWorst);
@@ -204,11 +207,28 @@ void ComparePictures(benchmark::State &state, const std::vector<u8> &before,
     }
     const f64 pixels = static_cast<f64>(before.size() / 3);
     state.counters["mean_diff"] = sum / static_cast<f64>(before.size());
+    // After less before: below zero, the second picture is darker on the whole.
+    state.counters["mean_signed_diff"] = signedSum / static_cast<f64>(before.size());
     state.counters["max_diff"] = worst;
     state.counters["over3_of_all"] = static_cast<f64>(over) / pixels;
     state.counters["over3_of_covered"] =
         covered ? static_cast<f64>(over) / static_cast<f64>(covered) : 0;
     state.counters["covered"] = static_cast<f64>(covered) / pixels;
+    // ORMEX_FRAME_PICTURES names a folder for both pictures (PPM, bottom row first).
+    if (const char *folder = std::getenv("ORMEX_FRAME_PICTURES")) {
+        const std::string stem = std::string(folder) + "/" + tag + "_" +
+                                 std::to_string(state.range(0)) + "_" +
+                                 std::to_string(state.range(1));
+        for (const auto &[suffix, image] :
+             {std::pair{"_before.ppm", &before}, {"_after.ppm", &after}}) {
+            const std::string path = stem + suffix;
+            if (FILE *f = std::fopen(path.c_str(), "wb")) {
+                std::fprintf(f, "P6 800 600 255\n");
+                std::fwrite(image->data(), 1, image->size(), f);
+                std::fclose(f);
+            }
+        }
+    }
 }
 
 // The solid ribbon drawn from vertex arrays against the one drawn vertex by vertex, same
@@ -231,13 +251,14 @@ void BM_FrameRibbonPicture(benchmark::State &state) {
         GLRender();
         ReadViewFrame(800, 600, &after);
     }
-    ComparePictures(state, before, after);
+    ComparePictures(state, "ribbon", before, after);
 }
 
 // The real ten-chain entry 1ojx tiled 1, 5, 10 and 20 times (up to 430,000 atoms, 800 A
 // wide), every group shown, as lines and as solid sticks (and as solid sticks with every
 // stick's back faces drawn, as before closed sticks were culled).
-void Sticks(benchmark::State &state, bool solid, bool whole = false, f64 zoom = 1) {
+void Sticks(benchmark::State &state, bool solid, bool whole = false, f64 zoom = 1,
+            bool thin = true) {
     long atoms = 0;
     if (!Setup(static_cast<int>(state.range(0)), &atoms, "1ojx")) {
         state.SkipWithError("no entry or no off-screen OpenGL context");
@@ -246,6 +267,7 @@ void Sticks(benchmark::State &state, bool solid, bool whole = false, f64 zoom = 
     gViewScale *= zoom;
     gGLcomplexRendering = solid ? 1 : 0;
     gSolidStickCulling = !whole;
+    gSolidFrontHalves = thin;
     const double before = bench::ProcessCpuSeconds();
     for (auto _ : state) {
         gBusy = 0;
@@ -254,12 +276,16 @@ void Sticks(benchmark::State &state, bool solid, bool whole = false, f64 zoom = 
     }
     const SolidStickCounts counts = LastSolidStickCounts();
     gSolidStickCulling = true;
+    gSolidFrontHalves = true;
     // The process's CPU time per frame: the software renderer rasterises in its own threads,
     // which the benchmark's CPU column leaves out.
     const double processPerFrame =
         (bench::ProcessCpuSeconds() - before) /
         static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
-    const char *series = !solid ? "lines" : whole ? "whole solid sticks" : "solid sticks";
+    const char *series = !solid  ? "lines"
+                         : whole ? "whole solid sticks"
+                         : !thin ? "solid sticks, thin ones whole"
+                                 : "solid sticks";
     if (zoom == 1)
         bench::RecordGrowth(series, static_cast<double>(state.range(0)), processPerFrame);
     state.counters["process_cpu_ms"] = 1000 * processPerFrame;
@@ -270,17 +296,16 @@ void Sticks(benchmark::State &state, bool solid, bool whole = false, f64 zoom = 
     if (solid) {
         state.counters["sticks_closed"] = static_cast<double>(counts.closed);
         state.counters["sticks_open"] = static_cast<double>(counts.open);
+        state.counters["sticks_thin"] = static_cast<double>(counts.thin);
     }
     state.counters["frames_per_s"] =
         benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The picture of solid sticks with closed sticks culled against the one with every back
-// face drawn, same view: 1ojx tiled range(0) times, the fitted view scaled by range(1) %
-// (100 fits the tiling in the view; 25 is zoomed out four times, 400 zoomed in). Counters:
-// mean and largest channel difference (0-255) and the fraction of pixels whose largest
-// channel difference is over 3 (of all pixels and of those the structure covers).
-void BM_FrameSolidSticksPicture(benchmark::State &state) {
+// Two pictures of solid sticks in the same view, drawn with `before` then `after` set
+// (the other switch on): 1ojx tiled range(0) times, the fitted view scaled by range(1) %
+// (100 fits the tiling in the view; 25 is zoomed out four times, 400 zoomed in).
+void SolidSticksPicture(benchmark::State &state, bool *toggled, const std::string &tag) {
     long atoms = 0;
     if (!Setup(static_cast<int>(state.range(0)), &atoms, "1ojx")) {
         state.SkipWithError("no entry or no off-screen OpenGL context");
@@ -288,21 +313,31 @@ void BM_FrameSolidSticksPicture(benchmark::State &state) {
     }
     gViewScale *= static_cast<f64>(state.range(1)) / 100.0;
     gGLcomplexRendering = 1;
-    std::vector<u8> whole, culled;
+    std::vector<u8> before, after;
     for (auto _ : state) {
-        gSolidStickCulling = false;
+        *toggled = false;
         gBusy = 0;
         GLRender();
-        ReadViewFrame(800, 600, &whole);
-        gSolidStickCulling = true;
+        ReadViewFrame(800, 600, &before);
+        *toggled = true;
         gBusy = 0;
         GLRender();
-        ReadViewFrame(800, 600, &culled);
+        ReadViewFrame(800, 600, &after);
     }
     gGLcomplexRendering = 0;
-    ComparePictures(state, whole, culled);
+    ComparePictures(state, tag, before, after);
     state.counters["sticks_closed"] = static_cast<double>(LastSolidStickCounts().closed);
     state.counters["sticks_open"] = static_cast<double>(LastSolidStickCounts().open);
+    state.counters["sticks_thin"] = static_cast<double>(LastSolidStickCounts().thin);
+}
+
+// Closed sticks culled against every back face drawn.
+void BM_FrameSolidSticksPicture(benchmark::State &state) {
+    SolidSticksPicture(state, &gSolidStickCulling, "culled_sticks");
+}
+// Sticks under a pixel in radius as the tube's front half against the whole prism.
+void BM_FrameThinSticksPicture(benchmark::State &state) {
+    SolidSticksPicture(state, &gSolidFrontHalves, "thin_sticks");
 }
 
 // The CPU time of the process (every thread: the software renderer draws in several).
@@ -361,6 +396,9 @@ void BM_FrameLines(benchmark::State &state) {
 void BM_FrameSolidSticks(benchmark::State &state) {
     Sticks(state, true);
 }
+void BM_FrameSolidSticksThinWhole(benchmark::State &state) {
+    Sticks(state, true, false, 1, false);
+}
 void BM_FrameSolidSticksWhole(benchmark::State &state) {
     Sticks(state, true, true);
 }
@@ -386,6 +424,12 @@ BENCHMARK(BM_FrameSolidSticks)
     ->Arg(20)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+BENCHMARK(BM_FrameSolidSticksThinWhole)
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 BENCHMARK(BM_FrameSolidSticksWhole)
     ->Arg(1)
     ->Arg(5)
@@ -396,7 +440,8 @@ BENCHMARK(BM_FrameSolidSticksZoomed)->Arg(1)->Arg(5)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_FrameSolidSticksZoomedWhole)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 // The growth exponents of the series above, per copy count (CPU time of the process).
 void BM_FrameSticksGrowth(benchmark::State &state) {
-    bench::ReportGrowth(state, {"lines", "solid sticks", "whole solid sticks"});
+    bench::ReportGrowth(
+        state, {"lines", "solid sticks", "solid sticks, thin ones whole", "whole solid sticks"});
 }
 BENCHMARK(BM_FrameSticksGrowth)->Iterations(1);
 BENCHMARK(BM_FrameSolidSticksPicture)
@@ -406,6 +451,15 @@ BENCHMARK(BM_FrameSolidSticksPicture)
     ->Args({5, 100})
     ->Args({5, 400})
     ->Args({5, 25})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameThinSticksPicture)
+    ->Args({1, 100})
+    ->Args({1, 400})
+    ->Args({1, 25})
+    ->Args({5, 100})
+    ->Args({5, 25})
+    ->Args({20, 100})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameSolidSticksFirst)

@@ -375,6 +375,57 @@ TEST_F(SolidBatchTest, ClosedSticksLoseOnlyHiddenBackFaces) {
     }
 }
 
+// Balls and sticks under a pixel in radius are drawn as their halves facing the eye: the
+// picture keeps its coverage and brightness (against the whole shapes, and under a
+// mirroring camera, whose eye lies the other way in the model), a stick pointing at the eye
+// and H-bonds keep their tubes, and nearer shapes are not touched.
+TEST_F(SolidBatchTest, ThinShapesDrawTheirFrontHalves) {
+    struct Case {
+        const char *what;
+        f64 distance;
+        bool mirror;
+        bool thin; // sticks and balls under a pixel in radius
+    };
+    const Case cases[] = {{"far", 250, false, true},
+                          {"farther, mirrored", 400, true, true},
+                          {"near", 30, false, false}};
+    Q3DatomRadius = 0.35;
+    Q3DbondRadius = 0.35;
+    PrepareSolidMeshes();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int closed = 0;
+        std::vector<Instance> scene = BallAndStickScene(c.distance < 100 ? 0.6 : 2.0, 0, &closed);
+        // A stick on the line of sight: its front half has no side to face the eye with.
+        scene.push_back({Instance::Stick, {1, 1, 1}, {0, 0, -2}, {0, 0, 2}});
+        gSolidFrontHalves = false;
+        const auto whole = Bulk(scene, c.distance, GL_SMOOTH, c.mirror);
+        EXPECT_EQ(LastSolidStickCounts().thin, 0u);
+        gSolidFrontHalves = true;
+        const auto got = Bulk(scene, c.distance, GL_SMOOTH, c.mirror);
+        const SolidStickCounts counts = LastSolidStickCounts();
+        const Difference d = Compare(whole, got);
+        ASSERT_GT(d.covered, 150);
+        if (!c.thin) {
+            EXPECT_EQ(counts.thin, 0u);
+            EXPECT_EQ(d.off, 0) << "worst channel difference " << d.worst;
+            continue;
+        }
+        // Every stick is drawn, all but the one on the line of sight and the H-bond (and any
+        // other bond pointing within a degree of the eye) as front halves.
+        EXPECT_EQ(counts.thin + counts.open + counts.closed, static_cast<size_t>(closed) + 4);
+        EXPECT_GE(counts.open, 2u);
+        EXPECT_GT(counts.thin, static_cast<size_t>(closed) * 3 / 4);
+        EXPECT_NEAR(d.coveredOther, d.covered, d.covered * 0.02);
+        long sumWhole = 0, sumGot = 0;
+        for (size_t p = 0; p < whole.size(); ++p) {
+            sumWhole += whole[p];
+            sumGot += got[p];
+        }
+        EXPECT_NEAR(static_cast<f64>(sumGot), static_cast<f64>(sumWhole), sumWhole * 0.03);
+    }
+}
+
 TEST(SolidMeshes, QuadricSphereLiesOnTheSphereWithOutwardNormalsAndFaces) {
     for (int n : {3, 7, 11}) {
         SCOPED_TRACE(n);
