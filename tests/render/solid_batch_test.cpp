@@ -31,6 +31,7 @@ struct Instance {
 class SolidBatchTest : public ::testing::Test {
   protected:
     GLContextRef context = nullptr;
+    bool orthographic = false; // the camera's projection
     void SetUp() override {
         ResetAllGlobals();
         context = CreateOffscreenGLContext(kW, kH);
@@ -55,7 +56,13 @@ class SolidBatchTest : public ::testing::Test {
         glViewport(0, 0, kW, kH);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        gluPerspective(30, static_cast<f64>(kW) / kH, distance / 4, distance * 4);
+        if (orthographic) {
+            // The box the perspective shows at the origin's depth.
+            const f64 h = distance * std::tan(15 * M_PI / 180);
+            glOrtho(-h * kW / kH, h * kW / kH, -h, h, distance / 4, distance * 4);
+        } else {
+            gluPerspective(30, static_cast<f64>(kW) / kH, distance / 4, distance * 4);
+        }
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         gluLookAt(0, 0, distance, 0, 0, 0, 0, 1, 0);
@@ -376,8 +383,9 @@ TEST_F(SolidBatchTest, ClosedSticksLoseOnlyHiddenBackFaces) {
 }
 
 // Balls and sticks under a pixel in radius are drawn as their halves facing the eye: the
-// picture keeps its coverage and brightness (against the whole shapes, and under a
-// mirroring camera, whose eye lies the other way in the model), a stick pointing at the eye
+// picture keeps its coverage and brightness (against the whole shapes, under a mirroring
+// camera, whose eye lies the other way in the model, and under an orthographic one, whose
+// eye is a direction), a stick pointing at the eye
 // and H-bonds keep their tubes, and nearer shapes are not touched.
 TEST_F(SolidBatchTest, ThinShapesDrawTheirFrontHalves) {
     struct Case {
@@ -385,15 +393,18 @@ TEST_F(SolidBatchTest, ThinShapesDrawTheirFrontHalves) {
         f64 distance;
         bool mirror;
         bool thin; // sticks and balls under a pixel in radius
+        bool orthographic;
     };
-    const Case cases[] = {{"far", 250, false, true},
-                          {"farther, mirrored", 400, true, true},
-                          {"near", 30, false, false}};
+    const Case cases[] = {{"far", 250, false, true, false},
+                          {"farther, mirrored", 400, true, true, false},
+                          {"far, orthographic", 250, false, true, true},
+                          {"near", 30, false, false, false}};
     Q3DatomRadius = 0.35;
     Q3DbondRadius = 0.35;
     PrepareSolidMeshes();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        orthographic = c.orthographic;
         int closed = 0;
         std::vector<Instance> scene = BallAndStickScene(c.distance < 100 ? 0.6 : 2.0, 0, &closed);
         // A stick on the line of sight: its front half has no side to face the eye with.
