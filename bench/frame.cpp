@@ -2,9 +2,11 @@
 // and 100,000 atoms (lysozyme tiled into many chains), in the default display and while the
 // view moves (the decimated frame: line budget gDrawMaxLines 100,000 of the factory
 // settings, one group in three drawn beyond it). The cost must grow no faster than linearly with
-// the atoms drawn; the "atoms_drawn" counter gives the denominator. The same entries as ribbons
-// (solid and line ribbon) grow with the residues. The first solid frame of a new context is
-// set against the steady ones after it.
+// the atoms drawn; the "atoms_drawn" counter gives the denominator. Lysozyme tiled 1, 5 and
+// 20 times as ribbons (solid and line ribbon) grows with the residues. 1ojx tiled up to 20
+// times is drawn as lines and as solid sticks, and pictures of two ways of drawing the same
+// view are compared (ORMEX_FRAME_PICTURES=DIR keeps both as PPM files). The first solid frame
+// of a new context is set against the steady ones after it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
