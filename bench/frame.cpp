@@ -2,15 +2,19 @@
 // and 100,000 atoms (lysozyme tiled into many chains), in the default display and while the
 // view moves (the decimated frame: line budget gDrawMaxLines 100,000 of the factory
 // settings, one group in three drawn beyond it). The cost must grow no faster than linearly with
-// the atoms drawn; the "atoms_drawn" counter gives the denominator. The same entries as ribbons
-// (solid and line ribbon) grow with the residues. The first solid frame of a new context is
-// set against the steady ones after it.
+// the atoms drawn; the "atoms_drawn" counter gives the denominator. Lysozyme tiled 1, 5 and
+// 20 times as ribbons (solid and line ribbon) grows with the residues. 1ojx tiled up to 20
+// times is drawn as lines and as solid sticks, and pictures of two ways of drawing the same
+// view are compared (ORMEX_FRAME_PICTURES=DIR keeps both as PPM files). The first solid frame
+// of a new context is set against the steady ones after it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "align/secondary_structure.h"
@@ -25,6 +29,7 @@
 #include "render/camera.h"
 #include "render/colour.h"
 #include "render/image_out.h"
+#include "render/ribbon_output.h"
 #include "render/scene.h"
 #include "render/solid_batch.h"
 #include "render/walk.h"
@@ -114,14 +119,9 @@ void BM_FrameMoving(benchmark::State &state) {
 }
 
 // The same entries shown as ribbons only (secondary structure assigned, every amino acid's
-// ribbon shown, nothing else): the solid ribbon, and the line ribbon of the factory five
-// lines.
-void Ribbon(benchmark::State &state, bool solid) {
-    long atoms = 0;
-    if (!Setup(static_cast<int>(state.range(0)), &atoms)) {
-        state.SkipWithError("no entry or no off-screen OpenGL context");
-        return;
-    }
+// ribbon shown, nothing else), in the fitted view scaled by `zoom`.
+long ShowRibbonsOnly(bool solid, f64 zoom = 1) {
+    gViewScale *= zoom;
     DetectSS(0);
     LayerRecord &L = PDB[0];
     L.flags |= kLayerRibbon;
@@ -134,12 +134,36 @@ void Ribbon(benchmark::State &state, bool solid) {
         ++residues;
     }
     Ribbons_Prefs->solidRibbon = solid ? 1 : 0;
+    return residues;
+}
+
+// The solid ribbon, and the line ribbon of the factory five lines; the solid ribbon also
+// drawn vertex by vertex, as before its triangles went to vertex arrays. The growth
+// exponents are those of the process's CPU time per frame (the renderer's threads included).
+void Ribbon(benchmark::State &state, bool solid, bool arrays = true) {
+    long atoms = 0;
+    if (!Setup(static_cast<int>(state.range(0)), &atoms)) {
+        state.SkipWithError("no entry or no off-screen OpenGL context");
+        return;
+    }
+    const long residues = ShowRibbonsOnly(solid);
+    gRibbonArrays = arrays;
+    const double before = bench::ProcessCpuSeconds();
     for (auto _ : state) {
         gBusy = 0;
         M4RotateY(gViewMatrix, 0.01);
         GLRender();
     }
+    const double processPerFrame =
+        (bench::ProcessCpuSeconds() - before) /
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    gRibbonArrays = true;
     Ribbons_Prefs->solidRibbon = 1;
+    bench::RecordGrowth(!solid   ? "line ribbon"
+                        : arrays ? "solid ribbon"
+                                 : "solid ribbon vertex by vertex",
+                        static_cast<double>(state.range(0)), processPerFrame);
+    state.counters["process_cpu_ms"] = 1000 * processPerFrame;
     state.SetComplexityN(residues);
     state.counters["atoms"] = static_cast<double>(atoms);
     state.counters["residues"] = static_cast<double>(residues);
@@ -150,14 +174,93 @@ void Ribbon(benchmark::State &state, bool solid) {
 void BM_FrameRibbon(benchmark::State &state) {
     Ribbon(state, true);
 }
+void BM_FrameRibbonVertexByVertex(benchmark::State &state) {
+    Ribbon(state, true, false);
+}
 void BM_FrameLineRibbon(benchmark::State &state) {
     Ribbon(state, false);
+}
+
+// Counters of the difference between two pictures of the same view: mean and largest
+// channel difference (0-255) and the fraction of pixels whose largest channel difference is
+// over 3 (of all pixels and of those the structure covers: not the background's colour,
+// that of the top left corner).
+void ComparePictures(benchmark::State &state, const std::string &tag, const std::vector<u8> &before,
+                     const std::vector<u8> &after) {
+    if (before.size() != after.size() || before.empty()) {
+        state.SkipWithError("no frame read back");
+        return;
+    }
+    f64 sum = 0, signedSum = 0;
+    int worst = 0;
+    long over = 0, covered = 0;
+    for (size_t p = 0; p < before.size(); p += 3) {
+        int pixelWorst = 0;
+        for (int k = 0; k < 3; ++k) {
+            const int d = std::abs(before[p + k] - after[p + k]);
+            sum += d;
+            signedSum += after[p + k] - before[p + k];
+            pixelWorst = std::max(pixelWorst, d);
+        }
+        worst = std::max(worst, pixelWorst);
+        over += pixelWorst > 3;
+        covered +=
+            before[p] != before[0] || before[p + 1] != before[1] || before[p + 2] != before[2];
+    }
+    const f64 pixels = static_cast<f64>(before.size() / 3);
+    state.counters["mean_diff"] = sum / static_cast<f64>(before.size());
+    // After less before: below zero, the second picture is darker on the whole.
+    state.counters["mean_signed_diff"] = signedSum / static_cast<f64>(before.size());
+    state.counters["max_diff"] = worst;
+    state.counters["over3_of_all"] = static_cast<f64>(over) / pixels;
+    state.counters["over3_of_covered"] =
+        covered ? static_cast<f64>(over) / static_cast<f64>(covered) : 0;
+    state.counters["covered"] = static_cast<f64>(covered) / pixels;
+    // ORMEX_FRAME_PICTURES names a folder for both pictures (PPM, bottom row first).
+    if (const char *folder = std::getenv("ORMEX_FRAME_PICTURES")) {
+        const std::string stem = std::string(folder) + "/" + tag + "_" +
+                                 std::to_string(state.range(0)) + "_" +
+                                 std::to_string(state.range(1));
+        for (const auto &[suffix, image] :
+             {std::pair{"_before.ppm", &before}, {"_after.ppm", &after}}) {
+            const std::string path = stem + suffix;
+            if (FILE *f = std::fopen(path.c_str(), "wb")) {
+                std::fprintf(f, "P6 800 600 255\n");
+                std::fwrite(image->data(), 1, image->size(), f);
+                std::fclose(f);
+            }
+        }
+    }
+}
+
+// The solid ribbon drawn from vertex arrays against the one drawn vertex by vertex, same
+// view: lysozyme tiled range(0) times, the fitted view scaled by range(1) %.
+void BM_FrameRibbonPicture(benchmark::State &state) {
+    long atoms = 0;
+    if (!Setup(static_cast<int>(state.range(0)), &atoms)) {
+        state.SkipWithError("no entry or no off-screen OpenGL context");
+        return;
+    }
+    ShowRibbonsOnly(true, static_cast<f64>(state.range(1)) / 100.0);
+    std::vector<u8> before, after;
+    for (auto _ : state) {
+        gRibbonArrays = false;
+        gBusy = 0;
+        GLRender();
+        ReadViewFrame(800, 600, &before);
+        gRibbonArrays = true;
+        gBusy = 0;
+        GLRender();
+        ReadViewFrame(800, 600, &after);
+    }
+    ComparePictures(state, "ribbon", before, after);
 }
 
 // The real ten-chain entry 1ojx tiled 1, 5, 10 and 20 times (up to 430,000 atoms, 800 A
 // wide), every group shown, as lines and as solid sticks (and as solid sticks with every
 // stick's back faces drawn, as before closed sticks were culled).
-void Sticks(benchmark::State &state, bool solid, bool whole = false, f64 zoom = 1) {
+void Sticks(benchmark::State &state, bool solid, bool whole = false, f64 zoom = 1,
+            bool thin = true) {
     long atoms = 0;
     if (!Setup(static_cast<int>(state.range(0)), &atoms, "1ojx")) {
         state.SkipWithError("no entry or no off-screen OpenGL context");
@@ -166,6 +269,7 @@ void Sticks(benchmark::State &state, bool solid, bool whole = false, f64 zoom = 
     gViewScale *= zoom;
     gGLcomplexRendering = solid ? 1 : 0;
     gSolidStickCulling = !whole;
+    gSolidFrontHalves = thin;
     const double before = bench::ProcessCpuSeconds();
     for (auto _ : state) {
         gBusy = 0;
@@ -174,12 +278,16 @@ void Sticks(benchmark::State &state, bool solid, bool whole = false, f64 zoom = 
     }
     const SolidStickCounts counts = LastSolidStickCounts();
     gSolidStickCulling = true;
+    gSolidFrontHalves = true;
     // The process's CPU time per frame: the software renderer rasterises in its own threads,
     // which the benchmark's CPU column leaves out.
     const double processPerFrame =
         (bench::ProcessCpuSeconds() - before) /
         static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
-    const char *series = !solid ? "lines" : whole ? "whole solid sticks" : "solid sticks";
+    const char *series = !solid  ? "lines"
+                         : whole ? "whole solid sticks"
+                         : !thin ? "solid sticks, thin ones whole"
+                                 : "solid sticks";
     if (zoom == 1)
         bench::RecordGrowth(series, static_cast<double>(state.range(0)), processPerFrame);
     state.counters["process_cpu_ms"] = 1000 * processPerFrame;
@@ -190,17 +298,16 @@ void Sticks(benchmark::State &state, bool solid, bool whole = false, f64 zoom = 
     if (solid) {
         state.counters["sticks_closed"] = static_cast<double>(counts.closed);
         state.counters["sticks_open"] = static_cast<double>(counts.open);
+        state.counters["sticks_thin"] = static_cast<double>(counts.thin);
     }
     state.counters["frames_per_s"] =
         benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The picture of solid sticks with closed sticks culled against the one with every back
-// face drawn, same view: 1ojx tiled range(0) times, the fitted view scaled by range(1) %
-// (100 fits the tiling in the view; 25 is zoomed out four times, 400 zoomed in). Counters:
-// mean and largest channel difference (0-255) and the fraction of pixels whose largest
-// channel difference is over 3 (of all pixels and of those the structure covers).
-void BM_FrameSolidSticksPicture(benchmark::State &state) {
+// Two pictures of solid sticks in the same view, drawn with `before` then `after` set
+// (the other switch on): 1ojx tiled range(0) times, the fitted view scaled by range(1) %
+// (100 fits the tiling in the view; 25 is zoomed out four times, 400 zoomed in).
+void SolidSticksPicture(benchmark::State &state, bool *toggled, const std::string &tag) {
     long atoms = 0;
     if (!Setup(static_cast<int>(state.range(0)), &atoms, "1ojx")) {
         state.SkipWithError("no entry or no off-screen OpenGL context");
@@ -208,46 +315,31 @@ void BM_FrameSolidSticksPicture(benchmark::State &state) {
     }
     gViewScale *= static_cast<f64>(state.range(1)) / 100.0;
     gGLcomplexRendering = 1;
-    std::vector<u8> whole, culled;
+    std::vector<u8> before, after;
     for (auto _ : state) {
-        gSolidStickCulling = false;
+        *toggled = false;
         gBusy = 0;
         GLRender();
-        ReadViewFrame(800, 600, &whole);
-        gSolidStickCulling = true;
+        ReadViewFrame(800, 600, &before);
+        *toggled = true;
         gBusy = 0;
         GLRender();
-        ReadViewFrame(800, 600, &culled);
+        ReadViewFrame(800, 600, &after);
     }
     gGLcomplexRendering = 0;
-    if (whole.size() != culled.size() || whole.empty()) {
-        state.SkipWithError("no frame read back");
-        return;
-    }
-    f64 sum = 0;
-    int worst = 0;
-    long over = 0, covered = 0;
-    for (size_t p = 0; p < whole.size(); p += 3) {
-        int pixelWorst = 0;
-        for (int k = 0; k < 3; ++k) {
-            const int d = std::abs(whole[p + k] - culled[p + k]);
-            sum += d;
-            pixelWorst = std::max(pixelWorst, d);
-        }
-        worst = std::max(worst, pixelWorst);
-        over += pixelWorst > 3;
-        // Covered: not the background's colour (that of the top left corner).
-        covered += whole[p] != whole[0] || whole[p + 1] != whole[1] || whole[p + 2] != whole[2];
-    }
-    const f64 pixels = static_cast<f64>(whole.size() / 3);
-    state.counters["mean_diff"] = sum / static_cast<f64>(whole.size());
-    state.counters["max_diff"] = worst;
-    state.counters["over3_of_all"] = static_cast<f64>(over) / pixels;
-    state.counters["over3_of_covered"] =
-        covered ? static_cast<f64>(over) / static_cast<f64>(covered) : 0;
-    state.counters["covered"] = static_cast<f64>(covered) / pixels;
+    ComparePictures(state, tag, before, after);
     state.counters["sticks_closed"] = static_cast<double>(LastSolidStickCounts().closed);
     state.counters["sticks_open"] = static_cast<double>(LastSolidStickCounts().open);
+    state.counters["sticks_thin"] = static_cast<double>(LastSolidStickCounts().thin);
+}
+
+// Closed sticks culled against every back face drawn.
+void BM_FrameSolidSticksPicture(benchmark::State &state) {
+    SolidSticksPicture(state, &gSolidStickCulling, "culled_sticks");
+}
+// Sticks under a pixel in radius as the tube's front half against the whole prism.
+void BM_FrameThinSticksPicture(benchmark::State &state) {
+    SolidSticksPicture(state, &gSolidFrontHalves, "thin_sticks");
 }
 
 // The CPU time of the process (every thread: the software renderer draws in several).
@@ -306,6 +398,9 @@ void BM_FrameLines(benchmark::State &state) {
 void BM_FrameSolidSticks(benchmark::State &state) {
     Sticks(state, true);
 }
+void BM_FrameSolidSticksThinWhole(benchmark::State &state) {
+    Sticks(state, true, false, 1, false);
+}
 void BM_FrameSolidSticksWhole(benchmark::State &state) {
     Sticks(state, true, true);
 }
@@ -331,6 +426,12 @@ BENCHMARK(BM_FrameSolidSticks)
     ->Arg(20)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+BENCHMARK(BM_FrameSolidSticksThinWhole)
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 BENCHMARK(BM_FrameSolidSticksWhole)
     ->Arg(1)
     ->Arg(5)
@@ -341,7 +442,8 @@ BENCHMARK(BM_FrameSolidSticksZoomed)->Arg(1)->Arg(5)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_FrameSolidSticksZoomedWhole)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 // The growth exponents of the series above, per copy count (CPU time of the process).
 void BM_FrameSticksGrowth(benchmark::State &state) {
-    bench::ReportGrowth(state, {"lines", "solid sticks", "whole solid sticks"});
+    bench::ReportGrowth(
+        state, {"lines", "solid sticks", "solid sticks, thin ones whole", "whole solid sticks"});
 }
 BENCHMARK(BM_FrameSticksGrowth)->Iterations(1);
 BENCHMARK(BM_FrameSolidSticksPicture)
@@ -351,6 +453,15 @@ BENCHMARK(BM_FrameSolidSticksPicture)
     ->Args({5, 100})
     ->Args({5, 400})
     ->Args({5, 25})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameThinSticksPicture)
+    ->Args({1, 100})
+    ->Args({1, 400})
+    ->Args({1, 25})
+    ->Args({5, 100})
+    ->Args({5, 25})
+    ->Args({20, 100})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameSolidSticksFirst)
@@ -373,15 +484,31 @@ BENCHMARK(BM_FrameMoving)
     ->Complexity(benchmark::oN);
 BENCHMARK(BM_FrameRibbon)
     ->Arg(1)
-    ->Arg(10)
-    ->Arg(100)
+    ->Arg(5)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_FrameRibbonVertexByVertex)
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(20)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 BENCHMARK(BM_FrameLineRibbon)
     ->Arg(1)
-    ->Arg(10)
-    ->Arg(100)
+    ->Arg(5)
+    ->Arg(20)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+void BM_FrameRibbonGrowth(benchmark::State &state) {
+    bench::ReportGrowth(state, {"solid ribbon", "solid ribbon vertex by vertex", "line ribbon"});
+}
+BENCHMARK(BM_FrameRibbonGrowth)->Iterations(1);
+BENCHMARK(BM_FrameRibbonPicture)
+    ->Args({1, 100})
+    ->Args({1, 400})
+    ->Args({20, 100})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

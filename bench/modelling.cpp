@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "align/columns.h"
 #include "align/msf.h"
@@ -46,6 +47,21 @@ i16 Prepare(int copies, int templates) {
     DoMoveStructToRaw(raw);
     for (i16 l = 0; l <= nbLayer; ++l)
         ResetAlignPos(l);
+    // Each chain of the templates ends in a terminal group, which takes a column but has no
+    // residue in the raw sequence: the target's residues take the columns of the template's
+    // residues in turn (else every copy after the first faced the residue before its own,
+    // and the side chains of the wrong residues, clashing, kept the close-contact repair
+    // busy: the build's growth was the misalignment's).
+    std::vector<u16> columns;
+    for (u32 g = 0; g < PDB[0].nbGroups; ++g) {
+        const GroupRecord *S = PDB[0].groups[g];
+        if (IsPlacedGroup(S) && !(S->flags & (kGroupOXT | kGroupHHT)))
+            columns.push_back(S->alignColumn);
+    }
+    LayerRecord &T = PDB[raw];
+    for (u32 g = 0; g < T.nbGroups && g < columns.size(); ++g)
+        T.groups[g]->alignColumn = columns[g];
+    T.alignLength = PDB[0].alignLength;
     gAlignRefSeq = 0;
     gBuildInsertedLoopsModel = gBuildDeletetedLoopsModel = 0;
     return raw;

@@ -14,6 +14,7 @@
 #include "render/ribbon_shapes.h"
 #include "render/scene.h"
 #include "render/scene_internal.h"
+#include "render/solid_batch.h"
 #include "render/walk.h"
 #include "render/walk_record.h"
 #include "settings/colors.h"
@@ -22,6 +23,7 @@
 namespace ormex {
 
 f64 TopTexture[3], SideTexture[3], BottomTexture[3];
+bool gRibbonArrays = true;
 
 namespace {
 
@@ -180,6 +182,12 @@ void DoDrawGLShape(const RibbonShape &a, const RibbonShape &b, u16 cls) {
     if (!DrawGL()) return;
     f32 c[3][3];
     RibbonFaceColours(cls, theColorForFastLine, c);
+    if (gRibbonArrays) {
+        ForBandTriangles(a, b, [&](const f64 *const *p, const f64 *const *n, int face) {
+            AddSolidTriangle(p, n, EyeOr(c[face]));
+        });
+        return;
+    }
     glBegin(GL_TRIANGLES);
     int current = -1;
     ForBandTriangles(a, b, [&](const f64 *const *p, const f64 *const *n, int face) {
@@ -199,6 +207,12 @@ void DoDrawClosingGLShape(const RibbonShape &s, u16 cls, u8 flag) {
     f32 c[3][3];
     RibbonFaceColours(cls, theColorForFastLine, c);
     const f32 *e = EyeOr(c[kSide]);
+    if (gRibbonArrays) {
+        ForCapTriangles(s, flag, [&](const f64 *const *p, const f64 *const *n, int) {
+            AddSolidTriangle(p, n, e);
+        });
+        return;
+    }
     glColor3f(e[0], e[1], e[2]);
     glBegin(GL_TRIANGLES);
     ForCapTriangles(s, flag, [&](const f64 *const *p, const f64 *const *n, int) {

@@ -15,6 +15,12 @@ struct RibbonShape;
 // Face colours of the POV-Ray writer (red, green, blue in 0..1), filled per band or cap.
 extern f64 TopTexture[3], SideTexture[3], BottomTexture[3];
 
+// OpenGL bands and caps go to the solid batch's vertex arrays (render/solid_batch.h), drawn
+// at the end of the ribbon in the order given: the same triangles, vertices, normals and
+// colours as one glVertex call each, which Mesa's immediate mode copied into fresh buffers
+// (most of a ribbon frame). False draws them vertex by vertex (the pictures are compared).
+extern bool gRibbonArrays;
+
 // The band from section a to section b, of ribbon class cls, in theColorForFastLine.
 void DoDrawShape(const RibbonShape &a, const RibbonShape &b, u16 cls);
 // The cap of section s: flag 0 a start cap (shaded with inNormals 10), else an end cap

@@ -12,12 +12,14 @@
 #include <cstdio>
 
 #include "render/primitives.h"
+#include "render/ribbon_shapes.h"
 #include "render/scene.h"
 #include "settings/settings.h"
 
 namespace ormex {
 
 bool gSolidStickCulling = true;
+bool gSolidFrontHalves = true;
 
 namespace {
 
@@ -235,6 +237,10 @@ struct PassProjection {
     f64 clip[16];
     f64 rowLength[4]; // length of each row's first three terms
     f64 halfW = 0, halfH = 0;
+    // Where the eye is in view coordinates: a point (perspective) or, with w = 0, the
+    // direction towards the viewer (orthographic); unknown when the modelview is singular.
+    bool eyeKnown = false;
+    f64 eye[4];
 };
 PassProjection gProjection;
 
@@ -349,6 +355,36 @@ f64 Determinant4(const f64 m[16]) {
 
 } // namespace
 
+namespace {
+
+// The eye in the coordinates the modelview mv (column-major) takes: the point the modelview
+// sends to the origin, or the direction it sends to +z when the projection pr is
+// orthographic.
+void FindEye(const f64 mv[16], const f64 pr[16]) {
+    PassProjection &P = gProjection;
+    auto a = [&](int r, int c) { return mv[4 * c + r]; };
+    const f64 det = a(0, 0) * (a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1)) -
+                    a(0, 1) * (a(1, 0) * a(2, 2) - a(1, 2) * a(2, 0)) +
+                    a(0, 2) * (a(1, 0) * a(2, 1) - a(1, 1) * a(2, 0));
+    P.eyeKnown = std::isfinite(det) && std::fabs(det) > 1e-300;
+    if (!P.eyeKnown) return;
+    // The inverse of the linear part, by cofactors.
+    f64 inv[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+            inv[r][c] = (a(r1, c1) * a(r2, c2) - a(r1, c2) * a(r2, c1)) / det;
+        }
+    const bool perspective = pr[11] != 0; // the projection's w row reads z
+    const f64 v[3] = {perspective ? -mv[12] : 0, perspective ? -mv[13] : 0,
+                      perspective ? -mv[14] : 1};
+    for (int r = 0; r < 3; ++r)
+        P.eye[r] = inv[r][0] * v[0] + inv[r][1] * v[1] + inv[r][2] * v[2];
+    P.eye[3] = perspective ? 1 : 0;
+}
+
+} // namespace
+
 void BeginSolids() {
     // The matrices and viewport the pass draws with, for culling and the level of detail.
     GLdouble mv[16], pr[16];
@@ -369,6 +405,7 @@ void BeginSolids() {
                                    P.clip[8 + r] * P.clip[8 + r]);
     P.halfW = vp[2] / 2.0;
     P.halfH = vp[3] / 2.0;
+    FindEye(mv, pr);
     P.known = vp[2] > 0 && vp[3] > 0;
     // The usual cameras (glFrustum, glOrtho after a rotation) have a negative determinant
     // and keep counter-clockwise faces in front; a mirroring one turns them.
@@ -469,6 +506,11 @@ int SlicesForPixelRadius(int finest, f64 pixels) {
     return std::clamp(n, kSolidMinSlices, finest);
 }
 
+namespace {
+bool PlaceThinStick(const f32 c[3], const f64 a[3], const f64 b[3], const f64 clipMid[4]);
+bool PlaceThinBall(const f32 c[3], const f64 p[3], f64 R, int finest, f64 normalScale);
+} // namespace
+
 void AddSolidBall(SolidShape shape, const f32 c[3], f64 x, f64 y, f64 z, f64 r) {
     // A sphere of no size covers no pixel (and its normals would be infinite).
     if (r == 0) return;
@@ -480,7 +522,8 @@ void AddSolidBall(SolidShape shape, const f32 c[3], f64 x, f64 y, f64 z, f64 r) 
         ClipOf(p, cl);
         const f64 R = std::fabs(r) * (shape == kSolidBall ? std::fabs(Q3DatomRadius) : 1.0);
         if (!SphereMayShow(cl, R)) return;
-        slices = SlicesForPixelRadius(slices, PixelsOf(cl, R));
+        const f64 pixels = PixelsOf(cl, R);
+        slices = SlicesForPixelRadius(slices, pixels);
         // A negative scale mirrors the mesh and turns its faces: drawn whole.
         if (gSplit && r > 0 && SphereWithinDepth(cl, R)) {
             stream = kClosedStream;
@@ -495,6 +538,9 @@ void AddSolidBall(SolidShape shape, const f32 c[3], f64 x, f64 y, f64 z, f64 r) 
                 gCapCurrent.clear();
             }
         }
+        if (gSolidFrontHalves && r > 0 && pixels < kSolidStickCullPixels &&
+            SphereWithinDepth(cl, R) && PlaceThinBall(c, p, R, SolidShapeSlices(shape), 1 / r))
+            return;
     }
     const f64 m[3][3] = {{r, 0, 0}, {0, r, 0}, {0, 0, r}};
     // Normals as a scaled modelview turns them without renormalising: divided by r.
@@ -503,6 +549,169 @@ void AddSolidBall(SolidShape shape, const f32 c[3], f64 x, f64 y, f64 z, f64 r) 
     Place(stream, SolidShapeMesh(shape, slices), m, n, t, c);
 }
 
+namespace {
+
+// A stick under a pixel in radius: the half of the tube that faces the eye, in
+// kThinStickColumns columns of vertices from one side of the outline over the front to the
+// other, each with the tube's own normal there. Nothing behind that half shows through it
+// (a tube's back half lies behind its front), so the picture keeps the tube's outline and
+// shading from the front, lit at five directions across where the settings' prism has
+// three or four facing the eye, in kThinStickColumns * 2 - 2 triangles instead of the
+// prism's 2 * slices. Its width is the prism's mean width. False (nothing placed) when the
+// stick points at the eye or the eye is unknown.
+constexpr int kThinStickColumns = 5;
+
+bool PlaceThinStick(const f32 c[3], const f64 a[3], const f64 b[3], const f64 clipMid[4]) {
+    const PassProjection &P = gProjection;
+    if (!P.eyeKnown || clipMid[3] <= 0) return false;
+    f64 axis[3], toEye[3];
+    f64 L = 0;
+    for (int k = 0; k < 3; ++k) {
+        axis[k] = b[k] - a[k];
+        L += axis[k] * axis[k];
+    }
+    L = std::sqrt(L);
+    f64 along = 0, eyeLength = 0;
+    for (int k = 0; k < 3; ++k) {
+        axis[k] /= L;
+        toEye[k] = P.eye[3] != 0 ? P.eye[k] - (a[k] + b[k]) / 2 : P.eye[k];
+        along += toEye[k] * axis[k];
+        eyeLength += toEye[k] * toEye[k];
+    }
+    f64 e[3], eLength = 0;
+    for (int k = 0; k < 3; ++k) {
+        e[k] = toEye[k] - along * axis[k];
+        eLength += e[k] * e[k];
+    }
+    // Within about a degree of pointing at the eye: the prism shows its end.
+    if (!(eLength > 3e-4 * eyeLength)) return false;
+    eLength = std::sqrt(eLength);
+    for (f64 &v : e)
+        v /= eLength;
+    const f64 side[3] = {axis[1] * e[2] - axis[2] * e[1], axis[2] * e[0] - axis[0] * e[2],
+                         axis[0] * e[1] - axis[1] * e[0]};
+    const int slices = SolidShapeSlices(kSolidStick);
+    const f64 radius = std::fabs(Q3DbondRadius) * slices * std::sin(M_PI / slices) / M_PI;
+    Stream &s = gStreams[kOpenStream];
+    if (s.vertices.size() + 2 * kThinStickColumns > kChunkVertices ||
+        s.index.size() + 6 * (kThinStickColumns - 1) > kChunkIndices)
+        DrawStream(kOpenStream);
+    // The columns' directions (cosine towards the eye, sine sideways) and the triangles of
+    // the strip, made once.
+    struct Pattern {
+        f64 co[kThinStickColumns], si[kThinStickColumns];
+        std::vector<u32> triangles;
+    };
+    static const Pattern pattern = [] {
+        Pattern t;
+        std::vector<u32> strip, other;
+        for (u32 column = 0; column < kThinStickColumns; ++column) {
+            const f64 angle = M_PI * (static_cast<f64>(column) / (kThinStickColumns - 1) - 0.5);
+            t.co[column] = std::cos(angle);
+            t.si[column] = std::sin(angle);
+            strip.push_back(2 * column);
+            other.push_back(2 * column + 1);
+        }
+        QuadStrip(t.triangles, strip, other);
+        return t;
+    }();
+    const u32 base = static_cast<u32>(s.vertices.size());
+    for (int column = 0; column < kThinStickColumns; ++column) {
+        f64 u[3];
+        for (int k = 0; k < 3; ++k)
+            u[k] = pattern.co[column] * e[k] + pattern.si[column] * side[k];
+        for (const f64 *end : {a, b}) {
+            SolidVertex &out = s.vertices.emplace_back();
+            for (int k = 0; k < 3; ++k) {
+                out.pos[k] = static_cast<f32>(end[k] + radius * u[k]);
+                out.normal[k] = static_cast<f32>(u[k]);
+                out.colour[k] = c[k];
+            }
+        }
+    }
+    for (const u32 i : pattern.triangles)
+        s.index.push_back(base + i);
+    ++gStickCounts.thin;
+    return true;
+}
+
+// A ball or sphere under a pixel in radius: the half that faces the eye, a centre vertex
+// and two rings of kThinBallSides at 45 and 90 degrees from the eye (the outline), each
+// with the sphere's own normal (scaled by normalScale, as the instances' normals are), in
+// 3 * kThinBallSides triangles where the settings' sphere of five or more slices has at
+// least forty. The outline's width is the settings' own polygon's mean width; seven sides,
+// as the factory polygon has (with six, a sparse distant grid of balls covered 2 % fewer
+// pixels). False (nothing placed) when the eye is unknown or at the centre.
+constexpr int kThinBallSides = 7;
+
+bool PlaceThinBall(const f32 c[3], const f64 p[3], f64 R, int finest, f64 normalScale) {
+    const PassProjection &P = gProjection;
+    if (!P.eyeKnown) return false;
+    f64 e[3], length = 0;
+    for (int k = 0; k < 3; ++k) {
+        e[k] = P.eye[3] != 0 ? P.eye[k] - p[k] : P.eye[k];
+        length += e[k] * e[k];
+    }
+    if (!(length > 0)) return false;
+    length = std::sqrt(length);
+    for (f64 &v : e)
+        v /= length;
+    f64 u[3];
+    StablePerpendicular(u, e);
+    const f64 w[3] = {e[1] * u[2] - e[2] * u[1], e[2] * u[0] - e[0] * u[2],
+                      e[0] * u[1] - e[1] * u[0]};
+    const f64 radius =
+        R * finest * std::sin(M_PI / finest) / (kThinBallSides * std::sin(M_PI / kThinBallSides));
+    Stream &s = gStreams[kOpenStream];
+    if (s.vertices.size() + 1 + 2 * kThinBallSides > kChunkVertices ||
+        s.index.size() + 9 * kThinBallSides > kChunkIndices)
+        DrawStream(kOpenStream);
+    // The vertices' directions (towards the eye, along u, along w) and the triangles, made
+    // once: the centre, then the two rings.
+    constexpr int kVertices = 1 + 2 * kThinBallSides;
+    struct Pattern {
+        f64 d[kVertices][3];
+        std::vector<u32> triangles;
+    };
+    static const Pattern pattern = [] {
+        Pattern t{};
+        t.d[0][0] = 1;
+        std::vector<u32> inner, outer;
+        for (int ring = 0; ring < 2; ++ring)
+            for (int i = 0; i < kThinBallSides; ++i) {
+                const f64 polar = M_PI / 4 * (ring + 1), azimuth = 2 * M_PI * i / kThinBallSides;
+                f64 *d = t.d[1 + ring * kThinBallSides + i];
+                d[0] = std::cos(polar);
+                d[1] = std::sin(polar) * std::cos(azimuth);
+                d[2] = std::sin(polar) * std::sin(azimuth);
+            }
+        for (u32 i = 0; i <= kThinBallSides; ++i) {
+            const u32 at = i % kThinBallSides;
+            inner.push_back(1 + at);
+            outer.push_back(1 + kThinBallSides + at);
+            if (i < kThinBallSides)
+                t.triangles.insert(t.triangles.end(), {0, 1 + at, 1 + (at + 1) % kThinBallSides});
+        }
+        QuadStrip(t.triangles, inner, outer);
+        return t;
+    }();
+    const u32 base = static_cast<u32>(s.vertices.size());
+    for (const f64 *d : pattern.d) {
+        SolidVertex &out = s.vertices.emplace_back();
+        for (int k = 0; k < 3; ++k) {
+            const f64 n = d[0] * e[k] + d[1] * u[k] + d[2] * w[k];
+            out.pos[k] = static_cast<f32>(p[k] + radius * n);
+            out.normal[k] = static_cast<f32>(normalScale * n);
+            out.colour[k] = c[k];
+        }
+    }
+    for (const u32 i : pattern.triangles)
+        s.index.push_back(base + i);
+    return true;
+}
+
+} // namespace
+
 void AddSolidStick(bool dashed, const f32 c[3], const f64 a[3], const f64 b[3]) {
     const f64 d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     const f64 L = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
@@ -510,16 +719,22 @@ void AddSolidStick(bool dashed, const f32 c[3], const f64 a[3], const f64 b[3]) 
     if (L == 0) return;
     // Sticks keep the settings' slices at every size: a coarser prism, even widened,
     // lights darker (its vertex normals turn further from the eye), which shows over a
-    // whole structure seen from afar. They are only left out when wholly outside the view.
+    // whole structure seen from afar. Under a pixel in radius only their front half is
+    // drawn (with the tube's own normals, so as bright); sticks wholly outside the view
+    // are left out.
     if (gProjection.known) {
         const f64 radius = std::fabs(dashed ? Q3DhbondRadius : Q3DbondRadius);
         const f64 mid[3] = {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2};
         f64 cm[4];
         ClipOf(mid, cm);
         if (!SphereMayShow(cm, L / 2 + radius)) return;
+        const f64 pixels = PixelsOf(cm, radius);
+        if (gSolidFrontHalves && !dashed && pixels < kSolidStickCullPixels &&
+            SphereWithinDepth(cm, L / 2 + radius) && PlaceThinStick(c, a, b, cm))
+            return;
         // A whole stick between the near and far planes may prove closed at the flush.
         if (gSplit && gSolidStickCulling && !dashed && SphereWithinDepth(cm, L / 2 + radius) &&
-            PixelsOf(cm, radius) >= kSolidStickCullPixels) {
+            pixels >= kSolidStickCullPixels) {
             PendingStick &s = gPendingSticks.emplace_back();
             s.a = {a[0], a[1], a[2]};
             s.b = {b[0], b[1], b[2]};
@@ -529,6 +744,21 @@ void AddSolidStick(bool dashed, const f32 c[3], const f64 a[3], const f64 b[3]) 
         }
     }
     PlaceStick(kOpenStream, dashed, c, a, b);
+}
+
+void AddSolidTriangle(const f64 *const p[3], const f64 *const n[3], const f32 c[3]) {
+    Stream &s = gStreams[kOpenStream];
+    if (s.vertices.size() + 3 > kChunkVertices || s.index.size() + 3 > kChunkIndices)
+        DrawStream(kOpenStream);
+    for (int v = 0; v < 3; ++v) {
+        s.index.push_back(static_cast<u32>(s.vertices.size()));
+        SolidVertex &out = s.vertices.emplace_back();
+        for (int k = 0; k < 3; ++k) {
+            out.pos[k] = static_cast<f32>(p[v][k]);
+            out.normal[k] = static_cast<f32>(n[v][k]);
+            out.colour[k] = c[k];
+        }
+    }
 }
 
 namespace {

@@ -62,21 +62,32 @@ const SolidMesh &SolidShapeMesh(SolidShape shape, int slices = 0);
 // fewest with which its outline stays within kSolidPixelTolerance pixels of a circle, or
 // of the outline the settings' number gives when that is further. Below five slices the
 // Gouraud lighting of a dense structure seen from afar darkens by several percent. Sticks
-// keep their slices. Shapes wholly outside the view volume are not drawn at all, and balls
-// wholly between the near and far planes are drawn without their (hidden) back faces. So are
-// sticks wholly between those planes whose two ends are held inside such balls at least as
-// wide as the stick (or inside the coaxial other half of the bond, which ends in one): the
-// inside of such a tube never shows, and its back faces were half the triangles the
-// rasteriser filled for ball-and-stick drawing. Where ball and stick are equally wide, the
-// stick's polygon pokes out of the ball's in thin slivers through which a ray met the
+// keep their slices (under a pixel in radius, see gSolidFrontHalves). Shapes wholly outside the
+// view volume are not drawn at all, and balls wholly between the near and far planes are drawn
+// without their (hidden) back faces. So are sticks wholly between those planes whose two ends are
+// held inside such balls at least as wide as the stick (or inside the coaxial other half of the
+// bond, which ends in one): the inside of such a tube never shows, and its back faces were half the
+// triangles the rasteriser filled for ball-and-stick drawing. Where ball and stick are equally
+// wide, the stick's polygon pokes out of the ball's in thin slivers through which a ray met the
 // tube's inside; seen from afar, sticks under a pixel wide are mostly such pixels (a fifth
 // of a distant structure's pixels changed), so only sticks at least kSolidStickCullPixels
 // in radius on screen lose their back faces.
 constexpr f64 kSolidStickCullPixels = 1.0;
 extern bool gSolidStickCulling; // true; false draws every stick with its back faces
-// Sticks of the last pass placed without their back faces and with them (H-bonds included).
+// Sticks, balls and spheres under kSolidStickCullPixels in radius on screen, wholly between
+// the near and far planes, are drawn as their halves facing the eye, with the shapes' own
+// normals: a stick as five columns of vertices from one side of its outline over its front
+// to the other (eight triangles instead of fourteen), a ball as a centre and two rings of
+// seven (21 triangles instead of forty or more). The back halves lie behind the front ones
+// and the inside of such a tube shows nowhere, so a distant structure keeps its outline and
+// its brightness (the pixels shuffle a little: a stick's shading across its width no longer
+// depends on how its prism is turned). H-bonds keep their dashed tubes, and a stick within
+// a degree of the line of sight its prism.
+extern bool gSolidFrontHalves; // true; false draws them whole
+// Sticks of the last pass placed without their back faces, with them (H-bonds included),
+// and as front halves.
 struct SolidStickCounts {
-    size_t closed = 0, open = 0;
+    size_t closed = 0, open = 0, thin = 0;
 };
 SolidStickCounts LastSolidStickCounts();
 constexpr f64 kSolidPixelTolerance = 0.25;
@@ -88,6 +99,11 @@ void AddSolidBall(SolidShape shape, const f32 c[3], f64 x, f64 y, f64 z, f64 r);
 // A stick from a to b (view coordinates) in colour c: the unit cylinder turned onto b - a
 // (StickRotation) and stretched to its length.
 void AddSolidStick(bool dashed, const f32 c[3], const f64 a[3], const f64 b[3]);
+// A triangle of three vertices p with normals n (view coordinates, drawn as given: not
+// renormalised) in colour c, kept in call order with the sticks and spheres that keep
+// their back faces. Surfaces swept by other drawers (the solid ribbon) go through it, so
+// that a frame draws them from a few vertex arrays instead of vertex by vertex.
+void AddSolidTriangle(const f64 *const p[3], const f64 *const n[3], const f32 c[3]);
 // Draws what was gathered, in the current OpenGL state, and empties the arrays.
 void FlushSolids();
 

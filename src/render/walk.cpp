@@ -375,6 +375,8 @@ void Render_Molec(i16 layer) {
             DrawRibbon(layer);
         else
             DrawSplines(layer);
+        // The ribbon's triangles are drawn before any surface blends over them.
+        if (DrawGL()) FlushSolids();
     }
     if (L.nbSurfaceVertices && (L.flags & kLayerDots)) {
         if (!moving)

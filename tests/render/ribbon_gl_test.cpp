@@ -7,6 +7,7 @@
 #include "align/secondary_structure.h"
 #include "model/pdb_in.h"
 #include "render/ribbon_draw.h"
+#include "render/ribbon_output.h"
 #include "settings/colors.h"
 #include "settings/settings.h"
 #include "view_gl_fixture.h"
@@ -106,6 +107,27 @@ TEST_F(RibbonGLTest, SolidRibbonOfUbiquitin) {
     PDB[0].flags &= ~static_cast<u32>(kLayerRibbon);
     Frame();
     EXPECT_EQ(Background(), kW * kH);
+}
+
+// The bands and caps go through the solid batch's vertex arrays: the picture is the one
+// drawn vertex by vertex, to the bit, smooth and flat, zoomed out and in (at 40 pixels per
+// angstrom the ribbon overflows the view).
+TEST_F(RibbonGLTest, VertexArraysDrawTheSamePictureAsVertexByVertex) {
+    struct Case {
+        f64 scale;
+        i16 useMeshes;
+    };
+    for (const Case c : {Case{4, 1}, Case{4, 0}, Case{0.5, 1}, Case{40, 1}}) {
+        gViewScale = c.scale;
+        Q3DuseMeshes = c.useMeshes;
+        gRibbonArrays = false;
+        Frame();
+        const std::vector<u8> vertexByVertex = image;
+        gRibbonArrays = true;
+        Frame();
+        EXPECT_EQ(image, vertexByVertex) << "scale " << c.scale << ", meshes " << c.useMeshes;
+        EXPECT_LT(Background(), kW * kH) << "something is drawn at scale " << c.scale;
+    }
 }
 
 TEST_F(RibbonGLTest, LineRibbonOfUbiquitin) {

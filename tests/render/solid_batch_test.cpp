@@ -31,6 +31,7 @@ struct Instance {
 class SolidBatchTest : public ::testing::Test {
   protected:
     GLContextRef context = nullptr;
+    bool orthographic = false; // the camera's projection
     void SetUp() override {
         ResetAllGlobals();
         context = CreateOffscreenGLContext(kW, kH);
@@ -55,7 +56,13 @@ class SolidBatchTest : public ::testing::Test {
         glViewport(0, 0, kW, kH);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        gluPerspective(30, static_cast<f64>(kW) / kH, distance / 4, distance * 4);
+        if (orthographic) {
+            // The box the perspective shows at the origin's depth.
+            const f64 h = distance * std::tan(15 * M_PI / 180);
+            glOrtho(-h * kW / kH, h * kW / kH, -h, h, distance / 4, distance * 4);
+        } else {
+            gluPerspective(30, static_cast<f64>(kW) / kH, distance / 4, distance * 4);
+        }
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         gluLookAt(0, 0, distance, 0, 0, 0, 0, 1, 0);
@@ -372,6 +379,61 @@ TEST_F(SolidBatchTest, ClosedSticksLoseOnlyHiddenBackFaces) {
             EXPECT_GT(counts.closed, 0u);
             EXPECT_GT(counts.open, 0u);
         }
+    }
+}
+
+// Balls and sticks under a pixel in radius are drawn as their halves facing the eye: the
+// picture keeps its coverage and brightness (against the whole shapes, under a mirroring
+// camera, whose eye lies the other way in the model, and under an orthographic one, whose
+// eye is a direction), a stick pointing at the eye
+// and H-bonds keep their tubes, and nearer shapes are not touched.
+TEST_F(SolidBatchTest, ThinShapesDrawTheirFrontHalves) {
+    struct Case {
+        const char *what;
+        f64 distance;
+        bool mirror;
+        bool thin; // sticks and balls under a pixel in radius
+        bool orthographic;
+    };
+    const Case cases[] = {{"far", 250, false, true, false},
+                          {"farther, mirrored", 400, true, true, false},
+                          {"far, orthographic", 250, false, true, true},
+                          {"near", 30, false, false, false}};
+    Q3DatomRadius = 0.35;
+    Q3DbondRadius = 0.35;
+    PrepareSolidMeshes();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        orthographic = c.orthographic;
+        int closed = 0;
+        std::vector<Instance> scene = BallAndStickScene(c.distance < 100 ? 0.6 : 2.0, 0, &closed);
+        // A stick on the line of sight: its front half has no side to face the eye with.
+        scene.push_back({Instance::Stick, {1, 1, 1}, {0, 0, -2}, {0, 0, 2}});
+        gSolidFrontHalves = false;
+        const auto whole = Bulk(scene, c.distance, GL_SMOOTH, c.mirror);
+        EXPECT_EQ(LastSolidStickCounts().thin, 0u);
+        gSolidFrontHalves = true;
+        const auto got = Bulk(scene, c.distance, GL_SMOOTH, c.mirror);
+        const SolidStickCounts counts = LastSolidStickCounts();
+        const Difference d = Compare(whole, got);
+        ASSERT_GT(d.covered, 150);
+        if (!c.thin) {
+            EXPECT_EQ(counts.thin, 0u);
+            EXPECT_EQ(d.off, 0) << "worst channel difference " << d.worst;
+            continue;
+        }
+        // Every stick is drawn, all but the one on the line of sight and the H-bond (and any
+        // other bond pointing within a degree of the eye) as front halves.
+        EXPECT_EQ(counts.thin + counts.open + counts.closed, static_cast<size_t>(closed) + 4);
+        EXPECT_GE(counts.open, 2u);
+        EXPECT_GT(counts.thin, static_cast<size_t>(closed) * 3 / 4);
+        EXPECT_NEAR(d.coveredOther, d.covered, d.covered * 0.02);
+        long sumWhole = 0, sumGot = 0;
+        for (size_t p = 0; p < whole.size(); ++p) {
+            sumWhole += whole[p];
+            sumGot += got[p];
+        }
+        EXPECT_NEAR(static_cast<f64>(sumGot), static_cast<f64>(sumWhole), sumWhole * 0.03);
     }
 }
 
