@@ -162,7 +162,8 @@ const GroupRecord *IdenticalTemplateResidue(i16 tpl, const GroupRecord *G) {
 // benchmark (tools/modelling_benchmark.sh compares the models with TM-align): the target's
 // sequence written as a FASTA file and loaded as the raw sequence (KeldaModel > Load Raw
 // Sequence), fitted onto the template (Fit > Fit Raw Sequence); and the target structure
-// moved into the raw-sequence place (Move Current Layer into Raw Sequence) and aligned. Both
+// moved into the raw-sequence place (Move Current Layer into Raw Sequence) and fitted the same
+// way. With ORMEX_MODEL_TARGET set only the pairs of that target are built. Both
 // build with both loop options and the scoring the program installs (the loops ranked by
 // their force-field energy). For each model it prints the identical residues whose chi1
 // stays within 5 degrees of the template's, the heavy-atom pairs closer than 2.0 A, and
@@ -171,7 +172,9 @@ TEST_F(ModellingPairs, BothRoutesForTheBenchmark) {
     if (!std::filesystem::exists(Entry("d1cih__"))) GTEST_SKIP() << "no public data";
     const char *out = std::getenv("ORMEX_MODEL_OUT");
     if (!out) GTEST_SKIP() << "ORMEX_MODEL_OUT names the folder of the models";
+    const char *only = std::getenv("ORMEX_MODEL_TARGET");
     for (const Pair &p : kPairs) {
+        if (only && std::string(only) != p.target) continue;
         for (const bool fasta : {true, false}) {
             ResetToStartState();
             SetUp();
@@ -198,7 +201,8 @@ TEST_F(ModellingPairs, BothRoutesForTheBenchmark) {
                 }
                 ASSERT_TRUE(LoadSequenceFileOnto(Entry(p.templ), file, &tpl, &raw)) << file;
             } else {
-                ASSERT_TRUE(LoadPair(Entry(p.templ), Entry(p.target), &tpl, &raw)) << p.target;
+                ASSERT_TRUE(LoadPair(Entry(p.templ), Entry(p.target), &tpl, &raw, true))
+                    << p.target;
             }
             ASSERT_EQ(AverageBackbone(static_cast<u16>(tpl), static_cast<u16>(raw)), 0);
             u32 identical = 0, kept = 0;
