@@ -561,7 +561,49 @@ bool RepackForContacts(i16 target, u16 g, f64 limit, bool keep, LayerGridSession
     return bestNearest >= limit;
 }
 
-// Heavy atoms closer than 2.0 A after the build, in two stages. First each side chain
+// The carbonyl O of group g put in the plane of its peptide (CA and C of g, N of the next
+// residue), 1.229 A from C opposite the bisector of the C-CA and C-N bonds: where a model
+// joins residues from two places of its template (or a loop's end), the O copied with
+// its residue can point at the next residues. Kept only when the O then has no contact
+// under limit; true when kept.
+bool PlaceCarbonylInPlane(i16 target, u16 g, f64 limit) {
+    LayerRecord &L = PDB[target];
+    if (g + 1u >= L.nbGroups) return false;
+    GroupRecord *G = L.groups[g];
+    const GroupRecord *N = L.groups[g + 1];
+    if (G->atomCount < 4 || N->atomCount < 1 || !IsAminoAcidKind(N->kind) ||
+        ((G->flags | N->flags) & kTerminalGroup))
+        return false;
+    const f64 *ca = G->coords()[1], *c = G->coords()[2], *n = N->coords()[0];
+    if (IsUndefinedCoord(ca) || IsUndefinedCoord(c) || IsUndefinedCoord(n) ||
+        Dist2(c, n) > 1.6 * 1.6)
+        return false;
+    f64 u[3], v[3], w[3];
+    for (int k = 0; k < 3; ++k)
+        u[k] = ca[k] - c[k], v[k] = n[k] - c[k];
+    const f64 lu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    const f64 lv = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    for (int k = 0; k < 3; ++k)
+        w[k] = -(u[k] / lu + v[k] / lv);
+    const f64 lw = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    if (lu < 1e-6 || lv < 1e-6 || lw < 1e-6) return false;
+    f64 *o = G->coords()[3];
+    const f64 was[3] = {o[0], o[1], o[2]};
+    for (int k = 0; k < 3; ++k)
+        o[k] = c[k] + 1.229 * w[k] / lw;
+    GroupGridMoved(L, g);
+    for (const CloseContact &k : ModelCloseContacts(target, limit))
+        if ((k.group1 == g && k.slot1 == 3) || (k.group2 == g && k.slot2 == 3)) {
+            for (int i = 0; i < 3; ++i)
+                o[i] = was[i];
+            GroupGridMoved(L, g);
+            return false;
+        }
+    return true;
+}
+
+// Heavy atoms closer than 2.0 A after the build. A carbonyl O in such a contact is first
+// put in its peptide's plane when that frees it. Then, in two stages, each side chain
 // involved (from CG on) that is not an observed one takes, of its rotamers, the
 // best-scoring one that leaves no such contact, or else the one that leaves its nearest
 // contact farthest; the rotamers are tried as the library gives them and turned by 15 and
@@ -575,6 +617,16 @@ void RepairCloseContacts(i16 target, const KeptSidechains &kept) {
     constexpr f64 kLimit = 2.0;
     LayerGridSession searching(target);
     std::vector<u8> tried(PDB[target].nbGroups, 0);
+    {
+        std::vector<u16> carbonyls;
+        for (const CloseContact &k : ModelCloseContacts(target, kLimit))
+            for (const auto &[g, s] : {std::pair{k.group1, k.slot1}, {k.group2, k.slot2}})
+                if (s == 3 && !(PDB[target].groups[g]->flags & kGroupLocked) &&
+                    std::find(carbonyls.begin(), carbonyls.end(), g) == carbonyls.end())
+                    carbonyls.push_back(g);
+        for (const u16 g : carbonyls)
+            PlaceCarbonylInPlane(target, g, kLimit);
+    }
     for (const bool observed : {false, true}) {
         for (int round = 0; round < 8; ++round) {
             const std::vector<CloseContact> contacts = ModelCloseContacts(target, kLimit);
