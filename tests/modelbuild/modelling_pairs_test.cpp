@@ -167,7 +167,9 @@ const GroupRecord *IdenticalTemplateResidue(i16 tpl, const GroupRecord *G) {
 // build with both loop options and the scoring the program installs (the loops ranked by
 // their force-field energy). For each model it prints the identical residues whose chi1
 // stays within 5 degrees of the template's, the heavy-atom pairs closer than 2.0 A, and
-// whether the model saved and reopened saves the same records.
+// whether the model saved and reopened saves the same records. It holds that both routes give
+// the same model, that each model reopens record for record and that 95 % of the identical
+// residues keep the template's chi1.
 TEST_F(ModellingPairs, BothRoutesForTheBenchmark) {
     if (!std::filesystem::exists(Entry("d1cih__"))) GTEST_SKIP() << "no public data";
     const char *out = std::getenv("ORMEX_MODEL_OUT");
@@ -175,6 +177,9 @@ TEST_F(ModellingPairs, BothRoutesForTheBenchmark) {
     const char *only = std::getenv("ORMEX_MODEL_TARGET");
     for (const Pair &p : kPairs) {
         if (only && std::string(only) != p.target) continue;
+        // the atoms of the FASTA route's model (name, residue name, position), which the
+        // moved structure's must repeat: the residue numbers and chain ids alone differ
+        std::vector<std::string> fastaAtoms;
         for (const bool fasta : {true, false}) {
             ResetToStartState();
             SetUp();
@@ -233,6 +238,18 @@ TEST_F(ModellingPairs, BothRoutesForTheBenchmark) {
             ASSERT_EQ(pdb_Output(static_cast<i16>(before + 1), again.c_str(), 1, 0, 0, 0), 0u);
             const bool same = AtomRecords(saved) == AtomRecords(again);
             if (same) std::remove(again.c_str()); // a different one is kept to be looked at
+            std::vector<std::string> atoms;
+            for (const std::string &l : AtomRecords(saved))
+                atoms.push_back(l.substr(12, 8) + l.substr(30, 24));
+            if (fasta)
+                fastaAtoms = atoms;
+            else
+                EXPECT_TRUE(atoms == fastaAtoms)
+                    << p.target << " on " << p.templ << ": the two routes give different models";
+            // every model saves and reopens record for record; the identical residues keep
+            // the template's chi1 (an observed side chain moves only out of a close contact)
+            EXPECT_TRUE(same) << p.target << " on " << p.templ;
+            EXPECT_GE(kept * 100, identical * 95u) << p.target << " on " << p.templ;
             std::printf("%s on %s by %s: chi1 kept %u of %u identical, %zu heavy-atom pairs "
                         "under 2.0 A, %s after save and reopen\n",
                         p.target, p.templ, fasta ? "fasta" : "moved", kept, identical, close,
