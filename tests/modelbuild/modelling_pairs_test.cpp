@@ -168,13 +168,14 @@ const GroupRecord *IdenticalTemplateResidue(i16 tpl, const GroupRecord *G) {
 // their force-field energy). For each model it prints the identical residues whose chi1
 // stays within 5 degrees of the template's, the heavy-atom pairs closer than 2.0 A, and
 // whether the model saved and reopened saves the same records. It holds that both routes give
-// the same model, that each model reopens record for record and that 95 % of the identical
-// residues keep the template's chi1.
+// the same model, that each model reopens record for record, that 95 % of the identical
+// residues keep the template's chi1 and the number of close pairs left.
 TEST_F(ModellingPairs, BothRoutesForTheBenchmark) {
     if (!std::filesystem::exists(Entry("d1cih__"))) GTEST_SKIP() << "no public data";
     const char *out = std::getenv("ORMEX_MODEL_OUT");
     if (!out) GTEST_SKIP() << "ORMEX_MODEL_OUT names the folder of the models";
     const char *only = std::getenv("ORMEX_MODEL_TARGET");
+    size_t closeByRoute[2] = {0, 0};
     for (const Pair &p : kPairs) {
         if (only && std::string(only) != p.target) continue;
         // the atoms of the FASTA route's model (name, residue name, position), which the
@@ -227,6 +228,7 @@ TEST_F(ModellingPairs, BothRoutesForTheBenchmark) {
                 kept += d <= 5.0;
             }
             const size_t close = ModelCloseContacts(raw).size();
+            closeByRoute[fasta ? 0 : 1] += close;
             const std::string name = std::string(out) + "/" + p.target + "_on_" + p.templ +
                                      (fasta ? "_fasta" : "_moved");
             const std::string saved = name + ".pdb", again = name + ".again.pdb";
@@ -259,6 +261,12 @@ TEST_F(ModellingPairs, BothRoutesForTheBenchmark) {
     }
     InstallLoopScoring(LoopScoringFunctions{});
     InstallSidechainEnergy(nullptr);
+    // the heavy-atom pairs under 2.0 A left over the ten models (docs/model-building.md: 12
+    // by each route, all backbone against backbone after a loop)
+    if (!only) {
+        for (const size_t n : closeByRoute)
+            EXPECT_LE(n, 12u);
+    }
 }
 
 } // namespace
