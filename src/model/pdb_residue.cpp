@@ -534,6 +534,9 @@ i32 BuildAA2(u16 g, char code, char chain, u16 alignColumn) {
     L.alignLength = static_cast<u16>(alignColumn + 1);
     G->atomCount = static_cast<u16>(slots);
     G->flags = gPdbReader.displayFlags + kGroupSideIncomplete;
+    // as for a residue read from a structure: the side chain's H-bonds and polar hydrogens
+    // count once it is placed
+    if (T.polar) G->flags |= kGroupPolar;
     const u32 bg = BackgroundColorIndex();
     G->sideColor = G->backboneColor = G->ribbonColor = G->surfaceColor = bg;
     G->labelColor = LabelColorIndex();

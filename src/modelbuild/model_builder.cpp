@@ -289,12 +289,17 @@ ResidueStart StartResidue(GroupRecord *G) {
     return ResidueStart::kAssign;
 }
 
-// Links every chain of the target and, in homo-multimer mode, its identical chains.
-void LinkChains(i16 target) {
+// Links the residues of every chain of the target, each to the next.
+void ConnectTargetChains(i16 target) {
     const std::vector<u32> limits = ModelChainLimits(target);
     for (std::size_t c = 0; c + 1 < limits.size(); ++c)
         if (limits[c + 1] > limits[c])
             ConnectChain(target, static_cast<u16>(limits[c]), static_cast<u16>(limits[c + 1] - 1));
+}
+
+// Links every chain of the target and, in homo-multimer mode, its identical chains.
+void LinkChains(i16 target) {
+    ConnectTargetChains(target);
     if (gMultimerLink) MultimerLink();
 }
 
@@ -415,62 +420,239 @@ std::string AtomLabel(i16 layer, u16 g, u16 s) {
     return ResidueLabel(layer, g) + " " + a;
 }
 
-// Heavy atoms closer than 2.0 A after the build: each side chain involved (from CG on) takes,
-// of its rotamers, the best-scoring one that leaves no such contact, or else the one that
-// leaves its nearest contact farthest. Residues keeping their template's observed side chain
-// and locked ones are not moved (a contact between two of them is the template's own). What
-// no side chain can mend is named in a note.
+// A residue's side chain as it stands (every slot, the template hydrogens included, the
+// B-factors and the flags), to be put back when no rotamer does better.
+struct SavedSidechain {
+    std::vector<f64> xyz;
+    std::vector<u16> b;
+    u32 flags = 0;
+    void Save(i16 layer, u16 g) {
+        const GroupRecord *G = PDB[layer].groups[g];
+        const u32 n = AtomsOf(*G);
+        xyz.assign(G->coords()[0], G->coords()[0] + 3u * n);
+        b.clear();
+        for (u32 s = 0; PDB[layer].atoms[g] && s < n; ++s)
+            b.push_back(PDB[layer].atoms[g][s].bfactor);
+        flags = G->flags;
+    }
+    // false when the residue no longer has the slots it had
+    bool Restore(i16 layer, u16 g) const {
+        GroupRecord *G = PDB[layer].groups[g];
+        if (3u * AtomsOf(*G) != xyz.size()) return false;
+        std::memcpy(G->coords()[0], xyz.data(), xyz.size() * sizeof(f64));
+        for (u32 s = 0; s < b.size(); ++s)
+            PDB[layer].atoms[g][s].bfactor = b[s];
+        G->flags = flags;
+        return true;
+    }
+    // The summed squared displacement of the heavy side-chain atoms (from CB on) of the
+    // residue as it stands from the saved ones.
+    f64 Displacement(i16 layer, u16 g) const {
+        const GroupRecord *G = PDB[layer].groups[g];
+        f64 sum = 0;
+        for (u32 s = 4; s < G->atomCount && 3u * s + 2 < xyz.size(); ++s)
+            if (!IsUndefinedCoord(G->coords()[s]) && !IsUndefinedCoord(&xyz[3u * s]))
+                sum += Dist2(G->coords()[s], &xyz[3u * s]);
+        return sum;
+    }
+};
+
+// Turns the atoms of group g from slot `from` on (with the hydrogens that are not the
+// backbone's) about the bond from slot `axis0` to slot `axis1` by `degrees`.
+void TurnAbout(i16 layer, u16 g, u32 axis0, u32 axis1, u32 from, f64 degrees) {
+    GroupRecord *G = PDB[layer].groups[g];
+    if (degrees == 0 || axis1 >= G->atomCount) return;
+    const f64 *a = G->coords()[axis0], *b = G->coords()[axis1];
+    if (IsUndefinedCoord(a) || IsUndefinedCoord(b)) return;
+    f64 k[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const f64 len = std::sqrt(k[0] * k[0] + k[1] * k[1] + k[2] * k[2]);
+    if (len < 1e-6) return;
+    for (f64 &c : k)
+        c /= len;
+    const f64 t = degrees * 3.14159265358979323846 / 180.0, cs = std::cos(t), sn = std::sin(t);
+    for (u32 s = from; s < AtomsOf(*G); ++s) {
+        const char *name = PDB[layer].atoms[g][s].name;
+        if (s >= G->atomCount && (std::strncmp(name, " H  ", 4) == 0 || name[1] == 'H'))
+            continue; // the backbone's hydrogens (H, 1H, 2H, 3H)
+        f64 *p = G->coords()[s];
+        if (IsUndefinedCoord(p)) continue;
+        const f64 v[3] = {p[0] - b[0], p[1] - b[1], p[2] - b[2]};
+        const f64 d = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
+        const f64 x[3] = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2],
+                          k[0] * v[1] - k[1] * v[0]};
+        for (int c = 0; c < 3; ++c)
+            p[c] = b[c] + v[c] * cs + x[c] * sn + k[c] * d * (1 - cs);
+    }
+}
+
+// Group g as placed (base: its slots) with chi2 turned by chi2 degrees, then chi1 by chi1
+// degrees. chi2 turns only side chains whose atoms past CG all hang on CG (not isoleucine).
+void TurnSidechain(i16 layer, u16 g, const std::vector<f64> &base, f64 chi1, f64 chi2) {
+    GroupRecord *G = PDB[layer].groups[g];
+    if (3u * AtomsOf(*G) != base.size()) return;
+    std::memcpy(G->coords()[0], base.data(), base.size() * sizeof(f64));
+    TurnAbout(layer, g, 4, 5, 6, chi2);
+    TurnAbout(layer, g, 1, 4, 5, chi1);
+}
+
+// Gives group g the rotamer that clears its side chain's contacts under limit: of the
+// rotamers that leave none, the best-scoring one, or for an observed side chain (keep) the
+// one closest to it; when none leaves none, the one that leaves its nearest contact
+// farthest, except that an observed side chain then stays as it was. True when the residue
+// is left free of such contacts.
+bool RepackForContacts(i16 target, u16 g, f64 limit, bool keep, LayerGridSession &grid) {
+    GroupRecord *G = PDB[target].groups[g];
+    InitRotamerLib(G->kind, static_cast<i32>(G->flags));
+    const u32 count = gMutation.rotamerCount;
+    if (count == 0) return false;
+    SavedSidechain before;
+    before.Save(target, g);
+    // each rotamer as the library gives it, then turned a little about chi1 and chi2 (not
+    // a proline's ring, which closes on its N)
+    static constexpr f64 kTurns[] = {0, -15, 15, -30, 30};
+    const bool ring = G->kind == 'P';
+    const bool chi2 =
+        !ring && G->atomCount > 6 && G->kind != 'I' && G->kind != 'V' && G->kind != 'T';
+    const u32 turns1 = ring ? 1 : 5, turns2 = chi2 ? 5 : 1;
+    u32 best = count, bestTurn1 = 0, bestTurn2 = 0;
+    f64 bestKey = 0, bestNearest = -1;
+    std::vector<f64> base;
+    for (u32 r = 0; r < count; ++r) {
+        gMutation.layer = target;
+        gMutation.group = g;
+        const i32 score = MutateSidechain(0, static_cast<u16>(r));
+        gMutateInProgress = 0;
+        G = PDB[target].groups[g];
+        base.assign(G->coords()[0], G->coords()[0] + 3u * AtomsOf(*G));
+        for (u32 t1 = 0; t1 < turns1; ++t1)
+            for (u32 t2 = 0; t2 < turns2; ++t2) {
+                TurnSidechain(target, g, base, kTurns[t1], kTurns[t2]);
+                grid.Moved(g);
+                const f64 nearest = NearestSidechainContact(target, g, limit);
+                const bool free = nearest >= limit;
+                const bool bestFree = bestNearest >= limit;
+                // an observed side chain: the closest to what it was; a new one: the best
+                // score, each 15 degrees of turn costing one contact
+                const f64 key = keep ? before.Displacement(target, g)
+                                     : static_cast<f64>(score) +
+                                           (std::fabs(kTurns[t1]) + std::fabs(kTurns[t2])) / 15.0;
+                if (best == count || (free && !bestFree) || (free && bestFree && key < bestKey) ||
+                    (!free && !bestFree && nearest > bestNearest)) {
+                    best = r;
+                    bestTurn1 = t1;
+                    bestTurn2 = t2;
+                    bestKey = key;
+                    bestNearest = nearest;
+                }
+            }
+    }
+    if (keep && bestNearest < limit && before.Restore(target, g)) {
+        grid.Moved(g);
+        return false;
+    }
+    gMutation.layer = target;
+    gMutation.group = g;
+    MutateSidechain(0, static_cast<u16>(best));
+    gMutateInProgress = 0;
+    G = PDB[target].groups[g];
+    base.assign(G->coords()[0], G->coords()[0] + 3u * AtomsOf(*G));
+    TurnSidechain(target, g, base, kTurns[bestTurn1], kTurns[bestTurn2]);
+    grid.Moved(g);
+    return bestNearest >= limit;
+}
+
+// The carbonyl O of group g put in the plane of its peptide (CA and C of g, N of the next
+// residue), 1.229 A from C opposite the bisector of the C-CA and C-N bonds: where a model
+// joins residues from two places of its template (or a loop's end), the O copied with
+// its residue can point at the next residues. Kept only when the O then has no contact
+// under limit; true when kept.
+bool PlaceCarbonylInPlane(i16 target, u16 g, f64 limit) {
+    LayerRecord &L = PDB[target];
+    if (g + 1u >= L.nbGroups) return false;
+    GroupRecord *G = L.groups[g];
+    const GroupRecord *N = L.groups[g + 1];
+    if (G->atomCount < 4 || N->atomCount < 1 || !IsAminoAcidKind(N->kind) ||
+        ((G->flags | N->flags) & kTerminalGroup))
+        return false;
+    const f64 *ca = G->coords()[1], *c = G->coords()[2], *n = N->coords()[0];
+    if (IsUndefinedCoord(ca) || IsUndefinedCoord(c) || IsUndefinedCoord(n) ||
+        Dist2(c, n) > 1.6 * 1.6)
+        return false;
+    f64 u[3], v[3], w[3];
+    for (int k = 0; k < 3; ++k)
+        u[k] = ca[k] - c[k], v[k] = n[k] - c[k];
+    const f64 lu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    const f64 lv = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    for (int k = 0; k < 3; ++k)
+        w[k] = -(u[k] / lu + v[k] / lv);
+    const f64 lw = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    if (lu < 1e-6 || lv < 1e-6 || lw < 1e-6) return false;
+    f64 *o = G->coords()[3];
+    const f64 was[3] = {o[0], o[1], o[2]};
+    for (int k = 0; k < 3; ++k)
+        o[k] = c[k] + 1.229 * w[k] / lw;
+    GroupGridMoved(L, g);
+    for (const CloseContact &k : ModelCloseContacts(target, limit))
+        if ((k.group1 == g && k.slot1 == 3) || (k.group2 == g && k.slot2 == 3)) {
+            for (int i = 0; i < 3; ++i)
+                o[i] = was[i];
+            GroupGridMoved(L, g);
+            return false;
+        }
+    return true;
+}
+
+// Heavy atoms closer than 2.0 A after the build. A carbonyl O in such a contact is first
+// put in its peptide's plane when that frees it. Then, in two stages, each side chain
+// involved (from CG on) that is not an observed one takes, of its rotamers, the
+// best-scoring one that leaves no such contact, or else the one that leaves its nearest
+// contact farthest; the rotamers are tried as the library gives them and turned by 15 and
+// 30 degrees about chi1 and chi2. Then, for the contacts left (against a rebuilt loop or a
+// new side chain that could not move away), the observed side chains of residues identical
+// to their template's involved take the rotamer closest to what they were that leaves no
+// such contact; one that no rotamer frees stays as it was. A contact between two observed
+// side chains is the template's own and stays; locked residues never move. What remains is
+// named in a note.
 void RepairCloseContacts(i16 target, const KeptSidechains &kept) {
     constexpr f64 kLimit = 2.0;
     LayerGridSession searching(target);
     std::vector<u8> tried(PDB[target].nbGroups, 0);
-    for (int round = 0; round < 8; ++round) {
-        const std::vector<CloseContact> contacts = ModelCloseContacts(target, kLimit);
-        if (contacts.empty()) return;
-        std::vector<u16> movable;
-        for (const CloseContact &k : contacts) {
-            u16 pick = kNone16;
-            for (const auto &[g, s] : {std::pair{k.group1, k.slot1}, {k.group2, k.slot2}}) {
-                const GroupRecord *G = PDB[target].groups[g];
-                if (s < 5 || tried[g] || IsKept(kept, G) ||
-                    (G->flags & (kGroupLocked | kTerminalGroup)) || !IsPlaceableResidue(target, g))
+    {
+        std::vector<u16> carbonyls;
+        for (const CloseContact &k : ModelCloseContacts(target, kLimit))
+            for (const auto &[g, s] : {std::pair{k.group1, k.slot1}, {k.group2, k.slot2}})
+                if (s == 3 && !(PDB[target].groups[g]->flags & kGroupLocked) &&
+                    std::find(carbonyls.begin(), carbonyls.end(), g) == carbonyls.end())
+                    carbonyls.push_back(g);
+        for (const u16 g : carbonyls)
+            PlaceCarbonylInPlane(target, g, kLimit);
+    }
+    for (const bool observed : {false, true}) {
+        for (int round = 0; round < 8; ++round) {
+            const std::vector<CloseContact> contacts = ModelCloseContacts(target, kLimit);
+            if (contacts.empty()) return;
+            std::vector<u16> movable;
+            for (const CloseContact &k : contacts) {
+                // two observed side chains: the template's own contact
+                if (observed && IsKept(kept, PDB[target].groups[k.group1]) &&
+                    IsKept(kept, PDB[target].groups[k.group2]))
                     continue;
-                pick = g;
-                break;
-            }
-            if (pick != kNone16 && std::find(movable.begin(), movable.end(), pick) == movable.end())
-                movable.push_back(pick);
-        }
-        if (movable.empty()) break;
-        for (const u16 g : movable) {
-            tried[g] = 1;
-            GroupRecord *G = PDB[target].groups[g];
-            InitRotamerLib(G->kind, static_cast<i32>(G->flags));
-            const u32 count = gMutation.rotamerCount;
-            if (count == 0) continue;
-            u32 best = count;
-            i32 bestScore = 0;
-            f64 bestNearest = -1;
-            for (u32 r = 0; r < count; ++r) {
-                gMutation.layer = target;
-                gMutation.group = g;
-                const i32 score = MutateSidechain(0, static_cast<u16>(r));
-                gMutateInProgress = 0;
-                const f64 nearest = NearestSidechainContact(target, g, kLimit);
-                const bool free = nearest >= kLimit;
-                const bool bestFree = bestNearest >= kLimit;
-                if (best == count || (free && !bestFree) ||
-                    (free && bestFree && score < bestScore) ||
-                    (!free && !bestFree && nearest > bestNearest)) {
-                    best = r;
-                    bestScore = score;
-                    bestNearest = nearest;
+                for (const auto &[g, s] : {std::pair{k.group1, k.slot1}, {k.group2, k.slot2}}) {
+                    const GroupRecord *G = PDB[target].groups[g];
+                    if (s < 5 || tried[g] || IsKept(kept, G) != observed ||
+                        (G->flags & (kGroupLocked | kTerminalGroup)) ||
+                        !IsPlaceableResidue(target, g))
+                        continue;
+                    if (std::find(movable.begin(), movable.end(), g) == movable.end())
+                        movable.push_back(g);
+                    break;
                 }
             }
-            gMutation.layer = target;
-            gMutation.group = g;
-            MutateSidechain(0, static_cast<u16>(best));
-            gMutateInProgress = 0;
+            if (movable.empty()) break;
+            for (const u16 g : movable) {
+                tried[g] = 1;
+                RepackForContacts(target, g, kLimit, observed, searching);
+            }
         }
     }
     const std::vector<CloseContact> left = ModelCloseContacts(target, kLimit);
@@ -676,6 +858,11 @@ i32 AverageBackbone(u16 reference, u16 target) {
     if (CountSelected(tgt) > 0) DoRemoveGroups(tgt);
     const bool loops = gBuildInsertedLoopsModel || gBuildDeletetedLoopsModel;
     if (loops) {
+        // the model's chains are the target sequence's: a structure moved into the raw-
+        // sequence place carries the interruptions of its own coordinates (residues its
+        // crystal lacks), which the model, built on the templates' coordinates, does not
+        // have; terminal groups there would sit on the next residue's N
+        ConnectTargetChains(tgt);
         DoAddOXT(tgt);
         DoAddPolarH(tgt);
     }

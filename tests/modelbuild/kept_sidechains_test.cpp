@@ -5,6 +5,7 @@
 // the yeast cytochrome c sequence on the horse-family cytochrome c d1m60a_.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -165,6 +166,75 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"MovedStructure", Route::kMovedStructure, false},
                       Case{"MovedStructureWithLoops", Route::kMovedStructure, true}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace ormex::align_test
+
+namespace ormex::align_test {
+namespace {
+
+// The two routes give the same model from the same alignment: the sequence file fitted onto
+// the template (Fit > Fit Raw Sequence) and the target structure moved into the raw-sequence
+// place and fitted the same way, built with both loop options. Residue numbers and chain ids
+// differ (the file's residues are numbered from 1); every residue's kind and every slot's
+// position must agree. A sequence file's residues once lacked the polar flag of their type,
+// so the side chains' H-bonds did not count in the rotamer scores of that route only.
+class SameModelByBothRoutes : public ModelBuildTest {
+  protected:
+    struct Residue {
+        u8 kind;
+        std::vector<std::array<f64, 3>> xyz;
+        bool polar;
+    };
+    static std::vector<Residue> Model(i16 layer) {
+        std::vector<Residue> out;
+        for (u32 g = 0; g < PDB[layer].nbGroups; ++g) {
+            const GroupRecord *G = PDB[layer].groups[g];
+            Residue r{G->kind, {}, (G->flags & kGroupPolar) != 0};
+            for (u32 s = 0; s < G->atomCount; ++s)
+                r.xyz.push_back({G->coords()[s][0], G->coords()[s][1], G->coords()[s][2]});
+            out.push_back(r);
+        }
+        return out;
+    }
+    std::vector<Residue> Build(bool sequenceFile) {
+        ResetToStartState();
+        SetUp();
+        UseInstalledFolders();
+        gBuildInsertedLoopsModel = 1;
+        gBuildDeletetedLoopsModel = 1;
+        i16 tpl = -1, raw = -1;
+        if (sequenceFile) {
+            EXPECT_TRUE(LoadSequenceFileOnto(Fixture("modelbuild/d1m60a_.pdb.gz"),
+                                             Fixture("sequences/cyc_yeast.fasta"), &tpl, &raw));
+        } else {
+            EXPECT_TRUE(LoadPair(Fixture("modelbuild/d1m60a_.pdb.gz"),
+                                 Fixture("modelbuild/d1cih__.pdb.gz"), &tpl, &raw, true));
+        }
+        if (raw < 0) return {};
+        EXPECT_EQ(AverageBackbone(static_cast<u16>(tpl), static_cast<u16>(raw)), 0);
+        return Model(raw);
+    }
+};
+
+TEST_F(SameModelByBothRoutes, SequenceFileAndMovedStructureGiveOneModel) {
+    const std::vector<Residue> file = Build(true), moved = Build(false);
+    ASSERT_GT(file.size(), 100u);
+    ASSERT_EQ(file.size(), moved.size());
+    u32 polar = 0;
+    for (std::size_t g = 0; g < file.size(); ++g) {
+        ASSERT_EQ(file[g].kind, moved[g].kind) << "residue " << g;
+        EXPECT_EQ(file[g].polar, moved[g].polar) << "residue " << g << " " << file[g].kind;
+        polar += file[g].polar;
+        ASSERT_EQ(file[g].xyz.size(), moved[g].xyz.size()) << "residue " << g;
+        for (std::size_t s = 0; s < file[g].xyz.size(); ++s)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_NEAR(file[g].xyz[s][c], moved[g].xyz[s][c], 1e-6)
+                    << "residue " << g << " " << file[g].kind << " slot " << s;
+    }
+    // the cytochrome is rich in lysines, glutamates, asparagines, threonines...
+    EXPECT_GT(polar, 40u);
+}
 
 } // namespace
 } // namespace ormex::align_test

@@ -57,9 +57,10 @@ class ModelBuildTest : public AlignTest {
     // The target's crystal residues by ResidueKey, kept before it becomes the raw sequence.
     std::map<std::string, CrystalResidue> crystal;
     // Loads templatePath and targetPath, keeps the target's crystal residues and aligns its
-    // raw sequence onto the template, the alignment's reference; false on failure.
+    // raw sequence onto the template, the alignment's reference (with `fit`, as Fit > Fit Raw
+    // Sequence does: the alignment and its repairs of the gaps); false on failure.
     bool LoadPair(const std::string &templatePath, const std::string &targetPath, i16 *tpl,
-                  i16 *raw) {
+                  i16 *raw, bool fit = false) {
         if (LoadEntry(templatePath) != 1) return false;
         *tpl = nbLayer;
         if (LoadEntry(targetPath) < 1) return false;
@@ -78,9 +79,14 @@ class ModelBuildTest : public AlignTest {
         ResetAlignPos(*tpl);
         DoMoveStructToRaw(*raw);
         ResetAlignPos(*raw);
+        gAlignRefSeq = *tpl;
+        if (fit) {
+            UpdateDrawOrder();
+            DoFitRawSequence(*raw);
+            return true;
+        }
         u16 blocks = 0;
         AlignSeq(*tpl, *raw, -1, &blocks);
-        gAlignRefSeq = *tpl;
         return true;
     }
     // The route of a sequence file: loads templatePath, then sequencePath as a raw sequence,

@@ -162,16 +162,25 @@ const GroupRecord *IdenticalTemplateResidue(i16 tpl, const GroupRecord *G) {
 // benchmark (tools/modelling_benchmark.sh compares the models with TM-align): the target's
 // sequence written as a FASTA file and loaded as the raw sequence (KeldaModel > Load Raw
 // Sequence), fitted onto the template (Fit > Fit Raw Sequence); and the target structure
-// moved into the raw-sequence place (Move Current Layer into Raw Sequence) and aligned. Both
+// moved into the raw-sequence place (Move Current Layer into Raw Sequence) and fitted the same
+// way. With ORMEX_MODEL_TARGET set only the pairs of that target are built. Both
 // build with both loop options and the scoring the program installs (the loops ranked by
 // their force-field energy). For each model it prints the identical residues whose chi1
 // stays within 5 degrees of the template's, the heavy-atom pairs closer than 2.0 A, and
-// whether the model saved and reopened saves the same records.
+// whether the model saved and reopened saves the same records. It holds that both routes give
+// the same model, that each model reopens record for record, that 95 % of the identical
+// residues keep the template's chi1 and the number of close pairs left.
 TEST_F(ModellingPairs, BothRoutesForTheBenchmark) {
     if (!std::filesystem::exists(Entry("d1cih__"))) GTEST_SKIP() << "no public data";
     const char *out = std::getenv("ORMEX_MODEL_OUT");
     if (!out) GTEST_SKIP() << "ORMEX_MODEL_OUT names the folder of the models";
+    const char *only = std::getenv("ORMEX_MODEL_TARGET");
+    size_t closeByRoute[2] = {0, 0};
     for (const Pair &p : kPairs) {
+        if (only && std::string(only) != p.target) continue;
+        // the atoms of the FASTA route's model (name, residue name, position), which the
+        // moved structure's must repeat: the residue numbers and chain ids alone differ
+        std::vector<std::string> fastaAtoms;
         for (const bool fasta : {true, false}) {
             ResetToStartState();
             SetUp();
@@ -198,7 +207,8 @@ TEST_F(ModellingPairs, BothRoutesForTheBenchmark) {
                 }
                 ASSERT_TRUE(LoadSequenceFileOnto(Entry(p.templ), file, &tpl, &raw)) << file;
             } else {
-                ASSERT_TRUE(LoadPair(Entry(p.templ), Entry(p.target), &tpl, &raw)) << p.target;
+                ASSERT_TRUE(LoadPair(Entry(p.templ), Entry(p.target), &tpl, &raw, true))
+                    << p.target;
             }
             ASSERT_EQ(AverageBackbone(static_cast<u16>(tpl), static_cast<u16>(raw)), 0);
             u32 identical = 0, kept = 0;
@@ -218,6 +228,7 @@ TEST_F(ModellingPairs, BothRoutesForTheBenchmark) {
                 kept += d <= 5.0;
             }
             const size_t close = ModelCloseContacts(raw).size();
+            closeByRoute[fasta ? 0 : 1] += close;
             const std::string name = std::string(out) + "/" + p.target + "_on_" + p.templ +
                                      (fasta ? "_fasta" : "_moved");
             const std::string saved = name + ".pdb", again = name + ".again.pdb";
@@ -229,6 +240,18 @@ TEST_F(ModellingPairs, BothRoutesForTheBenchmark) {
             ASSERT_EQ(pdb_Output(static_cast<i16>(before + 1), again.c_str(), 1, 0, 0, 0), 0u);
             const bool same = AtomRecords(saved) == AtomRecords(again);
             if (same) std::remove(again.c_str()); // a different one is kept to be looked at
+            std::vector<std::string> atoms;
+            for (const std::string &l : AtomRecords(saved))
+                atoms.push_back(l.substr(12, 8) + l.substr(30, 24));
+            if (fasta)
+                fastaAtoms = atoms;
+            else
+                EXPECT_TRUE(atoms == fastaAtoms)
+                    << p.target << " on " << p.templ << ": the two routes give different models";
+            // every model saves and reopens record for record; the identical residues keep
+            // the template's chi1 (an observed side chain moves only out of a close contact)
+            EXPECT_TRUE(same) << p.target << " on " << p.templ;
+            EXPECT_GE(kept * 100, identical * 95u) << p.target << " on " << p.templ;
             std::printf("%s on %s by %s: chi1 kept %u of %u identical, %zu heavy-atom pairs "
                         "under 2.0 A, %s after save and reopen\n",
                         p.target, p.templ, fasta ? "fasta" : "moved", kept, identical, close,
@@ -238,6 +261,12 @@ TEST_F(ModellingPairs, BothRoutesForTheBenchmark) {
     }
     InstallLoopScoring(LoopScoringFunctions{});
     InstallSidechainEnergy(nullptr);
+    // the heavy-atom pairs under 2.0 A left over the ten models (docs/model-building.md: 12
+    // by each route, all backbone against backbone after a loop)
+    if (!only) {
+        for (const size_t n : closeByRoute)
+            EXPECT_LE(n, 12u);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -16,6 +17,9 @@
 #include "align/secondary_structure.h"
 #include "core/folders.h"
 #include "full_size.h"
+#include "installed_folders.h"
+#include "modelbuild/loop_scoring.h"
+#include "modelling/loop_geometry.h"
 #include "modelling/placement.h"
 #include "modelling/sidechain_fixture.h"
 #include "modelling/sidechain_opt.h"
@@ -113,7 +117,11 @@ TEST_F(RepackingTest, QuickFixAndAnnealingRecoverCrystalSideChains) {
     std::vector<std::string> entries;
     for (std::size_t i = 0; i < best.size(); i += full ? 1 : 4)
         entries.push_back(best[i]);
-    Tally quick, annealed;
+    // ORMEX_SIDECHAIN_FF=1 (tools/sidechain_check.sh): the annealing again with the force
+    // field installed, which takes minutes per entry
+    const char *ff = std::getenv("ORMEX_SIDECHAIN_FF");
+    const bool forceField = ff && std::string(ff) == "1";
+    Tally quick, annealed, withForceField;
     for (const std::string &id : entries) {
         std::map<u16, Observed> observed;
         ASSERT_TRUE(Prepare(id, 65535, observed)) << id;
@@ -130,11 +138,31 @@ TEST_F(RepackingTest, QuickFixAndAnnealingRecoverCrystalSideChains) {
         MetropolisOptimiseSidechains(0);
         const Tally a = Compare(observed);
         annealed.Add(a);
-        std::printf("%s quick chi1 %.3f chi1+2 %.3f  anneal chi1 %.3f chi1+2 %.3f (%u)\n",
-                    id.c_str(), q.Chi1(), q.Chi12(), a.Chi1(), a.Chi12(), q.chi1Total);
+        Tally f;
+        if (forceField) {
+            // the same annealing with the force-field energy the frame installs
+            observed.clear();
+            ASSERT_TRUE(Prepare(id, kMaxAnnealedResidues, observed)) << id;
+            UseInstalledDataFolders();
+            InstallLoopScoringFunctions();
+            InstallAnnealDialog(nullptr);
+            gAnneal = AnnealSettings{{{20, 1000, 1000}, {200, 1000, 300}, {100, 300, 300}}, 0, 1};
+            MetropolisOptimiseSidechains(0);
+            InstallLoopScoring(LoopScoringFunctions{});
+            InstallSidechainEnergy(nullptr);
+            f = Compare(observed);
+            withForceField.Add(f);
+        }
+        std::printf("%s quick chi1 %.3f chi1+2 %.3f  anneal chi1 %.3f chi1+2 %.3f  "
+                    "anneal+ff chi1 %.3f chi1+2 %.3f (%u)\n",
+                    id.c_str(), q.Chi1(), q.Chi12(), a.Chi1(), a.Chi12(), f.Chi1(), f.Chi12(),
+                    q.chi1Total);
+        std::fflush(stdout);
     }
-    std::printf("all quick chi1 %.3f chi1+2 %.3f  anneal chi1 %.3f chi1+2 %.3f (%u residues)\n",
-                quick.Chi1(), quick.Chi12(), annealed.Chi1(), annealed.Chi12(), quick.chi1Total);
+    std::printf("all quick chi1 %.3f chi1+2 %.3f  anneal chi1 %.3f chi1+2 %.3f  anneal+ff chi1 "
+                "%.3f chi1+2 %.3f (%u residues)\n",
+                quick.Chi1(), quick.Chi12(), annealed.Chi1(), annealed.Chi12(),
+                withForceField.Chi1(), withForceField.Chi12(), quick.chi1Total);
     // The figures (docs/sidechains.md), all twenty: quick fix 0.757 chi1, 0.623 chi1+2;
     // annealing with the default schedule 0.420 and 0.220; every fourth entry: 0.759, 0.612
     // and 0.400, 0.183. Both runs are deterministic (the annealing restarts its
