@@ -289,6 +289,74 @@ TEST_F(SSMatch, TheVectorSearchWithItsKeptGridAnswersAsWithAGridPerFit) {
     EXPECT_GT(outcome[1].builds, 1u);
 }
 
+// The search ends after the quadruple whose solution pairs every residue the smaller layer
+// can pair. On a table of real pairs, against the search that goes through every quadruple:
+// a protein onto a copy of itself ends at its first line, the identity; cytochromes c of 103
+// to 108 residues end where every residue of the smaller is paired; the list is then the
+// start of the whole list and its last line the first best line of the whole list. The
+// dehydrogenase domains, whose solutions pair fewer residues, give the whole list, line for
+// line.
+TEST_F(SSMatch, TheVectorSearchEndingAtAnUnbeatableSolutionKeepsTheBest) {
+    struct Case {
+        const char *reference, *moving;
+        bool endsEarly;
+    };
+    const Case cases[] = {
+        {"align/d1cih__.pdb.gz", "align/d1cih__.pdb.gz", true},
+        {"align/d2pcbb_.pdb.gz", "align/d1lfma_.pdb.gz", true},
+        {"align/d1lfma_.pdb.gz", "align/d1cih__.pdb.gz", true},
+        {"align/1ceq_A_nad.pdb.gz", "align/1b8p_A_nad.pdb.gz", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.reference) + " onto " + c.moving);
+        struct Outcome {
+            i32 solutions = 0;
+            std::string list;
+            std::vector<MatchLine> lines;
+        };
+        Outcome outcome[2]; // ending early, every quadruple
+        for (int exhaustive = 0; exhaustive < 2; ++exhaustive) {
+            SetUp();
+            const i16 ref = LoadWithSS(c.reference);
+            const i16 mob = LoadWithSS(c.moving);
+            gRMS_method = 1;
+            gVectorSearchExhaustive = exhaustive == 1;
+            Outcome &o = outcome[exhaustive];
+            o.solutions = MatchVectorizedProteins(ref, mob, 0);
+            gVectorSearchExhaustive = false;
+            std::ifstream in(MatchListPath());
+            o.list.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            o.lines = ReadMatchList();
+        }
+        const Outcome &early = outcome[0], &every = outcome[1];
+        ASSERT_GT(early.solutions, 0);
+        ASSERT_FALSE(early.lines.empty());
+        auto best = [](const std::vector<MatchLine> &lines) {
+            const MatchLine *b = &lines[0];
+            for (const MatchLine &m : lines)
+                if (m.pairs > b->pairs) b = &m;
+            return *b;
+        };
+        const MatchLine a = best(early.lines), b = best(every.lines);
+        EXPECT_EQ(a.pairs, b.pairs);
+        for (int r = 0; r < 5; ++r)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(a.m[r][k], b.m[r][k]) << r << "," << k;
+        if (c.endsEarly) {
+            EXPECT_LT(early.solutions, every.solutions);
+            EXPECT_EQ(early.list, every.list.substr(0, early.list.size()));
+            EXPECT_EQ(early.lines.back().pairs, a.pairs);
+        } else {
+            EXPECT_EQ(early.solutions, every.solutions);
+            EXPECT_EQ(early.list, every.list);
+        }
+        if (std::string(c.reference) == c.moving) {
+            EXPECT_EQ(early.solutions, 1);
+            EXPECT_TRUE(IsIdentity(a.m, 1e-3));
+        }
+    }
+}
+
 // A list that cannot be written whole (here every write fails, as on a full disk) is a
 // failure with a message, never a count of solutions.
 TEST_F(SSMatch, TheVectorSearchFailsWhenItsListCannotBeWritten) {

@@ -1,10 +1,11 @@
 // A headless run asked to quit by SIGTERM in the middle of a long job ends within two seconds
 // (kQuitCpu of processor time after the signal, quit_cpu_run.h): the surface of an entry of some
 // 100,000 atoms, the search by secondary- structure vectors between two tiled lysozymes, a motif
-// search, and a shell command (and the bound of the vector search). The tiled entries are made from
-// the fixtures by copying them side by side. The test waits for the line printed just before the
-// job and then for a second of computing, so that the signal arrives inside the job (the tick clock
-// of a headless run stands still meanwhile, which is what once kept the jobs from hearing it).
+// search, and a shell command (and a vector search of many elements ending at once). The tiled
+// entries are made from the fixtures by copying them side by side. The test waits for the line
+// printed just before the job and then for a second of computing, so that the signal arrives inside
+// the job (the tick clock of a headless run stands still meanwhile, which is what once kept the
+// jobs from hearing it).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -33,9 +34,9 @@ std::vector<std::string> AtomLines(const std::string &fixture) {
     return lines;
 }
 
-// `copies` copies of the fixture's atoms side by side (60 A apart along x, then y), each
+// `copies` copies of the fixture's atoms side by side (`step` A apart along x, then y), each
 // copy's chains renamed so that no two copies share a chain.
-void WriteTiled(const fs::path &out, const std::string &fixture, int copies) {
+void WriteTiled(const fs::path &out, const std::string &fixture, int copies, double step = 60.0) {
     const std::vector<std::string> atoms = AtomLines(fixture);
     ASSERT_FALSE(atoms.empty()) << fixture;
     static const char kChains[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -45,7 +46,7 @@ void WriteTiled(const fs::path &out, const std::string &fixture, int copies) {
     std::ofstream file(out);
     long serial = 0;
     for (int t = 0; t < copies; ++t) {
-        const double dx = 60.0 * (t % 5), dy = 60.0 * (t / 5);
+        const double dx = step * (t % 5), dy = step * (t / 5);
         for (const std::string &a : atoms) {
             const std::size_t chain =
                 (t * chains.size() + chains.find(a[21])) % (sizeof kChains - 1);
@@ -100,18 +101,21 @@ TEST_F(LongJobQuit, TheSurfaceOfALargeEntryStops) {
                      "script stopped: the program was asked to quit");
 }
 
+// The moving lysozymes lie 65 A apart, the reference ones 60 A: no superposition pairs every
+// residue, so the search goes through its quadruples.
 TEST_F(LongJobQuit, TheSearchBySecondaryStructureVectorsStops) {
     const fs::path tiled = home_ / "lysozymes.pdb";
+    const fs::path apart = home_ / "lysozymes_apart.pdb";
     WriteTiled(tiled, "1hel.pdb.gz", 4); // 516 residues
-    ExpectQuitInside("superpose ss", {tiled.string(), tiled.string()},
+    WriteTiled(apart, "1hel.pdb.gz", 4, 65.0);
+    ExpectQuitInside("superpose ss", {tiled.string(), apart.string()},
                      "$n = superpose 1 onto 0 using \"ss\";",
                      "script stopped: the program was asked to quit");
 }
 
-// The bound of the vector search: lysozyme tiled 7 times has 56 helices and strands, more
-// than the 48 a layer may bring, and is refused at once with a message (the search would
-// take far beyond ten minutes).
-TEST_F(LongJobQuit, TheVectorSearchRefusesLayersOfTooManyElements) {
+// Lysozyme tiled 7 times (56 helices and strands) onto itself: layers of many elements are
+// searched, and the first solution, which pairs every residue, ends the search at once.
+TEST_F(LongJobQuit, TheVectorSearchOfManyElementsEndsAtAnUnbeatableSolution) {
     const fs::path tiled = home_ / "lysozymes.pdb";
     WriteTiled(tiled, "1hel.pdb.gz", 7);
     const fs::path script = home_ / "job.txt";
@@ -130,10 +134,8 @@ TEST_F(LongJobQuit, TheVectorSearchRefusesLayersOfTooManyElements) {
         std::this_thread::sleep_for(20ms);
     }
     ASSERT_EQ(status, 0) << Output();
-    EXPECT_NE(Output().find("Too many helices and strands to search (56 and 56, at most 48)"),
-              std::string::npos)
-        << Output();
-    EXPECT_NE(Output().find("solutions 0"), std::string::npos) << Output();
+    EXPECT_EQ(Output().find("Too many helices"), std::string::npos) << Output();
+    EXPECT_NE(Output().find("solutions 1\n"), std::string::npos) << Output();
 }
 
 // Tools > Search 3D Motif in Current Layer, with a motif whose distance no pair of residues
