@@ -5,8 +5,8 @@
 //   machine: 1.4 ms, 4.2 ms, 24 ms and 24 ms for 10,000, 20,000, 40,000 and 60,000);
 // - the search by secondary-structure vectors (MatchVectorizedProteins) of lysozyme tiled
 //   1, 5 and 20 times onto itself (129 to 2,580 residues), which ends at its first solution
-//   (it pairs every residue), and onto a copy whose lysozymes lie further apart (1, 2 and 4
-//   times), which goes through every quadruple: see docs/performance.md.
+//   (it pairs every residue), and onto a stretched copy (1, 2 and 4 times), which goes
+//   through every quadruple: see docs/performance.md.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -66,8 +66,10 @@ BENCHMARK(BM_SaveAlignment)
     ->Iterations(1);
 
 // Lysozyme tiled `copies` times, loaded twice (reference 0, moving 1), with its secondary
-// structure; with `shift`, copy c of the moving layer is moved c * shift A along x, so that
-// no superposition pairs every residue. Times the vector search of 1 onto 0.
+// structure; with `shift`, the moving layer is stretched along x, group g of n moved by
+// shift * g * copies / n A (each copy stretched by shift A along its chain, and each one
+// shift A further from the one before), so that no superposition pairs every residue. Times
+// the vector search of 1 onto 0.
 void VectorSearch(benchmark::State &state, const char *job, f64 shift) {
     const int copies = static_cast<int>(state.range(0));
     const std::string path =
@@ -113,8 +115,7 @@ BENCHMARK(BM_VectorSearchTiled)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// Onto a copy whose lysozymes lie 5 A further apart each: the search goes through every
-// quadruple.
+// Onto a copy stretched by 5 A a lysozyme: the search goes through every quadruple.
 void BM_VectorSearchTiledApart(benchmark::State &state) {
     VectorSearch(state, "vectors apart", 5.0);
 }
