@@ -76,17 +76,17 @@ class CarbonGrid {
     void Near(const f64 *p, const std::vector<const f64 *> &carbons, std::vector<u32> &out) const {
         out.clear();
         const auto c = Cell(p);
+        // The three cells along z of one (x, y) have consecutive keys: one search each.
         for (i64 dx = -1; dx <= 1; ++dx)
-            for (i64 dy = -1; dy <= 1; ++dy)
-                for (i64 dz = -1; dz <= 1; ++dz) {
-                    const u64 key = Key({c[0] + dx, c[1] + dy, c[2] + dz});
-                    auto it =
-                        std::lower_bound(cells_.begin(), cells_.end(), std::pair<u64, u32>{key, 0});
-                    for (; it != cells_.end() && it->first == key; ++it) {
-                        const f64 *c = carbons[it->second];
-                        if (c && Dist2(c, p) < kStartLimit2) out.push_back(it->second);
-                    }
+            for (i64 dy = -1; dy <= 1; ++dy) {
+                const u64 first = Key({c[0] + dx, c[1] + dy, c[2] - 1}), last = first + 2;
+                auto it =
+                    std::lower_bound(cells_.begin(), cells_.end(), std::pair<u64, u32>{first, 0});
+                for (; it != cells_.end() && it->first <= last; ++it) {
+                    const f64 *c = carbons[it->second];
+                    if (c && Dist2(c, p) < kStartLimit2) out.push_back(it->second);
                 }
+            }
         std::sort(out.begin(), out.end());
     }
 
