@@ -357,6 +357,53 @@ TEST_F(SSMatch, TheVectorSearchEndingAtAnUnbeatableSolutionKeepsTheBest) {
     }
 }
 
+// The close-pair count against a plain scan of every pair: each moving residue in order
+// takes the nearest reference alpha carbon not yet taken within the cut-off, the lowest
+// index among equally near ones; hetero groups take no part. A copy of a cytochrome moved by
+// 2 A, so that at the wider cut-offs each residue has several candidates.
+TEST_F(SSMatch, TheClosePairCountPairsAsAPlainScanDoes) {
+    const i16 ref = LoadWithSS("align/d1cih__.pdb.gz");
+    const i16 mob = LoadWithSS("align/d1cih__.pdb.gz");
+    const LayerRecord &R = PDB[ref], &M = PDB[mob];
+    for (u32 g = 0; g < M.nbGroups; ++g)
+        for (u32 a = 0; a < M.groups[g]->atomCount; ++a) {
+            f64 *p = M.groups[g]->coords()[a];
+            if (IsUndefinedCoord(p)) continue;
+            p[0] += 1.9;
+            p[1] -= 0.6;
+            p[2] += 0.3;
+        }
+    auto pairable = [](const GroupRecord *G) {
+        return G->kind != kKindHetero && G->atomCount >= 2 && !IsUndefinedCoord(G->coords()[1]);
+    };
+    for (const f64 cutoff : {1.5, 2.1, 3.0, 4.5, 7.0}) {
+        SCOPED_TRACE(cutoff);
+        std::vector<bool> refTaken(R.nbGroups, false), mobTaken(M.nbGroups, false);
+        u32 expected = 0;
+        for (u32 m = 0; m < M.nbGroups; ++m) {
+            if (!pairable(M.groups[m])) continue;
+            int best = -1;
+            f64 bestD = cutoff * cutoff;
+            for (u32 r = 0; r < R.nbGroups; ++r) {
+                if (refTaken[r] || !pairable(R.groups[r])) continue;
+                const f64 d = Dist2(M.groups[m]->coords()[1], R.groups[r]->coords()[1]);
+                if (d < bestD) bestD = d, best = static_cast<int>(r);
+            }
+            if (best < 0) continue;
+            refTaken[best] = mobTaken[m] = true;
+            ++expected;
+        }
+        EXPECT_EQ(CountClosePairs(ref, mob, cutoff), expected);
+        if (cutoff > 2.1) {
+            EXPECT_GT(expected, 50u); // the shift is 2.07 A
+        }
+        for (u32 r = 0; r < R.nbGroups; ++r)
+            EXPECT_EQ((R.groups[r]->flags & kGroupSelected) != 0, refTaken[r]) << r;
+        for (u32 m = 0; m < M.nbGroups; ++m)
+            EXPECT_EQ((M.groups[m]->flags & kGroupSelected) != 0, mobTaken[m]) << m;
+    }
+}
+
 // A list that cannot be written whole (here every write fails, as on a full disk) is a
 // failure with a message, never a count of solutions.
 TEST_F(SSMatch, TheVectorSearchFailsWhenItsListCannotBeWritten) {
