@@ -27,16 +27,10 @@ f32 computeAngle(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2, f64 x3, f64 y3,
 // Searches quadruples of secondary-structure elements of the two layers whose directions
 // and distances agree, superposes them, polishes the superpositions that pair enough
 // residues with the magic fit and lists the best of each in "match.txt", which opens in a
-// text window. The search ends at the first solution that pairs every residue the smaller
-// layer can pair (no later one can pair more). Answers the number of solutions (0: "Sorry,
-// no matching solution.", or a layer with fewer than 3 vectors, without a message). The
-// moving layer is left where the last fit put it and both selections as the last count left
-// them.
+// text window. Answers the number of solutions (0: "Sorry, no matching solution.", or a
+// layer with fewer than 3 vectors, without a message). The moving layer is left where the
+// last fit put it and both selections as the last count left them.
 i32 MatchVectorizedProteins(i16 ref, i16 mob, u8 selectedOnly);
-
-// For tests: true makes the vector search go through every quadruple even after a solution
-// that cannot be beaten, to compare the two.
-extern bool gVectorSearchExhaustive;
 
 // The iterative structural alignment of gRMSlayer2 onto gRMSlayer1: windows of w residues at
 // the start of each strand, then of each helix, of the reference fitted onto windows along

@@ -25,8 +25,6 @@
 
 namespace ormex {
 
-bool gVectorSearchExhaustive = false;
-
 namespace {
 
 constexpr u32 kMaxVectors = 256;
@@ -84,13 +82,6 @@ u32 Span(const SSVector &v) {
 
 bool IsPairable(const GroupRecord *G) {
     return G && G->kind != kKindHetero && G->atomCount >= 2 && !IsUndefinedCoord(G->coords()[1]);
-}
-
-u32 PairableGroups(const LayerRecord &L) {
-    u32 n = 0;
-    for (u32 g = 0; g < L.nbGroups; ++g)
-        n += IsPairable(L.groups[g]) ? 1u : 0u;
-    return n;
 }
 
 // Writes the "#MATCH" list's path into path; false (with a message) when it cannot be made.
@@ -234,9 +225,6 @@ i32 MatchVectorizedProteins(i16 ref, i16 mob, u8 selectedOnly) {
         std::fclose(f);
         return 0;
     }
-    // The most pairs a solution can hold: both the close-pair count and the magic fit pair
-    // each residue at most once, and only non-hetero groups with an alpha carbon.
-    const u32 mostPairs = std::min(PairableGroups(R), PairableGroups(M));
     const u32 T = std::min(resRef, resMob);
     const u32 P1 = T / 4 == 0 ? 22u : std::min(T / 4 - 1, 22u);
     const u32 P2 = std::min(static_cast<u32>(T * 0.3), 20u);
@@ -280,10 +268,6 @@ i32 MatchVectorizedProteins(i16 ref, i16 mob, u8 selectedOnly) {
         Matrix53 matrix;
     };
     std::unordered_map<u64, Fitted> fitted;
-    // Once a quadruple's solution pairs every residue the smaller layer can pair, no other
-    // quadruple can give more pairs (one with as many holds the same residues within the
-    // magic fit's 2.75 A: the same superposition), so the search ends after that quadruple.
-    bool unbeatable = false;
     auto fitQuadruple = [&](i32 e1, i32 e2, i32 f1, i32 f2) {
         const u64 key = (static_cast<u64>(e1) << 48) | (static_cast<u64>(e2) << 32) |
                         (static_cast<u64>(f1) << 16) | static_cast<u64>(f2);
@@ -298,41 +282,34 @@ i32 MatchVectorizedProteins(i16 ref, i16 mob, u8 selectedOnly) {
         u32 bestPairs = 0;
         f32 bestRms = 9999.99f;
         Matrix53 kept{};
-        // Every offset, until the job is stopped.
-        const auto slide = [&] {
-            for (u32 o1 = 0; o1 <= Span(e[e1]) - m1; ++o1)
-                for (u32 p1 = 0; p1 <= Span(v[f1]) - m1; ++p1)
-                    for (u32 o2 = 0; o2 <= Span(e[e2]) - m2; ++o2)
-                        for (u32 p2 = 0; p2 <= Span(v[f2]) - m2; ++p2) {
-                            if (job.Cancelled(nRef, progressAt)) return;
-                            const u32 r1 = e[e1].first + o1, r2 = e[e2].first + o2;
-                            const u32 q1 = v[f1].first + p1, q2 = v[f2].first + p2;
-                            SelectFromTo(ref, static_cast<u16>(r1), static_cast<u16>(r1 + m1));
-                            TransferLayerFlag(ref, kGroupSelected, kGroupScratch);
-                            SelectFromTo(ref, static_cast<u16>(r2), static_cast<u16>(r2 + m2));
-                            IfFlagThenOrFlag(ref, kGroupScratch, kGroupSelected);
-                            SelectFromTo(mob, static_cast<u16>(q1), static_cast<u16>(q1 + m1));
-                            TransferLayerFlag(mob, kGroupSelected, kGroupScratch);
-                            SelectFromTo(mob, static_cast<u16>(q2), static_cast<u16>(q2 + m2));
-                            IfFlagThenOrFlag(mob, kGroupScratch, kGroupSelected);
-                            if (DoMatch(ref, mob) != 0) continue;
-                            const u32 count = CountClosePairs(ref, mob, kCloseLimit);
-                            if (count < P1) continue;
-                            u32 pairs = count;
-                            f32 rms = 0;
-                            if (DoBestMagicFit(ref, mob, &rms, &pairs) != 0) continue;
-                            if ((pairs >= P2 && pairs > bestPairs) ||
-                                (pairs == bestPairs && rms < bestRms)) {
-                                bestPairs = pairs;
-                                bestRms = rms;
-                                kept = PDB[mob].moveMatrix;
-                                if (bestPairs > 0 && bestPairs >= mostPairs &&
-                                    !gVectorSearchExhaustive)
-                                    unbeatable = true;
-                            }
+        for (u32 o1 = 0; o1 <= Span(e[e1]) - m1; ++o1)
+            for (u32 p1 = 0; p1 <= Span(v[f1]) - m1; ++p1)
+                for (u32 o2 = 0; o2 <= Span(e[e2]) - m2; ++o2)
+                    for (u32 p2 = 0; p2 <= Span(v[f2]) - m2; ++p2) {
+                        if (job.Cancelled(nRef, progressAt)) return;
+                        const u32 r1 = e[e1].first + o1, r2 = e[e2].first + o2;
+                        const u32 q1 = v[f1].first + p1, q2 = v[f2].first + p2;
+                        SelectFromTo(ref, static_cast<u16>(r1), static_cast<u16>(r1 + m1));
+                        TransferLayerFlag(ref, kGroupSelected, kGroupScratch);
+                        SelectFromTo(ref, static_cast<u16>(r2), static_cast<u16>(r2 + m2));
+                        IfFlagThenOrFlag(ref, kGroupScratch, kGroupSelected);
+                        SelectFromTo(mob, static_cast<u16>(q1), static_cast<u16>(q1 + m1));
+                        TransferLayerFlag(mob, kGroupSelected, kGroupScratch);
+                        SelectFromTo(mob, static_cast<u16>(q2), static_cast<u16>(q2 + m2));
+                        IfFlagThenOrFlag(mob, kGroupScratch, kGroupSelected);
+                        if (DoMatch(ref, mob) != 0) continue;
+                        const u32 count = CountClosePairs(ref, mob, kCloseLimit);
+                        if (count < P1) continue;
+                        u32 pairs = count;
+                        f32 rms = 0;
+                        if (DoBestMagicFit(ref, mob, &rms, &pairs) != 0) continue;
+                        if ((pairs >= P2 && pairs > bestPairs) ||
+                            (pairs == bestPairs && rms < bestRms)) {
+                            bestPairs = pairs;
+                            bestRms = rms;
+                            kept = PDB[mob].moveMatrix;
                         }
-        };
-        slide();
+                    }
         if (job.Stopped()) return; // an unfinished quadruple is no result
         fitted[key] = {bestPairs, kept};
         if (bestPairs > 0) {
@@ -341,11 +318,11 @@ i32 MatchVectorizedProteins(i16 ref, i16 mob, u8 selectedOnly) {
         }
     };
 
-    for (i32 e1 = 0; e1 <= nRef - 3 && !job.Stopped() && !unbeatable; ++e1) {
+    for (i32 e1 = 0; e1 <= nRef - 3 && !job.Stopped(); ++e1) {
         progressAt = e1;
-        for (i32 e2 = e1 + 1; e2 <= nRef - 2 && !job.Stopped() && !unbeatable; ++e2) {
-            for (i32 e3 = e2 + 1; e3 <= nRef - 1 && !job.Stopped() && !unbeatable; ++e3)
-                for (i32 f1 = 0; f1 <= nMob - 3 && !unbeatable; ++f1) {
+        for (i32 e2 = e1 + 1; e2 <= nRef - 2 && !job.Stopped(); ++e2) {
+            for (i32 e3 = e2 + 1; e3 <= nRef - 1 && !job.Stopped(); ++e3)
+                for (i32 f1 = 0; f1 <= nMob - 3; ++f1) {
                     if (job.Cancelled(nRef, e1)) break;
                     if (v[f1].kind != e[e1].kind) continue;
                     bool found = false;

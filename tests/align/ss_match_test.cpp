@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,9 +21,11 @@
 #include "align/structural.h"
 #include "align_fixture.h"
 #include "core/fileutil.h"
+#include "core/progress.h"
 #include "full_size.h"
 #include "model/selection.h"
 #include "model/transform.h"
+#include "tiled_pdb.h"
 
 namespace ormex::align_test {
 namespace {
@@ -289,72 +292,62 @@ TEST_F(SSMatch, TheVectorSearchWithItsKeptGridAnswersAsWithAGridPerFit) {
     EXPECT_GT(outcome[1].builds, 1u);
 }
 
-// The search ends after the quadruple whose solution pairs every residue the smaller layer
-// can pair. On a table of real pairs, against the search that goes through every quadruple:
-// a protein onto a copy of itself ends at its first line, the identity; cytochromes c of 103
-// to 108 residues end where every residue of the smaller is paired; the list is then the
-// start of the whole list and its last line the first best line of the whole list. The
-// dehydrogenase domains, whose solutions pair fewer residues, give the whole list, line for
-// line.
-TEST_F(SSMatch, TheVectorSearchEndingAtAnUnbeatableSolutionKeepsTheBest) {
-    struct Case {
-        const char *reference, *moving;
-        bool endsEarly;
+// A long-job clock that moves by 500 / gPollsToStop ms at each reading: the search's first
+// window update, where Esc is heard, comes after about gPollsToStop polls.
+i64 gPolls = 0, gPollsToStop = 1;
+i64 PollClock() {
+    return ++gPolls * kLongJobIntervalMs / gPollsToStop;
+}
+
+// Layers of any number of helices and strands are searched (lysozyme tiled 7 times onto
+// itself: 56 each, whose whole search takes hours), and Esc in the progress window stops the
+// search keeping the lines it found: the list shown holds as many lines as the solutions
+// answered, the start of the list of a search stopped later, and the first line is the
+// identity.
+TEST_F(SSMatch, EscStopsAVectorSearchOfManyElementsKeepingItsLines) {
+    const std::string tiled =
+        ::testing::TempDir() + "/ormex_ss_lysozymes_" + std::to_string(::getpid()) + ".pdb";
+    ormex::testing::WriteTiled(tiled, "1hel.pdb.gz", 7);
+    struct Outcome {
+        i32 solutions = 0;
+        std::string list;
+        std::vector<MatchLine> lines;
     };
-    const Case cases[] = {
-        {"align/d1cih__.pdb.gz", "align/d1cih__.pdb.gz", true},
-        {"align/d2pcbb_.pdb.gz", "align/d1lfma_.pdb.gz", true},
-        {"align/d1lfma_.pdb.gz", "align/d1cih__.pdb.gz", true},
-        {"align/1ceq_A_nad.pdb.gz", "align/1b8p_A_nad.pdb.gz", false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.reference) + " onto " + c.moving);
-        struct Outcome {
-            i32 solutions = 0;
-            std::string list;
-            std::vector<MatchLine> lines;
-        };
-        Outcome outcome[2]; // ending early, every quadruple
-        for (int exhaustive = 0; exhaustive < 2; ++exhaustive) {
-            SetUp();
-            const i16 ref = LoadWithSS(c.reference);
-            const i16 mob = LoadWithSS(c.moving);
-            gRMS_method = 1;
-            gVectorSearchExhaustive = exhaustive == 1;
-            Outcome &o = outcome[exhaustive];
-            o.solutions = MatchVectorizedProteins(ref, mob, 0);
-            gVectorSearchExhaustive = false;
-            std::ifstream in(MatchListPath());
-            o.list.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            o.lines = ReadMatchList();
-        }
-        const Outcome &early = outcome[0], &every = outcome[1];
-        ASSERT_GT(early.solutions, 0);
-        ASSERT_FALSE(early.lines.empty());
-        auto best = [](const std::vector<MatchLine> &lines) {
-            const MatchLine *b = &lines[0];
-            for (const MatchLine &m : lines)
-                if (m.pairs > b->pairs) b = &m;
-            return *b;
-        };
-        const MatchLine a = best(early.lines), b = best(every.lines);
-        EXPECT_EQ(a.pairs, b.pairs);
-        for (int r = 0; r < 5; ++r)
-            for (int k = 0; k < 3; ++k)
-                EXPECT_EQ(a.m[r][k], b.m[r][k]) << r << "," << k;
-        if (c.endsEarly) {
-            EXPECT_LT(early.solutions, every.solutions);
-            EXPECT_EQ(early.list, every.list.substr(0, early.list.size()));
-            EXPECT_EQ(early.lines.back().pairs, a.pairs);
-        } else {
-            EXPECT_EQ(early.solutions, every.solutions);
-            EXPECT_EQ(early.list, every.list);
-        }
-        if (std::string(c.reference) == c.moving) {
-            EXPECT_EQ(early.solutions, 1);
-            EXPECT_TRUE(IsIdentity(a.m, 1e-3));
-        }
+    Outcome outcome[2];
+    const i64 stops[2] = {2000, 6000};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(stops[k]);
+        SetUp();
+        ASSERT_EQ(LoadEntry(tiled), 1);
+        const i16 ref = nbLayer;
+        ResetAlignPos(ref);
+        DetectSS(ref);
+        ASSERT_EQ(LoadEntry(tiled), 1);
+        const i16 mob = nbLayer;
+        ResetAlignPos(mob);
+        DetectSS(mob);
+        gRMS_method = 1;
+        headless::QueueKey(static_cast<char>(kEscapeCharCode));
+        gPolls = 0;
+        gPollsToStop = stops[k];
+        SetLongJobClock(&PollClock);
+        Outcome &o = outcome[k];
+        o.solutions = MatchVectorizedProteins(ref, mob, 0);
+        SetLongJobClock(nullptr);
+        EXPECT_EQ(PDB[ref].nbSSVectors, 56);
+        EXPECT_EQ(PDB[mob].nbSSVectors, 56);
+        EXPECT_EQ(ProgressBar.window, nullptr);
+        std::ifstream in(MatchListPath());
+        o.list.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        o.lines = ReadMatchList();
+        ASSERT_GT(o.solutions, 0);
+        ASSERT_EQ(o.lines.size(), static_cast<size_t>(o.solutions));
+        EXPECT_TRUE(IsIdentity(o.lines[0].m, 1e-3));
     }
+    std::filesystem::remove(tiled);
+    std::printf("stopped after %d and %d solutions\n", outcome[0].solutions, outcome[1].solutions);
+    EXPECT_LT(outcome[0].solutions, outcome[1].solutions);
+    EXPECT_EQ(outcome[0].list, outcome[1].list.substr(0, outcome[0].list.size()));
 }
 
 // The close-pair count against a plain scan of every pair: each moving residue in order
