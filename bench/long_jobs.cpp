@@ -4,9 +4,12 @@
 //   searched its columns from the first group; RelWithDebInfo on the shared, loaded build
 //   machine: 1.4 ms, 4.2 ms, 24 ms and 24 ms for 10,000, 20,000, 40,000 and 60,000);
 // - the search by secondary-structure vectors (MatchVectorizedProteins) of lysozyme tiled
-//   1, 5 and 20 times onto itself (129 to 2,580 residues), which ends at its first solution
-//   (it pairs every residue), and onto a stretched copy (1, 2 and 4 times), which goes
-//   through every quadruple: see docs/performance.md.
+//   1, 2 and 4 times onto itself (129 to 516 residues) and onto a stretched copy of the
+//   same tiling. The search tries every reference triple against every moving first element
+//   and fits every offset of each quadruple that passes, and every copy matches every copy:
+//   its work and its list of alternatives grow with a high power of the copies (the growth
+//   counter prints the exponent from one size to the next), and larger tilings take far
+//   beyond a benchmark's time. Figures in docs/performance.md.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -68,8 +71,8 @@ BENCHMARK(BM_SaveAlignment)
 // Lysozyme tiled `copies` times, loaded twice (reference 0, moving 1), with its secondary
 // structure; with `shift`, the moving layer is stretched along x, group g of n moved by
 // shift * g * copies / n A (each copy stretched by shift A along its chain, and each one
-// shift A further from the one before), so that no superposition pairs every residue. Times
-// the vector search of 1 onto 0.
+// shift A further from the one before), so that no superposition pairs every residue, as
+// between two different structures. Times the vector search of 1 onto 0.
 void VectorSearch(benchmark::State &state, const char *job, f64 shift) {
     const int copies = static_cast<int>(state.range(0));
     const std::string path =
@@ -104,18 +107,18 @@ void VectorSearch(benchmark::State &state, const char *job, f64 shift) {
     Fresh();
 }
 
-// Onto itself: the first solution pairs every residue and ends the search.
+// Onto itself.
 void BM_VectorSearchTiled(benchmark::State &state) {
     VectorSearch(state, "vectors", 0.0);
 }
 BENCHMARK(BM_VectorSearchTiled)
     ->Arg(1)
-    ->Arg(5)
-    ->Arg(20)
+    ->Arg(2)
+    ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// Onto a copy stretched by 5 A a lysozyme: the search goes through every quadruple.
+// Onto a copy stretched by 5 A a lysozyme.
 void BM_VectorSearchTiledApart(benchmark::State &state) {
     VectorSearch(state, "vectors apart", 5.0);
 }
