@@ -4,10 +4,12 @@
 //   searched its columns from the first group; RelWithDebInfo on the shared, loaded build
 //   machine: 1.4 ms, 4.2 ms, 24 ms and 24 ms for 10,000, 20,000, 40,000 and 60,000);
 // - the search by secondary-structure vectors (MatchVectorizedProteins) of lysozyme tiled
-//   1, 2 and 4 times onto itself (129 to 516 residues, 0.8 s and 40 s for 258 and 516 before
-//   each quadruple was fitted once); tilings whose layers hold more than 48 elements are
-//   refused, 8 copies among them (over 600 s before). Same machine: 17 ms, 211 ms and 7.4 s
-//   for 1, 2 and 4 copies (the search grows with a high power of the element count).
+//   1, 2 and 4 times onto itself (129 to 516 residues) and onto a stretched copy of the
+//   same tiling. The search tries every reference triple against every moving first element
+//   and fits every offset of each quadruple that passes, and every copy matches every copy:
+//   its work and its list of alternatives grow with a high power of the copies (the growth
+//   counter prints the exponent from one size to the next), and larger tilings take far
+//   beyond a benchmark's time. Figures in docs/performance.md.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -66,7 +68,12 @@ BENCHMARK(BM_SaveAlignment)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-void BM_VectorSearchTiled(benchmark::State &state) {
+// Lysozyme tiled `copies` times, loaded twice (reference 0, moving 1), with its secondary
+// structure; with `shift`, the moving layer is stretched along x, group g of n moved by
+// shift * g * copies / n A (each copy stretched by shift A along its chain, and each one
+// shift A further from the one before), so that no superposition pairs every residue, as
+// between two different structures. Times the vector search of 1 onto 0.
+void VectorSearch(benchmark::State &state, const char *job, f64 shift) {
     const int copies = static_cast<int>(state.range(0));
     const std::string path =
         bench::TiledEntry(copies, bench::TiledLines::AtomOnly, "longjobs").first;
@@ -80,6 +87,13 @@ void BM_VectorSearchTiled(benchmark::State &state) {
                 state.SkipWithError("the tiled lysozyme did not load");
                 return;
             }
+            LayerRecord &L = PDB[nbLayer];
+            for (u32 g = 0; k == 1 && g < L.nbGroups; ++g) {
+                const f64 dx = shift * (static_cast<f64>(g) * copies / L.nbGroups);
+                GroupRecord *G = L.groups[g];
+                for (u32 a = 0; a < G->atomCount; ++a)
+                    if (!IsUndefinedCoord(G->coords()[a])) G->coords()[a][0] += dx;
+            }
             ResetAlignPos(nbLayer);
             DetectSS(nbLayer);
         }
@@ -87,11 +101,28 @@ void BM_VectorSearchTiled(benchmark::State &state) {
         seconds = bench::Seconds([&] { solutions = MatchVectorizedProteins(0, 1, 0); });
     }
     state.counters["residues"] = 129.0 * copies;
-    bench::GrowthCounter(state, "vectors", copies, seconds);
+    state.counters["elements"] = PDB[0].nbSSVectors;
+    bench::GrowthCounter(state, job, copies, seconds);
     state.counters["solutions"] = solutions;
     Fresh();
 }
+
+// Onto itself.
+void BM_VectorSearchTiled(benchmark::State &state) {
+    VectorSearch(state, "vectors", 0.0);
+}
 BENCHMARK(BM_VectorSearchTiled)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Onto a copy stretched by 5 A a lysozyme.
+void BM_VectorSearchTiledApart(benchmark::State &state) {
+    VectorSearch(state, "vectors apart", 5.0);
+}
+BENCHMARK(BM_VectorSearchTiledApart)
     ->Arg(1)
     ->Arg(2)
     ->Arg(4)

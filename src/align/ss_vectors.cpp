@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "align/align_window.h"
+#include "align/cell_grid.h"
 #include "align/magic_fit.h"
 #include "align/match.h"
 #include "align/ss_match.h"
@@ -32,9 +33,6 @@ constexpr f64 kOtherAngleTolerance = 40.0;
 constexpr f64 kDistanceTolerance = 7.5;
 constexpr f32 kMeanDistanceTolerance = 3.0f;
 constexpr f64 kCloseLimit = 1.5;
-// The search tries every quadruple of elements of each layer, so its work grows with the
-// eighth power of their number at worst: more elements than this in a layer are refused.
-constexpr i32 kMaxSearchedVectors = 48;
 
 // The point of an atom slot of group g, null when the group lacks it or its place is
 // unknown.
@@ -86,14 +84,6 @@ bool IsPairable(const GroupRecord *G) {
     return G && G->kind != kKindHetero && G->atomCount >= 2 && !IsUndefinedCoord(G->coords()[1]);
 }
 
-// A grid of cubic cells over the reference alpha carbons, for the nearest-carbon searches.
-struct CaGrid {
-    f64 cell;
-    std::unordered_map<i64, std::vector<u32>> cells;
-    static i64 Key(i64 x, i64 y, i64 z) { return (x * 73856093) ^ (y * 19349663) ^ (z * 83492791); }
-    i64 Coord(f64 v) const { return static_cast<i64>(std::floor(v / cell)); }
-};
-
 // Writes the "#MATCH" list's path into path; false (with a message) when it cannot be made.
 std::FILE *CreateMatchList(char *path, const char *failure) {
     SetFilePathInLocal(path, gTempParID, "match.txt");
@@ -120,38 +110,29 @@ u32 CountClosePairs(i16 ref, i16 mob, f64 cutoff) {
     for (u32 g = 0; g < M.nbGroups; ++g)
         M.groups[g]->flags &= ~static_cast<u32>(kGroupSelected);
     if (!(cutoff > 0)) return 0;
-    CaGrid grid{cutoff, {}};
-    for (u32 g = 0; g < R.nbGroups; ++g) {
-        if (!IsPairable(R.groups[g])) continue;
-        const f64 *p = R.groups[g]->coords()[1];
-        grid.cells[CaGrid::Key(grid.Coord(p[0]), grid.Coord(p[1]), grid.Coord(p[2]))].push_back(g);
-    }
+    CellGrid grid(cutoff);
+    for (u32 g = 0; g < R.nbGroups; ++g)
+        if (IsPairable(R.groups[g])) grid.Add(R.groups[g]->coords()[1], g);
+    grid.Sort();
     const f64 limit2 = cutoff * cutoff;
     u32 pairs = 0;
     for (u32 m = 0; m < M.nbGroups; ++m) {
         GroupRecord *G = M.groups[m];
         if (!IsPairable(G)) continue;
         const f64 *q = G->coords()[1];
-        const i64 cx = grid.Coord(q[0]), cy = grid.Coord(q[1]), cz = grid.Coord(q[2]);
         i64 best = -1;
         f64 bestD = limit2;
-        for (i64 dx = -1; dx <= 1; ++dx)
-            for (i64 dy = -1; dy <= 1; ++dy)
-                for (i64 dz = -1; dz <= 1; ++dz) {
-                    const auto it = grid.cells.find(CaGrid::Key(cx + dx, cy + dy, cz + dz));
-                    if (it == grid.cells.end()) continue;
-                    for (u32 r : it->second) {
-                        const GroupRecord *T = R.groups[r];
-                        if (T->flags & kGroupSelected) continue;
-                        const f64 d = Dist2(q, T->coords()[1]);
-                        // The lowest index among equally near carbons, as a scan in group
-                        // order would take.
-                        if (d < bestD || (d == bestD && best >= 0 && r < best)) {
-                            bestD = d;
-                            best = r;
-                        }
-                    }
-                }
+        grid.ForNear(q, [&](u32 r) {
+            const GroupRecord *T = R.groups[r];
+            if (T->flags & kGroupSelected) return;
+            const f64 d = Dist2(q, T->coords()[1]);
+            // The lowest index among equally near carbons, as a scan in group order would
+            // take.
+            if (d < bestD || (d == bestD && best >= 0 && r < best)) {
+                bestD = d;
+                best = r;
+            }
+        });
         if (best < 0) continue;
         R.groups[best]->flags |= kGroupSelected;
         G->flags |= kGroupSelected;
@@ -242,16 +223,6 @@ i32 MatchVectorizedProteins(i16 ref, i16 mob, u8 selectedOnly) {
     const LayerRecord &R = PDB[ref], &M = PDB[mob];
     if (!R.ssVectors || !M.ssVectors || R.nbSSVectors < 3 || M.nbSSVectors < 3) {
         std::fclose(f);
-        return 0;
-    }
-    if (R.nbSSVectors > kMaxSearchedVectors || M.nbSSVectors > kMaxSearchedVectors) {
-        std::fclose(f);
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "Too many helices and strands to search (%d and %d, at most %d): select "
-                      "a part of each layer and search the selection.",
-                      R.nbSSVectors, M.nbSSVectors, kMaxSearchedVectors);
-        ShowMessage(text, 0);
         return 0;
     }
     const u32 T = std::min(resRef, resMob);

@@ -20,7 +20,6 @@
 #include "align/structural.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +29,7 @@
 #include <vector>
 
 #include "align/align_window.h"
+#include "align/cell_grid.h"
 #include "align/columns.h"
 #include "align/msf.h"
 #include "align/threading.h"
@@ -59,56 +59,30 @@ const f64 *AlphaCarbon(const GroupRecord *g) {
     return g->coords()[1];
 }
 
-// The reference alpha carbons in cubic cells of the starting distance: every carbon closer
-// than that to a point lies in the point's cell or one of its 26 neighbours. The cells are
-// one flat list sorted by cell key (a look-up is a binary search, no hashing). The grid holds
-// every alpha carbon of the reference; a look-up passes over those the search leaves out
-// (a null entry of its carbons), so one grid serves whatever columns the reference has.
+// The reference alpha carbons in cubic cells of the starting distance (a CellGrid). The grid
+// holds every alpha carbon of the reference; a look-up passes over those the search leaves
+// out (a null entry of its carbons), so one grid serves whatever columns the reference has.
 class CarbonGrid {
   public:
     CarbonGrid() = default;
-    explicit CarbonGrid(const std::vector<const f64 *> &carbons) {
+    explicit CarbonGrid(const std::vector<const f64 *> &carbons) : cells_(kSize) {
         for (u32 k = 0; k < carbons.size(); ++k)
-            if (carbons[k]) cells_.push_back({Key(Cell(carbons[k])), k});
-        std::sort(cells_.begin(), cells_.end());
+            if (carbons[k]) cells_.Add(carbons[k], k);
+        cells_.Sort();
     }
     // The indices of the carbons within the starting distance of p, in increasing order.
     void Near(const f64 *p, const std::vector<const f64 *> &carbons, std::vector<u32> &out) const {
         out.clear();
-        const auto c = Cell(p);
-        for (i64 dx = -1; dx <= 1; ++dx)
-            for (i64 dy = -1; dy <= 1; ++dy)
-                for (i64 dz = -1; dz <= 1; ++dz) {
-                    const u64 key = Key({c[0] + dx, c[1] + dy, c[2] + dz});
-                    auto it =
-                        std::lower_bound(cells_.begin(), cells_.end(), std::pair<u64, u32>{key, 0});
-                    for (; it != cells_.end() && it->first == key; ++it) {
-                        const f64 *c = carbons[it->second];
-                        if (c && Dist2(c, p) < kStartLimit2) out.push_back(it->second);
-                    }
-                }
+        cells_.ForNear(p, [&](u32 k) {
+            const f64 *c = carbons[k];
+            if (c && Dist2(c, p) < kStartLimit2) out.push_back(k);
+        });
         std::sort(out.begin(), out.end());
     }
 
   private:
-    static constexpr f64 kSize = 2.8284271247461903;  // sqrt(8)
-    static constexpr i64 kClamp = (i64{1} << 20) - 2; // cells beyond this (3,000 km) share one
-    using CellIndex = std::array<i64, 3>;
-    static CellIndex Cell(const f64 *p) {
-        CellIndex c;
-        for (int k = 0; k < 3; ++k) {
-            const f64 v = std::floor(p[k] / kSize);
-            c[k] = v > kClamp ? kClamp : v < -kClamp ? -kClamp : static_cast<i64>(v);
-        }
-        return c;
-    }
-    static u64 Key(const CellIndex &c) {
-        u64 key = 0;
-        for (int k = 0; k < 3; ++k)
-            key = (key << 21) | static_cast<u64>(c[k] + (i64{1} << 20));
-        return key;
-    }
-    std::vector<std::pair<u64, u32>> cells_; // (cell key, carbon index), sorted
+    static constexpr f64 kSize = 2.8284271247461903; // sqrt(8)
+    CellGrid cells_;
 };
 
 // The grid of one reference kept by the outermost StructuralGridScope, with what it was built

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,9 +21,11 @@
 #include "align/structural.h"
 #include "align_fixture.h"
 #include "core/fileutil.h"
+#include "core/progress.h"
 #include "full_size.h"
 #include "model/selection.h"
 #include "model/transform.h"
+#include "tiled_pdb.h"
 
 namespace ormex::align_test {
 namespace {
@@ -287,6 +290,111 @@ TEST_F(SSMatch, TheVectorSearchWithItsKeptGridAnswersAsWithAGridPerFit) {
     // One grid for the whole search; without the kept grid, one per call.
     EXPECT_EQ(outcome[0].builds, 1u);
     EXPECT_GT(outcome[1].builds, 1u);
+}
+
+// A long-job clock that moves by 500 / gPollsToStop ms at each reading: the search's first
+// window update, where Esc is heard, comes after about gPollsToStop polls.
+i64 gPolls = 0, gPollsToStop = 1;
+i64 PollClock() {
+    return ++gPolls * kLongJobIntervalMs / gPollsToStop;
+}
+
+// Layers of any number of helices and strands are searched (lysozyme tiled 7 times onto
+// itself: 56 each, whose whole search takes hours), and Esc in the progress window stops the
+// search keeping the lines it found: the list shown holds as many lines as the solutions
+// answered, the start of the list of a search stopped later, and the first line is the
+// identity.
+TEST_F(SSMatch, EscStopsAVectorSearchOfManyElementsKeepingItsLines) {
+    const std::string tiled =
+        ::testing::TempDir() + "/ormex_ss_lysozymes_" + std::to_string(::getpid()) + ".pdb";
+    ormex::testing::WriteTiled(tiled, "1hel.pdb.gz", 7);
+    struct Outcome {
+        i32 solutions = 0;
+        std::string list;
+        std::vector<MatchLine> lines;
+    };
+    Outcome outcome[2];
+    const i64 stops[2] = {2000, 6000};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(stops[k]);
+        SetUp();
+        ASSERT_EQ(LoadEntry(tiled), 1);
+        const i16 ref = nbLayer;
+        ResetAlignPos(ref);
+        DetectSS(ref);
+        ASSERT_EQ(LoadEntry(tiled), 1);
+        const i16 mob = nbLayer;
+        ResetAlignPos(mob);
+        DetectSS(mob);
+        gRMS_method = 1;
+        headless::QueueKey(static_cast<char>(kEscapeCharCode));
+        gPolls = 0;
+        gPollsToStop = stops[k];
+        SetLongJobClock(&PollClock);
+        Outcome &o = outcome[k];
+        o.solutions = MatchVectorizedProteins(ref, mob, 0);
+        SetLongJobClock(nullptr);
+        EXPECT_EQ(PDB[ref].nbSSVectors, 56);
+        EXPECT_EQ(PDB[mob].nbSSVectors, 56);
+        EXPECT_EQ(ProgressBar.window, nullptr);
+        std::ifstream in(MatchListPath());
+        o.list.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        o.lines = ReadMatchList();
+        ASSERT_GT(o.solutions, 0);
+        ASSERT_EQ(o.lines.size(), static_cast<size_t>(o.solutions));
+        EXPECT_TRUE(IsIdentity(o.lines[0].m, 1e-3));
+    }
+    std::filesystem::remove(tiled);
+    std::printf("stopped after %d and %d solutions\n", outcome[0].solutions, outcome[1].solutions);
+    EXPECT_LT(outcome[0].solutions, outcome[1].solutions);
+    EXPECT_EQ(outcome[0].list, outcome[1].list.substr(0, outcome[0].list.size()));
+}
+
+// The close-pair count against a plain scan of every pair: each moving residue in order
+// takes the nearest reference alpha carbon not yet taken within the cut-off, the lowest
+// index among equally near ones; hetero groups take no part. A copy of a cytochrome moved by
+// 2 A, so that at the wider cut-offs each residue has several candidates.
+TEST_F(SSMatch, TheClosePairCountPairsAsAPlainScanDoes) {
+    const i16 ref = LoadWithSS("align/d1cih__.pdb.gz");
+    const i16 mob = LoadWithSS("align/d1cih__.pdb.gz");
+    const LayerRecord &R = PDB[ref], &M = PDB[mob];
+    for (u32 g = 0; g < M.nbGroups; ++g)
+        for (u32 a = 0; a < M.groups[g]->atomCount; ++a) {
+            f64 *p = M.groups[g]->coords()[a];
+            if (IsUndefinedCoord(p)) continue;
+            p[0] += 1.9;
+            p[1] -= 0.6;
+            p[2] += 0.3;
+        }
+    auto pairable = [](const GroupRecord *G) {
+        return G->kind != kKindHetero && G->atomCount >= 2 && !IsUndefinedCoord(G->coords()[1]);
+    };
+    for (const f64 cutoff : {1.5, 2.1, 3.0, 4.5, 7.0}) {
+        SCOPED_TRACE(cutoff);
+        std::vector<bool> refTaken(R.nbGroups, false), mobTaken(M.nbGroups, false);
+        u32 expected = 0;
+        for (u32 m = 0; m < M.nbGroups; ++m) {
+            if (!pairable(M.groups[m])) continue;
+            int best = -1;
+            f64 bestD = cutoff * cutoff;
+            for (u32 r = 0; r < R.nbGroups; ++r) {
+                if (refTaken[r] || !pairable(R.groups[r])) continue;
+                const f64 d = Dist2(M.groups[m]->coords()[1], R.groups[r]->coords()[1]);
+                if (d < bestD) bestD = d, best = static_cast<int>(r);
+            }
+            if (best < 0) continue;
+            refTaken[best] = mobTaken[m] = true;
+            ++expected;
+        }
+        EXPECT_EQ(CountClosePairs(ref, mob, cutoff), expected);
+        if (cutoff > 2.1) {
+            EXPECT_GT(expected, 50u); // the shift is 2.07 A
+        }
+        for (u32 r = 0; r < R.nbGroups; ++r)
+            EXPECT_EQ((R.groups[r]->flags & kGroupSelected) != 0, refTaken[r]) << r;
+        for (u32 m = 0; m < M.nbGroups; ++m)
+            EXPECT_EQ((M.groups[m]->flags & kGroupSelected) != 0, mobTaken[m]) << m;
+    }
 }
 
 // A list that cannot be written whole (here every write fails, as on a full disk) is a

@@ -1,10 +1,10 @@
 // A headless run asked to quit by SIGTERM in the middle of a long job ends within two seconds
 // (kQuitCpu of processor time after the signal, quit_cpu_run.h): the surface of an entry of some
 // 100,000 atoms, the search by secondary- structure vectors between two tiled lysozymes, a motif
-// search, and a shell command (and the bound of the vector search). The tiled entries are made from
-// the fixtures by copying them side by side. The test waits for the line printed just before the
-// job and then for a second of computing, so that the signal arrives inside the job (the tick clock
-// of a headless run stands still meanwhile, which is what once kept the jobs from hearing it).
+// search, and a shell command. The tiled entries are made from the fixtures by copying them side
+// by side (tiled_pdb.h). The test waits for the line printed just before the job and then for a
+// second of computing, so that the signal arrives inside the job (the tick clock of a headless
+// run stands still meanwhile, which is what once kept the jobs from hearing it).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +12,7 @@
 
 #include "quit_cpu_run.h"
 #include "test_paths.h"
+#include "tiled_pdb.h"
 
 namespace {
 
@@ -20,46 +21,7 @@ using namespace std::chrono_literals;
 using ormex::testing::kBound;
 using ormex::testing::kQuitCpu;
 using ormex::testing::QuitSignalCpuRun;
-
-// The ATOM records of a gzipped PDB fixture.
-std::vector<std::string> AtomLines(const std::string &fixture) {
-    const std::string command =
-        "gzip -dc '" + std::string(ORMEX_FIXTURES) + "/pdb/" + fixture + "'";
-    std::unique_ptr<FILE, int (*)(FILE *)> in(popen(command.c_str(), "r"), pclose);
-    std::vector<std::string> lines;
-    char line[256];
-    while (in && std::fgets(line, sizeof line, in.get()))
-        if (std::strncmp(line, "ATOM  ", 6) == 0) lines.emplace_back(line);
-    return lines;
-}
-
-// `copies` copies of the fixture's atoms side by side (60 A apart along x, then y), each
-// copy's chains renamed so that no two copies share a chain.
-void WriteTiled(const fs::path &out, const std::string &fixture, int copies) {
-    const std::vector<std::string> atoms = AtomLines(fixture);
-    ASSERT_FALSE(atoms.empty()) << fixture;
-    static const char kChains[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string chains; // the fixture's chains in order
-    for (const std::string &a : atoms)
-        if (chains.find(a[21]) == std::string::npos) chains += a[21];
-    std::ofstream file(out);
-    long serial = 0;
-    for (int t = 0; t < copies; ++t) {
-        const double dx = 60.0 * (t % 5), dy = 60.0 * (t / 5);
-        for (const std::string &a : atoms) {
-            const std::size_t chain =
-                (t * chains.size() + chains.find(a[21])) % (sizeof kChains - 1);
-            char xyz[32];
-            std::snprintf(xyz, sizeof xyz, "%8.3f%8.3f", std::stod(a.substr(30, 8)) + dx,
-                          std::stod(a.substr(38, 8)) + dy);
-            char number[8];
-            std::snprintf(number, sizeof number, "%5ld", ++serial % 100000);
-            file << a.substr(0, 6) << number << a.substr(11, 10) << kChains[chain]
-                 << a.substr(22, 8) << xyz << a.substr(46);
-        }
-    }
-    file << "END\n";
-}
+using ormex::testing::WriteTiled;
 
 class LongJobQuit : public QuitSignalCpuRun {
   protected:
@@ -100,40 +62,16 @@ TEST_F(LongJobQuit, TheSurfaceOfALargeEntryStops) {
                      "script stopped: the program was asked to quit");
 }
 
+// The moving lysozymes lie 65 A apart, the reference ones 60 A: each reference copy
+// superposes on the moving copies one at a time, a search of many solutions.
 TEST_F(LongJobQuit, TheSearchBySecondaryStructureVectorsStops) {
     const fs::path tiled = home_ / "lysozymes.pdb";
+    const fs::path apart = home_ / "lysozymes_apart.pdb";
     WriteTiled(tiled, "1hel.pdb.gz", 4); // 516 residues
-    ExpectQuitInside("superpose ss", {tiled.string(), tiled.string()},
+    WriteTiled(apart, "1hel.pdb.gz", 4, 65.0);
+    ExpectQuitInside("superpose ss", {tiled.string(), apart.string()},
                      "$n = superpose 1 onto 0 using \"ss\";",
                      "script stopped: the program was asked to quit");
-}
-
-// The bound of the vector search: lysozyme tiled 7 times has 56 helices and strands, more
-// than the 48 a layer may bring, and is refused at once with a message (the search would
-// take far beyond ten minutes).
-TEST_F(LongJobQuit, TheVectorSearchRefusesLayersOfTooManyElements) {
-    const fs::path tiled = home_ / "lysozymes.pdb";
-    WriteTiled(tiled, "1hel.pdb.gz", 7);
-    const fs::path script = home_ / "job.txt";
-    std::ofstream(script) << "please do\nprint on stdout;\n$n = superpose 1 onto 0 using \"ss\";\n"
-                             "print \"solutions \" + (string) $n;\nthank you\n";
-    Start({tiled.string(), tiled.string(), script.string()});
-    const auto until = std::chrono::steady_clock::now() + kBound;
-    int status = -1;
-    while (std::chrono::steady_clock::now() < until) {
-        int raw = 0;
-        if (waitpid(pid_, &raw, WNOHANG) == pid_) {
-            pid_ = -1;
-            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
-            break;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_EQ(status, 0) << Output();
-    EXPECT_NE(Output().find("Too many helices and strands to search (56 and 56, at most 48)"),
-              std::string::npos)
-        << Output();
-    EXPECT_NE(Output().find("solutions 0"), std::string::npos) << Output();
 }
 
 // Tools > Search 3D Motif in Current Layer, with a motif whose distance no pair of residues
