@@ -143,7 +143,7 @@ void BM_SystematicListRanked(benchmark::State &state) {
         const std::clock_t t0 = std::clock();
         listed = BuildLoop(0, first, span, nullptr, 0, 0, 0);
         const std::clock_t t1 = std::clock();
-        ranked = RankLoopList(LastLoopListPath(), LoopRanking::kForceField);
+        ranked = RankLoopList(LastLoopListPath(), gLoopListRanking);
         buildSeconds = static_cast<f64>(t1 - t0) / CLOCKS_PER_SEC;
         rankSeconds = static_cast<f64>(std::clock() - t1) / CLOCKS_PER_SEC;
     }

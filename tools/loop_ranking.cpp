@@ -7,10 +7,14 @@
 // superposition: the loop sits between its anchors). Prints one line per loop and, per
 // length bin, the median CA RMSD and the fraction under 2 A of the first line by each
 // ranking: the list's own order (database order), fewest clashes, lowest pair potential,
-// lowest force-field energy, and the combined rank (sum of the three ranks), with the best
-// line of the list for reference. docs/loops.md gives the figures and the command.
+// lowest force-field energy, the combined rank (sum of the three ranks) and the program's
+// ranking by length (kByLength), with the best line of the list for reference.
+// docs/loops.md gives the figures and the command. MIN_LENGTH and MAX_LENGTH take the loops
+// of those lengths only (a run split into parts); DUMP.tsv gets every scored line: its CA
+// RMSD, scores, Ramachandran counts, sequence against the target's, soft clash sums of its
+// heavy atoms and its CA coordinates (for trying other rankings without scoring again).
 //
-//   tool_loop_ranking STUFF_DIR DATA_DIR LOOPS.tsv [MAX_LENGTH]
+//   tool_loop_ranking STUFF_DIR DATA_DIR LOOPS.tsv [MAX_LENGTH [MIN_LENGTH [DUMP.tsv]]]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -102,9 +106,21 @@ void ClashScores(i16 l, u16 first, u16 span, Line *s) {
 
 std::FILE *gDump = nullptr;
 
-enum Ranking { kListOrder, kClashes, kPair, kForceField, kCombined, kBestOfList, kRankings };
-const char *const kNames[kRankings] = {"list order",  "fewest clashes", "pair potential",
-                                       "force field", "combined",       "best of list"};
+enum Ranking {
+    kListOrder,
+    kClashes,
+    kPair,
+    kForceField,
+    kCombined,
+    kByLength,
+    kBestOfList,
+    kRankings
+};
+const char *const kNames[kRankings] = {
+    "list order",     "fewest clashes",
+    "pair potential", "force field",
+    "combined",       "by length (the program's: force field to 7 residues, combined from 8)",
+    "best of list"};
 
 u16 GroupOf(i16 l, char chain, int number) {
     for (u32 g = 0; g < PDB[l].nbGroups; ++g) {
@@ -195,7 +211,9 @@ f64 Median(std::vector<f64> v) {
 
 int main(int argc, char **argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s STUFF_DIR DATA_DIR LOOPS.tsv [MAX_LENGTH]\n", argv[0]);
+        std::fprintf(
+            stderr, "usage: %s STUFF_DIR DATA_DIR LOOPS.tsv [MAX_LENGTH [MIN_LENGTH [DUMP.tsv]]]\n",
+            argv[0]);
         return 2;
     }
     const std::string stuff = argv[1], data = argv[2];
@@ -230,7 +248,7 @@ int main(int argc, char **argv) {
     // length bin -> ranking -> RMSD of the first line
     std::map<int, std::vector<f64>> bins[kRankings];
     std::printf("entry chain anchor length lines | CA RMSD of the first line: list clashes pair "
-                "ff combined best\n");
+                "ff combined by-length best\n");
     for (const Loop &b : loops) {
         while (nbLayer >= 0) {
             DestroyLayer(nbLayer);
@@ -289,6 +307,7 @@ int main(int argc, char **argv) {
         pick[kPair] = FirstBy(lines, [&](size_t i) { return lines[i].pp; });
         pick[kForceField] = FirstBy(lines, [&](size_t i) { return lines[i].ff; });
         pick[kCombined] = FirstBy(lines, [&](size_t i) { return rc[i] + rp[i] + rf[i]; });
+        pick[kByLength] = span >= kCombinedRankingSpan ? pick[kCombined] : pick[kForceField];
         pick[kBestOfList] = FirstBy(lines, [&](size_t i) { return lines[i].rmsd; });
         std::printf("%s %c %d %d %zu |", b.entry.c_str(), b.chain, b.anchor, b.length,
                     lines.size());

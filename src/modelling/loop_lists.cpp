@@ -165,11 +165,11 @@ void ShowLoop(char *line, std::FILE *file, u32 lineOffset) {
     }
 }
 
-LoopRanking gLoopListRanking = LoopRanking::kForceField;
+LoopRanking gLoopListRanking = LoopRanking::kByLength;
 
 namespace {
 void ResetLoopRanking() {
-    gLoopListRanking = LoopRanking::kForceField;
+    gLoopListRanking = LoopRanking::kByLength;
 }
 GlobalResetRegistrar gLoopRankingReset(&ResetLoopRanking);
 
@@ -205,6 +205,8 @@ u32 RankLoopList(const std::string &path, LoopRanking by) {
     }
     const i16 layer = gRebuiltLoop.layer;
     const u16 first = gRebuiltLoop.firstGroup, span = gRebuiltLoop.length;
+    if (by == LoopRanking::kByLength)
+        by = span >= kCombinedRankingSpan ? LoopRanking::kCombined : LoopRanking::kForceField;
     // The lines are placed and scored on a scratch copy of the layer: the user's layer never
     // moves (only the line shown or applied goes into it). Without room for a copy the
     // lines go into the layer itself and its loop is put back afterwards.
