@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -20,6 +21,8 @@
 #include "model/layers.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
+#include "model/rotolib.h"
+#include "modelbuild/loop_scoring.h"
 #include "modelling/loop_build.h"
 #include "modelling/loop_db.h"
 #include "modelling/loop_geometry.h"
@@ -114,5 +117,45 @@ void BM_SystematicListApplied(benchmark::State &state) {
     state.counters["found"] = static_cast<f64>(LoopBuildLastStats().solutionsFound);
 }
 BENCHMARK(BM_SystematicListApplied)->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Build Loop as the loop tool runs it: the systematic build keeps its best solutions (a
+// bounded heap) and the list is then ranked by the loop's force-field energy before it
+// opens (RankLoopList: each kept line placed on a scratch copy of the layer, its side
+// chains given their rotamers, the layer's pair potential and the loop's force-field
+// energy computed), with the program's scoring installed and the installed data of the
+// build (the _stuff_ folder beside this program).
+void BM_SystematicListRanked(benchmark::State &state) {
+    const int length = static_cast<int>(state.range(0));
+    const u16 first = Prepare(length);
+    const std::string stuff =
+        (std::filesystem::canonical("/proc/self/exe").parent_path() / "_stuff_").string();
+    UseStuffFolders(stuff.c_str());
+    if (LoadRotoLibFile((stuff + "/Rotolib.aa").c_str()) != kRotolibOK) {
+        state.SkipWithError("no Rotolib.aa in the _stuff_ folder beside the program");
+        return;
+    }
+    InstallLoopScoringFunctions();
+    SetLoopBuildLimits(LoopBuildLimits{120.0, 100000});
+    const u16 span = static_cast<u16>(length + 1);
+    u32 listed = 0, ranked = 0;
+    f64 buildSeconds = 0, rankSeconds = 0;
+    for (auto _ : state) {
+        const std::clock_t t0 = std::clock();
+        listed = BuildLoop(0, first, span, nullptr, 0, 0, 0);
+        const std::clock_t t1 = std::clock();
+        ranked = RankLoopList(LastLoopListPath(), gLoopListRanking);
+        buildSeconds = static_cast<f64>(t1 - t0) / CLOCKS_PER_SEC;
+        rankSeconds = static_cast<f64>(std::clock() - t1) / CLOCKS_PER_SEC;
+    }
+    // processor seconds of each part (the wall time follows the machine's load)
+    state.counters["build_cpu_s"] = buildSeconds;
+    state.counters["rank_cpu_s"] = rankSeconds;
+    state.counters["found"] = static_cast<f64>(LoopBuildLastStats().solutionsFound);
+    state.counters["listed"] = listed;
+    state.counters["ranked"] = ranked;
+    InstallLoopScoring(LoopScoringFunctions{});
+    FreeRotoLib();
+}
+BENCHMARK(BM_SystematicListRanked)->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -7,10 +7,14 @@
 // superposition: the loop sits between its anchors). Prints one line per loop and, per
 // length bin, the median CA RMSD and the fraction under 2 A of the first line by each
 // ranking: the list's own order (database order), fewest clashes, lowest pair potential,
-// lowest force-field energy, and the combined rank (sum of the three ranks), with the best
-// line of the list for reference. docs/loops.md gives the figures and the command.
+// lowest force-field energy, the combined rank (sum of the three ranks) and the program's
+// ranking by length (kByLength), with the best line of the list for reference.
+// docs/loops.md gives the figures and the command. MIN_LENGTH and MAX_LENGTH take the loops
+// of those lengths only (a run split into parts); DUMP.tsv gets every scored line: its CA
+// RMSD, scores, Ramachandran counts, sequence against the target's, soft clash sums of its
+// heavy atoms and its CA coordinates (for trying other rankings without scoring again).
 //
-//   tool_loop_ranking STUFF_DIR DATA_DIR LOOPS.tsv [MAX_LENGTH]
+//   tool_loop_ranking STUFF_DIR DATA_DIR LOOPS.tsv [MAX_LENGTH [MIN_LENGTH [DUMP.tsv]]]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -51,11 +55,72 @@ struct Loop {
 struct Line {
     f64 rmsd = 0, ff = 0, pp = 0;
     int clashes = 0;
+    int rama[4] = {0, 0, 0, 0};
+    std::string codes;
+    std::vector<f64> ca;
+    f64 bbSoft = 0, allSoft = 0;
+    int bbHard = 0, allHard = 0;
 };
 
-enum Ranking { kListOrder, kClashes, kPair, kForceField, kCombined, kBestOfList, kRankings };
-const char *const kNames[kRankings] = {"list order",  "fewest clashes", "pair potential",
-                                       "force field", "combined",       "best of list"};
+bool Heavy(i16 l, u32 g, u32 a) {
+    const AtomRecord &r = PDB[l].atoms[g][a];
+    if (r.element == 1) return false;
+    const char *n = r.name;
+    return !(n[0] == 'H' || (n[0] >= '0' && n[0] <= '9' && n[1] == 'H') ||
+             (n[0] == ' ' && n[1] == 'H'));
+}
+
+// Soft clash scores of the loop residues with the rest and with themselves.
+void ClashScores(i16 l, u16 first, u16 span, Line *s) {
+    const u32 lo = first + 1u, hi = static_cast<u32>(first) + span; // loop [lo, hi)
+    const LayerRecord &L = PDB[l];
+    for (u32 g = lo; g < hi; ++g) {
+        const GroupRecord *G = L.groups[g];
+        for (u32 a = 0; a < G->atomCount; ++a) {
+            if (IsUndefinedCoord(G->coords()[a]) || !Heavy(l, g, a)) continue;
+            const bool bb = a < 5;
+            for (u32 h = 0; h < L.nbGroups; ++h) {
+                if (h >= lo && h < hi && h <= g) continue;        // each loop pair once
+                if (h + 1 == g || h == g + 1 || h == g) continue; // bonded neighbours
+                const GroupRecord *H = L.groups[h];
+                if (!H->atomCount) continue;
+                const f64 *ref = H->coords()[H->atomCount > 1 ? 1 : 0];
+                if (IsUndefinedCoord(ref) || Dist2(G->coords()[1], ref) > 20 * 20) continue;
+                for (u32 b = 0; b < H->atomCount; ++b) {
+                    if (IsUndefinedCoord(H->coords()[b]) || !Heavy(l, h, b)) continue;
+                    const f64 d = std::sqrt(Dist2(G->coords()[a], H->coords()[b]));
+                    if (d >= 3.3) continue;
+                    const f64 v = (3.3 - d) * (3.3 - d);
+                    const bool both = bb && b < 5;
+                    s->allSoft += v;
+                    if (d < 2.5) ++s->allHard;
+                    if (both) {
+                        s->bbSoft += v;
+                        if (d < 2.5) ++s->bbHard;
+                    }
+                }
+            }
+        }
+    }
+}
+
+std::FILE *gDump = nullptr;
+
+enum Ranking {
+    kListOrder,
+    kClashes,
+    kPair,
+    kForceField,
+    kCombined,
+    kByLength,
+    kBestOfList,
+    kRankings
+};
+const char *const kNames[kRankings] = {
+    "list order",     "fewest clashes",
+    "pair potential", "force field",
+    "combined",       "by length (the program's: force field to 7 residues, combined from 8)",
+    "best of list"};
 
 u16 GroupOf(i16 l, char chain, int number) {
     for (u32 g = 0; g < PDB[l].nbGroups; ++g) {
@@ -122,6 +187,13 @@ std::vector<Line> ScoreList(i16 l, u16 first, u16 span, const std::vector<f64> &
         s.clashes = gRebuiltLoop.clashScore;
         s.ff = gRebuiltLoop.FF;
         s.pp = gRebuiltLoop.PP;
+        s.rama[0] = gRebuiltLoop.badPhiPsi;
+        s.rama[1] = gRebuiltLoop.badGX;
+        s.rama[2] = gRebuiltLoop.weakXP;
+        s.rama[3] = gRebuiltLoop.badXP;
+        s.codes = gRebuiltLoop.sequence;
+        s.ca = LoopCA(l, first, span);
+        ClashScores(l, first, span, &s);
         out.push_back(s);
         at = end + 1;
     }
@@ -139,11 +211,15 @@ f64 Median(std::vector<f64> v) {
 
 int main(int argc, char **argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s STUFF_DIR DATA_DIR LOOPS.tsv [MAX_LENGTH]\n", argv[0]);
+        std::fprintf(
+            stderr, "usage: %s STUFF_DIR DATA_DIR LOOPS.tsv [MAX_LENGTH [MIN_LENGTH [DUMP.tsv]]]\n",
+            argv[0]);
         return 2;
     }
     const std::string stuff = argv[1], data = argv[2];
     const int maxLength = argc > 4 ? std::atoi(argv[4]) : 99;
+    const int minLength = argc > 5 ? std::atoi(argv[5]) : 0;
+    if (argc > 6) gDump = std::fopen(argv[6], "w");
     std::vector<Loop> loops;
     {
         std::ifstream in(argv[3]);
@@ -153,7 +229,7 @@ int main(int argc, char **argv) {
             std::istringstream r(row);
             Loop b;
             r >> b.entry >> b.chain >> b.anchor >> b.length;
-            if (r && b.length <= maxLength) loops.push_back(b);
+            if (r && b.length <= maxLength && b.length >= minLength) loops.push_back(b);
         }
     }
     ResetAllGlobals();
@@ -172,7 +248,7 @@ int main(int argc, char **argv) {
     // length bin -> ranking -> RMSD of the first line
     std::map<int, std::vector<f64>> bins[kRankings];
     std::printf("entry chain anchor length lines | CA RMSD of the first line: list clashes pair "
-                "ff combined best\n");
+                "ff combined by-length best\n");
     for (const Loop &b : loops) {
         while (nbLayer >= 0) {
             DestroyLayer(nbLayer);
@@ -204,6 +280,24 @@ int main(int argc, char **argv) {
                         b.length);
             continue;
         }
+        if (gDump) {
+            std::string target;
+            for (u32 g = first + 1u; g < static_cast<u32>(first) + span; ++g)
+                target += static_cast<char>(PDB[l].groups[g]->kind);
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const Line &x = lines[i];
+                std::fprintf(gDump,
+                             "%s\t%c\t%d\t%d\t%zu\t%.3f\t%d\t%.2f\t%.2f\t%d\t%d\t%d\t%d\t%s\t%s\t%."
+                             "3f\t%.3f\t%d\t%d\t",
+                             b.entry.c_str(), b.chain, b.anchor, b.length, i, x.rmsd, x.clashes,
+                             x.ff, x.pp, x.rama[0], x.rama[1], x.rama[2], x.rama[3], target.c_str(),
+                             x.codes.c_str(), x.bbSoft, x.allSoft, x.bbHard, x.allHard);
+                for (size_t k = 0; k < x.ca.size(); ++k)
+                    std::fprintf(gDump, k ? " %.3f" : "%.3f", x.ca[k]);
+                std::fprintf(gDump, "\n");
+            }
+            std::fflush(gDump);
+        }
         const std::vector<u32> rc = RanksBy(lines, [](const Line &x) { return f64(x.clashes); });
         const std::vector<u32> rp = RanksBy(lines, [](const Line &x) { return x.pp; });
         const std::vector<u32> rf = RanksBy(lines, [](const Line &x) { return x.ff; });
@@ -213,6 +307,7 @@ int main(int argc, char **argv) {
         pick[kPair] = FirstBy(lines, [&](size_t i) { return lines[i].pp; });
         pick[kForceField] = FirstBy(lines, [&](size_t i) { return lines[i].ff; });
         pick[kCombined] = FirstBy(lines, [&](size_t i) { return rc[i] + rp[i] + rf[i]; });
+        pick[kByLength] = span >= kCombinedRankingSpan ? pick[kCombined] : pick[kForceField];
         pick[kBestOfList] = FirstBy(lines, [&](size_t i) { return lines[i].rmsd; });
         std::printf("%s %c %d %d %zu |", b.entry.c_str(), b.chain, b.anchor, b.length,
                     lines.size());

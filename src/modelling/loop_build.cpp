@@ -97,12 +97,28 @@ struct Enumeration {
         return true;
     }
 
-    void SetPair(u32 j) {
+    // The phi and psi each position was last set to: a torsion changes only when its own
+    // position is set (the turns of later positions keep it), so the turn to the next pair
+    // is the difference, without measuring the torsion again.
+    f64 present[kMaxLoopPositions][2] = {};
+    bool known[kMaxLoopPositions][2] = {};
+
+    void Turn(u32 j, u16 which, f64 degrees) {
         const u16 g = static_cast<u16>(first + j);
         const u16 end = static_cast<u16>(first + span);
+        if (known[j][which])
+            rotatePhiOrPsi(layer, g, end, which, (present[j][which] - degrees) * kPiLoop / 180.0);
+        else
+            SetLoopTorsion(layer, g, end, which, degrees);
+        present[j][which] = degrees;
+        known[j][which] = true;
+    }
+
+    void SetPair(u32 j) {
+        const u16 g = static_cast<u16>(first + j);
         const f64 *pair = loopTor[j].pairs[currT[j]];
-        if (g != 0 && !(j == 0 && gKeepAnchorPhi)) SetLoopTorsion(layer, g, end, 0, pair[0]);
-        SetLoopTorsion(layer, g, end, 1, pair[1]);
+        if (g != 0 && !(j == 0 && gKeepAnchorPhi)) Turn(j, 0, pair[0]);
+        Turn(j, 1, pair[1]);
     }
 
     // The first clash of residue h (the one after the level's group) with the context.
@@ -150,10 +166,11 @@ struct Enumeration {
             Kept k{tolerated, 0, count, static_cast<f32>(std::sqrt(bestCN2) - 1.335), {}};
             k.closure = std::fabs(k.dev);
             std::memcpy(k.idx.data(), idx, sizeof(u16) * span);
-            if (kept.size() < kLoopListKept || k < kept.front()) {
+            const u32 room = std::max<u32>(gLimits.listed, 1u);
+            if (kept.size() < room || k < kept.front()) {
                 kept.push_back(k);
                 std::push_heap(kept.begin(), kept.end());
-                if (kept.size() > kLoopListKept) {
+                if (kept.size() > room) {
                     std::pop_heap(kept.begin(), kept.end());
                     kept.pop_back();
                 }

@@ -78,22 +78,24 @@ struct LoopPositionConstraints {
 void LoadConstraints(i16 layer, u16 first, u16 span, std::FILE *file,
                      std::vector<LoopPositionConstraints> *blocks);
 
-// The limits of one systematic build: it stops (keeping the solutions found) after this
-// many seconds or this many solutions, as after Esc. Defaults: 120 s, 100000 solutions.
-struct LoopBuildLimits {
-    f64 seconds = 120.0;
-    u32 solutions = 100000;
-};
-void SetLoopBuildLimits(const LoopBuildLimits &limits);
-const LoopBuildLimits &GetLoopBuildLimits();
-
 // The solutions a list keeps: the best by the enumeration's own measures (no clash tolerated
 // on the path first, then the closure nearest 1.335 A, then the enumeration order).
 constexpr u32 kLoopListKept = 500;
 
+// The limits of one systematic build: it stops (keeping the solutions found) after this
+// many seconds or this many solutions, as after Esc. Defaults: 120 s, 100000 solutions.
+// A list keeps the `listed` best of them (default kLoopListKept; at least 1).
+struct LoopBuildLimits {
+    f64 seconds = 120.0;
+    u32 solutions = 100000;
+    u32 listed = kLoopListKept;
+};
+void SetLoopBuildLimits(const LoopBuildLimits &limits);
+const LoopBuildLimits &GetLoopBuildLimits();
+
 // Enumerates the loop between anchors first and first + span. Without candidates it writes
-// a "#LOOP" list file (path in LastLoopListPath()) of the kLoopListKept best solutions, best
-// first (a bounded heap as the enumeration goes; LoopBuildLastStats().solutionsFound counts
+// a "#LOOP" list file (path in LastLoopListPath()) of the kept best solutions (limits' listed),
+// best first (a bounded heap as the enumeration goes; LoopBuildLastStats().solutionsFound counts
 // them all), and puts the loop back as it was; with candidates it fills up to capacity
 // entries in enumeration order and leaves the loop in its last tried state. parts above 1
 // searches only chunk `part` of the combinations of the first two positions. Returns the

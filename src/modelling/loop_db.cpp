@@ -26,6 +26,12 @@ namespace {
 
 constexpr f64 kRotationStep = 0.41887902047863906; // 24 degrees
 constexpr u32 kRotationSteps = 15;
+// A fragment of a long loop (from kFineLoopSpan, 8 loop residues) is turned in steps of 5
+// degrees and keeps its one best closing angle: its far end sweeps several A per step of
+// 24 degrees and would often step over the closure window (docs/loops.md).
+constexpr u16 kFineLoopSpan = 9;
+constexpr f64 kFineRotationStep = 0.08726646259971647; // 5 degrees
+constexpr u32 kFineRotationSteps = 72;
 // A chain longer than this is taken for a damaged header (the buffer would be absurd).
 constexpr u32 kMaxDBChain = 1u << 20;
 
@@ -342,10 +348,38 @@ u32 ScanLoops(i16 layer, u16 first, u16 span, LoopCandidate *candidates) {
             f64 last[3][3];
             for (u32 atom = 0; atom < 3; ++atom)
                 fr.Local(Rec(e, i + span - 1, atom), 0.0, last[atom]);
-            for (u32 k = 0; k < kRotationSteps && !full; ++k) {
-                if (k > 0) xRot(kRotationStep, last, 3);
-                if (!Closes(last[2], last[1], n2, ca2)) continue;
-                const f64 angle = k * kRotationStep;
+            // the rotation angles at which the fragment closes: every one of a short loop's
+            // steps, the best one of a long loop's
+            f64 angles[kRotationSteps];
+            u32 nAngles = 0;
+            if (span < kFineLoopSpan) {
+                for (u32 k = 0; k < kRotationSteps; ++k) {
+                    if (k > 0) xRot(kRotationStep, last, 3);
+                    if (Closes(last[2], last[1], n2, ca2)) angles[nAngles++] = k * kRotationStep;
+                }
+            } else {
+                // the fragment's own next residue (N, CA) turns along: the best angle lays
+                // it nearest the C-terminal anchor's N and CA
+                f64 next[2][3];
+                for (u32 atom = 0; atom < 2; ++atom)
+                    fr.Local(Rec(e, i + span, atom), 0.0, next[atom]);
+                f64 bestDeviation = 1e9;
+                for (u32 k = 0; k < kFineRotationSteps; ++k) {
+                    if (k > 0) {
+                        xRot(kFineRotationStep, last, 3);
+                        xRot(kFineRotationStep, next, 2);
+                    }
+                    if (!Closes(last[2], last[1], n2, ca2)) continue;
+                    const f64 deviation = Dist2(next[0], n2) + Dist2(next[1], ca2);
+                    if (deviation < bestDeviation) {
+                        bestDeviation = deviation;
+                        angles[0] = k * kFineRotationStep;
+                        nAngles = 1;
+                    }
+                }
+            }
+            for (u32 a = 0; a < nAngles && !full; ++a) {
+                const f64 angle = angles[a];
                 const std::string codes = e.codes.substr(i + 1, span - 1u);
                 if (list) {
                     std::fputs(LoopDBHitLine(e.id, i, codes, e.value, e.offset, angle).c_str(),

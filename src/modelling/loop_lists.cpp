@@ -17,6 +17,7 @@
 #include "model/disulfide.h"
 #include "model/geometry.h"
 #include "model/records.h"
+#include "model/structure_undo.h"
 #include "modelling/loop_build.h"
 #include "modelling/loop_geometry.h"
 #include "modelling/tools_state.h"
@@ -164,11 +165,11 @@ void ShowLoop(char *line, std::FILE *file, u32 lineOffset) {
     }
 }
 
-LoopRanking gLoopListRanking = LoopRanking::kForceField;
+LoopRanking gLoopListRanking = LoopRanking::kByLength;
 
 namespace {
 void ResetLoopRanking() {
-    gLoopListRanking = LoopRanking::kForceField;
+    gLoopListRanking = LoopRanking::kByLength;
 }
 GlobalResetRegistrar gLoopRankingReset(&ResetLoopRanking);
 
@@ -204,13 +205,21 @@ u32 RankLoopList(const std::string &path, LoopRanking by) {
     }
     const i16 layer = gRebuiltLoop.layer;
     const u16 first = gRebuiltLoop.firstGroup, span = gRebuiltLoop.length;
-    // the loop's groups as they are, to be put back after the scoring
+    if (by == LoopRanking::kByLength)
+        by = span >= kCombinedRankingSpan ? LoopRanking::kCombined : LoopRanking::kForceField;
+    // The lines are placed and scored on a scratch copy of the layer: the user's layer never
+    // moves (only the line shown or applied goes into it). Without room for a copy the
+    // lines go into the layer itself and its loop is put back afterwards.
+    const i16 work = AddScratchCopyOfLayer(layer);
+    const i16 scored = work >= 0 ? work : layer;
     const u32 end = std::min<u32>(static_cast<u32>(first) + span, PDB[layer].nbGroups - 1u);
     std::vector<std::vector<f64>> kept;
-    for (u32 g = first; g <= end; ++g) {
+    for (u32 g = first; work < 0 && g <= end; ++g) {
         const GroupRecord *G = PDB[layer].groups[g];
         kept.emplace_back(G->coords()[0], G->coords()[0] + 3u * G->atomCount);
     }
+    const i16 control = currentControlLayer;
+    currentControlLayer = scored;
     // the header: the count line, two lines, the letters, the first group, the distance, and
     // a systematic list's position lines
     size_t at = 0;
@@ -227,8 +236,9 @@ u32 RankLoopList(const std::string &path, LoopRanking by) {
         p = e + 1;
     }
     std::vector<LineScores> scores;
+    gRebuiltLoop.layer = scored;
     {
-        const LoopForceFieldScope forceField(layer, first, span);
+        const LoopForceFieldScope forceField(scored, first, span);
         LongJob job(28); // "Generating Loops..."
         for (size_t p : starts) {
             if (job.Cancelled(static_cast<f64>(starts.size()), static_cast<f64>(scores.size())))
@@ -253,14 +263,20 @@ u32 RankLoopList(const std::string &path, LoopRanking by) {
     // a stopped ranking leaves the list in its own order (the lines scored so far keep
     // their scores)
     const bool whole = scores.size() == starts.size();
-    for (u32 g = first; g <= end; ++g) {
-        GroupRecord *G = PDB[layer].groups[g];
-        const std::vector<f64> &k = kept[g - first];
-        std::copy(k.begin(), k.begin() + std::min<size_t>(k.size(), 3u * G->atomCount),
-                  G->coords()[0]);
+    currentControlLayer = control;
+    gRebuiltLoop.layer = layer;
+    if (work >= 0) {
+        RemoveScratchLayer(work);
+    } else {
+        for (u32 g = first; g <= end; ++g) {
+            GroupRecord *G = PDB[layer].groups[g];
+            const std::vector<f64> &k = kept[g - first];
+            std::copy(k.begin(), k.begin() + std::min<size_t>(k.size(), 3u * G->atomCount),
+                      G->coords()[0]);
+        }
+        UpdateSSbonds(layer);
+        PDB[layer].flags |= kLayerRecomputeH;
     }
-    UpdateSSbonds(layer);
-    PDB[layer].flags |= kLayerRecomputeH;
     if (!whole) return 0;
     std::vector<f64> clash, pair, ff;
     for (const LineScores &s : scores) {

@@ -25,10 +25,20 @@ u16 ParseLoopFileHeader(std::FILE *file, u8 load, u32 *loopCount);
 void ShowLoop(char *line, std::FILE *file, u32 lineOffset);
 
 // What puts a loop list's line first: the list's own order, the fewest CA/CB clashes, the
-// lowest pair-potential energy of the layer, the lowest force-field energy of the loop, or
-// the lowest sum of the three ranks.
-enum class LoopRanking : u8 { kListOrder, kClashes, kPairPotential, kForceField, kCombined };
-// The ranking the loop tool gives its lists (measured, docs/loops.md): the force field.
+// lowest pair-potential energy of the layer, the lowest force-field energy of the loop, the
+// lowest sum of the three ranks, or by the loop's length (kByLength: the force field for
+// loops of up to 7 residues, the sum of the three ranks from 8, spans from
+// kCombinedRankingSpan).
+enum class LoopRanking : u8 {
+    kListOrder,
+    kClashes,
+    kPairPotential,
+    kForceField,
+    kCombined,
+    kByLength
+};
+constexpr u16 kCombinedRankingSpan = 9;
+// The ranking the loop tool gives its lists (measured, docs/loops.md): by length.
 extern LoopRanking gLoopListRanking;
 // Applies and scores every line of the list file at path as a click on it does (the scores
 // go into the lines; the force field prepared once for the list), writes the list again

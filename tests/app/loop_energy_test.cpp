@@ -110,6 +110,15 @@ class LoopEnergyTest : public FolderMenuTest {
         --nbLayer;
         return e;
     }
+    // Every coordinate of layer 0.
+    static std::vector<f64> Everything() {
+        std::vector<f64> v;
+        for (u32 g = 0; g < PDB[0].nbGroups; ++g) {
+            const GroupRecord *G = PDB[0].groups[g];
+            v.insert(v.end(), G->coords()[0], G->coords()[0] + 3u * G->atomCount);
+        }
+        return v;
+    }
     static std::vector<f64> Outside(u16 first, u16 span) {
         std::vector<f64> v;
         for (u32 g = 0; g < PDB[0].nbGroups; ++g) {
@@ -220,6 +229,43 @@ TEST_F(LoopEnergyTest, TheSystematicCandidatesAreRankedByTheLoopsEnergy) {
     EXPECT_GT(highest, lowest + 1.0f);
 }
 
+// A systematic list as Build Loop ranks it before it opens: every kept line is placed and
+// scored on a scratch copy of the layer (the layer itself does not move by one coordinate,
+// and no layer is left behind), the lines come out in the order of their force-field column,
+// and the first line, applied, has the energy its column says.
+TEST_F(LoopEnergyTest, ASystematicListIsRankedOnAScratchCopyOfTheLayer) {
+    const u16 first = 99, span = 5;
+    const u32 n = BuildLoop(0, first, span, nullptr, 0, 0, 0);
+    ASSERT_GT(n, 3u);
+    const Shape shape = ShapeOf(0);
+    const std::vector<f64> before = Everything();
+    const std::string list = LastLoopListPath();
+    ASSERT_EQ(RankLoopList(list, LoopRanking::kForceField), n);
+    EXPECT_EQ(ShapeOf(0), shape);
+    EXPECT_EQ(nbLayer, 0);
+    EXPECT_EQ(Everything(), before);
+    std::FILE *f = std::fopen(list.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    char line[1024];
+    for (int h = 0; h < 6 + span; ++h)
+        ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+    std::vector<std::string> lines;
+    std::vector<long> offsets;
+    for (long at = std::ftell(f); std::fgets(line, sizeof line, f); at = std::ftell(f)) {
+        lines.emplace_back(line, std::strcspn(line, "\n"));
+        offsets.push_back(at);
+    }
+    ASSERT_EQ(lines.size(), n);
+    for (size_t i = 1; i < lines.size(); ++i)
+        EXPECT_LE(Column(lines[i - 1]), Column(lines[i])) << i;
+    EXPECT_GT(Column(lines.back()), Column(lines[0]) + 1.0);
+    const f64 column = Column(lines[0]);
+    ShowLoop(lines[0].data(), f, static_cast<u32>(offsets[0]));
+    std::fclose(f);
+    const f32 ref = Reference(first, span);
+    EXPECT_NEAR(column, ref, 0.006 + 1e-5 * std::fabs(ref));
+}
+
 // The loop tool's lists put first the line of lowest force-field energy, the ranking chosen
 // by measurement (docs/loops.md, tools/loop_ranking.cpp): on three loops of four residues of
 // the fixtures, each taken out of its structure (coordinates removed) and searched in the
@@ -257,9 +303,13 @@ TEST_F(LoopEnergyTest, TheFirstLineOfARankedListIsTheLoopOfLowestEnergy) {
         const Shape shape = ShapeOf(0);
         ASSERT_GT(ScanLoops(0, anchor, static_cast<u16>(span), nullptr), 10u);
         const std::string list = LastLoopListPath();
+        const std::vector<f64> before = Everything();
         const u32 ranked = RankLoopList(list, LoopRanking::kForceField);
         ASSERT_GT(ranked, 10u);
         EXPECT_EQ(ShapeOf(0), shape);
+        EXPECT_EQ(nbLayer, 0);
+        // the lines were placed on a scratch copy: not one coordinate of the layer moved
+        EXPECT_EQ(Everything(), before);
         EXPECT_TRUE(IsUndefinedCoord(PDB[0].groups[anchor + 2]->coords()[1]));
         // the lines, every one scored, in the order of their force-field column
         std::FILE *f = std::fopen(list.c_str(), "r+b");

@@ -93,6 +93,38 @@ TEST_F(LoopBuildTest, AListKeepsItsBestSolutionsBestFirst) {
     EXPECT_LE(rises, 1u) << "two runs of growing deviations at most";
 }
 
+// The bounded heap keeps what a full sort would: a list allowed to keep every solution holds
+// them all best first (the whole enumeration sorted by the heap's order), and the lists
+// that keep 500 and 37 lines are its first 500 and 37 lines, line for line.
+TEST_F(LoopBuildTest, TheBoundedListIsTheHeadOfTheFullySortedOne) {
+    const i16 l = Load("1hel.pdb.gz");
+    currentControlLayer = l;
+    const u16 first = 97, span = 9;
+    const auto listOf = [&](u32 listed) {
+        LoopBuildLimits limits;
+        limits.listed = listed;
+        SetLoopBuildLimits(limits);
+        const u32 n = BuildLoop(l, first, span, nullptr, 0, 0, 0);
+        SetLoopBuildLimits(LoopBuildLimits{});
+        const std::vector<std::string> lines = FileLines(LastLoopListPath());
+        EXPECT_EQ(lines.size(), 6u + span + n);
+        return std::vector<std::string>(lines.begin() + std::min<size_t>(lines.size(), 6u + span),
+                                        lines.end());
+    };
+    const std::vector<std::string> all = listOf(100000);
+    const u64 found = LoopBuildLastStats().solutionsFound;
+    ASSERT_GT(found, 1000u);
+    ASSERT_EQ(all.size(), found);
+    for (u32 kept : {kLoopListKept, 37u}) {
+        SCOPED_TRACE(kept);
+        const std::vector<std::string> head = listOf(kept);
+        EXPECT_EQ(LoopBuildLastStats().solutionsFound, found);
+        ASSERT_EQ(head.size(), kept);
+        for (u32 k = 0; k < kept; ++k)
+            ASSERT_EQ(head[k], all[k]) << k;
+    }
+}
+
 TEST_F(LoopBuildTest, ASystematicListClosesItsLoopsAndReappliesExactly) {
     const i16 l = Load("1hel.pdb.gz");
     currentControlLayer = l;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <zlib.h>
 
@@ -71,6 +72,31 @@ TEST_F(LoopDBTest, ALoopComesBackFromADatabaseHoldingItsOwnChain) {
         ExpectClosed(l, first, span);
     }
     EXPECT_LT(own, 1.0);
+}
+
+// A long loop (8 residues and more) turns each fragment in fine steps and lists its one best
+// closing angle, the one that lays the fragment's next residue on the C-terminal anchor: no
+// fragment comes twice, every line closes, and the loop's own place comes back within
+// 0.75 A (the angle whose last C-N is nearest 1.335 A put it 1.8 A away).
+TEST_F(LoopDBTest, AFragmentOfALongLoopIsListedOnceAtItsBestAngle) {
+    const i16 l = LysozymeWithOwnDatabase();
+    const u16 first = 59, span = 11;
+    const std::vector<f64> crystal = Backbone(l, first + 1, first + span);
+    const u32 n = ScanLoops(l, first, span, nullptr);
+    ASSERT_GT(n, 0u);
+    const std::vector<std::string> lines = FileLines(LastLoopListPath());
+    ASSERT_EQ(lines.size(), 6u + n);
+    std::set<u32> starts;
+    f64 own = 99;
+    for (size_t k = 6; k < lines.size(); ++k) {
+        LoopDBHit hit;
+        ASSERT_TRUE(ParseLoopDBHitLine(lines[k].c_str(), &hit)) << lines[k];
+        EXPECT_TRUE(starts.insert(hit.start).second) << lines[k];
+        ApplyLine(LastLoopListPath(), k);
+        ExpectClosed(l, first, span);
+        if (hit.start == first) own = Rmsd(Backbone(l, first + 1, first + span), crystal);
+    }
+    EXPECT_LT(own, 0.75);
 }
 
 TEST_F(LoopDBTest, EveryAppliedHitOfTheInstalledDatabaseCloses) {
