@@ -2,4 +2,4 @@
 # canvas with libpng for its PNG files). It calls no other module. The FLTK back end in
 # fltk/ is a module of its own, linked only by programs that open windows.
 set(ORMEX_MODULE_DEPS)
-set(ORMEX_MODULE_LIBS PNG::PNG OpenGL::EGL OpenGL::GL ${GLU_LIBRARY})
+set(ORMEX_MODULE_LIBS PNG::PNG OpenGL::EGL OpenGL::GL ${GLU_LIBRARY} ${CMAKE_DL_LIBS})
