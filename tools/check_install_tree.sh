@@ -30,9 +30,13 @@ run() {
     { cat "$work/log"; fail "the installed program failed"; }
 }
 user=$work/home/.config/ormex
-# The first run also lists the libraries the loader maps: none of the desktop's.
+# The first run also lists the libraries the loader maps: none of the desktop's, and none of
+# GL's where they are loaded on first use (an open and save draws nothing).
 LD_DEBUG=files run
 ! grep -E 'file=[^ ]*(ormex_desktop|libfltk|libXft)' "$work/log" || fail "a headless run loaded the desktop"
+if [ "$(uname -m)" = x86_64 ]; then
+  ! grep -E 'file=[^ ]*lib(OpenGL|GL|GLU|EGL|GLX)\.so' "$work/log" || fail "a headless run loaded GL"
+fi
 for f in usrstuff/user.htm usrstuff/matrix/default.txt usrstuff/customcolor.txt usrstuff/Default.prf; do
   [ -f "$user/$f" ] || fail "first run: $user/$f missing"
 done
