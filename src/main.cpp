@@ -1,6 +1,7 @@
-// Ormex: entry point. Registers the desktop back end and the subsystems above the frame
-// (their menu commands and what the frame asks of them), then hands over to the application
-// frame (start-up, event loop, shutdown):
+// Ormex: entry point. Registers the loader of the desktop back end's module (opened only
+// when a desktop session starts) and the subsystems above the frame (their menu commands
+// and what the frame asks of them), then hands over to the application frame (start-up,
+// event loop, shutdown):
 //
 //   ormex [DOCUMENT...]
 //   ormex --headless [--replay FILE] [DOCUMENT...]
@@ -9,7 +10,7 @@
 #include "subsystems.h"
 
 int main(int argc, char **argv) {
-    ormex::SetDesktopInstaller(ormex::InstallDesktopPlatform);
+    ormex::SetDesktopInstaller(ormex::LoadDesktopPlatform);
     ormex::RegisterSubsystems();
     return ormex::AppMain(argc, argv);
 }

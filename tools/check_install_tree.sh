@@ -2,7 +2,8 @@
 # Installs a build into a fresh prefix (`cmake --install`) and runs the installed program
 # headless twice as a new user, on the installed example: the first run makes the user's
 # folder from the installed defaults, the second keeps the user's changes, each run removes
-# its temporary folder at quit, and nothing is written under the prefix.
+# its temporary folder at quit, and nothing is written under the prefix. The desktop back
+# end's module is installed where the program finds it, and a headless run never loads it.
 # Usage: check_install_tree.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -13,6 +14,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 [ -x "$prefix/bin/ormex" ] || fail "no program in $prefix/bin"
+[ -f "$prefix/lib/ormex/ormex_desktop.so" ] || fail "no desktop module in $prefix/lib/ormex"
 for f in _stuff_/Rotolib.aa usrstuff/user.htm usrstuff/matrix/default.txt examples/1ubi.pdb.gz; do
   [ -f "$prefix/share/ormex/$f" ] || fail "share/ormex/$f not installed"
 done
@@ -28,7 +30,13 @@ run() {
     { cat "$work/log"; fail "the installed program failed"; }
 }
 user=$work/home/.config/ormex
-run
+# The first run also lists the libraries the loader maps: none of the desktop's, and none of
+# GL's where they are loaded on first use (an open and save draws nothing).
+LD_DEBUG=files run
+! grep -E 'file=[^ ]*(ormex_desktop|libfltk|libXft)' "$work/log" || fail "a headless run loaded the desktop"
+if [ "$(uname -m)" = x86_64 ]; then
+  ! grep -E 'file=[^ ]*lib(OpenGL|GL|GLU|EGL|GLX)\.so' "$work/log" || fail "a headless run loaded GL"
+fi
 for f in usrstuff/user.htm usrstuff/matrix/default.txt usrstuff/customcolor.txt usrstuff/Default.prf; do
   [ -f "$user/$f" ] || fail "first run: $user/$f missing"
 done
@@ -47,6 +55,12 @@ run
 [ -f "$user/usrstuff/matrix/mine.txt" ] || fail "second run: the user's matrix is gone"
 [ ! -e "$user/usrstuff/POVrender.sh" ] || fail "second run: a file the user removed came back"
 [ -z "$(ls -A "$work/runtime/ormex")" ] || fail "the second run left its temporary folder"
+
+# Without a display, a desktop session loads the installed module, then finds no display.
+env -u DISPLAY HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" "$prefix/bin/ormex" >"$work/log" 2>&1 &&
+  fail "a desktop session without a display did not fail"
+grep -q 'cannot open the display' "$work/log" && ! grep -q 'desktop module' "$work/log" ||
+  { cat "$work/log"; fail "the installed program did not load its desktop module"; }
 
 [ "$(snapshot)" = "$before" ] || { diff <(echo "$before") <(snapshot) >&2; fail "the runs wrote under the prefix"; }
 echo "install tree: ok"

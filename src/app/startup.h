@@ -29,7 +29,7 @@ int AppMain(int argc, char **argv);
 // values (InitDefaultSettings). 1 when complete, 0 when a block could not be set up.
 u32 InitGlobals();
 // The desktop back end's installer (platform/desktop.h), registered by main before AppMain:
-//   ormex::SetDesktopInstaller(ormex::InstallDesktopPlatform);
+//   ormex::SetDesktopInstaller(ormex::LoadDesktopPlatform);
 //   return ormex::AppMain(argc, argv);
 // Without one, only headless runs are possible.
 using DesktopInstaller = bool (*)(int argc, char **argv);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -476,6 +477,11 @@ std::string DocumentProblemText(const DocumentFile &doc, const char *path) {
 bool ReadWholeFile(const char *path, std::string &out, std::size_t maxSize) {
     FILE *f = path ? std::fopen(path, "rb") : nullptr;
     if (!f) return false;
+    // Room for a regular file's size at once (one block instead of one per doubling; the
+    // fresh pages of each are dear at start-up, which reads the rotamer library this way).
+    struct stat st {};
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        out.reserve(out.size() + std::min(static_cast<std::size_t>(st.st_size), maxSize) + 1);
     char buf[8192];
     std::size_t n;
     bool ok = true;

@@ -50,6 +50,7 @@ std::vector<LibraryLine> SplitLines(const std::string &text, std::string *store,
     places.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') +
                                             std::count(text.begin(), text.end(), '\r') + 1));
     store->clear();
+    store->reserve(text.size() + 1); // the lines and their NULs take at most the text's room
     LineSource src(text.data(), text.size());
     char buf[kMaxLineLength + 1];
     dropped->clear();

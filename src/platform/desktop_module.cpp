@@ -1,0 +1,40 @@
+// Loading the desktop back end's module on the first desktop session (see desktop.h).
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/desktop.h"
+
+namespace ormex {
+
+std::string DesktopModulePath() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    return (self.parent_path().parent_path() / "lib" / "ormex" / "ormex_desktop.so").string();
+}
+
+bool LoadDesktopPlatform(int argc, char **argv) {
+    const std::string path = DesktopModulePath();
+    if (path.empty()) {
+        std::fprintf(stderr, "ormex: cannot find the program's own folder\n");
+        return false;
+    }
+    // Kept loaded to the end of the process: the back end it installs lives as long.
+    void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        std::fprintf(stderr, "ormex: cannot load the desktop module: %s\n", dlerror());
+        return false;
+    }
+    using Install = bool (*)(int, char **);
+    const auto install = reinterpret_cast<Install>(dlsym(module, "OrmexInstallDesktopPlatform"));
+    if (!install) {
+        std::fprintf(stderr, "ormex: %s is not the desktop module\n", path.c_str());
+        return false;
+    }
+    return install(argc, argv);
+}
+
+} // namespace ormex
