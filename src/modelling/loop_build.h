@@ -85,7 +85,6 @@ struct LoopBuildLimits {
     u32 solutions = 100000;
 };
 void SetLoopBuildLimits(const LoopBuildLimits &limits);
-const LoopBuildLimits &GetLoopBuildLimits();
 
 // The solutions a list keeps: the best by the enumeration's own measures (no clash tolerated
 // on the path first, then the closure nearest 1.335 A, then the enumeration order).
