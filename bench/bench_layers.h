@@ -5,17 +5,16 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <map>
 #include <string>
-#include <utility>
 
 #include "align/columns.h"
 #include "model/layers.h"
 #include "model/records.h"
+
+#include "growth_exponent.h"
 
 namespace ormex::bench {
 
@@ -104,19 +103,18 @@ template <class Fn> double Seconds(Fn fn) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Records the seconds one run of `job` took at `size` and sets the counter "growth": the
-// exponent e of time ~ size^e between this size and the largest smaller size of the same
-// job run before in this process (benchmarks run their sizes in increasing order).
+// Records the seconds one run of `job` took at `size` (a growth series of its own) and sets
+// the counter "growth": the exponent between this size and the largest smaller size of the
+// same job run before in this process (benchmarks run their sizes in increasing order).
 inline void GrowthCounter(benchmark::State &state, const std::string &job, double size,
                           double seconds) {
-    static std::map<std::pair<std::string, double>, double> times;
-    times[{job, size}] = seconds;
-    auto it = times.find({job, size});
-    if (it == times.begin()) return;
-    auto before = std::prev(it);
-    if (before->first.first != job || !(before->second > 0) || !(seconds > 0)) return;
-    state.counters["growth"] =
-        std::log(seconds / before->second) / std::log(size / before->first.second);
+    RecordGrowth(job, size, seconds);
+    const auto &points = GrowthSeries()[job];
+    const auto it = points.find(size);
+    if (it == points.begin()) return;
+    const auto before = std::prev(it);
+    if (!(before->second > 0) || !(seconds > 0)) return;
+    state.counters["growth"] = GrowthExponent(before->first, before->second, size, seconds);
 }
 
 } // namespace ormex::bench

@@ -1,6 +1,7 @@
-// The growth exponent of a benchmark series: each sized run records its CPU time per
-// iteration under a series name, and a last benchmark of the program reports, between each
-// two successive sizes, log(t2 / t1) / log(n2 / n1) (1 for linear growth, 2 for square).
+// The growth exponent of a benchmark series: each sized run records its time per iteration
+// under a series name, and a last benchmark of the program reports, between each two
+// successive sizes, log(t2 / t1) / log(n2 / n1) (1 for linear growth, 2 for square); or each
+// run reports it against the size before it (GrowthCounter, bench_layers.h).
 #pragma once
 #include <benchmark/benchmark.h>
 
@@ -31,6 +32,11 @@ inline void RecordGrowth(const std::string &series, double size, double cpuPerIt
     GrowthSeries()[series][size] = cpuPerIteration;
 }
 
+// The exponent e of time ~ size^e between two runs: t1 at size n1 and t2 at size n2.
+inline double GrowthExponent(double n1, double t1, double n2, double t2) {
+    return std::log(t2 / t1) / std::log(n2 / n1);
+}
+
 // Counters "SERIES_exp_A_B" for each two successive sizes A < B of each series named, and
 // prints them.
 inline void ReportGrowth(benchmark::State &state, std::initializer_list<std::string> names) {
@@ -41,8 +47,7 @@ inline void ReportGrowth(benchmark::State &state, std::initializer_list<std::str
         for (auto it = points.begin(); it != points.end(); ++it) {
             auto next = std::next(it);
             if (next == points.end() || it->second <= 0 || it->first <= 0) continue;
-            const double e =
-                std::log(next->second / it->second) / std::log(next->first / it->first);
+            const double e = GrowthExponent(it->first, it->second, next->first, next->second);
             std::string tag = series;
             std::replace(tag.begin(), tag.end(), ' ', '_');
             const std::string name = tag + "_exp_" + std::to_string(static_cast<long>(it->first)) +

@@ -2,6 +2,7 @@
 #include "app/events.h"
 #include "render/view_window.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -111,16 +112,12 @@ u32 ClickModifierCode(u16 modifiers) {
 
 i32 DoGetKey() {
     const u16 mods = static_cast<u16>(gEvent.modifiers | GetCurrentModifiers());
-    i32 bits = 0;
-    if (mods & kShiftKey) bits |= kKeyShift;
-    if (mods & kControlKey) bits |= kKeyControl;
-    if (mods & kOptionKey) bits |= kKeyOption;
-    if (mods & kCmdKey) bits |= kKeyCommand;
-    if (IsKeyDown('N') || IsKeyDown('9')) bits |= kKeyPhi;
-    if (IsKeyDown('C') || IsKeyDown('0')) bits |= kKeyPsi;
-    for (int i = 0; i < 5; ++i)
-        if (IsKeyDown(static_cast<char>('1' + i))) bits |= kKeyTorsion1 << i;
-    return bits;
+    // The keys the mouse work reads, as KeyBitsFrom takes them.
+    char held[10] = {};
+    std::size_t n = 0;
+    for (const char key : {'N', '9', 'C', '0', '1', '2', '3', '4', '5'})
+        if (IsKeyDown(key)) held[n++] = key;
+    return KeyBitsFrom(mods, held);
 }
 
 void ContentClick(WindowRef window) {

@@ -192,10 +192,6 @@ RunFolders FindRunFolders(const char *argv0) {
     return f;
 }
 
-std::string FindAppFolder(const char *argv0) {
-    return FindRunFolders(argv0).data;
-}
-
 InstallCheck CheckInstallation(const std::string &app) {
     return CheckInstallation(FoldersInHome(app));
 }

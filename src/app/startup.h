@@ -69,8 +69,6 @@ struct InstallCheck {
 InstallCheck CheckInstallation(const RunFolders &folders);
 // The same for everything in one folder (FoldersInHome).
 InstallCheck CheckInstallation(const std::string &appFolder);
-// The installation data folder (RunFolders::data of FindRunFolders).
-std::string FindAppFolder(const char *argv0);
 
 // Creates this run's private temporary folder inside folders.temp (mode 0700) and makes it
 // the temp folder of FolderPath(gTempParID); false when it cannot be made.

@@ -80,7 +80,4 @@ void ConnectTreatedAsHETATM(i16 layer);
 // atom of serial partnerSerial: 1 a bond was added, 0 none, -1 out of memory.
 i32 Try2Connect(u16 g, u16 slot, u32 partnerSerial, f64 cutoff);
 
-// Reads the layer being loaded into the reader (for the tag-record reader).
-i16 CurrentLoadLayer();
-
 } // namespace ormex

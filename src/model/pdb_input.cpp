@@ -227,10 +227,6 @@ i32 ReadResidueRecord() {
 
 } // namespace
 
-i16 CurrentLoadLayer() {
-    return gPdbReader.layer;
-}
-
 i32 processFile(u8 interactive) {
     PdbReaderState &R = gPdbReader;
     const i16 layer = R.layer;

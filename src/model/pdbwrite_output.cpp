@@ -45,10 +45,27 @@ const char *const kMergeTempName = "ormex_cnct_merge.tmp";
 
 // The output of one call, staged in a temporary file beside the target: the target's
 // present content is copied first, the new text appended, and the temporary file replaces
-// the target only when everything was written and closed without error.
+// the target only when everything was written and closed without error. A target that is
+// the temporary file of a save in progress (the script's and the menus' saves hand the
+// writer one) is staged already: the text is appended to it in place, and a failure cuts it
+// back to where this call started; the save in progress puts it in place or drops it.
 class StagedAppend {
   public:
+    StagedAppend() = default;
+    ~StagedAppend() {
+        if (inPlace_ >= 0 && !committed_) CutBack();
+    }
+    StagedAppend(const StagedAppend &) = delete;
+    StagedAppend &operator=(const StagedAppend &) = delete;
+
     bool Open(const char *target) {
+        const int staged = StagingFileDescriptor(target);
+        if (staged >= 0) {
+            start_ = ::lseek(staged, 0, SEEK_END);
+            if (start_ < 0) return Fail();
+            inPlace_ = staged;
+            return true;
+        }
         if (!file_.Open(target)) return Fail();
         struct stat st {};
         if (::stat(target, &st) != 0) return true; // a new file
@@ -67,25 +84,27 @@ class StagedAppend {
 
     // Appends text to the staged file; false on failure (the staged file is then dropped).
     bool Append(const std::string &text) {
-        if (file_.Fd() < 0) return false;
-        return WriteAllToFd(file_.Fd(), text.data(), text.size()) || Fail();
+        if (Fd() < 0) return false;
+        return WriteAllToFd(Fd(), text.data(), text.size()) || Fail();
     }
 
     // The size of the staged file (where the next Append writes); -1 when not open.
-    off_t Mark() const { return file_.Fd() < 0 ? -1 : ::lseek(file_.Fd(), 0, SEEK_END); }
+    off_t Mark() const { return Fd() < 0 ? -1 : ::lseek(Fd(), 0, SEEK_END); }
 
     // Drops what was appended after `mark`; false on failure (the staged file is then dropped).
     bool Rewind(off_t mark) {
-        if (file_.Fd() < 0 || mark < 0) return false;
-        return (::ftruncate(file_.Fd(), mark) == 0 &&
-                ::lseek(file_.Fd(), mark, SEEK_SET) == mark) ||
-               Fail();
+        if (Fd() < 0 || mark < 0) return false;
+        return (::ftruncate(Fd(), mark) == 0 && ::lseek(Fd(), mark, SEEK_SET) == mark) || Fail();
     }
 
-    // Appends text and puts the result in place of the target; false on any failure (the
-    // target is then untouched).
+    // Appends text and puts the result in place of the target (or, in place, leaves it to the
+    // save in progress); false on any failure (the target is then untouched).
     bool Commit(const std::string &text) {
         if (!Append(text)) return false;
+        if (inPlace_ >= 0) {
+            committed_ = true;
+            return true;
+        }
         if (!file_.Commit()) {
             error_ = errno;
             return false;
@@ -97,12 +116,24 @@ class StagedAppend {
     std::string Reason() const { return error_ ? std::strerror(error_) : "unknown error"; }
 
   private:
+    int Fd() const { return inPlace_ >= 0 ? inPlace_ : file_.Fd(); }
+    // Takes what this call appended in place out again and writes no more.
+    void CutBack() {
+        if (::ftruncate(inPlace_, start_) == 0) ::lseek(inPlace_, start_, SEEK_SET);
+        inPlace_ = -1;
+    }
     bool Fail() {
         if (!error_) error_ = errno;
-        file_.Abandon();
+        if (inPlace_ >= 0)
+            CutBack();
+        else
+            file_.Abandon();
         return false;
     }
     AtomicFile file_;
+    int inPlace_ = -1; // the descriptor of the save in progress written in place
+    off_t start_ = 0;  // its size when this call opened it
+    bool committed_ = false;
     int error_ = 0;
 };
 

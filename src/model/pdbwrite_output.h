@@ -5,6 +5,9 @@
 // the target (a copy of the target's present content plus the new text) and renames it over
 // the target only when every write and the close succeeded. A failed call (disk full,
 // no permission) reports the failure, answers 1 and leaves the target exactly as it was.
+// A path that is the temporary file of a save in progress (ReplaceFileAtomically, which the
+// menus' and the script's saves write through) is staged already: the call appends to it in
+// place, and a failed call cuts it back to what it held before.
 #pragma once
 #include <string>
 

@@ -417,10 +417,6 @@ void SetLoopBuildLimits(const LoopBuildLimits &limits) {
     gLimits = limits;
 }
 
-const LoopBuildLimits &GetLoopBuildLimits() {
-    return gLimits;
-}
-
 bool LoopBuildWasCut() {
     return gWasCut;
 }

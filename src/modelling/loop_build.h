@@ -91,7 +91,6 @@ struct LoopBuildLimits {
     u32 listed = kLoopListKept;
 };
 void SetLoopBuildLimits(const LoopBuildLimits &limits);
-const LoopBuildLimits &GetLoopBuildLimits();
 
 // Enumerates the loop between anchors first and first + span. Without candidates it writes
 // a "#LOOP" list file (path in LastLoopListPath()) of the kept best solutions (limits' listed),

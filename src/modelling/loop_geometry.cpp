@@ -566,14 +566,6 @@ bool BackboneOf(const GroupRecord *G) {
 
 } // namespace
 
-bool LoopBackboneDefined(i16 layer, u16 first, u16 span) {
-    const LayerRecord &L = PDB[layer];
-    if (static_cast<u32>(first) + span >= L.nbGroups) return false;
-    for (u32 g = first; g <= static_cast<u32>(first) + span; ++g)
-        if (!BackboneOf(L.groups[g])) return false;
-    return true;
-}
-
 bool LoopAnchorsDefined(i16 layer, u16 first, u16 span) {
     const LayerRecord &L = PDB[layer];
     if (static_cast<u32>(first) + span >= L.nbGroups) return false;

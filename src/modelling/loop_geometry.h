@@ -138,8 +138,6 @@ f32 AnchorDistance(i16 layer, u16 first, u16 span);
 // kinds are left alone. Returns the number of joins made.
 u32 LinkUnplacedResidues(i16 layer);
 
-// Whether every group first .. first + span holds N, CA and C.
-bool LoopBackboneDefined(i16 layer, u16 first, u16 span);
 // Whether the two anchors first and first + span hold N, CA and C (the loop residues between
 // them may have no position yet: a builder gives them one).
 bool LoopAnchorsDefined(i16 layer, u16 first, u16 span);

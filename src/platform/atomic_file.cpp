@@ -94,19 +94,47 @@ void AtomicFile::Abandon() {
 }
 
 namespace {
-// The temporary files being filled by ReplaceFileAtomically, with their targets.
-std::vector<std::pair<std::string, std::string>> &FilesInProgress() {
-    static std::vector<std::pair<std::string, std::string>> files;
+// The temporary files being filled by ReplaceFileAtomically: path, target and descriptor.
+struct FileInProgress {
+    std::string temp;
+    std::string target;
+    int fd;
+};
+std::vector<FileInProgress> &FilesInProgress() {
+    static std::vector<FileInProgress> files;
     return files;
+}
+
+// Fills the temporary file `fd` of a replacement in progress in its place: the outer
+// replacement puts it in place of its target or drops it, so the write is staged once. Only
+// an empty file is written in place (a failed writer leaves it empty again, as it was);
+// otherwise -1, and the caller stages as usual.
+int WriteInPlace(int fd, const std::string &temp, const TempFileWriter &writer) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || st.st_size != 0 || lseek(fd, 0, SEEK_SET) != 0) return -1;
+    if (writer(fd, temp)) return 1;
+    if (ftruncate(fd, 0) == 0) lseek(fd, 0, SEEK_SET);
+    return 0;
 }
 } // namespace
 
+int StagingFileDescriptor(const std::string &path) {
+    for (const FileInProgress &f : FilesInProgress())
+        if (f.temp == path) return f.fd;
+    return -1;
+}
+
 bool ReplaceFileAtomically(const std::string &target, const TempFileWriter &writer) {
     if (!writer) return false;
+    const int staged = StagingFileDescriptor(target);
+    if (staged >= 0) {
+        const int inPlace = WriteInPlace(staged, target, writer);
+        if (inPlace >= 0) return inPlace == 1;
+    }
     AtomicFile file;
     if (!file.Open(target)) return false;
     auto &inProgress = FilesInProgress();
-    inProgress.emplace_back(file.TempPath(), target);
+    inProgress.push_back({file.TempPath(), target, file.Fd()});
     const bool written = writer(file.Fd(), file.TempPath());
     inProgress.pop_back();
     if (!written) return false; // the destructor removes the temporary file
@@ -116,7 +144,7 @@ bool ReplaceFileAtomically(const std::string &target, const TempFileWriter &writ
 std::string DisplayPathOf(const std::string &path) {
     const auto &inProgress = FilesInProgress();
     for (auto it = inProgress.rbegin(); it != inProgress.rend(); ++it)
-        if (it->first == path) return DisplayPathOf(it->second);
+        if (it->temp == path) return DisplayPathOf(it->target);
     return path;
 }
 

@@ -38,9 +38,16 @@ class AtomicFile {
 };
 
 // Fills the temporary file through its descriptor or its path (the writer returns false on
-// failure) and, when the writer succeeded, puts it in place of target.
+// failure) and, when the writer succeeded, puts it in place of target. A target that is
+// itself the (still empty) temporary file of a replacement in progress (a writer handed
+// one passes it on) is filled in place, not staged a second time: the outer replacement
+// puts it in place or drops it, and a failed writer leaves it empty.
 using TempFileWriter = std::function<bool(int fd, const std::string &tempPath)>;
 bool ReplaceFileAtomically(const std::string &target, const TempFileWriter &writer);
+
+// The descriptor of the temporary file ReplaceFileAtomically is filling at path, or -1 when
+// path is no such file. A writer that adds to the file at path writes to it in place.
+int StagingFileDescriptor(const std::string &path);
 
 // The name a user knows a file by: the target when path is the temporary file that
 // ReplaceFileAtomically is filling for it, else path itself. A writer that is handed the

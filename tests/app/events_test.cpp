@@ -187,5 +187,18 @@ TEST_F(EventsTest, TheGraphicWindowsScrollArrowsStepFivePercent) {
         EXPECT_EQ(entry, "redraw graphic");
 }
 
+// The held-keys bits the mouse work reads: the event's modifiers with those held now, and
+// the keys held down (N or 9 phi, C or 0 psi, 1 to 5 the side-chain torsions).
+TEST_F(EventsTest, HeldKeysGiveTheMouseWorkItsBits) {
+    gEvent.modifiers = kShiftKey;
+    headless::QueueHoldKey('9', 10);
+    headless::QueueHoldKey('3', 10);
+    headless::QueueHoldModifiers(kOptionKey, 10);
+    headless::AdvanceTicks(headless::ScriptTime() - TickCount());
+    EXPECT_EQ(DoGetKey(), kKeyShift | kKeyOption | kKeyPhi | (kKeyTorsion1 << 2));
+    headless::AdvanceTicks(20);
+    EXPECT_EQ(DoGetKey(), kKeyShift);
+}
+
 } // namespace
 } // namespace ormex

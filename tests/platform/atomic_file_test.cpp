@@ -84,6 +84,36 @@ TEST_F(AtomicFileTest, AFailingWriterLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(Entries(), 1u);
 }
 
+// A writer that hands its temporary file to a second replacement (a saver that writes
+// through one itself) gets it filled in place: one temporary file in all. A failing inner
+// writer leaves it empty, and the outer one decides.
+TEST_F(AtomicFileTest, AReplacementOfTheTemporaryFileOfAnotherFillsItInPlace) {
+    const fs::path target = dir_ / "doc.txt";
+    std::ofstream(target) << "old\n";
+    for (const bool innerOk : {false, true}) {
+        SCOPED_TRACE(innerOk);
+        const bool outer =
+            ReplaceFileAtomically(target.string(), [&](int fd, const std::string &temp) {
+                EXPECT_EQ(StagingFileDescriptor(temp), fd);
+                const bool inner =
+                    ReplaceFileAtomically(temp, [&](int innerFd, const std::string &path) {
+                        EXPECT_EQ(innerFd, fd);
+                        EXPECT_EQ(path, temp);
+                        EXPECT_EQ(Entries(), 2u); // the target and the one temporary file
+                        WriteAllToFd(innerFd, "new\n", 4);
+                        return innerOk;
+                    });
+                EXPECT_EQ(inner, innerOk);
+                EXPECT_EQ(Read(temp), innerOk ? "new\n" : "");
+                return inner;
+            });
+        EXPECT_EQ(outer, innerOk);
+        EXPECT_EQ(Read(target), innerOk ? "new\n" : "old\n");
+        EXPECT_EQ(Entries(), 1u);
+    }
+    EXPECT_EQ(StagingFileDescriptor(target.string()), -1);
+}
+
 TEST_F(AtomicFileTest, TheReplacedFileKeepsItsModeAndANewFileGetsTheUsualOne) {
     const fs::path script = dir_ / "script.sh";
     std::ofstream(script) << "old\n";

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include "../net/local_servers.h"
+#include "../platform/file_size_limit.h"
 #include "app/text_windows.h"
 #include "app/unsaved_layers.h"
 #include "core/folders.h"
@@ -114,6 +118,84 @@ TEST_F(ScriptFileCommandsTest, SavingAWholeLayerMakesItSaved) {
     edit(1);
     EXPECT_TRUE(LayerHasUnsavedChanges(1)) << "a change after the save";
     EXPECT_FALSE(LayerHasUnsavedChanges(0));
+}
+
+// The files made in a folder and the files moved into it while an inotify watch lasts.
+class FolderWatch {
+  public:
+    explicit FolderWatch(const fs::path &folder) {
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ >= 0) inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_TO);
+    }
+    ~FolderWatch() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool Ok() const { return fd_ >= 0; }
+    // Reads the events so far into created and movedIn.
+    void Read() {
+        alignas(inotify_event) char buf[8192];
+        ssize_t n;
+        while ((n = read(fd_, buf, sizeof buf)) > 0)
+            for (char *p = buf; p < buf + n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(p);
+                if (e->len) (e->mask & IN_CREATE ? created : movedIn).push_back(e->name);
+                p += sizeof(inotify_event) + e->len;
+            }
+    }
+    std::vector<std::string> created, movedIn;
+
+  private:
+    int fd_ = -1;
+};
+
+// A save writes its file once: one temporary file beside the target, renamed over it (the
+// PDB writer appends to the save's temporary file rather than staging a copy of it). A save
+// that fails part way (a write past the size limit, as on a full disk) leaves the old file
+// whole and no temporary file.
+TEST_F(ScriptFileCommandsTest, ASaveStagesTheFileOnceAndAFailedSaveKeepsTheOldOne) {
+    const std::string entry = Fixture("pdb/1ubi.pdb.gz");
+    ASSERT_EQ(RunBody("open pdb \"" + entry + "\";"), 0) << Alerts();
+    const fs::path folder = dir_ / "saves";
+    fs::create_directories(folder);
+    const fs::path target = folder / "out.pdb";
+    // The first three groups selected: MET 1, GLN 2, ILE 3 (8 + 9 + 8 atoms).
+    for (u16 g = 0; g < PDB[0].nbGroups; ++g)
+        PDB[0].groups[g]->flags =
+            g < 3 ? PDB[0].groups[g]->flags | 0x10u : PDB[0].groups[g]->flags & ~0x10u;
+    const struct {
+        const char *save;
+        std::size_t atoms;
+    } cases[] = {{"save 0 as", 602}, {"save \"*\" as", 602}, {"save selection of 0 as", 25}};
+    for (const auto &[save, atoms] : cases) {
+        SCOPED_TRACE(save);
+        std::ofstream(target, std::ios::binary) << "old\n";
+        FolderWatch watch(folder);
+        ASSERT_TRUE(watch.Ok());
+        EXPECT_EQ(RunBody(std::string(save) + " \"" + target.string() + "\";"), 0) << Alerts();
+        watch.Read();
+        ASSERT_EQ(watch.created.size(), 1u);
+        EXPECT_EQ(watch.created[0].rfind(".out.pdb.ormex-", 0), 0u) << watch.created[0];
+        EXPECT_EQ(watch.movedIn, std::vector<std::string>{"out.pdb"});
+        const std::string written = ReadFile(target);
+        EXPECT_EQ(AtomCoordinates(written).size(), atoms);
+
+        headless::ResetHeadless();
+        ClearFailedWrites();
+        {
+            ScopedFileSizeLimit limit(1000);
+            ASSERT_TRUE(limit.Ok());
+            EXPECT_EQ(RunBody(std::string(save) + " \"" + target.string() + "\";\nprint 7;"), 0);
+        }
+        EXPECT_NE(Alerts().find("Cannot write file " + target.string()), std::string::npos)
+            << Alerts();
+        EXPECT_TRUE(AnyWriteFailed());
+        EXPECT_EQ(ReadFile(target), written);
+        std::vector<std::string> left;
+        for (const auto &e : fs::directory_iterator(folder))
+            left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"out.pdb"});
+        ClearOut();
+    }
 }
 
 TEST_F(ScriptFileCommandsTest, SelectionAndMergeWriteOnlySelectedGroups) {
