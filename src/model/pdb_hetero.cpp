@@ -223,7 +223,8 @@ i32 ReadHeteroGroup(bool water) {
             }
             G->atomCount = static_cast<u16>(++count);
             if (name[1] == 'H' && !IsCapital(name[0]))
-                AppendHydrogen(static_cast<u16>(g), name, a.x, a.y, a.z, a.insertion);
+                AppendHydrogen(static_cast<u16>(g), name, a.x, a.y, a.z, a.insertion, a.occupancy,
+                               a.bfactor);
         }
         R.lastRead = GetNextAtom();
         if (R.lastRead != AtomRead::kAtom) break;

@@ -138,9 +138,11 @@ void Fill_Header(GroupRecord *g, u32 flags, u32 serial, char chain, const char *
                  const char *resNum, u8 kind);
 // Adds a point to the load box.
 void WidenLoadBox(f64 x, f64 y, f64 z);
-// Appends a hydrogen to the layer's hydrogen table; 0 ok, 1 the table cannot grow (the
+// Appends a hydrogen read from an atom line to the layer's hydrogen table, with the line's
+// occupancy and B-factor (hundredths, as AtomRecord); 0 ok, 1 the table cannot grow (the
 // overflow switch is set).
-int AppendHydrogen(u16 group, const char name[4], f64 x, f64 y, f64 z, char insertion);
+int AppendHydrogen(u16 group, const char name[4], f64 x, f64 y, f64 z, char insertion,
+                   u16 occupancy, u16 bfactor);
 
 // Parses linbuf as the first atom line of a residue or group (the accepted alternate
 // location is taken from it when none is yet); false when its coordinates are unreadable.

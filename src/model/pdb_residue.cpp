@@ -73,7 +73,8 @@ bool CollectHydrogens(u16 g, bool alsoLeadingH) {
             ok = false;
             continue;
         }
-        if (AppendHydrogen(g, e.name, e.x, e.y, e.z, e.lineInsertion)) ok = false;
+        if (AppendHydrogen(g, e.name, e.x, e.y, e.z, e.lineInsertion, e.occupancy, e.bfactor))
+            ok = false;
     }
     return ok;
 }

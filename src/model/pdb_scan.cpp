@@ -401,7 +401,8 @@ void Fill_Header(GroupRecord *g, u32 flags, u32 serial, char chain, const char *
     g->alignCounter = 0;
 }
 
-int AppendHydrogen(u16 group, const char name[4], f64 x, f64 y, f64 z, char insertion) {
+int AppendHydrogen(u16 group, const char name[4], f64 x, f64 y, f64 z, char insertion,
+                   u16 occupancy, u16 bfactor) {
     LayerRecord &L = PDB[gPdbReader.layer];
     if (L.nbHydrogens >= L.hydrogenCapacity || !L.hydrogens) {
         // The table holds every hydrogen of the file. It grows by half its size (at least
@@ -430,6 +431,9 @@ int AppendHydrogen(u16 group, const char name[4], f64 x, f64 y, f64 z, char inse
     h.y = y;
     h.z = z;
     h.insertionCode = static_cast<u8>(insertion);
+    h.observed = 1;
+    h.occupancy = occupancy;
+    h.bfactor = bfactor;
     return 0;
 }
 

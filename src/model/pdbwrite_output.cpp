@@ -347,15 +347,15 @@ struct AtomWriter {
     }
 
     // A hydrogen-table line; ins is the insertion code of its residue, so that it comes back
-    // on that residue.
+    // on that residue. Occupancy and B-factor in hundredths, as AtomLine.
     void HydrogenLine(const char name[4], const std::string &res, char chain, int resNum, char ins,
-                      f64 x, f64 y, f64 z, f64 occ) {
+                      f64 x, f64 y, f64 z, u16 occupancy, u16 bfactor) {
         const f64 p[3] = {x, y, z};
         if (!Writable(name, res, chain, resNum, p) || HasNoAtomLine(p)) return;
-        AppendFormat(out, "ATOM  %5s %c%c%c%c %3s %c%4d%c   %8.3f%8.3f%8.3f %5.2f 99.99\n",
+        AppendFormat(out, "ATOM  %5s %c%c%c%c %3s %c%4d%c   %8.3f%8.3f%8.3f %5.2f%6.2f\n",
                      FormatSerial(serial).c_str(), NameChar(name, 0), NameChar(name, 1),
                      NameChar(name, 2), NameChar(name, 3), res.c_str(), chain, resNum,
-                     InsertionColumn(ins), x, y, z, occ);
+                     InsertionColumn(ins), x, y, z, occupancy / 100.0, bfactor / 100.0);
         ++serial;
     }
 
@@ -433,22 +433,26 @@ struct AtomWriter {
                     char name[4];
                     std::memcpy(name, H.name, 4);
                     if (hhtPending && H.parentAtom == 0) std::memcpy(name, "1H  ", 4);
-                    // a hydrogen without a position (those of a raw sequence) is left out
+                    // a hydrogen without a position (those of a raw sequence) is left out;
+                    // one read from a file keeps the occupancy and B-factor it was read with,
+                    // a placed one is written with 1.00 and 99.99 (unknown)
                     HydrogenLine(name, ownName, G->chain, resNum,
-                                 static_cast<char>(H.insertionCode), H.x, H.y, H.z, 1.0);
+                                 static_cast<char>(H.insertionCode), H.x, H.y, H.z,
+                                 H.observed ? H.occupancy : u16{100},
+                                 H.observed ? H.bfactor : kBfactorUnknown);
                 }
             }
             if (hhtPending) {
-                // The two hydrogens are placed, not observed: 1.00 like every hydrogen-table
-                // line, which is what the reopened file's table writes them with (they took
-                // the occupancy of the line before them, 0.00 after a side chain observed at
-                // 0.00, and a second save wrote 1.00).
+                // The two hydrogens are placed, not observed: 1.00 and 99.99 like every placed
+                // hydrogen, which the reopened file's table keeps for them (they took the
+                // occupancy of the line before them, 0.00 after a side chain observed at 0.00,
+                // and a second save wrote 1.00).
                 const char ins = slots > 0 && A ? A[0].insertionCode : ' ';
                 // the hydrogens of an N-terminal group without a position (a model's residue
                 // no template covers) are not written: they are computed, not observed
                 for (int k = 0; k < 2; ++k)
                     HydrogenLine(k == 0 ? "2H  " : "3H  ", ownName, G->chain, resNum, ins,
-                                 hht[k][0], hht[k][1], hht[k][2], 1.0);
+                                 hht[k][0], hht[k][1], hht[k][2], 100, kBfactorUnknown);
             }
             hhtPending = false;
             // A link the user broke between residues close enough to be linked again on

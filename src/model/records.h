@@ -162,14 +162,21 @@ struct BondRecord {
     u16 planeAtom;    // plane reference atom of a MOL/SD multiple bond; else 0
 };
 
-// One entry of the hydrogen table.
+// One entry of the hydrogen table. A zero-filled entry is a placed hydrogen (written with
+// occupancy 1.00 and B-factor 99.99); an entry read from a file's atom line keeps that
+// line's occupancy and B-factor, so that they are written back as read. The last three
+// fields sit in what was the record's tail padding: the record's size is unchanged.
 struct HydrogenRecord {
     u16 group;      // group of the parent atom
     u16 parentAtom; // heavy-atom slot it is attached to
     char name[4];   // four PDB name columns, not NUL-terminated
     f64 x, y, z;
     u8 insertionCode;
+    u8 observed;   // 1: read from a file (occupancy and bfactor hold the line's); 0: placed
+    u16 occupancy; // as AtomRecord::occupancy (hundredths), when observed
+    u16 bfactor;   // as AtomRecord::bfactor (hundredths; 9999 unknown), when observed
 };
+static_assert(sizeof(HydrogenRecord) == 40, "the hydrogen table's entries keep their size");
 
 // One entry of the H-bond list (H-bonds and clashes, told apart by the colour).
 struct HBondRecord {

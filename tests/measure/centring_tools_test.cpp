@@ -70,7 +70,7 @@ TEST_F(CentringToolsTest, CentringOnAHydrogenRecordsTheAtomItIsAttachedTo) {
     L.flags |= kLayerShowHydrogens;
     L.hydrogens = static_cast<HydrogenRecord *>(std::calloc(1, sizeof(HydrogenRecord)));
     L.nbHydrogens = 1;
-    L.hydrogens[0] = HydrogenRecord{2, 0, {'H', '1', ' ', ' '}, 8, 3, 1, 0};
+    L.hydrogens[0] = HydrogenRecord{2, 0, {'H', '1', ' ', ' '}, 8, 3, 1, 0, 0, 0, 0};
     CenterOnAtom();
     ClickAt(8, 3);
     EXPECT_EQ(curCenterGroup, 2);

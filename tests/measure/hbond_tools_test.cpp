@@ -23,8 +23,8 @@ class HandHbondTest : public PickTest {
         L.flags |= kLayerShowHydrogens;
         L.hydrogens = static_cast<HydrogenRecord *>(std::calloc(2, sizeof(HydrogenRecord)));
         L.nbHydrogens = 2;
-        L.hydrogens[0] = HydrogenRecord{1, 1, {'H', 'A', ' ', ' '}, 5, 5, 0, 0};
-        L.hydrogens[1] = HydrogenRecord{0, 0, {'H', ' ', ' ', ' '}, -1, 0, 0, 0};
+        L.hydrogens[0] = HydrogenRecord{1, 1, {'H', 'A', ' ', ' '}, 5, 5, 0, 0, 0, 0, 0};
+        L.hydrogens[1] = HydrogenRecord{0, 0, {'H', ' ', ' ', ' '}, -1, 0, 0, 0, 0, 0, 0};
         HbondParams[1] = 2.76;
     }
     static void Add(f64 x1, f64 y1, f64 x2, f64 y2) {

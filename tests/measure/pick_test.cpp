@@ -111,8 +111,9 @@ TEST_F(HitTest, HydrogensAreFoundLastAndOnlyWhenTheLayerShowsThem) {
     LayerRecord &L = PDB[0];
     L.hydrogens = static_cast<HydrogenRecord *>(std::calloc(2, sizeof(HydrogenRecord)));
     L.nbHydrogens = 2;
-    L.hydrogens[0] = HydrogenRecord{0, 0, {'H', ' ', ' ', ' '}, 0, 0.05, 0, 0}; // on N's pixel
-    L.hydrogens[1] = HydrogenRecord{0, 1, {'H', 'A', ' ', ' '}, 1, -2, 30, 0};
+    L.hydrogens[0] =
+        HydrogenRecord{0, 0, {'H', ' ', ' ', ' '}, 0, 0.05, 0, 0, 0, 0, 0}; // on N's pixel
+    L.hydrogens[1] = HydrogenRecord{0, 1, {'H', 'A', ' ', ' '}, 1, -2, 30, 0, 0, 0, 0};
     slab = 1;
     slabMin = -1;
     slabMax = 1;

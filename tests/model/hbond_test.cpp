@@ -127,7 +127,7 @@ TEST_F(HbondTest, HydrogenModeDistanceAndAngle) {
         L.hydrogens = static_cast<HydrogenRecord *>(std::calloc(1, sizeof(HydrogenRecord)));
         L.hydrogenCapacity = 1;
         L.nbHydrogens = 1;
-        L.hydrogens[0] = HydrogenRecord{0, 0, {' ', 'H', ' ', ' '}, 1.0, 0.0, 0.0, ' '};
+        L.hydrogens[0] = HydrogenRecord{0, 0, {' ', 'H', ' ', ' '}, 1.0, 0.0, 0.0, ' ', 0, 0, 0};
         u32 n = DetectHbond(l);
         if (angle == 150.0) {
             ASSERT_EQ(n, 1u);

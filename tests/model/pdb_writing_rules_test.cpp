@@ -108,6 +108,65 @@ TEST_F(PdbWritingRulesTest, HydrogensKeepTheInsertionCodeOfTheirResidue) {
     EXPECT_EQ(SaveLayer("second.pdb"), first);
 }
 
+// The ATOM records of a file that the reader keeps (no alternate location, or the one it
+// accepts), as the writer gives them back: columns 13-16 and 18-66 (atom name, residue,
+// chain, number, insertion code, x, y, z, occupancy, B-factor). The serial is renumbered;
+// the alternate-location letter (column 17) and the element and charge (77-80) are not
+// kept.
+std::vector<std::string> KeptFields(const std::string &text, char acceptedAlt) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("ATOM  ", 0) != 0 || line.size() < 66) continue;
+        if (line[16] != ' ' && line[16] != acceptedAlt) continue;
+        out.push_back(line.substr(12, 4) + line.substr(17, 49));
+    }
+    return out;
+}
+
+// Hydrogens read from a file keep the occupancy and B-factor of their lines: saved, the file
+// has every kept record as it was read (they were written with 1.00 and 99.99), and the
+// reopened file saves to the same text. Placed hydrogens (zero-filled table entries) are
+// written with 1.00 and 99.99.
+TEST_F(PdbWritingRulesTest, ReadHydrogensKeepTheirOccupancyAndBFactor) {
+    struct Case {
+        const char *file;
+        const char *what;
+        char acceptedAlt; // the reader keeps the first alternate location it meets
+        u32 hydrogens;    // hydrogen-table entries of the load
+    };
+    const Case cases[] = {
+        {"alternate_hydrogens.pdb",
+         "1ejg THR 1, THR 2, CYS 3: conformer A's hydrogens at 0.82 and 0.50, B 2.47 to 8.74", 'A',
+         20},
+        {"insertion_hydrogens.pdb", "1a5z GLN 210B: HE21 and HE22 at 0.00 with B 0.00", ' ', 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Clear();
+        const std::string source = ReadFile(CasePath(c.file));
+        ASSERT_EQ(Load(CasePath(c.file)), 1);
+        ASSERT_EQ(PDB[0].nbHydrogens, c.hydrogens);
+        const std::string first = SaveLayer("first.pdb");
+        EXPECT_EQ(KeptFields(first, ' '), KeptFields(source, c.acceptedAlt)) << first;
+        Clear();
+        ASSERT_EQ(Load(Path("first.pdb")), 1);
+        EXPECT_EQ(PDB[0].nbHydrogens, c.hydrogens);
+        EXPECT_EQ(SaveLayer("second.pdb"), first);
+    }
+    // a placed hydrogen beside a read one
+    Clear();
+    ASSERT_EQ(Load(CasePath("insertion_hydrogens.pdb")), 1);
+    AddHydrogen(0, 2, 0, " H  ", 95.0, 57.0, 81.0);
+    const std::string text = SaveLayer("placed.pdb");
+    EXPECT_NE(text.find(" H   ASN A 211      95.000  57.000  81.000  1.00 99.99\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("HE21 GLN A 210B     96.675  54.002  86.449  0.00  0.00\n"),
+              std::string::npos)
+        << text;
+}
+
 // ---------------------------------------------------------------- merged layers
 
 // Two merges one after the other: the second file holds the CONECT and tag lines of its
