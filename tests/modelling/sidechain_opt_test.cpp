@@ -2,6 +2,7 @@
 // the annealing change (only the chosen side chains), their limits and their files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -187,6 +188,28 @@ TEST_F(SidechainOptTest, AnnealingWritesItsFilesPerRun) {
     EXPECT_EQ(gMutateInProgress, 0);
     for (u16 g = 0; g < 40; ++g)
         EXPECT_TRUE(PDB[0].groups[g]->flags & kGroupSelected);
+}
+
+// The annealing ends in the best state it visited: every state it accepted is logged (the
+// second column of the lines after the first), and the layer's contact objective, recomputed
+// from scratch at the end, is not above any of them.
+TEST_F(SidechainOptTest, AnnealingEndsInItsBestState) {
+    ASSERT_TRUE(LoadStructure(Fixture("1ubi.pdb.gz")));
+    for (u16 g = 0; g < 40; ++g)
+        PDB[0].groups[g]->flags |= kGroupSelected;
+    std::remove(SetFilePath(gTempParID, "ANNEALlog0.txt"));
+    gAnneal = AnnealSettings{{{20, 1000, 1000}, {200, 1000, 300}, {100, 300, 300}}, 0, 1};
+    MetropolisOptimiseSidechains(0);
+    const f64 final = static_cast<f64>(LayerEnergy()) / PDB[0].nbGroups;
+    std::ifstream log(SetFilePath(gTempParID, "ANNEALlog0.txt"));
+    ASSERT_TRUE(log.good());
+    f64 t, c, s, lowest = 1e300;
+    u32 lines = 0;
+    while (log >> t >> c >> s)
+        if (lines++ > 0) lowest = std::min(lowest, c);
+    ASSERT_EQ(lines, 320u);
+    // the log prints three decimals
+    EXPECT_LE(final, lowest + 0.0005);
 }
 
 } // namespace
