@@ -190,8 +190,9 @@ TEST_F(RepackingTest, QuickFixAndAnnealingRecoverCrystalSideChains) {
                 withForceField.Chi1(), withForceField.Chi12(), quick.chi1Total);
     // The figures (docs/sidechains.md), all twenty: quick fix 0.757 chi1, 0.623 chi1+2;
     // annealing with the default schedule 0.420 and 0.220; every fourth entry: 0.759, 0.612
-    // and 0.400, 0.183. Both runs are deterministic (the annealing restarts its
-    // generator); the bounds sit just below.
+    // and 0.400, 0.183; with the force field (every fourth) 0.398, 0.189: the force field
+    // only chooses among states of equal contact objective. The runs are deterministic (the
+    // annealing restarts its generator); the bounds sit just below.
     if (chosen) {
         // a measurement on chosen entries holds no bound
     } else if (full) {
@@ -206,6 +207,10 @@ TEST_F(RepackingTest, QuickFixAndAnnealingRecoverCrystalSideChains) {
         EXPECT_GE(quick.Chi12(), 0.60);
         EXPECT_GE(annealed.Chi1(), 0.39);
         EXPECT_GE(annealed.Chi12(), 0.17);
+        if (forceField) {
+            EXPECT_GE(withForceField.Chi1(), 0.39);
+            EXPECT_GE(withForceField.Chi12(), 0.18);
+        }
     }
     // The quick fix beats a random choice by far; the annealing's default schedule (320
     // steps from a random start) stays behind it.
