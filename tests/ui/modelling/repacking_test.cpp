@@ -190,7 +190,7 @@ TEST_F(RepackingTest, QuickFixAndAnnealingRecoverCrystalSideChains) {
                 withForceField.Chi1(), withForceField.Chi12(), quick.chi1Total);
     // The figures (docs/sidechains.md), all twenty: quick fix 0.757 chi1, 0.623 chi1+2;
     // annealing with the default schedule 0.420 and 0.220; every fourth entry: 0.759, 0.612
-    // and 0.400, 0.183; with the force field (every fourth) 0.398, 0.189: the force field
+    // and 0.400, 0.183; with the force field 0.421, 0.221 (all) and 0.398, 0.189: the force field
     // only chooses among states of equal contact objective. The runs are deterministic (the
     // annealing restarts its generator); the bounds sit just below.
     if (chosen) {
@@ -201,6 +201,10 @@ TEST_F(RepackingTest, QuickFixAndAnnealingRecoverCrystalSideChains) {
         EXPECT_GE(quick.Chi12(), 0.61);
         EXPECT_GE(annealed.Chi1(), 0.40);
         EXPECT_GE(annealed.Chi12(), 0.20);
+        if (forceField) {
+            EXPECT_GE(withForceField.Chi1(), 0.41);
+            EXPECT_GE(withForceField.Chi12(), 0.21);
+        }
     } else {
         EXPECT_GT(quick.chi1Total, 650u);
         EXPECT_GE(quick.Chi1(), 0.75);
