@@ -5,7 +5,9 @@
 # and by the same annealing with the force-field energy installed; prints per entry and over
 # all the fraction of chi1, and of chi1 and chi2, within 40 degrees of the crystal's. Runs
 # the test RepackingTest of test_ui_modelling (ORMEX_FULL_SIZE=1 for all twenty, else every
-# fourth; ORMEX_SIDECHAIN_FF=1 for the force-field column, minutes per entry).
+# fourth; ORMEX_SIDECHAIN_FF=1 for the force-field column, minutes per entry under the
+# sanitizers, seconds in a RelWithDebInfo build). ORMEX_SIDECHAIN_ENTRIES="1f94 2dko" in the
+# environment takes only those entries.
 #
 #   tools/sidechain_check.sh [BUILD_DIR] [all]      (default build-asan, every fourth entry)
 set -euo pipefail

@@ -3,6 +3,8 @@
 // every allowed combination placed and scored one by one here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -16,6 +18,7 @@
 #include "model/pdb_in.h"
 #include "model/records.h"
 #include "model/rotolib.h"
+#include "model/terminal_groups.h"
 #include "modelbuild/loop_scoring.h"
 #include "modelling/placement.h"
 #include "modelling/sidechain_opt.h"
@@ -115,6 +118,29 @@ TEST_F(SidechainEnergy, TheExhaustiveSearchEndsInTheCombinationOfLowestForceFiel
             }
     ASSERT_GT(combinations, 1u);
     EXPECT_NEAR(found, lowest, 1e-3f * std::max(1.0f, std::abs(lowest)));
+}
+
+// The energy a search ranks by depends only on the coordinates in place (the hydrogens
+// follow the side chain at each evaluation, nothing is kept from an earlier placement): a
+// residue put back in a rotamer gets the energy it had there, whatever was placed between.
+TEST_F(SidechainEnergy, TheEnergyOfAResidueFollowsItsPresentSideChain) {
+    DoAddOXT(0);
+    DoAddNH3(0);
+    const u16 g = Residue(43);
+    const u16 count = RotamerCount(g);
+    ASSERT_GT(count, 2u);
+    std::vector<f32> first(count);
+    for (u16 r = 0; r < count; ++r) {
+        Place(g, r);
+        first[r] = Energy({g});
+    }
+    for (u16 k = count; k-- > 0;) {
+        Place(g, k);
+        EXPECT_NEAR(Energy({g}), first[k], 1e-3f * std::max(1.0f, std::abs(first[k]))) << k;
+    }
+    // the rotamers do not all score alike
+    EXPECT_GT(*std::max_element(first.begin(), first.end()),
+              *std::min_element(first.begin(), first.end()) + 1.0f);
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 // the annealing change (only the chosen side chains), their limits and their files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,96 @@ TEST_F(SidechainOptTest, AnnealingWritesItsFilesPerRun) {
     EXPECT_EQ(gMutateInProgress, 0);
     for (u16 g = 0; g < 40; ++g)
         EXPECT_TRUE(PDB[0].groups[g]->flags & kGroupSelected);
+}
+
+// The annealing ends in the best state it visited: every state it accepted is logged (the
+// second column of the lines after the first), and the layer's contact objective, recomputed
+// from scratch at the end, is not above any of them.
+TEST_F(SidechainOptTest, AnnealingEndsInItsBestState) {
+    ASSERT_TRUE(LoadStructure(Fixture("1ubi.pdb.gz")));
+    for (u16 g = 0; g < 40; ++g)
+        PDB[0].groups[g]->flags |= kGroupSelected;
+    std::remove(SetFilePath(gTempParID, "ANNEALlog0.txt"));
+    gAnneal = AnnealSettings{{{20, 1000, 1000}, {200, 1000, 300}, {100, 300, 300}}, 0, 1};
+    MetropolisOptimiseSidechains(0);
+    const f64 final = static_cast<f64>(LayerEnergy()) / PDB[0].nbGroups;
+    std::ifstream log(SetFilePath(gTempParID, "ANNEALlog0.txt"));
+    ASSERT_TRUE(log.good());
+    f64 t, c, s, lowest = 1e300;
+    u32 lines = 0;
+    while (log >> t >> c >> s)
+        if (lines++ > 0) lowest = std::min(lowest, c);
+    ASSERT_EQ(lines, 320u);
+    // the log prints three decimals
+    EXPECT_LE(final, lowest + 0.0005);
+}
+
+// With a long cold last stage the annealing over three interacting residues of the
+// ubiquitin core (VAL 5, ILE 13, VAL 17) ends at the lowest contact objective of all their
+// allowed combinations, every one placed and scored here from scratch. Its log shows the
+// acceptance: the hot stages take uphill moves, the cold one (kT 0.00025) none.
+TEST_F(SidechainOptTest, ColdAnnealingFindsTheLowestObjectiveOfThreeResidues) {
+    ASSERT_TRUE(LoadStructure(Fixture("1ubi.pdb.gz")));
+    const std::vector<u16> picked = {4, 12, 16};
+    for (u16 g : picked) {
+        ASSERT_TRUE(IsPlaceableResidue(0, g));
+        PDB[0].groups[g]->flags |= kGroupSelected;
+    }
+    std::remove(SetFilePath(gTempParID, "ANNEALlog0.txt"));
+    gAnneal = AnnealSettings{{{20, 1000, 1000}, {1000, 1000, 300}, {2000, 1, 1}}, 0, 1};
+    MetropolisOptimiseSidechains(0);
+    const i32 found = LayerEnergy();
+    {
+        std::ifstream log(SetFilePath(gTempParID, "ANNEALlog0.txt"));
+        f64 t, c, e, previous = 0;
+        u32 line = 0, hotUphill = 0, coldUphill = 0;
+        while (log >> t >> c >> e) {
+            // the log prints three decimals
+            if (line > 0 && c > previous + 0.0005) ++(line <= 1020 ? hotUphill : coldUphill);
+            previous = c;
+            ++line;
+        }
+        ASSERT_EQ(line, 3020u);
+        EXPECT_GT(hotUphill, 0u);
+        EXPECT_EQ(coldUphill, 0u);
+    }
+
+    auto place = [](u16 g, u16 r) {
+        const GroupRecord &G = *PDB[0].groups[g];
+        InitRotamerLib(G.kind, static_cast<i32>(G.flags));
+        gMutation.layer = 0;
+        gMutation.group = g;
+        MutateSidechain(0, r);
+        gMutateInProgress = 0;
+    };
+    // the rotamers that pass the annealing's pruning (fewer than two backbone clashes)
+    std::vector<std::vector<u16>> allowed(picked.size());
+    for (std::size_t i = 0; i < picked.size(); ++i) {
+        const GroupRecord &G = *PDB[0].groups[picked[i]];
+        InitRotamerLib(G.kind, static_cast<i32>(G.flags));
+        const u16 count = static_cast<u16>(gMutation.rotamerCount);
+        for (u16 r = 0; r < count; ++r) {
+            place(picked[i], r);
+            if (CountBackboneClashForOneGroup(0, picked[i], 0, PDB[0].nbGroups) < 2)
+                allowed[i].push_back(r);
+        }
+        if (allowed[i].empty())
+            for (u16 r = 0; r < count; ++r)
+                allowed[i].push_back(r);
+    }
+    i32 lowest = std::numeric_limits<i32>::max();
+    u32 combinations = 0;
+    for (u16 a : allowed[0])
+        for (u16 b : allowed[1])
+            for (u16 c : allowed[2]) {
+                place(picked[0], a);
+                place(picked[1], b);
+                place(picked[2], c);
+                lowest = std::min(lowest, LayerEnergy());
+                ++combinations;
+            }
+    ASSERT_GT(combinations, 8u);
+    EXPECT_EQ(found, lowest) << combinations << " combinations";
 }
 
 } // namespace

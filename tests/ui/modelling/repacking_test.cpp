@@ -60,10 +60,17 @@ class RepackingTest : public SidechainTest {
         f64 chi1, chi2;
         bool hasChi2;
     };
+    // The observed angles are kept by residue (chain, number and kind), not by group index:
+    // the annealing with the force field adds the terminal groups first, which moves every
+    // index, and its preparation may rename residues (HIS as HISA...).
+    using ObservedMap = std::map<std::string, Observed>;
+    static std::string ResidueKey(const GroupRecord &G) {
+        return std::string(1, G.chain) + "/" + G.resNum + "/" + static_cast<char>(G.kind);
+    }
 
     // Loads the entry afresh, notes the observed chi angles of complete side chains, removes
     // every side chain and selects the residues to rebuild (at most `limit`).
-    bool Prepare(const std::string &id, u32 limit, std::map<u16, Observed> &observed) {
+    bool Prepare(const std::string &id, u32 limit, ObservedMap &observed) {
         ResetToStartState();
         SetFolderPath(kFolderTemp, temp_.c_str());
         gTempParID = kFolderTemp;
@@ -84,7 +91,8 @@ class RepackingTest : public SidechainTest {
             const bool complete = !(G.flags & kGroupSideIncomplete);
             const f64 c1 = Chi(G, 1), c2 = Chi(G, 2);
             if (complete && ChiCount(G.kind) >= 1 && !std::isnan(c1))
-                observed[g] = Observed{c1, c2, ChiCount(G.kind) >= 2 && !std::isnan(c2)};
+                observed[ResidueKey(G)] =
+                    Observed{c1, c2, ChiCount(G.kind) >= 2 && !std::isnan(c2)};
             for (u32 s = 4; s < G.atomCount; ++s)
                 for (int c = 0; c < 3; ++c)
                     G.coords()[s][c] = kUndefinedCoord;
@@ -92,10 +100,15 @@ class RepackingTest : public SidechainTest {
         return true;
     }
 
-    static Tally Compare(const std::map<u16, Observed> &observed) {
+    static Tally Compare(const ObservedMap &observed) {
         Tally t;
-        for (const auto &[g, o] : observed) {
+        std::size_t found = 0;
+        for (u32 g = 0; g < PDB[0].nbGroups; ++g) {
             const GroupRecord &G = *PDB[0].groups[g];
+            const auto it = observed.find(ResidueKey(G));
+            if (it == observed.end()) continue;
+            ++found;
+            const Observed &o = it->second;
             const bool ok1 = AngleDiff(Chi(G, 1), o.chi1) <= 40.0;
             ++t.chi1Total;
             t.chi1Good += ok1;
@@ -104,6 +117,8 @@ class RepackingTest : public SidechainTest {
                 t.chi12Good += ok1 && AngleDiff(Chi(G, 2), o.chi2, ChiPeriod(G.kind, 2)) <= 40.0;
             }
         }
+        // every observed residue is found again (a key that no longer matches would drop it)
+        EXPECT_EQ(found, observed.size());
         return t;
     }
 };
@@ -117,13 +132,23 @@ TEST_F(RepackingTest, QuickFixAndAnnealingRecoverCrystalSideChains) {
     std::vector<std::string> entries;
     for (std::size_t i = 0; i < best.size(); i += full ? 1 : 4)
         entries.push_back(best[i]);
+    // ORMEX_SIDECHAIN_ENTRIES="1f94 2h3l" (tools/sidechain_check.sh): only these entries, to
+    // measure; the bounds below are then not held
+    const char *only = std::getenv("ORMEX_SIDECHAIN_ENTRIES");
+    const bool chosen = only && *only;
+    if (chosen) {
+        entries.clear();
+        std::istringstream words(only);
+        for (std::string w; words >> w;)
+            entries.push_back(w);
+    }
     // ORMEX_SIDECHAIN_FF=1 (tools/sidechain_check.sh): the annealing again with the force
     // field installed, which takes minutes per entry
     const char *ff = std::getenv("ORMEX_SIDECHAIN_FF");
     const bool forceField = ff && std::string(ff) == "1";
     Tally quick, annealed, withForceField;
     for (const std::string &id : entries) {
-        std::map<u16, Observed> observed;
+        ObservedMap observed;
         ASSERT_TRUE(Prepare(id, 65535, observed)) << id;
         DoFixSelectedSidechains(0, 0, PDB[0].nbGroups, 0);
         const Tally q = Compare(observed);
@@ -165,24 +190,37 @@ TEST_F(RepackingTest, QuickFixAndAnnealingRecoverCrystalSideChains) {
                 withForceField.Chi1(), withForceField.Chi12(), quick.chi1Total);
     // The figures (docs/sidechains.md), all twenty: quick fix 0.757 chi1, 0.623 chi1+2;
     // annealing with the default schedule 0.420 and 0.220; every fourth entry: 0.759, 0.612
-    // and 0.400, 0.183. Both runs are deterministic (the annealing restarts its
-    // generator); the bounds sit just below.
-    if (full) {
+    // and 0.400, 0.183; with the force field 0.421, 0.221 (all) and 0.398, 0.189: the force field
+    // only chooses among states of equal contact objective. The runs are deterministic (the
+    // annealing restarts its generator); the bounds sit just below.
+    if (chosen) {
+        // a measurement on chosen entries holds no bound
+    } else if (full) {
         EXPECT_GT(quick.chi1Total, 2000u);
         EXPECT_GE(quick.Chi1(), 0.75);
         EXPECT_GE(quick.Chi12(), 0.61);
         EXPECT_GE(annealed.Chi1(), 0.40);
         EXPECT_GE(annealed.Chi12(), 0.20);
+        if (forceField) {
+            EXPECT_GE(withForceField.Chi1(), 0.41);
+            EXPECT_GE(withForceField.Chi12(), 0.21);
+        }
     } else {
         EXPECT_GT(quick.chi1Total, 650u);
         EXPECT_GE(quick.Chi1(), 0.75);
         EXPECT_GE(quick.Chi12(), 0.60);
         EXPECT_GE(annealed.Chi1(), 0.39);
         EXPECT_GE(annealed.Chi12(), 0.17);
+        if (forceField) {
+            EXPECT_GE(withForceField.Chi1(), 0.39);
+            EXPECT_GE(withForceField.Chi12(), 0.18);
+        }
     }
     // The quick fix beats a random choice by far; the annealing's default schedule (320
     // steps from a random start) stays behind it.
-    EXPECT_GT(quick.Chi1(), annealed.Chi1());
+    if (!chosen) {
+        EXPECT_GT(quick.Chi1(), annealed.Chi1());
+    }
 }
 
 } // namespace
