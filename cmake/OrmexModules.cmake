@@ -66,9 +66,107 @@ function(ormex_test_compile_options target)
   endif()
 endfunction()
 
+# ORMEX_TESTS_UNITY_BATCH=N: the sources of a test program are compiled up to N at a time,
+# each group as one object (a generated source that includes them), so that GoogleTest's
+# header and the module headers are parsed once per group instead of once per source
+# (docs/performance.md). tools/test_unity_batches.py forms the groups: two sources share one
+# only when neither declares at namespace scope (itself or through a test header) a name the
+# other declares as something else, and both hold the same using-directives, so that no
+# helper of one file takes part in another's lookup. It reads the names with Universal Ctags
+# (ORMEX_CTAGS); without it, or with N 0 or 1, each source is an object of its own. The
+# groups are formed again whenever a test source or test header changes (the configure step
+# depends on them).
+set(ORMEX_TESTS_UNITY_BATCH 8 CACHE STRING
+    "Test sources compiled together as one object (0 or 1: one object per source)")
+
+# ormex_test_unity_sources(OUT NAME src...): the sources test program NAME compiles: one
+# generated source per group of two or more, the others as they are. A generated source
+# includes its sources by their path below tests/ (an include folder of every test
+# program), so that it is the same in every clone and the compiler cache serves it there.
+function(ormex_test_unity_sources out name)
+  set(srcs ${ARGN})
+  list(SORT srcs)
+  set(tests_dir ${CMAKE_SOURCE_DIR}/tests)
+  # The groups are formed again only when a source of the program, or a test header one
+  # includes, changed since the last configure (their time stamps), so that editing one test
+  # source costs one run of the tool.
+  set(key "${ORMEX_TESTS_UNITY_BATCH} ${ORMEX_CTAGS}")
+  # The tool and this file count as sources of the groups too.
+  set(tool ${CMAKE_SOURCE_DIR}/tools/test_unity_batches.py ${CMAKE_CURRENT_FUNCTION_LIST_FILE})
+  foreach(src IN LISTS tool srcs ORMEX_UNITY_HEADERS_${name})
+    file(TIMESTAMP ${src} stamp "%s" UTC)
+    string(APPEND key " ${src}@${stamp}")
+  endforeach()
+  if(key STREQUAL "${ORMEX_UNITY_KEY_${name}}")
+    set(lines "${ORMEX_UNITY_GROUPS_${name}}")
+  else()
+    execute_process(
+      COMMAND ${ORMEX_PYTHON} ${CMAKE_SOURCE_DIR}/tools/test_unity_batches.py --ctags ${ORMEX_CTAGS}
+              --batch ${ORMEX_TESTS_UNITY_BATCH} ${srcs}
+      OUTPUT_VARIABLE batches RESULT_VARIABLE status ERROR_VARIABLE errors)
+    if(NOT status EQUAL 0)
+      message(WARNING "${name}: the test sources are compiled one by one (${errors})")
+      set(${out} ${srcs} PARENT_SCOPE)
+      return()
+    endif()
+    # The first line names the test headers the sources include.
+    string(REGEX MATCH "^#[^\n]*" headers "${batches}")
+    string(SUBSTRING "${headers}" 1 -1 headers)
+    string(REPLACE ":" ";" headers "${headers}")
+    set(key "${ORMEX_TESTS_UNITY_BATCH} ${ORMEX_CTAGS}")
+    foreach(src IN LISTS tool srcs headers)
+      file(TIMESTAMP ${src} stamp "%s" UTC)
+      string(APPEND key " ${src}@${stamp}")
+    endforeach()
+    set(ORMEX_UNITY_HEADERS_${name} "${headers}" CACHE INTERNAL "")
+    set(ORMEX_UNITY_KEY_${name} "${key}" CACHE INTERNAL "")
+    # One list item per output line (a cached value holds no line break).
+    string(REPLACE "\n" ";" lines "${batches}")
+    set(ORMEX_UNITY_GROUPS_${name} "${lines}" CACHE INTERNAL "")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${srcs}
+                                                                 ${ORMEX_UNITY_HEADERS_${name}})
+  set(result "")
+  set(index 0)
+  foreach(line IN LISTS lines)
+    # One line per group, its sources separated by ':' (they hold no ':').
+    string(REPLACE ":" ";" group "${line}")
+    list(LENGTH group count)
+    if(count EQUAL 0 OR line MATCHES "^#")
+      continue()
+    elseif(count EQUAL 1)
+      list(APPEND result ${group})
+      continue()
+    endif()
+    set(content "")
+    foreach(src IN LISTS group)
+      file(RELATIVE_PATH rel ${tests_dir} ${src})
+      string(APPEND content "#include \"${rel}\"\n")
+    endforeach()
+    set(path ${CMAKE_BINARY_DIR}/generated/unity/${name}_${index}.cpp)
+    file(CONFIGURE OUTPUT ${path} CONTENT "${content}")
+    list(APPEND result ${path})
+    math(EXPR index "${index} + 1")
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
 function(ormex_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  list(LENGTH T_SOURCES nsources)
+  if(ORMEX_TESTS_UNITY_BATCH GREATER 1 AND nsources GREATER 1 AND ORMEX_CTAGS)
+    ormex_test_unity_sources(compiled ${name} ${T_SOURCES})
+    # The sources compiled within a group stay in the target, not compiled on their own,
+    # for the tools that list a target's files.
+    set(grouped ${T_SOURCES})
+    list(REMOVE_ITEM grouped ${compiled})
+    if(grouped)
+      set_source_files_properties(${grouped} PROPERTIES HEADER_FILE_ONLY ON)
+    endif()
+    add_executable(${name} ${compiled} ${grouped})
+  else()
+    add_executable(${name} ${T_SOURCES})
+  endif()
   ormex_test_compile_options(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
                                         ormex_test_paths)

@@ -12,4 +12,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libglx-mesa0 zlib1g-dev libpng-dev libcurl4-openssl-dev \
   libgtest-dev libgmock-dev libbenchmark-dev bison fonts-dejavu-core xfonts-base \
   xvfb xauth xdotool imagemagick x11-utils xdg-utils openbox clang-format-14 openssl \
-  ca-certificates emboss python3-biopython povray povray-includes xclip x11-apps
+  ca-certificates emboss python3-biopython povray povray-includes xclip x11-apps \
+  universal-ctags
