@@ -165,6 +165,8 @@ struct Difference {
     int coveredOther = 0;
     int off = 0; // pixels whose largest channel difference is above 3
     int worst = 0;
+    long brightness = 0; // sum of every channel of the reference
+    long brightnessOther = 0;
 };
 
 Difference Compare(const std::vector<u8> &ref, const std::vector<u8> &got) {
@@ -177,6 +179,10 @@ Difference Compare(const std::vector<u8> &ref, const std::vector<u8> &got) {
         d.coveredOther += (got[p] | got[p + 1] | got[p + 2]) != 0;
         d.off += worst > 3;
         d.worst = std::max(d.worst, worst);
+        for (int k = 0; k < 3; ++k) {
+            d.brightness += ref[p + k];
+            d.brightnessOther += got[p + k];
+        }
     }
     return d;
 }
@@ -258,12 +264,8 @@ TEST_F(SolidBatchTest, DistantShapesKeepTheirCoverageAndColour) {
         const Difference d = Compare(ref, got);
         ASSERT_GT(d.covered, 150);
         EXPECT_NEAR(d.coveredOther, d.covered, d.covered * 0.03);
-        long sumRef = 0, sumGot = 0;
-        for (size_t p = 0; p < ref.size(); ++p) {
-            sumRef += ref[p];
-            sumGot += got[p];
-        }
-        EXPECT_NEAR(static_cast<f64>(sumGot), static_cast<f64>(sumRef), sumRef * 0.04);
+        EXPECT_NEAR(static_cast<f64>(d.brightnessOther), static_cast<f64>(d.brightness),
+                    d.brightness * 0.04);
         // Columns at the edges of the view are covered as in the reference.
         auto edgeCount = [](const std::vector<u8> &img) {
             int n = 0;
@@ -428,12 +430,8 @@ TEST_F(SolidBatchTest, ThinShapesDrawTheirFrontHalves) {
         EXPECT_GE(counts.open, 2u);
         EXPECT_GT(counts.thin, static_cast<size_t>(closed) * 3 / 4);
         EXPECT_NEAR(d.coveredOther, d.covered, d.covered * 0.02);
-        long sumWhole = 0, sumGot = 0;
-        for (size_t p = 0; p < whole.size(); ++p) {
-            sumWhole += whole[p];
-            sumGot += got[p];
-        }
-        EXPECT_NEAR(static_cast<f64>(sumGot), static_cast<f64>(sumWhole), sumWhole * 0.03);
+        EXPECT_NEAR(static_cast<f64>(d.brightnessOther), static_cast<f64>(d.brightness),
+                    d.brightness * 0.03);
     }
 }
 
