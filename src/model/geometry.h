@@ -32,6 +32,17 @@ inline f64 Dist2(const f64 *a, const f64 *b) {
     return dx * dx + dy * dy + dz * dz;
 }
 
+// Turns point p about the axis of unit direction u through o, by the angle whose cosine and
+// sine are cs and sn (right-handed).
+inline void TurnPointAbout(f64 *p, const f64 *o, const f64 *u, f64 cs, f64 sn) {
+    const f64 v[3] = {p[0] - o[0], p[1] - o[1], p[2] - o[2]};
+    const f64 uv = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+    const f64 x[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                      u[0] * v[1] - u[1] * v[0]};
+    for (int k = 0; k < 3; ++k)
+        p[k] = o[k] + v[k] * cs + x[k] * sn + u[k] * uv * (1 - cs);
+}
+
 // ---- Matrix53 ----
 Matrix53 &LoadIndentityMatrix53(Matrix53 &m);
 // 1 when rotation is exactly I and centre and translation exactly 0.

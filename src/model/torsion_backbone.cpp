@@ -56,13 +56,7 @@ void TurnGroups(const LayerRecord &L, i32 first, i32 last, const f64 *from, cons
         if (!G) continue;
         for (u32 s = 0; s < G->atomCount; ++s) {
             f64 *p = G->coords()[s];
-            if (IsUndefinedCoord(p)) continue;
-            const f64 v[3] = {p[0] - o[0], p[1] - o[1], p[2] - o[2]};
-            const f64 uv = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
-            const f64 x[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                              u[0] * v[1] - u[1] * v[0]};
-            for (int k = 0; k < 3; ++k)
-                p[k] = o[k] + v[k] * ca + x[k] * sa + u[k] * uv * (1 - ca);
+            if (!IsUndefinedCoord(p)) TurnPointAbout(p, o, u, ca, sa);
         }
     }
 }

@@ -475,13 +475,7 @@ void TurnAbout(i16 layer, u16 g, u32 axis0, u32 axis1, u32 from, f64 degrees) {
         if (s >= G->atomCount && (std::strncmp(name, " H  ", 4) == 0 || name[1] == 'H'))
             continue; // the backbone's hydrogens (H, 1H, 2H, 3H)
         f64 *p = G->coords()[s];
-        if (IsUndefinedCoord(p)) continue;
-        const f64 v[3] = {p[0] - b[0], p[1] - b[1], p[2] - b[2]};
-        const f64 d = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
-        const f64 x[3] = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2],
-                          k[0] * v[1] - k[1] * v[0]};
-        for (int c = 0; c < 3; ++c)
-            p[c] = b[c] + v[c] * cs + x[c] * sn + k[c] * d * (1 - cs);
+        if (!IsUndefinedCoord(p)) TurnPointAbout(p, b, k, cs, sn);
     }
 }
 
