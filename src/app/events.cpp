@@ -112,12 +112,7 @@ u32 ClickModifierCode(u16 modifiers) {
 
 i32 DoGetKey() {
     const u16 mods = static_cast<u16>(gEvent.modifiers | GetCurrentModifiers());
-    // The keys the mouse work reads, as KeyBitsFrom takes them.
-    char held[10] = {};
-    std::size_t n = 0;
-    for (const char key : {'N', '9', 'C', '0', '1', '2', '3', '4', '5'})
-        if (IsKeyDown(key)) held[n++] = key;
-    return KeyBitsFrom(mods, held);
+    return HeldKeyBits(mods);
 }
 
 void ContentClick(WindowRef window) {

@@ -1,7 +1,6 @@
 // The graphic window's mouse state machine.
 #include "app/motion.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "core/redraw.h"
@@ -203,24 +202,6 @@ MotionHooks DefaultMotionHooks() {
 }
 
 MotionHooks gMotionHooks = DefaultMotionHooks();
-
-i32 KeyBitsFrom(u32 modifiers, const char *heldKeys) {
-    i32 bits = 0;
-    if (modifiers & 0x200) bits |= kKeyShift;
-    if (modifiers & 0x1000) bits |= kKeyControl;
-    if (modifiers & 0x800) bits |= kKeyOption;
-    if (modifiers & 0x100) bits |= kKeyCommand;
-    for (const char *p = heldKeys; p && *p; ++p) {
-        const int c = std::toupper(static_cast<unsigned char>(*p));
-        if (c == 'N' || c == '9')
-            bits |= kKeyPhi;
-        else if (c == 'C' || c == '0')
-            bits |= kKeyPsi;
-        else if (c >= '1' && c <= '5')
-            bits |= kKeyTorsion1 << (c - '1');
-    }
-    return bits;
-}
 
 i32 HandleGraphicMouse(const GraphicMouseEvent &e) {
     switch (e.kind) {

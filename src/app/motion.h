@@ -4,6 +4,7 @@
 #pragma once
 #include "core/frame_state.h"
 #include "platform/types.h"
+#include "render/held_keys.h"
 
 namespace ormex {
 
@@ -13,18 +14,7 @@ constexpr i32 kEventNotHandled = -9874;
 
 // CurTool and SaveTool, the tools of the palette, are in core/frame_state.h.
 
-// DoGetKey bits: modifiers and the keys the mouse work reads.
-constexpr i32 kKeyShift = 0x1;
-constexpr i32 kKeyControl = 0x2;
-constexpr i32 kKeyOption = 0x4;
-constexpr i32 kKeyPhi = 0x8;       // N or 9
-constexpr i32 kKeyPsi = 0x10;      // C or 0
-constexpr i32 kKeyTorsion1 = 0x20; // keys 1 to 5: 0x20, 0x40, 0x80, 0x100, 0x200
-constexpr i32 kKeyCommand = 0x8000;
-
-// The held-keys bit set from event modifiers (Command 0x100, Shift 0x200, Option 0x800,
-// Control 0x1000) and the keys held down (characters as typed, upper or lower case).
-i32 KeyBitsFrom(u32 modifiers, const char *heldKeys);
+// DoGetKey bits (kKeyShift ... kKeyCommand) and KeyBitsFrom are in render/held_keys.h.
 
 enum class MouseKind : u8 { Down, Up, Dragged, Moved };
 enum class MouseButton : u8 { None, Primary, Secondary, Other };

@@ -14,24 +14,13 @@
 #include "modelling/scores.h"
 #include "modelling/tools_state.h"
 #include "platform/platform.h"
+#include "render/held_keys.h"
 #include "render/view_window.h"
 #include "settings/settings.h"
 
 namespace ormex {
 
 namespace {
-
-constexpr i32 kKeyPhiBit = 0x8, kKeyPsiBit = 0x10;
-
-// The held-keys bits the torsion reads: N or 9 (phi), C or 0 (psi), 1 to 5 (chi1 to chi5).
-i32 HeldTorsionKeys() {
-    i32 k = 0;
-    if (IsKeyDown('n') || IsKeyDown('9')) k |= kKeyPhiBit;
-    if (IsKeyDown('c') || IsKeyDown('0')) k |= kKeyPsiBit;
-    for (int d = 1; d <= 5; ++d)
-        if (IsKeyDown(static_cast<char>('0' + d))) k |= 0x20 << (d - 1);
-    return k;
-}
 
 void Redraw() {
     const u16 saved = gTorsion.currentTorsion;
@@ -83,10 +72,10 @@ void RealTimeTorsion(u16 mode) {
             degrees = TorsionArrowStep(k) * (mode == 1 ? -1 : 1);
         }
         const f64 angle = degrees * M_PI / 180.0;
-        const i32 keys = HeldTorsionKeys();
+        const i32 keys = HeldKeyBits(0);
         if (!gTorsion.heteroMode) {
-            const bool phi = gTorsion.currentTorsion == 100 || (keys & kKeyPhiBit);
-            const bool psi = !phi && (gTorsion.currentTorsion == 101 || (keys & kKeyPsiBit));
+            const bool phi = gTorsion.currentTorsion == 100 || (keys & kKeyPhi);
+            const bool psi = !phi && (gTorsion.currentTorsion == 101 || (keys & kKeyPsi));
             if (phi || psi) {
                 gTorsion.backboneChanged = 1;
                 u16 a, b;
@@ -163,7 +152,7 @@ u32 DoClickTorsionArrow(i16 h, i16 v) {
 
 bool TryTorsionDrag(i32 keys) {
     if (!gTorsionInProgress || gTorsion.heteroMode) return false;
-    if (keys & (kKeyPhiBit | kKeyPsiBit)) {
+    if (keys & (kKeyPhi | kKeyPsi)) {
         RealTimeTorsion(0);
         return true;
     }
