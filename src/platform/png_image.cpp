@@ -35,6 +35,34 @@ void ReadData(png_structp png, png_bytep dest, png_size_t length) {
 
 } // namespace
 
+namespace {
+
+// The libpng calls of EncodePNG, apart from the objects it builds: an error leaves through
+// the jump, so nothing here is constructed or destroyed after the jump point, and the
+// optimiser has no local of an inlined constructor that the jump could clobber.
+bool WritePNG(png_structp png, png_infop info, const u8 *rgb, i32 width, i32 height,
+              png_text *chunks, int nbChunks, std::vector<u8> *bytes) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, bytes, &AppendData, &NoFlush);
+    png_set_compression_level(png, 9);
+    png_set_compression_mem_level(png, 8);
+    png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
+    png_set_compression_window_bits(png, 15);
+    png_set_compression_method(png, 8);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (nbChunks > 0) png_set_text(png, info, chunks, nbChunks);
+    png_write_info(png, info);
+    const std::size_t row = static_cast<std::size_t>(width) * 3;
+    for (i32 v = 0; v < height; ++v)
+        png_write_row(png, const_cast<png_bytep>(rgb + static_cast<std::size_t>(v) * row));
+    png_write_end(png, info);
+    return true;
+}
+
+} // namespace
+
 bool EncodePNG(const u8 *rgb, i32 width, i32 height, const std::vector<PngText> &texts,
                std::vector<u8> *out) {
     if (!rgb || !out || width <= 0 || height <= 0) return false;
@@ -47,19 +75,6 @@ bool EncodePNG(const u8 *rgb, i32 width, i32 height, const std::vector<PngText> 
     std::vector<u8> bytes;
     // The text chunks point into these strings until the info is written.
     std::vector<png_text> chunks(texts.size());
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, &bytes, &AppendData, &NoFlush);
-    png_set_compression_level(png, 9);
-    png_set_compression_mem_level(png, 8);
-    png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
-    png_set_compression_window_bits(png, 15);
-    png_set_compression_method(png, 8);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         chunks[i] = png_text{};
         chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
@@ -67,13 +82,10 @@ bool EncodePNG(const u8 *rgb, i32 width, i32 height, const std::vector<PngText> 
         chunks[i].text = const_cast<char *>(texts[i].text.c_str());
         chunks[i].text_length = texts[i].text.size();
     }
-    if (!chunks.empty()) png_set_text(png, info, chunks.data(), static_cast<int>(chunks.size()));
-    png_write_info(png, info);
-    const std::size_t row = static_cast<std::size_t>(width) * 3;
-    for (i32 v = 0; v < height; ++v)
-        png_write_row(png, const_cast<png_bytep>(rgb + static_cast<std::size_t>(v) * row));
-    png_write_end(png, info);
+    const bool written = WritePNG(png, info, rgb, width, height, chunks.data(),
+                                  static_cast<int>(chunks.size()), &bytes);
     png_destroy_write_struct(&png, &info);
+    if (!written) return false;
     *out = std::move(bytes);
     return true;
 }
