@@ -643,7 +643,7 @@ f64 BondAngle(const f64 *a, const f64 *b, const f64 *c) {
 // and phi of g + 1 change together. Of the turns by 10, 20 ... 60 degrees either way, the
 // smallest that leaves no heavy atom of the two residues closer than limit to another is
 // kept, provided the N-CA-C angles of both residues stay within 10 degrees of what they
-// were (and a proline's ring stays closed on its N); true when one is kept.
+// were (a proline after the peptide gets its ring placed anew); true when one is kept.
 bool TurnPeptideForContacts(i16 target, u16 g, f64 limit) {
     LayerRecord &L = PDB[target];
     if (g + 1u >= L.nbGroups) return false;
@@ -668,14 +668,18 @@ bool TurnPeptideForContacts(i16 target, u16 g, f64 limit) {
         std::memcpy(was[k], moving[k], sizeof was[k]);
     const f64 tauA = BondAngle(A->coords()[0], A->coords()[1], A->coords()[2]);
     const f64 tauB = BondAngle(B->coords()[0], B->coords()[1], B->coords()[2]);
-    const bool ring = B->kind == 'P' && B->atomCount > 6 && !IsUndefinedCoord(B->coords()[6]);
-    const f64 ncd = ring ? std::sqrt(Dist2(B->coords()[0], B->coords()[6])) : 0;
+    // a proline after the peptide closes its ring on the N that moves: its ring is placed
+    // anew at each turn (and put back when no turn is kept)
+    const bool ring = B->kind == 'P';
+    SavedSidechain proline;
+    if (ring) proline.Save(target, static_cast<u16>(g + 1));
     auto put = [&](f64 degrees) {
         const f64 t = degrees * 3.14159265358979323846 / 180.0;
         for (int k = 0; k < 3; ++k) {
             std::memcpy(moving[k], was[k], sizeof was[k]);
             TurnPointAbout(moving[k], o, u, std::cos(t), std::sin(t));
         }
+        if (ring && degrees != 0) CompleteSidechain(target, static_cast<u16>(g + 1), 0);
     };
     for (int step = 1; step <= 6; ++step)
         for (const int sign : {1, -1}) {
@@ -683,12 +687,11 @@ bool TurnPeptideForContacts(i16 target, u16 g, f64 limit) {
             const bool angles =
                 std::fabs(BondAngle(A->coords()[0], A->coords()[1], A->coords()[2]) - tauA) <=
                     10.0 &&
-                std::fabs(BondAngle(B->coords()[0], B->coords()[1], B->coords()[2]) - tauB) <=
-                    10.0 &&
-                (!ring || std::fabs(std::sqrt(Dist2(B->coords()[0], B->coords()[6])) - ncd) <= 0.1);
+                std::fabs(BondAngle(B->coords()[0], B->coords()[1], B->coords()[2]) - tauB) <= 10.0;
             if (angles && !RangeHasCloseContact(target, g, g + 1u, limit)) return true;
         }
     put(0);
+    if (ring) proline.Restore(target, static_cast<u16>(g + 1));
     return false;
 }
 
