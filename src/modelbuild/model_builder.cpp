@@ -369,6 +369,37 @@ bool CloseContactBonded(const LayerRecord &L, u32 g1, u32 s1, u32 g2, u32 s2) {
     return A->kind == 'C' && B->kind == 'C' && s1 == 5 && s2 == 5;
 }
 
+// Whether a heavy atom of the groups from..to lies closer than limit to another heavy atom
+// (of another residue and not bonded to it, or of its own residue closer than 1.0 A): the
+// contacts ModelCloseContacts lists that involve those groups.
+bool RangeHasCloseContact(i16 layer, u32 from, u32 to, f64 limit) {
+    const LayerRecord &L = PDB[layer];
+    for (u32 g = from; g <= to && g < L.nbGroups; ++g) {
+        if (!IsCloseContactGroup(L, g)) continue;
+        const GroupRecord *G = L.groups[g];
+        const f64 *ca = G->atomCount > 1 ? G->coords()[1] : nullptr;
+        for (u32 j = 0; j < L.nbGroups; ++j) {
+            // each pair of two groups of the range once
+            if ((j >= from && j < g) || !IsCloseContactGroup(L, j)) continue;
+            const GroupRecord *J = L.groups[j];
+            // two residues whose CA lie 20 A apart hold no atoms within the limit
+            if (ca && J->atomCount > 1 && !IsUndefinedCoord(ca) &&
+                !IsUndefinedCoord(J->coords()[1]) && Dist2(ca, J->coords()[1]) > 400.0)
+                continue;
+            const f64 within2 = j == g ? 1.0 : limit * limit;
+            for (u16 a = 0; a < G->atomCount; ++a) {
+                if (!IsCloseContactAtom(L, g, a)) continue;
+                for (u16 b = j == g ? static_cast<u16>(a + 1) : 0; b < J->atomCount; ++b)
+                    if (IsCloseContactAtom(L, j, b) &&
+                        Dist2(G->coords()[a], J->coords()[b]) < within2 &&
+                        !CloseContactBonded(L, g, a, j, b))
+                        return true;
+            }
+        }
+    }
+    return false;
+}
+
 // The side-chain atoms (from CG on) of group g closest to a heavy atom of another residue,
 // bonds left out: the smallest such distance (limit when none is closer). The contacts are
 // those ModelCloseContacts lists, searched among the groups near g only.
@@ -596,6 +627,143 @@ bool PlaceCarbonylInPlane(i16 target, u16 g, f64 limit) {
     return true;
 }
 
+// The residues whose CA carries the unknown B-factor: those a loop built.
+bool LoopBuilt(i16 layer, u32 g) {
+    const LayerRecord &L = PDB[layer];
+    return L.atoms[g] && L.groups[g]->atomCount > 1 && L.atoms[g][1].bfactor == kBfactorUnknown;
+}
+
+// The angle a-b-c in degrees.
+f64 BondAngle(const f64 *a, const f64 *b, const f64 *c) {
+    return CalcAngle(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]);
+}
+
+// Turns the peptide unit between residues g and g + 1 (C and O of g, N of g + 1) about the
+// axis through their CA atoms, which stay where they are (so do the side chains): psi of g
+// and phi of g + 1 change together. Of the turns by 10, 20 ... 60 degrees either way, the
+// smallest that leaves no heavy atom of the two residues closer than limit to another is
+// kept, provided the N-CA-C angles of both residues stay within 10 degrees of what they
+// were (a proline after the peptide gets its ring placed anew); true when one is kept.
+bool TurnPeptideForContacts(i16 target, u16 g, f64 limit) {
+    LayerRecord &L = PDB[target];
+    if (g + 1u >= L.nbGroups) return false;
+    GroupRecord *A = L.groups[g], *B = L.groups[g + 1];
+    if (!IsCloseContactGroup(L, g) || !IsCloseContactGroup(L, g + 1u) || A->atomCount < 4 ||
+        B->atomCount < 3 || ((A->flags | B->flags) & (kTerminalGroup | kGroupLocked)) ||
+        A->chain != B->chain)
+        return false;
+    for (u32 s = 0; s < 4; ++s)
+        if (IsUndefinedCoord(A->coords()[s]) || (s < 3 && IsUndefinedCoord(B->coords()[s])))
+            return false;
+    f64 *const moving[] = {A->coords()[2], A->coords()[3], B->coords()[0]};
+    if (Dist2(moving[0], moving[2]) > 1.6 * 1.6) return false; // no peptide bond
+    const f64 *o = A->coords()[1], *z = B->coords()[1];
+    f64 u[3] = {z[0] - o[0], z[1] - o[1], z[2] - o[2]};
+    const f64 len = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    if (len < 1e-6) return false;
+    for (f64 &c : u)
+        c /= len;
+    f64 was[3][3];
+    for (int k = 0; k < 3; ++k)
+        std::memcpy(was[k], moving[k], sizeof was[k]);
+    const f64 tauA = BondAngle(A->coords()[0], A->coords()[1], A->coords()[2]);
+    const f64 tauB = BondAngle(B->coords()[0], B->coords()[1], B->coords()[2]);
+    // a proline after the peptide closes its ring on the N that moves: its ring is placed
+    // anew at each turn (and put back when no turn is kept)
+    const bool ring = B->kind == 'P';
+    SavedSidechain proline;
+    if (ring) proline.Save(target, static_cast<u16>(g + 1));
+    auto put = [&](f64 degrees) {
+        const f64 t = degrees * 3.14159265358979323846 / 180.0;
+        for (int k = 0; k < 3; ++k) {
+            std::memcpy(moving[k], was[k], sizeof was[k]);
+            TurnPointAbout(moving[k], o, u, std::cos(t), std::sin(t));
+        }
+        if (ring && degrees != 0) CompleteSidechain(target, static_cast<u16>(g + 1), 0);
+    };
+    for (int step = 1; step <= 6; ++step)
+        for (const int sign : {1, -1}) {
+            put(sign * step * 10.0);
+            const bool angles =
+                std::fabs(BondAngle(A->coords()[0], A->coords()[1], A->coords()[2]) - tauA) <=
+                    10.0 &&
+                std::fabs(BondAngle(B->coords()[0], B->coords()[1], B->coords()[2]) - tauB) <= 10.0;
+            if (angles && !RangeHasCloseContact(target, g, g + 1u, limit)) return true;
+        }
+    put(0);
+    if (ring) proline.Restore(target, static_cast<u16>(g + 1));
+    return false;
+}
+
+// The contacts the side chains could not clear, repaired on the backbone. First the peptide
+// unit of a backbone atom involved (C or O of its residue, N of the one before) is turned
+// about its CA-CA axis (TurnPeptideForContacts: no CA moves). Else a loop is rebuilt: the
+// residues between the two atoms when they lie within 8 residues of one chain, else the
+// residue a loop built (or the one whose backbone is involved), with the loop-built residues
+// next to them; its candidates that leave a heavy atom of the loop closer than limit to
+// another are refused (RebuildLoopAround). A contact neither clears stays, for the note.
+void RepairBackboneContacts(i16 target, const KeptSidechains &kept, f64 limit) {
+    const LayerRecord &L = PDB[target];
+    std::vector<std::pair<u16, u16>> tried;
+    bool any = false;
+    for (;;) {
+        const std::vector<CloseContact> contacts = ModelCloseContacts(target, limit);
+        const CloseContact *next = nullptr;
+        for (const CloseContact &k : contacts) {
+            // two observed side chains: the template's own contact
+            if (k.slot1 >= 4 && k.slot2 >= 4 && IsKept(kept, L.groups[k.group1]) &&
+                IsKept(kept, L.groups[k.group2]))
+                continue;
+            const std::pair<u16, u16> key{std::min(k.group1, k.group2),
+                                          std::max(k.group1, k.group2)};
+            if (std::find(tried.begin(), tried.end(), key) != tried.end()) continue;
+            tried.push_back(key);
+            next = &k;
+            break;
+        }
+        if (!next) break;
+        // first the peptide units of the backbone atoms involved, turned about their CA-CA
+        // axes: no CA moves
+        bool turned = false;
+        for (const auto &[g, s] :
+             {std::pair{next->group1, next->slot1}, {next->group2, next->slot2}}) {
+            if (turned) break;
+            if (s == 2 || s == 3)
+                turned = TurnPeptideForContacts(target, g, limit);
+            else if (s == 0 && g > 0)
+                turned = TurnPeptideForContacts(target, static_cast<u16>(g - 1), limit);
+        }
+        if (turned) {
+            any = true;
+            continue;
+        }
+        u32 a = std::min(next->group1, next->group2), b = std::max(next->group1, next->group2);
+        const bool local = b - a <= 8 && L.groups[a]->chain == L.groups[b]->chain;
+        if (!local) {
+            const u16 s1 = next->group1 < next->group2 ? next->slot1 : next->slot2;
+            const u16 s2 = next->group1 < next->group2 ? next->slot2 : next->slot1;
+            // the loop-built residue, else the backbone's, else the later one
+            if (LoopBuilt(target, b) && !LoopBuilt(target, a))
+                a = b;
+            else if (!(LoopBuilt(target, a) && !LoopBuilt(target, b)) && !(s1 < 4 && s2 >= 4))
+                a = b;
+            b = a;
+        }
+        // the loop residues next to the region come with it
+        while (a > 0 && b - a < 8 && L.groups[a - 1]->chain == L.groups[a]->chain &&
+               LoopBuilt(target, a - 1))
+            --a;
+        while (b + 1 < L.nbGroups && b - a < 8 && L.groups[b + 1]->chain == L.groups[b]->chain &&
+               LoopBuilt(target, b + 1))
+            ++b;
+        const auto accept = [limit](i16 layer, u16 first, u16 span) {
+            return !RangeHasCloseContact(layer, first, first + span - 1u, limit);
+        };
+        any = RebuildLoopAround(target, static_cast<u16>(a), static_cast<u16>(b), accept) || any;
+    }
+    if (any) DoAddPolarH(target);
+}
+
 // Heavy atoms closer than 2.0 A after the build. A carbonyl O in such a contact is first
 // put in its peptide's plane when that frees it. Then, in two stages, each side chain
 // involved (from CG on) that is not an observed one takes, of its rotamers, the
@@ -605,10 +773,8 @@ bool PlaceCarbonylInPlane(i16 target, u16 g, f64 limit) {
 // new side chain that could not move away), the observed side chains of residues identical
 // to their template's involved take the rotamer closest to what they were that leaves no
 // such contact; one that no rotamer frees stays as it was. A contact between two observed
-// side chains is the template's own and stays; locked residues never move. What remains is
-// named in a note.
-void RepairCloseContacts(i16 target, const KeptSidechains &kept) {
-    constexpr f64 kLimit = 2.0;
+// side chains is the template's own and stays; locked residues never move.
+void RepairCloseContactSidechains(i16 target, const KeptSidechains &kept, f64 kLimit) {
     LayerGridSession searching(target);
     std::vector<u8> tried(PDB[target].nbGroups, 0);
     {
@@ -649,11 +815,22 @@ void RepairCloseContacts(i16 target, const KeptSidechains &kept) {
             }
         }
     }
+}
+
+// The repair of the heavy atoms closer than 2.0 A after the build: the side chains first;
+// then, when the build closes loops (loops set), the backbone (a peptide unit turned, or a
+// loop rebuilt) for the contacts left. What remains is named in a note.
+void RepairCloseContacts(i16 target, const KeptSidechains &kept, bool loops) {
+    constexpr f64 kLimit = 2.0;
+    RepairCloseContactSidechains(target, kept, kLimit);
+    if (loops && !ModelCloseContacts(target, kLimit).empty())
+        RepairBackboneContacts(target, kept, kLimit);
     const std::vector<CloseContact> left = ModelCloseContacts(target, kLimit);
     if (left.empty()) return;
     std::string text = "The model of " + std::string(PDB[target].name) + " holds " +
                        std::to_string(left.size()) + (left.size() == 1 ? " pair" : " pairs") +
-                       " of atoms closer than 2.0 A that no side-chain rotamer removes:";
+                       " of atoms closer than 2.0 A that no side-chain rotamer" +
+                       (loops ? ", peptide turn or rebuilt loop" : "") + " removes:";
     for (std::size_t i = 0; i < left.size() && i < 20; ++i) {
         char d[32];
         std::snprintf(d, sizeof d, " (%.2f A)", left[i].distance);
@@ -988,9 +1165,13 @@ i32 AverageBackbone(u16 reference, u16 target) {
     // 9. - 11. chains, loops, clashing side chains
     LinkChains(tgt);
     if (loops) DoAddPolarH(tgt);
-    if (loops) CompleteModelLoops(tgt, gBuildDeletetedLoopsModel, gBuildInsertedLoopsModel);
+    if (loops)
+        CompleteModelLoops(tgt, gBuildDeletetedLoopsModel, gBuildInsertedLoopsModel,
+                           [](i16 layer, u16 first, u16 span) {
+                               return !RangeHasCloseContact(layer, first, first + span - 1u, 2.0);
+                           });
     RepairClashingSidechains(tgt, kept);
-    RepairCloseContacts(tgt, kept);
+    RepairCloseContacts(tgt, kept, loops);
     FinishBuild(tgt);
     return 0;
 }
@@ -1083,7 +1264,7 @@ i32 NewAverageBackbone(i16 reference, i16 target) {
     CompleteIncompleteSidechains(target, 0, T.nbGroups);
     LinkChains(target);
     RepairClashingSidechains(target, {});
-    RepairCloseContacts(target, {});
+    RepairCloseContacts(target, {}, false);
     FinishBuild(target);
     for (u32 g = 0; g < T.nbGroups; ++g)
         if (saved[g]) T.groups[g]->flags |= kGroupSelected;

@@ -6,6 +6,7 @@
 #include "modelbuild/model_loops.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -179,11 +180,12 @@ struct Segment {
 
 // One systematic attempt on (s, n): 0 closed, 1 solutions found but none acceptable, 2 none
 // found. A failed attempt leaves the segment as it was.
-int SystematicAttempt(i16 layer, i64 s, i64 n, std::vector<LoopAngleCandidate> &array) {
+int SystematicAttempt(i16 layer, i64 s, i64 n, std::vector<LoopAngleCandidate> &array,
+                      const LoopCandidateTest &test, bool required) {
     const Segment kept(layer, s, s + n);
     const u16 first = static_cast<u16>(s), span = static_cast<u16>(n);
     const u32 found = BuildLoop(layer, first, span, array.data(), kSystematicCapacity, 0, 0);
-    if (found > 0 && PickBestCSPLoop(layer, first, span, array.data()) == 0) {
+    if (found > 0 && PickBestCSPLoop(layer, first, span, array.data(), test, required) == 0) {
         LinkLoop(layer, s, n + 1);
         return 0;
     }
@@ -214,7 +216,7 @@ std::vector<Chain> Chains(i16 layer) {
 
 // Closes the breaks of every chain; the regions given up (made gaps for the gap passes) are
 // added to givenUp with their coordinates as they were.
-void CloseBreaks(i16 layer, std::vector<Segment> &givenUp) {
+void CloseBreaks(i16 layer, std::vector<Segment> &givenUp, const LoopCandidateTest &prefer) {
     std::vector<LoopAngleCandidate> array(kSystematicCapacity);
     const std::vector<Chain> chains = Chains(layer);
     for (const Chain &c : chains) {
@@ -238,7 +240,7 @@ void CloseBreaks(i16 layer, std::vector<Segment> &givenUp) {
             bool toggle = true, closed = false;
             for (i64 n = 3; n <= kMaxSystematicSpan && !closed; ++n) {
                 if (CheckAnchors(c, s, n) == AnchorCheck::kSkip) continue;
-                if (SystematicAttempt(layer, s, n, array) == 0)
+                if (SystematicAttempt(layer, s, n, array, prefer, false) == 0)
                     closed = true;
                 else
                     MoveStart(c, s, n, toggle);
@@ -266,7 +268,8 @@ i64 GapEnd(const Chain &c, i64 k) {
 
 // The systematic pass over the gaps of one chain. False when a region kept failing (the
 // completion stops).
-bool SystematicGaps(const Chain &c, std::vector<LoopAngleCandidate> &array) {
+bool SystematicGaps(const Chain &c, std::vector<LoopAngleCandidate> &array,
+                    const LoopCandidateTest &prefer) {
     const i16 layer = c.layer;
     DetectSS(layer);
     for (i64 k = 0; k < c.end2;) {
@@ -292,7 +295,7 @@ bool SystematicGaps(const Chain &c, std::vector<LoopAngleCandidate> &array) {
         for (; n <= kMaxSystematicSpan && !closed; ++n) {
             if (CheckAnchors(c, s, n) == AnchorCheck::kSkip) continue;
             LinkLoop(layer, s, n);
-            const int r = SystematicAttempt(layer, s, n, array);
+            const int r = SystematicAttempt(layer, s, n, array, prefer, false);
             if (r == 0) {
                 closed = true;
                 break;
@@ -445,18 +448,58 @@ std::vector<u32> ModelChainLimits(i16 layer) {
     return limits;
 }
 
-void CompleteModelLoops(i16 layer, u8 breaks, u8 gaps) {
+bool RebuildLoopAround(i16 layer, u16 a, u16 b, const LoopCandidateTest &accept) {
+    if (!LayerHasGroups(layer) || b < a) return false;
+    const std::vector<Chain> chains = Chains(layer);
+    const auto chain = std::find_if(chains.begin(), chains.end(),
+                                    [&](const Chain &c) { return c.Contains(a) && c.Contains(b); });
+    if (chain == chains.end()) return false;
+    const Chain &c = *chain;
+    const bool phiKept = LoopAnchorPhiKept();
+    SetLoopAnchorPhiKept(true);
+    std::vector<LoopAngleCandidate> array(kSystematicCapacity);
+    bool applied = false;
+    const i64 shortest = std::max<i64>(static_cast<i64>(b) - a + 2, 3);
+    for (i64 n = shortest; n <= shortest + 4 && n <= kMaxSystematicSpan && !applied; ++n) {
+        // the starts that cover a .. b (s < a and s + n > b), the most nearly centred first
+        const i64 lo = static_cast<i64>(b) + 1 - n, hi = static_cast<i64>(a) - 1;
+        std::vector<i64> starts;
+        for (i64 s = lo; s <= hi; ++s)
+            starts.push_back(s);
+        const f64 centre = (lo + hi) / 2.0;
+        std::stable_sort(starts.begin(), starts.end(), [&](i64 x, i64 y) {
+            return std::fabs(static_cast<f64>(x) - centre) <
+                   std::fabs(static_cast<f64>(y) - centre);
+        });
+        for (const i64 start : starts) {
+            i64 s = start;
+            if (s < static_cast<i64>(c.f) || CheckAnchors(c, s, n) == AnchorCheck::kSkip) continue;
+            const GroupRecord *A = PDB[layer].groups[s], *Z = PDB[layer].groups[s + n];
+            if (((A->flags | Z->flags) & (kGroupHHT | kGroupOXT)) || !IsAminoAcidKind(A->kind) ||
+                !IsAminoAcidKind(Z->kind))
+                continue;
+            if (SystematicAttempt(layer, s, n, array, accept, true) == 0) {
+                applied = true;
+                break;
+            }
+        }
+    }
+    SetLoopAnchorPhiKept(phiKept);
+    return applied;
+}
+
+void CompleteModelLoops(i16 layer, u8 breaks, u8 gaps, const LoopCandidateTest &prefer) {
     if (!LayerHasGroups(layer) || (!breaks && !gaps)) return;
     SetLoopAnchorPhiKept(true);
     std::vector<Segment> givenUp;
-    if (breaks) CloseBreaks(layer, givenUp);
+    if (breaks) CloseBreaks(layer, givenUp, prefer);
     if (gaps) {
         std::vector<LoopAngleCandidate> array(kSystematicCapacity);
         std::vector<LoopCandidate> candidates(kMaxLoopCandidates);
         // the chains are taken anew: a pass may have left groups without coordinates, never
         // added or removed any
         for (const Chain &c : Chains(layer)) {
-            if (!SystematicGaps(c, array) || !DatabaseGaps(c, candidates)) break;
+            if (!SystematicGaps(c, array, prefer) || !DatabaseGaps(c, candidates)) break;
         }
     }
     // A break the loops could not close keeps the residues it had where no loop was built

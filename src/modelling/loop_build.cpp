@@ -785,7 +785,16 @@ void SetLoopAnchorPhiKept(bool kept) {
     gKeepAnchorPhi = kept;
 }
 
+bool LoopAnchorPhiKept() {
+    return gKeepAnchorPhi;
+}
+
 u16 PickBestCSPLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidates) {
+    return PickBestCSPLoop(layer, first, span, candidates, LoopCandidateTest{});
+}
+
+u16 PickBestCSPLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidates,
+                    const LoopCandidateTest &test, bool required) {
     const u32 count = gRebuiltLoop.nbLoaded;
     if (!candidates || count == 0 || !LayerHasGroups(layer)) {
         gRebuiltLoop.nbLoaded = 0;
@@ -798,6 +807,8 @@ u16 PickBestCSPLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidat
     const u32 step = count > 100 ? 2 : 1;
     const u32 end = static_cast<u32>(first) + span;
     u32 lastEvaluated = 0;
+    // whether each candidate passed the test (all pass without one)
+    std::vector<u8> passed(count, 1);
     // the force field is prepared once for all the candidates, on a copy of the layer
     const LoopForceFieldScope forceField(layer, first, span);
     for (u32 i = 0; i < count; i += step) {
@@ -807,7 +818,8 @@ u16 PickBestCSPLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidat
         SetLoopBackbone(c.pairIndex);
         const bool closes = LoopJoinsAnchors(layer, first, span);
         c.clashSum = PlaceLoopSidechains(layer, first, span);
-        if (c.clashSum > 2.0f || !closes) {
+        if (closes && test) passed[i] = test(layer, first, span) ? 1 : 0;
+        if (c.clashSum > 2.0f || !closes || (required && !passed[i])) {
             c.accepted = 0;
             c.energy = 9999998976.0f;
             continue;
@@ -817,14 +829,19 @@ u16 PickBestCSPLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidat
         c.accepted = c.energy < 2000.0f ? 1 : 0;
     }
     // The best: the accepted candidate of lowest energy below span x 1000 (ties keep the
-    // earlier; without a force field every energy is 0 and the fewer clashes decide).
+    // earlier; without a force field every energy is 0 and the fewer clashes decide); of
+    // those that pass the test when any does.
     u32 best = count;
+    bool bestPassed = false;
     for (u32 i = 0; i < count; i += step) {
         const LoopAngleCandidate &c = candidates[i];
         if (!c.accepted || !(c.energy < span * 1000.0f)) continue;
-        if (best == count || c.energy < candidates[best].energy ||
-            (c.energy == candidates[best].energy && c.clashSum < candidates[best].clashSum))
+        if (bestPassed && !passed[i]) continue;
+        if (best == count || (passed[i] && !bestPassed) || c.energy < candidates[best].energy ||
+            (c.energy == candidates[best].energy && c.clashSum < candidates[best].clashSum)) {
             best = i;
+            bestPassed = passed[i] != 0;
+        }
     }
     if (best == count) {
         gRebuiltLoop.nbLoaded = 0;

@@ -6,6 +6,7 @@
 // to a "#LOOP" list file or into an array of candidates.
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,7 @@ void RebuildLoopBackbone(const u16 *pairIndex);
 // is (its psi only turns the loop): the anchor does not move. The model builder sets it so
 // that the residues it closes a loop onto keep their template positions. Default: unset.
 void SetLoopAnchorPhiKept(bool kept);
+bool LoopAnchorPhiKept();
 
 // Ranks the solutions of the last BuildLoop (gRebuiltLoop.nbLoaded of them in candidates;
 // with more than 100 every second one) for the loop between first and first + span: each is
@@ -131,6 +133,13 @@ void SetLoopAnchorPhiKept(bool kept);
 // one of lowest energy below span x 1000 (then fewest clashes, then the earlier) is applied and its
 // residues' B-factors set unknown. 0 applied; 1 none acceptable (gRebuiltLoop.nbLoaded 0).
 u16 PickBestCSPLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidates);
+// The same with a test of each candidate, its loop placed with its side chains (before its
+// energy is computed). Required: a candidate the test refuses is not accepted. Not required:
+// the best candidate that passes is applied, and only when none passes the best of the
+// others. The model builder tests that the loop leaves no two heavy atoms too close.
+using LoopCandidateTest = std::function<bool(i16 layer, u16 first, u16 span)>;
+u16 PickBestCSPLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidates,
+                    const LoopCandidateTest &test, bool required = true);
 
 // The solution line of a systematic list.
 std::string LoopSolutionLine(f64 closureDeviation, const u16 *pairIndex, u16 span);

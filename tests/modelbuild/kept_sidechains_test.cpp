@@ -7,14 +7,18 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "align/align_select.h"
 #include "align/raw_fit.h"
 #include "model/pdb_in.h"
+#include "modelbuild/loop_scoring.h"
 #include "modelbuild/model_builder.h"
 #include "modelbuild_fixture.h"
+#include "modelling/loop_geometry.h"
+#include "modelling/sidechain_opt.h"
 
 namespace ormex::align_test {
 namespace {
@@ -157,6 +161,47 @@ TEST_P(CloseContacts, AModelHoldsNoTwoHeavyAtomsCloserThanTwoAngstroms) {
                       << " slot " << k.slot1 << " - " << PDB[raw].groups[k.group2]->name
                       << PDB[raw].groups[k.group2]->resNum << " slot " << k.slot2 << ": "
                       << k.distance << " A";
+}
+
+// The backbone against backbone contacts no side chain clears, on a lactate/malate
+// dehydrogenase pair (1civ_A, 34 % identical, on 1b8p_A; both entries of the public data):
+// built the user's way with both loop options, the model held the ring of PRO 283 0.68 A
+// from the C before it (the template's residue there is no proline) and, where the target
+// inserts residue 314, CYS 313 C 1.33 A from SER 315 N with residue 314 left without a
+// position. The repair rebuilds both places as loops, so no pair under 2.0 A is left and
+// every residue between the model's ends is built.
+TEST_F(CloseContacts, ABackboneContactIsRebuiltAsALoopAndTheInsertionBuilt) {
+    i16 tpl = -1, raw = -1;
+    ASSERT_TRUE(LoadPair(Fixture("modelbuild/1b8p_A.pdb.gz"), Fixture("modelbuild/1civ_A.pdb.gz"),
+                         &tpl, &raw, true));
+    UseInstalledFolders();
+    InstallLoopScoringFunctions();
+    gBuildInsertedLoopsModel = 1;
+    gBuildDeletetedLoopsModel = 1;
+    ASSERT_EQ(AverageBackbone(static_cast<u16>(tpl), static_cast<u16>(raw)), 0);
+    InstallLoopScoring(LoopScoringFunctions{});
+    InstallSidechainEnergy(nullptr);
+    for (const CloseContact &k : ModelCloseContacts(raw))
+        ADD_FAILURE() << PDB[raw].groups[k.group1]->name << PDB[raw].groups[k.group1]->resNum
+                      << " slot " << k.slot1 << " - " << PDB[raw].groups[k.group2]->name
+                      << PDB[raw].groups[k.group2]->resNum << " slot " << k.slot2 << ": "
+                      << k.distance << " A";
+    // the inserted residue (325 in the crystal's numbering, between CYS 324 and SER 326)
+    // built: no chain break there (the break GLY 80 - SER 81, a deletion no loop of span
+    // 10 closes, is another matter)
+    for (const auto &[from, to] : ModelChainBreaks(raw)) {
+        const int n = std::atoi(PDB[raw].groups[from]->resNum);
+        EXPECT_FALSE(n >= 320 && n <= 330)
+            << "chain break " << PDB[raw].groups[from]->name << PDB[raw].groups[from]->resNum
+            << " - " << PDB[raw].groups[to]->name << PDB[raw].groups[to]->resNum;
+    }
+    bool inserted = false;
+    for (u32 g = 0; g < PDB[raw].nbGroups; ++g) {
+        const GroupRecord *G = PDB[raw].groups[g];
+        if (std::atoi(G->resNum) == 325 && G->atomCount > 1 && !IsUndefinedCoord(G->coords()[1]))
+            inserted = true;
+    }
+    EXPECT_TRUE(inserted);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -125,6 +125,16 @@ TEST_F(ModellingPairs, ModelsLieOnTheirTargets) {
             EXPECT_EQ(pdb_Output(raw, path.c_str(), 1, 0, 0, 0), 0u);
         }
         if (!loops) continue;
+        // with the loops, no two heavy atoms closer than 2.0 A (the side chains, a peptide
+        // unit turned or a loop rebuilt clear them) and every residue between the model's
+        // first and last built ones built (a one-residue insertion too)
+        for (const CloseContact &k : ModelCloseContacts(raw))
+            ADD_FAILURE() << p.target << " on " << p.templ << ": "
+                          << PDB[raw].groups[k.group1]->name << PDB[raw].groups[k.group1]->resNum
+                          << " slot " << k.slot1 << " - " << PDB[raw].groups[k.group2]->name
+                          << PDB[raw].groups[k.group2]->resNum << " slot " << k.slot2 << ": "
+                          << k.distance << " A";
+        EXPECT_TRUE(ModelChainBreaks(raw).empty()) << p.target << " on " << p.templ;
         EXPECT_LE(rmsd, p.maxRmsd) << p.target << " on " << p.templ;
         EXPECT_GE(chi1, p.minChi1) << p.target << " on " << p.templ;
     }
@@ -261,12 +271,9 @@ TEST_F(ModellingPairs, BothRoutesForTheBenchmark) {
     }
     InstallLoopScoring(LoopScoringFunctions{});
     InstallSidechainEnergy(nullptr);
-    // the heavy-atom pairs under 2.0 A left over the ten models (docs/model-building.md: 12
-    // by each route, all backbone against backbone after a loop)
-    if (!only) {
-        for (const size_t n : closeByRoute)
-            EXPECT_LE(n, 12u);
-    }
+    // no heavy-atom pair under 2.0 A is left in the ten models (docs/model-building.md)
+    for (const size_t n : closeByRoute)
+        EXPECT_EQ(n, 0u);
 }
 
 } // namespace
