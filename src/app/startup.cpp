@@ -575,7 +575,7 @@ u32 InitGlobals() {
     InitMapSlots();
     // The settings already hold these values from the program's load (a static initialiser of
     // settings/settings.cpp); they are applied again because InitGlobals puts back the whole
-    // start-up state whenever it is called (a pass over the table, some 0.1 ms).
+    // start-up state whenever it is called (a pass over the table: a few hundredths of a ms).
     InitStartSettings();
     InitDefaultSettings();
     Q3DviewKind = 1;
