@@ -6,24 +6,30 @@
 # 5 and 20 times (copies side by side on a grid, as bench/tiled_entry.h makes them); then the
 # bare headless start-up (no document) and /bin/true (what starting any process costs on
 # the machine). Prints medians of the wall time and of the CPU time (user + system) and the
-# ratios of the medians. Needs the Debian package gemmi.
+# ratios of the medians. Needs the Debian package gemmi. With a second build (OTHER_DIR, e.g.
+# the same tree before a change), the bare start and the open and save of the entry are also
+# run for both builds and /bin/true in turn, round after round, the CPU medians and the page
+# faults of each printed side by side.
 #
-#   bench/startup_vs_gemmi.sh BUILD_DIR [ROUNDS]   (a release build; ROUNDS defaults to 11)
+#   bench/startup_vs_gemmi.sh BUILD_DIR [ROUNDS] [OTHER_DIR]   (release builds; ROUNDS 11)
 set -euo pipefail
 BUILD=$(readlink -f "${1:?usage: $0 BUILD_DIR [ROUNDS]}")
 ROUNDS=${2:-11}
+OTHER=${3:+$(readlink -f "$3")}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 ENTRY="$ROOT/../shared/data/structures/1ojx.pdb.gz"
 [ -f "$ENTRY" ] || ENTRY="$ROOT/tests/fixtures/pdb/1ojx.pdb.gz"
 command -v gemmi >/dev/null || { echo "gemmi is not installed (apt-get install gemmi)" >&2; exit 1; }
 [ -x "$BUILD/bin/ormex" ] || { echo "$BUILD/bin/ormex not found" >&2; exit 1; }
+[ -z "$OTHER" ] || [ -x "$OTHER/bin/ormex" ] || { echo "$OTHER/bin/ormex not found" >&2; exit 1; }
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-/usr/bin/python3 - "$BUILD/bin/ormex" "$ENTRY" "$WORK" "$ROUNDS" <<'PY'
+/usr/bin/python3 - "$BUILD/bin/ormex" "$ENTRY" "$WORK" "$ROUNDS" "${OTHER:+$OTHER/bin/ormex}" <<'PY'
 import gzip, os, shutil, statistics, sys, time
 
 program, entry, work, rounds = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+other = sys.argv[5] if len(sys.argv) > 5 else ""
 gemmi = shutil.which("gemmi")
 
 # The entry's atom lines repeated on a grid of steps of 70 A (or the entry's extent plus
@@ -58,8 +64,9 @@ def script(doc, out):
         f.write('please do\nopen pdb "%s";\nsave 0 as "%s";\nthank you\n' % (doc, out))
     return path
 
-def run(argv):
-    """Wall and CPU milliseconds of one whole process; stops the benchmark if it fails."""
+def run(argv, faults=False):
+    """Wall and CPU milliseconds of one whole process (and its page faults when asked);
+    stops the benchmark if it fails."""
     null = [(os.POSIX_SPAWN_OPEN, 1, "/dev/null", os.O_WRONLY, 0),
             (os.POSIX_SPAWN_OPEN, 2, "/dev/null", os.O_WRONLY, 0)]
     t = time.perf_counter()
@@ -68,7 +75,8 @@ def run(argv):
     wall = (time.perf_counter() - t) * 1000
     if status != 0:
         sys.exit("failed (status %d): %s" % (status, " ".join(argv)))
-    return wall, (ru.ru_utime + ru.ru_stime) * 1000
+    cpu = (ru.ru_utime + ru.ru_stime) * 1000
+    return (wall, cpu, ru.ru_minflt) if faults else (wall, cpu)
 
 def paired(a, b):
     ra, rb = [], []
@@ -102,4 +110,23 @@ w, c = single([gemmi, "--version"])
 print("%-22s %10.1f / %8.1f" % ("gemmi --version", w, c))
 w, c = single(["/bin/true"])
 print("%-22s %10.1f / %8.1f" % ("/bin/true", w, c))
+
+if other:
+    # Both builds and /bin/true in turn, the order reversed every round.
+    doc, _ = tiled(1)
+    for label, tail in (("start (no file)", []), ("open + save t1", None)):
+        argvs = [[p, "--headless"] + (tail if tail is not None else
+                                      [script(doc, doc + ".%d.pdb" % k)])
+                 for k, p in enumerate((program, other))] + [["/bin/true"]]
+        res = [[] for _ in argvs]
+        for a in argvs:
+            run(a)
+        for i in range(rounds):
+            order = range(len(argvs)) if i % 2 == 0 else reversed(range(len(argvs)))
+            for k in order:
+                res[k].append(run(argvs[k], faults=True))
+        print("%-22s %s" % (label, "   ".join(
+            "%s: cpu %.1f ms, %d faults" % (name, statistics.median(x[1] for x in r),
+                                             statistics.median(x[2] for x in r))
+            for name, r in zip(("this build", "other build", "/bin/true"), res))))
 PY

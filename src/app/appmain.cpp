@@ -150,8 +150,15 @@ void StartUp(const char *argv0) {
     ReadPeriodicTable();
 
     LoadAlignmentMatrix();
+    // The rotamer library: the desktop reads it now (a damaged one is said before any window
+    // opens, and no draw has to load it); a headless run reads it when it is first used, as
+    // most scripted runs (open, convert, save) never place a side chain.
     SetFilePath(gStuffParID, "Rotolib.aa");
-    const i32 rotolib = LoadRotoLib();
+    i32 rotolib = kRotolibOK;
+    if (IsHeadless())
+        LoadRotoLibOnFirstUse(gPathAndFilename);
+    else
+        rotolib = LoadRotoLib();
     if (rotolib == 0) {
         gTheEnd |= static_cast<u8>(AllocateAndLoadBuffers());
         UpdateMenus();

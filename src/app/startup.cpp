@@ -563,14 +563,19 @@ u32 InitGlobals() {
         screenWidth = static_cast<i16>(screen.right - screen.left);
         screenHeight = static_cast<i16>(screen.bottom - screen.top);
     }
-    // No layer yet: every entry of the layer table in its empty state, the alignment
-    // table emptied without freeing its cells.
-    nbLayer = -1;
-    for (i16 l = 0; l < kMaxLayers; ++l)
+    // No layer yet: the entries in use back in their empty state (without freeing), the
+    // alignment table emptied without freeing its cells. The entries above nbLayer are in
+    // that state already: the table starts in it (a constant of model/records.cpp, so that a
+    // start makes no pass over its 128 entries) and the layer roads keep them so.
+    for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
         ResetLayerInfos(l);
+    nbLayer = -1;
     NilMSF(0);
     InitWindowGeometry();
     InitMapSlots();
+    // The settings already hold these values from the program's load (a static initialiser of
+    // settings/settings.cpp); they are applied again because InitGlobals puts back the whole
+    // start-up state whenever it is called (a pass over the table: a few hundredths of a ms).
     InitStartSettings();
     InitDefaultSettings();
     Q3DviewKind = 1;

@@ -24,9 +24,10 @@ extern u16 gNbLoopsDone; // "_loops_<n>"
 //   ormex --headless [--replay FILE] [DOCUMENT...]
 int AppMain(int argc, char **argv);
 
-// Creates the start-up state: the settings blocks, the empty layer table and alignment
-// table, the first window geometry, the map slots, the start values and then the factory
-// values (InitDefaultSettings). 1 when complete, 0 when a block could not be set up.
+// Creates the start-up state: the settings blocks, no layer (the entries in use put back in
+// their empty state; the table starts in it), the empty alignment table, the first window geometry,
+// the map slots, the start values and then the factory values (InitDefaultSettings). 1 when
+// complete, 0 when a block could not be set up.
 u32 InitGlobals();
 // The desktop back end's installer (platform/desktop.h), registered by main before AppMain:
 //   ormex::SetDesktopInstaller(ormex::LoadDesktopPlatform);

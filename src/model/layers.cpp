@@ -75,44 +75,11 @@ void TellGroupsMoved(i16 layer, const u16 *newIndex, u16 oldCount) {
 }
 
 void InitFramePoints(LayerFramePoints &fp) {
-    static const f64 kInit[7][3] = {{1, 0, 0},  {0, 1, 0},  {0, 0, 1}, {0, 0, 0},
-                                    {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
-    std::memcpy(fp.p, kInit, sizeof kInit);
+    fp = kInitialFramePoints;
 }
 
 void ResetLayerInfos(i16 layer) {
-    if (!LayerIndexValid(layer)) return;
-    LayerRecord &L = PDB[layer];
-    L.groups = nullptr;
-    L.atoms = nullptr;
-    L.hbonds = nullptr;
-    L.hydrogens = nullptr;
-    L.userLabels = nullptr;
-    L.views = nullptr;
-    L.surfVertices = nullptr;
-    L.surfTriangles = nullptr;
-    L.surfPieces = nullptr;
-    L.energy = nullptr;
-    L.chains = nullptr;
-    L.ssVectors = nullptr;
-    L.nbGroups = L.nbHbonds = L.nbHydrogens = L.nbUserLabels = L.nbViews = 0;
-    L.nbSurfacePieces = 0;
-    L.nbSurfaceVertices = L.nbSurfaceTriangles = 0;
-    L.nbChains = L.nbSSVectors = 0;
-    L.groupCapacity = L.hydrogenCapacity = L.hbondCapacity = L.userLabelCapacity = 0;
-    L.controlScroll = 0;
-    L.drawOrder = 0;
-    L.taxon = 0;
-    L.headerNumber = 0;
-    L.spaceGroup = 0;
-    for (f64 &c : L.cell)
-        c = 0.0;
-    std::memset(L.cryst1, 0, sizeof L.cryst1);
-    L.flags = kLayerDefaultFlags;
-    L.layerGroup = 1;
-    LoadIndentityMatrix53(L.origx);
-    LoadIndentityMatrix53(L.moveMatrix);
-    InitFramePoints(L.frame);
+    if (LayerIndexValid(layer)) ResetLayerFields(PDB[layer]);
 }
 
 int AllocateMemoryForNewLayer(i16 layer) {

@@ -16,8 +16,51 @@ namespace ormex {
 bool AnyLayerLoaded();
 // No layer is loaded, or the last layer has no groups.
 bool LastLayerIsEmpty();
-// Puts the entry into its empty state; frees nothing. Name, path, folder, volume, alignment
-// length, bounding box and saved frame points are left as they are.
+// The initial frame points of a layer.
+constexpr LayerFramePoints kInitialFramePoints = {
+    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}};
+
+// The empty state of an entry's fields: no tables and no counts, no cell, default flags,
+// group 1, identity motions, the initial frame points (the rest is left as it is). A
+// constant expression, so that the table starts in that state without a pass at start-up
+// (model/records.cpp).
+constexpr void ResetLayerFields(LayerRecord &L) {
+    L.groups = nullptr;
+    L.atoms = nullptr;
+    L.hbonds = nullptr;
+    L.hydrogens = nullptr;
+    L.userLabels = nullptr;
+    L.views = nullptr;
+    L.surfVertices = nullptr;
+    L.surfTriangles = nullptr;
+    L.surfPieces = nullptr;
+    L.energy = nullptr;
+    L.chains = nullptr;
+    L.ssVectors = nullptr;
+    L.nbGroups = L.nbHbonds = L.nbHydrogens = L.nbUserLabels = L.nbViews = 0;
+    L.nbSurfacePieces = 0;
+    L.nbSurfaceVertices = L.nbSurfaceTriangles = 0;
+    L.nbChains = L.nbSSVectors = 0;
+    L.groupCapacity = L.hydrogenCapacity = L.hbondCapacity = L.userLabelCapacity = 0;
+    L.controlScroll = 0;
+    L.drawOrder = 0;
+    L.taxon = 0;
+    L.headerNumber = 0;
+    L.spaceGroup = 0;
+    for (f64 &c : L.cell)
+        c = 0.0;
+    for (char &c : L.cryst1)
+        c = 0;
+    L.flags = kLayerDefaultFlags;
+    L.layerGroup = 1;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 3; ++j)
+            L.origx.m[i][j] = L.moveMatrix.m[i][j] = i == j ? 1.0 : 0.0;
+    L.frame = kInitialFramePoints;
+}
+
+// Puts the entry into its empty state (ResetLayerFields); frees nothing. Name, path, folder,
+// volume, alignment length, bounding box and saved frame points are left as they are.
 void ResetLayerInfos(i16 layer);
 // Allocates the group table and the atom table (250 pointers each); 0 ok, 1 failed with the
 // note "Not enough memory for a new Layer" and nothing left allocated.
@@ -80,7 +123,7 @@ struct LayerNoticeSubscriber {
     }
 };
 
-// The initial frame points.
+// The initial frame points (kInitialFramePoints).
 void InitFramePoints(LayerFramePoints &fp);
 
 } // namespace ormex

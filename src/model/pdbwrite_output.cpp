@@ -560,6 +560,9 @@ u32 pdb_Output(i16 layer, const char *path, u8 allGroups, u16 mergeMode, u16 fla
     const i16 lastLayer = mergeMode == 1 ? nbLayer : layer;
     LayerRecord &L = PDB[layer];
     std::string body;
+    // Room for a whole block and the lines written before it is spilled: the block is not
+    // copied as it grows.
+    body.reserve(kSpillBytes + 64 * 1024);
     std::string tags;
     std::string &tagStream = merge ? tags : body;
     // Where this call's text starts in a batch's staged file: a refused layer adds nothing.

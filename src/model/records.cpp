@@ -6,9 +6,32 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "model/layers.h"
+
 namespace ormex {
 
-LayerRecord PDB[kMaxLayers];
+namespace {
+constexpr LayerRecord EmptyLayerRecord() {
+    LayerRecord L{};
+    ResetLayerFields(L);
+    return L;
+}
+constexpr LayerRecord kEmptyLayer = EmptyLayerRecord();
+} // namespace
+
+// Every entry starts in its empty state (what ResetLayerInfos writes), a constant the program
+// file holds: no pass over the table at start-up, whose pages a run that uses few layers
+// never touches. Entries above nbLayer are read in places, so they must hold that state.
+static_assert(kMaxLayers == 128, "the initialiser below lists kMaxLayers entries");
+#define ORMEX_EMPTY_LAYERS_4 kEmptyLayer, kEmptyLayer, kEmptyLayer, kEmptyLayer
+#define ORMEX_EMPTY_LAYERS_16                                                                      \
+    ORMEX_EMPTY_LAYERS_4, ORMEX_EMPTY_LAYERS_4, ORMEX_EMPTY_LAYERS_4, ORMEX_EMPTY_LAYERS_4
+#define ORMEX_EMPTY_LAYERS_64                                                                      \
+    ORMEX_EMPTY_LAYERS_16, ORMEX_EMPTY_LAYERS_16, ORMEX_EMPTY_LAYERS_16, ORMEX_EMPTY_LAYERS_16
+LayerRecord PDB[kMaxLayers] = {ORMEX_EMPTY_LAYERS_64, ORMEX_EMPTY_LAYERS_64};
+#undef ORMEX_EMPTY_LAYERS_64
+#undef ORMEX_EMPTY_LAYERS_16
+#undef ORMEX_EMPTY_LAYERS_4
 i16 nbLayer = -1;
 i16 currentControlLayer = 0;
 

@@ -20,14 +20,21 @@
 
 namespace ormex {
 
-f64 (*RotolibAtm)[3] = nullptr;
-u32 gRotolibAtmCount = 0;
-RotamerInfo *RotolibInfos = nullptr;
-u32 gRotolibInfoCount = 0;
-RotamerIndex rotamer[26][3] = {};
+RotoLibGlobal<f64 (*)[3]> RotolibAtm;
+RotoLibGlobal<u32> gRotolibAtmCount;
+RotoLibGlobal<RotamerInfo *> RotolibInfos;
+RotoLibGlobal<u32> gRotolibInfoCount;
+RotoLibIndexTable rotamer;
 u32 gRotolibDamagedLine = 0;
+bool gRotoLibPending = false;
 
 namespace {
+
+// The library a first-use load reads.
+std::string &PendingRotoLibPath() {
+    static std::string path;
+    return path;
+}
 
 constexpr std::size_t kMaxLineLength = 255;
 
@@ -121,17 +128,34 @@ bool IsBlank(std::string_view line) {
 } // namespace
 
 void FreeRotoLib() {
-    std::free(RotolibAtm);
-    RotolibAtm = nullptr;
-    gRotolibAtmCount = 0;
-    std::free(RotolibInfos);
-    RotolibInfos = nullptr;
-    gRotolibInfoCount = 0;
-    std::memset(rotamer, 0, sizeof rotamer);
+    gRotoLibPending = false;
+    std::free(RotolibAtm.stored);
+    RotolibAtm.stored = nullptr;
+    gRotolibAtmCount.stored = 0;
+    std::free(RotolibInfos.stored);
+    RotolibInfos.stored = nullptr;
+    gRotolibInfoCount.stored = 0;
+    std::memset(rotamer.stored, 0, sizeof rotamer.stored);
 }
 
 i32 LoadRotoLib() {
     return LoadRotoLibFile(gPathAndFilename);
+}
+
+void LoadRotoLibOnFirstUse(const char *path) {
+    FreeRotoLib();
+    PendingRotoLibPath() = path ? path : "";
+    gRotoLibPending = true;
+}
+
+void LoadPendingRotoLib() {
+    if (!gRotoLibPending) return;
+    const std::string path = PendingRotoLibPath();
+    const i32 result = LoadRotoLibFile(path.c_str()); // drops the request first
+    if (result == kRotolibOK) return;
+    // A library refused half-way is not used: the reader finds none, and the run ends.
+    FreeRotoLib();
+    ReportRotolibError(static_cast<u16>(result));
 }
 
 i32 LoadRotoLibFile(const char *path) {
@@ -165,26 +189,26 @@ i32 LoadRotoLibFile(const char *path) {
             return damaged(0);
     }
 
-    RotolibAtm = static_cast<f64(*)[3]>(
-        std::calloc(static_cast<std::size_t>(atomCount), sizeof *RotolibAtm));
-    if (!RotolibAtm) return kRotolibNoMemory;
-    gRotolibAtmCount = static_cast<u32>(atomCount);
+    RotolibAtm.stored = static_cast<f64(*)[3]>(
+        std::calloc(static_cast<std::size_t>(atomCount), sizeof *RotolibAtm.stored));
+    if (!RotolibAtm.stored) return kRotolibNoMemory;
+    gRotolibAtmCount.stored = static_cast<u32>(atomCount);
     if (version == 350 && rotamerCount > 0) {
-        RotolibInfos = static_cast<RotamerInfo *>(
-            std::calloc(static_cast<std::size_t>(rotamerCount), sizeof *RotolibInfos));
-        if (!RotolibInfos) {
-            std::free(RotolibAtm);
-            RotolibAtm = nullptr;
-            gRotolibAtmCount = 0;
+        RotolibInfos.stored = static_cast<RotamerInfo *>(
+            std::calloc(static_cast<std::size_t>(rotamerCount), sizeof *RotolibInfos.stored));
+        if (!RotolibInfos.stored) {
+            std::free(RotolibAtm.stored);
+            RotolibAtm.stored = nullptr;
+            gRotolibAtmCount.stored = 0;
             return kRotolibNoMemory;
         }
     }
-    gRotolibInfoCount = static_cast<u32>(rotamerCount);
+    gRotolibInfoCount.stored = static_cast<u32>(rotamerCount);
 
     if (lines.size() < 4) return damaged(lines.size());
     // The form of the reference lines is not checked, but a number read there must be finite.
     for (std::size_t k = 0; k < 3; ++k)
-        if (ReadTriple(lines[1 + k].text, RotolibAtm[k]) == Triple::kNotFinite)
+        if (ReadTriple(lines[1 + k].text, RotolibAtm.stored[k]) == Triple::kNotFinite)
             return damaged(1 + k);
 
     u32 nextAtom = 3;
@@ -208,8 +232,8 @@ i32 LoadRotoLibFile(const char *path) {
         if (line.empty()) continue; // an empty line carries nothing
         if (line[0] == ' ') {
             if (IsBlank(line)) continue;
-            if (nextAtom >= gRotolibAtmCount) return damaged(i);
-            if (ReadTriple(line, RotolibAtm[nextAtom]) != Triple::kRead) return damaged(i);
+            if (nextAtom >= gRotolibAtmCount.stored) return damaged(i);
+            if (ReadTriple(line, RotolibAtm.stored[nextAtom]) != Triple::kRead) return damaged(i);
             ++nextAtom;
             if (atomsOfRotamer >= 0) ++atomsOfRotamer;
             continue;
@@ -224,28 +248,29 @@ i32 LoadRotoLibFile(const char *path) {
             if (version == 350 && klass != 'c') return damaged(i);
             letter = idx;
             slot = 0;
-            rotamer[idx][0] = {static_cast<u16>(nextRotamer), static_cast<u16>(nextAtom), 1};
+            rotamer.stored[idx][0] = {static_cast<u16>(nextRotamer), static_cast<u16>(nextAtom), 1};
             // A letter that comes back replaces its earlier blocks.
-            rotamer[idx][1] = {};
-            rotamer[idx][2] = {};
+            rotamer.stored[idx][1] = {};
+            rotamer.stored[idx][2] = {};
             atomsOfLetter = -1;
         } else if (version == 260 || klass == previousClass) {
-            ++rotamer[idx][slot].count;
+            ++rotamer.stored[idx][slot].count;
         } else {
             if (++slot > 2) return damaged(i); // a fourth class block has no place
-            rotamer[idx][slot] = {static_cast<u16>(nextRotamer), static_cast<u16>(nextAtom), 1};
+            rotamer.stored[idx][slot] = {static_cast<u16>(nextRotamer), static_cast<u16>(nextAtom),
+                                         1};
         }
         atomsOfRotamer = 0;
         if (version == 350) {
-            if (nextRotamer >= gRotolibInfoCount) return damaged(i);
+            if (nextRotamer >= gRotolibInfoCount.stored) return damaged(i);
             float p = 0.0f;
             if (line.size() > 6) std::sscanf(line.data() + 6, "%f", &p);
             if (!std::isfinite(p)) return damaged(i);
             float scaled = p * 100.0f;
             if (!(scaled >= 0.0f)) scaled = 0.0f;
             if (scaled > 65535.0f) scaled = 65535.0f;
-            RotolibInfos[nextRotamer].probability = static_cast<u16>(scaled);
-            RotolibInfos[nextRotamer].klass = static_cast<u8>(klass);
+            RotolibInfos.stored[nextRotamer].probability = static_cast<u16>(scaled);
+            RotolibInfos.stored[nextRotamer].klass = static_cast<u8>(klass);
             ++nextRotamer;
             previousClass = klass;
         }
@@ -254,7 +279,7 @@ i32 LoadRotoLibFile(const char *path) {
     // atom and could not be placed, so it is left out and the library loads.
     if (!dropped.empty() && dropped[0] == ' ' && !IsBlank(dropped) && letter >= 0 &&
         atomsOfRotamer >= 0) {
-        RotamerIndex &block = rotamer[letter][slot];
+        RotamerIndex &block = rotamer.stored[letter][slot];
         if (block.count > 0) --block.count;
         if (version == 350 && nextRotamer > 0) --nextRotamer;
     } else if (!closeRotamer()) {
@@ -264,8 +289,8 @@ i32 LoadRotoLibFile(const char *path) {
     if (version == 260) {
         for (int l = 0; l < 25; ++l) {
             for (int s = 1; s <= 2; ++s) {
-                rotamer[l][s].count = rotamer[l][0].count;
-                rotamer[l][s].firstAtom = rotamer[l][0].firstAtom;
+                rotamer.stored[l][s].count = rotamer.stored[l][0].count;
+                rotamer.stored[l][s].firstAtom = rotamer.stored[l][0].firstAtom;
             }
         }
     }

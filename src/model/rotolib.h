@@ -1,9 +1,28 @@
-// The rotamer library: side-chain conformations read once at start-up from
-// "_stuff_/Rotolib.aa" into three global tables that live for the whole run.
+// The rotamer library: side-chain conformations read once from "_stuff_/Rotolib.aa" into
+// three global tables that live for the whole run. A desktop session reads it at start-up; a
+// headless run reads it at its first use (LoadRotoLibOnFirstUse): the globals below load the
+// library when they are read, so no reader can see them before the library is in.
 #pragma once
+#include <cstddef>
+
 #include "platform/types.h"
 
 namespace ormex {
+
+// Reads the library asked for by LoadRotoLibOnFirstUse, once; a failure gets the message of
+// ReportRotolibError (and the program is asked to quit) there.
+void LoadPendingRotoLib();
+extern bool gRotoLibPending; // a first-use load was asked for and has not run yet
+
+// A global of the library: reading it (its value, an element) first reads the library when a
+// first-use load is pending. `stored` is the storage itself, for the reader of the file.
+template <class T> struct RotoLibGlobal {
+    T stored{};
+    operator T() const {
+        if (gRotoLibPending) LoadPendingRotoLib();
+        return stored;
+    }
+};
 
 // One rotamer line of a version-350 library.
 struct RotamerInfo {
@@ -19,15 +38,22 @@ struct RotamerIndex {
 };
 
 // Atom positions in the residue frame (CA at the origin, N on +x, C in the xz plane
-// with negative z). Entries 0..2 are a reference N, CA and C.
-extern f64 (*RotolibAtm)[3];
+// with negative z). Entries 0..2 are a reference N, CA and C. Null when not loaded.
+extern RotoLibGlobal<f64 (*)[3]> RotolibAtm;
 // Entries allocated in RotolibAtm (the header's atom count); 0 when not loaded.
-extern u32 gRotolibAtmCount;
+extern RotoLibGlobal<u32> gRotolibAtmCount;
 // One entry per rotamer line of a version-350 library; null for version 260.
-extern RotamerInfo *RotolibInfos;
-extern u32 gRotolibInfoCount;
+extern RotoLibGlobal<RotamerInfo *> RotolibInfos;
+extern RotoLibGlobal<u32> gRotolibInfoCount;
 // Indexed by residue letter - 'A' and class (0 other, 1 helix, 2 strand).
-extern RotamerIndex rotamer[26][3];
+struct RotoLibIndexTable {
+    RotamerIndex stored[26][3]{};
+    RotamerIndex (&operator[](std::size_t letter))[3] {
+        if (gRotoLibPending) LoadPendingRotoLib();
+        return stored[letter];
+    }
+};
+extern RotoLibIndexTable rotamer;
 // The line (counted from 1) that made the last load answer "damaged"; 0 after a load that
 // was not refused for its content.
 extern u32 gRotolibDamagedLine;
@@ -43,6 +69,10 @@ enum : i32 {
 
 // Reads the library named in the shared path buffer gPathAndFilename.
 i32 LoadRotoLib();
+// Asks for the library at path to be read when one of its globals is first read (a headless
+// run that places no side chain never reads it). Loading a library otherwise, or freeing
+// it, drops the request.
+void LoadRotoLibOnFirstUse(const char *path);
 // Reads the library at path (the work of LoadRotoLib; also used by tests).
 i32 LoadRotoLibFile(const char *path);
 // Shows the message of a LoadRotoLib result and asks the program to quit (gTheEnd);

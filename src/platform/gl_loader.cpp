@@ -1,10 +1,12 @@
-// OpenGL, GLU and EGL loaded on first use. The program is not linked with their libraries:
-// each function it calls (gl_functions.h) is an entry point here that jumps through a slot of
-// its own. A slot first holds the way to the resolver, which opens the function's library
-// (libOpenGL.so.0 or else libGL.so.1 for gl..., libGLU.so.1 for glu..., libEGL.so.1 for
-// egl..., fixed names looked up the usual way), finds the function, puts it in the slot and
-// jumps to it with the caller's arguments untouched; later calls jump straight to it. So a
-// run that never draws (a headless open and save) maps none of the GL libraries.
+// OpenGL, GLU, EGL, zlib and libpng loaded on first use. The program is not linked with their
+// libraries: each function it calls (gl_functions.h, zlib_png_functions.h) is an entry point
+// here that jumps through a slot of its own. A slot first holds the way to the resolver,
+// which opens the function's library (libOpenGL.so.0 or else libGL.so.1 for gl...,
+// libGLU.so.1 for glu..., libEGL.so.1 for egl..., libpng16.so.16 for png_..., libz.so.1 for
+// the zlib functions; fixed names looked up the usual way), finds the function, puts it in
+// the slot and jumps to it with the caller's arguments untouched; later calls jump straight
+// to it. So a run that never draws maps none of the GL libraries, and one that reads and
+// writes no compressed file and no PNG image maps neither zlib nor libpng.
 //
 // The entry points are x86-64 assembly (System V calling convention); elsewhere the program
 // links the libraries as before (platform/module.cmake) and this file is empty.
@@ -17,7 +19,7 @@
 
 // One entry point: `name` jumps through its slot; the slot starts at the lazy stub, which
 // hands the slot and the function's name to the common resolver.
-#define ORMEX_GL_FUNCTION(name)                                                                    \
+#define ORMEX_LAZY_FUNCTION(name)                                                                  \
     asm(".pushsection .text\n"                                                                     \
         ".globl " #name "\n"                                                                       \
         ".type " #name ", @function\n" #name ":\n"                                                 \
@@ -35,8 +37,11 @@
         ".pushsection .rodata\n"                                                                   \
         "ormex_gl_name_" #name ": .asciz \"" #name "\"\n"                                          \
         ".popsection\n");
+#define ORMEX_GL_FUNCTION(name) ORMEX_LAZY_FUNCTION(name)
 #include "platform/gl_functions.h"
+#include "platform/zlib_png_functions.h"
 #undef ORMEX_GL_FUNCTION
+#undef ORMEX_LAZY_FUNCTION
 
 // The common resolver, reached by a jump from a lazy stub (the caller's return address on
 // top of the stack) with the slot in r11 and the name in r10: keeps every register that can
@@ -92,8 +97,8 @@ asm(".pushsection .text\n"
 namespace {
 
 // The library of a function by its prefix; opened once, kept to the end of the process.
-void *GLLibrary(const char *name, const char **libraryName) {
-    static void *gl = nullptr, *glu = nullptr, *egl = nullptr;
+void *LazyLibrary(const char *name, const char **libraryName) {
+    static void *gl = nullptr, *glu = nullptr, *egl = nullptr, *png = nullptr, *z = nullptr;
     void **handle = &gl;
     const char *first = "libOpenGL.so.0", *second = "libGL.so.1";
     if (std::strncmp(name, "egl", 3) == 0) {
@@ -102,6 +107,12 @@ void *GLLibrary(const char *name, const char **libraryName) {
     } else if (std::strncmp(name, "glu", 3) == 0) {
         handle = &glu;
         first = second = "libGLU.so.1";
+    } else if (std::strncmp(name, "png_", 4) == 0) {
+        handle = &png;
+        first = second = "libpng16.so.16";
+    } else if (std::strncmp(name, "gl", 2) != 0) {
+        handle = &z; // gz..., adler32
+        first = second = "libz.so.1";
     }
     *libraryName = first;
     if (!*handle) *handle = dlopen(first, RTLD_NOW | RTLD_LOCAL);
@@ -118,7 +129,7 @@ void *GLLibrary(const char *name, const char **libraryName) {
 // with its name: the caller cannot go on without it.
 extern "C" void *OrmexResolveGLFunction(void **slot, const char *name) {
     const char *libraryName = nullptr;
-    void *library = GLLibrary(name, &libraryName);
+    void *library = LazyLibrary(name, &libraryName);
     if (!library) {
         std::fprintf(stderr, "ormex: cannot load %s for %s: %s\n", libraryName, name, dlerror());
         std::abort();

@@ -19,6 +19,9 @@ constexpr SettingLife S = SettingLife::Start;
 
 class Builder {
   public:
+    // Room for the whole table (some 430 entries) from the start: the entries are not moved
+    // as the table grows.
+    Builder() { defs.reserve(512); }
     std::vector<SettingDef> defs;
 
     template <class T>

@@ -53,6 +53,33 @@ TEST_F(Layers, ResetLayerInfosGivesTheEmptyStateButKeepsNameAndPath) {
     std::free(atoms);
 }
 
+// The table starts in the empty state (a constant the program holds, no pass at start-up):
+// an entry no test touched is what ResetLayerInfos makes of it, to the byte.
+TEST(LayerTable, StartsInTheEmptyState) {
+    for (const i16 l : {static_cast<i16>(kMaxLayers - 1), static_cast<i16>(kMaxLayers / 2)}) {
+        static LayerRecord fresh;
+        std::memcpy(&fresh, &PDB[l], sizeof fresh);
+        LayerRecord &L = PDB[l];
+        L.flags = 0;
+        L.layerGroup = 0;
+        L.origx[0][0] = 5;
+        L.moveMatrix[4][1] = 2;
+        L.frame.p[6][2] = 9;
+        L.cell[3] = 1;
+        L.cryst1[0] = 'C';
+        L.nbGroups = 3;
+        L.taxon = 1;
+        ResetLayerInfos(l);
+        EXPECT_EQ(std::memcmp(&fresh, &L, sizeof fresh), 0) << l;
+        EXPECT_EQ(fresh.flags, kLayerDefaultFlags);
+        EXPECT_EQ(fresh.layerGroup, 1);
+        EXPECT_EQ(IsIdentityMatrix53(fresh.origx), 1u);
+        EXPECT_EQ(fresh.frame.p[4][0], -1.0);
+        EXPECT_EQ(fresh.frame.p[3][0], 0.0);
+        EXPECT_EQ(fresh.frame.p[2][2], 1.0);
+    }
+}
+
 TEST_F(Layers, RemovingLayerTwoOfFiveMovesTheLaterOnesDown) {
     MakeFive();
     gMutation.layer = 4;

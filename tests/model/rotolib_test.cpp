@@ -320,6 +320,82 @@ TEST_F(RotolibTest, ReportedErrorsEndTheProgram) {
     EXPECT_EQ(gTheEnd, 1);
 }
 
+// A first-use load reads nothing until a global of the library is read, by any road: its
+// tables, its counts, the block index, the block selection, a rotamer's placement. The
+// library is then in, once.
+TEST_F(RotolibTest, AFirstUseLoadReadsTheLibraryWhenAnyOfItsGlobalsIsRead) {
+    std::ofstream(path_, std::ios::binary) << Library350(12);
+    const f64 N[3] = {1.458, 0, 0}, CA[3] = {0, 0, 0}, C[3] = {-0.551, 0, -1.42};
+    f64 out[2][3];
+    const struct {
+        const char *what;
+        void (*read)(const f64 *, const f64 *, const f64 *, f64 (*)[3]);
+    } readers[] = {
+        {"RotolibAtm", [](auto, auto, auto, auto) { EXPECT_EQ(RotolibAtm[0][0], 1.458f); }},
+        {"gRotolibAtmCount", [](auto, auto, auto, auto) { EXPECT_EQ(gRotolibAtmCount, 12u); }},
+        {"RotolibInfos", [](auto, auto, auto, auto) { EXPECT_EQ(RotolibInfos[3].klass, 'e'); }},
+        {"gRotolibInfoCount", [](auto, auto, auto, auto) { EXPECT_EQ(gRotolibInfoCount, 5u); }},
+        {"rotamer", [](auto, auto, auto, auto) { EXPECT_EQ(rotamer['S' - 'A'][1].firstAtom, 7); }},
+        {"InitRotamerLib",
+         [](auto, auto, auto, auto) {
+             InitRotamerLib('S', 0x800);
+             EXPECT_EQ(gMutation.firstAtom, 9);
+         }},
+        {"RotamerPositions",
+         [](const f64 *n, const f64 *ca, const f64 *c, f64(*o)[3]) {
+             EXPECT_TRUE(RotamerPositions(3, 0, 2, n, ca, c, o));
+         }},
+    };
+    for (const auto &r : readers) {
+        LoadRotoLibOnFirstUse(path_.c_str());
+        EXPECT_EQ(RotolibAtm.stored, nullptr) << r.what;
+        EXPECT_EQ(rotamer.stored['S' - 'A'][0].count, 0) << r.what;
+        r.read(N, CA, C, out);
+        EXPECT_FALSE(gRotoLibPending) << r.what;
+        EXPECT_NE(RotolibAtm.stored, nullptr) << r.what;
+        EXPECT_EQ(rotamer.stored['S' - 'A'][0].count, 2) << r.what;
+    }
+    EXPECT_EQ(gTheEnd, 0);
+}
+
+// A library that cannot be used says so at its first use, with the message a start-up read
+// gives, once, and asks the program to quit; the reader finds no library.
+TEST_F(RotolibTest, AFirstUseLoadOfADamagedLibrarySaysSoAtThatUse) {
+    std::ofstream(path_, std::ios::binary)
+        << Header(12, 350, 1) + "\n" + kRefs + "A   c 1\n nan,1,1\n";
+    headless::ResetHeadless();
+    headless::SetMessageStream(nullptr);
+    LoadRotoLibOnFirstUse(path_.c_str());
+    EXPECT_TRUE(headless::Messages().empty());
+    EXPECT_EQ(gTheEnd, 0);
+    EXPECT_FALSE(RotolibAtm);
+    ASSERT_EQ(headless::Messages().size(), 1u);
+    EXPECT_EQ(headless::Messages()[0],
+              "Rotolib.aa is damaged. The first line that cannot be used is line 6.");
+    EXPECT_EQ(gTheEnd, 1);
+    EXPECT_EQ(gRotolibAtmCount, 0u);
+    EXPECT_EQ(headless::Messages().size(), 1u) << "said once";
+    // A library that is missing gives the message of a missing library.
+    LoadRotoLibOnFirstUse((path_ + ".missing").c_str());
+    EXPECT_EQ(rotamer['S' - 'A'][0].count, 0);
+    ASSERT_EQ(headless::Messages().size(), 2u);
+    EXPECT_EQ(headless::Messages()[1], "Cannot Open Rotolib.aa");
+    headless::ResetHeadless();
+}
+
+// Freeing the library, or reading one at once, drops a first-use request.
+TEST_F(RotolibTest, FreeingOrLoadingTheLibraryDropsAFirstUseRequest) {
+    std::ofstream(path_, std::ios::binary) << Library350(12);
+    LoadRotoLibOnFirstUse(path_.c_str());
+    FreeRotoLib();
+    EXPECT_FALSE(RotolibAtm);
+    EXPECT_EQ(gRotolibAtmCount, 0u);
+    LoadRotoLibOnFirstUse((path_ + ".missing").c_str());
+    ASSERT_EQ(LoadRotoLibFile(path_.c_str()), kRotolibOK);
+    EXPECT_EQ(gRotolibAtmCount, 12u);
+    EXPECT_EQ(gTheEnd, 0);
+}
+
 // The library installed beside the binaries, when the build has one.
 TEST_F(RotolibTest, InstalledLibraryLoads) {
     std::string installed = std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa";

@@ -49,14 +49,15 @@ const fs::path &PrivateHome() {
     return home.dir;
 }
 
-Result RunHeadless(const fs::path &script, const std::string &documentsBefore = "") {
+Result RunHeadless(const fs::path &script, const std::string &documentsBefore = "",
+                   const fs::path &home = PrivateHome()) {
     const fs::path program = fs::path(ORMEX_BIN_DIR) / "ormex";
     Result r;
     if (!fs::exists(program)) {
         ADD_FAILURE() << "the program is not built: " << program;
         return r;
     }
-    const std::string command = "ORMEX_HOME='" + PrivateHome().string() + "' '" + program.string() +
+    const std::string command = "ORMEX_HOME='" + home.string() + "' '" + program.string() +
                                 "' --headless " + documentsBefore + "'" + script.string() +
                                 "' 2>&1";
     std::FILE *p = popen(command.c_str(), "r");
@@ -295,6 +296,35 @@ TEST(HeadlessScript, ABatchJobOfStructuresAndItsExitStatus) {
         << bad.out;
     EXPECT_EQ(bad.out.find("9\n"), std::string::npos) << bad.out;
     fs::remove_all(dir);
+}
+
+// A headless run reads the rotamer library at its first use: with a damaged library, a run
+// that opens and saves a structure goes through without a word, and one that asks for
+// rotamers is told so there, with the message a start-up read gave, and ends.
+TEST(HeadlessScript, ADamagedRotamerLibraryIsToldAtItsFirstUse) {
+    char tmpl[] = "/tmp/ormex-rotolib-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path home = tmpl, bin = ORMEX_BIN_DIR;
+    fs::create_directory(home / "_stuff_");
+    for (const fs::directory_entry &e : fs::directory_iterator(bin / "_stuff_"))
+        if (e.path().filename() != "Rotolib.aa")
+            fs::create_symlink(e.path(), home / "_stuff_" / e.path().filename());
+    std::ofstream(home / "_stuff_" / "Rotolib.aa") << "    12                      999 1\n";
+    fs::copy(bin / "usrstuff", home / "usrstuff", fs::copy_options::recursive);
+    fs::remove(home / "usrstuff" / "Default.prf");
+    const std::string entry = (fs::path(ORMEX_FIXTURES) / "pdb/1ubi.pdb.gz").string();
+    const std::string open = "please do\nprint on stdout;\nopen pdb \"" + entry + "\";\n";
+    std::ofstream(home / "save.txt")
+        << open << "save 0 as \"" << (home / "out.pdb").string() << "\";\nprint 7;\nthank you\n";
+    const Result saved = RunHeadless(home / "save.txt", "", home);
+    EXPECT_EQ(saved.status, 0) << saved.out;
+    EXPECT_EQ(saved.out, "7\nThank you for using ormex.\n");
+    EXPECT_TRUE(fs::exists(home / "out.pdb"));
+
+    std::ofstream(home / "rotamers.txt") << open << "print rotamercount (0, 10);\nthank you\n";
+    const Result told = RunHeadless(home / "rotamers.txt", "", home);
+    EXPECT_NE(told.out.find("Wrong Rotolib.aa version."), std::string::npos) << told.out;
+    fs::remove_all(home);
 }
 
 } // namespace
