@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#define ORMEX_BENCH_HTTP_SERVER // http_server.py under the python3 of the PATH
 #include "../tests/net/http_server_process.h"
 #include "net/http_transfer.h"
 #include "settings/settings.h"

@@ -151,6 +151,18 @@ function(ormex_test_unity_sources out name)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# The expected times of the long tests (tests/test_costs.cmake), read by CTest after the tests
+# of the calling folder are listed (at the end of the folder's CMakeLists.txt): CTest then
+# starts the long tests first on a build folder it has not timed yet.
+function(ormex_test_costs)
+  get_property(done DIRECTORY PROPERTY ORMEX_TEST_COSTS_INCLUDED)
+  if(NOT done)
+    set_property(DIRECTORY PROPERTY ORMEX_TEST_COSTS_INCLUDED ON)
+    cmake_language(DEFER CALL set_property DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+                   ${CMAKE_SOURCE_DIR}/tests/test_costs.cmake)
+  endif()
+endfunction()
+
 function(ormex_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   list(LENGTH T_SOURCES nsources)
@@ -179,4 +191,5 @@ function(ormex_add_test name)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
     PROPERTIES ENVIRONMENT "ORMEX_HOME=${CMAKE_BINARY_DIR}/bin" FIXTURES_REQUIRED ormex_install_data
     DISCOVERY_TIMEOUT 60)
+  ormex_test_costs()
 endfunction()

@@ -19,6 +19,7 @@
 #include "model/records.h"
 #include "model/selection.h"
 #include "platform/headless/headless.h"
+#include "read_file.h"
 #include "settings/settings.h"
 #include "start_state.h"
 
@@ -69,18 +70,6 @@ class EditTest : public StartStateTest {
     }
     std::string dir_;
 };
-
-inline std::string ReadFile(const std::string &path) {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    std::string out;
-    if (!f) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    std::fclose(f);
-    return out;
-}
 
 // A residue by chain, number, insertion code and name.
 inline std::string ResidueId(i16 layer, u32 g) {

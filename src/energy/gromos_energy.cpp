@@ -235,8 +235,22 @@ f32 DoComputeGromosEnergy(i16 layer, u16 first, u16 end, u16 flags,
         }
         f32 *ljPG = arrays ? terms[kColLJ].data() : nullptr;
         f32 *clPG = arrays ? terms[kColCoulomb].data() : nullptr;
+        // Only pairs with a group of [first, end) count: a centre after the range has none
+        // (its partners come after it), a centre before it has some only when a group of the
+        // range marks it as a neighbour (the marks are symmetric). An evaluation of a few
+        // groups (a loop's) so looks only at the centres around them.
+        std::vector<u8> nearRange;
+        if (cut && (first > 0 || end < n)) {
+            nearRange.assign(n, 0);
+            for (u16 v = first; v < end; ++v) {
+                pass.MarkNeighbours(v, gNonBondedCutoffDist);
+                for (u32 w : pass.marked())
+                    nearRange[w] = 1;
+            }
+        }
         for (u16 u = 0; u < n; ++u) {
             if ((flags & kEnergyMarkedCentres) && !(L.groups[u]->flags & kGroupParkA)) continue;
+            if (!nearRange.empty() && (u >= end || (u < first && !nearRange[u]))) continue;
             if (cut) pass.MarkNeighbours(u, gNonBondedCutoffDist);
             f64 coul = 0;
             tot[kColLJ] +=

@@ -181,45 +181,47 @@ void NonBondedPass::Refresh() {
 }
 
 void NonBondedPass::BuildLists(f64 cutoff) {
-    // The grid for the cut-off plus twice the skin, and each centre's groups within that
-    // distance with their least heavy-atom distance.
-    const f64 reach = cutoff + 2 * skin_, reach2 = reach * reach;
-    BuildGrid(reach);
+    // The grid for the cut-off plus twice the skin, with the heavy atoms' positions now; each
+    // centre's groups within that distance are listed from those positions when asked for.
+    BuildGrid(cutoff + 2 * skin_);
     listCut_ = cutoff;
     moved_ = 0;
-    const LayerRecord &L = PDB[layer_];
-    nearStart_.assign(static_cast<std::size_t>(L.nbGroups) + 1, 0);
+    const std::size_t groups = PDB[layer_].nbGroups;
+    nearFrom_.assign(groups, kNotListed);
+    nearTo_.assign(groups, kNotListed);
     near_.clear();
-    std::vector<f64> least(L.nbGroups, -1.0);
-    std::vector<u32> touched;
-    for (u32 u = 0; u < L.nbGroups; ++u) {
-        nearStart_[u] = static_cast<u32>(near_.size());
-        if (dims_[0] == 0) continue;
-        touched.clear();
-        const GroupRecord *U = L.groups[u];
-        const f64(*x)[3] = U->coords();
-        for (u32 s = 0; s < U->atomCount; ++s) {
-            if (IsUndefinedCoord(x[s])) continue;
-            ForEachNearCell(x[s], [&](const Heavy &h) {
-                const f64 dx = h.x[0] - x[s][0], dy = h.x[1] - x[s][1], dz = h.x[2] - x[s][2];
+    least_.assign(groups, -1.0);
+}
+
+void NonBondedPass::NearList(u16 u) {
+    if (nearFrom_[u] != kNotListed) return;
+    const f64 reach = listCut_ + 2 * skin_, reach2 = reach * reach;
+    nearFrom_[u] = static_cast<u32>(near_.size());
+    touched_.clear();
+    if (dims_[0] != 0) {
+        for (u32 i = heavyStart_[u]; i < heavyStart_[u + 1u]; ++i) {
+            const f64 *x = &heavyAt_[3 * static_cast<std::size_t>(i)];
+            ForEachNearCell(x, [&](const Heavy &h) {
+                const f64 *y = &heavyAt_[3 * static_cast<std::size_t>(&h - heavy_.data())];
+                const f64 dx = y[0] - x[0], dy = y[1] - x[1], dz = y[2] - x[2];
                 const f64 d2 = dx * dx + dy * dy + dz * dz;
                 if (d2 > reach2) return;
-                f64 &l = least[h.group];
+                f64 &l = least_[h.group];
                 if (l < 0) {
-                    touched.push_back(h.group);
+                    touched_.push_back(h.group);
                     l = d2;
                 } else {
                     l = std::min(l, d2);
                 }
             });
         }
-        std::sort(touched.begin(), touched.end());
-        for (u32 v : touched) {
-            near_.push_back({v, std::sqrt(least[v])});
-            least[v] = -1.0;
-        }
     }
-    nearStart_[L.nbGroups] = static_cast<u32>(near_.size());
+    std::sort(touched_.begin(), touched_.end());
+    for (u32 v : touched_) {
+        near_.push_back({v, std::sqrt(least_[v])});
+        least_[v] = -1.0;
+    }
+    nearTo_[u] = static_cast<u32>(near_.size());
 }
 
 bool NonBondedPass::AnyPairWithin(u16 u, u32 v, f64 cut2) const {
@@ -243,8 +245,10 @@ void NonBondedPass::BuildGrid(f64 cutoff) {
     const LayerRecord &L = PDB[layer_];
     heavy_.clear();
     heavyAt_.clear();
+    heavyStart_.assign(static_cast<std::size_t>(L.nbGroups) + 1, 0);
     f64 lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
     for (u32 g = 0; g < L.nbGroups; ++g) {
+        heavyStart_[g] = static_cast<u32>(heavy_.size());
         const GroupRecord *G = L.groups[g];
         const f64(*x)[3] = G->coords();
         for (u32 s = 0; s < G->atomCount; ++s) {
@@ -257,6 +261,7 @@ void NonBondedPass::BuildGrid(f64 cutoff) {
             }
         }
     }
+    heavyStart_[L.nbGroups] = static_cast<u32>(heavy_.size());
     if (heavy_.empty()) {
         dims_[0] = dims_[1] = dims_[2] = 0;
         return;
@@ -304,8 +309,9 @@ void NonBondedPass::MarkNeighbours(u16 u, f64 cutoff) {
         // have crossed the cut-off since it was made (each atom moved at most moved_); the
         // groups near the cut-off are compared atom by atom, as the grid's scan does.
         if (listCut_ != cutoff) BuildLists(cutoff);
+        NearList(u);
         const f64 band = 2 * moved_ + 1e-6, cut2 = cutoff * cutoff;
-        for (u32 k = nearStart_[u]; k < nearStart_[u + 1]; ++k) {
+        for (u32 k = nearFrom_[u]; k < nearTo_[u]; ++k) {
             const NearGroup &n = near_[k];
             if (n.d - band > cutoff) continue;
             if (n.d + band <= cutoff || AnyPairWithin(u, n.group, cut2)) {

@@ -50,8 +50,11 @@ class NonBondedPass {
     // or an atom has lost or gained its coordinates. The marks, the pairs and their order
     // are those of a new pass.
     void Refresh();
-    // Marks the groups having a heavy atom within `cutoff` Å of a heavy atom of u.
+    // Marks the groups having a heavy atom within `cutoff` Å of a heavy atom of u. The
+    // marks are symmetric: v is marked for u exactly when u is marked for v.
     void MarkNeighbours(u16 u, f64 cutoff);
+    // The groups MarkNeighbours marked last, increasing.
+    const std::vector<u32> &marked() const { return marked_; }
     // The pairs of centre u: Lennard-Jones returned, Coulomb into *coulomb.
     f64 Centre(u16 u, u16 first, u16 end, bool useMarks, bool coulomb, f64 *coulombOut,
                f32 *ljPerGroup, f32 *coulombPerGroup);
@@ -117,18 +120,25 @@ class NonBondedPass {
     // A kept pass (skin_ > 0) keeps, for each centre, the groups within the cut-off plus
     // twice the skin when the lists were made, with their least heavy-atom distance then;
     // the heavy atoms' positions then; the cut-off the lists are for (-1: to be made); the
-    // largest move of an atom since.
+    // largest move of an atom since. A centre's list is made when it is first asked for,
+    // from the positions the atoms had when the lists were made (the same list as making
+    // every list then): an evaluation of a few groups (a loop) asks for few lists.
     struct NearGroup {
         u32 group;
         f64 d;
     };
     f64 skin_ = 0;
     std::vector<f64> heavyAt_;
-    std::vector<u32> nearStart_;
+    std::vector<u32> heavyStart_;        // per group, its first entry of heavy_, then the end
+    std::vector<u32> nearFrom_, nearTo_; // per centre, its list in near_ (kNotListed: none)
     std::vector<NearGroup> near_;
+    std::vector<f64> least_; // per group, scratch of NearList (-1: not reached)
+    std::vector<u32> touched_;
     f64 listCut_ = -1;
     f64 moved_ = 0;
+    static constexpr u32 kNotListed = 0xFFFFFFFFu;
     void BuildLists(f64 cutoff);
+    void NearList(u16 u);
     // The pairs of the atom in hand, gathered for the kernel, and the kernel's results.
     struct PairBlock {
         std::vector<u32> atom;

@@ -19,6 +19,7 @@
 #include "align_fixture.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
+#include "test_python.h"
 
 namespace ormex::align_test {
 namespace {
@@ -177,9 +178,10 @@ TEST_F(Export, GappedFastaAndFormattedAlignmentReadByOtherPrograms) {
               "import sys\nfrom Bio import AlignIO\n"
               "a = AlignIO.read(sys.argv[1], 'fasta')\n"
               "open(sys.argv[2], 'w').write(''.join('>%s\\n%s\\n' % (r.id, r.seq) for r in a))\n");
-    if (SpawnProgram({"python3", "-c", "import Bio"}, opt, &status) && status == 0) {
+    const std::string python = ORMEX_TEST_PYTHON;
+    if (SpawnProgram({python, "-c", "import Bio"}, opt, &status) && status == 0) {
         ranOne = true;
-        ASSERT_TRUE(SpawnProgram({"python3", py, path, Temp("bio.fasta")}, opt, &status));
+        ASSERT_TRUE(SpawnProgram({python, py, path, Temp("bio.fasta")}, opt, &status));
         EXPECT_EQ(status, 0);
         EXPECT_EQ(ReadFile(Temp("bio.fasta")), expected);
     }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "test_python.h"
+
 namespace ormex::test {
 
 inline std::string ReadAll(const std::string &path) {
@@ -62,8 +64,8 @@ inline std::string RegenerateAndCompare(const std::string &script, const std::st
         fs::temp_directory_path() / ("ormex_regen_" + script + "_" + std::to_string(getpid()));
     fs::remove_all(out);
     fs::create_directories(out);
-    std::string cmd = "cd '" + root + "' && python3 tools/" + script + " " + args + " '" +
-                      out.string() + "' 2>/dev/null";
+    std::string cmd = "cd '" + root + "' && '" + std::string(ORMEX_TEST_PYTHON) + "' tools/" +
+                      script + " " + args + " '" + out.string() + "' 2>/dev/null";
     if (std::system(cmd.c_str()) != 0) return "generator failed: " + cmd;
     std::string problems;
     size_t n = 0;
@@ -79,7 +81,9 @@ inline std::string RegenerateAndCompare(const std::string &script, const std::st
 }
 
 inline bool HavePython() {
-    return std::system("python3 -c 'import sys' >/dev/null 2>&1") == 0;
+    const std::string cmd =
+        "'" + std::string(ORMEX_TEST_PYTHON) + "' -c 'import sys' >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
 }
 inline bool HaveShared(const std::string &rel) {
     return std::filesystem::exists(std::string(ORMEX_SHARED_DATA) + "/" + rel);

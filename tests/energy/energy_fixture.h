@@ -19,6 +19,7 @@
 #include "model/pdb_in.h"
 #include "model/records.h"
 #include "platform/headless/headless.h"
+#include "read_file.h"
 #include "settings/settings.h"
 #include "start_state.h"
 
@@ -31,12 +32,7 @@ inline std::string TempDir() {
     return dir.string();
 }
 
-inline std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing_util::ReadFile;
 
 inline void WriteFile(const std::string &path, const std::string &text) {
     std::ofstream(path, std::ios::binary) << text;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "model/records.h"
+#include "read_file.h"
 
 namespace ormex::testing_util {
 
@@ -53,13 +54,6 @@ inline std::string DumpLayer(i16 l) {
         out += buf;
     }
     return out;
-}
-
-inline std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // Compares text with a golden file; with ORMEX_UPDATE_GOLDEN set, rewrites the file.

@@ -19,18 +19,14 @@
 #include "model/pdb_reader.h"
 #include "model/records.h"
 #include "model/view.h"
+#include "read_file.h"
 #include "settings/colors.h"
 #include "settings/settings.h"
 #include "start_state.h"
 
 namespace ormex::pdbwrite_test {
 
-inline std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testing_util::ReadFile;
 
 // Compares text with tests/fixtures/golden/pdbwrite/<name>. With ORMEX_WRITE_GOLDEN set in
 // the environment the golden file is (re)written instead, to be checked before committing.

@@ -17,6 +17,7 @@
 #include "../app/frame_fixture.h"
 #include "core/folders.h"
 #include "model/records.h"
+#include "read_file.h"
 #include "script/interp.h"
 #include "script/output.h"
 
@@ -108,11 +109,6 @@ class ScriptTest : public FrameTest {
     std::FILE *out_ = nullptr;
 };
 
-inline std::string ReadFile(const std::filesystem::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testing_util::ReadFile;
 
 } // namespace ormex

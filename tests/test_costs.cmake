@@ -1,0 +1,99 @@
+# The expected run times of the longest tests (seconds, of a whole run of the test suite in the
+# sanitizer build), included by CTest after the tests are listed. CTest starts the tests of
+# largest COST first; without it (a clean build folder has no Testing/Temporary/CTestCostData.txt)
+# it starts them in the order they were declared, and a long test started last keeps one core
+# busy alone at the end of the run. Once CTest has timed a run, its own figures take over.
+# A test named here that does not exist is passed over. This file names the GoogleTest cases
+# (listed by gtest_discover_tests); the tests of add_test get their COST where they are added. The figures only order the tests: they
+# need not be exact, only keep the long ones ahead (docs/performance.md, The test command).
+set(ormex_test_costs
+  LoopEnergyTest.TheFirstLineOfARankedListIsTheLoopOfLowestEnergy 33
+  LoopBenchmarkTest.FortyLoopsRebuiltFromTheDatabaseAndSystematically 31
+  Taxonomy.GeneratorReproducesTheCommittedFile 18
+  LoopToolTest.AnchorsTwoApartAreRefusedAndThreeApartAccepted 16
+  FuzzTest.MutatedScriptsNeverCrash 15
+  Contour.RealMapsMatchScikitImageWithinOnePercent 13
+  LoopEnergyTest.TheForceFieldColumnHoldsTheLoopsEnergyAndTheLayerStaysAsItWas 11
+  LimitTest.EveryHydrogenOfALargeFileLoadsAndSavesBack 9
+  Electrostatics.PoissonBoltzmannAgreesWithApbs 9
+  DensityFit.ThreadingAPolyAlanineFragmentFindsItsTruePositionFirst 8
+  Entries/SurfaceEntries.AreasAgreeWithIndependentPrograms/1ejg 8
+  LimitTest.GroupCountStopsAtTheSixteenBitLimit 8
+  RepackingTest.QuickFixAndAnnealingRecoverCrystalSideChains 7
+  Electrostatics.EscapeStopsThePoissonBoltzmannRelaxation 7
+  PdbReadingRulesTest.BondsBeyondTheCapOfAGroupAreLeftOutAndTheFileLoads 6
+  TransferTest.CertificatesAreVerified 6
+  ModellingPairs.ModelsLieOnTheirTargets 6
+  HeadlessScript.TheModellingCommandsWithBadArgumentsStopTheJob 6
+  TransferTest.LibcurlIsLoadedByTheFirstTransfer 5
+  Accessibility.RealEntryAgreesWithDenseSampling 5
+  SidechainOptTest.ColdAnnealingFindsTheLowestObjectiveOfThreeResidues 5
+  ToolUndoTest.AcceptedMutationUndoesExactlyOnEveryResidueKind 5
+  MenuJobQuit.TriangulatingALargeMapStops 5
+  TransferTest.TooLargeSlowAndMemoryRepliesAreBounded 5
+  DensityFit.SideChainsTurnedToAWrongRotamerReturnToTheCrystal 5
+  FullDataTest.EveryEntryLoadsWithItsCounts 5
+  ScriptShellTest.EscapeStopsALongCommand 5
+  GrmTopol.GeneratorReproducesTheCommittedFiles 5
+  RoundTripTest.SharedEntriesSaveTheSameTextTwice 5
+  GrmParams.GeneratorReproducesTheCommittedFiles 4
+  Prosite.GeneratorReproducesTheCommittedFile 4
+  Crystsym.GeneratorReproducesTheCommittedFiles 4
+  Scenes/PovRayTest.TheSceneRendersWithoutWarningsLikeTheOpenGLFrame/ribbon 4
+  LongJobQuit.TheSurfaceOfALargeEntryStops 4
+  Scenes/PovRayTest.TheSceneRendersWithoutWarningsLikeTheOpenGLFrame/labels 4
+  Routes/EveryRoute.StopsAtItsBoundsSaysWhichAndKeepsNothing/Entrez_search 4
+  ModellingServerTest.AnExpiredTokenIsRenewedOnce 4
+  Matrix.GeneratorReproducesTheCommittedFiles 4
+  ModellingServerTest.ACompoundIsMinimisedByTheServiceAndAppended 4
+  Routes/EveryRoute.StopsAtItsBoundsSaysWhichAndKeepsNothing/density_map_request 4
+  SocketProtocolTest.UnreachableServersFailWithTheirMessage 4
+  ModellingServerTest.AMotifSearchIsSubmittedAndFollowed 4
+  Routes/EveryRoute.StopsAtItsBoundsSaysWhichAndKeepsNothing/structure_archive 4
+  ModellingServerTest.ARefusedPasswordIsForgotten 4
+  Routes/EveryRoute.StopsAtItsBoundsSaysWhichAndKeepsNothing/sequence_database 4
+  ModellingServerTest.TheLoginKeepsPasswordAndTokenInMemoryOnly 4
+  Scenes/PovRayTest.TheSceneRendersWithoutWarningsLikeTheOpenGLFrame/balls 3
+  ModellingServerTest.AModellingRequestAndItsResultInTheJobsLayer 3
+  QuitSignalRun.ALongLoadStops 3
+  Routes/EveryRoute.StopsAtItsBoundsSaysWhichAndKeepsNothing/download_server 3
+  Scenes/PovRayTest.TheSceneRendersWithoutWarningsLikeTheOpenGLFrame/sticks 3
+  ImportTest.SearchesOfTheSelectionNeedTenResidues 3
+  ImportTest.ADensityMapJoinsTheMapTable 3
+  SidechainEnergy.TheExhaustiveSearchEndsInTheCombinationOfLowestForceFieldEnergy 3
+  ImportTest.ANucleotideSearchOpensATranslatedRawSequenceLayer 3
+  Scenes/PovRayTest.TheSceneRendersWithoutWarningsLikeTheOpenGLFrame/surface 3
+  ModellingServerTest.ATemplateSearchFinishesWhenTheServerSaysSo 3
+  ModellingServerTest.APasswordGoesOnlyToAnEncryptedServer 3
+  MagicFitTest.ALayerOfMoreThan32767ResiduesFitsAndCountsItsPairs 3
+  Scenes/PovRayTest.TheSceneRendersWithoutWarningsLikeTheOpenGLFrame/spacefill 3
+  ScriptStructureTest.ComputationsAndTheirWords 3
+  ModellingServerTest.JobIdsThatCannotNameAFileAreNotFollowed 3
+  Scenes/PovRayTest.TheSceneRendersWithoutWarningsLikeTheOpenGLFrame/lines 3
+  ImportTest.AnAccessionOpensARawSequenceLayer 3
+  SolidBatchTest.DistantShapesKeepTheirCoverageAndColour 3
+  LoopToolTest.EitherOrderOfTheAnchorsGivesTheSameLoop 3
+  LongJobQuit.AMotifSearchStops 3
+  ImportTest.WithoutADownloadServerEveryKindButTheLocalOnesAsksForOne 3
+)
+# The names as listed: a parameterised case's name ends in "  # GetParam() = ...", which can
+# hold an address of the build, so the cases are found through the lists of test names that
+# gtest_discover_tests defines (<program>_TESTS) and their names compared without it.
+list(LENGTH ormex_test_costs n)
+math(EXPR last "${n} - 1")
+foreach(i RANGE 0 ${last} 2)
+  math(EXPR j "${i} + 1")
+  list(GET ormex_test_costs ${i} name)
+  list(GET ormex_test_costs ${j} cost)
+  set("ormex_test_cost_${name}" ${cost})
+endforeach()
+get_cmake_property(ormex_lists VARIABLES)
+list(FILTER ormex_lists INCLUDE REGEX "^test_[a-z_]*_TESTS$")
+foreach(ormex_list IN LISTS ormex_lists)
+  foreach(test IN LISTS ${ormex_list})
+    string(REGEX REPLACE "  # GetParam\\(\\) = .*$" "" name "${test}")
+    if(DEFINED "ormex_test_cost_${name}")
+      set_tests_properties("${test}" PROPERTIES COST ${ormex_test_cost_${name}})
+    endif()
+  endforeach()
+endforeach()
