@@ -24,11 +24,27 @@ unset XDG_RUNTIME_DIR
 PID=""
 cleanup() {
     [ -n "$PID" ] && kill "$PID" 2>/dev/null || true
+    stop_probe
     stop_display
     rm -rf "$WORK"
 }
 trap cleanup EXIT
 start_display "$WORK" || exit 1
+
+# The helper that reads window pictures (e2e_probe, beside the program) runs for the whole
+# run, connected to its server: a look at a picture is a request to it, not two process
+# starts (xwd and md5sum, the fall-back when the helper is not there).
+start_probe() {
+    [ -x "$BIN/e2e_probe" ] || return 0
+    coproc E2E_PROBE { exec "$BIN/e2e_probe" 2> "$WORK/probe.log"; }
+}
+stop_probe() {
+    if [ -n "${E2E_PROBE_PID:-}" ]; then
+        kill "$E2E_PROBE_PID" 2>/dev/null || true
+        wait "$E2E_PROBE_PID" 2>/dev/null || true
+    fi
+}
+start_probe
 
 # A private installation in $WORK: the data folders of the build and a copy of usrstuff,
 # less the files named as arguments (e.g. Default.prf for a run on default preferences).
@@ -67,7 +83,7 @@ poll() {
             _us=${EPOCHREALTIME/./}
         fi
         [ "$SECONDS" -lt "$_end" ] && [ "$SECONDS" -lt "$_last" ] || return 1
-        sleep 0.1
+        nap 0.1
     done
 }
 
@@ -149,9 +165,19 @@ quit_by_term() {
     [ -s "$WORK/usrstuff/Default.prf" ] || fail "the preferences were not saved"
     [ -s "$WORK/usrstuff/recfiles.ini" ] || fail "the recent files were not saved"
 }
-# A digest of the pixels of the window $1 (the whole screen: root).
+# A digest of the pixels of the window $1 (the whole screen: root) into PICTURE_SUM (set
+# in the caller's shell: a command substitution would cost a process start per look).
 picture_sum() {
-    if [ "$1" = root ]; then xwd -silent -root 2>/dev/null | md5sum; else xwd -silent -id "$1" 2>/dev/null | md5sum; fi
+    PICTURE_SUM=""
+    if [ -n "${E2E_PROBE_PID:-}" ] && [ -n "${E2E_PROBE[1]:-}" ] && kill -0 "$E2E_PROBE_PID" 2>/dev/null &&
+        echo "sum $1" >&"${E2E_PROBE[1]}" && read -r -t 60 PICTURE_SUM <&"${E2E_PROBE[0]}"; then
+        return 0
+    fi
+    if [ "$1" = root ]; then
+        PICTURE_SUM=$(xwd -silent -root 2>/dev/null | md5sum)
+    else
+        PICTURE_SUM=$(xwd -silent -id "$1" 2>/dev/null | md5sum)
+    fi
 }
 
 # One look, of a series, at whether the program is at rest: none of its threads runs, it
@@ -167,27 +193,32 @@ at_rest() {
         REST_WHY="a thread of the program was running"
         return 1
     fi
-    local prev us0 t0 p0 us1 t1 p1
+    local prev us0 t0 p0 us1=${EPOCHREALTIME/./} t1=$LOAD_TICKS
     prev=$REST_LAST
-    REST_LAST="${EPOCHREALTIME/./} $LOAD_TICKS $(picture_sum "$1")"
-    [ -n "$prev" ] || return 1
-    read -r us0 t0 p0 <<< "$prev"
-    read -r us1 t1 p1 <<< "$REST_LAST"
-    # At most a tenth of a processor (a clock tick is 10 ms), and a tick of rounding.
-    if [ $((t1 - t0)) -gt $((1 + (us1 - us0) / 100000)) ]; then
-        REST_WHY="the program used $((t1 - t0)) ticks of CPU time in $(((us1 - us0) / 1000)) ms"
-        return 1
+    if [ -n "$prev" ]; then
+        read -r us0 t0 p0 <<< "$prev"
+        # At most a tenth of a processor (a clock tick is 10 ms), and a tick of rounding. A
+        # program at work is not looked at: its picture is taken once it has been quiet.
+        if [ $((t1 - t0)) -gt $((1 + (us1 - us0) / 100000)) ]; then
+            REST_LAST="$us1 $t1 -"
+            REST_WHY="the program used $((t1 - t0)) ticks of CPU time in $(((us1 - us0) / 1000)) ms"
+            return 1
+        fi
     fi
+    picture_sum "$1"
+    REST_LAST="$us1 $t1 $PICTURE_SUM"
+    [ -n "$prev" ] && [ "$p0" != - ] || return 1
     REST_WHY="the picture of the window $1 kept changing"
-    [ "$p0" = "$p1" ]
+    [ "$p0" = "$PICTURE_SUM" ]
 }
 # Two pictures of the window $1 a moment apart are the same.
 holds_still() {
-    local p0 p1
-    p0=$(picture_sum "$1")
-    sleep 0.1
-    p1=$(picture_sum "$1")
-    [ "$p0" = "$p1" ]
+    local p0
+    picture_sum "$1"
+    p0=$PICTURE_SUM
+    nap 0.1
+    picture_sum "$1"
+    [ "$p0" = "$PICTURE_SUM" ]
 }
 
 # Waits until the program has handled what it was sent and its windows are drawn: the
@@ -576,7 +607,7 @@ quit_without_saving() {
         q=$(window_id '^(Question|Caution|Note)$') || break
         # The question about changed layers takes d (Don't Save); any other question n (No).
         xdotool windowfocus --sync "$q" key d 2>/dev/null || true
-        for _ in $(seq 1 20); do window_closed "$q" && break; sleep 0.1; done
+        for _ in $(seq 1 20); do window_closed "$q" && break; nap 0.1; done
         if ! window_closed "$q"; then
             xdotool windowfocus --sync "$q" key n 2>/dev/null || true
             poll --any window_closed "$q" || fail "the question $q did not close after Don't Save or No"
