@@ -98,9 +98,9 @@ wait_for() {
 
 # The id of the visible window whose title matches $1 (the newest), or status 1.
 window_id() {
-    local id
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1 || true)
-    [ -n "$id" ] && echo "$id"
+    local ids
+    ids=$(xdotool search --onlyvisible --name "$1" 2>/dev/null || true)
+    [ -n "$ids" ] && echo "${ids##*$'\n'}"
 }
 # Whether no visible window has a title matching $1.
 no_window() { ! xdotool search --onlyvisible --name "$1" > /dev/null 2>&1; }
@@ -476,10 +476,15 @@ drag_across_view() { drag_in "$GRAPHIC" 200 200 300 "${1:-210}"; }
 
 # The topmost open menu: the first window without a name among the screen's top-level
 # windows (topmost first) that is taller than a menu title; prints WIDTH HEIGHT X Y.
+# (Read by the shell itself: one process per look, not three.)
 top_menu_window() {
-    xwininfo -root -children 2>/dev/null |
-        sed -n 's/^ *0x[0-9a-f]* (has no name): () *\([0-9]*\)x\([0-9]*\)+\([0-9-]*\)+\([0-9-]*\) .*/\1 \2 \3 \4/p' |
-        awk '$2 > 30 { print; found = 1; exit } END { exit !found }'
+    local line pattern='^ *0x[0-9a-f]* \(has no name\): \(\) *([0-9]+)x([0-9]+)\+([0-9-]+)\+([0-9-]+) '
+    while IFS= read -r line; do
+        [[ $line =~ $pattern ]] && [ "${BASH_REMATCH[2]}" -gt 30 ] || continue
+        echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]} ${BASH_REMATCH[3]} ${BASH_REMATCH[4]}"
+        return 0
+    done <<< "$(xwininfo -root -children 2>/dev/null)"
+    return 1
 }
 # The topmost open menu when it is not the menu $1 ("WIDTH HEIGHT X Y"), or status 1.
 other_menu_than() {
@@ -615,7 +620,11 @@ quit_without_saving() {
     done
 }
 # Whether the window $1 (an id) is no longer visible.
-window_closed() { ! xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$1"; }
+window_closed() {
+    local ids
+    ids=$(xdotool search --onlyvisible --name '' 2>/dev/null || true)
+    [[ $'\n'$ids$'\n' != *$'\n'$1$'\n'* ]]
+}
 
 # File > Load Electron Density Map (row 9) > CCP4 (row 2) of the map $1, the map dialog's
 # OK taken as it stands.
