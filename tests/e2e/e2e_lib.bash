@@ -206,6 +206,12 @@ at_rest() {
         fi
     fi
     picture_sum "$1"
+    # Rest spans at least 0.3 s (the earlier look stays the reference until then): what the
+    # program shows on a short timer (a description under the pointer) has come by then.
+    if [ -n "$prev" ] && [ "$p0" = "$PICTURE_SUM" ] && [ $((us1 - us0)) -lt 300000 ]; then
+        REST_WHY="the program was quiet for less than 0.3 s"
+        return 1
+    fi
     REST_LAST="$us1 $t1 $PICTURE_SUM"
     [ -n "$prev" ] && [ "$p0" != - ] || return 1
     REST_WHY="the picture of the window $1 kept changing"
