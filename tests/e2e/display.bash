@@ -9,6 +9,12 @@
 XVFB_PID=""
 WM_PID=""
 
+# nap SECONDS: a pause between two looks of a wait, without starting a process (a `sleep`
+# costs a process start, tens of milliseconds of a processor on a loaded machine): a read
+# with a time-out on a pipe nothing is ever written to.
+exec {NAP_FD}<> <(:)
+nap() { read -r -t "$1" -u "$NAP_FD" _ || true; }
+
 # $1: a folder for the server's files (removed by the caller).
 start_display() {
     local dir=$1 number="" i
@@ -20,7 +26,7 @@ start_display() {
         number=$(tr -dc '0-9' < "$dir/display")
         [ -n "$number" ] && break
         kill -0 "$XVFB_PID" 2>/dev/null || break
-        sleep 0.1
+        nap 0.1
     done
     if [ -z "$number" ]; then
         echo "FAIL: the X server did not start" >&2
@@ -37,7 +43,7 @@ wait_display() {
     local i
     for i in $(seq 1 600); do
         xdpyinfo > /dev/null 2>&1 && return 0
-        sleep 0.1
+        nap 0.1
     done
     return 1
 }
@@ -50,7 +56,7 @@ start_wm() {
     for i in $(seq 1 600); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
         kill -0 "$WM_PID" 2>/dev/null || break
-        sleep 0.1
+        nap 0.1
     done
     echo "FAIL: the window manager did not start" >&2
     return 1

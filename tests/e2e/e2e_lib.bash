@@ -24,11 +24,27 @@ unset XDG_RUNTIME_DIR
 PID=""
 cleanup() {
     [ -n "$PID" ] && kill "$PID" 2>/dev/null || true
+    stop_probe
     stop_display
     rm -rf "$WORK"
 }
 trap cleanup EXIT
 start_display "$WORK" || exit 1
+
+# The helper that reads window pictures (e2e_probe, beside the program) runs for the whole
+# run, connected to its server: a look at a picture is a request to it, not two process
+# starts (xwd and md5sum, the fall-back when the helper is not there).
+start_probe() {
+    [ -x "$BIN/e2e_probe" ] || return 0
+    coproc E2E_PROBE { exec "$BIN/e2e_probe" 2> "$WORK/probe.log"; }
+}
+stop_probe() {
+    if [ -n "${E2E_PROBE_PID:-}" ]; then
+        kill "$E2E_PROBE_PID" 2>/dev/null || true
+        wait "$E2E_PROBE_PID" 2>/dev/null || true
+    fi
+}
+start_probe
 
 # A private installation in $WORK: the data folders of the build and a copy of usrstuff,
 # less the files named as arguments (e.g. Default.prf for a run on default preferences).
@@ -67,7 +83,7 @@ poll() {
             _us=${EPOCHREALTIME/./}
         fi
         [ "$SECONDS" -lt "$_end" ] && [ "$SECONDS" -lt "$_last" ] || return 1
-        sleep 0.1
+        nap 0.1
     done
 }
 
@@ -82,9 +98,9 @@ wait_for() {
 
 # The id of the visible window whose title matches $1 (the newest), or status 1.
 window_id() {
-    local id
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1 || true)
-    [ -n "$id" ] && echo "$id"
+    local ids
+    ids=$(xdotool search --onlyvisible --name "$1" 2>/dev/null || true)
+    [ -n "$ids" ] && echo "${ids##*$'\n'}"
 }
 # Whether no visible window has a title matching $1.
 no_window() { ! xdotool search --onlyvisible --name "$1" > /dev/null 2>&1; }
@@ -149,9 +165,19 @@ quit_by_term() {
     [ -s "$WORK/usrstuff/Default.prf" ] || fail "the preferences were not saved"
     [ -s "$WORK/usrstuff/recfiles.ini" ] || fail "the recent files were not saved"
 }
-# A digest of the pixels of the window $1 (the whole screen: root).
+# A digest of the pixels of the window $1 (the whole screen: root) into PICTURE_SUM (set
+# in the caller's shell: a command substitution would cost a process start per look).
 picture_sum() {
-    if [ "$1" = root ]; then xwd -silent -root 2>/dev/null | md5sum; else xwd -silent -id "$1" 2>/dev/null | md5sum; fi
+    PICTURE_SUM=""
+    if [ -n "${E2E_PROBE_PID:-}" ] && [ -n "${E2E_PROBE[1]:-}" ] && kill -0 "$E2E_PROBE_PID" 2>/dev/null &&
+        echo "sum $1" >&"${E2E_PROBE[1]}" && read -r -t 60 PICTURE_SUM <&"${E2E_PROBE[0]}"; then
+        return 0
+    fi
+    if [ "$1" = root ]; then
+        PICTURE_SUM=$(xwd -silent -root 2>/dev/null | md5sum)
+    else
+        PICTURE_SUM=$(xwd -silent -id "$1" 2>/dev/null | md5sum)
+    fi
 }
 
 # One look, of a series, at whether the program is at rest: none of its threads runs, it
@@ -167,27 +193,38 @@ at_rest() {
         REST_WHY="a thread of the program was running"
         return 1
     fi
-    local prev us0 t0 p0 us1 t1 p1
+    local prev us0 t0 p0 us1=${EPOCHREALTIME/./} t1=$LOAD_TICKS
     prev=$REST_LAST
-    REST_LAST="${EPOCHREALTIME/./} $LOAD_TICKS $(picture_sum "$1")"
-    [ -n "$prev" ] || return 1
-    read -r us0 t0 p0 <<< "$prev"
-    read -r us1 t1 p1 <<< "$REST_LAST"
-    # At most a tenth of a processor (a clock tick is 10 ms), and a tick of rounding.
-    if [ $((t1 - t0)) -gt $((1 + (us1 - us0) / 100000)) ]; then
-        REST_WHY="the program used $((t1 - t0)) ticks of CPU time in $(((us1 - us0) / 1000)) ms"
+    if [ -n "$prev" ]; then
+        read -r us0 t0 p0 <<< "$prev"
+        # At most a tenth of a processor (a clock tick is 10 ms), and a tick of rounding. A
+        # program at work is not looked at: its picture is taken once it has been quiet.
+        if [ $((t1 - t0)) -gt $((1 + (us1 - us0) / 100000)) ]; then
+            REST_LAST="$us1 $t1 -"
+            REST_WHY="the program used $((t1 - t0)) ticks of CPU time in $(((us1 - us0) / 1000)) ms"
+            return 1
+        fi
+    fi
+    picture_sum "$1"
+    # Rest spans at least 0.3 s (the earlier look stays the reference until then): what the
+    # program shows on a short timer (a description under the pointer) has come by then.
+    if [ -n "$prev" ] && [ "$p0" = "$PICTURE_SUM" ] && [ $((us1 - us0)) -lt 300000 ]; then
+        REST_WHY="the program was quiet for less than 0.3 s"
         return 1
     fi
+    REST_LAST="$us1 $t1 $PICTURE_SUM"
+    [ -n "$prev" ] && [ "$p0" != - ] || return 1
     REST_WHY="the picture of the window $1 kept changing"
-    [ "$p0" = "$p1" ]
+    [ "$p0" = "$PICTURE_SUM" ]
 }
 # Two pictures of the window $1 a moment apart are the same.
 holds_still() {
-    local p0 p1
-    p0=$(picture_sum "$1")
-    sleep 0.1
-    p1=$(picture_sum "$1")
-    [ "$p0" = "$p1" ]
+    local p0
+    picture_sum "$1"
+    p0=$PICTURE_SUM
+    nap 0.1
+    picture_sum "$1"
+    [ "$p0" = "$PICTURE_SUM" ]
 }
 
 # Waits until the program has handled what it was sent and its windows are drawn: the
@@ -445,10 +482,15 @@ drag_across_view() { drag_in "$GRAPHIC" 200 200 300 "${1:-210}"; }
 
 # The topmost open menu: the first window without a name among the screen's top-level
 # windows (topmost first) that is taller than a menu title; prints WIDTH HEIGHT X Y.
+# (Read by the shell itself: one process per look, not three.)
 top_menu_window() {
-    xwininfo -root -children 2>/dev/null |
-        sed -n 's/^ *0x[0-9a-f]* (has no name): () *\([0-9]*\)x\([0-9]*\)+\([0-9-]*\)+\([0-9-]*\) .*/\1 \2 \3 \4/p' |
-        awk '$2 > 30 { print; found = 1; exit } END { exit !found }'
+    local line pattern='^ *0x[0-9a-f]* \(has no name\): \(\) *([0-9]+)x([0-9]+)\+([0-9-]+)\+([0-9-]+) '
+    while IFS= read -r line; do
+        [[ $line =~ $pattern ]] && [ "${BASH_REMATCH[2]}" -gt 30 ] || continue
+        echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]} ${BASH_REMATCH[3]} ${BASH_REMATCH[4]}"
+        return 0
+    done <<< "$(xwininfo -root -children 2>/dev/null)"
+    return 1
 }
 # The topmost open menu when it is not the menu $1 ("WIDTH HEIGHT X Y"), or status 1.
 other_menu_than() {
@@ -576,7 +618,7 @@ quit_without_saving() {
         q=$(window_id '^(Question|Caution|Note)$') || break
         # The question about changed layers takes d (Don't Save); any other question n (No).
         xdotool windowfocus --sync "$q" key d 2>/dev/null || true
-        for _ in $(seq 1 20); do window_closed "$q" && break; sleep 0.1; done
+        for _ in $(seq 1 20); do window_closed "$q" && break; nap 0.1; done
         if ! window_closed "$q"; then
             xdotool windowfocus --sync "$q" key n 2>/dev/null || true
             poll --any window_closed "$q" || fail "the question $q did not close after Don't Save or No"
@@ -584,7 +626,11 @@ quit_without_saving() {
     done
 }
 # Whether the window $1 (an id) is no longer visible.
-window_closed() { ! xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$1"; }
+window_closed() {
+    local ids
+    ids=$(xdotool search --onlyvisible --name '' 2>/dev/null || true)
+    [[ $'\n'$ids$'\n' != *$'\n'$1$'\n'* ]]
+}
 
 # File > Load Electron Density Map (row 9) > CCP4 (row 2) of the map $1, the map dialog's
 # OK taken as it stands.

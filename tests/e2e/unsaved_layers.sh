@@ -31,6 +31,14 @@ question() {
     echo "$id"
 }
 
+# The question $1 (an id) has closed and the program is at rest: no other question is up
+# ($2: after what).
+answered() {
+    wait_gone_id "$1"
+    wait_idle
+    no_question "$2"
+}
+
 # No question is up ($1: after what).
 no_question() {
     if xdotool search --onlyvisible --name '^Caution$' > /dev/null 2>&1; then
@@ -51,8 +59,7 @@ command_key "$GRAPHIC" ctrl+w
 Q=$(question "File > Close")
 import -window "$Q" "$WORK/question.png" 2>/dev/null || true
 xdotool windowfocus --sync "$Q" key Escape
-sleep 1
-no_question "Escape"
+answered "$Q" "Escape"
 shot_view "$WORK/after_escape.png"
 [ "$(differ before after_escape)" -le 10 ] || fail "Escape did not keep the layer in the view"
 kill -0 "$PID" || fail "the program ended after Escape"
@@ -60,8 +67,7 @@ kill -0 "$PID" || fail "the program ended after Escape"
 command_key "$GRAPHIC" ctrl+q
 Q=$(question "Quit")
 xdotool windowfocus --sync "$Q" key c
-sleep 1
-no_question "Cancel"
+answered "$Q" "Cancel"
 kill -0 "$PID" || fail "Cancel did not keep the program running"
 
 # A quit signal: no question, the program ends at once and keeps the changed layer.
@@ -87,8 +93,7 @@ Q=$(question "File > Close")
 xdotool windowfocus --sync "$Q" key s
 answer_chooser "Save as" "$WORK/kept.pdb"
 wait_file "$WORK/kept.pdb" || fail "Save wrote nothing"
-sleep 1
-no_question "Save"
+answered "$Q" "Save"
 N=$(grep '^ATOM' "$WORK/kept.pdb" | cut -c18-27 | sort -u | wc -l)
 [ "$N" -eq 75 ] || fail "the saved layer has $N residues, not 75"
 # The last layer closed: the 3D view goes with it.
