@@ -3,6 +3,7 @@
 #pragma once
 #include "core/reset.h"
 #include "prefs/window_geometry.h"
+#include "read_file.h"
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,7 @@
 namespace ormex::test {
 
 inline std::string ReadAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return testing_util::ReadFile(path);
 }
 
 inline void WriteAll(const std::string &path, const std::string &text) {
