@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -154,9 +153,7 @@ void Ribbon(benchmark::State &state, bool solid, bool arrays = true) {
         M4RotateY(gViewMatrix, 0.01);
         GLRender();
     }
-    const double processPerFrame =
-        (bench::ProcessCpuSeconds() - before) /
-        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double processPerFrame = bench::ProcessCpuPerIteration(state, before);
     gRibbonArrays = true;
     Ribbons_Prefs->solidRibbon = 1;
     bench::RecordGrowth(!solid   ? "line ribbon"
@@ -233,6 +230,23 @@ void ComparePictures(benchmark::State &state, const std::string &tag, const std:
     }
 }
 
+// The current view drawn with `*toggled` off then on (left on), each frame read back, and
+// the two pictures compared (ComparePictures, under `tag`).
+void TwoPictures(benchmark::State &state, bool *toggled, const std::string &tag) {
+    std::vector<u8> before, after;
+    for (auto _ : state) {
+        *toggled = false;
+        gBusy = 0;
+        GLRender();
+        ReadViewFrame(800, 600, &before);
+        *toggled = true;
+        gBusy = 0;
+        GLRender();
+        ReadViewFrame(800, 600, &after);
+    }
+    ComparePictures(state, tag, before, after);
+}
+
 // The solid ribbon drawn from vertex arrays against the one drawn vertex by vertex, same
 // view: lysozyme tiled range(0) times, the fitted view scaled by range(1) %.
 void BM_FrameRibbonPicture(benchmark::State &state) {
@@ -242,18 +256,7 @@ void BM_FrameRibbonPicture(benchmark::State &state) {
         return;
     }
     ShowRibbonsOnly(true, static_cast<f64>(state.range(1)) / 100.0);
-    std::vector<u8> before, after;
-    for (auto _ : state) {
-        gRibbonArrays = false;
-        gBusy = 0;
-        GLRender();
-        ReadViewFrame(800, 600, &before);
-        gRibbonArrays = true;
-        gBusy = 0;
-        GLRender();
-        ReadViewFrame(800, 600, &after);
-    }
-    ComparePictures(state, "ribbon", before, after);
+    TwoPictures(state, &gRibbonArrays, "ribbon");
 }
 
 // The real ten-chain entry 1ojx tiled 1, 5, 10 and 20 times (up to 430,000 atoms, 800 A
@@ -281,9 +284,7 @@ void Sticks(benchmark::State &state, bool solid, bool whole = false, f64 zoom = 
     gSolidFrontHalves = true;
     // The process's CPU time per frame: the software renderer rasterises in its own threads,
     // which the benchmark's CPU column leaves out.
-    const double processPerFrame =
-        (bench::ProcessCpuSeconds() - before) /
-        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double processPerFrame = bench::ProcessCpuPerIteration(state, before);
     const char *series = !solid  ? "lines"
                          : whole ? "whole solid sticks"
                          : !thin ? "solid sticks, thin ones whole"
@@ -315,19 +316,8 @@ void SolidSticksPicture(benchmark::State &state, bool *toggled, const std::strin
     }
     gViewScale *= static_cast<f64>(state.range(1)) / 100.0;
     gGLcomplexRendering = 1;
-    std::vector<u8> before, after;
-    for (auto _ : state) {
-        *toggled = false;
-        gBusy = 0;
-        GLRender();
-        ReadViewFrame(800, 600, &before);
-        *toggled = true;
-        gBusy = 0;
-        GLRender();
-        ReadViewFrame(800, 600, &after);
-    }
+    TwoPictures(state, toggled, tag);
     gGLcomplexRendering = 0;
-    ComparePictures(state, tag, before, after);
     state.counters["sticks_closed"] = static_cast<double>(LastSolidStickCounts().closed);
     state.counters["sticks_open"] = static_cast<double>(LastSolidStickCounts().open);
     state.counters["sticks_thin"] = static_cast<double>(LastSolidStickCounts().thin);
@@ -340,13 +330,6 @@ void BM_FrameSolidSticksPicture(benchmark::State &state) {
 // Sticks under a pixel in radius as the tube's front half against the whole prism.
 void BM_FrameThinSticksPicture(benchmark::State &state) {
     SolidSticksPicture(state, &gSolidFrontHalves, "thin_sticks");
-}
-
-// The CPU time of the process (every thread: the software renderer draws in several).
-f64 CpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<f64>(t.tv_sec) + 1e-9 * static_cast<f64>(t.tv_nsec);
 }
 
 // The first solid-stick frame of a freshly loaded tiling in a new context against the
@@ -366,16 +349,16 @@ void BM_FrameSolidSticksFirst(benchmark::State &state) {
         }
         gGLcomplexRendering = 1;
         gBusy = 0;
-        const f64 t0 = CpuSeconds();
+        const f64 t0 = bench::ProcessCpuSeconds();
         GLRender();
-        const f64 first = CpuSeconds() - t0;
+        const f64 first = bench::ProcessCpuSeconds() - t0;
         f64 steady = 0;
         for (int k = 0; k < 3; ++k) {
             gBusy = 0;
             M4RotateY(gViewMatrix, 0.01);
-            const f64 t1 = CpuSeconds();
+            const f64 t1 = bench::ProcessCpuSeconds();
             GLRender();
-            steady += (CpuSeconds() - t1) / 3;
+            steady += (bench::ProcessCpuSeconds() - t1) / 3;
         }
         gGLcomplexRendering = 0;
         state.SetIterationTime(first);
@@ -412,32 +395,16 @@ void BM_FrameSolidSticksZoomedWhole(benchmark::State &state) {
     Sticks(state, true, true, 4);
 }
 
-BENCHMARK(BM_FrameLines)
-    ->Arg(1)
-    ->Arg(5)
-    ->Arg(10)
-    ->Arg(20)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
-BENCHMARK(BM_FrameSolidSticks)
-    ->Arg(1)
-    ->Arg(5)
-    ->Arg(10)
-    ->Arg(20)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
-BENCHMARK(BM_FrameSolidSticksThinWhole)
-    ->Arg(1)
-    ->Arg(5)
-    ->Arg(20)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
-BENCHMARK(BM_FrameSolidSticksWhole)
-    ->Arg(1)
-    ->Arg(5)
-    ->Arg(20)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+// A growth series: the entry tiled N... times, in milliseconds, its complexity fitted.
+template <int... N> void Series(benchmark::internal::Benchmark *b) {
+    (b->Arg(N), ...);
+    b->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+}
+
+BENCHMARK(BM_FrameLines)->Apply(Series<1, 5, 10, 20>);
+BENCHMARK(BM_FrameSolidSticks)->Apply(Series<1, 5, 10, 20>);
+BENCHMARK(BM_FrameSolidSticksThinWhole)->Apply(Series<1, 5, 20>);
+BENCHMARK(BM_FrameSolidSticksWhole)->Apply(Series<1, 5, 20>);
 BENCHMARK(BM_FrameSolidSticksZoomed)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameSolidSticksZoomedWhole)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 // The growth exponents of the series above, per copy count (CPU time of the process).
@@ -470,36 +437,11 @@ BENCHMARK(BM_FrameSolidSticksFirst)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Frame)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(100)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
-BENCHMARK(BM_FrameMoving)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(100)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
-BENCHMARK(BM_FrameRibbon)
-    ->Arg(1)
-    ->Arg(5)
-    ->Arg(20)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
-BENCHMARK(BM_FrameRibbonVertexByVertex)
-    ->Arg(1)
-    ->Arg(5)
-    ->Arg(20)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
-BENCHMARK(BM_FrameLineRibbon)
-    ->Arg(1)
-    ->Arg(5)
-    ->Arg(20)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_Frame)->Apply(Series<1, 10, 100>);
+BENCHMARK(BM_FrameMoving)->Apply(Series<1, 10, 100>);
+BENCHMARK(BM_FrameRibbon)->Apply(Series<1, 5, 20>);
+BENCHMARK(BM_FrameRibbonVertexByVertex)->Apply(Series<1, 5, 20>);
+BENCHMARK(BM_FrameLineRibbon)->Apply(Series<1, 5, 20>);
 void BM_FrameRibbonGrowth(benchmark::State &state) {
     bench::ReportGrowth(state, {"solid ribbon", "solid ribbon vertex by vertex", "line ribbon"});
 }

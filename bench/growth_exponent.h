@@ -22,6 +22,13 @@ inline double ProcessCpuSeconds() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+// The process's CPU seconds per iteration of `state` since `before` (ProcessCpuSeconds()
+// read before the timed loop).
+inline double ProcessCpuPerIteration(const benchmark::State &state, double before) {
+    return (ProcessCpuSeconds() - before) /
+           static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+
 // size -> CPU seconds per iteration, per series.
 inline std::map<std::string, std::map<double, double>> &GrowthSeries() {
     static std::map<std::string, std::map<double, double>> series;

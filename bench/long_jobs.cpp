@@ -107,26 +107,21 @@ void VectorSearch(benchmark::State &state, const char *job, f64 shift) {
     Fresh();
 }
 
+// Lysozyme tiled 1, 2 and 4 times, each search timed once.
+void VectorSearchSizes(benchmark::internal::Benchmark *b) {
+    b->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
 // Onto itself.
 void BM_VectorSearchTiled(benchmark::State &state) {
     VectorSearch(state, "vectors", 0.0);
 }
-BENCHMARK(BM_VectorSearchTiled)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_VectorSearchTiled)->Apply(VectorSearchSizes);
 
 // Onto a copy stretched by 5 A a lysozyme.
 void BM_VectorSearchTiledApart(benchmark::State &state) {
     VectorSearch(state, "vectors apart", 5.0);
 }
-BENCHMARK(BM_VectorSearchTiledApart)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_VectorSearchTiledApart)->Apply(VectorSearchSizes);
 
 } // namespace

@@ -95,10 +95,7 @@ void BM_TriangulateMap(benchmark::State &state) {
     const double before = bench::ProcessCpuSeconds();
     for (auto _ : state)
         DoTriangulateMap(0);
-    bench::RecordGrowth(
-        "triangulate", points,
-        (bench::ProcessCpuSeconds() - before) /
-            static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations())));
+    bench::RecordGrowth("triangulate", points, bench::ProcessCpuPerIteration(state, before));
     state.counters["atoms"] = static_cast<double>(atoms);
     state.counters["grid_points"] = points;
     state.counters["triangles"] = PDB[0].nbSurfaceTriangles;

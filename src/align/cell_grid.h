@@ -6,10 +6,10 @@
 #pragma once
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <utility>
 #include <vector>
 
+#include "model/hbond_grid.h"
 #include "platform/types.h"
 
 namespace ormex {
@@ -38,24 +38,14 @@ class CellGrid {
     }
 
   private:
-    // Cells beyond this (3,000 km at 2.8 A) share one: clamping keeps neighbours within one
-    // cell of each other, and keeps z - 1 and z + 1 inside the key's 21 bits.
-    static constexpr i64 kClamp = (i64{1} << 20) - 2;
-    using CellIndex = std::array<i64, 3>;
+    // The cells and keys of the groups' grid (model/hbond_grid.h): cell numbers saturate so
+    // that neighbours stay within one cell of each other and z - 1 and z + 1 stay inside the
+    // key's 21 bits; the cells of one (x, y) column have consecutive keys.
+    using CellIndex = std::array<long long, 3>;
     CellIndex Cell(const f64 *p) const {
-        CellIndex c;
-        for (int k = 0; k < 3; ++k) {
-            const f64 v = std::floor(p[k] / width_);
-            c[k] = v > kClamp ? kClamp : v < -kClamp ? -kClamp : static_cast<i64>(v);
-        }
-        return c;
+        return {GridCellOf(p[0], width_), GridCellOf(p[1], width_), GridCellOf(p[2], width_)};
     }
-    static u64 Key(const CellIndex &c) {
-        u64 key = 0;
-        for (int k = 0; k < 3; ++k)
-            key = (key << 21) | static_cast<u64>(c[k] + (i64{1} << 20));
-        return key;
-    }
+    static u64 Key(const CellIndex &c) { return static_cast<u64>(GridCellKey(c[0], c[1], c[2])); }
     f64 width_ = 1.0;
     std::vector<std::pair<u64, u32>> cells_; // (cell key, index), sorted
 };
