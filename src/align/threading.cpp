@@ -60,9 +60,10 @@ void BuildFirstRotamer(GroupRecord *G) {
     f64 ax = 0, ay = 0, az = 0;
     FindTransformation(CA[0], CA[1], CA[2], N[0], N[1], N[2], C[0], C[1], C[2], &ax, &ay, &az);
     f64 pos[64][3];
+    const f64(*const atm)[3] = RotolibAtm; // the library is in: read the table once
     for (u32 k = 0; k < n; ++k)
         for (int c = 0; c < 3; ++c)
-            pos[k][c] = RotolibAtm[first + k][c];
+            pos[k][c] = atm[first + k][c];
     xRot(-ax, pos, static_cast<i16>(n));
     yRot(-ay, pos, static_cast<i16>(n));
     zRot(-az, pos, static_cast<i16>(n));

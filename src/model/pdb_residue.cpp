@@ -574,10 +574,11 @@ i32 BuildAA2(u16 g, char code, char chain, u16 alignColumn) {
             {1.458, 0.0, 0.0}, {0.0, 0.0, 0.0}, {-0.551, 0.0, -1.420}};
         // A new run starts at the first residue's positions, moved along y.
         const f64 shift = static_cast<f64>(g / kPlaceholderRun) * kPlaceholderRunSpacing;
+        const f64(*from)[3] = kReference;
+        if (gRotolibAtmCount >= 3 && RotolibAtm) from = RotolibAtm;
         for (int k = 0; k < 3; ++k)
             for (int c = 0; c < 3; ++c)
-                xyz[k][c] =
-                    (RotolibAtm && gRotolibAtmCount >= 3) ? RotolibAtm[k][c] : kReference[k][c];
+                xyz[k][c] = from[k][c];
         for (int k = 0; k < 3; ++k)
             xyz[k][1] += shift;
     }

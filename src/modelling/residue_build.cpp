@@ -204,10 +204,11 @@ u32 BuildAA(i16 layer, u16 group, u8 kind, u8 chain, i32 number, u32 flags, u32 
         } else {
             static const f64 kReference[3][3] = {
                 {1.458, 0.0, 0.0}, {0.0, 0.0, 0.0}, {-0.551, 0.0, -1.420}};
+            const f64(*from)[3] = kReference;
+            if (gRotolibAtmCount >= 3 && RotolibAtm) from = RotolibAtm;
             for (int a = 0; a < 3; ++a)
                 for (int c = 0; c < 3; ++c)
-                    xyz[a][c] =
-                        (RotolibAtm && gRotolibAtmCount >= 3) ? RotolibAtm[a][c] : kReference[a][c];
+                    xyz[a][c] = from[a][c];
         }
         if (!P || P->atomCount < 3) PlaceAtomC(xyz[3], xyz[2], xyz[1], xyz[0], 1.229, 120.4, 128.0);
     }
