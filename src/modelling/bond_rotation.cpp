@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/disulfide.h"
+#include "model/geometry.h"
 #include "model/records.h"
 #include "modelling/bond_rotation.h"
 #include "modelling/tools_state.h"
@@ -12,12 +13,7 @@ namespace ormex {
 namespace {
 
 void Turn(f64 *p, const f64 o[3], const f64 u[3], f64 a) {
-    const f64 v[3] = {p[0] - o[0], p[1] - o[1], p[2] - o[2]};
-    const f64 c = std::cos(a), s = std::sin(a), uv = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
-    const f64 x[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                      u[0] * v[1] - u[1] * v[0]};
-    for (int k = 0; k < 3; ++k)
-        p[k] = o[k] + v[k] * c + x[k] * s + u[k] * uv * (1 - c);
+    TurnPointAbout(p, o, u, std::cos(a), std::sin(a));
 }
 
 bool Axis(const f64 *a, const f64 *b, f64 o[3], f64 u[3]) {
