@@ -23,6 +23,7 @@
 #include "modelling/placement.h"
 #include "modelling/sidechain_opt.h"
 #include "platform/headless/headless.h"
+#include "rotamer_combinations.h"
 
 namespace ormex {
 namespace {
@@ -60,13 +61,6 @@ class SidechainEnergy : public FolderMenuTest {
         InitRotamerLib(PDB[0].groups[g]->kind, static_cast<i32>(PDB[0].groups[g]->flags));
         return static_cast<u16>(gMutation.rotamerCount);
     }
-    static void Place(u16 g, u16 r) {
-        InitRotamerLib(PDB[0].groups[g]->kind, static_cast<i32>(PDB[0].groups[g]->flags));
-        gMutation.layer = 0;
-        gMutation.group = g;
-        MutateSidechain(0, r);
-        gMutateInProgress = 0;
-    }
     static f32 Energy(const std::vector<u16> &groups) {
         f32 sum = 0;
         for (u16 g : groups)
@@ -94,28 +88,8 @@ TEST_F(SidechainEnergy, TheExhaustiveSearchEndsInTheCombinationOfLowestForceFiel
 
     // every combination of the rotamers that do not clash with the backbone (as the search
     // prunes them), placed and scored here
-    std::vector<std::vector<u16>> allowed(groups.size());
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        for (u16 r = 0; r < RotamerCount(groups[i]); ++r) {
-            Place(groups[i], r);
-            if (CountBackboneClashForOneGroup(0, groups[i], 0, PDB[0].nbGroups) < 2)
-                allowed[i].push_back(r);
-        }
-        if (allowed[i].empty())
-            for (u16 r = 0; r < RotamerCount(groups[i]); ++r)
-                allowed[i].push_back(r);
-    }
-    f32 lowest = std::numeric_limits<f32>::max();
-    u32 combinations = 0;
-    for (u16 a : allowed[0])
-        for (u16 b : allowed[1])
-            for (u16 c : allowed[2]) {
-                Place(groups[0], a);
-                Place(groups[1], b);
-                Place(groups[2], c);
-                lowest = std::min(lowest, Energy(groups));
-                ++combinations;
-            }
+    const auto [lowest, combinations] =
+        LowestOverRotamerCombinations<f32>(groups, [&] { return Energy(groups); });
     ASSERT_GT(combinations, 1u);
     EXPECT_NEAR(found, lowest, 1e-3f * std::max(1.0f, std::abs(lowest)));
 }
@@ -131,11 +105,11 @@ TEST_F(SidechainEnergy, TheEnergyOfAResidueFollowsItsPresentSideChain) {
     ASSERT_GT(count, 2u);
     std::vector<f32> first(count);
     for (u16 r = 0; r < count; ++r) {
-        Place(g, r);
+        PlaceRotamer(g, r);
         first[r] = Energy({g});
     }
     for (u16 k = count; k-- > 0;) {
-        Place(g, k);
+        PlaceRotamer(g, k);
         EXPECT_NEAR(Energy({g}), first[k], 1e-3f * std::max(1.0f, std::abs(first[k]))) << k;
     }
     // the rotamers do not all score alike

@@ -243,11 +243,7 @@ class SameModelByBothRoutes : public ModelBuildTest {
         return out;
     }
     std::vector<Residue> Build(bool sequenceFile) {
-        ResetToStartState();
-        SetUp();
-        UseInstalledFolders();
-        gBuildInsertedLoopsModel = 1;
-        gBuildDeletetedLoopsModel = 1;
+        StartAgain();
         i16 tpl = -1, raw = -1;
         if (sequenceFile) {
             EXPECT_TRUE(LoadSequenceFileOnto(Fixture("modelbuild/d1m60a_.pdb.gz"),

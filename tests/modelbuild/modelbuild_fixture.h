@@ -49,6 +49,16 @@ class ModelBuildTest : public AlignTest {
     // The installation folders of the build that loop completion reads: the loop database
     // and angle sets (_stuff_), the force field's parameters and topologies (polar hydrogens).
     static void UseInstalledFolders() { UseInstalledDataFolders(); }
+    // A fresh start for one more build within a test: the start state, this fixture's set-up
+    // again, the installed folders, and loop building of inserted and deleted residues on
+    // (loops) or off.
+    void StartAgain(bool loops = true) {
+        ResetToStartState();
+        SetUp();
+        UseInstalledFolders();
+        gBuildInsertedLoopsModel = loops ? 1 : 0;
+        gBuildDeletetedLoopsModel = loops ? 1 : 0;
+    }
     // A residue of the target's crystal structure: its kind and the position of each slot.
     struct CrystalResidue {
         u8 kind;

@@ -85,12 +85,8 @@ TEST_F(ModellingPairs, ModelsLieOnTheirTargets) {
     const char *loopsSetting = std::getenv("ORMEX_MODEL_LOOPS");
     const bool loops = !(loopsSetting && std::string(loopsSetting) == "0");
     for (const Pair &p : pairs) {
-        ResetToStartState();
-        SetUp();
         // the model as the builder makes it: breaks and gaps closed by loops
-        UseInstalledFolders();
-        gBuildInsertedLoopsModel = loops ? 1 : 0;
-        gBuildDeletetedLoopsModel = loops ? 1 : 0;
+        StartAgain(loops);
         i16 tpl = -1, raw = -1;
         ASSERT_TRUE(LoadPair(Entry(p.templ), Entry(p.target), &tpl, &raw)) << p.target;
         ASSERT_EQ(AverageBackbone(static_cast<u16>(tpl), static_cast<u16>(raw)), 0) << p.target;
@@ -192,12 +188,8 @@ TEST_F(ModellingPairs, BothRoutesForTheBenchmark) {
         // moved structure's must repeat: the residue numbers and chain ids alone differ
         std::vector<std::string> fastaAtoms;
         for (const bool fasta : {true, false}) {
-            ResetToStartState();
-            SetUp();
-            UseInstalledFolders();
+            StartAgain();
             InstallLoopScoringFunctions();
-            gBuildInsertedLoopsModel = 1;
-            gBuildDeletetedLoopsModel = 1;
             i16 tpl = -1, raw = -1;
             if (fasta) {
                 ASSERT_GE(LoadEntry(Entry(p.target)), 1);

@@ -16,6 +16,7 @@
 #include "modelling/placement.h"
 #include "modelling/sidechain_opt.h"
 #include "modelling/tools_state.h"
+#include "rotamer_combinations.h"
 #include "sidechain_fixture.h"
 
 namespace ormex {
@@ -243,40 +244,10 @@ TEST_F(SidechainOptTest, ColdAnnealingFindsTheLowestObjectiveOfThreeResidues) {
         EXPECT_EQ(coldUphill, 0u);
     }
 
-    auto place = [](u16 g, u16 r) {
-        const GroupRecord &G = *PDB[0].groups[g];
-        InitRotamerLib(G.kind, static_cast<i32>(G.flags));
-        gMutation.layer = 0;
-        gMutation.group = g;
-        MutateSidechain(0, r);
-        gMutateInProgress = 0;
-    };
-    // the rotamers that pass the annealing's pruning (fewer than two backbone clashes)
-    std::vector<std::vector<u16>> allowed(picked.size());
-    for (std::size_t i = 0; i < picked.size(); ++i) {
-        const GroupRecord &G = *PDB[0].groups[picked[i]];
-        InitRotamerLib(G.kind, static_cast<i32>(G.flags));
-        const u16 count = static_cast<u16>(gMutation.rotamerCount);
-        for (u16 r = 0; r < count; ++r) {
-            place(picked[i], r);
-            if (CountBackboneClashForOneGroup(0, picked[i], 0, PDB[0].nbGroups) < 2)
-                allowed[i].push_back(r);
-        }
-        if (allowed[i].empty())
-            for (u16 r = 0; r < count; ++r)
-                allowed[i].push_back(r);
-    }
-    i32 lowest = std::numeric_limits<i32>::max();
-    u32 combinations = 0;
-    for (u16 a : allowed[0])
-        for (u16 b : allowed[1])
-            for (u16 c : allowed[2]) {
-                place(picked[0], a);
-                place(picked[1], b);
-                place(picked[2], c);
-                lowest = std::min(lowest, LayerEnergy());
-                ++combinations;
-            }
+    // every combination of the rotamers that pass the annealing's pruning (fewer than two
+    // backbone clashes)
+    const auto [lowest, combinations] =
+        LowestOverRotamerCombinations<i32>(picked, [] { return LayerEnergy(); });
     ASSERT_GT(combinations, 8u);
     EXPECT_EQ(found, lowest) << combinations << " combinations";
 }
