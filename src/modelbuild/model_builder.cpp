@@ -823,9 +823,11 @@ void RepairCloseContactSidechains(i16 target, const KeptSidechains &kept, f64 kL
 void RepairCloseContacts(i16 target, const KeptSidechains &kept, bool loops) {
     constexpr f64 kLimit = 2.0;
     RepairCloseContactSidechains(target, kept, kLimit);
-    if (loops && !ModelCloseContacts(target, kLimit).empty())
+    std::vector<CloseContact> left = ModelCloseContacts(target, kLimit);
+    if (loops && !left.empty()) {
         RepairBackboneContacts(target, kept, kLimit);
-    const std::vector<CloseContact> left = ModelCloseContacts(target, kLimit);
+        left = ModelCloseContacts(target, kLimit);
+    }
     if (left.empty()) return;
     std::string text = "The model of " + std::string(PDB[target].name) + " holds " +
                        std::to_string(left.size()) + (left.size() == 1 ? " pair" : " pairs") +
