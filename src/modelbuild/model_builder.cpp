@@ -695,33 +695,55 @@ bool TurnPeptideForContacts(i16 target, u16 g, f64 limit) {
     return false;
 }
 
-// The contacts the side chains could not clear, repaired on the backbone. First the peptide
-// unit of a backbone atom involved (C or O of its residue, N of the one before) is turned
-// about its CA-CA axis (TurnPeptideForContacts: no CA moves). Else a loop is rebuilt: the
-// residues between the two atoms when they lie within 8 residues of one chain, else the
-// residue a loop built (or the one whose backbone is involved), with the loop-built residues
-// next to them; its candidates that leave a heavy atom of the loop closer than limit to
-// another are refused (RebuildLoopAround). A contact neither clears stays, for the note.
-void RepairBackboneContacts(i16 target, const KeptSidechains &kept, f64 limit) {
-    const LayerRecord &L = PDB[target];
+// Whether a contact is the template's own: between two observed side chains.
+bool TemplateContact(const LayerRecord &L, const KeptSidechains &kept, const CloseContact &k) {
+    return k.slot1 >= 4 && k.slot2 >= 4 && IsKept(kept, L.groups[k.group1]) &&
+           IsKept(kept, L.groups[k.group2]);
+}
+
+// The state of one backbone repair: the pairs of residues whose contact was taken up, and
+// how many more times a choice of loop may be taken back.
+struct BackboneRepair {
+    i16 target;
+    const KeptSidechains &kept;
+    f64 limit;
     std::vector<std::pair<u16, u16>> tried;
+    int retries = 6;
     bool any = false;
+};
+
+// The contacts the side chains could not clear, repaired on the backbone, one after another
+// (the nearest first). First the peptide unit of a backbone atom involved (C or O of its
+// residue, N of the one before) is turned about its CA-CA axis (TurnPeptideForContacts: no
+// CA moves). Else a loop is rebuilt: the residues between the two atoms when they lie within
+// 8 residues of one chain, else the residue a loop built (or the one whose backbone is
+// involved), with the loop-built residues next to them; of the loops that leave no heavy atom
+// of the loop closer than limit to another (LoopsAround), the one that moves the template's
+// residues least is applied. When the contacts after it are not all cleared, the next loop
+// is tried in its place (a few times in all), and the choice that leaves the fewest
+// contacts kept (of equal ones, the least moving). Returns the contacts left that are not
+// the template's own; a contact nothing clears stays, for the note.
+std::size_t RepairBackboneFrom(BackboneRepair &r) {
+    const LayerRecord &L = PDB[r.target];
+    const auto left = [&] {
+        std::size_t n = 0;
+        for (const CloseContact &k : ModelCloseContacts(r.target, r.limit))
+            n += TemplateContact(L, r.kept, k) ? 0 : 1;
+        return n;
+    };
     for (;;) {
-        const std::vector<CloseContact> contacts = ModelCloseContacts(target, limit);
+        const std::vector<CloseContact> contacts = ModelCloseContacts(r.target, r.limit);
         const CloseContact *next = nullptr;
         for (const CloseContact &k : contacts) {
-            // two observed side chains: the template's own contact
-            if (k.slot1 >= 4 && k.slot2 >= 4 && IsKept(kept, L.groups[k.group1]) &&
-                IsKept(kept, L.groups[k.group2]))
-                continue;
+            if (TemplateContact(L, r.kept, k)) continue;
             const std::pair<u16, u16> key{std::min(k.group1, k.group2),
                                           std::max(k.group1, k.group2)};
-            if (std::find(tried.begin(), tried.end(), key) != tried.end()) continue;
-            tried.push_back(key);
+            if (std::find(r.tried.begin(), r.tried.end(), key) != r.tried.end()) continue;
+            r.tried.push_back(key);
             next = &k;
             break;
         }
-        if (!next) break;
+        if (!next) return left();
         // first the peptide units of the backbone atoms involved, turned about their CA-CA
         // axes: no CA moves
         bool turned = false;
@@ -729,12 +751,12 @@ void RepairBackboneContacts(i16 target, const KeptSidechains &kept, f64 limit) {
              {std::pair{next->group1, next->slot1}, {next->group2, next->slot2}}) {
             if (turned) break;
             if (s == 2 || s == 3)
-                turned = TurnPeptideForContacts(target, g, limit);
+                turned = TurnPeptideForContacts(r.target, g, r.limit);
             else if (s == 0 && g > 0)
-                turned = TurnPeptideForContacts(target, static_cast<u16>(g - 1), limit);
+                turned = TurnPeptideForContacts(r.target, static_cast<u16>(g - 1), r.limit);
         }
         if (turned) {
-            any = true;
+            r.any = true;
             continue;
         }
         u32 a = std::min(next->group1, next->group2), b = std::max(next->group1, next->group2);
@@ -743,25 +765,58 @@ void RepairBackboneContacts(i16 target, const KeptSidechains &kept, f64 limit) {
             const u16 s1 = next->group1 < next->group2 ? next->slot1 : next->slot2;
             const u16 s2 = next->group1 < next->group2 ? next->slot2 : next->slot1;
             // the loop-built residue, else the backbone's, else the later one
-            if (LoopBuilt(target, b) && !LoopBuilt(target, a))
+            if (LoopBuilt(r.target, b) && !LoopBuilt(r.target, a))
                 a = b;
-            else if (!(LoopBuilt(target, a) && !LoopBuilt(target, b)) && !(s1 < 4 && s2 >= 4))
+            else if (!(LoopBuilt(r.target, a) && !LoopBuilt(r.target, b)) && !(s1 < 4 && s2 >= 4))
                 a = b;
             b = a;
         }
         // the loop residues next to the region come with it
         while (a > 0 && b - a < 8 && L.groups[a - 1]->chain == L.groups[a]->chain &&
-               LoopBuilt(target, a - 1))
+               LoopBuilt(r.target, a - 1))
             --a;
         while (b + 1 < L.nbGroups && b - a < 8 && L.groups[b + 1]->chain == L.groups[b]->chain &&
-               LoopBuilt(target, b + 1))
+               LoopBuilt(r.target, b + 1))
             ++b;
+        const f64 limit = r.limit;
         const auto accept = [limit](i16 layer, u16 first, u16 span) {
             return !RangeHasCloseContact(layer, first, first + span - 1u, limit);
         };
-        any = RebuildLoopAround(target, static_cast<u16>(a), static_cast<u16>(b), accept) || any;
+        const std::vector<RepairLoop> loops =
+            LoopsAround(r.target, static_cast<u16>(a), static_cast<u16>(b), accept);
+        if (loops.empty()) continue;
+        r.any = true;
+        if (loops.size() == 1 || r.retries <= 0) {
+            loops.front().chain.RestoreWithFlags();
+            continue;
+        }
+        // each loop in turn with the repairs after it, until one leaves no contact
+        const SavedGroups before(r.target, 0, L.nbGroups - 1);
+        const std::vector<std::pair<u16, u16>> tried = r.tried;
+        std::size_t fewest = 0;
+        std::vector<SavedGroups> best;
+        for (const RepairLoop &loop : loops) {
+            if (!best.empty() && r.retries-- <= 0) break;
+            loop.chain.RestoreWithFlags();
+            r.tried = tried;
+            const std::size_t n = RepairBackboneFrom(r);
+            if (n == 0) return 0;
+            if (best.empty() || n < fewest) {
+                fewest = n;
+                best.clear();
+                best.emplace_back(r.target, 0, L.nbGroups - 1);
+            }
+            before.RestoreWithFlags();
+        }
+        best.front().RestoreWithFlags();
+        return fewest;
     }
-    if (any) DoAddPolarH(target);
+}
+
+void RepairBackboneContacts(i16 target, const KeptSidechains &kept, f64 limit) {
+    BackboneRepair r{target, kept, limit, {}};
+    RepairBackboneFrom(r);
+    if (r.any) DoAddPolarH(target);
 }
 
 // Heavy atoms closer than 2.0 A after the build. A carbonyl O in such a contact is first
