@@ -31,6 +31,7 @@
 #include "model/selection.h"
 #include "model/structure_edit.h"
 #include "model/terminal_groups.h"
+#include "modelling/bond_rotation.h"
 #include "modelling/naming.h"
 #include "modelling/placement.h"
 #include "modelling/sidechain_completion.h"
@@ -400,19 +401,21 @@ bool RangeHasCloseContact(i16 layer, u32 from, u32 to, f64 limit) {
     return false;
 }
 
-// The side-chain atoms (from CG on) of group g closest to a heavy atom of another residue,
-// bonds left out: the smallest such distance (limit when none is closer). The contacts are
-// those ModelCloseContacts lists, searched among the groups near g only.
-f64 NearestSidechainContact(i16 layer, u16 g, f64 limit) {
+// Of the atoms in slots first..last - 1 of group g, the one closest to another heavy atom
+// (of another residue, bonds left out, or of its own residue closer than 1.0 A): the
+// smallest such distance (limit when none is closer). The contacts are those
+// ModelCloseContacts lists, searched among the groups near g only.
+f64 NearestContact(i16 layer, u16 g, u16 first, u16 last, f64 limit) {
     const LayerRecord &L = PDB[layer];
     const GroupRecord *G = L.groups[g];
     f64 nearest = limit;
     if (!IsCloseContactGroup(L, g)) return nearest;
+    last = std::min<u16>(last, G->atomCount);
     auto against = [&](u32 j) {
         if (!IsCloseContactGroup(L, j)) return true;
         const GroupRecord *J = L.groups[j];
         const f64 within = j == g ? 1.0 : limit;
-        for (u16 a = 5; a < G->atomCount; ++a) {
+        for (u16 a = first; a < last; ++a) {
             if (!IsCloseContactAtom(L, g, a)) continue;
             for (u16 b = 0; b < J->atomCount; ++b) {
                 if ((j == g && b == a) || !IsCloseContactAtom(L, j, b)) continue;
@@ -423,7 +426,7 @@ f64 NearestSidechainContact(i16 layer, u16 g, f64 limit) {
         return true;
     };
     f64 lo[3], hi[3];
-    if (!DefinedBox(L, g, 5, G->atomCount, lo, hi)) return nearest;
+    if (!DefinedBox(L, g, first, last, lo, hi)) return nearest;
     WithGroupGrid(L, g, [&](const GroupGrid *grid) {
         std::vector<u32> near;
         if (grid) grid->Candidates(lo, hi, limit, near);
@@ -434,6 +437,11 @@ f64 NearestSidechainContact(i16 layer, u16 g, f64 limit) {
         return 0;
     });
     return nearest;
+}
+
+// The side-chain atoms (from CG on) of group g: their nearest contact.
+f64 NearestSidechainContact(i16 layer, u16 g, f64 limit) {
+    return NearestContact(layer, g, 5, PDB[layer].groups[g]->atomCount, limit);
 }
 
 std::string ResidueLabel(i16 layer, u16 g) {
@@ -488,26 +496,12 @@ struct SavedSidechain {
     }
 };
 
-// Turns the atoms of group g from slot `from` on (with the hydrogens that are not the
-// backbone's) about the bond from slot `axis0` to slot `axis1` by `degrees`.
-void TurnAbout(i16 layer, u16 g, u32 axis0, u32 axis1, u32 from, f64 degrees) {
-    GroupRecord *G = PDB[layer].groups[g];
-    if (degrees == 0 || axis1 >= G->atomCount) return;
-    const f64 *a = G->coords()[axis0], *b = G->coords()[axis1];
-    if (IsUndefinedCoord(a) || IsUndefinedCoord(b)) return;
-    f64 k[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    const f64 len = std::sqrt(k[0] * k[0] + k[1] * k[1] + k[2] * k[2]);
-    if (len < 1e-6) return;
-    for (f64 &c : k)
-        c /= len;
-    const f64 t = degrees * 3.14159265358979323846 / 180.0, cs = std::cos(t), sn = std::sin(t);
-    for (u32 s = from; s < AtomsOf(*G); ++s) {
-        const char *name = PDB[layer].atoms[g][s].name;
-        if (s >= G->atomCount && (std::strncmp(name, " H  ", 4) == 0 || name[1] == 'H'))
-            continue; // the backbone's hydrogens (H, 1H, 2H, 3H)
-        f64 *p = G->coords()[s];
-        if (!IsUndefinedCoord(p)) TurnPointAbout(p, b, k, cs, sn);
-    }
+// Turns the side-chain atoms of group g past slot `moving` about the bond from slot `axis` to
+// slot `moving` by `degrees` (the template hydrogens stay, as the side-chain placement
+// places them anew).
+void TurnAbout(i16 layer, u16 g, u16 axis, u16 moving, f64 degrees) {
+    if (degrees != 0)
+        TurnAboutBond(layer, g, axis, moving, degrees * 3.14159265358979323846 / 180.0);
 }
 
 // Group g as placed (base: its slots) with chi2 turned by chi2 degrees, then chi1 by chi1
@@ -516,8 +510,8 @@ void TurnSidechain(i16 layer, u16 g, const std::vector<f64> &base, f64 chi1, f64
     GroupRecord *G = PDB[layer].groups[g];
     if (3u * AtomsOf(*G) != base.size()) return;
     std::memcpy(G->coords()[0], base.data(), base.size() * sizeof(f64));
-    TurnAbout(layer, g, 4, 5, 6, chi2);
-    TurnAbout(layer, g, 1, 4, 5, chi1);
+    TurnAbout(layer, g, 4, 5, chi2);
+    TurnAbout(layer, g, 1, 4, chi1);
 }
 
 // Gives group g the rotamer that clears its side chain's contacts under limit: of the
@@ -617,13 +611,12 @@ bool PlaceCarbonylInPlane(i16 target, u16 g, f64 limit) {
     for (int k = 0; k < 3; ++k)
         o[k] = c[k] + 1.229 * w[k] / lw;
     GroupGridMoved(L, g);
-    for (const CloseContact &k : ModelCloseContacts(target, limit))
-        if ((k.group1 == g && k.slot1 == 3) || (k.group2 == g && k.slot2 == 3)) {
-            for (int i = 0; i < 3; ++i)
-                o[i] = was[i];
-            GroupGridMoved(L, g);
-            return false;
-        }
+    if (NearestContact(target, g, 3, 4, limit) < limit) {
+        for (int i = 0; i < 3; ++i)
+            o[i] = was[i];
+        GroupGridMoved(L, g);
+        return false;
+    }
     return true;
 }
 
