@@ -31,6 +31,7 @@
 #include "model/selection.h"
 #include "model/structure_edit.h"
 #include "model/terminal_groups.h"
+#include "modelling/bond_rotation.h"
 #include "modelling/naming.h"
 #include "modelling/placement.h"
 #include "modelling/sidechain_completion.h"
@@ -400,19 +401,21 @@ bool RangeHasCloseContact(i16 layer, u32 from, u32 to, f64 limit) {
     return false;
 }
 
-// The side-chain atoms (from CG on) of group g closest to a heavy atom of another residue,
-// bonds left out: the smallest such distance (limit when none is closer). The contacts are
-// those ModelCloseContacts lists, searched among the groups near g only.
-f64 NearestSidechainContact(i16 layer, u16 g, f64 limit) {
+// Of the atoms in slots first..last - 1 of group g, the one closest to another heavy atom
+// (of another residue, bonds left out, or of its own residue closer than 1.0 A): the
+// smallest such distance (limit when none is closer). The contacts are those
+// ModelCloseContacts lists, searched among the groups near g only.
+f64 NearestContact(i16 layer, u16 g, u16 first, u16 last, f64 limit) {
     const LayerRecord &L = PDB[layer];
     const GroupRecord *G = L.groups[g];
     f64 nearest = limit;
     if (!IsCloseContactGroup(L, g)) return nearest;
+    last = std::min<u16>(last, G->atomCount);
     auto against = [&](u32 j) {
         if (!IsCloseContactGroup(L, j)) return true;
         const GroupRecord *J = L.groups[j];
         const f64 within = j == g ? 1.0 : limit;
-        for (u16 a = 5; a < G->atomCount; ++a) {
+        for (u16 a = first; a < last; ++a) {
             if (!IsCloseContactAtom(L, g, a)) continue;
             for (u16 b = 0; b < J->atomCount; ++b) {
                 if ((j == g && b == a) || !IsCloseContactAtom(L, j, b)) continue;
@@ -423,7 +426,7 @@ f64 NearestSidechainContact(i16 layer, u16 g, f64 limit) {
         return true;
     };
     f64 lo[3], hi[3];
-    if (!DefinedBox(L, g, 5, G->atomCount, lo, hi)) return nearest;
+    if (!DefinedBox(L, g, first, last, lo, hi)) return nearest;
     WithGroupGrid(L, g, [&](const GroupGrid *grid) {
         std::vector<u32> near;
         if (grid) grid->Candidates(lo, hi, limit, near);
@@ -434,6 +437,11 @@ f64 NearestSidechainContact(i16 layer, u16 g, f64 limit) {
         return 0;
     });
     return nearest;
+}
+
+// The side-chain atoms (from CG on) of group g: their nearest contact.
+f64 NearestSidechainContact(i16 layer, u16 g, f64 limit) {
+    return NearestContact(layer, g, 5, PDB[layer].groups[g]->atomCount, limit);
 }
 
 std::string ResidueLabel(i16 layer, u16 g) {
@@ -488,26 +496,12 @@ struct SavedSidechain {
     }
 };
 
-// Turns the atoms of group g from slot `from` on (with the hydrogens that are not the
-// backbone's) about the bond from slot `axis0` to slot `axis1` by `degrees`.
-void TurnAbout(i16 layer, u16 g, u32 axis0, u32 axis1, u32 from, f64 degrees) {
-    GroupRecord *G = PDB[layer].groups[g];
-    if (degrees == 0 || axis1 >= G->atomCount) return;
-    const f64 *a = G->coords()[axis0], *b = G->coords()[axis1];
-    if (IsUndefinedCoord(a) || IsUndefinedCoord(b)) return;
-    f64 k[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    const f64 len = std::sqrt(k[0] * k[0] + k[1] * k[1] + k[2] * k[2]);
-    if (len < 1e-6) return;
-    for (f64 &c : k)
-        c /= len;
-    const f64 t = degrees * 3.14159265358979323846 / 180.0, cs = std::cos(t), sn = std::sin(t);
-    for (u32 s = from; s < AtomsOf(*G); ++s) {
-        const char *name = PDB[layer].atoms[g][s].name;
-        if (s >= G->atomCount && (std::strncmp(name, " H  ", 4) == 0 || name[1] == 'H'))
-            continue; // the backbone's hydrogens (H, 1H, 2H, 3H)
-        f64 *p = G->coords()[s];
-        if (!IsUndefinedCoord(p)) TurnPointAbout(p, b, k, cs, sn);
-    }
+// Turns the side-chain atoms of group g past slot `moving` about the bond from slot `axis` to
+// slot `moving` by `degrees` (the template hydrogens stay, as the side-chain placement
+// places them anew).
+void TurnAbout(i16 layer, u16 g, u16 axis, u16 moving, f64 degrees) {
+    if (degrees != 0)
+        TurnAboutBond(layer, g, axis, moving, degrees * 3.14159265358979323846 / 180.0);
 }
 
 // Group g as placed (base: its slots) with chi2 turned by chi2 degrees, then chi1 by chi1
@@ -516,8 +510,8 @@ void TurnSidechain(i16 layer, u16 g, const std::vector<f64> &base, f64 chi1, f64
     GroupRecord *G = PDB[layer].groups[g];
     if (3u * AtomsOf(*G) != base.size()) return;
     std::memcpy(G->coords()[0], base.data(), base.size() * sizeof(f64));
-    TurnAbout(layer, g, 4, 5, 6, chi2);
-    TurnAbout(layer, g, 1, 4, 5, chi1);
+    TurnAbout(layer, g, 4, 5, chi2);
+    TurnAbout(layer, g, 1, 4, chi1);
 }
 
 // Gives group g the rotamer that clears its side chain's contacts under limit: of the
@@ -617,13 +611,12 @@ bool PlaceCarbonylInPlane(i16 target, u16 g, f64 limit) {
     for (int k = 0; k < 3; ++k)
         o[k] = c[k] + 1.229 * w[k] / lw;
     GroupGridMoved(L, g);
-    for (const CloseContact &k : ModelCloseContacts(target, limit))
-        if ((k.group1 == g && k.slot1 == 3) || (k.group2 == g && k.slot2 == 3)) {
-            for (int i = 0; i < 3; ++i)
-                o[i] = was[i];
-            GroupGridMoved(L, g);
-            return false;
-        }
+    if (NearestContact(target, g, 3, 4, limit) < limit) {
+        for (int i = 0; i < 3; ++i)
+            o[i] = was[i];
+        GroupGridMoved(L, g);
+        return false;
+    }
     return true;
 }
 
@@ -695,33 +688,55 @@ bool TurnPeptideForContacts(i16 target, u16 g, f64 limit) {
     return false;
 }
 
-// The contacts the side chains could not clear, repaired on the backbone. First the peptide
-// unit of a backbone atom involved (C or O of its residue, N of the one before) is turned
-// about its CA-CA axis (TurnPeptideForContacts: no CA moves). Else a loop is rebuilt: the
-// residues between the two atoms when they lie within 8 residues of one chain, else the
-// residue a loop built (or the one whose backbone is involved), with the loop-built residues
-// next to them; its candidates that leave a heavy atom of the loop closer than limit to
-// another are refused (RebuildLoopAround). A contact neither clears stays, for the note.
-void RepairBackboneContacts(i16 target, const KeptSidechains &kept, f64 limit) {
-    const LayerRecord &L = PDB[target];
+// Whether a contact is the template's own: between two observed side chains.
+bool TemplateContact(const LayerRecord &L, const KeptSidechains &kept, const CloseContact &k) {
+    return k.slot1 >= 4 && k.slot2 >= 4 && IsKept(kept, L.groups[k.group1]) &&
+           IsKept(kept, L.groups[k.group2]);
+}
+
+// The state of one backbone repair: the pairs of residues whose contact was taken up, and
+// how many more times a choice of loop may be taken back.
+struct BackboneRepair {
+    i16 target;
+    const KeptSidechains &kept;
+    f64 limit;
     std::vector<std::pair<u16, u16>> tried;
+    int retries = 6;
     bool any = false;
+};
+
+// The contacts the side chains could not clear, repaired on the backbone, one after another
+// (the nearest first). First the peptide unit of a backbone atom involved (C or O of its
+// residue, N of the one before) is turned about its CA-CA axis (TurnPeptideForContacts: no
+// CA moves). Else a loop is rebuilt: the residues between the two atoms when they lie within
+// 8 residues of one chain, else the residue a loop built (or the one whose backbone is
+// involved), with the loop-built residues next to them; of the loops that leave no heavy atom
+// of the loop closer than limit to another (LoopsAround), the one that moves the template's
+// residues least is applied. When the contacts after it are not all cleared, the next loop
+// is tried in its place (a few times in all), and the choice that leaves the fewest
+// contacts kept (of equal ones, the least moving). Returns the contacts left that are not
+// the template's own; a contact nothing clears stays, for the note.
+std::size_t RepairBackboneFrom(BackboneRepair &r) {
+    const LayerRecord &L = PDB[r.target];
+    const auto left = [&] {
+        std::size_t n = 0;
+        for (const CloseContact &k : ModelCloseContacts(r.target, r.limit))
+            n += TemplateContact(L, r.kept, k) ? 0 : 1;
+        return n;
+    };
     for (;;) {
-        const std::vector<CloseContact> contacts = ModelCloseContacts(target, limit);
+        const std::vector<CloseContact> contacts = ModelCloseContacts(r.target, r.limit);
         const CloseContact *next = nullptr;
         for (const CloseContact &k : contacts) {
-            // two observed side chains: the template's own contact
-            if (k.slot1 >= 4 && k.slot2 >= 4 && IsKept(kept, L.groups[k.group1]) &&
-                IsKept(kept, L.groups[k.group2]))
-                continue;
+            if (TemplateContact(L, r.kept, k)) continue;
             const std::pair<u16, u16> key{std::min(k.group1, k.group2),
                                           std::max(k.group1, k.group2)};
-            if (std::find(tried.begin(), tried.end(), key) != tried.end()) continue;
-            tried.push_back(key);
+            if (std::find(r.tried.begin(), r.tried.end(), key) != r.tried.end()) continue;
+            r.tried.push_back(key);
             next = &k;
             break;
         }
-        if (!next) break;
+        if (!next) return left();
         // first the peptide units of the backbone atoms involved, turned about their CA-CA
         // axes: no CA moves
         bool turned = false;
@@ -729,12 +744,12 @@ void RepairBackboneContacts(i16 target, const KeptSidechains &kept, f64 limit) {
              {std::pair{next->group1, next->slot1}, {next->group2, next->slot2}}) {
             if (turned) break;
             if (s == 2 || s == 3)
-                turned = TurnPeptideForContacts(target, g, limit);
+                turned = TurnPeptideForContacts(r.target, g, r.limit);
             else if (s == 0 && g > 0)
-                turned = TurnPeptideForContacts(target, static_cast<u16>(g - 1), limit);
+                turned = TurnPeptideForContacts(r.target, static_cast<u16>(g - 1), r.limit);
         }
         if (turned) {
-            any = true;
+            r.any = true;
             continue;
         }
         u32 a = std::min(next->group1, next->group2), b = std::max(next->group1, next->group2);
@@ -743,25 +758,58 @@ void RepairBackboneContacts(i16 target, const KeptSidechains &kept, f64 limit) {
             const u16 s1 = next->group1 < next->group2 ? next->slot1 : next->slot2;
             const u16 s2 = next->group1 < next->group2 ? next->slot2 : next->slot1;
             // the loop-built residue, else the backbone's, else the later one
-            if (LoopBuilt(target, b) && !LoopBuilt(target, a))
+            if (LoopBuilt(r.target, b) && !LoopBuilt(r.target, a))
                 a = b;
-            else if (!(LoopBuilt(target, a) && !LoopBuilt(target, b)) && !(s1 < 4 && s2 >= 4))
+            else if (!(LoopBuilt(r.target, a) && !LoopBuilt(r.target, b)) && !(s1 < 4 && s2 >= 4))
                 a = b;
             b = a;
         }
         // the loop residues next to the region come with it
         while (a > 0 && b - a < 8 && L.groups[a - 1]->chain == L.groups[a]->chain &&
-               LoopBuilt(target, a - 1))
+               LoopBuilt(r.target, a - 1))
             --a;
         while (b + 1 < L.nbGroups && b - a < 8 && L.groups[b + 1]->chain == L.groups[b]->chain &&
-               LoopBuilt(target, b + 1))
+               LoopBuilt(r.target, b + 1))
             ++b;
+        const f64 limit = r.limit;
         const auto accept = [limit](i16 layer, u16 first, u16 span) {
             return !RangeHasCloseContact(layer, first, first + span - 1u, limit);
         };
-        any = RebuildLoopAround(target, static_cast<u16>(a), static_cast<u16>(b), accept) || any;
+        const std::vector<RepairLoop> loops =
+            LoopsAround(r.target, static_cast<u16>(a), static_cast<u16>(b), accept);
+        if (loops.empty()) continue;
+        r.any = true;
+        if (loops.size() == 1 || r.retries <= 0) {
+            loops.front().chain.RestoreWithFlags();
+            continue;
+        }
+        // each loop in turn with the repairs after it, until one leaves no contact
+        const SavedGroups before(r.target, 0, L.nbGroups - 1);
+        const std::vector<std::pair<u16, u16>> tried = r.tried;
+        std::size_t fewest = 0;
+        std::vector<SavedGroups> best;
+        for (const RepairLoop &loop : loops) {
+            if (!best.empty() && r.retries-- <= 0) break;
+            loop.chain.RestoreWithFlags();
+            r.tried = tried;
+            const std::size_t n = RepairBackboneFrom(r);
+            if (n == 0) return 0;
+            if (best.empty() || n < fewest) {
+                fewest = n;
+                best.clear();
+                best.emplace_back(r.target, 0, L.nbGroups - 1);
+            }
+            before.RestoreWithFlags();
+        }
+        best.front().RestoreWithFlags();
+        return fewest;
     }
-    if (any) DoAddPolarH(target);
+}
+
+void RepairBackboneContacts(i16 target, const KeptSidechains &kept, f64 limit) {
+    BackboneRepair r{target, kept, limit, {}};
+    RepairBackboneFrom(r);
+    if (r.any) DoAddPolarH(target);
 }
 
 // Heavy atoms closer than 2.0 A after the build. A carbonyl O in such a contact is first

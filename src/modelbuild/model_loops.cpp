@@ -134,58 +134,15 @@ void Undefine(const Chain &c, i64 from, i64 to) {
     }
 }
 
-// The coordinates of a segment, put back when an attempt leaves it in a tried state.
-struct Segment {
-    i16 layer;
-    u32 from;
-    std::vector<std::vector<f64>> xyz;
-    std::vector<std::vector<u16>> b;
-    Segment(i16 l, i64 first, i64 last) : layer(l), from(static_cast<u32>(first)) {
-        for (i64 g = first; g <= last; ++g) {
-            const GroupRecord *G = PDB[l].groups[g];
-            xyz.emplace_back(G->coords()[0], G->coords()[0] + 3u * G->atomCount);
-            std::vector<u16> bs;
-            for (u32 s = 0; PDB[l].atoms[g] && s < G->atomCount; ++s)
-                bs.push_back(PDB[l].atoms[g][s].bfactor);
-            b.push_back(std::move(bs));
-        }
-    }
-    // Puts back the groups that have no position at all now.
-    void RestoreUndefined() const {
-        for (u32 k = 0; k < xyz.size(); ++k) {
-            const GroupRecord *G = PDB[layer].groups[from + k];
-            bool none = true;
-            for (u32 s = 0; s < G->atomCount && none; ++s)
-                none = IsUndefinedCoord(G->coords()[s]);
-            if (none) RestoreGroup(k);
-        }
-    }
-    void RestoreGroup(u32 k) const {
-        GroupRecord *G = PDB[layer].groups[from + k];
-        const u32 n = std::min<u32>(3u * G->atomCount, static_cast<u32>(xyz[k].size()));
-        std::memcpy(G->coords()[0], xyz[k].data(), n * sizeof(f64));
-        for (u32 s = 0; s < b[k].size() && s < G->atomCount; ++s)
-            PDB[layer].atoms[from + k][s].bfactor = b[k][s];
-    }
-    void Restore() const {
-        for (u32 k = 0; k < xyz.size(); ++k) {
-            GroupRecord *G = PDB[layer].groups[from + k];
-            const u32 n = std::min<u32>(3u * G->atomCount, static_cast<u32>(xyz[k].size()));
-            std::memcpy(G->coords()[0], xyz[k].data(), n * sizeof(f64));
-            for (u32 s = 0; s < b[k].size() && s < G->atomCount; ++s)
-                PDB[layer].atoms[from + k][s].bfactor = b[k][s];
-        }
-    }
-};
-
 // One systematic attempt on (s, n): 0 closed, 1 solutions found but none acceptable, 2 none
 // found. A failed attempt leaves the segment as it was.
 int SystematicAttempt(i16 layer, i64 s, i64 n, std::vector<LoopAngleCandidate> &array,
-                      const LoopCandidateTest &test, bool required) {
-    const Segment kept(layer, s, s + n);
+                      const LoopCandidateTest &test, bool required,
+                      const LoopCandidateCost &cost = {}) {
+    const SavedGroups kept(layer, s, s + n);
     const u16 first = static_cast<u16>(s), span = static_cast<u16>(n);
     const u32 found = BuildLoop(layer, first, span, array.data(), kSystematicCapacity, 0, 0);
-    if (found > 0 && PickBestCSPLoop(layer, first, span, array.data(), test, required) == 0) {
+    if (found > 0 && PickBestCSPLoop(layer, first, span, array.data(), test, required, cost) == 0) {
         LinkLoop(layer, s, n + 1);
         return 0;
     }
@@ -216,7 +173,7 @@ std::vector<Chain> Chains(i16 layer) {
 
 // Closes the breaks of every chain; the regions given up (made gaps for the gap passes) are
 // added to givenUp with their coordinates as they were.
-void CloseBreaks(i16 layer, std::vector<Segment> &givenUp, const LoopCandidateTest &prefer) {
+void CloseBreaks(i16 layer, std::vector<SavedGroups> &givenUp, const LoopCandidateTest &prefer) {
     std::vector<LoopAngleCandidate> array(kSystematicCapacity);
     const std::vector<Chain> chains = Chains(layer);
     for (const Chain &c : chains) {
@@ -350,7 +307,7 @@ namespace {
 bool ApplyDatabaseLoop(i16 layer, u16 first, u16 span, LoopCandidate *candidates, u32 found) {
     u32 pick = FirstRetainedLoopCandidate(candidates, found, span);
     if (pick >= found) return false;
-    const Segment kept(layer, first, first + span);
+    const SavedGroups kept(layer, first, first + span);
     gRebuiltLoop.layer = layer;
     gRebuiltLoop.firstGroup = first;
     gRebuiltLoop.length = span;
@@ -448,19 +405,72 @@ std::vector<u32> ModelChainLimits(i16 layer) {
     return limits;
 }
 
-bool RebuildLoopAround(i16 layer, u16 a, u16 b, const LoopCandidateTest &accept) {
-    if (!LayerHasGroups(layer) || b < a) return false;
+SavedGroups::SavedGroups(i16 l, i64 first, i64 last) : layer(l), from(static_cast<u32>(first)) {
+    for (i64 g = first; g <= last; ++g) {
+        const GroupRecord *G = PDB[l].groups[g];
+        xyz.emplace_back(G->coords()[0], G->coords()[0] + 3u * G->atomCount);
+        std::vector<u16> bs;
+        for (u32 s = 0; PDB[l].atoms[g] && s < G->atomCount; ++s)
+            bs.push_back(PDB[l].atoms[g][s].bfactor);
+        b.push_back(std::move(bs));
+        flags.push_back(G->flags);
+    }
+}
+
+void SavedGroups::RestoreUndefined() const {
+    for (u32 k = 0; k < xyz.size(); ++k) {
+        const GroupRecord *G = PDB[layer].groups[from + k];
+        bool none = true;
+        for (u32 s = 0; s < G->atomCount && none; ++s)
+            none = IsUndefinedCoord(G->coords()[s]);
+        if (none) RestoreGroup(k);
+    }
+}
+
+void SavedGroups::RestoreGroup(u32 k) const {
+    GroupRecord *G = PDB[layer].groups[from + k];
+    const u32 n = std::min<u32>(3u * G->atomCount, static_cast<u32>(xyz[k].size()));
+    std::memcpy(G->coords()[0], xyz[k].data(), n * sizeof(f64));
+    for (u32 s = 0; s < b[k].size() && s < G->atomCount; ++s)
+        PDB[layer].atoms[from + k][s].bfactor = b[k][s];
+}
+
+void SavedGroups::Restore() const {
+    for (u32 k = 0; k < xyz.size(); ++k)
+        RestoreGroup(k);
+}
+
+void SavedGroups::RestoreWithFlags() const {
+    Restore();
+    for (u32 k = 0; k < flags.size(); ++k)
+        PDB[layer].groups[from + k]->flags = flags[k];
+}
+
+std::vector<RepairLoop> LoopsAround(i16 layer, u16 a, u16 b, const LoopCandidateTest &accept) {
+    std::vector<RepairLoop> loops;
+    if (!LayerHasGroups(layer) || b < a) return loops;
     const std::vector<Chain> chains = Chains(layer);
     const auto chain = std::find_if(chains.begin(), chains.end(),
                                     [&](const Chain &c) { return c.Contains(a) && c.Contains(b); });
-    if (chain == chains.end()) return false;
+    if (chain == chains.end()) return loops;
     const Chain &c = *chain;
     const bool phiKept = LoopAnchorPhiKept();
     SetLoopAnchorPhiKept(true);
     std::vector<LoopAngleCandidate> array(kSystematicCapacity);
-    bool applied = false;
+    // the chain as it stands, put back after each placement; a loop costs the summed squared
+    // displacement of the CA atoms it moves from there (those without a position cost nothing)
+    const SavedGroups was(layer, c.f, c.l);
+    const LoopCandidateCost moved = [&](i16 l, u16 first, u16 span) {
+        f64 sum = 0;
+        for (u32 g = first + 1u; g < static_cast<u32>(first) + span; ++g) {
+            const std::vector<f64> &xyz = was.xyz[g - c.f];
+            if (xyz.size() >= 6 && !IsUndefinedCoord(&xyz[3]) && Defined(l, g, 1))
+                sum += Distance2(PDB[l].groups[g]->coords()[1], &xyz[3]);
+        }
+        return sum;
+    };
     const i64 shortest = std::max<i64>(static_cast<i64>(b) - a + 2, 3);
-    for (i64 n = shortest; n <= shortest + 4 && n <= kMaxSystematicSpan && !applied; ++n) {
+    for (i64 n = shortest; n <= shortest + 4 && n <= kMaxSystematicSpan; ++n) {
         // the starts that cover a .. b (s < a and s + n > b), the most nearly centred first
         const i64 lo = static_cast<i64>(b) + 1 - n, hi = static_cast<i64>(a) - 1;
         std::vector<i64> starts;
@@ -478,20 +488,24 @@ bool RebuildLoopAround(i16 layer, u16 a, u16 b, const LoopCandidateTest &accept)
             if (((A->flags | Z->flags) & (kGroupHHT | kGroupOXT)) || !IsAminoAcidKind(A->kind) ||
                 !IsAminoAcidKind(Z->kind))
                 continue;
-            if (SystematicAttempt(layer, s, n, array, accept, true) == 0) {
-                applied = true;
-                break;
-            }
+            if (SystematicAttempt(layer, s, n, array, accept, true, moved) != 0) continue;
+            const f64 cost = moved(layer, static_cast<u16>(s), static_cast<u16>(n));
+            loops.push_back(RepairLoop{SavedGroups(layer, c.f, c.l), cost});
+            was.RestoreWithFlags();
         }
     }
+    was.RestoreWithFlags();
+    // the least moving first; of equal ones, the shorter and more nearly centred
+    std::stable_sort(loops.begin(), loops.end(),
+                     [](const RepairLoop &x, const RepairLoop &y) { return x.moved < y.moved; });
     SetLoopAnchorPhiKept(phiKept);
-    return applied;
+    return loops;
 }
 
 void CompleteModelLoops(i16 layer, u8 breaks, u8 gaps, const LoopCandidateTest &prefer) {
     if (!LayerHasGroups(layer) || (!breaks && !gaps)) return;
     SetLoopAnchorPhiKept(true);
-    std::vector<Segment> givenUp;
+    std::vector<SavedGroups> givenUp;
     if (breaks) CloseBreaks(layer, givenUp, prefer);
     if (gaps) {
         std::vector<LoopAngleCandidate> array(kSystematicCapacity);
@@ -504,7 +518,7 @@ void CompleteModelLoops(i16 layer, u8 breaks, u8 gaps, const LoopCandidateTest &
     }
     // A break the loops could not close keeps the residues it had where no loop was built
     // in their place (it stays a break, listed by the builder's note).
-    for (const Segment &seg : givenUp)
+    for (const SavedGroups &seg : givenUp)
         seg.RestoreUndefined();
     SetLoopAnchorPhiKept(false);
 }

@@ -19,13 +19,37 @@ namespace ormex {
 // builder's: no heavy atoms closer than 2.0 A).
 void CompleteModelLoops(i16 layer, u8 breaks, u8 gaps, const LoopCandidateTest &prefer = {});
 
-// Rebuilds, with the systematic builder, a loop of one chain that covers the residues a to b:
-// spans from the shortest that covers them (anchors a - 1 and b + 1) up to four residues
-// longer (at most 10), each placed at every start that covers them, the most nearly
-// centred first. The first placement whose ranking (PickBestCSPLoop, the force field) finds
-// a candidate that also passes `accept` is applied, its anchors kept in place. True when a
-// loop was applied; otherwise the residues stay as they were.
-bool RebuildLoopAround(i16 layer, u16 a, u16 b, const LoopCandidateTest &accept);
+// The coordinates, B-factors and flags of the groups first..last of a layer, to be put back.
+// Restore puts back the coordinates and B-factors (of the slots the groups still have),
+// RestoreWithFlags the flags too; RestoreUndefined only the groups that have no position at
+// all now.
+struct SavedGroups {
+    i16 layer;
+    u32 from;
+    std::vector<std::vector<f64>> xyz;
+    std::vector<std::vector<u16>> b;
+    std::vector<u32> flags;
+    SavedGroups(i16 layer, i64 first, i64 last);
+    void Restore() const;
+    void RestoreWithFlags() const;
+    void RestoreUndefined() const;
+    void RestoreGroup(u32 k) const;
+};
+
+// A loop the close-contact repair can apply: the chain with the loop in place, and the summed
+// squared displacement of the CA atoms the loop moved from where they were (A^2).
+struct RepairLoop {
+    SavedGroups chain;
+    f64 moved;
+};
+
+// The loops, built with the systematic builder, that could replace the residues a to b of one
+// chain: spans from the shortest that covers them (anchors a - 1 and b + 1) up to four
+// residues longer (at most 10), each placed at every start that covers them. Each placement
+// whose ranking (PickBestCSPLoop) finds candidates that pass `accept` gives the one that
+// moves the residues it rebuilds least (the force field breaking ties); its anchors stay in
+// place. The loops come least moving first; the layer is left as it was.
+std::vector<RepairLoop> LoopsAround(i16 layer, u16 a, u16 b, const LoopCandidateTest &accept);
 
 // The database candidate a gap of span n takes: those with fewer CA/CB clashes than n / 2
 // are kept (their retained mark set), then those in the worse 65 % of the kept scores'

@@ -39,6 +39,12 @@ GroupRecord *Group(i16 layer, u16 group) {
 } // namespace
 
 void rotateBond(i16 layer, u16 group, u16 axisAtom, u16 firstMovingAtom, f64 angle) {
+    TurnAboutBond(layer, group, axisAtom, firstMovingAtom, angle);
+    const GroupRecord *g = Group(layer, group);
+    if (g && g->kind == 'C') UpdateSSbonds(layer);
+}
+
+void TurnAboutBond(i16 layer, u16 group, u16 axisAtom, u16 firstMovingAtom, f64 angle) {
     GroupRecord *g = Group(layer, group);
     if (!g || axisAtom >= g->atomCount || firstMovingAtom >= g->atomCount) return;
     f64 o[3], u[3];
@@ -49,7 +55,6 @@ void rotateBond(i16 layer, u16 group, u16 axisAtom, u16 firstMovingAtom, f64 ang
         if (ileChi2 && s != 7) continue;
         if (!IsUndefinedCoord(g->coords()[s])) Turn(g->coords()[s], o, u, angle);
     }
-    if (g->kind == 'C') UpdateSSbonds(layer);
 }
 
 void rotateBondWithArbitraryAxis(i16 layer, u16 group, f64 x1, f64 y1, f64 z1, f64 x2, f64 y2,

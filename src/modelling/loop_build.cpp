@@ -794,7 +794,7 @@ u16 PickBestCSPLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidat
 }
 
 u16 PickBestCSPLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidates,
-                    const LoopCandidateTest &test, bool required) {
+                    const LoopCandidateTest &test, bool required, const LoopCandidateCost &cost) {
     const u32 count = gRebuiltLoop.nbLoaded;
     if (!candidates || count == 0 || !LayerHasGroups(layer)) {
         gRebuiltLoop.nbLoaded = 0;
@@ -809,6 +809,8 @@ u16 PickBestCSPLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidat
     u32 lastEvaluated = 0;
     // whether each candidate passed the test (all pass without one)
     std::vector<u8> passed(count, 1);
+    // each accepted candidate's cost (all 0 without a cost)
+    std::vector<f64> costs(count, 0.0);
     // the force field is prepared once for all the candidates, on a copy of the layer
     const LoopForceFieldScope forceField(layer, first, span);
     for (u32 i = 0; i < count; i += step) {
@@ -827,18 +829,21 @@ u16 PickBestCSPLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidat
         L.flags |= kLayerRecomputeH;
         c.energy = LoopForceFieldEnergy(layer, first, span);
         c.accepted = c.energy < 2000.0f ? 1 : 0;
+        if (c.accepted && cost) costs[i] = cost(layer, first, span);
     }
     // The best: the accepted candidate of lowest energy below span x 1000 (ties keep the
     // earlier; without a force field every energy is 0 and the fewer clashes decide); of
-    // those that pass the test when any does.
+    // those that pass the test when any does. With a cost, the lowest cost first.
     u32 best = count;
     bool bestPassed = false;
     for (u32 i = 0; i < count; i += step) {
         const LoopAngleCandidate &c = candidates[i];
         if (!c.accepted || !(c.energy < span * 1000.0f)) continue;
         if (bestPassed && !passed[i]) continue;
-        if (best == count || (passed[i] && !bestPassed) || c.energy < candidates[best].energy ||
-            (c.energy == candidates[best].energy && c.clashSum < candidates[best].clashSum)) {
+        const LoopAngleCandidate *b = best == count ? nullptr : &candidates[best];
+        if (!b || (passed[i] && !bestPassed) || costs[i] < costs[best] ||
+            (costs[i] == costs[best] &&
+             (c.energy < b->energy || (c.energy == b->energy && c.clashSum < b->clashSum)))) {
             best = i;
             bestPassed = passed[i] != 0;
         }

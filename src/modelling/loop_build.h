@@ -137,9 +137,14 @@ u16 PickBestCSPLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidat
 // energy is computed). Required: a candidate the test refuses is not accepted. Not required:
 // the best candidate that passes is applied, and only when none passes the best of the
 // others. The model builder tests that the loop leaves no two heavy atoms too close.
+// With a cost (computed for each accepted candidate, its loop placed), the accepted candidate of
+// lowest cost is applied, the energy and then the clashes breaking ties: the model builder's
+// repair of close contacts takes the loop that moves the residues it rebuilds least.
 using LoopCandidateTest = std::function<bool(i16 layer, u16 first, u16 span)>;
+using LoopCandidateCost = std::function<f64(i16 layer, u16 first, u16 span)>;
 u16 PickBestCSPLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidates,
-                    const LoopCandidateTest &test, bool required = true);
+                    const LoopCandidateTest &test, bool required = true,
+                    const LoopCandidateCost &cost = {});
 
 // The solution line of a systematic list.
 std::string LoopSolutionLine(f64 closureDeviation, const u16 *pairIndex, u16 span);

@@ -163,6 +163,35 @@ TEST_P(CloseContacts, AModelHoldsNoTwoHeavyAtomsCloserThanTwoAngstroms) {
                       << k.distance << " A";
 }
 
+// The close-contact repair tells the residues a loop built by the unknown B-factor (99.99)
+// a loop gives their atoms. A B-factor of 99.99 read from a file never reaches a model
+// residue: the builder gives every target atom the unknown B-factor and the residues copied
+// from a template 50.00 (divided among the templates). Both entries here carry 99.99 on
+// every atom, as a file written so would give; the cytochrome pair has no break or gap, so
+// every residue is a copy and none may read as loop-built.
+TEST_F(CloseContacts, AFilesUnknownBFactorNeverMarksACopiedResidueAsLoopBuilt) {
+    i16 tpl = -1, raw = -1;
+    ASSERT_TRUE(LoadPair(Fixture("modelbuild/d1m60a_.pdb.gz"), Fixture("modelbuild/d1cih__.pdb.gz"),
+                         &tpl, &raw));
+    for (const i16 l : {tpl, raw})
+        for (u32 g = 0; g < PDB[l].nbGroups; ++g)
+            for (u32 s = 0; PDB[l].atoms[g] && s < PDB[l].groups[g]->atomCount; ++s)
+                PDB[l].atoms[g][s].bfactor = kBfactorUnknown;
+    UseInstalledFolders();
+    gBuildInsertedLoopsModel = 1;
+    gBuildDeletetedLoopsModel = 1;
+    ASSERT_EQ(AverageBackbone(static_cast<u16>(tpl), static_cast<u16>(raw)), 0);
+    u32 copies = 0;
+    for (u32 g = 0; g < PDB[raw].nbGroups; ++g) {
+        const GroupRecord *G = PDB[raw].groups[g];
+        if (!IsAminoAcidKind(G->kind) || (G->flags & (kGroupHHT | kGroupOXT)) || !Defined(G, 1))
+            continue;
+        ++copies;
+        EXPECT_EQ(PDB[raw].atoms[g][1].bfactor, 5000) << G->name << G->resNum;
+    }
+    EXPECT_GE(copies, 100u);
+}
+
 // The backbone against backbone contacts no side chain clears, on a lactate/malate
 // dehydrogenase pair (1civ_A, 34 % identical, on 1b8p_A; both entries of the public data):
 // built the user's way with both loop options, the model held the ring of PRO 283 0.68 A

@@ -138,6 +138,54 @@ TEST_F(ModelLoops, BreaksAndGapsOfARealChainAreClosed) {
 namespace ormex::align_test {
 namespace {
 
+// The loops the close-contact repair chooses from: each placement's least moving loop, the
+// least moving first, and the layer as it was afterwards. Each loop, applied, moves no CA
+// outside its own residues (spans of 3 to 7 covering residues 70 and 71), its cost is the summed
+// squared displacement of the CA atoms measured here anew, and its peptide bonds are closed.
+TEST_F(ModelLoops, TheRepairsLoopsComeLeastMovingFirstAndLeaveTheLayerAsItWas) {
+    ASSERT_GE(LoadEntry(Fixture("pdb/1hel.pdb.gz")), 1);
+    const i16 l = nbLayer;
+    while (PDB[l].nbGroups && !IsAminoAcidKind(PDB[l].groups[PDB[l].nbGroups - 1]->kind))
+        DeleteFragment(l, static_cast<u16>(PDB[l].nbGroups - 1), 1, 0);
+    const u32 n = PDB[l].nbGroups;
+    std::vector<std::vector<f64>> before(n);
+    for (u32 g = 0; g < n; ++g) {
+        const GroupRecord *G = PDB[l].groups[g];
+        before[g].assign(G->coords()[0], G->coords()[0] + 3u * G->atomCount);
+    }
+    const u16 a = static_cast<u16>(IndexOf(l, 70)), b = static_cast<u16>(IndexOf(l, 71));
+    const std::vector<RepairLoop> loops = LoopsAround(l, a, b, [](i16, u16, u16) { return true; });
+    ASSERT_GE(loops.size(), 2u);
+    for (u32 g = 0; g < n; ++g) {
+        const GroupRecord *G = PDB[l].groups[g];
+        EXPECT_EQ(std::vector<f64>(G->coords()[0], G->coords()[0] + 3u * G->atomCount), before[g])
+            << G->name << G->resNum;
+    }
+    const SavedGroups layer(l, 0, n - 1);
+    for (std::size_t k = 0; k < loops.size(); ++k) {
+        if (k) {
+            EXPECT_LE(loops[k - 1].moved, loops[k].moved);
+        }
+        loops[k].chain.RestoreWithFlags();
+        f64 moved = 0;
+        for (u32 g = 0; g < n; ++g) {
+            if (PDB[l].groups[g]->atomCount < 2) continue; // the terminal OXT
+            const f64 d = Distance(PDB[l].groups[g]->coords()[1], &before[g][3]);
+            moved += d * d;
+            if (g < a - 4u || g > b + 4u) {
+                EXPECT_EQ(d, 0.0) << "loop " << k << ", group " << g;
+            }
+        }
+        EXPECT_NEAR(loops[k].moved, moved, 1e-9) << "loop " << k;
+        EXPECT_GT(loops[k].moved, 0.0);
+        for (u32 g = a - 5u; g <= b + 4u; ++g)
+            EXPECT_NEAR(Distance(PDB[l].groups[g]->coords()[2], PDB[l].groups[g + 1]->coords()[0]),
+                        1.33, 0.1)
+                << "loop " << k << ", peptide after group " << g;
+        layer.RestoreWithFlags();
+    }
+}
+
 TEST(ModelLoopCandidates, TheBestPartOfTheScoreRangeAmongFewClashesIsTaken) {
     struct Case {
         std::vector<std::pair<i16, f32>> candidates; // clashes, score

@@ -3,6 +3,7 @@
 // the "#LOOP" list and its header check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <set>
 
@@ -517,6 +518,40 @@ TEST_F(LoopPickTest, HeavyAtomsOfALoopCloserThanTwoAngstromAreCounted) {
     for (int k = 0; k < 3; ++k)
         last->coords()[2][k] = next->coords()[4][k] + (k == 0 ? 0.5 : 0.0);
     EXPECT_GE(LoopCloseContactCount(l, first, span), 1u);
+}
+
+// With a cost, the accepted candidate of lowest cost is applied: here the summed squared
+// displacement of the loop's CA atoms from the crystal's, measured for every accepted candidate
+// and again on the loop applied.
+TEST_F(LoopPickTest, ACostPicksTheAcceptedCandidateOfLowestCost) {
+    const i16 l = Load("1hel.pdb.gz");
+    const u16 first = 99, span = 5;
+    std::vector<std::vector<f64>> crystal;
+    for (u32 g = first + 1u; g < first + span; ++g)
+        crystal.emplace_back(PDB[l].groups[g]->coords()[1], PDB[l].groups[g]->coords()[1] + 3);
+    const auto moved = [&](i16 layer, u16 from, u16 n) {
+        f64 sum = 0;
+        for (u32 g = from + 1u; g < static_cast<u32>(from) + n; ++g)
+            for (int k = 0; k < 3; ++k) {
+                const f64 d = PDB[layer].groups[g]->coords()[1][k] - crystal[g - from - 1][k];
+                sum += d * d;
+            }
+        return sum;
+    };
+    std::vector<f64> costs;
+    SetLoopAnchorPhiKept(true);
+    std::vector<LoopAngleCandidate> c(500);
+    ASSERT_GT(BuildLoop(l, first, span, c.data(), 500, 0, 0), 0u);
+    ASSERT_EQ(PickBestCSPLoop(l, first, span, c.data(), LoopCandidateTest{}, true,
+                              [&](i16 layer, u16 from, u16 n) {
+                                  costs.push_back(moved(layer, from, n));
+                                  return costs.back();
+                              }),
+              0);
+    ASSERT_GE(costs.size(), 2u);
+    const f64 lowest = *std::min_element(costs.begin(), costs.end());
+    EXPECT_LT(lowest, *std::max_element(costs.begin(), costs.end()));
+    EXPECT_NEAR(moved(l, first, span), lowest, 1e-9);
 }
 
 TEST_F(LoopPickTest, NoSolutionPicksNothing) {
