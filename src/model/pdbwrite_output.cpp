@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -278,8 +279,10 @@ void WriteConectLines(std::string &out, i16 layer, u8 allGroups) {
 // save holds one block in memory whatever the size of the layer. (A buffer of the whole
 // text, grown by doubling, was copied at each doubling into pages the kernel had to hand
 // out afresh: past glibc's largest mmap threshold, 32 MiB, every save paid for new pages,
-// and saving grew faster than the atoms.)
-constexpr std::size_t kSpillBytes = 1 << 20;
+// and saving grew faster than the atoms. A block of 1 MiB was 256 fresh pages to touch, a
+// quarter of the page faults of a run that opens and saves one entry; 64 KiB is 16, for 16
+// writes per MiB of text.)
+constexpr std::size_t kSpillBytes = 64 << 10;
 
 struct AtomWriter {
     AtomWriter(std::string &o, u16 f, u32 firstSerial, StagedAppend &s)
@@ -333,17 +336,22 @@ struct AtomWriter {
         return true;
     }
 
+    // One line of an atom that can be written (a refused or unplaced one adds nothing);
+    // occupancy and B-factor in hundredths.
+    void Line(const char *record, const char name[4], const std::string &res, char chain,
+              int resNum, char ins, const f64 p[3], u16 occupancy, u16 bfactor, const char *tail) {
+        if (!Writable(name, res, chain, resNum, p) || HasNoAtomLine(p)) return;
+        const char columns[4] = {NameChar(name, 0), NameChar(name, 1), NameChar(name, 2),
+                                 NameChar(name, 3)};
+        AppendAtomLine(out, record, FormatSerial(serial).c_str(), columns, res.c_str(), chain,
+                       resNum, ins, p, occupancy / 100.0, bfactor / 100.0, tail);
+        ++serial;
+    }
+
     void AtomLine(const char *record, const char name[4], const std::string &res, char chain,
                   int resNum, char ins, const f64 p[3], u16 occupancy, u16 bfactor) {
-        if (!Writable(name, res, chain, resNum, p) || HasNoAtomLine(p)) return;
-        const f64 x = p[0], y = p[1], z = p[2];
-        const f64 occ = occupancy / 100.0;
-        const char *tail = flavour == 0 ? "" : "      X ";
-        AppendFormat(out, "%s%5s %c%c%c%c %3s %c%4d%c   %8.3f%8.3f%8.3f %5.2f%6.2f%s\n", record,
-                     FormatSerial(serial).c_str(), NameChar(name, 0), NameChar(name, 1),
-                     NameChar(name, 2), NameChar(name, 3), res.c_str(), chain, resNum, ins, x, y, z,
-                     occ, bfactor / 100.0, tail);
-        ++serial;
+        Line(record, name, res, chain, resNum, ins, p, occupancy, bfactor,
+             flavour == 0 ? "" : "      X ");
     }
 
     // A hydrogen-table line; ins is the insertion code of its residue, so that it comes back
@@ -351,12 +359,7 @@ struct AtomWriter {
     void HydrogenLine(const char name[4], const std::string &res, char chain, int resNum, char ins,
                       f64 x, f64 y, f64 z, u16 occupancy, u16 bfactor) {
         const f64 p[3] = {x, y, z};
-        if (!Writable(name, res, chain, resNum, p) || HasNoAtomLine(p)) return;
-        AppendFormat(out, "ATOM  %5s %c%c%c%c %3s %c%4d%c   %8.3f%8.3f%8.3f %5.2f%6.2f\n",
-                     FormatSerial(serial).c_str(), NameChar(name, 0), NameChar(name, 1),
-                     NameChar(name, 2), NameChar(name, 3), res.c_str(), chain, resNum,
-                     InsertionColumn(ins), x, y, z, occupancy / 100.0, bfactor / 100.0);
-        ++serial;
+        Line("ATOM  ", name, res, chain, resNum, InsertionColumn(ins), p, occupancy, bfactor, "");
     }
 
     void Layer(i16 layer, u8 allGroups, LongJob &job) {
@@ -488,6 +491,53 @@ bool AssembleMergedFile(std::string &out, const std::string &mergePath) {
 }
 
 } // namespace
+
+namespace {
+
+// Appends text (n characters) right-justified in width columns, as printf's "%*s".
+void AppendRight(std::string &out, const char *text, std::size_t n, std::size_t width) {
+    if (n < width) out.append(width - n, ' ');
+    out.append(text, n);
+}
+
+} // namespace
+
+void AppendFixedField(std::string &out, f64 v, int width, int precision) {
+    // std::to_chars with a precision writes what printf writes in the "C" locale; room for
+    // the longest finite double (309 digits before the point) at the precisions used here.
+    char text[352];
+    const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, precision);
+    if (r.ec != std::errc{} || width < 0) {
+        AppendFormat(out, "%*.*f", width, precision, v);
+        return;
+    }
+    AppendRight(out, text, static_cast<std::size_t>(r.ptr - text), static_cast<std::size_t>(width));
+}
+
+void AppendAtomLine(std::string &out, const char *record, const char *serial, const char name[4],
+                    const char *res, char chain, int resNum, char ins, const f64 p[3],
+                    f64 occupancy, f64 bfactor, const char *tail) {
+    out += record;
+    AppendRight(out, serial, std::strlen(serial), 5);
+    out += ' ';
+    out.append(name, 4);
+    out += ' ';
+    AppendRight(out, res, std::strlen(res), 3);
+    out += ' ';
+    out += chain;
+    char number[16];
+    const auto r = std::to_chars(number, number + sizeof number, resNum);
+    AppendRight(out, number, static_cast<std::size_t>(r.ptr - number), 4);
+    out += ins;
+    out.append(3, ' ');
+    for (int k = 0; k < 3; ++k)
+        AppendFixedField(out, p[k], 8, 3);
+    out += ' ';
+    AppendFixedField(out, occupancy, 5, 2);
+    AppendFixedField(out, bfactor, 6, 2);
+    out += tail;
+    out += '\n';
+}
 
 std::string FormatSerial(u32 serial) {
     char buf[16];
