@@ -4,11 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/alerts.h"
 #include "core/fileutil.h"
@@ -31,6 +35,10 @@
 #include "platform/platform.h"
 #include "settings/settings.h"
 
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25 // Linux 6.1; an older kernel refuses it
+#endif
+
 namespace ormex {
 
 i16 gNbNMRLoaded = 0;
@@ -38,6 +46,79 @@ u8 gLoadRawSeqFlag = 0;
 i32 gHeaderFileCounter = 1;
 
 namespace {
+
+// Room in the heap for the groups of a layer about to be read, on huge pages where the
+// kernel gives them. Each group's block and atom array is a malloc block of its own (the
+// teardown and the editing code free and grow them one by one), made one after the other
+// from the top of the heap, whose fresh pages the kernel hands out one 4 KiB page at a time
+// on first touch: on a virtual machine that was half of the page faults of a run that opens
+// and saves one entry, each dear. So, before the first atom, the heap is grown by blocks
+// below the C library's smallest size for blocks of their own (128 KiB: these come from the
+// heap) until it holds about as much as the layer's groups will take (four times the bytes
+// left to read, at most 32 MiB); a small block after them keeps the top of the heap from
+// taking them back. Their whole 2 MiB spans are offered for huge pages and collapsed into
+// them (a hint: without huge pages, or on a kernel without the call, nothing changes), the
+// blocks before the first span are held while the layer is read, and the others are given
+// back: the groups are then made in the spans. Every block stays a malloc block; at the
+// end the held ones and the small one are given back, and what the layer did not use
+// returns to the top of the heap.
+class GroupHeapRoom {
+  public:
+    explicit GroupHeapRoom(u64 bytesToRead) {
+        constexpr std::size_t kHuge = std::size_t{2} << 20;
+        constexpr std::size_t kPiece = std::size_t{120} << 10;
+        constexpr u64 kMost = u64{32} << 20;
+        const u64 bytes = std::min(bytesToRead * 4, kMost);
+        if (bytes < 2 * kHuge) return;
+        std::vector<char *> pieces;
+        pieces.reserve(static_cast<std::size_t>(bytes / kPiece) + 1);
+        for (u64 got = 0; got < bytes; got += kPiece) {
+            auto *piece = static_cast<char *>(std::malloc(kPiece));
+            if (!piece) break;
+            pieces.push_back(piece);
+        }
+        fence_ = std::malloc(4096);
+        // The last run of pieces made one after the other, from the top of the heap (the
+        // first ones may have filled holes lower down).
+        std::size_t run = pieces.empty() ? 0 : pieces.size() - 1;
+        while (run > 0 && pieces[run - 1] < pieces[run] &&
+               pieces[run] - pieces[run - 1] <= static_cast<std::ptrdiff_t>(kPiece + 64))
+            --run;
+        std::uintptr_t start = 0;
+        if (!pieces.empty()) {
+            const auto low = reinterpret_cast<std::uintptr_t>(pieces[run]);
+            const auto high = reinterpret_cast<std::uintptr_t>(pieces.back()) + kPiece;
+            start = (low + kHuge - 1) / kHuge * kHuge;
+            const std::uintptr_t end = high / kHuge * kHuge;
+            if (end > start) {
+                void *span = reinterpret_cast<void *>(start);
+                if (madvise(span, end - start, MADV_HUGEPAGE) == 0)
+                    madvise(span, end - start, MADV_COLLAPSE);
+            } else {
+                start = 0;
+            }
+        }
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const bool beforeSpans = start != 0 && i >= run &&
+                                     reinterpret_cast<std::uintptr_t>(pieces[i]) + kPiece <= start;
+            if (beforeSpans)
+                held_.push_back(pieces[i]);
+            else
+                std::free(pieces[i]);
+        }
+    }
+    ~GroupHeapRoom() {
+        for (char *piece : held_)
+            std::free(piece);
+        std::free(fence_);
+    }
+    GroupHeapRoom(const GroupHeapRoom &) = delete;
+    GroupHeapRoom &operator=(const GroupHeapRoom &) = delete;
+
+  private:
+    std::vector<char *> held_;
+    void *fence_ = nullptr;
+};
 // Group flags of new amino acids; kept from one load to the next when the display style
 // is not one of the four known ones.
 u32 gLoadDisplayFlags = 0x1;
@@ -238,6 +319,11 @@ i32 processFile(u8 interactive) {
     // A scripted load shows no window; a quit signal stops either at once.
     LongJob job(5, interactive != 0);
     f64 read = 0; // bytes read, taken every 1,024 lines for the bar
+    // Made at the first atom of the first layer read from a file, unless a model record came
+    // first (the layers that follow, and the models of a file of several, are not sized from
+    // what is left to read).
+    std::optional<GroupHeapRoom> room;
+    bool modelRecord = false;
     for (u32 lines = 0;; ++lines) {
         if ((lines & 1023) == 0) {
             const long pos = std::ftell(R.file);
@@ -255,7 +341,14 @@ i32 processFile(u8 interactive) {
             std::fputc('\n', R.headerFile);
         }
         if (Starts(line, "SOURCE")) ReadSourceRecord(L, line);
+        if (Starts(line, "MODEL")) modelRecord = true;
         if (Starts(line, "ATOM") || Starts(line, "HETATM")) {
+            if (!room && !modelRecord && R.fromFileStart && L.nbGroups == 0) {
+                const long pos = std::ftell(R.file);
+                room.emplace(pos >= 0 && static_cast<u64>(pos) < R.fileSize
+                                 ? R.fileSize - static_cast<u64>(pos)
+                                 : 0);
+            }
             if (ReadResidueRecord() == -1) return -1;
             if (R.atEnd) return 1;
             continue;
@@ -462,6 +555,7 @@ i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOff
         sequences = true;
     }
     const u32 startOffset = fileOffset ? *fileOffset : 0;
+    R.fromFileStart = startOffset == 0;
     std::clearerr(f);
     std::fseek(f, static_cast<long>(startOffset), SEEK_SET);
     const bool continuesSequences = sequences && startOffset != 0;
