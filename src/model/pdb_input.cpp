@@ -54,12 +54,12 @@ namespace {
 // on first touch: on a virtual machine that was half of the page faults of a run that opens
 // and saves one entry, each dear. So, before the first atom, the heap is grown by blocks
 // below the C library's smallest size for blocks of their own (128 KiB: these come from the
-// heap) until it holds about as much as the layer's groups will take (four times the bytes
-// left to read, at most 32 MiB); a small block after them keeps the top of the heap from
-// taking them back. Their whole 2 MiB spans are offered for huge pages and collapsed into
-// them (a hint: without huge pages, or on a kernel without the call, nothing changes), the
-// blocks before the first span are held while the layer is read, and the others are given
-// back: the groups are then made in the spans. Every block stays a malloc block; at the
+// heap) until it holds whole 2 MiB spans for what the layer's groups will take (twice the
+// bytes left to read, at most 32 MiB); a small block after them keeps the top of the heap
+// from taking them back. The spans are offered for huge pages and collapsed into them (a
+// hint: without huge pages, or on a kernel without the call, nothing changes), the
+// blocks before them or elsewhere are held while the layer is read, and the others are
+// given back: the groups are then made in the spans. Every block stays a malloc block; at the
 // end the held ones and the small one are given back, and what the layer did not use
 // returns to the top of the heap.
 class GroupHeapRoom {
@@ -68,43 +68,46 @@ class GroupHeapRoom {
         constexpr std::size_t kHuge = std::size_t{2} << 20;
         constexpr std::size_t kPiece = std::size_t{120} << 10;
         constexpr u64 kMost = u64{32} << 20;
-        const u64 bytes = std::min(bytesToRead * 4, kMost);
-        if (bytes < 2 * kHuge) return;
+        // A layer's groups take about twice the text they are read from (1.9 times for an
+        // entry without hydrogens, less with them, more for waters).
+        const u64 want = std::min(bytesToRead * 2, kMost);
+        if (want < kHuge) return;
+        // Pieces until the last run of them made one after the other (from the top of the
+        // heap; the first ones may fill holes lower down) holds whole spans for `want`.
         std::vector<char *> pieces;
-        pieces.reserve(static_cast<std::size_t>(bytes / kPiece) + 1);
-        for (u64 got = 0; got < bytes; got += kPiece) {
+        std::size_t run = 0;
+        std::uintptr_t start = 0, end = 0;
+        // (A run of want plus the part before the first span is enough; pieces that fill
+        // holes count too, and with no run at all, as under another allocator, the room is
+        // given up.)
+        const std::size_t most = static_cast<std::size_t>((want + 2 * kHuge) / kPiece) + 2;
+        while (pieces.size() < 2 * most && pieces.size() - run < most) {
             auto *piece = static_cast<char *>(std::malloc(kPiece));
             if (!piece) break;
             pieces.push_back(piece);
+            const std::size_t last = pieces.size() - 1;
+            if (last == 0 || piece < pieces[last - 1] ||
+                piece - pieces[last - 1] > static_cast<std::ptrdiff_t>(kPiece + 64))
+                run = last;
+            start = (reinterpret_cast<std::uintptr_t>(pieces[run]) + kHuge - 1) / kHuge * kHuge;
+            end = (reinterpret_cast<std::uintptr_t>(piece) + kPiece) / kHuge * kHuge;
+            if (end > start && end - start >= want) break;
         }
         fence_ = std::malloc(4096);
-        // The last run of pieces made one after the other, from the top of the heap (the
-        // first ones may have filled holes lower down).
-        std::size_t run = pieces.empty() ? 0 : pieces.size() - 1;
-        while (run > 0 && pieces[run - 1] < pieces[run] &&
-               pieces[run] - pieces[run - 1] <= static_cast<std::ptrdiff_t>(kPiece + 64))
-            --run;
-        std::uintptr_t start = 0;
-        if (!pieces.empty()) {
-            const auto low = reinterpret_cast<std::uintptr_t>(pieces[run]);
-            const auto high = reinterpret_cast<std::uintptr_t>(pieces.back()) + kPiece;
-            start = (low + kHuge - 1) / kHuge * kHuge;
-            const std::uintptr_t end = high / kHuge * kHuge;
-            if (end > start) {
-                void *span = reinterpret_cast<void *>(start);
-                if (madvise(span, end - start, MADV_HUGEPAGE) == 0)
-                    madvise(span, end - start, MADV_COLLAPSE);
-            } else {
-                start = 0;
-            }
+        if (end > start) {
+            void *span = reinterpret_cast<void *>(start);
+            if (madvise(span, end - start, MADV_HUGEPAGE) == 0)
+                madvise(span, end - start, MADV_COLLAPSE);
+        } else {
+            start = 0;
         }
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            const bool beforeSpans = start != 0 && i >= run &&
-                                     reinterpret_cast<std::uintptr_t>(pieces[i]) + kPiece <= start;
-            if (beforeSpans)
-                held_.push_back(pieces[i]);
+        // The pieces not in the spans (before them, or filling holes) are held while the
+        // layer is read, so that its groups are made in the spans.
+        for (char *piece : pieces) {
+            if (start != 0 && reinterpret_cast<std::uintptr_t>(piece) < start)
+                held_.push_back(piece);
             else
-                std::free(pieces[i]);
+                std::free(piece);
         }
     }
     ~GroupHeapRoom() {
@@ -119,6 +122,7 @@ class GroupHeapRoom {
     std::vector<char *> held_;
     void *fence_ = nullptr;
 };
+
 // Group flags of new amino acids; kept from one load to the next when the display style
 // is not one of the four known ones.
 u32 gLoadDisplayFlags = 0x1;

@@ -224,7 +224,8 @@ TEST(FormatSerialTest, DecimalThenHybrid36) {
     struct Case {
         u32 serial;
         const char *text;
-    } cases[] = {{1, "    1"},        {65536, "65536"},   {99999, "99999"},    {100000, "A0000"},
+    } cases[] = {{0, "    0"},        {1, "    1"},       {10, "   10"},       {9999, " 9999"},
+                 {10000, "10000"},    {65536, "65536"},   {99999, "99999"},    {100000, "A0000"},
                  {100001, "A0001"},   {100035, "A000Z"},  {43770015, "ZZZZZ"}, {43770016, "a0000"},
                  {87440031, "zzzzz"}, {87440032, "*****"}};
     for (const Case &c : cases)
@@ -288,9 +289,18 @@ TEST(AppendFixedFieldTest, WritesWhatPrintfWritesOnEdgeValues) {
                          std::numeric_limits<f64>::infinity(),
                          -std::numeric_limits<f64>::infinity(),
                          std::numeric_limits<f64>::quiet_NaN(),
-                         -std::numeric_limits<f64>::quiet_NaN()};
+                         -std::numeric_limits<f64>::quiet_NaN(),
+                         999999999999.9995,
+                         1e12,
+                         -1e12 + 0.0625,
+                         4503599627370495.5,
+                         0.49999999999999994,
+                         -0.5,
+                         1.5,
+                         2.5};
     for (const f64 v : cases)
-        for (const auto &[width, precision] : {std::pair{8, 3}, std::pair{5, 2}, std::pair{6, 2}})
+        for (const auto &[width, precision] :
+             {std::pair{8, 3}, std::pair{5, 2}, std::pair{6, 2}, std::pair{3, 0}, std::pair{0, 1}})
             EXPECT_EQ(Fixed(v, width, precision), Printf(v, width, precision))
                 << std::setprecision(17) << v << " %" << width << "." << precision << "f";
 }
@@ -309,9 +319,12 @@ TEST(AppendFixedFieldTest, WritesWhatPrintfWritesOnRandomValues) {
         case 1:
             v = coordinate(random);
             break;
-        case 2: // a halfway decimal of the third place, and its neighbours
-            v = static_cast<f64>(static_cast<i64>(random() % 20000000) - 10000000) / 1000.0 +
-                0.0005;
+        case 2: // a halfway decimal of the third or second place, and its neighbours
+            v = random() % 2 == 0
+                    ? static_cast<f64>(static_cast<i64>(random() % 20000000) - 10000000) / 1000.0 +
+                          0.0005
+                    : static_cast<f64>(static_cast<i64>(random() % 2000000) - 1000000) / 100.0 +
+                          0.005;
             if (random() % 3 == 1) v = std::nextafter(v, 1e9);
             if (random() % 3 == 2) v = std::nextafter(v, -1e9);
             break;
