@@ -498,61 +498,54 @@ void AppendRight(std::string &out, const char *text, std::size_t n, std::size_t 
 
 // The decimal digits of |v| * 10^precision rounded as printf rounds (to nearest, ties to
 // even on the exact binary value), for |v| below 10^12 and precision 0 to 3; false for
-// anything else (larger, not finite). The product is held exactly as hi + lo (a fused
-// multiply-add gives lo): away from a tie, hi rounds as the exact product does (a
-// half-integer between them would be a nearer double than hi); at a tie of hi, lo's sign
-// decides, and a true tie goes to the even neighbour as nearbyint takes it.
+// anything else (larger, not finite). The product is held exactly as hi + lo (Dekker's
+// product: v split into two halves of 26 bits, each times the scale exact): away from a
+// tie, hi rounds as the exact product does (a half-integer between them would be a nearer
+// double than hi); at a tie of hi, lo's sign decides, and a true tie goes to the even
+// neighbour. (No call of the maths library: its functions are found by the dynamic loader
+// at every start.)
 bool ScaledDigits(f64 v, int precision, u64 &digits) {
     static constexpr f64 kScale[] = {1.0, 10.0, 100.0, 1000.0};
     if (precision < 0 || precision > 3) return false;
-    const f64 a = std::fabs(v);
+    const f64 a = v < 0 ? -v : v;
     if (!(a < 1e12)) return false;
-    const f64 hi = a * kScale[precision];
-    const f64 lo = std::fma(a, kScale[precision], -hi);
-    f64 rounded = std::nearbyint(hi);
-    const f64 below = std::floor(hi);
-    if (hi - below == 0.5 && lo != 0.0) rounded = lo > 0.0 ? below + 1.0 : below;
-    digits = static_cast<u64>(rounded);
+    const f64 scale = kScale[precision];
+    const f64 split = 134217729.0 * a; // 2^27 + 1
+    const f64 high = split - (split - a);
+    const f64 low = a - high;
+    const f64 hi = a * scale;
+    const f64 lo = (high * scale - hi) + low * scale;
+    const u64 whole = static_cast<u64>(hi);
+    const f64 fraction = hi - static_cast<f64>(whole);
+    bool up = fraction > 0.5;
+    if (fraction == 0.5) up = lo > 0.0 || (lo == 0.0 && (whole & 1) != 0);
+    digits = whole + (up ? 1 : 0);
     return true;
 }
 
 } // namespace
 
 void AppendFixedField(std::string &out, f64 v, int width, int precision) {
-    if (width < 0) { // left-justified: not a column of the format
+    u64 digits = 0;
+    if (width < 0 || !ScaledDigits(v, precision, digits)) {
+        // Left-justified, beyond the columns of an atom line, or not finite: printf itself.
         AppendFormat(out, "%*.*f", width, precision, v);
         return;
     }
-    char text[352];
-    std::size_t n = 0;
-    u64 digits = 0;
-    if (ScaledDigits(v, precision, digits)) {
-        // Right to left: the decimals, the point, the whole part, the sign (printf writes
-        // one for every negative value, -0 and those rounded to zero included).
-        char reversed[32];
-        std::size_t k = 0;
-        for (int d = 0; d < precision; ++d, digits /= 10)
-            reversed[k++] = static_cast<char>('0' + digits % 10);
-        if (precision > 0) reversed[k++] = '.';
-        do {
-            reversed[k++] = static_cast<char>('0' + digits % 10);
-            digits /= 10;
-        } while (digits != 0);
-        if (std::signbit(v)) reversed[k++] = '-';
-        while (k > 0)
-            text[n++] = reversed[--k];
-    } else {
-        // std::to_chars with a precision writes what printf writes in the "C" locale; room
-        // for the longest finite double (309 digits before the point) at these precisions.
-        const auto r =
-            std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, precision);
-        if (r.ec != std::errc{}) {
-            AppendFormat(out, "%*.*f", width, precision, v);
-            return;
-        }
-        n = static_cast<std::size_t>(r.ptr - text);
-    }
-    AppendRight(out, text, n, static_cast<std::size_t>(width));
+    // Right to left: the decimals, the point, the whole part, the sign (printf writes one
+    // for every negative value, -0 and those rounded to zero included).
+    char text[32];
+    char *first = text + sizeof text;
+    for (int d = 0; d < precision; ++d, digits /= 10)
+        *--first = static_cast<char>('0' + digits % 10);
+    if (precision > 0) *--first = '.';
+    do {
+        *--first = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    } while (digits != 0);
+    if (std::signbit(v)) *--first = '-';
+    AppendRight(out, first, static_cast<std::size_t>(text + sizeof text - first),
+                static_cast<std::size_t>(width));
 }
 
 void AppendAtomLine(std::string &out, const char *record, const char *serial, const char name[4],

@@ -56,8 +56,9 @@ std::string FormatSerial(u32 serial);
 // Appends v as printf's "%W.Pf" writes it (W = width, P = precision): the number rounded to
 // P decimals as printf rounds (to nearest, ties to even on the exact binary value), a minus
 // sign for every negative value including -0 and those that round to zero ("-0.000"),
-// right-justified in W columns, and wider when it needs more. Without printf: the writer's
-// atom lines take most of a save's time through it.
+// right-justified in W columns, and wider when it needs more. Without printf for the
+// values of an atom line (below 10^12, P at most 3; the others go through printf): the
+// writer's atom lines took most of a save's time through it.
 void AppendFixedField(std::string &out, f64 v, int width, int precision);
 
 // Appends one atom line: record (6 characters, "ATOM  " or "HETATM"), the serial's text in
