@@ -55,7 +55,7 @@ namespace {
 // and saves one entry, each dear. So, before the first atom, the heap is grown by blocks
 // below the C library's smallest size for blocks of their own (128 KiB: these come from the
 // heap) until it holds whole 2 MiB spans for what the layer's groups will take (twice the
-// bytes left to read, at most 32 MiB); a small block after them keeps the top of the heap
+// bytes left to read, at most 128 MiB); a small block after them keeps the top of the heap
 // from taking them back. The spans are offered for huge pages and collapsed into them (a
 // hint: without huge pages, or on a kernel without the call, nothing changes), the
 // blocks before them or elsewhere are held while the layer is read, and the others are
@@ -67,7 +67,7 @@ class GroupHeapRoom {
     explicit GroupHeapRoom(u64 bytesToRead) {
         constexpr std::size_t kHuge = std::size_t{2} << 20;
         constexpr std::size_t kPiece = std::size_t{120} << 10;
-        constexpr u64 kMost = u64{32} << 20;
+        constexpr u64 kMost = u64{128} << 20;
         // A layer's groups take about twice the text they are read from (1.9 times for an
         // entry without hydrogens, less with them, more for waters).
         const u64 want = std::min(bytesToRead * 2, kMost);
