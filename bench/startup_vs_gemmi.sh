@@ -8,10 +8,12 @@
 # the machine). Prints medians of the wall time and of the CPU time (user + system) and the
 # ratios of the medians. Needs the Debian package gemmi. With a second build (OTHER_DIR, e.g.
 # the same tree before a change), the bare start and the open and save of the entry are also
-# run for both builds and /bin/true in turn, round after round, the CPU medians and the page
-# faults of each printed side by side.
+# run for both builds and /bin/true in turn (the open and save with gemmi's convert as well),
+# round after round, the CPU medians and the page faults of each printed side by side.
 #
 #   bench/startup_vs_gemmi.sh BUILD_DIR [ROUNDS] [OTHER_DIR]   (release builds; ROUNDS 11)
+#
+# COPIES="1" in the environment runs only those tilings (default "1 5 20").
 set -euo pipefail
 BUILD=$(readlink -f "${1:?usage: $0 BUILD_DIR [ROUNDS]}")
 ROUNDS=${2:-11}
@@ -25,11 +27,13 @@ command -v gemmi >/dev/null || { echo "gemmi is not installed (apt-get install g
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-/usr/bin/python3 - "$BUILD/bin/ormex" "$ENTRY" "$WORK" "$ROUNDS" "${OTHER:+$OTHER/bin/ormex}" <<'PY'
+/usr/bin/python3 - "$BUILD/bin/ormex" "$ENTRY" "$WORK" "$ROUNDS" "${COPIES:-1 5 20}" \
+    "${OTHER:+$OTHER/bin/ormex}" <<'PY'
 import gzip, os, shutil, statistics, sys, time
 
 program, entry, work, rounds = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
-other = sys.argv[5] if len(sys.argv) > 5 else ""
+copies_run = [int(c) for c in sys.argv[5].split()]
+other = sys.argv[6] if len(sys.argv) > 6 else ""
 gemmi = shutil.which("gemmi")
 
 # The entry's atom lines repeated on a grid of steps of 70 A (or the entry's extent plus
@@ -95,7 +99,7 @@ def single(a):
 print("rounds: %d, entry: %s" % (rounds, os.path.basename(entry)))
 print("%-22s %21s %21s %15s" % ("open + save", "ormex wall / cpu ms", "gemmi wall / cpu ms",
                                 "ratio wall/cpu"))
-for copies in (1, 5, 20):
+for copies in copies_run:
     doc, atoms = tiled(copies)
     mine = [program, "--headless", script(doc, doc + ".ormex.pdb")]
     theirs = [gemmi, "convert", doc, doc + ".gemmi.pdb"]
@@ -112,12 +116,19 @@ w, c = single(["/bin/true"])
 print("%-22s %10.1f / %8.1f" % ("/bin/true", w, c))
 
 if other:
-    # Both builds and /bin/true in turn, the order reversed every round.
+    # Both builds and /bin/true in turn (gemmi too for the open and save), the order
+    # reversed every round.
     doc, _ = tiled(1)
     for label, tail in (("start (no file)", []), ("open + save t1", None)):
         argvs = [[p, "--headless"] + (tail if tail is not None else
                                       [script(doc, doc + ".%d.pdb" % k)])
-                 for k, p in enumerate((program, other))] + [["/bin/true"]]
+                 for k, p in enumerate((program, other))]
+        names = ["this build", "other build"]
+        if tail is None:
+            argvs.append([gemmi, "convert", doc, doc + ".gemmi.pdb"])
+            names.append("gemmi")
+        argvs.append(["/bin/true"])
+        names.append("/bin/true")
         res = [[] for _ in argvs]
         for a in argvs:
             run(a)
@@ -128,5 +139,5 @@ if other:
         print("%-22s %s" % (label, "   ".join(
             "%s: cpu %.1f ms, %d faults" % (name, statistics.median(x[1] for x in r),
                                              statistics.median(x[2] for x in r))
-            for name, r in zip(("this build", "other build", "/bin/true"), res))))
+            for name, r in zip(names, res))))
 PY

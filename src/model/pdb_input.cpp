@@ -4,11 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/alerts.h"
 #include "core/fileutil.h"
@@ -31,6 +35,10 @@
 #include "platform/platform.h"
 #include "settings/settings.h"
 
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25 // Linux 6.1; an older kernel refuses it
+#endif
+
 namespace ormex {
 
 i16 gNbNMRLoaded = 0;
@@ -38,6 +46,83 @@ u8 gLoadRawSeqFlag = 0;
 i32 gHeaderFileCounter = 1;
 
 namespace {
+
+// Room in the heap for the groups of a layer about to be read, on huge pages where the
+// kernel gives them. Each group's block and atom array is a malloc block of its own (the
+// teardown and the editing code free and grow them one by one), made one after the other
+// from the top of the heap, whose fresh pages the kernel hands out one 4 KiB page at a time
+// on first touch: on a virtual machine that was half of the page faults of a run that opens
+// and saves one entry, each dear. So, before the first atom, the heap is grown by blocks
+// below the C library's smallest size for blocks of their own (128 KiB: these come from the
+// heap) until it holds whole 2 MiB spans for what the layer's groups will take (twice the
+// bytes left to read, at most 128 MiB); a small block after them keeps the top of the heap
+// from taking them back. The spans are offered for huge pages and collapsed into them (a
+// hint: without huge pages, or on a kernel without the call, nothing changes), the
+// blocks before them or elsewhere are held while the layer is read, and the others are
+// given back: the groups are then made in the spans. Every block stays a malloc block; at the
+// end the held ones and the small one are given back, and what the layer did not use
+// returns to the top of the heap.
+class GroupHeapRoom {
+  public:
+    explicit GroupHeapRoom(u64 bytesToRead) {
+        constexpr std::size_t kHuge = std::size_t{2} << 20;
+        constexpr std::size_t kPiece = std::size_t{120} << 10;
+        constexpr u64 kMost = u64{128} << 20;
+        // A layer's groups take about twice the text they are read from (1.9 times for an
+        // entry without hydrogens, less with them, more for waters).
+        const u64 want = std::min(bytesToRead * 2, kMost);
+        if (want < kHuge) return;
+        // Pieces until the last run of them made one after the other (from the top of the
+        // heap; the first ones may fill holes lower down) holds whole spans for `want`.
+        std::vector<char *> pieces;
+        std::size_t run = 0;
+        std::uintptr_t start = 0, end = 0;
+        // (A run of want plus the part before the first span is enough; pieces that fill
+        // holes count too, and with no run at all, as under another allocator, the room is
+        // given up.)
+        const std::size_t most = static_cast<std::size_t>((want + 2 * kHuge) / kPiece) + 2;
+        while (pieces.size() < 2 * most && pieces.size() - run < most) {
+            auto *piece = static_cast<char *>(std::malloc(kPiece));
+            if (!piece) break;
+            pieces.push_back(piece);
+            const std::size_t last = pieces.size() - 1;
+            if (last == 0 || piece < pieces[last - 1] ||
+                piece - pieces[last - 1] > static_cast<std::ptrdiff_t>(kPiece + 64))
+                run = last;
+            start = (reinterpret_cast<std::uintptr_t>(pieces[run]) + kHuge - 1) / kHuge * kHuge;
+            end = (reinterpret_cast<std::uintptr_t>(piece) + kPiece) / kHuge * kHuge;
+            if (end > start && end - start >= want) break;
+        }
+        fence_ = std::malloc(4096);
+        if (end > start) {
+            void *span = reinterpret_cast<void *>(start);
+            if (madvise(span, end - start, MADV_HUGEPAGE) == 0)
+                madvise(span, end - start, MADV_COLLAPSE);
+        } else {
+            start = 0;
+        }
+        // The pieces not in the spans (before them, or filling holes) are held while the
+        // layer is read, so that its groups are made in the spans.
+        for (char *piece : pieces) {
+            if (start != 0 && reinterpret_cast<std::uintptr_t>(piece) < start)
+                held_.push_back(piece);
+            else
+                std::free(piece);
+        }
+    }
+    ~GroupHeapRoom() {
+        for (char *piece : held_)
+            std::free(piece);
+        std::free(fence_);
+    }
+    GroupHeapRoom(const GroupHeapRoom &) = delete;
+    GroupHeapRoom &operator=(const GroupHeapRoom &) = delete;
+
+  private:
+    std::vector<char *> held_;
+    void *fence_ = nullptr;
+};
+
 // Group flags of new amino acids; kept from one load to the next when the display style
 // is not one of the four known ones.
 u32 gLoadDisplayFlags = 0x1;
@@ -238,6 +323,11 @@ i32 processFile(u8 interactive) {
     // A scripted load shows no window; a quit signal stops either at once.
     LongJob job(5, interactive != 0);
     f64 read = 0; // bytes read, taken every 1,024 lines for the bar
+    // Made at the first atom of the first layer read from a file, unless a model record came
+    // first (the layers that follow, and the models of a file of several, are not sized from
+    // what is left to read).
+    std::optional<GroupHeapRoom> room;
+    bool modelRecord = false;
     for (u32 lines = 0;; ++lines) {
         if ((lines & 1023) == 0) {
             const long pos = std::ftell(R.file);
@@ -255,7 +345,14 @@ i32 processFile(u8 interactive) {
             std::fputc('\n', R.headerFile);
         }
         if (Starts(line, "SOURCE")) ReadSourceRecord(L, line);
+        if (Starts(line, "MODEL")) modelRecord = true;
         if (Starts(line, "ATOM") || Starts(line, "HETATM")) {
+            if (!room && !modelRecord && R.fromFileStart && L.nbGroups == 0) {
+                const long pos = std::ftell(R.file);
+                room.emplace(pos >= 0 && static_cast<u64>(pos) < R.fileSize
+                                 ? R.fileSize - static_cast<u64>(pos)
+                                 : 0);
+            }
             if (ReadResidueRecord() == -1) return -1;
             if (R.atEnd) return 1;
             continue;
@@ -462,6 +559,7 @@ i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOff
         sequences = true;
     }
     const u32 startOffset = fileOffset ? *fileOffset : 0;
+    R.fromFileStart = startOffset == 0;
     std::clearerr(f);
     std::fseek(f, static_cast<long>(startOffset), SEEK_SET);
     const bool continuesSequences = sequences && startOffset != 0;

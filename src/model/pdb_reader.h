@@ -59,6 +59,7 @@ struct PdbReaderState {
     };
     std::vector<LogKind> logKinds;
     u32 fileSize = 0;
+    bool fromFileStart = false; // this layer is the first read from its file
     bool batch = false;
     u32 displayFlags = 0x1; // group flags of new amino acids (load display style)
     char linbuf[1024] = {};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -278,8 +279,10 @@ void WriteConectLines(std::string &out, i16 layer, u8 allGroups) {
 // save holds one block in memory whatever the size of the layer. (A buffer of the whole
 // text, grown by doubling, was copied at each doubling into pages the kernel had to hand
 // out afresh: past glibc's largest mmap threshold, 32 MiB, every save paid for new pages,
-// and saving grew faster than the atoms.)
-constexpr std::size_t kSpillBytes = 1 << 20;
+// and saving grew faster than the atoms. A block of 1 MiB was 256 fresh pages to touch, a
+// quarter of the page faults of a run that opens and saves one entry; 64 KiB is 16, for 16
+// writes per MiB of text.)
+constexpr std::size_t kSpillBytes = 64 << 10;
 
 struct AtomWriter {
     AtomWriter(std::string &o, u16 f, u32 firstSerial, StagedAppend &s)
@@ -333,17 +336,22 @@ struct AtomWriter {
         return true;
     }
 
+    // One line of an atom that can be written (a refused or unplaced one adds nothing);
+    // occupancy and B-factor in hundredths.
+    void Line(const char *record, const char name[4], const std::string &res, char chain,
+              int resNum, char ins, const f64 p[3], u16 occupancy, u16 bfactor, const char *tail) {
+        if (!Writable(name, res, chain, resNum, p) || HasNoAtomLine(p)) return;
+        const char columns[4] = {NameChar(name, 0), NameChar(name, 1), NameChar(name, 2),
+                                 NameChar(name, 3)};
+        AppendAtomLine(out, record, FormatSerial(serial).c_str(), columns, res.c_str(), chain,
+                       resNum, ins, p, occupancy / 100.0, bfactor / 100.0, tail);
+        ++serial;
+    }
+
     void AtomLine(const char *record, const char name[4], const std::string &res, char chain,
                   int resNum, char ins, const f64 p[3], u16 occupancy, u16 bfactor) {
-        if (!Writable(name, res, chain, resNum, p) || HasNoAtomLine(p)) return;
-        const f64 x = p[0], y = p[1], z = p[2];
-        const f64 occ = occupancy / 100.0;
-        const char *tail = flavour == 0 ? "" : "      X ";
-        AppendFormat(out, "%s%5s %c%c%c%c %3s %c%4d%c   %8.3f%8.3f%8.3f %5.2f%6.2f%s\n", record,
-                     FormatSerial(serial).c_str(), NameChar(name, 0), NameChar(name, 1),
-                     NameChar(name, 2), NameChar(name, 3), res.c_str(), chain, resNum, ins, x, y, z,
-                     occ, bfactor / 100.0, tail);
-        ++serial;
+        Line(record, name, res, chain, resNum, ins, p, occupancy, bfactor,
+             flavour == 0 ? "" : "      X ");
     }
 
     // A hydrogen-table line; ins is the insertion code of its residue, so that it comes back
@@ -351,12 +359,7 @@ struct AtomWriter {
     void HydrogenLine(const char name[4], const std::string &res, char chain, int resNum, char ins,
                       f64 x, f64 y, f64 z, u16 occupancy, u16 bfactor) {
         const f64 p[3] = {x, y, z};
-        if (!Writable(name, res, chain, resNum, p) || HasNoAtomLine(p)) return;
-        AppendFormat(out, "ATOM  %5s %c%c%c%c %3s %c%4d%c   %8.3f%8.3f%8.3f %5.2f%6.2f\n",
-                     FormatSerial(serial).c_str(), NameChar(name, 0), NameChar(name, 1),
-                     NameChar(name, 2), NameChar(name, 3), res.c_str(), chain, resNum,
-                     InsertionColumn(ins), x, y, z, occupancy / 100.0, bfactor / 100.0);
-        ++serial;
+        Line("ATOM  ", name, res, chain, resNum, InsertionColumn(ins), p, occupancy, bfactor, "");
     }
 
     void Layer(i16 layer, u8 allGroups, LongJob &job) {
@@ -487,13 +490,96 @@ bool AssembleMergedFile(std::string &out, const std::string &mergePath) {
     return true;
 }
 
+// Appends text (n characters) right-justified in width columns, as printf's "%*s".
+void AppendRight(std::string &out, const char *text, std::size_t n, std::size_t width) {
+    if (n < width) out.append(width - n, ' ');
+    out.append(text, n);
+}
+
+// The decimal digits of |v| * 10^precision rounded as printf rounds (to nearest, ties to
+// even on the exact binary value), for |v| below 10^12 and precision 0 to 3; false for
+// anything else (larger, not finite). The product is held exactly as hi + lo (Dekker's
+// product: v split into two halves of 26 bits, each times the scale exact): away from a
+// tie, hi rounds as the exact product does (a half-integer between them would be a nearer
+// double than hi); at a tie of hi, lo's sign decides, and a true tie goes to the even
+// neighbour. (No call of the maths library: its functions are found by the dynamic loader
+// at every start.)
+bool ScaledDigits(f64 v, int precision, u64 &digits) {
+    static constexpr f64 kScale[] = {1.0, 10.0, 100.0, 1000.0};
+    if (precision < 0 || precision > 3) return false;
+    const f64 a = v < 0 ? -v : v;
+    if (!(a < 1e12)) return false;
+    const f64 scale = kScale[precision];
+    const f64 split = 134217729.0 * a; // 2^27 + 1
+    const f64 high = split - (split - a);
+    const f64 low = a - high;
+    const f64 hi = a * scale;
+    const f64 lo = (high * scale - hi) + low * scale;
+    const u64 whole = static_cast<u64>(hi);
+    const f64 fraction = hi - static_cast<f64>(whole);
+    bool up = fraction > 0.5;
+    if (fraction == 0.5) up = lo > 0.0 || (lo == 0.0 && (whole & 1) != 0);
+    digits = whole + (up ? 1 : 0);
+    return true;
+}
+
 } // namespace
+
+void AppendFixedField(std::string &out, f64 v, int width, int precision) {
+    u64 digits = 0;
+    if (width < 0 || !ScaledDigits(v, precision, digits)) {
+        // Left-justified, beyond the columns of an atom line, or not finite: printf itself.
+        AppendFormat(out, "%*.*f", width, precision, v);
+        return;
+    }
+    // Right to left: the decimals, the point, the whole part, the sign (printf writes one
+    // for every negative value, -0 and those rounded to zero included).
+    char text[32];
+    char *first = text + sizeof text;
+    for (int d = 0; d < precision; ++d, digits /= 10)
+        *--first = static_cast<char>('0' + digits % 10);
+    if (precision > 0) *--first = '.';
+    do {
+        *--first = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    } while (digits != 0);
+    if (std::signbit(v)) *--first = '-';
+    AppendRight(out, first, static_cast<std::size_t>(text + sizeof text - first),
+                static_cast<std::size_t>(width));
+}
+
+void AppendAtomLine(std::string &out, const char *record, const char *serial, const char name[4],
+                    const char *res, char chain, int resNum, char ins, const f64 p[3],
+                    f64 occupancy, f64 bfactor, const char *tail) {
+    out += record;
+    AppendRight(out, serial, std::strlen(serial), 5);
+    out += ' ';
+    out.append(name, 4);
+    out += ' ';
+    AppendRight(out, res, std::strlen(res), 3);
+    out += ' ';
+    out += chain;
+    char number[16];
+    const auto r = std::to_chars(number, number + sizeof number, resNum);
+    AppendRight(out, number, static_cast<std::size_t>(r.ptr - number), 4);
+    out += ins;
+    out.append(3, ' ');
+    for (int k = 0; k < 3; ++k)
+        AppendFixedField(out, p[k], 8, 3);
+    out += ' ';
+    AppendFixedField(out, occupancy, 5, 2);
+    AppendFixedField(out, bfactor, 6, 2);
+    out += tail;
+    out += '\n';
+}
 
 std::string FormatSerial(u32 serial) {
     char buf[16];
-    if (serial <= 99999) {
-        std::snprintf(buf, sizeof buf, "%5u", static_cast<unsigned>(serial));
-        return buf;
+    if (serial <= 99999) { // "%5u"
+        const auto r = std::to_chars(buf, buf + sizeof buf, serial);
+        std::string text(5 - static_cast<std::size_t>(r.ptr - buf), ' ');
+        text.append(buf, r.ptr);
+        return text;
     }
     static const char kUpper[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     static const char kLower[] = "0123456789abcdefghijklmnopqrstuvwxyz";

@@ -53,4 +53,22 @@ bool EndPdbOutputBatch(bool commit);
 // atom whatever the size of the file. Serials beyond the hybrid-36 range print as "*****".
 std::string FormatSerial(u32 serial);
 
+// Appends v as printf's "%W.Pf" writes it (W = width, P = precision): the number rounded to
+// P decimals as printf rounds (to nearest, ties to even on the exact binary value), a minus
+// sign for every negative value including -0 and those that round to zero ("-0.000"),
+// right-justified in W columns, and wider when it needs more. Without printf for the
+// values of an atom line (below 10^12, P at most 3; the others go through printf): the
+// writer's atom lines took most of a save's time through it.
+void AppendFixedField(std::string &out, f64 v, int width, int precision);
+
+// Appends one atom line: record (6 characters, "ATOM  " or "HETATM"), the serial's text in
+// five columns (FormatSerial), the four name columns as given, the residue name in three
+// columns, the chain, the residue number in four, the insertion column, x y z as "%8.3f",
+// occupancy as "%5.2f" and B-factor as "%6.2f" (a blank between them), tail, newline: the
+// text of printf's "%s%5s %c%c%c%c %3s %c%4d%c   %8.3f%8.3f%8.3f %5.2f%6.2f%s\n", byte for
+// byte, wider fields included.
+void AppendAtomLine(std::string &out, const char *record, const char *serial, const char name[4],
+                    const char *res, char chain, int resNum, char ins, const f64 p[3],
+                    f64 occupancy, f64 bfactor, const char *tail);
+
 } // namespace ormex

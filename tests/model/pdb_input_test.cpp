@@ -2,9 +2,11 @@
 // limit, and a golden dump of a small hand-made entry.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,28 @@ TEST_F(InputTest, CompressedEntryLoads) {
     for (u32 g = 0; g + 1 < 76; ++g)
         EXPECT_TRUE(L.groups[g]->flags & kGroupBondedNext) << g;
     EXPECT_GT(DetectHbond(0), 50u);
+}
+
+// An entry of more than a mebibyte is read into room made for its groups beforehand (on huge
+// pages where there are any); the same entry as the one model of a file of models is read
+// without. Both layers are the same, group for group and atom for atom.
+TEST_F(InputTest, ALargeEntryReadsTheSameIntoRoomMadeForItsGroups) {
+    const std::string command = "gzip -dc '" + std::string(ORMEX_FIXTURES) + "/pdb/1ojx.pdb.gz'";
+    std::unique_ptr<FILE, int (*)(FILE *)> in(popen(command.c_str(), "r"), pclose);
+    ASSERT_TRUE(in);
+    std::string text;
+    char block[65536];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, in.get())) > 0;)
+        text.append(block, n);
+    ASSERT_GT(text.size(), std::size_t{1} << 20);
+    ASSERT_EQ(text.find("\nMODEL"), std::string::npos);
+    ASSERT_EQ(Load(text, "entry.pdb"), 1);
+    const std::string withRoom = testing_util::DumpLayer(0);
+    ASSERT_EQ(Load("MODEL        1\n" + text, "entry.pdb"), 1);
+    const std::string without = testing_util::DumpLayer(1);
+    EXPECT_GT(PDB[0].nbGroups, 2000u);
+    EXPECT_EQ(withRoom.size(), without.size());
+    EXPECT_TRUE(withRoom == without); // (not printed: two dumps of 21,474 atoms)
 }
 
 TEST_F(InputTest, ModifiedAndNucleicEntries) {

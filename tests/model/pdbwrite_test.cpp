@@ -4,9 +4,15 @@
 
 #include "../platform/file_size_limit.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <limits>
 #include <map>
+#include <random>
 #include <set>
 
 #include "core/fileutil.h"
@@ -218,11 +224,197 @@ TEST(FormatSerialTest, DecimalThenHybrid36) {
     struct Case {
         u32 serial;
         const char *text;
-    } cases[] = {{1, "    1"},        {65536, "65536"},   {99999, "99999"},    {100000, "A0000"},
+    } cases[] = {{0, "    0"},        {1, "    1"},       {10, "   10"},       {9999, " 9999"},
+                 {10000, "10000"},    {65536, "65536"},   {99999, "99999"},    {100000, "A0000"},
                  {100001, "A0001"},   {100035, "A000Z"},  {43770015, "ZZZZZ"}, {43770016, "a0000"},
                  {87440031, "zzzzz"}, {87440032, "*****"}};
     for (const Case &c : cases)
         EXPECT_EQ(FormatSerial(c.serial), c.text) << c.serial;
+}
+
+// What printf writes for "%W.Pf".
+std::string Printf(f64 v, int width, int precision) {
+    char text[400];
+    std::snprintf(text, sizeof text, "%*.*f", width, precision, v);
+    return text;
+}
+
+std::string Fixed(f64 v, int width, int precision) {
+    std::string out = "|"; // text before the field stays
+    AppendFixedField(out, v, width, precision);
+    return out.substr(1);
+}
+
+TEST(AppendFixedFieldTest, WritesWhatPrintfWritesOnEdgeValues) {
+    const f64 cases[] = {0.0,
+                         -0.0,
+                         0.0005,
+                         -0.0005,
+                         0.0004,
+                         -0.0004,
+                         0.0015,
+                         1.2345,
+                         -1.2345,
+                         2.675,
+                         0.125,
+                         0.375,
+                         0.0625,
+                         0.1875,
+                         -0.0625,
+                         0.005,
+                         -0.005,
+                         0.995,
+                         9.995,
+                         99.99,
+                         655.35,
+                         9999.9995,
+                         9999.9805,
+                         9999.98,
+                         -999.9995,
+                         -999.999,
+                         10000.0,
+                         123456.789,
+                         -123456.7895,
+                         1e15,
+                         -1e15,
+                         1e300,
+                         -1.7976931348623157e308,
+                         5e-324,
+                         -5e-324,
+                         2.2250738585072014e-308,
+                         std::nextafter(0.0005, 1.0),
+                         std::nextafter(0.0005, 0.0),
+                         std::nextafter(1.0005, 2.0),
+                         std::nextafter(1.0005, 0.0),
+                         std::numeric_limits<f64>::infinity(),
+                         -std::numeric_limits<f64>::infinity(),
+                         std::numeric_limits<f64>::quiet_NaN(),
+                         -std::numeric_limits<f64>::quiet_NaN(),
+                         999999999999.9995,
+                         1e12,
+                         -1e12 + 0.0625,
+                         4503599627370495.5,
+                         0.49999999999999994,
+                         -0.5,
+                         1.5,
+                         2.5};
+    for (const f64 v : cases)
+        for (const auto &[width, precision] :
+             {std::pair{8, 3}, std::pair{5, 2}, std::pair{6, 2}, std::pair{3, 0}, std::pair{0, 1}})
+            EXPECT_EQ(Fixed(v, width, precision), Printf(v, width, precision))
+                << std::setprecision(17) << v << " %" << width << "." << precision << "f";
+}
+
+TEST(AppendFixedFieldTest, WritesWhatPrintfWritesOnRandomValues) {
+    std::mt19937_64 random(61);
+    std::uniform_real_distribution<f64> coordinate(-1000.0, 10000.0);
+    for (int i = 0; i < 200000; ++i) {
+        f64 v;
+        switch (i % 4) {
+        case 0: { // any bit pattern: huge, tiny, subnormal, infinite, not a number
+            const u64 bits = random();
+            std::memcpy(&v, &bits, sizeof v);
+            break;
+        }
+        case 1:
+            v = coordinate(random);
+            break;
+        case 2: // a halfway decimal of the third or second place, and its neighbours
+            v = random() % 2 == 0
+                    ? static_cast<f64>(static_cast<i64>(random() % 20000000) - 10000000) / 1000.0 +
+                          0.0005
+                    : static_cast<f64>(static_cast<i64>(random() % 2000000) - 1000000) / 100.0 +
+                          0.005;
+            if (random() % 3 == 1) v = std::nextafter(v, 1e9);
+            if (random() % 3 == 2) v = std::nextafter(v, -1e9);
+            break;
+        default: // occupancies and B-factors: hundredths
+            v = static_cast<f64>(random() % 65536) / 100.0;
+        }
+        ASSERT_EQ(Fixed(v, 8, 3), Printf(v, 8, 3)) << std::setprecision(17) << v;
+        ASSERT_EQ(Fixed(v, 6, 2), Printf(v, 6, 2)) << std::setprecision(17) << v;
+    }
+}
+
+TEST(AppendAtomLineTest, WritesWhatPrintfWritesForEveryField) {
+    struct Case {
+        const char *record, *serial;
+        char name[4];
+        const char *res;
+        char chain;
+        int resNum;
+        char ins;
+        f64 p[3], occupancy, bfactor;
+        const char *tail;
+    } cases[] = {
+        {"ATOM  ",
+         "    1",
+         {' ', 'N', ' ', ' '},
+         "ALA",
+         'A',
+         1,
+         ' ',
+         {1.0, -2.5, 0.0005},
+         1.0,
+         12.34,
+         ""},
+        {"HETATM",
+         "A0000",
+         {'F', 'E', ' ', ' '},
+         "HEM",
+         'B',
+         -999,
+         'Z',
+         {-0.0004, 9999.98, -999.999},
+         0.5,
+         655.35,
+         ""},
+        {"ATOM  ",
+         "*****",
+         {'1', 'H', 'G', '2'},
+         "A",
+         '\0',
+         12345,
+         ' ',
+         {-0.0, 0.0, 123.4565},
+         6.55,
+         99.99,
+         "      X "},
+        {"ATOM  ",
+         "12",
+         {' ', 'C', 'A', ' '},
+         "",
+         ' ',
+         -2147483647 - 1,
+         'A',
+         {1e5, -1e5, 5e-324},
+         655.35,
+         0.0,
+         ""},
+        {"HETATM",
+         "123456",
+         {' ', 'O', ' ', ' '},
+         "HOHX",
+         'w',
+         2147483647,
+         ' ',
+         {0.0625, 0.1875, -1.2345},
+         0.0,
+         1e6,
+         ""},
+    };
+    for (const Case &c : cases) {
+        char text[512];
+        const int n = std::snprintf(
+            text, sizeof text, "%s%5s %c%c%c%c %3s %c%4d%c   %8.3f%8.3f%8.3f %5.2f%6.2f%s\n",
+            c.record, c.serial, c.name[0], c.name[1], c.name[2], c.name[3], c.res, c.chain,
+            c.resNum, c.ins, c.p[0], c.p[1], c.p[2], c.occupancy, c.bfactor, c.tail);
+        std::string line = "before\n";
+        AppendAtomLine(line, c.record, c.serial, c.name, c.res, c.chain, c.resNum, c.ins, c.p,
+                       c.occupancy, c.bfactor, c.tail);
+        // A NUL chain is a byte of the line, as printf's %c writes it.
+        EXPECT_EQ(line, "before\n" + std::string(text, static_cast<std::size_t>(n)));
+    }
 }
 
 TEST_F(PdbWriteTest, IronWithSixBondsGetsTwoConectLines) {
