@@ -39,6 +39,22 @@ TEST_F(LoopBuildTest, TorsionsSetByTheBackboneTurnsReadBackWithTheModelsTorsions
     EXPECT_EQ(testing_util::Backbone(l, 50, 129), testing_util::Backbone(fresh, 50, 129));
 }
 
+// A torsion one of whose atoms has no position cannot be measured, so there is nothing to
+// turn from: the chain stays where it is (an unknown position read as a point far away
+// turned it by a meaningless angle).
+TEST_F(LoopBuildTest, ATorsionWithAnAtomWithoutPositionLeavesTheChainAsItIs) {
+    const i16 l = Load("1hel.pdb.gz");
+    const i16 fresh = Load("1hel.pdb.gz");
+    for (int k = 0; k < 3; ++k) {
+        PDB[l].groups[39]->coords()[2][k] = kUndefinedCoord; // C before phi of group 40
+        PDB[l].groups[46]->coords()[0][k] = kUndefinedCoord; // N after psi of group 45
+    }
+    SetLoopTorsion(l, 40, 50, 0, -60.0);
+    SetLoopTorsion(l, 45, 50, 1, 120.0);
+    EXPECT_EQ(testing_util::Backbone(l, 40, 46), testing_util::Backbone(fresh, 40, 46));
+    EXPECT_EQ(testing_util::Backbone(l, 47, 129), testing_util::Backbone(fresh, 47, 129));
+}
+
 TEST_F(LoopBuildTest, AnIdealBackboneHasIdealBondsAndAngles) {
     const i16 l = Load("1hel.pdb.gz");
     ResetAABackbone(l, 41);
