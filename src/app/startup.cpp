@@ -188,10 +188,6 @@ RunFolders FindRunFolders(const char *argv0) {
     return f;
 }
 
-InstallCheck CheckInstallation(const std::string &app) {
-    return CheckInstallation(FoldersInHome(app));
-}
-
 InstallCheck CheckInstallation(const RunFolders &folders) {
     InstallCheck r;
     ResetFolders();
@@ -289,10 +285,6 @@ InstallCheck CheckInstallation(const RunFolders &folders) {
     return r;
 }
 
-int RemoveLeftoversOfDeadRuns(const std::string &app) {
-    return RemoveLeftoversOfDeadRuns(FoldersInHome(app));
-}
-
 int RemoveLeftoversOfDeadRuns(const RunFolders &folders) {
     int removed = 0;
     const std::string &temp = folders.temp;
@@ -321,10 +313,6 @@ int RemoveLeftoversOfDeadRuns(const RunFolders &folders) {
         removed += RemoveStaleStagingFiles(folders.user + "/" + folder);
     removed += RemoveStaleStagingFiles(temp);
     return removed;
-}
-
-bool MakeRunTempFolder(const std::string &app) {
-    return MakeRunTempFolder(FoldersInHome(app));
 }
 
 bool MakeRunTempFolder(const RunFolders &folders) {
