@@ -13,6 +13,7 @@
 #include "core/fileutil.h"
 #include "core/folders.h"
 #include "core/progress.h"
+#include "core/reset.h"
 #include "model/geometry.h"
 #include "model/records.h"
 #include "model/torsion.h"
@@ -40,6 +41,16 @@ LoopBuildLimits gLimits;
 bool gKeepAnchorPhi = false;
 bool gWasCut = false;
 LoopBuildStats gStats;
+
+// The limits, the anchor's phi choice and the last build's figures back to their start, so
+// that a reset leaves no shortened time limit or kept phi to the next build.
+void ResetLoopBuilder() {
+    gLimits = LoopBuildLimits{};
+    gKeepAnchorPhi = false;
+    gWasCut = false;
+    gStats = LoopBuildStats{};
+}
+GlobalResetRegistrar gResetLoopBuilder(&ResetLoopBuilder);
 
 f64 (*Xyz(i16 layer, u32 g))[3] {
     return PDB[layer].groups[g]->coords();

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <set>
 
+#include "core/reset.h"
 #include "loop_test_util.h"
 #include "model/geometry.h"
 #include "model/rotolib.h"
@@ -211,6 +212,21 @@ TEST_F(LoopBuildTest, AQuitSignalStopsTheEnumerationAtOnce) {
     ClearQuitSignal();
     EXPECT_TRUE(LoopBuildWasCut());
     EXPECT_LE(LoopBuildLastStats().visits, 1u);
+}
+
+// A reset of the globals gives the builder back its own limits and a free anchor phi: a
+// shortened limit set for one build does not cut the builds of whatever runs next.
+TEST_F(LoopBuildTest, AResetGivesTheBuilderBackItsLimits) {
+    SetLoopBuildLimits(LoopBuildLimits{600, 1});
+    SetLoopAnchorPhiKept(true);
+    std::vector<LoopAngleCandidate> c(50);
+    EXPECT_EQ(BuildLoop(Load("1hel.pdb.gz"), 99, 5, c.data(), 50, 0, 0), 1u);
+    EXPECT_TRUE(LoopBuildWasCut());
+    ResetAllGlobals();
+    EXPECT_FALSE(LoopAnchorPhiKept());
+    EXPECT_FALSE(LoopBuildWasCut());
+    EXPECT_GT(BuildLoop(Load("1hel.pdb.gz"), 99, 5, c.data(), 50, 0, 0), 1u);
+    EXPECT_FALSE(LoopBuildWasCut());
 }
 
 TEST_F(LoopBuildTest, ASpanOf20IsRefusedAnd19Runs) {
