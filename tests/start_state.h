@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/reset.h"
+#include "core/ui_services.h"
 #include "platform/headless/headless.h"
 
 namespace ormex {
@@ -16,12 +17,16 @@ inline void ResetToStartState() {
 }
 
 // The base of the fixtures: each test starts from the start state and leaves no globals
-// (and no blocks) and no windows behind.
+// (and no blocks), no windows and no installed user-interface services behind. The program
+// installs those services once at start-up and no reset of the globals takes them back, so
+// a test that installs them (the start-up, the entry dialogs) would otherwise hand a later
+// test of the same process text windows and questions it does not expect.
 class StartStateTest : public ::testing::Test {
   protected:
     void SetUp() override { ResetToStartState(); }
     void TearDown() override {
         ResetAllGlobals();
+        ResetUiServices();
         headless::ResetHeadless();
     }
 };

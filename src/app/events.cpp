@@ -24,6 +24,7 @@
 #include "app/windows.h"
 #include "core/fileutil.h"
 #include "core/redraw.h"
+#include "core/reset.h"
 #include "core/ui_services.h"
 #include "measure/pick.h"
 #include "model/layers.h"
@@ -38,6 +39,14 @@ namespace ormex {
 EventRecord gEvent;
 
 namespace {
+
+// The event being handled is no event at start: its modifiers, window and place would
+// otherwise carry into whatever runs after a reset (a held Shift turning the next command
+// into its Shift form).
+void ResetCurrentEvent() {
+    gEvent = EventRecord{};
+}
+GlobalResetRegistrar gResetCurrentEvent(&ResetCurrentEvent, 5);
 
 constexpr u32 kToolAreaRight = 440;
 

@@ -22,9 +22,7 @@ RGBColor gWorkingColor[2];
 constexpr i16 kFields = 140;
 
 void RegisterTemplate() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (FindDialogTemplate(154)) return;
     DialogSpec d;
     d.number = 154;
     d.title = "Electron Density Map";

@@ -34,6 +34,7 @@
 #include "model/records.h"
 #include "model/rotolib.h"
 #include "platform/atomic_file.h"
+#include "platform/platform.h"
 #include "prefs/prefs.h"
 #include "render/colour.h"
 #include "render/view_motion.h"
@@ -84,17 +85,12 @@ bool EnsurePath(const std::string &path, mode_t mode) {
     return EnsureDir(path, mode);
 }
 
-// The folder of the executable (/proc/self/exe, else argv[0]); "." when unknown.
+// The folder of the executable (the running program's own file, else argv[0]); "." when
+// unknown.
 std::string ExecutableFolder(const char *argv0) {
+    if (std::string folder = RunningProgramFolder(); !folder.empty()) return folder;
     char buf[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string exe;
-    if (n > 0) {
-        buf[n] = 0;
-        exe = buf;
-    } else if (argv0 && realpath(argv0, buf)) {
-        exe = buf;
-    }
+    const std::string exe = argv0 && realpath(argv0, buf) ? buf : "";
     const size_t slash = exe.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : exe.substr(0, slash);
@@ -190,10 +186,6 @@ RunFolders FindRunFolders(const char *argv0) {
     else
         f.temp = "/tmp/ormex-" + std::to_string(static_cast<unsigned long>(geteuid()));
     return f;
-}
-
-InstallCheck CheckInstallation(const std::string &app) {
-    return CheckInstallation(FoldersInHome(app));
 }
 
 InstallCheck CheckInstallation(const RunFolders &folders) {
@@ -293,10 +285,6 @@ InstallCheck CheckInstallation(const RunFolders &folders) {
     return r;
 }
 
-int RemoveLeftoversOfDeadRuns(const std::string &app) {
-    return RemoveLeftoversOfDeadRuns(FoldersInHome(app));
-}
-
 int RemoveLeftoversOfDeadRuns(const RunFolders &folders) {
     int removed = 0;
     const std::string &temp = folders.temp;
@@ -325,10 +313,6 @@ int RemoveLeftoversOfDeadRuns(const RunFolders &folders) {
         removed += RemoveStaleStagingFiles(folders.user + "/" + folder);
     removed += RemoveStaleStagingFiles(temp);
     return removed;
-}
-
-bool MakeRunTempFolder(const std::string &app) {
-    return MakeRunTempFolder(FoldersInHome(app));
 }
 
 bool MakeRunTempFolder(const RunFolders &folders) {

@@ -68,14 +68,10 @@ struct InstallCheck {
 // The temporary folder of split folders is private: made with mode 0700, refused when it is
 // not a directory of this user's own (a link, another user's). Writes nothing else.
 InstallCheck CheckInstallation(const RunFolders &folders);
-// The same for everything in one folder (FoldersInHome).
-InstallCheck CheckInstallation(const std::string &appFolder);
 
 // Creates this run's private temporary folder inside folders.temp (mode 0700) and makes it
 // the temp folder of FolderPath(gTempParID); false when it cannot be made.
 bool MakeRunTempFolder(const RunFolders &folders);
-// The same inside <appFolder>/temp.
-bool MakeRunTempFolder(const std::string &appFolder);
 // Removes this run's private temporary folder and all it holds.
 void RemoveRunTempFolder();
 
@@ -108,8 +104,6 @@ bool OpenPrefsDocument(const char *path);
 // download, scripts, temp). Folders of runs still alive stay. Answers how many folders and
 // files went.
 int RemoveLeftoversOfDeadRuns(const RunFolders &folders);
-// The same for everything in one folder (FoldersInHome).
-int RemoveLeftoversOfDeadRuns(const std::string &appFolder);
 
 // Asked before a batch command file opened from outside runs; answers true to run it.
 bool ConfirmOutsideScript(const char *path);

@@ -232,7 +232,8 @@ namespace {
 
 // The frame's part of ResetAllGlobals. It lives with the window records so that it is
 // linked into every program that has the frame's globals: window records, redraw state, mouse
-// state, undo, type-ahead and the quit flag back to their start values.
+// state and undo back to their start values (the run-wide frame state of core, the tool,
+// type-ahead and quit flag among it, has its own reset there).
 void ResetFrameGlobals() {
     ResetWindowRecords(); // only forgets the windows: the back end owns them
     ResetMotionState();
@@ -244,14 +245,9 @@ void ResetFrameGlobals() {
     gMustRedrawWhichText = 0;
     ClearUndo();
     undoLayersConcerned = 0;
-    KeyBufferIndex = 0;
-    LaskKeyTime = 0;
     gCurSelChain = ' ';
     gNextRockAndRollTime = 0;
-    CurTool = 3;
-    SaveTool = 0;
-    gTheEnd = 0;
-    gNbPDBin = gNbAlignWind = gNbError_list = 0;
+    gNbAlignWind = gNbError_list = 0;
     gNbLoopsDone = 0;
 }
 

@@ -11,9 +11,7 @@ namespace {
 constexpr i16 kModelBuildDialog = 156;
 
 void RegisterTemplate() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (FindDialogTemplate(kModelBuildDialog)) return;
     DialogSpec d;
     d.number = kModelBuildDialog;
     d.title = "Model Building";

@@ -54,19 +54,14 @@ class StagedAppend {
   public:
     StagedAppend() = default;
     ~StagedAppend() {
-        if (inPlace_ >= 0 && !committed_) CutBack();
+        if (!committed_) inPlace_.CutBack();
     }
     StagedAppend(const StagedAppend &) = delete;
     StagedAppend &operator=(const StagedAppend &) = delete;
 
     bool Open(const char *target) {
         const int staged = StagingFileDescriptor(target);
-        if (staged >= 0) {
-            start_ = ::lseek(staged, 0, SEEK_END);
-            if (start_ < 0) return Fail();
-            inPlace_ = staged;
-            return true;
-        }
+        if (staged >= 0) return inPlace_.Start(staged) || Fail();
         if (!file_.Open(target)) return Fail();
         struct stat st {};
         if (::stat(target, &st) != 0) return true; // a new file
@@ -102,7 +97,7 @@ class StagedAppend {
     // save in progress); false on any failure (the target is then untouched).
     bool Commit(const std::string &text) {
         if (!Append(text)) return false;
-        if (inPlace_ >= 0) {
+        if (inPlace_.Fd() >= 0) {
             committed_ = true;
             return true;
         }
@@ -117,23 +112,17 @@ class StagedAppend {
     std::string Reason() const { return error_ ? std::strerror(error_) : "unknown error"; }
 
   private:
-    int Fd() const { return inPlace_ >= 0 ? inPlace_ : file_.Fd(); }
-    // Takes what this call appended in place out again and writes no more.
-    void CutBack() {
-        if (::ftruncate(inPlace_, start_) == 0) ::lseek(inPlace_, start_, SEEK_SET);
-        inPlace_ = -1;
-    }
+    int Fd() const { return inPlace_.Fd() >= 0 ? inPlace_.Fd() : file_.Fd(); }
     bool Fail() {
         if (!error_) error_ = errno;
-        if (inPlace_ >= 0)
-            CutBack();
+        if (inPlace_.Fd() >= 0)
+            inPlace_.CutBack(); // takes out what this call appended and writes no more
         else
             file_.Abandon();
         return false;
     }
     AtomicFile file_;
-    int inPlace_ = -1; // the descriptor of the save in progress written in place
-    off_t start_ = 0;  // its size when this call opened it
+    InPlaceAppend inPlace_; // the save in progress, appended to in place
     bool committed_ = false;
     int error_ = 0;
 };

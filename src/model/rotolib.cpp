@@ -323,17 +323,26 @@ void ReportRotolibError(u16 code) {
     gTheEnd = 1;
 }
 
+u16 RotamerClass(u32 groupFlags) {
+    return (groupFlags & 0x400) ? 1 : (groupFlags & 0x800) ? 2 : 0;
+}
+
+const RotamerIndex *RotamerBlockOf(u16 letter, u16 klass) {
+    if (letter < 'A' || letter > 'Z') return nullptr;
+    return &rotamer[letter - 'A'][klass < 3 ? klass : 0];
+}
+
+const RotamerInfo *RotamerInfoOf(const RotamerIndex &b, u32 r) {
+    const RotamerInfo *infos = RotolibInfos;
+    if (!infos || r >= b.count || b.firstRotamer + r >= gRotolibInfoCount) return nullptr;
+    return &infos[b.firstRotamer + r];
+}
+
 void InitRotamerLib(u16 residueLetter, i32 groupFlags) {
-    u16 klass = (groupFlags & 0x400) ? 1 : (groupFlags & 0x800) ? 2 : 0;
-    gMutation.ssClass = klass;
-    if (residueLetter < 'A' || residueLetter > 'Z') {
-        gMutation.rotamerCount = 0;
-        gMutation.firstAtom = 0;
-        return;
-    }
-    const RotamerIndex &e = rotamer[residueLetter - 'A'][klass];
-    gMutation.rotamerCount = e.count;
-    gMutation.firstAtom = e.firstAtom;
+    gMutation.ssClass = RotamerClass(static_cast<u32>(groupFlags));
+    const RotamerIndex *e = RotamerBlockOf(residueLetter, gMutation.ssClass);
+    gMutation.rotamerCount = e ? e->count : 0;
+    gMutation.firstAtom = e ? e->firstAtom : 0;
 }
 
 bool RotamerPositions(u32 firstAtom, u32 rot, u16 n, const f64 *N, const f64 *CA, const f64 *C,

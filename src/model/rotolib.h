@@ -78,6 +78,15 @@ i32 LoadRotoLibFile(const char *path);
 // Shows the message of a LoadRotoLib result and asks the program to quit (gTheEnd);
 // codes other than 1 to 4 do nothing.
 void ReportRotolibError(u16 code);
+// The library's secondary-structure class of a group's flags: 1 helix (0x400), 2 strand
+// (0x800), else 0.
+u16 RotamerClass(u32 groupFlags);
+// The block of residue letter in class (a class above 2 counts as 0); null for a letter
+// outside A..Z.
+const RotamerIndex *RotamerBlockOf(u16 letter, u16 klass);
+// The probability line of rotamer r of block b; null when the library has none (version
+// 260) or r lies outside the block or the table read.
+const RotamerInfo *RotamerInfoOf(const RotamerIndex &b, u32 r);
 // Selects the block of a residue letter for the class given by the group flags
 // (0x400 helix, 0x800 strand, else other) in gMutation.
 void InitRotamerLib(u16 residueLetter, i32 groupFlags);

@@ -12,6 +12,8 @@ constexpr f64 kUndefinedTorsion = 999.999;
 // Signed dihedral p1-p2-p3-p4 in degrees, in (-180, 180]; exactly 180 from 179.9999 on.
 f64 torchk(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2, f64 x3, f64 y3, f64 z3, f64 x4, f64 y4,
            f64 z4);
+// torchk of four points; kUndefinedTorsion when any of them has no position.
+f64 Torsion4(const f64 *a, const f64 *b, const f64 *c, const f64 *d);
 void GetPhiPsi(i16 layer, u16 group, f64 *phi, f64 *psi);
 void GetOmega(i16 layer, u16 group, f64 *omega);
 // Each lowers its torsion by angle (radians): the forward routines turn the C-terminal side

@@ -32,12 +32,6 @@ bool IsAA(const GroupRecord *g) {
     return g && g->kind < 90;
 }
 
-f64 Torsion4(const f64 *a, const f64 *b, const f64 *c, const f64 *d) {
-    if (IsUndefinedCoord(a) || IsUndefinedCoord(b) || IsUndefinedCoord(c) || IsUndefinedCoord(d))
-        return kUndefinedTorsion;
-    return torchk(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2], d[0], d[1], d[2]);
-}
-
 // Turns every slot of groups [from, to] of the layer about the axis from -> to through
 // `from` by -angle (right-handed). The axis is read before anything moves, so its points may
 // be slots of the groups turned.
@@ -110,6 +104,12 @@ f64 torchk(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2, f64 x3, f64 y3, f64 z
     const f64 AB[3] = {A[1] * B[2] - A[2] * B[1], A[2] * B[0] - A[0] * B[2],
                        A[0] * B[1] - A[1] * B[0]};
     return (AB[0] * q[0] + AB[1] * q[1] + AB[2] * q[2]) >= 0 ? t : -t;
+}
+
+f64 Torsion4(const f64 *a, const f64 *b, const f64 *c, const f64 *d) {
+    if (IsUndefinedCoord(a) || IsUndefinedCoord(b) || IsUndefinedCoord(c) || IsUndefinedCoord(d))
+        return kUndefinedTorsion;
+    return torchk(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2], d[0], d[1], d[2]);
 }
 
 void GetPhiPsi(i16 layer, u16 i, f64 *phi, f64 *psi) {

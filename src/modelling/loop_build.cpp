@@ -13,6 +13,7 @@
 #include "core/fileutil.h"
 #include "core/folders.h"
 #include "core/progress.h"
+#include "core/reset.h"
 #include "model/geometry.h"
 #include "model/records.h"
 #include "model/torsion.h"
@@ -41,12 +42,18 @@ bool gKeepAnchorPhi = false;
 bool gWasCut = false;
 LoopBuildStats gStats;
 
+// The limits, the anchor's phi choice and the last build's figures back to their start, so
+// that a reset leaves no shortened time limit or kept phi to the next build.
+void ResetLoopBuilder() {
+    gLimits = LoopBuildLimits{};
+    gKeepAnchorPhi = false;
+    gWasCut = false;
+    gStats = LoopBuildStats{};
+}
+GlobalResetRegistrar gResetLoopBuilder(&ResetLoopBuilder);
+
 f64 (*Xyz(i16 layer, u32 g))[3] {
     return PDB[layer].groups[g]->coords();
-}
-
-f64 Torsion(const f64 *a, const f64 *b, const f64 *c, const f64 *d) {
-    return torchk(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2], d[0], d[1], d[2]);
 }
 
 // The enumeration of one build.
@@ -382,11 +389,12 @@ void SetLoopTorsion(i16 layer, u16 group, u16 endGroup, u16 which, f64 degrees) 
     f64 present;
     if (which == 0) {
         if (group == 0) return;
-        present = Torsion(Xyz(layer, group - 1u)[2], g[0], g[1], g[2]);
+        present = Torsion4(Xyz(layer, group - 1u)[2], g[0], g[1], g[2]);
     } else {
         if (group + 1u >= PDB[layer].nbGroups) return;
-        present = Torsion(g[0], g[1], g[2], Xyz(layer, group + 1u)[0]);
+        present = Torsion4(g[0], g[1], g[2], Xyz(layer, group + 1u)[0]);
     }
+    if (present == kUndefinedTorsion) return; // an atom without a position: nothing to turn from
     rotatePhiOrPsi(layer, group, endGroup, which, (present - degrees) * kPiLoop / 180.0);
 }
 

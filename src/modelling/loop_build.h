@@ -51,6 +51,7 @@ void ReadLoopAngleLines(std::FILE *f, LoopAngleSet *sets, u16 lines);
 // groups group + which .. endGroup - 1.
 void rotatePhiOrPsi(i16 layer, u16 group, u16 endGroup, u16 which, f64 angle);
 // Sets phi (which 0) or psi (which 1) of the group to `degrees`, turning [group, endGroup).
+// Nothing moves when an atom of the torsion has no position (it cannot be measured).
 void SetLoopTorsion(i16 layer, u16 group, u16 endGroup, u16 which, f64 degrees);
 // Rebuilds the group's backbone with ideal geometry after its predecessor.
 void ResetAABackbone(i16 layer, u16 group);

@@ -483,12 +483,10 @@ void DoShowMutationScore() {
     const GroupRecord *G = MutationGroup();
     char text[sizeof gAnswerString];
     if (RotolibInfos) {
-        const RotamerIndex &e = rotamer[(G && G->kind >= 'A' && G->kind <= 'Z') ? G->kind - 'A' : 0]
-                                       [gMutation.ssClass < 3 ? gMutation.ssClass : 0];
-        const u32 info = static_cast<u32>(e.firstRotamer) + gMutation.currentRotamer;
-        const RotamerInfo ri = info < gRotolibInfoCount && gMutation.rotamerCount
-                                   ? RotolibInfos[info]
-                                   : RotamerInfo{0, ' '};
+        const RotamerIndex *e = G ? RotamerBlockOf(G->kind, gMutation.ssClass) : nullptr;
+        const RotamerInfo *info =
+            e && gMutation.rotamerCount ? RotamerInfoOf(*e, gMutation.currentRotamer) : nullptr;
+        const RotamerInfo ri = info ? *info : RotamerInfo{0, ' '};
         char p[48];
         DBL2Str(ri.probability * 0.0001, p, static_cast<u16>(gNbDecimals));
         p[8] = 0; // a fraction: "1.000" at most

@@ -312,13 +312,11 @@ f64 PackingTerm(i16 layer, u16 g) {
 // The rarity term of rotamer r of the residue's block (0 for a library without
 // probabilities).
 f64 RarityTerm(u8 kind, u32 flags, u16 r) {
-    if (!RotolibInfos) return 0;
-    const u16 klass = (flags & 0x400) ? 1 : (flags & 0x800) ? 2 : 0;
-    const RotamerIndex &b = rotamer[kind - 'A'][klass];
-    if (b.count == 0 || r >= b.count || b.firstRotamer + r >= gRotolibInfoCount) return 0;
-    const f64 top = RotolibInfos[b.firstRotamer].probability + 1.0;
-    const f64 p = RotolibInfos[b.firstRotamer + r].probability + 1.0;
-    return kRarityWeight * std::log(top / p);
+    const RotamerIndex *b = RotamerBlockOf(kind, RotamerClass(flags));
+    const RotamerInfo *mine = b ? RotamerInfoOf(*b, r) : nullptr;
+    if (!mine) return 0;
+    const f64 top = RotamerInfoOf(*b, 0)->probability + 1.0;
+    return kRarityWeight * std::log(top / (mine->probability + 1.0));
 }
 
 u16 DrawIndex(u16 k) {

@@ -110,13 +110,27 @@ std::vector<FileInProgress> &FilesInProgress() {
 // an empty file is written in place (a failed writer leaves it empty again, as it was);
 // otherwise -1, and the caller stages as usual.
 int WriteInPlace(int fd, const std::string &temp, const TempFileWriter &writer) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || st.st_size != 0 || lseek(fd, 0, SEEK_SET) != 0) return -1;
+    InPlaceAppend append;
+    if (!append.Start(fd) || append.StartSize() != 0) return -1;
     if (writer(fd, temp)) return 1;
-    if (ftruncate(fd, 0) == 0) lseek(fd, 0, SEEK_SET);
+    append.CutBack();
     return 0;
 }
 } // namespace
+
+bool InPlaceAppend::Start(int fd) {
+    fd_ = -1;
+    start_ = fd >= 0 ? lseek(fd, 0, SEEK_END) : -1;
+    if (start_ < 0) return false;
+    fd_ = fd;
+    return true;
+}
+
+void InPlaceAppend::CutBack() {
+    if (fd_ < 0) return;
+    if (ftruncate(fd_, start_) == 0) lseek(fd_, start_, SEEK_SET);
+    fd_ = -1;
+}
 
 int StagingFileDescriptor(const std::string &path) {
     for (const FileInProgress &f : FilesInProgress())

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include <sys/types.h>
+
 namespace ormex {
 
 class AtomicFile {
@@ -48,6 +50,25 @@ bool ReplaceFileAtomically(const std::string &target, const TempFileWriter &writ
 // The descriptor of the temporary file ReplaceFileAtomically is filling at path, or -1 when
 // path is no such file. A writer that adds to the file at path writes to it in place.
 int StagingFileDescriptor(const std::string &path);
+
+// What a writer adds in place to the end of the temporary file of a replacement in progress
+// (StagingFileDescriptor): CutBack takes it out again, so a failed writer leaves the file as
+// it found it and the replacement in progress puts it in place or drops it.
+class InPlaceAppend {
+  public:
+    // Starts at the end of fd; false (nothing to cut back) when the end cannot be found.
+    bool Start(int fd);
+    // The file written in place: -1 before Start and after CutBack.
+    int Fd() const { return fd_; }
+    // Its size at Start.
+    off_t StartSize() const { return start_; }
+    // Truncates the file back to its size at Start; nothing more is written to it here.
+    void CutBack();
+
+  private:
+    int fd_ = -1;
+    off_t start_ = 0;
+};
 
 // The name a user knows a file by: the target when path is the temporary file that
 // ReplaceFileAtomically is filling for it, else path itself. A writer that is handed the

@@ -167,8 +167,6 @@ void TranslateMenuKey(EventRecord *event);
 // The menus: bar order, and all menus by id.
 std::vector<MenuRef> &MenuBarList();
 std::vector<std::unique_ptr<Menu>> &AllMenus();
-// Text of a menu item with its command key, for back ends that show it ("Quit\tCtrl+Q").
-std::string CommandKeyLabel(const MenuItem &item);
 
 // Where a chooser (or another window the toolkit shows for the program, such as the
 // question of a save chooser) of `width` x `height` opens: centred over the program's main

@@ -3,17 +3,17 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 
 #include "platform/desktop.h"
+#include "platform/platform.h"
 
 namespace ormex {
 
 std::string DesktopModulePath() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return {};
-    return (self.parent_path().parent_path() / "lib" / "ormex" / "ormex_desktop.so").string();
+    const std::string folder = RunningProgramFolder();
+    if (folder.empty()) return {};
+    return (std::filesystem::path(folder).parent_path() / "lib" / "ormex" / "ormex_desktop.so")
+        .string();
 }
 
 bool LoadDesktopPlatform(int argc, char **argv) {

@@ -270,12 +270,4 @@ u32 PopUpMenuSelect(MenuRef menu, i16 top, i16 left, i16 popUpItem) {
     return QuitSignalPending() ? 0 : choice;
 }
 
-std::string CommandKeyLabel(const MenuItem &item) {
-    if (item.cmdKey == 0) return std::string();
-    std::string s = "Ctrl+";
-    if (item.cmdModifiers & kShiftKey) s += "Shift+";
-    s += item.cmdKey;
-    return s;
-}
-
 } // namespace ormex

@@ -584,6 +584,9 @@ int PollChildProgram(long child, int *exitStatus);
 int WaitChildProgram(long child);
 // Ends the child (SIGTERM) and reaps it.
 void StopChildProgram(long child);
+// The folder of the running program's own file (/proc/self/exe, never a path taken from the
+// environment or the arguments); empty when it cannot be read.
+std::string RunningProgramFolder();
 // Opens a URL or a file with the desktop's preferred program (xdg-open); does not wait.
 // Headless: only written to standard output.
 bool OpenInDesktop(const std::string &urlOrPath);

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "platform/backend.h"
@@ -14,6 +16,13 @@
 extern char **environ;
 
 namespace ormex {
+
+std::string RunningProgramFolder() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || self.empty()) return {};
+    return self.parent_path().string();
+}
 
 namespace {
 

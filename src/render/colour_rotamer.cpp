@@ -30,9 +30,9 @@ f64 ClosestRotamerProbability(i16 layer, u16 group, u16 *rotamerOut) {
     const f64(*xyz)[3] = G->coords();
     if (IsUndefinedCoord(xyz[0]) || IsUndefinedCoord(xyz[1]) || IsUndefinedCoord(xyz[2]))
         return 1.0;
-    const u16 klass = (G->flags & kGroupHelix) ? 1 : (G->flags & kGroupStrand) ? 2 : 0;
-    const RotamerIndex &block = rotamer[G->kind - 'A'][klass];
-    if (block.count == 0) return 1.0;
+    const RotamerIndex *found = RotamerBlockOf(G->kind, RotamerClass(G->flags));
+    if (!found || found->count == 0) return 1.0;
+    const RotamerIndex &block = *found;
     u16 n = aaName[t].nbSideChain;
     if (n > G->atomCount - 4u) n = static_cast<u16>(G->atomCount - 4u);
     // A copy of the residue takes each rotamer in turn; the residue itself does not move.
@@ -52,9 +52,10 @@ f64 ClosestRotamerProbability(i16 layer, u16 group, u16 *rotamerOut) {
             best = r;
         }
     }
-    if (best == kNone16 || block.firstRotamer + best >= gRotolibInfoCount) return 1.0;
+    const RotamerInfo *info = best == kNone16 ? nullptr : RotamerInfoOf(block, best);
+    if (!info) return 1.0;
     if (rotamerOut) *rotamerOut = best;
-    return RotolibInfos[block.firstRotamer + best].probability * 0.0001;
+    return info->probability * 0.0001;
 }
 
 i32 GetClosestRotamers(i16 layer) {

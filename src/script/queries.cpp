@@ -84,14 +84,13 @@ ScriptValue Char(char c) {
 }
 
 i32 SSClass(const GroupRecord &G) {
-    return (G.flags & kGroupHelix) ? 1 : (G.flags & kGroupStrand) ? 2 : 0;
+    return RotamerClass(G.flags);
 }
 
 // The rotamer-library block of an amino acid in its secondary-structure class; null for a
 // group that is no amino acid of the library.
 const RotamerIndex *RotamerBlock(const GroupRecord *G) {
-    if (!G || G->kind < 'A' || G->kind > 'Z') return nullptr;
-    return &rotamer[G->kind - 'A'][SSClass(*G)];
+    return G ? RotamerBlockOf(G->kind, RotamerClass(G->flags)) : nullptr;
 }
 
 const char *CodonText(const GroupRecord &G) {
@@ -443,9 +442,9 @@ void RotamerProb(ParseValue &out, const ParseValue &n, const ParseValue &ref) {
     const RotamerIndex *b = FirstSelectedRotamers(SelectVariableOperand(ref));
     if (!b || b->count == 0) ScriptFail("no rotamer for this residue");
     if (k < 0 || k >= b->count) ScriptFailf("rotamer %d does not exist (0 to %d)", k, b->count - 1);
-    const u32 at = static_cast<u32>(b->firstRotamer) + static_cast<u32>(k);
-    if (!RotolibInfos || at >= gRotolibInfoCount) ScriptFail("no rotamer probabilities loaded");
-    out.v = MakeFloat(static_cast<f32>(RotolibInfos[at].probability * 0.0001));
+    const RotamerInfo *info = RotamerInfoOf(*b, static_cast<u32>(k));
+    if (!info) ScriptFail("no rotamer probabilities loaded");
+    out.v = MakeFloat(static_cast<f32>(info->probability * 0.0001));
 }
 
 void GetOf(ParseValue &out, const ParseValue &word, const ParseValue &ref) {

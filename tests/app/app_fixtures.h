@@ -17,7 +17,6 @@
 #include "app/startup.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
-#include "core/ui_services.h"
 #include "frame_fixture.h"
 
 namespace ormex {
@@ -87,11 +86,7 @@ class InstallationTest : public FrameTest {
             unsetenv("ORMEX_HOME");
         std::error_code ec;
         if (!app_.empty()) std::filesystem::remove_all(app_, ec);
-        // The start-up installs the user interface's services (text windows, the models and
-        // string questions), which no reset of the globals takes back: a later test of the
-        // same process would open text windows and ask questions it expects not to happen.
-        ResetUiServices();
-        FrameTest::TearDown();
+        FrameTest::TearDown(); // also takes back the services the start-up installed
     }
     int Run(std::vector<std::string> args) {
         args.insert(args.begin(), "ormex");

@@ -200,5 +200,17 @@ TEST_F(EventsTest, HeldKeysGiveTheMouseWorkItsBits) {
     EXPECT_EQ(DoGetKey(), kKeyShift);
 }
 
+// The event being handled is part of the run's state: a reset leaves none, so a held Shift
+// does not turn the next command run after it into its Shift form.
+TEST_F(EventsTest, AResetForgetsTheEventBeingHandled) {
+    gEvent.modifiers = kShiftKey | kOptionKey;
+    gEvent.window = GraphicWind.window;
+    gEvent.what = kMouseDown;
+    ResetAllGlobals();
+    EXPECT_EQ(gEvent.modifiers, 0);
+    EXPECT_EQ(gEvent.window, nullptr);
+    EXPECT_EQ(gEvent.what, kNullEvent);
+}
+
 } // namespace
 } // namespace ormex

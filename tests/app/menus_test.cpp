@@ -83,6 +83,8 @@ bool Allowed(i16, i16) {
 }
 
 TEST_F(FileMenuTest, RegisteredCommandsAreTheOnlyItemsAvailable) {
+    gChosen = 0; // what an earlier run of this test chose (--gtest_repeat) is not this run's
+    gAllowed = true;
     MakeLayerForMenus();
     UpdateMenus();
     MenuRef select = GetMenuHandle(kMenuSelect);

@@ -94,7 +94,7 @@ TEST_F(RunLifecycleTest, TheLeftoversOfDeadRunsGoAtStartOnlyInTheProgramsFolders
     Touch(app_ / ("elsewhere/.mine.pdb.ormex-" + gone + "-Ab12Cd"));     // not the program's folder
     Touch(app_ / ("usrstuff/.Default.prf.ormex-" + gone + "-toolong7")); // not a staging name
 
-    EXPECT_EQ(RemoveLeftoversOfDeadRuns(app_.string()), 4);
+    EXPECT_EQ(RemoveLeftoversOfDeadRuns(FoldersInHome(app_.string())), 4);
     EXPECT_FALSE(fs::exists(app_ / ("temp/run-" + gone + "-a1b2c3")));
     EXPECT_TRUE(fs::exists(app_ / ("temp/run-" + me + "-zzzzzz/keep.txt")));
     EXPECT_TRUE(fs::exists(app_ / "temp/run-1-qqqqqq/keep.txt"));

@@ -82,7 +82,7 @@ TEST_F(StartupTest, EachMissingItemGivesItsMessageAndNothingIsWritten) {
         Install();
         fs::remove_all(app_ / c.remove);
         const auto before = Listing(app_);
-        const InstallCheck r = CheckInstallation(app_.string());
+        const InstallCheck r = CheckInstallation(FoldersInHome(app_.string()));
         EXPECT_EQ(r.failed, c.step);
         EXPECT_EQ(r.message, c.message);
         EXPECT_EQ(Listing(app_), before); // no download, temp or scripts folder made
@@ -91,7 +91,7 @@ TEST_F(StartupTest, EachMissingItemGivesItsMessageAndNothingIsWritten) {
 
 TEST_F(StartupTest, AFreshInstallationGetsItsWorkingFoldersAndTheIds) {
     Install();
-    const InstallCheck r = CheckInstallation(app_.string());
+    const InstallCheck r = CheckInstallation(FoldersInHome(app_.string()));
     EXPECT_EQ(r.failed, 0);
     EXPECT_TRUE(r.notes.empty());
     for (const char *d : {"download", "temp", "scripts"})
@@ -107,7 +107,7 @@ TEST_F(StartupTest, MissingForceFieldFilesAreNotesOnly) {
     Install();
     fs::remove(app_ / "_stuff_/grmparam/bonds.prm");
     fs::remove_all(app_ / "_stuff_/grmtopol");
-    const InstallCheck r = CheckInstallation(app_.string());
+    const InstallCheck r = CheckInstallation(FoldersInHome(app_.string()));
     EXPECT_EQ(r.failed, 0);
     EXPECT_EQ(r.notes, (std::vector<std::string>{"bonds.prm is missing", "ALA.tpl is missing"}));
     EXPECT_EQ(gParamsParID, 0u);
@@ -117,7 +117,7 @@ TEST_F(StartupTest, MissingForceFieldFilesAreNotesOnly) {
 TEST_F(StartupTest, AWorkingFolderThatCannotBeCreatedIsFatal) {
     Install();
     Touch(app_ / "scripts"); // a file where the folder should be
-    const InstallCheck r = CheckInstallation(app_.string());
+    const InstallCheck r = CheckInstallation(FoldersInHome(app_.string()));
     EXPECT_EQ(r.failed, 4);
     EXPECT_EQ(r.message,
               "Fatal Error: Cannot create the folder 'scripts' in ormex application folder");
@@ -125,9 +125,9 @@ TEST_F(StartupTest, AWorkingFolderThatCannotBeCreatedIsFatal) {
 
 TEST_F(StartupTest, TheRunKeepsItsTemporaryFilesInAPrivateFolderRemovedAtQuit) {
     Install();
-    ASSERT_EQ(CheckInstallation(app_.string()).failed, 0);
+    ASSERT_EQ(CheckInstallation(FoldersInHome(app_.string())).failed, 0);
     Touch(app_ / "temp/other-run-file.txt"); // another run's file
-    ASSERT_TRUE(MakeRunTempFolder(app_.string()));
+    ASSERT_TRUE(MakeRunTempFolder(FoldersInHome(app_.string())));
     const std::string mine = FolderPath(gTempParID);
     ASSERT_EQ(fs::path(mine).parent_path(), app_ / "temp");
     struct stat st {};
@@ -300,8 +300,8 @@ TEST_F(RunFoldersTest, TheEnvironmentChoosesTheUsersAndTheTemporaryFolders) {
 
 TEST_F(StartupTest, CleanUpSavesThePreferences) {
     Install();
-    ASSERT_EQ(CheckInstallation(app_.string()).failed, 0);
-    ASSERT_TRUE(MakeRunTempFolder(app_.string()));
+    ASSERT_EQ(CheckInstallation(FoldersInHome(app_.string())).failed, 0);
+    ASSERT_TRUE(MakeRunTempFolder(FoldersInHome(app_.string())));
     InitGlobals();
     CleanUp();
     EXPECT_TRUE(fs::exists(app_ / "usrstuff/Default.prf"));

@@ -2,6 +2,7 @@
 // box toggles it, OK keeps the boxes and Cancel (or Escape) keeps the settings as they were.
 #include <gtest/gtest.h>
 
+#include "dialogs/dialog.h"
 #include "dialogs/model_build_dialog.h"
 #include "platform/headless/headless.h"
 #include "settings/settings.h"
@@ -41,6 +42,20 @@ TEST_F(ModelBuildDialogTest, OkKeepsTheToggledBoxesAndCancelNothing) {
         EXPECT_EQ(gBuildDeletetedLoopsModel, c.wantDeleted);
         EXPECT_EQ(gBuildInsertedLoopsModel, c.wantInserted);
     }
+}
+
+// The dialog's template is registered whenever it is missing, not once per process: after
+// the templates were cleared the dialog still shows its boxes (it ran as a dialog without
+// template, answered as cancelled, before).
+TEST_F(ModelBuildDialogTest, TheTemplateComesBackAfterTheTemplatesWereCleared) {
+    headless::AnswerDialog(156, {DialogStep::Hit(1)});
+    ASSERT_EQ(DoBuildModelPrefsDlog(), 0);
+    ClearDialogTemplates();
+    gBuildDeletetedLoopsModel = 0;
+    headless::AnswerDialog(156, {DialogStep::Hit(4), DialogStep::Hit(1)});
+    EXPECT_EQ(DoBuildModelPrefsDlog(), 0);
+    EXPECT_EQ(gBuildDeletetedLoopsModel, 1);
+    EXPECT_NE(FindDialogTemplate(156), nullptr);
 }
 
 } // namespace

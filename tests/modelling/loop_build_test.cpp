@@ -7,6 +7,7 @@
 #include <csignal>
 #include <set>
 
+#include "core/reset.h"
 #include "loop_test_util.h"
 #include "model/geometry.h"
 #include "model/rotolib.h"
@@ -38,6 +39,22 @@ TEST_F(LoopBuildTest, TorsionsSetByTheBackboneTurnsReadBackWithTheModelsTorsions
     // Group 50 and beyond do not move.
     const i16 fresh = Load("1hel.pdb.gz");
     EXPECT_EQ(testing_util::Backbone(l, 50, 129), testing_util::Backbone(fresh, 50, 129));
+}
+
+// A torsion one of whose atoms has no position cannot be measured, so there is nothing to
+// turn from: the chain stays where it is (an unknown position read as a point far away
+// turned it by a meaningless angle).
+TEST_F(LoopBuildTest, ATorsionWithAnAtomWithoutPositionLeavesTheChainAsItIs) {
+    const i16 l = Load("1hel.pdb.gz");
+    const i16 fresh = Load("1hel.pdb.gz");
+    for (int k = 0; k < 3; ++k) {
+        PDB[l].groups[39]->coords()[2][k] = kUndefinedCoord; // C before phi of group 40
+        PDB[l].groups[46]->coords()[0][k] = kUndefinedCoord; // N after psi of group 45
+    }
+    SetLoopTorsion(l, 40, 50, 0, -60.0);
+    SetLoopTorsion(l, 45, 50, 1, 120.0);
+    EXPECT_EQ(testing_util::Backbone(l, 40, 46), testing_util::Backbone(fresh, 40, 46));
+    EXPECT_EQ(testing_util::Backbone(l, 47, 129), testing_util::Backbone(fresh, 47, 129));
 }
 
 TEST_F(LoopBuildTest, AnIdealBackboneHasIdealBondsAndAngles) {
@@ -196,6 +213,21 @@ TEST_F(LoopBuildTest, AQuitSignalStopsTheEnumerationAtOnce) {
     ClearQuitSignal();
     EXPECT_TRUE(LoopBuildWasCut());
     EXPECT_LE(LoopBuildLastStats().visits, 1u);
+}
+
+// A reset of the globals gives the builder back its own limits and a free anchor phi: a
+// shortened limit set for one build does not cut the builds of whatever runs next.
+TEST_F(LoopBuildTest, AResetGivesTheBuilderBackItsLimits) {
+    SetLoopBuildLimits(LoopBuildLimits{600, 1});
+    SetLoopAnchorPhiKept(true);
+    std::vector<LoopAngleCandidate> c(50);
+    EXPECT_EQ(BuildLoop(Load("1hel.pdb.gz"), 99, 5, c.data(), 50, 0, 0), 1u);
+    EXPECT_TRUE(LoopBuildWasCut());
+    ResetAllGlobals();
+    EXPECT_FALSE(LoopAnchorPhiKept());
+    EXPECT_FALSE(LoopBuildWasCut());
+    EXPECT_GT(BuildLoop(Load("1hel.pdb.gz"), 99, 5, c.data(), 50, 0, 0), 1u);
+    EXPECT_FALSE(LoopBuildWasCut());
 }
 
 TEST_F(LoopBuildTest, ASpanOf20IsRefusedAnd19Runs) {

@@ -295,6 +295,7 @@ TEST_F(PlacementTest, ScoreTextForms) {
     PDB[0].groups[0] = G;
     PDB[0].atoms[0] = static_cast<AtomRecord *>(std::calloc(6, sizeof(AtomRecord)));
     PDB[0].nbGroups = 1;
+    nbLayer = 0; // the residue being placed is found (its block gives the probability)
     gMutation = MutationState{};
     gMutation.rotamerCount = 3;
     gMutation.currentRotamer = 2;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -112,6 +113,30 @@ TEST_F(AtomicFileTest, AReplacementOfTheTemporaryFileOfAnotherFillsItInPlace) {
         EXPECT_EQ(Entries(), 1u);
     }
     EXPECT_EQ(StagingFileDescriptor(target.string()), -1);
+}
+
+// What a writer appends in place is cut back off again, whatever the file held before and
+// wherever its descriptor stood; the file is then no longer written through it.
+TEST_F(AtomicFileTest, AnAppendInPlaceIsCutBackToTheSizeItStartedAt) {
+    const fs::path path = dir_ / "staged";
+    std::ofstream(path) << "kept\n";
+    const int fd = open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(lseek(fd, 1, SEEK_SET), 1);
+    InPlaceAppend append;
+    ASSERT_TRUE(append.Start(fd));
+    EXPECT_EQ(append.StartSize(), 5);
+    EXPECT_EQ(append.Fd(), fd);
+    ASSERT_TRUE(WriteAllToFd(fd, "added\n", 6));
+    EXPECT_EQ(Read(path), "kept\nadded\n") << "appended at the end, not where the descriptor stood";
+    append.CutBack();
+    EXPECT_EQ(Read(path), "kept\n");
+    EXPECT_EQ(append.Fd(), -1);
+    EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 5);
+    append.CutBack(); // a second cut back does nothing
+    EXPECT_EQ(Read(path), "kept\n");
+    close(fd);
+    EXPECT_FALSE(InPlaceAppend().Start(-1));
 }
 
 TEST_F(AtomicFileTest, TheReplacedFileKeepsItsModeAndANewFileGetsTheUsualOne) {

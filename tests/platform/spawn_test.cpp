@@ -53,6 +53,19 @@ TEST(Spawn, HeadlessOpenInDesktopOnlyReports) {
     EXPECT_EQ(headless::Messages().back(), "open https://www.rcsb.org/structure/1CRN");
 }
 
+// The running program's folder is where the build put this test program, whatever the
+// current folder.
+TEST(Spawn, TheRunningProgramsFolderIsWhereItsFileIs) {
+    namespace fs = std::filesystem;
+    const fs::path old = fs::current_path();
+    fs::current_path("/");
+    const std::string folder = RunningProgramFolder();
+    fs::current_path(old);
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(fs::canonical(folder), fs::canonical(ORMEX_BIN_DIR));
+    EXPECT_TRUE(fs::exists(fs::path(folder) / "test_platform"));
+}
+
 TEST(Clipboard, HeadlessKeepsTextInMemory) {
     headless::ResetHeadless();
     EXPECT_EQ(GetClipboardText(), "");

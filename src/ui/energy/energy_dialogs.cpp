@@ -13,9 +13,7 @@ namespace ormex {
 namespace {
 
 void RegisterTemplates() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (FindDialogTemplate(157) && FindDialogTemplate(165)) return;
     DialogSpec d157;
     d157.number = 157;
     d157.title = "Energy Terms";

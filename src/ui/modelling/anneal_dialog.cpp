@@ -16,9 +16,7 @@ DialogItemSpec Item(u16 kind, i16 left, i16 top, i16 width, const char *text) {
 }
 
 void RegisterTemplate() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (FindDialogTemplate(159)) return;
     DialogSpec d;
     d.number = 159;
     d.title = "Simulated Annealing";

@@ -27,9 +27,7 @@ constexpr i16 kToolsPotential = 5;
 constexpr i16 kPrefsPotential = 15;
 
 void RegisterTemplate() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (FindDialogTemplate(164)) return;
     DialogSpec d;
     d.number = 164;
     d.title = "Electrostatic Potential";

@@ -10,9 +10,7 @@ namespace ormex {
 namespace {
 
 void RegisterTemplate() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (FindDialogTemplate(139)) return;
     DialogSpec d;
     d.number = 139;
     d.title = "Surfaces";
