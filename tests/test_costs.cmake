@@ -9,7 +9,9 @@
 set(ormex_test_costs
   LoopEnergyTest.TheFirstLineOfARankedListIsTheLoopOfLowestEnergy 33
   LoopBenchmarkTest.FortyLoopsRebuiltFromTheDatabaseAndSystematically 31
+  ModellingPairs.ModelsLieOnTheirTargets 30
   Taxonomy.GeneratorReproducesTheCommittedFile 18
+  CloseContacts.ABackboneContactIsRebuiltAsALoopAndTheInsertionBuilt 16
   LoopToolTest.AnchorsTwoApartAreRefusedAndThreeApartAccepted 16
   FuzzTest.MutatedScriptsNeverCrash 15
   Contour.RealMapsMatchScikitImageWithinOnePercent 13
@@ -23,7 +25,6 @@ set(ormex_test_costs
   Electrostatics.EscapeStopsThePoissonBoltzmannRelaxation 7
   PdbReadingRulesTest.BondsBeyondTheCapOfAGroupAreLeftOutAndTheFileLoads 6
   TransferTest.CertificatesAreVerified 6
-  ModellingPairs.ModelsLieOnTheirTargets 6
   HeadlessScript.TheModellingCommandsWithBadArgumentsStopTheJob 6
   TransferTest.LibcurlIsLoadedByTheFirstTransfer 5
   Accessibility.RealEntryAgreesWithDenseSampling 5
