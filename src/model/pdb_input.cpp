@@ -81,13 +81,22 @@ class GroupHeapRoom {
         // holes count too, and with no run at all, as under another allocator, the room is
         // given up.)
         const std::size_t most = static_cast<std::size_t>((want + 2 * kHuge) / kPiece) + 2;
+        // The list's room is made first: grown as it fills, each larger array of it would be
+        // made from the top of the heap between two pieces and break their run (at 128,
+        // 256, 512 and 1024 pieces: for 40 MB of text, spans of 46 MiB in place of 80 MiB, and
+        // 120 MiB of pieces before them held while the layer was read).
+        pieces.reserve(2 * most);
         while (pieces.size() < 2 * most && pieces.size() - run < most) {
             auto *piece = static_cast<char *>(std::malloc(kPiece));
             if (!piece) break;
             pieces.push_back(piece);
             const std::size_t last = pieces.size() - 1;
-            if (last == 0 || piece < pieces[last - 1] ||
-                piece - pieces[last - 1] > static_cast<std::ptrdiff_t>(kPiece + 64))
+            // Addresses compared as integers: two malloc blocks are not one array, so their
+            // pointers may be neither subtracted nor ordered.
+            const auto at = [&](std::size_t k) {
+                return reinterpret_cast<std::uintptr_t>(pieces[k]);
+            };
+            if (last == 0 || at(last) < at(last - 1) || at(last) - at(last - 1) > kPiece + 64)
                 run = last;
             start = (reinterpret_cast<std::uintptr_t>(pieces[run]) + kHuge - 1) / kHuge * kHuge;
             end = (reinterpret_cast<std::uintptr_t>(piece) + kPiece) / kHuge * kHuge;
