@@ -718,12 +718,6 @@ struct BackboneRepair {
 // the template's own; a contact nothing clears stays, for the note.
 std::size_t RepairBackboneFrom(BackboneRepair &r) {
     const LayerRecord &L = PDB[r.target];
-    const auto left = [&] {
-        std::size_t n = 0;
-        for (const CloseContact &k : ModelCloseContacts(r.target, r.limit))
-            n += TemplateContact(L, r.kept, k) ? 0 : 1;
-        return n;
-    };
     for (;;) {
         const std::vector<CloseContact> contacts = ModelCloseContacts(r.target, r.limit);
         const CloseContact *next = nullptr;
@@ -736,7 +730,11 @@ std::size_t RepairBackboneFrom(BackboneRepair &r) {
             next = &k;
             break;
         }
-        if (!next) return left();
+        if (!next) // every contact left was taken up: those that are not the template's stay
+            return static_cast<std::size_t>(
+                std::count_if(contacts.begin(), contacts.end(), [&](const CloseContact &k) {
+                    return !TemplateContact(L, r.kept, k);
+                }));
         // first the peptide units of the backbone atoms involved, turned about their CA-CA
         // axes: no CA moves
         bool turned = false;
