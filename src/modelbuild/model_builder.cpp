@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -785,21 +786,20 @@ std::size_t RepairBackboneFrom(BackboneRepair &r) {
         const SavedGroups before(r.target, 0, L.nbGroups - 1);
         const std::vector<std::pair<u16, u16>> tried = r.tried;
         std::size_t fewest = 0;
-        std::vector<SavedGroups> best;
+        std::optional<SavedGroups> best;
         for (const RepairLoop &loop : loops) {
-            if (!best.empty() && r.retries-- <= 0) break;
+            if (best && r.retries-- <= 0) break;
             loop.chain.RestoreWithFlags();
             r.tried = tried;
             const std::size_t n = RepairBackboneFrom(r);
             if (n == 0) return 0;
-            if (best.empty() || n < fewest) {
+            if (!best || n < fewest) {
                 fewest = n;
-                best.clear();
-                best.emplace_back(r.target, 0, L.nbGroups - 1);
+                best.emplace(r.target, 0, L.nbGroups - 1);
             }
             before.RestoreWithFlags();
         }
-        best.front().RestoreWithFlags();
+        best->RestoreWithFlags();
         return fewest;
     }
 }
