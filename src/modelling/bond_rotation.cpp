@@ -12,10 +12,6 @@ namespace ormex {
 
 namespace {
 
-void Turn(f64 *p, const f64 o[3], const f64 u[3], f64 a) {
-    TurnPointAbout(p, o, u, std::cos(a), std::sin(a));
-}
-
 bool Axis(const f64 *a, const f64 *b, f64 o[3], f64 u[3]) {
     f64 n = 0;
     for (int k = 0; k < 3; ++k) {
@@ -49,11 +45,12 @@ void TurnAboutBond(i16 layer, u16 group, u16 axisAtom, u16 firstMovingAtom, f64 
     if (!g || axisAtom >= g->atomCount || firstMovingAtom >= g->atomCount) return;
     f64 o[3], u[3];
     if (!Axis(g->coords()[axisAtom], g->coords()[firstMovingAtom], o, u)) return;
+    const f64 cs = std::cos(angle), sn = std::sin(angle);
     // chi2 of an isoleucine turns CD1 alone: CG2 hangs on CB, not on CG1.
     const bool ileChi2 = g->kind == 'I' && firstMovingAtom == 5;
     for (u32 s = firstMovingAtom + 1u; s < g->atomCount; ++s) {
         if (ileChi2 && s != 7) continue;
-        if (!IsUndefinedCoord(g->coords()[s])) Turn(g->coords()[s], o, u, angle);
+        if (!IsUndefinedCoord(g->coords()[s])) TurnPointAbout(g->coords()[s], o, u, cs, sn);
     }
 }
 
@@ -64,8 +61,9 @@ void rotateBondWithArbitraryAxis(i16 layer, u16 group, f64 x1, f64 y1, f64 z1, f
     const f64 a[3] = {x1, y1, z1}, b[3] = {x2, y2, z2};
     f64 o[3], u[3];
     if (!Axis(a, b, o, u)) return;
+    const f64 cs = std::cos(angle), sn = std::sin(angle);
     for (u32 s = 0; s < g->atomCount; ++s)
-        if (!IsUndefinedCoord(g->coords()[s])) Turn(g->coords()[s], o, u, angle);
+        if (!IsUndefinedCoord(g->coords()[s])) TurnPointAbout(g->coords()[s], o, u, cs, sn);
     if (g->kind == 'C') UpdateSSbonds(layer);
 }
 
@@ -74,9 +72,10 @@ void RotateHETATMbond(i16 layer, u16 group, u16 atomA, u16 atomB, f64 angle) {
     if (!g || !gTorsion.movingMask || atomA >= g->atomCount || atomB >= g->atomCount) return;
     f64 o[3], u[3];
     if (!Axis(g->coords()[atomA], g->coords()[atomB], o, u)) return;
+    const f64 cs = std::cos(angle), sn = std::sin(angle);
     for (u32 s = 0; s < g->atomCount; ++s)
         if (gTorsion.movingMask[s] && !IsUndefinedCoord(g->coords()[s]))
-            Turn(g->coords()[s], o, u, angle);
+            TurnPointAbout(g->coords()[s], o, u, cs, sn);
 }
 
 void RotateSelectionAroundAxis(i16 layer, f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2,
@@ -85,12 +84,13 @@ void RotateSelectionAroundAxis(i16 layer, f64 x1, f64 y1, f64 z1, f64 x2, f64 y2
     const f64 a[3] = {x1, y1, z1}, b[3] = {x2, y2, z2};
     f64 o[3], u[3];
     if (!Axis(a, b, o, u)) return;
+    const f64 cs = std::cos(angle), sn = std::sin(angle);
     LayerRecord &L = PDB[layer];
     for (u32 gi = 0; L.groups && gi < L.nbGroups; ++gi) {
         GroupRecord *g = L.groups[gi];
         if (!g || !(g->flags & kGroupSelected)) continue;
         for (u32 s = 0; s < g->atomCount; ++s)
-            if (!IsUndefinedCoord(g->coords()[s])) Turn(g->coords()[s], o, u, angle);
+            if (!IsUndefinedCoord(g->coords()[s])) TurnPointAbout(g->coords()[s], o, u, cs, sn);
     }
 }
 
