@@ -86,20 +86,18 @@ class GroupHeapRoom {
         // 256, 512 and 1024 pieces: for 40 MB of text, spans of 46 MiB in place of 80 MiB, and
         // 120 MiB of pieces before them held while the layer was read).
         pieces.reserve(2 * most);
+        // Addresses compared as integers: two malloc blocks are not one array, so their
+        // pointers may be neither subtracted nor ordered.
+        const auto at = [&](std::size_t k) { return reinterpret_cast<std::uintptr_t>(pieces[k]); };
         while (pieces.size() < 2 * most && pieces.size() - run < most) {
             auto *piece = static_cast<char *>(std::malloc(kPiece));
             if (!piece) break;
             pieces.push_back(piece);
             const std::size_t last = pieces.size() - 1;
-            // Addresses compared as integers: two malloc blocks are not one array, so their
-            // pointers may be neither subtracted nor ordered.
-            const auto at = [&](std::size_t k) {
-                return reinterpret_cast<std::uintptr_t>(pieces[k]);
-            };
             if (last == 0 || at(last) < at(last - 1) || at(last) - at(last - 1) > kPiece + 64)
                 run = last;
-            start = (reinterpret_cast<std::uintptr_t>(pieces[run]) + kHuge - 1) / kHuge * kHuge;
-            end = (reinterpret_cast<std::uintptr_t>(piece) + kPiece) / kHuge * kHuge;
+            start = (at(run) + kHuge - 1) / kHuge * kHuge;
+            end = (at(last) + kPiece) / kHuge * kHuge;
             if (end > start && end - start >= want) break;
         }
         fence_ = std::malloc(4096);

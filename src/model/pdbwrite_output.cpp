@@ -44,6 +44,33 @@ GlobalResetRegistrar gResetWriter(&ResetWriterGlobals, 50);
 
 const char *const kMergeTempName = "ormex_cnct_merge.tmp";
 
+// The five columns of FormatSerial written into text, which is returned: no string per
+// atom line.
+const char *SerialText(u32 serial, char (&text)[6]) {
+    text[5] = 0;
+    if (serial <= 99999) { // "%5u"
+        for (int i = 4; i >= 0; --i, serial /= 10)
+            text[i] = serial != 0 || i == 4 ? static_cast<char>('0' + serial % 10) : ' ';
+        return text;
+    }
+    static const char kUpper[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    static const char kLower[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    const u32 block = 26u * 36u * 36u * 36u * 36u; // values of one letter case
+    u32 n = serial - 100000u;
+    const char *digits = kUpper;
+    if (n >= block) {
+        n -= block;
+        digits = kLower;
+        if (n >= block) return "*****";
+    }
+    n += 10u * 36u * 36u * 36u * 36u; // first digit is a letter
+    for (int i = 4; i >= 0; --i) {
+        text[i] = digits[n % 36];
+        n /= 36;
+    }
+    return text;
+}
+
 // The output of one call, staged in a temporary file beside the target: the target's
 // present content is copied first, the new text appended, and the temporary file replaces
 // the target only when everything was written and closed without error. A target that is
@@ -332,7 +359,8 @@ struct AtomWriter {
         if (!Writable(name, res, chain, resNum, p) || HasNoAtomLine(p)) return;
         const char columns[4] = {NameChar(name, 0), NameChar(name, 1), NameChar(name, 2),
                                  NameChar(name, 3)};
-        AppendAtomLine(out, record, FormatSerial(serial).c_str(), columns, res.c_str(), chain,
+        char serialText[6];
+        AppendAtomLine(out, record, SerialText(serial, serialText), columns, res.c_str(), chain,
                        resNum, ins, p, occupancy / 100.0, bfactor / 100.0, tail);
         ++serial;
     }
@@ -563,30 +591,8 @@ void AppendAtomLine(std::string &out, const char *record, const char *serial, co
 }
 
 std::string FormatSerial(u32 serial) {
-    char buf[16];
-    if (serial <= 99999) { // "%5u"
-        const auto r = std::to_chars(buf, buf + sizeof buf, serial);
-        std::string text(5 - static_cast<std::size_t>(r.ptr - buf), ' ');
-        text.append(buf, r.ptr);
-        return text;
-    }
-    static const char kUpper[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    static const char kLower[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    const u32 block = 26u * 36u * 36u * 36u * 36u; // values of one letter case
-    u32 n = serial - 100000u;
-    const char *digits = kUpper;
-    if (n >= block) {
-        n -= block;
-        digits = kLower;
-        if (n >= block) return "*****";
-    }
-    n += 10u * 36u * 36u * 36u * 36u; // first digit is a letter
-    for (int i = 4; i >= 0; --i) {
-        buf[i] = digits[n % 36];
-        n /= 36;
-    }
-    buf[5] = 0;
-    return buf;
+    char text[6];
+    return SerialText(serial, text);
 }
 
 u32 pdb_Output(i16 layer, const char *path, u8 allGroups, u16 mergeMode, u16 flavour, u32 options) {
