@@ -17,6 +17,7 @@
 #include "core/frame_state.h"
 #include "model/geometry.h"
 #include "model/mutation_state.h"
+#include "model/records.h"
 
 namespace ormex {
 
@@ -324,7 +325,7 @@ void ReportRotolibError(u16 code) {
 }
 
 u16 RotamerClass(u32 groupFlags) {
-    return (groupFlags & 0x400) ? 1 : (groupFlags & 0x800) ? 2 : 0;
+    return (groupFlags & kGroupHelix) ? 1 : (groupFlags & kGroupStrand) ? 2 : 0;
 }
 
 const RotamerIndex *RotamerBlockOf(u16 letter, u16 klass) {
