@@ -13,7 +13,9 @@ Usage: python3 tools/gen_hostile_maps.py OUTPUT_DIR      (deterministic; no depe
 - wrap.phi.gz: DelPhi / GRASP second form, igrid 2^22 and 2^20 values (the file must be at
   least igrid bytes long), gzip-compressed;
 - shown_box.pot: the program's own potential-map file (5 x 6 x 7 values) whose displayed box
-  starts at x = -2000000000 (the contour walk indexed the grid with it).
+  starts at x = -2000000000 (the contour walk indexed the grid with it);
+- zero_spacing.pot: the same file with a grid spacing of 0 along y (it loaded without a
+  word, and its map could be neither drawn nor triangulated).
 """
 import gzip
 import math
@@ -65,7 +67,7 @@ def phimap():
     return gzip.compress(s, mtime=0)
 
 
-def potential():
+def potential(spacing=(0.5, 0.5, 0.5)):
     first, extent = (-2, -1, 0), (5, 6, 7)
     last = tuple(f + e - 1 for f, e in zip(first, extent))
     n = extent[0] * extent[1] * extent[2]
@@ -73,12 +75,13 @@ def potential():
     head += ("NbGridPts     %d \nStartGrid     300 \nByteSize      4 \n" % n).encode()
     for axis, f, l in zip("XYZ", first, last):
         head += ("Min%s Max%s     %d %d \n" % (axis, axis, f, l)).encode()
-    head += b"CubeSizeXYZ    0.500  0.500  0.500 \nMidPointXYZ   0.0 1.25 2.5 \n"
+    head += ("CubeSizeXYZ   %6.3f %6.3f %6.3f \n" % spacing).encode()
+    head += b"MidPointXYZ   0.0 1.25 2.5 \n"
     head += b"ByteOrder1L:" + struct.pack("<i", 1) + b" \n"
     out = head.ljust(300, b"\0")
     out += struct.pack("<%df" % n, *[3.0 * math.sin(0.37 * k) for k in range(n)])
     lines = ["MAP_END      ", "ORMEX_PARAMS ", " 2 ", "  2.500000 "]
-    lines += ["%10.6f " % c for c in (0.0, 1.25, 2.5)] + ["%10.6f " % 0.5] * 3
+    lines += ["%10.6f " % c for c in (0.0, 1.25, 2.5) + spacing]
     lines += ["%6d  " % v for v in first + last + tuple(e - 1 for e in extent) + extent]
     lines += ["%10.6f " % c for c in (2.5, 3.0, 3.5, 90.0, 90.0, 90.0)]
     lines += ["    0   ", "   1.500 ", "  -1.500 ", "1    ", "0    ", "   0.750 ", "0   "]
@@ -91,7 +94,8 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     for name, data in (("wrap.ccp4", ccp4()), ("wrap.xplor", xplor()),
-                       ("wrap.brix.gz", brix()), ("wrap.phi.gz", phimap()), ("shown_box.pot", potential())):
+                       ("wrap.brix.gz", brix()), ("wrap.phi.gz", phimap()), ("shown_box.pot", potential()),
+                       ("zero_spacing.pot", potential((0.5, 0.0, 0.5)))):
         with open(os.path.join(out, name), "wb") as f:
             f.write(data)
 

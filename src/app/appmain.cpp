@@ -75,7 +75,7 @@ Arguments ParseArguments(int argc, char **argv) {
 }
 
 // The substitution matrix named in the settings, unless it is the built-in one; on any
-// problem the built-in matrix stays in use.
+// problem the built-in matrix stays in use, and a damaged file makes a headless run fail.
 void LoadAlignmentMatrix() {
     if (std::strncmp(gAlignMatrixName, "default.txt", 11) == 0) return;
     const char *format = "Wrong Matrix Format. Check that your matrix is similar to 'default.txt' "
@@ -86,10 +86,12 @@ void LoadAlignmentMatrix() {
         break;
     case kMatrixWrongHeader:
         ShowMessage(format, 0);
+        NoteDamagedData();
         break;
     case kMatrixIncomplete: {
         const std::string text = std::string(format) + " (" + WeightMatrixProblem() + ")";
         ShowMessage(text.c_str(), 0);
+        NoteDamagedData();
         break;
     }
     default:
@@ -193,10 +195,16 @@ int AppMain(int argc, char **argv) {
     if (args.headless || !args.replay.empty()) {
         headless::ResetHeadless();
         headless::SetQuitWhenIdle(true);
-    } else if (!gDesktopInstaller || !gDesktopInstaller(argc, argv)) {
-        std::fprintf(stderr,
-                     "ormex: cannot open the display (use --headless to run without one)\n");
-        return 1;
+    } else {
+        const DesktopStart desktop =
+            gDesktopInstaller ? gDesktopInstaller(argc, argv) : DesktopStart::kNoModule;
+        // A module that could not be loaded was said by its loader: the display may be there.
+        if (desktop == DesktopStart::kNoDisplay)
+            std::fprintf(stderr,
+                         "ormex: cannot open the display (use --headless to run without one)\n");
+        else if (!gDesktopInstaller)
+            std::fprintf(stderr, "ormex: this program has no desktop (use --headless)\n");
+        if (desktop != DesktopStart::kInstalled) return 1;
     }
     // SIGTERM, SIGINT and SIGHUP quit by the road of Quit, whatever is on screen: the
     // platform answers every wait with the quit request and cancels its modal questions.
@@ -236,8 +244,9 @@ int AppMain(int argc, char **argv) {
     if (IsHeadless()) status = headless::FinishReplay() && !gDocumentNotOpened ? 0 : 1;
     // A batch command file that failed makes the run fail.
     if (IsHeadless() && status == 0) status = BatchJobStatus();
-    // So does a file that could not be written (it was said when it happened).
-    if (IsHeadless() && status == 0 && AnyWriteFailed()) status = 1;
+    // So does a file that could not be written (it was said when it happened), and
+    // installation data found damaged (the run went on without it, or with a substitute).
+    if (IsHeadless() && status == 0 && (AnyWriteFailed() || AnyDataDamaged())) status = 1;
     QuitPlatform();
     return status;
 }

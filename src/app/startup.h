@@ -7,6 +7,7 @@
 #include "core/folders.h"
 #include "core/frame_state.h"
 #include "energy/problem_file.h"
+#include "platform/desktop.h"
 #include "platform/types.h"
 
 namespace ormex {
@@ -33,7 +34,7 @@ u32 InitGlobals();
 //   ormex::SetDesktopInstaller(ormex::LoadDesktopPlatform);
 //   return ormex::AppMain(argc, argv);
 // Without one, only headless runs are possible.
-using DesktopInstaller = bool (*)(int argc, char **argv);
+using DesktopInstaller = DesktopStart (*)(int argc, char **argv);
 void SetDesktopInstaller(DesktopInstaller installer);
 
 // Where a run keeps things. `data` is the installation's read-only data (_stuff_, the

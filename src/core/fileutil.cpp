@@ -201,16 +201,26 @@ void StripFileName(const char *path, char *out) {
     out[kPathMax - 1] = 0;
 }
 
-int FileExists(const char *path) {
-    if (!path || !path[0]) return 0;
-    if (std::strlen(path) >= kFileExistsPathMax) {
-        ShowMessage("The file path is too long to look for the file (at most 99 characters)", 0);
-        return 0;
+FileLook LookForFile(const char *path, std::string *why) {
+    std::string reason;
+    if (!path || !path[0]) {
+        reason = "no path";
+    } else if (std::strlen(path) >= kPathMax) {
+        reason = "the path is longer than " + std::to_string(kPathMax - 1) + " characters";
+    } else if (FILE *f = std::fopen(path, "rb")) {
+        std::fclose(f);
+        return FileLook::kFound;
+    } else if (errno == ENOENT || errno == ENOTDIR) {
+        return FileLook::kMissing;
+    } else {
+        reason = std::strerror(errno);
     }
-    FILE *f = std::fopen(path, "rb");
-    if (!f) return 0;
-    std::fclose(f);
-    return 1;
+    if (why) *why = reason;
+    return FileLook::kNoAnswer;
+}
+
+int FileExists(const char *path) {
+    return LookForFile(path) == FileLook::kFound ? 1 : 0;
 }
 
 i32 LocationFromFullPath(i16 length, const char *fullPath, i16 *vRefNum, u32 *dirID,

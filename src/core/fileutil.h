@@ -12,7 +12,6 @@
 namespace ormex {
 
 constexpr std::size_t kPathMax = 1024;          // gPathAndFilename and every path buffer
-constexpr std::size_t kFileExistsPathMax = 100; // FileExists takes paths shorter than this
 constexpr std::size_t kLineMax = 1024;          // myfgets buffer
 
 // The shared path buffer: SetFilePath overwrites it on every call; the file dialogs fill it.
@@ -113,8 +112,14 @@ void SplitFilenameFromPath(const char *path, char *nameOut, char *folderOut);
 // out gets the text after the last '/'; the whole path when there is no '/' or its only one
 // is the first character; empty for a path ending in '/'.
 void StripFileName(const char *path, char *out);
-// 1 when the file can be opened for reading. Paths of 100 characters or more give a message
-// and 0.
+// What a look for a file found: the file (it can be opened for reading), nothing at the path,
+// or no answer (an empty path, one of kPathMax characters or more, a file that is there but
+// cannot be read, any other error). A caller that would make the file anew when it is
+// missing must take only kMissing as missing: the others may hide a file it would replace.
+enum class FileLook { kFound, kMissing, kNoAnswer };
+// Looks for the file at path; *why (when given) gets the reason of kNoAnswer.
+FileLook LookForFile(const char *path, std::string *why = nullptr);
+// 1 when the file can be opened for reading (LookForFile finds it), else 0.
 int FileExists(const char *path);
 // Resolves a full path into volume, parent folder id and the length-prefixed file name
 // (nameOut, 256 bytes); 0 on success, else an error code (-43 file not found, -37 bad name)

@@ -7,9 +7,11 @@ namespace ormex {
 
 namespace {
 bool gWriteFailed = false;
-// A new run (or test) starts without failed writes.
+bool gDataDamaged = false;
+// A new run (or test) starts without failed writes or damaged data.
 void ResetWriteFailures() {
     gWriteFailed = false;
+    gDataDamaged = false;
 }
 GlobalResetRegistrar gResetWriteFailures(&ResetWriteFailures, 50);
 } // namespace
@@ -29,6 +31,15 @@ bool AnyWriteFailed() {
 
 void ClearFailedWrites() {
     gWriteFailed = false;
+    gDataDamaged = false;
+}
+
+void NoteDamagedData() {
+    gDataDamaged = true;
+}
+
+bool AnyDataDamaged() {
+    return gDataDamaged;
 }
 
 } // namespace ormex

@@ -1,5 +1,5 @@
-// Writes that failed during the run: the message that says so, and the note that makes a
-// run without a screen end with a failure status.
+// Writes that failed during the run, and installation data found damaged: the message that
+// says so, and the note that makes a run without a screen end with a failure status.
 #pragma once
 
 namespace ormex {
@@ -11,6 +11,14 @@ void NoteFailedWrite();
 void ReportFailedWrite(const char *text);
 // Whether a write failed since the start of the run (or the last clear, for the tests).
 bool AnyWriteFailed();
+// Forgets the failed writes and the damaged data (the start of a run, the tests).
 void ClearFailedWrites();
+
+// Installation data the program needs (the rotamer library, a force-field file, a substitution
+// matrix, the motif file) found damaged when it was read: the run remembers it, so that a run
+// without a screen that went on without the data (or with the built-in substitute) ends with
+// a failure status. The message that names the file and the damage is the reader's.
+void NoteDamagedData();
+bool AnyDataDamaged();
 
 } // namespace ormex

@@ -9,6 +9,7 @@
 #include "core/fileutil.h"
 #include "core/reset.h"
 #include "core/ui_services.h"
+#include "core/write_failures.h"
 #include "energy/energy_params.h"
 #include "energy/polar_h.h"
 #include "energy/problem_file.h"
@@ -392,6 +393,7 @@ i32 InitEnergyParams(i16 layer) {
     // again while the file stays as it is.
     if (!damaged.empty()) {
         ShowMessage((damaged + " No energy is computed until it is repaired.").c_str(), 0);
+        NoteDamagedData();
         return 1;
     }
     L.flags &= ~static_cast<u32>(kLayerRebuildTopology);

@@ -10,6 +10,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/reset.h"
+#include "core/write_failures.h"
 #include "energy/topology.h"
 
 namespace ormex {
@@ -58,12 +59,14 @@ struct ParamReader {
         if (myfgets(f, buf) == 1) return false;
         return std::strlen(buf) <= kMaxParamLine;
     }
-    // Shows "The file NAME has a bad format at line N" (with the reason when one is given).
+    // Shows "The file NAME has a bad format at line N" (with the reason when one is given);
+    // the force field is installation data, so the run notes it as damaged.
     bool bad(const char *reason = nullptr) {
         std::string text = std::string("The file ") + name + " has a bad format";
         if (line > 0) text += " at line " + std::to_string(line);
         if (reason) text += std::string(": ") + reason;
         ShowMessage(text.c_str(), 0);
+        NoteDamagedData();
         return false;
     }
     // Line 1 begins with the header; line 2 holds a sensible count.
@@ -325,6 +328,7 @@ i32 LoadNonBondedSelectionParams() {
     if (!NonBondedParams || static_cast<u32>(n) != nbNonBondedParams) {
         ShowMessage(
             "The file nbondsel.prm does not contain the same number of params as nonbonds.prm", 0);
+        if (NonBondedParams) NoteDamagedData(); // the two files of one force field disagree
         return 1;
     }
     const std::size_t cells = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);

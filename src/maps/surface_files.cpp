@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "core/write_failures.h"
 #include "maps/maps.h"
 #include "maps/surface.h"
+#include "model/cell.h"
 #include "model/geometry.h"
 #include "model/layers.h"
 #include "model/records.h"
@@ -42,6 +44,11 @@ const char *CodeMessage(int code) {
         return "Can not open file. ";
     case 5:
         return "File format not recognized (Byte Order Problem?). ";
+    case 6:
+        return "The potential map's grid spacing is not valid (zero or negative).";
+    case 7:
+        return "The potential map's unit cell is not valid (a length or an angle is zero or "
+               "impossible).";
     default:
         return "File format not recognized. ";
     }
@@ -683,6 +690,13 @@ i32 ReadPotentialMap(const char *path, PotentialGrid &result) {
             if (points > n) return 4;
         }
         if (points != n) return 4;
+        // The grid's steps place and contour its points: a spacing of 0 or below, or a cell
+        // without a volume, would load a map that no contour or triangulation can use.
+        for (const f32 v : m.spacing)
+            if (!(v > 0)) return 6;
+        f64 cell[6];
+        std::copy(std::begin(m.cell), std::end(m.cell), cell);
+        if (!CellIsValid(cell)) return 7;
         return 0;
     };
     code = parse();

@@ -91,7 +91,9 @@ class StagedAppend {
         if (staged >= 0) return inPlace_.Start(staged) || Fail();
         if (!file_.Open(target)) return Fail();
         struct stat st {};
-        if (::stat(target, &st) != 0) return true; // a new file
+        // Only a target that is not there is a new file: one that cannot be looked at (a path
+        // too long, a folder that cannot be searched) is never replaced by the appended part.
+        if (::stat(target, &st) != 0) return errno == ENOENT || Fail();
         FILE *in = std::fopen(target, "rb");
         if (!in) return Fail();
         char buf[65536];

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/frame_state.h"
+#include "core/write_failures.h"
 #include "model/geometry.h"
 #include "model/mutation_state.h"
 #include "model/records.h"
@@ -35,6 +37,43 @@ namespace {
 std::string &PendingRotoLibPath() {
     static std::string path;
     return path;
+}
+
+// Atom lines per rotamer of each letter of the library read (-1: the letter has no rotamer),
+// for the check of the residues the program needs.
+i32 gLetterAtoms[26];
+
+// What the last load found missing from the residues the program needs ("" when nothing).
+std::string &MissingText() {
+    static std::string text;
+    return text;
+}
+
+// The residues the program places side chains for (every template with side-chain atoms)
+// that the library read cannot serve: a residue without rotamers in its first (coil) block,
+// or whose rotamers have another number of atoms than its template (placement reads rotamer
+// r at first atom + r x n). A library cut short lacks the residues of its lost part, or the
+// atoms of the rotamer it was cut in. The sentences for the message, "" when nothing lacks.
+std::string MissingResidues() {
+    std::string none, sizes;
+    for (const ResidueTemplate &t : aaName) {
+        if (t.nbSideChain == 0 || t.code < 'A' || t.code > 'Z') continue;
+        const int idx = t.code - 'A';
+        const std::string name(t.name, 3);
+        if (rotamer.stored[idx][0].count == 0) {
+            none += (none.empty() ? "" : ", ") + name;
+        } else if (gLetterAtoms[idx] != static_cast<i32>(t.nbSideChain)) {
+            sizes += std::string(sizes.empty() ? "" : "; ") + "those of " + name + " have " +
+                     std::to_string(gLetterAtoms[idx]) + " atoms, not " +
+                     std::to_string(t.nbSideChain);
+        }
+    }
+    std::string text;
+    if (!none.empty()) text = "It has no rotamers of " + none + ".";
+    if (!sizes.empty())
+        text += std::string(text.empty() ? "" : " ") + "Its rotamers do not fit their residues: " +
+                sizes + ".";
+    return text;
 }
 
 constexpr std::size_t kMaxLineLength = 255;
@@ -130,6 +169,7 @@ bool IsBlank(std::string_view line) {
 
 void FreeRotoLib() {
     gRotoLibPending = false;
+    std::fill(std::begin(gLetterAtoms), std::end(gLetterAtoms), -1);
     std::free(RotolibAtm.stored);
     RotolibAtm.stored = nullptr;
     gRotolibAtmCount.stored = 0;
@@ -140,7 +180,14 @@ void FreeRotoLib() {
 }
 
 i32 LoadRotoLib() {
-    return LoadRotoLibFile(gPathAndFilename);
+    return LoadInstalledRotoLib(gPathAndFilename);
+}
+
+i32 LoadInstalledRotoLib(const char *path) {
+    const i32 result = LoadRotoLibFile(path);
+    if (result != kRotolibOK) return result;
+    MissingText() = MissingResidues();
+    return MissingText().empty() ? kRotolibOK : kRotolibDamaged;
 }
 
 void LoadRotoLibOnFirstUse(const char *path) {
@@ -152,7 +199,7 @@ void LoadRotoLibOnFirstUse(const char *path) {
 void LoadPendingRotoLib() {
     if (!gRotoLibPending) return;
     const std::string path = PendingRotoLibPath();
-    const i32 result = LoadRotoLibFile(path.c_str()); // drops the request first
+    const i32 result = LoadInstalledRotoLib(path.c_str()); // drops the request first
     if (result == kRotolibOK) return;
     // A library refused half-way is not used: the reader finds none, and the run ends.
     FreeRotoLib();
@@ -162,6 +209,7 @@ void LoadPendingRotoLib() {
 i32 LoadRotoLibFile(const char *path) {
     FreeRotoLib();
     gRotolibDamagedLine = 0;
+    MissingText().clear();
     std::string text;
     if (!path || !ReadWholeFile(path, text)) return kRotolibCannotOpen;
     std::string dropped;
@@ -247,6 +295,7 @@ i32 LoadRotoLibFile(const char *path) {
         int idx = code - 'A';
         if (idx != letter) {
             if (version == 350 && klass != 'c') return damaged(i);
+            if (letter >= 0) gLetterAtoms[letter] = static_cast<i32>(atomsOfLetter);
             letter = idx;
             slot = 0;
             rotamer.stored[idx][0] = {static_cast<u16>(nextRotamer), static_cast<u16>(nextAtom), 1};
@@ -286,6 +335,7 @@ i32 LoadRotoLibFile(const char *path) {
     } else if (!closeRotamer()) {
         return damaged(lines.size() - 1);
     }
+    if (letter >= 0) gLetterAtoms[letter] = static_cast<i32>(atomsOfLetter);
 
     if (version == 260) {
         for (int l = 0; l < 25; ++l) {
@@ -320,7 +370,10 @@ void ReportRotolibError(u16 code) {
     if (code == kRotolibDamaged && gRotolibDamagedLine)
         message += " The first line that cannot be used is line " +
                    std::to_string(gRotolibDamagedLine) + ".";
+    else if (code == kRotolibDamaged && !MissingText().empty())
+        message += " " + MissingText();
     ShowMessage(message.c_str(), 0);
+    NoteDamagedData();
     gTheEnd = 1;
 }
 

@@ -67,15 +67,23 @@ enum : i32 {
     kRotolibDamaged = 4,
 };
 
-// Reads the library named in the shared path buffer gPathAndFilename.
+// Reads the library named in the shared path buffer gPathAndFilename, as
+// LoadInstalledRotoLib.
 i32 LoadRotoLib();
+// Reads the program's library at path (LoadRotoLibFile), then checks that it serves every
+// residue the program places side chains for: a library that lacks the rotamers of one, or
+// whose rotamers of one have another number of atoms than its template (a file cut short), is
+// damaged (kRotolibDamaged, gRotolibDamagedLine 0); ReportRotolibError names what lacks.
+i32 LoadInstalledRotoLib(const char *path);
 // Asks for the library at path to be read when one of its globals is first read (a headless
 // run that places no side chain never reads it). Loading a library otherwise, or freeing
 // it, drops the request.
 void LoadRotoLibOnFirstUse(const char *path);
-// Reads the library at path (the work of LoadRotoLib; also used by tests).
+// Reads the library at path, checking each line, but not which residues it serves (the
+// work of LoadInstalledRotoLib; also used by tests, whose small libraries serve a few).
 i32 LoadRotoLibFile(const char *path);
-// Shows the message of a LoadRotoLib result and asks the program to quit (gTheEnd);
+// Shows the message of a LoadRotoLib result, notes the damaged data (NoteDamagedData: a
+// headless run then ends with a failure status) and asks the program to quit (gTheEnd);
 // codes other than 1 to 4 do nothing.
 void ReportRotolibError(u16 code);
 // The library's secondary-structure class of a group's flags: 1 helix (0x400), 2 strand

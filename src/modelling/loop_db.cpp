@@ -489,10 +489,23 @@ u16 AddToLoopDB(i16 layer) {
         return 1;
     }
     const std::string path = LoopCollectionPath();
+    // A path too long for the program's path buffer was said by LoopCollectionPath: nothing
+    // is written, and a collection that could not be looked for is never made anew over the
+    // one that may be there.
+    if (path.empty()) return 1;
+    std::string why;
+    const FileLook look = LookForFile(path.c_str(), &why);
+    if (look == FileLook::kNoAnswer) {
+        ShowMessage(("Cannot look for the loop collection " + path + " (" + why +
+                     "): nothing was added.")
+                        .c_str(),
+                    0);
+        return 1;
+    }
     std::string old;
     unsigned long chains = 0;
     long longest = 0;
-    if (FileExists(path.c_str())) {
+    if (look == FileLook::kFound) {
         if (!ReadWholeFile(path.c_str(), old) || old.size() < 37 ||
             old.compare(0, 8, "#loop_DB") != 0 || old[36] != '\n') {
             ShowMessage(("The loop collection " + path +

@@ -18,9 +18,13 @@ bool InstallDesktopPlatform(int argc, char **argv);
 // program's own folder (never a path taken from the environment or the arguments).
 std::string DesktopModulePath();
 
-// Opens the desktop module and calls its InstallDesktopPlatform. False, with a message on
-// stderr, when the module cannot be loaded; false when no display can be opened.
-bool LoadDesktopPlatform(int argc, char **argv);
+// What starting the desktop came to: installed, no display to open, or no desktop module
+// (missing, damaged or not the module: its loader has said which on stderr).
+enum class DesktopStart { kInstalled, kNoDisplay, kNoModule };
+
+// Opens the desktop module and calls its InstallDesktopPlatform. kNoModule, with a message on
+// stderr, when the module cannot be loaded; kNoDisplay when no display can be opened.
+DesktopStart LoadDesktopPlatform(int argc, char **argv);
 
 } // namespace ormex
 

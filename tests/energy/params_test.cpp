@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/write_failures.h"
 #include "energy/energy.h"
 #include "energy/energy_params.h"
 #include "energy/minimise.h"
@@ -139,10 +140,13 @@ TEST_P(DamagedParamsTest, IsRefusedWithFileAndLine) {
     }
     WriteFile(dir + "/bonds.prm", out);
     UseFolders(dir);
+    EXPECT_FALSE(AnyDataDamaged());
     EXPECT_EQ(LoadBondsParams(), 1);
     EXPECT_EQ(BondsParams, nullptr);
     EXPECT_TRUE(Shown(d.message)) << (headless::Messages().empty() ? "no message"
                                                                    : headless::Messages().back());
+    // The run remembers it: a headless run ends with a failure status.
+    EXPECT_TRUE(AnyDataDamaged());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -242,6 +246,7 @@ TEST_P(DamagedForceFieldTest, RefusesTheEnergyNamingFileAndLine) {
     EXPECT_EQ(coords(), before) << "nothing moved";
     EXPECT_TRUE(Shown(d.message)) << (headless::Messages().empty() ? "no message"
                                                                    : headless::Messages().back());
+    EXPECT_TRUE(AnyDataDamaged()) << "a headless run ends with a failure status";
     // An evaluation asked for afterwards gives no energy either.
     headless::ResetHeadless();
     headless::SetMessageStream(nullptr);
@@ -346,6 +351,7 @@ TEST_F(ParamsTest, MissingFileGivesItsNote) {
     UseFolders(TempDir() + "/nowhere");
     EXPECT_EQ(LoadTorsionParams(), 1);
     EXPECT_TRUE(Shown("Cannot open file torsion.prm"));
+    EXPECT_FALSE(AnyDataDamaged()) << "a missing file is said, not taken for a damaged one";
 }
 
 } // namespace

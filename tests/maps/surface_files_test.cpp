@@ -420,7 +420,10 @@ PotentialGrid SmallPotential() {
         m.shownFirst[k] = m.firstIndex[k];
         m.shownLast[k] = m.lastIndex[k];
     }
-    m.cell[0] = 2.5f;
+    for (int k = 0; k < 3; ++k) {
+        m.cell[k] = m.gridIntervals[k] * m.spacing[k];
+        m.cell[3 + k] = 90.0f;
+    }
     m.level[0] = 1.5f;
     m.level[1] = -1.5f;
     m.showLevel[0] = 1;
@@ -474,8 +477,24 @@ TEST_F(SurfaceFiles, PotentialMapRoundTripAndFaults) {
         int result;
         const char *message;
     };
+    // A grid whose steps no contour or triangulation can use: written by a writer that
+    // does not check them, refused by the reader.
+    const auto written = [&](auto change) {
+        PotentialGrid bad = SmallPotential();
+        change(bad);
+        EXPECT_EQ(WritePotentialMap(bad, Path("steps.pot").c_str()), 0u);
+        return Slurp(Path("steps.pot"));
+    };
+    const char *kSpacing = "The potential map's grid spacing is not valid (zero or negative).";
+    const char *kCell = "The potential map's unit cell is not valid (a length or an angle is "
+                        "zero or impossible).";
     const Case cases[] = {
         {"no type keyword", noType, 0, ""},
+        {"spacing 0", written([](PotentialGrid &g) { g.spacing[1] = 0.0f; }), -1, kSpacing},
+        {"negative spacing", written([](PotentialGrid &g) { g.spacing[2] = -0.5f; }), -1,
+         kSpacing},
+        {"cell angle 0", written([](PotentialGrid &g) { g.cell[4] = 0.0f; }), -1, kCell},
+        {"cell length 0", written([](PotentialGrid &g) { g.cell[0] = 0.0f; }), -1, kCell},
         {"byte size 8", byteSize, -1, "File format not recognized (Byte Order Problem?). "},
         {"count not the extents' product", badCount, -1, "File format not recognized. "},
         {"extent not the block", badExtent, -1, "File format not recognized. "},

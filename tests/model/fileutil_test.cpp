@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -250,11 +252,48 @@ TEST_F(FileUtilFiles, SetFilePathJoinsAndRefusesOverlongPaths) {
     EXPECT_STREQ(SetFilePath(gTempParID, oneMore.c_str()), "");
 }
 
-TEST_F(FileUtilFiles, FileExistsAndItsPathLimit) {
+// A file is found whatever the length of its path up to the program's path buffers; nothing
+// at a path is "missing"; a path that cannot be looked at (too long for the program, a file
+// in place of a folder of it aside) gets no answer, never "missing", with its reason.
+TEST_F(FileUtilFiles, LookForFileTellsMissingFromNoAnswer) {
     const std::string p = Write("e.pdb", "x");
-    EXPECT_EQ(FileExists(p.c_str()), 1);
-    EXPECT_EQ(FileExists((p + "missing").c_str()), 0);
-    EXPECT_EQ(FileExists(("/" + std::string(120, 'a')).c_str()), 0);
+    // A file under a path of 300 characters, and one of a path longer than the program's
+    // path buffers (made through the folders one at a time, as the system allows).
+    std::string deep = dir_;
+    while (deep.size() < 300)
+        deep += "/" + std::string(40, 'd');
+    std::filesystem::create_directories(deep);
+    const std::string longFile = Write(deep.substr(dir_.size() + 1) + "/f.pdb", "x");
+    std::string deeper = deep;
+    while (deeper.size() < kPathMax + 50)
+        deeper += "/" + std::string(200, 'e');
+    std::filesystem::create_directories(deeper);
+    const std::string tooLong = deeper + "/f.pdb";
+    std::ofstream(tooLong) << "x";
+    ASSERT_TRUE(std::filesystem::exists(tooLong));
+    struct Case {
+        const char *what;
+        std::string path;
+        FileLook look;
+        const char *why;
+    } cases[] = {
+        {"a file", p, FileLook::kFound, ""},
+        {"a file under a path of 300 characters", longFile, FileLook::kFound, ""},
+        {"nothing there", p + "missing", FileLook::kMissing, ""},
+        {"a folder that is not there", dir_ + "/none/e.pdb", FileLook::kMissing, ""},
+        {"a long path to nothing", deep + "/none.pdb", FileLook::kMissing, ""},
+        {"a file beyond the path buffers", tooLong, FileLook::kNoAnswer,
+         "the path is longer than 1023 characters"},
+        {"an empty path", "", FileLook::kNoAnswer, "no path"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string why;
+        EXPECT_EQ(LookForFile(c.path.c_str(), &why), c.look);
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(FileExists(c.path.c_str()), c.look == FileLook::kFound ? 1 : 0);
+    }
+    EXPECT_EQ(LookForFile(nullptr), FileLook::kNoAnswer);
 }
 
 TEST_F(FileUtilFiles, ChecksumsAgainstZlib) {

@@ -11,12 +11,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "core/frame_state.h"
+#include "core/write_failures.h"
 #include "model/mutation_state.h"
+#include "model/records.h"
 #include "platform/headless/headless.h"
 
 namespace ormex {
@@ -64,6 +67,26 @@ std::string Library350(int headerAtoms) {
     t += "S   e 7.25\n 10.0,11.0,12.0\n 10.5,11.5,12.5\n";
     t += "A   c 100\n -1.0,-2.0,-3.0\n";
     return t;
+}
+
+// Library350 with one 'c' rotamer of every other residue the program places side chains
+// for, each with its template's number of atoms: a library the program takes as its own.
+// The counts of the whole file in *atoms and *rotamers.
+std::string EveryResidue350(u32 *atoms, u32 *rotamers) {
+    std::string rest;
+    *atoms = 12;
+    *rotamers = 5;
+    for (const ResidueTemplate &t : aaName) {
+        if (t.nbSideChain == 0 || t.code == 'S' || t.code == 'A') continue;
+        rest += std::string(1, t.code) + "   c 100\n";
+        for (u16 k = 0; k < t.nbSideChain; ++k)
+            rest += " 1.0," + std::to_string(k) + ".0,0.5\n";
+        *atoms += t.nbSideChain;
+        ++*rotamers;
+    }
+    const std::string small = Library350(12);
+    return Header(static_cast<int>(*atoms), 350, static_cast<int>(*rotamers)) +
+           small.substr(small.find('\n')) + rest;
 }
 
 TEST_F(RotolibTest, Version350BlocksInfosAndAtoms) {
@@ -324,7 +347,8 @@ TEST_F(RotolibTest, ReportedErrorsEndTheProgram) {
 // tables, its counts, the block index, the block selection, a rotamer's placement. The
 // library is then in, once.
 TEST_F(RotolibTest, AFirstUseLoadReadsTheLibraryWhenAnyOfItsGlobalsIsRead) {
-    std::ofstream(path_, std::ios::binary) << Library350(12);
+    static u32 atoms = 0, rotamers = 0;
+    std::ofstream(path_, std::ios::binary) << EveryResidue350(&atoms, &rotamers);
     const f64 N[3] = {1.458, 0, 0}, CA[3] = {0, 0, 0}, C[3] = {-0.551, 0, -1.42};
     f64 out[2][3];
     const struct {
@@ -332,9 +356,10 @@ TEST_F(RotolibTest, AFirstUseLoadReadsTheLibraryWhenAnyOfItsGlobalsIsRead) {
         void (*read)(const f64 *, const f64 *, const f64 *, f64 (*)[3]);
     } readers[] = {
         {"RotolibAtm", [](auto, auto, auto, auto) { EXPECT_EQ(RotolibAtm[0][0], 1.458f); }},
-        {"gRotolibAtmCount", [](auto, auto, auto, auto) { EXPECT_EQ(gRotolibAtmCount, 12u); }},
+        {"gRotolibAtmCount", [](auto, auto, auto, auto) { EXPECT_EQ(gRotolibAtmCount, atoms); }},
         {"RotolibInfos", [](auto, auto, auto, auto) { EXPECT_EQ(RotolibInfos[3].klass, 'e'); }},
-        {"gRotolibInfoCount", [](auto, auto, auto, auto) { EXPECT_EQ(gRotolibInfoCount, 5u); }},
+        {"gRotolibInfoCount",
+         [](auto, auto, auto, auto) { EXPECT_EQ(gRotolibInfoCount, rotamers); }},
         {"rotamer", [](auto, auto, auto, auto) { EXPECT_EQ(rotamer['S' - 'A'][1].firstAtom, 7); }},
         {"InitRotamerLib",
          [](auto, auto, auto, auto) {
@@ -380,6 +405,83 @@ TEST_F(RotolibTest, AFirstUseLoadOfADamagedLibrarySaysSoAtThatUse) {
     EXPECT_EQ(rotamer['S' - 'A'][0].count, 0);
     ASSERT_EQ(headless::Messages().size(), 2u);
     EXPECT_EQ(headless::Messages()[1], "Cannot Open Rotolib.aa");
+    headless::ResetHeadless();
+}
+
+// The program's library must serve every residue it places side chains for: a library cut
+// short (here the installed one) loads line by line without a fault, but lacks the residues
+// of its lost part, or the atoms of the rotamer it was cut in. The program's loads (at
+// start-up and at first use) call it damaged and name what lacks; the reader of the lines
+// alone still takes it (the tests' small libraries).
+TEST_F(RotolibTest, ALibraryCutShortIsDamagedAndNamesWhatItLacks) {
+    const std::string installed = std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa";
+    std::string whole;
+    {
+        std::ifstream in(installed, std::ios::binary);
+        ASSERT_TRUE(in) << installed;
+        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The offset of the first rotamer line of a letter.
+    const auto blockOf = [&](char letter) {
+        const std::size_t at = whole.find(std::string("\n") + letter + "   c ");
+        EXPECT_NE(at, std::string::npos) << letter;
+        return at + 1;
+    };
+    // Up to and with the first n atom lines of the first rotamer of a letter.
+    const auto intoFirstRotamer = [&](char letter, int n) {
+        std::size_t at = whole.find('\n', blockOf(letter)) + 1;
+        for (int k = 0; k < n; ++k)
+            at = whole.find('\n', at) + 1;
+        return whole.substr(0, at);
+    };
+    const struct {
+        const char *what;
+        std::string text;
+        const char *message; // after "Rotolib.aa is damaged. "; "" for a library that loads
+    } cases[] = {
+        {"the whole library", whole, ""},
+        {"cut before the rotamers of MET", whole.substr(0, blockOf('M')),
+         "It has no rotamers of MET, PHE, PRO, SER, THR, TRP, TYR, VAL."},
+        {"cut after the fifth atom of the first TRP rotamer", intoFirstRotamer('W', 5),
+         "It has no rotamers of TYR, VAL. Its rotamers do not fit their residues: those of TRP "
+         "have 5 atoms, not 10."},
+        {"cut after the first rotamer line of VAL", intoFirstRotamer('V', 0),
+         "Its rotamers do not fit their residues: those of VAL have 0 atoms, not 3."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(path_, std::ios::binary) << c.text;
+        EXPECT_EQ(LoadRotoLibFile(path_.c_str()), kRotolibOK) << "every line read is good";
+        const i32 code = LoadInstalledRotoLib(path_.c_str());
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+        ReportRotolibError(static_cast<u16>(code));
+        if (!*c.message) {
+            EXPECT_EQ(code, kRotolibOK);
+            EXPECT_TRUE(headless::Messages().empty());
+            continue;
+        }
+        EXPECT_EQ(code, kRotolibDamaged);
+        ASSERT_EQ(headless::Messages().size(), 1u);
+        EXPECT_EQ(headless::Messages()[0], std::string("Rotolib.aa is damaged. ") + c.message);
+    }
+    // The library cut in half (in the middle of a line): damaged at its first use, said
+    // there, the run asked to end and noted as having met damaged data.
+    std::ofstream(path_, std::ios::binary) << whole.substr(0, whole.size() / 2);
+    headless::ResetHeadless();
+    headless::SetMessageStream(nullptr);
+    ClearFailedWrites();
+    gTheEnd = 0;
+    LoadRotoLibOnFirstUse(path_.c_str());
+    EXPECT_EQ(rotamer['W' - 'A'][0].count, 0);
+    ASSERT_EQ(headless::Messages().size(), 1u);
+    EXPECT_EQ(headless::Messages()[0].rfind("Rotolib.aa is damaged. It has no rotamers of ", 0), 0u)
+        << headless::Messages()[0];
+    EXPECT_NE(headless::Messages()[0].find("TRP, TYR, VAL."), std::string::npos);
+    EXPECT_EQ(gTheEnd, 1);
+    EXPECT_TRUE(AnyDataDamaged());
+    EXPECT_FALSE(RotolibAtm) << "the reader finds no library";
+    ClearFailedWrites();
     headless::ResetHeadless();
 }
 

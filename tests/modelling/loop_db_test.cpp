@@ -260,11 +260,15 @@ TEST_F(LoopDBTest, DamagedListsAreRefusedWithoutHarm) {
 // The text-form collection: two chains appended to a new file, checked against the
 // structure file's own records (N, CA, CB, C of each residue to within the writing's 0.001 A)
 // and the first line's counts; a layer that does not start with a peptide is refused, and a
-// damaged collection is left as it was.
+// damaged collection is left as it was. The collection lies under a path of more than 100
+// characters wherever the temporary folder is (such a path was once taken for a missing
+// collection, and the second chain replaced the first).
 TEST_F(LoopDBTest, AddToLoopDBAppendsTheLeadingChainAsTheStructureFileHasIt) {
-    std::filesystem::create_directories(Path("usr"));
-    SetFolderPath(kFolderUsrStuff, Path("usr").c_str());
+    const std::string usr = Path("usr") + "/" + std::string(60, 'u') + "/" + std::string(60, 'v');
+    std::filesystem::create_directories(usr);
+    SetFolderPath(kFolderUsrStuff, usr.c_str());
     gUsrStuffParID = kFolderUsrStuff;
+    ASSERT_GT(LoopCollectionPath().size(), 120u);
     const i16 l = Load("1hel.pdb.gz");
     ASSERT_EQ(AddToLoopDB(l), 0);
     ASSERT_EQ(AddToLoopDB(l), 0);
@@ -332,6 +336,39 @@ TEST_F(LoopDBTest, AddToLoopDBAppendsTheLeadingChainAsTheStructureFileHasIt) {
     std::fclose(f);
     EXPECT_EQ(AddToLoopDB(l), 1);
     EXPECT_EQ(testing_util::ReadFile(LoopCollectionPath()), damaged);
+}
+
+// A collection that cannot be looked for is an error that writes nothing: its folder's path
+// too long for the program's path buffers, or no usrstuff folder known at all. A
+// collection that is not there is made (the one case that is "missing").
+TEST_F(LoopDBTest, AddToLoopDBWritesNothingWhereItCannotLookForTheCollection) {
+    const i16 l = Load("1hel.pdb.gz");
+    std::string deep = Path("deep");
+    while (deep.size() < kPathMax + 20)
+        deep += "/" + std::string(200, 'd');
+    std::filesystem::create_directories(deep);
+    SetFolderPath(kFolderUsrStuff, deep.c_str());
+    gUsrStuffParID = kFolderUsrStuff;
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto &e : std::filesystem::recursive_directory_iterator(Path("deep")))
+            names.push_back(e.path().string());
+        return names;
+    };
+    const std::vector<std::string> before = listing();
+    EXPECT_EQ(AddToLoopDB(l), 1);
+    EXPECT_TRUE(Shown("The path of the file is too long (more than 1023 characters)"));
+    EXPECT_EQ(listing(), before) << "nothing written";
+    gUsrStuffParID = 0;
+    EXPECT_EQ(AddToLoopDB(l), 1);
+    EXPECT_EQ(listing(), before);
+    // A path that fits, with no collection yet: made with one chain.
+    const std::string usr = Path("fits");
+    std::filesystem::create_directories(usr);
+    SetFolderPath(kFolderUsrStuff, usr.c_str());
+    gUsrStuffParID = kFolderUsrStuff;
+    ASSERT_EQ(AddToLoopDB(l), 0);
+    EXPECT_EQ(FileLines(LoopCollectionPath())[0], "#loop_DB         1.   129. ormex 260\n");
 }
 
 } // namespace

@@ -300,7 +300,9 @@ TEST(HeadlessScript, ABatchJobOfStructuresAndItsExitStatus) {
 
 // A headless run reads the rotamer library at its first use: with a damaged library, a run
 // that opens and saves a structure goes through without a word, and one that asks for
-// rotamers is told so there, with the message a start-up read gave, and ends.
+// rotamers is told so there, with the message a start-up read gave, and fails. So does one
+// whose library was cut in half (every line read is good, but the residues of the lost half
+// are missing): the message names them.
 TEST(HeadlessScript, ADamagedRotamerLibraryIsToldAtItsFirstUse) {
     char tmpl[] = "/tmp/ormex-rotolib-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -324,6 +326,19 @@ TEST(HeadlessScript, ADamagedRotamerLibraryIsToldAtItsFirstUse) {
     std::ofstream(home / "rotamers.txt") << open << "print rotamercount (0, 10);\nthank you\n";
     const Result told = RunHeadless(home / "rotamers.txt", "", home);
     EXPECT_NE(told.out.find("Wrong Rotolib.aa version."), std::string::npos) << told.out;
+    EXPECT_EQ(told.status, 1) << told.out;
+
+    const std::string whole = ormex::ReadFile(bin / "_stuff_" / "Rotolib.aa");
+    ASSERT_GT(whole.size(), 1000u);
+    std::ofstream(home / "_stuff_" / "Rotolib.aa", std::ios::binary)
+        << whole.substr(0, whole.size() / 2);
+    const Result cut = RunHeadless(home / "rotamers.txt", "", home);
+    EXPECT_NE(cut.out.find("Rotolib.aa is damaged. It has no rotamers of "), std::string::npos)
+        << cut.out;
+    EXPECT_NE(cut.out.find("TRP, TYR, VAL."), std::string::npos) << cut.out;
+    EXPECT_EQ(cut.status, 1) << cut.out;
+    const Result cutSaved = RunHeadless(home / "save.txt", "", home);
+    EXPECT_EQ(cutSaved.status, 0) << cutSaved.out;
     fs::remove_all(home);
 }
 

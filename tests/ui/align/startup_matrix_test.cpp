@@ -1,5 +1,5 @@
 // The substitution matrix named in the settings is loaded at start-up; a missing or broken
-// file is reported and the built-in matrix stays.
+// file is reported and the built-in matrix stays; a broken one makes a headless run fail.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -58,7 +58,8 @@ TEST_F(StartupMatrix, AMatrixWithAShortRowIsRefusedWhole) {
         out << "\n";
     }
     out.close();
-    EXPECT_EQ(RunWithMatrix("short.txt"), 0);
+    // The run goes on with the built-in matrix, and a headless run ends with a failure status.
+    EXPECT_EQ(RunWithMatrix("short.txt"), 1);
     EXPECT_TRUE(Shown("Wrong Matrix Format. Check that your matrix is similar to 'default.txt' "
                       "matrix from 'usrstuff' directory. (row 4 (D) holds 12 numbers of the 20)"));
     EXPECT_EQ(wgts[0][0], 2.0f);
