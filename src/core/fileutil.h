@@ -11,8 +11,8 @@
 
 namespace ormex {
 
-constexpr std::size_t kPathMax = 1024;          // gPathAndFilename and every path buffer
-constexpr std::size_t kLineMax = 1024;          // myfgets buffer
+constexpr std::size_t kPathMax = 1024; // gPathAndFilename and every path buffer
+constexpr std::size_t kLineMax = 1024; // myfgets buffer
 
 // The shared path buffer: SetFilePath overwrites it on every call; the file dialogs fill it.
 extern char gPathAndFilename[kPathMax];

@@ -71,8 +71,8 @@ std::string MissingResidues() {
     std::string text;
     if (!none.empty()) text = "It has no rotamers of " + none + ".";
     if (!sizes.empty())
-        text += std::string(text.empty() ? "" : " ") + "Its rotamers do not fit their residues: " +
-                sizes + ".";
+        text += std::string(text.empty() ? "" : " ") +
+                "Its rotamers do not fit their residues: " + sizes + ".";
     return text;
 }
 

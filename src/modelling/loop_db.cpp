@@ -496,10 +496,10 @@ u16 AddToLoopDB(i16 layer) {
     std::string why;
     const FileLook look = LookForFile(path.c_str(), &why);
     if (look == FileLook::kNoAnswer) {
-        ShowMessage(("Cannot look for the loop collection " + path + " (" + why +
-                     "): nothing was added.")
-                        .c_str(),
-                    0);
+        ShowMessage(
+            ("Cannot look for the loop collection " + path + " (" + why + "): nothing was added.")
+                .c_str(),
+            0);
         return 1;
     }
     std::string old;

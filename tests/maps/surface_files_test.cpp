@@ -491,8 +491,7 @@ TEST_F(SurfaceFiles, PotentialMapRoundTripAndFaults) {
     const Case cases[] = {
         {"no type keyword", noType, 0, ""},
         {"spacing 0", written([](PotentialGrid &g) { g.spacing[1] = 0.0f; }), -1, kSpacing},
-        {"negative spacing", written([](PotentialGrid &g) { g.spacing[2] = -0.5f; }), -1,
-         kSpacing},
+        {"negative spacing", written([](PotentialGrid &g) { g.spacing[2] = -0.5f; }), -1, kSpacing},
         {"cell angle 0", written([](PotentialGrid &g) { g.cell[4] = 0.0f; }), -1, kCell},
         {"cell length 0", written([](PotentialGrid &g) { g.cell[0] = 0.0f; }), -1, kCell},
         {"byte size 8", byteSize, -1, "File format not recognized (Byte Order Problem?). "},
