@@ -12,6 +12,7 @@
 #include <sstream>
 #include <zlib.h>
 
+#include "core/fileutil.h"
 #include "loop_test_util.h"
 #include "modelling/loop_build.h"
 
