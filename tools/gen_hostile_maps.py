@@ -14,8 +14,9 @@ Usage: python3 tools/gen_hostile_maps.py OUTPUT_DIR      (deterministic; no depe
   least igrid bytes long), gzip-compressed;
 - shown_box.pot: the program's own potential-map file (5 x 6 x 7 values) whose displayed box
   starts at x = -2000000000 (the contour walk indexed the grid with it);
-- zero_spacing.pot: the same file with a grid spacing of 0 along y (it loaded without a
-  word, and its map could be neither drawn nor triangulated).
+- zero_spacing.pot: the same file with its displayed box inside the grid and a grid spacing
+  of 0 along y (it loaded without a word, and its map could be neither drawn nor
+  triangulated).
 """
 import gzip
 import math
@@ -67,7 +68,7 @@ def phimap():
     return gzip.compress(s, mtime=0)
 
 
-def potential(spacing=(0.5, 0.5, 0.5)):
+def potential(spacing=(0.5, 0.5, 0.5), shown_first=(-2000000000, -1, 0)):
     first, extent = (-2, -1, 0), (5, 6, 7)
     last = tuple(f + e - 1 for f, e in zip(first, extent))
     n = extent[0] * extent[1] * extent[2]
@@ -85,7 +86,7 @@ def potential(spacing=(0.5, 0.5, 0.5)):
     lines += ["%6d  " % v for v in first + last + tuple(e - 1 for e in extent) + extent]
     lines += ["%10.6f " % c for c in (2.5, 3.0, 3.5, 90.0, 90.0, 90.0)]
     lines += ["    0   ", "   1.500 ", "  -1.500 ", "1    ", "0    ", "   0.750 ", "0   "]
-    lines += ["%5d  " % v for v in (-2000000000, -1, 0) + last]
+    lines += ["%5d  " % v for v in shown_first + last]
     lines += ["potential_of_1ubi   ", "END_OF_ORMEX_FILE "]
     return out + ("\n".join(lines) + "\n").encode()
 
@@ -95,7 +96,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     for name, data in (("wrap.ccp4", ccp4()), ("wrap.xplor", xplor()),
                        ("wrap.brix.gz", brix()), ("wrap.phi.gz", phimap()), ("shown_box.pot", potential()),
-                       ("zero_spacing.pot", potential((0.5, 0.0, 0.5)))):
+                       ("zero_spacing.pot", potential((0.5, 0.0, 0.5), (-2, -1, 0)))):
         with open(os.path.join(out, name), "wb") as f:
             f.write(data)
 

@@ -492,6 +492,8 @@ TEST_F(SurfaceFiles, PotentialMapRoundTripAndFaults) {
         {"no type keyword", noType, 0, ""},
         {"spacing 0", written([](PotentialGrid &g) { g.spacing[1] = 0.0f; }), -1, kSpacing},
         {"negative spacing", written([](PotentialGrid &g) { g.spacing[2] = -0.5f; }), -1, kSpacing},
+        {"the fixture with a spacing of 0 along y",
+         Slurp(std::string(ORMEX_FIXTURES) + "/maps/hostile/zero_spacing.pot"), -1, kSpacing},
         {"cell angle 0", written([](PotentialGrid &g) { g.cell[4] = 0.0f; }), -1, kCell},
         {"cell length 0", written([](PotentialGrid &g) { g.cell[0] = 0.0f; }), -1, kCell},
         {"byte size 8", byteSize, -1, "File format not recognized (Byte Order Problem?). "},
