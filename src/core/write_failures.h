@@ -14,10 +14,11 @@ bool AnyWriteFailed();
 // Forgets the failed writes and the damaged data (the start of a run, the tests).
 void ClearFailedWrites();
 
-// Installation data the program needs (the rotamer library, a force-field file, a substitution
-// matrix, the motif file) found damaged when it was read: the run remembers it, so that a run
-// without a screen that went on without the data (or with the built-in substitute) ends with
-// a failure status. The message that names the file and the damage is the reader's.
+// Installation data the program needs (the rotamer library, a force-field file, the
+// substitution matrix of the settings) found damaged when it was read: the run remembers it,
+// so that a run without a screen that went on without the data (or with the built-in
+// substitute) ends with a failure status. The message that names the file and the damage is
+// the reader's.
 void NoteDamagedData();
 bool AnyDataDamaged();
 
