@@ -1,6 +1,8 @@
 #!/bin/bash
 # End-to-end run of the mutation tool's rotamer arrows under Xvfb on the bundled example entry
-# (1ubi), as a new user takes them from the help: after a mutation the message strip draws
+# (1ubi), as a new user takes them from the help. The load log that opens with the entry says
+# that its 81 waters were left out by the loading preferences. After a mutation the message
+# strip draws
 # two arrows; a click on the right one places the next rotamer (the side chain and the
 # strip's "R: n/m" text change), a click on the left one goes back to the first rotamer
 # (the picture of the mutation again). Edit > Undo while the mutation waits undoes the step
@@ -16,6 +18,12 @@ private_install Default.prf
 DOC="$WORK/1ubi.pdb.gz"
 cp "$BIN/examples/1ubi.pdb.gz" "$DOC"
 start_on "$DOC"
+LOGWIN=$(wait_window '/inputlog1\.txt$') || fail "the load log did not open"
+LOGFILE=$(xdotool getwindowname "$LOGWIN")
+grep -qx 'Left out: 81 waters, as the loading preference "Skip waters" asks (Prefs > Loading Protein...).' \
+    "$LOGFILE" || fail "the load log does not say that the waters were left out: $(cat "$LOGFILE")"
+grep -qx 'Layer 0 holds 77 groups, 602 atoms and 0 hydrogens.' "$LOGFILE" ||
+    fail "the load log does not say what the layer holds"
 move_load_log 800
 
 MUTATE_X=383 # the mutation button of the tool window (pick tool 7)
