@@ -300,8 +300,7 @@ TEST_F(PendingMutationUndoTest, AStructureUndoWaitsUntilTheMutationIsSettled) {
     EXPECT_EQ(PDB[0].groups[20]->kind, kind20);
     EXPECT_EQ(gMutateInProgress, 1);
     ASSERT_EQ(headless::Messages().size(), said + 1);
-    EXPECT_NE(headless::Messages().back().find("Accept or cancel the mutation"),
-              std::string::npos);
+    EXPECT_NE(headless::Messages().back().find("Accept or cancel the mutation"), std::string::npos);
     // Once the waiting mutation is cancelled, the accepted one is undone.
     CancelMutation();
     EditUndo();
