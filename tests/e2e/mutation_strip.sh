@@ -1,10 +1,10 @@
 #!/bin/bash
 # End-to-end run of the mutation tool's rotamer arrows under Xvfb on the bundled example entry
 # (1ubi), as a new user takes them from the help. The load log that opens with the entry says
-# that its 81 waters were left out by the loading preferences. After a mutation the message
-# strip draws
-# two arrows; a click on the right one places the next rotamer (the side chain and the
-# strip's "R: n/m" text change), a click on the left one goes back to the first rotamer
+# what the layer holds and that its 81 waters were left out by the loading preferences.
+# After a mutation the message strip draws two arrows; a click on the right one places the
+# next rotamer (the side chain and the strip's "R: n/m" text change), a click on the left
+# one goes back to the first rotamer
 # (the picture of the mutation again). Edit > Undo while the mutation waits undoes the step
 # recorded before it (the centring: the view moves back) and leaves the mutation waiting,
 # arrows and all; the Mutate button then asks, and Escape cancels the mutation.
@@ -30,14 +30,6 @@ MUTATE_X=383 # the mutation button of the tool window (pick tool 7)
 
 graphic_shot() { shot_idle "$GRAPHIC" "$WORK/$1.png"; }
 tool_shot() { shot_idle "$TOOL" "$WORK/$1.png"; }
-answer_question() {
-    local id
-    id=$(wait_window '^Caution$') || fail "no question about the pending change"
-    xdotool windowfocus --sync "$id" 2>/dev/null || true
-    wait_idle "$id"
-    xdotool key "$1"
-    wait_gone_id "$id"
-}
 # The columns of the strip's row 43 (the middle of its arrows) drawn black, left to right:
 # the arrows are the only black between the prompt box and the answer box.
 black_columns() {
