@@ -4,10 +4,10 @@
 # what the layer holds and that its 81 waters were left out by the loading preferences.
 # After a mutation the message strip draws two arrows; a click on the right one places the
 # next rotamer (the side chain and the strip's "R: n/m" text change), a click on the left
-# one goes back to the first rotamer
-# (the picture of the mutation again). Edit > Undo while the mutation waits undoes the step
-# recorded before it (the centring: the view moves back) and leaves the mutation waiting,
-# arrows and all; the Mutate button then asks, and Escape cancels the mutation.
+# one goes back to the first rotamer (the picture of the mutation again). Edit > Undo while
+# the mutation waits undoes the step recorded before it (the centring: the view moves back)
+# and leaves the mutation waiting, arrows and all; the Mutate button then asks, and Escape
+# cancels the mutation.
 #
 #   mutation_strip.sh PATH/TO/ormex
 set -euo pipefail
