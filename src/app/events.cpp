@@ -28,7 +28,9 @@
 #include "core/ui_services.h"
 #include "measure/pick.h"
 #include "model/layers.h"
+#include "model/mutation_state.h"
 #include "model/records.h"
+#include "modelling/placement.h"
 #include "modelling/scores.h"
 #include "render/realtime_torsion.h"
 #include "render/view_motion.h"
@@ -66,6 +68,12 @@ void OpenInNewTextWindow() {
     if (OpenTextFile(static_cast<u16>(nbTextFiles)) == 1) nbTextFiles--;
 }
 
+// The strip's rotamer arrows, drawn while a mutation is pending, with the room around them.
+bool InRotamerArrows(i16 h, i16 v) {
+    const i16 x = StripArrowX();
+    return h >= x - 7 && h <= x + 19 && v >= 39 && v <= 47;
+}
+
 void ToolWindowClick(i16 h, i16 v, u16 modifiers) {
     if (v >= 4 && v <= 37 && h <= static_cast<i16>(kToolAreaRight)) {
         DoClickInToolArea(h);
@@ -93,8 +101,11 @@ void ToolWindowClick(i16 h, i16 v, u16 modifiers) {
     } else if (h >= 442 && h <= 450 && v >= 3 && v <= 11) {
         OpenHelpText("DispWnd.hlp");
         WaitForRelease();
+    } else if (gMutateInProgress && InRotamerArrows(h, v)) {
+        // The rotamer arrows: the right one steps to the next rotamer, the left one back.
+        StepRotamer(h < StripArrowX() + 7);
     } else if (gTorsionInProgress) {
-        DoClickTorsionArrow(h, v);
+        DoClickTorsionArrow(h, v, StripArrowX());
     }
 }
 

@@ -6,12 +6,16 @@
 #include "app/menu_commands.h"
 #include "app/menus.h"
 #include "app/panel_undo.h"
+#include "core/alerts.h"
 #include "core/redraw.h"
 #include "core/undo.h"
 #include "model/hbond.h"
+#include "model/mutation_state.h"
 #include "model/records.h"
+#include "model/structure_undo.h"
 #include "model/transform.h"
 #include "model/view.h"
+#include "modelling/tools_state.h"
 #include "render/view_motion.h"
 #include "settings/settings.h"
 
@@ -114,8 +118,30 @@ bool CanRedo(i16, i16) {
     return RedoCode != 0 && CanReplayUndo(RedoCode);
 }
 
+// A mutation or bond rotation waiting to be accepted or cancelled is not an undo step: undo
+// and redo replay the step recorded before it (a centring, a colouring...). A structure
+// edit of the layer it changes would exchange that residue's records under it, so that
+// replay waits until the change is accepted or cancelled (the tool's button asks which):
+// the note that says so, or null when the replay may go ahead.
+const char *PendingChangeNote(u16 code) {
+    if (code != kUndoStructureEdit) return nullptr;
+    const i16 layer = UndoCopyLayer();
+    if (gMutateInProgress && gMutation.layer == layer)
+        return "Accept or cancel the mutation in progress first: click the Mutate button of "
+               "the tool window.";
+    if (gTorsionInProgress && gTorsion.layer == layer)
+        return "Accept or cancel the bond rotation in progress first: click the Rotate bond "
+               "button of the tool window.";
+    return nullptr;
+}
+
 void DoUndoRedo(u16 item) {
-    if (item == kEditUndo && !(gEvent.modifiers & kShiftKey))
+    const bool undo = item == kEditUndo && !(gEvent.modifiers & kShiftKey);
+    if (const char *note = PendingChangeNote(undo ? UndoCode : RedoCode)) {
+        ShowMessage(note, 0);
+        return;
+    }
+    if (undo)
         DoBiDoUndo();
     else
         DoBiDoRedo();

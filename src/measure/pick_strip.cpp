@@ -60,6 +60,11 @@ StripLayout CommunicationStripLayout() {
     return s;
 }
 
+i16 StripArrowX() {
+    static const StripLayout layout = CommunicationStripLayout();
+    return static_cast<i16>(layout.commRect.right + 8);
+}
+
 void DrawRightArrow(i16 x, i16 y, i16 extra) {
     Arrow(x, y, extra, 1);
 }
@@ -89,7 +94,7 @@ void DisplayCommunication() {
     // The arrows of the mutation and of the bond rotation sit in the gap between the two
     // boxes (a pair spans 4 pixels left of x to 15 right of it), never over the answer's
     // text, whose box moved right when the prompt box was made to fit its widest text.
-    const i16 arrowX = static_cast<i16>(commRect.right + 8);
+    const i16 arrowX = StripArrowX();
     if (gMutateInProgress) {
         ArrowPair(arrowX, 39);
     } else if (gTorsionInProgress) {

@@ -156,6 +156,14 @@ i32 ReadHeteroGroup(bool water) {
     if (water && gLoadProtPrefs.skipWaters) {
         // The per-group tag records of the program's own files still count this water.
         NoteSkippedGroup(static_cast<u16>(L.nbGroups), first);
+        // One water however many atom lines it has (each line comes here on its own).
+        std::string key(first.resName, strnlen(first.resName, sizeof first.resName));
+        key += '|';
+        key += first.chain;
+        key.append(first.resNum, strnlen(first.resNum, sizeof first.resNum));
+        key += first.insertion;
+        if (key != R.lastSkippedWater) ++R.watersSkipped;
+        R.lastSkippedWater = key;
         return 1;
     }
     const u32 g = L.nbGroups;
@@ -174,6 +182,7 @@ i32 ReadHeteroGroup(bool water) {
     for (;;) {
         const AtomLine &a = R.atom;
         if (a.altLoc != ' ' && a.altLoc != R.acceptedAlt) {
+            ++R.altAtomsIgnored;
             LoadLog(
                 "Warning: ignoring alt. coordinate '%c' for atom '%s' of '%s' '%s' of chain '%c'\n",
                 a.altLoc, a.name, a.resName, a.resNum, a.chain);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -102,6 +103,12 @@ struct PdbReaderState {
     u32 bondedByDistance = 0;
     u32 reconnected = 0;
     std::vector<u16> bondListFull; // groups whose full bond list was noted
+    // What the reader left out of the layer, for the load log's account of it: waters
+    // (skipped by the loading preference; counted once per residue, the key of the last one
+    // in lastSkippedWater) and atom lines of alternate locations other than acceptedAlt.
+    u32 watersSkipped = 0;
+    std::string lastSkippedWater;
+    u32 altAtomsIgnored = 0;
     bool hydrogenOverflow = false;
     u32 hydrogensDropped = 0; // hydrogens of the file the full table could not take
     bool groupLimitReached = false;

@@ -321,6 +321,7 @@ int GatherResidue() {
                         kGenericAtoms, R.curName, R.curNum, R.curChain, a.name);
             }
         } else {
+            ++R.altAtomsIgnored;
             LoadLog(
                 "Warning: ignoring alt. coordinate '%c' for atom '%s' of '%s' '%s' of chain '%c'\n",
                 a.altLoc, a.name, a.resName, a.resNum, a.chain);

@@ -169,6 +169,28 @@ void ResidueLabelText(const GroupRecord *g, i16 labelType, char out[32]) {
     }
 }
 
+namespace {
+
+// The residue label of an amino acid at its CA, in its label colour; over everything drawn
+// before it when `over` is set (the label of a residue drawn as ribbon, whose CA lies
+// inside the ribbon).
+void DrawResidueLabel(const GroupRecord *g, bool over) {
+    char text[32];
+    ResidueLabelText(g, gLabelType, text);
+    const f64 *ca = SlotAt(g, kCA);
+    if (IsUndefinedCoord(ca)) return;
+    if (over)
+        GL_draw_string_over(ca[0], ca[1], ca[2], text, LabelColour(g));
+    else
+        GL_draw_string(ca[0], ca[1], ca[2], text, LabelColour(g));
+}
+
+} // namespace
+
+bool HasResidueDrawer(u8 kind) {
+    return kind != 0 && std::strchr("ACDEFGHIKLMNPQRSTVWY", kind) != nullptr;
+}
+
 u32 Draw_BackBone(GroupRecord *g) {
     const bool moving = ViewMoving();
     if (slab && !InSlab(SlotAt(g, kCA))) return 1;
@@ -236,13 +258,27 @@ u32 Draw_BackBone(GroupRecord *g) {
     }
     if (RenderLikeGL() && g->sideColor != g->backboneColor) GL_create_obj(g->sideColor);
     if (moving && !gRealTimeDrawLabels) return gLiveDrawSidechains ? 0 : 1;
-    if ((g->flags & kGroupLabelShown) && gLabelDisplayKind == 1) {
-        char text[32];
-        ResidueLabelText(g, gLabelType, text);
-        const f64 *ca = SlotAt(g, kCA);
-        if (!IsUndefinedCoord(ca)) GL_draw_string(ca[0], ca[1], ca[2], text, LabelColour(g));
-    }
+    // The label of a residue drawn as ribbon is drawn after the ribbon (DrawRibbonLabels),
+    // which would hide it here.
+    const bool ribbon = gWalkLayer >= 0 && gWalkLayer < kMaxLayers &&
+                        (PDB[gWalkLayer].flags & kLayerRibbon) && (g->flags & kGroupRibbon);
+    if ((g->flags & kGroupLabelShown) && gLabelDisplayKind == 1 && !ribbon)
+        DrawResidueLabel(g, false);
     return (moving && !gLiveDrawSidechains) ? 1 : 0;
+}
+
+void DrawRibbonLabels(i16 layer) {
+    if (gLabelDisplayKind != 1 || (ViewMoving() && !gRealTimeDrawLabels)) return;
+    if (layer < 0 || layer >= kMaxLayers || !(PDB[layer].flags & kLayerRibbon)) return;
+    const LayerRecord &L = PDB[layer];
+    constexpr u32 kLabelledRibbon = kGroupRibbon | kGroupLabelShown;
+    for (u32 i = 0; L.groups && i < L.nbGroups; ++i) {
+        GroupRecord *g = L.groups[i];
+        if (!g || (g->flags & kLabelledRibbon) != kLabelledRibbon || !HasResidueDrawer(g->kind))
+            continue;
+        if (slab && !InSlab(SlotAt(g, kCA))) continue;
+        DrawResidueLabel(g, true);
+    }
 }
 
 void Draw_GLY(GroupRecord *g) {

@@ -104,6 +104,47 @@ void AlignOntoReference(i16 layer, LoadResult &result) {
              "These structures seem to be too badly superimposed to compute a strucural alignment");
 }
 
+// What the layer holds, and what the reader and the loading preferences left out of it or
+// out of sight, with counts: the waters the preference "Skip waters" leaves out, the atoms of
+// alternate conformers other than the one kept, and the hydrogens and waters loaded but not
+// shown by the preferences "Show hydrogens" and "Show waters" (unless a file of this program
+// keeps its own display). Written before the layer's closing line of the load log.
+void LogLayerAccount(FILE *log, i16 layer, bool keepsOwnDisplay) {
+    if (!log) return;
+    const LayerRecord &L = PDB[layer];
+    u32 atoms = 0, waters = 0;
+    for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
+        const GroupRecord *G = L.groups[g];
+        if (!G) continue;
+        if (G->flags & kGroupSolvent) ++waters;
+        for (u32 a = 0; a < G->atomCount; ++a)
+            if (!IsUndefinedCoord(G->coords()[a])) ++atoms;
+    }
+    LogLine(log, "Layer %d holds %u groups, %u atoms and %u hydrogens.\n", static_cast<int>(layer),
+            static_cast<unsigned>(L.nbGroups), static_cast<unsigned>(atoms),
+            static_cast<unsigned>(L.nbHydrogens));
+    const PdbReaderState &R = gPdbReader;
+    if (R.watersSkipped)
+        LogLine(log,
+                "Left out: %u waters, as the loading preference \"Skip waters\" asks (Prefs > "
+                "Loading Protein...).\n",
+                static_cast<unsigned>(R.watersSkipped));
+    if (R.altAtomsIgnored)
+        LogLine(log,
+                "Left out: %u atoms of alternate conformers (alternate locations other than "
+                "'%c', the first one met in the file).\n",
+                static_cast<unsigned>(R.altAtomsIgnored), R.acceptedAlt);
+    if (keepsOwnDisplay) return;
+    if (L.nbHydrogens && !gLoadProtPrefs.showHydrogens)
+        LogLine(log,
+                "Not shown: %u hydrogens, as the loading preference \"Show hydrogens\" asks "
+                "(Display > Show Hydrogens shows them).\n",
+                static_cast<unsigned>(L.nbHydrogens));
+    if (waters && !gLoadProtPrefs.showWaters)
+        LogLine(log, "Not shown: %u waters, as the loading preference \"Show waters\" asks.\n",
+                static_cast<unsigned>(waters));
+}
+
 // The layers of one load form a new layer group, one above the largest group of the
 // layers loaded before it.
 void GroupNewLayers(const LoadResult &result) {
@@ -156,6 +197,7 @@ LoadResult LoadDocument(const std::string &path, const LoadOptions &options) {
     const auto after = [&](i16 L, u32 next) {
         result.layers.push_back(L);
         if (gPdbReader.isORMEXfile) result.ownFile = true;
+        LogLayerAccount(log, L, result.ownFile && gLoadProtPrefs.keepOwnAttributes);
         LogLine(log, "/done loading layer %d:%s\n", static_cast<int>(L), PDB[L].name);
         LogLine(log, "/-------------------------------------------------------\n");
         if (result.layers.size() == 1) alignSteps = gNbNMRLoaded > 0 || next == 0;

@@ -34,6 +34,9 @@ void DoDrawGLLine(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2);
 void DoDrawGLLineDotted(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2);
 void DoDrawGLAxis(i16 layer, u8 variant);
 void GL_draw_string(f64 x, f64 y, f64 z, const char *text, RGBColor colour);
+// The same label drawn over whatever lies in front of its point (no depth test), with a
+// one-pixel halo of the background colour so that it reads on a surface of its own colour.
+void GL_draw_string_over(f64 x, f64 y, f64 z, const char *text, RGBColor colour);
 
 // Label font by point size (unsigned comparison): 8 or less font10, 9 to 11 font13, else font20.
 struct BitmapFontRec;

@@ -265,7 +265,12 @@ const BitmapFontRec &LabelFont(u16 size) {
     return font20;
 }
 
-void GL_draw_string(f64 x, f64 y, f64 z, const char *text, RGBColor colour) {
+namespace {
+
+// One label at the model point (x, y, z) in the colour; with a halo, the text is first drawn
+// in the background colour one pixel off in each of the eight directions, so that it reads
+// on a ribbon or atoms of its own colour.
+void DrawLabel(f64 x, f64 y, f64 z, const char *text, RGBColor colour, bool halo) {
     if (!text) return;
     if (RenderType == kRenderRecord) {
         const f64 p[3] = {x, y, z};
@@ -283,19 +288,13 @@ void GL_draw_string(f64 x, f64 y, f64 z, const char *text, RGBColor colour) {
     }
     glDisable(GL_LIGHTING);
     if (slab) glDisable(GL_FOG);
-    f32 c[3];
-    ToFloat(c, colour);
+    f64 factor = 1;
     if (slab) {
         f64 n, f;
         SlabPlanes(&n, &f);
         const f64 d = CameraPosZ / gViewScale;
-        const f64 factor = (f - n) != 0 ? 2 - (d - p[2] - n) / (f - n) : 1;
-        for (f32 &v : c)
-            v = static_cast<f32>(v * factor);
+        factor = (f - n) != 0 ? 2 - (d - p[2] - n) / (f - n) : 1;
     }
-    const f32 *e = EyeOr(c);
-    glColor3f(e[0], e[1], e[2]);
-    glRasterPos3d(p[0], p[1], p[2]);
     const BitmapFontRec &font = LabelFont(static_cast<u16>(gLabelTextSize));
     GLint swap, lsb, rowLength, skipRows, skipPixels, alignment;
     glGetIntegerv(GL_UNPACK_SWAP_BYTES, &swap);
@@ -310,13 +309,31 @@ void GL_draw_string(f64 x, f64 y, f64 z, const char *text, RGBColor colour) {
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (const char *s = text; *s; ++s) {
-        const int code = static_cast<signed char>(*s);
-        if (code < font.first || code >= font.first + font.num_chars) continue;
-        const BitmapCharRec *ch = font.ch[code - font.first];
-        if (!ch) continue;
-        glBitmap(ch->width, ch->height, ch->xorig, ch->yorig, ch->advance, 0, ch->bitmap);
-    }
+    // The text once in `in` from the label's point moved by (dx, dy) pixels (the raster
+    // colour is taken when the raster position is set).
+    const auto pass = [&](RGBColor in, f32 dx, f32 dy) {
+        f32 c[3];
+        ToFloat(c, in);
+        for (f32 &v : c)
+            v = static_cast<f32>(v * factor);
+        const f32 *e = EyeOr(c);
+        glColor3f(e[0], e[1], e[2]);
+        glRasterPos3d(p[0], p[1], p[2]);
+        if (dx != 0 || dy != 0) glBitmap(0, 0, 0, 0, dx, dy, nullptr);
+        for (const char *s = text; *s; ++s) {
+            const int code = static_cast<signed char>(*s);
+            if (code < font.first || code >= font.first + font.num_chars) continue;
+            const BitmapCharRec *ch = font.ch[code - font.first];
+            if (!ch) continue;
+            glBitmap(ch->width, ch->height, ch->xorig, ch->yorig, ch->advance, 0, ch->bitmap);
+        }
+    };
+    if (halo)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (dx != 0 || dy != 0)
+                    pass(Q3DbgColor, static_cast<f32>(dx), static_cast<f32>(dy));
+    pass(colour, 0, 0);
     glPixelStorei(GL_UNPACK_SWAP_BYTES, swap);
     glPixelStorei(GL_UNPACK_LSB_FIRST, lsb);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
@@ -325,6 +342,19 @@ void GL_draw_string(f64 x, f64 y, f64 z, const char *text, RGBColor colour) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     if (slab) glEnable(GL_FOG);
     glEnable(GL_LIGHTING);
+}
+
+} // namespace
+
+void GL_draw_string(f64 x, f64 y, f64 z, const char *text, RGBColor colour) {
+    DrawLabel(x, y, z, text, colour, false);
+}
+
+void GL_draw_string_over(f64 x, f64 y, f64 z, const char *text, RGBColor colour) {
+    const bool depth = DrawGL() && glIsEnabled(GL_DEPTH_TEST);
+    if (depth) glDisable(GL_DEPTH_TEST);
+    DrawLabel(x, y, z, text, colour, true);
+    if (depth) glEnable(GL_DEPTH_TEST);
 }
 
 } // namespace ormex

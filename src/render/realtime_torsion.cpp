@@ -132,10 +132,10 @@ void RealTimeTorsion(u16 mode) {
     KeyBufferIndex = 0;
 }
 
-u32 DoClickTorsionArrow(i16 h, i16 v) {
-    if (h >= 402 && h <= 428 && v >= 36 && v <= 57) {
+u32 DoClickTorsionArrow(i16 h, i16 v, i16 pairX) {
+    if (h >= pairX - 7 && h <= pairX + 19 && v >= 36 && v <= 57) {
         gTorsion.currentTorsion = v > 46 ? 101 : 100;
-        RealTimeTorsion(h < 420 ? 1 : 2);
+        RealTimeTorsion(h < pairX + 11 ? 1 : 2);
         return 0;
     }
     if (h < 471 || h > 492) return 1;

@@ -377,6 +377,7 @@ void Render_Molec(i16 layer) {
             DrawSplines(layer);
         // The ribbon's triangles are drawn before any surface blends over them.
         if (DrawGL()) FlushSolids();
+        DrawRibbonLabels(layer);
     }
     if (L.nbSurfaceVertices && (L.flags & kLayerDots)) {
         if (!moving)

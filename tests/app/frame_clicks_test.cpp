@@ -1,7 +1,8 @@
 // The frame's mouse handling and content clicks: a pick click after a drag event
 // that never moved ends the motion; an undo step recorded by a release or a wheel turn is
 // offered by Edit > Undo and its command key at once; the Ramachandran window's left strip (help
-// text and the phi/psi direction toggle); the tool window's torsion arrows.
+// text and the phi/psi direction toggle); the tool window's torsion arrows, where the strip
+// draws them.
 #include <cstring>
 #include <functional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "core/ui_services.h"
 #include "core/undo.h"
 #include "frame_fixture.h"
+#include "measure/pick.h"
 #include "modelling/scores.h"
 #include "modelling/tools_state.h"
 #include "settings/settings.h"
@@ -236,8 +238,18 @@ TEST_F(FrameClicksTest, ToolWindowClicksReachTheTorsionArrowsDuringABondRotation
     gTorsion.currentTorsion = 999;
     ClickIn(ToolWind.window, 480, 45); // line (45 - 2) / 10 + 1 = 5
     EXPECT_EQ(gTorsion.currentTorsion, 5);
-    gTorsionInProgress = 0;
+    // The phi and psi arrows are clicked where the strip draws them (the upper pair phi,
+    // the lower psi), right of the prompt box.
+    const i16 x = StripArrowX();
+    ASSERT_GT(x - 7, CommunicationStripLayout().commRect.right);
+    ClickIn(ToolWind.window, static_cast<i16>(x + 2), 50);
+    EXPECT_EQ(gTorsion.currentTorsion, 101);
+    ClickIn(ToolWind.window, static_cast<i16>(x + 14), 40);
+    EXPECT_EQ(gTorsion.currentTorsion, 100);
     gTorsion.currentTorsion = 999;
+    ClickIn(ToolWind.window, static_cast<i16>(x + 40), 40); // past the pair: nothing
+    EXPECT_EQ(gTorsion.currentTorsion, 999);
+    gTorsionInProgress = 0;
     ClickIn(ToolWind.window, 480, 45);
     EXPECT_EQ(gTorsion.currentTorsion, 999); // no bond rotation: nothing
 }

@@ -13,12 +13,19 @@
 #include "app/panel_undo.h"
 #include "app/undo_replays.h"
 #include "core/undo.h"
+#include "installed_folders.h"
 #include "measure/centring.h"
 #include "measure/pick.h"
 #include "measure/pick_tools.h"
 #include "model/group_colors.h"
+#include "model/mutation_state.h"
+#include "model/pdb_in.h"
+#include "model/rotolib.h"
+#include "model/structure_undo.h"
 #include "model/transform.h"
 #include "model/view.h"
+#include "modelling/placement.h"
+#include "platform/headless/headless.h"
 #include "render/view_motion.h"
 #include "settings/settings.h"
 #include "side_windows_fixture.h"
@@ -223,6 +230,82 @@ TEST_F(UndoTest, UndoOfAZoomWithNothingMovableChangesNothing) {
     DoBiDoUndo();
     EXPECT_EQ(gViewScale, scale);
     EXPECT_EQ(RedoCode, 3) << "the codes are exchanged all the same";
+}
+
+// A mutation waiting to be accepted or cancelled is not an undo step: Edit > Undo replays
+// the step before it (here a centring) and the mutation still waits. A structure edit of
+// the same layer (an accepted mutation) is not replayed under a waiting mutation, whose
+// residue it would exchange: a note asks to accept or cancel first, and nothing changes.
+class PendingMutationUndoTest : public SideWindowsTest {
+  protected:
+    void SetUp() override {
+        SideWindowsTest::SetUp();
+        BuildMenuBar();
+        UseOwnTempFolder("pending_undo");
+        LoadInstalledRotoLib();
+        gNbNMR2Load = 1;
+        std::FILE *log = std::tmpfile();
+        ASSERT_EQ(LoadPdbLayers((std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz").c_str(), log, 0),
+                  1);
+        if (log) std::fclose(log);
+        currentControlLayer = 0;
+    }
+    void TearDown() override {
+        FreeRotoLib();
+        SideWindowsTest::TearDown();
+    }
+    static void Mutate(u16 g, u8 letter) {
+        gMutation.layer = 0;
+        gMutation.group = g;
+        gMutation.kindBefore = PDB[0].groups[g]->kind;
+        gMutation.requestedRotamer = kBestRotamer;
+        MutateSidechain(letter, kBestRotamer);
+        ASSERT_EQ(gMutateInProgress, 1);
+    }
+    static void EditUndo() {
+        UpdateMenus();
+        DoMenuCommand((static_cast<u32>(kMenuEdit) << 16) | 1);
+    }
+};
+
+TEST_F(PendingMutationUndoTest, UndoReplaysTheStepBeforeAndTheMutationStillWaits) {
+    const u8 kind = PDB[0].groups[10]->kind;
+    const f64 x = gViewMatrix[3][0], y = gViewMatrix[3][1];
+    CenterGroup(10, 0, 1, 0, 0);
+    ASSERT_EQ(UndoCode, 4);
+    ASSERT_NE(gViewMatrix[3][0], x);
+    Mutate(10, 'W');
+    const u16 atoms = PDB[0].groups[10]->atomCount;
+    EditUndo();
+    EXPECT_EQ(gMutateInProgress, 1);
+    EXPECT_EQ(PDB[0].groups[10]->kind, 'W');
+    EXPECT_EQ(PDB[0].groups[10]->atomCount, atoms);
+    EXPECT_EQ(gViewMatrix[3][0], x) << "the centring was not undone";
+    EXPECT_EQ(gViewMatrix[3][1], y);
+    EXPECT_EQ(RedoCode, 4);
+    CancelMutation();
+    EXPECT_EQ(PDB[0].groups[10]->kind, kind);
+}
+
+TEST_F(PendingMutationUndoTest, AStructureUndoWaitsUntilTheMutationIsSettled) {
+    Mutate(10, 'W');
+    AcceptMutationWithUndo();
+    ASSERT_EQ(UndoCode, kUndoStructureEdit);
+    Mutate(20, 'A');
+    const u8 kind20 = PDB[0].groups[20]->kind;
+    const size_t said = headless::Messages().size();
+    EditUndo();
+    EXPECT_EQ(UndoCode, kUndoStructureEdit) << "the undo was replayed";
+    EXPECT_EQ(PDB[0].groups[10]->kind, 'W');
+    EXPECT_EQ(PDB[0].groups[20]->kind, kind20);
+    EXPECT_EQ(gMutateInProgress, 1);
+    ASSERT_EQ(headless::Messages().size(), said + 1);
+    EXPECT_NE(headless::Messages().back().find("Accept or cancel the mutation"), std::string::npos);
+    // Once the waiting mutation is cancelled, the accepted one is undone.
+    CancelMutation();
+    EditUndo();
+    EXPECT_EQ(UndoCode, 0);
+    EXPECT_EQ(PDB[0].groups[10]->kind, 'K'); // Lys 11 of 1ubi, as read
 }
 
 } // namespace

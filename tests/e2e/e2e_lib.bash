@@ -653,6 +653,17 @@ key_in_view() {
     wait_idle
 }
 
+# Answers the question about a pending mutation or bond rotation (alert 197, "Caution") with
+# the key $1 (Return accepts, Escape cancels).
+answer_question() {
+    local id
+    id=$(wait_window '^Caution$') || fail "no question about the pending change"
+    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    wait_idle "$id"
+    xdotool key "$1"
+    wait_gone_id "$id"
+}
+
 # A click at the middle of the graphic window, where the view is centred: the atom the
 # arrow keys centred on is picked there.
 pick_middle() {

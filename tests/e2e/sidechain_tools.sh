@@ -29,15 +29,6 @@ BOND_X=415   # the bond-rotation button (pick tool 8)
 graphic_shot() { shot_idle "$GRAPHIC" "$WORK/$1.png"; }
 tool_shot() { shot_idle "$TOOL" "$WORK/$1.png"; }
 tool_button() { click_in "$TOOL" "$1" 19; }
-# Answers the question of a pending change (alert 197) with the key given.
-answer_question() {
-    local id
-    id=$(wait_window '^Caution$') || fail "no question about the pending change"
-    xdotool windowfocus --sync "$id" 2>/dev/null || true
-    wait_idle "$id"
-    xdotool key "$1"
-    wait_gone_id "$id"
-}
 
 # Centre on the CA of the first residue (Met 1).
 key_in_view Right

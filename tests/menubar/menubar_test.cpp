@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../app/app_fixtures.h"
+#include "../script/help_texts.h"
 #include "app/clients.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
@@ -70,6 +71,78 @@ TEST_F(MenuBarTest, TheItemsNoSubsystemServesAreTheListedOnes) {
     for (const std::string &f : found)
         now += f + "\n";
     EXPECT_EQ(found, listed) << "the items no subsystem serves now:\n" << now;
+}
+
+// Every menu path the help texts name ("Title > Item", "Title > Submenu > Item", wherever a
+// menu title of the bar stands before " > ") is a path of the menu bar: each item written is
+// an item of that menu, as its text begins (without its "..."), and a further " > " follows
+// only an item that carries a submenu, which is named alone only at the end of a phrase.
+TEST_F(MenuBarTest, EveryMenuPathOfTheHelpTextsIsInTheMenuBar) {
+    const std::vector<MenuRef> bar = GetMenuBar();
+    const auto titled = [&](const std::string &t) -> MenuRef {
+        for (MenuRef m : bar)
+            if (m->title == t) return m;
+        return nullptr;
+    };
+    const auto squeeze = [](const std::string &in) {
+        std::string out;
+        for (char c : in)
+            if (!(c == ' ' && !out.empty() && out.back() == ' ')) out += c == '\n' ? ' ' : c;
+        return out;
+    };
+    int paths = 0;
+    for (const std::string &name : help_texts::HelpFiles()) {
+        std::string text;
+        for (const std::string &line : help_texts::HelpLines(name))
+            text += help_texts::Trim(line) + " ";
+        text = squeeze(text);
+        for (size_t at = text.find(" > "); at != std::string::npos; at = text.find(" > ", at + 3)) {
+            const size_t start = text.find_last_of(" (", at - 1);
+            const std::string title =
+                text.substr(start == std::string::npos ? 0 : start + 1,
+                            at - (start == std::string::npos ? 0 : start + 1));
+            MenuRef menu = titled(title);
+            if (!menu) continue; // not a menu path ("$i > 2")
+            ++paths;
+            std::string path = title;
+            size_t from = at + 3;
+            for (;;) {
+                // The longest item text (less its dots) the text goes on with.
+                const MenuItem *best = nullptr;
+                size_t bestLength = 0;
+                for (const MenuItem &it : menu->items) {
+                    if (it.separator()) continue;
+                    std::string item = squeeze(it.text);
+                    while (!item.empty() && item.back() == '.')
+                        item.pop_back();
+                    if (item.size() > bestLength && text.compare(from, item.size(), item) == 0) {
+                        best = &it;
+                        bestLength = item.size();
+                    }
+                }
+                ASSERT_NE(best, nullptr) << name << ": no item of " << path << " begins \""
+                                         << text.substr(from, 40) << "\"";
+                path += " > " + best->text;
+                from += bestLength;
+                while (from < text.size() && text[from] == '.')
+                    ++from;
+                if (text.compare(from, 3, " > ") != 0) {
+                    // A submenu named alone ends its phrase ("Edit > Scripts (the...").
+                    const char next = from + 1 < text.size() ? text[from + 1] : ' ';
+                    EXPECT_TRUE(!best->submenu || from >= text.size() || text[from] != ' ' ||
+                                next == '(' || next == '-')
+                        << name << ": " << path << " is a submenu, not an item: \""
+                        << text.substr(at - title.size(), from - at + title.size() + 20) << "\"";
+                    break;
+                }
+                ASSERT_NE(best->submenu, 0) << name << ": " << path << " has no submenu";
+                menu = GetMenuHandle(best->submenu);
+                ASSERT_NE(menu, nullptr) << path;
+                from += 3;
+            }
+        }
+    }
+    EXPECT_GE(paths, 10) << "the help texts were not read";
 }
 
 } // namespace

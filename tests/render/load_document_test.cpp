@@ -297,5 +297,77 @@ TEST_F(LoadDocumentTest, AFullLayerTableStopsTheLoadWithANote) {
                                                    "loaded."});
 }
 
+// The load log gives, before each layer's closing line, what the layer holds and what the
+// loading preferences and the reader left out of it or out of sight, with counts. The
+// counts were taken from the entries themselves: HETATM HOH records (81 in 1ubi, one atom
+// each); in 1ejg the atom lines with an alternate location other than the first one met
+// ('A': 194 lines), the hydrogen lines kept (element H: 310) and the heavy-atom lines kept
+// (327, crambin's 46 residues and one hetero group); 1ubi's 602 atoms are gemmi's heavy-atom
+// count of its macromolecule, its 77 groups its 76 residues and the C-terminal oxygen's
+// pseudo-group.
+TEST_F(LoadDocumentTest, TheLoadLogSaysWhatTheLayerHoldsAndWhatWasLeftOut) {
+    struct Case {
+        const char *file;
+        u8 skipWaters, showHydrogens, showWaters;
+        std::vector<std::string> lines; // the account, in order
+    };
+    const Case cases[] = {
+        {"1ubi.pdb.gz",
+         1,
+         1,
+         1,
+         {"Layer 0 holds 77 groups, 602 atoms and 0 hydrogens.",
+          "Left out: 81 waters, as the loading preference \"Skip waters\" asks (Prefs > Loading "
+          "Protein...)."}},
+        {"1ubi.pdb.gz",
+         0,
+         1,
+         0,
+         {"Layer 0 holds 158 groups, 683 atoms and 0 hydrogens.",
+          "Not shown: 81 waters, as the loading preference \"Show waters\" asks."}},
+        {"1ejg.pdb.gz",
+         1,
+         0,
+         1,
+         {"Layer 0 holds 47 groups, 327 atoms and 310 hydrogens.",
+          "Left out: 194 atoms of alternate conformers (alternate locations other than 'A', the "
+          "first one met in the file).",
+          "Not shown: 310 hydrogens, as the loading preference \"Show hydrogens\" asks (Display > "
+          "Show Hydrogens shows them)."}},
+        // The factory preferences show the hydrogens: only what was left out is said.
+        {"1ejg.pdb.gz",
+         1,
+         1,
+         1,
+         {"Layer 0 holds 47 groups, 327 atoms and 310 hydrogens.",
+          "Left out: 194 atoms of alternate conformers (alternate locations other than 'A', the "
+          "first one met in the file)."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " skip " + std::to_string(c.skipWaters));
+        ResetToStartState();
+        SetFolderPath(kFolderTemp, dir_.c_str());
+        gTempParID = kFolderTemp;
+        gLoadProtPrefs.skipWaters = c.skipWaters;
+        gLoadProtPrefs.showHydrogens = c.showHydrogens;
+        gLoadProtPrefs.showWaters = c.showWaters;
+        const LoadResult r = LoadDocument(Fixture(c.file), LoadOptions{});
+        ASSERT_EQ(r.layers, Layers({0}));
+        const std::string log = ReadWhole(r.logPath);
+        const size_t from = log.find("/loading layer 0\n");
+        const size_t to = log.find("/done loading layer 0:");
+        ASSERT_NE(from, std::string::npos);
+        ASSERT_NE(to, std::string::npos);
+        std::vector<std::string> account;
+        std::istringstream in(log.substr(from, to - from));
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("Layer ", 0) == 0 || line.rfind("Left out: ", 0) == 0 ||
+                line.rfind("Not shown: ", 0) == 0)
+                account.push_back(line);
+        EXPECT_EQ(account, c.lines);
+    }
+}
+
 } // namespace
 } // namespace ormex

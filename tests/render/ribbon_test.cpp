@@ -357,6 +357,49 @@ TEST_F(RibbonTest, TheWalkDrawsTheSolidOrTheLineRibbon) {
     EXPECT_GT(rec.Count(RecordKind::Line), 0u);
 }
 
+// A labelled residue drawn as ribbon: its label is drawn at its CA after the ribbon (over
+// it), once, whether the residue itself is drawn (res ticked: its backbone lies inside the
+// ribbon) or not (ribbon alone); without the ribbon, the drawer draws it as before.
+TEST_F(RibbonTest, TheLabelOfARibbonResidueIsDrawnAtItsCaAfterTheRibbon) {
+    gLabelDisplayKind = 1;
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "residue and ribbon" : "ribbon alone");
+        Chain("HHHHHH");
+        GroupRecord *g = PDB[0].groups[2];
+        g->flags |= kGroupLabelShown;
+        if (shown)
+            g->flags |= kGroupShown;
+        else
+            g->flags &= ~static_cast<u32>(kGroupShown);
+        rec.Clear();
+        Render_Molec(0);
+        const auto texts = Of(RecordKind::Text);
+        ASSERT_EQ(texts.size(), 1u);
+        const f64 *ca = g->coords()[1];
+        EXPECT_TRUE(Near3(texts[0].p1, ca[0], ca[1], ca[2]));
+        char want[32];
+        ResidueLabelText(g, gLabelType, want);
+        EXPECT_EQ(texts[0].text, want);
+        // Nothing of the ribbon is drawn after the label.
+        EXPECT_EQ(rec.calls.back().kind, RecordKind::Text);
+        EXPECT_GT(Bands(), 0u);
+        // The ribbon switched off: the residue's own drawer labels it (when it is drawn).
+        PDB[0].flags &= ~static_cast<u32>(kLayerRibbon);
+        rec.Clear();
+        Render_Molec(0);
+        EXPECT_EQ(Of(RecordKind::Text).size(), shown ? 1u : 0u);
+    }
+    // Atom labels instead of residue labels: no residue label over the ribbon.
+    gLabelDisplayKind = 2;
+    Chain("HHHHHH");
+    GroupRecord *g = PDB[0].groups[2];
+    g->flags |= kGroupLabelShown;
+    g->flags &= ~static_cast<u32>(kGroupShown);
+    rec.Clear();
+    Render_Molec(0);
+    EXPECT_EQ(Of(RecordKind::Text).size(), 0u);
+}
+
 // Twenty triangles, less those that enclose no area as written (the ray tracer drops them
 // with a warning): this band's sections meet in one edge, which flattens one of them.
 TEST(RibbonPov, ABandIsTwentyTrianglesLessTheFlatOnes) {

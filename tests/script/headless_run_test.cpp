@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "help_texts.h"
 #include "script_fixture.h"
 
 namespace {
@@ -72,6 +73,26 @@ Result RunHeadless(const fs::path &script, const std::string &documentsBefore = 
 }
 
 const fs::path kScripts = fs::path(ORMEX_FIXTURES) / "script";
+
+// Every whole script of the help texts, run by the program as a user would run it without
+// a display: `ormex --headless examples/1ubi.pdb.gz SCRIPT`, offline, on the example entry
+// the program ships. Each ends normally and says nothing of an error.
+TEST(HeadlessScript, EveryScriptOfTheHelpTextsRunsOnTheExampleEntry) {
+    const std::vector<std::string> scripts = ormex::help_texts::AllScripts();
+    ASSERT_GE(scripts.size(), 2u);
+    const fs::path example = fs::path(ORMEX_BIN_DIR) / "examples" / "1ubi.pdb.gz";
+    ASSERT_TRUE(fs::exists(example));
+    const fs::path dir = PrivateHome() / "help_examples";
+    fs::create_directories(dir);
+    for (std::size_t k = 0; k < scripts.size(); ++k) {
+        const fs::path script = dir / ("example" + std::to_string(k) + ".txt");
+        std::ofstream(script, std::ios::binary) << scripts[k];
+        const Result r = RunHeadless(script, "'" + example.string() + "' ");
+        EXPECT_EQ(r.status, 0) << scripts[k] << r.out;
+        for (const char *bad : {"Error", "Sorry", "inexistent"})
+            EXPECT_EQ(r.out.find(bad), std::string::npos) << scripts[k] << r.out;
+    }
+}
 
 TEST(HeadlessScript, RealScriptsPrintTheirGoldenOutput) {
     for (const char *name : {"loops", "subroutine", "geometry"}) {

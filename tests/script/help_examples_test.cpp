@@ -1,65 +1,28 @@
-// Every example of the shipped script help is script text that the interpreter accepts:
-// each statement written on a line parses (in a branch that is not taken, where patterns
-// and argument counts are still checked), and the two whole scripts of the help run.
-#include <fstream>
+// Every example of the shipped help texts (all the .hlp files) is script text that the
+// interpreter accepts: each statement written on a line of the script help parses (in a
+// branch that is not taken, where patterns and argument counts are still checked), and each
+// whole script of the help texts runs, offline, on the bundled example entry (1ubi), and
+// does what the help says it does: the script of blocks prints what its comments say, the
+// example draws ribbons coloured by secondary structure with the lysines drawn whole (the
+// drawing walk, recorded, draws their side chains).
 #include <string>
 #include <vector>
 
+#include "help_texts.h"
 #include "model/records.h"
+#include "render/colour.h"
+#include "render/load_document.h"
+#include "render/scene.h"
+#include "render/walk.h"
+#include "render/walk_record.h"
 #include "script_fixture.h"
 
 namespace ormex {
 namespace {
 
+using namespace help_texts;
+
 using HelpExamplesTest = ScriptTest;
-
-std::vector<std::string> HelpLines() {
-    std::ifstream in(std::string(ORMEX_FIXTURES) + "/../../data/_stuff_/ScriptingLanguage.hlp");
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
-}
-
-std::string Trim(const std::string &s) {
-    const auto a = s.find_first_not_of(' ');
-    return a == std::string::npos ? "" : s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
-// The help split into its whole scripts (from "please do" to their last line) and the
-// statements written on the other lines (a line's pieces between runs of two or more
-// blanks that end with ";").
-struct Examples {
-    std::vector<std::string> scripts;
-    std::vector<std::string> statements;
-};
-
-Examples Split(const std::vector<std::string> &lines) {
-    Examples e;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        if (Trim(lines[k]) == "please do" && lines[k].rfind("  ", 0) == 0 &&
-            (k + 1 < lines.size() && Trim(lines[k + 1]) != "...statements, each ending with a "
-                                                           "semicolon...")) {
-            // A whole script: to the blank line that follows it.
-            std::string script;
-            for (; k < lines.size() && !Trim(lines[k]).empty(); ++k)
-                script += Trim(lines[k]) + "\n";
-            e.scripts.push_back(script);
-            continue;
-        }
-        const std::string &l = lines[k];
-        std::size_t from = 0;
-        while (from <= l.size()) {
-            std::size_t gap = l.find("  ", from);
-            if (gap == std::string::npos) gap = l.size();
-            const std::string piece = Trim(l.substr(from, gap - from));
-            if (!piece.empty() && piece.back() == ';') e.statements.push_back(piece);
-            from = gap + 2;
-        }
-    }
-    return e;
-}
 
 TEST_F(HelpExamplesTest, EveryStatementOfTheHelpParses) {
     const Examples e = Split(HelpLines());
@@ -79,37 +42,58 @@ TEST_F(HelpExamplesTest, EveryStatementOfTheHelpParses) {
 }
 
 TEST_F(HelpExamplesTest, TheScriptOfBlocksAndJumpsRunsAsTheHelpSays) {
-    const Examples e = Split(HelpLines());
-    ASSERT_EQ(e.scripts.size(), 2u);
+    const std::vector<std::string> scripts = AllScripts();
+    ASSERT_EQ(scripts.size(), 2u);
     // The messages go to the standard output instead of alerts.
-    std::string script = e.scripts[0];
+    std::string script = scripts[0];
     script.insert(script.find('\n') + 1, "print on stdout;\n");
     EXPECT_EQ(Run(script), 0) << Alerts();
     EXPECT_EQ(Out(), "2 or less\nin mysub\n2\nThank you for using ormex.\n");
 }
 
-TEST_F(HelpExamplesTest, TheExampleScriptShowsRibbonsAndTheLysineSideChains) {
-    const Examples e = Split(HelpLines());
-    ASSERT_EQ(e.scripts.size(), 2u);
-    std::string script = e.scripts[1];
-    // The example downloads 1ubi; the test opens the same entry from its fixture.
-    const std::string download = "open pdb from \"net\" \"1UBI\";";
-    const std::size_t at = script.find(download);
-    ASSERT_NE(at, std::string::npos) << script;
-    script.replace(at, download.size(),
-                   "open \"" + std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz\";");
+// The example as written, on the bundled example entry opened first (as the help says):
+// every group drawn as ribbon, helices red and strands yellow; only the seven lysines drawn
+// as residues, each whole: the recorded walk draws N, CA, C, O and CB to NZ of each, nothing
+// else.
+TEST_F(HelpExamplesTest, TheExampleScriptShowsRibbonsAndTheLysinesWhole) {
+    const std::vector<std::string> scripts = AllScripts();
+    ASSERT_EQ(scripts.size(), 2u);
+    const std::string script = scripts[1];
+    EXPECT_EQ(script.find("open"), std::string::npos) << "the example downloads again";
+    ASSERT_EQ(LoadDocument(DataDir() + "/examples/1ubi.pdb.gz", LoadOptions{}).layers,
+              std::vector<i16>{0});
     EXPECT_EQ(Run(script), 0) << Alerts();
     ASSERT_EQ(nbLayer, 0);
-    u32 lysines = 0;
+    const u32 red = Color2Index(RGBColor{65535, 0, 0});
+    const u32 yellow = Color2Index(RGBColor{65535, 65535, 0});
+    u32 lysines = 0, helices = 0, strands = 0;
     for (u32 g = 0; g < PDB[0].nbGroups; ++g) {
         const GroupRecord &G = *PDB[0].groups[g];
         EXPECT_TRUE(G.flags & kGroupRibbon) << g;
-        EXPECT_FALSE(G.flags & kGroupShown) << g;
         const bool lysine = std::string(G.name).substr(0, 3) == "LYS";
         lysines += lysine;
+        EXPECT_EQ((G.flags & kGroupShown) != 0, lysine) << g << " " << G.name;
         EXPECT_EQ((G.flags & kGroupSideChainShown) != 0, lysine) << g << " " << G.name;
+        if (G.flags & kGroupHelix) {
+            ++helices;
+            EXPECT_EQ(G.ribbonColor, red) << g;
+        } else if (G.flags & kGroupStrand) {
+            ++strands;
+            EXPECT_EQ(G.ribbonColor, yellow) << g;
+        }
     }
     EXPECT_EQ(lysines, 7u); // 1ubi has seven lysines
+    EXPECT_GT(helices, 0u);
+    EXPECT_GT(strands, 0u);
+    RenderRecorder rec;
+    gRenderRecorder = &rec;
+    const i16 type = RenderType;
+    RenderType = kRenderRecord;
+    Render_Molec(0);
+    RenderType = type;
+    gRenderRecorder = nullptr;
+    EXPECT_EQ(rec.Count(RecordKind::Atom), 7u * 9u) << "N, CA, C, O, CB, CG, CD, CE, NZ each";
+    EXPECT_GT(rec.Count(RecordKind::Triangle), 0u) << "no solid ribbon";
 }
 
 } // namespace
