@@ -3,8 +3,6 @@
 // two layers of ubiquitin (1ubi of the test fixtures), the second one a raw sequence aligned
 // on the first. Every layer's columns are put back after each input. The seeds:
 // tests/fixtures/fuzz/alignment_files.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -17,6 +15,7 @@
 #include "model/pdb_in.h"
 #include "model/records.h"
 #include "platform/headless/headless.h"
+#include "scratch_folder.h"
 
 using namespace ormex;
 
@@ -59,8 +58,8 @@ void PutBack() {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     Quiet();
-    char tmpl[] = "/tmp/ormex-fuzz-align-XXXXXX";
-    if (mkdtemp(tmpl)) gPath = std::string(tmpl) + "/input.txt";
+    const std::string &dir = ormex_fuzz::ScratchPath("ormex-fuzz-align");
+    if (!dir.empty()) gPath = dir + "/input.txt";
     const std::string path = std::string(ORMEX_SOURCE_DIR) + "/tests/fixtures/pdb/1ubi.pdb.gz";
     LoadPdbLayers(path.c_str(), nullptr, 0);
     LoadPdbLayers(path.c_str(), nullptr, 0);

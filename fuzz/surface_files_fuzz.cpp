@@ -3,8 +3,6 @@
 // program's own surface file; 2 a GRASP surface; 3 an MSMS pair, the vertex file before a
 // line "@@FACES@@" and the face file after it), the rest is the file, read against a small
 // layer (mini.pdb of the test fixtures). The seeds: tests/fixtures/fuzz/surface_files.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,12 +18,13 @@
 #include "model/pdb_in.h"
 #include "model/records.h"
 #include "platform/headless/headless.h"
+#include "scratch_folder.h"
 
 using namespace ormex;
 
 namespace {
 
-std::string gDir; // a folder of this run for the input files
+std::string gDir; // the folder of this run for the input files (removed at the end)
 
 void Quiet() {
     headless::ResetHeadless();
@@ -45,8 +44,7 @@ void NoTriangle(const f64 *, const f64 *, const f64 *, u8, void *) {}
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     Quiet();
-    char tmpl[] = "/tmp/ormex-fuzz-surface-XXXXXX";
-    if (mkdtemp(tmpl)) gDir = tmpl;
+    gDir = ormex_fuzz::ScratchPath("ormex-fuzz-surface");
     const std::string path = std::string(ORMEX_SOURCE_DIR) + "/tests/fixtures/pdb/mini.pdb";
     LoadPdbLayers(path.c_str(), nullptr, 0);
     currentControlLayer = 0;

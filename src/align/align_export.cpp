@@ -17,6 +17,7 @@
 #include "align/secondary_structure.h"
 #include "core/alerts.h"
 #include "core/fileutil.h"
+#include "core/text_numbers.h"
 #include "core/ui_services.h"
 #include "core/write_failures.h"
 #include "model/codons.h"
@@ -442,7 +443,7 @@ u32 UpdateAlignmentSelection(const char *path) {
     while (ReadTextLine(src, line, sizeof line).got) {
         if (line[0] == '>') {
             AnswerRecord r;
-            inRecord = std::sscanf(line + 1, "%d %d %d", &r.layer, &r.lo, &r.hi) == 3 &&
+            inRecord = ScanIntegers(line + 1, nullptr, &r.layer, &r.lo, &r.hi) == 3 &&
                        r.layer >= 0 && r.layer <= nbLayer && r.lo >= 0 && r.hi >= r.lo &&
                        r.hi <= static_cast<i32>(kMaxColumn);
             if (inRecord) records.push_back(r);

@@ -9,6 +9,7 @@
 #include "align/sim.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
+#include "core/text_numbers.h"
 #include "model/codons.h"
 #include "settings/settings.h"
 
@@ -54,7 +55,7 @@ void ReadCodonWeights(i32 w[3]) {
     while (myfgets(f, line) == 0) {
         if (line[0] == '#') continue;
         int a = 0, b = 0, c = 0;
-        if (std::sscanf(line, "%d %d %d", &a, &b, &c) == 3) {
+        if (ScanIntegers(line, nullptr, &a, &b, &c) == 3) {
             w[0] = a;
             w[1] = b;
             w[2] = c;

@@ -11,6 +11,7 @@
 #include "core/fileutil.h"
 #include "core/folders.h"
 #include "core/progress.h"
+#include "core/text_numbers.h"
 #include "maps/density_fit.h"
 #include "maps/maps.h"
 #include "model/geometry.h"
@@ -379,7 +380,7 @@ void ShowFragmentFit(u16 layer, char *line) {
         unsigned short rot = 0;
         if (types[i] < 0 || !G || !IsAminoAcidKind(G->kind) || G->atomCount < 4 ||
             (G->flags & (kGroupHHT | kGroupOXT)) || column >= lineLength ||
-            std::sscanf(line + column, "%hu", &rot) != 1) {
+            !ScanInteger(line + column, &rot)) {
             fits = false;
             break;
         }

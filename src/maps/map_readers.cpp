@@ -17,6 +17,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/progress.h"
+#include "core/text_numbers.h"
 #include "maps/crystal.h"
 #include "maps/maps.h"
 #include "model/cell.h"
@@ -273,8 +274,8 @@ bool Field12(const std::string &line, int k, f64 &out) {
 u32 ReadXPlor(std::FILE *f, u64 size, MapRecord &m, const char *name) {
     std::string line;
     long ntitle = -1;
-    if (!NextLine(f, line) || !NextLine(f, line) ||
-        std::sscanf(line.c_str(), "%ld", &ntitle) != 1 || ntitle < 0) {
+    if (!NextLine(f, line) || !NextLine(f, line) || !ScanInteger(line.c_str(), &ntitle) ||
+        ntitle < 0) {
         Tell(name, "Sorry, this is not an X-PLOR zyx file.");
         return 1;
     }
@@ -284,9 +285,8 @@ u32 ReadXPlor(std::FILE *f, u64 size, MapRecord &m, const char *name) {
             return 1;
         }
     long g[9];
-    if (!NextLine(f, line) ||
-        std::sscanf(line.c_str(), "%ld %ld %ld %ld %ld %ld %ld %ld %ld", &g[0], &g[1], &g[2], &g[3],
-                    &g[4], &g[5], &g[6], &g[7], &g[8]) != 9) {
+    if (!NextLine(f, line) || ScanIntegers(line.c_str(), nullptr, &g[0], &g[1], &g[2], &g[3], &g[4],
+                                           &g[5], &g[6], &g[7], &g[8]) != 9) {
         Tell(name, "Sorry, this is not an X-PLOR zyx file.");
         return 1;
     }

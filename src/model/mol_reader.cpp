@@ -2,6 +2,7 @@
 // of a compound-library layer, with its atoms, bonds and bond orders.
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "core/frame_state.h"
 #include "core/progress.h"
 #include "core/reset.h"
+#include "core/text_numbers.h"
 #include "model/bbox.h"
 #include "model/disulfide.h"
 #include "model/hbond.h"
@@ -57,35 +59,20 @@ struct MolRecord {
     std::vector<MolBond> bonds;
 };
 
-// A whole field of a fixed-column line read by parse (strtol or strtod): blanks around the
-// number; false for anything else (letters, an empty field).
-template <typename T, typename Parse>
-bool WholeField(const char *line, std::size_t from, std::size_t width, T *out, Parse parse) {
-    const std::size_t len = std::strlen(line);
-    if (from >= len) return false;
-    const std::string f(line + from, std::min(width, len - from));
-    char *end = nullptr;
-    const T v = parse(f.c_str(), &end);
-    if (end == f.c_str()) return false;
-    for (; *end; ++end)
-        if (*end != ' ' && *end != '\t') return false;
-    *out = v;
+// A whole field of a fixed-column line as an integer (blanks around digits and a sign); false
+// for anything else (letters, an empty field, a number beyond the range of a long).
+bool FieldInt(const char *line, std::size_t from, std::size_t width, long *out) {
+    i64 v = 0;
+    if (!FieldInteger(line, std::strlen(line), from, width, LONG_MIN, LONG_MAX, &v)) return false;
+    *out = static_cast<long>(v);
     return true;
 }
 
-// A whole field as an integer (blanks around digits and a sign).
-bool FieldInt(const char *line, std::size_t from, std::size_t width, long *out) {
-    return WholeField(line, from, width, out,
-                      [](const char *s, char **end) { return std::strtol(s, end, 10); });
-}
-
 // A whole field as a real number; no NaN or infinity.
-bool FieldReal(const char *line, std::size_t from, std::size_t width, f64 *out) {
+bool FieldCoordinate(const char *line, std::size_t from, std::size_t width, f64 *out) {
     f64 v = 0;
-    if (!WholeField(line, from, width, &v,
-                    [](const char *s, char **end) { return std::strtod(s, end); }))
+    if (!FieldReal(line, std::strlen(line), from, width, &v) || !(v > -1e30 && v < 1e30))
         return false;
-    if (!(v > -1e30 && v < 1e30)) return false;
     *out = v;
     return true;
 }
@@ -199,8 +186,9 @@ class MolFileReader {
         for (long i = 0; i < nAtoms; ++i) {
             if (myfgets(f_, line) != 0) return CutShort(*rec);
             MolAtom a{};
-            if (!FieldReal(line, 0, 10, &a.xyz[0]) || !FieldReal(line, 10, 10, &a.xyz[1]) ||
-                !FieldReal(line, 20, 10, &a.xyz[2]) || std::strlen(line) < 32 ||
+            if (!FieldCoordinate(line, 0, 10, &a.xyz[0]) ||
+                !FieldCoordinate(line, 10, 10, &a.xyz[1]) ||
+                !FieldCoordinate(line, 20, 10, &a.xyz[2]) || std::strlen(line) < 32 ||
                 std::sscanf(line + 31, "%3s", a.symbol) != 1)
                 return Damaged(*rec, "atom line " + std::to_string(i + 1) + " is not valid");
             rec->atoms.push_back(a);
@@ -211,7 +199,7 @@ class MolFileReader {
             long a = 0, b = 0;
             unsigned short type = 0;
             if (!FieldInt(line, 0, 3, &a) || !FieldInt(line, 3, 3, &b) || std::strlen(line) < 7 ||
-                std::sscanf(line + 6, "%hu", &type) != 1)
+                !ScanInteger(line + 6, &type))
                 return Damaged(*rec, "bond line " + std::to_string(i + 1) + " is not valid");
             if (a < 1 || b < 1 || a > nAtoms || b > nAtoms || a == b) {
                 Note(*rec, "bond " + std::to_string(i + 1) + " joins atoms " + std::to_string(a) +

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "core/frame_windows.h"
 #include "core/progress.h"
 #include "core/reset.h"
+#include "core/text_numbers.h"
 #include "core/ui_services.h"
 #include "model/bbox.h"
 #include "model/disulfide.h"
@@ -190,6 +192,44 @@ void ReadSourceRecord(LayerRecord &L, const char *line) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
         text.pop_back();
     L.taxon = AssignTaxon(text.c_str());
+}
+
+// One number field of a record, by its columns (counted from 1, both included).
+struct NumberColumns {
+    std::size_t first, last;
+};
+// The cell of a CRYST1 record (a, b, c, alpha, beta, gamma) and the four numbers of an ORIGX
+// row, in the columns of the PDB format.
+constexpr NumberColumns kCryst1Columns[6] = {{7, 15},  {16, 24}, {25, 33},
+                                             {34, 40}, {41, 47}, {48, 54}};
+constexpr NumberColumns kOrigxColumns[4] = {{11, 20}, {21, 30}, {31, 40}, {46, 55}};
+
+// The n numbers of a record, each read from its own columns, so that a value filling its
+// field (a cell edge of 10000 A, a rotation element of 100) does not run into the next one.
+// A line that does not hold a number in each field (a cell written in free format, as a
+// "#fract" line gives it) is read as before: free-format numbers from column `from`, the
+// ones that can be read filled in order.
+template <std::size_t n>
+void ReadRecordNumbers(const char *line, const NumberColumns (&fields)[n], std::size_t from,
+                       f64 *out) {
+    const std::size_t len = std::strlen(line);
+    f64 v[n];
+    bool columns = true;
+    for (std::size_t k = 0; k < n && columns; ++k)
+        columns = FieldReal(line, len, fields[k].first - 1, fields[k].last - fields[k].first + 1,
+                            &v[k]) &&
+                  std::isfinite(v[k]);
+    if (columns) {
+        std::copy(v, v + n, out);
+        return;
+    }
+    if (len < from) return;
+    const char *p = line + from - 1;
+    for (std::size_t k = 0; k < n; ++k) {
+        int used = 0;
+        if (std::sscanf(p, "%lf%n", &out[k], &used) != 1) return;
+        p += used;
+    }
 }
 
 void ReadThree(const char *line, int column, f64 &a, f64 &b, f64 &c) {
@@ -424,16 +464,13 @@ i32 processFile(u8 interactive) {
             return ReadFractGroup() == -1 ? -1 : 1;
         } else if (Starts(line, "CRYST1")) {
             std::snprintf(L.cryst1, sizeof L.cryst1, "%.73s", line);
-            if (std::strlen(line) > 7)
-                std::sscanf(line + 7, "%lf %lf %lf %lf %lf %lf", &L.cell[0], &L.cell[1], &L.cell[2],
-                            &L.cell[3], &L.cell[4], &L.cell[5]);
+            ReadRecordNumbers(line, kCryst1Columns, 8, L.cell);
         } else if (Starts(line, "ORIGX1")) {
             LoadIndentityMatrix53(L.origx);
             for (int n = 0; n < 3; ++n) {
                 if (n > 0 && !ReadLoadLine()) break;
                 f64 v[4] = {0, 0, 0, 0};
-                if (std::strlen(R.linbuf) > 11)
-                    std::sscanf(R.linbuf + 11, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]);
+                ReadRecordNumbers(R.linbuf, kOrigxColumns, 12, v);
                 for (int k = 0; k < 3; ++k)
                     L.origx[k][n] = v[k];
                 L.origx[4][n] = v[3];

@@ -42,6 +42,7 @@ struct AtomLine {
     f64 x, y, z;
     u16 occupancy;
     u16 bfactor;
+    i8 unreadable; // when the line cannot be read: its coordinate that holds no number (0-2)
 };
 
 // Results of GetNextAtom.

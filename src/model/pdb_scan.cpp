@@ -1,7 +1,6 @@
 // PDB record scanning: line reading, atom lines and their conversions, gathering one
 // residue into generic_aa, template atom lookup, group headers.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "core/fileutil.h"
+#include "core/text_numbers.h"
 #include "model/hbond.h"
 #include "model/pdb_reader.h"
 #include "model/records.h"
@@ -120,68 +120,23 @@ bool StartsWith(const char *line, const char *word) {
     return std::strncmp(line, word, std::strlen(word)) == 0;
 }
 
-bool IsScanSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// What `sscanf(p, "%<width>lf")` reads, without its cost: blanks skipped, then at most
-// `width` characters of a plain decimal number ([+-]digits[.digits]); *next is left after
-// them. Anything else a scanf conversion would look at (exponents, "nan", "inf", hex) goes
-// to sscanf itself, so that every line reads exactly as before. Returns false when no
-// number is there.
-bool ScanDouble(const char *p, int width, f64 *v, const char **next) {
-    while (IsScanSpace(*p))
-        ++p;
-    const char *q = p;
-    const char *end = p + width;
-    if (q < end && (*q == '+' || *q == '-')) ++q;
-    const char *digits = q;
-    bool any = false, point = false;
-    for (; q < end; ++q) {
-        if (IsDigit(*q))
-            any = true;
-        else if (*q == '.' && !point)
-            point = true;
-        else
-            break;
-    }
-    const bool stoppedByWidth = q == end;
-    if (any && (stoppedByWidth || !((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z')))) {
-        // from_chars rounds correctly, as strtod does, and takes no leading plus.
-        const auto r = std::from_chars(digits, q, *v);
-        if (r.ec == std::errc{} && r.ptr == q) {
-            if (*p == '-') *v = -*v;
-            *next = q;
-            return true;
-        }
-    }
-    char format[16];
-    std::snprintf(format, sizeof format, "%%%dlf%%n", width);
-    int used = 0;
-    if (std::sscanf(p, format, v, &used) != 1) return false;
-    *next = p + used;
-    return true;
-}
+// The columns of the three coordinates: eight each from column 31 (counted from 1). Each is
+// read from its own columns: a value of 1000 or more fills all eight, with no blank before
+// it.
+constexpr std::size_t kCoordColumn = 30, kCoordWidth = 8;
 
-// What `sscanf(p, "%d")` reads for serial numbers: blanks, a sign and up to nine digits
-// directly, anything else through sscanf.
-bool ScanInt(const char *p, i32 *v) {
-    const char *q = p;
-    while (IsScanSpace(*q))
-        ++q;
-    const bool negative = *q == '-';
-    if (*q == '+' || *q == '-') ++q;
-    i32 n = 0;
-    int count = 0;
-    for (; IsDigit(*q) && count < 10; ++q, ++count)
-        n = n * 10 + (*q - '0');
-    if (count == 0) return false;
-    if (count > 9) return std::sscanf(p, "%d", v) == 1;
-    *v = negative ? -n : n;
-    return true;
+// The log line of an atom line left out because a coordinate field holds no number.
+void LogUnreadableAtomLine(const char *line, const AtomLine &a) {
+    const int k = a.unreadable >= 0 && a.unreadable < 3 ? a.unreadable : 0;
+    const int first =
+        static_cast<int>(kCoordColumn + kCoordWidth * static_cast<std::size_t>(k)) + 1;
+    LoadLog("Warning: ignoring unreadable atom line (no number in the %c coordinate, columns "
+            "%d-%d): %.80s\n",
+            "xyz"[k], first, first + static_cast<int>(kCoordWidth) - 1, line);
 }
 
 } // namespace
@@ -190,10 +145,16 @@ bool ParseAtomLine(const char *line, AtomLine &a) {
     std::size_t len = std::strlen(line);
     Columns(line, len, 1, 6, a.record);
     a.serial = 0;
-    if (len > 6 && !ScanInt(line + 6, &a.serial)) {
-        // Beyond 99999 the writer prints serials in hybrid-36 ("A0000" = 100000).
+    a.unreadable = -1;
+    if (len > 6 && !ScanInteger(line + 6, &a.serial)) {
+        // Beyond 99999 the writer prints serials in hybrid-36 ("A0000" = 100000). A decimal
+        // number beyond the range of a serial is no serial (0), as a field of blanks.
+        const char *p = line + 6;
+        while (*p == ' ')
+            ++p;
+        const bool decimal = IsDigit(*p) || ((*p == '-' || *p == '+') && IsDigit(p[1]));
         long serial = 0;
-        if (DecodeSerial(line + 6, len - 6 < 5 ? len - 6 : 5, &serial))
+        if (!decimal && DecodeSerial(line + 6, len - 6 < 5 ? len - 6 : 5, &serial))
             a.serial = static_cast<i32>(serial);
     }
     Columns(line, len, 13, 4, a.name);
@@ -202,12 +163,16 @@ bool ParseAtomLine(const char *line, AtomLine &a) {
     a.chain = Column(line, len, 22);
     Columns(line, len, 23, 4, a.resNum);
     a.insertion = Column(line, len, 27);
-    // Coordinates: three fields of eight characters from column 31.
-    if (len <= 30) return false;
-    f64 x, y, z;
-    const char *at = line + 30;
-    if (!ScanDouble(at, 8, &x, &at) || !ScanDouble(at, 8, &y, &at) || !ScanDouble(at, 8, &z, &at))
-        return false;
+    // Coordinates: three fields of eight columns from column 31, each one number with blanks
+    // around it. A field of blanks or of anything else leaves the line unread.
+    f64 xyz[3];
+    for (int k = 0; k < 3; ++k)
+        if (!FieldReal(line, len, kCoordColumn + kCoordWidth * static_cast<std::size_t>(k),
+                       kCoordWidth, &xyz[k])) {
+            a.unreadable = static_cast<i8>(k);
+            return false;
+        }
+    f64 x = xyz[0], y = xyz[1], z = xyz[2];
     // A position that is not a number, or beyond the format's 9999.99 convention, is
     // unknown: all three coordinates take the undefined marker.
     auto bad = [](f64 v) { return !(v <= 9999.98); };
@@ -224,22 +189,15 @@ bool ParseAtomLine(const char *line, AtomLine &a) {
     a.z = z;
     // Occupancy: read only when column 58 holds the decimal point.
     f64 occ = 1.0;
-    if (Column(line, len, 58) == '.') {
-        char f[6];
-        Columns(line, len, 56, 5, f);
-        const char *rest;
-        if (!ScanDouble(f, 5, &occ, &rest) || !std::isfinite(occ)) occ = 1.0;
-    }
+    if (Column(line, len, 58) == '.' && (!FieldReal(line, len, 55, 5, &occ) || !std::isfinite(occ)))
+        occ = 1.0;
     a.occupancy = Hundredths(occ);
     // B-factor: read only when column 64 holds the decimal point.
     a.bfactor = kBfactorUnknown;
     bool unrealisticB = false;
     if (Column(line, len, 64) == '.') {
-        char f[7];
-        Columns(line, len, 61, 6, f);
         f64 b = 0.0;
-        const char *rest;
-        if (ScanDouble(f, 6, &b, &rest) && std::isfinite(b)) {
+        if (FieldReal(line, len, 60, 6, &b) && std::isfinite(b)) {
             if (b <= 0.0) {
                 b = 0.0;
                 unrealisticB = true;
@@ -266,7 +224,7 @@ AtomRead GetNextAtom() {
         if (!StartsWith(line, "ATOM") && !StartsWith(line, "HETATM")) return AtomRead::kOther;
         if (!ParseAtomLine(line, R.atom)) {
             // A damaged atom line (no readable coordinates) is left out.
-            LoadLog("Warning: ignoring unreadable atom line: %.80s\n", line);
+            LogUnreadableAtomLine(line, R.atom);
             continue;
         }
         if (R.atom.altLoc != ' ' && R.acceptedAlt == ' ') R.acceptedAlt = R.atom.altLoc;
@@ -281,7 +239,7 @@ bool ParseCurrentAtomLine() {
     // are written once).
     if (R.atomParsed) return true;
     if (!ParseAtomLine(R.linbuf, R.atom)) {
-        LoadLog("Warning: ignoring unreadable atom line: %.80s\n", R.linbuf);
+        LogUnreadableAtomLine(R.linbuf, R.atom);
         return false;
     }
     if (R.atom.altLoc != ' ' && R.acceptedAlt == ' ') R.acceptedAlt = R.atom.altLoc;
@@ -378,7 +336,11 @@ void Fill_Header(GroupRecord *g, u32 flags, u32 serial, char chain, const char *
                  const char *resNum, u8 kind) {
     std::memset(g->name, 0, sizeof g->name);
     std::strncpy(g->name, resName, 3);
-    long number = std::strtol(resNum, nullptr, 10);
+    // The writer prints residue numbers from 10000 in hybrid-36 ("A000" = 10000), as the
+    // serials beyond 99999; any other text gives its leading integer, as before.
+    long number = 0;
+    if (!DecodeHybrid36(resNum, std::strlen(resNum), 4, &number))
+        number = std::strtol(resNum, nullptr, 10);
     std::snprintf(g->resNum, sizeof g->resNum, "%-4ld", number);
     g->codon = kCodonUnknown;
     g->chain = chain;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -24,6 +23,7 @@
 #include "core/reset.h"
 #include "core/write_failures.h"
 #include "model/records.h"
+#include "model/serials.h"
 #include "model/tags.h"
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
@@ -47,28 +47,7 @@ const char *const kMergeTempName = "ormex_cnct_merge.tmp";
 // The five columns of FormatSerial written into text, which is returned: no string per
 // atom line.
 const char *SerialText(u32 serial, char (&text)[6]) {
-    text[5] = 0;
-    if (serial <= 99999) { // "%5u"
-        for (int i = 4; i >= 0; --i, serial /= 10)
-            text[i] = serial != 0 || i == 4 ? static_cast<char>('0' + serial % 10) : ' ';
-        return text;
-    }
-    static const char kUpper[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    static const char kLower[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    const u32 block = 26u * 36u * 36u * 36u * 36u; // values of one letter case
-    u32 n = serial - 100000u;
-    const char *digits = kUpper;
-    if (n >= block) {
-        n -= block;
-        digits = kLower;
-        if (n >= block) return "*****";
-    }
-    n += 10u * 36u * 36u * 36u * 36u; // first digit is a letter
-    for (int i = 4; i >= 0; --i) {
-        text[i] = digits[n % 36];
-        n /= 36;
-    }
-    return text;
+    return EncodeHybrid36(static_cast<long>(serial), 5, text);
 }
 
 // The output of one call, staged in a temporary file beside the target: the target's
@@ -441,8 +420,9 @@ struct AtomWriter {
                          A[s].bfactor);
             }
             if (oxt) {
-                AppendFormat(out, "TER   %5s      %3s %c%4d%40s\n", FormatSerial(serial).c_str(),
-                             res.c_str(), G->chain, resNum, "");
+                char number[5];
+                AppendFormat(out, "TER   %5s      %3s %c%4s%40s\n", FormatSerial(serial).c_str(),
+                             res.c_str(), G->chain, EncodeHybrid36(resNum, 4, number), "");
                 ++serial;
             }
             prevName = res;
@@ -480,8 +460,9 @@ struct AtomWriter {
             // A link the user broke between residues close enough to be linked again on
             // reading: a TER record keeps it broken.
             if (flavour == 0 && BrokenLinkAfter(L, g)) {
-                AppendFormat(out, "TER   %5s      %3s %c%4d%40s\n", FormatSerial(serial).c_str(),
-                             ownName.c_str(), G->chain, resNum, "");
+                char number[5];
+                AppendFormat(out, "TER   %5s      %3s %c%4s%40s\n", FormatSerial(serial).c_str(),
+                             ownName.c_str(), G->chain, EncodeHybrid36(resNum, 4, number), "");
                 ++serial;
             }
         }
@@ -578,9 +559,8 @@ void AppendAtomLine(std::string &out, const char *record, const char *serial, co
     AppendRight(out, res, std::strlen(res), 3);
     out += ' ';
     out += chain;
-    char number[16];
-    const auto r = std::to_chars(number, number + sizeof number, resNum);
-    AppendRight(out, number, static_cast<std::size_t>(r.ptr - number), 4);
+    char number[5];
+    out.append(EncodeHybrid36(resNum, 4, number), 4);
     out += ins;
     out.append(3, ' ');
     for (int k = 0; k < 3; ++k)

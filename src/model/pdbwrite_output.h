@@ -63,10 +63,11 @@ void AppendFixedField(std::string &out, f64 v, int width, int precision);
 
 // Appends one atom line: record (6 characters, "ATOM  " or "HETATM"), the serial's text in
 // five columns (FormatSerial), the four name columns as given, the residue name in three
-// columns, the chain, the residue number in four, the insertion column, x y z as "%8.3f",
-// occupancy as "%5.2f" and B-factor as "%6.2f" (a blank between them), tail, newline: the
-// text of printf's "%s%5s %c%c%c%c %3s %c%4d%c   %8.3f%8.3f%8.3f %5.2f%6.2f%s\n", byte for
-// byte, wider fields included.
+// columns, the chain, the residue number in four (hybrid-36 from 10000: EncodeHybrid36,
+// model/serials.h), the insertion column, x y z as "%8.3f", occupancy as "%5.2f" and
+// B-factor as "%6.2f" (a blank between them), tail, newline: the text of printf's
+// "%s%5s %c%c%c%c %3s %c%4s%c   %8.3f%8.3f%8.3f %5.2f%6.2f%s\n", byte for byte, wider
+// fields included.
 void AppendAtomLine(std::string &out, const char *record, const char *serial, const char name[4],
                     const char *res, char chain, int resNum, char ins, const f64 p[3],
                     f64 occupancy, f64 bfactor, const char *tail);

@@ -16,6 +16,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/frame_state.h"
+#include "core/text_numbers.h"
 #include "core/write_failures.h"
 #include "model/geometry.h"
 #include "model/mutation_state.h"
@@ -226,14 +227,14 @@ i32 LoadRotoLibFile(const char *path) {
     long atomCount = 0;
     long version = 0;
     long rotamerCount = 0;
-    if (header.size() > 28) std::sscanf(header.data() + 28, "%ld", &version);
+    if (header.size() > 28) ScanInteger(header.data() + 28, &version);
     if (version != 260 && version != 350) return kRotolibWrongVersion;
     // The atom count sizes a table indexed by 16-bit numbers and must hold the three
     // reference atoms.
     if (std::sscanf(header.data(), "%6ld", &atomCount) != 1 || atomCount < 3 || atomCount > 65535)
         return damaged(0);
     if (version == 350) {
-        if (header.size() <= 32 || std::sscanf(header.data() + 32, "%ld", &rotamerCount) != 1 ||
+        if (header.size() <= 32 || !ScanInteger(header.data() + 32, &rotamerCount) ||
             rotamerCount < 0 || rotamerCount > 65535)
             return damaged(0);
     }

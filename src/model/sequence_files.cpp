@@ -11,6 +11,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/progress.h"
+#include "core/text_numbers.h"
 #include "model/codons.h"
 #include "model/pdb_in.h"
 #include "model/pdb_reader.h"
@@ -50,12 +51,14 @@ void ApplyFastaHeader(const std::string &header, LayerRecord &L) {
     const std::size_t paren = header.find('(');
     if (paren != std::string::npos) {
         const std::size_t close = header.find(')', paren + 1);
-        int grp = 0;
-        if (close != std::string::npos &&
-            std::sscanf(
-                header.substr(paren + 1, std::min<std::size_t>(close - paren - 1, 63)).c_str(),
-                "ORMEXhint:grp=%d", &grp) == 1) {
-            L.layerGroup = static_cast<u16>(grp);
+        static constexpr char kHint[] = "ORMEXhint:grp=";
+        const std::string inside = close == std::string::npos
+                                       ? std::string()
+                                       : header.substr(paren + 1, close - paren - 1);
+        u16 grp = 0;
+        if (inside.compare(0, sizeof kHint - 1, kHint) == 0 &&
+            ScanInteger(inside.c_str() + sizeof kHint - 1, &grp)) {
+            L.layerGroup = grp;
             gPdbReader.isORMEXfile = true;
         }
     }
@@ -81,8 +84,10 @@ bool SkipToFlatSequence(std::FILE *f, LayerRecord &L) {
         const LineRead r = ReadTextLine(src, line, sizeof line);
         if (!r.got) return false;
         if (std::strncmp(line, "SQ   S", 6) == 0) return true;
-        int id = 0;
-        if (L.taxon == 0 && std::sscanf(line, "OX   NCBI_TaxID=%d", &id) == 1 && id > 0)
+        static constexpr char kTaxon[] = "OX   NCBI_TaxID=";
+        i32 id = 0;
+        if (L.taxon == 0 && std::strncmp(line, kTaxon, sizeof kTaxon - 1) == 0 &&
+            ScanInteger(line + sizeof kTaxon - 1, &id) && id > 0)
             L.taxon = id;
     }
 }

@@ -2,6 +2,10 @@
 // beyond 99999, so that files of more than 99999 atoms read back as they were written.
 #include "model/serials.h"
 
+#include <climits>
+
+#include "core/text_numbers.h"
+
 namespace ormex {
 
 namespace {
@@ -24,9 +28,62 @@ int Digit36(char c, bool upper) {
     return -1;
 }
 
+long Power36(int k) {
+    long p = 1;
+    while (k-- > 0)
+        p *= 36;
+    return p;
+}
+
 } // namespace
 
+const char *EncodeHybrid36(long value, int width, char *text) {
+    long decimalEnd = 1; // 10^width
+    for (int k = 0; k < width; ++k)
+        decimalEnd *= 10;
+    text[width] = 0;
+    if (value < decimalEnd && value > -(decimalEnd / 10)) {
+        // "%*ld", right-justified.
+        const bool negative = value < 0;
+        unsigned long n = static_cast<unsigned long>(negative ? -value : value);
+        int i = width - 1;
+        do {
+            text[i--] = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+        if (negative) text[i--] = '-';
+        while (i >= 0)
+            text[i--] = ' ';
+        return text;
+    }
+    static const char kUpper[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    static const char kLower[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    const long top = Power36(width - 1);
+    const long block = 26 * top; // values of one letter case
+    long n = value - decimalEnd;
+    const char *digits = kUpper;
+    if (n >= block) {
+        n -= block;
+        digits = kLower;
+    }
+    if (value < 0 || n >= block) {
+        for (int i = 0; i < width; ++i)
+            text[i] = '*';
+        return text;
+    }
+    n += 10 * top; // the first digit is a letter
+    for (int i = width - 1; i >= 0; --i) {
+        text[i] = digits[n % 36];
+        n /= 36;
+    }
+    return text;
+}
+
 bool DecodeSerial(const char *field, std::size_t n, long *value) {
+    return DecodeHybrid36(field, n, 5, value);
+}
+
+bool DecodeHybrid36(const char *field, std::size_t n, int width, long *value) {
     if (!field || !value) return false;
     std::size_t first = 0;
     while (first < n && field[first] == ' ')
@@ -40,33 +97,30 @@ bool DecodeSerial(const char *field, std::size_t n, long *value) {
     if (len == 0) return false;
     const char *s = field + first;
 
-    // Decimal, with an optional sign.
-    std::size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
-    if (i < len) {
-        bool digits = true;
-        for (std::size_t k = i; k < len; ++k)
-            digits = digits && IsDigit(s[k]);
-        if (digits) {
-            long v = 0;
-            for (std::size_t k = i; k < len; ++k)
-                v = v * 10 + (s[k] - '0');
-            *value = s[0] == '-' ? -v : v;
-            return true;
-        }
+    // Decimal, with an optional sign (a number beyond the range of a long is none).
+    i64 decimal = 0;
+    if (FieldInteger(s, len, 0, len, LONG_MIN, LONG_MAX, &decimal)) {
+        *value = static_cast<long>(decimal);
+        return true;
     }
 
-    // Hybrid-36: five characters, the first a letter; upper case first, then lower case.
-    if (len != 5 || !(IsUpper(s[0]) || IsLower(s[0]))) return false;
+    // Hybrid-36: width characters, the first a letter; upper case first, then lower case.
+    if (width < 1 || width > 5 || len != static_cast<std::size_t>(width) ||
+        !(IsUpper(s[0]) || IsLower(s[0])))
+        return false;
     const bool upper = IsUpper(s[0]);
     long v = 0;
-    for (std::size_t k = 0; k < 5; ++k) {
+    for (std::size_t k = 0; k < len; ++k) {
         const int d = Digit36(s[k], upper);
         if (d < 0) return false;
         v = v * 36 + d;
     }
-    const long power4 = 36L * 36 * 36 * 36;
-    v = v - 10 * power4 + 100000; // "A0000" is 100000
-    if (!upper) v += 26 * power4; // "a0000" follows "ZZZZZ"
+    long decimalEnd = 1;
+    for (int k = 0; k < width; ++k)
+        decimalEnd *= 10;
+    const long top = Power36(width - 1);
+    v = v - 10 * top + decimalEnd; // "A0000" is 100000, "A000" 10000
+    if (!upper) v += 26 * top;     // "a0000" follows "ZZZZZ"
     *value = v;
     return true;
 }

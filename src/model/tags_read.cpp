@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/reset.h"
+#include "core/text_numbers.h"
 #include "model/group_colors.h"
 #include "model/mol_reader.h"
 #include "model/pdb_reader.h"
@@ -63,18 +64,16 @@ std::vector<GroupRecord *> RecordGroups(i16 layer) {
     return out;
 }
 
-// Integer of the characters [first, first + n) of a line (0-based); false past its end.
-bool FieldInt(const char *line, std::size_t len, std::size_t first, std::size_t n, long *value) {
+// Integer at the start of the characters [first, first + n) of a line (0-based), within the
+// range of T; false past its end, without a number there, or beyond that range.
+template <typename T>
+bool FieldInt(const char *line, std::size_t len, std::size_t first, std::size_t n, T *value) {
     if (first >= len) return false;
     char buf[16] = {};
     std::size_t k = 0;
     for (std::size_t i = first; i < first + n && i < len && k < sizeof buf - 1; ++i)
         buf[k++] = line[i];
-    char *end = nullptr;
-    const long v = std::strtol(buf, &end, 10);
-    if (end == buf) return false;
-    *value = v;
-    return true;
+    return ScanInteger(buf, value);
 }
 
 bool IsDigit(char c) {
@@ -237,11 +236,11 @@ void ReadLayerFlagRecord() {
     MarkOwnFile();
     short group = 0;
     int v[14] = {};
-    const int n = std::strlen(R.linbuf) > 7
-                      ? std::sscanf(R.linbuf + 7, "%hd %d %d %d %d %d %d %d %d %d %d %d %d %d %d",
-                                    &group, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7],
-                                    &v[8], &v[9], &v[10], &v[11], &v[12], &v[13])
-                      : 0;
+    const int n =
+        std::strlen(R.linbuf) > 7
+            ? ScanIntegers(R.linbuf + 7, nullptr, &group, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                           &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], &v[13])
+            : 0;
     if (n >= 1) L.layerGroup = static_cast<u16>(group);
     if (n >= 14) {
         for (int k = 0; k < 13; ++k) {
@@ -265,9 +264,8 @@ void ReadLayerFlagRecord() {
 void ReadTaxonRecord() {
     PdbReaderState &R = gPdbReader;
     MarkOwnFile();
-    long v;
-    if (FieldInt(R.linbuf, std::strlen(R.linbuf), 7, 12, &v))
-        PDB[R.layer].taxon = static_cast<i32>(v);
+    i32 v;
+    if (FieldInt(R.linbuf, std::strlen(R.linbuf), 7, 12, &v)) PDB[R.layer].taxon = v;
     ReadLoadLine();
 }
 
@@ -368,9 +366,10 @@ void loadBondOrderInfo() {
     ForRecordLines("ORMEXo", [&](const char *line, std::size_t len) {
         if (len <= 6) return;
         unsigned long a = 0, b = 0;
-        int order = 0, used = 0;
-        if (std::sscanf(line + 6, " %lu %lu %d %n", &a, &b, &order, &used) == 3 &&
-            line[6 + used] == 0) {
+        int order = 0;
+        const char *after = nullptr;
+        if (ScanIntegers(line + 6, &after, &a, &b, &order) == 3 &&
+            after[std::strspn(after, " \t")] == 0) {
             // A bond line of the current group: the group's first serial plus the slots.
             if (!current || a < S || b < S) return;
             for (u32 k = 0; current->bonds && k < current->bondCount; ++k) {
@@ -385,8 +384,10 @@ void loadBondOrderInfo() {
         // A name line: the first serial of the group in this file and its full name.
         current = nullptr;
         unsigned long serial = 0;
-        int at = 0;
-        if (std::sscanf(line + 6, " %lu %n", &serial, &at) < 1) return;
+        const char *afterSerial = nullptr;
+        if (!ScanInteger(line + 6, &serial, &afterSerial)) return;
+        const std::size_t at = static_cast<std::size_t>(afterSerial - (line + 6)) +
+                               std::strspn(afterSerial, " \t\n\r\v\f");
         for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
             GroupRecord *G = L.groups[g];
             if (G && G->firstSerial == serial && !(G->flags & (kGroupHHT | kGroupOXT))) {

@@ -4,6 +4,7 @@
 
 #include "core/fileutil.h"
 #include "core/reset.h"
+#include "core/text_numbers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -56,8 +57,10 @@ struct NameLine {
 // Each tab of the pattern matches any run of white space, as scanf does.
 void ParseNameLine(const char *line, NameLine &out) {
     out = NameLine{};
-    std::sscanf(line, "%d\t|\t%1023[^\t]\t%1023[^\t]\t%1023[^\t]\t%1023[^\t]", &out.id, out.name,
-                out.f1, out.f2, out.klass);
+    const char *rest = nullptr;
+    if (!ScanInteger(line, &out.id, &rest)) return;
+    std::sscanf(rest, "\t|\t%1023[^\t]\t%1023[^\t]\t%1023[^\t]\t%1023[^\t]", out.name, out.f1,
+                out.f2, out.klass);
 }
 
 std::string InstalledNamesFile() {
@@ -230,7 +233,7 @@ void GetSpeciesFromTaxonFile(char *out, i32 id, const char *path) {
     u64 ignored = 0;
     while (ReadLine(f, line, &ignored)) {
         int lineId = 0;
-        if (std::sscanf(line, "%d", &lineId) != 1) continue;
+        if (!ScanInteger(line, &lineId)) continue;
         if (lineId < id) continue;
         if (lineId > id) break; // the file is sorted by id
         ParseNameLine(line, parsed);

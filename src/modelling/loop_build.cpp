@@ -14,6 +14,7 @@
 #include "core/folders.h"
 #include "core/progress.h"
 #include "core/reset.h"
+#include "core/text_numbers.h"
 #include "model/geometry.h"
 #include "model/records.h"
 #include "model/torsion.h"
@@ -319,9 +320,9 @@ void ReadLoopAngleLines(std::FILE *f, LoopAngleSet *sets, u16 lines) {
         LoopAngleSet &s = sets[l];
         s = LoopAngleSet{};
         if (myfgets(f, line) != 0 && !line[0]) break;
-        char letter = 0;
+        const char letter = line[0];
         int n = 0;
-        if (std::sscanf(line, "%c %d", &letter, &n) != 2) continue;
+        if (!letter || !ScanInteger(line + 1, &n)) continue;
         n = std::clamp(n, 0, static_cast<int>(kMaxLoopPairs));
         const size_t len = std::strlen(line);
         u16 k = 0;
@@ -586,10 +587,9 @@ u16 ResidueOf(i16 layer, const std::vector<std::string> &f) {
     if (f.size() < 3 || f[0].size() < 1) return PDB[layer].nbGroups;
     const std::string name = Trimmed(f[0]);
     const char chain = f[1].empty() ? ' ' : f[1][0];
-    char *end = nullptr;
-    const long number = std::strtol(f[2].c_str(), &end, 10);
-    if (end == f[2].c_str() || name.empty()) return PDB[layer].nbGroups;
-    return FindResiduePos(layer, name.c_str(), chain, static_cast<i32>(number));
+    i32 number = 0;
+    if (!ScanInteger(f[2].c_str(), &number) || name.empty()) return PDB[layer].nbGroups;
+    return FindResiduePos(layer, name.c_str(), chain, number);
 }
 
 // The pairs of set (name, label) in the angles file; false when the set is not there.
@@ -602,12 +602,14 @@ bool ReadAngleSet(std::FILE *f, const std::string &name, const std::string &labe
     bool found = false;
     while (!(myfgets(f, line) != 0 && !line[0])) {
         char n[kLineMax], l[kLineMax];
-        unsigned short count = 0;
+        u16 count = 0;
         int used = 0;
-        if (std::sscanf(line, "%1023s %1023s %hu%n", n, l, &count, &used) != 3) continue;
+        const char *p = nullptr;
+        if (std::sscanf(line, "%1023s %1023s%n", n, l, &used) != 2 ||
+            !ScanInteger(line + used, &count, &p))
+            continue;
         if (name != n || label != l) continue;
         LoopAngleSet s{};
-        const char *p = line + used;
         for (u16 k = 0; k < count && k < kMaxLoopPairs; ++k) {
             f64 phi = 0, psi = 0;
             int more = 0;

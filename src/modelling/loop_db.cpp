@@ -12,6 +12,7 @@
 #include "core/fileutil.h"
 #include "core/folders.h"
 #include "core/progress.h"
+#include "core/text_numbers.h"
 #include "model/disulfide.h"
 #include "model/geometry.h"
 #include "model/records.h"
@@ -284,8 +285,11 @@ bool ParseLoopDBHitLine(const char *line, LoopDBHit *hit) {
     std::memcpy(value, bang - 6, 6);
     h.value = static_cast<f32>(std::strtod(value, &end));
     if (end == value) return false;
-    if (std::sscanf(bang + 1, "%d%lf%lf%lf%ld%lf", &h.clashes, &h.forceField, &h.pair, &h.third,
-                    &h.offset, &h.angle) != 6 ||
+    const char *rest = nullptr;
+    int used = 0;
+    if (!ScanInteger(bang + 1, &h.clashes, &rest) ||
+        std::sscanf(rest, "%lf%lf%lf%n", &h.forceField, &h.pair, &h.third, &used) != 3 ||
+        !ScanInteger(rest + used, &h.offset, &rest) || std::sscanf(rest, "%lf", &h.angle) != 1 ||
         h.offset < 16 || !std::isfinite(h.angle))
         return false;
     *hit = h;

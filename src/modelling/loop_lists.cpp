@@ -14,6 +14,7 @@
 #include "core/fileutil.h"
 #include "core/progress.h"
 #include "core/reset.h"
+#include "core/text_numbers.h"
 #include "model/disulfide.h"
 #include "model/geometry.h"
 #include "model/records.h"
@@ -38,23 +39,23 @@ u16 ParseLoopFileHeader(std::FILE *file, u8, u32 *loopCount) {
     if (loopCount) *loopCount = 0;
     if (!file) return 1;
     char line[kLineMax];
+    i32 version = 0;
     if (!Line(file, line) || std::strlen(line) < 25 ||
         (std::strncmp(line, "#Loop", 5) != 0 && std::strncmp(line, "#LOOP", 5) != 0) ||
-        std::atoi(line + 22) != 260) {
+        !ScanInteger(line + 22, &version) || version != 260) {
         ShowMessage("Sorry, this loop file is not compatible with the current version of ormex", 0);
         return 1;
     }
     const bool systematic = line[1] == 'L' && line[2] == 'O';
-    char *end = nullptr;
-    const unsigned long count = std::strtoul(line + 5, &end, 10);
-    if (end == line + 5 || count == 0 || count > 0xFFFFFFFFul) {
+    u32 count = 0;
+    if (!ScanInteger(line + 5, &count) || count == 0) {
         ShowMessage("Sorry, this loop file does not contain any loop", 0);
         return 1;
     }
     char letters[kLineMax];
     int firstLoopGroup = 0, residueNumber = 0;
     if (!Line(file, line) || !Line(file, line) || !Line(file, letters) || !Line(file, line) ||
-        std::sscanf(line, "%d %d", &firstLoopGroup, &residueNumber) != 2) {
+        ScanIntegers(line, nullptr, &firstLoopGroup, &residueNumber) != 2) {
         ShowMessage("The current layer does not have the sequence corresponding to the rebuilt "
                     "loop",
                     0);
@@ -109,8 +110,9 @@ void ShowLoop(char *line, std::FILE *file, u32 lineOffset) {
     const char *bang = line ? std::strchr(line, '!') : nullptr;
     int clashes = 0;
     f64 ff = 0, pp = 0, last = 0;
-    if (!bang || bang - line != 24 ||
-        std::sscanf(bang + 1, "%d%lf%lf%lf", &clashes, &ff, &pp, &last) != 4) {
+    const char *reals = nullptr;
+    if (!bang || bang - line != 24 || !ScanInteger(bang + 1, &clashes, &reals) ||
+        std::sscanf(reals, "%lf%lf%lf", &ff, &pp, &last) != 3) {
         ShowMessage("Sorry, this line is not a loop of the list.", 0);
         return;
     }
@@ -122,9 +124,8 @@ void ShowLoop(char *line, std::FILE *file, u32 lineOffset) {
     const size_t len = std::strlen(line);
     for (u16 j = 0; j < span; ++j) {
         const size_t at = 61u + 3u * j;
-        char *end = nullptr;
-        const long t = at < len ? std::strtol(line + at, &end, 10) : -1;
-        if (at >= len || end == line + at || t < 0 || t >= loopTor[j].count) {
+        i32 t = -1;
+        if (at >= len || !ScanInteger(line + at, &t) || t < 0 || t >= loopTor[j].count) {
             ShowMessage("Sorry, this line is not a loop of the list.", 0);
             return;
         }

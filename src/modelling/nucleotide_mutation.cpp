@@ -15,6 +15,7 @@
 #include "core/fileutil.h"
 #include "core/folders.h"
 #include "core/redraw.h"
+#include "core/text_numbers.h"
 #include "core/ui_services.h"
 #include "core/undo.h"
 #include "model/geometry.h"
@@ -87,7 +88,7 @@ bool ReadBaseTemplate(char base, BaseTemplate &t) {
     bool ok = f != nullptr;
     char line[1024];
     unsigned count = 0;
-    if (ok) ok = myfgets(f, line) == 0 && std::sscanf(line, "%u", &count) == 1;
+    if (ok) ok = myfgets(f, line) == 0 && ScanInteger(line, &count);
     ok = ok && count > kNtBackboneSlots + 2 && count <= kMaxTemplateAtoms;
     for (u32 i = 0; ok && i < count; ++i) {
         char name[5] = {};

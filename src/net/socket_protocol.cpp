@@ -28,6 +28,7 @@
 #include "core/fileutil.h"
 #include "core/folders.h"
 #include "core/progress.h"
+#include "core/text_numbers.h"
 #include "core/ui_services.h"
 #include "net/transfer_guard.h"
 #include "platform/atomic_file.h"
@@ -277,10 +278,12 @@ GreetingResult ParseGreeting(const char *bytes, size_t count, Greeting *out) {
     if (std::strncmp(text, "ORMEX_SERVER", 12) != 0) return kGreetingWrongServer;
     char word[65];
     long f[11];
-    const int n =
-        std::sscanf(text, "%64s %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld", word, &f[0], &f[1],
-                    &f[2], &f[3], &f[4], &f[5], &f[6], &f[7], &f[8], &f[9], &f[10]);
-    if (n < 12) return kGreetingMalformed;
+    int used = 0;
+    // The eleven numbers after the server's word; one beyond the range of a long is malformed.
+    if (std::sscanf(text, "%64s%n", word, &used) != 1 ||
+        ScanIntegers(text + used, nullptr, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7],
+                     &f[8], &f[9], &f[10]) < 11)
+        return kGreetingMalformed;
     if (f[10] < 0 || f[10] > kMaxNotice) return kGreetingMalformed;
     if (out) *out = Greeting{f[2], f[3], f[10]};
     return kGreetingOk;
@@ -435,7 +438,7 @@ u32 CheckCachedPDB(const char *prefix, const char *id) {
     if (ConnectToMultiServer(&gSocketInfo, request, 1, 0, &newer, kTransferStructure) != 0)
         return 0;
     unsigned long remote = 0;
-    if (std::sscanf(request, "%lu ", &remote) != 1) return 0;
+    if (!ScanInteger(request, &remote)) return 0;
     return remote == local ? 1 : 0;
 }
 

@@ -69,75 +69,127 @@ TEST_F(ScanTest, OccupancyAndBfactorConversions) {
     }
 }
 
-// The coordinate, serial, occupancy and B-factor fields read exactly as the C library's
-// scanf conversions read them (the independent reference here), for the plain numbers of
-// real files and for the odd texts of damaged or hand-made ones.
-TEST_F(ScanTest, FieldsReadAsTheScanfConversionsDo) {
-    auto reference = [](const std::string &line, f64 xyz[3], int *serial) {
-        *serial = 0;
-        std::sscanf(line.c_str() + 6, "%d", serial);
-        return std::sscanf(line.c_str() + 30, "%8lf%8lf%8lf", &xyz[0], &xyz[1], &xyz[2]) == 3;
+// Each coordinate is read from its own eight columns (31-38, 39-46, 47-54): a value of 1000
+// or more fills all eight with no blank before it and must not run into its neighbour. The
+// reference is the C library's strtod on the columns of the field alone.
+TEST_F(ScanTest, CoordinatesAreReadFromTheirOwnColumns) {
+    gPdbReader.log = log_;
+    const char *const plain[3] = {"   1.500", "  -2.250", "  17.125"};
+    struct Value {
+        const char *text; // eight columns
+        bool unknown;     // beyond the format's 9999.99 convention: no position
     };
-    const char *const coords[] = {
-        "  12.345  -6.789   0.001",  // the plain form
-        "-999.999 999.999  -0.000",  // widest three decimals, negative zero
-        "    +1.5      .5      1.",  // plus sign, no integer part, no fraction
-        "-1000.12345.678  12.000 ",  // an overflowing field runs into the next one
-        "  1.2.3   4.000   5.000 ",  // a second point ends the number
-        "  1.5e2   2.0E-1  3.0   ",  // exponents
-        "     nan     inf    -inf",  // not numbers
-        "  0x1p3   1.000   2.000 ",  // hexadecimal
-        "\t1.000\t2.000\t3.000    ", // tabs as blanks
-        "12345678123456781234567 ",  // eight digits without a point
-        "   1.000   2.000        ",  // a field missing
-        "   -       +       .    ",  // signs and points alone
-    };
-    const char *const serials[] = {"    7", "-1234", "  +12", "A0000", "99999", "     ", "12x45"};
-    for (const char *c : coords)
-        for (const char *sn : serials) {
-            std::string line = AtomLine("ATOM", 1, " CA ", "ALA", 'A', 7, 0, 0, 0);
-            line.replace(6, 5, sn);
-            line.replace(30, 24, c);
-            f64 xyz[3] = {0, 0, 0};
-            int serial = 0;
-            const bool readable = reference(line, xyz, &serial);
+    const Value values[] = {{" 999.999", false}, {"1000.000", false}, {"1234.567", false},
+                            {"9999.980", false}, {"9999.999", true},  {"-999.999", false},
+                            {"  -0.000", false}, {"    +1.5", false}, {"  1.5e2 ", false},
+                            {"     nan", true}};
+    for (int k = 0; k < 3; ++k)
+        for (const Value &v : values) {
+            std::string line = AtomLine("ATOM", 2, " CA ", "GLY", 'A', 1, 0, 0, 0);
+            for (int c = 0; c < 3; ++c)
+                line.replace(30 + 8 * static_cast<std::size_t>(c), 8, c == k ? v.text : plain[c]);
             ormex::AtomLine a{};
-            ASSERT_EQ(ParseAtomLine(line.c_str(), a), readable) << line;
-            if (std::strcmp(sn, "A0000") != 0 && std::strcmp(sn, "     ") != 0) {
-                EXPECT_EQ(a.serial, serial) << line;
-            }
-            if (!readable) continue;
-            const bool undefined = !(xyz[0] <= 9999.98 && xyz[1] <= 9999.98 && xyz[2] <= 9999.98 &&
-                                     xyz[0] >= -1e7 && xyz[1] >= -1e7 && xyz[2] >= -1e7);
-            const f64 want[3] = {undefined ? kUndefinedCoord : xyz[0],
-                                 undefined ? kUndefinedCoord : xyz[1],
-                                 undefined ? kUndefinedCoord : xyz[2]};
+            ASSERT_TRUE(ParseAtomLine(line.c_str(), a)) << line;
             const f64 got[3] = {a.x, a.y, a.z};
-            for (int k = 0; k < 3; ++k) {
-                EXPECT_EQ(std::memcmp(&got[k], &want[k], sizeof(f64)), 0)
-                    << line << " " << k << ": " << got[k];
+            for (int c = 0; c < 3; ++c) {
+                const f64 want =
+                    v.unknown
+                        ? kUndefinedCoord
+                        : std::strtod(line.substr(30 + 8 * static_cast<std::size_t>(c), 8).c_str(),
+                                      nullptr);
+                EXPECT_EQ(std::memcmp(&got[c], &want, sizeof want), 0)
+                    << line << " column " << c << ": " << got[c];
             }
         }
-    // Random plain lines: every bit of every number as sscanf gives it.
+    // The lines of the report: y after an x that fills its columns, z after a y that does.
+    ormex::AtomLine a{};
+    ASSERT_TRUE(ParseAtomLine(
+        "ATOM      2  CA  GLY A   1      26.3371234.567   7.481  1.00 10.00           C", a));
+    EXPECT_EQ(a.x, 26.337);
+    EXPECT_EQ(a.y, 1234.567);
+    EXPECT_EQ(a.z, 7.481);
+    ASSERT_TRUE(ParseAtomLine(
+        "HETATM    3  O   HOH W   1       1.000   2.0001500.250  1.00 10.00           O", a));
+    EXPECT_EQ(a.y, 2.0);
+    EXPECT_EQ(a.z, 1500.25);
+    ASSERT_TRUE(ParseAtomLine(
+        "ATOM      4  O   GLY A   1    -999.999-999.999-999.999  0.50999.99           O", a));
+    EXPECT_EQ(a.x, -999.999);
+    EXPECT_EQ(a.z, -999.999);
+    EXPECT_EQ(a.occupancy, 50);
+    EXPECT_EQ(a.bfactor, 65535);
+}
+
+// A coordinate field of blanks or of anything but one number leaves the line out, with a log
+// line that names the field; it never takes the next field's number.
+TEST_F(ScanTest, UnreadableCoordinateFieldIsNamed) {
+    gPdbReader.log = log_;
+    const char *const names[3] = {"x coordinate, columns 31-38", "y coordinate, columns 39-46",
+                                  "z coordinate, columns 47-54"};
+    for (int k = 0; k < 3; ++k)
+        for (const char *bad : {"        ", "  1x.000", " 1.0 2.0", "  1.2.3 ", "  0x1p3 "}) {
+            std::string line = AtomLine("ATOM", 2, " CA ", "GLY", 'A', 1, 1, 2, 3);
+            line.replace(30 + 8 * static_cast<std::size_t>(k), 8, bad);
+            ormex::AtomLine a{};
+            EXPECT_FALSE(ParseAtomLine(line.c_str(), a)) << line;
+            EXPECT_EQ(a.unreadable, k) << line;
+        }
+    // Through the reader: the log names the field, the other residues load.
+    std::string bad = AtomLine("ATOM", 6, " N  ", "ALA", 'A', 2, 1, 2, 3);
+    bad.replace(38, 8, "        ");
+    ASSERT_EQ(Load(Ala(1, 1, 0) + bad + Ala(7, 3, 10)), 1);
+    EXPECT_EQ(PDB[0].nbGroups, 2);
+    EXPECT_NE(Log().find(std::string("Warning: ignoring unreadable atom line (no number in the ") +
+                         names[1] + "): ATOM      6  N   ALA A   2"),
+              std::string::npos)
+        << Log();
+}
+
+// Serials read as "%d" from column 7, without overflow: a decimal number beyond the range of a
+// serial is no serial (0), a field of letters and digits is hybrid-36.
+TEST_F(ScanTest, SerialsBeyondTheirRangeAreNoSerials) {
+    struct Case {
+        std::string serial; // from column 7 up to the blank before the atom name
+        i32 value;
+    };
+    const Case cases[] = {
+        {"    7", 7},      {"-1234", -1234},  {"  +12", 12},      {"A0000", 100000},
+        {"99999", 99999},  {"     ", 0},      {"12x45", 12},      {"2147483647", INT32_MAX},
+        {"2147483648", 0}, {"9999999999", 0}, {"-2147483649", 0}, {"99999999999999999999999", 0}};
+    for (const Case &c : cases) {
+        std::string line = AtomLine("ATOM", 1, " CA ", "ALA", 'A', 7, 1, 2, 3);
+        line.replace(6, 5, c.serial);
+        ormex::AtomLine a{};
+        ParseAtomLine(line.c_str(), a); // longer serials move the other columns
+        EXPECT_EQ(a.serial, c.value) << line;
+    }
+    ormex::AtomLine a{};
+    ParseAtomLine("ATOM   9999999999  CA  GLY A   1      26.337  34.567   7.481  1.00 10.00", a);
+    EXPECT_EQ(a.serial, 0);
+}
+
+// Plain lines as the writer prints them ("%8.3f"), over the whole range the columns hold:
+// every bit of every number is the nearest double to the printed decimal text.
+TEST_F(ScanTest, PrintedCoordinatesReadBackExactly) {
     std::srand(15);
     for (int i = 0; i < 2000; ++i) {
-        const f64 x = (std::rand() % 2000000 - 1000000) / 1000.0,
-                  y = (std::rand() % 200000) / -1000.0, z = (std::rand() % 20000) / 1000.0;
+        const f64 x = (std::rand() % 10999979 - 999999) / 1000.0,
+                  y = (std::rand() % 200000) / -1000.0 - 799.999,
+                  z = (std::rand() % 9999980) / 1000.0;
         const f64 occ = (std::rand() % 101) / 100.0, b = (std::rand() % 99999) / 100.0;
-        const std::string line =
-            AtomLine("HETATM", std::rand() % 99999, " O  ", "HOH", 'W', 3, x, y, z, occ, b);
-        f64 xyz[3];
-        int serial;
-        ASSERT_TRUE(reference(line, xyz, &serial));
-        f64 o = 0, bf = 0;
-        std::sscanf(line.substr(54, 6).c_str(), "%lf", &o);
-        std::sscanf(line.substr(60, 6).c_str(), "%lf", &bf);
+        const int serial = std::rand() % 99999;
+        const std::string line = AtomLine("HETATM", serial, " O  ", "HOH", 'W', 3, x, y, z, occ, b);
         ormex::AtomLine a{};
-        ASSERT_TRUE(ParseAtomLine(line.c_str(), a));
+        ASSERT_TRUE(ParseAtomLine(line.c_str(), a)) << line;
         EXPECT_EQ(a.serial, serial);
-        EXPECT_EQ(std::memcmp(&a.x, &xyz[0], sizeof(f64)), 0) << line;
-        EXPECT_EQ(std::memcmp(&a.y, &xyz[1], sizeof(f64)), 0) << line;
-        EXPECT_EQ(std::memcmp(&a.z, &xyz[2], sizeof(f64)), 0) << line;
+        const f64 want[3] = {std::strtod(line.substr(30, 8).c_str(), nullptr),
+                             std::strtod(line.substr(38, 8).c_str(), nullptr),
+                             std::strtod(line.substr(46, 8).c_str(), nullptr)};
+        EXPECT_EQ(std::memcmp(&a.x, &want[0], sizeof(f64)), 0) << line;
+        EXPECT_EQ(std::memcmp(&a.y, &want[1], sizeof(f64)), 0) << line;
+        EXPECT_EQ(std::memcmp(&a.z, &want[2], sizeof(f64)), 0) << line;
+        const f64 o = std::strtod(line.substr(54, 6).c_str(), nullptr);
+        const f64 bf = std::strtod(line.substr(60, 6).c_str(), nullptr);
         EXPECT_EQ(a.occupancy, static_cast<u16>(std::floor((o + 0.001) * 100.0))) << line;
         if (bf > 0) {
             EXPECT_EQ(a.bfactor,
@@ -252,6 +304,38 @@ TEST_F(ScanTest, CrystalRecords) {
     EXPECT_EQ(L.origx[1][1], 0.0);
     EXPECT_EQ(L.origx[4][0], 0.5);
     EXPECT_EQ(L.origx[4][2], 2.5);
+}
+
+// The cell and the ORIGX rows are read from the columns of the format, so that a value that
+// fills its field does not run into the next one; a record written in free format (as a
+// "#fract" cell becomes one) is read as free-format numbers.
+TEST_F(ScanTest, CrystalRecordsFieldsThatFillTheirColumns) {
+    struct Case {
+        const char *cryst1;
+        f64 cell[6];
+    };
+    const Case cases[] = {
+        {"CRYST1 1234.56710000.000 9999.999 120.00 100.00  90.00 P 1           1",
+         {1234.567, 10000.0, 9999.999, 120.0, 100.0, 90.0}},
+        {"CRYST1 50.0 60.0 70.0 90 90 120", {50.0, 60.0, 70.0, 90.0, 90.0, 120.0}},
+    };
+    for (const Case &c : cases) {
+        ResetAllGlobals();
+        const std::string text = std::string(c.cryst1) +
+                                 "\nORIGX1    -10.000000100.000000  0.000000     1000.00000\n"
+                                 "ORIGX2      0 1 0 2.5\n"
+                                 "ORIGX3      0.000000  0.000000  1.000000        0.00000\n" +
+                                 Ala(1, 1, 0);
+        ASSERT_EQ(Load(text), 1) << c.cryst1;
+        const LayerRecord &L = PDB[0];
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(L.cell[k], c.cell[k]) << c.cryst1 << " " << k;
+        EXPECT_EQ(L.origx[0][0], -10.0);
+        EXPECT_EQ(L.origx[1][0], 100.0);
+        EXPECT_EQ(L.origx[4][0], 1000.0);
+        EXPECT_EQ(L.origx[1][1], 1.0); // the free-format row, from column 12
+        EXPECT_EQ(L.origx[4][1], 2.5);
+    }
 }
 
 TEST_F(ScanTest, OwnTagRecordsBeforeAndAfterAtoms) {

@@ -404,11 +404,18 @@ TEST(AppendAtomLineTest, WritesWhatPrintfWritesForEveryField) {
          ""},
     };
     for (const Case &c : cases) {
+        // The residue number as "%4d" while it fits its four columns; from 10000 hybrid-36
+        // ("A1T5" = 12345), beyond that four stars.
+        char resNum[16];
+        if (c.resNum >= -999 && c.resNum <= 9999)
+            std::snprintf(resNum, sizeof resNum, "%4d", c.resNum);
+        else
+            std::snprintf(resNum, sizeof resNum, "%s", c.resNum == 12345 ? "A1T5" : "****");
         char text[512];
         const int n = std::snprintf(
-            text, sizeof text, "%s%5s %c%c%c%c %3s %c%4d%c   %8.3f%8.3f%8.3f %5.2f%6.2f%s\n",
-            c.record, c.serial, c.name[0], c.name[1], c.name[2], c.name[3], c.res, c.chain,
-            c.resNum, c.ins, c.p[0], c.p[1], c.p[2], c.occupancy, c.bfactor, c.tail);
+            text, sizeof text, "%s%5s %c%c%c%c %3s %c%4s%c   %8.3f%8.3f%8.3f %5.2f%6.2f%s\n",
+            c.record, c.serial, c.name[0], c.name[1], c.name[2], c.name[3], c.res, c.chain, resNum,
+            c.ins, c.p[0], c.p[1], c.p[2], c.occupancy, c.bfactor, c.tail);
         std::string line = "before\n";
         AppendAtomLine(line, c.record, c.serial, c.name, c.res, c.chain, c.resNum, c.ins, c.p,
                        c.occupancy, c.bfactor, c.tail);

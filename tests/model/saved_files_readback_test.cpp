@@ -3,10 +3,14 @@
 // while loading.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "model/pdb_in.h"
 #include "model/pdbwrite_output.h"
+#include "model/records.h"
 #include "model/serials.h"
 #include "model/tags.h"
 #include "pdbwrite_util.h"
@@ -61,6 +65,39 @@ TEST(AtomSerials, DecodesDecimalAndHybrid36Fields) {
     }
 }
 
+// Residue numbers in their four columns: decimal from -999 to 9999, then hybrid-36 from
+// "A000" (10000); beyond either end four stars, which read as no number.
+TEST(AtomSerials, ResidueNumbersReadBackInTheirFourColumns) {
+    const long power3 = 36L * 36 * 36;
+    struct Case {
+        long value;
+        const char *text;
+    } cases[] = {{1, "   1"},
+                 {-999, "-999"},
+                 {9999, "9999"},
+                 {10000, "A000"},
+                 {10035, "A00Z"},
+                 {20001, "A7PT"},
+                 {10000 + 26 * power3 - 1, "ZZZZ"},
+                 {10000 + 26 * power3, "a000"},
+                 {10000 + 52 * power3 - 1, "zzzz"}};
+    for (const Case &c : cases) {
+        char text[5];
+        EXPECT_STREQ(EncodeHybrid36(c.value, 4, text), c.text) << c.value;
+        long v = 0;
+        EXPECT_TRUE(DecodeHybrid36(c.text, 4, 4, &v)) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+    }
+    for (long beyond : {-1000L, 10000 + 52 * power3}) {
+        char text[5];
+        EXPECT_STREQ(EncodeHybrid36(beyond, 4, text), "****") << beyond;
+    }
+    long v = 7;
+    EXPECT_FALSE(DecodeHybrid36("****", 4, 4, &v));
+    EXPECT_FALSE(DecodeHybrid36("A0000", 5, 4, &v)); // five characters are no residue number
+    EXPECT_EQ(v, 7);
+}
+
 TEST(AtomSerials, ReadsBackEverySerialTheWriterPrints) {
     const u32 power4 = 36u * 36u * 36u * 36u;
     const u32 upperEnd = 100000u + 26u * power4;
@@ -108,7 +145,10 @@ TEST_F(SavedFilesReadBackTest, LayerOfMoreThan99999AtomsReloadsItsConectBonds) {
     const std::string path = Path("big.pdb");
     ASSERT_EQ(pdb_Output(l, path.c_str(), 1, 0, 0, 0), 0u);
     const std::string text = ReadFile(path);
-    ASSERT_NE(text.find("HETATMA0001  C1  LIG B20001"), std::string::npos);
+    // Residue numbers from 10000 are hybrid-36 in their four columns ("A000" = 10000), so
+    // that the coordinates stay in theirs.
+    ASSERT_NE(text.find("HETATMA0001  C1  LIG BA7PT     -50.000"), std::string::npos);
+    ASSERT_NE(text.find("HETATM99991  C1  UNL AA000    3960.0003960.000"), std::string::npos);
     ASSERT_NE(text.find("CONECTA0004A0003"), std::string::npos);
 
     ASSERT_EQ(Load(path), 1);
@@ -117,6 +157,9 @@ TEST_F(SavedFilesReadBackTest, LayerOfMoreThan99999AtomsReloadsItsConectBonds) {
     const GroupRecord *G = R.groups[lig];
     const GroupRecord *Z = R.groups[lig + 1];
     ASSERT_STREQ(G->name, "LIG");
+    EXPECT_STREQ(G->resNum, "20001");
+    EXPECT_STREQ(R.groups[fillers - 1]->resNum, "10000");
+    EXPECT_EQ(R.groups[fillers - 1]->coords()[0][1], 3960.0);
     EXPECT_EQ(G->firstSerial, 100001u);
     EXPECT_EQ(Z->firstSerial, 100004u);
     EXPECT_EQ(R.groups[fillers - 1]->firstSerial, 99991u);
@@ -131,6 +174,80 @@ TEST_F(SavedFilesReadBackTest, LayerOfMoreThan99999AtomsReloadsItsConectBonds) {
                 zincBond = true;
         }
     EXPECT_TRUE(zincBond);
+}
+
+// ---------------------------------------------------------------- coordinates of 1000 A or more
+
+// The atom lines of a saved file (records, serials, names, coordinates, occupancy, B-factor).
+std::string AtomLines(const std::string &text) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        if (line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0) out += line + "\n";
+        at = end + 1;
+    }
+    return out;
+}
+
+// Positions whose coordinates fill their eight columns (1000 to 9999.980, -999.999), in
+// every column and next to each other, are saved and read back as they were: the same
+// positions, and saved again the same records.
+TEST_F(SavedFilesReadBackTest, CoordinatesThatFillTheirColumnsReadBackAsWritten) {
+    const f64 edge[] = {999.999, 1000.0, 1234.567, 9999.98, -999.999, 26.337, -0.5};
+    const i16 l = NewLayer("tiled");
+    std::vector<std::array<f64, 3>> written;
+    int n = 0;
+    for (f64 x : edge)
+        for (f64 y : edge)
+            for (f64 z : {edge[(n + 1) % 7], edge[(n + 4) % 7]}) {
+                AddGroup(l, kKindHetero, "ION", ++n, 'A', 0x43, {{"ZN  ", x, y, z}});
+                written.push_back({x, y, z});
+            }
+    const std::string path = Path("tiled.pdb");
+    ASSERT_EQ(pdb_Output(l, path.c_str(), 1, 0, 0, 0), 0u);
+    const std::string first = ReadFile(path);
+    ASSERT_NE(first.find("1234.5671234.567"), std::string::npos) << AtomLines(first);
+
+    ASSERT_EQ(Load(path), 1);
+    const LayerRecord &R = PDB[nbLayer];
+    ASSERT_EQ(static_cast<std::size_t>(R.nbGroups), written.size());
+    for (u32 g = 0; g < R.nbGroups; ++g) {
+        const f64 *p = R.groups[g]->coords()[0];
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(p[k], written[g][static_cast<std::size_t>(k)]) << "group " << g << " " << k;
+    }
+    const std::string again = Path("again.pdb");
+    ASSERT_EQ(pdb_Output(nbLayer, again.c_str(), 1, 0, 0, 0), 0u);
+    EXPECT_EQ(AtomLines(ReadFile(again)), AtomLines(first));
+}
+
+// An atom at 9999.999 (the format's mark of an unknown position) reads as an atom without a
+// position: it is not written back, and the atoms beside it keep their coordinates.
+TEST_F(SavedFilesReadBackTest, UnknownPositionIsReadAsSuchAndNotWritten) {
+    const std::string path = Path("unknown.pdb");
+    {
+        std::FILE *f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(
+            "HETATM    1 ZN    ZN A   1    1000.0009999.999   2.000  1.00 10.00          ZN\n"
+            "HETATM    2 ZN    ZN A   2    1000.0001500.250-999.999  1.00 10.00          ZN\n"
+            "END\n",
+            f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(Load(path), 1);
+    const LayerRecord &R = PDB[nbLayer];
+    ASSERT_EQ(R.nbGroups, 2);
+    EXPECT_EQ(R.groups[0]->coords()[0][0], kUndefinedCoord);
+    EXPECT_EQ(R.groups[1]->coords()[0][1], 1500.25);
+    const std::string again = Path("again.pdb");
+    ASSERT_EQ(pdb_Output(nbLayer, again.c_str(), 1, 0, 0, 0), 0u);
+    const std::string lines = AtomLines(ReadFile(again));
+    EXPECT_EQ(lines.find("9999.999"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("1000.0001500.250-999.999"), std::string::npos) << lines;
 }
 
 // ---------------------------------------------------------------- project with an empty layer

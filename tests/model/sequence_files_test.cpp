@@ -265,6 +265,34 @@ TEST_F(SequenceFileTest, PlaceholderBackbonesOfLongSequencesFitThePdbColumns) {
     EXPECT_EQ(Letters(1), Letters(0));
 }
 
+// A sequence of more than 9999 residues is saved with its residue numbers from 10000 in
+// hybrid-36 ("A000"), in the four columns of the format, so that its backbone lines keep
+// their coordinates in their columns and come back with their numbers.
+TEST_F(SequenceFileTest, ResidueNumbersFrom10000ComeBackFromASavedSequence) {
+    ASSERT_EQ(Load(LongFasta(10002), "long.fasta"), 1);
+    ASSERT_NO_FATAL_FAILURE(SaveAndReopen("long10k.pdb"));
+    EXPECT_EQ(Letters(1), Letters(0));
+    ASSERT_EQ(PDB[1].nbGroups, PDB[0].nbGroups);
+    for (u32 g : {9998u, 9999u, 10000u, 10001u}) {
+        EXPECT_STREQ(PDB[1].groups[g]->resNum, PDB[0].groups[g]->resNum) << g;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(PDB[1].groups[g]->coords()[1][c], PDB[0].groups[g]->coords()[1][c], 5e-4)
+                << g;
+    }
+    EXPECT_STREQ(PDB[1].groups[10001]->resNum, "10002");
+}
+
+// A taxonomy id beyond the range of an id is no id.
+TEST_F(SequenceFileTest, TaxonIdBeyondItsRangeIsNotTaken) {
+    const std::string path = WriteTemp("big_taxon.txt", "ID   TEST_HUMAN\n"
+                                                        "OX   NCBI_TaxID=99999999999;\n"
+                                                        "SQ   SEQUENCE   6 AA;\n"
+                                                        "     ACDEFG\n"
+                                                        "//\n");
+    ASSERT_EQ(LoadFile(path), 1);
+    EXPECT_EQ(PDB[0].taxon, 0);
+}
+
 TEST_F(SequenceFileTest, SequenceFilesWithoutResiduesSayWhy) {
     struct Case {
         const char *what;

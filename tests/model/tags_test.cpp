@@ -206,6 +206,24 @@ TEST_F(TagsTest, DamagedOrReorderedRecordsLoseNothingAfterThem) {
     EXPECT_EQ(L.flags & (kLayerBlinkMinus | kLayerBlinkPlus), kLayerBlinkMinus | kLayerBlinkPlus);
 }
 
+// A number beyond the range of its field is taken as a number that cannot be read: the
+// taxon record (twelve columns from column 8) is left out, and the layer-flag record, whose
+// group number is 16-bit, reads nothing: the layer is as it is without these records.
+TEST_F(TagsTest, NumbersBeyondTheirFieldsAreNotTaken) {
+    ASSERT_EQ(LoadText("plain.pdb", OwnFile("ORMEXf  3  3\nEND\n")), 1);
+    const u16 group = PDB[0].layerGroup;
+    const u32 flags = PDB[0].flags;
+    for (const char *taxon : {"ORMEXp 999999999999\n", "ORMEXp -99999999999\n"}) {
+        ResetAllGlobals();
+        const std::string tags = std::string("ORMEXf  3  3\n") + taxon +
+                                 "ORMEXi    70000 0 0 1 0 1 0 0 1 0 1 0 0 1\nEND\n";
+        ASSERT_EQ(LoadText("n.pdb", OwnFile(tags)), 1);
+        EXPECT_EQ(PDB[0].taxon, 0) << taxon;
+        EXPECT_EQ(PDB[0].layerGroup, group) << taxon;
+        EXPECT_EQ(PDB[0].flags, flags) << taxon;
+    }
+}
+
 TEST_F(TagsTest, LayerFlagRecordKeepsBitsItDoesNotCarry) {
     const std::string tags =
         "ORMEXT        0.0000000000         1.0000000000         0.0000000000 \n"

@@ -264,6 +264,9 @@ TEST_F(SocketProtocolTest, GreetingAndLengthParsersTakeAnyBytes) {
     Greeting g;
     EXPECT_EQ(ParseGreeting(kGreeting.data(), kGreeting.size(), &g), kGreetingOk);
     EXPECT_EQ(g.version, 400);
+    // A number beyond the range of a long is no number: the greeting is malformed.
+    const std::string huge = "ORMEX_SERVER 1 2 400 99999999999999999999 6 7 8 9 10 11 0";
+    EXPECT_EQ(ParseGreeting(huge.data(), huge.size(), &g), kGreetingMalformed);
     EXPECT_EQ(ParseReplyLength("12      \0\0\0\0\0\0\0\0", 16), 12);
     EXPECT_EQ(ParseReplyLength("-3              ", 16), -1);
     EXPECT_EQ(ParseReplyLength("abc             ", 16), -1);
