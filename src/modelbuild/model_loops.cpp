@@ -572,11 +572,6 @@ const Chain *ChainOf(const std::vector<Chain> &chains, i64 a, i64 b) {
     return nullptr;
 }
 
-// Whether group g is in a strand or a helix by the secondary structure assigned now.
-bool InStrandOrHelix(const std::vector<u32> &flags, const Chain &c, i64 g) {
-    return (flags[static_cast<std::size_t>(g - c.f)] & kGroupSSMask) != 0;
-}
-
 // The residues a wide repair loop may rebuild around a .. b of one chain: from a back over
 // the residues in no strand or helix (the model's secondary structure assigned afresh, the
 // flags then put back as they were) and over the strand or helix before them to its first
@@ -585,86 +580,93 @@ bool InStrandOrHelix(const std::vector<u32> &flags, const Chain &c, i64 g) {
 struct WideRegion {
     u16 first, last;
 };
-WideRegion WideLoopRegion(i16 layer, u16 a, u16 b) {
-    WideRegion region{a, b};
-    if (!LayerHasGroups(layer) || b < a) return region;
-    const std::vector<Chain> chains = Chains(layer);
-    const Chain *c = ChainOf(chains, a, b);
-    if (!c) return region;
-    // the secondary structure of the model as it stands; the flags are put back after
+WideRegion WideLoopRegion(const Chain &c, u16 a, u16 b) {
+    const i16 layer = c.layer;
+    const LayerRecord &L = PDB[layer];
+    // the secondary structure of the model as it stands; every group's flags are put back
     std::vector<u32> kept, flags;
-    for (u32 g = c->f; g <= c->l; ++g)
-        kept.push_back(PDB[layer].groups[g]->flags);
+    for (u32 g = 0; g < L.nbGroups; ++g)
+        kept.push_back(L.groups[g]->flags);
     DetectSS(layer);
-    for (u32 g = c->f; g <= c->l; ++g) {
-        flags.push_back(PDB[layer].groups[g]->flags);
-        GroupRecord *G = PDB[layer].groups[g];
-        G->flags = (G->flags & ~static_cast<u32>(kGroupSSMask)) | (kept[g - c->f] & kGroupSSMask);
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        flags.push_back(L.groups[g]->flags);
+        L.groups[g]->flags = kept[g];
     }
+    const auto marked = [&](i64 g) { return (flags[static_cast<u32>(g)] & kGroupSSMask) != 0; };
     // each way: over the residues in no strand or helix, then over the strand or helix there
     // to its far end (the anchors stay in the chain, before its last two groups)
-    const i64 lowest = static_cast<i64>(c->f) + 1, highest = c->end2 - 2;
+    const i64 lowest = static_cast<i64>(c.f) + 1, highest = c.end2 - 2;
     i64 lo = a, hi = b;
-    while (lo > lowest && !InStrandOrHelix(flags, *c, lo - 1))
+    while (lo > lowest && !marked(lo - 1))
         --lo;
-    while (lo > lowest && InStrandOrHelix(flags, *c, lo - 1))
+    while (lo > lowest && marked(lo - 1))
         --lo;
-    while (hi < highest && !InStrandOrHelix(flags, *c, hi + 1))
+    while (hi < highest && !marked(hi + 1))
         ++hi;
-    while (hi < highest && InStrandOrHelix(flags, *c, hi + 1))
+    while (hi < highest && marked(hi + 1))
         ++hi;
-    region.first = static_cast<u16>(std::min<i64>(lo, a));
-    region.last = static_cast<u16>(std::max<i64>(hi, b));
-    return region;
+    return WideRegion{static_cast<u16>(std::min<i64>(lo, a)),
+                      static_cast<u16>(std::max<i64>(hi, b))};
+}
+
+} // namespace
+
+namespace {
+
+// The repair's loops of the chain that holds a .. b, placed by place(chain, placements,
+// array) with the N-terminal anchors' phi kept (the residues a loop closes onto stay in
+// place); none when a .. b is not in one chain.
+template <typename Place>
+std::vector<RepairLoop> RepairLoopsOfChain(i16 layer, u16 a, u16 b, Place &&place) {
+    if (!LayerHasGroups(layer) || b < a) return {};
+    const std::vector<Chain> chains = Chains(layer);
+    const Chain *c = ChainOf(chains, a, b);
+    if (!c) return {};
+    const bool phiKept = LoopAnchorPhiKept();
+    SetLoopAnchorPhiKept(true);
+    std::vector<LoopAngleCandidate> array(kSystematicCapacity);
+    RepairPlacements placements(*c);
+    place(*c, placements, array);
+    SetLoopAnchorPhiKept(phiKept);
+    return placements.Sorted();
 }
 
 } // namespace
 
 std::vector<RepairLoop> LoopsAround(i16 layer, u16 a, u16 b, const LoopCandidateTest &accept) {
-    if (!LayerHasGroups(layer) || b < a) return {};
-    const std::vector<Chain> chains = Chains(layer);
-    const Chain *c = ChainOf(chains, a, b);
-    if (!c) return {};
-    const bool phiKept = LoopAnchorPhiKept();
-    SetLoopAnchorPhiKept(true);
-    std::vector<LoopAngleCandidate> array(kSystematicCapacity);
-    RepairPlacements placements(*c);
-    const i64 shortest = std::max<i64>(static_cast<i64>(b) - a + 2, 3);
-    for (i64 n = shortest; n <= shortest + 4 && n <= kMaxSystematicSpan; ++n)
-        for (const i64 s : CoveringStarts(a, b, n, c->f, c->l))
-            if (placements.Placeable(s, n)) placements.Systematic(s, n, array, accept);
-    SetLoopAnchorPhiKept(phiKept);
-    return placements.Sorted();
+    return RepairLoopsOfChain(
+        layer, a, b,
+        [&](const Chain &c, RepairPlacements &placements, std::vector<LoopAngleCandidate> &array) {
+            const i64 shortest = std::max<i64>(static_cast<i64>(b) - a + 2, 3);
+            for (i64 n = shortest; n <= shortest + 4 && n <= kMaxSystematicSpan; ++n)
+                for (const i64 s : CoveringStarts(a, b, n, c.f, c.l))
+                    if (placements.Placeable(s, n)) placements.Systematic(s, n, array, accept);
+        });
 }
 
 std::vector<RepairLoop> WideLoopsAround(i16 layer, u16 a, u16 b, const LoopCandidateTest &accept,
                                         const LoopCandidateTest &clear) {
-    if (!LayerHasGroups(layer) || b < a) return {};
-    const WideRegion region = WideLoopRegion(layer, a, b);
-    const std::vector<Chain> chains = Chains(layer);
-    const Chain *c = ChainOf(chains, a, b);
-    if (!c) return {};
-    const bool phiKept = LoopAnchorPhiKept();
-    SetLoopAnchorPhiKept(true);
-    std::vector<LoopAngleCandidate> array(kSystematicCapacity);
-    std::vector<LoopCandidate> candidates(kMaxLoopCandidates);
-    RepairPlacements placements(*c);
-    const i64 lo = static_cast<i64>(region.first) - 1, hi = static_cast<i64>(region.last) + 1;
-    const i64 shortest = std::max<i64>(static_cast<i64>(b) - a + 2, kMaxSystematicSpan + 1);
-    for (i64 n = shortest; n <= std::min<i64>(hi - lo, kMaxWideSpan); ++n) {
-        const std::size_t before = placements.loops.size();
-        for (const i64 s : CoveringStarts(a, b, n, lo, hi)) {
-            if (QuitSignalPending()) break;
-            if (!placements.Placeable(s, n)) continue;
-            if (n <= kMaxBuiltSpan) placements.Systematic(s, n, array, accept);
-            placements.Database(s, n, candidates, accept, clear);
-        }
-        // the shortest span that gives a loop: a longer one would move more of the residues
-        // the template had in place
-        if (placements.loops.size() > before) break;
-    }
-    SetLoopAnchorPhiKept(phiKept);
-    return placements.Sorted();
+    return RepairLoopsOfChain(
+        layer, a, b,
+        [&](const Chain &c, RepairPlacements &placements, std::vector<LoopAngleCandidate> &array) {
+            const WideRegion region = WideLoopRegion(c, a, b);
+            std::vector<LoopCandidate> candidates(kMaxLoopCandidates);
+            const i64 lo = static_cast<i64>(region.first) - 1,
+                      hi = static_cast<i64>(region.last) + 1;
+            const i64 shortest = std::max<i64>(static_cast<i64>(b) - a + 2, kMaxSystematicSpan + 1);
+            for (i64 n = shortest; n <= std::min<i64>(hi - lo, kMaxWideSpan); ++n) {
+                const std::size_t before = placements.loops.size();
+                for (const i64 s : CoveringStarts(a, b, n, lo, hi)) {
+                    if (QuitSignalPending()) break;
+                    if (!placements.Placeable(s, n)) continue;
+                    if (n <= kMaxBuiltSpan) placements.Systematic(s, n, array, accept);
+                    placements.Database(s, n, candidates, accept, clear);
+                }
+                // the shortest span that gives a loop: a longer one would move more of the
+                // residues the template had in place
+                if (placements.loops.size() > before) break;
+            }
+        });
 }
 
 void CompleteModelLoops(i16 layer, u8 breaks, u8 gaps, const LoopCandidateTest &prefer) {

@@ -140,7 +140,28 @@ INSTANTIATE_TEST_SUITE_P(
 namespace ormex::align_test {
 namespace {
 
-class CloseContacts : public ModelBuildTest, public ::testing::WithParamInterface<Case> {};
+class CloseContacts : public ModelBuildTest, public ::testing::WithParamInterface<Case> {
+  protected:
+    // Builds raw on tpl as the program does: both loop options, the systematic loops ranked
+    // by the force field.
+    static void BuildWithLoopsAndForceField(i16 tpl, i16 raw) {
+        UseInstalledFolders();
+        InstallLoopScoringFunctions();
+        gBuildInsertedLoopsModel = 1;
+        gBuildDeletetedLoopsModel = 1;
+        ASSERT_EQ(AverageBackbone(static_cast<u16>(tpl), static_cast<u16>(raw)), 0);
+        InstallLoopScoring(LoopScoringFunctions{});
+        InstallSidechainEnergy(nullptr);
+    }
+    // Each pair of heavy atoms of the model closer than 2.0 A, as a failure.
+    static void ExpectNoCloseContacts(i16 raw) {
+        for (const CloseContact &k : ModelCloseContacts(raw))
+            ADD_FAILURE() << PDB[raw].groups[k.group1]->name << PDB[raw].groups[k.group1]->resNum
+                          << " slot " << k.slot1 << " - " << PDB[raw].groups[k.group2]->name
+                          << PDB[raw].groups[k.group2]->resNum << " slot " << k.slot2 << ": "
+                          << k.distance << " A";
+    }
+};
 
 TEST_P(CloseContacts, AModelHoldsNoTwoHeavyAtomsCloserThanTwoAngstroms) {
     const Case c = GetParam();
@@ -158,11 +179,7 @@ TEST_P(CloseContacts, AModelHoldsNoTwoHeavyAtomsCloserThanTwoAngstroms) {
         gBuildDeletetedLoopsModel = 1;
     }
     ASSERT_EQ(AverageBackbone(static_cast<u16>(tpl), static_cast<u16>(raw)), 0);
-    for (const CloseContact &k : ModelCloseContacts(raw))
-        ADD_FAILURE() << PDB[raw].groups[k.group1]->name << PDB[raw].groups[k.group1]->resNum
-                      << " slot " << k.slot1 << " - " << PDB[raw].groups[k.group2]->name
-                      << PDB[raw].groups[k.group2]->resNum << " slot " << k.slot2 << ": "
-                      << k.distance << " A";
+    ExpectNoCloseContacts(raw);
 }
 
 // The close-contact repair tells the residues a loop built by the unknown B-factor (99.99)
@@ -205,18 +222,8 @@ TEST_F(CloseContacts, ABackboneContactIsRebuiltAsALoopAndTheInsertionBuilt) {
     i16 tpl = -1, raw = -1;
     ASSERT_TRUE(LoadPair(Fixture("modelbuild/1b8p_A.pdb.gz"), Fixture("modelbuild/1civ_A.pdb.gz"),
                          &tpl, &raw, true));
-    UseInstalledFolders();
-    InstallLoopScoringFunctions();
-    gBuildInsertedLoopsModel = 1;
-    gBuildDeletetedLoopsModel = 1;
-    ASSERT_EQ(AverageBackbone(static_cast<u16>(tpl), static_cast<u16>(raw)), 0);
-    InstallLoopScoring(LoopScoringFunctions{});
-    InstallSidechainEnergy(nullptr);
-    for (const CloseContact &k : ModelCloseContacts(raw))
-        ADD_FAILURE() << PDB[raw].groups[k.group1]->name << PDB[raw].groups[k.group1]->resNum
-                      << " slot " << k.slot1 << " - " << PDB[raw].groups[k.group2]->name
-                      << PDB[raw].groups[k.group2]->resNum << " slot " << k.slot2 << ": "
-                      << k.distance << " A";
+    BuildWithLoopsAndForceField(tpl, raw);
+    ExpectNoCloseContacts(raw);
     // the inserted residue (325 in the crystal's numbering, between CYS 324 and SER 326)
     // built: no chain break there (the break GLY 80 - SER 81, a deletion no loop of span
     // 10 closes, is another matter)
@@ -248,7 +255,7 @@ std::string NotesSince(std::size_t from) {
 // (residues 17-120), both numbered with insertion codes; the template's chain holds two
 // residues (35A, 35B) beside the strand after its first loop that the target has not, and
 // a longer loop (95-100F) before the last strand. Built the user's way with both loop
-// options, the loops that close those places went through the sheet: 35 pairs of atoms
+// options, the loops that close those places went through the sheet: 34 pairs of atoms
 // closer than 2.0 A, four under 1.0 A (VAL 37 CA 0.70 A from LEU 94 CB), which no loop of
 // at most ten residues cleared. The repair's last resort, loops past ten residues to the
 // ends of the strands around them and the database's loops, leaves none.
@@ -256,19 +263,9 @@ TEST_F(CloseContacts, AnAntibodyLoopThroughTheSheetIsRebuiltLonger) {
     i16 tpl = -1, raw = -1;
     ASSERT_TRUE(LoadPair(Fixture("modelbuild/3qhz_H_17_120.pdb.gz"),
                          Fixture("modelbuild/3ggw_B_16_137.pdb.gz"), &tpl, &raw, true));
-    UseInstalledFolders();
-    InstallLoopScoringFunctions();
-    gBuildInsertedLoopsModel = 1;
-    gBuildDeletetedLoopsModel = 1;
     const std::size_t notes = headless::Messages().size();
-    ASSERT_EQ(AverageBackbone(static_cast<u16>(tpl), static_cast<u16>(raw)), 0);
-    InstallLoopScoring(LoopScoringFunctions{});
-    InstallSidechainEnergy(nullptr);
-    for (const CloseContact &k : ModelCloseContacts(raw))
-        ADD_FAILURE() << PDB[raw].groups[k.group1]->name << PDB[raw].groups[k.group1]->resNum
-                      << " slot " << k.slot1 << " - " << PDB[raw].groups[k.group2]->name
-                      << PDB[raw].groups[k.group2]->resNum << " slot " << k.slot2 << ": "
-                      << k.distance << " A";
+    BuildWithLoopsAndForceField(tpl, raw);
+    ExpectNoCloseContacts(raw);
     EXPECT_EQ(NotesSince(notes).find("closer than"), std::string::npos) << NotesSince(notes);
     // every residue of the target's chain is built, as a peptide
     EXPECT_TRUE(ModelChainBreaks(raw).empty());
