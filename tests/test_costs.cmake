@@ -7,6 +7,7 @@
 # (listed by gtest_discover_tests); the tests of add_test get their COST where they are added. The figures only order the tests: they
 # need not be exact, only keep the long ones ahead (docs/performance.md, The test command).
 set(ormex_test_costs
+  CloseContacts.AnAntibodyLoopThroughTheSheetIsRebuiltLonger 60
   LoopEnergyTest.TheFirstLineOfARankedListIsTheLoopOfLowestEnergy 33
   LoopBenchmarkTest.FortyLoopsRebuiltFromTheDatabaseAndSystematically 31
   ModellingPairs.ModelsLieOnTheirTargets 30

@@ -373,8 +373,10 @@ bool CloseContactBonded(const LayerRecord &L, u32 g1, u32 s1, u32 g2, u32 s2) {
 
 // Whether a heavy atom of the groups from..to lies closer than limit to another heavy atom
 // (of another residue and not bonded to it, or of its own residue closer than 1.0 A): the
-// contacts ModelCloseContacts lists that involve those groups.
-bool RangeHasCloseContact(i16 layer, u32 from, u32 to, f64 limit) {
+// contacts ModelCloseContacts lists that involve those groups. With slots, only the atoms
+// of the range's groups in slots below it are looked at (5: the backbone and CB), against
+// every atom of the other groups.
+bool RangeHasCloseContact(i16 layer, u32 from, u32 to, f64 limit, u16 slots = 0xFFFF) {
     const LayerRecord &L = PDB[layer];
     for (u32 g = from; g <= to && g < L.nbGroups; ++g) {
         if (!IsCloseContactGroup(L, g)) continue;
@@ -389,9 +391,11 @@ bool RangeHasCloseContact(i16 layer, u32 from, u32 to, f64 limit) {
                 !IsUndefinedCoord(J->coords()[1]) && Dist2(ca, J->coords()[1]) > 400.0)
                 continue;
             const f64 within2 = j == g ? 1.0 : limit * limit;
-            for (u16 a = 0; a < G->atomCount; ++a) {
+            const u16 jSlots = j >= from && j <= to ? slots : 0xFFFF;
+            for (u16 a = 0; a < G->atomCount && a < slots; ++a) {
                 if (!IsCloseContactAtom(L, g, a)) continue;
-                for (u16 b = j == g ? static_cast<u16>(a + 1) : 0; b < J->atomCount; ++b)
+                for (u16 b = j == g ? static_cast<u16>(a + 1) : 0; b < J->atomCount && b < jSlots;
+                     ++b)
                     if (IsCloseContactAtom(L, j, b) &&
                         Dist2(G->coords()[a], J->coords()[b]) < within2 &&
                         !CloseContactBonded(L, g, a, j, b))
@@ -445,11 +449,16 @@ f64 NearestSidechainContact(i16 layer, u16 g, f64 limit) {
     return NearestContact(layer, g, 5, PDB[layer].groups[g]->atomCount, limit);
 }
 
+// A residue as the notes name it: its name, number and insertion code ("TYR 100B": an
+// antibody numbered with insertion codes has residues 100, 100A, 100B ...).
 std::string ResidueLabel(i16 layer, u16 g) {
     const GroupRecord *G = PDB[layer].groups[g];
     std::string n = G->resNum;
     n.erase(0, n.find_first_not_of(' '));
     n.erase(n.find_last_not_of(' ') + 1);
+    const AtomRecord *atoms = PDB[layer].atoms[g];
+    const char code = G->atomCount > 0 && atoms ? atoms[0].insertionCode : ' ';
+    if (code != ' ' && code != 0) n += code;
     return std::string(G->name, strnlen(G->name, 3)) + " " + n;
 }
 
@@ -695,6 +704,42 @@ bool TemplateContact(const LayerRecord &L, const KeptSidechains &kept, const Clo
            IsKept(kept, L.groups[k.group2]);
 }
 
+// The residues a loop rebuilds for a contact: those between its two atoms when they lie
+// within 8 residues of one chain, else the residue a loop built (or the one whose backbone
+// is involved, or the later one), with the loop-built residues next to them (at most 9 in
+// all).
+std::pair<u32, u32> ContactRegion(i16 target, const CloseContact &k) {
+    const LayerRecord &L = PDB[target];
+    u32 a = std::min(k.group1, k.group2), b = std::max(k.group1, k.group2);
+    const bool local = b - a <= 8 && L.groups[a]->chain == L.groups[b]->chain;
+    if (!local) {
+        const u16 s1 = k.group1 < k.group2 ? k.slot1 : k.slot2;
+        const u16 s2 = k.group1 < k.group2 ? k.slot2 : k.slot1;
+        // the loop-built residue, else the backbone's, else the later one
+        if (LoopBuilt(target, b) && !LoopBuilt(target, a))
+            a = b;
+        else if (!(LoopBuilt(target, a) && !LoopBuilt(target, b)) && !(s1 < 4 && s2 >= 4))
+            a = b;
+        b = a;
+    }
+    // the loop residues next to the region come with it
+    while (a > 0 && b - a < 8 && L.groups[a - 1]->chain == L.groups[a]->chain &&
+           LoopBuilt(target, a - 1))
+        --a;
+    while (b + 1 < L.nbGroups && b - a < 8 && L.groups[b + 1]->chain == L.groups[b]->chain &&
+           LoopBuilt(target, b + 1))
+        ++b;
+    return {a, b};
+}
+
+// The test a repair loop passes: no heavy atom of its residues (its N-terminal anchor
+// included) closer than limit to another.
+LoopCandidateTest ContactFreeLoop(f64 limit, u16 slots = 0xFFFF) {
+    return [limit, slots](i16 layer, u16 first, u16 span) {
+        return !RangeHasCloseContact(layer, first, first + span - 1u, limit, slots);
+    };
+}
+
 // The state of one backbone repair: the pairs of residues whose contact was taken up, and
 // how many more times a choice of loop may be taken back.
 struct BackboneRepair {
@@ -704,6 +749,9 @@ struct BackboneRepair {
     std::vector<std::pair<u16, u16>> tried;
     int retries = 6;
     bool any = false;
+    // the regions for which LoopsAround found no loop since the model last changed: the
+    // same model gives them none again
+    std::vector<std::pair<u32, u32>> fruitless;
 };
 
 // The contacts the side chains could not clear, repaired on the backbone, one after another
@@ -749,35 +797,22 @@ std::size_t RepairBackboneFrom(BackboneRepair &r) {
         }
         if (turned) {
             r.any = true;
+            r.fruitless.clear();
             continue;
         }
-        u32 a = std::min(next->group1, next->group2), b = std::max(next->group1, next->group2);
-        const bool local = b - a <= 8 && L.groups[a]->chain == L.groups[b]->chain;
-        if (!local) {
-            const u16 s1 = next->group1 < next->group2 ? next->slot1 : next->slot2;
-            const u16 s2 = next->group1 < next->group2 ? next->slot2 : next->slot1;
-            // the loop-built residue, else the backbone's, else the later one
-            if (LoopBuilt(r.target, b) && !LoopBuilt(r.target, a))
-                a = b;
-            else if (!(LoopBuilt(r.target, a) && !LoopBuilt(r.target, b)) && !(s1 < 4 && s2 >= 4))
-                a = b;
-            b = a;
-        }
-        // the loop residues next to the region come with it
-        while (a > 0 && b - a < 8 && L.groups[a - 1]->chain == L.groups[a]->chain &&
-               LoopBuilt(r.target, a - 1))
-            --a;
-        while (b + 1 < L.nbGroups && b - a < 8 && L.groups[b + 1]->chain == L.groups[b]->chain &&
-               LoopBuilt(r.target, b + 1))
-            ++b;
-        const f64 limit = r.limit;
-        const auto accept = [limit](i16 layer, u16 first, u16 span) {
-            return !RangeHasCloseContact(layer, first, first + span - 1u, limit);
-        };
+        const std::pair<u32, u32> region = ContactRegion(r.target, *next);
+        const auto [a, b] = region;
+        if (std::find(r.fruitless.begin(), r.fruitless.end(), region) != r.fruitless.end())
+            continue;
+        const auto accept = ContactFreeLoop(r.limit);
         const std::vector<RepairLoop> loops =
             LoopsAround(r.target, static_cast<u16>(a), static_cast<u16>(b), accept);
-        if (loops.empty()) continue;
+        if (loops.empty()) {
+            r.fruitless.push_back(region);
+            continue;
+        }
         r.any = true;
+        r.fruitless.clear();
         if (loops.size() == 1 || r.retries <= 0) {
             loops.front().chain.RestoreWithFlags();
             continue;
@@ -791,6 +826,7 @@ std::size_t RepairBackboneFrom(BackboneRepair &r) {
             if (best && r.retries-- <= 0) break;
             loop.chain.RestoreWithFlags();
             r.tried = tried;
+            r.fruitless.clear();
             const std::size_t n = RepairBackboneFrom(r);
             if (n == 0) return 0;
             if (!best || n < fewest) {
@@ -800,13 +836,46 @@ std::size_t RepairBackboneFrom(BackboneRepair &r) {
             before.RestoreWithFlags();
         }
         best->RestoreWithFlags();
+        r.fruitless.clear();
         return fewest;
     }
 }
 
+// Atoms closer than this are not a model's: such a residue is not usable.
+constexpr f64 kUnusableLimit = 1.0;
+
+// The backbone repair (RepairBackboneFrom), then its last resort for every contact under
+// 1.0 A it leaves, nearest first: the contact's region (ContactRegion) rebuilt by a longer
+// loop (WideLoopsAround: past ten residues, to the ends of the strands or helices around
+// it, systematic and database loops), the least moving one applied and the repair run
+// again after it. Each region is widened once.
 void RepairBackboneContacts(i16 target, const KeptSidechains &kept, f64 limit) {
-    BackboneRepair r{target, kept, limit, {}};
+    BackboneRepair r{target, kept, limit, {}, 6, false, {}};
     RepairBackboneFrom(r);
+    std::vector<std::pair<u32, u32>> widened;
+    for (;;) {
+        const LayerRecord &L = PDB[target];
+        std::pair<u32, u32> region{0, 0};
+        bool found = false;
+        for (const CloseContact &k : ModelCloseContacts(target, kUnusableLimit)) {
+            if (TemplateContact(L, kept, k)) continue;
+            region = ContactRegion(target, k);
+            if (std::find(widened.begin(), widened.end(), region) != widened.end()) continue;
+            found = true;
+            break;
+        }
+        if (!found) break;
+        widened.push_back(region);
+        const std::vector<RepairLoop> loops =
+            WideLoopsAround(target, static_cast<u16>(region.first), static_cast<u16>(region.second),
+                            ContactFreeLoop(limit), ContactFreeLoop(limit, 5));
+        if (loops.empty()) continue;
+        r.any = true;
+        loops.front().chain.RestoreWithFlags();
+        r.tried.clear();
+        r.fruitless.clear();
+        RepairBackboneFrom(r);
+    }
     if (r.any) DoAddPolarH(target);
 }
 
@@ -863,9 +932,37 @@ void RepairCloseContactSidechains(i16 target, const KeptSidechains &kept, f64 kL
     }
 }
 
+// The residues of the contacts, as runs of neighbours in one chain ("GLN 39, PHE 93 -
+// LEU 94"), as many runs as fit in room characters with ", ..." after them.
+std::string ResidueRuns(i16 layer, const std::vector<CloseContact> &contacts, std::size_t room) {
+    std::vector<u16> groups;
+    for (const CloseContact &k : contacts) {
+        groups.push_back(k.group1);
+        groups.push_back(k.group2);
+    }
+    std::sort(groups.begin(), groups.end());
+    groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+    const LayerRecord &L = PDB[layer];
+    std::string text;
+    for (std::size_t i = 0; i < groups.size();) {
+        std::size_t j = i;
+        while (j + 1 < groups.size() && groups[j + 1] == groups[j] + 1 &&
+               L.groups[groups[j + 1]]->chain == L.groups[groups[j]]->chain)
+            ++j;
+        std::string run = (i ? ", " : "") + ResidueLabel(layer, groups[i]);
+        if (j > i) run += " - " + ResidueLabel(layer, groups[j]);
+        if (text.size() + run.size() + 5 > room) return text + ", ...";
+        text += run;
+        i = j + 1;
+    }
+    return text;
+}
+
 // The repair of the heavy atoms closer than 2.0 A after the build: the side chains first;
 // then, when the build closes loops (loops set), the backbone (a peptide unit turned, or a
-// loop rebuilt) for the contacts left. What remains is named in a note.
+// loop rebuilt, and for a contact under 1.0 A a longer loop) for the contacts left. What
+// remains is named in a note; the residues that hold atoms closer than 1.0 A are named as
+// not usable in another.
 void RepairCloseContacts(i16 target, const KeptSidechains &kept, bool loops) {
     constexpr f64 kLimit = 2.0;
     RepairCloseContactSidechains(target, kept, kLimit);
@@ -887,6 +984,12 @@ void RepairCloseContacts(i16 target, const KeptSidechains &kept, bool loops) {
     }
     if (left.size() > 20) text += ", ...";
     ShowMessage(text.c_str(), 0);
+    // a note of its own: an alert's text holds 255 characters, which the pairs fill
+    const std::vector<CloseContact> unusable = ModelCloseContacts(target, kUnusableLimit);
+    if (unusable.empty()) return;
+    const std::string head = "These residues of the model of " + std::string(PDB[target].name) +
+                             " hold atoms closer than 1.0 A and are not usable: ";
+    ShowMessage((head + ResidueRuns(target, unusable, 255 - head.size())).c_str(), 0);
 }
 
 // The note that lists the model's chain breaks ("GLY 23 - ALA 27"), the first 20 of them.
@@ -898,14 +1001,9 @@ void NoteChainBreaks(i16 layer) {
                        (breaks.size() == 1 ? " chain break" : " chain breaks") +
                        " where the alignment leaves residues without a template (close them with "
                        "the loop tools):";
-    auto residue = [&](u16 g) {
-        const GroupRecord *G = PDB[layer].groups[g];
-        std::string n = G->resNum;
-        n.erase(n.find_last_not_of(' ') + 1);
-        return std::string(G->name, strnlen(G->name, 3)) + " " + n;
-    };
     for (std::size_t i = 0; i < breaks.size() && i < 20; ++i)
-        text += (i ? ", " : " ") + residue(breaks[i].first) + " - " + residue(breaks[i].second);
+        text += (i ? ", " : " ") + ResidueLabel(layer, breaks[i].first) + " - " +
+                ResidueLabel(layer, breaks[i].second);
     if (breaks.size() > 20) text += ", ...";
     ShowMessage(text.c_str(), 0);
 }
@@ -1215,9 +1313,7 @@ i32 AverageBackbone(u16 reference, u16 target) {
     if (loops) DoAddPolarH(tgt);
     if (loops)
         CompleteModelLoops(tgt, gBuildDeletetedLoopsModel, gBuildInsertedLoopsModel,
-                           [](i16 layer, u16 first, u16 span) {
-                               return !RangeHasCloseContact(layer, first, first + span - 1u, 2.0);
-                           });
+                           ContactFreeLoop(2.0));
     RepairClashingSidechains(tgt, kept);
     RepairCloseContacts(tgt, kept, loops);
     FinishBuild(tgt);

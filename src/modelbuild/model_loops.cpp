@@ -22,6 +22,7 @@
 #include "modelling/loop_geometry.h"
 #include "modelling/sidechain_completion.h"
 #include "modelling/tools_state.h"
+#include "platform/platform.h"
 
 namespace ormex {
 
@@ -30,6 +31,8 @@ namespace {
 constexpr u32 kSystematicCapacity = 500;
 constexpr u16 kMaxSystematicSpan = 10;
 constexpr u16 kMaxScanLoopSearchSize = 255;
+// The longest loop of the close-contact repair's last resort.
+constexpr i64 kMaxWideSpan = kMaxBuiltSpan;
 
 bool Defined(i16 layer, u32 g, u32 slot) {
     const GroupRecord *G = PDB[layer].groups[g];
@@ -446,60 +449,224 @@ void SavedGroups::RestoreWithFlags() const {
         PDB[layer].groups[from + k]->flags = flags[k];
 }
 
-std::vector<RepairLoop> LoopsAround(i16 layer, u16 a, u16 b, const LoopCandidateTest &accept) {
+namespace {
+
+// The repair's loops of one chain: the chain as it stands, put back after each placement, and
+// the cost of a loop, the summed squared displacement of the CA atoms it moves from there
+// (those without a position cost nothing).
+struct RepairPlacements {
+    const Chain &c;
+    SavedGroups was;
+    LoopCandidateCost moved;
     std::vector<RepairLoop> loops;
-    if (!LayerHasGroups(layer) || b < a) return loops;
+    explicit RepairPlacements(const Chain &chain) : c(chain), was(chain.layer, chain.f, chain.l) {
+        moved = [this](i16 l, u16 first, u16 span) {
+            f64 sum = 0;
+            for (u32 g = first + 1u; g < static_cast<u32>(first) + span; ++g) {
+                const std::vector<f64> &xyz = was.xyz[g - c.f];
+                if (xyz.size() >= 6 && !IsUndefinedCoord(&xyz[3]) && Defined(l, g, 1))
+                    sum += Distance2(PDB[l].groups[g]->coords()[1], &xyz[3]);
+            }
+            return sum;
+        };
+    }
+    // Whether (s, n) can carry a repair loop: its anchors in the chain, placed and bonded on,
+    // amino acids that are no terminal pseudo-groups.
+    bool Placeable(i64 s, i64 n) const {
+        if (s < static_cast<i64>(c.f) || CheckAnchors(c, s, n) == AnchorCheck::kSkip) return false;
+        const GroupRecord *A = PDB[c.layer].groups[s], *Z = PDB[c.layer].groups[s + n];
+        return !((A->flags | Z->flags) & (kGroupHHT | kGroupOXT)) && IsAminoAcidKind(A->kind) &&
+               IsAminoAcidKind(Z->kind);
+    }
+    // The loop in place kept, then the chain put back as it was.
+    void Keep(i64 s, i64 n) {
+        loops.push_back(RepairLoop{SavedGroups(c.layer, c.f, c.l),
+                                   moved(c.layer, static_cast<u16>(s), static_cast<u16>(n))});
+        was.RestoreWithFlags();
+    }
+    // The systematic loop of (s, n): of the candidates that pass, the least moving.
+    void Systematic(i64 s, i64 n, std::vector<LoopAngleCandidate> &array,
+                    const LoopCandidateTest &accept) {
+        if (SystematicAttempt(c.layer, s, n, array, accept, true, moved) == 0) Keep(s, n);
+    }
+    // The database loop of (s, n): of the fragments with fewer CA/CB clashes than n / 2 that
+    // close onto the C-terminal anchor as peptides and pass, the least moving (the earlier of
+    // equal ones, in the database's order). The fragments are scored and placed on their
+    // backbones alone (the pair energy, which the choice does not use, and the side chains
+    // of every hit left out); one whose backbone passes `clear` gets its side chains
+    // (CompleteSidechain) and then faces `accept`. The N-terminal anchor keeps its side
+    // chain; the loop's residues get the unknown B-factor.
+    void Database(i64 s, i64 n, std::vector<LoopCandidate> &candidates,
+                  const LoopCandidateTest &accept, const LoopCandidateTest &clear) {
+        const i16 layer = c.layer;
+        const u16 first = static_cast<u16>(s), span = static_cast<u16>(n);
+        const LoopScoringFunctions installed = LoopScoring();
+        LoopScoringFunctions backbone = installed;
+        backbone.pairEnergy = nullptr;
+        backbone.assignSecondary = nullptr;
+        backbone.fixSidechains = nullptr;
+        InstallLoopScoring(backbone);
+        const u32 found = ScanLoops(layer, first, span, candidates.data(), true);
+        const auto place = [&](u32 k) {
+            gRebuiltLoop.layer = layer;
+            gRebuiltLoop.firstGroup = first;
+            gRebuiltLoop.length = span;
+            if (ShowLoopCandidate(candidates[k]) != 0 || !LoopJoinsAnchors(layer, first, span) ||
+                !clear(layer, first, span))
+                return false;
+            for (u32 g = first + 1u; g < static_cast<u32>(first) + span; ++g)
+                CompleteSidechain(layer, static_cast<u16>(g), 0);
+            return true;
+        };
+        u32 best = found;
+        f64 bestCost = 0;
+        for (u32 k = 0; k < found; ++k) {
+            if (candidates[k].clashes >= span / 2) continue;
+            if (place(k) && accept(layer, first, span)) {
+                const f64 cost = moved(layer, first, span);
+                if (best == found || cost < bestCost) best = k, bestCost = cost;
+            }
+            was.RestoreWithFlags();
+        }
+        if (best < found) {
+            place(best);
+            LayerRecord &L = PDB[layer];
+            for (u32 g = first + 1u; g < static_cast<u32>(first) + span; ++g)
+                for (u32 a = 0; L.atoms[g] && a < L.groups[g]->atomCount; ++a)
+                    L.atoms[g][a].bfactor = kBfactorUnknown;
+            LinkLoop(layer, s, n + 1);
+            Keep(s, n);
+        }
+        // the scan left its CA/CB contacts as the layer's H-bond list
+        if (found > 0) DestroyHandHbonds(layer);
+        InstallLoopScoring(installed);
+    }
+    // The loops found, least moving first (of equal ones, the one found first); the chain as
+    // it was.
+    std::vector<RepairLoop> Sorted() {
+        was.RestoreWithFlags();
+        std::stable_sort(loops.begin(), loops.end(), [](const RepairLoop &x, const RepairLoop &y) {
+            return x.moved < y.moved;
+        });
+        return std::move(loops);
+    }
+};
+
+// The starts s of the loops of span n that cover a .. b (s < a and s + n > b) with both
+// anchors within [lo, hi], the most nearly centred first.
+std::vector<i64> CoveringStarts(i64 a, i64 b, i64 n, i64 lo, i64 hi) {
+    const i64 from = std::max<i64>(b + 1 - n, lo), to = std::min<i64>(a - 1, hi - n);
+    std::vector<i64> starts;
+    for (i64 s = from; s <= to; ++s)
+        starts.push_back(s);
+    const f64 centre = (b + 1 - n + a - 1) / 2.0;
+    std::stable_sort(starts.begin(), starts.end(), [&](i64 x, i64 y) {
+        return std::fabs(static_cast<f64>(x) - centre) < std::fabs(static_cast<f64>(y) - centre);
+    });
+    return starts;
+}
+
+const Chain *ChainOf(const std::vector<Chain> &chains, i64 a, i64 b) {
+    for (const Chain &c : chains)
+        if (c.Contains(a) && c.Contains(b)) return &c;
+    return nullptr;
+}
+
+// The residues a wide repair loop may rebuild around a .. b of one chain: from a back over
+// the residues in no strand or helix (the model's secondary structure assigned afresh, the
+// flags then put back as they were) and over the strand or helix before them to its first
+// residue, and from b on the same way to the last residue of the strand or helix after them
+// (the anchors a residue outside, never one of the chain's last two groups).
+struct WideRegion {
+    u16 first, last;
+};
+WideRegion WideLoopRegion(const Chain &c, u16 a, u16 b) {
+    const i16 layer = c.layer;
+    const LayerRecord &L = PDB[layer];
+    // the secondary structure of the model as it stands; every group's flags are put back
+    std::vector<u32> kept, flags;
+    for (u32 g = 0; g < L.nbGroups; ++g)
+        kept.push_back(L.groups[g]->flags);
+    DetectSS(layer);
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        flags.push_back(L.groups[g]->flags);
+        L.groups[g]->flags = kept[g];
+    }
+    const auto marked = [&](i64 g) { return (flags[static_cast<u32>(g)] & kGroupSSMask) != 0; };
+    // each way: over the residues in no strand or helix, then over the strand or helix there
+    // to its far end (the anchors stay in the chain, before its last two groups)
+    const i64 lowest = static_cast<i64>(c.f) + 1, highest = c.end2 - 2;
+    i64 lo = a, hi = b;
+    while (lo > lowest && !marked(lo - 1))
+        --lo;
+    while (lo > lowest && marked(lo - 1))
+        --lo;
+    while (hi < highest && !marked(hi + 1))
+        ++hi;
+    while (hi < highest && marked(hi + 1))
+        ++hi;
+    return WideRegion{static_cast<u16>(std::min<i64>(lo, a)),
+                      static_cast<u16>(std::max<i64>(hi, b))};
+}
+
+} // namespace
+
+namespace {
+
+// The repair's loops of the chain that holds a .. b, placed by place(chain, placements,
+// array) with the N-terminal anchors' phi kept (the residues a loop closes onto stay in
+// place); none when a .. b is not in one chain.
+template <typename Place>
+std::vector<RepairLoop> RepairLoopsOfChain(i16 layer, u16 a, u16 b, Place &&place) {
+    if (!LayerHasGroups(layer) || b < a) return {};
     const std::vector<Chain> chains = Chains(layer);
-    const auto chain = std::find_if(chains.begin(), chains.end(),
-                                    [&](const Chain &c) { return c.Contains(a) && c.Contains(b); });
-    if (chain == chains.end()) return loops;
-    const Chain &c = *chain;
+    const Chain *c = ChainOf(chains, a, b);
+    if (!c) return {};
     const bool phiKept = LoopAnchorPhiKept();
     SetLoopAnchorPhiKept(true);
     std::vector<LoopAngleCandidate> array(kSystematicCapacity);
-    // the chain as it stands, put back after each placement; a loop costs the summed squared
-    // displacement of the CA atoms it moves from there (those without a position cost nothing)
-    const SavedGroups was(layer, c.f, c.l);
-    const LoopCandidateCost moved = [&](i16 l, u16 first, u16 span) {
-        f64 sum = 0;
-        for (u32 g = first + 1u; g < static_cast<u32>(first) + span; ++g) {
-            const std::vector<f64> &xyz = was.xyz[g - c.f];
-            if (xyz.size() >= 6 && !IsUndefinedCoord(&xyz[3]) && Defined(l, g, 1))
-                sum += Distance2(PDB[l].groups[g]->coords()[1], &xyz[3]);
-        }
-        return sum;
-    };
-    const i64 shortest = std::max<i64>(static_cast<i64>(b) - a + 2, 3);
-    for (i64 n = shortest; n <= shortest + 4 && n <= kMaxSystematicSpan; ++n) {
-        // the starts that cover a .. b (s < a and s + n > b), the most nearly centred first
-        const i64 lo = static_cast<i64>(b) + 1 - n, hi = static_cast<i64>(a) - 1;
-        std::vector<i64> starts;
-        for (i64 s = lo; s <= hi; ++s)
-            starts.push_back(s);
-        const f64 centre = (lo + hi) / 2.0;
-        std::stable_sort(starts.begin(), starts.end(), [&](i64 x, i64 y) {
-            return std::fabs(static_cast<f64>(x) - centre) <
-                   std::fabs(static_cast<f64>(y) - centre);
-        });
-        for (const i64 start : starts) {
-            i64 s = start;
-            if (s < static_cast<i64>(c.f) || CheckAnchors(c, s, n) == AnchorCheck::kSkip) continue;
-            const GroupRecord *A = PDB[layer].groups[s], *Z = PDB[layer].groups[s + n];
-            if (((A->flags | Z->flags) & (kGroupHHT | kGroupOXT)) || !IsAminoAcidKind(A->kind) ||
-                !IsAminoAcidKind(Z->kind))
-                continue;
-            if (SystematicAttempt(layer, s, n, array, accept, true, moved) != 0) continue;
-            const f64 cost = moved(layer, static_cast<u16>(s), static_cast<u16>(n));
-            loops.push_back(RepairLoop{SavedGroups(layer, c.f, c.l), cost});
-            was.RestoreWithFlags();
-        }
-    }
-    was.RestoreWithFlags();
-    // the least moving first; of equal ones, the shorter and more nearly centred
-    std::stable_sort(loops.begin(), loops.end(),
-                     [](const RepairLoop &x, const RepairLoop &y) { return x.moved < y.moved; });
+    RepairPlacements placements(*c);
+    place(*c, placements, array);
     SetLoopAnchorPhiKept(phiKept);
-    return loops;
+    return placements.Sorted();
+}
+
+} // namespace
+
+std::vector<RepairLoop> LoopsAround(i16 layer, u16 a, u16 b, const LoopCandidateTest &accept) {
+    return RepairLoopsOfChain(
+        layer, a, b,
+        [&](const Chain &c, RepairPlacements &placements, std::vector<LoopAngleCandidate> &array) {
+            const i64 shortest = std::max<i64>(static_cast<i64>(b) - a + 2, 3);
+            for (i64 n = shortest; n <= shortest + 4 && n <= kMaxSystematicSpan; ++n)
+                for (const i64 s : CoveringStarts(a, b, n, c.f, c.l))
+                    if (placements.Placeable(s, n)) placements.Systematic(s, n, array, accept);
+        });
+}
+
+std::vector<RepairLoop> WideLoopsAround(i16 layer, u16 a, u16 b, const LoopCandidateTest &accept,
+                                        const LoopCandidateTest &clear) {
+    return RepairLoopsOfChain(
+        layer, a, b,
+        [&](const Chain &c, RepairPlacements &placements, std::vector<LoopAngleCandidate> &array) {
+            const WideRegion region = WideLoopRegion(c, a, b);
+            std::vector<LoopCandidate> candidates(kMaxLoopCandidates);
+            const i64 lo = static_cast<i64>(region.first) - 1,
+                      hi = static_cast<i64>(region.last) + 1;
+            const i64 shortest = std::max<i64>(static_cast<i64>(b) - a + 2, kMaxSystematicSpan + 1);
+            for (i64 n = shortest; n <= std::min<i64>(hi - lo, kMaxWideSpan); ++n) {
+                const std::size_t before = placements.loops.size();
+                for (const i64 s : CoveringStarts(a, b, n, lo, hi)) {
+                    if (QuitSignalPending()) break;
+                    if (!placements.Placeable(s, n)) continue;
+                    if (n <= kMaxBuiltSpan) placements.Systematic(s, n, array, accept);
+                    placements.Database(s, n, candidates, accept, clear);
+                }
+                // the shortest span that gives a loop: a longer one would move more of the
+                // residues the template had in place
+                if (placements.loops.size() > before) break;
+            }
+        });
 }
 
 void CompleteModelLoops(i16 layer, u8 breaks, u8 gaps, const LoopCandidateTest &prefer) {

@@ -51,6 +51,19 @@ struct RepairLoop {
 // place. The loops come least moving first; the layer is left as it was.
 std::vector<RepairLoop> LoopsAround(i16 layer, u16 a, u16 b, const LoopCandidateTest &accept);
 
+// The close-contact repair's last resort, for a contact under 1.0 A that no loop of
+// LoopsAround clears: loops longer than those (span 11 up to 19), whose anchors reach each
+// way at most over the residues in no strand or helix and then over the strand or helix
+// beside them to its far end (the model's secondary structure assigned afresh for this, its
+// flags then put back). Each placement is built by the systematic builder and from the loop
+// database (the fragments with fewer CA/CB clashes than half the span that close as
+// peptides; `clear` tests a fragment's backbone before its side chains are placed), the
+// spans from the shortest that covers a .. b until one gives a loop that passes `accept`.
+// Each placement gives of each kind the candidate that moves the residues it rebuilds
+// least; the loops come least moving first and the layer is left as it was.
+std::vector<RepairLoop> WideLoopsAround(i16 layer, u16 a, u16 b, const LoopCandidateTest &accept,
+                                        const LoopCandidateTest &clear);
+
 // The database candidate a gap of span n takes: those with fewer CA/CB clashes than n / 2
 // are kept (their retained mark set), then those in the worse 65 % of the kept scores'
 // range dropped (all kept when the scores are equal); the index of the first one kept, or

@@ -296,13 +296,14 @@ bool ParseLoopDBHitLine(const char *line, LoopDBHit *hit) {
     return true;
 }
 
-u32 ScanLoops(i16 layer, u16 first, u16 span, LoopCandidate *candidates) {
+u32 ScanLoops(i16 layer, u16 first, u16 span, LoopCandidate *candidates, bool quiet) {
     if (!LayerHasGroups(layer) || span < 1 || !LoopAnchorsDefined(layer, first, span)) {
-        ShowMessage("The loop anchors need N, CA and C atoms.", 0);
+        if (!quiet) ShowMessage("The loop anchors need N, CA and C atoms.", 0);
         return 0;
     }
     LoopDBReader db;
     if (!db.Open(LoopDBPath())) {
+        if (quiet) return 0;
         if (db.error().rfind("Can't find", 0) == 0)
             ShowMessage("Can't find '_loopDB_' in the '_stuff_' directory. This must be "
                         "Downloaded from the WWW.",
@@ -418,7 +419,7 @@ u32 ScanLoops(i16 layer, u16 first, u16 span, LoopCandidate *candidates) {
             }
         }
     }
-    if (db.damaged()) ShowMessage("The loop DB seems to be damaged.", 0);
+    if (db.damaged() && !quiet) ShowMessage("The loop DB seems to be damaged.", 0);
     if (list) {
         WriteLoopCountLine(list, true, count);
         std::fclose(list);
@@ -428,7 +429,7 @@ u32 ScanLoops(i16 layer, u16 first, u16 span, LoopCandidate *candidates) {
     if (candidates) saved.Restore(layer, first);
     gRebuiltLoop.nbLoaded = count;
     gRebuiltLoop.clashScore = static_cast<i16>(std::min<u32>(ComputeCACBclashes(layer), 32767));
-    if (count == 0) ShowMessage("Sorry, no loop could be found in the database", 0);
+    if (count == 0 && !quiet) ShowMessage("Sorry, no loop could be found in the database", 0);
     return count;
 }
 

@@ -85,8 +85,10 @@ u16 AddToLoopDB(i16 layer);
 // (its path in gPathAndFilename and LastLoopListPath()); with candidates (an array of
 // kMaxLoopCandidates) it scores each closing fragment into it. gRebuiltLoop.nbLoaded holds
 // the number of hits; the layer's coordinates are unchanged, its H-bond list holds the CA/CB
-// contacts. Returns that number (0 after its message on failure or when nothing closes).
-u32 ScanLoops(i16 layer, u16 first, u16 span, LoopCandidate *candidates);
+// contacts. Returns that number (0 after its message on failure or when nothing closes;
+// quiet: without any message, for a caller that tries many placements and has its own way
+// on when none gives a loop).
+u32 ScanLoops(i16 layer, u16 first, u16 span, LoopCandidate *candidates, bool quiet = false);
 // The path of the last loop list written by ScanLoops or BuildLoop.
 const std::string &LastLoopListPath();
 void SetLastLoopListPath(const std::string &path);

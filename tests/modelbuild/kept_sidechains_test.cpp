@@ -5,6 +5,7 @@
 // the yeast cytochrome c sequence on the horse-family cytochrome c d1m60a_.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "modelbuild_fixture.h"
 #include "modelling/loop_geometry.h"
 #include "modelling/sidechain_opt.h"
+#include "platform/headless/headless.h"
 
 namespace ormex::align_test {
 namespace {
@@ -138,7 +140,28 @@ INSTANTIATE_TEST_SUITE_P(
 namespace ormex::align_test {
 namespace {
 
-class CloseContacts : public ModelBuildTest, public ::testing::WithParamInterface<Case> {};
+class CloseContacts : public ModelBuildTest, public ::testing::WithParamInterface<Case> {
+  protected:
+    // Builds raw on tpl as the program does: both loop options, the systematic loops ranked
+    // by the force field.
+    static void BuildWithLoopsAndForceField(i16 tpl, i16 raw) {
+        UseInstalledFolders();
+        InstallLoopScoringFunctions();
+        gBuildInsertedLoopsModel = 1;
+        gBuildDeletetedLoopsModel = 1;
+        ASSERT_EQ(AverageBackbone(static_cast<u16>(tpl), static_cast<u16>(raw)), 0);
+        InstallLoopScoring(LoopScoringFunctions{});
+        InstallSidechainEnergy(nullptr);
+    }
+    // Each pair of heavy atoms of the model closer than 2.0 A, as a failure.
+    static void ExpectNoCloseContacts(i16 raw) {
+        for (const CloseContact &k : ModelCloseContacts(raw))
+            ADD_FAILURE() << PDB[raw].groups[k.group1]->name << PDB[raw].groups[k.group1]->resNum
+                          << " slot " << k.slot1 << " - " << PDB[raw].groups[k.group2]->name
+                          << PDB[raw].groups[k.group2]->resNum << " slot " << k.slot2 << ": "
+                          << k.distance << " A";
+    }
+};
 
 TEST_P(CloseContacts, AModelHoldsNoTwoHeavyAtomsCloserThanTwoAngstroms) {
     const Case c = GetParam();
@@ -156,11 +179,7 @@ TEST_P(CloseContacts, AModelHoldsNoTwoHeavyAtomsCloserThanTwoAngstroms) {
         gBuildDeletetedLoopsModel = 1;
     }
     ASSERT_EQ(AverageBackbone(static_cast<u16>(tpl), static_cast<u16>(raw)), 0);
-    for (const CloseContact &k : ModelCloseContacts(raw))
-        ADD_FAILURE() << PDB[raw].groups[k.group1]->name << PDB[raw].groups[k.group1]->resNum
-                      << " slot " << k.slot1 << " - " << PDB[raw].groups[k.group2]->name
-                      << PDB[raw].groups[k.group2]->resNum << " slot " << k.slot2 << ": "
-                      << k.distance << " A";
+    ExpectNoCloseContacts(raw);
 }
 
 // The close-contact repair tells the residues a loop built by the unknown B-factor (99.99)
@@ -203,18 +222,8 @@ TEST_F(CloseContacts, ABackboneContactIsRebuiltAsALoopAndTheInsertionBuilt) {
     i16 tpl = -1, raw = -1;
     ASSERT_TRUE(LoadPair(Fixture("modelbuild/1b8p_A.pdb.gz"), Fixture("modelbuild/1civ_A.pdb.gz"),
                          &tpl, &raw, true));
-    UseInstalledFolders();
-    InstallLoopScoringFunctions();
-    gBuildInsertedLoopsModel = 1;
-    gBuildDeletetedLoopsModel = 1;
-    ASSERT_EQ(AverageBackbone(static_cast<u16>(tpl), static_cast<u16>(raw)), 0);
-    InstallLoopScoring(LoopScoringFunctions{});
-    InstallSidechainEnergy(nullptr);
-    for (const CloseContact &k : ModelCloseContacts(raw))
-        ADD_FAILURE() << PDB[raw].groups[k.group1]->name << PDB[raw].groups[k.group1]->resNum
-                      << " slot " << k.slot1 << " - " << PDB[raw].groups[k.group2]->name
-                      << PDB[raw].groups[k.group2]->resNum << " slot " << k.slot2 << ": "
-                      << k.distance << " A";
+    BuildWithLoopsAndForceField(tpl, raw);
+    ExpectNoCloseContacts(raw);
     // the inserted residue (325 in the crystal's numbering, between CYS 324 and SER 326)
     // built: no chain break there (the break GLY 80 - SER 81, a deletion no loop of span
     // 10 closes, is another matter)
@@ -231,6 +240,86 @@ TEST_F(CloseContacts, ABackboneContactIsRebuiltAsALoopAndTheInsertionBuilt) {
             inserted = true;
     }
     EXPECT_TRUE(inserted);
+}
+
+// The notes the build showed since `from`, as one text.
+std::string NotesSince(std::size_t from) {
+    std::string text;
+    for (std::size_t i = from; i < headless::Messages().size(); ++i)
+        text += headless::Messages()[i] + "\n";
+    return text;
+}
+
+// The pair of the antibody heavy chains: 3ggw chain B (residues 16-137, the variable domain
+// from its second strand on and the start of the constant domain) built on 3qhz chain H
+// (residues 17-120), both numbered with insertion codes; the template's chain holds two
+// residues (35A, 35B) beside the strand after its first loop that the target has not, and
+// a longer loop (95-100F) before the last strand. Built the user's way with both loop
+// options, the loops that close those places went through the sheet: 34 pairs of atoms
+// closer than 2.0 A, four under 1.0 A (VAL 37 CA 0.70 A from LEU 94 CB), which no loop of
+// at most ten residues cleared. The repair's last resort, loops past ten residues to the
+// ends of the strands around them and the database's loops, leaves none.
+TEST_F(CloseContacts, AnAntibodyLoopThroughTheSheetIsRebuiltLonger) {
+    i16 tpl = -1, raw = -1;
+    ASSERT_TRUE(LoadPair(Fixture("modelbuild/3qhz_H_17_120.pdb.gz"),
+                         Fixture("modelbuild/3ggw_B_16_137.pdb.gz"), &tpl, &raw, true));
+    const std::size_t notes = headless::Messages().size();
+    BuildWithLoopsAndForceField(tpl, raw);
+    ExpectNoCloseContacts(raw);
+    EXPECT_EQ(NotesSince(notes).find("closer than"), std::string::npos) << NotesSince(notes);
+    // every residue of the target's chain is built, as a peptide
+    EXPECT_TRUE(ModelChainBreaks(raw).empty());
+}
+
+// Residues holding atoms closer than 1.0 A that nothing removes are named as not usable in
+// the build's note, by name, number and insertion code. Without the loop options the
+// backbone is the template's copy: the template's CA of THR 82A (target ASN 82A) is put
+// 0.5 A from the CA of PRO 40 (target SER 40), on the side of its missing hydrogen.
+TEST_F(CloseContacts, ResiduesWithAtomsUnderOneAngstromAreNamedNotUsable) {
+    i16 tpl = -1, raw = -1;
+    ASSERT_TRUE(LoadPair(Fixture("modelbuild/3qhz_H_17_120.pdb.gz"),
+                         Fixture("modelbuild/3ggw_B_16_137.pdb.gz"), &tpl, &raw, true));
+    const auto find = [&](const char *number, char code) {
+        for (u32 g = 0; g < PDB[tpl].nbGroups; ++g)
+            if (std::atoi(PDB[tpl].groups[g]->resNum) == std::atoi(number) &&
+                PDB[tpl].atoms[g][0].insertionCode == code)
+                return PDB[tpl].groups[g];
+        return static_cast<GroupRecord *>(nullptr);
+    };
+    GroupRecord *moved = find("82", 'A');
+    const GroupRecord *onto = find("40", ' ');
+    ASSERT_TRUE(moved && onto);
+    // the CA's hydrogen side: away from N, C and CB
+    const f64 *ca = onto->coords()[1];
+    f64 u[3] = {0, 0, 0};
+    for (const u32 s : {0u, 2u, 4u})
+        for (int i = 0; i < 3; ++i)
+            u[i] -= onto->coords()[s][i] - ca[i];
+    const double len = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    for (int i = 0; i < 3; ++i)
+        moved->coords()[1][i] = ca[i] + 0.5 * u[i] / len;
+    const std::size_t notes = headless::Messages().size();
+    ASSERT_EQ(AverageBackbone(static_cast<u16>(tpl), static_cast<u16>(raw)), 0);
+    std::vector<std::string> unusable;
+    for (const CloseContact &k : ModelCloseContacts(raw, 1.0))
+        for (const u16 g : {k.group1, k.group2}) {
+            const GroupRecord *G = PDB[raw].groups[g];
+            std::string label = std::string(G->name, 3) + " " + G->resNum;
+            label.erase(label.find_last_not_of(' ') + 1);
+            if (PDB[raw].atoms[g][0].insertionCode != ' ')
+                label += PDB[raw].atoms[g][0].insertionCode;
+            if (std::find(unusable.begin(), unusable.end(), label) == unusable.end())
+                unusable.push_back(label);
+        }
+    ASSERT_EQ(unusable, (std::vector<std::string>{"SER 40", "ASN 82A"}));
+    const std::string text = NotesSince(notes);
+    EXPECT_NE(text.find("that no side-chain rotamer removes: SER 40 CA - ASN 82A CA (0.50 A)"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nThese residues of the model of 3ggw_B_16_137 hold atoms closer than "
+                        "1.0 A and are not usable: SER 40, ASN 82A\n"),
+              std::string::npos)
+        << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
