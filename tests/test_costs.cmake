@@ -76,6 +76,7 @@ set(ormex_test_costs
   SolidBatchTest.DistantShapesKeepTheirCoverageAndColour 3
   LoopToolTest.EitherOrderOfTheAnchorsGivesTheSameLoop 3
   LongJobQuit.AMotifSearchStops 3
+  LongJobQuit.AMotifSetStopsAndLeavesNoFile 3
   ImportTest.WithoutADownloadServerEveryKindButTheLocalOnesAsksForOne 3
 )
 # The names as listed: a parameterised case's name ends in "  # GetParam() = ...", which can

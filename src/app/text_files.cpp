@@ -451,11 +451,21 @@ u32 OpenTextFileWindowAt(const char *file, u16 newCount) {
     if (static_cast<u8>(first[0]) == 0x1F && static_cast<u8>(first[1]) == 0x8B) {
         std::fclose(t.file);
         t.file = nullptr;
-        // The expanded copy (whose path uncompressFile leaves in gPathAndFilename) is shown.
+        // The expanded copy (whose path the expansion leaves in gPathAndFilename) is shown.
+        // It is bounded as a document's is; a copy past the limit, stopped by Esc or a quit
+        // signal, or from a damaged file is not kept, and the message says which.
         const std::string kept = gPathAndFilename;
-        if (uncompressFile(path.c_str(), ExpandedCopyName(slot).c_str(), 1) != 0) {
+        DocumentFile doc;
+        doc.problem = ExpandGzipFile(path.c_str(), ExpandedCopyName(slot).c_str(), 1,
+                                     ExpandedDocumentLimit(), &doc.reason);
+        if (doc.problem != DocumentProblem::kNone) {
             std::snprintf(gPathAndFilename, kPathMax, "%s", kept.c_str());
-            return cannotOpen();
+            if (doc.problem == DocumentProblem::kMissing ||
+                doc.problem == DocumentProblem::kCannotOpen)
+                return cannotOpen();
+            FreeSlot(slot);
+            ShowMessage(DocumentProblemText(doc, path.c_str()).c_str(), 0);
+            return 1;
         }
         path = gPathAndFilename;
         t.file = std::fopen(path.c_str(), "rb");

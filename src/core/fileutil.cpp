@@ -18,6 +18,7 @@
 #include <zlib.h>
 
 #include "core/alerts.h"
+#include "core/progress.h"
 #include "platform/atomic_file.h"
 #include "settings/settings.h"
 
@@ -294,9 +295,10 @@ DocumentProblem OpenProblem(int error, const std::string &why) {
     return why == kNotRegularFile ? DocumentProblem::kNotRegular : DocumentProblem::kCannotOpen;
 }
 
-// Expands a gzip file into `name` of the chosen folder, stopping past maxBytes (0: no limit).
-DocumentProblem ExpandGzip(const char *gzPath, const char *name, u32 where, u64 maxBytes,
-                           std::string *reason) {
+} // namespace
+
+DocumentProblem ExpandGzipFile(const char *gzPath, const char *name, u32 where, u64 maxBytes,
+                               std::string *reason) {
     if (!gzPath || !name) return DocumentProblem::kCannotOpen;
     // Only a plain file name may come here: it must not lead out of the chosen folder.
     if (!name[0] || std::strchr(name, '/') || std::strcmp(name, ".") == 0 ||
@@ -312,6 +314,8 @@ DocumentProblem ExpandGzip(const char *gzPath, const char *name, u32 where, u64 
         if (reason) *reason = why;
         return OpenProblem(error, why);
     }
+    struct stat packed {};
+    const f64 packedSize = fstat(fileno(file), &packed) == 0 ? static_cast<f64>(packed.st_size) : 0;
     const int fd = dup(fileno(file));
     std::fclose(file);
     gzFile in = fd < 0 ? nullptr : gzdopen(fd, "rb");
@@ -321,11 +325,18 @@ DocumentProblem ExpandGzip(const char *gzPath, const char *name, u32 where, u64 
     }
     DocumentProblem problem = DocumentProblem::kNone;
     int writeError = 0;
+    // A long job: a few megabytes of outside data can expand to gigabytes, so Esc and a quit
+    // signal are heard between two blocks (the bar follows the packed bytes read).
+    LongJob job(29);
     const bool ok = ReplaceFileAtomically(gPathAndFilename, [&](int out, const std::string &) {
         char block[65536];
         u64 total = 0;
         int n;
         while ((n = gzread(in, block, sizeof block)) > 0) {
+            if (job.Cancelled(packedSize, static_cast<f64>(lseek(fd, 0, SEEK_CUR)))) {
+                problem = DocumentProblem::kStopped;
+                return false;
+            }
             total += static_cast<u64>(n);
             if (maxBytes && total > maxBytes) {
                 problem = DocumentProblem::kTooLarge;
@@ -344,6 +355,7 @@ DocumentProblem ExpandGzip(const char *gzPath, const char *name, u32 where, u64 
         in = nullptr;
         return problem == DocumentProblem::kNone;
     });
+    job.End();
     if (!ok && problem == DocumentProblem::kNone) {
         // The temporary file could not be made or put in place.
         writeError = errno;
@@ -355,10 +367,15 @@ DocumentProblem ExpandGzip(const char *gzPath, const char *name, u32 where, u64 
     return problem;
 }
 
-} // namespace
+u64 ExpandedDocumentLimit() {
+    // A limit of 0 megabytes means none.
+    return static_cast<u64>(gMaxExpandedFileMB) << 20;
+}
 
 int uncompressFile(const char *gzPath, const char *name, u32 where) {
-    return ExpandGzip(gzPath, name, where, 0, nullptr) == DocumentProblem::kNone ? 0 : 1;
+    return ExpandGzipFile(gzPath, name, where, ExpandedDocumentLimit()) == DocumentProblem::kNone
+               ? 0
+               : 1;
 }
 
 namespace {
@@ -453,9 +470,7 @@ DocumentFile PrepareDocument(const char *path, const char *expandName) {
     }
     std::fclose(f);
     if (!IsGzipFile(path)) return doc;
-    // A limit of 0 megabytes means none.
-    const u64 limit = static_cast<u64>(gMaxExpandedFileMB) << 20;
-    doc.problem = ExpandGzip(path, expandName, 1, limit, &doc.reason);
+    doc.problem = ExpandGzipFile(path, expandName, 1, ExpandedDocumentLimit(), &doc.reason);
     if (doc.problem == DocumentProblem::kNone) {
         doc.readPath = gPathAndFilename;
         doc.expanded = true;
@@ -480,6 +495,8 @@ std::string DocumentProblemText(const DocumentFile &doc, const char *path) {
                " MB (the limit set for gzip files): it was not opened.";
     case DocumentProblem::kCannotExpand:
         return p + " cannot be expanded into the temporary folder: " + doc.reason + ".";
+    case DocumentProblem::kStopped:
+        return "The expansion of " + p + " was stopped: it was not opened.";
     }
     return "";
 }

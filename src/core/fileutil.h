@@ -130,9 +130,11 @@ i32 LocationFromFullPath(i16 length, const char *fullPath, i16 *vRefNum, u32 *di
 // written (a partial output is removed).
 int compressFile(const char *path, const char *gzPath);
 // Expands gzPath into the file `name` in the temp folder (where 1), the download folder
-// (where 2) or the application folder (other values); the output path is left in
-// gPathAndFilename. 0 done; 1 when a file cannot be opened, the name is not a plain file name,
-// or the input is damaged (no partial output is left).
+// (where 2) or the application folder (other values), up to the limit of expanded documents
+// (ExpandedDocumentLimit) and stopped by Esc or a quit signal (ExpandGzipFile); the output
+// path is left in gPathAndFilename. 0 done; 1 when a file cannot be opened, the name is not a
+// plain file name, the input is damaged, the expansion passes the limit or was stopped (no
+// partial output is left).
 int uncompressFile(const char *gzPath, const char *name, u32 where);
 
 // Opens path for reading only when it is a regular file (a named pipe or a device given
@@ -163,6 +165,7 @@ enum class DocumentProblem : u8 {
     kDamagedGzip,  // a gzip file that cannot be expanded whole
     kTooLarge,     // a gzip file that expands past the limit
     kCannotExpand, // the temporary folder cannot take the expanded file (reason)
+    kStopped,      // Esc or a quit signal stopped the expansion
 };
 struct DocumentFile {
     std::string readPath;  // the file to read (the expanded file for a gzip file)
@@ -172,6 +175,18 @@ struct DocumentFile {
 };
 // expandName: the plain name of the expanded file in the temp folder.
 DocumentFile PrepareDocument(const char *path, const char *expandName);
+// The largest expansion of a gzip document in bytes: gMaxExpandedFileMB megabytes (0: none).
+u64 ExpandedDocumentLimit();
+// Every expansion of a gzip file (outside data that a few megabytes can make gigabytes of):
+// gzPath into the file `name` of the temp folder (where 1), the download folder (where 2) or
+// the application folder (other values), whose path is left in gPathAndFilename. Stopped
+// past maxBytes expanded bytes (0: no limit; kTooLarge), and a long job (core/progress.h):
+// Esc or a quit signal stops it between two 64 KB blocks (kStopped). The expanded file
+// replaces a file of that name only when all of it was written: on any problem nothing of
+// the expansion is left, and reason (when given) says why a file could not be opened or
+// written.
+DocumentProblem ExpandGzipFile(const char *gzPath, const char *name, u32 where, u64 maxBytes,
+                               std::string *reason = nullptr);
 // The message that tells what went wrong (empty when nothing did).
 std::string DocumentProblemText(const DocumentFile &doc, const char *path);
 // Appends the whole file to out; false when it cannot be opened or read, or when it holds more

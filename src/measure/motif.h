@@ -106,7 +106,12 @@ void DumpModelingConstraints(i16 layer);
 // Motif sets: every combination of 3, 4, 5 or 6 selected amino acids that holds the
 // central group becomes one numbered block of a multi-motif file at gPathAndFilename,
 // starting at motifNumber (1 starts the file and the record of written combinations).
-// Answer the number after the last block written.
+// Answer the number after the last block written. A command that would bring the file past
+// kMaxMotifSetMotifs motifs is refused with the count before anything is written. The
+// blocks of one command are one long job (core/progress.h) written as a whole: Esc, a quit
+// signal or a failed write leaves the file as it was before the command, and the number
+// given is answered.
+constexpr u32 kMaxMotifSetMotifs = 20000;
 u32 Generate3Constraints(i16 layer, u16 central, f32 tolerance, i32 backbone, u32 motifNumber);
 u32 Generate4Constraints(i16 layer, u16 central, f32 tolerance, i32 backbone, u32 motifNumber);
 u32 Generate5Constraints(i16 layer, u16 central, f32 tolerance, i32 backbone, u32 motifNumber);

@@ -1,11 +1,13 @@
 // Writing motif constraint blocks from a layer's selection and distance labels, the
 // triplet generator, the motif-set generators and the listing of modelling distances.
 #include <algorithm>
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "core/alerts.h"
@@ -78,7 +80,23 @@ std::string DistName(const char *name) {
     return n;
 }
 
-bool BuildBlock(i16 layer, f32 tolerance, u32 motifNumber, BlockText &out) {
+// Clears the atom marks the labels' hetero ends set (after a block, whose start cleared
+// every mark of the layer: the layer is then clear again without a walk over all its atoms).
+void ClearLabelEnds(i16 layer) {
+    LayerRecord &L = PDB[layer];
+    for (u16 i = 0; i < L.nbUserLabels; ++i) {
+        const UserLabelRecord &U = L.userLabels[i];
+        for (int end = 0; end < 2; ++end) {
+            const u16 g = end ? U.group2 : U.group1;
+            const u16 a = end ? U.atom2 : U.atom1;
+            if (g < L.nbGroups && L.groups[g] && a < L.groups[g]->atomCount)
+                L.atoms[g][a].flags &= ~kAtomSelected;
+        }
+    }
+}
+
+// atomsClear: no atom of the layer is marked (the previous block of a set left none).
+bool BuildBlock(i16 layer, f32 tolerance, u32 motifNumber, BlockText &out, bool atomsClear) {
     LayerRecord &L = PDB[layer];
     std::string &t = out.text;
     if (motifNumber != 0)
@@ -90,7 +108,7 @@ bool BuildBlock(i16 layer, f32 tolerance, u32 motifNumber, BlockText &out) {
                           : "# GroupNum allowed_kind allowed_Sec_Struct ; name chain num ss\n";
 
     // The labelled groups join the motif; hetero ends mark their atoms.
-    DeselectAllAtoms(layer);
+    if (!atomsClear) DeselectAllAtoms(layer);
     bool hydrogenEnds = false;
     for (u16 i = 0; i < L.nbUserLabels; ++i) {
         const UserLabelRecord &U = L.userLabels[i];
@@ -206,48 +224,57 @@ bool BuildBlock(i16 layer, f32 tolerance, u32 motifNumber, BlockText &out) {
     return true;
 }
 
-// Appends text to the file at path; on any failure the file is cut back to its old length.
-bool AppendWhole(const char *path, const std::string &text) {
-    std::FILE *f = std::fopen(path, "ab");
+// Adds to the end of the file at path (made when missing) what write puts through the
+// descriptor; when write fails, the file is cut back to what it held (one it made is
+// removed), so a block or a set of blocks is added whole or not at all.
+bool AppendThrough(const std::string &path, const std::function<bool(int fd)> &write) {
+    struct stat st {};
+    const bool existed = stat(path.c_str(), &st) == 0;
+    std::FILE *f = OpenRegularFileForWriting(path.c_str(), true);
     if (!f) return false;
-    std::fseek(f, 0, SEEK_END);
-    const long before = std::ftell(f);
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fflush(f) == 0 && ok;
-    if (!ok && before >= 0) {
-        const int rc = ftruncate(fileno(f), before);
-        (void)rc;
+    InPlaceAppend append;
+    bool ok = append.Start(fileno(f)) && write(fileno(f));
+    if (!ok) append.CutBack();
+    if (std::fclose(f) != 0) ok = false;
+    if (!ok && !existed) std::remove(path.c_str());
+    return ok;
+}
+
+// The block of the layer's selected groups and labels, after the writer's checks: false after
+// a message (too many residues, no labels), with nothing to write. No atom of the layer is
+// marked afterwards (atomsClear: none was before).
+bool CheckedBlock(i16 layer, f32 tolerance, u32 motifNumber, BlockText &block,
+                  bool atomsClear = false) {
+    if (!LayerHasGroups(layer)) return false;
+    if (CountSelected(layer) > kMotifMaxResidues) {
+        ShowMessageCode("Please, define a motif with less residues. The maximum number of "
+                        "residues in a motif is ",
+                        kMotifMaxResidues, 0);
+        return false;
     }
-    return std::fclose(f) == 0 && ok;
+    if (PDB[layer].nbUserLabels == 0) {
+        ShowMessage("Prepare some distance constraints first (with the distance measuring tool)",
+                    0);
+        return false;
+    }
+    const bool built = BuildBlock(layer, tolerance, motifNumber, block, atomsClear);
+    ClearLabelEnds(layer);
+    return built;
 }
 
 } // namespace
 
 u16 GenerateConstraintFile(i16 layer, f32 tolerance, u32 motifNumber) {
-    if (!LayerHasGroups(layer)) return 1;
-    if (CountSelected(layer) > kMotifMaxResidues) {
-        ShowMessageCode("Please, define a motif with less residues. The maximum number of "
-                        "residues in a motif is ",
-                        kMotifMaxResidues, 0);
-        return 1;
-    }
-    if (PDB[layer].nbUserLabels == 0) {
-        ShowMessage("Prepare some distance constraints first (with the distance measuring tool)",
-                    0);
-        return 1;
-    }
     const std::string path = gPathAndFilename;
     BlockText block;
-    const bool built = BuildBlock(layer, tolerance, motifNumber, block);
-    DeselectAllAtoms(layer);
-    if (!built) return 1;
-    const bool written = motifNumber <= 1
-                             ? ReplaceFileAtomically(path,
-                                                     [&](int fd, const std::string &) {
-                                                         return WriteAllToFd(fd, block.text.data(),
-                                                                             block.text.size());
-                                                     })
-                             : AppendWhole(path.c_str(), block.text);
+    if (!CheckedBlock(layer, tolerance, motifNumber, block)) return 1;
+    const auto writeBlock = [&](int fd) {
+        return WriteAllToFd(fd, block.text.data(), block.text.size());
+    };
+    const bool written =
+        motifNumber <= 1 ? ReplaceFileAtomically(
+                               path, [&](int fd, const std::string &) { return writeBlock(fd); })
+                         : AppendThrough(path, writeBlock);
     if (!written) {
         const std::string text = "Can't write file:  " + path;
         ReportFailedWrite(text.c_str());
@@ -416,8 +443,29 @@ GlobalResetRegistrar gResetWrittenMotifs(&ResetWrittenMotifs);
 
 constexpr size_t kMaxSetCandidates = 2000;
 
-u32 GenerateSet(size_t k, u32 capacity, i16 layer, u16 central, f32 tolerance, i32 backbone,
-                u32 m) {
+// C(n, r) for n up to kMaxSetCandidates and r up to 5: at most about 2.7e14, and every
+// partial product stays below 2^64.
+u64 Choose(u64 n, u64 r) {
+    if (r > n) return 0;
+    u64 c = 1;
+    for (u64 i = 1; i <= r; ++i)
+        c = c * (n - r + i) / i;
+    return c;
+}
+
+// How many blocks a set command would write: the combinations of k candidates that hold the
+// central group, less those an earlier command of the run wrote.
+u64 NewCombinations(const std::vector<u16> &list, u16 central, size_t k) {
+    u64 earlier = 0;
+    for (const std::vector<u16> &w : gWrittenMotifs)
+        if (w.size() == k && std::binary_search(w.begin(), w.end(), central) &&
+            std::all_of(w.begin(), w.end(),
+                        [&](u16 g) { return std::binary_search(list.begin(), list.end(), g); }))
+            ++earlier;
+    return Choose(list.size() - 1, k - 1) - earlier;
+}
+
+u32 GenerateSet(size_t k, i16 layer, u16 central, f32 tolerance, i32 backbone, u32 m) {
     // A run numbered from 0 would write a single motif and then replace it with the first
     // numbered one: such a run starts at 1 like any other.
     if (m == 0) m = 1;
@@ -431,6 +479,31 @@ u32 GenerateSet(size_t k, u32 capacity, i16 layer, u16 central, f32 tolerance, i
                         static_cast<i32>(kMaxSetCandidates), 0);
         return m;
     }
+    if (!std::binary_search(list.begin(), list.end(), central)) return m;
+    // Refused before anything is written when the file would hold more than the bound (a
+    // count found without writing: 2,000 residues make two million motifs of three).
+    const u64 count = NewCombinations(list, central, k);
+    if (m - 1 + count > kMaxMotifSetMotifs) {
+        char text[320];
+        if (m == 1)
+            std::snprintf(text, sizeof text,
+                          "Too many motifs: %zu selected residues make %llu motifs of %zu "
+                          "residues around group %u (at most %u in one file). Select fewer "
+                          "residues.",
+                          list.size(), static_cast<unsigned long long>(count), k, unsigned{central},
+                          kMaxMotifSetMotifs);
+        else
+            std::snprintf(text, sizeof text,
+                          "Too many motifs: %zu selected residues make %llu more motifs of %zu "
+                          "residues around group %u for a file that holds %u (at most %u in one "
+                          "file). Select fewer residues.",
+                          list.size(), static_cast<unsigned long long>(count), k, unsigned{central},
+                          m - 1, kMaxMotifSetMotifs);
+        ShowMessage(text, 0);
+        return m;
+    }
+    if (count == 0) return m;
+    const std::string path = gPathAndFilename;
     DestroyUserLabels(layer);
     gPickAtom[0].layer = gPickAtom[1].layer = layer;
     const LabelPlan plan{backbone == 1, true, k == 6};
@@ -440,54 +513,79 @@ u32 GenerateSet(size_t k, u32 capacity, i16 layer, u16 central, f32 tolerance, i
     std::vector<u16> others;
     for (u16 g : list)
         if (g != central) others.push_back(g);
-    if (others.size() == list.size()) return m;
     const size_t r = k - 1;
-    std::vector<size_t> pos(r);
-    for (size_t i = 0; i < r; ++i)
-        pos[i] = i;
-    std::vector<u16> gs;
-    for (;;) {
-        gs.clear();
+    // The command's blocks are one long job and one write: Esc or a quit signal between two
+    // blocks, or a block that cannot be written, leaves the file as it was before the command
+    // (a first command's file is staged whole; a later one's blocks are cut back off).
+    LongJob job(29);
+    // Every block leaves the layer's atoms unmarked: a set of thousands of blocks walks them
+    // once here, not once a block.
+    DeselectAllAtoms(layer);
+    std::vector<std::vector<u16>> added; // forgotten again when the command does not finish
+    u32 next = m;
+    const auto writeBlocks = [&](int fd) {
+        std::vector<size_t> pos(r);
         for (size_t i = 0; i < r; ++i)
-            gs.push_back(others[pos[i]]);
-        gs.insert(std::lower_bound(gs.begin(), gs.end(), central), central);
-        if (!gWrittenMotifs.count(gs)) {
-            if (m > capacity) {
-                ShowMessageCode("The motif set is full; motifs written: ", static_cast<i32>(m - 1),
-                                0);
-                return m;
+            pos[i] = i;
+        std::vector<u16> gs;
+        for (;;) {
+            gs.clear();
+            for (size_t i = 0; i < r; ++i)
+                gs.push_back(others[pos[i]]);
+            gs.insert(std::lower_bound(gs.begin(), gs.end(), central), central);
+            if (!gWrittenMotifs.count(gs)) {
+                if (job.Cancelled(static_cast<f64>(count), static_cast<f64>(next - m)))
+                    return false;
+                gWrittenMotifs.insert(gs);
+                added.push_back(gs);
+                SelectExactly(layer, gs);
+                MakeLabels(L, gs, plan);
+                // A block the writer's checks refuse (said) keeps its number, as before.
+                BlockText block;
+                if (CheckedBlock(layer, tolerance, next, block, true) &&
+                    !WriteAllToFd(fd, block.text.data(), block.text.size()))
+                    return false;
+                ++next;
+                DestroyUserLabels(layer);
             }
-            gWrittenMotifs.insert(gs);
-            SelectExactly(layer, gs);
-            MakeLabels(L, gs, plan);
-            GenerateConstraintFile(layer, tolerance, m);
-            ++m;
-            DestroyUserLabels(layer);
+            size_t i = r;
+            while (i > 0 && pos[i - 1] == others.size() - r + (i - 1))
+                --i;
+            if (i == 0) return true;
+            ++pos[i - 1];
+            for (size_t j = i; j < r; ++j)
+                pos[j] = pos[j - 1] + 1;
         }
-        size_t i = r;
-        while (i > 0 && pos[i - 1] == others.size() - r + (i - 1))
-            --i;
-        if (i == 0) break;
-        ++pos[i - 1];
-        for (size_t j = i; j < r; ++j)
-            pos[j] = pos[j - 1] + 1;
-    }
+    };
+    const bool written =
+        m == 1 ? ReplaceFileAtomically(path,
+                                       [&](int fd, const std::string &) { return writeBlocks(fd); })
+               : AppendThrough(path, writeBlocks);
+    job.End();
+    if (written) return next;
+    for (const std::vector<u16> &gs : added)
+        gWrittenMotifs.erase(gs);
+    DestroyUserLabels(layer);
+    if (!job.Stopped())
+        ReportFailedWrite(("Can't write file:  " + path).c_str());
+    else if (!job.QuitAsked())
+        ShowMessage("The motif set was stopped: none of its motifs was written.", 0);
     return m;
 }
 
 } // namespace
 
 u32 Generate3Constraints(i16 layer, u16 central, f32 tolerance, i32 backbone, u32 motifNumber) {
-    return GenerateSet(3, 333333, layer, central, tolerance, backbone, motifNumber);
+    return GenerateSet(3, layer, central, tolerance, backbone, motifNumber);
 }
 u32 Generate4Constraints(i16 layer, u16 central, f32 tolerance, i32 backbone, u32 motifNumber) {
-    return GenerateSet(4, 250000, layer, central, tolerance, backbone, motifNumber);
+    return GenerateSet(4, layer, central, tolerance, backbone, motifNumber);
 }
 u32 Generate5Constraints(i16 layer, u16 central, f32 tolerance, i32 backbone, u32 motifNumber) {
-    return GenerateSet(5, 200000, layer, central, tolerance, backbone, motifNumber);
+    return GenerateSet(5, layer, central, tolerance, backbone, motifNumber);
 }
 u32 Generate6Constraints(i16 layer, u16 central, f32 tolerance, i32 backbone, u32 motifNumber) {
-    return GenerateSet(6, 200000, layer, central, tolerance, backbone, motifNumber);
+    return GenerateSet(6, layer, central, tolerance, backbone, motifNumber);
 }
 
 } // namespace ormex

@@ -10,6 +10,7 @@
 #include "core/fileutil.h"
 #include "core/folders.h"
 #include "net/http_transfer.h"
+#include "net/transfer_guard.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -129,9 +130,20 @@ i32 ImportDN6_FromUppsala(const char *code) {
     get.downloadProgress = true;
     const std::string packed = DownloadFolderPath(name + ".gz");
     if (!Fetch(get, packed)) return 1;
-    const int rc = uncompressFile(packed.c_str(), name.c_str(), 2);
+    // The expanded map is held to the map transfer's largest size: a reply of a few megabytes
+    // can expand to gigabytes. Esc and a quit signal stop the expansion; nothing of a map
+    // stopped or refused is kept.
+    const DocumentProblem problem =
+        ExpandGzipFile(packed.c_str(), name.c_str(), 2, TransferMaxBytes(kTransferMap));
     std::remove(packed.c_str());
-    return rc == 0 ? 0 : 1;
+    if (problem == DocumentProblem::kTooLarge) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "The map was not kept: it expands to more than %u MB, the limit for %s.",
+                      TransferMaxMB(kTransferMap), TransferKindName(kTransferMap));
+        ShowMessage(text, 0);
+    }
+    return problem == DocumentProblem::kNone ? 0 : 1;
 }
 
 } // namespace ormex

@@ -48,11 +48,23 @@ const char *Seconds(u32 n) {
     return n <= 1 ? "second" : "seconds";
 }
 
+const TransferLimits &LimitsOf(TransferKind kind) {
+    return gTransferLimits[kind < kTransferKinds ? kind : kTransferJobResult];
+}
+
 } // namespace
 
+u32 TransferMaxMB(TransferKind kind) {
+    return AtLeastOne(LimitsOf(kind).maxMB);
+}
+
+u64 TransferMaxBytes(TransferKind kind) {
+    return static_cast<u64>(TransferMaxMB(kind)) << 20;
+}
+
 TransferGuard::TransferGuard(TransferKind kind) : kind_(kind) {
-    const TransferLimits &l = gTransferLimits[kind < kTransferKinds ? kind : kTransferJobResult];
-    maxBytes_ = static_cast<u64>(AtLeastOne(l.maxMB)) << 20;
+    const TransferLimits &l = LimitsOf(kind);
+    maxBytes_ = TransferMaxBytes(kind);
     stall_ = std::chrono::seconds(AtLeastOne(l.stallSeconds));
     const Clock::time_point now = Clock::now();
     deadline_ = now + std::chrono::seconds(AtLeastOne(l.totalSeconds));
@@ -95,14 +107,14 @@ int TransferGuard::SliceMs() const {
 }
 
 std::string TransferGuard::Message() const {
-    const TransferLimits &l = gTransferLimits[kind_ < kTransferKinds ? kind_ : kTransferJobResult];
+    const TransferLimits &l = LimitsOf(kind_);
     char text[256];
     switch (stop_) {
     case kTransferTooLarge:
         std::snprintf(text, sizeof text,
                       "The transfer was stopped: the server sent more than %u MB, the limit for "
                       "%s. Nothing was kept.",
-                      AtLeastOne(l.maxMB), TransferKindName(kind_));
+                      TransferMaxMB(kind_), TransferKindName(kind_));
         return text;
     case kTransferStalled:
         std::snprintf(text, sizeof text,

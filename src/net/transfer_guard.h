@@ -34,6 +34,10 @@ bool TransferStopRequested();
 
 // The plural name of what a kind fetches, for messages ("structure files").
 const char *TransferKindName(TransferKind kind);
+// The largest reply of a kind in bytes (gTransferLimits; a bound of 0 counts as 1 MB), and
+// the size in megabytes that messages give.
+u64 TransferMaxBytes(TransferKind kind);
+u32 TransferMaxMB(TransferKind kind);
 
 class TransferGuard {
   public:

@@ -57,7 +57,8 @@ bool AtomicFile::Open(const std::string &requested) {
     // The new file gets the mode of the file it replaces, or the usual mode of a new file.
     struct stat st {};
     mode_t mode;
-    if (stat(target.c_str(), &st) == 0) {
+    const bool existed = stat(target.c_str(), &st) == 0;
+    if (existed) {
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = umask(0);
@@ -72,17 +73,25 @@ bool AtomicFile::Open(const std::string &requested) {
     target_ = target;
     temp_ = pattern;
     fd_ = fd;
+    existed_ = existed;
+    flushed_ = false;
     return true;
 }
 
-bool AtomicFile::Commit() {
+bool AtomicFile::Flush() {
     if (fd_ < 0) return false;
     bool ok = fsync(fd_) == 0;
     if (close(fd_) != 0) ok = false;
     fd_ = -1;
-    if (ok) ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
-    if (!ok) unlink(temp_.c_str());
+    flushed_ = ok;
+    return ok;
+}
+
+bool AtomicFile::Commit() {
+    const bool ok = (flushed_ || Flush()) && std::rename(temp_.c_str(), target_.c_str()) == 0;
+    if (!ok && !temp_.empty()) unlink(temp_.c_str());
     temp_.clear();
+    flushed_ = false;
     return ok;
 }
 
@@ -91,6 +100,7 @@ void AtomicFile::Abandon() {
     fd_ = -1;
     if (!temp_.empty()) unlink(temp_.c_str());
     temp_.clear();
+    flushed_ = false;
 }
 
 namespace {
@@ -153,6 +163,27 @@ bool ReplaceFileAtomically(const std::string &target, const TempFileWriter &writ
     inProgress.pop_back();
     if (!written) return false; // the destructor removes the temporary file
     return file.Commit();
+}
+
+bool ReplaceFilesTogether(const std::vector<StagedFile> &files) {
+    std::vector<AtomicFile> staged(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (!files[i].writer || !staged[i].Open(files[i].target)) return false;
+    auto &inProgress = FilesInProgress();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        AtomicFile &f = staged[i];
+        inProgress.push_back({f.TempPath(), files[i].target, f.Fd()});
+        const bool written = files[i].writer(f.Fd(), f.TempPath());
+        inProgress.pop_back();
+        if (!written || !f.Flush()) return false; // the destructors remove every temporary file
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (staged[i].Commit()) continue;
+        for (std::size_t k = 0; k < i; ++k)
+            if (!staged[k].TargetExisted()) unlink(staged[k].Target().c_str());
+        return false;
+    }
+    return true;
 }
 
 std::string DisplayPathOf(const std::string &path) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -27,9 +28,14 @@ class AtomicFile {
     int Fd() const { return fd_; }
     const std::string &TempPath() const { return temp_; }
     const std::string &Target() const { return target_; }
-    // Flushes the temporary file to disk and renames it over the target; on failure it is
-    // removed and false returned.
+    // Flushes the temporary file to disk and closes it (Fd() is -1 after), leaving it to
+    // Commit or Abandon; false when the flush or the close failed.
+    bool Flush();
+    // Flushes the temporary file to disk (unless Flush did) and renames it over the target;
+    // on failure it is removed and false returned.
     bool Commit();
+    // Whether the target existed when Open made the temporary file.
+    bool TargetExisted() const { return existed_; }
     // Removes the temporary file, leaving the target untouched.
     void Abandon();
 
@@ -37,6 +43,8 @@ class AtomicFile {
     std::string target_;
     std::string temp_;
     int fd_ = -1;
+    bool existed_ = false;
+    bool flushed_ = false;
 };
 
 // Fills the temporary file through its descriptor or its path (the writer returns false on
@@ -46,6 +54,19 @@ class AtomicFile {
 // puts it in place or drops it, and a failed writer leaves it empty.
 using TempFileWriter = std::function<bool(int fd, const std::string &tempPath)>;
 bool ReplaceFileAtomically(const std::string &target, const TempFileWriter &writer);
+
+// Several files replaced as one (a scene and the include file it names): every temporary
+// file is made first, so a target that cannot be replaced (a missing folder, a device such as
+// /dev/null, a folder) fails before anything is written; each is then filled by its writer
+// and flushed, and only when all were written are they renamed over their targets, in the
+// order given. On any failure every temporary file is removed and every target stays as it
+// was (a rename that fails after others succeeded, a target changed meanwhile, removes the
+// files of the earlier renames that were new).
+struct StagedFile {
+    std::string target;
+    TempFileWriter writer;
+};
+bool ReplaceFilesTogether(const std::vector<StagedFile> &files);
 
 // The descriptor of the temporary file ReplaceFileAtomically is filling at path, or -1 when
 // path is no such file. A writer that adds to the file at path writes to it in place.

@@ -1,8 +1,9 @@
 // The ray-tracer export (module pov_out): the scene file with its declarations, camera and
 // lights, and the include file with the objects the drawing walk produces with the
 // ray-tracer back end (POV_atm, POV_bnd and the other writers below). Both texts are built
-// in memory and each replaces its file through a temporary one, so a failed write is
-// reported and never leaves a half-written scene over a good one.
+// in memory and replace their files together through temporary ones, so a failed write is
+// reported and leaves neither a half-written scene over a good one nor one file without the
+// other.
 #include "render/pov_out.h"
 
 #include <cmath>
@@ -370,10 +371,10 @@ void WriteIncludeHeader(const std::string &includePath) {
     Out("//\n");
 }
 
-bool WriteText(const std::string &path, const std::string &text) {
-    return ReplaceFileAtomically(path, [&](int fd, const std::string &) {
-        return WriteAllToFd(fd, text.data(), text.size());
-    });
+// A text as the writer of a staged file.
+TempFileWriter TextWriter(const std::string &text) {
+    return
+        [&text](int fd, const std::string &) { return WriteAllToFd(fd, text.data(), text.size()); };
 }
 
 // The long job of the export being written (nullptr between exports).
@@ -819,11 +820,10 @@ u32 CreatePOV_Molec(char *path, i32 pictureWidth, i32 pictureHeight) {
         return 1;
     }
 
-    if (!WriteText(includePath, include)) {
-        ReportFailedWrite("Cannot create file");
-        return 1;
-    }
-    if (!WriteText(scenePath, scene)) {
+    // The two files are one export: neither is left without the other (a scene that cannot
+    // be written, /dev/null or a folder, once left its include file beside it).
+    if (!ReplaceFilesTogether(
+            {{includePath, TextWriter(include)}, {scenePath, TextWriter(scene)}})) {
         ReportFailedWrite("Cannot create file");
         return 1;
     }

@@ -72,7 +72,9 @@ void CloseFileVariable(const ScriptValue &f) {
     // Every copy of the variable held the same stream: none may use it after the close.
     for (ScriptValue &v : gVar)
         if (v.type == kScriptFile && v.value.file == stream) v.value.file = nullptr;
-    std::fclose(stream);
+    // A file opened for writing replaces its target now (said when it cannot); the script
+    // goes on either way.
+    CloseScriptStream(stream);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "core/reset.h"
 #include "script/menus.h"
 #include "script/output.h"
+#include "script/print.h"
 #include "script/scanner.h"
 #include "script/selections.h"
 #include "script/vars.h"
@@ -172,6 +173,8 @@ i16 DoRunScript(std::FILE *file, i32 mode) {
         r = e.result;
     }
     ReleaseParserStacks();
+    // The files the run opened for writing and left open replace their targets now.
+    EndScriptRunFiles();
     EndRunState();
     gRunning = false;
     gLastResult = r;

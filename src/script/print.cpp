@@ -1,13 +1,21 @@
 // The print statements.
 #include "script/print.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "core/fileutil.h"
+#include "core/write_failures.h"
 #include "dialogs/entry_dialogs.h"
 #include "maps/surface.h"
 #include "measure/motif.h"
 #include "model/clash.h"
+#include "platform/atomic_file.h"
+#include "platform/platform.h"
 #include "script/args.h"
 #include "script/interp.h"
 #include "script/output.h"
@@ -77,8 +85,10 @@ void RunPrint(int pattern, const ScriptCommandArgs &args) {
             const std::string text = PrintText(args.values[1]);
             std::fprintf(f.value.file, "%s\n", text.c_str());
         }
-        if (std::fflush(f.value.file) != 0 || std::ferror(f.value.file))
+        if (std::fflush(f.value.file) != 0 || std::ferror(f.value.file)) {
+            DropScriptStream(f.value.file);
             ScriptFail("can't print on file: the write failed");
+        }
         return;
     }
     case 4: { // constraint of <layer>: to standard output whatever UseStdOut says
@@ -125,6 +135,45 @@ std::vector<const char *> OpenPatterns() {
 
 const char *gOpenFailure = nullptr;
 
+// The streams of files opened for writing whose temporary file is not in place yet.
+struct StagedStream {
+    std::FILE *stream;
+    std::unique_ptr<AtomicFile> file;
+};
+std::vector<StagedStream> gStaged;
+
+std::vector<StagedStream>::iterator FindStaged(std::FILE *stream) {
+    return std::find_if(gStaged.begin(), gStaged.end(),
+                        [stream](const StagedStream &s) { return s.stream == stream; });
+}
+
+// A stream into a new temporary file beside path (null when it cannot be made: a missing
+// folder, or a target that is a folder, a pipe or a device, refused without opening it).
+std::FILE *OpenStaged(const std::string &path) {
+    auto file = std::make_unique<AtomicFile>();
+    if (!file->Open(path)) return nullptr;
+    const int fd = dup(file->Fd()); // the stream's own descriptor: the staged file keeps its
+    std::FILE *f = fd < 0 ? nullptr : fdopen(fd, "wb");
+    if (!f) {
+        if (fd >= 0) close(fd);
+        return nullptr; // the temporary file goes with `file`
+    }
+    gStaged.push_back({f, std::move(file)});
+    return f;
+}
+
+// Puts the staged file of s in place when all that was written reached it; otherwise drops
+// it and says so.
+bool PutInPlace(StagedStream &s) {
+    const std::unique_ptr<AtomicFile> file = std::move(s.file);
+    if (!file) return true;
+    const std::string target = file->Target();
+    if (std::fflush(s.stream) == 0 && !std::ferror(s.stream) && file->Commit()) return true;
+    file->Abandon();
+    ReportFailedWrite(("Cannot create file " + target).c_str());
+    return false;
+}
+
 // One line up to LF, CR LF or CR, without its end, cut to fit (the rest of a longer line
 // is read and dropped); a last line without a line end is read as it stands. The end of
 // the file reads as the empty string (also the end of a file opened for writing); eof()
@@ -165,17 +214,49 @@ ScriptValue OpenFileValue(int, const ScriptCommandArgs &args) {
         gOpenFailure = "can't open file: the name must stay inside the folder.";
         return v;
     }
-    // Only regular files: a named pipe or a device would block the script or never end.
+    // Only regular files: a named pipe or a device would block the script or never end. A
+    // file for writing is staged (the target is not emptied: it is replaced when the file
+    // is complete).
     if (!path.empty())
-        v.value.file = mode == "reading"
-                           ? OpenRegularFile(path.c_str())
-                           : OpenRegularFileForWriting(path.c_str(), mode == "appending");
+        v.value.file = mode == "reading"     ? OpenRegularFile(path.c_str())
+                       : mode == "appending" ? OpenRegularFileForWriting(path.c_str(), true)
+                                             : OpenStaged(path);
     if (!v.value.file) {
         gOpenFailure = mode == "writing"     ? "can't open file for writing."
                        : mode == "appending" ? "can't open file for appending."
                                              : "can't open file for reading.";
     }
     return v;
+}
+
+bool CloseScriptStream(std::FILE *stream) {
+    if (!stream) return true;
+    bool ok = true;
+    const auto staged = FindStaged(stream);
+    if (staged != gStaged.end()) {
+        ok = PutInPlace(*staged);
+        gStaged.erase(staged);
+    }
+    std::fclose(stream);
+    return ok;
+}
+
+void DropScriptStream(std::FILE *stream) {
+    const auto staged = FindStaged(stream);
+    if (staged == gStaged.end()) return;
+    staged->file->Abandon();
+    gStaged.erase(staged);
+}
+
+void EndScriptRunFiles() {
+    // After a quit signal nothing more is written: the files of the stopped run are dropped.
+    const bool quit = QuitSignalPending();
+    for (StagedStream &s : gStaged)
+        if (!quit)
+            PutInPlace(s);
+        else if (s.file)
+            s.file->Abandon();
+    gStaged.clear();
 }
 
 ScriptValue EndOfFileValue(const ScriptValue &f) {

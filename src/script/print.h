@@ -1,6 +1,7 @@
 // The print statements: print a value, print on a file variable, and the switch between
 // standard output and alerts.
 #pragma once
+#include <cstdio>
 #include <string>
 
 #include "script/commands.h"
@@ -17,11 +18,27 @@ void RunPrint(int pattern, const ScriptCommandArgs &args);
 namespace ormex {
 
 // "$f = open file <path> [in usrstuff|download|temp] [for writing|appending|reading]".
+//
+// A file opened for writing is staged like every other file a script writes: its stream
+// fills a temporary file beside the target (platform/atomic_file.h), which replaces the
+// target when the stream is closed (close file, a new open into its variable, the release
+// of the interpreter) or, for a stream still open, when the run that opened it ends (the
+// stream then goes on writing into the file in place). It replaces the target only when
+// every write reached it: a print that fails drops it at once, and so does a run stopped by
+// a quit signal; the target then keeps its former content.
 extern const std::vector<const char *> kOpenFilePatterns;
 ScriptValue OpenFileValue(int pattern, const ScriptCommandArgs &args);
 // The failure of the last open, once the file variable holds its (null) stream; null when
 // the open succeeded. Taking it clears it.
 const char *TakeOpenFailure();
+// Closes the stream of a file variable; a staged file is put in place first. False (said
+// with "Cannot create file PATH") when it could not be: the target stays as it was.
+bool CloseScriptStream(std::FILE *stream);
+// A write through the stream failed: its staged file is dropped (the target stays as it was).
+void DropScriptStream(std::FILE *stream);
+// The end of a run: the staged files of streams still open are put in place (or dropped when
+// a quit signal stopped the run); their streams stay open.
+void EndScriptRunFiles();
 // "$s = readln from file $f", "$s = readln from user <prompt>".
 ScriptValue ReadLineValue(int pattern, const ScriptCommandArgs &args);
 // "eof($f)": 1 when no line is left to read from the file variable (readln would give the

@@ -9,6 +9,7 @@
 #include "script/actions.h"
 #include "script/args.h"
 #include "script/interp.h"
+#include "script/print.h"
 #include "script/selections.h"
 #include "script/vars.h"
 
@@ -192,7 +193,7 @@ void ReleaseVariables() {
         ScriptValue &v = gVar[k];
         // Each stream once: a copied file variable holds the same stream.
         if (v.type == kScriptFile && v.value.file && !StreamHeldElsewhere(v.value.file, k))
-            std::fclose(v.value.file);
+            CloseScriptStream(v.value.file);
         v.value.file = nullptr;
         v.type = kScriptNone;
     }
@@ -259,7 +260,7 @@ void AssignStore(const ParseValue &value) {
         // The stream the variable held is closed, unless another variable holds it too.
         if (var.type == kScriptFile && var.value.file && var.value.file != v.value.file &&
             !StreamHeldElsewhere(var.value.file, t.var))
-            std::fclose(var.value.file);
+            CloseScriptStream(var.value.file);
         var.type = kScriptFile;
         var.value.file = v.value.file;
         return;

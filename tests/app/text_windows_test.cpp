@@ -210,6 +210,37 @@ TEST_F(TextWindowTest, GzipTextsAreExpandedOnePrivateCopyPerWindow) {
         << "titled by the expanded copy";
 }
 
+// A gzip text is bounded as a document is: one that expands past the limit, and a damaged
+// one, opens no window, keeps no copy and says why (a copy past the limit was once made
+// whatever its size).
+TEST_F(TextWindowTest, AGzipTextPastTheLimitOrDamagedOpensNothingAndSaysWhy) {
+    gMaxExpandedFileMB = 1;
+    const std::string bomb = std::string(ORMEX_FIXTURES) + "/pdb/cases/bomb.pdb.gz";
+    const std::string whole = Write("t.txt", std::string(20000, 'q'));
+    ASSERT_EQ(compressFile(whole.c_str(), (whole + ".gz").c_str()), 1);
+    std::string packed;
+    ASSERT_TRUE(ReadWholeFile((whole + ".gz").c_str(), packed));
+    const std::string cut = Write("cut.txt.gz", packed.substr(0, packed.size() / 2));
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {bomb, bomb + " expands to more than 1 MB (the limit set for gzip files): it was not "
+                      "opened."},
+        {cut, cut + " is a damaged or incomplete gzip file: it cannot be opened."},
+    };
+    for (const auto &c : cases) {
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+        EXPECT_EQ(Open(c.path), -1) << c.path;
+        EXPECT_EQ(headless::Messages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(nbTextFiles, 0u);
+        for (const auto &e : std::filesystem::recursive_directory_iterator(dir_ + "/temp"))
+            EXPECT_EQ(e.path().filename().string().rfind("tempfile", 0), std::string::npos)
+                << e.path();
+    }
+}
+
 // Load logs, one per file, open one under the other: none covers the tool window or the
 // title bar of a window opened before it, and all stay on the screen.
 TEST_F(TextWindowTest, LoadLogsLeaveTheToolWindowAndEveryTitleBarUncovered) {

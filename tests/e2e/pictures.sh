@@ -2,9 +2,11 @@
 # End-to-end run of the pictures of the 3D view under Xvfb, looking at the screen: ubiquitin
 # is opened; File > Save > Image (Ctrl+E) writes a PNG of the view's size showing the
 # element colours; Edit > Copy (Ctrl+C) with the view in front puts the same picture on the
-# X clipboard, read back with xclip as image/png; Display > Render with POV (the menu's last
-# item) asks in its dialog and, with POV-Ray installed, renders the scene and hands the
-# picture to the desktop's viewer (a stand-in xdg-open that records what it is given).
+# X clipboard, read back with xclip as image/png; File > Save > Pov-Ray Scene... to a name
+# that cannot be written says so and leaves no include file, to one that can writes both
+# files; Display > Render with POV (the menu's last item) asks in its dialog and, with
+# POV-Ray installed, renders the scene and hands the picture to the desktop's viewer (a
+# stand-in xdg-open that records what it is given).
 #
 #   pictures.sh PATH/TO/ormex
 set -euo pipefail
@@ -49,6 +51,26 @@ timeout 10 xclip -selection clipboard -t image/png -o > "$WORK/clip.png" || fail
 [ "$(identify -format '%w %h' "$WORK/clip.png")" = "$W $H" ] || fail "the clipboard image is not $W x $H"
 DIFF=$(changed_pixels "$WORK/clip.png" "$WORK/view.png")
 [ "$DIFF" -lt $((W * H / 100)) ] || fail "the clipboard image differs from the saved one in $DIFF pixels"
+
+# --- File > Save > Pov-Ray Scene...: a scene that cannot be written (its name a link into a
+# folder that is not there, as on a disk that is gone) leaves no include file beside it; a
+# scene that can be written comes with its include file.
+ln -s /nonexistent-ormex-folder/scene.pov "$WORK/lost.pov"
+# File (title 0) > Save (row 15) > Pov-Ray Scene... (row 15 of the submenu).
+choose_row 0 15 15
+answer_chooser "Save the POV-Ray scene as" "$WORK/lost.pov"
+NOTE=$(wait_window '^Note$') || fail "no note that the scene cannot be written"
+shot_idle "$NOTE" "$WORK/note.png"
+dismiss_notes
+[ ! -e "$WORK/lost.inc" ] || fail "the include file was left beside a scene that was not written"
+LEFT=$(find "$WORK" -maxdepth 1 -name '.*.ormex-*')
+[ -z "$LEFT" ] || fail "a temporary file was left: $LEFT"
+choose_row 0 15 15
+answer_chooser "Save the POV-Ray scene as" "$WORK/scene.pov"
+wait_file "$WORK/scene.pov" || fail "the scene was not written"
+[ -s "$WORK/scene.inc" ] || fail "the scene's include file was not written"
+grep -q "#include \"$WORK/scene.inc\"" "$WORK/scene.pov" || fail "the scene does not name its include file"
+expect_no_note "the scene"
 
 # --- Display > Render with POV
 # Display is the seventh title.

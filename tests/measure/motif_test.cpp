@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "../platform/file_size_limit.h"
+
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +29,7 @@
 #include "model/records.h"
 #include "model/selection.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "settings/settings.h"
 #include "start_state.h"
 
@@ -897,6 +901,134 @@ TEST_F(MotifWriterTest, MotifSetsHoldTheCentralGroupAndNeverRepeatACombination) 
     }
     // A central group outside the selection writes nothing.
     EXPECT_EQ(Generate3Constraints(layer, 30, 1.0f, 0, 7), 7u);
+}
+
+// A set command is refused, with the count, before anything is written when it would bring
+// its file past 20,000 motifs; the count leaves out the combinations the run wrote already.
+TEST_F(MotifWriterTest, MotifSetsPastTheirBoundAreRefusedWithTheCountBeforeWriting) {
+    const i16 layer = Load("1ubi.pdb.gz");
+    const std::string path = (dir_ / "set.txt").string();
+    std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
+    SelectAll(layer, layer);
+    u16 aminoAcids = 0;
+    for (u16 g = 0; g < PDB[layer].nbGroups; ++g) {
+        const u8 kind = PDB[layer].groups[g]->kind;
+        aminoAcids += kind >= 'A' && kind <= 'Y' && kind != 'X';
+    }
+    ASSERT_EQ(aminoAcids, 76);
+    // 76 residues: C(75, 3) = 67,525 motifs of four residues around any one of them.
+    EXPECT_EQ(Generate4Constraints(layer, 10, 1.0f, 0, 1), 1u);
+    ASSERT_FALSE(headless::Messages().empty());
+    EXPECT_EQ(headless::Messages().back(),
+              "Too many motifs: 76 selected residues make 67525 motifs of 4 residues around "
+              "group 10 (at most 20000 in one file). Select fewer residues.");
+    EXPECT_FALSE(fs::exists(path));
+
+    // Four residues: three triplets around 4, of which one more around 6 (two hold 4 as
+    // well), none more around 12. A run numbered on to the bound fits exactly.
+    const auto select = [&] {
+        SelectNone(layer, layer);
+        for (u16 g : {2, 4, 6, 12})
+            PDB[layer].groups[g]->flags |= kGroupSelected;
+    };
+    std::ofstream(path) << "#SEARCH3D M000001\n# END\n"; // the run's earlier blocks
+    select();
+    u32 next = Generate3Constraints(layer, 4, 1.0f, 0, 19997);
+    EXPECT_EQ(next, 20000u);
+    select();
+    next = Generate3Constraints(layer, 6, 1.0f, 0, next);
+    EXPECT_EQ(next, 20001u);
+    const std::size_t said = headless::Messages().size();
+    select();
+    EXPECT_EQ(Generate3Constraints(layer, 12, 1.0f, 0, next), next);
+    EXPECT_EQ(headless::Messages().size(), said);
+    EXPECT_EQ(Lines(Read(path), "#SEARCH3D").size(), 5u);
+    // Three new triplets around group 4 would make 20,001.
+    SelectNone(layer, layer);
+    for (u16 g : {4, 20, 22, 24})
+        PDB[layer].groups[g]->flags |= kGroupSelected;
+    EXPECT_EQ(Generate3Constraints(layer, 4, 1.0f, 0, 19999), 19999u);
+    EXPECT_EQ(headless::Messages().back(),
+              "Too many motifs: 4 selected residues make 3 more motifs of 3 residues around group "
+              "4 for a file that holds 19998 (at most 20000 in one file). Select fewer residues.");
+    EXPECT_EQ(Lines(Read(path), "#SEARCH3D").size(), 5u);
+}
+
+i64 gSetClockMs = 0;
+int gSetClockReadings = 0;
+i64 SetClock() {
+    if (++gSetClockReadings == 10) std::raise(SIGTERM); // used by the quit case only
+    return gSetClockMs += 100;
+}
+
+// Esc, a quit signal or a write that fails in the middle of a set command leaves its file as
+// it was before the command (a first command's file not made, a later one's blocks cut back
+// off), answers the number it was given, and forgets the command's combinations, so the same
+// command afterwards writes them all.
+TEST_F(MotifWriterTest, AMotifSetStoppedOrNotWrittenLeavesItsFileAsItWas) {
+    const i16 layer = Load("1ubi.pdb.gz");
+    const std::string path = (dir_ / "set.txt").string();
+    const auto select = [&](u16 count) {
+        SelectNone(layer, layer);
+        for (u16 g = 0; g < count; ++g)
+            PDB[layer].groups[g]->flags |= kGroupSelected;
+    };
+    const auto staging = [&] {
+        std::size_t n = 0;
+        for (const auto &e : fs::directory_iterator(dir_))
+            n += e.path().filename().string()[0] == '.';
+        return n;
+    };
+    InstallQuitSignalHandlers();
+    enum Stop { kEsc, kQuit, kFullDisk };
+    for (const u32 first : {1u, 7u}) {
+        for (const Stop stop : {kEsc, kQuit, kFullDisk}) {
+            SCOPED_TRACE(std::to_string(first) + " " + std::to_string(stop));
+            headless::ResetHeadless();
+            headless::SetMessageStream(nullptr);
+            std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
+            // Six motifs around group 0 among five residues before (a later command appends
+            // to them), or none.
+            fs::remove(path);
+            select(5);
+            u32 m = first == 1 ? 1 : Generate3Constraints(layer, 0, 1.0f, 0, 1);
+            ASSERT_EQ(m, first);
+            const bool existed = fs::exists(path);
+            const std::string before = existed ? Read(path) : "";
+            // 55 triplets around group 1 among twelve residues (three of them written before).
+            select(12);
+            u32 r = 0;
+            gSetClockReadings = 0;
+            SetLongJobClock(stop == kQuit ? &SetClock : &FileClock);
+            if (stop == kEsc) headless::QueueKey(static_cast<char>(kEscapeCharCode));
+            {
+                ScopedFileSizeLimit limit(stop == kFullDisk ? before.size() + 2000 : 1u << 30);
+                ASSERT_TRUE(limit.Ok());
+                r = Generate3Constraints(layer, 1, 1.0f, 0, m);
+            }
+            SetLongJobClock(nullptr);
+            const bool quit = QuitSignalPending();
+            ClearQuitSignal();
+            EXPECT_EQ(quit, stop == kQuit);
+            EXPECT_EQ(r, m);
+            EXPECT_EQ(fs::exists(path), existed);
+            EXPECT_EQ(existed ? Read(path) : "", before);
+            EXPECT_EQ(staging(), 0u);
+            const std::string said[] = {
+                "The motif set was stopped: none of its motifs was written.", "",
+                "Can't write file:  " + path};
+            EXPECT_EQ(headless::Messages(), said[stop].empty()
+                                                ? std::vector<std::string>{}
+                                                : std::vector<std::string>{said[stop]});
+            EXPECT_EQ(ProgressBar.window, nullptr);
+            // Nothing of the stopped command is remembered: it writes all its motifs now.
+            select(12);
+            const u32 all = first == 1 ? 55 : 52;
+            EXPECT_EQ(Generate3Constraints(layer, 1, 1.0f, 0, m), m + all);
+            EXPECT_EQ(Lines(Read(path), "#SEARCH3D").size(), m - 1 + all);
+        }
+    }
+    std::signal(SIGTERM, SIG_DFL);
 }
 
 TEST_F(MotifWriterTest, SixResidueSetsWithBackboneHave270Distances) {

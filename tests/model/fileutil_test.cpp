@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,7 +17,10 @@
 #include <zlib.h>
 
 #include "core/fileutil.h"
+#include "core/progress.h"
 #include "model_fixture.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -333,6 +337,66 @@ TEST_F(FileUtilFiles, DamagedGzipLeavesNoFileAndKeepsAGoodOne) {
     Write("out.pdb", "good old content");
     EXPECT_EQ(uncompressFile((dir_ + "/cut.gz").c_str(), "out.pdb", 1), 1);
     EXPECT_EQ(Read(dir_ + "/out.pdb"), "good old content");
+}
+
+// What a test clock does at its n-th reading by a long job (every reading is a second on).
+i64 gClockMs = 0;
+int gClockReadings = 0;
+int gClockActAt = 0;
+void (*gClockAction)() = nullptr;
+i64 ActingClock() {
+    if (++gClockReadings == gClockActAt && gClockAction) gClockAction();
+    return gClockMs += 1000;
+}
+
+// Every expansion of a gzip file is bounded: past its limit, on Esc and on a quit signal it
+// stops, leaves nothing of its own and keeps the file it would have replaced. The bomb
+// fixture is 27 KB that expand to 8 MB.
+TEST_F(FileUtilFiles, AnExpansionStopsAtItsLimitOnEscAndOnAQuitSignal) {
+    const std::string bomb = std::string(ORMEX_FIXTURES) + "/pdb/cases/bomb.pdb.gz";
+    InstallQuitSignalHandlers();
+    const struct {
+        const char *what;
+        u64 limit;
+        void (*before)();
+        void (*atThirdReading)();
+        DocumentProblem problem;
+    } cases[] = {
+        {"past its limit", 1u << 20, nullptr, nullptr, DocumentProblem::kTooLarge},
+        {"Esc", 0, [] { headless::QueueKey(static_cast<char>(kEscapeCharCode)); }, nullptr,
+         DocumentProblem::kStopped},
+        {"quit signal", 0, nullptr, [] { std::raise(SIGTERM); }, DocumentProblem::kStopped},
+        {"whole", 8u << 20, nullptr, nullptr, DocumentProblem::kNone},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = Write("out.pdb", "good old content");
+        gClockReadings = 0;
+        gClockActAt = 3;
+        gClockAction = c.atThirdReading;
+        SetLongJobClock(&ActingClock);
+        if (c.before) c.before();
+        EXPECT_EQ(ExpandGzipFile(bomb.c_str(), "out.pdb", 1, c.limit), c.problem);
+        SetLongJobClock(nullptr);
+        ClearQuitSignal();
+        EXPECT_EQ(std::string(gPathAndFilename), out);
+        if (c.problem == DocumentProblem::kNone)
+            EXPECT_EQ(Read(out).size(), 8000328u);
+        else
+            EXPECT_EQ(Read(out), "good old content");
+        std::vector<std::string> left;
+        for (const auto &e : std::filesystem::directory_iterator(dir_))
+            left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"out.pdb"});
+        EXPECT_EQ(ProgressBar.window, nullptr);
+    }
+    std::signal(SIGTERM, SIG_DFL);
+    // The copy of a gzip text shown in a window is held to the limit of documents.
+    gMaxExpandedFileMB = 1;
+    EXPECT_EQ(uncompressFile(bomb.c_str(), "text.asc", 1), 1);
+    EXPECT_EQ(Read(dir_ + "/text.asc"), "<missing>");
+    EXPECT_EQ(DocumentProblemText(DocumentFile{"", false, DocumentProblem::kStopped, ""}, "a.gz"),
+              "The expansion of a.gz was stopped: it was not opened.");
 }
 
 TEST_F(FileUtilFiles, UncompressTakesOnlyAPlainFileName) {

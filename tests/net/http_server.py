@@ -132,8 +132,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.reply(200, data) if data else self.reply(404, b"no such id")
         if p == "/cgi-bin/eds/gen_maps_zip.pl":
             code = q.get("pdbCode", [""])[0]
-            link = {"1abc": "/eds/1abc.omap.gz", "evil": "http://elsewhere/x.gz",
-                    "up": "/eds/../../etc/passwd"}.get(code)
+            link = {"1abc": "/eds/1abc.omap.gz", "bomb": "/eds/bomb.omap.gz",
+                    "evil": "http://elsewhere/x.gz", "up": "/eds/../../etc/passwd"}.get(code)
             body = f'<html><A HREF="{link}">map</A></html>' if link else "<html>no map</html>"
             return self.reply(200, body.encode(), "text/html")
         if p == "/cgi-bin/blast/blast.pl":

@@ -112,20 +112,24 @@ inline LocalSocketServer::Script MisbehavingDownloadServer(Misbehaviour how,
     };
 }
 
-// An HTTP server that reads a request (its head and the body its Content-Length announces),
-// answers 200 without a length (kAnnounceBig: with a length of 5 MB) and misbehaves.
+// Reads an HTTP request (its head and the body its Content-Length announces); its first line.
+inline std::string ReceiveHttpRequest(int fd) {
+    std::string head;
+    char c;
+    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536 &&
+           recv(fd, &c, 1, 0) == 1)
+        head += c;
+    const size_t at = head.find("Content-Length: ");
+    if (at != std::string::npos) LocalSocketServer::Receive(fd, std::stoul(head.substr(at + 16)));
+    return head.substr(0, head.find("\r\n"));
+}
+
+// An HTTP server that reads a request, answers 200 without a length (kAnnounceBig: with a
+// length of 5 MB) and misbehaves.
 inline LocalSocketServer::Script MisbehavingHttpServer(Misbehaviour how,
                                                        std::shared_ptr<SeenRequests> seen) {
     return [how, seen](int fd) {
-        std::string head;
-        char c;
-        while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536 &&
-               recv(fd, &c, 1, 0) == 1)
-            head += c;
-        seen->Add(head.substr(0, head.find("\r\n")));
-        const size_t at = head.find("Content-Length: ");
-        if (at != std::string::npos)
-            LocalSocketServer::Receive(fd, std::stoul(head.substr(at + 16)));
+        seen->Add(ReceiveHttpRequest(fd));
         std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n";
         if (how == Misbehaviour::kAnnounceBig)
             reply += "Content-Length: " + std::to_string(5 << 20) + "\r\n";

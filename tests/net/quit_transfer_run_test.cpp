@@ -2,9 +2,11 @@
 // that sends for ever (a reply that never stalls and is far from any size bound), asked to
 // quit by SIGTERM while the transfer runs: the run ends by the road of Quit and leaves
 // neither the file nor a staging file. Once through the download server's protocol (a
-// keyword search), once through the web (an Entrez search, which has no progress window).
+// keyword search), once through the web (an Entrez search, which has no progress window);
+// and once while a downloaded map expands.
 // The waits are bounded far below the transfer's own time-outs; no duration is measured.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -80,6 +82,68 @@ TEST_F(QuitTransferRun, SigtermEndsAnImportFromAServerThatNeverStops) {
         EXPECT_EQ(Downloaded(), std::vector<std::string>{}) << c.what;
         fs::remove(home_ / "usrstuff" / "Default.prf"); // the next case writes its own
     }
+}
+
+// A gzip reply of `members` copies of one member of 16 MB of zeros: about 16 KB a member,
+// 16 MB expanded each (an expansion reads member after member).
+std::string GzipOfZeros(const fs::path &scratch, int members) {
+    gzFile out = gzopen(scratch.c_str(), "wb9");
+    const std::string zeros(16 << 20, '\0');
+    gzwrite(out, zeros.data(), static_cast<unsigned>(zeros.size()));
+    gzclose(out);
+    const std::string member = ReadWhole(scratch.string());
+    fs::remove(scratch);
+    std::string packed;
+    for (int i = 0; i < members; ++i)
+        packed += member;
+    return packed;
+}
+
+// A density-map server: the map request is answered with the page that links to the map,
+// the map's request with `packed`.
+LocalSocketServer::Script MapServer(std::string packed, std::shared_ptr<SeenRequests> seen) {
+    return [packed, seen](int fd) {
+        const std::string request = ReceiveHttpRequest(fd);
+        seen->Add(request);
+        const std::string body = request.rfind("POST ", 0) == 0
+                                     ? "<html><A HREF=\"/eds/bomb.omap.gz\">map</A></html>"
+                                     : packed;
+        SendOrGone(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                           "\r\nConnection: close\r\n\r\n" + body);
+    };
+}
+
+// A map reply of 1 MB that expands to a gigabyte (within the map transfer's limit), asked to
+// quit while it expands: the expansion stops and neither the map, its packed reply nor a
+// staging file is left (it once went on to write the whole gigabyte).
+TEST_F(QuitTransferRun, SigtermStopsTheExpansionOfADownloadedMap) {
+    auto seen = std::make_shared<SeenRequests>();
+    LocalSocketServer server(MapServer(GzipOfZeros(home_ / "member.gz", 64), seen));
+    const fs::path script = home_ / "map.txt";
+    std::ofstream(script) << "please do\nprint on stdout;\nopen dn6 from \"127.0.0.1:"
+                          << server.Port()
+                          << "\" \"bomb\";\nprint \"after the import\";\nthank you\n";
+    StartHeadless({std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz", script.string()},
+                  {"ORMEX_kDensityServerBase=http://127.0.0.1:" + std::to_string(server.Port())});
+    // The expansion writes its staging file beside the map: signalled once it holds a
+    // megabyte, far from the gigabyte.
+    const auto expanding = [&] {
+        std::error_code ec;
+        for (const auto &e : fs::directory_iterator(home_ / "download", ec))
+            if (e.path().filename().string().rfind(".bomb.omap.ormex-", 0) == 0 &&
+                fs::file_size(e.path(), ec) > (1u << 20))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil(expanding)) << seen->Text() << Output();
+    const int status = TerminateAndWait();
+    ASSERT_NE(status, -1) << "still running after SIGTERM";
+    EXPECT_EQ(seen->Count(), 2) << seen->Text();
+    EXPECT_EQ(status, 2) << Output();
+    EXPECT_NE(Output().find("script stopped: the program was asked to quit"), std::string::npos)
+        << Output();
+    EXPECT_EQ(Output().find("after the import"), std::string::npos);
+    EXPECT_EQ(Downloaded(), std::vector<std::string>{});
 }
 
 } // namespace

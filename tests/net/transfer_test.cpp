@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,12 +14,14 @@
 
 #include "core/fileutil.h"
 #include "core/folders.h"
+#include "core/progress.h"
 #include "core/reset.h"
 #include "local_servers.h"
 #include "model/pdb_in.h"
 #include "net/http_transfer.h"
 #include "net/public_downloads.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "settings/settings.h"
 #include "start_state.h"
 
@@ -41,6 +44,9 @@ void PrepareReplies(const fs::path &dir) {
     gzFile out = gzopen((dir / "1abc.omap.gz").c_str(), "wb");
     gzwrite(out, map.data(), static_cast<unsigned>(map.size()));
     gzclose(out);
+    // A reply of 27 KB that expands to 8 MB.
+    fs::copy_file(std::string(ORMEX_FIXTURES) + "/pdb/cases/bomb.pdb.gz", dir / "bomb.omap.gz",
+                  fs::copy_options::overwrite_existing);
 }
 
 class TransferTest : public StartStateTest {
@@ -251,6 +257,65 @@ TEST_F(TransferTest, TheFetchersNameTheirFilesAndCheckWhatCame) {
     EXPECT_EQ(ImportDN6_FromUppsala("evil"), 1);
     EXPECT_EQ(ImportDN6_FromUppsala("up"), 1);
     EXPECT_EQ(ReadWhole(log_).find("passwd"), std::string::npos);
+}
+
+// What a test clock does at its third reading by a long job (every reading is a second on):
+// only the expansion of the map is a long job of the fetch.
+i64 gClockMs = 0;
+int gClockReadings = 0;
+void (*gClockAction)() = nullptr;
+i64 ActingClock() {
+    if (++gClockReadings == 3 && gClockAction) gClockAction();
+    return gClockMs += 1000;
+}
+
+// The map's reply expands within the map transfer's largest size: past it the expansion is
+// stopped with a message that names the limit; Esc and a quit signal stop it without one.
+// Neither the map nor the packed reply nor a staging file is left, and a map downloaded
+// before stays as it was.
+TEST_F(TransferTest, AMapExpandsWithinTheMapLimitAndStopsOnEscOrAQuitSignal) {
+    StartPlain();
+    InstallQuitSignalHandlers();
+    const struct {
+        const char *what;
+        u32 limitMB;
+        void (*action)();
+        const char *message;
+    } cases[] = {
+        {"past the limit", 1, nullptr,
+         "The map was not kept: it expands to more than 1 MB, the limit for maps."},
+        {"Esc", 64, [] { headless::QueueKey(static_cast<char>(kEscapeCharCode)); }, nullptr},
+        {"quit signal", 64, [] { std::raise(SIGTERM); }, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+        std::ofstream(Download("bomb.omap")) << "old map";
+        gTransferLimits[kTransferMap].maxMB = c.limitMB;
+        gClockReadings = 0;
+        gClockAction = c.action;
+        SetLongJobClock(&ActingClock);
+        EXPECT_EQ(ImportDN6_FromUppsala("bomb"), 1);
+        SetLongJobClock(nullptr);
+        ClearQuitSignal();
+        if (c.message) {
+            EXPECT_EQ(headless::Messages(), std::vector<std::string>{c.message});
+        } else {
+            EXPECT_EQ(headless::Messages(), std::vector<std::string>{});
+        }
+        std::vector<std::string> left;
+        for (const auto &e : fs::directory_iterator(dir_ / "download"))
+            left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"bomb.omap"});
+        EXPECT_EQ(ReadWhole(Download("bomb.omap")), "old map");
+    }
+    std::signal(SIGTERM, SIG_DFL);
+    // Within the limit the map is kept whole.
+    gTransferLimits[kTransferMap].maxMB = 8;
+    ASSERT_EQ(ImportDN6_FromUppsala("bomb"), 0);
+    EXPECT_EQ(ReadWhole(Download("bomb.omap")).size(), 8000328u);
+    EXPECT_FALSE(fs::exists(Download("bomb.omap.gz")));
 }
 
 TEST_F(TransferTest, NamesThatWouldLeaveTheDownloadFolderAreRefused) {

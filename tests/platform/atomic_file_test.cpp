@@ -203,5 +203,41 @@ TEST_F(AtomicFileTest, APipeOrADeviceIsNotReplaced) {
     EXPECT_EQ(Entries(), nodes.size());
 }
 
+// Files replaced together: a second target that cannot be replaced (a pipe, a missing
+// folder) fails before any writer is called, a second writer that fails leaves the first
+// target as it was; only when all are written are all replaced.
+TEST_F(AtomicFileTest, FilesReplacedTogetherAreAllReplacedOrNone) {
+    ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    const fs::path first = dir_ / "scene.inc";
+    const struct {
+        const char *what;
+        fs::path second;
+        bool secondWrites;
+        bool replaced;
+    } cases[] = {
+        {"a pipe", dir_ / "pipe", true, false},
+        {"a missing folder", dir_ / "missing" / "scene.pov", true, false},
+        {"a failing writer", dir_ / "scene.pov", false, false},
+        {"both written", dir_ / "scene.pov", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(first) << "old\n";
+        int called = 0;
+        const bool done = ReplaceFilesTogether(
+            {{first.string(),
+              [&](int fd, const std::string &) { return ++called, WriteNew(fd, ""); }},
+             {c.second.string(), [&](int fd, const std::string &) {
+                  ++called;
+                  return c.secondWrites && WriteNew(fd, "");
+              }}});
+        EXPECT_EQ(done, c.replaced);
+        EXPECT_EQ(Read(first), c.replaced ? "new\n" : "old\n");
+        EXPECT_EQ(called, c.second == dir_ / "scene.pov" ? 2 : 0);
+        EXPECT_EQ(fs::exists(dir_ / "scene.pov"), c.replaced);
+        EXPECT_EQ(Entries(), c.replaced ? 3u : 2u); // the pipe, the first and a new second
+    }
+}
+
 } // namespace
 } // namespace ormex

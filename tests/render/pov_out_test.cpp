@@ -3,7 +3,10 @@
 // is installed, every kind of scene rendered without a parse error or warning, the solid
 // ones matching the silhouette of the OpenGL frame of the same view.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "../platform/file_size_limit.h"
 
 #include <algorithm>
 #include <array>
@@ -193,6 +196,49 @@ TEST_F(PovOutTest, AMissingOrNonFolderWritesNothingAndSaysSo) {
     fs::create_directory(dir_ / "keep.inc"); // a folder where the include file would go
     EXPECT_EQ(Export("keep.pov"), 1u);
     EXPECT_EQ(ReadText(dir_ / "keep.pov"), "old scene");
+}
+
+// The scene and its include file are one export: a scene that cannot be written (a device
+// such as /dev/null, a folder, a named pipe, a full disk) leaves no include file beside it,
+// and include and scene files written before stay as they were. The include file (some 300
+// bytes without a layer) was written before the scene (some 10 KB) was tried.
+TEST_F(PovOutTest, NeitherFileIsWrittenWhenEitherCannotBe) {
+    fs::create_symlink("/dev/null", dir_ / "null.pov");
+    fs::create_directory(dir_ / "folder.pov");
+    ASSERT_EQ(mkfifo((dir_ / "pipe.pov").c_str(), 0600), 0);
+    std::ofstream(dir_ / "full.pov") << "old scene";
+    std::ofstream(dir_ / "full.inc") << "old include";
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(dir_))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = entries();
+    for (const char *scene : {"null.pov", "folder.pov", "pipe.pov", "full.pov"}) {
+        SCOPED_TRACE(scene);
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+        // Not through Export, which reads the scene back (a named pipe would block).
+        char path[kPathMax];
+        std::snprintf(path, sizeof path, "%s", (dir_ / scene).c_str());
+        u32 r = 0;
+        {
+            ScopedFileSizeLimit limit(2000);
+            ASSERT_TRUE(limit.Ok());
+            r = CreatePOV_Molec(path);
+        }
+        EXPECT_EQ(r, 1u);
+        EXPECT_EQ(headless::Messages(), std::vector<std::string>{"Cannot create file"});
+        EXPECT_EQ(entries(), before);
+    }
+    EXPECT_EQ(ReadText(dir_ / "full.pov"), "old scene");
+    EXPECT_EQ(ReadText(dir_ / "full.inc"), "old include");
+    // With room for both, both are replaced.
+    ASSERT_EQ(Export("full.pov"), 0u);
+    EXPECT_EQ(include_.rfind("// POV-Ray ray tracer scene file", 0), 0u);
+    EXPECT_NE(scene_.find("#include \"" + includePath_ + "\""), std::string::npos);
 }
 
 // A long-job clock a second on at each reading: every group of the walk updates the window.

@@ -1,11 +1,19 @@
 // File variables: opening, printing on them, reading lines; printing to standard output
 // or to alerts.
+#include <pthread.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "../platform/file_size_limit.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "script_fixture.h"
 
 namespace ormex {
@@ -110,6 +118,71 @@ TEST_F(ScriptFilesTest, AFailedOpenKeepsTheVariable) {
               1);
     EXPECT_EQ(RunBody("print 1;"), 0); // the reset closes (and flushes) the stream
     EXPECT_EQ(ReadFile(out), "5\n");
+}
+
+// The temporary files a run left in the folder (staging files begin with '.').
+std::vector<std::string> StagingFiles(const fs::path &dir) {
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir))
+        if (e.path().filename().string()[0] == '.') names.push_back(e.path().filename().string());
+    return names;
+}
+
+// A file opened for writing keeps its former text while the script writes (opening it used
+// to empty it) and takes the new one when the stream is closed or the run ends. A write that
+// fails (a file-size limit stands for a full disk) and a quit signal during the run leave the
+// former text and no temporary file.
+TEST_F(ScriptFilesTest, AFileForWritingReplacesItsTargetOnlyWhenAllOfItWasWritten) {
+    const fs::path out = dir_ / "out.txt";
+    const std::string open = "$f = open file \"out.txt\" in temp for writing;\n";
+    const std::string readBack = "$g = open file \"out.txt\" in temp;\n$a = readln from file "
+                                 "$g;\nprint $a;\nclose file $g;\n";
+    std::ofstream(out) << "old text\n";
+    // Closed by the script: the former text until the close, the new one after it.
+    EXPECT_EQ(RunBody(open + "print on $f \"new\";\n" + readBack + "close file $f;\n" + readBack),
+              0)
+        << Alerts();
+    EXPECT_EQ(Printed(), "old text\nnew\n");
+    EXPECT_EQ(ReadFile(out), "new\n");
+    // Left open: in place when the run ends; the stream writes on into it in a later run.
+    std::ofstream(out) << "old text\n";
+    ClearOut();
+    EXPECT_EQ(RunBody(open + "print on $f \"first\";"), 0) << Alerts();
+    EXPECT_EQ(ReadFile(out), "first\n");
+    EXPECT_EQ(StagingFiles(dir_), std::vector<std::string>{});
+
+    // A full disk: the print that fails stops the script and the former text stays.
+    std::ofstream(out) << "old text\n";
+    headless::ResetHeadless();
+    ClearOut();
+    {
+        ScopedFileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.Ok());
+        EXPECT_EQ(RunBody(open + "$n = 0;\nwhile ($n < 20) {\nprint on $f \"" +
+                          std::string(100, 'x') + "\";\n$n = $n + 1;\n}\nclose file $f;"),
+                  1);
+    }
+    EXPECT_NE(Alerts().find("Error: can't print on file: the write failed found"),
+              std::string::npos)
+        << Alerts();
+    EXPECT_EQ(ReadFile(out), "old text\n");
+    EXPECT_EQ(StagingFiles(dir_), std::vector<std::string>{});
+
+    // A quit signal during the run (here in a pause) drops the file the run was writing.
+    InstallQuitSignalHandlers();
+    const pthread_t self = pthread_self();
+    std::thread signaller([&] {
+        for (int wait = 0; StagingFiles(dir_).empty() && wait < 3000; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        pthread_kill(self, SIGTERM);
+    });
+    EXPECT_EQ(RunBody(open + "print on $f \"partial\";\npause 60.0;\nprint on $f \"more\";"), 2);
+    signaller.join();
+    EXPECT_TRUE(QuitSignalPending());
+    ClearQuitSignal();
+    std::signal(SIGTERM, SIG_DFL);
+    EXPECT_EQ(ReadFile(out), "old text\n");
+    EXPECT_EQ(StagingFiles(dir_), std::vector<std::string>{});
 }
 
 TEST_F(ScriptFilesTest, AppendingKeepsWhatTheFileHeld) {

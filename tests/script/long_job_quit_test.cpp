@@ -1,10 +1,10 @@
 // A headless run asked to quit by SIGTERM in the middle of a long job ends within two seconds
 // (kQuitCpu of processor time after the signal, quit_cpu_run.h): the surface of an entry of some
-// 100,000 atoms, the search by secondary- structure vectors between two tiled lysozymes, a motif
-// search, and a shell command. The tiled entries are made from the fixtures by copying them side
-// by side (tiled_pdb.h). The test waits for the line printed just before the job and then for a
-// second of computing, so that the signal arrives inside the job (the tick clock of a headless
-// run stands still meanwhile, which is what once kept the jobs from hearing it).
+// 100,000 atoms, a motif set on it, the search by secondary- structure vectors between two tiled
+// lysozymes, a motif search, and a shell command. The tiled entries are made from the fixtures by
+// copying them side by side (tiled_pdb.h). The test waits for the line printed just before the job
+// and then for a second of computing, so that the signal arrives inside the job (the tick clock of
+// a headless run stands still meanwhile, which is what once kept the jobs from hearing it).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -60,6 +60,24 @@ TEST_F(LongJobQuit, TheSurfaceOfALargeEntryStops) {
     WriteTiled(tiled, "2hhb.pdb.gz", 22); // 96,448 atoms
     ExpectQuitInside("surface", {tiled.string()}, "build in 0 molecular surface of quality 6;",
                      "script stopped: the program was asked to quit");
+}
+
+// A motif set of some 18,000 motifs of three residues (within the bound of 20,000) on an entry
+// of some 100,000 atoms: the set is one long job, and its file is not left behind (it once
+// went on for two minutes and wrote every motif).
+TEST_F(LongJobQuit, AMotifSetStopsAndLeavesNoFile) {
+    const fs::path tiled = home_ / "tiled.pdb";
+    WriteTiled(tiled, "2hhb.pdb.gz", 22);
+    const fs::path set = home_ / "set.motif";
+    ExpectQuitInside("motif set", {tiled.string()},
+                     "select pos 0 to 199;\ngenerate triplet constraint \"" + set.string() +
+                         "\" from 0, 5 using 1.0;",
+                     "script stopped: the program was asked to quit");
+    std::vector<std::string> left;
+    for (const auto &e : fs::directory_iterator(home_))
+        if (e.path().filename().string().find("set.motif") != std::string::npos)
+            left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
 }
 
 // The moving lysozymes lie 65 A apart, the reference ones 60 A: each reference copy
