@@ -128,12 +128,15 @@ void Frame(benchmark::State &state, bool moving) {
         gDrawHydrogens = gLiveDrawHydrogens;
         gDrawLabels = gRealTimeDrawLabels;
     }
+    const double before = bench::ProcessCpuSeconds();
     for (auto _ : state) {
         gBusy = 0;
         M4RotateY(gViewMatrix, 0.01);
         GLRender(); // ends with glFinish
     }
     gGLRotationInProgress = 0;
+    bench::RecordGrowth(moving ? "moving frame" : "frame", static_cast<double>(AtomsDrawn()),
+                        bench::ProcessCpuPerIteration(state, before));
     state.SetComplexityN(AtomsDrawn());
     state.counters["atoms"] = static_cast<double>(atoms);
     state.counters["atoms_drawn"] = static_cast<double>(AtomsDrawn());
@@ -445,10 +448,13 @@ void BM_FrameSolidSticksZoomedWhole(benchmark::State &state) {
     Sticks(state, true, true, 4);
 }
 
-// A growth series: the entry tiled N... times, in milliseconds, its complexity fitted.
+// A growth series: the entry tiled N... times, in milliseconds. Each run records its time
+// per frame under its series' name (the Growth benchmarks print the exponents): the
+// benchmark library's own complexity fit crashed the program when every run of a series
+// had failed (no off-screen OpenGL context), instead of leaving the reason on screen.
 template <int... N> void Series(benchmark::internal::Benchmark *b) {
     (b->Arg(N), ...);
-    b->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+    b->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_FrameLines)->Apply(Series<1, 5, 10, 20>);
@@ -490,6 +496,11 @@ BENCHMARK(BM_FrameSolidSticksFirst)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame)->Apply(Series<1, 10, 100>);
 BENCHMARK(BM_FrameMoving)->Apply(Series<1, 10, 100>);
+// The growth exponents of the two series above against the atoms drawn.
+void BM_FrameGrowth(benchmark::State &state) {
+    bench::ReportGrowth(state, {"frame", "moving frame"});
+}
+BENCHMARK(BM_FrameGrowth)->Iterations(1);
 BENCHMARK(BM_FrameRibbon)->Apply(Series<1, 5, 20>);
 BENCHMARK(BM_FrameRibbonVertexByVertex)->Apply(Series<1, 5, 20>);
 BENCHMARK(BM_FrameRibbonFormerHeap)->Apply(Series<1, 5, 20>);

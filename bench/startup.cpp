@@ -1,7 +1,9 @@
 // The whole program started headless (`ormex --headless FILE`, the executable beside this
 // one): start-up alone, and start-up with loading the real ten-chain entry 1ojx tiled 1, 5,
 // 10 and 20 times, until the program has quit. Wall time per run and the child's peak
-// memory; the cost of the load must grow linearly with the atoms.
+// memory; the cost of the load must grow linearly with the atoms (growth exponents from
+// BM_StartAndLoadGrowth). A run that fails stops its benchmark with the reason: the
+// program's exit status or signal and its last line of output.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -9,12 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "growth_exponent.h"
 #include "tiled_entry.h"
 
 extern char **environ;
@@ -26,7 +30,7 @@ std::string Program() {
 }
 
 // Runs the program on `document` (none when empty): an empty answer when it ran to a clean
-// end, else why not (the program's last line on stderr included).
+// end, else why not (the last line the program wrote included).
 std::string RunHeadless(const std::string &document, long *peakKb) {
     const std::string program = Program();
     std::vector<std::string> args = {program, "--headless"};
@@ -35,12 +39,12 @@ std::string RunHeadless(const std::string &document, long *peakKb) {
     for (std::string &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    const std::string errors = ormex::bench::ScratchFolder() + "/stderr.txt";
+    const std::string errors = ormex::bench::ScratchFolder() + "/output.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+    posix_spawn_file_actions_addopen(&actions, 1, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -60,17 +64,25 @@ std::string RunHeadless(const std::string &document, long *peakKb) {
 }
 
 // Every run must succeed: the first that does not ends the benchmark with its reason (the
-// benchmark library then reports the error in place of a time).
+// benchmark library then reports the error in place of a time). The wall time per run of
+// each size goes to the growth series "start and load" (BM_StartAndLoadGrowth reports the
+// exponents); the library's own complexity fit is not used, as it crashed the program when
+// every run of its series had failed.
 void Run(benchmark::State &state, const std::string &document, long atoms) {
     long peak = 0;
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const std::string why = RunHeadless(document, &peak);
         if (!why.empty()) {
             state.SkipWithError(why.c_str());
-            break;
+            return;
         }
     }
-    state.SetComplexityN(atoms);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (atoms > 0)
+        ormex::bench::RecordGrowth("start and load", static_cast<double>(atoms),
+                                   seconds / static_cast<double>(state.iterations()));
     state.counters["atoms"] = static_cast<double>(atoms);
     state.counters["peak_rss_kb"] = static_cast<double>(peak);
 }
@@ -91,7 +103,11 @@ BENCHMARK(BM_StartAndLoadHeadless)
     ->Arg(10)
     ->Arg(20)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Complexity(benchmark::oN);
+    ->UseRealTime();
+
+void BM_StartAndLoadGrowth(benchmark::State &state) {
+    ormex::bench::ReportGrowth(state, {"start and load"});
+}
+BENCHMARK(BM_StartAndLoadGrowth)->Iterations(1);
 
 } // namespace

@@ -37,9 +37,10 @@ done
 
 echo "== whole processes (uptime: $(uptime | sed 's/.*load average: //'))"
 /usr/bin/python3 - "$BUILD/bin/ormex" "$WORK" "$ROUNDS" <<'PY'
-import os, statistics, sys, time
+import os, shutil, statistics, sys, time
 
 program, work, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
+edtsurf = shutil.which("EDTSurf")
 
 def run(argv):
     """Wall and CPU milliseconds and minor page faults of one whole process."""
@@ -70,7 +71,7 @@ for entry in ("1ubi", "2hhb"):
             "%s.q%d.txt" % (entry, quality),
             ['open pdb "%s";' % pdb, "build in 0 molecular surface of quality %d;" % quality,
              'save surface of 0 as "%s.surf";' % out])]
-        theirs = ["EDTSurf", "-i", pdb, "-o", out + "_edt", "-s", "3", "-p", "1.4", "-h", "1",
+        theirs = [edtsurf, "-i", pdb, "-o", out + "_edt", "-s", "3", "-p", "1.4", "-h", "1",
                   "-f", scale]
         argvs = [mine, theirs, opened]
         for a in argvs:
