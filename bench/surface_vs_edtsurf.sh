@@ -36,23 +36,13 @@ for entry in 1ubi 2hhb; do
 done
 
 echo "== whole processes (uptime: $(uptime | sed 's/.*load average: //'))"
-/usr/bin/python3 - "$BUILD/bin/ormex" "$WORK" "$ROUNDS" <<'PY'
-import os, shutil, statistics, sys, time
+BENCH_DIR=$ROOT/bench /usr/bin/python3 - "$BUILD/bin/ormex" "$WORK" "$ROUNDS" <<'PY'
+import os, shutil, statistics, sys
+sys.path.insert(0, os.environ["BENCH_DIR"])
+from whole_process import run
 
 program, work, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
 edtsurf = shutil.which("EDTSurf")
-
-def run(argv):
-    """Wall and CPU milliseconds and minor page faults of one whole process."""
-    null = [(os.POSIX_SPAWN_OPEN, 1, "/dev/null", os.O_WRONLY, 0),
-            (os.POSIX_SPAWN_OPEN, 2, "/dev/null", os.O_WRONLY, 0)]
-    t = time.perf_counter()
-    pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=null)
-    _, status, ru = os.wait4(pid, 0)
-    wall = (time.perf_counter() - t) * 1000
-    if status != 0:
-        sys.exit("failed (status %d): %s" % (status, " ".join(argv)))
-    return wall, (ru.ru_utime + ru.ru_stime) * 1000, ru.ru_minflt
 
 def script(name, lines):
     path = os.path.join(work, name)
@@ -80,7 +70,7 @@ for entry in ("1ubi", "2hhb"):
         for i in range(rounds):
             order = range(len(argvs)) if i % 2 == 0 else reversed(range(len(argvs)))
             for k in order:
-                res[k].append(run(argvs[k]))
+                res[k].append(run(argvs[k], faults=True))
         med = [[statistics.median(x[j] for x in r) for j in range(3)] for r in res]
         print("%-16s %24s %24s %24s %8.2f / %5.2f" % (
             "%s q%d (-f %s)" % (entry, quality, scale),
