@@ -144,20 +144,20 @@ TEST_F(Surface, ASheetAcrossOrAlongXGivesTheSameMesh) {
         u32 vertices, triangles;
         f64 area, volume;
     };
-    auto mesh = [&](const std::vector<std::array<f64, 3>> &atoms) {
-        MakeAtoms(0, atoms);
-        Compute(0, Fine(1.4f, 0.75f));
-        ExpectClosedAndOriented(0);
-        const LayerRecord &L = PDB[0];
+    auto mesh = [&](i16 layer, const std::vector<std::array<f64, 3>> &atoms) {
+        MakeAtoms(layer, atoms);
+        Compute(layer, Fine(1.4f, 0.75f));
+        ExpectClosedAndOriented(layer);
+        const LayerRecord &L = PDB[layer];
         for (u32 v = 0; v < L.nbSurfaceVertices; ++v) {
             const SurfaceVertex &V = L.surfVertices[v];
             EXPECT_NEAR(std::sqrt(V.nx * V.nx + V.ny * V.ny + V.nz * V.nz), 1.0, 1e-5) << v;
         }
         Mesh m{L.nbSurfaceVertices, L.nbSurfaceTriangles, 0, 0};
-        SurfaceAreaVolume(0, &m.area, &m.volume);
+        SurfaceAreaVolume(layer, &m.area, &m.volume);
         return m;
     };
-    const Mesh a = mesh(flat), b = mesh(upright);
+    const Mesh a = mesh(0, flat), b = mesh(1, upright);
     EXPECT_GT(a.triangles, 5000u);
     EXPECT_NEAR(b.vertices, a.vertices, a.vertices / 50.0);
     EXPECT_NEAR(b.triangles, a.triangles, a.triangles / 50.0);
