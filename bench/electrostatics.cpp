@@ -46,7 +46,7 @@ void PrepareFile(const std::string &path) {
     const std::string base = StuffFolder();
     UseStuffFolders(base.c_str());
     gTempParID = kFolderTemp;
-    SetFolderPath(kFolderTemp, "/tmp");
+    SetFolderPath(kFolderTemp, bench::ScratchFolder().c_str());
     LoadPdbLayers(path.c_str(), nullptr, 0);
     ComputeMolecularSurface(0, 0);
     gKeepMap = 1;
@@ -60,8 +60,7 @@ void PrepareFile(const std::string &path) {
 // The fixture entry prepared as PrepareFile does.
 void Prepare(const std::string &entry) {
     const std::string path =
-        (std::filesystem::temp_directory_path() /
-         ("ormex_bench_elec_" + entry + "_" + std::to_string(getpid()) + ".pdb"))
+        (std::filesystem::path(bench::ScratchFolder()) / ("ormex_bench_elec_" + entry + ".pdb"))
             .string();
     std::ofstream(path) << bench::ReadGz(std::string(ORMEX_FIXTURES) + "/pdb/" + entry + ".pdb.gz");
     PrepareFile(path);

@@ -33,7 +33,7 @@ void Start() {
     const std::string base = home ? std::string(home) + "/_stuff_" : stuff;
     UseStuffFolders(base.c_str());
     gTempParID = kFolderTemp;
-    SetFolderPath(kFolderTemp, "/tmp");
+    SetFolderPath(kFolderTemp, bench::ScratchFolder().c_str());
 }
 
 i16 Load(const std::string &path) {

@@ -6,12 +6,18 @@
 // 20 times as ribbons (solid and line ribbon) grows with the residues. 1ojx tiled up to 20
 // times is drawn as lines and as solid sticks, and pictures of two ways of drawing the same
 // view are compared (ORMEX_FRAME_PICTURES=DIR keeps both as PPM files). The first solid frame
-// of a new context is set against the steady ones after it.
+// of a new context is set against the steady ones after it. The solid ribbon and sticks are
+// also drawn with the heap and buffers as they were before they were kept from frame to
+// frame (BM_FrameRibbonFormerHeap, BM_FrameSolidSticksFormerHeap; the counter
+// "faults_per_frame" gives the minor page faults of a frame).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +88,31 @@ long AtomsDrawn() {
     return n;
 }
 
+// Minor page faults of the process so far.
+long PageFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+// While one lives, frames are drawn with the heap and buffers as they were before both
+// were kept from frame to frame: the C library's mmap threshold fixed at 128 KiB (as the
+// trim threshold alone left it: the driver's blocks of 128 KiB or more mapped, faulted in and
+// unmapped every frame) and the solid batch's buffers made and deleted every pass. Made
+// after the context (KeepHeapForGL), it puts both back as the program has them when it goes.
+struct FormerHeap {
+    FormerHeap() {
+        mallopt(M_MMAP_THRESHOLD, 128 << 10);
+        gSolidBuffersKept = false;
+    }
+    ~FormerHeap() {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        gSolidBuffersKept = true;
+    }
+    FormerHeap(const FormerHeap &) = delete;
+    FormerHeap &operator=(const FormerHeap &) = delete;
+};
+
 void Frame(benchmark::State &state, bool moving) {
     long atoms = 0;
     if (!Setup(static_cast<int>(state.range(0)), &atoms)) {
@@ -97,12 +128,15 @@ void Frame(benchmark::State &state, bool moving) {
         gDrawHydrogens = gLiveDrawHydrogens;
         gDrawLabels = gRealTimeDrawLabels;
     }
+    const double before = bench::ProcessCpuSeconds();
     for (auto _ : state) {
         gBusy = 0;
         M4RotateY(gViewMatrix, 0.01);
         GLRender(); // ends with glFinish
     }
     gGLRotationInProgress = 0;
+    bench::RecordGrowth(moving ? "moving frame" : "frame", static_cast<double>(AtomsDrawn()),
+                        bench::ProcessCpuPerIteration(state, before));
     state.SetComplexityN(AtomsDrawn());
     state.counters["atoms"] = static_cast<double>(atoms);
     state.counters["atoms_drawn"] = static_cast<double>(AtomsDrawn());
@@ -139,7 +173,7 @@ long ShowRibbonsOnly(bool solid, f64 zoom = 1) {
 // The solid ribbon, and the line ribbon of the factory five lines; the solid ribbon also
 // drawn vertex by vertex, as before its triangles went to vertex arrays. The growth
 // exponents are those of the process's CPU time per frame (the renderer's threads included).
-void Ribbon(benchmark::State &state, bool solid, bool arrays = true) {
+void Ribbon(benchmark::State &state, bool solid, bool arrays = true, bool former = false) {
     long atoms = 0;
     if (!Setup(static_cast<int>(state.range(0)), &atoms)) {
         state.SkipWithError("no entry or no off-screen OpenGL context");
@@ -147,20 +181,27 @@ void Ribbon(benchmark::State &state, bool solid, bool arrays = true) {
     }
     const long residues = ShowRibbonsOnly(solid);
     gRibbonArrays = arrays;
+    std::unique_ptr<FormerHeap> heap(former ? new FormerHeap : nullptr);
     const double before = bench::ProcessCpuSeconds();
+    const long faults = PageFaults();
     for (auto _ : state) {
         gBusy = 0;
         M4RotateY(gViewMatrix, 0.01);
         GLRender();
     }
     const double processPerFrame = bench::ProcessCpuPerIteration(state, before);
+    const double faultsPerFrame =
+        static_cast<double>(PageFaults() - faults) / static_cast<double>(state.iterations());
+    heap.reset();
     gRibbonArrays = true;
     Ribbons_Prefs->solidRibbon = 1;
     bench::RecordGrowth(!solid   ? "line ribbon"
+                        : former ? "solid ribbon, former heap"
                         : arrays ? "solid ribbon"
                                  : "solid ribbon vertex by vertex",
                         static_cast<double>(state.range(0)), processPerFrame);
     state.counters["process_cpu_ms"] = 1000 * processPerFrame;
+    state.counters["faults_per_frame"] = faultsPerFrame;
     state.SetComplexityN(residues);
     state.counters["atoms"] = static_cast<double>(atoms);
     state.counters["residues"] = static_cast<double>(residues);
@@ -176,6 +217,9 @@ void BM_FrameRibbonVertexByVertex(benchmark::State &state) {
 }
 void BM_FrameLineRibbon(benchmark::State &state) {
     Ribbon(state, false);
+}
+void BM_FrameRibbonFormerHeap(benchmark::State &state) {
+    Ribbon(state, true, true, true);
 }
 
 // Counters of the difference between two pictures of the same view: mean and largest
@@ -262,8 +306,8 @@ void BM_FrameRibbonPicture(benchmark::State &state) {
 // The real ten-chain entry 1ojx tiled 1, 5, 10 and 20 times (up to 430,000 atoms, 800 A
 // wide), every group shown, as lines and as solid sticks (and as solid sticks with every
 // stick's back faces drawn, as before closed sticks were culled).
-void Sticks(benchmark::State &state, bool solid, bool whole = false, f64 zoom = 1,
-            bool thin = true) {
+void Sticks(benchmark::State &state, bool solid, bool whole = false, f64 zoom = 1, bool thin = true,
+            bool former = false) {
     long atoms = 0;
     if (!Setup(static_cast<int>(state.range(0)), &atoms, "1ojx")) {
         state.SkipWithError("no entry or no off-screen OpenGL context");
@@ -273,22 +317,28 @@ void Sticks(benchmark::State &state, bool solid, bool whole = false, f64 zoom = 
     gGLcomplexRendering = solid ? 1 : 0;
     gSolidStickCulling = !whole;
     gSolidFrontHalves = thin;
+    std::unique_ptr<FormerHeap> heap(former ? new FormerHeap : nullptr);
     const double before = bench::ProcessCpuSeconds();
+    const long faults = PageFaults();
     for (auto _ : state) {
         gBusy = 0;
         M4RotateY(gViewMatrix, 0.01);
         GLRender();
     }
+    state.counters["faults_per_frame"] =
+        static_cast<double>(PageFaults() - faults) / static_cast<double>(state.iterations());
+    heap.reset();
     const SolidStickCounts counts = LastSolidStickCounts();
     gSolidStickCulling = true;
     gSolidFrontHalves = true;
     // The process's CPU time per frame: the software renderer rasterises in its own threads,
     // which the benchmark's CPU column leaves out.
     const double processPerFrame = bench::ProcessCpuPerIteration(state, before);
-    const char *series = !solid  ? "lines"
-                         : whole ? "whole solid sticks"
-                         : !thin ? "solid sticks, thin ones whole"
-                                 : "solid sticks";
+    const char *series = !solid   ? "lines"
+                         : former ? "solid sticks, former heap"
+                         : whole  ? "whole solid sticks"
+                         : !thin  ? "solid sticks, thin ones whole"
+                                  : "solid sticks";
     if (zoom == 1)
         bench::RecordGrowth(series, static_cast<double>(state.range(0)), processPerFrame);
     state.counters["process_cpu_ms"] = 1000 * processPerFrame;
@@ -381,6 +431,9 @@ void BM_FrameLines(benchmark::State &state) {
 void BM_FrameSolidSticks(benchmark::State &state) {
     Sticks(state, true);
 }
+void BM_FrameSolidSticksFormerHeap(benchmark::State &state) {
+    Sticks(state, true, false, 1, true, true);
+}
 void BM_FrameSolidSticksThinWhole(benchmark::State &state) {
     Sticks(state, true, false, 1, false);
 }
@@ -395,22 +448,26 @@ void BM_FrameSolidSticksZoomedWhole(benchmark::State &state) {
     Sticks(state, true, true, 4);
 }
 
-// A growth series: the entry tiled N... times, in milliseconds, its complexity fitted.
+// A growth series: the entry tiled N... times, in milliseconds. Each run records its time
+// per frame under its series' name (the Growth benchmarks print the exponents): the
+// benchmark library's own complexity fit crashed the program when every run of a series
+// had failed (no off-screen OpenGL context), instead of leaving the reason on screen.
 template <int... N> void Series(benchmark::internal::Benchmark *b) {
     (b->Arg(N), ...);
-    b->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+    b->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_FrameLines)->Apply(Series<1, 5, 10, 20>);
 BENCHMARK(BM_FrameSolidSticks)->Apply(Series<1, 5, 10, 20>);
+BENCHMARK(BM_FrameSolidSticksFormerHeap)->Apply(Series<1, 5, 20>);
 BENCHMARK(BM_FrameSolidSticksThinWhole)->Apply(Series<1, 5, 20>);
 BENCHMARK(BM_FrameSolidSticksWhole)->Apply(Series<1, 5, 20>);
 BENCHMARK(BM_FrameSolidSticksZoomed)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameSolidSticksZoomedWhole)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 // The growth exponents of the series above, per copy count (CPU time of the process).
 void BM_FrameSticksGrowth(benchmark::State &state) {
-    bench::ReportGrowth(
-        state, {"lines", "solid sticks", "solid sticks, thin ones whole", "whole solid sticks"});
+    bench::ReportGrowth(state, {"lines", "solid sticks", "solid sticks, former heap",
+                                "solid sticks, thin ones whole", "whole solid sticks"});
 }
 BENCHMARK(BM_FrameSticksGrowth)->Iterations(1);
 BENCHMARK(BM_FrameSolidSticksPicture)
@@ -439,11 +496,18 @@ BENCHMARK(BM_FrameSolidSticksFirst)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame)->Apply(Series<1, 10, 100>);
 BENCHMARK(BM_FrameMoving)->Apply(Series<1, 10, 100>);
+// The growth exponents of the two series above against the atoms drawn.
+void BM_FrameGrowth(benchmark::State &state) {
+    bench::ReportGrowth(state, {"frame", "moving frame"});
+}
+BENCHMARK(BM_FrameGrowth)->Iterations(1);
 BENCHMARK(BM_FrameRibbon)->Apply(Series<1, 5, 20>);
 BENCHMARK(BM_FrameRibbonVertexByVertex)->Apply(Series<1, 5, 20>);
+BENCHMARK(BM_FrameRibbonFormerHeap)->Apply(Series<1, 5, 20>);
 BENCHMARK(BM_FrameLineRibbon)->Apply(Series<1, 5, 20>);
 void BM_FrameRibbonGrowth(benchmark::State &state) {
-    bench::ReportGrowth(state, {"solid ribbon", "solid ribbon vertex by vertex", "line ribbon"});
+    bench::ReportGrowth(state, {"solid ribbon", "solid ribbon, former heap",
+                                "solid ribbon vertex by vertex", "line ribbon"});
 }
 BENCHMARK(BM_FrameRibbonGrowth)->Iterations(1);
 BENCHMARK(BM_FrameRibbonPicture)

@@ -26,13 +26,27 @@ checks=(
     # Side chains repacked on the twenty best-resolved shared entries.
     "test_ui_modelling RepackingTest.*"
 )
+# The programs run in a home of their own, as the end-to-end runs do (a working folder, the
+# program's home with the build's _stuff_ and a copy of its usrstuff, HOME, the XDG folders
+# and TMPDIR inside it), removed at the end: nothing a check writes (preferences, recent
+# files, staged copies, reports) lands in the build. The build's installed data are then
+# compared with the sources' (tools/check_install_data.py), as the test suite does.
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+ln -s "$BUILD/bin/_stuff_" "$WORK/_stuff_"
+cp -r "$BUILD/bin/usrstuff" "$WORK/usrstuff"
+mkdir -p "$WORK/home" "$WORK/tmp"
 status=0
 for c in "${checks[@]}"; do
     read -r program filter <<<"$c"
     echo "== $program $filter"
     SECONDS=0
-    (cd "$BUILD/bin" && ORMEX_HOME="$BUILD/bin" ORMEX_FULL_SIZE=1 "./$program" \
+    (cd "$WORK" && env -u XDG_RUNTIME_DIR HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" \
+        XDG_CACHE_HOME="$WORK/home/.cache" XDG_DATA_HOME="$WORK/home/.local/share" \
+        TMPDIR="$WORK/tmp" ORMEX_HOME="$WORK" ORMEX_FULL_SIZE=1 "$BUILD/bin/$program" \
         --gtest_filter="$filter") || status=1
     echo "   $SECONDS s"
 done
+python3 "$ROOT/tools/check_install_data.py" "$ROOT/data" "$BUILD/bin" || status=1
 exit $status

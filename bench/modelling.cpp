@@ -89,15 +89,14 @@ BENCHMARK(BM_BuildModel)
     ->Args({4, 3})
     ->Unit(benchmark::kMillisecond);
 
+// The template and target are loaded once: threading them again copies the same slots
+// from the same template residues (the template is never changed), so every iteration does
+// the same work. Reloading them untimed before each one, when the threading takes a small
+// part of a reload, made a run with repetitions take many minutes of set-up.
 void BM_Threading(benchmark::State &state) {
-    const int copies = static_cast<int>(state.range(0));
-    i16 raw = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        raw = Prepare(copies, 1);
-        state.ResumeTiming();
+    const i16 raw = Prepare(static_cast<int>(state.range(0)), 1);
+    for (auto _ : state)
         ThreadRefOntoQuery(0, raw);
-    }
     state.counters["residues"] = PDB[raw].nbGroups;
 }
 BENCHMARK(BM_Threading)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);

@@ -27,9 +27,11 @@ command -v gemmi >/dev/null || { echo "gemmi is not installed (apt-get install g
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-/usr/bin/python3 - "$BUILD/bin/ormex" "$ENTRY" "$WORK" "$ROUNDS" "${COPIES:-1 5 20}" \
+BENCH_DIR=$ROOT/bench /usr/bin/python3 - "$BUILD/bin/ormex" "$ENTRY" "$WORK" "$ROUNDS" "${COPIES:-1 5 20}" \
     "${OTHER:+$OTHER/bin/ormex}" <<'PY'
 import gzip, os, shutil, statistics, sys, time
+sys.path.insert(0, os.environ["BENCH_DIR"])
+from whole_process import run
 
 program, entry, work, rounds = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 copies_run = [int(c) for c in sys.argv[5].split()]
@@ -67,20 +69,6 @@ def script(doc, out):
     with open(path, "w") as f:
         f.write('please do\nopen pdb "%s";\nsave 0 as "%s";\nthank you\n' % (doc, out))
     return path
-
-def run(argv, faults=False):
-    """Wall and CPU milliseconds of one whole process (and its page faults when asked);
-    stops the benchmark if it fails."""
-    null = [(os.POSIX_SPAWN_OPEN, 1, "/dev/null", os.O_WRONLY, 0),
-            (os.POSIX_SPAWN_OPEN, 2, "/dev/null", os.O_WRONLY, 0)]
-    t = time.perf_counter()
-    pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=null)
-    _, status, ru = os.wait4(pid, 0)
-    wall = (time.perf_counter() - t) * 1000
-    if status != 0:
-        sys.exit("failed (status %d): %s" % (status, " ".join(argv)))
-    cpu = (ru.ru_utime + ru.ru_stime) * 1000
-    return (wall, cpu, ru.ru_minflt) if faults else (wall, cpu)
 
 def paired(a, b):
     ra, rb = [], []

@@ -1,22 +1,48 @@
 // Test entries of several sizes for the benchmarks: the atom lines of a real entry (lysozyme,
 // 1hel, or the ten-chain 1ojx; fixtures) repeated on a grid, each copy of each chain with
-// its own chain letter, written once per size into the temporary folder.
+// its own chain letter, written once per size into the benchmark's scratch folder.
 #pragma once
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 namespace ormex::bench {
+
+// A folder of this benchmark process alone inside the temporary folder (TMPDIR, else
+// /tmp), made on first use and removed, with whatever was written into it, when the process
+// ends. Benchmarks that make the program's temporary folder point here leave nothing behind
+// (the force-field assembly's "error_list" files, staged copies) and meet no other run's.
+// Should the folder not be made, the temporary folder itself serves (and is not removed).
+inline const std::string &ScratchFolder() {
+    static const struct Folder {
+        std::string path;
+        pid_t owner = getpid();
+        bool made = false;
+        Folder() {
+            const std::filesystem::path temp = std::filesystem::temp_directory_path();
+            std::string pattern = (temp / "ormex_bench_XXXXXX").string();
+            made = mkdtemp(pattern.data()) != nullptr;
+            path = made ? pattern : temp.string();
+        }
+        ~Folder() {
+            std::error_code ignored;
+            if (made && getpid() == owner) std::filesystem::remove_all(path, ignored);
+        }
+    } folder;
+    return folder.path;
+}
 
 // The whole text of a gzip file; empty when it cannot be read.
 inline std::string ReadGz(const std::string &path) {
@@ -38,8 +64,8 @@ enum class TiledLines { AtomOnly, AtomAndHetatm };
 // is moved along x, y and z by c % 5, c / 5 % 5 and c / 25 grid steps of 70 A, or of the
 // entry's own extent plus 20 A when that is larger, and chain k of copy c takes letter
 // (c * chains + k) of the 62; returns the file path and the number of atom lines written.
-// `tag` names the file ("ormex_<tag>_<entry>_<pid>_<copies>.pdb"). Each size is written
-// once per process.
+// `tag` names the file ("ormex_<tag>_<entry>_<copies>.pdb" in ScratchFolder()). Each size is
+// written once per process.
 inline std::pair<std::string, long> TiledEntry(int copies, TiledLines which, const std::string &tag,
                                                const std::string &entry = "1hel") {
     static std::map<std::tuple<int, int, std::string>, std::pair<std::string, long>> cache;
@@ -70,10 +96,10 @@ inline std::pair<std::string, long> TiledEntry(int copies, TiledLines which, con
     // An entry in a subfolder of the fixtures ("motif/3k6y") names the file without its '/'.
     std::string flatEntry = entry;
     std::replace(flatEntry.begin(), flatEntry.end(), '/', '_');
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("ormex_" + tag + "_" + flatEntry + "_" + std::to_string(getpid()) +
-                               "_" + std::to_string(copies) + ".pdb"))
-                                 .string();
+    const std::string path =
+        (std::filesystem::path(ScratchFolder()) /
+         ("ormex_" + tag + "_" + flatEntry + "_" + std::to_string(copies) + ".pdb"))
+            .string();
     std::ofstream out(path);
     long serial = 0, count = 0;
     for (int c = 0; c < copies; ++c) {

@@ -57,7 +57,12 @@ u32 ShiftAllRight(u16 delta, i32 fromColumn, u16 which) {
     return 0;
 }
 
-u32 ShiftAllRightInTurn(const std::vector<ColumnShift> &shifts) {
+namespace {
+
+// The shifts made in turn as ShiftAllRight would make them: two passes over the groups (the
+// highest column first, which decides where a shift is refused). ShiftAllRightInTurn's way
+// when a column lies near the limit.
+u32 ShiftInTurnExactly(const std::vector<ColumnShift> &shifts) {
     // Shift k, made after the ones before it (sum S before it), is refused when a length
     // plus S + delta passes 65535 or a column from fromColumn on (fromColumn + S now) would
     // pass 65534: the largest length and column decide.
@@ -89,20 +94,112 @@ u32 ShiftAllRightInTurn(const std::vector<ColumnShift> &shifts) {
     }
     const std::size_t made = sum.size() - 1;
     if (made > 0) {
-        std::vector<i32> from(made);
-        for (std::size_t k = 0; k < made; ++k)
-            from[k] = shifts[k].fromColumn;
+        // The shift of every column up to the highest, in one walk over the columns and the
+        // shifts: column c moves by sum[k], k the shifts whose fromColumn is at or below c.
+        // Kept from call to call (a star alignment makes one such call per layer and pass).
+        thread_local std::vector<u32> shiftOf;
+        shiftOf.assign(static_cast<std::size_t>(highest + 1), 0);
+        std::size_t k = 0;
+        for (i64 c = 0; c <= highest; ++c) {
+            while (k < made && shifts[k].fromColumn <= c)
+                ++k;
+            shiftOf[static_cast<std::size_t>(c)] = sum[k];
+        }
         for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
             LayerRecord &L = PDB[l];
             for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
                 GroupRecord *G = L.groups[g];
                 if (!IsAlignedGroup(G) || G->alignColumn == kNoColumn) continue;
-                const auto below =
-                    std::upper_bound(from.begin(), from.end(), static_cast<i32>(G->alignColumn));
-                G->alignColumn = static_cast<u16>(G->alignColumn + sum[below - from.begin()]);
+                G->alignColumn = static_cast<u16>(G->alignColumn + shiftOf[G->alignColumn]);
             }
             L.alignLength = static_cast<u16>(L.alignLength + sum.back());
         }
+    }
+    if (refused) {
+        ShowMessage(kShiftRefused, 0);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+u32 ShiftAllRightInTurn(const std::vector<ColumnShift> &shifts) {
+    // A shift is refused for the lengths alone (read from the layers, no group needed) or
+    // for the highest column. Let `made` be the shifts the lengths allow: a column below
+    // kMaxColumn + 1 - sum[made] cannot be refused by any of them, so while every column
+    // met is below that limit, each group is moved as it is met, in one pass. A column at or
+    // above it puts the groups moved so far back (their former columns are kept as the
+    // pass goes) and the shifts are made the exact way.
+    u32 longest = 0;
+    for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
+        longest = std::max<u32>(longest, PDB[l].alignLength);
+    std::vector<u32> sum(1, 0);
+    bool refused = false;
+    for (const ColumnShift &s : shifts) {
+        const u32 after = sum.back() + s.delta;
+        if (s.delta != 0 && longest + after > 0xFFFF) {
+            refused = true;
+            break;
+        }
+        sum.push_back(after);
+    }
+    const std::size_t made = sum.size() - 1;
+    if (made > 0) {
+        const i64 limit = static_cast<i64>(kMaxColumn) + 1 - sum[made];
+        // The shift of each column below the table's end, in one walk over the columns and
+        // the shifts: column c moves by sum[k], k the shifts whose fromColumn is at or below
+        // c. The columns normally lie below the longest length; one above it (but below the
+        // limit) finds its shift by a binary search. Kept from call to call (a star
+        // alignment makes one such call per layer and pass).
+        thread_local std::vector<u32> shiftOf;
+        thread_local std::vector<u16> former;
+        const std::size_t table = static_cast<std::size_t>(std::min<i64>(limit, longest));
+        shiftOf.resize(table);
+        former.clear();
+        std::size_t k = 0;
+        for (std::size_t c = 0; c < table; ++c) {
+            while (k < made && shifts[k].fromColumn <= static_cast<i64>(c))
+                ++k;
+            shiftOf[c] = sum[k];
+        }
+        auto shiftFrom = [&](u16 c) -> u32 {
+            if (c < table) return shiftOf[c];
+            std::size_t below = 0;
+            while (below < made && shifts[below].fromColumn <= c)
+                ++below;
+            return sum[below];
+        };
+        bool high = false;
+        for (i16 l = 0; !high && l <= nbLayer && l < kMaxLayers; ++l) {
+            LayerRecord &L = PDB[l];
+            for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
+                GroupRecord *G = L.groups[g];
+                if (!IsAlignedGroup(G) || G->alignColumn == kNoColumn) continue;
+                const u16 c = G->alignColumn;
+                if (c >= limit) {
+                    high = true;
+                    break;
+                }
+                former.push_back(c);
+                G->alignColumn = static_cast<u16>(c + shiftFrom(c));
+            }
+        }
+        if (high) {
+            // Back as they were, in the same order, then the exact way.
+            std::size_t next = 0;
+            for (i16 l = 0; next < former.size() && l <= nbLayer && l < kMaxLayers; ++l) {
+                LayerRecord &L = PDB[l];
+                for (u32 g = 0; next < former.size() && L.groups && g < L.nbGroups; ++g) {
+                    GroupRecord *G = L.groups[g];
+                    if (IsAlignedGroup(G) && G->alignColumn != kNoColumn)
+                        G->alignColumn = former[next++];
+                }
+            }
+            return ShiftInTurnExactly(shifts);
+        }
+        for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
+            PDB[l].alignLength = static_cast<u16>(PDB[l].alignLength + sum.back());
     }
     if (refused) {
         ShowMessage(kShiftRefused, 0);

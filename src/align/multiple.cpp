@@ -9,6 +9,7 @@
 #include "align/columns.h"
 #include "align/columns_edit.h"
 #include "align/pairwise.h"
+#include "align/sim.h"
 #include "core/alerts.h"
 #include "core/redraw.h"
 #include "model/layers.h"
@@ -159,6 +160,10 @@ void LengthFromLastPlaced(i16 layer) {
 
 void DoAlignAllRawSeq(u8 trim) {
     if (nbLayer < 0) return;
+    // Each pass aligns every layer with its centre twice (scoring, then placement), and a
+    // centre that loses the comparison is passed around again: the engine runs once per
+    // pair of sequences, the later alignments of the pair are the first one's.
+    const SimMemo memo;
     i16 l1 = -1, l2 = -1;
     for (i16 l = 0; LayerInStack(l); ++l) {
         if (l1 < 0 || PDB[l].nbGroups > PDB[l1].nbGroups) {

@@ -4,6 +4,7 @@
 // settings into SIM's integer scores and hands back the five best alignments as gap-free
 // blocks.
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "platform/types.h"
@@ -41,6 +42,31 @@ enum : i16 {
 // codon scoring. Fills results[0..4] by decreasing score. The sequences are left as given.
 i16 SimGlue(u8 *sequenceA, u8 *sequenceB, i8 *codonsA, i8 *codonsB, i32 lengthA, i32 lengthB,
             SimAlignment *results);
+// While a SimMemo lives on a thread, SimGlue keeps the alignments it computes there, keyed
+// by everything the engine reads (both symbol strings, the score table and the gap costs),
+// and answers a later call with the same inputs from them: the same status and records,
+// the blocks copied into fresh arrays for the caller to free. A command that aligns the
+// same pair more than once (the star alignment: each pair scored, then placed, and a centre
+// aligned again after a lost comparison) runs the engine once per pair. A failure for want
+// of memory is not kept. Memos nest; the table goes with the outermost one.
+class SimMemo {
+  public:
+    SimMemo();
+    ~SimMemo();
+    SimMemo(const SimMemo &) = delete;
+    SimMemo &operator=(const SimMemo &) = delete;
+    // Calls answered by running the engine, and from the table, since this memo began.
+    u32 EngineRuns() const;
+    u32 Reused() const;
+
+    struct Table;
+
+  private:
+    std::unique_ptr<Table> own_; // null when an outer memo holds the table
+    Table *table_ = nullptr;
+    u32 runsAtStart_ = 0, reusedAtStart_ = 0;
+};
+
 // Frees the block arrays of n records and zeroes them.
 void FreeSimAlignments(SimAlignment *results, i32 n);
 

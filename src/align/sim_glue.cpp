@@ -1,8 +1,13 @@
 // SimGlue: the substitution matrix and the gap settings as SIM's integer scores, for
 // amino acids or, for sequences translated from DNA, for codons.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "align/matrix.h"
@@ -74,6 +79,133 @@ i32 EngineUnits(i16 value) {
 
 } // namespace
 
+// The kept alignments of the innermost memo's thread. All the entries share one score table
+// and one pair of gap costs (those of a command do not change while it runs); a call with
+// others empties the table and starts on them.
+struct SimMemo::Table {
+    struct Record {
+        u16 nbBlocks;
+        bool hadBlocks;
+        i32 score;
+        std::vector<SimBlock> blocks;
+    };
+    struct Kept {
+        i16 status;
+        Record records[kSimAlignments];
+    };
+    std::vector<i32> V;
+    i32 stride = 0, Q = 0, R = 0;
+    std::unordered_map<std::string, Kept> kept;
+    u32 runs = 0, reused = 0;
+};
+
+namespace {
+
+thread_local SimMemo::Table *tMemo = nullptr;
+
+// The symbols of both sequences with their lengths: the rest of the engine's input is the
+// table's.
+std::string MemoKey(const std::vector<u8> &a, const std::vector<u8> &b) {
+    std::string key;
+    key.reserve(2 * sizeof(std::size_t) + a.size() + b.size());
+    const std::size_t lengths[2] = {a.size(), b.size()};
+    key.append(reinterpret_cast<const char *>(lengths), sizeof lengths);
+    key.append(reinterpret_cast<const char *>(a.data()), a.size());
+    key.append(reinterpret_cast<const char *>(b.data()), b.size());
+    return key;
+}
+
+// Fills the caller's zeroed records from kept ones; false (records freed) without memory.
+bool CopyKept(const SimMemo::Table::Kept &k, SimAlignment *results) {
+    for (i32 r = 0; r < kSimAlignments; ++r) {
+        const SimMemo::Table::Record &from = k.records[r];
+        SimAlignment &to = results[r];
+        to.nbBlocks = from.nbBlocks;
+        to.score = from.score;
+        if (!from.hadBlocks) continue;
+        const std::size_t bytes = std::max<std::size_t>(from.blocks.size(), 1) * sizeof(SimBlock);
+        to.blocks = static_cast<SimBlock *>(std::malloc(bytes));
+        if (!to.blocks) {
+            FreeSimAlignments(results, kSimAlignments);
+            return false;
+        }
+        if (!from.blocks.empty())
+            std::memcpy(to.blocks, from.blocks.data(), from.blocks.size() * sizeof(SimBlock));
+    }
+    return true;
+}
+
+SimMemo::Table::Kept Keep(i16 status, const SimAlignment *results) {
+    SimMemo::Table::Kept k{};
+    k.status = status;
+    for (i32 r = 0; r < kSimAlignments; ++r) {
+        const SimAlignment &from = results[r];
+        SimMemo::Table::Record &to = k.records[r];
+        to.nbBlocks = from.nbBlocks;
+        to.score = from.score;
+        to.hadBlocks = from.blocks != nullptr;
+        if (from.blocks) to.blocks.assign(from.blocks, from.blocks + from.nbBlocks);
+    }
+    return k;
+}
+
+// SIM on the prepared input, through the thread's memo when there is one.
+i16 RunEngine(const std::vector<u8> &a, const std::vector<u8> &b, i32 lengthA, i32 lengthB,
+              const std::vector<i32> &V, i32 stride, i32 Q, i32 R, SimAlignment *results) {
+    SimMemo::Table *memo = tMemo;
+    if (!memo)
+        return SIM(a.data(), b.data(), lengthA, lengthB, kSimAlignments, V.data(), stride, Q, R,
+                   results);
+    if (memo->V != V || memo->stride != stride || memo->Q != Q || memo->R != R) {
+        memo->kept.clear();
+        memo->V = V;
+        memo->stride = stride;
+        memo->Q = Q;
+        memo->R = R;
+    }
+    std::string key = MemoKey(a, b);
+    const auto it = memo->kept.find(key);
+    if (it != memo->kept.end()) {
+        ++memo->reused;
+        return CopyKept(it->second, results) ? it->second.status : i16{kSimNoMemory};
+    }
+    ++memo->runs;
+    const i16 status =
+        SIM(a.data(), b.data(), lengthA, lengthB, kSimAlignments, V.data(), stride, Q, R, results);
+    if (status == kSimDone || status == kSimFewerAlignments) {
+        try {
+            memo->kept.emplace(std::move(key), Keep(status, results));
+        } catch (const std::bad_alloc &) {
+            // Not kept: the answer stands, a later call runs the engine again.
+        }
+    }
+    return status;
+}
+
+} // namespace
+
+SimMemo::SimMemo() {
+    if (!tMemo) {
+        own_ = std::make_unique<Table>();
+        tMemo = own_.get();
+    }
+    table_ = tMemo;
+    runsAtStart_ = table_->runs;
+    reusedAtStart_ = table_->reused;
+}
+
+SimMemo::~SimMemo() {
+    if (own_) tMemo = nullptr;
+}
+
+u32 SimMemo::EngineRuns() const {
+    return table_->runs - runsAtStart_;
+}
+
+u32 SimMemo::Reused() const {
+    return table_->reused - reusedAtStart_;
+}
+
 i16 SimGlue(u8 *sequenceA, u8 *sequenceB, i8 *codonsA, i8 *codonsB, i32 lengthA, i32 lengthB,
             SimAlignment *results) {
     if (!results || !sequenceA || !sequenceB) return kSimNoMemory;
@@ -124,8 +256,8 @@ i16 SimGlue(u8 *sequenceA, u8 *sequenceB, i8 *codonsA, i8 *codonsB, i32 lengthA,
             for (i32 p = 1; p <= lengthB; ++p)
                 b[p] = symbol(sequenceB[p]);
         }
-        return SIM(a.data(), b.data(), lengthA, lengthB, kSimAlignments, V.data(), stride,
-                   EngineUnits(gSimOpenGap), EngineUnits(gSimExtendGap), results);
+        return RunEngine(a, b, lengthA, lengthB, V, stride, EngineUnits(gSimOpenGap),
+                         EngineUnits(gSimExtendGap), results);
     } catch (const std::bad_alloc &) {
         return kSimNoMemory;
     }

@@ -205,9 +205,9 @@ struct Collector {
     const AtomBins *bins = nullptr; // null for a potential map
     f64 inverse[3][3] = {};         // map frame to fractional grid indices
     f64 steps[3][3] = {};           // the single grid steps along a, b and c
-    std::vector<SurfaceVertex> verts;
-    std::vector<f64> normals;
-    std::vector<SurfaceTriangle> tris;
+    MallocArray<SurfaceVertex> verts;
+    MallocArray<f64> normals;
+    MallocArray<SurfaceTriangle> tris;
     // Vertices by cell of 10 kSameVertex: each cell's first vertex, then the next vertex of
     // the same cell, in the order they were made.
     CellIndex cells{1 << 14};
@@ -267,7 +267,8 @@ struct Collector {
         V.atom = o.atom;
         const u32 id = static_cast<u32>(verts.size());
         verts.push_back(V);
-        normals.insert(normals.end(), {0.0, 0.0, 0.0});
+        const f64 zero[3] = {0.0, 0.0, 0.0};
+        normals.append(zero, 3);
         nextInCell.push_back(CellIndex::kNone);
         const u32 cell = cells.Insert({c[0], c[1], c[2]});
         if (cell == cellFirst.size()) {

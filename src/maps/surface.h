@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "maps/malloc_array.h"
 #include "platform/rgbcolor.h"
 #include "platform/types.h"
 
@@ -73,13 +74,13 @@ i16 ComputeMolecularSurf(i16 layer, u8 showProgress, const SurfParams &params,
 // the others lose it. 0 done; 1 after a message (the layer then has no surface).
 u32 TriangulateSurfGrid(i16 layer, const SurfGrid &grid);
 // Installs a triangle mesh as the layer's surface (after DestroySurface): normals (three per
-// vertex) scaled to unit length, vertices ordered by group (the triangles follow), flag
-// 0x40000 on the groups that own vertices. The vectors are consumed. 0 done; 1 after a
-// message.
+// vertex) scaled to unit length (none given: the vertices keep theirs), vertices ordered by
+// group (the triangles follow, and their block becomes the layer's), flag 0x40000 on the
+// groups that own vertices. The arrays are consumed. 0 done; 1 after a message.
 struct SurfaceVertex;
 struct SurfaceTriangle;
-u32 InstallSurfaceMesh(i16 layer, std::vector<SurfaceVertex> &verts,
-                       const std::vector<f64> &normals, std::vector<SurfaceTriangle> &tris);
+u32 InstallSurfaceMesh(i16 layer, MallocArray<SurfaceVertex> &verts,
+                       const MallocArray<f64> &normals, MallocArray<SurfaceTriangle> &tris);
 // Tools > Triangulate Current Map: the shown levels of the current map, contoured as they
 // are drawn, become the layer's surface. Each vertex belongs to the atom of the layer nearest
 // to the grid point nearest to it (a potential map: group 1 where the value is at most 0,

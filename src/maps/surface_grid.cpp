@@ -205,7 +205,7 @@ i16 ComputeMolecularSurf(i16 layer, u8 showProgress, const SurfParams &params,
 
     // The boundary of the space a probe centre may take (distance r from every sphere),
     // sampled where it crosses the grid lines.
-    std::vector<f32> samples; // x, y, z
+    MallocArray<f32> samples; // x, y, z
     for (i32 z = 0; z < n[2]; ++z)
         for (i32 y = 0; y < n[1]; ++y)
             for (i32 x = 0; x < n[0]; ++x) {
@@ -224,7 +224,7 @@ i16 ComputeMolecularSurf(i16 layer, u8 showProgress, const SurfParams &params,
                     p[ax] += t;
                     for (f32 &v : p)
                         v *= s;
-                    samples.insert(samples.end(), p, p + 3);
+                    samples.append(p, 3);
                 }
             }
 

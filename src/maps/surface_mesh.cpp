@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
-#include <unordered_map>
+#include <vector>
 
 #include "core/alerts.h"
 #include "core/progress.h"
@@ -29,14 +29,63 @@ namespace {
 constexpr u8 kTets[6][4] = {{0, 1, 3, 7}, {0, 1, 5, 7}, {0, 2, 3, 7},
                             {0, 2, 6, 7}, {0, 4, 5, 7}, {0, 4, 6, 7}};
 
+// The vertex's normal: (x, y, z) scaled to unit length (none when it has no length).
+void SetUnitNormal(SurfaceVertex &V, f64 x, f64 y, f64 z) {
+    const f64 len = std::sqrt(x * x + y * y + z * z);
+    V.nx = V.ny = V.nz = 0;
+    if (len > 0) {
+        V.nx = static_cast<f32>(x / len);
+        V.ny = static_cast<f32>(y / len);
+        V.nz = static_cast<f32>(z / len);
+    }
+}
+
+// About how many vertices the contour of the grid has, from the grid edges along x that
+// cross the level (one pass over the values): a surface of area A crosses A |d| / (2 s^3)
+// edges of each of the seven directions d of the cut on average over its orientations, so
+// (3 + 3 sqrt 2 + sqrt 3), about 9, times the edges along x. The mesh's arrays are sized once
+// for that and a little more (a closed mesh has about twice as many triangles as vertices);
+// a surface turned so that few of its crossings lie along x grows them.
+std::size_t EstimatedVertices(const SurfGrid &g) {
+    std::size_t crossings = 0;
+    if (g.value.size() != g.Points()) return 64;
+    const f32 *v = g.value.data();
+    const std::size_t rows = static_cast<std::size_t>(g.n[1]) * g.n[2];
+    for (std::size_t r = 0; r < rows; ++r, v += g.n[0])
+        for (i32 x = 0; x + 1 < g.n[0]; ++x)
+            crossings += (v[x] < g.level) != (v[x + 1] < g.level);
+    return crossings * 10 + 64;
+}
+
 struct MeshBuilder {
     const SurfGrid &g;
-    std::vector<SurfaceVertex> verts;
-    std::vector<f64> normals; // grid gradient, 3 per vertex
-    std::vector<SurfaceTriangle> tris;
-    std::unordered_map<u64, u32> edgeVertex;
+    MallocArray<SurfaceVertex> verts; // with their unit normals
+    MallocArray<SurfaceTriangle> tris;
+    // The vertex made on each edge, by the edge's lower corner and direction (1 .. 7, the
+    // corner bits it adds; 7 entries a corner). The cubes of layer z only reach corners of layers z
+    // and z + 1, so two layers of corners are kept, layer k in slot k % 2; a slot is emptied (the
+    // entries set in it, from the list of them) before the cubes of the layer it takes
+    // next. kNone: no vertex yet.
+    static constexpr u32 kNone = 0xFFFFFFFFu;
+    std::vector<u32> edgeVertex[2];
+    std::vector<u32> setInSlot[2];
 
-    explicit MeshBuilder(const SurfGrid &grid) : g(grid) {}
+    explicit MeshBuilder(const SurfGrid &grid) : g(grid) {
+        const std::size_t layer = static_cast<std::size_t>(g.n[0]) * g.n[1] * 7;
+        for (int k = 0; k < 2; ++k)
+            edgeVertex[k].assign(layer, kNone);
+        const std::size_t vertices = EstimatedVertices(g);
+        verts.reserve(vertices);
+        tris.reserve(2 * vertices);
+    }
+
+    // Before the cubes of layer z: the slot of corner layer z + 1 forgets layer z - 1.
+    void StartLayer(i32 z) {
+        const int slot = (z + 1) & 1;
+        for (const u32 at : setInSlot[slot])
+            edgeVertex[slot][at] = kNone;
+        setInSlot[slot].clear();
+    }
 
     // Central differences of the grid values at a point (one-sided at the border).
     void Gradient(i32 x, i32 y, i32 z, f64 *out) const {
@@ -59,9 +108,10 @@ struct MeshBuilder {
         const i32 bx = x + (lo & 1), by = y + ((lo >> 1) & 1), bz = z + ((lo >> 2) & 1);
         const u8 dir = static_cast<u8>(hi & ~lo);
         const std::size_t base = g.Index(bx, by, bz);
-        const u64 key = static_cast<u64>(base) * 8 + dir;
-        auto it = edgeVertex.find(key);
-        if (it != edgeVertex.end()) return it->second;
+        const int slot = bz & 1;
+        const u32 at = static_cast<u32>((static_cast<std::size_t>(by) * g.n[0] + bx) * 7 + dir - 1);
+        u32 &known = edgeVertex[slot][at];
+        if (known != kNone) return known;
         const i32 ox = bx + (dir & 1), oy = by + ((dir >> 1) & 1), oz = bz + ((dir >> 2) & 1);
         const std::size_t other = g.Index(ox, oy, oz);
         const f32 v0 = g.value[base], v1 = g.value[other];
@@ -73,18 +123,19 @@ struct MeshBuilder {
         v.x = (g.first[0] + bx + t * (ox - bx)) * s;
         v.y = (g.first[1] + by + t * (oy - by)) * s;
         v.z = (g.first[2] + bz + t * (oz - bz)) * s;
-        // Normal: the gradient of the grid, interpolated along the edge.
+        // Normal: the gradient of the grid, interpolated along the edge, at unit length.
         f64 g0[3], g1[3];
         Gradient(bx, by, bz, g0);
         Gradient(ox, oy, oz, g1);
-        for (int k = 0; k < 3; ++k)
-            normals.push_back((1 - t) * g0[k] + t * g1[k]);
+        SetUnitNormal(v, (1 - t) * g0[0] + t * g1[0], (1 - t) * g0[1] + t * g1[1],
+                      (1 - t) * g0[2] + t * g1[2]);
         const SurfOwner &o = g.owner.empty() ? SurfOwner{0, 0} : g.owner[t < 0.5f ? base : other];
         v.group = o.group;
         v.atom = o.atom;
         const u32 id = static_cast<u32>(verts.size());
         verts.push_back(v);
-        edgeVertex.emplace(key, id);
+        known = id;
+        setInSlot[slot].push_back(at);
         return id;
     }
 
@@ -158,65 +209,53 @@ struct MeshBuilder {
 
 } // namespace
 
-u32 InstallSurfaceMesh(i16 layer, std::vector<SurfaceVertex> &meshVerts,
-                       const std::vector<f64> &normals, std::vector<SurfaceTriangle> &meshTris) {
+u32 InstallSurfaceMesh(i16 layer, MallocArray<SurfaceVertex> &meshVerts,
+                       const MallocArray<f64> &normals, MallocArray<SurfaceTriangle> &meshTris) {
     if (!LayerInStack(layer)) return 1;
     LayerRecord &L = PDB[layer];
-    std::vector<SurfaceVertex> verts;
-    std::vector<SurfaceTriangle> tris;
+    const std::size_t nbVerts = meshVerts.size();
     try {
-        for (std::size_t v = 0; v < meshVerts.size(); ++v) {
-            const f64 *n = &normals[3 * v];
-            const f64 len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            SurfaceVertex &V = meshVerts[v];
-            V.nx = V.ny = V.nz = 0;
-            if (len > 0) {
-                V.nx = static_cast<f32>(n[0] / len);
-                V.ny = static_cast<f32>(n[1] / len);
-                V.nz = static_cast<f32>(n[2] / len);
+        if (!normals.empty())
+            for (std::size_t v = 0; v < nbVerts; ++v) {
+                const f64 *n = &normals[3 * v];
+                SetUnitNormal(meshVerts[v], n[0], n[1], n[2]);
             }
-        }
-        // Vertices ordered by group, each group's in the order met.
+        // Vertices ordered by group, each group's in the order met, and the triangles
+        // renumbered: both where they lie, and both blocks become the layer's.
         std::vector<u32> start(static_cast<std::size_t>(L.nbGroups) + 1, 0);
         for (const SurfaceVertex &V : meshVerts)
             if (V.group < L.nbGroups) ++start[V.group + 1];
         for (std::size_t g = 0; g < L.nbGroups; ++g)
             start[g + 1] += start[g];
-        std::vector<u32> where(meshVerts.size());
-        verts.resize(meshVerts.size());
-        for (std::size_t v = 0; v < meshVerts.size(); ++v) {
+        std::vector<u32> where(nbVerts);
+        for (std::size_t v = 0; v < nbVerts; ++v) {
             const u16 gi = meshVerts[v].group < L.nbGroups ? meshVerts[v].group : 0;
             where[v] = start[gi]++;
-            verts[where[v]] = meshVerts[v];
         }
-        tris = std::move(meshTris);
-        for (SurfaceTriangle &T : tris)
+        for (SurfaceTriangle &T : meshTris)
             for (u32 &i : T.v)
                 i = where[i];
+        // Each cycle of the permutation in turn: the vertex at v goes to where[v], which
+        // then holds its own vertex (where[k] == k).
+        for (u32 v = 0; v < nbVerts; ++v)
+            while (where[v] != v) {
+                const u32 to = where[v];
+                std::swap(meshVerts[v], meshVerts[to]);
+                std::swap(where[v], where[to]);
+            }
     } catch (const std::bad_alloc &) {
         ShowMessage("not enough memory for vertices", 0);
         return 1;
     }
     for (u16 g = 0; g < L.nbGroups; ++g)
         if (L.groups[g]) L.groups[g]->flags &= ~static_cast<u32>(kGroupSurface);
-    for (const SurfaceVertex &V : verts)
+    for (const SurfaceVertex &V : meshVerts)
         if (V.group < L.nbGroups && L.groups[V.group]) L.groups[V.group]->flags |= kGroupSurface;
-    if (verts.empty() || tris.empty()) return 0;
-    auto *va = static_cast<SurfaceVertex *>(std::malloc(verts.size() * sizeof(SurfaceVertex)));
-    auto *ta = static_cast<SurfaceTriangle *>(std::malloc(tris.size() * sizeof(SurfaceTriangle)));
-    if (!va || !ta) {
-        std::free(va);
-        std::free(ta);
-        ShowMessage(va ? "not enough memory for triangle list" : "not enough memory for vertices",
-                    0);
-        return 1;
-    }
-    std::copy(verts.begin(), verts.end(), va);
-    std::copy(tris.begin(), tris.end(), ta);
-    L.surfVertices = va;
-    L.surfTriangles = ta;
-    L.nbSurfaceVertices = static_cast<u32>(verts.size());
-    L.nbSurfaceTriangles = static_cast<u32>(tris.size());
+    if (meshVerts.empty() || meshTris.empty()) return 0; // no surface
+    L.nbSurfaceVertices = static_cast<u32>(nbVerts);
+    L.nbSurfaceTriangles = static_cast<u32>(meshTris.size());
+    L.surfVertices = meshVerts.Release();
+    L.surfTriangles = meshTris.Release();
     return 0;
 }
 
@@ -230,12 +269,12 @@ u32 TriangulateSurfGrid(i16 layer, const SurfGrid &grid) {
         if (grid.Points() && grid.value.size() == grid.Points())
             for (i32 z = 0; z + 1 < grid.n[2]; ++z) {
                 if (job.Cancelled(grid.n[2], z)) return 1;
+                mb.StartLayer(z);
                 for (i32 y = 0; y + 1 < grid.n[1]; ++y)
                     for (i32 x = 0; x + 1 < grid.n[0]; ++x)
                         mb.Cube(x, y, z);
             }
-        mb.edgeVertex.clear();
-        return InstallSurfaceMesh(layer, mb.verts, mb.normals, mb.tris);
+        return InstallSurfaceMesh(layer, mb.verts, MallocArray<f64>(), mb.tris);
     } catch (const std::bad_alloc &) {
         ShowMessage("not enough memory for vertices", 0);
         return 1;

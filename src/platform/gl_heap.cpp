@@ -17,6 +17,13 @@ void KeepHeapForGL() {
         // fresh pages in again (four fifths of a solid frame's time). Up to 128 MB of free
         // heap is kept for the next scene instead.
         mallopt(M_TRIM_THRESHOLD, 128 << 20);
+        // Setting the trim threshold also fixes the C library's mmap threshold at its
+        // starting 128 KiB (it no longer rises to the size of the mapped blocks freed), so
+        // every block of 128 KiB or more was mapped, faulted in page by page and unmapped
+        // each time: the driver's vertex and scene buffers of every frame (a quarter of a
+        // small frame's time). Blocks up to 32 MiB, the highest the library would have
+        // raised the threshold to itself, come from the kept heap.
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
     });
 }
 

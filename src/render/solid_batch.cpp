@@ -20,6 +20,7 @@ namespace ormex {
 
 bool gSolidStickCulling = true;
 bool gSolidFrontHalves = true;
+bool gSolidBuffersKept = true;
 
 namespace {
 
@@ -150,8 +151,10 @@ SolidMesh DashedStickMesh(f64 radius, int slices) {
 
 // The vertices being gathered (position, normal, colour), drawn when a chunk is full or at
 // a flush. With buffer objects (OpenGL 1.5) a chunk is copied into two buffers made once
-// a pass: drivers that copy client arrays on every draw (Mesa's software renderer) would
-// otherwise allocate and fault in fresh memory for each chunk.
+// in a context and kept from pass to pass: drivers that copy client arrays on every draw
+// (Mesa's software renderer) would otherwise allocate and fault in fresh memory for each
+// chunk, and buffers made and deleted every pass cost the same once a frame (two megabytes
+// allocated, faulted in and unmapped).
 struct SolidVertex {
     f32 pos[3], normal[3], colour[3];
 };
@@ -422,7 +425,16 @@ void BeginSolids() {
         s.vertices.reserve(kChunkVertices);
         s.index.reserve(kChunkIndices);
     }
-    if (gBuffers[0] || !HasBufferObjects()) return;
+    if (!HasBufferObjects()) {
+        gBuffers[0] = gBuffers[1] = 0;
+        return;
+    }
+    // Buffer names belong to a context. The batch makes the only buffer objects of the
+    // program, always these two of these sizes, so names that are buffers of the current
+    // context are the pair made in it; otherwise (a context made since, another one current)
+    // the pair is made here. A pair left in a context that is no longer current stays there
+    // until that context goes.
+    if (gBuffers[0] && glIsBuffer(gBuffers[0]) && glIsBuffer(gBuffers[1])) return;
     glGenBuffers(2, gBuffers);
     glBindBuffer(GL_ARRAY_BUFFER, gBuffers[0]);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kChunkVertices * sizeof(SolidVertex)),
@@ -437,8 +449,10 @@ void BeginSolids() {
 void EndSolids() {
     FlushSolids();
     gProjection.known = false;
-    if (gBuffers[0]) glDeleteBuffers(2, gBuffers);
-    gBuffers[0] = gBuffers[1] = 0;
+    if (!gSolidBuffersKept && gBuffers[0]) {
+        glDeleteBuffers(2, gBuffers);
+        gBuffers[0] = gBuffers[1] = 0;
+    }
 }
 
 void PrepareSolidMeshes() {

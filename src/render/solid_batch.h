@@ -43,10 +43,13 @@ struct SolidMesh {
 SolidMesh QuadricSphereMesh(f64 radius, int slices, int stacks);
 SolidMesh QuadricCylinderMesh(f64 radius, f64 height, int slices, int stacks, f64 zOffset = 0);
 
-// A pass's gathering: BeginSolids makes the pass's buffers (after PrepareSolidMeshes),
-// EndSolids draws what is left and frees them.
+// A pass's gathering: BeginSolids readies the buffers (after PrepareSolidMeshes; made once
+// in each context and kept for its later passes), EndSolids draws what is left.
 void BeginSolids();
 void EndSolids();
+// For benchmarks: false deletes the buffers at the end of every pass (made anew in the
+// next), as before they were kept.
+extern bool gSolidBuffersKept; // true
 
 // Makes the unit meshes of the current smoothness and radius settings (atomSmoothness,
 // spacefillAtomSmoothness, bondSmoothness, Q3DatomRadius, Q3DbondRadius, Q3DhbondRadius)

@@ -3,6 +3,7 @@
 // leave the column range, and the purge of empty columns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -287,14 +288,19 @@ TEST_F(Columns, CompletionShiftsGatheredMatchShiftsOneByOne) {
     // Layers with many short runs lacking room (and runs with room), beside other layers:
     // the shifts made in one pass leave every column and length as the shifts made one by
     // one; near the column limit both stop at the same refused shift with the same note.
+    // The other layer's columns run past its length, and in some cases backwards.
     struct Case {
         unsigned seed;
         int groups;
         int start; // column of the first placed group
         bool hetero;
+        bool backwards = false; // the other layer's columns decrease
     };
-    const Case cases[] = {{1, 200, 0, false},      {2, 500, 5, true},     {3, 60, 40, false},
-                          {4, 2000, 62000, false}, {5, 300, 64900, true}, {6, 200, 65000, false}};
+    const Case cases[] = {{1, 200, 0, false},         {2, 500, 5, true},
+                          {3, 60, 40, false},         {4, 2000, 62000, false},
+                          {5, 300, 64900, true},      {6, 200, 65000, false},
+                          {7, 400, 3, true, true},    {8, 300, 64000, false, true},
+                          {9, 100, 65300, true, true}};
     for (const Case &c : cases) {
         std::vector<i32> result[2];
         std::size_t notes[2] = {0, 0};
@@ -315,6 +321,7 @@ TEST_F(Columns, CompletionShiftsGatheredMatchShiftsOneByOne) {
                 column += (percent(rng) < 70 ? 0 : 3) + (placed ? 1 : 0);
                 other.push_back(std::min(c.start + 2 * g, 65534));
             }
+            if (c.backwards) std::reverse(other.begin(), other.end());
             SetColumns(l, columns);
             SetColumns(o, other);
             PDB[l].alignLength = PDB[o].alignLength = static_cast<u16>(std::min(column, 65535));

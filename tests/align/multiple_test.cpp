@@ -15,6 +15,7 @@
 
 #include "align/columns.h"
 #include "align/multiple.h"
+#include "align/sim.h"
 #include "align_fixture.h"
 
 namespace ormex::align_test {
@@ -85,7 +86,13 @@ TEST_F(Multiple, TheSecondLongestCentreWinsWhenTheLongestIsUnrelated) {
     const i16 var = SequenceLayer(variant.c_str(), "variant");
     for (i16 l : {lyso, globin, var})
         ResetAlignPos(l);
+    // The three passes (around the globin, lysozyme, the globin again) align each of the
+    // four pairs of a centre and another layer for the scoring and again for the placement:
+    // the engine runs once per pair (an outer memo sees the star alignment's own).
+    const SimMemo memo;
     DoAlignAllRawSeq(0);
+    EXPECT_EQ(memo.EngineRuns(), 4u);
+    EXPECT_GE(memo.Reused(), 4u);
     EXPECT_TRUE(Shown("Warning: longest sequence may be flawed, realigning using second to "
                       "longest seq"));
     for (i16 l : {lyso, globin, var})

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "align/matrix.h"
@@ -281,6 +282,74 @@ TEST_F(Sim, CodonWeightsOfZeroMeanAminoAcidScores) {
     Result r;
     r.status = SimGlue(A.data(), A.data(), c.data(), c.data(), 4, 4, r.r);
     EXPECT_EQ(r.r[0].score, 360);
+}
+
+// A memo answers a repeated call with the same status, scores and blocks, in arrays of its
+// own for the caller to free; a change of gap costs or of the codon scoring (another score
+// table) or of a sequence runs the engine again; a failure that left fewer than five
+// alignments is kept too.
+TEST_F(Sim, AMemoAnswersTheSameCallWithTheEnginesFirstAnswer) {
+    const std::string a = "MKWVTFISLLLLFSSAYSRGVFRRDTHKSEIAHRFKDLGEEHFKGLVLIAFSQYLQQCPF",
+                      b = "MKWVTFISLLFLFSSAYSRGVFRRDAHKSEVAHRFKDLGEENFKALVLIAFAQYLQQCPF";
+    auto same = [](const Result &x, const Result &y) {
+        EXPECT_EQ(x.status, y.status);
+        for (i32 k = 0; k < kSimAlignments; ++k) {
+            EXPECT_EQ(x.r[k].score, y.r[k].score) << k;
+            ASSERT_EQ(x.r[k].nbBlocks, y.r[k].nbBlocks) << k;
+            EXPECT_EQ(x.r[k].blocks == nullptr, y.r[k].blocks == nullptr) << k;
+            if (x.r[k].blocks && y.r[k].blocks) {
+                EXPECT_NE(x.r[k].blocks, y.r[k].blocks) << "the memo's arrays are copies";
+                for (u16 n = 0; n < x.r[k].nbBlocks; ++n) {
+                    const SimBlock &p = x.r[k].blocks[n], &q = y.r[k].blocks[n];
+                    EXPECT_EQ(std::tie(p.startA, p.startB, p.endA, p.endB, p.identity),
+                              std::tie(q.startA, q.startB, q.endA, q.endB, q.identity));
+                }
+            }
+        }
+    };
+    Result plain, fewPlain;
+    Align(a, b, plain);
+    Align("W", "W", fewPlain);
+    ASSERT_EQ(plain.status, kSimDone);
+    ASSERT_EQ(fewPlain.status, kSimFewerAlignments);
+    {
+        const SimMemo memo;
+        for (int round = 0; round < 2; ++round) {
+            Result r, few;
+            Align(a, b, r);
+            Align("W", "W", few);
+            same(r, plain);
+            same(few, fewPlain);
+        }
+        EXPECT_EQ(memo.EngineRuns(), 2u);
+        EXPECT_EQ(memo.Reused(), 2u);
+        // An inner memo shares the table.
+        {
+            const SimMemo inner;
+            Result first, again;
+            Align(b, a, first);
+            Align(b, a, again);
+            same(first, again);
+            EXPECT_EQ(inner.EngineRuns(), 1u);
+            EXPECT_EQ(inner.Reused(), 1u);
+        }
+        EXPECT_EQ(memo.EngineRuns(), 3u);
+        // Other gap costs: the engine runs again; back to the first costs, it runs again too
+        // (the table holds the alignments of one score table and one pair of costs).
+        const i16 open = gSimOpenGap;
+        gSimOpenGap = static_cast<i16>(open - 4);
+        Result wider;
+        Align(a, b, wider);
+        EXPECT_EQ(memo.EngineRuns(), 4u);
+        gSimOpenGap = open;
+        Result back;
+        Align(a, b, back);
+        EXPECT_EQ(memo.EngineRuns(), 5u);
+        same(back, plain);
+    }
+    Result after;
+    Align(a, b, after);
+    same(after, plain);
 }
 
 // --- against water and lalign36 ---------------------------------------------------------

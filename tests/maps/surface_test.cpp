@@ -126,6 +126,45 @@ TEST_F(Surface, SingleSphereIsClosedWithTheSphereVolume) {
     EXPECT_TRUE(L.groups[0]->flags & kGroupSurface);
 }
 
+// The mesh's arrays are sized from the grid edges along x that cross the surface. A sheet of
+// atoms lying across x crosses few of them (its arrays grow as the contour goes), one lying
+// along x crosses many: the same sheet turned either way gives the same mesh, closed and
+// oriented, with unit normals, as many vertices and triangles, and the same area and
+// volume (the grid is anchored at the origin and the atoms lie on grid points, so swapping
+// x and z maps the lattice and the cut of its cubes onto themselves: only rounding in the
+// distances may move a point across the level).
+TEST_F(Surface, ASheetAcrossOrAlongXGivesTheSameMesh) {
+    std::vector<std::array<f64, 3>> flat, upright;
+    for (int i = 0; i < 14; ++i)
+        for (int j = 0; j < 14; ++j) {
+            flat.push_back({{3.0 * i, 3.0 * j, 0.0}});    // normal along z: few x crossings
+            upright.push_back({{0.0, 3.0 * j, 3.0 * i}}); // normal along x: many
+        }
+    struct Mesh {
+        u32 vertices, triangles;
+        f64 area, volume;
+    };
+    auto mesh = [&](i16 layer, const std::vector<std::array<f64, 3>> &atoms) {
+        MakeAtoms(layer, atoms);
+        Compute(layer, Fine(1.4f, 0.75f));
+        ExpectClosedAndOriented(layer);
+        const LayerRecord &L = PDB[layer];
+        for (u32 v = 0; v < L.nbSurfaceVertices; ++v) {
+            const SurfaceVertex &V = L.surfVertices[v];
+            EXPECT_NEAR(std::sqrt(V.nx * V.nx + V.ny * V.ny + V.nz * V.nz), 1.0, 1e-5) << v;
+        }
+        Mesh m{L.nbSurfaceVertices, L.nbSurfaceTriangles, 0, 0};
+        SurfaceAreaVolume(layer, &m.area, &m.volume);
+        return m;
+    };
+    const Mesh a = mesh(0, flat), b = mesh(1, upright);
+    EXPECT_GT(a.triangles, 5000u);
+    EXPECT_NEAR(b.vertices, a.vertices, a.vertices / 50.0);
+    EXPECT_NEAR(b.triangles, a.triangles, a.triangles / 50.0);
+    EXPECT_NEAR(b.area, a.area, 0.01 * a.area);
+    EXPECT_NEAR(b.volume, a.volume, 0.01 * a.volume);
+}
+
 // Volume of the solvent-excluded surface of two spheres as a solid of revolution: the
 // union of the spheres, filled up to the probe circle between the two contact points.
 f64 TwoSphereSesVolume(f64 R1, f64 R2, f64 D, f64 r) {

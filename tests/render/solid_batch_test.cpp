@@ -216,6 +216,29 @@ TEST_F(SolidBatchTest, LargeShapesDrawAsTheQuadricsDidSmoothAndFlat) {
     }
 }
 
+// The chunk buffers are made once in a context and kept: frames drawn in turn in two
+// contexts, then in one made after the other was destroyed, are the picture of the first
+// frame, pixel for pixel (a pair of names taken for buffers of the wrong context would draw
+// nothing or garbage).
+TEST_F(SolidBatchTest, KeptBuffersDrawInEveryContext) {
+    const auto first = Bulk(LargeScene(), 40, GL_SMOOTH);
+    ASSERT_GT(Compare(first, first).covered, 3000);
+    GLContextRef other = CreateOffscreenGLContext(kW, kH);
+    ASSERT_TRUE(other && SetCurrentGLContext(other));
+    EXPECT_EQ(Bulk(LargeScene(), 40, GL_SMOOTH), first) << "a second context";
+    ASSERT_TRUE(SetCurrentGLContext(context));
+    EXPECT_EQ(Bulk(LargeScene(), 40, GL_SMOOTH), first) << "the first context again";
+    ASSERT_TRUE(SetCurrentGLContext(other));
+    EXPECT_EQ(Bulk(LargeScene(), 40, GL_SMOOTH), first) << "the second context again";
+    DestroyGLContext(context);
+    context = CreateOffscreenGLContext(kW, kH);
+    ASSERT_TRUE(context && SetCurrentGLContext(context));
+    EXPECT_EQ(Bulk(LargeScene(), 40, GL_SMOOTH), first) << "a context made after one went";
+    DestroyGLContext(other);
+    ASSERT_TRUE(SetCurrentGLContext(context));
+    EXPECT_EQ(Bulk(LargeScene(), 40, GL_SMOOTH), first) << "after the other went";
+}
+
 // Spheres drawn without their back faces look the same: under a mirroring camera (which
 // turns the faces' winding), and where the near plane cuts a sphere, whose inside then
 // shows through the cut as it always did.
