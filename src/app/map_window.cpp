@@ -3,6 +3,7 @@
 // coarse flags along x, y and z, the unit-cell flag and the level's colour.
 #include "app/map_window.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/events.h"
@@ -37,12 +38,16 @@ void DrawTick(Canvas *c, i16 h, i16 v) {
 }
 
 // Places the window at its saved position with the height of the loaded maps; a window
-// whose bottom would pass the screen's moves up by 10 pixels.
+// whose bottom would pass the screen's moves up by 10 pixels, and further up when that
+// leaves it, with its frame, past the screen's bottom (it grows by 22 pixels a map).
 void FitXtalWindow() {
     const i16 height = MapWindowHeight();
     XtalWind.content = Rect{0, 0, height, kMapWindowWidth};
     if (XtalWind.top + height > screenHeight - 8)
         XtalWind.top = static_cast<i16>(XtalWind.top - 10);
+    const i32 lowestTop = screenHeight - GetFrameMargins().bottom - height;
+    if (XtalWind.top > lowestTop)
+        XtalWind.top = static_cast<i16>(std::max<i32>(lowestTop, kFirstContentTop));
     SizeWindow(XtalWind.window, kMapWindowWidth, height);
     MoveWindow(XtalWind.window, XtalWind.left, XtalWind.top);
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -18,60 +19,72 @@ bool Meets(const Rect &a, const Rect &b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// The window's content with its title bar.
-Rect WithTitleBar(const Rect &content) {
-    return Rect{static_cast<i16>(content.top - kTitleBarHeight), content.left, content.bottom,
-                content.right};
+// The window's content with its frame: the title bar above, the borders around.
+Rect Framed(const Rect &content, const FrameMargins &m) {
+    return Rect{static_cast<i16>(content.top - m.top), static_cast<i16>(content.left - m.left),
+                static_cast<i16>(content.bottom + m.bottom),
+                static_cast<i16>(content.right + m.right)};
 }
 
 // The title bar alone, above the window's content.
-Rect TitleBarOf(const Rect &content) {
-    Rect bar = WithTitleBar(content);
+Rect TitleBarOf(const Rect &content, const FrameMargins &m) {
+    Rect bar = Framed(content, m);
     bar.bottom = content.top;
     return bar;
 }
 
-// The free place nearest to the wanted one, or none: the window with its title bar inside
-// the screen, below the menu bar, meeting none of `clear`. Its height is cut only by the
+// The highest a window's content may begin on the screen.
+i32 ContentTop(const Rect &screen, const FrameMargins &m) {
+    return std::max<i32>(screen.top + kFirstContentTop, screen.top + m.top);
+}
+
+// The free place nearest to the wanted one, or none: the window with its frame inside the
+// screen, below the menu bar, meeting none of `clear`. Its height is cut only by the
 // screen's bottom, never below `lowest`; its width may be cut (down to `narrowest`) to end
 // before a rectangle on its right.
 std::optional<Rect> FreePlace(const Rect &wanted, i32 narrowest, i32 lowest,
-                              const std::vector<Rect> &clear, const Rect &screen) {
-    const i32 screenTop = std::max<i32>(screen.top + kFirstContentTop, screen.top);
-    const i32 width = std::min<i32>(wanted.right - wanted.left, screen.right - screen.left);
+                              const std::vector<Rect> &clear, const Rect &screen,
+                              const FrameMargins &m) {
+    const i32 screenTop = ContentTop(screen, m);
+    const i32 leftmost = screen.left + m.left, rightmost = screen.right - m.right;
+    const i32 bottommost = screen.bottom - m.bottom;
+    const i32 width = std::min<i32>(wanted.right - wanted.left, rightmost - leftmost);
     const i32 height = wanted.bottom - wanted.top;
+    if (width <= 0) return std::nullopt;
     lowest = std::min<i32>(lowest, height);
     narrowest = std::max<i32>(1, std::min<i32>(narrowest, width));
 
     // Candidate corners: where the window wants to be, and beside, below or above each
-    // rectangle to keep clear, and against the screen's edges.
-    std::vector<i32> lefts = {wanted.left, screen.left, screen.right - width};
+    // rectangle to keep clear (its frame one pixel off the rectangle), and against the
+    // screen's edges.
+    std::vector<i32> lefts = {wanted.left, leftmost, rightmost - width};
     std::vector<i32> tops = {wanted.top, screenTop};
     for (const Rect &r : clear) {
-        lefts.push_back(r.right + 1);
-        lefts.push_back(r.left - width - 1);
-        tops.push_back(r.bottom + kTitleBarHeight + 1);
-        tops.push_back(r.top - height - 1);
+        lefts.push_back(r.right + m.left + 1);
+        lefts.push_back(r.left - m.right - width - 1);
+        tops.push_back(r.bottom + m.top + 1);
+        tops.push_back(r.top - m.bottom - height - 1);
     }
 
     std::optional<Rect> best;
     i64 bestCost = std::numeric_limits<i64>::max();
     for (i32 top : tops) {
         top = std::max(top, screenTop);
-        const i32 h = std::min<i32>(height, screen.bottom - top);
+        const i32 h = std::min<i32>(height, bottommost - top);
         if (h < lowest || h <= 0) continue;
         for (i32 left : lefts) {
-            left = std::clamp<i32>(left, screen.left, screen.right - width);
+            left = std::clamp<i32>(left, leftmost, rightmost - width);
             // Right edges: the whole width, or cut before a rectangle on the right.
             std::vector<i32> rights = {left + width};
             if (narrowest < width)
-                for (const Rect &r : clear)
-                    if (r.left - 1 - left >= narrowest && r.left - 1 - left < width)
-                        rights.push_back(r.left - 1);
+                for (const Rect &r : clear) {
+                    const i32 right = r.left - m.right - 1;
+                    if (right - left >= narrowest && right - left < width) rights.push_back(right);
+                }
             for (i32 right : rights) {
                 const Rect place{static_cast<i16>(top), static_cast<i16>(left),
                                  static_cast<i16>(top + h), static_cast<i16>(right)};
-                const Rect frame = WithTitleBar(place);
+                const Rect frame = Framed(place, m);
                 if (std::any_of(clear.begin(), clear.end(),
                                 [&](const Rect &r) { return Meets(frame, r); }))
                     continue;
@@ -100,67 +113,85 @@ bool Covered(WindowRef w, WindowRef self) {
     return w != self && w != ProgressBar.window && RecordOfWindow(w) != nullptr;
 }
 
+bool IsTextWindow(WindowRef w) {
+    return std::any_of(std::begin(textWind), std::end(textWind),
+                       [&](const WindowRecord &r) { return r.window == w; });
+}
+
 } // namespace
 
 Rect PlaceNewWindow(const Rect &wanted, i16 minWidth, i16 minHeight,
                     const std::vector<Rect> &keepClear,
-                    const std::vector<std::vector<Rect>> &ratherClear, const Rect &screen) {
+                    const std::vector<std::vector<Rect>> &ratherClear, const Rect &screen,
+                    const FrameMargins &frame) {
     // Away from other windows the window keeps the height it would have where it asked to
-    // be: a list is not squeezed into a strip to stay off the others.
-    const i32 screenTop = std::max<i32>(screen.top + kFirstContentTop, screen.top);
-    const i32 asked = std::max<i32>(
-        minHeight, std::min<i32>(wanted.bottom - wanted.top,
-                                 screen.bottom - std::max<i32>(wanted.top, screenTop)));
-    for (const std::vector<Rect> &tier : ratherClear)
-        if (auto place = FreePlace(wanted, minWidth, asked, Joined(keepClear, tier), screen))
-            return *place;
-    if (auto place = FreePlace(wanted, wanted.right - wanted.left, minHeight, keepClear, screen))
+    // be: a list is not squeezed into a strip to stay off the others. Only when no tier has
+    // room for that height may it be cut, to half of it at most, before it goes over
+    // other windows (a long help text beside the load log rather than over it).
+    const i32 screenTop = ContentTop(screen, frame);
+    const i32 asked =
+        std::max<i32>(minHeight, std::min<i32>(wanted.bottom - wanted.top,
+                                               screen.bottom - frame.bottom -
+                                                   std::max<i32>(wanted.top, screenTop)));
+    for (const i32 lowest : {asked, std::max<i32>(minHeight, asked / 2)})
+        for (const std::vector<Rect> &tier : ratherClear)
+            if (auto place =
+                    FreePlace(wanted, minWidth, lowest, Joined(keepClear, tier), screen, frame))
+                return *place;
+    if (auto place =
+            FreePlace(wanted, wanted.right - wanted.left, minHeight, keepClear, screen, frame))
         return *place;
 
-    // Nowhere free: the wanted place, moved and cut to lie inside the screen.
-    const i32 width = std::min<i32>(wanted.right - wanted.left, screen.right - screen.left);
+    // Nowhere free: the wanted place, moved and cut to lie inside the screen with its frame.
+    const i32 leftmost = screen.left + frame.left, rightmost = screen.right - frame.right;
+    const i32 bottommost = screen.bottom - frame.bottom;
+    const i32 width = std::min<i32>(wanted.right - wanted.left, rightmost - leftmost);
     const i32 height = wanted.bottom - wanted.top;
     const i32 lowest = std::min<i32>(minHeight, height);
-    const i32 left = std::clamp<i32>(wanted.left, screen.left, screen.right - width);
+    const i32 left = std::clamp<i32>(wanted.left, leftmost, rightmost - width);
     const i32 top =
-        std::clamp<i32>(wanted.top, screenTop, std::max<i32>(screenTop, screen.bottom - height));
-    const i32 h = std::min<i32>(height, std::max<i32>(screen.bottom - top, lowest));
+        std::clamp<i32>(wanted.top, screenTop, std::max<i32>(screenTop, bottommost - height));
+    const i32 h = std::min<i32>(height, std::max<i32>(bottommost - top, lowest));
     return Rect{static_cast<i16>(top), static_cast<i16>(left), static_cast<i16>(top + h),
                 static_cast<i16>(left + width)};
 }
 
 Rect PlaceNewWindow(const Rect &wanted, i16 minHeight, const std::vector<Rect> &keepClear,
-                    const Rect &screen) {
+                    const Rect &screen, const FrameMargins &frame) {
     return PlaceNewWindow(wanted, static_cast<i16>(wanted.right - wanted.left), minHeight,
-                          keepClear, {}, screen);
+                          keepClear, {}, screen, frame);
 }
 
 std::vector<Rect> WindowAreasToKeepClear(WindowRef self) {
+    const FrameMargins frame = GetFrameMargins();
     std::vector<Rect> areas;
     for (WindowRef w = GetNextWindow(nullptr); w; w = GetNextWindow(w)) {
         if (w == self || w == ProgressBar.window) continue;
         const Rect content = GetWindowBounds(w);
-        areas.push_back(w == ToolWind.window ? WithTitleBar(content) : TitleBarOf(content));
+        areas.push_back(w == ToolWind.window ? Framed(content, frame) : TitleBarOf(content, frame));
     }
     return areas;
 }
 
 std::vector<std::vector<Rect>> WindowAreasToLeaveUncovered(WindowRef self) {
-    std::vector<Rect> all, butView;
+    const FrameMargins frame = GetFrameMargins();
+    std::vector<Rect> all, butView, lists;
     for (WindowRef w = GetNextWindow(nullptr); w; w = GetNextWindow(w)) {
         if (!Covered(w, self)) continue;
-        const Rect frame = WithTitleBar(GetWindowBounds(w));
-        all.push_back(frame);
-        if (w != GraphicWind.window) butView.push_back(frame);
+        const Rect framed = Framed(GetWindowBounds(w), frame);
+        all.push_back(framed);
+        if (w == GraphicWind.window) continue;
+        butView.push_back(framed);
+        if (!IsTextWindow(w)) lists.push_back(framed);
     }
-    return {all, butView};
+    return {all, butView, lists};
 }
 
 Rect PlaceAmongWindows(const Rect &wanted, i16 minHeight, i16 minWidth) {
     const i16 width = static_cast<i16>(wanted.right - wanted.left);
     return PlaceNewWindow(wanted, minWidth > 0 ? std::min(minWidth, width) : width, minHeight,
                           WindowAreasToKeepClear(), WindowAreasToLeaveUncovered(),
-                          Rect{0, 0, screenHeight, screenWidth});
+                          Rect{0, 0, screenHeight, screenWidth}, GetFrameMargins());
 }
 
 } // namespace ormex

@@ -84,6 +84,8 @@ class PlatformBackend {
     // Called by Button(), StillDown() and WaitMouseUp() (the headless clock moves on).
     virtual void ButtonPolled() {}
     virtual Rect ScreenBounds() = 0;
+    // The frame a window manager puts around a window (GetFrameMargins).
+    virtual FrameMargins WindowFrameMargins() { return {}; }
 
     // Puts the events that arrived into the shared queue (PostEvent), waiting at most
     // maxTicks for one. 0 = only what is there now.
@@ -175,6 +177,15 @@ std::vector<std::unique_ptr<Menu>> &AllMenus();
 // menu bar's `barBottom` with room for a title bar. Answers the top left corner.
 Point ChooserPlace(i16 width, i16 height, const std::vector<PlatformWindow *> &windows,
                    const Rect &screen, i16 barBottom);
+
+// What a chooser's name field holds once `typed` was typed into it while the chooser shows
+// `folder`: a name, or a path that does not begin with "/", is taken in that folder (never in
+// the program's working folder); "~" alone or before a "/" stands for `home` (when known); a
+// full path, "~user" (which the chooser expands itself) and an empty field stay as they are,
+// as does every field while the chooser shows no folder. `*shift` receives how far the
+// typed text moved to the right, so that the cursor stays after what was typed.
+std::string ChooserFieldPath(const std::string &folder, const std::string &home,
+                             const std::string &typed, int *shift);
 
 // Keeps freed memory of the heap for the next use instead of returning it to the system
 // at once (see gl_heap.cpp); called when an OpenGL context is made.

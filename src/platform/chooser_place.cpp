@@ -1,5 +1,7 @@
-// Where the toolkit's own windows (file choosers and their questions) open.
+// Where the toolkit's own windows (file choosers and their questions) open, and what a
+// chooser's name field holds once a name is typed into it.
 #include <algorithm>
+#include <string>
 
 #include "platform/backend.h"
 
@@ -30,6 +32,21 @@ Point ChooserPlace(i16 width, i16 height, const std::vector<PlatformWindow *> &w
     x = std::max<i32>(screen.left, std::min<i32>(x, screen.right - width));
     y = std::max<i32>(top, std::min<i32>(y, screen.bottom - height));
     return Point{static_cast<i16>(x), static_cast<i16>(y)};
+}
+
+std::string ChooserFieldPath(const std::string &folder, const std::string &home,
+                             const std::string &typed, int *shift) {
+    *shift = 0;
+    if (typed.empty() || typed.front() == '/') return typed;
+    if (typed.front() == '~') {
+        if (home.empty() || (typed.size() > 1 && typed[1] != '/')) return typed;
+        *shift = static_cast<int>(home.size()) - 1;
+        return home + typed.substr(1);
+    }
+    if (folder.empty()) return typed;
+    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+    *shift = static_cast<int>(prefix.size());
+    return prefix + typed;
 }
 
 } // namespace ormex

@@ -346,6 +346,9 @@ void Delay(u32 ticks) {
 Rect GetScreenBounds() {
     return Backend().ScreenBounds();
 }
+FrameMargins GetFrameMargins() {
+    return Backend().WindowFrameMargins();
+}
 void SetCursorShape(u16 shape) {
     Backend().SetCursor(shape);
 }

@@ -194,6 +194,10 @@ void RemoveFdWatch(u32 id);
 
 // The main screen, global coordinates (menu bar included).
 Rect GetScreenBounds();
+// The frame a window manager puts around a new window of the program, the largest on each
+// side (a resizable window may have a thicker bottom edge); without a window manager, or
+// before it has said, a title bar of 20 pixels above the content and nothing else.
+FrameMargins GetFrameMargins();
 
 enum CursorKind : u16 {
     kArrowCursor = 0,

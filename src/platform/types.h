@@ -32,6 +32,15 @@ struct Rect {
     i16 right = 0;
 };
 
+// The room a window manager's frame takes around a window's content, in pixels: its title
+// bar above the content, its borders (and a resize handle) on the other sides.
+struct FrameMargins {
+    i16 top = 20;
+    i16 left = 0;
+    i16 bottom = 0;
+    i16 right = 0;
+};
+
 inline bool operator==(const Point &a, const Point &b) {
     return a.h == b.h && a.v == b.v;
 }

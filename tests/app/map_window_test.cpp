@@ -83,10 +83,16 @@ TEST_F(MapWindowTest, HeightFollowsTheMapsAndNearTheBottomTheWindowMovesUp) {
     // A seventh map is refused.
     EXPECT_EQ(LoadMapOfKind('4', MapFixture("density_xyz.ccp4").c_str()), 1u);
     EXPECT_EQ(headless::Messages().back(), "You can't open more EDM. Close one first");
-    // Near the bottom of the screen the window moves up by 10 pixels.
+    // Near the bottom of the screen the window moves up by 10 pixels; further when that
+    // leaves it past the bottom: then it ends at the screen's bottom (the headless back end
+    // has no frame below a window).
+    XtalWind.top = static_cast<i16>(screenHeight - 150);
+    ResizeXtalWindow();
+    EXPECT_EQ(XtalWind.top, screenHeight - 160);
     XtalWind.top = static_cast<i16>(screenHeight - 100);
     ResizeXtalWindow();
-    EXPECT_EQ(XtalWind.top, screenHeight - 110);
+    EXPECT_EQ(XtalWind.top, screenHeight - 147);
+    EXPECT_EQ(GetWindowBounds(XtalWind.window).bottom, screenHeight);
     // Destroying the maps: the window follows, and closes with the last one.
     DestroyEDM(0);
     DrawXtalWind();

@@ -163,6 +163,73 @@ TEST(PlaceNewWindow, WithoutRoomOnlyTheToolWindowAndTitleBarsAreKeptClear) {
     EXPECT_EQ(got, Sized(200, 100, 100, 200));
 }
 
+// A window manager's frame of 20 pixels above, 1 on the sides and 5 below (a resize handle):
+// the frame, not only the content, lies on the screen and off what is kept clear.
+TEST(PlaceNewWindow, TheWholeFrameLiesOnTheScreen) {
+    const Rect screen{0, 0, 1024, 1280};
+    const FrameMargins frame{20, 1, 5, 1};
+    const auto framed = [&](const Rect &c) {
+        return Rect{static_cast<i16>(c.top - 20), static_cast<i16>(c.left - 1),
+                    static_cast<i16>(c.bottom + 5), static_cast<i16>(c.right + 1)};
+    };
+    const Rect panel = framed(Sized(40, 1045, 924, 200));
+    struct Case {
+        const char *what;
+        Rect wanted;
+        std::vector<Rect> keepClear;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"at the bottom right corner: left by the border, cut above the bottom border",
+         Sized(900, 1000, 200, 280),
+         {},
+         Rect{900, 1280 - 1 - 280, 1024 - 5, 1280 - 1}},
+        {"taller than the screen: cut above the bottom border",
+         Sized(136, 10, 1000, 494),
+         {},
+         Sized(136, 10, 1024 - 5 - 136, 494)},
+        {"at the screen's left edge: in by the border",
+         Sized(300, 0, 100, 100),
+         {},
+         Sized(300, 1, 100, 100)},
+        {"over the panel: left of its frame",
+         Sized(300, 1000, 100, 200),
+         {panel},
+         Sized(300, static_cast<i16>(panel.left - 1 - 200 - 1), 100, 200)},
+    };
+    for (const Case &c : cases) {
+        const Rect got = PlaceNewWindow(c.wanted, 50, c.keepClear, screen, frame);
+        EXPECT_EQ(got, c.expected) << c.what;
+        const Rect f = framed(got);
+        EXPECT_TRUE(f.left >= 0 && f.top >= 0 && f.right <= 1280 && f.bottom <= 1024) << c.what;
+        for (const Rect &r : c.keepClear)
+            EXPECT_FALSE(Meets(f, r)) << c.what;
+    }
+}
+
+// A long text with no room for its height beside the others is cut, to half of it at most,
+// to open beside the load log rather than over it; with room for its whole height nowhere
+// and not even for half, it goes over the other windows as before.
+TEST(PlaceNewWindow, ATallWindowIsCutRatherThanCoverAnother) {
+    const Rect screen{0, 0, 1200, 1600};
+    const Rect tool = Frame(Sized(40, 20, 55, 651));
+    const Rect view = Frame(Sized(115, 20, 1000, 1315));
+    const Rect panel = Frame(Sized(40, 1365, 1100, 200));
+    const Rect log = Frame(Sized(136, 10, 1064, 494));
+    const std::vector<Rect> hard = {tool, TitleBarOf(view), TitleBarOf(panel), TitleBarOf(log)};
+    const std::vector<std::vector<Rect>> tiers = {{view, panel, log, tool}, {panel, log, tool}};
+    const Rect help = PlaceNewWindow(Sized(56, 26, 1100, 564), 564, 50, hard, tiers, screen);
+    EXPECT_FALSE(Meets(Frame(help), log));
+    EXPECT_FALSE(Meets(Frame(help), panel));
+    EXPECT_GE(help.bottom - help.top, 550) << "at least half the height it asked for";
+    EXPECT_LE(help.bottom, 1200);
+    // Half the height finds no room either: over the log, clear of its title bar.
+    const Rect wide = PlaceNewWindow(Sized(56, 26, 1100, 900), 900, 50, hard, tiers, screen);
+    EXPECT_TRUE(Meets(Frame(wide), log));
+    for (const Rect &r : hard)
+        EXPECT_FALSE(Meets(Frame(wide), r));
+}
+
 class OpeningWindowsTest : public FrameTest {};
 
 // The layers window (795 pixels wide with its bar) asks for x = 1130 on a 1600-pixel screen:

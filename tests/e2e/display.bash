@@ -15,11 +15,12 @@ WM_PID=""
 exec {NAP_FD}<> <(:)
 nap() { read -r -t "$1" -u "$NAP_FD" _ || true; }
 
-# $1: a folder for the server's files (removed by the caller).
+# $1: a folder for the server's files (removed by the caller). The screen is 1280 x 1024, or
+# the size E2E_SCREEN gives ("WIDTHxHEIGHT").
 start_display() {
     local dir=$1 number="" i
     : > "$dir/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" \
+    Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1280x1024}x24" -nolisten tcp -noreset 3>"$dir/display" \
         > "$dir/xvfb.log" 2>&1 &
     XVFB_PID=$!
     for i in $(seq 1 600); do

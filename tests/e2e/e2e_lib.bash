@@ -346,11 +346,11 @@ command_key() {
 }
 
 # Starts the program on the arguments given (documents; none for an empty start), with
-# $WORK as its working folder (where its choosers open) and its private installation there;
-# its output is added to $LOG (a second run of one script keeps what the first said). Sets
-# PID; what to wait for is the caller's.
+# $WORK (or $LAUNCH_DIR, when set) as its working folder (where its choosers open) and its
+# private installation in $WORK; its output is added to $LOG (a second run of one script
+# keeps what the first said). Sets PID; what to wait for is the caller's.
 launch() {
-    (cd "$WORK" && ORMEX_HOME="$WORK" exec "$ORMEX" "$@") >> "$LOG" 2>&1 &
+    (cd "${LAUNCH_DIR:-$WORK}" && ORMEX_HOME="$WORK" exec "$ORMEX" "$@") >> "$LOG" 2>&1 &
     PID=$!
 }
 
@@ -481,16 +481,22 @@ drag_in() {
 drag_across_view() { drag_in "$GRAPHIC" 200 200 300 "${1:-210}"; }
 
 # The topmost open menu: the first window without a name among the screen's top-level
-# windows (topmost first) that is taller than a menu title; prints WIDTH HEIGHT X Y.
-# (Read by the shell itself: one process per look, not three.)
+# windows (topmost first) that is taller than a menu title and has no window inside it (a
+# window manager's frame, also without a name, holds the window it frames); prints WIDTH
+# HEIGHT X Y. (Read by the shell itself: one process per look, not three.)
 top_menu_window() {
-    local line pattern='^ *0x[0-9a-f]* \(has no name\): \(\) *([0-9]+)x([0-9]+)\+([0-9-]+)\+([0-9-]+) '
+    local line found=""
+    local pattern='^     0x[0-9a-f]* \(has no name\): \(\) *([0-9]+)x([0-9]+)\+([0-9-]+)\+([0-9-]+) '
     while IFS= read -r line; do
+        if [ -n "$found" ]; then
+            # A count of children right below the candidate: a frame, not a menu.
+            [[ $line =~ ^\ +[0-9]+\ child ]] || { echo "$found"; return 0; }
+            found=""
+        fi
         [[ $line =~ $pattern ]] && [ "${BASH_REMATCH[2]}" -gt 30 ] || continue
-        echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]} ${BASH_REMATCH[3]} ${BASH_REMATCH[4]}"
-        return 0
-    done <<< "$(xwininfo -root -children 2>/dev/null)"
-    return 1
+        found="${BASH_REMATCH[1]} ${BASH_REMATCH[2]} ${BASH_REMATCH[3]} ${BASH_REMATCH[4]}"
+    done <<< "$(xwininfo -root -tree 2>/dev/null)"
+    [ -n "$found" ] && echo "$found"
 }
 # The topmost open menu when it is not the menu $1 ("WIDTH HEIGHT X Y"), or status 1.
 other_menu_than() {

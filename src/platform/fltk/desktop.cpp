@@ -2,24 +2,25 @@
 // own loop (WaitNextEvent) runs Fl::wait. Each program window is an Fl_Double_Window that
 // shows its canvas; the menu bar lives in a window of its own at the top of the screen.
 // Modal dialogs and alerts run a nested Fl::wait loop, as menus do inside FLTK.
-#include <FL/Fl.H>                     // the event loop, clipboard, screen, timeouts, fds
-#include <FL/Fl_Box.H>                 // static texts of dialogs
-#include <FL/Fl_Button.H>              // dialog buttons
-#include <FL/Fl_Check_Button.H>        // dialog check boxes
-#include <FL/Fl_Choice.H>              // dialog pop-up items
-#include <FL/Fl_Color_Chooser.H>       // the colour picker
-#include <FL/Fl_Double_Window.H>       // program windows
-#include <FL/Fl_Gl_Window.H>           // OpenGL surfaces of windows
-#include <FL/Fl_Input.H>               // dialog edit texts
-#include <FL/Fl_Menu_Bar.H>            // the menu bar
-#include <FL/Fl_Menu_Item.H>           // menu arrays built from the model
-#include <FL/Fl_Native_File_Chooser.H> // open and save choosers
-#include <FL/Fl_Round_Button.H>        // dialog radio buttons
-#include <FL/fl_ask.H>                 // fl_beep
-#include <FL/fl_draw.H>                // fl_draw_image
-#include <FL/gl.h>                     // glReadPixels for the window read-back
-#include <FL/x.H>                      // fl_open_display, fl_display
-#include <X11/Xatom.h>                 // XA_ATOM: the clipboard image's targets
+#include <FL/Fl.H>               // the event loop, clipboard, screen, timeouts, fds
+#include <FL/Fl_Box.H>           // static texts of dialogs
+#include <FL/Fl_Button.H>        // dialog buttons
+#include <FL/Fl_Check_Button.H>  // dialog check boxes
+#include <FL/Fl_Choice.H>        // dialog pop-up items
+#include <FL/Fl_Color_Chooser.H> // the colour picker
+#include <FL/Fl_Double_Window.H> // program windows
+#include <FL/Fl_File_Chooser.H>  // open and save choosers
+#include <FL/Fl_File_Input.H>    // the choosers' name field
+#include <FL/Fl_Gl_Window.H>     // OpenGL surfaces of windows
+#include <FL/Fl_Input.H>         // dialog edit texts
+#include <FL/Fl_Menu_Bar.H>      // the menu bar
+#include <FL/Fl_Menu_Item.H>     // menu arrays built from the model
+#include <FL/Fl_Round_Button.H>  // dialog radio buttons
+#include <FL/fl_ask.H>           // fl_beep, the question before a file is replaced
+#include <FL/fl_draw.H>          // fl_draw_image
+#include <FL/gl.h>               // glReadPixels for the window read-back
+#include <FL/x.H>                // fl_open_display, fl_display
+#include <X11/Xatom.h>           // XA_ATOM: the clipboard image's targets
 
 #include <algorithm>
 #include <cctype>
@@ -30,7 +31,10 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "platform/backend.h"
 #include "platform/desktop.h"
@@ -331,6 +335,9 @@ class DesktopBackend : public PlatformBackend {
     std::map<u32, std::pair<FdProc, std::pair<int, void *>>> fds;
     u32 nextFd = 1;
     u16 cursor = kArrowCursor;
+    bool wmChecked = false, wmRuns = false; // whether a window manager runs, once asked
+    bool frameProbed = false, probeKnown = false;
+    long probeExtents[4] = {0, 0, 0, 0};     // the frame the window manager said it would give
     int choosersUp = 0;                      // file choosers running (nested loops)
     std::vector<Fl_Window *> chooserWindows; // their windows placed so far
 
@@ -384,6 +391,93 @@ class DesktopBackend : public PlatformBackend {
         Fl::screen_xywh(x, y, w, h, 0);
         return {static_cast<i16>(y), static_cast<i16>(x), static_cast<i16>(y + h),
                 static_cast<i16>(x + w)};
+    }
+
+    // The window manager's frame: the largest _NET_FRAME_EXTENTS on each side of the
+    // program's framed windows and of a window never shown that the window manager was asked
+    // about once (_NET_REQUEST_FRAME_EXTENTS, answered within a moment): that one is framed
+    // as a resizable document window, whose bottom edge is the thickest, and is known before
+    // the first window opens. Without a window manager, the default (a title bar).
+    FrameMargins WindowFrameMargins() override {
+        if (!fl_display || !WindowManagerRuns()) return {};
+        FrameMargins m{0, 0, 0, 0};
+        bool known = false;
+        const auto take = [&](const long e[4]) {
+            known = true;
+            m.left = std::max<i16>(m.left, static_cast<i16>(e[0]));
+            m.right = std::max<i16>(m.right, static_cast<i16>(e[1]));
+            m.top = std::max<i16>(m.top, static_cast<i16>(e[2]));
+            m.bottom = std::max<i16>(m.bottom, static_cast<i16>(e[3]));
+        };
+        if (!frameProbed) {
+            frameProbed = true;
+            probeKnown = ProbeFrameExtents(probeExtents);
+        }
+        if (probeKnown) take(probeExtents);
+        for (PlatformWindow *w : WindowList()) {
+            auto *fw = static_cast<ProgramWindow *>(w->backendData);
+            long e[4];
+            if (fw && fw->shown() && !fw->parent() && ReadFrameExtents(fl_xid(fw), e)) take(e);
+        }
+        return known ? m : FrameMargins{};
+    }
+
+    bool WindowManagerRuns() {
+        if (wmChecked) return wmRuns;
+        wmChecked = true;
+        const Atom check = XInternAtom(fl_display, "_NET_SUPPORTING_WM_CHECK", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(fl_display, RootWindow(fl_display, fl_screen), check, 0, 1, False,
+                               XA_WINDOW, &type, &format, &count, &after, &data) == Success)
+            wmRuns = type == XA_WINDOW && count == 1;
+        if (data) XFree(data);
+        return wmRuns;
+    }
+
+    // The four frame extents (left, right, top, bottom) the window manager put on a window,
+    // each within 0 to 200 pixels; false when it has put none.
+    static bool ReadFrameExtents(::Window xid, long e[4]) {
+        const Atom extents = XInternAtom(fl_display, "_NET_FRAME_EXTENTS", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        bool ok = XGetWindowProperty(fl_display, xid, extents, 0, 4, False, XA_CARDINAL, &type,
+                                     &format, &count, &after, &data) == Success &&
+                  type == XA_CARDINAL && format == 32 && count == 4 && data;
+        if (ok) {
+            const long *v = reinterpret_cast<const long *>(data);
+            for (int i = 0; i < 4; ++i)
+                e[i] = std::clamp<long>(v[i], 0, 200);
+        }
+        if (data) XFree(data);
+        return ok;
+    }
+
+    // Asks the window manager what frame it would give a window never shown; waits at most
+    // 0.3 s for the answer.
+    static bool ProbeFrameExtents(long e[4]) {
+        const ::Window root = RootWindow(fl_display, fl_screen);
+        const ::Window probe = XCreateSimpleWindow(fl_display, root, 0, 0, 200, 200, 0, 0, 0);
+        XEvent ask{};
+        ask.xclient.type = ClientMessage;
+        ask.xclient.window = probe;
+        ask.xclient.message_type = XInternAtom(fl_display, "_NET_REQUEST_FRAME_EXTENTS", False);
+        ask.xclient.format = 32;
+        XSendEvent(fl_display, root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &ask);
+        bool got = false;
+        for (int i = 0; i < 30 && !got; ++i) {
+            XSync(fl_display, False);
+            got = ReadFrameExtents(probe, e);
+            if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        XDestroyWindow(fl_display, probe);
+        XFlush(fl_display);
+        return got;
     }
 
     void FlushCanvases() {
@@ -1060,15 +1154,11 @@ class DesktopBackend : public PlatformBackend {
 
     bool ChooseOpen(const std::string &prompt, const std::vector<FileFilter> &filters,
                     std::string *path) override {
-        Fl_Native_File_Chooser fc;
-        fc.title(prompt.c_str());
-        fc.type(Fl_Native_File_Chooser::BROWSE_FILE);
-        const std::string filter = ChooserFilter(filters);
-        if (!filter.empty()) fc.filter(filter.c_str());
-        return RunChooser(fc, path);
+        return RunChooser(prompt, ChooserFilter(filters), Fl_File_Chooser::SINGLE, "", false, path);
     }
 
-    // FLTK's filter text: one "NAME\t*.{ext,EXT,...}" line per filter, then every file.
+    // FLTK's filter text: one "NAME (*.{ext,EXT,...})" per filter, tab-separated, then
+    // every file.
     static std::string ChooserFilter(const std::vector<FileFilter> &filters) {
         std::string text;
         for (const FileFilter &f : filters) {
@@ -1077,42 +1167,121 @@ class DesktopBackend : public PlatformBackend {
                 std::string upper = ext;
                 for (char &ch : upper)
                     ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-                if (ext.empty() || ext.find_first_of("{},*?[]\t\n") != std::string::npos) continue;
+                if (ext.empty() || ext.find_first_of("{},*?[]()\t\n") != std::string::npos)
+                    continue;
                 list += (list.empty() ? "" : ",") + ext;
                 if (upper != ext) list += "," + upper;
             }
             if (list.empty()) continue;
-            text += f.name + "\t*.{" + list + "}\n";
+            text += f.name + " (*.{" + list + "})\t";
         }
-        if (!text.empty()) text += "All Files\t*";
+        if (!text.empty()) text += "All Files (*)";
         return text;
     }
 
     bool ChooseSave(const std::string &prompt, const std::string &name,
                     std::string *path) override {
-        Fl_Native_File_Chooser fc;
-        fc.title(prompt.c_str());
-        fc.type(Fl_Native_File_Chooser::BROWSE_SAVE_FILE);
-        fc.options(Fl_Native_File_Chooser::SAVEAS_CONFIRM | Fl_Native_File_Chooser::NEW_FOLDER);
-        if (!name.empty()) fc.preset_file(name.c_str());
-        return RunChooser(fc, path);
+        return RunChooser(prompt, "", Fl_File_Chooser::SINGLE | Fl_File_Chooser::CREATE, name, true,
+                          path);
     }
 
-    // Shows a file chooser; true with the chosen path, false when cancelled. FLTK opens
-    // its chooser under the pointer (over the menu titles after a menu choice) and knows
-    // nothing of the program's windows: while it runs, each window it shows is placed once
-    // over the main window (ChooserPlace), raised above every program window and given the
-    // keyboard as soon as the X server shows it, and raised again whenever the program
-    // raises one of its windows meanwhile.
-    static bool RunChooser(Fl_Native_File_Chooser &fc, std::string *path) {
+    // The chooser's name field takes what is typed in the folder the chooser shows, and a
+    // full path as it is. FLTK's own handling of the field makes a name that is no full
+    // path absolute against the program's working folder (another folder once the user has
+    // moved in the chooser) and leaves the cursor at the field's start, so that each later
+    // key went in front of the path and was made absolute again ("/f/b/f/d/.../f/o" for
+    // "o_1ubi.pdb", unless a file of the folder began with the first letter typed and FLTK's
+    // completion moved the cursor back); a "/" typed first took the chooser to its list of
+    // file systems and emptied the field, so that a full path came out mangled; "~" was
+    // expanded and selected, and the "/" typed next replaced it. Each change is first made
+    // a full path in the chooser's folder (ChooserFieldPath), the cursor kept after the
+    // typed text; a path in the top folder moves the chooser there first; then FLTK's
+    // handling (completion, moves between folders, the OK button, Return) runs on it.
+    class ChooserNameField {
+      public:
+        explicit ChooserNameField(Fl_File_Chooser &chooser) : chooser_(chooser) {
+            field_ = FindFileInput(chooser.showHiddenButton->top_window());
+            if (!field_) return;
+            fltk_ = field_->callback();
+            fltkData_ = field_->user_data();
+            field_->callback(Changed, this);
+        }
+        ~ChooserNameField() {
+            if (field_) field_->callback(fltk_, fltkData_);
+        }
+        ChooserNameField(const ChooserNameField &) = delete;
+        ChooserNameField &operator=(const ChooserNameField &) = delete;
+
+      private:
+        static Fl_File_Input *FindFileInput(Fl_Widget *w) {
+            if (!w) return nullptr;
+            if (auto *input = dynamic_cast<Fl_File_Input *>(w)) return input;
+            if (Fl_Group *g = w->as_group())
+                for (int i = 0; i < g->children(); ++i)
+                    if (Fl_File_Input *input = FindFileInput(g->child(i))) return input;
+            return nullptr;
+        }
+        static void Changed(Fl_Widget *, void *data) {
+            auto *self = static_cast<ChooserNameField *>(data);
+            Fl_File_Input *in = self->field_;
+            const char *folder = self->chooser_.directory();
+            const char *home = std::getenv("HOME");
+            int shift = 0;
+            const std::string full = ChooserFieldPath(folder ? folder : "", home ? home : "",
+                                                      in->value() ? in->value() : "", &shift);
+            if (shift != 0) {
+                const int position = in->position() + shift, mark = in->mark() + shift;
+                in->value(full.c_str());
+                in->position(position, mark);
+            }
+            // A path whose only "/" is its first: FLTK would take the chooser to its list
+            // of file systems, emptying the field; the chooser shows the top folder instead
+            // (which puts the folder into the field: the text and cursor are put back).
+            if (full.size() > 0 && full.front() == '/' && full.find('/', 1) == std::string::npos &&
+                (!folder || std::strcmp(folder, "/") != 0)) {
+                const int position = in->position(), mark = in->mark();
+                self->chooser_.directory("/");
+                in->value(full.c_str());
+                in->position(position, mark);
+            }
+            if (self->fltk_) self->fltk_(in, self->fltkData_);
+        }
+
+        Fl_File_Chooser &chooser_;
+        Fl_File_Input *field_ = nullptr;
+        Fl_Callback *fltk_ = nullptr;
+        void *fltkData_ = nullptr;
+    };
+
+    // Shows a file chooser; true with the chosen path, false when cancelled. A save chooser
+    // (confirmReplace) asks before an existing file is replaced ("Replace File"); its Cancel,
+    // and Escape, cancel the save. FLTK opens its chooser under the pointer (over the menu
+    // titles after a menu choice) and knows nothing of the program's windows: while it runs,
+    // each window it shows is placed once over the main window (ChooserPlace), raised above
+    // every program window and given the keyboard as soon as the X server shows it, and
+    // raised again whenever the program raises one of its windows meanwhile.
+    static bool RunChooser(const std::string &title, const std::string &filter, int type,
+                           const std::string &name, bool confirmReplace, std::string *path) {
+        Fl_File_Chooser fc(nullptr, filter.empty() ? nullptr : filter.c_str(), type, title.c_str());
+        fc.preview(0);
+        if (!name.empty()) fc.value(name.c_str());
+        ChooserNameField typed(fc);
         if (gDesktop) ++gDesktop->choosersUp;
         Fl::add_check(PlaceChooserWindows, nullptr);
-        const int shown = fc.show();
+        fc.show();
+        while (fc.shown())
+            Fl::wait();
+        bool chosen = fc.count() > 0 && fc.value() && fc.value()[0];
+        if (chosen) *path = fc.value();
+        struct stat st;
+        if (chosen && confirmReplace && stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            fl_message_title("Replace File");
+            chosen = fl_choice("%s", fl_cancel, fl_ok, nullptr,
+                               "File exists. Are you sure you want to overwrite?") == 1;
+        }
         Fl::remove_check(PlaceChooserWindows, nullptr);
         if (gDesktop && --gDesktop->choosersUp == 0) gDesktop->chooserWindows.clear();
-        if (shown != 0 || !fc.filename()) return false;
-        *path = fc.filename();
-        return !path->empty();
+        return chosen && !path->empty();
     }
 
     // The toolkit's own top-level windows on the screen (a chooser, its questions).
