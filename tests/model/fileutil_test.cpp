@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <csignal>
@@ -257,8 +258,8 @@ TEST_F(FileUtilFiles, SetFilePathJoinsAndRefusesOverlongPaths) {
 }
 
 // A file is found whatever the length of its path up to the program's path buffers; nothing
-// at a path is "missing"; a path that cannot be looked at (too long for the program, a file
-// in place of a folder of it aside) gets no answer, never "missing", with its reason.
+// at a path is "missing"; a path that cannot be looked at (too long for the program, a link
+// that cannot be followed) gets no answer, never "missing", with its reason.
 TEST_F(FileUtilFiles, LookForFileTellsMissingFromNoAnswer) {
     const std::string p = Write("e.pdb", "x");
     // A file under a path of 300 characters, and one of a path longer than the program's
@@ -275,11 +276,14 @@ TEST_F(FileUtilFiles, LookForFileTellsMissingFromNoAnswer) {
     const std::string tooLong = deeper + "/f.pdb";
     std::ofstream(tooLong) << "x";
     ASSERT_TRUE(std::filesystem::exists(tooLong));
+    // A link to itself: no one can follow it, root included.
+    const std::string loop = dir_ + "/loop.pdb";
+    std::filesystem::create_symlink(loop, loop);
     struct Case {
         const char *what;
         std::string path;
         FileLook look;
-        const char *why;
+        std::string why;
     } cases[] = {
         {"a file", p, FileLook::kFound, ""},
         {"a file under a path of 300 characters", longFile, FileLook::kFound, ""},
@@ -289,6 +293,7 @@ TEST_F(FileUtilFiles, LookForFileTellsMissingFromNoAnswer) {
         {"a file beyond the path buffers", tooLong, FileLook::kNoAnswer,
          "the path is longer than 1023 characters"},
         {"an empty path", "", FileLook::kNoAnswer, "no path"},
+        {"a link to itself", loop, FileLook::kNoAnswer, std::strerror(ELOOP)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -340,8 +342,10 @@ TEST_F(LoopDBTest, AddToLoopDBAppendsTheLeadingChainAsTheStructureFileHasIt) {
 }
 
 // A collection that cannot be looked for is an error that writes nothing: its folder's path
-// too long for the program's path buffers, or no usrstuff folder known at all. A
-// collection that is not there is made (the one case that is "missing").
+// too long for the program's path buffers, no usrstuff folder known at all, or a collection
+// path that cannot be opened for another reason than its absence (here a link to itself,
+// which no user, root included, can follow: it was taken for a missing collection and
+// replaced). A collection that is not there is made (the one case that is "missing").
 TEST_F(LoopDBTest, AddToLoopDBWritesNothingWhereItCannotLookForTheCollection) {
     const i16 l = Load("1hel.pdb.gz");
     std::string deep = Path("deep");
@@ -363,11 +367,18 @@ TEST_F(LoopDBTest, AddToLoopDBWritesNothingWhereItCannotLookForTheCollection) {
     gUsrStuffParID = 0;
     EXPECT_EQ(AddToLoopDB(l), 1);
     EXPECT_EQ(listing(), before);
-    // A path that fits, with no collection yet: made with one chain.
     const std::string usr = Path("fits");
     std::filesystem::create_directories(usr);
     SetFolderPath(kFolderUsrStuff, usr.c_str());
     gUsrStuffParID = kFolderUsrStuff;
+    const std::string collection = LoopCollectionPath();
+    std::filesystem::create_symlink(collection, collection);
+    EXPECT_EQ(AddToLoopDB(l), 1);
+    EXPECT_TRUE(Shown("Cannot look for the loop collection " + collection + " (" +
+                      std::strerror(ELOOP) + "): nothing was added."));
+    EXPECT_TRUE(std::filesystem::is_symlink(collection)) << "the collection's place was replaced";
+    std::filesystem::remove(collection);
+    // A path that fits, with no collection yet: made with one chain.
     ASSERT_EQ(AddToLoopDB(l), 0);
     EXPECT_EQ(FileLines(LoopCollectionPath())[0], "#loop_DB         1.   129. ormex 260\n");
 }
