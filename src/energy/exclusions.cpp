@@ -99,8 +99,8 @@ void SortGroupExclusions(i16 layer, u16 g) {
         u16 lastGroup = kExclusionNoPartner, lastSlot = kExclusionNoPartner;
         for (u32 k = 0; k < len; ++k) {
             ExclusionEntry &e = list[k];
-            const bool exists = e.group < L.nbGroups && L.groups[e.group] &&
-                                e.slot < AtomsOf(*L.groups[e.group]);
+            const bool exists =
+                e.group < L.nbGroups && L.groups[e.group] && e.slot < AtomsOf(*L.groups[e.group]);
             if (!exists || (e.group == lastGroup && e.slot == lastSlot)) {
                 e.group = kExclusionNoPartner;
                 continue;

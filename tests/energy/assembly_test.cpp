@@ -1,9 +1,10 @@
 // The force-field assembly of one group alone (ReassignGroupTopology): a histidine whose
-// tautomer changed (the malonate put where the hydrogen of its ring nitrogen was) takes the topology, charges, types, exclusion lists and terminus terms
-// that a whole assembly of the layer gives it, compared atom by atom and by the layer's
-// energy with a whole assembly of the same coordinates; what only a whole assembly can do is
-// refused with nothing changed. The entry: tests/fixtures/pdb/3nzl_mse_ligand.pdb.gz (two
-// selenomethionines and a malonate, groups without a topology).
+// tautomer changed (the malonate put where the hydrogen of its ring nitrogen was) takes the
+// topology, charges, types, exclusion lists and terminus terms that a whole assembly of the layer
+// gives it, compared atom by atom and by the layer's energy with a whole assembly of the same
+// coordinates; what only a whole assembly can do is refused with nothing changed. The entry:
+// tests/fixtures/pdb/3nzl_mse_ligand.pdb.gz (two selenomethionines and a malonate, groups without a
+// topology).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -55,7 +56,8 @@ Assembled Snapshot(i16 layer) {
             const AtomRecord &A = L.atoms[g][s];
             Atom atom{A.charge, A.atomType, {}};
             for (const ExclusionEntry *e = A.exclusions; e && e->kind != kExclusionEnd; ++e)
-                if (e->group != kExclusionNoPartner) atom.partners.emplace_back(e->group, e->slot, e->kind);
+                if (e->group != kExclusionNoPartner)
+                    atom.partners.emplace_back(e->group, e->slot, e->kind);
             a.atoms.push_back(atom);
         }
     }
@@ -123,8 +125,8 @@ TEST_F(GroupAssemblyTest, AHistidineWhoseTautomerChangedGetsWhatAWholeAssemblyGi
         const char *what;
         int residue, lastResidue;
     };
-    for (const Case &c : {Case{"inside the chain", 19, 0}, Case{"N-terminal", 7, 0},
-                          Case{"C-terminal", 19, 19}}) {
+    for (const Case &c :
+         {Case{"inside the chain", 19, 0}, Case{"N-terminal", 7, 0}, Case{"C-terminal", 19, 19}}) {
         SCOPED_TRACE(c.what);
         const i16 l = Prepared(c.lastResidue);
         const u16 g = Residue(l, c.residue);
@@ -179,7 +181,7 @@ TEST_F(GroupAssemblyTest, WhatOnlyAWholeAssemblyDoesIsRefused) {
     PDB[l].groups[his]->flags |= kGroupDisulfide;
     EXPECT_FALSE(ReassignGroupTopology(l, his));
     PDB[l].groups[his]->flags &= ~static_cast<u32>(kGroupDisulfide);
-    EXPECT_FALSE(ReassignGroupTopology(l, Residue(l, 11))); // MSE
+    EXPECT_FALSE(ReassignGroupTopology(l, Residue(l, 11)));  // MSE
     EXPECT_FALSE(ReassignGroupTopology(l, Residue(l, 401))); // the malonate
     EXPECT_EQ(gNbLoadedTopologies, entries);
     const Assembled after = Snapshot(l);
