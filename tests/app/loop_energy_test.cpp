@@ -153,6 +153,24 @@ class LoopEnergyTest : public FolderMenuTest {
         const u32 first = textFile[slot].firstLine;
         DoTextWindClick(static_cast<u16>(slot), 20, static_cast<i32>(10 * (k - first + 4) + 5), 0);
     }
+    // Opens a list file for reading and writing and reads its lines after the `header`
+    // lines of its header, with their offsets; null when the header is short.
+    static std::FILE *ListLines(const std::string &path, int header,
+                                std::vector<std::string> *lines, std::vector<long> *offsets) {
+        std::FILE *f = std::fopen(path.c_str(), "r+b");
+        char line[1024];
+        for (int h = 0; f && h < header; ++h)
+            if (!std::fgets(line, sizeof line, f)) {
+                std::fclose(f);
+                return nullptr;
+            }
+        for (long at = f ? std::ftell(f) : 0; f && std::fgets(line, sizeof line, f);
+             at = std::ftell(f)) {
+            lines->emplace_back(line, std::strcspn(line, "\n"));
+            offsets->push_back(at);
+        }
+        return f;
+    }
     // The force-field column of a list line.
     static f64 Column(const std::string &line) {
         const size_t bang = line.find('!');
@@ -251,17 +269,10 @@ TEST_F(LoopEnergyTest, ASystematicListIsRankedOnAScratchCopyOfTheLayer) {
     EXPECT_EQ(ShapeOf(0), shape);
     EXPECT_EQ(nbLayer, 0);
     EXPECT_EQ(Everything(), before);
-    std::FILE *f = std::fopen(list.c_str(), "r+b");
-    ASSERT_NE(f, nullptr);
-    char line[1024];
-    for (int h = 0; h < 6 + span; ++h)
-        ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
     std::vector<std::string> lines;
     std::vector<long> offsets;
-    for (long at = std::ftell(f); std::fgets(line, sizeof line, f); at = std::ftell(f)) {
-        lines.emplace_back(line, std::strcspn(line, "\n"));
-        offsets.push_back(at);
-    }
+    std::FILE *f = ListLines(list, 6 + span, &lines, &offsets);
+    ASSERT_NE(f, nullptr);
     ASSERT_EQ(lines.size(), n);
     for (size_t i = 1; i < lines.size(); ++i)
         EXPECT_LE(Column(lines[i - 1]), Column(lines[i])) << i;
@@ -319,17 +330,10 @@ TEST_F(LoopEnergyTest, TheFirstLineOfARankedListIsTheLoopOfLowestEnergy) {
         EXPECT_EQ(Everything(), before);
         EXPECT_TRUE(IsUndefinedCoord(PDB[0].groups[anchor + 2]->coords()[1]));
         // the lines, every one scored, in the order of their force-field column
-        std::FILE *f = std::fopen(list.c_str(), "r+b");
-        ASSERT_NE(f, nullptr);
-        char line[1024];
         std::vector<std::string> lines;
         std::vector<long> offsets;
-        for (int h = 0; h < 6; ++h)
-            ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
-        for (long at = std::ftell(f); std::fgets(line, sizeof line, f); at = std::ftell(f)) {
-            lines.emplace_back(line, std::strcspn(line, "\n"));
-            offsets.push_back(at);
-        }
+        std::FILE *f = ListLines(list, 6, &lines, &offsets);
+        ASSERT_NE(f, nullptr);
         ASSERT_EQ(lines.size(), ranked);
         for (size_t i = 1; i < lines.size(); ++i)
             EXPECT_LE(Column(lines[i - 1]), Column(lines[i])) << i;
@@ -405,17 +409,11 @@ TEST_F(LoopEnergyTest, AListOfALayerWithGroupsWithoutTopologyIsScoredWithOneAsse
     // Each line of a new list placed and scored in one session, as the sort does, its score
     // and its loop kept; then each loop put into a fresh load of the entry.
     const u32 n = ScanLoops(0, first, span, nullptr);
-    std::FILE *f = std::fopen(LastLoopListPath().c_str(), "r+b");
-    ASSERT_NE(f, nullptr);
-    char line[1024];
-    for (int h = 0; h < 6; ++h)
-        ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
     std::vector<std::string> lines;
     std::vector<long> offsets;
-    for (long at = std::ftell(f); std::fgets(line, sizeof line, f); at = std::ftell(f)) {
-        lines.emplace_back(line, std::strcspn(line, "\n"));
-        offsets.push_back(at);
-    }
+    std::FILE *f = ListLines(LastLoopListPath(), 6, &lines, &offsets);
+    ASSERT_NE(f, nullptr);
+    char line[1024];
     ASSERT_EQ(lines.size(), n);
     std::vector<f32> scores;
     std::vector<std::vector<f64>> loops;

@@ -54,8 +54,4 @@ shot_idle "$LIST" "$WORK/list.png"
 [ "$(convert "$WORK/list.png" -threshold 50% -negate -format '%[fx:int(mean*w*h+0.5)]' info:)" -ge 200 ] ||
     fail "the list window shows no text"
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
-
-kill "$PID" 2>/dev/null || true
-wait "$PID" 2>/dev/null || true
-PID=""
 echo "PASS: the list of loops of an entry with groups without topology opened, with one problem file"
