@@ -18,6 +18,7 @@ set(ormex_test_costs
   Contour.RealMapsMatchScikitImageWithinOnePercent 13
   LoopEnergyTest.TheForceFieldColumnHoldsTheLoopsEnergyAndTheLayerStaysAsItWas 11
   LimitTest.EveryHydrogenOfALargeFileLoadsAndSavesBack 9
+  LoopEnergyTest.AListOfALayerWithGroupsWithoutTopologyIsScoredWithOneAssembly 9
   Electrostatics.PoissonBoltzmannAgreesWithApbs 9
   DensityFit.ThreadingAPolyAlanineFragmentFindsItsTruePositionFirst 8
   Entries/SurfaceEntries.AreasAgreeWithIndependentPrograms/1ejg 8

@@ -256,6 +256,8 @@ void DoLoopeWindowHeaderClick(u16 slot, i32 h, i32 v, i32 top, u32) {
         return;
     }
     LongJob job(28);
+    // the lines scored may each meet the same problem of the force field: it is told once
+    const OneReportPerJob oneReport;
     std::optional<LoopForceFieldScope> forceField;
     for (u32 i = 0; i < t.lineCount; ++i) {
         if (job.Cancelled(t.lineCount, i)) break;

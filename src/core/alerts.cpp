@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -39,7 +41,24 @@ std::string Param(const char *text) {
     return buffer;
 }
 
+// The open OneReportPerJob scopes and what their job has reported.
+u32 gJobDepth = 0;
+std::set<std::string> gJobReports;
+
+// False for a note the open job has shown already; else it counts as shown.
+bool FirstInJob(const std::string &what) {
+    return gJobDepth == 0 || gJobReports.insert(what).second;
+}
+
+std::string NoteText(const AlertSpec &desc) {
+    std::string text = "note:";
+    for (const std::string &p : desc.params)
+        text += p + '\n';
+    return text;
+}
+
 void ShowMessageAlert(AlertSpec &desc, u8 fatal) {
+    if (!fatal && !FirstInJob(NoteText(desc))) return;
     InitCursor();
     desc.number = kAlertMessage;
     desc.buttons = {"OK"};
@@ -74,6 +93,18 @@ i16 AskQuestion(i16 number, const char *text, const char *first, const char *sec
 }
 
 } // namespace
+
+OneReportPerJob::OneReportPerJob() {
+    ++gJobDepth;
+}
+
+OneReportPerJob::~OneReportPerJob() {
+    if (gJobDepth > 0 && --gJobDepth == 0) gJobReports.clear();
+}
+
+bool FirstReportInJob(const char *key) {
+    return FirstInJob(std::string("key:") + (key ? key : ""));
+}
 
 void ShowMessage(const char *text, u8 fatal) {
     AlertSpec desc;

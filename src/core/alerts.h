@@ -6,7 +6,8 @@
 namespace ormex {
 
 // The program's single message alert. fatal 0: a note with OK, the caller goes on;
-// non-zero: a stop alert, then the program ends at once without saving.
+// non-zero: a stop alert, then the program ends at once without saving. Within a
+// OneReportPerJob scope a note whose text the job has already shown is not shown again.
 void ShowMessage(const char *text, u8 fatal);
 // As ShowMessage, with " (number)" after the text.
 void ShowMessageCode(const char *text, i32 number, u8 fatal);
@@ -17,6 +18,22 @@ int AskUserNoYes(const char *text);
 // Opens the progress window when closed, shows message `index` and a bar at done/total.
 // Returns 1 when the user asked to stop (Esc or Command-period), else 0.
 int DoProgressDlog(u16 index, f64 total, f64 done);
+
+// A job that repeats a step which can report the same thing each time (the force field
+// prepared again for a loop of a list, for each gap of a model, for a residue an optimiser
+// scores) reports each thing once: while a scope lives, a note (ShowMessage, ShowMessageCode,
+// fatal 0) whose text was already shown within it is left out, and FirstReportInJob answers
+// true only the first time for its key. Scopes nest; the outermost one is the job.
+class OneReportPerJob {
+  public:
+    OneReportPerJob();
+    ~OneReportPerJob();
+    OneReportPerJob(const OneReportPerJob &) = delete;
+    OneReportPerJob &operator=(const OneReportPerJob &) = delete;
+};
+// True when the report named `key` is to be given now: always outside a job, the first time
+// within one.
+bool FirstReportInJob(const char *key);
 
 // Copies fixed text number `index` of the message table into buffer (a C string).
 void MyGetIndString(char *buffer, u16 index);

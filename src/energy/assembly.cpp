@@ -98,7 +98,9 @@ void CloseProblemFile() {
     if (!errorfile) return;
     std::fclose(errorfile);
     errorfile = nullptr;
-    if (!errorflag) return;
+    // A job that assembles again and again (a loop list ranked, a model built) shows its
+    // first problem file only: the later ones are written all the same.
+    if (!errorflag || !FirstReportInJob("force-field problem file")) return;
     char name[40];
     std::snprintf(name, sizeof name, "error_list%u.txt", gNbError_list);
     SetFilePath(gTempParID, name);
@@ -148,17 +150,28 @@ template <typename Term, std::size_t N> void RemovePreviousGroupTerms(Term *list
     out->atom[0] = kTermEnd;
 }
 
+// A proline g bonded to the amino acid before it: the ring atoms CG and CD of g go into the
+// lists of the previous group's CA, C and O. False when g is no such proline.
+bool AppendProlineEntries(i16 layer, u16 g) {
+    LayerRecord &L = PDB[layer];
+    const GroupRecord *G = L.groups[g];
+    if (g == 0 || G->kind != 'P' || !IsPlainAminoAcid(L.groups[g - 1]) ||
+        !(G->flags & kGroupBondedPrev))
+        return false;
+    AtomRecord *P = L.atoms[g - 1];
+    AppendExclusion(&P[2].exclusions, g, 5, kExclusionThirdNeighbour);
+    AppendExclusion(&P[3].exclusions, g, 6, kExclusionThirdNeighbour);
+    AppendExclusion(&P[1].exclusions, g, 6, kExclusionThirdNeighbour);
+    AppendExclusion(&P[2].exclusions, g, 6, kExclusionExcluded);
+    return true;
+}
+
 void AppendJunctionEntries(i16 layer, u16 g) {
     LayerRecord &L = PDB[layer];
     GroupRecord *G = L.groups[g];
     AtomRecord *A = L.atoms[g];
-    if (g > 0 && G->kind == 'P' && IsPlainAminoAcid(L.groups[g - 1]) &&
-        (G->flags & kGroupBondedPrev)) {
-        AtomRecord *P = L.atoms[g - 1];
-        AppendExclusion(&P[2].exclusions, g, 5, kExclusionThirdNeighbour);
-        AppendExclusion(&P[3].exclusions, g, 6, kExclusionThirdNeighbour);
-        AppendExclusion(&P[1].exclusions, g, 6, kExclusionThirdNeighbour);
-        AppendExclusion(&P[2].exclusions, g, 6, kExclusionExcluded);
+    if (AppendProlineEntries(layer, g)) {
+        // the proline's entries sit in the previous group's lists
     } else if ((G->flags & kGroupDisulfide) && G->ssPartner > g && G->ssPartner < L.nbGroups &&
                G->atomCount > 5) {
         const u16 p = G->ssPartner;
@@ -177,6 +190,30 @@ void AppendJunctionEntries(i16 layer, u16 g) {
             AppendExclusion(&A[a].exclusions, g + 1, h, kExclusionExcluded);
         }
     }
+}
+
+// Step 5.7 for group g and its topology T: each atom's charge, type and exclusion list.
+void FillGroupAtoms(i16 layer, u16 g, const TopologyRecord &T) {
+    LayerRecord &L = PDB[layer];
+    GroupRecord *G = L.groups[g];
+    const bool nextBonded =
+        g + 1 < L.nbGroups && ((G->flags & kGroupBondedNext) || IsOXT(L.groups[g + 1]));
+    const u16 h = g + 1 >= L.nbGroups ? kExclusionEnd : AmideSlot(L.groups[g + 1]);
+    AtomRecord *A = L.atoms[g];
+    for (u16 k = 0; k < AtomsOf(*G); ++k) {
+        A[k].charge = T.charges ? T.charges[k] : 0.0f;
+        A[k].atomType = static_cast<u16>(T.types ? T.types[k] : 0);
+        std::free(A[k].exclusions);
+        A[k].exclusions = nullptr;
+        if (IsHHT(G) || !T.exclusions) continue;
+        // Entries across the peptide bond only where there is one; slot 4 takes part only
+        // when it is a CB (in glycine it holds the amide hydrogen).
+        u16 mode = nextBonded ? k : kExclusionEnd;
+        if (mode == 4 && !SlotIs(layer, g, 4, " CB ")) mode = kExclusionEnd;
+        if (FillExclusionList(g, mode, h, &A[k].exclusions, T.exclusions[k]) != 0)
+            WriteProblem("Not enough memory for an exclusion list\n");
+    }
+    AppendJunctionEntries(layer, g);
 }
 
 // Step 5 for group g: topology, charges, types and lists.
@@ -222,24 +259,7 @@ void FirstPass(i16 layer, u16 g, bool *solventSeen, std::string *damaged) {
         G->topology = kNoTopology;
         return;
     }
-    const bool nextBonded =
-        g + 1 < L.nbGroups && ((G->flags & kGroupBondedNext) || IsOXT(L.groups[g + 1]));
-    const u16 h = g + 1 >= L.nbGroups ? kExclusionEnd : AmideSlot(L.groups[g + 1]);
-    AtomRecord *A = L.atoms[g];
-    for (u16 k = 0; k < AtomsOf(*G); ++k) {
-        A[k].charge = T.charges ? T.charges[k] : 0.0f;
-        A[k].atomType = static_cast<u16>(T.types ? T.types[k] : 0);
-        std::free(A[k].exclusions);
-        A[k].exclusions = nullptr;
-        if (IsHHT(G) || !T.exclusions) continue;
-        // Entries across the peptide bond only where there is one; slot 4 takes part only
-        // when it is a CB (in glycine it holds the amide hydrogen).
-        u16 mode = nextBonded ? k : kExclusionEnd;
-        if (mode == 4 && !SlotIs(layer, g, 4, " CB ")) mode = kExclusionEnd;
-        if (FillExclusionList(g, mode, h, &A[k].exclusions, T.exclusions[k]) != 0)
-            WriteProblem("Not enough memory for an exclusion list\n");
-    }
-    AppendJunctionEntries(layer, g);
+    FillGroupAtoms(layer, g, T);
 }
 
 bool FindBond(TopologyBond *b, u16 a0, i16 o0, u16 a1, i16 o1, TopologyBond **out) {
@@ -359,22 +379,26 @@ void SecondPass(i16 layer, u16 g, const TerminalCharges &tc) {
     }
 }
 
+// The bonded parameter tables a topology takes its numbers from; false (the tables freed)
+// when a file could not be read (its loader said which and where).
+bool LoadBondedParams() {
+    if (!BondsParams) LoadBondsParams();
+    if (!AnglesParams) LoadAnglesParams();
+    if (!ImpropersParams) LoadImproperParams();
+    if (!TorsionsParams) LoadTorsionParams();
+    if (BondsParams && AnglesParams && ImpropersParams && TorsionsParams) return true;
+    DestroyEnergyParams();
+    return false;
+}
+
 } // namespace
 
 i32 InitEnergyParams(i16 layer) {
     if (layer < 0 || layer >= kMaxLayers) return 1;
     LayerRecord &L = PDB[layer];
     if (!(L.flags & kLayerRebuildTopology)) return 0;
-    if (!BondsParams) LoadBondsParams();
-    if (!AnglesParams) LoadAnglesParams();
-    if (!ImpropersParams) LoadImproperParams();
-    if (!TorsionsParams) LoadTorsionParams();
-    if (!BondsParams || !AnglesParams || !ImpropersParams || !TorsionsParams) {
-        // A parameter file could not be read (its loader said which and where): no
-        // assembly, and the layer is assembled again next time.
-        DestroyEnergyParams();
-        return 1;
-    }
+    // Without the parameters no assembly: the layer is assembled again next time.
+    if (!LoadBondedParams()) return 1;
     Gromosize(layer);
     const TerminalCharges tc = TerminalChargesOf(gUseChargeList);
     OpenProblemFile();
@@ -407,6 +431,56 @@ i32 InitEnergyParams(i16 layer) {
         return 1;
     }
     return 0;
+}
+
+bool ReassignGroupTopology(i16 layer, u16 g) {
+    if (layer < 0 || layer >= kMaxLayers || layer > nbLayer) return false;
+    LayerRecord &L = PDB[layer];
+    if (!L.groups || g >= L.nbGroups) return false;
+    GroupRecord *G = L.groups[g];
+    // Solvent has no topology, and a bridge's terms reach into its partner: those take a
+    // whole assembly.
+    if (G->flags & (kGroupSolvent | kGroupDisulfide)) return false;
+    const bool own = NeedsPrivateEntry(L, g);
+    const i32 shared = own ? -1 : FindLoadedTopology(G->name);
+    if (shared >= 0 && Topology[shared].atomCount != AtomsOf(*G)) return false;
+    // After an assembly the entries keep their terms but not their per-atom arrays (charges,
+    // types, exclusion templates): the group's file is read again into the next entry, which
+    // stays only when the group takes an entry of its own. No problem file is open: a
+    // complaint of the loader goes nowhere, and the whole assembly that follows the refusal
+    // writes it.
+    if (gNbLoadedTopologies >= kMaxTopologies || !LoadBondedParams()) return false;
+    const u16 s = gNbLoadedTopologies;
+    const bool loaded = LoadTopology(s, layer, g);
+    const bool fits = loaded && AtomsOf(*G) <= Topology[s].atomCount;
+    if (fits) {
+        TopologyRecord &T = Topology[s];
+        if (own) {
+            if (g > 0 && IsOXT(L.groups[g - 1])) {
+                RemovePreviousGroupTerms<TopologyAngle, 3>(T.angles);
+                RemovePreviousGroupTerms<TopologyTorsion, 4>(T.torsions);
+                RemovePreviousGroupTerms<TopologyImproper, 4>(T.impropers);
+            }
+            T.name[0] = static_cast<char>(T.name[0] + 32);
+        }
+        G->topology = static_cast<u16>(shared >= 0 ? shared : s);
+        FillGroupAtoms(layer, g, T);
+        // a proline after the group puts its ring atoms into this group's lists
+        if (g + 1u < L.nbGroups) AppendProlineEntries(layer, static_cast<u16>(g + 1));
+        // the charged terminus: what the second pass of an assembly gives the group, from the
+        // pseudo-group before it, its own topology and the pseudo-group after it
+        const TerminalCharges tc = TerminalChargesOf(gUseChargeList);
+        if (g > 0 && IsHHT(L.groups[g - 1])) SecondPass(layer, static_cast<u16>(g - 1), tc);
+        SecondPass(layer, g, tc);
+        if (g + 1u < L.nbGroups && IsOXT(L.groups[g + 1]))
+            SecondPass(layer, static_cast<u16>(g + 1), tc);
+        SortGroupExclusions(layer, g);
+    }
+    if (loaded && (shared >= 0 || !fits)) UnloadLastTopology();
+    // the parameter tables and every entry's per-atom arrays go, as at the end of an assembly
+    DestroyEnergyParams();
+    errorflag = 0;
+    return fits;
 }
 
 namespace {

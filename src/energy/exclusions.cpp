@@ -81,37 +81,40 @@ bool AppendExclusion(ExclusionEntry **list, u16 group, u16 slot, u16 kind) {
     return true;
 }
 
-void SortExclusionList(i16 layer) {
+void SortGroupExclusions(i16 layer, u16 g) {
     LayerRecord &L = PDB[layer];
-    for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
-        const GroupRecord *G = L.groups[g];
-        const u32 n = AtomsOf(*G);
-        for (u32 a = 0; a < n; ++a) {
-            ExclusionEntry *list = L.atoms[g][a].exclusions;
-            const u32 len = ListLength(list);
-            if (len == 0) continue;
-            // A partner listed both ways counts as excluded: the excluded entry sorts first
-            // and the repeat after it is dropped.
-            std::stable_sort(list, list + len,
-                             [](const ExclusionEntry &x, const ExclusionEntry &y) {
-                                 if (x.group != y.group) return x.group < y.group;
-                                 if (x.slot != y.slot) return x.slot < y.slot;
-                                 return x.kind < y.kind;
-                             });
-            u16 lastGroup = kExclusionNoPartner, lastSlot = kExclusionNoPartner;
-            for (u32 k = 0; k < len; ++k) {
-                ExclusionEntry &e = list[k];
-                const bool exists = e.group < L.nbGroups && L.groups[e.group] &&
-                                    e.slot < AtomsOf(*L.groups[e.group]);
-                if (!exists || (e.group == lastGroup && e.slot == lastSlot)) {
-                    e.group = kExclusionNoPartner;
-                    continue;
-                }
-                lastGroup = e.group;
-                lastSlot = e.slot;
+    const GroupRecord *G = L.groups[g];
+    const u32 n = AtomsOf(*G);
+    for (u32 a = 0; a < n; ++a) {
+        ExclusionEntry *list = L.atoms[g][a].exclusions;
+        const u32 len = ListLength(list);
+        if (len == 0) continue;
+        // A partner listed both ways counts as excluded: the excluded entry sorts first and
+        // the repeat after it is dropped.
+        std::stable_sort(list, list + len, [](const ExclusionEntry &x, const ExclusionEntry &y) {
+            if (x.group != y.group) return x.group < y.group;
+            if (x.slot != y.slot) return x.slot < y.slot;
+            return x.kind < y.kind;
+        });
+        u16 lastGroup = kExclusionNoPartner, lastSlot = kExclusionNoPartner;
+        for (u32 k = 0; k < len; ++k) {
+            ExclusionEntry &e = list[k];
+            const bool exists =
+                e.group < L.nbGroups && L.groups[e.group] && e.slot < AtomsOf(*L.groups[e.group]);
+            if (!exists || (e.group == lastGroup && e.slot == lastSlot)) {
+                e.group = kExclusionNoPartner;
+                continue;
             }
+            lastGroup = e.group;
+            lastSlot = e.slot;
         }
     }
+}
+
+void SortExclusionList(i16 layer) {
+    LayerRecord &L = PDB[layer];
+    for (u32 g = 0; L.groups && g < L.nbGroups; ++g)
+        SortGroupExclusions(layer, static_cast<u16>(g));
 }
 
 } // namespace ormex

@@ -2,6 +2,7 @@
 #include "energy/loop_energy.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -110,8 +111,27 @@ f32 ScoreOnCopy(Session &s, i16 layer, u16 first, u16 span) {
             if (!IsUndefinedCoord(to)) moved.push_back(to);
         }
     }
-    // a histidine's tautomer follows its surroundings
+    // A histidine's tautomer follows its surroundings: the groups Gromosize renames take the
+    // topology of their new name one by one, without a whole assembly (which would write one
+    // more problem file for every loop of a list).
+    std::vector<std::array<char, sizeof S.groups[0]->name>> names(S.nbGroups);
+    for (u32 j = 0; j < S.nbGroups; ++j)
+        std::copy_n(S.groups[j]->name, names[j].size(), names[j].begin());
     Gromosize(s.scratch);
+    std::vector<u16> renamed;
+    if (!again && (S.flags & kLayerRebuildTopology)) {
+        bool reassigned = true;
+        for (u32 j = 0; j < S.nbGroups && reassigned; ++j)
+            if (!std::equal(names[j].begin(), names[j].end(), S.groups[j]->name)) {
+                renamed.push_back(static_cast<u16>(j));
+                reassigned = ReassignGroupTopology(s.scratch, static_cast<u16>(j));
+            }
+        again = !reassigned;
+        if (reassigned) {
+            S.flags &= ~static_cast<u32>(kLayerRebuildTopology);
+            s.pass.reset(); // the pass holds the atoms' charges and types
+        }
+    }
     again = again || (S.flags & kLayerRebuildTopology) != 0;
     if (again) {
         s.pass.reset();
@@ -133,6 +153,9 @@ f32 ScoreOnCopy(Session &s, i16 layer, u16 first, u16 span) {
                 reached = !IsUndefinedCoord(T->coords()[a]) && near(T->coords()[a]);
             if (reached) PlaceGroupHydrogens(s.scratch, static_cast<u16>(j));
         }
+        // a renamed histidine's ring hydrogen moves to its other nitrogen
+        for (u16 j : renamed)
+            PlaceGroupHydrogens(s.scratch, j);
     }
     const u16 a = s.map[first];
     const u16 b = static_cast<u16>(s.map[static_cast<u32>(first) + span - 1u] + 1u);

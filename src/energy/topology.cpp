@@ -496,6 +496,13 @@ bool LoadTopology(u16 s, i16 layer, u16 g, std::string *damaged) {
     return true;
 }
 
+void UnloadLastTopology() {
+    if (gNbLoadedTopologies == 0) return;
+    TopologyRecord &t = Topology[--gNbLoadedTopologies];
+    FreeEntry(t);
+    std::memset(&t, 0, sizeof t);
+}
+
 i32 FindLoadedTopology(const char *name) {
     for (u16 k = 0; k < gNbLoadedTopologies; ++k)
         if (std::strcmp(Topology[k].name, name) == 0) return k;

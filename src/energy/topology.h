@@ -91,6 +91,9 @@ u16 GetAtmPos(const char field[5], i16 layer, u16 g, const TopologyAtomLine *ato
 // sets *damaged, when given, to "The topology file PATH is damaged at line N: REASON.".
 bool LoadTopology(u16 s, i16 layer, u16 g, std::string *damaged = nullptr);
 
+// Frees the last loaded entry and takes it off the table (nothing when the table is empty).
+void UnloadLastTopology();
+
 // The first loaded entry whose name equals name; -1 when none.
 i32 FindLoadedTopology(const char *name);
 

@@ -1162,6 +1162,9 @@ void SpecialCase(u8 templateLetter, u8 targetLetter, u16 map[10]) {
 i32 AverageBackbone(u16 reference, u16 target) {
     const i16 ref = static_cast<i16>(reference), tgt = static_cast<i16>(target);
     if (!CheckLayers(ref, tgt)) return 1;
+    // The build prepares the force field for each loop and each pass of polar hydrogens:
+    // what it could not do (a residue without a topology) is told once for the model.
+    const OneReportPerJob oneReport;
     bool simple = nbLayer < 2;
     // 2. unaligned chain ends go; with loops the terminal groups and polar hydrogens come
     if (!SelectUnalignedEnds(ref, tgt)) {
@@ -1353,6 +1356,7 @@ void AttributeBfactor(i16 reference, i16 target) {
 
 i32 NewAverageBackbone(i16 reference, i16 target) {
     if (!CheckLayers(reference, target)) return 1;
+    const OneReportPerJob oneReport; // told once for the model, as in AverageBackbone
     SetCursorShape(kWatchCursor);
     LayerRecord &T = PDB[target];
     std::vector<u8> saved(T.nbGroups);

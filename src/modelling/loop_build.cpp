@@ -821,7 +821,9 @@ u16 PickBestCSPLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidat
     std::vector<u8> passed(count, 1);
     // each accepted candidate's cost (all 0 without a cost)
     std::vector<f64> costs(count, 0.0);
-    // the force field is prepared once for all the candidates, on a copy of the layer
+    // the force field is prepared once for all the candidates, on a copy of the layer, and
+    // what it could not do is told once
+    const OneReportPerJob oneReport;
     const LoopForceFieldScope forceField(layer, first, span);
     for (u32 i = 0; i < count; i += step) {
         LoopAngleCandidate &c = candidates[i];

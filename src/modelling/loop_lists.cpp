@@ -195,6 +195,9 @@ std::vector<u32> RanksOf(const std::vector<f64> &v) {
 
 u32 RankLoopList(const std::string &path, LoopRanking by) {
     if (by == LoopRanking::kListOrder) return 0;
+    // what the force field could not do for the layer is told once for the list, not once
+    // for each line scored
+    const OneReportPerJob oneReport;
     std::string text;
     if (!ReadWholeFile(path.c_str(), text)) return 0;
     std::FILE *f = std::fopen(path.c_str(), "r+b");

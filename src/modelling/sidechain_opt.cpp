@@ -479,6 +479,9 @@ i32 DoFixSelectedSidechains(i16 layer, u16 first, u16 end, u8 showProgress) {
 
 void OptimiseSidechains(i16 layer) {
     if (layer < 0 || layer >= kMaxLayers || layer > nbLayer || !PDB[layer].groups) return;
+    // the installed energy prepares the layer for every residue it scores: what the
+    // preparation could not do is told once for the search
+    const OneReportPerJob oneReport;
     AddTerminalGroupsForEnergy(layer);
     std::vector<Candidate> cands;
     if (!CollectCandidates(layer, kMaxExhaustiveResidues, true, cands) || cands.empty()) return;
@@ -558,6 +561,7 @@ void MetropolisOptimiseSidechains(i16 layer) {
     std::vector<Candidate> cands;
     if (!CollectCandidates(layer, kMaxAnnealedResidues, false, cands) || cands.empty()) return;
     if (gAnnealDialog() != 0) return;
+    const OneReportPerJob oneReport; // as in OptimiseSidechains
     AddTerminalGroupsForEnergy(layer);
     cands.clear();
     CollectCandidates(layer, kMaxAnnealedResidues, false, cands);

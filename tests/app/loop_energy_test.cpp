@@ -10,15 +10,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/text_windows.h"
 #include "app/window_records.h"
 #include "app_fixtures.h"
+#include "core/alerts.h"
 #include "core/folders.h"
 #include "core/ui_services.h"
 #include "energy/energy.h"
+#include "energy/problem_file.h"
 #include "installed_folders.h"
 #include "model/layers.h"
 #include "model/pdb_in.h"
@@ -87,9 +90,11 @@ class LoopEnergyTest : public FolderMenuTest {
     // The energy of groups [first, first + span) of layer 0 as it is now, computed on a
     // fresh load of the file with those groups' coordinates put in: the whole layer
     // prepared (terminal groups, every hydrogen placed) by the ordinary evaluation.
-    static f32 Reference(u16 first, u16 span) {
+    // histidines, when given, gets the force-field names of the histidines of that layer.
+    static f32 Reference(u16 first, u16 span, const std::string &path = Path(),
+                         std::string *histidines = nullptr) {
         const i16 before = nbLayer;
-        EXPECT_GE(LoadPdbLayers(Path().c_str(), nullptr, 0), 1);
+        EXPECT_GE(LoadPdbLayers(path.c_str(), nullptr, 0), 1);
         const i16 r = nbLayer;
         EXPECT_EQ(r, before + 1);
         for (u32 g = first; g <= static_cast<u32>(first) + span; ++g) {
@@ -105,6 +110,8 @@ class LoopEnergyTest : public FolderMenuTest {
         const u16 shift = PDB[r].groups[0]->flags & kGroupHHT ? 0 : 1;
         const f32 e = DoComputeGromosEnergy(r, static_cast<u16>(first + shift),
                                             static_cast<u16>(first + shift + span), 0x760);
+        for (u32 g = 0; histidines && g < PDB[r].nbGroups; ++g)
+            if (PDB[r].groups[g]->kind == 'H') *histidines += std::string(PDB[r].groups[g]->name);
         DestroyLayer(r);
         ResetLayerInfos(r);
         --nbLayer;
@@ -145,6 +152,24 @@ class LoopEnergyTest : public FolderMenuTest {
     static void ClickLine(int slot, u32 k) {
         const u32 first = textFile[slot].firstLine;
         DoTextWindClick(static_cast<u16>(slot), 20, static_cast<i32>(10 * (k - first + 4) + 5), 0);
+    }
+    // Opens a list file for reading and writing and reads its lines after the `header`
+    // lines of its header, with their offsets; null when the header is short.
+    static std::FILE *ListLines(const std::string &path, int header,
+                                std::vector<std::string> *lines, std::vector<long> *offsets) {
+        std::FILE *f = std::fopen(path.c_str(), "r+b");
+        char line[1024];
+        for (int h = 0; f && h < header; ++h)
+            if (!std::fgets(line, sizeof line, f)) {
+                std::fclose(f);
+                return nullptr;
+            }
+        for (long at = f ? std::ftell(f) : 0; f && std::fgets(line, sizeof line, f);
+             at = std::ftell(f)) {
+            lines->emplace_back(line, std::strcspn(line, "\n"));
+            offsets->push_back(at);
+        }
+        return f;
     }
     // The force-field column of a list line.
     static f64 Column(const std::string &line) {
@@ -244,17 +269,10 @@ TEST_F(LoopEnergyTest, ASystematicListIsRankedOnAScratchCopyOfTheLayer) {
     EXPECT_EQ(ShapeOf(0), shape);
     EXPECT_EQ(nbLayer, 0);
     EXPECT_EQ(Everything(), before);
-    std::FILE *f = std::fopen(list.c_str(), "r+b");
-    ASSERT_NE(f, nullptr);
-    char line[1024];
-    for (int h = 0; h < 6 + span; ++h)
-        ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
     std::vector<std::string> lines;
     std::vector<long> offsets;
-    for (long at = std::ftell(f); std::fgets(line, sizeof line, f); at = std::ftell(f)) {
-        lines.emplace_back(line, std::strcspn(line, "\n"));
-        offsets.push_back(at);
-    }
+    std::FILE *f = ListLines(list, 6 + span, &lines, &offsets);
+    ASSERT_NE(f, nullptr);
     ASSERT_EQ(lines.size(), n);
     for (size_t i = 1; i < lines.size(); ++i)
         EXPECT_LE(Column(lines[i - 1]), Column(lines[i])) << i;
@@ -312,17 +330,10 @@ TEST_F(LoopEnergyTest, TheFirstLineOfARankedListIsTheLoopOfLowestEnergy) {
         EXPECT_EQ(Everything(), before);
         EXPECT_TRUE(IsUndefinedCoord(PDB[0].groups[anchor + 2]->coords()[1]));
         // the lines, every one scored, in the order of their force-field column
-        std::FILE *f = std::fopen(list.c_str(), "r+b");
-        ASSERT_NE(f, nullptr);
-        char line[1024];
         std::vector<std::string> lines;
         std::vector<long> offsets;
-        for (int h = 0; h < 6; ++h)
-            ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
-        for (long at = std::ftell(f); std::fgets(line, sizeof line, f); at = std::ftell(f)) {
-            lines.emplace_back(line, std::strcspn(line, "\n"));
-            offsets.push_back(at);
-        }
+        std::FILE *f = ListLines(list, 6, &lines, &offsets);
+        ASSERT_NE(f, nullptr);
         ASSERT_EQ(lines.size(), ranked);
         for (size_t i = 1; i < lines.size(); ++i)
             EXPECT_LE(Column(lines[i - 1]), Column(lines[i])) << i;
@@ -340,6 +351,107 @@ TEST_F(LoopEnergyTest, TheFirstLineOfARankedListIsTheLoopOfLowestEnergy) {
     std::sort(first.begin(), first.end());
     EXPECT_LE(first[1], 0.4) << first[0] << " " << first[1] << " " << first[2];
     EXPECT_LE(first[2], 0.7);
+}
+
+// A list of loops of a layer with groups no topology describes (the two selenomethionines of
+// 3nzl and a malonate beside the loop: tests/fixtures/pdb/cases/README.md), ranked as the
+// loop tool ranks it before the list opens, or sorted by its force-field column as a click on
+// the header sorts it: the force field is assembled once for the whole list and its problem
+// file shown once (one text window, no note), and the list window opens. The loop, LEU 12 to
+// THR 20, passes HIS 19, whose tautomer follows the loop: the lines where it changes are
+// scored with the other tautomer's topology without a new assembly (an assembly for each
+// such line, each with its window, was what filled the window table), and each line's score
+// is the energy that the whole-layer evaluation of a fresh load gives with the loop as that
+// line placed it.
+TEST_F(LoopEnergyTest, AListOfALayerWithGroupsWithoutTopologyIsScoredWithOneAssembly) {
+    const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/3nzl_mse_ligand.pdb.gz";
+    while (nbLayer >= 0) {
+        DestroyLayer(nbLayer);
+        ResetLayerInfos(nbLayer);
+        --nbLayer;
+    }
+    ASSERT_GE(LoadPdbLayers(path.c_str(), nullptr, 0), 1);
+    u16 first = kNone16;
+    for (u32 g = 0; g < PDB[0].nbGroups && first == kNone16; ++g)
+        if (std::atoi(PDB[0].groups[g]->resNum) == 12) first = static_cast<u16>(g);
+    ASSERT_NE(first, kNone16);
+    const u16 span = 8;
+    for (const bool ranked : {true, false}) {
+        SCOPED_TRACE(ranked ? "ranked" : "sorted by the force-field column");
+        for (u16 s = 0; s < kMaxTextWindows; ++s)
+            CloseTextFile(s);
+        const u32 n = ScanLoops(0, first, span, nullptr);
+        ASSERT_GT(n, 50u);
+        const u32 assemblies = gNbError_list;
+        const size_t notes = headless::Messages().size();
+        if (ranked) {
+            ASSERT_EQ(RankLoopList(LastLoopListPath(), LoopRanking::kForceField), n);
+        }
+        const int slot = OpenList();
+        ASSERT_GE(slot, 0);
+        if (!ranked) DoLoopeWindowHeaderClick(static_cast<u16>(slot), 10, 30, 10, 0);
+        EXPECT_EQ(gNbError_list - assemblies, 1u);
+        std::vector<std::string> shown;
+        for (int s = 0; s < kMaxTextWindows; ++s)
+            if (textWind[s].window && s != slot) shown.push_back(Line(s, 0));
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], "/Two kinds of errors are reporeted here:");
+        EXPECT_EQ(headless::Messages().size(), notes) << headless::Messages().back();
+        ASSERT_EQ(textFile[slot].lineCount, n);
+        f64 previous = -1e30;
+        for (u32 k = 0; k < n; ++k) {
+            const f64 ff = Column(Line(slot, k));
+            EXPECT_NE(ff, 0.0) << k;
+            EXPECT_GE(ff, previous) << k; // in the order of the column
+            previous = ff;
+        }
+    }
+    // Each line of a new list placed and scored in one session, as the sort does, its score
+    // and its loop kept; then each loop put into a fresh load of the entry.
+    const u32 n = ScanLoops(0, first, span, nullptr);
+    std::vector<std::string> lines;
+    std::vector<long> offsets;
+    std::FILE *f = ListLines(LastLoopListPath(), 6, &lines, &offsets);
+    ASSERT_NE(f, nullptr);
+    char line[1024];
+    ASSERT_EQ(lines.size(), n);
+    std::vector<f32> scores;
+    std::vector<std::vector<f64>> loops;
+    const u32 assemblies = gNbError_list;
+    {
+        const OneReportPerJob oneReport;
+        const LoopForceFieldScope session(0, first, span);
+        for (u32 k = 0; k < n; ++k) {
+            std::snprintf(line, sizeof line, "%s", lines[k].c_str());
+            ShowLoopFromDB(line, f, static_cast<u32>(offsets[k]), 0);
+            scores.push_back(gRebuiltLoop.FF);
+            std::vector<f64> xyz;
+            for (u32 g = first; g <= static_cast<u32>(first) + span; ++g) {
+                const GroupRecord *G = PDB[0].groups[g];
+                xyz.insert(xyz.end(), G->coords()[0], G->coords()[0] + 3u * G->atomCount);
+            }
+            loops.push_back(std::move(xyz));
+        }
+    }
+    std::fclose(f);
+    EXPECT_EQ(gNbError_list - assemblies, 1u);
+    const OneReportPerJob references; // one preparation for each
+    std::set<std::string> tautomers;
+    for (u32 k = 0; k < n; ++k) {
+        size_t at = 0;
+        for (u32 g = first; g <= static_cast<u32>(first) + span; ++g) {
+            GroupRecord *G = PDB[0].groups[g];
+            std::copy_n(loops[k].begin() + static_cast<std::ptrdiff_t>(at), 3u * G->atomCount,
+                        G->coords()[0]);
+            at += 3u * G->atomCount;
+        }
+        std::string histidines;
+        f32 ref = Reference(first, span, path, &histidines);
+        if (!(ref <= 999999900.0f)) ref = 999999872.0f; // the scores' cap
+        tautomers.insert(histidines);
+        EXPECT_NEAR(scores[k], ref, 0.006 + 1e-5 * std::fabs(ref)) << k << " " << lines[k];
+    }
+    EXPECT_GE(tautomers.size(), 2u);
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "modelling/sidechain_opt.h"
 #include "platform/headless/headless.h"
 #include "rotamer_combinations.h"
+#include "settings/settings.h"
 
 namespace ormex {
 namespace {
@@ -115,6 +116,47 @@ TEST_F(SidechainEnergy, TheEnergyOfAResidueFollowsItsPresentSideChain) {
     // the rotamers do not all score alike
     EXPECT_GT(*std::max_element(first.begin(), first.end()),
               *std::min_element(first.begin(), first.end()) + 1.0f);
+}
+
+// The optimisers prepare the layer for every residue they score. A residue of the layer
+// with an atom without coordinates (here the NZ of LYS 6, not among the residues optimised)
+// brings the preparation's note each time: an optimiser tells it once, not once for each
+// residue scored (the exhaustive search over two residues told it 20 times, each a modal
+// alert).
+TEST_F(SidechainEnergy, AnOptimiserTellsWhatThePreparationCouldNotDoOnce) {
+    for (const bool annealing : {false, true}) {
+        SCOPED_TRACE(annealing ? "annealing" : "exhaustive search");
+        while (nbLayer >= 0) {
+            DestroyLayer(nbLayer);
+            ResetLayerInfos(nbLayer);
+            --nbLayer;
+        }
+        const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/cases/lysine_missing_nz.pdb";
+        ASSERT_GE(LoadPdbLayers(path.c_str(), nullptr, 0), 1);
+        ASSERT_EQ(PDB[0].nbGroups, 3u);
+        for (u32 g = 0; g < 3; ++g) {
+            GroupRecord *G = PDB[0].groups[g];
+            G->flags = G->kind == 'K' ? G->flags & ~static_cast<u32>(kGroupSelected)
+                                      : G->flags | kGroupSelected;
+        }
+        GroupRecord *K = PDB[0].groups[1];
+        ASSERT_EQ(std::string(PDB[0].atoms[1][K->atomCount - 1].name, 4), " NZ ");
+        for (int c = 0; c < 3; ++c)
+            K->coords()[K->atomCount - 1][c] = kUndefinedCoord;
+        const size_t before = headless::Messages().size();
+        if (annealing) {
+            for (AnnealStage &s : gAnneal.stage)
+                s.steps = 40;
+            gAnneal.runs = 1;
+            MetropolisOptimiseSidechains(0);
+        } else {
+            OptimiseSidechains(0);
+        }
+        size_t notes = 0;
+        for (size_t k = before; k < headless::Messages().size(); ++k)
+            notes += headless::Messages()[k].find("atoms have no coordinates") != std::string::npos;
+        EXPECT_EQ(notes, 1u);
+    }
 }
 
 } // namespace

@@ -58,6 +58,41 @@ TEST_F(AlertsTest, ALongTextIsCutTo255Characters) {
     EXPECT_EQ(headless::Messages()[0].find(std::string(256, 'a')), std::string::npos);
 }
 
+// Within a job that repeats a step (a loop list scored line by line), each note and each
+// keyed report is given once; notes of other texts are given; outside the job, and in the
+// next job, everything is given again. Nested scopes are one job.
+TEST_F(AlertsTest, AJobGivesEachNoteAndReportOnce) {
+    auto count = [](const std::string &text) {
+        size_t n = 0;
+        for (const std::string &m : headless::Messages())
+            n += m.find(text) != std::string::npos;
+        return n;
+    };
+    {
+        const OneReportPerJob job;
+        EXPECT_TRUE(FirstReportInJob("problem file"));
+        for (int k = 0; k < 3; ++k) {
+            const OneReportPerJob step;
+            ShowMessage("Error: MSE 11 has no topology.", 0);
+            ShowMessageCode("Cannot read", 5, 0);
+            ShowMessageCode("Cannot read", 6, 0);
+            EXPECT_FALSE(FirstReportInJob("problem file"));
+        }
+        EXPECT_TRUE(FirstReportInJob("another report"));
+        EXPECT_EQ(count("Error: MSE 11 has no topology."), 1u);
+        EXPECT_EQ(count("Cannot read (5)"), 1u);
+        EXPECT_EQ(count("Cannot read (6)"), 1u);
+    }
+    ShowMessage("Error: MSE 11 has no topology.", 0);
+    EXPECT_EQ(count("Error: MSE 11 has no topology."), 2u);
+    EXPECT_TRUE(FirstReportInJob("problem file"));
+    EXPECT_TRUE(FirstReportInJob("problem file"));
+    const OneReportPerJob next;
+    ShowMessage("Error: MSE 11 has no topology.", 0);
+    EXPECT_EQ(count("Error: MSE 11 has no topology."), 3u);
+    EXPECT_TRUE(FirstReportInJob("problem file"));
+}
+
 TEST_F(AlertsTest, QuestionsTurnTheItemHitIntoTheirAnswer) {
     // Item 1 is the default button (Return), item 2 the other one (Esc).
     Replay("answer alert 1 196\nanswer alert 2 196\nanswer alert 1 195\nanswer alert 2 195\n");
