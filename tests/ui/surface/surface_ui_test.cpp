@@ -241,6 +241,8 @@ TEST_F(SurfaceUi, LoadedPotentialGoesOntoTheSurface) {
         g.lastIndex[k] = 30;
         g.extent[k] = 41;
         g.gridIntervals[k] = 40;
+        // The cell the grid spans, as the program's own potential maps carry it.
+        g.cell[k] = g.gridIntervals[k] * g.spacing[k];
     }
     g.values.assign(41 * 41 * 41, -5.0f);
     g.name = "minus5";
