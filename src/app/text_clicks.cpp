@@ -23,6 +23,7 @@
 #include "model/layers.h"
 #include "model/records.h"
 #include "model/selection.h"
+#include "model/serials.h"
 #include "modelling/loop_lists.h"
 #include "settings/settings.h"
 
@@ -290,7 +291,10 @@ void AtomLineClick(u16 slot, u32 line) {
     char number[5] = {};
     for (int k = 0; k < 4; ++k)
         number[k] = Column(linbuf, 22 + static_cast<size_t>(k));
-    if (CheckAndHighlight(slot, line, atom, chain, std::atoi(number), 0) != 0)
+    // From 10000 the number stands in hybrid-36 ("A000"), as the program saves it.
+    long value = 0;
+    if (!DecodeHybrid36(number, 4, 4, &value)) value = std::atoi(number);
+    if (CheckAndHighlight(slot, line, atom, chain, static_cast<i32>(value), 0) != 0)
         ShowMessage("Can't find corresponding atom in current layer", 0);
 }
 

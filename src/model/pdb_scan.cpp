@@ -129,6 +129,30 @@ bool IsDigit(char c) {
 // it.
 constexpr std::size_t kCoordColumn = 30, kCoordWidth = 8;
 
+// The three coordinates of an atom line from their columns, moved shift columns to the
+// right: -1 when each field holds one number, else the first that does not (0-2).
+int UnreadableCoordinate(const char *line, std::size_t len, std::size_t shift, f64 xyz[3]) {
+    for (int k = 0; k < 3; ++k)
+        if (!FieldReal(line, len, kCoordColumn + shift + kCoordWidth * static_cast<std::size_t>(k),
+                       kCoordWidth, &xyz[k]))
+            return k;
+    return -1;
+}
+
+// Whether the line is one the program wrote before residue numbers from 10000 were written
+// in hybrid-36: "%4d" printed such a number whole, five digits in columns 23-27, the insertion
+// code in column 28 and three blanks before the coordinates, which then start at column 32.
+bool FiveDigitResidueNumber(const char *line, std::size_t len, long *number) {
+    if (len < 31 || line[22] < '1' || line[22] > '9') return false;
+    for (std::size_t c = 23; c < 27; ++c)
+        if (!IsDigit(line[c])) return false;
+    if (line[28] != ' ' || line[29] != ' ' || line[30] != ' ') return false;
+    i64 v = 0;
+    if (!FieldInteger(line, len, 22, 5, 10000, 99999, &v)) return false;
+    *number = static_cast<long>(v);
+    return true;
+}
+
 // The log line of an atom line left out because a coordinate field holds no number.
 void LogUnreadableAtomLine(const char *line, const AtomLine &a) {
     const int k = a.unreadable >= 0 && a.unreadable < 3 ? a.unreadable : 0;
@@ -164,14 +188,25 @@ bool ParseAtomLine(const char *line, AtomLine &a) {
     Columns(line, len, 23, 4, a.resNum);
     a.insertion = Column(line, len, 27);
     // Coordinates: three fields of eight columns from column 31, each one number with blanks
-    // around it. A field of blanks or of anything else leaves the line unread.
+    // around it. A field of blanks or of anything else leaves the line unread, unless it is
+    // a line of the program's older files with a five-digit residue number (every field
+    // from column 28 on one column to the right).
     f64 xyz[3];
-    for (int k = 0; k < 3; ++k)
-        if (!FieldReal(line, len, kCoordColumn + kCoordWidth * static_cast<std::size_t>(k),
-                       kCoordWidth, &xyz[k])) {
-            a.unreadable = static_cast<i8>(k);
+    int unreadable = UnreadableCoordinate(line, len, 0, xyz);
+    std::size_t shift = 0;
+    if (unreadable >= 0) {
+        long number = 0;
+        if (!FiveDigitResidueNumber(line, len, &number) ||
+            UnreadableCoordinate(line, len, 1, xyz) >= 0) {
+            a.unreadable = static_cast<i8>(unreadable);
             return false;
         }
+        // The number kept in its four columns as the writer now prints it (hybrid-36, which
+        // the group header decodes).
+        EncodeHybrid36(number, 4, a.resNum);
+        a.insertion = Column(line, len, 28);
+        shift = 1;
+    }
     f64 x = xyz[0], y = xyz[1], z = xyz[2];
     // A position that is not a number, or beyond the format's 9999.99 convention, is
     // unknown: all three coordinates take the undefined marker.
@@ -188,16 +223,18 @@ bool ParseAtomLine(const char *line, AtomLine &a) {
     a.y = y;
     a.z = z;
     // Occupancy: read only when column 58 holds the decimal point.
+    const int at = static_cast<int>(shift);
     f64 occ = 1.0;
-    if (Column(line, len, 58) == '.' && (!FieldReal(line, len, 55, 5, &occ) || !std::isfinite(occ)))
+    if (Column(line, len, 58 + at) == '.' &&
+        (!FieldReal(line, len, 55 + shift, 5, &occ) || !std::isfinite(occ)))
         occ = 1.0;
     a.occupancy = Hundredths(occ);
     // B-factor: read only when column 64 holds the decimal point.
     a.bfactor = kBfactorUnknown;
     bool unrealisticB = false;
-    if (Column(line, len, 64) == '.') {
+    if (Column(line, len, 64 + at) == '.') {
         f64 b = 0.0;
-        if (FieldReal(line, len, 60, 6, &b) && std::isfinite(b)) {
+        if (FieldReal(line, len, 60 + shift, 6, &b) && std::isfinite(b)) {
             if (b <= 0.0) {
                 b = 0.0;
                 unrealisticB = true;

@@ -2,6 +2,7 @@
 #include "net/modelling_server.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,11 +16,13 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
+#include "core/text_numbers.h"
 #include "core/ui_services.h"
 #include "dialogs/entry_dialogs.h"
 #include "model/layers.h"
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
+#include "model/serials.h"
 #include "net/http_transfer.h"
 #include "net/import.h"
 #include "net/net_dialogs.h"
@@ -273,17 +276,20 @@ void DoReplaceCoordinatesFromPDB(i16 layer, const char *pdbText) {
         if (line.size() < 54) continue;
         const std::string name = line.substr(12, 4);
         const char chain = line[21];
-        char resNum[8];
-        std::snprintf(resNum, sizeof resNum, "%-4ld",
-                      std::strtol(line.substr(22, 4).c_str(), nullptr, 10));
+        // The residue number as the group headers hold it (from 10000 the PDB writer prints
+        // it in hybrid-36, "A000").
+        long number = 0;
+        if (!DecodeHybrid36(line.c_str() + 22, 4, 4, &number))
+            number = std::strtol(line.substr(22, 4).c_str(), nullptr, 10);
+        char resNum[16];
+        std::snprintf(resNum, sizeof resNum, "%-4ld", number);
+        // Each coordinate from its own eight columns, one number with blanks around it; the
+        // format's mark of an unknown position (above 9999.98) moves no atom.
         f64 xyz[3];
         bool ok = true;
-        for (int k = 0; k < 3; ++k) {
-            const std::string field = line.substr(30 + 8 * k, 8);
-            char *e = nullptr;
-            xyz[k] = std::strtod(field.c_str(), &e);
-            ok = ok && e != field.c_str();
-        }
+        for (std::size_t k = 0; k < 3 && ok; ++k)
+            ok = FieldReal(line.c_str(), line.size(), 30 + 8 * k, 8, &xyz[k]) &&
+                 std::isfinite(xyz[k]) && xyz[k] <= 9999.98;
         if (!ok) continue;
         for (u32 g = 0; g < L.nbGroups; ++g) {
             GroupRecord *G = L.groups[g];

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "core/fileutil.h"
@@ -147,13 +149,30 @@ std::vector<StagedStream>::iterator FindStaged(std::FILE *stream) {
                         [stream](const StagedStream &s) { return s.stream == stream; });
 }
 
+// The staged file of a stream still open for writing whose target is the file at path
+// (however the two name it), or null.
+StagedStream *StagedTarget(const std::string &path) {
+    std::error_code ec;
+    const std::filesystem::path wanted = std::filesystem::weakly_canonical(path, ec);
+    if (ec) return nullptr;
+    for (StagedStream &s : gStaged) {
+        if (!s.file) continue;
+        const std::filesystem::path target =
+            std::filesystem::weakly_canonical(s.file->Target(), ec);
+        if (!ec && target == wanted) return &s;
+    }
+    return nullptr;
+}
+
 // A stream into a new temporary file beside path (null when it cannot be made: a missing
-// folder, or a target that is a folder, a pipe or a device, refused without opening it).
+// folder, or a target that is a folder, a pipe or a device, refused without opening it). It
+// adds at the end of the file, so that the lines another stream appends to it (an open for
+// appending of the same target) stay in it.
 std::FILE *OpenStaged(const std::string &path) {
     auto file = std::make_unique<AtomicFile>();
     if (!file->Open(path)) return nullptr;
     const int fd = dup(file->Fd()); // the stream's own descriptor: the staged file keeps its
-    std::FILE *f = fd < 0 ? nullptr : fdopen(fd, "wb");
+    std::FILE *f = fd < 0 ? nullptr : fdopen(fd, "ab");
     if (!f) {
         if (fd >= 0) close(fd);
         return nullptr; // the temporary file goes with `file`
@@ -216,7 +235,13 @@ ScriptValue OpenFileValue(int, const ScriptCommandArgs &args) {
     }
     // Only regular files: a named pipe or a device would block the script or never end. A
     // file for writing is staged (the target is not emptied: it is replaced when the file
-    // is complete).
+    // is complete). A file the script is writing is read or appended to where it is being
+    // written: the script reads back what it printed, and what it appends stays.
+    if (mode != "writing" && !path.empty())
+        if (StagedStream *s = StagedTarget(path)) {
+            std::fflush(s->stream);
+            path = s->file->TempPath();
+        }
     if (!path.empty())
         v.value.file = mode == "reading"     ? OpenRegularFile(path.c_str())
                        : mode == "appending" ? OpenRegularFileForWriting(path.c_str(), true)

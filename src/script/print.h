@@ -25,7 +25,9 @@ namespace ormex {
 // of the interpreter) or, for a stream still open, when the run that opened it ends (the
 // stream then goes on writing into the file in place). It replaces the target only when
 // every write reached it: a print that fails drops it at once, and so does a run stopped by
-// a quit signal; the target then keeps its former content.
+// a quit signal; the target then keeps its former content. A file the script is writing,
+// opened again for reading or appending before its stream is closed, is that temporary
+// file: the script reads back what it printed and what it appends stays in it.
 extern const std::vector<const char *> kOpenFilePatterns;
 ScriptValue OpenFileValue(int pattern, const ScriptCommandArgs &args);
 // The failure of the last open, once the file variable holds its (null) stream; null when

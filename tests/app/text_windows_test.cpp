@@ -367,6 +367,23 @@ TEST_F(TextWindowTest, AnAtomLineCentresOnItsAtom) {
     EXPECT_TRUE(Shown("Can't find corresponding atom in current layer"));
 }
 
+// A residue number from 10000 stands in hybrid-36 in its four columns, as the program
+// saves it ("A000" = 10000): a click on its atom line finds the residue.
+TEST_F(TextWindowTest, AnAtomLineOfAHybrid36ResidueNumberCentresOnItsAtom) {
+    std::string text = ThreeResidues();
+    for (std::size_t at; (at = text.find("GLY A  13")) != std::string::npos;)
+        text.replace(at, 9, "GLY AA000");
+    LoadPdb(text);
+    ASSERT_STREQ(PDB[0].groups[1]->resNum, "10000");
+    const int slot = Open(Write("wide.pdb", text));
+    ASSERT_GE(slot, 0);
+    ASSERT_NE(Line(slot, 5).find(" CA  GLY AA000"), std::string::npos);
+    DoTextWindClick(static_cast<u16>(slot), 40, 5 * 10 + 5, 0);
+    EXPECT_FALSE(Shown("Can't find corresponding atom in current layer"));
+    EXPECT_EQ(curCenterGroup, 1);
+    EXPECT_EQ(curCenterAtom, 1);
+}
+
 TEST_F(TextWindowTest, AResidueMentionCentresUnlessItsNumberEndsTheLine) {
     LoadPdb(ThreeResidues());
     const int slot = Open(Write("note.txt", "see SER 40 here\nlook at ALA 12\nsee ALA 12 here\n"));

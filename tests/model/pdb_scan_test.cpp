@@ -145,6 +145,41 @@ TEST_F(ScanTest, UnreadableCoordinateFieldIsNamed) {
         << Log();
 }
 
+// Files the program saved before it wrote residue numbers from 10000 in hybrid-36 hold them
+// in five columns ("%4d" of 10000), every later field one column to the right. Such lines
+// are read with that shift: the number whole, the insertion code, coordinates, occupancy and
+// B-factor from their shifted columns (the columns of the format would split a coordinate
+// between two fields and leave every such atom out).
+TEST_F(ScanTest, OwnOlderFilesWithFiveDigitResidueNumbersAreRead) {
+    gPdbReader.log = log_;
+    gPartialOccupancyWarning = 0;
+    const std::string text = Ala(1, 9999, 0) + Ala(6, 10000, 4.0, 'A', ' ', 0.5, 31.5) +
+                             Ala(11, 65535, 1234.567) + "TER   16      ALA A65535\nEND\n";
+    ASSERT_EQ(text.substr(text.find("A10000"), 18), "A10000       4.000");
+    ASSERT_EQ(Load(text), 1);
+    const LayerRecord &L = PDB[0];
+    ASSERT_EQ(L.nbGroups, 3) << Log();
+    const char *numbers[3] = {"9999", "10000", "65535"};
+    const f64 x[3] = {0, 4.0, 1234.567};
+    for (u32 g = 0; g < 3; ++g) {
+        const GroupRecord *G = L.groups[g];
+        EXPECT_STREQ(G->resNum, numbers[g]);
+        ASSERT_EQ(G->atomCount >= 5, true) << g;
+        EXPECT_EQ(G->coords()[0][0], x[g]) << g;
+        EXPECT_EQ(G->coords()[4][2], 1.2) << g;
+        EXPECT_EQ(L.atoms[g][0].insertionCode, ' ') << g;
+    }
+    EXPECT_EQ(L.atoms[1][1].occupancy, 50);
+    EXPECT_EQ(L.atoms[1][1].bfactor, 3150);
+    EXPECT_EQ(Log().find("unreadable"), std::string::npos) << Log();
+    // A line of the format whose coordinate field is damaged is still left out, also with
+    // five digits where the residue number stands.
+    ormex::AtomLine a{};
+    std::string damaged = AtomLine("ATOM", 2, " CA ", "GLY", 'A', 10000, 1, 2, 3);
+    damaged.replace(31, 8, "  1x.000");
+    EXPECT_FALSE(ParseAtomLine(damaged.c_str(), a));
+    EXPECT_EQ(a.unreadable, 0);
+}
 // Serials read as "%d" from column 7, without overflow: a decimal number beyond the range of a
 // serial is no serial (0), a field of letters and digits is hybrid-36.
 TEST_F(ScanTest, SerialsBeyondTheirRangeAreNoSerials) {

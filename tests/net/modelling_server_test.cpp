@@ -261,6 +261,23 @@ TEST_F(ModellingServerTest, CoordinatesAreCopiedByChainResidueAndName) {
     EXPECT_DOUBLE_EQ(PDB[0].groups[0]->coords()[0][1], 6.25);
     EXPECT_DOUBLE_EQ(PDB[0].groups[0]->coords()[1][0], ca[0]); // CA untouched
     EXPECT_DOUBLE_EQ(PDB[0].groups[0]->coords()[1][2], ca[2]);
+    // Each coordinate from its own columns, as the PDB reader reads them: a field that is not
+    // one number, or the format's mark of an unknown position, moves no atom; a residue
+    // number from 10000 stands in hybrid-36.
+    const f64 *c = PDB[0].groups[0]->coords()[2];
+    const f64 before[3] = {c[0], c[1], c[2]};
+    DoReplaceCoordinatesFromPDB(0,
+                                "ATOM      3  C   MET A   1      12.5ab   6.250  -3.750  1.00\n"
+                                "ATOM      3  C   MET A   1    9999.999   6.250  -3.750  1.00\n"
+                                "ATOM      3  C   MET A   1    1000.000   1.0 2  -3.750  1.00\n");
+    for (int k = 0; k < 3; ++k)
+        EXPECT_DOUBLE_EQ(c[k], before[k]) << k;
+    std::snprintf(PDB[0].groups[1]->resNum, sizeof PDB[0].groups[1]->resNum, "%-4d", 10000);
+    DoReplaceCoordinatesFromPDB(0,
+                                "ATOM     20  CA  GLN AA000    1000.000-999.9999999.980  1.00\n");
+    EXPECT_DOUBLE_EQ(PDB[0].groups[1]->coords()[1][0], 1000.0);
+    EXPECT_DOUBLE_EQ(PDB[0].groups[1]->coords()[1][1], -999.999);
+    EXPECT_DOUBLE_EQ(PDB[0].groups[1]->coords()[1][2], 9999.98);
 }
 
 TEST_F(ModellingServerTest, AMotifSearchIsSubmittedAndFollowed) {

@@ -129,20 +129,21 @@ std::vector<std::string> StagingFiles(const fs::path &dir) {
 }
 
 // A file opened for writing keeps its former text while the script writes (opening it used
-// to empty it) and takes the new one when the stream is closed or the run ends. A write that
-// fails (a file-size limit stands for a full disk) and a quit signal during the run leave the
-// former text and no temporary file.
+// to empty it) and takes the new one when the stream is closed or the run ends; the script
+// itself reads what it wrote. A write that fails (a file-size limit stands for a full disk)
+// and a quit signal during the run leave the former text and no temporary file.
 TEST_F(ScriptFilesTest, AFileForWritingReplacesItsTargetOnlyWhenAllOfItWasWritten) {
     const fs::path out = dir_ / "out.txt";
     const std::string open = "$f = open file \"out.txt\" in temp for writing;\n";
     const std::string readBack = "$g = open file \"out.txt\" in temp;\n$a = readln from file "
                                  "$g;\nprint $a;\nclose file $g;\n";
     std::ofstream(out) << "old text\n";
-    // Closed by the script: the former text until the close, the new one after it.
+    // Closed by the script: read back before the close, what was written; the new text in
+    // the target after it.
     EXPECT_EQ(RunBody(open + "print on $f \"new\";\n" + readBack + "close file $f;\n" + readBack),
               0)
         << Alerts();
-    EXPECT_EQ(Printed(), "old text\nnew\n");
+    EXPECT_EQ(Printed(), "new\nnew\n");
     EXPECT_EQ(ReadFile(out), "new\n");
     // Left open: in place when the run ends; the stream writes on into it in a later run.
     std::ofstream(out) << "old text\n";
@@ -168,21 +169,49 @@ TEST_F(ScriptFilesTest, AFileForWritingReplacesItsTargetOnlyWhenAllOfItWasWritte
     EXPECT_EQ(ReadFile(out), "old text\n");
     EXPECT_EQ(StagingFiles(dir_), std::vector<std::string>{});
 
-    // A quit signal during the run (here in a pause) drops the file the run was writing.
+    // A quit signal during the run (here in a pause) drops the file the run was writing;
+    // until then the target kept its former text.
     InstallQuitSignalHandlers();
     const pthread_t self = pthread_self();
+    std::string during;
     std::thread signaller([&] {
         for (int wait = 0; StagingFiles(dir_).empty() && wait < 3000; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        during = ReadFile(out);
         pthread_kill(self, SIGTERM);
     });
     EXPECT_EQ(RunBody(open + "print on $f \"partial\";\npause 60.0;\nprint on $f \"more\";"), 2);
     signaller.join();
+    EXPECT_EQ(during, "old text\n");
     EXPECT_TRUE(QuitSignalPending());
     ClearQuitSignal();
     std::signal(SIGTERM, SIG_DFL);
     EXPECT_EQ(ReadFile(out), "old text\n");
     EXPECT_EQ(StagingFiles(dir_), std::vector<std::string>{});
+}
+
+// A file the script is writing, opened again for reading or appending before it is closed,
+// is the file being written (as when the open for writing emptied the target and each print
+// reached it): a new file reads back its lines instead of failing to open, and the lines
+// appended to it stay in it, after the lines printed on the first stream before and after.
+TEST_F(ScriptFilesTest, AFileBeingWrittenIsReadAndAppendedAsWritten) {
+    const fs::path out = dir_ / "sub" / "new.txt";
+    fs::create_directory(dir_ / "sub");
+    fs::create_symlink(dir_ / "sub", dir_ / "link");
+    EXPECT_EQ(RunBody("$f = open file \"sub/new.txt\" in temp for writing;\nprint on $f \"one\";\n"
+                      "$g = open file \"" +
+                      (dir_ / "link" / "new.txt").string() +
+                      "\";\n"
+                      "$a = readln from file $g;\nprint $a;\n"
+                      "$h = open file \"link/new.txt\" in temp for appending;\n"
+                      "print on $h \"two\";\nclose file $h;\nprint on $f \"three\";\n"
+                      "$a = readln from file $g;\nprint $a;\nclose file $f;"),
+              0)
+        << Alerts();
+    EXPECT_EQ(Printed(), "one\ntwo\n");
+    EXPECT_EQ(ReadFile(out), "one\ntwo\nthree\n");
+    EXPECT_EQ(StagingFiles(dir_ / "sub"), std::vector<std::string>{});
+    EXPECT_EQ(fs::status(out).permissions() & fs::perms::owner_write, fs::perms::owner_write);
 }
 
 TEST_F(ScriptFilesTest, AppendingKeepsWhatTheFileHeld) {
