@@ -31,6 +31,9 @@ ask() {
 expect_script() {
     wait_gone '^Caution$' "$1: the question is still up"
     if [ "$2" = yes ]; then
+        # The script's file is put in place when its run ends, after its closing note
+        # ("thank you") is answered.
+        dismiss_notes
         wait_for "$1: the script did not run" test -e "$WORK/ran"
     else
         # The answer is handled once the program is at rest: a script it ran would be done.
