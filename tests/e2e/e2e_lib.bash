@@ -111,6 +111,16 @@ wait_window() { poll window_id "$1"; }
 # Waits until no visible window has a title matching $1; fails with $2 otherwise.
 wait_gone() { wait_for "$2" no_window "$1"; }
 
+# Whether two boxes "LEFT TOP RIGHT BOTTOM" (screen pixels, right and bottom outside) share a
+# pixel.
+meet() {
+    local a b
+    read -r -a a <<< "$1"
+    read -r -a b <<< "$2"
+    [ "${a[0]}" -lt "${b[2]}" ] && [ "${b[0]}" -lt "${a[2]}" ] &&
+        [ "${a[1]}" -lt "${b[3]}" ] && [ "${b[1]}" -lt "${a[3]}" ]
+}
+
 # The CPU time (clock ticks) the program's threads have used into LOAD_TICKS, and into
 # LOAD_RUNNING 1 when one of them is running (or waiting for a processor) at this moment.
 # (Read by the shell itself: a loaded machine starts processes slowly.)

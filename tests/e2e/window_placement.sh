@@ -46,14 +46,6 @@ title_bar_of() {
     Y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/{print $NF}')
     echo "$l $t $r $Y"
 }
-# Whether two boxes "L T R B" share a pixel.
-meet() {
-    local a b
-    read -r -a a <<< "$1"
-    read -r -a b <<< "$2"
-    [ "${a[0]}" -lt "${b[2]}" ] && [ "${b[0]}" -lt "${a[2]}" ] &&
-        [ "${a[1]}" -lt "${b[3]}" ] && [ "${b[1]}" -lt "${a[3]}" ]
-}
 # The window $1 (named $2 in messages) lies on the screen with its frame.
 expect_on_screen() {
     local l t r b
