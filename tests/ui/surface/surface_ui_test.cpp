@@ -302,6 +302,7 @@ TEST_F(SurfaceUi, LoadedPotentialGoesOntoTheSurface) {
         g.lastIndex[k] = 30;
         g.extent[k] = 41;
         g.gridIntervals[k] = 40;
+        g.cell[k] = 40; // the cell of the grid's 40 intervals (a flat cell is refused)
     }
     g.values.assign(41 * 41 * 41, -5.0f);
     g.name = "minus5";
