@@ -29,16 +29,6 @@ cp "$HERE/../fixtures/maps/1ubi_3A.ccp4.gz" "$WORK/1ubi_3A.ccp4.gz"
 read -r SCREEN_W SCREEN_H <<< "${E2E_SCREEN/x/ }"
 echo "screen $SCREEN_W x $SCREEN_H"
 
-# "LEFT TOP RIGHT BOTTOM" of the window $1 with its frame: its content on the screen
-# (xwininfo) widened by the frame extents the window manager put on it.
-frame_of() {
-    local X Y W H l=0 r=0 t=0 b=0 e
-    eval "$(xwininfo -id "$1" | awk '/Absolute upper-left X/{print "X="$NF} /Absolute upper-left Y/{print "Y="$NF}
-        /^ *Width:/{print "W="$NF} /^ *Height:/{print "H="$NF}')"
-    e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ,)
-    [ -n "$e" ] && read -r l r t b <<< "$e"
-    echo "$((X - l)) $((Y - t)) $((X + W + r)) $((Y + H + b))"
-}
 # The title bar of the window $1: its frame above the content.
 title_bar_of() {
     local l t r b Y
