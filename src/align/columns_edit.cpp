@@ -165,10 +165,10 @@ u32 ShiftAllRightInTurn(const std::vector<ColumnShift> &shifts) {
         }
         auto shiftFrom = [&](u16 c) -> u32 {
             if (c < table) return shiftOf[c];
-            std::size_t below = 0;
-            while (below < made && shifts[below].fromColumn <= c)
-                ++below;
-            return sum[below];
+            const auto below = std::upper_bound(
+                shifts.begin(), shifts.begin() + static_cast<std::ptrdiff_t>(made), c,
+                [](u16 column, const ColumnShift &s) { return column < s.fromColumn; });
+            return sum[static_cast<std::size_t>(below - shifts.begin())];
         };
         bool high = false;
         for (i16 l = 0; !high && l <= nbLayer && l < kMaxLayers; ++l) {

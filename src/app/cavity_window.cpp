@@ -1,6 +1,7 @@
 // The surfaces and cavities window (see app/cavity_window.h).
 #include "app/cavity_window.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/events.h"
@@ -28,6 +29,43 @@ const LayerRecord *CurrentPieces() {
     return L.surfPieces ? &L : nullptr;
 }
 
+// The first row in view: 0 unless the window is shorter than its list.
+i32 FirstRowShown() {
+    return CavityWind.vScrollBar ? GetControlValue(CavityWind.vScrollBar) : 0;
+}
+
+// Gives the open window the height of its `rows` rows when `height` holds them all, else the
+// whole rows that `height` holds and a scroll bar on the right over the others.
+void FitCavityRows(i32 rows, i32 height) {
+    const i32 full = kCavityFirstRowTop + kCavityRowHeight * rows;
+    const bool cut = height < full;
+    const i32 shown =
+        cut ? std::max<i32>(1, (height - kCavityFirstRowTop) / kCavityRowHeight) : rows;
+    const i16 h = static_cast<i16>(kCavityFirstRowTop + kCavityRowHeight * shown);
+    const i16 w = cut ? kCavityWindowWidth + kCavityBarWidth : kCavityWindowWidth;
+    CavityWind.content = Rect{0, 0, h, w};
+    CavityWind.visibleLines = static_cast<u16>(shown);
+    SizeWindow(CavityWind.window, w, h);
+    ControlRef &bar = CavityWind.vScrollBar;
+    if (!cut) {
+        if (bar) DisposeControl(bar);
+        bar = nullptr;
+        return;
+    }
+    if (!bar)
+        bar = NewControl(CavityWind.window, Rect{0, kCavityWindowWidth, h, w}, "", 0, 0,
+                         rows - shown, kScrollBarControl);
+    if (!bar) return;
+    MoveControl(bar, kCavityWindowWidth, 0);
+    SizeControl(bar, kCavityBarWidth, h);
+    SetControlMaximum(bar, rows - shown);
+}
+
+void CavityScrollAction(ControlRef bar, i16 part) {
+    if (StepScrollBar(bar, part, 1, std::max<i32>(1, CavityWind.visibleLines - 1)) != 0)
+        DrawCavityWind();
+}
+
 // The piece shown in display row r, or -1.
 i32 PieceAtRow(const LayerRecord &L, i32 r) {
     for (u32 k = 0; k <= L.nbSurfacePieces; ++k)
@@ -45,30 +83,40 @@ void DrawCheckMark(Canvas *c, i16 h, i16 v) {
 
 void CreateCavityWindow(i16 layer) {
     if (!LayerInStack(layer) || !PDB[layer].surfPieces) return;
-    const i16 height = CavityWindowHeight(PDB[layer].nbSurfacePieces);
+    const i32 rows = PDB[layer].nbSurfacePieces + 1;
+    const i32 full = kCavityFirstRowTop + kCavityRowHeight * rows;
+    const i32 least = std::min(full, kCavityFirstRowTop + kCavityRowHeight * kCavityLeastRows);
     if (CavityWind.window) {
-        SizeWindow(CavityWind.window, kCavityWindowWidth, height);
-        CavityWind.content = Rect{0, 0, height, kCavityWindowWidth};
+        // Where it is, cut to end on the screen with its frame.
+        const i32 top = GetWindowBounds(CavityWind.window).top;
+        const i32 room = screenHeight - GetFrameMargins().bottom - top;
+        FitCavityRows(rows, std::max(least, std::min(full, room)));
         SelectWindow(CavityWind.window);
         gMustRedrawWindow |= kRedrawCavities;
         return;
     }
-    CavityWind.content = Rect{0, 0, height, kCavityWindowWidth};
     WindowSpec spec;
     spec.title = "Surface and Cavities";
-    // Where it covers no other window when the screen has room (its size is its content's).
-    spec.bounds = PlaceAmongWindows(Rect{CavityWind.top, CavityWind.left,
-                                         static_cast<i16>(CavityWind.top + height),
-                                         static_cast<i16>(CavityWind.left + kCavityWindowWidth)},
-                                    height);
-    CavityWind.top = spec.bounds.top;
-    CavityWind.left = spec.bounds.left;
+    // Where it covers no other window when the screen has room; a list taller than the
+    // screen is cut to it (never below a few rows), with the scroll bar beside it.
+    const auto place = [&](i32 width) {
+        return PlaceAmongWindows(Rect{CavityWind.top, CavityWind.left,
+                                      static_cast<i16>(std::min(CavityWind.top + full, 32767)),
+                                      static_cast<i16>(CavityWind.left + width)},
+                                 static_cast<i16>(least));
+    };
+    Rect placed = place(kCavityWindowWidth);
+    if (placed.bottom - placed.top < full) placed = place(kCavityWindowWidth + kCavityBarWidth);
+    CavityWind.top = placed.top;
+    CavityWind.left = placed.left;
+    spec.bounds = placed;
     spec.style = kDocumentWindow;
     spec.closeBox = true;
     spec.visible = false;
     spec.inFront = true;
     CavityWind.window = NewWindow(spec);
     if (!CavityWind.window) return;
+    FitCavityRows(rows, placed.bottom - placed.top);
     ShowWindow(CavityWind.window);
     gMustRedrawWindow |= kRedrawCavities;
 }
@@ -84,7 +132,7 @@ void DrawCavityWind() {
     c->TextFont(kFixedFont);
     c->TextSize(9);
     c->TextFace(kPlainStyle);
-    c->EraseRect(Rect{0, 0, c->Height(), c->Width()});
+    c->EraseRect(Rect{0, 0, c->Height(), kCavityWindowWidth});
     c->FillRect(Rect{0, 0, 14, kCavityWindowWidth}, kTitleGrey);
     c->SetForeColor(kBlack);
     c->PlotIcon(Rect{0, 0, 16, 16}, 255);
@@ -94,9 +142,13 @@ void DrawCavityWind() {
     DrawTextAt(c, 250, 10, "col");
     c->MoveTo(0, 14);
     c->LineTo(kCavityWindowWidth, 14);
+    // Row r of the list shows at r - first (the rows above and below the view are left out).
+    const i32 first = FirstRowShown();
+    const i32 shown = CavityWind.vScrollBar ? CavityWind.visibleLines : L->nbSurfacePieces + 1;
     for (u32 k = 0; k <= L->nbSurfacePieces; ++k) {
         const SurfacePiece &P = L->surfPieces[k];
-        const i16 r = static_cast<i16>(P.displayRow);
+        if (P.displayRow < first || P.displayRow >= first + shown) continue;
+        const i16 r = static_cast<i16>(P.displayRow - first);
         const i16 top = static_cast<i16>(14 + 11 * r + 1),
                   bottom = static_cast<i16>(24 + 11 * r + 1);
         c->EraseRect(Rect{top, 0, bottom, kCavityWindowWidth});
@@ -124,10 +176,22 @@ i32 DoCavityWindClick(i16 h, i16 v) {
         OpenHelpText("CavitInf.hlp");
         return -1;
     }
+    if (CavityWind.vScrollBar && h >= kCavityWindowWidth) {
+        ControlRef control = nullptr;
+        const i16 part = FindControl(Point{h, v}, CavityWind.window, &control);
+        if (part == kControlNoPart || control != CavityWind.vScrollBar) return -1;
+        if (part == kControlIndicatorPart) {
+            TrackControl(control, Point{h, v}, nullptr);
+            gMustRedrawWindow |= kRedrawCavities;
+        } else {
+            TrackControl(control, Point{h, v}, CavityScrollAction);
+        }
+        return 0;
+    }
     if (!LayerInStack(currentControlLayer) || !PDB[currentControlLayer].surfPieces) return -1;
     const i16 layer = currentControlLayer;
     LayerRecord &L = PDB[layer];
-    const i32 r = (v - 16) / 11;
+    const i32 r = FirstRowShown() + (v - 16) / 11;
     if (r < 0 || r > L.nbSurfacePieces) return -1;
     const i32 piece = PieceAtRow(L, r);
     if (piece < 0) return -1;

@@ -15,10 +15,11 @@ void DrawCavityWind();
 // the groups lining the piece. 0 when handled, -1 when the click hit nothing.
 i32 DoCavityWindClick(i16 h, i16 v);
 
-// Geometry: a 14-pixel title strip, then row r from 14 + 11 r to 24 + 11 r.
+// Geometry: a 14-pixel title strip, then row r from 14 + 11 r to 24 + 11 r. A list taller
+// than the screen has room for is cut to whole rows (at least kCavityLeastRows) and scrolls:
+// a scroll bar right of the rows, the window that much wider.
 constexpr i16 kCavityWindowWidth = 278;
-inline i16 CavityWindowHeight(u16 lastPiece) {
-    return static_cast<i16>(26 + 11 * lastPiece);
-}
+constexpr i16 kCavityBarWidth = 15;
+constexpr i32 kCavityFirstRowTop = 15, kCavityRowHeight = 11, kCavityLeastRows = 5;
 
 } // namespace ormex

@@ -111,6 +111,27 @@ wait_window() { poll window_id "$1"; }
 # Waits until no visible window has a title matching $1; fails with $2 otherwise.
 wait_gone() { wait_for "$2" no_window "$1"; }
 
+# Whether two boxes "LEFT TOP RIGHT BOTTOM" (screen pixels, right and bottom outside) share a
+# pixel.
+meet() {
+    local a b
+    read -r -a a <<< "$1"
+    read -r -a b <<< "$2"
+    [ "${a[0]}" -lt "${b[2]}" ] && [ "${b[0]}" -lt "${a[2]}" ] &&
+        [ "${a[1]}" -lt "${b[3]}" ] && [ "${b[1]}" -lt "${a[3]}" ]
+}
+
+# "LEFT TOP RIGHT BOTTOM" of the window $1 with its frame: its content on the screen
+# (xwininfo) widened by the frame extents a window manager put on it (none without one).
+frame_of() {
+    local X Y W H l=0 r=0 t=0 b=0 e
+    eval "$(xwininfo -id "$1" | awk '/Absolute upper-left X/{print "X="$NF} /Absolute upper-left Y/{print "Y="$NF}
+        /^ *Width:/{print "W="$NF} /^ *Height:/{print "H="$NF}')"
+    e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ,)
+    [ -n "$e" ] && read -r l r t b <<< "$e"
+    echo "$((X - l)) $((Y - t)) $((X + W + r)) $((Y + H + b))"
+}
+
 # The CPU time (clock ticks) the program's threads have used into LOAD_TICKS, and into
 # LOAD_RUNNING 1 when one of them is running (or waiting for a processor) at this moment.
 # (Read by the shell itself: a loaded machine starts processes slowly.)

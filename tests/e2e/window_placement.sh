@@ -29,30 +29,12 @@ cp "$HERE/../fixtures/maps/1ubi_3A.ccp4.gz" "$WORK/1ubi_3A.ccp4.gz"
 read -r SCREEN_W SCREEN_H <<< "${E2E_SCREEN/x/ }"
 echo "screen $SCREEN_W x $SCREEN_H"
 
-# "LEFT TOP RIGHT BOTTOM" of the window $1 with its frame: its content on the screen
-# (xwininfo) widened by the frame extents the window manager put on it.
-frame_of() {
-    local X Y W H l=0 r=0 t=0 b=0 e
-    eval "$(xwininfo -id "$1" | awk '/Absolute upper-left X/{print "X="$NF} /Absolute upper-left Y/{print "Y="$NF}
-        /^ *Width:/{print "W="$NF} /^ *Height:/{print "H="$NF}')"
-    e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ,)
-    [ -n "$e" ] && read -r l r t b <<< "$e"
-    echo "$((X - l)) $((Y - t)) $((X + W + r)) $((Y + H + b))"
-}
 # The title bar of the window $1: its frame above the content.
 title_bar_of() {
     local l t r b Y
     read -r l t r b <<< "$(frame_of "$1")"
     Y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/{print $NF}')
     echo "$l $t $r $Y"
-}
-# Whether two boxes "L T R B" share a pixel.
-meet() {
-    local a b
-    read -r -a a <<< "$1"
-    read -r -a b <<< "$2"
-    [ "${a[0]}" -lt "${b[2]}" ] && [ "${b[0]}" -lt "${a[2]}" ] &&
-        [ "${a[1]}" -lt "${b[3]}" ] && [ "${b[1]}" -lt "${a[3]}" ]
 }
 # The window $1 (named $2 in messages) lies on the screen with its frame.
 expect_on_screen() {

@@ -29,14 +29,6 @@ box() {
     eval "$(xdotool getwindowgeometry --shell "$1")"
     echo "$X $Y $((X + WIDTH)) $((Y + HEIGHT))"
 }
-# Whether two boxes "L T R B" share a pixel.
-meet() {
-    local a b
-    read -r -a a <<< "$1"
-    read -r -a b <<< "$2"
-    [ "${a[0]}" -lt "${b[2]}" ] && [ "${b[0]}" -lt "${a[2]}" ] &&
-        [ "${a[1]}" -lt "${b[3]}" ] && [ "${b[1]}" -lt "${a[3]}" ]
-}
 # The window $1 with its title bar.
 framed() {
     local l t r b

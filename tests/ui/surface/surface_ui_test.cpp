@@ -150,6 +150,67 @@ TEST_F(SurfaceUi, TickAndColourClicks) {
     gEvent.modifiers = 0;
 }
 
+// A list of pieces taller than the screen has room for is cut to whole rows that end on the
+// screen, with a scroll bar beside them: scrolled to its end, a click on the last row in
+// view acts on the list's last piece. On a screen with room the window, made again for the
+// same pieces, shows them all without a bar.
+TEST_F(SurfaceUi, AListTallerThanTheScreenScrolls) {
+    // 48 balls of four atoms, 10 A apart: 48 pieces.
+    std::string kinds(48, 'G');
+    MakeLayer(0, kinds.c_str());
+    for (u16 g = 0; g < 48; ++g)
+        for (u16 a = 0; a < 4; ++a) {
+            f64 *p = PDB[0].groups[g]->coords()[a];
+            p[0] = 10.0 * (g % 4) + (a == 1 ? 1.4 : 0);
+            p[1] = 10.0 * (g / 4 % 4) + (a == 2 ? 1.4 : 0);
+            p[2] = 10.0 * (g / 16) + (a == 3 ? 1.4 : 0);
+            PDB[0].atoms[g][a].element = 6;
+        }
+    currentControlLayer = 0;
+    const i16 screen = screenHeight;
+    screenHeight = 300;
+    gSurfInitialColor = 0; // by piece: the window opens with the computation
+    ComputeSurfaceCommand(0);
+    LayerRecord &L = PDB[0];
+    ASSERT_EQ(L.nbSurfacePieces, 47);
+    ASSERT_NE(CavityWind.window, nullptr);
+    const Rect cut = GetWindowBounds(CavityWind.window);
+    const i32 rows = (cut.bottom - cut.top - 15) / 11;
+    EXPECT_LE(cut.bottom, 300) << "the window ends on the screen";
+    EXPECT_GE(rows, 5);
+    EXPECT_LT(rows, 48);
+    EXPECT_EQ(cut.bottom - cut.top, 15 + 11 * rows) << "whole rows";
+    EXPECT_EQ(cut.right - cut.left, kCavityWindowWidth + kCavityBarWidth);
+    ControlRef bar = CavityWind.vScrollBar;
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(GetControlMaximum(bar), 48 - rows);
+    DrawCavityWind();
+    // The bar's lower arrow moves the list by a row.
+    gEvent.modifiers = 0;
+    EXPECT_EQ(DoCavityWindClick(kCavityWindowWidth + 7, static_cast<i16>(cut.bottom - cut.top - 5)),
+              0);
+    EXPECT_EQ(GetControlValue(bar), 1);
+    // At the end, the last row in view is the list's last: its tick shows that piece.
+    SetControlValue(bar, GetControlMaximum(bar));
+    DrawCavityWind();
+    u32 last = 0;
+    for (u32 k = 0; k <= 47; ++k) {
+        L.surfPieces[k].flags &= ~1u;
+        if (L.surfPieces[k].displayRow == 47) last = k;
+    }
+    EXPECT_EQ(DoCavityWindClick(30, static_cast<i16>(16 + 11 * (rows - 1) + 3)), 0);
+    for (u32 k = 0; k <= 47; ++k)
+        EXPECT_EQ((L.surfPieces[k].flags & 1) != 0, k == last) << k;
+    // With room on the screen the whole list shows, without a bar.
+    screenHeight = 1000;
+    CreateCavityWindow(0);
+    const Rect whole = GetWindowBounds(CavityWind.window);
+    EXPECT_EQ(whole.bottom - whole.top, 15 + 11 * 48);
+    EXPECT_EQ(whole.right - whole.left, kCavityWindowWidth);
+    EXPECT_EQ(CavityWind.vScrollBar, nullptr);
+    screenHeight = screen;
+}
+
 TEST_F(SurfaceUi, DialogRecoloursOnlyWhenTheColouringChanges) {
     MakeBalls(0);
     gSurfInitialColor = 1;
