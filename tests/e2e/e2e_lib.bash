@@ -449,7 +449,7 @@ find_palette() {
     for id in $(xdotool search --onlyvisible --name '^Ormex$' 2>/dev/null); do
         eval "$(xdotool getwindowgeometry --shell "$id")"
         [ "$HEIGHT" -eq 55 ] && TOOL=$id
-        [ "$HEIGHT" -eq 28 ] && BAR=$id
+        [ "$HEIGHT" -eq 20 ] && BAR=$id
     done
     [ -n "$TOOL" ] && [ -n "$BAR" ] || fail "no tool window or menu bar"
     [ -n "${GRAPHIC:-}" ] && xdotool windowraise "$GRAPHIC"

@@ -1639,6 +1639,11 @@ int MenuBarWindow::handle(int event) {
     return Fl_Window::handle(event);
 }
 
+// The menu bar's strip is as tall as the frame takes it to be: the frame places its first
+// windows' content 40 pixels down, below the bar and a window manager's 20-pixel title bar,
+// so a taller strip would cover the top of those title bars.
+constexpr int kMenuBarHeight = 20;
+
 void BarClosed(Fl_Widget *, void *) {
     PostEvent(kHighLevelEvent, kAEQuitApplication);
 }
@@ -1668,9 +1673,9 @@ bool InstallDesktopPlatform(int argc, char **argv) {
     gDesktop = b;
     int x, y, w, h;
     Fl::screen_xywh(x, y, w, h, 0);
-    b->barWindow = new MenuBarWindow(std::min(w, 1280), 28);
+    b->barWindow = new MenuBarWindow(std::min(w, 1280), kMenuBarHeight);
     b->barWindow->position(x, y);
-    b->bar = new Fl_Menu_Bar(0, 0, b->barWindow->w(), 28);
+    b->bar = new Fl_Menu_Bar(0, 0, b->barWindow->w(), kMenuBarHeight);
     b->barWindow->end();
     b->barWindow->callback(BarClosed);
     // A strip along the top of the screen, like a desktop's own menu bar: no frame (FLTK
