@@ -38,9 +38,11 @@ f32 SidechainForceFieldEnergy(i16 layer, u16 group) {
                                      kEnergyPrepare | kEnergyPrepareToo);
 }
 
-// The side chains of a rebuilt loop get their best rotamers (the quick fix over the range).
+// The side chains of a rebuilt loop get their best rotamers (the quick fix over the range),
+// chosen afresh: a line's rotamers, and so its scores, do not depend on the side chains the
+// line placed before it left (the ranking of a list places them all in turn on one copy).
 void FixLoopSidechains(i16 layer, u16 first, u16 end) {
-    DoFixSelectedSidechains(layer, first, end, 0);
+    FixSidechainsAfresh(layer, first, end);
 }
 
 } // namespace

@@ -218,10 +218,19 @@ u32 RankLoopList(const std::string &path, LoopRanking by) {
     const i16 scored = work >= 0 ? work : layer;
     const u32 end = std::min<u32>(static_cast<u32>(first) + span, PDB[layer].nbGroups - 1u);
     std::vector<std::vector<f64>> kept;
-    for (u32 g = first; work < 0 && g <= end; ++g) {
+    for (u32 g = first; g <= end; ++g) {
         const GroupRecord *G = PDB[layer].groups[g];
         kept.emplace_back(G->coords()[0], G->coords()[0] + 3u * G->atomCount);
     }
+    // The loop as the user's layer holds it, put into the layer the lines are placed in.
+    const auto putBack = [&](i16 into) {
+        for (u32 g = first; g <= end; ++g) {
+            GroupRecord *G = PDB[into].groups[g];
+            const std::vector<f64> &k = kept[g - first];
+            std::copy(k.begin(), k.begin() + std::min<size_t>(k.size(), 3u * G->atomCount),
+                      G->coords()[0]);
+        }
+    };
     const i16 control = currentControlLayer;
     currentControlLayer = scored;
     // the header: the count line, two lines, the letters, the first group, the distance, and
@@ -250,6 +259,11 @@ u32 RankLoopList(const std::string &path, LoopRanking by) {
             char line[kLineMax];
             const size_t e = text.find('\n', p);
             std::snprintf(line, sizeof line, "%s", text.substr(p, e - p).c_str());
+            // Each line is placed from the loop the user's layer holds, as a click on it
+            // places it, not from the line placed before it: a systematic line sets its
+            // torsions by turning the loop as it is, and a closure that cannot bring the loop
+            // onto its anchor ends where the rounding of that start leads it.
+            putBack(scored);
             if (database)
                 ShowLoopFromDB(line, f, static_cast<u32>(p), 0);
             else
@@ -272,12 +286,7 @@ u32 RankLoopList(const std::string &path, LoopRanking by) {
     if (work >= 0) {
         RemoveScratchLayer(work);
     } else {
-        for (u32 g = first; g <= end; ++g) {
-            GroupRecord *G = PDB[layer].groups[g];
-            const std::vector<f64> &k = kept[g - first];
-            std::copy(k.begin(), k.begin() + std::min<size_t>(k.size(), 3u * G->atomCount),
-                      G->coords()[0]);
-        }
+        putBack(layer);
         UpdateSSbonds(layer);
         PDB[layer].flags |= kLayerRecomputeH;
     }

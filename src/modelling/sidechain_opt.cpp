@@ -1,9 +1,11 @@
 // Side-chain optimisation: the quick fix, the exhaustive search and simulated annealing.
 #include "modelling/sidechain_opt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/alerts.h"
@@ -474,6 +476,32 @@ i32 DoFixSelectedSidechains(i16 layer, u16 first, u16 end, u8 showProgress) {
     if (rangeMode) gRebuiltLoop.clashScore = static_cast<i16>(sum > 32767 ? 32767 : sum);
     L.flags |= kLayerRecomputeH;
     gMustRedrawWindow |= kRedrawGraphic | kRedrawControlList | kRedrawAlignment;
+    return sum;
+}
+
+i32 FixSidechainsAfresh(i16 layer, u16 first, u16 end) {
+    if (layer < 0 || layer >= kMaxLayers || layer > nbLayer || !PDB[layer].groups) return 0;
+    LayerRecord &L = PDB[layer];
+    // the side chains taken off, each put back if the fix does not place its residue
+    std::vector<std::pair<u16, std::vector<f64>>> taken;
+    for (u32 g = first; g < end && g < L.nbGroups; ++g) {
+        const GroupRecord *G = L.groups[g];
+        if (!G || G->kind == 'G' || !Prepare(layer, static_cast<u16>(g)) ||
+            gMutation.rotamerCount == 0)
+            continue;
+        taken.emplace_back(static_cast<u16>(g), SideChainOf(layer, static_cast<u16>(g)));
+        GroupRecord &P = *L.groups[g]; // Prepare may have given the group new slots
+        for (u32 s = 4; s < P.atomCount; ++s)
+            for (int c = 0; c < 3; ++c)
+                P.coords()[s][c] = kUndefinedCoord;
+    }
+    const i32 sum = DoFixSelectedSidechains(layer, first, end, 0);
+    for (const auto &[g, xyz] : taken) {
+        GroupRecord &P = *L.groups[g];
+        if (P.atomCount <= 4 || !IsUndefinedCoord(P.coords()[4])) continue;
+        std::copy_n(xyz.begin(), std::min<size_t>(xyz.size(), 3u * (P.atomCount - 4u)),
+                    &P.coords()[4][0]);
+    }
     return sum;
 }
 

@@ -17,6 +17,13 @@ constexpr u16 kMaxAnnealedResidues = 500;
 // the selected ones. Returns the sum of the kept rotamers' placement scores (9999 for a residue
 // whose block is empty); in range mode the sum also goes into gRebuiltLoop.clashScore.
 i32 DoFixSelectedSidechains(i16 layer, u16 first, u16 end, u8 showProgress);
+// The quick fix of the range [first, end) chosen afresh: each residue it places (one with a
+// rotamer block) loses its side chain (every atom from CB on) first, so that every rotamer is
+// chosen from the backbone and the groups outside the range alone, whatever side chains the
+// range held (a rebuilt loop's, carried along from the previous placement, would stand in the
+// way of the first choices). A residue the fix does not reach (a quit signal stops it) gets
+// its side chain back. Returns what DoFixSelectedSidechains returns.
+i32 FixSidechainsAfresh(i16 layer, u16 first, u16 end);
 // Exhaustive search over the selected residues of the layer (at most 10).
 void OptimiseSidechains(i16 layer);
 // Simulated annealing over the selected residues of the layer (at most 500), with the

@@ -23,6 +23,7 @@
 #include "energy/energy.h"
 #include "energy/problem_file.h"
 #include "installed_folders.h"
+#include "model/disulfide.h"
 #include "model/layers.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
@@ -106,6 +107,8 @@ class LoopEnergyTest : public FolderMenuTest {
                     T->coords()[a][k] = G->coords()[a][k];
         }
         PDB[r].flags |= kLayerRecomputeH;
+        // the disulfides of the coordinates put in (a loop's cysteine may leave its partner)
+        UpdateSSbonds(r);
         // the preparation puts an HHT group before the first residue
         const u16 shift = PDB[r].groups[0]->flags & kGroupHHT ? 0 : 1;
         const f32 e = DoComputeGromosEnergy(r, static_cast<u16>(first + shift),
@@ -170,6 +173,38 @@ class LoopEnergyTest : public FolderMenuTest {
             offsets->push_back(at);
         }
         return f;
+    }
+    static void DropLayers() {
+        while (nbLayer >= 0) {
+            DestroyLayer(nbLayer);
+            ResetLayerInfos(nbLayer);
+            --nbLayer;
+        }
+    }
+    // 3nzl's residues 7 to 45, with two selenomethionines and a malonate beside the loop
+    // (tests/fixtures/pdb/cases/README.md), loaded as the only layer: the group of LEU 12,
+    // the N-terminal anchor of the loop the tests rebuild.
+    static std::string NzlPath() {
+        return std::string(ORMEX_FIXTURES) + "/pdb/3nzl_mse_ligand.pdb.gz";
+    }
+    static u16 LoadNzl() {
+        DropLayers();
+        EXPECT_GE(LoadPdbLayers(NzlPath().c_str(), nullptr, 0), 1);
+        for (u32 g = 0; nbLayer == 0 && g < PDB[0].nbGroups; ++g)
+            if (std::atoi(PDB[0].groups[g]->resNum) == 12) return static_cast<u16>(g);
+        return kNone16;
+    }
+    // Sets every coordinate of layer 0 to those of Everything().
+    static void PutEverything(const std::vector<f64> &v) {
+        size_t at = 0;
+        for (u32 g = 0; g < PDB[0].nbGroups; ++g) {
+            GroupRecord *G = PDB[0].groups[g];
+            std::copy_n(v.begin() + static_cast<std::ptrdiff_t>(at), 3u * G->atomCount,
+                        G->coords()[0]);
+            at += 3u * G->atomCount;
+        }
+        UpdateSSbonds(0);
+        PDB[0].flags |= kLayerRecomputeH;
     }
     // The force-field column of a list line.
     static f64 Column(const std::string &line) {
@@ -297,11 +332,7 @@ TEST_F(LoopEnergyTest, TheFirstLineOfARankedListIsTheLoopOfLowestEnergy) {
     std::vector<f64> first;
     for (const Case &k : {Case{"1hel", 14}, Case{"1ubi", 18}, Case{"1hpv", 33}}) {
         SCOPED_TRACE(k.entry);
-        while (nbLayer >= 0) {
-            DestroyLayer(nbLayer);
-            ResetLayerInfos(nbLayer);
-            --nbLayer;
-        }
+        DropLayers();
         const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/" + k.entry + ".pdb.gz";
         ASSERT_GE(LoadPdbLayers(path.c_str(), nullptr, 0), 1);
         u16 anchor = kNone16;
@@ -364,16 +395,8 @@ TEST_F(LoopEnergyTest, TheFirstLineOfARankedListIsTheLoopOfLowestEnergy) {
 // is the energy that the whole-layer evaluation of a fresh load gives with the loop as that
 // line placed it.
 TEST_F(LoopEnergyTest, AListOfALayerWithGroupsWithoutTopologyIsScoredWithOneAssembly) {
-    const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/3nzl_mse_ligand.pdb.gz";
-    while (nbLayer >= 0) {
-        DestroyLayer(nbLayer);
-        ResetLayerInfos(nbLayer);
-        --nbLayer;
-    }
-    ASSERT_GE(LoadPdbLayers(path.c_str(), nullptr, 0), 1);
-    u16 first = kNone16;
-    for (u32 g = 0; g < PDB[0].nbGroups && first == kNone16; ++g)
-        if (std::atoi(PDB[0].groups[g]->resNum) == 12) first = static_cast<u16>(g);
+    const std::string path = NzlPath();
+    const u16 first = LoadNzl();
     ASSERT_NE(first, kNone16);
     const u16 span = 8;
     for (const bool ranked : {true, false}) {
@@ -452,6 +475,89 @@ TEST_F(LoopEnergyTest, AListOfALayerWithGroupsWithoutTopologyIsScoredWithOneAsse
         EXPECT_NEAR(scores[k], ref, 0.006 + 1e-5 * std::fabs(ref)) << k << " " << lines[k];
     }
     EXPECT_GE(tautomers.size(), 2u);
+}
+
+// A line's score in a ranked list is the energy its loop has when the user applies it,
+// whichever lines were applied before it. The ranking places every line in turn on one copy
+// of the layer; the rotamers of a line's side chains were chosen with the side chains the
+// line before it left standing (carried along with the new backbone), so that its score
+// was the energy of a placement a click did not reproduce: on the list of LEU 12 to THR 20
+// of 3nzl, 239.97 shown for a loop that got 233.22 applied (221.33 after another line),
+// 1194.17 for one of 40425.22. Those lines, each applied in the reverse order of the
+// ranking (so after another line than the one the ranking placed before it), have the
+// energy of their column, computed on a fresh load of the entry with the loop put in.
+TEST_F(LoopEnergyTest, ARankedDatabaseLineHasTheEnergyItsClickGivesWhateverWasAppliedBefore) {
+    const std::string path = NzlPath();
+    const u16 first = LoadNzl();
+    ASSERT_NE(first, kNone16);
+    const u16 span = 8;
+    const u32 n = ScanLoops(0, first, span, nullptr);
+    ASSERT_EQ(RankLoopList(LastLoopListPath(), LoopRanking::kForceField), n);
+    std::vector<std::string> lines;
+    std::vector<long> offsets;
+    std::FILE *f = ListLines(LastLoopListPath(), 6, &lines, &offsets);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(lines.size(), n);
+    // the lines whose column differed from their applied energy: entry, chain, start and angle
+    const std::vector<std::pair<std::string, std::string>> differed = {
+        {"3er6 A   65", "0.00000"}, {"1f2t A   39", "2.51327"}, {"2icu A   18", "2.09440"},
+        {"3hn5 B    9", "3.35103"}, {"3f1p A   31", "0.83776"}, {"2zu1 B   75", "2.51327"},
+        {"2omz A  226", "0.41888"}, {"3pve A  113", "2.09440"}};
+    std::vector<u32> picked;
+    for (const auto &[hit, angle] : differed) {
+        u32 k = 0;
+        while (k < n && (lines[k].compare(0, hit.size(), hit) != 0 ||
+                         lines[k].substr(lines[k].size() - angle.size()) != angle))
+            ++k;
+        ASSERT_LT(k, n) << hit << " " << angle;
+        picked.push_back(k);
+    }
+    std::sort(picked.rbegin(), picked.rend());
+    const OneReportPerJob references;
+    for (const u32 k : picked) {
+        char line[1024];
+        std::snprintf(line, sizeof line, "%s", lines[k].c_str());
+        ShowLoopFromDB(line, f, static_cast<u32>(offsets[k]), 0);
+        EXPECT_EQ(gRebuiltLoop.FF, static_cast<f32>(Column(lines[k]))); // read from the line
+        f32 ref = Reference(first, span, path);
+        if (!(ref <= 999999900.0f)) ref = 999999872.0f; // the scores' cap
+        EXPECT_NEAR(Column(lines[k]), ref, 0.006 + 1e-5 * std::fabs(ref)) << k << " " << lines[k];
+    }
+    std::fclose(f);
+}
+
+// A systematic list, ranked: each line, applied to the layer as it was when the list was
+// ranked, has the energy of its column. A systematic line is placed by turning the loop's
+// torsions from where the loop stands, and a line whose closure cannot bring the loop onto
+// its anchor ends where the rounding of that start leads it: the ranking placed each line
+// where the line before it had left the loop, and gave one line of this list of ubiquitin
+// (ILE 23 to ALA 28) 130957.42 for a loop that got 130766.90 applied.
+TEST_F(LoopEnergyTest, ARankedSystematicLineHasTheEnergyOfItsFirstClick) {
+    DropLayers();
+    const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
+    ASSERT_GE(LoadPdbLayers(path.c_str(), nullptr, 0), 1);
+    const u16 first = 22, span = 5;
+    const u32 n = BuildLoop(0, first, span, nullptr, 0, 0, 0);
+    ASSERT_GT(n, 5u);
+    const std::string list = LastLoopListPath();
+    ASSERT_EQ(RankLoopList(list, LoopRanking::kForceField), n);
+    const std::vector<f64> ranked = Everything();
+    std::vector<std::string> lines;
+    std::vector<long> offsets;
+    std::FILE *f = ListLines(list, 6 + span, &lines, &offsets);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(lines.size(), n);
+    const OneReportPerJob references;
+    for (u32 k = n; k-- > 0;) {
+        PutEverything(ranked);
+        char line[1024];
+        std::snprintf(line, sizeof line, "%s", lines[k].c_str());
+        ShowLoop(line, f, static_cast<u32>(offsets[k]));
+        f32 ref = Reference(first, span, path);
+        if (!(ref <= 999999900.0f)) ref = 999999872.0f;
+        EXPECT_NEAR(Column(lines[k]), ref, 0.006 + 1e-5 * std::fabs(ref)) << k << " " << lines[k];
+    }
+    std::fclose(f);
 }
 
 } // namespace

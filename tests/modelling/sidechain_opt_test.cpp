@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "modelling/placement.h"
 #include "modelling/sidechain_opt.h"
 #include "modelling/tools_state.h"
+#include "platform/platform.h"
 #include "rotamer_combinations.h"
 #include "sidechain_fixture.h"
 
@@ -95,6 +97,37 @@ TEST_F(SidechainOptTest, RangeFixStoresTheScoreSum) {
     // own placement, which the sum saw from their side.
     EXPECT_LE(sum - again, 20);
     EXPECT_GE(sum - again, -20);
+}
+
+// The side chains of a range of layer 0, as they stand (from CB on).
+std::vector<f64> RangeSideChains(u16 first, u16 end) {
+    std::vector<f64> v;
+    for (u16 g = first; g < end; ++g) {
+        const GroupRecord &G = *PDB[0].groups[g];
+        v.insert(v.end(), &G.coords()[4][0], &G.coords()[0][0] + 3u * G.atomCount);
+    }
+    return v;
+}
+
+// The loops' fix afresh takes the range's side chains off before it places them: a quit
+// signal that stops it after its first residue leaves none of them without positions, the
+// residues it did not reach keep the side chains they had.
+TEST_F(SidechainOptTest, AFixAfreshStoppedByAQuitSignalLeavesEverySideChainPlaced) {
+    ASSERT_TRUE(LoadStructure(Fixture("1ubi.pdb.gz")));
+    const u16 first = 20, end = 30;
+    const std::vector<f64> before = RangeSideChains(first, end);
+    InstallQuitSignalHandlers();
+    std::raise(SIGTERM);
+    FixSidechainsAfresh(0, first, end);
+    ClearQuitSignal();
+    const std::vector<f64> after = RangeSideChains(first, end);
+    ASSERT_EQ(after.size(), before.size());
+    size_t kept = 0;
+    for (size_t k = 0; k < after.size(); k += 3) {
+        EXPECT_FALSE(IsUndefinedCoord(&after[k])) << k / 3;
+        kept += std::equal(&after[k], &after[k] + 3, &before[k]) ? 1 : 0;
+    }
+    EXPECT_GT(kept, after.size() / 3 / 2); // most of the range was not reached
 }
 
 // More selected residues than a method takes: the note, and nothing changes.
