@@ -207,6 +207,52 @@ TEST(PlaceNewWindow, TheWholeFrameLiesOnTheScreen) {
     }
 }
 
+// A least height the screen has no room for (a window moved but never cut, whose size was
+// saved on a larger screen or grown by the user) is cut to the screen: the window never
+// runs past its bottom, whether a place is free, only one beside the tool window, or none.
+TEST(PlaceNewWindow, ALeastHeightTallerThanTheScreenIsCutToIt) {
+    const Rect screen{0, 0, 1024, 1280};
+    const FrameMargins frame{20, 1, 5, 1};
+    const auto framed = [&](const Rect &c) {
+        return Rect{static_cast<i16>(c.top - 20), static_cast<i16>(c.left - 1),
+                    static_cast<i16>(c.bottom + 5), static_cast<i16>(c.right + 1)};
+    };
+    // Below the menu bar (content from 40) to above the bottom border: 979 pixels.
+    ASSERT_EQ(LargestContent(screen, frame), (Point{1278, 979}));
+    const Rect tool = framed(Sized(40, 20, 55, 640));
+    struct Case {
+        const char *what;
+        Rect wanted;
+        std::vector<Rect> keepClear;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"nowhere free: at the screen's top, cut above its bottom",
+         Sized(20, 32, 990, 990),
+         {screen},
+         Sized(40, 32, 979, 990)},
+        {"free beside the tool window only: there, cut to the screen",
+         Sized(20, 32, 990, 500),
+         {tool},
+         Sized(40, static_cast<i16>(tool.right + 1 + 1), 979, 500)},
+        {"the whole screen free: where it asked, cut to the screen",
+         Sized(300, 32, 1000, 700),
+         {},
+         Sized(40, 32, 979, 700)},
+    };
+    for (const Case &c : cases)
+        for (const bool tiers : {false, true}) {
+            const i16 least = static_cast<i16>(c.wanted.bottom - c.wanted.top);
+            const Rect got =
+                tiers ? PlaceNewWindow(c.wanted, static_cast<i16>(c.wanted.right - c.wanted.left),
+                                       least, c.keepClear, {c.keepClear}, screen, frame)
+                      : PlaceNewWindow(c.wanted, least, c.keepClear, screen, frame);
+            EXPECT_EQ(got, c.expected) << c.what << (tiers ? " (with tiers)" : "");
+            const Rect f = framed(got);
+            EXPECT_TRUE(f.left >= 0 && f.top >= 0 && f.right <= 1280 && f.bottom <= 1024) << c.what;
+        }
+}
+
 // A long text with no room for its height beside the others is cut, to half of it at most,
 // to open beside the load log rather than over it; with room for its whole height nowhere
 // and not even for half, it goes over the other windows as before.
