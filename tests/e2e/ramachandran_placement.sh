@@ -41,15 +41,6 @@ set_line 3.2 93 880
 [ "$(line_of 2.0 44 "$WORK/usrstuff/Default.prf")" = 990 ] || fail "the preferences' layout moved"
 
 start_wm "$WORK" || exit 1
-read -r SCREEN_W SCREEN_H <<< "$(xdpyinfo | awk '/dimensions:/{split($2, d, "x"); print d[1], d[2]}')"
-# The window $1 (named $2 in messages) lies on the screen with its frame.
-expect_on_screen() {
-    local l t r b
-    read -r l t r b <<< "$(frame_of "$1")"
-    echo "$2: frame $l $t $r $b"
-    [ "$l" -ge 0 ] && [ "$t" -ge 0 ] && [ "$r" -le "$SCREEN_W" ] && [ "$b" -le "$SCREEN_H" ] ||
-        fail "$2 is not on the ${SCREEN_W}x$SCREEN_H screen: its frame spans $l $t $r $b"
-}
 
 start_on "$WORK/selected.pdb.gz"
 wait_idle
