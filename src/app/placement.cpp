@@ -120,10 +120,26 @@ bool IsTextWindow(WindowRef w) {
 
 } // namespace
 
+Point LargestContent(const Rect &screen, const FrameMargins &frame) {
+    const i32 width = screen.right - frame.right - (screen.left + frame.left);
+    const i32 height = screen.bottom - frame.bottom - ContentTop(screen, frame);
+    return Point{static_cast<i16>(std::max<i32>(1, width)),
+                 static_cast<i16>(std::max<i32>(1, height))};
+}
+
+Point LargestContentOnScreen() {
+    return LargestContent(Rect{0, 0, screenHeight, screenWidth}, GetFrameMargins());
+}
+
 Rect PlaceNewWindow(const Rect &wanted, i16 minWidth, i16 minHeight,
                     const std::vector<Rect> &keepClear,
                     const std::vector<std::vector<Rect>> &ratherClear, const Rect &screen,
                     const FrameMargins &frame) {
+    // A least size the screen has no room for is the screen's: the window is cut to it
+    // rather than run off the screen (a size saved on a larger screen, or grown by the user).
+    const Point room = LargestContent(screen, frame);
+    minHeight = std::min(minHeight, room.v);
+    minWidth = std::min(minWidth, room.h);
     // Away from other windows the window keeps the height it would have where it asked to
     // be: a list is not squeezed into a strip to stay off the others. Only when no tier has
     // room for that height may it be cut, to half of it at most, before it goes over

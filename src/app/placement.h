@@ -15,11 +15,19 @@ constexpr i16 kTitleBarHeight = 20;
 // The highest a new window's content may begin: below the menu bar with room for its title.
 constexpr i16 kFirstContentTop = 40;
 
+// The largest content a window can have on `screen` with its frame (`frame` around the
+// content) below the menu bar: h its width, v its height.
+Point LargestContent(const Rect &screen, const FrameMargins &frame = {});
+// The same on the screen now (screenWidth x screenHeight, the platform's frame margins).
+Point LargestContentOnScreen();
+
 // The content rectangle (global) of a new window that wants `wanted`: the position nearest
 // to the wanted one (the wanted one when it is free) where the window with its frame
 // (`frame` around the content) lies inside `screen` and meets none of the rectangles of
-// `keepClear`. Its height may be cut to fit the screen, never below `minHeight`; its width
-// to the screen's. When no place is free, the wanted rectangle moved inside the screen.
+// `keepClear`. Its height may be cut to fit the screen, never below `minHeight` (nor above
+// the screen's room: a least height taller than LargestContent is cut to it); its width to
+// the screen's. When no place is free, the wanted rectangle moved and cut to lie inside the
+// screen.
 Rect PlaceNewWindow(const Rect &wanted, i16 minHeight, const std::vector<Rect> &keepClear,
                     const Rect &screen, const FrameMargins &frame = {});
 

@@ -198,26 +198,63 @@ RGBColor RachaPaper() {
     return gRachaBlackBg ? kBlack : kWhite;
 }
 
+Rect RachaContentWithin(const Rect &content, i32 width, i32 height) {
+    const i32 least = kRachaLeastSize;
+    // Within the bounds, whatever the least size says.
+    const auto sized = [&](i32 w, i32 h) {
+        return Rect{0, 0, static_cast<i16>(std::min(h, std::max(height, 1))),
+                    static_cast<i16>(std::min(w, std::max(width, 1)))};
+    };
+    i32 w = std::max<i32>(content.right - content.left, least);
+    i32 h = std::max<i32>(content.bottom - content.top, least);
+    if (w <= width && h <= height) return sized(w, h);
+    // The plot scaled down as a whole, W and H by the same factor: the bound it meets first
+    // gives its side whole, the other side follows (rounded down).
+    const i64 plotW = w - 80, plotH = h - 80;
+    const i64 roomW = std::max(width - 80, 1), roomH = std::max(height - 80, 1);
+    if (roomW * plotH <= roomH * plotW) {
+        w = width;
+        h = static_cast<i32>(80 + plotH * roomW / plotW);
+    } else {
+        h = height;
+        w = static_cast<i32>(80 + plotW * roomH / plotH);
+    }
+    return sized(std::max(w, least), std::max(h, least));
+}
+
 u32 DrawRacha(i16 layer) {
     if (!rachaWind.window) {
-        const Rect &r = rachaWind.content;
         WindowSpec spec;
         spec.title = "Ramachandran Plot";
-        // Moved (never cut) to where it covers neither the tool window nor a title bar.
-        const i16 height = static_cast<i16>(r.bottom - r.top);
-        spec.bounds = PlaceAmongWindows(Rect{rachaWind.top, rachaWind.left,
-                                             static_cast<i16>(rachaWind.top + height),
-                                             static_cast<i16>(rachaWind.left + r.right - r.left)},
-                                        height);
-        rachaWind.top = spec.bounds.top;
-        rachaWind.left = spec.bounds.left;
+        // The kept size when the screen has room for it, else the largest that fits with
+        // the plot's proportions.
+        const Point room = LargestContentOnScreen();
+        const Rect fits = RachaContentWithin(rachaWind.content, room.h, room.v);
+        const bool cut = fits.bottom < rachaWind.content.bottom - rachaWind.content.top ||
+                         fits.right < rachaWind.content.right - rachaWind.content.left;
+        // Moved to where it covers neither the tool window nor a title bar. A plot that
+        // fits is never cut; one that was made smaller may be cut further, down to the
+        // least size, to stay off those (a plot as tall as the screen would cover the
+        // palette), its width following its height.
+        const Rect placed = PlaceAmongWindows(Rect{rachaWind.top, rachaWind.left,
+                                                   static_cast<i16>(rachaWind.top + fits.bottom),
+                                                   static_cast<i16>(rachaWind.left + fits.right)},
+                                              cut ? kRachaLeastSize : fits.bottom);
+        // The plot, its clicks and the saved geometry take the size the window opens at.
+        rachaWind.content =
+            RachaContentWithin(fits, placed.right - placed.left, placed.bottom - placed.top);
+        rachaWind.top = placed.top;
+        rachaWind.left = placed.left;
+        spec.bounds =
+            Rect{placed.top, placed.left, static_cast<i16>(placed.top + rachaWind.content.bottom),
+                 static_cast<i16>(placed.left + rachaWind.content.right)};
         spec.style = kDocumentWindow;
         spec.closeBox = true;
         spec.growBox = true;
         spec.visible = true;
         rachaWind.window = NewWindow(spec);
         if (!rachaWind.window) return 1;
-        SetWindowSizeLimits(rachaWind.window, 200, 200, 9999, 9999);
+        SetWindowSizeLimits(rachaWind.window, kRachaLeastSize, kRachaLeastSize, 9999, 9999);
     }
     ShowWindow(rachaWind.window);
     if (!gRamaZone) InitRamaZones();

@@ -23,9 +23,21 @@ struct PhiPsiUndoRecord {
 };
 extern PhiPsiUndoRecord undoOmgPhiPsi;
 
+// The window's least content, each way (its grow limits).
+constexpr i16 kRachaLeastSize = 200;
+
 // Opens (or shows) the window "Ramachandran Plot" for the layer, rebuilds its points and
-// asks for the plot's redraw; 1 when the window cannot be created, else 0.
+// asks for the plot's redraw; 1 when the window cannot be created, else 0. A window that
+// opens takes the size its record keeps (the preferences' or the last one's), moved to a
+// free place; a size the screen has no room for is made smaller with its plot's
+// proportions (RachaContentWithin), and the record takes the size the window opens at.
 u32 DrawRacha(i16 layer);
+// The content (0, 0, height, width) of a plot of `content`'s size made to lie within
+// width x height: the same size when it does, else the largest whose plot (W x H, the
+// content less 80 pixels each way) keeps the proportions of `content`'s, so that a degree
+// of phi and one of psi keep their lengths' ratio. Never below kRachaLeastSize each way
+// unless the bounds are smaller.
+Rect RachaContentWithin(const Rect &content, i32 width, i32 height);
 // Draws the whole plot of the layer now (nothing while the window is closed). The points
 // are taken afresh from the layer's coordinates.
 void RachaPlot(i16 layer, u8 toWindow);

@@ -40,8 +40,8 @@ i16 ToolWidth() {
 
 GraphicWindowGeometry ComputeGraphicWindowGeometry(u16 width, u16 height, bool linked,
                                                    const WindowRecord &tool,
-                                                   const WindowRecord &graphic, i16 scrW,
-                                                   i16 scrH) {
+                                                   const WindowRecord &graphic, i16 scrW, i16 scrH,
+                                                   const FrameMargins &frame) {
     GraphicWindowGeometry g;
     i32 w = std::max<i32>(width, kMinGraphicSize);
     i32 h = std::max<i32>(height, kMinGraphicSize);
@@ -55,22 +55,29 @@ GraphicWindowGeometry ComputeGraphicWindowGeometry(u16 width, u16 height, bool l
         g.top = graphic.top;
         maxH = scrH - 30;
     }
-    if (w > scrW) {
-        w = scrW;
-        g.hScroll = true;
+    // Nor may the window, with its bars and its frame, pass the screen's right or bottom
+    // edge from where it stands (a size saved on a larger screen, or in a place nearer the
+    // bottom): never below the least size. A bar takes its 15 pixels from the room across
+    // it, so that one bar may call for the other; bars are only ever added, so three passes
+    // settle them.
+    const i32 roomW = std::max<i32>(kMinGraphicSize, scrW - frame.right - g.left);
+    const i32 roomH = std::max<i32>(kMinGraphicSize, scrH - frame.bottom - g.top);
+    i32 widest = scrW, highest = maxH;
+    for (int pass = 0; pass < 3; ++pass) {
+        widest = std::min<i32>(scrW, roomW - (g.vScroll ? kScrollBarWidth : 0));
+        highest = std::min<i32>(maxH, roomH - (g.hScroll ? kScrollBarWidth : 0));
+        g.hScroll = w > widest;
+        g.vScroll = h > highest;
     }
-    if (h > maxH) {
-        h = maxH;
-        g.vScroll = true;
-    }
-    g.content = Rect{0, 0, static_cast<i16>(h), static_cast<i16>(w)};
+    g.content =
+        Rect{0, 0, static_cast<i16>(std::min(h, highest)), static_cast<i16>(std::min(w, widest))};
     return g;
 }
 
 void CreateModelGraficsWindow(u16 width, u16 height) {
     const GraphicWindowGeometry g =
         ComputeGraphicWindowGeometry(width, height, gLinkToolAndGraphicWind != 0, ToolWind,
-                                     GraphicWind, screenWidth, screenHeight);
+                                     GraphicWind, screenWidth, screenHeight, GetFrameMargins());
     GraphicWind.content = g.content;
     GraphicWind.top = g.top;
     GraphicWind.left = g.left;

@@ -10,7 +10,9 @@
 namespace ormex {
 
 // The geometry of a new graphic window for a 3D area of width x height: the content
-// rectangle, its screen position and which scroll bars it needs.
+// rectangle, its screen position and which scroll bars it needs. The content is cut (a
+// scroll bar added) where the window with its bars and its frame (`frame` around the
+// content) would pass the right or bottom edge of the scrW x scrH screen.
 struct GraphicWindowGeometry {
     Rect content;
     i16 top = 0, left = 0;
@@ -18,7 +20,8 @@ struct GraphicWindowGeometry {
 };
 GraphicWindowGeometry ComputeGraphicWindowGeometry(u16 width, u16 height, bool linked,
                                                    const WindowRecord &tool,
-                                                   const WindowRecord &graphic, i16 scrW, i16 scrH);
+                                                   const WindowRecord &graphic, i16 scrW, i16 scrH,
+                                                   const FrameMargins &frame = {});
 
 // Creates the graphic window for a 3D area of width x height, fits the view, sets its title.
 void CreateModelGraficsWindow(u16 width, u16 height);

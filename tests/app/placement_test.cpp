@@ -163,23 +163,28 @@ TEST(PlaceNewWindow, WithoutRoomOnlyTheToolWindowAndTitleBarsAreKeptClear) {
     EXPECT_EQ(got, Sized(200, 100, 100, 200));
 }
 
-// A window manager's frame of 20 pixels above, 1 on the sides and 5 below (a resize handle):
-// the frame, not only the content, lies on the screen and off what is kept clear.
+// A 1280 x 1024 screen with a window manager's frame of 20 pixels above, 1 on the sides and
+// 5 below (a resize handle), as openbox gives.
+const Rect kScreen{0, 0, 1024, 1280};
+constexpr FrameMargins kFrame{20, 1, 5, 1};
+Rect Framed(const Rect &c) {
+    return Rect{static_cast<i16>(c.top - 20), static_cast<i16>(c.left - 1),
+                static_cast<i16>(c.bottom + 5), static_cast<i16>(c.right + 1)};
+}
+bool OnTheScreen(const Rect &frame) {
+    return frame.left >= 0 && frame.top >= 0 && frame.right <= 1280 && frame.bottom <= 1024;
+}
+struct FramedCase {
+    const char *what;
+    Rect wanted;
+    std::vector<Rect> keepClear;
+    Rect expected;
+};
+
+// The frame, not only the content, lies on the screen and off what is kept clear.
 TEST(PlaceNewWindow, TheWholeFrameLiesOnTheScreen) {
-    const Rect screen{0, 0, 1024, 1280};
-    const FrameMargins frame{20, 1, 5, 1};
-    const auto framed = [&](const Rect &c) {
-        return Rect{static_cast<i16>(c.top - 20), static_cast<i16>(c.left - 1),
-                    static_cast<i16>(c.bottom + 5), static_cast<i16>(c.right + 1)};
-    };
-    const Rect panel = framed(Sized(40, 1045, 924, 200));
-    struct Case {
-        const char *what;
-        Rect wanted;
-        std::vector<Rect> keepClear;
-        Rect expected;
-    };
-    const Case cases[] = {
+    const Rect panel = Framed(Sized(40, 1045, 924, 200));
+    const FramedCase cases[] = {
         {"at the bottom right corner: left by the border, cut above the bottom border",
          Sized(900, 1000, 200, 280),
          {},
@@ -197,14 +202,46 @@ TEST(PlaceNewWindow, TheWholeFrameLiesOnTheScreen) {
          {panel},
          Sized(300, static_cast<i16>(panel.left - 1 - 200 - 1), 100, 200)},
     };
-    for (const Case &c : cases) {
-        const Rect got = PlaceNewWindow(c.wanted, 50, c.keepClear, screen, frame);
+    for (const FramedCase &c : cases) {
+        const Rect got = PlaceNewWindow(c.wanted, 50, c.keepClear, kScreen, kFrame);
         EXPECT_EQ(got, c.expected) << c.what;
-        const Rect f = framed(got);
-        EXPECT_TRUE(f.left >= 0 && f.top >= 0 && f.right <= 1280 && f.bottom <= 1024) << c.what;
+        EXPECT_TRUE(OnTheScreen(Framed(got))) << c.what;
         for (const Rect &r : c.keepClear)
-            EXPECT_FALSE(Meets(f, r)) << c.what;
+            EXPECT_FALSE(Meets(Framed(got), r)) << c.what;
     }
+}
+
+// A least height the screen has no room for (a window moved but never cut, whose size was
+// saved on a larger screen or grown by the user) is cut to the screen: the window never
+// runs past its bottom, whether a place is free, only one beside the tool window, or none.
+TEST(PlaceNewWindow, ALeastHeightTallerThanTheScreenIsCutToIt) {
+    // Below the menu bar (content from 40) to above the bottom border: 979 pixels.
+    ASSERT_EQ(LargestContent(kScreen, kFrame), (Point{1278, 979}));
+    const Rect tool = Framed(Sized(40, 20, 55, 640));
+    const FramedCase cases[] = {
+        {"nowhere free: at the screen's top, cut above its bottom",
+         Sized(20, 32, 990, 990),
+         {kScreen},
+         Sized(40, 32, 979, 990)},
+        {"free beside the tool window only: there, cut to the screen",
+         Sized(20, 32, 990, 500),
+         {tool},
+         Sized(40, static_cast<i16>(tool.right + 1 + 1), 979, 500)},
+        {"the whole screen free: where it asked, cut to the screen",
+         Sized(300, 32, 1000, 700),
+         {},
+         Sized(40, 32, 979, 700)},
+    };
+    for (const FramedCase &c : cases)
+        for (const bool tiers : {false, true}) {
+            const i16 least = static_cast<i16>(c.wanted.bottom - c.wanted.top);
+            const Rect got =
+                tiers ? PlaceNewWindow(c.wanted, static_cast<i16>(c.wanted.right - c.wanted.left),
+                                       least, c.keepClear, {c.keepClear}, kScreen, kFrame)
+                      : PlaceNewWindow(c.wanted, least, c.keepClear, kScreen, kFrame);
+            EXPECT_EQ(got, c.expected) << c.what << (tiers ? " (with tiers)" : "");
+            EXPECT_TRUE(OnTheScreen(Framed(got))) << c.what;
+        }
 }
 
 // A long text with no room for its height beside the others is cut, to half of it at most,

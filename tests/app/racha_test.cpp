@@ -15,12 +15,14 @@
 #include "app/events.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
+#include "app/placement.h"
 #include "app/racha_window.h"
 #include "core/undo.h"
 #include "frame_fixture.h"
 #include "model/selection.h"
 #include "model/view.h"
 #include "platform/png_image.h"
+#include "prefs/window_geometry.h"
 #include "render/colour.h"
 #include "settings/colors.h"
 #include "settings/settings.h"
@@ -322,6 +324,100 @@ TEST_F(RachaTest, FileSaveImageWithThePlotInFrontSavesThePlotAsAPng) {
     save->handler(15);
     ASSERT_FALSE(headless::Messages().empty());
     EXPECT_EQ(headless::Messages().back(), "Cannot save the image in /nonexistent/folder/plot.png");
+}
+
+// The size of a plot made to fit: kept when it fits, else the plot (the content less 80
+// pixels each way) scaled as a whole, never below the window's least size.
+TEST(RachaContentWithin, APlotTooLargeKeepsItsProportions) {
+    const auto size = [](i16 w, i16 h) { return Rect{0, 0, h, w}; };
+    struct Case {
+        const char *what;
+        Rect content;
+        i32 width, height;
+        Rect expected;
+    } cases[] = {
+        {"fits: kept", size(300, 300), 1280, 979, size(300, 300)},
+        {"as large as the room: kept", size(1280, 979), 1280, 979, size(1280, 979)},
+        {"taller: a square plot stays square", size(990, 990), 1278, 979, size(979, 979)},
+        {"wider: W : H kept (1320 x 620 to 920 x 432)", size(1400, 700), 1000, 979,
+         size(1000, 512)},
+        {"oblong: W : H kept (620 x 1070 to 520 x 899)", size(700, 1150), 1278, 979,
+         size(600, 979)},
+        {"smaller than the least size: raised to it", size(150, 120), 1280, 979, size(200, 200)},
+        {"a flat plot is not made lower than the least size", size(1500, 220), 1000, 979,
+         size(1000, 200)},
+        {"bounds smaller than the least size: the bounds", size(300, 300), 180, 150,
+         size(180, 150)},
+    };
+    for (const Case &c : cases) {
+        const Rect got = RachaContentWithin(c.content, c.width, c.height);
+        EXPECT_EQ(got, c.expected) << c.what << ": got " << got.right << " x " << got.bottom;
+        if (c.width >= 200 && c.height >= 200) {
+            EXPECT_LE(got.right, c.width) << c.what;
+            EXPECT_LE(got.bottom, c.height) << c.what;
+        }
+    }
+}
+
+// A plot kept larger than the screen has room for (a size saved on a larger screen, or grown
+// by the user) opens at the size that fits, square as it was, and the record takes that
+// size: the plot is drawn to it, a pixel maps back to the torsions drawn there, and the
+// preferences save it.
+TEST_F(RachaTest, APlotTallerThanTheScreenOpensAtTheSizeThatFits) {
+    screenWidth = 1280;
+    screenHeight = 1024;
+    rachaWind.top = 20;
+    rachaWind.left = 32;
+    rachaWind.content = Rect{0, 0, 990, 990};
+    const Point room = LargestContentOnScreen();
+    ASSERT_LT(room.v, 990);
+    OpenPlot(12);
+    const i16 side = room.v;
+    EXPECT_EQ(rachaWind.content, (Rect{0, 0, side, side}));
+    EXPECT_EQ(GetWindowContentRect(rachaWind.window), rachaWind.content);
+    const Rect b = GetWindowBounds(rachaWind.window);
+    const FrameMargins m = GetFrameMargins();
+    EXPECT_GE(b.top - m.top, 0);
+    EXPECT_LE(b.bottom + m.bottom, 1024);
+    EXPECT_LE(b.right + m.right, 1280);
+    EXPECT_EQ(GetWindowGeometry(SavedWindow::Ramachandran).content, rachaWind.content);
+    EXPECT_EQ(GetWindowGeometry(SavedWindow::Ramachandran).top, b.top);
+
+    // The plot's frame ends at W + 40 = side - 40 each way; a residue's cross is drawn at
+    // its torsions and the pixel there maps back to them.
+    ServeDeferredRedraws();
+    const i16 end = static_cast<i16>(side - 40);
+    EXPECT_TRUE(Is(At(end, 300), 65535, 65535, 65535));
+    EXPECT_TRUE(Is(At(600, end), 65535, 65535, 65535));
+    EXPECT_TRUE(Is(At(static_cast<i16>(end + 1), 300), 0, 0, 0));
+    const Point p = PointOf(5);
+    EXPECT_TRUE(Is(At(p.h, p.v), 65535, 0, 0));
+    f64 phi, psi;
+    RachaAnglesAt(p.h, p.v, &phi, &psi);
+    EXPECT_NEAR(phi, Phi(5), 360.0 / (side - 80));
+    EXPECT_NEAR(psi, Psi(5), 360.0 / (side - 80));
+}
+
+// With the tool window at the top of the screen, a plot cut to the screen's height would
+// cover the palette: it goes below it, cut further, its width following its height.
+TEST_F(RachaTest, APlotMadeSmallerStaysOffThePaletteAndSquare) {
+    screenWidth = 1280;
+    screenHeight = 1024;
+    ToolWind.top = 40;
+    ToolWind.left = 20;
+    ASSERT_EQ(CreateToolWindow(), 0u);
+    rachaWind.top = 20;
+    rachaWind.left = 32;
+    rachaWind.content = Rect{0, 0, 990, 990};
+    OpenPlot(12);
+    const Rect b = GetWindowBounds(rachaWind.window);
+    const Rect tool = GetWindowBounds(ToolWind.window);
+    const FrameMargins m = GetFrameMargins();
+    EXPECT_GT(b.top - m.top, tool.bottom + m.bottom) << "below the tool window";
+    EXPECT_LE(b.bottom + m.bottom, 1024);
+    EXPECT_EQ(rachaWind.content.right, rachaWind.content.bottom) << "square";
+    EXPECT_EQ(GetWindowContentRect(rachaWind.window), rachaWind.content);
+    EXPECT_GE(rachaWind.content.bottom, 600);
 }
 
 } // namespace

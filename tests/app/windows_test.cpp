@@ -37,7 +37,8 @@ TEST_F(WindowsTest, ALinkedWindowGoesUnderTheToolWindowAndIsCutToTheScreen) {
     tool.content = Rect{0, 0, 55, 640};
     const GraphicWindowGeometry g =
         ComputeGraphicWindowGeometry(1000, 1000, true, tool, graphic, 1024, 768);
-    EXPECT_EQ(g.content, (Rect{0, 0, 678, 1000}));
+    // Ending at the screen's bottom from 115 (the design's 768 - 90 ran 25 pixels past it).
+    EXPECT_EQ(g.content, (Rect{0, 0, 653, 1000}));
     EXPECT_EQ(g.top, 115);
     EXPECT_EQ(g.left, 8);
     EXPECT_TRUE(g.vScroll);
@@ -47,6 +48,48 @@ TEST_F(WindowsTest, ALinkedWindowGoesUnderTheToolWindowAndIsCutToTheScreen) {
     EXPECT_EQ(wide.content.right, 1024);
     EXPECT_TRUE(wide.hScroll);
     EXPECT_FALSE(wide.vScroll);
+}
+
+// A 3D size saved on a larger screen (the preferences cap it at this screen's size): the
+// window with its scroll bars and the window manager's frame ends on the screen, from the
+// place under the tool window or its own; a bar across takes its 15 pixels from the room.
+TEST_F(WindowsTest, ASizeTooLargeForTheScreenIsCutWithItsFrameAndBars) {
+    WindowRecord tool, graphic;
+    tool.top = 40;
+    tool.left = 20;
+    tool.content = Rect{0, 0, 55, 640};
+    graphic.top = 300;
+    graphic.left = 400;
+    const FrameMargins frame{20, 1, 5, 1};
+    struct Case {
+        const char *what;
+        u16 width, height;
+        bool linked;
+        Rect content;
+        bool hScroll, vScroll;
+    } cases[] = {
+        {"the screen's size, linked: both bars", 1280, 1024, true, Rect{0, 0, 889, 1244}, true,
+         true},
+        {"tall, linked: the vertical bar leaves no room for the width, both bars", 1250, 1024, true,
+         Rect{0, 0, 889, 1244}, true, true},
+        {"tall and narrow, linked: the vertical bar alone", 800, 1024, true, Rect{0, 0, 904, 800},
+         false, true},
+        {"fits where it stands: kept", 800, 700, false, Rect{0, 0, 700, 800}, false, false},
+        {"wide from its own place: cut at the right edge", 1000, 600, false, Rect{0, 0, 600, 879},
+         true, false},
+    };
+    for (const Case &c : cases) {
+        const GraphicWindowGeometry g = ComputeGraphicWindowGeometry(
+            c.width, c.height, c.linked, tool, graphic, 1280, 1024, frame);
+        EXPECT_EQ(g.content, c.content)
+            << c.what << ": " << g.content.right << " x " << g.content.bottom;
+        EXPECT_EQ(g.hScroll, c.hScroll) << c.what;
+        EXPECT_EQ(g.vScroll, c.vScroll) << c.what;
+        const i32 right = g.left + g.content.right + (g.vScroll ? 15 : 0) + frame.right;
+        const i32 bottom = g.top + g.content.bottom + (g.hScroll ? 15 : 0) + frame.bottom;
+        EXPECT_LE(right, 1280) << c.what;
+        EXPECT_LE(bottom, 1024) << c.what;
+    }
 }
 
 TEST_F(WindowsTest, TitleDropsA3Or4LetterExtension) {
@@ -173,12 +216,15 @@ TEST_F(WindowsTest, AViewLargerThanTheScreenIsShownThroughItsScrollBars) {
     ASSERT_NE(GraphicWind.window, nullptr);
     ASSERT_NE(GraphicWind.hScrollBar, nullptr);
     ASSERT_NE(GraphicWind.vScrollBar, nullptr);
-    EXPECT_EQ(GraphicWind.content, (Rect{0, 0, 570, 800}));
+    // From (20, 40) with its 15-pixel bars, the window ends at the screen's right and bottom
+    // edges.
+    EXPECT_EQ(GraphicWind.left, 20);
+    EXPECT_EQ(GraphicWind.content, (Rect{0, 0, 545, 765}));
     SetControlValue(GraphicWind.hScrollBar, 50);
     SetControlValue(GraphicWind.vScrollBar, 100);
     Rect src;
     CalculateSourceRect(&GraphicWind, RenderW, RenderH, &src);
-    EXPECT_EQ(src, (Rect{330, 200, 900, 1000}));
+    EXPECT_EQ(src, (Rect{355, 217, 900, 982}));
     KillGraphicWindow();
     EXPECT_EQ(GraphicWind.hScrollBar, nullptr);
     EXPECT_EQ(GraphicWind.vScrollBar, nullptr);

@@ -132,6 +132,17 @@ frame_of() {
     echo "$((X - l)) $((Y - t)) $((X + W + r)) $((Y + H + b))"
 }
 
+# The window $1 (named $2 in messages) lies on the screen (its size from xdpyinfo) with its
+# frame.
+expect_on_screen() {
+    local l t r b w h
+    read -r w h <<< "$(xdpyinfo | awk '/dimensions:/{split($2, d, "x"); print d[1], d[2]}')"
+    read -r l t r b <<< "$(frame_of "$1")"
+    echo "$2: frame $l $t $r $b"
+    [ "$l" -ge 0 ] && [ "$t" -ge 0 ] && [ "$r" -le "$w" ] && [ "$b" -le "$h" ] ||
+        fail "$2 is not on the ${w}x$h screen: its frame spans $l $t $r $b"
+}
+
 # The CPU time (clock ticks) the program's threads have used into LOAD_TICKS, and into
 # LOAD_RUNNING 1 when one of them is running (or waiting for a processor) at this moment.
 # (Read by the shell itself: a loaded machine starts processes slowly.)

@@ -36,14 +36,6 @@ title_bar_of() {
     Y=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/{print $NF}')
     echo "$l $t $r $Y"
 }
-# The window $1 (named $2 in messages) lies on the screen with its frame.
-expect_on_screen() {
-    local l t r b
-    read -r l t r b <<< "$(frame_of "$1")"
-    echo "$2: frame $l $t $r $b"
-    [ "$l" -ge 0 ] && [ "$t" -ge 0 ] && [ "$r" -le "$SCREEN_W" ] && [ "$b" -le "$SCREEN_H" ] ||
-        fail "$2 is not on the ${SCREEN_W}x$SCREEN_H screen: its frame spans $l $t $r $b"
-}
 # The window $1 (named $2) covers neither the tool window nor the title bar of any window in
 # the rest of the arguments.
 expect_clear() {
