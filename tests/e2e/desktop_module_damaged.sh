@@ -38,7 +38,9 @@ expect_module_refused missing "cannot load the desktop module"
 head -c $(($(stat -c %s "$MODULE") / 2)) "$MODULE" >"$PLACED"
 expect_module_refused cut "cannot load the desktop module"
 # A library that loads but is not the module (no entry point): the C library's math part.
-LIBM=$(ldconfig -p | awk '/libm\.so\.6 /{print $NF; exit}')
+# awk reads the whole list: stopping at the first match would end ldconfig with SIGPIPE,
+# which pipefail and set -e turn into a silent end of this run.
+LIBM=$(ldconfig -p | awk '/libm\.so\.6 / && !found {print $NF; found = 1}')
 if [ -n "$LIBM" ]; then
     cp "$LIBM" "$PLACED"
     expect_module_refused other "is not the desktop module"
