@@ -2,8 +2,8 @@
 # End-to-end run of the script help's example under Xvfb, as a new user takes it from the
 # help: the example entry (1ubi) is opened, the EXAMPLE script is copied as it stands from the
 # installed help text into the scripts folder and chosen from Edit > Scripts; the 3D view
-# then shows ribbons with red helices and yellow strands, and the only note is the script's
-# closing one (the example used to download the entry, and failed offline).
+# then shows ribbons with red helices and yellow strands, and the only alert is the script's
+# last one: the example works offline on the entry already open.
 #
 #   help_example.sh PATH/TO/ormex
 set -euo pipefail
