@@ -1,5 +1,6 @@
-// Decoding the serial numbers of ATOM, HETATM and CONECT records: decimal, or hybrid-36
-// beyond 99999, so that files of more than 99999 atoms read back as they were written.
+// The hybrid-36 numbers of PDB records: atom serials (ATOM, HETATM, CONECT) beyond 99999 and
+// residue numbers beyond 9999, written and read back, so that files of more atoms or residues
+// than the decimal columns hold read back as they were written.
 #include "model/serials.h"
 
 #include <climits>
@@ -28,19 +29,18 @@ int Digit36(char c, bool upper) {
     return -1;
 }
 
-long Power36(int k) {
+// base to the power k (k >= 0).
+long Power(long base, int k) {
     long p = 1;
     while (k-- > 0)
-        p *= 36;
+        p *= base;
     return p;
 }
 
 } // namespace
 
 const char *EncodeHybrid36(long value, int width, char *text) {
-    long decimalEnd = 1; // 10^width
-    for (int k = 0; k < width; ++k)
-        decimalEnd *= 10;
+    const long decimalEnd = Power(10, width);
     text[width] = 0;
     if (value < decimalEnd && value > -(decimalEnd / 10)) {
         // "%*ld", right-justified.
@@ -58,7 +58,7 @@ const char *EncodeHybrid36(long value, int width, char *text) {
     }
     static const char kUpper[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     static const char kLower[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    const long top = Power36(width - 1);
+    const long top = Power(36, width - 1);
     const long block = 26 * top; // values of one letter case
     long n = value - decimalEnd;
     const char *digits = kUpper;
@@ -115,12 +115,9 @@ bool DecodeHybrid36(const char *field, std::size_t n, int width, long *value) {
         if (d < 0) return false;
         v = v * 36 + d;
     }
-    long decimalEnd = 1;
-    for (int k = 0; k < width; ++k)
-        decimalEnd *= 10;
-    const long top = Power36(width - 1);
-    v = v - 10 * top + decimalEnd; // "A0000" is 100000, "A000" 10000
-    if (!upper) v += 26 * top;     // "a0000" follows "ZZZZZ"
+    const long top = Power(36, width - 1);
+    v = v - 10 * top + Power(10, width); // "A0000" is 100000, "A000" 10000
+    if (!upper) v += 26 * top;           // "a0000" follows "ZZZZZ"
     *value = v;
     return true;
 }
