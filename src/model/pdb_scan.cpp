@@ -373,12 +373,9 @@ void Fill_Header(GroupRecord *g, u32 flags, u32 serial, char chain, const char *
                  const char *resNum, u8 kind) {
     std::memset(g->name, 0, sizeof g->name);
     std::strncpy(g->name, resName, 3);
-    // The writer prints residue numbers from 10000 in hybrid-36 ("A000" = 10000), as the
-    // serials beyond 99999; any other text gives its leading integer, as before.
-    long number = 0;
-    if (!DecodeHybrid36(resNum, std::strlen(resNum), 4, &number))
-        number = std::strtol(resNum, nullptr, 10);
-    std::snprintf(g->resNum, sizeof g->resNum, "%-4ld", number);
+    // The writer prints residue numbers from 10000 in hybrid-36 ("A000" = 10000).
+    std::snprintf(g->resNum, sizeof g->resNum, "%-4ld",
+                  ReadResidueNumber(resNum, std::strlen(resNum)));
     g->codon = kCodonUnknown;
     g->chain = chain;
     g->kind = kind;

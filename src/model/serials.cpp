@@ -4,6 +4,8 @@
 #include "model/serials.h"
 
 #include <climits>
+#include <cstdlib>
+#include <string>
 
 #include "core/text_numbers.h"
 
@@ -77,6 +79,12 @@ const char *EncodeHybrid36(long value, int width, char *text) {
         n /= 36;
     }
     return text;
+}
+
+long ReadResidueNumber(const char *field, std::size_t n) {
+    long number = 0;
+    if (DecodeHybrid36(field, n, 4, &number)) return number;
+    return std::strtol(std::string(field, n).c_str(), nullptr, 10);
 }
 
 bool DecodeSerial(const char *field, std::size_t n, long *value) {

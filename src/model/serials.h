@@ -19,6 +19,11 @@ const char *EncodeHybrid36(long value, int width, char *text);
 // untouched, when the field holds neither.
 bool DecodeHybrid36(const char *field, std::size_t n, int width, long *value);
 
+// The residue number held by the n characters at field (columns 23-26 of an ATOM, HETATM or
+// TER record, or the residue number text of a group): DecodeHybrid36 of width 4, else the
+// leading integer of the text as strtol reads it (0 when there is none).
+long ReadResidueNumber(const char *field, std::size_t n);
+
 // The serial held by the n characters at field (an ATOM / HETATM serial field, columns
 // 7-11, or one five-column field of a CONECT record): DecodeHybrid36 of width 5.
 bool DecodeSerial(const char *field, std::size_t n, long *value);

@@ -278,11 +278,8 @@ void DoReplaceCoordinatesFromPDB(i16 layer, const char *pdbText) {
         const char chain = line[21];
         // The residue number as the group headers hold it (from 10000 the PDB writer prints
         // it in hybrid-36, "A000").
-        long number = 0;
-        if (!DecodeHybrid36(line.c_str() + 22, 4, 4, &number))
-            number = std::strtol(line.substr(22, 4).c_str(), nullptr, 10);
         char resNum[16];
-        std::snprintf(resNum, sizeof resNum, "%-4ld", number);
+        std::snprintf(resNum, sizeof resNum, "%-4ld", ReadResidueNumber(line.c_str() + 22, 4));
         // Each coordinate from its own eight columns, one number with blanks around it; the
         // format's mark of an unknown position (above 9999.98) moves no atom.
         f64 xyz[3];
