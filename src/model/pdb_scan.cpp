@@ -143,10 +143,8 @@ int UnreadableCoordinate(const char *line, std::size_t len, std::size_t shift, f
 // in hybrid-36: "%4d" printed such a number whole, five digits in columns 23-27, the insertion
 // code in column 28 and three blanks before the coordinates, which then start at column 32.
 bool FiveDigitResidueNumber(const char *line, std::size_t len, long *number) {
-    if (len < 31 || line[22] < '1' || line[22] > '9') return false;
-    for (std::size_t c = 23; c < 27; ++c)
-        if (!IsDigit(line[c])) return false;
-    if (line[28] != ' ' || line[29] != ' ' || line[30] != ' ') return false;
+    if (len < 31 || line[28] != ' ' || line[29] != ' ' || line[30] != ' ') return false;
+    // A value from 10000 in five columns fills them with digits: no blank, sign or leading 0.
     i64 v = 0;
     if (!FieldInteger(line, len, 22, 5, 10000, 99999, &v)) return false;
     *number = static_cast<long>(v);
