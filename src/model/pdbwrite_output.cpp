@@ -360,6 +360,14 @@ struct AtomWriter {
         Line("ATOM  ", name, res, chain, resNum, InsertionColumn(ins), p, occupancy, bfactor, "");
     }
 
+    // A TER record after the residue res of chain; it takes a serial, as an atom line.
+    void TerLine(const std::string &res, char chain, int resNum) {
+        char serialText[6], number[5];
+        AppendFormat(out, "TER   %5s      %3s %c%4s%40s\n", SerialText(serial, serialText),
+                     res.c_str(), chain, EncodeHybrid36(resNum, 4, number), "");
+        ++serial;
+    }
+
     void Layer(i16 layer, u8 allGroups, LongJob &job) {
         LayerRecord &L = PDB[layer];
         // The hydrogen-table entries of each group, in table order.
@@ -419,12 +427,7 @@ struct AtomWriter {
                          InsertionColumn(A[s].insertionCode), G->coords()[s], A[s].occupancy,
                          A[s].bfactor);
             }
-            if (oxt) {
-                char number[5];
-                AppendFormat(out, "TER   %5s      %3s %c%4s%40s\n", FormatSerial(serial).c_str(),
-                             res.c_str(), G->chain, EncodeHybrid36(resNum, 4, number), "");
-                ++serial;
-            }
+            if (oxt) TerLine(res, G->chain, resNum);
             prevName = res;
             // The hydrogens of hetero groups, waters and modified residues (groups written as
             // HETATM) are atoms of their groups and were written with them; they stay in the
@@ -459,12 +462,7 @@ struct AtomWriter {
             hhtPending = false;
             // A link the user broke between residues close enough to be linked again on
             // reading: a TER record keeps it broken.
-            if (flavour == 0 && BrokenLinkAfter(L, g)) {
-                char number[5];
-                AppendFormat(out, "TER   %5s      %3s %c%4s%40s\n", FormatSerial(serial).c_str(),
-                             ownName.c_str(), G->chain, EncodeHybrid36(resNum, 4, number), "");
-                ++serial;
-            }
+            if (flavour == 0 && BrokenLinkAfter(L, g)) TerLine(ownName, G->chain, resNum);
         }
     }
 };
