@@ -32,9 +32,10 @@ void TrimField(const char *line, std::size_t len, std::size_t first, std::size_t
 // An integer of [p, stop) (stop null: up to the first character that is not a digit):
 // sign and digits, the magnitude held without overflow.
 bool Integer(const char *p, const char *stop, i64 lo, i64 hi, i64 *value, const char **end) {
-    auto more = [&](const char *q) { return (stop ? q < stop : true) && IsDigit(*q); };
-    const bool negative = (stop ? p < stop : true) && *p == '-';
-    if ((stop ? p < stop : true) && (*p == '+' || *p == '-')) ++p;
+    auto inside = [stop](const char *q) { return !stop || q < stop; };
+    auto more = [&](const char *q) { return inside(q) && IsDigit(*q); };
+    const bool negative = inside(p) && *p == '-';
+    if (inside(p) && (*p == '+' || *p == '-')) ++p;
     if (!more(p)) return false;
     // Past 2^63 the magnitude is out of every range: the digits are read to their end, the
     // value is no longer grown.
