@@ -207,8 +207,8 @@ constexpr NumberColumns kOrigxColumns[4] = {{11, 20}, {21, 30}, {31, 40}, {46, 5
 // The n numbers of a record, each read from its own columns, so that a value filling its
 // field (a cell edge of 10000 A, a rotation element of 100) does not run into the next one.
 // A line that does not hold a number in each field (a cell written in free format, as a
-// "#fract" line gives it) is read as before: free-format numbers from column `from`, the
-// ones that can be read filled in order.
+// "#fract" line gives it) is read in free format from column `from`: the numbers that can be
+// read fill out in order.
 template <std::size_t n>
 void ReadRecordNumbers(const char *line, const NumberColumns (&fields)[n], std::size_t from,
                        f64 *out) {

@@ -199,7 +199,7 @@ bool ParseAtomLine(const char *line, AtomLine &a) {
             a.unreadable = static_cast<i8>(unreadable);
             return false;
         }
-        // The number kept in its four columns as the writer now prints it (hybrid-36, which
+        // The number kept in its four columns as the writer prints it (hybrid-36, which
         // the group header decodes).
         EncodeHybrid36(number, 4, a.resNum);
         a.insertion = Column(line, len, 28);
