@@ -150,6 +150,18 @@ template <typename Term, std::size_t N> void RemovePreviousGroupTerms(Term *list
     out->atom[0] = kTermEnd;
 }
 
+// Makes T, just loaded for group g, the group's entry of its own (NeedsPrivateEntry): after
+// an OXT group it loses the terms that reach into the group before, and the first letter of
+// its name goes to lower case.
+void MakePrivateEntry(const LayerRecord &L, u16 g, TopologyRecord &T) {
+    if (g > 0 && IsOXT(L.groups[g - 1])) {
+        RemovePreviousGroupTerms<TopologyAngle, 3>(T.angles);
+        RemovePreviousGroupTerms<TopologyTorsion, 4>(T.torsions);
+        RemovePreviousGroupTerms<TopologyImproper, 4>(T.impropers);
+    }
+    T.name[0] = static_cast<char>(T.name[0] + 32);
+}
+
 // A proline g bonded to the amino acid before it: the ring atoms CG and CD of g go into the
 // lists of the previous group's CA, C and O. False when g is no such proline.
 bool AppendProlineEntries(i16 layer, u16 g) {
@@ -239,14 +251,7 @@ void FirstPass(i16 layer, u16 g, bool *solventSeen, std::string *damaged) {
     TopologyRecord &T = Topology[s];
     if (!T.bonds) {
         if (!LoadTopology(s, layer, g, damaged)) return;
-        if (s + 1 == gNbLoadedTopologies && NeedsPrivateEntry(L, g)) {
-            if (g > 0 && IsOXT(L.groups[g - 1])) {
-                RemovePreviousGroupTerms<TopologyAngle, 3>(T.angles);
-                RemovePreviousGroupTerms<TopologyTorsion, 4>(T.torsions);
-                RemovePreviousGroupTerms<TopologyImproper, 4>(T.impropers);
-            }
-            T.name[0] = static_cast<char>(T.name[0] + 32);
-        }
+        if (s + 1 == gNbLoadedTopologies && NeedsPrivateEntry(L, g)) MakePrivateEntry(L, g, T);
     }
     G->topology = s;
     if (AtomsOf(*G) > T.atomCount) {
@@ -455,14 +460,7 @@ bool ReassignGroupTopology(i16 layer, u16 g) {
     const bool fits = loaded && AtomsOf(*G) <= Topology[s].atomCount;
     if (fits) {
         TopologyRecord &T = Topology[s];
-        if (own) {
-            if (g > 0 && IsOXT(L.groups[g - 1])) {
-                RemovePreviousGroupTerms<TopologyAngle, 3>(T.angles);
-                RemovePreviousGroupTerms<TopologyTorsion, 4>(T.torsions);
-                RemovePreviousGroupTerms<TopologyImproper, 4>(T.impropers);
-            }
-            T.name[0] = static_cast<char>(T.name[0] + 32);
-        }
+        if (own) MakePrivateEntry(L, g, T);
         G->topology = static_cast<u16>(shared >= 0 ? shared : s);
         FillGroupAtoms(layer, g, T);
         // a proline after the group puts its ring atoms into this group's lists

@@ -126,7 +126,7 @@ f32 ScoreOnCopy(Session &s, i16 layer, u16 first, u16 span) {
                 renamed.push_back(static_cast<u16>(j));
                 reassigned = ReassignGroupTopology(s.scratch, static_cast<u16>(j));
             }
-        again = !reassigned;
+        // a refusal leaves the layer to be assembled as a whole
         if (reassigned) {
             S.flags &= ~static_cast<u32>(kLayerRebuildTopology);
             s.pass.reset(); // the pass holds the atoms' charges and types

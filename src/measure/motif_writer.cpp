@@ -240,6 +240,13 @@ bool AppendThrough(const std::string &path, const std::function<bool(int fd)> &w
     return ok;
 }
 
+// What write puts through the descriptor, as the whole file at path (fresh: staged and put in
+// place of what was there) or added to its end (AppendThrough).
+bool WriteThrough(const std::string &path, bool fresh, const std::function<bool(int fd)> &write) {
+    if (!fresh) return AppendThrough(path, write);
+    return ReplaceFileAtomically(path, [&](int fd, const std::string &) { return write(fd); });
+}
+
 // The block of the layer's selected groups and labels, after the writer's checks: false after
 // a message (too many residues, no labels), with nothing to write. No atom of the layer is
 // marked afterwards (atomsClear: none was before).
@@ -268,13 +275,9 @@ u16 GenerateConstraintFile(i16 layer, f32 tolerance, u32 motifNumber) {
     const std::string path = gPathAndFilename;
     BlockText block;
     if (!CheckedBlock(layer, tolerance, motifNumber, block)) return 1;
-    const auto writeBlock = [&](int fd) {
+    const bool written = WriteThrough(path, motifNumber <= 1, [&](int fd) {
         return WriteAllToFd(fd, block.text.data(), block.text.size());
-    };
-    const bool written =
-        motifNumber <= 1 ? ReplaceFileAtomically(
-                               path, [&](int fd, const std::string &) { return writeBlock(fd); })
-                         : AppendThrough(path, writeBlock);
+    });
     if (!written) {
         const std::string text = "Can't write file:  " + path;
         ReportFailedWrite(text.c_str());
@@ -540,7 +543,8 @@ u32 GenerateSet(size_t k, i16 layer, u16 central, f32 tolerance, i32 backbone, u
                 added.push_back(gs);
                 SelectExactly(layer, gs);
                 MakeLabels(L, gs, plan);
-                // A block the writer's checks refuse (said) keeps its number, as before.
+                // A block the writer's checks refuse (after their message) still takes its
+                // number.
                 BlockText block;
                 if (CheckedBlock(layer, tolerance, next, block, true) &&
                     !WriteAllToFd(fd, block.text.data(), block.text.size()))
@@ -557,10 +561,7 @@ u32 GenerateSet(size_t k, i16 layer, u16 central, f32 tolerance, i32 backbone, u
                 pos[j] = pos[j - 1] + 1;
         }
     };
-    const bool written =
-        m == 1 ? ReplaceFileAtomically(path,
-                                       [&](int fd, const std::string &) { return writeBlocks(fd); })
-               : AppendThrough(path, writeBlocks);
+    const bool written = WriteThrough(path, m == 1, writeBlocks);
     job.End();
     if (written) return next;
     for (const std::vector<u16> &gs : added)

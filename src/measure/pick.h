@@ -82,8 +82,9 @@ struct StripLayout {
 };
 StripLayout CommunicationStripLayout();
 // The x of the left arrow of the strip's first arrow pair (the mutation's rotamer arrows,
-// the bond rotation's phi and psi arrows): in the gap right of the prompt box. A pair spans
-// from 7 pixels left of it to 19 right of it; its right arrow starts 11 right of it.
+// the bond rotation's phi and psi arrows): in the gap right of the prompt box. A pair is
+// drawn from 4 pixels left of it to 15 right of it (its right arrow starts 11 right of it);
+// a click from 7 left of it to 19 right of it takes the pair.
 i16 StripArrowX();
 // Two small filled triangles of the strip (5 pixels wide, 8 tall), tip right or left.
 void DrawRightArrow(i16 x, i16 y, i16 extra);

@@ -60,9 +60,16 @@ StripLayout CommunicationStripLayout() {
     return s;
 }
 
-i16 StripArrowX() {
+namespace {
+// The strip's boxes, measured once.
+const StripLayout &StripBoxes() {
     static const StripLayout layout = CommunicationStripLayout();
-    return static_cast<i16>(layout.commRect.right + 8);
+    return layout;
+}
+} // namespace
+
+i16 StripArrowX() {
+    return static_cast<i16>(StripBoxes().commRect.right + 8);
 }
 
 void DrawRightArrow(i16 x, i16 y, i16 extra) {
@@ -76,8 +83,7 @@ void DisplayCommunication() {
     Canvas *c = StripCanvas();
     if (!c) return;
     const RGBColor fore = c->GetForeColor();
-    static const StripLayout layout = CommunicationStripLayout();
-    const Rect commRect = layout.commRect, answerRect = layout.answerRect;
+    const Rect commRect = StripBoxes().commRect, answerRect = StripBoxes().answerRect;
     c->TextFont(kSansFont);
     c->TextSize(10);
     c->TextFace(kPlainStyle);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -984,8 +985,11 @@ void RepairCloseContacts(i16 target, const KeptSidechains &kept, bool loops) {
     }
     if (left.size() > 20) text += ", ...";
     ShowMessage(text.c_str(), 0);
-    // a note of its own: an alert's text holds 255 characters, which the pairs fill
-    const std::vector<CloseContact> unusable = ModelCloseContacts(target, kUnusableLimit);
+    // the pairs left under 1.0 A get a note of their own: an alert's text holds 255
+    // characters, which the pairs fill
+    std::vector<CloseContact> unusable;
+    std::copy_if(left.begin(), left.end(), std::back_inserter(unusable),
+                 [](const CloseContact &k) { return k.distance < kUnusableLimit; });
     if (unusable.empty()) return;
     const std::string head = "These residues of the model of " + std::string(PDB[target].name) +
                              " hold atoms closer than 1.0 A and are not usable: ";

@@ -31,7 +31,8 @@ namespace {
 constexpr u32 kSystematicCapacity = 500;
 constexpr u16 kMaxSystematicSpan = 10;
 constexpr u16 kMaxScanLoopSearchSize = 255;
-// The longest loop of the close-contact repair's last resort.
+// The longest loop of the close-contact repair's last resort: the longest the systematic
+// builder builds, so that every span it tries is built both ways.
 constexpr i64 kMaxWideSpan = kMaxBuiltSpan;
 
 bool Defined(i16 layer, u32 g, u32 slot) {
@@ -609,10 +610,6 @@ WideRegion WideLoopRegion(const Chain &c, u16 a, u16 b) {
                       static_cast<u16>(std::max<i64>(hi, b))};
 }
 
-} // namespace
-
-namespace {
-
 // The repair's loops of the chain that holds a .. b, placed by place(chain, placements,
 // array) with the N-terminal anchors' phi kept (the residues a loop closes onto stay in
 // place); none when a .. b is not in one chain.
@@ -659,7 +656,7 @@ std::vector<RepairLoop> WideLoopsAround(i16 layer, u16 a, u16 b, const LoopCandi
                 for (const i64 s : CoveringStarts(a, b, n, lo, hi)) {
                     if (QuitSignalPending()) break;
                     if (!placements.Placeable(s, n)) continue;
-                    if (n <= kMaxBuiltSpan) placements.Systematic(s, n, array, accept);
+                    placements.Systematic(s, n, array, accept);
                     placements.Database(s, n, candidates, accept, clear);
                 }
                 // the shortest span that gives a loop: a longer one would move more of the

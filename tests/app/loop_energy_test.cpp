@@ -391,7 +391,7 @@ TEST_F(LoopEnergyTest, TheFirstLineOfARankedListIsTheLoopOfLowestEnergy) {
 // file shown once (one text window, no note), and the list window opens. The loop, LEU 12 to
 // THR 20, passes HIS 19, whose tautomer follows the loop: the lines where it changes are
 // scored with the other tautomer's topology without a new assembly (an assembly for each
-// such line, each with its window, was what filled the window table), and each line's score
+// such line would open a window for each and fill the window table), and each line's score
 // is the energy that the whole-layer evaluation of a fresh load gives with the loop as that
 // line placed it.
 TEST_F(LoopEnergyTest, AListOfALayerWithGroupsWithoutTopologyIsScoredWithOneAssembly) {
@@ -479,10 +479,10 @@ TEST_F(LoopEnergyTest, AListOfALayerWithGroupsWithoutTopologyIsScoredWithOneAsse
 
 // A line's score in a ranked list is the energy its loop has when the user applies it,
 // whichever lines were applied before it. The ranking places every line in turn on one copy
-// of the layer; the rotamers of a line's side chains were chosen with the side chains the
-// line before it left standing (carried along with the new backbone), so that its score
-// was the energy of a placement a click did not reproduce: on the list of LEU 12 to THR 20
-// of 3nzl, 239.97 shown for a loop that got 233.22 applied (221.33 after another line),
+// of the layer; rotamers of a line's side chains chosen with the side chains the line
+// before it left standing (carried along with the new backbone) would make its score the
+// energy of a placement a click does not reproduce: on the list of LEU 12 to THR 20 of
+// 3nzl, 239.97 shown for a loop that gets 233.22 applied (221.33 after another line),
 // 1194.17 for one of 40425.22. Those lines, each applied in the reverse order of the
 // ranking (so after another line than the one the ranking placed before it), have the
 // energy of their column, computed on a fresh load of the entry with the loop put in.
@@ -498,7 +498,8 @@ TEST_F(LoopEnergyTest, ARankedDatabaseLineHasTheEnergyItsClickGivesWhateverWasAp
     std::FILE *f = ListLines(LastLoopListPath(), 6, &lines, &offsets);
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(lines.size(), n);
-    // the lines whose column differed from their applied energy: entry, chain, start and angle
+    // the lines whose column differs from their applied energy when the rotamers are chosen
+    // with the previous line's side chains standing: entry, chain, start and angle
     const std::vector<std::pair<std::string, std::string>> differed = {
         {"3er6 A   65", "0.00000"}, {"1f2t A   39", "2.51327"}, {"2icu A   18", "2.09440"},
         {"3hn5 B    9", "3.35103"}, {"3f1p A   31", "0.83776"}, {"2zu1 B   75", "2.51327"},
@@ -529,9 +530,9 @@ TEST_F(LoopEnergyTest, ARankedDatabaseLineHasTheEnergyItsClickGivesWhateverWasAp
 // A systematic list, ranked: each line, applied to the layer as it was when the list was
 // ranked, has the energy of its column. A systematic line is placed by turning the loop's
 // torsions from where the loop stands, and a line whose closure cannot bring the loop onto
-// its anchor ends where the rounding of that start leads it: the ranking placed each line
-// where the line before it had left the loop, and gave one line of this list of ubiquitin
-// (ILE 23 to ALA 28) 130957.42 for a loop that got 130766.90 applied.
+// its anchor ends where the rounding of that start leads it: a ranking that placed each
+// line where the line before it left the loop would give one line of this list of
+// ubiquitin (ILE 23 to ALA 28) 130957.42 for a loop that gets 130766.90 applied.
 TEST_F(LoopEnergyTest, ARankedSystematicLineHasTheEnergyOfItsFirstClick) {
     DropLayers();
     const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";

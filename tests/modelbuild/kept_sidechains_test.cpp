@@ -255,9 +255,9 @@ std::string NotesSince(std::size_t from) {
 // (residues 17-120), both numbered with insertion codes; the template's chain holds two
 // residues (35A, 35B) beside the strand after its first loop that the target has not, and
 // a longer loop (95-100F) before the last strand. Built the user's way with both loop
-// options, the loops that close those places went through the sheet: 34 pairs of atoms
+// options, the loops that close those places go through the sheet: 34 pairs of atoms
 // closer than 2.0 A, four under 1.0 A (VAL 37 CA 0.70 A from LEU 94 CB), which no loop of
-// at most ten residues cleared. The repair's last resort, loops past ten residues to the
+// at most ten residues clears. The repair's last resort, loops past ten residues to the
 // ends of the strands around them and the database's loops, leaves none.
 TEST_F(CloseContacts, AnAntibodyLoopThroughTheSheetIsRebuiltLonger) {
     i16 tpl = -1, raw = -1;

@@ -264,8 +264,8 @@ TEST_F(LoopDBTest, DamagedListsAreRefusedWithoutHarm) {
 // structure file's own records (N, CA, CB, C of each residue to within the writing's 0.001 A)
 // and the first line's counts; a layer that does not start with a peptide is refused, and a
 // damaged collection is left as it was. The collection lies under a path of more than 100
-// characters wherever the temporary folder is (such a path was once taken for a missing
-// collection, and the second chain replaced the first).
+// characters wherever the temporary folder is: such a path is still found as the collection
+// it is, and the second chain is added to the first, not put in its place.
 TEST_F(LoopDBTest, AddToLoopDBAppendsTheLeadingChainAsTheStructureFileHasIt) {
     const std::string usr = Path("usr") + "/" + std::string(60, 'u') + "/" + std::string(60, 'v');
     std::filesystem::create_directories(usr);
@@ -344,7 +344,7 @@ TEST_F(LoopDBTest, AddToLoopDBAppendsTheLeadingChainAsTheStructureFileHasIt) {
 // A collection that cannot be looked for is an error that writes nothing: its folder's path
 // too long for the program's path buffers, no usrstuff folder known at all, or a collection
 // path that cannot be opened for another reason than its absence (here a link to itself,
-// which no user, root included, can follow: it was taken for a missing collection and
+// which no user, root included, can follow: it is not taken for a missing collection and
 // replaced). A collection that is not there is made (the one case that is "missing").
 TEST_F(LoopDBTest, AddToLoopDBWritesNothingWhereItCannotLookForTheCollection) {
     const i16 l = Load("1hel.pdb.gz");
