@@ -1189,14 +1189,15 @@ class DesktopBackend : public PlatformBackend {
     // full path as it is. FLTK's own handling of the field makes a name that is no full
     // path absolute against the program's working folder (another folder once the user has
     // moved in the chooser) and leaves the cursor at the field's start, so that each later
-    // key went in front of the path and was made absolute again ("/f/b/f/d/.../f/o" for
-    // "o_1ubi.pdb", unless a file of the folder began with the first letter typed and FLTK's
-    // completion moved the cursor back); a "/" typed first took the chooser to its list of
-    // file systems and emptied the field, so that a full path came out mangled; "~" was
-    // expanded and selected, and the "/" typed next replaced it. Each change is first made
-    // a full path in the chooser's folder (ChooserFieldPath), the cursor kept after the
-    // typed text; a path in the top folder moves the chooser there first; then FLTK's
-    // handling (completion, moves between folders, the OK button, Return) runs on it.
+    // key would go in front of the path and be made absolute again ("/f/b/f/d/.../f/o" for
+    // "o_1ubi.pdb", unless a file of the folder begins with the first letter typed and
+    // FLTK's completion moves the cursor back); a "/" typed first takes the chooser to its
+    // list of file systems and empties the field, which would mangle a full path; "~" is
+    // expanded and selected, so that the "/" typed next would replace it. Each change is
+    // therefore first made a full path in the chooser's folder (ChooserFieldPath), the
+    // cursor kept after the typed text; a path in the top folder moves the chooser there
+    // first; then FLTK's handling (completion, moves between folders, the OK button,
+    // Return) runs on it.
     class ChooserNameField {
       public:
         explicit ChooserNameField(Fl_File_Chooser &chooser) : chooser_(chooser) {
