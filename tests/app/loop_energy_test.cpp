@@ -391,7 +391,7 @@ TEST_F(LoopEnergyTest, TheFirstLineOfARankedListIsTheLoopOfLowestEnergy) {
 // file shown once (one text window, no note), and the list window opens. The loop, LEU 12 to
 // THR 20, passes HIS 19, whose tautomer follows the loop: the lines where it changes are
 // scored with the other tautomer's topology without a new assembly (an assembly for each
-// such line, each with its window, was what filled the window table), and each line's score
+// such line, each with its window, would fill the window table), and each line's score
 // is the energy that the whole-layer evaluation of a fresh load gives with the loop as that
 // line placed it.
 TEST_F(LoopEnergyTest, AListOfALayerWithGroupsWithoutTopologyIsScoredWithOneAssembly) {
@@ -479,11 +479,11 @@ TEST_F(LoopEnergyTest, AListOfALayerWithGroupsWithoutTopologyIsScoredWithOneAsse
 
 // A line's score in a ranked list is the energy its loop has when the user applies it,
 // whichever lines were applied before it. The ranking places every line in turn on one copy
-// of the layer; the rotamers of a line's side chains were chosen with the side chains the
-// line before it left standing (carried along with the new backbone), so that its score
-// was the energy of a placement a click did not reproduce: on the list of LEU 12 to THR 20
-// of 3nzl, 239.97 shown for a loop that got 233.22 applied (221.33 after another line),
-// 1194.17 for one of 40425.22. Those lines, each applied in the reverse order of the
+// of the layer; rotamers of a line's side chains chosen with the side chains the line
+// before it left standing (carried along with the new backbone) would make its score the
+// energy of a placement a click does not reproduce: on the list of LEU 12 to THR 20 of
+// 3nzl, 239.97 for a loop that gets 233.22 applied (221.33 after another line), 1194.17
+// for one of 40425.22. Those lines, each applied in the reverse order of the
 // ranking (so after another line than the one the ranking placed before it), have the
 // energy of their column, computed on a fresh load of the entry with the loop put in.
 TEST_F(LoopEnergyTest, ARankedDatabaseLineHasTheEnergyItsClickGivesWhateverWasAppliedBefore) {
