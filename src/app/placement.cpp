@@ -33,9 +33,14 @@ Rect TitleBarOf(const Rect &content, const FrameMargins &m) {
     return bar;
 }
 
-// The highest a window's content may begin on the screen.
-i32 ContentTop(const Rect &screen, const FrameMargins &m) {
-    return std::max<i32>(screen.top + kFirstContentTop, screen.top + m.top);
+// Where a window's content may lie on the screen with its frame (`m` around the content):
+// from below the menu bar, or below its title bar, to the screen's edges less its borders.
+struct ContentArea {
+    i32 top, left, bottom, right;
+};
+ContentArea ContentAreaOf(const Rect &screen, const FrameMargins &m) {
+    return ContentArea{std::max<i32>(screen.top + kFirstContentTop, screen.top + m.top),
+                       screen.left + m.left, screen.bottom - m.bottom, screen.right - m.right};
 }
 
 // The free place nearest to the wanted one, or none: the window with its frame inside the
@@ -45,9 +50,7 @@ i32 ContentTop(const Rect &screen, const FrameMargins &m) {
 std::optional<Rect> FreePlace(const Rect &wanted, i32 narrowest, i32 lowest,
                               const std::vector<Rect> &clear, const Rect &screen,
                               const FrameMargins &m) {
-    const i32 screenTop = ContentTop(screen, m);
-    const i32 leftmost = screen.left + m.left, rightmost = screen.right - m.right;
-    const i32 bottommost = screen.bottom - m.bottom;
+    const auto [screenTop, leftmost, bottommost, rightmost] = ContentAreaOf(screen, m);
     const i32 width = std::min<i32>(wanted.right - wanted.left, rightmost - leftmost);
     const i32 height = wanted.bottom - wanted.top;
     if (width <= 0) return std::nullopt;
@@ -121,10 +124,9 @@ bool IsTextWindow(WindowRef w) {
 } // namespace
 
 Point LargestContent(const Rect &screen, const FrameMargins &frame) {
-    const i32 width = screen.right - frame.right - (screen.left + frame.left);
-    const i32 height = screen.bottom - frame.bottom - ContentTop(screen, frame);
-    return Point{static_cast<i16>(std::max<i32>(1, width)),
-                 static_cast<i16>(std::max<i32>(1, height))};
+    const ContentArea area = ContentAreaOf(screen, frame);
+    return Point{static_cast<i16>(std::max<i32>(1, area.right - area.left)),
+                 static_cast<i16>(std::max<i32>(1, area.bottom - area.top))};
 }
 
 Point LargestContentOnScreen() {
@@ -144,11 +146,10 @@ Rect PlaceNewWindow(const Rect &wanted, i16 minWidth, i16 minHeight,
     // be: a list is not squeezed into a strip to stay off the others. Only when no tier has
     // room for that height may it be cut, to half of it at most, before it goes over
     // other windows (a long help text beside the load log rather than over it).
-    const i32 screenTop = ContentTop(screen, frame);
+    const auto [screenTop, leftmost, bottommost, rightmost] = ContentAreaOf(screen, frame);
     const i32 asked =
         std::max<i32>(minHeight, std::min<i32>(wanted.bottom - wanted.top,
-                                               screen.bottom - frame.bottom -
-                                                   std::max<i32>(wanted.top, screenTop)));
+                                               bottommost - std::max<i32>(wanted.top, screenTop)));
     for (const i32 lowest : {asked, std::max<i32>(minHeight, asked / 2)})
         for (const std::vector<Rect> &tier : ratherClear)
             if (auto place =
@@ -159,8 +160,6 @@ Rect PlaceNewWindow(const Rect &wanted, i16 minWidth, i16 minHeight,
         return *place;
 
     // Nowhere free: the wanted place, moved and cut to lie inside the screen with its frame.
-    const i32 leftmost = screen.left + frame.left, rightmost = screen.right - frame.right;
-    const i32 bottommost = screen.bottom - frame.bottom;
     const i32 width = std::min<i32>(wanted.right - wanted.left, rightmost - leftmost);
     const i32 height = wanted.bottom - wanted.top;
     const i32 lowest = std::min<i32>(minHeight, height);

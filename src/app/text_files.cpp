@@ -274,14 +274,14 @@ bool CreateTextWindow(u16 slot, u32 width, const std::string &title) {
     i32 h = static_cast<i32>(std::min<u32>(t.lineCount, 100000)) * 10 + 50;
     h = std::min(h, screenHeight - w.top - 50);
     h = std::max(h, 50);
+    const i32 extra = hBar ? 16 : 0; // the horizontal bar below the text
     if (gKeepNextTextPlace) {
         // The kept place stays, the window is cut to end on the screen with its frame.
         const FrameMargins frame = GetFrameMargins();
         right = std::max(std::min<i32>(right, screenWidth - frame.right - w.left), 90);
-        h = std::max(std::min<i32>(h, screenHeight - frame.bottom - w.top - (hBar ? 16 : 0)), 50);
+        h = std::max(std::min<i32>(h, screenHeight - frame.bottom - w.top - extra), 50);
     } else {
         // Opened where it covers neither the tool window nor a title bar, inside the screen.
-        const i32 extra = hBar ? 16 : 0;
         const Rect placed =
             PlaceAmongWindows(Rect{w.top, w.left, static_cast<i16>(w.top + h + extra),
                                    static_cast<i16>(w.left + right)},

@@ -126,6 +126,18 @@ int WriteInPlace(int fd, const std::string &temp, const TempFileWriter &writer) 
     append.CutBack();
     return 0;
 }
+
+// Fills the open temporary file of `file` (which replaces `target`) by `writer`, the file
+// known meanwhile as in progress: a writer that replaces the temporary file writes in place,
+// and a path shown in a message is the target's.
+bool FillTemporaryFile(const AtomicFile &file, const std::string &target,
+                       const TempFileWriter &writer) {
+    auto &inProgress = FilesInProgress();
+    inProgress.push_back({file.TempPath(), target, file.Fd()});
+    const bool written = writer(file.Fd(), file.TempPath());
+    inProgress.pop_back();
+    return written;
+}
 } // namespace
 
 bool InPlaceAppend::Start(int fd) {
@@ -157,26 +169,18 @@ bool ReplaceFileAtomically(const std::string &target, const TempFileWriter &writ
     }
     AtomicFile file;
     if (!file.Open(target)) return false;
-    auto &inProgress = FilesInProgress();
-    inProgress.push_back({file.TempPath(), target, file.Fd()});
-    const bool written = writer(file.Fd(), file.TempPath());
-    inProgress.pop_back();
-    if (!written) return false; // the destructor removes the temporary file
-    return file.Commit();
+    // On failure the destructor removes the temporary file.
+    return FillTemporaryFile(file, target, writer) && file.Commit();
 }
 
 bool ReplaceFilesTogether(const std::vector<StagedFile> &files) {
     std::vector<AtomicFile> staged(files.size());
     for (std::size_t i = 0; i < files.size(); ++i)
         if (!files[i].writer || !staged[i].Open(files[i].target)) return false;
-    auto &inProgress = FilesInProgress();
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        AtomicFile &f = staged[i];
-        inProgress.push_back({f.TempPath(), files[i].target, f.Fd()});
-        const bool written = files[i].writer(f.Fd(), f.TempPath());
-        inProgress.pop_back();
-        if (!written || !f.Flush()) return false; // the destructors remove every temporary file
-    }
+    // On failure the destructors remove every temporary file.
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (!FillTemporaryFile(staged[i], files[i].target, files[i].writer) || !staged[i].Flush())
+            return false;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (staged[i].Commit()) continue;
         for (std::size_t k = 0; k < i; ++k)

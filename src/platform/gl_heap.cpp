@@ -19,10 +19,10 @@ void KeepHeapForGL() {
         mallopt(M_TRIM_THRESHOLD, 128 << 20);
         // Setting the trim threshold also fixes the C library's mmap threshold at its
         // starting 128 KiB (it no longer rises to the size of the mapped blocks freed), so
-        // every block of 128 KiB or more was mapped, faulted in page by page and unmapped
-        // each time: the driver's vertex and scene buffers of every frame (a quarter of a
-        // small frame's time). Blocks up to 32 MiB, the highest the library would have
-        // raised the threshold to itself, come from the kept heap.
+        // every block of 128 KiB or more would be mapped, faulted in page by page and
+        // unmapped each time: the driver's vertex and scene buffers of every frame (a
+        // quarter of a small frame's time). Blocks up to 32 MiB, the highest the library
+        // would raise the threshold to itself, come from the kept heap.
         mallopt(M_MMAP_THRESHOLD, 32 << 20);
     });
 }

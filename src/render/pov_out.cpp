@@ -821,7 +821,7 @@ u32 CreatePOV_Molec(char *path, i32 pictureWidth, i32 pictureHeight) {
     }
 
     // The two files are one export: neither is left without the other (a scene that cannot
-    // be written, /dev/null or a folder, once left its include file beside it).
+    // be written, /dev/null or a folder, leaves no include file beside it).
     if (!ReplaceFilesTogether(
             {{includePath, TextWriter(include)}, {scenePath, TextWriter(scene)}})) {
         ReportFailedWrite("Cannot create file");

@@ -48,7 +48,7 @@ SolidMesh QuadricCylinderMesh(f64 radius, f64 height, int slices, int stacks, f6
 void BeginSolids();
 void EndSolids();
 // For benchmarks: false deletes the buffers at the end of every pass (made anew in the
-// next), as before they were kept.
+// next), to measure what keeping them saves.
 extern bool gSolidBuffersKept; // true
 
 // Makes the unit meshes of the current smoothness and radius settings (atomSmoothness,

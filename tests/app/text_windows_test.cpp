@@ -211,8 +211,8 @@ TEST_F(TextWindowTest, GzipTextsAreExpandedOnePrivateCopyPerWindow) {
 }
 
 // A gzip text is bounded as a document is: one that expands past the limit, and a damaged
-// one, opens no window, keeps no copy and says why (a copy past the limit was once made
-// whatever its size).
+// one, opens no window, keeps no copy and says why (no copy past the limit is made, whatever
+// its size).
 TEST_F(TextWindowTest, AGzipTextPastTheLimitOrDamagedOpensNothingAndSaysWhy) {
     gMaxExpandedFileMB = 1;
     const std::string bomb = std::string(ORMEX_FIXTURES) + "/pdb/cases/bomb.pdb.gz";

@@ -37,7 +37,7 @@ TEST_F(WindowsTest, ALinkedWindowGoesUnderTheToolWindowAndIsCutToTheScreen) {
     tool.content = Rect{0, 0, 55, 640};
     const GraphicWindowGeometry g =
         ComputeGraphicWindowGeometry(1000, 1000, true, tool, graphic, 1024, 768);
-    // Ending at the screen's bottom from 115 (the design's 768 - 90 ran 25 pixels past it).
+    // Ending at the screen's bottom from 115 (768 - 90 would run 25 pixels past it).
     EXPECT_EQ(g.content, (Rect{0, 0, 653, 1000}));
     EXPECT_EQ(g.top, 115);
     EXPECT_EQ(g.left, 8);

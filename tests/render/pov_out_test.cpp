@@ -201,7 +201,7 @@ TEST_F(PovOutTest, AMissingOrNonFolderWritesNothingAndSaysSo) {
 // The scene and its include file are one export: a scene that cannot be written (a device
 // such as /dev/null, a folder, a named pipe, a full disk) leaves no include file beside it,
 // and include and scene files written before stay as they were. The include file (some 300
-// bytes without a layer) was written before the scene (some 10 KB) was tried.
+// bytes without a layer) is filled before the scene (some 10 KB) is tried.
 TEST_F(PovOutTest, NeitherFileIsWrittenWhenEitherCannotBe) {
     fs::create_symlink("/dev/null", dir_ / "null.pov");
     fs::create_directory(dir_ / "folder.pov");

@@ -359,7 +359,7 @@ TEST_F(RibbonTest, TheWalkDrawsTheSolidOrTheLineRibbon) {
 
 // A labelled residue drawn as ribbon: its label is drawn at its CA after the ribbon (over
 // it), once, whether the residue itself is drawn (res ticked: its backbone lies inside the
-// ribbon) or not (ribbon alone); without the ribbon, the drawer draws it as before.
+// ribbon) or not (ribbon alone); without the ribbon, the residue's drawer draws it.
 TEST_F(RibbonTest, TheLabelOfARibbonResidueIsDrawnAtItsCaAfterTheRibbon) {
     gLabelDisplayKind = 1;
     for (bool shown : {false, true}) {

@@ -423,38 +423,40 @@ class DesktopBackend : public PlatformBackend {
     }
 
     bool WindowManagerRuns() {
-        if (wmChecked) return wmRuns;
-        wmChecked = true;
-        const Atom check = XInternAtom(fl_display, "_NET_SUPPORTING_WM_CHECK", False);
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char *data = nullptr;
-        if (XGetWindowProperty(fl_display, RootWindow(fl_display, fl_screen), check, 0, 1, False,
-                               XA_WINDOW, &type, &format, &count, &after, &data) == Success)
-            wmRuns = type == XA_WINDOW && count == 1;
-        if (data) XFree(data);
+        if (!wmChecked) {
+            wmChecked = true;
+            long supporting = 0;
+            wmRuns = ReadLongProperty(RootWindow(fl_display, fl_screen), "_NET_SUPPORTING_WM_CHECK",
+                                      XA_WINDOW, 1, &supporting);
+        }
         return wmRuns;
+    }
+
+    // The `count` 32-bit items of the window's property `name` into `out`; false when the
+    // window has no such property of type `type` with that many items.
+    static bool ReadLongProperty(::Window xid, const char *name, Atom type, unsigned long count,
+                                 long *out) {
+        const Atom property = XInternAtom(fl_display, name, False);
+        Atom got = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *data = nullptr;
+        const bool ok =
+            XGetWindowProperty(fl_display, xid, property, 0, static_cast<long>(count), False, type,
+                               &got, &format, &items, &after, &data) == Success &&
+            got == type && format == 32 && items == count && data;
+        if (ok) std::copy_n(reinterpret_cast<const long *>(data), count, out);
+        if (data) XFree(data);
+        return ok;
     }
 
     // The four frame extents (left, right, top, bottom) the window manager put on a window,
     // each within 0 to 200 pixels; false when it has put none.
     static bool ReadFrameExtents(::Window xid, long e[4]) {
-        const Atom extents = XInternAtom(fl_display, "_NET_FRAME_EXTENTS", False);
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char *data = nullptr;
-        bool ok = XGetWindowProperty(fl_display, xid, extents, 0, 4, False, XA_CARDINAL, &type,
-                                     &format, &count, &after, &data) == Success &&
-                  type == XA_CARDINAL && format == 32 && count == 4 && data;
-        if (ok) {
-            const long *v = reinterpret_cast<const long *>(data);
-            for (int i = 0; i < 4; ++i)
-                e[i] = std::clamp<long>(v[i], 0, 200);
-        }
-        if (data) XFree(data);
-        return ok;
+        if (!ReadLongProperty(xid, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4, e)) return false;
+        for (int i = 0; i < 4; ++i)
+            e[i] = std::clamp<long>(e[i], 0, 200);
+        return true;
     }
 
     // Asks the window manager what frame it would give a window never shown; waits at most
@@ -1189,14 +1191,15 @@ class DesktopBackend : public PlatformBackend {
     // full path as it is. FLTK's own handling of the field makes a name that is no full
     // path absolute against the program's working folder (another folder once the user has
     // moved in the chooser) and leaves the cursor at the field's start, so that each later
-    // key went in front of the path and was made absolute again ("/f/b/f/d/.../f/o" for
-    // "o_1ubi.pdb", unless a file of the folder began with the first letter typed and FLTK's
-    // completion moved the cursor back); a "/" typed first took the chooser to its list of
-    // file systems and emptied the field, so that a full path came out mangled; "~" was
-    // expanded and selected, and the "/" typed next replaced it. Each change is first made
-    // a full path in the chooser's folder (ChooserFieldPath), the cursor kept after the
-    // typed text; a path in the top folder moves the chooser there first; then FLTK's
-    // handling (completion, moves between folders, the OK button, Return) runs on it.
+    // key would go in front of the path and be made absolute again ("/f/b/f/d/.../f/o" for
+    // "o_1ubi.pdb", unless a file of the folder begins with the first letter typed and
+    // FLTK's completion moves the cursor back); a "/" typed first takes the chooser to its
+    // list of file systems and empties the field, which would mangle a full path; "~" is
+    // expanded and selected, so that the "/" typed next would replace it. Each change is
+    // therefore first made a full path in the chooser's folder (ChooserFieldPath), the
+    // cursor kept after the typed text; a path in the top folder moves the chooser there
+    // first; then FLTK's handling (completion, moves between folders, the OK button,
+    // Return) runs on it.
     class ChooserNameField {
       public:
         explicit ChooserNameField(Fl_File_Chooser &chooser) : chooser_(chooser) {
