@@ -91,8 +91,8 @@ BENCHMARK(BM_BuildModel)
 
 // The template and target are loaded once: threading them again copies the same slots
 // from the same template residues (the template is never changed), so every iteration does
-// the same work. Reloading them untimed before each one, when the threading takes a small
-// part of a reload, made a run with repetitions take many minutes of set-up.
+// the same work. They are not reloaded before each iteration: a reload costs many times
+// the threading it would precede, all of it untimed set-up.
 void BM_Threading(benchmark::State &state) {
     const i16 raw = Prepare(static_cast<int>(state.range(0)), 1);
     for (auto _ : state)

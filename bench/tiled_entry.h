@@ -7,16 +7,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include "../fuzz/scratch_folder.h"
 
 namespace ormex::bench {
 
@@ -26,22 +26,10 @@ namespace ormex::bench {
 // (the force-field assembly's "error_list" files, staged copies) and meet no other run's.
 // Should the folder not be made, the temporary folder itself serves (and is not removed).
 inline const std::string &ScratchFolder() {
-    static const struct Folder {
-        std::string path;
-        pid_t owner = getpid();
-        bool made = false;
-        Folder() {
-            const std::filesystem::path temp = std::filesystem::temp_directory_path();
-            std::string pattern = (temp / "ormex_bench_XXXXXX").string();
-            made = mkdtemp(pattern.data()) != nullptr;
-            path = made ? pattern : temp.string();
-        }
-        ~Folder() {
-            std::error_code ignored;
-            if (made && getpid() == owner) std::filesystem::remove_all(path, ignored);
-        }
-    } folder;
-    return folder.path;
+    static const ormex_fuzz::ScratchFolder folder("ormex_bench");
+    static const std::string path =
+        folder.path().empty() ? std::filesystem::temp_directory_path().string() : folder.path();
+    return path;
 }
 
 // The whole text of a gzip file; empty when it cannot be read.

@@ -59,6 +59,22 @@ u32 ShiftAllRight(u16 delta, i32 fromColumn, u16 which) {
 
 namespace {
 
+// The shift of each column below n, in one walk over the columns and the shifts: column c
+// moves by sum[k], k the shifts (of the first `made`) whose fromColumn is at or below c.
+// Kept from call to call (a star alignment makes one such call per layer and pass).
+const std::vector<u32> &ShiftTable(std::size_t n, const std::vector<ColumnShift> &shifts,
+                                   const std::vector<u32> &sum, std::size_t made) {
+    thread_local std::vector<u32> shiftOf;
+    shiftOf.resize(n);
+    std::size_t k = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+        while (k < made && shifts[k].fromColumn <= static_cast<i64>(c))
+            ++k;
+        shiftOf[c] = sum[k];
+    }
+    return shiftOf;
+}
+
 // The shifts made in turn as ShiftAllRight would make them: two passes over the groups (the
 // highest column first, which decides where a shift is refused). ShiftAllRightInTurn's way
 // when a column lies near the limit.
@@ -94,17 +110,9 @@ u32 ShiftInTurnExactly(const std::vector<ColumnShift> &shifts) {
     }
     const std::size_t made = sum.size() - 1;
     if (made > 0) {
-        // The shift of every column up to the highest, in one walk over the columns and the
-        // shifts: column c moves by sum[k], k the shifts whose fromColumn is at or below c.
-        // Kept from call to call (a star alignment makes one such call per layer and pass).
-        thread_local std::vector<u32> shiftOf;
-        shiftOf.assign(static_cast<std::size_t>(highest + 1), 0);
-        std::size_t k = 0;
-        for (i64 c = 0; c <= highest; ++c) {
-            while (k < made && shifts[k].fromColumn <= c)
-                ++k;
-            shiftOf[static_cast<std::size_t>(c)] = sum[k];
-        }
+        // The shift of every column up to the highest.
+        const std::vector<u32> &shiftOf =
+            ShiftTable(static_cast<std::size_t>(highest + 1), shifts, sum, made);
         for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
             LayerRecord &L = PDB[l];
             for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
@@ -147,22 +155,13 @@ u32 ShiftAllRightInTurn(const std::vector<ColumnShift> &shifts) {
     const std::size_t made = sum.size() - 1;
     if (made > 0) {
         const i64 limit = static_cast<i64>(kMaxColumn) + 1 - sum[made];
-        // The shift of each column below the table's end, in one walk over the columns and
-        // the shifts: column c moves by sum[k], k the shifts whose fromColumn is at or below
-        // c. The columns normally lie below the longest length; one above it (but below the
-        // limit) finds its shift by a binary search. Kept from call to call (a star
-        // alignment makes one such call per layer and pass).
-        thread_local std::vector<u32> shiftOf;
-        thread_local std::vector<u16> former;
+        // The shift of each column below the table's end. The columns normally lie below
+        // the longest length; one above it (but below the limit) finds its shift by a binary
+        // search.
         const std::size_t table = static_cast<std::size_t>(std::min<i64>(limit, longest));
-        shiftOf.resize(table);
+        const std::vector<u32> &shiftOf = ShiftTable(table, shifts, sum, made);
+        thread_local std::vector<u16> former;
         former.clear();
-        std::size_t k = 0;
-        for (std::size_t c = 0; c < table; ++c) {
-            while (k < made && shifts[k].fromColumn <= static_cast<i64>(c))
-                ++k;
-            shiftOf[c] = sum[k];
-        }
         auto shiftFrom = [&](u16 c) -> u32 {
             if (c < table) return shiftOf[c];
             const auto below = std::upper_bound(
