@@ -97,7 +97,7 @@ wait_gone '^Open$' "the open chooser did not close"
 wait_window '^o_1ubi  \(' > /dev/null || fail "the file typed was not opened: the 3D view is titled \"$(xdotool getwindowname "$GRAPHIC")\""
 
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
-if [ -n "${ORMEX_E2E_SHOTS:-}" ]; then cp "$WORK"/*.png "$ORMEX_E2E_SHOTS"/; fi
+keep_shots
 quit_without_saving
 expect_exit "Quit"
 echo "PASS: names typed into the choosers are taken in the folder the chooser shows, full paths as they are"

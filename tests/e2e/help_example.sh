@@ -44,7 +44,5 @@ echo "red $RED0 -> $RED, yellow $YELLOW pixels"
 [ "$YELLOW" -ge 3000 ] || fail "no yellow strand ribbons ($YELLOW pixels)"
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
 
-kill "$PID" 2>/dev/null || true
-wait "$PID" 2>/dev/null || true
-PID=""
+end_program
 echo "PASS: the help's example script runs from Edit > Scripts on the example entry: red helices, yellow strands"

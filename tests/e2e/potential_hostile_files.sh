@@ -21,8 +21,7 @@ cp "$HERE/../fixtures/maps/hostile/shown_box.pot" "$WORK/shown_box.pot"
 cp "$HERE/../fixtures/maps/hostile/zero_spacing.pot" "$WORK/zero_spacing.pot"
 start_on "$WORK/1ubi.pdb.gz"
 
-LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
-xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
+move_load_log 700
 
 # File (the first title) > Load Electrostatic Potential (row 8) > ORMEX (row 1).
 choose_row 0 8 1
