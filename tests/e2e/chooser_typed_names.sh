@@ -79,11 +79,7 @@ double_click_row "$SAVE" 2
 wait_idle "$SAVE"
 xdotool key ctrl+a
 type_name "$SAVE" "o_1ubi.pdb" again
-ASK=$(wait_window "^Replace File$") || fail "saving over o_1ubi.pdb did not ask first"
-xdotool windowfocus --sync "$ASK" 2>/dev/null || true
-wait_idle "$ASK"
-xdotool key Escape
-wait_gone '^Replace File$' "Escape did not close the question"
+answer_alert '^Replace File$' Escape "saving over o_1ubi.pdb did not ask first"
 wait_idle
 grep -q '^REMARK   kept' "$WORK/x/sub/o_1ubi.pdb" || fail "Cancel did not keep the file"
 

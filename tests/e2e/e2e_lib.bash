@@ -718,16 +718,19 @@ key_in_view() {
     wait_idle
 }
 
-# Answers the question about a pending mutation or bond rotation (alert 197, "Caution") with
-# the key $1 (Return accepts, Escape cancels).
-answer_question() {
+# Answers the alert whose title matches $1 with the key $2, given once it is at rest, and
+# waits until it has closed; fails with $3 when no such alert comes.
+answer_alert() {
     local id
-    id=$(wait_window '^Caution$') || fail "no question about the pending change"
+    id=$(wait_window "$1") || fail "$3"
     xdotool windowfocus --sync "$id" 2>/dev/null || true
     wait_idle "$id"
-    xdotool key "$1"
+    xdotool key "$2"
     wait_gone_id "$id"
 }
+# Answers the question about a pending mutation or bond rotation (alert 197, "Caution") with
+# the key $1 (Return accepts, Escape cancels).
+answer_question() { answer_alert '^Caution$' "$1" "no question about the pending change"; }
 
 # A click at the middle of the graphic window, where the view is centred: the atom the
 # arrow keys centred on is picked there.
