@@ -11,13 +11,10 @@
 set -euo pipefail
 
 source "$(dirname "$0")/e2e_lib.bash"
-# ORMEX_E2E_SHOTS=FOLDER keeps the pictures there.
-keep() { [ -z "${ORMEX_E2E_SHOTS:-}" ] || cp "$WORK"/*.png "$ORMEX_E2E_SHOTS"/ 2>/dev/null || true; }
 
 private_install Default.prf
 start_wm "$WORK" || exit 1
 cp "$HERE/../fixtures/pdb/lone_atoms_100.pdb" "$WORK/lone.pdb"
-read -r SCREEN_W SCREEN_H <<< "$(xdpyinfo | awk '/dimensions:/{split($2, d, "x"); print d[1], d[2]}')"
 start_on "$WORK/lone.pdb"
 
 # Tools (the fifth title) > Surface (row 1) > Compute (row 1).
@@ -27,10 +24,7 @@ command_key "$GRAPHIC" ctrl+shift+u
 CAV=$(wait_window '^Surface and Cavities$') || fail "the surfaces and cavities window did not open"
 wait_idle "$CAV"
 
-read -r l t r b <<< "$(frame_of "$CAV")"
-echo "the surfaces and cavities window: frame $l $t $r $b"
-[ "$l" -ge 0 ] && [ "$t" -ge 0 ] && [ "$r" -le "$SCREEN_W" ] && [ "$b" -le "$SCREEN_H" ] ||
-    fail "the window is not on the ${SCREEN_W}x$SCREEN_H screen: its frame spans $l $t $r $b"
+expect_on_screen "$CAV" "the surfaces and cavities window"
 eval "$(xdotool getwindowgeometry --shell "$CAV")"
 [ "$WIDTH" -eq 293 ] || fail "the window is $WIDTH pixels wide: no scroll bar beside the rows (278 + 15)"
 ROWS=$(((HEIGHT - 15) / 11))
@@ -52,7 +46,7 @@ xdotool mousemove --window "$CAV" 32 $((16 + 11 * (ROWS - 1) + 4)) click 1
 wait_change "$CAV" "$WORK/list_end.png" "$WORK/list_ticked.png" 5 "the tick of the last row"
 convert "$WORK/list_end.png" -crop "293x$((HEIGHT - 11))+0+0" "$WORK/rows_before.png"
 convert "$WORK/list_ticked.png" -crop "293x$((HEIGHT - 11))+0+0" "$WORK/rows_after.png"
-keep
+keep_shots
 [ "$(differ rows_before rows_after)" -eq 0 ] || fail "the click ticked another row than the last"
 
 kill -0 "$PID" 2>/dev/null || fail "the program ended"

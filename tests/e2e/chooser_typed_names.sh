@@ -79,11 +79,7 @@ double_click_row "$SAVE" 2
 wait_idle "$SAVE"
 xdotool key ctrl+a
 type_name "$SAVE" "o_1ubi.pdb" again
-ASK=$(wait_window "^Replace File$") || fail "saving over o_1ubi.pdb did not ask first"
-xdotool windowfocus --sync "$ASK" 2>/dev/null || true
-wait_idle "$ASK"
-xdotool key Escape
-wait_gone '^Replace File$' "Escape did not close the question"
+answer_alert '^Replace File$' Escape "saving over o_1ubi.pdb did not ask first"
 wait_idle
 grep -q '^REMARK   kept' "$WORK/x/sub/o_1ubi.pdb" || fail "Cancel did not keep the file"
 
@@ -97,7 +93,7 @@ wait_gone '^Open$' "the open chooser did not close"
 wait_window '^o_1ubi  \(' > /dev/null || fail "the file typed was not opened: the 3D view is titled \"$(xdotool getwindowname "$GRAPHIC")\""
 
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
-if [ -n "${ORMEX_E2E_SHOTS:-}" ]; then cp "$WORK"/*.png "$ORMEX_E2E_SHOTS"/; fi
+keep_shots
 quit_without_saving
 expect_exit "Quit"
 echo "PASS: names typed into the choosers are taken in the folder the chooser shows, full paths as they are"

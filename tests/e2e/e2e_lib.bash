@@ -55,6 +55,23 @@ private_install() {
     for name in "$@"; do rm -f "$WORK/usrstuff/$name"; done
 }
 
+# The factory preferences in $WORK/usrstuff/Default.prf when the installation has none (a
+# fresh build has no preferences file until something saved one): a headless run of
+# Prefs > Reset To Default Preferences (menu 133, item 4) writes them.
+factory_prefs() {
+    [ ! -f "$WORK/usrstuff/Default.prf" ] || return 0
+    printf 'menu 133 4\n' > "$WORK/reset.replay"
+    (cd "$WORK" && ORMEX_HOME="$WORK" "$ORMEX" --headless --replay "$WORK/reset.replay") >> "$LOG" 2>&1 ||
+        fail "the factory preferences could not be written"
+}
+# Sets the line $2 after the header of the section $1 ("ORMEX$1 Preferences") of
+# $WORK/usrstuff/Default.prf to $3.
+set_pref() {
+    awk -v s="ORMEX$1 Preferences" -v k="$2" -v v="$3" '$0 == s { n = NR } { if (n && NR == n + k) print v; else print }' \
+        "$WORK/usrstuff/Default.prf" > "$WORK/prefs.tmp"
+    mv "$WORK/prefs.tmp" "$WORK/usrstuff/Default.prf"
+}
+
 # Every wait polls what the screen, the window list or the log shows, and a run that waits
 # in vain fails naming what did not come. A wait gives up once the program has done nothing
 # for E2E_TIMEOUT seconds (generous: sanitizer builds on a loaded machine are slow); while
@@ -354,6 +371,16 @@ expect_exit() {
     PID=""
     [ "$rc" -eq 0 ] || fail "$1: exit status $rc"
 }
+
+# Ends the program of a run that does not look at how it quits, and waits until it is gone.
+end_program() {
+    kill "$PID" 2>/dev/null || true
+    wait "$PID" 2>/dev/null || true
+    PID=""
+}
+
+# ORMEX_E2E_SHOTS=FOLDER keeps the run's pictures (the PNG files of $WORK) there.
+keep_shots() { [ -z "${ORMEX_E2E_SHOTS:-}" ] || cp "$WORK"/*.png "$ORMEX_E2E_SHOTS"/ 2>/dev/null || true; }
 
 # Answers the chooser titled $1 with the file $2: the chooser opens in the program's working
 # folder, so the file's name is typed into its focused field, then Return.
@@ -691,16 +718,19 @@ key_in_view() {
     wait_idle
 }
 
-# Answers the question about a pending mutation or bond rotation (alert 197, "Caution") with
-# the key $1 (Return accepts, Escape cancels).
-answer_question() {
+# Answers the alert whose title matches $1 with the key $2, given once it is at rest, and
+# waits until it has closed; fails with $3 when no such alert comes.
+answer_alert() {
     local id
-    id=$(wait_window '^Caution$') || fail "no question about the pending change"
+    id=$(wait_window "$1") || fail "$3"
     xdotool windowfocus --sync "$id" 2>/dev/null || true
     wait_idle "$id"
-    xdotool key "$1"
+    xdotool key "$2"
     wait_gone_id "$id"
 }
+# Answers the question about a pending mutation or bond rotation (alert 197, "Caution") with
+# the key $1 (Return accepts, Escape cancels).
+answer_question() { answer_alert '^Caution$' "$1" "no question about the pending change"; }
 
 # A click at the middle of the graphic window, where the view is centred: the atom the
 # arrow keys centred on is picked there.

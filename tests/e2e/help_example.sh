@@ -26,11 +26,7 @@ shot_view "$WORK/before.png"
 # The script's end says "Thank you for using ormex." in a note (an error would have said
 # more before it): OK closes it, and no other note follows.
 choose_row 1 9 2
-NOTE=$(wait_window '^Note$') || fail "the script did not say that it ended"
-xdotool windowfocus --sync "$NOTE" 2>/dev/null || true
-wait_idle "$NOTE"
-xdotool key Return
-wait_gone_id "$NOTE"
+answer_alert '^Note$' Return "the script did not say that it ended"
 expect_no_note "the example script"
 shot_view "$WORK/after.png"
 
@@ -44,7 +40,5 @@ echo "red $RED0 -> $RED, yellow $YELLOW pixels"
 [ "$YELLOW" -ge 3000 ] || fail "no yellow strand ribbons ($YELLOW pixels)"
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
 
-kill "$PID" 2>/dev/null || true
-wait "$PID" 2>/dev/null || true
-PID=""
+end_program
 echo "PASS: the help's example script runs from Edit > Scripts on the example entry: red helices, yellow strands"

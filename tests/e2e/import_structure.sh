@@ -50,7 +50,5 @@ import -window "$GRAPHIC" "$WORK/view.png" 2>/dev/null || fail "no screenshot of
 COLOURS=$(convert "$WORK/view.png" -format '%k' info:)
 [ "$COLOURS" -ge 4 ] || fail "the view shows no structure ($COLOURS colours)"
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
-kill "$PID" 2>/dev/null || true
-wait "$PID" 2>/dev/null || true
-PID=""
+end_program
 echo "PASS: File > Import of 1ubi from the local archive opened it as a layer"

@@ -5,10 +5,9 @@
 # anchors are LEU 12 and THR 20 (the right arrow centres the view on the next group, the
 # click in the middle of the view picks it); the list of 112 loops is ranked (every line
 # scored with the force field) before it opens. The loop passes HIS 19, whose tautomer
-# follows the loop: each change once assembled the force field again, and each assembly
-# opened a window with its problem file, until the window table was full and the list
-# itself could not open. Now the list window opens, with at most one problem-file window
-# beside it and no note.
+# follows the loop, and MSE and the malonate have no topology, so the force field writes a
+# problem file: the list window opens, with at most one problem-file window beside it (one
+# per list, not one per change of tautomer, which would fill the window table) and no note.
 #
 #   loop_list_without_topology.sh PATH/TO/ormex
 set -euo pipefail

@@ -61,7 +61,5 @@ echo "applying a loop changed $CHANGED pixels"
 expect_no_note "applying a loop"
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
 
-kill "$PID" 2>/dev/null || true
-wait "$PID" 2>/dev/null || true
-PID=""
+end_program
 echo "PASS: a loop found between two picked anchors and applied from its list"

@@ -84,7 +84,5 @@ for ((i = 1; i < FIRST_HIT; i++)); do xdotool key Down; done
 graphic_shot hit
 [ "$(differ cleared hit)" -ge 20 ] || fail "the hit was not shown in the view"
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
-kill "$PID" 2>/dev/null || true
-wait "$PID" 2>/dev/null || true
-PID=""
+end_program
 echo "PASS: a motif generated from a label, searched, and its hit shown"

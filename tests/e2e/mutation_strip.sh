@@ -88,7 +88,5 @@ tool_shot tool_cancelled
 [ -z "$(black_columns tool_cancelled)" ] || fail "the arrows stay after the mutation was cancelled"
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
 
-kill "$PID" 2>/dev/null || true
-wait "$PID" 2>/dev/null || true
-PID=""
+end_program
 echo "PASS: rotamer arrows step forward and back; Edit > Undo leaves the pending mutation; cancel"

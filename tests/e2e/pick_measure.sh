@@ -86,7 +86,5 @@ graphic_shot undone
 [ "$(differ before_turn undone)" -le 10 ] || fail "Ctrl+Z did not undo the rotation"
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
 
-kill "$PID" 2>/dev/null || true
-wait "$PID" 2>/dev/null || true
-PID=""
+end_program
 echo "PASS: picks measure and label, the pair again removes the label, Esc and Ctrl+Z work"

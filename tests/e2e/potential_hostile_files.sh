@@ -4,10 +4,10 @@
 # - a map whose displayed box lies far outside its grid
 #   (tests/fixtures/maps/hostile/shown_box.pot: the box starts at x = -2000000000): a note
 #   says the box was brought into the grid; once it is answered the 3D view is redrawn with
-#   the map (the first redraw used to index the grid with the box and crash);
-# - a map whose grid spacing along y is 0 (zero_spacing.pot): a note refuses it (it used to
-#   load without a word, and could be neither drawn nor triangulated); once it is answered
-#   no other note follows;
+#   the map (the contour walk indexes the grid with the box: a box outside it would have
+#   the redraw read outside the grid);
+# - a map whose grid spacing along y is 0 (zero_spacing.pot): a note refuses it (such a map
+#   can be neither drawn nor triangulated); once it is answered no other note follows;
 # and the program quits normally.
 #
 #   potential_hostile_files.sh PATH/TO/ormex
@@ -21,8 +21,7 @@ cp "$HERE/../fixtures/maps/hostile/shown_box.pot" "$WORK/shown_box.pot"
 cp "$HERE/../fixtures/maps/hostile/zero_spacing.pot" "$WORK/zero_spacing.pot"
 start_on "$WORK/1ubi.pdb.gz"
 
-LOGWIN=$(wait_window '/inputlog[0-9]+\.txt$') || fail "the load log did not open"
-xdotool windowmove "$LOGWIN" 1200 700 2>/dev/null || true
+move_load_log 700
 
 # File (the first title) > Load Electrostatic Potential (row 8) > ORMEX (row 1).
 choose_row 0 8 1

@@ -12,32 +12,21 @@
 set -euo pipefail
 
 source "$(dirname "$0")/e2e_lib.bash"
-# ORMEX_E2E_SHOTS=FOLDER keeps the pictures there.
-keep() { [ -z "${ORMEX_E2E_SHOTS:-}" ] || cp "$WORK"/*.png "$ORMEX_E2E_SHOTS"/ 2>/dev/null || true; }
 
 private_install recfiles.ini Default.prf
 cp "$HERE/../fixtures/pdb/1ubi_ribbons_selected.pdb.gz" "$WORK/selected.pdb.gz"
-# The factory preferences: a headless run of Prefs > Reset To Default Preferences (menu 133,
-# item 4) writes them.
-printf 'menu 133 4\n' > "$WORK/reset.replay"
-(cd "$WORK" && ORMEX_HOME="$WORK" "$ORMEX" --headless --replay "$WORK/reset.replay") >> "$LOG" 2>&1 ||
-    fail "the factory preferences could not be written"
+factory_prefs
 # The lines after a section's header: the plot's top, left, width and height are lines 42
 # to 45 of section 2.0; the tool window's top line 86 and the 3D view's width and height
 # lines 92 and 93 of section 3.2.
-set_line() { # SECTION LINE VALUE
-    awk -v s="ORMEX$1 Preferences" -v k="$2" -v v="$3" '$0 == s { n = NR } { if (n && NR == n + k) print v; else print }' \
-        "$WORK/usrstuff/Default.prf" > "$WORK/prefs.tmp"
-    mv "$WORK/prefs.tmp" "$WORK/usrstuff/Default.prf"
-}
 line_of() { awk -v s="ORMEX$1 Preferences" -v k="$2" '$0 == s { n = NR } n && NR == n + k { print; exit }' "$3"; }
-set_line 2.0 42 20
-set_line 2.0 43 32
-set_line 2.0 44 990
-set_line 2.0 45 990
-set_line 3.2 86 100
-set_line 3.2 92 1240
-set_line 3.2 93 880
+set_pref 2.0 42 20
+set_pref 2.0 43 32
+set_pref 2.0 44 990
+set_pref 2.0 45 990
+set_pref 3.2 86 100
+set_pref 3.2 92 1240
+set_pref 3.2 93 880
 [ "$(line_of 2.0 44 "$WORK/usrstuff/Default.prf")" = 990 ] || fail "the preferences' layout moved"
 
 start_wm "$WORK" || exit 1
@@ -62,7 +51,7 @@ echo "the plot: $WIDTH x $HEIGHT"
 # y = 40 + H 230/360, and the residues' marks inside the frame.
 shot_idle "$PLOT" "$WORK/plot.png"
 import -window root "$WORK/screen.png" 2>/dev/null || true
-keep
+keep_shots
 W=$((WIDTH - 80))
 H=$((HEIGHT - 80))
 pixel() { convert "$WORK/plot.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:; }

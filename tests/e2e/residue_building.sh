@@ -78,7 +78,5 @@ expect_no_note "a water added"
 drawn_then_undone before_c watered 3 "the water"
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
 
-kill "$PID" 2>/dev/null || true
-wait "$PID" 2>/dev/null || true
-PID=""
+end_program
 echo "PASS: residues added at both chain ends, drawn and undone; a water added, drawn and undone"

@@ -12,17 +12,9 @@ source "$(dirname "$0")/e2e_lib.bash"
 
 private_install recfiles.ini
 cp "$BIN/examples/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
-# A fresh build has no preferences file until something saved one: a headless run of
-# Prefs > Reset To Default Preferences (menu 133, item 4) writes the factory values.
-if [ ! -f "$WORK/usrstuff/Default.prf" ]; then
-    printf 'menu 133 4\n' > "$WORK/reset.replay"
-    (cd "$WORK" && ORMEX_HOME="$WORK" "$ORMEX" --headless --replay "$WORK/reset.replay") >> "$LOG" 2>&1 ||
-        fail "the factory preferences could not be written"
-fi
+factory_prefs
 # The loading display "ribbons" (3, the sixth line after the 2.3 header).
-awk '/^ORMEX2.3 Preferences/ { n = NR } { if (n && NR == n + 6) print 3; else print }' \
-    "$WORK/usrstuff/Default.prf" > "$WORK/ribbons.prf"
-cp "$WORK/ribbons.prf" "$WORK/usrstuff/Default.prf"
+set_pref 2.3 6 3
 
 start_on "$WORK/1ubi.pdb.gz"
 move_load_log 800
@@ -61,7 +53,5 @@ shot "$GRAPHIC" unlabelled
 [ "$(differ ribbons unlabelled)" -le 5 ] || fail "the label stays after it was unticked"
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
 
-kill "$PID" 2>/dev/null || true
-wait "$PID" 2>/dev/null || true
-PID=""
+end_program
 echo "PASS: a residue drawn as ribbon alone shows its label when it is ticked, and loses it"

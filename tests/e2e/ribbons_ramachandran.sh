@@ -17,13 +17,7 @@ private_install recfiles.ini
 cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
 cp "$HERE/../fixtures/pdb/1ubi_ribbons_selected.pdb.gz" "$WORK/selected.pdb.gz"
 FACTORY="$WORK/factory.prf"
-# A fresh build has no preferences file until something saved one: a headless run of
-# Prefs > Reset To Default Preferences (menu 133, item 4) writes the factory values.
-if [ ! -f "$WORK/usrstuff/Default.prf" ]; then
-    printf 'menu 133 4\n' > "$WORK/reset.replay"
-    (cd "$WORK" && ORMEX_HOME="$WORK" "$ORMEX" --headless --replay "$WORK/reset.replay") >> "$LOG" 2>&1 ||
-        fail "the factory preferences could not be written"
-fi
+factory_prefs
 cp "$WORK/usrstuff/Default.prf" "$FACTORY"
 
 # The preferences with the loading display $1 (the sixth line after the 2.3 header).

@@ -2,9 +2,8 @@
 # End-to-end run of the desktop program under Xvfb with its rotamer library cut in half (a
 # private installation whose _stuff_/Rotolib.aa keeps the first half of the build's): every
 # line read is good, but the residues of the lost half are missing. The start-up says the
-# library is damaged in a note before any window of its own opens (it used to start without
-# a word and fail at the first placement of a lost residue), and the program ends once the
-# note is answered.
+# library is damaged in a note before any window of its own opens (not at the first
+# placement of a lost residue, long after), and the program ends once the note is answered.
 #
 #   rotolib_cut_desktop.sh PATH/TO/ormex
 set -euo pipefail

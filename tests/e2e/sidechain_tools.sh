@@ -102,7 +102,5 @@ AWAY=$(differ turned cancelled)
 [ $((BACK * 4)) -le "$AWAY" ] || fail "cancel did not put the side chain back ($BACK vs $AWAY)"
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
 
-kill "$PID" 2>/dev/null || true
-wait "$PID" 2>/dev/null || true
-PID=""
+end_program
 echo "PASS: mutation with the pop-up, rotamer step, accept, undo; chi1 turned by a drag and cancelled"

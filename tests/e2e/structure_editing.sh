@@ -74,7 +74,5 @@ graphic_shot bond_undone
 [ "$(differ before_bond bond_undone)" -le 10 ] || fail "Ctrl+Z did not take the bond away"
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
 
-kill "$PID" 2>/dev/null || true
-wait "$PID" 2>/dev/null || true
-PID=""
+end_program
 echo "PASS: a residue removed and a bond added from the Build menu, both undone"

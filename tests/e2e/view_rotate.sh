@@ -33,7 +33,5 @@ shot "$WORK/after.png" > /dev/null
 DIFF=$(changed_pixels "$WORK/before.png" "$WORK/after.png")
 [ "$DIFF" -ge 200 ] || fail "the picture did not change after the drag ($DIFF pixels)"
 
-kill "$PID" 2>/dev/null || true
-wait "$PID" 2>/dev/null || true
-PID=""
+end_program
 echo "PASS: the entry is drawn and a drag turns it"

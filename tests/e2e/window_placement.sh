@@ -109,7 +109,5 @@ expect_on_screen "$MAPS" "the map window with two maps"
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
 import -window root "$WORK/screen.png" 2>/dev/null || true
 if [ -n "${ORMEX_E2E_SHOTS:-}" ]; then cp "$WORK/screen.png" "$ORMEX_E2E_SHOTS/placement_$E2E_SCREEN.png"; fi
-kill "$PID" 2>/dev/null || true
-wait "$PID" 2>/dev/null || true
-PID=""
+end_program
 echo "PASS ($E2E_SCREEN): the windows lie on the screen with their frames, clear of the tool window, title bars and the control panel"

@@ -222,8 +222,6 @@ wait_gone '^Render with POV-Ray$' "Escape did not close the POV dialog"
 
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
 import -window root "$WORK/screen.png" 2>/dev/null || true
-if [ -n "${ORMEX_E2E_SHOTS:-}" ]; then cp "$WORK"/*.png "$ORMEX_E2E_SHOTS"/; fi
-kill "$PID" 2>/dev/null || true
-wait "$PID" 2>/dev/null || true
-PID=""
+keep_shots
+end_program
 echo "PASS: new windows leave the tool window and title bars uncovered, choosers leave no trace"
