@@ -292,8 +292,7 @@ void AtomLineClick(u16 slot, u32 line) {
     for (int k = 0; k < 4; ++k)
         number[k] = Column(linbuf, 22 + static_cast<size_t>(k));
     // From 10000 the number stands in hybrid-36 ("A000"), as the program saves it.
-    long value = 0;
-    if (!DecodeHybrid36(number, 4, 4, &value)) value = std::atoi(number);
+    const long value = ReadResidueNumber(number, 4);
     if (CheckAndHighlight(slot, line, atom, chain, static_cast<i32>(value), 0) != 0)
         ShowMessage("Can't find corresponding atom in current layer", 0);
 }
