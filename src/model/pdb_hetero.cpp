@@ -151,8 +151,9 @@ i32 ReadHeteroGroup(bool water) {
     const i16 layer = R.layer;
     LayerRecord &L = PDB[layer];
     const AtomLine first = R.atom;
-    if (std::strncmp(first.resName, "ACE", 3) == 0 || std::strncmp(first.resName, "OXT", 3) == 0)
-        return 1;
+    // A residue named "OXT" is not read: the C-terminal oxygen is the atom OXT of its
+    // residue. Every other residue, an acetyl cap ("ACE") included, is kept.
+    if (std::strncmp(first.resName, "OXT", 3) == 0) return 1;
     if (water && gLoadProtPrefs.skipWaters) {
         // The per-group tag records of the program's own files still count this water.
         NoteSkippedGroup(static_cast<u16>(L.nbGroups), first);

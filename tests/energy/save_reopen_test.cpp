@@ -3,11 +3,14 @@
 // keeps, so a second save of the reopened layer writes the same atom records.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "energy/energy.h"
 #include "energy/polar_h.h"
+#include "energy/problem_file.h"
 #include "energy_fixture.h"
 #include "model/pdbwrite_output.h"
 #include "model/terminal_groups.h"
@@ -132,6 +135,57 @@ TEST_F(SaveReopen, TerminalHydrogensAfterZeroOccupancyAtomsReopenRecordForRecord
         for (std::size_t i = 0; i < first.size(); ++i)
             EXPECT_EQ(first[i], again[i]) << "record " << i;
     }
+}
+
+// ACE 401 to SER 405 of entry 1pyo chain E: an acetyl cap before the chain's first residue.
+// The cap has no topology in the force field: the energy leaves it out (the problem file
+// says so, as for any group without one) and is that of the same residues without the cap's
+// lines, the leucine starting the chain in both. The cap's records are written as the file
+// gives them (name, residue, coordinates, occupancy, B-factor: columns 13-66), and the file
+// saved with the polar hydrogens reopens record for record.
+TEST_F(SaveReopen, AnAcetylCapIsLeftOutOfTheEnergyAndKeptByASave) {
+    const std::string fixture = std::string(ORMEX_FIXTURES) + "/pdb/cases/acetyl_cap.pdb";
+    std::vector<std::string> capLines;
+    std::string withoutCap;
+    {
+        std::istringstream in(ReadFile(fixture));
+        for (std::string l; std::getline(in, l);) {
+            if (l.size() > 20 && l.compare(17, 3, "ACE") == 0)
+                capLines.push_back(l.substr(12, 54));
+            else
+                withoutCap += l + "\n";
+        }
+    }
+    ASSERT_EQ(capLines.size(), 3u);
+    const std::string bare = TempDir() + "/without_cap.pdb";
+    WriteFile(bare, withoutCap);
+    const u16 all = kEnergyBonds | kEnergyAngles | kEnergyImpropers | kEnergyTorsions |
+                    kEnergyNonBonded | kEnergyCoulomb;
+    f32 energy[2] = {};
+    std::string problems[2];
+    i16 layers[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        layers[k] = k == 0 ? LoadEntry("cases/acetyl_cap.pdb") : Reopen(bare);
+        ASSERT_EQ(DoPrepareForEnergyComputation(layers[k]), 0);
+        problems[k] = ReadFile(TempDir() + "/error_list" + std::to_string(gNbError_list) + ".txt");
+        energy[k] = DoComputeGromosEnergy(layers[k], 0, PDB[layers[k]].nbGroups, all);
+    }
+    EXPECT_STREQ(PDB[layers[0]].groups[0]->name, "ACE");
+    EXPECT_EQ(PDB[layers[0]].groups[0]->topology, kNoTopology);
+    EXPECT_NE(problems[0].find("ACE.tpl"), std::string::npos) << problems[0];
+    EXPECT_EQ(problems[1].find("ACE.tpl"), std::string::npos) << problems[1];
+    ASSERT_TRUE(std::isfinite(energy[0]));
+    EXPECT_NEAR(energy[0], energy[1], 1e-5 * std::fabs(energy[1]));
+    std::vector<std::string> again;
+    const std::vector<std::string> first = SaveReopenSave(layers[0], "acetyl", &again);
+    std::vector<std::string> savedCap;
+    for (const std::string &r : first)
+        if (r.size() >= 66 && r.compare(17, 3, "ACE") == 0) savedCap.push_back(r.substr(12, 54));
+    EXPECT_EQ(savedCap, capLines);
+    ASSERT_EQ(first.size(), again.size());
+    for (std::size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(first[i], again[i]) << "record " << i;
+    std::remove(bare.c_str());
 }
 
 } // namespace

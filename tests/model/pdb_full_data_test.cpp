@@ -54,8 +54,8 @@ struct Expected {
 // What the first model of an entry holds, read from its records independently of the
 // loader: residues (consecutive lines of one chain, name, number and insertion code),
 // waters skipped, every amino acid kept whatever backbone atoms it lacks (plus its OXT),
-// nucleotides with at most four sugar-phosphate atoms missing, every other residue
-// a hetero group with all its atom lines.
+// nucleotides with at most four sugar-phosphate atoms missing, every other residue (acetyl
+// caps included) a hetero group with all its atom lines.
 Expected Count(const std::vector<std::string> &lines) {
     static const std::set<std::string> kAmino = {"ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU",
                                                  "GLY", "HIS", "ILE", "LEU", "LYS", "MET", "PHE",
@@ -111,8 +111,7 @@ Expected Count(const std::vector<std::string> &lines) {
                 missing += !(has(b[0], b[0][1] == 'P' && b[0][2] == ' ' ? 3 : 4) ||
                              (b[1] && has(b[1], 4)));
             if (missing <= 4) ++e.groups;
-        } else if (r.name == "HOH" || r.name == "WAT" || r.name == "SOL" || r.name == "ACE" ||
-                   r.name == "OXT") {
+        } else if (r.name == "HOH" || r.name == "WAT" || r.name == "SOL" || r.name == "OXT") {
             continue;
         } else {
             ++e.groups;

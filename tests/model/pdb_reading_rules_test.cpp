@@ -355,7 +355,7 @@ TEST_F(PdbReadingRulesTest, SelenomethionineWithOnlyItsBackboneGetsItsSideChain)
              at = text.find("HETATM", at + 6))
             text.replace(at, 6, record);
         ASSERT_EQ(Load(text), 1);
-        const LayerRecord &L = PDB[0];
+        const LayerRecord &L = PDB[nbLayer]; // the layer this turn of the loop added
         ASSERT_EQ(L.nbGroups, 3);
         const GroupRecord *M = L.groups[1];
         EXPECT_STREQ(M->name, "MSE");
@@ -405,6 +405,54 @@ TEST_F(PdbReadingRulesTest, SelenomethionineWithOnlyItsBackboneGetsItsSideChain)
         EXPECT_NE(Log().find("Reconstructing Sidechain of residue X 42   of chain 'A'"),
                   std::string::npos);
     }
+}
+
+// An acetyl cap (ACE 401 of entry 1pyo chain E, before LEU 402) is observed data: it is
+// kept as a hetero group with every atom the file gives (gemmi reads the fixture as five
+// residues, the cap's C, O and CH3 first), bonded by distance as the file has no CONECT
+// record, and the chain after it starts as it did without it (the cap is not linked to the
+// leucine). Files of simulation programs write the cap on ATOM records: kept all the same.
+TEST_F(PdbReadingRulesTest, AnAcetylCapIsKeptAsAHeteroGroup) {
+    for (const char *record : {"HETATM", "ATOM  "}) {
+        SCOPED_TRACE(record);
+        std::string text = Fixture("acetyl_cap.pdb");
+        for (std::size_t at = text.find("HETATM"); at != std::string::npos;
+             at = text.find("HETATM", at + 6))
+            text.replace(at, 6, record);
+        ASSERT_EQ(Load(text), 1);
+        const LayerRecord &L = PDB[nbLayer];
+        ASSERT_EQ(L.nbGroups, 5);
+        const GroupRecord *A = L.groups[0];
+        EXPECT_STREQ(A->name, "ACE");
+        EXPECT_EQ(A->kind, kKindHetero);
+        ASSERT_EQ(A->atomCount, 3);
+        // The cap's lines as the file gives them (columns 13-16, 31-54 and 61-66).
+        std::istringstream lines(text);
+        u16 slot = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.size() < 66 || line.compare(17, 3, "ACE") != 0) continue;
+            ASSERT_LT(slot, 3);
+            EXPECT_EQ(std::string(L.atoms[0][slot].name), line.substr(12, 4));
+            for (int c = 0; c < 3; ++c)
+                EXPECT_DOUBLE_EQ(A->coords()[slot][c], std::stod(line.substr(30 + 8 * c, 8)));
+            EXPECT_EQ(L.atoms[0][slot].bfactor, std::lround(std::stod(line.substr(60, 6)) * 100));
+            EXPECT_EQ(L.atoms[0][slot].element, 6 + (line[13] == 'O' ? 2 : 0));
+            ++slot;
+        }
+        EXPECT_EQ(slot, 3);
+        std::set<std::pair<int, int>> bonds;
+        for (u32 i = 0; i < A->bondCount; ++i) {
+            ASSERT_EQ(A->bonds[i].partnerGroup, 0);
+            bonds.insert({std::min(A->bonds[i].atom, A->bonds[i].partnerAtom),
+                          std::max(A->bonds[i].atom, A->bonds[i].partnerAtom)});
+        }
+        EXPECT_EQ(bonds, (std::set<std::pair<int, int>>{{0, 1}, {0, 2}})); // C=O, C-CH3
+        const GroupRecord *leu = L.groups[1];
+        EXPECT_EQ(leu->kind, 'L');
+        EXPECT_FALSE(leu->flags & kGroupBondedPrev);
+        EXPECT_TRUE(leu->flags & kGroupBondedNext);
+    }
+    EXPECT_EQ(Count(Log(), "bonds for ACE 401  of chain 'E' were generated"), 2u);
 }
 
 // A complete selenomethionine keeps every atom the file gives, where the file puts it, and

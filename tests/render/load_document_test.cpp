@@ -304,7 +304,8 @@ TEST_F(LoadDocumentTest, AFullLayerTableStopsTheLoadWithANote) {
 // ('A': 194 lines), the hydrogen lines kept (element H: 310) and the heavy-atom lines kept
 // (327, crambin's 46 residues and one hetero group); 1ubi's 602 atoms are gemmi's heavy-atom
 // count of its macromolecule, its 77 groups its 76 residues and the C-terminal oxygen's
-// pseudo-group.
+// pseudo-group; the acetyl-capped peptide cut from 1pyo chain E is gemmi's 5 residues and
+// 34 atoms, its cap's 3 atoms kept (nothing left out).
 TEST_F(LoadDocumentTest, TheLoadLogSaysWhatTheLayerHoldsAndWhatWasLeftOut) {
     struct Case {
         const char *file;
@@ -334,6 +335,7 @@ TEST_F(LoadDocumentTest, TheLoadLogSaysWhatTheLayerHoldsAndWhatWasLeftOut) {
           "first one met in the file).",
           "Not shown: 310 hydrogens, as the loading preference \"Show hydrogens\" asks (Display > "
           "Show Hydrogens shows them)."}},
+        {"cases/acetyl_cap.pdb", 1, 1, 1, {"Layer 0 holds 5 groups, 34 atoms and 0 hydrogens."}},
         // The factory preferences show the hydrogens: only what was left out is said.
         {"1ejg.pdb.gz",
          1,
