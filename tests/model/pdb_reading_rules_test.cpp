@@ -42,6 +42,13 @@ class PdbReadingRulesTest : public testing_util::LoadTest {
         s << in.rdbuf();
         return s.str();
     }
+    // The text with its HETATM records turned into records of the given word.
+    static std::string HeteroLinesAs(std::string text, const char *record) {
+        for (std::size_t at = text.find("HETATM"); at != std::string::npos;
+             at = text.find("HETATM", at + 6))
+            text.replace(at, 6, record);
+        return text;
+    }
     static std::size_t Count(const std::string &text, const std::string &part) {
         std::size_t n = 0;
         for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1))
@@ -350,10 +357,8 @@ TEST_F(PdbReadingRulesTest, SelenomethionineWithOnlyItsBackboneGetsItsSideChain)
     ASSERT_EQ(LoadRotoLibFile(library.c_str()), kRotolibOK);
     for (const char *record : {"HETATM", "ATOM  "}) {
         SCOPED_TRACE(record);
-        std::string text = Fixture("selenomethionine_backbone_only.pdb");
-        for (std::size_t at = text.find("HETATM"); at != std::string::npos;
-             at = text.find("HETATM", at + 6))
-            text.replace(at, 6, record);
+        const std::string text =
+            HeteroLinesAs(Fixture("selenomethionine_backbone_only.pdb"), record);
         ASSERT_EQ(Load(text), 1);
         const LayerRecord &L = PDB[nbLayer]; // the layer this turn of the loop added
         ASSERT_EQ(L.nbGroups, 3);
@@ -415,10 +420,7 @@ TEST_F(PdbReadingRulesTest, SelenomethionineWithOnlyItsBackboneGetsItsSideChain)
 TEST_F(PdbReadingRulesTest, AnAcetylCapIsKeptAsAHeteroGroup) {
     for (const char *record : {"HETATM", "ATOM  "}) {
         SCOPED_TRACE(record);
-        std::string text = Fixture("acetyl_cap.pdb");
-        for (std::size_t at = text.find("HETATM"); at != std::string::npos;
-             at = text.find("HETATM", at + 6))
-            text.replace(at, 6, record);
+        const std::string text = HeteroLinesAs(Fixture("acetyl_cap.pdb"), record);
         ASSERT_EQ(Load(text), 1);
         const LayerRecord &L = PDB[nbLayer];
         ASSERT_EQ(L.nbGroups, 5);
