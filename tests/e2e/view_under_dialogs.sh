@@ -67,26 +67,28 @@ expect_no_copy() {
     [ "$d" -le 20 ] || fail "$what left a copy of itself on the view where it was before the move ($d pixels)"
 }
 
-# 1. File > Open (Ctrl+O): the chooser, then Escape.
-root_shot view
-command_key "$GRAPHIC" ctrl+o
-CHOOSER=$(wait_window '^Open$') || fail "Ctrl+O showed no chooser"
-expect_no_copy "$CHOOSER" "the chooser" view
-xdotool windowfocus --sync "$CHOOSER" 2>/dev/null || true
-xdotool key Escape
-wait_gone '^Open$' "Escape did not close the chooser"
+# The command key $1 in the view opens the dialog titled $2 (named $3) over it, the
+# picture $4 taken before: no copy of it where it opened nor after it moved; Escape
+# cancels it.
+dialog_leaves_no_copy() {
+    local id
+    root_shot "$4"
+    command_key "$GRAPHIC" "$1"
+    id=$(wait_window "$2") || fail "$1 showed no $3"
+    expect_no_copy "$id" "$3" "$4"
+    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    xdotool key Escape
+    wait_gone_id "$id"
+}
+
+# 1. File > Open (Ctrl+O): the chooser.
+dialog_leaves_no_copy ctrl+o '^Open$' "the chooser" view
 
 # 2. A residue removed (the arrows centre on and select the sixth; Build > Remove Selected
-# Residues), then File > Close (Ctrl+W): the question about the changed layer, then Escape.
+# Residues), then File > Close (Ctrl+W): the question about the changed layer.
 for _ in 1 2 3 4 5; do key_in_view Right; done
 choose_row 3 12
-root_shot changed
-command_key "$GRAPHIC" ctrl+w
-QUESTION=$(wait_window '^Caution$') || fail "File > Close asked nothing about the changed layer"
-expect_no_copy "$QUESTION" "the question" changed
-xdotool windowfocus --sync "$QUESTION" 2>/dev/null || true
-xdotool key Escape
-wait_gone_id "$QUESTION"
+dialog_leaves_no_copy ctrl+w '^Caution$' "the question" changed
 
 keep_shots
 quit_without_saving
