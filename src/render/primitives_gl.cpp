@@ -286,9 +286,25 @@ std::vector<PendingLabel> &PendingLabels() {
     return labels;
 }
 
-// One label at the model point (x, y, z) in the colour: handed to the recorder, or kept for
-// DrawPassLabels at the end of the OpenGL pass.
-void DrawLabel(f64 x, f64 y, f64 z, const char *text, RGBColor colour) {
+// The text of a label once in the current colour from its point moved by (dx, dy) pixels
+// (the raster colour is taken when the raster position is set).
+void LabelText(const PendingLabel &label, f32 dx, f32 dy) {
+    glRasterPos3d(label.p[0], label.p[1], label.p[2]);
+    if (dx != 0 || dy != 0) glBitmap(0, 0, 0, 0, dx, dy, nullptr);
+    const BitmapFontRec &font = *label.font;
+    for (const char *s = label.text.c_str(); *s; ++s) {
+        const int code = static_cast<signed char>(*s);
+        if (code < font.first || code >= font.first + font.num_chars) continue;
+        const BitmapCharRec *ch = font.ch[code - font.first];
+        if (!ch) continue;
+        glBitmap(ch->width, ch->height, ch->xorig, ch->yorig, ch->advance, 0, ch->bitmap);
+    }
+}
+
+} // namespace
+
+// Handed to the recorder, or kept for DrawPassLabels at the end of the OpenGL pass.
+void GL_draw_string(f64 x, f64 y, f64 z, const char *text, RGBColor colour) {
     if (!text) return;
     if (RenderType == kRenderRecord) {
         const f64 p[3] = {x, y, z};
@@ -319,27 +335,6 @@ void DrawLabel(f64 x, f64 y, f64 z, const char *text, RGBColor colour) {
     label.font = &LabelFont(static_cast<u16>(gLabelTextSize));
     label.text = text;
     PendingLabels().push_back(std::move(label));
-}
-
-// The text of a label once in the current colour from its point moved by (dx, dy) pixels
-// (the raster colour is taken when the raster position is set).
-void LabelText(const PendingLabel &label, f32 dx, f32 dy) {
-    glRasterPos3d(label.p[0], label.p[1], label.p[2]);
-    if (dx != 0 || dy != 0) glBitmap(0, 0, 0, 0, dx, dy, nullptr);
-    const BitmapFontRec &font = *label.font;
-    for (const char *s = label.text.c_str(); *s; ++s) {
-        const int code = static_cast<signed char>(*s);
-        if (code < font.first || code >= font.first + font.num_chars) continue;
-        const BitmapCharRec *ch = font.ch[code - font.first];
-        if (!ch) continue;
-        glBitmap(ch->width, ch->height, ch->xorig, ch->yorig, ch->advance, 0, ch->bitmap);
-    }
-}
-
-} // namespace
-
-void GL_draw_string(f64 x, f64 y, f64 z, const char *text, RGBColor colour) {
-    DrawLabel(x, y, z, text, colour);
 }
 
 void DrawPassLabels() {
