@@ -171,18 +171,13 @@ void ResidueLabelText(const GroupRecord *g, i16 labelType, char out[32]) {
 
 namespace {
 
-// The residue label of an amino acid at its CA, in its label colour; over everything drawn
-// before it when `over` is set (the label of a residue drawn as ribbon, whose CA lies
-// inside the ribbon).
-void DrawResidueLabel(const GroupRecord *g, bool over) {
+// The residue label of an amino acid at its CA, in its label colour.
+void DrawResidueLabel(const GroupRecord *g) {
     char text[32];
     ResidueLabelText(g, gLabelType, text);
     const f64 *ca = SlotAt(g, kCA);
     if (IsUndefinedCoord(ca)) return;
-    if (over)
-        GL_draw_string_over(ca[0], ca[1], ca[2], text, LabelColour(g));
-    else
-        GL_draw_string(ca[0], ca[1], ca[2], text, LabelColour(g));
+    GL_draw_string(ca[0], ca[1], ca[2], text, LabelColour(g));
 }
 
 } // namespace
@@ -258,12 +253,11 @@ u32 Draw_BackBone(GroupRecord *g) {
     }
     if (RenderLikeGL() && g->sideColor != g->backboneColor) GL_create_obj(g->sideColor);
     if (moving && !gRealTimeDrawLabels) return gLiveDrawSidechains ? 0 : 1;
-    // The label of a residue drawn as ribbon is drawn after the ribbon (DrawRibbonLabels),
-    // which would hide it here.
+    // The label of a residue drawn as ribbon is asked for with the ribbon (DrawRibbonLabels):
+    // a residue drawn as ribbon alone never reaches its drawer.
     const bool ribbon = gWalkLayer >= 0 && gWalkLayer < kMaxLayers &&
                         (PDB[gWalkLayer].flags & kLayerRibbon) && (g->flags & kGroupRibbon);
-    if ((g->flags & kGroupLabelShown) && gLabelDisplayKind == 1 && !ribbon)
-        DrawResidueLabel(g, false);
+    if ((g->flags & kGroupLabelShown) && gLabelDisplayKind == 1 && !ribbon) DrawResidueLabel(g);
     return (moving && !gLiveDrawSidechains) ? 1 : 0;
 }
 
@@ -277,7 +271,7 @@ void DrawRibbonLabels(i16 layer) {
         if (!g || (g->flags & kLabelledRibbon) != kLabelledRibbon || !HasResidueDrawer(g->kind))
             continue;
         if (slab && !InSlab(SlotAt(g, kCA))) continue;
-        DrawResidueLabel(g, true);
+        DrawResidueLabel(g);
     }
 }
 

@@ -33,10 +33,14 @@ void GL_Fpoint(f32 x, f32 y, f32 z);
 void DoDrawGLLine(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2);
 void DoDrawGLLineDotted(f64 x1, f64 y1, f64 z1, f64 x2, f64 y2, f64 z2);
 void DoDrawGLAxis(i16 layer, u8 variant);
+// A text label at a model point. In an OpenGL pass it is kept and drawn by DrawPassLabels
+// once the pass has drawn everything else.
 void GL_draw_string(f64 x, f64 y, f64 z, const char *text, RGBColor colour);
-// The same label drawn over whatever lies in front of its point (no depth test), with a
-// one-pixel halo of the background colour so that it reads on a surface of its own colour.
-void GL_draw_string_over(f64 x, f64 y, f64 z, const char *text, RGBColor colour);
+// Draws the labels the pass kept, over everything the pass drew (no depth test: a label is
+// never hidden by the atoms, sticks or ribbon of its own residue), each with a one-pixel
+// outline of the background colour so that it reads on anything of its own colour; labels
+// nearer the end of the walk lie over earlier ones. Called at the end of each pass (each eye).
+void DrawPassLabels();
 
 // Label font by point size (unsigned comparison): 8 or less font10, 9 to 11 font13, else font20.
 struct BitmapFontRec;

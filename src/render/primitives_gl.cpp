@@ -2,6 +2,9 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "model/records.h"
 #include "platform/fonts/bitmap_font.h"
@@ -267,10 +270,41 @@ const BitmapFontRec &LabelFont(u16 size) {
 
 namespace {
 
-// One label at the model point (x, y, z) in the colour; with a halo, the text is first drawn
-// in the background colour one pixel off in each of the eight directions, so that it reads
-// on a ribbon or atoms of its own colour.
-void DrawLabel(f64 x, f64 y, f64 z, const char *text, RGBColor colour, bool halo) {
+// A label of the pass, kept until the pass has drawn everything else: its raster point (the
+// model point under the view matrix, in the coordinates of the pass's camera), its text, the
+// font of the label size it was asked in and its colour as drawn (faded by the slab, the
+// eye's colour in anaglyph stereo).
+struct PendingLabel {
+    f64 p[3];
+    f32 colour[3];
+    const BitmapFontRec *font;
+    std::string text;
+};
+
+std::vector<PendingLabel> &PendingLabels() {
+    static std::vector<PendingLabel> labels;
+    return labels;
+}
+
+// The text of a label once in the current colour from its point moved by (dx, dy) pixels
+// (the raster colour is taken when the raster position is set).
+void LabelText(const PendingLabel &label, f32 dx, f32 dy) {
+    glRasterPos3d(label.p[0], label.p[1], label.p[2]);
+    if (dx != 0 || dy != 0) glBitmap(0, 0, 0, 0, dx, dy, nullptr);
+    const BitmapFontRec &font = *label.font;
+    for (const char *s = label.text.c_str(); *s; ++s) {
+        const int code = static_cast<signed char>(*s);
+        if (code < font.first || code >= font.first + font.num_chars) continue;
+        const BitmapCharRec *ch = font.ch[code - font.first];
+        if (!ch) continue;
+        glBitmap(ch->width, ch->height, ch->xorig, ch->yorig, ch->advance, 0, ch->bitmap);
+    }
+}
+
+} // namespace
+
+// Handed to the recorder, or kept for DrawPassLabels at the end of the OpenGL pass.
+void GL_draw_string(f64 x, f64 y, f64 z, const char *text, RGBColor colour) {
     if (!text) return;
     if (RenderType == kRenderRecord) {
         const f64 p[3] = {x, y, z};
@@ -278,24 +312,43 @@ void DrawLabel(f64 x, f64 y, f64 z, const char *text, RGBColor colour, bool halo
         return;
     }
     if (!DrawGL()) return;
-    // Labels change the lighting and fog: the solids gathered so far are drawn first.
-    FlushSolids();
-    f64 p[3];
-    transformPoint(p, x, y, z, *gCurViewMatrix);
+    PendingLabel label;
+    transformPoint(label.p, x, y, z, *gCurViewMatrix);
     if (gGLcomplexRendering) {
-        p[0] += 0.25;
-        p[2] += 0.4;
+        label.p[0] += 0.25;
+        label.p[2] += 0.4;
     }
-    glDisable(GL_LIGHTING);
-    if (slab) glDisable(GL_FOG);
     f64 factor = 1;
     if (slab) {
         f64 n, f;
         SlabPlanes(&n, &f);
         const f64 d = CameraPosZ / gViewScale;
-        factor = (f - n) != 0 ? 2 - (d - p[2] - n) / (f - n) : 1;
+        factor = (f - n) != 0 ? 2 - (d - label.p[2] - n) / (f - n) : 1;
     }
-    const BitmapFontRec &font = LabelFont(static_cast<u16>(gLabelTextSize));
+    f32 c[3];
+    ToFloat(c, colour);
+    for (f32 &v : c)
+        v = static_cast<f32>(v * factor);
+    const f32 *e = EyeOr(c);
+    for (int k = 0; k < 3; ++k)
+        label.colour[k] = e[k];
+    label.font = &LabelFont(static_cast<u16>(gLabelTextSize));
+    label.text = text;
+    PendingLabels().push_back(std::move(label));
+}
+
+void DrawPassLabels() {
+    std::vector<PendingLabel> &labels = PendingLabels();
+    if (labels.empty() || !DrawGL()) {
+        labels.clear();
+        return;
+    }
+    FlushSolids();
+    const bool depth = glIsEnabled(GL_DEPTH_TEST), lighting = glIsEnabled(GL_LIGHTING),
+               fog = glIsEnabled(GL_FOG);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
     GLint swap, lsb, rowLength, skipRows, skipPixels, alignment;
     glGetIntegerv(GL_UNPACK_SWAP_BYTES, &swap);
     glGetIntegerv(GL_UNPACK_LSB_FIRST, &lsb);
@@ -309,51 +362,28 @@ void DrawLabel(f64 x, f64 y, f64 z, const char *text, RGBColor colour, bool halo
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // The text once in `in` from the label's point moved by (dx, dy) pixels (the raster
-    // colour is taken when the raster position is set).
-    const auto pass = [&](RGBColor in, f32 dx, f32 dy) {
-        f32 c[3];
-        ToFloat(c, in);
-        for (f32 &v : c)
-            v = static_cast<f32>(v * factor);
-        const f32 *e = EyeOr(c);
-        glColor3f(e[0], e[1], e[2]);
-        glRasterPos3d(p[0], p[1], p[2]);
-        if (dx != 0 || dy != 0) glBitmap(0, 0, 0, 0, dx, dy, nullptr);
-        for (const char *s = text; *s; ++s) {
-            const int code = static_cast<signed char>(*s);
-            if (code < font.first || code >= font.first + font.num_chars) continue;
-            const BitmapCharRec *ch = font.ch[code - font.first];
-            if (!ch) continue;
-            glBitmap(ch->width, ch->height, ch->xorig, ch->yorig, ch->advance, 0, ch->bitmap);
-        }
-    };
-    if (halo)
+    f32 halo[3];
+    ToFloat(halo, Q3DbgColor);
+    for (const PendingLabel &label : labels) {
+        // The outline: the text in the background colour one pixel off in each of the eight
+        // directions, then the text itself.
+        glColor3f(halo[0], halo[1], halo[2]);
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
                 if (dx != 0 || dy != 0)
-                    pass(Q3DbgColor, static_cast<f32>(dx), static_cast<f32>(dy));
-    pass(colour, 0, 0);
+                    LabelText(label, static_cast<f32>(dx), static_cast<f32>(dy));
+        glColor3f(label.colour[0], label.colour[1], label.colour[2]);
+        LabelText(label, 0, 0);
+    }
+    labels.clear();
     glPixelStorei(GL_UNPACK_SWAP_BYTES, swap);
     glPixelStorei(GL_UNPACK_LSB_FIRST, lsb);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, skipRows);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, skipPixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-    if (slab) glEnable(GL_FOG);
-    glEnable(GL_LIGHTING);
-}
-
-} // namespace
-
-void GL_draw_string(f64 x, f64 y, f64 z, const char *text, RGBColor colour) {
-    DrawLabel(x, y, z, text, colour, false);
-}
-
-void GL_draw_string_over(f64 x, f64 y, f64 z, const char *text, RGBColor colour) {
-    const bool depth = DrawGL() && glIsEnabled(GL_DEPTH_TEST);
-    if (depth) glDisable(GL_DEPTH_TEST);
-    DrawLabel(x, y, z, text, colour, true);
+    if (fog) glEnable(GL_FOG);
+    if (lighting) glEnable(GL_LIGHTING);
     if (depth) glEnable(GL_DEPTH_TEST);
 }
 

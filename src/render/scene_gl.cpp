@@ -143,6 +143,8 @@ void GL_resize() {
     }
     for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
         Render_Molec(l);
+    // The labels come after every atom, stick, ribbon and surface of the pass.
+    DrawPassLabels();
     EndSolids();
     glDisable(GL_BLEND);
 }

@@ -11,8 +11,8 @@
 // in the quadric's own primitives, so flat shading colours the same faces alike.
 //
 // What was gathered must be drawn before the OpenGL state it was gathered under changes:
-// the walk flushes after the groups, before dots, surfaces and labels, and at the end of
-// each layer.
+// the walk flushes after the groups, before dots and surfaces, at the end of each layer,
+// and before the pass's labels.
 #pragma once
 #include <cstddef>
 #include <vector>

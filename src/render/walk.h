@@ -84,10 +84,10 @@ void ResidueLabelText(const GroupRecord *g, i16 labelType, char out[32]);
 // Whether the kind code is one of the twenty amino acids, which have a residue drawer.
 bool HasResidueDrawer(u8 kind);
 // The residue labels of the layer's amino acids drawn as ribbon (group flags ribbon and
-// label, layer ribbon flag): each at its CA as Draw_BackBone places it, drawn after the
-// ribbon and over it, so that the ribbon never hides it; also when the residue itself is
-// not drawn (ribbon alone). Same rules as the drawers' labels otherwise (residue labels
-// chosen, the slab, not while the view moves unless labels are drawn then).
+// label, layer ribbon flag): each at its CA as Draw_BackBone places it, also when the
+// residue itself is not drawn (ribbon alone). Same rules as the drawers' labels otherwise
+// (residue labels chosen, the slab, not while the view moves unless labels are drawn
+// then); like every label, drawn over the pass at its end (DrawPassLabels).
 void DrawRibbonLabels(i16 layer);
 
 u16 Draw_NT_BackBone(GroupRecord *g, u16 o2Slot);

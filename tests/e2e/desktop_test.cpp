@@ -265,6 +265,43 @@ TEST_F(Desktop, AGLWindowShowsTheSphere) {
     DisposeWindow(w);
 }
 
+// A window shown over a GL window and taken away again, while the program handles no
+// event but updates (as in a modal loop): without a compositing manager the X server keeps
+// nothing of what was covered, and the GL window shows its last frame again by itself.
+// The screen is read whole: a window's own picture is undefined where another covers it.
+TEST_F(Desktop, AGLWindowUncoveredShowsItsLastFrameWithoutTheProgram) {
+    constexpr int kSize = 120, kLeft = 400, kTop = 200;
+    WindowRef w = Make("E2E GL Under", {kTop, kLeft, kTop + kSize, kLeft + kSize}, true);
+    GLContextRef ctx = CreateWindowGLContext(w);
+    ASSERT_NE(ctx, nullptr);
+    Settle(0.5);
+    ASSERT_TRUE(SetCurrentGLContext(ctx));
+    DrawLitSphere(kSize, 48);
+    SwapGLBuffers(ctx);
+    Settle(0.3);
+    const auto pixel = [&](const Image &screen, int x, int y) {
+        return screen.At(kLeft + x, kTop + y);
+    };
+    Image before = Capture("root");
+    ASSERT_GE(before.width, kLeft + kSize);
+    ASSERT_GT((pixel(before, kSize / 2, kSize / 2) >> 16) & 0xFF, 240u);
+    // A plain white window over the sphere's middle, then gone.
+    WindowRef cover =
+        Make("E2E Cover", {kTop + 30, kLeft + 30, kTop + kSize - 30, kLeft + kSize - 30});
+    Settle(0.3);
+    Image covered = Capture("root");
+    EXPECT_EQ(pixel(covered, kSize / 2, kSize / 2), 0xFFFFFFu) << "no cover over the sphere";
+    DisposeWindow(cover);
+    Settle(0.3);
+    Image after = Capture("root");
+    int differ = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            differ += pixel(after, x, y) != pixel(before, x, y);
+    EXPECT_EQ(differ, 0) << "pixels of the uncovered GL window that are not its frame";
+    DisposeWindow(w);
+}
+
 TEST_F(Desktop, APopUpMenuAnswersTheChosenItem) {
     WindowRef w = Make("E2E PopUp", {300, 300, 400, 500});
     MenuRef m = NewMenu(301, "Surface");

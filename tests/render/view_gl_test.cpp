@@ -3,6 +3,10 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "model/layer_parts.h"
 #include "platform/headless/headless.h"
@@ -145,6 +149,67 @@ TEST_F(ViewGLTest, LabelsUseTheBitmapFontsWithSpaces) {
     EXPECT_GT(white, 20);
     EXPECT_GE(rightmost, 3 * 8); // four characters wide
     EXPECT_LT(rightmost, 4 * 8);
+}
+
+// A label is drawn after every solid of the frame and over it, with a one-pixel outline of
+// the background colour: a ball drawn later (a later layer) and in front of the label's
+// point neither hides a pixel of its text nor shows right beside it. The text alone (the
+// ball hidden) gives the glyph pixels; at 9 and 14 points (the 8 x 13 and 10 x 20 fonts).
+// The label is a distance label, whose dotted line runs along the view axis.
+TEST_F(ViewGLTest, LabelsLieOverLaterSolidsWithAnOutlineOfTheBackground) {
+    NewLayer(0);
+    LayerRecord &L = PDB[0];
+    L.userLabels = static_cast<UserLabelRecord *>(std::calloc(1, sizeof(UserLabelRecord)));
+    L.nbUserLabels = 1;
+    UserLabelRecord &u = L.userLabels[0];
+    u.p1[0] = u.p2[0] = -6;
+    u.p1[2] = -1;
+    u.p2[2] = 1;
+    std::snprintf(u.text, sizeof u.text, "8.88");
+    NewLayer(1);
+    // 3 A in front of the label's point and over the whole text.
+    GroupRecord *cover = AddGroup(1, kKindHetero, "HOH", "2", {{" O  ", 8, -4.4, 0.8, 3}});
+    gDrawLabels = 1;
+    gDistanceColor = RGBColor{65535, 65535, 65535};
+    gGLcomplexRendering = 1;
+    Q3DatomRadius = 3.0;
+    const f64 p[3] = {-6, 0, 0};
+    auto white = [](const Pixel &q) { return q.r == 255 && q.g == 255 && q.b == 255; };
+    for (const i16 size : {9, 14}) {
+        SCOPED_TRACE(size);
+        gLabelTextSize = size;
+        cover->flags = 0;
+        Frame();
+        i16 s[2];
+        GL_IntersectScreen(s, p);
+        const int x0 = std::max(0, s[0] - 4), x1 = std::min(kW - 1, s[0] + 60);
+        const int y0 = std::max(0, s[1] - 24), y1 = std::min(kH - 1, s[1] + 6);
+        std::vector<std::pair<int, int>> glyph;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (white(At(x, y))) glyph.emplace_back(x, y);
+        ASSERT_GT(glyph.size(), 30u) << "the text alone";
+        cover->flags = kGroupShown;
+        Frame();
+        // The ball lies under the whole text: its red shows below the baseline.
+        EXPECT_GT(At(s[0] + 12, s[1] + 3).r, 60);
+        int hidden = 0, ring = 0, ringDark = 0;
+        for (const auto &[x, y] : glyph)
+            if (!white(At(x, y))) ++hidden;
+        for (int y = y0 + 1; y < y1; ++y)
+            for (int x = x0 + 1; x < x1; ++x) {
+                if (white(At(x, y))) continue;
+                bool nextToText = false;
+                for (const auto &[gx, gy] : glyph)
+                    nextToText |= std::abs(gx - x) <= 1 && std::abs(gy - y) <= 1;
+                if (!nextToText) continue;
+                ++ring;
+                if (At(x, y).Sum() == 0) ++ringDark;
+            }
+        EXPECT_EQ(hidden, 0) << "text pixels hidden by the ball drawn after the label";
+        EXPECT_GT(ring, 0);
+        EXPECT_EQ(ringDark, ring) << "outline pixels that are not the background colour";
+    }
 }
 
 TEST_F(ViewGLTest, EveryFrameTakesTheCurrentElementColours) {

@@ -280,14 +280,28 @@ class GlWindow : public Fl_Gl_Window {
     static constexpr int kMode = FL_RGB8 | FL_ALPHA | FL_DOUBLE | FL_DEPTH;
     void draw() override {}
     // The program draws and swaps its frames itself: FLTK must not swap a stale back
-    // buffer in front of them. An expose asks the program to draw again.
+    // buffer in front of them. An expose puts the frame last shown back at once (the
+    // program may be held in a modal loop, which takes no update events) and asks the
+    // program to draw again.
     void flush() override {
+        RepaintShownFrame();
         if (parent_->Model()) InvalWindowRect(parent_->Model(), nullptr);
     }
     int handle(int event) override;
 
+    // Shows the frame the program drew into the back buffer, keeping a copy of it first
+    // (the current context must be this window's).
+    void SwapShowingFrame();
+
   private:
+    void RepaintShownFrame();
+
     ProgramWindow *parent_;
+    // The frame last swapped to the screen (BGRA rows, the layout of X's 24-bit visuals, so
+    // that the read-back is a plain copy; bottom row first, as glReadPixels gives them) and
+    // its size; empty for a window with stereo buffers, whose two frames are not kept.
+    std::vector<u8> shownFrame_;
+    int shownW_ = 0, shownH_ = 0;
 };
 
 struct DialogRun {
@@ -1396,7 +1410,7 @@ class DesktopBackend : public PlatformBackend {
     void SwapGL(PlatformGLContext *c) override {
         if (GlWindow *g = GlOf(c); g && g->shown()) {
             g->make_current();
-            g->swap_buffers();
+            g->SwapShowingFrame();
         }
     }
     void DestroyGL(PlatformGLContext *c) override {
@@ -1601,6 +1615,61 @@ void ProgramWindow::resize(int x, int y, int w, int h) {
                                             static_cast<i16>(y + h), static_cast<i16>(x + w)});
         if (gl && gDesktop) gDesktop->PlaceGL(pw_, this);
     }
+}
+
+void GlWindow::SwapShowingFrame() {
+    shownFrame_.clear();
+    shownW_ = w();
+    shownH_ = h();
+    if (!(mode() & FL_STEREO) && shownW_ > 0 && shownH_ > 0) {
+        GLint pack = 4;
+        glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        shownFrame_.resize(static_cast<size_t>(shownW_) * shownH_ * 4);
+        glReadPixels(0, 0, shownW_, shownH_, GL_BGRA, GL_UNSIGNED_BYTE, shownFrame_.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, pack);
+        if (glGetError() != GL_NO_ERROR) shownFrame_.clear();
+    }
+    swap_buffers();
+}
+
+// The kept frame drawn into the back buffer and swapped, in a state of its own: the
+// program's matrices, viewport, enables and pixel settings are put back afterwards.
+void GlWindow::RepaintShownFrame() {
+    if (shownFrame_.empty() || shownW_ != w() || shownH_ != h() || !shown()) return;
+    make_current();
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glViewport(0, 0, shownW_, shownH_);
+    for (GLenum cap :
+         {GL_DEPTH_TEST, GL_LIGHTING, GL_FOG, GL_BLEND, GL_TEXTURE_1D, GL_TEXTURE_2D, GL_ALPHA_TEST,
+          GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_COLOR_LOGIC_OP, GL_DITHER})
+        glDisable(cap);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDrawBuffer(GL_BACK);
+    glPixelZoom(1, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    glRasterPos2i(-1, -1);
+    glDrawPixels(shownW_, shownH_, GL_BGRA, GL_UNSIGNED_BYTE, shownFrame_.data());
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
+    swap_buffers();
 }
 
 int GlWindow::handle(int event) {
