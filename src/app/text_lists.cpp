@@ -378,8 +378,26 @@ struct HitResidue {
     u16 value = 0xFFFF;
 };
 
-// The residues of a hit line, at most m; false when a number of the line is not a whole
-// number within its range (a residue number of an i32, a group or slot of a u16).
+// Whether text begins (after blanks) with a whole number: a digit, with or without a sign.
+bool BeginsWithNumber(const char *text) {
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    if (*text == '-' || *text == '+') ++text;
+    return *text >= '0' && *text <= '9';
+}
+
+// The number text begins with into *value, within the range of T; a text that holds no
+// number reads as 0, as atoi reads it. False only for a number beyond that range.
+template <typename T> bool ReadNumberOrZero(const char *text, T *value) {
+    if (!BeginsWithNumber(text)) {
+        *value = 0;
+        return true;
+    }
+    return ScanInteger(text, value);
+}
+
+// The residues of a hit line, at most m; false when a number of the line lies beyond its
+// range (a residue number beyond an i32, a group or slot beyond a u16).
 bool ReadHitResidues(const std::string &hit, u16 m, std::vector<HitResidue> &out) {
     if (hit[0] == '@') {
         size_t pos = hit.find(';');
@@ -401,9 +419,9 @@ bool ReadHitResidues(const std::string &hit, u16 m, std::vector<HitResidue> &out
             h.numberText =
                 item.substr(d2 + 1, std::min<size_t>(15, d3 == std::string::npos ? std::string::npos
                                                                                  : d3 - d2 - 1));
-            if (!ScanInteger(h.numberText.c_str(), &h.number)) return false;
+            if (!ReadNumberOrZero(h.numberText.c_str(), &h.number)) return false;
             h.named = true;
-            if (d3 != std::string::npos && !ScanInteger(item.c_str() + d3 + 1, &h.value))
+            if (d3 != std::string::npos && !ReadNumberOrZero(item.c_str() + d3 + 1, &h.value))
                 return false;
             out.push_back(h);
         }
@@ -417,9 +435,7 @@ bool ReadHitResidues(const std::string &hit, u16 m, std::vector<HitResidue> &out
             ++q;
     }
     for (u16 r = 0; r < m; ++r) {
-        while (*q == ' ' || *q == '\t')
-            ++q;
-        if (!(*q == '-' || *q == '+' || (*q >= '0' && *q <= '9'))) break; // the pairs end here
+        if (!BeginsWithNumber(q)) break; // the pairs end here
         HitResidue h;
         u16 group = 0;
         if (!ScanInteger(q, &group, &q) || !ScanInteger(q, &h.value, &q)) return false;
