@@ -15,6 +15,7 @@
 #include "core/fileutil.h"
 #include "core/frame_state.h"
 #include "core/redraw.h"
+#include "core/text_numbers.h"
 #include "maps/fragment_fit.h"
 #include "measure/centring.h"
 #include "model/disulfide.h"
@@ -83,8 +84,8 @@ u32 ImportKindOf(u16 linkKind, u32 modifiers) {
 }
 
 void SelectFeature(const char *link, u32 modifiers) {
-    int from = 0, to = 0;
-    if (std::strlen(link) < 13 || std::sscanf(link + 13, "%d %d", &from, &to) != 2) return;
+    i32 from = 0, to = 0;
+    if (std::strlen(link) < 13 || ScanIntegers(link + 13, nullptr, &from, &to) != 2) return;
     if (!LayerHasGroups(currentControlLayer)) return;
     const i16 layer = currentControlLayer;
     SelectResNumFromTo(layer, from, to, (modifiers & (kShift | kControl)) ? 1 : 0);
@@ -139,9 +140,12 @@ bool CentreMentionedResidue(u16 slot, u32 line, const char *text) {
                 break;
             }
         if (digit < 0) continue;
-        long number = std::strtol(text + digit, nullptr, 10);
+        // A number beyond a residue number's range names no residue (it is never cut into
+        // another one).
+        i32 number = 0;
+        if (!ScanInteger(text + digit, &number)) continue;
         if (text[digit - 1] == '-') number = -number;
-        if (CheckAndHighlight(slot, line, "", ' ', static_cast<i32>(number), 1) == 0) return true;
+        if (CheckAndHighlight(slot, line, "", ' ', number, 1) == 0) return true;
     }
     return false;
 }
@@ -251,7 +255,23 @@ void ApplyLoopLine(u16 slot, u32 line, u32 modifiers) {
 void ApplyFragmentLine(u16 slot, u32 line) {
     textFile[slot].currentLine = line;
     if (!LayerHasGroups(currentControlLayer)) return;
-    ShowFragmentFit(static_cast<u16>(currentControlLayer), linbuf);
+    // The fragment is the one of this list's own first line (another list opened since may
+    // have set the shared one, which the windows draw with and which is left as it is); the
+    // window was refused when that line gives none.
+    char header[kLineMax];
+    u32 from = 0, length = 0;
+    if (!ReadTextLine(slot, 0, header) || !ReadFragmentHeader(header, &from, &length)) {
+        ShowLineMessage("Sorry, this fragment list cannot be used: its first line does not give "
+                        "a fragment",
+                        1, header, "list");
+        return;
+    }
+    const u32 sharedFrom = gFragFitFrom, sharedLength = gFragFitLength;
+    gFragFitFrom = from;
+    gFragFitLength = length;
+    ShowFragmentFit(static_cast<u16>(currentControlLayer), linbuf, line + 1);
+    gFragFitFrom = sharedFrom;
+    gFragFitLength = sharedLength;
     DisplayText(slot, 0);
     UpdateSSbonds(currentControlLayer);
     gRedrawControlWhichLayer = currentControlLayer;
@@ -260,15 +280,24 @@ void ApplyFragmentLine(u16 slot, u32 line) {
     if (rachaWind.window) gMustRedrawWindow |= kRedrawRamachandran;
 }
 
+// A domain line: its first and last group of the current layer selected. A line whose
+// groups are not a range of the layer's is refused, the selection unchanged.
 void SelectDomain(u16 slot, u32 line) {
     textFile[slot].currentLine = line;
-    int first = 0, last = 0;
-    if (std::sscanf(linbuf, "%d %d", &first, &last) == 2 && LayerHasGroups(currentControlLayer) &&
-        first >= 0 && last >= first && first < PDB[currentControlLayer].nbGroups) {
-        SelectFromTo(currentControlLayer, static_cast<u16>(first), static_cast<u16>(last));
-        ColorBySelection(currentControlLayer, currentControlLayer);
-    }
     gMustRedrawWhichText = slot;
+    if (!LayerHasGroups(currentControlLayer)) return;
+    const i64 groups = PDB[currentControlLayer].nbGroups;
+    i64 first = 0, last = 0;
+    const char *end = nullptr;
+    if (!ScanInteger(linbuf, 0, groups - 1, &first, &end) ||
+        !ScanInteger(end, first, groups - 1, &last)) {
+        ShowLineMessage("Sorry, this domain does not fit the current layer: its first and last "
+                        "groups are not groups of the layer",
+                        line + 1, linbuf, "list");
+        return;
+    }
+    SelectFromTo(currentControlLayer, static_cast<u16>(first), static_cast<u16>(last));
+    ColorBySelection(currentControlLayer, currentControlLayer);
     gMustRedrawWindow |= 0x1F;
 }
 
@@ -387,7 +416,7 @@ u32 DoTextWindClick(u16 slot, i32 h, i32 v, u32 modifiers) {
         return 0;
     }
     if ((t.kind == kTextMatch || t.kind == kTextMatchHet) && StartsWith(linbuf, "RTMAT")) {
-        DoMatchWindowClick(t.kind);
+        DoMatchWindowClick(t.kind, line);
         t.currentLine = line;
         gMustRedrawWhichText = slot;
         return 0;

@@ -16,6 +16,7 @@
 #include "core/folders.h"
 #include "core/redraw.h"
 #include "core/reset.h"
+#include "core/text_numbers.h"
 #include "core/ui_services.h"
 #include "maps/fragment_fit.h"
 #include "model/layers.h"
@@ -82,8 +83,12 @@ std::string CrystSymbol() {
 
 // Whether a "#SYMOP" section header names the current layer's space group.
 bool SectionMatches(const char *line, const std::string &symbol) {
-    if (LayerHasGroups(currentControlLayer) && PDB[currentControlLayer].spaceGroup != 0)
-        return std::atoi(line + 1) == static_cast<int>(PDB[currentControlLayer].spaceGroup);
+    if (LayerHasGroups(currentControlLayer) && PDB[currentControlLayer].spaceGroup != 0) {
+        // A number beyond every space group's is none of them (never cut into one).
+        i32 number = 0;
+        return ScanInteger(line + 1, &number) &&
+               number == static_cast<i32>(PDB[currentControlLayer].spaceGroup);
+    }
     if (symbol.empty()) return false;
     const char *p = line + 1;
     while (*p && !(*p >= 'A' && *p <= 'Z'))
@@ -479,11 +484,20 @@ u32 OpenTextFileWindowAt(const char *file, u16 newCount) {
     }
     t.kind = TextKindOfFirstLine(first);
     if (t.kind == kTextFragments) {
-        long from = 0, length = 0;
-        if (std::strlen(first) > 11 && std::sscanf(first + 11, "%ld %ld", &from, &length) == 2) {
-            gFragFitFrom = static_cast<u32>(from);
-            gFragFitLength = static_cast<u32>(length);
+        // The fragment the lines are applied to: a list whose first line does not give one
+        // within a layer's groups is refused (a click reads it again, ApplyFragmentLine).
+        u32 from = 0, length = 0;
+        if (!ReadFragmentHeader(first, &from, &length)) {
+            FreeSlot(slot);
+            ShowLineMessage(
+                "Sorry, this fragment list cannot be used: its first line must give the "
+                "first group (from 0) and the number of groups (from 1) of a "
+                "fragment within 65535 groups",
+                1, first, "list");
+            return 1;
         }
+        gFragFitFrom = from;
+        gFragFitLength = length;
     }
     if (t.kind == kTextScript) ResetScriptInterpreter();
     u32 step = kLineGrowth;
@@ -501,7 +515,9 @@ u32 OpenTextFileWindowAt(const char *file, u16 newCount) {
             FreeSlot(slot);
             return 1;
         }
-        step = loops ? loops : kLineGrowth;
+        // The count the header gives only sizes the first line table: a hostile count (up
+        // to 2^32 - 1) never reserves more than the table's usual step.
+        step = loops ? std::min(loops, kLineGrowth) : kLineGrowth;
     } else {
         std::rewind(t.file);
     }

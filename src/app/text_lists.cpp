@@ -3,6 +3,7 @@
 // a score and the motif hits of "#SEARCH3D" lists.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "core/frame_state.h"
 #include "core/progress.h"
 #include "core/redraw.h"
+#include "core/text_numbers.h"
 #include "measure/ligand_match.h"
 #include "measure/motif.h"
 #include "model/layers.h"
@@ -89,6 +91,42 @@ bool IsRigidMotion(const f64 v[15]) {
     return det > 0;
 }
 
+// The blank-separated fields of a line, read one after the other: `ok` turns false at the
+// first field that is missing or out of its range (the fields after it read as 0).
+struct FieldReader {
+    const char *p;
+    bool ok = true;
+    void SkipBlanks() {
+        while (*p == ' ' || *p == '\t')
+            ++p;
+    }
+    // A whole number within [lo, hi].
+    i64 Integer(i64 lo, i64 hi) {
+        i64 value = 0;
+        if (ok && !ScanInteger(p, lo, hi, &value, &p)) ok = false;
+        return ok ? value : 0;
+    }
+    // A real number as "%lf" reads it.
+    f64 Real() {
+        if (!ok) return 0;
+        char *end = nullptr;
+        const f64 value = std::strtod(p, &end);
+        if (end == p) ok = false;
+        p = end;
+        return ok ? value : 0;
+    }
+    // A word as "%Ns" reads it into out (size N + 1).
+    void Word(char *out, size_t size) {
+        if (!ok) return;
+        SkipBlanks();
+        size_t n = 0;
+        while (*p && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r' && n + 1 < size)
+            out[n++] = *p++;
+        out[n] = 0;
+        if (n == 0) ok = false;
+    }
+};
+
 } // namespace
 
 void SortMatchLines(u16 slot) {
@@ -114,46 +152,60 @@ void SortMatchLines(u16 slot) {
     }
 }
 
-void DoMatchWindowClick(u16 kind) {
-    const char *p = linbuf + 5;
-    int count = 0, number = 0, reference = -1, moving = -1;
-    short refGroup = -1, movGroup = -1;
-    float score = 0;
+void DoMatchWindowClick(u16 kind, u32 line) {
+    // The fields in order: "#MATCH" lines the pair count, the moving and reference layer
+    // names, the reference and moving layer indices and the fifteen numbers of the matrix;
+    // "#MATCHHET" lines the atom count, the score, the rank, the names, the layer indices,
+    // the reference and moving groups and the matrix. The names are read as "%31s" reads
+    // them (a longer name runs into the next field); every whole number is checked against
+    // the range of what it indexes, never wrapped into another value.
+    FieldReader in{linbuf + 5};
+    i64 reference = -1, moving = -1, refGroup = -1, movGroup = -1;
     char movingName[32] = {}, referenceName[32] = {};
     f64 v[15] = {};
-    int read = 0;
-    if (kind == kTextMatch) {
-        read = std::sscanf(
-            p, "%d %31s %31s %d %d %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf",
-            &count, movingName, referenceName, &reference, &moving, &v[0], &v[1], &v[2], &v[3],
-            &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], &v[13], &v[14]);
-        if (read != 20) return;
-    } else {
-        read = std::sscanf(p,
-                           "%d %f %d %31s %31s %d %d %hd %hd %lf %lf %lf %lf %lf %lf %lf %lf %lf "
-                           "%lf %lf %lf %lf %lf %lf",
-                           &count, &score, &number, movingName, referenceName, &reference, &moving,
-                           &refGroup, &movGroup, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6],
-                           &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], &v[13], &v[14]);
-        if (read != 24) return;
+    in.Integer(INT32_MIN, INT32_MAX);
+    if (kind == kTextMatchHet) {
+        in.Real();
+        in.Integer(INT32_MIN, INT32_MAX);
+    }
+    in.Word(movingName, sizeof movingName);
+    in.Word(referenceName, sizeof referenceName);
+    reference = in.Integer(0, kMaxLayers - 1);
+    moving = in.Integer(0, kMaxLayers - 1);
+    if (kind == kTextMatchHet) {
+        refGroup = in.Integer(0, 65535);
+        movGroup = in.Integer(0, 65535);
+    }
+    for (f64 &value : v)
+        value = in.Real();
+    if (!in.ok) {
+        ShowLineMessage("Sorry, this line is not a superposition of the list: a field is missing "
+                        "or a layer or group number lies beyond every layer",
+                        line + 1, linbuf, "list");
+        return;
     }
     // The line names its layers by index: only when the moving layer is the one the line
     // was written for is the matrix applied. A "#MATCH" line carries the first 7 characters
     // of the name.
     const size_t compared = kind == kTextMatch ? 7 : 32;
-    if (!LayerHasGroups(moving) || !LayerHasGroups(reference) ||
+    if (!LayerHasGroups(static_cast<i32>(moving)) || !LayerHasGroups(static_cast<i32>(reference)) ||
         std::strncmp(PDB[moving].name, movingName, compared) != 0) {
-        ShowMessage("warning: name of layer to move does not correspond to name in text window.",
-                    0);
+        ShowLineMessage(
+            "warning: name of layer to move does not correspond to name in text window.", line + 1,
+            linbuf, "list");
         return;
     }
-    if (kind == kTextMatchHet && (refGroup < 0 || refGroup >= PDB[reference].nbGroups ||
-                                  movGroup < 0 || movGroup >= PDB[moving].nbGroups))
+    if (kind == kTextMatchHet &&
+        (refGroup >= PDB[reference].nbGroups || movGroup >= PDB[moving].nbGroups)) {
+        ShowLineMessage("Sorry, this line names a group beyond the groups of its layers; nothing "
+                        "was moved.",
+                        line + 1, linbuf, "list");
         return;
+    }
     if (!IsRigidMotion(v)) {
-        ShowMessage("warning: the matrix of this line is not a rigid motion; the layer was not "
-                    "moved.",
-                    0);
+        ShowLineMessage("warning: the matrix of this line is not a rigid motion; the layer was "
+                        "not moved.",
+                        line + 1, linbuf, "list");
         return;
     }
     LayerRecord &M = PDB[moving];
@@ -312,8 +364,93 @@ void DoLoopeWindowHeaderClick(u16 slot, i32 h, i32 v, i32 top, u32) {
     job.End();
 }
 
+namespace {
+
+// One residue of a motif hit line: "@" lines name it (NAME.chain.number, and .slot for a
+// hetero atom), "F" lines give its group index and value.
+struct HitResidue {
+    bool named = false; // an "@" item with its name, chain and number
+    std::string name;
+    char chain = ' ';
+    std::string numberText; // as the line writes it (an insertion code after the digits)
+    i32 number = 0;
+    u32 group = 0xFFFF; // "F" lines
+    u16 value = 0xFFFF;
+};
+
+// Whether text begins (after blanks) with a whole number: a digit, with or without a sign.
+bool BeginsWithNumber(const char *text) {
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    if (*text == '-' || *text == '+') ++text;
+    return *text >= '0' && *text <= '9';
+}
+
+// The number text begins with into *value, within the range of T; a text that holds no
+// number reads as 0, as atoi reads it. False only for a number beyond that range.
+template <typename T> bool ReadNumberOrZero(const char *text, T *value) {
+    if (!BeginsWithNumber(text)) {
+        *value = 0;
+        return true;
+    }
+    return ScanInteger(text, value);
+}
+
+// The residues of a hit line, at most m; false when a number of the line lies beyond its
+// range (a residue number beyond an i32, a group or slot beyond a u16).
+bool ReadHitResidues(const std::string &hit, u16 m, std::vector<HitResidue> &out) {
+    if (hit[0] == '@') {
+        size_t pos = hit.find(';');
+        for (u16 r = 0; r < m && pos != std::string::npos; ++r) {
+            const size_t next = hit.find_first_of(";|", pos + 1);
+            const std::string item =
+                hit.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1);
+            pos = next;
+            const size_t d1 = item.find('.');
+            const size_t d2 = d1 == std::string::npos ? std::string::npos : item.find('.', d1 + 1);
+            HitResidue h;
+            if (d1 == std::string::npos || d2 == std::string::npos) {
+                out.push_back(h); // no residue named: the slot stays empty
+                continue;
+            }
+            h.name = item.substr(0, std::min<size_t>(d1, 15));
+            h.chain = d2 > d1 + 1 ? item[d1 + 1] : ' ';
+            const size_t d3 = item.find('.', d2 + 1);
+            h.numberText =
+                item.substr(d2 + 1, std::min<size_t>(15, d3 == std::string::npos ? std::string::npos
+                                                                                 : d3 - d2 - 1));
+            if (!ReadNumberOrZero(h.numberText.c_str(), &h.number)) return false;
+            h.named = true;
+            if (d3 != std::string::npos && !ReadNumberOrZero(item.c_str() + d3 + 1, &h.value))
+                return false;
+            out.push_back(h);
+        }
+        return true;
+    }
+    const char *q = hit.c_str();
+    for (int w = 0; w < 3 && *q; ++w) {
+        while (*q == ' ')
+            ++q;
+        while (*q && *q != ' ')
+            ++q;
+    }
+    for (u16 r = 0; r < m; ++r) {
+        if (!BeginsWithNumber(q)) break; // the pairs end here
+        HitResidue h;
+        u16 group = 0;
+        if (!ScanInteger(q, &group, &q) || !ScanInteger(q, &h.value, &q)) return false;
+        h.group = group;
+        out.push_back(h);
+    }
+    return true;
+}
+
+} // namespace
+
 // A motif hit of a "#SEARCH3D" list: the hit's layer (imported when asked), its residues
-// selected and the distance constraints labelled, superposed onto the reference layer.
+// selected and the distance constraints labelled, superposed onto the reference layer. A
+// line whose numbers lie beyond their range, or name groups beyond the layer's, is refused
+// with a message naming it.
 void DoMotifHitClick(u16 slot, u32 line, u32 modifiers) {
     TextFileRecord &t = textFile[slot];
     const std::string hit = linbuf;
@@ -328,6 +465,15 @@ void DoMotifHitClick(u16 slot, u32 line, u32 modifiers) {
         std::free(motif);
         gRedrawControlWhichLayer = currentControlLayer;
         finish(0x1F);
+        return;
+    }
+    std::vector<HitResidue> residues;
+    if (!ReadHitResidues(hit, m, residues)) {
+        ShowLineMessage("Sorry, this hit cannot be shown: a residue, group or atom number of the "
+                        "line lies beyond its range",
+                        line + 1, hit.c_str(), "list");
+        std::free(motif);
+        finish(0x11);
         return;
     }
     std::vector<u16> groups(m, 0xFFFF), values(m, 0xFFFF);
@@ -379,68 +525,44 @@ void DoMotifHitClick(u16 slot, u32 line, u32 modifiers) {
             }
         }
     }
-    if (hit[0] == '@') {
-        size_t pos = hit.find(';');
-        for (u16 r = 0; r < m && pos != std::string::npos; ++r) {
-            const size_t next = hit.find_first_of(";|", pos + 1);
-            std::string item =
-                hit.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1);
-            pos = next;
-            char name[16] = {}, chain = ' ', num[16] = {};
-            unsigned value = 0xFFFF;
-            const size_t d1 = item.find('.');
-            const size_t d2 = d1 == std::string::npos ? std::string::npos : item.find('.', d1 + 1);
-            if (d1 == std::string::npos || d2 == std::string::npos) continue;
-            std::snprintf(name, sizeof name, "%s", item.substr(0, d1).c_str());
-            chain = d2 > d1 + 1 ? item[d1 + 1] : ' ';
-            const size_t d3 = item.find('.', d2 + 1);
-            std::snprintf(
-                num, sizeof num, "%s",
-                item.substr(d2 + 1, d3 == std::string::npos ? std::string::npos : d3 - d2 - 1)
-                    .c_str());
-            if (d3 != std::string::npos)
-                value = static_cast<unsigned>(std::strtoul(item.c_str() + d3 + 1, nullptr, 10));
-            const LayerRecord &L = PDB[layer];
-            u16 found = 0xFFFF;
-            for (int pass = 0; pass < 2 && found == 0xFFFF; ++pass)
-                for (u32 g = 0; g < L.nbGroups; ++g) {
-                    const GroupRecord *G = L.groups[g];
-                    if (G && std::strncmp(G->name, name, 3) == 0 &&
-                        ResNumValue(G->resNum) == std::atoi(num) &&
-                        (pass == 1 || G->chain == chain)) {
-                        found = static_cast<u16>(g);
-                        break;
-                    }
-                }
-            if (found == 0xFFFF) {
-                char text[256];
-                std::snprintf(text, sizeof text,
-                              "Cannot find residue '%s' '%c' '%s' in layer %d (%s).", name, chain,
-                              num, static_cast<int>(layer), L.name);
-                ShowMessage(text, 0);
+    const LayerRecord &L = PDB[layer];
+    for (u16 r = 0; r < residues.size(); ++r) {
+        const HitResidue &h = residues[r];
+        if (hit[0] != '@') {
+            if (h.group >= L.nbGroups) {
+                ShowLineMessage("Sorry, this hit names a group beyond the layer's groups", line + 1,
+                                hit.c_str(), "list");
                 std::free(motif);
                 finish(0x11);
                 return;
             }
-            groups[r] = found;
-            values[r] = static_cast<u16>(value);
+            groups[r] = static_cast<u16>(h.group);
+            values[r] = h.value;
+            continue;
         }
-    } else {
-        const char *q = hit.c_str();
-        for (int w = 0; w < 3 && *q; ++w) {
-            while (*q == ' ')
-                ++q;
-            while (*q && *q != ' ')
-                ++q;
+        if (!h.named) continue;
+        u16 found = 0xFFFF;
+        for (int pass = 0; pass < 2 && found == 0xFFFF; ++pass)
+            for (u32 g = 0; g < L.nbGroups; ++g) {
+                const GroupRecord *G = L.groups[g];
+                if (G && std::strncmp(G->name, h.name.c_str(), 3) == 0 &&
+                    ResNumValue(G->resNum) == h.number && (pass == 1 || G->chain == h.chain)) {
+                    found = static_cast<u16>(g);
+                    break;
+                }
+            }
+        if (found == 0xFFFF) {
+            char text[256];
+            std::snprintf(text, sizeof text, "Cannot find residue '%s' '%c' '%s' in layer %d (%s).",
+                          h.name.c_str(), h.chain, h.numberText.c_str(), static_cast<int>(layer),
+                          L.name);
+            ShowMessage(text, 0);
+            std::free(motif);
+            finish(0x11);
+            return;
         }
-        for (u16 r = 0; r < m; ++r) {
-            unsigned g = 0xFFFF, value = 0xFFFF;
-            int used = 0;
-            if (std::sscanf(q, "%u %u%n", &g, &value, &used) != 2) break;
-            q += used;
-            groups[r] = g < PDB[layer].nbGroups ? static_cast<u16>(g) : 0xFFFF;
-            values[r] = static_cast<u16>(value);
-        }
+        groups[r] = found;
+        values[r] = h.value;
     }
     HighlightConstraints(layer, groups.data(), values.data(), motif, m);
     const i16 ref = gAlignRefSeq;

@@ -127,8 +127,10 @@ constexpr u32 kDeselectMode = 0x800;
 u32 DoTextWindClick(u16 slot, i32 h, i32 v, u32 modifiers);
 // Sorts a loop list by the score whose header row was clicked.
 void DoLoopeWindowHeaderClick(u16 slot, i32 h, i32 v, i32 top, u32 line);
-// Applies the "RTMAT" line held in linbuf of a "#MATCH" or "#MATCHHET" window.
-void DoMatchWindowClick(u16 kind);
+// Applies the "RTMAT" line held in linbuf, line `line` (from 0) of a "#MATCH" or
+// "#MATCHHET" window. A line whose fields are damaged or out of range, or that names
+// another layer, is refused with a message naming it; nothing moves then.
+void DoMatchWindowClick(u16 kind, u32 line);
 // Loads the compound whose name line was clicked in an SD window as a new layer.
 void DoMolWindowClick(u16 slot, i32 line);
 

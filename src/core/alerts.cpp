@@ -112,6 +112,13 @@ void ShowMessage(const char *text, u8 fatal) {
     ShowMessageAlert(desc, fatal);
 }
 
+void ShowLineMessage(const char *what, u32 lineNumber, const char *line, const char *file) {
+    char text[512];
+    std::snprintf(text, sizeof text, "%s (line %u of the %s): %.120s", what,
+                  static_cast<unsigned>(lineNumber), file, line ? line : "");
+    ShowMessage(text, 0);
+}
+
 void ShowMessageCode(const char *text, i32 number, u8 fatal) {
     AlertSpec desc;
     desc.params[0] = Param(text);

@@ -353,16 +353,36 @@ u32 FindPossibleRotamers(i16 layer) {
     return static_cast<u32>(count);
 }
 
-void ShowFragmentFit(u16 layer, char *line) {
+bool ReadFragmentHeader(const char *line, u32 *first, u32 *length) {
+    constexpr char kHead[] = "#FRAGMENTS";
+    if (!line || std::strncmp(line, kHead, sizeof kHead - 1) != 0) return false;
+    i64 from = 0, count = 0;
+    const char *end = nullptr;
+    if (!ScanInteger(line + sizeof kHead - 1, 0, 65534, &from, &end) ||
+        !ScanInteger(end, 1, 65535 - from, &count))
+        return false;
+    *first = static_cast<u32>(from);
+    *length = static_cast<u32>(count);
+    return true;
+}
+
+void ShowFragmentFit(u16 layer, char *line, u32 lineNumber) {
     if (!line || std::strncmp(line, "#FRAGMENTS", 10) == 0) return;
     const i16 l = static_cast<i16>(layer);
     if (!LayerHasGroups(l)) return;
     LayerRecord &L = PDB[l];
     const u32 first = gFragFitFrom, length = gFragFitLength;
-    if (first + length > L.nbGroups) {
-        ShowMessage("This file does not correpond to the current layer: would have to fit a "
-                    "fragment beyond the end of the peptide",
-                    0);
+    const auto refuse = [&](const char *what) {
+        if (lineNumber > 0)
+            ShowLineMessage(what, lineNumber, line, "list");
+        else
+            ShowMessage(what, 0);
+    };
+    // The fragment is checked in 64 bits: a start and a length whose sum passes 2^32 never
+    // wrap round into the layer.
+    if (static_cast<u64>(first) + length > L.nbGroups) {
+        refuse("This list does not correspond to the current layer: would have to fit a "
+               "fragment beyond the end of the peptide");
         return;
     }
     char letters[1024] = {0};
@@ -390,9 +410,8 @@ void ShowFragmentFit(u16 layer, char *line) {
         if (rot >= gMutation.rotamerCount) fits = false;
     }
     if (!fits) {
-        ShowMessage("This line does not fit the current layer: its residue letters or rotamer "
-                    "numbers do not match the fragment of the list.",
-                    0);
+        refuse("This line does not fit the current layer: its residue letters or rotamer "
+               "numbers do not match the fragment of the list.");
         return;
     }
     gMutation.layer = l;

@@ -10,10 +10,16 @@
 
 namespace ormex {
 
-// First residue and length of the fragment ("%ld %ld" from character 12 of the list's
-// first line); the length is also the cut column of the loop lists' windows.
+// First residue and length of the fragment of the list a line is applied from (its first
+// line, ReadFragmentHeader); the length is also the cut column of the loop lists' windows.
 extern u32 gFragFitFrom;
 extern u32 gFragFitLength;
+
+// Reads the first line of a "#FRAGMENTS" list: "#FRAGMENTS first length", the fragment's
+// first group and its number of groups. True when both are whole numbers and the fragment
+// lies within the groups a layer can hold (first from 0, length from 1, first + length at
+// most 65535); false, *first and *length untouched, for any other line.
+bool ReadFragmentHeader(const char *line, u32 *first, u32 *length);
 
 // Residue types of the threading: the 20 rows of aaName in table order; bit 20 of a type
 // mask names a residue that is none of them.
@@ -45,8 +51,9 @@ i32 ExtractCompatibleSeq(u16 sequenceLength, u16 fragmentLength, const u32 seque
 i32 SortCompatibleSeq(u32 count, u16 fragmentLength);
 // Applies one line of "bestfit.txt" to the fragment gFragFitFrom .. + gFragFitLength - 1 of
 // the layer: each residue takes the line's type and rotamer. A line that does not fit the
-// layer is refused with a message.
-void ShowFragmentFit(u16 layer, char *line);
+// layer is refused with a message, the layer unchanged; with lineNumber (from 1) the message
+// names the line of the list.
+void ShowFragmentFit(u16 layer, char *line, u32 lineNumber = 0);
 // One type mask per group of the layer.
 void EncodeSeq(i16 layer, u32 masks[]);
 

@@ -69,10 +69,7 @@ bool ReadReal(const std::string &word, f64 &out) {
 }
 
 void LineMessage(const char *what, u32 lineNumber, const char *line) {
-    char text[256];
-    std::snprintf(text, sizeof text, "%s (line %u of the constraint file): %.120s", what,
-                  static_cast<unsigned>(lineNumber), line);
-    ShowMessage(text, 0);
+    ShowLineMessage(what, lineNumber, line, "constraint file");
 }
 
 // A constraint file read line by line, with the number of the line last read (counted from

@@ -43,7 +43,7 @@ class MatchListTest : public LigandTest {
     }
     static void Click(const std::string &line) {
         std::snprintf(linbuf, sizeof linbuf, "%s", line.c_str());
-        DoMatchWindowClick(kTextMatchHet);
+        DoMatchWindowClick(kTextMatchHet, 1);
     }
     i16 A_ = -1, B_ = -1;
     std::vector<f64> loaded_;

@@ -27,6 +27,7 @@
 #include "core/redraw.h"
 #include "core/ui_services.h"
 #include "dialogs/find_dialog.h"
+#include "maps/fragment_fit.h"
 #include "model/find_sequence.h"
 #include "model/layers.h"
 #include "model/pdb_in.h"
@@ -489,6 +490,110 @@ TEST_F(TextWindowTest, AMatchLineNamesALongLayerByItsFirstSevenCharacters) {
         Shown("warning: name of layer to move does not correspond to name in text window."));
     EXPECT_TRUE(PDB[1].flags & kLayerMoved);
     EXPECT_DOUBLE_EQ(PDB[1].groups[0]->coords()[1][0], 1.0 + 5.0);
+}
+
+// What the clicks of a list may change: every layer's coordinates, selection and flags.
+std::vector<f64> LayerState() {
+    std::vector<f64> out;
+    for (i16 l = 0; l <= nbLayer; ++l) {
+        out.push_back(PDB[l].flags);
+        for (u32 g = 0; g < PDB[l].nbGroups; ++g) {
+            const GroupRecord *G = PDB[l].groups[g];
+            out.push_back(G->kind);
+            out.push_back(G->flags);
+            out.insert(out.end(), G->coords()[0], G->coords()[0] + 3u * G->atomCount);
+        }
+    }
+    return out;
+}
+
+// Lists whose numbers lie beyond what they index (a layer, a group, a residue): each is
+// refused with a message naming its line, and nothing changes. Before, the numbers were
+// wrapped or cut into other values: the fragment lists crashed, the other lines acted on the
+// groups or layers the cut numbers named, or did nothing without a word.
+TEST_F(TextWindowTest, ListNumbersBeyondWhatTheyIndexAreRefusedNamingTheLine) {
+    LoadPdb(ThreeResidues()); // layer 0: ALA 12, GLY 13 (chain A), SER 40 (chain B)
+    LoadPdb(ThreeResidues());
+    std::snprintf(PDB[0].name, sizeof PDB[0].name, "ref");
+    std::snprintf(PDB[1].name, sizeof PDB[1].name, "mobile");
+    PDB[0].groups[1]->flags |= kGroupSelected;
+    const std::string matrix = " 1 0 0 0 1 0 0 0 1 0 0 0 5 0 0";
+    const std::string motif = "#SEARCH3D\nGROUP 0 A *\n# d\n# END\n";
+    const std::string fragment = "GG mismatch: 0 In:    0 Out:    0 Score:    0.00     0     0\n";
+    const struct {
+        std::string text;
+        u32 line;            // clicked (from 0)
+        std::string message; // shown (the line's number from 1 and its text)
+    } cases[] = {
+        {"#FRAGMENTS -1 5 \n" + fragment, 1, "(line 1 of the list): #FRAGMENTS -1 5"},
+        {"#FRAGMENTS 4294967295 2 \n" + fragment, 1,
+         "(line 1 of the list): #FRAGMENTS 4294967295 2"},
+        {"#FRAGMENTS 2 4294967295 \n" + fragment, 1,
+         "(line 1 of the list): #FRAGMENTS 2 4294967295"},
+        {"#FRAGMENTS\n" + fragment, 1, "(line 1 of the list): #FRAGMENTS"},
+        {"#DOMAIN\n    0     1\n    0 65537\n", 2, "(line 3 of the list):     0 65537"},
+        {"#DOMAIN\n 4294967296 4294967297\n", 1, "(line 2 of the list):  4294967296 4294967297"},
+        {"#DOMAIN\n   -1     1\n", 1, "(line 2 of the list):    -1     1"},
+        {"#DOMAIN\n    2     1\n", 1, "(line 2 of the list):     2     1"},
+        {"#MATCH\nRTMAT     5 mobile   ref       0 4294967297" + matrix + "\n", 1,
+         "(line 2 of the list): RTMAT     5 mobile   ref       0 4294967297"},
+        {"#MATCH\nRTMAT     5 mobile   ref       0 -65535" + matrix + "\n", 1,
+         "(line 2 of the list): RTMAT     5 mobile   ref       0 -65535"},
+        {"#MATCHHET\nRTMAT 3 0.5 1 mobile ref 0 1 65536 0" + matrix + "\n", 1,
+         "(line 2 of the list): RTMAT 3 0.5 1 mobile ref 0 1 65536 0"},
+        {"#MATCHHET\nRTMAT 3 0.5 1 mobile ref 0 1 1 3" + matrix + "\n", 1,
+         "(line 2 of the list): RTMAT 3 0.5 1 mobile ref 0 1 1 3"},
+        {motif + "@ref;ALA.A.4294967308\n", 4, "(line 5 of the list): @ref;ALA.A.4294967308"},
+        {motif + "@ref;ALA.A.12.65536\n", 4, "(line 5 of the list): @ref;ALA.A.12.65536"},
+        {motif + "F ref x 65536 0\n", 4, "(line 5 of the list): F ref x 65536 0"},
+        {motif + "F ref x 3 0\n", 4, "(line 5 of the list): F ref x 3 0"},
+        {"see ALA 4294967308 here\n", 0, "Sorry, cannot recognize any clickable information"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        currentControlLayer = 0;
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+        const std::vector<f64> before = LayerState();
+        const int slot = Open(Write("hostile.txt", c.text));
+        if (slot >= 0) {
+            DoTextWindClick(static_cast<u16>(slot), 30, static_cast<i32>(10 * c.line + 5), 0);
+            CloseTextFile(static_cast<u16>(slot));
+        }
+        EXPECT_TRUE(Shown(c.message))
+            << (headless::Messages().empty() ? std::string("no message")
+                                             : headless::Messages().back());
+        EXPECT_EQ(LayerState(), before) << "nothing changes";
+        EXPECT_EQ(currentControlLayer, 0);
+    }
+}
+
+// A fragment list's line is applied to the fragment of its own first line, whatever list was
+// opened since.
+TEST_F(TextWindowTest, AFragmentLineTakesTheFragmentOfItsOwnList) {
+    LoadPdb(ThreeResidues());
+    const int first = Open(Write("first.txt", "#FRAGMENTS 0 2 \nGG mismatch: 0 In:    0 Out:    0 "
+                                              "Score:    0.00     0     0\n"));
+    ASSERT_GE(first, 0);
+    ASSERT_GE(Open(Write("second.txt", "#FRAGMENTS 2 1 \nG mismatch: 0 In:    0 Out:    0 "
+                                       "Score:    0.00     0\n")),
+              0);
+    DoTextWindClick(static_cast<u16>(first), 30, 15, 0);
+    EXPECT_EQ(PDB[0].groups[0]->kind, 'G')
+        << (headless::Messages().empty() ? std::string("no message") : headless::Messages().back());
+    EXPECT_EQ(PDB[0].groups[1]->kind, 'G');
+    EXPECT_EQ(PDB[0].groups[2]->kind, 'S');
+    EXPECT_EQ(gFragFitFrom, 2u) << "the shared fragment, which windows draw with, is kept";
+    EXPECT_EQ(gFragFitLength, 1u);
+}
+
+// A "#SYMOP" section whose number is beyond every space group's is no section of the layer's
+// space group (the number is not cut into one).
+TEST_F(TextWindowTest, ASymmetrySectionNumberBeyondEverySpaceGroupIsNoneOfThem) {
+    LoadPdb(ThreeResidues());
+    PDB[0].spaceGroup = 96;
+    ASSERT_GE(Open(Write("sym.txt", "#SYMOP\n/1 P1\n X,Y,Z\n/4294967392 P43212\n X,Y,Z\n")), 0);
+    EXPECT_TRUE(Shown("Can't locate your space group"));
 }
 
 TEST_F(TextWindowTest, ArrowKeysStepThroughAResultList) {

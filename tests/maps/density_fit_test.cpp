@@ -397,6 +397,60 @@ TEST_F(DensityFit, ALineRebuildsTheFragmentAndAWrongLineChangesNothing) {
     EXPECT_NE(headless::Messages().back().find("beyond the end"), std::string::npos);
 }
 
+// The first line of a fragment list: a fragment within the groups a layer can hold, or none.
+TEST_F(DensityFit, AFragmentListHeaderGivesAFragmentWithinALayersGroupsOrNone) {
+    const struct {
+        const char *line;
+        bool read;
+        u32 first, length;
+    } cases[] = {
+        {"#FRAGMENTS 22 10 ", true, 22, 10},
+        {"#FRAGMENTS 0 1", true, 0, 1},
+        {"#FRAGMENTS 65534 1", true, 65534, 1},
+        {"#FRAGMENTS -1 5 ", false, 0, 0},         // a start before the first group
+        {"#FRAGMENTS 4294967295 5 ", false, 0, 0}, // start + length wraps past 2^32
+        {"#FRAGMENTS 2 4294967295 ", false, 0, 0}, // so does this length
+        {"#FRAGMENTS 2 -3 ", false, 0, 0},
+        {"#FRAGMENTS 4 0 ", false, 0, 0},    // no group
+        {"#FRAGMENTS 65535 1", false, 0, 0}, // beyond the 65535 groups of a layer
+        {"#FRAGMENTS 60000 5536", false, 0, 0},
+        {"#FRAGMENTS 99999999999999999999 5", false, 0, 0},
+        {"#FRAGMENTS", false, 0, 0},
+        {"#FRAGMENTS 4", false, 0, 0},
+        {"#FRAGMENTS x 4", false, 0, 0},
+        {"#LOOP 4 5", false, 0, 0},
+    };
+    for (const auto &c : cases) {
+        u32 first = 7, length = 7;
+        EXPECT_EQ(ReadFragmentHeader(c.line, &first, &length), c.read) << c.line;
+        EXPECT_EQ(first, c.read ? c.first : 7u) << c.line;
+        EXPECT_EQ(length, c.read ? c.length : 7u) << c.line;
+    }
+}
+
+// A fragment whose start and length sum past 2^32 never wraps round into the layer: the line
+// is refused, naming it, and the layer is left as it was.
+TEST_F(DensityFit, AFragmentWhoseEndWrapsPast2To32IsRefused) {
+    testing::MakeLayer(0, "AAAAAA");
+    const struct {
+        u32 first, length;
+    } fragments[] = {{0xFFFFFFFFu, 2}, {0xFFFFFFFEu, 4}, {3, 0xFFFFFFFEu}, {7, 0}};
+    for (const auto &f : fragments) {
+        gFragFitFrom = f.first;
+        gFragFitLength = f.length;
+        std::string line = "FK mismatch: 0 In:    0 Out:    0 Score:    0.00     1     2";
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+        ShowFragmentFit(0, line.data(), 4);
+        ASSERT_EQ(headless::Messages().size(), 1u) << f.first << " " << f.length;
+        EXPECT_NE(headless::Messages().back().find("(line 4 of the list): FK mismatch"),
+                  std::string::npos)
+            << headless::Messages().back();
+        for (u16 g = 0; g < 6; ++g)
+            EXPECT_EQ(PDB[0].groups[g]->kind, 'A');
+    }
+}
+
 TEST_F(DensityFit, TheCommandSaysWhatItNeeds) {
     testing::MakeLayer(0, "AAAA");
     const auto last = [] { return headless::Messages().back(); };
