@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../platform/file_size_limit.h"
+#include "dead_pid.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "script_fixture.h"
@@ -251,6 +252,24 @@ TEST_F(ScriptFilesTest, ARunThatDoesNotEndNormallyLeavesItsOpenFilesAsTheyWere) 
         }
     }
     std::signal(SIGTERM, SIG_DFL);
+}
+
+// A run killed while it wrote a target left its temporary file beside it, anywhere a script
+// may write: the next script that writes that target removes it (a live run's stays).
+TEST_F(ScriptFilesTest, WritingATargetRemovesWhatAKilledRunLeftBesideIt) {
+    fs::create_directory(dir_ / "any");
+    const fs::path killed =
+        dir_ / "any" / (".out.txt.ormex-" + std::to_string(testing_util::DeadPid()) + "-Ab12Cd");
+    const fs::path live = dir_ / "any" / ".out.txt.ormex-1-Ab12Cd";
+    std::ofstream(killed) << "half\n";
+    std::ofstream(live) << "half\n";
+    EXPECT_EQ(RunBody("$f = open file \"" + (dir_ / "any" / "out.txt").string() +
+                      "\" for writing;\nprint on $f \"new\";\nclose file $f;"),
+              0)
+        << Alerts();
+    EXPECT_EQ(ReadFile(dir_ / "any" / "out.txt"), "new\n");
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_TRUE(fs::exists(live));
 }
 
 // A file the script is writing, opened again for reading or appending before it is closed,
