@@ -22,8 +22,8 @@ namespace ormex {
 // A file opened for writing is staged like every other file a script writes: its stream
 // fills a temporary file beside the target (platform/atomic_file.h), which replaces the
 // target when the stream is closed (close file, a new open into its variable, the release
-// of the interpreter) or, for a stream still open, when the run that opened it ends (the
-// stream then goes on writing into the file in place). It replaces the target only when
+// of the interpreter) or, for a stream still open, when the run that opened it ends normally
+// (the stream then goes on writing into the file in place). It replaces the target only when
 // every write reached it: a print that fails drops it at once, and so does a run that ends by
 // an error, "stop" or a quit signal (which names each file it did not write); the target then
 // keeps its former content. A file the script is writing, opened again for reading or
