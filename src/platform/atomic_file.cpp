@@ -14,10 +14,73 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 namespace ormex {
+
+bool ProcessAlive(long pid) {
+    if (pid <= 0) return false;
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+namespace {
+
+// "PID-XXXXXX", what mkstemp makes of the end of a staging name: the writer's process id in
+// decimal digits, a dash and six letters or digits. True for exactly that, with *pid the id.
+bool ParseWriterSuffix(const char *rest, long *pid) {
+    const char *dash = std::strchr(rest, '-');
+    if (!dash || dash == rest || std::strlen(dash + 1) != 6) return false;
+    long value = 0;
+    for (const char *p = rest; p < dash; ++p) {
+        if (*p < '0' || *p > '9' || value > 100000000) return false;
+        value = value * 10 + (*p - '0');
+    }
+    for (const char *p = dash + 1; *p; ++p)
+        if (!std::isalnum(static_cast<unsigned char>(*p))) return false;
+    *pid = value;
+    return value > 0;
+}
+
+// Whether the process that wrote a staging file is gone (never this process).
+bool WriterGone(long pid) {
+    return pid != static_cast<long>(getpid()) && !ProcessAlive(pid);
+}
+
+// Removes from folder (not below it) the regular files that `keepFor` lets go: it answers,
+// from a file's name, -1 to keep it, else the age in seconds above which it goes (0: at
+// once). A link or a folder of such a name stays. Answers how many went.
+template <class KeepFor> int RemoveFilesIn(const std::string &folder, const KeepFor &keepFor) {
+    DIR *dir = opendir(folder.empty() ? "/" : folder.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    const time_t now = time(nullptr);
+    while (const dirent *e = readdir(dir)) {
+        const long age = keepFor(e->d_name);
+        if (age < 0) continue;
+        const std::string path = folder + "/" + e->d_name;
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if ((age == 0 || now - st.st_mtime > age) && unlink(path.c_str()) == 0) ++removed;
+    }
+    closedir(dir);
+    return removed;
+}
+
+// Removes from folder the staging files of one target, named prefix + "PID-XXXXXX" (prefix
+// ".NAME.ormex-"), whose writing process no longer runs: what a run killed while it
+// replaced that target left. A live process's file (this one's included) stays.
+void RemoveDeadStagingFilesOf(const std::string &folder, const std::string &prefix) {
+    RemoveFilesIn(folder, [&prefix](const char *name) {
+        long pid = 0;
+        const bool dead = std::strncmp(name, prefix.c_str(), prefix.size()) == 0 &&
+                          ParseWriterSuffix(name + prefix.size(), &pid) && WriterGone(pid);
+        return dead ? 0L : -1L;
+    });
+}
+
+} // namespace
 
 std::string ResolveWriteTarget(const std::string &path) {
     std::string current = path;
@@ -50,8 +113,11 @@ bool AtomicFile::Open(const std::string &requested) {
     // folder would put a plain file in its place (/dev/null included, for a run as root).
     struct stat existing {};
     if (stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) return false;
+    // What a run that died while writing this target left beside it goes first.
+    const std::string prefix = "." + base + ".ormex-";
+    RemoveDeadStagingFilesOf(folder, prefix);
     std::string pattern =
-        folder + "/." + base + ".ormex-" + std::to_string(static_cast<long>(getpid())) + "-XXXXXX";
+        folder + "/" + prefix + std::to_string(static_cast<long>(getpid())) + "-XXXXXX";
     const int fd = mkstemp(pattern.data());
     if (fd < 0) return false;
     // The new file gets the mode of the file it replaces, or the usual mode of a new file.
@@ -221,46 +287,23 @@ bool ParseStagingName(const char *name, long *pid) {
     // Take the last such mark: NAME may hold ".ormex-" itself.
     while (const char *again = std::strstr(rest, ".ormex-"))
         rest = again + 7;
-    const std::size_t len = std::strlen(rest);
-    if (len == 6) {
+    if (std::strlen(rest) == 6) {
         *pid = 0;
         return true;
     }
-    const char *dash = std::strchr(rest, '-');
-    if (!dash || std::strlen(dash + 1) != 6 || dash == rest) return false;
-    long value = 0;
-    for (const char *p = rest; p < dash; ++p) {
-        if (*p < '0' || *p > '9' || value > 100000000) return false;
-        value = value * 10 + (*p - '0');
-    }
-    *pid = value;
-    return value > 0;
+    return ParseWriterSuffix(rest, pid);
 }
 
 } // namespace
 
-bool ProcessAlive(long pid) {
-    if (pid <= 0) return false;
-    return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
-}
-
 int RemoveStaleStagingFiles(const std::string &folder) {
-    DIR *dir = opendir(folder.c_str());
-    if (!dir) return 0;
-    int removed = 0;
-    const time_t now = time(nullptr);
-    while (const dirent *e = readdir(dir)) {
+    // The older form names no process: its file goes when an hour old.
+    return RemoveFilesIn(folder, [](const char *name) {
         long pid = 0;
-        if (!ParseStagingName(e->d_name, &pid)) continue;
-        const std::string path = folder + "/" + e->d_name;
-        struct stat st {};
-        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        const bool stale = pid > 0 ? (pid != static_cast<long>(getpid()) && !ProcessAlive(pid))
-                                   : now - st.st_mtime > 3600;
-        if (stale && unlink(path.c_str()) == 0) ++removed;
-    }
-    closedir(dir);
-    return removed;
+        if (!ParseStagingName(name, &pid)) return -1L;
+        if (pid == 0) return 3600L;
+        return WriterGone(pid) ? 0L : -1L;
+    });
 }
 
 FolderLock::FolderLock(const std::string &fileInFolder) {

@@ -3,6 +3,8 @@
 // flushed to disk, and takes the target's place by rename only when all of it was written.
 // On any failure the temporary file is removed and the target stays as it was. A target that
 // exists and is not a regular file (a device such as /dev/null, a pipe, a folder) is refused.
+// Staging a target first removes the temporary files of that target that processes no longer
+// running left beside it (a run killed while it wrote the target).
 #pragma once
 
 #include <cstddef>
@@ -21,7 +23,8 @@ class AtomicFile {
     AtomicFile(const AtomicFile &) = delete;
     AtomicFile &operator=(const AtomicFile &) = delete;
 
-    // Makes the temporary file beside target; false when it cannot be made.
+    // Makes the temporary file beside target (after removing those of the target whose
+    // writing process is gone, see RemoveStaleStagingFiles); false when it cannot be made.
     bool Open(const std::string &target);
     // The temporary file, open for writing (-1 when not open). A FILE* or gzFile that closes
     // its descriptor wants a dup() of it.
@@ -106,9 +109,11 @@ bool WriteAllToFd(int fd, const void *data, std::size_t size);
 std::string ResolveWriteTarget(const std::string &path);
 
 // The temporary files of AtomicFile are named ".NAME.ormex-PID-XXXXXX" (PID: the process
-// that writes it). Removes from folder (not below it) the regular files of that form whose
-// process is gone, and those of the older form ".NAME.ormex-XXXXXX" last changed more than
-// an hour ago: what a run that died while replacing a file left. Answers how many went.
+// that writes it, in decimal; XXXXXX six letters or digits). Removes from folder (not below
+// it) the regular files of that form whose process is gone, and those of the older form
+// ".NAME.ormex-XXXXXX" last changed more than an hour ago: what a run that died while
+// replacing a file left. Answers how many went. (AtomicFile::Open removes those of its own
+// target, of the first form only, wherever the target is.)
 int RemoveStaleStagingFiles(const std::string &folder);
 // Whether a process of that id exists (a process of another user counts).
 bool ProcessAlive(long pid);

@@ -70,8 +70,7 @@ void CloseFileVariable(const ScriptValue &f) {
     std::FILE *stream = f.value.file;
     if (!stream) return; // closed before: nothing to close twice
     // Every copy of the variable held the same stream: none may use it after the close.
-    for (ScriptValue &v : gVar)
-        if (v.type == kScriptFile && v.value.file == stream) v.value.file = nullptr;
+    ForgetScriptStream(stream);
     // A file opened for writing replaces its target now (said when it cannot); the script
     // goes on either way.
     CloseScriptStream(stream);

@@ -173,8 +173,9 @@ i16 DoRunScript(std::FILE *file, i32 mode) {
         r = e.result;
     }
     ReleaseParserStacks();
-    // The files the run opened for writing and left open replace their targets now.
-    EndScriptRunFiles();
+    // The files the run opened for writing and left open replace their targets now, when it
+    // ended normally; otherwise they are dropped.
+    EndScriptRunFiles(r == 0);
     EndRunState();
     gRunning = false;
     gLastResult = r;

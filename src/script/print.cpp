@@ -273,15 +273,32 @@ void DropScriptStream(std::FILE *stream) {
     gStaged.erase(staged);
 }
 
-void EndScriptRunFiles() {
-    // After a quit signal nothing more is written: the files of the stopped run are dropped.
-    const bool quit = QuitSignalPending();
-    for (StagedStream &s : gStaged)
-        if (!quit)
-            PutInPlace(s);
-        else if (s.file)
-            s.file->Abandon();
+void ForgetScriptStream(std::FILE *stream) {
+    for (ScriptValue &v : gVar)
+        if (v.type == kScriptFile && v.value.file == stream) v.value.file = nullptr;
+}
+
+void EndScriptRunFiles(bool endedNormally) {
+    std::vector<StagedStream> staged = std::move(gStaged);
     gStaged.clear();
+    // After a quit signal nothing more is written either.
+    if (endedNormally && !QuitSignalPending()) {
+        for (StagedStream &s : staged)
+            PutInPlace(s);
+        return;
+    }
+    // The run stopped before it closed these files: what they hold is a part of what the
+    // script meant to write. Each is dropped (its target keeps its former text), its stream
+    // closed in every variable, and named where the run's closing notes go.
+    for (StagedStream &s : staged) {
+        if (!s.file) continue;
+        const std::string target = s.file->Target();
+        s.file->Abandon();
+        ForgetScriptStream(s.stream);
+        std::fclose(s.stream);
+        ScriptNotice(
+            ("File not written (the script stopped before closing it): " + target).c_str());
+    }
 }
 
 ScriptValue EndOfFileValue(const ScriptValue &f) {

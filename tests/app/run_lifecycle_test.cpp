@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -18,6 +17,7 @@
 #include "app/startup.h"
 #include "app_fixtures.h"
 #include "core/progress.h"
+#include "dead_pid.h"
 #include "model/records.h"
 #include "prefs/prefs.h"
 #include "settings/settings.h"
@@ -38,14 +38,7 @@ class RunLifecycleTest : public InstallationTest {
     }
 };
 
-// The id of a process that existed and is gone.
-long DeadPid() {
-    const pid_t child = fork();
-    if (child == 0) _exit(0);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return static_cast<long>(child);
-}
+using testing_util::DeadPid;
 
 void Touch(const fs::path &p, time_t ageSeconds = 0) {
     fs::create_directories(p.parent_path());

@@ -2,7 +2,9 @@
 # End-to-end run of the script menus of the desktop program under Xvfb: Edit > Scripts lists
 # the scripts folder and runs the chosen script, which appends an item to Edit > Script
 # Commands; that item runs the script's entry of the same name; Ctrl+Shift+X asks for a
-# typed command in the "Script" window and runs it. The scripts print on standard output.
+# typed command in the "Script" window and runs it. The scripts print on standard output. A
+# script that stops on an error with a file open for writing shows the error, then a second
+# note (the file it did not write), and the file keeps its former text.
 #
 #   script_menus.sh PATH/TO/ormex
 set -euo pipefail
@@ -24,6 +26,15 @@ print "again from the appended item";
 return;
 }
 SCRIPT
+cat > "$WORK/scripts/unfinished.txt" <<SCRIPT
+please do
+\$f = open file "$WORK/out.txt" for writing;
+print on \$f "A";
+\$x = 1 / 0;
+print on \$f "B";
+thank you
+SCRIPT
+echo "old text" > "$WORK/out.txt"
 cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
 
 start_on "$WORK/1ubi.pdb.gz"
@@ -48,6 +59,15 @@ wait_idle "$DIALOG"
 xdotool type --delay 20 'print on stdout; print 6 * 7;'
 xdotool key Return
 wait_log "^42$" || fail "the typed command did not run"
+
+# Edit > Scripts > unfinished.txt (the third row): the error's note, then the note naming the
+# file not written; the file as it was, no temporary file beside it.
+choose_row 1 9 3
+answer_alert '^Note$' Return "the script's error was not shown"
+answer_alert '^Note$' Return "the file the script did not write was not named"
+expect_no_note "the notes of the stopped script"
+[ "$(cat "$WORK/out.txt")" = "old text" ] || fail "the stopped script changed its file: $(cat "$WORK/out.txt")"
+if ls -A "$WORK" | grep -q '^\.out\.txt\.ormex-'; then fail "a temporary file was left"; fi
 
 xdotool windowfocus --sync "$BAR" 2>/dev/null || true
 xdotool key ctrl+q

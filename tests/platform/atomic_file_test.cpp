@@ -13,6 +13,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "dead_pid.h"
 #include "platform/atomic_file.h"
 
 namespace ormex {
@@ -237,6 +238,63 @@ TEST_F(AtomicFileTest, FilesReplacedTogetherAreAllReplacedOrNone) {
         EXPECT_EQ(fs::exists(dir_ / "scene.pov"), c.replaced);
         EXPECT_EQ(Entries(), c.replaced ? 3u : 2u); // the pipe, the first and a new second
     }
+}
+
+// Staging a target removes the staging files of that target that a dead process left beside
+// it (a run killed while writing it): only those, whose name is exactly ".NAME.ormex-",
+// the writer's id, "-" and six letters or digits, and only regular files. A live process's
+// file (this one's), another target's, a name that only resembles one, a link and a folder
+// stay.
+TEST_F(AtomicFileTest, StagingATargetRemovesWhatDeadWritersOfItLeft) {
+    const std::string dead = std::to_string(testing_util::DeadPid());
+    const std::string live = std::to_string(static_cast<long>(getpid()));
+    fs::create_directory(dir_ / "outside");
+    std::ofstream(dir_ / "outside" / "precious.txt") << "keep\n";
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {".doc.txt.ormex-" + dead + "-Ab12Cd", true},
+        {".doc.txt.ormex-" + dead + "-zzzzzz", true},
+        {".doc.txt.ormex-" + live + "-Ab12Cd", false},   // a live writer: this process
+        {".doc.txt.ormex-1-Ab12Cd", false},              // the first process, alive
+        {".other.txt.ormex-" + dead + "-Ab12Cd", false}, // another target
+        {".xdoc.txt.ormex-" + dead + "-Ab12Cd", false},
+        {".oc.txt.ormex-" + dead + "-Ab12Cd", false},
+        {"doc.txt.ormex-" + dead + "-Ab12Cd", false},   // not hidden
+        {".doc.txt.ormex-" + dead + "-Ab12C", false},   // five characters
+        {".doc.txt.ormex-" + dead + "-Ab12Cd7", false}, // seven
+        {".doc.txt.ormex-" + dead + "-Ab.2Cd", false},  // not a letter or digit
+        {".doc.txt.ormex-" + dead + "x-Ab12Cd", false}, // not a process id
+        {".doc.txt.ormex--Ab12Cd", false},              // none
+        {".doc.txt.ormex-0-Ab12Cd", false},
+        {".doc.txt.ormex-Ab12Cd", false}, // the older form: at start only
+        {".doc.txt.ormex-" + dead + "-Ab12Cd.bak", false},
+        {".doc.txt.ormex-" + dead + "-Ab12Cd.ormex-" + dead + "-Ab12Cd", false},
+        {".doc.txt.bak.ormex-" + dead + "-Ab12Cd", false},
+    };
+    for (const auto &c : cases)
+        std::ofstream(dir_ / c.name) << "half\n";
+    // A link and a folder named as a dead writer's file.
+    const std::string link = ".doc.txt.ormex-" + dead + "-Li12nk";
+    const std::string folder = ".doc.txt.ormex-" + dead + "-Fo12ld";
+    fs::create_symlink(dir_ / "outside" / "precious.txt", dir_ / link);
+    fs::create_directory(dir_ / folder);
+    std::ofstream(dir_ / "doc.txt") << "old\n";
+
+    ASSERT_TRUE(ReplaceFileAtomically((dir_ / "doc.txt").string(), WriteNew));
+    EXPECT_EQ(Read(dir_ / "doc.txt"), "new\n");
+    for (const auto &c : cases)
+        EXPECT_EQ(fs::exists(dir_ / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_symlink(dir_ / link));
+    EXPECT_TRUE(fs::is_directory(dir_ / folder));
+    EXPECT_EQ(Read(dir_ / "outside" / "precious.txt"), "keep\n");
+    // The target reached through a link to it: the leftovers beside the file it names go.
+    const std::string left = ".doc.txt.ormex-" + dead + "-Zz99Yy";
+    std::ofstream(dir_ / left) << "half\n";
+    fs::create_symlink(dir_ / "doc.txt", dir_ / "outside" / "alias.txt");
+    ASSERT_TRUE(ReplaceFileAtomically((dir_ / "outside" / "alias.txt").string(), WriteNew));
+    EXPECT_FALSE(fs::exists(dir_ / left));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../platform/file_size_limit.h"
+#include "dead_pid.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "script_fixture.h"
@@ -108,16 +109,18 @@ TEST_F(ScriptFilesTest, AClosedFileStaysClosedInEveryCopy) {
     EXPECT_EQ(ReadFile(out), "1\n");
 }
 
-// A failed open leaves the variable as it was: the stream it held is still usable by the
-// next run's reset, which closes it once.
+// A failed open leaves the variable as it was: the stream it held is still usable, by a later
+// run (one without the header keeps the variables) and by the next run's reset, which
+// closes it once. (A file for appending: one for writing is dropped by the run's error.)
 TEST_F(ScriptFilesTest, AFailedOpenKeepsTheVariable) {
     const std::string out = (dir_ / "kept.txt").string();
     EXPECT_EQ(RunBody("$f = open file \"" + out +
-                      "\" for writing;\nprint on $f 5;\n"
+                      "\" for appending;\nprint on $f 5;\n"
                       "$f = open file \"/nonexistent/x\";"),
               1);
+    EXPECT_EQ(Run("print on $f 6;\nthank you\n"), 0) << Alerts();
     EXPECT_EQ(RunBody("print 1;"), 0); // the reset closes (and flushes) the stream
-    EXPECT_EQ(ReadFile(out), "5\n");
+    EXPECT_EQ(ReadFile(out), "5\n6\n");
 }
 
 // The temporary files a run left in the folder (staging files begin with '.').
@@ -188,6 +191,85 @@ TEST_F(ScriptFilesTest, AFileForWritingReplacesItsTargetOnlyWhenAllOfItWasWritte
     std::signal(SIGTERM, SIG_DFL);
     EXPECT_EQ(ReadFile(out), "old text\n");
     EXPECT_EQ(StagingFiles(dir_), std::vector<std::string>{});
+}
+
+// How a run ends decides what becomes of a file it left open for writing: a normal end puts
+// it in place; an error (a division by zero), "stop" or a quit signal drops it, the target
+// keeps its former text (or stays absent), the run names each file it did not write, and a
+// later print through the variable finds the file closed. A file the run closed before it
+// stopped is in place whatever came after.
+TEST_F(ScriptFilesTest, ARunThatDoesNotEndNormallyLeavesItsOpenFilesAsTheyWere) {
+    const fs::path out = dir_ / "out.txt";
+    const fs::path fresh = dir_ / "fresh.txt";
+    const fs::path done = dir_ / "done.txt";
+    const std::string open = "$f = open file \"out.txt\" in temp for writing;\n"
+                             "$n = open file \"fresh.txt\" in temp for writing;\n"
+                             "$d = open file \"done.txt\" in temp for writing;\n"
+                             "print on $d \"D\";\nclose file $d;\n"
+                             "print on $f \"A\";\nprint on $n \"A\";\n";
+    const std::string rest = "print on $f \"B\";\nprint on $n \"B\";\n";
+    const std::string quit = "system \"kill -TERM " + std::to_string(getpid()) + "\";\n";
+    const struct {
+        const char *how;
+        std::string body;
+        int result;
+        bool written;
+        bool signalled;
+    } cases[] = {
+        {"a division by zero", open + "$x = 1 / 0;\n" + rest, 1, false, false},
+        {"stop", open + "stop;\n" + rest, 2, false, false},
+        {"a quit signal", open + quit + "pause 60.0;\n" + rest, 2, false, true},
+        {"a normal end", open + rest, 0, true, false},
+    };
+    const std::string notWritten = "File not written (the script stopped before closing it): ";
+    InstallQuitSignalHandlers();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        std::ofstream(out) << "old text\n";
+        fs::remove(fresh);
+        fs::remove(done);
+        headless::ResetHeadless();
+        ClearOut();
+        EXPECT_EQ(RunBody(c.body), c.result) << Alerts();
+        EXPECT_EQ(QuitSignalPending(), c.signalled);
+        ClearQuitSignal();
+        EXPECT_EQ(ReadFile(out), c.written ? "A\nB\n" : "old text\n");
+        EXPECT_EQ(fs::exists(fresh), c.written);
+        EXPECT_EQ(ReadFile(done), "D\n");
+        EXPECT_EQ(StagingFiles(dir_), std::vector<std::string>{});
+        const std::string said = Out();
+        for (const fs::path &p : {out, fresh})
+            EXPECT_EQ(said.find(notWritten + p.string() + "\n") != std::string::npos, !c.written)
+                << said;
+        EXPECT_EQ(said.find(notWritten + done.string()), std::string::npos) << said;
+        // The variable's stream went with the file: a print through it says so.
+        if (!c.written) {
+            EXPECT_EQ(Run("print on $f \"late\";\nthank you\n"), 1);
+            EXPECT_NE(Alerts().find("Error: can't print on file: the file is closed found"),
+                      std::string::npos)
+                << Alerts();
+            EXPECT_EQ(ReadFile(out), "old text\n");
+        }
+    }
+    std::signal(SIGTERM, SIG_DFL);
+}
+
+// A run killed while it wrote a target left its temporary file beside it, anywhere a script
+// may write: the next script that writes that target removes it (a live run's stays).
+TEST_F(ScriptFilesTest, WritingATargetRemovesWhatAKilledRunLeftBesideIt) {
+    fs::create_directory(dir_ / "any");
+    const fs::path killed =
+        dir_ / "any" / (".out.txt.ormex-" + std::to_string(testing_util::DeadPid()) + "-Ab12Cd");
+    const fs::path live = dir_ / "any" / ".out.txt.ormex-1-Ab12Cd";
+    std::ofstream(killed) << "half\n";
+    std::ofstream(live) << "half\n";
+    EXPECT_EQ(RunBody("$f = open file \"" + (dir_ / "any" / "out.txt").string() +
+                      "\" for writing;\nprint on $f \"new\";\nclose file $f;"),
+              0)
+        << Alerts();
+    EXPECT_EQ(ReadFile(dir_ / "any" / "out.txt"), "new\n");
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_TRUE(fs::exists(live));
 }
 
 // A file the script is writing, opened again for reading or appending before it is closed,

@@ -287,6 +287,42 @@ TEST(HeadlessScript, AStopEndsTheRunWithStatusTwo) {
     fs::remove_all(tmpl);
 }
 
+// A file a batch job left open for writing: the program's exit puts it in place after a
+// normal end; after a script error or "stop" the target keeps its former text, and the run
+// says on its output (where the headless program shows its alerts) which file it did not
+// write.
+TEST(HeadlessScript, AJobThatStopsLeavesTheFileItWasWritingAsItWas) {
+    char tmpl[] = "/tmp/ormex-unwritten-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl, out = dir / "out.txt";
+    const std::string notWritten =
+        "File not written (the script stopped before closing it): " + out.string() + "\n";
+    const struct {
+        const char *end;
+        int status;
+        std::string said;
+        const char *text;
+    } cases[] = {
+        {"$x = 1 / 0;", 1, "Error: division by zero found '0' on line 4\n\n" + notWritten,
+         "old text\n"},
+        {"stop;", 2, "script stopped at line 5\n" + notWritten, "old text\n"},
+        {"$y = 1;", 0, "Thank you for using ormex.\n", "A\nB\n"},
+    };
+    for (const auto &c : cases) {
+        std::ofstream(out) << "old text\n";
+        std::ofstream(dir / "job.txt") << "please do\n$f = open file \"" << out.string()
+                                       << "\" for writing;\nprint on $f \"A\";\n"
+                                       << c.end << "\nprint on $f \"B\";\nthank you\n";
+        const Result r = RunHeadless(dir / "job.txt");
+        EXPECT_EQ(r.status, c.status) << c.end;
+        EXPECT_EQ(r.out, c.said) << c.end;
+        EXPECT_EQ(ormex::ReadFile(out), c.text) << c.end;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2)
+            << c.end << ": the script, its target and nothing more";
+    }
+    fs::remove_all(dir);
+}
+
 // A batch job as a user runs it: `ormex --headless job.txt` opens, moves, superposes and
 // saves, its shell command reports through its exit status, and the program's exit status
 // tells whether the job ended well; a command with bad arguments stops it with status 1 and
