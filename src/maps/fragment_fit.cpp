@@ -381,7 +381,7 @@ void ShowFragmentFit(u16 layer, char *line, u32 lineNumber) {
     // The fragment is checked in 64 bits: a start and a length whose sum passes 2^32 never
     // wrap round into the layer.
     if (static_cast<u64>(first) + length > L.nbGroups) {
-        refuse("This list does not correspond to the current layer: would have to fit a "
+        refuse("This file does not correpond to the current layer: would have to fit a "
                "fragment beyond the end of the peptide");
         return;
     }
