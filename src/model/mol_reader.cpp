@@ -147,11 +147,15 @@ std::vector<std::string> AtomNames(const std::vector<MolAtom> &atoms) {
 }
 
 // The layer name from a path: the file name (the whole path when its last '/' is its first
-// character or there is none), cut to 31 characters, without a three-letter extension.
+// character or there is none) without ".gz", cut to 31 characters, without a three-letter
+// extension.
 std::string MolLayerName(const char *path) {
     std::string name = path;
     const std::size_t slash = name.rfind('/');
     if (slash != std::string::npos && slash != 0) name = name.substr(slash + 1);
+    // A gzip file is named for the file it holds.
+    if (name.size() > 3 && (name.ends_with(".gz") || name.ends_with(".GZ")))
+        name.resize(name.size() - 3);
     if (name.size() > 31) name.resize(31);
     if (name.size() >= 5 && name[name.size() - 4] == '.') name.resize(name.size() - 4);
     return name;
@@ -328,6 +332,7 @@ i16 Load_mol(i16 layer, const char *path, std::FILE *stream, u8 allRecords, u8 n
     LayerRecord &L = PDB[layer];
     std::FILE *f = stream;
     std::string shownName = L.name;
+    DocumentFile doc; // the file read for a path (the expanded copy of a gzip file)
     if (path) {
         std::snprintf(L.path, sizeof L.path, "%s", AbsolutePath(path).c_str());
         L.folder = 0;
@@ -337,16 +342,30 @@ i16 Load_mol(i16 layer, const char *path, std::FILE *stream, u8 allRecords, u8 n
         // Messages name the file.
         const char *slash = std::strrchr(path, '/');
         shownName = slash ? slash + 1 : path;
+        // A gzip file (known by its first bytes) is expanded into the temporary folder
+        // first, within the limit of expanded documents; Esc or a quit signal stops it.
+        doc = PrepareDocument(path, "tmpunzip.sdf");
+        if (doc.problem != DocumentProblem::kNone) {
+            ShowMessage(DocumentProblemText(doc, path).c_str(), 0);
+            return 1;
+        }
         std::string why;
-        f = OpenRegularFile(path, &why);
+        f = OpenRegularFile(doc.readPath.c_str(), &why);
         if (!f) {
             const std::string text =
                 std::string("Cannot open file: ") + path + (why.empty() ? "" : " (" + why + ")");
             ShowMessage(text.c_str(), 0);
+            if (doc.expanded) std::remove(doc.readPath.c_str());
             return 1;
         }
     }
     if (!f) return 1;
+    // The expanded copy of a gzip file goes once it is read.
+    const auto closeFile = [&] {
+        if (!path) return;
+        std::fclose(f);
+        if (doc.expanded) std::remove(doc.readPath.c_str());
+    };
     if (shownName.empty()) shownName = "SD record";
     gMolDisplayFlags = NewGroupDisplayFlags(gMolDisplayFlags);
     if (newLayer) {
@@ -354,7 +373,7 @@ i16 Load_mol(i16 layer, const char *path, std::FILE *stream, u8 allRecords, u8 n
         L.nbHbonds = 0;
         L.nbHydrogens = 0;
         if (AllocateMemoryForNewLayer(layer) != 0) {
-            if (path) std::fclose(f);
+            closeFile();
             return 1;
         }
     }
@@ -367,7 +386,8 @@ i16 Load_mol(i16 layer, const char *path, std::FILE *stream, u8 allRecords, u8 n
     // and what was read is dropped with the layer.
     LongJob job(5);
     std::error_code sizeError;
-    const f64 fileSize = path ? static_cast<f64>(std::filesystem::file_size(path, sizeError)) : 0.0;
+    const f64 fileSize =
+        path ? static_cast<f64>(std::filesystem::file_size(doc.readPath, sizeError)) : 0.0;
     const f64 total = sizeError ? 0.0 : fileSize;
     bool stopped = false;
     for (;;) {
@@ -392,7 +412,7 @@ i16 Load_mol(i16 layer, const char *path, std::FILE *stream, u8 allRecords, u8 n
         ++L.nbGroups;
     }
     job.End();
-    if (path) std::fclose(f);
+    closeFile();
     if (stopped) return 1; // stopped: no message (Esc was the user's, a quit ends the program)
     if (memoryShort) problems.push_back("memory is short: some compounds were not loaded");
     for (u32 g = firstNew; g < L.nbGroups; ++g)

@@ -4,18 +4,22 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/fileutil.h"
 #include "fixture_files.h"
+#include "installed_folders.h"
 #include "model/layers.h"
 #include "model/mol_reader.h"
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
 #include "pdb_load_fixture.h"
+#include "settings/settings.h"
 
 namespace ormex {
 namespace {
@@ -318,6 +322,43 @@ TEST_F(MolReaderTest, PublicCompoundsMatchAnIndependentCount) {
         EXPECT_EQ(Name(L, 0), c.first) << c.file;
         EXPECT_TRUE(headless::Messages().empty()) << c.file << ": " << headless::Messages()[0];
     }
+}
+
+// A gzip file (a real SD file packed with gzip) opens as the file it holds, named for it; its
+// expanded copy in the temporary folder goes once it is read. The expansion has the bound of
+// every expanded document: past it nothing is read and the message says why.
+TEST_F(MolReaderTest, AGzipFileOpensAsTheFileItHolds) {
+    const std::filesystem::path temp = UseOwnTempFolder("molgz");
+    ASSERT_EQ(Open(Fixture("compounds/ligs3d.sdf")), 0);
+    ASSERT_EQ(Open(Fixture("compounds/ligs3d.sdf.gz")), 1);
+    EXPECT_TRUE(headless::Messages().empty()) << headless::Messages()[0];
+    EXPECT_STREQ(PDB[1].name, "ligs3d");
+    ASSERT_EQ(PDB[1].nbGroups, PDB[0].nbGroups);
+    for (u16 g = 0; g < PDB[0].nbGroups; ++g) {
+        const GroupRecord &a = *PDB[0].groups[g], &b = *PDB[1].groups[g];
+        EXPECT_EQ(Name(1, g), Name(0, g));
+        ASSERT_EQ(b.atomCount, a.atomCount) << g;
+        EXPECT_EQ(b.bondCount, a.bondCount) << g;
+        for (u32 s = 0; s < a.atomCount; ++s)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(b.coords()[s][k], a.coords()[s][k]) << g << " " << s;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(temp)) << "the expanded copy is left";
+
+    // Past the bound (1 MB here): refused with the reason, nothing kept.
+    std::string big;
+    while (big.size() < (3u << 20))
+        big += ReadFile(Fixture("compounds/ligs3d.sdf"));
+    const std::string plain = WriteTemp("big.sdf", big);
+    const std::string packed = plain + ".gz";
+    ASSERT_EQ(compressFile(plain.c_str(), packed.c_str()), 1);
+    gMaxExpandedFileMB = 1;
+    EXPECT_EQ(Open(packed), -1);
+    EXPECT_EQ(nbLayer, 1);
+    EXPECT_TRUE(Shown(packed + " expands to more than 1 MB (the limit set for gzip files)"));
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+    std::remove(packed.c_str());
+    RemoveOwnTempFolder(temp);
 }
 
 // ---------------------------------------------------------------- the MOL block
