@@ -51,6 +51,11 @@ std::string Record(const std::string &name, const std::vector<std::string> &symb
     return s + "M  END\n$$$$\n";
 }
 
+// A text with the NUL bytes its literal holds.
+template <std::size_t N> std::string Bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
 std::string Name(i16 layer, u16 g) {
     return PDB[layer].groups[g]->name;
 }
@@ -211,16 +216,16 @@ TEST_F(MolReaderTest, DamagedRecordsAreNamedAndTheOthersLoad) {
     const Case cases[] = {
         {"letters in the counts",
          "BADC\n  x\n\n  a  b  0  0  0  0  0  0  0  0999 V2000\nM  END\n$$$$\n",
-         "record 2 (BADC): its counts line is not valid"},
+         "record 2 (BADC): its counts line (line 13) is not valid"},
         {"letters in a coordinate",
          "BADX\n  x\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n    1.0x00    0.0000    0.0000 C   "
          "0  0\nM  END\n$$$$\n",
-         "record 2 (BADX): atom line 1 is not valid"},
+         "record 2 (BADX): atom line 1 (line 14) is not valid"},
         {"letters in a bond",
          "BADB\n  x\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n" +
              std::string("    0.0000    0.0000    0.0000 C   0  0\n") +
              "    1.0000    0.0000    0.0000 C   0  0\n  1  b  1  0\nM  END\n$$$$\n",
-         "record 2 (BADB): bond line 1 is not valid"},
+         "record 2 (BADB): bond line 1 (line 16) is not valid"},
         {"a V3000 record", "V3\n  x\n\n  0  0  0  0  0  0  0  0  0  0999 V3000\nM  END\n$$$$\n",
          "record 2 (V3): V3000 records are not read"},
     };
@@ -232,6 +237,58 @@ TEST_F(MolReaderTest, DamagedRecordsAreNamedAndTheOthersLoad) {
         EXPECT_EQ(Name(0, 0), "GOOD1");
         EXPECT_EQ(Name(0, 1), "GOOD2");
         EXPECT_TRUE(Shown(std::string("damaged.sdf: ") + c.message)) << c.what;
+    }
+}
+
+// Every count field of a counts line holds digits and blanks only (a field may be left
+// blank): a NUL byte, a letter, a '.' or a sign refuses the record, named with its line; a
+// NUL byte is a character of the line, not its end (the line used to end there, and the
+// counts before it were read as the whole line). The same for the fields of a bond line.
+TEST_F(MolReaderTest, CountFieldsHoldDigitsAndBlanksOnly) {
+    const std::string good1 = Record("GOOD1", {"C", "O"}, {{1, 2, 2}});
+    const std::string good2 = Record("GOOD2", {"N"}, {});
+    const std::string atoms = "    0.0000    0.0000    0.0000 C   0  0\n"
+                              "    1.5000    0.0000    0.0000 O   0  0\n";
+    struct Case {
+        std::string counts;
+        std::string bond;
+        const char *refused; // the message, null when the record is read
+    };
+    const char *kCounts = "record 2 (MID): its counts line (line 13) is not valid";
+    const char *kBond = "record 2 (MID): bond line 1 (line 16) is not valid";
+    const std::string bond = "  1  2  1  0  0  0  0";
+    const Case cases[] = {
+        {"  2  1  0  0  0  0  0  0  0  0999 V2000", bond, nullptr},
+        {"  2  1", bond, nullptr},
+        {"  2  1  0     0  0  0  0  0  0999 V2000", bond, nullptr},
+        {Bytes("  2  1\0 0  0  0  0  0  0  0  0999 V2000"), bond, kCounts},
+        {Bytes("  2  \0  0  0  0  0  0  0  0  0999 V2000"), bond, kCounts},
+        {Bytes("\0 2  1  0  0  0  0  0  0  0  0999 V2000"), bond, kCounts},
+        {"  2 1a  0  0  0  0  0  0  0  0999 V2000", bond, kCounts},
+        {"  2 1.  0  0  0  0  0  0  0  0999 V2000", bond, kCounts},
+        {"  2 +1  0  0  0  0  0  0  0  0999 V2000", bond, kCounts},
+        {" +2  1  0  0  0  0  0  0  0  0999 V2000", bond, kCounts},
+        {"  2  1  0  0  x  0  0  0  0  0999 V2000", bond, kCounts},
+        {"  2  1  0  0  0  0  0  0  0  0999 V2000", Bytes("  1  2  1\0 0  0  0"), kBond},
+        {"  2  1  0  0  0  0  0  0  0  0999 V2000", "  1  2 1.  0  0  0  0", kBond},
+        {"  2  1  0  0  0  0  0  0  0  0999 V2000", "  1  2  1  a", kBond},
+    };
+    for (const Case &c : cases) {
+        ResetAllGlobals();
+        headless::ResetHeadless();
+        const std::string mid =
+            "MID\n  x\n\n" + c.counts + "\n" + atoms + c.bond + "\nM  END\n$$$$\n";
+        ASSERT_EQ(OpenText("counts.sdf", good1 + mid + good2), 0) << c.counts;
+        if (!c.refused) {
+            ASSERT_EQ(PDB[0].nbGroups, 3) << c.counts;
+            EXPECT_EQ(PDB[0].groups[1]->atomCount, 2);
+            EXPECT_EQ(PDB[0].groups[1]->bondCount, 1);
+            EXPECT_TRUE(headless::Messages().empty()) << c.counts;
+            continue;
+        }
+        ASSERT_EQ(PDB[0].nbGroups, 2) << c.counts << " / " << c.bond;
+        EXPECT_EQ(Name(0, 1), "GOOD2");
+        EXPECT_TRUE(Shown(c.refused)) << c.counts << " / " << c.bond;
     }
 }
 
