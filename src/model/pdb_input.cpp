@@ -748,7 +748,12 @@ PdbModelsRead ReadPdbModels(const char *readPath, const char *path, const std::s
     const u32 bytes = ec ? 0u : static_cast<u32>(std::min<std::uintmax_t>(size, 0xFFFFFFFFu));
     u32 offset = 0;
     do {
-        if (QuitSignalPending()) break; // the program was asked to quit: no more models
+        if (QuitSignalPending()) {
+            // The program was asked to quit: no more models (a file whose reading had begun
+            // was stopped before its end).
+            if (offset != 0) NoteStoppedByQuitSignal();
+            break;
+        }
         if (nbLayer >= kMaxLayers - 1) {
             read.tableFull = true;
             break;
