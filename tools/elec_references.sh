@@ -29,8 +29,9 @@ pdie=4
 sdie=80
 echo "# entry ionic x y z potential(APBS, kT/e)"
 # The version goes through a file: piped into a reader that stops at its first match, APBS
-# keeps writing to the closed pipe at full CPU and the script never ends.
-apbs --version < /dev/null > "$work/apbs-version.txt" 2>&1 || true
+# keeps writing to the closed pipe at full CPU and the script never ends. APBS runs only in
+# the temporary folder: every run writes its capture file io.mc into its working folder.
+(cd "$work" && apbs --version < /dev/null > apbs-version.txt 2>&1) || true
 echo "# made by tools/elec_references.sh: $(grep -m1 APBS "$work/apbs-version.txt"), pdie $pdie sdie $sdie temp $temp, srfm mol srad 1.4, chgm spl0, bcfl mdh"
 for spec in ${ELEC_ENTRIES:-1ubi:0 1hel:0 2hhb:0 1ubi:0.15}; do
     entry=${spec%%:*}

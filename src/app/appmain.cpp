@@ -240,13 +240,25 @@ int AppMain(int argc, char **argv) {
         DoEvent();
     }
     CleanUp();
+    // A quit signal that stopped work before it was done (a long job, a document's expansion
+    // or reading, a transfer, a script, documents or replay events still to come) ends the
+    // run with its own status, whatever else happened; what was not done was said (a
+    // headless run says at least that the work under way was not finished).
+    if (IsHeadless() && QuitSignalPending() && !headless::ScriptDone())
+        SayStoppedByQuitSignal("the replay file was not played to its end");
+    if (StoppedByQuitSignal() && !StopByQuitSignalSaid())
+        SayStoppedByQuitSignal("the work under way was not finished");
     int status = 0;
-    if (IsHeadless()) status = headless::FinishReplay() && !gDocumentNotOpened ? 0 : 1;
-    // A batch command file that failed makes the run fail.
-    if (IsHeadless() && status == 0) status = BatchJobStatus();
-    // So does a file that could not be written (it was said when it happened), and
-    // installation data found damaged (the run went on without it, or with a substitute).
-    if (IsHeadless() && status == 0 && (AnyWriteFailed() || AnyDataDamaged())) status = 1;
+    if (StoppedByQuitSignal()) {
+        status = kStoppedByQuitSignalStatus;
+    } else if (IsHeadless()) {
+        status = headless::FinishReplay() && !gDocumentNotOpened ? 0 : 1;
+        // A batch command file that failed makes the run fail.
+        if (status == 0) status = BatchJobStatus();
+        // So does a file that could not be written (it was said when it happened), and
+        // installation data found damaged (the run went on without it, or with a substitute).
+        if (status == 0 && (AnyWriteFailed() || AnyDataDamaged())) status = 1;
+    }
     QuitPlatform();
     return status;
 }

@@ -50,7 +50,7 @@ OpenChooser ChooserOf(u32 kind) {
         return {"Open",
                 {{"Sequence files", {"fasta", "fa", "fas", "faa", "fna", "seq", "pir", "txt"}}}};
     case kOpenMolKind:
-        return {"Open", {{"MOL and SDF files", {"mol", "sdf", "sd"}}}};
+        return {"Open", {{"MOL and SDF files", {"mol", "sdf", "sd", "mol.gz", "sdf.gz", "sd.gz"}}}};
     case kOpenScriptKind:
         return {"Run Script", {}};
     default:

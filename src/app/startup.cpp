@@ -404,8 +404,35 @@ i32 OpenAppEvent() {
 
 bool gDocumentNotOpened = false;
 
+namespace {
+
+// What a quit signal left undone of the documents of an open event: the document whose
+// expansion or reading it stopped (stopped; partly: some of its models were kept) and
+// those after it never begun (from index `next` on).
+void SayDocumentsNotOpened(const std::vector<std::string> &paths, const std::string &stopped,
+                           bool partly, size_t next) {
+    const size_t rest = next < paths.size() ? paths.size() - next : 0;
+    const auto after = [](size_t n) {
+        return n == 1 ? std::string("the document after it")
+                      : "the " + std::to_string(n) + " documents after it";
+    };
+    std::string text;
+    if (!stopped.empty()) {
+        text = stopped + (partly ? " was not read to its end" : " was not opened");
+        if (rest) text += ", nor " + after(rest);
+    } else if (rest) {
+        text = AbsolutePath(paths[next].c_str()) +
+               (rest == 1 ? " was not opened" : " and " + after(rest - 1) + " were not opened");
+    }
+    if (!text.empty()) SayStoppedByQuitSignal(text);
+}
+
+} // namespace
+
 i32 OpenDocEvent(const std::vector<std::string> &paths) {
     size_t i = 0;
+    std::string stopped; // the document a quit signal stopped
+    bool partly = false;
     for (; i < paths.size() && nbLayer <= 126 && !QuitSignalPending(); ++i) {
         const std::string path = AbsolutePath(paths[i].c_str());
         if (path.size() >= kPathMax) {
@@ -444,11 +471,24 @@ i32 OpenDocEvent(const std::vector<std::string> &paths) {
             continue;
         }
         const u16 answer = DispachBatchJob(gPathAndFilename);
-        // A load stopped by a quit signal is the road of Quit, not a failure of the run.
-        if (answer == 2 && OpenDocumentFile(path, 1) != 0 && !QuitSignalPending())
+        if (answer != 2) continue;
+        const bool stoppedBefore = StoppedByQuitSignal();
+        const bool failed = OpenDocumentFile(path, 1) != 0;
+        // A load stopped by a quit signal is the road of Quit (the run's status says that
+        // the signal stopped it), not a failure of the document.
+        if (StoppedByQuitSignal() && !stoppedBefore) {
+            stopped = path;
+            partly = !failed;
+        } else if (failed && !QuitSignalPending()) {
             gDocumentNotOpened = true;
+        }
     }
-    if (i < paths.size() && !QuitSignalPending()) {
+    if (QuitSignalPending()) {
+        if (!stopped.empty() || i < paths.size()) {
+            NoteStoppedByQuitSignal();
+            SayDocumentsNotOpened(paths, stopped, partly, i);
+        }
+    } else if (i < paths.size()) {
         ShowMessage("Not all molecules could be added: the table of layers is full.", 0);
         gDocumentNotOpened = true;
     }

@@ -88,6 +88,7 @@ LineRead ReadTextLine(LineSource &src, char *buf, std::size_t size, LineEnds end
             r.cut = true;
     }
     buf[n] = 0;
+    r.length = n;
     return r;
 }
 

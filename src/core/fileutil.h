@@ -71,6 +71,9 @@ struct LineRead {
     bool got = false;   // a line was read (false: the end of the input came first)
     bool cut = false;   // the line was longer than the buffer: its rest was dropped
     bool ended = false; // the line had a line end (false for a last line without one)
+    // The characters kept in the buffer: a NUL byte of the input is kept as a character of
+    // the line, so a reader that counts columns up to `length` (not strlen) sees it.
+    std::size_t length = 0;
 };
 
 LineRead ReadTextLine(LineSource &src, char *buf, std::size_t size,

@@ -132,7 +132,10 @@ void LongJob::End() {
 
 bool LongJob::Cancelled(f64 total, f64 done) {
     if (stopped_) return true;
-    if (QuitSignalPending()) return stopped_ = true;
+    if (QuitSignalPending()) {
+        if (!runsToItsEnd_) NoteStoppedByQuitSignal();
+        return stopped_ = true;
+    }
     const i64 now = gLongJobClock();
     if (now < nextUpdate_) return false;
     nextUpdate_ = now + kLongJobIntervalMs;
@@ -155,6 +158,11 @@ bool LongJob::Cancelled(u16 message, f64 total, f64 done) {
             nextUpdate_ = gLongJobClock();
     }
     return Cancelled(total, done);
+}
+
+void LongJob::Progress(f64 total, f64 done) {
+    runsToItsEnd_ = true;
+    static_cast<void>(Cancelled(total, done));
 }
 
 bool LongJob::QuitAsked() const {

@@ -46,7 +46,10 @@ void CloseProgressWindow();
 //   }
 //
 // - A pending quit signal (SIGTERM, SIGINT, SIGHUP) stops the job at the next poll, shown
-//   or not, so that the program can go the way of Quit at once.
+//   or not, so that the program can go the way of Quit at once, and notes that the signal
+//   stopped it (NoteStoppedByQuitSignal: the run's exit status says so). A job that goes on
+//   whatever is asked polls with Progress and notes nothing: the save that keeps the
+//   unsaved layers on the way out is one.
 // - The progress window is updated at most every kLongJobIntervalMs of real time, read on a
 //   monotonic clock: the tick clock stands still in headless runs while a computation runs.
 //   The first update (which opens the window) comes one interval after the job began, so
@@ -71,6 +74,9 @@ class LongJob {
 
     // True when the job must stop. `total` and `done` size the bar.
     bool Cancelled(f64 total, f64 done);
+    // The bar only, for a job that goes on to its end whatever is asked (a save, which a quit
+    // signal lets finish): a quit signal does not count it as stopped.
+    void Progress(f64 total, f64 done);
     // The same, showing another message from now on.
     bool Cancelled(u16 message, f64 total, f64 done);
     // Ends the job before its scope does: closes the window when this job owns it (before
@@ -86,6 +92,7 @@ class LongJob {
     Show show_;
     bool owner_;
     bool stopped_ = false;
+    bool runsToItsEnd_ = false; // Progress: the job never stops
     i64 nextUpdate_;
 };
 

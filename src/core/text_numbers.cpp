@@ -71,11 +71,19 @@ bool FieldInteger(const char *line, std::size_t len, std::size_t first, std::siz
     if (!line || !value) return false;
     const char *from, *to;
     TrimField(line, len, first, width, &from, &to);
+    // A field of counts (no negative value) holds digits only.
+    if (lo >= 0 && from < to && (*from == '+' || *from == '-')) return false;
     const char *after = nullptr;
     i64 v = 0;
     if (!Integer(from, to, lo, hi, &v, &after) || after != to) return false;
     *value = v;
     return true;
+}
+
+bool FieldBlank(const char *line, std::size_t len, std::size_t first, std::size_t width) {
+    const char *from, *to;
+    TrimField(line, len, first, width, &from, &to);
+    return from == to;
 }
 
 bool FieldReal(const char *line, std::size_t len, std::size_t first, std::size_t width,

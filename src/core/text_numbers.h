@@ -49,10 +49,18 @@ template <typename... T> int ScanIntegers(const char *text, const char **end, T 
 }
 
 // Columns [first, first + width) of a line of len characters (counted from 0; columns past
-// the end of the line are blanks) as one integer with blanks around it. False for a field of
-// blanks, a field holding anything else, and a number outside [lo, hi].
+// the end of the line are blanks) as one integer with blanks around it: digits, with a sign
+// before them only when the range holds negative numbers (lo < 0). False for a field of
+// blanks, a field holding anything else (a letter, a '.', a NUL byte of the line, a sign in
+// a field of counts) and a number outside [lo, hi]. Every fixed-column integer of the
+// structure and compound readers is read by it, with len the length of the line as read
+// (ReadTextLine's length), so that a NUL inside the line is a character of its field.
 bool FieldInteger(const char *line, std::size_t len, std::size_t first, std::size_t width, i64 lo,
                   i64 hi, i64 *value);
+
+// Whether columns [first, first + width) of a line of len characters hold blanks only
+// (columns past the end of the line are blanks): a field left empty.
+bool FieldBlank(const char *line, std::size_t len, std::size_t first, std::size_t width);
 
 // The same field as one real number with blanks around it: a sign, digits with or without a
 // decimal point, an optional exponent; "nan" and "inf" are read as such (callers decide what

@@ -2,12 +2,12 @@
 // of a compound-library layer, with its atoms, bonds and bond orders.
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/alerts.h"
@@ -59,20 +59,31 @@ struct MolRecord {
     std::vector<MolBond> bonds;
 };
 
-// A whole field of a fixed-column line as an integer (blanks around digits and a sign); false
-// for anything else (letters, an empty field, a number beyond the range of a long).
-bool FieldInt(const char *line, std::size_t from, std::size_t width, long *out) {
+// A whole field of a fixed-column line of len characters as a count: digits with blanks
+// around them, from 0 to hi; false for anything else (a sign, a letter, a NUL byte, nothing).
+bool FieldCount(const char *line, std::size_t len, std::size_t from, std::size_t width, i64 hi,
+                long *out) {
     i64 v = 0;
-    if (!FieldInteger(line, std::strlen(line), from, width, LONG_MIN, LONG_MAX, &v)) return false;
+    if (!FieldInteger(line, len, from, width, 0, hi, &v)) return false;
     *out = static_cast<long>(v);
     return true;
 }
 
+// Whether the three-column count fields of a line from column `from` on, up to column `to`,
+// are each left blank or hold a count (the fields a reader does not use, checked all the
+// same: a field holding anything else shows a damaged line).
+bool OtherCountsValid(const char *line, std::size_t len, std::size_t from, std::size_t to) {
+    long v = 0;
+    for (std::size_t c = from; c + 3 <= to; c += 3)
+        if (!FieldBlank(line, len, c, 3) && !FieldCount(line, len, c, 3, 999, &v)) return false;
+    return true;
+}
+
 // A whole field as a real number; no NaN or infinity.
-bool FieldCoordinate(const char *line, std::size_t from, std::size_t width, f64 *out) {
+bool FieldCoordinate(const char *line, std::size_t len, std::size_t from, std::size_t width,
+                     f64 *out) {
     f64 v = 0;
-    if (!FieldReal(line, std::strlen(line), from, width, &v) || !(v > -1e30 && v < 1e30))
-        return false;
+    if (!FieldReal(line, len, from, width, &v) || !(v > -1e30 && v < 1e30)) return false;
     *out = v;
     return true;
 }
@@ -147,11 +158,15 @@ std::vector<std::string> AtomNames(const std::vector<MolAtom> &atoms) {
 }
 
 // The layer name from a path: the file name (the whole path when its last '/' is its first
-// character or there is none), cut to 31 characters, without a three-letter extension.
+// character or there is none) without ".gz", cut to 31 characters, without a three-letter
+// extension.
 std::string MolLayerName(const char *path) {
     std::string name = path;
     const std::size_t slash = name.rfind('/');
     if (slash != std::string::npos && slash != 0) name = name.substr(slash + 1);
+    // A gzip file is named for the file it holds.
+    if (name.size() > 3 && (name.ends_with(".gz") || name.ends_with(".GZ")))
+        name.resize(name.size() - 3);
     if (name.size() > 31) name.resize(31);
     if (name.size() >= 5 && name[name.size() - 4] == '.') name.resize(name.size() - 4);
     return name;
@@ -161,46 +176,56 @@ enum class RecordRead { kRecord, kSkip, kEnd };
 
 class MolFileReader {
   public:
-    MolFileReader(std::FILE *f, std::vector<std::string> *problems) : f_(f), problems_(problems) {}
+    // linesBefore: the lines of the file before the stream's position (messages give line
+    // numbers of the file).
+    MolFileReader(std::FILE *f, std::vector<std::string> *problems, long linesBefore = 0)
+        : f_(f), problems_(problems), line_(linesBefore) {}
 
     // Reads the next record into rec. kSkip: a damaged record, noted, the file is at the next
     // record; kEnd: nothing more to read (a record cut short is noted).
     RecordRead Next(MolRecord *rec) {
         char line[kLineMax];
-        if (myfgets(f_, line) != 0) return RecordRead::kEnd;
+        std::size_t len = 0;
+        if (!ReadLine(line, &len)) return RecordRead::kEnd;
         ++number_;
         rec->name.assign(line, std::min<std::size_t>(std::strlen(line), 11));
         rec->atoms.clear();
         rec->bonds.clear();
         char counts[kLineMax];
-        if (myfgets(f_, line) != 0 || myfgets(f_, line) != 0 || myfgets(f_, counts) != 0) {
+        std::size_t countsLen = 0;
+        if (!ReadLine(line, &len) || !ReadLine(line, &len) || !ReadLine(counts, &countsLen)) {
             if (rec->name.find_first_not_of(" \t") != std::string::npos)
                 Note(*rec, "the file ends before the record's counts line");
             return RecordRead::kEnd;
         }
         long nAtoms = 0, nBonds = 0;
-        if (std::strstr(counts, "V3000")) return Damaged(*rec, "V3000 records are not read");
-        if (!FieldInt(counts, 0, 3, &nAtoms) || !FieldInt(counts, 3, 3, &nBonds) || nAtoms < 1 ||
-            nBonds < 0)
-            return Damaged(*rec, "its counts line is not valid");
+        if (std::string_view(counts, countsLen).find("V3000") != std::string_view::npos)
+            return Damaged(*rec, "V3000 records are not read");
+        // Every count field of the line (up to the version) holds digits and blanks only.
+        if (!FieldCount(counts, countsLen, 0, 3, 999, &nAtoms) ||
+            !FieldCount(counts, countsLen, 3, 3, 999, &nBonds) || nAtoms < 1 ||
+            !OtherCountsValid(counts, countsLen, 6, 33))
+            return Damaged(*rec,
+                           "its counts line (line " + std::to_string(line_) + ") is not valid");
         for (long i = 0; i < nAtoms; ++i) {
-            if (myfgets(f_, line) != 0) return CutShort(*rec);
+            if (!ReadLine(line, &len)) return CutShort(*rec);
             MolAtom a{};
-            if (!FieldCoordinate(line, 0, 10, &a.xyz[0]) ||
-                !FieldCoordinate(line, 10, 10, &a.xyz[1]) ||
-                !FieldCoordinate(line, 20, 10, &a.xyz[2]) || std::strlen(line) < 32 ||
+            if (!FieldCoordinate(line, len, 0, 10, &a.xyz[0]) ||
+                !FieldCoordinate(line, len, 10, 10, &a.xyz[1]) ||
+                !FieldCoordinate(line, len, 20, 10, &a.xyz[2]) || len < 32 ||
                 std::sscanf(line + 31, "%3s", a.symbol) != 1)
-                return Damaged(*rec, "atom line " + std::to_string(i + 1) + " is not valid");
+                return Damaged(*rec, "atom line " + std::to_string(i + 1) + " (line " +
+                                         std::to_string(line_) + ") is not valid");
             rec->atoms.push_back(a);
         }
         long repeats = 0, firstRepeat = 0;
         for (long i = 0; i < nBonds; ++i) {
-            if (myfgets(f_, line) != 0) return CutShort(*rec);
-            long a = 0, b = 0;
-            unsigned short type = 0;
-            if (!FieldInt(line, 0, 3, &a) || !FieldInt(line, 3, 3, &b) || std::strlen(line) < 7 ||
-                !ScanInteger(line + 6, &type))
-                return Damaged(*rec, "bond line " + std::to_string(i + 1) + " is not valid");
+            if (!ReadLine(line, &len)) return CutShort(*rec);
+            long a = 0, b = 0, type = 0;
+            if (!FieldCount(line, len, 0, 3, 999, &a) || !FieldCount(line, len, 3, 3, 999, &b) ||
+                !FieldCount(line, len, 6, 3, 999, &type) || !OtherCountsValid(line, len, 9, 21))
+                return Damaged(*rec, "bond line " + std::to_string(i + 1) + " (line " +
+                                         std::to_string(line_) + ") is not valid");
             if (a < 1 || b < 1 || a > nAtoms || b > nAtoms || a == b) {
                 Note(*rec, "bond " + std::to_string(i + 1) + " joins atoms " + std::to_string(a) +
                                " and " + std::to_string(b) + " of a compound of " +
@@ -237,10 +262,21 @@ class MolFileReader {
     }
 
   private:
+    // The next line of the file and its length (a NUL byte in it counts as a character);
+    // false at the end of the file.
+    bool ReadLine(char *line, std::size_t *len) {
+        LineSource src(f_);
+        const LineRead r = ReadTextLine(src, line, kLineMax);
+        if (!r.got) return false;
+        ++line_;
+        *len = r.length;
+        return true;
+    }
     // Lines up to and including the next "$$$$"; false at the end of the file.
     bool SkipToNextRecord() {
         char line[kLineMax];
-        while (myfgets(f_, line) == 0)
+        std::size_t len = 0;
+        while (ReadLine(line, &len))
             if (StartsWith(line, "$$$$")) return true;
         return false;
     }
@@ -257,7 +293,23 @@ class MolFileReader {
     std::FILE *f_;
     std::vector<std::string> *problems_;
     int number_ = 0;
+    long line_ = 0; // the lines read (the number of the last one)
 };
+
+// The lines of an open file before its position (read from its start, then the position
+// is taken back): a record read from the middle of a file is named by the file's line
+// numbers.
+long LinesBefore(std::FILE *f) {
+    const long at = std::ftell(f);
+    if (at <= 0 || std::fseek(f, 0, SEEK_SET) != 0) return 0;
+    long lines = 0;
+    char line[kLineMax];
+    LineSource src(f);
+    while (std::ftell(f) < at && ReadTextLine(src, line, sizeof line).got)
+        ++lines;
+    std::fseek(f, at, SEEK_SET);
+    return lines;
+}
 
 // Adds the record as group g of the layer; false when memory is short (nothing kept).
 bool AddCompound(i16 layer, u16 g, const MolRecord &rec) {
@@ -328,6 +380,7 @@ i16 Load_mol(i16 layer, const char *path, std::FILE *stream, u8 allRecords, u8 n
     LayerRecord &L = PDB[layer];
     std::FILE *f = stream;
     std::string shownName = L.name;
+    DocumentFile doc; // the file read for a path (the expanded copy of a gzip file)
     if (path) {
         std::snprintf(L.path, sizeof L.path, "%s", AbsolutePath(path).c_str());
         L.folder = 0;
@@ -337,16 +390,30 @@ i16 Load_mol(i16 layer, const char *path, std::FILE *stream, u8 allRecords, u8 n
         // Messages name the file.
         const char *slash = std::strrchr(path, '/');
         shownName = slash ? slash + 1 : path;
+        // A gzip file (known by its first bytes) is expanded into the temporary folder
+        // first, within the limit of expanded documents; Esc or a quit signal stops it.
+        doc = PrepareDocument(path, "tmpunzip.sdf");
+        if (doc.problem != DocumentProblem::kNone) {
+            ShowMessage(DocumentProblemText(doc, path).c_str(), 0);
+            return 1;
+        }
         std::string why;
-        f = OpenRegularFile(path, &why);
+        f = OpenRegularFile(doc.readPath.c_str(), &why);
         if (!f) {
             const std::string text =
                 std::string("Cannot open file: ") + path + (why.empty() ? "" : " (" + why + ")");
             ShowMessage(text.c_str(), 0);
+            if (doc.expanded) std::remove(doc.readPath.c_str());
             return 1;
         }
     }
     if (!f) return 1;
+    // The expanded copy of a gzip file goes once it is read.
+    const auto closeFile = [&] {
+        if (!path) return;
+        std::fclose(f);
+        if (doc.expanded) std::remove(doc.readPath.c_str());
+    };
     if (shownName.empty()) shownName = "SD record";
     gMolDisplayFlags = NewGroupDisplayFlags(gMolDisplayFlags);
     if (newLayer) {
@@ -354,20 +421,21 @@ i16 Load_mol(i16 layer, const char *path, std::FILE *stream, u8 allRecords, u8 n
         L.nbHbonds = 0;
         L.nbHydrogens = 0;
         if (AllocateMemoryForNewLayer(layer) != 0) {
-            if (path) std::fclose(f);
+            closeFile();
             return 1;
         }
     }
     const u16 firstNew = L.nbGroups;
     std::vector<std::string> problems;
-    MolFileReader reader(f, &problems);
+    MolFileReader reader(f, &problems, path ? 0 : LinesBefore(f));
     MolRecord rec;
     bool memoryShort = false;
     // A long job polled at each compound: Esc in its window or a quit signal stops the load,
     // and what was read is dropped with the layer.
     LongJob job(5);
     std::error_code sizeError;
-    const f64 fileSize = path ? static_cast<f64>(std::filesystem::file_size(path, sizeError)) : 0.0;
+    const f64 fileSize =
+        path ? static_cast<f64>(std::filesystem::file_size(doc.readPath, sizeError)) : 0.0;
     const f64 total = sizeError ? 0.0 : fileSize;
     bool stopped = false;
     for (;;) {
@@ -392,7 +460,7 @@ i16 Load_mol(i16 layer, const char *path, std::FILE *stream, u8 allRecords, u8 n
         ++L.nbGroups;
     }
     job.End();
-    if (path) std::fclose(f);
+    closeFile();
     if (stopped) return 1; // stopped: no message (Esc was the user's, a quit ends the program)
     if (memoryShort) problems.push_back("memory is short: some compounds were not loaded");
     for (u32 g = firstNew; g < L.nbGroups; ++g)

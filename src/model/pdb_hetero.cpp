@@ -323,19 +323,20 @@ i32 Try2Connect(u16 g, u16 slot, u32 partnerSerial, f64 cutoff) {
 i32 ReadConect() {
     PdbReaderState &R = gPdbReader;
     LayerRecord &L = PDB[R.layer];
-    char line[64];
-    std::size_t len = std::strlen(R.linbuf);
-    for (std::size_t i = 0; i < 50; ++i)
-        line[i] = i < len ? R.linbuf[i] : ' ';
-    line[50] = 0;
     u32 fields[6] = {};
     for (int f = 0; f < 6; ++f) {
-        char buf[6];
-        std::memcpy(buf, line + 6 + 5 * f, 5);
-        buf[5] = 0;
         long v = 0;
-        // Decimal, or hybrid-36 beyond 99999 as the writer prints serials.
-        if ((std::sscanf(buf, "%ld", &v) == 1 || DecodeSerial(buf, 5, &v)) && v > 0)
+        // Decimal, or hybrid-36 beyond 99999 as the writer prints serials; a field left
+        // blank names no atom. A field holding anything else leaves the record out.
+        const NumberField read =
+            ReadNumberField(R.linbuf, R.linlen, 6 + 5 * static_cast<std::size_t>(f), 5, 5, &v);
+        if (read == NumberField::kBad) {
+            LoadLog("Warning: ignoring CONECT record of line %ld (its field at columns %d-%d "
+                    "holds no serial): %.80s\n",
+                    R.lineNumber, 7 + 5 * f, 11 + 5 * f, R.linbuf);
+            return 0;
+        }
+        if (read == NumberField::kNumber && v > 0 && v <= 0xFFFFFFFFL)
             fields[f] = static_cast<u32>(v);
     }
     const u32 atomSerial = fields[0];

@@ -439,6 +439,7 @@ i32 processFile(u8 interactive) {
             if (another) {
                 long pos = std::ftell(R.file);
                 R.posWhenCloseFile = pos < 0 ? 0 : static_cast<u32>(pos);
+                R.linesAtClose = R.lineNumber;
                 R.moreModels = ReadLoadLine() && !Starts(R.linbuf, "END");
             }
             return 1;
@@ -606,6 +607,9 @@ i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOff
     R.fromFileStart = startOffset == 0;
     std::clearerr(f);
     std::fseek(f, static_cast<long>(startOffset), SEEK_SET);
+    // Line numbers of log lines are the file's: a later model goes on from where the one
+    // before it stopped.
+    R.lineNumber = R.fromFileStart ? 0 : R.linesAtClose;
     const bool continuesSequences = sequences && startOffset != 0;
     if (fileOffset) *fileOffset = 0;
 
@@ -744,7 +748,12 @@ PdbModelsRead ReadPdbModels(const char *readPath, const char *path, const std::s
     const u32 bytes = ec ? 0u : static_cast<u32>(std::min<std::uintmax_t>(size, 0xFFFFFFFFu));
     u32 offset = 0;
     do {
-        if (QuitSignalPending()) break; // the program was asked to quit: no more models
+        if (QuitSignalPending()) {
+            // The program was asked to quit: no more models (a file whose reading had begun
+            // was stopped before its end).
+            if (offset != 0) NoteStoppedByQuitSignal();
+            break;
+        }
         if (nbLayer >= kMaxLayers - 1) {
             read.tableFull = true;
             break;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,8 +43,13 @@ struct AtomLine {
     f64 x, y, z;
     u16 occupancy;
     u16 bfactor;
-    i8 unreadable; // when the line cannot be read: its coordinate that holds no number (0-2)
+    // When the line cannot be read: its coordinate that holds no number (0-2), or its serial
+    // field (kBadSerialField) or residue number field (kBadResidueNumberField) that holds
+    // something else than a number or blanks.
+    i8 unreadable;
 };
+constexpr i8 kBadSerialField = 3;
+constexpr i8 kBadResidueNumberField = 4;
 
 // Results of GetNextAtom.
 enum class AtomRead { kAtom, kOther, kEnd };
@@ -65,7 +71,10 @@ struct PdbReaderState {
     bool batch = false;
     u32 displayFlags = 0x1; // group flags of new amino acids (load display style)
     char linbuf[1024] = {};
-    bool atEnd = false;                   // the last read hit the end of the file
+    std::size_t linlen = 0; // the characters of linbuf as read (a NUL byte of the file counts)
+    long lineNumber = 0;    // the number in its file of the line in linbuf
+    long linesAtClose = 0;  // the lines read before posWhenCloseFile
+    bool atEnd = false;     // the last read hit the end of the file
     AtomRead lastRead = AtomRead::kOther; // why the last residue or group ended
     AtomLine atom{};                      // the current atom line (valid after kAtom)
     bool atomParsed = false;              // `atom` holds the parse of the line in linbuf
@@ -135,8 +144,14 @@ bool ReadLoadLine();
 // Reads lines up to the next atom line (skipping "//" and "ANISOU" lines) and parses it
 // into gPdbReader.atom.
 AtomRead GetNextAtom();
-// Parses linbuf as an atom line; false when its coordinates cannot be read.
-bool ParseAtomLine(const char *line, AtomLine &out);
+// Parses an atom line of len characters; false when its coordinates cannot be read or its
+// serial or residue number field holds something else than a number (out.unreadable says
+// which field).
+bool ParseAtomLine(const char *line, std::size_t len, AtomLine &out);
+// The same for a line without NUL bytes.
+inline bool ParseAtomLine(const char *line, AtomLine &out) {
+    return ParseAtomLine(line, std::strlen(line), out);
+}
 // Gathers the current residue, starting with the atom line in gPdbReader.atom; on return
 // the reader holds the first line after the residue. Returns the lines kept.
 int GatherResidue();

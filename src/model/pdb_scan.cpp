@@ -1,6 +1,7 @@
 // PDB record scanning: line reading, atom lines and their conversions, gathering one
 // residue into generic_aa, template atom lookup, group headers.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -62,6 +63,7 @@ void FinishLoadLog() {
 bool ReadLoadLine() {
     PdbReaderState &R = gPdbReader;
     R.linbuf[0] = 0;
+    R.linlen = 0;
     R.atomParsed = false;
     if (!R.file) {
         R.atEnd = true;
@@ -74,6 +76,8 @@ bool ReadLoadLine() {
         R.atEnd = true;
         return false;
     }
+    R.linlen = read.length;
+    ++R.lineNumber;
     // The rest of an over-long line is dropped: it never becomes a record of its own.
     if (read.cut)
         LoadLog(
@@ -151,33 +155,52 @@ bool FiveDigitResidueNumber(const char *line, std::size_t len, long *number) {
     return true;
 }
 
-// The log line of an atom line left out because a coordinate field holds no number.
+// The log line of an atom line left out because a coordinate field holds no number, or its
+// serial or residue number field holds something else than a number, with its line number.
 void LogUnreadableAtomLine(const char *line, const AtomLine &a) {
+    const long at = gPdbReader.lineNumber;
+    if (a.unreadable == kBadSerialField) {
+        LoadLog("Warning: ignoring unreadable atom line %ld (its serial field, columns 7-11, "
+                "holds no number): %.80s\n",
+                at, line);
+        return;
+    }
+    if (a.unreadable == kBadResidueNumberField) {
+        LoadLog("Warning: ignoring unreadable atom line %ld (its residue number field, columns "
+                "23-26, holds no number): %.80s\n",
+                at, line);
+        return;
+    }
     const int k = a.unreadable >= 0 && a.unreadable < 3 ? a.unreadable : 0;
     const int first =
         static_cast<int>(kCoordColumn + kCoordWidth * static_cast<std::size_t>(k)) + 1;
-    LoadLog("Warning: ignoring unreadable atom line (no number in the %c coordinate, columns "
-            "%d-%d): %.80s\n",
-            "xyz"[k], first, first + static_cast<int>(kCoordWidth) - 1, line);
+    LoadLog("Warning: ignoring unreadable atom line %ld (no number in the %c coordinate, "
+            "columns %d-%d): %.80s\n",
+            at, "xyz"[k], first, first + static_cast<int>(kCoordWidth) - 1, line);
 }
 
 } // namespace
 
-bool ParseAtomLine(const char *line, AtomLine &a) {
-    std::size_t len = std::strlen(line);
+bool ParseAtomLine(const char *line, std::size_t len, AtomLine &a) {
     Columns(line, len, 1, 6, a.record);
     a.serial = 0;
     a.unreadable = -1;
-    if (len > 6 && !ScanInteger(line + 6, &a.serial)) {
-        // Beyond 99999 the writer prints serials in hybrid-36 ("A0000" = 100000). A decimal
-        // number beyond the range of a serial is no serial (0), as a field of blanks.
-        const char *p = line + 6;
-        while (*p == ' ')
-            ++p;
-        const bool decimal = IsDigit(*p) || ((*p == '-' || *p == '+') && IsDigit(p[1]));
-        long serial = 0;
-        if (!decimal && DecodeSerial(line + 6, len - 6 < 5 ? len - 6 : 5, &serial))
-            a.serial = static_cast<i32>(serial);
+    // The serial: its five columns (7-11) hold a decimal number, a hybrid-36 one beyond 99999
+    // ("A0000" = 100000), blanks or asterisks (no serial, 0); anything else leaves the line
+    // out. A decimal serial of six digits runs on into column 12.
+    const bool sixDigits = len > 11 && IsDigit(line[11]) &&
+                           std::all_of(line + 6, line + 11, [](char c) { return IsDigit(c); });
+    long serial = 0;
+    switch (ReadNumberField(line, len, 6, sixDigits ? 6 : 5, 5, &serial)) {
+    case NumberField::kBlank:
+        break;
+    case NumberField::kNumber:
+        // A number beyond the range of a serial is no serial (0), as a field of blanks.
+        if (serial >= INT32_MIN && serial <= INT32_MAX) a.serial = static_cast<i32>(serial);
+        break;
+    case NumberField::kBad:
+        a.unreadable = kBadSerialField;
+        return false;
     }
     Columns(line, len, 13, 4, a.name);
     a.altLoc = Column(line, len, 17);
@@ -204,6 +227,14 @@ bool ParseAtomLine(const char *line, AtomLine &a) {
         EncodeHybrid36(number, 4, a.resNum);
         a.insertion = Column(line, len, 28);
         shift = 1;
+    } else {
+        // The residue number: its four columns (23-26) hold a decimal number (a sign
+        // allowed), a hybrid-36 one from 10000 ("A000"), blanks or asterisks.
+        long number = 0;
+        if (ReadNumberField(line, len, 22, 4, 4, &number) == NumberField::kBad) {
+            a.unreadable = kBadResidueNumberField;
+            return false;
+        }
     }
     f64 x = xyz[0], y = xyz[1], z = xyz[2];
     // A position that is not a number, or beyond the format's 9999.99 convention, is
@@ -257,8 +288,8 @@ AtomRead GetNextAtom() {
         const char *line = R.linbuf;
         if (StartsWith(line, "//") || StartsWith(line, "ANISOU")) continue;
         if (!StartsWith(line, "ATOM") && !StartsWith(line, "HETATM")) return AtomRead::kOther;
-        if (!ParseAtomLine(line, R.atom)) {
-            // A damaged atom line (no readable coordinates) is left out.
+        if (!ParseAtomLine(line, R.linlen, R.atom)) {
+            // A damaged atom line (no readable coordinates or numbers) is left out.
             LogUnreadableAtomLine(line, R.atom);
             continue;
         }
@@ -273,7 +304,7 @@ bool ParseCurrentAtomLine() {
     // The line that ended the previous residue was parsed already (once: its log lines
     // are written once).
     if (R.atomParsed) return true;
-    if (!ParseAtomLine(R.linbuf, R.atom)) {
+    if (!ParseAtomLine(R.linbuf, R.linlen, R.atom)) {
         LogUnreadableAtomLine(R.linbuf, R.atom);
         return false;
     }

@@ -380,9 +380,9 @@ struct AtomWriter {
         }
         for (u32 g = 0; L.groups && g < L.nbGroups; ++g) {
             Spill();
-            // Stopping is not offered: the answer is ignored. A save goes on after a quit
-            // signal too, since the unsaved layers are kept through this writer then.
-            static_cast<void>(job.Cancelled(L.nbGroups, g));
+            // Stopping is not offered. A save goes on after a quit signal too, since the
+            // unsaved layers are kept through this writer then.
+            job.Progress(L.nbGroups, g);
             GroupRecord *G = L.groups[g];
             if (!G) continue;
             if (!allGroups && !(G->flags & kGroupSelected)) {

@@ -130,4 +130,16 @@ bool DecodeHybrid36(const char *field, std::size_t n, int width, long *value) {
     return true;
 }
 
+NumberField ReadNumberField(const char *line, std::size_t len, std::size_t first, std::size_t width,
+                            int hybridWidth, long *value) {
+    if (FieldBlank(line, len, first, width)) return NumberField::kBlank;
+    std::string field(width, ' ');
+    for (std::size_t k = 0; k < width && first + k < len; ++k)
+        field[k] = line[first + k];
+    if (field.find('\0') != std::string::npos) return NumberField::kBad;
+    if (field.find_first_not_of(" *") == std::string::npos) return NumberField::kBlank;
+    return DecodeHybrid36(field.data(), field.size(), hybridWidth, value) ? NumberField::kNumber
+                                                                          : NumberField::kBad;
+}
+
 } // namespace ormex

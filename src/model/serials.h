@@ -28,4 +28,18 @@ long ReadResidueNumber(const char *field, std::size_t n);
 // 7-11, or one five-column field of a CONECT record): DecodeHybrid36 of width 5.
 bool DecodeSerial(const char *field, std::size_t n, long *value);
 
+// What a fixed-column number field of a PDB record (a serial, a residue number) holds.
+enum class NumberField : unsigned char {
+    kBlank,  // blanks only, or asterisks (the mark a writer, this one too, prints for a
+             // number that does not fit its columns): no number
+    kNumber, // a decimal number with blanks around it (a sign allowed), or a hybrid-36
+             // number of hybridWidth characters
+    kBad,    // anything else: a letter among digits, a '.', a NUL byte of the line
+};
+// Columns [first, first + width) of a line of len characters (counted from 0; past the end
+// of the line they are blanks; a NUL byte inside the line is a character of its field);
+// *value is set for kNumber.
+NumberField ReadNumberField(const char *line, std::size_t len, std::size_t first, std::size_t width,
+                            int hybridWidth, long *value);
+
 } // namespace ormex

@@ -654,7 +654,10 @@ std::vector<RepairLoop> WideLoopsAround(i16 layer, u16 a, u16 b, const LoopCandi
             for (i64 n = shortest; n <= std::min<i64>(hi - lo, kMaxWideSpan); ++n) {
                 const std::size_t before = placements.loops.size();
                 for (const i64 s : CoveringStarts(a, b, n, lo, hi)) {
-                    if (QuitSignalPending()) break;
+                    if (QuitSignalPending()) {
+                        NoteStoppedByQuitSignal();
+                        break;
+                    }
                     if (!placements.Placeable(s, n)) continue;
                     placements.Systematic(s, n, array, accept);
                     placements.Database(s, n, candidates, accept, clear);

@@ -72,6 +72,12 @@ TransferGuard::TransferGuard(TransferKind kind) : kind_(kind) {
     nextPoll_ = now;
 }
 
+void TransferGuard::Stop(TransferStop why) {
+    if (stop_ != kTransferGoOn) return;
+    stop_ = why;
+    if (why == kTransferCancelled && QuitSignalPending()) NoteStoppedByQuitSignal();
+}
+
 bool TransferGuard::OverCap(u64 received) {
     if (received <= maxBytes_) return false;
     Stop(kTransferTooLarge);

@@ -52,10 +52,9 @@ class TransferGuard {
     // Looks at the clock, Esc and the quit signal with the bytes moved so far (sent and
     // received): the reason to stop, kTransferGoOn to go on. A stop, once found, is kept.
     TransferStop Check(u64 moved);
-    // Records a stop found by the transfer itself (the progress window's cancel).
-    void Stop(TransferStop why) {
-        if (stop_ == kTransferGoOn) stop_ = why;
-    }
+    // Records a stop found by the transfer itself (the progress window's cancel). A cancel
+    // while a quit signal is pending is a stop by the signal (NoteStoppedByQuitSignal).
+    void Stop(TransferStop why);
     TransferStop Stopped() const { return stop_; }
     // How long a wait for the peer may last before the next Check (ms, at least 1).
     int SliceMs() const;

@@ -147,6 +147,9 @@ class PlatformBackend {
     // True when a wait that found nothing should answer a quit request (headless runs
     // whose script is done).
     virtual bool IdleQuit() { return false; }
+    // What a quit signal stopped before it was done, one line (the headless run writes it
+    // on its standard output; the desktop shows nothing, the program is on its way out).
+    virtual void SayStopped(const std::string &) {}
 };
 
 // The back end in use; the headless one is made on first use when none was installed.

@@ -611,7 +611,24 @@ bool IsHeadless();
 void InstallQuitSignalHandlers();
 bool QuitSignalPending();
 int QuitSignalNumber(); // the signal that asked (0 none)
-void ClearQuitSignal(); // tests
+void ClearQuitSignal(); // tests (also forgets the work it stopped)
+
+// Work that a quit signal stopped before it was done: a long job, the expansion or the
+// reading of a document, a transfer, a script, the documents still to open. Noted by what
+// stops on the signal; a quit of a program at rest notes nothing. The run then ends with
+// kStoppedByQuitSignalStatus, on both back ends. `said`: the caller said itself what was
+// not done (a script's stop notice).
+void NoteStoppedByQuitSignal(bool said = false);
+// The same, saying what was not done: a headless run writes "Stopped by a quit signal: "
+// and the text, with a full stop, on its standard output (the desktop says nothing).
+void SayStoppedByQuitSignal(const std::string &notDone);
+// Whether a quit signal stopped some work before it was done, and whether what was not done
+// was said.
+bool StoppedByQuitSignal();
+bool StopByQuitSignalSaid();
+// The exit status of a run that a quit signal stopped before its work was done (the same
+// for every such stop; a quit signal to a program at rest ends it with 0).
+constexpr int kStoppedByQuitSignalStatus = 2;
 
 // The number of modal sessions (alerts, dialogs shown, choosers, colour picker, pop-up
 // menus) begun since the start: code that tracks the mouse compares it before and after a

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <string>
 
 #include "platform/backend.h"
 
@@ -15,6 +16,8 @@ namespace ormex {
 namespace {
 
 volatile std::sig_atomic_t gQuitSignal = 0;
+bool gStoppedWork = false; // a quit signal stopped work before it was done
+bool gStopSaid = false;    // what it stopped was said
 int gQuitPipe[2] = {-1, -1};
 u32 gQuitPipeWatch = 0;
 u32 gModalSessions = 0;
@@ -59,6 +62,25 @@ int QuitSignalNumber() {
 }
 void ClearQuitSignal() {
     gQuitSignal = 0;
+    gStoppedWork = false;
+    gStopSaid = false;
+}
+
+void NoteStoppedByQuitSignal(bool said) {
+    gStoppedWork = true;
+    if (said) gStopSaid = true;
+}
+
+void SayStoppedByQuitSignal(const std::string &notDone) {
+    NoteStoppedByQuitSignal(true);
+    Backend().SayStopped("Stopped by a quit signal: " + notDone + ".");
+}
+
+bool StoppedByQuitSignal() {
+    return gStoppedWork;
+}
+bool StopByQuitSignalSaid() {
+    return gStopSaid;
 }
 
 u32 ModalSessionsBegun() {

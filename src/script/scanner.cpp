@@ -484,6 +484,7 @@ int yylex() {
     // loop, a jump back or a long run of statements all pass here.
     if (QuitSignalPending()) {
         ScriptNotice("script stopped: the program was asked to quit");
+        NoteStoppedByQuitSignal(true);
         throw ScriptError{2};
     }
     ParseValue &v = yylval;

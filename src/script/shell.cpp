@@ -126,6 +126,7 @@ i32 System(const ScriptCommandArgs &args) {
     if (cancelled && QuitSignalPending()) {
         // The program is on its way out: no alert, the run's status says the script stopped.
         ScriptNotice("shell command stopped");
+        NoteStoppedByQuitSignal(true);
         throw ScriptError{2};
     }
     if (cancelled) ScriptFail("shell command stopped");

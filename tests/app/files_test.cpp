@@ -222,7 +222,7 @@ TEST_F(FilesTest, EachOpenChooserIsTitledAndFilteredForWhatItOpens) {
     const Case cases[] = {
         {kOpenStructureKind, "Open", {"pdb", "ent", "pdb.gz", "ent.gz"}},
         {kOpenSequenceKind, "Open", {"fasta", "fa", "seq"}},
-        {kOpenMolKind, "Open", {"mol", "sdf"}},
+        {kOpenMolKind, "Open", {"mol", "sdf", "sdf.gz"}},
         {kOpenScriptKind, "Run Script", {}},
         {kOpenAnyKind, "Open", {}},
     };

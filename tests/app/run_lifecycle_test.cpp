@@ -60,7 +60,12 @@ TEST_F(RunLifecycleTest, ASignalStopsALongOperationAndTheDocumentsStillToOpen) {
         << "ATOM      1  CA  GLY A   1       0.000   0.000   0.000  1.00 20.00\nEND\n";
     OpenDocEvent({doc.string(), doc.string()});
     EXPECT_EQ(nbLayer, -1) << "nothing more is opened";
-    EXPECT_TRUE(headless::Messages().empty()) << "and no note about it";
+    // No note asks anything of the user; the run says what was not done, and its status
+    // will say that a quit signal stopped it.
+    ASSERT_EQ(headless::Messages().size(), 1u);
+    EXPECT_EQ(headless::Messages()[0], "Stopped by a quit signal: " + doc.string() +
+                                           " and the document after it were not opened.");
+    EXPECT_TRUE(StoppedByQuitSignal());
     CloseProgressWindow();
 }
 

@@ -198,8 +198,35 @@ TEST_F(LongJobTest, AQuitSignalStopsAtTheNextPollShownOrNot) {
         EXPECT_TRUE(job.Stopped());
         EXPECT_TRUE(job.QuitAsked());
         EXPECT_EQ(ProgressBar.window, nullptr); // nothing drawn on the way out
+        // The run's exit status will say that the signal stopped work.
+        EXPECT_TRUE(StoppedByQuitSignal());
         ClearQuitSignal();
     }
+}
+
+// A job that goes on to its end whatever is asked (a save: the unsaved layers are kept on
+// the way out through it) polls with Progress: a quit signal does not count it as stopped
+// work, and a quit of a program at rest ends it with status 0.
+TEST_F(LongJobTest, AJobThatRunsToItsEndIsNoWorkAQuitSignalStopped) {
+    InstallQuitSignalHandlers();
+    std::raise(SIGTERM);
+    {
+        LongJob job(18);
+        for (int g = 0; g < 10; ++g)
+            job.Progress(10, g);
+    }
+    EXPECT_FALSE(StoppedByQuitSignal());
+    EXPECT_TRUE(headless::Messages().empty());
+    // A job that stops on the signal is.
+    LongJob job(24);
+    EXPECT_TRUE(job.Cancelled(10, 1));
+    EXPECT_TRUE(StoppedByQuitSignal());
+    EXPECT_FALSE(StopByQuitSignalSaid());
+    // What was not done is said once, on the headless run's output.
+    SayStoppedByQuitSignal("the job was not finished");
+    EXPECT_TRUE(StopByQuitSignalSaid());
+    ASSERT_EQ(headless::Messages().size(), 1u);
+    EXPECT_EQ(headless::Messages()[0], "Stopped by a quit signal: the job was not finished.");
 }
 
 TEST_F(LongJobTest, EscOrCommandPeriodStopsAtAnUpdateAndTheStopIsFinal) {

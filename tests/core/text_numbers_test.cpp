@@ -136,5 +136,41 @@ TEST(TextNumbers, FieldsAreReadFromTheirOwnColumns) {
     EXPECT_FALSE(FieldInteger("     ", 5, 0, 5, 0, 100, &n));
 }
 
+// A field holds digits and blanks only, and a sign where its range has negative values: a
+// NUL byte inside the line (its length counts it) is a character like a letter.
+TEST(TextNumbers, AFieldHoldsDigitsAndBlanksOnly) {
+    i64 n = 0;
+    struct Case {
+        std::string line;
+        i64 lo;
+        bool read;
+        i64 value;
+    };
+    const Case cases[] = {
+        {" 36", 0, true, 36},
+        {std::string("\0 3", 3), 0, false, 0},
+        {std::string(" 3\0", 3), 0, false, 0},
+        {" 3a", 0, false, 0},
+        {" 3.", 0, false, 0},
+        {" +3", 0, false, 0},
+        {" -3", 0, false, 0},
+        {" -3", -999, true, -3},
+        {" +3", -999, true, 3},
+        {"3 3", 0, false, 0},
+        {"\t 3", 0, true, 3},
+    };
+    for (const Case &c : cases) {
+        n = -1;
+        EXPECT_EQ(FieldInteger(c.line.data(), c.line.size(), 0, 3, c.lo, 999, &n), c.read)
+            << "\"" << c.line << "\"";
+        if (c.read) {
+            EXPECT_EQ(n, c.value);
+        }
+    }
+    EXPECT_TRUE(FieldBlank("ab   cd", 7, 2, 3));
+    EXPECT_TRUE(FieldBlank("ab", 2, 2, 3));
+    EXPECT_FALSE(FieldBlank(std::string("ab \0 cd", 7).data(), 7, 2, 3));
+}
+
 } // namespace
 } // namespace ormex

@@ -196,20 +196,21 @@ signal_and_wait() {
     SIGNAL_CPU_MS=$(((ticks - ticks0) * 10))
     SIGNAL_WALL_MS=$(((end_ns - start_ns) / 1000000))
 }
-# SIGTERM to the program at work ($1 names the work in the message): it must end with exit
-# status 0 within 3 s of processor time after the signal ("within two seconds" of a release
+# SIGTERM to the program ($1 names what it does, in the message): it must end with exit
+# status $2 (0 by default: a program at rest; 2 when the signal stops its work before it is
+# done) within 3 s of processor time after the signal ("within two seconds" of a release
 # build, with the sanitizer build's allowance; the processor time, since the clock of a
 # loaded machine also counts the wait for a processor), its preferences and recent files
 # saved.
 quit_by_term() {
-    local what=$1 rc=0 ms
+    local what=$1 want=${2:-0} rc=0 ms
     signal_and_wait TERM
     kill -0 "$PID" 2>/dev/null && fail "still running ${E2E_TIMEOUT} s after SIGTERM"
     wait "$PID" || rc=$?
     PID=""
     ms=$SIGNAL_CPU_MS
     echo "SIGTERM: $ms ms of processor time, $SIGNAL_WALL_MS ms on the clock"
-    [ "$rc" -eq 0 ] || fail "exit status $rc after SIGTERM"
+    [ "$rc" -eq "$want" ] || fail "exit status $rc after SIGTERM (not $want)"
     [ "$ms" -le 3000 ] || fail "SIGTERM took $ms ms of processor time to end $what"
     [ -s "$WORK/usrstuff/Default.prf" ] || fail "the preferences were not saved"
     [ -s "$WORK/usrstuff/recfiles.ini" ] || fail "the recent files were not saved"

@@ -2,8 +2,8 @@
 # The desktop program asked to quit by SIGTERM while it builds a long loop systematically
 # (Build > Build Loop..., two anchors of lysozyme picked twelve residues apart, reached the
 # way loop_tool.sh reaches them): once the progress window "Completion" shows, the signal
-# must end the run within two seconds by the road of Quit (status 0, preferences and recent
-# files saved, the temporary folder with the loop list removed). Nothing half-written is
+# must end the run within two seconds by the road of Quit (status 2: the signal stopped its
+# work; preferences and recent files saved, the temporary folder with the loop list removed). Nothing half-written is
 # kept: the document is unchanged, the working folder holds no new file but the recovered
 # copy of the changed layer (the tool added its terminal groups), and that copy is whole
 # (it ends with END) and has every atom of the document (how far the atoms moved is said:
@@ -41,7 +41,7 @@ wait_window '^Completion$' > /dev/null || fail "the progress window of the loop 
 if window_id '/_loops_[0-9]+$' > /dev/null; then fail "the loop build ended before the signal"; fi
 
 # ---------------------------------------------------------------- the signal
-quit_by_term "the loop build"
+quit_by_term "the loop build" 2
 if ls -d "$WORK"/temp/run-* > /dev/null 2>&1; then fail "the temporary folder (the loop list) is left"; fi
 
 # ---------------------------------------------------------------- nothing half-written

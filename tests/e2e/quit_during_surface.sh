@@ -2,8 +2,8 @@
 # The desktop program asked to quit by SIGTERM while it computes the surface of an entry of
 # some 100,000 atoms (2hhb copied 22 times side by side): once the progress window
 # "Completion" shows, the signal must end the run within two seconds by the road of Quit
-# (status 0, preferences and recent files saved, the temporary folder removed), instead of
-# computing and drawing the surface first.
+# (preferences and recent files saved, the temporary folder removed), instead of computing
+# and drawing the surface first, with status 2: the signal stopped its work.
 #
 #   quit_during_surface.sh PATH/TO/ormex
 set -euo pipefail
@@ -38,7 +38,7 @@ rm -f "$WORK/usrstuff/Default.prf" "$WORK/usrstuff/recfiles.ini"
 choose_row 4 1 1
 wait_window '^Completion$' > /dev/null || fail "the progress window of the surface did not show"
 
-quit_by_term "the run"
+quit_by_term "the run" 2
 # The layer was read and not changed: nothing to keep for the user.
 if ls "$WORK"/recovered/* > /dev/null 2>&1; then fail "an unchanged layer was kept as recovered: $(ls "$WORK"/recovered)"; fi
 if ls -d "$WORK"/temp/run-* > /dev/null 2>&1; then fail "the temporary folder is left"; fi

@@ -1,9 +1,10 @@
 #!/bin/bash
 # End-to-end runs of the desktop program asked to quit by a signal, whatever it shows: its
 # open chooser (started without a document), the splash window, an alert, an open menu, a
-# long load. Each time it must end within a second or two by the road of Quit: status 0, the
-# preferences and recent files saved, its temporary folder removed. SIGTERM, SIGINT and
-# SIGHUP alike (a closed terminal sends SIGHUP).
+# long load. Each time it must end within a second or two by the road of Quit: the
+# preferences and recent files saved, its temporary folder removed; status 0 when it was
+# at rest (waiting for the user), 2 when the signal stopped its work (the long load).
+# SIGTERM, SIGINT and SIGHUP alike (a closed terminal sends SIGHUP).
 #
 #   quit_on_signal.sh PATH/TO/ormex
 set -euo pipefail
@@ -20,17 +21,18 @@ start() {
 }
 
 # Sends the signal $1 and checks that the program quits at once by the road of Quit; $2
-# says what was on screen. "At once" is measured in the processor time the program spends
-# after the signal (its threads' CPU time, read until it ends): the wall clock of a loaded
-# machine also counts the time the program waits for a processor.
+# says what was on screen, $3 the exit status (0 by default). "At once" is measured in the
+# processor time the program spends after the signal (its threads' CPU time, read until it
+# ends): the wall clock of a loaded machine also counts the time the program waits for a
+# processor.
 signal_quits() {
-    local sig=$1 what=$2 rc=0
+    local sig=$1 what=$2 want=${3:-0} rc=0
     kill -0 "$PID" 2>/dev/null || fail "$what: the program ended before the signal"
     signal_and_wait "$sig"
     if kill -0 "$PID" 2>/dev/null; then fail "$what: still running ${E2E_TIMEOUT} s after $sig"; fi
     wait "$PID" || rc=$?
     PID=""
-    [ "$rc" -eq 0 ] || fail "$what: exit status $rc after $sig"
+    [ "$rc" -eq "$want" ] || fail "$what: exit status $rc after $sig (not $want)"
     local cpu_ms=$SIGNAL_CPU_MS
     echo "$what: $sig ended the program after $cpu_ms ms of processor time ($SIGNAL_WALL_MS ms on the clock)"
     # "A second or two": the allowance covers sanitizer builds.
@@ -80,5 +82,5 @@ done
 start "${docs[@]}"
 # The signal comes while the documents are being opened: once the first graphic window is up.
 wait_window ' x [0-9]+ \)$' > /dev/null || fail "no graphic window during the long load"
-signal_quits TERM "a long load"
+signal_quits TERM "a long load" 2
 echo "PASS: every signal quits the program by the road of Quit"

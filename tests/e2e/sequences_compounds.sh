@@ -1,8 +1,10 @@
 #!/bin/bash
 # End-to-end run of the desktop program under Xvfb: a FASTA file of two sequences opened with
 # File > Open PDB File (Ctrl+O), an SD file of three compounds with File > Open MOL (SDF) File
-# (Ctrl+Shift+O), both looked at on the screen, the project saved (Ctrl+Shift+S) and Quit.
-# The project must hold the two sequence layers and the compound layer with its bond orders.
+# (Ctrl+Shift+O), both looked at on the screen, the same SD file packed with gzip opened the
+# same way (it is expanded first: its gzip bytes were once read as a damaged record), the
+# project saved (Ctrl+Shift+S) and Quit. The project must hold the two sequence layers and
+# the two compound layers with their bond orders.
 #
 #   sequences_compounds.sh PATH/TO/ormex
 set -euo pipefail
@@ -12,6 +14,7 @@ source "$(dirname "$0")/e2e_lib.bash"
 private_install Default.prf recfiles.ini
 cp "$HERE/../fixtures/sequences/two_entries.fasta" "$WORK/globins.fasta"
 cp "$HERE/../fixtures/compounds/three.sdf" "$WORK/three.sdf"
+gzip -c "$WORK/three.sdf" > "$WORK/packed.sdf.gz"
 PROJECT="$WORK/project.pdb"
 
 shot() { shot_idle "$1" "$2"; }
@@ -48,12 +51,19 @@ shot "$GRAPHIC" "$WORK/compounds.png"
 DIFF=$(changed_pixels "$WORK/sequences.png" "$WORK/compounds.png")
 [ "$DIFF" -ge 50 ] || fail "the compounds did not change the picture ($DIFF pixels)"
 
+command_key "$GRAPHIC" ctrl+shift+o
+answer_chooser "Open" "$WORK/packed.sdf.gz"
+wait_window '^packed  \(' > /dev/null || fail "the graphic window does not name the layer of the gzip file"
+expect_no_note "the gzip SD file"
+
 save_project_and_quit "$PROJECT"
 
 NAMES=$(grep '^ORMEXn' "$PROJECT" | cut -c11- | tr '\n' ' ')
-[ "$NAMES" = "globin_h globin_m three " ] || fail "the project holds the layers '$NAMES'"
-[ "$(grep -c '^HETATM' "$PROJECT")" -eq 14 ] || fail "the project does not hold the 14 atoms of the compounds"
+[ "$NAMES" = "globin_h globin_m three packed " ] || fail "the project holds the layers '$NAMES'"
+[ "$(grep -c '^HETATM' "$PROJECT")" -eq 28 ] || fail "the project does not hold the 28 atoms of the compounds"
 ORDERS=$(grep '^ORMEXo ' "$PROJECT" | awk 'NF == 4 { print $4 }' | tr '\n' ' ')
-[ "$ORDERS" = "2 2 3 " ] || fail "the bond orders saved are '$ORDERS', not '2 2 3 '"
+[ "$ORDERS" = "2 2 3 2 2 3 " ] || fail "the bond orders saved are '$ORDERS', not '2 2 3 2 2 3 '"
 grep -qx "m$WORK/three.sdf" "$WORK/usrstuff/recfiles.ini" || fail "the SD file is not among the recent files as a MOL/SDF file"
+grep -qx "m$WORK/packed.sdf.gz" "$WORK/usrstuff/recfiles.ini" || fail "the gzip SD file is not among the recent files"
+if ls "$WORK"/temp/run-* > /dev/null 2>&1; then fail "the temporary folder is left"; fi
 echo "PASS: sequences and compounds opened from the File menu, drawn and saved"

@@ -134,6 +134,37 @@ TEST_F(LoadLogConectTest, ConectBetweenTwoHeteroGroupsIsStoredOnce) {
     EXPECT_FALSE(Shown("CONNECT requests were ignored"));
 }
 
+// Each field of a CONECT record holds a serial (decimal or hybrid-36) or blanks: a record with
+// a field holding anything else (a letter among digits, a NUL byte of the line) is left out,
+// with its line number in the log, and makes no bond.
+TEST_F(LoadLogConectTest, AConectFieldHoldsASerialOrBlanks) {
+    const std::string atoms = AtomLine("HETATM", 1, " C1 ", "NAG", 'A', 1, 0.0, 0.0, 0.0) +
+                              AtomLine("HETATM", 2, " O4 ", "NAG", 'A', 1, 1.4, 0.0, 0.0) +
+                              AtomLine("HETATM", 3, " C1 ", "GAL", 'A', 2, 2.8, 0.0, 0.0) +
+                              AtomLine("HETATM", 4, " C2 ", "GAL", 'A', 2, 3.6, 1.2, 0.0);
+    struct Case {
+        std::string partner; // columns 12-16 of "CONECT    2"
+        bool bond;
+    };
+    const Case cases[] = {{"    3", true},
+                          {"   3 ", true},
+                          {"   3x", false},
+                          {" 3.0 ", false},
+                          {std::string("  3\0 ", 5), false}};
+    for (const Case &c : cases) {
+        ResetAllGlobals();
+        headless::ResetHeadless();
+        std::fclose(log_);
+        log_ = std::tmpfile();
+        ASSERT_EQ(Load(atoms + "CONECT    2" + c.partner + "\n"), 1);
+        const auto pairs = BondPairs(0);
+        EXPECT_EQ(pairs.count({0, 1, 1, 0}), c.bond ? 1u : 0u) << c.partner;
+        const bool logged = Log().find("Warning: ignoring CONECT record of line 5 (its field at "
+                                       "columns 12-16 holds no serial)") != std::string::npos;
+        EXPECT_EQ(logged, !c.bond) << c.partner << "\n" << Log();
+    }
+}
+
 // The same on a real entry (haemoglobin: haems, phosphates and waters with CONECT records):
 // no pair of atoms is stored twice.
 TEST_F(LoadLogConectTest, RealEntryStoresEachBondOnce) {

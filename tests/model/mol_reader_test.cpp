@@ -4,18 +4,22 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/fileutil.h"
 #include "fixture_files.h"
+#include "installed_folders.h"
 #include "model/layers.h"
 #include "model/mol_reader.h"
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
 #include "pdb_load_fixture.h"
+#include "settings/settings.h"
 
 namespace ormex {
 namespace {
@@ -45,6 +49,11 @@ std::string Record(const std::string &name, const std::vector<std::string> &symb
         s += line;
     }
     return s + "M  END\n$$$$\n";
+}
+
+// A text with the NUL bytes its literal holds.
+template <std::size_t N> std::string Bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
 }
 
 std::string Name(i16 layer, u16 g) {
@@ -207,16 +216,16 @@ TEST_F(MolReaderTest, DamagedRecordsAreNamedAndTheOthersLoad) {
     const Case cases[] = {
         {"letters in the counts",
          "BADC\n  x\n\n  a  b  0  0  0  0  0  0  0  0999 V2000\nM  END\n$$$$\n",
-         "record 2 (BADC): its counts line is not valid"},
+         "record 2 (BADC): its counts line (line 13) is not valid"},
         {"letters in a coordinate",
          "BADX\n  x\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n    1.0x00    0.0000    0.0000 C   "
          "0  0\nM  END\n$$$$\n",
-         "record 2 (BADX): atom line 1 is not valid"},
+         "record 2 (BADX): atom line 1 (line 14) is not valid"},
         {"letters in a bond",
          "BADB\n  x\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n" +
              std::string("    0.0000    0.0000    0.0000 C   0  0\n") +
              "    1.0000    0.0000    0.0000 C   0  0\n  1  b  1  0\nM  END\n$$$$\n",
-         "record 2 (BADB): bond line 1 is not valid"},
+         "record 2 (BADB): bond line 1 (line 16) is not valid"},
         {"a V3000 record", "V3\n  x\n\n  0  0  0  0  0  0  0  0  0  0999 V3000\nM  END\n$$$$\n",
          "record 2 (V3): V3000 records are not read"},
     };
@@ -228,6 +237,58 @@ TEST_F(MolReaderTest, DamagedRecordsAreNamedAndTheOthersLoad) {
         EXPECT_EQ(Name(0, 0), "GOOD1");
         EXPECT_EQ(Name(0, 1), "GOOD2");
         EXPECT_TRUE(Shown(std::string("damaged.sdf: ") + c.message)) << c.what;
+    }
+}
+
+// Every count field of a counts line holds digits and blanks only (a field may be left
+// blank): a NUL byte, a letter, a '.' or a sign refuses the record, named with its line; a
+// NUL byte is a character of the line, not its end (the line used to end there, and the
+// counts before it were read as the whole line). The same for the fields of a bond line.
+TEST_F(MolReaderTest, CountFieldsHoldDigitsAndBlanksOnly) {
+    const std::string good1 = Record("GOOD1", {"C", "O"}, {{1, 2, 2}});
+    const std::string good2 = Record("GOOD2", {"N"}, {});
+    const std::string atoms = "    0.0000    0.0000    0.0000 C   0  0\n"
+                              "    1.5000    0.0000    0.0000 O   0  0\n";
+    struct Case {
+        std::string counts;
+        std::string bond;
+        const char *refused; // the message, null when the record is read
+    };
+    const char *kCounts = "record 2 (MID): its counts line (line 13) is not valid";
+    const char *kBond = "record 2 (MID): bond line 1 (line 16) is not valid";
+    const std::string bond = "  1  2  1  0  0  0  0";
+    const Case cases[] = {
+        {"  2  1  0  0  0  0  0  0  0  0999 V2000", bond, nullptr},
+        {"  2  1", bond, nullptr},
+        {"  2  1  0     0  0  0  0  0  0999 V2000", bond, nullptr},
+        {Bytes("  2  1\0 0  0  0  0  0  0  0  0999 V2000"), bond, kCounts},
+        {Bytes("  2  \0  0  0  0  0  0  0  0  0999 V2000"), bond, kCounts},
+        {Bytes("\0 2  1  0  0  0  0  0  0  0  0999 V2000"), bond, kCounts},
+        {"  2 1a  0  0  0  0  0  0  0  0999 V2000", bond, kCounts},
+        {"  2 1.  0  0  0  0  0  0  0  0999 V2000", bond, kCounts},
+        {"  2 +1  0  0  0  0  0  0  0  0999 V2000", bond, kCounts},
+        {" +2  1  0  0  0  0  0  0  0  0999 V2000", bond, kCounts},
+        {"  2  1  0  0  x  0  0  0  0  0999 V2000", bond, kCounts},
+        {"  2  1  0  0  0  0  0  0  0  0999 V2000", Bytes("  1  2  1\0 0  0  0"), kBond},
+        {"  2  1  0  0  0  0  0  0  0  0999 V2000", "  1  2 1.  0  0  0  0", kBond},
+        {"  2  1  0  0  0  0  0  0  0  0999 V2000", "  1  2  1  a", kBond},
+    };
+    for (const Case &c : cases) {
+        ResetAllGlobals();
+        headless::ResetHeadless();
+        const std::string mid =
+            "MID\n  x\n\n" + c.counts + "\n" + atoms + c.bond + "\nM  END\n$$$$\n";
+        ASSERT_EQ(OpenText("counts.sdf", good1 + mid + good2), 0) << c.counts;
+        if (!c.refused) {
+            ASSERT_EQ(PDB[0].nbGroups, 3) << c.counts;
+            EXPECT_EQ(PDB[0].groups[1]->atomCount, 2);
+            EXPECT_EQ(PDB[0].groups[1]->bondCount, 1);
+            EXPECT_TRUE(headless::Messages().empty()) << c.counts;
+            continue;
+        }
+        ASSERT_EQ(PDB[0].nbGroups, 2) << c.counts << " / " << c.bond;
+        EXPECT_EQ(Name(0, 1), "GOOD2");
+        EXPECT_TRUE(Shown(c.refused)) << c.counts << " / " << c.bond;
     }
 }
 
@@ -318,6 +379,43 @@ TEST_F(MolReaderTest, PublicCompoundsMatchAnIndependentCount) {
         EXPECT_EQ(Name(L, 0), c.first) << c.file;
         EXPECT_TRUE(headless::Messages().empty()) << c.file << ": " << headless::Messages()[0];
     }
+}
+
+// A gzip file (a real SD file packed with gzip) opens as the file it holds, named for it; its
+// expanded copy in the temporary folder goes once it is read. The expansion has the bound of
+// every expanded document: past it nothing is read and the message says why.
+TEST_F(MolReaderTest, AGzipFileOpensAsTheFileItHolds) {
+    const std::filesystem::path temp = UseOwnTempFolder("molgz");
+    ASSERT_EQ(Open(Fixture("compounds/ligs3d.sdf")), 0);
+    ASSERT_EQ(Open(Fixture("compounds/ligs3d.sdf.gz")), 1);
+    EXPECT_TRUE(headless::Messages().empty()) << headless::Messages()[0];
+    EXPECT_STREQ(PDB[1].name, "ligs3d");
+    ASSERT_EQ(PDB[1].nbGroups, PDB[0].nbGroups);
+    for (u16 g = 0; g < PDB[0].nbGroups; ++g) {
+        const GroupRecord &a = *PDB[0].groups[g], &b = *PDB[1].groups[g];
+        EXPECT_EQ(Name(1, g), Name(0, g));
+        ASSERT_EQ(b.atomCount, a.atomCount) << g;
+        EXPECT_EQ(b.bondCount, a.bondCount) << g;
+        for (u32 s = 0; s < a.atomCount; ++s)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(b.coords()[s][k], a.coords()[s][k]) << g << " " << s;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(temp)) << "the expanded copy is left";
+
+    // Past the bound (1 MB here): refused with the reason, nothing kept.
+    std::string big;
+    while (big.size() < (3u << 20))
+        big += ReadFile(Fixture("compounds/ligs3d.sdf"));
+    const std::string plain = WriteTemp("big.sdf", big);
+    const std::string packed = plain + ".gz";
+    ASSERT_EQ(compressFile(plain.c_str(), packed.c_str()), 1);
+    gMaxExpandedFileMB = 1;
+    EXPECT_EQ(Open(packed), -1);
+    EXPECT_EQ(nbLayer, 1);
+    EXPECT_TRUE(Shown(packed + " expands to more than 1 MB (the limit set for gzip files)"));
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+    std::remove(packed.c_str());
+    RemoveOwnTempFolder(temp);
 }
 
 // ---------------------------------------------------------------- the MOL block

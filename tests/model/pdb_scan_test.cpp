@@ -139,9 +139,10 @@ TEST_F(ScanTest, UnreadableCoordinateFieldIsNamed) {
     bad.replace(38, 8, "        ");
     ASSERT_EQ(Load(Ala(1, 1, 0) + bad + Ala(7, 3, 10)), 1);
     EXPECT_EQ(PDB[0].nbGroups, 2);
-    EXPECT_NE(Log().find(std::string("Warning: ignoring unreadable atom line (no number in the ") +
-                         names[1] + "): ATOM      6  N   ALA A   2"),
-              std::string::npos)
+    EXPECT_NE(
+        Log().find(std::string("Warning: ignoring unreadable atom line 6 (no number in the ") +
+                   names[1] + "): ATOM      6  N   ALA A   2"),
+        std::string::npos)
         << Log();
 }
 
@@ -180,27 +181,66 @@ TEST_F(ScanTest, OwnOlderFilesWithFiveDigitResidueNumbersAreRead) {
     EXPECT_FALSE(ParseAtomLine(damaged.c_str(), a));
     EXPECT_EQ(a.unreadable, 0);
 }
-// Serials read as "%d" from column 7, without overflow: a decimal number beyond the range of a
-// serial is no serial (0), a field of letters and digits is hybrid-36.
-TEST_F(ScanTest, SerialsBeyondTheirRangeAreNoSerials) {
+// The serial (columns 7-11) and the residue number (columns 23-26) are read from their own
+// columns: a decimal number (a sign allowed), hybrid-36, blanks or asterisks (no number); a
+// field holding anything else (a letter among digits, a '.', a NUL byte of the line) leaves
+// the line out. A six-digit decimal serial runs on into column 12.
+TEST_F(ScanTest, SerialAndResidueNumberFieldsHoldNumbersOnly) {
+    constexpr i32 kRefused = -99;
     struct Case {
-        std::string serial; // from column 7 up to the blank before the atom name
-        i32 value;
+        std::string serial, resNum;
+        i32 value; // the serial read, kRefused when the line is left out
+        i8 field;  // the field named when refused
     };
+    const std::string nul("1\0  ", 4);
     const Case cases[] = {
-        {"    7", 7},      {"-1234", -1234},  {"  +12", 12},      {"A0000", 100000},
-        {"99999", 99999},  {"     ", 0},      {"12x45", 12},      {"2147483647", INT32_MAX},
-        {"2147483648", 0}, {"9999999999", 0}, {"-2147483649", 0}, {"99999999999999999999999", 0}};
+        {"    7", "   7", 7, -1},
+        {"-1234", "   7", -1234, -1},
+        {"  +12", "   7", 12, -1},
+        {"A0000", "   7", 100000, -1},
+        {"99999", "   7", 99999, -1},
+        {"     ", "   7", 0, -1},
+        {"*****", "   7", 0, -1},
+        {"    7", "  -7", 7, -1},
+        {"    7", "A000", 7, -1},
+        {"    7", "****", 7, -1},
+        {"    7", "    ", 7, -1},
+        {"12x45", "   7", kRefused, kBadSerialField},
+        {" 12.5", "   7", kRefused, kBadSerialField},
+        {std::string("  1\0 ", 5), "   7", kRefused, kBadSerialField},
+        {"1 2  ", "   7", kRefused, kBadSerialField},
+        {"    7", "  7x", kRefused, kBadResidueNumberField},
+        {"    7", " 7.0", kRefused, kBadResidueNumberField},
+        {"    7", nul, kRefused, kBadResidueNumberField},
+    };
     for (const Case &c : cases) {
         std::string line = AtomLine("ATOM", 1, " CA ", "ALA", 'A', 7, 1, 2, 3);
         line.replace(6, 5, c.serial);
+        line.replace(22, 4, c.resNum);
         ormex::AtomLine a{};
-        ParseAtomLine(line.c_str(), a); // longer serials move the other columns
-        EXPECT_EQ(a.serial, c.value) << line;
+        const bool read = ParseAtomLine(line.data(), line.size(), a);
+        EXPECT_EQ(read, c.value != kRefused) << line;
+        if (read) {
+            EXPECT_EQ(a.serial, c.value) << line;
+        } else {
+            EXPECT_EQ(a.unreadable, c.field) << line;
+        }
     }
     ormex::AtomLine a{};
-    ParseAtomLine("ATOM   9999999999  CA  GLY A   1      26.337  34.567   7.481  1.00 10.00", a);
-    EXPECT_EQ(a.serial, 0);
+    ASSERT_TRUE(
+        ParseAtomLine("ATOM  123456 CA  GLY A   1      26.337  34.567   7.481  1.00 10.00", a));
+    EXPECT_EQ(a.serial, 123456);
+    // Through the reader: the line is left out with its number in the log, the residues
+    // around it load.
+    gPdbReader.log = log_;
+    std::string bad = AtomLine("ATOM", 6, " N  ", "ALA", 'A', 2, 1, 2, 3);
+    bad.replace(6, 5, std::string("  6\0 ", 5));
+    ASSERT_EQ(Load(Ala(1, 1, 0) + bad + Ala(7, 3, 10)), 1);
+    EXPECT_EQ(PDB[0].nbGroups, 2);
+    EXPECT_NE(Log().find("Warning: ignoring unreadable atom line 6 (its serial field, columns "
+                         "7-11, holds no number)"),
+              std::string::npos)
+        << Log();
 }
 
 // Plain lines as the writer prints them ("%8.3f"), over the whole range the columns hold:

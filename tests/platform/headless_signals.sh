@@ -1,8 +1,9 @@
 #!/bin/bash
 # The program run headless on a long list of documents, asked to quit by SIGTERM, SIGINT or
-# SIGHUP in the middle of it: it stops loading and ends at once by the road of Quit (status
-# 0, preferences and recent files saved, its temporary folder removed), without opening
-# the documents still to come.
+# SIGHUP in the middle of it: it stops loading and ends at once by the road of Quit
+# (preferences and recent files saved, its temporary folder removed), without opening the
+# documents still to come; it says which were not opened and ends with status 2 (a quit
+# signal stopped its work).
 #
 #   headless_signals.sh PATH/TO/ormex
 set -uo pipefail
@@ -61,7 +62,9 @@ for sig in TERM INT HUP; do
     rc=0
     wait "$PID" || rc=$?
     PID=""
-    [ "$rc" -eq 0 ] || fail "$sig: exit status $rc"
+    [ "$rc" -eq 2 ] || fail "$sig: exit status $rc"
+    grep -Eq '^Stopped by a quit signal: .*/copy[0-9]+\.pdb\.gz (was not opened|and the [0-9]+ documents after it were not opened|was not opened, nor the [0-9]+ documents after it)\.$' "$WORK/out" ||
+        fail "$sig: the run does not say which documents were not opened: $(tail -3 "$WORK/out")"
     ms=$(( (last - before) * 1000 / TICKS ))
     # "A second or two": the allowance covers sanitizer builds; before, the run went on
     # through every document (or died at once on INT and HUP).

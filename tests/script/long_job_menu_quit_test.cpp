@@ -1,6 +1,7 @@
 // Headless runs driven by their menus (a replay file) and asked to quit by SIGTERM in the middle
 // of a long job: Tools > Triangulate Current Map on a large density map. The run must end by
-// the road of Quit, having spent at most kQuitCpu of processor time after the signal.
+// the road of Quit, having spent at most kQuitCpu of processor time after the signal, with
+// the status and the last line of a run whose work a quit signal stopped.
 //
 // The signal must come inside the job, not while the documents load: a first run of the same
 // replay without the job measures the processor time of the loading, and the second waits for
@@ -100,7 +101,11 @@ class MenuJobQuit : public QuitSignalCpuRun {
                     "processor time, %lld ms on the clock\n",
                     what.c_str(), preludeCpu, cpu, static_cast<long long>(wall.count()));
         EXPECT_LE(cpu, kQuitCpu) << what << ": quit took too long";
-        EXPECT_EQ(status, 0) << what << "\n" << Output();
+        EXPECT_EQ(status, 2) << what << "\n" << Output();
+        EXPECT_NE(Output().find("Stopped by a quit signal: the work under way was not finished."),
+                  std::string::npos)
+            << what << "\n"
+            << Output();
         ExpectQuitRoad(what);
         // The run's temporary folder is gone.
         std::error_code ec;

@@ -94,7 +94,8 @@ TEST_F(LongJobQuit, TheSearchBySecondaryStructureVectorsStops) {
 
 // Tools > Search 3D Motif in Current Layer, with a motif whose distance no pair of residues
 // of the entry can take (at least 5,000 A): the search tries every pair. The run was asked to
-// quit, so it ends the way Quit does (status 0), without the list of hits.
+// quit, so it ends the way Quit does, without the list of hits; its status (2) and its last
+// line say that the signal stopped its work.
 TEST_F(LongJobQuit, AMotifSearchStops) {
     const fs::path tiled = home_ / "tiled.pdb";
     WriteTiled(tiled, "2hhb.pdb.gz", 22);
@@ -123,7 +124,10 @@ TEST_F(LongJobQuit, AMotifSearchStops) {
     const int status = TerminateAndMeasure(&cpu, &wall);
     ASSERT_NE(status, -1) << "still searching after SIGTERM";
     EXPECT_LE(cpu, kQuitCpu) << wall.count() << " ms on the clock";
-    EXPECT_EQ(status, 0) << Output();
+    EXPECT_EQ(status, 2) << Output();
+    EXPECT_NE(Output().find("Stopped by a quit signal: the work under way was not finished."),
+              std::string::npos)
+        << Output();
     ExpectQuitRoad("motif search");
     EXPECT_FALSE(listed()) << "the list of hits is left";
 }

@@ -3,6 +3,8 @@
 // waits on a named pipe. The run must stop by the road of Quit (the preferences and the
 // recent files written) instead of running on. The waits are bounded so that a run that
 // never stops fails the test; no duration is measured.
+#include <zlib.h>
+
 #include "quit_signal_run.h"
 
 namespace {
@@ -60,7 +62,8 @@ TEST_F(QuitSignalRun, AScriptNeverWaitsOnANamedPipe) {
 
 // Structure files far too long to load before the signal arrives (a PDB file named on the
 // command line, an SD file opened with File > Open MOL): the load stops, the layer is not
-// kept (the file is not among the recent files) and the run quits.
+// kept (the file is not among the recent files) and the run quits, with the status of a run
+// whose work a quit signal stopped and a line that says what was not done.
 TEST_F(QuitSignalRun, ALongLoadStops) {
     const fs::path pdb = home_ / "many.pdb";
     {
@@ -97,13 +100,17 @@ TEST_F(QuitSignalRun, ALongLoadStops) {
     const struct {
         fs::path file;
         std::vector<std::string> args;
-    } runs[] = {{pdb, {pdb.string()}}, {sdf, {"--replay", replay.string()}}};
+        std::string said;
+    } runs[] = {{pdb, {pdb.string()}, pdb.string() + " was not opened."},
+                {sdf, {"--replay", replay.string()}, "the work under way was not finished."}};
     for (const auto &r : runs) {
         Start(r.args);
         ASSERT_TRUE(WaitForReading(r.file)) << r.file << " was never read\n" << Output();
         const int status = TerminateAndWait();
         ASSERT_NE(status, -1) << r.file << ": still loading after SIGTERM";
-        EXPECT_EQ(status, 0) << r.file << ": not the road of Quit\n" << Output();
+        EXPECT_EQ(status, 2) << r.file << "\n" << Output();
+        EXPECT_NE(Output().find("Stopped by a quit signal: " + r.said), std::string::npos)
+            << Output();
         ExpectQuitRoad(r.file.string());
         EXPECT_EQ(ormex::ReadFile(home_ / "usrstuff" / "recfiles.ini").find(r.file.string()),
                   std::string::npos)
@@ -111,6 +118,56 @@ TEST_F(QuitSignalRun, ALongLoadStops) {
         fs::remove(home_ / "usrstuff" / "Default.prf");
         fs::remove(home_ / "usrstuff" / "recfiles.ini");
     }
+}
+
+// A gzip document small on disk that expands to gigabytes (members of zeros, within a limit
+// of expanded documents raised for the test), asked to quit while it expands: the
+// expansion stops, nothing is opened, the run says what was not done and ends with the
+// status of a run whose work a quit signal stopped (it used to end at once without a word,
+// with status 0). Neither the expanded copy nor its staging file is left.
+TEST_F(QuitSignalRun, AQuitDuringTheExpansionOfAGzipDocumentSaysWhatWasNotDone) {
+    const fs::path member = home_ / "member.gz";
+    {
+        gzFile out = gzopen(member.c_str(), "wb9");
+        ASSERT_NE(out, nullptr);
+        const std::string zeros(16 << 20, '\0');
+        ASSERT_EQ(gzwrite(out, zeros.data(), static_cast<unsigned>(zeros.size())),
+                  static_cast<int>(zeros.size()));
+        ASSERT_EQ(gzclose(out), Z_OK);
+    }
+    // 256 members: 4 GB expanded, a few megabytes on disk.
+    const fs::path big = home_ / "big.pdb.gz";
+    {
+        const std::string one = ormex::ReadFile(member);
+        std::ofstream out(big, std::ios::binary);
+        for (int i = 0; i < 256; ++i)
+            out << one;
+    }
+    fs::remove(member);
+    StartHeadless({big.string()}, {"ORMEX_gMaxExpandedFileMB=8192"});
+    // The expansion fills a staging file in the run's temporary folder: signalled once it
+    // holds a megabyte, far from its end.
+    const auto staged = [&](std::uintmax_t atLeast) {
+        std::error_code ec;
+        for (const auto &run : fs::directory_iterator(home_ / "temp", ec))
+            for (const auto &f : fs::directory_iterator(run.path(), ec))
+                if (f.path().filename().string().find("tmpunzip") != std::string::npos &&
+                    fs::file_size(f.path(), ec) >= atLeast)
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return staged(1u << 20); })) << Output();
+    const int status = TerminateAndWait();
+    ASSERT_NE(status, -1) << "still expanding after SIGTERM";
+    EXPECT_EQ(status, 2) << Output();
+    EXPECT_NE(Output().find("Stopped by a quit signal: " + big.string() + " was not opened."),
+              std::string::npos)
+        << Output();
+    ExpectQuitRoad("the expansion");
+    EXPECT_EQ(ormex::ReadFile(home_ / "usrstuff" / "recfiles.ini").find("big.pdb"),
+              std::string::npos)
+        << "a layer was opened";
+    EXPECT_FALSE(staged(0)) << "the expansion is left";
 }
 
 } // namespace

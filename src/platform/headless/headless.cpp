@@ -268,6 +268,8 @@ class HeadlessBackend : public PlatformBackend {
     // is never queued, so no flush loses it and no early wait leaves it behind).
     bool IdleQuit() override { return quitWhenIdle && timeline.empty() && EventQueue().empty(); }
 
+    void SayStopped(const std::string &line) override { Say(line); }
+
     void Beep() override { ++beeps; }
     u32 beeps = 0;
     void SetCursor(u16) override {}
