@@ -1,12 +1,16 @@
 // The recent-files list (File menu items 24 to 28) kept in usrstuff/recfiles.ini, and the
 // folder of the last file opened.
 #pragma once
+#include <cstddef>
+
 #include "platform/types.h"
 
 namespace ormex {
 
 constexpr int kRecentSlots = 6; // slots 0-4 the recent files, 5 the last folder
 constexpr int kRecentShown = 5;
+// The longest text of a recent file's menu item (ShortPathForField).
+constexpr std::size_t kRecentItemChars = 80;
 
 // One slot of the list. On this platform folders have no ids: dirID and vRefNum are 0 and
 // a file is known by its full path.

@@ -117,7 +117,9 @@ void UpdateRecentFilesNames() {
     for (int i = 0; i < kRecentShown; ++i) {
         const i16 item = static_cast<i16>(kFileFirstRecent + i);
         if (item > CountMenuItems(file)) break;
-        SetMenuItemText(file, item, gRecentFiles[i].path);
+        // A menu item stays one short line: a long path keeps its beginning and the file's
+        // name (the entry keeps the whole path).
+        SetMenuItemText(file, item, ShortPathForField(gRecentFiles[i].path, kRecentItemChars));
         if (RecentSlotHoldsFile(i))
             EnableMenuItem(file, item);
         else

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <set>
 #include <string>
 
@@ -33,12 +32,9 @@ constexpr i16 kAlertNoYes = 195;
 constexpr i16 kAlertYesNo = 196;
 constexpr i16 kAlertMessage = 199;
 
-// An alert parameter holds at most 255 characters.
+// An alert parameter holds the caller's whole text, however long.
 std::string Param(const char *text) {
-    char buffer[256];
-    std::strncpy(buffer, text ? text : "", 255);
-    buffer[255] = 0;
-    return buffer;
+    return text ? text : "";
 }
 
 // The open OneReportPerJob scopes and what their job has reported.

@@ -453,6 +453,31 @@ bool NameStaysInFolder(const char *name) {
     }
 }
 
+std::string ShortPathForField(const std::string &path, std::size_t most) {
+    if (path.size() <= most) return path;
+    constexpr std::size_t kDots = 3; // "..."
+    if (most <= kDots + 1) return path.substr(0, most);
+    const std::size_t kept = most - kDots;
+    std::size_t head = kept / 3;
+    std::size_t tail = kept - head;
+    // The file's name (from its '/') whole, when a beginning of 4 characters stays.
+    const std::size_t slash = path.rfind('/');
+    const std::size_t name = slash == std::string::npos ? 0 : path.size() - slash;
+    if (name > tail && name + 4 <= kept) {
+        tail = name;
+        head = kept - tail;
+    }
+    const auto continuation = [&path](std::size_t at) {
+        return (static_cast<unsigned char>(path[at]) & 0xC0) == 0x80;
+    };
+    while (head > 0 && continuation(head))
+        --head;
+    std::size_t from = path.size() - tail;
+    while (from < path.size() && continuation(from))
+        ++from;
+    return path.substr(0, head) + "..." + path.substr(from);
+}
+
 std::string AbsolutePath(const char *path) {
     if (!path || !path[0]) return "";
     std::error_code ec;
@@ -526,22 +551,26 @@ bool ReadWholeFile(const char *path, std::string &out, std::size_t maxSize) {
 }
 
 void AppendFormat(std::string &out, const char *format, ...) {
-    char buf[512];
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(buf, sizeof buf, format, args);
+    AppendFormatV(out, format, args);
     va_end(args);
-    if (n < 0) return;
-    if (static_cast<std::size_t>(n) < sizeof buf) {
+}
+
+void AppendFormatV(std::string &out, const char *format, va_list args) {
+    char buf[512];
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(buf, sizeof buf, format, args);
+    if (n >= 0 && static_cast<std::size_t>(n) < sizeof buf) {
         out.append(buf, static_cast<std::size_t>(n));
-        return;
+    } else if (n >= 0) {
+        std::string big(static_cast<std::size_t>(n) + 1, '\0');
+        std::vsnprintf(big.data(), big.size(), format, again);
+        big.resize(static_cast<std::size_t>(n));
+        out += big;
     }
-    std::string big(static_cast<std::size_t>(n) + 1, '\0');
-    va_start(args, format);
-    std::vsnprintf(big.data(), big.size(), format, args);
-    va_end(args);
-    big.resize(static_cast<std::size_t>(n));
-    out += big;
+    va_end(again);
 }
 
 u32 CheckSumPDB(const char *path) {

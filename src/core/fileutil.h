@@ -2,6 +2,7 @@
 // the installation folders, line reading whatever the line ends, numbers as text with a fixed
 // number of decimals, file-name splitting, gzip copies, the Adler-32 checksum of a file.
 #pragma once
+#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -91,6 +92,8 @@ int myfgets_(char *buf, i32 size, FILE *f);
 
 // Appends printf-style text to out, whatever its length.
 void AppendFormat(std::string &out, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void AppendFormatV(std::string &out, const char *format, va_list args)
+    __attribute__((format(printf, 2, 0)));
 
 // Signed decimal text, no blanks.
 void Long2Str(i32 value, char *buf);
@@ -157,6 +160,12 @@ bool IsGzipFile(const char *path);
 
 // The absolute form of a path (relative to the current folder), "." and ".." removed.
 std::string AbsolutePath(const char *path);
+
+// A path for a field that must stay short (a menu item): the path itself when it has at
+// most `most` characters, else its beginning and its end joined by "...", `most` characters
+// in all, the end keeping the file's name whole where it leaves room for a beginning. Never
+// cuts a UTF-8 sequence. Messages name the whole path: they have no such limit.
+std::string ShortPathForField(const std::string &path, std::size_t most);
 
 // A document made ready for reading: a regular file, expanded into a file of the temp
 // folder first when it is a gzip file (up to gMaxExpandedFileMB megabytes).

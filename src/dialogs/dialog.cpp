@@ -127,9 +127,7 @@ void SetStrItem(DialogRef dialog, i16 item, const unsigned char *text) {
 }
 
 void SetCStrItem(DialogRef dialog, i16 item, const char *text) {
-    std::string s = text ? text : "";
-    if (s.size() > 255) s.resize(255);
-    SetDialogItemText(dialog, item, s);
+    SetDialogItemText(dialog, item, text ? text : "");
 }
 
 char *GetCStrItem(DialogRef dialog, i16 item, char *dst) {

@@ -96,9 +96,14 @@ std::string ProblemList::Comments(const char *prefix) const {
 void ProblemList::Show(const std::string &heading) const {
     gLastProblems = lines_;
     if (lines_.empty()) return;
+    // The note names the first notes and counts the others (the job's comment lines hold
+    // them all): a layer of any size gives a note of a few lines.
+    constexpr std::size_t kNamed = 20;
     std::string text = heading;
-    for (const std::string &l : lines_)
-        text += "\n" + l;
+    for (std::size_t i = 0; i < lines_.size() && i < kNamed; ++i)
+        text += "\n" + lines_[i];
+    if (lines_.size() > kNamed)
+        text += "\n(and " + std::to_string(lines_.size() - kNamed) + " more notes)";
     ShowMessage(text.c_str(), 0);
 }
 

@@ -985,8 +985,8 @@ void RepairCloseContacts(i16 target, const KeptSidechains &kept, bool loops) {
     }
     if (left.size() > 20) text += ", ...";
     ShowMessage(text.c_str(), 0);
-    // the pairs left under 1.0 A get a note of their own: an alert's text holds 255
-    // characters, which the pairs fill
+    // the pairs left under 1.0 A get a note of their own, which names their residues (runs
+    // of neighbours, about 255 characters of them) where the first lists pairs
     std::vector<CloseContact> unusable;
     std::copy_if(left.begin(), left.end(), std::back_inserter(unusable),
                  [](const CloseContact &k) { return k.distance < kUnusableLimit; });

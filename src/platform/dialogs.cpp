@@ -37,7 +37,7 @@ void DrawUserItems(DialogRef d, i16 only) {
 std::string AlertText(const AlertSpec &spec) {
     std::string s;
     for (const std::string &p : spec.params)
-        s += p.substr(0, 255);
+        s += p;
     return s;
 }
 

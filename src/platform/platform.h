@@ -412,7 +412,7 @@ struct AlertSpec {
     i16 defaultItem = 1;                    // Return and Enter
     i16 cancelItem = 2;                     // Esc and Command-period (0 none)
 };
-// The text the alert shows: the four parameters joined.
+// The text the alert shows: the four parameters joined, whole (no length limit).
 std::string AlertText(const AlertSpec &spec);
 // Shows a modal alert and answers the item hit. Headless: an alert with one button is
 // written to standard output and answered 1; others take the next scripted answer.

@@ -63,7 +63,11 @@ void ColorByCustomPath(i16 fromLayer, i16 toLayer, const char *path, const char 
         return;
     }
     const char *scheme = schemeName ? schemeName : "";
+    // The note names the first lines skipped and counts the others: a file of any length
+    // gives a note of a few lines.
+    constexpr u32 kSkippedNamed = 20;
     std::string skipped;
+    u32 skippedCount = 0;
     for (i32 l = fromLayer; l <= toLayer; ++l) {
         if (l < 0 || l >= kMaxLayers || l > nbLayer || !PDB[l].groups) continue;
         const i16 layer = static_cast<i16>(l);
@@ -87,7 +91,7 @@ void ColorByCustomPath(i16 fromLayer, i16 toLayer, const char *path, const char 
             } else if (ParseColorLine(line, &kind, &colour)) {
                 SelectGroupsKind(layer, layer, kind, 0);
                 ColorSelected(layer, Color2Index(colour));
-            } else if (l == fromLayer && line[0] != '\0') {
+            } else if (l == fromLayer && line[0] != '\0' && ++skippedCount <= kSkippedNamed) {
                 skipped += "\n";
                 skipped += line;
             }
@@ -96,6 +100,8 @@ void ColorByCustomPath(i16 fromLayer, i16 toLayer, const char *path, const char 
         RestoreSelection(layer);
     }
     std::fclose(f);
+    if (skippedCount > kSkippedNamed)
+        skipped += "\n(and " + std::to_string(skippedCount - kSkippedNamed) + " more lines)";
     if (!skipped.empty())
         ShowMessage(("Lines of the custom colour file that were skipped:" + skipped).c_str(), 0);
     RedrawWindows();

@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "align/align_select.h"
 #include "align/columns.h"
@@ -214,12 +215,9 @@ LoadResult LoadDocument(const std::string &path, const LoadOptions &options) {
     result.failed = read.failed;
     result.tableFull = read.tableFull;
     if (read.tableFull) {
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "Cannot load another layer: 128 layers are loaded already. %d model(s) of %s "
-                      "were loaded.",
-                      static_cast<int>(result.layers.size()), result.name.c_str());
-        Note(result, text);
+        Note(result, "Cannot load another layer: 128 layers are loaded already. " +
+                         std::to_string(result.layers.size()) + " model(s) of " + result.name +
+                         " were loaded.");
     }
     if (log) std::fclose(log);
     if (result.stopped) return result;

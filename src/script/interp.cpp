@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/alerts.h"
+#include "core/fileutil.h"
 #include "core/redraw.h"
 #include "core/reset.h"
 #include "script/menus.h"
@@ -100,10 +102,9 @@ void freeScriptMemeory() {
 }
 
 i32 yyerror(const char *message) {
-    char text[512];
-    std::snprintf(text, sizeof text, "Error: %s found '%s' on line %d\n", message, yytext,
-                  yylineno);
-    ShowMessage(text, 0);
+    std::string text;
+    AppendFormat(text, "Error: %s found '%s' on line %d\n", message, yytext, yylineno);
+    ShowMessage(text.c_str(), 0);
     return 1;
 }
 
@@ -118,12 +119,12 @@ void ScriptSyntaxError() {
 }
 
 void ScriptFailf(const char *format, ...) {
-    char text[400];
+    std::string text;
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(text, sizeof text, format, ap);
+    AppendFormatV(text, format, ap);
     va_end(ap);
-    ScriptFail(text);
+    ScriptFail(text.c_str());
 }
 
 void ScriptNotice(const char *text) {

@@ -231,6 +231,23 @@ TEST_F(FileMenuTest, RecentFilesFileAndEviction) {
     EXPECT_STREQ(gRecentFiles[5].path, "last_dir");
 }
 
+// A recent file with a long path is one short menu item that ends with the file's name; the
+// entry keeps the whole path.
+TEST_F(FileMenuTest, ALongRecentPathIsShortInItsMenuItem) {
+    std::string path;
+    while (path.size() < 300)
+        path += "/structures-of-the-lab";
+    path += "/1abc.pdb";
+    std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
+    AddRecentFile('P');
+    EXPECT_EQ(std::string(gRecentFiles[0].path), path);
+    const std::string item = GetMenuItemText(GetMenuHandle(kMenuFile), 24);
+    EXPECT_EQ(item, ShortPathForField(path, kRecentItemChars));
+    EXPECT_LE(item.size(), kRecentItemChars);
+    EXPECT_EQ(item.substr(0, 22), "/structures-of-the-lab");
+    EXPECT_EQ(item.substr(item.size() - 9), "/1abc.pdb");
+}
+
 TEST_F(FileMenuTest, DamagedRecentFilesKeepTheInitialList) {
     const std::string ini = dir_ + "/usrstuff/recfiles.ini";
     std::ofstream(ini) << "Xnot a list\n";

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/alerts.h"
 #include "core/reset.h"
@@ -50,12 +51,35 @@ TEST_F(AlertsTest, MessagesShowTheirTextAndCode) {
     EXPECT_TRUE(headless::Failures().empty());
 }
 
-TEST_F(AlertsTest, ALongTextIsCutTo255Characters) {
-    const std::string text(400, 'a');
-    ShowMessage(text.c_str(), 0);
-    ASSERT_EQ(headless::Messages().size(), 1u);
-    EXPECT_NE(headless::Messages()[0].find(std::string(255, 'a')), std::string::npos);
-    EXPECT_EQ(headless::Messages()[0].find(std::string(256, 'a')), std::string::npos);
+// A message reaches the user whole however long it is: real messages that name a long path
+// (a folder of 400 characters) keep the reason and the outcome after it, through a note, a
+// note with a number and a question.
+TEST_F(AlertsTest, AMessageNamingALongPathReachesTheUserWhole) {
+    std::string folder;
+    while (folder.size() < 400)
+        folder += "/a-rather-long-folder-name";
+    const std::string loops = folder + "/usrstuff/loops.db";
+    const std::string notes[] = {
+        "Cannot look for the loop collection " + loops +
+            " (Too many levels of symbolic links): nothing was added.",
+        "Cannot create file " + folder + "/p.pdb for layer tiny (No such file or directory).",
+        "The file " + folder + "/hugetext.txt.gz expands to more than 64 MB: it was not opened.",
+    };
+    for (const std::string &note : notes)
+        ShowMessage(note.c_str(), 0);
+    ShowMessageCode(("Cannot read " + folder + "/map.omap: the map is damaged").c_str(), -39, 0);
+    Replay("answer alert 1 196\n");
+    const std::string question = "The file " + folder + "/model.pdb exists. Replace it?";
+    EXPECT_EQ(AskUserYesNo(question.c_str()), 1);
+    EXPECT_TRUE(headless::FinishReplay());
+    const std::vector<std::string> expected = {
+        notes[0], notes[1], notes[2],
+        "Cannot read " + folder + "/map.omap: the map is damaged (-39)", question + " -> Yes"};
+    ASSERT_EQ(headless::Messages().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_GT(expected[i].size(), 400u);
+        EXPECT_EQ(headless::Messages()[i], expected[i]);
+    }
 }
 
 // Within a job that repeats a step (a loop list scored line by line), each note and each

@@ -3,6 +3,7 @@
 // window answers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -36,6 +37,18 @@ TEST_F(NetDialogsTest, OkStoresEveryFieldAndCancelNone) {
     EXPECT_EQ(DoNetworkDlog(), 1);
     EXPECT_EQ(gSocketInfo.port, 2700);
     EXPECT_EQ(std::string(gSocketInfo.host), host40.substr(0, 31));
+}
+
+// A folder of local PDB files with a long path (600 characters) is shown whole in its field,
+// so OK stores it unchanged.
+TEST_F(NetDialogsTest, OkKeepsALongFolderWhole) {
+    std::string folder;
+    while (folder.size() < 600)
+        folder += "/pdb-mirror-folder";
+    std::snprintf(ORMEX_PDB_PATH, kPdbPathLen, "%s", folder.c_str());
+    headless::AnswerDialog(kNetworkDialog, {DialogStep::Hit(1)});
+    EXPECT_EQ(DoNetworkDlog(), 0);
+    EXPECT_EQ(std::string(ORMEX_PDB_PATH), folder);
 }
 
 TEST_F(NetDialogsTest, APortThatIsNoPortIsRefused) {

@@ -40,11 +40,17 @@ TEST_F(Answers, NotesAreLoggedAndAnsweredOK) {
     EXPECT_TRUE(headless::Failures().empty());
 }
 
-TEST_F(Answers, AlertParametersAreCutTo255Characters) {
+// However long, each parameter is shown whole, and so is the alert of one button.
+TEST_F(Answers, AlertParametersAreShownWhole) {
     AlertSpec a;
     a.params[0] = std::string(300, 'x');
+    a.params[1] = std::string(300, 'y');
     a.params[3] = "!";
-    EXPECT_EQ(AlertText(a), std::string(255, 'x') + "!");
+    const std::string whole = std::string(300, 'x') + std::string(300, 'y') + "!";
+    EXPECT_EQ(AlertText(a), whole);
+    EXPECT_EQ(RunAlert(a), 1);
+    ASSERT_EQ(headless::Messages().size(), 1u);
+    EXPECT_EQ(headless::Messages()[0], whole);
 }
 
 TEST_F(Answers, QuestionsTakeTheirAnswersInOrder) {

@@ -16,8 +16,9 @@
 #include <FL/Fl_Menu_Bar.H>      // the menu bar
 #include <FL/Fl_Menu_Item.H>     // menu arrays built from the model
 #include <FL/Fl_Round_Button.H>  // dialog radio buttons
+#include <FL/Fl_Scroll.H>        // static texts taller than their item
 #include <FL/fl_ask.H>           // fl_beep, the question before a file is replaced
-#include <FL/fl_draw.H>          // fl_draw_image
+#include <FL/fl_draw.H>          // fl_draw_image, the measures of labels
 #include <FL/gl.h>               // glReadPixels for the window read-back
 #include <FL/x.H>                // fl_open_display, fl_display
 #include <X11/Xatom.h>           // XA_ATOM: the clipboard image's targets
@@ -126,6 +127,70 @@ std::string Label(const std::string &s) {
         out += c;
     }
     return out;
+}
+
+// Dialog items show their labels in FLTK's default face at 12 points; a left-aligned label
+// keeps 3 pixels clear on each side of its item.
+constexpr Fl_Font kItemFont = FL_HELVETICA;
+constexpr Fl_Fontsize kItemFontSize = 12;
+constexpr int kLabelMargins = 6;
+
+// The text with each word wider than `width` pixels (a long path: FLTK wraps at spaces
+// only, so such a word would run out of its item) broken into lines that fit: after the
+// last '/' of a piece where it has one, else where the width ends (never inside a UTF-8
+// sequence). Words that fit are left to FLTK's wrapping. The item's font is set.
+std::string BreakLongWords(const std::string &text, int width) {
+    fl_font(kItemFont, kItemFontSize);
+    width = std::max(width, 1);
+    const auto fits = [width](const std::string &t, size_t n) {
+        return fl_width(t.c_str(), static_cast<int>(n)) <= width;
+    };
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ' || text[i] == '\n') {
+            out += text[i++];
+            continue;
+        }
+        size_t end = text.find_first_of(" \n", i);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(i, end - i);
+        i = end;
+        while (!fits(word, word.size())) {
+            // The longest head that fits, of one character at least.
+            size_t lo = 1, hi = word.size() - 1;
+            while (lo < hi) {
+                const size_t mid = (lo + hi + 1) / 2;
+                if (fits(word, mid))
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            size_t cut = lo;
+            const size_t slash = word.rfind('/', cut - 1);
+            if (slash != std::string::npos && slash > 0) cut = slash + 1;
+            while (cut > 1 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80)
+                --cut;
+            out += word.substr(0, cut);
+            out += '\n';
+            word.erase(0, cut);
+        }
+        out += word;
+    }
+    return out;
+}
+
+// The label of a static text item `width` pixels wide.
+std::string StaticTextLabel(const std::string &text, int width) {
+    return Label(BreakLongWords(text, width - kLabelMargins));
+}
+
+// The height a static text's label takes, wrapped in an item `width` pixels wide.
+int StaticTextHeight(const std::string &label, int width) {
+    fl_font(kItemFont, kItemFontSize);
+    int w = std::max(1, width - kLabelMargins), h = 0;
+    fl_measure(label.c_str(), w, h, 1);
+    return h;
 }
 
 u16 Mods(int state) {
@@ -868,19 +933,23 @@ class DesktopBackend : public PlatformBackend {
         d.title = spec.kind == kStopAlert      ? "Stop"
                   : spec.kind == kCautionAlert ? "Caution"
                                                : "Note";
-        d.width = 420;
         const int n = static_cast<int>(std::max<size_t>(1, spec.buttons.size()));
-        // The text's height from a rough count of lines (60 characters each).
-        std::string text = AlertText(spec);
-        int lines = 1;
-        int col = 0;
-        for (char c : text) {
-            if (c == '\n' || c == '\r' || ++col > 58) {
-                ++lines;
-                col = 0;
-            }
+        // The whole text, wrapped: the alert is as tall as its text, within the screen (room
+        // left for the menu bar, a title bar and the buttons); a text too tall for a 420-pixel
+        // alert makes it wider, and one still too tall scrolls in its item.
+        const std::string text = AlertText(spec);
+        const int most = std::max(60, Fl::h() - 160);
+        const auto textHeight = [&text](int width) {
+            return StaticTextHeight(StaticTextLabel(text, width - 32), width - 32);
+        };
+        int width = 420;
+        int height = textHeight(width) + 8;
+        if (height > most) {
+            width = std::max(420, std::min(Fl::w() - 80, 960));
+            height = textHeight(width) + 8;
         }
-        i16 textH = static_cast<i16>(std::min(400, 16 * lines + 8));
+        d.width = static_cast<i16>(width);
+        const i16 textH = static_cast<i16>(std::min(height, most));
         d.height = static_cast<i16>(textH + 60);
         d.defaultItem = spec.defaultItem;
         d.cancelItem = static_cast<i16>(spec.buttons.size() > 1 ? spec.cancelItem : 0);
@@ -968,9 +1037,19 @@ class DesktopBackend : public PlatformBackend {
                 break;
             }
             case kStaticTextDialogItem: {
-                auto *b = new Fl_Box(x, y, w, h);
+                // A text taller than its item scrolls within it.
+                const bool scrolls =
+                    StaticTextHeight(StaticTextLabel(s.text, w), w) > h && w > Fl::scrollbar_size();
+                Fl_Scroll *scroll = nullptr;
+                if (scrolls) {
+                    scroll = new Fl_Scroll(x, y, w, h); // the box below goes into it
+                    scroll->type(Fl_Scroll::VERTICAL);
+                    scroll->box(FL_NO_BOX);
+                }
+                auto *b = new Fl_Box(x, y, scrolls ? w - Fl::scrollbar_size() : w, h);
                 b->box(FL_NO_BOX);
                 b->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+                if (scroll) scroll->end();
                 wd = b;
                 break;
             }
@@ -1033,6 +1112,17 @@ class DesktopBackend : public PlatformBackend {
         case kRadioButtonDialogItem:
             static_cast<Fl_Button *>(w)->value(st.spec.value ? 1 : 0);
             [[fallthrough]];
+        case kStaticTextDialogItem: {
+            dw->labels.push_back(StaticTextLabel(st.spec.text, w->w()));
+            w->label(dw->labels.back().c_str());
+            // In a scrolling item the text is as tall as its wrapped lines.
+            if (auto *scroll = dynamic_cast<Fl_Scroll *>(w->parent())) {
+                const int h = StaticTextHeight(dw->labels.back(), w->w());
+                w->size(w->w(), std::max(scroll->h(), h));
+                scroll->redraw();
+            }
+            break;
+        }
         default:
             dw->labels.push_back(Label(st.spec.text));
             w->label(dw->labels.back().c_str());
@@ -1042,10 +1132,12 @@ class DesktopBackend : public PlatformBackend {
             w->activate();
         else
             w->deactivate();
+        // A scrolling text shows and hides with its scroll.
+        Fl_Widget *outer = dynamic_cast<Fl_Scroll *>(w->parent()) ? w->parent() : w;
         if (st.shown)
-            w->show();
+            outer->show();
         else
-            w->hide();
+            outer->hide();
         if (st.spec.kind == kEditTextDialogItem && d->focusItem == item && w->visible()) {
             Fl::focus(w);
             auto *in = static_cast<Fl_Input *>(w);
