@@ -380,9 +380,13 @@ i32 DoEvent() {
         if (graphic) GraphicMouse(e);
         break;
     case kMouseWheel:
-        // A wheel zoom is undoable: the menus follow, as after a release.
+        // A wheel zoom is undoable: the menus follow, as after a release. Over a text window
+        // (in front or not) the wheel scrolls its lines.
         if (graphic && HandleGraphicWheel(static_cast<i32>(e.message), DoGetKey()) == kMouseHandled)
             UpdateMenus();
+        else if (!graphic && LookForTextWind(e.window) != 9999)
+            TextWindowWheel(static_cast<u16>(LookForTextWind(e.window)),
+                            static_cast<i32>(e.message));
         break;
     case kKeyDown:
     case kAutoKey: {
@@ -394,7 +398,8 @@ i32 DoEvent() {
                             ClickModifierCode(static_cast<u16>(e.modifiers & ~kCmdKey)));
         else
             DoKeyDown(FrontWindow(), static_cast<i8>(ch), (e.modifiers & kShiftKey) ? 1 : 0,
-                      (e.modifiers & kControlKey) ? 1 : 0, (e.modifiers & kOptionKey) ? 1 : 0);
+                      (e.modifiers & kControlKey) ? 1 : 0, (e.modifiers & kOptionKey) ? 1 : 0,
+                      (e.message & kKeypadKey) ? 1 : 0);
         UpdateMenus();
         break;
     }

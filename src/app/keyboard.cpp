@@ -57,6 +57,7 @@ struct Keys {
     WindowRef window;
     u8 key;
     bool shift, control, option;
+    bool keypad; // the key is on the numeric keypad
     bool In(const WindowRecord &w) const { return w.window && window == w.window; }
     bool GraphicOrTool() const { return In(GraphicWind) || In(ToolWind); }
 };
@@ -306,7 +307,9 @@ void GeneralKeys(const Keys &k) {
         return;
     }
     if (key == '*' && gMutateInProgress) {
-        StepRotamer(k.shift);
+        // The next rotamer, whichever key typed the '*' (the main row's needs Shift); Shift
+        // with the keypad's '*' steps back.
+        StepRotamer(k.shift && k.keypad);
         return;
     }
     if ((key == kKeyLeft || key == kKeyRight) && k.GraphicOrTool() &&
@@ -404,8 +407,8 @@ void AlignmentKeys(const Keys &k) {
 
 } // namespace
 
-void DoKeyDown(WindowRef window, i8 ch, u8 shift, u8 control, u8 option) {
-    const Keys k{window, static_cast<u8>(ch), shift != 0, control != 0, option != 0};
+void DoKeyDown(WindowRef window, i8 ch, u8 shift, u8 control, u8 option, u8 keypad) {
+    const Keys k{window, static_cast<u8>(ch), shift != 0, control != 0, option != 0, keypad != 0};
     const u32 slot = LookForTextWind(window);
     if (slot != 9999) {
         DoTextWindowKey(static_cast<u16>(slot), k.key,

@@ -1,5 +1,6 @@
 // What the event dispatch hands to a text window: presses on its scroll bars, the click loop
-// of its lines, the keys that step through result lists and scroll, and resizing.
+// of its lines, the mouse wheel, the keys that step through result lists and scroll, and
+// resizing.
 #include <algorithm>
 
 #include "app/text_windows.h"
@@ -153,6 +154,13 @@ void TextWindowContentClick(u16 slot, Point where, u32 modifierCode) {
         more = DoTextWindClick(slot, where.h, now.v, modifierCode + more);
         DisplayText(gMustRedrawWhichText, 0);
     }
+}
+
+void TextWindowWheel(u16 slot, i32 notches) {
+    if (slot >= kMaxTextWindows || !textWind[slot].window || !textWind[slot].vScrollBar) return;
+    // Bounded before the product: a back end may report many notches at once.
+    const i32 most = static_cast<i32>(std::min<u32>(textFile[slot].lineCount, 1u << 24));
+    ScrollLines(slot, std::clamp(notches, -most, most) * kWheelLines);
 }
 
 void DoTextWindowKey(u16 slot, u8 key, u32 modifierCode) {

@@ -136,8 +136,15 @@ void DoMolWindowClick(u16 slot, i32 line);
 
 // A key typed in text window slot (character code, modifier code Shift 1 Option 2 Control 4).
 void DoTextWindowKey(u16 slot, u8 key, u32 modifierCode);
-// A press in the content of text window slot: its scroll bars, or the click loop.
+// A press in the content of text window slot: its scroll bars (an arrow steps one line,
+// the track above or below the thumb one page: the visible lines less one, repeated while
+// held), or the click loop.
 void TextWindowContentClick(u16 slot, Point where, u32 modifierCode);
+// The lines a notch of the mouse wheel scrolls a text window.
+constexpr i32 kWheelLines = 3;
+// The mouse wheel turned over text window slot: notches > 0 towards the user scroll down
+// kWheelLines lines each, < 0 up.
+void TextWindowWheel(u16 slot, i32 notches);
 // The user resized text window slot to width x height.
 void GrowTextWindow(u16 slot, i16 width, i16 height);
 

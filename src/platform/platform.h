@@ -108,6 +108,9 @@ enum : u8 {
     kDeleteCharCode = 0x7F // forward delete
 };
 
+// A key event's message bit: the key is on the numeric keypad.
+constexpr u32 kKeypadKey = 0x10000;
+
 // Mouse buttons (EventRecord::button, GetButtons() bits).
 enum : u16 { kPrimaryButton = 1, kSecondaryButton = 2, kMiddleButton = 4 };
 
@@ -123,7 +126,9 @@ enum WindowPart : i16 {
 };
 
 // One event. Key events: message low byte = character code (letters as typed, with Shift
-// upper case; the special keys above), byte 1 = the back end's key number.
+// upper case; the special keys above), byte 1 = the back end's key number, kKeypadKey set
+// when the key is on the numeric keypad (a sign typed there needs no Shift, so Shift with
+// it can mean something of its own).
 // Mouse events: `where` is global, `local` is in `window`'s content; `button` is the button
 // that went down or up (kMouseDown, kMouseUp) or the buttons held (kMouseDragged).
 struct EventRecord {

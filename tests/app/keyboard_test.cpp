@@ -11,12 +11,17 @@
 #include "app/menus.h"
 #include "app/undo_replays.h"
 #include "app/windows.h"
+#include "app_fixtures.h"
 #include "core/frame_state.h"
 #include "core/undo.h"
 #include "maps/maps.h"
 #include "measure/pick.h"
 #include "measure/pick_tools.h"
+#include "model/mutation_state.h"
+#include "model/pdb_in.h"
+#include "model/rotolib.h"
 #include "model/view.h"
+#include "modelling/placement.h"
 #include "render/scene.h"
 #include "settings/settings.h"
 #include "side_windows_fixture.h"
@@ -281,6 +286,71 @@ TEST_F(KeyboardTest, UpAndDownStepTheCurrentMapsContourAndShowItsLevel) {
     gAnswerString[0] = 0;
     Key(kUp);
     EXPECT_STREQ(gAnswerString, "");
+}
+
+// A '*' steps a waiting mutation to the next rotamer whichever key typed it: the main keys'
+// '*' comes with Shift (Shift+8), which must not turn it into a step back. Only Shift with
+// the keypad's '*' steps back. The keys go through the event dispatch, as typed.
+class RotamerKeyTest : public FolderMenuTest {
+  protected:
+    RotamerKeyTest() : FolderMenuTest("rotamerkey") {}
+    void SetUp() override {
+        FolderMenuTest::SetUp();
+        ASSERT_NE(InitGlobals(), 0);
+        headless::SetMessageStream(nullptr);
+        OpenToolAndGraphicWindows();
+    }
+};
+
+TEST_F(RotamerKeyTest, StarStepsToTheNextRotamerAndShiftWithTheKeypadStarBack) {
+    const std::string library = std::string(ORMEX_BIN_DIR) + "/_stuff_/Rotolib.aa";
+    ASSERT_EQ(LoadRotoLibFile(library.c_str()), kRotolibOK);
+    gNbNMR2Load = 1;
+    const std::string pdb = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
+    ASSERT_EQ(LoadPdbLayers(pdb.c_str(), nullptr, 0), 1);
+    currentControlLayer = 0;
+    for (RedrawConsumer &c : gRedrawConsumers)
+        c.draw = nullptr; // no 3D view to draw into
+    gMutation.layer = 0;
+    gMutation.group = 0; // Met 1, as the e2e run mutates it
+    MutateSidechain('W', kBestRotamer);
+    ASSERT_EQ(gMutateInProgress, 1);
+    const u16 n = gMutation.rotamerCount;
+    ASSERT_GT(n, 2);
+    SelectWindow(GraphicWind.window);
+    const auto star = [](u16 modifiers, bool keypad) {
+        EventRecord e;
+        e.what = kKeyDown;
+        e.message = static_cast<u32>('*') | (keypad ? kKeypadKey : 0);
+        e.modifiers = modifiers;
+        e.window = GraphicWind.window;
+        e.when = TickCount();
+        DispatchEvent(e);
+    };
+    struct Case {
+        const char *what;
+        u16 modifiers;
+        bool keypad;
+        int step;
+    } const cases[] = {
+        {"main keys, Shift+8", kShiftKey, false, 1},
+        {"main keys, a layout without Shift", 0, false, 1},
+        {"keypad", 0, true, 1},
+        {"Shift with the keypad", kShiftKey, true, -1},
+        {"Shift and Caps Lock with the main keys", kShiftKey | kAlphaLock, false, 1},
+    };
+    for (const Case &c : cases) {
+        const u16 before = gMutation.currentRotamer;
+        star(c.modifiers, c.keypad);
+        EXPECT_EQ(gMutation.currentRotamer, (before + n + c.step) % n) << c.what;
+    }
+    // Shift+8 three times from the last rotamer: round to the first, then on.
+    gMutation.currentRotamer = static_cast<u16>(n - 1);
+    for (u16 k = 0; k < 3; ++k)
+        star(kShiftKey, false);
+    EXPECT_EQ(gMutation.currentRotamer, 2);
+    CancelMutation();
+    FreeRotoLib();
 }
 
 TEST_F(KeyboardTest, NoGeneralKeysWithoutTheGraphicWindow) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/events.h"
 #include "app/menus.h"
 #include "app/opening.h"
 #include "app/placement.h"
@@ -656,6 +657,103 @@ TEST_F(TextWindowTest, ThePageKeysSetTheBarOnTheScaleTheThumbIsReadWith) {
     }
     DoTextWindowKey(static_cast<u16>(slot), kPageUpCharCode, 0);
     EXPECT_EQ(thumbLine(), t.firstLine) << "page up";
+}
+
+// The program's loop until the headless script is played and the queue is empty.
+void PlayScript() {
+    for (int guard = 0;
+         guard < 20000 && (!headless::ScriptDone() || EventAvail(kEveryEvent, nullptr)); ++guard) {
+        WaitNextEvent(kEveryEvent, &gEvent, 10);
+        DoEvent();
+    }
+}
+
+std::string NumberedLines(int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k)
+        text += "line " + std::to_string(k) + "\n";
+    return text;
+}
+
+// The wheel, as the loop takes it, scrolls the window under the pointer (in front or not)
+// three lines a notch, within the text; the bar follows on the scale the thumb is read with.
+TEST_F(TextWindowTest, TheWheelScrollsThreeLinesANotch) {
+    const int slot = Open(Write("long.txt", NumberedLines(500)));
+    ASSERT_GE(slot, 0);
+    TextFileRecord &t = textFile[slot];
+    const WindowRecord &w = textWind[slot];
+    GrowTextWindow(static_cast<u16>(slot), w.content.right, 300);
+    ASSERT_EQ(t.maxFirstLine, 472u); // 28 lines shown above the horizontal bar
+    const auto thumbLine = [&] {
+        return static_cast<u32>(static_cast<u64>(t.maxFirstLine) * GetControlValue(w.vScrollBar) /
+                                10000);
+    };
+    const Point inText{100, 50};
+    struct Step {
+        i32 notches;
+        u32 firstLine;
+    } const steps[] = {{1, 3}, {2, 9}, {-1, 6}, {-5, 0}, {-1, 0}, {10000, t.maxFirstLine}};
+    for (const Step &s : steps) {
+        headless::QueueWheel(w.window, inText, s.notches);
+        PlayScript();
+        EXPECT_EQ(t.firstLine, s.firstLine) << s.notches << " notches";
+        EXPECT_EQ(thumbLine(), t.firstLine) << s.notches << " notches";
+    }
+    EXPECT_EQ(GetControlValue(w.vScrollBar), 10000);
+    // Another text window in front: the wheel still scrolls the one under the pointer.
+    const int other = Open(Write("other.txt", NumberedLines(300)));
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(FrontWindow(), textWind[other].window);
+    headless::QueueWheel(w.window, inText, -2);
+    PlayScript();
+    EXPECT_EQ(t.firstLine, t.maxFirstLine - 6);
+    EXPECT_EQ(textFile[other].firstLine, 0u);
+    EXPECT_EQ(FrontWindow(), textWind[other].window) << "the wheel brings no window to front";
+}
+
+// A click in the bar's track below the thumb pages down by the visible lines less one (the
+// last line of a page stays in sight), above it up; a press held there repeats the page as
+// an arrow repeats its line. A click on a line after a scroll acts on the line under it.
+TEST_F(TextWindowTest, AClickInTheTrackPagesAndALineClickActsOnTheLineShown) {
+    LoadPdb(ThreeResidues());
+    std::string text = "#DOMAIN\n";
+    for (int k = 1; k < 400; ++k)
+        text += std::to_string(k % 3) + " " + std::to_string(k % 3) + "\n";
+    const int slot = Open(Write("d.txt", text));
+    ASSERT_GE(slot, 0);
+    TextFileRecord &t = textFile[slot];
+    const WindowRecord &w = textWind[slot];
+    // 30 lines high whatever the screen left it.
+    GrowTextWindow(static_cast<u16>(slot), w.content.right, 300);
+    ASSERT_EQ(w.visibleLines, 30);
+    const u32 page = w.visibleLines - 1u;
+    ASSERT_GT(t.maxFirstLine, 4 * page);
+    const Rect bar = GetControlBounds(w.vScrollBar);
+    const i16 middle = static_cast<i16>((bar.left + bar.right) / 2);
+    const Point low{middle, static_cast<i16>(bar.bottom - 30)};
+    headless::QueueClick(w.window, low);
+    PlayScript();
+    EXPECT_EQ(t.firstLine, page);
+    headless::QueueClick(w.window, low);
+    PlayScript();
+    EXPECT_EQ(t.firstLine, 2 * page);
+    // Above the thumb (between the up arrow and the thumb): a page up.
+    headless::QueueClick(w.window, Point{middle, static_cast<i16>(bar.top + 17)});
+    PlayScript();
+    EXPECT_EQ(t.firstLine, page);
+    // Held for 40 ticks: the page at the press, then one 20 ticks later and every 3 ticks.
+    headless::QueueClick(w.window, low, 0, kPrimaryButton, 40);
+    PlayScript();
+    EXPECT_GE(t.firstLine, 4 * page);
+    // A click on the second row acts on the line shown there.
+    const u32 first = t.firstLine;
+    headless::QueueClick(w.window, Point{40, 15});
+    PlayScript();
+    EXPECT_EQ(t.firstLine, first) << "a click on a line does not scroll";
+    EXPECT_EQ(t.currentLine, first + 1);
+    const u16 group = static_cast<u16>((first + 1) % 3);
+    EXPECT_TRUE(PDB[0].groups[group]->flags & kGroupSelected);
+    EXPECT_EQ(CountSelected(0), 1);
 }
 
 TEST_F(TextWindowTest, AnSdCompoundIsNotLoadedWhenEveryLayerIsInUse) {

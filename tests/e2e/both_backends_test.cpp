@@ -23,10 +23,11 @@ class Driver {
     explicit Driver(bool desktop) : desktop_(desktop) {}
     bool Desktop() const { return desktop_; }
 
-    // A key with modifiers, e.g. ("q", kCmdKey). xdotool names: the key's X name.
+    // A key with modifiers, e.g. ("q", kCmdKey). xdotool names: the key's X name (a key of
+    // the numeric keypad, for the headless script, when it begins with "KP_").
     void Key(char ch, u16 mods, const std::string &xname) {
         if (!desktop_) {
-            headless::QueueKey(ch, mods);
+            headless::QueueKey(ch, mods, xname.rfind("KP_", 0) == 0);
             return;
         }
         std::string k;
@@ -189,8 +190,9 @@ TEST_P(BothBackends, TheDialogFilterSeesReturnAndEsc) {
 }
 
 // Every special key of a Linux keyboard and every modifier gives the character code and
-// modifier bits the program's key handling expects (numbers written out). On the desktop
-// the keys are real X key presses.
+// modifier bits the program's key handling expects (numbers written out); the keys of the
+// numeric keypad, and only they, are marked kKeypadKey (the main keys' '*' is Shift+8, the
+// keypad's needs no Shift). On the desktop the keys are real X key presses.
 TEST_P(BothBackends, KeysGiveTheirCharacterCodesAndModifiers) {
     struct Case {
         const char *xname;
@@ -202,7 +204,7 @@ TEST_P(BothBackends, KeysGiveTheirCharacterCodesAndModifiers) {
         {"Return", 0x0D, 0},    {"Escape", 0x1B, 0},   {"Left", 0x1C, 0},   {"Right", 0x1D, 0},
         {"Up", 0x1E, 0},        {"Down", 0x1F, 0},     {"Delete", 0x7F, 0}, {"a", 'a', 0},
         {"a", 'A', 0x200},      {"a", 'a', 0x800},     {"a", 'a', 0x1000},  {"a", 'a', 0x100},
-        {"4", '$', 0x300},      {"KP_7", '7', 0},
+        {"4", '$', 0x300},      {"KP_7", '7', 0},      {"8", '*', 0x200},   {"KP_Multiply", '*', 0},
     };
     for (const Case &c : cases) {
         driver_->Key(static_cast<char>(c.code), c.mods, c.xname);
@@ -211,7 +213,14 @@ TEST_P(BothBackends, KeysGiveTheirCharacterCodesAndModifiers) {
         EXPECT_EQ(e.message & 0xFF, c.code) << c.xname << " mods " << c.mods;
         EXPECT_EQ(e.modifiers & (kCmdKey | kShiftKey | kOptionKey | kControlKey), c.mods)
             << c.xname;
+        const bool keypad = std::string(c.xname).rfind("KP_", 0) == 0;
+        EXPECT_EQ((e.message & kKeypadKey) != 0, keypad) << c.xname << " mods " << c.mods;
     }
+    // Shift with the keypad's '*': the sign, Shift and the keypad mark all arrive.
+    driver_->Key('*', kShiftKey, "KP_Multiply");
+    const EventRecord e = Next(EventMask(kKeyDown));
+    EXPECT_EQ(e.message & (0xFF | kKeypadKey), '*' | kKeypadKey);
+    EXPECT_EQ(e.modifiers & (kCmdKey | kShiftKey | kOptionKey | kControlKey), kShiftKey);
 }
 
 INSTANTIATE_TEST_SUITE_P(Platform, BothBackends, ::testing::Values(false, true),

@@ -2,11 +2,12 @@
 # End-to-end run under Xvfb of names typed into the file choosers, as a person types them
 # (a key at a time, into the name field as the chooser opens it), in a folder where no file
 # begins with the first letter typed (where the chooser's completion does not move the
-# cursor): the name selected in a save chooser is typed over; after a move into a subfolder
-# the cleared field takes a name, which is saved in that subfolder, not in the program's
-# working folder; saving over that file asks first, and Cancel keeps the file; an open
-# chooser takes a full path typed into it as it is. Each case looks at the file written or
-# at the layer opened.
+# cursor): the name selected in a save chooser is typed over; after a double click into a
+# subfolder the keyboard is back in the name field, and the name typed at once (no click
+# into the field) is saved in that subfolder, not in the program's working folder; so after
+# a double click on "../" back into the working folder; saving over a file asks first, and
+# Cancel keeps the file; an open chooser takes a full path typed into it as it is. Each case
+# looks at the file written or at the layer opened.
 #
 #   chooser_typed_names.sh PATH/TO/ormex
 set -euo pipefail
@@ -50,20 +51,16 @@ wait_file "$WORK/x/o_1ubi.pov" || fail "no scene o_1ubi.pov in the chooser's fol
 grep -q camera "$WORK/x/o_1ubi.pov" || fail "o_1ubi.pov holds no scene"
 
 # 2. File > Save > Current Layer... (Ctrl+S): a double click on "sub/" (the second row of
-# the list: "../" is the first) moves the chooser into the subfolder; a click in the name
-# field gives it the keyboard back, Ctrl+A selects its text, and the name typed over it is
-# saved there.
-# A double click on the list's row $2 in the chooser $1, then a click in its name field.
+# the list: "../" is the first) moves the chooser into the subfolder and leaves the keyboard
+# in the name field: the name typed next, without a click into the field, is saved there.
+# A double click on the list's row $2 in the chooser $1, the pointer left where it clicked.
 double_click_row() {
     xdotool mousemove --window "$1" 60 $((55 + 19 * ($2 - 1))) click --repeat 2 --delay 80 1
     wait_idle "$1"
-    xdotool mousemove --window "$1" 300 322 click 1
 }
 command_key "$GRAPHIC" ctrl+s
 SAVE=$(chooser "Save as")
 double_click_row "$SAVE" 2
-wait_idle "$SAVE"
-xdotool key ctrl+a
 type_name "$SAVE" "o_1ubi.pdb" save
 wait_gone '^Save as$' "the save chooser did not close"
 wait_file "$WORK/x/sub/o_1ubi.pdb" ||
@@ -71,19 +68,28 @@ wait_file "$WORK/x/sub/o_1ubi.pdb" ||
 SAVED=$(grep -c '^ATOM' "$WORK/x/sub/o_1ubi.pdb" || true)
 [ "$SAVED" -eq "$ATOMS" ] || fail "o_1ubi.pdb holds $SAVED atoms of the layer's $ATOMS"
 
-# 3. The same name again: the chooser asks before replacing the file, and Cancel keeps it.
+# 3. Into "sub/" and back by a double click on "../": the name typed next is saved in the
+# working folder.
+command_key "$GRAPHIC" ctrl+s
+SAVE=$(chooser "Save as")
+double_click_row "$SAVE" 2
+double_click_row "$SAVE" 1
+type_name "$SAVE" "p_1ubi.pdb" parent
+wait_gone '^Save as$' "the save chooser did not close after the move back"
+wait_file "$WORK/x/p_1ubi.pdb" ||
+    fail "no p_1ubi.pdb in the folder the chooser showed (x); written: $(written)"
+
+# 4. The same name as in 2: the chooser asks before replacing the file, and Cancel keeps it.
 echo "REMARK   kept" >> "$WORK/x/sub/o_1ubi.pdb"
 command_key "$GRAPHIC" ctrl+s
 SAVE=$(chooser "Save as")
 double_click_row "$SAVE" 2
-wait_idle "$SAVE"
-xdotool key ctrl+a
 type_name "$SAVE" "o_1ubi.pdb" again
 answer_alert '^Replace File$' Escape "saving over o_1ubi.pdb did not ask first"
 wait_idle
 grep -q '^REMARK   kept' "$WORK/x/sub/o_1ubi.pdb" || fail "Cancel did not keep the file"
 
-# 4. File > Open PDB File... (Ctrl+O): a full path typed into the cleared field is taken as
+# 5. File > Open PDB File... (Ctrl+O): a full path typed into the cleared field is taken as
 # it is; the file opens as a layer named after it.
 command_key "$GRAPHIC" ctrl+o
 OPEN=$(chooser "Open")

@@ -4,7 +4,10 @@
 # what the layer holds and that its 81 waters were left out by the loading preferences.
 # After a mutation the message strip draws two arrows; a click on the right one places the
 # next rotamer (the side chain and the strip's "R: n/m" text change), a click on the left
-# one goes back to the first rotamer (the picture of the mutation again). Edit > Undo while
+# one goes back to the first rotamer (the picture of the mutation again). The '*' key steps
+# forward as the right arrow does, typed as Shift+8 on the main keys as well as on the keypad;
+# Shift with the keypad's '*' steps back (each rotamer is known by the strip's picture of its
+# "R: n/m" text). Edit > Undo while
 # the mutation waits undoes the step recorded before it (the centring: the view moves back)
 # and leaves the mutation waiting, arrows and all; the Mutate button then asks, and Escape
 # cancels the mutation.
@@ -72,6 +75,26 @@ echo "left arrow: $BACK pixels from the first rotamer, $AWAY from the second"
 [ $((BACK * 4)) -le "$AWAY" ] || fail "the left arrow did not go back to the first rotamer"
 [ "$(differ tool_mutated tool_back)" -le 2 ] || fail "the strip does not show the first rotamer again"
 
+# The '*' key, as a person types it: Shift+8 on the main keys steps forward (to the second
+# rotamer, drawn as after the right arrow, then to a third), the keypad's '*' forward again,
+# Shift with the keypad's '*' back to the third.
+key_in_view shift+8
+tool_shot tool_star1
+[ "$(differ tool_next tool_star1)" -le 2 ] ||
+    fail "Shift+8 (the main keys' '*') did not step to the next rotamer"
+key_in_view shift+8
+tool_shot tool_star2
+[ "$(differ tool_next tool_star2)" -ge 5 ] && [ "$(differ tool_mutated tool_star2)" -ge 5 ] ||
+    fail "a second Shift+8 did not step on to a third rotamer"
+key_in_view KP_Multiply
+tool_shot tool_star3
+[ "$(differ tool_star2 tool_star3)" -ge 5 ] && [ "$(differ tool_next tool_star3)" -ge 5 ] &&
+    [ "$(differ tool_mutated tool_star3)" -ge 5 ] || fail "the keypad's '*' did not step forward"
+key_in_view shift+KP_Multiply
+tool_shot tool_star4
+[ "$(differ tool_star2 tool_star4)" -le 2 ] ||
+    fail "Shift with the keypad's '*' did not step back to the third rotamer"
+
 # Edit (the second title) > Undo (row 1) while the mutation waits: the centring is undone
 # (the view moves), the mutation still waits (its arrows stay in the strip).
 choose_row 1 1
@@ -89,4 +112,4 @@ tool_shot tool_cancelled
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
 
 end_program
-echo "PASS: rotamer arrows step forward and back; Edit > Undo leaves the pending mutation; cancel"
+echo "PASS: rotamer arrows and '*' keys step forward and back; Edit > Undo leaves the pending mutation; cancel"

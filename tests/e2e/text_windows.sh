@@ -5,7 +5,9 @@
 # Prosite Patterns opens the "#PROSITE" list (its file equal to the golden list) and a click
 # on one of its lines searches that pattern; the tool window's text button shows the layer's
 # own file, and a click on one of its ATOM lines turns that line red and centres the view on
-# the atom (the picture changes).
+# the atom (the picture changes). Help > Scripting Language opens its help text, which the
+# mouse wheel scrolls three lines a notch and a click in the scroll bar's track one page (the
+# lines shown less one): the lines seen after each move are those seen before, moved up.
 #
 #   text_windows.sh PATH/TO/ormex
 set -euo pipefail
@@ -71,12 +73,13 @@ SOURCE=$(wait_window '/tempfile[0-9]+\.asc$') || fail "the layer's file did not 
 # The window is made smaller (it covers the graphic window); then it pages down to the
 # file's ATOM records.
 xdotool windowsize "$SOURCE" 420 300
+# Whether the window $1 is $2 pixels wide.
 resized() {
     local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$SOURCE")"
-    [ "$WIDTH" = 420 ]
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    [ "$WIDTH" = "$2" ]
 }
-wait_for "the text window did not take the width it was given" resized
+wait_for "the text window did not take the width it was given" resized "$SOURCE" 420
 wait_idle
 zcat "$DOC" > "$WORK/source.pdb"
 FIRST_ATOM=$(( $(grep -n -m1 '^ATOM' "$WORK/source.pdb" | cut -d: -f1) - 1 ))
@@ -103,7 +106,46 @@ if xdotool search --onlyvisible --name '^(Note|Caution)$' > /dev/null 2>&1; then
     fail "a note was shown: $(sed -n '$p' "$LOG")"
 fi
 
+# --- Help (the twelfth title) > Scripting Language (row 11), made 300 pixels high: 28 lines
+# shown above its horizontal bar.
+choose_row 11 11
+HELP=$(wait_window '/ScriptingLanguage\.hlp$') || fail "the scripting help did not open"
+xdotool windowsize "$HELP" 500 300
+wait_for "the help window did not take the width it was given" resized "$HELP" 500
+xdotool windowraise "$HELP"
+SHOWN=28
+shot "$HELP" "$WORK/h0.png"
+# The lines $3 (first) to $4 (last, exclusive) of the picture $1, text only (no scroll bar),
+# into $2; less the two pixel rows at the top, where the line above reaches with its
+# descenders (the 6x10 font draws each line from 1 to 11 pixels below its row's top).
+rows() { convert "$1" -crop "480x$(( ($4 - $3) * 10 - 2 ))+0+$(( $3 * 10 + 2 ))" +repage "$2"; }
+# Two notches of the wheel over the text, a person's pace apart: six lines up.
+xdotool mousemove --window "$HELP" 200 100 click --delay 150 --repeat 2 5
+shot "$HELP" "$WORK/h1.png"
+rows "$WORK/h0.png" "$WORK/h0_low.png" 6 "$SHOWN"
+rows "$WORK/h1.png" "$WORK/h1_high.png" 0 $(( SHOWN - 6 ))
+[ "$(changed_pixels "$WORK/h0.png" "$WORK/h1.png")" -gt 500 ] || fail "the wheel did not scroll the help text"
+[ "$(changed_pixels "$WORK/h0_low.png" "$WORK/h1_high.png")" -eq 0 ] ||
+    fail "two notches of the wheel did not scroll the help text by six lines"
+# A click in the track below the thumb, held as a person holds it: one page down (27 lines);
+# nine notches up then show the text as before the click.
+xdotool mousemove --window "$HELP" 492 240 mousedown 1 sleep 0.12 mouseup 1
+shot "$HELP" "$WORK/h2.png"
+[ "$(changed_pixels "$WORK/h1.png" "$WORK/h2.png")" -gt 500 ] || fail "a click in the track did not scroll the help text"
+rows "$WORK/h1.png" "$WORK/h1_last.png" $(( SHOWN - 1 )) "$SHOWN"
+rows "$WORK/h2.png" "$WORK/h2_first.png" 0 1
+[ "$(changed_pixels "$WORK/h1_last.png" "$WORK/h2_first.png")" -eq 0 ] ||
+    fail "after a click in the track the last line shown is not the first one"
+xdotool mousemove --window "$HELP" 200 100 click --delay 150 --repeat 9 4
+shot "$HELP" "$WORK/h3.png"
+rows "$WORK/h1.png" "$WORK/h1_all.png" 0 "$SHOWN"
+rows "$WORK/h3.png" "$WORK/h3_all.png" 0 "$SHOWN"
+[ "$(changed_pixels "$WORK/h1_all.png" "$WORK/h3_all.png")" -eq 0 ] ||
+    fail "a click in the track did not scroll by a page of $(( SHOWN - 1 )) lines"
+expect_no_note "the scrolls of the help text"
+keep_shots
+
 xdotool windowfocus --sync "$BAR"
 xdotool key ctrl+q
 expect_exit "Quit"
-echo "PASS: load log, Find, PROSITE list and ATOM-line clicks in text windows"
+echo "PASS: load log, Find, PROSITE list, ATOM-line clicks, wheel and track of text windows"

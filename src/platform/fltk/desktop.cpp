@@ -9,11 +9,13 @@
 #include <FL/Fl_Choice.H>        // dialog pop-up items
 #include <FL/Fl_Color_Chooser.H> // the colour picker
 #include <FL/Fl_Double_Window.H> // program windows
+#include <FL/Fl_File_Browser.H>  // the choosers' file list
 #include <FL/Fl_File_Chooser.H>  // open and save choosers
 #include <FL/Fl_File_Input.H>    // the choosers' name field
 #include <FL/Fl_Gl_Window.H>     // OpenGL surfaces of windows
 #include <FL/Fl_Input.H>         // dialog edit texts
 #include <FL/Fl_Menu_Bar.H>      // the menu bar
+#include <FL/Fl_Menu_Button.H>   // the choosers' favourites
 #include <FL/Fl_Menu_Item.H>     // menu arrays built from the model
 #include <FL/Fl_Round_Button.H>  // dialog radio buttons
 #include <FL/Fl_Scroll.H>        // static texts taller than their item
@@ -32,6 +34,8 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -1306,33 +1310,75 @@ class DesktopBackend : public PlatformBackend {
     // cursor kept after the typed text; a path in the top folder moves the chooser there
     // first; then FLTK's handling (completion, moves between folders, the OK button,
     // Return) runs on it.
+    // After any move to another folder (a double click on a folder or "../" in the list, a
+    // favourite, a new folder, a click on a folder of the field's path) the keyboard goes
+    // back to the name field, its cursor at the end, so that a name typed next lands in the
+    // new folder and Return takes it: FLTK leaves the keyboard on the list or the button
+    // that moved, where typing goes nowhere.
     class ChooserNameField {
       public:
         explicit ChooserNameField(Fl_File_Chooser &chooser) : chooser_(chooser) {
-            field_ = FindFileInput(chooser.showHiddenButton->top_window());
+            Fl_Widget *window = chooser.showHiddenButton->top_window();
+            field_ = FindWidget<Fl_File_Input>(window);
             if (!field_) return;
             fltk_ = field_->callback();
             fltkData_ = field_->user_data();
             field_->callback(Changed, this);
+            for (Fl_Widget *mover : {static_cast<Fl_Widget *>(FindWidget<Fl_File_Browser>(window)),
+                                     static_cast<Fl_Widget *>(FindWidget<Fl_Menu_Button>(window)),
+                                     static_cast<Fl_Widget *>(chooser.newButton)}) {
+                if (!mover) continue;
+                movers_.push_back(std::make_unique<Mover>(
+                    Mover{this, mover, mover->callback(), mover->user_data()}));
+                mover->callback(Moved, movers_.back().get());
+            }
         }
         ~ChooserNameField() {
             if (field_) field_->callback(fltk_, fltkData_);
+            for (const auto &m : movers_)
+                m->widget->callback(m->fltk, m->fltkData);
         }
         ChooserNameField(const ChooserNameField &) = delete;
         ChooserNameField &operator=(const ChooserNameField &) = delete;
 
       private:
-        static Fl_File_Input *FindFileInput(Fl_Widget *w) {
+        // A widget whose own handling may move the chooser to another folder.
+        struct Mover {
+            ChooserNameField *self;
+            Fl_Widget *widget;
+            Fl_Callback *fltk;
+            void *fltkData;
+        };
+        template <class T> static T *FindWidget(Fl_Widget *w) {
             if (!w) return nullptr;
-            if (auto *input = dynamic_cast<Fl_File_Input *>(w)) return input;
+            if (auto *found = dynamic_cast<T *>(w)) return found;
             if (Fl_Group *g = w->as_group())
                 for (int i = 0; i < g->children(); ++i)
-                    if (Fl_File_Input *input = FindFileInput(g->child(i))) return input;
+                    if (T *found = FindWidget<T>(g->child(i))) return found;
             return nullptr;
+        }
+        std::string Folder() const {
+            const char *folder = chooser_.directory();
+            return folder ? folder : "";
+        }
+        // The chooser moved from folder `before`: the name field takes the keyboard, unless
+        // it has it already (the move was typed there) or the chooser closed (a file was
+        // chosen).
+        void KeyboardToField(const std::string &before) {
+            if (Folder() == before || Fl::focus() == field_ || !chooser_.shown()) return;
+            field_->take_focus();
+            field_->position(field_->size());
+        }
+        static void Moved(Fl_Widget *w, void *data) {
+            const Mover &m = *static_cast<Mover *>(data);
+            const std::string before = m.self->Folder();
+            if (m.fltk) m.fltk(w, m.fltkData);
+            m.self->KeyboardToField(before);
         }
         static void Changed(Fl_Widget *, void *data) {
             auto *self = static_cast<ChooserNameField *>(data);
             Fl_File_Input *in = self->field_;
+            const std::string before = self->Folder();
             const char *folder = self->chooser_.directory();
             const char *home = std::getenv("HOME");
             int shift = 0;
@@ -1354,12 +1400,14 @@ class DesktopBackend : public PlatformBackend {
                 in->position(position, mark);
             }
             if (self->fltk_) self->fltk_(in, self->fltkData_);
+            self->KeyboardToField(before); // a click on a folder of the path above the field
         }
 
         Fl_File_Chooser &chooser_;
         Fl_File_Input *field_ = nullptr;
         Fl_Callback *fltk_ = nullptr;
         void *fltkData_ = nullptr;
+        std::vector<std::unique_ptr<Mover>> movers_;
     };
 
     // Shows a file chooser; true with the chosen path, false when cancelled. A save chooser
@@ -1635,6 +1683,7 @@ int HandleInput(PlatformWindow *pw, int event, int dx, int dy) {
         if (c == 0) return 0;
         e.what = event == FL_KEYBOARD ? kKeyDown : kKeyUp;
         e.message = c | (static_cast<u32>(Fl::event_key() & 0xFF) << 8);
+        if (Fl::event_key() >= FL_KP && Fl::event_key() <= FL_KP_Last) e.message |= kKeypadKey;
         TranslateMenuKey(&e);
         PostEvent(e);
         return 1;

@@ -651,12 +651,12 @@ void QueueMenuCommand(i16 menuId, i16 item, u16 modifiers) {
 // The selector-based forms behind both the C++ calls and the replay file.
 namespace detail {
 
-void Key(char ch, u16 modifiers, const std::string &origin) {
+void Key(char ch, u16 modifiers, const std::string &origin, bool keypad) {
     HeadlessBackend &h = H();
     h.Sync();
     EventRecord e;
     e.what = kKeyDown;
-    e.message = static_cast<u8>(ch);
+    e.message = static_cast<u8>(ch) | (keypad ? kKeypadKey : 0);
     e.modifiers = modifiers;
     QueueAt(h.scriptTime, e, {}, false, origin);
     e.what = kKeyUp;
@@ -747,8 +747,8 @@ static WindowSelector Ref(WindowRef w) {
     return s;
 }
 
-void QueueKey(char ch, u16 modifiers) {
-    detail::Key(ch, modifiers, "script");
+void QueueKey(char ch, u16 modifiers, bool keypad) {
+    detail::Key(ch, modifiers, "script", keypad);
 }
 
 void QueueClick(WindowRef window, Point local, u16 modifiers, u16 button, u32 holdTicks,

@@ -43,8 +43,8 @@ void QueueEvent(const EventRecord &event);
 void QueueMenuCommand(i16 menuId, i16 item, u16 modifiers = 0);
 // A key press: key-down now, key-up one tick later (the key is held in between); the
 // script time moves past the release. With kCmdKey, a key bound to a menu item arrives
-// as a kMenuCommand event instead.
-void QueueKey(char ch, u16 modifiers = 0);
+// as a kMenuCommand event instead. keypad: a key of the numeric keypad (kKeypadKey).
+void QueueKey(char ch, u16 modifiers = 0, bool keypad = false);
 // A click in a window's content: down at the script time, up `holdTicks` later; the
 // script time moves past the release.
 void QueueClick(WindowRef window, Point local, u16 modifiers = 0, u16 button = kPrimaryButton,

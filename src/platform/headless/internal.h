@@ -18,7 +18,7 @@ struct WindowSelector {
 
 namespace headless {
 namespace detail {
-void Key(char ch, u16 modifiers, const std::string &origin);
+void Key(char ch, u16 modifiers, const std::string &origin, bool keypad = false);
 void Click(const WindowSelector &sel, Point local, u16 modifiers, u16 button, u32 hold, u16 clicks,
            const std::string &origin);
 void Drag(const WindowSelector &sel, Point from, Point to, u32 ticks, u16 modifiers, u16 button,
