@@ -362,7 +362,7 @@ TEST_F(LoopDBTest, AddToLoopDBWritesNothingWhereItCannotLookForTheCollection) {
     };
     const std::vector<std::string> before = listing();
     EXPECT_EQ(AddToLoopDB(l), 1);
-    EXPECT_TRUE(Shown("The path of the file is too long (more than 1023 characters)"));
+    EXPECT_TRUE(Shown(kFileNameTooLong));
     EXPECT_EQ(listing(), before) << "nothing written";
     gUsrStuffParID = 0;
     EXPECT_EQ(AddToLoopDB(l), 1);
