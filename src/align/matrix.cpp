@@ -54,8 +54,10 @@ struct BuiltInMatrix {
     BuiltInMatrix() { LoadDefaultWeightMatrix(); }
 } gBuiltInMatrix;
 
-// The file of that name in the matrix folder, else the name as a path.
+// The file of that name in the matrix folder, else the name as a path. An absolute path (a
+// file chosen anywhere) is opened as it is: it names no file of the matrix folder.
 FILE *OpenMatrixFile(const char *name) {
+    if (name[0] == '/') return std::fopen(name, "r");
     char path[kPathMax];
     SetFilePathInLocal(path, gMatrixParID, name);
     FILE *f = path[0] ? std::fopen(path, "r") : nullptr;

@@ -3,7 +3,6 @@
 #include "render/view_window.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
 
 #include "align/align_window.h"
@@ -84,11 +83,10 @@ void ToolWindowClick(i16 h, i16 v, u16 modifiers) {
         gMustRedrawWindow |= kRedrawToolPalette;
     } else if (h >= 16 && h <= 35 && v > 39) {
         if (modifiers & kOptionKey) {
+            // A path too long for the path buffer is refused, never shortened.
             std::string path;
-            if (ChooseFileToOpen("Open a text file", &path)) {
-                std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
+            if (ChooseFileToOpen("Open a text file", &path) && PutPathAndFilename(path))
                 OpenInNewTextWindow();
-            }
         } else {
             OpenCurLayerAsTextFile();
         }

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "app/image_export.h"
@@ -21,15 +20,6 @@
 namespace ormex {
 
 namespace {
-
-bool PutPath(const std::string &path) {
-    if (path.size() >= kPathMax) {
-        gPathAndFilename[0] = 0;
-        return false;
-    }
-    std::memcpy(gPathAndFilename, path.c_str(), path.size() + 1);
-    return true;
-}
 
 u32 SizeOf(const char *path) {
     struct stat st {};
@@ -65,8 +55,10 @@ u32 Open_File(u8 showDialog, u32 kind, u32 *fileSize) {
         gPathAndFilename[0] = 0;
         std::string path;
         const OpenChooser chooser = ChooserOf(kind);
+        // A path too long for the path buffer is refused, never shortened (which would
+        // name another file).
         if (!ChooseFileToOpen(chooser.title, &path, chooser.filters) || path.empty() ||
-            !PutPath(path))
+            !PutPathAndFilename(path))
             return 1;
     }
     if (fileSize) *fileSize = SizeOf(gPathAndFilename);
@@ -76,7 +68,8 @@ u32 Open_File(u8 showDialog, u32 kind, u32 *fileSize) {
 u32 SaveFile(u16) {
     gPathAndFilename[0] = 0;
     std::string path;
-    if (!ChooseFileToSave("Save as", "", &path) || path.empty() || !PutPath(path)) return 1;
+    if (!ChooseFileToSave("Save as", "", &path) || path.empty() || !PutPathAndFilename(path, true))
+        return 1;
     // A new name gets an empty file; an existing file is kept until its new content is ready.
     const int fd = open(gPathAndFilename, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
@@ -102,11 +95,7 @@ u32 SaveFileThrough(u16, const FileWriter &writer, const char *cannotCreate) {
     gPathAndFilename[0] = 0;
     std::string path;
     if (!ChooseFileToSave("Save as", "", &path) || path.empty()) return 1;
-    if (path.size() >= kPathMax) {
-        ReportFailedWrite("The file name is too long");
-        return 2;
-    }
-    if (!writer) return 2;
+    if (!PathFitsOrSay(path, true) || !writer) return 2;
     // A writer that fails has said why; a temporary file that cannot be made (a read-only
     // or missing folder) or put in place (a full disk) is said here.
     bool writerFailed = false;
@@ -121,22 +110,19 @@ u32 SaveFileThrough(u16, const FileWriter &writer, const char *cannotCreate) {
             ReportFailedWrite(cannotCreate ? cannotCreate : "Cannot create file");
         return 2;
     }
-    PutPath(path);
+    PutPathAndFilename(path);
     return 0;
 }
 
 void SavePict(u8 stereoPair) {
     std::string path;
     if (!ChooseFileToSave("Save picture as", "", &path) || path.empty()) return;
-    if (path.size() >= kPathMax) {
-        ShowMessage("The file name is too long", 0);
-        return;
-    }
+    if (!PathFitsOrSay(path, true)) return;
     if (!RenderWithGL || !ctx) {
         ShowMessage("The 3D view is not drawn with OpenGL: there is no image to save", 0);
         return;
     }
-    PutPath(path);
+    PutPathAndFilename(path);
     // The image replaces the file only once all of it is written (pngout).
     if (DoSaveGLimage(stereoPair) != 0)
         ReportFailedWrite(("Cannot save the image in " + path).c_str());

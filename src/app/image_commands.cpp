@@ -39,7 +39,7 @@ i16 CurrentLayerIndex() {
 // size), else the view's.
 bool WriteScene(const std::string &path, bool megaPov, bool forRender = false) {
     char buf[kPathMax];
-    if (path.size() >= sizeof buf) return false;
+    if (!PathFitsOrSay(path, true)) return false;
     std::snprintf(buf, sizeof buf, "%s", path.c_str());
     Refresh();
     MegaPOVsyntax = megaPov ? 1 : 0;

@@ -29,7 +29,7 @@ extern i16 gLastFileOpenvRefNum;
 void InitRecentFiles();
 // Reads the list from path (null: the path in gPathAndFilename). 0, or 1 when the file
 // cannot be opened. A file that does not begin with 'M' is ignored; slots the file does not
-// reach keep their values.
+// reach keep their values; a path too long for an entry leaves its slot empty.
 u32 LoadRecentFilesNames(const char *path);
 // Puts the recent-file paths into File items 24 to 28.
 void UpdateRecentFilesNames();
@@ -42,7 +42,7 @@ bool RecentFilesUnsaved();
 // Records the file named in gPathAndFilename as the newest entry (unless it is listed
 // already), updates the menu and saves the list to usrstuff/recfiles.ini.
 void AddRecentFile(u8 kind);
-// The same for the file at path.
+// The same for the file at path (not recorded when too long for an entry).
 void AddRecentPath(const char *path, u8 kind);
 // Reopens slot 0..4; option is the finish argument of OpenDocumentFile.
 void DoOpenRecentFile(i16 slot, u8 option);

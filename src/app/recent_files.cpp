@@ -64,10 +64,12 @@ bool IsMapKind(char kind) {
 }
 
 // One line by the program's line rule, at most max - 1 characters kept; false at the end
-// of the file.
-bool ReadLine(FILE *f, char *buf, std::size_t max) {
+// of the file. *cut tells a line longer than that.
+bool ReadLine(FILE *f, char *buf, std::size_t max, bool *cut = nullptr) {
     LineSource src(f);
-    return ReadTextLine(src, buf, max).got;
+    const LineRead r = ReadTextLine(src, buf, max);
+    if (cut) *cut = r.cut;
+    return r.got;
 }
 
 } // namespace
@@ -95,15 +97,24 @@ u32 LoadRecentFilesNames(const char *path) {
     for (RecentFileEntry &e : gRecentFiles) {
         const int kind = std::fgetc(f);
         if (kind == EOF) break;
-        char line[1024];
-        if (!ReadLine(f, line, sizeof line)) break;
+        char line[sizeof e.path];
+        bool cut = false;
+        if (!ReadLine(f, line, sizeof line, &cut)) break;
         char numbers[32];
         if (!ReadLine(f, numbers, sizeof numbers)) break;
+        // A path too long for the entry is not kept shortened (it would open another file):
+        // the slot stays empty.
+        if (cut) {
+            std::memset(&e, 0, sizeof e);
+            std::strcpy(e.path, "-");
+            e.kind = '-';
+            continue;
+        }
         long dir = 0;
         int vol = 0;
         std::sscanf(numbers, "%ld %d", &dir, &vol);
         e.kind = static_cast<char>(kind);
-        std::snprintf(e.path, sizeof e.path, "%s", line);
+        std::memcpy(e.path, line, sizeof e.path);
         e.dirID = static_cast<u32>(dir);
         e.vRefNum = static_cast<i16>(vol);
     }
@@ -198,7 +209,9 @@ void AddRecentFile(u8 kind) {
 }
 
 void AddRecentPath(const char *path, u8 kind) {
-    if (!gCanAddRecentFile || !path) return;
+    // A path too long for an entry is not recorded (a shortened one would open another
+    // file); the opening that got it has refused it already.
+    if (!gCanAddRecentFile || !path || !PathFits(path)) return;
     // Each entry is one line of recfiles.ini: a path with a line end (or another control
     // character) is not recorded, so that no file name can add entries of its own.
     for (const char *p = path; *p; ++p) {
@@ -206,6 +219,7 @@ void AddRecentPath(const char *path, u8 kind) {
         if (c < 0x20 || c == 0x7F) return;
     }
     RecentFileEntry first{};
+    static_assert(sizeof first.path >= kPathMax);
     std::snprintf(first.path, sizeof first.path, "%s", path);
     first.dirID = gLastFileOpenParID;
     first.vRefNum = gLastFileOpenvRefNum;

@@ -435,10 +435,7 @@ i32 OpenDocEvent(const std::vector<std::string> &paths) {
     bool partly = false;
     for (; i < paths.size() && nbLayer <= 126 && !QuitSignalPending(); ++i) {
         const std::string path = AbsolutePath(paths[i].c_str());
-        if (path.size() >= kPathMax) {
-            ShowMessage(
-                ("The path of the file is too long (more than 1023 characters): " + path).c_str(),
-                0);
+        if (!PathFitsOrSay(path)) {
             gDocumentNotOpened = true;
             continue;
         }

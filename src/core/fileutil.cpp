@@ -19,6 +19,7 @@
 
 #include "core/alerts.h"
 #include "core/progress.h"
+#include "core/write_failures.h"
 #include "platform/atomic_file.h"
 #include "settings/settings.h"
 
@@ -42,16 +43,29 @@ char *JoinPath(char *buf, u32 folderID, const char *name) {
         return buf;
     }
     if (!name) name = "";
-    const std::size_t need = std::strlen(folder) + 1 + std::strlen(name) + 1;
-    if (need > kPathMax) {
-        ShowMessage("The path of the file is too long (more than 1023 characters)", 0);
-        return buf;
-    }
-    std::snprintf(buf, kPathMax, "%s/%s", folder, name);
+    const std::string path = std::string(folder) + "/" + name;
+    if (!PathFitsOrSay(path)) return buf;
+    std::memcpy(buf, path.c_str(), path.size() + 1);
     return buf;
 }
 
 } // namespace
+
+bool PathFitsOrSay(const std::string &path, bool writing) {
+    if (PathFits(path)) return true;
+    if (writing)
+        ReportFailedWrite(kFileNameTooLong);
+    else
+        ShowMessage(kFileNameTooLong, 0);
+    return false;
+}
+
+bool PutPathAndFilename(const std::string &path, bool writing) {
+    gPathAndFilename[0] = 0;
+    if (!PathFitsOrSay(path, writing)) return false;
+    std::memcpy(gPathAndFilename, path.c_str(), path.size() + 1);
+    return true;
+}
 
 char *SetFilePath(u32 folderID, const char *name) {
     return JoinPath(gPathAndFilename, folderID, name);

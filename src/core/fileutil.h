@@ -18,12 +18,30 @@ constexpr std::size_t kLineMax = 1024; // myfgets buffer
 // The shared path buffer: SetFilePath overwrites it on every call; the file dialogs fill it.
 extern char gPathAndFilename[kPathMax];
 
+// ---- Paths too long for the path buffers. A path chosen, typed or given (a chooser, a
+// dialog field, a script, the command line, a dropped file, a recent file) that does not fit
+// the program's path buffers (kPathMax bytes with the final NUL: at most 1023 characters) is
+// refused with this one message, and neither it nor a shortened form of it (which would name
+// another file) is opened or written.
+inline constexpr const char *kFileNameTooLong = "The file name is too long";
+// Whether path fits the path buffers.
+inline bool PathFits(const std::string &path) {
+    return path.size() < kPathMax;
+}
+// True when path fits; else false after the message kFileNameTooLong (for a write, writing
+// true, through ReportFailedWrite: the failed write is noted as well).
+bool PathFitsOrSay(const std::string &path, bool writing = false);
+// path into gPathAndFilename when it fits (true); else the buffer is left empty and the path
+// refused as PathFitsOrSay says (false).
+bool PutPathAndFilename(const std::string &path, bool writing = false);
+
 // The installation folders and their ids (gParID, gStuffParID, gUsrStuffParID, gTempParID,
 // gDownloadParID, gScriptsParID, gMatrixParID, gParamsParID, gTopologyParID, gAppVRef) are
 // found at start-up: core/folders.h.
 
-// folder path + "/" + name into gPathAndFilename. A result that would not fit in 1024 bytes,
-// or an unknown folder, gives a message and an empty path (nothing is overrun).
+// folder path + "/" + name into gPathAndFilename. A result that would not fit in 1024 bytes
+// (said with kFileNameTooLong), or an unknown folder, gives a message and an empty path
+// (nothing is overrun, nothing shortened).
 char *SetFilePath(u32 folderID, const char *name);
 // The same into the caller's 1024-byte buffer.
 char *SetFilePathInLocal(char *buf, u32 folderID, const char *name);

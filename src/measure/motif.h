@@ -91,7 +91,9 @@ void HighlightConstraints(i16 layer, u16 *hitGroups, u16 *hitValues, MotifResidu
 u16 GenerateConstraintFile(i16 layer, f32 tolerance, u32 motifNumber);
 // One single-motif file per triplet of the layer's selected amino acids, named after the
 // base path in gPathAndFilename and the three group indexes; backbone adds N, C and
-// cross-backbone constraints. The layer's labels are used up; its selection is kept.
+// cross-backbone constraints. The layer's labels are used up; its selection is kept. When
+// the longest of those names is too long for the path buffer, nothing is written
+// (kFileNameTooLong).
 void GenerateConstraints(i16 layer, f32 tolerance, i32 backbone);
 // Adds a distance label from atom a to atom b of the layer named in gPickAtom[0] and [1].
 void AddConstraint(f64 xa, f64 ya, f64 za, f64 xb, f64 yb, f64 zb, u16 groupA, u16 groupB,

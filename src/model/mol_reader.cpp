@@ -382,7 +382,11 @@ i16 Load_mol(i16 layer, const char *path, std::FILE *stream, u8 allRecords, u8 n
     std::string shownName = L.name;
     DocumentFile doc; // the file read for a path (the expanded copy of a gzip file)
     if (path) {
-        std::snprintf(L.path, sizeof L.path, "%s", AbsolutePath(path).c_str());
+        // The layer keeps the absolute path whole or not at all.
+        const std::string absolute = AbsolutePath(path);
+        if (!PathFitsOrSay(absolute)) return 1;
+        static_assert(sizeof(LayerRecord::path) >= kPathMax);
+        std::memcpy(L.path, absolute.c_str(), absolute.size() + 1);
         L.folder = 0;
         L.volume = 0;
         const std::string name = MolLayerName(path);

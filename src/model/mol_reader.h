@@ -13,7 +13,8 @@ namespace ormex {
 // null (the stream is left open), into the layer: one hetero group per compound, atoms and
 // bonds with their orders. allRecords 0 reads one compound; newLayer 1 empties the layer's
 // counts and allocates its tables first, 0 appends to its groups. With a path the layer
-// takes the path and the file name (without a three-letter extension). Damaged records are
+// takes the path and the file name (without a three-letter extension); a path whose absolute
+// form is too long for the layer's path buffer is refused (kFileNameTooLong). Damaged records are
 // left out and named in one message; the other records load. 0 when at least one compound
 // was read, 1 otherwise (after its message).
 i16 Load_mol(i16 layer, const char *path, std::FILE *stream, u8 allRecords, u8 newLayer);

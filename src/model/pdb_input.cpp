@@ -781,6 +781,9 @@ PdbModelsRead ReadPdbModels(const char *readPath, const char *path, const std::s
 
 i32 LoadPdbLayers(const char *path, FILE *log, u8 interactive) {
     if (!path) return 0;
+    // The layers keep the absolute path whole or not at all.
+    const std::string absolute = AbsolutePath(path);
+    if (!PathFitsOrSay(absolute)) return 0;
     // A gzip file is expanded into a new file of the run's temporary folder (never a
     // half-written one, never past the size limit).
     static u32 counter = 0;
@@ -794,8 +797,8 @@ i32 LoadPdbLayers(const char *path, FILE *log, u8 interactive) {
     }
     gNbNMRLoaded = 0;
     const PdbModelsRead read =
-        ReadPdbModels(doc.readPath.c_str(), AbsolutePath(path).c_str(), LayerNameFromPath(path),
-                      log, interactive, nullptr, nullptr);
+        ReadPdbModels(doc.readPath.c_str(), absolute.c_str(), LayerNameFromPath(path), log,
+                      interactive, nullptr, nullptr);
     if (read.tableFull) ShowMessage("Cannot load another layer: 128 layers are loaded already.", 0);
     if (doc.expanded) std::remove(doc.readPath.c_str());
     return read.loaded;

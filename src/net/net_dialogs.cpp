@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/alerts.h"
+#include "core/fileutil.h"
 #include "dialogs/dialog.h"
 #include "settings/settings.h"
 
@@ -85,8 +86,11 @@ void AcceptNetwork(DialogRef d) {
     const std::string host = GetDialogItemText(d, 4);
     std::snprintf(gSocketInfo.host, sizeof gSocketInfo.host, "%.31s", host.c_str());
     ReadPort(d, 5, "download server", &gSocketInfo.port);
+    // The folder of local PDB files is kept whole or not at all (a shortened path would be
+    // another folder): one too long is refused and the folder stays as it was.
     const std::string folder = GetDialogItemText(d, 6);
-    std::snprintf(ORMEX_PDB_PATH, kPdbPathLen, "%s", folder.c_str());
+    static_assert(kPdbPathLen == kPathMax);
+    if (PathFitsOrSay(folder)) std::memcpy(ORMEX_PDB_PATH, folder.c_str(), folder.size() + 1);
     const std::string host2 = GetDialogItemText(d, 14);
     std::snprintf(gSocketInfo2.host, sizeof gSocketInfo2.host, "%.31s", host2.c_str());
     ReadPort(d, 15, "second download server", &gSocketInfo2.port);

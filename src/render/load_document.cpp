@@ -166,6 +166,14 @@ LoadResult LoadDocument(const std::string &path, const LoadOptions &options) {
     // The layers keep the file's absolute path: it opens again from any folder.
     result.path = AbsolutePath(path.c_str());
     const char *chosen = result.path.c_str();
+    // The layers keep the path in a path buffer: one too long for it is refused, never
+    // shortened (the shortened path, which the text icon and the recent files would open,
+    // names another file).
+    if (!PathFits(result.path)) {
+        Note(result, kFileNameTooLong);
+        gLoadRawSeqFlag = 0;
+        return result;
+    }
     // Only a regular file is read; a gzip file is expanded into the temp folder first.
     const bool gzip = IsGzipFile(chosen);
     if (gzip) DoProgressDlog(5, 10, 2);

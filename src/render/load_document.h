@@ -46,7 +46,9 @@ struct LoadResult {
 // preferences), then gives the layers of a complete load one new layer group (none when
 // the document is this program's own and its attributes are kept, when the load failed or
 // stopped after its first model). Writes the load log into the run's temporary folder.
-// Each note is shown through ShowMessage as it arises and listed in the result. Layers
+// Each note is shown through ShowMessage as it arises and listed in the result. A path whose
+// absolute form is too long for the layers' path buffer is refused (kFileNameTooLong) before
+// anything is read. Layers
 // loaded before are never touched; a layer that cannot be read is removed again.
 LoadResult LoadDocument(const std::string &path, const LoadOptions &options);
 

@@ -180,7 +180,7 @@ std::string RenderStereoPair(const std::string &scenePath) {
     for (int eye = 0; eye < 2; ++eye) {
         const std::string path = base + (eye == 0 ? "_left.pov" : "_right.pov");
         char buf[kPathMax];
-        if (path.size() >= sizeof buf) return "";
+        if (!PathFitsOrSay(path, true)) return "";
         std::snprintf(buf, sizeof buf, "%s", path.c_str());
         Q3DviewKind = eye == 0 ? 0 : 2;
         const u32 written = CreatePOV_Molec(buf, gPovSgiWidth, gPovSgiHeight);

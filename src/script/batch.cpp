@@ -47,9 +47,7 @@ u16 DispatchBatchFile(const char *path) {
     const u16 kind = IsBatchFile(path);
     if (kind == 2) return 1;
     if (kind == 0) return 2;
-    const std::size_t n = std::strlen(path);
-    if (n >= kPathMax) return 1;
-    std::memcpy(gPathAndFilename, path, n + 1);
+    if (!PutPathAndFilename(path)) return 1;
     // The script is shown in a text window, which reports its own failure; the run reads
     // the file through a stream of its own, so it does not depend on the window.
     OpenNewTextWindow();

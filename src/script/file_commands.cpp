@@ -54,7 +54,7 @@ namespace {
 
 // A path that fits the program's path buffers; one that does not stops the script.
 const std::string &ScriptPath(const std::string &path) {
-    if (path.size() >= kPathMax) ScriptFail("the path of the file is too long");
+    if (!PathFits(path)) ScriptFail(kFileNameTooLong);
     return path;
 }
 
@@ -228,8 +228,8 @@ void RunSave(int pattern, const ScriptCommandArgs &args) {
         const std::string path = ArgString(v[2]);
         if (a == b) return; // the comparison of a layer with itself writes nothing
         WriteScriptFile(path, [a, b](const char *p) {
-            if (std::strlen(p) >= kPathMax) return 1;
-            std::snprintf(gPathAndFilename, kPathMax, "%s", p);
+            // The temporary file's path, longer than the target's, must fit too.
+            if (!PutPathAndFilename(p, true)) return 1;
             // The report says itself when it cannot write (a full disk included).
             return PrintCodonAlignment(static_cast<i16>(a), static_cast<i16>(b), 2) != 0 ? 1 : 0;
         });
@@ -292,16 +292,17 @@ void RunExport(int pattern, const ScriptCommandArgs &args) {
     if (pattern <= 1) { // png [in usrstuff] as <name>
         const std::string path =
             ScriptFilePath(ArgString(args.values[0]), folder, "can't write file");
-        bool called = false, drawn = false;
+        bool called = false, fits = true, drawn = false;
         const u32 r = WriteThroughTemporary(path, [&](const char *temp) {
             called = true;
-            if (std::strlen(temp) >= kPathMax) return 1;
-            std::snprintf(gPathAndFilename, kPathMax, "%s", temp);
-            drawn = DoSaveGLimage(0) == 0;
+            // The temporary file's path, longer than the target's, must fit too (said).
+            fits = PutPathAndFilename(temp, true);
+            drawn = fits && DoSaveGLimage(0) == 0;
             return drawn ? 0 : 1;
         });
         // The image file that cannot be made or put in place (a missing folder, a full disk)
         // is said as such; an image that could not be drawn or written, as that.
+        if (!fits) return;
         if (called && !drawn)
             ReportFailedWrite(
                 ("Cannot write the image " + path + ": the 3D view could not be drawn.").c_str());
@@ -314,7 +315,7 @@ void RunExport(int pattern, const ScriptCommandArgs &args) {
             ScriptFilePath(ArgString(args.values[0]), folder, "can't write file");
         // The scene's path is kept whole; the writer takes a path buffer, where it leaves
         // the include file's path.
-        if (scene.size() + 4 >= kPathMax) ScriptFail("the path of the file is too long");
+        if (!PathFits(scene + ".inc")) ScriptFail(kFileNameTooLong);
         std::vector<char> path(kPathMax, 0);
         std::memcpy(path.data(), scene.c_str(), scene.size() + 1);
         if (CreatePOV_Molec(path.data()) == 0 && pattern >= 6) DoOpenPOV(scene.c_str());

@@ -2,11 +2,14 @@
 // comments, 20 rows of 20 numbers), files refused whole, and the similarity marks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "align/matrix.h"
 #include "align_fixture.h"
+#include "long_path.h"
+#include "platform/headless/headless.h"
 
 namespace ormex::align_test {
 namespace {
@@ -52,6 +55,19 @@ TEST_F(WeightMatrix, HeadersWithBlanksOrTheThreeExtraLettersAreAccepted) {
     EXPECT_EQ(LoadWeightMatrix(Write("wide.txt", "ARNDCQEGHILKMFPSTWYVBZX\n" + Rows(9)).c_str()),
               kMatrixLoaded);
     EXPECT_EQ(wgts[5][5], 9.0f);
+}
+
+// A matrix chosen anywhere is read by its whole path, whatever its length (here 1,030
+// characters, the first 1,023 of which name another matrix): it is not taken for a name in
+// the matrix folder, whose joined path would be refused as too long.
+TEST_F(WeightMatrix, AMatrixChosenByALongAbsolutePathIsReadWithoutAWord) {
+    const std::string text = "ARNDCQEGHILKMFPSTWYV\n" + Rows(5);
+    const testing_util::LongPath p = testing_util::MakeLongPath(
+        ::testing::TempDir() + "/long_matrix", text, "ARNDCQEGHILKMFPSTWYV\n" + Rows(3));
+    EXPECT_EQ(LoadWeightMatrix(p.whole.c_str()), kMatrixLoaded);
+    EXPECT_EQ(wgts[0][0], 5.0f);
+    EXPECT_TRUE(headless::Messages().empty()) << headless::Messages()[0];
+    std::filesystem::remove_all(::testing::TempDir() + "/long_matrix");
 }
 
 TEST_F(WeightMatrix, RefusedFilesLeaveTheMatrixAsItWas) {

@@ -22,6 +22,7 @@
 #include "core/fileutil.h"
 #include "core/folders.h"
 #include "core/progress.h"
+#include "core/write_failures.h"
 #include "measure/motif.h"
 #include "measure/pick.h"
 #include "model/layers.h"
@@ -838,6 +839,32 @@ TEST_F(MotifWriterTest, TooManyTripletFilesAreRefusedBeforeAnyIsWritten) {
         << headless::Messages().back();
     for (const auto &f : fs::directory_iterator(dir_))
         EXPECT_NE(f.path().filename().string().rfind("tri", 0), 0u) << f.path();
+}
+
+// The files are named base.I.J.K: when the longest of those names is too long for the path
+// buffer, none is written (a shortened name, base.9.10.4 for base.9.10.40, would be another
+// file) and the refusal is said.
+TEST_F(MotifWriterTest, TripletNamesTooLongForThePathBufferWriteNoFile) {
+    const i16 layer = Load("1ubi.pdb.gz");
+    SelectNone(layer, layer);
+    for (u16 g : {4, 9, 10, 40})
+        PDB[layer].groups[g]->flags |= kGroupSelected;
+    // base.4.9.10 has 1,023 characters and fits; base.9.10.40 has 1,024.
+    constexpr size_t kBase = kPathMax - 1 - 7;
+    std::string folder = (dir_ / "long").string();
+    while (kBase - folder.size() - 1 > 200)
+        folder += "/" + std::string(150, 'd');
+    fs::create_directories(folder);
+    const std::string base = folder + "/" + std::string(kBase - folder.size() - 1, 't');
+    ASSERT_EQ((base + ".4.9.10").size(), kPathMax - 1);
+    std::snprintf(gPathAndFilename, kPathMax, "%s", base.c_str());
+    ClearFailedWrites();
+    GenerateConstraints(layer, 1.0f, 0);
+    ASSERT_FALSE(headless::Messages().empty());
+    EXPECT_EQ(headless::Messages().back(), kFileNameTooLong);
+    EXPECT_TRUE(AnyWriteFailed());
+    EXPECT_TRUE(fs::is_empty(folder)) << fs::directory_iterator(folder)->path();
+    ClearFailedWrites();
 }
 
 i64 gFileClockMs = 0;

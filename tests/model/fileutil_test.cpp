@@ -19,6 +19,7 @@
 
 #include "core/fileutil.h"
 #include "core/progress.h"
+#include "core/write_failures.h"
 #include "model_fixture.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -255,6 +256,29 @@ TEST_F(FileUtilFiles, SetFilePathJoinsAndRefusesOverlongPaths) {
     EXPECT_EQ(std::strlen(SetFilePath(gTempParID, fits.c_str())), 1023u);
     const std::string oneMore(fits.size() + 1, 'f');
     EXPECT_STREQ(SetFilePath(gTempParID, oneMore.c_str()), "");
+}
+
+// A path too long for the path buffers is refused with one message, never shortened: for a
+// write the refusal is noted as a failed write too; the shared path buffer is left empty.
+TEST_F(FileUtilFiles, PathsTooLongForThePathBuffersAreRefusedWithOneMessage) {
+    const std::string longest(kPathMax - 1, 'p'), tooLong(kPathMax, 'p');
+    ClearFailedWrites();
+    EXPECT_TRUE(PathFitsOrSay(longest));
+    EXPECT_TRUE(PutPathAndFilename(longest, true));
+    EXPECT_EQ(std::string(gPathAndFilename), longest);
+    EXPECT_TRUE(headless::Messages().empty());
+    EXPECT_FALSE(PutPathAndFilename(tooLong));
+    EXPECT_STREQ(gPathAndFilename, "");
+    EXPECT_EQ(headless::Messages(), std::vector<std::string>{kFileNameTooLong});
+    EXPECT_FALSE(AnyWriteFailed());
+    EXPECT_FALSE(PathFitsOrSay(tooLong, true));
+    EXPECT_TRUE(AnyWriteFailed());
+    EXPECT_EQ(headless::Messages().size(), 2u);
+    // A folder's path joined with a name says the same.
+    const std::string name(kPathMax - dir_.size() - 1, 'f');
+    EXPECT_STREQ(SetFilePath(gTempParID, name.c_str()), "");
+    EXPECT_EQ(headless::Messages().back(), kFileNameTooLong);
+    ClearFailedWrites();
 }
 
 // A file is found whatever the length of its path up to the program's path buffers; nothing

@@ -362,7 +362,7 @@ TEST_F(LoopDBTest, AddToLoopDBWritesNothingWhereItCannotLookForTheCollection) {
     };
     const std::vector<std::string> before = listing();
     EXPECT_EQ(AddToLoopDB(l), 1);
-    EXPECT_TRUE(Shown("The path of the file is too long (more than 1023 characters)"));
+    EXPECT_TRUE(Shown(kFileNameTooLong));
     EXPECT_EQ(listing(), before) << "nothing written";
     gUsrStuffParID = 0;
     EXPECT_EQ(AddToLoopDB(l), 1);
@@ -374,8 +374,10 @@ TEST_F(LoopDBTest, AddToLoopDBWritesNothingWhereItCannotLookForTheCollection) {
     const std::string collection = LoopCollectionPath();
     std::filesystem::create_symlink(collection, collection);
     EXPECT_EQ(AddToLoopDB(l), 1);
-    EXPECT_TRUE(Shown("Cannot look for the loop collection " + collection + " (" +
-                      std::strerror(ELOOP) + "): nothing was added."));
+    // A note holds at most 255 characters: in a long temporary folder the end is cut off.
+    EXPECT_TRUE(Shown(("Cannot look for the loop collection " + collection + " (" +
+                       std::strerror(ELOOP) + "): nothing was added.")
+                          .substr(0, 255)));
     EXPECT_TRUE(std::filesystem::is_symlink(collection)) << "the collection's place was replaced";
     std::filesystem::remove(collection);
     // A path that fits, with no collection yet: made with one chain.

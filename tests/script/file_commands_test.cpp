@@ -15,9 +15,11 @@
 #include "../platform/file_size_limit.h"
 #include "app/text_windows.h"
 #include "app/unsaved_layers.h"
+#include "core/fileutil.h"
 #include "core/folders.h"
 #include "core/ui_services.h"
 #include "core/write_failures.h"
+#include "long_path.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
 #include "net/socket_protocol.h"
@@ -284,6 +286,35 @@ TEST_F(ScriptFileCommandsTest, FailuresOfOpenAndSave) {
         EXPECT_EQ(std::string(gSocketInfo.host), before.host) << c.body;
         EXPECT_EQ(gSocketInfo.port, before.port) << c.body;
     }
+}
+
+// A script's text is at most 159 characters, but a name in a folder of the program joins
+// the folder's path: a joined path too long for the program's path buffers (1,030
+// characters whose first 1,023 name another structure file) stops the script with "The file
+// name is too long": no layer, no text window, the file of the shortened path is never read.
+TEST_F(ScriptFileCommandsTest, AJoinedPathTooLongForThePathBuffersIsRefusedWhole) {
+    const std::string pdb = Gunzipped(Fixture("pdb/1ubi.pdb.gz"));
+    ASSERT_FALSE(pdb.empty());
+    const testing_util::LongPath p =
+        testing_util::MakeLongPath((dir_ / "long").string(), pdb, pdb, 1030, 60);
+    const fs::path whole(p.whole);
+    const std::string name = whole.filename().string();
+    for (const std::string &body :
+         {"open pdb from usrstuff \"" + name + "\";", "open text \"" + name + "\" in usrstuff;",
+          "open seq \"" + name + "\" in usrstuff;"}) {
+        SCOPED_TRACE(body);
+        ResetToStartState();
+        SetFolderPath(kFolderUsrStuff, whole.parent_path().c_str());
+        gUsrStuffParID = kFolderUsrStuff;
+        InstallTextWindowServices();
+        ClearOut();
+        EXPECT_EQ(RunBody(body), 1) << Alerts();
+        EXPECT_NE(Alerts().find(kFileNameTooLong), std::string::npos) << Alerts();
+        EXPECT_EQ(nbLayer, -1);
+        EXPECT_EQ(nbTextFiles, 0u);
+        ResetUiServices();
+    }
+    gUsrStuffParID = 0;
 }
 
 // A keyword search with blanks goes from a script to the server named in it as one
