@@ -424,6 +424,7 @@ void loadAttributesFlags() {
             if (pos > 0) {
                 R.moreModels = true;
                 R.posWhenCloseFile = static_cast<u32>(pos);
+                R.linesAtClose = R.lineNumber;
             }
             break;
         }
