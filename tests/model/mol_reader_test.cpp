@@ -272,6 +272,11 @@ TEST_F(MolReaderTest, CountFieldsHoldDigitsAndBlanksOnly) {
         {"  2  1  0  0  0  0  0  0  0  0999 V2000", Bytes("  1  2  1\0 0  0  0"), kBond},
         {"  2  1  0  0  0  0  0  0  0  0999 V2000", "  1  2 1.  0  0  0  0", kBond},
         {"  2  1  0  0  0  0  0  0  0  0999 V2000", "  1  2  1  a", kBond},
+        // The reacting centre (columns 19-21) of a bond that is not one is -1.
+        {"  2  1  0  0  0  0  0  0  0  0999 V2000", "  1  2  1  0  0  0 -1", nullptr},
+        {"  2  1  0  0  0  0  0  0  0  0999 V2000", "  1  2  1  0  0  0 13", nullptr},
+        {"  2  1  0  0  0  0  0  0  0  0999 V2000", "  1  2  1  0  0 -1  0", kBond},
+        {"  2  1  0  0  0  0  0  0  0  0999 V2000", "  1  2  1  0  0  0 -2", kBond},
     };
     for (const Case &c : cases) {
         ResetAllGlobals();
