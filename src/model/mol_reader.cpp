@@ -79,6 +79,13 @@ bool OtherCountsValid(const char *line, std::size_t len, std::size_t from, std::
     return true;
 }
 
+// Whether the reacting-centre field of a bond line (columns 19-21) is left blank or holds
+// its code: -1 (not a centre), 0 or a sum of the flags 1, 2, 4 and 8.
+bool ReactingCentreValid(const char *line, std::size_t len) {
+    i64 v = 0;
+    return FieldBlank(line, len, 18, 3) || FieldInteger(line, len, 18, 3, -1, 15, &v);
+}
+
 // A whole field as a real number; no NaN or infinity.
 bool FieldCoordinate(const char *line, std::size_t len, std::size_t from, std::size_t width,
                      f64 *out) {
@@ -223,7 +230,8 @@ class MolFileReader {
             if (!ReadLine(line, &len)) return CutShort(*rec);
             long a = 0, b = 0, type = 0;
             if (!FieldCount(line, len, 0, 3, 999, &a) || !FieldCount(line, len, 3, 3, 999, &b) ||
-                !FieldCount(line, len, 6, 3, 999, &type) || !OtherCountsValid(line, len, 9, 21))
+                !FieldCount(line, len, 6, 3, 999, &type) || !OtherCountsValid(line, len, 9, 18) ||
+                !ReactingCentreValid(line, len))
                 return Damaged(*rec, "bond line " + std::to_string(i + 1) + " (line " +
                                          std::to_string(line_) + ") is not valid");
             if (a < 1 || b < 1 || a > nAtoms || b > nAtoms || a == b) {

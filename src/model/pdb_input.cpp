@@ -559,6 +559,10 @@ void NoteHeteroResults(const LayerRecord &L) {
 i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOffset, u8 interactive,
               u8 canLoadMatrix) {
     PdbReaderState &R = gPdbReader;
+    // Where the model or layer before this one of the same file stopped, and the lines read
+    // up to there: the log's line numbers are the file's.
+    const u32 resumeAt = R.posWhenCloseFile;
+    const long linesBefore = R.linesAtClose;
     R = PdbReaderState{};
     ClearSkippedGroups();
     R.layer = static_cast<i16>(layer);
@@ -609,7 +613,7 @@ i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOff
     std::fseek(f, static_cast<long>(startOffset), SEEK_SET);
     // Line numbers of log lines are the file's: a later model goes on from where the one
     // before it stopped.
-    R.lineNumber = R.fromFileStart ? 0 : R.linesAtClose;
+    R.lineNumber = !R.fromFileStart && startOffset == resumeAt ? linesBefore : 0;
     const bool continuesSequences = sequences && startOffset != 0;
     if (fileOffset) *fileOffset = 0;
 

@@ -8,6 +8,7 @@
 // give their values to the layer's groups in index order, HHT pseudo-groups left out (the
 // writer leaves them out too).
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,16 +65,36 @@ std::vector<GroupRecord *> RecordGroups(i16 layer) {
     return out;
 }
 
-// Integer at the start of the characters [first, first + n) of a line (0-based), within the
-// range of T; false past its end, without a number there, or beyond that range.
-template <typename T>
-bool FieldInt(const char *line, std::size_t len, std::size_t first, std::size_t n, T *value) {
-    if (first >= len) return false;
-    char buf[16] = {};
-    std::size_t k = 0;
-    for (std::size_t i = first; i < first + n && i < len && k < sizeof buf - 1; ++i)
-        buf[k++] = line[i];
-    return ScanInteger(buf, value);
+// What a fixed-column number field of a tag line holds: columns [first, first + width) of a
+// line of len characters (0-based; past its end, blanks; a NUL byte of the line is a
+// character of its field).
+enum class TagField : unsigned char { kBlank, kNumber, kBad };
+TagField ReadTagField(const char *line, std::size_t len, std::size_t first, std::size_t width,
+                      i64 lo, i64 hi, i64 *value) {
+    if (FieldBlank(line, len, first, width)) return TagField::kBlank;
+    return FieldInteger(line, len, first, width, lo, hi, value) ? TagField::kNumber
+                                                                : TagField::kBad;
+}
+
+// The log line of a tag line left out because one of its number fields holds something else
+// than a number (or a number beyond its range), with its line number.
+void LogRefusedTagLine(const char *line, std::size_t first, std::size_t width) {
+    LoadLog("Warning: ignoring %.6s record of line %ld (its field at columns %zu-%zu holds no "
+            "number): %.80s\n",
+            line, gPdbReader.lineNumber, first + 1, first + width, line);
+}
+
+// The first field of the n fields of `width` columns every `step` columns from column
+// `first` on (those the line reaches) that holds neither blanks nor a number within
+// [lo, hi]; n when there is none.
+std::size_t FirstBadTagField(const char *line, std::size_t len, std::size_t first, std::size_t step,
+                             std::size_t width, std::size_t n, i64 lo, i64 hi) {
+    for (std::size_t k = 0; k < n && first + step * k < len; ++k) {
+        i64 v = 0;
+        if (ReadTagField(line, len, first + step * k, width, lo, hi, &v) == TagField::kBad)
+            return k;
+    }
+    return n;
 }
 
 bool IsDigit(char c) {
@@ -105,7 +126,7 @@ void MarkOwnFile() {
 template <typename Fn> void ForRecordLines(const char *record, Fn fn) {
     PdbReaderState &R = gPdbReader;
     while (Starts(R.linbuf, record)) {
-        fn(R.linbuf, std::strlen(R.linbuf));
+        fn(R.linbuf, R.linlen);
         if (!ReadLoadLine()) return;
     }
 }
@@ -117,13 +138,17 @@ void ReadFlagRecords() {
     const bool showWaters = gLoadProtPrefs.showWaters != 0;
     ForRecordLines("ORMEXf", [&](const char *line, std::size_t len) {
         if (!keep) return;
+        // Entry k: a blank and two digits in columns 7+3k to 9+3k. A line with an entry that
+        // holds anything else is left out: its groups keep the flags they were loaded with.
+        const std::size_t bad = FirstBadTagField(line, len, 6, 3, 3, 20, 0, 99);
+        if (bad < 20) LogRefusedTagLine(line, 6 + 3 * bad, 3);
         for (int k = 0; k < 20 && next < groups.size(); ++k) {
-            long v;
+            i64 v = 0;
             const std::size_t col = 6 + 3 * static_cast<std::size_t>(k);
             if (col + 1 >= len) break;
-            if (!FieldInt(line, len, col + 1, 2, &v)) v = 0;
             GroupRecord *G = groups[next++];
-            if (!G) continue;
+            if (!G || bad < 20) continue;
+            if (ReadTagField(line, len, col, 3, 0, 99, &v) != TagField::kNumber) v = 0;
             G->flags = (G->flags & ~63u) | (static_cast<u32>(v) & 63u);
             if ((G->flags & kGroupSolvent) && !showWaters)
                 G->flags &= ~static_cast<u32>(kGroupShown);
@@ -159,17 +184,22 @@ void ReadStoredTransform() {
     });
 }
 
-// Values of " %5d" fields, 10 a line: value k of a line is read from the seven characters
-// at 0-based column 6 + 6k.
+// Values of " %5d" fields, 10 a line: value k of a line is read from the six columns at
+// 0-based column 6 + 6k; -1 for a field left blank. A line with a field that holds anything
+// else is left out: each of its values is -1.
 template <typename Fn> void ReadNumberRecords(const char *record, Fn fn) {
     std::size_t i = 0;
     ForRecordLines(record, [&](const char *line, std::size_t len) {
+        constexpr i64 kLo = -99999, kHi = 999999;
+        const std::size_t bad = FirstBadTagField(line, len, 6, 6, 6, 10, kLo, kHi);
+        if (bad < 10) LogRefusedTagLine(line, 6 + 6 * bad, 6);
         for (int k = 0; k < 10; ++k) {
             const std::size_t col = 6 + 6 * static_cast<std::size_t>(k);
             if (col >= len) break;
-            long v;
-            if (!FieldInt(line, len, col, 7, &v)) v = -1;
-            fn(i++, v);
+            i64 v = -1;
+            if (bad < 10 || ReadTagField(line, len, col, 6, kLo, kHi, &v) != TagField::kNumber)
+                v = -1;
+            fn(i++, static_cast<long>(v));
         }
     });
 }
@@ -264,8 +294,18 @@ void ReadLayerFlagRecord() {
 void ReadTaxonRecord() {
     PdbReaderState &R = gPdbReader;
     MarkOwnFile();
-    i32 v;
-    if (FieldInt(R.linbuf, std::strlen(R.linbuf), 7, 12, &v)) PDB[R.layer].taxon = v;
+    // Twelve columns from column 8: a number (a blank field gives none).
+    i64 v = 0;
+    switch (ReadTagField(R.linbuf, R.linlen, 7, 12, INT32_MIN, INT32_MAX, &v)) {
+    case TagField::kNumber:
+        PDB[R.layer].taxon = static_cast<i32>(v);
+        break;
+    case TagField::kBad:
+        LogRefusedTagLine(R.linbuf, 7, 12);
+        break;
+    case TagField::kBlank:
+        break;
+    }
     ReadLoadLine();
 }
 
@@ -424,6 +464,7 @@ void loadAttributesFlags() {
             if (pos > 0) {
                 R.moreModels = true;
                 R.posWhenCloseFile = static_cast<u32>(pos);
+                R.linesAtClose = R.lineNumber;
             }
             break;
         }

@@ -242,8 +242,8 @@ TEST_F(MolReaderTest, DamagedRecordsAreNamedAndTheOthersLoad) {
 
 // Every count field of a counts line holds digits and blanks only (a field may be left
 // blank): a NUL byte, a letter, a '.' or a sign refuses the record, named with its line; a
-// NUL byte is a character of the line, not its end (the line used to end there, and the
-// counts before it were read as the whole line). The same for the fields of a bond line.
+// NUL byte is a character of the line, not its end (the counts before it are not the whole
+// line). The same for the fields of a bond line, whose reacting centre may be -1.
 TEST_F(MolReaderTest, CountFieldsHoldDigitsAndBlanksOnly) {
     const std::string good1 = Record("GOOD1", {"C", "O"}, {{1, 2, 2}});
     const std::string good2 = Record("GOOD2", {"N"}, {});
@@ -272,6 +272,11 @@ TEST_F(MolReaderTest, CountFieldsHoldDigitsAndBlanksOnly) {
         {"  2  1  0  0  0  0  0  0  0  0999 V2000", Bytes("  1  2  1\0 0  0  0"), kBond},
         {"  2  1  0  0  0  0  0  0  0  0999 V2000", "  1  2 1.  0  0  0  0", kBond},
         {"  2  1  0  0  0  0  0  0  0  0999 V2000", "  1  2  1  a", kBond},
+        // The reacting centre (columns 19-21) of a bond that is not one is -1.
+        {"  2  1  0  0  0  0  0  0  0  0999 V2000", "  1  2  1  0  0  0 -1", nullptr},
+        {"  2  1  0  0  0  0  0  0  0  0999 V2000", "  1  2  1  0  0  0 13", nullptr},
+        {"  2  1  0  0  0  0  0  0  0  0999 V2000", "  1  2  1  0  0 -1  0", kBond},
+        {"  2  1  0  0  0  0  0  0  0  0999 V2000", "  1  2  1  0  0  0 -2", kBond},
     };
     for (const Case &c : cases) {
         ResetAllGlobals();

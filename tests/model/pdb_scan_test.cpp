@@ -243,6 +243,42 @@ TEST_F(ScanTest, SerialAndResidueNumberFieldsHoldNumbersOnly) {
         << Log();
 }
 
+// A line left out is named by its line in the file, also in a later model of an entry of
+// several models and in a later layer of the program's own file of several layers.
+TEST_F(ScanTest, LinesLeftOutAreNamedByTheirLineInTheFile) {
+    gPdbReader.log = log_;
+    std::string bad = AtomLine("ATOM", 7, " CA ", "ALA", 'A', 2, 6.458, 0, 0);
+    bad.replace(6, 5, "  7x ");
+    struct Case {
+        const char *what;
+        std::string text;
+        i32 layers;
+        int line; // the bad line's number in the file
+    };
+    const Case cases[] = {
+        // MODEL (1), 10 atom lines, ENDMDL (12), MODEL (13), 5 atom lines, the bad line.
+        {"models",
+         "MODEL        1\n" + Ala(1, 1, 0) + Ala(6, 2, 5) + "ENDMDL\nMODEL        2\n" +
+             Ala(1, 1, 0) + bad + "ENDMDL\nEND\n",
+         2, 19},
+        // 5 atom lines, ORMEXf, ORMEXn, ORMEXE (8), 5 atom lines, the bad line.
+        {"layers",
+         Ala(1, 1, 0) + "ORMEXf  1\nORMEXn    first\nORMEXE\n" + Ala(1, 1, 0) + bad +
+             "ORMEXf  1\nORMEXn    second\nEND\n",
+         2, 14},
+    };
+    for (const Case &c : cases) {
+        ResetAllGlobals();
+        std::fclose(log_);
+        log_ = std::tmpfile();
+        gPdbReader.log = log_;
+        ASSERT_EQ(Load(c.text), c.layers) << c.what;
+        const std::string said = "Warning: ignoring unreadable atom line " +
+                                 std::to_string(c.line) + " (its serial field";
+        EXPECT_NE(Log().find(said), std::string::npos) << c.what << "\n" << Log();
+    }
+}
+
 // Plain lines as the writer prints them ("%8.3f"), over the whole range the columns hold:
 // every bit of every number is the nearest double to the printed decimal text.
 TEST_F(ScanTest, PrintedCoordinatesReadBackExactly) {

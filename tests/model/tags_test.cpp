@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
 
 #include "model/pdb_in.h"
 #include "model/pdbwrite_output.h"
 #include "model/tags.h"
 #include "model/transform.h"
+#include "pdb_test_util.h"
 #include "pdbwrite_util.h"
 #include "platform/headless/headless.h"
 #include "settings/colors.h"
@@ -221,6 +225,79 @@ TEST_F(TagsTest, NumbersBeyondTheirFieldsAreNotTaken) {
         EXPECT_EQ(PDB[0].taxon, 0) << taxon;
         EXPECT_EQ(PDB[0].layerGroup, group) << taxon;
         EXPECT_EQ(PDB[0].flags, flags) << taxon;
+    }
+}
+
+// A number field of a per-group tag record holds digits and blanks only (a NUL byte of the
+// line is a character of its field): a line with a field holding anything else is left out
+// with its line number in the log, its groups keep what they were loaded with, and the
+// lines after it give their values to their own groups.
+TEST_F(TagsTest, ATagLineWithAFieldThatIsNoNumberIsLeftOut) {
+    // Twelve ions, one group each (lines 1-12); the codon record gives group g the codon g + 1.
+    std::string atoms;
+    for (int g = 0; g < 12; ++g) {
+        char line[96];
+        std::snprintf(line, sizeof line,
+                      "HETATM%5d ZN    ZN A%4d    %8.3f   0.000   0.000  1.00 20.00          ZN\n",
+                      g + 1, g + 1, 5.0 * g);
+        atoms += line;
+    }
+    std::string first = "ORMEXg", second = "ORMEXg";
+    for (int g = 0; g < 12; ++g) {
+        char field[16];
+        std::snprintf(field, sizeof field, " %5d", g + 1);
+        (g < 10 ? first : second) += field;
+    }
+    struct Case {
+        const char *what;
+        std::string codons; // lines 13 and 14
+        std::string flags;  // line 15
+        std::string taxon;  // line 16
+        const char *logged; // null: nothing left out
+    };
+    std::string nul = first;
+    nul[6 + 6 * 2 + 3] = '\0';
+    std::string dot = first;
+    dot[6 + 6 * 4 + 4] = '.';
+    const Case cases[] = {
+        {"whole", first + "\n" + second + "\n", "ORMEXf 36 36", "ORMEXp     4932", nullptr},
+        {"a NUL byte", nul + "\n" + second + "\n", "ORMEXf 36 36", "ORMEXp     4932",
+         "Warning: ignoring ORMEXg record of line 13 (its field at columns 19-24 holds no "
+         "number)"},
+        {"a point", dot + "\n" + second + "\n", "ORMEXf 36 36", "ORMEXp     4932",
+         "Warning: ignoring ORMEXg record of line 13 (its field at columns 31-36 holds no "
+         "number)"},
+        {"a letter in a flag entry", first + "\n" + second + "\n", "ORMEXf 36 3x",
+         "ORMEXp     4932",
+         "Warning: ignoring ORMEXf record of line 15 (its field at columns 10-12 holds no "
+         "number)"},
+        {"a letter in the taxon", first + "\n" + second + "\n", "ORMEXf 36 36", "ORMEXp     49x2",
+         "Warning: ignoring ORMEXp record of line 16 (its field at columns 8-19 holds no "
+         "number)"},
+    };
+    for (const Case &c : cases) {
+        ResetAllGlobals();
+        FILE *log = std::tmpfile();
+        ASSERT_NE(log, nullptr);
+        std::ofstream(Path("fields.pdb"), std::ios::binary) << atoms << c.codons << c.flags << "\n"
+                                                            << c.taxon << "\nEND\n";
+        ASSERT_EQ(LoadPdbLayers(Path("fields.pdb").c_str(), log, 0), 1) << c.what;
+        const std::string text = testing_util::ReadAll(log);
+        std::fclose(log);
+        const LayerRecord &L = PDB[0];
+        ASSERT_EQ(L.nbGroups, 12) << c.what;
+        const bool codonsLeftOut = c.codons != first + "\n" + second + "\n";
+        for (u32 g = 0; g < 12; ++g)
+            EXPECT_EQ(L.groups[g]->codon, g < 10 && codonsLeftOut ? kCodonUnknown : g + 1)
+                << c.what << ": group " << g;
+        const bool flagsLeftOut = c.flags != "ORMEXf 36 36";
+        EXPECT_EQ((L.groups[1]->flags & 63u) == 36u, !flagsLeftOut) << c.what;
+        EXPECT_EQ(L.taxon, c.taxon == "ORMEXp     4932" ? 4932 : 0) << c.what;
+        if (c.logged) {
+            EXPECT_NE(text.find(c.logged), std::string::npos) << c.what << "\n" << text;
+        } else {
+            EXPECT_EQ(text.find("Warning: ignoring ORMEX"), std::string::npos) << text;
+        }
     }
 }
 
