@@ -75,10 +75,13 @@ void ScrollLines(u16 slot, i32 step) {
     }
 }
 
+// Scrolls the columns by step (left negative), within the horizontal bar's range, so that
+// the thumb always shows the column the text starts at (a page never runs past the end the
+// thumb stops at).
 void ScrollColumns(u16 slot, i32 step) {
     TextFileRecord &t = textFile[slot];
     const i64 wanted = static_cast<i64>(t.firstColumn) + step;
-    const i64 most = std::max<i64>(static_cast<i64>(t.longestLine) - 40, 0);
+    const i64 most = std::max<i64>(GetControlMaximum(textWind[slot].hScrollBar), 0);
     t.firstColumn = wanted < 0 ? 0 : static_cast<u16>(std::min<i64>(wanted, most));
     SetControlValue(textWind[slot].hScrollBar, t.firstColumn);
     DisplayText(slot, 0);

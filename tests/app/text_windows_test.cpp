@@ -756,6 +756,41 @@ TEST_F(TextWindowTest, AClickInTheTrackPagesAndALineClickActsOnTheLineShown) {
     EXPECT_EQ(CountSelected(0), 1);
 }
 
+// The horizontal bar's track pages by 20 columns, never past the last column its thumb can
+// reach: after each page and each arrow the thumb shows the column the text starts at
+// (before, a page went on to the longest line less 40 columns while the thumb stopped at the
+// end of its range, and the left arrow then moved the text with the thumb left at the end).
+TEST_F(TextWindowTest, TheHorizontalTrackPagesWithinTheThumbsRange) {
+    const int slot = Open(Write("wide.txt", std::string(100, 'x') + "\nshort\n"));
+    ASSERT_GE(slot, 0);
+    TextFileRecord &t = textFile[slot];
+    const WindowRecord &w = textWind[slot];
+    ASSERT_NE(w.hScrollBar, nullptr);
+    GrowTextWindow(static_cast<u16>(slot), 415, 200);
+    // The thumb's last column lies between two pages and the longest line less 40.
+    const u16 end = static_cast<u16>(GetControlMaximum(w.hScrollBar));
+    ASSERT_GT(end, 40);
+    ASSERT_LT(end, t.longestLine - 40);
+    const Rect bar = GetControlBounds(w.hScrollBar);
+    const i16 middle = static_cast<i16>((bar.top + bar.bottom) / 2);
+    const Point right{static_cast<i16>(bar.right - 20), middle};
+    const Point leftArrow{static_cast<i16>(bar.left + 5), middle};
+    struct Step {
+        Point at;
+        u16 firstColumn;
+    } const steps[] = {{right, 20},
+                       {right, 40},
+                       {right, end},
+                       {right, end},
+                       {leftArrow, static_cast<u16>(end - 1)}};
+    for (const Step &s : steps) {
+        headless::QueueClick(w.window, s.at);
+        PlayScript();
+        EXPECT_EQ(t.firstColumn, s.firstColumn) << "click at " << s.at.h;
+        EXPECT_EQ(GetControlValue(w.hScrollBar), t.firstColumn) << "click at " << s.at.h;
+    }
+}
+
 TEST_F(TextWindowTest, AnSdCompoundIsNotLoadedWhenEveryLayerIsInUse) {
     const int slot = Open(Write("c.sdf", "mol\n> <COMMON_NAME>\naspirin\n$$$$\n"));
     ASSERT_EQ(textFile[slot].kind, kTextSDFile);
