@@ -433,6 +433,19 @@ bool ReadTextLine(u16 slot, u32 line, char *buf) {
     return true;
 }
 
+u32 FileLineNumber(u16 slot, u32 line) {
+    if (slot >= kMaxTextWindows) return 0;
+    const TextFileRecord &t = textFile[slot];
+    if (!t.file || !t.lineStart || line >= t.lineCount) return 0;
+    const long offset = static_cast<long>(t.lineStart[line] & kLineOffsetMask);
+    std::rewind(t.file);
+    u32 number = 1;
+    char buf[kLineMax];
+    while (std::ftell(t.file) < offset && myfgets(t.file, buf) == 0)
+        ++number;
+    return number;
+}
+
 u32 OpenTextFileWindowAt(const char *file, u16 newCount) {
     std::string path = file ? file : "";
     if (newCount > kMaxTextWindows) {
