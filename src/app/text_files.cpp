@@ -437,13 +437,9 @@ u32 FileLineNumber(u16 slot, u32 line) {
     if (slot >= kMaxTextWindows) return 0;
     const TextFileRecord &t = textFile[slot];
     if (!t.file || !t.lineStart || line >= t.lineCount) return 0;
-    const long offset = static_cast<long>(t.lineStart[line] & kLineOffsetMask);
-    std::rewind(t.file);
-    u32 number = 1;
-    char buf[kLineMax];
-    while (std::ftell(t.file) < offset && myfgets(t.file, buf) == 0)
-        ++number;
-    return number;
+    if (std::fseek(t.file, static_cast<long>(t.lineStart[line] & kLineOffsetMask), SEEK_SET) != 0)
+        return 0;
+    return static_cast<u32>(LinesBefore(t.file)) + 1;
 }
 
 u32 OpenTextFileWindowAt(const char *file, u16 newCount) {
