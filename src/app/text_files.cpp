@@ -433,6 +433,15 @@ bool ReadTextLine(u16 slot, u32 line, char *buf) {
     return true;
 }
 
+u32 FileLineNumber(u16 slot, u32 line) {
+    if (slot >= kMaxTextWindows) return 0;
+    const TextFileRecord &t = textFile[slot];
+    if (!t.file || !t.lineStart || line >= t.lineCount) return 0;
+    if (std::fseek(t.file, static_cast<long>(t.lineStart[line] & kLineOffsetMask), SEEK_SET) != 0)
+        return 0;
+    return static_cast<u32>(LinesBefore(t.file)) + 1;
+}
+
 u32 OpenTextFileWindowAt(const char *file, u16 newCount) {
     std::string path = file ? file : "";
     if (newCount > kMaxTextWindows) {

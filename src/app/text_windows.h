@@ -87,6 +87,10 @@ u32 CheckORIGX();
 void CloseLoopTextWindows();
 // Reads line `line` of a text window into buf (1024 bytes); false when there is none.
 bool ReadTextLine(u16 slot, u32 line, char *buf);
+// The number in its file (from 1, lines as myfgets reads them) of line `line` of a text
+// window, which a loop list's window counts after the file's header lines; 0 when there is
+// no such line.
+u32 FileLineNumber(u16 slot, u32 line);
 // The line of an open text file that starts at `offset` (its selection bit is ignored), as
 // myfgets reads it.
 std::string LineAt(std::FILE *f, u32 offset);

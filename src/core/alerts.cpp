@@ -109,6 +109,10 @@ void ShowMessage(const char *text, u8 fatal) {
 }
 
 void ShowLineMessage(const char *what, u32 lineNumber, const char *line, const char *file) {
+    if (lineNumber == 0) {
+        ShowMessage(what, 0);
+        return;
+    }
     char text[512];
     std::snprintf(text, sizeof text, "%s (line %u of the %s): %.120s", what,
                   static_cast<unsigned>(lineNumber), file, line ? line : "");

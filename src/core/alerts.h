@@ -12,7 +12,8 @@ void ShowMessage(const char *text, u8 fatal);
 // As ShowMessage, with " (number)" after the text.
 void ShowMessageCode(const char *text, i32 number, u8 fatal);
 // A note about one line of a file the user gave: "what (line N of the <file>): <the line>",
-// the line cut at 120 characters (N counted from 1).
+// the line cut at 120 characters (N counted from 1). lineNumber 0 (no line known): `what`
+// alone, as ShowMessage shows it.
 void ShowLineMessage(const char *what, u32 lineNumber, const char *line, const char *file);
 // 1 when the user answers yes, else 0 (Yes is the default button).
 int AskUserYesNo(const char *text);

@@ -114,6 +114,18 @@ int myfgets(FILE *f, char *buf) {
     return ReadTextLine(src, buf, kLineMax).got ? 0 : 1;
 }
 
+long LinesBefore(FILE *f) {
+    const long at = f ? std::ftell(f) : 0;
+    if (at <= 0 || std::fseek(f, 0, SEEK_SET) != 0) return 0;
+    long lines = 0;
+    char line[kLineMax];
+    LineSource src(f);
+    while (std::ftell(f) < at && ReadTextLine(src, line, sizeof line).got)
+        ++lines;
+    std::fseek(f, at, SEEK_SET);
+    return lines;
+}
+
 int myfgets_(char *buf, i32 size, FILE *f) {
     if (!buf || size <= 0) return 1;
     std::memset(buf, 0, static_cast<std::size_t>(size));

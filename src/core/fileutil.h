@@ -102,6 +102,9 @@ LineRead ReadTextLine(LineSource &src, char *buf, std::size_t size,
 // when end of file came before any character of the line (buf is then empty); a last line
 // without line end is returned with 0.
 int myfgets(FILE *f, char *buf);
+// The lines (as myfgets reads them) of an open file before its position, read from its
+// start; the position is taken back afterwards.
+long LinesBefore(FILE *f);
 // One line into buf (zero-filled first, at most size - 1 characters); then one following CR
 // or LF is consumed, so CR LF is one line end and an empty line after a line is swallowed.
 // Returns 1 only when end of file came before any character of the line; a last line

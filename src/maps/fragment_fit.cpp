@@ -372,12 +372,7 @@ void ShowFragmentFit(u16 layer, char *line, u32 lineNumber) {
     if (!LayerHasGroups(l)) return;
     LayerRecord &L = PDB[l];
     const u32 first = gFragFitFrom, length = gFragFitLength;
-    const auto refuse = [&](const char *what) {
-        if (lineNumber > 0)
-            ShowLineMessage(what, lineNumber, line, "list");
-        else
-            ShowMessage(what, 0);
-    };
+    const auto refuse = [&](const char *what) { ShowLineMessage(what, lineNumber, line, "list"); };
     // The fragment is checked in 64 bits: a start and a length whose sum passes 2^32 never
     // wrap round into the layer.
     if (static_cast<u64>(first) + length > L.nbGroups) {

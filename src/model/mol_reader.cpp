@@ -304,21 +304,6 @@ class MolFileReader {
     long line_ = 0; // the lines read (the number of the last one)
 };
 
-// The lines of an open file before its position (read from its start, then the position
-// is taken back): a record read from the middle of a file is named by the file's line
-// numbers.
-long LinesBefore(std::FILE *f) {
-    const long at = std::ftell(f);
-    if (at <= 0 || std::fseek(f, 0, SEEK_SET) != 0) return 0;
-    long lines = 0;
-    char line[kLineMax];
-    LineSource src(f);
-    while (std::ftell(f) < at && ReadTextLine(src, line, sizeof line).got)
-        ++lines;
-    std::fseek(f, at, SEEK_SET);
-    return lines;
-}
-
 // Adds the record as group g of the layer; false when memory is short (nothing kept).
 bool AddCompound(i16 layer, u16 g, const MolRecord &rec) {
     const u32 slots = static_cast<u32>(rec.atoms.size()) + 1; // one spare slot
@@ -439,6 +424,7 @@ i16 Load_mol(i16 layer, const char *path, std::FILE *stream, u8 allRecords, u8 n
     }
     const u16 firstNew = L.nbGroups;
     std::vector<std::string> problems;
+    // A record read from the middle of a file is named by the file's line numbers.
     MolFileReader reader(f, &problems, path ? 0 : LinesBefore(f));
     MolRecord rec;
     bool memoryShort = false;

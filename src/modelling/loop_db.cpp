@@ -435,8 +435,12 @@ u32 ScanLoops(i16 layer, u16 first, u16 span, LoopCandidate *candidates, bool qu
 
 namespace {
 
-// Places the fragment of the entry at offset onto the loop of gRebuiltLoop. 0 placed.
-u16 PlaceHit(const char expectedId[8], u32 offset, u32 start, f64 angle) {
+// Places the fragment of the entry at offset onto the loop of gRebuiltLoop. 0 placed. A
+// refusal names the list's line when one is given (lineNumber from 1).
+u16 PlaceHit(const char expectedId[8], u32 offset, u32 start, f64 angle, const char *line = nullptr,
+             u32 lineNumber = 0) {
+    constexpr const char *kOtherDB =
+        "The current loop DB is not the same as the one used to find these loops";
     const i16 layer = gRebuiltLoop.layer;
     const u16 first = gRebuiltLoop.firstGroup, span = gRebuiltLoop.length;
     LoopDBReader db;
@@ -447,16 +451,16 @@ u16 PlaceHit(const char expectedId[8], u32 offset, u32 start, f64 angle) {
     LoopDBEntry e;
     const bool read = db.ReadAt(offset, e);
     if (std::strncmp(e.id, expectedId, 8) != 0 && (read || e.offset == offset)) {
-        ShowMessage("The current loop DB is not the same as the one used to find these loops", 0);
+        ShowLineMessage(kOtherDB, lineNumber, line, "list");
         return 1;
     }
     if (!read) {
-        ShowMessage("The loop DB seems to be damaged.", 0);
+        ShowLineMessage("The loop DB seems to be damaged.", lineNumber, line, "list");
         return 1;
     }
     if (start < 1 || start + span >= e.codes.size() || !LayerHasGroups(layer) ||
         !LoopAnchorsDefined(layer, first, span)) {
-        ShowMessage("The current loop DB is not the same as the one used to find these loops", 0);
+        ShowLineMessage(kOtherDB, lineNumber, line, "list");
         return 1;
     }
     PlaceFragment(layer, first, span, e, start, angle, AnchorFrame(layer, first), true);
@@ -557,20 +561,22 @@ u16 AddToLoopDB(i16 layer) {
     return 0;
 }
 
-void ShowLoopFromDB(char *line, std::FILE *file, u32 lineOffset, u8 noScore) {
+void ShowLoopFromDB(char *line, std::FILE *file, u32 lineOffset, u8 noScore, u32 lineNumber) {
+    constexpr const char *kNoHit = "Sorry, this line is not a loop of the database list.";
     LoopDBHit hit;
     if (!line || !file || !ParseLoopDBHitLine(line, &hit)) {
-        ShowMessage("Sorry, this line is not a loop of the database list.", 0);
+        ShowLineMessage(kNoHit, lineNumber, line, "list");
         return;
     }
     std::rewind(file);
     if (ParseLoopFileHeader(file, 0, nullptr) != 0) return;
     if (hit.codes.size() + 1 != gRebuiltLoop.length) {
-        ShowMessage("Sorry, this line is not a loop of the database list.", 0);
+        ShowLineMessage(kNoHit, lineNumber, line, "list");
         return;
     }
     std::snprintf(gRebuiltLoop.sequence, sizeof gRebuiltLoop.sequence, "%s", hit.codes.c_str());
-    if (PlaceHit(hit.id, static_cast<u32>(hit.offset), hit.start, hit.angle) != 0) return;
+    if (PlaceHit(hit.id, static_cast<u32>(hit.offset), hit.start, hit.angle, line, lineNumber) != 0)
+        return;
     const i16 layer = gRebuiltLoop.layer;
     const u16 first = gRebuiltLoop.firstGroup, span = gRebuiltLoop.length;
     PDB[layer].flags |= kLayerRecomputeH;

@@ -95,8 +95,10 @@ void SetLastLoopListPath(const std::string &path);
 
 // Applies the database hit of a "#Loop" list line (line, its file and the line's offset in
 // it) to the loop named by gRebuiltLoop; unless noScore, scores it and writes the scores
-// into the line.
-void ShowLoopFromDB(char *line, std::FILE *file, u32 lineOffset, u8 noScore);
+// into the line. A line that is no hit of the list, or whose entry or start the database
+// does not hold, is refused, the layer unchanged; with lineNumber (the line's number in its
+// file, from 1) the message names the line.
+void ShowLoopFromDB(char *line, std::FILE *file, u32 lineOffset, u8 noScore, u32 lineNumber = 0);
 // Applies a candidate record (no energy, no line). 0 when placed.
 u16 ShowLoopCandidate(const LoopCandidate &c);
 

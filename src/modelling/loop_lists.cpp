@@ -106,14 +106,14 @@ u16 ParseLoopFileHeader(std::FILE *file, u8, u32 *loopCount) {
     return 0;
 }
 
-void ShowLoop(char *line, std::FILE *file, u32 lineOffset) {
+void ShowLoop(char *line, std::FILE *file, u32 lineOffset, u32 lineNumber) {
     const char *bang = line ? std::strchr(line, '!') : nullptr;
     int clashes = 0;
     f64 ff = 0, pp = 0, last = 0;
     const char *reals = nullptr;
     if (!bang || bang - line != 24 || !ScanInteger(bang + 1, &clashes, &reals) ||
         std::sscanf(reals, "%lf%lf%lf", &ff, &pp, &last) != 3) {
-        ShowMessage("Sorry, this line is not a loop of the list.", 0);
+        ShowLineMessage("Sorry, this line is not a loop of the list.", lineNumber, line, "list");
         return;
     }
     std::rewind(file);
@@ -126,7 +126,8 @@ void ShowLoop(char *line, std::FILE *file, u32 lineOffset) {
         const size_t at = 61u + 3u * j;
         i32 t = -1;
         if (at >= len || !ScanInteger(line + at, &t) || t < 0 || t >= loopTor[j].count) {
-            ShowMessage("Sorry, this line is not a loop of the list.", 0);
+            ShowLineMessage("Sorry, this line is not a loop of the list.", lineNumber, line,
+                            "list");
             return;
         }
         pairs[j] = static_cast<u16>(t);

@@ -21,8 +21,11 @@ namespace ormex {
 // message). `load` is kept for the callers that index the lines themselves.
 u16 ParseLoopFileHeader(std::FILE *file, u8 load, u32 *loopCount);
 // Builds the loop of a "#LOOP" line (which starts at lineOffset of the file) into the
-// current layer, scores it and writes the scores into the line (the first time).
-void ShowLoop(char *line, std::FILE *file, u32 lineOffset);
+// current layer, scores it and writes the scores into the line (the first time). A line
+// that is no loop of the list (a pair number beyond its position's set) is refused, the
+// layer unchanged; with lineNumber (the line's number in its file, from 1) the message names
+// the line.
+void ShowLoop(char *line, std::FILE *file, u32 lineOffset, u32 lineNumber = 0);
 
 // What puts a loop list's line first: the list's own order, the fewest CA/CB clashes, the
 // lowest pair-potential energy of the layer, the lowest force-field energy of the loop, the

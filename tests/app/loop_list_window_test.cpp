@@ -139,6 +139,48 @@ TEST_F(LoopListWindowTest, APlacedLoopGetsItsSecondaryStructureAgain) {
     InstallLoopScoring(LoopScoringFunctions{});
 }
 
+// A line whose numbers lie beyond what they index (a position's pair beyond its set, a start
+// beyond the database entry's residues) is refused with a message naming it by its number in
+// the list's file and its text; the layer is left as it was.
+TEST_F(LoopListWindowTest, ALineBeyondWhatItIndexesIsRefusedNamingIt) {
+    for (const bool database : {true, false}) {
+        SCOPED_TRACE(database ? "database" : "systematic");
+        ASSERT_GT(FindLoops(database), 1u);
+        // The second loop line of the file, its numbers put out of range.
+        std::string text;
+        ASSERT_TRUE(ReadWholeFile(LastLoopListPath().c_str(), text));
+        const size_t header = database ? 6 : 6 + gRebuiltLoop.length;
+        size_t at = 0;
+        for (size_t k = 0; k < header + 1; ++k)
+            at = text.find('\n', at) + 1;
+        const size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end - at);
+        if (database)
+            line.replace(6, 5, "99999"); // the start in the entry
+        else
+            line.replace(61, 3, "999"); // the first position's pair
+        text.replace(at, end - at, line);
+        std::FILE *f = std::fopen(LastLoopListPath().c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
+        ASSERT_EQ(std::fclose(f), 0);
+        const size_t number = header + 2; // counted from 1
+        const int slot = OpenList();
+        ASSERT_GE(slot, 0);
+        const std::vector<f64> before = Loop();
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+        ClickLine(slot, 1);
+        ASSERT_EQ(headless::Messages().size(), 1u);
+        EXPECT_NE(headless::Messages()[0].find(" (line " + std::to_string(number) +
+                                               " of the list): " + line.substr(0, 40)),
+                  std::string::npos)
+            << headless::Messages()[0];
+        EXPECT_EQ(Loop(), before);
+        CloseTextFile(static_cast<u16>(slot));
+    }
+}
+
 TEST_F(LoopListWindowTest, AListThatNoLongerFitsTheLayerIsNotOpened) {
     ASSERT_GT(ScanLoops(0, 99, 5, nullptr), 0u);
     PDB[0].groups[101]->kind = 'A';

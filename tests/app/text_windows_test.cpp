@@ -509,9 +509,9 @@ std::vector<f64> LayerState() {
 }
 
 // Lists whose numbers lie beyond what they index (a layer, a group, a residue): each is
-// refused with a message naming its line, and nothing changes. Before, the numbers were
-// wrapped or cut into other values: the fragment lists crashed, the other lines acted on the
-// groups or layers the cut numbers named, or did nothing without a word.
+// refused with a message naming its line, and nothing changes (a number wrapped or cut into
+// another value would read a fragment's groups past the group table, or act on the groups or
+// layers the cut number names).
 TEST_F(TextWindowTest, ListNumbersBeyondWhatTheyIndexAreRefusedNamingTheLine) {
     LoadPdb(ThreeResidues()); // layer 0: ALA 12, GLY 13 (chain A), SER 40 (chain B)
     LoadPdb(ThreeResidues());

@@ -3,10 +3,11 @@
 # characters whose first 1,023 name another structure file that exists (the file a shortened
 # copy of the path would open or overwrite). A person pastes the path into the field of the
 # chooser as the chooser opens it and presses Return: File > Open PDB File (Ctrl+O), the tool
-# window's text icon with Option (Alt) held, and File > Save > Current Layer (Ctrl+S). Each
-# time a note says "The file name is too long" (its text is the picture of the note the
-# program shows for the same path named on its command line) and nothing else happens: no
-# layer and no text window opens, and neither file changes.
+# window's text icon with Option (Alt) held, File > Save > Current Layer (Ctrl+S, the saves
+# that write through a temporary file) and File > Save > Sequence (FASTA) (the other saves'
+# chooser, SaveFile). Each time a note says "The file name is too long" (its text is the
+# picture of the note the program shows for the same path named on its command line) and
+# nothing else happens: no layer and no text window opens, and neither file changes.
 #
 #   long_path_refused.sh PATH/TO/ormex
 set -euo pipefail
@@ -119,11 +120,18 @@ SAVE=$(chooser "Save as")
 paste_long_path "$SAVE" "Save as" save
 # The long path names a file that exists: the chooser asks before replacing it.
 answer_alert '^Replace File$' Return "saving over the long path's file did not ask first"
-expect_refusal "File > Save" save
+expect_refusal "File > Save > Current Layer" save
+
+# 4. File > Save > Sequence (FASTA)... (row 15 of File, row 7 of its Save submenu).
+choose_row 0 15 7
+SEQUENCE=$(chooser "Save as")
+paste_long_path "$SEQUENCE" "Save as" sequence
+answer_alert '^Replace File$' Return "saving the sequence over the long path's file did not ask first"
+expect_refusal "File > Save > Sequence (FASTA)" sequence
 
 kill -0 "$PID" 2>/dev/null || fail "the program ended"
 keep_shots
 quit_without_saving
 expect_exit "Quit"
 echo "PASS: a path of 1,030 characters is refused with a note in the choosers of File > Open,"
-echo "      the text icon and File > Save, and the file of its first 1,023 characters is untouched"
+echo "      the text icon and two saves, and the file of its first 1,023 characters is untouched"

@@ -1,11 +1,11 @@
 #!/bin/bash
 # End-to-end run under Xvfb of hostile lists opened as a person opens a text file (Option-click
 # on the tool window's text icon, the list's name typed into the chooser), on ubiquitin:
-# - a fragment list whose first line is "#FRAGMENTS -1 5" (a start before the first group,
-#   cast round to 2^32 - 1 it made a click read the group table far past its end): a note
-#   refuses it, no text window opens, and the program goes on;
-# - a domain list whose line names groups 0 to 65537 (cut to 16 bits it selected groups 0 to
-#   1): its window opens, a click on that line shows a note, and once the note is answered
+# - a fragment list whose first line is "#FRAGMENTS -1 5" (a start before the first group;
+#   cast round to 2^32 - 1 it would make a click read the group table far past its end): a
+#   note refuses it, no text window opens, and the program goes on;
+# - a domain list whose line names groups 0 to 65537 (cut to 16 bits it would select groups 0
+#   to 1): its window opens, a click on that line shows a note, and once the note is answered
 #   the 3D view is as before (nothing selected);
 # then the program quits normally.
 #
