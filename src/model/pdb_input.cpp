@@ -753,9 +753,10 @@ PdbModelsRead ReadPdbModels(const char *readPath, const char *path, const std::s
     u32 offset = 0;
     do {
         if (QuitSignalPending()) {
-            // The program was asked to quit: no more models (a file whose reading had begun
-            // was stopped before its end).
-            if (offset != 0) NoteStoppedByQuitSignal();
+            // The program was asked to quit: no more models. The file is not read to its end
+            // (or not at all, when the signal came after its load began): work the signal
+            // stopped.
+            NoteStoppedByQuitSignal();
             break;
         }
         if (nbLayer >= kMaxLayers - 1) {

@@ -28,10 +28,11 @@ bool ProcessAlive(long pid) {
 namespace {
 
 // "PID-XXXXXX", what mkstemp makes of the end of a staging name: the writer's process id in
-// decimal digits, a dash and six letters or digits. True for exactly that, with *pid the id.
+// decimal digits as the program writes it (no leading zero), a dash and six letters or
+// digits. True for exactly that, with *pid the id.
 bool ParseWriterSuffix(const char *rest, long *pid) {
     const char *dash = std::strchr(rest, '-');
-    if (!dash || dash == rest || std::strlen(dash + 1) != 6) return false;
+    if (!dash || dash == rest || *rest == '0' || std::strlen(dash + 1) != 6) return false;
     long value = 0;
     for (const char *p = rest; p < dash; ++p) {
         if (*p < '0' || *p > '9' || value > 100000000) return false;

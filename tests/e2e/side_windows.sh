@@ -27,9 +27,9 @@ click_at() { click_in "$@"; }
 start_program() {
     start_on "$1"
     PANEL=$(wait_window '^Control Panel$') || fail "the control panel did not open after the load"
-    # The load log is as wide as its longest line, which names the document's path: under a
-    # long folder it opens over the panel. The panel is brought in front of it.
-    xdotool windowraise "$PANEL"
+    # The load log opens over the windows beside the view, as wide as its longest line (which
+    # names the document's path, as long as the temporary folder's): moved out of the way.
+    move_load_log 800
 }
 
 start_program "$WORK/2hhb.pdb.gz"

@@ -1,5 +1,7 @@
 // A program asked to quit (a signal) stops a load at once, whatever the kind of file and
-// however long: nothing is kept and nothing is said. The same files load whole otherwise.
+// however long: nothing is kept and nothing is said by the loader, and the stop is noted for
+// the run's exit status, also when the signal came before the first model was read. The same
+// files load whole otherwise.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -72,6 +74,8 @@ TEST_F(QuitLoadingTest, ASignalStopsEveryLoaderAtOnce) {
         const std::size_t said = headless::Messages().size();
         std::raise(SIGTERM);
         EXPECT_EQ(Groups(f.path, f.mol), 0u) << f.name;
+        // The run's exit status will say that the signal stopped a load before its end.
+        EXPECT_TRUE(StoppedByQuitSignal()) << f.name;
         ClearQuitSignal();
         EXPECT_EQ(nbLayer, before) << f.name << ": no layer is kept";
         EXPECT_EQ(headless::Messages().size(), said) << f.name << ": nothing is said";

@@ -374,10 +374,9 @@ TEST_F(LoopDBTest, AddToLoopDBWritesNothingWhereItCannotLookForTheCollection) {
     const std::string collection = LoopCollectionPath();
     std::filesystem::create_symlink(collection, collection);
     EXPECT_EQ(AddToLoopDB(l), 1);
-    // A note holds at most 255 characters: in a long temporary folder the end is cut off.
-    EXPECT_TRUE(Shown(("Cannot look for the loop collection " + collection + " (" +
-                       std::strerror(ELOOP) + "): nothing was added.")
-                          .substr(0, 255)));
+    // The whole note, its reason and outcome included, however long the folder's path.
+    EXPECT_TRUE(Shown("Cannot look for the loop collection " + collection + " (" +
+                      std::strerror(ELOOP) + "): nothing was added."));
     EXPECT_TRUE(std::filesystem::is_symlink(collection)) << "the collection's place was replaced";
     std::filesystem::remove(collection);
     // A path that fits, with no collection yet: made with one chain.

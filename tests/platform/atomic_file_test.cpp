@@ -268,7 +268,8 @@ TEST_F(AtomicFileTest, StagingATargetRemovesWhatDeadWritersOfItLeft) {
         {".doc.txt.ormex-" + dead + "x-Ab12Cd", false}, // not a process id
         {".doc.txt.ormex--Ab12Cd", false},              // none
         {".doc.txt.ormex-0-Ab12Cd", false},
-        {".doc.txt.ormex-Ab12Cd", false}, // the older form: at start only
+        {".doc.txt.ormex-0" + dead + "-Ab12Cd", false}, // an id the program never writes
+        {".doc.txt.ormex-Ab12Cd", false},               // the older form: at start only
         {".doc.txt.ormex-" + dead + "-Ab12Cd.bak", false},
         {".doc.txt.ormex-" + dead + "-Ab12Cd.ormex-" + dead + "-Ab12Cd", false},
         {".doc.txt.bak.ormex-" + dead + "-Ab12Cd", false},

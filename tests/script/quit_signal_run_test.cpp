@@ -123,8 +123,8 @@ TEST_F(QuitSignalRun, ALongLoadStops) {
 // A gzip document small on disk that expands to gigabytes (members of zeros, within a limit
 // of expanded documents raised for the test), asked to quit while it expands: the
 // expansion stops, nothing is opened, the run says what was not done and ends with the
-// status of a run whose work a quit signal stopped (it used to end at once without a word,
-// with status 0). Neither the expanded copy nor its staging file is left.
+// status of a run whose work a quit signal stopped, not 0. Neither the expanded copy nor its
+// staging file is left.
 TEST_F(QuitSignalRun, AQuitDuringTheExpansionOfAGzipDocumentSaysWhatWasNotDone) {
     const fs::path member = home_ / "member.gz";
     {
