@@ -74,10 +74,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1 || size > 65536 || gPath.empty()) return 0;
-    std::FILE *f = std::fopen(gPath.c_str(), "wb");
-    if (!f) return 0;
-    const bool written = std::fwrite(data + 1, 1, size - 1, f) == size - 1;
-    if (std::fclose(f) != 0 || !written) return 0;
+    if (!ormex_fuzz::WriteInput(gPath, data + 1, size - 1)) return 0;
     if (data[0] % 2 == 0)
         LoadTresselAlignment(gPath.c_str());
     else

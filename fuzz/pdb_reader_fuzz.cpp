@@ -43,10 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 65536 || gInput.empty()) return 0;
-    std::FILE *f = std::fopen(gInput.c_str(), "wb");
-    if (!f) return 0;
-    const bool written = std::fwrite(data, 1, size, f) == size;
-    if (std::fclose(f) != 0 || !written) return 0;
+    if (!ormex_fuzz::WriteInput(gInput, data, size)) return 0;
     std::FILE *log = std::tmpfile();
     if (LoadPdbLayers(gInput.c_str(), log, 0) > 0) {
         std::remove(gSaved.c_str());

@@ -12,6 +12,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -112,6 +114,15 @@ class ScratchFolder {
 inline const std::string &ScratchPath(const char *prefix) {
     static const ScratchFolder folder(prefix);
     return folder.path();
+}
+
+// Writes the bytes of one input into the file `path` (made anew): false when it cannot be
+// written whole.
+inline bool WriteInput(const std::string &path, const uint8_t *data, size_t size) {
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && written;
 }
 
 } // namespace ormex_fuzz

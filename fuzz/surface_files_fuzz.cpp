@@ -31,13 +31,6 @@ void Quiet() {
     headless::SetMessageStream(nullptr);
 }
 
-bool Spit(const std::string &path, const uint8_t *data, size_t size) {
-    std::FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
-
 void NoTriangle(const f64 *, const f64 *, const f64 *, u8, void *) {}
 
 } // namespace
@@ -59,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     --size;
     if (kind == 0) {
         PotentialGrid g;
-        if (Spit(base + ".pot", data, size) && ReadPotentialMap((base + ".pot").c_str(), g) == 0 &&
-            PotentialGridToSlot(g, 0)) {
+        if (ormex_fuzz::WriteInput(base + ".pot", data, size) &&
+            ReadPotentialMap((base + ".pot").c_str(), g) == 0 && PotentialGridToSlot(g, 0)) {
             MapRecord &m = EMap[0];
             ContourSinkScope sink(NoTriangle, nullptr);
             ContourBackendScope backend(kContourTriangles);
@@ -72,16 +65,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         EmptyMapSlot(EMap[0]);
     } else if (kind == 1) {
-        if (Spit(base + ".srf", data, size)) openORMEXsurface(0, (base + ".srf").c_str());
+        if (ormex_fuzz::WriteInput(base + ".srf", data, size))
+            openORMEXsurface(0, (base + ".srf").c_str());
     } else if (kind == 2) {
-        if (Spit(base + ".grasp", data, size)) ReadSurfaceGrasp(0, (base + ".grasp").c_str());
+        if (ormex_fuzz::WriteInput(base + ".grasp", data, size))
+            ReadSurfaceGrasp(0, (base + ".grasp").c_str());
     } else {
         const std::string text(reinterpret_cast<const char *>(data), size);
         const std::size_t cut = text.find("@@FACES@@\n");
         const std::string vert = cut == std::string::npos ? std::string() : text.substr(0, cut);
         const std::string face = cut == std::string::npos ? text : text.substr(cut + 10);
-        if (Spit(base + ".vert", reinterpret_cast<const uint8_t *>(vert.data()), vert.size()) &&
-            Spit(base + ".face", reinterpret_cast<const uint8_t *>(face.data()), face.size()))
+        if (ormex_fuzz::WriteInput(base + ".vert", reinterpret_cast<const uint8_t *>(vert.data()),
+                                   vert.size()) &&
+            ormex_fuzz::WriteInput(base + ".face", reinterpret_cast<const uint8_t *>(face.data()),
+                                   face.size()))
             ReadSurfaceMSMS(0, (base + ".face").c_str());
     }
     DestroySurface(0);

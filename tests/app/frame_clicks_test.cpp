@@ -75,16 +75,7 @@ class FrameClicksTest : public FrameTest {
     // A click in the content of a window at (h, v), dispatched like the loop does.
     static void ClickIn(WindowRef w, i16 h, i16 v, u16 modifiers = 0) {
         SelectWindow(w);
-        EventRecord e;
-        e.what = kMouseDown;
-        e.window = w;
-        e.part = kInContent;
-        e.local.h = h;
-        e.local.v = v;
-        e.modifiers = modifiers;
-        e.button = kPrimaryButton;
-        e.when = TickCount();
-        DispatchEvent(e);
+        DispatchContentEvent(w, kMouseDown, h, v, 0, modifiers);
     }
     static WindowRef Plain(i16 top, i16 left, i16 height, i16 width) {
         WindowSpec s;
@@ -149,17 +140,7 @@ TEST_F(FrameClicksTest, OneCommandZUndoesTheStepOfAReleaseOrAWheelTurn) {
     GraphicWind.window = Plain(40, 40, 300, 400);
     ASSERT_NE(GraphicWind.window, nullptr);
     const auto send = [](u16 what, i16 h, i16 v, u32 message = 0, u16 modifiers = 0) {
-        EventRecord e;
-        e.what = what;
-        e.window = GraphicWind.window;
-        e.part = kInContent;
-        e.local.h = h;
-        e.local.v = v;
-        e.message = message;
-        e.modifiers = modifiers;
-        e.button = kPrimaryButton;
-        e.when = TickCount();
-        DispatchEvent(e);
+        DispatchContentEvent(GraphicWind.window, what, h, v, message, modifiers);
     };
     const auto undoEnabled = [] { return IsMenuItemEnabled(GetMenuHandle(kMenuEdit), 1); };
     const auto redoEnabled = [] { return IsMenuItemEnabled(GetMenuHandle(kMenuEdit), 2); };

@@ -83,16 +83,7 @@ class LongPathsTest : public FolderMenuTest {
     // A click in the tool window's content, dispatched as the event loop does.
     static void ClickInToolWindow(i16 h, i16 v, u16 modifiers) {
         SelectWindow(ToolWind.window);
-        EventRecord e;
-        e.what = kMouseDown;
-        e.window = ToolWind.window;
-        e.part = kInContent;
-        e.local.h = h;
-        e.local.v = v;
-        e.modifiers = modifiers;
-        e.button = kPrimaryButton;
-        e.when = TickCount();
-        DispatchEvent(e);
+        DispatchContentEvent(ToolWind.window, kMouseDown, h, v, 0, modifiers);
     }
     // The messages shown since the first `from`.
     static std::vector<std::string> MessagesFrom(size_t from) {

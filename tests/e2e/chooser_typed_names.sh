@@ -30,14 +30,6 @@ type_name() {
     [ -z "${ORMEX_E2E_SHOTS:-}" ] || cp "$WORK/typed_$3.png" "$ORMEX_E2E_SHOTS"/
     xdotool key Return
 }
-# The chooser titled $1, given the keyboard, once at rest.
-chooser() {
-    local id
-    id=$(wait_window "^$1\$") || fail "the chooser \"$1\" did not open"
-    xdotool windowfocus --sync "$id" 2>/dev/null || true
-    wait_idle "$id"
-    echo "$id"
-}
 # What files the run has written where, for the messages.
 written() { find "$WORK/x" -newer "$WORK/x/1ubi.pdb.gz" -type f | sed "s|^$WORK/||" | tr '\n' ' '; }
 

@@ -240,16 +240,24 @@ TEST_F(Desktop, AModalDialogEndsWithReturnAndWithEsc) {
     EXPECT_FALSE(stray);
 }
 
+// Draws the lit sphere into the GL window `w` of `size` pixels square and shows it: its
+// context, null when none could be made.
+static GLContextRef ShowSphereWindow(WindowRef w, int size) {
+    GLContextRef ctx = CreateWindowGLContext(w);
+    if (!ctx) return nullptr;
+    Settle(0.5);
+    if (!SetCurrentGLContext(ctx)) return nullptr;
+    DrawLitSphere(size, 48);
+    SwapGLBuffers(ctx);
+    Settle(0.3);
+    return ctx;
+}
+
 TEST_F(Desktop, AGLWindowShowsTheSphere) {
     constexpr int kSize = 120;
     WindowRef w = Make("E2E GL", {200, 400, 200 + kSize, 400 + kSize}, true);
-    GLContextRef ctx = CreateWindowGLContext(w);
+    GLContextRef ctx = ShowSphereWindow(w, kSize);
     ASSERT_NE(ctx, nullptr);
-    Settle(0.5);
-    ASSERT_TRUE(SetCurrentGLContext(ctx));
-    DrawLitSphere(kSize, 48);
-    SwapGLBuffers(ctx);
-    Settle(0.3);
     std::vector<u8> rgb = ReadGLPixels(ctx);
     ASSERT_EQ(rgb.size(), static_cast<size_t>(kSize * kSize * 3));
     size_t centre = (static_cast<size_t>(kSize / 2) * kSize + kSize / 2) * 3;
@@ -272,13 +280,7 @@ TEST_F(Desktop, AGLWindowShowsTheSphere) {
 TEST_F(Desktop, AGLWindowUncoveredShowsItsLastFrameWithoutTheProgram) {
     constexpr int kSize = 120, kLeft = 400, kTop = 200;
     WindowRef w = Make("E2E GL Under", {kTop, kLeft, kTop + kSize, kLeft + kSize}, true);
-    GLContextRef ctx = CreateWindowGLContext(w);
-    ASSERT_NE(ctx, nullptr);
-    Settle(0.5);
-    ASSERT_TRUE(SetCurrentGLContext(ctx));
-    DrawLitSphere(kSize, 48);
-    SwapGLBuffers(ctx);
-    Settle(0.3);
+    ASSERT_NE(ShowSphereWindow(w, kSize), nullptr);
     const auto pixel = [&](const Image &screen, int x, int y) {
         return screen.At(kLeft + x, kTop + y);
     };

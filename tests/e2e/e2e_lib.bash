@@ -383,13 +383,20 @@ end_program() {
 # ORMEX_E2E_SHOTS=FOLDER keeps the run's pictures (the PNG files of $WORK) there.
 keep_shots() { [ -z "${ORMEX_E2E_SHOTS:-}" ] || cp "$WORK"/*.png "$ORMEX_E2E_SHOTS"/ 2>/dev/null || true; }
 
+# The chooser titled $1, given the keyboard, once at rest: prints its window.
+chooser() {
+    local id
+    id=$(wait_window "^$1\$") || fail "the chooser \"$1\" did not open"
+    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    wait_idle "$id"
+    echo "$id"
+}
+
 # Answers the chooser titled $1 with the file $2: the chooser opens in the program's working
 # folder, so the file's name is typed into its focused field, then Return.
 answer_chooser() {
     local id
-    id=$(wait_window "^$1\$") || fail "the chooser \"$1\" did not appear"
-    xdotool windowfocus --sync "$id" 2>/dev/null || true
-    wait_idle "$id"
+    id=$(chooser "$1")
     xdotool type --delay 20 "$(basename "$2")"
     wait_idle "$id"
     xdotool key Return

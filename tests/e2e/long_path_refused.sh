@@ -59,14 +59,6 @@ wait_view
 TITLE=$(xdotool getwindowname "$GRAPHIC")
 case "$TITLE" in 1ubi*) ;; *) fail "the 3D view shows \"$TITLE\", not 1ubi alone" ;; esac
 
-# The chooser titled $1, given the keyboard, once at rest.
-chooser() {
-    local id
-    id=$(wait_window "^$1\$") || fail "the chooser \"$1\" did not open"
-    xdotool windowfocus --sync "$id" 2>/dev/null || true
-    wait_idle "$id"
-    echo "$id"
-}
 # Pastes the long path into the chooser $1 (titled $2) over what its field holds, as a
 # person does (Ctrl+A, Ctrl+V), then Return once the chooser has taken it.
 paste_long_path() {
