@@ -137,10 +137,13 @@ std::vector<const char *> OpenPatterns() {
 
 const char *gOpenFailure = nullptr;
 
-// The streams of files opened for writing whose temporary file is not in place yet.
+// The streams of files opened for writing whose temporary file is not in place yet, with the
+// streams opened for appending to the same target meanwhile, which write into that temporary
+// file too.
 struct StagedStream {
     std::FILE *stream;
     std::unique_ptr<AtomicFile> file;
+    std::vector<std::FILE *> appenders;
 };
 std::vector<StagedStream> gStaged;
 
@@ -177,7 +180,7 @@ std::FILE *OpenStaged(const std::string &path) {
         if (fd >= 0) close(fd);
         return nullptr; // the temporary file goes with `file`
     }
-    gStaged.push_back({f, std::move(file)});
+    gStaged.push_back({f, std::move(file), {}});
     return f;
 }
 
@@ -237,15 +240,19 @@ ScriptValue OpenFileValue(int, const ScriptCommandArgs &args) {
     // file for writing is staged (the target is not emptied: it is replaced when the file
     // is complete). A file the script is writing is read or appended to where it is being
     // written: the script reads back what it printed, and what it appends stays.
+    StagedStream *onStaged = nullptr;
     if (mode != "writing" && !path.empty())
-        if (StagedStream *s = StagedTarget(path)) {
-            std::fflush(s->stream);
-            path = s->file->TempPath();
+        if ((onStaged = StagedTarget(path))) {
+            std::fflush(onStaged->stream);
+            path = onStaged->file->TempPath();
         }
     if (!path.empty())
         v.value.file = mode == "reading"     ? OpenRegularFile(path.c_str())
                        : mode == "appending" ? OpenRegularFileForWriting(path.c_str(), true)
                                              : OpenStaged(path);
+    // An appending stream goes with the staged file it writes into: dropped with it.
+    if (onStaged && mode == "appending" && v.value.file)
+        onStaged->appenders.push_back(v.value.file);
     if (!v.value.file) {
         gOpenFailure = mode == "writing"     ? "can't open file for writing."
                        : mode == "appending" ? "can't open file for appending."
@@ -256,6 +263,9 @@ ScriptValue OpenFileValue(int, const ScriptCommandArgs &args) {
 
 bool CloseScriptStream(std::FILE *stream) {
     if (!stream) return true;
+    for (StagedStream &s : gStaged)
+        s.appenders.erase(std::remove(s.appenders.begin(), s.appenders.end(), stream),
+                          s.appenders.end());
     bool ok = true;
     const auto staged = FindStaged(stream);
     if (staged != gStaged.end()) {
@@ -266,11 +276,29 @@ bool CloseScriptStream(std::FILE *stream) {
     return ok;
 }
 
+namespace {
+
+// The streams that appended to a dropped staged file write into a file that is gone: each is
+// closed and cleared from every variable, so that a later print through it says the file is
+// closed rather than write nowhere.
+void CloseAppenders(StagedStream &s) {
+    for (std::FILE *a : s.appenders) {
+        ForgetScriptStream(a);
+        std::fclose(a);
+    }
+    s.appenders.clear();
+}
+
+} // namespace
+
 void DropScriptStream(std::FILE *stream) {
     const auto staged = FindStaged(stream);
     if (staged == gStaged.end()) return;
     staged->file->Abandon();
+    CloseAppenders(*staged);
     gStaged.erase(staged);
+    ForgetScriptStream(stream);
+    std::fclose(stream);
 }
 
 void ForgetScriptStream(std::FILE *stream) {
@@ -294,6 +322,7 @@ void EndScriptRunFiles(bool endedNormally) {
         if (!s.file) continue;
         const std::string target = s.file->Target();
         s.file->Abandon();
+        CloseAppenders(s);
         ForgetScriptStream(s.stream);
         std::fclose(s.stream);
         ScriptNotice(

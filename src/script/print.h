@@ -37,12 +37,15 @@ const char *TakeOpenFailure();
 // Closes the stream of a file variable; a staged file is put in place first. False (said
 // with "Cannot create file PATH") when it could not be: the target stays as it was.
 bool CloseScriptStream(std::FILE *stream);
-// A write through the stream failed: its staged file is dropped (the target stays as it was).
+// A write through the stream failed: its staged file is dropped (the target stays as it was),
+// and the stream and those appending to the same file are closed and cleared from every
+// variable.
 void DropScriptStream(std::FILE *stream);
 // The end of a run: after a normal end, the staged files of streams still open are put in
 // place and their streams stay open. After an error, "stop" or a quit signal, they are
-// dropped (the targets keep their former text), their streams closed and forgotten in every
-// variable (ForgetScriptStream), and each target is named ("File not written ...").
+// dropped (the targets keep their former text), their streams and the streams appending to
+// them closed and forgotten in every variable (ForgetScriptStream), and each target is named
+// ("File not written ...").
 void EndScriptRunFiles(bool endedNormally);
 // Clears the stream from every file variable that holds it (before it is closed): a read or
 // print through any copy then stops with "... the file is closed".

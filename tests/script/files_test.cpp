@@ -171,6 +171,13 @@ TEST_F(ScriptFilesTest, AFileForWritingReplacesItsTargetOnlyWhenAllOfItWasWritte
         << Alerts();
     EXPECT_EQ(ReadFile(out), "old text\n");
     EXPECT_EQ(StagingFiles(dir_), std::vector<std::string>{});
+    // The stream went with the dropped file: a later print through it says the file is closed
+    // rather than write into a file that is gone.
+    EXPECT_EQ(Run("print on $f \"late\";\nthank you\n"), 1);
+    EXPECT_NE(Alerts().find("Error: can't print on file: the file is closed found"),
+              std::string::npos)
+        << Alerts();
+    EXPECT_EQ(ReadFile(out), "old text\n");
 
     // A quit signal during the run (here in a pause) drops the file the run was writing;
     // until then the target kept its former text.
@@ -206,7 +213,9 @@ TEST_F(ScriptFilesTest, ARunThatDoesNotEndNormallyLeavesItsOpenFilesAsTheyWere) 
                              "$n = open file \"fresh.txt\" in temp for writing;\n"
                              "$d = open file \"done.txt\" in temp for writing;\n"
                              "print on $d \"D\";\nclose file $d;\n"
-                             "print on $f \"A\";\nprint on $n \"A\";\n";
+                             "print on $f \"A\";\nprint on $n \"A\";\n"
+                             "$a = open file \"out.txt\" in temp for appending;\n"
+                             "print on $a \"P\";\n";
     const std::string rest = "print on $f \"B\";\nprint on $n \"B\";\n";
     const std::string quit = "system \"kill -TERM " + std::to_string(getpid()) + "\";\n";
     const struct {
@@ -233,7 +242,7 @@ TEST_F(ScriptFilesTest, ARunThatDoesNotEndNormallyLeavesItsOpenFilesAsTheyWere) 
         EXPECT_EQ(RunBody(c.body), c.result) << Alerts();
         EXPECT_EQ(QuitSignalPending(), c.signalled);
         ClearQuitSignal();
-        EXPECT_EQ(ReadFile(out), c.written ? "A\nB\n" : "old text\n");
+        EXPECT_EQ(ReadFile(out), c.written ? "A\nP\nB\n" : "old text\n");
         EXPECT_EQ(fs::exists(fresh), c.written);
         EXPECT_EQ(ReadFile(done), "D\n");
         EXPECT_EQ(StagingFiles(dir_), std::vector<std::string>{});
@@ -242,14 +251,16 @@ TEST_F(ScriptFilesTest, ARunThatDoesNotEndNormallyLeavesItsOpenFilesAsTheyWere) 
             EXPECT_EQ(said.find(notWritten + p.string() + "\n") != std::string::npos, !c.written)
                 << said;
         EXPECT_EQ(said.find(notWritten + done.string()), std::string::npos) << said;
-        // The variable's stream went with the file: a print through it says so.
-        if (!c.written) {
-            EXPECT_EQ(Run("print on $f \"late\";\nthank you\n"), 1);
-            EXPECT_NE(Alerts().find("Error: can't print on file: the file is closed found"),
-                      std::string::npos)
-                << Alerts();
-            EXPECT_EQ(ReadFile(out), "old text\n");
-        }
+        // The variable's stream, and the stream that appended to the same file, went with
+        // the file: a print through either says so.
+        if (!c.written)
+            for (const char *var : {"$f", "$a"}) {
+                EXPECT_EQ(Run(std::string("print on ") + var + " \"late\";\nthank you\n"), 1);
+                EXPECT_NE(Alerts().find("Error: can't print on file: the file is closed found"),
+                          std::string::npos)
+                    << var << ": " << Alerts();
+                EXPECT_EQ(ReadFile(out), "old text\n");
+            }
     }
     std::signal(SIGTERM, SIG_DFL);
 }
