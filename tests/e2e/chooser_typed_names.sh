@@ -18,6 +18,7 @@ private_install Default.prf
 # The program's working folder, where its choosers open: no name in it begins with "o".
 mkdir -p "$WORK/x/sub"
 cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/x/1ubi.pdb.gz"
+start_wm "$WORK" || exit 1
 LAUNCH_DIR="$WORK/x" start_on "$WORK/x/1ubi.pdb.gz"
 ATOMS=$(zcat "$WORK/x/1ubi.pdb.gz" | grep -c '^ATOM')
 

@@ -462,16 +462,36 @@ move_load_log() {
     move_window "$log" 1200 "$1"
 }
 
-# Moves the window $1 to ($2, $3) and waits until it is there and the program has redrawn
-# what it uncovered.
+# The content of the window $1 on the screen: "X Y W H". (xdotool's getwindowgeometry
+# counts the offset of a window in its window manager's frame twice in its position.)
+content_box() {
+    xwininfo -id "$1" 2>/dev/null |
+        awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
+}
+
+# Moves the window $1 to ($2, $3) (its content's top left corner, with or without a window
+# manager) and waits until it is there and the program has redrawn what it uncovered. The
+# move is asked again while the window is elsewhere: a window just shown is put back where
+# it asked to be (docs/platform.md), which may come after a first move. A window manager
+# keeps part of a window asked to go mostly off the screen on it (openbox about a tenth of
+# its width): a wide window may stop short of $2.
 move_window() {
-    xdotool windowmove "$1" "$2" "$3" 2>/dev/null || true
+    local asked=0 screen_w
+    screen_w=$(xdpyinfo | awk '/dimensions:/{split($2, d, "x"); print d[1]}')
     moved_to() {
-        local X Y WIDTH HEIGHT SCREEN WINDOW
-        eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
-        [ "${X:-}" = "$2" ] && [ "${Y:-}" = "$3" ]
+        local x y w
+        read -r x y w _ <<< "$(content_box "$1")"
+        if [ "$y" = "$3" ]; then
+            [ "$x" = "$2" ] && return 0
+            [ -n "$WM_PID" ] && [ "$x" -lt "$2" ] && [ $((x + w)) -gt "$screen_w" ] &&
+                [ "$x" -ge $((screen_w - w / 5)) ] && return 0
+        fi
+        # Once a second at most, so that a window manager has time to answer.
+        if [ $((asked % 10)) = 0 ]; then xdotool windowmove "$1" "$2" "$3" 2>/dev/null || true; fi
+        asked=$((asked + 1))
+        return 1
     }
-    wait_for "the window $1 did not move to $2, $3" moved_to "$@"
+    poll moved_to "$@" || fail "the window $1 did not move to $2, $3: its content is at $(content_box "$1")"
     wait_idle
 }
 

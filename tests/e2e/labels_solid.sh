@@ -22,6 +22,7 @@ set_pref 1.3 61 1.000
 set_pref 1.3 62 0.000
 set_pref 1.3 63 1.000
 
+start_wm "$WORK" || exit 1
 start_on "$WORK/1ubi.pdb.gz"
 move_load_log 800
 # Display > Render in Solid 3D (Ctrl+3).

@@ -22,6 +22,7 @@ file="$folder/damaged.pdb.gz"
 printf '\037\213\010\000\000\000\000\000\000\003this is no deflate stream' > "$file"
 message="$file is a damaged or incomplete gzip file: it cannot be opened."
 
+start_wm "$WORK" || exit 1
 launch "$file"
 NOTE=$(wait_window '^Note$') || fail "no note said the file cannot be opened"
 shot_idle "$NOTE" "$WORK/note.png"

@@ -20,6 +20,7 @@ source "$(dirname "$0")/e2e_lib.bash"
 private_install Default.prf
 DOC="$WORK/1ubi.pdb.gz"
 cp "$BIN/examples/1ubi.pdb.gz" "$DOC"
+start_wm "$WORK" || exit 1
 start_on "$DOC"
 LOGWIN=$(wait_window '/inputlog1\.txt$') || fail "the load log did not open"
 LOGFILE=$(xdotool getwindowname "$LOGWIN")

@@ -19,6 +19,7 @@ DOC="$WORK/1ubi.pdb.gz"
 cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$DOC"
 GOLDEN="$HERE/../fixtures/golden/find/1ubi_prosite.txt"
 
+start_wm "$WORK" || exit 1
 start_on --log 1 "$DOC"
 
 # Screenshots of a window, and measures of them. The graphic window is raised first (text

@@ -19,11 +19,6 @@ start_on "$WORK/1ubi.pdb.gz"
 xdotool windowraise "$GRAPHIC"
 
 root_shot() { shot_idle root "$WORK/$1.png"; }
-# The content of the window $1 on the screen: "X Y W H".
-content_box() {
-    xwininfo -id "$1" |
-        awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
-}
 # The window $1 with the frame the window manager put around it: "X Y W H".
 frame_box() {
     local l r t b x y w h
