@@ -2,8 +2,8 @@
 # own (the first free display number, chosen by the server itself), waits until it answers
 # and exports DISPLAY; stop_display ends it. The server runs with -noreset: without it a
 # server resets whenever its last client leaves, and a program started during the reset
-# cannot open the display. start_wm runs a small window manager (openbox) on it, for the
-# runs that look at what a window manager does to the program's windows.
+# cannot open the display. start_wm runs a small window manager (openbox) on it, as a
+# person's session has one.
 # (Named .bash so that the build does not register it as a test.)
 
 XVFB_PID=""
@@ -49,10 +49,17 @@ wait_display() {
     return 1
 }
 
-# Starts openbox on the display and waits until it manages the screen.
+# Starts openbox on the display and waits until it manages the screen. Its own settings
+# move, resize and lower a window with Alt and the mouse, taking every Alt+click (an
+# Option-click of the program); the run's settings give those to Super, as GNOME has them
+# (docs/platform.md).
 start_wm() {
-    local dir=$1 i
-    openbox --sm-disable > "$dir/openbox.log" 2>&1 &
+    local dir=$1 i config=()
+    if [ -f /etc/xdg/openbox/rc.xml ]; then
+        sed -E 's/(mousebind button=")A-(Left|Right|Middle)"/\1W-\2"/' /etc/xdg/openbox/rc.xml > "$dir/openbox-rc.xml"
+        config=(--config-file "$dir/openbox-rc.xml")
+    fi
+    openbox --sm-disable "${config[@]}" > "$dir/openbox.log" 2>&1 &
     WM_PID=$!
     for i in $(seq 1 600); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0

@@ -48,6 +48,7 @@ note_text() { convert "$1" -crop x40+0+0 +repage "$2"; }
 
 # The program started on the long path and on 1ubi: the long path is refused with a note,
 # whose text the other refusals must show again.
+start_wm "$WORK" || exit 1
 launch "$WHOLE" "$WORK/1ubi.pdb.gz"
 NOTE=$(wait_window '^Note$') || fail "no note refused the long path of the command line"
 wait_idle "$NOTE"

@@ -19,6 +19,7 @@ cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
 printf '#FRAGMENTS -1 5 \nMQIFV mismatch: 0 In:   10 Out:    5 Score:    5.00     0     1     2     0     1\n' \
     > "$WORK/fragments.txt"
 printf '#DOMAIN\n    0 65537     100.0     200.0  0.500000\n' > "$WORK/domains.txt"
+start_wm "$WORK" || exit 1
 start_on "$WORK/1ubi.pdb.gz"
 move_load_log 700
 
