@@ -317,7 +317,7 @@ void EndScriptRunFiles(bool endedNormally) {
     }
     // The run stopped before it closed these files: what they hold is a part of what the
     // script meant to write. Each is dropped (its target keeps its former text), its stream
-    // closed in every variable, and named where the run's closing notes go.
+    // closed in every variable, and named among the run's notes (an alert, or standard output).
     for (StagedStream &s : staged) {
         if (!s.file) continue;
         const std::string target = s.file->Target();
