@@ -59,6 +59,13 @@ bool PutOnTop(const RecentFileEntry &n) {
     return true;
 }
 
+// An empty slot: no file, shown as "-".
+void ClearSlot(RecentFileEntry &e) {
+    std::memset(&e, 0, sizeof e);
+    std::strcpy(e.path, "-");
+    e.kind = '-';
+}
+
 bool IsMapKind(char kind) {
     return kind == 'd' || kind == 'M' || kind == '4';
 }
@@ -75,11 +82,8 @@ bool ReadLine(FILE *f, char *buf, std::size_t max, bool *cut = nullptr) {
 } // namespace
 
 void InitRecentFiles() {
-    for (RecentFileEntry &e : gRecentFiles) {
-        std::memset(&e, 0, sizeof e);
-        std::strcpy(e.path, "-");
-        e.kind = '-';
-    }
+    for (RecentFileEntry &e : gRecentFiles)
+        ClearSlot(e);
     gUnsavedAdditions.clear();
     gCanAddRecentFile = 1;
     gLastFileOpenParID = 0;
@@ -105,9 +109,7 @@ u32 LoadRecentFilesNames(const char *path) {
         // A path too long for the entry is not kept shortened (it would open another file):
         // the slot stays empty.
         if (cut) {
-            std::memset(&e, 0, sizeof e);
-            std::strcpy(e.path, "-");
-            e.kind = '-';
+            ClearSlot(e);
             continue;
         }
         long dir = 0;
@@ -156,11 +158,8 @@ u32 SaveRecentFilesNames(const char *path) {
     FolderLock lock(target);
     RecentFileEntry mine[kRecentSlots];
     std::memcpy(mine, gRecentFiles, sizeof mine);
-    for (int i = 0; i < kRecentSlots; ++i) {
-        std::memset(&gRecentFiles[i], 0, sizeof gRecentFiles[i]);
-        std::strcpy(gRecentFiles[i].path, "-");
-        gRecentFiles[i].kind = '-';
-    }
+    for (RecentFileEntry &e : gRecentFiles)
+        ClearSlot(e);
     bool read = LoadRecentFilesNames(target.c_str()) == 0;
     if (read) {
         read = false;
