@@ -406,9 +406,10 @@ bool gDocumentNotOpened = false;
 
 namespace {
 
-// What a quit signal left undone of the documents of an open event: the document whose
-// expansion or reading it stopped (stopped; partly: some of its models were kept) and
-// those after it never begun (from index `next` on).
+// What a quit signal left undone of the documents of an open event, said and noted as work
+// the signal stopped: the document whose expansion or reading it stopped (stopped; partly:
+// some of its models were kept) and those after it never begun (from index `next` on).
+// Nothing when it left nothing undone.
 void SayDocumentsNotOpened(const std::vector<std::string> &paths, const std::string &stopped,
                            bool partly, size_t next) {
     const size_t rest = next < paths.size() ? paths.size() - next : 0;
@@ -481,10 +482,7 @@ i32 OpenDocEvent(const std::vector<std::string> &paths) {
         }
     }
     if (QuitSignalPending()) {
-        if (!stopped.empty() || i < paths.size()) {
-            NoteStoppedByQuitSignal();
-            SayDocumentsNotOpened(paths, stopped, partly, i);
-        }
+        SayDocumentsNotOpened(paths, stopped, partly, i);
     } else if (i < paths.size()) {
         ShowMessage("Not all molecules could be added: the table of layers is full.", 0);
         gDocumentNotOpened = true;
