@@ -374,7 +374,7 @@ struct HitResidue {
     char chain = ' ';
     std::string numberText; // as the line writes it (an insertion code after the digits)
     i32 number = 0;
-    u32 group = 0xFFFF; // "F" lines
+    u16 group = 0xFFFF; // "F" lines
     u16 value = 0xFFFF;
 };
 
@@ -437,9 +437,7 @@ bool ReadHitResidues(const std::string &hit, u16 m, std::vector<HitResidue> &out
     for (u16 r = 0; r < m; ++r) {
         if (!BeginsWithNumber(q)) break; // the pairs end here
         HitResidue h;
-        u16 group = 0;
-        if (!ScanInteger(q, &group, &q) || !ScanInteger(q, &h.value, &q)) return false;
-        h.group = group;
+        if (!ScanInteger(q, &h.group, &q) || !ScanInteger(q, &h.value, &q)) return false;
         out.push_back(h);
     }
     return true;
@@ -536,7 +534,7 @@ void DoMotifHitClick(u16 slot, u32 line, u32 modifiers) {
                 finish(0x11);
                 return;
             }
-            groups[r] = static_cast<u16>(h.group);
+            groups[r] = h.group;
             values[r] = h.value;
             continue;
         }
