@@ -37,6 +37,7 @@
 #include "model/view.h"
 #include "platform/headless/headless.h"
 #include "settings/settings.h"
+#include "side_windows_fixture.h"
 
 namespace ormex {
 namespace {
@@ -659,15 +660,6 @@ TEST_F(TextWindowTest, ThePageKeysSetTheBarOnTheScaleTheThumbIsReadWith) {
     EXPECT_EQ(thumbLine(), t.firstLine) << "page up";
 }
 
-// The program's loop until the headless script is played and the queue is empty.
-void PlayScript() {
-    for (int guard = 0;
-         guard < 20000 && (!headless::ScriptDone() || EventAvail(kEveryEvent, nullptr)); ++guard) {
-        WaitNextEvent(kEveryEvent, &gEvent, 10);
-        DoEvent();
-    }
-}
-
 std::string NumberedLines(int count) {
     std::string text;
     for (int k = 0; k < count; ++k)
@@ -695,7 +687,7 @@ TEST_F(TextWindowTest, TheWheelScrollsThreeLinesANotch) {
     } const steps[] = {{1, 3}, {2, 9}, {-1, 6}, {-5, 0}, {-1, 0}, {10000, t.maxFirstLine}};
     for (const Step &s : steps) {
         headless::QueueWheel(w.window, inText, s.notches);
-        PlayScript();
+        RunScript();
         EXPECT_EQ(t.firstLine, s.firstLine) << s.notches << " notches";
         EXPECT_EQ(thumbLine(), t.firstLine) << s.notches << " notches";
     }
@@ -705,7 +697,7 @@ TEST_F(TextWindowTest, TheWheelScrollsThreeLinesANotch) {
     ASSERT_GE(other, 0);
     ASSERT_EQ(FrontWindow(), textWind[other].window);
     headless::QueueWheel(w.window, inText, -2);
-    PlayScript();
+    RunScript();
     EXPECT_EQ(t.firstLine, t.maxFirstLine - 6);
     EXPECT_EQ(textFile[other].firstLine, 0u);
     EXPECT_EQ(FrontWindow(), textWind[other].window) << "the wheel brings no window to front";
@@ -732,23 +724,23 @@ TEST_F(TextWindowTest, AClickInTheTrackPagesAndALineClickActsOnTheLineShown) {
     const i16 middle = static_cast<i16>((bar.left + bar.right) / 2);
     const Point low{middle, static_cast<i16>(bar.bottom - 30)};
     headless::QueueClick(w.window, low);
-    PlayScript();
+    RunScript();
     EXPECT_EQ(t.firstLine, page);
     headless::QueueClick(w.window, low);
-    PlayScript();
+    RunScript();
     EXPECT_EQ(t.firstLine, 2 * page);
     // Above the thumb (between the up arrow and the thumb): a page up.
     headless::QueueClick(w.window, Point{middle, static_cast<i16>(bar.top + 17)});
-    PlayScript();
+    RunScript();
     EXPECT_EQ(t.firstLine, page);
     // Held for 40 ticks: the page at the press, then one 20 ticks later and every 3 ticks.
     headless::QueueClick(w.window, low, 0, kPrimaryButton, 40);
-    PlayScript();
+    RunScript();
     EXPECT_GE(t.firstLine, 4 * page);
     // A click on the second row acts on the line shown there.
     const u32 first = t.firstLine;
     headless::QueueClick(w.window, Point{40, 15});
-    PlayScript();
+    RunScript();
     EXPECT_EQ(t.firstLine, first) << "a click on a line does not scroll";
     EXPECT_EQ(t.currentLine, first + 1);
     const u16 group = static_cast<u16>((first + 1) % 3);
@@ -785,7 +777,7 @@ TEST_F(TextWindowTest, TheHorizontalTrackPagesWithinTheThumbsRange) {
                        {leftArrow, static_cast<u16>(end - 1)}};
     for (const Step &s : steps) {
         headless::QueueClick(w.window, s.at);
-        PlayScript();
+        RunScript();
         EXPECT_EQ(t.firstColumn, s.firstColumn) << "click at " << s.at.h;
         EXPECT_EQ(GetControlValue(w.hScrollBar), t.firstColumn) << "click at " << s.at.h;
     }
