@@ -104,32 +104,24 @@ TEST_F(LongPathsTest, ALongPathIsRefusedWholeWhereverTheFrameOpensIt) {
     const std::string whole = path_.whole;
     struct Route {
         const char *name;
+        bool chooser; // the route asks for the file with the open chooser
         std::function<void()> open;
     };
     const Route routes[] = {
-        {"File > Open PDB File...",
-         [&] {
-             headless::AnswerOpenFile(whole);
-             Menu(kMenuFile, kFileOpenPDB);
-         }},
-        {"File > Open MOL (SDF) File...",
-         [&] {
-             headless::AnswerOpenFile(whole);
-             Menu(kMenuFile, 3);
-         }},
-        {"Option-click on the tool window's text icon",
-         [&] {
-             headless::AnswerOpenFile(whole);
-             ClickInToolWindow(20, 45, kOptionKey);
-         }},
-        {"a document of the command line or dropped on the program",
+        {"File > Open PDB File...", true, [] { Menu(kMenuFile, kFileOpenPDB); }},
+        {"File > Open MOL (SDF) File...", true, [] { Menu(kMenuFile, 3); }},
+        {"Option-click on the tool window's text icon", true,
+         [] { ClickInToolWindow(20, 45, kOptionKey); }},
+        {"a document of the command line or dropped on the program", false,
          [&] { OpenDocEvent({whole}); }},
-        {"the loading road (scripts, recent files, imports)", [&] { OpenDocumentFile(whole, 1); }},
+        {"the loading road (scripts, recent files, imports)", false,
+         [&] { OpenDocumentFile(whole, 1); }},
     };
     const std::vector<std::string> files = Files();
     for (const Route &r : routes) {
         SCOPED_TRACE(r.name);
         const size_t shown = headless::Messages().size();
+        if (r.chooser) headless::AnswerOpenFile(whole);
         r.open();
         EXPECT_EQ(MessagesFrom(shown), std::vector<std::string>{kFileNameTooLong});
         EXPECT_EQ(nbLayer, -1) << "a layer was loaded from " << PDB[0].path;
@@ -159,33 +151,21 @@ TEST_F(LongPathsTest, ALongPathIsRefusedWholeWhereverTheFrameSavesToIt) {
         std::function<void()> save;
     };
     const Route routes[] = {
-        {"File > Save > Current Layer...",
-         [&] {
-             headless::AnswerSaveFile(whole);
-             Menu(kMenuSave, 1);
-         }},
+        {"File > Save > Current Layer...", [] { Menu(kMenuSave, 1); }},
         {"the save chooser of the other saves (SaveFile)",
-         [&] {
-             headless::AnswerSaveFile(whole);
+         [] {
              EXPECT_EQ(SaveFile(5), 1u);
              EXPECT_STREQ(gPathAndFilename, "");
          }},
-        {"File > Save > Pov-Ray Scene...",
-         [&] {
-             headless::AnswerSaveFile(whole);
-             Menu(kMenuSave, 19);
-         }},
-        {"File > Save > Image...",
-         [&] {
-             headless::AnswerSaveFile(whole);
-             Menu(kMenuSave, 15);
-         }},
+        {"File > Save > Pov-Ray Scene...", [] { Menu(kMenuSave, 19); }},
+        {"File > Save > Image...", [] { Menu(kMenuSave, 15); }},
     };
     const std::vector<std::string> files = Files();
     for (const Route &r : routes) {
         SCOPED_TRACE(r.name);
         const size_t shown = headless::Messages().size();
         ClearFailedWrites();
+        headless::AnswerSaveFile(whole); // every save asks where to write
         r.save();
         EXPECT_EQ(MessagesFrom(shown), std::vector<std::string>{kFileNameTooLong});
         EXPECT_TRUE(AnyWriteFailed());
