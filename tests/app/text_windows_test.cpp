@@ -749,9 +749,9 @@ TEST_F(TextWindowTest, AClickInTheTrackPagesAndALineClickActsOnTheLineShown) {
 }
 
 // The horizontal bar's track pages by 20 columns, never past the last column its thumb can
-// reach: after each page and each arrow the thumb shows the column the text starts at
-// (before, a page went on to the longest line less 40 columns while the thumb stopped at the
-// end of its range, and the left arrow then moved the text with the thumb left at the end).
+// reach: after each page and each arrow the thumb shows the column the text starts at (a
+// page that ran on to the longest line less 40 columns would leave the thumb at the end of
+// its range while the text moved on).
 TEST_F(TextWindowTest, TheHorizontalTrackPagesWithinTheThumbsRange) {
     const int slot = Open(Write("wide.txt", std::string(100, 'x') + "\nshort\n"));
     ASSERT_GE(slot, 0);
