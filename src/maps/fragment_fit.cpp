@@ -353,8 +353,10 @@ u32 FindPossibleRotamers(i16 layer) {
     return static_cast<u32>(count);
 }
 
+// The word the first line of a fragment list starts with.
+constexpr char kHead[] = "#FRAGMENTS";
+
 bool ReadFragmentHeader(const char *line, u32 *first, u32 *length) {
-    constexpr char kHead[] = "#FRAGMENTS";
     if (!line || std::strncmp(line, kHead, sizeof kHead - 1) != 0) return false;
     i64 from = 0, count = 0;
     const char *end = nullptr;
@@ -367,7 +369,7 @@ bool ReadFragmentHeader(const char *line, u32 *first, u32 *length) {
 }
 
 void ShowFragmentFit(u16 layer, char *line, u32 lineNumber) {
-    if (!line || std::strncmp(line, "#FRAGMENTS", 10) == 0) return;
+    if (!line || std::strncmp(line, kHead, sizeof kHead - 1) == 0) return;
     const i16 l = static_cast<i16>(layer);
     if (!LayerHasGroups(l)) return;
     LayerRecord &L = PDB[l];

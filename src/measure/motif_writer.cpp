@@ -389,13 +389,12 @@ void GenerateConstraints(i16 layer, f32 tolerance, i32 backbone) {
         return;
     }
     const std::string base = gPathAndFilename;
-    // Each file is named base.I.J.K: when the longest of those names does not fit the path
-    // buffer, no file is written (a shortened name would be another file).
+    // Each file is named base.I.J.K (I < J < K, in group order): when the longest of those
+    // names, the last one (of the three largest indexes), does not fit the path buffer, no
+    // file is written (a shortened name would be another file).
     if (files > 0) {
-        std::vector<u16> widest = list; // the three largest indexes make the longest name
-        std::sort(widest.begin(), widest.end(), std::greater<>());
-        const std::string longest = base + "." + std::to_string(widest[0]) + "." +
-                                    std::to_string(widest[1]) + "." + std::to_string(widest[2]);
+        const std::string longest = base + "." + std::to_string(list[n - 3]) + "." +
+                                    std::to_string(list[n - 2]) + "." + std::to_string(list[n - 1]);
         if (!PathFitsOrSay(longest, true)) return;
     }
     DestroyUserLabels(layer);

@@ -84,17 +84,19 @@ void LogRefusedTagLine(const char *line, std::size_t first, std::size_t width) {
             line, gPdbReader.lineNumber, first + 1, first + width, line);
 }
 
-// The first field of the n fields of `width` columns every `step` columns from column
-// `first` on (those the line reaches) that holds neither blanks nor a number within
-// [lo, hi]; n when there is none.
-std::size_t FirstBadTagField(const char *line, std::size_t len, std::size_t first, std::size_t step,
-                             std::size_t width, std::size_t n, i64 lo, i64 hi) {
-    for (std::size_t k = 0; k < n && first + step * k < len; ++k) {
+// Whether each of the n fields of `width` columns every `step` columns from column `first`
+// on (those the line reaches) holds blanks or a number within [lo, hi]; false, the line
+// logged as left out with the first field that does not, otherwise.
+bool TagFieldsValid(const char *line, std::size_t len, std::size_t first, std::size_t step,
+                    std::size_t width, std::size_t n, i64 lo, i64 hi) {
+    for (std::size_t at = first; at < first + step * n && at < len; at += step) {
         i64 v = 0;
-        if (ReadTagField(line, len, first + step * k, width, lo, hi, &v) == TagField::kBad)
-            return k;
+        if (ReadTagField(line, len, at, width, lo, hi, &v) == TagField::kBad) {
+            LogRefusedTagLine(line, at, width);
+            return false;
+        }
     }
-    return n;
+    return true;
 }
 
 bool IsDigit(char c) {
@@ -140,14 +142,13 @@ void ReadFlagRecords() {
         if (!keep) return;
         // Entry k: a blank and two digits in columns 7+3k to 9+3k. A line with an entry that
         // holds anything else is left out: its groups keep the flags they were loaded with.
-        const std::size_t bad = FirstBadTagField(line, len, 6, 3, 3, 20, 0, 99);
-        if (bad < 20) LogRefusedTagLine(line, 6 + 3 * bad, 3);
+        const bool whole = TagFieldsValid(line, len, 6, 3, 3, 20, 0, 99);
         for (int k = 0; k < 20 && next < groups.size(); ++k) {
             i64 v = 0;
             const std::size_t col = 6 + 3 * static_cast<std::size_t>(k);
             if (col + 1 >= len) break;
             GroupRecord *G = groups[next++];
-            if (!G || bad < 20) continue;
+            if (!G || !whole) continue;
             if (ReadTagField(line, len, col, 3, 0, 99, &v) != TagField::kNumber) v = 0;
             G->flags = (G->flags & ~63u) | (static_cast<u32>(v) & 63u);
             if ((G->flags & kGroupSolvent) && !showWaters)
@@ -191,13 +192,12 @@ template <typename Fn> void ReadNumberRecords(const char *record, Fn fn) {
     std::size_t i = 0;
     ForRecordLines(record, [&](const char *line, std::size_t len) {
         constexpr i64 kLo = -99999, kHi = 999999;
-        const std::size_t bad = FirstBadTagField(line, len, 6, 6, 6, 10, kLo, kHi);
-        if (bad < 10) LogRefusedTagLine(line, 6 + 6 * bad, 6);
+        const bool whole = TagFieldsValid(line, len, 6, 6, 6, 10, kLo, kHi);
         for (int k = 0; k < 10; ++k) {
             const std::size_t col = 6 + 6 * static_cast<std::size_t>(k);
             if (col >= len) break;
             i64 v = -1;
-            if (bad < 10 || ReadTagField(line, len, col, 6, kLo, kHi, &v) != TagField::kNumber)
+            if (!whole || ReadTagField(line, len, col, 6, kLo, kHi, &v) != TagField::kNumber)
                 v = -1;
             fn(i++, static_cast<long>(v));
         }

@@ -107,13 +107,14 @@ u16 ParseLoopFileHeader(std::FILE *file, u8, u32 *loopCount) {
 }
 
 void ShowLoop(char *line, std::FILE *file, u32 lineOffset, u32 lineNumber) {
+    constexpr const char *kNoLoop = "Sorry, this line is not a loop of the list.";
     const char *bang = line ? std::strchr(line, '!') : nullptr;
     int clashes = 0;
     f64 ff = 0, pp = 0, last = 0;
     const char *reals = nullptr;
     if (!bang || bang - line != 24 || !ScanInteger(bang + 1, &clashes, &reals) ||
         std::sscanf(reals, "%lf%lf%lf", &ff, &pp, &last) != 3) {
-        ShowLineMessage("Sorry, this line is not a loop of the list.", lineNumber, line, "list");
+        ShowLineMessage(kNoLoop, lineNumber, line, "list");
         return;
     }
     std::rewind(file);
@@ -126,8 +127,7 @@ void ShowLoop(char *line, std::FILE *file, u32 lineOffset, u32 lineNumber) {
         const size_t at = 61u + 3u * j;
         i32 t = -1;
         if (at >= len || !ScanInteger(line + at, &t) || t < 0 || t >= loopTor[j].count) {
-            ShowLineMessage("Sorry, this line is not a loop of the list.", lineNumber, line,
-                            "list");
+            ShowLineMessage(kNoLoop, lineNumber, line, "list");
             return;
         }
         pairs[j] = static_cast<u16>(t);

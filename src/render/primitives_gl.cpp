@@ -1,7 +1,9 @@
 // The OpenGL primitives of the 3D view and the colour state they draw in.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -286,12 +288,56 @@ std::vector<PendingLabel> &PendingLabels() {
     return labels;
 }
 
-// The text of a label once in the current colour from its point moved by (dx, dy) pixels
-// (the raster colour is taken when the raster position is set).
-void LabelText(const PendingLabel &label, f32 dx, f32 dy) {
+// The outline glyphs of a label font: each glyph's box grown by a pixel on every side (its
+// origin moved to match), with the pixels that lie next to an ink pixel of the glyph (one
+// of the eight around it). Drawn in the background colour under the text, they give the
+// same pixels as the text drawn one pixel off in each of the eight directions, in one pass.
+// Made on first use of a font and kept for the run.
+const BitmapFontRec &OutlineFont(const BitmapFontRec &font) {
+    struct Outline {
+        std::vector<BitmapCharRec> glyphs;
+        std::vector<const BitmapCharRec *> table;
+        std::vector<std::vector<u8>> bits;
+        BitmapFontRec font;
+    };
+    static std::map<const BitmapFontRec *, Outline> outlines;
+    const auto [it, made] = outlines.try_emplace(&font);
+    Outline &o = it->second;
+    if (!made) return o.font;
+    const size_t n = static_cast<size_t>(std::max(font.num_chars, 0));
+    o.glyphs.reserve(n); // the table points into it
+    o.bits.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const BitmapCharRec *ch = font.ch[i];
+        if (!ch) {
+            o.table.push_back(nullptr);
+            continue;
+        }
+        const int inRow = (ch->width + 7) / 8, w = ch->width + 2, h = ch->height + 2;
+        const int outRow = (w + 7) / 8;
+        std::vector<u8> &bits = o.bits.emplace_back(static_cast<size_t>(outRow) * h, 0);
+        for (int y = 0; y < ch->height; ++y)
+            for (int x = 0; x < ch->width; ++x) {
+                if (!(ch->bitmap[y * inRow + x / 8] & (0x80 >> (x % 8)))) continue;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if (dx == 0 && dy == 0) continue;
+                        const int ox = x + 1 + dx, oy = y + 1 + dy;
+                        bits[static_cast<size_t>(oy) * outRow + ox / 8] |=
+                            static_cast<u8>(0x80 >> (ox % 8));
+                    }
+            }
+        o.glyphs.push_back({w, h, ch->xorig + 1, ch->yorig + 1, ch->advance, bits.data()});
+        o.table.push_back(&o.glyphs.back());
+    }
+    o.font = {font.name, font.num_chars, font.first, o.table.data()};
+    return o.font;
+}
+
+// The text of a label once in `font` and the current colour (the raster colour is taken
+// when the raster position is set).
+void LabelText(const PendingLabel &label, const BitmapFontRec &font) {
     glRasterPos3d(label.p[0], label.p[1], label.p[2]);
-    if (dx != 0 || dy != 0) glBitmap(0, 0, 0, 0, dx, dy, nullptr);
-    const BitmapFontRec &font = *label.font;
     for (const char *s = label.text.c_str(); *s; ++s) {
         const int code = static_cast<signed char>(*s);
         if (code < font.first || code >= font.first + font.num_chars) continue;
@@ -365,15 +411,11 @@ void DrawPassLabels() {
     f32 halo[3];
     ToFloat(halo, Q3DbgColor);
     for (const PendingLabel &label : labels) {
-        // The outline: the text in the background colour one pixel off in each of the eight
-        // directions, then the text itself.
+        // The outline in the background colour, then the text itself.
         glColor3f(halo[0], halo[1], halo[2]);
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (dx != 0 || dy != 0)
-                    LabelText(label, static_cast<f32>(dx), static_cast<f32>(dy));
+        LabelText(label, OutlineFont(*label.font));
         glColor3f(label.colour[0], label.colour[1], label.colour[2]);
-        LabelText(label, 0, 0);
+        LabelText(label, *label.font);
     }
     labels.clear();
     glPixelStorei(GL_UNPACK_SWAP_BYTES, swap);

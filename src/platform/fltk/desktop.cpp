@@ -1759,14 +1759,16 @@ void ProgramWindow::resize(int x, int y, int w, int h) {
 }
 
 void GlWindow::SwapShowingFrame() {
-    shownFrame_.clear();
     shownW_ = w();
     shownH_ = h();
-    if (!(mode() & FL_STEREO) && shownW_ > 0 && shownH_ > 0) {
+    if ((mode() & FL_STEREO) || shownW_ <= 0 || shownH_ <= 0) {
+        shownFrame_.clear();
+    } else {
         GLint pack = 4;
         glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadBuffer(GL_BACK);
+        // A frame of the size of the one before (the rule) reuses the buffer without filling it.
         shownFrame_.resize(static_cast<size_t>(shownW_) * shownH_ * 4);
         glReadPixels(0, 0, shownW_, shownH_, GL_BGRA, GL_UNSIGNED_BYTE, shownFrame_.data());
         glPixelStorei(GL_PACK_ALIGNMENT, pack);
