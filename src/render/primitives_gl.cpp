@@ -339,9 +339,9 @@ const BitmapFontRec &OutlineFont(const BitmapFontRec &font) {
 void LabelText(const PendingLabel &label, const BitmapFontRec &font) {
     glRasterPos3d(label.p[0], label.p[1], label.p[2]);
     for (const char *s = label.text.c_str(); *s; ++s) {
-        const int code = static_cast<signed char>(*s);
-        if (code < font.first || code >= font.first + font.num_chars) continue;
-        const BitmapCharRec *ch = font.ch[code - font.first];
+        // Latin-1 bytes above 0x7F (the Angstrom and degree signs of measurements) are
+        // glyphs of the fonts too.
+        const BitmapCharRec *ch = FontGlyph(font, static_cast<u8>(*s));
         if (!ch) continue;
         glBitmap(ch->width, ch->height, ch->xorig, ch->yorig, ch->advance, 0, ch->bitmap);
     }

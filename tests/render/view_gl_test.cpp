@@ -151,6 +151,41 @@ TEST_F(ViewGLTest, LabelsUseTheBitmapFontsWithSpaces) {
     EXPECT_LT(rightmost, 4 * 8);
 }
 
+// The Angstrom sign of a distance label and the degree sign of an angle label (Latin-1
+// bytes above 0x7F) are drawn: a label of the sign alone puts white pixels one glyph wide
+// beside its point.
+TEST_F(ViewGLTest, LabelsDrawTheAngstromAndDegreeSigns) {
+    NewLayer(0);
+    LayerRecord &L = PDB[0];
+    L.userLabels = static_cast<UserLabelRecord *>(std::calloc(1, sizeof(UserLabelRecord)));
+    L.nbUserLabels = 1;
+    UserLabelRecord &u = L.userLabels[0];
+    u.p1[0] = u.p2[0] = -6;
+    u.p1[2] = -1;
+    u.p2[2] = 1;
+    gDrawLabels = 1;
+    gDistanceColor = RGBColor{65535, 65535, 65535};
+    gLabelTextSize = 9;
+    gGLcomplexRendering = 0;
+    const f64 p[3] = {-6, 0, 0};
+    for (const char *sign : {"\xC5", "\xB0"}) {
+        SCOPED_TRACE(static_cast<int>(static_cast<u8>(sign[0])));
+        std::snprintf(u.text, sizeof u.text, "%s", sign);
+        Frame();
+        i16 s[2];
+        GL_IntersectScreen(s, p);
+        int white = 0, rightmost = 0;
+        for (int y = std::max(0, s[1] - 14); y <= std::min(kH - 1, s[1] + 3); ++y)
+            for (int x = s[0]; x < std::min(kW, s[0] + 30); ++x)
+                if (At(x, y).Sum() == 765) {
+                    ++white;
+                    rightmost = std::max(rightmost, x - s[0]);
+                }
+        EXPECT_GT(white, 4) << "the sign's glyph";
+        EXPECT_LT(rightmost, 8) << "one 8-pixel glyph";
+    }
+}
+
 // A label is drawn after every solid of the frame and over it, with a one-pixel outline of
 // the background colour: a ball drawn later (a later layer) and in front of the label's
 // point neither hides a pixel of its text nor shows right beside it. The text alone (the
