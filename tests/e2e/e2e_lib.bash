@@ -774,6 +774,17 @@ click_in() {
     wait_idle
 }
 
+# A click on the text icon of the tool window ($TOOL, raised first; left of its lower strip),
+# then the program at rest: it shows the layer's own file in a text window, or with
+# --option (Alt held, an Option-click) asks for a text file ("Open a text file").
+click_text_icon() {
+    xdotool windowraise "$TOOL"
+    wait_idle
+    xdotool mousemove --window "$TOOL" 25 47
+    if [ "${1:-}" = --option ]; then xdotool keydown alt click 1 keyup alt; else xdotool click 1; fi
+    wait_idle
+}
+
 # Pixels of the picture $1 of a clearly red (or blue, $2) hue: the channel well above the
 # other two, whatever the shading.
 hue_fx() {
