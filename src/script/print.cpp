@@ -196,6 +196,21 @@ bool PutInPlace(StagedStream &s) {
     return false;
 }
 
+// Drops the staged file of s (its target keeps its former text). Its stream and the streams
+// that appended to it write into a file that is gone: each is closed and cleared from every
+// variable, so that a later print through it says the file is closed rather than write
+// nowhere.
+void Drop(StagedStream &s) {
+    s.file->Abandon();
+    for (std::FILE *a : s.appenders) {
+        ForgetScriptStream(a);
+        std::fclose(a);
+    }
+    s.appenders.clear();
+    ForgetScriptStream(s.stream);
+    std::fclose(s.stream);
+}
+
 // One line up to LF, CR LF or CR, without its end, cut to fit (the rest of a longer line
 // is read and dropped); a last line without a line end is read as it stands. The end of
 // the file reads as the empty string (also the end of a file opened for writing); eof()
@@ -276,29 +291,11 @@ bool CloseScriptStream(std::FILE *stream) {
     return ok;
 }
 
-namespace {
-
-// The streams that appended to a dropped staged file write into a file that is gone: each is
-// closed and cleared from every variable, so that a later print through it says the file is
-// closed rather than write nowhere.
-void CloseAppenders(StagedStream &s) {
-    for (std::FILE *a : s.appenders) {
-        ForgetScriptStream(a);
-        std::fclose(a);
-    }
-    s.appenders.clear();
-}
-
-} // namespace
-
 void DropScriptStream(std::FILE *stream) {
     const auto staged = FindStaged(stream);
     if (staged == gStaged.end()) return;
-    staged->file->Abandon();
-    CloseAppenders(*staged);
+    Drop(*staged);
     gStaged.erase(staged);
-    ForgetScriptStream(stream);
-    std::fclose(stream);
 }
 
 void ForgetScriptStream(std::FILE *stream) {
@@ -321,10 +318,7 @@ void EndScriptRunFiles(bool endedNormally) {
     for (StagedStream &s : staged) {
         if (!s.file) continue;
         const std::string target = s.file->Target();
-        s.file->Abandon();
-        CloseAppenders(s);
-        ForgetScriptStream(s.stream);
-        std::fclose(s.stream);
+        Drop(s);
         ScriptNotice(
             ("File not written (the script stopped before closing it): " + target).c_str());
     }

@@ -139,11 +139,10 @@ meet() {
 }
 
 # "LEFT TOP RIGHT BOTTOM" of the window $1 with its frame: its content on the screen
-# (xwininfo) widened by the frame extents a window manager put on it (none without one).
+# (content_box) widened by the frame extents a window manager put on it (none without one).
 frame_of() {
     local X Y W H l=0 r=0 t=0 b=0 e
-    eval "$(xwininfo -id "$1" | awk '/Absolute upper-left X/{print "X="$NF} /Absolute upper-left Y/{print "Y="$NF}
-        /^ *Width:/{print "W="$NF} /^ *Height:/{print "H="$NF}')"
+    read -r X Y W H <<< "$(content_box "$1")"
     e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ,)
     [ -n "$e" ] && read -r l r t b <<< "$e"
     echo "$((X - l)) $((Y - t)) $((X + W + r)) $((Y + H + b))"
@@ -772,6 +771,17 @@ pick_middle() {
 # waited on before the click: resting on a residue of the alignment window blinks it.)
 click_in() {
     xdotool mousemove --window "$1" "$2" "$3" click 1
+    wait_idle
+}
+
+# A click on the text icon of the tool window ($TOOL, raised first; left of its lower strip),
+# then the program at rest: it shows the layer's own file in a text window, or with
+# --option (Alt held, an Option-click) asks for a text file ("Open a text file").
+click_text_icon() {
+    xdotool windowraise "$TOOL"
+    wait_idle
+    xdotool mousemove --window "$TOOL" 25 47
+    if [ "${1:-}" = --option ]; then xdotool keydown alt click 1 keyup alt; else xdotool click 1; fi
     wait_idle
 }
 

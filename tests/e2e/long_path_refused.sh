@@ -42,20 +42,23 @@ unchanged() {
     [ "$(find "$WORK/long" -type f | sort)" = "$FILES" ] || fail "$1: a file was written in the long folders"
 }
 
-# The band of the note's picture $1 above its button (the button's look depends on the
-# pointer and the focus), into $2.
-note_text() { convert "$1" -crop x40+0+0 +repage "$2"; }
+# The note that refuses the long path (none: fails saying "no note refused the long path
+# $1"): the band of its picture above its button (the button's look depends on the pointer
+# and the focus) into $WORK/text_$2.png; then it is answered.
+take_note() {
+    local note
+    note=$(wait_window '^Note$') || fail "no note refused the long path $1"
+    shot_idle "$note" "$WORK/note_$2.png"
+    convert "$WORK/note_$2.png" -crop x40+0+0 +repage "$WORK/text_$2.png"
+    xdotool windowfocus --sync "$note" key Return
+    wait_gone_id "$note"
+}
 
 # The program started on the long path and on 1ubi: the long path is refused with a note,
 # whose text the other refusals must show again.
 start_wm "$WORK" || exit 1
 launch "$WHOLE" "$WORK/1ubi.pdb.gz"
-NOTE=$(wait_window '^Note$') || fail "no note refused the long path of the command line"
-wait_idle "$NOTE"
-import -window "$NOTE" "$WORK/note_command_line.png" 2>/dev/null || fail "no picture of the note"
-note_text "$WORK/note_command_line.png" "$WORK/text_command_line.png"
-xdotool windowfocus --sync "$NOTE" key Return
-wait_gone_id "$NOTE"
+take_note "of the command line" command_line
 wait_view
 TITLE=$(xdotool getwindowname "$GRAPHIC")
 case "$TITLE" in 1ubi*) ;; *) fail "the 3D view shows \"$TITLE\", not 1ubi alone" ;; esac
@@ -74,17 +77,11 @@ paste_long_path() {
 # The note that refuses the path, with the text of the note of the command line; then
 # nothing opened and nothing written. $1 says after what.
 expect_refusal() {
-    local note
-    note=$(wait_window '^Note$') || fail "no note refused the long path after $1"
-    wait_idle "$note"
-    import -window "$note" "$WORK/note_$2.png" 2>/dev/null || fail "no picture of the note after $1"
-    note_text "$WORK/note_$2.png" "$WORK/text_$2.png"
+    take_note "after $1" "$2"
     if [ "$(changed_pixels "$WORK/text_command_line.png" "$WORK/text_$2.png")" -ne 0 ]; then
         keep_shots
         fail "the note after $1 is not the note \"The file name is too long\""
     fi
-    xdotool windowfocus --sync "$note" key Return
-    wait_gone_id "$note"
     expect_no_note "$1"
     [ "$(xdotool getwindowname "$GRAPHIC")" = "$TITLE" ] ||
         fail "after $1 the 3D view shows \"$(xdotool getwindowname "$GRAPHIC")\""
@@ -100,9 +97,7 @@ expect_refusal "File > Open" open
 
 # 2. The tool window's text icon (left of the tool window's lower strip) clicked with Alt
 # (Option) held opens a text file of the user's choice.
-xdotool mousemove --window "$TOOL" 25 45
-wait_idle
-xdotool keydown alt click 1 keyup alt
+click_text_icon --option
 TEXT=$(chooser "Open a text file")
 paste_long_path "$TEXT" "Open a text file" text
 expect_refusal "an Option-click on the text icon" text

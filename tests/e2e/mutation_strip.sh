@@ -1,16 +1,15 @@
 #!/bin/bash
 # End-to-end run of the mutation tool's rotamer arrows under Xvfb on the bundled example entry
 # (1ubi), as a new user takes them from the help. The load log that opens with the entry says
-# what the layer holds and that its 81 waters were left out by the loading preferences.
-# After a mutation the message strip draws two arrows; a click on the right one places the
-# next rotamer (the side chain and the strip's "R: n/m" text change), a click on the left
-# one goes back to the first rotamer (the picture of the mutation again). The '*' key steps
-# forward as the right arrow does, typed as Shift+8 on the main keys as well as on the keypad;
-# Shift with the keypad's '*' steps back (each rotamer is known by the strip's picture of its
-# "R: n/m" text). Edit > Undo while
-# the mutation waits undoes the step recorded before it (the centring: the view moves back)
-# and leaves the mutation waiting, arrows and all; the Mutate button then asks, and Escape
-# cancels the mutation.
+# what the layer holds and that its 81 waters were left out by the loading preferences. After a
+# mutation the message strip draws two arrows; a click on the right one places the next rotamer
+# (the side chain and the strip's "R: n/m" text change), a click on the left one goes back to
+# the first rotamer (the picture of the mutation again). The '*' key steps forward as the right
+# arrow does, typed as Shift+8 on the main keys as well as on the keypad; Shift with the
+# keypad's '*' steps back (each rotamer is known by the strip's picture of its "R: n/m" text).
+# Edit > Undo while the mutation waits undoes the step recorded before it (the centring: the
+# view moves back) and leaves the mutation waiting, arrows and all; the Mutate button then asks,
+# and Escape cancels the mutation.
 #
 #   mutation_strip.sh PATH/TO/ormex
 set -euo pipefail

@@ -1,14 +1,14 @@
 #!/bin/bash
 # The desktop program asked to quit by SIGTERM while it builds a long loop systematically
-# (Build > Build Loop..., two anchors of lysozyme picked twelve residues apart, reached the
-# way loop_tool.sh reaches them): once the progress window "Completion" shows, the signal
-# must end the run within two seconds by the road of Quit (status 2: the signal stopped its
-# work; preferences and recent files saved, the temporary folder with the loop list removed). Nothing half-written is
-# kept: the document is unchanged, the working folder holds no new file but the recovered
-# copy of the changed layer (the tool added its terminal groups), and that copy is whole
-# (it ends with END) and has every atom of the document (how far the atoms moved is said:
-# the copy holds the layer as the tool left it, which after a build that ran to its end
-# too shows a loop of the list rather than the loop as it was).
+# (Build > Build Loop..., two anchors of lysozyme picked twelve residues apart, reached the way
+# loop_tool.sh reaches them): once the progress window "Completion" shows, the signal must end
+# the run within two seconds by the road of Quit (status 2: the signal stopped its work;
+# preferences and recent files saved, the temporary folder with the loop list removed). Nothing
+# half-written is kept: the document is unchanged, the working folder holds no new file but the
+# recovered copy of the changed layer (the tool added its terminal groups), and that copy is
+# whole (it ends with END) and has every atom of the document (how far the atoms moved is said:
+# the copy holds the layer as the tool left it, which after a build that ran to its end too
+# shows a loop of the list rather than the loop as it was).
 #
 #   quit_during_loop_build.sh PATH/TO/ormex
 set -euo pipefail

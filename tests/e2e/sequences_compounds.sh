@@ -2,9 +2,9 @@
 # End-to-end run of the desktop program under Xvfb: a FASTA file of two sequences opened with
 # File > Open PDB File (Ctrl+O), an SD file of three compounds with File > Open MOL (SDF) File
 # (Ctrl+Shift+O), both looked at on the screen, the same SD file packed with gzip opened the
-# same way (it is expanded first and read as the SD file it holds), the
-# project saved (Ctrl+Shift+S) and Quit. The project must hold the two sequence layers and
-# the two compound layers with their bond orders.
+# same way (it is expanded first and read as the SD file it holds), the project saved
+# (Ctrl+Shift+S) and Quit. The project must hold the two sequence layers and the two compound
+# layers with their bond orders.
 #
 #   sequences_compounds.sh PATH/TO/ormex
 set -euo pipefail

@@ -25,17 +25,12 @@ move_load_log 700
 
 # Option-click on the text icon of the tool window, the file $1 chosen.
 open_text() {
-    xdotool windowraise "$TOOL"
-    wait_idle
-    xdotool mousemove --window "$TOOL" 25 47 keydown alt click 1 keyup alt
+    click_text_icon --option
     answer_chooser "Open a text file" "$1"
 }
 # The note on screen is answered; the program must still be running.
 answer_note() {
-    local note
-    note=$(wait_window '^Note$') || fail "no note $1"
-    xdotool windowfocus --sync "$note" key Return
-    wait_gone_id "$note"
+    answer_alert '^Note$' Return "no note $1"
     kill -0 "$PID" 2>/dev/null || fail "the program ended after the note $1"
 }
 
@@ -43,9 +38,7 @@ answer_note() {
 open_text "$WORK/fragments.txt"
 answer_note "refused the fragment list"
 wait_idle
-if xdotool search --onlyvisible --name 'fragments\.txt$' > /dev/null 2>&1; then
-    fail "the refused fragment list opened in a text window"
-fi
+no_window 'fragments\.txt$' || fail "the refused fragment list opened in a text window"
 
 # --- A click on the domain list's line is refused; the view does not change.
 xdotool windowraise "$GRAPHIC"

@@ -68,8 +68,7 @@ gshot "$WORK/g2.png"
 
 # --- The layer's own file in a text window, and a click on one of its ATOM lines (the tool
 # window, TOOL, was found by start_on).
-xdotool windowraise "$TOOL"
-click_in "$TOOL" 25 47
+click_text_icon
 SOURCE=$(wait_window '/tempfile[0-9]+\.asc$') || fail "the layer's file did not open in a text window"
 # The window is made smaller (it covers the graphic window); then it pages down to the
 # file's ATOM records.

@@ -19,13 +19,6 @@ start_on "$WORK/1ubi.pdb.gz"
 xdotool windowraise "$GRAPHIC"
 
 root_shot() { shot_idle root "$WORK/$1.png"; }
-# The window $1 with the frame the window manager put around it: "X Y W H".
-frame_box() {
-    local l r t b x y w h
-    read -r l r t b <<< "$(xprop -id "$1" _NET_FRAME_EXTENTS | tr -dc '0-9,' | tr ',' ' ')"
-    read -r x y w h <<< "$(content_box "$1")"
-    echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
-}
 # The 3D view's content on the screen.
 read -r GX GY GW GH <<< "$(content_box "$GRAPHIC")"
 echo "the 3D view is ${GW}x$GH+$GX+$GY"
@@ -33,11 +26,11 @@ echo "the 3D view is ${GW}x$GH+$GX+$GY"
 # The pixels of the 3D view in the screenshot $1 that differ from those of the screenshot
 # $2, less those under the dialog $3 (its frame included).
 view_changed_outside() {
-    local x y w h shot
-    read -r x y w h <<< "$(frame_box "$3")"
+    local l t r b shot
+    read -r l t r b <<< "$(frame_of "$3")"
     for shot in "$1" "$2"; do
         convert "$WORK/$shot.png" -crop "${GW}x$GH+$GX+$GY" +repage -fill black \
-            -draw "rectangle $((x - GX)),$((y - GY)) $((x + w - 1 - GX)),$((y + h - 1 - GY))" \
+            -draw "rectangle $((l - GX)),$((t - GY)) $((r - 1 - GX)),$((b - 1 - GY))" \
             "$WORK/${shot}_view.png"
     done
     changed_pixels "$WORK/$1_view.png" "$WORK/$2_view.png"
@@ -47,15 +40,11 @@ view_changed_outside() {
 # was moved to (760, 560), towards the bottom right corner of the screen.
 expect_no_copy() {
     local dialog=$1 what=$2 before=$3 d
-    wait_idle "$dialog"
     root_shot "${before}_open"
     d=$(view_changed_outside "${before}_open" "$before" "$dialog")
     echo "$what open: $d pixels of the view differ outside it"
     [ "$d" -le 20 ] || fail "$what left a copy of itself on the view where it first appeared ($d pixels)"
-    xdotool windowmove "$dialog" 760 560 2>/dev/null || true
-    moved() { local x; read -r x _ <<< "$(content_box "$dialog")"; [ "$x" = 760 ]; }
-    wait_for "$what did not move" moved
-    wait_idle "$dialog"
+    move_window "$dialog" 760 560
     root_shot "${before}_moved"
     d=$(view_changed_outside "${before}_moved" "$before" "$dialog")
     echo "$what moved: $d pixels of the view differ outside it"
