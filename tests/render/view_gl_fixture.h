@@ -79,6 +79,18 @@ class ViewGLTest : public ViewTest {
         if (nbLayer < 0) NewLayer(0);
         AddGroup(l, kKindHetero, "HOH", "1", {{" O  ", 8, x, y, z}});
     }
+    // Layer 0 with one distance label at (x, 0, 0), its dotted line along the view axis.
+    static UserLabelRecord &DistanceLabel(f64 x) {
+        NewLayer(0);
+        LayerRecord &L = PDB[0];
+        L.userLabels = static_cast<UserLabelRecord *>(std::calloc(1, sizeof(UserLabelRecord)));
+        L.nbUserLabels = 1;
+        UserLabelRecord &u = L.userLabels[0];
+        u.p1[0] = u.p2[0] = x;
+        u.p1[2] = -1;
+        u.p2[2] = 1;
+        return u;
+    }
     std::vector<u8> image;
 };
 

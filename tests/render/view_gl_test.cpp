@@ -155,14 +155,7 @@ TEST_F(ViewGLTest, LabelsUseTheBitmapFontsWithSpaces) {
 // bytes above 0x7F) are drawn: a label of the sign alone puts white pixels one glyph wide
 // beside its point.
 TEST_F(ViewGLTest, LabelsDrawTheAngstromAndDegreeSigns) {
-    NewLayer(0);
-    LayerRecord &L = PDB[0];
-    L.userLabels = static_cast<UserLabelRecord *>(std::calloc(1, sizeof(UserLabelRecord)));
-    L.nbUserLabels = 1;
-    UserLabelRecord &u = L.userLabels[0];
-    u.p1[0] = u.p2[0] = -6;
-    u.p1[2] = -1;
-    u.p2[2] = 1;
+    UserLabelRecord &u = DistanceLabel(-6);
     gDrawLabels = 1;
     gDistanceColor = RGBColor{65535, 65535, 65535};
     gLabelTextSize = 9;
@@ -192,14 +185,7 @@ TEST_F(ViewGLTest, LabelsDrawTheAngstromAndDegreeSigns) {
 // ball hidden) gives the glyph pixels; at 9 and 14 points (the 8 x 13 and 10 x 20 fonts).
 // The label is a distance label, whose dotted line runs along the view axis.
 TEST_F(ViewGLTest, LabelsLieOverLaterSolidsWithAnOutlineOfTheBackground) {
-    NewLayer(0);
-    LayerRecord &L = PDB[0];
-    L.userLabels = static_cast<UserLabelRecord *>(std::calloc(1, sizeof(UserLabelRecord)));
-    L.nbUserLabels = 1;
-    UserLabelRecord &u = L.userLabels[0];
-    u.p1[0] = u.p2[0] = -6;
-    u.p1[2] = -1;
-    u.p2[2] = 1;
+    UserLabelRecord &u = DistanceLabel(-6);
     std::snprintf(u.text, sizeof u.text, "8.88");
     NewLayer(1);
     // 3 A in front of the label's point and over the whole text.
