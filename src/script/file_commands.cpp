@@ -71,8 +71,6 @@ void CloseFileVariable(const ScriptValue &f) {
     if (!stream) return; // closed before: nothing to close twice
     // Every copy of the variable held the same stream: none may use it after the close.
     ForgetScriptStream(stream);
-    // A file opened for writing replaces its target now (said when it cannot); the script
-    // goes on either way.
     CloseScriptStream(stream);
 }
 

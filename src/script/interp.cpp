@@ -13,7 +13,6 @@
 #include "core/reset.h"
 #include "script/menus.h"
 #include "script/output.h"
-#include "script/print.h"
 #include "script/scanner.h"
 #include "script/selections.h"
 #include "script/vars.h"
@@ -174,9 +173,6 @@ i16 DoRunScript(std::FILE *file, i32 mode) {
         r = e.result;
     }
     ReleaseParserStacks();
-    // The files the run opened for writing and left open replace their targets now, when it
-    // ended normally; otherwise they are dropped.
-    EndScriptRunFiles(r == 0);
     EndRunState();
     gRunning = false;
     gLastResult = r;

@@ -1,23 +1,17 @@
 // The print statements.
 #include "script/print.h"
 
-#include <unistd.h>
-
-#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <system_error>
+#include <cstring>
+#include <map>
 #include <vector>
 
 #include "core/fileutil.h"
-#include "core/write_failures.h"
 #include "dialogs/entry_dialogs.h"
 #include "maps/surface.h"
 #include "measure/motif.h"
 #include "model/clash.h"
-#include "platform/atomic_file.h"
-#include "platform/platform.h"
 #include "script/args.h"
 #include "script/interp.h"
 #include "script/output.h"
@@ -25,7 +19,18 @@
 namespace ormex {
 
 namespace {
+
 std::FILE *gOut = nullptr;
+
+// The file each open script stream writes or reads (its absolute path), so that a print that
+// fails can name it.
+std::map<std::FILE *, std::string> gStreamPaths;
+
+std::string StreamPath(std::FILE *stream) {
+    const auto it = gStreamPaths.find(stream);
+    return it == gStreamPaths.end() ? std::string("(unknown)") : it->second;
+}
+
 } // namespace
 
 std::FILE *ScriptOut() {
@@ -76,20 +81,30 @@ void RunPrint(int pattern, const ScriptCommandArgs &args) {
         }
         if (f.type != kScriptFile) ScriptFail("can't print on file: variable is not a file");
         if (!f.value.file) ScriptFail("can't print on file: the file is closed");
+        std::FILE *file = f.value.file;
+        // The first failure's reason: a later call may change errno.
+        int failure = 0;
+        errno = 0;
         if (pattern == 3) {
             const i32 cavity = ArgInt(args.values[1]);
             const i32 layer = ArgLayer(args.values[2]);
             if (layer < 0) ScriptFail("inexistent layer");
             if (cavity >= 0 && cavity <= 0xFFFF)
-                ListAtomsAdjacentToCavity(static_cast<i16>(layer), static_cast<u16>(cavity),
-                                          f.value.file);
+                ListAtomsAdjacentToCavity(static_cast<i16>(layer), static_cast<u16>(cavity), file);
+            if (std::ferror(file)) failure = errno;
         } else {
             const std::string text = PrintText(args.values[1]);
-            std::fprintf(f.value.file, "%s\n", text.c_str());
+            if (std::fprintf(file, "%s\n", text.c_str()) < 0) failure = errno;
         }
-        if (std::fflush(f.value.file) != 0 || std::ferror(f.value.file)) {
-            DropScriptStream(f.value.file);
-            ScriptFail("can't print on file: the write failed");
+        // Flushed, so that the lines are in the file before the next statement (a shell
+        // command, another program, a run that stops next keeps them).
+        if (std::fflush(file) != 0 && failure == 0) failure = errno;
+        if (failure != 0 || std::ferror(file)) {
+            // The stream stays the variable's; a later print tries again and says its own
+            // outcome.
+            std::clearerr(file);
+            ScriptFailf("can't print on file %s: %s", StreamPath(file).c_str(),
+                        failure != 0 ? std::strerror(failure) : "the write failed");
         }
         return;
     }
@@ -137,80 +152,6 @@ std::vector<const char *> OpenPatterns() {
 
 const char *gOpenFailure = nullptr;
 
-// The streams of files opened for writing whose temporary file is not in place yet, with the
-// streams opened for appending to the same target meanwhile, which write into that temporary
-// file too.
-struct StagedStream {
-    std::FILE *stream;
-    std::unique_ptr<AtomicFile> file;
-    std::vector<std::FILE *> appenders;
-};
-std::vector<StagedStream> gStaged;
-
-std::vector<StagedStream>::iterator FindStaged(std::FILE *stream) {
-    return std::find_if(gStaged.begin(), gStaged.end(),
-                        [stream](const StagedStream &s) { return s.stream == stream; });
-}
-
-// The staged file of a stream still open for writing whose target is the file at path
-// (however the two name it), or null.
-StagedStream *StagedTarget(const std::string &path) {
-    std::error_code ec;
-    const std::filesystem::path wanted = std::filesystem::weakly_canonical(path, ec);
-    if (ec) return nullptr;
-    for (StagedStream &s : gStaged) {
-        if (!s.file) continue;
-        const std::filesystem::path target =
-            std::filesystem::weakly_canonical(s.file->Target(), ec);
-        if (!ec && target == wanted) return &s;
-    }
-    return nullptr;
-}
-
-// A stream into a new temporary file beside path (null when it cannot be made: a missing
-// folder, or a target that is a folder, a pipe or a device, refused without opening it). It
-// adds at the end of the file, so that the lines another stream appends to it (an open for
-// appending of the same target) stay in it.
-std::FILE *OpenStaged(const std::string &path) {
-    auto file = std::make_unique<AtomicFile>();
-    if (!file->Open(path)) return nullptr;
-    const int fd = dup(file->Fd()); // the stream's own descriptor: the staged file keeps its
-    std::FILE *f = fd < 0 ? nullptr : fdopen(fd, "ab");
-    if (!f) {
-        if (fd >= 0) close(fd);
-        return nullptr; // the temporary file goes with `file`
-    }
-    gStaged.push_back({f, std::move(file), {}});
-    return f;
-}
-
-// Puts the staged file of s in place when all that was written reached it; otherwise drops
-// it and says so.
-bool PutInPlace(StagedStream &s) {
-    const std::unique_ptr<AtomicFile> file = std::move(s.file);
-    if (!file) return true;
-    const std::string target = file->Target();
-    if (std::fflush(s.stream) == 0 && !std::ferror(s.stream) && file->Commit()) return true;
-    file->Abandon();
-    ReportFailedWrite(("Cannot create file " + target).c_str());
-    return false;
-}
-
-// Drops the staged file of s (its target keeps its former text). Its stream and the streams
-// that appended to it write into a file that is gone: each is closed and cleared from every
-// variable, so that a later print through it says the file is closed rather than write
-// nowhere.
-void Drop(StagedStream &s) {
-    s.file->Abandon();
-    for (std::FILE *a : s.appenders) {
-        ForgetScriptStream(a);
-        std::fclose(a);
-    }
-    s.appenders.clear();
-    ForgetScriptStream(s.stream);
-    std::fclose(s.stream);
-}
-
 // One line up to LF, CR LF or CR, without its end, cut to fit (the rest of a longer line
 // is read and dropped); a last line without a line end is read as it stands. The end of
 // the file reads as the empty string (also the end of a file opened for writing); eof()
@@ -252,76 +193,32 @@ ScriptValue OpenFileValue(int, const ScriptCommandArgs &args) {
         return v;
     }
     // Only regular files: a named pipe or a device would block the script or never end. A
-    // file for writing is staged (the target is not emptied: it is replaced when the file
-    // is complete). A file the script is writing is read or appended to where it is being
-    // written: the script reads back what it printed, and what it appends stays.
-    StagedStream *onStaged = nullptr;
-    if (mode != "writing" && !path.empty())
-        if ((onStaged = StagedTarget(path))) {
-            std::fflush(onStaged->stream);
-            path = onStaged->file->TempPath();
-        }
+    // file for writing is emptied (or created) at once, as the language has it; each print
+    // then reaches it (RunPrint flushes), so another program, or the script itself, reads
+    // what was printed so far.
     if (!path.empty())
-        v.value.file = mode == "reading"     ? OpenRegularFile(path.c_str())
-                       : mode == "appending" ? OpenRegularFileForWriting(path.c_str(), true)
-                                             : OpenStaged(path);
-    // An appending stream goes with the staged file it writes into: dropped with it.
-    if (onStaged && mode == "appending" && v.value.file)
-        onStaged->appenders.push_back(v.value.file);
+        v.value.file = mode == "reading"
+                           ? OpenRegularFile(path.c_str())
+                           : OpenRegularFileForWriting(path.c_str(), mode == "appending");
     if (!v.value.file) {
         gOpenFailure = mode == "writing"     ? "can't open file for writing."
                        : mode == "appending" ? "can't open file for appending."
                                              : "can't open file for reading.";
+        return v;
     }
+    gStreamPaths.insert_or_assign(v.value.file, AbsolutePath(path.c_str()));
     return v;
 }
 
-bool CloseScriptStream(std::FILE *stream) {
-    if (!stream) return true;
-    for (StagedStream &s : gStaged)
-        s.appenders.erase(std::remove(s.appenders.begin(), s.appenders.end(), stream),
-                          s.appenders.end());
-    bool ok = true;
-    const auto staged = FindStaged(stream);
-    if (staged != gStaged.end()) {
-        ok = PutInPlace(*staged);
-        gStaged.erase(staged);
-    }
+void CloseScriptStream(std::FILE *stream) {
+    if (!stream) return;
+    gStreamPaths.erase(stream);
     std::fclose(stream);
-    return ok;
-}
-
-void DropScriptStream(std::FILE *stream) {
-    const auto staged = FindStaged(stream);
-    if (staged == gStaged.end()) return;
-    Drop(*staged);
-    gStaged.erase(staged);
 }
 
 void ForgetScriptStream(std::FILE *stream) {
     for (ScriptValue &v : gVar)
         if (v.type == kScriptFile && v.value.file == stream) v.value.file = nullptr;
-}
-
-void EndScriptRunFiles(bool endedNormally) {
-    std::vector<StagedStream> staged = std::move(gStaged);
-    gStaged.clear();
-    // After a quit signal nothing more is written either.
-    if (endedNormally && !QuitSignalPending()) {
-        for (StagedStream &s : staged)
-            PutInPlace(s);
-        return;
-    }
-    // The run stopped before it closed these files: what they hold is a part of what the
-    // script meant to write. Each is dropped (its target keeps its former text), its stream
-    // closed in every variable, and named among the run's notes (an alert, or standard output).
-    for (StagedStream &s : staged) {
-        if (!s.file) continue;
-        const std::string target = s.file->Target();
-        Drop(s);
-        ScriptNotice(
-            ("File not written (the script stopped before closing it): " + target).c_str());
-    }
 }
 
 ScriptValue EndOfFileValue(const ScriptValue &f) {

@@ -19,34 +19,18 @@ namespace ormex {
 
 // "$f = open file <path> [in usrstuff|download|temp] [for writing|appending|reading]".
 //
-// A file opened for writing is staged like every other file a script writes: its stream
-// fills a temporary file beside the target (platform/atomic_file.h), which replaces the
-// target when the stream is closed (close file, a new open into its variable, the release
-// of the interpreter) or, for a stream still open, when the run that opened it ends normally
-// (the stream then goes on writing into the file in place). It replaces the target only when
-// every write reached it: a print that fails drops it at once, and so does a run that ends by
-// an error, "stop" or a quit signal (which names each file it did not write); the target then
-// keeps its former content. A file the script is writing, opened again for reading or
-// appending before its stream is closed, is that temporary file: the script reads back what
-// it printed and what it appends stays in it.
+// The stream is a plain one into the file: opening for writing empties (or creates) the file
+// at once, appending writes at its end, and every "print on" is flushed, so the file holds
+// what was printed as soon as the statement ends, also when the run stops after it. Only
+// regular files are opened. The stream stays open until "close file", a new open into its
+// variable or the interpreter's reset.
 extern const std::vector<const char *> kOpenFilePatterns;
 ScriptValue OpenFileValue(int pattern, const ScriptCommandArgs &args);
 // The failure of the last open, once the file variable holds its (null) stream; null when
 // the open succeeded. Taking it clears it.
 const char *TakeOpenFailure();
-// Closes the stream of a file variable; a staged file is put in place first. False (said
-// with "Cannot create file PATH") when it could not be: the target stays as it was.
-bool CloseScriptStream(std::FILE *stream);
-// A write through the stream failed: its staged file is dropped (the target stays as it was),
-// and the stream and those appending to the same file are closed and cleared from every
-// variable.
-void DropScriptStream(std::FILE *stream);
-// The end of a run: after a normal end, the staged files of streams still open are put in
-// place and their streams stay open. After an error, "stop" or a quit signal, they are
-// dropped (the targets keep their former text), their streams and the streams appending to
-// them closed and forgotten in every variable (ForgetScriptStream), and each target is named
-// ("File not written ...").
-void EndScriptRunFiles(bool endedNormally);
+// Closes a stream that file variables held.
+void CloseScriptStream(std::FILE *stream);
 // Clears the stream from every file variable that holds it (before it is closed): a read or
 // print through any copy then stops with "... the file is closed".
 void ForgetScriptStream(std::FILE *stream);

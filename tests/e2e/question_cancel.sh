@@ -31,8 +31,8 @@ ask() {
 expect_script() {
     wait_gone '^Caution$' "$1: the question is still up"
     if [ "$2" = yes ]; then
-        # A script's file for writing replaces its target only when the run ends, and the
-        # run ends once the script's last alert ("thank you") is answered.
+        # The script makes its file when it opens it; its last alert ("thank you") is
+        # answered, so that the run has ended before the signal.
         dismiss_notes
         wait_for "$1: the script did not run" test -e "$WORK/ran"
     else

@@ -3,8 +3,8 @@
 # the scripts folder and runs the chosen script, which appends an item to Edit > Script
 # Commands; that item runs the script's entry of the same name; Ctrl+Shift+X asks for a
 # typed command in the "Script" window and runs it. The scripts print on standard output. A
-# script that stops on an error with a file open for writing shows the error, then a second
-# note (the file it did not write), and the file keeps its former text.
+# script that stops on an error with a file open for writing shows the error, and the file
+# holds what the script printed before it.
 #
 #   script_menus.sh PATH/TO/ormex
 set -euo pipefail
@@ -60,13 +60,12 @@ xdotool type --delay 20 'print on stdout; print 6 * 7;'
 xdotool key Return
 wait_log "^42$" || fail "the typed command did not run"
 
-# Edit > Scripts > unfinished.txt (the third row): the error's note, then the note naming the
-# file not written; the file as it was, no temporary file beside it.
+# Edit > Scripts > unfinished.txt (the third row): the error's note and no other; the file
+# holds the line printed before the error, and nothing is left beside it.
 choose_row 1 9 3
 answer_alert '^Note$' Return "the script's error was not shown"
-answer_alert '^Note$' Return "the file the script did not write was not named"
 expect_no_note "the notes of the stopped script"
-[ "$(cat "$WORK/out.txt")" = "old text" ] || fail "the stopped script changed its file: $(cat "$WORK/out.txt")"
+[ "$(cat "$WORK/out.txt")" = "A" ] || fail "the stopped script's file does not hold what it printed: $(cat "$WORK/out.txt")"
 if ls -A "$WORK" | grep -q '^\.out\.txt\.ormex-'; then fail "a temporary file was left"; fi
 
 xdotool windowfocus --sync "$BAR" 2>/dev/null || true

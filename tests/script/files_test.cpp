@@ -1,18 +1,15 @@
 // File variables: opening, printing on them, reading lines; printing to standard output
 // or to alerts.
-#include <pthread.h>
 #include <sys/stat.h>
 
-#include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "../platform/file_size_limit.h"
-#include "dead_pid.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "script_fixture.h"
@@ -111,7 +108,7 @@ TEST_F(ScriptFilesTest, AClosedFileStaysClosedInEveryCopy) {
 
 // A failed open leaves the variable as it was: the stream it held is still usable, by a later
 // run (one without the header keeps the variables) and by the next run's reset, which
-// closes it once. (A file for appending: one for writing is dropped by the run's error.)
+// closes it once.
 TEST_F(ScriptFilesTest, AFailedOpenKeepsTheVariable) {
     const std::string out = (dir_ / "kept.txt").string();
     EXPECT_EQ(RunBody("$f = open file \"" + out +
@@ -123,188 +120,100 @@ TEST_F(ScriptFilesTest, AFailedOpenKeepsTheVariable) {
     EXPECT_EQ(ReadFile(out), "5\n6\n");
 }
 
-// The temporary files a run left in the folder (staging files begin with '.').
-std::vector<std::string> StagingFiles(const fs::path &dir) {
-    std::vector<std::string> names;
-    for (const auto &e : fs::directory_iterator(dir))
-        if (e.path().filename().string()[0] == '.') names.push_back(e.path().filename().string());
-    return names;
-}
-
-// A file opened for writing keeps its former text while the script writes (opening it used
-// to empty it) and takes the new one when the stream is closed or the run ends; the script
-// itself reads what it wrote. A write that fails (a file-size limit stands for a full disk)
-// and a quit signal during the run leave the former text and no temporary file.
-TEST_F(ScriptFilesTest, AFileForWritingReplacesItsTargetOnlyWhenAllOfItWasWritten) {
-    const fs::path out = dir_ / "out.txt";
-    const std::string open = "$f = open file \"out.txt\" in temp for writing;\n";
-    const std::string readBack = "$g = open file \"out.txt\" in temp;\n$a = readln from file "
-                                 "$g;\nprint $a;\nclose file $g;\n";
-    std::ofstream(out) << "old text\n";
-    // Closed by the script: read back before the close, what was written; the new text in
-    // the target after it.
-    EXPECT_EQ(RunBody(open + "print on $f \"new\";\n" + readBack + "close file $f;\n" + readBack),
-              0)
-        << Alerts();
-    EXPECT_EQ(Printed(), "new\nnew\n");
-    EXPECT_EQ(ReadFile(out), "new\n");
-    // Left open: in place when the run ends; the stream writes on into it in a later run.
-    std::ofstream(out) << "old text\n";
-    ClearOut();
-    EXPECT_EQ(RunBody(open + "print on $f \"first\";"), 0) << Alerts();
-    EXPECT_EQ(ReadFile(out), "first\n");
-    EXPECT_EQ(StagingFiles(dir_), std::vector<std::string>{});
-
-    // A full disk: the print that fails stops the script and the former text stays.
-    std::ofstream(out) << "old text\n";
-    headless::ResetHeadless();
-    ClearOut();
-    {
-        ScopedFileSizeLimit limit(1000);
-        ASSERT_TRUE(limit.Ok());
-        EXPECT_EQ(RunBody(open + "$n = 0;\nwhile ($n < 20) {\nprint on $f \"" +
-                          std::string(100, 'x') + "\";\n$n = $n + 1;\n}\nclose file $f;"),
-                  1);
-    }
-    EXPECT_NE(Alerts().find("Error: can't print on file: the write failed found"),
-              std::string::npos)
-        << Alerts();
-    EXPECT_EQ(ReadFile(out), "old text\n");
-    EXPECT_EQ(StagingFiles(dir_), std::vector<std::string>{});
-    // The stream went with the dropped file: a later print through it says the file is closed
-    // rather than write into a file that is gone.
-    EXPECT_EQ(Run("print on $f \"late\";\nthank you\n"), 1);
-    EXPECT_NE(Alerts().find("Error: can't print on file: the file is closed found"),
-              std::string::npos)
-        << Alerts();
-    EXPECT_EQ(ReadFile(out), "old text\n");
-
-    // A quit signal during the run (here in a pause) drops the file the run was writing;
-    // until then the target kept its former text.
-    InstallQuitSignalHandlers();
-    const pthread_t self = pthread_self();
-    std::string during;
-    std::thread signaller([&] {
-        for (int wait = 0; StagingFiles(dir_).empty() && wait < 3000; ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        during = ReadFile(out);
-        pthread_kill(self, SIGTERM);
-    });
-    EXPECT_EQ(RunBody(open + "print on $f \"partial\";\npause 60.0;\nprint on $f \"more\";"), 2);
-    signaller.join();
-    EXPECT_EQ(during, "old text\n");
-    EXPECT_TRUE(QuitSignalPending());
-    ClearQuitSignal();
-    std::signal(SIGTERM, SIG_DFL);
-    EXPECT_EQ(ReadFile(out), "old text\n");
-    EXPECT_EQ(StagingFiles(dir_), std::vector<std::string>{});
-}
-
-// How a run ends decides what becomes of a file it left open for writing: a normal end puts
-// it in place; an error (a division by zero), "stop" or a quit signal drops it, the target
-// keeps its former text (or stays absent), the run names each file it did not write, and a
-// later print through the variable finds the file closed. A file the run closed before it
-// stopped is in place whatever came after.
-TEST_F(ScriptFilesTest, ARunThatDoesNotEndNormallyLeavesItsOpenFilesAsTheyWere) {
+// Opening for writing empties the file at once (or creates it), and each print reaches it
+// before the next statement: a shell command and a second stream of the script see the lines
+// printed so far, before the stream is closed.
+TEST_F(ScriptFilesTest, OpeningForWritingEmptiesTheFileAndEachPrintReachesIt) {
     const fs::path out = dir_ / "out.txt";
     const fs::path fresh = dir_ / "fresh.txt";
-    const fs::path done = dir_ / "done.txt";
+    std::ofstream(out) << "old text\n";
+    const auto cat = [](const fs::path &from, const fs::path &to) {
+        return "$r = system \"cat '" + from.string() + "' > '" + to.string() + "'\";\n";
+    };
+    EXPECT_EQ(RunBody("$f = open file \"out.txt\" in temp for writing;\n" +
+                      cat(out, dir_ / "seen0") + "print on $f \"one\";\nprint on $f 2;\n" +
+                      cat(out, dir_ / "seen2") +
+                      "$n = open file \"fresh.txt\" in temp for writing;\n" +
+                      cat(fresh, dir_ / "seenfresh") +
+                      "$g = open file \"out.txt\" in temp;\n$a = readln from file $g;\nprint $a;\n"
+                      "$a = readln from file $g;\nprint $a;\nprint eof($g);"),
+              0)
+        << Alerts();
+    EXPECT_EQ(ReadFile(dir_ / "seen0"), "");
+    EXPECT_EQ(ReadFile(dir_ / "seen2"), "one\n2\n");
+    EXPECT_TRUE(fs::exists(dir_ / "seenfresh")) << Alerts();
+    EXPECT_EQ(Printed(), "one\n2\n1\n");
+    // The streams are still open (closed by the next header): nothing more was written.
+    EXPECT_EQ(ReadFile(out), "one\n2\n");
+    EXPECT_EQ(ReadFile(fresh), "");
+}
+
+// A run that ends by an error, "stop" or a quit signal leaves in its file what it printed
+// before it stopped, and the stream stays open in its variable: a later run without the
+// header writes on into it. Nothing is said of files not written.
+TEST_F(ScriptFilesTest, ARunThatStopsKeepsWhatItPrinted) {
+    const fs::path out = dir_ / "out.txt";
     const std::string open = "$f = open file \"out.txt\" in temp for writing;\n"
-                             "$n = open file \"fresh.txt\" in temp for writing;\n"
-                             "$d = open file \"done.txt\" in temp for writing;\n"
-                             "print on $d \"D\";\nclose file $d;\n"
-                             "print on $f \"A\";\nprint on $n \"A\";\n"
-                             "$a = open file \"out.txt\" in temp for appending;\n"
-                             "print on $a \"P\";\n";
-    const std::string rest = "print on $f \"B\";\nprint on $n \"B\";\n";
+                             "print on $f \"A\";\n";
     const std::string quit = "system \"kill -TERM " + std::to_string(getpid()) + "\";\n";
     const struct {
         const char *how;
         std::string body;
         int result;
-        bool written;
+        const char *text;
         bool signalled;
     } cases[] = {
-        {"a division by zero", open + "$x = 1 / 0;\n" + rest, 1, false, false},
-        {"stop", open + "stop;\n" + rest, 2, false, false},
-        {"a quit signal", open + quit + "pause 60.0;\n" + rest, 2, false, true},
-        {"a normal end", open + rest, 0, true, false},
+        {"a division by zero", open + "$x = 1 / 0;\nprint on $f \"B\";", 1, "A\n", false},
+        {"stop", open + "stop;\nprint on $f \"B\";", 2, "A\n", false},
+        {"a quit signal", open + quit + "pause 60.0;\nprint on $f \"B\";", 2, "A\n", true},
+        {"a normal end", open + "print on $f \"B\";", 0, "A\nB\n", false},
     };
-    const std::string notWritten = "File not written (the script stopped before closing it): ";
     InstallQuitSignalHandlers();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.how);
         std::ofstream(out) << "old text\n";
-        fs::remove(fresh);
-        fs::remove(done);
         headless::ResetHeadless();
         ClearOut();
         EXPECT_EQ(RunBody(c.body), c.result) << Alerts();
         EXPECT_EQ(QuitSignalPending(), c.signalled);
         ClearQuitSignal();
-        EXPECT_EQ(ReadFile(out), c.written ? "A\nP\nB\n" : "old text\n");
-        EXPECT_EQ(fs::exists(fresh), c.written);
-        EXPECT_EQ(ReadFile(done), "D\n");
-        EXPECT_EQ(StagingFiles(dir_), std::vector<std::string>{});
-        const std::string said = Out();
-        for (const fs::path &p : {out, fresh})
-            EXPECT_EQ(said.find(notWritten + p.string() + "\n") != std::string::npos, !c.written)
-                << said;
-        EXPECT_EQ(said.find(notWritten + done.string()), std::string::npos) << said;
-        // The variable's stream, and the stream that appended to the same file, went with
-        // the file: a print through either says so.
-        if (!c.written)
-            for (const char *var : {"$f", "$a"}) {
-                EXPECT_EQ(Run(std::string("print on ") + var + " \"late\";\nthank you\n"), 1);
-                EXPECT_NE(Alerts().find("Error: can't print on file: the file is closed found"),
-                          std::string::npos)
-                    << var << ": " << Alerts();
-                EXPECT_EQ(ReadFile(out), "old text\n");
-            }
+        EXPECT_EQ(ReadFile(out), c.text);
+        EXPECT_EQ(Alerts().find("not written"), std::string::npos) << Alerts();
+        EXPECT_EQ(Run("print on $f \"late\";\nthank you\n"), 0) << Alerts();
+        EXPECT_EQ(ReadFile(out), c.text + std::string("late\n"));
     }
     std::signal(SIGTERM, SIG_DFL);
 }
 
-// A run killed while it wrote a target left its temporary file beside it, anywhere a script
-// may write: the next script that writes that target removes it (a live run's stays).
-TEST_F(ScriptFilesTest, WritingATargetRemovesWhatAKilledRunLeftBesideIt) {
-    fs::create_directory(dir_ / "any");
-    const fs::path killed =
-        dir_ / "any" / (".out.txt.ormex-" + std::to_string(testing_util::DeadPid()) + "-Ab12Cd");
-    const fs::path live = dir_ / "any" / ".out.txt.ormex-1-Ab12Cd";
-    std::ofstream(killed) << "half\n";
-    std::ofstream(live) << "half\n";
-    EXPECT_EQ(RunBody("$f = open file \"" + (dir_ / "any" / "out.txt").string() +
-                      "\" for writing;\nprint on $f \"new\";\nclose file $f;"),
-              0)
-        << Alerts();
-    EXPECT_EQ(ReadFile(dir_ / "any" / "out.txt"), "new\n");
-    EXPECT_FALSE(fs::exists(killed));
-    EXPECT_TRUE(fs::exists(live));
-}
-
-// A file the script is writing, opened again for reading or appending before it is closed,
-// is the file being written (as when the open for writing emptied the target and each print
-// reached it): a new file reads back its lines instead of failing to open, and the lines
-// appended to it stay in it, after the lines printed on the first stream before and after.
-TEST_F(ScriptFilesTest, AFileBeingWrittenIsReadAndAppendedAsWritten) {
-    const fs::path out = dir_ / "sub" / "new.txt";
-    fs::create_directory(dir_ / "sub");
-    fs::create_symlink(dir_ / "sub", dir_ / "link");
-    EXPECT_EQ(RunBody("$f = open file \"sub/new.txt\" in temp for writing;\nprint on $f \"one\";\n"
-                      "$g = open file \"" +
-                      (dir_ / "link" / "new.txt").string() +
-                      "\";\n"
-                      "$a = readln from file $g;\nprint $a;\n"
-                      "$h = open file \"link/new.txt\" in temp for appending;\n"
-                      "print on $h \"two\";\nclose file $h;\nprint on $f \"three\";\n"
-                      "$a = readln from file $g;\nprint $a;\nclose file $f;"),
-              0)
-        << Alerts();
-    EXPECT_EQ(Printed(), "one\ntwo\n");
-    EXPECT_EQ(ReadFile(out), "one\ntwo\nthree\n");
-    EXPECT_EQ(StagingFiles(dir_ / "sub"), std::vector<std::string>{});
-    EXPECT_EQ(fs::status(out).permissions() & fs::perms::owner_write, fs::perms::owner_write);
+// A print that fails (a file-size limit stands for a full disk) stops the script with the
+// file's path and the system's reason; the lines printed before it are in the file. The
+// stream stays the variable's: once there is room again, a later print writes.
+TEST_F(ScriptFilesTest, AFailedPrintNamesTheFileAndTheReason) {
+    const fs::path out = dir_ / "out.txt";
+    const std::string line(100, 'x');
+    // Statements one after the other (no loop block), so that a later run without the
+    // header goes on from a clean block state; the script itself stays within the limit.
+    std::string prints;
+    for (int k = 0; k < 20; ++k)
+        prints += "print on $f $x;\n";
+    {
+        ScopedFileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.Ok());
+        EXPECT_EQ(RunBody("$x = \"" + line +
+                          "\";\n$f = open file \"out.txt\" in temp for writing;\n" + prints +
+                          "close file $f;"),
+                  1);
+    }
+    const std::string said =
+        "Error: can't print on file " + out.string() + ": " + std::strerror(EFBIG) + " found";
+    EXPECT_NE(Alerts().find(said), std::string::npos) << Alerts();
+    std::string nine;
+    for (int k = 0; k < 9; ++k)
+        nine += line + "\n";
+    EXPECT_EQ(ReadFile(out).substr(0, nine.size()), nine);
+    EXPECT_EQ(ReadFile(out).size(), 1000u); // as much as the limit let through
+    EXPECT_EQ(Run("print on $f \"late\";\nclose file $f;\nthank you\n"), 0) << Alerts();
+    EXPECT_EQ(ReadFile(out).substr(1000), "late\n");
 }
 
 TEST_F(ScriptFilesTest, AppendingKeepsWhatTheFileHeld) {

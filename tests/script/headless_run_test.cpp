@@ -287,25 +287,21 @@ TEST(HeadlessScript, AStopEndsTheRunWithStatusTwo) {
     fs::remove_all(tmpl);
 }
 
-// A file a batch job left open for writing: the program's exit puts it in place after a
-// normal end; after a script error or "stop" the target keeps its former text, and the run
-// says on its output (where the headless program shows its alerts) which file it did not
-// write.
-TEST(HeadlessScript, AJobThatStopsLeavesTheFileItWasWritingAsItWas) {
-    char tmpl[] = "/tmp/ormex-unwritten-XXXXXX";
+// A file a batch job left open for writing holds what the job printed, however the job
+// ended: after a script error or "stop" the lines printed before it, which tell where the job
+// stopped; the run's output says nothing of files not written.
+TEST(HeadlessScript, AJobThatStopsKeepsWhatItPrinted) {
+    char tmpl[] = "/tmp/ormex-printed-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const fs::path dir = tmpl, out = dir / "out.txt";
-    const std::string notWritten =
-        "File not written (the script stopped before closing it): " + out.string() + "\n";
     const struct {
         const char *end;
         int status;
         std::string said;
         const char *text;
     } cases[] = {
-        {"$x = 1 / 0;", 1, "Error: division by zero found '0' on line 4\n\n" + notWritten,
-         "old text\n"},
-        {"stop;", 2, "script stopped at line 5\n" + notWritten, "old text\n"},
+        {"$x = 1 / 0;", 1, "Error: division by zero found '0' on line 4\n\n", "A\n"},
+        {"stop;", 2, "script stopped at line 5\n", "A\n"},
         {"$y = 1;", 0, "Thank you for using ormex.\n", "A\nB\n"},
     };
     for (const auto &c : cases) {
@@ -318,7 +314,7 @@ TEST(HeadlessScript, AJobThatStopsLeavesTheFileItWasWritingAsItWas) {
         EXPECT_EQ(r.out, c.said) << c.end;
         EXPECT_EQ(ormex::ReadFile(out), c.text) << c.end;
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2)
-            << c.end << ": the script, its target and nothing more";
+            << c.end << ": the script, its file and nothing more";
     }
     fs::remove_all(dir);
 }
