@@ -1,6 +1,9 @@
 // The interpreter's state, its reset, running a script and how errors and notices show.
 #include "script/interp.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include "core/fileutil.h"
 #include "core/redraw.h"
 #include "core/reset.h"
+#include "platform/platform.h"
 #include "script/menus.h"
 #include "script/output.h"
 #include "script/scanner.h"
@@ -136,8 +140,35 @@ void ScriptNotice(const char *text) {
 }
 
 namespace {
+
 i32 gEndResult = 0; // set by the ending statements before the parser accepts
+
+// The path of the script file being read (the link of its descriptor), "" when it is not
+// known.
+std::string RunningScriptPath() {
+    std::FILE *in = ScannerStream();
+    if (!in) return "";
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fileno(in));
+    char path[PATH_MAX];
+    const ssize_t n = readlink(link, path, sizeof path);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof path) return ""; // none, or cut
+    return std::string(path, static_cast<std::size_t>(n));
+}
+
 } // namespace
+
+void StopScriptForQuit(const char *notice) {
+    // The notice goes where the script's notices go (an alert, which a program asked to quit
+    // no longer shows, or standard output); what was not done goes on a headless run's output
+    // whatever the script chose.
+    ScriptNotice(notice);
+    const std::string path = RunningScriptPath();
+    SayStoppedByQuitSignal((path.empty() ? std::string("the script") : "the script " + path) +
+                           " was not run to its end (stopped at line " + std::to_string(yylineno) +
+                           ")");
+    throw ScriptError{2};
+}
 
 void SetRunResult(i32 result) {
     gEndResult = result;

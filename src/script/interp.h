@@ -78,6 +78,11 @@ struct ScriptError {
 [[noreturn]] void ScriptSyntaxError();
 // A notice of the interpreter: an alert, or a line on standard output with UseStdOut.
 void ScriptNotice(const char *text);
+// Ends the run because the program was asked to quit (a signal): the notice, as any notice
+// of the interpreter, and on a headless run's output what was not done ("Stopped by a quit
+// signal: the script PATH was not run to its end (stopped at line N)."); the run's result
+// is 2.
+[[noreturn]] void StopScriptForQuit(const char *notice);
 
 // Whether statements are executed now.
 inline bool Exec() {

@@ -482,11 +482,7 @@ bool IsWordChar(int c) {
 int yylex() {
     // A program asked to quit (a signal) stops the script at its next token: an endless
     // loop, a jump back or a long run of statements all pass here.
-    if (QuitSignalPending()) {
-        ScriptNotice("script stopped: the program was asked to quit");
-        NoteStoppedByQuitSignal(true);
-        throw ScriptError{2};
-    }
+    if (QuitSignalPending()) StopScriptForQuit("script stopped: the program was asked to quit");
     ParseValue &v = yylval;
     v = ParseValue{};
     int t = Scan(v);

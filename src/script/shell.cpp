@@ -123,12 +123,8 @@ i32 System(const ScriptCommandArgs &args) {
     }
     bool cancelled = false;
     const i32 status = RunShellCommand(command, &cancelled);
-    if (cancelled && QuitSignalPending()) {
-        // The program is on its way out: no alert, the run's status says the script stopped.
-        ScriptNotice("shell command stopped");
-        NoteStoppedByQuitSignal(true);
-        throw ScriptError{2};
-    }
+    // The program is on its way out: the run's status and output say that the script stopped.
+    if (cancelled && QuitSignalPending()) StopScriptForQuit("shell command stopped");
     if (cancelled) ScriptFail("shell command stopped");
     if (status < 0) ScriptFail("cannot start the shell command");
     return status;

@@ -179,6 +179,11 @@ TEST_F(ScriptFilesTest, ARunThatStopsKeepsWhatItPrinted) {
         ClearQuitSignal();
         EXPECT_EQ(ReadFile(out), c.text);
         EXPECT_EQ(Alerts().find("not written"), std::string::npos) << Alerts();
+        // A stop by the signal says which script it did not run to its end, and where.
+        const std::string stopped = "Stopped by a quit signal: the script " +
+                                    fs::canonical(dir_ / "s.txt").string() +
+                                    " was not run to its end (stopped at line 5).";
+        EXPECT_EQ(Alerts().find(stopped) != std::string::npos, c.signalled) << Alerts();
         EXPECT_EQ(Run("print on $f \"late\";\nthank you\n"), 0) << Alerts();
         EXPECT_EQ(ReadFile(out), c.text + std::string("late\n"));
     }

@@ -132,6 +132,55 @@ TEST_F(LongJobQuit, AMotifSearchStops) {
     EXPECT_FALSE(listed()) << "the list of hits is left";
 }
 
+// A script stopped inside a long job, its notices left as alerts (no "print on stdout"): the
+// alerts of a program asked to quit show nothing, yet the run's output says which script was
+// not run to its end and the line of the job it stopped in. The job starts after a shell
+// command has made a file, which the test waits for.
+TEST_F(LongJobQuit, AScriptStoppedInsideAJobSaysWhatWasNotDone) {
+    const fs::path lysozyme = fs::path(ORMEX_FIXTURES) / "pdb" / "1hel.pdb.gz";
+    const fs::path tiled = home_ / "lysozymes.pdb";
+    const fs::path apart = home_ / "lysozymes_apart.pdb";
+    WriteTiled(tiled, "1hel.pdb.gz", 4);
+    WriteTiled(apart, "1hel.pdb.gz", 4, 65.0);
+    const struct {
+        const char *what;
+        std::vector<std::string> documents;
+        const char *job;
+    } cases[] = {
+        {"minimisation",
+         {lysozyme.string()},
+         "$s = select in 0 all;\n$e = minimize $s with 100000 cycles;"},
+        {"superposition",
+         {tiled.string(), apart.string()},
+         "$n = 0;\n$n = superpose 1 onto 0 using \"ss\";"},
+    };
+    const fs::path started = home_ / "started";
+    const fs::path script = home_ / "job.txt";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(started);
+        std::ofstream(script) << "please do\nsystem \"touch '" << started.string() << "'\";\n"
+                              << c.job << "\nprint \"after the job\";\nthank you\n";
+        std::vector<std::string> args = c.documents;
+        args.push_back(script.string());
+        Start(args);
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(started); })) << Output();
+        ASSERT_TRUE(WaitComputing(1.0)) << "ended before the signal\n" << Output();
+        const int status = TerminateAndWait();
+        ASSERT_NE(status, -1) << "still running after SIGTERM";
+        EXPECT_EQ(status, 2) << Output();
+        EXPECT_NE(Output().find("Stopped by a quit signal: the script " +
+                                fs::canonical(script).string() +
+                                " was not run to its end (stopped at line 4).\n"),
+                  std::string::npos)
+            << Output();
+        EXPECT_EQ(Output().find("after the job"), std::string::npos);
+        ExpectQuitRoad(c.what);
+        fs::remove(home_ / "usrstuff" / "Default.prf");
+        fs::remove(home_ / "usrstuff" / "recfiles.ini");
+    }
+}
+
 TEST_F(LongJobQuit, AShellCommandStopsWithItsMessage) {
     const fs::path marker = home_ / "sleeping";
     // The shell computes nothing: the wait is on the file the command writes before sleeping.

@@ -42,6 +42,52 @@ TEST_F(QuitSignalRun, AScriptInAnEndlessLoopStops) {
     }
 }
 
+// The number after "Stopped by a quit signal: the script PATH was not run to its end (stopped
+// at line " in the output, -1 when the line is not there.
+int StoppedAtLine(const std::string &output, const fs::path &script) {
+    const std::string said = "Stopped by a quit signal: the script " +
+                             fs::canonical(script).string() +
+                             " was not run to its end (stopped at line ";
+    const std::size_t at = output.find(said);
+    if (at == std::string::npos) return -1;
+    const std::size_t from = at + said.size();
+    const std::size_t end = output.find(").\n", from);
+    if (end == std::string::npos) return -1;
+    return std::stoi(output.substr(from, end - from));
+}
+
+// A script that loops printing into a file, its notices left as alerts (no "print on
+// stdout"): the lines printed before the signal are in the file, whole and in order, while
+// the run goes on and after it; the run ends with status 2 and its output says which script
+// was not run to its end and where it stopped, although the alerts of a program asked to
+// quit show nothing.
+TEST_F(QuitSignalRun, AScriptPrintingIntoAFileKeepsItsLinesAndSaysWhereItStopped) {
+    const fs::path script = home_ / "progress.txt";
+    const fs::path log = home_ / "log.txt";
+    std::ofstream(script) << "please do\n$f = open file \"" << log.string()
+                          << "\" for writing;\n$i = 0;\nwhile (1 == 1) {\nprint on $f $i;\n"
+                             "$i = $i + 1;\n}\nthank you\n";
+    Start(script);
+    // The lines reach the file while the script runs.
+    ASSERT_TRUE(WaitUntil([&] { return ormex::ReadFile(log).size() >= 20; })) << Output();
+    const int status = TerminateAndWait();
+    ASSERT_NE(status, -1) << "still running after SIGTERM";
+    EXPECT_EQ(status, 2) << Output();
+    const int line = StoppedAtLine(Output(), script);
+    // A line of the loop: its head (read again each turn) to its closing brace.
+    EXPECT_GE(line, 4) << Output();
+    EXPECT_LE(line, 7) << Output();
+    // 0, 1, 2 ... each on a line of its own, none cut.
+    std::istringstream lines(ormex::ReadFile(log));
+    std::string text;
+    int expected = 0;
+    while (std::getline(lines, text))
+        EXPECT_EQ(text, std::to_string(expected++));
+    EXPECT_GE(expected, 10);
+    EXPECT_EQ(ormex::ReadFile(log).back(), '\n');
+    ExpectQuitRoad("printing");
+}
+
 TEST_F(QuitSignalRun, AScriptNeverWaitsOnANamedPipe) {
     ASSERT_EQ(mkfifo((home_ / "pipe").c_str(), 0600), 0);
     const fs::path script = home_ / "pipe.txt";
