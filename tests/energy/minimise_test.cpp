@@ -21,17 +21,13 @@ namespace {
 
 using testing_energy::EnergyTest;
 
-u32 SlotsOf(const GroupRecord *G) {
-    return static_cast<u32>(G->atomCount) + G->extraHydrogens;
-}
-
 // Every coordinate of a layer (every slot of every group, in order).
 std::vector<f64> Coordinates(i16 layer) {
     std::vector<f64> out;
     const LayerRecord &L = PDB[layer];
     for (u16 g = 0; g < L.nbGroups; ++g) {
         const f64 *c = &L.groups[g]->coords()[0][0];
-        out.insert(out.end(), c, c + 3 * SlotsOf(L.groups[g]));
+        out.insert(out.end(), c, c + 3 * AtomsOf(*L.groups[g]));
     }
     return out;
 }
@@ -42,8 +38,8 @@ void Restore(i16 layer, const std::vector<f64> &xyz) {
     for (u16 g = 0; g < L.nbGroups; ++g) {
         f64 *c = &L.groups[g]->coords()[0][0];
         std::copy(xyz.begin() + static_cast<std::ptrdiff_t>(at),
-                  xyz.begin() + static_cast<std::ptrdiff_t>(at + 3 * SlotsOf(L.groups[g])), c);
-        at += 3 * SlotsOf(L.groups[g]);
+                  xyz.begin() + static_cast<std::ptrdiff_t>(at + 3 * AtomsOf(*L.groups[g])), c);
+        at += 3 * AtomsOf(*L.groups[g]);
     }
 }
 
@@ -103,7 +99,7 @@ std::vector<Observed> Trace(u32 n, i16 layer, const std::function<f32(u32)> &run
         const LayerRecord &L = PDB[layer];
         for (u16 g = 0; g < L.nbGroups; ++g) {
             if (!(L.groups[g]->flags & kGroupSelected)) continue;
-            for (u16 s = 0; s < SlotsOf(L.groups[g]); ++s) {
+            for (u16 s = 0; s < AtomsOf(*L.groups[g]); ++s) {
                 const f64 *f = L.atoms[g][s].force;
                 o.maxForceAfter =
                     std::max(o.maxForceAfter, std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]));
@@ -146,7 +142,7 @@ TEST_F(MinimiseTest, LowerEnergiesInARowGrowTheStepToItsCap) {
     SelectNone(layer_, layer_);
     L.groups[g]->flags |= kGroupSelected;
     f64 centre[3] = {0, 0, 0};
-    const u32 slots = SlotsOf(L.groups[g]);
+    const u32 slots = AtomsOf(*L.groups[g]);
     for (u32 a = 0; a < slots; ++a)
         for (int c = 0; c < 3; ++c)
             centre[c] += L.groups[g]->coords()[a][c] / slots;
@@ -243,7 +239,7 @@ TEST_F(MinimiseTest, TheFixedAlphaCarbonBitHoldsSlotOneOfAminoAcids) {
                 EXPECT_EQ(moved(1), !held) << "CA of group " << g;
                 EXPECT_TRUE(moved(0) && moved(2) && moved(3)) << "N, C, O of group " << g;
             }
-            at += 3 * SlotsOf(G);
+            at += 3 * AtomsOf(*G);
         }
         EXPECT_EQ(residues, 76);
     }

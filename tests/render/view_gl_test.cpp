@@ -3,6 +3,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -248,11 +249,15 @@ TEST_F(ViewGLTest, EveryFrameTakesTheCurrentElementColours) {
     EXPECT_LT(green.r, 10);
 }
 
-TEST_F(ViewGLTest, SurfaceTrianglesOfShownGroupsOnly) {
-    NewLayer(0, kLayerVisible | kLayerDots);
-    GroupRecord *shown =
-        AddGroup(0, kKindHetero, "LIG", "1", {{" C1 ", 6, -50, 0, 0}}, kGroupShown | kGroupSurface);
-    AddGroup(0, kKindHetero, "LIG", "2", {{" C1 ", 6, -50, 0, 0}}, kGroupShown);
+// Layer 0 with two groups, the first with its surface shown, the second hidden, and a surface
+// of two green triangles facing the viewer: (-8, -4) (-2, -4) (-5, 4) and (2, -4) (8, -4)
+// (5, 4), each vertex belonging to the group given; the first group's surface colour is the
+// background's, so the vertices' own colour is drawn.
+void TwoSurfaceTriangles(std::array<u16, 6> group) {
+    ViewTest::NewLayer(0, kLayerVisible | kLayerDots);
+    GroupRecord *shown = ViewTest::AddGroup(0, kKindHetero, "LIG", "1", {{" C1 ", 6, -50, 0, 0}},
+                                            kGroupShown | kGroupSurface);
+    ViewTest::AddGroup(0, kKindHetero, "LIG", "2", {{" C1 ", 6, -50, 0, 0}}, kGroupShown);
     LayerRecord &L = PDB[0];
     L.surfVertices = static_cast<SurfaceVertex *>(std::calloc(6, sizeof(SurfaceVertex)));
     L.surfTriangles = static_cast<SurfaceTriangle *>(std::calloc(2, sizeof(SurfaceTriangle)));
@@ -262,13 +267,17 @@ TEST_F(ViewGLTest, SurfaceTrianglesOfShownGroupsOnly) {
         V.x = xy[v][0], V.y = xy[v][1], V.z = 0;
         V.nz = 1;
         V.color = Color2Index(RGBColor{0, 65535, 0});
-        V.group = static_cast<u16>(v < 3 ? 0 : 1);
+        V.group = group[static_cast<std::size_t>(v)];
     }
     L.surfTriangles[0] = SurfaceTriangle{{0, 1, 2}, 0};
     L.surfTriangles[1] = SurfaceTriangle{{3, 4, 5}, 0};
     L.nbSurfaceVertices = 6;
     L.nbSurfaceTriangles = 2;
-    shown->surfaceColor = blackColorIndex; // the vertices' own colours
+    shown->surfaceColor = blackColorIndex;
+}
+
+TEST_F(ViewGLTest, SurfaceTrianglesOfShownGroupsOnly) {
+    TwoSurfaceTriangles({0, 0, 0, 1, 1, 1});
     gSurfaceRenderKind = 2;
     gSurfTransparency = 0;
     Frame();
@@ -288,27 +297,7 @@ TEST_F(ViewGLTest, SurfaceTrianglesOfShownGroupsOnly) {
 // along the left triangle's base, 60 pixels long: a mesh lights all of them, the dotted mesh
 // (stipple 0xFF00) half of them; inside, only the filled kind draws.
 TEST_F(ViewGLTest, SurfaceKindsTransparencyAndTrianglesOfAHiddenSurface) {
-    NewLayer(0, kLayerVisible | kLayerDots);
-    GroupRecord *shown =
-        AddGroup(0, kKindHetero, "LIG", "1", {{" C1 ", 6, -50, 0, 0}}, kGroupShown | kGroupSurface);
-    AddGroup(0, kKindHetero, "LIG", "2", {{" C1 ", 6, -50, 0, 0}}, kGroupShown);
-    LayerRecord &L = PDB[0];
-    L.surfVertices = static_cast<SurfaceVertex *>(std::calloc(6, sizeof(SurfaceVertex)));
-    L.surfTriangles = static_cast<SurfaceTriangle *>(std::calloc(2, sizeof(SurfaceTriangle)));
-    const f32 xy[6][2] = {{-8, -4}, {-2, -4}, {-5, 4}, {2, -4}, {8, -4}, {5, 4}};
-    const u16 group[6] = {0, 0, 0, 0, 0, 1};
-    for (int v = 0; v < 6; ++v) {
-        SurfaceVertex &V = L.surfVertices[v];
-        V.x = xy[v][0], V.y = xy[v][1], V.z = 0;
-        V.nz = 1;
-        V.color = Color2Index(RGBColor{0, 65535, 0});
-        V.group = group[v];
-    }
-    L.surfTriangles[0] = SurfaceTriangle{{0, 1, 2}, 0};
-    L.surfTriangles[1] = SurfaceTriangle{{3, 4, 5}, 0};
-    L.nbSurfaceVertices = 6;
-    L.nbSurfaceTriangles = 2;
-    shown->surfaceColor = blackColorIndex; // the vertices' own colours
+    TwoSurfaceTriangles({0, 0, 0, 0, 0, 1});
 
     // The share of the columns along a base (y = -4, x from x0 to x0 + 6) with a lit pixel
     // within a pixel of the line; the ends are left out.
