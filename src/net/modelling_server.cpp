@@ -623,7 +623,7 @@ u32 DoSubmitRemoteAlignSelection(const char *alignPath) {
         if (f) std::fclose(f);
     }
     UpdateAlignmentSelection();
-    return 0;
+    return 1;
 }
 
 } // namespace ormex

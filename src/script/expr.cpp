@@ -32,9 +32,7 @@ void Continue(ParseValue &out, const ParseValue &a, const char *message) {
 }
 
 void Concatenate(ParseValue &out, const char *a, const char *b) {
-    const std::size_t n = std::strlen(a) + std::strlen(b);
-    if (n > static_cast<std::size_t>(kScriptStringMax))
-        ScriptFailf("string longer than %d characters", kScriptStringMax);
+    NeedTextRoom(std::strlen(a) + std::strlen(b), kScriptTextMax);
     std::string s = std::string(a) + b;
     out.v = MakeString(s.c_str());
 }
@@ -153,8 +151,8 @@ std::string Formatted(const char *format, ...) {
     va_start(ap, format);
     const int n = std::vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
-    if (n < 0 || n > kScriptTextMax)
-        ScriptFailf("string longer than %d characters", kScriptTextMax);
+    if (n < 0) ScriptFail("can't convert expression to string");
+    NeedTextRoom(static_cast<std::size_t>(n), kScriptTextMax);
     return buf;
 }
 
@@ -339,7 +337,7 @@ void FormatCast(ParseValue &out, const ParseValue &format, const ParseValue &pa)
     const ScriptValue &a = Known(pa.v);
     // The format is the user's: only conversions that fit the value are passed on.
     const char *bad = "format does not fit the value (fstring)";
-    char buf[kScriptStringMax + 2];
+    char buf[kScriptTextMax + 2];
     int n = -1;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -364,8 +362,8 @@ void FormatCast(ParseValue &out, const ParseValue &format, const ParseValue &pa)
         ScriptFail("can't convert expression to string");
     }
 #pragma GCC diagnostic pop
-    if (n < 0 || n > kScriptStringMax)
-        ScriptFailf("string longer than %d characters", kScriptStringMax);
+    if (n < 0) ScriptFail(bad);
+    NeedTextRoom(static_cast<std::size_t>(n), kScriptTextMax);
     out = ParseValue{};
     out.v = MakeString(buf);
 }

@@ -130,6 +130,11 @@ void ScriptFailf(const char *format, ...) {
     ScriptFail(text.c_str());
 }
 
+void NeedTextRoom(std::size_t length, int max) {
+    if (length > static_cast<std::size_t>(max))
+        ScriptFailf("string longer than %d characters", max);
+}
+
 void ScriptNotice(const char *text) {
     if (UseStdOut) {
         std::fprintf(ScriptOut(), "%s\n", text);

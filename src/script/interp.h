@@ -73,6 +73,12 @@ struct ScriptError {
 // Shows the message in the error form and ends the run.
 [[noreturn]] void ScriptFail(const char *message);
 [[noreturn]] void ScriptFailf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// The one rule for long texts: a text is never cut without a word. A text on its way in a
+// statement (a concatenation, a cast, `(fstring)`, a query) holds at most kScriptTextMax
+// characters, a string variable at most kScriptStringMax; a text of `length` characters
+// that does not fit the room `max` stops the script with "string longer than MAX
+// characters".
+void NeedTextRoom(std::size_t length, int max);
 // A syntax error found by an action (a word that the grammar takes as any word but the
 // statement does not have): shown in the error form, and the run ends.
 [[noreturn]] void ScriptSyntaxError();

@@ -466,8 +466,8 @@ void GetOf(ParseValue &out, const ParseValue &word, const ParseValue &ref) {
     }
     const ScriptValue sel = SelectVariableOperand(ref);
     const LayerRecord &L = PDB[sel.value.sel.layer];
-    // The text is built to its real length: a string value holds at most 119 characters,
-    // so a longer one stops the script rather than being cut short.
+    // The text is built to its real length: one longer than a text holds stops the script
+    // rather than being cut short.
     std::string text;
     for (u32 g = 0; g < L.nbGroups; ++g) {
         const GroupRecord &G = *L.groups[g];
@@ -481,9 +481,9 @@ void GetOf(ParseValue &out, const ParseValue &word, const ParseValue &ref) {
             text += CodonText(G);
         }
     }
-    if (text.size() > static_cast<std::size_t>(kScriptStringMax))
+    if (text.size() > static_cast<std::size_t>(kScriptTextMax))
         ScriptFailf("get %s: %zu characters, more than a string holds (%d)", w, text.size(),
-                    kScriptStringMax);
+                    kScriptTextMax);
     out.v = MakeString(text.c_str());
 }
 

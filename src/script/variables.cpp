@@ -123,8 +123,10 @@ i32 StoreString(const ScriptRef &t, const char *text) {
         return 1;
     }
     if (t.i < 0) {
-        std::strncpy(var.value.s, text, kScriptStringMax);
-        var.value.s[kScriptStringMax] = 0;
+        // A variable is given the whole text or nothing (a row of a string array keeps the
+        // room its declaration gave it, below).
+        NeedTextRoom(std::strlen(text), kScriptStringMax);
+        std::snprintf(var.value.s, kScriptStringMax + 1, "%s", text);
     } else if (t.j < 0) {
         char *row = static_cast<char *>(var.data) + static_cast<std::size_t>(t.i) * var.dim2;
         std::strncpy(row, text, static_cast<std::size_t>(var.dim2 - 1));

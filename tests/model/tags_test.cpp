@@ -320,6 +320,44 @@ TEST_F(TagsTest, LayerFlagRecordKeepsBitsItDoesNotCarry) {
     EXPECT_EQ(f & (kLayerBlinkMinus | kLayerBlinkPlus), kLayerBlinkMinus);
 }
 
+// A stored transform ("ORMEXm": row n of a rotation A and component n of a translation t) in
+// a file without views is applied as the layer loads: every atom is at A x + t, and the layer
+// counts as unmoved (flag 0x100000 clear, identity move). A file with a view record keeps the
+// coordinates it gives.
+TEST_F(TagsTest, AStoredRotationLoadsTheLayerRotatedUnlessTheFileHasViews) {
+    // A quarter turn about z, then (10, 20, 30): (x, y, z) goes to (10 - y, 20 + x, 30 + z).
+    const std::string transform = "ORMEXm 0 -1 0 10\nORMEXm 1 0 0 20\nORMEXm 0 0 1 30\n";
+    const std::string view = "ORMEXV default;\n"
+                             "ORMEXV      1.500000000000     120.000000000000      20.0\n"
+                             "ORMEXV        1.0         0.0         0.0 \n"
+                             "ORMEXV        0.0         1.0         0.0 \n"
+                             "ORMEXV        0.0         0.0         1.0 \n"
+                             "ORMEXV        0.0         0.0         0.0 \n"
+                             "ORMEXV        0.0         0.0         0.0 \n";
+    // The file's atoms, in slot order (N, CA, C, O of two glycines).
+    const f64 given[8][3] = {{0, 0, 0},         {1.458, 0, 0},     {2.009, 1.42, 0},
+                             {1.251, 2.39, 0},  {3.332, 1.536, 0}, {3.988, 2.839, 0},
+                             {5.504, 2.693, 0}, {6.1, 3.7, 0}};
+    for (const bool withView : {false, true}) {
+        ResetAllGlobals();
+        const std::string atoms = OwnFile("");
+        const std::string text = withView ? view + atoms + "ORMEXf  3  3\n" + transform + "END\n"
+                                          : atoms + "ORMEXf  3  3\n" + transform + "END\n";
+        ASSERT_EQ(LoadText("m.pdb", text), 1);
+        const LayerRecord &L = PDB[0];
+        for (int a = 0; a < 8; ++a) {
+            const f64 *p = L.groups[a / 4]->coords()[a % 4];
+            const f64 *x = given[a];
+            const f64 want[3] = {10 - x[1], 20 + x[0], 30 + x[2]};
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(p[k], withView ? x[k] : want[k], 1e-9)
+                    << "atom " << a << " axis " << k << (withView ? " (with a view)" : "");
+        }
+        EXPECT_FALSE(L.flags & kLayerMoved);
+        EXPECT_TRUE(IsIdentityMatrix53(L.moveMatrix));
+    }
+}
+
 TEST_F(TagsTest, FlagsAreIgnoredWhenOwnAttributesAreNotKept) {
     gLoadProtPrefs.keepOwnAttributes = 0;
     ASSERT_EQ(LoadText("k.pdb", OwnFile("ORMEXf 36 36\nEND\n")), 1);

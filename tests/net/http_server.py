@@ -67,6 +67,29 @@ def modelling_server(handler, q, body):
     return handler.reply(404, b"<html>404</html>", "text/html")
 
 
+def form_part(body, name):
+    """The content of the multipart part `name` of a posted form, or None."""
+    at = body.find(b'name="' + name + b'"')
+    if at < 0:
+        return None
+    start = body.find(b"\r\n\r\n", at) + 4
+    return body[start:body.find(b"\r\n--", start)]
+
+
+def realigned(section):
+    """A stand-in realignment of an alignment section (records ">layer lo hi name" and their
+    letters): every record comes back one column longer, with a gap before the letters of the
+    first, third ... record and after those of the others."""
+    out, k = [], 0
+    for line in section.split(b"\n"):
+        if line.startswith(b">"):
+            out.append(b" ".join(line.split()[:3]))
+        elif line:
+            out.append(b"-" + line if k % 2 == 0 else line + b"-")
+            k += 1
+    return b"\n".join(out) + b"\n"
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -114,7 +137,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             data = self.recorded("DRGFIN.MOL")
             return self.reply(200, data) if data else self.reply(404, b"none")
         if p == "/cgi-bin/align.cgi":
-            return self.reply(200, b"aligned\n")
+            section = form_part(body, b"fasta")
+            return self.reply(200, realigned(section) if section is not None else b"no section\n")
+        if p == "/submit":
+            return self.reply(200, b"<html>request received</html>", "text/html")
         if p.startswith("/pdb/files/") or p.startswith("/uniprot/") or p.startswith("/eds/"):
             data = self.recorded(os.path.basename(p))
             if data is None:

@@ -7,11 +7,15 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "align/columns.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
 #include "dialogs/entry_dialogs.h"
@@ -22,8 +26,10 @@
 #include "model/records.h"
 #include "net/compound_fetch.h"
 #include "net/http_transfer.h"
+#include "net/import.h"
 #include "net/modelling_server.h"
 #include "net/net_dialogs.h"
+#include "net/web_pages.h"
 #include "platform/headless/headless.h"
 #include "prefs/prefs.h"
 #include "settings/settings.h"
@@ -295,6 +301,147 @@ TEST_F(ModellingServerTest, AMotifSearchIsSubmittedAndFollowed) {
     EXPECT_EQ(KM_submitted[0].status, 1);
     DoKeldaModelJobMenu(3, 0); // "Done."
     EXPECT_EQ(KM_submitted[0].status, 0);
+}
+
+// The remote alignment of the selected columns: the section of every layer is posted to the
+// alignment service, whose answer (here every record one column longer, a gap before the first
+// record's letters and after the second's) is read into the alignment; the columns after the
+// section move right by the one column the answer added.
+TEST_F(ModellingServerTest, ARemoteAlignmentPostsTheSectionAndAppliesTheAnswer) {
+    const std::string ubi = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
+    ASSERT_EQ(LoadPdbLayers(ubi.c_str(), nullptr, 0), 1);
+    ASSERT_EQ(LoadPdbLayers(ubi.c_str(), nullptr, 0), 1);
+    std::vector<std::vector<u16>> before(2);
+    for (i16 l = 0; l < 2; ++l) {
+        ResetAlignPos(l); // as a load gives them: one column per residue
+        for (u32 g = 0; g < PDB[l].nbGroups; ++g)
+            before[l].push_back(PDB[l].groups[g]->alignColumn);
+        ASSERT_EQ(before[l][2], 2) << "columns follow the residues";
+        for (u32 g : {2, 3, 4})
+            PDB[l].groups[g]->flags |= kGroupSelected;
+    }
+    const u16 length = PDB[0].alignLength;
+    DoRemoteAlignSelection();
+
+    // 1ubi begins MQIFVKT: columns 2 to 4 hold IFV in both layers.
+    const std::string name = PDB[0].name;
+    const std::string section = ">0 2 4 " + name + "\nIFV\n>1 2 4 " + name + "\nIFV\n";
+    EXPECT_EQ(ReadWhole((dir_ / "AlignSelection.txt").string()), section);
+    const std::string log = ReadWhole(log_);
+    EXPECT_NE(log.find("POST /cgi-bin/align.cgi\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("name=\"fasta\"; filename=\"AlignSelection.txt\"\r\nContent-Type: "
+                       "text/text\r\n\r\n" +
+                       section + "\r\n--"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(ReadWhole((dir_ / "AlignSelectionResult.txt").string()),
+              ">0 2 4\n-IFV\n>1 2 4\nIFV-\n");
+    for (i16 l = 0; l < 2; ++l)
+        for (u32 g = 0; g < PDB[l].nbGroups; ++g) {
+            const u16 want = g < 2   ? before[l][g]
+                             : g < 5 ? static_cast<u16>(before[l][g] + (l == 0 ? 1 : 0))
+                                     : static_cast<u16>(before[l][g] + 1);
+            EXPECT_EQ(PDB[l].groups[g]->alignColumn, want) << "layer " << l << " group " << g;
+        }
+    EXPECT_EQ(PDB[0].alignLength, length + 1);
+
+    // A service that cannot be reached leaves an empty answer, which is reported; the
+    // alignment stays as it is.
+    std::snprintf(kMotifServerBase, kServiceBaseLen, "https://127.0.0.1:1");
+    std::vector<u16> now;
+    for (u32 g = 0; g < PDB[0].nbGroups; ++g)
+        now.push_back(PDB[0].groups[g]->alignColumn);
+    EXPECT_EQ(DoSubmitRemoteAlignSelection((dir_ / "AlignSelection.txt").c_str()), 1u);
+    EXPECT_EQ(ReadWhole((dir_ / "AlignSelectionResult.txt").string()), "");
+    EXPECT_EQ(LastMessage(), "Error Processing Output. Check File AlignSelectionResult.txt in the "
+                             "temp folder for details.");
+    for (u32 g = 0; g < PDB[0].nbGroups; ++g)
+        EXPECT_EQ(PDB[0].groups[g]->alignColumn, now[g]);
+}
+
+// The value of the form field `name` of a page: the text of its value="..." attribute with the
+// HTML character references read back.
+std::string FieldValue(const std::string &page, const std::string &name) {
+    const std::size_t at = page.find("name=\"" + name + "\"");
+    if (at == std::string::npos) return "<no field " + name + ">";
+    const std::size_t v = page.find("value=\"", at) + 7;
+    std::string raw = page.substr(v, page.find('"', v) - v), out;
+    const std::pair<const char *, char> refs[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
+    for (std::size_t k = 0; k < raw.size();) {
+        bool done = false;
+        for (const auto &[ref, c] : refs)
+            if (raw.compare(k, std::strlen(ref), ref) == 0) {
+                out += c;
+                k += std::strlen(ref);
+                done = true;
+                break;
+            }
+        if (!done) out += raw[k++];
+    }
+    return out;
+}
+
+// The modelling request page: the shipped form filled in order with the submission address,
+// the e-mail, the user name, the raw sequence's layer name and twice the project file (every
+// layer), each escaped; the page goes to the browser. Sent as a browser sends it, the form
+// reaches the submission address (the local server) with its fields and the project file.
+TEST_F(ModellingServerTest, TheModellingRequestPageSubmitsItsFieldsAndProject) {
+    gLoadRawSeqFlag = 1;
+    const std::string fasta = std::string(ORMEX_FIXTURES) + "/../net/replies/P69905.fasta";
+    ASSERT_EQ(LoadPdbLayers(fasta.c_str(), nullptr, 0), 1);
+    gLoadRawSeqFlag = 0;
+    const std::string ubi = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
+    ASSERT_EQ(LoadPdbLayers(ubi.c_str(), nullptr, 0), 1);
+    std::snprintf(KM_Prefs->userName, sizeof KM_Prefs->userName, "Ann <&> O'Neil");
+    const std::string page = (dir_ / "KeldaModelRequest-000.htm").string();
+    const std::string project = (dir_ / "KeldaModelRequest-000.orx").string();
+    std::ofstream(page) << "an earlier request";
+
+    const std::string stuff = std::string(ORMEX_BIN_DIR) + "/_stuff_";
+    SetFolderPath(kFolderStuff, stuff.c_str());
+    gStuffParID = kFolderStuff;
+    ASSERT_EQ(SubmitModelRequest(), 0) << LastMessage();
+    ASSERT_FALSE(headless::OpenedInDesktop().empty());
+    EXPECT_EQ(headless::OpenedInDesktop().back(), page);
+    const std::string text = ReadWhole(page);
+    std::string expected = ReadWhole(stuff + "/KM_req.htm");
+    const std::string values[] = {base_ + "/submit",
+                                  "someone@example.org",
+                                  "Ann &lt;&amp;&gt; O&#39;Neil",
+                                  PDB[0].name,
+                                  project,
+                                  project};
+    std::size_t next = 0;
+    for (std::size_t k = expected.find('$'); k != std::string::npos; k = expected.find('$', k)) {
+        const std::string v = next < std::size(values) ? values[next] : "";
+        expected.replace(k, 1, v);
+        k += v.size();
+        ++next;
+    }
+    EXPECT_EQ(next, 6u) << "the form has six places";
+    EXPECT_EQ(text, expected);
+    // The project file holds both layers.
+    EXPECT_EQ(LoadPdbLayers(project.c_str(), nullptr, 0), 2);
+
+    // What a browser sends: the form's fields to its action, the project file as the upload.
+    const std::size_t action = text.find("action=\"") + 8;
+    HttpRequest post;
+    post.url = text.substr(action, text.find('"', action) - action);
+    EXPECT_EQ(post.url, base_ + "/submit");
+    for (const char *field : {"email", "user", "target", "projectpath"})
+        post.form.push_back({field, FieldValue(text, field), ""});
+    post.form.push_back({"project", "", FieldValue(text, "projectpath")});
+    MemoryChunk reply;
+    EXPECT_EQ(HttpToMemory(post, &reply).result, kHttpDone);
+    EXPECT_EQ(std::string(reply.data, reply.size), "<html>request received</html>");
+    std::free(reply.data);
+    const std::string log = ReadWhole(log_);
+    EXPECT_NE(log.find("name=\"user\"\r\n\r\nAnn <&> O'Neil\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("name=\"target\"\r\n\r\n" + std::string(PDB[0].name) + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("filename=\"KeldaModelRequest-000.orx\""), std::string::npos);
+    EXPECT_NE(log.find(ReadWhole(project)), std::string::npos) << "the whole project is sent";
 }
 
 TEST_F(ModellingServerTest, ACompoundIsMinimisedByTheServiceAndAppended) {

@@ -3,6 +3,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -248,11 +249,15 @@ TEST_F(ViewGLTest, EveryFrameTakesTheCurrentElementColours) {
     EXPECT_LT(green.r, 10);
 }
 
-TEST_F(ViewGLTest, SurfaceTrianglesOfShownGroupsOnly) {
-    NewLayer(0, kLayerVisible | kLayerDots);
-    GroupRecord *shown =
-        AddGroup(0, kKindHetero, "LIG", "1", {{" C1 ", 6, -50, 0, 0}}, kGroupShown | kGroupSurface);
-    AddGroup(0, kKindHetero, "LIG", "2", {{" C1 ", 6, -50, 0, 0}}, kGroupShown);
+// Layer 0 with two groups, the first with its surface shown, the second hidden, and a surface
+// of two green triangles facing the viewer: (-8, -4) (-2, -4) (-5, 4) and (2, -4) (8, -4)
+// (5, 4), each vertex belonging to the group given; the first group's surface colour is the
+// background's, so the vertices' own colour is drawn.
+void TwoSurfaceTriangles(std::array<u16, 6> group) {
+    ViewTest::NewLayer(0, kLayerVisible | kLayerDots);
+    GroupRecord *shown = ViewTest::AddGroup(0, kKindHetero, "LIG", "1", {{" C1 ", 6, -50, 0, 0}},
+                                            kGroupShown | kGroupSurface);
+    ViewTest::AddGroup(0, kKindHetero, "LIG", "2", {{" C1 ", 6, -50, 0, 0}}, kGroupShown);
     LayerRecord &L = PDB[0];
     L.surfVertices = static_cast<SurfaceVertex *>(std::calloc(6, sizeof(SurfaceVertex)));
     L.surfTriangles = static_cast<SurfaceTriangle *>(std::calloc(2, sizeof(SurfaceTriangle)));
@@ -262,13 +267,17 @@ TEST_F(ViewGLTest, SurfaceTrianglesOfShownGroupsOnly) {
         V.x = xy[v][0], V.y = xy[v][1], V.z = 0;
         V.nz = 1;
         V.color = Color2Index(RGBColor{0, 65535, 0});
-        V.group = static_cast<u16>(v < 3 ? 0 : 1);
+        V.group = group[static_cast<std::size_t>(v)];
     }
     L.surfTriangles[0] = SurfaceTriangle{{0, 1, 2}, 0};
     L.surfTriangles[1] = SurfaceTriangle{{3, 4, 5}, 0};
     L.nbSurfaceVertices = 6;
     L.nbSurfaceTriangles = 2;
-    shown->surfaceColor = blackColorIndex; // the vertices' own colours
+    shown->surfaceColor = blackColorIndex;
+}
+
+TEST_F(ViewGLTest, SurfaceTrianglesOfShownGroupsOnly) {
+    TwoSurfaceTriangles({0, 0, 0, 1, 1, 1});
     gSurfaceRenderKind = 2;
     gSurfTransparency = 0;
     Frame();
@@ -280,6 +289,78 @@ TEST_F(ViewGLTest, SurfaceTrianglesOfShownGroupsOnly) {
     Frame();
     const int half = AtModel(-5, -1, 0).g;
     EXPECT_NEAR(half, opaque / 2.0, opaque * 0.15);
+}
+
+// The three kinds of surface drawing and the transparency of the filled one, on two
+// triangles: the left one of a group whose surface is shown, the right one joining that group
+// to a group whose surface is hidden (never drawn, whatever the kind). Lit pixels are counted
+// along the left triangle's base, 60 pixels long: a mesh lights all of them, the dotted mesh
+// (stipple 0xFF00) half of them; inside, only the filled kind draws.
+TEST_F(ViewGLTest, SurfaceKindsTransparencyAndTrianglesOfAHiddenSurface) {
+    TwoSurfaceTriangles({0, 0, 0, 0, 0, 1});
+
+    // The share of the columns along a base (y = -4, x from x0 to x0 + 6) with a lit pixel
+    // within a pixel of the line; the ends are left out.
+    auto litAlongBase = [&](f64 x0) {
+        int lit = 0, columns = 0;
+        for (f64 x = x0 + 0.5; x <= x0 + 5.5; x += 0.1) {
+            const f64 p[3] = {x, -4, 0};
+            i16 s[2];
+            GL_IntersectScreen(s, p);
+            bool any = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                any = any || At(s[0], s[1] + dy).g > 30;
+            lit += any;
+            ++columns;
+        }
+        return static_cast<f64>(lit) / columns;
+    };
+
+    struct Case {
+        u16 kind;
+        i16 transparency;
+        f64 baseLitMin, baseLitMax; // share of the left base lit
+        bool inside;                // the left triangle's inside is drawn
+    };
+    const Case cases[] = {
+        {0, 0, 0.35, 0.65, false}, // dotted mesh: 8 pixels on, 8 off
+        {1, 0, 0.95, 1.0, false},  // mesh: the edges only
+        {2, 0, 0.95, 1.0, true},   // filled
+    };
+    for (const Case &c : cases) {
+        gSurfaceRenderKind = c.kind;
+        gSurfTransparency = c.transparency;
+        Frame();
+        const f64 share = litAlongBase(-8);
+        EXPECT_GE(share, c.baseLitMin) << "kind " << c.kind;
+        EXPECT_LE(share, c.baseLitMax) << "kind " << c.kind;
+        EXPECT_EQ(AtModel(-5, -1, 0).g > 30, c.inside) << "kind " << c.kind;
+        // The triangle with a vertex of the hidden surface: nothing, edges or inside.
+        EXPECT_EQ(litAlongBase(2), 0.0) << "kind " << c.kind;
+        EXPECT_EQ(AtModel(5, -1, 0).Sum(), 0) << "kind " << c.kind;
+    }
+
+    // Transparency of the filled kind: alpha 1 - t / 100 over the black background, and an
+    // alpha of 0.99 or more is drawn opaque (no blending at all).
+    gSurfaceRenderKind = 2;
+    gSurfTransparency = 0;
+    Frame();
+    const int opaque = AtModel(-5, -1, 0).g;
+    ASSERT_GT(opaque, 60);
+    const struct {
+        i16 transparency;
+        f64 share; // of the opaque brightness
+    } shares[] = {{1, 1.0}, {25, 0.75}, {50, 0.5}, {90, 0.1}, {100, 0.0}};
+    for (const auto &t : shares) {
+        gSurfTransparency = t.transparency;
+        Frame();
+        const int g = AtModel(-5, -1, 0).g;
+        if (t.transparency == 1)
+            EXPECT_EQ(g, opaque);
+        else
+            EXPECT_NEAR(g, opaque * t.share, 3.0) << "transparency " << t.transparency;
+        EXPECT_EQ(AtModel(5, -1, 0).Sum(), 0);
+    }
 }
 
 TEST_F(ViewGLTest, LightsGoToTheFirstOpenGLLightsInOrder) {

@@ -81,7 +81,7 @@ TEST_F(ExprTest, ExpressionsPrintTheirValueOrStopWithTheirMessage) {
         {"(fstring \"%d %d\") 1", "", "format does not fit the value (fstring)"},
         {"(fstring \"%*d\") 1", "", "format does not fit the value (fstring)"},
         {"(fstring \"%ld\") 1", "", "format does not fit the value (fstring)"},
-        {"(fstring \"%200d\") 1", "", "string longer than 119 characters"},
+        {"(fstring \"%300d\") 1", "", "string longer than 255 characters"},
         {"(fstring 5) 1", "", "expression is not of string type"},
         {"max(2, 5)", "5", ""},
         {"min(2.5, -1.5)", "-1.500000", ""},

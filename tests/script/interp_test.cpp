@@ -1,5 +1,7 @@
 // The interpreter: variables and arrays, blocks, loops, labels and subroutines, the
 // ending statements, and errors with their messages and line numbers.
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "script/interp.h"
@@ -109,6 +111,49 @@ TEST_F(InterpTest, VariablesAndArrays) {
              "[ [1.0000\n", ""},
             {"print $undefined;", "", "non existent var"},
             {"$undefined;", "", "non existent var"},
+        });
+}
+
+// Long texts: a text on its way in a statement holds 255 characters, a string variable 119;
+// whatever makes or stores a longer one (a concatenation, a cast, a format, a literal) stops
+// the script with the room it did not fit, and nothing is cut without a word.
+TEST_F(InterpTest, TooLongTextsStopTheScriptWhateverMadeThem) {
+    const std::string a100(100, 'a'), b100(100, 'b'), c55(55, 'c');
+    // $x is 1e36 in single precision (just below it): 36 digits and six decimals, so the text
+    // of a vector of three is 3 x 43 + 2 = 131 characters, that of a matrix of fifteen far
+    // above 255.
+    // The text of the matrix $m is 190 characters.
+    const std::string big = "$x = 1000000000.0 * 1000000000.0 * 1000000000.0 * 1000000000.0;\n";
+    const f32 x = 1e9f * 1e9f * 1e9f * 1e9f;
+    char digits[64];
+    std::snprintf(digits, sizeof digits, "%f", static_cast<f64>(x));
+    ASSERT_EQ(std::strlen(digits), 43u);
+    const std::string matrix = "$m = [ [1.0,0.0,0.0] [0.0,1.0,0.0] [0.0,0.0,1.0] "
+                               "[1234.5,2.5,3.5] [-1.0,-2.0,-3.0] ];\n";
+    RunCases(
+        *this,
+        {
+            // On its way: 255 characters are printed whole, one more stops.
+            {"print \"" + a100 + "\" + \"" + b100 + "\" + \"" + c55 + "\";",
+             a100 + b100 + c55 + "\n", ""},
+            {"print \"" + a100 + "\" + \"" + b100 + "\" + \"" + c55 + "c\";", "",
+             "string longer than 255 characters"},
+            {"print (fstring \"%200d\") 7;", std::string(199, ' ') + "7\n", ""},
+            {"print (fstring \"%256d\") 7;", "", "string longer than 255 characters"},
+            {matrix + "print (fstring \"%.20s\") (string) $m;", "[ [1.000000,0.000000\n", ""},
+            {big + "print (fstring \"%.30s\") (string) < $x, $x, $x >;",
+             std::string(digits, 30) + "\n", ""},
+            {big + "print (string) [ [$x,$x,$x] [$x,$x,$x] [$x,$x,$x] [$x,$x,$x] [$x,$x,$x] ];", "",
+             "string longer than 255 characters"},
+            // Into a variable: 119 characters are stored whole, one more stops.
+            {"$s = \"" + a100 + "\" + \"" + std::string(19, 'b') + "\";\nprint $s;",
+             a100 + std::string(19, 'b') + "\n", ""},
+            {"$s = \"" + std::string(120, 'a') + "\";", "", "string longer than 119 characters"},
+            {matrix + "$s = (string) $m;", "", "string longer than 119 characters"},
+            {big + "$s = (string) < $x, $x, $x >;", "", "string longer than 119 characters"},
+            {"$s = (fstring \"%120d\") 7;", "", "string longer than 119 characters"},
+            {"$s = \"x\";\n$s = $s + \"" + std::string(119, 'y') + "\";", "",
+             "string longer than 119 characters"},
         });
 }
 

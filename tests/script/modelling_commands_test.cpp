@@ -434,6 +434,54 @@ TEST_F(ScriptModellingTest, AlignAllAsTheEngineDoes) {
     EXPECT_LT(after, before);
 }
 
+// The never-aligned ends: "align all" leaves them selected (the residues before the first and
+// after the last residue that some pairwise step put in an aligned block), "align all and
+// delete" removes exactly those from every layer and keeps the rest in order.
+TEST_F(ScriptModellingTest, AlignAllAndDeleteRemovesExactlyTheNeverAlignedEnds) {
+    const std::vector<std::string> entries = {"align/d1cih__.pdb.gz", "align/d1lfma_.pdb.gz",
+                                              "align/d2pcbb_.pdb.gz"};
+    // A residue by its chain, number and name.
+    auto id = [](const GroupRecord *G) { return std::string(1, G->chain) + G->resNum + G->name; };
+    Open(entries);
+    std::vector<std::vector<std::string>> loaded, kept;
+    ASSERT_EQ(RunBody("align all;"), 0) << Alerts();
+    int ends = 0;
+    for (i16 l = 0; l <= nbLayer; ++l) {
+        std::vector<std::string> all, rest;
+        std::vector<bool> selected;
+        for (u16 g = 0; g < PDB[l].nbGroups; ++g) {
+            all.push_back(id(PDB[l].groups[g]));
+            selected.push_back(PDB[l].groups[g]->flags & kGroupSelected);
+        }
+        // The selection is a run at each end, nothing in between.
+        std::size_t first = 0, last = selected.size();
+        while (first < selected.size() && selected[first])
+            ++first;
+        while (last > first && selected[last - 1])
+            --last;
+        for (std::size_t g = first; g < last; ++g)
+            EXPECT_FALSE(selected[g]) << "layer " << l << " group " << g << " inside the ends";
+        ends += static_cast<int>(first + selected.size() - last);
+        rest.assign(all.begin() + static_cast<std::ptrdiff_t>(first),
+                    all.begin() + static_cast<std::ptrdiff_t>(last));
+        loaded.push_back(all);
+        kept.push_back(rest);
+    }
+    ASSERT_GT(ends, 0) << "some ends never align";
+    ASSERT_EQ(RunBody("close \"*\";"), 0);
+
+    Open(entries);
+    for (i16 l = 0; l <= nbLayer; ++l)
+        ASSERT_EQ(PDB[l].nbGroups, loaded[l].size()) << "align all removed nothing";
+    ASSERT_EQ(RunBody("align all and delete;"), 0) << Alerts();
+    for (i16 l = 0; l <= nbLayer; ++l) {
+        std::vector<std::string> now;
+        for (u16 g = 0; g < PDB[l].nbGroups; ++g)
+            now.push_back(id(PDB[l].groups[g]));
+        EXPECT_EQ(now, kept[l]) << "layer " << l;
+    }
+}
+
 // Lysozyme's first methionine is its twelfth residue (KVFGRCELAAAM...): the eleven before go;
 // a window that does not reach it removes nothing.
 TEST_F(ScriptModellingTest, IdentifyConservedMetTrimsBeforeIt) {

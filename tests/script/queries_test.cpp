@@ -106,8 +106,14 @@ TEST_F(QueryScriptTest, SequenceStringsAreBuiltToTheirLengthOrRefused) {
     ASSERT_GE(LoadPdbLayers(path.c_str(), nullptr, 0), 1);
     const std::size_t seen = headless::Messages().size();
     EXPECT_EQ(RunBody("$s = select in 1 aa;\nprint get ss of $s;"), 1);
-    EXPECT_NE(AlertsSince(seen).find("more than a string holds (119)"), std::string::npos);
-    EXPECT_EQ(RunBody("$s = select in 0 num 1 to 40;\nprint get codon of $s;"), 1);
+    EXPECT_NE(AlertsSince(seen).find("more than a string holds (255)"), std::string::npos);
+    // 70 codons joined by blanks, 279 characters, do not fit either; 40 (159) print whole and
+    // are too long for a variable.
+    EXPECT_EQ(RunBody("$s = select in 0 num 1 to 70;\nprint get codon of $s;"), 1);
+    ClearOut();
+    EXPECT_EQ(RunBody("$s = select in 0 num 1 to 40;\nprint get codon of $s;"), 0) << Alerts();
+    EXPECT_EQ(Printed().size(), 160u);
+    EXPECT_EQ(RunBody("$s = select in 0 num 1 to 40;\n$c = get codon of $s;"), 1);
 }
 
 TEST_F(QueryScriptTest, BackboneBfactorsAndCoordinatesOfAVariable) {

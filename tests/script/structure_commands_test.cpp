@@ -430,6 +430,41 @@ TEST_F(ScriptStructureTest, ComputationsAndTheirWords) {
     }
 }
 
+// "generate cs" writes its one line on the script's output and nothing else: no file, no
+// change to the layers, and the script goes on; a layer that does not exist stops it.
+TEST_F(ScriptStructureTest, GenerateCsOnlySaysItCannotWrite) {
+    Open(1);
+    const LayerRecord &L = PDB[0];
+    auto state = [&L] {
+        std::string s = std::to_string(L.nbGroups) + " " + std::to_string(L.flags);
+        for (u16 g = 0; g < L.nbGroups; ++g) {
+            const GroupRecord *G = L.groups[g];
+            s += " " + std::to_string(G->flags) + ":" + std::to_string(G->alignColumn);
+            for (u16 a = 0; a < G->atomCount; ++a)
+                s += "," + std::to_string(G->coords()[a][0]);
+        }
+        return s;
+    };
+    const std::string before = state();
+    // Run from an empty folder of its own: a file named in the command would land there.
+    const fs::path cwd = fs::current_path(), empty = dir_ / "cs_run";
+    fs::create_directories(empty);
+    fs::current_path(empty);
+    ClearOut();
+    const i32 rc = RunBody("generate cs \"motif.cs\" from 0;\nprint \"after\";");
+    fs::current_path(cwd);
+    ASSERT_EQ(rc, 0) << Alerts();
+    EXPECT_EQ(Printed(), "Cannot write to file 'motif.cs'\nafter\n");
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(fs::is_empty(empty)) << "no file was made";
+    EXPECT_FALSE(fs::exists(dir_ / "motif.cs"));
+    headless::ResetHeadless();
+    ClearOut();
+    EXPECT_EQ(RunBody("generate cs \"x\" from 5;"), 1);
+    EXPECT_NE(Alerts().find("Error: inexistent layer"), std::string::npos) << Alerts();
+    EXPECT_EQ(Printed(), "");
+}
+
 // Multi-residue motif files number their motifs on while the layer stays the same, and start
 // again at 1 on another layer.
 TEST_F(ScriptStructureTest, MotifNumbersFollowTheLayer) {

@@ -165,5 +165,43 @@ class InstallDataCheck(unittest.TestCase):
                     self.assertIn(fault, done.stdout)
 
 
+class InterfacesCheck(unittest.TestCase):
+    """A design table of two rows against a source that defines what replaced them."""
+
+    DOC = ("# Interfaces\n\n## Names of the design that the code does not define\n\n"
+           "| names of the design | what does the work |\n|---|---|\n"
+           "| `DoOldThing`, `DoOlderThing` | `NewThing` (`a/a.h`) and `Holder::Step` |\n"
+           "| the pairs `INIT_` / `ACCEPT_`: `FooDlog` | `RunDialog` |\n\n## Later section\n\n"
+           "| `NotJudged` | `Missing` |\n")
+    CODE = ("// DoOldThing( is only named in a comment\n"
+            "void NewThing() {}\nstruct Holder { void Step(); };\nint RunDialog();\n"
+            'const char *kName = "DoOlderThing(";\n')
+
+    def test_cases(self):
+        cases = [
+            # (what, doc, code, faults expected)
+            ("the table is true", self.DOC, self.CODE, []),
+            ("a design name defined again", self.DOC, self.CODE + "int DoOlderThing(int);\n",
+             ["docs/interfaces.md:7: DoOlderThing is defined in src/"]),
+            ("a prefixed pair defined again", self.DOC, self.CODE + "void ACCEPT_FooDlog() {}\n",
+             ["docs/interfaces.md:8: ACCEPT_FooDlog is defined in src/"]),
+            ("a replacement gone", self.DOC, self.CODE.replace("Step", "Walk"),
+             ["docs/interfaces.md:7: Holder::Step, which the table says does the work, is not in src/"]),
+            ("no table", "# Interfaces\n", self.CODE, ["docs/interfaces.md: no table under"]),
+        ]
+        for what, doc, code, faults in cases:
+            with self.subTest(what):
+                root = tempfile.mkdtemp(prefix="ormex_interfaces_")
+                self.addCleanup(shutil.rmtree, root)
+                write(root, "docs/interfaces.md", doc)
+                write(root, "src/a/a.cpp", code)
+                status, out = run("check_interfaces.py", root)
+                self.assertEqual(status, 1 if faults else 0, out)
+                lines = out.splitlines()
+                self.assertEqual(len(lines), len(faults), out)
+                for line, fault in zip(lines, faults):
+                    self.assertTrue(line.startswith(fault), out)
+
+
 if __name__ == "__main__":
     unittest.main()
