@@ -17,6 +17,7 @@
 #include "core/fileutil.h"
 #include "core/frame_state.h"
 #include "core/progress.h"
+#include "energy/pairpot.h"
 #include "model/group_colors.h"
 #include "model/layers.h"
 #include "model/pdb_in.h"
@@ -213,6 +214,9 @@ LoadResult LoadDocument(const std::string &path, const LoadOptions &options) {
         if (gLoadProtPrefs.assignSS) DetectSS(L);
         if (alignSteps && gLoadRawSeqFlag == 0) ResetAlignPos(L);
         UpdateDrawOrder();
+        // The per-residue threading energy (pair potential), as Tools > Compute Energy
+        // (Threading) gives it; a table that cannot be read says so and the load goes on.
+        if (gLoadProtPrefs.threadingEnergy) EvaluateEmpiricalEnergy(L, L, 0);
         if (alignSteps) AlignOntoReference(L, result);
         ApplyLoadingPrefs(L, result.ownFile);
         if (!options.finish) result.stopped = true;
