@@ -297,6 +297,38 @@ TEST_F(ModellingServerTest, AMotifSearchIsSubmittedAndFollowed) {
     EXPECT_EQ(KM_submitted[0].status, 0);
 }
 
+// The remote alignment posts the section as the form part "fasta", writes the answer into
+// the temp folder's "AlignSelectionResult.txt" and has the alignment read it; it answers 1
+// whatever came back. A server out of reach leaves an empty answer, which the alignment
+// reports; an answer file that cannot be made is not read at all.
+TEST_F(ModellingServerTest, TheRemoteAlignmentPostsTheSectionAndAnswersOne) {
+    const std::string section = (dir_ / "AlignSelection.txt").string();
+    const std::string answer = (dir_ / "AlignSelectionResult.txt").string();
+    std::ofstream(section) << ">0 0 3\nACDE\n";
+    EXPECT_EQ(DoSubmitRemoteAlignSelection(section.c_str()), 1u);
+    const std::string log = ReadWhole(log_);
+    EXPECT_NE(log.find("POST /cgi-bin/align.cgi"), std::string::npos);
+    EXPECT_NE(log.find("name=\"fasta\""), std::string::npos);
+    EXPECT_NE(log.find(">0 0 3\nACDE\n"), std::string::npos);
+    EXPECT_EQ(ReadWhole(answer), "aligned\n");
+    // The stand-in's answer holds no realigned record.
+    const std::string reported = "Error Processing Output. Check File AlignSelectionResult.txt";
+    EXPECT_EQ(LastMessage().rfind(reported, 0), 0u) << LastMessage();
+
+    server_.Stop();
+    std::size_t shown = headless::Messages().size();
+    EXPECT_EQ(DoSubmitRemoteAlignSelection(section.c_str()), 1u);
+    EXPECT_EQ(ReadWhole(answer), "");
+    ASSERT_GT(headless::Messages().size(), shown);
+    EXPECT_EQ(LastMessage().rfind(reported, 0), 0u) << LastMessage();
+
+    fs::remove(answer);
+    fs::create_directory(answer);
+    shown = headless::Messages().size();
+    EXPECT_EQ(DoSubmitRemoteAlignSelection(section.c_str()), 1u);
+    EXPECT_EQ(headless::Messages().size(), shown) << LastMessage();
+}
+
 TEST_F(ModellingServerTest, ACompoundIsMinimisedByTheServiceAndAppended) {
     std::snprintf(kProdrgBase, kServiceBaseLen, "%s", base_.c_str());
     const std::string mol = std::string(ORMEX_FIXTURES) + "/compounds/small01.mol";
