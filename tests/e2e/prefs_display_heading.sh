@@ -15,12 +15,7 @@ set -euo pipefail
 source "$(dirname "$0")/e2e_lib.bash"
 
 private_install Default.prf recfiles.ini
-DOC="$WORK/1ubi.pdb.gz"
-cp "$BIN/examples/1ubi.pdb.gz" "$DOC"
-start_wm "$WORK" || exit 1
-start_on "$DOC"
-LOGWIN=$(wait_window '/inputlog1\.txt$') || fail "the load log did not open"
-LOGFILE=$(xdotool getwindowname "$LOGWIN")
+start_on_example
 GROUPS_LINE=$(grep -m 1 '^Layer 0 holds [0-9]* groups' "$LOGFILE") ||
     fail "the load log does not say how many groups the layer holds: $(cat "$LOGFILE")"
 COUNT=$(echo "$GROUPS_LINE" | awk '{print $4}')
