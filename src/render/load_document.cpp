@@ -199,6 +199,7 @@ LoadResult LoadDocument(const std::string &path, const LoadOptions &options) {
     // Made on the first model and kept for the file: the alignment steps run for every
     // model of an NMR file or of a file of one model, for none of another multi-model file.
     bool alignSteps = true;
+    bool energyFailed = false;
     const auto before = [&](i16 L) {
         PDB[L].folder = static_cast<i32>(options.folder);
         PDB[L].volume = options.volume;
@@ -215,8 +216,10 @@ LoadResult LoadDocument(const std::string &path, const LoadOptions &options) {
         if (alignSteps && gLoadRawSeqFlag == 0) ResetAlignPos(L);
         UpdateDrawOrder();
         // The per-residue threading energy (pair potential), as Tools > Compute Energy
-        // (Threading) gives it; a table that cannot be read says so and the load goes on.
-        if (gLoadProtPrefs.threadingEnergy) EvaluateEmpiricalEnergy(L, L, 0);
+        // (Threading) gives it. A table that cannot be read says so once, and the load goes
+        // on without energies for the later models of the file.
+        if (gLoadProtPrefs.threadingEnergy && !energyFailed)
+            energyFailed = EvaluateEmpiricalEnergy(L, L, 0) != 0;
         if (alignSteps) AlignOntoReference(L, result);
         ApplyLoadingPrefs(L, result.ownFile);
         if (!options.finish) result.stopped = true;

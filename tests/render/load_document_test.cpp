@@ -179,6 +179,28 @@ TEST_F(LoadDocumentTest, ThreadingEnergyIsComputedWhenTheSettingAsks) {
     }
 }
 
+// Without a readable pair potential the load says so once for the file, not once per model,
+// and loads every model without energies.
+TEST_F(LoadDocumentTest, AMissingPairPotentialIsToldOncePerLoad) {
+    const fs::path stuff = dir_ / "empty_stuff";
+    fs::create_directories(stuff);
+    UseStuffFolders(stuff.c_str());
+    SetFolderPath(kFolderTemp, dir_.c_str());
+    gTempParID = kFolderTemp;
+    gLoadProtPrefs.colouring = 0;
+    gLoadProtPrefs.threadingEnergy = 1;
+    const std::string two = TwoModels();
+    const size_t shown = headless::Messages().size();
+    const LoadResult r = LoadDocument(two, LoadOptions{});
+    ASSERT_EQ(r.layers, Layers({0, 1}));
+    int told = 0;
+    for (size_t k = shown; k < headless::Messages().size(); ++k)
+        if (headless::Messages()[k] == "Can't open file") ++told;
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(EnergyKindOf(0, kEnergyPairPotential), nullptr);
+    EXPECT_EQ(EnergyKindOf(1, kEnergyPairPotential), nullptr);
+}
+
 TEST_F(LoadDocumentTest, TheLoadingPreferencesSetTheDisplayFlags) {
     struct Case {
         u8 hydrogens, waters;
