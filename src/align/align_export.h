@@ -14,6 +14,8 @@
 
 namespace ormex {
 
+class LineSource;
+
 // Writes text into path atomically; on failure shows "Cannot create file" and answers 1.
 u32 WriteAlignmentText(const char *path, const std::string &text);
 
@@ -73,5 +75,10 @@ u32 SaveTresselAlignment(const char *path);
 // reference residues they face, the rest is completed and the empty columns purged.
 // 0 done, 1 refused (with the message the file deserves; none when no raw sequence).
 u32 LoadTresselAlignment(const char *path);
+// Reads lines of a Tressel file into line (size bytes) up to the first one that starts with
+// '*', the opening of its column block: 0 when line holds it (the block's lines follow), 1
+// when the file ended first. Everything before it (the header and the two names) is passed
+// over.
+i16 GetStartOfalignement(LineSource &src, char *line, std::size_t size);
 
 } // namespace ormex

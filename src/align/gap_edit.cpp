@@ -1,6 +1,7 @@
 // The gap edits of the alignment window: a gap inserted or deleted before the selection,
 // and the selected stretch slid one column left or right, in one layer or in a set.
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "align/align_window.h"
@@ -170,17 +171,12 @@ void InsertGapInSelectedLayers(i16 layer, i16 delta, u8 multi) {
     for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
         if (!marked || (PDB[l].flags & kLayerMarked)) set.push_back(l);
     // The column a layer without a selection takes the gap at: the leftmost first-selected
-    // column of the others.
-    i32 common = -1;
+    // column of the others. When no layer of the set has a selection there is none: no
+    // residue moves, the lengths change as for any gap and the beep says so.
+    i32 common = std::numeric_limits<i32>::max();
     for (i16 l : set) {
         const Stretch s = FirstSelected(l);
-        if (s.first >= 0 && (common < 0 || s.column < common)) common = s.column;
-    }
-    if (common < 0) {
-        ShowMessage("Before inserting or deleting a gap, you must select an aa in the align "
-                    "window by clicking on it",
-                    0);
-        return;
+        if (s.first >= 0 && s.column < common) common = s.column;
     }
     bool someUnselected = false;
     for (i16 l : set) {

@@ -85,6 +85,12 @@ u32 SaveTresselAlignment(const char *path) {
     return WriteAlignmentText(path, FormatTresselAlignment());
 }
 
+i16 GetStartOfalignement(LineSource &src, char *line, std::size_t size) {
+    while (ReadTextLine(src, line, size).got)
+        if (line[0] == '*') return 0;
+    return 1;
+}
+
 u32 LoadTresselAlignment(const char *path) {
     std::string why;
     FILE *f = (path && *path) ? OpenRegularFile(path, &why) : nullptr;
@@ -102,22 +108,19 @@ u32 LoadTresselAlignment(const char *path) {
     std::vector<std::pair<char, char>> pairs;
     LineSource src(f);
     char line[1024];
-    bool inBlock = false, closed = false;
-    while (ReadTextLine(src, line, sizeof line).got) {
-        if (line[0] == '*') {
-            if (inBlock) {
+    bool closed = false;
+    if (GetStartOfalignement(src, line, sizeof line) == 0) {
+        while (ReadTextLine(src, line, sizeof line).got) {
+            if (line[0] == '*') {
                 closed = true;
                 break;
             }
-            inBlock = true;
-            continue;
+            const std::size_t n = std::strlen(line);
+            // Short lines hold blanks where their letters would be.
+            const char a = n > 1 ? line[1] : ' ';
+            const char b = n > 2 ? line[2] : ' ';
+            pairs.emplace_back(a == '\t' ? ' ' : a, b == '\t' ? ' ' : b);
         }
-        if (!inBlock) continue;
-        const std::size_t n = std::strlen(line);
-        // Short lines hold blanks where their letters would be.
-        const char a = n > 1 ? line[1] : ' ';
-        const char b = n > 2 ? line[2] : ' ';
-        pairs.emplace_back(a == '\t' ? ' ' : a, b == '\t' ? ' ' : b);
     }
     std::fclose(f);
     if (!closed) {

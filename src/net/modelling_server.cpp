@@ -618,9 +618,12 @@ u32 DoSubmitRemoteAlignSelection(const char *alignPath) {
     request.uploadProgress = true;
     request.form = {{"fasta", {}, alignPath ? alignPath : ""}};
     if (HttpToFile(request, result).result != kHttpDone) {
-        // An answer that did not come is an empty answer, which the alignment reports.
+        // An answer that did not come is an empty answer, which the alignment reports. When
+        // not even that file can be made, nothing is read: an answer of an earlier request
+        // may still lie there.
         std::FILE *f = std::fopen(result, "w");
-        if (f) std::fclose(f);
+        if (!f) return 1;
+        std::fclose(f);
     }
     UpdateAlignmentSelection();
     return 1;

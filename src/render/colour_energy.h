@@ -11,7 +11,8 @@ namespace ormex {
 void ColorByEnergy(i16 fromLayer, i16 toLayer, u8 redraw);
 // Computes the force-field energy of each layer with the given term flags (plus prepare and
 // colouring, 0x4300) and colours every group from its raw energy, (raw - lo) / (hi - lo) on
-// the ramp. The energy-terms dialog is the caller's (the Color menu asks it first).
+// the ramp. The energy-terms dialog is the caller's (Color > Force Field Energy,
+// ColorByForceFieldEnergy of ui/energy/energy_ui.h, asks it first).
 void ColorByForceFieldEnergyWith(i16 fromLayer, i16 toLayer, u16 flags, u8 redraw);
 
 } // namespace ormex

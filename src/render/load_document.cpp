@@ -17,6 +17,7 @@
 #include "core/fileutil.h"
 #include "core/frame_state.h"
 #include "core/progress.h"
+#include "energy/pairpot.h"
 #include "model/group_colors.h"
 #include "model/layers.h"
 #include "model/pdb_in.h"
@@ -198,6 +199,7 @@ LoadResult LoadDocument(const std::string &path, const LoadOptions &options) {
     // Made on the first model and kept for the file: the alignment steps run for every
     // model of an NMR file or of a file of one model, for none of another multi-model file.
     bool alignSteps = true;
+    bool energyFailed = false;
     const auto before = [&](i16 L) {
         PDB[L].folder = static_cast<i32>(options.folder);
         PDB[L].volume = options.volume;
@@ -213,6 +215,11 @@ LoadResult LoadDocument(const std::string &path, const LoadOptions &options) {
         if (gLoadProtPrefs.assignSS) DetectSS(L);
         if (alignSteps && gLoadRawSeqFlag == 0) ResetAlignPos(L);
         UpdateDrawOrder();
+        // The per-residue threading energy (pair potential), as Tools > Compute Energy
+        // (Threading) gives it. A table that cannot be read says so once, and the load goes
+        // on without energies for the later models of the file.
+        if (gLoadProtPrefs.threadingEnergy && !energyFailed)
+            energyFailed = EvaluateEmpiricalEnergy(L, L, 0) != 0;
         if (alignSteps) AlignOntoReference(L, result);
         ApplyLoadingPrefs(L, result.ownFile);
         if (!options.finish) result.stopped = true;

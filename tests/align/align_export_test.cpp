@@ -17,6 +17,7 @@
 #include "align/matrix.h"
 #include "align/msf.h"
 #include "align_fixture.h"
+#include "core/fileutil.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "test_python.h"
@@ -324,6 +325,36 @@ TEST_F(Tressel, ShortLinesAndCarriageReturnsAreRead) {
     EXPECT_EQ(ColumnsOf(raw), (std::vector<i32>{0, 2}));
     WriteFile(path, "*\n M\n*\n"); // the template letter is missing from a 2-character line
     EXPECT_EQ(LoadTresselAlignment(path.c_str()), 0u);
+}
+
+// The start of the column block: the first line that begins with '*', whatever comes
+// before it; the block's first line is read next. A file without one ends the search.
+TEST_F(Tressel, StartOfTheBlockIsTheFirstStarLine) {
+    struct Case {
+        const char *text;
+        i16 result;
+        const char *next; // the line read after the start ("" when none)
+    };
+    const Case cases[] = {
+        {"#ORMEX tressel\n>target\n>template\n*\n MM \n*\n", 0, " MM "},
+        {"#x\r\n>a *\r\n>b\r\n*\r\n KV\r\n", 0, " KV"}, // a '*' inside a line is no start
+        {"* the block starts here\n AA \n", 0, " AA "},
+        {"*", 0, ""},
+        {"#ORMEX tressel\n>target\n>template\n MM \n", 1, ""},
+        {"", 1, ""},
+    };
+    for (const Case &c : cases) {
+        const std::string text = c.text;
+        LineSource src(text.data(), text.size());
+        char line[1024];
+        EXPECT_EQ(GetStartOfalignement(src, line, sizeof line), c.result) << c.text;
+        if (c.result == 0) {
+            EXPECT_EQ(line[0], '*') << c.text;
+        }
+        char next[1024] = "";
+        if (!ReadTextLine(src, next, sizeof next).got) next[0] = 0;
+        EXPECT_STREQ(next, c.next) << c.text;
+    }
 }
 
 TEST_F(Tressel, NoRawSequenceOrNoFileIsRefused) {

@@ -170,6 +170,34 @@ TEST_F(GapEdit, ALayerWithoutSelectionTakesTheGapAtTheLeftmostSelectedColumn) {
         EXPECT_EQ(ColumnsOf(l), Range(0, 4));
 }
 
+// With no selected residue in any layer of the set there is no column for the gap: no
+// residue moves, each layer's length changes by the gap (never below what its residues
+// need) and the edit beeps once, without the single-layer edit's message.
+TEST_F(GapEdit, ASetWithoutAnySelectionBeepsAndOnlyTheLengthsChange) {
+    const i16 a = SequenceLayer("ACDEF", "a");
+    const i16 b = SequenceLayer("ACD", "b");
+    SetColumns(a, Range(0, 4));
+    SetColumns(b, {0, 2, 4});
+    u32 beeps = headless::BeepCount();
+    InsertGapInSelectedLayers(a, 1, 0);
+    EXPECT_EQ(headless::BeepCount(), beeps + 1);
+    EXPECT_FALSE(Shown("you must select an aa in the align window"));
+    EXPECT_EQ(ColumnsOf(a), Range(0, 4));
+    EXPECT_EQ(ColumnsOf(b), (std::vector<i32>{0, 2, 4}));
+    EXPECT_EQ(PDB[a].alignLength, 6);
+    EXPECT_EQ(PDB[b].alignLength, 6);
+    for (int k = 0; k < 2; ++k) { // the second deletion finds no column left to drop
+        beeps = headless::BeepCount();
+        InsertGapInSelectedLayers(a, -1, 0);
+        EXPECT_EQ(headless::BeepCount(), beeps + 1);
+        EXPECT_EQ(ColumnsOf(a), Range(0, 4));
+        EXPECT_EQ(ColumnsOf(b), (std::vector<i32>{0, 2, 4}));
+        EXPECT_EQ(PDB[a].alignLength, 5);
+        EXPECT_EQ(PDB[b].alignLength, 5);
+    }
+    EXPECT_FALSE(Shown("you must select an aa in the align window"));
+}
+
 TEST_F(GapEdit, MarkedLayersAloneTakeTheMultiLayerEdit) {
     const i16 a = SequenceLayer("ACD", "a");
     const i16 b = SequenceLayer("ACD", "b");

@@ -357,10 +357,14 @@ TEST_F(MapWindowTest, OperatorLinesWithoutACellOrWithTheIdentityDoNothing) {
     EXPECT_NE(headless::Messages().back().find("No unit cell size info"), std::string::npos);
     const f64 cell[6] = {10, 20, 30, 90, 90, 90};
     std::memcpy(PDB[0].cell, cell, sizeof cell);
-    char identity[] = "X,Y,Z+1/2";
-    EXPECT_EQ(ProcessSym(identity, 0, 0, 0), 0u);
-    EXPECT_EQ(headless::Messages().back(),
-              "This is the identity transformation. Nothing will be done.");
+    // The text compared is the operator itself, after a line's label and blanks.
+    for (const char *line : {"X,Y,Z+1/2", " X,Y,Z", "1: X,Y,Z", "  x,y,z"}) {
+        std::string text = line;
+        EXPECT_EQ(ProcessSym(text.data(), 0, 0, 0), 0u) << line;
+        EXPECT_EQ(headless::Messages().back(),
+                  "This is the identity transformation. Nothing will be done.")
+            << line;
+    }
     char none[] = "X+0.5,Y,Z";
     EXPECT_EQ(ProcessSym(none, 0, 0, 0), 1u);
     char text[] = "no operator here";

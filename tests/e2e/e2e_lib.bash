@@ -437,6 +437,19 @@ start_on() {
     wait_view ${log:+--log "$log"}
 }
 
+# Starts the program, under the window manager, on a copy of the bundled example entry
+# (examples/1ubi.pdb.gz of the installation data) as a user's first run does, and waits for
+# the load log's text window; sets DOC (the copy), LOGWIN and LOGFILE (the log's window and
+# file) besides what start_on sets.
+start_on_example() {
+    DOC="$WORK/1ubi.pdb.gz"
+    cp "$BIN/examples/1ubi.pdb.gz" "$DOC"
+    start_wm "$WORK" || exit 1
+    start_on "$DOC"
+    LOGWIN=$(wait_window '/inputlog1\.txt$') || fail "the load log did not open"
+    LOGFILE=$(xdotool getwindowname "$LOGWIN")
+}
+
 # Waits for the windows of the documents the program is opening (after launch, or after the
 # models dialog); sets GRAPHIC, TOOL and BAR. The notes the load shows are answered; with
 # "--log N", none may show and the load log "inputlogN.txt" must open instead.

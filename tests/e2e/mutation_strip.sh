@@ -17,12 +17,7 @@ set -euo pipefail
 source "$(dirname "$0")/e2e_lib.bash"
 
 private_install Default.prf
-DOC="$WORK/1ubi.pdb.gz"
-cp "$BIN/examples/1ubi.pdb.gz" "$DOC"
-start_wm "$WORK" || exit 1
-start_on "$DOC"
-LOGWIN=$(wait_window '/inputlog1\.txt$') || fail "the load log did not open"
-LOGFILE=$(xdotool getwindowname "$LOGWIN")
+start_on_example
 grep -qx 'Left out: 81 waters, as the loading preference "Skip waters" asks (Prefs > Loading Protein...).' \
     "$LOGFILE" || fail "the load log does not say that the waters were left out: $(cat "$LOGFILE")"
 grep -qx 'Layer 0 holds 77 groups, 602 atoms and 0 hydrogens.' "$LOGFILE" ||

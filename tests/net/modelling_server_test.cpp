@@ -444,6 +444,19 @@ TEST_F(ModellingServerTest, TheModellingRequestPageSubmitsItsFieldsAndProject) {
     EXPECT_NE(log.find(ReadWhole(project)), std::string::npos) << "the whole project is sent";
 }
 
+// An answer file that cannot be made is not read at all: an answer of an earlier request that
+// may still lie there is never applied, and the submission still answers 1.
+TEST_F(ModellingServerTest, ARemoteAlignmentWhoseAnswerCannotBeMadeReadsNothing) {
+    const std::string section = (dir_ / "AlignSelection.txt").string();
+    const std::string answer = (dir_ / "AlignSelectionResult.txt").string();
+    std::ofstream(section) << ">0 0 3\nACDE\n";
+    std::snprintf(kMotifServerBase, kServiceBaseLen, "https://127.0.0.1:1");
+    fs::create_directory(answer);
+    const std::size_t shown = headless::Messages().size();
+    EXPECT_EQ(DoSubmitRemoteAlignSelection(section.c_str()), 1u);
+    EXPECT_EQ(headless::Messages().size(), shown) << LastMessage();
+}
+
 TEST_F(ModellingServerTest, ACompoundIsMinimisedByTheServiceAndAppended) {
     std::snprintf(kProdrgBase, kServiceBaseLen, "%s", base_.c_str());
     const std::string mol = std::string(ORMEX_FIXTURES) + "/compounds/small01.mol";

@@ -16,6 +16,9 @@
 #include "align/secondary_structure.h"
 #include "core/folders.h"
 #include "core/reset.h"
+#include "energy/energy_block.h"
+#include "energy/pairpot.h"
+#include "installed_folders.h"
 #include "model/layers.h"
 #include "model/pdb_in.h"
 #include "model/pdbwrite_output.h"
@@ -137,6 +140,65 @@ TEST_F(LoadDocumentTest, SecondaryStructureIsAssignedWhenTheSettingAsks) {
             EXPECT_GT(helixOrStrand, 20) << "ubiquitin has a helix and a sheet";
         }
     }
+}
+
+// "Threading energy" ticked gives each new layer the per-residue pair-potential energy that
+// Tools > Compute Energy (Threading) gives the same structure read alone; unticked, the layer
+// carries none.
+TEST_F(LoadDocumentTest, ThreadingEnergyIsComputedWhenTheSettingAsks) {
+    const std::string path = Fixture("1ubi.pdb.gz");
+    for (const u8 threading : {u8{1}, u8{0}}) {
+        SCOPED_TRACE(threading ? "threading energy ticked" : "not ticked");
+        ResetAllGlobals();
+        UseInstalledDataFolders(); // the pair potential, _stuff_/default.PP
+        SetFolderPath(kFolderTemp, dir_.c_str());
+        gTempParID = kFolderTemp;
+        gLoadProtPrefs.colouring = 0; // colouring by energy would compute it too
+        gLoadProtPrefs.threadingEnergy = threading;
+        ASSERT_EQ(LoadDocument(path, LoadOptions{}).layers, Layers({0}));
+        const EnergyPair *loaded = EnergyKindOf(0, kEnergyPairPotential);
+        if (!threading) {
+            EXPECT_EQ(loaded, nullptr);
+            continue;
+        }
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(LoadPdbLayers(path.c_str(), nullptr, 0), 1);
+        ASSERT_EQ(EvaluateEmpiricalEnergy(1, 1, 0), 0u);
+        const EnergyPair *alone = EnergyKindOf(1, kEnergyPairPotential);
+        ASSERT_NE(alone, nullptr);
+        ASSERT_EQ(PDB[0].nbGroups, PDB[1].nbGroups);
+        int nonZero = 0;
+        for (u16 g = 0; g < PDB[0].nbGroups; ++g) {
+            EXPECT_EQ(loaded[g].raw, alone[g].raw) << "group " << g;
+            EXPECT_EQ(loaded[g].smoothed, alone[g].smoothed) << "group " << g;
+            if (loaded[g].raw != 0) ++nonZero;
+        }
+        EXPECT_GT(nonZero, 70) << "every residue of ubiquitin faces others";
+        EXPECT_EQ(PDB[0].energy->total[kEnergyPairPotential],
+                  PDB[1].energy->total[kEnergyPairPotential]);
+    }
+}
+
+// Without a readable pair potential the load says so once for the file, not once per model,
+// and loads every model without energies.
+TEST_F(LoadDocumentTest, AMissingPairPotentialIsToldOncePerLoad) {
+    const fs::path stuff = dir_ / "empty_stuff";
+    fs::create_directories(stuff);
+    UseStuffFolders(stuff.c_str());
+    SetFolderPath(kFolderTemp, dir_.c_str());
+    gTempParID = kFolderTemp;
+    gLoadProtPrefs.colouring = 0;
+    gLoadProtPrefs.threadingEnergy = 1;
+    const std::string two = TwoModels();
+    const size_t shown = headless::Messages().size();
+    const LoadResult r = LoadDocument(two, LoadOptions{});
+    ASSERT_EQ(r.layers, Layers({0, 1}));
+    int told = 0;
+    for (size_t k = shown; k < headless::Messages().size(); ++k)
+        if (headless::Messages()[k] == "Can't open file") ++told;
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(EnergyKindOf(0, kEnergyPairPotential), nullptr);
+    EXPECT_EQ(EnergyKindOf(1, kEnergyPairPotential), nullptr);
 }
 
 TEST_F(LoadDocumentTest, TheLoadingPreferencesSetTheDisplayFlags) {

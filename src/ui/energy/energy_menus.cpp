@@ -85,19 +85,22 @@ void ColorItem(u16 item) {
     if (!LayerInStack(currentControlLayer) && !shift) return;
     const i16 first = shift ? 0 : currentControlLayer;
     const i16 last = shift ? nbLayer : currentControlLayer;
-    if (item == kColorThreading) {
+    if (item == kColorThreading)
         ColorByEnergy(first, last, 1);
-        return;
-    }
+    else
+        ColorByForceFieldEnergy(first, last, 1);
+}
+
+} // namespace
+
+void ColorByForceFieldEnergy(i16 fromLayer, i16 toLayer, u8 redraw) {
     // The dialog's choice serves this colouring only.
     const u16 kept = gLocalEnergyEvaluationFlags;
     if (DoEvalEnergyPrefsDlog() != 0) return;
     const u16 chosen = gLocalEnergyEvaluationFlags;
     gLocalEnergyEvaluationFlags = kept;
-    ColorByForceFieldEnergyWith(first, last, chosen, 1);
+    ColorByForceFieldEnergyWith(fromLayer, toLayer, chosen, redraw);
 }
-
-} // namespace
 
 void DoComputeThreadingEnergyCommand(bool shift) {
     for (i16 l : ChosenLayers(shift))

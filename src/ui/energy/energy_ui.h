@@ -26,5 +26,11 @@ void DoComputeForceFieldEnergyCommand(bool shift);
 void DoLocalMinimisationCommand(bool shift);
 // File > Save Remote Job: 1 CHARMM, 2 AMBER, 3 GROMOS job of the current layer.
 void DoSaveRemoteJobSubMenu(u16 item);
+// Color > Force Field Energy on the layers fromLayer..toLayer: the energy terms are asked
+// first (dialog 157; Cancel changes nothing) and serve this colouring only (the terms' setting
+// is put back); then each layer's force-field energy is computed with them and its groups
+// coloured from it (ColorByForceFieldEnergyWith, render/colour_energy.h). Redraw bits only
+// when redraw is set.
+void ColorByForceFieldEnergy(i16 fromLayer, i16 toLayer, u8 redraw);
 
 } // namespace ormex

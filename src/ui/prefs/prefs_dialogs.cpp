@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 
+#include "app/windows.h"
 #include "core/alerts.h"
 #include "core/redraw.h"
 #include "core/undo.h"
@@ -24,6 +25,8 @@ namespace ormex {
 namespace {
 
 constexpr f64 kAny16 = 32767;
+// Dialog 129: the warning shown while width x height is more than the memory allows.
+constexpr i16 kDisplayWarningItem = 12;
 
 template <class T>
 PrefItem Bound(i16 item, PrefBind bind, const char *name, const char *label, T *addr) {
@@ -395,6 +398,9 @@ DialogSpec TemplateOf(const PrefsDialogDef &def) {
     i16 last = 3;
     for (const PrefItem &p : def.items)
         last = std::max(last, p.item);
+    // Dialog 129 has an item of its own after its bound ones: 12, the memory warning (the
+    // first label would take its number, and the warning would hide it).
+    if (def.number == 129) last = std::max<i16>(last, kDisplayWarningItem);
     DialogSpec spec;
     spec.number = def.number;
     spec.title = def.title;
@@ -425,6 +431,10 @@ DialogSpec TemplateOf(const PrefsDialogDef &def) {
     if (spec.items[2].text.empty())
         spec.items[2] = DialogItemAt(kStaticTextDialogItem, 15, 10, static_cast<i16>(width - 30),
                                      (def.title + ":").c_str());
+    if (def.number == 129)
+        spec.items[kDisplayWarningItem - 1] =
+            DialogItemAt(kStaticTextDialogItem, 15, static_cast<i16>(height - 35),
+                         static_cast<i16>(width - 200), "");
     spec.items.insert(spec.items.end(), labels.begin(), labels.end());
     spec.width = width;
     spec.height = height;
@@ -468,14 +478,9 @@ void InitItems(DialogRef d) {
     if (gRunning->number == 129) {
         gLastW = gOpenW = RenderW;
         gLastH = gOpenH = RenderH;
-        i32 groups = 0;
-        for (i16 l = 0; l <= nbLayer; ++l)
-            groups += PDB[l].nbGroups;
-        const std::string who =
-            nbLayer == 0 ? std::string("Molecule") : std::string("Molecules have");
-        SetDialogItemText(d, 3, who + ": " + std::to_string(groups) + " groups");
-        SetDialogItemText(d, 12, "Too large for the memory available");
-        ShowDialogItem(d, 12, false);
+        SetDialogItemText(d, 3, DisplayDialogHeading());
+        SetDialogItemText(d, kDisplayWarningItem, "Too large for the memory available");
+        ShowDialogItem(d, kDisplayWarningItem, false);
     }
 }
 
@@ -512,7 +517,7 @@ void OnItem(DialogRef d, i16 item) {
         if (okW && okH) {
             gLastW = static_cast<i32>(w);
             gLastH = static_cast<i32>(h);
-            ShowDialogItem(d, 12, w * h > static_cast<f64>(gMaxPixels));
+            ShowDialogItem(d, kDisplayWarningItem, w * h > static_cast<f64>(gMaxPixels));
         }
     }
 }
@@ -706,6 +711,24 @@ i16 RunPrefsDialog(i16 number) {
     gWorkColour.clear();
     if (number == 136) SetGLStereoColors();
     return result;
+}
+
+std::string DisplayDialogHeading() {
+    i32 groups = 0;
+    for (i16 l = 0; l <= nbLayer; ++l)
+        groups += PDB[l].nbGroups;
+    std::string who = "Molecules have";
+    if (nbLayer == 0) {
+        // The graphic window's title as it shows; without the window, the title it would take.
+        if (GraphicWind.window) {
+            who = GetWTitle(GraphicWind.window);
+        } else {
+            char title[1100];
+            MakeGraphicWindowTitle(GraphicWind.name, RenderW, RenderH, title, sizeof title);
+            who = title;
+        }
+    }
+    return who + ": " + std::to_string(groups) + " groups";
 }
 
 i16 RenderDXF_Dialog(i32 maxPixels) {

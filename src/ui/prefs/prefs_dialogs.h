@@ -53,6 +53,9 @@ i16 RunPrefsDialog(i16 number);
 
 // The runners by dialog.
 i16 RenderDXF_Dialog(i32 maxPixels);
+// The heading of dialog 129: the graphic window's title (one layer) or "Molecules have"
+// (several), then ": ", the number of groups of all layers and " groups".
+std::string DisplayDialogHeading();
 i16 ChangePrefsDlog();
 i16 DoStereoPrefsDlog();
 i16 DoLabelsDlog();

@@ -23,9 +23,11 @@
 #include "energy/minimise.h"
 #include "energy/mm_jobs.h"
 #include "installed_folders.h"
+#include "model/group_colors.h"
 #include "model/pdb_in.h"
 #include "model/selection.h"
 #include "platform/headless/headless.h"
+#include "settings/colors.h"
 #include "settings/settings.h"
 #include "start_state.h"
 #include "ui/energy/energy_ui.h"
@@ -110,6 +112,47 @@ TEST_F(EnergyUiTest, ForceFieldEnergyCommandComputesTheCurrentLayer) {
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(std::isfinite(PDB[0].energy->total[kEnergyForceField]));
     EXPECT_NE(PDB[0].energy->total[kEnergyForceField], 0.0f);
+}
+
+// Color > Force Field Energy asks for the terms first: Cancel leaves the colours, and
+// computes nothing. OK computes the energy with the terms chosen (the same total as a second
+// copy of the layer computed with those terms directly), colours the lowest-energy group blue
+// and the highest red, and puts the terms' setting back.
+TEST_F(EnergyUiTest, ForceFieldColouringAsksTheTermsForThisColouringOnly) {
+    const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
+    ASSERT_GT(LoadPdbLayers(path.c_str(), nullptr, 0), 0);
+    ASSERT_GT(LoadPdbLayers(path.c_str(), nullptr, 0), 0);
+    gLocalEnergyEvaluationFlags = 0x006F; // bonds on, no report
+    gControlPanelColorKind = kTargetBackbone;
+    const auto colours = [](i16 layer) {
+        std::vector<u32> out;
+        for (u16 g = 0; g < PDB[layer].nbGroups; ++g)
+            out.push_back(GetGroupColorByKind(*PDB[layer].groups[g], kTargetBackbone));
+        return out;
+    };
+    const std::vector<u32> before = colours(0);
+    Replay("answer dialog 157 hit 2\n");
+    ColorByForceFieldEnergy(0, 0, 1);
+    EXPECT_EQ(colours(0), before);
+    EXPECT_EQ(EnergyKindOf(0, kEnergyForceField), nullptr);
+    EXPECT_EQ(gLocalEnergyEvaluationFlags, 0x006F);
+
+    Replay("answer dialog 157 hit 4 hit 1\n"); // bonds off for this colouring
+    ColorByForceFieldEnergy(0, 0, 1);
+    EXPECT_EQ(gLocalEnergyEvaluationFlags, 0x006F);
+    const EnergyPair *e = EnergyKindOf(0, kEnergyForceField);
+    ASSERT_NE(e, nullptr);
+    DoComputeGromosEnergy(1, 0, PDB[1].nbGroups, (0x006F & ~0x1) | 0x4300);
+    EXPECT_EQ(PDB[0].energy->total[kEnergyForceField], PDB[1].energy->total[kEnergyForceField]);
+    u16 lo = 0, hi = 0;
+    for (u16 g = 0; g < PDB[0].nbGroups; ++g) {
+        if (e[g].raw < e[lo].raw) lo = g;
+        if (e[g].raw > e[hi].raw) hi = g;
+    }
+    ASSERT_LT(e[lo].raw, e[hi].raw);
+    const std::vector<u32> after = colours(0);
+    EXPECT_EQ(after[lo], ValueRampIndex(0.0)) << "the lowest energy is blue";
+    EXPECT_EQ(after[hi], ValueRampIndex(1.0)) << "the highest energy is red";
 }
 
 // The energy command evaluates every pair unless the terms dialog's cut-off box (item 12,

@@ -18,6 +18,8 @@
 #include "core/folders.h"
 #include "core/undo.h"
 #include "dialogs/dialog.h"
+#include "model/pdb_in.h"
+#include "model/records.h"
 #include "platform/headless/headless.h"
 #include "prefs/prefs.h"
 #include "render/graphic_window.h"
@@ -366,6 +368,57 @@ TEST_F(PrefsDialogsTest, DisplayDialogKeepsProportionsAndAppliesItsClamps) {
     Replay("answer dialog 129 set 6 \"200\" hit 1\n");
     EXPECT_EQ(RenderDXF_Dialog(100000000), 0);
     EXPECT_EQ(gViewAngle, 179);
+    EXPECT_TRUE(headless::Failures().empty());
+}
+
+// The heading of dialog 129 names the graphic window by its title when one layer is loaded
+// (as the window shows it, also a title a template record set alone), and says "Molecules
+// have" for several; the number is the groups of every layer.
+TEST_F(PrefsDialogsTest, DisplayDialogHeadingNamesTheGraphicWindowForOneLayer) {
+    const std::string mini = std::string(ORMEX_FIXTURES) + "/pdb/mini.pdb";
+    ASSERT_EQ(LoadPdbLayers(mini.c_str(), nullptr, 0), 1);
+    const std::string groups = std::to_string(PDB[0].nbGroups) + " groups";
+    ASSERT_GT(PDB[0].nbGroups, 0);
+    RenderW = 600;
+    RenderH = 400;
+    std::snprintf(GraphicWind.name, sizeof GraphicWind.name, "%s", "1crn.pdb");
+    // No graphic window: the title the window would take.
+    EXPECT_EQ(DisplayDialogHeading(), "1crn  (600 x 400 ): " + groups);
+    WindowSpec spec;
+    spec.title = "1crn  (600 x 400 )";
+    spec.bounds = Rect{40, 0, 440, 600};
+    GraphicWind.window = NewWindow(spec);
+    ASSERT_NE(GraphicWind.window, nullptr);
+    EXPECT_EQ(DisplayDialogHeading(), "1crn  (600 x 400 ): " + groups);
+    SetWTitle(GraphicWind.window, "TPL01");
+    EXPECT_EQ(DisplayDialogHeading(), "TPL01: " + groups);
+    // Several layers: every layer's groups.
+    ASSERT_EQ(LoadPdbLayers(mini.c_str(), nullptr, 0), 1);
+    EXPECT_EQ(DisplayDialogHeading(),
+              "Molecules have: " + std::to_string(PDB[0].nbGroups + PDB[1].nbGroups) + " groups");
+    DisposeWindow(GraphicWind.window);
+    GraphicWind.window = nullptr;
+}
+
+// The display dialog's warning (item 12) is an item of its own: every number field keeps
+// its label, "Width (pixels)" included, which the warning used to replace and hide.
+TEST_F(PrefsDialogsTest, DisplayDialogWarningLeavesEveryLabel) {
+    Replay("answer dialog 129 hit 2\n");
+    EXPECT_EQ(RenderDXF_Dialog(100000000), 1);
+    const DialogSpec *spec = FindDialogTemplate(129);
+    ASSERT_NE(spec, nullptr);
+    ASSERT_GE(spec->items.size(), 12u);
+    EXPECT_EQ(spec->items[11].kind, kStaticTextDialogItem);
+    EXPECT_EQ(spec->items[11].text, "");
+    const PrefsDialogDef *def = FindPrefsDialogDef(129);
+    ASSERT_NE(def, nullptr);
+    for (const PrefItem &p : def->items) {
+        if (p.bind != PrefBind::Number) continue;
+        int labels = 0;
+        for (std::size_t i = 12; i < spec->items.size(); ++i)
+            if (spec->items[i].text == p.label) ++labels;
+        EXPECT_EQ(labels, 1) << p.label;
+    }
     EXPECT_TRUE(headless::Failures().empty());
 }
 
