@@ -309,8 +309,11 @@ int RemoveLeftoversOfDeadRuns(const RunFolders &folders) {
             if (!ec) ++removed;
         }
     }
-    for (const char *folder : {"usrstuff", "usrstuff/matrix", "download", "scripts"})
+    // The user's own folder of scripts loses only what is surely a dead run's: a name with
+    // the id of a process that is gone (the older form names none).
+    for (const char *folder : {"usrstuff", "usrstuff/matrix", "download"})
         removed += RemoveStaleStagingFiles(folders.user + "/" + folder);
+    removed += RemoveStaleStagingFiles(folders.user + "/scripts", false);
     removed += RemoveStaleStagingFiles(temp);
     return removed;
 }

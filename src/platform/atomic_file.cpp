@@ -14,7 +14,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,21 +29,46 @@ namespace {
 // The links Linux follows in one path before it answers ELOOP.
 constexpr int kMaxLinks = 40;
 
+// The six characters mkstemp puts in place of "XXXXXX": ASCII letters and digits, nothing
+// else (whatever the locale calls a letter).
+bool IsTemporaryNameTail(const char *tail) {
+    if (std::strlen(tail) != 6) return false;
+    for (const char *p = tail; *p; ++p) {
+        const char c = *p;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// The largest process id this system gives: its pid_max, or Linux's upper limit (2^22) when
+// that cannot be read. A staging name with a larger id was not written by a process here.
+long LargestProcessId() {
+    static const long largest = [] {
+        long value = 0;
+        if (FILE *f = std::fopen("/proc/sys/kernel/pid_max", "r")) {
+            if (std::fscanf(f, "%ld", &value) != 1) value = 0;
+            std::fclose(f);
+        }
+        return value > 0 ? value : 4194304L;
+    }();
+    return largest;
+}
+
 // "PID-XXXXXX", what mkstemp makes of the end of a staging name: the writer's process id in
-// decimal digits as the program writes it (no leading zero), a dash and six letters or
-// digits. True for exactly that, with *pid the id.
+// decimal digits as the program writes it (no leading zero, at most LargestProcessId), a
+// dash and six ASCII letters or digits. True for exactly that, with *pid the id.
 bool ParseWriterSuffix(const char *rest, long *pid) {
     const char *dash = std::strchr(rest, '-');
-    if (!dash || dash == rest || *rest == '0' || std::strlen(dash + 1) != 6) return false;
+    if (!dash || dash == rest || *rest == '0' || !IsTemporaryNameTail(dash + 1)) return false;
     long value = 0;
     for (const char *p = rest; p < dash; ++p) {
-        if (*p < '0' || *p > '9' || value > 100000000) return false;
+        if (*p < '0' || *p > '9' || value > LargestProcessId()) return false;
         value = value * 10 + (*p - '0');
     }
-    for (const char *p = dash + 1; *p; ++p)
-        if (!std::isalnum(static_cast<unsigned char>(*p))) return false;
+    if (value <= 0 || value > LargestProcessId()) return false;
     *pid = value;
-    return value > 0;
+    return true;
 }
 
 // Whether the process that wrote a staging file is gone (never this process).
@@ -342,7 +366,7 @@ bool ParseStagingName(const char *name, long *pid) {
     // Take the last such mark: NAME may hold ".ormex-" itself.
     while (const char *again = std::strstr(rest, ".ormex-"))
         rest = again + 7;
-    if (std::strlen(rest) == 6) {
+    if (IsTemporaryNameTail(rest)) {
         *pid = 0;
         return true;
     }
@@ -351,12 +375,12 @@ bool ParseStagingName(const char *name, long *pid) {
 
 } // namespace
 
-int RemoveStaleStagingFiles(const std::string &folder) {
-    // The older form names no process: its file goes when an hour old.
-    return RemoveFilesIn(folder, [](const char *name) {
+int RemoveStaleStagingFiles(const std::string &folder, bool olderForm) {
+    // The older form names no process: its file goes when an hour old (where it is swept).
+    return RemoveFilesIn(folder, [olderForm](const char *name) {
         long pid = 0;
         if (!ParseStagingName(name, &pid)) return -1L;
-        if (pid == 0) return 3600L;
+        if (pid == 0) return olderForm ? 3600L : -1L;
         return WriterGone(pid) ? 0L : -1L;
     });
 }

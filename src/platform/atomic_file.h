@@ -115,13 +115,16 @@ bool WriteAllToFd(int fd, const void *data, std::size_t size);
 // refuse with that reason.
 std::string ResolveWriteTarget(const std::string &path);
 
-// The temporary files of AtomicFile are named ".NAME.ormex-PID-XXXXXX" (PID: the process
-// that writes it, in decimal; XXXXXX six letters or digits). Removes from folder (not below
-// it) the regular files of that form whose process is gone, and those of the older form
-// ".NAME.ormex-XXXXXX" last changed more than an hour ago: what a run that died while
-// replacing a file left. Answers how many went. (AtomicFile::Open removes those of its own
-// target, of the first form only, wherever the target is.)
-int RemoveStaleStagingFiles(const std::string &folder);
+// The temporary files of AtomicFile are named ".NAME.ormex-PID-XXXXXX" (NAME the target's
+// name; PID the process that writes it, in decimal without a leading zero, at most the
+// system's largest process id; XXXXXX six ASCII letters or digits, what mkstemp makes).
+// Removes from folder (not below it) the regular files whose whole name is of that form and
+// whose process is gone, and, with olderForm, those of the older form ".NAME.ormex-XXXXXX"
+// (which names no process) last changed more than an hour ago: what a run that died while
+// replacing a file left. A name that only looks like one (other characters, an id no process
+// of this system can have) stays. Answers how many went. (AtomicFile::Open removes those of
+// its own target, of the first form only, wherever the target is.)
+int RemoveStaleStagingFiles(const std::string &folder, bool olderForm = true);
 // Whether a process of that id exists (a process of another user counts).
 bool ProcessAlive(long pid);
 
