@@ -26,13 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char *kStructure =
-    "ATOM      1  N   GLY A   1       0.000   0.000   0.000  1.00 20.00           N\n"
-    "ATOM      2  CA  GLY A   1       1.458   0.000   0.000  1.00 20.00           C\n"
-    "ATOM      3  C   GLY A   1       2.009   1.420   0.000  1.00 20.00           C\n"
-    "ATOM      4  O   GLY A   1       1.251   2.390   0.000  1.00 20.00           O\n"
-    "END\n";
-
 // A folder of `length` characters under `base`, made of nested names of at most 200.
 std::string LongFolder(const std::string &base, std::size_t length) {
     std::string at = base;
@@ -101,8 +94,8 @@ std::vector<std::string> NotesNaming(const std::vector<std::string> &said,
 
 TEST_F(FileNotesTest, AVeryLongHomeGivesNotesThatNameEachFileAndWhy) {
     ASSERT_EQ(home_.size(), 1010u);
-    const fs::path doc = app_ / "gly.pdb";
-    std::ofstream(doc) << kStructure;
+    const fs::path doc = app_ / "mini.pdb";
+    fs::copy_file(fs::path(ORMEX_FIXTURES) / "pdb/mini.pdb", doc);
     // The recent-files list cannot be written: the run fails.
     EXPECT_EQ(Run({"--headless", doc.string()}), 1);
     const std::vector<std::string> said = headless::Messages();

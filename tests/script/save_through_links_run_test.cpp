@@ -19,18 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 using ormex::testing::HeadlessChildRun;
 
-constexpr const char *kStructure =
-    "ATOM      1  N   GLY A   1       0.000   0.000   0.000  1.00 20.00           N\n"
-    "ATOM      2  CA  GLY A   1       1.458   0.000   0.000  1.00 20.00           C\n"
-    "ATOM      3  C   GLY A   1       2.009   1.420   0.000  1.00 20.00           C\n"
-    "ATOM      4  O   GLY A   1       1.251   2.390   0.000  1.00 20.00           O\n"
-    "END\n";
-
 class SaveThroughLinksRun : public HeadlessChildRun {};
 
 TEST_F(SaveThroughLinksRun, AChainTheSystemCannotResolveIsRefusedAndTheRunFails) {
-    const fs::path structure = home_ / "gly.pdb";
-    std::ofstream(structure) << kStructure;
+    const fs::path structure = fs::path(ORMEX_FIXTURES) / "pdb/mini.pdb";
     const struct {
         int links; // lN -> ... -> l1 -> real.txt; 0: loop -> loop
         int status;
@@ -56,7 +48,7 @@ TEST_F(SaveThroughLinksRun, AChainTheSystemCannotResolveIsRefusedAndTheRunFails)
         EXPECT_EQ(WaitForEnd(), c.status) << Output();
         const std::string real = ormex::testing_util::ReadFile(folder / "real.txt");
         if (c.status == 0) {
-            EXPECT_NE(real.find("ATOM      2  CA  GLY A   1"), std::string::npos) << real;
+            EXPECT_NE(real.find("ATOM      2  CA  SER A   1"), std::string::npos) << real;
         } else {
             EXPECT_EQ(real, "old\n");
             const std::string note = "Cannot create file " + (folder / start).string() + ": " +
