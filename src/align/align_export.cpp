@@ -3,6 +3,7 @@
 #include "align/align_export.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -100,7 +101,8 @@ u32 WriteAlignmentText(const char *path, const std::string &text) {
             return WriteAllToFd(fd, text.data(), text.size());
         });
     if (!ok) {
-        ReportFailedWrite("Cannot create file");
+        ReportFailedWrite(
+            FileNote("Cannot create file", DisplayPathOf(path ? path : ""), errno).c_str());
         return 1;
     }
     return 0;
@@ -433,6 +435,7 @@ u32 UpdateAlignmentSelection(const char *path) {
     if (!f) {
         std::string text = "Can't open file:  ";
         text += path ? path : "";
+        text += " (" + why + ")";
         ShowMessage(text.c_str(), 0);
         return 1;
     }

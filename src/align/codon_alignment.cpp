@@ -1,4 +1,5 @@
 // The codons of two aligned layers compared residue by residue.
+#include <cerrno>
 #include <cstdio>
 
 #include "align/align_select.h"
@@ -8,6 +9,7 @@
 #include "core/write_failures.h"
 #include "model/codons.h"
 #include "model/records.h"
+#include "platform/atomic_file.h"
 #include "platform/rgbcolor.h"
 #include "settings/colors.h"
 
@@ -33,9 +35,11 @@ template <typename Fn> void ForAlignedGroups(i16 ref, i16 layer, Fn fn) {
 
 u32 PrintCodonAlignment(i16 refLayer, i16 layer, i32 mode) {
     if (refLayer == layer || !LayerHasGroups(refLayer) || !LayerHasGroups(layer)) return 0;
+    // Messages name the file the user chose (not the temporary file of a save in progress).
+    const std::string shown = DisplayPathOf(gPathAndFilename);
     std::FILE *out = std::fopen(gPathAndFilename, "w");
     if (!out) {
-        ReportFailedWrite("Can't write file");
+        ReportFailedWrite(FileNote("Can't write file", shown, errno).c_str());
         return 1;
     }
     if (mode == 1) {
@@ -57,8 +61,9 @@ u32 PrintCodonAlignment(i16 refLayer, i16 layer, i32 mode) {
     }
     // A write that did not reach the file (a full disk) fails the report.
     const bool failed = std::ferror(out) != 0;
+    errno = 0;
     if (std::fclose(out) != 0 || failed) {
-        ReportFailedWrite("Can't write file");
+        ReportFailedWrite(FileNote("Can't write file", shown, errno).c_str());
         return 1;
     }
     return 0;

@@ -1,6 +1,7 @@
 // The substitution matrix, its built-in values and its files.
 #include "align/matrix.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +62,10 @@ FILE *OpenMatrixFile(const char *name) {
     char path[kPathMax];
     SetFilePathInLocal(path, gMatrixParID, name);
     FILE *f = path[0] ? std::fopen(path, "r") : nullptr;
+    // The reason the note gives is the matrix folder's (where a name is looked for first).
+    const int error = errno;
     if (!f) f = std::fopen(name, "r");
+    if (!f) errno = path[0] ? error : errno;
     return f;
 }
 
@@ -82,8 +86,12 @@ void LoadDefaultWeightMatrix() {
 u32 LoadWeightMatrix(const char *name) {
     gMatrixProblem[0] = 0;
     if (!name) return kMatrixCannotOpen;
+    errno = 0;
     FILE *f = OpenMatrixFile(name);
-    if (!f) return kMatrixCannotOpen;
+    if (!f) {
+        std::snprintf(gMatrixProblem, sizeof gMatrixProblem, "%s", SystemReason(errno).c_str());
+        return kMatrixCannotOpen;
+    }
     char line[kLineMax];
     int end = 0;
     while ((end = myfgets(f, line)) == 0 && line[0] == '#') {

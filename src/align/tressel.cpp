@@ -95,7 +95,7 @@ u32 LoadTresselAlignment(const char *path) {
     std::string why;
     FILE *f = (path && *path) ? OpenRegularFile(path, &why) : nullptr;
     if (!f) {
-        ShowMessage("Can't Open file", 0);
+        ShowMessage(FileNote("Can't Open file", path ? path : "", why).c_str(), 0);
         return 1;
     }
     const i16 raw = FindRawSequenceLayer();

@@ -82,7 +82,10 @@ void LoadAlignmentMatrix() {
                          "matrix from 'usrstuff' directory.";
     switch (LoadWeightMatrix(gAlignMatrixName)) {
     case kMatrixCannotOpen:
-        ShowMessage("Can't open alignment matrix; will use default.", 0);
+        ShowMessage((std::string("Can't open alignment matrix ") + gAlignMatrixName + " (" +
+                     WeightMatrixProblem() + "); will use default.")
+                        .c_str(),
+                    0);
         break;
     case kMatrixWrongHeader:
         ShowMessage(format, 0);
@@ -136,10 +139,10 @@ void StartUp(const char *argv0) {
         ShowMessage(text.c_str(), 1);
     }
 
-    char prefs[kPathMax];
-    SetFilePathInLocal(prefs, gUsrStuffParID, kDefaultPrefsName);
+    // The whole path: ReadOrCreatePrefs says, naming it, when it is too long to be used.
+    const std::string prefs = FolderFilePath(gUsrStuffParID, kDefaultPrefsName);
     std::string notice;
-    ReadOrCreatePrefs(prefs, &notice);
+    ReadOrCreatePrefs(prefs.c_str(), &notice);
     if (!notice.empty()) ShowMessage(notice.c_str(), 0);
     if (GraphicWind.content.right > 0 && GraphicWind.content.bottom > 0) {
         RenderW = GraphicWind.content.right;

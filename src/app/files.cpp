@@ -75,10 +75,10 @@ u32 SaveFile(u16) {
     if (fd >= 0) {
         close(fd);
     } else if (errno != EEXIST) {
-        // A file that cannot be created (a read-only or missing folder, a full disk) is said;
-        // the caller writes nothing, as when cancelled.
+        // A file that cannot be created (a read-only or missing folder, a full disk) is said,
+        // with its name and why; the caller writes nothing, as when cancelled.
+        ReportFailedWrite(FileNote("Cannot create file", path, errno).c_str());
         gPathAndFilename[0] = 0;
-        ReportFailedWrite("Cannot create file");
         return 1;
     }
     return 0;
@@ -107,7 +107,8 @@ u32 SaveFileThrough(u16, const FileWriter &writer, const char *cannotCreate) {
         if (writerFailed)
             NoteFailedWrite();
         else
-            ReportFailedWrite(cannotCreate ? cannotCreate : "Cannot create file");
+            ReportFailedWrite(
+                FileNote(cannotCreate ? cannotCreate : "Cannot create file", path, errno).c_str());
         return 2;
     }
     PutPathAndFilename(path);
@@ -124,8 +125,9 @@ void SavePict(u8 stereoPair) {
     }
     PutPathAndFilename(path);
     // The image replaces the file only once all of it is written (pngout).
+    errno = 0;
     if (DoSaveGLimage(stereoPair) != 0)
-        ReportFailedWrite(("Cannot save the image in " + path).c_str());
+        ReportFailedWrite(FileNote("Cannot save the image in", path, errno).c_str());
 }
 
 void SetSFCurVol(i16) {}

@@ -25,12 +25,12 @@ enum OpenFileKind : u32 {
 // showDialog 1: asks for an existing file with the chooser of `kind`; otherwise the path
 // already in gPathAndFilename is used. *fileSize gets the file's size. 0 when a file was
 // chosen, 1 when cancelled or when the chosen path is too long for the path buffer (said:
-// kFileNameTooLong; nothing is opened).
+// FileNameTooLongNote; nothing is opened).
 u32 Open_File(u8 showDialog, u32 kind, u32 *fileSize);
 
 // Asks for the name of a file to write; 0 with its path in gPathAndFilename, 1 when
-// cancelled or when the file cannot be created (said: "Cannot create file", or
-// kFileNameTooLong for a path too long for the path buffer, and noted as a failed write). A new
+// cancelled or when the file cannot be created (said: "Cannot create file PATH: REASON.", or
+// FileNameTooLongNote for a path too long for the path buffer, and noted as a failed write). A new
 // file is created empty; an existing file is left untouched (callers write through
 // WriteThroughTemporary so that a failed save keeps it whole).
 u32 SaveFile(u16 kind);
@@ -41,15 +41,17 @@ using FileWriter = std::function<int(const char *path)>;
 // Writes `target` through a temporary file in the same folder: the writer writes the
 // temporary file, which then replaces the target. When the writer fails (or the temporary
 // file cannot be made or renamed) the temporary file is removed and the target is left as
-// it was. 0 on success, 1 on failure.
+// it was. 0 on success, 1 on failure (errno then says why the temporary file could not be
+// made or put in place, when the writer did not fail).
 u32 WriteThroughTemporary(const std::string &target, const FileWriter &writer);
 
 // The save dialog followed by WriteThroughTemporary: 0 when the file was written (its path
 // in gPathAndFilename), 1 when cancelled, 2 when the file could not be written (old file
 // kept). A failure is always said: a chosen path too long for the path buffer is refused
-// with kFileNameTooLong before anything is written, the writer says why it failed (writers
+// with FileNameTooLongNote before anything is written, the writer says why it failed (writers
 // report their own failures), and a temporary file that cannot be made or put in place (a read-only
-// or missing folder, a full disk) gives the message `cannotCreate`. Every failure is noted
+// or missing folder, a full disk, a chain of links the system cannot resolve) gives the note
+// FileNote(cannotCreate, path, the system's reason). Every failure is noted
 // (NoteFailedWrite), so a run without a screen then ends with a failure status.
 u32 SaveFileThrough(u16 kind, const FileWriter &writer,
                     const char *cannotCreate = "Cannot create file");

@@ -1,6 +1,7 @@
 // The Ramachandran window's mouse: the residues under the pointer, the click that centres
 // on a residue, the drag that turns its backbone, the undo of that drag, and the torsions
 // written to a text file.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -222,7 +223,7 @@ void RachaClick(i16 layer, i16 h, i16 v, u8 centreOnly) {
 void DumpPhiPsi(i16 layer, const char *path) {
     FILE *f = path ? std::fopen(path, "a") : nullptr;
     if (!f) {
-        ShowMessage("Cannot open file", 0);
+        ShowMessage(FileNote("Cannot open file", path ? path : "", errno).c_str(), 0);
         return;
     }
     if (LayerHasGroups(layer)) {
@@ -244,7 +245,10 @@ void DumpPhiPsi(i16 layer, const char *path) {
             std::fprintf(f, "%s\t%.3s\t%c\t%s\t%s\t%s\n", L.name, g->name, cls, o, a, b);
         }
     }
-    if (std::fclose(f) != 0) ReportFailedWrite("Cannot write the Ramachandran values");
+    const bool failed = std::ferror(f) != 0;
+    errno = 0;
+    if (std::fclose(f) != 0 || failed)
+        ReportFailedWrite(FileNote("Cannot write the Ramachandran values to", path, errno).c_str());
 }
 
 void SaveRachaPict() {
@@ -252,7 +256,9 @@ void SaveRachaPict() {
     if (!canvas) return;
     std::string path;
     if (!ChooseFileToSave("Save picture as", "", &path) || path.empty()) return;
-    if (!canvas->WritePNG(path)) ReportFailedWrite(("Cannot save the image in " + path).c_str());
+    errno = 0;
+    if (!canvas->WritePNG(path))
+        ReportFailedWrite(FileNote("Cannot save the image in", path, errno).c_str());
 }
 
 } // namespace ormex

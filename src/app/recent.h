@@ -20,6 +20,7 @@ struct RecentFileEntry {
     i16 vRefNum;
     char kind; // 'P' structure, 'r' / 'D' raw sequences, 'm' MOL/SDF, 'd' '4' 'M' maps, '-' empty
 };
+extern const char *const kRecentFileName; // "recfiles.ini" in usrstuff
 extern RecentFileEntry gRecentFiles[kRecentSlots];
 extern u8 gCanAddRecentFile;   // additions allowed (cleared while a recent file reopens)
 extern u32 gLastFileOpenParID; // folder and volume of the file being opened

@@ -23,6 +23,7 @@
 
 namespace ormex {
 
+const char *const kRecentFileName = "recfiles.ini";
 RecentFileEntry gRecentFiles[kRecentSlots];
 u8 gCanAddRecentFile = 1;
 u32 gLastFileOpenParID = 0;
@@ -34,8 +35,6 @@ GlobalResetRegistrar gResetRecent(&InitRecentFiles, 50);
 struct InitialRecentFiles {
     InitialRecentFiles() { InitRecentFiles(); }
 } gInitialRecentFiles;
-
-const char *const kRecentFileName = "recfiles.ini";
 
 // The files this run added since it last wrote the list, oldest first: what it puts on top
 // of the list another run of the installation may have written meanwhile.
@@ -199,7 +198,9 @@ u32 SaveRecentFilesNames(const char *path) {
                                   return (std::fclose(f) == 0 && ok) ? 0 : 1;
                               });
     if (written == 0) gUnsavedAdditions.clear();
+    const int error = errno; // why the write failed, for the caller's note
     UpdateRecentFilesNames();
+    errno = error;
     return written;
 }
 
@@ -226,9 +227,10 @@ void AddRecentPath(const char *path, u8 kind) {
     if (!PutOnTop(first)) return;
     gUnsavedAdditions.push_back(first);
     UpdateRecentFilesNames();
-    char list[kPathMax];
-    SetFilePathInLocal(list, gUsrStuffParID, kRecentFileName);
-    if (list[0]) SaveRecentFilesNames(list);
+    // Saved at once when it can be; otherwise the quit says that the list could not be saved,
+    // naming the file and why (a path too long for the path buffers is not written).
+    const std::string list = FolderFilePath(gUsrStuffParID, kRecentFileName);
+    if (!list.empty() && PathFits(list)) SaveRecentFilesNames(list.c_str());
 }
 
 void DoOpenRecentFile(i16 slot, u8 option) {
@@ -243,7 +245,7 @@ void DoOpenRecentFile(i16 slot, u8 option) {
     FILE *f = OpenRegularFile(entry.path, &why);
     if (!f) {
         const std::string text =
-            errno == ENOENT ? std::string("file not found")
+            errno == ENOENT ? std::string("file not found: ") + entry.path
                             : std::string("Cannot open file: ") + entry.path + " (" + why + ")";
         ShowMessage(text.c_str(), 0);
         return;

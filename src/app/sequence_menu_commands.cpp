@@ -1,6 +1,7 @@
 // The raw-sequence commands of the menus: Edit > Paste > Raw Sequence To Model (the
 // clipboard's text loaded as a raw-sequence layer) and the modelling-server menu's
 // "Load Raw Sequence from Amino Acids..." and "... from Nucleotides...".
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -54,7 +55,11 @@ void DoPasteRawSequence(u16) {
                              return WriteAllToFd(fd, content.data(), content.size());
                          });
     if (!written) {
-        ReportFailedWrite("Cannot create file");
+        // A path that could not be made was said with its reason already.
+        if (path[0])
+            ReportFailedWrite(FileNote("Cannot create file", path, errno).c_str());
+        else
+            NoteFailedWrite();
         return;
     }
     OpenDocumentFile(path, 1, 1);

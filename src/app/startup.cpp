@@ -309,8 +309,11 @@ int RemoveLeftoversOfDeadRuns(const RunFolders &folders) {
             if (!ec) ++removed;
         }
     }
-    for (const char *folder : {"usrstuff", "usrstuff/matrix", "download", "scripts"})
+    // The user's own folder of scripts loses only what is surely a dead run's: a name with
+    // the id of a process that is gone (the older form names none).
+    for (const char *folder : {"usrstuff", "usrstuff/matrix", "download"})
         removed += RemoveStaleStagingFiles(folders.user + "/" + folder);
+    removed += RemoveStaleStagingFiles(folders.user + "/scripts", false);
     removed += RemoveStaleStagingFiles(temp);
     return removed;
 }
@@ -541,20 +544,27 @@ void DoMenuQuit() {
 void CleanUp() {
     if (gUsrStuffParID) {
         // A file that cannot be written keeps its old content; what this run loses by it is
-        // said (and a run without a screen ends with a failure status).
-        const std::string recent = SetFilePath(gUsrStuffParID, "recfiles.ini");
+        // said, with the file and the reason (and a run without a screen ends with a failure
+        // status). A path too long for the path buffers is not written.
+        const std::string recent = FolderFilePath(gUsrStuffParID, kRecentFileName);
         const bool recentChanged = RecentFilesUnsaved();
-        if (SaveRecentFilesNames(recent.c_str()) != 0 && recentChanged)
-            ReportFailedWrite(("The list of recent files could not be saved in " + recent +
-                               ": the files opened in this run are not added to it.")
+        const bool recentFits = PathFits(recent);
+        if ((!recentFits || SaveRecentFilesNames(recent.c_str()) != 0) && recentChanged) {
+            const std::string why = recentFits ? SystemReason(errno) : TooLongReason(recent);
+            ReportFailedWrite((FileNote("The list of recent files could not be saved in", recent,
+                                        why + "; the files opened in this run are not added "
+                                              "to it"))
                                   .c_str());
-        char prefs[kPathMax];
-        SetFilePathInLocal(prefs, gUsrStuffParID, "Default.prf");
+        }
+        // Preferences whose path is too long were said at start (and at each settings
+        // dialog): they are neither read nor written.
+        const std::string prefs = FolderFilePath(gUsrStuffParID, kDefaultPrefsName);
         const bool prefsChanged = PrefsChangedSinceSaved();
-        if (prefs[0] && DoSavePrefs(prefs) != 0 && prefsChanged)
-            ReportFailedWrite((std::string("The preferences could not be saved in ") + prefs +
-                               ": the settings changed in this run are lost.")
-                                  .c_str());
+        if (PathFits(prefs) && DoSavePrefs(prefs.c_str()) != 0 && prefsChanged)
+            ReportFailedWrite(
+                (FileNote("The preferences could not be saved in", prefs,
+                          SystemReason(errno) + "; the settings changed in this run are lost"))
+                    .c_str());
     }
     DiscardEnergyParams();
     FreeRotoLib();

@@ -1,6 +1,7 @@
 // Text windows: the records, the kind of a file, the index of its lines, opening and
 // closing a window, its scroll bars, and the ORIGX check before crystallographic copies.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -457,9 +458,12 @@ u32 OpenTextFileWindowAt(const char *file, u16 newCount) {
     }
     FreeSlot(slot);
     TextFileRecord &t = textFile[slot];
+    // The note names the file and why (the system's reason unless `why` gives another).
+    std::string why;
     const auto cannotOpen = [&]() {
+        const std::string reason = why.empty() ? SystemReason(errno) : why;
         FreeSlot(slot);
-        ShowMessage((std::string("Can't open file:  ") + path).c_str(), 0);
+        ShowMessage((std::string("Can't open file:  ") + path + " (" + reason + ")").c_str(), 0);
         return 1u;
     };
     t.file = std::fopen(path.c_str(), "rb");
@@ -480,8 +484,10 @@ u32 OpenTextFileWindowAt(const char *file, u16 newCount) {
         if (doc.problem != DocumentProblem::kNone) {
             std::snprintf(gPathAndFilename, kPathMax, "%s", kept.c_str());
             if (doc.problem == DocumentProblem::kMissing ||
-                doc.problem == DocumentProblem::kCannotOpen)
+                doc.problem == DocumentProblem::kCannotOpen) {
+                why = doc.reason;
                 return cannotOpen();
+            }
             FreeSlot(slot);
             ShowMessage(DocumentProblemText(doc, path.c_str()).c_str(), 0);
             return 1;
@@ -557,6 +563,7 @@ u32 OpenTextFileWindowAt(const char *file, u16 newCount) {
     if (!CreateTextWindow(slot, width, path)) {
         FreeSlot(slot);
         InitCursor();
+        why = "its window could not be made";
         return cannotOpen();
     }
     InitCursor();

@@ -36,14 +36,14 @@ constexpr i32 kBadNameErr = -37;      // name not usable
 // empty result.
 char *JoinPath(char *buf, u32 folderID, const char *name) {
     buf[0] = 0;
-    const char *folder = FolderPath(folderID);
-    if (!folder || !folder[0]) {
-        ShowMessageCode("The program's folder for this file is not known",
-                        static_cast<i32>(folderID), 0);
+    if (!name) name = "";
+    const std::string path = FolderFilePath(folderID, name);
+    if (path.empty()) {
+        const std::string text = std::string("The program's folder for the file ") + name +
+                                 " is not known (" + std::to_string(folderID) + ").";
+        ShowMessage(text.c_str(), 0);
         return buf;
     }
-    if (!name) name = "";
-    const std::string path = std::string(folder) + "/" + name;
     if (!PathFitsOrSay(path)) return buf;
     std::memcpy(buf, path.c_str(), path.size() + 1);
     return buf;
@@ -51,12 +51,55 @@ char *JoinPath(char *buf, u32 folderID, const char *name) {
 
 } // namespace
 
+std::string FolderFilePath(u32 folderID, const char *name) {
+    const char *folder = FolderPath(folderID);
+    if (!folder || !folder[0]) return "";
+    return std::string(folder) + "/" + (name ? name : "");
+}
+
+std::string PathForNote(const std::string &path) {
+    return PathFits(path) ? path : ShortPathForField(path, kNotePathChars);
+}
+
+namespace {
+// "1030 characters; at most 1023 fit": why a path does not fit the path buffers.
+std::string LengthOverLimit(const std::string &path) {
+    return std::to_string(path.size()) + " characters; at most " + std::to_string(kPathMax - 1) +
+           " fit";
+}
+} // namespace
+
+std::string TooLongReason(const std::string &path) {
+    return "the file name is too long (" + LengthOverLimit(path) + ")";
+}
+
+std::string FileNameTooLongNote(const std::string &path) {
+    return std::string(kFileNameTooLong) + ": " + PathForNote(path) + " (" + LengthOverLimit(path) +
+           ").";
+}
+
+std::string FileNote(const std::string &what, const std::string &path, const std::string &reason) {
+    if (path.empty()) return what + ": no file was named.";
+    std::string text = what + " " + PathForNote(path) + ": " + reason;
+    if (text.back() != '.') text += '.';
+    return text;
+}
+
+std::string FileNote(const std::string &what, const std::string &path, int error) {
+    return FileNote(what, path, SystemReason(error));
+}
+
+std::string SystemReason(int error) {
+    return error ? std::string(std::strerror(error)) : std::string("the system gave no reason");
+}
+
 bool PathFitsOrSay(const std::string &path, bool writing) {
     if (PathFits(path)) return true;
+    const std::string text = FileNameTooLongNote(path);
     if (writing)
-        ReportFailedWrite(kFileNameTooLong);
+        ReportFailedWrite(text.c_str());
     else
-        ShowMessage(kFileNameTooLong, 0);
+        ShowMessage(text.c_str(), 0);
     return false;
 }
 

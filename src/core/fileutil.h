@@ -28,9 +28,30 @@ inline constexpr const char *kFileNameTooLong = "The file name is too long";
 inline bool PathFits(const std::string &path) {
     return path.size() < kPathMax;
 }
-// True when path fits; else false after the message kFileNameTooLong (for a write, writing
-// true, through ReportFailedWrite: the failed write is noted as well).
+// The note that refuses such a path: kFileNameTooLong, the path as PathForNote shows it and
+// its length ("The file name is too long: /home/ann/pro.../1abc.pdb (1030 characters; at
+// most 1023 fit).").
+std::string FileNameTooLongNote(const std::string &path);
+// True when path fits; else false after FileNameTooLongNote (for a write, writing true,
+// through ReportFailedWrite: the failed write is noted as well).
 bool PathFitsOrSay(const std::string &path, bool writing = false);
+
+// ---- Notes about a file: each names the file and says why.
+// The longest path a note shows: a path that does not fit the path buffers (one the program
+// cannot use) is shown shortened in its middle to this many characters (ShortPathForField),
+// any other path whole.
+constexpr std::size_t kNotePathChars = 200;
+std::string PathForNote(const std::string &path);
+// "WHAT PATH: REASON." (PATH as PathForNote shows it). The reason of a system error number is
+// the system's text for it; an empty path gives "WHAT: no file was named.".
+std::string FileNote(const std::string &what, const std::string &path, const std::string &reason);
+std::string FileNote(const std::string &what, const std::string &path, int error);
+// The system's text for an error number; for 0 (a failure the system gave no number for),
+// "the system gave no reason". A caller clears errno before the step whose failure it names.
+std::string SystemReason(int error);
+// The reason to give for a path that does not fit the path buffers ("the file name is too
+// long (1030 characters; at most 1023 fit)"), for a FileNote.
+std::string TooLongReason(const std::string &path);
 // path into gPathAndFilename when it fits (true); else the buffer is left empty and the path
 // refused as PathFitsOrSay says (false).
 bool PutPathAndFilename(const std::string &path, bool writing = false);
@@ -40,9 +61,12 @@ bool PutPathAndFilename(const std::string &path, bool writing = false);
 // found at start-up: core/folders.h.
 
 // folder path + "/" + name into gPathAndFilename. A result that would not fit in 1024 bytes
-// (said with kFileNameTooLong), or an unknown folder, gives a message and an empty path
-// (nothing is overrun, nothing shortened).
+// (said with FileNameTooLongNote, which names it), or an unknown folder, gives a message and an
+// empty path (nothing is overrun, nothing shortened).
 char *SetFilePath(u32 folderID, const char *name);
+// folder path + "/" + name whatever its length, without a message ("" for an unknown
+// folder): for a caller that says itself, with the path, why it cannot use it (PathFits).
+std::string FolderFilePath(u32 folderID, const char *name);
 // The same into the caller's 1024-byte buffer.
 char *SetFilePathInLocal(char *buf, u32 folderID, const char *name);
 

@@ -1,5 +1,6 @@
 // The CHARMM minimisation script and the AMBER minimisation input, each written after the
 // PDB text of the layer in its CHARMM or AMBER flavour.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "core/write_failures.h"
 #include "energy/mm_jobs.h"
 #include "energy/mm_jobs_common.h"
+#include "platform/atomic_file.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -314,7 +316,8 @@ i32 WriteJob(i16 layer, const char *path, bool amber) {
     const LayerRecord &L = *JobLayer(layer);
     const std::string text = amber ? AmberInput(L, problems) : CharmmScript(L, problems);
     if (!AppendThroughTemporary(path, text)) {
-        ReportFailedWrite("Cannot append to file");
+        ReportFailedWrite(
+            FileNote("Cannot append to file", DisplayPathOf(path ? path : ""), errno).c_str());
         return 1;
     }
     problems.Show(amber ? "The AMBER job was written with these notes (also in its comment lines):"

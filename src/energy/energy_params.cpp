@@ -1,6 +1,7 @@
 // Loading, lookup and release of the GROMOS96 parameter tables.
 #include "energy/energy_params.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,9 +47,11 @@ struct ParamReader {
         if (f) std::fclose(f);
     }
     bool open() {
-        f = std::fopen(SetFilePath(gParamsParID, name), "rb");
+        const std::string path = SetFilePath(gParamsParID, name);
+        if (path.empty()) return false; // SetFilePath said why
+        f = std::fopen(path.c_str(), "rb");
         if (!f) {
-            ShowMessage((std::string("Cannot open file ") + name).c_str(), 0);
+            ShowMessage(FileNote("Cannot open file", path, errno).c_str(), 0);
             return false;
         }
         return true;

@@ -1,6 +1,7 @@
 // Writing the per-residue energy report.
 #include "energy/energy_report.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,7 +30,12 @@ void EnergyReport::Open(u16, u16) {
     path_ = SetFilePath(gTempParID, name);
     f_ = path_.empty() ? nullptr : std::fopen(path_.c_str(), "w");
     if (!f_) {
-        ReportFailedWrite("Cannot write file of computed Energies");
+        // A path that could not be made was said with its reason already.
+        if (path_.empty())
+            NoteFailedWrite();
+        else
+            ReportFailedWrite(
+                FileNote("Cannot write file of computed Energies", path_, errno).c_str());
         path_.clear();
         return;
     }

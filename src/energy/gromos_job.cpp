@@ -1,6 +1,7 @@
 // The GROMOS96 minimisation job: coordinates and B-factor (or restraint) blocks chain by
 // chain, the topology builder's (PROGMT) input per chain, the display-flag record, the run
 // list and the locked residues.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -12,6 +13,7 @@
 #include "core/write_failures.h"
 #include "energy/mm_jobs.h"
 #include "energy/mm_jobs_common.h"
+#include "platform/atomic_file.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 
@@ -663,7 +665,8 @@ u32 Gromos_Output(i16 layer, const char *path) {
     if (!job.Classify()) return 1;
     const std::string text = job.Write();
     if (!AppendThroughTemporary(path, text)) {
-        ReportFailedWrite("Cannot create file");
+        ReportFailedWrite(
+            FileNote("Cannot create file", DisplayPathOf(path ? path : ""), errno).c_str());
         return 1;
     }
     job.Problems().Show("The GROMOS job was written with these notes (also in its comment lines):");

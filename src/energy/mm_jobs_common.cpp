@@ -1,4 +1,5 @@
 // The parts shared by the minimisation job writers.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -108,12 +109,15 @@ void ProblemList::Show(const std::string &heading) const {
 }
 
 bool AppendThroughTemporary(const char *path, const std::string &text) {
-    if (!path || !path[0]) return false;
+    if (!path || !path[0]) {
+        errno = ENOENT;
+        return false;
+    }
     std::string old;
     struct stat st {};
-    if (::stat(path, &st) == 0) {
-        if (!S_ISREG(st.st_mode) || !ReadWholeFile(path, old)) return false;
-    }
+    // What is not a regular file is refused by the replacement, with its reason in errno.
+    errno = 0;
+    if (::stat(path, &st) == 0 && S_ISREG(st.st_mode) && !ReadWholeFile(path, old)) return false;
     return ReplaceFileAtomically(path, [&](int fd, const std::string &) {
         return WriteAllToFd(fd, old.data(), old.size()) &&
                WriteAllToFd(fd, text.data(), text.size());

@@ -1,6 +1,7 @@
 // The empirical pair potential: loading the table and the per-residue threading energy.
 #include "energy/pairpot.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -148,14 +149,17 @@ u32 LoadPairPotential(char *name, u16 slot) {
         // The default table; the caller's buffer is left as it is (its size is unknown).
         std::snprintf(file, sizeof file, "default.PP");
     } else if (std::strlen(name) > 31) {
-        ShowMessage("Can't open file", 0);
+        ShowMessage(
+            FileNote("Can't open file", name, "the name is longer than 31 characters").c_str(), 0);
         return 1;
     } else {
         std::snprintf(file, sizeof file, "%s", name);
     }
-    FILE *f = std::fopen(SetFilePath(gStuffParID, file), "rb");
+    const std::string path = SetFilePath(gStuffParID, file);
+    if (path.empty()) return 1; // SetFilePath said why
+    FILE *f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        ShowMessage("Can't open file", 0);
+        ShowMessage(FileNote("Can't open file", path, errno).c_str(), 0);
         return 1;
     }
     char buf[kLineMax];

@@ -2,6 +2,7 @@
 #include "maps/fragment_fit.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -224,9 +225,9 @@ i32 SortCompatibleSeq(u32 count, u16 fragmentLength) {
         return 1;
     }
     const std::string tmpPath = SetFilePath(gTempParID, "bestfit.tmp");
-    std::FILE *in = std::fopen(tmpPath.c_str(), "rb");
+    std::FILE *in = tmpPath.empty() ? nullptr : std::fopen(tmpPath.c_str(), "rb");
     if (!in) {
-        ShowMessage("Sorry, can't open result file.", 0);
+        ShowMessage(FileNote("Sorry, can't open result file", tmpPath, errno).c_str(), 0);
         return 1;
     }
     std::string header, line;
@@ -241,9 +242,9 @@ i32 SortCompatibleSeq(u32 count, u16 fragmentLength) {
     std::stable_sort(table.begin(), table.end(),
                      [](const Candidate &a, const Candidate &b) { return a.score > b.score; });
     const std::string txtPath = SetFilePath(gTempParID, "bestfit.txt");
-    std::FILE *outFile = std::fopen(txtPath.c_str(), "wb");
+    std::FILE *outFile = txtPath.empty() ? nullptr : std::fopen(txtPath.c_str(), "wb");
     if (!outFile) {
-        ShowMessage("Sorry, can't write result file.", 0);
+        ShowMessage(FileNote("Sorry, can't write result file", txtPath, errno).c_str(), 0);
         std::fclose(in);
         return 1;
     }
@@ -257,9 +258,11 @@ i32 SortCompatibleSeq(u32 count, u16 fragmentLength) {
                      line.substr(fragmentLength, 6u * fragmentLength).c_str());
     }
     std::fclose(in);
-    const bool written = std::fclose(outFile) == 0;
+    const bool failedWrite = std::ferror(outFile) != 0;
+    errno = 0;
+    const bool written = std::fclose(outFile) == 0 && !failedWrite;
     if (!written) {
-        ShowMessage("Sorry, can't write result file.", 0);
+        ShowMessage(FileNote("Sorry, can't write result file", txtPath, errno).c_str(), 0);
         return 1;
     }
     return 0;
@@ -304,9 +307,9 @@ u32 FindPossibleRotamers(i16 layer) {
         return 0;
     }
     const std::string tmpPath = SetFilePath(gTempParID, "bestfit.tmp");
-    std::FILE *file = std::fopen(tmpPath.c_str(), "wb");
+    std::FILE *file = tmpPath.empty() ? nullptr : std::fopen(tmpPath.c_str(), "wb");
     if (!file) {
-        ShowMessage("Sorry, can't create temp. file", 0);
+        ShowMessage(FileNote("Sorry, can't create temp. file", tmpPath, errno).c_str(), 0);
         std::free(records);
         std::free(masks);
         return 0;
@@ -340,9 +343,11 @@ u32 FindPossibleRotamers(i16 layer) {
     const i32 count = ExtractCompatibleSeq(sequenceLength, length, masks, records, file);
     std::free(records);
     std::free(masks);
-    const bool closed = std::fclose(file) == 0;
+    const bool failedWrite = std::ferror(file) != 0;
+    errno = 0;
+    const bool closed = std::fclose(file) == 0 && !failedWrite;
     if (!closed) {
-        ShowMessage("Sorry, can't create temp. file", 0);
+        ShowMessage(FileNote("Sorry, can't create temp. file", tmpPath, errno).c_str(), 0);
         return 0;
     }
     if (count <= 0) {

@@ -1,6 +1,7 @@
 // Domains: the spans between secondary-structure elements ranked by the surface-to-volume
 // ratio of their own surface, written as a "#DOMAIN" result list.
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,11 @@ i32 DetectDomain(i16 layer) {
     if (!path[0] || !ReplaceFileAtomically(path, [&](int fd, const std::string &) {
             return WriteAllToFd(fd, text.data(), text.size());
         })) {
-        ReportFailedWrite("can't write result file in directory 'usrstuff'");
+        // A path that could not be made was said with its reason already.
+        if (path[0])
+            ReportFailedWrite(FileNote("can't write result file", path, errno).c_str());
+        else
+            NoteFailedWrite();
         return 0;
     }
     return static_cast<i32>(records.size());

@@ -2,6 +2,7 @@
 #include "maps/surface_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -96,13 +97,35 @@ struct Bytes {
     }
 };
 
-// Reads the whole file; 3 when it cannot be opened, 2 when it is too large.
-int ReadFile(const char *path, Bytes &b) {
-    FILE *f = OpenRegularFile(path);
+// Reads the whole file; 3 when it cannot be opened (*why, when given, says why), 2 when it
+// is too large.
+int ReadFile(const char *path, Bytes &b, std::string *why = nullptr) {
+    FILE *f = OpenRegularFile(path, why);
     if (!f) return 3;
     std::fclose(f);
-    if (!ReadWholeFile(path, b.data, kMaxReadBytes)) return b.data.size() >= kMaxReadBytes ? 2 : 3;
+    errno = 0;
+    if (!ReadWholeFile(path, b.data, kMaxReadBytes)) {
+        if (b.data.size() >= kMaxReadBytes) return 2;
+        if (why) *why = SystemReason(errno);
+        return 3;
+    }
     return 0;
+}
+
+// A note about a file: its text, then the file it is about ("TEXT (PATH)").
+void TellAbout(const std::string &path, std::string text) {
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    ShowMessage((text + " (" + PathForNote(path) + ")").c_str(), 0);
+}
+
+// The note of an own-file reader's code for the file at path (code 3: it cannot be opened,
+// for the reason why).
+void TellCode(const char *path, int code, const std::string &why) {
+    if (code == 3)
+        ShowMessage(FileNote("Cannot read file", path ? path : "", why).c_str(), 0);
+    else
+        TellAbout(path ? path : "", CodeMessage(code));
 }
 
 // "word number" of a header line; the word at most 63 characters.
@@ -237,7 +260,7 @@ u32 surface_Output(u16 layer, const char *path) {
     }
     out += "-END_OF_ORMEX_SURFAC";
     if (!WriteAtomically(path, out)) {
-        ReportFailedWrite("Cannot create file");
+        ReportFailedWrite(FileNote("Cannot create file", DisplayPathOf(path), errno).c_str());
         return 1;
     }
     return 0;
@@ -246,9 +269,10 @@ u32 surface_Output(u16 layer, const char *path) {
 i32 openORMEXsurface(u16 layer, const char *path) {
     if (!LayerInStack(layer) || !path) return -1;
     Bytes b;
-    int code = ReadFile(path, b);
+    std::string why;
+    int code = ReadFile(path, b, &why);
     if (code == 3) {
-        ShowMessage("Cannot read file", 0);
+        TellCode(path, code, why);
         return -1;
     }
     NewSurface s;
@@ -301,7 +325,7 @@ i32 openORMEXsurface(u16 layer, const char *path) {
     code = parse();
     if (code == 0 && !InstallSurface(static_cast<i16>(layer), s)) code = 2;
     if (code) {
-        ShowMessage(CodeMessage(code), 0);
+        TellCode(path, code, why);
         return -1;
     }
     return 0;
@@ -317,17 +341,25 @@ u32 ReadSurfaceMSMS(u16 layer, const char *facePath) {
                ? std::string()
                : base.substr(0, dot);
     Bytes vb;
-    if (base.empty() || (ReadFile((base + ".ver").c_str(), vb) != 0 &&
-                         ReadFile((base + ".vert").c_str(), vb) != 0)) {
-        ShowMessage("Can't open MSMS-VERTEX file. Please make sure file extensions are .face and "
-                    ".vert",
-                    0);
+    std::string why;
+    std::string vertPath = base + ".ver";
+    if (!base.empty() && ReadFile(vertPath.c_str(), vb) != 0) {
+        vertPath = base + ".vert";
+        if (ReadFile(vertPath.c_str(), vb, &why) != 0) base.clear();
+    }
+    if (base.empty()) {
+        std::string text = "Can't open MSMS-VERTEX file. Please make sure file extensions are "
+                           ".face and .vert";
+        if (!why.empty()) text = FileNote(text + ":", vertPath, why);
+        ShowMessage(text.c_str(), 0);
         return 1;
     }
     NewSurface s;
     std::string line;
-    auto fail = [](const char *msg) {
-        ShowMessage(msg, 0);
+    // Each note names the file it is about: the vertex file first, then the face file.
+    std::string reading = vertPath;
+    auto fail = [&reading](const char *msg) {
+        TellAbout(reading, msg);
         return 1u;
     };
     // A count line of "%7ld %7ld %f %f": the first number; -1 when unusable.
@@ -352,7 +384,11 @@ u32 ReadSurfaceMSMS(u16 layer, const char *facePath) {
             return fail("No valid MSMS-Vertex file !");
     }
     Bytes fb;
-    if (ReadFile(facePath, fb) != 0) return fail("Cannot open MSMS-FACE - file");
+    reading = facePath;
+    if (ReadFile(facePath, fb, &why) != 0) {
+        ShowMessage(FileNote("Cannot open MSMS-FACE - file", facePath, why).c_str(), 0);
+        return 1;
+    }
     if (!fb.Line(line)) return fail("Can't read FACE - file.");
     if (!StartsWith(line, "# MSMS solvent excluded surface fac"))
         return fail("No valid MSMS-FACE file format.");
@@ -377,12 +413,16 @@ u32 ReadSurfaceMSMS(u16 layer, const char *facePath) {
 // ---------------------------------------------------------------- GRASP
 u32 ReadSurfaceGrasp(i16 layer, const char *path) {
     if (!LayerInStack(layer) || !path) return 1;
-    auto fail = [](const char *msg) {
-        ShowMessage(msg, 0);
+    auto fail = [path](const char *msg) {
+        TellAbout(path, msg);
         return 1u;
     };
     Bytes b;
-    if (ReadFile(path, b) != 0) return fail("Can't open GRASP file");
+    std::string why;
+    if (ReadFile(path, b, &why) != 0) {
+        ShowMessage(FileNote("Can't open GRASP file", path, why).c_str(), 0);
+        return 1;
+    }
     if (!b.Has(4, 8) || b.data.compare(4, 8, "format=2") != 0)
         return fail("Sorry, file format not supported.");
     if (!b.Has(444, 0)) return fail("Sorry, file format not supported.");
@@ -543,7 +583,9 @@ u32 WritePotentialMap(const PotentialGrid &m, const char *path) {
     out += " \n";
     // The header lines must end before the grid at byte 300.
     if (out.size() > 300) {
-        ReportFailedWrite("Cannot create file");
+        ReportFailedWrite(FileNote("Cannot create file", DisplayPathOf(path),
+                                   "the map's header lines do not fit in 300 bytes")
+                              .c_str());
         return 1;
     }
     out.resize(300, '\0');
@@ -584,7 +626,7 @@ u32 WritePotentialMap(const PotentialGrid &m, const char *path) {
     AppendFormat(out, "%s   \n", name.empty() ? "map" : name.c_str());
     out += "END_OF_ORMEX_FILE \n";
     if (!WriteAtomically(path, out)) {
-        ReportFailedWrite("Cannot create file");
+        ReportFailedWrite(FileNote("Cannot create file", DisplayPathOf(path), errno).c_str());
         return 1;
     }
     return 0;
@@ -592,7 +634,8 @@ u32 WritePotentialMap(const PotentialGrid &m, const char *path) {
 
 i32 ReadPotentialMap(const char *path, PotentialGrid &result) {
     Bytes b;
-    int code = path ? ReadFile(path, b) : 3;
+    std::string why;
+    int code = path ? ReadFile(path, b, &why) : 3;
     PotentialGrid m;
     auto parse = [&]() -> int {
         if (code) return code;
@@ -701,7 +744,7 @@ i32 ReadPotentialMap(const char *path, PotentialGrid &result) {
     };
     code = parse();
     if (code) {
-        ShowMessage(CodeMessage(code), 0);
+        TellCode(path, code, why);
         return -1;
     }
     // The displayed box is clamped into the stored block and an unknown display style
@@ -825,7 +868,9 @@ bool PotentialGridToSlot(const PotentialGrid &g, u16 slot) {
 
 u32 potential_Output(u16 slot, const char *path) {
     if (slot >= kMaxMaps || !EMap[slot].grid) {
-        ReportFailedWrite("Cannot create file");
+        ReportFailedWrite(FileNote("Cannot create file", DisplayPathOf(path ? path : ""),
+                                   "there is no map to save")
+                              .c_str());
         return 1;
     }
     return WritePotentialMap(PotentialGridFromSlot(slot), path);
@@ -850,8 +895,9 @@ i32 openORMEXpotMap(u16 slot, const char *path) {
 u32 DoOpenProbeOutput(i16 layer, const char *path) {
     if (!LayerHasGroups(layer) || !path) return 1;
     Bytes b;
-    if (ReadFile(path, b) != 0) {
-        ShowMessage((std::string("Can't open file:  ") + path).c_str(), 0);
+    std::string why;
+    if (ReadFile(path, b, &why) != 0) {
+        ShowMessage((std::string("Can't open file:  ") + path + " (" + why + ")").c_str(), 0);
         return 1;
     }
     LayerRecord &L = PDB[layer];

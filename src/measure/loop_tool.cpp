@@ -4,6 +4,7 @@
 #include "measure/loop_tool.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -124,7 +125,9 @@ void OpenLoopConstraintFiles(bool open) {
     const std::string constraints = SetFilePath(gUsrStuffParID, "constraints.txt");
     const std::string angles = SetFilePath(gUsrStuffParID, "angles.txt");
     gRebuiltLoop.constraintsFile = std::fopen(constraints.c_str(), "rb");
-    gRebuiltLoop.anglesFile = std::fopen(angles.c_str(), "rb");
+    errno = 0;
+    gRebuiltLoop.anglesFile = angles.empty() ? nullptr : std::fopen(angles.c_str(), "rb");
+    if (!gRebuiltLoop.anglesFile) gRebuiltLoop.anglesFileError = errno;
 }
 
 bool LoopToolRefused() {

@@ -93,7 +93,7 @@ u16 GenerateConstraintFile(i16 layer, f32 tolerance, u32 motifNumber);
 // base path in gPathAndFilename and the three group indexes; backbone adds N, C and
 // cross-backbone constraints. The layer's labels are used up; its selection is kept. When
 // the longest of those names is too long for the path buffer, nothing is written
-// (kFileNameTooLong).
+// (FileNameTooLongNote, which names it).
 void GenerateConstraints(i16 layer, f32 tolerance, i32 backbone);
 // Adds a distance label from atom a to atom b of the layer named in gPickAtom[0] and [1].
 void AddConstraint(f64 xa, f64 ya, f64 za, f64 xb, f64 yb, f64 zb, u16 groupA, u16 groupB,

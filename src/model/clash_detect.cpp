@@ -3,12 +3,14 @@
 // groups of a spatial index in increasing group order, which gives the same marks and
 // records, in the same order, as a loop over every group.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/alerts.h"
+#include "core/fileutil.h"
 #include "core/progress.h"
 #include "model/clash.h"
 #include "model/hbond.h"
@@ -332,8 +334,8 @@ i32 DoDock(u16 layer, u16 g1, u16 g2, u16 g3, u16 g4, f64 xFrom, f64 yFrom, f64 
     }
     FILE *out = path ? std::fopen(path, "w") : nullptr;
     if (!out) {
-        std::string text = std::string("Cannot create the docking table ") + (path ? path : "");
-        ShowMessage(text.c_str(), 0);
+        ShowMessage(FileNote("Cannot create the docking table", path ? path : "", errno).c_str(),
+                    0);
         return 1;
     }
     std::fprintf(out, "#x,y,z,bb,bs,ss,hh,SS,bDNAb,bDNAs,sDNAb,sDNAs,d1,d2\n");

@@ -1,4 +1,5 @@
 // The PROSITE data file run against a layer, and the lines of its "#PROSITE" result list.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -80,8 +81,11 @@ u32 DoFindAllProsite(i16 layer) {
     char resultPath[kPathMax];
     FILE *out = CreateNumberedResultFile("proslist", resultPath);
     if (!out) {
+        const int error = errno;
         std::fclose(data);
-        ShowMessage("can't write result file in directory 'temp'", 0);
+        // A path that could not be made was said with its reason already.
+        if (resultPath[0])
+            ShowMessage(FileNote("can't write result file", resultPath, error).c_str(), 0);
         return 1;
     }
     std::fputs("#PROSITE\n", out);
@@ -133,13 +137,16 @@ u32 DoFindAllProsite(i16 layer) {
     }
     if (entry.inPattern) search();
     std::fclose(data);
-    const bool written = std::fclose(out) == 0;
+    errno = 0;
+    const bool failedWrite = std::ferror(out) != 0;
+    const bool written = std::fclose(out) == 0 && !failedWrite;
+    const int writeError = errno;
     if (matches == 0) {
         ShowMessage("sorry, no matching prosite pattern", 0);
         return 1;
     }
     if (!written) {
-        ShowMessage("can't write result file in directory 'temp'", 0);
+        ShowMessage(FileNote("can't write result file", resultPath, writeError).c_str(), 0);
         return 1;
     }
     std::snprintf(gPathAndFilename, kPathMax, "%s", resultPath);

@@ -14,9 +14,9 @@ namespace ormex {
 // bonds with their orders. allRecords 0 reads one compound; newLayer 1 empties the layer's
 // counts and allocates its tables first, 0 appends to its groups. With a path the layer
 // takes the path and the file name (without a three-letter extension); a path whose absolute
-// form is too long for the layer's path buffer is refused (kFileNameTooLong). Damaged records are
-// left out and named in one message; the other records load. 0 when at least one compound
-// was read, 1 otherwise (after its message).
+// form is too long for the layer's path buffer is refused (FileNameTooLongNote, which names it).
+// Damaged records are left out and named in one message; the other records load. 0 when at least
+// one compound was read, 1 otherwise (after its message).
 i16 Load_mol(i16 layer, const char *path, std::FILE *stream, u8 allRecords, u8 newLayer);
 
 // The plane neighbour of each double, triple or aromatic bond of a group: from the first

@@ -52,8 +52,8 @@ PdbModelsRead ReadPdbModels(const char *readPath, const char *path, const std::s
 // Loads every model of a PDB file (gzip-compressed or not) as new layers after nbLayer,
 // as the File menu's open does: each layer is named after the file, a failed layer is
 // removed again, and the layers already loaded stay as they were. log may be null. A path
-// whose absolute form is too long for the layers' path buffer is refused (kFileNameTooLong).
-// Returns the number of layers added.
+// whose absolute form is too long for the layers' path buffer is refused (FileNameTooLongNote,
+// which names it). Returns the number of layers added.
 i32 LoadPdbLayers(const char *path, FILE *log, u8 interactive);
 
 // ---- builders (the layer being loaded is the reader's current layer)

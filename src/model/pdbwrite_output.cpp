@@ -581,7 +581,7 @@ u32 pdb_Output(i16 layer, const char *path, u8 allGroups, u16 mergeMode, u16 fla
         return 1;
     }
     if (!path || !path[0]) {
-        ReportFailedWrite("Cannot create file");
+        ReportFailedWrite(FileNote("Cannot create file", "", 0).c_str());
         return 1;
     }
     // Messages name the file the user chose (not the temporary file of a save in progress)
@@ -611,7 +611,9 @@ u32 pdb_Output(i16 layer, const char *path, u8 allGroups, u16 mergeMode, u16 fla
         FILE *probe =
             mergePath.empty() ? nullptr : std::fopen(mergePath.c_str(), fresh ? "wb" : "ab");
         if (!probe) {
-            ShowMessage("Cannot create temporary file", 0);
+            // A path that could not be made was said with its reason already.
+            if (!mergePath.empty())
+                ShowMessage(FileNote("Cannot create temporary file", mergePath, errno).c_str(), 0);
             return 1;
         }
         std::fclose(probe);

@@ -2,6 +2,7 @@
 #include "model/rotolib.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -33,6 +34,9 @@ u32 gRotolibDamagedLine = 0;
 bool gRotoLibPending = false;
 
 namespace {
+
+// Why the last library could not be read: its file and the reason (for ReportRotolibError).
+std::string gRotolibOpenFailure;
 
 // The library a first-use load reads.
 std::string &PendingRotoLibPath() {
@@ -210,9 +214,15 @@ void LoadPendingRotoLib() {
 i32 LoadRotoLibFile(const char *path) {
     FreeRotoLib();
     gRotolibDamagedLine = 0;
+    gRotolibOpenFailure.clear();
     MissingText().clear();
     std::string text;
-    if (!path || !ReadWholeFile(path, text)) return kRotolibCannotOpen;
+    errno = 0;
+    if (!path || !ReadWholeFile(path, text)) {
+        // Kept for the message: the file and why it could not be read.
+        gRotolibOpenFailure = FileNote("Cannot Open", path ? path : "", errno);
+        return kRotolibCannotOpen;
+    }
     std::string dropped;
     std::string store;
     const std::vector<LibraryLine> lines = SplitLines(text, &store, &dropped);
@@ -356,7 +366,7 @@ void ReportRotolibError(u16 code) {
         text = "Not enough memory to load rotamers";
         break;
     case kRotolibCannotOpen:
-        text = "Cannot Open Rotolib.aa";
+        text = gRotolibOpenFailure.empty() ? "Cannot Open Rotolib.aa" : gRotolibOpenFailure.c_str();
         break;
     case kRotolibWrongVersion:
         text = "Wrong Rotolib.aa version.";

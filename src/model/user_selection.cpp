@@ -91,7 +91,8 @@ u32 SaveUserSelectionToFile(i16 layer, u16, const char *path) {
             return WriteAllToFd(fd, text.data(), text.size());
         });
     if (ok) return 0;
-    ReportFailedWrite("Cannot create file");
+    ReportFailedWrite(
+        FileNote("Cannot create file", DisplayPathOf(path ? path : ""), errno).c_str());
     return 1;
 }
 

@@ -2,6 +2,7 @@
 // sequence and coordinate files of a template library.
 #include "modelbuild/batch_operations.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -123,7 +124,7 @@ i32 PrepareTPLDB(i16 layer) {
         for (std::size_t i = 0; i < sequence.size(); i += 50)
             fasta += sequence.substr(i, 50) + "\n";
         if (!WriteText(base + ".fas", fasta)) {
-            ReportFailedWrite("Cannot create file");
+            ReportFailedWrite(FileNote("Cannot create file", base + ".fas", errno).c_str());
             return 1;
         }
         // the chain and the hetero groups next to it
@@ -140,12 +141,16 @@ i32 PrepareTPLDB(i16 layer) {
                 G->flags &= ~static_cast<u32>(kGroupSelected);
             }
         }
+        bool writerFailed = false;
         const bool written =
             ReplaceFileAtomically(base + ".pdb", [&](int, const std::string &temp) {
-                return pdb_Output(layer, temp.c_str(), 0, 0, 0, 0) == 0;
+                writerFailed = pdb_Output(layer, temp.c_str(), 0, 0, 0, 0) != 0;
+                return !writerFailed;
             });
         if (!written) {
-            ReportFailedWrite("Cannot create file");
+            // The PDB writer says itself why it failed.
+            if (!writerFailed)
+                ReportFailedWrite(FileNote("Cannot create file", base + ".pdb", errno).c_str());
             return 1;
         }
     }
@@ -171,7 +176,7 @@ i32 PrepareTPLDB(i16 layer) {
     std::snprintf(line, sizeof line, "%u chains: ", chains);
     ncf += line + exported + " \n";
     if (!WriteText(name + ".ncf", ncf)) {
-        ReportFailedWrite("Cannot create file");
+        ReportFailedWrite(FileNote("Cannot create file", name + ".ncf", errno).c_str());
         return 1;
     }
     return 0;

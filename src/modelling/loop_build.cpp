@@ -668,9 +668,12 @@ void LoadConstraints(i16 layer, u16 first, u16 span, std::FILE *file,
                 continue;
             }
             if (!gRebuiltLoop.anglesFile) {
-                ShowMessage("Warning: could not open angles file. Will use Default phi/psi but "
-                            "distance constraints will be honoured",
-                            0);
+                const std::string text =
+                    FileNote("Warning: could not open angles file",
+                             FolderFilePath(gUsrStuffParID, "angles.txt"),
+                             gRebuiltLoop.anglesFileError) +
+                    " Will use Default phi/psi but distance constraints will be honoured";
+                ShowMessage(text.c_str(), 0);
                 continue;
             }
             LoopAngleSet s{};

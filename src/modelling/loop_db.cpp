@@ -2,6 +2,7 @@
 #include "modelling/loop_db.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -549,12 +550,16 @@ u16 AddToLoopDB(i16 layer) {
     text += entry;
     // a new file put in place of the old one: a failed write leaves the collection as it was
     const std::string staged = path + ".new";
+    errno = 0;
     std::FILE *f = std::fopen(staged.c_str(), "wb");
     const bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
     const bool closed = f && std::fclose(f) == 0;
     if (!written || !closed || std::rename(staged.c_str(), path.c_str()) != 0) {
+        const int error = errno;
         std::remove(staged.c_str());
-        ShowMessage(("Cannot write the loop collection " + path + ": nothing was added.").c_str(),
+        ShowMessage(FileNote("Cannot write the loop collection", path,
+                             SystemReason(error) + "; nothing was added")
+                        .c_str(),
                     0);
         return 1;
     }

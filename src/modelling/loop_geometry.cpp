@@ -2,6 +2,7 @@
 #include "modelling/loop_geometry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -523,10 +524,11 @@ std::FILE *NewLoopListFile(std::string *path) {
     char name[32];
     std::snprintf(name, sizeof name, "_loops_%u", static_cast<unsigned>(gNbLoopsDone));
     const std::string p = SetFilePath(gTempParID, name);
+    if (p.empty()) return nullptr; // SetFilePath said why
     std::remove(p.c_str());
     std::FILE *f = std::fopen(p.c_str(), "w+b");
     if (!f) {
-        ShowMessage("Can't open result file", 0);
+        ShowMessage(FileNote("Can't open result file", p, errno).c_str(), 0);
         return nullptr;
     }
     if (path) *path = p;

@@ -84,7 +84,8 @@ bool ReadBaseTemplate(char base, BaseTemplate &t) {
                        : base == 't' ? "rotolib-t.txt"
                                      : "rotolib-c.txt";
     const std::string path = SetFilePath(gStuffParID, file);
-    FILE *f = OpenRegularFile(path.c_str());
+    std::string why;
+    FILE *f = path.empty() ? nullptr : OpenRegularFile(path.c_str(), &why);
     bool ok = f != nullptr;
     char line[1024];
     unsigned count = 0;
@@ -100,10 +101,13 @@ bool ReadBaseTemplate(char base, BaseTemplate &t) {
     }
     if (f) std::fclose(f);
     if (!ok) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "Cannot read the base template \"%s\": the base is not changed.", file);
-        ShowMessage(text, 0);
+        // The file and why: it cannot be opened (the system's reason) or its lines are damaged.
+        const std::string reason =
+            (f || path.empty() ? std::string("its lines are not a base template") : why) +
+            "; the base is not changed";
+        ShowMessage(
+            FileNote("Cannot read the base template", path.empty() ? file : path, reason).c_str(),
+            0);
         return false;
     }
     t.n = count;

@@ -2,6 +2,7 @@
 #include "modelling/sidechain_opt.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -614,9 +615,13 @@ void MetropolisOptimiseSidechains(i16 layer) {
             for (u32 run = 0; run < gAnneal.runs && !cancelled; ++run) {
                 char name[40];
                 std::snprintf(name, sizeof name, "ANNEALlog%u.txt", run);
-                std::FILE *log = std::fopen(SetFilePath(gTempParID, name), "w");
+                const std::string logPath = SetFilePath(gTempParID, name);
+                if (logPath.empty()) break; // SetFilePath said why
+                std::FILE *log = std::fopen(logPath.c_str(), "w");
                 if (!log) {
-                    ShowMessage("Cannot create the annealing log file in the temp folder.", 0);
+                    ShowMessage(
+                        FileNote("Cannot create the annealing log file", logPath, errno).c_str(),
+                        0);
                     break;
                 }
                 for (Candidate &c : cands) {

@@ -28,6 +28,7 @@ void CloseLoopFiles() {
     if (gRebuiltLoop.anglesFile) std::fclose(gRebuiltLoop.anglesFile);
     gRebuiltLoop.constraintsFile = nullptr;
     gRebuiltLoop.anglesFile = nullptr;
+    gRebuiltLoop.anglesFileError = 0;
 }
 
 namespace {

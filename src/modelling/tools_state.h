@@ -32,6 +32,7 @@ struct RebuiltLoopState {
     u16 length;     // groups from the N-terminal to the C-terminal anchor (the span)
     std::FILE *constraintsFile; // "constraints.txt" of the user folder during a build
     std::FILE *anglesFile;      // "angles.txt" of the user folder, opened with it
+    int anglesFileError;        // why anglesFile could not be opened (errno), for the warning
     // The scores of the loop applied last, as the loop lists' headers show them.
     i16 clashScore;
     i16 badPhiPsi;

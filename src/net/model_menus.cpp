@@ -4,7 +4,9 @@
 // of the raw sequence and of the layers selected in the layers window, and the model saved
 // for an outside minimisation.
 #include "net/model_menus.h"
+#include "core/fileutil.h"
 
+#include <cerrno>
 #include <fstream>
 #include <utility>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "model/selection.h"
 #include "model/structure_undo.h"
 #include "modelbuild/model_builder.h"
+#include "platform/atomic_file.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 
@@ -301,22 +304,29 @@ void BuildSelectedLayers(u16) {
 void SaveOptimizeJob(u16) {
     const i16 layer = currentControlLayer;
     if (!LayerHasGroups(layer)) return;
-    bool prepared = false;
-    const u32 saved = SaveFileThrough(5, [&](const char *path) -> int {
+    SaveFileThrough(5, [&](const char *path) -> int {
         // the trimming may delete residues even when nothing is written, and moves every
         // layer's columns when the alignment no longer starts at column 0
         KeepPlaces(layer, kEveryOtherLayer);
         char written[1024] = {};
         if (PrepareForMinimization(layer, PDB[layer].name, written) != 0) return 1;
-        prepared = true;
+        errno = 0;
         std::ifstream in(written, std::ios::binary);
+        if (!in) {
+            ShowMessage(FileNote("Cannot read file", written, errno).c_str(), 0);
+            return 1;
+        }
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!in || !out) return 1;
-        out << in.rdbuf();
-        out.flush();
-        return out.good() ? 0 : 1;
+        if (out) {
+            out << in.rdbuf();
+            out.flush();
+        }
+        if (!out.good()) {
+            ShowMessage(FileNote("Cannot create file", DisplayPathOf(path), errno).c_str(), 0);
+            return 1;
+        }
+        return 0;
     });
-    if (saved == 2 && prepared) ShowMessage("Cannot create file", 0);
     gMustRedrawWindow |= kRedrawAlignment | kRedrawControlList | kRedrawGraphic;
 }
 

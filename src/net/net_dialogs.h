@@ -13,7 +13,7 @@ constexpr i16 kModelServerDialog = 143;
 // server, 6 the local PDB folder, 14 host and 15 port of the second server. OK stores the
 // fields (hosts cut to 31 characters; a port that is not a number from 0 to 65535 is
 // refused with a message and not stored; a folder too long for the path buffer is refused
-// with kFileNameTooLong and the folder kept). 0 OK, 1 Cancel.
+// with FileNameTooLongNote and the folder kept). 0 OK, 1 Cancel.
 i32 DoNetworkDlog();
 // The Import window: a text field (item 4) and one button per import kind (control IDs 1,
 // 5 to 12, 18, 20 and 21). A kind button copies the field (at most 96 characters) into text

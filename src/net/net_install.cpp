@@ -1,5 +1,6 @@
 // The remote services' part of the frame: the import command behind the text windows'
 // links and the script, and the menu items that start transfers or edit their settings.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -164,7 +165,10 @@ void RemoteMotifSearch(u16) {
     if (Open_File(1, kOpenAnyKind, &size) != 0) return;
     std::FILE *f = std::fopen(gPathAndFilename, "r");
     if (!f) {
-        ShowMessage((std::string("Can't open file:  ") + gPathAndFilename).c_str(), 0);
+        ShowMessage((std::string("Can't open file:  ") + gPathAndFilename + " (" +
+                     SystemReason(errno) + ")")
+                        .c_str(),
+                    0);
         return;
     }
     char line[kLineMax];

@@ -385,8 +385,9 @@ i32 ConnectToServer(SocketInfo *server, char *request, u8, u8 expectNotice, u8 *
     // The reply goes to a temporary file that takes the target's place only when complete;
     // on every failure the temporary file is removed.
     AtomicFile file;
-    if (!file.Open(ResolveWriteTarget(gPathAndFilename))) {
-        ShowMessage("Cannot create temp. file", 0);
+    const std::string target = gPathAndFilename;
+    if (!file.Open(ResolveWriteTarget(target))) {
+        ShowMessage(FileNote("Cannot create temp. file for", target, errno).c_str(), 0);
         return 1;
     }
     u64 received = 0;
@@ -398,7 +399,7 @@ i32 ConnectToServer(SocketInfo *server, char *request, u8, u8 expectNotice, u8 *
         // A header of 0 announces no length: the kind's largest size bounds the reply.
         if (guard.OverCap(received + static_cast<u64>(r))) return Failed(guard, "");
         if (!WriteAllToFd(file.Fd(), buffer, static_cast<size_t>(r))) {
-            ShowMessage("Cannot create temp. file", 0);
+            ShowMessage(FileNote("Cannot create temp. file for", target, errno).c_str(), 0);
             return 1;
         }
         received += static_cast<u64>(r);
@@ -414,7 +415,7 @@ i32 ConnectToServer(SocketInfo *server, char *request, u8, u8 expectNotice, u8 *
         return 1;
     }
     if (!file.Commit()) {
-        ShowMessage("Cannot create temp. file", 0);
+        ShowMessage(FileNote("Cannot create temp. file for", target, errno).c_str(), 0);
         return 1;
     }
     return 0;

@@ -1,6 +1,7 @@
 // The request-form pages and opening files with their desktop application.
 #include "net/web_pages.h"
 
+#include <cerrno>
 #include <unistd.h>
 
 #include <cstdio>
@@ -95,7 +96,7 @@ u32 FillTemplateWith(const char *outPath, std::FILE *templ,
                      const std::vector<std::string> &values) {
     std::FILE *out = outPath ? std::fopen(outPath, "a") : nullptr;
     if (!out) {
-        ShowMessage("Cannot write temp. file", 0);
+        ShowMessage(FileNote("Cannot write temp. file", outPath ? outPath : "", errno).c_str(), 0);
         return 1;
     }
     size_t next = 0;
@@ -108,8 +109,10 @@ u32 FillTemplateWith(const char *outPath, std::FILE *templ,
         if (next < values.size()) std::fputs(HtmlEscape(values[next]).c_str(), out);
         ++next;
     }
-    if (std::fclose(out) != 0) {
-        ShowMessage("Cannot write temp. file", 0);
+    errno = 0;
+    const bool failed = std::ferror(out) != 0;
+    if (std::fclose(out) != 0 || failed) {
+        ShowMessage(FileNote("Cannot write temp. file", outPath, errno).c_str(), 0);
         return 1;
     }
     return 0;
@@ -149,7 +152,11 @@ i32 SubmitModelRequest() {
         std::string rawName;
         RawSequenceFasta(&rawName);
         if (!written) {
-            ShowMessage("Cannot write request", 0);
+            // The writer said why; this names the request's file.
+            ShowMessage(
+                FileNote("Cannot write request", project, "the layers could not be written into it")
+                    .c_str(),
+                0);
         } else if (FillTemplateWith(page, templ,
                                     {KM_Prefs->submitURL, KM_Prefs->email, KM_Prefs->userName,
                                      rawName, project, project}) == 0) {
@@ -169,9 +176,12 @@ i32 DoOpenWWW(const char *name) {
     const bool user = name && std::strcmp(name, "user.htm") == 0;
     char path[kPathMax];
     SetFilePathInLocal(path, user ? gUsrStuffParID : gStuffParID, name ? name : "");
+    errno = 0;
     if (!path[0] || access(path, R_OK) != 0) {
+        const std::string reason = path[0] ? SystemReason(errno) : "its path could not be made";
         const std::string text = std::string("can't open the file \"") + (name ? name : "") +
-                                 "\" in the directory \"" + (user ? "usrstuff" : "_stuff_") + "\"";
+                                 "\" in the directory \"" + (user ? "usrstuff" : "_stuff_") +
+                                 "\": " + reason;
         ShowMessageCode(text.c_str(), -43, 0);
         return -43;
     }

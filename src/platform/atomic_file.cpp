@@ -14,7 +14,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,21 +26,49 @@ bool ProcessAlive(long pid) {
 
 namespace {
 
+// The links Linux follows in one path before it answers ELOOP.
+constexpr int kMaxLinks = 40;
+
+// The six characters mkstemp puts in place of "XXXXXX": ASCII letters and digits, nothing
+// else (whatever the locale calls a letter).
+bool IsTemporaryNameTail(const char *tail) {
+    if (std::strlen(tail) != 6) return false;
+    for (const char *p = tail; *p; ++p) {
+        const char c = *p;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// The largest process id this system gives: its pid_max, or Linux's upper limit (2^22) when
+// that cannot be read. A staging name with a larger id was not written by a process here.
+long LargestProcessId() {
+    static const long largest = [] {
+        long value = 0;
+        if (FILE *f = std::fopen("/proc/sys/kernel/pid_max", "r")) {
+            if (std::fscanf(f, "%ld", &value) != 1) value = 0;
+            std::fclose(f);
+        }
+        return value > 0 ? value : 4194304L;
+    }();
+    return largest;
+}
+
 // "PID-XXXXXX", what mkstemp makes of the end of a staging name: the writer's process id in
-// decimal digits as the program writes it (no leading zero), a dash and six letters or
-// digits. True for exactly that, with *pid the id.
+// decimal digits as the program writes it (no leading zero, at most LargestProcessId), a
+// dash and six ASCII letters or digits. True for exactly that, with *pid the id.
 bool ParseWriterSuffix(const char *rest, long *pid) {
     const char *dash = std::strchr(rest, '-');
-    if (!dash || dash == rest || *rest == '0' || std::strlen(dash + 1) != 6) return false;
+    if (!dash || dash == rest || *rest == '0' || !IsTemporaryNameTail(dash + 1)) return false;
     long value = 0;
     for (const char *p = rest; p < dash; ++p) {
-        if (*p < '0' || *p > '9' || value > 100000000) return false;
+        if (*p < '0' || *p > '9' || value > LargestProcessId()) return false;
         value = value * 10 + (*p - '0');
     }
-    for (const char *p = dash + 1; *p; ++p)
-        if (!std::isalnum(static_cast<unsigned char>(*p))) return false;
+    if (value <= 0 || value > LargestProcessId()) return false;
     *pid = value;
-    return value > 0;
+    return true;
 }
 
 // Whether the process that wrote a staging file is gone (never this process).
@@ -84,9 +111,17 @@ void RemoveDeadStagingFilesOf(const std::string &folder, const std::string &pref
 } // namespace
 
 std::string ResolveWriteTarget(const std::string &path) {
+    // The system says first whether the chain of links resolves: a loop, or more links than
+    // it follows, gives ELOOP, and the path is then answered as it is (anything that opens it
+    // gets the same refusal; AtomicFile::Open refuses it with that reason).
+    struct stat resolved {};
+    if (stat(path.c_str(), &resolved) != 0 && errno != ENOENT) return path;
     std::string current = path;
-    // Each step replaces a link by what it names (relative to the link's folder).
-    for (int hops = 0; hops < 40; ++hops) {
+    // The chain resolves (to a file or to a name to make): each step replaces a link by what
+    // it names (relative to the link's folder). The system followed at most kMaxLinks links,
+    // so a walk longer than that means the links changed meanwhile: the last link is
+    // answered, and AtomicFile::Open refuses a link.
+    for (int hops = 0; hops < kMaxLinks; ++hops) {
         struct stat st {};
         if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
         std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
@@ -99,21 +134,43 @@ std::string ResolveWriteTarget(const std::string &path) {
         }
         current = link;
     }
-    return current; // a loop of links: the rename fails later and the file stays
+    return current;
 }
 
 bool AtomicFile::Open(const std::string &requested) {
     Abandon();
-    if (requested.empty()) return false;
+    // On failure errno says why (the message that names the file gives it as the reason).
+    if (requested.empty()) {
+        errno = ENOENT;
+        return false;
+    }
     const std::string target = ResolveWriteTarget(requested);
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (base.empty()) return false;
+    if (base.empty()) {
+        errno = EISDIR;
+        return false;
+    }
     // Only a regular file (or a new name) is replaced: a rename over a device, a pipe or a
     // folder would put a plain file in its place (/dev/null included, for a run as root).
+    // A target the system cannot look at (a chain of links it cannot resolve: ELOOP) is
+    // refused with its reason in errno, and so is a link left in the target (the links
+    // changed while they were followed): the rename would put a file in the link's place.
     struct stat existing {};
-    if (stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) return false;
+    if (stat(target.c_str(), &existing) != 0) {
+        if (errno != ENOENT) return false;
+    } else if (!S_ISREG(existing.st_mode)) {
+        // The reason the user reads: a folder is one; a device or a pipe is not the program's
+        // to replace.
+        errno = S_ISDIR(existing.st_mode) ? EISDIR : EPERM;
+        return false;
+    }
+    struct stat self {};
+    if (lstat(target.c_str(), &self) == 0 && S_ISLNK(self.st_mode)) {
+        errno = ELOOP;
+        return false;
+    }
     // What a run that died while writing this target left beside it goes first.
     const std::string prefix = "." + base + ".ormex-";
     RemoveDeadStagingFilesOf(folder, prefix);
@@ -133,8 +190,10 @@ bool AtomicFile::Open(const std::string &requested) {
         mode = 0666 & ~mask;
     }
     if (fchmod(fd, mode) != 0) {
+        const int error = errno;
         close(fd);
         unlink(pattern.c_str());
+        errno = error;
         return false;
     }
     target_ = target;
@@ -156,7 +215,11 @@ bool AtomicFile::Flush() {
 
 bool AtomicFile::Commit() {
     const bool ok = (flushed_ || Flush()) && std::rename(temp_.c_str(), target_.c_str()) == 0;
-    if (!ok && !temp_.empty()) unlink(temp_.c_str());
+    if (!ok && !temp_.empty()) {
+        const int error = errno;
+        unlink(temp_.c_str());
+        errno = error;
+    }
     temp_.clear();
     flushed_ = false;
     return ok;
@@ -240,21 +303,36 @@ bool ReplaceFileAtomically(const std::string &target, const TempFileWriter &writ
     return FillTemporaryFile(file, target, writer) && file.Commit();
 }
 
-bool ReplaceFilesTogether(const std::vector<StagedFile> &files) {
-    std::vector<AtomicFile> staged(files.size());
+namespace {
+// ReplaceFilesTogether with the files staged in `staged` (one per file, left to the caller to
+// drop).
+bool StageAndReplaceTogether(const std::vector<StagedFile> &files,
+                             std::vector<AtomicFile> &staged) {
     for (std::size_t i = 0; i < files.size(); ++i)
         if (!files[i].writer || !staged[i].Open(files[i].target)) return false;
-    // On failure the destructors remove every temporary file.
     for (std::size_t i = 0; i < files.size(); ++i)
         if (!FillTemporaryFile(staged[i], files[i].target, files[i].writer) || !staged[i].Flush())
             return false;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (staged[i].Commit()) continue;
+        const int error = errno;
         for (std::size_t k = 0; k < i; ++k)
             if (!staged[k].TargetExisted()) unlink(staged[k].Target().c_str());
+        errno = error;
         return false;
     }
     return true;
+}
+} // namespace
+
+bool ReplaceFilesTogether(const std::vector<StagedFile> &files) {
+    std::vector<AtomicFile> staged(files.size());
+    const bool ok = StageAndReplaceTogether(files, staged);
+    // On failure every temporary file goes; errno keeps the reason of the failure.
+    const int error = errno;
+    staged.clear();
+    errno = error;
+    return ok;
 }
 
 std::string DisplayPathOf(const std::string &path) {
@@ -288,7 +366,7 @@ bool ParseStagingName(const char *name, long *pid) {
     // Take the last such mark: NAME may hold ".ormex-" itself.
     while (const char *again = std::strstr(rest, ".ormex-"))
         rest = again + 7;
-    if (std::strlen(rest) == 6) {
+    if (IsTemporaryNameTail(rest)) {
         *pid = 0;
         return true;
     }
@@ -297,12 +375,12 @@ bool ParseStagingName(const char *name, long *pid) {
 
 } // namespace
 
-int RemoveStaleStagingFiles(const std::string &folder) {
-    // The older form names no process: its file goes when an hour old.
-    return RemoveFilesIn(folder, [](const char *name) {
+int RemoveStaleStagingFiles(const std::string &folder, bool olderForm) {
+    // The older form names no process: its file goes when an hour old (where it is swept).
+    return RemoveFilesIn(folder, [olderForm](const char *name) {
         long pid = 0;
         if (!ParseStagingName(name, &pid)) return -1L;
-        if (pid == 0) return 3600L;
+        if (pid == 0) return olderForm ? 3600L : -1L;
         return WriterGone(pid) ? 0L : -1L;
     });
 }

@@ -24,7 +24,10 @@ class AtomicFile {
     AtomicFile &operator=(const AtomicFile &) = delete;
 
     // Makes the temporary file beside target (after removing those of the target whose
-    // writing process is gone, see RemoveStaleStagingFiles); false when it cannot be made.
+    // writing process is gone, see RemoveStaleStagingFiles); false when it cannot be made,
+    // with the reason in errno: a target that cannot be looked at (ELOOP for a chain of links
+    // the system cannot resolve), a folder (EISDIR), another file that is not a regular one
+    // (EPERM), a link that is still a link once followed (ELOOP), or mkstemp's own reason.
     bool Open(const std::string &target);
     // The temporary file, open for writing (-1 when not open). A FILE* or gzFile that closes
     // its descriptor wants a dup() of it.
@@ -55,6 +58,8 @@ class AtomicFile {
 // itself the (still empty) temporary file of a replacement in progress (a writer handed
 // one passes it on) is filled in place, not staged a second time: the outer replacement
 // puts it in place or drops it, and a failed writer leaves it empty.
+// When the temporary file cannot be made or put in place, errno says why (a failed writer
+// has said its own reason).
 using TempFileWriter = std::function<bool(int fd, const std::string &tempPath)>;
 bool ReplaceFileAtomically(const std::string &target, const TempFileWriter &writer);
 
@@ -105,16 +110,21 @@ bool WriteAllToFd(int fd, const void *data, std::size_t size);
 // The file a write to path lands in: path itself, or, when path is a symbolic link, the
 // file the link names (followed through further links; a link to a missing file names
 // the file it would create). Replacing a file through a temporary one writes there, so a
-// link stays a link.
+// link stays a link. A chain of links the system cannot resolve (a loop, or more links than
+// it follows: ELOOP) is answered as path itself, which every open and AtomicFile::Open
+// refuse with that reason.
 std::string ResolveWriteTarget(const std::string &path);
 
-// The temporary files of AtomicFile are named ".NAME.ormex-PID-XXXXXX" (PID: the process
-// that writes it, in decimal; XXXXXX six letters or digits). Removes from folder (not below
-// it) the regular files of that form whose process is gone, and those of the older form
-// ".NAME.ormex-XXXXXX" last changed more than an hour ago: what a run that died while
-// replacing a file left. Answers how many went. (AtomicFile::Open removes those of its own
-// target, of the first form only, wherever the target is.)
-int RemoveStaleStagingFiles(const std::string &folder);
+// The temporary files of AtomicFile are named ".NAME.ormex-PID-XXXXXX" (NAME the target's
+// name; PID the process that writes it, in decimal without a leading zero, at most the
+// system's largest process id; XXXXXX six ASCII letters or digits, what mkstemp makes).
+// Removes from folder (not below it) the regular files whose whole name is of that form and
+// whose process is gone, and, with olderForm, those of the older form ".NAME.ormex-XXXXXX"
+// (which names no process) last changed more than an hour ago: what a run that died while
+// replacing a file left. A name that only looks like one (other characters, an id no process
+// of this system can have) stays. Answers how many went. (AtomicFile::Open removes those of
+// its own target, of the first form only, wherever the target is.)
+int RemoveStaleStagingFiles(const std::string &folder, bool olderForm = true);
 // Whether a process of that id exists (a process of another user counts).
 bool ProcessAlive(long pid);
 

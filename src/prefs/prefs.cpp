@@ -702,6 +702,14 @@ u32 ReadOrCreatePrefs(const char *requested, std::string *notice) {
     if (notice) notice->clear();
     if (!requested) return 1;
     gBaselineUnits.clear();
+    // A path too long for the path buffers is neither read nor written (said, naming it).
+    if (!PathFits(requested)) {
+        if (notice)
+            *notice = FileNote("The preferences cannot be read or saved in", requested,
+                               TooLongReason(requested)) +
+                      " The factory settings are used.";
+        return 1;
+    }
     // A link to the preferences file stays a link: its file is read, kept and rewritten.
     const std::string target = ResolveWriteTarget(requested);
     const char *path = target.c_str();
@@ -733,6 +741,7 @@ u32 ReadOrCreatePrefs(const char *requested, std::string *notice) {
         return 1;
     }
     const u32 saved = DoSavePrefs(path);
+    const int error = errno; // why the save failed
     if (saved == 0) SetBaseline(path, FormatPrefsUnits());
     if (notice) {
         if (existed)
@@ -740,7 +749,7 @@ u32 ReadOrCreatePrefs(const char *requested, std::string *notice) {
                       "\" and a new one was written with the factory settings.";
         if (saved != 0) {
             if (!notice->empty()) *notice += " ";
-            *notice += "Cannot save Prefs";
+            *notice += CannotSavePrefsNote(path, error);
         }
     }
     return 1;
@@ -791,10 +800,15 @@ bool SameServerIdentity(const ServerIdentity &a, const ServerIdentity &b) {
 
 namespace ormex {
 
+std::string CannotSavePrefsNote(const std::string &path, int error) {
+    return FileNote("Cannot save Prefs in", path,
+                    PathFits(path) ? std::string(std::strerror(error)) : TooLongReason(path));
+}
+
 void SavePrefsToDefault() {
-    char path[kPathMax];
-    SetFilePathInLocal(path, gUsrStuffParID, kDefaultPrefsName);
-    if (!path[0] || DoSavePrefs(path) != 0) ReportFailedWrite("Cannot save Prefs");
+    const std::string path = FolderFilePath(gUsrStuffParID, kDefaultPrefsName);
+    if (path.empty() || !PathFits(path) || DoSavePrefs(path.c_str()) != 0)
+        ReportFailedWrite(CannotSavePrefsNote(path, errno).c_str());
 }
 
 } // namespace ormex

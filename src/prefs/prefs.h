@@ -30,8 +30,12 @@ u32 DoSavePrefs(const char *path);
 // (true when it never was): what a failed save at quit loses.
 bool PrefsChangedSinceSaved();
 // DoSavePrefs on "Default.prf" in usrstuff, after a settings dialog's OK; a failure is told
-// ("Cannot save Prefs").
+// (CannotSavePrefsNote).
 void SavePrefsToDefault();
+// The note of preferences that could not be saved at path: "Cannot save Prefs in PATH: REASON."
+// (the reason of the system error number `error`, or that the path is too long for the path
+// buffers).
+std::string CannotSavePrefsNote(const std::string &path, int error);
 
 // Reads a preferences file. 0 when it was read (possibly only in part), 1 when it cannot
 // be opened or its first section header is not the 1.3 one (no setting changes then).

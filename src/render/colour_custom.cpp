@@ -1,6 +1,7 @@
 // Custom colour schemes read from the user's colour file.
 #include "render/colour_custom.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -59,7 +60,7 @@ std::vector<std::string> CustomSchemeNames(const char *path) {
 void ColorByCustomPath(i16 fromLayer, i16 toLayer, const char *path, const char *schemeName) {
     FILE *f = path ? std::fopen(path, "rb") : nullptr;
     if (!f) {
-        ShowMessage("can't open customcolor file", 0);
+        ShowMessage(FileNote("can't open customcolor file", path ? path : "", errno).c_str(), 0);
         return;
     }
     const char *scheme = schemeName ? schemeName : "";

@@ -171,7 +171,7 @@ LoadResult LoadDocument(const std::string &path, const LoadOptions &options) {
     // shortened (the shortened path, which the text icon and the recent files would open,
     // names another file).
     if (!PathFits(result.path)) {
-        Note(result, kFileNameTooLong);
+        Note(result, FileNameTooLongNote(result.path));
         gLoadRawSeqFlag = 0;
         return result;
     }

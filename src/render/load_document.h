@@ -47,9 +47,9 @@ struct LoadResult {
 // the document is this program's own and its attributes are kept, when the load failed or
 // stopped after its first model). Writes the load log into the run's temporary folder.
 // Each note is shown through ShowMessage as it arises and listed in the result. A path whose
-// absolute form is too long for the layers' path buffer is refused (kFileNameTooLong) before
-// anything is read. Layers
-// loaded before are never touched; a layer that cannot be read is removed again.
+// absolute form is too long for the layers' path buffer is refused (FileNameTooLongNote, which
+// names it) before anything is read. Layers loaded before are never touched; a layer that cannot be
+// read is removed again.
 LoadResult LoadDocument(const std::string &path, const LoadOptions &options);
 
 } // namespace ormex

@@ -206,9 +206,10 @@ std::string RenderStereoPair(const std::string &scenePath) {
     }
     std::vector<u8> png;
     const std::string out = images[1].substr(0, images[1].rfind('/') + 1) + "stereo.png";
+    errno = 0;
     if (!EncodePNG(pair.data(), 2 * w[0], h[0], {{"Software", "Ormex"}}, &png) ||
         !WriteFileAtomically(out, png.data(), png.size())) {
-        ReportFailedWrite("Cannot create file");
+        ReportFailedWrite(FileNote("Cannot create file", out, errno).c_str());
         return "";
     }
     return out;

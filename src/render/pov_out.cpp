@@ -6,6 +6,7 @@
 // other.
 #include "render/pov_out.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -824,7 +825,9 @@ u32 CreatePOV_Molec(char *path, i32 pictureWidth, i32 pictureHeight) {
     // be written, /dev/null or a folder, leaves no include file beside it).
     if (!ReplaceFilesTogether(
             {{includePath, TextWriter(include)}, {scenePath, TextWriter(scene)}})) {
-        ReportFailedWrite("Cannot create file");
+        const std::string reason = SystemReason(errno) + "; the scene and its include file " +
+                                   PathForNote(includePath) + " were left as they were";
+        ReportFailedWrite(FileNote("Cannot create file", scenePath, reason).c_str());
         return 1;
     }
     return 0;

@@ -2,6 +2,7 @@
 #include "script/file_commands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,7 +55,7 @@ namespace {
 
 // A path that fits the program's path buffers; one that does not stops the script.
 const std::string &ScriptPath(const std::string &path) {
-    if (!PathFits(path)) ScriptFail(kFileNameTooLong);
+    if (!PathFits(path)) ScriptFail(FileNameTooLongNote(path).c_str());
     return path;
 }
 
@@ -95,7 +96,8 @@ bool WriteScriptFile(const std::string &target, const FileWriter &writer) {
         writerFailed = writer(temp) != 0;
         return writerFailed ? 1 : 0;
     });
-    if (r != 0 && !writerFailed) ReportFailedWrite(("Cannot create file " + target).c_str());
+    if (r != 0 && !writerFailed)
+        ReportFailedWrite(FileNote("Cannot create file", target, errno).c_str());
     return r == 0;
 }
 
@@ -305,7 +307,7 @@ void RunExport(int pattern, const ScriptCommandArgs &args) {
             ReportFailedWrite(
                 ("Cannot write the image " + path + ": the 3D view could not be drawn.").c_str());
         else if (r != 0)
-            ReportFailedWrite(("Cannot create file " + path).c_str());
+            ReportFailedWrite(FileNote("Cannot create file", path, errno).c_str());
         return;
     }
     if (pattern <= 9) { // pov [in folder] as <name> [and render]
@@ -313,7 +315,7 @@ void RunExport(int pattern, const ScriptCommandArgs &args) {
             ScriptFilePath(ArgString(args.values[0]), folder, "can't write file");
         // The scene's path is kept whole; the writer takes a path buffer, where it leaves
         // the include file's path.
-        if (!PathFits(scene + ".inc")) ScriptFail(kFileNameTooLong);
+        if (!PathFits(scene + ".inc")) ScriptFail(FileNameTooLongNote(scene + ".inc").c_str());
         std::vector<char> path(kPathMax, 0);
         std::memcpy(path.data(), scene.c_str(), scene.size() + 1);
         if (CreatePOV_Molec(path.data()) == 0 && pattern >= 6) DoOpenPOV(scene.c_str());

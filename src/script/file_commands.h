@@ -20,7 +20,7 @@ namespace ormex {
 std::string ScriptFilePath(const std::string &name, const std::string &folder, const char *what);
 
 // Puts a path into gPathAndFilename for the routines that take it there; a path that does
-// not fit stops the script (kFileNameTooLong).
+// not fit stops the script (FileNameTooLongNote, which names it).
 void PutScriptPath(const std::string &path);
 
 // The command table's entries of this file.

@@ -39,8 +39,10 @@ void RunFileFromTop(const char *path) {
     std::string why;
     std::FILE *f = OpenRegularFile(path, &why);
     if (!f) {
-        ShowMessage(errno == ENOENT ? "file not found" : ("Cannot open file (" + why + ")").c_str(),
-                    0);
+        const std::string text = errno == ENOENT
+                                     ? std::string("file not found: ") + path
+                                     : std::string("Cannot open file: ") + path + " (" + why + ")";
+        ShowMessage(text.c_str(), 0);
         return;
     }
     DoRunScript(f, 1);
@@ -51,9 +53,10 @@ void TypedCommand() {
     char buf[kLineMax] = "";
     if (DoGetStringDlog(buf, "Script", "Please type your script commands.") != 0) return;
     char *path = SetFilePath(gTempParID, "cmd.txt");
-    std::FILE *f = path && *path ? std::fopen(path, "w+b") : nullptr;
+    if (!path || !*path) return; // SetFilePath said why
+    std::FILE *f = std::fopen(path, "w+b");
     if (!f) {
-        ShowMessage("Cannot tmp file", 0);
+        ShowMessage(FileNote("Cannot create the file", path, errno).c_str(), 0);
         return;
     }
     std::fprintf(f, "%s\ninteractivcmdend.\n", buf);

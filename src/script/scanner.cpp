@@ -180,7 +180,7 @@ bool JumpToken(std::size_t kw, ParseValue &v) {
 void CopyInlineBlock() {
     char *path = SetFilePath(gTempParID, "inline.txt");
     std::FILE *out = path && *path ? std::fopen(path, "w") : nullptr;
-    if (!out) ScriptFail("cannot create the file inline.txt in the temp folder");
+    if (!out) ScriptFail(FileNote("cannot create the file", path ? path : "", errno).c_str());
     std::string line;
     for (;;) {
         line.clear();
@@ -206,8 +206,9 @@ void CopyInlineBlock() {
         std::fwrite(line.data(), 1, line.size(), out);
     }
     const bool bad = std::ferror(out) != 0;
+    errno = 0;
     if (std::fclose(out) != 0 || bad)
-        ScriptFail("cannot write the file inline.txt in the temp folder");
+        ScriptFail(FileNote("cannot write the file", path, errno).c_str());
     gPushedSemicolon = true;
 }
 

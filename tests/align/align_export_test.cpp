@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -359,7 +361,8 @@ TEST_F(Tressel, StartOfTheBlockIsTheFirstStarLine) {
 
 TEST_F(Tressel, NoRawSequenceOrNoFileIsRefused) {
     EXPECT_EQ(LoadTresselAlignment(Temp("missing.txt").c_str()), 1u);
-    EXPECT_TRUE(Shown("Can't Open file"));
+    EXPECT_TRUE(
+        Shown("Can't Open file " + Temp("missing.txt") + ": " + std::strerror(ENOENT) + "."));
     PDB[raw].flags &= ~static_cast<u32>(kLayerRawSequence);
     ASSERT_EQ(SaveTresselAlignment(path.c_str()), 0u);
     const std::size_t shown = MessageCount();

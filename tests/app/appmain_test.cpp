@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -64,7 +66,10 @@ TEST_F(AppMainTest, ASaveThatFailsIsSaidAndFailsTheHeadlessRun) {
         headless::SetMessageStream(nullptr);
         EXPECT_EQ(Run({"--headless", "--replay", replay.string(), doc.string()}), c.status);
         const auto &said = headless::Messages();
-        EXPECT_EQ(std::count(said.begin(), said.end(), "Cannot create file"), c.status);
+        // The note names the file and why.
+        const std::string note =
+            "Cannot create file " + c.target.string() + ": " + std::strerror(ENOENT) + ".";
+        EXPECT_EQ(std::count(said.begin(), said.end(), note), c.status);
         EXPECT_EQ(fs::exists(c.target), c.status == 0);
     }
 }

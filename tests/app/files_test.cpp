@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -117,6 +119,9 @@ TEST_F(FilesTest, SavesIntoAFolderThatCannotTakeTheFileAreSaidAndNoted) {
     for (const fs::path &folder : folders) {
         SCOPED_TRACE(folder.string());
         const fs::path target = folder / "layer.pdb";
+        // The note names the file and the system's reason.
+        const int error = folder == dir_ / "missing" ? ENOENT : mounted ? EROFS : EACCES;
+        const std::string why = std::string(": ") + std::strerror(error) + ".";
         struct Route {
             const char *name;
             u32 (*save)(const fs::path &target);
@@ -133,9 +138,9 @@ TEST_F(FilesTest, SavesIntoAFolderThatCannotTakeTheFileAreSaidAndNoted) {
             {"through a temporary file, own message",
              [](const fs::path &t) {
                  headless::AnswerSaveFile(t.string());
-                 return SaveFileThrough(3, WriteHello, "Cannot save Prefs");
+                 return SaveFileThrough(3, WriteHello, "Cannot save Prefs in");
              },
-             2, "Cannot save Prefs"},
+             2, "Cannot save Prefs in"},
             {"the chosen file made first",
              [](const fs::path &t) {
                  headless::AnswerSaveFile(t.string());
@@ -150,7 +155,7 @@ TEST_F(FilesTest, SavesIntoAFolderThatCannotTakeTheFileAreSaidAndNoted) {
             headless::SetMessageStream(nullptr);
             EXPECT_EQ(r.save(target), r.result);
             ASSERT_EQ(headless::Messages().size(), 1u);
-            EXPECT_EQ(headless::Messages()[0], r.message);
+            EXPECT_EQ(headless::Messages()[0], r.message + (" " + target.string()) + why);
             EXPECT_TRUE(AnyWriteFailed());
             EXPECT_FALSE(fs::exists(target));
             EXPECT_STREQ(gPathAndFilename, "");

@@ -1,9 +1,10 @@
 // Paths too long for the program's path buffers: a path of 1,030 characters whose first
 // 1,023 characters name another file that exists is refused whole with "The file name is too
-// long" wherever the frame takes a chosen or given path (the choosers of File > Open and of
-// the saves, the tool window's text icon, the command line and dropped files, the loading
-// road, the recent files); the other file, which a shortened copy of the path names, is never
-// opened or written.
+// long: PATH (1030 characters; at most 1023 fit)." (PATH shortened in its middle) wherever
+// the frame takes a chosen or given path (the choosers of File > Open and of the saves, the
+// tool window's text icon, the command line and dropped files, the loading road, the recent
+// files); the other file, which a shortened copy of the path names, is never opened or
+// written.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -123,7 +124,8 @@ TEST_F(LongPathsTest, ALongPathIsRefusedWholeWhereverTheFrameOpensIt) {
         const size_t shown = headless::Messages().size();
         if (r.chooser) headless::AnswerOpenFile(whole);
         r.open();
-        EXPECT_EQ(MessagesFrom(shown), std::vector<std::string>{kFileNameTooLong});
+        // The note names the path (shortened in its middle) and its length.
+        EXPECT_EQ(MessagesFrom(shown), std::vector<std::string>{FileNameTooLongNote(whole)});
         EXPECT_EQ(nbLayer, -1) << "a layer was loaded from " << PDB[0].path;
         EXPECT_FALSE(AnyTextWindow());
         EXPECT_EQ(nbTextFiles, 0u);
@@ -167,7 +169,8 @@ TEST_F(LongPathsTest, ALongPathIsRefusedWholeWhereverTheFrameSavesToIt) {
         ClearFailedWrites();
         headless::AnswerSaveFile(whole); // every save asks where to write
         r.save();
-        EXPECT_EQ(MessagesFrom(shown), std::vector<std::string>{kFileNameTooLong});
+        // The note names the path (shortened in its middle) and its length.
+        EXPECT_EQ(MessagesFrom(shown), std::vector<std::string>{FileNameTooLongNote(whole)});
         EXPECT_TRUE(AnyWriteFailed());
         EXPECT_TRUE(headless::PendingAnswers().empty());
         EXPECT_EQ(Files(), files);

@@ -4,7 +4,9 @@
 // the torsions written to a file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -298,7 +300,9 @@ TEST_F(RachaTest, TheValuesOfTheSelectedResiduesGoToAFile) {
     headless::SetMessageStream(nullptr);
     DumpPhiPsi(0, "/nonexistent/folder/dump.txt");
     ASSERT_FALSE(headless::Messages().empty());
-    EXPECT_EQ(headless::Messages().back(), "Cannot open file");
+    EXPECT_EQ(headless::Messages().back(),
+              std::string("Cannot open file /nonexistent/folder/dump.txt: ") +
+                  std::strerror(ENOENT) + ".");
 }
 
 TEST_F(RachaTest, FileSaveImageWithThePlotInFrontSavesThePlotAsAPng) {
@@ -323,7 +327,9 @@ TEST_F(RachaTest, FileSaveImageWithThePlotInFrontSavesThePlotAsAPng) {
     headless::AnswerSaveFile("/nonexistent/folder/plot.png");
     save->handler(15);
     ASSERT_FALSE(headless::Messages().empty());
-    EXPECT_EQ(headless::Messages().back(), "Cannot save the image in /nonexistent/folder/plot.png");
+    EXPECT_EQ(headless::Messages().back(),
+              std::string("Cannot save the image in /nonexistent/folder/plot.png: ") +
+                  std::strerror(ENOENT) + ".");
 }
 
 // The size of a plot made to fit: kept when it fits, else the plot (the content less 80

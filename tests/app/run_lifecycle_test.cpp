@@ -108,6 +108,59 @@ TEST_F(RunLifecycleTest, TheLeftoversOfDeadRunsGoAtStartOnlyInTheProgramsFolders
     EXPECT_TRUE(fs::exists(app_ / ("usrstuff/.Default.prf.ormex-" + gone + "-toolong7")));
 }
 
+// The largest process id of this system: a staging name with a larger one was written by no
+// process here.
+long LargestPid() {
+    long value = 0;
+    std::ifstream("/proc/sys/kernel/pid_max") >> value;
+    return value > 0 ? value : 4194304L;
+}
+
+// A plain start removes from the program's folders only files whose whole name is one the
+// program makes for a file it replaces, ".NAME.ormex-PID-XXXXXX" with the id of a process
+// that no longer runs and six ASCII letters or digits (and the older ".NAME.ormex-XXXXXX"
+// when an hour old, though not in scripts, the user's own folder of scripts). Names that
+// only look like one stay, in every folder, whatever their age.
+TEST_F(RunLifecycleTest, AStartRemovesOnlyTheNamesTheProgramMakes) {
+    const std::string gone = std::to_string(DeadPid());
+    const std::string me = std::to_string(static_cast<long>(getpid()));
+    const std::string beyond = std::to_string(LargestPid() + 1);
+    constexpr time_t kHours2 = 2 * 3600, kMinutes10 = 600;
+    const struct {
+        std::string name;
+        time_t age;
+        bool removed;          // in usrstuff, download and temp
+        bool removedInScripts; // in scripts
+    } cases[] = {
+        {".list.ormex-v1.txt", kHours2, false, false},   // six characters, not letters or digits
+        {".x.ormex-!!!!!!", kHours2, false, false},      // the same
+        {".x.ormex-Ab1\xC3\xA9", kHours2, false, false}, // six bytes, two of them not ASCII
+        {".notes.ormex-" + beyond + "-backup", 0, false, false}, // no process here has that id
+        {".notes.ormex-4194305-backup", 0, false, false},        // nor on any Linux system
+        {".notes.ormex-" + me + "-Ab12Cd", 0, false, false},     // a writer that runs
+        {".notes.ormex-1-Ab12Cd", 0, false, false},              // the first process runs
+        {".notes.ormex-" + gone + "-Ab12C", 0, false, false},    // five characters
+        {".notes.ormex-" + gone + "-Ab12Cd.txt", 0, false, false},
+        {".ormex-" + gone + "-Ab12Cd", 0, false, false},      // no target's name
+        {"notes.ormex-" + gone + "-Ab12Cd", 0, false, false}, // not hidden
+        {".notes.ormex-" + gone + "-Ab12Cd", 0, true, true},  // a dead writer's
+        {".notes.ormex-" + gone + "-backup", 0, true, true},  // the same: letters only
+        {".draft.ormex-Qw12Er", kHours2, true, false},        // the older form, old
+        {".later.ormex-Qw12Er", kMinutes10, false, false},    // the older form, recent
+    };
+    for (const char *folder : {"usrstuff", "download", "scripts", "temp"})
+        for (const auto &c : cases)
+            Touch(app_ / folder / c.name, c.age);
+    EXPECT_EQ(Run({"--headless"}), 0);
+    for (const char *folder : {"usrstuff", "download", "scripts", "temp"}) {
+        const bool scripts = std::string(folder) == "scripts";
+        for (const auto &c : cases)
+            EXPECT_EQ(fs::exists(app_ / folder / c.name),
+                      scripts ? !c.removedInScripts : !c.removed)
+                << folder << "/" << c.name;
+    }
+}
+
 TEST_F(RunLifecycleTest, AWholeRunRemovesTheFolderOfARunThatDied) {
     const long dead = DeadPid();
     const fs::path left = app_ / ("temp/run-" + std::to_string(dead) + "-k9k9k9");

@@ -1,7 +1,10 @@
 // The shortening of a path for a field that must stay short (a menu item): the beginning and
-// the end around "...", the file's name kept whole where it leaves room.
+// the end around "...", the file's name kept whole where it leaves room; and the notes about
+// a file, which name it (shortened so when it does not fit the path buffers) and say why.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "core/fileutil.h"
@@ -32,6 +35,49 @@ TEST(ShortPathForField, KeepsTheBeginningAndTheFileName) {
         const std::string shown = ShortPathForField(c.path, 30);
         EXPECT_EQ(shown, c.shown) << c.path;
         EXPECT_LE(shown.size(), 30u) << c.path;
+    }
+}
+
+// A note about a file names it and says why: "WHAT PATH: REASON.", the reason the system's text
+// of an error number or the caller's words; a path that does not fit the path buffers is
+// shown shortened in its middle (its beginning and the file's name), and the note of such a
+// path gives its length.
+TEST(FileNote, NamesTheFileAndTheReason) {
+    const std::string enoent = std::strerror(ENOENT);
+    EXPECT_EQ(FileNote("Cannot create file", "/data/1abc.pdb", ENOENT),
+              "Cannot create file /data/1abc.pdb: " + enoent + ".");
+    EXPECT_EQ(FileNote("Cannot create file", "/data/map.pot", "there is no map to save"),
+              "Cannot create file /data/map.pot: there is no map to save.");
+    EXPECT_EQ(FileNote("Cannot read file", "/data/a.srf", "it ends early."),
+              "Cannot read file /data/a.srf: it ends early.");
+    EXPECT_EQ(FileNote("Cannot create file", "/data/1abc.pdb", 0),
+              "Cannot create file /data/1abc.pdb: the system gave no reason.");
+    EXPECT_EQ(FileNote("Cannot create file", "", ENOENT), "Cannot create file: no file was named.");
+
+    // 1,023 characters fit and are shown whole; 1,024 do not.
+    for (const std::size_t length : {1023u, 1024u, 1030u, 4000u}) {
+        std::string path;
+        char letter = 'a';
+        while (path.size() + 1 + 200 + 9 < length) {
+            path += "/" + std::string(200, letter++);
+        }
+        path += "/" + std::string(length - path.size() - 1 - 9, 'n') + "/1abc.pdb";
+        ASSERT_EQ(path.size(), length);
+        const std::string shown = PathForNote(path);
+        if (length <= 1023) {
+            EXPECT_EQ(shown, path);
+            continue;
+        }
+        EXPECT_EQ(shown.size(), 200u) << length;
+        EXPECT_EQ(shown.rfind("/aaaa", 0), 0u) << shown;
+        EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+        EXPECT_EQ(shown.substr(shown.size() - 9), "/1abc.pdb") << shown;
+        EXPECT_EQ(FileNameTooLongNote(path), std::string(kFileNameTooLong) + ": " + shown + " (" +
+                                                 std::to_string(length) +
+                                                 " characters; at most 1023 fit).");
+        EXPECT_EQ(FileNote("Cannot save Prefs in", path, TooLongReason(path)),
+                  "Cannot save Prefs in " + shown + ": the file name is too long (" +
+                      std::to_string(length) + " characters; at most 1023 fit).");
     }
 }
 

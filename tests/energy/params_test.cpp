@@ -3,6 +3,7 @@
 // files are refused with a message naming the file and the line.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -350,7 +351,8 @@ TEST_F(ParamsTest, SelectionMatrixOfAnotherSizeIsRefusedAtEveryEvaluation) {
 TEST_F(ParamsTest, MissingFileGivesItsNote) {
     UseFolders(TempDir() + "/nowhere");
     EXPECT_EQ(LoadTorsionParams(), 1);
-    EXPECT_TRUE(Shown("Cannot open file torsion.prm"));
+    EXPECT_TRUE(Shown("Cannot open file " + TempDir() +
+                      "/nowhere/torsion.prm: " + std::strerror(ENOENT) + "."));
     EXPECT_FALSE(AnyDataDamaged()) << "a missing file is said, not taken for a damaged one";
 }
 

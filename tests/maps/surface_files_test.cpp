@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -55,6 +56,16 @@ class SurfaceFiles : public testing::ModelTest {
     static std::string LastMessage() {
         const auto &m = headless::Messages();
         return m.empty() ? std::string() : m.back();
+    }
+    // A reader's note about the file it read: its text, then the file.
+    static std::string About(std::string text, const std::string &file) {
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        return text + " (" + file + ")";
+    }
+    // The note of a file that cannot be opened, with the system's reason.
+    static std::string Missing(const std::string &what, const std::string &file) {
+        return what + " " + file + ": " + std::strerror(ENOENT) + ".";
     }
     // A layer of a few carbon atoms with a computed surface, scalars and piece labels set.
     static void MakeSurfaceLayer(i16 layer) {
@@ -200,13 +211,13 @@ TEST_F(SurfaceFiles, DamagedSurfaceFilesLeaveTheSurfaceAsItWas) {
         SurfaceVertex *before = PDB[0].surfVertices;
         Spit(Path("bad.srf"), c.data);
         EXPECT_LT(openORMEXsurface(0, Path("bad.srf").c_str()), 0);
-        EXPECT_EQ(LastMessage(), c.message);
+        EXPECT_EQ(LastMessage(), About(c.message, Path("bad.srf")));
         EXPECT_EQ(PDB[0].surfVertices, before);
         EXPECT_EQ(PDB[0].nbSurfaceVertices, nv);
         EXPECT_EQ(PDB[0].nbSurfaceTriangles, nt);
     }
     EXPECT_LT(openORMEXsurface(0, Path("missing.srf").c_str()), 0);
-    EXPECT_EQ(LastMessage(), "Cannot read file");
+    EXPECT_EQ(LastMessage(), Missing("Cannot read file", Path("missing.srf")));
     EXPECT_EQ(PDB[0].nbSurfaceVertices, nv);
 }
 
@@ -254,13 +265,14 @@ TEST_F(SurfaceFiles, FailedWriteKeepsTheOldFile) {
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
     if (!root) {
         EXPECT_EQ(r, 1u);
-        EXPECT_EQ(LastMessage(), "Cannot create file");
+        EXPECT_EQ(LastMessage(),
+                  "Cannot create file " + Path("keep.srf") + ": " + std::strerror(EACCES) + ".");
     }
     if (r != 0) {
         EXPECT_EQ(Slurp(Path("keep.srf")), "old content");
     }
     EXPECT_EQ(surface_Output(0, (Path("no_such_folder") + "/x.srf").c_str()), 1u);
-    EXPECT_EQ(LastMessage(), "Cannot create file");
+    EXPECT_EQ(LastMessage(), Missing("Cannot create file", Path("no_such_folder") + "/x.srf"));
 }
 
 // ---------------------------------------------------------------- MSMS and GRASP
@@ -294,10 +306,10 @@ TEST_F(SurfaceFiles, MsmsTetrahedronIsRead) {
     bad.replace(bad.find("2 3 4 1 1"), 9, "2 3 5 1 1");
     Spit(Path("t.face"), bad);
     EXPECT_EQ(ReadSurfaceMSMS(0, Path("t.face").c_str()), 1u);
-    EXPECT_EQ(LastMessage(), "No valid MSMS-FACE file format.");
+    EXPECT_EQ(LastMessage(), About("No valid MSMS-FACE file format.", Path("t.face")));
     Spit(Path("t.face"), faces.substr(0, faces.size() - 10));
     EXPECT_EQ(ReadSurfaceMSMS(0, Path("t.face").c_str()), 1u);
-    EXPECT_EQ(LastMessage(), "Can't read FACE - file.");
+    EXPECT_EQ(LastMessage(), About("Can't read FACE - file.", Path("t.face")));
     EXPECT_EQ(ReadSurfaceMSMS(0, (dir_ / "noext").string().c_str()), 1u);
     EXPECT_EQ(LastMessage(),
               "Can't open MSMS-VERTEX file. Please make sure file extensions are .face and .vert");
@@ -368,7 +380,7 @@ TEST_F(SurfaceFiles, GraspSurfaceAndItsPotential) {
     SurfaceVertex *before = PDB[0].surfVertices;
     Spit(Path("b.srf"), GraspFile(v, {{1, 2, 5}}, nullptr));
     EXPECT_EQ(ReadSurfaceGrasp(0, Path("b.srf").c_str()), 1u);
-    EXPECT_EQ(LastMessage(), "Sorry, file format not supported.");
+    EXPECT_EQ(LastMessage(), About("Sorry, file format not supported.", Path("b.srf")));
     Spit(Path("b.srf"), GraspFile(v, t, nullptr).substr(0, 500));
     EXPECT_EQ(ReadSurfaceGrasp(0, Path("b.srf").c_str()), 1u);
     EXPECT_EQ(PDB[0].surfVertices, before);
@@ -513,7 +525,7 @@ TEST_F(SurfaceFiles, PotentialMapRoundTripAndFaults) {
         out.values.assign(3, 9.0f);
         Spit(Path("bad.pot"), c.data);
         EXPECT_EQ(ReadPotentialMap(Path("bad.pot").c_str(), out), c.result);
-        EXPECT_EQ(LastMessage(), c.message);
+        EXPECT_EQ(LastMessage(), c.result != 0 ? About(c.message, Path("bad.pot")) : c.message);
         if (c.result != 0) {
             EXPECT_EQ(out.values.size(), 3u); // unchanged
         }
@@ -650,7 +662,8 @@ TEST_F(SurfaceFiles, PointFileGoesToTheGroupsPointClouds) {
     ASSERT_EQ(DoOpenProbeOutput(0, Path("q.txt").c_str()), 0u);
     EXPECT_EQ(G.pointCount, 42u);
     EXPECT_EQ(DoOpenProbeOutput(0, Path("missing.txt").c_str()), 1u);
-    EXPECT_EQ(LastMessage(), "Can't open file:  " + Path("missing.txt"));
+    EXPECT_EQ(LastMessage(),
+              "Can't open file:  " + Path("missing.txt") + " (" + std::strerror(ENOENT) + ")");
 }
 
 } // namespace

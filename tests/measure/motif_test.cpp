@@ -861,7 +861,7 @@ TEST_F(MotifWriterTest, TripletNamesTooLongForThePathBufferWriteNoFile) {
     ClearFailedWrites();
     GenerateConstraints(layer, 1.0f, 0);
     ASSERT_FALSE(headless::Messages().empty());
-    EXPECT_EQ(headless::Messages().back(), kFileNameTooLong);
+    EXPECT_EQ(headless::Messages().back(), FileNameTooLongNote(base + ".9.10.40"));
     EXPECT_TRUE(AnyWriteFailed());
     EXPECT_TRUE(fs::is_empty(folder)) << fs::directory_iterator(folder)->path();
     ClearFailedWrites();

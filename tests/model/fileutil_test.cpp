@@ -269,7 +269,8 @@ TEST_F(FileUtilFiles, PathsTooLongForThePathBuffersAreRefusedWithOneMessage) {
     EXPECT_TRUE(headless::Messages().empty());
     EXPECT_FALSE(PutPathAndFilename(tooLong));
     EXPECT_STREQ(gPathAndFilename, "");
-    EXPECT_EQ(headless::Messages(), std::vector<std::string>{kFileNameTooLong});
+    EXPECT_EQ(headless::Messages(), std::vector<std::string>{FileNameTooLongNote(tooLong)});
+    EXPECT_EQ(headless::Messages()[0].rfind(std::string(kFileNameTooLong) + ": ppp", 0), 0u);
     EXPECT_FALSE(AnyWriteFailed());
     EXPECT_FALSE(PathFitsOrSay(tooLong, true));
     EXPECT_TRUE(AnyWriteFailed());
@@ -277,7 +278,7 @@ TEST_F(FileUtilFiles, PathsTooLongForThePathBuffersAreRefusedWithOneMessage) {
     // A folder's path joined with a name says the same.
     const std::string name(kPathMax - dir_.size() - 1, 'f');
     EXPECT_STREQ(SetFilePath(gTempParID, name.c_str()), "");
-    EXPECT_EQ(headless::Messages().back(), kFileNameTooLong);
+    EXPECT_EQ(headless::Messages().back(), FileNameTooLongNote(dir_ + "/" + name));
     ClearFailedWrites();
 }
 

@@ -74,7 +74,7 @@ TEST_F(LongPathLayersTest, ThePdbAndMolReadersRefuseAPathTooLongForTheLayer) {
             testing_util::MakeLongPath(dir_ + "/" + r.name, r.text, r.text);
         EXPECT_FALSE(r.read(p.whole));
         EXPECT_EQ(nbLayer, -1) << "a layer of " << PDB[0].path;
-        EXPECT_EQ(headless::Messages(), std::vector<std::string>{kFileNameTooLong});
+        EXPECT_EQ(headless::Messages(), std::vector<std::string>{FileNameTooLongNote(p.whole)});
         // The same file by a path that fits is read, and the layer keeps that path.
         ASSERT_TRUE(r.read(p.shortened));
         EXPECT_EQ(std::string(PDB[0].path), p.shortened);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -404,7 +405,8 @@ TEST_F(RotolibTest, AFirstUseLoadOfADamagedLibrarySaysSoAtThatUse) {
     LoadRotoLibOnFirstUse((path_ + ".missing").c_str());
     EXPECT_EQ(rotamer['S' - 'A'][0].count, 0);
     ASSERT_EQ(headless::Messages().size(), 2u);
-    EXPECT_EQ(headless::Messages()[1], "Cannot Open Rotolib.aa");
+    EXPECT_EQ(headless::Messages()[1],
+              "Cannot Open " + path_ + ".missing: " + std::strerror(ENOENT) + ".");
     headless::ResetHeadless();
 }
 

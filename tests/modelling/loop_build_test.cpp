@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <set>
 
 #include "core/reset.h"
@@ -381,9 +383,16 @@ TEST_F(LoopConstraintTest, UnusableLinesGetTheirNoteAndReadingGoesOn) {
     const i16 l = Load("1hel.pdb.gz");
     const u16 first = 99, span = 5;
     const std::string loop1 = Res(l, first + 1), anchor = Res(l, first), far = Res(l, 40);
+    // The angles file of the user's folder could not be opened (it is not there): the note
+    // names it and says why.
+    const std::string usr = Path("usr");
+    std::filesystem::create_directories(usr);
+    SetFolderPath(kFolderUsrStuff, usr.c_str());
+    gUsrStuffParID = kFolderUsrStuff;
+    gRebuiltLoop.anglesFileError = ENOENT;
     const struct {
         std::string line;
-        const char *note;
+        std::string note;
     } cases[] = {
         {"#DIST\n" + anchor + ":CA|" + far + ":CA|0 9\n", "(excluding anchors)"},
         {"#DIST\n" + loop1 + ":O|" + far + ":CA|0 9\n", "can only constrain from N CA C or CB"},
@@ -391,7 +400,9 @@ TEST_F(LoopConstraintTest, UnusableLinesGetTheirNoteAndReadingGoesOn) {
         {"#DIST\n" + loop1 + ":CA|" + far + ":QQ|0 9\n", "reference to an unknown atom"},
         {"#BACKBONE\n" + loop1 + ":spiral:a\n", "valid parameters are"},
         {"#BACKBONE\n" + far + ":helix:a\n", "ignoring backbone constraint"},
-        {"#BACKBONE\n" + loop1 + ":helix:a\n", "Warning: could not open angles file."},
+        {"#BACKBONE\n" + loop1 + ":helix:a\n",
+         "Warning: could not open angles file " + usr + "/angles.txt: " + std::strerror(ENOENT) +
+             ". Will use Default phi/psi but distance constraints will be honoured"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);

@@ -67,14 +67,15 @@ TEST_F(NetDialogsTest, APortThatIsNoPortIsRefused) {
 
 // The folder of local PDB files typed into the dialog is kept whole or not at all: one too
 // long for the path buffer (a shortened one would be another folder) is refused with "The
-// file name is too long" and the folder stays as it was; the longest that fits is kept.
+// file name is too long: PATH (...)" and the folder stays as it was; the longest that fits is
+// kept.
 TEST_F(NetDialogsTest, ALocalPdbFolderTooLongForThePathBufferIsRefused) {
     std::snprintf(ORMEX_PDB_PATH, sizeof ORMEX_PDB_PATH, "%s", "/data/pdb");
     const std::string tooLong = "/" + std::string(kPathMax - 1, 'd');
     headless::AnswerDialog(kNetworkDialog, {DialogStep::SetText(6, tooLong), DialogStep::Hit(1)});
     EXPECT_EQ(DoNetworkDlog(), 0);
     EXPECT_STREQ(ORMEX_PDB_PATH, "/data/pdb");
-    EXPECT_EQ(headless::Messages(), std::vector<std::string>{kFileNameTooLong});
+    EXPECT_EQ(headless::Messages(), std::vector<std::string>{FileNameTooLongNote(tooLong)});
     const std::string longest = tooLong.substr(0, kPathMax - 1);
     headless::AnswerDialog(kNetworkDialog, {DialogStep::SetText(6, longest), DialogStep::Hit(1)});
     EXPECT_EQ(DoNetworkDlog(), 0);

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -202,6 +205,59 @@ TEST_F(AtomicFileTest, APipeOrADeviceIsNotReplaced) {
         EXPECT_TRUE(fs::is_character_file(dir_ / "null"));
     }
     EXPECT_EQ(Entries(), nodes.size());
+}
+
+// A save through a chain of links writes the file at its end and leaves every link a link,
+// as long as the system resolves the chain (Linux follows 40 links in one path). A chain it
+// cannot resolve (41 or 45 links, a link to itself, two links naming each other) is refused
+// with the system's reason, ELOOP: nothing is written, no link becomes a file, no temporary
+// file is left, and ReplaceFilesTogether refuses it as well.
+TEST_F(AtomicFileTest, AChainOfLinksIsWrittenThroughOrRefusedAsTheSystemResolvesIt) {
+    const struct {
+        int links; // the chain lN -> ... -> l1 -> real.txt; 0: loop -> loop; -1: a <-> b
+        bool written;
+    } cases[] = {{1, true},   {39, true}, {40, true}, {41, false},
+                 {45, false}, {0, false}, {-1, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.links);
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        std::ofstream(dir_ / "real.txt") << "old\n";
+        std::string start;
+        if (c.links > 0) {
+            fs::create_symlink("real.txt", dir_ / "l1");
+            for (int i = 2; i <= c.links; ++i)
+                fs::create_symlink("l" + std::to_string(i - 1), dir_ / ("l" + std::to_string(i)));
+            start = "l" + std::to_string(c.links);
+        } else if (c.links == 0) {
+            fs::create_symlink("loop", dir_ / "loop");
+            start = "loop";
+        } else {
+            fs::create_symlink("b", dir_ / "a");
+            fs::create_symlink("a", dir_ / "b");
+            start = "a";
+        }
+        const std::size_t entries = Entries();
+        const std::string path = (dir_ / start).string();
+        errno = 0;
+        EXPECT_EQ(ReplaceFileAtomically(path, WriteNew), c.written);
+        if (!c.written) {
+            EXPECT_EQ(errno, ELOOP) << std::strerror(errno);
+            EXPECT_EQ(ResolveWriteTarget(path), path);
+            errno = 0;
+            EXPECT_FALSE(ReplaceFilesTogether({{path, WriteNew}}));
+            EXPECT_EQ(errno, ELOOP);
+        } else {
+            EXPECT_EQ(ResolveWriteTarget(path), (dir_ / "real.txt").string());
+        }
+        EXPECT_EQ(Read(dir_ / "real.txt"), c.written ? "new\n" : "old\n");
+        for (const auto &e : fs::directory_iterator(dir_)) {
+            if (e.path().filename() != "real.txt") {
+                EXPECT_TRUE(fs::is_symlink(e.path())) << e.path();
+            }
+        }
+        EXPECT_EQ(Entries(), entries);
+    }
 }
 
 // Files replaced together: a second target that cannot be replaced (a pipe, a missing

@@ -2,7 +2,9 @@
 // what the drawing walk then draws.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -345,7 +347,9 @@ TEST_F(CustomColours, WrongHeaderMissingSchemeAndMissingFile) {
     gMustRedrawWindow = 0;
     ColorByCustomPath(0, 0, (dir_ / "missing.txt").string().c_str(), "First");
     ASSERT_EQ(headless::Messages().size(), 1u);
-    EXPECT_EQ(headless::Messages()[0], "can't open customcolor file");
+    EXPECT_EQ(headless::Messages()[0], "can't open customcolor file " +
+                                           (dir_ / "missing.txt").string() + ": " +
+                                           std::strerror(ENOENT) + ".");
     EXPECT_EQ(gMustRedrawWindow, 0u);
 }
 

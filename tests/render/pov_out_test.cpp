@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -180,15 +182,28 @@ TEST_F(PovOutTest, TheIncludePathReplacesAThreeCharacterExtensionAndAnIncSceneIs
               "A scene file cannot end in .inc: that name is its include file's");
 }
 
+// The note of an export that could not be written: the scene, the system's reason and the
+// include file that goes with it.
+std::string CannotCreateScene(const fs::path &scene, int error) {
+    fs::path include = scene;
+    include.replace_extension(".inc");
+    return "Cannot create file " + scene.string() + ": " + std::strerror(error) +
+           "; the scene and its include file " + include.string() + " were left as they were.";
+}
+
 TEST_F(PovOutTest, AMissingOrNonFolderWritesNothingAndSaysSo) {
     Water(0, 0, 0);
-    for (const fs::path &p : {dir_ / "missing" / "x.pov", dir_ / "file" / "x.pov"}) {
+    const struct {
+        fs::path scene;
+        int error;
+    } cases[] = {{dir_ / "missing" / "x.pov", ENOENT}, {dir_ / "file" / "x.pov", ENOTDIR}};
+    for (const auto &c : cases) {
         std::ofstream(dir_ / "file") << "x";
         char path[kPathMax];
-        std::snprintf(path, sizeof path, "%s", p.c_str());
+        std::snprintf(path, sizeof path, "%s", c.scene.c_str());
         EXPECT_EQ(CreatePOV_Molec(path), 1u);
         ASSERT_FALSE(headless::Messages().empty());
-        EXPECT_EQ(headless::Messages().back(), "Cannot create file");
+        EXPECT_EQ(headless::Messages().back(), CannotCreateScene(c.scene, c.error));
     }
     EXPECT_FALSE(fs::exists(dir_ / "missing"));
     // An existing scene stays whole when the include file cannot be written.
@@ -216,7 +231,14 @@ TEST_F(PovOutTest, NeitherFileIsWrittenWhenEitherCannotBe) {
         return names;
     };
     const std::vector<std::string> before = entries();
-    for (const char *scene : {"null.pov", "folder.pov", "pipe.pov", "full.pov"}) {
+    // The reason of each: a device or a pipe is not the program's to replace, a folder is
+    // one, and the full disk's.
+    const struct {
+        const char *scene;
+        int error;
+    } cases[] = {
+        {"null.pov", EPERM}, {"folder.pov", EISDIR}, {"pipe.pov", EPERM}, {"full.pov", EFBIG}};
+    for (const auto &[scene, error] : cases) {
         SCOPED_TRACE(scene);
         headless::ResetHeadless();
         headless::SetMessageStream(nullptr);
@@ -230,7 +252,8 @@ TEST_F(PovOutTest, NeitherFileIsWrittenWhenEitherCannotBe) {
             r = CreatePOV_Molec(path);
         }
         EXPECT_EQ(r, 1u);
-        EXPECT_EQ(headless::Messages(), std::vector<std::string>{"Cannot create file"});
+        EXPECT_EQ(headless::Messages(),
+                  std::vector<std::string>{CannotCreateScene(dir_ / scene, error)});
         EXPECT_EQ(entries(), before);
     }
     EXPECT_EQ(ReadText(dir_ / "full.pov"), "old scene");

@@ -1,6 +1,7 @@
 // Preferences > Alignments...: the alignment window's and the alignment text's settings,
 // the selection colours and the substitution matrix (dialog 141).
 #include "ui/align/align_prefs_dialog.h"
+#include "core/fileutil.h"
 
 #include <cstdio>
 #include <cstring>
@@ -107,7 +108,7 @@ void LoadMatrix(DialogRef d) {
     if (!ChooseFileToOpen("Load a substitution matrix", &path) || path.empty()) return;
     const u32 answer = LoadWeightMatrix(path.c_str());
     if (answer == kMatrixCannotOpen) {
-        ShowMessage("Can't open file", 0);
+        ShowMessage(FileNote("Can't open file", path, WeightMatrixProblem()).c_str(), 0);
     } else if (answer != kMatrixLoaded) {
         std::string text =
             "Wrong Matrix Format. Check that matrix is similar to default.txt matrix.";

@@ -1,5 +1,6 @@
 #include "ui/measure/motif_menu.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -41,27 +42,42 @@ void SearchMotif(bool allLayers) {
     if (Open_File(1, kOpenAnyKind, &size) != 0) return;
     std::FILE *motif = std::fopen(gPathAndFilename, "r");
     if (!motif) {
-        ShowMessage((std::string("Can't open file:  ") + gPathAndFilename).c_str(), 0);
+        ShowMessage((std::string("Can't open file:  ") + gPathAndFilename + " (" +
+                     SystemReason(errno) + ")")
+                        .c_str(),
+                    0);
         return;
     }
     char resultPath[kPathMax];
     std::FILE *results = CreateNumberedResultFile("search", resultPath);
     if (!results) {
+        const int error = errno;
         std::fclose(motif);
-        ShowMessage((std::string("Can't write file:  ") + resultPath).c_str(), 0);
+        // A path that could not be made was said with its reason already.
+        if (resultPath[0])
+            ShowMessage(
+                (std::string("Can't write file:  ") + resultPath + " (" + SystemReason(error) + ")")
+                    .c_str(),
+                0);
         return;
     }
     bool quitAsked = false;
     Search3D(allLayers ? -1 : currentControlLayer, motif, results, 1, &quitAsked);
     std::fclose(motif);
-    const bool written = std::fclose(results) == 0;
+    errno = 0;
+    const bool failedWrite = std::ferror(results) != 0;
+    const bool written = std::fclose(results) == 0 && !failedWrite;
+    const int writeError = errno;
     if (quitAsked) {
         // Stopped by a quit signal: a list cut short is no result.
         std::remove(resultPath);
         return;
     }
     if (!written) {
-        ShowMessage((std::string("Can't write file:  ") + resultPath).c_str(), 0);
+        ShowMessage((std::string("Can't write file:  ") + resultPath + " (" +
+                     SystemReason(writeError) + ")")
+                        .c_str(),
+                    0);
     } else {
         OpenNewTextWindowAt(resultPath);
     }

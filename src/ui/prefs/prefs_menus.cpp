@@ -1,6 +1,7 @@
 // The Prefs menu's settings dialogs: each item runs its dialog and, after an OK, writes the
 // preferences file (atomically: DoSavePrefs replaces it only once the new text is written);
 // a Cancel writes nothing and leaves every setting as it was.
+#include <cerrno>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "core/write_failures.h"
 #include "model/layers.h"
 #include "model/records.h"
+#include "platform/atomic_file.h"
 #include "prefs/prefs.h"
 #include "render/camera.h"
 #include "render/colour.h"
@@ -53,10 +55,10 @@ void SavePrefsFileAs() {
         kPrefsFileKind,
         [](const char *path) {
             if (DoSavePrefs(path) == 0) return 0;
-            ReportFailedWrite("Cannot save Prefs");
+            ReportFailedWrite(CannotSavePrefsNote(DisplayPathOf(path), errno).c_str());
             return 1;
         },
-        "Cannot save Prefs");
+        "Cannot save Prefs in");
 }
 
 // Prefs > Reset To Default Preferences: the factory values, written at once.

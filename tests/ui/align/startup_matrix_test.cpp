@@ -2,6 +2,8 @@
 // file is reported and the built-in matrix stays; a broken one makes a headless run fail.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -44,7 +46,8 @@ TEST_F(StartupMatrix, TheChosenMatrixIsLoaded) {
 
 TEST_F(StartupMatrix, AMissingMatrixIsReportedAndTheBuiltInOneStays) {
     EXPECT_EQ(RunWithMatrix("PAM999.txt"), 0);
-    EXPECT_TRUE(Shown("Can't open alignment matrix; will use default."));
+    EXPECT_TRUE(Shown(std::string("Can't open alignment matrix PAM999.txt (") +
+                      std::strerror(ENOENT) + "); will use default."));
     EXPECT_EQ(wgts[0][0], 2.0f);
 }
 

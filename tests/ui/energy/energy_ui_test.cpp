@@ -2,6 +2,7 @@
 // by replayed answers.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -306,8 +307,8 @@ TEST_F(EnergyUiTest, SaveRemoteJobWritesThePdbTextAndTheJobInOneFile) {
     EXPECT_TRUE(headless::PendingAnswers().empty());
 }
 
-// A job file whose folder does not exist: "Cannot create file" is said for each of the three
-// jobs, the failure is noted (a headless run then fails) and nothing is written.
+// A job file whose folder does not exist: "Cannot create file PATH: REASON." is said for each
+// of the three jobs, the failure is noted (a headless run then fails) and nothing is written.
 TEST_F(EnergyUiTest, SaveRemoteJobIntoAMissingFolderIsSaidAndNoted) {
     const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
     ASSERT_GT(LoadPdbLayers(path.c_str(), nullptr, 0), 0);
@@ -323,7 +324,9 @@ TEST_F(EnergyUiTest, SaveRemoteJobIntoAMissingFolderIsSaidAndNoted) {
         Replay("answer dialog " + std::to_string(dialog) + " hit 1\nanswer save \"" + job.string() +
                "\"\n");
         DoSaveRemoteJobSubMenu(static_cast<u16>(item));
-        EXPECT_EQ(headless::Messages(), std::vector<std::string>{"Cannot create file"});
+        EXPECT_EQ(headless::Messages(),
+                  std::vector<std::string>{"Cannot create file " + job.string() + ": " +
+                                           std::strerror(ENOENT) + "."});
         EXPECT_TRUE(AnyWriteFailed());
         EXPECT_FALSE(std::filesystem::exists(job));
         EXPECT_TRUE(headless::PendingAnswers().empty());
