@@ -53,12 +53,12 @@ bool EditLoopListLine(LoopListFile &list, u32 lineOffset, size_t from, size_t to
 // message). `load` is kept for the callers that index the lines themselves.
 u16 ParseLoopFileHeader(std::FILE *file, u8 load, u32 *loopCount);
 // Builds the loop of a "#LOOP" line (which starts at lineOffset of the list) into the
-// current layer, scores it and gives the line
-// its scores (the first time): its columns 7 to 60, the two junction angles, the clashes,
-// the two energies and the last number, keep their widths, so that the pair numbers stay
-// at column 61 on. A line that is no loop of the list (a pair number beyond its position's
-// set) is refused, the layer unchanged; with lineNumber (the line's number in its file,
-// from 1) the message names the line.
+// current layer, scores it and gives the line its scores (the first time): its columns 7
+// to 60 (the two junction angles, the clashes, the two energies and the last number) are
+// written again in their widths, so that the pair numbers stay at column 61 on, and the
+// list is written back whole. A line that is no loop of the list (a pair number beyond its
+// position's set) is refused, the layer unchanged; with lineNumber (the line's number in
+// its file, from 1) the message names the line.
 void ShowLoop(const char *line, LoopListFile &list, u32 lineOffset, u32 lineNumber = 0);
 
 // What puts a loop list's line first: the list's own order, the fewest CA/CB clashes, the
