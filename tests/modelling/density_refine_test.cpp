@@ -98,24 +98,32 @@ class DensityRefine : public SidechainTest {
 // 7.5 + 13; the second's: 40.5 = 45 - 7.5 + 3 and 319.5 = 315 - 7.5 + 12.
 constexpr f64 kFirstTurn = 99.5, kSecondTurn = 40.5;
 
+// Points the fit at residue g of layer 0: its CA's target is the CA turned kFirstTurn about
+// a -> b, and the target of its atom `second` that atom (so turned) turned kSecondTurn more
+// about the residue's own atoms axisFrom -> axisTo (so turned); the turned N, CA and C go to
+// turned[0..2]. gMutation names the residue, as the residue builder leaves it.
+void Aim(u16 g, const Vec &a, const Vec &b, u16 second, u16 axisFrom, u16 axisTo, Vec turned[3]) {
+    for (u16 s = 0; s < 3; ++s)
+        turned[s] = Turned(At(0, g, s), a, b, kFirstTurn);
+    gCATarget = turned[1];
+    gSecondSlot = second;
+    gSecondTarget = Turned(turned[second], turned[axisFrom], turned[axisTo], kSecondTurn);
+    gMutation.layer = 0;
+    gMutation.group = g;
+}
+
 // MET 1 as the residue added before the N terminus: the whole residue turns about GLN 2's
 // N -> CA, then its N (and CB) about its CA -> C.
 TEST_F(DensityRefine, TheNTerminalResidueEndsWhereTheFitIsBest) {
     const u16 g = 0;
-    const Vec n2 = At(0, 1, 0), ca2 = At(0, 1, 1);
-    const Vec ca = Turned(At(0, g, 1), n2, ca2, kFirstTurn);
-    const Vec c = Turned(At(0, g, 2), n2, ca2, kFirstTurn);
-    const Vec n = Turned(At(0, g, 0), n2, ca2, kFirstTurn);
-    gCATarget = ca;
-    gSecondSlot = 0;
-    gSecondTarget = Turned(n, ca, c, kSecondTurn);
-    gMutation.layer = 0;
-    gMutation.group = g;
+    const Vec n2 = At(0, 1, 0);
+    Vec turned[3];
+    Aim(g, n2, At(0, 1, 1), 0, 1, 2, turned);
     const f64 bondBefore = Distance(At(0, g, 1), At(0, g, 2));
     RefineNtermAA(0, g);
     EXPECT_EQ(gFits, 2u * (24 + 15)); // two scans of 24 and 15 turns
     EXPECT_LT(Distance(At(0, g, 1), gCATarget), 1e-6);
-    EXPECT_LT(Distance(At(0, g, 2), c), 1e-6); // C lies on the second axis
+    EXPECT_LT(Distance(At(0, g, 2), turned[2]), 1e-6); // C lies on the second axis
     EXPECT_LT(Distance(At(0, g, 0), gSecondTarget), 1e-6);
     EXPECT_NEAR(Distance(At(0, g, 1), At(0, g, 2)), bondBefore, 1e-9);
     // the next residue has not moved
@@ -126,23 +134,17 @@ TEST_F(DensityRefine, TheNTerminalResidueEndsWhereTheFitIsBest) {
 // C -> CA, then the atoms after its CA about its N -> CA.
 TEST_F(DensityRefine, TheCTerminalResidueEndsWhereTheFitIsBest) {
     const u16 g = 75;
-    const Vec c74 = At(0, g - 1, 2), ca74 = At(0, g - 1, 1);
-    const Vec ca = Turned(At(0, g, 1), c74, ca74, kFirstTurn);
-    const Vec n = Turned(At(0, g, 0), c74, ca74, kFirstTurn);
-    const Vec c = Turned(At(0, g, 2), c74, ca74, kFirstTurn);
-    gCATarget = ca;
-    gSecondSlot = 2;
-    gSecondTarget = Turned(c, n, ca, kSecondTurn);
-    gMutation.layer = 0;
-    gMutation.group = g;
+    const Vec c75 = At(0, g - 1, 2);
+    Vec turned[3];
+    Aim(g, c75, At(0, g - 1, 1), 2, 0, 1, turned);
     RefineCtermAA(0, g);
-    EXPECT_EQ(gFits, 2u * (24 + 15)); // two scans of 24 and 15 turns
+    EXPECT_EQ(gFits, 2u * (24 + 15));
     EXPECT_LT(Distance(At(0, g, 1), gCATarget), 1e-6);
-    EXPECT_LT(Distance(At(0, g, 0), n), 1e-6); // N lies on the second axis
+    EXPECT_LT(Distance(At(0, g, 0), turned[0]), 1e-6); // N lies on the second axis
     EXPECT_LT(Distance(At(0, g, 2), gSecondTarget), 1e-6);
     // the new O is placed on the turned C: 1.229 A from it
     EXPECT_NEAR(Distance(At(0, g, 3), At(0, g, 2)), 1.229, 1e-3);
-    EXPECT_LT(Distance(At(0, g - 1, 2), c74), 1e-12);
+    EXPECT_LT(Distance(At(0, g - 1, 2), c75), 1e-12);
 }
 
 // Without a fit installed (no map), or at the chain end that has no neighbour to turn
