@@ -96,22 +96,25 @@ void BM_SystematicListApplied(benchmark::State &state) {
     for (auto _ : state) {
         listed = BuildLoop(0, first, span, nullptr, 0, 0, 0);
         const std::string path = LastLoopListPath();
-        std::FILE *f = std::fopen(path.c_str(), "r+b");
-        if (!f) break;
+        LoopListFile list;
+        list.path = path;
+        list.file = std::fopen(path.c_str(), "rb");
+        if (!list.file) break;
         std::vector<std::string> lines;
         char buf[4096];
-        while (std::fgets(buf, sizeof buf, f))
+        while (std::fgets(buf, sizeof buf, list.file))
             lines.emplace_back(buf);
         long offset = 0;
         for (const std::string &l : lines) {
             if (l.find('!') != std::string::npos) {
                 std::snprintf(buf, sizeof buf, "%s", l.c_str());
                 buf[std::strcspn(buf, "\n")] = 0;
-                ShowLoop(buf, f, static_cast<u32>(offset));
+                ShowLoop(buf, list, static_cast<u32>(offset));
             }
+            // the scores keep a systematic line's length: the offsets stay
             offset += static_cast<long>(l.size());
         }
-        std::fclose(f);
+        std::fclose(list.file);
     }
     state.counters["listed"] = listed;
     state.counters["found"] = static_cast<f64>(LoopBuildLastStats().solutionsFound);

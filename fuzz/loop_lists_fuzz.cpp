@@ -1,7 +1,8 @@
 // Fuzzing target of the loop lists: the input is a list file read against lysozyme (1hel
 // of the test fixtures): the header check, then every line through the database hit reader
 // and the application of its loop (database or systematic, by the list's first line), as
-// the text window does when a line is clicked. Built with clang's libFuzzer
+// the text window does when a line is clicked (the list a file of the run's scratch folder,
+// which a scored line is written back to). Built with clang's libFuzzer
 // (fuzz/CMakeLists.txt); tests/fixtures/loops/fuzz_corpus holds one list of each kind.
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "model/records.h"
 #include "modelling/loop_lists.h"
 #include "platform/headless/headless.h"
+#include "scratch_folder.h"
 
 using namespace ormex;
 
@@ -26,6 +28,7 @@ void Quiet() {
 }
 
 std::vector<f64> gStart; // 1hel as loaded, put back after each input
+std::string gList;       // the list of this run, in its scratch folder
 
 std::vector<f64> Coords() {
     std::vector<f64> v;
@@ -49,6 +52,8 @@ void PutBack() {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     Quiet();
+    const std::string &dir = ormex_fuzz::ScratchPath("ormex-fuzz-loops");
+    if (!dir.empty()) gList = dir + "/_loops_1";
     static const std::string stuff = std::string(ORMEX_SOURCE_DIR) + "/data/_stuff_";
     SetFolderPath(kFolderStuff, stuff.c_str());
     gStuffParID = kFolderStuff;
@@ -60,29 +65,32 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size < 1 || size > 65536) return 0;
-    std::vector<char> buf(data, data + size);
-    std::FILE *f = fmemopen(buf.data(), buf.size(), "r+b");
-    if (!f) return 0;
+    if (size < 1 || size > 65536 || gList.empty()) return 0;
+    if (!ormex_fuzz::WriteInput(gList, data, size)) return 0;
+    LoopListFile list;
+    list.path = gList;
+    list.file = std::fopen(gList.c_str(), "rb");
+    if (!list.file) return 0;
     u32 count = 0;
-    if (ParseLoopFileHeader(f, 1, &count) == 0) {
-        const bool database = buf.size() > 2 && buf[1] == 'L' && buf[2] == 'o';
+    if (ParseLoopFileHeader(list.file, 1, &count) == 0) {
+        const bool database = size > 2 && data[1] == 'L' && data[2] == 'o';
         char line[1024];
         for (int k = 0; k < 20; ++k) {
-            const long offset = std::ftell(f);
-            if (!std::fgets(line, sizeof line, f)) break;
+            const long offset = std::ftell(list.file);
+            if (!std::fgets(line, sizeof line, list.file)) break;
             line[std::strcspn(line, "\n")] = 0;
             LoopDBHit hit;
             ParseLoopDBHitLine(line, &hit);
-            const long next = std::ftell(f);
+            const long next = std::ftell(list.file);
             if (database)
-                ShowLoopFromDB(line, f, static_cast<u32>(offset), 0);
+                ShowLoopFromDB(line, list, static_cast<u32>(offset), 0);
             else
-                ShowLoop(line, f, static_cast<u32>(offset));
-            std::fseek(f, next, SEEK_SET);
+                ShowLoop(line, list, static_cast<u32>(offset));
+            // a line given its scores may have grown or shrunk: the next one moved with it
+            std::fseek(list.file, next + list.moved, SEEK_SET);
         }
     }
-    std::fclose(f);
+    std::fclose(list.file);
     PutBack();
     Quiet();
     return 0;

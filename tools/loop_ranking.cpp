@@ -170,18 +170,23 @@ std::vector<Line> ScoreList(i16 l, u16 first, u16 span, const std::vector<f64> &
     const std::string path = LastLoopListPath();
     std::string text;
     if (!ReadWholeFile(path.c_str(), text)) return out;
-    std::FILE *f = std::fopen(path.c_str(), "r+b");
-    if (!f) return out;
+    LoopListFile list;
+    list.path = path;
+    list.file = std::fopen(path.c_str(), "rb");
+    if (!list.file) return out;
     const LoopForceFieldScope forceField(l, first, span);
     size_t at = 0;
     for (int header = 0; header < 6 && at < text.size(); ++header)
         at = text.find('\n', at) + 1;
+    i64 shift = 0;
     while (at > 0 && at < text.size()) {
         const size_t end = text.find('\n', at);
         if (end == std::string::npos) break;
         char line[kLineMax];
         std::snprintf(line, sizeof line, "%s", text.substr(at, end - at).c_str());
-        ShowLoopFromDB(line, f, static_cast<u32>(at), 0);
+        // a line given scores wider than its fields moves the lines after it in the file
+        ShowLoopFromDB(line, list, static_cast<u32>(static_cast<i64>(at) + shift), 0);
+        shift += list.moved;
         Line s;
         s.rmsd = Rmsd(LoopCA(l, first, span), crystal);
         s.clashes = gRebuiltLoop.clashScore;
@@ -197,7 +202,7 @@ std::vector<Line> ScoreList(i16 l, u16 first, u16 span, const std::vector<f64> &
         out.push_back(s);
         at = end + 1;
     }
-    std::fclose(f);
+    std::fclose(list.file);
     return out;
 }
 

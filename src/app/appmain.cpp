@@ -1,4 +1,5 @@
 // The program: start-up in its fixed order, the event loop, shutdown.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -237,8 +238,15 @@ int AppMain(int argc, char **argv) {
             return 2;
         }
     }
+    // The desktop's idle pass runs at least every 10 ticks. The headless back end's clock is
+    // virtual: between events its loop waits until the idle pass next has work that comes
+    // with time (at most an hour at once), so that a replay's long wait or a press held for
+    // days is not played out 10 ticks at a time; an event ends the wait as before.
+    constexpr u32 kLongestHeadlessWait = 60u * 60u * 60u;
     while (!gTheEnd) {
-        WaitNextEvent(kEveryEvent, &gEvent, 10);
+        const u32 sleep =
+            IsHeadless() ? std::min(IdleTicksToNextWork(TickCount()), kLongestHeadlessWait) : 10;
+        WaitNextEvent(kEveryEvent, &gEvent, sleep);
         UpdateCursor();
         DoEvent();
     }

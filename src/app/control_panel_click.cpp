@@ -127,13 +127,17 @@ void TrackRows(i16 layer, i32 startRow, const std::function<void(GroupRecord &)>
     while (StillDown()) {
         const Point p = GetMouse(ControlWind.window);
         bool scrolled = false;
-        const u32 now = TickCount();
-        if (bar && now >= nextScroll && (p.v < 83 || p.v > ControlWind.content.bottom - 10)) {
-            const i32 value = GetControlValue(bar);
-            const i32 wanted = p.v < 83 ? value - 1 : value + 1;
-            SetControlValue(bar, wanted);
-            scrolled = GetControlValue(bar) != value;
-            nextScroll = now + 3; // about 20 rows a second
+        // The clock is read only at the edges, where the list scrolls with time: a press
+        // held still inside the list waits for the pointer or the release alone.
+        if (bar && (p.v < 83 || p.v > ControlWind.content.bottom - 10)) {
+            const u32 now = TickCount();
+            if (now >= nextScroll) {
+                const i32 value = GetControlValue(bar);
+                const i32 wanted = p.v < 83 ? value - 1 : value + 1;
+                SetControlValue(bar, wanted);
+                scrolled = GetControlValue(bar) != value;
+                nextScroll = now + 3; // about 20 rows a second
+            }
         }
         const i32 scroll = bar ? GetControlValue(bar) : 0;
         const i32 row = std::clamp(scroll + (p.v - 90) / kPanelRowHeight, 0, last);

@@ -1,5 +1,8 @@
 // The idle pass of the event loop.
 #include "app/idle.h"
+
+#include <algorithm>
+
 #include "model/layers.h"
 #include "render/view_window.h"
 
@@ -135,6 +138,22 @@ void PollRemoteJobs(u32 now) {
             gNextPollKeldaModel = now + kJobPollInterval;
             break;
         }
+}
+
+u32 IdleTicksToNextWork(u32 now) {
+    if (gMustRedrawWindow != 0 || gRedrawControlWhichGroup != kNone16 ||
+        (nbLayer >= 0 && gRedrawControlWhichLayer != currentControlLayer))
+        return 10;
+    u32 wait = kIdleNoDeadline;
+    // The tick at which a step of the pass acts: the first one after `after`.
+    const auto due = [&](u32 after) {
+        const i64 left = static_cast<i64>(after) + 1 - now;
+        wait = std::min<u32>(wait, static_cast<u32>(std::clamp<i64>(left, 1, kIdleNoDeadline)));
+    };
+    if (KeyBufferIndex != 0 && ControlWind.window != 0) due(LaskKeyTime + kTypeAheadDelay);
+    if (gRockAndRoll && AnyLayerLoaded()) due(gNextRockAndRollTime);
+    if (KM_Prefs && KM_Prefs->pollJobs && gNextPollKeldaModel != 0) due(gNextPollKeldaModel);
+    return wait;
 }
 
 void DoIdle(u32 modifiers, u32 now) {

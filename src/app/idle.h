@@ -29,6 +29,13 @@ extern u32 gNextRockAndRollTime;
 // One idle pass. `modifiers` are those of the event being dispatched; `now` the tick count.
 void DoIdle(u32 modifiers, u32 now);
 
+// How many ticks from now the next idle pass may wait for an event before it has work that
+// comes with time: until the type-ahead's jump, the next rock-and-roll frame or the next
+// poll of remote jobs (at least 1); 10 while redraws or a change of the control panel's
+// layer wait to be served; kIdleNoDeadline when nothing waits for a time.
+constexpr u32 kIdleNoDeadline = 0xFFFFFFFFu;
+u32 IdleTicksToNextWork(u32 now);
+
 // Steps of the pass, exposed for tests.
 void ServeDeferredRedraws();
 // True when the typed characters were handled (found or dropped) in this pass.

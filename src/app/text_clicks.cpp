@@ -243,10 +243,12 @@ void ApplyLoopLine(u16 slot, u32 line, u32 modifiers) {
     const u32 offset = t.lineStart[line] & kLineOffsetMask;
     // A line refused names itself by its number in the file (after the list's header).
     const u32 number = FileLineNumber(slot, line);
+    LoopListFile list = LoopListOf(slot);
     if (t.kind == kTextLoopDB)
-        ShowLoopFromDB(linbuf, t.file, offset, (modifiers & (kShift | kControl)) ? 1 : 0, number);
+        ShowLoopFromDB(linbuf, list, offset, (modifiers & (kShift | kControl)) ? 1 : 0, number);
     else
-        ShowLoop(linbuf, t.file, offset, number);
+        ShowLoop(linbuf, list, offset, number);
+    FollowLoopList(slot, list, offset);
     gMustRedrawWhichText = slot;
     gMustRedrawWindow |= 0x11;
     if (AlignWind.window && KM_Prefs && KM_Prefs->threadingDisplay)

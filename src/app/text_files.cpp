@@ -497,6 +497,7 @@ u32 OpenTextFileWindowAt(const char *file, u16 newCount) {
         if (!t.file) return cannotOpen();
         myfgets(t.file, first);
     }
+    t.path = path;
     t.kind = TextKindOfFirstLine(first);
     if (t.kind == kTextFragments) {
         // The fragment the lines are applied to: a list whose first line does not give one
@@ -522,9 +523,9 @@ u32 OpenTextFileWindowAt(const char *file, u16 newCount) {
             ShowMessage("Sorry, you must open a pdb file before considering looking at loops", 0);
             return 1;
         }
-        std::fclose(t.file);
-        t.file = std::fopen(path.c_str(), "r+b");
-        if (!t.file) return cannotOpen();
+        // Read only: the scores of an applied line are written back by writing the whole
+        // list anew (modelling/loop_lists.h), never into this file in place.
+        std::rewind(t.file);
         u32 loops = 0;
         if (ParseLoopFileHeader(t.file, 1, &loops) != 0) {
             FreeSlot(slot);
@@ -625,6 +626,31 @@ void InstallTextWindowServices() {
 void CloseTextFile(u16 slot) {
     if (slot >= kMaxTextWindows || (!textWind[slot].window && !textFile[slot].file)) return;
     CloseTextFileAt(slot);
+}
+
+LoopListFile LoopListOf(u16 slot) {
+    LoopListFile list;
+    if (slot >= kMaxTextWindows) return list;
+    list.path = textFile[slot].path;
+    list.file = textFile[slot].file;
+    return list;
+}
+
+void FollowLoopList(u16 slot, const LoopListFile &list, u32 lineOffset) {
+    if (slot >= kMaxTextWindows) return;
+    TextFileRecord &t = textFile[slot];
+    t.file = list.file;
+    if (list.moved == 0 || !t.lineStart) return;
+    // The table holds the offset of every line and, last, the end of the text; a sorted list
+    // holds them in its order, so each is compared with the edited line's offset.
+    for (u32 k = 0; k <= t.lineCount; ++k) {
+        const u32 offset = t.lineStart[k] & kLineOffsetMask;
+        if (offset <= lineOffset) continue;
+        const i64 moved = static_cast<i64>(offset) + list.moved;
+        t.lineStart[k] =
+            (static_cast<u32>(std::clamp<i64>(moved, 0, kLineOffsetMask)) & kLineOffsetMask) |
+            (t.lineStart[k] & kLineSelectedBit);
+    }
 }
 
 void CloseLoopTextWindows() {

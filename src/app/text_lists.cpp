@@ -337,10 +337,12 @@ void DoLoopeWindowHeaderClick(u16 slot, i32 h, i32 v, i32 top, u32) {
                                    gRebuiltLoop.length);
             }
             const u32 offset = t.lineStart[i] & kLineOffsetMask;
+            LoopListFile list = LoopListOf(slot);
             if (t.kind == kTextLoopDB)
-                ShowLoopFromDB(line, t.file, offset, 0);
+                ShowLoopFromDB(line, list, offset, 0);
             else
-                ShowLoop(line, t.file, offset);
+                ShowLoop(line, list, offset);
+            FollowLoopList(slot, list, offset);
             clash = gRebuiltLoop.clashScore;
             ff = gRebuiltLoop.FF;
             pp = gRebuiltLoop.PP;

@@ -16,6 +16,8 @@
 
 namespace ormex {
 
+struct LoopListFile; // modelling/loop_lists.h
+
 // What the first line of a file (and some later lines) make of it.
 enum TextFileKind : u16 {
     kTextPlain = 1,
@@ -35,6 +37,7 @@ enum TextFileKind : u16 {
 
 struct TextFileRecord {
     std::FILE *file = nullptr; // the open file; null while the slot is free
+    std::string path;          // its path (a gzip text's expanded copy)
     u32 *lineStart = nullptr;  // lineCount + 1 start offsets; bit 31 marks a selected line
     u32 lineCount = 0;
     u32 currentLine = 0;  // the line last clicked (red); lineCount + 1: none
@@ -94,6 +97,12 @@ u32 FileLineNumber(u16 slot, u32 line);
 // The line of an open text file that starts at `offset` (its selection bit is ignored), as
 // myfgets reads it.
 std::string LineAt(std::FILE *f, u32 offset);
+// The list of a loop list's window as the loop services take it: its path and open file.
+LoopListFile LoopListOf(u16 slot);
+// A loop list's window after a line that starts at lineOffset was applied through `list`
+// (LoopListOf): the window reads the list's file as it now is (a line given its scores
+// makes a new file), and the lines after that line start where its new length puts them.
+void FollowLoopList(u16 slot, const LoopListFile &list, u32 lineOffset);
 
 // ---------------------------------------------------------------- drawing and links
 // Draws text window slot: partial 0 every visible line, -d the last d + 3 visible lines,

@@ -59,12 +59,25 @@ struct MolRecord {
     std::vector<MolBond> bonds;
 };
 
+// Whether a field of a fixed-column line holds a tab (or another control character the
+// number reader would skip as a blank): the columns of such a line no longer line up, so
+// the field is not read as if it were a blank.
+bool FieldHoldsControlBlank(const char *line, std::size_t len, std::size_t from,
+                            std::size_t width) {
+    for (std::size_t c = from; c < from + width && c < len; ++c)
+        if (line[c] >= '\t' && line[c] <= '\r') return true;
+    return false;
+}
+
 // A whole field of a fixed-column line of len characters as a count: digits with blanks
-// around them, from 0 to hi; false for anything else (a sign, a letter, a NUL byte, nothing).
+// around them, from 0 to hi; false for anything else (a sign, a letter, a tab, a NUL byte,
+// nothing).
 bool FieldCount(const char *line, std::size_t len, std::size_t from, std::size_t width, i64 hi,
                 long *out) {
     i64 v = 0;
-    if (!FieldInteger(line, len, from, width, 0, hi, &v)) return false;
+    if (FieldHoldsControlBlank(line, len, from, width) ||
+        !FieldInteger(line, len, from, width, 0, hi, &v))
+        return false;
     *out = static_cast<long>(v);
     return true;
 }
@@ -75,7 +88,9 @@ bool FieldCount(const char *line, std::size_t len, std::size_t from, std::size_t
 bool OtherCountsValid(const char *line, std::size_t len, std::size_t from, std::size_t to) {
     long v = 0;
     for (std::size_t c = from; c + 3 <= to; c += 3)
-        if (!FieldBlank(line, len, c, 3) && !FieldCount(line, len, c, 3, 999, &v)) return false;
+        if (FieldHoldsControlBlank(line, len, c, 3) ||
+            (!FieldBlank(line, len, c, 3) && !FieldCount(line, len, c, 3, 999, &v)))
+            return false;
     return true;
 }
 
@@ -83,7 +98,17 @@ bool OtherCountsValid(const char *line, std::size_t len, std::size_t from, std::
 // its code: -1 (not a centre), 0 or a sum of the flags 1, 2, 4 and 8.
 bool ReactingCentreValid(const char *line, std::size_t len) {
     i64 v = 0;
-    return FieldBlank(line, len, 18, 3) || FieldInteger(line, len, 18, 3, -1, 15, &v);
+    return !FieldHoldsControlBlank(line, len, 18, 3) &&
+           (FieldBlank(line, len, 18, 3) || FieldInteger(line, len, 18, 3, -1, 15, &v));
+}
+
+// The fields of a bond line: the two atoms (columns 1-3, 4-6), the type (7-9), then the
+// stereo, unused, topology and reacting-centre fields, each blank or a count; false when
+// the line is no bond line.
+bool ReadBondLine(const char *line, std::size_t len, long *a, long *b, long *type) {
+    return FieldCount(line, len, 0, 3, 999, a) && FieldCount(line, len, 3, 3, 999, b) &&
+           FieldCount(line, len, 6, 3, 999, type) && OtherCountsValid(line, len, 9, 18) &&
+           ReactingCentreValid(line, len);
 }
 
 // A whole field as a real number; no NaN or infinity.
@@ -206,6 +231,7 @@ class MolFileReader {
             return RecordRead::kEnd;
         }
         long nAtoms = 0, nBonds = 0;
+        countsLine_ = line_;
         if (std::string_view(counts, countsLen).find("V3000") != std::string_view::npos)
             return Damaged(*rec, "V3000 records are not read");
         // Every count field of the line (up to the version) holds digits and blanks only.
@@ -229,9 +255,7 @@ class MolFileReader {
         for (long i = 0; i < nBonds; ++i) {
             if (!ReadLine(line, &len)) return CutShort(*rec);
             long a = 0, b = 0, type = 0;
-            if (!FieldCount(line, len, 0, 3, 999, &a) || !FieldCount(line, len, 3, 3, 999, &b) ||
-                !FieldCount(line, len, 6, 3, 999, &type) || !OtherCountsValid(line, len, 9, 18) ||
-                !ReactingCentreValid(line, len))
+            if (!ReadBondLine(line, len, &a, &b, &type))
                 return Damaged(*rec, "bond line " + std::to_string(i + 1) + " (line " +
                                          std::to_string(line_) + ") is not valid");
             if (a < 1 || b < 1 || a > nAtoms || b > nAtoms || a == b) {
@@ -251,12 +275,24 @@ class MolFileReader {
             }
             rec->bonds.push_back({sa, sb, static_cast<u16>(type >= 1 && type <= 4 ? type : 0)});
         }
+        // A counts line that gives fewer bonds than the record holds (cut short, a digit
+        // lost) would leave the other bond lines unread without a word: the line after the
+        // bonds must not be one more bond line.
+        const long countsLine = countsLine_;
+        const bool more = ReadLine(line, &len);
+        long a = 0, b = 0, type = 0;
+        if (more && ReadBondLine(line, len, &a, &b, &type) && a >= 1 && b >= 1)
+            return Damaged(*rec,
+                           "its counts line (line " + std::to_string(countsLine) + ") gives " +
+                               std::to_string(nBonds) + " bond" + (nBonds == 1 ? "" : "s") +
+                               ", but more bond lines follow (line " + std::to_string(line_) + ")");
         if (repeats)
             Note(*rec, std::to_string(repeats) + " bond line" + (repeats > 1 ? "s" : "") +
                            " repeat a bond read before (the first: bond " +
                            std::to_string(firstRepeat) +
                            "): each bond was kept once, with its first bond order");
-        SkipToNextRecord();
+        // The line read after the bonds may already end the record.
+        if (more && !StartsWith(line, "$$$$")) SkipToNextRecord();
         return RecordRead::kRecord;
     }
 
@@ -301,7 +337,8 @@ class MolFileReader {
     std::FILE *f_;
     std::vector<std::string> *problems_;
     int number_ = 0;
-    long line_ = 0; // the lines read (the number of the last one)
+    long line_ = 0;       // the lines read (the number of the last one)
+    long countsLine_ = 0; // the number of the record's counts line
 };
 
 // Adds the record as group g of the layer; false when memory is short (nothing kept).

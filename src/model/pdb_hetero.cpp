@@ -326,10 +326,10 @@ i32 ReadConect() {
     u32 fields[6] = {};
     for (int f = 0; f < 6; ++f) {
         long v = 0;
-        // Decimal, or hybrid-36 beyond 99999 as the writer prints serials; a field left
-        // blank names no atom. A field holding anything else leaves the record out.
+        // Decimal without a sign, or hybrid-36 beyond 99999 as the writer prints serials; a
+        // field left blank names no atom. A field holding anything else leaves the record out.
         const NumberField read =
-            ReadNumberField(R.linbuf, R.linlen, 6 + 5 * static_cast<std::size_t>(f), 5, 5, &v);
+            ReadSerialField(R.linbuf, R.linlen, 6 + 5 * static_cast<std::size_t>(f), 5, &v);
         if (read == NumberField::kBad) {
             LoadLog("Warning: ignoring CONECT record of line %ld (its field at columns %d-%d "
                     "holds no serial): %.80s\n",

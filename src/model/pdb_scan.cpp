@@ -161,7 +161,7 @@ void LogUnreadableAtomLine(const char *line, const AtomLine &a) {
     const long at = gPdbReader.lineNumber;
     if (a.unreadable == kBadSerialField) {
         LoadLog("Warning: ignoring unreadable atom line %ld (its serial field, columns 7-11, "
-                "holds no number): %.80s\n",
+                "holds no serial): %.80s\n",
                 at, line);
         return;
     }
@@ -185,13 +185,13 @@ bool ParseAtomLine(const char *line, std::size_t len, AtomLine &a) {
     Columns(line, len, 1, 6, a.record);
     a.serial = 0;
     a.unreadable = -1;
-    // The serial: its five columns (7-11) hold a decimal number, a hybrid-36 one beyond 99999
-    // ("A0000" = 100000), blanks or asterisks (no serial, 0); anything else leaves the line
-    // out. A decimal serial of six digits runs on into column 12.
+    // The serial: its five columns (7-11) hold a decimal number without a sign, a hybrid-36
+    // one beyond 99999 ("A0000" = 100000), blanks or asterisks (no serial, 0); anything else
+    // leaves the line out. A decimal serial of six digits runs on into column 12.
     const bool sixDigits = len > 11 && IsDigit(line[11]) &&
                            std::all_of(line + 6, line + 11, [](char c) { return IsDigit(c); });
     long serial = 0;
-    switch (ReadNumberField(line, len, 6, sixDigits ? 6 : 5, 5, &serial)) {
+    switch (ReadSerialField(line, len, 6, sixDigits ? 6 : 5, &serial)) {
     case NumberField::kBlank:
         break;
     case NumberField::kNumber:

@@ -142,4 +142,13 @@ NumberField ReadNumberField(const char *line, std::size_t len, std::size_t first
                                                                           : NumberField::kBad;
 }
 
+NumberField ReadSerialField(const char *line, std::size_t len, std::size_t first, std::size_t width,
+                            long *value) {
+    const NumberField read = ReadNumberField(line, len, first, width, 5, value);
+    if (read != NumberField::kNumber) return read;
+    for (std::size_t k = first; k < first + width && k < len; ++k)
+        if (line[k] == '+' || line[k] == '-') return NumberField::kBad;
+    return read;
+}
+
 } // namespace ormex

@@ -41,5 +41,10 @@ enum class NumberField : unsigned char {
 // *value is set for kNumber.
 NumberField ReadNumberField(const char *line, std::size_t len, std::size_t first, std::size_t width,
                             int hybridWidth, long *value);
+// The same for a serial field (the serial of an ATOM or HETATM record, a field of a CONECT
+// record; hybrid-36 of five columns): a serial has no sign, so a number written with one
+// ("   +2", "   -2") is kBad.
+NumberField ReadSerialField(const char *line, std::size_t len, std::size_t first, std::size_t width,
+                            long *value);
 
 } // namespace ormex

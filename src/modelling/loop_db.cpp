@@ -286,13 +286,15 @@ bool ParseLoopDBHitLine(const char *line, LoopDBHit *hit) {
     std::memcpy(value, bang - 6, 6);
     h.value = static_cast<f32>(std::strtod(value, &end));
     if (end == value) return false;
-    const char *rest = nullptr;
-    int used = 0;
-    if (!ScanInteger(bang + 1, &h.clashes, &rest) ||
-        std::sscanf(rest, "%lf%lf%lf%n", &h.forceField, &h.pair, &h.third, &used) != 3 ||
-        !ScanInteger(rest + used, &h.offset, &rest) || std::sscanf(rest, "%lf", &h.angle) != 1 ||
+    const char *reals = nullptr, *rest = nullptr;
+    int pairEnd = 0, used = 0;
+    if (!ScanInteger(bang + 1, &h.clashes, &reals) ||
+        std::sscanf(reals, "%lf%lf%n%lf%n", &h.forceField, &h.pair, &pairEnd, &h.third, &used) !=
+            3 ||
+        !ScanInteger(reals + used, &h.offset, &rest) || std::sscanf(rest, "%lf", &h.angle) != 1 ||
         h.offset < 16 || !std::isfinite(h.angle))
         return false;
+    h.pairEnd = static_cast<u32>(reals - line) + static_cast<u32>(pairEnd);
     *hit = h;
     return true;
 }
@@ -566,15 +568,18 @@ u16 AddToLoopDB(i16 layer) {
     return 0;
 }
 
-void ShowLoopFromDB(char *line, std::FILE *file, u32 lineOffset, u8 noScore, u32 lineNumber) {
+void ShowLoopFromDB(const char *line, LoopListFile &list, u32 lineOffset, u8 noScore,
+                    u32 lineNumber) {
     constexpr const char *kNoHit = "Sorry, this line is not a loop of the database list.";
+    list.lastEdit = {};
+    list.moved = 0;
     LoopDBHit hit;
-    if (!line || !file || !ParseLoopDBHitLine(line, &hit)) {
+    if (!line || !list.file || !ParseLoopDBHitLine(line, &hit)) {
         ShowLineMessage(kNoHit, lineNumber, line, "list");
         return;
     }
-    std::rewind(file);
-    if (ParseLoopFileHeader(file, 0, nullptr) != 0) return;
+    std::rewind(list.file);
+    if (ParseLoopFileHeader(list.file, 0, nullptr) != 0) return;
     if (hit.codes.size() + 1 != gRebuiltLoop.length) {
         ShowLineMessage(kNoHit, lineNumber, line, "list");
         return;
@@ -591,15 +596,11 @@ void ShowLoopFromDB(char *line, std::FILE *file, u32 lineOffset, u8 noScore, u32
         } else {
             gRebuiltLoop.PP = LoopScoring().pairEnergy ? LoopScoring().pairEnergy(layer) : 0.0f;
             gRebuiltLoop.FF = LoopForceFieldEnergy(layer, first, span);
-            char scores[40];
-            std::snprintf(scores, sizeof scores, "%5d%13.2f%9.2f", gRebuiltLoop.clashScore,
-                          static_cast<f64>(gRebuiltLoop.FF), static_cast<f64>(gRebuiltLoop.PP));
-            if (std::strlen(scores) == 27) {
-                std::fseek(file, static_cast<long>(lineOffset + hit.bangColumn + 1), SEEK_SET);
-                std::fputs(scores, file);
-                std::fflush(file);
-                std::memcpy(line + hit.bangColumn + 1, scores, 27);
-            }
+            // The line's own three score fields take the scores, whatever their widths.
+            std::string scores;
+            AppendFormat(scores, "%5d%13.2f%9.2f", gRebuiltLoop.clashScore,
+                         static_cast<f64>(gRebuiltLoop.FF), static_cast<f64>(gRebuiltLoop.PP));
+            EditLoopListLine(list, lineOffset, hit.bangColumn + 1u, hit.pairEnd, scores);
         }
     } else {
         gRebuiltLoop.FF = static_cast<f32>(hit.forceField);

@@ -12,6 +12,8 @@
 
 namespace ormex {
 
+struct LoopListFile; // modelling/loop_lists.h
+
 constexpr u32 kLoopDBVersion = 26;
 constexpr u32 kMaxLoopCandidates = 150; // the caller's array; at most 149 are counted
 
@@ -93,12 +95,16 @@ u32 ScanLoops(i16 layer, u16 first, u16 span, LoopCandidate *candidates, bool qu
 const std::string &LastLoopListPath();
 void SetLastLoopListPath(const std::string &path);
 
-// Applies the database hit of a "#Loop" list line (line, its file and the line's offset in
-// it) to the loop named by gRebuiltLoop; unless noScore, scores it and writes the scores
-// into the line. A line that is no hit of the list, or whose entry or start the database
-// does not hold, is refused, the layer unchanged; with lineNumber (the line's number in its
-// file, from 1) the message names the line.
-void ShowLoopFromDB(char *line, std::FILE *file, u32 lineOffset, u8 noScore, u32 lineNumber = 0);
+// Applies the database hit of a "#Loop" list line (line, its list and the line's offset in
+// it) to the loop named by gRebuiltLoop;
+// unless noScore, scores it and gives the line its scores: the clashes, force-field and
+// pair energies after its "!" replace the line's own three fields ("%5d%13.2f%9.2f": a line
+// whose fields are written shorter grows, the fields after them are kept), and the list is
+// written back whole (modelling/loop_lists.h). A line that is no hit of the list, or whose
+// entry or start the database does not hold, is refused, the layer unchanged; with
+// lineNumber (the line's number in its file, from 1) the message names the line.
+void ShowLoopFromDB(const char *line, LoopListFile &list, u32 lineOffset, u8 noScore,
+                    u32 lineNumber = 0);
 // Applies a candidate record (no energy, no line). 0 when placed.
 u16 ShowLoopCandidate(const LoopCandidate &c);
 
@@ -117,6 +123,7 @@ struct LoopDBHit {
     long offset = 0;
     f64 angle = 0;
     u32 bangColumn = 0;
+    u32 pairEnd = 0; // the column after the pair energy's field (the scores end there)
 };
 bool ParseLoopDBHitLine(const char *line, LoopDBHit *hit);
 

@@ -3,6 +3,7 @@
 #include "modelling/loop_lists.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,9 @@
 namespace ormex {
 
 namespace {
+
+// The column of a systematic solution line where the pair numbers of its positions start.
+constexpr size_t kSystematicPairColumn = 61;
 
 // Reads one line; false at the end of the file.
 bool Line(std::FILE *f, char *buf) {
@@ -106,8 +110,60 @@ u16 ParseLoopFileHeader(std::FILE *file, u8, u32 *loopCount) {
     return 0;
 }
 
-void ShowLoop(char *line, std::FILE *file, u32 lineOffset, u32 lineNumber) {
+bool EditLoopListLine(LoopListFile &list, u32 lineOffset, size_t from, size_t to,
+                      const std::string &text) {
+    list.lastEdit = {from, to, text};
+    list.moved = 0;
+    if (!list.writeBack) return true;
+    const std::string named = list.path.empty() ? std::string("of this window") : list.path;
+    const auto refuse = [&](const std::string &why) {
+        list.lastEdit = {};
+        ShowMessage(("The scores of the loop could not be written into the list " + named + " (" +
+                     why + "): the list was left as it was.")
+                        .c_str(),
+                    0);
+        return false;
+    };
+    // The list as the open file holds it (the offsets of its lines are offsets in it).
+    std::string old;
+    if (!list.file || std::fseek(list.file, 0, SEEK_END) != 0) return refuse("it cannot be read");
+    const long size = std::ftell(list.file);
+    if (size < 0 || std::fseek(list.file, 0, SEEK_SET) != 0) return refuse("it cannot be read");
+    old.resize(static_cast<size_t>(size));
+    if (std::fread(old.data(), 1, old.size(), list.file) != old.size())
+        return refuse("it cannot be read");
+    if (lineOffset > old.size()) return refuse("the line is no longer in it");
+    const size_t end = old.find_first_of("\r\n", lineOffset);
+    const size_t length = (end == std::string::npos ? old.size() : end) - lineOffset;
+    if (from > to || to > length) return refuse("the line is no longer in it");
+    if (list.path.empty()) return refuse("it has no file");
+    std::string edited = old;
+    edited.replace(lineOffset + from, to - from, text);
+    // The new file is opened for reading before it takes the old one's place: the list is
+    // then read from it, wherever the path leads.
+    std::FILE *fresh = nullptr;
+    errno = 0;
+    const bool written = ReplaceFileAtomically(list.path, [&](int fd, const std::string &temp) {
+        if (!WriteAllToFd(fd, edited.data(), edited.size())) return false;
+        fresh = std::fopen(temp.c_str(), "rb");
+        return fresh != nullptr;
+    });
+    if (!written) {
+        if (fresh) std::fclose(fresh);
+        const int why = errno;
+        return refuse(why ? std::string("it cannot be written: ") + std::strerror(why)
+                          : std::string("it cannot be written"));
+    }
+    std::fclose(list.file);
+    list.file = fresh;
+    list.moved = static_cast<i64>(text.size()) - static_cast<i64>(to - from);
+    return true;
+}
+
+void ShowLoop(const char *line, LoopListFile &list, u32 lineOffset, u32 lineNumber) {
     constexpr const char *kNoLoop = "Sorry, this line is not a loop of the list.";
+    list.lastEdit = {};
+    list.moved = 0;
     const char *bang = line ? std::strchr(line, '!') : nullptr;
     int clashes = 0;
     f64 ff = 0, pp = 0, last = 0;
@@ -117,14 +173,18 @@ void ShowLoop(char *line, std::FILE *file, u32 lineOffset, u32 lineNumber) {
         ShowLineMessage(kNoLoop, lineNumber, line, "list");
         return;
     }
-    std::rewind(file);
-    if (ParseLoopFileHeader(file, 0, nullptr) != 0) return;
+    if (!list.file) {
+        ShowLineMessage(kNoLoop, lineNumber, line, "list");
+        return;
+    }
+    std::rewind(list.file);
+    if (ParseLoopFileHeader(list.file, 0, nullptr) != 0) return;
     const i16 layer = gRebuiltLoop.layer;
     const u16 first = gRebuiltLoop.firstGroup, span = gRebuiltLoop.length;
     u16 pairs[kMaxLoopPositions + 2] = {};
     const size_t len = std::strlen(line);
     for (u16 j = 0; j < span; ++j) {
-        const size_t at = 61u + 3u * j;
+        const size_t at = kSystematicPairColumn + 3u * j;
         i32 t = -1;
         if (at >= len || !ScanInteger(line + at, &t) || t < 0 || t >= loopTor[j].count) {
             ShowLineMessage(kNoLoop, lineNumber, line, "list");
@@ -150,16 +210,14 @@ void ShowLoop(char *line, std::FILE *file, u32 lineOffset, u32 lineNumber) {
         const f64 *ca2 = PDB[layer].groups[first + span]->coords()[1];
         const f64 a1 = CalcAngle(ca[0], ca[1], ca[2], c[0], c[1], c[2], n[0], n[1], n[2]);
         const f64 a2 = CalcAngle(c[0], c[1], c[2], n[0], n[1], n[2], ca2[0], ca2[1], ca2[2]);
-        char scores[64];
-        std::snprintf(scores, sizeof scores, "%8.2f %8.2f!%5d%13.2f%9.2f", a1 - 116.6, a2 - 121.9,
-                      gRebuiltLoop.clashScore, static_cast<f64>(gRebuiltLoop.FF),
-                      static_cast<f64>(gRebuiltLoop.PP));
-        if (std::strlen(scores) == 45) {
-            std::fseek(file, static_cast<long>(lineOffset + 24 - 17), SEEK_SET);
-            std::fputs(scores, file);
-            std::fflush(file);
-            std::memcpy(line + 7, scores, 45);
-        }
+        // Columns 7 to 60 take the scores and keep their widths: the pair numbers of the
+        // positions are read from column 61 on. Scores too wide for them are not written.
+        std::string scores;
+        AppendFormat(scores, "%8.2f %8.2f!%5d%13.2f%9.2f%9.3f", a1 - 116.6, a2 - 121.9,
+                     gRebuiltLoop.clashScore, static_cast<f64>(gRebuiltLoop.FF),
+                     static_cast<f64>(gRebuiltLoop.PP), last);
+        if (scores.size() == kSystematicPairColumn - 7)
+            EditLoopListLine(list, lineOffset, 7, kSystematicPairColumn, scores);
     } else {
         gRebuiltLoop.FF = static_cast<f32>(ff);
         gRebuiltLoop.PP = static_cast<f32>(pp);
@@ -201,11 +259,15 @@ u32 RankLoopList(const std::string &path, LoopRanking by) {
     const OneReportPerJob oneReport;
     std::string text;
     if (!ReadWholeFile(path.c_str(), text)) return 0;
-    std::FILE *f = std::fopen(path.c_str(), "r+b");
-    if (!f) return 0;
+    // The scores of the lines go into this copy of the list, which is written once, ranked.
+    LoopListFile list;
+    list.path = path;
+    list.writeBack = false;
+    list.file = std::fopen(path.c_str(), "rb");
+    if (!list.file) return 0;
     const bool database = text.compare(0, 5, "#Loop") == 0;
-    if (ParseLoopFileHeader(f, 0, nullptr) != 0) {
-        std::fclose(f);
+    if (ParseLoopFileHeader(list.file, 0, nullptr) != 0) {
+        std::fclose(list.file);
         return 0;
     }
     const i16 layer = gRebuiltLoop.layer;
@@ -243,10 +305,12 @@ u32 RankLoopList(const std::string &path, LoopRanking by) {
         if (at != std::string::npos) ++at;
     }
     std::vector<size_t> starts;
+    std::vector<std::string> lines; // each loop line with its line end, as scored
     for (size_t p = at; p != std::string::npos && p < text.size();) {
         const size_t e = text.find('\n', p);
         if (e == std::string::npos) break;
         starts.push_back(p);
+        lines.push_back(text.substr(p, e + 1 - p));
         p = e + 1;
     }
     std::vector<LineScores> scores;
@@ -254,23 +318,26 @@ u32 RankLoopList(const std::string &path, LoopRanking by) {
     {
         const LoopForceFieldScope forceField(scored, first, span);
         LongJob job(28); // "Generating Loops..."
-        for (size_t p : starts) {
+        for (size_t k = 0; k < starts.size(); ++k) {
             if (job.Cancelled(static_cast<f64>(starts.size()), static_cast<f64>(scores.size())))
                 break;
+            const size_t p = starts[k];
             char line[kLineMax];
-            const size_t e = text.find('\n', p);
-            std::snprintf(line, sizeof line, "%s", text.substr(p, e - p).c_str());
+            std::snprintf(line, sizeof line, "%s", lines[k].substr(0, lines[k].size() - 1).c_str());
             // Each line is placed from the loop the user's layer holds, as a click on it
             // places it, not from the line placed before it: a systematic line sets its
             // torsions by turning the loop as it is, and a closure that cannot bring the loop
             // onto its anchor ends where the rounding of that start leads it.
             putBack(scored);
             if (database)
-                ShowLoopFromDB(line, f, static_cast<u32>(p), 0);
+                ShowLoopFromDB(line, list, static_cast<u32>(p), 0);
             else
-                ShowLoop(line, f, static_cast<u32>(p));
-            // the scored line as the list now holds it (the fields keep their widths)
-            if (std::strlen(line) == e - p) text.replace(p, e - p, line);
+                ShowLoop(line, list, static_cast<u32>(p));
+            // the line's scores, in its whole text (a line longer than the buffer too)
+            const LoopListFile::Edit &edit = list.lastEdit;
+            if (!edit.text.empty() && edit.from <= edit.to &&
+                edit.to <= lines[k].find_first_of("\r\n"))
+                lines[k].replace(edit.from, edit.to - edit.from, edit.text);
             LineScores s;
             s.clashes = gRebuiltLoop.clashScore;
             s.pair = gRebuiltLoop.PP;
@@ -278,7 +345,7 @@ u32 RankLoopList(const std::string &path, LoopRanking by) {
             scores.push_back(s);
         }
     }
-    std::fclose(f);
+    std::fclose(list.file);
     // a stopped ranking leaves the list in its own order (the lines scored so far keep
     // their scores)
     const bool whole = scores.size() == starts.size();
@@ -320,10 +387,8 @@ u32 RankLoopList(const std::string &path, LoopRanking by) {
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(), [&](u32 a, u32 b) { return key[a] < key[b]; });
     std::string out = text.substr(0, at);
-    for (u32 k : order) {
-        const size_t e = text.find('\n', starts[k]);
-        out.append(text, starts[k], e + 1 - starts[k]);
-    }
+    for (u32 k : order)
+        out += lines[k];
     const bool written = ReplaceFileAtomically(path, [&](int fd, const std::string &) {
         return WriteAllToFd(fd, out.data(), out.size());
     });

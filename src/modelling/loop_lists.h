@@ -13,6 +13,38 @@
 
 namespace ormex {
 
+// A loop list as the readers of its lines hold it: its path and its file, open for reading
+// (the header check and the lines are read from it). The scores of an applied line go into
+// that line's own fields, which may then grow or shrink; the list is written back whole, as
+// a new file put in place of the old one (a write that fails, a full disk for one, leaves
+// the old list as it was), and read from the new file afterwards. Nothing is ever written
+// into the open file in place.
+struct LoopListFile {
+    std::string path;
+    std::FILE *file = nullptr; // after a write-back, the new file (the old one closed)
+    // False: the scores are not written; the caller, which writes the list itself, takes them
+    // from lastEdit.
+    bool writeBack = true;
+    // The scores given to the line last applied: its columns [from, to) (counted from the
+    // line's start) become text. Empty when the line got none.
+    struct Edit {
+        size_t from = 0, to = 0;
+        std::string text;
+    } lastEdit;
+    // What the last write-back moved the lines after the edited one by (its change in
+    // length); 0 when nothing was written.
+    i64 moved = 0;
+};
+
+// Gives the line that starts at lineOffset of the list the edit (columns [from, to) of the
+// line, up to its line end, become text; the line end and every other line are kept) and
+// writes the list back whole (see LoopListFile). lastEdit holds the edit; with writeBack
+// false nothing is written. A line that does not hold those columns (the file changed
+// since the line was read) is not edited. False after its message when nothing was
+// written; the list is then as it was.
+bool EditLoopListLine(LoopListFile &list, u32 lineOffset, size_t from, size_t to,
+                      const std::string &text);
+
 // Checks the header of the open loop list against the current control layer: format 260, a
 // count above 0, the loop letters found in the layer from the first loop group on, the
 // anchors' CA-CA distance within 0.05 A of the list's. Sets gRebuiltLoop (segment, count)
@@ -20,12 +52,14 @@ namespace ormex {
 // line and the number of loop lines in *loopCount. 0 accepted, 1 refused (after its
 // message). `load` is kept for the callers that index the lines themselves.
 u16 ParseLoopFileHeader(std::FILE *file, u8 load, u32 *loopCount);
-// Builds the loop of a "#LOOP" line (which starts at lineOffset of the file) into the
-// current layer, scores it and writes the scores into the line (the first time). A line
-// that is no loop of the list (a pair number beyond its position's set) is refused, the
-// layer unchanged; with lineNumber (the line's number in its file, from 1) the message names
-// the line.
-void ShowLoop(char *line, std::FILE *file, u32 lineOffset, u32 lineNumber = 0);
+// Builds the loop of a "#LOOP" line (which starts at lineOffset of the list) into the
+// current layer, scores it and gives the line its scores (the first time): its columns 7
+// to 60 (the two junction angles, the clashes, the two energies and the last number) are
+// written again in their widths, so that the pair numbers stay at column 61 on, and the
+// list is written back whole. A line that is no loop of the list (a pair number beyond its
+// position's set) is refused, the layer unchanged; with lineNumber (the line's number in
+// its file, from 1) the message names the line.
+void ShowLoop(const char *line, LoopListFile &list, u32 lineOffset, u32 lineNumber = 0);
 
 // What puts a loop list's line first: the list's own order, the fewest CA/CB clashes, the
 // lowest pair-potential energy of the layer, the lowest force-field energy of the loop, the

@@ -183,21 +183,34 @@ f32 EnergySum(i16 layer, std::vector<Candidate> &cands) {
     return sum;
 }
 
-// One group's term of the layer's contact score.
-i32 GroupTerm(i16 layer, u16 g) {
-    return SideChainScore(layer, g, gOptGrid);
+// One group's term of the layer's contact score (EvaluateSystemEnergy).
+i32 GroupTerm(i16 layer, u16 g, const GroupGrid *grid) {
+    return PDB[layer].groups[g] ? SideChainScore(layer, g, grid) : 0;
 }
 
-// The layer's contact score kept per group, updated around a residue that changed.
+} // namespace
+
+i64 EvaluateSystemEnergy(i16 layer, const GroupGrid *grid, std::vector<i32> *terms) {
+    if (terms) terms->clear();
+    if (!LayerHasGroups(layer)) return 0;
+    const LayerRecord &L = PDB[layer];
+    i64 sum = 0;
+    for (u32 g = 0; g < L.nbGroups; ++g) {
+        const i32 t = GroupTerm(layer, static_cast<u16>(g), grid);
+        if (terms) terms->push_back(t);
+        sum += t;
+    }
+    return sum;
+}
+
+namespace {
+
+// The layer's contact score (EvaluateSystemEnergy) kept per group, updated around a residue
+// that changed.
 class ContactObjective {
   public:
     explicit ContactObjective(i16 layer) : layer_(layer) {
-        const LayerRecord &L = PDB[layer];
-        terms_.assign(L.nbGroups, 0);
-        for (u32 g = 0; g < L.nbGroups; ++g) {
-            terms_[g] = L.groups[g] ? GroupTerm(layer, static_cast<u16>(g)) : 0;
-            sum_ += terms_[g];
-        }
+        sum_ = EvaluateSystemEnergy(layer, gOptGrid, &terms_);
     }
     // Before a residue moves: the groups near where it is.
     void Before(u16 g) { Near(g, near_); }
@@ -209,7 +222,7 @@ class ContactObjective {
         now.push_back(g);
         for (u32 k : now) {
             if (k >= terms_.size() || !PDB[layer_].groups[k]) continue;
-            const i32 t = GroupTerm(layer_, static_cast<u16>(k));
+            const i32 t = GroupTerm(layer_, static_cast<u16>(k), gOptGrid);
             sum_ += t - terms_[k];
             terms_[k] = t;
         }

@@ -6,9 +6,13 @@
 // placements final (nothing of them can be cancelled), show the progress window on long runs and
 // stop cleanly on Esc with every residue in a placed rotamer.
 #pragma once
+#include <vector>
+
 #include "platform/types.h"
 
 namespace ormex {
+
+class GroupGrid; // model/hbond_grid.h
 
 constexpr u16 kMaxExhaustiveResidues = 10;
 constexpr u16 kMaxAnnealedResidues = 500;
@@ -31,6 +35,14 @@ void OptimiseSidechains(i16 layer);
 // writes "ANNEALlog<k>.txt" and "ANNEAL<k>.pdb" per run into the temp folder. The layer keeps
 // the best state of the last run made.
 void MetropolisOptimiseSidechains(i16 layer);
+
+// The contact score of a whole layer: over its groups, 2 x the weighted bad contacts of each
+// with every group of the layer minus its H-bonds with them (each group's placement score,
+// SideChainScore), summed; 0 for a layer without groups. The annealing's objective is this
+// score divided by the group count. grid: a spatial grid of the layer to find the contacts
+// in (null: every group is visited); terms, when given, gets each group's share.
+i64 EvaluateSystemEnergy(i16 layer, const GroupGrid *grid = nullptr,
+                         std::vector<i32> *terms = nullptr);
 
 // The energy (kJ/mol) of one residue the exhaustive search minimises and the annealing keeps
 // its best state by. The force field installs its own (from a layer that reaches it); the

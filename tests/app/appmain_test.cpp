@@ -43,6 +43,24 @@ TEST_F(AppMainTest, AReplayedSessionOpensADocumentAndQuitsFromTheMenu) {
     EXPECT_EQ(ToolWind.window, nullptr);
 }
 
+// A replay may hold a press for 100000000 ticks (about 19 days) and wait as long: the run
+// plays it out (the program idles until its next event, not 10 ticks at a time) and ends
+// normally, the clock past both.
+TEST_F(AppMainTest, APressHeldForDaysAndALongWaitEnd) {
+    const fs::path doc = app_ / "mini.pdb";
+    fs::copy_file(fs::path(ORMEX_FIXTURES) / "pdb/mini.pdb", doc);
+    const fs::path replay = app_ / "held.txt";
+    std::ofstream(replay) << "wait 5\n"
+                             "click \"Control Panel\" 20 100 hold 100000000\n"
+                             "wait 100000000\n"
+                             "menu 129 22\n";
+    EXPECT_EQ(Run({"--headless", "--replay", replay.string(), doc.string()}), 0);
+    for (const std::string &f : headless::Failures())
+        ADD_FAILURE() << f;
+    EXPECT_EQ(gTheEnd, 1);
+    EXPECT_GE(TickCount(), 200000000u);
+}
+
 // File > Save > Current Layer into a folder that does not exist: the run says so and ends
 // with a failure status; the same save into a real folder ends with 0.
 TEST_F(AppMainTest, ASaveThatFailsIsSaidAndFailsTheHeadlessRun) {

@@ -7,6 +7,8 @@
 #include "app/events.h"
 #include "app/idle.h"
 #include "app/startup.h"
+#include "app/window_records.h"
+#include "core/frame_state.h"
 #include "core/redraw.h"
 #include "core/undo.h"
 #include "frame_fixture.h"
@@ -154,6 +156,77 @@ TEST_F(IdleTest, RockAndRollWithoutReverseTurnsFullCircles) {
     nbLayer = -1;
     EXPECT_DOUBLE_EQ(gRockCurRot, 40); // 400 wrapped once
     EXPECT_DOUBLE_EQ(gRockCurDir, 1);
+}
+
+// How long the headless loop may wait for an event: until the first tick at which a step of
+// the pass acts (the type-ahead 31 ticks after the last key, the next rock-and-roll frame,
+// the next poll of pending jobs), 10 while redraws wait, without end when nothing waits for
+// a time.
+TEST_F(IdleTest, TheLoopWaitsUntilThePassHasWorkThatComesWithTime) {
+    InitGlobals();
+    ASSERT_NE(KM_Prefs, nullptr);
+    struct Case {
+        const char *what;
+        void (*set)();
+        u32 now, wait;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, 5000, kIdleNoDeadline},
+        {"a redraw", [] { gMustRedrawWindow = kRedrawGraphic; }, 5000, 10},
+        {"the control panel's layer", [] { gRedrawControlWhichGroup = 3; }, 5000, 10},
+        {"type-ahead",
+         [] {
+             KeyBufferIndex = 1;
+             LaskKeyTime = 1000;
+         },
+         1010, 21},
+        {"type-ahead due",
+         [] {
+             KeyBufferIndex = 1;
+             LaskKeyTime = 1000;
+         },
+         1040, 1},
+        {"rock and roll",
+         [] {
+             gRockAndRoll = 1;
+             gNextRockAndRollTime = 500;
+         },
+         490, 11},
+        {"a pending job",
+         [] {
+             KM_Prefs->pollJobs = 1;
+             gNextPollKeldaModel = 2170;
+         },
+         10, 2161},
+        {"polling off",
+         [] {
+             KM_Prefs->pollJobs = 0;
+             gNextPollKeldaModel = 2170;
+         },
+         10, kIdleNoDeadline},
+    };
+    WindowSpec w;
+    w.title = "control";
+    w.bounds = Rect{40, 600, 600, 800};
+    ControlWind.window = NewWindow(w);
+    nbLayer = 0; // rock and roll needs a loaded layer: pretend one
+    currentControlLayer = 0;
+    for (const Case &c : cases) {
+        gMustRedrawWindow = 0;
+        gRedrawControlWhichLayer = 0;
+        gRedrawControlWhichGroup = kNone16;
+        KeyBufferIndex = 0;
+        gRockAndRoll = 0;
+        KM_Prefs->pollJobs = 0;
+        gNextPollKeldaModel = 0;
+        c.set();
+        EXPECT_EQ(IdleTicksToNextWork(c.now), c.wait) << c.what;
+    }
+    nbLayer = -1;
+    gRockAndRoll = 0;
+    KeyBufferIndex = 0;
+    DisposeWindow(ControlWind.window);
+    ControlWind.window = nullptr;
 }
 
 TEST_F(IdleTest, PendingJobsArePolledEvery2160TicksUntilNoneIsPending) {

@@ -158,21 +158,26 @@ class LoopEnergyTest : public FolderMenuTest {
     }
     // Opens a list file for reading and writing and reads its lines after the `header`
     // lines of its header, with their offsets; null when the header is short.
-    static std::FILE *ListLines(const std::string &path, int header,
-                                std::vector<std::string> *lines, std::vector<long> *offsets) {
-        std::FILE *f = std::fopen(path.c_str(), "r+b");
+    // The loop lines of a list and their offsets, and the list open as the loop services
+    // take it (its file null when it cannot be read).
+    static LoopListFile ListLines(const std::string &path, int header,
+                                  std::vector<std::string> *lines, std::vector<long> *offsets) {
+        LoopListFile list;
+        list.path = path;
+        std::FILE *f = std::fopen(path.c_str(), "rb");
         char line[1024];
         for (int h = 0; f && h < header; ++h)
             if (!std::fgets(line, sizeof line, f)) {
                 std::fclose(f);
-                return nullptr;
+                return list;
             }
         for (long at = f ? std::ftell(f) : 0; f && std::fgets(line, sizeof line, f);
              at = std::ftell(f)) {
             lines->emplace_back(line, std::strcspn(line, "\n"));
             offsets->push_back(at);
         }
-        return f;
+        list.file = f;
+        return list;
     }
     static void DropLayers() {
         while (nbLayer >= 0) {
@@ -306,15 +311,15 @@ TEST_F(LoopEnergyTest, ASystematicListIsRankedOnAScratchCopyOfTheLayer) {
     EXPECT_EQ(Everything(), before);
     std::vector<std::string> lines;
     std::vector<long> offsets;
-    std::FILE *f = ListLines(list, 6 + span, &lines, &offsets);
-    ASSERT_NE(f, nullptr);
+    LoopListFile f = ListLines(list, 6 + span, &lines, &offsets);
+    ASSERT_NE(f.file, nullptr);
     ASSERT_EQ(lines.size(), n);
     for (size_t i = 1; i < lines.size(); ++i)
         EXPECT_LE(Column(lines[i - 1]), Column(lines[i])) << i;
     EXPECT_GT(Column(lines.back()), Column(lines[0]) + 1.0);
     const f64 column = Column(lines[0]);
     ShowLoop(lines[0].data(), f, static_cast<u32>(offsets[0]));
-    std::fclose(f);
+    std::fclose(f.file);
     const f32 ref = Reference(first, span);
     EXPECT_NEAR(column, ref, 0.006 + 1e-5 * std::fabs(ref));
 }
@@ -363,14 +368,14 @@ TEST_F(LoopEnergyTest, TheFirstLineOfARankedListIsTheLoopOfLowestEnergy) {
         // the lines, every one scored, in the order of their force-field column
         std::vector<std::string> lines;
         std::vector<long> offsets;
-        std::FILE *f = ListLines(list, 6, &lines, &offsets);
-        ASSERT_NE(f, nullptr);
+        LoopListFile f = ListLines(list, 6, &lines, &offsets);
+        ASSERT_NE(f.file, nullptr);
         ASSERT_EQ(lines.size(), ranked);
         for (size_t i = 1; i < lines.size(); ++i)
             EXPECT_LE(Column(lines[i - 1]), Column(lines[i])) << i;
         EXPECT_NE(Column(lines[0]), 0.0);
         ShowLoopFromDB(lines[0].data(), f, static_cast<u32>(offsets[0]), 0);
-        std::fclose(f);
+        std::fclose(f.file);
         f64 sum = 0;
         for (u32 g = anchor + 1u, j = 0; g < anchor + span + 0u; ++g, j += 3)
             for (int c = 0; c < 3; ++c) {
@@ -434,8 +439,8 @@ TEST_F(LoopEnergyTest, AListOfALayerWithGroupsWithoutTopologyIsScoredWithOneAsse
     const u32 n = ScanLoops(0, first, span, nullptr);
     std::vector<std::string> lines;
     std::vector<long> offsets;
-    std::FILE *f = ListLines(LastLoopListPath(), 6, &lines, &offsets);
-    ASSERT_NE(f, nullptr);
+    LoopListFile f = ListLines(LastLoopListPath(), 6, &lines, &offsets);
+    ASSERT_NE(f.file, nullptr);
     char line[1024];
     ASSERT_EQ(lines.size(), n);
     std::vector<f32> scores;
@@ -456,7 +461,7 @@ TEST_F(LoopEnergyTest, AListOfALayerWithGroupsWithoutTopologyIsScoredWithOneAsse
             loops.push_back(std::move(xyz));
         }
     }
-    std::fclose(f);
+    std::fclose(f.file);
     EXPECT_EQ(gNbError_list - assemblies, 1u);
     const OneReportPerJob references; // one preparation for each
     std::set<std::string> tautomers;
@@ -495,8 +500,8 @@ TEST_F(LoopEnergyTest, ARankedDatabaseLineHasTheEnergyItsClickGivesWhateverWasAp
     ASSERT_EQ(RankLoopList(LastLoopListPath(), LoopRanking::kForceField), n);
     std::vector<std::string> lines;
     std::vector<long> offsets;
-    std::FILE *f = ListLines(LastLoopListPath(), 6, &lines, &offsets);
-    ASSERT_NE(f, nullptr);
+    LoopListFile f = ListLines(LastLoopListPath(), 6, &lines, &offsets);
+    ASSERT_NE(f.file, nullptr);
     ASSERT_EQ(lines.size(), n);
     // the lines whose column differs from their applied energy when the rotamers are chosen
     // with the previous line's side chains standing: entry, chain, start and angle
@@ -524,7 +529,7 @@ TEST_F(LoopEnergyTest, ARankedDatabaseLineHasTheEnergyItsClickGivesWhateverWasAp
         if (!(ref <= 999999900.0f)) ref = 999999872.0f; // the scores' cap
         EXPECT_NEAR(Column(lines[k]), ref, 0.006 + 1e-5 * std::fabs(ref)) << k << " " << lines[k];
     }
-    std::fclose(f);
+    std::fclose(f.file);
 }
 
 // A systematic list, ranked: each line, applied to the layer as it was when the list was
@@ -545,8 +550,8 @@ TEST_F(LoopEnergyTest, ARankedSystematicLineHasTheEnergyOfItsFirstClick) {
     const std::vector<f64> ranked = Everything();
     std::vector<std::string> lines;
     std::vector<long> offsets;
-    std::FILE *f = ListLines(list, 6 + span, &lines, &offsets);
-    ASSERT_NE(f, nullptr);
+    LoopListFile f = ListLines(list, 6 + span, &lines, &offsets);
+    ASSERT_NE(f.file, nullptr);
     ASSERT_EQ(lines.size(), n);
     const OneReportPerJob references;
     for (u32 k = n; k-- > 0;) {
@@ -558,7 +563,7 @@ TEST_F(LoopEnergyTest, ARankedSystematicLineHasTheEnergyOfItsFirstClick) {
         if (!(ref <= 999999900.0f)) ref = 999999872.0f;
         EXPECT_NEAR(Column(lines[k]), ref, 0.006 + 1e-5 * std::fabs(ref)) << k << " " << lines[k];
     }
-    std::fclose(f);
+    std::fclose(f.file);
 }
 
 } // namespace

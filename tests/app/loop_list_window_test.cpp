@@ -4,7 +4,12 @@
 // opened.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,21 +17,56 @@
 #include "app/text_windows.h"
 #include "app/window_records.h"
 #include "app_fixtures.h"
+#include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
 #include "core/ui_services.h"
+#include "installed_folders.h"
 #include "model/layers.h"
 #include "model/pdb_in.h"
 #include "model/records.h"
+#include "model/rotolib.h"
 #include "modelbuild/loop_scoring.h"
 #include "modelling/loop_build.h"
 #include "modelling/loop_db.h"
 #include "modelling/loop_geometry.h"
+#include "modelling/loop_lists.h"
 #include "modelling/tools_state.h"
 #include "platform/headless/headless.h"
+#include "read_file.h"
 
 namespace ormex {
 namespace {
+
+// Files written while it lives cannot grow beyond `bytes` (a write past it fails, as on a
+// full disk).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = old_;
+        lower.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldSignal_);
+    }
+
+  private:
+    rlimit old_{};
+    void (*oldSignal_)(int) = nullptr;
+};
+
+// The lines of a file as it is on disk (without their line ends).
+std::vector<std::string> FileLines(const std::string &path) {
+    std::vector<std::string> lines;
+    std::istringstream in(testing_util::ReadFile(path));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
 
 class LoopListWindowTest : public FolderMenuTest {
   protected:
@@ -45,13 +85,25 @@ class LoopListWindowTest : public FolderMenuTest {
         for (u16 s = 0; s < kMaxTextWindows; ++s)
             CloseTextFile(s);
         ResetUiServices();
+        InstallLoopScoring(LoopScoringFunctions{});
+        FreeRotoLib();
         FolderMenuTest::TearDown();
     }
-    int OpenList() {
+    // The loops scored as the program scores them: the installed data folders (force field,
+    // pair potential), the rotamer library and the frame's scoring functions.
+    void UseForceField() {
+        UseInstalledDataFolders();
+        LoadInstalledRotoLib();
+        InstallLoopScoringFunctions();
+    }
+    int OpenList() { return OpenListAt(LastLoopListPath()); }
+    // The list at path in a text window, as Option-click on the text icon opens a file; its
+    // slot, or -1.
+    int OpenListAt(const std::string &path) {
         bool before[kMaxTextWindows];
         for (int s = 0; s < kMaxTextWindows; ++s)
             before[s] = textWind[s].window != nullptr;
-        if (OpenTextFileAt(LastLoopListPath().c_str(), 1) != 0) return -1;
+        if (OpenTextFileAt(path.c_str(), 1) != 0) return -1;
         for (int s = 0; s < kMaxTextWindows; ++s)
             if (textWind[s].window && !before[s]) return s;
         return -1;
@@ -179,6 +231,119 @@ TEST_F(LoopListWindowTest, ALineBeyondWhatItIndexesIsRefusedNamingIt) {
         EXPECT_EQ(Loop(), before);
         CloseTextFile(static_cast<u16>(slot));
     }
+}
+
+// A list of the user's own, opened as Option-click on the text icon opens one, whose first
+// loop line writes its score fields shorter than the list's writer does. A click on that
+// line gives the line its scores in its own fields (a database line grows; a systematic
+// line keeps the columns of its pair numbers) and leaves every other line of the file as
+// it was; the next line, clicked after it, is read where it now starts.
+TEST_F(LoopListWindowTest, AClickedLineGetsItsScoresInItsOwnFields) {
+    UseForceField();
+    struct Case {
+        const char *fixture;
+        bool database;
+        size_t header; // lines before the first loop line
+    };
+    for (const Case &c : {Case{"database_short_line.txt", true, 6},
+                          Case{"systematic_short_fields.txt", false, 11}}) {
+        SCOPED_TRACE(c.fixture);
+        const std::string path = dir_ + "/" + c.fixture;
+        std::filesystem::copy_file(std::string(ORMEX_FIXTURES) + "/loops/" + c.fixture, path,
+                                   std::filesystem::copy_options::overwrite_existing);
+        const std::vector<std::string> before = FileLines(path);
+        ASSERT_EQ(before.size(), c.header + 3);
+        const int slot = OpenListAt(path);
+        ASSERT_GE(slot, 0);
+        ASSERT_EQ(textFile[slot].lineCount, 3u);
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+        ClickLine(slot, 0);
+        EXPECT_TRUE(headless::Messages().empty()) << headless::Messages()[0];
+        const std::vector<std::string> after = FileLines(path);
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t k = 0; k < after.size(); ++k) {
+            if (k == c.header) continue;
+            EXPECT_EQ(after[k], before[k]) << "line " << k + 1;
+        }
+        const std::string &was = before[c.header], &line = after[c.header];
+        const f32 ff = gRebuiltLoop.FF, pp = gRebuiltLoop.PP;
+        EXPECT_NE(ff, 0.0f);
+        std::string scores;
+        AppendFormat(scores, "%5d%13.2f%9.2f", gRebuiltLoop.clashScore, static_cast<f64>(ff),
+                     static_cast<f64>(pp));
+        const size_t bang = was.find('!');
+        ASSERT_EQ(line.find('!'), bang) << line;
+        EXPECT_EQ(line.compare(bang + 1, 27, scores), 0) << line;
+        if (c.database) {
+            // the three short fields became 27 columns; the rest of the line followed them
+            EXPECT_EQ(line.compare(0, bang + 1, was, 0, bang + 1), 0) << line;
+            EXPECT_EQ(line.substr(bang + 1 + 27), " 0 16 0.41888") << line;
+        } else {
+            // the junction angles before the "!", the last number kept, the pairs in place
+            EXPECT_EQ(line.size(), was.size());
+            EXPECT_EQ(line.compare(0, 7, was, 0, 7), 0) << line;
+            EXPECT_EQ(line.substr(bang + 1 + 27, 9), "    0.000") << line;
+            EXPECT_EQ(line.substr(61), was.substr(61)) << line;
+        }
+        EXPECT_EQ(Line(slot, 0), line);
+        // The scores read back: a second click takes them from the line.
+        ClickLine(slot, 0);
+        EXPECT_NEAR(gRebuiltLoop.FF, ff, 0.006);
+        EXPECT_NEAR(gRebuiltLoop.PP, pp, 0.006);
+        EXPECT_EQ(FileLines(path), after);
+        // The next line is found where it now starts, and only it changes.
+        ClickLine(slot, 1);
+        EXPECT_TRUE(headless::Messages().empty()) << headless::Messages()[0];
+        const std::vector<std::string> third = FileLines(path);
+        ASSERT_EQ(third.size(), before.size());
+        for (size_t k = 0; k < third.size(); ++k) {
+            if (k == c.header + 1) continue;
+            EXPECT_EQ(third[k], after[k]) << "line " << k + 1;
+        }
+        EXPECT_NE(third[c.header + 1], before[c.header + 1]);
+        EXPECT_EQ(Line(slot, 1), third[c.header + 1]);
+        CloseTextFile(static_cast<u16>(slot));
+    }
+}
+
+// A list whose scores cannot be written back (here the file size limit stands for a full
+// disk) keeps every byte it had; the run says so, and the window reads the list as before.
+TEST_F(LoopListWindowTest, ScoresThatCannotBeWrittenLeaveTheListAsItWas) {
+    UseForceField();
+    const std::string path = dir_ + "/list.txt";
+    std::filesystem::copy_file(std::string(ORMEX_FIXTURES) + "/loops/database_short_line.txt",
+                               path);
+    std::string was;
+    ASSERT_TRUE(ReadWholeFile(path.c_str(), was));
+    const int slot = OpenListAt(path);
+    ASSERT_GE(slot, 0);
+    headless::ResetHeadless();
+    headless::SetMessageStream(nullptr);
+    {
+        const FileSizeLimit limit(64);
+        ClickLine(slot, 1);
+    }
+    std::string now;
+    ASSERT_TRUE(ReadWholeFile(path.c_str(), now));
+    EXPECT_EQ(now, was);
+    ASSERT_EQ(headless::Messages().size(), 1u);
+    EXPECT_EQ(headless::Messages()[0].rfind("The scores of the loop could not be written into "
+                                            "the list " +
+                                                path,
+                                            0),
+              0u)
+        << headless::Messages()[0];
+    EXPECT_NE(headless::Messages()[0].find("the list was left as it was."), std::string::npos);
+    // no file of the attempt is left beside the list
+    u32 files = 0;
+    for (const auto &e : std::filesystem::directory_iterator(dir_))
+        files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u);
+    char line[1024];
+    ASSERT_TRUE(ReadTextLine(static_cast<u16>(slot), 2, line));
+    EXPECT_EQ(std::string(line).rfind("1a3a A    3 GAEN", 0), 0u) << line;
+    CloseTextFile(static_cast<u16>(slot));
 }
 
 TEST_F(LoopListWindowTest, AListThatNoLongerFitsTheLayerIsNotOpened) {

@@ -151,16 +151,18 @@ TEST_F(LoopToolTest, AGapWithoutCoordinatesIsRebuiltByBothVariants) {
         for (std::size_t k = 0; k < lines.size() && !joined && tried < 50; ++k) {
             if (lines[k].find('!') == std::string::npos) continue;
             ++tried;
-            std::FILE *f = std::fopen(path.c_str(), "r+b");
-            ASSERT_TRUE(f);
+            LoopListFile list;
+            list.path = path;
+            list.file = std::fopen(path.c_str(), "rb");
+            ASSERT_TRUE(list.file);
             char line[4096];
             std::snprintf(line, sizeof line, "%s", lines[k].c_str());
             line[std::strcspn(line, "\n")] = 0;
             if (database)
-                ShowLoopFromDB(line, f, testing_util::LineOffset(lines, k), 1);
+                ShowLoopFromDB(line, list, testing_util::LineOffset(lines, k), 1);
             else
-                ShowLoop(line, f, testing_util::LineOffset(lines, k));
-            std::fclose(f);
+                ShowLoop(line, list, testing_util::LineOffset(lines, k));
+            std::fclose(list.file);
             for (i32 number = 101; number <= 104; ++number)
                 for (u32 s = 0; s < 3; ++s)
                     ASSERT_FALSE(IsUndefinedCoord(L.groups[Residue(number)]->coords()[s]))

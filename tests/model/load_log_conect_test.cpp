@@ -134,9 +134,9 @@ TEST_F(LoadLogConectTest, ConectBetweenTwoHeteroGroupsIsStoredOnce) {
     EXPECT_FALSE(Shown("CONNECT requests were ignored"));
 }
 
-// Each field of a CONECT record holds a serial (decimal or hybrid-36) or blanks: a record with
-// a field holding anything else (a letter among digits, a NUL byte of the line) is left out,
-// with its line number in the log, and makes no bond.
+// Each field of a CONECT record holds a serial (decimal without a sign, or hybrid-36) or
+// blanks: a record with a field holding anything else (a sign, a letter among digits, a NUL
+// byte of the line) is left out, with its line number in the log, and makes no bond.
 TEST_F(LoadLogConectTest, AConectFieldHoldsASerialOrBlanks) {
     const std::string atoms = AtomLine("HETATM", 1, " C1 ", "NAG", 'A', 1, 0.0, 0.0, 0.0) +
                               AtomLine("HETATM", 2, " O4 ", "NAG", 'A', 1, 1.4, 0.0, 0.0) +
@@ -149,6 +149,8 @@ TEST_F(LoadLogConectTest, AConectFieldHoldsASerialOrBlanks) {
     const Case cases[] = {{"    3", true},
                           {"   3 ", true},
                           {"   3x", false},
+                          {"   +3", false},
+                          {"   -3", false},
                           {" 3.0 ", false},
                           {std::string("  3\0 ", 5), false}};
     for (const Case &c : cases) {

@@ -241,9 +241,10 @@ TEST_F(MolReaderTest, DamagedRecordsAreNamedAndTheOthersLoad) {
 }
 
 // Every count field of a counts line holds digits and blanks only (a field may be left
-// blank): a NUL byte, a letter, a '.' or a sign refuses the record, named with its line; a
-// NUL byte is a character of the line, not its end (the counts before it are not the whole
-// line). The same for the fields of a bond line, whose reacting centre may be -1.
+// blank): a NUL byte, a letter, a '.', a sign or a tab (whose columns no longer line up)
+// refuses the record, named with its line; a NUL byte is a character of the line, not its
+// end (the counts before it are not the whole line). The same for the fields of a bond
+// line, whose reacting centre may be -1.
 TEST_F(MolReaderTest, CountFieldsHoldDigitsAndBlanksOnly) {
     const std::string good1 = Record("GOOD1", {"C", "O"}, {{1, 2, 2}});
     const std::string good2 = Record("GOOD2", {"N"}, {});
@@ -269,6 +270,15 @@ TEST_F(MolReaderTest, CountFieldsHoldDigitsAndBlanksOnly) {
         {"  2 +1  0  0  0  0  0  0  0  0999 V2000", bond, kCounts},
         {" +2  1  0  0  0  0  0  0  0  0999 V2000", bond, kCounts},
         {"  2  1  0  0  x  0  0  0  0  0999 V2000", bond, kCounts},
+        {"  2\t 1  0  0  0  0  0  0  0  0999 V2000", bond, kCounts},
+        {"  2  \t1  0  0  0  0  0  0  0  0999 V2000", bond, kCounts},
+        {"\t 2  1  0  0  0  0  0  0  0  0999 V2000", bond, kCounts},
+        {"  2  1\t 0  0  0  0  0  0  0  0999 V2000", bond, kCounts},
+        {"  2  1  0  0  0  0  0  0  0  0999 V2000", "  1\t 2  1  0  0  0  0", kBond},
+        {"  2  1  0  0  0  0  0  0  0  0999 V2000", "\t 1  2  1  0  0  0  0", kBond},
+        {"  2  1  0  0  0  0  0  0  0  0999 V2000", "  1  2 \t1  0  0  0  0", kBond},
+        {"  2  1  0  0  0  0  0  0  0  0999 V2000", "  1  2  1  0\t 0  0  0", kBond},
+        {"  2  1  0  0  0  0  0  0  0  0999 V2000", "  1  2  1  0  0  0\t-1", kBond},
         {"  2  1  0  0  0  0  0  0  0  0999 V2000", Bytes("  1  2  1\0 0  0  0"), kBond},
         {"  2  1  0  0  0  0  0  0  0  0999 V2000", "  1  2 1.  0  0  0  0", kBond},
         {"  2  1  0  0  0  0  0  0  0  0999 V2000", "  1  2  1  a", kBond},
@@ -294,6 +304,52 @@ TEST_F(MolReaderTest, CountFieldsHoldDigitsAndBlanksOnly) {
         ASSERT_EQ(PDB[0].nbGroups, 2) << c.counts << " / " << c.bond;
         EXPECT_EQ(Name(0, 1), "GOOD2");
         EXPECT_TRUE(Shown(c.refused)) << c.counts << " / " << c.bond;
+    }
+}
+
+// A counts line that gives fewer bonds than the record's bond lines (a line cut short: " 33
+// 37" read as " 33  3" left 34 bond lines unread without a word) refuses the record, naming
+// the counts line and the first bond line beyond its count; the records around it load.
+TEST_F(MolReaderTest, BondLinesBeyondTheCountRefuseTheRecord) {
+    const std::string good1 = Record("GOOD1", {"C", "O"}, {{1, 2, 2}});
+    const std::string good2 = Record("GOOD2", {"N"}, {});
+    const std::string atoms = "    0.0000    0.0000    0.0000 C   0  0\n"
+                              "    1.5000    0.0000    0.0000 C   0  0\n"
+                              "    3.0000    0.0000    0.0000 O   0  0\n";
+    const std::string bonds = "  1  2  1  0  0  0  0\n  2  3  2  0  0  0  0\n";
+    struct Case {
+        std::string counts;
+        std::string after; // what follows the bond lines in the record
+        const char *refused;
+    };
+    const Case cases[] = {
+        {"  3  2  0  0  0  0  0  0  0  0999 V2000", "M  END\n", nullptr},
+        // an old record without properties: the record ends right after its bonds
+        {"  3  2  0  0  0  0  0  0  0  0999 V2000", "", nullptr},
+        {"  3  2", "M  CHG  1   3  -1\nM  END\n", nullptr},
+        {"  3  1", "M  END\n",
+         "record 2 (MID): its counts line (line 13) gives 1 bond, but more bond lines follow "
+         "(line 18); the record was left out"},
+        {"  3  0  0  0  0  0  0  0  0  0999 V2000", "M  END\n",
+         "record 2 (MID): its counts line (line 13) gives 0 bonds, but more bond lines follow "
+         "(line 17)"},
+    };
+    for (const Case &c : cases) {
+        ResetAllGlobals();
+        headless::ResetHeadless();
+        const std::string mid =
+            "MID\n  x\n\n" + c.counts + "\n" + atoms + bonds + c.after + "$$$$\n";
+        ASSERT_EQ(OpenText("bonds.sdf", good1 + mid + good2), 0) << c.counts;
+        if (!c.refused) {
+            ASSERT_EQ(PDB[0].nbGroups, 3) << c.counts;
+            EXPECT_EQ(PDB[0].groups[1]->bondCount, 2);
+            EXPECT_EQ(Name(0, 2), "GOOD2");
+            EXPECT_TRUE(headless::Messages().empty()) << c.counts;
+            continue;
+        }
+        ASSERT_EQ(PDB[0].nbGroups, 2) << c.counts;
+        EXPECT_EQ(Name(0, 1), "GOOD2");
+        EXPECT_TRUE(Shown(c.refused)) << c.counts;
     }
 }
 

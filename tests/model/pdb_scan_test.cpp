@@ -182,9 +182,10 @@ TEST_F(ScanTest, OwnOlderFilesWithFiveDigitResidueNumbersAreRead) {
     EXPECT_EQ(a.unreadable, 0);
 }
 // The serial (columns 7-11) and the residue number (columns 23-26) are read from their own
-// columns: a decimal number (a sign allowed), hybrid-36, blanks or asterisks (no number); a
-// field holding anything else (a letter among digits, a '.', a NUL byte of the line) leaves
-// the line out. A six-digit decimal serial runs on into column 12.
+// columns: a decimal number (a sign allowed in the residue number only: a serial has none),
+// hybrid-36, blanks or asterisks (no number); a field holding anything else (a signed serial,
+// a letter among digits, a '.', a NUL byte of the line) leaves the line out. A six-digit
+// decimal serial runs on into column 12.
 TEST_F(ScanTest, SerialAndResidueNumberFieldsHoldNumbersOnly) {
     constexpr i32 kRefused = -99;
     struct Case {
@@ -195,8 +196,11 @@ TEST_F(ScanTest, SerialAndResidueNumberFieldsHoldNumbersOnly) {
     const std::string nul("1\0  ", 4);
     const Case cases[] = {
         {"    7", "   7", 7, -1},
-        {"-1234", "   7", -1234, -1},
-        {"  +12", "   7", 12, -1},
+        {"-1234", "   7", kRefused, kBadSerialField},
+        {"  +12", "   7", kRefused, kBadSerialField},
+        {"   +2", "   7", kRefused, kBadSerialField},
+        {"   -2", "   7", kRefused, kBadSerialField},
+        {"   -0", "   7", kRefused, kBadSerialField},
         {"A0000", "   7", 100000, -1},
         {"99999", "   7", 99999, -1},
         {"     ", "   7", 0, -1},
@@ -238,7 +242,7 @@ TEST_F(ScanTest, SerialAndResidueNumberFieldsHoldNumbersOnly) {
     ASSERT_EQ(Load(Ala(1, 1, 0) + bad + Ala(7, 3, 10)), 1);
     EXPECT_EQ(PDB[0].nbGroups, 2);
     EXPECT_NE(Log().find("Warning: ignoring unreadable atom line 6 (its serial field, columns "
-                         "7-11, holds no number)"),
+                         "7-11, holds no serial)"),
               std::string::npos)
         << Log();
 }

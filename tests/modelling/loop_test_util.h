@@ -144,16 +144,18 @@ class LoopTest : public EditTest {
     void ApplyLine(const std::string &path, size_t k, u8 noScore = 0) {
         const std::vector<std::string> lines = FileLines(path);
         ASSERT_LT(k, lines.size());
-        std::FILE *f = std::fopen(path.c_str(), "r+b");
-        ASSERT_TRUE(f);
+        LoopListFile list;
+        list.path = path;
+        list.file = std::fopen(path.c_str(), "rb");
+        ASSERT_TRUE(list.file);
         char line[4096];
         std::snprintf(line, sizeof line, "%s", lines[k].c_str());
         line[std::strcspn(line, "\n")] = 0;
         if (lines[0].rfind("#Loop", 0) == 0)
-            ShowLoopFromDB(line, f, LineOffset(lines, k), noScore);
+            ShowLoopFromDB(line, list, LineOffset(lines, k), noScore);
         else
-            ShowLoop(line, f, LineOffset(lines, k));
-        std::fclose(f);
+            ShowLoop(line, list, LineOffset(lines, k));
+        std::fclose(list.file);
     }
     std::string stuff_;
 };

@@ -19,6 +19,7 @@
 #include "modelling/tools_state.h"
 #include "platform/platform.h"
 #include "rotamer_combinations.h"
+#include "settings/settings.h"
 #include "sidechain_fixture.h"
 
 namespace ormex {
@@ -39,6 +40,44 @@ class SidechainOptTest : public SidechainTest {
         return sum;
     }
 };
+
+// The layer's contact score on a fixture placed for counting by hand (clash distance
+// 2.195 A, H-bonds from 2.195 to 3.35 A, the factory settings): each group's share is 2 x
+// its weighted contacts (4 with a partner's atom in slots 0-2, 2 in slot 3, 1 beyond; a
+// group of more than three atoms counts only its own atoms from slot 4) minus its H-bonds.
+TEST_F(SidechainOptTest, SystemEnergyIsTheSumOfEachGroupsContactsAndHbonds) {
+    gLoadProtPrefs.skipWaters = 0;
+    ASSERT_TRUE(LoadStructure(std::string(ORMEX_FIXTURES) + "/pdb/cases/contact_score.pdb"));
+    ASSERT_EQ(PDB[0].nbGroups, 10);
+    const i32 byHand[10] = {
+        2 * 4 - 1, // W1: W3 at 2.0 A (4); W2 at 2.8 A (H-bond)
+        -1,        // W2: W1 (H-bond); W3 at 3.44 A is neither
+        2 * 4,     // W3: W1 at 2.0 A (4)
+        -2,        // W4: W5 at 3.3 A and W6 at 2.5 A (H-bonds)
+        -1,        // W5: W4
+        -1,        // W6: W4
+        2 * 4,     // the ligand, its C5 alone counted: W7 at 1.9 A (4)
+        2 * 1,     // W7: the ligand's C5, slot 4 (1)
+        2 * 4 - 1, // W8: the ligand's C3, slot 2 (4); W9 at 2.96 A (H-bond)
+        2 * 2 - 1, // W9: the ligand's C4, slot 3 (2); W8 (H-bond)
+    };
+    std::vector<i32> terms;
+    const i64 sum = EvaluateSystemEnergy(0, nullptr, &terms);
+    ASSERT_EQ(terms.size(), 10u);
+    i64 expected = 0;
+    for (u16 g = 0; g < 10; ++g) {
+        EXPECT_EQ(terms[g], byHand[g]) << "group " << g << " " << PDB[0].groups[g]->name;
+        expected += byHand[g];
+    }
+    EXPECT_EQ(sum, expected);
+    EXPECT_EQ(sum, 30);
+    // The same through the spatial grid the optimisers keep.
+    GroupGrid grid;
+    grid.Build(LayerGridSource(PDB[0]));
+    EXPECT_EQ(EvaluateSystemEnergy(0, &grid), sum);
+    // A layer without groups scores 0.
+    EXPECT_EQ(EvaluateSystemEnergy(1), 0);
+}
 
 // The generator of the annealing: L'Ecuyer's combined generator from 12415 and 22217 (values
 // computed independently).

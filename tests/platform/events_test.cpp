@@ -76,11 +76,13 @@ TEST_F(Events, ClickIsDeliveredInTheWindowsCoordinatesWithLiveButton) {
     EXPECT_EQ(e.where.v, 120);
     EXPECT_EQ(e.modifiers & kShiftKey, kShiftKey);
     EXPECT_EQ(e.part, kInContent);
-    // The button stays down for the hold, polled one tick at a time.
+    // The button stays down for the hold: polled a tick at a time, until the loop has
+    // looked at nothing else over two polls; the clock then moves to the release at once.
     int polls = 0;
     while (StillDown())
         ++polls;
-    EXPECT_EQ(polls, 4);
+    EXPECT_EQ(polls, 2);
+    EXPECT_EQ(TickCount(), e.when + 5);
     // WaitMouseUp took the release: only the queue's end remains.
     EXPECT_FALSE(WaitMouseUp());
     EXPECT_FALSE(EventAvail(EventMask(kMouseUp), nullptr));
@@ -293,6 +295,69 @@ int gActions = 0;
 void StepDown(ControlRef c, i16 part) {
     if (part == kControlDownButtonPart) SetControlValue(c, GetControlValue(c) + 1);
     ++gActions;
+}
+
+// A press held as long as a replay allows ("click front H V hold 100000000", about 19 days)
+// and a loop that waits for its release looking at the button and the pointer alone: the
+// clock moves on at once to the release (or to the pointer's next move), not one tick a
+// poll, and the loop still sees the pointer where the script puts it meanwhile.
+TEST_F(Events, AHeldPressIsWaitedOutInFewPolls) {
+    WindowRef w = MakeWindow("W", {0, 0, 200, 200});
+    for (const u32 hold : {5u, 1000u, 100000000u}) {
+        SCOPED_TRACE(hold);
+        std::string error;
+        ASSERT_TRUE(headless::LoadReplayText(
+            "click W 10 20 hold " + std::to_string(hold) + "\nmove W 50 60\n", &error))
+            << error;
+        EventRecord e;
+        do
+            WaitNextEvent(kEveryEvent, &e, 100);
+        while (e.what != kMouseDown);
+        u32 polls = 0;
+        Point last = GetMouse(w);
+        while (StillDown()) {
+            ++polls;
+            ASSERT_LT(polls, 100u);
+            last = GetMouse(w);
+        }
+        EXPECT_LE(polls, 3u);
+        EXPECT_EQ(TickCount(), e.when + hold);
+        EXPECT_EQ(last.h, 10);
+        EXPECT_EQ(last.v, 20);
+        // the move after the release comes at its tick
+        do
+            WaitNextEvent(kEveryEvent, &e, 100);
+        while (e.what != kMouseMoved);
+        EXPECT_EQ(e.when, TickCount());
+        EXPECT_EQ(GetMouse(w).h, 50);
+    }
+}
+
+// A loop that reads the clock, the keys or the modifiers while the button is held is polled
+// once a tick, as before: a timer set within the hold runs at its tick, and a loop that
+// waits for a time sees it come.
+TEST_F(Events, ALoopThatReadsTheClockIsPolledEveryTick) {
+    WindowRef w = MakeWindow("W", {0, 0, 200, 200});
+    headless::QueueClick(w, {10, 20}, 0, kPrimaryButton, 40);
+    EventRecord e;
+    do
+        WaitNextEvent(kEveryEvent, &e, 100);
+    while (e.what != kMouseDown);
+    u32 polls = 0, keyPolls = 0;
+    while (StillDown()) {
+        ++polls;
+        TickCount();
+    }
+    EXPECT_GE(polls, 39u);
+    headless::QueueClick(w, {10, 20}, 0, kPrimaryButton, 40);
+    do
+        WaitNextEvent(kEveryEvent, &e, 100);
+    while (e.what != kMouseDown);
+    while (StillDown()) {
+        ++keyPolls;
+        GetCurrentModifiers();
+    }
+    EXPECT_GE(keyPolls, 39u);
 }
 
 TEST_F(Events, TrackControlRepeatsTheActionWhileHeld) {

@@ -121,7 +121,38 @@ class HeadlessBackend : public PlatformBackend {
         return false;
     }
 
-    u32 Ticks() override { return now; }
+    u32 Ticks() override {
+        sawClock = true;
+        return now;
+    }
+
+    // What the program looked at since the button was last polled: a loop that reads the
+    // clock, the keys or the modifiers between its polls may act on each tick (a held
+    // arrow repeats, a held torsion arrow turns once a poll); one that reads only the
+    // button and the pointer sees nothing new until one of them changes.
+    bool sawClock = false, sawKeys = false;
+
+    // The first tick after now at which a button, a modifier, a held key or the pointer
+    // changes, a scripted event falls due or (for a pointer that glides) the next tick;
+    // 0xFFFFFFFF when nothing is to come.
+    u32 NextChange() const {
+        u32 next = 0xFFFFFFFFu;
+        const auto take = [&](u32 t) {
+            if (t > now) next = std::min(next, t);
+        };
+        for (const std::vector<Interval> *list : {&buttons, &modifiers, &keys})
+            for (const Interval &i : *list) {
+                take(i.from);
+                take(i.to);
+            }
+        for (const Keyframe &k : pointer)
+            if (k.at > now) {
+                take(k.glide ? now + 1 : k.at);
+                break;
+            }
+        if (!timeline.empty()) take(std::max(now + 1, timeline.front().at));
+        return next;
+    }
 
     static bool In(const Interval &i, u32 t) { return t >= i.from && t < i.to; }
 
@@ -160,6 +191,7 @@ class HeadlessBackend : public PlatformBackend {
     }
 
     u16 Modifiers() override {
+        sawKeys = true;
         u16 m = 0;
         for (const Interval &i : modifiers)
             if (In(i, now)) m |= i.bits;
@@ -167,15 +199,30 @@ class HeadlessBackend : public PlatformBackend {
     }
 
     bool KeyDown(char ch) override {
+        sawKeys = true;
         char want = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         for (const Interval &i : keys)
             if (In(i, now) && std::tolower(static_cast<unsigned char>(i.key)) == want) return true;
         return false;
     }
 
+    // One virtual tick a poll, as the desktop's polls come about a tick apart; but a loop
+    // that has looked at nothing but the button and the pointer over two polls in a row (one
+    // that waits for the release) has the clock moved at once to the next tick at which
+    // either can change, the timers due meanwhile run at their ticks: a press held for
+    // 100000000 ticks is not polled 100000000 times. (Two polls: a program that reads the
+    // button twice in a row, as a check, still finds it held.)
+    u32 blindPolls = 0;
     void ButtonPolled() override {
-        ++now;
-        RunDueTimers();
+        blindPolls = sawClock || sawKeys ? 0 : blindPolls + 1;
+        const u32 next = blindPolls >= 2 ? NextChange() : now + 1;
+        if (next == 0xFFFFFFFFu || next <= now + 1) {
+            ++now;
+            RunDueTimers();
+        } else {
+            Delay(next - now);
+        }
+        sawClock = sawKeys = false;
     }
 
     Rect ScreenBounds() override { return {0, 0, 1024, 1280}; }
