@@ -195,7 +195,7 @@ TEST_F(LoadDocumentTest, AMissingPairPotentialIsToldOncePerLoad) {
     ASSERT_EQ(r.layers, Layers({0, 1}));
     int told = 0;
     for (size_t k = shown; k < headless::Messages().size(); ++k)
-        if (headless::Messages()[k] == "Can't open file") ++told;
+        if (headless::Messages()[k].rfind("Can't open file ", 0) == 0) ++told;
     EXPECT_EQ(told, 1);
     EXPECT_EQ(EnergyKindOf(0, kEnergyPairPotential), nullptr);
     EXPECT_EQ(EnergyKindOf(1, kEnergyPairPotential), nullptr);
