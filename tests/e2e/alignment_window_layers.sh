@@ -16,10 +16,7 @@ set -euo pipefail
 export E2E_SCREEN=1600x1200
 source "$(dirname "$0")/e2e_lib.bash"
 
-private_install Default.prf recfiles.ini
-for entry in 1ubi 1hel 1ejg; do cp "$HERE/../fixtures/pdb/$entry.pdb.gz" "$WORK/$entry.pdb.gz"; done
-start_wm "$WORK" || exit 1
-start_on "$WORK/1ubi.pdb.gz" "$WORK/1hel.pdb.gz" "$WORK/1ejg.pdb.gz"
+start_wm_on_entries 1ubi 1hel 1ejg
 command_key "$GRAPHIC" ctrl+l
 ALIGN=$(wait_window '^Alignment$') || fail "Window > Alignment showed no window"
 wait_idle
