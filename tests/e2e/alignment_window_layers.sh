@@ -87,7 +87,10 @@ hover_line 22 ubi2
 hover_line 33 hel2
 
 # File (title 0) > Close (row 10) with the alignment window in front closes that window; no
-# layer goes: the window made again shows the same two lines as the one that followed.
+# layer goes: the window made again shows the same two lines as the one that followed. (The
+# pointer goes to the menu bar from where it rests, once the blink it leaves has ended.)
+xdotool mousemove 1590 5
+wait_idle
 choose_row 0 10
 wait_gone '^Alignment$' "File > Close with the alignment window in front left it open"
 wait_idle
