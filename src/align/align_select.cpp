@@ -75,7 +75,7 @@ u16 GetRefEquivalent(i16 layer, u16 column, u16 start) {
     return kNoColumn;
 }
 
-void UpdateDrawOrder() {
+void DrawOrderFromRanks(u16 order[128]) {
     for (u32 rank = 0; rank < 128; ++rank) {
         i16 found = -1;
         for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
@@ -84,8 +84,12 @@ void UpdateDrawOrder() {
                 break;
             }
         if (found < 0) break;
-        DrawOrder[rank] = static_cast<u16>(found);
+        order[rank] = static_cast<u16>(found);
     }
+}
+
+void UpdateDrawOrder() {
+    DrawOrderFromRanks(DrawOrder);
     gAlignRefSeq = static_cast<i16>(DrawOrder[0]);
     gMustRedrawWindow |= kRedrawLayersInfo;
 }

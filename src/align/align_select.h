@@ -23,6 +23,9 @@ extern u16 DrawOrder[128];
 // Rebuilds DrawOrder from the draw ranks (rank 0, 1, ... up to the first rank no layer
 // has), sets gAlignRefSeq to its first entry and kRedrawLayersInfo.
 void UpdateDrawOrder();
+// The same walk into `order` alone (entries past the last rank found keep what they held):
+// what UpdateDrawOrder would make of DrawOrder, with nothing else changed.
+void DrawOrderFromRanks(u16 order[128]);
 
 // The layer one line up in the alignment window: it takes the rank of the shown layer
 // above it. The reference (rank 0) becomes the raw sequence after a question, refused with

@@ -17,8 +17,14 @@ void AutoScrollVerticalAlign(i16 layer);
 void RecreateAlignWind();
 // Renews the alignment window's horizontal scroll range after the columns changed.
 void updateAlignScrollbar();
-// Rebuilds the window's line list and scroll bars after the set of layers changed.
+// Makes the window again for the layers there are: its lines, its height (that of a window
+// made now for them; its place and width kept), its scroll bars and their ranges.
 void ResizeAlignWindow();
+// The one place where the open window follows the layers, whichever road added, removed or
+// reordered them (the keys, the menus, scripts, loads, symmetry copies): when the lines the
+// layers give are not the lines it shows, ResizeAlignWindow. The idle pass calls it before
+// it draws, and the window before it answers the pointer.
+void AlignWindowFollowLayers();
 // The number of columns the open window shows; 0 when it is closed.
 i32 AlignWindowVisibleColumns();
 // The cursor update over the window (window coordinates): the residue under the pointer
@@ -32,6 +38,7 @@ struct AlignWindowHooks {
     void (*recreate)() = nullptr;
     void (*updateScrollbar)() = nullptr;
     void (*resize)() = nullptr;
+    void (*followLayers)() = nullptr;
     i32 (*visibleColumns)() = nullptr;
     void (*hover)(Point where) = nullptr;
 };

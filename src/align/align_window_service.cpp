@@ -29,6 +29,9 @@ void updateAlignScrollbar() {
 void ResizeAlignWindow() {
     if (gHooks.resize) gHooks.resize();
 }
+void AlignWindowFollowLayers() {
+    if (gHooks.followLayers) gHooks.followLayers();
+}
 void AlignWindowHover(Point where) {
     if (gHooks.hover) gHooks.hover(where);
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "align/align_window.h"
+#include "align/threading.h"
 #include "app/idle.h"
 #include "app/side_window.h"
 #include "app/tool_palette.h"
@@ -17,6 +19,7 @@
 #include "core/undo.h"
 #include "model/group_colors.h"
 #include "model/records.h"
+#include "model/terminal_groups.h"
 #include "model/view.h"
 #include "platform/text_measure.h"
 #include "render/view_window.h"
@@ -121,6 +124,22 @@ void updateControlScrollbar(i16 layer) {
     SetControlMinimum(ControlWind.vScrollBar, 0);
     SetControlMaximum(ControlWind.vScrollBar, max > 0 ? max : 0);
 }
+
+namespace {
+
+// After terminal pseudo-groups were added to a layer: the modelling target's chains are
+// linked again when the multimer link is on (the insertions moved their columns), and the
+// alignment window's and the control panel's scroll ranges take the new lengths.
+void AfterPseudoGroupsAdded(i16) {
+    if (gMultimerLink) MultimerLink();
+    updateAlignScrollbar();
+    updateControlScrollbar(currentControlLayer);
+}
+struct InstallPseudoGroupsRefresh {
+    InstallPseudoGroupsRefresh() { InstallPseudoGroupsAdded(&AfterPseudoGroupsAdded); }
+} gInstallPseudoGroupsRefresh;
+
+} // namespace
 
 // ---------------------------------------------------------------- the header
 HeaderText PanelLayerName(const std::string &name, i16 right, bool popUpMark) {

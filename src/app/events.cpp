@@ -291,7 +291,10 @@ void DoGrow(WindowRef window, i16 width, i16 height) {
 void UpdateCursor() {
     WindowRef front = FrontWindow();
     if (front && front == rachaWind.window) RachaHover();
-    if (front && front == AlignWind.window) AlignWindowHover(GetMouse(front));
+    if (front && front == AlignWind.window)
+        AlignWindowHover(GetMouse(front));
+    else if (AlignWind.window)
+        AlignWindowHover(Point{-1, -1}); // another window in front ends a pending blink
     if (front && front == GraphicWind.window) {
         const Point p = GetMouse(front);
         if (InContent(GraphicWind, p)) {

@@ -34,15 +34,16 @@ void CloseTail() {
     updateAlignScrollbar();
     gAnswerString[0] = 0;
     gMustRedrawWindow |= kRedrawCommunication | kRedrawLayersInfo | kRedrawAlignment;
-    // The layer that becomes current names the graphic window, and the view is fitted
-    // again to what remains shown.
+    // The layer that becomes current names the graphic window, and the view is centred and
+    // fitted again on what remains shown (a zoom fitted about the old centre, often a residue
+    // the user centred on, may leave much of it outside the window).
     if (nbLayer >= 0 && GraphicWind.window) {
         const i16 next = gRedrawControlWhichLayer >= 0 && gRedrawControlWhichLayer <= nbLayer
                              ? gRedrawControlWhichLayer
                              : 0;
         std::snprintf(GraphicWind.name, sizeof GraphicWind.name, "%s", PDB[next].name);
         UpdateWindName();
-        AdjustView();
+        FitViewToShownGroups();
         gMustRedrawWindow |= kRedrawGraphic;
     }
 }

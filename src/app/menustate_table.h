@@ -24,10 +24,11 @@ struct MenuConditions {
     bool undo = false, redo = false;
     bool findText = false; // gFindStr not empty
     bool reconstructedAA = false;
-    bool userLabels = false; // the current layer has user labels
-    bool views = false;      // the current layer has saved views
-    i16 labelKind = 0;       // gLabelDisplayKind
-    i16 viewDir = 0;         // CurViewDir
+    bool userLabels = false;         // the current layer has user labels
+    bool views = false;              // the current layer has saved views
+    i16 labelKind = 0;               // gLabelDisplayKind
+    i16 viewDir = 0;                 // CurViewDir
+    bool linkToolAndGraphic = false; // gLinkToolAndGraphicWind
 };
 
 struct MenuItemState {

@@ -109,6 +109,7 @@ std::vector<MenuItemState> ComputeMenuState(const MenuConditions &c) {
         b.Check(51, k, c.labelKind == k);
     for (i16 i = 1; i <= 6; ++i)
         b.Check(52, i, i == c.viewDir + 1);
+    b.Check(kMenuWindow, 10, c.linkToolAndGraphic);
     b.Set(51, 7, loaded && c.userLabels);
     b.Set(146, {1, 3}, loaded);
     b.Set(146, 2, loaded && c.views);
@@ -141,6 +142,7 @@ MenuConditions CurrentMenuConditions() {
     c.reconstructedAA = gPdbReader.ReconstructedAA;
     c.labelKind = gLabelDisplayKind;
     c.viewDir = CurViewDir;
+    c.linkToolAndGraphic = gLinkToolAndGraphicWind != 0;
     return c;
 }
 

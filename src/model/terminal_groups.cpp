@@ -161,7 +161,13 @@ void CloseGroupSlot(i16 layer, u16 i) {
 
 namespace {
 
-void ClosingRefreshes() {
+void (*gAfterPseudoGroupsAdded)(i16 layer) = nullptr;
+
+// The end of an adder: when it inserted pseudo-groups, what the frame installed (the chains
+// of the modelling target linked again, the scroll ranges renewed); then the control panel
+// is to show the current layer and the windows are redrawn.
+void ClosingRefreshes(i16 layer, bool inserted) {
+    if (inserted && gAfterPseudoGroupsAdded) gAfterPseudoGroupsAdded(layer);
     gRedrawControlWhichLayer = currentControlLayer;
     gRedrawControlWhichGroup = 65535;
     gMustRedrawWindow |= 0x27;
@@ -246,6 +252,7 @@ i32 DoAddOXTinGroup(i16 layer, u16 group) {
 u32 DoAddNH3(i16 layer) {
     if (layer < 0 || layer > nbLayer) return 0;
     LayerRecord &L = PDB[layer];
+    bool inserted = false;
     for (u32 i = 0; L.groups && i < L.nbGroups; ++i) {
         const GroupRecord *G = L.groups[i];
         if (G->kind > 'Y' || (G->flags & kGroupBondedPrev) || G->kind == 'P' || NameIs(G, "HHT") ||
@@ -262,15 +269,17 @@ u32 DoAddNH3(i16 layer) {
             return 1;
         }
         if (column != kNotPlaced) ++L.alignLength;
+        inserted = true;
         ++i; // the residue, now at i + 1, is done
     }
-    ClosingRefreshes();
+    ClosingRefreshes(layer, inserted);
     return 0;
 }
 
 u32 DoAddOXT(i16 layer) {
     if (layer < 0 || layer > nbLayer) return 0;
     LayerRecord &L = PDB[layer];
+    bool inserted = false;
     for (u32 i = 1; L.groups && i <= L.nbGroups; ++i) {
         const GroupRecord *R = L.groups[i - 1];
         if (R->kind > 'Y' || (R->flags & kGroupBondedNext) || NameIs(R, "OXT") ||
@@ -288,9 +297,14 @@ u32 DoAddOXT(i16 layer) {
             return 1;
         }
         if (column != kNotPlaced) ++L.alignLength;
+        inserted = true;
     }
-    ClosingRefreshes();
+    ClosingRefreshes(layer, inserted);
     return 0;
+}
+
+void InstallPseudoGroupsAdded(void (*after)(i16 layer)) {
+    gAfterPseudoGroupsAdded = after;
 }
 
 void UpdateOXTandHHTpositions(i16 layer) {

@@ -16,6 +16,12 @@ u32 DoAddNH3(i16 layer);
 // Adds an OXT group after every chain end (an amino acid not bonded to the next group) that
 // lacks one; 0 or 1 as DoAddNH3.
 u32 DoAddOXT(i16 layer);
+// What follows an adder that inserted pseudo-groups into a layer (its alignment grew, the
+// modelling target's chains may need linking again): installed by the frame, which links
+// the chains of the modelling target when the multimer link is on and renews the scroll
+// ranges of the alignment window and the control panel. Default: nothing (the adders still
+// ask for their redraws).
+void InstallPseudoGroupsAdded(void (*after)(i16 layer));
 // Builds the OXT group at index group for the residue at group - 1; the caller has made room
 // in both pointer tables and left the slot free. 0 done, -1 out of memory.
 i32 DoAddOXTinGroup(i16 layer, u16 group);

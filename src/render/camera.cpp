@@ -88,7 +88,7 @@ void AdjustView() {
     gViewScale /= 1.21;
 }
 
-void CenterVisibleGroups() {
+bool FitViewToShownGroups() {
     CentringBox box;
     for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l) {
         const LayerRecord &L = PDB[l];
@@ -110,10 +110,14 @@ void CenterVisibleGroups() {
             box.AddAtoms(G, n);
         }
     }
-    if (box.Empty()) return;
+    if (box.Empty()) return false;
     CentreViewOnBox(box, true);
     AdjustView();
-    FinishCentring();
+    return true;
+}
+
+void CenterVisibleGroups() {
+    if (FitViewToShownGroups()) FinishCentring();
 }
 
 } // namespace ormex

@@ -11,5 +11,8 @@ void AdjustCamera();
 void AdjustView();
 // Centres the view on everything shown and fits the zoom (undo code 4).
 void CenterVisibleGroups();
+// The same centring and zoom alone: no undo step, the slab left as it is; false (and the
+// view unchanged) when nothing is shown.
+bool FitViewToShownGroups();
 
 } // namespace ormex

@@ -16,6 +16,7 @@
 #include "app/opening.h"
 #include "app_fixtures.h"
 #include "core/fileutil.h"
+#include "measure/centring.h"
 #include "model/layers.h"
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
@@ -218,6 +219,57 @@ TEST_F(GraphicWindowTest, CloseRemovesTheLayerTheTitleNamesAndRefitsTheView) {
             << GetWTitle(GraphicWind.window);
         EXPECT_NE(gViewScale, 123.0);
     }
+    DisposeAll();
+}
+
+// File > Close after the view was centred on a residue: the view is centred again on what
+// remains shown and fitted to it (a zoom fitted about the residue showed part of it only).
+TEST_F(GraphicWindowTest, CloseCentresAndFitsTheViewOnWhatRemains) {
+    InitIndexedColors();
+    const char *names[3] = {"first", "second", "third"};
+    for (int i = 0; i < 3; ++i) {
+        std::string text;
+        for (int r = 0; r < 4; ++r)
+            text += Gly(4 * r + 1, 30.0 * i + 3.8 * r);
+        ASSERT_EQ(Open(Write(std::string(names[i]) + ".pdb", text + "END\n")), 0u);
+    }
+    IdlePass();
+    CenterGroup(0, 0, 1, 1, 1); // the first residue of "first"
+    const f64 residue[3] = {gViewMatrix[3][0], gViewMatrix[3][1], gViewMatrix[3][2]};
+    ASSERT_LT(std::fabs(residue[0] - 1.458), 0.01) << "centred on the residue's CA";
+    SelectWindow(GraphicWind.window);
+    gEvent.modifiers = 0;
+    DoFileMenu(kFileClose); // "third", the current layer
+    ASSERT_EQ(nbLayer, 1);
+    // The box of the atoms shown, from the layers' coordinates.
+    f64 lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
+    for (i16 l = 0; l <= nbLayer; ++l)
+        for (u32 g = 0; g < PDB[l].nbGroups; ++g)
+            for (u32 a = 0; a < PDB[l].groups[g]->atomCount; ++a)
+                for (int k = 0; k < 3; ++k) {
+                    lo[k] = std::min(lo[k], PDB[l].groups[g]->coords()[a][k]);
+                    hi[k] = std::max(hi[k], PDB[l].groups[g]->coords()[a][k]);
+                }
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(gViewMatrix[3][k], (lo[k] + hi[k]) / 2, 1e-3) << "centre " << k;
+    // Every atom of what remains lies in the window drawn, and the two layers fill most of
+    // its width (they are 33.6 A long and a few A high).
+    IdlePass();
+    GL_SetCameraPos();
+    i16 left = 32767, right = -32768;
+    for (i16 l = 0; l <= nbLayer; ++l)
+        for (u32 g = 0; g < PDB[l].nbGroups; ++g)
+            for (u32 a = 0; a < PDB[l].groups[g]->atomCount; ++a) {
+                i16 s[2];
+                GL_IntersectScreen(s, PDB[l].groups[g]->coords()[a]);
+                EXPECT_GE(s[0], 0);
+                EXPECT_LE(s[0], RenderW);
+                EXPECT_GE(s[1], 0);
+                EXPECT_LE(s[1], RenderH);
+                left = std::min(left, s[0]);
+                right = std::max(right, s[0]);
+            }
+    EXPECT_GT(right - left, RenderW / 2) << "fitted, not a part of it zoomed";
     DisposeAll();
 }
 

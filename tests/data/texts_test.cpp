@@ -77,6 +77,25 @@ TEST(Texts, HelpTextsOpenAsPlainTextWithoutClickActions) {
     }
 }
 
+// The alignment window's help says what the two figures beside a name are, the second one
+// (over the selection, 0.0 or N/A) above all, whose meaning nothing on the screen tells.
+TEST(Texts, TheAlignmentHelpSaysWhatBothIdentityFiguresAre) {
+    std::string text;
+    for (const auto &l : Lines(Bin("_stuff_/AlignWnd.hlp"))) {
+        std::istringstream words(l);
+        for (std::string w; words >> w;)
+            text += w + " ";
+    }
+    for (const char *phrase :
+         {"compare it with the current layer",
+          "first figure the percentage of identical residues, over the residues of the current "
+          "layer that face a residue of this layer",
+          "second figure the same over the selected residues of the current layer only",
+          "N/A when none of them faces a residue of this layer",
+          "appears in the strip at the bottom"})
+        EXPECT_NE(text.find(phrase), std::string::npos) << phrase;
+}
+
 size_t CountDollars(const std::string &s) {
     size_t n = 0;
     for (char c : s)

@@ -426,6 +426,20 @@ start_empty() {
     BAR=$(wait_window '^Ormex$') || fail "the menu bar did not appear"
 }
 
+# A run under a window manager (openbox) on the entries named (fixtures tests/fixtures/pdb/
+# NAME.pdb.gz, copied into $WORK), with the factory preferences: starts the program on them
+# and waits for its windows; sets PID, GRAPHIC, TOOL and BAR.
+start_wm_on_entries() {
+    local entry documents=()
+    private_install Default.prf recfiles.ini
+    for entry in "$@"; do
+        cp "$HERE/../fixtures/pdb/$entry.pdb.gz" "$WORK/$entry.pdb.gz"
+        documents+=("$WORK/$entry.pdb.gz")
+    done
+    start_wm "$WORK" || exit 1
+    start_on "${documents[@]}"
+}
+
 # Starts the program on the documents given and waits for its windows; sets PID, GRAPHIC
 # (the 3D view), TOOL (the tool window) and BAR (the menu bar). The notes the load shows are
 # answered; with "--log N" first, none may show: the load log of the first document

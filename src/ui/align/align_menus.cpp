@@ -155,6 +155,9 @@ u8 gBlinkPhase = 1;
 
 void Hover(Point p) {
     if (!AlignWind.window) return;
+    // The cursor update comes before the idle pass of its event: the lines under the pointer
+    // are made those of the layers there are first.
+    AlignFollowLayers();
     const bool inside =
         p.h >= 0 && p.v >= 0 && p.h < AlignWind.content.right && p.v < AlignWind.content.bottom;
     if (!inside) {
@@ -197,11 +200,16 @@ i16 Current() {
     return currentControlLayer;
 }
 
+// Window > Alignment: the window is made when closed; made again (at its scroll value, in
+// its place) when the energy panel is on, so that it has the panel's height and curve
+// whatever switched the panel on; otherwise brought to the front.
 void DoWindowAlignment(u16) {
-    if (AlignWind.window)
-        SelectWindow(AlignWind.window);
-    else
+    if (!AlignWind.window)
         CreateAlignWind(0);
+    else if (KM_Prefs && KM_Prefs->threadingDisplay)
+        RecreateAlignWind();
+    else
+        SelectWindow(AlignWind.window);
 }
 
 void DoSaveAlignment(u16 item) {
@@ -363,6 +371,7 @@ void RegisterAlignWindow() {
     hooks.recreate = &AlignRecreate;
     hooks.updateScrollbar = &AlignUpdateScrollbar;
     hooks.resize = &AlignResize;
+    hooks.followLayers = &AlignFollowLayers;
     hooks.visibleColumns = &AlignVisibleColumns;
     InstallAlignWindowHooks(hooks);
     RegisterMenuCommand(kMenuWindow, kWindowAlignment, &DoWindowAlignment, &StructureLoaded);

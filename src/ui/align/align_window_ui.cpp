@@ -143,18 +143,21 @@ i32 AlignColumnAt(i32 x) {
     return HScroll() + (x - kAlignNamesWidth) / AlignColumnWidth();
 }
 
-void CreateAlignWindowDrawList() {
-    gAlignWindowDrawList.clear();
-    auto add = [](u16 kind, i32 layer = 0, i32 second = 0) {
-        gAlignWindowDrawList.push_back(
+namespace {
+
+// The lines of the window for the layers there are, with the layers in `order` (the draw
+// order) and `ref` the reference layer; none without a layer.
+std::vector<AlignLine> AlignWindowLines(const u16 *order, i16 ref) {
+    std::vector<AlignLine> lines;
+    auto add = [&lines](u16 kind, i32 layer = 0, i32 second = 0) {
+        lines.push_back(
             {kind, static_cast<u16>(std::max(layer, 0)), static_cast<u16>(std::max(second, 0))});
     };
-    if (nbLayer < 0) return;
-    UpdateDrawOrder();
+    if (nbLayer < 0) return lines;
     const i16 raw = FindRawSequenceLayer();
     std::vector<i16> listed;
     for (i32 k = 0; k <= nbLayer && k < 128; ++k) {
-        const i16 l = static_cast<i16>(DrawOrder[k]);
+        const i16 l = static_cast<i16>(order[k]);
         if (Loaded(l) && l != raw && (PDB[l].flags & kLayerInAlignment) &&
             std::find(listed.begin(), listed.end(), l) == listed.end())
             listed.push_back(l);
@@ -169,13 +172,12 @@ void CreateAlignWindowDrawList() {
         if (listed.empty())
             add(kAlignLineSequence, raw);
         else
-            gAlignWindowDrawList.pop_back();
+            lines.pop_back();
     } else {
         if (raw >= 0) {
             add(kAlignLineSequence, raw);
-            if (nbLayer > 0 && Loaded(gAlignRefSeq) &&
-                (PDB[gAlignRefSeq].flags & kLayerInAlignment))
-                add(kAlignLineSimilarity, raw, gAlignRefSeq);
+            if (nbLayer > 0 && Loaded(ref) && (PDB[ref].flags & kLayerInAlignment))
+                add(kAlignLineSimilarity, raw, ref);
             else
                 add(kAlignLineRule);
         } else {
@@ -193,6 +195,40 @@ void CreateAlignWindowDrawList() {
         for (i16 l : listed)
             add(kind, l);
     }
+    return lines;
+}
+
+// The text size of the lines, and how far the letters of a line (drawn on the baseline 10
+// pixels below its top) reach below its height: the room a window leaves under its last
+// line, so that the horizontal scroll bar covers no part of its letters.
+i16 LineTextSize() {
+    return static_cast<i16>(std::max(9, gAlignWindFontSize - 1));
+}
+i16 LastLineOverhang() {
+    Canvas probe(1, 1);
+    probe.TextFont(kFixedFont);
+    probe.TextSize(LineTextSize());
+    return static_cast<i16>(std::max(0, 10 + probe.GetFontMetrics().descent - LineHeight()));
+}
+
+} // namespace
+
+bool operator==(const AlignLine &a, const AlignLine &b) {
+    return a.kind == b.kind && a.layer == b.layer && a.second == b.second;
+}
+
+void CreateAlignWindowDrawList() {
+    gAlignWindowDrawList.clear();
+    if (nbLayer < 0) return;
+    UpdateDrawOrder();
+    gAlignWindowDrawList = AlignWindowLines(DrawOrder, gAlignRefSeq);
+}
+
+i16 AlignWindowContentHeight() {
+    const i32 lines =
+        nbLayer + 1 >= 10 ? 9 : std::max<i32>(1, static_cast<i32>(gAlignWindowDrawList.size()));
+    return static_cast<i16>(AlignPanelTop() + kAlignStripHeight + LineHeight() * lines +
+                            LastLineOverhang());
 }
 
 void updateAlignVerticalScrollbar() {
@@ -220,10 +256,26 @@ void UpdateHorizontalRange() {
 void AlignResize() {
     if (!AlignWind.window) return;
     CreateAlignWindowDrawList();
+    // The window takes the height a window made now for these lines has; it keeps its place
+    // and width.
+    const i16 height = AlignWindowContentHeight();
+    if (height != AlignWind.content.bottom) {
+        SizeWindow(AlignWind.window, static_cast<i16>(AlignWind.content.right + 15), height);
+        AlignWind.content.bottom = height;
+    }
     PlaceBars();
-    updateAlignVerticalScrollbar();
+    updateAlignVerticalScrollbar(); // the scroll value is kept within the new range
     UpdateHorizontalRange();
     gMustRedrawWindow |= kRedrawAlignment;
+}
+
+void AlignFollowLayers() {
+    if (!AlignWind.window) return;
+    // The lines the layers there are give, found without touching the draw order.
+    u16 order[128];
+    std::copy(std::begin(DrawOrder), std::end(DrawOrder), order);
+    DrawOrderFromRanks(order);
+    if (AlignWindowLines(order, static_cast<i16>(order[0])) != gAlignWindowDrawList) AlignResize();
 }
 
 void AlignAutoScrollVertical(i16 layer) {
@@ -264,9 +316,7 @@ u32 CreateAlignWind(i16 scroll) {
     const bool reopened = AlignWind.window != nullptr;
     if (AlignWind.window) KillWindow(&AlignWind);
     const i16 P = AlignPanelTop();
-    const i32 lines =
-        nbLayer + 1 >= 10 ? 9 : std::max<i32>(1, static_cast<i32>(gAlignWindowDrawList.size()));
-    i16 height = static_cast<i16>(P + kAlignStripHeight + LineHeight() * lines);
+    i16 height = AlignWindowContentHeight();
     i16 width = AlignWind.content.right;
     if (width < kAlignNamesWidth + 100) width = static_cast<i16>(kAlignNamesWidth + 400);
     i16 top = AlignWind.top;
@@ -569,7 +619,7 @@ void NewDrawAlignedSeq(i32 first, i32 end) {
     c->PenNormal();
     c->ClipAll();
     c->TextFont(kFixedFont);
-    c->TextSize(static_cast<i16>(std::max(9, gAlignWindFontSize - 1)));
+    c->TextSize(LineTextSize());
     c->TextFace(kPlainStyle);
     const i16 P = AlignPanelTop();
     const i16 h = LineHeight();
@@ -597,13 +647,24 @@ void NewDrawAlignedSeq(i32 first, i32 end) {
         TextAt(c, 2, 46, kindName);
     }
     const i32 v = VScroll();
+    // The lines shown: from the scroll value, as many as are visible and begin above the
+    // bottom strip. The area below them (from x 210) is cleared first, so that the letters
+    // of the last one, which may reach below its height, are drawn whole over it.
+    i32 shown = 0;
+    while (shown < AlignWind.visibleLines &&
+           static_cast<std::size_t>(v + shown) < gAlignWindowDrawList.size() &&
+           P + h * shown < linesBottom)
+        ++shown;
+    if (P + h * shown < linesBottom)
+        c->FillRect(
+            Rect{static_cast<i16>(P + h * shown), kAlignNamesWidth, linesBottom, ContentRight()},
+            d.bg);
     i32 top = P;
-    for (i32 k = 0; k < AlignWind.visibleLines; ++k, top += h) {
-        const std::size_t n = static_cast<std::size_t>(v + k);
-        if (n >= gAlignWindowDrawList.size() || top >= linesBottom) break;
-        const AlignLine &line = gAlignWindowDrawList[n];
-        c->ClipRect(Rect{static_cast<i16>(top), 0,
-                         std::min<i16>(static_cast<i16>(top + h), linesBottom), ContentRight()});
+    for (i32 k = 0; k < shown; ++k, top += h) {
+        const AlignLine &line = gAlignWindowDrawList[static_cast<std::size_t>(v + k)];
+        const i16 bottom =
+            k + 1 == shown ? linesBottom : std::min<i16>(static_cast<i16>(top + h), linesBottom);
+        c->ClipRect(Rect{static_cast<i16>(top), 0, bottom, ContentRight()});
         switch (line.kind) {
         case kAlignLineSequence:
         case kAlignLineCodons:
@@ -635,9 +696,6 @@ void NewDrawAlignedSeq(i32 first, i32 end) {
         }
     }
     c->ClipAll();
-    if (top < linesBottom)
-        c->FillRect(Rect{static_cast<i16>(top), kAlignNamesWidth, linesBottom, ContentRight()},
-                    d.bg);
     // The panel's disclosure triangle (up when the panel is shown, right when hidden) and
     // the help and preview icons, over the first lines' names column, which the lines clear.
     c->SetForeColor(d.ink);

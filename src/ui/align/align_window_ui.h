@@ -21,6 +21,7 @@ enum : u16 {
 struct AlignLine {
     u16 kind = 0, layer = 0, second = 0;
 };
+bool operator==(const AlignLine &a, const AlignLine &b);
 // The lines the window draws, rebuilt by CreateAlignWindowDrawList.
 extern std::vector<AlignLine> gAlignWindowDrawList;
 
@@ -39,6 +40,10 @@ i16 AlignPanelTop();
 // could be made.
 u32 CreateAlignWind(i16 scroll);
 void CreateAlignWindowDrawList();
+// The content height of a window made now for the lines of the draw list: the energy panel,
+// the lines (9 at most once 10 layers are loaded), the room the last line's letters reach
+// below it, and the bottom strip.
+i16 AlignWindowContentHeight();
 void updateAlignVerticalScrollbar();
 // Draws window columns first..end-1 of every visible line.
 void NewDrawAlignedSeq(i32 first, i32 end);
@@ -63,7 +68,11 @@ i32 AlignColumnAt(i32 x);
 void AlignFeedbackText(i16 layer, u16 group, char *out, u32 size);
 
 // The routines the engines and the frame reach through align/align_window.h.
+// The window made for the layers there are: its lines rebuilt, its height that of a window
+// made now for them (its place and width kept), its scroll bars placed and their ranges set.
 void AlignResize();
+// AlignResize when the lines the layers there are give differ from the lines shown.
+void AlignFollowLayers();
 void AlignAutoScrollVertical(i16 layer);
 void AlignRecreate();
 i32 AlignVisibleColumns();

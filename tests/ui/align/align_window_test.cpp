@@ -163,7 +163,9 @@ TEST_F(AlignWindow, TwelveLayersMakeAWindowNineLinesHighAndCodonsTakeThirtyPixel
     for (int i = 0; i < 12; ++i)
         Gapped("ACDEFGHIKL", ("l" + std::to_string(i)).c_str(), static_cast<u16>(i));
     ASSERT_EQ(CreateAlignWind(0), 0u);
-    EXPECT_EQ(AlignWind.content.bottom, 15 + 11 * 9);
+    // The strip, nine lines of 11 pixels and one row more: the 11-point fixed font reaches
+    // two rows below its baseline, which lies 10 pixels below the top of a line.
+    EXPECT_EQ(AlignWind.content.bottom, 15 + 11 * 9 + 1);
     EXPECT_EQ(AlignWind.visibleLines, 10); // the last one in part
     EXPECT_EQ(GetControlMaximum(AlignWind.vScrollBar), 14 - 10 + 1);
     EXPECT_EQ(AlignWind.visibleColumns, 40);
@@ -416,6 +418,83 @@ TEST_F(AlignWindow, MenuItemsOpenTheWindowAndSaveTheAlignment) {
     std::stringstream s;
     s << in.rdbuf();
     EXPECT_EQ(s.str(), ">ref\nACDEFG\n>other\nAC-EFG\n");
+}
+
+// Window > Alignment with the window open: brought to the front; with the energy panel on
+// (switched on while the window was open), the window is made again with the panel's height
+// and in its place.
+TEST_F(AlignWindow, WindowAlignmentMakesTheWindowAgainWhenThePanelIsOn) {
+    Gapped("ACDEFG", "ref", 0);
+    Gapped("AC-EFG", "other", 1);
+    KM_Prefs->threadingDisplay = 0;
+    const MenuCommand *c = FindMenuCommand(kMenuWindow, 3);
+    ASSERT_NE(c, nullptr);
+    c->handler(3);
+    const WindowRef first = AlignWind.window;
+    ASSERT_NE(first, nullptr);
+    const i16 withoutPanel = AlignWind.content.bottom;
+    const Rect place = GetWindowBounds(first);
+    WindowSpec other;
+    other.title = "other";
+    other.bounds = Rect{300, 300, 400, 400};
+    other.visible = true;
+    other.inFront = true;
+    WindowRef front = NewWindow(other);
+    ASSERT_EQ(FrontWindow(), front);
+    c->handler(3);
+    EXPECT_EQ(AlignWind.window, first) << "the open window is kept";
+    EXPECT_EQ(FrontWindow(), first) << "and brought to the front";
+    SelectWindow(front);
+    KM_Prefs->threadingDisplay = 1;
+    c->handler(3);
+    ASSERT_NE(AlignWind.window, nullptr);
+    EXPECT_EQ(AlignWind.content.bottom, withoutPanel + kAlignPanelHeight)
+        << "the window has room for the panel";
+    EXPECT_EQ(AlignWind.vScrollBar ? GetControlBounds(AlignWind.vScrollBar).top : -1,
+              kAlignPanelHeight)
+        << "the lines begin below the panel";
+    EXPECT_EQ(FrontWindow(), AlignWind.window);
+    const Rect again = GetWindowBounds(AlignWind.window);
+    EXPECT_EQ(again.left, place.left);
+    EXPECT_EQ(again.top, place.top);
+    DisposeWindow(front);
+    KM_Prefs->threadingDisplay = 0;
+}
+
+// The last line shows its letters whole: the letters of a name that reach below the line
+// ("gjpqy") are drawn on the rows under it, not covered by the bottom strip and its scroll
+// bar, as the same text drawn alone on a canvas shows them.
+TEST_F(AlignWindow, TheLastLineShowsTheLettersThatReachBelowIt) {
+    const i16 a = Gapped("ACDEFG", "ref", 0);
+    Gapped("ACDEFG", "gjpqy", 1);
+    currentControlLayer = a; // the last line's name in the text colour
+    ASSERT_EQ(CreateAlignWind(0), 0u);
+    Draw();
+    const i16 h = static_cast<i16>(gAlignWindowLineHeight);
+    const i16 top = 3 * h; // blank, rule, ref, then "gjpqy"
+    const i16 stripTop = static_cast<i16>(AlignWind.content.bottom - kAlignStripHeight);
+    ASSERT_GT(stripTop, top + h) << "room below the last line for its letters";
+    const Canvas *window = GetWindowCanvas(AlignWind.window);
+    Canvas alone(window->Width(), window->Height());
+    const u32 bg = window->GetPixel(5, static_cast<i16>(top + 1));
+    alone.FillRect(Rect{0, 0, alone.Height(), alone.Width()},
+                   RGBColor{static_cast<u16>((bg >> 16 & 0xFF) * 257),
+                            static_cast<u16>((bg >> 8 & 0xFF) * 257),
+                            static_cast<u16>((bg & 0xFF) * 257)});
+    const u32 ink = bg == 0 ? 0xFFFFFFu : 0u;
+    alone.SetForeColor(ink ? RGBColor{0xFFFF, 0xFFFF, 0xFFFF} : RGBColor{0, 0, 0});
+    alone.TextFont(kFixedFont);
+    alone.TextSize(static_cast<i16>(std::max(9, gAlignWindFontSize - 1)));
+    alone.MoveTo(18, static_cast<i16>(top + 10));
+    alone.DrawString("gjpqy");
+    int below = 0;
+    for (i16 y = static_cast<i16>(top + h); y < stripTop; ++y)
+        for (i16 x = 18; x < 18 + alone.StringWidth("gjpqy"); ++x) {
+            EXPECT_EQ(window->GetPixel(x, y) == ink, alone.GetPixel(x, y) == ink)
+                << "pixel " << x << ", " << y;
+            below += alone.GetPixel(x, y) == ink;
+        }
+    EXPECT_GT(below, 3) << "the letters reach below the line";
 }
 
 } // namespace

@@ -201,6 +201,24 @@ TEST_F(DisplayMenuTest, WindowLinkMovesTheToolAndGraphicWindows) {
     EXPECT_EQ(gLinkToolAndGraphicWind, 0);
 }
 
+// The item carries its check mark exactly while the link is on, from the setting read at
+// start as after each choice of the item.
+TEST_F(DisplayMenuTest, WindowLinkItemIsCheckedWhileTheLinkIsOn) {
+    BuildMenuBar();
+    const auto checked = [] {
+        UpdateMenus();
+        return IsMenuItemChecked(GetMenuHandle(kMenuWindow), 10);
+    };
+    gLinkToolAndGraphicWind = 1;
+    EXPECT_TRUE(checked()) << "the link of the preferences";
+    Choose(kMenuWindow, 10);
+    ASSERT_EQ(gLinkToolAndGraphicWind, 0);
+    EXPECT_FALSE(checked());
+    Choose(kMenuWindow, 10);
+    ASSERT_EQ(gLinkToolAndGraphicWind, 1);
+    EXPECT_TRUE(checked());
+}
+
 // A saved view belongs to its layer: writing the preferences and reading them back leaves
 // it and its item in the Views submenu; the layer's PDB file keeps it for the next load.
 TEST_F(DisplayMenuTest, ASavedViewSurvivesThePreferencesAndTheLayersFile) {
