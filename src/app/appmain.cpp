@@ -1,4 +1,5 @@
 // The program: start-up in its fixed order, the event loop, shutdown.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -235,7 +236,8 @@ int AppMain(int argc, char **argv) {
         }
     }
     while (!gTheEnd) {
-        WaitNextEvent(kEveryEvent, &gEvent, 10);
+        // The wait ends early when a drag's motion held back after its press falls due.
+        WaitNextEvent(kEveryEvent, &gEvent, std::min<u32>(10, TicksUntilHeldDrag(TickCount())));
         UpdateCursor();
         DoEvent();
     }

@@ -359,6 +359,10 @@ i32 DoEvent() {
     DoIdle(gEvent.modifiers, TickCount());
     const EventRecord &e = gEvent;
     const bool graphic = GraphicWind.window && e.window == GraphicWind.window;
+    // A motion of the graphic window held back after its press is followed once its time has
+    // come, before whatever came next (a release then ends a drag, not a click).
+    if (e.what != kMouseDragged && ServeHeldDrag(e.when, DoGetKey()) == kMouseHandled)
+        gMustRedrawWindow |= kRedrawGraphic;
     switch (e.what) {
     case kMouseDown:
         if (!(graphic && GraphicMouse(e) == kMouseHandled)) DoMouseDown();
