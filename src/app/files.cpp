@@ -124,8 +124,9 @@ void SavePict(u8 stereoPair) {
     }
     PutPathAndFilename(path);
     // The image replaces the file only once all of it is written (pngout).
-    if (DoSaveGLimage(stereoPair) != 0)
-        ReportFailedWrite(("Cannot save the image in " + path).c_str());
+    std::string why;
+    if (DoSaveGLimage(stereoPair, &why) != 0)
+        ReportFailedWrite(("Cannot save the image in " + path + ": " + why).c_str());
 }
 
 void SetSFCurVol(i16) {}
