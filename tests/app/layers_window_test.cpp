@@ -142,13 +142,8 @@ TEST_F(LayersWindowTest, ACutNameEndsInAnEllipsis) {
     Open(2);
     std::snprintf(PDB[0].name, sizeof PDB[0].name, "%s", "non_zero_origin_map");
     std::snprintf(PDB[1].name, sizeof PDB[1].name, "%s", "sixteen_chars_16");
-    Canvas *c = GetWindowCanvas(LayerWind.window);
-    c->SetRecording(true);
-    DrawLayerWind();
-    std::vector<std::string> names;
-    for (const CanvasCall &call : c->Calls())
-        if (call.op == "DrawString" && call.args[0] == 10) names.push_back(call.text);
-    EXPECT_EQ(names, (std::vector<std::string>{"non_zero_origin_\x85", "sixteen_chars_16"}));
+    EXPECT_EQ(TextsDrawnAt(LayerWind.window, 10, DrawLayerWind),
+              (std::vector<std::string>{"non_zero_origin_\x85", "sixteen_chars_16"}));
 }
 
 TEST_F(LayersWindowTest, SelectionByOrganism) {

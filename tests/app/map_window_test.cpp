@@ -127,13 +127,8 @@ TEST_F(MapWindowTest, AWindowThatGrowsComesToFrontAndCutNamesEndInAnEllipsis) {
 
     std::snprintf(EMap[0].name, sizeof EMap[0].name, "%s", "non_zero_origin_map.ccp4");
     std::snprintf(EMap[1].name, sizeof EMap[1].name, "%s", "17_chars_map.ccp4");
-    Canvas *c = GetWindowCanvas(XtalWind.window);
-    c->SetRecording(true);
-    DrawXtalWind();
-    std::vector<std::string> names;
-    for (const CanvasCall &call : c->Calls())
-        if (call.op == "DrawString" && call.args[0] == 2) names.push_back(call.text);
-    EXPECT_EQ(names, (std::vector<std::string>{"non_zero_origin_m\x85", "17_chars_map.ccp4"}));
+    EXPECT_EQ(TextsDrawnAt(XtalWind.window, 2, DrawXtalWind),
+              (std::vector<std::string>{"non_zero_origin_m\x85", "17_chars_map.ccp4"}));
     DisposeWindow(view);
 }
 

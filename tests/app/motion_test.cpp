@@ -54,6 +54,14 @@ class MotionTest : public FrameTest {
         gMotionHooks =
             MotionHooks{Rot, Trans, Zoom, Slab, NoTorsion, Select, Hover, Pending, NoTool};
     }
+    // A fresh drag state for the next case of a table: no drag, no call seen, not busy.
+    static void FreshDrag() {
+        ResetMotionState();
+        gMotionHooks =
+            MotionHooks{Rot, Trans, Zoom, Slab, NoTorsion, Select, Hover, Pending, NoTool};
+        gCalls.clear();
+        gBusy = 0;
+    }
     static GraphicMouseEvent Ev(MouseKind k, MouseButton b, i32 h, i32 v, u32 t,
                                 bool shift = false) {
         GraphicMouseEvent e;
@@ -128,11 +136,7 @@ TEST_F(MotionTest, ASingleMotionAfterThePressTurnsTheViewByItsOffset) {
                  {"within the wait, 100 pixels", 5, 100}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ResetMotionState();
-        gMotionHooks =
-            MotionHooks{Rot, Trans, Zoom, Slab, NoTorsion, Select, Hover, Pending, NoTool};
-        gCalls.clear();
-        gBusy = 0;
+        FreshDrag();
         CurTool = 3;
         Down(MouseButton::Primary, 200, 200, 1000);
         Drag(200 + c.dx, 200, 1000 + c.motionAt);
@@ -154,9 +158,7 @@ TEST_F(MotionTest, ASingleMotionAfterThePressTurnsTheViewByItsOffset) {
         EXPECT_EQ(gBusy, 0u);
     }
     // Pressed, moved a little and released within the wait: a click.
-    ResetMotionState();
-    gMotionHooks = MotionHooks{Rot, Trans, Zoom, Slab, NoTorsion, Select, Hover, Pending, NoTool};
-    gCalls.clear();
+    FreshDrag();
     gPick = true;
     Down(MouseButton::Primary, 200, 200, 2000);
     Drag(202, 201, 2003);
@@ -179,11 +181,7 @@ TEST_F(MotionTest, ButtonsAndShiftChooseTheToolOfTheDrag) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ResetMotionState();
-        gMotionHooks =
-            MotionHooks{Rot, Trans, Zoom, Slab, NoTorsion, Select, Hover, Pending, NoTool};
-        gCalls.clear();
-        gBusy = 0;
+        FreshDrag();
         gPick = c.pick;
         CurTool = 7; // a pick tool: moves nothing by itself
         if (c.left) Down(MouseButton::Primary, 50, 50, 100, c.shift);

@@ -68,24 +68,28 @@ echo "the second map's row shows $RED red pixels"
 DOTS=$(ellipsis_dots "$INFO" $((2 + 17 * 6)) 51 'rgb(255,0,0)')
 echo "Map Infos: $DOTS dots after the 17 characters"
 [ "$DOTS" -eq 3 ] || fail "the map's name is cut without an ellipsis in Map Infos ($DOTS dots)"
+# Opens the window titled $2 by the command key $1 and checks the ellipsis in it: the name
+# of $5 characters drawn in the colour $6 at x $3 (6 pixels a character at 9 points, 7 at
+# 12), its dots on the row $4 (a negative row counts from the content's foot).
+ellipsis_in() {
+    local id dots row=$4 h
+    command_key "$GRAPHIC" "$1"
+    id=$(wait_window "^$2\$") || fail "the command key $1 opened no window \"$2\""
+    xdotool windowraise "$id"
+    wait_idle
+    if [ "$row" -lt 0 ]; then
+        read -r _ _ _ h <<< "$(content_box "$id")"
+        row=$((h + row))
+    fi
+    dots=$(ellipsis_dots "$id" "$3" "$row" "$6")
+    echo "$2: $dots dots after the $5 characters"
+    [ "$dots" -eq 3 ] || fail "the layer's name is cut without an ellipsis in $2 ($dots dots)"
+}
 # Layers Info (Ctrl+I): the current layer's name in red at x 10, baseline 25.
-command_key "$GRAPHIC" ctrl+i
-LAYERS=$(wait_window '^Layers Info$') || fail "Window > Layers Info opened nothing"
-xdotool windowraise "$LAYERS"
-wait_idle
-DOTS=$(ellipsis_dots "$LAYERS" $((10 + 16 * 6)) 24 'rgb(255,0,0)')
-echo "Layers Info: $DOTS dots after the 16 characters"
-[ "$DOTS" -eq 3 ] || fail "the layer's name is cut without an ellipsis in Layers Info ($DOTS dots)"
-# The Ramachandran plot (Ctrl+R): the layer's name in white at x 4 from its foot, 7 pixels a
-# character (12-point fixed font), baseline 4 pixels above the foot.
-command_key "$GRAPHIC" ctrl+r
-RAMA=$(wait_window '^Ramachandran Plot$') || fail "Window > Ramachandran Plot opened nothing"
-xdotool windowraise "$RAMA"
-wait_idle
-read -r _ _ _ RH <<< "$(content_box "$RAMA")"
-DOTS=$(ellipsis_dots "$RAMA" $((4 + 8 * 7)) $((RH - 5)) 'rgb(255,255,255)')
-echo "Ramachandran plot: $DOTS dots after the 8 characters"
-[ "$DOTS" -eq 3 ] || fail "the layer's name is cut without an ellipsis in the Ramachandran plot ($DOTS dots)"
+ellipsis_in ctrl+i 'Layers Info' $((10 + 16 * 6)) 24 16 'rgb(255,0,0)'
+# The Ramachandran plot (Ctrl+R): the layer's name in white at x 4 from its foot, 12-point,
+# baseline 4 pixels above the foot.
+ellipsis_in ctrl+r 'Ramachandran Plot' $((4 + 8 * 7)) -5 8 'rgb(255,255,255)'
 
 keep_shots
 quit_without_saving

@@ -14,13 +14,7 @@ export E2E_SCREEN=${E2E_SCREEN:-1600x1200}
 source "$(dirname "$0")/e2e_lib.bash"
 
 private_install Default.prf
-DOCS=()
-for i in 1 2 3 4; do
-    cp "$HERE/../fixtures/pdb/1ojx.pdb.gz" "$WORK/1ojx_$i.pdb.gz"
-    DOCS+=("$WORK/1ojx_$i.pdb.gz")
-done
-start_wm "$WORK" || exit 1
-start_on "${DOCS[@]}"
+start_on_copies "$HERE/../fixtures/pdb/1ojx.pdb.gz" 4
 xdotool windowraise "$GRAPHIC"
 
 # Display > Render in Solid 3D by its command key: the picture changes.
