@@ -244,8 +244,11 @@ int AppMain(int argc, char **argv) {
     // days is not played out 10 ticks at a time; an event ends the wait as before.
     constexpr u32 kLongestHeadlessWait = 60u * 60u * 60u;
     while (!gTheEnd) {
-        const u32 sleep =
-            IsHeadless() ? std::min(IdleTicksToNextWork(TickCount()), kLongestHeadlessWait) : 10;
+        // The wait ends early when a drag's motion held back after its press falls due.
+        const u32 now = TickCount();
+        const u32 sleep = std::min<u32>(
+            IsHeadless() ? std::min(IdleTicksToNextWork(now), kLongestHeadlessWait) : 10,
+            TicksUntilHeldDrag(now));
         WaitNextEvent(kEveryEvent, &gEvent, sleep);
         UpdateCursor();
         DoEvent();

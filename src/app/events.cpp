@@ -14,6 +14,7 @@
 #include "app/map_window.h"
 #include "app/menus.h"
 #include "app/motion.h"
+#include "app/placement.h"
 #include "app/racha_window.h"
 #include "app/side_window.h"
 #include "app/startup.h"
@@ -258,7 +259,10 @@ void DoWindowMoved(WindowRef window) {
         GraphicWind.left = ToolWind.left;
         GraphicWind.top = static_cast<i16>(ToolWind.top + gap);
         MoveWindow(GraphicWind.window, GraphicWind.left, GraphicWind.top);
-    } else if (r == &GraphicWind && ToolWind.window) {
+    } else if (r == &GraphicWind && ToolWind.window && GraphicWind.top - gap >= kFirstContentTop) {
+        // The tool window follows only to where it stays below the menu bar: above it (a
+        // maximised view) the window manager would put it back, and the pair would chase
+        // each other for ever.
         ToolWind.left = GraphicWind.left;
         ToolWind.top = static_cast<i16>(GraphicWind.top - gap);
         MoveWindow(ToolWind.window, ToolWind.left, ToolWind.top);
@@ -268,13 +272,9 @@ void DoWindowMoved(WindowRef window) {
 void DoGrow(WindowRef window, i16 width, i16 height) {
     if (width <= 0 || height <= 0) return;
     if (window == GraphicWind.window) {
-        RenderW = width;
-        RenderH = height;
-        GraphicWind.content.right = width;
-        GraphicWind.content.bottom = height;
-        KillGraphicWindow();
-        CreateModelGraficsWindow(static_cast<u16>(RenderW), static_cast<u16>(RenderH));
-        gMustRedrawWindow |= kRedrawGraphic;
+        // The window keeps being the one the window manager sized (made anew, it would
+        // lose a maximised state and its place); of a run of sizes only the last is drawn.
+        if (!LaterResizeQueued(window)) FollowGraphicWindowSize(width, height);
     } else if (window == ControlWind.window) {
         GrowControlPanel(width, height);
     } else if (window == LayerWind.window) {
@@ -362,6 +362,11 @@ i32 DoEvent() {
     DoIdle(gEvent.modifiers, TickCount());
     const EventRecord &e = gEvent;
     const bool graphic = GraphicWind.window && e.window == GraphicWind.window;
+    // A motion of the graphic window held back after its press is followed once its time has
+    // come, before whatever came next (a release then ends a drag, not a click).
+    if (e.what != kMouseDragged && TicksUntilHeldDrag(e.when) == 0 &&
+        ServeHeldDrag(e.when, DoGetKey()) == kMouseHandled)
+        gMustRedrawWindow |= kRedrawGraphic;
     switch (e.what) {
     case kMouseDown:
         if (!(graphic && GraphicMouse(e) == kMouseHandled)) DoMouseDown();

@@ -125,9 +125,9 @@ void SavePict(u8 stereoPair) {
     }
     PutPathAndFilename(path);
     // The image replaces the file only once all of it is written (pngout).
-    errno = 0;
-    if (DoSaveGLimage(stereoPair) != 0)
-        ReportFailedWrite(FileNote("Cannot save the image in", path, errno).c_str());
+    std::string why;
+    if (DoSaveGLimage(stereoPair, &why) != 0)
+        ReportFailedWrite(FileNote("Cannot save the image in", path, why).c_str());
 }
 
 void SetSFCurVol(i16) {}

@@ -27,8 +27,11 @@ void FrameForReadBack() {
 
 } // namespace
 
-u32 DoSaveGLimage(u32 stereoPair) {
-    if (!ctx || RenderW <= 0 || RenderH <= 0 || !gPathAndFilename[0]) return 1;
+u32 DoSaveGLimage(u32 stereoPair, std::string *why) {
+    if (!ctx || RenderW <= 0 || RenderH <= 0 || !gPathAndFilename[0]) {
+        if (why) *why = !ctx ? ViewFrameProblem(1, 1) : "there is no picture to write";
+        return 1;
+    }
     const std::string target = gPathAndFilename;
     const u32 w = static_cast<u32>(RenderW);
     const i32 h = RenderH;
@@ -37,7 +40,7 @@ u32 DoSaveGLimage(u32 stereoPair) {
     u32 result = 1;
     if (!stereoPair) {
         FrameForReadBack();
-        result = pngout(target.c_str(), nullptr, 0, w, h, kPngOfFrame);
+        result = pngout(target.c_str(), nullptr, 0, w, h, kPngOfFrame, why);
     } else {
         // The right half is the view turned by -RotAngle/2 (drawn first and kept in
         // tmpimg.bin), the left half the view turned by +RotAngle/2; the view ends where it
@@ -48,11 +51,14 @@ u32 DoSaveGLimage(u32 stereoPair) {
         const Matrix53 saved = *gCurViewMatrix;
         M4RotateY(*gCurViewMatrix, -half);
         FrameForReadBack();
-        const bool first = raw[0] && pngout(raw, nullptr, 0, w, h, kRawRowsOfFrame) == 0;
+        std::string firstWhy = "there is no temporary folder for its first image";
+        const bool first = raw[0] && pngout(raw, nullptr, 0, w, h, kRawRowsOfFrame, &firstWhy) == 0;
         M4RotateY(*gCurViewMatrix, 2 * half);
         if (first) {
             FrameForReadBack();
-            result = pngout(target.c_str(), raw, 0, w, h, kPngOfPair);
+            result = pngout(target.c_str(), raw, 0, w, h, kPngOfPair, why);
+        } else if (why) {
+            *why = "the first image of the stereo pair could not be kept: " + firstWhy;
         }
         *gCurViewMatrix = saved;
         if (raw[0]) std::remove(raw);

@@ -411,8 +411,7 @@ void DrawLayerWind() {
         const LayerRecord &L = PDB[layer];
         char text[64];
         c->SetForeColor(layer == currentControlLayer ? kRed : kBlack);
-        std::snprintf(text, sizeof text, "%.16s", L.name);
-        DrawTextAt(c, 10, base, text);
+        DrawTextAt(c, 10, base, ShownName(L.name, 16).c_str());
         c->SetForeColor(kBlack);
         GetSpeciesFromTaxon(text, L.taxon);
         DrawTextAt(c, 140, base, text);

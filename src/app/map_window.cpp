@@ -4,7 +4,6 @@
 #include "app/map_window.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "app/events.h"
 #include "app/map_dialog.h"
@@ -39,9 +38,12 @@ void DrawTick(Canvas *c, i16 h, i16 v) {
 
 // Places the window at its saved position with the height of the loaded maps; a window
 // whose bottom would pass the screen's moves up by 10 pixels, and further up when that
-// leaves it, with its frame, past the screen's bottom (it grows by 22 pixels a map).
+// leaves it, with its frame, past the screen's bottom (it grows by 22 pixels a map). A
+// window that grows comes to the front: its new rows would otherwise lie under the window
+// below it (the 3D view, which a user clicks between loads), unseen until it is clicked.
 void FitXtalWindow() {
     const i16 height = MapWindowHeight();
+    const bool grows = height > XtalWind.content.bottom;
     XtalWind.content = Rect{0, 0, height, kMapWindowWidth};
     if (XtalWind.top + height > screenHeight - 8)
         XtalWind.top = static_cast<i16>(XtalWind.top - 10);
@@ -50,6 +52,7 @@ void FitXtalWindow() {
         XtalWind.top = static_cast<i16>(std::max<i32>(lowestTop, kFirstContentTop));
     SizeWindow(XtalWind.window, kMapWindowWidth, height);
     MoveWindow(XtalWind.window, XtalWind.left, XtalWind.top);
+    if (grows && FrontWindow() != XtalWind.window) SelectWindow(XtalWind.window);
 }
 
 } // namespace
@@ -110,10 +113,8 @@ void DrawXtalWind() {
             const i16 b = static_cast<i16>(25 + 22 * m + 11 * r);
             c->EraseRect(Rect{top, 0, static_cast<i16>(top + 11), kMapWindowWidth});
             if (r == 1) {
-                char name[18];
-                std::snprintf(name, sizeof name, "%.17s", map.name);
                 c->SetForeColor(m == curEmap ? kRed : kBlack);
-                DrawTextAt(c, 2, static_cast<i16>(b - 6), name);
+                DrawTextAt(c, 2, static_cast<i16>(b - 6), ShownName(map.name, 17).c_str());
             }
             for (i16 x : kSeparators)
                 DrawDottedSeparator(c, x, top, static_cast<i16>(top + 11));

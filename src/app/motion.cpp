@@ -72,6 +72,7 @@ i32 MouseDown(const GraphicMouseEvent &e) {
         if (!e.inContent) return kEventNotHandled;
         m.ldown = 1;
         m.hasMoved = 0;
+        m.heldMotion = false;
         if (e.shift) {
             m.shift = 1;
             m.DoNotMoveBeforeTime = e.ticks;
@@ -86,6 +87,7 @@ i32 MouseDown(const GraphicMouseEvent &e) {
         if (m.state == 3) {
             m.rdown = 1;
             m.hasMoved = 0;
+            m.heldMotion = false;
             m.shift = 0;
             m.oldPt[0] = e.h;
             m.oldPt[1] = e.v;
@@ -99,7 +101,16 @@ i32 MouseDown(const GraphicMouseEvent &e) {
 i32 MouseDragged(const GraphicMouseEvent &e) {
     MotionState &m = gMotion;
     if (!m.ldown && !m.rdown) return kMouseHandled;
-    if (e.ticks < m.DoNotMoveBeforeTime) return kMouseHandled;
+    if (e.ticks < m.DoNotMoveBeforeTime) {
+        // Too soon after the press to tell a drag from a click: the place is kept, and the
+        // drag follows it when the wait is over (ServeHeldDrag), unless the button comes up
+        // first (a click). Dropping it would lose the motion when no other one follows.
+        m.heldMotion = true;
+        m.heldPt[0] = e.h;
+        m.heldPt[1] = e.v;
+        return kMouseHandled;
+    }
+    m.heldMotion = false;
     if (gMotionHooks.torsionDrag && gMotionHooks.torsionDrag(e.keys)) return kMouseHandled;
     if (!m.hasMoved && m.state == 3) {
         // First step of the press: choose the tool of this drag. The tool in force is kept
@@ -125,7 +136,10 @@ i32 MouseDragged(const GraphicMouseEvent &e) {
     const i32 dy = m.newPt[1] - m.oldPt[1];
     m.hasMoved = 1;
     const u32 modalBefore = ModalSessionsBegun();
-    Move(CurTool, m.state, dx, dy, e.keys);
+    // The first step begins the motion and makes its move too: the begin call only sets the
+    // motion up, and a drag whose pointer moved once would otherwise not move at all.
+    if (m.state == 1) Move(CurTool, 1, dx, dy, e.keys);
+    if (ModalSessionsBegun() == modalBefore) Move(CurTool, 0, dx, dy, e.keys);
     m.state = 0;
     m.oldPt[0] = m.newPt[0];
     m.oldPt[1] = m.newPt[1];
@@ -146,6 +160,7 @@ i32 MouseDragged(const GraphicMouseEvent &e) {
 
 i32 MouseUp(const GraphicMouseEvent &e) {
     MotionState &m = gMotion;
+    m.heldMotion = false; // a motion still held back was a click's
     if (m.pressEnded) {
         // The release of a press that a modal window ended: nothing to finish or pick.
         if (!e.primaryStillDown && !e.secondaryStillDown) m.pressEnded = false;
@@ -215,6 +230,25 @@ i32 HandleGraphicMouse(const GraphicMouseEvent &e) {
         return MouseMoved(e);
     }
     return kEventNotHandled;
+}
+
+i32 ServeHeldDrag(u32 ticks, i32 keys) {
+    const MotionState &m = gMotion;
+    if (!m.heldMotion || (!m.ldown && !m.rdown) || ticks < m.DoNotMoveBeforeTime)
+        return kEventNotHandled;
+    GraphicMouseEvent e;
+    e.kind = MouseKind::Dragged;
+    e.h = m.heldPt[0];
+    e.v = m.heldPt[1];
+    e.keys = keys;
+    e.ticks = ticks;
+    return MouseDragged(e);
+}
+
+u32 TicksUntilHeldDrag(u32 ticks) {
+    const MotionState &m = gMotion;
+    if (!m.heldMotion || (!m.ldown && !m.rdown)) return 0xFFFFFFFFu;
+    return ticks >= m.DoNotMoveBeforeTime ? 0 : m.DoNotMoveBeforeTime - ticks;
 }
 
 void FinishMotion(u32 ticks, i32 keys) {

@@ -44,6 +44,10 @@ struct MotionState {
     bool toolSaved = false; // savTool holds the tool of the current drag
     u32 DoNotMoveBeforeTime = 0;
     bool pressEnded = false; // a modal window ended the press: its release is ignored
+    // A motion that came before DoNotMoveBeforeTime, at heldPt: the drag follows it once the
+    // wait is over (ServeHeldDrag).
+    bool heldMotion = false;
+    i32 heldPt[2] = {0, 0};
 };
 extern MotionState gMotion;
 
@@ -74,6 +78,13 @@ i32 HandleGraphicMouse(const GraphicMouseEvent &e);
 // while a drag or a long operation runs.
 constexpr i32 kWheelStepPixels = 10;
 i32 HandleGraphicWheel(i32 notches, i32 keys);
+// A motion that came too soon after the press (before DoNotMoveBeforeTime) is held back;
+// once `ticks` reaches that time with the button still down, the drag follows it as if it
+// came then (kMouseHandled); else kEventNotHandled. The loop calls it with every event it
+// takes, and wakes for it: TicksUntilHeldDrag answers how long after `ticks` it is due (0
+// now, 0xFFFFFFFF when nothing is held).
+i32 ServeHeldDrag(u32 ticks, i32 keys);
+u32 TicksUntilHeldDrag(u32 ticks);
 // Ends a drag: end phase of the tool, gBusy cleared, tool restored, drags allowed 20 ticks later.
 void FinishMotion(u32 ticks, i32 keys);
 // Back to idle (start-up and tests).

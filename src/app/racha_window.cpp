@@ -10,6 +10,7 @@
 #include "align/rama_zones.h"
 #include "app/placement.h"
 #include "app/racha_points.h"
+#include "app/side_window.h"
 #include "app/window_records.h"
 #include "core/redraw.h"
 #include "core/reset.h"
@@ -290,7 +291,7 @@ void RachaPlot(i16 layer, u8) {
     c.TextFont(kFixedFont);
     c.TextSize(12);
     if (layer >= 0 && layer <= nbLayer && layer < kMaxLayers)
-        DrawText(c, 4, static_cast<i16>(height - 4), std::string(PDB[layer].name).substr(0, 8));
+        DrawText(c, 4, static_cast<i16>(height - 4), ShownName(PDB[layer].name, 8));
     c.TextSize(9);
     c.MoveTo(2, 22);
     c.DrawChar(gSetPhiPsiForward ? 'C' : 'N');

@@ -67,6 +67,15 @@ bool LaterResizeQueued(WindowRef window) {
     return EventAvail(EventMask(kWindowResized), &next) && next.window == window;
 }
 
+std::string ShownName(const char *name, std::size_t chars) {
+    std::string text = name ? name : "";
+    if (text.size() > chars) {
+        text.resize(chars);
+        text += kEllipsisChar;
+    }
+    return text;
+}
+
 void DrawTextAt(Canvas *canvas, i16 h, i16 v, const char *text) {
     canvas->MoveTo(h, v);
     canvas->DrawString(text);

@@ -1,6 +1,9 @@
 // What the side windows with a list share: a document window of fixed width with a vertical
 // scroll bar along its right edge, the resize rule, and small drawing helpers.
 #pragma once
+#include <cstddef>
+#include <string>
+
 #include "app/window_records.h"
 #include "platform/platform.h"
 
@@ -26,6 +29,10 @@ bool LaterResizeQueued(WindowRef window);
 void BeginListWindowDrawing(Canvas *canvas, i16 stripHeight, i16 width);
 // Text at a baseline position.
 void DrawTextAt(Canvas *canvas, i16 h, i16 v, const char *text);
+// A name as a window shows it in room for `chars` characters: whole when it has no more,
+// else its first `chars` characters followed by the ellipsis (kEllipsisChar), so that a
+// name cut short is seen to be.
+std::string ShownName(const char *name, std::size_t chars);
 // A grey dotted vertical line (the column separators of the lists).
 void DrawDottedSeparator(Canvas *canvas, i16 x, i16 top, i16 bottom);
 

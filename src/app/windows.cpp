@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/glcontext.h"
+#include "app/placement.h"
 #include "app/typeahead.h"
 #include "app/window_records.h"
 #include "core/alerts.h"
@@ -26,7 +27,6 @@
 namespace ormex {
 
 namespace {
-constexpr i16 kScrollBarWidth = 15;
 constexpr i16 kMinGraphicSize = 200;
 constexpr i16 kToolHeight = 55;
 constexpr u32 kZoomBusyBit = 0x10;
@@ -45,54 +45,59 @@ GraphicWindowGeometry ComputeGraphicWindowGeometry(u16 width, u16 height, bool l
     GraphicWindowGeometry g;
     i32 w = std::max<i32>(width, kMinGraphicSize);
     i32 h = std::max<i32>(height, kMinGraphicSize);
-    i32 maxH;
+    i32 maxH, left, top, highest;
     if (linked) {
-        g.left = tool.left;
-        g.top = static_cast<i16>(tool.top + tool.content.bottom + 20);
+        left = tool.left;
+        top = tool.top + tool.content.bottom + 20;
+        highest = kFirstContentTop + tool.content.bottom + 20; // the tool window's highest place
         maxH = scrH - 90;
     } else {
-        g.left = graphic.left;
-        g.top = graphic.top;
+        left = graphic.left;
+        top = graphic.top;
+        highest = kFirstContentTop;
         maxH = scrH - 30;
     }
-    // Nor may the window, with its bars and its frame, pass the screen's right or bottom
-    // edge from where it stands (a size saved on a larger screen, or in a place nearer the
-    // bottom): never below the least size. A bar takes its 15 pixels from the room across
-    // it, so that one bar may call for the other; bars are only ever added, so three passes
-    // settle them.
-    const i32 roomW = std::max<i32>(kMinGraphicSize, scrW - frame.right - g.left);
-    const i32 roomH = std::max<i32>(kMinGraphicSize, scrH - frame.bottom - g.top);
-    i32 widest = scrW, highest = maxH;
-    for (int pass = 0; pass < 3; ++pass) {
-        widest = std::min<i32>(scrW, roomW - (g.vScroll ? kScrollBarWidth : 0));
-        highest = std::min<i32>(maxH, roomH - (g.hScroll ? kScrollBarWidth : 0));
-        g.hScroll = w > widest;
-        g.vScroll = h > highest;
-    }
-    g.content =
-        Rect{0, 0, static_cast<i16>(std::min(h, highest)), static_cast<i16>(std::min(w, widest))};
+    h = std::min(h, std::max<i32>(maxH, kMinGraphicSize));
+    // A window that would pass the screen's right or bottom edge with its frame moves back
+    // onto the screen (left and up, never beyond the screen's left edge nor above the highest
+    // place a window opens, and never the other way); what still does not fit is cut, never
+    // below the least size. The 3D image is the window's content: OpenGL draws into the
+    // window itself, so the window has no scroll bars.
+    if (left + w + frame.right > scrW)
+        left = std::max<i32>(scrW - frame.right - w, std::min<i32>(left, frame.left));
+    if (top + h + frame.bottom > scrH)
+        top = std::max<i32>(scrH - frame.bottom - h, std::min(top, highest));
+    w = std::max<i32>(kMinGraphicSize, std::min<i32>(w, scrW - frame.right - left));
+    h = std::max<i32>(kMinGraphicSize, std::min<i32>(h, scrH - frame.bottom - top));
+    g.left = static_cast<i16>(left);
+    g.top = static_cast<i16>(top);
+    g.content = Rect{0, 0, static_cast<i16>(h), static_cast<i16>(w)};
     return g;
 }
 
 void CreateModelGraficsWindow(u16 width, u16 height) {
-    const GraphicWindowGeometry g =
-        ComputeGraphicWindowGeometry(width, height, gLinkToolAndGraphicWind != 0, ToolWind,
-                                     GraphicWind, screenWidth, screenHeight, GetFrameMargins());
+    const bool linked = gLinkToolAndGraphicWind != 0;
+    const GraphicWindowGeometry g = ComputeGraphicWindowGeometry(
+        width, height, linked, ToolWind, GraphicWind, screenWidth, screenHeight, GetFrameMargins());
     GraphicWind.content = g.content;
     GraphicWind.top = g.top;
     GraphicWind.left = g.left;
-    // The 3D image is drawn at the size of the window's content, which is never below the
-    // minimum (a smaller size from the preferences file or a window manager would draw the
-    // view into a corner of the window); a window cut to the screen looks into the larger
-    // image through its scroll bars.
-    RenderW = static_cast<i16>(std::max<i32>(width, kMinGraphicSize));
-    RenderH = static_cast<i16>(std::max<i32>(height, kMinGraphicSize));
-    const i16 right = g.content.right, bottom = g.content.bottom;
+    // The linked tool window follows a graphic window moved onto the screen.
+    if (linked &&
+        (ToolWind.left != g.left || ToolWind.top + ToolWind.content.bottom + 20 != g.top)) {
+        ToolWind.left = g.left;
+        ToolWind.top = static_cast<i16>(g.top - ToolWind.content.bottom - 20);
+        if (ToolWind.window) MoveWindow(ToolWind.window, ToolWind.left, ToolWind.top);
+    }
+    // The 3D image is drawn at the size of the window's content: a size the screen cannot
+    // hold is the content's once cut, so that the title, the pictures saved and the view
+    // shown all have the size the window really has.
+    RenderW = g.content.right;
+    RenderH = g.content.bottom;
     WindowSpec desc;
     desc.title = "";
     desc.bounds =
-        Rect{g.top, g.left, static_cast<i16>(g.top + bottom + (g.hScroll ? kScrollBarWidth : 0)),
-             static_cast<i16>(g.left + right + (g.vScroll ? kScrollBarWidth : 0))};
+        Rect{g.top, g.left, static_cast<i16>(g.top + RenderH), static_cast<i16>(g.left + RenderW)};
     desc.style = kDocumentWindow;
     desc.closeBox = true;
     desc.zoomBox = true;
@@ -102,19 +107,8 @@ void CreateModelGraficsWindow(u16 width, u16 height) {
     desc.inFront = true;
     GraphicWind.window = NewWindow(desc);
     if (!GraphicWind.window) return;
-    SetWindowSizeLimits(GraphicWind.window, kMinGraphicSize, kMinGraphicSize,
-                        static_cast<i16>(screenWidth - kScrollBarWidth),
-                        static_cast<i16>(screenHeight - kScrollBarWidth));
-    // The bars give, in percent, how far the window looks into the larger 3D image.
-    if (g.vScroll)
-        GraphicWind.vScrollBar = NewControl(
-            GraphicWind.window,
-            Rect{0, right, static_cast<i16>(bottom), static_cast<i16>(right + kScrollBarWidth)}, "",
-            0, 0, 100, kScrollBarControl);
-    if (g.hScroll)
-        GraphicWind.hScrollBar = NewControl(
-            GraphicWind.window, Rect{bottom, 0, static_cast<i16>(bottom + kScrollBarWidth), right},
-            "", 0, 0, 100, kScrollBarControl);
+    SetWindowSizeLimits(GraphicWind.window, kMinGraphicSize, kMinGraphicSize, screenWidth,
+                        screenHeight);
     ShowWindow(GraphicWind.window);
     RenderWithGL = 0;
     DoCreateGLcontext(1);
@@ -127,6 +121,22 @@ void CreateModelGraficsWindow(u16 width, u16 height) {
     } else {
         AdjustView();
     }
+    UpdateWindName();
+    gMustRedrawWindow |= kRedrawGraphic;
+}
+
+void FollowGraphicWindowSize(i16 width, i16 height) {
+    if (!GraphicWind.window || width <= 0 || height <= 0) return;
+    // A window manager that maximises a window also moves it.
+    const Rect bounds = GetWindowBounds(GraphicWind.window);
+    GraphicWind.top = bounds.top;
+    GraphicWind.left = bounds.left;
+    GraphicWind.content = Rect{0, 0, height, width};
+    RenderW = width;
+    RenderH = height;
+    // The off-screen copy of the image follows the size (the GL context stays).
+    if (ctx) DoCreateGLcontext(1);
+    AdjustView();
     UpdateWindName();
     gMustRedrawWindow |= kRedrawGraphic;
 }

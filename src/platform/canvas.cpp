@@ -423,6 +423,13 @@ i32 Canvas::DrawGlyph(i32 h, i32 baseline, u8 code) {
         penHeight_ = ph;
         return adv;
     }
+    if (code == static_cast<u8>(kEllipsisChar)) {
+        const BitmapCharRec *sp = FontGlyph(f, ' ');
+        const i32 adv = sp ? static_cast<i32>(sp->advance) : 6;
+        for (i32 k = 0; k < 3; ++k)
+            Plot(h + adv * (2 * k + 1) / 6, baseline - 1, fore_);
+        return adv;
+    }
     if (!g) g = FontGlyph(f, ' ');
     if (!g) return 0;
     i32 left = h - static_cast<i32>(g->xorig);

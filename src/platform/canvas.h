@@ -20,6 +20,10 @@
 
 namespace ormex {
 
+// The ellipsis that ends a text cut to the room it has: byte 0x85 (as in Windows-1252; no
+// printable character of ISO 8859-1), drawn as three dots in the width of a blank.
+constexpr char kEllipsisChar = '\x85';
+
 // Memory for pixels: a block of a megabyte or more starts on a 2 MiB boundary and is offered
 // to the kernel for huge pages, so that the first touch of a window's pixels costs a few
 // page faults instead of one per 4 KiB (hundreds for one window, a third of the time of a
@@ -110,7 +114,7 @@ class Canvas {
     FontMetrics GetFontMetrics() const;
     i16 StringWidth(const std::string &text) const;
     i16 CharWidth(char c) const;
-    void DrawString(const std::string &text); // bytes 0x20..0xFF (ISO 8859-1)
+    void DrawString(const std::string &text); // bytes 0x20..0xFF (ISO 8859-1), kEllipsisChar
     void DrawChar(char c);
 
     // Icons by number (drawn by the program's IconDrawProc; a framed box when none).

@@ -422,17 +422,32 @@ bool GeometryFits(i32 top, i32 left, i32 width, i32 height) {
            top + height < screen.height - 8;
 }
 
+// The 3D view left partly off the screen (or saved on a larger screen) comes back at the
+// size it had, within the screen's, moved onto the screen; the frame places it exactly when
+// it opens (it knows the window manager's frame). False for a size that is no size.
+bool MoveGraphicOntoScreen(i32 *top, i32 *left, i32 *width, i32 *height) {
+    const Screen screen = ScreenSize();
+    if (*width <= 0 || *height <= 0) return false;
+    *width = std::min(*width, std::max(screen.width, 1));
+    *height = std::min(*height, std::max(screen.height - 20, 1));
+    *left = std::clamp(*left, 0, std::max(0, screen.width - 9 - *width));
+    *top = std::clamp(*top, 20, std::max(20, screen.height - 9 - *height));
+    return true;
+}
+
 void ApplyGeometry(SavedWindow which, const i64 v[4]) {
     i32 width = static_cast<i32>(FitToType(SettingType::I16, static_cast<f64>(v[2])));
     i32 height = static_cast<i32>(FitToType(SettingType::I16, static_cast<f64>(v[3])));
-    const i32 top = static_cast<i32>(FitToType(SettingType::I16, static_cast<f64>(v[0])));
-    const i32 left = static_cast<i32>(FitToType(SettingType::I16, static_cast<f64>(v[1])));
+    i32 top = static_cast<i32>(FitToType(SettingType::I16, static_cast<f64>(v[0])));
+    i32 left = static_cast<i32>(FitToType(SettingType::I16, static_cast<f64>(v[1])));
     if (which == SavedWindow::ControlPanel) width = 185;
     if (which == SavedWindow::Tool) {
         width = 640;
         height = 55;
     }
-    if (!GeometryFits(top, left, width, height)) return;
+    if (!GeometryFits(top, left, width, height) &&
+        (which != SavedWindow::Graphic || !MoveGraphicOntoScreen(&top, &left, &width, &height)))
+        return;
     WindowGeometry win = GetWindowGeometry(which);
     win.top = static_cast<i16>(top);
     win.left = static_cast<i16>(left);

@@ -4,8 +4,10 @@
 // image over a good one.
 #include "render/image_out.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "platform/atomic_file.h"
@@ -43,17 +45,44 @@ bool ReadViewFrame(u32 width, i32 height, std::vector<u8> *rgb) {
     return true;
 }
 
-u32 pngout(const char *path, const char *rawPath, i32, u32 width, i32 height, u32 mode) {
-    if (!path || !*path || width == 0 || height <= 0 || mode > kPngOfPair) return 1;
+std::string ViewFrameProblem(u32 width, i32 height) {
+    if (!ctx) return "the 3D view has no OpenGL drawing";
+    i32 w = 0, h = 0;
+    GetGLContextSize(ctx, &w, &h);
+    if (w < static_cast<i32>(width) || h < height)
+        return "the 3D view shows " + std::to_string(w) + " x " + std::to_string(h) +
+               " pixels, less than the " + std::to_string(width) + " x " + std::to_string(height) +
+               " of the picture";
+    return "";
+}
+
+u32 pngout(const char *path, const char *rawPath, i32, u32 width, i32 height, u32 mode,
+           std::string *why) {
+    const auto fail = [why](const std::string &text) {
+        if (why) *why = text;
+        return 1u;
+    };
+    // A file that could not be made, filled or put in place: what the system said.
+    const auto writeFailed = [&fail]() {
+        const int error = errno;
+        return fail(std::strerror(error ? error : EIO));
+    };
+    if (!path || !*path || width == 0 || height <= 0 || mode > kPngOfPair)
+        return fail("there is no picture to write");
     const std::size_t row = static_cast<std::size_t>(width) * 3;
     std::vector<u8> raw;
     if (mode == kPngOfPair &&
         (!rawPath || !ReadWholeFile(rawPath, &raw) || raw.size() < row * height))
-        return 1;
+        return fail("the first image of the stereo pair was not kept");
     std::vector<u8> frame;
-    if (!ReadViewFrame(width, height, &frame)) return 1;
-    if (mode == kRawRowsOfFrame)
-        return WriteFileAtomically(path, frame.data(), frame.size()) ? 0 : 1;
+    if (!ReadViewFrame(width, height, &frame)) {
+        const std::string problem = ViewFrameProblem(width, height);
+        return fail(problem.empty() ? "the 3D view could not be read back" : problem);
+    }
+    if (mode == kRawRowsOfFrame) {
+        errno = 0;
+        return WriteFileAtomically(path, frame.data(), frame.size()) ? 0 : writeFailed();
+    }
     std::vector<u8> pixels;
     u32 outWidth = width;
     if (mode == kPngOfPair) {
@@ -69,8 +98,9 @@ u32 pngout(const char *path, const char *rawPath, i32, u32 width, i32 height, u3
     std::vector<u8> png;
     if (!EncodePNG(pixels.data(), static_cast<i32>(outWidth), height,
                    {{"Software", "Ormex"}, {"Title", FullPathOf(path)}}, &png))
-        return 1;
-    return WriteFileAtomically(path, png.data(), png.size()) ? 0 : 1;
+        return fail("the picture could not be made into a PNG image");
+    errno = 0;
+    return WriteFileAtomically(path, png.data(), png.size()) ? 0 : writeFailed();
 }
 
 bool DoCopy() {

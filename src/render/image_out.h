@@ -20,8 +20,14 @@ enum : u32 {
 // file replaces path only when all of it was written. The PNG carries the text chunks
 // "Software" = "Ormex" and "Title" = the full path of the file. 0 on success, 1 when the
 // frame cannot be read (no context, a frame smaller than asked), the raw file of mode 2
-// cannot be read or has too few rows, or the file cannot be written.
-u32 pngout(const char *path, const char *rawPath, i32 source, u32 width, i32 height, u32 mode);
+// cannot be read or has too few rows, or the file cannot be written; then *why (when given)
+// says which, in words for a message.
+u32 pngout(const char *path, const char *rawPath, i32 source, u32 width, i32 height, u32 mode,
+           std::string *why = nullptr);
+
+// Why the frame of width x height cannot be read from the graphic window's GL context now
+// (no context, or one smaller than that), in words for a message; empty when it can.
+std::string ViewFrameProblem(u32 width, i32 height);
 
 // The frame of the graphic window (read back after a frame drawn with the buffer swap
 // off), width x height RGB rows top first; false without a GL context or frame.

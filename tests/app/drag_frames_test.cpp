@@ -111,19 +111,20 @@ class DragFramesTest : public FrameTest {
 
 TEST_F(DragFramesTest, EachDragStepDrawsOneFrame) {
     Send(kMouseDown, 100, 100, 10);
-    // Drags are allowed 20 ticks after the press; the first step begins the rotation.
+    // Drags are allowed 20 ticks after the press; the first step begins the rotation and
+    // makes its move.
     const i16 xs[] = {110, 120, 130, 140, 150};
     u32 t = 40;
     for (i16 x : xs) {
         Send(kMouseDragged, x, 100, t++);
         Idle(t++); // null events between the drag events, as the loop gets them
     }
-    // Steps after the first: four frames, one each; the idle passes drew none of them again.
-    EXPECT_EQ(gFrames, 4);
+    // Five steps: five frames, one each; the idle passes drew none of them again.
+    EXPECT_EQ(gFrames, 5);
     EXPECT_EQ(gBusy, 1u) << "the drag holds the deferred redraws back";
     Send(kMouseUp, 150, 100, t++);
     Idle(t++);
-    EXPECT_EQ(gFrames, 5) << "the release draws the final frame once";
+    EXPECT_EQ(gFrames, 6) << "the release draws the final frame once";
     EXPECT_EQ(gBusy, 0u);
     ASSERT_FALSE(gCalls.empty());
     EXPECT_EQ(gCalls.back().phase, 2);
@@ -154,10 +155,39 @@ TEST_F(DragFramesTest, ANoteShownByTheMotionEndsThePress) {
     Send(kMouseDragged, 110, 100, 230);
     Send(kMouseDragged, 120, 100, 231);
     Send(kMouseUp, 120, 100, 232);
-    ASSERT_EQ(gCalls.size(), 5u);
+    ASSERT_EQ(gCalls.size(), 6u);
     EXPECT_EQ(gCalls[2].phase, 1);
     EXPECT_EQ(gCalls[3].phase, 0);
-    EXPECT_EQ(gCalls[4].phase, 2);
+    EXPECT_EQ(gCalls[4].phase, 0);
+    EXPECT_EQ(gCalls[5].phase, 2);
+}
+
+// A press and one motion soon after it, then nothing until the button comes up: the loop's
+// null events (and the release itself) serve the held motion once its time has come, so the
+// view turns by that motion and the release ends a drag, not a click.
+TEST_F(DragFramesTest, AMotionSoonAfterThePressIsFollowedWhenItsTimeComes) {
+    gPick = true;
+    Send(kMouseDown, 100, 100, 10);
+    Send(kMouseDragged, 112, 100, 12);
+    Idle(20);
+    EXPECT_TRUE(gCalls.empty()) << "still within the 20 ticks after the press";
+    Idle(30);
+    ASSERT_EQ(gCalls.size(), 2u);
+    EXPECT_EQ(gCalls[1].phase, 0);
+    EXPECT_EQ(gCalls[1].dx, 12);
+    EXPECT_EQ(gFrames, 1);
+    Send(kMouseUp, 112, 100, 40);
+    EXPECT_EQ(gCalls.back().phase, 2);
+    EXPECT_EQ(gPicks, 0);
+    // With no null event in between, the release itself is the first event after the wait.
+    gCalls.clear();
+    Send(kMouseDown, 100, 100, 100);
+    Send(kMouseDragged, 100, 130, 101);
+    Send(kMouseUp, 100, 130, 140);
+    ASSERT_EQ(gCalls.size(), 3u);
+    EXPECT_EQ(gCalls[1].dy, 30);
+    EXPECT_EQ(gCalls[2].phase, 2);
+    EXPECT_EQ(gPicks, 0);
 }
 
 TEST_F(DragFramesTest, TheWheelZoomsByTheStepOfAZoomDrag) {

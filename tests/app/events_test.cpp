@@ -162,31 +162,6 @@ TEST_F(EventsTest, ClickModifierCodes) {
 namespace ormex {
 namespace {
 
-TEST_F(EventsTest, TheGraphicWindowsScrollArrowsStepFivePercent) {
-    KillGraphicWindow();
-    screenWidth = 800;
-    screenHeight = 600;
-    GraphicWind.top = 20;
-    RenderW = 700;
-    RenderH = 900;
-    CreateModelGraficsWindow(700, 900);
-    ASSERT_NE(GraphicWind.vScrollBar, nullptr);
-    ASSERT_EQ(GraphicWind.hScrollBar, nullptr);
-    const Rect bar = GetControlBounds(GraphicWind.vScrollBar);
-    headless::QueueClick(GraphicWind.window,
-                         Point{static_cast<i16>(bar.left + 7), static_cast<i16>(bar.bottom - 7)});
-    RunScript();
-    EXPECT_EQ(GetControlValue(GraphicWind.vScrollBar), 5);
-    headless::QueueClick(GraphicWind.window,
-                         Point{static_cast<i16>(bar.left + 7), static_cast<i16>(bar.top + 7)});
-    headless::QueueClick(GraphicWind.window,
-                         Point{static_cast<i16>(bar.left + 7), static_cast<i16>(bar.top + 7)});
-    RunScript();
-    EXPECT_EQ(GetControlValue(GraphicWind.vScrollBar), 0); // never below the minimum
-    for (const std::string &entry : gLog) // a click on a bar moves nothing in the view
-        EXPECT_EQ(entry, "redraw graphic");
-}
-
 // The held-keys bits the mouse work reads: the event's modifiers with those held now, and
 // the keys held down (N or 9 phi, C or 0 psi, 1 to 5 the side-chain torsions).
 TEST_F(EventsTest, HeldKeysGiveTheMouseWorkItsBits) {

@@ -12,6 +12,7 @@
 
 #include "app/events.h"
 #include "app/idle.h"
+#include "app/image_export.h"
 #include "app/menus.h"
 #include "app/opening.h"
 #include "app_fixtures.h"
@@ -22,6 +23,7 @@
 #include "model/records.h"
 #include "model/view.h"
 #include "platform/platform.h"
+#include "platform/png_image.h"
 #include "render/colour.h"
 #include "render/scene.h"
 #include "settings/settings.h"
@@ -115,6 +117,55 @@ TEST_F(GraphicWindowTest, TheImageIsNeverSmallerThanTheWindow) {
         EXPECT_EQ(content.bottom, RenderH);
     }
     KillGraphicWindow();
+}
+
+// The window manager sizes the graphic window (a drag of its border, or maximise, which
+// also moves it): the same window takes the size, the 3D image is the window's content (the
+// title says it, the frame read back and a saved picture have it), and its place follows;
+// the window is not made anew (that would lose the maximised state and its place).
+TEST_F(GraphicWindowTest, ASizeTheWindowManagerGivesIsTheViewsSizeInTheSameWindow) {
+    InitIndexedColors();
+    ASSERT_EQ(Open(std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz"), 0u);
+    ASSERT_TRUE(GraphicWind.window && ctx && RenderWithGL);
+    IdlePass();
+    const WindowRef window = GraphicWind.window;
+    struct Case {
+        i16 top, left, width, height;
+    };
+    for (const Case c : {Case{20, 1, 1598, 1175}, Case{115, 20, 700, 500}}) {
+        // What the window manager did, and the event it sends.
+        MoveWindow(window, c.left, c.top);
+        SizeWindow(window, c.width, c.height);
+        EventRecord resized;
+        resized.what = kWindowResized;
+        resized.window = window;
+        resized.message = (static_cast<u32>(c.width) << 16) | static_cast<u16>(c.height);
+        DispatchEvent(resized);
+        IdlePass();
+        ASSERT_EQ(GraphicWind.window, window) << "the window was made anew";
+        EXPECT_EQ(RenderW, c.width);
+        EXPECT_EQ(RenderH, c.height);
+        EXPECT_EQ(GraphicWind.content, (Rect{0, 0, c.height, c.width}));
+        EXPECT_EQ(GraphicWind.top, c.top);
+        EXPECT_EQ(GraphicWind.left, c.left);
+        EXPECT_EQ(GraphicWind.hScrollBar, nullptr);
+        EXPECT_EQ(GraphicWind.vScrollBar, nullptr);
+        const std::string size =
+            "(" + std::to_string(c.width) + " x " + std::to_string(c.height) + " )";
+        EXPECT_NE(GetWTitle(window).find(size), std::string::npos) << GetWTitle(window);
+        EXPECT_EQ(ReadGLPixels(ctx).size(), static_cast<size_t>(c.width) * c.height * 3);
+        const std::string out = dir_ + "/view" + std::to_string(c.width) + ".png";
+        std::snprintf(gPathAndFilename, kPathMax, "%s", out.c_str());
+        std::string why;
+        ASSERT_EQ(DoSaveGLimage(0, &why), 0u) << why;
+        std::vector<u8> data, rgb;
+        i32 w = 0, h = 0;
+        ASSERT_TRUE(ReadWholeFile(out, &data));
+        ASSERT_TRUE(DecodePNG(data, &rgb, &w, &h));
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+    }
+    DisposeAll();
 }
 
 TEST_F(GraphicWindowTest, AllModelsOfAFirstLoadAreCentred) {

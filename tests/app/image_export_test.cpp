@@ -3,14 +3,18 @@
 // is turned by plus half; the view ends where it started.
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../render/view_gl_fixture.h"
+#include "app/files.h"
 #include "app/image_export.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
+#include "platform/headless/headless.h"
 #include "platform/png_image.h"
 
 namespace fs = std::filesystem;
@@ -99,6 +103,48 @@ TEST_F(ImageExportTest, WithoutAFrameNothingIsSaved) {
     EXPECT_EQ(DoSaveGLimage(0), 1u);
     EXPECT_EQ(DoSaveGLimage(1), 1u);
     EXPECT_FALSE(fs::exists(out));
+}
+
+// A picture that cannot be saved says why, and nothing is left in the target's place: the
+// folder is missing, the view has no OpenGL drawing, or the view shows fewer pixels than the
+// picture asks (a window cut, a size the window does not have).
+TEST_F(ImageExportTest, AFailedSaveSaysWhy) {
+    Frame();
+    struct Case {
+        const char *what;
+        fs::path target;
+        i16 renderW;
+        bool context;
+        std::string why;
+    } cases[] = {
+        {"a missing folder", dir_ / "missing" / "view.png", kW, true, std::strerror(ENOENT)},
+        {"a picture wider than the view", dir_ / "wide.png", kW + 60, true,
+         "the 3D view shows 240 x 180 pixels, less than the 300 x 180 of the picture"},
+        {"no OpenGL drawing", dir_ / "none.png", kW, false, "the 3D view has no OpenGL drawing"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderW = c.renderW;
+        GLContextRef kept = ctx;
+        if (!c.context) ctx = nullptr;
+        std::snprintf(gPathAndFilename, kPathMax, "%s", c.target.c_str());
+        for (u32 stereo : {0u, 1u}) {
+            std::string why;
+            EXPECT_EQ(DoSaveGLimage(stereo, &why), 1u);
+            EXPECT_NE(why.find(c.why), std::string::npos) << why;
+            EXPECT_FALSE(fs::exists(c.target));
+        }
+        ctx = kept;
+        RenderW = kW;
+    }
+    // File > Save > Image says it in its message.
+    headless::SetMessageStream(nullptr);
+    const fs::path missing = dir_ / "missing" / "view.png";
+    headless::AnswerSaveFile(missing.string());
+    SavePict(0);
+    ASSERT_FALSE(headless::Messages().empty());
+    EXPECT_EQ(headless::Messages().back(),
+              "Cannot save the image in " + missing.string() + ": " + std::strerror(ENOENT));
 }
 
 } // namespace

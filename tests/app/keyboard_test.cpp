@@ -1,6 +1,8 @@
 // The general keys of the graphic window, the tool window and the control panel.
 #include <cstdlib>
+#include <fstream>
 #include <set>
+#include <string>
 
 #include "align/align_select.h"
 #include "align/msf.h"
@@ -15,6 +17,7 @@
 #include "core/frame_state.h"
 #include "core/undo.h"
 #include "maps/maps.h"
+#include "measure/centring.h"
 #include "measure/pick.h"
 #include "measure/pick_tools.h"
 #include "model/mutation_state.h"
@@ -22,6 +25,7 @@
 #include "model/rotolib.h"
 #include "model/view.h"
 #include "modelling/placement.h"
+#include "render/camera.h"
 #include "render/scene.h"
 #include "settings/settings.h"
 #include "side_windows_fixture.h"
@@ -172,6 +176,42 @@ TEST_F(KeyboardTest, ArrowsStepTheCentredGroupAroundTheLayer) {
     curCenterGroup = 40; // left over from a larger layer
     Key(kRight, 0, 0, 0, ToolWind.window);
     EXPECT_EQ(curCenterGroup, 40) << "the tool window does not step";
+}
+
+// The box a map is contoured in lies around the atom of the last centring (curCenterLayer,
+// curCenterGroup, curCenterAtom), whichever layer it belongs to: a centring on a group moves
+// it, centring on everything shown (the Display window's Centre, the Home key) does not, and
+// the arrow keys step through the layer last centred on, not the current one. The map
+// window's help tells the user so.
+TEST_F(KeyboardTest, TheContourBoxCentreFollowsTheLastCentringAsTheMapHelpTells) {
+    MakeTestLayer(1, 3);
+    currentControlLayer = 0;
+    CenterGroup(1, 1, 1, 0, 0);
+    EXPECT_EQ(curCenterLayer, 1);
+    EXPECT_EQ(curCenterGroup, 1);
+    CenterVisibleGroups();
+    Key(kHome);
+    EXPECT_EQ(curCenterLayer, 1) << "centring on everything shown moved the box";
+    EXPECT_EQ(curCenterGroup, 1);
+    Key(kRight);
+    EXPECT_EQ(curCenterLayer, 1);
+    EXPECT_EQ(curCenterGroup, 2) << "the arrow steps through the layer last centred on";
+    EXPECT_EQ(currentControlLayer, 0);
+
+    std::ifstream help(std::string(ORMEX_BIN_DIR) + "/_stuff_/XtalInf.hlp");
+    std::string text, line;
+    while (std::getline(help, line))
+        text += line + " ";
+    for (std::string::size_type at; (at = text.find("  ")) != std::string::npos;)
+        text.erase(at, 1);
+    for (const char *said :
+         {"the box around the atom the view was last centred on, whichever layer that atom belongs "
+          "to",
+          "centre the view on everything shown: they do not move the box",
+          "step from group to group through the layer the view was last centred on, not through "
+          "the current layer of the control panel",
+          "after loading a second model and its map, centre on one of its atoms"})
+        EXPECT_NE(text.find(said), std::string::npos) << "the map help does not say: " << said;
 }
 
 TEST_F(KeyboardTest, ForwardDeleteRemovesTheCurrentLayerAndWithOptionEveryLayer) {

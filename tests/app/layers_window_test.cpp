@@ -1,6 +1,7 @@
 // The layers information window: its size for the number of layers, the switch columns with
 // and without modifiers, the blink-cycle column, selection by organism and by layer group,
 // the entries of the column titles, the waters switch, scrolling to a layer, and resizing.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,16 @@ TEST_F(LayersWindowTest, TheCycleMarksAreDrawn) {
         if (call.op == "DrawString" && call.args[0] == 670)
             drawn.push_back(call.text + "@" + std::to_string(call.args[1]));
     EXPECT_EQ(drawn, (std::vector<std::string>{"-@25", "\xC3@37", "+@49"}));
+}
+
+// A layer name longer than the 16 characters the window shows ends in an ellipsis; one of 16
+// is shown whole.
+TEST_F(LayersWindowTest, ACutNameEndsInAnEllipsis) {
+    Open(2);
+    std::snprintf(PDB[0].name, sizeof PDB[0].name, "%s", "non_zero_origin_map");
+    std::snprintf(PDB[1].name, sizeof PDB[1].name, "%s", "sixteen_chars_16");
+    EXPECT_EQ(TextsDrawnAt(LayerWind.window, 10, DrawLayerWind),
+              (std::vector<std::string>{"non_zero_origin_\x85", "sixteen_chars_16"}));
 }
 
 TEST_F(LayersWindowTest, SelectionByOrganism) {

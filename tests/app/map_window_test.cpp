@@ -103,6 +103,35 @@ TEST_F(MapWindowTest, HeightFollowsTheMapsAndNearTheBottomTheWindowMovesUp) {
     EXPECT_EQ(XtalWind.window, nullptr);
 }
 
+// A map added while another window (the 3D view, clicked between two loads) is in front: the
+// map window grows by a row and comes to the front, its new row in view. A name longer than
+// the 17 characters shown ends in an ellipsis; a shorter one is shown whole.
+TEST_F(MapWindowTest, AWindowThatGrowsComesToFrontAndCutNamesEndInAnEllipsis) {
+    AddMap();
+    CreateXtalWindow();
+    ASSERT_NE(XtalWind.window, nullptr);
+    WindowSpec spec;
+    spec.title = "view";
+    spec.bounds = Rect{100, 100, 500, 700};
+    spec.visible = true;
+    WindowRef view = NewWindow(spec);
+    SelectWindow(view);
+    ASSERT_EQ(FrontWindow(), view);
+    AddMap();
+    EXPECT_EQ(XtalWind.content.bottom, 59);
+    EXPECT_EQ(FrontWindow(), XtalWind.window) << "the grown window stays under the view";
+    // Drawn again without a change of size: it stays where it is in the window order.
+    SelectWindow(view);
+    DrawXtalWind();
+    EXPECT_EQ(FrontWindow(), view);
+
+    std::snprintf(EMap[0].name, sizeof EMap[0].name, "%s", "non_zero_origin_map.ccp4");
+    std::snprintf(EMap[1].name, sizeof EMap[1].name, "%s", "17_chars_map.ccp4");
+    EXPECT_EQ(TextsDrawnAt(XtalWind.window, 2, DrawXtalWind),
+              (std::vector<std::string>{"non_zero_origin_m\x85", "17_chars_map.ccp4"}));
+    DisposeWindow(view);
+}
+
 TEST_F(MapWindowTest, ClicksToggleTheFieldsOfTheClickedRow) {
     AddMap();
     AddMap();

@@ -54,6 +54,14 @@ class MotionTest : public FrameTest {
         gMotionHooks =
             MotionHooks{Rot, Trans, Zoom, Slab, NoTorsion, Select, Hover, Pending, NoTool};
     }
+    // A fresh drag state for the next case of a table: no drag, no call seen, not busy.
+    static void FreshDrag() {
+        ResetMotionState();
+        gMotionHooks =
+            MotionHooks{Rot, Trans, Zoom, Slab, NoTorsion, Select, Hover, Pending, NoTool};
+        gCalls.clear();
+        gBusy = 0;
+    }
     static GraphicMouseEvent Ev(MouseKind k, MouseButton b, i32 h, i32 v, u32 t,
                                 bool shift = false) {
         GraphicMouseEvent e;
@@ -86,28 +94,78 @@ class MotionTest : public FrameTest {
 TEST_F(MotionTest, DragsWaitTwentyTicksThenRotateWithThePaletteTool) {
     CurTool = 3;
     EXPECT_EQ(Down(MouseButton::Primary, 100, 100, 1000), kMouseHandled);
-    Drag(110, 100, 1019); // too early: ignored
+    Drag(110, 100, 1019); // too early: held back
     EXPECT_TRUE(gCalls.empty());
     EXPECT_EQ(gBusy, 0u);
     Drag(110, 105, 1020);
     Drag(115, 105, 1021);
-    ASSERT_EQ(gCalls.size(), 2u);
+    // The first step begins the rotation and turns it by its own offset from the press.
+    ASSERT_EQ(gCalls.size(), 3u);
     EXPECT_EQ(gCalls[0].what, "rotate");
-    EXPECT_EQ(gCalls[0].phase, 1); // first step of the drag
-    EXPECT_EQ(gCalls[0].dx, 10);
-    EXPECT_EQ(gCalls[0].dy, 5);
+    EXPECT_EQ(gCalls[0].phase, 1);
     EXPECT_EQ(gCalls[1].phase, 0);
-    EXPECT_EQ(gCalls[1].dx, 5);
+    EXPECT_EQ(gCalls[1].dx, 10);
+    EXPECT_EQ(gCalls[1].dy, 5);
+    EXPECT_EQ(gCalls[2].phase, 0);
+    EXPECT_EQ(gCalls[2].dx, 5);
+    EXPECT_EQ(gCalls[2].dy, 0);
     EXPECT_EQ(gBusy, 1u);
     Up(MouseButton::Primary, 115, 105, 1030);
-    ASSERT_EQ(gCalls.size(), 3u);
-    EXPECT_EQ(gCalls[2].phase, 2); // end phase, no offset
-    EXPECT_EQ(gCalls[2].dx, 0);
+    ASSERT_EQ(gCalls.size(), 4u);
+    EXPECT_EQ(gCalls[3].phase, 2); // end phase, no offset
+    EXPECT_EQ(gCalls[3].dx, 0);
     EXPECT_EQ(gBusy, 0u);
     EXPECT_EQ(gMotion.state, 3);
     EXPECT_TRUE(gMustRedrawWindow & kRedrawGraphic);
     // Drags are held back again for 20 ticks after the end.
     EXPECT_EQ(gMotion.DoNotMoveBeforeTime, 1050u);
+}
+
+// A press followed by one motion and nothing more (the pointer then rests, or the motions
+// of a quick move arrived as one): the view turns by that motion, whether it came after
+// the 20-tick wait or within it (then when the wait is over). A release within the wait
+// is a click: the motion before it moves nothing.
+TEST_F(MotionTest, ASingleMotionAfterThePressTurnsTheViewByItsOffset) {
+    struct Case {
+        const char *what;
+        u32 motionAt; // ticks after the press
+        i32 dx;
+    } cases[] = {{"after the wait, 12 pixels", 30, 12},
+                 {"after the wait, 100 pixels", 30, 100},
+                 {"within the wait, 12 pixels", 2, 12},
+                 {"within the wait, 100 pixels", 5, 100}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshDrag();
+        CurTool = 3;
+        Down(MouseButton::Primary, 200, 200, 1000);
+        Drag(200 + c.dx, 200, 1000 + c.motionAt);
+        if (c.motionAt < 20) {
+            EXPECT_TRUE(gCalls.empty());
+            EXPECT_EQ(TicksUntilHeldDrag(1000 + c.motionAt), 20 - c.motionAt);
+            EXPECT_EQ(ServeHeldDrag(1019, 0), kEventNotHandled);
+            EXPECT_TRUE(gCalls.empty());
+            EXPECT_EQ(ServeHeldDrag(1020, 0), kMouseHandled);
+        }
+        EXPECT_EQ(TicksUntilHeldDrag(1020), 0xFFFFFFFFu);
+        ASSERT_EQ(gCalls.size(), 2u);
+        EXPECT_EQ(gCalls[0].phase, 1);
+        EXPECT_EQ(gCalls[1].phase, 0);
+        EXPECT_EQ(gCalls[1].dx, c.dx);
+        EXPECT_EQ(gCalls[1].dy, 0);
+        Up(MouseButton::Primary, 200 + c.dx, 200, 1040);
+        EXPECT_EQ(gCalls.back().phase, 2);
+        EXPECT_EQ(gBusy, 0u);
+    }
+    // Pressed, moved a little and released within the wait: a click.
+    FreshDrag();
+    gPick = true;
+    Down(MouseButton::Primary, 200, 200, 2000);
+    Drag(202, 201, 2003);
+    Up(MouseButton::Primary, 202, 201, 2008);
+    EXPECT_EQ(ServeHeldDrag(2030, 0), kEventNotHandled);
+    EXPECT_TRUE(gCalls.empty());
+    EXPECT_EQ(gPicked.size(), 1u);
 }
 
 TEST_F(MotionTest, ButtonsAndShiftChooseTheToolOfTheDrag) {
@@ -123,18 +181,15 @@ TEST_F(MotionTest, ButtonsAndShiftChooseTheToolOfTheDrag) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ResetMotionState();
-        gMotionHooks =
-            MotionHooks{Rot, Trans, Zoom, Slab, NoTorsion, Select, Hover, Pending, NoTool};
-        gCalls.clear();
-        gBusy = 0;
+        FreshDrag();
         gPick = c.pick;
         CurTool = 7; // a pick tool: moves nothing by itself
         if (c.left) Down(MouseButton::Primary, 50, 50, 100, c.shift);
         if (c.right) Down(MouseButton::Secondary, 50, 50, 100);
         Drag(60, 40, 200);
-        ASSERT_EQ(gCalls.size(), 1u);
+        ASSERT_EQ(gCalls.size(), 2u); // begin, then the first step
         EXPECT_EQ(gCalls[0].what, c.tool);
+        EXPECT_EQ(gCalls[1].what, c.tool);
         if (c.left) Up(MouseButton::Primary, 60, 40, 210, c.right);
         if (c.right) Up(MouseButton::Secondary, 60, 40, 211);
         EXPECT_EQ(CurTool, 7); // the palette's tool comes back
@@ -145,8 +200,9 @@ TEST_F(MotionTest, ButtonsAndShiftChooseTheToolOfTheDrag) {
 TEST_F(MotionTest, ShiftDragStartsAtOnce) {
     Down(MouseButton::Primary, 50, 50, 100, /*shift*/ true);
     Drag(50, 60, 101);
-    ASSERT_EQ(gCalls.size(), 1u);
+    ASSERT_EQ(gCalls.size(), 2u);
     EXPECT_EQ(gCalls[0].what, "slab");
+    EXPECT_EQ(gCalls[1].dy, 10);
 }
 
 TEST_F(MotionTest, ReleasingOneOfTwoButtonsKeepsTheMotionAfterAPause) {
@@ -154,17 +210,17 @@ TEST_F(MotionTest, ReleasingOneOfTwoButtonsKeepsTheMotionAfterAPause) {
     Down(MouseButton::Secondary, 50, 50, 100);
     Drag(55, 50, 130);
     Up(MouseButton::Primary, 55, 50, 140, /*secondary still down*/ true);
-    EXPECT_EQ(gCalls.size(), 1u); // no end phase yet
+    EXPECT_EQ(gCalls.size(), 2u); // begin and one step; no end phase yet
     EXPECT_EQ(gBusy, 1u);
     Drag(60, 50, 159); // within the pause
-    EXPECT_EQ(gCalls.size(), 1u);
+    EXPECT_EQ(gCalls.size(), 2u);
     Drag(60, 50, 160);
-    ASSERT_EQ(gCalls.size(), 2u);
-    EXPECT_EQ(gCalls[1].what, "zoom"); // the motion goes on with the drag's tool
-    EXPECT_EQ(gCalls[1].phase, 0);
-    Up(MouseButton::Secondary, 60, 50, 170);
     ASSERT_EQ(gCalls.size(), 3u);
-    EXPECT_EQ(gCalls[2].phase, 2);
+    EXPECT_EQ(gCalls[2].what, "zoom"); // the motion goes on with the drag's tool
+    EXPECT_EQ(gCalls[2].phase, 0);
+    Up(MouseButton::Secondary, 60, 50, 170);
+    ASSERT_EQ(gCalls.size(), 4u);
+    EXPECT_EQ(gCalls[3].phase, 2);
     EXPECT_EQ(gBusy, 0u);
 }
 

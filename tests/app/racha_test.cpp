@@ -4,12 +4,15 @@
 // the torsions written to a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../align/ss_fixture.h"
@@ -82,6 +85,22 @@ class RachaTest : public FrameTest {
 
 bool Is(const RGBColor &c, u16 r, u16 g, u16 b) {
     return c.red == r && c.green == g && c.blue == b;
+}
+
+// The layer's name at the plot's foot: the first 8 characters, then an ellipsis when the
+// name is longer; a name of 8 is shown whole.
+TEST_F(RachaTest, TheLayerNameIsCutWithAnEllipsis) {
+    OpenPlot(5);
+    for (const auto &[name, shown] :
+         {std::pair<const char *, const char *>{"non_zero_origin_map", "non_zero\x85"},
+          {"8_chars_", "8_chars_"}}) {
+        std::snprintf(PDB[0].name, sizeof PDB[0].name, "%s", name);
+        Plot().SetRecording(true);
+        Plot().ClearCalls();
+        RachaPlot(0, 1);
+        const std::vector<std::string> texts = Texts();
+        EXPECT_NE(std::find(texts.begin(), texts.end(), shown), texts.end()) << name;
+    }
 }
 
 TEST_F(RachaTest, TheWindowMenuOpensThePlotAndTheIdlePassDrawsIt) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "app/events.h"
 #include "app/idle.h"
@@ -13,6 +15,8 @@
 #include "frame_fixture.h"
 #include "model/layers.h"
 #include "model/records.h"
+#include "platform/canvas.h"
+#include "platform/platform.h"
 
 namespace ormex {
 
@@ -109,5 +113,18 @@ class SideWindowsTest : public FrameTest {
         headless::SetMessageStream(nullptr);
     }
 };
+
+// Draws a side window with its drawing routine `draw` and answers the texts drawn at x `h`
+// of its canvas, top to bottom.
+template <class Draw> std::vector<std::string> TextsDrawnAt(WindowRef window, i32 h, Draw draw) {
+    Canvas *c = GetWindowCanvas(window);
+    c->SetRecording(true);
+    c->ClearCalls();
+    draw();
+    std::vector<std::string> texts;
+    for (const CanvasCall &call : c->Calls())
+        if (call.op == "DrawString" && call.args[0] == h) texts.push_back(call.text);
+    return texts;
+}
 
 } // namespace ormex

@@ -17,15 +17,13 @@ namespace {
 
 class WindowsTest : public FrameTest {};
 
-TEST_F(WindowsTest, SmallRequestsGetTheMinimumSizeWithoutScrollBars) {
+TEST_F(WindowsTest, SmallRequestsGetTheMinimumSize) {
     WindowRecord tool, graphic;
     graphic.top = 120;
     graphic.left = 30;
     const GraphicWindowGeometry g =
         ComputeGraphicWindowGeometry(150, 150, false, tool, graphic, 1024, 768);
     EXPECT_EQ(g.content, (Rect{0, 0, 200, 200}));
-    EXPECT_FALSE(g.hScroll);
-    EXPECT_FALSE(g.vScroll);
     EXPECT_EQ(g.top, 120); // the stored position stays
     EXPECT_EQ(g.left, 30);
 }
@@ -37,58 +35,62 @@ TEST_F(WindowsTest, ALinkedWindowGoesUnderTheToolWindowAndIsCutToTheScreen) {
     tool.content = Rect{0, 0, 55, 640};
     const GraphicWindowGeometry g =
         ComputeGraphicWindowGeometry(1000, 1000, true, tool, graphic, 1024, 768);
-    // Ending at the screen's bottom from 115 (768 - 90 would run 25 pixels past it).
+    // Ending at the screen's bottom from 115 (768 - 90 would run 25 pixels past it): the
+    // tool window is as high as a window goes, so the graphic window is cut, not moved.
     EXPECT_EQ(g.content, (Rect{0, 0, 653, 1000}));
     EXPECT_EQ(g.top, 115);
     EXPECT_EQ(g.left, 8);
-    EXPECT_TRUE(g.vScroll);
-    EXPECT_FALSE(g.hScroll);
     const GraphicWindowGeometry wide =
         ComputeGraphicWindowGeometry(1500, 300, false, tool, graphic, 1024, 768);
-    EXPECT_EQ(wide.content.right, 1024);
-    EXPECT_TRUE(wide.hScroll);
-    EXPECT_FALSE(wide.vScroll);
+    EXPECT_EQ(wide.content, (Rect{0, 0, 300, 1024}));
+    EXPECT_EQ(wide.left, 0);
 }
 
-// A 3D size saved on a larger screen (the preferences cap it at this screen's size): the
-// window with its scroll bars and the window manager's frame ends on the screen, from the
-// place under the tool window or its own; a bar across takes its 15 pixels from the room.
-TEST_F(WindowsTest, ASizeTooLargeForTheScreenIsCutWithItsFrameAndBars) {
+// A size saved on a larger screen or a place partly off the screen (the preferences keep
+// the size): the window keeps its size where the screen can hold it, moved back onto the
+// screen (left and up, as far as the screen's left edge and the highest place a window
+// opens, never right nor down), and is cut to what still does not fit, with the window
+// manager's frame on the screen.
+TEST_F(WindowsTest, AWindowPassingTheScreenIsMovedOntoItThenCut) {
     WindowRecord tool, graphic;
     tool.top = 40;
     tool.left = 20;
     tool.content = Rect{0, 0, 55, 640};
-    graphic.top = 300;
-    graphic.left = 400;
     const FrameMargins frame{20, 1, 5, 1};
     struct Case {
         const char *what;
+        i16 top, left; // the graphic window's stored place
         u16 width, height;
         bool linked;
         Rect content;
-        bool hScroll, vScroll;
+        i16 toTop, toLeft;
     } cases[] = {
-        {"the screen's size, linked: both bars", 1280, 1024, true, Rect{0, 0, 889, 1244}, true,
-         true},
-        {"tall, linked: the vertical bar leaves no room for the width, both bars", 1250, 1024, true,
-         Rect{0, 0, 889, 1244}, true, true},
-        {"tall and narrow, linked: the vertical bar alone", 800, 1024, true, Rect{0, 0, 904, 800},
-         false, true},
-        {"fits where it stands: kept", 800, 700, false, Rect{0, 0, 700, 800}, false, false},
-        {"wide from its own place: cut at the right edge", 1000, 600, false, Rect{0, 0, 600, 879},
-         true, false},
+        {"fits where it stands: kept", 300, 400, 800, 700, false, Rect{0, 0, 700, 800}, 300, 400},
+        {"wide from its own place: moved left, whole", 300, 400, 1000, 600, false,
+         Rect{0, 0, 600, 1000}, 300, 279},
+        {"tall from its own place: moved up, whole", 300, 400, 600, 900, false,
+         Rect{0, 0, 900, 600}, 119, 400},
+        {"larger than the screen: moved to its corner, then cut", 300, 400, 2000, 2000, false,
+         Rect{0, 0, 979, 1278}, 40, 1},
+        {"above the highest place already: never moved down", 29, 0, 1280, 995, false,
+         Rect{0, 0, 990, 1279}, 29, 0},
+        {"the screen's size, linked: moved left with the tool window, cut below it", 0, 0, 1280,
+         1024, true, Rect{0, 0, 904, 1278}, 115, 1},
+        {"tall and narrow, linked: cut below the tool window", 0, 0, 800, 1024, true,
+         Rect{0, 0, 904, 800}, 115, 20},
     };
     for (const Case &c : cases) {
+        graphic.top = c.top;
+        graphic.left = c.left;
         const GraphicWindowGeometry g = ComputeGraphicWindowGeometry(
             c.width, c.height, c.linked, tool, graphic, 1280, 1024, frame);
         EXPECT_EQ(g.content, c.content)
             << c.what << ": " << g.content.right << " x " << g.content.bottom;
-        EXPECT_EQ(g.hScroll, c.hScroll) << c.what;
-        EXPECT_EQ(g.vScroll, c.vScroll) << c.what;
-        const i32 right = g.left + g.content.right + (g.vScroll ? 15 : 0) + frame.right;
-        const i32 bottom = g.top + g.content.bottom + (g.hScroll ? 15 : 0) + frame.bottom;
-        EXPECT_LE(right, 1280) << c.what;
-        EXPECT_LE(bottom, 1024) << c.what;
+        EXPECT_EQ(g.top, c.toTop) << c.what;
+        EXPECT_EQ(g.left, c.toLeft) << c.what;
+        EXPECT_LE(g.left + g.content.right + frame.right, 1280) << c.what;
+        EXPECT_LE(g.top + g.content.bottom + frame.bottom, 1024) << c.what;
+        EXPECT_GE(g.left, 0) << c.what;
     }
 }
 
@@ -205,29 +207,54 @@ TEST_F(WindowsTest, TheGrowBoxPicture) {
     KillGraphicWindow();
 }
 
-TEST_F(WindowsTest, AViewLargerThanTheScreenIsShownThroughItsScrollBars) {
+// A 3D size larger than the screen (the display preferences, the full-screen stereo
+// layout): the window is cut to the screen and the 3D image is its content, so that the
+// title, a saved picture and the view all have the size the window really shows; the window
+// has no scroll bars.
+TEST_F(WindowsTest, AViewLargerThanTheScreenIsCutAndItsImageIsTheWindow) {
     gLinkToolAndGraphicWind = 0;
     screenWidth = 800;
     screenHeight = 600;
     GraphicWind.top = 40;
+    GraphicWind.left = 20;
+    std::strcpy(GraphicWind.name, "1ubi");
     RenderW = 1200;
     RenderH = 900;
     CreateModelGraficsWindow(1200, 900);
     ASSERT_NE(GraphicWind.window, nullptr);
-    ASSERT_NE(GraphicWind.hScrollBar, nullptr);
-    ASSERT_NE(GraphicWind.vScrollBar, nullptr);
-    // From (20, 40) with its 15-pixel bars, the window ends at the screen's right and bottom
-    // edges.
-    EXPECT_EQ(GraphicWind.left, 20);
-    EXPECT_EQ(GraphicWind.content, (Rect{0, 0, 545, 765}));
-    SetControlValue(GraphicWind.hScrollBar, 50);
-    SetControlValue(GraphicWind.vScrollBar, 100);
-    Rect src;
-    CalculateSourceRect(&GraphicWind, RenderW, RenderH, &src);
-    EXPECT_EQ(src, (Rect{355, 217, 900, 982}));
-    KillGraphicWindow();
     EXPECT_EQ(GraphicWind.hScrollBar, nullptr);
     EXPECT_EQ(GraphicWind.vScrollBar, nullptr);
+    // Moved to the screen's left edge, cut at its right and bottom edges (below a 20-pixel
+    // title bar, the headless frame).
+    EXPECT_EQ(GraphicWind.left, 0);
+    EXPECT_EQ(GraphicWind.top, 40);
+    EXPECT_EQ(GraphicWind.content, (Rect{0, 0, 560, 800}));
+    EXPECT_EQ(GetWindowContentRect(GraphicWind.window), GraphicWind.content);
+    EXPECT_EQ(RenderW, 800);
+    EXPECT_EQ(RenderH, 560);
+    EXPECT_EQ(GetWTitle(GraphicWind.window), "1ubi  (800 x 560 )");
+    KillGraphicWindow();
+}
+
+// The linked tool window moves with a graphic window moved back onto the screen, keeping
+// the distance between them.
+TEST_F(WindowsTest, TheLinkedToolWindowFollowsAGraphicWindowMovedOntoTheScreen) {
+    gLinkToolAndGraphicWind = 1;
+    screenWidth = 1280;
+    screenHeight = 1024;
+    ToolWind.top = 225;
+    ToolWind.left = 900; // where a user left the pair, the view partly off the screen
+    ASSERT_EQ(CreateToolWindow(), 0u);
+    CreateModelGraficsWindow(1000, 600);
+    ASSERT_NE(GraphicWind.window, nullptr);
+    EXPECT_EQ(GraphicWind.content, (Rect{0, 0, 600, 1000}));
+    EXPECT_EQ(GraphicWind.left, 280);
+    EXPECT_EQ(GraphicWind.top, 300);
+    EXPECT_EQ(ToolWind.left, 280);
+    EXPECT_EQ(ToolWind.top, 225);
+    EXPECT_EQ(GetWindowBounds(ToolWind.window).left, 280);
+    KillGraphicWindow();
+    KillWindow(&ToolWind);
 }
 
 // The strip's texts show whole in the tool window at the fonts in use: every red pixel the

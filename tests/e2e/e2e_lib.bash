@@ -464,6 +464,20 @@ start_on_example() {
     LOGFILE=$(xdotool getwindowname "$LOGWIN")
 }
 
+# Copies the fixture $1 $2 times into the work folder (as NAME_1, NAME_2... of its name),
+# then starts the program on the copies under the window manager as start_on does: the load
+# of a heavy scene (four copies of 1ojx).
+start_on_copies() {
+    local fixture=$1 count=$2 base docs=() i
+    base=$(basename "$fixture")
+    for ((i = 1; i <= count; i++)); do
+        cp "$fixture" "$WORK/${base%%.*}_$i.${base#*.}"
+        docs+=("$WORK/${base%%.*}_$i.${base#*.}")
+    done
+    start_wm "$WORK" || exit 1
+    start_on "${docs[@]}"
+}
+
 # Waits for the windows of the documents the program is opening (after launch, or after the
 # models dialog); sets GRAPHIC, TOOL and BAR. The notes the load shows are answered; with
 # "--log N", none may show and the load log "inputlogN.txt" must open instead.

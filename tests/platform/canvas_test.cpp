@@ -245,6 +245,34 @@ TEST(Fonts, TheCheckMarkCharacterDrawsAMark) {
     EXPECT_EQ(c.GetPen().h, 6);
 }
 
+// The ellipsis (kEllipsisChar) is three dots on the row above the baseline, spaced within
+// the width of a blank, in the fixed and in the sans-serif face.
+TEST(Fonts, TheEllipsisCharacterDrawsThreeDots) {
+    for (u16 font : {kFixedFont, kSansFont}) {
+        Canvas c(20, 14);
+        c.TextFont(font);
+        c.TextSize(9);
+        const i16 blank = c.CharWidth(' ');
+        EXPECT_EQ(c.CharWidth(kEllipsisChar), blank);
+        c.MoveTo(0, 10);
+        c.DrawChar(kEllipsisChar);
+        std::vector<i16> dots;
+        int black = 0;
+        for (i16 v = 0; v < 14; ++v)
+            for (i16 h = 0; h < 20; ++h)
+                if (c.GetPixel(h, v) == kBlack) {
+                    ++black;
+                    if (v == 9) dots.push_back(h);
+                }
+        EXPECT_EQ(black, 3) << font;
+        ASSERT_EQ(dots.size(), 3u) << font;
+        EXPECT_LT(dots[0], dots[1]);
+        EXPECT_LT(dots[1], dots[2]);
+        EXPECT_LT(dots[2], blank);
+        EXPECT_EQ(c.GetPen().h, blank);
+    }
+}
+
 TEST(Canvas, RecordsItsCalls) {
     Canvas c(20, 20);
     c.SetRecording(true);

@@ -681,6 +681,42 @@ TEST_F(PrefsFile, GraphicWindowTakesTheSavedSize) {
     EXPECT_EQ(GetWindowGeometry(SavedWindow::Graphic).top, 115);
 }
 
+// The 3D view left partly off the screen when the program quit (or saved on a larger
+// screen) comes back at the size it had, moved onto the screen (on the 1024 x 768 screen,
+// with the margins of the other windows: 8 pixels at the right and bottom, the content at
+// 20 or below); a size larger than the screen is cut to it; what is no size keeps the
+// geometry the window had.
+TEST_F(PrefsFile, AViewLeftPartlyOffTheScreenComesBackAtItsSizeOnTheScreen) {
+    const std::string path = PathOf("p.prf");
+    struct Case {
+        const char *what;
+        i16 top, left, width, height;         // saved
+        i16 toTop, toLeft, toWidth, toHeight; // read back
+    } cases[] = {
+        {"fits: as saved", 100, 200, 500, 300, 100, 200, 500, 300},
+        {"right edge off the screen", 100, 900, 500, 300, 100, 515, 500, 300},
+        {"bottom off the screen", 600, 100, 500, 300, 459, 100, 500, 300},
+        {"left of the screen", 100, -200, 500, 300, 100, 0, 500, 300},
+        {"above the menu bar", 5, 100, 500, 300, 20, 100, 500, 300},
+        {"larger than the screen", 300, 400, 2000, 1000, 20, 0, 1024, 748},
+        {"no size: not applied", 100, 200, -50, 300, 115, 20, 600, 400},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Place(SavedWindow::Graphic, c.top, c.left, c.width, c.height);
+        ASSERT_EQ(DoSavePrefs(path.c_str()), 0u);
+        gGLwinW = 600;
+        gGLwinH = 400;
+        Place(SavedWindow::Graphic, 115, 20, 1, 1);
+        ASSERT_EQ(ReadPrefs(path.c_str()), 0u);
+        const WindowGeometry g = GetWindowGeometry(SavedWindow::Graphic);
+        EXPECT_EQ(g.top, c.toTop);
+        EXPECT_EQ(g.left, c.toLeft);
+        EXPECT_EQ(g.content.right, c.toWidth);
+        EXPECT_EQ(g.content.bottom, c.toHeight);
+    }
+}
+
 // --------------------------------------------------------------------------------------
 // Damaged values are kept within the dialogs' limits
 // --------------------------------------------------------------------------------------

@@ -346,31 +346,48 @@ class GlWindow : public Fl_Gl_Window {
         : Fl_Gl_Window(x, y, w, h), parent_(parent) {
         mode(kMode);
     }
+    ~GlWindow() override { FreeKeptFrame(); }
     static constexpr int kMode = FL_RGB8 | FL_ALPHA | FL_DOUBLE | FL_DEPTH;
     void draw() override {}
     // The program draws and swaps its frames itself: FLTK must not swap a stale back
-    // buffer in front of them. An expose puts the frame last shown back at once (the
-    // program may be held in a modal loop, which takes no update events) and asks the
-    // program to draw again.
+    // buffer in front of them. What an expose uncovered the X server has already painted
+    // with the frame last shown (the window's background, below); the program is asked to
+    // draw again when its loop next runs.
     void flush() override {
-        RepaintShownFrame();
         if (parent_->Model()) InvalWindowRect(parent_->Model(), nullptr);
     }
     int handle(int event) override;
+    // The kept frame is of the old size: tiled over a window of another size it would show
+    // pieces of it until the program draws again.
+    void resize(int x, int y, int w, int h) override {
+        if (w != this->w() || h != this->h()) DropKeptFrame();
+        Fl_Gl_Window::resize(x, y, w, h);
+    }
+    void hide() override {
+        DropKeptFrame();
+        Fl_Gl_Window::hide();
+    }
 
     // Shows the frame the program drew into the back buffer, keeping a copy of it first
     // (the current context must be this window's).
     void SwapShowingFrame();
 
   private:
-    void RepaintShownFrame();
+    // The frame last swapped (bottom row first, BGRA as glReadPixels gives it for X's 24-bit
+    // visuals) becomes the X window's background pixmap: whatever a window moved over the
+    // view or away from it uncovers, the X server paints at once from it, also while the
+    // program runs a long job or waits in a modal loop and takes no event.
+    void KeepFrame(int width, int height);
+    // No background any more (the window keeps what it shows); the pixmap is freed.
+    void DropKeptFrame();
+    void FreeKeptFrame();
 
     ProgramWindow *parent_;
-    // The frame last swapped to the screen (BGRA rows, the layout of X's 24-bit visuals, so
-    // that the read-back is a plain copy; bottom row first, as glReadPixels gives them) and
-    // its size; empty for a window with stereo buffers, whose two frames are not kept.
-    std::vector<u8> shownFrame_;
-    int shownW_ = 0, shownH_ = 0;
+    std::vector<u8> readBack_; // the frame read back before a swap
+    std::vector<u8> topDown_;  // the same, top row first, for the X server
+    ::Pixmap kept_ = 0;        // the window's background, the kept frame
+    ::GC keptGC_ = nullptr;    // drawing into kept_ (made for its depth)
+    int keptW_ = 0, keptH_ = 0, keptDepth_ = 0;
 };
 
 struct DialogRun {
@@ -1759,60 +1776,87 @@ void ProgramWindow::resize(int x, int y, int w, int h) {
 }
 
 void GlWindow::SwapShowingFrame() {
-    shownW_ = w();
-    shownH_ = h();
-    if ((mode() & FL_STEREO) || shownW_ <= 0 || shownH_ <= 0) {
-        shownFrame_.clear();
+    const int width = w(), height = h();
+    if ((mode() & FL_STEREO) || width <= 0 || height <= 0) {
+        DropKeptFrame(); // the two frames of a stereo window are not kept
     } else {
         GLint pack = 4;
         glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        // An error left by the drawing is not the read's: it is taken off first.
+        for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+        }
         glReadBuffer(GL_BACK);
-        // A frame of the size of the one before (the rule) reuses the buffer without filling it.
-        shownFrame_.resize(static_cast<size_t>(shownW_) * shownH_ * 4);
-        glReadPixels(0, 0, shownW_, shownH_, GL_BGRA, GL_UNSIGNED_BYTE, shownFrame_.data());
+        readBack_.resize(static_cast<size_t>(width) * height * 4);
+        glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, readBack_.data());
         glPixelStorei(GL_PACK_ALIGNMENT, pack);
-        if (glGetError() != GL_NO_ERROR) shownFrame_.clear();
+        if (glGetError() == GL_NO_ERROR)
+            KeepFrame(width, height);
+        else
+            DropKeptFrame();
     }
     swap_buffers();
 }
 
-// The kept frame drawn into the back buffer and swapped, in a state of its own: the
-// program's matrices, viewport, enables and pixel settings are put back afterwards.
-void GlWindow::RepaintShownFrame() {
-    if (shownFrame_.empty() || shownW_ != w() || shownH_ != h() || !shown()) return;
-    make_current();
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glViewport(0, 0, shownW_, shownH_);
-    for (GLenum cap :
-         {GL_DEPTH_TEST, GL_LIGHTING, GL_FOG, GL_BLEND, GL_TEXTURE_1D, GL_TEXTURE_2D, GL_ALPHA_TEST,
-          GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_COLOR_LOGIC_OP, GL_DITHER})
-        glDisable(cap);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDrawBuffer(GL_BACK);
-    glPixelZoom(1, 1);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
-    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
-    glRasterPos2i(-1, -1);
-    glDrawPixels(shownW_, shownH_, GL_BGRA, GL_UNSIGNED_BYTE, shownFrame_.data());
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopClientAttrib();
-    glPopAttrib();
-    swap_buffers();
+void GlWindow::KeepFrame(int width, int height) {
+    if (!fl_display || !shown()) return;
+    const ::Window xid = fl_xid(this);
+    XWindowAttributes a{};
+    // Only a visual whose pixels are the BGRA bytes read back (X's 24-bit TrueColor, with or
+    // without alpha) takes the frame as it is.
+    if (!XGetWindowAttributes(fl_display, xid, &a) || !a.visual ||
+        (a.depth != 24 && a.depth != 32) || a.visual->red_mask != 0xFF0000 ||
+        a.visual->green_mask != 0xFF00 || a.visual->blue_mask != 0xFF) {
+        DropKeptFrame();
+        return;
+    }
+    if (!kept_ || keptW_ != width || keptH_ != height || keptDepth_ != a.depth) {
+        FreeKeptFrame();
+        kept_ = XCreatePixmap(fl_display, xid, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), static_cast<unsigned>(a.depth));
+        if (!kept_) return;
+        keptGC_ = XCreateGC(fl_display, kept_, 0, nullptr);
+        keptW_ = width;
+        keptH_ = height;
+        keptDepth_ = a.depth;
+        XSetWindowBackgroundPixmap(fl_display, xid, kept_);
+    }
+    const size_t row = static_cast<size_t>(width) * 4;
+    topDown_.resize(row * height);
+    for (int r = 0; r < height; ++r) {
+        u8 *to = topDown_.data() + row * r;
+        std::memcpy(to, readBack_.data() + row * (height - 1 - r), row);
+        for (size_t x = 3; x < row; x += 4)
+            to[x] = 0xFF; // opaque, for a visual with alpha
+    }
+    XImage *image =
+        XCreateImage(fl_display, a.visual, static_cast<unsigned>(a.depth), ZPixmap, 0,
+                     reinterpret_cast<char *>(topDown_.data()), static_cast<unsigned>(width),
+                     static_cast<unsigned>(height), 32, static_cast<int>(row));
+    if (!image) {
+        DropKeptFrame();
+        return;
+    }
+    image->byte_order = LSBFirst; // B, G, R, A in memory: 0xAARRGGBB, least byte first
+    XPutImage(fl_display, kept_, keptGC_, image, 0, 0, 0, 0, static_cast<unsigned>(width),
+              static_cast<unsigned>(height));
+    image->data = nullptr; // the buffer is ours
+    XDestroyImage(image);
+    XFlush(fl_display);
+}
+
+void GlWindow::DropKeptFrame() {
+    if (!kept_) return;
+    if (fl_display && shown()) XSetWindowBackgroundPixmap(fl_display, fl_xid(this), None);
+    FreeKeptFrame();
+}
+
+void GlWindow::FreeKeptFrame() {
+    if (fl_display && keptGC_) XFreeGC(fl_display, keptGC_);
+    if (fl_display && kept_) XFreePixmap(fl_display, kept_);
+    keptGC_ = nullptr;
+    kept_ = 0;
+    keptW_ = keptH_ = keptDepth_ = 0;
 }
 
 int GlWindow::handle(int event) {

@@ -324,7 +324,10 @@ TEST_F(StereoLayoutTest, AboveAndBelowFillsTheScreenAndComesBack) {
     EXPECT_EQ(gStereoDisplay, 1);
     EXPECT_EQ(gStereoType, 1);
     EXPECT_EQ(RenderW, 1280);
-    EXPECT_EQ(RenderH, 1024 - 29);
+    // The screen's height less 29 asked, the window's limit (the height less 30) given: the
+    // 3D image is the window's content.
+    EXPECT_EQ(RenderH, 1024 - 30);
+    EXPECT_EQ(GraphicWind.content.bottom, RenderH);
     EXPECT_EQ(GraphicWind.left, 0);
     EXPECT_EQ(GraphicWind.top, 29);
     ASSERT_NE(GraphicWind.window, nullptr);
