@@ -144,7 +144,7 @@ TEST_F(ImageExportTest, AFailedSaveSaysWhy) {
     SavePict(0);
     ASSERT_FALSE(headless::Messages().empty());
     EXPECT_EQ(headless::Messages().back(),
-              "Cannot save the image in " + missing.string() + ": " + std::strerror(ENOENT));
+              "Cannot save the image in " + missing.string() + ": " + std::strerror(ENOENT) + ".");
 }
 
 } // namespace
