@@ -50,14 +50,6 @@ done
 # The load log is moved off the 3D view, as a person moves it to see the structures.
 move_load_log 300
 
-# Dark pixels (text) of the feedback strip (x 0 to 249 of the bottom 14 rows) of the picture
-# $WORK/$1.png, which is cut to $WORK/$1.strip.png.
-strip_text() {
-    local h
-    h=$(identify -format '%h' "$WORK/$1.png")
-    convert "$WORK/$1.png" -crop "250x14+0+$((h - 14))" +repage "$WORK/$1.strip.png"
-    convert "$WORK/$1.strip.png" -threshold 40% -negate -format '%[fx:int(mean*w*h+0.5)]' info:
-}
 
 # From the alignment window (a click on its title bar), Window > Toolbar (Ctrl+') and then
 # Window > Control Panel (Ctrl+,) bring the tool window and the control panel to front; each
