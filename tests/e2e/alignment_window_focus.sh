@@ -50,7 +50,6 @@ done
 # The load log is moved off the 3D view, as a person moves it to see the structures.
 move_load_log 300
 
-
 # From the alignment window (a click on its title bar), Window > Toolbar (Ctrl+') and then
 # Window > Control Panel (Ctrl+,) bring the tool window and the control panel to front; each
 # time a click on the alignment window's title bar gives it the focus back, and the pointer
