@@ -25,6 +25,9 @@ void ResizeAlignWindow();
 // layers give are not the lines it shows, ResizeAlignWindow. The idle pass calls it before
 // it draws, and the window before it answers the pointer.
 void AlignWindowFollowLayers();
+// Makes the window when it is closed (an open one is left as it is): what a load does when
+// the setting gAutoShowAlignWind asks for the window.
+void OpenAlignWindow();
 // The number of columns the open window shows; 0 when it is closed.
 i32 AlignWindowVisibleColumns();
 // The cursor update over the window (window coordinates): the residue under the pointer
@@ -39,6 +42,7 @@ struct AlignWindowHooks {
     void (*updateScrollbar)() = nullptr;
     void (*resize)() = nullptr;
     void (*followLayers)() = nullptr;
+    void (*open)() = nullptr;
     i32 (*visibleColumns)() = nullptr;
     void (*hover)(Point where) = nullptr;
 };

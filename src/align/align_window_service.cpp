@@ -32,6 +32,9 @@ void ResizeAlignWindow() {
 void AlignWindowFollowLayers() {
     if (gHooks.followLayers) gHooks.followLayers();
 }
+void OpenAlignWindow() {
+    if (gHooks.open) gHooks.open();
+}
 void AlignWindowHover(Point where) {
     if (gHooks.hover) gHooks.hover(where);
 }

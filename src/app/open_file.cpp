@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "align/align_window.h"
 #include "app/control_panel.h"
 #include "app/files.h"
 #include "app/layers_window.h"
@@ -96,6 +97,7 @@ void OpenWindows() {
     if (!gOpenedOwnFile && gLoadedIntoEmpty) CenterVisibleGroups();
     if (nbLayer >= 0) {
         if (gAutoShowControlWind) DoShowControlWindow(0);
+        if (gAutoShowAlignWind && !AlignWind.window) OpenAlignWindow();
         if (gAutoShowLayerWind && !LayerWind.window) CreateLayerWindow();
     }
     ResizeLayerWindow();

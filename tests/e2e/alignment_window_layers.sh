@@ -30,13 +30,6 @@ shot() {
     xdotool mousemove 1590 5 2>/dev/null || true
     shot_idle "$ALIGN" "$WORK/$1.png"
 }
-# Dark pixels (text) of the feedback strip (x 0 to 249 of the bottom strip) of a picture.
-strip_text() {
-    local h
-    h=$(identify -format '%h' "$WORK/$1.png")
-    convert "$WORK/$1.png" -crop "250x14+0+$((h - 14))" +repage "$WORK/$1.strip.png"
-    convert "$WORK/$1.strip.png" -threshold 40% -negate -format '%[fx:int(mean*w*h+0.5)]' info:
-}
 # Points at the first residue of the line whose top is $1 and waits until the strip names
 # something and the 3D view blinks; the window's picture in $WORK/$2.png.
 hover_line() {

@@ -709,6 +709,15 @@ choose_popup_row() {
     wait_for "the pop-up menu did not close after the click on row $1" no_menu_open
 }
 
+# Dark pixels (text) of the alignment window's feedback strip (x 0 to 249 of the bottom 14
+# rows) in the picture $WORK/$1.png of the window, which is cut to $WORK/$1.strip.png.
+strip_text() {
+    local h
+    h=$(identify -format '%h' "$WORK/$1.png")
+    convert "$WORK/$1.png" -crop "250x14+0+$((h - 14))" +repage "$WORK/$1.strip.png"
+    convert "$WORK/$1.strip.png" -threshold 40% -negate -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
 # Window > Alignment (Ctrl+L in the 3D view): waits for the window and moves it below the
 # view; sets ALIGN.
 open_alignment_window() {

@@ -99,6 +99,8 @@ class AlignmentWindowRoads : public FolderMenuTest {
     void ThreeLayersAndTheWindow() {
         DisposeAll();
         KillWindow(&AlignWind);
+        // DisposeAll remembers the open window for the next load; this one is made below.
+        gAutoShowAlignWind = 0;
         Open(Write("alpha.pdb", "CRYST1   40.000   50.000   60.000  90.00  90.00  90.00 P 1 "
                                 "         1\n" +
                                     Glycines(14, 0) + "END\n"));
@@ -327,6 +329,28 @@ TEST_F(AlignmentWindowRoads, EveryLineThatShowsResiduesAnswersThePointer) {
 
 // The residue under the pointer blinks in the 3D view; when another window comes to the
 // front, the 3D view is drawn again without the blink.
+// A load opens the alignment window when the setting gAutoShowAlignWind asks for it (the
+// window's lines those of the layers loaded), leaves an open one as it is, and opens none
+// when the setting is off.
+TEST_F(AlignmentWindowRoads, ALoadOpensTheWindowWhenTheSettingAsks) {
+    const u8 saved = gAutoShowAlignWind;
+    DisposeAll();
+    KillWindow(&AlignWind);
+    gAutoShowAlignWind = 0;
+    Open(Write("off.pdb", Glycines(6, 0) + "END\n"));
+    Idle();
+    EXPECT_EQ(AlignWind.window, nullptr) << "the setting off opens no window";
+    DisposeAll();
+    gAutoShowAlignWind = 1;
+    Open(Write("first.pdb", Glycines(6, 0) + "END\n"));
+    ASSERT_NE(AlignWind.window, nullptr) << "the setting on opens the window with the load";
+    const WindowRef opened = AlignWind.window;
+    Open(Write("second.pdb", Glycines(8, 5) + "END\n"));
+    EXPECT_EQ(AlignWind.window, opened) << "an open window is not made again by a load";
+    ExpectAFreshWindow("two loads with the window opened by the first");
+    gAutoShowAlignWind = saved;
+}
+
 TEST_F(AlignmentWindowRoads, AnotherWindowInFrontEndsTheBlink) {
     ThreeLayersAndTheWindow();
     ASSERT_TRUE(ctx && RenderWithGL);

@@ -767,6 +767,20 @@ class DesktopBackend : public PlatformBackend {
         fw->gl->resize(r.left, r.top, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
     }
 
+    // The window the program brings to front also gets the keyboard focus: FLTK asks the
+    // window manager to activate it. The program's front window follows the X focus (a
+    // window given the focus comes to front, ProgramWindow::handle); without this the other
+    // way round, a window the program raised stayed behind the focus, and the window that
+    // kept the focus could not be made front again by the window manager (a click on its
+    // title bar gives no new focus to a window that has it): the pointer over it was
+    // answered as over a window behind. Not while a modal dialog or a menu holds the input
+    // (they give the focus back when they end), and not for a window being torn down.
+    static void GiveFocus(PlatformWindow *w, ProgramWindow *fw) {
+        if (w->dialog || Fl::modal() || Fl::grab() || !fw->shown() || !fw->visible()) return;
+        if (fw->contains(Fl::focus())) return;
+        Fl::focus(fw);
+    }
+
     void WindowChanged(PlatformWindow *w, u32 what) override {
         auto *fw = static_cast<ProgramWindow *>(w->backendData);
         if (!fw) return;
@@ -793,6 +807,7 @@ class DesktopBackend : public PlatformBackend {
         }
         if ((what & kWindowOrderChanged) && w->visible) {
             fw->show(); // raises it
+            GiveFocus(w, fw);
             KeepChoosersOnTop();
         }
     }

@@ -372,6 +372,9 @@ void RegisterAlignWindow() {
     hooks.updateScrollbar = &AlignUpdateScrollbar;
     hooks.resize = &AlignResize;
     hooks.followLayers = &AlignFollowLayers;
+    hooks.open = [] {
+        if (!AlignWind.window) CreateAlignWind(0);
+    };
     hooks.visibleColumns = &AlignVisibleColumns;
     InstallAlignWindowHooks(hooks);
     RegisterMenuCommand(kMenuWindow, kWindowAlignment, &DoWindowAlignment, &StructureLoaded);
