@@ -165,5 +165,61 @@ class InstallDataCheck(unittest.TestCase):
                     self.assertIn(fault, done.stdout)
 
 
+CTAGS = next((shutil.which(name) for name in ("ctags-universal", "universal-ctags", "ctags")
+              if shutil.which(name)), None)
+
+
+@unittest.skipUnless(CTAGS, "Universal Ctags is not installed")
+class UnityBatches(unittest.TestCase):
+    """Sources of one target in src/m: which may compile as one object."""
+
+    def batches(self, files, batch=8):
+        root = tempfile.mkdtemp(prefix="ormex_unity_")
+        self.addCleanup(shutil.rmtree, root)
+        for path, text in files.items():
+            write(root, path, text)
+        sources = sorted(os.path.join(root, p) for p in files if p.endswith(".cpp"))
+        done = subprocess.run([sys.executable, os.path.join(TOOLS, "unity_batches.py"), "--ctags", CTAGS,
+                               "--batch", str(batch), "--root", os.path.join(root, "src")] + sources,
+                              capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        lines = done.stdout.splitlines()
+        self.assertTrue(lines[0].startswith("#"), done.stdout)
+        return [sorted(os.path.basename(p) for p in line.split(":")) for line in lines[1:]]
+
+    def test_cases(self):
+        header = {"src/m/api.h": "#pragma once\nnamespace m {\nint Scale(int v);\n}\n"}
+        cases = [
+            # (what, files, batches wanted)
+            ("sources that share nothing", {
+                "src/m/a.cpp": "namespace m {\nint A() { return 1; }\n}\n",
+                "src/m/b.cpp": "namespace m {\nint B() { return 2; }\n}\n"}, [["a.cpp", "b.cpp"]]),
+            ("two helpers of one name in an anonymous namespace", {
+                "src/m/a.cpp": "namespace {\nint Clamp(int v) { return v; }\n}\nint A() { return Clamp(1); }\n",
+                "src/m/b.cpp": "namespace {\ndouble Clamp(double v) { return v; }\n}\nint B() { return Clamp(1); }\n"},
+             [["a.cpp"], ["b.cpp"]]),
+            ("the definition of a header's function and a caller of it", dict(header, **{
+                "src/m/api.cpp": '#include "m/api.h"\nnamespace m {\nint Scale(int v) { return 2 * v; }\n}\n',
+                "src/m/user.cpp": '#include "m/api.h"\nint Use() { return m::Scale(3); }\n'}),
+             [["api.cpp", "user.cpp"]]),
+            ("a helper named like what a header of the other declares", dict(header, **{
+                "src/m/api.cpp": '#include "m/api.h"\nnamespace m {\nint Scale(int v) { return 2 * v; }\n}\n',
+                "src/m/own.cpp": "namespace m {\nstatic double Scale(double v) { return v; }\nint Own() { return Scale(1); }\n}\n"}),
+             [["api.cpp"], ["own.cpp"]]),
+            ("a source that defines a macro compiles alone", {
+                "src/m/a.cpp": "#define FAST 1\nint A() { return FAST; }\n",
+                "src/m/b.cpp": "int B() {\n#ifdef FAST\n    return 1;\n#endif\n    return 2;\n}\n",
+                "src/m/c.cpp": "int C() { return 3; }\n"}, [["a.cpp"], ["b.cpp", "c.cpp"]]),
+            ("different using-directives", {
+                "src/m/a.cpp": "namespace x { int X(); }\nusing namespace x;\nint A() { return 1; }\n",
+                "src/m/b.cpp": "int B() { return 2; }\n"}, [["a.cpp"], ["b.cpp"]]),
+        ]
+        for what, files, wanted in cases:
+            with self.subTest(what):
+                self.assertEqual(sorted(self.batches(files)), wanted)
+        with self.subTest("at most the batch size"):
+            files = {f"src/m/s{i}.cpp": f"int F{i}() {{ return {i}; }}\n" for i in range(5)}
+            self.assertEqual([len(b) for b in self.batches(files, batch=2)], [2, 2, 1])
+
 if __name__ == "__main__":
     unittest.main()
