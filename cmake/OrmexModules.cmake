@@ -33,6 +33,8 @@ if(NOT DEFINED ORMEX_CTAGS)
   unset(ctags_program CACHE)
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/OrmexTestBatches.cmake)
+
 set(ORMEX_ALL_MODULES "" CACHE INTERNAL "")
 
 function(ormex_module name)
@@ -206,33 +208,20 @@ function(ormex_add_unity_sources target root batch)
   target_sources(${target} PRIVATE ${compiled} ${grouped})
 endfunction()
 
-# The expected times of the long tests (tests/test_costs.cmake), read by CTest after the tests
-# of the calling folder are listed (at the end of the folder's CMakeLists.txt): CTest then
-# starts the long tests first on a build folder it has not timed yet.
-function(ormex_test_costs)
-  get_property(done DIRECTORY PROPERTY ORMEX_TEST_COSTS_INCLUDED)
-  if(NOT done)
-    set_property(DIRECTORY PROPERTY ORMEX_TEST_COSTS_INCLUDED ON)
-    cmake_language(DEFER CALL set_property DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
-                   ${CMAKE_SOURCE_DIR}/tests/test_costs.cmake)
-  endif()
-endfunction()
-
 function(ormex_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name})
   ormex_add_unity_sources(${name} ${CMAKE_SOURCE_DIR}/tests ${ORMEX_TESTS_UNITY_BATCH} ${T_SOURCES})
   ormex_test_compile_options(${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock ormex_test_main
                                         ormex_test_paths)
   if(TARGET ormex_test_pch)
     # The precompiled header of tests/test_pch.h, made once for every test program.
     target_precompile_headers(${name} REUSE_FROM ormex_test_pch)
   endif()
   add_dependencies(${name} ormex_data)
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-    PROPERTIES ENVIRONMENT "ORMEX_HOME=${CMAKE_BINARY_DIR}/bin" FIXTURES_REQUIRED ormex_install_data
-    DISCOVERY_TIMEOUT 60)
-  ormex_test_costs()
+  # CTest runs the tests a suite at a time, and each long test of tests/test_costs.cmake alone.
+  ormex_batch_tests(${name} COSTS ${CMAKE_SOURCE_DIR}/tests/test_costs.cmake
+                    PROPERTIES ENVIRONMENT "ORMEX_HOME=${CMAKE_BINARY_DIR}/bin"
+                               FIXTURES_REQUIRED ormex_install_data)
 endfunction()

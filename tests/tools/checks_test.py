@@ -5,6 +5,7 @@ broken once, and the check must name the fault (and pass the tree that keeps the
 Usage: checks_test.py   (run by CTest as tools_checks)
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -220,6 +221,89 @@ class UnityBatches(unittest.TestCase):
         with self.subTest("at most the batch size"):
             files = {f"src/m/s{i}.cpp": f"int F{i}() {{ return {i}; }}\n" for i in range(5)}
             self.assertEqual([len(b) for b in self.batches(files, batch=2)], [2, 2, 1])
+
+
+@unittest.skipUnless(shutil.which("cmake") and shutil.which("ctest"), "CMake is not installed")
+class TestBatches(unittest.TestCase):
+    """A GoogleTest program with tests/test_main.cpp, its tests given to CTest in batches
+    (cmake/OrmexTestBatches.cmake): what CTest counts as passed, failed and skipped, and that
+    every test runs once."""
+
+    PROGRAM = r"""
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+// Each test notes its name in the file RAN_LOG, so that the case sees which tests ran.
+static void Ran() {
+    const auto *info = testing::UnitTest::GetInstance()->current_test_info();
+    FILE *f = std::fopen(std::getenv("RAN_LOG"), "a");
+    std::fprintf(f, "%s.%s\n", info->test_suite_name(), info->name());
+    std::fclose(f);
+}
+TEST(Pass, One) { Ran(); }
+TEST(Pass, Two) { Ran(); }
+TEST(Mixed, Passes) { Ran(); }
+TEST(Mixed, Skips) { Ran(); GTEST_SKIP() << "no data"; }
+TEST(Skip, One) { Ran(); GTEST_SKIP() << "no data"; }
+TEST(Skip, Two) { Ran(); GTEST_SKIP() << "no data"; }
+TEST(Fail, Skips) { Ran(); GTEST_SKIP() << "no data"; }
+TEST(Fail, Fails) { Ran(); ADD_FAILURE() << "wrong"; }
+TEST(Long, Alone) { Ran(); }
+TEST(Long, Short) { Ran(); }
+class Param : public testing::TestWithParam<int> {};
+TEST_P(Param, Runs) { Ran(); }
+INSTANTIATE_TEST_SUITE_P(Values, Param, testing::Values(1, 2));
+"""
+
+    def test_batches(self):
+        root = tempfile.mkdtemp(prefix="ormex_batches_")
+        self.addCleanup(shutil.rmtree, root)
+        write(root, "prog.cpp", self.PROGRAM)
+        write(root, "costs.cmake", "set(ormex_test_costs\n  Long.Alone 40\n  Values/Param.Runs/1 20\n)\n")
+        cmake = os.path.abspath(os.path.join(REPO, "cmake"))
+        main = os.path.abspath(os.path.join(REPO, "tests", "test_main.cpp"))
+        write(root, "CMakeLists.txt", f"""cmake_minimum_required(VERSION 3.25)
+project(batches CXX)
+find_package(GTest REQUIRED)
+enable_testing()
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${{CMAKE_BINARY_DIR}}/bin)
+include({cmake}/OrmexTestBatches.cmake)
+add_executable(prog prog.cpp {main})
+target_link_libraries(prog PRIVATE GTest::gtest)
+ormex_batch_tests(prog COSTS ${{CMAKE_SOURCE_DIR}}/costs.cmake PROPERTIES ENVIRONMENT RAN_LOG={root}/ran.txt)
+""")
+        build = os.path.join(root, "build")
+        for command in (["cmake", "-S", root, "-B", build], ["cmake", "--build", build]):
+            done = subprocess.run(command, capture_output=True, text=True)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        done = subprocess.run(["ctest", "--test-dir", build, "-j2"], capture_output=True, text=True)
+        out = done.stdout
+        self.assertNotEqual(done.returncode, 0, out)
+
+        results = dict(re.findall(r"Test +#\d+: (\S+) \.+ *(?:\*\*\*)?(\w+)", out))
+        wanted = {
+            "Pass.*": "Passed",
+            # One test passed, one skipped: the batch passed (its output names the skipped one).
+            "Mixed.*": "Passed",
+            "Skip.*": "Skipped",
+            # A failure beside a skipped test is a failure, not a skip.
+            "Fail.*": "Failed",
+            "Long.Alone": "Passed",
+            "Long.*": "Passed",
+            "Values/Param.Runs/1": "Passed",
+            "Values/Param.*": "Passed",
+        }
+        for name, result in wanted.items():
+            with self.subTest(name):
+                self.assertEqual(results.get(name), result, out)
+        self.assertIn("Total Tests: 8", subprocess.run(["ctest", "--test-dir", build, "-N"], capture_output=True,
+                                                      text=True).stdout)
+        with open(os.path.join(root, "ran.txt"), encoding="utf-8") as f:
+            ran = sorted(f.read().split())
+        self.assertEqual(ran, sorted(["Pass.One", "Pass.Two", "Mixed.Passes", "Mixed.Skips", "Skip.One", "Skip.Two",
+                                      "Fail.Skips", "Fail.Fails", "Long.Alone", "Long.Short",
+                                      "Values/Param.Runs/0", "Values/Param.Runs/1"]))
+
 
 if __name__ == "__main__":
     unittest.main()
