@@ -850,9 +850,14 @@ click_text_icon() {
 hue_fx() {
     if [ "$1" = red ]; then echo 'r>0.3&&g<0.7*r&&b<0.7*r'; else echo 'b>0.3&&r<0.7*b&&g<0.7*b'; fi
 }
-count_hue() {
-    convert "$1" -fx "$(hue_fx "$2")" -format '%[fx:int(mean*w*h+0.5)]' info:
-}
+count_hue() { count_where "$1" "$(hue_fx "$2")"; }
+# The share (0 to 1) of the pixels of the picture $1 weighted by the -fx expression $2 (of the
+# pixel's r, g, b, its column i, row j, ...), and the number of pixels where it is true. The
+# expression is worked out once a pixel, into the red channel only: by default -fx works it out
+# for each channel, three times the work for the same answer (a picture of the view took
+# about 2.4 s of a processor, against 0.8 s).
+mean_where() { convert "$1" -channel R -fx "$2" +channel -format '%[fx:mean.r]' info:; }
+count_where() { convert "$1" -channel R -fx "$2" +channel -format '%[fx:int(mean.r*w*h+0.5)]' info:; }
 
 # Prefs (the ninth title) > Surfaces... (row 12, dialog 139): surfaces drawn solid (item 6)
 # and, with "potential" as $1, coloured by potential (item 15); then OK. The dialog's
