@@ -226,8 +226,8 @@ class UnityBatches(unittest.TestCase):
 @unittest.skipUnless(shutil.which("cmake") and shutil.which("ctest"), "CMake is not installed")
 class TestBatches(unittest.TestCase):
     """A GoogleTest program with tests/test_main.cpp, its tests given to CTest in batches
-    (cmake/OrmexTestBatches.cmake): what CTest counts as passed, failed and skipped, and that
-    every test runs once."""
+    (cmake/OrmexTestBatches.cmake): what CTest counts as passed, failed and skipped, that
+    suites share a batch up to its size, and that every test runs once."""
 
     PROGRAM = r"""
 #include <gtest/gtest.h>
@@ -270,7 +270,7 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${{CMAKE_BINARY_DIR}}/bin)
 include({cmake}/OrmexTestBatches.cmake)
 add_executable(prog prog.cpp {main})
 target_link_libraries(prog PRIVATE GTest::gtest)
-ormex_batch_tests(prog COSTS ${{CMAKE_SOURCE_DIR}}/costs.cmake PROPERTIES ENVIRONMENT RAN_LOG={root}/ran.txt)
+ormex_batch_tests(prog COSTS ${{CMAKE_SOURCE_DIR}}/costs.cmake BATCH_TESTS 2 PROPERTIES ENVIRONMENT RAN_LOG={root}/ran.txt)
 """)
         build = os.path.join(root, "build")
         for command in (["cmake", "-S", root, "-B", build], ["cmake", "--build", build]):
@@ -289,14 +289,15 @@ ormex_batch_tests(prog COSTS ${{CMAKE_SOURCE_DIR}}/costs.cmake PROPERTIES ENVIRO
             # A failure beside a skipped test is a failure, not a skip.
             "Fail.*": "Failed",
             "Long.Alone": "Passed",
-            "Long.*": "Passed",
             "Values/Param.Runs/1": "Passed",
-            "Values/Param.*": "Passed",
+            # Batches of at least two tests: the suites left with one test each after their long
+            # ones run alone share one start of the program.
+            "Long.*:Values/Param.*": "Passed",
         }
         for name, result in wanted.items():
             with self.subTest(name):
                 self.assertEqual(results.get(name), result, out)
-        self.assertIn("Total Tests: 8", subprocess.run(["ctest", "--test-dir", build, "-N"], capture_output=True,
+        self.assertIn("Total Tests: 7", subprocess.run(["ctest", "--test-dir", build, "-N"], capture_output=True,
                                                       text=True).stdout)
         with open(os.path.join(root, "ran.txt"), encoding="utf-8") as f:
             ran = sorted(f.read().split())
