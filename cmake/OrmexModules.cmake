@@ -5,6 +5,36 @@
 # their layers and may name only modules already defined, so the module graph has no cycle;
 # a test program links its folder's module and, through it, only the layers below.
 
+# The Python interpreter itself (a version manager's shim in front of it can cost seconds a
+# start: pyenv's shim took 2-4 s on the development machine), for the commands run while
+# configuring, the test commands and the tests that start Python (tests/test_python.h).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+execute_process(COMMAND ${Python3_EXECUTABLE} -c "import sys; print(sys.executable)"
+                OUTPUT_VARIABLE ORMEX_PYTHON OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT ORMEX_PYTHON)
+  set(ORMEX_PYTHON ${Python3_EXECUTABLE})
+endif()
+
+# Universal Ctags reads the names each source declares, for the groups of sources that
+# compile as one object (ORMEX_MODULES_UNITY_BATCH and ORMEX_TESTS_UNITY_BATCH, below).
+if(NOT DEFINED ORMEX_CTAGS)
+  find_program(ctags_program NAMES ctags-universal universal-ctags ctags)
+  set(ctags "")
+  if(ctags_program)
+    execute_process(COMMAND ${ctags_program} --version OUTPUT_VARIABLE version ERROR_QUIET)
+    if(version MATCHES "Universal Ctags")
+      set(ctags ${ctags_program})
+    endif()
+  endif()
+  if(NOT ctags)
+    message(STATUS "No Universal Ctags: each source compiles as an object of its own")
+  endif()
+  set(ORMEX_CTAGS "${ctags}" CACHE STRING "Universal Ctags, for the groups of sources")
+  unset(ctags_program CACHE)
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/OrmexTestBatches.cmake)
+
 set(ORMEX_ALL_MODULES "" CACHE INTERNAL "")
 
 function(ormex_module name)
@@ -39,7 +69,8 @@ function(ormex_module name)
       target_link_libraries(ormex_${target} INTERFACE ormex_${dep_target})
     endforeach()
   else()
-    add_library(ormex_${target} STATIC ${srcs})
+    add_library(ormex_${target} STATIC)
+    ormex_add_unity_sources(ormex_${target} ${CMAKE_SOURCE_DIR}/src ${ORMEX_MODULES_UNITY_BATCH} ${srcs})
     target_include_directories(ormex_${target} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
     foreach(dep IN LISTS ORMEX_MODULE_DEPS)
       string(REPLACE "/" "_" dep_target ${dep})
@@ -66,33 +97,41 @@ function(ormex_test_compile_options target)
   endif()
 endfunction()
 
-# ORMEX_TESTS_UNITY_BATCH=N: the sources of a test program are compiled up to N at a time,
-# each group as one object (a generated source that includes them), so that GoogleTest's
-# header and the module headers are parsed once per group instead of once per source
-# (docs/performance.md). tools/test_unity_batches.py forms the groups: two sources share one
-# only when neither declares at namespace scope (itself or through a test header) a name the
-# other declares as something else, and both hold the same using-directives, so that no
-# helper of one file takes part in another's lookup. It reads the names with Universal Ctags
-# (ORMEX_CTAGS); without it, or with N 0 or 1, each source is an object of its own. The
-# groups are formed again whenever a test source or test header changes (the configure step
-# depends on them).
+# The sources of a module library (ORMEX_MODULES_UNITY_BATCH=N) and of a test program
+# (ORMEX_TESTS_UNITY_BATCH=N) are compiled up to N at a time, each group as one object (a
+# generated source that includes them), so that the standard headers, GoogleTest's and the
+# module headers are parsed once per group instead of once per source (docs/performance.md).
+# tools/unity_batches.py forms the groups: two sources share one only when neither declares
+# at namespace scope (itself or through a header it includes) a name the other declares as
+# something else, and both hold the same using-directives, so that no helper of one file
+# takes part in another's lookup; a source that defines a macro compiles on its own. It reads
+# the names with Universal Ctags (ORMEX_CTAGS); without it, or with N 0 or 1, each source is
+# an object of its own. The groups are formed again whenever a source or a header it
+# includes changes (the configure step depends on them).
+set(ORMEX_MODULES_UNITY_BATCH 8 CACHE STRING
+    "Module library sources compiled together as one object (0 or 1: one object per source)")
 set(ORMEX_TESTS_UNITY_BATCH 8 CACHE STRING
     "Test sources compiled together as one object (0 or 1: one object per source)")
 
-# ormex_test_unity_sources(OUT NAME src...): the sources test program NAME compiles: one
+# ormex_unity_sources(OUT NAME ROOT BATCH src...): the sources target NAME compiles: one
 # generated source per group of two or more, the others as they are. A generated source
-# includes its sources by their path below tests/ (an include folder of every test
-# program), so that it is the same in every clone and the compiler cache serves it there.
-function(ormex_test_unity_sources out name)
+# includes its sources by their path below ROOT (src/ or tests/, an include folder of the
+# target), so that it is the same in every clone and the compiler cache serves it there.
+# Without Ctags, or with BATCH 0 or 1, OUT is the sources as given.
+function(ormex_unity_sources out name root batch)
   set(srcs ${ARGN})
+  list(LENGTH srcs nsources)
+  if(NOT batch GREATER 1 OR NOT nsources GREATER 1 OR NOT ORMEX_CTAGS)
+    set(${out} ${srcs} PARENT_SCOPE)
+    return()
+  endif()
   list(SORT srcs)
-  set(tests_dir ${CMAKE_SOURCE_DIR}/tests)
-  # The groups are formed again only when a source of the program, or a test header one
-  # includes, changed since the last configure (their time stamps), so that editing one test
-  # source costs one run of the tool.
-  set(key "${ORMEX_TESTS_UNITY_BATCH} ${ORMEX_CTAGS}")
+  # The groups are formed again only when a source of the target, or a header one includes,
+  # changed since the last configure (their time stamps), so that editing one source costs
+  # one run of the tool.
+  set(key "${batch} ${ORMEX_CTAGS}")
   # The tool and this file count as sources of the groups too.
-  set(tool ${CMAKE_SOURCE_DIR}/tools/test_unity_batches.py ${CMAKE_CURRENT_FUNCTION_LIST_FILE})
+  set(tool ${CMAKE_SOURCE_DIR}/tools/unity_batches.py ${CMAKE_CURRENT_FUNCTION_LIST_FILE})
   foreach(src IN LISTS tool srcs ORMEX_UNITY_HEADERS_${name})
     file(TIMESTAMP ${src} stamp "%s" UTC)
     string(APPEND key " ${src}@${stamp}")
@@ -101,19 +140,19 @@ function(ormex_test_unity_sources out name)
     set(lines "${ORMEX_UNITY_GROUPS_${name}}")
   else()
     execute_process(
-      COMMAND ${ORMEX_PYTHON} ${CMAKE_SOURCE_DIR}/tools/test_unity_batches.py --ctags ${ORMEX_CTAGS}
-              --batch ${ORMEX_TESTS_UNITY_BATCH} ${srcs}
+      COMMAND ${ORMEX_PYTHON} ${CMAKE_SOURCE_DIR}/tools/unity_batches.py --ctags ${ORMEX_CTAGS}
+              --batch ${batch} --root ${root} ${srcs}
       OUTPUT_VARIABLE batches RESULT_VARIABLE status ERROR_VARIABLE errors)
     if(NOT status EQUAL 0)
-      message(WARNING "${name}: the test sources are compiled one by one (${errors})")
+      message(WARNING "${name}: the sources are compiled one by one (${errors})")
       set(${out} ${srcs} PARENT_SCOPE)
       return()
     endif()
-    # The first line names the test headers the sources include.
+    # The first line names the headers the sources include.
     string(REGEX MATCH "^#[^\n]*" headers "${batches}")
     string(SUBSTRING "${headers}" 1 -1 headers)
     string(REPLACE ":" ";" headers "${headers}")
-    set(key "${ORMEX_TESTS_UNITY_BATCH} ${ORMEX_CTAGS}")
+    set(key "${batch} ${ORMEX_CTAGS}")
     foreach(src IN LISTS tool srcs headers)
       file(TIMESTAMP ${src} stamp "%s" UTC)
       string(APPEND key " ${src}@${stamp}")
@@ -140,56 +179,49 @@ function(ormex_test_unity_sources out name)
     endif()
     set(content "")
     foreach(src IN LISTS group)
-      file(RELATIVE_PATH rel ${tests_dir} ${src})
+      file(RELATIVE_PATH rel ${root} ${src})
       string(APPEND content "#include \"${rel}\"\n")
     endforeach()
     set(path ${CMAKE_BINARY_DIR}/generated/unity/${name}_${index}.cpp)
     file(CONFIGURE OUTPUT ${path} CONTENT "${content}")
+    # GCC warns of a type that holds a type of the anonymous namespace when it is defined in
+    # an included file, which a header shared by several objects would make a fault; each
+    # source included here is in this object only.
+    set_source_files_properties(${path} PROPERTIES
+      COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")
     list(APPEND result ${path})
     math(EXPR index "${index} + 1")
   endforeach()
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# The expected times of the long tests (tests/test_costs.cmake), read by CTest after the tests
-# of the calling folder are listed (at the end of the folder's CMakeLists.txt): CTest then
-# starts the long tests first on a build folder it has not timed yet.
-function(ormex_test_costs)
-  get_property(done DIRECTORY PROPERTY ORMEX_TEST_COSTS_INCLUDED)
-  if(NOT done)
-    set_property(DIRECTORY PROPERTY ORMEX_TEST_COSTS_INCLUDED ON)
-    cmake_language(DEFER CALL set_property DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
-                   ${CMAKE_SOURCE_DIR}/tests/test_costs.cmake)
+# ormex_add_unity_sources(TARGET ROOT BATCH src...): adds the sources to the target, in
+# groups (ormex_unity_sources). The sources compiled within a group stay in the target, not
+# compiled on their own, for the tools that list a target's files.
+function(ormex_add_unity_sources target root batch)
+  ormex_unity_sources(compiled ${target} ${root} ${batch} ${ARGN})
+  set(grouped ${ARGN})
+  list(REMOVE_ITEM grouped ${compiled})
+  if(grouped)
+    set_source_files_properties(${grouped} PROPERTIES HEADER_FILE_ONLY ON)
   endif()
+  target_sources(${target} PRIVATE ${compiled} ${grouped})
 endfunction()
 
 function(ormex_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  list(LENGTH T_SOURCES nsources)
-  if(ORMEX_TESTS_UNITY_BATCH GREATER 1 AND nsources GREATER 1 AND ORMEX_CTAGS)
-    ormex_test_unity_sources(compiled ${name} ${T_SOURCES})
-    # The sources compiled within a group stay in the target, not compiled on their own,
-    # for the tools that list a target's files.
-    set(grouped ${T_SOURCES})
-    list(REMOVE_ITEM grouped ${compiled})
-    if(grouped)
-      set_source_files_properties(${grouped} PROPERTIES HEADER_FILE_ONLY ON)
-    endif()
-    add_executable(${name} ${compiled} ${grouped})
-  else()
-    add_executable(${name} ${T_SOURCES})
-  endif()
+  add_executable(${name})
+  ormex_add_unity_sources(${name} ${CMAKE_SOURCE_DIR}/tests ${ORMEX_TESTS_UNITY_BATCH} ${T_SOURCES})
   ormex_test_compile_options(${name})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock ormex_test_main
                                         ormex_test_paths)
   if(TARGET ormex_test_pch)
     # The precompiled header of tests/test_pch.h, made once for every test program.
     target_precompile_headers(${name} REUSE_FROM ormex_test_pch)
   endif()
   add_dependencies(${name} ormex_data)
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-    PROPERTIES ENVIRONMENT "ORMEX_HOME=${CMAKE_BINARY_DIR}/bin" FIXTURES_REQUIRED ormex_install_data
-    DISCOVERY_TIMEOUT 60)
-  ormex_test_costs()
+  # CTest runs the tests a suite at a time, and each long test of tests/test_costs.cmake alone.
+  ormex_batch_tests(${name} COSTS ${CMAKE_SOURCE_DIR}/tests/test_costs.cmake
+                    PROPERTIES ENVIRONMENT "ORMEX_HOME=${CMAKE_BINARY_DIR}/bin"
+                               FIXTURES_REQUIRED ormex_install_data)
 endfunction()

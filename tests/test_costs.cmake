@@ -1,11 +1,14 @@
 # The expected run times of the longest tests (seconds, of a whole run of the test suite in the
-# sanitizer build), included by CTest after the tests are listed. CTest starts the tests of
-# largest COST first; without it (a clean build folder has no Testing/Temporary/CTestCostData.txt)
-# it starts them in the order they were declared, and a long test started last keeps one core
-# busy alone at the end of the run. Once CTest has timed a run, its own figures take over.
-# A test named here that does not exist is passed over. This file names the GoogleTest cases
-# (listed by gtest_discover_tests); the tests of add_test get their COST where they are added. The figures only order the tests: they
-# need not be exact, only keep the long ones ahead (docs/performance.md, The test command).
+# sanitizer build), read by CTest when it starts (cmake/OrmexTestBatches.cmake). Each test
+# named here runs as a CTest test of its own with this COST, the other tests of its suite
+# together; CTest starts the tests of largest COST first. Without it (a clean build folder
+# has no Testing/Temporary/CTestCostData.txt) it would start them in the order they were
+# declared, and a long test started last keeps one core busy alone at the end of the run.
+# Once CTest has timed a run, its own figures take over. A test named here that does not
+# exist is passed over. This file names the GoogleTest cases (a parameterised case by its
+# name as listed, without the "  # GetParam() = ..." after it); the tests of add_test get
+# their COST where they are added. The figures only order the tests: they need not be exact,
+# only keep the long ones ahead (docs/performance.md, The test command).
 set(ormex_test_costs
   CloseContacts.AnAntibodyLoopThroughTheSheetIsRebuiltLonger 60
   LoopEnergyTest.TheFirstLineOfARankedListIsTheLoopOfLowestEnergy 33
@@ -80,24 +83,3 @@ set(ormex_test_costs
   LongJobQuit.AMotifSetStopsAndLeavesNoFile 3
   ImportTest.WithoutADownloadServerEveryKindButTheLocalOnesAsksForOne 3
 )
-# The names as listed: a parameterised case's name ends in "  # GetParam() = ...", which can
-# hold an address of the build, so the cases are found through the lists of test names that
-# gtest_discover_tests defines (<program>_TESTS) and their names compared without it.
-list(LENGTH ormex_test_costs n)
-math(EXPR last "${n} - 1")
-foreach(i RANGE 0 ${last} 2)
-  math(EXPR j "${i} + 1")
-  list(GET ormex_test_costs ${i} name)
-  list(GET ormex_test_costs ${j} cost)
-  set("ormex_test_cost_${name}" ${cost})
-endforeach()
-get_cmake_property(ormex_lists VARIABLES)
-list(FILTER ormex_lists INCLUDE REGEX "^test_[a-z_]*_TESTS$")
-foreach(ormex_list IN LISTS ormex_lists)
-  foreach(test IN LISTS ${ormex_list})
-    string(REGEX REPLACE "  # GetParam\\(\\) = .*$" "" name "${test}")
-    if(DEFINED "ormex_test_cost_${name}")
-      set_tests_properties("${test}" PROPERTIES COST ${ormex_test_cost_${name}})
-    endif()
-  endforeach()
-endforeach()

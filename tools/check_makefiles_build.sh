@@ -8,7 +8,9 @@ src=$1
 launcher=${2:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/ormex-makefiles-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-args=(-G "Unix Makefiles" -DORMEX_BUILD_TESTS=OFF -DORMEX_BUILD_BENCH=OFF)
+# Only the grammar is built: the module sources are not formed into groups (a configure-time
+# listing of every module that the grammar does not need).
+args=(-G "Unix Makefiles" -DORMEX_BUILD_TESTS=OFF -DORMEX_BUILD_BENCH=OFF -DORMEX_MODULES_UNITY_BATCH=0)
 if [ -n "$launcher" ]; then
   args+=(-DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_C_COMPILER_LAUNCHER="$launcher")
 fi

@@ -113,14 +113,61 @@ wait_for() {
     fail "$what (waited until the program had done nothing for ${E2E_TIMEOUT} s)"
 }
 
+# The ids of the visible windows whose title matches the extended regular expression $1
+# (case ignored), as `xdotool search --onlyvisible --name` lists them, into WINDOW_IDS
+# (space-separated, in the caller's shell). The helper answers it without a process start
+# per look; xdotool does when the helper is not there.
+find_windows() {
+    if probe_ask "search $1"; then
+        WINDOW_IDS=$PROBE_ANSWER
+        [ "$WINDOW_IDS" != error ] || WINDOW_IDS=""
+    else
+        WINDOW_IDS=$(xdotool search --onlyvisible --name "$1" 2>/dev/null || true)
+        WINDOW_IDS=${WINDOW_IDS//$'\n'/ }
+    fi
+}
+# Whether the helper's window searches, places and frames are what xdotool, xwininfo and xprop
+# give on the screen as it is now (the runs rely on the helper's order: the newest window
+# last); the differences go to standard error. Needs the helper (status 0 without it).
+probe_agrees_with_tools() {
+    [ -n "${E2E_PROBE_PID:-}" ] || return 0
+    local pattern theirs id mine_box tool_box mine_frame tool_frame ok=0
+    for pattern in '' '^Ormex$' 'ormex' '^(Note|Caution)$' '\.txt$' '[' "$@"; do
+        find_windows "$pattern"
+        theirs=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null || true)
+        theirs=${theirs//$'\n'/ }
+        if [ "$WINDOW_IDS" != "$theirs" ]; then
+            echo "search '$pattern': the helper lists '$WINDOW_IDS', xdotool '$theirs'" >&2
+            ok=1
+        fi
+    done
+    find_windows ''
+    for id in $WINDOW_IDS 1; do
+        probe_ask "box $id"
+        mine_box=$PROBE_ANSWER
+        [ "$mine_box" != none ] || mine_box="   "
+        tool_box=$(xwininfo -id "$id" 2>/dev/null |
+            awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}')
+        probe_ask "extents $id"
+        mine_frame=$PROBE_ANSWER
+        tool_frame=$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ,)
+        if [ "$mine_box|$mine_frame" != "$tool_box|$tool_frame" ]; then
+            echo "window $id: the helper gives '$mine_box' framed '$mine_frame', xwininfo and xprop '$tool_box' framed '$tool_frame'" >&2
+            ok=1
+        fi
+    done
+    return $ok
+}
 # The id of the visible window whose title matches $1 (the newest), or status 1.
 window_id() {
-    local ids
-    ids=$(xdotool search --onlyvisible --name "$1" 2>/dev/null || true)
-    [ -n "$ids" ] && echo "${ids##*$'\n'}"
+    find_windows "$1"
+    [ -n "$WINDOW_IDS" ] && echo "${WINDOW_IDS##* }"
 }
 # Whether no visible window has a title matching $1.
-no_window() { ! xdotool search --onlyvisible --name "$1" > /dev/null 2>&1; }
+no_window() {
+    find_windows "$1"
+    [ -z "$WINDOW_IDS" ]
+}
 
 # Waits until a window whose title matches $1 is visible; prints its id.
 wait_window() { poll window_id "$1"; }
@@ -143,7 +190,11 @@ meet() {
 frame_of() {
     local X Y W H l=0 r=0 t=0 b=0 e
     read -r X Y W H <<< "$(content_box "$1")"
-    e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ,)
+    if probe_ask "extents $1"; then
+        e=$PROBE_ANSWER
+    else
+        e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ,)
+    fi
     [ -n "$e" ] && read -r l r t b <<< "$e"
     echo "$((X - l)) $((Y - t)) $((X + W + r)) $((Y + H + b))"
 }
@@ -214,15 +265,20 @@ quit_by_term() {
     [ -s "$WORK/usrstuff/Default.prf" ] || fail "the preferences were not saved"
     [ -s "$WORK/usrstuff/recfiles.ini" ] || fail "the recent files were not saved"
 }
+# probe_ask REQUEST: the helper's answer to the request (e2e_probe.cpp) into PROBE_ANSWER, in
+# the caller's shell; status 1 when the helper is not running.
+probe_ask() {
+    [ -n "${E2E_PROBE_PID:-}" ] && [ -n "${E2E_PROBE[1]:-}" ] && kill -0 "$E2E_PROBE_PID" 2>/dev/null &&
+        echo "$1" >&"${E2E_PROBE[1]}" && read -r -t 60 PROBE_ANSWER <&"${E2E_PROBE[0]}"
+}
+
 # A digest of the pixels of the window $1 (the whole screen: root) into PICTURE_SUM (set
 # in the caller's shell: a command substitution would cost a process start per look).
 picture_sum() {
     PICTURE_SUM=""
-    if [ -n "${E2E_PROBE_PID:-}" ] && [ -n "${E2E_PROBE[1]:-}" ] && kill -0 "$E2E_PROBE_PID" 2>/dev/null &&
-        echo "sum $1" >&"${E2E_PROBE[1]}" && read -r -t 60 PICTURE_SUM <&"${E2E_PROBE[0]}"; then
-        return 0
-    fi
-    if [ "$1" = root ]; then
+    if probe_ask "sum $1"; then
+        PICTURE_SUM=$PROBE_ANSWER
+    elif [ "$1" = root ]; then
         PICTURE_SUM=$(xwd -silent -root 2>/dev/null | md5sum)
     else
         PICTURE_SUM=$(xwd -silent -id "$1" 2>/dev/null | md5sum)
@@ -305,9 +361,7 @@ wait_change() {
 # message).
 expect_no_note() {
     wait_idle
-    if xdotool search --onlyvisible --name '^(Note|Caution)$' > /dev/null 2>&1; then
-        fail "a note is shown after $1"
-    fi
+    no_window '^(Note|Caution)$' || fail "a note is shown after $1"
 }
 
 # After a load: the load log ("inputlog$1.txt") shows in a text window and no note is up.
@@ -505,6 +559,12 @@ move_load_log() {
 # The content of the window $1 on the screen: "X Y W H". (xdotool's getwindowgeometry
 # counts the offset of a window in its window manager's frame twice in its position.)
 content_box() {
+    if probe_ask "box $1"; then
+        # A window that is gone: the empty fields xwininfo gives.
+        [ "$PROBE_ANSWER" != none ] || PROBE_ANSWER="   "
+        echo "$PROBE_ANSWER"
+        return 0
+    fi
     xwininfo -id "$1" 2>/dev/null |
         awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
 }
@@ -552,7 +612,8 @@ find_palette() {
     TOOL=""
     BAR=""
     local id X Y WIDTH HEIGHT SCREEN WINDOW
-    for id in $(xdotool search --onlyvisible --name '^Ormex$' 2>/dev/null); do
+    find_windows '^Ormex$'
+    for id in $WINDOW_IDS; do
         eval "$(xdotool getwindowgeometry --shell "$id")"
         [ "$HEIGHT" -eq 55 ] && TOOL=$id
         [ "$HEIGHT" -eq 20 ] && BAR=$id
@@ -769,9 +830,8 @@ quit_without_saving() {
 }
 # Whether the window $1 (an id) is no longer visible.
 window_closed() {
-    local ids
-    ids=$(xdotool search --onlyvisible --name '' 2>/dev/null || true)
-    [[ $'\n'$ids$'\n' != *$'\n'$1$'\n'* ]]
+    find_windows ''
+    [[ " $WINDOW_IDS " != *" $1 "* ]]
 }
 
 # File > Load Electron Density Map (row 9) > CCP4 (row 2) of the map $1, the map dialog's
@@ -840,9 +900,14 @@ click_text_icon() {
 hue_fx() {
     if [ "$1" = red ]; then echo 'r>0.3&&g<0.7*r&&b<0.7*r'; else echo 'b>0.3&&r<0.7*b&&g<0.7*b'; fi
 }
-count_hue() {
-    convert "$1" -fx "$(hue_fx "$2")" -format '%[fx:int(mean*w*h+0.5)]' info:
-}
+count_hue() { count_where "$1" "$(hue_fx "$2")"; }
+# The share (0 to 1) of the pixels of the picture $1 weighted by the -fx expression $2 (of the
+# pixel's r, g, b, its column i, row j, ...), and the number of pixels where it is true. The
+# expression is worked out once a pixel, into the red channel only: by default -fx works it out
+# for each channel, three times the work for the same answer (a picture of the view took
+# about 2.4 s of a processor, against 0.8 s).
+mean_where() { convert "$1" -channel R -fx "$2" +channel -format '%[fx:mean.r]' info:; }
+count_where() { convert "$1" -channel R -fx "$2" +channel -format '%[fx:int(mean.r*w*h+0.5)]' info:; }
 
 # Prefs (the ninth title) > Surfaces... (row 12, dialog 139): surfaces drawn solid (item 6)
 # and, with "potential" as $1, coloured by potential (item 15); then OK. The dialog's

@@ -1,22 +1,36 @@
 // A helper of the end-to-end runs (e2e_lib.bash): one process that stays connected to the
 // run's X server and answers, one line per request on its standard input, what the runs ask
-// many times a second while they wait for the program to come to rest. A request
+// many times a second while they wait for the program. Requests:
 //     sum WINDOW        (a window id, decimal or 0x hex, or "root")
 // is answered with a digest of the window's pixels (as `xwd -id WINDOW | md5sum` would tell
-// two pictures apart), or "none" when the window cannot be read (closed meanwhile). Starting
-// xwd and md5sum for every look cost about 0.2 s of a processor each on a loaded machine, most
-// of it the kernel's work to start processes and copy the picture through a pipe; here a look
-// is one request to the server. The program ends at the end of its input or when the server
-// goes away.
+// two pictures apart), or "none" when the window cannot be read (closed meanwhile);
+//     search REGEX
+// with the ids (decimal, space-separated: the root window, then the window tree level by
+// level) of the visible windows whose name matches the extended regular expression REGEX,
+// case ignored, as `xdotool search --onlyvisible --name REGEX` lists them (a window without
+// a name counts as named ""; "error" when REGEX is not a valid expression);
+//     box WINDOW
+// with "X Y W H", the window's place on the screen (its top left corner, outside its border)
+// and size, as xwininfo's "Absolute upper-left X/Y", "Width" and "Height" give them, or
+// "none";
+//     extents WINDOW
+// with "LEFT RIGHT TOP BOTTOM", the frame a window manager put around the window
+// (_NET_FRAME_EXTENTS), or "" when it has none. Starting xwd and md5sum, xdotool or xwininfo for
+// every look cost a process start each, tens of milliseconds of a processor on a loaded machine,
+// most of it the kernel's; here a look is a request to the server. The program ends at the end of
+// its input or when the server goes away.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <malloc.h>
+#include <regex.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,15 +61,19 @@ std::uint64_t Digest(const XImage &image) {
     return h;
 }
 
+// The window named by a request ("root", decimal or 0x hex), or 0.
+Window WindowOf(Display *display, const std::string &which) {
+    if (which == "root") return DefaultRootWindow(display);
+    char *end = nullptr;
+    const unsigned long id = std::strtoul(which.c_str(), &end, 0);
+    if (end == which.c_str() || *end != '\0') return 0;
+    return static_cast<Window>(id);
+}
+
 // The digest of the window's pixels as text, or "none".
 std::string PictureSum(Display *display, const std::string &which) {
-    Window window = DefaultRootWindow(display);
-    if (which != "root") {
-        char *end = nullptr;
-        const unsigned long id = std::strtoul(which.c_str(), &end, 0);
-        if (end == which.c_str() || *end != '\0' || id == 0) return "none";
-        window = static_cast<Window>(id);
-    }
+    const Window window = WindowOf(display, which);
+    if (!window) return "none";
     gXError = false;
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes) || gXError) return "none";
@@ -74,6 +92,107 @@ std::string PictureSum(Display *display, const std::string &which) {
                   attributes.height);
     XDestroyImage(image);
     return text;
+}
+
+// Whether the window's name (WM_NAME; none counts as "") matches the expression.
+bool NameMatches(Display *display, Window window, const regex_t &expression) {
+    XTextProperty property{};
+    bool matches = false;
+    if (XGetWMName(display, window, &property) && property.nitems > 0) {
+        char **names = nullptr;
+        int count = 0;
+        if (XmbTextPropertyToTextList(display, &property, &names, &count) >= Success && names) {
+            for (int i = 0; i < count && !matches; ++i)
+                matches = regexec(&expression, names[i], 0, nullptr, 0) == 0;
+            XFreeStringList(names);
+        }
+    } else {
+        matches = regexec(&expression, "", 0, nullptr, 0) == 0;
+    }
+    if (property.value) XFree(property.value);
+    return matches;
+}
+
+bool Viewable(Display *display, Window window) {
+    XWindowAttributes attributes;
+    gXError = false;
+    return XGetWindowAttributes(display, window, &attributes) && !gXError &&
+           attributes.map_state == IsViewable;
+}
+
+// The matching windows below the window, each level of the tree before the next one down:
+// the children that match, bottom of the stack first, then the same below each child.
+void FindWindows(Display *display, Window window, const regex_t &expression,
+                 std::vector<Window> *found) {
+    Window rootReturn = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned count = 0;
+    gXError = false;
+    if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count) || gXError) {
+        if (children) XFree(children);
+        return;
+    }
+    for (unsigned i = 0; i < count; ++i)
+        if (Viewable(display, children[i]) && NameMatches(display, children[i], expression))
+            found->push_back(children[i]);
+    for (unsigned i = 0; i < count; ++i)
+        FindWindows(display, children[i], expression, found);
+    if (children) XFree(children);
+}
+
+std::string Search(Display *display, const std::string &pattern) {
+    regex_t expression;
+    if (regcomp(&expression, pattern.c_str(), REG_EXTENDED | REG_ICASE | REG_NOSUB) != 0)
+        return "error";
+    // The root window first (it has no name), then the tree below it.
+    std::vector<Window> found;
+    const Window root = DefaultRootWindow(display);
+    if (Viewable(display, root) && NameMatches(display, root, expression)) found.push_back(root);
+    FindWindows(display, root, expression, &found);
+    regfree(&expression);
+    std::string answer;
+    for (Window window : found) {
+        if (!answer.empty()) answer += ' ';
+        answer += std::to_string(window);
+    }
+    return answer;
+}
+
+std::string Box(Display *display, const std::string &which) {
+    const Window window = WindowOf(display, which);
+    if (!window) return "none";
+    XWindowAttributes attributes;
+    gXError = false;
+    if (!XGetWindowAttributes(display, window, &attributes) || gXError) return "none";
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(display, window, attributes.root, -attributes.border_width,
+                               -attributes.border_width, &x, &y, &child) ||
+        gXError)
+        return "none";
+    return std::to_string(x) + ' ' + std::to_string(y) + ' ' + std::to_string(attributes.width) +
+           ' ' + std::to_string(attributes.height);
+}
+
+std::string Extents(Display *display, const std::string &which) {
+    const Window window = WindowOf(display, which);
+    if (!window) return "";
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    gXError = false;
+    std::string answer;
+    if (XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
+        !gXError && type == XA_CARDINAL && format == 32 && count == 4) {
+        const auto *values = reinterpret_cast<const long *>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            answer += (i ? " " : "") + std::to_string(values[i]);
+    }
+    if (data) XFree(data);
+    return answer;
 }
 
 } // namespace
@@ -96,7 +215,14 @@ int main() {
         while (!request.empty() && (request.back() == '\n' || request.back() == '\r'))
             request.pop_back();
         std::string answer = "error";
-        if (request.rfind("sum ", 0) == 0) answer = PictureSum(display, request.substr(4));
+        if (request.rfind("sum ", 0) == 0)
+            answer = PictureSum(display, request.substr(4));
+        else if (request.rfind("search ", 0) == 0)
+            answer = Search(display, request.substr(7));
+        else if (request.rfind("box ", 0) == 0)
+            answer = Box(display, request.substr(4));
+        else if (request.rfind("extents ", 0) == 0)
+            answer = Extents(display, request.substr(8));
         std::printf("%s\n", answer.c_str());
         std::fflush(stdout);
     }

@@ -30,7 +30,7 @@ answer_alert '^Note$' Return "the script did not say that it ended"
 expect_no_note "the example script"
 shot_view "$WORK/after.png"
 
-yellow() { convert "$1" -fx 'r>0.3&&g>0.3&&b<0.5*min(r,g)' -format '%[fx:int(mean*w*h+0.5)]' info:; }
+yellow() { count_where "$1" 'r>0.3&&g>0.3&&b<0.5*min(r,g)'; }
 # (Before the script, the red is that of the oxygen atoms.)
 RED0=$(count_hue "$WORK/before.png" red)
 RED=$(count_hue "$WORK/after.png" red)

@@ -33,8 +33,8 @@ start_on "$WORK/1ubi.pdb.gz"
 move_load_log 700
 
 # Pixels clearly red (r above g and b by 80) and clearly blue (b above r and g by 80).
-reds() { convert "$1" -fx 'r-max(g,b) > 0.31 ? 1 : 0' -format '%[fx:int(mean*w*h+0.5)]' info:; }
-blues() { convert "$1" -fx 'b-max(r,g) > 0.31 ? 1 : 0' -format '%[fx:int(mean*w*h+0.5)]' info:; }
+reds() { count_where "$1" 'r-max(g,b) > 0.31 ? 1 : 0'; }
+blues() { count_where "$1" 'b-max(r,g) > 0.31 ? 1 : 0'; }
 
 shot_view "$WORK/before.png"
 R0=$(reds "$WORK/before.png")

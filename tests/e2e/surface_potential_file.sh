@@ -15,9 +15,8 @@ keep() { [ -n "${PHI_KEEP:-}" ] && cp "$WORK"/*.png "$WORK"/ormex.log "$PHI_KEEP
 
 # Mean column (0 to 1000, left to right) of the pixels of that hue.
 column_of_hue() {
-    convert "$1" -fx "$(hue_fx "$2")" \( +clone -fx 'i/w' \) -compose multiply -composite \
-        -format '%[fx:mean]' info: >"$WORK/num.txt"
-    convert "$1" -fx "$(hue_fx "$2")" -format '%[fx:mean]' info: >"$WORK/den.txt"
+    mean_where "$1" "($(hue_fx "$2"))*i/w" >"$WORK/num.txt"
+    mean_where "$1" "$(hue_fx "$2")" >"$WORK/den.txt"
     awk -v n="$(cat "$WORK/num.txt")" -v d="$(cat "$WORK/den.txt")" \
         'BEGIN { if (d > 0) printf "%d\n", 1000 * n / d; else print -1 }'
 }

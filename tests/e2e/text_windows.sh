@@ -59,6 +59,9 @@ choose_row 1 13
 LIST=$(wait_window '/proslist2\.txt$') || fail "the PROSITE list did not open in a text window"
 RESULT=$(ls "$WORK"/temp/run-*/proslist2.txt)
 cmp -s "$RESULT" "$GOLDEN" || fail "the PROSITE list differs from $GOLDEN: $(cat "$RESULT")"
+# The run's window lookups (e2e_lib.bash) ask a helper: with the view, the tool window, the
+# find dialog and the text window up, it finds what xdotool, xwininfo and xprop find.
+probe_agrees_with_tools '/proslist2\.txt$' || fail "the window lookups of the helper differ from the X tools'"
 # A click on the list's second result ([ST]-x(2)-[DE]: Thr-Leu-Ser-Asp 55-58) searches it.
 xdotool windowraise "$LIST"
 click_in "$LIST" 120 25

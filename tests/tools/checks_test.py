@@ -5,6 +5,7 @@ broken once, and the check must name the fault (and pass the tree that keeps the
 Usage: checks_test.py   (run by CTest as tools_checks)
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -201,6 +202,146 @@ class InterfacesCheck(unittest.TestCase):
                 self.assertEqual(len(lines), len(faults), out)
                 for line, fault in zip(lines, faults):
                     self.assertTrue(line.startswith(fault), out)
+
+
+CTAGS = next((shutil.which(name) for name in ("ctags-universal", "universal-ctags", "ctags")
+              if shutil.which(name)), None)
+
+
+@unittest.skipUnless(CTAGS, "Universal Ctags is not installed")
+class UnityBatches(unittest.TestCase):
+    """Sources of one target in src/m: which may compile as one object."""
+
+    def batches(self, files, batch=8):
+        root = tempfile.mkdtemp(prefix="ormex_unity_")
+        self.addCleanup(shutil.rmtree, root)
+        for path, text in files.items():
+            write(root, path, text)
+        sources = sorted(os.path.join(root, p) for p in files if p.endswith(".cpp"))
+        done = subprocess.run([sys.executable, os.path.join(TOOLS, "unity_batches.py"), "--ctags", CTAGS,
+                               "--batch", str(batch), "--root", os.path.join(root, "src")] + sources,
+                              capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        lines = done.stdout.splitlines()
+        self.assertTrue(lines[0].startswith("#"), done.stdout)
+        return [sorted(os.path.basename(p) for p in line.split(":")) for line in lines[1:]]
+
+    def test_cases(self):
+        header = {"src/m/api.h": "#pragma once\nnamespace m {\nint Scale(int v);\n}\n"}
+        cases = [
+            # (what, files, batches wanted)
+            ("sources that share nothing", {
+                "src/m/a.cpp": "namespace m {\nint A() { return 1; }\n}\n",
+                "src/m/b.cpp": "namespace m {\nint B() { return 2; }\n}\n"}, [["a.cpp", "b.cpp"]]),
+            ("two helpers of one name in an anonymous namespace", {
+                "src/m/a.cpp": "namespace {\nint Clamp(int v) { return v; }\n}\nint A() { return Clamp(1); }\n",
+                "src/m/b.cpp": "namespace {\ndouble Clamp(double v) { return v; }\n}\nint B() { return Clamp(1); }\n"},
+             [["a.cpp"], ["b.cpp"]]),
+            ("the definition of a header's function and a caller of it", dict(header, **{
+                "src/m/api.cpp": '#include "m/api.h"\nnamespace m {\nint Scale(int v) { return 2 * v; }\n}\n',
+                "src/m/user.cpp": '#include "m/api.h"\nint Use() { return m::Scale(3); }\n'}),
+             [["api.cpp", "user.cpp"]]),
+            ("a helper named like what a header of the other declares", dict(header, **{
+                "src/m/api.cpp": '#include "m/api.h"\nnamespace m {\nint Scale(int v) { return 2 * v; }\n}\n',
+                "src/m/own.cpp": "namespace m {\nstatic double Scale(double v) { return v; }\nint Own() { return Scale(1); }\n}\n"}),
+             [["api.cpp"], ["own.cpp"]]),
+            ("a source that defines a macro compiles alone", {
+                "src/m/a.cpp": "#define FAST 1\nint A() { return FAST; }\n",
+                "src/m/b.cpp": "int B() {\n#ifdef FAST\n    return 1;\n#endif\n    return 2;\n}\n",
+                "src/m/c.cpp": "int C() { return 3; }\n"}, [["a.cpp"], ["b.cpp", "c.cpp"]]),
+            ("different using-directives", {
+                "src/m/a.cpp": "namespace x { int X(); }\nusing namespace x;\nint A() { return 1; }\n",
+                "src/m/b.cpp": "int B() { return 2; }\n"}, [["a.cpp"], ["b.cpp"]]),
+        ]
+        for what, files, wanted in cases:
+            with self.subTest(what):
+                self.assertEqual(sorted(self.batches(files)), wanted)
+        with self.subTest("at most the batch size"):
+            files = {f"src/m/s{i}.cpp": f"int F{i}() {{ return {i}; }}\n" for i in range(5)}
+            self.assertEqual([len(b) for b in self.batches(files, batch=2)], [2, 2, 1])
+
+
+@unittest.skipUnless(shutil.which("cmake") and shutil.which("ctest"), "CMake is not installed")
+class TestBatches(unittest.TestCase):
+    """A GoogleTest program with tests/test_main.cpp, its tests given to CTest in batches
+    (cmake/OrmexTestBatches.cmake): what CTest counts as passed, failed and skipped, that
+    suites share a batch up to its size, and that every test runs once."""
+
+    PROGRAM = r"""
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+// Each test notes its name in the file RAN_LOG, so that the case sees which tests ran.
+static void Ran() {
+    const auto *info = testing::UnitTest::GetInstance()->current_test_info();
+    FILE *f = std::fopen(std::getenv("RAN_LOG"), "a");
+    std::fprintf(f, "%s.%s\n", info->test_suite_name(), info->name());
+    std::fclose(f);
+}
+TEST(Pass, One) { Ran(); }
+TEST(Pass, Two) { Ran(); }
+TEST(Mixed, Passes) { Ran(); }
+TEST(Mixed, Skips) { Ran(); GTEST_SKIP() << "no data"; }
+TEST(Skip, One) { Ran(); GTEST_SKIP() << "no data"; }
+TEST(Skip, Two) { Ran(); GTEST_SKIP() << "no data"; }
+TEST(Fail, Skips) { Ran(); GTEST_SKIP() << "no data"; }
+TEST(Fail, Fails) { Ran(); ADD_FAILURE() << "wrong"; }
+TEST(Long, Alone) { Ran(); }
+TEST(Long, Short) { Ran(); }
+class Param : public testing::TestWithParam<int> {};
+TEST_P(Param, Runs) { Ran(); }
+INSTANTIATE_TEST_SUITE_P(Values, Param, testing::Values(1, 2));
+"""
+
+    def test_batches(self):
+        root = tempfile.mkdtemp(prefix="ormex_batches_")
+        self.addCleanup(shutil.rmtree, root)
+        write(root, "prog.cpp", self.PROGRAM)
+        write(root, "costs.cmake", "set(ormex_test_costs\n  Long.Alone 40\n  Values/Param.Runs/1 20\n)\n")
+        cmake = os.path.abspath(os.path.join(REPO, "cmake"))
+        main = os.path.abspath(os.path.join(REPO, "tests", "test_main.cpp"))
+        write(root, "CMakeLists.txt", f"""cmake_minimum_required(VERSION 3.25)
+project(batches CXX)
+find_package(GTest REQUIRED)
+enable_testing()
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${{CMAKE_BINARY_DIR}}/bin)
+include({cmake}/OrmexTestBatches.cmake)
+add_executable(prog prog.cpp {main})
+target_link_libraries(prog PRIVATE GTest::gtest)
+ormex_batch_tests(prog COSTS ${{CMAKE_SOURCE_DIR}}/costs.cmake BATCH_TESTS 2 PROPERTIES ENVIRONMENT RAN_LOG={root}/ran.txt)
+""")
+        build = os.path.join(root, "build")
+        for command in (["cmake", "-S", root, "-B", build], ["cmake", "--build", build]):
+            done = subprocess.run(command, capture_output=True, text=True)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        done = subprocess.run(["ctest", "--test-dir", build, "-j2"], capture_output=True, text=True)
+        out = done.stdout
+        self.assertNotEqual(done.returncode, 0, out)
+
+        results = dict(re.findall(r"Test +#\d+: (\S+) \.+ *(?:\*\*\*)?(\w+)", out))
+        wanted = {
+            "Pass.*": "Passed",
+            # One test passed, one skipped: the batch passed (its output names the skipped one).
+            "Mixed.*": "Passed",
+            "Skip.*": "Skipped",
+            # A failure beside a skipped test is a failure, not a skip.
+            "Fail.*": "Failed",
+            "Long.Alone": "Passed",
+            "Values/Param.Runs/1": "Passed",
+            # Batches of at least two tests: the suites left with one test each after their long
+            # ones run alone share one start of the program.
+            "Long.*:Values/Param.*": "Passed",
+        }
+        for name, result in wanted.items():
+            with self.subTest(name):
+                self.assertEqual(results.get(name), result, out)
+        self.assertIn("Total Tests: 7", subprocess.run(["ctest", "--test-dir", build, "-N"], capture_output=True,
+                                                      text=True).stdout)
+        with open(os.path.join(root, "ran.txt"), encoding="utf-8") as f:
+            ran = sorted(f.read().split())
+        self.assertEqual(ran, sorted(["Pass.One", "Pass.Two", "Mixed.Passes", "Mixed.Skips", "Skip.One", "Skip.Two",
+                                      "Fail.Skips", "Fail.Fails", "Long.Alone", "Long.Short",
+                                      "Values/Param.Runs/0", "Values/Param.Runs/1"]))
 
 
 if __name__ == "__main__":

@@ -1,20 +1,28 @@
 #!/usr/bin/env python3
-"""Groups the sources of one test program into batches that compile as one object each.
+"""Groups the sources of one library or test program into batches that compile as one
+object each.
 
-Usage: test_unity_batches.py --ctags CTAGS --batch N SOURCE...
+Usage: unity_batches.py --ctags CTAGS --batch N --root DIR SOURCE...
 
-Prints the test headers the sources include, joined by ':' after a '#', then one line per
-batch: its sources joined by ':', in the order given.
-The sources of one batch become one translation unit, so what one file declares at namespace
-scope (its helpers in an anonymous namespace, its static functions, its using-declarations
-and using-directives, and those of the test headers it includes) is seen by the files after
-it. Two files therefore share a batch only when no name declared at namespace scope in one
-is declared at namespace scope in the other as something else (a helper of one could
-otherwise become the better overload of the other's call, silently; the same header or the
-same using-declaration in both declares the same thing) and when both hold the same
-using-directives (one's `using namespace` could otherwise bring a better overload into the
-other's lookup). The names come from Universal Ctags; when it fails, the tool fails and the
-build compiles each source on its own.
+DIR is the folder whose headers the sources include by their path below it (tests/ for a
+test program, src/ for a module library). Prints the headers below DIR that the sources
+include, joined by ':' after a '#', then one line per batch: its sources joined by ':', in
+the order given.
+
+The sources of one batch become one translation unit, so what one file declares at
+namespace scope (its helpers in an anonymous namespace, its static functions, its
+using-declarations and using-directives, and what the headers it includes declare) is seen
+by the files after it. Two files therefore share a batch only when no name declared at
+namespace scope in one (or in a header below DIR it includes) is declared at namespace scope
+in the other as something else (a helper of one could otherwise become the better overload
+of the other's call, silently), and when both hold the same using-directives (one's `using
+namespace` could otherwise bring a better overload into the other's lookup). The same header,
+or the same using-declaration, in two files declares the same thing; so does a source's
+definition of what a header it includes declares in the same scope (a module's source
+defining the functions of its header). A source that defines a macro itself compiles on its
+own: the macro would reach the files after it in the batch, where an `#ifdef` could change
+what they compile without any error. The names come from Universal Ctags; when it fails,
+the tool fails and the build compiles each source on its own.
 """
 import argparse
 import json
@@ -36,29 +44,35 @@ TEST_MACROS = {
 }
 
 
-def test_headers(source, tests_dir, seen=None):
-    """The headers below tests/ that a source includes, directly or through each other."""
+def included_headers(source, root, seen=None):
+    """The headers below root that a source includes, directly or through each other."""
     seen = set() if seen is None else seen
     try:
         text = open(source, encoding='utf-8', errors='replace').read()
     except OSError:
         return seen
     for name in re.findall(r'^\s*#\s*include\s*"([^"]+)"', text, re.M):
-        for folder in (os.path.dirname(source), tests_dir):
+        for folder in (os.path.dirname(source), root):
             path = os.path.normpath(os.path.join(folder, name))
             if os.path.isfile(path):
-                if path.startswith(tests_dir + os.sep) and path not in seen:
+                if path.startswith(root + os.sep) and path not in seen:
                     seen.add(path)
-                    test_headers(path, tests_dir, seen)
+                    included_headers(path, root, seen)
                 break
     return seen
 
 
-def file_names(ctags, sources, tests_dir):
-    """Per source: {name it declares at namespace scope: what the name is} and its
-    using-directives. What a name is: the same using-declaration (or namespace alias) in
-    two files declares the same entity, anything else is the file's own."""
-    headers = {s: test_headers(s, tests_dir) for s in sources}
+def scope_of(tag):
+    # The anonymous namespace has a name of Ctags' own in each file.
+    return re.sub(r'__anon[0-9a-f]+', '__anon', tag.get('scope', ''))
+
+
+def file_names(ctags, sources, root):
+    """Per source: {name it declares at namespace scope: what the name is}, its
+    using-directives and whether it defines a macro; and the headers the sources include.
+    What a name is: the same using-declaration (or namespace alias) in two files declares
+    the same entity, as does a header both include; anything else is the file's own."""
+    headers = {s: included_headers(s, root) for s in sources}
     files = sorted(set(sources).union(*headers.values()))
     out = subprocess.run(
         [ctags, '--output-format=json', '--languages=C++', '--map-C++=+.cpp',
@@ -66,12 +80,10 @@ def file_names(ctags, sources, tests_dir):
          ] + files, check=True, capture_output=True, text=True).stdout
     tags = [json.loads(line) for line in out.splitlines()]
     tags = [t for t in tags if t.get('_type') == 'tag' and t.get('path') in files]
-    names = {f: {} for f in files}
+    # (name, scope, what) of each file's declarations at namespace scope.
+    decls = {f: [] for f in files}
     usings = {f: set() for f in files}
-
-    def scope_of(tag):
-        # The anonymous namespace has a name of Ctags' own in each file.
-        return re.sub(r'__anon[0-9a-f]+', '__anon', tag.get('scope', ''))
+    macros = {f: False for f in files}
 
     # Enums at namespace scope, whose enumerators are names of that namespace when unscoped
     # (every one of them counts: the cautious reading).
@@ -86,6 +98,8 @@ def file_names(ctags, sources, tests_dir):
             if tag.get('scopeKind') in (None, 'namespace'):
                 usings[path].add(name)
             continue
+        if kind == 'macro':
+            macros[path] = True
         if kind == 'enumerator':
             if (path, tag.get('scope', '')) not in enums:
                 continue
@@ -97,15 +111,25 @@ def file_names(ctags, sources, tests_dir):
         if kind in ('name', 'alias'):
             text = re.sub(r'\s+', ' ', tag.get('pattern', '').strip('/^$'))
             what = f'{scope_of(tag)}: {text.strip()}'
-        names[path].setdefault(name, set()).add(what)
-    # A source declares what the test headers it includes declare (the same header in two
-    # sources declares the same things) and holds their using-directives.
+        decls[path].append((name, scope_of(tag), what))
+    # A source declares what the headers it includes declare (the same header in two sources
+    # declares the same things) and holds their using-directives; what it declares in a scope
+    # where one of those headers declares the same name is that header's.
+    names = {}
     for src in sources:
+        own = {}
+        from_headers = {}
         for header in sorted(headers[src]):
-            for name, what in names[header].items():
-                names[src].setdefault(name, set()).update(what)
+            for name, scope, what in decls[header]:
+                from_headers.setdefault((name, scope), set()).add(what)
+                own.setdefault(name, set()).add(what)
             usings[src] |= usings[header]
-    return ({s: names[s] for s in sources}, {s: usings[s] for s in sources},
+        for name, scope, what in decls[src]:
+            if what == src and (name, scope) in from_headers:
+                continue
+            own.setdefault(name, set()).add(what)
+        names[src] = own
+    return (names, {s: usings[s] for s in sources}, {s: macros[s] for s in sources},
             sorted(set().union(*headers.values())))
 
 
@@ -118,14 +142,17 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--ctags', required=True)
     parser.add_argument('--batch', type=int, required=True)
+    parser.add_argument('--root', required=True)
     parser.add_argument('sources', nargs='+')
     args = parser.parse_args()
-    tests_dir = os.path.dirname(os.path.dirname(os.path.abspath(__file__))) + '/tests'
+    root = os.path.abspath(args.root)
     sources = [os.path.abspath(s) for s in args.sources]
-    names, usings, headers = file_names(args.ctags, sources, tests_dir)
+    names, usings, macros, headers = file_names(args.ctags, sources, root)
     batches = []  # [sources, {declared name: what it is}, using-directives]
     for src in sources:
         for batch in batches:
+            if macros[src] or macros[batch[0][0]]:
+                continue
             if (len(batch[0]) < args.batch and not clash(batch[1], names[src])
                     and batch[2] == usings[src]):
                 batch[0].append(src)
