@@ -159,14 +159,15 @@ expect_on_screen() {
         fail "$2 is not on the ${w}x$h screen: its frame spans $l $t $r $b"
 }
 
-# The CPU time (clock ticks) the program's threads have used into LOAD_TICKS, and into
-# LOAD_RUNNING 1 when one of them is running (or waiting for a processor) at this moment.
-# (Read by the shell itself: a loaded machine starts processes slowly.)
+# The CPU time (clock ticks) the program's threads (those of the process $1 when given) have
+# used into LOAD_TICKS, and into LOAD_RUNNING 1 when one of them is running (or waiting for
+# a processor) at this moment. (Read by the shell itself: a loaded machine starts processes
+# slowly.)
 program_load() {
     local f line
     LOAD_TICKS=0
     LOAD_RUNNING=0
-    for f in /proc/"${PID:-none}"/task/*/stat; do
+    for f in /proc/"${1:-${PID:-none}}"/task/*/stat; do
         { read -r line < "$f"; } 2>/dev/null || continue
         # The fields after the thread's name: state, ..., utime (12th), stime (13th).
         set -- ${line##*) }
@@ -666,13 +667,8 @@ open_file_menu() {
 # Whether a thread of the window manager runs (or waits for a processor): it may hold a
 # click it has not passed on yet.
 wm_running() {
-    local f line
-    for f in /proc/"${WM_PID:-none}"/task/*/stat; do
-        { read -r line < "$f"; } 2>/dev/null || continue
-        set -- ${line##*) }
-        [ "$1" = R ] && return 0
-    done
-    return 1
+    program_load "${WM_PID:-none}"
+    [ "$LOAD_RUNNING" = 1 ]
 }
 
 # Opens the menu of the title number $1 of the menu bar ($BAR; 0 = File): a click on File,
