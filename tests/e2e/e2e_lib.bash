@@ -210,14 +210,15 @@ expect_on_screen() {
         fail "$2 is not on the ${w}x$h screen: its frame spans $l $t $r $b"
 }
 
-# The CPU time (clock ticks) the program's threads have used into LOAD_TICKS, and into
-# LOAD_RUNNING 1 when one of them is running (or waiting for a processor) at this moment.
-# (Read by the shell itself: a loaded machine starts processes slowly.)
+# The CPU time (clock ticks) the program's threads (those of the process $1 when given) have
+# used into LOAD_TICKS, and into LOAD_RUNNING 1 when one of them is running (or waiting for
+# a processor) at this moment. (Read by the shell itself: a loaded machine starts processes
+# slowly.)
 program_load() {
     local f line
     LOAD_TICKS=0
     LOAD_RUNNING=0
-    for f in /proc/"${PID:-none}"/task/*/stat; do
+    for f in /proc/"${1:-${PID:-none}}"/task/*/stat; do
         { read -r line < "$f"; } 2>/dev/null || continue
         # The fields after the thread's name: state, ..., utime (12th), stime (13th).
         set -- ${line##*) }
@@ -569,28 +570,34 @@ content_box() {
         awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
 }
 
-# Moves the window $1 to ($2, $3) (its content's top left corner, with or without a window
-# manager) and waits until it is there and the program has redrawn what it uncovered. The
-# move is asked again while the window is elsewhere: a window just shown is put back where
-# it asked to be (docs/platform.md), which may come after a first move. A window manager
-# keeps part of a window asked to go mostly off the screen on it (openbox about a tenth of
-# its width): a wide window may stop short of $2.
-move_window() {
-    local asked=0 screen_w
-    screen_w=$(xdpyinfo | awk '/dimensions:/{split($2, d, "x"); print d[1]}')
-    moved_to() {
-        local x y w
-        read -r x y w _ <<< "$(content_box "$1")"
-        if [ "$y" = "$3" ]; then
-            [ "$x" = "$2" ] && return 0
-            [ -n "$WM_PID" ] && [ "$x" -lt "$2" ] && [ $((x + w)) -gt "$screen_w" ] &&
-                [ "$x" -ge $((screen_w - w / 5)) ] && return 0
+# Whether the window $1 stands with its content at ($2, $3), asking the window manager to
+# move it there again while it does not (once a second at most, so that it has time to
+# answer: the first ask comes with the first look; MOVE_ASKED counts the looks, 0 starts a
+# series). A window just shown is put back where it asked to be (docs/platform.md), which
+# may come after a first move. A window manager keeps part of a window asked to go mostly
+# off the screen on it (openbox about a tenth of its width): a wide window may stop short
+# of $2.
+MOVE_ASKED=0
+moved_to() {
+    local x y w screen_w
+    read -r x y w _ <<< "$(content_box "$1")"
+    if [ "$y" = "$3" ]; then
+        [ "$x" = "$2" ] && return 0
+        if [ -n "$WM_PID" ] && [ "$x" -lt "$2" ]; then
+            screen_w=$(xdpyinfo | awk '/dimensions:/{split($2, d, "x"); print d[1]}')
+            [ $((x + w)) -gt "$screen_w" ] && [ "$x" -ge $((screen_w - w / 5)) ] && return 0
         fi
-        # Once a second at most, so that a window manager has time to answer.
-        if [ $((asked % 10)) = 0 ]; then xdotool windowmove "$1" "$2" "$3" 2>/dev/null || true; fi
-        asked=$((asked + 1))
-        return 1
-    }
+    fi
+    if [ $((MOVE_ASKED % 10)) = 0 ]; then xdotool windowmove "$1" "$2" "$3" 2>/dev/null || true; fi
+    MOVE_ASKED=$((MOVE_ASKED + 1))
+    return 1
+}
+
+# Moves the window $1 to ($2, $3) (its content's top left corner, with or without a window
+# manager, as moved_to takes it) and waits until it is there and the program has redrawn
+# what it uncovered.
+move_window() {
+    MOVE_ASKED=0
     poll moved_to "$@" || fail "the window $1 did not move to $2, $3: its content is at $(content_box "$1")"
     wait_idle
 }
@@ -693,14 +700,43 @@ other_menu_than() {
 }
 no_menu_open() { ! top_menu_window > /dev/null; }
 
+# Opens the File menu with a click on its title in the menu bar ($BAR) and waits for it;
+# sets MENU ("WIDTH HEIGHT X Y"). The press and the release go out in one run of xdotool,
+# without its pause between them: a menu bar takes a release that comes a second or more
+# after the press (X server time) as the end of a press held on the title, and closes the
+# menu, and on a loaded machine a pause of a few milliseconds can end that late. When the
+# program and the window manager have come to rest with no menu open, the click was taken
+# so and is given again, as a person would, twice at most.
+open_file_menu() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW clicks=1
+    eval "$(xdotool getwindowgeometry --shell "$BAR")"
+    xdotool windowfocus --sync "$BAR" 2>/dev/null || true
+    xdotool mousemove $((X + 18)) $((Y + 14)) mousedown 1 mouseup 1
+    REST_LAST=""
+    menu_or_click_again() {
+        top_menu_window && return 0
+        at_rest "$BAR" && ! wm_running || return 1
+        [ "$clicks" -lt 3 ] || return 1
+        clicks=$((clicks + 1))
+        echo "the File menu was not open once the program came to rest: click $clicks on its title" >&2
+        xdotool mousemove $((X + 18)) $((Y + 14)) mousedown 1 mouseup 1
+        REST_LAST=""
+        return 1
+    }
+    MENU=$(poll menu_or_click_again) || fail "the File menu did not open"
+}
+# Whether a thread of the window manager runs (or waits for a processor): it may hold a
+# click it has not passed on yet.
+wm_running() {
+    program_load "${WM_PID:-none}"
+    [ "$LOAD_RUNNING" = 1 ]
+}
+
 # Opens the menu of the title number $1 of the menu bar ($BAR; 0 = File): a click on File,
 # then Right from title to title, each menu waited for; sets MENU ("WIDTH HEIGHT X Y").
 open_title() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW i
-    eval "$(xdotool getwindowgeometry --shell "$BAR")"
-    xdotool windowfocus --sync "$BAR" 2>/dev/null || true
-    xdotool mousemove $((X + 18)) $((Y + 14)) click 1
-    MENU=$(poll top_menu_window) || fail "the File menu did not open"
+    local i
+    open_file_menu
     for ((i = 0; i < $1; i++)); do
         xdotool key Right
         MENU=$(poll other_menu_than "$MENU") || fail "the menu of title $((i + 1)) did not open"

@@ -33,15 +33,25 @@ wait_idle "$ELEC"
 xdotool mousemove --window "$ELEC" 405 395 click 1
 wait_gone_id "$ELEC"
 
-# The content box "X Y W H" of the window $1 is at ($2, $3).
-stands_at() {
-    local x y
-    read -r x y _ <<< "$(content_box "$1")"
-    [ "$x" = "$2" ] && [ "$y" = "$3" ]
+# Moves the window $1 to ($2, $3), waiting until it stands there (the move asked again
+# while it does not) or has closed: status 2 when it closed (a phase of the job ended; a
+# window gone never arrives, and the job keeps the program busy, so a wait for the place
+# alone would last to the job's end).
+move_progress() {
+    arrived_or_closed() { window_closed "$1" || moved_to "$@"; }
+    MOVE_ASKED=0
+    poll arrived_or_closed "$@" || return 2
+    ! window_closed "$1" || return 2
 }
-# The progress window, the note of the job answered when one is up.
+# The progress window (its id), or "ended" when an alert is up after the job has shown
+# one: the job's last note or question (the job has ended). The note before the job (charged
+# atoms without coordinates) is answered.
 progress_window() {
     local note
+    if [ -n "$seen" ] && alert_up > /dev/null; then
+        echo ended
+        return 0
+    fi
     if note=$(window_id '^Note$'); then
         xdotool windowfocus --sync "$note" key Return 2>/dev/null || true
         return 1
@@ -60,8 +70,7 @@ move_and_look() {
     w=$((r - l))
     h=$((b - t))
     import -window root -crop "${w}x$h+$l+$t" +repage "$WORK/progress.png" 2>/dev/null || return 2
-    xdotool windowmove "$id" "$x" "$y" 2>/dev/null || return 2
-    poll stands_at "$id" "$x" "$y" || return 2
+    move_progress "$id" "$x" "$y" || return 2
     import -window root -crop "${w}x$h+$l+$t" +repage "$WORK/left.png" 2>/dev/null || return 2
     window_closed "$id" && return 2
     total=$((w * h))
@@ -81,12 +90,14 @@ move_and_look() {
 # window of the next phase of the job when one ends.
 done_moves=0
 placed=""
+seen=""
 for attempt in $(seq 1 40); do
     [ "$done_moves" -lt 4 ] || break
     P=$(poll progress_window) || fail "no progress window of the computation"
+    [ "$P" != ended ] || break
+    seen=1
     if [ "$P" != "$placed" ]; then
-        xdotool windowmove "$P" 600 400 2>/dev/null || continue
-        poll stands_at "$P" 600 400 || continue
+        move_progress "$P" 600 400 || continue
         placed=$P
         next=650
         continue
@@ -97,7 +108,8 @@ for attempt in $(seq 1 40); do
     next=$((1050 - next))
     done_moves=$((done_moves + 1))
 done
-[ "$done_moves" -ge 4 ] || fail "the progress window did not stay up for four moves"
+[ "$done_moves" -ge 4 ] ||
+    fail "the progress window did not stay up for four moves ($done_moves done)"
 keep_shots
 [ "$LEFT_COPIES" = 0 ] ||
     fail "a moved progress window left $LEFT_COPIES copies of itself on the view"

@@ -12,10 +12,9 @@ source "$(dirname "$0")/e2e_lib.bash"
 private_install
 cp "$HERE/../../data/examples/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
 
-# Starts the program on a structure and waits for its windows; sets PID, BAR, X, Y.
+# Starts the program on a structure and waits for its windows; sets PID and BAR.
 start() {
     start_on --log 1 "$WORK/1ubi.pdb.gz"
-    eval "$(xdotool getwindowgeometry --shell "$BAR")"
 }
 
 # Waits for the program to end with status 0 and no fatal message.
@@ -32,8 +31,7 @@ ended "Ctrl+Q"
 
 # 2. The mouse opens File on the menu bar; the open menu takes Quit's key.
 start
-xdotool mousemove $((X + 20)) $((Y + 14)) click 1
-poll top_menu_window > /dev/null || fail "the File menu did not open"
+open_file_menu
 xdotool key ctrl+q
 ended "File > Quit"
 echo "ok"

@@ -67,9 +67,7 @@ signal_quits INT "an alert"
 # 4. An open menu.
 rm -f "$WORK/usrstuff/Default.prf" "$WORK/usrstuff/recfiles.ini"
 start_on "$WORK/1ubi.pdb.gz"
-eval "$(xdotool getwindowgeometry --shell "$BAR")"
-xdotool mousemove $((X + 20)) $((Y + 14)) click 1
-poll top_menu_window > /dev/null || fail "the File menu did not open"
+open_file_menu
 wait_idle
 signal_quits TERM "an open menu"
 
