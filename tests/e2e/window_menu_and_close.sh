@@ -19,6 +19,9 @@ start_wm_on_entries 1ubi 1hel 1ejg
 # a check mark is drawn, in $WORK/$1.png.
 link_row() {
     local WIDTH HEIGHT X Y
+    # The program first runs what the last menu choice asked: a menu opened before it has,
+    # in the same pass of the toolkit's events, shows the marks of the state before.
+    wait_idle
     open_title 10
     read -r WIDTH HEIGHT X Y <<< "$MENU"
     wait_idle
