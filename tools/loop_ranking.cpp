@@ -172,21 +172,19 @@ std::vector<Line> ScoreList(i16 l, u16 first, u16 span, const std::vector<f64> &
     if (!ReadWholeFile(path.c_str(), text)) return out;
     LoopListFile list;
     list.path = path;
+    list.writeBack = false; // the scores are taken from the rebuilt loop, not from the file
     list.file = std::fopen(path.c_str(), "rb");
     if (!list.file) return out;
     const LoopForceFieldScope forceField(l, first, span);
     size_t at = 0;
     for (int header = 0; header < 6 && at < text.size(); ++header)
         at = text.find('\n', at) + 1;
-    i64 shift = 0;
     while (at > 0 && at < text.size()) {
         const size_t end = text.find('\n', at);
         if (end == std::string::npos) break;
         char line[kLineMax];
         std::snprintf(line, sizeof line, "%s", text.substr(at, end - at).c_str());
-        // a line given scores wider than its fields moves the lines after it in the file
-        ShowLoopFromDB(line, list, static_cast<u32>(static_cast<i64>(at) + shift), 0);
-        shift += list.moved;
+        ShowLoopFromDB(line, list, static_cast<u32>(at), 0);
         Line s;
         s.rmsd = Rmsd(LoopCA(l, first, span), crystal);
         s.clashes = gRebuiltLoop.clashScore;

@@ -65,7 +65,7 @@ FILE *OpenMatrixFile(const char *name) {
     // The reason the note gives is the matrix folder's (where a name is looked for first).
     const int error = errno;
     if (!f) f = std::fopen(name, "r");
-    if (!f) errno = path[0] ? error : errno;
+    if (!f && path[0]) errno = error;
     return f;
 }
 

@@ -234,8 +234,7 @@ i32 HandleGraphicMouse(const GraphicMouseEvent &e) {
 
 i32 ServeHeldDrag(u32 ticks, i32 keys) {
     const MotionState &m = gMotion;
-    if (!m.heldMotion || (!m.ldown && !m.rdown) || ticks < m.DoNotMoveBeforeTime)
-        return kEventNotHandled;
+    if (TicksUntilHeldDrag(ticks) != 0) return kEventNotHandled;
     GraphicMouseEvent e;
     e.kind = MouseKind::Dragged;
     e.h = m.heldPt[0];

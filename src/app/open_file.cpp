@@ -97,7 +97,7 @@ void OpenWindows() {
     if (!gOpenedOwnFile && gLoadedIntoEmpty) CenterVisibleGroups();
     if (nbLayer >= 0) {
         if (gAutoShowControlWind) DoShowControlWindow(0);
-        if (gAutoShowAlignWind && !AlignWind.window) OpenAlignWindow();
+        if (gAutoShowAlignWind) OpenAlignWindow(); // leaves an open window as it is
         if (gAutoShowLayerWind && !LayerWind.window) CreateLayerWindow();
     }
     ResizeLayerWindow();

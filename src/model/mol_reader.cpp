@@ -231,7 +231,7 @@ class MolFileReader {
             return RecordRead::kEnd;
         }
         long nAtoms = 0, nBonds = 0;
-        countsLine_ = line_;
+        const long countsLine = line_;
         if (std::string_view(counts, countsLen).find("V3000") != std::string_view::npos)
             return Damaged(*rec, "V3000 records are not read");
         // Every count field of the line (up to the version) holds digits and blanks only.
@@ -278,7 +278,6 @@ class MolFileReader {
         // A counts line that gives fewer bonds than the record holds (cut short, a digit
         // lost) would leave the other bond lines unread without a word: the line after the
         // bonds must not be one more bond line.
-        const long countsLine = countsLine_;
         const bool more = ReadLine(line, &len);
         long a = 0, b = 0, type = 0;
         if (more && ReadBondLine(line, len, &a, &b, &type) && a >= 1 && b >= 1)
@@ -337,8 +336,7 @@ class MolFileReader {
     std::FILE *f_;
     std::vector<std::string> *problems_;
     int number_ = 0;
-    long line_ = 0;       // the lines read (the number of the last one)
-    long countsLine_ = 0; // the number of the record's counts line
+    long line_ = 0; // the lines read (the number of the last one)
 };
 
 // Adds the record as group g of the layer; false when memory is short (nothing kept).

@@ -226,11 +226,14 @@ bool AtomicFile::Commit() {
 }
 
 void AtomicFile::Abandon() {
+    // The clean-up of a failed save keeps the reason of the failure in errno.
+    const int error = errno;
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     if (!temp_.empty()) unlink(temp_.c_str());
     temp_.clear();
     flushed_ = false;
+    errno = error;
 }
 
 namespace {
@@ -303,11 +306,9 @@ bool ReplaceFileAtomically(const std::string &target, const TempFileWriter &writ
     return FillTemporaryFile(file, target, writer) && file.Commit();
 }
 
-namespace {
-// ReplaceFilesTogether with the files staged in `staged` (one per file, left to the caller to
-// drop).
-bool StageAndReplaceTogether(const std::vector<StagedFile> &files,
-                             std::vector<AtomicFile> &staged) {
+bool ReplaceFilesTogether(const std::vector<StagedFile> &files) {
+    // On failure the destructors remove every temporary file; errno keeps the reason.
+    std::vector<AtomicFile> staged(files.size());
     for (std::size_t i = 0; i < files.size(); ++i)
         if (!files[i].writer || !staged[i].Open(files[i].target)) return false;
     for (std::size_t i = 0; i < files.size(); ++i)
@@ -322,17 +323,6 @@ bool StageAndReplaceTogether(const std::vector<StagedFile> &files,
         return false;
     }
     return true;
-}
-} // namespace
-
-bool ReplaceFilesTogether(const std::vector<StagedFile> &files) {
-    std::vector<AtomicFile> staged(files.size());
-    const bool ok = StageAndReplaceTogether(files, staged);
-    // On failure every temporary file goes; errno keeps the reason of the failure.
-    const int error = errno;
-    staged.clear();
-    errno = error;
-    return ok;
 }
 
 std::string DisplayPathOf(const std::string &path) {

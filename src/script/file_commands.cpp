@@ -315,7 +315,7 @@ void RunExport(int pattern, const ScriptCommandArgs &args) {
             ScriptFilePath(ArgString(args.values[0]), folder, "can't write file");
         // The scene's path is kept whole; the writer takes a path buffer, where it leaves
         // the include file's path.
-        if (!PathFits(scene + ".inc")) ScriptFail(FileNameTooLongNote(scene + ".inc").c_str());
+        ScriptPath(scene + ".inc");
         std::vector<char> path(kPathMax, 0);
         std::memcpy(path.data(), scene.c_str(), scene.size() + 1);
         if (CreatePOV_Molec(path.data()) == 0 && pattern >= 6) DoOpenPOV(scene.c_str());

@@ -519,18 +519,20 @@ start_on_example() {
     LOGFILE=$(xdotool getwindowname "$LOGWIN")
 }
 
-# Copies the fixture $1 $2 times into the work folder (as NAME_1, NAME_2... of its name),
-# then starts the program on the copies under the window manager as start_on does: the load
-# of a heavy scene (four copies of 1ojx).
-start_on_copies() {
-    local fixture=$1 count=$2 base docs=() i
-    base=$(basename "$fixture")
-    for ((i = 1; i <= count; i++)); do
-        cp "$fixture" "$WORK/${base%%.*}_$i.${base#*.}"
-        docs+=("$WORK/${base%%.*}_$i.${base#*.}")
+# The heavy scene of the runs that look at the view's speed and repaints: the program, with
+# its own installation folders and factory preferences, started under the window manager on
+# four copies of 1ojx (as 1ojx_1.pdb.gz ... in the work folder, each a layer), the 3D view
+# raised.
+start_on_heavy_scene() {
+    local fixture="$HERE/../fixtures/pdb/1ojx.pdb.gz" docs=() i
+    private_install Default.prf
+    for ((i = 1; i <= 4; i++)); do
+        docs+=("$WORK/1ojx_$i.pdb.gz")
+        cp "$fixture" "${docs[-1]}"
     done
     start_wm "$WORK" || exit 1
     start_on "${docs[@]}"
+    xdotool windowraise "$GRAPHIC"
 }
 
 # Waits for the windows of the documents the program is opening (after launch, or after the

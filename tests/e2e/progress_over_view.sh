@@ -14,9 +14,7 @@ set -euo pipefail
 export E2E_SCREEN=${E2E_SCREEN:-1600x1200}
 source "$(dirname "$0")/e2e_lib.bash"
 
-private_install Default.prf
-start_on_copies "$HERE/../fixtures/pdb/1ojx.pdb.gz" 4
-xdotool windowraise "$GRAPHIC"
+start_on_heavy_scene
 wait_idle
 
 # Tools (the fifth title) > Surface > Compute.

@@ -13,9 +13,7 @@ set -euo pipefail
 export E2E_SCREEN=${E2E_SCREEN:-1600x1200}
 source "$(dirname "$0")/e2e_lib.bash"
 
-private_install Default.prf
-start_on_copies "$HERE/../fixtures/pdb/1ojx.pdb.gz" 4
-xdotool windowraise "$GRAPHIC"
+start_on_heavy_scene
 
 # Display > Render in Solid 3D by its command key: the picture changes.
 shot_view "$WORK/lines.png"

@@ -388,6 +388,7 @@ class GlWindow : public Fl_Gl_Window {
     ::Pixmap kept_ = 0;        // the window's background, the kept frame
     ::GC keptGC_ = nullptr;    // drawing into kept_ (made for its depth)
     int keptW_ = 0, keptH_ = 0, keptDepth_ = 0;
+    Visual *keptVisual_ = nullptr; // the visual the pixmap was made for
 };
 
 struct DialogRun {
@@ -1816,16 +1817,19 @@ void GlWindow::SwapShowingFrame() {
 void GlWindow::KeepFrame(int width, int height) {
     if (!fl_display || !shown()) return;
     const ::Window xid = fl_xid(this);
-    XWindowAttributes a{};
-    // Only a visual whose pixels are the BGRA bytes read back (X's 24-bit TrueColor, with or
-    // without alpha) takes the frame as it is.
-    if (!XGetWindowAttributes(fl_display, xid, &a) || !a.visual ||
-        (a.depth != 24 && a.depth != 32) || a.visual->red_mask != 0xFF0000 ||
-        a.visual->green_mask != 0xFF00 || a.visual->blue_mask != 0xFF) {
-        DropKeptFrame();
-        return;
-    }
-    if (!kept_ || keptW_ != width || keptH_ != height || keptDepth_ != a.depth) {
+    // The pixmap is made for the window's visual when the frame's size changes; the visual
+    // of an X window never changes (a new X window after hide() starts without a pixmap), so
+    // the server is asked for it only then, not at every frame.
+    if (!kept_ || keptW_ != width || keptH_ != height) {
+        XWindowAttributes a{};
+        // Only a visual whose pixels are the BGRA bytes read back (X's 24-bit TrueColor, with
+        // or without alpha) takes the frame as it is.
+        if (!XGetWindowAttributes(fl_display, xid, &a) || !a.visual ||
+            (a.depth != 24 && a.depth != 32) || a.visual->red_mask != 0xFF0000 ||
+            a.visual->green_mask != 0xFF00 || a.visual->blue_mask != 0xFF) {
+            DropKeptFrame();
+            return;
+        }
         FreeKeptFrame();
         kept_ = XCreatePixmap(fl_display, xid, static_cast<unsigned>(width),
                               static_cast<unsigned>(height), static_cast<unsigned>(a.depth));
@@ -1834,6 +1838,7 @@ void GlWindow::KeepFrame(int width, int height) {
         keptW_ = width;
         keptH_ = height;
         keptDepth_ = a.depth;
+        keptVisual_ = a.visual;
         XSetWindowBackgroundPixmap(fl_display, xid, kept_);
     }
     const size_t row = static_cast<size_t>(width) * 4;
@@ -1845,7 +1850,7 @@ void GlWindow::KeepFrame(int width, int height) {
             to[x] = 0xFF; // opaque, for a visual with alpha
     }
     XImage *image =
-        XCreateImage(fl_display, a.visual, static_cast<unsigned>(a.depth), ZPixmap, 0,
+        XCreateImage(fl_display, keptVisual_, static_cast<unsigned>(keptDepth_), ZPixmap, 0,
                      reinterpret_cast<char *>(topDown_.data()), static_cast<unsigned>(width),
                      static_cast<unsigned>(height), 32, static_cast<int>(row));
     if (!image) {
@@ -1872,6 +1877,7 @@ void GlWindow::FreeKeptFrame() {
     keptGC_ = nullptr;
     kept_ = 0;
     keptW_ = keptH_ = keptDepth_ = 0;
+    keptVisual_ = nullptr;
 }
 
 int GlWindow::handle(int event) {
