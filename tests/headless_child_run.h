@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -66,24 +67,48 @@ class HeadlessChildRun : public ::testing::Test {
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::vector<std::string> env;
-        for (char **e = environ; *e; ++e)
-            if (std::string(*e).rfind("ORMEX_", 0) != 0) env.push_back(*e);
-        env.push_back("ORMEX_HOME=" + home_.string());
-        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        std::vector<char *> envp;
-        for (std::string &e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
+        std::vector<std::string> env = Environment(extraEnv);
+        std::vector<char *> envp = Pointers(env);
         args.insert(args.begin(), {program, "--headless"});
-        std::vector<char *> argv;
-        for (std::string &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
+        std::vector<char *> argv = Pointers(args);
         const int spawned =
             posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         ASSERT_EQ(spawned, 0);
+    }
+
+    // The user a run started by StartHeadlessAsOrdinaryUser runs as when the tests run as
+    // root (no other groups).
+    static constexpr uid_t kOrdinaryUser = 65534;
+    // As StartHeadless, but the run is an ordinary user's: the tests' own user, or, when the
+    // tests run as root, user and group kOrdinaryUser, to whom the home folder is given.
+    void StartHeadlessAsOrdinaryUser(std::vector<std::string> args) {
+        const bool root = geteuid() == 0;
+        if (root) {
+            for (const auto &e : std::filesystem::recursive_directory_iterator(home_)) {
+                if (!e.is_symlink()) {
+                    ASSERT_EQ(chown(e.path().c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+                }
+            }
+            ASSERT_EQ(chown(home_.c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+        }
+        const std::string program = (std::filesystem::path(ORMEX_BIN_DIR) / "ormex").string();
+        const std::string out = (home_ / "out.txt").string();
+        std::vector<std::string> env = Environment({});
+        std::vector<char *> envp = Pointers(env);
+        args.insert(args.begin(), {program, "--headless"});
+        std::vector<char *> argv = Pointers(args);
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(120);
+            if (root && (setgroups(0, nullptr) != 0 || setgid(kOrdinaryUser) != 0 ||
+                         setuid(kOrdinaryUser) != 0))
+                _exit(121);
+            execve(program.c_str(), argv.data(), envp.data());
+            _exit(122);
+        }
     }
 
     // What the run printed so far.
@@ -129,6 +154,24 @@ class HeadlessChildRun : public ::testing::Test {
     int TerminateAndWait() {
         if (pid_ > 0) kill(pid_, SIGTERM);
         return WaitForEnd();
+    }
+
+    // The tests' environment without its ORMEX_ variables, with the home folder and extraEnv.
+    std::vector<std::string> Environment(const std::vector<std::string> &extraEnv) const {
+        std::vector<std::string> env;
+        for (char **e = environ; *e; ++e)
+            if (std::string(*e).rfind("ORMEX_", 0) != 0) env.push_back(*e);
+        env.push_back("ORMEX_HOME=" + home_.string());
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        return env;
+    }
+    // What execve takes: the strings' characters, then a null.
+    static std::vector<char *> Pointers(std::vector<std::string> &strings) {
+        std::vector<char *> out;
+        for (std::string &s : strings)
+            out.push_back(s.data());
+        out.push_back(nullptr);
+        return out;
     }
 
     std::filesystem::path home_;

@@ -291,12 +291,10 @@ int RemoveLeftoversOfDeadRuns(const RunFolders &folders) {
     if (DIR *dir = opendir(temp.c_str())) {
         std::vector<std::string> dead;
         while (const dirent *e = readdir(dir)) {
-            // "run-PID-XXXXXX", made by MakeRunTempFolder.
+            // "run-PID-XXXXXX" exactly as MakeRunTempFolder makes it.
             const char *name = e->d_name;
-            if (std::strncmp(name, "run-", 4) != 0) continue;
-            char *end = nullptr;
-            const long pid = std::strtol(name + 4, &end, 10);
-            if (pid <= 0 || end == name + 4 || *end != '-' || std::strlen(end + 1) != 6) continue;
+            long pid = 0;
+            if (std::strncmp(name, "run-", 4) != 0 || !ParseProcessIdName(name + 4, &pid)) continue;
             if (pid == static_cast<long>(getpid()) || ProcessAlive(pid)) continue;
             const std::string path = temp + "/" + name;
             struct stat st {};
@@ -309,11 +307,8 @@ int RemoveLeftoversOfDeadRuns(const RunFolders &folders) {
             if (!ec) ++removed;
         }
     }
-    // The user's own folder of scripts loses only what is surely a dead run's: a name with
-    // the id of a process that is gone (the older form names none).
-    for (const char *folder : {"usrstuff", "usrstuff/matrix", "download"})
+    for (const char *folder : {"usrstuff", "usrstuff/matrix", "download", "scripts"})
         removed += RemoveStaleStagingFiles(folders.user + "/" + folder);
-    removed += RemoveStaleStagingFiles(folders.user + "/scripts", false);
     removed += RemoveStaleStagingFiles(temp);
     return removed;
 }

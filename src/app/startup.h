@@ -100,12 +100,12 @@ void CleanUp();
 // otherwise (also when the user declined).
 bool OpenPrefsDocument(const char *path);
 // Removes what runs of this user that are gone left behind: their private folders
-// run-PID-* in folders.temp and the temporary files of interrupted replacements
-// (RemoveStaleStagingFiles: exactly .NAME.ormex-PID-XXXXXX of a process that is gone, and
-// the older form .NAME.ormex-XXXXXX when an hour old) in the folders the program owns
-// (usrstuff, its matrix folder, download, temp); in scripts, the user's own folder of
-// scripts, only the first form. Folders of runs still alive stay, and so does every file
-// whose name only resembles one. Answers how many folders and files went.
+// run-PID-XXXXXX in folders.temp (exactly as MakeRunTempFolder names them) and the
+// temporary files of interrupted replacements (RemoveStaleStagingFiles: exactly
+// .NAME.ormex-PID-XXXXXX) in the folders the program writes (usrstuff, its matrix folder,
+// download, scripts, temp), both only when process PID is gone. Folders of runs still alive
+// stay, and so does every file or folder whose name only resembles one. Answers how many
+// folders and files went.
 int RemoveLeftoversOfDeadRuns(const RunFolders &folders);
 
 // Asked before a batch command file opened from outside runs; answers true to run it.

@@ -154,8 +154,16 @@ bool IndexLines(std::FILE *f, u16 kind, u32 step, const std::string &symbol, Ind
         return true;
     }
     // The last entry is the start of the line the end of the file cut off (or of nothing):
-    // it becomes the end offset, and that line is not shown.
+    // it becomes the end offset, and that line is not shown, except in a loop list, where
+    // a last line without a line end is a loop like any other.
     const u32 end = static_cast<u32>(pos < 0 ? ix.starts.back() : pos);
+    if ((kind == kTextLoopBuilt || kind == kTextLoopDB) && end > ix.starts.back()) {
+        try {
+            ix.starts.push_back(end);
+        } catch (const std::bad_alloc &) {
+            // the line stays unshown, as in another text
+        }
+    }
     u32 count = static_cast<u32>(ix.starts.size()) - 1;
     if (count == 0) {
         count = 1; // an empty file, or one line without a line end: shown
@@ -546,6 +554,9 @@ u32 OpenTextFileWindowAt(const char *file, u16 newCount) {
         ShowMessage("Not Enough Memory to read file", 0);
         return 1;
     }
+    // The file as its lines were read: a loop list is written back only while its path
+    // still names it unchanged.
+    t.identity = IdentityOfOpenFile(fileno(t.file));
     if (ix.sdFile) t.kind = kTextSDFile;
     if (ix.blast) t.kind = kTextBlast;
     if (t.kind == kTextBlast) KeepBlastPart(t.file, ix.starts);
@@ -633,6 +644,7 @@ LoopListFile LoopListOf(u16 slot) {
     if (slot >= kMaxTextWindows) return list;
     list.path = textFile[slot].path;
     list.file = textFile[slot].file;
+    list.identity = textFile[slot].identity;
     return list;
 }
 
@@ -640,6 +652,7 @@ void FollowLoopList(u16 slot, const LoopListFile &list, u32 lineOffset) {
     if (slot >= kMaxTextWindows) return;
     TextFileRecord &t = textFile[slot];
     t.file = list.file;
+    t.identity = list.identity;
     if (list.moved == 0 || !t.lineStart) return;
     // The table holds the offset of every line and, last, the end of the text; a sorted list
     // holds them in its order, so each is compared with the edited line's offset.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/window_records.h"
+#include "platform/atomic_file.h"
 #include "platform/platform.h"
 
 namespace ormex {
@@ -46,6 +47,7 @@ struct TextFileRecord {
     u16 firstColumn = 0;  // first column shown
     u32 longestLine = 0;  // bytes of the longest line, line end included
     u16 kind = kTextPlain;
+    FileIdentity identity; // the file as read (a loop list's, after each write-back too)
 };
 extern TextFileRecord textFile[kMaxTextWindows];
 

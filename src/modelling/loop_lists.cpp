@@ -124,9 +124,21 @@ bool EditLoopListLine(LoopListFile &list, u32 lineOffset, size_t from, size_t to
                     0);
         return false;
     };
+    if (!list.file) return refuse("it cannot be read");
+    // The path must still name the list as it was read: a list replaced, edited or removed
+    // since (by the user or another program) is not written over or brought back.
+    const FileIdentity read =
+        list.identity.recorded ? list.identity : IdentityOfOpenFile(fileno(list.file));
+    if (!list.path.empty()) {
+        errno = 0;
+        const FileIdentity now = IdentityAtPath(list.path);
+        if (!now.recorded && errno == ENOENT)
+            return refuse("it was removed from disk since it was opened");
+        if (now != read) return refuse("it changed on disk since it was opened; reopen it");
+    }
     // The list as the open file holds it (the offsets of its lines are offsets in it).
     std::string old;
-    if (!list.file || std::fseek(list.file, 0, SEEK_END) != 0) return refuse("it cannot be read");
+    if (std::fseek(list.file, 0, SEEK_END) != 0) return refuse("it cannot be read");
     const long size = std::ftell(list.file);
     if (size < 0 || std::fseek(list.file, 0, SEEK_SET) != 0) return refuse("it cannot be read");
     old.resize(static_cast<size_t>(size));
@@ -156,6 +168,7 @@ bool EditLoopListLine(LoopListFile &list, u32 lineOffset, size_t from, size_t to
     }
     std::fclose(list.file);
     list.file = fresh;
+    list.identity = IdentityAtPath(list.path);
     list.moved = static_cast<i64>(text.size()) - static_cast<i64>(to - from);
     return true;
 }
@@ -307,11 +320,12 @@ u32 RankLoopList(const std::string &path, LoopRanking by) {
     std::vector<size_t> starts;
     std::vector<std::string> lines; // each loop line with its line end, as scored
     for (size_t p = at; p != std::string::npos && p < text.size();) {
+        // a last line without a line end is a line too (it gets one: it may move up)
         const size_t e = text.find('\n', p);
-        if (e == std::string::npos) break;
+        const size_t next = e == std::string::npos ? text.size() : e + 1;
         starts.push_back(p);
-        lines.push_back(text.substr(p, e + 1 - p));
-        p = e + 1;
+        lines.push_back(text.substr(p, next - p) + (e == std::string::npos ? "\n" : ""));
+        p = next;
     }
     std::vector<LineScores> scores;
     gRebuiltLoop.layer = scored;

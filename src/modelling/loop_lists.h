@@ -9,6 +9,7 @@
 
 #include "modelling/loop_build.h"
 #include "modelling/loop_db.h"
+#include "platform/atomic_file.h"
 #include "platform/types.h"
 
 namespace ormex {
@@ -22,6 +23,10 @@ namespace ormex {
 struct LoopListFile {
     std::string path;
     std::FILE *file = nullptr; // after a write-back, the new file (the old one closed)
+    // The list as it was read (when the window opened it, then after each write-back): a
+    // write-back happens only while the path still names that file, unchanged. Not recorded:
+    // the open file's, at the write-back.
+    FileIdentity identity;
     // False: the scores are not written; the caller, which writes the list itself, takes them
     // from lastEdit.
     bool writeBack = true;
@@ -39,8 +44,9 @@ struct LoopListFile {
 // Gives the line that starts at lineOffset of the list the edit (columns [from, to) of the
 // line, up to its line end, become text; the line end and every other line are kept) and
 // writes the list back whole (see LoopListFile). lastEdit holds the edit; with writeBack
-// false nothing is written. A line that does not hold those columns (the file changed
-// since the line was read) is not edited. False after its message when nothing was
+// false nothing is written. Nothing is written either when the path no longer names the
+// file read, unchanged (replaced, edited or removed since: the message asks to reopen it),
+// or when the line does not hold those columns. False after its message when nothing was
 // written; the list is then as it was.
 bool EditLoopListLine(LoopListFile &list, u32 lineOffset, size_t from, size_t to,
                       const std::string &text);

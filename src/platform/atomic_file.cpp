@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -41,56 +42,43 @@ bool IsTemporaryNameTail(const char *tail) {
     return true;
 }
 
-// The largest process id this system gives: its pid_max, or Linux's upper limit (2^22) when
-// that cannot be read. A staging name with a larger id was not written by a process here.
-long LargestProcessId() {
-    static const long largest = [] {
+// The system's pid_max, which every process id is below, or Linux's upper limit (2^22)
+// when it cannot be read. A name with an id at or above it was written by no process here.
+long ProcessIdLimit() {
+    static const long limit = [] {
         long value = 0;
         if (FILE *f = std::fopen("/proc/sys/kernel/pid_max", "r")) {
             if (std::fscanf(f, "%ld", &value) != 1) value = 0;
             std::fclose(f);
         }
-        return value > 0 ? value : 4194304L;
+        return value > 1 ? value : 4194304L;
     }();
-    return largest;
+    return limit;
 }
 
-// "PID-XXXXXX", what mkstemp makes of the end of a staging name: the writer's process id in
-// decimal digits as the program writes it (no leading zero, at most LargestProcessId), a
-// dash and six ASCII letters or digits. True for exactly that, with *pid the id.
-bool ParseWriterSuffix(const char *rest, long *pid) {
-    const char *dash = std::strchr(rest, '-');
-    if (!dash || dash == rest || *rest == '0' || !IsTemporaryNameTail(dash + 1)) return false;
-    long value = 0;
-    for (const char *p = rest; p < dash; ++p) {
-        if (*p < '0' || *p > '9' || value > LargestProcessId()) return false;
-        value = value * 10 + (*p - '0');
-    }
-    if (value <= 0 || value > LargestProcessId()) return false;
-    *pid = value;
-    return true;
-}
+// The digits the largest process id of any Linux system (2^22 - 1) takes: a staging name
+// keeps room for them, so that it fits whichever process writes it.
+constexpr std::size_t kProcessIdDigits = 7;
+// What a staging name adds to the target's name: ".", ".ormex-", the id, "-" and six.
+constexpr std::size_t kStagingNameAddition = 1 + 7 + kProcessIdDigits + 1 + 6;
 
 // Whether the process that wrote a staging file is gone (never this process).
 bool WriterGone(long pid) {
     return pid != static_cast<long>(getpid()) && !ProcessAlive(pid);
 }
 
-// Removes from folder (not below it) the regular files that `keepFor` lets go: it answers,
-// from a file's name, -1 to keep it, else the age in seconds above which it goes (0: at
-// once). A link or a folder of such a name stays. Answers how many went.
-template <class KeepFor> int RemoveFilesIn(const std::string &folder, const KeepFor &keepFor) {
+// Removes from folder (not below it) the regular files whose name `goes` holds for. A link
+// or a folder of such a name stays. Answers how many went.
+template <class Goes> int RemoveFilesIn(const std::string &folder, const Goes &goes) {
     DIR *dir = opendir(folder.empty() ? "/" : folder.c_str());
     if (!dir) return 0;
     int removed = 0;
-    const time_t now = time(nullptr);
     while (const dirent *e = readdir(dir)) {
-        const long age = keepFor(e->d_name);
-        if (age < 0) continue;
+        if (!goes(e->d_name)) continue;
         const std::string path = folder + "/" + e->d_name;
         struct stat st {};
         if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if ((age == 0 || now - st.st_mtime > age) && unlink(path.c_str()) == 0) ++removed;
+        if (unlink(path.c_str()) == 0) ++removed;
     }
     closedir(dir);
     return removed;
@@ -102,13 +90,103 @@ template <class KeepFor> int RemoveFilesIn(const std::string &folder, const Keep
 void RemoveDeadStagingFilesOf(const std::string &folder, const std::string &prefix) {
     RemoveFilesIn(folder, [&prefix](const char *name) {
         long pid = 0;
-        const bool dead = std::strncmp(name, prefix.c_str(), prefix.size()) == 0 &&
-                          ParseWriterSuffix(name + prefix.size(), &pid) && WriterGone(pid);
-        return dead ? 0L : -1L;
+        return std::strncmp(name, prefix.c_str(), prefix.size()) == 0 &&
+               ParseProcessIdName(name + prefix.size(), &pid) && WriterGone(pid);
     });
 }
 
+// The longest name the folder's file system takes (255 when it does not say).
+std::size_t LongestNameIn(const std::string &folder) {
+    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : 255u;
+}
+
+// The target's name as its staging files carry it: whole when the staging name fits the
+// folder's longest name whatever the writer's id, else cut to fit (before a character of
+// UTF-8 text, never inside one). Targets whose names agree up to the cut share it.
+std::string StagingStem(const std::string &base, std::size_t longestName) {
+    const std::size_t room =
+        longestName > kStagingNameAddition + 1 ? longestName - kStagingNameAddition : 1;
+    if (base.size() <= room) return base;
+    std::size_t cut = room;
+    while (cut > 1 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80)
+        --cut;
+    return base.substr(0, cut);
+}
+
+// The user may write the existing file at path (the system's answer, ACLs, a read-only file
+// system and an immutable file included); errno says why not.
+bool MayWrite(const std::string &path) {
+    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Whether the file at path has an access list beyond its mode (a POSIX ACL), which a new
+// file put in its place would not have.
+bool HasAccessList(const std::string &path) {
+    return getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) >= 0;
+}
+
+// Writes the complete text of the staging file over the target's own content, which keeps
+// the target's inode (its owner, group, mode and every link to it). The room for the text
+// is taken first where the file system can, so that a full disk refuses before the old
+// content is touched (a file-size limit has refused the staging file already). True when
+// the whole text is in the target, on disk; errno says why not.
+bool WriteOverTarget(const std::string &staged, const std::string &target) {
+    const int in = open(staged.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0) return false;
+    struct stat source {};
+    const int out =
+        fstat(in, &source) == 0
+            ? open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK)
+            : -1;
+    const auto fail = [&]() {
+        const int error = errno;
+        close(in);
+        if (out >= 0) close(out);
+        errno = error;
+        return false;
+    };
+    if (out < 0) return fail();
+    struct stat existing {};
+    if (fstat(out, &existing) != 0) return fail();
+    if (!S_ISREG(existing.st_mode)) {
+        errno = EPERM;
+        return fail();
+    }
+    const off_t size = source.st_size;
+    if (size > 0 && fallocate(out, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP &&
+        errno != ENOSYS)
+        return fail();
+    char buffer[65536];
+    for (off_t done = 0; done < size;) {
+        const ssize_t n = read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO; // the staging file shrank under us
+            return fail();
+        }
+        if (!WriteAllToFd(out, buffer, static_cast<std::size_t>(n))) return fail();
+        done += n;
+    }
+    if (ftruncate(out, size) != 0 || fsync(out) != 0) return fail();
+    close(in);
+    return close(out) == 0;
+}
+
 } // namespace
+
+bool ParseProcessIdName(const char *text, long *pid) {
+    const char *dash = std::strchr(text, '-');
+    if (!dash || dash == text || *text == '0' || !IsTemporaryNameTail(dash + 1)) return false;
+    long value = 0;
+    for (const char *p = text; p < dash; ++p) {
+        if (*p < '0' || *p > '9' || value >= ProcessIdLimit()) return false;
+        value = value * 10 + (*p - '0');
+    }
+    if (value <= 0 || value >= ProcessIdLimit()) return false;
+    *pid = value;
+    return true;
+}
 
 std::string ResolveWriteTarget(const std::string &path) {
     // The system says first whether the chain of links resolves: a loop, or more links than
@@ -158,7 +236,8 @@ bool AtomicFile::Open(const std::string &requested) {
     // refused with its reason in errno, and so is a link left in the target (the links
     // changed while they were followed): the rename would put a file in the link's place.
     struct stat existing {};
-    if (stat(target.c_str(), &existing) != 0) {
+    const bool existed = stat(target.c_str(), &existing) == 0;
+    if (!existed) {
         if (errno != ENOENT) return false;
     } else if (!S_ISREG(existing.st_mode)) {
         // The reason the user reads: a folder is one; a device or a pipe is not the program's
@@ -171,25 +250,35 @@ bool AtomicFile::Open(const std::string &requested) {
         errno = ELOOP;
         return false;
     }
+    // A file the user may not write is not replaced, though the folder would let a rename
+    // put another in its place: the save is refused with the system's reason.
+    if (existed && !MayWrite(target)) return false;
     // What a run that died while writing this target left beside it goes first.
-    const std::string prefix = "." + base + ".ormex-";
+    const std::string prefix = "." + StagingStem(base, LongestNameIn(folder)) + ".ormex-";
     RemoveDeadStagingFilesOf(folder, prefix);
     std::string pattern =
         folder + "/" + prefix + std::to_string(static_cast<long>(getpid())) + "-XXXXXX";
     const int fd = mkstemp(pattern.data());
     if (fd < 0) return false;
-    // The new file gets the mode of the file it replaces, or the usual mode of a new file.
-    struct stat st {};
+    // The new file takes what the file it replaces is to the system: its owner and group
+    // (before the mode: a change of owner clears the set-id bits) and its mode; a new file
+    // gets the usual mode. Where the rename cannot keep them (an owner or a group this
+    // process cannot give, a file with other links to it, an access list), the text goes
+    // over the target in place once it is complete here.
+    bool inPlace = false;
     mode_t mode;
-    const bool existed = stat(target.c_str(), &st) == 0;
     if (existed) {
-        mode = st.st_mode & 07777;
+        mode = existing.st_mode & 07777;
+        struct stat mine {};
+        inPlace = existing.st_nlink > 1 || HasAccessList(target) || fstat(fd, &mine) != 0 ||
+                  ((mine.st_uid != existing.st_uid || mine.st_gid != existing.st_gid) &&
+                   fchown(fd, existing.st_uid, existing.st_gid) != 0);
     } else {
         const mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
     }
-    if (fchmod(fd, mode) != 0) {
+    if (!inPlace && fchmod(fd, mode) != 0) {
         const int error = errno;
         close(fd);
         unlink(pattern.c_str());
@@ -200,6 +289,7 @@ bool AtomicFile::Open(const std::string &requested) {
     temp_ = pattern;
     fd_ = fd;
     existed_ = existed;
+    inPlace_ = inPlace;
     flushed_ = false;
     return true;
 }
@@ -214,8 +304,12 @@ bool AtomicFile::Flush() {
 }
 
 bool AtomicFile::Commit() {
-    const bool ok = (flushed_ || Flush()) && std::rename(temp_.c_str(), target_.c_str()) == 0;
-    if (!ok && !temp_.empty()) {
+    bool ok = flushed_ || Flush();
+    if (ok)
+        ok = inPlace_ ? WriteOverTarget(temp_, target_)
+                      : std::rename(temp_.c_str(), target_.c_str()) == 0;
+    // Written in place, the staging file has served; a failure removes it too.
+    if ((!ok || inPlace_) && !temp_.empty()) {
         const int error = errno;
         unlink(temp_.c_str());
         errno = error;
@@ -346,33 +440,49 @@ bool WriteAllToFd(int fd, const void *data, std::size_t size) {
 
 namespace {
 
-// ".NAME.ormex-" then "PID-XXXXXX" or (older form) "XXXXXX": true for such a name, with
-// *pid the writer's process id or 0 for the older form.
+// ".NAME.ormex-PID-XXXXXX" (NAME not empty; the last ".ormex-" of the name starts the
+// writer's part, since NAME may hold that mark itself): true for such a name, with *pid the
+// writer's process id.
 bool ParseStagingName(const char *name, long *pid) {
     if (name[0] != '.') return false;
     const char *mark = std::strstr(name + 1, ".ormex-");
     if (!mark || mark == name + 1) return false;
     const char *rest = mark + 7;
-    // Take the last such mark: NAME may hold ".ormex-" itself.
     while (const char *again = std::strstr(rest, ".ormex-"))
         rest = again + 7;
-    if (IsTemporaryNameTail(rest)) {
-        *pid = 0;
-        return true;
-    }
-    return ParseWriterSuffix(rest, pid);
+    return ParseProcessIdName(rest, pid);
 }
 
 } // namespace
 
-int RemoveStaleStagingFiles(const std::string &folder, bool olderForm) {
-    // The older form names no process: its file goes when an hour old (where it is swept).
-    return RemoveFilesIn(folder, [olderForm](const char *name) {
+int RemoveStaleStagingFiles(const std::string &folder) {
+    return RemoveFilesIn(folder, [](const char *name) {
         long pid = 0;
-        if (!ParseStagingName(name, &pid)) return -1L;
-        if (pid == 0) return olderForm ? 3600L : -1L;
-        return WriterGone(pid) ? 0L : -1L;
+        return ParseStagingName(name, &pid) && WriterGone(pid);
     });
+}
+
+namespace {
+FileIdentity IdentityOf(const struct stat &st) {
+    FileIdentity id;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.modifiedSeconds = st.st_mtim.tv_sec;
+    id.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    id.size = st.st_size;
+    id.recorded = true;
+    return id;
+}
+} // namespace
+
+FileIdentity IdentityOfOpenFile(int fd) {
+    struct stat st {};
+    return fd >= 0 && fstat(fd, &st) == 0 ? IdentityOf(st) : FileIdentity{};
+}
+
+FileIdentity IdentityAtPath(const std::string &path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? IdentityOf(st) : FileIdentity{};
 }
 
 FolderLock::FolderLock(const std::string &fileInFolder) {

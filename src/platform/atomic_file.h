@@ -1,8 +1,11 @@
 // Replacing a file through a temporary one beside it: the new content goes to a file made
-// exclusively (mkstemp) in the target's folder with the mode of the file it replaces, is
-// flushed to disk, and takes the target's place by rename only when all of it was written.
-// On any failure the temporary file is removed and the target stays as it was. A target that
-// exists and is not a regular file (a device such as /dev/null, a pipe, a folder) is refused.
+// exclusively (mkstemp) in the target's folder with the owner, group and mode of the file it
+// replaces, is flushed to disk, and takes the target's place by rename only when all of it
+// was written. On any failure the temporary file is removed and the target stays as it was.
+// A target that exists and is not a regular file (a device such as /dev/null, a pipe, a
+// folder) is refused, and so is one the user may not write. Where a rename cannot keep what
+// the target is to the system (other links to it, an owner or group this process cannot
+// give), the complete content is written over the target in place instead.
 // Staging a target first removes the temporary files of that target that processes no longer
 // running left beside it (a run killed while it wrote the target).
 #pragma once
@@ -27,7 +30,10 @@ class AtomicFile {
     // writing process is gone, see RemoveStaleStagingFiles); false when it cannot be made,
     // with the reason in errno: a target that cannot be looked at (ELOOP for a chain of links
     // the system cannot resolve), a folder (EISDIR), another file that is not a regular one
-    // (EPERM), a link that is still a link once followed (ELOOP), or mkstemp's own reason.
+    // (EPERM), a link that is still a link once followed (ELOOP), a file the user may not
+    // write (the system's reason: EACCES, EROFS, EPERM), or mkstemp's own reason. The
+    // temporary file is named after the target (see RemoveStaleStagingFiles), the target's
+    // name cut where the whole would not fit the folder's longest name.
     bool Open(const std::string &target);
     // The temporary file, open for writing (-1 when not open). A FILE* or gzFile that closes
     // its descriptor wants a dup() of it.
@@ -37,11 +43,17 @@ class AtomicFile {
     // Flushes the temporary file to disk and closes it (Fd() is -1 after), leaving it to
     // Commit or Abandon; false when the flush or the close failed.
     bool Flush();
-    // Flushes the temporary file to disk (unless Flush did) and renames it over the target;
-    // on failure it is removed and false returned.
+    // Flushes the temporary file to disk (unless Flush did) and renames it over the target,
+    // or, where the rename would not keep the target's owner, group or links (InPlace),
+    // writes its content over the target's (room taken first: a full disk refuses before
+    // the target is touched) and removes it. On failure it is removed
+    // and false returned, errno saying why.
     bool Commit();
     // Whether the target existed when Open made the temporary file.
     bool TargetExisted() const { return existed_; }
+    // Whether Commit writes the target in place (it has other links, or an owner or group
+    // the temporary file could not be given).
+    bool InPlace() const { return inPlace_; }
     // Removes the temporary file, leaving the target untouched.
     void Abandon();
 
@@ -50,6 +62,7 @@ class AtomicFile {
     std::string temp_;
     int fd_ = -1;
     bool existed_ = false;
+    bool inPlace_ = false;
     bool flushed_ = false;
 };
 
@@ -116,17 +129,44 @@ bool WriteAllToFd(int fd, const void *data, std::size_t size);
 std::string ResolveWriteTarget(const std::string &path);
 
 // The temporary files of AtomicFile are named ".NAME.ormex-PID-XXXXXX" (NAME the target's
-// name; PID the process that writes it, in decimal without a leading zero, at most the
-// system's largest process id; XXXXXX six ASCII letters or digits, what mkstemp makes).
-// Removes from folder (not below it) the regular files whose whole name is of that form and
-// whose process is gone, and, with olderForm, those of the older form ".NAME.ormex-XXXXXX"
-// (which names no process) last changed more than an hour ago: what a run that died while
-// replacing a file left. A name that only looks like one (other characters, an id no process
-// of this system can have) stays. Answers how many went. (AtomicFile::Open removes those of
-// its own target, of the first form only, wherever the target is.)
-int RemoveStaleStagingFiles(const std::string &folder, bool olderForm = true);
+// name, cut to fit the folder's longest name when the whole does not; PID the process that
+// writes it, in decimal without a leading zero, below the system's pid_max; XXXXXX six ASCII
+// letters or digits, what mkstemp makes). Removes from folder (not below it) the regular
+// files whose whole name is of that form and whose process is gone: what a run that died
+// while replacing a file left. A name that only looks like one (other characters, an id no
+// process of this system can have) stays. Answers how many went. (AtomicFile::Open removes
+// those of its own target wherever the target is.)
+int RemoveStaleStagingFiles(const std::string &folder);
+// "PID-XXXXXX" as the program writes it at the end of a name it makes: a process id in
+// decimal digits without a leading zero, below the system's pid_max, a dash and six ASCII
+// letters or digits (what mkstemp and mkdtemp make of "XXXXXX"), nothing before or after.
+// True for exactly that, with *pid the id.
+bool ParseProcessIdName(const char *text, long *pid);
 // Whether a process of that id exists (a process of another user counts).
 bool ProcessAlive(long pid);
+
+// A file as it was read: which file it is (device and inode), when it was last modified
+// and its size. A path still names that file, unchanged, when the identity at the path is
+// the same. Default: nothing recorded.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    time_t modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+    off_t size = 0;
+    bool recorded = false;
+    bool operator==(const FileIdentity &o) const {
+        return recorded && o.recorded && device == o.device && inode == o.inode &&
+               modifiedSeconds == o.modifiedSeconds &&
+               modifiedNanoseconds == o.modifiedNanoseconds && size == o.size;
+    }
+    bool operator!=(const FileIdentity &o) const { return !(*this == o); }
+};
+// The identity of the open file fd (nothing recorded when it cannot be looked at).
+FileIdentity IdentityOfOpenFile(int fd);
+// The identity of the file at path, links followed; nothing recorded when there is none
+// (errno says why).
+FileIdentity IdentityAtPath(const std::string &path);
 
 // An exclusive lock on the folder that holds a file, for a read, merge and write of the
 // file that other programs sharing the folder must not interleave with theirs. Waits at

@@ -346,6 +346,115 @@ TEST_F(LoopListWindowTest, ScoresThatCannotBeWrittenLeaveTheListAsItWas) {
     CloseTextFile(static_cast<u16>(slot));
 }
 
+// A list replaced, edited or removed on disk since its window read it (by the user or
+// another program) is not written over: a click applies the loop but writes nothing, and the
+// run says that the list changed on disk (or is gone) and asks to reopen it. The user's text
+// stays, and a removed list is not brought back.
+TEST_F(LoopListWindowTest, AListChangedOnDiskSinceItWasReadIsNotWrittenOver) {
+    UseForceField();
+    const std::string fixture = std::string(ORMEX_FIXTURES) + "/loops/database_short_line.txt";
+    std::string original;
+    ASSERT_TRUE(ReadWholeFile(fixture.c_str(), original));
+    const std::string added = "1a3a A    4 AENG  1.50! 0 0 0 0 16 1.67552\n";
+    const struct {
+        const char *change;
+        const char *said; // what the note gives as the reason
+    } cases[] = {
+        {"replaced", "it changed on disk since it was opened; reopen it"},
+        {"edited in place", "it changed on disk since it was opened; reopen it"},
+        {"removed", "it was removed from disk since it was opened"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        const std::string path = dir_ + "/list.txt";
+        std::filesystem::remove(path);
+        std::filesystem::copy_file(fixture, path);
+        const int slot = OpenListAt(path);
+        ASSERT_GE(slot, 0);
+        const std::string change = c.change;
+        std::string users = original + added;
+        if (change == "replaced") {
+            // as an editor saves: a new file renamed over the list
+            std::FILE *f = std::fopen((path + ".new").c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(users.data(), 1, users.size(), f);
+            std::fclose(f);
+            std::filesystem::rename(path + ".new", path);
+        } else if (change == "edited in place") {
+            std::FILE *f = std::fopen(path.c_str(), "ab");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(added.data(), 1, added.size(), f);
+            std::fclose(f);
+        } else {
+            std::filesystem::remove(path);
+        }
+        headless::ResetHeadless();
+        headless::SetMessageStream(nullptr);
+        ClickLine(slot, 0);
+        EXPECT_NE(gRebuiltLoop.FF, 0.0f) << "the loop is applied all the same";
+        ASSERT_EQ(headless::Messages().size(), 1u);
+        EXPECT_EQ(headless::Messages()[0], "The scores of the loop could not be written into the "
+                                           "list " +
+                                               path + " (" + c.said +
+                                               "): the list was left as it was.");
+        if (change == "removed") {
+            EXPECT_FALSE(std::filesystem::exists(path));
+        } else {
+            std::string now;
+            ASSERT_TRUE(ReadWholeFile(path.c_str(), now));
+            EXPECT_EQ(now, users);
+        }
+        u32 files = 0;
+        for (const auto &e : std::filesystem::directory_iterator(dir_))
+            files += e.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(files, change == "removed" ? 0u : 1u);
+        CloseTextFile(static_cast<u16>(slot));
+    }
+}
+
+// A list whose last line has no line end shows that line, and a click applies it like any
+// other: its scores go into its fields, it still ends the file without a line end, and the
+// other lines stay as they were.
+TEST_F(LoopListWindowTest, ALastLineWithoutALineEndIsAppliedLikeAnyOther) {
+    UseForceField();
+    const std::string path = dir_ + "/list.txt";
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(
+        (std::string(ORMEX_FIXTURES) + "/loops/database_short_line.txt").c_str(), text));
+    ASSERT_EQ(text.back(), '\n');
+    text.pop_back();
+    {
+        std::FILE *f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    const size_t lastStart = text.rfind('\n') + 1;
+    const std::string last = text.substr(lastStart);
+    const int slot = OpenListAt(path);
+    ASSERT_GE(slot, 0);
+    ASSERT_EQ(textFile[slot].lineCount, 3u);
+    EXPECT_EQ(Line(slot, 2), last);
+    headless::ResetHeadless();
+    headless::SetMessageStream(nullptr);
+    gRebuiltLoop.FF = 0;
+    ClickLine(slot, 2);
+    EXPECT_TRUE(headless::Messages().empty()) << headless::Messages()[0];
+    EXPECT_NE(gRebuiltLoop.FF, 0.0f);
+    std::string now;
+    ASSERT_TRUE(ReadWholeFile(path.c_str(), now));
+    EXPECT_EQ(now.compare(0, lastStart, text, 0, lastStart), 0) << now;
+    const std::string scored = now.substr(lastStart);
+    EXPECT_NE(scored, last);
+    EXPECT_EQ(scored.find('\n'), std::string::npos) << scored;
+    std::string scores;
+    AppendFormat(scores, "%5d%13.2f%9.2f", gRebuiltLoop.clashScore,
+                 static_cast<f64>(gRebuiltLoop.FF), static_cast<f64>(gRebuiltLoop.PP));
+    EXPECT_EQ(scored.compare(last.find('!') + 1, scores.size(), scores), 0) << scored;
+    EXPECT_EQ(Line(slot, 2), scored);
+    CloseTextFile(static_cast<u16>(slot));
+}
+
 TEST_F(LoopListWindowTest, AListThatNoLongerFitsTheLayerIsNotOpened) {
     ASSERT_GT(ScanLoops(0, 99, 5, nullptr), 0u);
     PDB[0].groups[101]->kind = 'A';

@@ -86,13 +86,12 @@ TEST_F(RunLifecycleTest, TheLeftoversOfDeadRunsGoAtStartOnlyInTheProgramsFolders
     // Staging files of interrupted replacements.
     Touch(app_ / ("usrstuff/.Default.prf.ormex-" + gone + "-Ab12Cd")); // dead writer
     Touch(app_ / ("usrstuff/.recfiles.ini.ormex-" + me + "-Ab12Cd"));  // live writer
-    Touch(app_ / "usrstuff/.recfiles.ini.ormex-Xy12Zw", 2 * 3600);     // older form, old
-    Touch(app_ / "usrstuff/.Default.prf.ormex-Qw12Er");                // older form, new
+    Touch(app_ / "usrstuff/.recfiles.ini.ormex-Xy12Zw", 2 * 3600);     // no process id, old
     Touch(app_ / ("download/.1crn.pdb.ormex-" + gone + "-Ab12Cd"));
     Touch(app_ / ("elsewhere/.mine.pdb.ormex-" + gone + "-Ab12Cd"));     // not the program's folder
     Touch(app_ / ("usrstuff/.Default.prf.ormex-" + gone + "-toolong7")); // not a staging name
 
-    EXPECT_EQ(RemoveLeftoversOfDeadRuns(FoldersInHome(app_.string())), 4);
+    EXPECT_EQ(RemoveLeftoversOfDeadRuns(FoldersInHome(app_.string())), 3);
     EXPECT_FALSE(fs::exists(app_ / ("temp/run-" + gone + "-a1b2c3")));
     EXPECT_TRUE(fs::exists(app_ / ("temp/run-" + me + "-zzzzzz/keep.txt")));
     EXPECT_TRUE(fs::exists(app_ / "temp/run-1-qqqqqq/keep.txt"));
@@ -101,15 +100,43 @@ TEST_F(RunLifecycleTest, TheLeftoversOfDeadRunsGoAtStartOnlyInTheProgramsFolders
     EXPECT_TRUE(fs::exists(app_ / "temp/notes.txt"));
     EXPECT_FALSE(fs::exists(app_ / ("usrstuff/.Default.prf.ormex-" + gone + "-Ab12Cd")));
     EXPECT_TRUE(fs::exists(app_ / ("usrstuff/.recfiles.ini.ormex-" + me + "-Ab12Cd")));
-    EXPECT_FALSE(fs::exists(app_ / "usrstuff/.recfiles.ini.ormex-Xy12Zw"));
-    EXPECT_TRUE(fs::exists(app_ / "usrstuff/.Default.prf.ormex-Qw12Er"));
+    EXPECT_TRUE(fs::exists(app_ / "usrstuff/.recfiles.ini.ormex-Xy12Zw"));
     EXPECT_FALSE(fs::exists(app_ / ("download/.1crn.pdb.ormex-" + gone + "-Ab12Cd")));
     EXPECT_TRUE(fs::exists(app_ / ("elsewhere/.mine.pdb.ormex-" + gone + "-Ab12Cd")));
     EXPECT_TRUE(fs::exists(app_ / ("usrstuff/.Default.prf.ormex-" + gone + "-toolong7")));
 }
 
-// The largest process id of this system: a staging name with a larger one was written by no
-// process here.
+// Only the private folders of runs named as a run names its own, "run-PID-XXXXXX" with the
+// id of a process that is gone in the program's decimal form (no sign, blank or leading
+// zero; below pid_max) and six ASCII letters or digits, go with what they hold.
+TEST_F(RunLifecycleTest, OnlyTheRunFoldersTheProgramMakesGo) {
+    const std::string gone = std::to_string(DeadPid());
+    long pidMax = 0;
+    std::ifstream("/proc/sys/kernel/pid_max") >> pidMax;
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {"run-" + gone + "-a1B2c3", true},
+        {"run-+" + gone + "-a1B2c3", false},
+        {"run- " + gone + "-a1B2c3", false},
+        {"run-0" + gone + "-a1B2c3", false},
+        {"run-" + std::to_string(pidMax) + "-a1B2c3", false},
+        {"run-99999999-a1B2c3", false},
+        {"run-" + gone + "-a1B2c", false},
+        {"run-" + gone + "-a1B2c3d", false},
+        {"run-" + gone + "-a1.2c3", false},
+        {"run--a1B2c3", false},
+        {"Run-" + gone + "-a1B2c3", false},
+    };
+    for (const auto &c : cases)
+        Touch(app_ / "temp" / c.name / "inputlog1.txt");
+    RemoveLeftoversOfDeadRuns(FoldersInHome(app_.string()));
+    for (const auto &c : cases)
+        EXPECT_EQ(fs::exists(app_ / "temp" / c.name / "inputlog1.txt"), !c.removed) << c.name;
+}
+
+// This system's pid_max: every process id is below it.
 long LargestPid() {
     long value = 0;
     std::ifstream("/proc/sys/kernel/pid_max") >> value;
@@ -118,12 +145,13 @@ long LargestPid() {
 
 // A plain start removes from the program's folders only files whose whole name is one the
 // program makes for a file it replaces, ".NAME.ormex-PID-XXXXXX" with the id of a process
-// that no longer runs and six ASCII letters or digits (and the older ".NAME.ormex-XXXXXX"
-// when an hour old, though not in scripts, the user's own folder of scripts). Names that
-// only look like one stay, in every folder, whatever their age.
+// that no longer runs (in the program's own decimal form, below pid_max) and six ASCII
+// letters or digits. Names that only look like one stay, in every folder, whatever their
+// age, among them names without a process id (".notes.ormex-backup": a user's own file).
 TEST_F(RunLifecycleTest, AStartRemovesOnlyTheNamesTheProgramMakes) {
     const std::string gone = std::to_string(DeadPid());
     const std::string me = std::to_string(static_cast<long>(getpid()));
+    const std::string limit = std::to_string(LargestPid());
     const std::string beyond = std::to_string(LargestPid() + 1);
     constexpr time_t kHours2 = 2 * 3600, kMinutes10 = 600;
     const struct {
@@ -132,6 +160,11 @@ TEST_F(RunLifecycleTest, AStartRemovesOnlyTheNamesTheProgramMakes) {
         bool removed;          // in usrstuff, download and temp
         bool removedInScripts; // in scripts
     } cases[] = {
+        {".notes.ormex-" + limit + "-Ab12Cd", 0, false, false}, // ids stop below pid_max
+        {".notes.ormex-+" + gone + "-Ab12Cd", 0, false, false}, // not the program's form
+        {".notes.ormex- " + gone + "-Ab12Cd", 0, false, false},
+        {".notes.ormex-0" + gone + "-Ab12Cd", 0, false, false},
+        {".notes.ormex-backup", kHours2, false, false},  // no process id
         {".list.ormex-v1.txt", kHours2, false, false},   // six characters, not letters or digits
         {".x.ormex-!!!!!!", kHours2, false, false},      // the same
         {".x.ormex-Ab1\xC3\xA9", kHours2, false, false}, // six bytes, two of them not ASCII
@@ -145,8 +178,8 @@ TEST_F(RunLifecycleTest, AStartRemovesOnlyTheNamesTheProgramMakes) {
         {"notes.ormex-" + gone + "-Ab12Cd", 0, false, false}, // not hidden
         {".notes.ormex-" + gone + "-Ab12Cd", 0, true, true},  // a dead writer's
         {".notes.ormex-" + gone + "-backup", 0, true, true},  // the same: letters only
-        {".draft.ormex-Qw12Er", kHours2, true, false},        // the older form, old
-        {".later.ormex-Qw12Er", kMinutes10, false, false},    // the older form, recent
+        {".draft.ormex-Qw12Er", kHours2, false, false},       // no process id, old
+        {".later.ormex-Qw12Er", kMinutes10, false, false},    // no process id, recent
     };
     for (const char *folder : {"usrstuff", "download", "scripts", "temp"})
         for (const auto &c : cases)

@@ -1,19 +1,26 @@
 // Replacing a file through a temporary one beside it: the old file stays whole until the new
-// content is complete, no temporary file is left, and the replaced file's mode is kept.
+// content is complete, no temporary file is left, and the replaced file keeps its mode, owner,
+// group and links; a file the user may not write is not replaced.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "dead_pid.h"
@@ -47,6 +54,52 @@ class AtomicFileTest : public ::testing::Test {
 
 bool WriteNew(int fd, const std::string &) {
     return WriteAllToFd(fd, "new\n", 4);
+}
+
+// The ordinary user the checks below run as when the tests run as root.
+constexpr uid_t kOrdinaryUser = 65534;
+
+// Runs check as an ordinary user and answers what it answered ("" when everything held): in
+// this process when the tests run as one, else in a child that gives up root for user and
+// group 65534 (no other groups).
+std::string AsOrdinaryUser(const std::function<std::string()> &check) {
+    if (geteuid() != 0) return check();
+    int out[2];
+    if (pipe(out) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        std::string said = "cannot give up root";
+        if (setgroups(0, nullptr) == 0 && setgid(kOrdinaryUser) == 0 && setuid(kOrdinaryUser) == 0)
+            said = check();
+        WriteAllToFd(out[1], said.data(), said.size());
+        _exit(0);
+    }
+    close(out[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : "the child did not end";
+}
+
+// A folder that the user AsOrdinaryUser runs as owns.
+fs::path OrdinaryUsersFolder(const fs::path &dir) {
+    const fs::path folder = dir / "mine";
+    fs::create_directory(folder);
+    if (geteuid() == 0) {
+        fs::permissions(dir, fs::perms::owner_all | fs::perms::others_exec);
+        EXPECT_EQ(chown(folder.c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+    }
+    return folder;
+}
+
+std::size_t EntriesOf(const fs::path &folder) {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
 TEST_F(AtomicFileTest, TheTemporaryFileIsANewFileBesideTheTarget) {
@@ -304,6 +357,9 @@ TEST_F(AtomicFileTest, FilesReplacedTogetherAreAllReplacedOrNone) {
 TEST_F(AtomicFileTest, StagingATargetRemovesWhatDeadWritersOfItLeft) {
     const std::string dead = std::to_string(testing_util::DeadPid());
     const std::string live = std::to_string(static_cast<long>(getpid()));
+    long limit = 0;
+    std::ifstream("/proc/sys/kernel/pid_max") >> limit;
+    const std::string pidMax = std::to_string(limit > 0 ? limit : 4194304L);
     fs::create_directory(dir_ / "outside");
     std::ofstream(dir_ / "outside" / "precious.txt") << "keep\n";
     const struct {
@@ -325,7 +381,10 @@ TEST_F(AtomicFileTest, StagingATargetRemovesWhatDeadWritersOfItLeft) {
         {".doc.txt.ormex--Ab12Cd", false},              // none
         {".doc.txt.ormex-0-Ab12Cd", false},
         {".doc.txt.ormex-0" + dead + "-Ab12Cd", false}, // an id the program never writes
-        {".doc.txt.ormex-Ab12Cd", false},               // the older form: at start only
+        {".doc.txt.ormex-+" + dead + "-Ab12Cd", false},
+        {".doc.txt.ormex- " + dead + "-Ab12Cd", false},
+        {".doc.txt.ormex-" + pidMax + "-Ab12Cd", false}, // ids stop below pid_max
+        {".doc.txt.ormex-Ab12Cd", false},                // no process id: not a name made here
         {".doc.txt.ormex-" + dead + "-Ab12Cd.bak", false},
         {".doc.txt.ormex-" + dead + "-Ab12Cd.ormex-" + dead + "-Ab12Cd", false},
         {".doc.txt.bak.ormex-" + dead + "-Ab12Cd", false},
@@ -352,6 +411,260 @@ TEST_F(AtomicFileTest, StagingATargetRemovesWhatDeadWritersOfItLeft) {
     fs::create_symlink(dir_ / "doc.txt", dir_ / "outside" / "alias.txt");
     ASSERT_TRUE(ReplaceFileAtomically((dir_ / "outside" / "alias.txt").string(), WriteNew));
     EXPECT_FALSE(fs::exists(dir_ / left));
+}
+
+// A file the user may not write is not replaced, though the folder would let a rename put
+// another in its place: the save is refused with the system's reason ("Permission denied"),
+// the writer is never called, nothing is left beside it, and files saved together with it
+// are not written either. Root may write it, as the system lets root.
+TEST_F(AtomicFileTest, AFileTheUserMayNotWriteIsRefusedWithTheSystemsReason) {
+    const fs::path folder = OrdinaryUsersFolder(dir_);
+    const fs::path locked = folder / "locked.pdb";
+    std::ofstream(locked) << "old\n";
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(locked.c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+    }
+    const fs::perms readOnly =
+        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(locked, readOnly, fs::perm_options::replace);
+    const std::string failed = AsOrdinaryUser([&]() -> std::string {
+        bool called = false;
+        errno = 0;
+        if (ReplaceFileAtomically(locked.string(), [&](int fd, const std::string &) {
+                called = true;
+                return WriteNew(fd, "");
+            }))
+            return "replaced";
+        if (errno != EACCES) return std::string("refused for ") + std::strerror(errno);
+        if (called) return "the writer was called";
+        errno = 0;
+        if (ReplaceFilesTogether(
+                {{(folder / "scene.pov").string(), WriteNew}, {locked.string(), WriteNew}}))
+            return "replaced together";
+        if (errno != EACCES) return std::string("together refused for ") + std::strerror(errno);
+        AtomicFile file;
+        if (file.Open(locked.string())) return "opened";
+        return "";
+    });
+    EXPECT_EQ(failed, "");
+    EXPECT_EQ(Read(locked), "old\n");
+    EXPECT_EQ(fs::status(locked).permissions() & fs::perms::all, readOnly);
+    EXPECT_EQ(EntriesOf(folder), 1u) << "no staging file, no new file saved with it";
+    if (geteuid() == 0) {
+        ASSERT_TRUE(ReplaceFileAtomically(locked.string(), WriteNew));
+        EXPECT_EQ(Read(locked), "new\n");
+        EXPECT_EQ(fs::status(locked).permissions() & fs::perms::all, readOnly);
+    }
+}
+
+// A file saved over keeps its owner and group (a run as root saving a user's file leaves it
+// the user's, readable by them) and every bit of its mode, the set-group-id bit that a change
+// of owner clears included.
+TEST_F(AtomicFileTest, AReplacedFileKeepsItsOwnerGroupAndMode) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can save a file that another user owns";
+    const fs::path folder = OrdinaryUsersFolder(dir_);
+    const struct {
+        const char *name;
+        mode_t mode;
+    } cases[] = {{"private.pdb", 0600}, {"shared.pdb", 0640}, {"setgid.sh", 02750}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = folder / c.name;
+        std::ofstream(target) << "old\n";
+        ASSERT_EQ(chown(target.c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+        ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+        ASSERT_TRUE(ReplaceFileAtomically(target.string(), WriteNew));
+        struct stat st {};
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kOrdinaryUser);
+        EXPECT_EQ(st.st_gid, kOrdinaryUser);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(AsOrdinaryUser([&]() -> std::string {
+                      return Read(target) == "new\n" ? "" : "its owner cannot read it";
+                  }),
+                  "");
+    }
+    EXPECT_EQ(EntriesOf(folder), std::size(cases));
+}
+
+// A file with other links to it is written in place once the new text is complete: every
+// name still shows the one file, with the new text (shorter or longer than the old one); a
+// failing writer leaves it as it was. Nothing is left beside it.
+TEST_F(AtomicFileTest, AFileWithOtherLinksIsWrittenInPlaceAndKeepsThem) {
+    const fs::path target = dir_ / "doc.txt", alias = dir_ / "alias.txt";
+    std::ofstream(target) << "the old text, longer\n";
+    fs::create_hard_link(target, alias);
+    struct stat before {};
+    ASSERT_EQ(stat(target.c_str(), &before), 0);
+    EXPECT_FALSE(ReplaceFileAtomically(target.string(), [](int fd, const std::string &) {
+        WriteAllToFd(fd, "half", 4);
+        return false;
+    }));
+    EXPECT_EQ(Read(alias), "the old text, longer\n");
+    for (const std::string &text : {std::string("new\n"), std::string(100000, 'x') + "\n"}) {
+        SCOPED_TRACE(text.size());
+        ASSERT_TRUE(ReplaceFileAtomically(target.string(), [&](int fd, const std::string &) {
+            return WriteAllToFd(fd, text.data(), text.size());
+        }));
+        EXPECT_EQ(Read(target), text);
+        EXPECT_EQ(Read(alias), text);
+        struct stat after {};
+        ASSERT_EQ(stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_nlink, 2u);
+        EXPECT_EQ(Entries(), 2u);
+    }
+}
+
+// A file with an access list (a POSIX ACL giving another user write access) keeps it: the
+// text goes into the file in place, where a new file put in its place would have none.
+TEST_F(AtomicFileTest, AFileWithAnAccessListKeepsIt) {
+    const fs::path target = dir_ / "shared.txt";
+    std::ofstream(target) << "old\n";
+    // version 2, then (tag, permissions, id): the owner rw, user 65534 rw, the group r, the
+    // mask rw, others r
+    struct Entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    const Entry entries[] = {{0x01, 6, 0xFFFFFFFFu},
+                             {0x02, 6, kOrdinaryUser},
+                             {0x04, 4, 0xFFFFFFFFu},
+                             {0x10, 6, 0xFFFFFFFFu},
+                             {0x20, 4, 0xFFFFFFFFu}};
+    std::string acl(4, '\0');
+    const std::uint32_t version = 2;
+    std::memcpy(acl.data(), &version, 4);
+    acl.append(reinterpret_cast<const char *>(entries), sizeof entries);
+    if (setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
+    struct stat before {};
+    ASSERT_EQ(stat(target.c_str(), &before), 0);
+    ASSERT_TRUE(ReplaceFileAtomically(target.string(), WriteNew));
+    EXPECT_EQ(Read(target), "new\n");
+    std::string kept(acl.size() + 64, '\0');
+    const ssize_t n = getxattr(target.c_str(), "system.posix_acl_access", kept.data(), kept.size());
+    ASSERT_GE(n, 0) << std::strerror(errno);
+    kept.resize(static_cast<std::size_t>(n));
+    EXPECT_EQ(kept, acl);
+    struct stat after {};
+    ASSERT_EQ(stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(Entries(), 1u);
+}
+
+// A user who may write a file that another user owns (its mode lets them) cannot give the
+// new file that owner: the text goes into the file in place, which keeps its owner, group and
+// mode.
+TEST_F(AtomicFileTest, AFileOfAnotherOwnerTheUserMayWriteIsWrittenInPlace) {
+    if (geteuid() != 0) GTEST_SKIP() << "a file of another user is made by root only";
+    const fs::path folder = OrdinaryUsersFolder(dir_);
+    const fs::path target = folder / "shared.txt";
+    std::ofstream(target) << "old\n";
+    ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(target.c_str(), &before), 0);
+    EXPECT_EQ(AsOrdinaryUser([&]() -> std::string {
+                  return ReplaceFileAtomically(target.string(), WriteNew)
+                             ? ""
+                             : std::string("refused for ") + std::strerror(errno);
+              }),
+              "");
+    struct stat after {};
+    ASSERT_EQ(stat(target.c_str(), &after), 0);
+    EXPECT_EQ(Read(target), "new\n");
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode & 07777, 0666u);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(EntriesOf(folder), 1u);
+}
+
+// Written in place, the new text needs room beside the staging file: a disk too full for it
+// refuses the save before the target is touched, with the system's reason.
+TEST_F(AtomicFileTest, ADiskTooFullToWriteInPlaceLeavesTheTargetWhole) {
+    if (geteuid() != 0) GTEST_SKIP() << "a small file system is mounted by root only";
+    const fs::path small = dir_ / "small";
+    fs::create_directory(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { umount(at.c_str()); }
+    } unmount{small};
+    const fs::path target = small / "doc.txt";
+    const std::string old(8192, 'o');
+    std::ofstream(target) << old;
+    fs::create_hard_link(target, small / "alias.txt");
+    const std::string text(40960, 'n');
+    errno = 0;
+    EXPECT_FALSE(ReplaceFileAtomically(target.string(), [&](int fd, const std::string &) {
+        return WriteAllToFd(fd, text.data(), text.size());
+    }));
+    EXPECT_EQ(errno, ENOSPC) << std::strerror(errno);
+    EXPECT_EQ(Read(target), old);
+    EXPECT_EQ(EntriesOf(small), 2u);
+}
+
+// Whether text is whole UTF-8 (no character cut at its end).
+bool WholeUtf8(const std::string &text) {
+    for (std::size_t k = 0; k < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[k]);
+        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+        if (k + length > text.size()) return false;
+        for (std::size_t j = 1; j < length; ++j)
+            if ((static_cast<unsigned char>(text[k + j]) & 0xC0) != 0x80) return false;
+        k += length;
+    }
+    return true;
+}
+
+// Every name the system takes can be saved, the longest ones (up to 255 bytes) too: the
+// staging name, which adds to the target's name, cuts it to fit (never inside a character
+// of UTF-8 text). What a dead writer of such a target left beside it goes as for any other.
+TEST_F(AtomicFileTest, EveryNameTheSystemTakesCanBeSaved) {
+    const long longest = pathconf(dir_.c_str(), _PC_NAME_MAX);
+    ASSERT_GE(longest, 255);
+    std::string accented;
+    for (int k = 0; k < 127; ++k)
+        accented += "\xC3\xA9"; // e with an acute accent, two bytes
+    const std::string names[] = {"a",
+                                 std::string(200, 'a'),
+                                 std::string(233, 'b'),
+                                 std::string(234, 'c'),
+                                 std::string(236, 'd'),
+                                 std::string(255, 'e'),
+                                 accented,
+                                 accented + "x"};
+    const std::string dead = std::to_string(testing_util::DeadPid());
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name.size());
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        const fs::path target = dir_ / name;
+        std::ofstream(target) << "old\n";
+        std::string staging;
+        ASSERT_TRUE(ReplaceFileAtomically(target.string(), [&](int fd, const std::string &temp) {
+            staging = fs::path(temp).filename().string();
+            return WriteNew(fd, temp);
+        })) << std::strerror(errno);
+        EXPECT_EQ(Read(target), "new\n");
+        EXPECT_EQ(Entries(), 1u);
+        EXPECT_LE(staging.size(), static_cast<std::size_t>(longest));
+        const std::size_t mark = staging.rfind(".ormex-");
+        ASSERT_NE(mark, std::string::npos) << staging;
+        const std::string stem = staging.substr(1, mark - 1);
+        EXPECT_EQ(name.compare(0, stem.size(), stem), 0) << staging;
+        EXPECT_TRUE(WholeUtf8(stem)) << staging;
+        if (name.size() <= 200) {
+            EXPECT_EQ(stem, name);
+        }
+        // A dead writer's staging file of this target goes at the next save.
+        const fs::path left = dir_ / ("." + stem + ".ormex-" + dead + "-Ab12Cd");
+        std::ofstream(left) << "half\n";
+        ASSERT_TRUE(ReplaceFileAtomically(target.string(), WriteNew));
+        EXPECT_FALSE(fs::exists(left));
+    }
 }
 
 } // namespace
