@@ -573,12 +573,9 @@ u32 OpenTextFileWindowAt(const char *file, u16 newCount) {
     gMustRedrawWindow |= kRedrawTextWindow;
     switch (t.kind) {
     case kTextLoopBuilt:
-        t.currentLine = 0;
-        if (LayerHasGroups(currentControlLayer))
-            for (u32 g = gRebuiltLoop.firstGroup + 1u;
-                 g + 1u < static_cast<u32>(gRebuiltLoop.firstGroup) + gRebuiltLoop.length + 1u; ++g)
-                ResetAABackbone(currentControlLayer, static_cast<u16>(g));
-        break;
+        // The layer keeps its loop until the user applies a line: a line's torsions are set
+        // from the loop as it stands (an ideal backbone put in here would leave the loop
+        // open, its O atoms where they were, in a layer the user may save or measure).
     case kTextLoopDB:
         t.currentLine = 0;
         break;
