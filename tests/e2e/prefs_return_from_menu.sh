@@ -10,10 +10,7 @@ set -euo pipefail
 
 source "$(dirname "$0")/e2e_lib.bash"
 
-private_install Default.prf recfiles.ini
-cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
-start_wm "$WORK" || exit 1
-start_on "$WORK/1ubi.pdb.gz"
+start_wm_on_entries 1ubi
 move_load_log 800
 
 # Rows of the Prefs menu (the ninth title; separators are no rows): Loading Protein (6),

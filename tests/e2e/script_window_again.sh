@@ -11,7 +11,6 @@ set -euo pipefail
 
 source "$(dirname "$0")/e2e_lib.bash"
 
-private_install Default.prf recfiles.ini
 mkdir -p "$WORK/scripts"
 SCRIPT="$WORK/scripts/shown.txt"
 write_script() {
@@ -22,9 +21,7 @@ write_script() {
     } > "$SCRIPT"
 }
 write_script first
-cp "$HERE/../fixtures/pdb/1ubi.pdb.gz" "$WORK/1ubi.pdb.gz"
-start_wm "$WORK" || exit 1
-start_on "$WORK/1ubi.pdb.gz"
+start_wm_on_entries 1ubi
 
 # The script windows: the ids of the windows titled by the script's path.
 script_windows() { find_windows "^$SCRIPT\$"; }

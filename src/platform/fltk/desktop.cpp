@@ -844,20 +844,30 @@ class DesktopBackend : public PlatformBackend {
         return fl_display && XGetInputFocus(fl_display, &focus, &revert) && focus == fl_xid(fw);
     }
 
+    // The program's front window as the window system shows it: the first visible window
+    // of the z-order other than `except`, when the toolkit shows it; null otherwise.
+    static ProgramWindow *FrontShown(const PlatformWindow *except) {
+        for (PlatformWindow *w : WindowList()) {
+            if (w == except || !w->visible) continue;
+            auto *fw = static_cast<ProgramWindow *>(w->backendData);
+            return fw && fw->shown() ? fw : nullptr;
+        }
+        return nullptr;
+    }
+
     // A dialog or an alert that had the keyboard closed: the keyboard goes back to the
     // program's front window (the one the dialog belonged to, or an outer dialog). The
     // window manager would give it to the window it last focused, often the menu bar the
     // dialog was chosen from.
     static void KeyboardToFront(const PlatformWindow *closed) {
-        for (PlatformWindow *w : WindowList()) {
-            if (w == closed || !w->visible) continue;
-            auto *fw = static_cast<ProgramWindow *>(w->backendData);
-            if (fw && fw->shown() && Viewable(fw)) {
-                XSetInputFocus(fl_display, fl_xid(fw), RevertToParent, CurrentTime);
-                XFlush(fl_display);
-            }
-            return;
-        }
+        ProgramWindow *front = FrontShown(closed);
+        if (front && Viewable(front)) TakeKeyboard(front);
+    }
+
+    // The X keyboard focus to the window (which the window system shows).
+    static void TakeKeyboard(Fl_Window *w) {
+        XSetInputFocus(fl_display, fl_xid(w), RevertToParent, CurrentTime);
+        XFlush(fl_display);
     }
 
     void PlaceGL(PlatformWindow *w, ProgramWindow *fw) {
@@ -1296,12 +1306,7 @@ class DesktopBackend : public PlatformBackend {
     // `except`, the dialog being shown) is made the toolkit's first window before a modal
     // window is made.
     static void ModalBelongsToFront(const PlatformWindow *except = nullptr) {
-        for (PlatformWindow *w : WindowList()) {
-            if (w == except || !w->visible) continue;
-            auto *fw = static_cast<ProgramWindow *>(w->backendData);
-            if (fw && fw->shown()) Fl::first_window(fw);
-            return;
-        }
+        if (ProgramWindow *front = FrontShown(except)) Fl::first_window(front);
     }
 
     void DialogShown(PlatformDialog *d) override {
@@ -1368,9 +1373,7 @@ class DesktopBackend : public PlatformBackend {
         DialogWidgets *dw = WidgetsOf(d);
         if (!dw || dw->keyboardGiven || !fl_display || !fw->shown() || !Viewable(fw)) return;
         dw->keyboardGiven = true;
-        if (HasInputFocus(fw)) return;
-        XSetInputFocus(fl_display, fl_xid(fw), RevertToParent, CurrentTime);
-        XFlush(fl_display);
+        if (!HasInputFocus(fw)) TakeKeyboard(fw);
     }
 
     // Every FLTK event passes here first: the running dialog's filter sees its keys and
@@ -1657,8 +1660,7 @@ class DesktopBackend : public PlatformBackend {
                                           WindowList(), screen, barBottom);
             w->position(at.h, at.v);
             w->show(); // raises it
-            XSetInputFocus(fl_display, fl_xid(w), RevertToParent, CurrentTime);
-            XFlush(fl_display);
+            TakeKeyboard(w);
         }
     }
 
