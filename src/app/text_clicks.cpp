@@ -25,6 +25,7 @@
 #include "model/records.h"
 #include "model/selection.h"
 #include "model/serials.h"
+#include "model/structure_undo.h"
 #include "modelling/loop_lists.h"
 #include "settings/settings.h"
 
@@ -244,6 +245,9 @@ void ApplyLoopLine(u16 slot, u32 line, u32 modifiers) {
     // A line refused names itself by its number in the file (after the list's header).
     const u32 number = FileLineNumber(slot, line);
     LoopListFile list = LoopListOf(slot);
+    // Edit > Undo gives the layer back as it was before the line (its loop, side chains and
+    // the rest), Redo the line's loop again.
+    SaveLayerForUndo(currentControlLayer);
     if (t.kind == kTextLoopDB)
         ShowLoopFromDB(linbuf, list, offset, (modifiers & (kShift | kControl)) ? 1 : 0, number);
     else

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "app/clients.h"
 #include "app/placement.h"
 #include "app/text_windows.h"
@@ -381,32 +383,48 @@ LayerNoticeSubscriber gTextNotices({&CloseLoopListsOfLayer, nullptr, nullptr}, 9
 
 } // namespace
 
-u32 ShowLoadLog(const char *path) {
-    bool reuse = false;
-    Rect place{};
-    for (u16 slot = 0; slot < kMaxTextWindows && gLoadLogWindow; ++slot) {
-        if (textWind[slot].window != gLoadLogWindow || GetWTitle(gLoadLogWindow) != gLoadLogTitle)
-            continue;
-        place = GetWindowBounds(gLoadLogWindow);
+u32 ReopenTextWindow(u16 slot, const char *path) {
+    const bool open = slot < kMaxTextWindows && textWind[slot].window;
+    const Rect place = open ? GetWindowBounds(textWind[slot].window) : Rect{};
+    if (open) {
+        if (textWind[slot].window == gLoadLogWindow) gLoadLogWindow = nullptr;
         CloseTextFile(slot);
-        reuse = true;
-        break;
-    }
-    gLoadLogWindow = nullptr;
-    gLoadLogTitle.clear();
-    if (reuse) {
-        // The first free slot is the one the log opens in: it asks for the old log's place.
-        for (u16 slot = 0; slot < kMaxTextWindows; ++slot) {
-            if (textWind[slot].window) continue;
-            textWind[slot].top = place.top;
-            textWind[slot].left = place.left;
+        // The first free slot is the one the file opens in: it asks for the old place.
+        for (u16 free = 0; free < kMaxTextWindows; ++free) {
+            if (textWind[free].window) continue;
+            textWind[free].top = place.top;
+            textWind[free].left = place.left;
             break;
         }
     }
-    gKeepNextTextPlace = reuse;
+    gKeepNextTextPlace = open;
     const u32 failed = OpenNewTextWindowAt(path);
     gKeepNextTextPlace = false;
-    if (failed != 0) return 1;
+    return failed;
+}
+
+i32 ScriptWindowShowing(const char *path) {
+    struct stat wanted {};
+    if (!path || stat(path, &wanted) != 0) return -1;
+    for (u16 slot = 0; slot < kMaxTextWindows; ++slot) {
+        const TextFileRecord &t = textFile[slot];
+        struct stat shown {};
+        if (textWind[slot].window && t.kind == kTextScript && stat(t.path.c_str(), &shown) == 0 &&
+            shown.st_dev == wanted.st_dev && shown.st_ino == wanted.st_ino)
+            return slot;
+    }
+    return -1;
+}
+
+u32 ShowLoadLog(const char *path) {
+    i32 shown = -1;
+    for (u16 slot = 0; slot < kMaxTextWindows && gLoadLogWindow; ++slot)
+        if (textWind[slot].window == gLoadLogWindow && GetWTitle(gLoadLogWindow) == gLoadLogTitle)
+            shown = slot;
+    gLoadLogWindow = nullptr;
+    gLoadLogTitle.clear();
+    if (ReopenTextWindow(static_cast<u16>(shown < 0 ? kMaxTextWindows : shown), path) != 0)
+        return 1;
     const u16 slot = static_cast<u16>(gMustRedrawWhichText);
     if (slot < kMaxTextWindows && textWind[slot].window) {
         gLoadLogWindow = textWind[slot].window;
@@ -584,12 +602,9 @@ u32 OpenTextFileWindowAt(const char *file, u16 newCount) {
     gMustRedrawWindow |= kRedrawTextWindow;
     switch (t.kind) {
     case kTextLoopBuilt:
-        t.currentLine = 0;
-        if (LayerHasGroups(currentControlLayer))
-            for (u32 g = gRebuiltLoop.firstGroup + 1u;
-                 g + 1u < static_cast<u32>(gRebuiltLoop.firstGroup) + gRebuiltLoop.length + 1u; ++g)
-                ResetAABackbone(currentControlLayer, static_cast<u16>(g));
-        break;
+        // The layer keeps its loop until the user applies a line: a line's torsions are set
+        // from the loop as it stands (an ideal backbone put in here would leave the loop
+        // open, its O atoms where they were, in a layer the user may save or measure).
     case kTextLoopDB:
         t.currentLine = 0;
         break;
@@ -620,6 +635,10 @@ u32 OpenTextFileWindowAt(const char *file, u16 newCount) {
         t.currentLine = t.lineCount + 1;
         break;
     }
+    // The text is drawn at once, not only at the next idle pass: what runs next may hold
+    // the program (a script run from the window ends with a note), and the window then
+    // shows its text, not a blank.
+    if (textWind[slot].window) DisplayText(slot, 0);
     return 0;
 }
 

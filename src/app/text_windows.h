@@ -81,6 +81,13 @@ void CloseTextFile(u16 slot);
 // so that the logs of successive loads do not pile up over the view. 0 when the window is
 // open, 1 on failure.
 u32 ShowLoadLog(const char *path);
+// Closes text window `slot` and opens the file at path in its place, at the window's size
+// where it fits the text (a slot without a window: the file opens as OpenTextFileAt opens
+// it). 0 when the new window is open, 1 on failure.
+u32 ReopenTextWindow(u16 slot, const char *path);
+// The slot of the text window that shows the script file at path (the same file, however
+// named), -1 when none does.
+i32 ScriptWindowShowing(const char *path);
 // Shows the current layer's source file in a text window.
 void OpenCurLayerAsTextFile();
 // Resets the scroll state of a text window and fits its scroll bars to the text.

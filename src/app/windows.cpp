@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "app/events.h"
 #include "app/glcontext.h"
+#include "app/idle.h"
 #include "app/placement.h"
 #include "app/typeahead.h"
 #include "app/window_records.h"
@@ -247,6 +250,22 @@ void DrawSplash() {
         c->MoveTo(20, 70);
         c->DrawString("Viewing, analysing and modelling 3D structures");
     }
+    // The windows behind the splash (those of a document chosen at the start) are drawn
+    // meanwhile: their updates and the deferred redraws are served, as at rest, so that
+    // none stays blank until the pointer moves.
+    const auto drawWindows = [] {
+        const EventRecord current = gEvent; // the event that showed the splash
+        // The updates pending now; those their drawing posts wait for the next pass.
+        std::vector<EventRecord> updates;
+        EventRecord update;
+        while (WaitNextEvent(EventMask(kUpdateEvt), &update, 0))
+            updates.push_back(update);
+        for (const EventRecord &u : updates)
+            DispatchEvent(u);
+        ServeDeferredRedraws();
+        gEvent = current;
+    };
+    drawWindows();
     Delay(120);
     const Point start = GetGlobalMouse();
     EventRecord e;
@@ -254,6 +273,7 @@ void DrawSplash() {
         if (EventAvail(EventMask(kKeyDown), &e)) break;
         const Point now = GetGlobalMouse();
         if (!(now == start)) break;
+        drawWindows();
         WaitNextEvent(0, &e, 6);
         if (IsHeadless()) break; // nothing moves the pointer in a scripted run
     }

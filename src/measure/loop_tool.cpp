@@ -97,6 +97,8 @@ u8 DoBuildLoop(u8 useDatabase) {
     } else {
         ran = true;
         gRebuiltLoop.nbLoaded = 0;
+        // the new list's header shows no loop's scores until a line of it is applied
+        ClearAppliedLoopScores();
         const u16 span = static_cast<u16>(g2 - g1);
         if (gLoopToolUsesDatabase) {
             found = ScanLoops(layer, g1, span, nullptr);

@@ -155,11 +155,7 @@ int SystematicAttempt(i16 layer, i64 s, i64 n, std::vector<LoopAngleCandidate> &
 }
 
 void ShowMisalignment(const char *first) {
-    const std::string text = std::string(first) +
-                             "\n *** This is likely to indicate a misalignment in this region"
-                             "\n *** Use Ormex to adjust your alignment in this"
-                             "\n *** region and resubmit an optimise mode modelling request.";
-    ShowMessage(text.c_str(), 0);
+    ShowMessage(MisalignmentNote(first).c_str(), 0);
 }
 
 std::vector<Chain> Chains(i16 layer) {
@@ -667,6 +663,13 @@ std::vector<RepairLoop> WideLoopsAround(i16 layer, u16 a, u16 b, const LoopCandi
                 if (placements.loops.size() > before) break;
             }
         });
+}
+
+std::string MisalignmentNote(const char *first) {
+    return std::string(first) +
+           "\n ***           This is likely to indicate a misalignment in this region"
+           "\n ***           Use Ormex to adjust your alignment in this"
+           "\n ***           region and resubmit an optimise mode modelling request.";
 }
 
 void CompleteModelLoops(i16 layer, u8 breaks, u8 gaps, const LoopCandidateTest &prefer) {

@@ -2,6 +2,7 @@
 // template residues and the gaps where no template covers the target, closed chain by chain
 // with the systematic loop builder and, for the gaps left, the loop database.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "modelling/loop_build.h"
@@ -18,6 +19,9 @@ namespace ormex {
 // loops are ranked by PickBestCSPLoop with `prefer` as its preferring test (the model
 // builder's: no heavy atoms closer than 2.0 A).
 void CompleteModelLoops(i16 layer, u8 breaks, u8 gaps, const LoopCandidateTest &prefer = {});
+// The note of a region that keeps failing: its first line, then the three fixed lines that
+// name a likely misalignment, each on a line of its own.
+std::string MisalignmentNote(const char *first);
 
 // The coordinates, B-factors and flags of the groups first..last of a layer, to be put back.
 // Restore puts back the coordinates and B-factors (of the slots the groups still have),

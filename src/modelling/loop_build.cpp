@@ -480,10 +480,13 @@ u32 BuildLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidates, u3
     gRebuiltLoop.length = span;
     gRebuiltLoop.layer = layer;
     // The loop as it was, put back after a build for a list (the user applies a line).
+    // The links the ideal backbones set (ResetAABackbone) go back too.
     std::vector<std::vector<f64>> saved;
+    std::vector<u32> savedFlags;
     for (u32 g = first; g <= static_cast<u32>(first) + span; ++g) {
         const GroupRecord *G = PDB[layer].groups[g];
         saved.emplace_back(G->coords()[0], G->coords()[0] + 3u * G->atomCount);
+        savedFlags.push_back(G->flags);
     }
     GatherContext(en);
     LoadLoopAngles(span);
@@ -554,6 +557,7 @@ u32 BuildLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidates, u3
         for (u32 k = 0; k < saved.size(); ++k) {
             GroupRecord *G = PDB[layer].groups[first + k];
             std::memcpy(G->coords()[0], saved[k].data(), saved[k].size() * sizeof(f64));
+            G->flags = savedFlags[k];
         }
     }
     gRebuiltLoop.nbLoaded = solutions;
@@ -872,7 +876,9 @@ u16 PickBestCSPLoop(i16 layer, u16 first, u16 span, LoopAngleCandidate *candidat
         PlaceLoopSidechains(layer, first, span);
         L.flags |= kLayerRecomputeH;
     }
-    for (u32 g = first + 1u; g < end; ++g)
+    // the N-terminal anchor too: its O (and, unless its phi is kept, its CB and side chain)
+    // were rebuilt with the loop
+    for (u32 g = first; g < end; ++g)
         if (L.atoms[g])
             for (u32 s = 0; s < L.groups[g]->atomCount; ++s)
                 L.atoms[g][s].bfactor = kBfactorUnknown;

@@ -309,6 +309,9 @@ u32 RankLoopList(const std::string &path, LoopRanking by) {
     };
     const i16 control = currentControlLayer;
     currentControlLayer = scored;
+    // the scores of the loop the layer holds, which the lists' headers show: the lines
+    // scored here are not applied to it
+    const RebuiltLoopState shown = gRebuiltLoop;
     // the header: the count line, two lines, the letters, the first group, the distance, and
     // a systematic list's position lines
     size_t at = 0;
@@ -365,6 +368,16 @@ u32 RankLoopList(const std::string &path, LoopRanking by) {
     const bool whole = scores.size() == starts.size();
     currentControlLayer = control;
     gRebuiltLoop.layer = layer;
+    gRebuiltLoop.clashScore = shown.clashScore;
+    gRebuiltLoop.badPhiPsi = shown.badPhiPsi;
+    gRebuiltLoop.badGX = shown.badGX;
+    gRebuiltLoop.weakXP = shown.weakXP;
+    gRebuiltLoop.badXP = shown.badXP;
+    gRebuiltLoop.accessibility = shown.accessibility;
+    gRebuiltLoop.PP = shown.PP;
+    gRebuiltLoop.FF = shown.FF;
+    gRebuiltLoop.rms = shown.rms;
+    std::memcpy(gRebuiltLoop.sequence, shown.sequence, sizeof shown.sequence);
     if (work >= 0) {
         RemoveScratchLayer(work);
     } else {

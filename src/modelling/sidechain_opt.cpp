@@ -598,11 +598,13 @@ void OptimiseSidechains(i16 layer) {
     gMustRedrawWindow |= kRedrawGraphic | kRedrawControlList | kRedrawAlignment;
 }
 
-void MetropolisOptimiseSidechains(i16 layer) {
-    if (layer < 0 || layer >= kMaxLayers || layer > nbLayer || !PDB[layer].groups) return;
+i32 MetropolisOptimiseSidechains(i16 layer, std::vector<std::string> *written) {
+    if (written) written->clear();
+    if (layer < 0 || layer >= kMaxLayers || layer > nbLayer || !PDB[layer].groups) return 0;
     std::vector<Candidate> cands;
-    if (!CollectCandidates(layer, kMaxAnnealedResidues, false, cands) || cands.empty()) return;
-    if (gAnnealDialog() != 0) return;
+    if (!CollectCandidates(layer, kMaxAnnealedResidues, false, cands) || cands.empty()) return 0;
+    if (gAnnealDialog() != 0) return 0;
+    i32 runsMade = 0;
     const OneReportPerJob oneReport; // as in OptimiseSidechains
     AddTerminalGroupsForEnergy(layer);
     cands.clear();
@@ -637,6 +639,8 @@ void MetropolisOptimiseSidechains(i16 layer) {
                         0);
                     break;
                 }
+                ++runsMade;
+                if (written) written->push_back(name);
                 for (Candidate &c : cands) {
                     const u16 r = DrawAllowed(c);
                     c.trial = c.accepted = c.best = r;
@@ -697,7 +701,8 @@ void MetropolisOptimiseSidechains(i16 layer) {
                     std::snprintf(name, sizeof name, "ANNEAL%u.pdb", run);
                     const std::string path = SetFilePath(gTempParID, name);
                     std::remove(path.c_str());
-                    pdb_Output(layer, path.c_str(), 1, 0, 0, 0);
+                    if (pdb_Output(layer, path.c_str(), 1, 0, 0, 0) == 0 && written)
+                        written->push_back(name);
                 }
             }
             for (const Candidate &c : cands)
@@ -712,6 +717,7 @@ void MetropolisOptimiseSidechains(i16 layer) {
     gLocalEnergyEvaluationFlags = savedEnergyFlags;
     PDB[layer].flags |= kLayerRecomputeH;
     gMustRedrawWindow |= kRedrawGraphic | kRedrawControlList | kRedrawAlignment;
+    return runsMade;
 }
 
 } // namespace ormex

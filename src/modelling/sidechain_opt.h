@@ -6,6 +6,7 @@
 // placements final (nothing of them can be cancelled), show the progress window on long runs and
 // stop cleanly on Esc with every residue in a placed rotamer.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/types.h"
@@ -33,8 +34,11 @@ void OptimiseSidechains(i16 layer);
 // Simulated annealing over the selected residues of the layer (at most 500), with the
 // schedule of gAnneal (the installed schedule dialog asks first; cancel does nothing);
 // writes "ANNEALlog<k>.txt" and "ANNEAL<k>.pdb" per run into the temp folder. The layer keeps
-// the best state of the last run made.
-void MetropolisOptimiseSidechains(i16 layer);
+// the best state of the last run made. Answers the number of runs made (0: no annealing
+// ran: nothing selected, too many residues, the dialog cancelled); written, when given,
+// receives the names of the files written into the temp folder, in the order written (a
+// cancelled run writes its log but no structure file).
+i32 MetropolisOptimiseSidechains(i16 layer, std::vector<std::string> *written = nullptr);
 
 // The contact score of a whole layer: over its groups, 2 x the weighted bad contacts of each
 // with every group of the layer minus its H-bonds with them (each group's placement score,

@@ -3,6 +3,7 @@
 #include "modelling/tools_state.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "core/reset.h"
 #include "model/layers.h"
@@ -29,6 +30,13 @@ void CloseLoopFiles() {
     gRebuiltLoop.constraintsFile = nullptr;
     gRebuiltLoop.anglesFile = nullptr;
     gRebuiltLoop.anglesFileError = 0;
+}
+
+void ClearAppliedLoopScores() {
+    RebuiltLoopState &r = gRebuiltLoop;
+    r.clashScore = r.badPhiPsi = r.badGX = r.weakXP = r.badXP = 0;
+    r.accessibility = r.PP = r.FF = r.rms = 0;
+    std::memset(r.sequence, 0, sizeof r.sequence);
 }
 
 namespace {

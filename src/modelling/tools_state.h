@@ -51,6 +51,9 @@ extern u16 gNbLoopsDone;
 
 // Closes the constraint and angle files of gRebuiltLoop when open.
 void CloseLoopFiles();
+// No loop applied yet: the scores of gRebuiltLoop (clashes, energies, counts, sequence)
+// back to 0, as a new list shows them until a line of it is applied.
+void ClearAppliedLoopScores();
 // Frees the torsion tool's three work arrays and nulls them.
 void FreeTorsionWork();
 

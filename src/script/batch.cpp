@@ -50,7 +50,7 @@ u16 DispatchBatchFile(const char *path) {
     if (!PutPathAndFilename(path)) return 1;
     // The script is shown in a text window, which reports its own failure; the run reads
     // the file through a stream of its own, so it does not depend on the window.
-    OpenNewTextWindow();
+    ShowScriptInTextWindow(path);
     std::FILE *f = OpenRegularFile(path);
     if (!f) return 1;
     SetScriptMenuSource(path);

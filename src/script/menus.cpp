@@ -13,6 +13,7 @@
 #include "app/files.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
+#include "app/text_windows.h"
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/redraw.h"
@@ -47,6 +48,13 @@ void RunFileFromTop(const char *path) {
     }
     DoRunScript(f, 1);
     std::fclose(f);
+}
+
+void ShowAndRunScript(const char *path) {
+    const std::string file = path;
+    ShowScriptInTextWindow(file.c_str());
+    SetScriptMenuSource(file.c_str());
+    RunFileFromTop(file.c_str());
 }
 
 void TypedCommand() {
@@ -98,6 +106,18 @@ void MenuEntry(u16 item) {
 }
 
 } // namespace
+
+void ShowScriptInTextWindow(const char *path) {
+    // A script run again is shown again in the window that shows it (its text read anew,
+    // edited meanwhile or not), not in a second window of the same file. The window of a
+    // running script stays: closing it would free the running script's variables.
+    const std::string file = path ? path : ""; // path may be the shared path buffer
+    const i32 shown = ScriptIsRunning() ? -1 : ScriptWindowShowing(file.c_str());
+    if (shown >= 0)
+        ReopenTextWindow(static_cast<u16>(shown), file.c_str());
+    else
+        OpenNewTextWindowAt(file.c_str());
+}
 
 const std::string &ScriptMenuSource() {
     return gMenuSource;
@@ -155,20 +175,14 @@ void DoScriptListMenu(u16 item) {
     const std::string name = GetMenuItemText(m, static_cast<i16>(item));
     char *path = SetFilePath(gScriptsParID, name.c_str());
     if (!path || !*path) return;
-    const std::string file = path;
-    OpenNewTextWindow();
-    SetScriptMenuSource(file.c_str());
-    RunFileFromTop(file.c_str());
+    ShowAndRunScript(path);
     gMustRedrawWindow |= 0x43F;
 }
 
 void DoRunScriptFile(u16) {
     u32 size = 0;
     if (Open_File(1, kOpenScriptKind, &size) != 0) return;
-    const std::string file = gPathAndFilename;
-    OpenNewTextWindow();
-    SetScriptMenuSource(file.c_str());
-    RunFileFromTop(file.c_str());
+    ShowAndRunScript(gPathAndFilename);
 }
 
 void DoScriptMenu(u16 item) {

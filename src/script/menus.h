@@ -24,6 +24,9 @@ void DoScriptListMenu(u16 item);
 void DoScriptMenu(u16 item);
 // File > Run Script...: a script chosen in the open dialog, run from its top.
 void DoRunScriptFile(u16 item);
+// Shows the script file at path in a text window: the window that shows it already, at its
+// place and with its text read anew, when there is one (and no script runs), else a new one.
+void ShowScriptInTextWindow(const char *path);
 // The script whose label lines the appended items are looked up in: the last script run
 // from a menu or opened from outside.
 const std::string &ScriptMenuSource();

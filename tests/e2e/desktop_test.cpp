@@ -2,6 +2,7 @@
 // command, a window's pixels read back from the screen, a modal dialog ended by Return and
 // by Esc, and a GL window that shows a lit sphere. Input comes from xdotool; pixels are read
 // back with ImageMagick's import.
+#include <FL/Fl.H>
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "../platform/gl_sphere.h"
 #include "platform/desktop.h"
@@ -301,6 +303,52 @@ TEST_F(Desktop, AGLWindowUncoveredShowsItsLastFrameWithoutTheProgram) {
         for (int x = 0; x < kSize; ++x)
             differ += pixel(after, x, y) != pixel(before, x, y);
     EXPECT_EQ(differ, 0) << "pixels of the uncovered GL window that are not its frame";
+    DisposeWindow(w);
+}
+
+// The same for a window that shows its canvas, while the program takes no event at all (a
+// long job between two progress updates): the X server puts the window's picture back
+// where a window that covered it went away, and where a window moved off it uncovers it.
+TEST_F(Desktop, AWindowUncoveredShowsItsPictureWithoutTheProgram) {
+    constexpr int kSize = 120, kLeft = 420, kTop = 220;
+    WindowRef w = Make("E2E Canvas Under", {kTop, kLeft, kTop + kSize, kLeft + kSize});
+    Canvas *c = GetWindowCanvas(w);
+    ASSERT_NE(c, nullptr);
+    c->FillRect({0, 0, kSize, kSize}, {0xFFFF, 0, 0});
+    c->FillRect({kSize / 2, 0, kSize, kSize / 2}, {0, 0, 0xFFFF});
+    Settle(0.3);
+    const auto pixel = [&](const Image &screen, int x, int y) {
+        return screen.At(kLeft + x, kTop + y);
+    };
+    Image before = Capture("root");
+    ASSERT_GE(before.width, kLeft + kSize);
+    ASSERT_EQ(pixel(before, 10, 10), 0xFF0000u) << "the window does not show its canvas";
+    ASSERT_EQ(pixel(before, 10, kSize - 10), 0x0000FFu);
+    const auto uncovered = [&](const char *what) {
+        // No event is taken: the requests are sent (nothing is damaged, so nothing is
+        // drawn), and the X server alone answers them.
+        Fl::flush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Image after = Capture("root");
+        int differ = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                differ += pixel(after, x, y) != pixel(before, x, y);
+        EXPECT_EQ(differ, 0) << "pixels of the window that are not its picture after " << what;
+    };
+    WindowRef cover =
+        Make("E2E Canvas Cover", {kTop + 30, kLeft + 30, kTop + kSize - 30, kLeft + kSize - 30});
+    Image covered = Capture("root");
+    ASSERT_EQ(pixel(covered, kSize / 2, kSize / 2), 0xFFFFFFu) << "no cover over the window";
+    MoveWindow(cover, static_cast<i16>(kLeft + kSize + 40), static_cast<i16>(kTop));
+    uncovered("the cover moved away");
+    DisposeWindow(cover);
+    Settle(0.3);
+    cover =
+        Make("E2E Canvas Cover", {kTop + 30, kLeft + 30, kTop + kSize - 30, kLeft + kSize - 30});
+    DisposeWindow(cover);
+    uncovered("the cover closed");
+    Settle(0.3);
     DisposeWindow(w);
 }
 

@@ -379,6 +379,22 @@ changed_pixels() {
     echo "${d%.*}"
 }
 
+# The picture (file $2) of the content of the window $1 as the screen shows it, with the
+# rectangles "LEFT TOP RIGHT BOTTOM" ($3 and on, screen pixels: the frames of windows over
+# it) filled black: what the window itself shows outside them.
+window_outside() {
+    local X Y W H l t r b id=$1 file=$2 draw=()
+    shift 2
+    read -r X Y W H <<< "$(content_box "$id")"
+    for box in "$@"; do
+        read -r l t r b <<< "$box"
+        draw+=(-draw "rectangle $((l - X)),$((t - Y)) $((r - X - 1)),$((b - Y - 1))")
+    done
+    import -window root -crop "${W}x$H+$X+$Y" +repage "$file" 2>/dev/null &&
+        convert "$file" -fill black "${draw[@]}" "$file" ||
+        fail "no picture of the window $id"
+}
+
 # The same for the screenshots $WORK/$1.png and $WORK/$2.png.
 differ() { changed_pixels "$WORK/$1.png" "$WORK/$2.png"; }
 

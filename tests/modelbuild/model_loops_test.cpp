@@ -15,6 +15,7 @@
 #include "modelbuild/model_loops.h"
 #include "modelbuild_fixture.h"
 #include "modelling/loop_db.h"
+#include "read_file.h"
 
 namespace ormex::align_test {
 namespace {
@@ -211,3 +212,19 @@ TEST(ModelLoopCandidates, TheBestPartOfTheScoreRangeAmongFewClashesIsTaken) {
 
 } // namespace
 } // namespace ormex::align_test
+
+namespace ormex {
+namespace {
+
+// The note of a region whose loops keep failing, line for line as the golden text has it
+// (its fixed lines indented as they are).
+TEST(ModelLoopNotes, TheMisalignmentNoteKeepsItsFixedLines) {
+    const std::string golden = testing_util::ReadFile(std::string(ORMEX_FIXTURES) +
+                                                      "/golden/modelbuild/misalignment_note.txt");
+    EXPECT_EQ(MisalignmentNote(" *** Aborting: too many unfruitful attempts to rebuild a loop.") +
+                  "\n",
+              golden);
+}
+
+} // namespace
+} // namespace ormex

@@ -514,7 +514,8 @@ TEST_F(LoopPickTest, TheChosenLoopClosesAndItsAnchorsStayWhereTheyWere) {
             EXPECT_NEAR(A->coords()[s][k], anchor1[3 * s + k], 1e-9) << "slot " << s;
         }
     }
-    // nothing outside the loop moved; the loop residues' B-factors are unknown
+    // nothing outside the loop moved; the B-factors of the loop residues and of the anchor
+    // whose O was rebuilt are unknown, those of the C-terminal anchor and beyond are kept
     const std::vector<f64> after = testing_util::AllCoords(l);
     size_t at = 0;
     for (u32 g = 0; g < PDB[l].nbGroups; ++g) {
@@ -524,8 +525,12 @@ TEST_F(LoopPickTest, TheChosenLoopClosesAndItsAnchorsStayWhereTheyWere) {
             if (g == first && k / 3 == 3) continue;
             ASSERT_EQ(after[at + k], before[at + k]) << g;
         }
-        for (u32 s = 0; s < PDB[l].groups[g]->atomCount && loop; ++s) {
-            EXPECT_EQ(PDB[l].atoms[g][s].bfactor, kBfactorUnknown);
+        const bool rebuilt = g >= first && g < first + span;
+        for (u32 s = 0; s < PDB[l].groups[g]->atomCount && rebuilt; ++s) {
+            EXPECT_EQ(PDB[l].atoms[g][s].bfactor, kBfactorUnknown) << g << " slot " << s;
+        }
+        if (g == first + span || g + 1 == first) {
+            EXPECT_NE(PDB[l].atoms[g][1].bfactor, kBfactorUnknown) << g;
         }
         at += n;
     }

@@ -321,6 +321,78 @@ int KeyOf(char ch) {
 
 class GlWindow;
 
+// The picture a window shows, kept by the X server as the window's background pixmap: what
+// a window moved over it or away from it uncovers, and what a window moved to a new place
+// brings on the screen, the X server paints at once from it, whatever the program is doing
+// (a long job that takes events only at its progress updates, a modal loop of a note, a
+// question, a chooser or the splash window). No compositing window manager keeps the
+// covered pixels of a window: without a background they stayed as the covering window
+// left them (copies of it) until the program next ran its loop. Every program window and
+// every GL surface keeps its frame so; the kept frame is dropped when the window's size
+// changes (a picture of the old size would be tiled over it) or it is hidden.
+class KeptFrame {
+  public:
+    KeptFrame() = default;
+    KeptFrame(const KeptFrame &) = delete;
+    KeptFrame &operator=(const KeptFrame &) = delete;
+    ~KeptFrame() { Free(); }
+
+    // The pixmap of `width` x `height` that is the background of the X window `xid`, made
+    // (for the window's depth) when there is none of that size; 0 when the window's visual
+    // is refused by `accept` or the server made none. The server is asked for the window's
+    // visual only when a pixmap is made: the visual of an X window never changes, and a new
+    // X window (after a hide) starts without a kept frame.
+    template <class Accept>::Pixmap Ensure(::Window xid, int width, int height, Accept accept) {
+        if (!fl_display || !xid || width <= 0 || height <= 0) return 0;
+        if (pixmap_ && width_ == width && height_ == height) return pixmap_;
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(fl_display, xid, &a) || !a.visual || !accept(a)) {
+            Drop(xid);
+            return 0;
+        }
+        Free();
+        pixmap_ = XCreatePixmap(fl_display, xid, static_cast<unsigned>(width),
+                                static_cast<unsigned>(height), static_cast<unsigned>(a.depth));
+        if (!pixmap_) return 0;
+        gc_ = XCreateGC(fl_display, pixmap_, 0, nullptr);
+        width_ = width;
+        height_ = height;
+        depth_ = a.depth;
+        visual_ = a.visual;
+        XSetWindowBackgroundPixmap(fl_display, xid, pixmap_);
+        return pixmap_;
+    }
+    ::Pixmap Pixmap() const { return pixmap_; }
+    ::GC Gc() const { return gc_; }
+    int Depth() const { return depth_; }
+    Visual *VisualOf() const { return visual_; }
+    bool Fits(int width, int height) const {
+        return pixmap_ && width == width_ && height == height_;
+    }
+
+    // No background any more (the window keeps what it shows); the pixmap is freed.
+    void Drop(::Window xid) {
+        if (!pixmap_) return;
+        if (fl_display && xid) XSetWindowBackgroundPixmap(fl_display, xid, None);
+        Free();
+    }
+    // The pixmap freed, for a window whose X window is gone or going.
+    void Free() {
+        if (fl_display && gc_) XFreeGC(fl_display, gc_);
+        if (fl_display && pixmap_) XFreePixmap(fl_display, pixmap_);
+        gc_ = nullptr;
+        pixmap_ = 0;
+        width_ = height_ = depth_ = 0;
+        visual_ = nullptr;
+    }
+
+  private:
+    ::Pixmap pixmap_ = 0;
+    ::GC gc_ = nullptr;
+    int width_ = 0, height_ = 0, depth_ = 0;
+    Visual *visual_ = nullptr;
+};
+
 class ProgramWindow : public Fl_Double_Window {
   public:
     ProgramWindow(PlatformWindow *pw, int x, int y, int w, int h)
@@ -335,9 +407,18 @@ class ProgramWindow : public Fl_Double_Window {
     void draw() override;
     int handle(int event) override;
     void resize(int x, int y, int w, int h) override;
+    // The window is drawn into its kept frame, which is then shown: the kept frame is the
+    // window's back buffer and its background at once, so that it always holds what the
+    // window shows.
+    void flush() override;
+    void hide() override {
+        frame_.Drop(shown() ? fl_xid(this) : 0);
+        Fl_Double_Window::hide();
+    }
 
   private:
     PlatformWindow *pw_;
+    KeptFrame frame_;
 };
 
 class GlWindow : public Fl_Gl_Window {
@@ -346,7 +427,7 @@ class GlWindow : public Fl_Gl_Window {
         : Fl_Gl_Window(x, y, w, h), parent_(parent) {
         mode(kMode);
     }
-    ~GlWindow() override { FreeKeptFrame(); }
+    ~GlWindow() override = default;
     static constexpr int kMode = FL_RGB8 | FL_ALPHA | FL_DOUBLE | FL_DEPTH;
     void draw() override {}
     // The program draws and swaps its frames itself: FLTK must not swap a stale back
@@ -374,21 +455,14 @@ class GlWindow : public Fl_Gl_Window {
 
   private:
     // The frame last swapped (bottom row first, BGRA as glReadPixels gives it for X's 24-bit
-    // visuals) becomes the X window's background pixmap: whatever a window moved over the
-    // view or away from it uncovers, the X server paints at once from it, also while the
-    // program runs a long job or waits in a modal loop and takes no event.
+    // visuals) becomes the surface's kept frame.
     void KeepFrame(int width, int height);
-    // No background any more (the window keeps what it shows); the pixmap is freed.
-    void DropKeptFrame();
-    void FreeKeptFrame();
+    void DropKeptFrame() { frame_.Drop(shown() ? fl_xid(this) : 0); }
 
     ProgramWindow *parent_;
     std::vector<u8> readBack_; // the frame read back before a swap
     std::vector<u8> topDown_;  // the same, top row first, for the X server
-    ::Pixmap kept_ = 0;        // the window's background, the kept frame
-    ::GC keptGC_ = nullptr;    // drawing into kept_ (made for its depth)
-    int keptW_ = 0, keptH_ = 0, keptDepth_ = 0;
-    Visual *keptVisual_ = nullptr; // the visual the pixmap was made for
+    KeptFrame frame_;
 };
 
 struct DialogRun {
@@ -756,10 +830,44 @@ class DesktopBackend : public PlatformBackend {
     void WindowDestroyed(PlatformWindow *w) override {
         auto *fw = static_cast<ProgramWindow *>(w->backendData);
         if (!fw) return;
+        const bool hadKeyboard = w->dialog && fw->shown() && HasInputFocus(fw);
         fw->Forget();
         fw->hide();
         Fl::delete_widget(fw);
         w->backendData = nullptr;
+        if (hadKeyboard) KeyboardToFront(w);
+    }
+
+    static bool HasInputFocus(Fl_Window *fw) {
+        ::Window focus = 0;
+        int revert = 0;
+        return fl_display && XGetInputFocus(fl_display, &focus, &revert) && focus == fl_xid(fw);
+    }
+
+    // The program's front window as the window system shows it: the first visible window
+    // of the z-order other than `except`, when the toolkit shows it; null otherwise.
+    static ProgramWindow *FrontShown(const PlatformWindow *except) {
+        for (PlatformWindow *w : WindowList()) {
+            if (w == except || !w->visible) continue;
+            auto *fw = static_cast<ProgramWindow *>(w->backendData);
+            return fw && fw->shown() ? fw : nullptr;
+        }
+        return nullptr;
+    }
+
+    // A dialog or an alert that had the keyboard closed: the keyboard goes back to the
+    // program's front window (the one the dialog belonged to, or an outer dialog). The
+    // window manager would give it to the window it last focused, often the menu bar the
+    // dialog was chosen from.
+    static void KeyboardToFront(const PlatformWindow *closed) {
+        ProgramWindow *front = FrontShown(closed);
+        if (front && Viewable(front)) TakeKeyboard(front);
+    }
+
+    // The X keyboard focus to the window (which the window system shows).
+    static void TakeKeyboard(Fl_Window *w) {
+        XSetInputFocus(fl_display, fl_xid(w), RevertToParent, CurrentTime);
+        XFlush(fl_display);
     }
 
     void PlaceGL(PlatformWindow *w, ProgramWindow *fw) {
@@ -1019,6 +1127,7 @@ class DesktopBackend : public PlatformBackend {
     struct DialogWidgets {
         std::vector<Fl_Widget *> items; // item n = items[n - 1]; null for drawn items
         std::deque<std::string> labels;
+        bool keyboardGiven = false; // the dialog was given the keyboard once shown
     };
 
     static DialogWidgets *WidgetsOf(PlatformDialog *d) {
@@ -1188,8 +1297,21 @@ class DesktopBackend : public PlatformBackend {
         d->backendData = nullptr; // the widgets go with the window
     }
 
+    // A modal window (a dialog, an alert, a chooser, the colour picker) belongs to the
+    // program's front window: the toolkit names the window of the last event it took as the
+    // one the modal window is transient for, and the window manager raises that window with
+    // the modal one and gives it the keyboard when the modal window closes. That was often the
+    // 3D view (an expose of it comes after every menu), which then stood over the window the
+    // user had in front (the Ramachandran plot, a loop list). The front window (other than
+    // `except`, the dialog being shown) is made the toolkit's first window before a modal
+    // window is made.
+    static void ModalBelongsToFront(const PlatformWindow *except = nullptr) {
+        if (ProgramWindow *front = FrontShown(except)) Fl::first_window(front);
+    }
+
     void DialogShown(PlatformDialog *d) override {
         auto *fw = static_cast<ProgramWindow *>(d->window->backendData);
+        if (!fw->shown()) ModalBelongsToFront(d->window);
         fw->show();
         if (d->focusItem) SyncWidget(d, d->focusItem);
     }
@@ -1229,15 +1351,29 @@ class DesktopBackend : public PlatformBackend {
         r.outer = run;
         run = &r;
         auto *fw = static_cast<ProgramWindow *>(d->window->backendData);
-        if (!fw->shown()) fw->show();
+        if (!fw->shown()) {
+            ModalBelongsToFront(d->window);
+            fw->show();
+        }
         while (r.hit < 0 && fw->shown() && !QuitSignalPending()) {
             FlushCanvases();
             Fl::wait(0.05);
             RunDueTimers();
+            GiveDialogKeyboard(d, fw);
         }
         run = r.outer;
         if (r.hit < 0) r.hit = d->spec.cancelItem > 0 ? d->spec.cancelItem : d->spec.defaultItem;
         *itemHit = r.hit;
+    }
+
+    // A dialog takes the keyboard once the window system shows it, as the choosers do: one
+    // chosen from a menu with the mouse otherwise showed with the keyboard still on the menu
+    // bar, and closed leaving it there, not on the window the user had in front.
+    static void GiveDialogKeyboard(PlatformDialog *d, ProgramWindow *fw) {
+        DialogWidgets *dw = WidgetsOf(d);
+        if (!dw || dw->keyboardGiven || !fl_display || !fw->shown() || !Viewable(fw)) return;
+        dw->keyboardGiven = true;
+        if (!HasInputFocus(fw)) TakeKeyboard(fw);
     }
 
     // Every FLTK event passes here first: the running dialog's filter sees its keys and
@@ -1247,7 +1383,15 @@ class DesktopBackend : public PlatformBackend {
         if (b && b->run && (event == FL_KEYBOARD || event == FL_PUSH)) {
             PlatformDialog *d = b->run->dialog;
             auto *fw = static_cast<ProgramWindow *>(d->window->backendData);
-            if (window == fw) {
+            // The keys typed while a dialog runs are the dialog's, wherever the window system
+            // delivered them: a dialog opened from a menu chosen with the mouse shows while
+            // the keyboard focus is still on the menu bar, and its first Return went to the
+            // focused field (a move to the next field) in place of the default button. The
+            // toolkit's own windows (a chooser the dialog opened) keep theirs.
+            const bool dialogKey =
+                event == FL_KEYBOARD && window &&
+                (window == b->barWindow || dynamic_cast<ProgramWindow *>(window));
+            if (window == fw || dialogKey) {
                 EventRecord e;
                 e.when = b->Ticks();
                 e.modifiers = Mods(Fl::event_state());
@@ -1290,6 +1434,7 @@ class DesktopBackend : public PlatformBackend {
 
     bool PickColor(Point, const std::string &prompt, const RGBColor &in, RGBColor *out) override {
         double r = in.red / 65535.0, g = in.green / 65535.0, bl = in.blue / 65535.0;
+        ModalBelongsToFront();
         if (!fl_color_chooser(prompt.c_str(), r, g, bl, 1)) return false;
         *out = {static_cast<u16>(std::lround(std::clamp(r, 0.0, 1.0) * 65535)),
                 static_cast<u16>(std::lround(std::clamp(g, 0.0, 1.0) * 65535)),
@@ -1458,6 +1603,7 @@ class DesktopBackend : public PlatformBackend {
         ChooserNameField typed(fc);
         if (gDesktop) ++gDesktop->choosersUp;
         Fl::add_check(PlaceChooserWindows, nullptr);
+        ModalBelongsToFront();
         fc.show();
         while (fc.shown())
             Fl::wait();
@@ -1514,8 +1660,7 @@ class DesktopBackend : public PlatformBackend {
                                           WindowList(), screen, barBottom);
             w->position(at.h, at.v);
             w->show(); // raises it
-            XSetInputFocus(fl_display, fl_xid(w), RevertToParent, CurrentTime);
-            XFlush(fl_display);
+            TakeKeyboard(w);
         }
     }
 
@@ -1782,7 +1927,35 @@ int ProgramWindow::handle(int event) {
     }
 }
 
+void ProgramWindow::flush() {
+    if (!shown()) return;
+    make_current(); // fl_window and fl_gc are the window's
+    const ::Window xid = fl_xid(this);
+    const bool fresh = !frame_.Fits(w(), h());
+    const ::Pixmap kept = frame_.Ensure(xid, w(), h(), [](const XWindowAttributes &) {
+        return true; // drawn by the X server: any visual
+    });
+    if (!kept) {
+        Fl_Double_Window::flush();
+        return;
+    }
+    // A new kept frame holds nothing yet: the whole window is drawn into it. An expose alone
+    // needs no drawing: the kept frame holds the picture.
+    if (fresh) damage(FL_DAMAGE_ALL);
+    if (damage() & ~FL_DAMAGE_EXPOSE) {
+        fl_window = kept;
+        fl_push_no_clip();
+        draw();
+        fl_pop_clip();
+        fl_window = xid;
+    }
+    fl_copy_offscreen(0, 0, w(), h(), kept, 0, 0);
+}
+
 void ProgramWindow::resize(int x, int y, int w, int h) {
+    // The kept frame is of the old size: tiled over a window of another size it would show
+    // pieces of it until the window is drawn again.
+    if (shown() && (w != this->w() || h != this->h())) frame_.Drop(fl_xid(this));
     Fl_Double_Window::resize(x, y, w, h);
     if (!programmatic && pw_) {
         NoteWindowBoundsChangedByUser(pw_, {static_cast<i16>(y), static_cast<i16>(x),
@@ -1816,31 +1989,13 @@ void GlWindow::SwapShowingFrame() {
 
 void GlWindow::KeepFrame(int width, int height) {
     if (!fl_display || !shown()) return;
-    const ::Window xid = fl_xid(this);
-    // The pixmap is made for the window's visual when the frame's size changes; the visual
-    // of an X window never changes (a new X window after hide() starts without a pixmap), so
-    // the server is asked for it only then, not at every frame.
-    if (!kept_ || keptW_ != width || keptH_ != height) {
-        XWindowAttributes a{};
-        // Only a visual whose pixels are the BGRA bytes read back (X's 24-bit TrueColor, with
-        // or without alpha) takes the frame as it is.
-        if (!XGetWindowAttributes(fl_display, xid, &a) || !a.visual ||
-            (a.depth != 24 && a.depth != 32) || a.visual->red_mask != 0xFF0000 ||
-            a.visual->green_mask != 0xFF00 || a.visual->blue_mask != 0xFF) {
-            DropKeptFrame();
-            return;
-        }
-        FreeKeptFrame();
-        kept_ = XCreatePixmap(fl_display, xid, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), static_cast<unsigned>(a.depth));
-        if (!kept_) return;
-        keptGC_ = XCreateGC(fl_display, kept_, 0, nullptr);
-        keptW_ = width;
-        keptH_ = height;
-        keptDepth_ = a.depth;
-        keptVisual_ = a.visual;
-        XSetWindowBackgroundPixmap(fl_display, xid, kept_);
-    }
+    // Only a visual whose pixels are the BGRA bytes read back (X's 24-bit TrueColor, with or
+    // without alpha) takes the frame as it is.
+    const auto bgra = [](const XWindowAttributes &a) {
+        return (a.depth == 24 || a.depth == 32) && a.visual->red_mask == 0xFF0000 &&
+               a.visual->green_mask == 0xFF00 && a.visual->blue_mask == 0xFF;
+    };
+    if (!frame_.Ensure(fl_xid(this), width, height, bgra)) return;
     const size_t row = static_cast<size_t>(width) * 4;
     topDown_.resize(row * height);
     for (int r = 0; r < height; ++r) {
@@ -1850,34 +2005,19 @@ void GlWindow::KeepFrame(int width, int height) {
             to[x] = 0xFF; // opaque, for a visual with alpha
     }
     XImage *image =
-        XCreateImage(fl_display, keptVisual_, static_cast<unsigned>(keptDepth_), ZPixmap, 0,
-                     reinterpret_cast<char *>(topDown_.data()), static_cast<unsigned>(width),
+        XCreateImage(fl_display, frame_.VisualOf(), static_cast<unsigned>(frame_.Depth()), ZPixmap,
+                     0, reinterpret_cast<char *>(topDown_.data()), static_cast<unsigned>(width),
                      static_cast<unsigned>(height), 32, static_cast<int>(row));
     if (!image) {
         DropKeptFrame();
         return;
     }
     image->byte_order = LSBFirst; // B, G, R, A in memory: 0xAARRGGBB, least byte first
-    XPutImage(fl_display, kept_, keptGC_, image, 0, 0, 0, 0, static_cast<unsigned>(width),
-              static_cast<unsigned>(height));
+    XPutImage(fl_display, frame_.Pixmap(), frame_.Gc(), image, 0, 0, 0, 0,
+              static_cast<unsigned>(width), static_cast<unsigned>(height));
     image->data = nullptr; // the buffer is ours
     XDestroyImage(image);
     XFlush(fl_display);
-}
-
-void GlWindow::DropKeptFrame() {
-    if (!kept_) return;
-    if (fl_display && shown()) XSetWindowBackgroundPixmap(fl_display, fl_xid(this), None);
-    FreeKeptFrame();
-}
-
-void GlWindow::FreeKeptFrame() {
-    if (fl_display && keptGC_) XFreeGC(fl_display, keptGC_);
-    if (fl_display && kept_) XFreePixmap(fl_display, kept_);
-    keptGC_ = nullptr;
-    kept_ = 0;
-    keptW_ = keptH_ = keptDepth_ = 0;
-    keptVisual_ = nullptr;
 }
 
 int GlWindow::handle(int event) {

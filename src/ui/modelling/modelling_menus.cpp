@@ -49,6 +49,20 @@ std::vector<i16> ChosenLayers(bool shift) {
     return out;
 }
 
+// After an annealing that ran (runs above 0): where its results are, naming the files it
+// wrote. Nothing after a cancelled dialog or a selection refused.
+void ShowAnnealingNote(i32 runs, const std::vector<std::string> &written) {
+    if (runs <= 0) return;
+    std::string files;
+    for (std::size_t k = 0; k < written.size(); ++k)
+        files += (k == 0 ? "" : k + 1 == written.size() ? " and " : ", ") + written[k];
+    const std::string text =
+        "Result can be found in your 'temp' directory. There is one ANNEAL<n>.pdb and "
+        "ANNEALlog<n>.txt file for each experiment (" +
+        files + "). Current strucutre is the optimum of last experiment";
+    ShowMessage(text.c_str(), 0);
+}
+
 void DoFixSidechainsSubMenu(u16 item) {
     const bool shift = ShiftHeld();
     // A pending mutation is accepted and a pending rotation settled first: the optimisers'
@@ -60,6 +74,7 @@ void DoFixSidechainsSubMenu(u16 item) {
     // layer, so a change of several layers has none.
     const i16 only = item == 3 ? currentControlLayer : layers.size() == 1 ? layers[0] : -1;
     if (LayerInStack(only) && (item == 1 || only == currentControlLayer)) SaveLayerForUndo(only);
+    std::vector<std::string> written;
     switch (item) {
     case 1:
         for (i16 l : layers)
@@ -73,11 +88,7 @@ void DoFixSidechainsSubMenu(u16 item) {
     case 3:
         if (!LayerInStack(currentControlLayer)) break;
         DoAddOXT(currentControlLayer);
-        MetropolisOptimiseSidechains(currentControlLayer);
-        ShowMessage("Result can be found in your 'temp' directory. There is one ANNEAL.pdb and "
-                    "ANNEALlog.txt file for each experiment. Current strucutre is the optimum of "
-                    "last experiment",
-                    0);
+        ShowAnnealingNote(MetropolisOptimiseSidechains(currentControlLayer, &written), written);
         break;
     default:
         break;
