@@ -80,6 +80,24 @@ class HeadlessChildRun : public ::testing::Test {
     // The user a run started by StartHeadlessAsOrdinaryUser runs as when the tests run as
     // root (no other groups).
     static constexpr uid_t kOrdinaryUser = 65534;
+    // Whether the user StartHeadlessAsOrdinaryUser runs as may run the program of this build
+    // (its folders reachable: a build below a folder private to root is not).
+    static bool OrdinaryUserCanRunTheProgram() {
+        if (geteuid() != 0) return true;
+        const std::filesystem::path bin(ORMEX_BIN_DIR);
+        const pid_t child = fork();
+        if (child < 0) return false;
+        if (child == 0) {
+            const bool can = setgroups(0, nullptr) == 0 && setgid(kOrdinaryUser) == 0 &&
+                             setuid(kOrdinaryUser) == 0 &&
+                             access((bin / "ormex").c_str(), X_OK) == 0 &&
+                             access((bin / "_stuff_").c_str(), R_OK | X_OK) == 0;
+            _exit(can ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
     // As StartHeadless, but the run is an ordinary user's: the tests' own user, or, when the
     // tests run as root, user and group kOrdinaryUser, to whom the home folder is given.
     void StartHeadlessAsOrdinaryUser(std::vector<std::string> args) {

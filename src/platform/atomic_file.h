@@ -44,16 +44,13 @@ class AtomicFile {
     // Commit or Abandon; false when the flush or the close failed.
     bool Flush();
     // Flushes the temporary file to disk (unless Flush did) and renames it over the target,
-    // or, where the rename would not keep the target's owner, group or links (InPlace),
-    // writes its content over the target's (room taken first: a full disk refuses before
-    // the target is touched) and removes it. On failure it is removed
-    // and false returned, errno saying why.
+    // or, where the rename would not keep the target's owner, group, access list or other
+    // links, writes its content over the target's (room taken first: a full disk refuses
+    // before the target is touched) and removes it. On failure it is removed and false
+    // returned, errno saying why.
     bool Commit();
     // Whether the target existed when Open made the temporary file.
     bool TargetExisted() const { return existed_; }
-    // Whether Commit writes the target in place (it has other links, or an owner or group
-    // the temporary file could not be given).
-    bool InPlace() const { return inPlace_; }
     // Removes the temporary file, leaving the target untouched.
     void Abandon();
 

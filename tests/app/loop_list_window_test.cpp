@@ -455,6 +455,34 @@ TEST_F(LoopListWindowTest, ALastLineWithoutALineEndIsAppliedLikeAnyOther) {
     CloseTextFile(static_cast<u16>(slot));
 }
 
+// A list with a second name (a hard link) is written in place, so both names keep showing
+// the one list: click after click the scores go in, each write-back taking the list as it now
+// is on disk (the file written in place is no change of the user's).
+TEST_F(LoopListWindowTest, AListWithASecondNameIsWrittenInPlaceClickAfterClick) {
+    UseForceField();
+    const std::string path = dir_ + "/list.txt", alias = dir_ + "/alias.txt";
+    std::filesystem::copy_file(std::string(ORMEX_FIXTURES) + "/loops/database_short_line.txt",
+                               path);
+    std::filesystem::create_hard_link(path, alias);
+    const std::vector<std::string> before = FileLines(path);
+    const int slot = OpenListAt(path);
+    ASSERT_GE(slot, 0);
+    headless::ResetHeadless();
+    headless::SetMessageStream(nullptr);
+    for (u32 k : {0u, 1u}) {
+        SCOPED_TRACE(k);
+        ClickLine(slot, k);
+        EXPECT_TRUE(headless::Messages().empty()) << headless::Messages()[0];
+        const std::vector<std::string> now = FileLines(path);
+        ASSERT_EQ(now.size(), before.size());
+        EXPECT_NE(now[6 + k], before[6 + k]) << "the line got its scores";
+        EXPECT_EQ(Line(slot, k), now[6 + k]);
+        EXPECT_EQ(FileLines(alias), now);
+    }
+    EXPECT_EQ(std::filesystem::hard_link_count(path), 2u);
+    CloseTextFile(static_cast<u16>(slot));
+}
+
 TEST_F(LoopListWindowTest, AListThatNoLongerFitsTheLayerIsNotOpened) {
     ASSERT_GT(ScanLoops(0, 99, 5, nullptr), 0u);
     PDB[0].groups[101]->kind = 'A';

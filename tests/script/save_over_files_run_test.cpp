@@ -23,9 +23,12 @@ using ormex::testing::HeadlessChildRun;
 
 class SaveOverFilesRun : public HeadlessChildRun {
   protected:
-    // A script that opens the small structure and saves it as target.
+    // A script that opens the small structure (a copy in the home folder) and saves it as
+    // target.
     fs::path SaveScript(const fs::path &target) {
-        const fs::path structure = fs::path(ORMEX_FIXTURES) / "pdb/mini.pdb";
+        const fs::path structure = home_ / "mini.pdb";
+        fs::copy_file(fs::path(ORMEX_FIXTURES) / "pdb/mini.pdb", structure,
+                      fs::copy_options::overwrite_existing);
         const fs::path script = home_ / "save.txt";
         std::ofstream(script) << "please do\nopen \"" << structure.string() << "\";\nsave 0 as \""
                               << target.string() << "\";\nthank you\n";
@@ -41,6 +44,8 @@ class SaveOverFilesRun : public HeadlessChildRun {
 };
 
 TEST_F(SaveOverFilesRun, AFileTheUserMayNotWriteIsRefusedWithTheSystemsReason) {
+    if (!OrdinaryUserCanRunTheProgram())
+        GTEST_SKIP() << "user " << kOrdinaryUser << " cannot reach this build's program";
     const fs::path target = home_ / "locked.pdb";
     std::ofstream(target) << "old\n";
     fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
