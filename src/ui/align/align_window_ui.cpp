@@ -219,6 +219,13 @@ i16 LeastAlignHeight(i16 height) {
         std::min<i32>(height, AlignPanelTop() + kAlignStripHeight + 3 * LineHeight()));
 }
 
+// The height of a window whose lines want `height` with its content's top at `top`: cut,
+// not below its least height, to end on the screen with its frame.
+i16 HeightOnScreenFrom(i32 top, i16 height) {
+    const i32 room = screenHeight - GetFrameMargins().bottom - top;
+    return static_cast<i16>(std::max<i32>(LeastAlignHeight(height), std::min<i32>(height, room)));
+}
+
 } // namespace
 
 bool operator==(const AlignLine &a, const AlignLine &b) {
@@ -267,11 +274,8 @@ void AlignResize() {
     // The window takes the height a window made now for these lines has, cut (as when it
     // opens) to end on the screen with its frame from where it stands; it keeps its place
     // and width.
-    const i16 full = AlignWindowContentHeight();
-    const i32 room =
-        screenHeight - GetFrameMargins().bottom - GetWindowBounds(AlignWind.window).top;
     const i16 height =
-        static_cast<i16>(std::max<i32>(LeastAlignHeight(full), std::min<i32>(full, room)));
+        HeightOnScreenFrom(GetWindowBounds(AlignWind.window).top, AlignWindowContentHeight());
     if (height != AlignWind.content.bottom) {
         SizeWindow(AlignWind.window, static_cast<i16>(AlignWind.content.right + 15), height);
         AlignWind.content.bottom = height;
@@ -357,6 +361,9 @@ u32 CreateAlignWind(i16 scroll) {
         left = placed.left;
         height = static_cast<i16>(placed.bottom - placed.top);
         width = static_cast<i16>(placed.right - placed.left - 15);
+    } else {
+        // Made again in place, it is cut as when it grows there to end on the screen.
+        height = HeightOnScreenFrom(top, height);
     }
     WindowSpec spec;
     spec.title = "Alignment";
