@@ -147,15 +147,8 @@ std::string FormatAlignedSeq(u16 perLineIn) {
     const bool codonLayout = (gAlignWindowDrawStyle & 0x1) != 0;
     // The lines of a pass: the raw sequence, the reference, then the others in draw order.
     std::vector<i16> others;
-    for (i16 k = 0; k <= nbLayer && k < 128; ++k) {
-        const i16 l = static_cast<i16>(DrawOrder[k]);
-        if (Loaded(l) && l != ref && l != raw &&
-            std::find(others.begin(), others.end(), l) == others.end())
-            others.push_back(l);
-    }
-    for (i16 l = 0; Loaded(l); ++l) // layers the draw order does not list yet
-        if (l != ref && l != raw && std::find(others.begin(), others.end(), l) == others.end())
-            others.push_back(l);
+    for (i16 l : OrdinaryLayersInDrawOrder())
+        if (l != ref && l != raw) others.push_back(l);
     std::vector<u32> modes = {0};
     if (codonLayout) modes.push_back(0xFFFFFFFFu);
     if (gDrawSStruct) modes.push_back(1);

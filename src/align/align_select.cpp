@@ -75,8 +75,9 @@ u16 GetRefEquivalent(i16 layer, u16 column, u16 start) {
     return kNoColumn;
 }
 
-void DrawOrderFromRanks(u16 order[128]) {
-    for (u32 rank = 0; rank < 128; ++rank) {
+u32 DrawOrderFromRanks(u16 order[128]) {
+    u32 rank = 0;
+    for (; rank < 128; ++rank) {
         i16 found = -1;
         for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
             if (!(PDB[l].flags & kLayerRawSequence) && PDB[l].drawOrder == rank) {
@@ -86,6 +87,22 @@ void DrawOrderFromRanks(u16 order[128]) {
         if (found < 0) break;
         order[rank] = static_cast<u16>(found);
     }
+    return rank;
+}
+
+std::vector<i16> OrdinaryLayersInDrawOrder() {
+    u16 order[128];
+    const u32 found = DrawOrderFromRanks(order);
+    std::vector<i16> layers(order, order + found);
+    std::vector<i16> rest;
+    for (i16 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
+        if (!(PDB[l].flags & kLayerRawSequence) &&
+            std::find(layers.begin(), layers.end(), l) == layers.end())
+            rest.push_back(l);
+    std::stable_sort(rest.begin(), rest.end(),
+                     [](i16 a, i16 b) { return PDB[a].drawOrder < PDB[b].drawOrder; });
+    layers.insert(layers.end(), rest.begin(), rest.end());
+    return layers;
 }
 
 void UpdateDrawOrder() {

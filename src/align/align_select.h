@@ -2,6 +2,8 @@
 // the group of a layer at a column, the draw order of the alignment's lines, the backbone
 // distance of two residues and the selection of spatially matching residue pairs.
 #pragma once
+#include <vector>
+
 #include "platform/types.h"
 
 namespace ormex {
@@ -24,8 +26,15 @@ extern u16 DrawOrder[128];
 // has), sets gAlignRefSeq to its first entry and kRedrawLayersInfo.
 void UpdateDrawOrder();
 // The same walk into `order` alone (entries past the last rank found keep what they held):
-// what UpdateDrawOrder would make of DrawOrder, with nothing else changed.
-void DrawOrderFromRanks(u16 order[128]);
+// what UpdateDrawOrder would make of DrawOrder, with nothing else changed. Answers the number
+// of ranks found.
+u32 DrawOrderFromRanks(u16 order[128]);
+// Every loaded layer that is not a raw sequence, once, in the order of the alignment's
+// lines: those of the walk of DrawOrderFromRanks, then the others by rank and index. The
+// walk stops at a hole in the ranks and takes one layer of a rank held twice; the layers it
+// leaves out still have their lines after it (a window or a file showing fewer layers than
+// there are is wrong whatever left the ranks so).
+std::vector<i16> OrdinaryLayersInDrawOrder();
 
 // The layer one line up in the alignment window: it takes the rank of the shown layer
 // above it. The reference (rank 0) becomes the raw sequence after a question, refused with

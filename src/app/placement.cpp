@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/window_records.h"
+#include "app/windows.h"
 #include "core/progress.h"
 #include "render/graphic_window.h"
 
@@ -136,7 +137,7 @@ Point LargestContentOnScreen() {
 Rect PlaceNewWindow(const Rect &wanted, i16 minWidth, i16 minHeight,
                     const std::vector<Rect> &keepClear,
                     const std::vector<std::vector<Rect>> &ratherClear, const Rect &screen,
-                    const FrameMargins &frame) {
+                    const FrameMargins &frame, bool heightCuts) {
     // A least size the screen has no room for is the screen's: the window is cut to it
     // rather than run off the screen (a size saved on a larger screen, or grown by the user).
     const Point room = LargestContent(screen, frame);
@@ -150,7 +151,10 @@ Rect PlaceNewWindow(const Rect &wanted, i16 minWidth, i16 minHeight,
     const i32 asked =
         std::max<i32>(minHeight, std::min<i32>(wanted.bottom - wanted.top,
                                                bottommost - std::max<i32>(wanted.top, screenTop)));
-    for (const i32 lowest : {asked, std::max<i32>(minHeight, asked / 2)})
+    // A window that scrolls its lines may be cut to its least height in every tier, the cut
+    // counting as a move of its length.
+    const i32 first = heightCuts ? std::max<i32>(1, minHeight) : asked;
+    for (const i32 lowest : {first, std::max<i32>(minHeight, asked / 2)})
         for (const std::vector<Rect> &tier : ratherClear)
             if (auto place =
                     FreePlace(wanted, minWidth, lowest, Joined(keepClear, tier), screen, frame))
@@ -202,11 +206,39 @@ std::vector<std::vector<Rect>> WindowAreasToLeaveUncovered(WindowRef self) {
     return {all, butView, lists};
 }
 
-Rect PlaceAmongWindows(const Rect &wanted, i16 minHeight, i16 minWidth) {
+bool StaysOverMovedView(const Rect &wanted, const std::vector<Rect> &keepClear,
+                        const std::vector<Rect> &others, const Rect &view, const Rect &screen,
+                        const FrameMargins &frame) {
+    const ContentArea area = ContentAreaOf(screen, frame);
+    const Rect framed = Framed(wanted, frame);
+    const auto meets = [&](const Rect &r) { return Meets(framed, r); };
+    return wanted.top >= area.top && wanted.left >= area.left && wanted.bottom <= area.bottom &&
+           wanted.right <= area.right && !Meets(TitleBarOf(wanted, frame), view) &&
+           std::none_of(keepClear.begin(), keepClear.end(), meets) &&
+           std::none_of(others.begin(), others.end(), meets);
+}
+
+Rect PlaceAmongWindows(const Rect &wanted, i16 minHeight, i16 minWidth, bool heightCuts) {
     const i16 width = static_cast<i16>(wanted.right - wanted.left);
+    const Rect screen{0, 0, screenHeight, screenWidth};
+    const FrameMargins frame = GetFrameMargins();
+    const std::vector<Rect> keepClear = WindowAreasToKeepClear();
+    const std::vector<std::vector<Rect>> tiers = WindowAreasToLeaveUncovered();
+    // The 3D view moved onto the screen when it opened (left partly off it at the last quit)
+    // is no reason for a side window to leave its own place or size: one whose place is on
+    // the screen and covers only the view (its title bar too, from the right), its own title
+    // bar clear of it, opens there.
+    if (GraphicWind.window && GraphicWindowStandsWhereMovedOntoScreen() && tiers.size() > 1) {
+        const Rect view = GetWindowBounds(GraphicWind.window);
+        const Rect viewBar = TitleBarOf(view, frame);
+        std::vector<Rect> clear;
+        for (const Rect &r : keepClear)
+            if (!(r == viewBar)) clear.push_back(r);
+        if (StaysOverMovedView(wanted, clear, tiers[1], Framed(view, frame), screen, frame))
+            return wanted;
+    }
     return PlaceNewWindow(wanted, minWidth > 0 ? std::min(minWidth, width) : width, minHeight,
-                          WindowAreasToKeepClear(), WindowAreasToLeaveUncovered(),
-                          Rect{0, 0, screenHeight, screenWidth}, GetFrameMargins());
+                          keepClear, tiers, screen, frame, heightCuts);
 }
 
 } // namespace ormex

@@ -37,11 +37,22 @@ Rect PlaceNewWindow(const Rect &wanted, i16 minHeight, const std::vector<Rect> &
 // height it would have at the wanted place (at least `minHeight`); only when no tier has
 // room for that height, the tiers are tried again with the height cut to half of it (not
 // below `minHeight`). Its width may be cut, down to `minWidth`, to end before a rectangle
-// on its right; a cut counts as a move of its length.
+// on its right; a cut counts as a move of its length. With `heightCuts` (a window that
+// scrolls its lines) its height too may be cut in every tier, down to `minHeight`, a cut
+// counting as a move of its length: it opens in the room below a window rather than over
+// it or far from where it asked.
 Rect PlaceNewWindow(const Rect &wanted, i16 minWidth, i16 minHeight,
                     const std::vector<Rect> &keepClear,
                     const std::vector<std::vector<Rect>> &ratherClear, const Rect &screen,
-                    const FrameMargins &frame = {});
+                    const FrameMargins &frame = {}, bool heightCuts = false);
+
+// Whether a window that wants `wanted` (content) opens there over a 3D view that was moved
+// onto the screen: the place lies on the screen with its frame, its title bar meets the view
+// (`view`, with its frame) nowhere, and the window meets none of `keepClear` nor of `others`
+// (the other windows, the view left out).
+bool StaysOverMovedView(const Rect &wanted, const std::vector<Rect> &keepClear,
+                        const std::vector<Rect> &others, const Rect &view, const Rect &screen,
+                        const FrameMargins &frame = {});
 
 // The rectangles a new window must leave uncovered on the screen now: the tool window with
 // its frame and the title bars of the other visible windows (the progress window, which
@@ -61,7 +72,11 @@ std::vector<std::vector<Rect>> WindowAreasToLeaveUncovered(WindowRef self = null
 // of PlaceNewWindow among the windows on the screen (screenWidth x screenHeight) with the
 // platform's frame margins (GetFrameMargins), the tiers of WindowAreasToLeaveUncovered
 // included. The width is cut only down to
-// `minWidth` (0: the width asked for is kept).
-Rect PlaceAmongWindows(const Rect &wanted, i16 minHeight, i16 minWidth = 0);
+// `minWidth` (0: the width asked for is kept); `heightCuts` as for PlaceNewWindow. While the
+// 3D view stands where it was moved onto the screen when it opened, a window whose own place
+// is on the screen and covers nothing but the view (its title bar clear of it) opens there:
+// the side windows keep their places and sizes when the view's place was mended.
+Rect PlaceAmongWindows(const Rect &wanted, i16 minHeight, i16 minWidth = 0,
+                       bool heightCuts = false);
 
 } // namespace ormex

@@ -1,6 +1,8 @@
 // What the side windows with a list share.
 #include "app/side_window.h"
 
+#include <algorithm>
+
 #include "app/placement.h"
 
 namespace ormex {
@@ -29,7 +31,9 @@ bool OpenListWindow(WindowRecord &record, const char *title, i16 width, i16 heig
     spec.inFront = true;
     record.window = NewWindow(spec);
     if (!record.window) return false;
-    SetWindowSizeLimits(record.window, fixedWidth, minHeight, fixedWidth, 9999);
+    // Never a least height above the height it opens at (a screen with less room cut it):
+    // the window manager would grow the window past the screen's bottom to it.
+    SetWindowSizeLimits(record.window, fixedWidth, std::min(minHeight, height), fixedWidth, 9999);
     const i16 barBottom = static_cast<i16>(height - 14 > barTop + 15 ? height - 14 : barTop + 15);
     record.vScrollBar = NewControl(record.window, Rect{barTop, width, barBottom, fixedWidth}, "", 0,
                                    0, 100, kScrollBarControl);

@@ -327,10 +327,16 @@ bool CreateTextWindow(u16 slot, u32 width, const std::string &title) {
     spec.inFront = true;
     w.window = NewWindow(spec);
     if (!w.window) return false;
+    // The least height the user may drag it to is 100 pixels, or the height it opens at when
+    // the screen gave it less: a window manager makes a window at least its least size, and
+    // a larger least height would grow the window placed to end on the screen past its
+    // bottom.
+    const i16 least = static_cast<i16>(std::min<i32>(100, windowHeight));
     if (hBar)
-        SetWindowSizeLimits(w.window, 90, 100, 9999, 9999);
+        SetWindowSizeLimits(w.window, 90, least, 9999, 9999);
     else
-        SetWindowSizeLimits(w.window, static_cast<i16>(right), 100, static_cast<i16>(right), 9999);
+        SetWindowSizeLimits(w.window, static_cast<i16>(right), least, static_cast<i16>(right),
+                            9999);
     w.vScrollBar =
         NewControl(w.window,
                    Rect{0, static_cast<i16>(right - 15), static_cast<i16>(windowHeight - 15),

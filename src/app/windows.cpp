@@ -19,6 +19,7 @@
 #include "core/alerts.h"
 #include "core/progress.h"
 #include "core/redraw.h"
+#include "core/reset.h"
 #include "measure/pick.h"
 #include "model/records.h"
 #include "model/view.h"
@@ -31,6 +32,14 @@ namespace ormex {
 
 namespace {
 constexpr i16 kMinGraphicSize = 200;
+// Where the graphic window was moved onto the screen when it was made (its asked place lay
+// partly off it); none when it opened where it asked.
+bool gMovedOntoScreen = false;
+i16 gMovedTop = 0, gMovedLeft = 0;
+void ForgetMoveOntoScreen() {
+    gMovedOntoScreen = false;
+}
+GlobalResetRegistrar gResetMoveOntoScreen(&ForgetMoveOntoScreen);
 constexpr i16 kToolHeight = 55;
 constexpr u32 kZoomBusyBit = 0x10;
 
@@ -82,6 +91,13 @@ void CreateModelGraficsWindow(u16 width, u16 height) {
     const bool linked = gLinkToolAndGraphicWind != 0;
     const GraphicWindowGeometry g = ComputeGraphicWindowGeometry(
         width, height, linked, ToolWind, GraphicWind, screenWidth, screenHeight, GetFrameMargins());
+    const i32 askedLeft = linked ? ToolWind.left : GraphicWind.left;
+    const i32 askedTop = linked ? ToolWind.top + ToolWind.content.bottom + 20 : GraphicWind.top;
+    // Made again where it was moved to (the record took that place), it still stands there.
+    gMovedOntoScreen = g.left != askedLeft || g.top != askedTop ||
+                       (gMovedOntoScreen && g.left == gMovedLeft && g.top == gMovedTop);
+    gMovedTop = g.top;
+    gMovedLeft = g.left;
     GraphicWind.content = g.content;
     GraphicWind.top = g.top;
     GraphicWind.left = g.left;
@@ -126,6 +142,11 @@ void CreateModelGraficsWindow(u16 width, u16 height) {
     }
     UpdateWindName();
     gMustRedrawWindow |= kRedrawGraphic;
+}
+
+bool GraphicWindowStandsWhereMovedOntoScreen() {
+    return gMovedOntoScreen && GraphicWind.window && GraphicWind.top == gMovedTop &&
+           GraphicWind.left == gMovedLeft;
 }
 
 void FollowGraphicWindowSize(i16 width, i16 height) {

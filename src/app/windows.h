@@ -28,6 +28,9 @@ GraphicWindowGeometry ComputeGraphicWindowGeometry(u16 width, u16 height, bool l
 // the window gets on the screen), fits the view, sets its title. A linked tool window moves
 // with a graphic window moved onto the screen.
 void CreateModelGraficsWindow(u16 width, u16 height);
+// Whether the graphic window was moved onto the screen when it was made (the place it asked
+// for, its own or the linked tool window's, lay partly off the screen) and still stands there.
+bool GraphicWindowStandsWhereMovedOntoScreen();
 // The window manager gave the graphic window (already that size on the screen) a content of
 // width x height, or maximised it: the 3D image takes that size in the same window (which
 // the window manager keeps maximised), the view is fitted, the title says the size.

@@ -78,6 +78,21 @@ void InitFramePoints(LayerFramePoints &fp) {
     fp = kInitialFramePoints;
 }
 
+u16 NewLayerDrawRank(i16 layer) {
+    for (i16 l = 0; l < layer && l < kMaxLayers; ++l)
+        if (PDB[l].flags & kLayerRawSequence) return static_cast<u16>(layer - 1);
+    return static_cast<u16>(std::max<i16>(layer, 0));
+}
+
+bool DrawRankHeldByAnother(i16 layer) {
+    if (!LayerIndexValid(layer)) return false;
+    for (i32 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
+        if (l != layer && !(PDB[l].flags & kLayerRawSequence) &&
+            PDB[l].drawOrder == PDB[layer].drawOrder)
+            return true;
+    return false;
+}
+
 void ResetLayerInfos(i16 layer) {
     if (LayerIndexValid(layer)) ResetLayerFields(PDB[layer]);
 }
@@ -210,8 +225,12 @@ void DestroyLayer(i16 layer) {
     // 9. the placement record of a mutation on the layer
     if (gMutation.layer == layer) gMutateInProgress = 0;
 
-    // 10. draw order of the alignment window
-    if (!(L.flags & kLayerRawSequence)) {
+    // 10. draw order of the alignment window: the ranks after the layer's move up one, so
+    //     that they stay 0, 1, 2, ... without a hole. A rank another layer holds as well
+    //     (an entry not yet given its own, such as a load that failed or a scratch copy)
+    //     leaves no hole, and nothing moves: closing it up would give two layers one rank
+    //     and make the alignment window lose a line at each such teardown.
+    if (!(L.flags & kLayerRawSequence) && !DrawRankHeldByAnother(layer)) {
         for (i32 l = 0; l <= nbLayer && l < kMaxLayers; ++l)
             if (PDB[l].drawOrder > L.drawOrder) --PDB[l].drawOrder;
     }

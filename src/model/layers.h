@@ -62,6 +62,11 @@ constexpr void ResetLayerFields(LayerRecord &L) {
 // Puts the entry into its empty state (ResetLayerFields); frees nothing. Name, path, folder,
 // volume, alignment length, bounding box and saved frame points are left as they are.
 void ResetLayerInfos(i16 layer);
+// The draw rank of the alignment window a layer made at index `layer` takes: its index, one
+// less when a raw-sequence layer (which has no rank) comes before it.
+u16 NewLayerDrawRank(i16 layer);
+// Whether another loaded layer that is not a raw sequence has the same draw rank as `layer`.
+bool DrawRankHeldByAnother(i16 layer);
 // Allocates the group table and the atom table (250 pointers each); 0 ok, 1 failed with the
 // note "Not enough memory for a new Layer" and nothing left allocated.
 int AllocateMemoryForNewLayer(i16 layer);

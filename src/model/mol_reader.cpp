@@ -519,12 +519,7 @@ i16 Load_mol(i16 layer, const char *path, std::FILE *stream, u8 allRecords, u8 n
     RecomputeBBox(layer);
     CurViewDir = 0;
     L.flags |= kLayerNewFlags;
-    L.drawOrder = static_cast<u16>(layer);
-    for (i16 l = 0; l < layer; ++l)
-        if (PDB[l].flags & kLayerRawSequence) {
-            L.drawOrder = static_cast<u16>(layer - 1);
-            break;
-        }
+    L.drawOrder = NewLayerDrawRank(layer);
     CurTool = 3;
     L.flags |= kNamedFlags;
     L.flags &= ~kClearedFlags;

@@ -715,13 +715,7 @@ i32 pdb_Input(u16 layer, FILE *log, const char *path, u32 fileSize, u32 *fileOff
     CurViewDir = 0;
     RebuildViewMenu(currentControlLayer);
     if (continuesSequences) L.flags &= ~static_cast<u32>(kLayerVisible | kLayerRawSequence);
-    L.drawOrder = layer;
-    if (nbLayer > 0)
-        for (u16 l = 0; l < layer; ++l)
-            if (PDB[l].flags & kLayerRawSequence) {
-                L.drawOrder = static_cast<u16>(layer - 1);
-                break;
-            }
+    L.drawOrder = NewLayerDrawRank(static_cast<i16>(layer));
     CurTool = 3;
     if (R.moreModels && fileOffset) *fileOffset = R.posWhenCloseFile;
     R.WhoIsHETATM.clear();

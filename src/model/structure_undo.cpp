@@ -230,7 +230,10 @@ i16 AddScratchCopyOfLayer(i16 layer) {
     L.frame = from.frame;
     L.savedFrame = from.savedFrame;
     L.moveMatrix = from.moveMatrix;
-    L.flags = from.flags & ~kLayerVisible;
+    // Nor a line of the alignment window; it takes the rank after every layer's, as a layer
+    // loaded there would, so that its teardown moves no other layer's rank.
+    L.flags = from.flags & ~static_cast<u32>(kLayerVisible | kLayerInAlignment);
+    L.drawOrder = NewLayerDrawRank(s);
     nbLayer = s;
     return s;
 }

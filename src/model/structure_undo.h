@@ -38,7 +38,8 @@ void SetUndoCopyResidue(u16 g);
 // A scratch copy of a layer as a new last layer (nbLayer + 1), for work that must add to
 // the structure without changing the user's layer (the electrostatics' hydrogens and
 // terminal groups): its groups, atoms (without force-field lists), bonds, hydrogen and
-// chain tables, secondary-structure vectors, frame, move, box and flags, hidden; none of its
+// chain tables, secondary-structure vectors, frame, move, box and flags, hidden and without
+// a line in the alignment window (its draw rank after every other layer's); none of its
 // H-bonds, labels, views, surface or energy block. Answers its index, or -1 when the layer
 // table is full or memory is short (nothing added). RemoveScratchLayer takes it away again.
 i16 AddScratchCopyOfLayer(i16 layer);

@@ -21,6 +21,7 @@
 #include "core/folders.h"
 #include "core/ui_services.h"
 #include "energy/energy.h"
+#include "energy/loop_energy.h"
 #include "energy/problem_file.h"
 #include "installed_folders.h"
 #include "model/disulfide.h"
@@ -322,6 +323,36 @@ TEST_F(LoopEnergyTest, ASystematicListIsRankedOnAScratchCopyOfTheLayer) {
     std::fclose(f.file);
     const f32 ref = Reference(first, span);
     EXPECT_NEAR(column, ref, 0.006 + 1e-5 * std::fabs(ref));
+}
+
+// The loop tool's scratch copies come and go as a last layer: with three more copies of the
+// entry loaded after it, the alignment window's ranks are 0 to 3 after a ranking, after a
+// loop's energy scored alone and after a session opened and closed (a copy that left with
+// the reference's rank moved every later rank up, and the window lost a line).
+TEST_F(LoopEnergyTest, TheScratchCopiesLeaveTheAlignmentRanksOfEveryLayer) {
+    const u16 first = 99, span = 5;
+    ASSERT_GT(BuildLoop(0, first, span, nullptr, 0, 0, 0), 3u);
+    const std::string list = LastLoopListPath();
+    for (int k = 0; k < 3; ++k)
+        ASSERT_GE(LoadPdbLayers(Path().c_str(), nullptr, 0), 1);
+    ASSERT_EQ(nbLayer, 3);
+    const auto ranks = [] {
+        std::vector<u16> r;
+        for (i16 l = 0; l <= nbLayer; ++l)
+            r.push_back(PDB[l].drawOrder);
+        return r;
+    };
+    const std::vector<u16> four = {0, 1, 2, 3};
+    ASSERT_EQ(ranks(), four);
+    EXPECT_GT(RankLoopList(list, LoopRanking::kForceField), 3u);
+    EXPECT_EQ(ranks(), four) << "after the ranking";
+    EXPECT_NE(LoopEnergyOfLayer(2, first, span), 0.0f);
+    EXPECT_EQ(ranks(), four) << "after one loop's energy";
+    ASSERT_TRUE(OpenLoopEnergySession(2, first, span));
+    EXPECT_EQ(nbLayer, 4);
+    CloseLoopEnergySession();
+    EXPECT_EQ(nbLayer, 3);
+    EXPECT_EQ(ranks(), four) << "after a session";
 }
 
 // The loop tool's lists put first the line of lowest force-field energy, the ranking chosen

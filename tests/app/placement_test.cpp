@@ -153,6 +153,57 @@ TEST(PlaceNewWindow, WindowsGoWhereTheyCoverNoOtherWindowWhenThereIsRoom) {
     }
 }
 
+// A window whose height may be cut like its width (the alignment window, which scrolls its
+// lines) opens in the room below the view at a lower height, rather than over the view's
+// bottom edge, where a click in the view buries its title bar; the same window that may not
+// be cut goes over the view (above). Where even its least height has no room below the view,
+// it still goes over the view.
+TEST(PlaceNewWindow, AWindowThatScrollsItsLinesOpensLowerBelowTheView) {
+    const Rect screen{0, 0, 1024, 1280};
+    const Rect tool = Frame(Sized(40, 20, 55, 640));
+    const Rect view = Frame(Sized(115, 20, 824, 995));
+    const Rect panel = Frame(Sized(40, 1045, 924, 185));
+    const std::vector<Rect> hard = {TitleBarOf(view), TitleBarOf(panel), tool};
+    const std::vector<std::vector<Rect>> tiers = {{view, panel, tool}, {panel, tool}};
+    const Rect wanted = Sized(924, 4, 100, 1085);
+    const Rect low = PlaceNewWindow(wanted, 325, 49, hard, tiers, screen, {}, true);
+    EXPECT_EQ(low, (Rect{static_cast<i16>(view.bottom + kTitleBarHeight + 1), 4, 1024,
+                         static_cast<i16>(panel.left - 1)}));
+    for (const Rect &r : {view, panel, tool})
+        EXPECT_FALSE(Meets(Frame(low), r));
+    // A least height taller than the room below the view: over the view, as before.
+    const Rect tall = PlaceNewWindow(wanted, 325, 90, hard, tiers, screen, {}, true);
+    EXPECT_TRUE(Meets(Frame(tall), view));
+    EXPECT_GE(tall.bottom - tall.top, 90);
+}
+
+// While the 3D view stands where it was moved onto the screen, a side window whose own place
+// is on the screen and covers nothing but the view, its title bar clear of the view, stays at
+// that place; any other place goes through the rules.
+TEST(PlaceNewWindow, ASideWindowStaysAtItsPlaceOverAViewMovedOntoTheScreen) {
+    const Rect screen{0, 0, 1200, 1600};
+    const FrameMargins frame{20, 1, 5, 1};
+    const Rect view{95, 283, 1120, 1600}; // the view's frame, moved onto the screen
+    const Rect tool{19, 283, 96, 925};
+    const Rect log{19, 9, 300, 200};
+    struct Case {
+        const char *what;
+        Rect wanted;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"the control panel at the top right", Sized(40, 1365, 1100, 200), true},
+        {"a window with its title bar in the view", Sized(500, 1000, 200, 300), false},
+        {"a window over the tool window", Sized(40, 700, 200, 300), false},
+        {"a window over another window", Sized(40, 100, 200, 300), false},
+        {"a window past the screen's right edge", Sized(40, 1500, 200, 300), false},
+        {"a window past the screen's bottom", Sized(40, 1365, 1160, 200), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(StaysOverMovedView(c.wanted, {tool}, {log}, view, screen, frame), c.stays)
+            << c.what;
+}
+
 // With every place taken, the old rule holds: clear of the tool window and the title bars.
 TEST(PlaceNewWindow, WithoutRoomOnlyTheToolWindowAndTitleBarsAreKeptClear) {
     const Rect screen{0, 0, 600, 800};

@@ -35,6 +35,7 @@
 #include "model/records.h"
 #include "model/selection.h"
 #include "model/view.h"
+#include "platform/backend.h"
 #include "platform/headless/headless.h"
 #include "settings/settings.h"
 #include "side_windows_fixture.h"
@@ -946,6 +947,25 @@ TEST_F(TextWindowTest, EachLoadLogTakesThePreviousLogsWindowAndPlace) {
     EXPECT_EQ(titles,
               (std::vector<std::string>{dir_ + "/notes.txt", dir_ + "/temp/inputlog4.txt"}));
     EXPECT_EQ(nbTextFiles, 2u);
+}
+
+// A log that takes the previous log's place near the screen's bottom is cut to end on the
+// screen, and the least height the user may drag it to is no more than that: a window
+// manager makes a window at least its least size, and a least height of 100 grew the log cut
+// to 74 pixels past the screen's bottom.
+TEST_F(TextWindowTest, AWindowCutToTheScreenHasNoLargerLeastHeight) {
+    gLoadPdbAlert = 1;
+    const std::string path = Write("small.pdb", TwoGlycines());
+    ASSERT_EQ(OpenDocumentFile(path, 1), 0u);
+    ASSERT_NE(textWind[0].window, nullptr);
+    const i16 top = static_cast<i16>(screenHeight - 74);
+    MoveWindow(textWind[0].window, 10, top);
+    ASSERT_EQ(OpenDocumentFile(path, 1), 0u);
+    ASSERT_NE(textWind[0].window, nullptr);
+    const Rect log = GetWindowBounds(textWind[0].window);
+    EXPECT_EQ(log.top, top);
+    EXPECT_LE(log.bottom + GetFrameMargins().bottom, screenHeight);
+    EXPECT_LE(textWind[0].window->minHeight, log.bottom - log.top);
 }
 
 // The road by path: the layer, the log in its window and the recent-files entry, with the

@@ -20,7 +20,8 @@ export E2E_SCREEN=1600x1200
 source "$(dirname "$0")/e2e_lib.bash"
 
 private_install Default.prf recfiles.ini
-factory_prefs
+# The 3D view 880 pixels high: the alignment window has room below it for the three layers.
+set_view_size 1315 880
 set_pref 3.1 19 1 # gAutoShowAlignWind: the alignment window after a load
 for entry in 1ubi 1hel 1ejg; do cp "$HERE/../fixtures/pdb/$entry.pdb.gz" "$WORK/$entry.pdb.gz"; done
 start_wm "$WORK" || exit 1

@@ -1,6 +1,7 @@
 #!/bin/bash
 # End-to-end run of the alignment window as layers come and go, under openbox on a
-# 1600 x 1200 screen: 1ubi, 1hel and 1ejg are opened and Window > Alignment (Ctrl+L) shows
+# 1600 x 1200 screen (the 3D view made 880 pixels high, so that the window has room for all
+# its lines below it): 1ubi, 1hel and 1ejg are opened and Window > Alignment (Ctrl+L) shows
 # their three lines, the letters of the last one whole above the scroll bar (the hook of
 # the "j" and the tail of the "g" of "1ejg"). The pointer on a residue of each line names it
 # in the feedback strip and blinks it in the 3D view. Forward delete in the window removes
@@ -16,15 +17,18 @@ set -euo pipefail
 export E2E_SCREEN=1600x1200
 source "$(dirname "$0")/e2e_lib.bash"
 
-start_wm_on_entries 1ubi 1hel 1ejg
+private_install Default.prf recfiles.ini
+set_view_size 1315 880
+for entry in 1ubi 1hel 1ejg; do cp "$HERE/../fixtures/pdb/$entry.pdb.gz" "$WORK/$entry.pdb.gz"; done
+start_wm "$WORK" || exit 1
+start_on "$WORK/1ubi.pdb.gz" "$WORK/1hel.pdb.gz" "$WORK/1ejg.pdb.gz"
 command_key "$GRAPHIC" ctrl+l
 ALIGN=$(wait_window '^Alignment$') || fail "Window > Alignment showed no window"
 wait_idle
 
 LINE=11 # the height of a line; the strip with the scroll bar is the last 15 pixels
-# The content height of the window ("X Y W H" of content_box).
-height() { local x y w h; read -r x y w h <<< "$(content_box "$ALIGN")"; echo "$h"; }
-height_is() { [ "$(height)" -eq "$1" ]; }
+height() { align_height; }
+height_is() { align_height_is "$1"; }
 # A picture of the alignment window, the pointer moved off it.
 shot() {
     xdotool mousemove 1590 5 2>/dev/null || true
@@ -79,17 +83,9 @@ shot two
 hover_line 22 ubi2
 hover_line 33 hel2
 
-# File (title 0) > Close (row 10) with the alignment window in front closes that window; no
-# layer goes: the window made again shows the same two lines as the one that followed. (The
-# pointer goes to the menu bar from where it rests, once the blink it leaves has ended.)
-xdotool mousemove 1590 5
-wait_idle
-choose_row 0 10
-wait_gone '^Alignment$' "File > Close with the alignment window in front left it open"
-wait_idle
-command_key "$GRAPHIC" ctrl+l
-ALIGN=$(wait_window '^Alignment$') || fail "Window > Alignment showed no window again"
-wait_idle
+# File > Close with the alignment window in front closes that window; no layer goes: the
+# window made again shows the same two lines as the one that followed.
+reopen_alignment_window
 [ "$(height)" -eq $((15 + 4 * LINE + 1)) ] || fail "File > Close removed a layer: the window is $(height) pixels high"
 shot fresh
 w=$(( $(identify -format '%w' "$WORK/two.png") < $(identify -format '%w' "$WORK/fresh.png") ?

@@ -9,6 +9,7 @@ set(ormex_e2e_costs
   alignment_energy_panel 10
   alignment_rename 10
   alignment_window 20
+  alignment_window_potential 66
   build_add_residue_density 18
   build_fit_peptides 19
   cavity_window_scroll 8
@@ -81,4 +82,5 @@ set(ormex_e2e_costs
   window_manager 19
   window_placement 43
   windows_and_choosers 30
+  windows_stay_on_screen 34
 )

@@ -72,6 +72,19 @@ set_pref() {
     mv "$WORK/prefs.tmp" "$WORK/usrstuff/Default.prf"
 }
 
+# The factory preferences with the 3D view $1 x $2 pixels under the tool window at its factory
+# place (lines 86 and 87, and 90 to 93, of section 3.2): a view lower than the factory one
+# leaves room below it for the alignment window's lines.
+set_view_size() {
+    factory_prefs
+    set_pref 3.2 86 40
+    set_pref 3.2 87 20
+    set_pref 3.2 90 115
+    set_pref 3.2 91 20
+    set_pref 3.2 92 "$1"
+    set_pref 3.2 93 "$2"
+}
+
 # Every wait polls what the screen, the window list or the log shows, and a run that waits
 # in vain fails naming what did not come. A wait gives up once the program has done nothing
 # for E2E_TIMEOUT seconds (generous: sanitizer builds on a loaded machine are slow); while
@@ -839,6 +852,23 @@ open_alignment_window() {
     command_key "$GRAPHIC" ctrl+l
     ALIGN=$(wait_window '^Alignment$') || fail "Window > Alignment showed no window"
     move_window "$ALIGN" 0 560
+}
+
+# The content height of the alignment window $ALIGN, and whether it is $1.
+align_height() { local h; read -r _ _ _ h <<< "$(content_box "$ALIGN")"; echo "$h"; }
+align_height_is() { [ "$(align_height)" -eq "$1" ]; }
+# File (title 0) > Close (row 10) with the alignment window in front closes it, and Window >
+# Alignment (Ctrl+L in the 3D view) makes it afresh; sets ALIGN. (The pointer goes to the
+# menu bar from where it rests, once a blink it leaves has ended.)
+reopen_alignment_window() {
+    xdotool mousemove 1590 5
+    wait_idle
+    choose_row 0 10
+    wait_gone '^Alignment$' "File > Close with the alignment window in front left it open"
+    wait_idle
+    command_key "$GRAPHIC" ctrl+l
+    ALIGN=$(wait_window '^Alignment$') || fail "Window > Alignment showed no window again"
+    wait_idle
 }
 
 # A picture of the 3D view ($GRAPHIC) in $1, the pointer moved off it first, once the

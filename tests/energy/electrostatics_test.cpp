@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "align/align_select.h"
 #include "core/frame_state.h"
 #include "core/progress.h"
 #include "energy/electrostatic_potential.h"
@@ -223,6 +224,34 @@ TEST_F(Electrostatics, ThePotentialLeavesTheLayerAsItWas) {
     EXPECT_EQ(nbEmap, 0);
     nbLayer = saved;
     EXPECT_EQ(LayerContent(l), before);
+}
+
+// The computation's scratch copy of the layer comes and goes as a last layer: with four
+// layers the draw ranks of the alignment window are 0 to 3 after each run, with either
+// method, and the window's order lists every layer. (A copy that left with the reference's
+// rank moved every later rank up: three lines after one run, two after the next.)
+TEST_F(Electrostatics, EachRunLeavesTheAlignmentRanksOfEveryLayer) {
+    for (int k = 0; k < 4; ++k)
+        LoadEntry("1ubi.pdb.gz");
+    ASSERT_EQ(nbLayer, 3);
+    const i16 l = 2;
+    ASSERT_EQ(ComputeMolecularSurface(l, 0), 0);
+    const std::vector<u16> ranks = {0, 1, 2, 3};
+    const std::vector<i16> order = {0, 1, 2, 3};
+    for (const u16 method : {0, 0, 1}) {
+        gPotentialMethod = method;
+        ASSERT_EQ(ComputeElectrostaticPot(l, nbEmap, PotentialTargets{true, true}), 0u) << method;
+        EXPECT_EQ(nbLayer, 3) << method;
+        std::vector<u16> now;
+        for (i16 k = 0; k <= nbLayer; ++k)
+            now.push_back(PDB[k].drawOrder);
+        EXPECT_EQ(now, ranks) << method;
+        u16 walk[128];
+        EXPECT_EQ(DrawOrderFromRanks(walk), 4u) << method;
+        EXPECT_EQ(OrdinaryLayersInDrawOrder(), order) << method;
+        while (nbEmap > 0)
+            DestroyEDM(static_cast<u16>(nbEmap - 1));
+    }
 }
 
 TEST_F(Electrostatics, ChargeSourceFollowsTheSetting) {

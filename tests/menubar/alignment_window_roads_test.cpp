@@ -95,10 +95,12 @@ class AlignmentWindowRoads : public FolderMenuTest {
     }
     static void Idle() { DoIdle(0, TickCount()); }
     // Three layers ("alpha" with a unit cell, a recent file; "beta"; "gamma", current) longer
-    // than the window is wide, and the alignment window open on them.
+    // than the window is wide, and the alignment window open on them. The 3D view is 600
+    // pixels high: the window opens below it with room to grow by a layer's line.
     void ThreeLayersAndTheWindow() {
         DisposeAll();
         KillWindow(&AlignWind);
+        RenderH = 600;
         // DisposeAll remembers the open window for the next load; this one is made below.
         gAutoShowAlignWind = 0;
         Open(Write("alpha.pdb", "CRYST1   40.000   50.000   60.000  90.00  90.00  90.00 P 1 "
@@ -120,7 +122,7 @@ class AlignmentWindowRoads : public FolderMenuTest {
         i16 height = 0, width = 0;
         u16 visibleLines = 0;
         i32 hMax = 0;
-        std::vector<u32> pixels; // the lines' area, x below `width`
+        std::vector<u32> pixels; // the whole content: lines, strip and scroll bars
     };
     static Shown WhatTheWindowShows() {
         Shown s;
@@ -129,10 +131,12 @@ class AlignmentWindowRoads : public FolderMenuTest {
         s.width = AlignWind.content.right;
         s.visibleLines = AlignWind.visibleLines;
         s.hMax = GetControlMaximum(AlignWind.hScrollBar);
+        // What an update of the window draws: the content, then the scroll bars.
         DrawAlignedSeq(0, AlignWind.visibleColumns);
+        DrawControls(AlignWind.window);
         const Canvas *c = GetWindowCanvas(AlignWind.window);
-        for (i16 v = 0; v < s.height - kAlignStripHeight; ++v)
-            for (i16 h = 0; h < s.width; ++h)
+        for (i16 v = 0; v < s.height; ++v)
+            for (i16 h = 0; h < s.width + 15; ++h)
                 s.pixels.push_back(c->GetPixel(h, v));
         return s;
     }
@@ -165,7 +169,14 @@ class AlignmentWindowRoads : public FolderMenuTest {
         EXPECT_EQ(followed.height, fresh.height);
         EXPECT_EQ(followed.visibleLines, fresh.visibleLines);
         EXPECT_EQ(followed.hMax, fresh.hMax);
-        EXPECT_TRUE(followed.pixels == fresh.pixels) << "the window shows what a new one shows";
+        std::size_t differs = 0;
+        while (differs < std::min(followed.pixels.size(), fresh.pixels.size()) &&
+               followed.pixels[differs] == fresh.pixels[differs])
+            ++differs;
+        const std::size_t row = static_cast<std::size_t>(followed.width + 15);
+        EXPECT_TRUE(followed.pixels == fresh.pixels)
+            << "the window shows what a new one shows; the first pixel that differs is at x "
+            << differs % row << ", y " << differs / row;
     }
 };
 
@@ -302,7 +313,9 @@ TEST_F(AlignmentWindowRoads, EveryLineThatShowsResiduesAnswersThePointer) {
         ThreeLayersAndTheWindow();
         road();
         Idle();
+        // What an update of the window draws: the content, then the scroll bars.
         DrawAlignedSeq(0, AlignWind.visibleColumns);
+        DrawControls(AlignWind.window);
         const Canvas *c = GetWindowCanvas(AlignWind.window);
         const u32 background = c->GetPixel(kAlignNamesWidth + 5, 5); // the blank first line
         const i16 h = static_cast<i16>(gAlignWindowLineHeight);

@@ -14,6 +14,7 @@
 #include "model/layers.h"
 #include "model/mutation_state.h"
 #include "model/selection.h"
+#include "model/structure_undo.h"
 #include "model/view.h"
 
 namespace ormex {
@@ -123,6 +124,53 @@ TEST_F(Layers, DestroyingALayerEndsItsMutationAndMovesLaterDrawPlacesUp) {
     EXPECT_EQ(PDB[0].drawOrder, 0);
     EXPECT_EQ(PDB[2].drawOrder, 1);
     EXPECT_EQ(PDB[4].drawOrder, 3);
+}
+
+// The ranks of the alignment window's lines stay 0, 1, 2, ... through every teardown of an
+// entry that was never given its own rank (a load that failed keeps the empty state's 0) and
+// through a scratch copy that comes and goes as a last layer. Closing up behind such an
+// entry gave two layers one rank, and the window lost a line each time.
+TEST_F(Layers, EntriesWithoutARankOfTheirOwnMoveNoRankWhenTornDown) {
+    const auto ranks = [] {
+        std::vector<u16> r;
+        for (i16 l = 0; l <= nbLayer; ++l)
+            r.push_back(PDB[l].drawOrder);
+        return r;
+    };
+    MakeFive();
+    const std::vector<u16> five = {0, 1, 2, 3, 4};
+    ASSERT_EQ(ranks(), five);
+
+    // A load into a new last entry that fails: destroyed, reset and given back.
+    ++nbLayer;
+    ResetLayerInfos(nbLayer);
+    ASSERT_EQ(AllocateMemoryForNewLayer(nbLayer), 0);
+    DestroyLayer(nbLayer);
+    ResetLayerInfos(nbLayer);
+    --nbLayer;
+    EXPECT_EQ(ranks(), five);
+
+    // Scratch copies of the reference and of a later layer, each taken away again.
+    for (const i16 of : {0, 3}) {
+        const i16 scratch = AddScratchCopyOfLayer(of);
+        ASSERT_EQ(scratch, 5) << of;
+        EXPECT_EQ(PDB[scratch].drawOrder, 5) << of;
+        EXPECT_FALSE(PDB[scratch].flags & kLayerInAlignment) << of;
+        RemoveScratchLayer(scratch);
+        EXPECT_EQ(nbLayer, 4);
+        EXPECT_EQ(ranks(), five) << of;
+    }
+    // With a raw sequence before it, the copy's rank follows the last ordinary one.
+    PDB[2].flags |= kLayerRawSequence;
+    const i16 scratch = AddScratchCopyOfLayer(1);
+    EXPECT_EQ(PDB[scratch].drawOrder, 4);
+    RemoveScratchLayer(scratch);
+    PDB[2].flags &= ~static_cast<u32>(kLayerRawSequence);
+    EXPECT_EQ(ranks(), five);
+
+    // A layer with a rank of its own still closes the ranks up behind it.
+    DoRemoveLayer(1);
+    EXPECT_EQ(ranks(), (std::vector<u16>{0, 1, 2, 3}));
 }
 
 TEST_F(Layers, DestroyingTwiceIsSafe) {

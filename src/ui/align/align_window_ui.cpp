@@ -61,6 +61,9 @@ constexpr RGBColor kCurveBlue{0, 0, 0xFFFF};
 bool gNeedToRedrawAfterBlink = false;
 i16 gLayerToRedrawAfterBlink = -1;
 u8 gAlignFeedbackCol = 1;
+// The window was made again in place for new lines: its next drawing starts from a cleared
+// content, as a window made afresh does.
+bool gClearBeforeDrawing = false;
 
 void ResetAlignWindowState() {
     gAlignWindowDrawList.clear();
@@ -69,6 +72,7 @@ void ResetAlignWindowState() {
     gNeedToRedrawAfterBlink = false;
     gLayerToRedrawAfterBlink = -1;
     gAlignFeedbackCol = 1;
+    gClearBeforeDrawing = false;
 }
 GlobalResetRegistrar gResetAlignWindow(&ResetAlignWindowState);
 
@@ -145,9 +149,10 @@ i32 AlignColumnAt(i32 x) {
 
 namespace {
 
-// The lines of the window for the layers there are, with the layers in `order` (the draw
-// order) and `ref` the reference layer; none without a layer.
-std::vector<AlignLine> AlignWindowLines(const u16 *order, i16 ref) {
+// The lines of the window for the layers there are, with the layers in `order` (every layer
+// that is not a raw sequence, in draw order) and `ref` the reference layer; none without a
+// layer.
+std::vector<AlignLine> AlignWindowLines(const std::vector<i16> &order, i16 ref) {
     std::vector<AlignLine> lines;
     auto add = [&lines](u16 kind, i32 layer = 0, i32 second = 0) {
         lines.push_back(
@@ -156,12 +161,8 @@ std::vector<AlignLine> AlignWindowLines(const u16 *order, i16 ref) {
     if (nbLayer < 0) return lines;
     const i16 raw = FindRawSequenceLayer();
     std::vector<i16> listed;
-    for (i32 k = 0; k <= nbLayer && k < 128; ++k) {
-        const i16 l = static_cast<i16>(order[k]);
-        if (Loaded(l) && l != raw && (PDB[l].flags & kLayerInAlignment) &&
-            std::find(listed.begin(), listed.end(), l) == listed.end())
-            listed.push_back(l);
-    }
+    for (i16 l : order)
+        if (Loaded(l) && l != raw && (PDB[l].flags & kLayerInAlignment)) listed.push_back(l);
     if ((gAlignWindowDrawStyle & 0x10) && raw >= 0) {
         for (i16 l : listed) {
             add(kAlignLineSequence, raw);
@@ -211,6 +212,20 @@ i16 LastLineOverhang() {
     return static_cast<i16>(std::max(0, 10 + probe.GetFontMetrics().descent - LineHeight()));
 }
 
+// The least height of a window whose lines want `height`: its panel, the strip and three
+// lines (it scrolls), or `height` when that is less.
+i16 LeastAlignHeight(i16 height) {
+    return static_cast<i16>(
+        std::min<i32>(height, AlignPanelTop() + kAlignStripHeight + 3 * LineHeight()));
+}
+
+// The height of a window whose lines want `height` with its content's top at `top`: cut,
+// not below its least height, to end on the screen with its frame.
+i16 HeightOnScreenFrom(i32 top, i16 height) {
+    const i32 room = screenHeight - GetFrameMargins().bottom - top;
+    return static_cast<i16>(std::max<i32>(LeastAlignHeight(height), std::min<i32>(height, room)));
+}
+
 } // namespace
 
 bool operator==(const AlignLine &a, const AlignLine &b) {
@@ -221,7 +236,7 @@ void CreateAlignWindowDrawList() {
     gAlignWindowDrawList.clear();
     if (nbLayer < 0) return;
     UpdateDrawOrder();
-    gAlignWindowDrawList = AlignWindowLines(DrawOrder, gAlignRefSeq);
+    gAlignWindowDrawList = AlignWindowLines(OrdinaryLayersInDrawOrder(), gAlignRefSeq);
 }
 
 i16 AlignWindowContentHeight() {
@@ -256,9 +271,11 @@ void UpdateHorizontalRange() {
 void AlignResize() {
     if (!AlignWind.window) return;
     CreateAlignWindowDrawList();
-    // The window takes the height a window made now for these lines has; it keeps its place
+    // The window takes the height a window made now for these lines has, cut (as when it
+    // opens) to end on the screen with its frame from where it stands; it keeps its place
     // and width.
-    const i16 height = AlignWindowContentHeight();
+    const i16 height =
+        HeightOnScreenFrom(GetWindowBounds(AlignWind.window).top, AlignWindowContentHeight());
     if (height != AlignWind.content.bottom) {
         SizeWindow(AlignWind.window, static_cast<i16>(AlignWind.content.right + 15), height);
         AlignWind.content.bottom = height;
@@ -266,16 +283,23 @@ void AlignResize() {
     PlaceBars();
     updateAlignVerticalScrollbar(); // the scroll value is kept within the new range
     UpdateHorizontalRange();
+    // The drawing covers the lines, the panel and the strip but not every pixel (the row
+    // above the strip left of the scroll bar is the background of a new window): what the
+    // old lines left there is cleared with the rest.
+    gClearBeforeDrawing = true;
     gMustRedrawWindow |= kRedrawAlignment;
 }
 
 void AlignFollowLayers() {
     if (!AlignWind.window) return;
-    // The lines the layers there are give, found without touching the draw order.
+    // The lines the layers there are give, found without touching the draw order (the
+    // reference is what UpdateDrawOrder would make of it).
     u16 order[128];
     std::copy(std::begin(DrawOrder), std::end(DrawOrder), order);
     DrawOrderFromRanks(order);
-    if (AlignWindowLines(order, static_cast<i16>(order[0])) != gAlignWindowDrawList) AlignResize();
+    if (AlignWindowLines(OrdinaryLayersInDrawOrder(), static_cast<i16>(order[0])) !=
+        gAlignWindowDrawList)
+        AlignResize();
 }
 
 void AlignAutoScrollVertical(i16 layer) {
@@ -324,17 +348,22 @@ u32 CreateAlignWind(i16 scroll) {
     i16 left = AlignWind.left;
     if (!reopened) {
         // A window that opens goes where it covers no other window when the screen has
-        // room, narrowed (down to the names and a hundred columns' pixels) to fit there,
-        // its height cut only to the screen (down to the panel and one line); one made
-        // again in place for new content stays where it is.
+        // room, narrowed (down to the names and a hundred columns' pixels) and lowered
+        // (down to the panel and three lines: it scrolls) to fit there, each cut counting as
+        // a move of its length: at its first place it would cover the bottom of the 3D view
+        // with its title bar, which a click in the view buries, and it opens in the room
+        // below the view instead. One made again in place for new content stays where it
+        // is.
         const Rect placed = PlaceAmongWindows(
             Rect{top, left, static_cast<i16>(top + height), static_cast<i16>(left + width + 15)},
-            static_cast<i16>(std::min<i32>(height, P + kAlignStripHeight + LineHeight())),
-            static_cast<i16>(kAlignNamesWidth + 100 + 15));
+            LeastAlignHeight(height), static_cast<i16>(kAlignNamesWidth + 100 + 15), true);
         top = placed.top;
         left = placed.left;
         height = static_cast<i16>(placed.bottom - placed.top);
         width = static_cast<i16>(placed.right - placed.left - 15);
+    } else {
+        // Made again in place, it is cut as when it grows there to end on the screen.
+        height = HeightOnScreenFrom(top, height);
     }
     WindowSpec spec;
     spec.title = "Alignment";
@@ -611,6 +640,16 @@ void PanelTexts(char *energy, u32 energySize, char *kindName, u32 kindSize) {
 void NewDrawAlignedSeq(i32 first, i32 end) {
     Canvas *c = WindowCanvas();
     if (!c || gAlignWindowDrawList.empty()) return;
+    if (gClearBeforeDrawing) {
+        // The whole window is drawn again from the content of a window made afresh.
+        gClearBeforeDrawing = false;
+        c->PenNormal();
+        c->ClipAll();
+        c->FillRect(GetWindowContentRect(AlignWind.window), kWhite);
+        DrawControls(AlignWind.window);
+        first = 0;
+        end = AlignWind.visibleColumns;
+    }
     UpdateDrawOrder();
     DrawContext d{c, AlignColumnWidth(), HScroll(), gAlignBlackBg ? kWhite : kBlack,
                   gAlignBlackBg ? kBlack : kWhite};
