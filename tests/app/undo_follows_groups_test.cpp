@@ -24,6 +24,7 @@
 #include "model/structure_edit.h"
 #include "model/torsion.h"
 #include "platform/headless/headless.h"
+#include "scored_layer_fixture.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -49,16 +50,7 @@ class UndoFollowsGroupsTest : public FrameTest {
         FrameTest::TearDown();
     }
     std::filesystem::path temp_;
-    static u16 Residue(i32 number) {
-        for (u32 g = 0; g < PDB[0].nbGroups; ++g) {
-            const GroupRecord *G = PDB[0].groups[g];
-            if (IsAminoAcidKind(G->kind) && !(G->flags & (kGroupOXT | kGroupHHT)) &&
-                std::atoi(G->resNum) == number)
-                return static_cast<u16>(g);
-        }
-        ADD_FAILURE() << number;
-        return 0;
-    }
+    static u16 Residue(i32 number) { return ResidueGroup(number); }
     static std::pair<f64, f64> PhiPsi(i32 number) {
         f64 phi, psi;
         GetPhiPsi(0, Residue(number), &phi, &psi);

@@ -44,21 +44,34 @@ struct State {
     std::vector<u32> words;   // group flags and colours, layer flags
 };
 
-State Capture() {
+bool Inserted(const GroupRecord &G) {
+    return std::strncmp(G.name, "HHT", 3) == 0 || std::strncmp(G.name, "OXT", 3) == 0;
+}
+bool InsertedOrRemoved(const GroupRecord &G) {
+    return Inserted(G) || std::strncmp(G.name, "DEL", 3) == 0;
+}
+// The marks a residue gets when a terminal group is added beside it.
+constexpr u32 kRoadMarks = kGroupOwnsHHT | kGroupOwnsOXT;
+
+// With keptOnly, the groups a road inserted or removes (and the marks it gives the residues
+// beside them, and the layers' flags) are left out.
+State Capture(bool keptOnly = false) {
     State s;
     for (int r = 0; r < 5; ++r)
         for (int k = 0; k < 3; ++k)
             s.numbers.push_back(gViewMatrix[r][k]);
     s.numbers.push_back(gViewScale);
+    const u32 masked = kGroupParkB | kGroupScratch | (keptOnly ? kRoadMarks : 0u);
     for (i16 l = 0; l <= nbLayer; ++l) {
         const LayerRecord &L = PDB[l];
-        s.words.push_back(L.flags & ~static_cast<u32>(kLayerMoved));
+        if (!keptOnly) s.words.push_back(L.flags & ~static_cast<u32>(kLayerMoved));
         for (const auto &p : L.frame.p)
             for (int k = 0; k < 3; ++k)
                 s.numbers.push_back(p[k]);
         for (u32 g = 0; g < L.nbGroups; ++g) {
             const GroupRecord *G = L.groups[g];
-            s.words.push_back(G->flags & ~static_cast<u32>(kGroupParkB | kGroupScratch));
+            if (keptOnly && InsertedOrRemoved(*G)) continue;
+            s.words.push_back(G->flags & ~masked);
             s.words.push_back(G->sideColor);
             s.words.push_back(G->backboneColor);
             for (u32 a = 0; a < G->atomCount; ++a)
@@ -103,7 +116,8 @@ void PrintTo(const UndoCase &c, std::ostream *os) {
     *os << c.what;
 }
 
-class UndoTest : public SideWindowsTest, public ::testing::WithParamInterface<UndoCase> {
+// Two layers of 6 and 3 residues, groups 1 and 2 of the first selected, the view moved.
+class UndoLayersTest : public SideWindowsTest {
   protected:
     void SetUp() override {
         SideWindowsTest::SetUp();
@@ -119,6 +133,8 @@ class UndoTest : public SideWindowsTest, public ::testing::WithParamInterface<Un
         gViewScale = 2;
     }
 };
+
+class UndoTest : public UndoLayersTest, public ::testing::WithParamInterface<UndoCase> {};
 
 TEST_P(UndoTest, UndoGivesTheStateBeforeRedoTheStateAfter) {
     const UndoCase &c = GetParam();
@@ -243,40 +259,7 @@ const GroupRoad kEveryRoad[] = {
     {"a group removed before", [] { DeleteFragment(0, 0, 1, 0); }},
 };
 
-bool Inserted(const GroupRecord &G) {
-    return std::strncmp(G.name, "HHT", 3) == 0 || std::strncmp(G.name, "OXT", 3) == 0;
-}
-bool InsertedOrRemoved(const GroupRecord &G) {
-    return Inserted(G) || std::strncmp(G.name, "DEL", 3) == 0;
-}
-
-// The marks a residue gets when a terminal group is added beside it.
-constexpr u32 kRoadMarks = kGroupOwnsHHT | kGroupOwnsOXT;
-
-// Capture without the groups a road inserts or removes (and the marks it gives the residues
-// beside them), and those groups' display flags and colours.
-State CaptureKept() {
-    State s;
-    for (int r = 0; r < 5; ++r)
-        for (int k = 0; k < 3; ++k)
-            s.numbers.push_back(gViewMatrix[r][k]);
-    s.numbers.push_back(gViewScale);
-    for (i16 l = 0; l <= nbLayer; ++l) {
-        const LayerRecord &L = PDB[l];
-        for (u32 g = 0; g < L.nbGroups; ++g) {
-            const GroupRecord *G = L.groups[g];
-            if (InsertedOrRemoved(*G)) continue;
-            s.words.push_back(G->flags &
-                              ~static_cast<u32>(kGroupParkB | kGroupScratch | kRoadMarks));
-            s.words.push_back(G->sideColor);
-            s.words.push_back(G->backboneColor);
-            for (u32 a = 0; a < G->atomCount; ++a)
-                for (int k = 0; k < 3; ++k)
-                    s.numbers.push_back(G->coords()[a][k]);
-        }
-    }
-    return s;
-}
+// The display flags and colours of the groups a road inserted.
 std::vector<u32> InsertedWords() {
     std::vector<u32> w;
     for (i16 l = 0; l <= nbLayer; ++l)
@@ -290,21 +273,11 @@ std::vector<u32> InsertedWords() {
     return w;
 }
 
-class UndoRoadTest : public SideWindowsTest,
+class UndoRoadTest : public UndoLayersTest,
                      public ::testing::WithParamInterface<std::tuple<UndoCase, GroupRoad>> {
   protected:
     void SetUp() override {
-        SideWindowsTest::SetUp();
-        BuildMenuBar();
-        MakeTestLayer(0, 6);
-        MakeTestLayer(1, 3);
-        currentControlLayer = 0;
-        RenderWithGL = 0;
-        gRecomputeHbondsInRealTime = 0;
-        for (u32 g : {1u, 2u})
-            Group(0, g).flags |= kGroupSelected;
-        gViewMatrix[3][0] = 1.5;
-        gViewScale = 2;
+        UndoLayersTest::SetUp();
         // the group the removing road takes away
         std::snprintf(Group(0, 0).name, sizeof Group(0, 0).name, "DEL");
     }
@@ -314,10 +287,10 @@ TEST_P(UndoRoadTest, UndoAndRedoActOnTheSameResiduesAfterGroupsMoved) {
     const UndoCase &c = std::get<0>(GetParam());
     const GroupRoad &road = std::get<1>(GetParam());
     if (c.prepare) c.prepare();
-    const State before = CaptureKept();
+    const State before = Capture(true);
     c.step();
     ASSERT_EQ(UndoCode, c.code);
-    const State after = CaptureKept();
+    const State after = Capture(true);
     const u16 groups = PDB[0].nbGroups;
     road.run();
     ASSERT_NE(PDB[0].nbGroups, groups) << "the road moved no group";
@@ -325,11 +298,11 @@ TEST_P(UndoRoadTest, UndoAndRedoActOnTheSameResiduesAfterGroupsMoved) {
     const std::vector<u32> inserted = InsertedWords();
     UpdateMenus();
     DoMenuCommand((static_cast<u32>(kMenuEdit) << 16) | 1);
-    EXPECT_TRUE(Same(CaptureKept(), before)) << "undo";
+    EXPECT_TRUE(Same(Capture(true), before)) << "undo";
     EXPECT_EQ(InsertedWords(), inserted) << "undo changed an inserted group";
     UpdateMenus();
     DoMenuCommand((static_cast<u32>(kMenuEdit) << 16) | 2);
-    EXPECT_TRUE(Same(CaptureKept(), after)) << "redo";
+    EXPECT_TRUE(Same(Capture(true), after)) << "redo";
     EXPECT_EQ(InsertedWords(), inserted) << "redo changed an inserted group";
 }
 
