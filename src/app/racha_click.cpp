@@ -132,8 +132,18 @@ void RedoPhiPsi() {
     ReplayPhiPsi(false);
 }
 
+// The record names its residue by its group index: a road that inserts or removes groups
+// before it moves the index with the residue; the residue removed drops the record.
+bool FollowPhiPsiRecord(i16 layer, const u16 *newIndex, u16 oldCount) {
+    PhiPsiUndoRecord &r = undoOmgPhiPsi;
+    if (layer != r.layer || r.group >= oldCount) return true;
+    r.group = newIndex[r.group];
+    return r.group != kNone16;
+}
+
 [[maybe_unused]] const bool gPhiPsiReplay =
-    (RegisterUndoReplay(kUndoPhiPsi, &UndoPhiPsi, &RedoPhiPsi), true);
+    (RegisterUndoReplay(kUndoPhiPsi, &UndoPhiPsi, &RedoPhiPsi),
+     RegisterUndoGroupsFollower(kUndoPhiPsi, &FollowPhiPsiRecord), true);
 
 } // namespace
 

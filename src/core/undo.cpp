@@ -4,6 +4,8 @@
 #include <map>
 #include <utility>
 
+#include "core/alerts.h"
+
 namespace ormex {
 
 u16 UndoCode = 0;
@@ -18,6 +20,19 @@ std::map<u16, std::pair<UndoReplay, UndoReplay>> &Replays() {
     static std::map<u16, std::pair<UndoReplay, UndoReplay>> table;
     return table;
 }
+
+std::map<u16, UndoGroupsFollower> &Followers() {
+    static std::map<u16, UndoGroupsFollower> table;
+    return table;
+}
+
+// While a record is replayed: the group notices its replay causes are its own.
+bool gReplaying = false;
+
+struct Replaying {
+    Replaying() { gReplaying = true; }
+    ~Replaying() { gReplaying = false; }
+};
 
 } // namespace
 
@@ -36,10 +51,34 @@ bool CanReplayUndo(u16 code) {
     return it != Replays().end() && it->second.first && it->second.second;
 }
 
+const char *const kUndoDroppedNote =
+    "The last change can no longer be undone or redone: a residue it concerns was removed.";
+
+void RegisterUndoGroupsFollower(u16 code, UndoGroupsFollower follower) {
+    if (code != 0) Followers()[code] = follower;
+}
+
+void FollowGroupsInUndo(i16 layer, const u16 *newIndex, u16 oldCount) {
+    if (gReplaying || !newIndex) return;
+    bool dropped = false;
+    for (u16 *code : {&UndoCode, &RedoCode}) {
+        // one record a code: a code pending both ways is followed once
+        if (*code == 0 || (code == &RedoCode && RedoCode == UndoCode)) continue;
+        const auto it = Followers().find(*code);
+        if (it == Followers().end() || !it->second) continue;
+        if (it->second(layer, newIndex, oldCount)) continue;
+        if (RedoCode == *code && code == &UndoCode) RedoCode = 0;
+        *code = 0;
+        dropped = true;
+    }
+    if (dropped) ShowMessage(kUndoDroppedNote, 0);
+}
+
 void DoBiDoUndo() {
     // Nothing to undo: the redo that may be pending stays.
     if (UndoCode == 0) return;
     const auto it = Replays().find(UndoCode);
+    const Replaying replaying;
     if (it != Replays().end() && it->second.first) it->second.first();
     RedoCode = UndoCode;
     UndoCode = 0;
@@ -48,6 +87,7 @@ void DoBiDoUndo() {
 void DoBiDoRedo() {
     if (RedoCode == 0) return;
     const auto it = Replays().find(RedoCode);
+    const Replaying replaying;
     if (it != Replays().end() && it->second.second) it->second.second();
     UndoCode = RedoCode;
     RedoCode = 0;

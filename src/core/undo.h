@@ -25,6 +25,20 @@ using UndoReplay = void (*)();
 void RegisterUndoReplay(u16 code, UndoReplay undo, UndoReplay redo);
 // Whether a code has its replay registered.
 bool CanReplayUndo(u16 code);
+// What a pending undo or redo record names of a layer's groups follows them when any road
+// inserts or removes groups of that layer (the model's group notices call
+// FollowGroupsInUndo): the code's follower renumbers its record (newIndex[g], for each of the
+// oldCount groups the layer had, is the index group g has now, or 65535 when it is gone) and
+// answers true, or answers false when what the record names is gone. Such a record is
+// dropped (the code cleared) with a note that says so. Codes without a follower name no
+// group by its index (a view, a whole layer, state kept in the groups themselves). Notices
+// that come while a record is replayed are its own and change nothing.
+using UndoGroupsFollower = bool (*)(i16 layer, const u16 *newIndex, u16 oldCount);
+void RegisterUndoGroupsFollower(u16 code, UndoGroupsFollower follower);
+void FollowGroupsInUndo(i16 layer, const u16 *newIndex, u16 oldCount);
+// The note of a record dropped because what it names was removed.
+extern const char *const kUndoDroppedNote;
+
 // Replays UndoCode, then RedoCode := UndoCode and UndoCode := 0. A code without a
 // registered replay only exchanges the codes; with nothing to undo nothing happens (a
 // pending redo stays).

@@ -113,22 +113,24 @@ void SaveColors(i16 layer) {
     undoLayersConcerned = static_cast<u32>(layer);
 }
 
-void SwapColors(i16 layer) {
+void SwapGroupColors(GroupRecord &g) {
     // The slot saved by SaveColors, even when the target was changed since.
     const i16 kind = gUndoColorTargetKind;
-    ForGroups(layer, [=](GroupRecord &g) {
-        if (kind >= kTargetBackbone && kind <= kTargetSurface) {
-            u32 *slot = SlotOf(g, kind);
-            const u32 t = *slot;
-            *slot = g.savedColor;
-            g.savedColor = t;
-        } else {
-            const u32 formerSide = g.sideColor;
-            g.backboneColor = g.savedColor;
-            g.sideColor = g.savedColor;
-            g.savedColor = formerSide;
-        }
-    });
+    if (kind >= kTargetBackbone && kind <= kTargetSurface) {
+        u32 *slot = SlotOf(g, kind);
+        const u32 t = *slot;
+        *slot = g.savedColor;
+        g.savedColor = t;
+    } else {
+        const u32 formerSide = g.sideColor;
+        g.backboneColor = g.savedColor;
+        g.sideColor = g.savedColor;
+        g.savedColor = formerSide;
+    }
+}
+
+void SwapColors(i16 layer) {
+    ForGroups(layer, [](GroupRecord &g) { SwapGroupColors(g); });
 }
 
 void CopyColors(i16 fromLayer, i16 toLayer, u16 fromKind, u16 toKind) {

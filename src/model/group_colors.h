@@ -33,6 +33,8 @@ void ColorSelected(i16 layer, u32 index);
 void SaveColors(i16 layer);
 // Undo and redo of a colouring: exchanges the slot of gUndoColorTargetKind with the undo copy.
 void SwapColors(i16 layer);
+// The same exchange for one group.
+void SwapGroupColors(GroupRecord &g);
 // Copies slot fromKind into slot toKind for every group of fromLayer..toLayer.
 void CopyColors(i16 fromLayer, i16 toLayer, u16 fromKind, u16 toKind);
 // Keeps the by-element meaning of a layer's colours across a change of background.

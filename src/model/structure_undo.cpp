@@ -166,7 +166,9 @@ void FollowRemovedLayer(i16 removed) {
 void ForgetAll() {
     FreeCopy();
 }
-LayerNoticeSubscriber gUndoCopyNotices({&ForgetLayer, &FollowRemovedLayer, &ForgetAll}, 5);
+// The pending undo or redo follows the groups that any road inserts or removes.
+LayerNoticeSubscriber
+    gUndoCopyNotices({&ForgetLayer, &FollowRemovedLayer, &ForgetAll, &FollowGroupsInUndo}, 5);
 GlobalResetRegistrar gResetUndoCopy(&FreeCopy, 55);
 
 struct FreeAtExit {

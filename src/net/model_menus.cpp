@@ -82,14 +82,16 @@ bool RawModelRule(i16 menu, i16 item) {
 // states.
 constexpr u16 kUndoAlignmentPlaces = 41;
 constexpr i16 kEveryOtherLayer = 999;
+constexpr u32 kNotKept = 0xFFFFFFFFu;
 struct Places {
     i16 layers = -1;      // nbLayer when kept
     i16 copiedLayer = -1; // the layer whose records the structure undo keeps, or -1
     u16 drawOrder[kMaxLayers] = {};
     u8 raw[kMaxLayers] = {};
     u8 multimer = 0;
-    // the columns and the alignment length of each layer whose columns are kept (none: empty)
-    std::vector<std::vector<u16>> columns;
+    // the columns and the alignment length of each layer whose columns are kept (none:
+    // empty); kNotKept for a group a road inserted after the step
+    std::vector<std::vector<u32>> columns;
     u16 alignLength[kMaxLayers] = {};
 } gPlaces;
 
@@ -130,10 +132,14 @@ void SwapPlaces() {
         else
             PDB[l].flags &= ~static_cast<u32>(kLayerRawSequence);
         gPlaces.raw[l] = raw;
-        std::vector<u16> &kept = gPlaces.columns[static_cast<std::size_t>(l)];
-        if (kept.empty() || !LayerHasGroups(l) || PDB[l].nbGroups != kept.size()) continue;
-        for (u32 g = 0; g < PDB[l].nbGroups; ++g)
-            std::swap(kept[g], PDB[l].groups[g]->alignColumn);
+        std::vector<u32> &kept = gPlaces.columns[static_cast<std::size_t>(l)];
+        if (kept.empty() || !LayerHasGroups(l)) continue;
+        for (u32 g = 0; g < PDB[l].nbGroups && g < kept.size(); ++g) {
+            if (kept[g] == kNotKept) continue;
+            const u16 now = PDB[l].groups[g]->alignColumn;
+            PDB[l].groups[g]->alignColumn = static_cast<u16>(kept[g]);
+            kept[g] = now;
+        }
         std::swap(gPlaces.alignLength[l], PDB[l].alignLength);
     }
     std::swap(gPlaces.multimer, gMultimerLink);
@@ -142,8 +148,24 @@ void SwapPlaces() {
     gMustRedrawWindow |= kRedrawAlignment | kRedrawLayersInfo | kRedrawGraphic;
 }
 
+// The kept columns follow the groups of their layer that a road inserts or removes after
+// the step (a group removed takes its column with it, one inserted keeps its own).
+bool FollowPlaces(i16 layer, const u16 *newIndex, u16 oldCount) {
+    if (layer < 0 || static_cast<std::size_t>(layer) >= gPlaces.columns.size()) return true;
+    std::vector<u32> &kept = gPlaces.columns[static_cast<std::size_t>(layer)];
+    if (kept.empty()) return true;
+    std::vector<u32> moved(PDB[layer].nbGroups, kNotKept);
+    for (u32 g = 0; g < oldCount && g < kept.size(); ++g)
+        if (newIndex[g] < moved.size()) moved[newIndex[g]] = kept[g];
+    kept.swap(moved);
+    return true;
+}
+
 struct RegisterPlacesReplay {
-    RegisterPlacesReplay() { RegisterUndoReplay(kUndoAlignmentPlaces, &SwapPlaces, &SwapPlaces); }
+    RegisterPlacesReplay() {
+        RegisterUndoReplay(kUndoAlignmentPlaces, &SwapPlaces, &SwapPlaces);
+        RegisterUndoGroupsFollower(kUndoAlignmentPlaces, &FollowPlaces);
+    }
 } gRegisterPlacesReplay;
 
 // Items 7 and 8: the selected residues of the current layer are ignored in the model, or

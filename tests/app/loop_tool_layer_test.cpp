@@ -13,7 +13,6 @@
 #include "app/menus.h"
 #include "app/text_windows.h"
 #include "app/window_records.h"
-#include "app_fixtures.h"
 #include "core/folders.h"
 #include "core/ui_services.h"
 #include "core/undo.h"
@@ -32,6 +31,7 @@
 #include "modelling/tools_state.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "scored_layer_fixture.h"
 
 namespace ormex {
 namespace {
@@ -79,41 +79,19 @@ std::string FirstDifference(const LayerAtoms &a, const LayerAtoms &b) {
     return "none";
 }
 
-class LoopToolLayerTest : public FolderMenuTest {
+class LoopToolLayerTest : public ScoredLayerTest {
   protected:
-    LoopToolLayerTest() : FolderMenuTest("looptoollayer") {}
+    LoopToolLayerTest() : ScoredLayerTest("looptoollayer", "1ubi.pdb.gz") {}
     void SetUp() override {
-        FolderMenuTest::SetUp();
-        headless::SetMessageStream(nullptr);
+        ScoredLayerTest::SetUp();
         InstallTextWindowServices();
-        UseInstalledDataFolders();
-        LoadInstalledRotoLib();
-        if (HasFatalFailure()) return;
-        const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
-        ASSERT_GE(LoadPdbLayers(path.c_str(), nullptr, 0), 1);
-        currentControlLayer = 0;
-        InstallLoopScoringFunctions();
     }
     void TearDown() override {
         for (u16 s = 0; s < kMaxTextWindows; ++s)
             CloseTextFile(s);
         ResetUiServices();
-        InstallLoopScoring(LoopScoringFunctions{});
-        InstallSidechainEnergy(nullptr);
         SetLoopBuildLimits(LoopBuildLimits{});
-        FreeRotoLib();
-        FolderMenuTest::TearDown();
-    }
-    // The group of residue `number` of layer 0.
-    static u16 Residue(i32 number) {
-        for (u32 g = 0; g < PDB[0].nbGroups; ++g) {
-            const GroupRecord *G = PDB[0].groups[g];
-            if (IsAminoAcidKind(G->kind) && !(G->flags & (kGroupOXT | kGroupHHT)) &&
-                std::atoi(G->resNum) == number)
-                return static_cast<u16>(g);
-        }
-        ADD_FAILURE() << number;
-        return 0;
+        ScoredLayerTest::TearDown();
     }
     static void Pick(u16 group) {
         ASSERT_NE(gWait4AtomSelection, kNoPick);

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app_fixtures.h"
 #include "core/folders.h"
 #include "energy/energy.h"
 #include "installed_folders.h"
@@ -24,40 +23,15 @@
 #include "modelling/sidechain_opt.h"
 #include "platform/headless/headless.h"
 #include "rotamer_combinations.h"
+#include "scored_layer_fixture.h"
 #include "settings/settings.h"
 
 namespace ormex {
 namespace {
 
-class SidechainEnergy : public FolderMenuTest {
+class SidechainEnergy : public ScoredLayerTest {
   protected:
-    SidechainEnergy() : FolderMenuTest("scenergy") {}
-    void SetUp() override {
-        FolderMenuTest::SetUp();
-        headless::SetMessageStream(nullptr);
-        UseInstalledDataFolders();
-        LoadInstalledRotoLib();
-        if (HasFatalFailure()) return;
-        const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1hel.pdb.gz";
-        ASSERT_GE(LoadPdbLayers(path.c_str(), nullptr, 0), 1);
-        currentControlLayer = 0;
-        InstallLoopScoringFunctions();
-    }
-    void TearDown() override {
-        InstallSidechainEnergy(nullptr);
-        FreeRotoLib();
-        FolderMenuTest::TearDown();
-    }
-    static u16 Residue(i32 number) {
-        for (u32 g = 0; g < PDB[0].nbGroups; ++g) {
-            const GroupRecord *G = PDB[0].groups[g];
-            if (IsAminoAcidKind(G->kind) && !(G->flags & (kGroupOXT | kGroupHHT)) &&
-                std::atoi(G->resNum) == number)
-                return static_cast<u16>(g);
-        }
-        ADD_FAILURE() << number;
-        return 0;
-    }
+    SidechainEnergy() : ScoredLayerTest("scenergy", "1hel.pdb.gz") {}
     static u16 RotamerCount(u16 g) {
         InitRotamerLib(PDB[0].groups[g]->kind, static_cast<i32>(PDB[0].groups[g]->flags));
         return static_cast<u16>(gMutation.rotamerCount);

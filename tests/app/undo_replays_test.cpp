@@ -3,9 +3,12 @@
 // state after, and a second undo must change nothing.
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/menu_commands.h"
@@ -21,7 +24,9 @@
 #include "model/mutation_state.h"
 #include "model/pdb_in.h"
 #include "model/rotolib.h"
+#include "model/structure_edit.h"
 #include "model/structure_undo.h"
+#include "model/terminal_groups.h"
 #include "model/transform.h"
 #include "model/view.h"
 #include "modelling/placement.h"
@@ -39,21 +44,34 @@ struct State {
     std::vector<u32> words;   // group flags and colours, layer flags
 };
 
-State Capture() {
+bool Inserted(const GroupRecord &G) {
+    return std::strncmp(G.name, "HHT", 3) == 0 || std::strncmp(G.name, "OXT", 3) == 0;
+}
+bool InsertedOrRemoved(const GroupRecord &G) {
+    return Inserted(G) || std::strncmp(G.name, "DEL", 3) == 0;
+}
+// The marks a residue gets when a terminal group is added beside it.
+constexpr u32 kRoadMarks = kGroupOwnsHHT | kGroupOwnsOXT;
+
+// With keptOnly, the groups a road inserted or removes (and the marks it gives the residues
+// beside them, and the layers' flags) are left out.
+State Capture(bool keptOnly = false) {
     State s;
     for (int r = 0; r < 5; ++r)
         for (int k = 0; k < 3; ++k)
             s.numbers.push_back(gViewMatrix[r][k]);
     s.numbers.push_back(gViewScale);
+    const u32 masked = kGroupParkB | kGroupScratch | (keptOnly ? kRoadMarks : 0u);
     for (i16 l = 0; l <= nbLayer; ++l) {
         const LayerRecord &L = PDB[l];
-        s.words.push_back(L.flags & ~static_cast<u32>(kLayerMoved));
+        if (!keptOnly) s.words.push_back(L.flags & ~static_cast<u32>(kLayerMoved));
         for (const auto &p : L.frame.p)
             for (int k = 0; k < 3; ++k)
                 s.numbers.push_back(p[k]);
         for (u32 g = 0; g < L.nbGroups; ++g) {
             const GroupRecord *G = L.groups[g];
-            s.words.push_back(G->flags & ~static_cast<u32>(kGroupParkB | kGroupScratch));
+            if (keptOnly && InsertedOrRemoved(*G)) continue;
+            s.words.push_back(G->flags & ~masked);
             s.words.push_back(G->sideColor);
             s.words.push_back(G->backboneColor);
             for (u32 a = 0; a < G->atomCount; ++a)
@@ -65,7 +83,13 @@ State Capture() {
 }
 
 ::testing::AssertionResult Same(const State &a, const State &b) {
-    if (a.words != b.words) return ::testing::AssertionFailure() << "flags or colours differ";
+    if (a.words != b.words) {
+        for (size_t i = 0; i < a.words.size() && i < b.words.size(); ++i)
+            if (a.words[i] != b.words[i])
+                return ::testing::AssertionFailure() << "flags or colours differ: word " << i
+                                                     << ": " << a.words[i] << " vs " << b.words[i];
+        return ::testing::AssertionFailure() << "flags or colours differ";
+    }
     if (a.numbers.size() != b.numbers.size())
         return ::testing::AssertionFailure() << "sizes differ";
     for (size_t i = 0; i < a.numbers.size(); ++i)
@@ -92,7 +116,8 @@ void PrintTo(const UndoCase &c, std::ostream *os) {
     *os << c.what;
 }
 
-class UndoTest : public SideWindowsTest, public ::testing::WithParamInterface<UndoCase> {
+// Two layers of 6 and 3 residues, groups 1 and 2 of the first selected, the view moved.
+class UndoLayersTest : public SideWindowsTest {
   protected:
     void SetUp() override {
         SideWindowsTest::SetUp();
@@ -108,6 +133,8 @@ class UndoTest : public SideWindowsTest, public ::testing::WithParamInterface<Un
         gViewScale = 2;
     }
 };
+
+class UndoTest : public UndoLayersTest, public ::testing::WithParamInterface<UndoCase> {};
 
 TEST_P(UndoTest, UndoGivesTheStateBeforeRedoTheStateAfter) {
     const UndoCase &c = GetParam();
@@ -139,75 +166,153 @@ void AllMovable() {
     PDB[1].flags |= kLayerMoves;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryCode, UndoTest,
-    ::testing::Values(
-        UndoCase{"view translation", 1, AllMovable, [] { Drag(TranslateObject, 12, -7); }},
-        UndoCase{"view rotation", 2, AllMovable, [] { Drag(RotateObject, 25, 10); }},
-        UndoCase{"zoom", 3, AllMovable,
-                 [] {
-                     ZoomObject(1, 0, 0);
-                     ZoomObject(0, 0, 30);
-                     ZoomObject(2, 0, 0);
-                 }},
-        UndoCase{"centring on a group", 4, nullptr,
-                 [] {
-                     CenterGroup(4, 0, 1, 0, 0);
-                     gViewScale = 3.5; // a later fit: the centring kept the scale before
-                 }},
-        UndoCase{"display flag of every layer", 6, nullptr,
-                 [] {
-                     ParkFlagForUndo(0, kGroupShown, true);
-                     Group(0, 0).flags &= ~static_cast<u32>(kGroupShown);
-                     Group(1, 2).flags &= ~static_cast<u32>(kGroupShown);
-                 }},
-        UndoCase{"centring on a picked atom", 7, [] { Group(1, 2).flags |= kGroupSelected; },
-                 [] {
-                     CenterOnAtom();
-                     gPickAtom[0] = PickRecord{1, 4, 5, 6, 2, 1};
-                     CenterOnAtom();
-                 }},
-        UndoCase{"matrix applied to the selection", 8, nullptr,
-                 [] {
-                     LoadIndentityMatrix53(gTransformMatrix);
-                     M4RotateZ(gTransformMatrix, 0.4);
-                     gTransformMatrix[4][1] = 3;
-                     gMatrixTransformRev = 0;
-                     DoMatrixTransform();
-                     UndoCode = 8;
-                     RedoCode = 0;
-                 }},
-        UndoCase{"selection translation", 9,
-                 [] {
-                     AllMovable();
-                     gMoveOnlySelection = 1;
-                 },
-                 [] { Drag(TranslateObject, 9, 4); }},
-        UndoCase{"selection rotation", 10,
-                 [] {
-                     AllMovable();
-                     gMoveOnlySelection = 1;
-                 },
-                 [] { Drag(RotateObject, 9, 4); }},
-        UndoCase{"layer rotation", 12, [] { PDB[1].flags &= ~static_cast<u32>(kLayerMoves); },
-                 [] { Drag(RotateObject, 20, -15); }},
-        UndoCase{"layer translation", 12, [] { PDB[0].flags &= ~static_cast<u32>(kLayerMoves); },
-                 [] { Drag(TranslateObject, 20, -15); }},
-        UndoCase{"colour of every layer", 13, nullptr,
-                 [] {
-                     gControlPanelColorKind = kTargetSideChain;
-                     ParkColorsForUndo(0, true);
-                     UndoCode = 13;
-                     RedoCode = 0;
-                     Group(0, 1).sideColor = 7;
-                     Group(1, 0).sideColor = 9;
-                 }}),
-    [](const ::testing::TestParamInfo<UndoCase> &info) {
-        std::string name = info.param.what;
-        for (char &ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+const UndoCase kEveryCode[] = {
+    UndoCase{"view translation", 1, AllMovable, [] { Drag(TranslateObject, 12, -7); }},
+    UndoCase{"view rotation", 2, AllMovable, [] { Drag(RotateObject, 25, 10); }},
+    UndoCase{"zoom", 3, AllMovable,
+             [] {
+                 ZoomObject(1, 0, 0);
+                 ZoomObject(0, 0, 30);
+                 ZoomObject(2, 0, 0);
+             }},
+    UndoCase{"centring on a group", 4, nullptr,
+             [] {
+                 CenterGroup(4, 0, 1, 0, 0);
+                 gViewScale = 3.5; // a later fit: the centring kept the scale before
+             }},
+    UndoCase{"display flag of every layer", 6, nullptr,
+             [] {
+                 ParkFlagForUndo(0, kGroupShown, true);
+                 Group(0, 0).flags &= ~static_cast<u32>(kGroupShown);
+                 Group(1, 2).flags &= ~static_cast<u32>(kGroupShown);
+             }},
+    UndoCase{"centring on a picked atom", 7, [] { Group(1, 2).flags |= kGroupSelected; },
+             [] {
+                 CenterOnAtom();
+                 gPickAtom[0] = PickRecord{1, 4, 5, 6, 2, 1};
+                 CenterOnAtom();
+             }},
+    UndoCase{"matrix applied to the selection", 8, nullptr,
+             [] {
+                 LoadIndentityMatrix53(gTransformMatrix);
+                 M4RotateZ(gTransformMatrix, 0.4);
+                 gTransformMatrix[4][1] = 3;
+                 gMatrixTransformRev = 0;
+                 DoMatrixTransform();
+                 UndoCode = 8;
+                 RedoCode = 0;
+             }},
+    UndoCase{"selection translation", 9,
+             [] {
+                 AllMovable();
+                 gMoveOnlySelection = 1;
+             },
+             [] { Drag(TranslateObject, 9, 4); }},
+    UndoCase{"selection rotation", 10,
+             [] {
+                 AllMovable();
+                 gMoveOnlySelection = 1;
+             },
+             [] { Drag(RotateObject, 9, 4); }},
+    UndoCase{"layer rotation", 12, [] { PDB[1].flags &= ~static_cast<u32>(kLayerMoves); },
+             [] { Drag(RotateObject, 20, -15); }},
+    UndoCase{"layer translation", 12, [] { PDB[0].flags &= ~static_cast<u32>(kLayerMoves); },
+             [] { Drag(TranslateObject, 20, -15); }},
+    UndoCase{"colour of every layer", 13, nullptr, [] {
+                 gControlPanelColorKind = kTargetSideChain;
+                 ParkColorsForUndo(0, true);
+                 UndoCode = 13;
+                 RedoCode = 0;
+                 Group(0, 1).sideColor = 7;
+                 Group(1, 0).sideColor = 9;
+             }}};
+
+std::string NameOf(const char *what) {
+    std::string name = what;
+    for (char &ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCode, UndoTest, ::testing::ValuesIn(kEveryCode),
+                         [](const ::testing::TestParamInfo<UndoCase> &info) {
+                             return NameOf(info.param.what);
+                         });
+
+// ---------------------------------------------------------------- groups moved after a step
+// A road that inserts or removes groups of layer 0 after the undoable step: what the record
+// names follows the groups, so that undo and redo act on the same residues as before the
+// road, and leave the groups it inserted as they are.
+struct GroupRoad {
+    const char *what;
+    std::function<void()> run;
+};
+
+void PrintTo(const GroupRoad &r, std::ostream *os) {
+    *os << r.what;
+}
+
+const GroupRoad kEveryRoad[] = {
+    // a terminal group before every residue (each starts a chain of its own)
+    {"terminal groups inserted before", [] { DoAddNH3(0); }},
+    {"terminal groups inserted after", [] { DoAddOXT(0); }},
+    {"a group removed before", [] { DeleteFragment(0, 0, 1, 0); }},
+};
+
+// The display flags and colours of the groups a road inserted.
+std::vector<u32> InsertedWords() {
+    std::vector<u32> w;
+    for (i16 l = 0; l <= nbLayer; ++l)
+        for (u32 g = 0; g < PDB[l].nbGroups; ++g) {
+            const GroupRecord *G = PDB[l].groups[g];
+            if (!Inserted(*G)) continue;
+            w.push_back(G->flags & ~static_cast<u32>(kGroupParkB | kGroupScratch));
+            w.push_back(G->sideColor);
+            w.push_back(G->backboneColor);
+        }
+    return w;
+}
+
+class UndoRoadTest : public UndoLayersTest,
+                     public ::testing::WithParamInterface<std::tuple<UndoCase, GroupRoad>> {
+  protected:
+    void SetUp() override {
+        UndoLayersTest::SetUp();
+        // the group the removing road takes away
+        std::snprintf(Group(0, 0).name, sizeof Group(0, 0).name, "DEL");
+    }
+};
+
+TEST_P(UndoRoadTest, UndoAndRedoActOnTheSameResiduesAfterGroupsMoved) {
+    const UndoCase &c = std::get<0>(GetParam());
+    const GroupRoad &road = std::get<1>(GetParam());
+    if (c.prepare) c.prepare();
+    const State before = Capture(true);
+    c.step();
+    ASSERT_EQ(UndoCode, c.code);
+    const State after = Capture(true);
+    const u16 groups = PDB[0].nbGroups;
+    road.run();
+    ASSERT_NE(PDB[0].nbGroups, groups) << "the road moved no group";
+    ASSERT_EQ(UndoCode, c.code) << "the record was dropped";
+    const std::vector<u32> inserted = InsertedWords();
+    UpdateMenus();
+    DoMenuCommand((static_cast<u32>(kMenuEdit) << 16) | 1);
+    EXPECT_TRUE(Same(Capture(true), before)) << "undo";
+    EXPECT_EQ(InsertedWords(), inserted) << "undo changed an inserted group";
+    UpdateMenus();
+    DoMenuCommand((static_cast<u32>(kMenuEdit) << 16) | 2);
+    EXPECT_TRUE(Same(Capture(true), after)) << "redo";
+    EXPECT_EQ(InsertedWords(), inserted) << "redo changed an inserted group";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCodeAndRoad, UndoRoadTest,
+                         ::testing::Combine(::testing::ValuesIn(kEveryCode),
+                                            ::testing::ValuesIn(kEveryRoad)),
+                         [](const ::testing::TestParamInfo<std::tuple<UndoCase, GroupRoad>> &info) {
+                             return NameOf(std::get<0>(info.param).what) + "_" +
+                                    NameOf(std::get<1>(info.param).what);
+                         });
 
 TEST_F(UndoTest, ANewStepAfterAnUndoMakesRedoUnavailable) {
     AllMovable();

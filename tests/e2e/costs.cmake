@@ -6,6 +6,7 @@
 # over; the figures only order the runs and need not be exact (docs/performance.md).
 set(ormex_e2e_costs
   align_prefs 19
+  anneal_dialog 12
   alignment_energy_panel 10
   alignment_rename 10
   alignment_window 20

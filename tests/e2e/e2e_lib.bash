@@ -411,6 +411,30 @@ window_outside() {
 # The same for the screenshots $WORK/$1.png and $WORK/$2.png.
 differ() { changed_pixels "$WORK/$1.png" "$WORK/$2.png"; }
 
+# The part "W H LEFT TOP" ($3) of the picture $1 into the picture $2.
+crop_band() {
+    local w h x y
+    read -r w h x y <<< "$3"
+    convert "$1" -crop "${w}x$h+$x+$y" +repage "$2"
+}
+
+# Reading a static text of one of the program's dialogs: the helper e2e_dialog_text shows a
+# dialog of the same size ($4 x $5), drawn by the program's own desktop back end, titled $1,
+# with the text $2 in a static text at "WIDTH 20 LEFT TOP" ($3); that band of it goes into
+# $WORK/$1.png, to be compared with the same band of the program's dialog (crop_band).
+helper_band() {
+    local title=$1 text=$2 place=$3 helper id w x y
+    read -r w _ x y <<< "$place"
+    (cd "$WORK" && exec "$BIN/e2e_dialog_text" "$title" "$4" "$5" "$x" "$y" "$w" "$text") \
+        >> "$LOG" 2>&1 &
+    helper=$!
+    id=$(wait_window "^$title\$") || fail "the helper's dialog \"$title\" did not appear"
+    shot_idle "$id" "$WORK/$title-dialog.png"
+    crop_band "$WORK/$title-dialog.png" "$WORK/$title.png" "$place"
+    xdotool windowfocus --sync "$id" key Escape 2>/dev/null || true
+    wait "$helper" 2>/dev/null || true
+}
+
 # Waits until the file $1 exists and is not empty, then until the program is at rest (it
 # has written the whole file).
 wait_file() {

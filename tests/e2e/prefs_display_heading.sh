@@ -32,38 +32,17 @@ eval "$(xdotool getwindowgeometry --shell "$DIALOG")"
 DIALOG_W=$WIDTH
 DIALOG_H=$HEIGHT
 
-# The part "W H LEFT TOP" ($3) of the picture $1 into the picture $2.
-crop() {
-    local w h x y
-    read -r w h x y <<< "$3"
-    convert "$1" -crop "${w}x$h+$x+$y" +repage "$2"
-}
-# The helper's dialog, titled $1, with the text $2 in a static text at "WIDTH 20 LEFT TOP"
-# ($3): that band of it into $WORK/$1.png.
-helper_band() {
-    local title=$1 text=$2 place=$3 helper id w x y
-    read -r w _ x y <<< "$place"
-    (cd "$WORK" && exec "$BIN/e2e_dialog_text" "$title" "$DIALOG_W" "$DIALOG_H" "$x" "$y" "$w" \
-        "$text") >> "$LOG" 2>&1 &
-    helper=$!
-    id=$(wait_window "^$title\$") || fail "the helper's dialog \"$title\" did not appear"
-    shot_idle "$id" "$WORK/$title-dialog.png"
-    crop "$WORK/$title-dialog.png" "$WORK/$title.png" "$place"
-    xdotool windowfocus --sync "$id" key Escape 2>/dev/null || true
-    wait "$helper" 2>/dev/null || true
-}
-
 # The heading is item 3 of the dialog: 15 pixels from the left, 10 from the top, as wide as
 # the dialog less 30 pixels, 20 high.
 HEADING="$((DIALOG_W - 30)) 20 15 10"
-crop "$WORK/display_dialog.png" "$WORK/heading.png" "$HEADING"
-helper_band expected "$EXPECTED" "$HEADING"
-helper_band former "Molecule: $COUNT groups" "$HEADING"
+crop_band "$WORK/display_dialog.png" "$WORK/heading.png" "$HEADING"
+helper_band expected "$EXPECTED" "$HEADING" "$DIALOG_W" "$DIALOG_H"
+helper_band former "Molecule: $COUNT groups" "$HEADING" "$DIALOG_W" "$DIALOG_H"
 # The label of the width field, the first of the left column (220 pixels wide, 40 from the
 # top): the dialog's warning must not take its place.
 WIDTH_LABEL="220 20 15 40"
-crop "$WORK/display_dialog.png" "$WORK/width_label.png" "$WIDTH_LABEL"
-helper_band label "Width (pixels)" "$WIDTH_LABEL"
+crop_band "$WORK/display_dialog.png" "$WORK/width_label.png" "$WIDTH_LABEL"
+helper_band label "Width (pixels)" "$WIDTH_LABEL" "$DIALOG_W" "$DIALOG_H"
 keep_shots
 
 [ "$(changed_pixels "$WORK/expected.png" "$WORK/former.png")" -gt 0 ] ||

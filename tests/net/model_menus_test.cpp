@@ -32,6 +32,7 @@
 #include "model/pdbwrite_output.h"
 #include "model/records.h"
 #include "model/rotolib.h"
+#include "model/structure_edit.h"
 #include "net/model_menus.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -321,6 +322,35 @@ TEST_F(ModelMenus, HomoMultimerModeLinksTheChainsAndUndoTakesTheLinkBack) {
     EXPECT_EQ(gMultimerLink, 1);
     EXPECT_EQ(ColumnsOf(raw), rawLinked);
     EXPECT_EQ(Flags(raw, kGroupBondedPrev | kGroupBondedNext), linked);
+}
+
+// The undo of the alignment places keeps the columns of the groups it moved; a group
+// removed after the step takes its column with it, and the undo gives the others theirs.
+TEST_F(ModelMenus, TheKeptColumnsFollowAGroupRemovedAfterTheStep) {
+    const i16 ref = ChainLayer("ACDEFG/ACDEFG", "template");
+    const i16 raw = ChainLayer("ACEFG/ACEFG", "target");
+    PDB[raw].flags |= kLayerRawSequence;
+    UpdateDrawOrder();
+    ASSERT_EQ(gAlignRefSeq, ref);
+    const std::vector<i32> first = {0, 1, 3, 4, 5};
+    for (u32 g = 0; g < 5; ++g)
+        PDB[raw].groups[g]->alignColumn = static_cast<u16>(first[g]);
+    // the template's second chain placed apart, where the link lays it after the first
+    for (u32 g = 6; g < 12; ++g)
+        PDB[ref].groups[g]->alignColumn = static_cast<u16>(14 + g);
+    PDB[ref].alignLength = 26;
+    OpenAlignment();
+    std::vector<i32> refBefore = ColumnsOf(ref);
+    Choose(kMultimer);
+    ASSERT_NE(ColumnsOf(ref), refBefore);
+    // the template's first residue removed (its columns kept where they are)
+    DeleteFragment(ref, 0, 1, 0);
+    refBefore.erase(refBefore.begin());
+    const std::vector<i32> refLinked = ColumnsOf(ref);
+    DoBiDoUndo();
+    EXPECT_EQ(ColumnsOf(ref), refBefore);
+    DoBiDoRedo();
+    EXPECT_EQ(ColumnsOf(ref), refLinked);
 }
 
 TEST_F(ModelMenus, HomoMultimerModeStaysOffWhenChainsCannotBeLinked) {

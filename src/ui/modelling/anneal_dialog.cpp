@@ -15,29 +15,43 @@ DialogItemSpec Item(u16 kind, i16 left, i16 top, i16 width, const char *text) {
         kind, Rect{top, left, static_cast<i16>(top + 20), static_cast<i16>(left + width)}, text);
 }
 
+// The stage labels take the width of the longest ("Equilibrating") with room to spare; the
+// three columns of fields start after them, each headed by its own label. The warm-up and
+// run counts, whose labels are longer, sit in the second column.
+constexpr i16 kLabelWidth = 110;
+constexpr i16 kFieldLeft = 20 + kLabelWidth + 10;
+constexpr i16 kFieldStep = 90;
+
 void RegisterTemplate() {
     if (FindDialogTemplate(159)) return;
     DialogSpec d;
     d.number = 159;
     d.title = "Simulated Annealing";
-    d.width = 400;
+    d.width = kFieldLeft + 2 * kFieldStep + 80 + 20;
     d.height = 250;
     d.items = {
-        Item(kButtonDialogItem, 310, 215, 70, "OK"),
-        Item(kButtonDialogItem, 220, 215, 70, "Cancel"),
-        Item(kStaticTextDialogItem, 20, 10, 360, "Stage:        steps      start T      end T"),
-        Item(kStaticTextDialogItem, 20, 40, 80, "Heating"),
-        Item(kStaticTextDialogItem, 20, 70, 80, "Annealing"),
+        Item(kButtonDialogItem, static_cast<i16>(d.width - 90), 215, 70, "OK"),
+        Item(kButtonDialogItem, static_cast<i16>(d.width - 180), 215, 70, "Cancel"),
+        Item(kStaticTextDialogItem, 20, 10, kLabelWidth, "Stage:"),
+        Item(kStaticTextDialogItem, 20, 40, kLabelWidth, "Heating"),
+        Item(kStaticTextDialogItem, 20, 70, kLabelWidth, "Annealing"),
     };
     for (int s = 0; s < 3; ++s) // items 6 to 14: steps, start and end temperature per stage
         for (int f = 0; f < 3; ++f)
-            d.items.push_back(Item(kEditTextDialogItem, static_cast<i16>(110 + 90 * f),
+            d.items.push_back(Item(kEditTextDialogItem,
+                                   static_cast<i16>(kFieldLeft + kFieldStep * f),
                                    static_cast<i16>(40 + 30 * s), 80, ""));
-    d.items.push_back(Item(kEditTextDialogItem, 200, 135, 80, "")); // 15 warm-up
-    d.items.push_back(Item(kEditTextDialogItem, 200, 165, 80, "")); // 16 runs
-    d.items.push_back(Item(kStaticTextDialogItem, 20, 100, 80, "Equilibrating"));
-    d.items.push_back(Item(kStaticTextDialogItem, 20, 135, 170, "Generator warm-up:"));
-    d.items.push_back(Item(kStaticTextDialogItem, 20, 165, 170, "Number of runs:"));
+    d.items.push_back(
+        Item(kEditTextDialogItem, kFieldLeft + kFieldStep, 135, 80, "")); // 15 warm-up
+    d.items.push_back(Item(kEditTextDialogItem, kFieldLeft + kFieldStep, 165, 80, "")); // 16 runs
+    d.items.push_back(Item(kStaticTextDialogItem, 20, 100, kLabelWidth, "Equilibrating"));
+    d.items.push_back(Item(kStaticTextDialogItem, 20, 135, 190, "Generator warm-up:"));
+    d.items.push_back(Item(kStaticTextDialogItem, 20, 165, 190, "Number of runs:"));
+    // items 20 to 22: the heads of the three columns
+    const char *heads[3] = {"steps", "start T", "end T"};
+    for (int f = 0; f < 3; ++f)
+        d.items.push_back(Item(kStaticTextDialogItem, static_cast<i16>(kFieldLeft + kFieldStep * f),
+                               10, 80, heads[f]));
     RegisterDialogTemplate(d);
 }
 
