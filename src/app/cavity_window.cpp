@@ -174,6 +174,7 @@ void DrawCavityWind() {
 i32 DoCavityWindClick(i16 h, i16 v) {
     if (h > 0 && h < 15 && v > 0 && v < 15) {
         OpenHelpText("CavitInf.hlp");
+        WaitForRelease();
         return -1;
     }
     if (CavityWind.vScrollBar && h >= kCavityWindowWidth) {

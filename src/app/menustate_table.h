@@ -16,7 +16,6 @@ struct MenuConditions {
     bool ramachandran = false; // Ramachandran window open
     bool plot = false;         // plot window open
     u32 textFiles = 0;         // text windows open
-    bool map = false;          // map slot 0 holds a map
     u16 nbMaps = 0;            // nbEmap
     bool surface = false;      // the current layer has a molecular surface
     bool rawLayer = false;     // some layer is a raw-sequence layer

@@ -49,8 +49,10 @@ std::vector<MenuItemState> ComputeMenuState(const MenuConditions &c) {
     b.Set(kMenuFile, 18, false);
     b.Check(kMenuFile, 18, false);
     b.Set(kMenuFile, {19, 20}, L >= 0);
-    b.Set(kMenuFile, 16, gr && (c.map || c.surface));
-    b.Set(150, {3, 2}, gr && c.nbMaps > 0); // a map without values can go too
+    // A map without values (its dialog cancelled) can be discarded too: the submenu and the
+    // item that leads to it count every map loaded.
+    b.Set(kMenuFile, 16, gr && (c.nbMaps > 0 || c.surface));
+    b.Set(150, {3, 2}, gr && c.nbMaps > 0);
     b.Set(150, 1, gr && c.surface);
     const bool mapRoom = c.nbMaps < 6 && gr && L >= 0;
     b.Set(11, {1, 2, 3}, mapRoom);
@@ -127,7 +129,6 @@ MenuConditions CurrentMenuConditions() {
     c.ramachandran = rachaWind.window != nullptr;
     c.plot = PlotWind.window != nullptr;
     c.textFiles = nbTextFiles;
-    c.map = EMap[0].grid != nullptr;
     c.nbMaps = nbEmap;
     const bool current = currentControlLayer >= 0 && currentControlLayer <= nbLayer;
     c.surface = current && PDB[currentControlLayer].surfVertices != nullptr;

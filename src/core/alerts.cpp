@@ -122,7 +122,7 @@ void ShowLineMessage(const char *what, u32 lineNumber, const char *line, const c
 void ShowMessageCode(const char *text, i32 number, u8 fatal) {
     AlertSpec desc;
     desc.params[0] = Param(text);
-    desc.params[1] = " (";
+    desc.params[1] = "  (";
     char digits[16];
     std::snprintf(digits, sizeof digits, "%d", number);
     desc.params[2] = digits;

@@ -12,6 +12,7 @@
 #include "core/frame_windows.h"
 #include "core/redraw.h"
 #include "core/reset.h"
+#include "core/ui_services.h"
 #include "core/undo.h"
 #include "model/mutation_state.h"
 #include "model/selection.h"
@@ -270,6 +271,8 @@ void DoRemoveLayer(u16 layer) {
     gRedrawControlWhichGroup = kNone16;
     UndoCode = 0;
     RedoCode = 0;
+    // The Views submenu listed the removed layer's views (or those of a layer that moved).
+    RebuildViewMenu(-1);
     Tell([&](const LayerNotices &n) {
         if (n.removed) n.removed(removed);
     });
@@ -296,7 +299,8 @@ void DisposeAll() {
     curCenterGroup = 0;
     curCenterAtom = 0;
 
-    // 4. views
+    // 4. views: none is left to list in the Views submenu
+    RebuildViewMenu(-1);
     LoadIndentityMatrix53(gViewMatrix);
     curView = 0;
     gMoveOnlySelection = 0;

@@ -9,6 +9,7 @@
 #include "model/hbond.h"
 #include "model/records.h"
 #include "model/torsion.h"
+#include "platform/platform.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -240,6 +241,8 @@ void BackboneMovingRun(i16 layer, u16 i, bool forward, u16 *first, u16 *last) {
 void DoSetPhiPsi(i16 layer, f64 phi, f64 psi, f64 omega) {
     if (layer < 0 || layer >= kMaxLayers || layer > nbLayer) return;
     LayerRecord &L = PDB[layer];
+    // The turns of a long selection take a while: the watch cursor says so.
+    SetCursorShape(kWatchCursor);
     HbondListFree(layer);
     L.flags &= ~static_cast<u32>(kLayerNothin);
     const bool fwd = gSetPhiPsiForward != 0;
@@ -265,6 +268,7 @@ void DoSetPhiPsi(i16 layer, f64 phi, f64 psi, f64 omega) {
             fixOxygen(out, layer, gi);
         }
     }
+    SetCursorShape(kArrowCursor);
     UpdateSSbonds(layer);
     if (FrameWindowOpen(FrameWindow::Ramachandran)) gMustRedrawWindow |= kRedrawRamachandran;
 }

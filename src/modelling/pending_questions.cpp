@@ -40,13 +40,6 @@ i16 AskPending(const std::string &p0, const std::string &p1) {
     return item;
 }
 
-std::string Trimmed(const char *field) {
-    std::string s = field;
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
 } // namespace
 
 void NameAndNumber(const char *name, const char *resNum, char out[8]) {
@@ -58,9 +51,10 @@ void NameAndNumber(const char *name, const char *resNum, char out[8]) {
     out[n] = 0;
 }
 
-// "Mutation   ASP48 to TRP48": the residue as it was (the name saved when the mutation
-// began) and as it is now (the group already carries the new residue while the change is
-// pending), each without the blanks that pad the residue number.
+// "Mutation   ASP48  " then "TRP48  ": the residue as it was (the name saved when the
+// mutation began), then as it is now (the group already carries the new residue while the
+// change is pending); each field is the name and the first four characters of the residue
+// number as the group holds it (padded with blanks, which part the two fields).
 i16 askIfCancelMutation() {
     const GroupRecord *g = GroupAt(gMutation.layer, gMutation.group);
     char oldName[4] = "???";
@@ -75,7 +69,7 @@ i16 askIfCancelMutation() {
     char before[8] = "", now[8] = "";
     NameAndNumber(oldName, g ? g->resNum : "", before);
     NameAndNumber(newName, g ? g->resNum : "", now);
-    return AskPending(std::string("Mutation   ") + Trimmed(before) + " to ", Trimmed(now));
+    return AskPending(std::string("Mutation   ") + before, now);
 }
 
 i16 askIfCancelTorsion() {

@@ -135,8 +135,9 @@ void Residue(GroupRecord *g, const ResolvedSideChain &r) {
 void ResidueLabelText(const GroupRecord *g, i16 labelType, char out[32]) {
     char num[9];
     TrimmedNumber(g, num);
+    // At most the name's first four characters, on the screen as in a ray-traced scene.
     char name[6] = {};
-    std::memcpy(name, g->name, strnlen(g->name, 5));
+    std::memcpy(name, g->name, strnlen(g->name, 4));
     const char code = static_cast<char>(g->kind);
     switch (labelType) {
     case 0:

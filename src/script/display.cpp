@@ -192,11 +192,7 @@ void CenterOnVariable(const ParseValue &on, const ParseValue &name) {
     if (!Exec()) return;
     selDepth = 0;
     const ScriptValue sel = ExpandSelectionVariable(name.text);
-    const LayerRecord &L = PDB[sel.value.sel.layer];
-    bool any = false;
-    for (u32 g = 0; g < L.nbGroups && !any; ++g)
-        any = (L.groups[g]->flags & LevelBit(sel.value.sel.level)) != 0;
-    if (!any) ScriptFail("the selection is empty: nothing to centre on");
+    // An empty selection centres on nothing: the view stays as it is and the script goes on.
     CenterSelectedGroups(sel.value.sel.layer, LevelBit(sel.value.sel.level));
     selDepth = 0;
     Redraw();

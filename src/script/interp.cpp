@@ -30,6 +30,7 @@ i32 gExecBlock = 1;
 u8 gAutoRefresh = 1;
 u8 UseStdOut = 0;
 ScriptPosition gScript_stop = {0, 1};
+i32 gScriptStopLine = 1;
 i16 scriptReturnValue = 0;
 u8 returnFromMenu = 0;
 ScriptBlock gBlock[kScriptMaxBlockDepth + 1];
@@ -192,11 +193,13 @@ i16 DoRunScript(std::FILE *file, i32 mode) {
         std::rewind(file);
         yylineno = 1;
         lastinstruction = 0;
+        lastinstructionLine = 1;
     } else if (mode == 0) {
         yyrestart(file);
         if (fseeko(file, static_cast<off_t>(gScript_stop.pos), SEEK_SET) != 0) std::clearerr(file);
         yylineno = gScript_stop.line;
         lastinstruction = gScript_stop.pos;
+        lastinstructionLine = gScript_stop.line;
     }
     gRunning = true;
     gEndResult = 0;
@@ -227,6 +230,7 @@ namespace {
 void ResetScriptGlobals() {
     InitScriptMemory();
     gScript_stop = {0, 1};
+    gScriptStopLine = 1;
     returnFromMenu = 0;
     gLastResult = 0;
     yyrestart(nullptr);

@@ -13,6 +13,7 @@ extern i32 gExecBlock;              // non-zero while statements are executed
 extern u8 gAutoRefresh;             // redraw at once after display statements
 extern u8 UseStdOut;                // notices and print output: 1 standard output, 0 alerts
 extern ScriptPosition gScript_stop; // where a run in mode 0 starts
+extern i32 gScriptStopLine;         // the line of the last "stop" read (the notice names it)
 extern i16 scriptReturnValue;
 extern u8 returnFromMenu; // a script-menu entry is running (never cleared)
 

@@ -98,8 +98,10 @@ void MenuEntry(u16 item) {
         ShowMessage("No such Menu Item in Script", 0);
         return;
     }
-    myfgets(f, line); // normally the "{" of the entry
-    gScript_stop = ScriptPosition{static_cast<i64>(ftello(f)), n};
+    // The line after the label, normally the "{" of the entry; the run goes on at the line
+    // after it, and counts its lines from that line's number.
+    if (myfgets(f, line) == 0) ++n;
+    gScript_stop = ScriptPosition{static_cast<i64>(ftello(f)), n + 1};
     returnFromMenu = 1;
     DoRunScript(f, 0);
     std::fclose(f);

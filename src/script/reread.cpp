@@ -47,6 +47,7 @@ void ParseFrom(i32 index) {
     SeekTo(p.pos);
     yylineno = p.line;
     lastinstruction = p.pos;
+    lastinstructionLine = p.line;
 }
 
 void ParseFromLabel(ScriptLabel label) {
@@ -59,15 +60,16 @@ i32 JumpToDownstreamLabel(const char *name, std::string *passed) {
     std::FILE *in = ScannerStream();
     if (!in) return 1;
     const std::size_t n = std::strlen(name);
-    const i32 remembered = yylineno;
+    // The search starts at the line after the jump; once the label line is read, reading
+    // goes on at the line after it, and yylineno names that line.
+    i32 lineNumber = curLabelLine;
     std::string line;
-    for (;;) {
-        ++yylineno;
-        if (!ReadLine(in, line)) {
-            yylineno = remembered;
-            return 1;
+    for (;; ++lineNumber) {
+        if (!ReadLine(in, line)) return 1; // yylineno stays the jump's line
+        if (line.size() > n && line.compare(0, n, name) == 0 && line[n] == ':') {
+            yylineno = lineNumber + 1;
+            return 0;
         }
-        if (line.size() > n && line.compare(0, n, name) == 0 && line[n] == ':') return 0;
         if (passed) *passed += line + "\n";
     }
 }

@@ -23,7 +23,9 @@ namespace ormex {
 char yytext[kScriptTokenMax + 1];
 i32 yylineno = 0;
 i64 lastinstruction = 0;
+i32 lastinstructionLine = 1;
 i32 curLabelPos = 0;
+i32 curLabelLine = 1;
 std::vector<std::string> gScriptArg;
 
 namespace {
@@ -106,6 +108,18 @@ void Take(std::size_t n) {
     gPos += n;
 }
 
+// The line, as an editor numbers it, that starts at the stream's position: the current line
+// and one more for every line end read into the buffer and not consumed yet (the buffer holds
+// whole lines, so the stream stands at a line start).
+i32 StreamLine() {
+    i32 line = yylineno;
+    for (std::size_t k = gPos; k < gBuf.size(); ++k) {
+        const char c = gBuf[k];
+        if (c == '\r' || (c == '\n' && (k == 0 || gBuf[k - 1] != '\r'))) ++line;
+    }
+    return line;
+}
+
 bool Matches(std::size_t at, const char *word) {
     for (std::size_t k = 0; word[k]; ++k)
         if (Peek(at + k) != static_cast<unsigned char>(word[k])) return false;
@@ -138,6 +152,7 @@ bool CallFollows() {
 
 void RecordStatementEnd() {
     lastinstruction = ScannerStreamPos();
+    lastinstructionLine = StreamLine();
 }
 
 void PushLoop(i64 pos, i32 line, bool isDo) {
@@ -156,8 +171,9 @@ void FillLabel(ParseValue &v, std::size_t start, std::size_t len) {
     const i64 pos = ScannerStreamPos();
     if (pos > INT32_MAX) ScriptFail("script file too large for labels");
     v.label.offset = static_cast<i32>(pos);
-    v.label.line = yylineno + 1;
+    v.label.line = StreamLine();
     curLabelPos = v.label.offset;
+    curLabelLine = v.label.line;
 }
 
 // "goto" or "sub" (keyword of length kw), one or more blanks, a name, ";" at once.
@@ -302,7 +318,9 @@ int Word(ParseValue &v) {
         const std::size_t blanks = SpaceRun(k);
         if (blanks > 0 && Peek(k + blanks) == '{') {
             Take(k + blanks + 1);
-            PushLoop(ScannerStreamPos(), yylineno, true);
+            // The body is read again from the line after the "{": its number is the one
+            // the reading point stands at, not the brace's.
+            PushLoop(ScannerStreamPos(), StreamLine(), true);
             return DOSTART;
         }
     }
@@ -328,10 +346,12 @@ int Word(ParseValue &v) {
     std::strcpy(v.text, kw->canonical);
     switch (kw->kind) {
     case KeywordKind::kWhile:
-        PushLoop(lastinstruction, yylineno, false);
+        PushLoop(lastinstruction, lastinstructionLine, false);
         return WHILE;
     case KeywordKind::kStop:
-        gScript_stop = ScriptPosition{ScannerStreamPos(), yylineno + 1};
+        // A resumed run goes on at the reading point; the notice names the stop's own line.
+        gScript_stop = ScriptPosition{ScannerStreamPos(), StreamLine()};
+        gScriptStopLine = yylineno;
         return STOP;
     case KeywordKind::kToken:
         return kw->token;

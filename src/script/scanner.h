@@ -14,7 +14,9 @@ namespace ormex {
 extern char yytext[kScriptTokenMax + 1]; // text of the last token (cut for long tokens)
 extern i32 yylineno;
 extern i64 lastinstruction;                 // restart point of the next "while" loop
+extern i32 lastinstructionLine;             // the line that starts at lastinstruction
 extern i32 curLabelPos;                     // where a forward label search starts
+extern i32 curLabelLine;                    // the line that starts at curLabelPos
 extern std::vector<std::string> gScriptArg; // what $1, $2 ... stand for (empty)
 
 // The next token of the script stream (0 at its end); fills yylval.

@@ -27,7 +27,7 @@ bool Stop(bool silent) {
     gMustRedrawWindow |= kRedrawSelectionViews;
     if (!silent) {
         char text[64];
-        std::snprintf(text, sizeof text, "script stopped at line %d", gScript_stop.line);
+        std::snprintf(text, sizeof text, "script stopped at line %d", gScriptStopLine);
         ScriptNotice(text);
     }
     SetRunResult(silent ? 0 : 2);

@@ -23,6 +23,7 @@
 #include "app/map_window.h"
 #include "core/alerts.h"
 #include "core/fileutil.h"
+#include "core/frame_state.h"
 #include "core/redraw.h"
 #include "core/reset.h"
 #include "energy/electrostatic_potential.h"
@@ -274,6 +275,9 @@ void RunDelete(int pattern, const ScriptCommandArgs &args) {
         for (i32 k = static_cast<i32>(nbEmap) - 1; k >= 0; --k)
             if (EMap[k].layer == static_cast<u16>(layer) && EMap[k].potentialKind != 0)
                 DestroyEDM(static_cast<i16>(k));
+        // The tool window's answer line no longer speaks of a potential.
+        gAnswerString[0] = 0;
+        gMustRedrawWindow |= kRedrawCommunication;
         return;
     }
     }

@@ -290,7 +290,7 @@ TEST_F(Tressel, ReaderChecksBothSequencesBeforeAnythingChanges) {
     WriteFile(path, bad);
     EXPECT_EQ(LoadTresselAlignment(path.c_str()), 1u);
     EXPECT_TRUE(Shown("your template looks different from the Tressel one"));
-    EXPECT_TRUE(Shown("Failed in group No  (17)"));
+    EXPECT_TRUE(Shown("Failed in group No   (17)"));
     EXPECT_EQ(PDB[ref].nbGroups, refGroups); // the OXT group is still there
     // a target letter differs
     bad = good;

@@ -208,10 +208,10 @@ TEST_F(DoMatchTest, Refusals) {
     gRMS_method = 2;
     EXPECT_EQ(DoMatch(a, b), 1);
     EXPECT_TRUE(
-        Shown("Source structure does not have the same number of sidechain atoms than dest (2)"));
+        Shown("Source structure does not have the same number of sidechain atoms than dest  (2)"));
     gRMS_method = 3;
     EXPECT_EQ(DoMatch(a, b), 1);
-    EXPECT_TRUE(Shown("Source structure does not have the same number of atoms than dest (2)"));
+    EXPECT_TRUE(Shown("Source structure does not have the same number of atoms than dest  (2)"));
     EXPECT_FALSE(PDB[b].flags & kLayerMoved);
 }
 

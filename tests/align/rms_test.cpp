@@ -162,10 +162,10 @@ TEST_F(RmsTest, PairsPassedOverAndRefusals) {
     PDB[b].groups[2]->atomCount = 4;
     EXPECT_EQ(RMS(a, b), -1.0);
     EXPECT_TRUE(
-        Shown("Source structure does not have the same number of sidechain atoms than dest (2)"));
+        Shown("Source structure does not have the same number of sidechain atoms than dest  (2)"));
     gRMS_method = 3;
     EXPECT_EQ(RMS(a, b), -1.0);
-    EXPECT_TRUE(Shown("Source structure does not have the same number of atoms than dest (2)"));
+    EXPECT_TRUE(Shown("Source structure does not have the same number of atoms than dest  (2)"));
     PDB[b].groups[0]->flags &= ~static_cast<u32>(kGroupSelected);
     EXPECT_EQ(RMS(a, b), -1.0);
     EXPECT_TRUE(Shown(

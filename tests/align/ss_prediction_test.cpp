@@ -57,7 +57,7 @@ TEST_P(PredictionFiles, ReadIntoThePredictedWord) {
     }
     EXPECT_EQ(msgs.find("SSpred count differs") != std::string::npos, c.countWarning) << msgs;
     if (c.ignored)
-        EXPECT_NE(msgs.find("Ignored char = (" + std::to_string(c.ignored) + ")"),
+        EXPECT_NE(msgs.find("Ignored char =  (" + std::to_string(c.ignored) + ")"),
                   std::string::npos)
             << msgs;
     else

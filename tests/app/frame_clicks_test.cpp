@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/cavity_window.h"
 #include "app/events.h"
+#include "app/layers_window.h"
+#include "app/map_window.h"
 #include "app/menus.h"
 #include "app/motion.h"
 #include "app/windows.h"
@@ -20,6 +23,7 @@
 #include "measure/pick.h"
 #include "modelling/scores.h"
 #include "modelling/tools_state.h"
+#include "platform/headless/headless.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -206,6 +210,51 @@ TEST_F(FrameClicksTest, TheRamachandranHelpCornerOpensItsHelpText) {
     ClickIn(rachaWind.window, 3, 4);
     EXPECT_EQ(std::string(gPathAndFilename), stuff + "/RamaWnd.hlp");
     EXPECT_EQ(nbTextFiles, before); // the text window could not open: the count goes back
+}
+
+// A click on the help icon of a window opens its help text and returns only once the button
+// is up, so that the release does not fall into the text window that opens, on every window
+// with a help icon.
+TEST_F(FrameClicksTest, EveryHelpIconWaitsForTheButtonsRelease) {
+    const std::string stuff = std::string(ORMEX_BIN_DIR) + "/_stuff_";
+    SetFolderPath(kFolderStuff, stuff.c_str());
+    gStuffParID = kFolderStuff;
+    struct Icon {
+        const char *help;
+        WindowRecord *record; // null: the Ramachandran plot's
+        std::function<void()> click;
+    };
+    const Icon icons[] = {
+        {"RamaWnd.hlp", nullptr, [] { ClickIn(rachaWind.window, 3, 4); }},
+        {"CavitInf.hlp", &CavityWind, [] { DoCavityWindClick(5, 5); }},
+        {"XtalInf.hlp", &XtalWind, [] { DoXtalWindClick(5, 5); }},
+        {"LayerInf.hlp", &LayerWind, [] { DoLayerWindClick(5, 5); }},
+    };
+    for (const Icon &icon : icons) {
+        SCOPED_TRACE(icon.help);
+        WindowRef w = Plain(100, 100, 200, 300);
+        ASSERT_NE(w, nullptr);
+        if (icon.record)
+            icon.record->window = w;
+        else
+            rachaWind.window = w;
+        headless::QueueClick(w, Point{5, 5}, 0, kPrimaryButton, 30);
+        EventRecord down;
+        ASSERT_TRUE(WaitNextEvent(1u << kMouseDown, &down, 0));
+        gEvent = down;
+        ASSERT_TRUE(Button());
+        gPathAndFilename[0] = 0;
+        icon.click();
+        EXPECT_EQ(std::string(gPathAndFilename), stuff + "/" + icon.help);
+        EXPECT_FALSE(Button()) << "the click returned with the button still down";
+        EXPECT_GE(TickCount(), down.when + 30);
+        if (icon.record)
+            icon.record->window = nullptr;
+        else
+            rachaWind.window = nullptr;
+        DisposeWindow(w);
+        FlushEvents(kEveryEvent);
+    }
 }
 
 // A click in the tool window outside its other areas while a bond rotation runs goes to

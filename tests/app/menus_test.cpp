@@ -145,8 +145,7 @@ TEST_F(FileMenuTest, MenuStateTable) {
     MenuConditions text = none;
     text.textFiles = 1;
     MenuConditions withMap = one;
-    withMap.map = true;
-    withMap.nbMaps = 1;
+    withMap.nbMaps = 1; // a map with values, or one whose dialog was cancelled
     const Case cases[] = {
         {"no layer: Close", none, 129, 13, false},
         {"text window: Close", text, 129, 13, true},
@@ -174,6 +173,7 @@ TEST_F(FileMenuTest, MenuStateTable) {
         {"map: Discard EDM", withMap, 150, 3, true},
         {"map: Discard surface", withMap, 150, 1, false},
         {"one: Discard", one, 129, 16, false},
+        {"map: Discard", withMap, 129, 16, true},
         {"one: Orientation", one, 129, 18, false},
     };
     for (const Case &k : cases) {

@@ -47,7 +47,8 @@ TEST_F(AlertsTest, MessagesShowTheirTextAndCode) {
     ShowMessageCode("Transfer failed", -43, 0);
     ASSERT_EQ(headless::Messages().size(), 2u);
     EXPECT_NE(headless::Messages()[0].find("Cannot open file"), std::string::npos);
-    EXPECT_NE(headless::Messages()[1].find("Transfer failed (-43)"), std::string::npos);
+    // The code stands two blanks after the text.
+    EXPECT_EQ(headless::Messages()[1], "Transfer failed  (-43)");
     EXPECT_TRUE(headless::Failures().empty());
 }
 
@@ -74,7 +75,7 @@ TEST_F(AlertsTest, AMessageNamingALongPathReachesTheUserWhole) {
     EXPECT_TRUE(headless::FinishReplay());
     const std::vector<std::string> expected = {
         notes[0], notes[1], notes[2],
-        "Cannot read " + folder + "/map.omap: the map is damaged (-39)", question + " -> Yes"};
+        "Cannot read " + folder + "/map.omap: the map is damaged  (-39)", question + " -> Yes"};
     ASSERT_EQ(headless::Messages().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_GT(expected[i].size(), 400u);
@@ -104,8 +105,8 @@ TEST_F(AlertsTest, AJobGivesEachNoteAndReportOnce) {
         }
         EXPECT_TRUE(FirstReportInJob("another report"));
         EXPECT_EQ(count("Error: MSE 11 has no topology."), 1u);
-        EXPECT_EQ(count("Cannot read (5)"), 1u);
-        EXPECT_EQ(count("Cannot read (6)"), 1u);
+        EXPECT_EQ(count("Cannot read  (5)"), 1u);
+        EXPECT_EQ(count("Cannot read  (6)"), 1u);
     }
     ShowMessage("Error: MSE 11 has no topology.", 0);
     EXPECT_EQ(count("Error: MSE 11 has no topology."), 2u);

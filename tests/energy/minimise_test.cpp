@@ -207,7 +207,7 @@ TEST_F(MinimiseTest, TheForceAndDeltaEStopsEndTheRunWithTheirNote) {
         EXPECT_EQ(gNbMinimStepsDone, at) << stop.note;
         EXPECT_EQ(e, trace[at].energy) << stop.note;
         EXPECT_EQ(gLastMinimStop, stop.force ? MinimStop::Force : MinimStop::DeltaE);
-        const std::string said = std::string(stop.note) + " (" + std::to_string(at - 1) + ")";
+        const std::string said = std::string(stop.note) + "  (" + std::to_string(at - 1) + ")";
         EXPECT_TRUE(Shown(said)) << said << "\n"
                                  << (headless::Messages().empty() ? ""
                                                                   : headless::Messages().back());

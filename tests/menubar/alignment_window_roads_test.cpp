@@ -237,9 +237,10 @@ TEST_F(AlignmentWindowRoads, EveryRoadThatAddsALayerLeavesTheWindowOnTheLayersTh
         {"File > Open", [this] { Open(Write("delta.pdb", Glycines(16, 20) + "END\n")); }},
         {"the script's open",
          [this] {
-             const std::string entry = Write("delta.pdb", Glycines(16, 20) + "END\n");
+             // Named in the temp folder: the script's text is short wherever the tests run.
+             Write("temp/delta.pdb", Glycines(16, 20) + "END\n");
              const std::string script =
-                 Write("open.txt", "please do\nopen pdb \"" + entry + "\";\nthank you\n");
+                 Write("open.txt", "please do\nopen pdb from temp \"delta.pdb\";\nthank you\n");
              std::FILE *f = std::fopen(script.c_str(), "rb");
              ASSERT_NE(f, nullptr);
              DoRunScript(f, 1);

@@ -344,7 +344,7 @@ TEST_F(SequenceFileTest, DnaIsTranslatedAlongItsLongestFrame) {
     EXPECT_TRUE(PDB[0].flags & kLayerRawSequence);
     EXPECT_TRUE(Shown(
         "Warning: Longest CDS of 'cds1' does not start at first nucleotide; sequence loaded from "
-        "nucleotide  (2)"));
+        "nucleotide   (2)"));
 }
 
 TEST_F(SequenceFileTest, TiesBetweenFramesGoToTheLaterFrame) {

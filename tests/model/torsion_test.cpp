@@ -7,6 +7,7 @@
 #include "model/geometry.h"
 #include "model/torsion.h"
 #include "model_fixture.h"
+#include "platform/headless/headless.h"
 #include "settings/settings.h"
 
 namespace ormex::testing {
@@ -219,7 +220,11 @@ TEST_F(TorsionTest, SetPhiPsiOnASelectedStretch) {
         L.groups[i]->flags |= kGroupSelected;
     for (u8 forward : {1, 0}) {
         gSetPhiPsiForward = forward;
+        // The watch cursor while the turns are made, the arrow again at the end.
+        const u32 watches = headless::CursorShapeCount(kWatchCursor);
         DoSetPhiPsi(0, -65, -40, 180);
+        EXPECT_EQ(headless::CursorShapeCount(kWatchCursor), watches + 1);
+        EXPECT_EQ(headless::CursorShape(), kArrowCursor);
         for (u16 i = 2; i <= 5; ++i) {
             f64 phi, psi, omega;
             GetPhiPsi(0, i, &phi, &psi);

@@ -329,15 +329,17 @@ TEST_F(PlacementTest, EmptyBlockRefusesWithANote) {
     EXPECT_NE(headless::Messages().back().find("no rotamer of TRP"), std::string::npos);
 }
 
-// The question about a pending mutation names the residue as it was and as it is now
-// (it once named the new residue twice, the group already carrying it).
+// The question about a pending mutation names the residue as it was, then as it is now (it
+// once named the new residue twice, the group already carrying it), each as the name and the
+// first four characters of the residue number.
 TEST_F(PlacementTest, TheMutationQuestionNamesTheOldAndTheNewResidue) {
     ASSERT_TRUE(LoadStructure(Fixture("1ubi.pdb.gz")));
     u16 g = 0;
     while (g < PDB[0].nbGroups && std::string(PDB[0].groups[g]->name) != "ASP")
         ++g;
     ASSERT_LT(g, PDB[0].nbGroups);
-    const std::string number = std::to_string(std::atoi(PDB[0].groups[g]->resNum));
+    const std::string number = std::string(PDB[0].groups[g]->resNum).substr(0, 4);
+    ASSERT_EQ(number.size(), 4u);
     headless::SetMessageStream(nullptr);
     for (char target : {'W', '\0'}) {
         Point(0, g);
@@ -348,7 +350,7 @@ TEST_F(PlacementTest, TheMutationQuestionNamesTheOldAndTheNewResidue) {
         const std::string now = target == 'W' ? "TRP" : "ASP";
         ASSERT_FALSE(headless::Messages().empty());
         EXPECT_EQ(headless::Messages().back(),
-                  "Mutation   ASP" + number + " to " + now + number + " -> Cancel");
+                  "Mutation   ASP" + number + now + number + " -> Cancel");
         CancelMutation();
     }
 }

@@ -174,6 +174,15 @@ TEST_F(DrawTest, ResidueLabelTexts) {
         ResidueLabelText(&g, type, out);
         EXPECT_STREQ(out, text) << type;
     }
+    // A longer name shows its first four characters in the kinds that show the name.
+    std::snprintf(g.name, sizeof g.name, "ABCDE");
+    const std::pair<i16, const char *> longer[] = {
+        {0, "ABCD12"}, {1, "ABCD 12"}, {2, "AbcD12"}, {3, "AbcD 12"}, {4, "A12"}};
+    for (const auto &[type, text] : longer) {
+        char out[32];
+        ResidueLabelText(&g, type, out);
+        EXPECT_STREQ(out, text) << type;
+    }
 }
 
 TEST_F(DrawTest, ResidueLabelDrawnAtTheCAInTheLabelColour) {

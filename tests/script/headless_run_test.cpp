@@ -283,7 +283,7 @@ TEST(HeadlessScript, AStopEndsTheRunWithStatusTwo) {
     std::ofstream(script) << "please do\nprint on stdout;\nprint 1;\nstop;\nprint 2;\nthank you\n";
     const Result r = RunHeadless(script);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "1\nscript stopped at line 5\n");
+    EXPECT_EQ(r.out, "1\nscript stopped at line 4\n");
     fs::remove_all(tmpl);
 }
 
@@ -301,7 +301,7 @@ TEST(HeadlessScript, AJobThatStopsKeepsWhatItPrinted) {
         const char *text;
     } cases[] = {
         {"$x = 1 / 0;", 1, "Error: division by zero found '0' on line 4\n\n", "A\n"},
-        {"stop;", 2, "script stopped at line 5\n", "A\n"},
+        {"stop;", 2, "script stopped at line 4\n", "A\n"},
         {"$y = 1;", 0, "Thank you for using ormex.\n", "A\nB\n"},
     };
     for (const auto &c : cases) {

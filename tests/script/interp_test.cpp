@@ -352,13 +352,14 @@ TEST_F(InterpTest, StopAndResume) {
     const std::string script =
         "please do\nprint on stdout;\nprint 1;\nstop;\nprint 2;\nthank you\n";
     EXPECT_EQ(Run(script), 2);
-    EXPECT_EQ(Out(), "1\nscript stopped at line 5\n");
+    // The notice names the stop's own line; a resumed run goes on at the line after it.
+    EXPECT_EQ(Out(), "1\nscript stopped at line 4\n");
     EXPECT_EQ(gScript_stop.line, 5);
     std::FILE *f = std::fopen((dir_ / "s.txt").string().c_str(), "rb");
     DoRunScript(f, 0);
     std::fclose(f);
     EXPECT_EQ(LastScriptResult(), 0);
-    EXPECT_EQ(Out(), "1\nscript stopped at line 5\n2\nThank you for using ormex.\n");
+    EXPECT_EQ(Out(), "1\nscript stopped at line 4\n2\nThank you for using ormex.\n");
     headless::ResetHeadless();
     EXPECT_EQ(Run("please do\nsilent stop;\nthank you\n"), 0);
     EXPECT_EQ(Alerts(), "");
@@ -385,6 +386,67 @@ TEST_F(InterpTest, ErrorsNameTheTokenAndTheLine) {
     EXPECT_EQ(RunBody("if ( 1 == 2 ) {\nprint $nothing + \"a\";\n$x = get matrix of 99;\n}"), 0)
         << Alerts();
     EXPECT_EQ(RunBody("if ( 1 == 2 ) {\nprnt 1;\n}"), 1);
+}
+
+// Every road that moves the reading point (a loop turn, a jump forward or back, a call, a
+// stop) keeps the line count an editor shows: each script names the line of the message it
+// must give, with the line ends of every kind.
+TEST_F(InterpTest, MessagesNameTheLineAnEditorShowsOnEveryRoad) {
+    struct LineCase {
+        const char *script;
+        const char *message;
+        i32 resumeLine; // where a resumed run goes on (0: not a stop)
+    };
+    const LineCase cases[] = {
+        {"please do\nstop;\nthank you\n", "script stopped at line 2", 3},
+        {"please do\n$a = 1; stop;\n$b = 2;\nthank you\n", "script stopped at line 2", 3},
+        {"please do\n$i = 0;\ndo {\n$i++;\n} while ( $i < 2 );\nstop;\nthank you\n",
+         "script stopped at line 6", 7},
+        // A do-loop, its brace on the same line or the next.
+        {"please do\n$i = 0;\ndo {\n$i++;\n} while ( $i < 2 );\n$y = 1;\n$x = ;\n",
+         "found ';' on line 7", 0},
+        {"please do\n$i = 0;\ndo\n{\n$i++;\n} while ( $i < 2 );\n$x = ;\n", "found ';' on line 7",
+         0},
+        // An error on the do-loop's second turn.
+        {"please do\n$i = 0;\ndo {\n$i++;\nif ( $i == 2 ) { $x = $none; }\n} while ( $i < 3 );\n",
+         "on line 5", 0},
+        // A while loop whose statement before it ends lines above it.
+        {"please do\n$i = 0;\n# count\nwhile ( $i < 2 ) {\n$i++;\n}\n$x = ;\n",
+         "found ';' on line 7", 0},
+        {"please do\n$i = 0;\n\nwhile ( $i < 3 ) {\n$i++;\nif ( $i == 2 ) { $x = $none; }\n}\n",
+         "on line 6", 0},
+        // Forward jumps, from the top level and out of a block.
+        {"please do\ngoto ahead;\nprint 1;\nahead:\n$y = 2;\n$z = 3;\n$x = ;\n",
+         "found ';' on line 7", 0},
+        {"please do\nif ( 1 == 1 ) { goto ahead; }\n$a = 1;\n$b = 1;\nahead:\n$y = 1;\n$x = ;\n",
+         "found ';' on line 7", 0},
+        {"please do\ngoto ahead;\n\nahead:\nstop;\nthank you\n", "script stopped at line 5", 6},
+        // A jump back to a label met before.
+        {"please do\n$i = 0;\nagain:\n$i++;\nif ( $i < 2 ) { goto again; }\n$y = 1;\n$x = ;\n",
+         "found ';' on line 7", 0},
+        // A call of a subroutine found forward, inside its body and after its return.
+        {"please do\nsub s;\nthank you\ns:\n{\n$x = ;\n}\n", "found ';' on line 6", 0},
+        {"please do\nsub s;\n$y = 1;\n$z = 1;\n$x = ;\nthank you\ns:\n{\nreturn;\n}\n",
+         "found ';' on line 5", 0},
+    };
+    for (const char *end : {"\n", "\r\n", "\r"}) {
+        for (const LineCase &c : cases) {
+            std::string script;
+            for (const char *p = c.script; *p; ++p)
+                script += *p == '\n' ? std::string(end) : std::string(1, *p);
+            headless::ResetHeadless();
+            const i32 r = Run(script);
+            const std::string shown = c.script + std::string(" with ") +
+                                      (end[1]           ? "CR LF"
+                                       : end[0] == '\r' ? "CR"
+                                                        : "LF");
+            EXPECT_EQ(r, c.resumeLine ? 2 : 1) << shown;
+            EXPECT_NE(Alerts().find(c.message), std::string::npos) << shown << "\n" << Alerts();
+            if (c.resumeLine) {
+                EXPECT_EQ(gScript_stop.line, c.resumeLine) << shown;
+            }
+        }
+    }
 }
 
 TEST_F(InterpTest, DamagedScriptsStopWithAMessage) {

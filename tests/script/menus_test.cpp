@@ -47,6 +47,21 @@ TEST_F(ScriptMenusTest, AppendedItemsRunTheirEntryUntilTheScriptEnds) {
     EXPECT_EQ(Count(kMenuScriptCommands), 2);
 }
 
+TEST_F(ScriptMenusTest, AnEntryCountsItsLinesFromItsOwnPlaceInTheScript) {
+    // The entry's body starts on line 8 (the label on 6, its brace on 7): an error on its
+    // second statement is on line 9.
+    const std::string script = "please do\nmenu \"Bad\";\nsilent stop;\nthank you\n\nBad:\n{\n$a = "
+                               "1;\n$x = ;\nreturn;\n}\n";
+    std::ofstream(dir_ / "m.txt") << script;
+    SetScriptMenuSource((dir_ / "m.txt").string().c_str());
+    Run(script, "m.txt");
+    ASSERT_EQ(Count(kMenuScriptCommands), 3);
+    DoMenuCommand((static_cast<u32>(kMenuScriptCommands) << 16) | 3);
+    EXPECT_EQ(LastScriptResult(), 1);
+    EXPECT_NE(Alerts().find("Error: syntax error found ';' on line 9"), std::string::npos)
+        << Alerts();
+}
+
 TEST_F(ScriptMenusTest, AnItemWithoutItsLabelSaysSo) {
     const std::string script = "please do\nmenu \"Missing\";\nsilent stop;\nthank you\n";
     std::ofstream(dir_ / "m.txt") << script;

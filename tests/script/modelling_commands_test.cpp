@@ -18,6 +18,8 @@
 #include "align/match.h"
 #include "align/multiple.h"
 #include "align/ss_match.h"
+#include "core/frame_state.h"
+#include "core/redraw.h"
 #include "energy/electrostatic_potential.h"
 #include "energy/energy.h"
 #include "installed_folders.h"
@@ -267,8 +269,13 @@ TEST_F(ScriptModellingTest, ElectrostaticPotentialAsTheEngineComputesIt) {
     const u64 n = MapPointCount(EMap[0]);
     ASSERT_GT(n, 0u);
     const std::vector<f32> byScript(EMap[0].grid, EMap[0].grid + n);
+    // The answer line of the tool window speaks of the potential until it is deleted.
+    std::snprintf(gAnswerString, sizeof gAnswerString, "%s", "potential from -3.2 to 4.1");
+    gMustRedrawWindow = 0;
     ASSERT_EQ(RunBody("delete in 0 electrostatic potential;"), 0);
     ASSERT_EQ(nbEmap, 0);
+    EXPECT_STREQ(gAnswerString, "");
+    EXPECT_TRUE(gMustRedrawWindow & kRedrawCommunication);
     ASSERT_EQ(ComputeElectrostaticPot(1, nbEmap), 0u);
     ASSERT_EQ(nbEmap, 1);
     ASSERT_EQ(MapPointCount(EMap[0]), n);

@@ -169,6 +169,26 @@ TEST_F(SetScriptTest, LayerFlagsAlignmentOptionsAndRedraw) {
     EXPECT_EQ(gAutoRefresh, 0);
 }
 
+// Centring on a selection moves the view's centre to its groups; on an empty selection it
+// centres on nothing: the view stays as it was and the script goes on.
+TEST_F(SetScriptTest, CentringOnAnEmptySelectionLeavesTheViewAndGoesOn) {
+    LoadIndentityMatrix53(gViewMatrix);
+    ASSERT_EQ(RunBody("$e = select in 0 none;\ncenter on $e;\nprint 7;"), 0) << Alerts();
+    EXPECT_EQ(Printed(), "7\n");
+    Matrix53 identity;
+    LoadIndentityMatrix53(identity);
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(gViewMatrix[r][c], identity[r][c]) << r << " " << c;
+    ClearOut();
+    ASSERT_EQ(RunBody("$a = select in 0 all;\ncenter on $a;\nprint 8;"), 0) << Alerts();
+    EXPECT_EQ(Printed(), "8\n");
+    bool moved = false;
+    for (int c = 0; c < 3; ++c)
+        moved = moved || gViewMatrix[3][c] != identity[3][c] || gViewMatrix[4][c] != identity[4][c];
+    EXPECT_TRUE(moved) << "a selection with groups moves the centre";
+}
+
 TEST_F(SetScriptTest, WrongDisplayCommandsStopTheScript) {
     const struct {
         const char *body;
@@ -183,7 +203,6 @@ TEST_F(SetScriptTest, WrongDisplayCommandsStopTheScript) {
         {"layerflag(0, bogus) = 1;", "syntax error"},
         {"show $x of all;", "syntax error"},
         {"center on $none;", "uninitialized variable ($none)"},
-        {"$e = select in 0 none;\ncenter on $e;", "the selection is empty: nothing to centre on"},
         {"activate layer 4;", "inexistent layer"},
         {"auto redraw maybe;", "syntax error"},
     };

@@ -319,7 +319,12 @@ class HeadlessBackend : public PlatformBackend {
 
     void Beep() override { ++beeps; }
     u32 beeps = 0;
-    void SetCursor(u16) override {}
+    void SetCursor(u16 shape) override {
+        cursor = shape;
+        ++cursorsSet[shape];
+    }
+    u16 cursor = kArrowCursor;
+    std::map<u16, u32> cursorsSet; // how many times each shape was set
 
     u32 AddFdWatch(int fd, FdProc proc, void *data) override {
         u32 id = nextFd++;
@@ -954,6 +959,14 @@ const std::vector<std::string> &Messages() {
 }
 u32 BeepCount() {
     return H().beeps;
+}
+u16 CursorShape() {
+    return H().cursor;
+}
+u32 CursorShapeCount(u16 shape) {
+    const auto &set = H().cursorsSet;
+    const auto it = set.find(shape);
+    return it == set.end() ? 0 : it->second;
 }
 void SetMessageStream(std::FILE *stream) {
     H().stream = stream;

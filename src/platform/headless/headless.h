@@ -135,6 +135,9 @@ void ClearFailures();
 const std::vector<std::string> &Messages();
 // How many times the program beeped.
 u32 BeepCount();
+// The cursor shape shown now (a CursorKind), and how many times a shape was set.
+u16 CursorShape();
+u32 CursorShapeCount(u16 shape);
 // Where messages also go (stdout by default; null: nowhere).
 void SetMessageStream(std::FILE *stream);
 // URLs and files given to OpenInDesktop.

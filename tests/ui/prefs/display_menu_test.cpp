@@ -246,7 +246,6 @@ TEST_F(DisplayMenuTest, ASavedViewSurvivesThePreferencesAndTheLayersFile) {
     const std::string pdb = (dir / "with_view.pdb").string();
     ASSERT_EQ(pdb_Output(0, pdb.c_str(), 1, 0, 0, 0), 0u);
     DisposeAll();
-    RebuildViewMenu(-1);
     EXPECT_EQ(CountMenuItems(views), 4);
     LoadIndentityMatrix53(gViewMatrix);
     ASSERT_GT(LoadPdbLayers(pdb.c_str(), nullptr, 0), 0);
@@ -259,6 +258,29 @@ TEST_F(DisplayMenuTest, ASavedViewSurvivesThePreferencesAndTheLayersFile) {
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(gViewMatrix[r][c], saved[r][c], 1e-4) << r << " " << c;
     EXPECT_NEAR(CameraPosZ, 42, 1e-3);
+}
+
+// A layer's views leave the Views submenu with the layer, on every road that removes layers:
+// Close All, and the removal of one layer among several (the next layer's views come only
+// once it is chosen).
+TEST_F(DisplayMenuTest, TheViewsSubmenuForgetsTheViewsOfARemovedLayer) {
+    const std::pair<const char *, void (*)()> roads[] = {
+        {"every layer closed", [] { DisposeAll(); }},
+        {"the current layer removed", [] { DoRemoveLayer(0); }},
+    };
+    for (const auto &[what, road] : roads) {
+        SCOPED_TRACE(what);
+        DisposeAll();
+        Load(2);
+        BuildMenuBar();
+        Replay("answer dialog any set 4 \"pocket\" hit 1\n");
+        Choose(146, 1);
+        ASSERT_EQ(PDB[0].nbViews, 1);
+        MenuRef views = GetMenuHandle(146);
+        ASSERT_EQ(CountMenuItems(views), 5);
+        road();
+        EXPECT_EQ(CountMenuItems(views), 4);
+    }
 }
 
 // Stereo in a window: side by side (kind 0) and anaglyph (kind 3) switch on in the kind of
