@@ -16,6 +16,7 @@
 #include "core/alerts.h"
 #include "core/progress.h"
 #include "core/redraw.h"
+#include "core/stereo.h"
 #include "measure/pick.h"
 #include "model/records.h"
 #include "model/view.h"

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "core/alerts.h"
+#include "core/stereo.h"
 #include "settings/settings.h"
 
 namespace ormex {

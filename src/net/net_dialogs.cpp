@@ -201,14 +201,14 @@ void AcceptPassword(DialogRef d) {
 
 } // namespace
 
-void DoKeldaModelPrefsDlog() {
+i32 DoKeldaModelPrefsDlog() {
     RegisterModelServerTemplate();
     DialogRunner runner;
     runner.number = kModelServerDialog;
     runner.init = &InitModelServer;
     runner.accept = &AcceptModelServer;
     runner.selectTextItem = 6;
-    RunDialog(runner);
+    return RunDialog(runner);
 }
 
 i32 DoPasswordDlog(char *buf) {

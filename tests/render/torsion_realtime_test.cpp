@@ -1,7 +1,10 @@
 // Real-time torsion turning driven by scripted mouse and key timelines (headless back end).
 #include <array>
 #include <cmath>
+#include <vector>
 
+#include "core/frame_windows.h"
+#include "core/redraw.h"
 #include "model/geometry.h"
 #include "model/torsion.h"
 #include "modelling/scores.h"
@@ -128,6 +131,69 @@ TEST_F(RealTimeTorsionTest, PhiStepsDropOnlyTheMovedGroupsHbondsAndRedetectThem)
     }
     EXPECT_TRUE(kept);
     EXPECT_FALSE(stale);
+}
+
+// The frame's Ramachandran plot, open or not, and the drawing the loop asks for at once.
+WindowRef gPlotWindow = nullptr;
+std::vector<f64> gPlotDrawnAtPhi;
+WindowRef PlotWindowOf(FrameWindow which) {
+    return which == FrameWindow::Ramachandran ? gPlotWindow : nullptr;
+}
+void RecordPlotDrawing(u32 bits) {
+    if (bits & kRedrawRamachandran) {
+        f64 phi, psi;
+        GetPhiPsi(0, 1, &phi, &psi);
+        gPlotDrawnAtPhi.push_back(phi);
+    }
+}
+
+// The drag's loop holds the program until the release, so the plot open for the layer is
+// drawn at every phi step from inside it, each time with the angle reached so far; a plot
+// closed, or showing another layer, is not drawn.
+TEST_F(RealTimeTorsionTest, TheOpenPlotIsDrawnAtEveryPhiStepInsideTheDrag) {
+    GroupRecord *g1 = AddResidueGeometry();
+    for (u32 s = 0; s < g1->atomCount; ++s)
+        g1->coords()[s][0] += 3.8;
+    PDB[0].groups[0]->flags |= kGroupBondedNext;
+    g1->flags |= kGroupBondedPrev;
+    gTorsion.group = 1;
+    gSetPhiPsiForward = 1;
+    InstallFrameWindowServices({&PlotWindowOf, nullptr, nullptr});
+    InstallRedrawNow(&RecordPlotDrawing);
+    struct Restore {
+        ~Restore() {
+            gPlotWindow = nullptr;
+            currentControlLayer = 0;
+            InstallRedrawNow(nullptr);
+        }
+    } restore;
+    struct Case {
+        bool open;
+        i16 shownLayer;
+        bool drawn;
+    };
+    for (const Case &c : {Case{true, 0, true}, Case{false, 0, false}, Case{true, 1, false}}) {
+        gPlotWindow = c.open ? window : nullptr;
+        currentControlLayer = c.shownLayer;
+        gPlotDrawnAtPhi.clear();
+        gTorsion.currentTorsion = 100;
+        const f64 before = Phi();
+        headless::QueueDrag(window, Point{10, 50}, Point{30, 50}, 20);
+        RealTimeTorsion(0);
+        const f64 after = Phi();
+        EXPECT_NEAR(std::fabs(Diff(after, before)), 5, 1e-6);
+        if (!c.drawn) {
+            EXPECT_TRUE(gPlotDrawnAtPhi.empty()) << c.open << " " << c.shownLayer;
+            continue;
+        }
+        // One drawing a step (a step a pixel moved, 0.25 degrees each), the angles in turn.
+        ASSERT_GE(gPlotDrawnAtPhi.size(), 2u);
+        EXPECT_NEAR(gPlotDrawnAtPhi.back(), after, 1e-9);
+        EXPECT_GT(std::fabs(Diff(gPlotDrawnAtPhi.front(), after)), 1);
+        for (std::size_t k = 1; k < gPlotDrawnAtPhi.size(); ++k)
+            EXPECT_NE(gPlotDrawnAtPhi[k], gPlotDrawnAtPhi[k - 1]) << k;
+    }
+    EXPECT_NE(gMustRedrawWindow & kRedrawRamachandran, 0u) << "the idle pass draws it again";
 }
 
 TEST_F(RealTimeTorsionTest, ClicksInTheTorsionArea) {
