@@ -23,6 +23,8 @@ void RegisterPrefsMenuItem(i16 item, const PrefsMenuItem &entry) {
     if (item <= kPrefsLastDialog || !entry.run) return;
     Items()[item] = entry;
     RegisterMenuCommand(kMenuPrefs, item, &DoPrefsMenu, entry.enabled);
+    // Item 1 is the dispatch's own: it repeats whichever item was handled last.
+    RegisterMenuCommand(kMenuPrefs, kPrefsLastDialog, &DoPrefsMenu);
 }
 
 const PrefsMenuItem *FindPrefsMenuItem(i16 item) {

@@ -16,6 +16,20 @@
 namespace ormex::viewtest {
 namespace {
 
+// The frame's Ramachandran plot, open or not, and the drawing the loop asks for at once.
+WindowRef gPlotWindow = nullptr;
+std::vector<f64> gPlotDrawnAtPhi;
+WindowRef PlotWindowOf(FrameWindow which) {
+    return which == FrameWindow::Ramachandran ? gPlotWindow : nullptr;
+}
+void RecordPlotDrawing(u32 bits) {
+    if (bits & kRedrawRamachandran) {
+        f64 phi, psi;
+        GetPhiPsi(0, 1, &phi, &psi);
+        gPlotDrawnAtPhi.push_back(phi);
+    }
+}
+
 class RealTimeTorsionTest : public TorsionViewTest {
   protected:
     void SetUp() override {
@@ -57,6 +71,33 @@ class RealTimeTorsionTest : public TorsionViewTest {
                             p[c][2], 1.52, 112, 180));
         }
         return g;
+    }
+    // A phi drag of the second of two residues with the frame's plot open or closed and showing
+    // a layer: the angles at which the plot was drawn from inside the drag, and the turn made.
+    std::vector<f64> PlotDrawingsDuringPhiDrag(bool open, i16 shownLayer, f64 *turned) {
+        GroupRecord *g1 = AddResidueGeometry();
+        for (u32 s = 0; s < g1->atomCount; ++s)
+            g1->coords()[s][0] += 3.8;
+        PDB[0].groups[0]->flags |= kGroupBondedNext;
+        g1->flags |= kGroupBondedPrev;
+        gTorsion.group = 1;
+        gTorsion.currentTorsion = 100;
+        gSetPhiPsiForward = 1;
+        InstallFrameWindowServices({&PlotWindowOf, nullptr, nullptr});
+        InstallRedrawNow(&RecordPlotDrawing);
+        gPlotWindow = open ? window : nullptr;
+        currentControlLayer = shownLayer;
+        gPlotDrawnAtPhi.clear();
+        f64 before, psi, after;
+        GetPhiPsi(0, 1, &before, &psi);
+        headless::QueueDrag(window, Point{10, 50}, Point{30, 50}, 20);
+        RealTimeTorsion(0);
+        GetPhiPsi(0, 1, &after, &psi);
+        *turned = std::fabs(Diff(after, before));
+        gPlotWindow = nullptr;
+        currentControlLayer = 0;
+        InstallRedrawNow(nullptr);
+        return gPlotDrawnAtPhi;
     }
     static f64 Chi2() {
         const f64(*p)[3] = PDB[0].groups[0]->coords();
@@ -133,67 +174,32 @@ TEST_F(RealTimeTorsionTest, PhiStepsDropOnlyTheMovedGroupsHbondsAndRedetectThem)
     EXPECT_FALSE(stale);
 }
 
-// The frame's Ramachandran plot, open or not, and the drawing the loop asks for at once.
-WindowRef gPlotWindow = nullptr;
-std::vector<f64> gPlotDrawnAtPhi;
-WindowRef PlotWindowOf(FrameWindow which) {
-    return which == FrameWindow::Ramachandran ? gPlotWindow : nullptr;
-}
-void RecordPlotDrawing(u32 bits) {
-    if (bits & kRedrawRamachandran) {
-        f64 phi, psi;
-        GetPhiPsi(0, 1, &phi, &psi);
-        gPlotDrawnAtPhi.push_back(phi);
-    }
+// The drag's loop holds the program until the release, so the plot open for the layer is
+// drawn at every phi step from inside it, each time with the angle reached so far (and
+// asked for again, for the idle pass after the release).
+TEST_F(RealTimeTorsionTest, TheOpenPlotIsDrawnAtEveryPhiStepInsideTheDrag) {
+    f64 turned = 0;
+    const std::vector<f64> drawn = PlotDrawingsDuringPhiDrag(true, 0, &turned);
+    EXPECT_NEAR(turned, 5, 1e-6);
+    // One drawing a step (a step a pixel moved, 0.25 degrees each), the angles in turn.
+    ASSERT_GE(drawn.size(), 2u);
+    EXPECT_NEAR(drawn.back(), Phi(), 1e-9);
+    EXPECT_GT(std::fabs(Diff(drawn.front(), Phi())), 1);
+    for (std::size_t k = 1; k < drawn.size(); ++k)
+        EXPECT_NE(drawn[k], drawn[k - 1]) << k;
+    EXPECT_NE(gMustRedrawWindow & kRedrawRamachandran, 0u);
 }
 
-// The drag's loop holds the program until the release, so the plot open for the layer is
-// drawn at every phi step from inside it, each time with the angle reached so far; a plot
-// closed, or showing another layer, is not drawn.
-TEST_F(RealTimeTorsionTest, TheOpenPlotIsDrawnAtEveryPhiStepInsideTheDrag) {
-    GroupRecord *g1 = AddResidueGeometry();
-    for (u32 s = 0; s < g1->atomCount; ++s)
-        g1->coords()[s][0] += 3.8;
-    PDB[0].groups[0]->flags |= kGroupBondedNext;
-    g1->flags |= kGroupBondedPrev;
-    gTorsion.group = 1;
-    gSetPhiPsiForward = 1;
-    InstallFrameWindowServices({&PlotWindowOf, nullptr, nullptr});
-    InstallRedrawNow(&RecordPlotDrawing);
-    struct Restore {
-        ~Restore() {
-            gPlotWindow = nullptr;
-            currentControlLayer = 0;
-            InstallRedrawNow(nullptr);
-        }
-    } restore;
-    struct Case {
-        bool open;
-        i16 shownLayer;
-        bool drawn;
-    };
-    for (const Case &c : {Case{true, 0, true}, Case{false, 0, false}, Case{true, 1, false}}) {
-        gPlotWindow = c.open ? window : nullptr;
-        currentControlLayer = c.shownLayer;
-        gPlotDrawnAtPhi.clear();
-        gTorsion.currentTorsion = 100;
-        const f64 before = Phi();
-        headless::QueueDrag(window, Point{10, 50}, Point{30, 50}, 20);
-        RealTimeTorsion(0);
-        const f64 after = Phi();
-        EXPECT_NEAR(std::fabs(Diff(after, before)), 5, 1e-6);
-        if (!c.drawn) {
-            EXPECT_TRUE(gPlotDrawnAtPhi.empty()) << c.open << " " << c.shownLayer;
-            continue;
-        }
-        // One drawing a step (a step a pixel moved, 0.25 degrees each), the angles in turn.
-        ASSERT_GE(gPlotDrawnAtPhi.size(), 2u);
-        EXPECT_NEAR(gPlotDrawnAtPhi.back(), after, 1e-9);
-        EXPECT_GT(std::fabs(Diff(gPlotDrawnAtPhi.front(), after)), 1);
-        for (std::size_t k = 1; k < gPlotDrawnAtPhi.size(); ++k)
-            EXPECT_NE(gPlotDrawnAtPhi[k], gPlotDrawnAtPhi[k - 1]) << k;
-    }
-    EXPECT_NE(gMustRedrawWindow & kRedrawRamachandran, 0u) << "the idle pass draws it again";
+// A closed plot, or one showing another layer, is not drawn.
+TEST_F(RealTimeTorsionTest, AClosedPlotIsNotDrawnDuringTheDrag) {
+    f64 turned = 0;
+    EXPECT_TRUE(PlotDrawingsDuringPhiDrag(false, 0, &turned).empty());
+    EXPECT_NEAR(turned, 5, 1e-6);
+}
+TEST_F(RealTimeTorsionTest, APlotOfAnotherLayerIsNotDrawnDuringTheDrag) {
+    f64 turned = 0;
+    EXPECT_TRUE(PlotDrawingsDuringPhiDrag(true, 1, &turned).empty());
+    EXPECT_NEAR(turned, 5, 1e-6);
 }
 
 TEST_F(RealTimeTorsionTest, ClicksInTheTorsionArea) {
