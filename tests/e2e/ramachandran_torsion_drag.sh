@@ -44,6 +44,8 @@ xdotool mousemove --window "$GRAPHIC" 150 200
 wait_idle
 xdotool keydown 9
 xdotool mousedown 1
+# The press taken up before the pointer moves (the drag turns by the moves it sees).
+wait_idle
 released=""
 release() {
     [ -n "$released" ] && return 0
@@ -53,6 +55,7 @@ release() {
 }
 for x in 170 190 210 230; do
     xdotool mousemove --window "$GRAPHIC" "$x" 200
+    wait_idle "$GRAPHIC"
 done
 # Mid-drag: the plot's picture changes before the release (the loop of the drag holds the
 # program: the plot moves only when the drag draws it itself).
@@ -70,6 +73,7 @@ echo "mid-drag: the plot changed by $(changed_pixels "$WORK/plot_before.png" "$W
 cp "$WORK/plot_during.png" "$WORK/plot_first.png"
 for x in 270 310 350; do
     xdotool mousemove --window "$GRAPHIC" "$x" 200
+    wait_idle "$GRAPHIC"
 done
 plot_moved_on() {
     import -window "$PLOT" "$WORK/plot_later.png" 2>/dev/null &&
