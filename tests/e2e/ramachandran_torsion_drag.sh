@@ -53,37 +53,31 @@ release() {
     xdotool mouseup 1
     xdotool keyup 9
 }
-for x in 170 190 210 230; do
-    xdotool mousemove --window "$GRAPHIC" "$x" 200
-    wait_idle "$GRAPHIC"
-done
-# Mid-drag: the plot's picture changes before the release (the loop of the drag holds the
-# program: the plot moves only when the drag draws it itself).
-plot_moved() {
-    import -window "$PLOT" "$WORK/plot_during.png" 2>/dev/null &&
-        [ "$(changed_pixels "$WORK/plot_before.png" "$WORK/plot_during.png")" -ge 3 ]
+# drag_on REFERENCE PICTURE X...: the pointer moves on to each x of the row, each move taken
+# up before the next; then the plot's picture (PICTURE) must differ from REFERENCE while the
+# button is still held (the drag's loop holds the program: the plot moves only when the
+# drag draws it itself).
+drag_on() {
+    local ref=$1 out=$2 x
+    shift 2
+    for x in "$@"; do
+        xdotool mousemove --window "$GRAPHIC" "$x" 200
+        wait_idle "$GRAPHIC"
+    done
+    plot_moved() {
+        import -window "$PLOT" "$WORK/$out.png" 2>/dev/null &&
+            [ "$(changed_pixels "$WORK/$ref.png" "$WORK/$out.png")" -ge 3 ]
+    }
+    if ! poll plot_moved; then
+        release
+        keep_shots
+        fail "the plot did not follow the drag while the button was held ($out: $(changed_pixels "$WORK/$ref.png" "$WORK/$out.png") pixels changed)"
+    fi
+    echo "mid-drag: the plot changed by $(changed_pixels "$WORK/$ref.png" "$WORK/$out.png") pixels"
 }
-if ! poll plot_moved; then
-    release
-    keep_shots
-    fail "the plot did not move while the button was held (it changed by $(changed_pixels "$WORK/plot_before.png" "$WORK/plot_during.png") pixels)"
-fi
-echo "mid-drag: the plot changed by $(changed_pixels "$WORK/plot_before.png" "$WORK/plot_during.png") pixels"
+drag_on plot_before plot_during 170 190 210 230
 # Further on, still held: the plot follows again.
-cp "$WORK/plot_during.png" "$WORK/plot_first.png"
-for x in 270 310 350; do
-    xdotool mousemove --window "$GRAPHIC" "$x" 200
-    wait_idle "$GRAPHIC"
-done
-plot_moved_on() {
-    import -window "$PLOT" "$WORK/plot_later.png" 2>/dev/null &&
-        [ "$(changed_pixels "$WORK/plot_first.png" "$WORK/plot_later.png")" -ge 3 ]
-}
-if ! poll plot_moved_on; then
-    release
-    keep_shots
-    fail "the plot stopped following the drag while the button was held"
-fi
+drag_on plot_during plot_later 270 310 350
 kill -0 "$PID" 2>/dev/null || fail "the program ended during the drag"
 release
 wait_idle

@@ -5,45 +5,30 @@
 // Default.prf, a Cancel writes nothing and asks for no redraw.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
 
-#include "../app/app_fixtures.h"
-#include "app/menu_commands.h"
-#include "app/menus.h"
-#include "app/opening.h"
 #include "app/prefs_menu.h"
 #include "core/redraw.h"
 #include "model/layers.h"
-#include "platform/headless/headless.h"
-#include "settings/settings.h"
-#include "subsystems.h"
+#include "whole_program_fixture.h"
 
 namespace ormex {
 namespace {
 
-class PrefsMenuItemsTest : public FolderMenuTest {
+class PrefsMenuItemsTest : public WholeProgramOnUbiquitinTest {
   protected:
-    PrefsMenuItemsTest() : FolderMenuTest("prefs_items") {}
+    PrefsMenuItemsTest() : WholeProgramOnUbiquitinTest("prefs_items") {}
     void SetUp() override {
-        ClearMenuCommands();
-        RegisterSubsystems();
-        RegisterFrameMenuCommands();
-        FolderMenuTest::SetUp();
-        headless::SetMessageStream(nullptr);
-        const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
-        std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
-        ASSERT_EQ(DoOpen(100, 0, 1), 0u);
-        UpdateMenus();
+        WholeProgramOnUbiquitinTest::SetUp();
         prefs_ = std::filesystem::path(dir_) / "usrstuff" / "Default.prf";
     }
-    void Choose(i16 item) {
+    void ChoosePrefs(i16 item) {
         headless::ClearFailures();
         std::filesystem::remove(prefs_);
         gMustRedrawWindow = 0;
-        DoMenuCommand((static_cast<u32>(kMenuPrefs) << 16) | static_cast<u16>(item));
+        Choose(kMenuPrefs, item);
     }
     static std::string Failures() {
         std::string all;
@@ -91,14 +76,14 @@ TEST_F(PrefsMenuItemsTest, EveryItemIsRememberedRedrawsAndSavesAfterOkOnly) {
         // OK: remembered, the view and the item's windows redrawn, the file written.
         gLastPrefDlg = c.item == 6 ? 7 : 6;
         headless::AnswerDialog(c.dialog, {headless::DialogStep::Hit(1)});
-        Choose(c.item);
+        ChoosePrefs(c.item);
         EXPECT_EQ(Failures(), "");
         EXPECT_EQ(gLastPrefDlg, c.item);
         EXPECT_EQ(gMustRedrawWindow & (kRedrawGraphic | c.redraw), kRedrawGraphic | c.redraw);
         EXPECT_TRUE(std::filesystem::exists(prefs_));
         // "Modify Last prefs Dialog..." opens the same dialog; a Cancel writes nothing.
         headless::AnswerDialog(c.dialog, {headless::DialogStep::Hit(2)});
-        Choose(1);
+        ChoosePrefs(1);
         EXPECT_EQ(Failures(), "");
         EXPECT_EQ(gLastPrefDlg, c.item);
         EXPECT_EQ(gMustRedrawWindow, 0u);
@@ -133,7 +118,7 @@ TEST_F(PrefsMenuItemsTest, EveryItemOfTheMenuGoesThroughItsDispatch) {
 // layer.
 TEST_F(PrefsMenuItemsTest, TheLastItemIsNotRepeatedWhenItCannotBeChosen) {
     headless::AnswerDialog(129, {headless::DialogStep::Hit(2)});
-    Choose(27);
+    ChoosePrefs(27);
     ASSERT_EQ(Failures(), "");
     ASSERT_EQ(gLastPrefDlg, 27);
     DisposeAll();

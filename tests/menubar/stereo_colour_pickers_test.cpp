@@ -4,41 +4,22 @@
 // and Color > Other Color, reached through the menus of the whole program.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <vector>
 
-#include "../app/app_fixtures.h"
-#include "app/menu_commands.h"
-#include "app/menus.h"
-#include "app/opening.h"
 #include "core/stereo.h"
-#include "platform/headless/headless.h"
-#include "settings/settings.h"
-#include "subsystems.h"
+#include "whole_program_fixture.h"
 
 namespace ormex {
 namespace {
 
-class StereoColourPickersTest : public FolderMenuTest {
+class StereoColourPickersTest : public WholeProgramOnUbiquitinTest {
   protected:
-    StereoColourPickersTest() : FolderMenuTest("stereo_pickers") {}
-    void SetUp() override {
-        ClearMenuCommands();
-        RegisterSubsystems();
-        RegisterFrameMenuCommands();
-        FolderMenuTest::SetUp();
-        headless::SetMessageStream(nullptr);
-        const std::string path = std::string(ORMEX_FIXTURES) + "/pdb/1ubi.pdb.gz";
-        std::snprintf(gPathAndFilename, kPathMax, "%s", path.c_str());
-        ASSERT_EQ(DoOpen(100, 0, 1), 0u);
-        UpdateMenus();
-    }
+    StereoColourPickersTest() : WholeProgramOnUbiquitinTest("stereo_pickers") {}
     void TearDown() override {
         gStereoDisplay = 0;
         gStereoType = 0;
         gQuadBuffersAvailable = -1;
-        FolderMenuTest::TearDown();
+        WholeProgramOnUbiquitinTest::TearDown();
     }
 };
 
@@ -79,7 +60,7 @@ TEST_F(StereoColourPickersTest, EveryPickerIsPlacedByTheOneStereoRule) {
                                                   headless::DialogStep::Hit(2)});
             headless::AnswerColorCancel();
             const std::size_t before = headless::ColorPickersShown().size();
-            DoMenuCommand((static_cast<u32>(r.menu) << 16) | static_cast<u16>(r.item));
+            Choose(r.menu, r.item);
             ASSERT_TRUE(headless::Failures().empty()) << headless::Failures()[0];
             ASSERT_EQ(headless::ColorPickersShown().size(), before + 1);
             const Point where = headless::ColorPickersShown().back().where;
