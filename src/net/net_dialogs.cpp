@@ -237,6 +237,7 @@ i32 DoNetworkDlog() {
 i16 DoImportDlog(char *text) {
     if (!text) return 0;
     RegisterImportTemplate();
+    const DialogOverView overView;
     DialogRef d = CenterNewDialog(kImportDialog);
     if (!d) return 0;
     SetDefaultButton(d);
