@@ -9,6 +9,7 @@
 #include "app/side_window.h"
 #include "app/window_records.h"
 #include "core/redraw.h"
+#include "core/stereo.h"
 #include "maps/surface.h"
 #include "model/records.h"
 #include "platform/platform.h"
@@ -211,7 +212,7 @@ i32 DoCavityWindClick(i16 h, i16 v) {
     } else if (h >= 258) {
         const SurfacePiece &P = L.surfPieces[piece];
         const RGBColor start{P.red, P.green, P.blue};
-        const Point where = (gStereoDisplay && gStereoType == 1) ? Point{50, 40} : Point{-1, -1};
+        const Point where = ColorPickerPlace();
         RGBColor chosen;
         if (GetColor(where, "Cancel = by atom default", start, &chosen)) {
             if (shift) {

@@ -15,6 +15,7 @@
 #include "app/windows.h"
 #include "core/redraw.h"
 #include "core/reset.h"
+#include "core/stereo.h"
 #include "core/ui_services.h"
 #include "core/undo.h"
 #include "model/group_colors.h"
@@ -506,7 +507,7 @@ void GrowControlPanel(i16 width, i16 height) {
 // ---------------------------------------------------------------- colour picker
 u32 PickGroupColor() {
     const RGBColor start = gControlPanelColorKind == kTargetLabel ? gLabelColor : Q3DbgColor;
-    const Point where = (gStereoDisplay && gStereoType == 1) ? Point{50, 40} : Point{-1, -1};
+    const Point where = ColorPickerPlace();
     RGBColor chosen = start;
     if (!GetColor(where, "Cancel = by atom type", start, &chosen)) chosen = start;
     return Color2Index(chosen);

@@ -21,6 +21,7 @@
 #include "core/alerts.h"
 #include "core/redraw.h"
 #include "core/reset.h"
+#include "core/stereo.h"
 #include "model/records.h"
 #include "platform/gl_stereo.h"
 #include "render/graphic_window.h"
@@ -43,10 +44,6 @@ bool gStereoContextRefused = false;
 // The windows are in their hardware-stereo places: only then is there a way back (the
 // geometries must not be exchanged twice).
 bool gInStereoLayout = false;
-
-bool HardwareKind(i16 kind) {
-    return kind == 1 || kind == 2 || kind == 4;
-}
 
 // The windows moved between their normal and stereo places while they stay open, and those
 // closed across a switch (reopened on the way back when their flag says so).
@@ -128,7 +125,7 @@ void ReopenAlignmentWindow() {
 u32 DoCreateGLcontext(u8 on) {
     gMustRedrawWindow |= kRedrawGraphic;
     if (!on) {
-        if (gStereoDisplay && HardwareKind(gStereoType)) SwitchFromHardwareStereo();
+        if (gStereoDisplay && HardwareStereoKind(gStereoType)) SwitchFromHardwareStereo();
         RenderWithGL = 0;
         RenderType = kRenderNone;
         gStereoType = 0;
@@ -149,9 +146,11 @@ u32 DoCreateGLcontext(u8 on) {
         InitRenderer();
         return 1;
     }
+    bool stereoContext = false;
     if (!ctx && GraphicWind.window) {
-        if (gStereoDisplay && StereoModeNeedsQuadBuffers(gStereoType)) {
+        if (gStereoDisplay && QuadBufferedStereoKind(gStereoType)) {
             ctx = CreateWindowStereoGLContext(GraphicWind.window);
+            stereoContext = ctx != nullptr;
             if (!ctx) gStereoContextRefused = true;
         }
         if (!ctx) ctx = CreateWindowGLContext(GraphicWind.window);
@@ -164,6 +163,8 @@ u32 DoCreateGLcontext(u8 on) {
         return 1;
     }
     ForgetStereoHardware();
+    // A stereo context is made only on a visual with left and right buffers.
+    if (stereoContext) gQuadBuffersAvailable = 1;
     RenderWithGL = 1;
     RenderType = kRenderOpenGL;
     return 0;
@@ -206,7 +207,7 @@ void SwitchFromHardwareStereo() {
 void DoStereoView() {
     if (!gStereoDisplay) {
         gStereoDisplay = 1;
-        if (!HardwareKind(gStereoTypePrefs)) {
+        if (!HardwareStereoKind(gStereoTypePrefs)) {
             gStereoType = gStereoTypePrefs;
         } else {
             ShowMessage("** DO NOT FUSE YOUR MONITOR ** Before manually switching your "
@@ -226,7 +227,7 @@ void DoStereoView() {
                 gStereoType = 0;
             }
         }
-    } else if (HardwareKind(gStereoType)) {
+    } else if (HardwareStereoKind(gStereoType)) {
         SwitchFromHardwareStereo();
     } else {
         gStereoDisplay = 0;

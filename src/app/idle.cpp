@@ -82,6 +82,21 @@ RedrawConsumer gRedrawConsumers[kRedrawConsumerCount] = {
     kProgramConsumers[12], kProgramConsumers[13],
 };
 
+namespace {
+
+// The consumers of the bits, now (whatever gBusy says: the caller holds the program in its
+// own loop and asks for these windows by name).
+void DrawConsumersNow(u32 bits) {
+    for (const RedrawConsumer &c : gRedrawConsumers)
+        if ((bits & c.bit) && c.draw) c.draw();
+}
+
+struct InstallDrawNow {
+    InstallDrawNow() { InstallRedrawNow(&DrawConsumersNow); }
+} gInstallDrawNow;
+
+} // namespace
+
 void ResetRedrawConsumers() {
     for (int i = 0; i < kRedrawConsumerCount; ++i)
         gRedrawConsumers[i] = kProgramConsumers[i];

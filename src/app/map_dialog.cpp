@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/alerts.h"
+#include "core/stereo.h"
 #include "dialogs/dialog.h"
 #include "maps/maps.h"
 #include "settings/settings.h"
@@ -106,7 +107,7 @@ void Init154(DialogRef d) {
 void Item154(DialogRef, i16 item) {
     if (item != 30 && item != 34) return;
     const int l = item == 30 ? 0 : 1;
-    const Point where = (gStereoDisplay && gStereoType == 1) ? Point{50, 40} : Point{-1, -1};
+    const Point where = ColorPickerPlace();
     RGBColor chosen = gWorkingColor[l];
     if (GetColor(where, "Choose a new contour color", gWorkingColor[l], &chosen))
         gWorkingColor[l] = chosen;

@@ -14,6 +14,7 @@
 #include "app/map_window.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
+#include "app/prefs_menu.h"
 #include "app/recent.h"
 #include "core/alerts.h"
 #include "core/fileutil.h"
@@ -28,7 +29,6 @@
 #include "maps/surface.h"
 #include "model/records.h"
 #include "modelling/density_rotamer.h"
-#include "prefs/prefs.h"
 #include "render/view_window.h"
 
 namespace ormex {
@@ -139,10 +139,8 @@ f32 FitWholeResidue(i16 layer, u16 group) {
     return EDMfit.score;
 }
 
-void DoMapPrefsItem(u16) {
-    if (DoEmapDlog() != 0) return;
-    gMustRedrawWindow |= kRedrawGraphic | kRedrawMapInfo;
-    SavePrefsToDefault();
+bool DoMapPrefsItem() {
+    return DoEmapDlog() == 0;
 }
 
 } // namespace
@@ -169,7 +167,7 @@ void RegisterMapMenuCommands() {
     RegisterMenuCommandRange(kMenuOpenEDM, 1, 3, &DoOpenEDMSubMenu);
     RegisterMenuCommands(kMenuDiscard, {2, 3}, &DoDiscardMapItem);
     RegisterMenuCommand(kMenuWindow, kWindowMaps, &DoMapWindowItem, &MapLoadedRule);
-    RegisterMenuCommand(kMenuPrefs, kPrefsMaps, &DoMapPrefsItem);
+    RegisterPrefsMenuItem(kPrefsMaps, {&DoMapPrefsItem, kRedrawMapInfo});
     RegisterMenuCommand(kMenuTools, kToolsTriangulateMap, &DoTriangulateMapItem, &CurrentMapRule);
     RegisterMenuCommand(kMenuBuild, kBuildFindPeptides, &DoFindPeptidesItem, &MapSlot0Rule);
     InstallDensityRotamerChoice(&DensityRotamerOfMapShown);

@@ -13,6 +13,7 @@
 #include "core/fileutil.h"
 #include "core/frame_state.h"
 #include "core/redraw.h"
+#include "core/stereo.h"
 #include "dialogs/entry_dialogs.h"
 #include "maps/maps.h"
 #include "platform/platform.h"
@@ -174,7 +175,7 @@ i32 DoXtalWindClick(i16 h, i16 v) {
     } else if (h >= 340 && h <= 369) {
         map.drawCell = !map.drawCell;
     } else if (h >= 370 && h <= 399) {
-        const Point where = (gStereoDisplay && gStereoType == 1) ? Point{50, 40} : Point{-1, -1};
+        const Point where = ColorPickerPlace();
         RGBColor chosen = map.levelColor[r];
         if (GetColor(where, "Cancel = by atom default", map.levelColor[r], &chosen))
             map.levelColor[r] = chosen;

@@ -4,6 +4,7 @@
 #include "app/map_window.h"
 
 #include "app/pick_commands.h"
+#include "app/prefs_menu.h"
 #include "app/undo_replays.h"
 #include "model/records.h"
 
@@ -57,6 +58,7 @@ void ForEachMenuCommand(const std::function<void(i16, i16, const MenuCommand &)>
 
 void ClearMenuCommands() {
     Table().clear();
+    ClearPrefsMenuItems();
 }
 
 void RegisterFrameMenuCommands() {

@@ -28,6 +28,7 @@
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/redraw.h"
+#include "core/stereo.h"
 #include "core/write_failures.h"
 #include "energy/energy_params.h"
 #include "model/layers.h"
@@ -531,8 +532,7 @@ i32 QuitEvent() {
 
 void DoMenuQuit() {
     if (!ReadyToQuit()) return;
-    if (gStereoDisplay && (gStereoType == 1 || gStereoType == 2 || gStereoType == 4))
-        SwitchFromHardwareStereo();
+    if (gStereoDisplay && HardwareStereoKind(gStereoType)) SwitchFromHardwareStereo();
     QuitNow();
 }
 

@@ -19,6 +19,7 @@
 #include "align/rms.h"
 #include "align/structural.h"
 #include "app/clients.h"
+#include "app/control_panel.h"
 #include "app/opening.h"
 #include "app/text_windows.h"
 #include "app/windows.h"
@@ -513,7 +514,10 @@ void DoMotifHitClick(u16 slot, u32 line, u32 modifiers) {
                 }
             if (layer >= 0) {
                 PDB[layer].flags |= kLayerVisible;
-                currentControlLayer = layer;
+                // Made current as every other road does it (the Views submenu, the graphic
+                // window's title, the cavity window follow): a plain assignment left the
+                // control panel's own change nothing to do.
+                ChangeCurrentControlLayer(layer, kNone16);
                 gMustRedrawWindow |= 0xAE;
             } else if (!AskUserYesNo("The pdb file of this hit is not yet loaded into your "
                                      "workspace name. Would you "

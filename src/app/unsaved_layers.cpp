@@ -168,7 +168,7 @@ bool ConfirmClosingLayers(const std::vector<i16> &layers, CloseVerb verb) {
     spec.buttons = {"Save", "Don't Save", "Cancel"};
     spec.defaultItem = 1;
     spec.cancelItem = 3;
-    const i16 answer = RunAlert(spec);
+    const i16 answer = RunAlertOverView(spec, true);
     if (answer == 2) return true;
     if (answer != 1) return false;
     // Save: each changed layer into a file of its own, through the save chooser.

@@ -20,6 +20,7 @@
 #include "core/progress.h"
 #include "core/redraw.h"
 #include "core/reset.h"
+#include "core/stereo.h"
 #include "measure/pick.h"
 #include "model/records.h"
 #include "model/view.h"

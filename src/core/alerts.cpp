@@ -1,5 +1,6 @@
 // Alerts and questions: the one way the program tells the user something or asks yes/no.
 #include "core/alerts.h"
+#include "core/stereo.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +14,6 @@ namespace ormex {
 
 void (*gBlankGraphicWindHook)() = nullptr;
 void (*gRefreshGraphicWindHook)() = nullptr;
-
-bool InHardwareStereo() {
-    return gStereoDisplay && gStereoType == 1;
-}
 
 namespace {
 
@@ -67,16 +64,12 @@ void ShowMessageAlert(AlertSpec &desc, u8 fatal) {
         std::exit(1);
     }
     desc.kind = kNoteAlert;
-    const bool stereo = InHardwareStereo();
-    if (stereo) BlankGraphicWind();
-    RunAlert(desc);
-    if (stereo) Refresh();
+    RunAlertOverView(desc, true);
 }
 
 // The question's cancel item is its safe answer: Esc, Command-period, the close box, a
 // pending quit signal and a scripted run with no answer for it all take that item.
 i16 AskQuestion(i16 number, const char *text, const char *first, const char *second, i16 safeItem) {
-    if (InHardwareStereo()) BlankGraphicWind();
     InitCursor();
     AlertSpec desc;
     desc.number = number;
@@ -85,10 +78,18 @@ i16 AskQuestion(i16 number, const char *text, const char *first, const char *sec
     desc.buttons = {first, second};
     desc.defaultItem = 1;
     desc.cancelItem = safeItem;
-    return RunAlert(desc);
+    return RunAlertOverView(desc, false);
 }
 
 } // namespace
+
+i16 RunAlertOverView(AlertSpec &desc, bool refreshAfter) {
+    const bool stereo = InHardwareStereo();
+    if (stereo) BlankGraphicWind();
+    const i16 item = RunAlert(desc);
+    if (stereo && refreshAfter) Refresh();
+    return item;
+}
 
 OneReportPerJob::OneReportPerJob() {
     ++gJobDepth;

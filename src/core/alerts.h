@@ -42,14 +42,17 @@ bool FirstReportInJob(const char *key);
 // Copies fixed text number `index` of the message table into buffer (a C string).
 void MyGetIndString(char *buffer, u16 index);
 
-// The graphic window shows hardware (shutter-glasses) stereo: alerts and dialogs blank the
-// 3D view before they open and copy it back after.
-bool InHardwareStereo();
-
 // In hardware stereo the graphic window is painted with the background colour before an
 // alert or dialog and its picture copied back after it. The application installs these
 // at start-up (null: nothing to do).
 extern void (*gBlankGraphicWindHook)();
 extern void (*gRefreshGraphicWindHook)();
+
+struct AlertSpec;
+// Every alert of the program goes through this: in hardware stereo (InHardwareStereo) the
+// graphic window is blanked first, so that the alert can be read over the full-screen view,
+// and, with refreshAfter, its picture is put back once the alert is answered (the yes/no
+// questions leave that to the caller's next redraw). The item hit.
+i16 RunAlertOverView(AlertSpec &desc, bool refreshAfter);
 
 } // namespace ormex

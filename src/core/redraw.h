@@ -33,4 +33,12 @@ extern u16 gRedrawControlWhichGroup;
 // The one text-window slot that kRedrawTextWindow redraws.
 extern u16 gMustRedrawWhichText;
 
+// Draws at once what the bits ask for, with the idle pass's own routines in its order, for a
+// loop that holds the program while the button is down (a drag, the torsion arrows), where
+// the idle pass does not run. The bits are also left asked for, so that the idle pass draws
+// the windows once more when the loop is over. The frame installs the drawing; without it
+// (the engines' own tests) only the bits are set.
+void RedrawNow(u32 bits);
+void InstallRedrawNow(void (*draw)(u32 bits));
+
 } // namespace ormex

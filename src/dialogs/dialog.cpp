@@ -9,6 +9,7 @@
 #include <map>
 
 #include "core/alerts.h"
+#include "core/stereo.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -293,9 +294,16 @@ bool MyEventFilter(DialogRef dialog, EventRecord *event, i16 *itemHit) {
     return false;
 }
 
+DialogOverView::DialogOverView() : stereo_(InHardwareStereo()) {
+    if (stereo_ && gBlankGraphicWindHook) gBlankGraphicWindHook();
+}
+
+DialogOverView::~DialogOverView() {
+    if (stereo_ && gRefreshGraphicWindHook) gRefreshGraphicWindHook();
+}
+
 i16 RunDialog(const DialogRunner &runner) {
-    const bool stereo = InHardwareStereo();
-    if (stereo && gBlankGraphicWindHook) gBlankGraphicWindHook();
+    const DialogOverView overView;
     InitCursor();
     i16 result = 1;
     DialogRef dialog = CenterNewDialog(runner.number);
@@ -329,7 +337,6 @@ i16 RunDialog(const DialogRunner &runner) {
         }
         DisposeDialog(dialog);
     }
-    if (stereo && gRefreshGraphicWindHook) gRefreshGraphicWindHook();
     return result;
 }
 

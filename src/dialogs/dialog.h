@@ -91,6 +91,20 @@ struct DialogRunner {
 };
 i16 RunDialog(const DialogRunner &runner);
 
+// Every dialog of the program runs within one of these: while it lives, a 3D view shown in
+// hardware stereo (InHardwareStereo) is blanked, so that the dialog can be read over the
+// full-screen view, and its picture is put back when the dialog is gone.
+class DialogOverView {
+  public:
+    DialogOverView();
+    ~DialogOverView();
+    DialogOverView(const DialogOverView &) = delete;
+    DialogOverView &operator=(const DialogOverView &) = delete;
+
+  private:
+    bool stereo_;
+};
+
 // Pop-up lists of the minimisation dialogs.
 extern const char *const gCHARMminiMethodpopupText[3];
 extern const char *const gGROMOSminiMethodpopupText[2];

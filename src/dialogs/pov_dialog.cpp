@@ -69,6 +69,7 @@ void Accept(DialogRef dialog) {
 
 i16 DoSGIPovDlg() {
     RegisterPovTemplate();
+    const DialogOverView overView;
     InitCursor();
     DialogRef dialog = CenterNewDialog(kPovRenderDialog);
     if (!dialog) return kPovCancelItem;

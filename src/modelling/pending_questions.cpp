@@ -25,8 +25,6 @@ const GroupRecord *GroupAt(i16 layer, u16 group) {
 
 i16 AskPending(const std::string &p0, const std::string &p1) {
     InitCursor();
-    const bool stereo = InHardwareStereo();
-    if (stereo && gBlankGraphicWindHook) gBlankGraphicWindHook();
     AlertSpec desc;
     desc.number = kAlertPendingChange;
     desc.kind = kCautionAlert;
@@ -35,9 +33,7 @@ i16 AskPending(const std::string &p0, const std::string &p1) {
     desc.buttons = {"Accept", "Cancel"};
     desc.defaultItem = 1;
     desc.cancelItem = 2;
-    const i16 item = RunAlert(desc);
-    if (stereo && gRefreshGraphicWindHook) gRefreshGraphicWindHook();
-    return item;
+    return RunAlertOverView(desc, true);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 # Remote services: the download server's socket protocol, HTTP, the import command, the
 # public downloads, the modelling server, and the modelling menu's local items.
-set(ORMEX_MODULE_DEPS app dialogs prefs modelbuild align maps model core settings platform)
+set(ORMEX_MODULE_DEPS app dialogs modelbuild align maps model core settings platform)
 # libcurl is loaded by http_transfer.cpp on the first transfer: its headers only, no link.
 if(NOT TARGET ormex_curl_headers)
   add_library(ormex_curl_headers INTERFACE)

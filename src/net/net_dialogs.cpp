@@ -201,14 +201,14 @@ void AcceptPassword(DialogRef d) {
 
 } // namespace
 
-void DoKeldaModelPrefsDlog() {
+i32 DoKeldaModelPrefsDlog() {
     RegisterModelServerTemplate();
     DialogRunner runner;
     runner.number = kModelServerDialog;
     runner.init = &InitModelServer;
     runner.accept = &AcceptModelServer;
     runner.selectTextItem = 6;
-    RunDialog(runner);
+    return RunDialog(runner);
 }
 
 i32 DoPasswordDlog(char *buf) {
@@ -237,6 +237,7 @@ i32 DoNetworkDlog() {
 i16 DoImportDlog(char *text) {
     if (!text) return 0;
     RegisterImportTemplate();
+    const DialogOverView overView;
     DialogRef d = CenterNewDialog(kImportDialog);
     if (!d) return 0;
     SetDefaultButton(d);

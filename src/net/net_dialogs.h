@@ -22,8 +22,8 @@ i16 DoImportDlog(char *text);
 
 // The modelling server's client settings (dialog 143): item 4 the submission address, 5 the
 // template-search address, 6 the user name (selected at the start), 7 the e-mail, 8 the check
-// box. OK stores the texts (cut to their fields) and the box; Cancel nothing.
-void DoKeldaModelPrefsDlog();
+// box. OK stores the texts (cut to their fields) and the box; Cancel nothing. 0 OK, 1 Cancel.
+i32 DoKeldaModelPrefsDlog();
 // The password window: a field shown as dots (item 4); OK copies at most 32 characters into
 // buf (33 bytes or more). 0 OK, 1 Cancel. The password is never shown, logged or saved.
 i32 DoPasswordDlog(char *buf);

@@ -12,6 +12,7 @@
 #include "app/files.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
+#include "app/prefs_menu.h"
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/folders.h"
@@ -26,7 +27,6 @@
 #include "net/net_dialogs.h"
 #include "net/public_downloads.h"
 #include "platform/platform.h"
-#include "prefs/prefs.h"
 #include "settings/settings.h"
 
 namespace ormex {
@@ -62,12 +62,11 @@ void EditBlast(u16 item) {
 void RemoteAlignSelection(u16) {
     DoRemoteAlignSelection();
 }
-void PrefsNetwork(u16) {
-    if (DoNetworkDlog() == 0) SavePrefsToDefault();
+bool PrefsNetwork() {
+    return DoNetworkDlog() == 0;
 }
-void PrefsModelServer(u16) {
-    DoKeldaModelPrefsDlog();
-    SavePrefsToDefault();
+bool PrefsModelServer() {
+    return DoKeldaModelPrefsDlog() == 0;
 }
 
 bool TwoLayers(i16, i16) {
@@ -198,8 +197,8 @@ void InstallNetClients() {
                          &WhenLayerLoaded);
     RegisterMenuCommand(kMenuFit, kFitAlignSelectedColumns, &RemoteAlignSelection,
                         &WhenLayerLoaded);
-    RegisterMenuCommand(kMenuPrefs, kPrefsNetwork, &PrefsNetwork);
-    RegisterMenuCommand(kMenuPrefs, kPrefsModelServer, &PrefsModelServer);
+    RegisterPrefsMenuItem(kPrefsNetwork, {&PrefsNetwork});
+    RegisterPrefsMenuItem(kPrefsModelServer, {&PrefsModelServer});
     RegisterMenuCommand(kMenuTools, kToolsRemoteMotif, &RemoteMotifSearch);
     RegisterMenuCommand(kMenuTools, kToolsMinimiseCompound, &MinimiseCompound, &WhenLayerLoaded);
     RegisterMenuCommand(kMenuKeldaModel, kAutoThreading, &ModelServerItem, &AutoThreadingRule);

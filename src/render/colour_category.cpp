@@ -3,6 +3,7 @@
 
 #include "align/secondary_structure.h"
 #include "core/redraw.h"
+#include "core/stereo.h"
 #include "model/bbox.h"
 #include "model/group_colors.h"
 #include "model/records.h"
@@ -128,7 +129,7 @@ void ColorByOther(i16 fromLayer, i16 toLayer, u8 selectedOnly, u8 useBackground)
     if (useBackground) {
         index = Color2Index(Q3DbgColor);
     } else {
-        const Point where = (gStereoDisplay && gStereoType == 1) ? Point{50, 40} : Point{-1, -1};
+        const Point where = ColorPickerPlace();
         RGBColor chosen = Q3DbgColor;
         if (!GetColor(where, "Select a Color", Q3DbgColor, &chosen)) return;
         index = Color2Index(chosen);

@@ -94,8 +94,10 @@ void RealTimeTorsion(u16 mode) {
                 fixOxygen(out, layer, group);
                 Redraw();
                 ++k;
+                // The plot follows every step: the loop holds the program until the
+                // release, so the idle pass would move the point only then.
                 if (FrameWindowOpen(FrameWindow::Ramachandran) && layer == currentControlLayer)
-                    gMustRedrawWindow |= kRedrawRamachandran;
+                    RedrawNow(kRedrawRamachandran);
             } else {
                 bool digit = false;
                 for (int d = 1; d <= 5; ++d)

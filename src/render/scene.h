@@ -99,9 +99,8 @@ u8 GL_not_installed();
 void GL_flush_buffers();
 void BlankGLwind();
 
-// Stereo modes that need quad-buffered hardware (2 and 4) are drawn side by side when the
+// The stereo kind drawn: a quad-buffered kind (core/stereo.h) is drawn side by side when the
 // GL context has no stereo buffers; the first fallback shows a message once.
-bool StereoModeNeedsQuadBuffers(i16 mode);
 i16 EffectiveStereoType();
 // A new GL context was made (with or without stereo buffers): the next frame asks it again
 // whether it has quad buffers.

@@ -4,6 +4,7 @@
 
 #include "core/alerts.h"
 #include "core/redraw.h"
+#include "core/stereo.h"
 #include "model/records.h"
 #include "platform/platform.h"
 #include "render/graphic_window.h"
@@ -59,7 +60,7 @@ bool CheckStereoHardware() {
         glGetBooleanv(GL_STEREO, &stereo);
         gQuadBuffersAvailable = stereo ? 1 : 0;
     }
-    if (gStereoDisplay && StereoModeNeedsQuadBuffers(gStereoType) && gQuadBuffersAvailable != 1 &&
+    if (gStereoDisplay && QuadBufferedStereoKind(gStereoType) && gQuadBuffersAvailable != 1 &&
         !gStereoFallbackShown) {
         gStereoFallbackShown = true;
         return true;
@@ -169,7 +170,7 @@ void GLRender() {
     const bool stereoNote = CheckStereoHardware();
     const i16 mode = EffectiveStereoType();
     if (StereoPassesActive()) {
-        if (StereoModeNeedsQuadBuffers(mode)) {
+        if (QuadBufferedStereoKind(mode)) {
             GL_rendering_stereo_left = 0;
             glDrawBuffer(GL_BACK_RIGHT);
             GL_resize();

@@ -9,6 +9,7 @@
 
 #include "core/alerts.h"
 #include "core/reset.h"
+#include "core/stereo.h"
 #include "render/graphic_window.h"
 #include "render/scene.h"
 #include "render/scene_internal.h"
@@ -33,7 +34,6 @@ f32 gMinPointDrawableValue = -0.5f, gMaxPointDrawableValue = 0.5f;
 u8 gColorPointsByType = 0;
 CameraState gCamera{};
 bool gGLPassActive = false;
-i8 gQuadBuffersAvailable = -1;
 bool gStereoFallbackShown = false;
 
 namespace {
@@ -141,16 +141,12 @@ void SlabPlanes(f64 *nearPlane, f64 *farPlane) {
     *farPlane = f;
 }
 
-bool StereoModeNeedsQuadBuffers(i16 mode) {
-    return mode >= 2 && mode != 3;
-}
-
 void ForgetStereoHardware() {
     gQuadBuffersAvailable = -1;
 }
 
 i16 EffectiveStereoType() {
-    if (StereoModeNeedsQuadBuffers(gStereoType) && gQuadBuffersAvailable != 1) return 0;
+    if (QuadBufferedStereoKind(gStereoType) && gQuadBuffersAvailable != 1) return 0;
     return gStereoType;
 }
 

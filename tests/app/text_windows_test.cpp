@@ -571,6 +571,32 @@ TEST_F(TextWindowTest, ListNumbersBeyondWhatTheyIndexAreRefusedNamingTheLine) {
     }
 }
 
+// A motif hit in another loaded layer makes that layer current as every road to the current
+// layer does: the Views submenu is rebuilt for it and the graphic window takes its name.
+i16 gViewsRebuiltFor = -1;
+TEST_F(TextWindowTest, AMotifHitInAnotherLayerMakesItCurrentWithItsViewsAndTitle) {
+    LoadPdb(ThreeResidues());
+    LoadPdb(ThreeResidues());
+    std::snprintf(PDB[0].name, sizeof PDB[0].name, "ref");
+    std::snprintf(PDB[1].name, sizeof PDB[1].name, "mobile");
+    currentControlLayer = 0;
+    std::snprintf(GraphicWind.name, sizeof GraphicWind.name, "ref");
+    UiServices ui;
+    ui.rebuildViewMenu = [](i16 layer) { gViewsRebuiltFor = layer; };
+    InstallUiServices(ui);
+    headless::SetMessageStream(nullptr);
+    const int slot =
+        Open(Write("hits.txt", "#SEARCH3D\nGROUP 0 A *\n# d\n# END\nF mobile x 1 0\n"));
+    ASSERT_GE(slot, 0);
+    DoTextWindClick(static_cast<u16>(slot), 30, 10 * 4 + 5, 0);
+    CloseTextFile(static_cast<u16>(slot));
+    EXPECT_EQ(currentControlLayer, 1);
+    EXPECT_EQ(gViewsRebuiltFor, 1);
+    EXPECT_STREQ(GraphicWind.name, "mobile");
+    EXPECT_TRUE(headless::Failures().empty());
+    ResetUiServices();
+}
+
 // A fragment list's line is applied to the fragment of its own first line, whatever list was
 // opened since.
 TEST_F(TextWindowTest, AFragmentLineTakesTheFragmentOfItsOwnList) {

@@ -17,6 +17,7 @@
 #include "app/unsaved_layers.h"
 #include "app/windows.h"
 #include "app_fixtures.h"
+#include "core/alerts.h"
 #include "core/frame_state.h"
 #include "model/layers.h"
 #include "model/records.h"
@@ -132,6 +133,32 @@ TEST_F(UnsavedLayersTest, CloseAsksAndOnlyCancelKeepsTheLayer) {
             EXPECT_FALSE(LayerHasUnsavedChanges(nbLayer));
         }
     }
+}
+
+// The question is read over a full-screen hardware-stereo view as every alert is: the view is
+// blanked before it and its picture put back after it (a Cancel keeps the program there).
+int gBlanks = 0, gRefreshes = 0;
+TEST_F(UnsavedLayersTest, InHardwareStereoTheQuestionBlanksTheViewAndPutsItBack) {
+    const i16 l = Open();
+    Edit(l);
+    void (*blank)() = gBlankGraphicWindHook;
+    void (*refresh)() = gRefreshGraphicWindHook;
+    gBlankGraphicWindHook = [] { ++gBlanks; };
+    gRefreshGraphicWindHook = [] { ++gRefreshes; };
+    for (const i16 kind : {0, 1}) {
+        gStereoDisplay = 1;
+        gStereoType = kind;
+        gBlanks = gRefreshes = 0;
+        headless::AnswerAlert(3, kUnsavedQuestion);
+        EXPECT_FALSE(ConfirmClosingLayers({l}, CloseVerb::kClose)) << kind;
+        EXPECT_EQ(gBlanks, kind) << kind;
+        EXPECT_EQ(gRefreshes, kind) << kind;
+    }
+    gStereoDisplay = 0;
+    gStereoType = 0;
+    gBlankGraphicWindHook = blank;
+    gRefreshGraphicWindHook = refresh;
+    EXPECT_TRUE(headless::Failures().empty());
 }
 
 TEST_F(UnsavedLayersTest, NothingIsAskedForAnUnchangedLayerOrWhenAskingIsOff) {

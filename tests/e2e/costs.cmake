@@ -51,6 +51,7 @@ set(ormex_e2e_costs
   quit_from_menu 8
   quit_on_signal 13
   ramachandran_placement 11
+  ramachandran_torsion_drag 25
   raw_sequence_model 27
   remote_jobs 30
   residue_building 29

@@ -1,6 +1,7 @@
 // The camera: projection of model points to window pixels against the perspective formula,
 // the camera distance after a resize, and zoom to fit.
 #include "core/alerts.h"
+#include "core/stereo.h"
 #include "render/scene_internal.h"
 #include "view_fixture.h"
 

@@ -1,7 +1,10 @@
 // Real-time torsion turning driven by scripted mouse and key timelines (headless back end).
 #include <array>
 #include <cmath>
+#include <vector>
 
+#include "core/frame_windows.h"
+#include "core/redraw.h"
 #include "model/geometry.h"
 #include "model/torsion.h"
 #include "modelling/scores.h"
@@ -12,6 +15,20 @@
 
 namespace ormex::viewtest {
 namespace {
+
+// The frame's Ramachandran plot, open or not, and the drawing the loop asks for at once.
+WindowRef gPlotWindow = nullptr;
+std::vector<f64> gPlotDrawnAtPhi;
+WindowRef PlotWindowOf(FrameWindow which) {
+    return which == FrameWindow::Ramachandran ? gPlotWindow : nullptr;
+}
+void RecordPlotDrawing(u32 bits) {
+    if (bits & kRedrawRamachandran) {
+        f64 phi, psi;
+        GetPhiPsi(0, 1, &phi, &psi);
+        gPlotDrawnAtPhi.push_back(phi);
+    }
+}
 
 class RealTimeTorsionTest : public TorsionViewTest {
   protected:
@@ -54,6 +71,33 @@ class RealTimeTorsionTest : public TorsionViewTest {
                             p[c][2], 1.52, 112, 180));
         }
         return g;
+    }
+    // A phi drag of the second of two residues with the frame's plot open or closed and showing
+    // a layer: the angles at which the plot was drawn from inside the drag, and the turn made.
+    std::vector<f64> PlotDrawingsDuringPhiDrag(bool open, i16 shownLayer, f64 *turned) {
+        GroupRecord *g1 = AddResidueGeometry();
+        for (u32 s = 0; s < g1->atomCount; ++s)
+            g1->coords()[s][0] += 3.8;
+        PDB[0].groups[0]->flags |= kGroupBondedNext;
+        g1->flags |= kGroupBondedPrev;
+        gTorsion.group = 1;
+        gTorsion.currentTorsion = 100;
+        gSetPhiPsiForward = 1;
+        InstallFrameWindowServices({&PlotWindowOf, nullptr, nullptr});
+        InstallRedrawNow(&RecordPlotDrawing);
+        gPlotWindow = open ? window : nullptr;
+        currentControlLayer = shownLayer;
+        gPlotDrawnAtPhi.clear();
+        f64 before, psi, after;
+        GetPhiPsi(0, 1, &before, &psi);
+        headless::QueueDrag(window, Point{10, 50}, Point{30, 50}, 20);
+        RealTimeTorsion(0);
+        GetPhiPsi(0, 1, &after, &psi);
+        *turned = std::fabs(Diff(after, before));
+        gPlotWindow = nullptr;
+        currentControlLayer = 0;
+        InstallRedrawNow(nullptr);
+        return gPlotDrawnAtPhi;
     }
     static f64 Chi2() {
         const f64(*p)[3] = PDB[0].groups[0]->coords();
@@ -128,6 +172,34 @@ TEST_F(RealTimeTorsionTest, PhiStepsDropOnlyTheMovedGroupsHbondsAndRedetectThem)
     }
     EXPECT_TRUE(kept);
     EXPECT_FALSE(stale);
+}
+
+// The drag's loop holds the program until the release, so the plot open for the layer is
+// drawn at every phi step from inside it, each time with the angle reached so far (and
+// asked for again, for the idle pass after the release).
+TEST_F(RealTimeTorsionTest, TheOpenPlotIsDrawnAtEveryPhiStepInsideTheDrag) {
+    f64 turned = 0;
+    const std::vector<f64> drawn = PlotDrawingsDuringPhiDrag(true, 0, &turned);
+    EXPECT_NEAR(turned, 5, 1e-6);
+    // One drawing a step (a step a pixel moved, 0.25 degrees each), the angles in turn.
+    ASSERT_GE(drawn.size(), 2u);
+    EXPECT_NEAR(drawn.back(), Phi(), 1e-9);
+    EXPECT_GT(std::fabs(Diff(drawn.front(), Phi())), 1);
+    for (std::size_t k = 1; k < drawn.size(); ++k)
+        EXPECT_NE(drawn[k], drawn[k - 1]) << k;
+    EXPECT_NE(gMustRedrawWindow & kRedrawRamachandran, 0u);
+}
+
+// A closed plot, or one showing another layer, is not drawn.
+TEST_F(RealTimeTorsionTest, AClosedPlotIsNotDrawnDuringTheDrag) {
+    f64 turned = 0;
+    EXPECT_TRUE(PlotDrawingsDuringPhiDrag(false, 0, &turned).empty());
+    EXPECT_NEAR(turned, 5, 1e-6);
+}
+TEST_F(RealTimeTorsionTest, APlotOfAnotherLayerIsNotDrawnDuringTheDrag) {
+    f64 turned = 0;
+    EXPECT_TRUE(PlotDrawingsDuringPhiDrag(true, 1, &turned).empty());
+    EXPECT_NEAR(turned, 5, 1e-6);
 }
 
 TEST_F(RealTimeTorsionTest, ClicksInTheTorsionArea) {

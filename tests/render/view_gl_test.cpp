@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/stereo.h"
 #include "model/layer_parts.h"
 #include "platform/headless/headless.h"
 #include "settings/colors.h"

@@ -105,6 +105,7 @@ class HeadlessBackend : public PlatformBackend {
         answers; // a list: a running dialog keeps a pointer to its answer while others are taken
     std::vector<std::string> failures, messages, opened;
     std::vector<OpenChooserShown> openChoosers;
+    std::vector<ColorPickerShown> colorPickers;
     std::FILE *stream = stdout;
     bool quitWhenIdle = false;
     std::string clipboard;
@@ -553,7 +554,9 @@ class HeadlessBackend : public PlatformBackend {
                    : (static_cast<u32>(static_cast<u16>(menu->id)) << 16) | static_cast<u16>(item);
     }
 
-    bool PickColor(Point, const std::string &prompt, const RGBColor &, RGBColor *out) override {
+    bool PickColor(Point where, const std::string &prompt, const RGBColor &,
+                   RGBColor *out) override {
+        colorPickers.push_back({prompt, where});
         Answer *a = Take(Answer::kColor, 0, "colour picker " + Quote(prompt));
         if (!a) return false;
         bool ok = !a->cancel;
@@ -973,6 +976,9 @@ void SetMessageStream(std::FILE *stream) {
 }
 const std::vector<OpenChooserShown> &OpenChoosersShown() {
     return H().openChoosers;
+}
+const std::vector<ColorPickerShown> &ColorPickersShown() {
+    return H().colorPickers;
 }
 bool ClipboardImage(std::vector<u8> *rgb, i32 *width, i32 *height) {
     const HeadlessBackend &h = H();

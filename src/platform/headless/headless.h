@@ -148,6 +148,13 @@ struct OpenChooserShown {
     std::vector<FileFilter> filters;
 };
 const std::vector<OpenChooserShown> &OpenChoosersShown();
+// The colour pickers asked for, in order: their prompts and where they were to open
+// ({-1, -1}: where the platform puts them).
+struct ColorPickerShown {
+    std::string prompt;
+    Point where;
+};
+const std::vector<ColorPickerShown> &ColorPickersShown();
 // The image on the clipboard (RGB rows, top first): false when the clipboard holds none.
 bool ClipboardImage(std::vector<u8> *rgb, i32 *width, i32 *height);
 

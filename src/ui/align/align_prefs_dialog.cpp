@@ -12,14 +12,15 @@
 #include "app/layers_window.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
+#include "app/prefs_menu.h"
 #include "app/window_records.h"
 #include "core/alerts.h"
 #include "core/redraw.h"
+#include "core/stereo.h"
 #include "dialogs/dialog.h"
 #include "dialogs/matrix_dialog.h"
 #include "model/transform.h"
 #include "platform/platform.h"
-#include "prefs/prefs.h"
 #include "settings/settings.h"
 #include "ui/align/align_window_ui.h"
 
@@ -128,7 +129,7 @@ void OnItem(DialogRef d, i16 item) {
         const bool black = GetDlgCtl(d, 6) != 0;
         RGBColor &colour = black ? gBlackBgCopy : gWhiteBgCopy;
         RGBColor chosen;
-        if (GetColor(Point{-1, -1}, black ? "for black BG" : "for white BG", colour, &chosen))
+        if (GetColor(ColorPickerPlace(), black ? "for black BG" : "for white BG", colour, &chosen))
             colour = chosen;
     } else if (item == 25) {
         LoadMatrix(d);
@@ -175,10 +176,8 @@ void ApplyTransformation(u16) {
     gMustRedrawWindow |= kRedrawGraphic;
 }
 
-void PrefsAlignments(u16) {
-    if (AlignPrefsDlog() != 0) return;
-    gMustRedrawWindow |= kRedrawAlignment;
-    SavePrefsToDefault();
+bool PrefsAlignments() {
+    return AlignPrefsDlog() == 0;
 }
 
 } // namespace
@@ -195,7 +194,7 @@ u32 AlignPrefsDlog() {
 }
 
 void RegisterAlignPrefsCommand() {
-    RegisterMenuCommand(kMenuPrefs, kPrefsAlignments, &PrefsAlignments);
+    RegisterPrefsMenuItem(kPrefsAlignments, {&PrefsAlignments, kRedrawAlignment});
     RegisterMenuCommand(kMenuTools, kToolsApplyTransformation, &ApplyTransformation,
                         &WhenLayerLoaded);
 }

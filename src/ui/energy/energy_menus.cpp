@@ -5,6 +5,7 @@
 #include "app/files.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
+#include "app/prefs_menu.h"
 #include "core/alerts.h"
 #include "core/fileutil.h"
 #include "core/frame_state.h"
@@ -15,7 +16,6 @@
 #include "energy/pairpot.h"
 #include "model/pdbwrite_output.h"
 #include "model/selection.h"
-#include "prefs/prefs.h"
 #include "render/colour_energy.h"
 #include "settings/settings.h"
 #include "ui/energy/energy_ui.h"
@@ -76,8 +76,8 @@ void ToolsItem(u16 item) {
         DoLocalMinimisationCommand(shift);
 }
 
-void PrefsItem(u16) {
-    if (MinimPrefsDlog() == 0) SavePrefsToDefault();
+bool PrefsItem() {
+    return MinimPrefsDlog() == 0;
 }
 
 void ColorItem(u16 item) {
@@ -170,7 +170,7 @@ void DoSaveRemoteJobSubMenu(u16 item) {
 void RegisterEnergyMenuCommands() {
     RegisterMenuCommands(kMenuTools, {kToolsThreading, kToolsForceField, kToolsMinimise}, ToolsItem,
                          WhenLayerLoaded);
-    RegisterMenuCommand(kMenuPrefs, kPrefsMinimisation, PrefsItem);
+    RegisterPrefsMenuItem(kPrefsMinimisation, {&PrefsItem});
     RegisterMenuCommands(kMenuColor, {kColorThreading, kColorForceField}, ColorItem,
                          WhenLayerLoaded);
     RegisterMenuCommandRange(kMenuSaveRemoteJob, 1, 3, DoSaveRemoteJobSubMenu, LayerZeroHasGroups);

@@ -11,6 +11,7 @@
 #include "app/windows.h"
 #include "core/alerts.h"
 #include "core/redraw.h"
+#include "core/stereo.h"
 #include "core/undo.h"
 #include "dialogs/dialog.h"
 #include "model/group_colors.h"
@@ -498,7 +499,7 @@ void OnItem(DialogRef d, i16 item) {
             gRunning->number == 145 || gRunning->number == 137 || gRunning->number == 147
                 ? std::string("Choose a new color")
                 : p->label;
-        if (GetColor(Point{-1, -1}, prompt, gWorkColour[item], &out)) gWorkColour[item] = out;
+        if (GetColor(ColorPickerPlace(), prompt, gWorkColour[item], &out)) gWorkColour[item] = out;
     }
     if (gRunning->number == 133 && item == 7 && GetDlgCtl(d, 7)) SetDlgCtl(d, 8, 1);
     if (gRunning->number == 129) {

@@ -1,6 +1,7 @@
-// The Prefs menu's settings dialogs: each item runs its dialog and, after an OK, writes the
-// preferences file (atomically: DoSavePrefs replaces it only once the new text is written);
-// a Cancel writes nothing and leaves every setting as it was.
+// The Prefs menu's items this module serves: the preferences file items and the settings
+// dialogs of the display. The menu's dispatch (app/prefs_menu.h) remembers the item, redraws
+// and writes the preferences file (atomically: DoSavePrefs replaces it only once the new text
+// is written) after an OK; a Cancel writes nothing and leaves every setting as it was.
 #include <cerrno>
 #include <cstdlib>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include "app/glcontext.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
+#include "app/prefs_menu.h"
 #include "app/windows.h"
 #include "core/alerts.h"
 #include "core/fileutil.h"
@@ -31,26 +33,26 @@ namespace ormex {
 
 namespace {
 
-constexpr i16 kPrefsLast = 1;
 constexpr i16 kPrefsOpen = 2;
 constexpr i16 kPrefsSaveAs = 3;
 constexpr i16 kPrefsReset = 4;
 constexpr u32 kPrefsFileKind = 3;
 
 // Prefs > Open Preferences...: the file chosen replaces the settings it holds.
-void OpenPrefsFile() {
+bool OpenPrefsFile() {
     u32 size = 0;
-    if (Open_File(1, kPrefsFileKind, &size) != 0) return;
+    if (Open_File(1, kPrefsFileKind, &size) != 0) return false;
     if (ReadPrefs(gPathAndFilename) != 0) {
         ShowMessage("This is not a valid Preferences file", 0);
-        return;
+        return false;
     }
     InitIndexedColors();
-    gMustRedrawWindow |= kRedrawGraphic;
+    return true;
 }
 
-// Prefs > Save Preferences As...: the settings into a file of the user's choice.
-void SavePrefsFileAs() {
+// Prefs > Save Preferences As...: the settings into a file of the user's choice (no
+// setting changes).
+bool SavePrefsFileAs() {
     SaveFileThrough(
         kPrefsFileKind,
         [](const char *path) {
@@ -59,15 +61,15 @@ void SavePrefsFileAs() {
             return 1;
         },
         "Cannot save Prefs in");
+    return false;
 }
 
-// Prefs > Reset To Default Preferences: the factory values, written at once.
-void ResetPrefs() {
+// Prefs > Reset To Default Preferences: the factory values (the menu writes them at once).
+bool ResetPrefs() {
     InitDefaultSettings();
     InitIndexedColors();
     if (LayerInStack(currentControlLayer)) DoShowControlWindow(currentControlLayer);
-    gMustRedrawWindow |= 0x2F;
-    SavePrefsToDefault();
+    return true;
 }
 
 // The memory budget of the display dialog: the free memory plus the picture now shown, less
@@ -80,93 +82,58 @@ i32 GraphicBudget() {
     return free > 2e9 ? 2000000000 : static_cast<i32>(free);
 }
 
-// Runs the dialog of a Prefs item; true when it was confirmed.
-bool RunItemDialog(i16 item) {
-    switch (item) {
-    case kPrefsGeneral:
-        return GeneralPrefs_Dialog() == 0;
-    case kPrefsLoading:
-        return LoadingProtPrefsDlog() == 0;
-    case kPrefsRealTime:
-        return ChangePrefsDlog() == 0;
-    case kPrefsRockAndRoll:
-        return DoRockAndRollPrefsDlog() == 0;
-    case kPrefsLabels:
-        return DoLabelsDlog() == 0;
-    case kPrefsColors:
-        if (ColorPrefsDlog() != 0) return false;
-        InitIndexedColors();
-        return true;
-    case kPrefsRibbons:
-        return RibbonsPrefsDlog() == 0;
-    case kPrefsHbonds:
-        return HbondsPrefsDlog() == 0;
-    case kPrefsRamachandran:
-        if (RamaPrefsDlog() != 0) return false;
-        gMustRedrawWindow |= kRedrawRamachandran;
-        return true;
-    case kPrefsRendering:
-        return Q3DparametersDlog() == 0;
-    case kPrefsLights:
-        return Q3DlightsDlog() == 0;
-    case kPrefsDisplay: {
-        const i16 w = RenderW, h = RenderH;
-        const f64 angle = gViewAngle;
-        if (RenderDXF_Dialog(GraphicBudget()) != 0) return false;
-        if ((w != RenderW || h != RenderH) && AnyLayerLoaded())
-            CreateModelGraficsWindow(static_cast<u16>(RenderW), static_cast<u16>(RenderH));
-        if (angle != gViewAngle) AdjustCamera();
-        return true;
-    }
-    case kPrefsStereo: {
-        gBusy |= 0x5;
-        const i16 kind = gStereoTypePrefs;
-        const bool ok = DoStereoPrefsDlog() == 0;
-        gBusy &= ~0x5u;
-        if (!ok) return false;
-        if (kind != gStereoTypePrefs && gStereoDisplay &&
-            (gStereoType == 1 || gStereoType == 2 || gStereoType == 4))
-            SwitchFromHardwareStereo();
-        return true;
-    }
-    default:
-        return false;
-    }
+// The settings dialogs this module serves; each answers true when it was confirmed.
+template <i16 (*Dialog)()> bool Confirmed() {
+    return Dialog() == 0;
+}
+
+bool ColorsItem() {
+    if (ColorPrefsDlog() != 0) return false;
+    InitIndexedColors();
+    return true;
+}
+
+bool DisplayItem() {
+    const i16 w = RenderW, h = RenderH;
+    const f64 angle = gViewAngle;
+    if (RenderDXF_Dialog(GraphicBudget()) != 0) return false;
+    if ((w != RenderW || h != RenderH) && AnyLayerLoaded())
+        CreateModelGraficsWindow(static_cast<u16>(RenderW), static_cast<u16>(RenderH));
+    if (angle != gViewAngle) AdjustCamera();
+    return true;
+}
+
+// A change of kind while stereo is shown switches stereo off (a hardware kind leaves its
+// full-screen layout): the kind chosen is the one the next Display > Stereo View uses.
+bool StereoItem() {
+    gBusy |= 0x5;
+    const i16 kind = gStereoTypePrefs;
+    const bool ok = DoStereoPrefsDlog() == 0;
+    gBusy &= ~0x5u;
+    if (!ok) return false;
+    if (kind != gStereoTypePrefs && gStereoDisplay) SwitchFromHardwareStereo();
+    return true;
 }
 
 } // namespace
 
-void DoPrefsDialogItem(u16 menuItem) {
-    i16 item = static_cast<i16>(menuItem);
-    if (item == kPrefsLast) item = gLastPrefDlg;
-    if (item == kPrefsLast) return;
-    // The item handled is remembered after the command (a preferences file opened by it
-    // holds a value of its own).
-    if (item == kPrefsOpen) {
-        OpenPrefsFile();
-    } else if (item == kPrefsSaveAs) {
-        SavePrefsFileAs();
-    } else if (item == kPrefsReset) {
-        ResetPrefs();
-    } else if (const MenuCommand *c = FindMenuCommand(kMenuPrefs, item);
-               c && c->handler && c->handler != DoPrefsDialogItem) {
-        c->handler(static_cast<u16>(item));
-    } else if (RunItemDialog(item)) {
-        gLastPrefDlg = item;
-        gMustRedrawWindow |= kRedrawGraphic;
-        SavePrefsToDefault();
-    }
-    gLastPrefDlg = item;
-}
-
 void RegisterPrefsMenuCommands() {
-    RegisterMenuCommands(kMenuPrefs,
-                         {kPrefsLast, kPrefsOpen, kPrefsSaveAs, kPrefsReset, kPrefsGeneral,
-                          kPrefsLoading, kPrefsRealTime, kPrefsRockAndRoll, kPrefsLabels,
-                          kPrefsColors, kPrefsRibbons, kPrefsHbonds, kPrefsRamachandran,
-                          kPrefsRendering, kPrefsLights, kPrefsStereo},
-                         DoPrefsDialogItem);
-    RegisterMenuCommand(kMenuPrefs, kPrefsDisplay, DoPrefsDialogItem, WhenLayerLoaded);
+    RegisterPrefsMenuItem(kPrefsOpen, {&OpenPrefsFile, 0, false});
+    RegisterPrefsMenuItem(kPrefsSaveAs, {&SavePrefsFileAs, 0, false});
+    RegisterPrefsMenuItem(kPrefsReset, {&ResetPrefs, 0x2F});
+    RegisterPrefsMenuItem(kPrefsGeneral, {&Confirmed<GeneralPrefs_Dialog>});
+    RegisterPrefsMenuItem(kPrefsLoading, {&Confirmed<LoadingProtPrefsDlog>});
+    RegisterPrefsMenuItem(kPrefsRealTime, {&Confirmed<ChangePrefsDlog>});
+    RegisterPrefsMenuItem(kPrefsRockAndRoll, {&Confirmed<DoRockAndRollPrefsDlog>});
+    RegisterPrefsMenuItem(kPrefsLabels, {&Confirmed<DoLabelsDlog>});
+    RegisterPrefsMenuItem(kPrefsColors, {&ColorsItem});
+    RegisterPrefsMenuItem(kPrefsRibbons, {&Confirmed<RibbonsPrefsDlog>});
+    RegisterPrefsMenuItem(kPrefsHbonds, {&Confirmed<HbondsPrefsDlog>});
+    RegisterPrefsMenuItem(kPrefsRamachandran, {&Confirmed<RamaPrefsDlog>, kRedrawRamachandran});
+    RegisterPrefsMenuItem(kPrefsRendering, {&Confirmed<Q3DparametersDlog>});
+    RegisterPrefsMenuItem(kPrefsLights, {&Confirmed<Q3DlightsDlog>});
+    RegisterPrefsMenuItem(kPrefsDisplay, {&DisplayItem, 0, true, &WhenLayerLoaded});
+    RegisterPrefsMenuItem(kPrefsStereo, {&StereoItem});
     RegisterHelpMenuCommands();
 }
 

@@ -20,10 +20,8 @@ constexpr i16 kPrefsLights = 26;
 constexpr i16 kPrefsDisplay = 27;
 constexpr i16 kPrefsStereo = 28;
 
-// A Prefs menu item: its settings dialog, then, after an OK, the preferences file. Item 1
-// repeats the item handled last (an item another module serves is handed to it).
-void DoPrefsDialogItem(u16 item);
-// Registers the Prefs menu items of this module and the Help menu.
+// Registers the Prefs menu items of this module (through the menu's dispatch,
+// app/prefs_menu.h) and the Help menu.
 void RegisterPrefsMenuCommands();
 
 // A Help menu item: 1 the splash window, the others their help text in a text window.

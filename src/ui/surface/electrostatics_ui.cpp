@@ -5,6 +5,7 @@
 #include "app/map_window.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
+#include "app/prefs_menu.h"
 #include "core/alerts.h"
 #include "core/redraw.h"
 #include "dialogs/dialog.h"
@@ -14,7 +15,6 @@
 #include "maps/surface_files.h"
 #include "measure/pick.h"
 #include "model/records.h"
-#include "prefs/prefs.h"
 #include "render/view_window.h"
 #include "settings/settings.h"
 #include "ui/surface/surface_ui.h"
@@ -130,10 +130,8 @@ void DoComputePotential(u16) {
     gMustRedrawWindow |= kRedrawGraphic | kRedrawControlList | kRedrawMapInfo;
 }
 
-void DoPotentialPrefs(u16) {
-    if (DoElectrostaticPrefsDlog() != 0) return;
-    gMustRedrawWindow |= kRedrawGraphic;
-    SavePrefsToDefault();
+bool DoPotentialPrefs() {
+    return DoElectrostaticPrefsDlog() == 0;
 }
 
 } // namespace
@@ -160,7 +158,7 @@ u32 PutCoulombPotentialOnSurface(i16 layer) {
 
 void RegisterElectrostaticsMenuCommands() {
     RegisterMenuCommand(kMenuTools, kToolsPotential, &DoComputePotential, &WhenLayerLoaded);
-    RegisterMenuCommand(kMenuPrefs, kPrefsPotential, &DoPotentialPrefs);
+    RegisterPrefsMenuItem(kPrefsPotential, {&DoPotentialPrefs});
 }
 
 } // namespace ormex

@@ -1,3 +1,3 @@
 # The surface commands of the menus, the surfaces dialog and what they open (they need the
 # frame).
-set(ORMEX_MODULE_DEPS app dialogs render prefs measure energy align maps model core settings platform)
+set(ORMEX_MODULE_DEPS app dialogs render measure energy align maps model core settings platform)

@@ -8,6 +8,7 @@
 #include "app/map_window.h"
 #include "app/menu_commands.h"
 #include "app/menus.h"
+#include "app/prefs_menu.h"
 #include "app/window_records.h"
 #include "core/alerts.h"
 #include "core/fileutil.h"
@@ -238,8 +239,8 @@ void DoDiscardSurface(u16) {
     gMustRedrawWindow |= kRedrawGraphic;
 }
 
-void DoSurfacesPrefs(u16) {
-    SurfacesPrefsDlog();
+bool DoSurfacesPrefs() {
+    return SurfacesPrefsDlog() == 0;
 }
 
 bool CurrentHasSurface(i16, i16) {
@@ -274,7 +275,7 @@ void RegisterSurfaceMenuCommands() {
     RegisterMenuCommand(kMenuSave, kSavePotential, &DoSavePotential);
     RegisterMenuCommandRange(kMenuLoadPotential, 1, 2, &DoOpenPotential);
     RegisterMenuCommand(kMenuDiscard, 1, &DoDiscardSurface);
-    RegisterMenuCommand(kMenuPrefs, kPrefsSurfaces, &DoSurfacesPrefs);
+    RegisterPrefsMenuItem(kPrefsSurfaces, {&DoSurfacesPrefs});
     RegisterElectrostaticsMenuCommands();
 }
 

@@ -18,6 +18,7 @@
 #include "core/fileutil.h"
 #include "core/folders.h"
 #include "core/redraw.h"
+#include "core/stereo.h"
 #include "core/ui_services.h"
 #include "core/undo.h"
 #include "model/layers.h"
@@ -393,6 +394,52 @@ TEST_F(StereoLayoutTest, WithoutStereoBuffersQuadBufferedStereoFallsBackToSideBy
     EXPECT_EQ(gStereoDisplay, 0);
     EXPECT_EQ(RenderW, 500);
     EXPECT_EQ(headless::Messages().size(), shown);
+}
+
+// Prefs > Stereo Display: a change of kind while stereo is shown switches stereo off, in a
+// window (side by side, anaglyph) as in the full-screen layout of a hardware kind, which
+// puts the windows back; the next Display > Stereo View shows the kind chosen. The same kind
+// again, stereo off, or a Cancel leave stereo as it was.
+TEST_F(StereoLayoutTest, ChangingTheStereoKindSwitchesStereoOff) {
+    RegisterPrefsMenuCommands();
+    struct Case {
+        i16 shown;  // kind switched on first (-1: stereo off)
+        i16 chosen; // kind chosen in the dialog
+        bool ok;
+        bool stillOn;
+    };
+    const Case cases[] = {
+        {0, 3, true, false}, {3, 0, true, false}, {1, 3, true, false}, {1, 0, true, false},
+        {0, 0, true, true},  {3, 3, true, true},  {0, 3, false, true}, {-1, 3, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("shown " + std::to_string(c.shown) + ", chosen " + std::to_string(c.chosen) +
+                     (c.ok ? ", OK" : ", Cancel"));
+        if (c.shown >= 0) {
+            gStereoTypePrefs = c.shown;
+            Choose(kMenuDisplay, 6);
+            ASSERT_EQ(gStereoDisplay, 1);
+            ASSERT_EQ(gStereoType, c.shown);
+        }
+        const i16 before = gStereoTypePrefs;
+        headless::AnswerDialog(136, {headless::DialogStep::Hit(static_cast<i16>(5 + c.chosen)),
+                                     headless::DialogStep::Hit(c.ok ? 1 : 2)});
+        Choose(kMenuPrefs, kPrefsStereo);
+        ASSERT_TRUE(headless::Failures().empty()) << headless::Failures()[0];
+        EXPECT_EQ(gStereoTypePrefs, c.ok ? c.chosen : before);
+        EXPECT_EQ(gStereoDisplay, c.stillOn ? 1 : 0);
+        // Out of the hardware layout: the graphic window and the tool window in their places.
+        EXPECT_EQ(RenderW, c.stillOn && c.shown == 1 ? 1280 : 500);
+        EXPECT_EQ(ToolWind.top, c.stillOn && c.shown == 1 ? 700 : 60);
+        if (gStereoDisplay) Choose(kMenuDisplay, 6);
+        ASSERT_EQ(gStereoDisplay, 0);
+        // The next switch on shows the kind now chosen.
+        if (c.ok && !HardwareStereoKind(c.chosen)) {
+            Choose(kMenuDisplay, 6);
+            EXPECT_EQ(gStereoType, c.chosen);
+            Choose(kMenuDisplay, 6);
+        }
+    }
 }
 
 // Switching the GL drawing off leaves hardware stereo first and clears the stereo kind.
